@@ -907,6 +907,35 @@ TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner)
   FTitleFont->OnChange = TNotifyEvent(this, &TQVclCustomDBGrid::TitleFontChanged);
 }
 
+void TQVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
+  if (M == D) return;
+  auto scaleFont = [M, D](TFont& AFont) { AFont.SetHeight(MulDiv(AFont.Height(), M, D)); };
+  FIndicatorWidth = MulDiv(FIndicatorWidth, M, D);
+  // Under the layout lock the base grid's new widths do not flow into the columns: a default
+  // column would write them back into its field with the font not yet scaled.
+  BeginLayout();
+  try {
+    TQVclCustomGrid::ChangeScale(M, D);
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumn* c = FColumns->Items(i);
+      const TColumnValues assigned = c->AssignedValues();
+      if (assigned & cvWidth) c->SetWidth(MulDiv(c->RealWidth(), M, D));
+      if (assigned & cvFont) scaleFont(*c->Font());
+      if (assigned & cvTitleFont) scaleFont(*c->Title()->Font());
+    }
+    // The title font is scaled on its own, not as a change by the user (which would part it from
+    // the grid's font).
+    const TNotifyEvent onChange = FTitleFont->OnChange;
+    FTitleFont->OnChange = {};
+    auto restore = TScopeExit([&] { FTitleFont->OnChange = onChange; });
+    scaleFont(*FTitleFont);
+  } catch (...) {
+    AbandonLayout();
+    throw;
+  }
+  EndLayout();
+}
+
 void TQVclCustomDBGrid::TitleFontChanged(TObject*) {
   if (!FSelfChangingTitleFont && !Destroying()) SetParentFont(false);
   if (FDBOptions & dgTitles) LayoutChanged();

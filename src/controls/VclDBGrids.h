@@ -405,6 +405,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// dgTitles, re-lays the grid.
   vcl::TFont* TitleFont() const noexcept { return FTitleFont.get(); }
   void SetTitleFont(const vcl::TFont& AValue) { FTitleFont->Assign(AValue); }
+  /// Scales the grid by M/D (nothing when M equals D): the indicator column, the base grid's
+  /// extents, bounds and font, then the widths, fonts and title fonts the columns were given and
+  /// the title font (the grid's font stays as it is); one layout follows.
+  void ChangeScale(Integer M, Integer D) override;
   /// The data link's handling first (actions on the data source), then the control's.
   bool ExecuteAction(vcl::TBasicAction* AAction) override;
   bool UpdateAction(vcl::TBasicAction* AAction) override;

@@ -419,6 +419,29 @@ void TQVclCustomGrid::SetDefaultRowHeight(Integer AValue) {
   Invalidate();
 }
 
+void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
+  if (M == D) return;
+  DisableAlign();
+  auto done = TScopeExit([this] {
+    EnableAlign();
+    UpdateScrollRange();
+    Invalidate();
+  });
+  auto scale = [M, D](Integer AValue) { return AValue < 0 ? AValue : MulDiv(AValue, M, D); };
+  // The defaults are set on the fields: their setters would drop the individual extents.
+  FDefaultColWidth = scale(FDefaultColWidth);
+  if (!FColWidths.empty())
+    for (Integer i = 0; i < FColCount; ++i) SetColWidths(i, scale(FColWidths[static_cast<size_t>(i)]));
+  FDefaultRowHeight = scale(FDefaultRowHeight);
+  if (!FRowHeights.empty())
+    for (Integer i = 0; i < FRowCount; ++i) SetRowHeights(i, scale(FRowHeights[static_cast<size_t>(i)]));
+  ColWidthsChanged();
+  RowHeightsAdjusted();
+  SetBounds(scale(Left()), scale(Top()), scale(Width()), scale(Height()));
+  if (!ParentFont()) Font()->SetHeight(MulDiv(Font()->Height(), M, D));
+  if (FEditorMode && FInplaceEdit) FInplaceEdit->Move(CellRect(Col(), Row()));
+}
+
 void TQVclCustomGrid::SetDefaultColAlignment(TAlignment AValue) {
   FColAlignments.clear();
   FDefaultColAlignment = AValue;

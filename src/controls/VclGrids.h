@@ -216,6 +216,12 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void SetDefaultRowHeight(Integer AValue);
   TAlignment DefaultColAlignment() const noexcept { return FDefaultColAlignment; }
   void SetDefaultColAlignment(TAlignment AValue);
+  /// Scales the grid for a new resolution by M/D (nothing when M equals D): the default column
+  /// width and row height and every individual width and height (hidden columns stay hidden), then
+  /// the bounds and, unless it follows the parent's, the font (the window layer has no scaling of
+  /// its own); an open editor moves onto its cell. The scroll range and the picture are brought up
+  /// to date also when a step raised.
+  virtual void ChangeScale(Integer M, Integer D);
   TGridOptions Options() const noexcept { return FOptions; }
   void SetOptions(TGridOptions AValue);
   bool EditorMode() const noexcept { return FEditorMode; }

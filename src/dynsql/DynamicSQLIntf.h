@@ -136,6 +136,40 @@ struct IQvDynamicSQL : vcl::IInterface {
 
 /// Hands out the dynamic SQL of a dataset factory (Sender is nullptr when the factory asks).
 using TQvOnGetDynamicSQLEvent = std::function<vcl::IPtr<IQvDynamicSQL>(vcl::TObject* Sender)>;
+/// Lets a handler change an SQL fragment (the WHERE part) an engine made.
+using TQvCreateSQLFragmentEvet = std::function<void(vcl::String& aSQLFragment)>;
+/// Lets a handler change the ORDER BY part an engine made.
+using TQvCreateSQLOrderByEvet = std::function<void(vcl::String& aSQLFragment)>;
+/// Answers the caption a condition link shows.
+using TQvConditionLinkGetCaptionEvent = std::function<vcl::String(const vcl::IPtr<IQvConditionLink>& AConditionLink)>;
+
+// The engine's further parts, known to this system by identity only: a caller may ask an engine's
+// object for them (Supports) and pass them on, and no code here calls an operation of theirs. An
+// operation is declared when a caller here starts to need it.
+
+/// Produces the WHERE and ORDER BY parts of a dataset's SQL from the links of a dynamic SQL.
+struct IQvDynamicSQLResolver : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{46C8CB78-0E54-4010-809D-1E251314EC76}");
+
+ protected:
+  ~IQvDynamicSQLResolver() = default;
+};
+
+/// Carries the business rules of one dynamic SQL: messages, formatting and checks of link values.
+struct IQvDynamicSQLController : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{9BCA2102-B3A4-11D3-9852-005004634BC3}");
+
+ protected:
+  ~IQvDynamicSQLController() = default;
+};
+
+/// Keeps temporary selections of object identifiers that a condition can refer to.
+struct IQvSelectionManager : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{E1710DE9-3C56-4C39-A544-0B641C0D0243}");
+
+ protected:
+  ~IQvSelectionManager() = default;
+};
 
 /// Turns one word of an extended search into SQL through a template.
 struct IQvFullTextConditionOnWord : vcl::IInterface {

@@ -4,9 +4,11 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
-#include "memdata/DataSetIntf.h"
+#include "components/HelperTComponent.h"
 
 namespace scriptedit {
+
+using qcl::TComponentHelper;
 
 TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwner) {}
 
@@ -21,22 +23,27 @@ TQALSynEdit::~TQALSynEdit() {
 
 void TQALSynEdit::EnsureLink() {
   if (fDataLink) return;
-  fDataLink = std::make_unique<vcl::TFieldDataLink>();
+  fDataLink = std::make_unique<qcl::TQvFieldDataLink>();
   fDataLink->SetControl(this);
-  fDataLink->OnDataChange = vcl::TDataSourceNotifyEvent(this, &TQALSynEdit::DataChange);
-  fDataLink->OnEditingChange = vcl::TDataSourceNotifyEvent(this, &TQALSynEdit::EditingChange);
-  fDataLink->OnUpdateData = vcl::TDataSourceNotifyEvent(this, &TQALSynEdit::UpdateData);
+  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQALSynEdit::DataChange);
+  fDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQALSynEdit::EditingChange);
+  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQALSynEdit::UpdateData);
 }
 
-bool TQALSynEdit::IsDataLinkActive() const {
-  return fDataLink && fDataLinkEnabled && fDataLink->DataSource() && fDataLink->DataSource()->DataSet() &&
-         !fDataLink->FieldName().empty();
+vcl::HRESULT TQALSynEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  return qcl::QueryDataLinkControl(this, AIID, AObj);
 }
+
+bool TQALSynEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+
+bool TQALSynEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
 
 void TQALSynEdit::SetDataLinkEnabled(bool AValue) {
-  if (fDataLinkEnabled == AValue) return;
-  fDataLinkEnabled = AValue;
-  if (AValue && fDataLink) DataChange(this);
+  TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), AValue);
+}
+
+void TQALSynEdit::CMGetDataLink(vcl::TMessage& M) {
+  M.Result = reinterpret_cast<vcl::LRESULT>(static_cast<vcl::TDataLink*>(fDataLink.get()));
 }
 
 vcl::TDataSource* TQALSynEdit::DataSource() const { return IsDataLinkActive() ? fDataLink->DataSource() : nullptr; }
@@ -46,6 +53,12 @@ void TQALSynEdit::SetDataSource(vcl::TDataSource* ADataSource) {
   if (auto* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
   fDataLink->SetDataSource(ADataSource);
   if (ADataSource) ADataSource->FreeNotification(this);
+  // A read-only flag set while the link had no data source holds for the new one.
+  Loaded();
+}
+
+void TQALSynEdit::Loaded() {
+  TComponentHelper::SetDataLinkReadOnly(this, fDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
 }
 
 String TQALSynEdit::DataField() const { return IsDataLinkActive() ? fDataLink->FieldName() : String(); }
@@ -57,20 +70,16 @@ void TQALSynEdit::SetDataField(const String& AValue) {
 
 vcl::TField* TQALSynEdit::Field() const { return IsDataLinkActive() ? fDataLink->Field() : nullptr; }
 
-bool TQALSynEdit::FieldAccessible() const {
-  if (!IsDataLinkActive()) return true;
-  return cmpl::Accessible(fDataLink->DataSource()->DataSet(), fDataLink->FieldName(), u"");
-}
+bool TQALSynEdit::FieldAccessible() const { return TComponentHelper::FieldAccessible(this, fDataLink.get()); }
 
 bool TQALSynEdit::GetReadOnly() const {
-  if (fDataLink && fDataLink->DataSource()) return fDataLink->ReadOnly();
-  return synedit::TCustomSynEdit::GetReadOnly();
+  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
 }
 
 void TQALSynEdit::SetReadOnly(bool AValue) {
   const bool value = AValue || !FieldAccessible();
   synedit::TCustomSynEdit::SetReadOnly(value);
-  if (fDataLink) fDataLink->SetReadOnly(value);
+  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), value);
 }
 
 void TQALSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
@@ -165,14 +174,21 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       fDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand)) {
-      fDataLink->Edit();
-      // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
-      // nothing later may be.
-      fBeginEdit = false;
-    }
+    if (synedit::IsEditingCommand(ACommand)) EnterEdit();
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
+}
+
+void TQALSynEdit::EnterEdit() {
+  fDataLink->Edit();
+  // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
+  // nothing later may be.
+  fBeginEdit = false;
+}
+
+void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
+  if (IsDataLinkActive()) EnterEdit();
+  synedit::TCustomSynEdit::DragDrop(Source, X, Y);
 }
 
 void TQALSynEdit::SetEditing(bool AValue) {

@@ -2,6 +2,7 @@
 // field's as UTF-16LE lines), puts the dataset into edit state when the user changes the text and
 // writes the text back when the record is updated or the editor loses the focus. A field hidden by
 // the dataset's data protection shows "*****", is never written and keeps the editor read-only.
+// Outside code finds the link through IQvDataLinkControl or the CM_GETDATALINK message.
 //
 //   auto* ed = new TQALSynEdit(form);
 //   ed->SetDataSource(&source);
@@ -12,7 +13,8 @@
 
 #include <memory>
 
-#include "datasets/DBLinks.h"
+#include "components/DataLinkControl.h"
+#include "components/DataSetLinks.h"
 #include "texteditor/SynEdit.h"
 
 namespace scriptedit {
@@ -23,8 +25,9 @@ using vcl::String;
 /// The text shown in place of a protected value.
 inline constexpr const char16_t* kProtectedText = u"*****";
 
-class TQALSynEdit : public synedit::TCustomSynEdit {
+class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkControl {
   VCL_CLASS(TQALSynEdit, synedit::TCustomSynEdit)
+  VCL_MESSAGE_HANDLERS(TQALSynEdit, synedit::TCustomSynEdit, {vcl::CM_GETDATALINK, &TQALSynEdit::CMGetDataLink})
  public:
   explicit TQALSynEdit(vcl::TComponent* AOwner = nullptr);
   ~TQALSynEdit() override;
@@ -39,20 +42,32 @@ class TQALSynEdit : public synedit::TCustomSynEdit {
   void SetDataField(const String& AValue);
   /// The linked field while the link is active, else null.
   vcl::TField* Field() const;
-  /// A link exists, has a data source with a dataset and a field name, and is switched on.
+  /// IQvDataLinkControl and IInterface; the editor's lifetime is its owner's (no reference counting).
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  /// A link exists and has a data source with a dataset and a field name.
   bool IsDataLinkActive() const;
-  bool GetDataLinkEnabled() const noexcept { return fDataLinkEnabled; }
-  /// Switches the link off (the editor then ignores the dataset) or on again.
-  void SetDataLinkEnabled(bool AValue);
+  bool IsDataLinkActive() override { return static_cast<const TQALSynEdit*>(this)->IsDataLinkActive(); }
+  /// Whether the link passes the dataset's notifications on (False while it is not active).
+  bool GetDataLinkEnabled() override;
+  /// Switches an active link's notifications off (the editor then ignores the dataset) or on again
+  /// (the editor shows the record as it is now); nothing for a link that is not active.
+  void SetDataLinkEnabled(bool AValue) override;
   /// Whether data protection lets the user see the linked field (true without protection).
   bool FieldAccessible() const;
   /// The link's read-only flag when a link with a data source exists, else the editor's own.
   bool GetReadOnly() const override;
-  /// Read-only when AValue is set or the field is not accessible.
+  /// Read-only when AValue is set or the field is not accessible; the link takes the flag while it
+  /// has a data source.
   void SetReadOnly(bool AValue) override;
+  /// Once the editor's properties were set in bulk: the link takes the editor's read-only flag.
+  void Loaded();
   /// Runs editing commands: Escape typed drops the pending edit of the field, any other text change
   /// puts the dataset into edit state first.
   void ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char AChar, void* AData) override;
+  /// A drop changes the text: an active link puts the dataset into edit state first.
+  void DragDrop(vcl::TObject* Source, Integer X, Integer Y) override;
 
   /// Runs after the text has been loaded from the field.
   vcl::TNotifyEvent OnLoadData;
@@ -63,10 +78,13 @@ class TQALSynEdit : public synedit::TCustomSynEdit {
   void DoEnter() override;
   void DoExit() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
-  vcl::TFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  qcl::TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
 
  private:
   void EnsureLink();
+  /// Puts the dataset into edit state for a change the user is making.
+  void EnterEdit();
+  void CMGetDataLink(vcl::TMessage& M);
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
@@ -74,10 +92,9 @@ class TQALSynEdit : public synedit::TCustomSynEdit {
   void SetEditing(bool AValue);
   void ShowText(vcl::StringView AText);
 
-  std::unique_ptr<vcl::TFieldDataLink> fDataLink;
+  std::unique_ptr<qcl::TQvFieldDataLink> fDataLink;
   bool fBeginEdit = false;
   bool fEditing = false;
-  bool fDataLinkEnabled = true;
   bool fLoading = false;
 };
 

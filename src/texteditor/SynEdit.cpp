@@ -240,6 +240,34 @@ void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
   Invalidate();
 }
 
+void TCustomSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
+  auto* from = dynamic_cast<TCustomSynEdit*>(Source);
+  if (GetReadOnly() || from == nullptr || !from->SelAvail()) return;
+  TBufferCoord at = Clamp(PixelsToRowColumn(X, Y), false);
+  const String text = from->SelText();
+  BeginChange();
+  {
+    vcl::TScopeExit done([this] { EndChange(); });
+    if (from == this) {
+      const TBufferCoord b = BlockBegin(), e = BlockEnd();
+      if (!(at < b) && !(e < at)) return;  // onto the selection itself
+      DeleteText(b, e);
+      // A point behind the moved text moves up with the text after it.
+      if (e < at) {
+        if (at.Line == e.Line) at.Char = b.Char + (at.Char - e.Char);
+        at.Line -= e.Line - b.Line;
+      }
+    }
+    const TBufferCoord end = InsertText(at, text);
+    fSelAnchor = at;
+    fCaret = end;
+    fLastCaretX = end.Char;
+  }
+  EnsureCursorPosVisible();
+  UpdateCaret();
+  Invalidate();
+}
+
 void TCustomSynEdit::LinesChangedOutside() {
   fLongestValid = false;
   ClearUndo();

@@ -80,6 +80,11 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// Replaces the selection (or inserts at the caret) as one undoable change.
   void SetSelText(vcl::StringView AValue);
   void SelectAll();
+  /// Drops the text selected in Source at the client point (X, Y) as one undoable change, and
+  /// selects it there. Source is an editor: another one's selection is copied, this one's is moved
+  /// (nothing when the point lies on it). Nothing when this editor is read-only or Source is no
+  /// editor with a selection.
+  virtual void DragDrop(vcl::TObject* Source, Integer X, Integer Y);
   /// The identifier at or just before the caret; empty when there is none.
   String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
   String GetWordAtRowCol(TBufferCoord APos) const;

@@ -338,6 +338,56 @@ TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {
   EXPECT_EQ(N(), 3) << "a handler that takes the notch keeps the dataset";
 }
 
+/// The data grid with its timed scrolling step open to the tests.
+struct TStepGrid : TQVclDBGrid {
+  static constexpr vcl::Byte Up = sdUp, Down = sdDown;
+  static void Step(TQVclCustomDBGrid& AGrid, vcl::Byte ADirection) { (AGrid.*(&TStepGrid::AutoScrollStep))(ADirection); }
+};
+
+TEST_F(DBGridTest, TimedScrollingMovesTheDatasetPastTheRowsShown) {
+  Fill(30);
+  Attach();
+  const Integer visible = Grid->VisibleRowCount();
+  ASSERT_GT(visible, 2);
+  TStepGrid::Step(*Grid, TStepGrid::Down);
+  EXPECT_EQ(N(), visible + 1) << "the record below the last row shown";
+  TStepGrid::Step(*Grid, TStepGrid::Up);
+  EXPECT_EQ(N(), 1) << "the record above the first row shown";
+  TStepGrid::Step(*Grid, TStepGrid::Up);
+  EXPECT_EQ(N(), 1);
+}
+
+TEST_F(DBGridTest, ScalingScalesTheIndicatorTheGivenWidthsAndFontsAndKeepsTheFieldsWidths) {
+  Fill(3);
+  Attach();
+  Grid->SetParentFont(false);
+  const Integer nameWidth = Grid->ColWidths(2);
+  const Integer fontHeight = Grid->Font()->Height();
+  const Integer titleHeight = Grid->TitleFont()->Height();
+  const Integer displayWidths[] = {Data.Fields(0).DisplayWidth(), Data.Fields(1).DisplayWidth()};
+  Grid->ChangeScale(2, 1);
+  EXPECT_EQ(Grid->ColWidths(0), 34) << "the indicator";
+  EXPECT_EQ(Grid->Width(), 600);
+  EXPECT_EQ(Grid->Font()->Height(), 2 * fontHeight);
+  EXPECT_EQ(Grid->TitleFont()->Height(), 2 * titleHeight);
+  EXPECT_FALSE(Grid->ParentFont());
+  EXPECT_EQ(Data.Fields(0).DisplayWidth(), displayWidths[0]) << "default columns leave their fields' widths";
+  EXPECT_EQ(Data.Fields(1).DisplayWidth(), displayWidths[1]);
+  EXPECT_GT(Grid->ColWidths(2), nameWidth) << "and widen with their font";
+
+  Grid->Columns()->SetState(csCustomized);
+  TColumn* n = Grid->Columns()->Items(0);
+  n->SetWidth(50);
+  n->Font()->SetHeight(20);
+  n->Title()->Font()->SetHeight(10);
+  Grid->ChangeScale(2, 1);
+  EXPECT_EQ(n->Width(), 100);
+  EXPECT_EQ(Grid->ColWidths(1), 100);
+  EXPECT_EQ(n->Font()->Height(), 40);
+  EXPECT_EQ(n->Title()->Font()->Height(), 20);
+  EXPECT_EQ(Grid->ColWidths(0), 68);
+}
+
 TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePerThrottle) {
   Fill(40);
   Data.SetFiltered(true);  // no record numbers: the bar has the positions 0, 2 (between) and 4

@@ -429,6 +429,33 @@ TEST_F(GridTest, MovingColumnsAndRowsCarriesTheirState) {
   EXPECT_THROW(Grid->InsertOrRemoveCells(6, -6, true), EInvalidGridOperation);
 }
 
+TEST_F(GridTest, ScalingMultipliesTheExtentsBoundsAndFontAndMovesAnOpenEditor) {
+  Grid->SetParentFont(false);
+  Grid->SetColWidths(1, 80);
+  Grid->SetColWidths(2, -1);  // hidden
+  Grid->SetRowHeights(3, 30);
+  Grid->SetOptions(Grid->Options() | goEditing);
+  Grid->SetFocus();
+  Pump();
+  WS.TypeText(u"\r");
+  Pump();
+  ASSERT_TRUE(Grid->EditorMode());
+  const Integer fontHeight = Grid->Font()->Height();
+  Grid->ChangeScale(3, 3);
+  EXPECT_EQ(Grid->ColWidths(1), 80) << "equal factors change nothing";
+  Grid->ChangeScale(3, 2);
+  EXPECT_EQ(Grid->DefaultColWidth(), 96);
+  EXPECT_EQ(Grid->ColWidths(0), 96);
+  EXPECT_EQ(Grid->ColWidths(1), 120);
+  EXPECT_EQ(Grid->ColWidths(2), -1) << "a hidden column stays hidden";
+  EXPECT_EQ(Grid->DefaultRowHeight(), 36);
+  EXPECT_EQ(Grid->RowHeights(3), 45);
+  EXPECT_EQ(Grid->Width(), 600);
+  EXPECT_EQ(Grid->Height(), 300);
+  EXPECT_EQ(Grid->Font()->Height(), MulDiv(fontHeight, 3, 2));
+  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(1, 1)) << "the editor follows its cell";
+}
+
 TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   Grid->SetOptions(Grid->Options() | goEditing);
   Grid->SetFocus();

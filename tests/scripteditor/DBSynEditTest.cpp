@@ -8,6 +8,7 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/Messages.h"
 
 namespace scriptedit {
 namespace {
@@ -126,6 +127,110 @@ TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
   data.Next();
   data.First();
   EXPECT_EQ(ed->Lines().Strings(1), u"end.");
+}
+
+TEST_F(DataEditor, ADropPutsTheDatasetIntoEditStateSoTheDroppedTextIsPosted) {
+  ed->SetDataSource(&source);
+  ed->SetDataField(u"Name");
+  auto* other = new synedit::TSynEdit(form);
+  other->SetParent(form);
+  other->Lines().SetText(u"abc");
+  other->SetSelection({1, 1}, {3, 1});
+  const vcl::TPoint p = ed->RowColumnToPixels({6, 1});
+  ed->DragDrop(other, p.X + 1, p.Y + 1);
+  EXPECT_EQ(data.State(), vcl::dsEdit);
+  EXPECT_EQ(ed->Text(), u"firstab\r\n") << "entering the edit state does not reload the text";
+  data.Post();
+  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"firstab");
+}
+
+TEST_F(DataEditor, TheLinkIsReachedAndSwitchedThroughTheDataLinkControlInterface) {
+  qcl::IQvDataLinkControl* control = nullptr;
+  ASSERT_EQ(ed->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
+  EXPECT_EQ(ed->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
+  ed->SetDataSource(&source);
+  EXPECT_FALSE(control->IsDataLinkActive());
+  EXPECT_FALSE(control->GetDataLinkEnabled()) << "a link that is not active answers False";
+  ed->SetDataField(u"Name");
+  EXPECT_TRUE(control->IsDataLinkActive());
+  EXPECT_TRUE(control->GetDataLinkEnabled());
+  auto* link = reinterpret_cast<vcl::TDataLink*>(ed->Perform(vcl::CM_GETDATALINK, 0, 0));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->DataSource(), &source);
+  data.Append();
+  data.FieldByName(u"Name").SetAsString(u"second");
+  data.Post();
+  EXPECT_EQ(ed->Text(), u"second\r\n");
+  control->SetDataLinkEnabled(false);
+  EXPECT_FALSE(control->GetDataLinkEnabled());
+  EXPECT_TRUE(control->IsDataLinkActive()) << "switched off, the link still has its source";
+  EXPECT_EQ(ed->DataSource(), &source);
+  data.First();
+  EXPECT_EQ(ed->Text(), u"second\r\n") << "a switched-off link does not follow the dataset";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(ed->Text(), u"first\r\n") << "switched on, the editor shows the record as it is now";
+}
+
+TEST_F(DataEditor, AReadOnlyFlagHoldsWhicheverComesFirstTheFlagOrTheLink) {
+  const struct {
+    const char* Name;
+    int ReadOnlyAt;  // 0: before the source, 1: between source and field, 2: after both
+  } cases[] = {{"flag first", 0}, {"flag between", 1}, {"flag last", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* e = new TQALSynEdit(form);
+    e->SetParent(form);
+    e->SetBounds(0, 0, 200, 100);
+    if (c.ReadOnlyAt == 0) e->SetReadOnly(true);
+    e->SetDataSource(&source);
+    if (c.ReadOnlyAt == 1) e->SetReadOnly(true);
+    e->SetDataField(u"Name");
+    if (c.ReadOnlyAt == 2) e->SetReadOnly(true);
+    EXPECT_TRUE(e->GetReadOnly());
+    e->CommandProcessor(synedit::ecChar, u'x', nullptr);
+    EXPECT_EQ(data.State(), vcl::dsBrowse);
+    EXPECT_EQ(e->Text(), u"first\r\n");
+    e->Free();
+  }
+}
+
+TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
+  ed->SetDataSource(&source);
+  ed->SetDataField(u"Name");
+  auto* other = new synedit::TSynEdit(form);
+  other->SetParent(form);
+  other->SetBounds(0, 0, 50, 50);
+  struct TRefuse : vcl::TObject {
+    bool Silent = false;
+    void Validate(vcl::TField*) {
+      if (Silent) throw vcl::EAbort(u"");
+      throw vcl::Exception(u"refused");
+    }
+  } refuse;
+  const struct {
+    const char* Name;
+    bool Silent, Raised, FocusStays;
+  } cases[] = {{"a failure", false, true, true}, {"a silent abort", true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ed->SetFocus();
+    ed->SetCaretXY({6, 1});
+    Type(u"!");
+    ASSERT_EQ(data.State(), vcl::dsEdit);
+    refuse.Silent = c.Silent;
+    data.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(&refuse, &TRefuse::Validate);
+    bool raised = false;
+    try {
+      other->SetFocus();
+    } catch (const vcl::Exception& e) {
+      raised = true;
+      EXPECT_EQ(e.Message(), u"refused");
+    }
+    EXPECT_EQ(raised, c.Raised);
+    EXPECT_EQ(ed->Focused(), c.FocusStays);
+    data.FieldByName(u"Name").OnValidate = {};
+    data.Cancel();
+  }
 }
 
 }  // namespace

@@ -86,6 +86,49 @@ TEST_F(Editor, UndoTakesBackOneCommandAtATime) {
   EXPECT_FALSE(ed->CanRedo());  // a new change forgets what could be redone
 }
 
+TEST_F(Editor, DroppedTextIsMovedWithinTheEditorAndCopiedFromAnother) {
+  auto* other = new TSynEdit(form);
+  other->SetParent(form);
+  other->SetBounds(0, 0, 100, 100);
+  other->Lines().SetText(u"XY");
+  const struct {
+    const char* Name;
+    bool FromOther;
+    TBufferCoord SelBegin, SelEnd, Drop;
+    const char16_t* Text;
+    TBufferCoord DropBegin, DropEnd;
+  } cases[] = {
+      {"another editor's selection is copied", true, {1, 1}, {3, 1}, {2, 2}, u"abcX\r\ndXYef\r\n", {2, 2}, {4, 2}},
+      {"moved forward on its line", false, {1, 1}, {2, 1}, {4, 1}, u"bcaX\r\ndef\r\n", {3, 1}, {4, 1}},
+      {"moved forward to a later line", false, {2, 1}, {2, 2}, {3, 2}, u"aebcX\r\ndf\r\n", {3, 1}, {2, 2}},
+      {"moved back", false, {2, 2}, {4, 2}, {1, 1}, u"efabcX\r\nd\r\n", {1, 1}, {3, 1}},
+      {"dropped on itself: nothing", false, {1, 1}, {3, 1}, {2, 1}, u"abcX\r\ndef\r\n", {1, 1}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ed->Lines().SetText(u"abcX\ndef");
+    TSynEdit* from = c.FromOther ? other : ed;
+    from->SetSelection(c.SelBegin, c.SelEnd);
+    const vcl::TPoint p = ed->RowColumnToPixels(c.Drop);
+    ed->DragDrop(from, p.X + 1, p.Y + 1);
+    EXPECT_EQ(ed->Text(), c.Text);
+    EXPECT_EQ(ed->BlockBegin(), c.DropBegin);
+    EXPECT_EQ(ed->BlockEnd(), c.DropEnd);
+    EXPECT_EQ(other->Text(), u"XY\r\n");
+  }
+  ed->Lines().SetText(u"abcX\ndef");
+  ed->SetSelection({1, 1}, {2, 1});
+  const vcl::TPoint p = ed->RowColumnToPixels({4, 1});
+  ed->DragDrop(ed, p.X + 1, p.Y + 1);
+  ed->Undo();  // a drop is one change
+  EXPECT_EQ(ed->Text(), u"abcX\r\ndef\r\n");
+  ed->SetReadOnly(true);
+  other->SetSelection({1, 1}, {3, 1});
+  ed->DragDrop(other, 1, 1);
+  ed->DragDrop(form, 1, 1);
+  EXPECT_EQ(ed->Text(), u"abcX\r\ndef\r\n") << "read-only, or no editor dropped";
+}
+
 TEST_F(Editor, TextAfterTheLineEndAndOverwriting) {
   ed->SetOptions(ed->Options() | eoScrollPastEol);
   ed->Lines().SetText(u"ab");
