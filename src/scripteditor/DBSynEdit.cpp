@@ -5,12 +5,21 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "components/HelperTComponent.h"
+#include "components/QCLScrollingStyleHook.h"
+#include "ui/Themes.h"
 
 namespace scriptedit {
 
 using qcl::TComponentHelper;
 
-TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwner) {}
+TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwner) {
+  // Under a custom style the editor's scroll bars are painted like the other scrolling controls'.
+  static const bool registered = [] {
+    vcl::TStyleManager::RegisterStyleHook(TQALSynEdit::StaticClass(), &vcl::MakeStyleHook<qcl::TQCLScrollingStyleHook>);
+    return true;
+  }();
+  (void)registered;
+}
 
 TQALSynEdit::~TQALSynEdit() {
   if (fDataLink) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "base/Streams.h"
+#include "components/QCLScrollingStyleHook.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
+#include "ui/Themes.h"
 
 namespace scriptedit {
 namespace {
@@ -231,6 +233,11 @@ TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
     data.FieldByName(u"Name").OnValidate = {};
     data.Cancel();
   }
+}
+
+TEST_F(DataEditor, TheEditorsScrollBarsFollowACustomStyleThroughTheScrollingHook) {
+  EXPECT_EQ(vcl::TStyleManager::FindStyleHook(TQALSynEdit::StaticClass()),
+            &vcl::MakeStyleHook<qcl::TQCLScrollingStyleHook>);
 }
 
 }  // namespace
