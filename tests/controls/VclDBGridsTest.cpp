@@ -264,6 +264,19 @@ TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   EXPECT_EQ(N(), 4);
 }
 
+TEST_F(DBGridTest, TheVerticalBarShowsOnlyWhenTheRecordsOverflowTheRows) {
+  Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
+  Attach();
+  const Integer page = Grid->VisibleRowCount();
+  for (const Integer records : {page - 1, page + 6}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    Data.EmptyTable();
+    Fill(records);
+    Pump();
+    EXPECT_EQ(Grid->ClientWidth() < Grid->Width(), records > page);
+  }
+}
+
 TEST_F(DBGridTest, ANonSequencedDatasetGetsAThreePositionBar) {
   Fill(10);
   Data.SetFiltered(true);  // a filtered table does not know record numbers
@@ -426,6 +439,16 @@ TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePe
   WS.Advance(1);
   drop(3);
   EXPECT_EQ(N(), 20 + 2 * page);
+  // A move that fails still counts for the throttle.
+  struct TRefuse : vcl::TObject {
+    void Scroll(vcl::TDataSet*) { throw vcl::Exception(u"no move"); }
+  } refuse;
+  goTo(20);
+  Data.BeforeScroll = vcl::TDataSetNotifyEvent(&refuse, &TRefuse::Scroll);
+  EXPECT_THROW(drop(3), vcl::Exception);
+  Data.BeforeScroll = {};
+  drop(3);
+  EXPECT_EQ(N(), 20) << "the drop after the failed one came too soon";
 }
 
 TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {

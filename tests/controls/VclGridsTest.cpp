@@ -166,6 +166,24 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   EXPECT_TRUE(fresh.ParentColor());
 }
 
+TEST_F(GridTest, AStoredFormReadsEachCountBeforeItsFixedCount) {
+  // Fixed counts beyond a fresh grid's five rows and columns are valid only once the counts came.
+  TTestGrid stored(nullptr);
+  stored.SetRowCount(8);
+  stored.SetFixedRows(6);
+  stored.SetColCount(9);
+  stored.SetFixedCols(7);
+  vcl::TMemoryStream stream;
+  vcl::WriteComponent(stream, stored);
+  stream.SetPosition(0);
+  TTestGrid fresh(nullptr);
+  ASSERT_NO_THROW(vcl::ReadComponent(stream, fresh));
+  EXPECT_EQ(fresh.RowCount(), 8);
+  EXPECT_EQ(fresh.FixedRows(), 6);
+  EXPECT_EQ(fresh.ColCount(), 9);
+  EXPECT_EQ(fresh.FixedCols(), 7);
+}
+
 TEST_F(GridTest, GradientTitlesRunFromTheStartToTheEndColour) {
   Grid->SetDrawingStyle(gdsGradient);
   Grid->SetGradientStartColor(vcl::clWhite);
