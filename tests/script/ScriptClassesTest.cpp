@@ -335,6 +335,9 @@ class OldStyleCallbacks : public ScriptFixture {
                             return vcl::Variant(c->fSlots[slot]);
                           });
     cls->AddMethod(u"function Silent(A: Integer): Integer", TfsCallMethodNewEvent());
+    cls->AddProperty(u"Flag", u"Boolean", [](vcl::TObject* obj, vcl::TClass, const vcl::String&) {
+      return vcl::Variant(static_cast<TScriptCounter*>(obj)->fValue);  // a number, not a Boolean
+    });
     Host.AddObject(u"Counter", &counter);
   }
   TScriptCounter counter;
@@ -354,6 +357,10 @@ TEST_F(OldStyleCallbacks, ArgumentsTravelInTheValueArrayAndVarParametersComeBack
   ASSERT_TRUE(vcl::VarIsArray(*SplitArray));
   for (vcl::Integer i = 0; i <= 2; ++i) EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(*SplitArray, {i}))) << i;
   EXPECT_EQ(RunText("begin Counter.Label := 'x' end."), "ERROR 1:7: Cannot assign to a read-only item");
+  EXPECT_EQ(RunText("begin\n  Counter.Value := 0;\n  if Counter.Flag then WriteLn('on') else WriteLn('off');\n"
+                    "  Counter.Value := 7;\n  if Counter.Flag then WriteLn('on') else WriteLn('off')\nend."),
+            "off\non\n")
+      << "a Boolean property reads a number as False for 0 and True otherwise";
 }
 
 }  // namespace
