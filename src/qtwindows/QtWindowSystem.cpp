@@ -303,16 +303,23 @@ class TQtWindow : public QWidget {
   }
 
   bool TopLevel() const { return parentWidget() == nullptr; }
+  /// Where the widget starts in the window's coordinates. A top-level window with a caption shows
+  /// its client area only (the window manager frames it); every other window - a child, a pop-up
+  /// such as a dropped list - is shown whole, its frame and scroll bars painted by the visual layer.
+  bool ShownWhole() const { return !TopLevel() || (Style & WS_CAPTION) != WS_CAPTION; }
+  TPoint Inset() const { return ShownWhole() ? TPoint{0, 0} : TPoint{Client.Left, Client.Top}; }
   /// From widget coordinates to the window's coordinates, and to its client coordinates.
   TPoint WidgetToWindow(QPoint P) const {
-    return TopLevel() ? TPoint{P.x() + Client.Left, P.y() + Client.Top} : TPoint{P.x(), P.y()};
+    const TPoint inset = Inset();
+    return {P.x() + inset.X, P.y() + inset.Y};
   }
   TPoint WidgetToClient(QPoint P) const {
     const TPoint w = WidgetToWindow(P);
     return {w.X - Client.Left, w.Y - Client.Top};
   }
   QRect WindowToWidget(const TRect& R) const {
-    return TopLevel() ? QRect(R.Left - Client.Left, R.Top - Client.Top, R.Width(), R.Height()) : ToQRect(R);
+    const TPoint inset = Inset();
+    return QRect(R.Left - inset.X, R.Top - inset.Y, R.Width(), R.Height());
   }
 
   HWND Handle;
@@ -598,20 +605,23 @@ class TQtWindowSystem : public IWindowSystem {
     W.Bounds = ABounds;
     W.Client = AClient;
     if (W.TopLevel()) {
-      W.setGeometry(ABounds.Left + AClient.Left, ABounds.Top + AClient.Top, AClient.Width(), AClient.Height());
+      const TPoint inset = W.Inset();
+      const TSize shown = W.ShownWhole() ? TSize{ABounds.Width(), ABounds.Height()} : TSize{AClient.Width(), AClient.Height()};
+      W.setGeometry(ABounds.Left + inset.X, ABounds.Top + inset.Y, shown.cx, shown.cy);
       // Only a sizeable frame lets the user change the size (and maximise); the window manager
       // sees the others as fixed.
       if (W.Style & WS_THICKFRAME) {
         W.setMinimumSize(0, 0);
         W.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       } else {
-        W.setFixedSize(AClient.Width(), AClient.Height());
+        W.setFixedSize(shown.cx, shown.cy);
       }
     } else {
+      // A child's bounds are in its parent's client coordinates.
       const auto* parent = static_cast<TQtWindow*>(W.parentWidget());
-      const QPoint at = parent->TopLevel() ? QPoint(ABounds.Left, ABounds.Top)
-                                           : QPoint(ABounds.Left + parent->Client.Left, ABounds.Top + parent->Client.Top);
-      W.setGeometry(at.x(), at.y(), ABounds.Width(), ABounds.Height());
+      const TPoint inset = parent->Inset();
+      W.setGeometry(ABounds.Left + parent->Client.Left - inset.X, ABounds.Top + parent->Client.Top - inset.Y,
+                    ABounds.Width(), ABounds.Height());
     }
   }
 
@@ -635,8 +645,8 @@ void TQtWindow::paintEvent(QPaintEvent* E) {
     return;
   }
   TPainterDevice device(painter, E->rect(), false);
-  const TPoint origin = TopLevel() ? TPoint{-Client.Left, -Client.Top} : TPoint{0, 0};
-  device.SetOrigin(origin);
+  const TPoint inset = Inset();
+  device.SetOrigin({-inset.X, -inset.Y});
   const QRect r = E->rect();
   const TPoint tl = WidgetToWindow(r.topLeft());
   host->PaintWindow(Handle, device, {tl.X, tl.Y, tl.X + r.width(), tl.Y + r.height()});
@@ -699,7 +709,12 @@ void TQtWindow::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
   // Only a size the user chose is news to the controls.
   if (TopLevel() && E->spontaneous())
-    if (IWindowHost* host = FOwner.Host()) host->WindowResized(Handle, {width(), height()});
+    if (IWindowHost* host = FOwner.Host()) {
+      // The host takes the client area's size: a window shown whole loses its frame and bars.
+      const bool whole = ShownWhole();
+      const Integer frameW = whole ? Bounds.Width() - Client.Width() : 0, frameH = whole ? Bounds.Height() - Client.Height() : 0;
+      host->WindowResized(Handle, {width() - frameW, height() - frameH});
+    }
 }
 
 void TQtWindow::closeEvent(QCloseEvent* E) {

@@ -223,9 +223,15 @@ void UpdateBarVisibility(TWindow& w, Integer bar) {
   ClientChanged(w, old);
 }
 
-/// Paints the frame and scroll bars of a child window on ADevice (origin at the window's corner).
+/// Whether the layer paints the window's frame and scroll bars: those of child windows and of
+/// pop-ups (top-level windows without a caption, such as a dropped list); a window system frames
+/// a captioned top-level window itself.
+bool PaintsOwnFrame(const TWindow& w) { return (w.Style & WS_CHILD) || (w.Style & WS_CAPTION) != WS_CAPTION; }
+
+/// Paints the frame and scroll bars of a window whose frame the layer paints on ADevice (origin at
+/// the window's corner).
 void PaintNonClient(const TWindow& w, IPaintDevice& d) {
-  if (!(w.Style & WS_CHILD)) return;
+  if (!PaintsOwnFrame(w)) return;
   const TRect r{0, 0, w.Bounds.Width(), w.Bounds.Height()};
   const TPenSpec shadow{ColorToRGB(clBtnShadow)}, light{ColorToRGB(clBtnHighlight)},
       dark{ColorToRGB(cl3DDkShadow)}, face{ColorToRGB(cl3DLight)};
@@ -349,7 +355,7 @@ class THost : public IWindowHost {
     for (TWindow* up = w; up; up = Find(up->Parent))
       if (up->RedrawOff) return;
     PaintNonClient(*w, device);
-    if (w->Style & WS_CHILD) {
+    if (PaintsOwnFrame(*w)) {
       // A style hook may paint over the frame and the scroll bars (origin at the window's corner).
       TCanvas frame;
       frame.SetDevice(&device);
