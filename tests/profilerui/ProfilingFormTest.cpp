@@ -358,6 +358,7 @@ TEST_F(ProfilingWindow, TheServiceMakesTheWindowOnceAndShowsItAgain) {
   auto* made = dynamic_cast<TQvProfilingForm*>(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm());
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Visible());
+  EXPECT_EQ(made->WindowState(), vcl::wsMaximized) << "it opens maximised";
   made->Close();
   EXPECT_FALSE(made->Visible()) << "closing only hides it";
   handler->ShowControlForm();

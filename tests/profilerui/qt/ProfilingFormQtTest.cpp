@@ -58,6 +58,7 @@ TEST(QtProfilingForm, ARunShowsItsGroupingsCallersAndChildren) {
     auto* window = new profilerforms::TQvProfilingForm(nullptr);
     window->ConnectToAppContext(ctx);
     window->Initialize();
+    window->SetWindowState(wsNormal);  // a picture of a known size
     window->SetBounds(20, 20, 1100, 700);
     window->actStart->Execute();
     int64_t t = 1000;
@@ -143,6 +144,7 @@ TEST(QtProfilingForm, ARealStatementImportIsProfiledAndStopShowsItsRows) {
     auto* window = new profilerforms::TQvProfilingForm(nullptr);
     window->ConnectToAppContext(ctx);
     window->Initialize();
+    window->SetWindowState(wsNormal);  // a picture of a known size
     window->SetBounds(20, 20, 1100, 700);
     window->actStart->Execute();
     // The user picks the file in the dialog with Enter.
