@@ -303,10 +303,11 @@ class TQtWindow : public QWidget {
   }
 
   bool TopLevel() const { return parentWidget() == nullptr; }
-  /// Where the widget starts in the window's coordinates. A top-level window with a caption shows
-  /// its client area only (the window manager frames it); every other window - a child, a pop-up
-  /// such as a dropped list - is shown whole, its frame and scroll bars painted by the visual layer.
-  bool ShownWhole() const { return !TopLevel() || (Style & WS_CAPTION) != WS_CAPTION; }
+  /// Where the widget starts in the window's coordinates. A top-level window with a caption or a
+  /// sizing frame shows its client area only (the window manager frames it); every other window - a
+  /// child, a pop-up such as a dropped list - is shown whole, its frame and scroll bars painted by
+  /// the visual layer.
+  bool ShownWhole() const { return !TopLevel() || ((Style & WS_CAPTION) != WS_CAPTION && !(Style & WS_THICKFRAME)); }
   TPoint Inset() const { return ShownWhole() ? TPoint{0, 0} : TPoint{Client.Left, Client.Top}; }
   /// From widget coordinates to the window's coordinates, and to its client coordinates.
   TPoint WidgetToWindow(QPoint P) const {

@@ -99,11 +99,18 @@ Int64 TickNow() {
   return ws ? ws->TickCount() : 0;
 }
 
+/// Whether the layer paints the window's frame and scroll bars: those of child windows and of
+/// pop-ups (top-level windows without a caption or sizing frame, such as a dropped list); a window
+/// system frames the other top-level windows itself.
+bool PaintsOwnFrame(const TWindow& w) {
+  return (w.Style & WS_CHILD) || ((w.Style & WS_CAPTION) != WS_CAPTION && !(w.Style & WS_THICKFRAME));
+}
+
 /// The client area inside the window, from the style bits (and the system's frame at top level).
 TRect ClientInWindow(const TWindow& w) {
   TRect c{0, 0, w.Bounds.Width(), w.Bounds.Height()};
-  if (!(w.Style & WS_CHILD)) {
-    if (IWindowSystem* ws = WindowSystem(); ws && ((w.Style & WS_CAPTION) == WS_CAPTION || (w.Style & WS_THICKFRAME))) {
+  if (!PaintsOwnFrame(w)) {
+    if (IWindowSystem* ws = WindowSystem()) {
       const TRect f = ws->FrameInsets();
       c = {f.Left, f.Top, c.Right - f.Right, c.Bottom - f.Bottom};
     }
@@ -223,10 +230,6 @@ void UpdateBarVisibility(TWindow& w, Integer bar) {
   ClientChanged(w, old);
 }
 
-/// Whether the layer paints the window's frame and scroll bars: those of child windows and of
-/// pop-ups (top-level windows without a caption, such as a dropped list); a window system frames
-/// a captioned top-level window itself.
-bool PaintsOwnFrame(const TWindow& w) { return (w.Style & WS_CHILD) || (w.Style & WS_CAPTION) != WS_CAPTION; }
 
 /// Paints the frame and scroll bars of a window whose frame the layer paints on ADevice (origin at
 /// the window's corner).

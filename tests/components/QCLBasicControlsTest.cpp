@@ -139,6 +139,7 @@ TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
   for (bool images : {false, true}) {
     SCOPED_TRACE(images);
     tree->SetUseDragImages(images);
+    ws.Advance(1000);  // no double click with the press before
     ws.MouseDown(tree->Handle(), {from.Left + 2, from.Top + 3});
     ws.MouseMove(tree->Handle(), {to.Left + 40, to.Top + 3}, vcl::ssLeft);
     Pump();

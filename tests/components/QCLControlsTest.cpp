@@ -49,6 +49,13 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
   vcl::Application()->ProcessMessages();
   const auto at = [&](vcl::TWinControl* AButton, Integer AX) { return ws.PixelAt(AButton->Handle(), {AX, 10}); };
   const vcl::TColorRef frame = named(u"acl_ControlSecondaryColorFull");
+  {
+    std::string row;
+    for (Integer x = 0; x < 6; ++x) row += std::to_string(at(byDefault, x)) + " ";
+    const vcl::TRect ciw = vcl::GetClientInWindow(byDefault->Handle());
+    ADD_FAILURE() << "DEBUG hook=" << (vcl::TStyleManager::HookOf(byDefault) != nullptr) << " ciw=" << ciw.Left << "," << ciw.Top << " row=" << row
+                  << " focused=" << byDefault->Focused() << " frame=" << frame;
+  }
   EXPECT_EQ(at(byDefault, 0), frame) << "the default button's rounded frame";
   EXPECT_NE(at(plain, 0), frame);
   // BM_SETSTYLE as a plain push button takes the mark away while Default stays; another style
@@ -102,9 +109,9 @@ TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnCol
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.What) + (styled ? " styled" : " system"));
       qcl::TQvPanel* panel = Panel(&form, vcl::alNone, 0, 100);
-      panel->SetColor(vcl::clYellow);
       panel->SetBottomInModalDialog(c.Bottom);
       panel->SetPanelColorScheme(c.Scheme);
+      if (c.Scheme == qcl::pcDefault) panel->SetColor(vcl::clYellow);
       const vcl::TColor expected = styled ? look->Styles()->GetZEFAColor(c.Styled)
                                    : c.OwnColourWithout ? vcl::clYellow
                                                         : vcl::clWhite;

@@ -328,6 +328,25 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
   EXPECT_FALSE(other->splMethodDetail->Visible());
 }
 
+TEST_F(ProfilingWindow, TheNextPageTakesOverTheThreadTheSortingAndTheColumnWidths) {
+  Run();
+  TQvProfilingHandlerFrame* from = First();
+  TQvProfilingHandlerFrame* to = window->FrameAreaMethod();
+  // This thread's node, a sort by the method column, a wider method column in every list.
+  vcl::TListView* view = from->lvMethodStatistics;
+  qvcl::PVirtualNode thread = from->tvThreads->GetLastChild(from->tvThreads->RootNode());
+  from->tvThreads->SetSelected(thread, true);
+  from->tvThreads->SetFocusedNode(thread);
+  from->SortByColumn(from->MethodsList().get(), view, view->Column(0));
+  for (vcl::TListView* v : {from->lvCallers, from->lvMethodStatistics, from->lvChildrenCalls}) v->Column(0)->SetWidth(345);
+  ASSERT_NE(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
+  window->pgcGroupBy->SelectNextPage(true);
+  EXPECT_EQ(window->pgcGroupBy->ActivePageIndex(), 1);
+  EXPECT_EQ(to->MethodsList()->GetSelectKeys(), from->MethodsList()->GetSelectKeys()) << "the same thread";
+  EXPECT_EQ(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
+  for (vcl::TListView* v : {to->lvCallers, to->lvMethodStatistics, to->lvChildrenCalls}) EXPECT_EQ(v->Column(0)->Width(), 345);
+}
+
 TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
   window->ThreadsEdit()->memThreads->Lines()->SetText(u"1234\nabc\n0\n");
   window->actStart->Execute();

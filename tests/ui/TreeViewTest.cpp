@@ -200,6 +200,7 @@ TEST_F(TreeViewTest, ANodePressedAndMovedPastTheThresholdDragsItsPictureToATarge
     t->OnDragOver = c.Handlers ? vcl::TDragOverEvent(&recorder, &TDragRecorder::DragOver) : vcl::TDragOverEvent();
     t->OnDragDrop = c.Handlers ? vcl::TDragDropEvent(&recorder, &TDragRecorder::DragDrop) : vcl::TDragDropEvent();
     t->OnEndDrag = c.Handlers ? vcl::TEndDragEvent(&recorder, &TDragRecorder::EndDrag) : vcl::TEndDragEvent();
+    WS.Advance(1000);  // no double click with the press before
     const vcl::TPoint from = mid(0);
     const vcl::TPoint to = c.To < 0 ? vcl::TPoint{from.X + 3, from.Y + 2} : vcl::TPoint{mid(c.To).X + 20, mid(c.To).Y};
     WS.MouseDown(t->Handle(), from);

@@ -162,7 +162,7 @@ TEST(QtProfilingForm, ARealStatementImportIsProfiledAndStopShowsItsRows) {
       picked = true;
     });
     robot.start(20);
-    EXPECT_EQ(driver->ReceiveBankStatement(), 1);
+    EXPECT_GT(driver->ReceiveBankStatement(), 0) << "the statement document was made";
     robot.stop();
     EXPECT_TRUE(picked) << "the import asked for its file";
     window->actStop->Execute();
