@@ -48,26 +48,20 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
   edit->SetFocus();
   vcl::Application()->ProcessMessages();
   const auto at = [&](vcl::TWinControl* AButton, Integer AX) { return ws.PixelAt(AButton->Handle(), {AX, 10}); };
+  // The rounded frames' left edges stand at x = 1.
   const vcl::TColorRef frame = named(u"acl_ControlSecondaryColorFull");
-  {
-    std::string row;
-    for (Integer x = 0; x < 6; ++x) row += std::to_string(at(byDefault, x)) + " ";
-    const vcl::TRect ciw = vcl::GetClientInWindow(byDefault->Handle());
-    ADD_FAILURE() << "DEBUG hook=" << (vcl::TStyleManager::HookOf(byDefault) != nullptr) << " ciw=" << ciw.Left << "," << ciw.Top << " row=" << row
-                  << " focused=" << byDefault->Focused() << " frame=" << frame;
-  }
-  EXPECT_EQ(at(byDefault, 0), frame) << "the default button's rounded frame";
-  EXPECT_NE(at(plain, 0), frame);
+  EXPECT_EQ(at(byDefault, 1), frame) << "the default button's rounded frame";
+  EXPECT_NE(at(plain, 1), frame);
   // BM_SETSTYLE as a plain push button takes the mark away while Default stays; another style
   // brings the Default property back.
   constexpr vcl::Cardinal BM_SETSTYLE = 0x00F4;
   byDefault->Perform(BM_SETSTYLE, 0, 1);
   vcl::Application()->ProcessMessages();
-  EXPECT_NE(at(byDefault, 0), frame);
+  EXPECT_NE(at(byDefault, 1), frame);
   EXPECT_TRUE(byDefault->Default());
   byDefault->Perform(BM_SETSTYLE, 2, 1);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(at(byDefault, 0), frame);
+  EXPECT_EQ(at(byDefault, 1), frame);
   // A link: no frame until the mouse comes, then a blank one; focused, the secondary colour.
   const vcl::TColorRef behind = at(link, 1);
   EXPECT_NE(behind, named(u"acl_BlankColor"));
