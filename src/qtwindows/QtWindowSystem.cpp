@@ -324,6 +324,7 @@ class TQtWindow : public QWidget {
   }
 
   HWND Handle;
+  HWND Owner = 0;      ///< the window it was made for (its transient parent); 0: none
   Cardinal Style = 0;  ///< WS_ bits the window was made with
   TRect Bounds;
   TRect Client;
@@ -442,10 +443,8 @@ class TQtWindowSystem : public IWindowSystem {
       if ((S.Style & WS_CAPTION) != WS_CAPTION) w->setAttribute(Qt::WA_ShowWithoutActivating);
       // An owned window stays above its owner and goes with it (the window manager's transient).
       if (TQtWindow* owner = Find(S.Owner)) {
-        w->winId();
-        owner->window()->winId();
-        if (w->windowHandle() && owner->window()->windowHandle())
-          w->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        w->Owner = S.Owner;
+        OwnBy(*w, owner->window());
       }
     }
     // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
@@ -472,7 +471,13 @@ class TQtWindowSystem : public IWindowSystem {
   void ShowWindow(HWND AWindow, bool AVisible) override {
     TQtWindow* w = Find(AWindow);
     if (!w) return;
-    if (AVisible && w->TopLevel() && (w->Style & WS_CAPTION) == WS_CAPTION) OwnByActiveWindow(*w);
+    // A window made for an owner stays with it (shown, Qt would give a dialog the active window,
+    // none at all under a window manager that has not activated anything yet); a captioned
+    // window without one goes with the active window.
+    if (AVisible && w->TopLevel()) {
+      if (TQtWindow* owner = Find(w->Owner)) OwnBy(*w, owner->window());
+      else if ((w->Style & WS_CAPTION) == WS_CAPTION) OwnByActiveWindow(*w);
+    }
     w->setVisible(AVisible);
   }
 
@@ -589,14 +594,16 @@ class TQtWindowSystem : public IWindowSystem {
   /// that one, as a dialog opened from a dialog does on the desktop: the window manager keeps it
   /// above its owner and treats it as the owner's dialog (transient for it), not as a window of its
   /// own. Shown with no window active, it belongs to none.
-  static void OwnByActiveWindow(TQtWindow& W) {
-    QWidget* active = QApplication::activeWindow();
-    W.winId();  // the native window the relation is set on
+  /// Makes W transient for AOwner's window (none for null or W itself).
+  static void OwnBy(TQtWindow& W, QWidget* AOwner) {
+    W.winId();  // the native windows the relation is set on
     QWindow* own = W.windowHandle();
     if (!own) return;
-    QWindow* owner = active && active != &W ? active->windowHandle() : nullptr;
+    if (AOwner && AOwner != &W) AOwner->winId();
+    QWindow* owner = AOwner && AOwner != &W ? AOwner->windowHandle() : nullptr;
     own->setTransientParent(owner != own ? owner : nullptr);
   }
+  static void OwnByActiveWindow(TQtWindow& W) { OwnBy(W, QApplication::activeWindow()); }
 
   TQtWindow* Find(HWND AWindow) {
     auto it = FWindows.find(AWindow);
