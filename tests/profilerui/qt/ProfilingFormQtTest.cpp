@@ -37,6 +37,17 @@ namespace {
 
 using namespace vcl;
 
+/// The profiler window over ACtx's service, of a known size for the pictures, profiling.
+profilerforms::TQvProfilingForm* StartedWindow(const IPtr<qrl::IQvApplicationContext>& ACtx) {
+  auto* window = new profilerforms::TQvProfilingForm(nullptr);
+  window->ConnectToAppContext(ACtx);
+  window->Initialize();
+  window->SetWindowState(wsNormal);
+  window->SetBounds(20, 20, 1100, 700);
+  window->actStart->Execute();
+  return window;
+}
+
 TEST(QtProfilingForm, ARunShowsItsGroupingsCallersAndChildren) {
   String error;
   IWindowSystem* system = LoadNativeWindowSystem(error);
@@ -55,12 +66,7 @@ TEST(QtProfilingForm, ARunShowsItsGroupingsCallersAndChildren) {
     auto store = New<profiler::TQvProfilerDataStore>();
     store->Init();
     controller->SetDataStore(store);
-    auto* window = new profilerforms::TQvProfilingForm(nullptr);
-    window->ConnectToAppContext(ctx);
-    window->Initialize();
-    window->SetWindowState(wsNormal);  // a picture of a known size
-    window->SetBounds(20, 20, 1100, 700);
-    window->actStart->Execute();
+    profilerforms::TQvProfilingForm* window = StartedWindow(IPtr<qrl::IQvApplicationContext>(ctx));
     int64_t t = 1000;
     const auto call = [&](const String& AArea, const String& AClass, const String& AMethod, int64_t ALength, auto AInner) {
       controller->EnterProc(AArea, AClass, AMethod, nullptr, t);
@@ -141,12 +147,7 @@ TEST(QtProfilingForm, ARealStatementImportIsProfiledAndStopShowsItsRows) {
     driver->SaveProperties(params);
     driver->SetExtraProperty(u"RunVisual", u"A");
 
-    auto* window = new profilerforms::TQvProfilingForm(nullptr);
-    window->ConnectToAppContext(ctx);
-    window->Initialize();
-    window->SetWindowState(wsNormal);  // a picture of a known size
-    window->SetBounds(20, 20, 1100, 700);
-    window->actStart->Execute();
+    profilerforms::TQvProfilingForm* window = StartedWindow(ctx);
     // The user picks the file in the dialog with Enter.
     bool picked = false;
     QTimer robot;
