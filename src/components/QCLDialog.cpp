@@ -5,6 +5,7 @@
 #include "base/ScopeGuard.h"
 #include "components/Bluring.h"
 #include "core/QCLServices.h"
+#include "profiler/ProfilerACe.h"
 #include "project/InteractiveACe.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QvApplicationContext.h"
@@ -34,6 +35,12 @@ bool ProcessIsInteractive() {
   return !interactive || interactive->GetIsInteractive();
 }
 
+vcl::IPtr<profiler::IQvProfiler> UserInteractionProfiler() {
+  if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
+    if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) return service->GetUserInteractionProfiler();
+  return nullptr;
+}
+
 void CheckCanShowWindow(vcl::StringView AWindowInfo) {
   if (vcl::IPtr<project::IQvInteractiveACe> interactive = InteractiveAddIn())
     interactive->CheckCanShowWindow(String(AWindowInfo), nullptr);
@@ -57,6 +64,12 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentCont
 }
 
 Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {
+  // The dialog's whole time on screen, refusals included, counts for the user-interaction area.
+  const vcl::IPtr<profiler::IQvProfiler> profiler = UserInteractionProfiler();
+  if (profiler) profiler->EnterProc(u"QCLDialog", u"QvShowModal", nullptr);
+  vcl::TScopeExit exitProc([&] {
+    if (profiler) profiler->ExitProc(u"QCLDialog", u"QvShowModal", nullptr);
+  });
   VCL_ASSERT(AForm != nullptr);
   CheckMainThread(AForm->Caption());
   CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")");

@@ -15,6 +15,10 @@
 #include "components/ShowWindows.h"
 #include "ui/Forms.h"
 
+namespace profiler {
+struct IQvProfiler;
+}  // namespace profiler
+
 namespace qcl {
 
 /// Reserved parent values: no popup parent (the dialog gets a taskbar button of its own), and a
@@ -55,6 +59,10 @@ bool IsReservedParent(const vcl::TCustomForm* AParent) noexcept;
 /// Whether the process may show windows: the interactivity add-in of the process-wide application
 /// context says so (a context without one counts as interactive).
 bool ProcessIsInteractive();
+
+/// The user-interaction area's profiler of the process-wide application context; nil while the
+/// context has no profiler service (asked again on the next call then).
+vcl::IPtr<profiler::IQvProfiler> UserInteractionProfiler();
 
 /// Raises project::ECannotShowWindow "Okno <AWindowInfo> nelze modálně zobrazit" in a process that is
 /// not interactive; nothing otherwise.

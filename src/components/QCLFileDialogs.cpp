@@ -244,9 +244,7 @@ void TQCLSaveDialog::Notification(vcl::TComponent* AComponent, vcl::TOperation O
 bool TQCLSaveDialog::Execute() {
   if (!fProfilerFetched) {
     fProfilerFetched = true;
-    if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
-      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>())
-        fProfiler = service->GetUserInteractionProfiler();
+    fProfiler = UserInteractionProfiler();
   }
   if (fProfiler) fProfiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
   vcl::TScopeExit exitProc([&] {

@@ -24,9 +24,13 @@ class TQCLCustTreeView : public vcl::TCustomTreeView {
   VCL_CLASS(TQCLCustTreeView, vcl::TCustomTreeView)
  public:
   using vcl::TCustomTreeView::TCustomTreeView;
-  /// Whether dragging shows images of the dragged node (kept; the visual layer drags nothing).
+  /// Whether a drag shows the picture of the dragged node (False: the drag shows none).
   bool UseDragImages() const noexcept { return fUseDragImages; }
   void SetUseDragImages(bool AValue) noexcept { fUseDragImages = AValue; }
+  /// The inherited picture only with UseDragImages; null otherwise.
+  vcl::TCustomImageList* GetDragImages() override {
+    return fUseDragImages ? vcl::TCustomTreeView::GetDragImages() : nullptr;
+  }
 
  protected:
   /// Under a custom style the window has no lines.

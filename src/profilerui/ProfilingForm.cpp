@@ -48,6 +48,8 @@ TQvProfilingForm::TQvProfilingForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
   Font()->SetName(u"MS Shell Dlg 2");
   Font()->SetHeight(-11);
   SetClientSize(877, 515);
+  // It opens maximised; restored, it has the designed size.
+  SetWindowState(vcl::wsMaximized);
   SetKeyPreview(true);
   OnKeyDown = vcl::TKeyEvent(this, &TQvProfilingForm::FormKeyDown);
 

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/QCLSplitter.h"
 #include "os/FileSys.h"
 #include "profiler/ProfilerArea.h"
 #include "profilerui/ProfilerAreaForm.h"
@@ -88,6 +89,58 @@ qcl::TQCLLabel* NewLabel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, con
   l->SetHeight(18);
   l->SetAlign(AAlign);
   return l;
+}
+
+/// The thickness of the view's splitters.
+constexpr Integer kSplitterSize = 3;
+
+// Puts ASplitter on the side of AControl that faces the rest of the parent, so that the parent's
+// alignment keeps it there and it resizes AControl. Positions count only once the panels have their
+// size: the parent orders controls of one alignment by their edges.
+void PlaceSplitter(vcl::TSplitter* ASplitter, vcl::TControl* AControl) {
+  switch (AControl->Align()) {
+    case vcl::alLeft: ASplitter->SetLeft(AControl->Left() + AControl->Width()); break;
+    case vcl::alRight: ASplitter->SetLeft(AControl->Left() - kSplitterSize); break;
+    case vcl::alTop: ASplitter->SetTop(AControl->Top() + AControl->Height()); break;
+    case vcl::alBottom: ASplitter->SetTop(AControl->Top() - kSplitterSize); break;
+    default: break;
+  }
+}
+
+// A splitter of the view's thickness beside AControl, aligned as it is.
+qcl::TQCLSplitter* NewSplitter(vcl::TComponent* AOwner, vcl::TControl* AControl, const vcl::Char* AName) {
+  auto* s = new qcl::TQCLSplitter(AOwner);
+  s->SetName(AName);
+  const bool across = AControl->Align() == vcl::alTop || AControl->Align() == vcl::alBottom;
+  s->SetBounds(0, 0, across ? AControl->Width() : kSplitterSize, across ? kSplitterSize : AControl->Height());
+  s->SetAlign(AControl->Align());
+  PlaceSplitter(s, AControl);
+  s->SetParent(AControl->Parent());
+  return s;
+}
+
+// Shows or hides APanel with its splitter. A panel shown again goes innermost among the visible
+// controls of its alignment (where it stood: the outer ones never move), its splitter inside it.
+void ShowWithSplitter(vcl::TControl* APanel, vcl::TSplitter* ASplitter, bool AShow) {
+  if (!AShow) {
+    ASplitter->SetVisible(false);
+    APanel->SetVisible(false);
+    return;
+  }
+  if (APanel->Visible() && ASplitter->Visible()) return;
+  vcl::TWinControl* parent = APanel->Parent();
+  const vcl::TAlign align = APanel->Align();
+  Integer inner = align == vcl::alTop ? 0 : parent->ClientHeight();
+  for (Integer i = 0; i < parent->ControlCount(); ++i) {
+    vcl::TControl* c = parent->Controls(i);
+    if (c == APanel || c == ASplitter || !c->Visible() || c->Align() != align) continue;
+    inner = align == vcl::alTop ? std::max(inner, c->Top() + c->Height()) : std::min(inner, c->Top());
+  }
+  if (align == vcl::alTop) APanel->SetTop(inner);
+  else if (align == vcl::alBottom) APanel->SetTop(inner - APanel->Height());
+  APanel->SetVisible(true);
+  PlaceSplitter(ASplitter, APanel);
+  ASplitter->SetVisible(true);
 }
 
 }  // namespace
@@ -191,6 +244,19 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
   mnuListView->Items()->Add(miSaveToFile);
 
   // The export is tab-separated UTF-16 text: the dialog offers it as such.
+  // The splitters go beside their panels once every panel has its size, from the outside in: the
+  // children's panel moves up to make room for the detail's splitter before anything realigns.
+  pnFrame->Realign();
+  pnFrame->DisableAlign();
+  pnRight->DisableAlign();
+  splThreads = NewSplitter(this, pnThreads, u"splThreads");
+  splCallers = NewSplitter(this, pnCallers, u"splCallers");
+  splMethodDetail = NewSplitter(this, pnMethodDetail, u"splMethodDetail");
+  pnChildrenCalls->SetTop(splMethodDetail->Top() - pnChildrenCalls->Height());
+  splChildrenCalls = NewSplitter(this, pnChildrenCalls, u"splChildrenCalls");
+  pnRight->EnableAlign();
+  pnFrame->EnableAlign();
+
   QCLSaveDialog1 = new qcl::TQCLSaveDialog(this);
   QCLSaveDialog1->DefaultExt = u"txt";
   QCLSaveDialog1->Filter = u"Tab-separated text (*.txt)|*.txt|All files (*.*)|*.*";
@@ -238,7 +304,7 @@ void TQvProfilingHandlerFrame::SetMethodsList(const IPtr<IQvMethodsList>& AList)
 }
 
 void TQvProfilingHandlerFrame::HideMethodDetail() {
-  pnMethodDetail->SetVisible(false);
+  ShowWithSplitter(pnMethodDetail, splMethodDetail, false);
   fHiddenMethodDetail = true;
 }
 
@@ -612,12 +678,12 @@ void TQvProfilingHandlerFrame::miSaveToFileClick(vcl::TObject*) {
 // ---- Toolbar
 
 void TQvProfilingHandlerFrame::actShowCallersExecute(vcl::TObject*) {
-  pnCallers->SetVisible(tbShowCallers->Down());
+  ShowWithSplitter(pnCallers, splCallers, tbShowCallers->Down());
   UpdateDetails();
 }
 
 void TQvProfilingHandlerFrame::actShowChildrenCallsExecute(vcl::TObject*) {
-  pnChildrenCalls->SetVisible(tbShowChildrenCalls->Down());
+  ShowWithSplitter(pnChildrenCalls, splChildrenCalls, tbShowChildrenCalls->Down());
   UpdateDetails();
 }
 

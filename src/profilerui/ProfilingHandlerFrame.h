@@ -1,7 +1,7 @@
 // The profiling results view: one methods list (the statistics of every profiled method, one row
 // each) with a tree of threads to choose from, a filter by regular expression, sortable columns,
 // the callers and the children of the selected method, and a detail panel that hosts the selected
-// method's area detail form (ProfilerAreaForm.h). Rows can be copied to the clipboard or saved to
+// method's area detail form (ProfilerAreaForm.h); splitters share the room between the panels. Rows can be copied to the clipboard or saved to
 // a file as tab-separated UTF-16LE text. The profiler window (ProfilingForm.h) holds three views,
 // one per grouping. The view is a form that is never shown as a window: its panel pnFrame is
 // docked into a host control (SetDockTo).
@@ -20,6 +20,7 @@
 #include "components/QALVirtualStringTree.h"
 #include "components/QCLControls.h"
 #include "components/QCLFileDialogs.h"
+#include "components/QCLSplitter.h"
 #include "components/QvComboBox.h"
 #include "controls/VCLSpeedButton.h"
 #include "profiler/Profiler.h"
@@ -92,10 +93,12 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   qcl::TQCLPanel* pnThreads;
   qcl::TQCLLabel* lblThreads;
   qcl::TQALVirtualStringTree* tvThreads;
+  qcl::TQCLSplitter* splThreads;
   qcl::TQCLPanel* pnRight;
   qcl::TQCLPanel* pnCallers;
   qcl::TQCLLabel* lblCallers;
   vcl::TListView* lvCallers;
+  qcl::TQCLSplitter* splCallers;
   qcl::TQCLPanel* pnMethods;
   qcl::TQCLPanel* pnFilter;
   qcl::TQCLLabel* lblMethods;
@@ -105,9 +108,11 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   qcl::TQCLPanel* pnChildrenCalls;
   qcl::TQCLLabel* lblChildrenCalls;
   vcl::TListView* lvChildrenCalls;
+  qcl::TQCLSplitter* splChildrenCalls;
   qcl::TQCLPanel* pnMethodDetail;
   qcl::TQCLPanel* pnMethodDetailCaption;
   qcl::TQCLLabel* lblMethodDetail;
+  qcl::TQCLSplitter* splMethodDetail;
   vcl::TPopupMenu* mnuListView;
   vcl::TMenuItem* miCopyToClipboard;
   vcl::TMenuItem* miSaveToFile;

@@ -303,19 +303,28 @@ class TQtWindow : public QWidget {
   }
 
   bool TopLevel() const { return parentWidget() == nullptr; }
+  /// Where the widget starts in the window's coordinates. A top-level window with a caption or a
+  /// sizing frame shows its client area only (the window manager frames it); every other window - a
+  /// child, a pop-up such as a dropped list - is shown whole, its frame and scroll bars painted by
+  /// the visual layer.
+  bool ShownWhole() const { return !TopLevel() || ((Style & WS_CAPTION) != WS_CAPTION && !(Style & WS_THICKFRAME)); }
+  TPoint Inset() const { return ShownWhole() ? TPoint{0, 0} : TPoint{Client.Left, Client.Top}; }
   /// From widget coordinates to the window's coordinates, and to its client coordinates.
   TPoint WidgetToWindow(QPoint P) const {
-    return TopLevel() ? TPoint{P.x() + Client.Left, P.y() + Client.Top} : TPoint{P.x(), P.y()};
+    const TPoint inset = Inset();
+    return {P.x() + inset.X, P.y() + inset.Y};
   }
   TPoint WidgetToClient(QPoint P) const {
     const TPoint w = WidgetToWindow(P);
     return {w.X - Client.Left, w.Y - Client.Top};
   }
   QRect WindowToWidget(const TRect& R) const {
-    return TopLevel() ? QRect(R.Left - Client.Left, R.Top - Client.Top, R.Width(), R.Height()) : ToQRect(R);
+    const TPoint inset = Inset();
+    return QRect(R.Left - inset.X, R.Top - inset.Y, R.Width(), R.Height());
   }
 
   HWND Handle;
+  HWND Owner = 0;      ///< the window it was made for (its transient parent); 0: none
   Cardinal Style = 0;  ///< WS_ bits the window was made with
   TRect Bounds;
   TRect Client;
@@ -434,10 +443,8 @@ class TQtWindowSystem : public IWindowSystem {
       if ((S.Style & WS_CAPTION) != WS_CAPTION) w->setAttribute(Qt::WA_ShowWithoutActivating);
       // An owned window stays above its owner and goes with it (the window manager's transient).
       if (TQtWindow* owner = Find(S.Owner)) {
-        w->winId();
-        owner->window()->winId();
-        if (w->windowHandle() && owner->window()->windowHandle())
-          w->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        w->Owner = S.Owner;
+        OwnBy(*w, owner->window());
       }
     }
     // A child stays hidden until the visual layer shows it: Qt would otherwise show every child
@@ -464,7 +471,13 @@ class TQtWindowSystem : public IWindowSystem {
   void ShowWindow(HWND AWindow, bool AVisible) override {
     TQtWindow* w = Find(AWindow);
     if (!w) return;
-    if (AVisible && w->TopLevel() && (w->Style & WS_CAPTION) == WS_CAPTION) OwnByActiveWindow(*w);
+    // A window made for an owner stays with it (shown, Qt would give a dialog the active window,
+    // none at all under a window manager that has not activated anything yet); a captioned
+    // window without one goes with the active window.
+    if (AVisible && w->TopLevel()) {
+      if (TQtWindow* owner = Find(w->Owner)) OwnBy(*w, owner->window());
+      else if ((w->Style & WS_CAPTION) == WS_CAPTION) OwnByActiveWindow(*w);
+    }
     w->setVisible(AVisible);
   }
 
@@ -581,14 +594,16 @@ class TQtWindowSystem : public IWindowSystem {
   /// that one, as a dialog opened from a dialog does on the desktop: the window manager keeps it
   /// above its owner and treats it as the owner's dialog (transient for it), not as a window of its
   /// own. Shown with no window active, it belongs to none.
-  static void OwnByActiveWindow(TQtWindow& W) {
-    QWidget* active = QApplication::activeWindow();
-    W.winId();  // the native window the relation is set on
+  /// Makes W transient for AOwner's window (none for null or W itself).
+  static void OwnBy(TQtWindow& W, QWidget* AOwner) {
+    W.winId();  // the native windows the relation is set on
     QWindow* own = W.windowHandle();
     if (!own) return;
-    QWindow* owner = active && active != &W ? active->windowHandle() : nullptr;
+    if (AOwner && AOwner != &W) AOwner->winId();
+    QWindow* owner = AOwner && AOwner != &W ? AOwner->windowHandle() : nullptr;
     own->setTransientParent(owner != own ? owner : nullptr);
   }
+  static void OwnByActiveWindow(TQtWindow& W) { OwnBy(W, QApplication::activeWindow()); }
 
   TQtWindow* Find(HWND AWindow) {
     auto it = FWindows.find(AWindow);
@@ -598,20 +613,23 @@ class TQtWindowSystem : public IWindowSystem {
     W.Bounds = ABounds;
     W.Client = AClient;
     if (W.TopLevel()) {
-      W.setGeometry(ABounds.Left + AClient.Left, ABounds.Top + AClient.Top, AClient.Width(), AClient.Height());
+      const TPoint inset = W.Inset();
+      const TSize shown = W.ShownWhole() ? TSize{ABounds.Width(), ABounds.Height()} : TSize{AClient.Width(), AClient.Height()};
+      W.setGeometry(ABounds.Left + inset.X, ABounds.Top + inset.Y, shown.cx, shown.cy);
       // Only a sizeable frame lets the user change the size (and maximise); the window manager
       // sees the others as fixed.
       if (W.Style & WS_THICKFRAME) {
         W.setMinimumSize(0, 0);
         W.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       } else {
-        W.setFixedSize(AClient.Width(), AClient.Height());
+        W.setFixedSize(shown.cx, shown.cy);
       }
     } else {
+      // A child's bounds are in its parent's client coordinates.
       const auto* parent = static_cast<TQtWindow*>(W.parentWidget());
-      const QPoint at = parent->TopLevel() ? QPoint(ABounds.Left, ABounds.Top)
-                                           : QPoint(ABounds.Left + parent->Client.Left, ABounds.Top + parent->Client.Top);
-      W.setGeometry(at.x(), at.y(), ABounds.Width(), ABounds.Height());
+      const TPoint inset = parent->Inset();
+      W.setGeometry(ABounds.Left + parent->Client.Left - inset.X, ABounds.Top + parent->Client.Top - inset.Y,
+                    ABounds.Width(), ABounds.Height());
     }
   }
 
@@ -635,8 +653,8 @@ void TQtWindow::paintEvent(QPaintEvent* E) {
     return;
   }
   TPainterDevice device(painter, E->rect(), false);
-  const TPoint origin = TopLevel() ? TPoint{-Client.Left, -Client.Top} : TPoint{0, 0};
-  device.SetOrigin(origin);
+  const TPoint inset = Inset();
+  device.SetOrigin({-inset.X, -inset.Y});
   const QRect r = E->rect();
   const TPoint tl = WidgetToWindow(r.topLeft());
   host->PaintWindow(Handle, device, {tl.X, tl.Y, tl.X + r.width(), tl.Y + r.height()});
@@ -699,7 +717,12 @@ void TQtWindow::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
   // Only a size the user chose is news to the controls.
   if (TopLevel() && E->spontaneous())
-    if (IWindowHost* host = FOwner.Host()) host->WindowResized(Handle, {width(), height()});
+    if (IWindowHost* host = FOwner.Host()) {
+      // The host takes the client area's size: a window shown whole loses its frame and bars.
+      const bool whole = ShownWhole();
+      const Integer frameW = whole ? Bounds.Width() - Client.Width() : 0, frameH = whole ? Bounds.Height() - Client.Height() : 0;
+      host->WindowResized(Handle, {width() - frameW, height() - frameH});
+    }
 }
 
 void TQtWindow::closeEvent(QCloseEvent* E) {

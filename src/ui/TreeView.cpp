@@ -2,6 +2,7 @@
 #include "ui/TreeView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/SysUtils.h"
 
@@ -460,6 +461,21 @@ void TCustomTreeView::NodesChanged() {
 
 void TCustomTreeView::NodeDeleting(TTreeNode* ANode) {
   FRowsValid = false;
+  const auto inside = [ANode](const TTreeNode* n) { return n && (n == ANode || n->HasAsParent(ANode)); };
+  // A dragged node that goes ends its drag silently; a target that goes is no target.
+  if (inside(FDragNode)) {
+    FDragNode = nullptr;
+    FDropTarget = nullptr;
+    FDragImageRect = {};
+    FDragImageList = nullptr;
+    if (FDragging && !FDestroying) {
+      FDragging = false;
+      SetMouseCapture(false);
+      Invalidate();
+    }
+    FDragging = false;
+  }
+  if (inside(FDropTarget)) FDropTarget = nullptr;
   if (FSelected && (FSelected == ANode || FSelected->HasAsParent(ANode))) {
     FSelected = nullptr;
     if (!FDestroying) Change(nullptr);
@@ -571,15 +587,20 @@ void TCustomTreeView::Paint() {
     if (!Enabled()) state |= cdsDisabled;
     // The item's colours before custom drawing may change them.
     c.Font()->Assign(*Font());
-    const bool showSel = node == FSelected && (focused || !FHideSelection);
-    c.Brush()->SetColor(showSel ? (focused ? clHighlight : clBtnFace) : Color());
-    c.Font()->SetColor(showSel && focused ? clHighlightText : Font()->Color());
+    // The drop target of a drag shows as the focused selection.
+    const bool target = node == FDropTarget;
+    const bool showSel = target || (node == FSelected && !FDropTarget && (focused || !FHideSelection));
+    const bool active = focused || target;
+    c.Brush()->SetColor(showSel ? (active ? clHighlight : clBtnFace) : Color());
+    c.Font()->SetColor(showSel && active ? clHighlightText : Font()->Color());
     bool paintImages = true;
     bool defaultDraw = true;
     if (IsCustomDrawn(dtItem, cdPrePaint)) defaultDraw = CustomDrawItem(node, state, cdPrePaint, paintImages);
     if (defaultDraw) DrawItem(node, rect, paintImages);
     if (IsCustomDrawn(dtItem, cdPostPaint)) CustomDrawItem(node, state, cdPostPaint, paintImages);
   }
+  if (FDragging && FDragImageList && !FDragImageRect.IsEmpty())
+    FDragImageList->Draw(&c, FDragImageRect.Left, FDragImageRect.Top, 0);
 }
 
 void TCustomTreeView::DrawItem(TTreeNode* ANode, const TRect& ARect, bool APaintImages) {
@@ -660,6 +681,11 @@ void TCustomTreeView::DrawButton(TTreeNode* ANode, const TRect& ARect) {
 // ---- input
 
 void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
+  if (FDragging && Key == VK_ESCAPE) {
+    EndDrag(false);
+    Key = 0;
+    return;
+  }
   TCustomControl::KeyDown(Key, Shift);
   const auto& rows = VisibleNodes();
   if (rows.empty()) return;
@@ -708,10 +734,136 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
       if (Shift & ssDouble) {
         DblClick();
         node->SetExpanded(!node->Expanded());
+      } else if (FDragMode == dmAutomatic && (hit & htOnItem) && FSelected == node && !FDragging) {
+        // A drag waits for the mouse to move past the threshold.
+        FDragNode = node;
+        FDragStart = {X, Y};
       }
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomTreeView::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (FDragging) {
+    DragMoveTo(X, Y, dsDragMove);
+    return;
+  }
+  if (!FDragNode || !(Shift & ssLeft)) return;
+  const Integer threshold = Mouse()->DragThreshold();
+  if (std::abs(X - FDragStart.X) <= threshold && std::abs(Y - FDragStart.Y) <= threshold) return;
+  StartDrag(X, Y);
+}
+
+void TCustomTreeView::StartDrag(Integer X, Integer Y) {
+  FDragging = true;
+  FDropTarget = nullptr;
+  FDragAccepted = false;
+  SetMouseCapture(true);
+  // The picture keeps the point where the node was taken under the mouse.
+  TRect at = FDragNode->DisplayRect(true);
+  if (FImages) at.Left -= FImages->Width() + kTreeTextGap;
+  FDragHotSpot = {FDragStart.X - at.Left, FDragStart.Y - at.Top};
+  FDragImageRect = {};
+  FDragImageList = GetDragImages();
+  DragMoveTo(X, Y, dsDragEnter);
+}
+
+void TCustomTreeView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (Button == mbLeft) {
+    if (FDragging) {
+      FDragPos = {X, Y};
+      EndDrag(true);
+    } else {
+      FDragNode = nullptr;
+    }
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCustomTreeView::BeginDrag(bool AImmediate) {
+  if (FDragging || !FSelected) return;
+  const TPoint p = HandleAllocated() ? ScreenToClient(GetCursorPos()) : TPoint{0, 0};
+  FDragNode = FSelected;
+  FDragStart = p;
+  if (AImmediate) StartDrag(p.X, p.Y);
+}
+
+void TCustomTreeView::EndDrag(bool ADrop) {
+  if (!FDragging) {
+    FDragNode = nullptr;
+    return;
+  }
+  const TPoint at = FDragPos;
+  const bool dropped = ADrop && FDragAccepted;
+  FDragging = false;
+  FDragNode = nullptr;
+  FDragAccepted = false;
+  FDropTarget = nullptr;
+  FDragImageRect = {};
+  FDragImageList = nullptr;
+  SetMouseCapture(false);
+  Invalidate();
+  if (dropped && OnDragDrop) OnDragDrop(this, this, at.X, at.Y);
+  if (OnEndDrag) OnEndDrag(this, dropped ? this : nullptr, at.X, at.Y);
+}
+
+void TCustomTreeView::DragMoveTo(Integer X, Integer Y, TDragState AState) {
+  FDragPos = {X, Y};
+  const bool inside = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
+  bool accept = false;
+  if (inside && OnDragOver) {
+    accept = true;
+    OnDragOver(this, this, X, Y, AState, accept);
+  } else if (!inside && FDragAccepted && OnDragOver) {
+    // Leaving the view: the target hears it once.
+    bool ignored = false;
+    OnDragOver(this, this, X, Y, dsDragLeave, ignored);
+  }
+  if (!FDragging) return;  // the handler ended the drag
+  FDragAccepted = inside && accept;
+  SetDropTarget(FDragAccepted ? GetNodeAt(X, Y) : nullptr);
+  MoveDragImage({X, Y});
+}
+
+void TCustomTreeView::SetDropTarget(TTreeNode* ANode) {
+  if (ANode == FDropTarget) return;
+  FDropTarget = ANode;
+  Invalidate();
+}
+
+void TCustomTreeView::MoveDragImage(TPoint AAt) {
+  if (!FDragImageList || FDragImageList->Count() == 0) return;
+  const TRect now{AAt.X - FDragHotSpot.X, AAt.Y - FDragHotSpot.Y, AAt.X - FDragHotSpot.X + FDragImageList->Width(),
+                  AAt.Y - FDragHotSpot.Y + FDragImageList->Height()};
+  if (now == FDragImageRect) return;
+  FDragImageRect = now;
+  Invalidate();
+}
+
+TCustomImageList* TCustomTreeView::GetDragImages() {
+  if (!FDragNode) return nullptr;
+  const Integer image = FImages ? FImages->Width() + kTreeTextGap : 0;
+  TCanvas& measure = *Canvas();
+  measure.Font()->Assign(*Font());
+  const Integer width = image + measure.TextWidth(FDragNode->Text()) + 2 * kTreeTextPad;
+  const Integer height = ItemHeight();
+  TBitmap picture;
+  picture.SetSize(std::max<Integer>(width, 1), height);
+  TCanvas& c = *picture.Canvas();
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(Color());
+  c.FillRect(Rect(0, 0, picture.Width(), height));
+  if (FImages) FImages->Draw(&c, 0, (height - FImages->Height()) / 2, FDragNode->ImageIndex(), Enabled());
+  c.Font()->Assign(*Font());
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(image + kTreeTextPad, (height - c.TextHeight(u"Wy")) / 2, FDragNode->Text());
+  if (!FDragImages) FDragImages = std::make_unique<TImageList>();
+  FDragImages->Clear();
+  FDragImages->SetSize(picture.Width(), height);
+  FDragImages->Add(&picture, nullptr);
+  return FDragImages.get();
 }
 
 bool TCustomTreeView::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {

@@ -4,7 +4,10 @@
 // CanExpand), so a tree over a large structure makes only the nodes the user opens. The view shows
 // the expanded part of the tree one row a node, with buttons and lines in the indent, selects with
 // clicks and keys, scrolls, and lets a descendant or an event colour or draw each item
-// (custom draw, before and after the item is painted).
+// (custom draw, before and after the item is painted). With DragMode dmAutomatic a node pressed
+// and moved drags inside the view: OnDragOver accepts the node under the mouse (the drop target),
+// OnDragDrop takes the drop, OnEndDrag ends every drag; the node's picture (GetDragImages)
+// follows the mouse.
 //
 //   auto* tree = new vcl::TTreeView(form);
 //   tree->SetParent(form);
@@ -167,6 +170,20 @@ using TTVChangingEvent = TMethod<void(TObject* Sender, TTreeNode* Node, bool& Al
 using TTVCustomDrawItemEvent =
     TMethod<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
 
+/// How a drag starts: by the program (dmManual, BeginDrag) or by pressing a node and moving the
+/// mouse past the drag threshold (dmAutomatic).
+enum TDragMode { dmManual, dmAutomatic };
+/// Where the mouse is in a drag over a control: just come in, gone out, moving over it.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+/// Asked while a drag moves over the control at X, Y (client coordinates); Accept comes in True.
+using TDragOverEvent =
+    TMethod<void(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept)>;
+/// An accepted drop at X, Y.
+using TDragDropEvent = TMethod<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
+/// The end of every drag: Target is the control that took the drop, null for a refused or
+/// cancelled one.
+using TEndDragEvent = TMethod<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
+
 /// Hit-test results of GetHitTestInfoAt.
 constexpr Word htAbove = 0x1, htBelow = 0x2, htNowhere = 0x4, htOnItem = 0x8, htOnButton = 0x10,
                htOnIcon = 0x20, htOnIndent = 0x40, htOnLabel = 0x80, htOnRight = 0x100;
@@ -221,6 +238,25 @@ class TCustomTreeView : public TCustomControl {
   void FullExpand();
   void FullCollapse();
 
+  TDragMode DragMode() const noexcept { return FDragMode; }
+  void SetDragMode(TDragMode AValue) noexcept { FDragMode = AValue; }
+  /// Starts dragging the selected node (nothing without one or while a drag runs); with
+  /// AImmediate at once, else once the mouse has moved past the drag threshold.
+  void BeginDrag(bool AImmediate);
+  /// Ends a drag: with ADrop the drop goes to the accepted target (if any), else it is cancelled.
+  void EndDrag(bool ADrop);
+  /// A drag runs (past the threshold).
+  bool Dragging() const noexcept { return FDragging; }
+  /// The node being dragged; null outside a drag.
+  TTreeNode* DragNode() const noexcept { return FDragging ? FDragNode : nullptr; }
+  /// The node the drag was accepted over, painted as selected; null when none.
+  TTreeNode* DropTarget() const noexcept { return FDropTarget; }
+  /// The picture of the dragged node (its image and text) drawn under the mouse; null when the
+  /// drag shows none. Made when a drag starts, kept by the view until the next one.
+  virtual TCustomImageList* GetDragImages();
+  /// Where the drag picture stands now (client coordinates); empty while none is shown.
+  TRect DragImageRect() const noexcept { return FDragImageRect; }
+
   TTVExpandingEvent OnExpanding;
   TTVExpandedEvent OnExpanded;
   TTVCollapsingEvent OnCollapsing;
@@ -230,6 +266,10 @@ class TCustomTreeView : public TCustomControl {
   /// Fired before an item is painted: the handler may change the canvas's colours, or paint the
   /// item itself and clear DefaultDraw.
   TTVCustomDrawItemEvent OnCustomDrawItem;
+  /// Without a handler no target accepts a drop.
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
   void DefaultHandler(TMessage& Message) override;
 
@@ -241,6 +281,8 @@ class TCustomTreeView : public TCustomControl {
   void Paint() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -279,6 +321,12 @@ class TCustomTreeView : public TCustomControl {
   // Indent columns left of a node's text: its level, plus one when roots show buttons or lines.
   Integer IndentLevel(const TTreeNode* ANode) const noexcept;
   Integer ContentWidth();
+  /// The drag of FDragNode starts with the mouse at X, Y.
+  void StartDrag(Integer X, Integer Y);
+  /// A drag moved to X, Y: the target asked, the picture moved.
+  void DragMoveTo(Integer X, Integer Y, TDragState AState);
+  void SetDropTarget(TTreeNode* ANode);
+  void MoveDragImage(TPoint AAt);
 
   std::unique_ptr<TTreeNodes> FNodes;
   std::vector<TTreeNode*> FRows;
@@ -295,6 +343,17 @@ class TCustomTreeView : public TCustomControl {
   bool FReadOnly = false;
   bool FDestroying = false;
   TBorderStyle FBorderStyle = bsSingle;
+  TDragMode FDragMode = dmManual;
+  TTreeNode* FDragNode = nullptr;  // the pressed node until the drag starts, then the dragged one
+  TTreeNode* FDropTarget = nullptr;
+  bool FDragging = false;
+  bool FDragAccepted = false;
+  TPoint FDragStart;
+  TPoint FDragPos;
+  TPoint FDragHotSpot;  // the mouse's place in the picture
+  TRect FDragImageRect;
+  std::unique_ptr<TCustomImageList> FDragImages;  // the view's own drag pictures
+  TCustomImageList* FDragImageList = nullptr;      // what GetDragImages gave for this drag
 };
 
 class TTreeView : public TCustomTreeView {

@@ -99,11 +99,18 @@ Int64 TickNow() {
   return ws ? ws->TickCount() : 0;
 }
 
+/// Whether the layer paints the window's frame and scroll bars: those of child windows and of
+/// pop-ups (top-level windows without a caption or sizing frame, such as a dropped list); a window
+/// system frames the other top-level windows itself.
+bool PaintsOwnFrame(const TWindow& w) {
+  return (w.Style & WS_CHILD) || ((w.Style & WS_CAPTION) != WS_CAPTION && !(w.Style & WS_THICKFRAME));
+}
+
 /// The client area inside the window, from the style bits (and the system's frame at top level).
 TRect ClientInWindow(const TWindow& w) {
   TRect c{0, 0, w.Bounds.Width(), w.Bounds.Height()};
-  if (!(w.Style & WS_CHILD)) {
-    if (IWindowSystem* ws = WindowSystem(); ws && ((w.Style & WS_CAPTION) == WS_CAPTION || (w.Style & WS_THICKFRAME))) {
+  if (!PaintsOwnFrame(w)) {
+    if (IWindowSystem* ws = WindowSystem()) {
       const TRect f = ws->FrameInsets();
       c = {f.Left, f.Top, c.Right - f.Right, c.Bottom - f.Bottom};
     }
@@ -223,9 +230,11 @@ void UpdateBarVisibility(TWindow& w, Integer bar) {
   ClientChanged(w, old);
 }
 
-/// Paints the frame and scroll bars of a child window on ADevice (origin at the window's corner).
+
+/// Paints the frame and scroll bars of a window whose frame the layer paints on ADevice (origin at
+/// the window's corner).
 void PaintNonClient(const TWindow& w, IPaintDevice& d) {
-  if (!(w.Style & WS_CHILD)) return;
+  if (!PaintsOwnFrame(w)) return;
   const TRect r{0, 0, w.Bounds.Width(), w.Bounds.Height()};
   const TPenSpec shadow{ColorToRGB(clBtnShadow)}, light{ColorToRGB(clBtnHighlight)},
       dark{ColorToRGB(cl3DDkShadow)}, face{ColorToRGB(cl3DLight)};
@@ -349,7 +358,7 @@ class THost : public IWindowHost {
     for (TWindow* up = w; up; up = Find(up->Parent))
       if (up->RedrawOff) return;
     PaintNonClient(*w, device);
-    if (w->Style & WS_CHILD) {
+    if (PaintsOwnFrame(*w)) {
       // A style hook may paint over the frame and the scroll bars (origin at the window's corner).
       TCanvas frame;
       frame.SetDevice(&device);

@@ -1,7 +1,9 @@
 // The component library's adapter over the virtual tree: columns shown and hidden by position, the
-// system style's colours, and the moving keys repainting at once.
+// system style's colours, the named colours under the platform's style, and the moving keys
+// repainting at once.
 #include <gtest/gtest.h>
 
+#include "QclTestSupport.h"
 #include "base/Utf.h"
 #include "components/QALVirtualStringTree.h"
 #include "ui/Forms.h"
@@ -35,6 +37,39 @@ TEST(QALVirtualStringTree, UnderTheSystemStyleTheColoursAndButtonsAreTheTreesOwn
   for (vcl::Integer i = 0; i < qvcl::TVTColors::ColorCount; ++i)
     EXPECT_EQ(tree.Colors()->GetColor(i), plain.GetColor(i)) << i;
   EXPECT_FALSE(tree.UsesOwnButtonBitmaps());
+}
+
+TEST(QALVirtualStringTree, UnderThePlatformsStyleSelectionFocusAndDropTakeTheNamedColours) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed(&ws);
+  qrl::InitializeAppContextUnit();
+  {
+    qcltest::TScopedPlatformStyle look;
+    ASSERT_TRUE(QALCustomStyleActive());
+    TQALVirtualStringTree tree;
+    using C = qvcl::TVTColors;
+    const std::pair<vcl::Integer, const char16_t*> named[] = {
+        {C::DropMarkColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::DropTargetColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::FocusedSelectionColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::UnfocusedSelectionColor, u"acl_ActiveSelectedRecordWithoutFocusBack"},
+        {C::FocusedSelectionBorderColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::UnfocusedSelectionBorderColor, u"acl_ActiveSelectedRecordWithoutFocusBack"},
+        {C::SelectionRectangleBlendColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::SelectionRectangleBorderColor, u"acl_ActiveRecordHavingFocusBack"},
+        {C::SelectionTextColor, u"acl_ActiveRecordHavingFocusFont"},
+        {C::UnfocusedColor, u"acl_ActiveRecordWithoutFocusFont"},
+    };
+    for (const auto& [index, name] : named)
+      EXPECT_EQ(vcl::ColorToRGB(tree.Colors()->GetColor(index)), vcl::ColorToRGB(look.Styles()->GetZEFAColor(name)))
+          << index << " " << vcl::StringToUtf8(name);
+    // The face-coloured parts take the style's face, not the system's.
+    for (vcl::Integer index : {C::GridLineColor, C::BorderColor, C::DropTargetBorderColor})
+      EXPECT_EQ(vcl::ColorToRGB(tree.Colors()->GetColor(index)), vcl::ColorToRGB(vcl::StyleServices()->GetSystemColor(vcl::clBtnFace)))
+          << index;
+    EXPECT_TRUE(tree.UsesOwnButtonBitmaps()) << "the platform's triangles";
+  }
+  qrl::FinalizeAppContextUnit();
 }
 
 TEST(QALVirtualStringTree, DownInALongTreeRepaintsAtOnce) {

@@ -128,6 +128,36 @@ TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) 
   EXPECT_FALSE(tree->UseDragImages());
 }
 
+TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
+  auto* tree = new qcl::TQCLTreeView(form);
+  tree->SetParent(form);
+  tree->SetBounds(10, 10, 200, 150);
+  tree->SetDragMode(vcl::dmAutomatic);
+  for (const char16_t* name : {u"Doklady", u"Faktury"}) tree->Items()->Add(nullptr, name);
+  Pump();
+  const vcl::TRect from = tree->Items()->Item(0)->DisplayRect(true), to = tree->Items()->Item(1)->DisplayRect(true);
+  for (bool images : {false, true}) {
+    SCOPED_TRACE(images);
+    tree->SetUseDragImages(images);
+    ws.Advance(1000);  // no double click with the press before
+    ws.MouseDown(tree->Handle(), {from.Left + 2, from.Top + 3});
+    ws.MouseMove(tree->Handle(), {to.Left + 40, to.Top + 3}, vcl::ssLeft);
+    Pump();
+    ASSERT_TRUE(tree->Dragging()) << "the drag itself does not depend on the pictures";
+    vcl::TCustomImageList* pictures = tree->GetDragImages();
+    EXPECT_EQ(pictures != nullptr, images);
+    EXPECT_EQ(tree->DragImageRect().IsEmpty(), !images);
+    if (pictures) {
+      EXPECT_EQ(pictures->Count(), 1);
+      EXPECT_EQ(pictures->Height(), tree->ItemHeight());
+      EXPECT_EQ(pictures->Width(), from.Width()) << "the node's text with its margins";
+    }
+    ws.MouseUp(tree->Handle(), {to.Left + 40, to.Top + 3});
+    Pump();
+    EXPECT_FALSE(tree->Dragging());
+  }
+}
+
 TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
   vcl::TBitmap bitmap;
   bitmap.SetSize(19, 17);

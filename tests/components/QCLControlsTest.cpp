@@ -1,7 +1,9 @@
-// The component library's panel as a modal dialog's button bar, and the label's word wrap.
+// The component library's panel as a modal dialog's button bar, the push buttons under the
+// platform's style, and the label's word wrap.
 #include "components/QCLControls.h"
 
 #include "QclTestSupport.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -30,6 +32,88 @@ class ButtonBarTest : public QclFixture {
     return b;
   }
 };
+
+TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShowsItsFrameOnlyWhenNeeded) {
+  TScopedPlatformStyle look;
+  const auto named = [&](const char16_t* AName) { return vcl::ColorToRGB(look.Styles()->GetZEFAColor(AName)); };
+  auto* edit = new vcl::TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(0, 200, 100, 21);
+  qcl::TQvButton* plain = Button(&form, 10, u"Storno");
+  qcl::TQvButton* byDefault = Button(&form, 60, u"OK");
+  byDefault->SetDefault(true);
+  qcl::TQvButton* link = Button(&form, 110, u"Odkaz");
+  link->SetPaintStyle(qcl::bpsLinkStyle);
+  form.Show();
+  edit->SetFocus();
+  vcl::Application()->ProcessMessages();
+  const auto at = [&](vcl::TWinControl* AButton, Integer AX) { return ws.PixelAt(AButton->Handle(), {AX, 10}); };
+  // The rounded frames' left edges stand at x = 1.
+  const vcl::TColorRef frame = named(u"acl_ControlSecondaryColorFull");
+  EXPECT_EQ(at(byDefault, 1), frame) << "the default button's rounded frame";
+  EXPECT_NE(at(plain, 1), frame);
+  // BM_SETSTYLE as a plain push button takes the mark away while Default stays; another style
+  // brings the Default property back.
+  constexpr vcl::Cardinal BM_SETSTYLE = 0x00F4;
+  byDefault->Perform(BM_SETSTYLE, 0, 1);
+  vcl::Application()->ProcessMessages();
+  EXPECT_NE(at(byDefault, 1), frame);
+  EXPECT_TRUE(byDefault->Default());
+  byDefault->Perform(BM_SETSTYLE, 2, 1);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(byDefault, 1), frame);
+  // A link: no frame until the mouse comes, then a blank one; focused, the secondary colour.
+  const vcl::TColorRef behind = at(link, 1);
+  EXPECT_NE(behind, named(u"acl_BlankColor"));
+  link->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(link, 1), named(u"acl_BlankColor"));
+  link->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(link, 1), frame);
+  link->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  edit->SetFocus();
+  // Disabled, its caption takes the light secondary colour and it has no frame.
+  link->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(link, 1), behind);
+  int light = 0;
+  for (Integer y = 0; y < link->Height(); ++y)
+    for (Integer x = 0; x < link->Width(); ++x)
+      if (ws.PixelAt(link->Handle(), {x, y}) == named(u"acl_ControlSecondaryColorLight")) ++light;
+  EXPECT_GT(light, 0) << "the caption in the light colour";
+}
+
+TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnColourWithout) {
+  struct TCase {
+    const char* What;
+    bool Bottom;
+    qcl::TQCLPanelColorScheme Scheme;
+    const char16_t* Styled;  // the named colour under the platform's style
+    bool OwnColourWithout;   // without the style manager: its Color (else white)
+  };
+  const TCase cases[] = {
+      {"a dialog's button bar", true, qcl::pcDefault, u"acl_PanelBottomInModalDialog", true},
+      {"a wizard's white panel", false, qcl::pcWizardWhite, u"acl_PanelColorWizardWhite", false},
+      {"a plain panel", false, qcl::pcDefault, u"acl_PanelColorDefault", true},
+  };
+  for (bool styled : {false, true}) {
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (styled ? " styled" : " system"));
+      qcl::TQvPanel* panel = Panel(&form, vcl::alNone, 0, 100);
+      panel->SetBottomInModalDialog(c.Bottom);
+      panel->SetPanelColorScheme(c.Scheme);
+      if (c.Scheme == qcl::pcDefault) panel->SetColor(vcl::clYellow);
+      const vcl::TColor expected = styled ? look->Styles()->GetZEFAColor(c.Styled)
+                                   : c.OwnColourWithout ? vcl::clYellow
+                                                        : vcl::clWhite;
+      EXPECT_EQ(vcl::ColorToRGB(panel->GetBackgroundColor()), vcl::ColorToRGB(expected));
+      panel->Free();
+    }
+  }
+}
 
 TEST_F(ButtonBarTest, AnInnerPanelAlignedRightPacksItsButtonsAndTheBarIs33High) {
   qcl::TQvPanel* bar = Panel(&form, vcl::alBottom, 0, 500);

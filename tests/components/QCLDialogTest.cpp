@@ -6,6 +6,9 @@
 
 #include "QclTestSupport.h"
 #include "base/Exceptions.h"
+#include "profiler/ProfilerACe.h"
+#include "profiler/ProfilerDataStore.h"
+#include "profiler/ProfilerOutputStatistics.h"
 
 namespace {
 
@@ -102,6 +105,36 @@ TEST_F(ModalServiceTest, ParentsAreResolvedAndReservedValuesCountAsNone) {
   EXPECT_EQ(qcl::QCLDialog::GetParentForm(inner), &owner);
   vcl::TCustomControl loose(nullptr);
   EXPECT_THROW(qcl::QCLDialog::GetParentForm(&loose), vcl::EAssertionFailed);
+}
+
+TEST_F(ModalServiceTest, EveryDialogCountsForTheUserInteractionAreaWhileAProfilerServiceIsThere) {
+  // Without a profiler service nothing is reported and the dialog still shows.
+  {
+    TAnsweringForm form;
+    EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
+  }
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, vcl::New<profiler::TQvProfilerACe>());
+  auto ace = qrl::GetGlobalAppContext()->GetExtension<profiler::IQvProfilerACe>();
+  auto store = vcl::New<profiler::TQvProfilerDataStore>();
+  store->Init();
+  ace.As<profiler::IQvProfilerACeController>()->SetDataStore(store);
+  auto handler = ace.As<profiler::IQvProfilingHandler>();
+  handler->Start();
+  // A dialog that answers and one whose handler fails: both calls are closed.
+  for (bool raise : {false, true}) {
+    TAnsweringForm form(raise);
+    qcl::QCLDialog::ShowModal(&form, static_cast<vcl::TCustomForm*>(nullptr));
+  }
+  handler->Stop();
+  vcl::IPtr<profiler::IQvProfilerOutput> output = profiler::CFxProfilerOutputStatistic::New(handler);
+  handler.As<profiler::IQvExportStatistics>()->Export(output, profiler::ogbAreaClassMethod);
+  auto list = output.As<profiler::IQvMethodsList>();
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(vcl::StringToUtf8(list->GetItem(0)->GetDisplayMethod()), "UI.QCLDialog.QvShowModal");
+  EXPECT_EQ(list->GetItem(0)->GetNumberOfCalls(), 2);
+  profiler::CFxProfilerOutputStatistic::Dispose(output);
+  store->Dispose();
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The profiler window and its results views on the headless window system, over a real profiler
 // service with a data store: Start, recorded calls, Stop and the three groupings; the filter, the
 // sorting and the exported text's bytes; saving and loading profile files, and the files that are
-// no profile; the threads dialog; the window made once by the service.
+// no profile; the splitters of the views; the threads dialog; the window made once by the service.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/Utf.h"
 #include "core/HeadlessUI.h"
@@ -267,6 +268,85 @@ TEST_F(ProfilingWindow, ASecondShowStatisticsWithoutNewCallsKeepsTheShownOnes) {
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 1);
 }
 
+TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAndShowingAgain) {
+  TQvProfilingHandlerFrame* view = First();
+  EXPECT_FALSE(view->splCallers->Visible()) << "callers and children show only with their buttons down";
+  EXPECT_FALSE(view->splChildrenCalls->Visible());
+  const auto show = [&](bool ACallers, bool AChildren) {
+    view->tbShowCallers->SetDown(ACallers);
+    view->actShowCallersExecute(nullptr);
+    view->tbShowChildrenCalls->SetDown(AChildren);
+    view->actShowChildrenCallsExecute(nullptr);
+    vcl::Application()->ProcessMessages();
+  };
+  // The right side from the top down, every control touching the next, splitters 3 pixels thick,
+  // the methods list never squeezed out; the threads' splitter right of the threads.
+  const auto expectLayout = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    const std::vector<std::pair<const char*, vcl::TControl*>> column = {
+        {"callers", view->pnCallers},           {"callers' splitter", view->splCallers},
+        {"methods", view->pnMethods},           {"children's splitter", view->splChildrenCalls},
+        {"children", view->pnChildrenCalls},    {"detail's splitter", view->splMethodDetail},
+        {"detail", view->pnMethodDetail}};
+    vcl::Integer top = 0;
+    for (const auto& [what, control] : column) {
+      EXPECT_TRUE(control->Visible()) << what;
+      EXPECT_EQ(control->Top(), top) << what;
+      top = control->Top() + control->Height();
+    }
+    EXPECT_EQ(top, view->pnRight->ClientHeight());
+    for (vcl::TSplitter* s : {view->splCallers, view->splChildrenCalls, view->splMethodDetail})
+      EXPECT_EQ(s->Height(), 3) << U8(s->Name());
+    EXPECT_GT(view->pnMethods->Height(), 100) << "the methods list keeps the room the panels leave";
+    EXPECT_EQ(view->splThreads->Width(), 3);
+    EXPECT_EQ(view->splThreads->Left(), view->pnThreads->Left() + view->pnThreads->Width());
+    const std::pair<vcl::TSplitter*, vcl::TControl*> resizes[] = {{view->splThreads, view->pnThreads},
+                                                                  {view->splCallers, view->pnCallers},
+                                                                  {view->splChildrenCalls, view->pnChildrenCalls},
+                                                                  {view->splMethodDetail, view->pnMethodDetail}};
+    for (const auto& [splitter, panel] : resizes) EXPECT_EQ(splitter->ResizeControl(), panel) << U8(splitter->Name());
+  };
+  show(true, true);
+  expectLayout("shown");
+  window->SetBounds(window->Left(), window->Top(), window->Width() + 300, window->Height() + 250);
+  vcl::Application()->ProcessMessages();
+  expectLayout("enlarged");
+  window->SetBounds(window->Left(), window->Top(), window->Width() - 400, window->Height() - 350);
+  vcl::Application()->ProcessMessages();
+  expectLayout("made smaller");
+  // Hidden, the window resized meanwhile, and shown again: each panel comes back where it stood.
+  show(false, false);
+  EXPECT_FALSE(view->splCallers->Visible());
+  EXPECT_FALSE(view->splChildrenCalls->Visible());
+  window->SetBounds(window->Left(), window->Top(), window->Width() + 200, window->Height() + 300);
+  vcl::Application()->ProcessMessages();
+  show(true, true);
+  expectLayout("shown again after a resize");
+  // A view without a detail panel shows no splitter for it.
+  TQvProfilingHandlerFrame* other = window->FrameAreaMethod();
+  EXPECT_FALSE(other->pnMethodDetail->Visible());
+  EXPECT_FALSE(other->splMethodDetail->Visible());
+}
+
+TEST_F(ProfilingWindow, TheNextPageTakesOverTheThreadTheSortingAndTheColumnWidths) {
+  Run();
+  TQvProfilingHandlerFrame* from = First();
+  TQvProfilingHandlerFrame* to = window->FrameAreaMethod();
+  // This thread's node, a sort by the method column, a wider method column in every list.
+  vcl::TListView* view = from->lvMethodStatistics;
+  qvcl::PVirtualNode thread = from->tvThreads->GetLastChild(from->tvThreads->RootNode());
+  from->tvThreads->SetSelected(thread, true);
+  from->tvThreads->SetFocusedNode(thread);
+  from->SortByColumn(from->MethodsList().get(), view, view->Column(0));
+  for (vcl::TListView* v : {from->lvCallers, from->lvMethodStatistics, from->lvChildrenCalls}) v->Column(0)->SetWidth(345);
+  ASSERT_NE(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
+  window->pgcGroupBy->SelectNextPage(true);
+  EXPECT_EQ(window->pgcGroupBy->ActivePageIndex(), 1);
+  EXPECT_EQ(to->MethodsList()->GetSelectKeys(), from->MethodsList()->GetSelectKeys()) << "the same thread";
+  EXPECT_EQ(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
+  for (vcl::TListView* v : {to->lvCallers, to->lvMethodStatistics, to->lvChildrenCalls}) EXPECT_EQ(v->Column(0)->Width(), 345);
+}
+
 TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
   window->ThreadsEdit()->memThreads->Lines()->SetText(u"1234\nabc\n0\n");
   window->actStart->Execute();
@@ -297,6 +377,7 @@ TEST_F(ProfilingWindow, TheServiceMakesTheWindowOnceAndShowsItAgain) {
   auto* made = dynamic_cast<TQvProfilingForm*>(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm());
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Visible());
+  EXPECT_EQ(made->WindowState(), vcl::wsMaximized) << "it opens maximised";
   made->Close();
   EXPECT_FALSE(made->Visible()) << "closing only hides it";
   handler->ShowControlForm();

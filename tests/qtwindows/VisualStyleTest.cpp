@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <string>
 
 #include "components/QCLComboBox.h"
 #include "components/QCLBevel.h"
@@ -249,6 +250,65 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
   const QImage after = TopWidget(u"StylePicture")->grab().toImage();
   EXPECT_EQ(PixelAt(after, &f.Form, &f.Form, {395, 200}), 0xF0F0F0);
+}
+
+/// The combo box's dropped list is a pop-up window of its own: its frame and scroll bar are painted
+/// by the visual layer in the look's colours - the system's, or the style's named ones - on the
+/// window Qt shows, not cut off at the list's client area.
+TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
+  struct TLook {
+    bool Styled;
+    const char* Shot;
+  };
+  for (const TLook look : {TLook{false, "style_system_combo_scrolling_list.png"}, TLook{true, "style_zefa_combo_scrolling_list.png"}}) {
+    SCOPED_TRACE(look.Shot);
+    if (look.Styled) styles->SetZefaStyle();
+    else styles->SetSystemStyle(false);
+    ASSERT_EQ(vcl::TStyleManager::IsCustomStyleActive(), look.Styled);
+    vcl::TForm form(nullptr);
+    form.SetName(u"DroppedListForm");
+    form.SetCaption(u"Seznam");
+    form.SetBounds(120, 120, 300, 120);
+    auto* combo = new qcl::TQCLComboBox(&form);
+    combo->SetParent(&form);
+    combo->SetBounds(10, 10, 180, 21);
+    combo->SetStyle(qcl::csDropDownList);
+    for (int i = 1; i <= 15; ++i) combo->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    combo->SetItemIndex(0);
+    combo->SetDropDownCount(6);
+    form.Show();
+    Settle();
+    combo->DropDown();
+    Settle();
+    QWidget* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != TopWidget(u"DroppedListForm")) list = w;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Shot(list, look.Shot));
+    vcl::TCustomListBox* box = combo->List();
+    EXPECT_EQ(list->width(), box->Width()) << "the pop-up is shown whole, frame and bar included";
+    EXPECT_EQ(list->height(), box->Height());
+    const QImage picture = list->grab().toImage();
+    const auto pixel = [&](int AX, int AY) {
+      const QRgb rgb = picture.pixel(AX, AY);
+      return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+    };
+    const auto system = [](vcl::TColor AColor) { return static_cast<TColor>(vcl::ColorToRGB(AColor)); };
+    const int w = picture.width(), h = picture.height();
+    const int bar = vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
+    EXPECT_EQ(pixel(0, h / 2), system(vcl::clWindowFrame)) << "the frame's left edge";
+    EXPECT_EQ(pixel(w / 3, h - 1), system(vcl::clWindowFrame)) << "the frame's bottom edge";
+    EXPECT_EQ(pixel(w - 1 - bar / 2, h - 1 - bar - 3), system(vcl::clScrollBar)) << "the track under the thumb";
+    EXPECT_EQ(pixel(w - 1 - bar / 2, 1 + bar / 2 + 3), system(vcl::clBtnFace)) << "the up arrow's face";
+    if (look.Styled) {
+      // The style's own colours, not the system's.
+      EXPECT_EQ(system(vcl::clWindowFrame), static_cast<TColor>(0xBDB2A9));
+      EXPECT_EQ(system(vcl::clScrollBar), static_cast<TColor>(0xF2EDE9));
+      EXPECT_EQ(bar, 14) << "the style's scroll-bar width";
+    }
+    combo->CloseUp(false);
+    Settle();
+  }
 }
 
 }  // namespace

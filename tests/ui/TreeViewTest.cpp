@@ -1,6 +1,9 @@
 // The tree view of the visual layer: nodes made on demand, rows of the expanded part, selection by
-// keys and clicks, custom drawing.
+// keys and clicks, custom drawing, dragging nodes inside the view.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
@@ -143,6 +146,119 @@ TEST_F(TreeViewTest, CustomDrawingColoursTheItemBeforeItIsPainted) {
   Pump();
   const vcl::TRect r = t->Items()->GetFirstNode()->DisplayRect(true);
   EXPECT_EQ(WS.PixelAt(t->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
+}
+
+/// Records a drag's events; accepts a target only over a node other than the dragged one.
+struct TDragRecorder : vcl::TObject {
+  std::vector<std::string> Events;
+  bool Refuse = false;
+  void DragOver(vcl::TObject* Sender, vcl::TObject* Source, Integer X, Integer Y, vcl::TDragState State, bool& Accept) {
+    auto* tree = static_cast<vcl::TCustomTreeView*>(Sender);
+    vcl::TTreeNode* over = tree->GetNodeAt(X, Y);
+    Accept = !Refuse && Source == Sender && over && over != tree->DragNode();
+    if (State != vcl::dsDragMove) Events.push_back(State == vcl::dsDragEnter ? "enter" : "leave");
+  }
+  void DragDrop(vcl::TObject* Sender, vcl::TObject*, Integer X, Integer Y) {
+    vcl::TTreeNode* over = static_cast<vcl::TCustomTreeView*>(Sender)->GetNodeAt(X, Y);
+    Events.push_back("drop on " + (over ? U8(over->Text()) : std::string("nothing")));
+  }
+  void EndDrag(vcl::TObject* Sender, vcl::TObject* Target, Integer, Integer) {
+    Events.push_back(Target == Sender ? "end taken" : "end refused");
+  }
+};
+
+TEST_F(TreeViewTest, ANodePressedAndMovedPastTheThresholdDragsItsPictureToATargetThatAccepts) {
+  vcl::TTreeView* t = NewTree();
+  t->SetDragMode(vcl::dmAutomatic);
+  for (const char16_t* name : {u"A", u"B", u"C"}) t->Items()->Add(nullptr, name);
+  TDragRecorder recorder;
+  Pump();
+  const auto mid = [&](Integer AIndex) {
+    const vcl::TRect r = t->Items()->Item(AIndex)->DisplayRect(true);
+    return vcl::TPoint{r.Left + 3, (r.Top + r.Bottom) / 2};
+  };
+  struct TCase {
+    const char* What;
+    bool Handlers;
+    bool Refuse;
+    Integer To;       // node index the mouse goes to; -1: a few pixels only
+    bool Escape;      // Escape before the release
+    std::vector<std::string> Events;
+  };
+  const TCase cases[] = {
+      {"onto another node", true, false, 2, false, {"enter", "drop on C", "end taken"}},
+      {"onto itself", true, false, 0, false, {"enter", "end refused"}},
+      {"refused by the handler", true, true, 1, false, {"enter", "end refused"}},
+      {"without handlers nothing takes it", false, false, 2, false, {}},
+      {"within the threshold it stays a click", true, false, -1, false, {}},
+      {"Escape cancels", true, false, 2, true, {"enter", "end refused"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    recorder.Events.clear();
+    recorder.Refuse = c.Refuse;
+    t->OnDragOver = c.Handlers ? vcl::TDragOverEvent(&recorder, &TDragRecorder::DragOver) : vcl::TDragOverEvent();
+    t->OnDragDrop = c.Handlers ? vcl::TDragDropEvent(&recorder, &TDragRecorder::DragDrop) : vcl::TDragDropEvent();
+    t->OnEndDrag = c.Handlers ? vcl::TEndDragEvent(&recorder, &TDragRecorder::EndDrag) : vcl::TEndDragEvent();
+    WS.Advance(1000);  // no double click with the press before
+    const vcl::TPoint from = mid(0);
+    const vcl::TPoint to = c.To < 0 ? vcl::TPoint{from.X + 3, from.Y + 2} : vcl::TPoint{mid(c.To).X + 20, mid(c.To).Y};
+    WS.MouseDown(t->Handle(), from);
+    Pump();
+    EXPECT_EQ(t->Selected(), t->Items()->Item(0)) << "the press selects the node";
+    WS.MouseMove(t->Handle(), {from.X, from.Y + 1}, vcl::ssLeft);
+    WS.MouseMove(t->Handle(), to, vcl::ssLeft);
+    Pump();
+    EXPECT_EQ(t->Dragging(), c.To >= 0);
+    if (t->Dragging()) {
+      EXPECT_EQ(t->DragNode(), t->Items()->Item(0));
+      const bool accepted = c.Handlers && !c.Refuse && c.To > 0;
+      EXPECT_EQ(t->DropTarget(), accepted ? t->Items()->Item(c.To) : nullptr);
+      // The node's picture follows the mouse, keeping the point where it was taken under it.
+      const vcl::TRect picture = t->DragImageRect();
+      EXPECT_TRUE(picture.Contains(to)) << picture.Left << "," << picture.Top;
+      EXPECT_EQ(to.X - picture.Left, from.X - (t->Items()->Item(0)->DisplayRect(true).Left));
+      // Right of the target's text the row is blank but for the picture's text.
+      int ink = 0;
+      for (Integer y = picture.Top; y < picture.Bottom; ++y)
+        for (Integer x = picture.Left; x < picture.Right; ++x)
+          if (WS.PixelAt(t->Handle(), {x, y}) == vcl::ColorToRGB(t->Font()->Color())) ++ink;
+      EXPECT_GT(ink, 0) << "the node's text is drawn in the picture";
+    }
+    if (c.Escape) {
+      WS.PressKey(vcl::VK_ESCAPE);
+      Pump();
+      EXPECT_FALSE(t->Dragging());
+    }
+    WS.MouseUp(t->Handle(), to);
+    Pump();
+    EXPECT_FALSE(t->Dragging());
+    EXPECT_EQ(t->DropTarget(), nullptr);
+    EXPECT_TRUE(t->DragImageRect().IsEmpty());
+    EXPECT_EQ(recorder.Events, c.Events);
+    EXPECT_EQ(t->Items()->Count(), 3) << "the view moves nothing itself";
+  }
+}
+
+TEST_F(TreeViewTest, ADraggedNodeThatIsDeletedEndsTheDragWithoutEvents) {
+  vcl::TTreeView* t = NewTree();
+  t->SetDragMode(vcl::dmAutomatic);
+  for (const char16_t* name : {u"A", u"B"}) t->Items()->Add(nullptr, name);
+  TDragRecorder recorder;
+  t->OnDragOver = {&recorder, &TDragRecorder::DragOver};
+  t->OnEndDrag = {&recorder, &TDragRecorder::EndDrag};
+  Pump();
+  const vcl::TRect a = t->Items()->Item(0)->DisplayRect(true), b = t->Items()->Item(1)->DisplayRect(true);
+  WS.MouseDown(t->Handle(), {a.Left + 3, a.Top + 3});
+  WS.MouseMove(t->Handle(), {b.Left + 30, b.Top + 3}, vcl::ssLeft);
+  Pump();
+  ASSERT_TRUE(t->Dragging());
+  t->Items()->Item(0)->Delete();
+  EXPECT_FALSE(t->Dragging());
+  EXPECT_EQ(t->DragNode(), nullptr);
+  WS.MouseUp(t->Handle(), {b.Left + 30, b.Top + 3});
+  Pump();
+  EXPECT_EQ(recorder.Events, std::vector<std::string>{"enter"});
 }
 
 }  // namespace
