@@ -58,9 +58,10 @@ void TProgressBar::Paint() {
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 23, 22); }
 
+// The menu is not touched here: a sibling freed with the same owner may be gone already, and the
+// component's own destruction unlinks its free notifications.
 TToolButton::~TToolButton() {
   if (FToolBar) FToolBar->RemoveButton(this);
-  if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
 }
 
 Integer TToolButton::Index() const {
@@ -172,8 +173,6 @@ TToolBar::~TToolBar() {
   // Buttons freed with the bar's children must not reach back into a bar that is going.
   for (TToolButton* b : FButtons) b->FToolBar = nullptr;
   FButtons.clear();
-  for (TCustomImageList* list : {FImages, FDisabledImages, FHotImages})
-    if (list) list->RemoveFreeNotification(this);
 }
 
 TToolButton* TToolBar::Buttons(Integer AIndex) const {
