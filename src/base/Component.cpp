@@ -17,8 +17,10 @@ namespace {
 
 template <class T>
 void Erase(std::vector<T*>& AList, const T* AItem) {
-  const auto it = std::find(AList.begin(), AList.end(), AItem);
-  if (it != AList.end()) AList.erase(it);
+  // Entries are unique. Searched from the end: components, items and watchers mostly go in the
+  // reverse order of their coming, so freeing many of them stays linear in their number.
+  const auto it = std::find(AList.rbegin(), AList.rend(), AItem);
+  if (it != AList.rend()) AList.erase(std::next(it).base());
 }
 
 }  // namespace

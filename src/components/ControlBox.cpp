@@ -1,6 +1,7 @@
 #include "components/ControlBox.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/ScopeGuard.h"
 #include "components/DPIScaling.h"
@@ -255,25 +256,33 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
   std::stable_sort(AList.begin(), AList.end(),
                    [byLeft](TControl* a, TControl* b) { return byLeft ? a->Left() < b->Left() : a->Top() < b->Top(); });
   std::stable_partition(AList.begin(), AList.end(), [](TControl* c) { return c->Align() == vcl::alNone; });
-  // Windowed controls in tab order; each unwindowed control stays after the one it followed.
+  // Windowed controls in tab order; each unwindowed control stays after the one it followed. The list
+  // falls into runs (a windowed control and the unwindowed ones after it; a leading run of unwindowed
+  // controls keeps its place) and the runs are ordered by their head's tab position, in linear-log time.
   std::vector<vcl::TWinControl*> tabOrder;
   GetTabOrderList(tabOrder);
-  auto inTabOrder = [&](TControl* c) { return std::find(tabOrder.begin(), tabOrder.end(), c) != tabOrder.end(); };
-  std::vector<TControl*> rest(AList);
-  AList.clear();
-  while (!rest.empty() && !inTabOrder(rest.front())) {
-    AList.push_back(rest.front());
-    rest.erase(rest.begin());
+  std::unordered_map<const TControl*, size_t> tabPos;
+  tabPos.reserve(tabOrder.size());
+  for (size_t i = 0; i < tabOrder.size(); ++i) tabPos.emplace(tabOrder[i], i);
+  struct TRun {
+    size_t Pos, Begin, End;
+  };
+  std::vector<TRun> runs;
+  size_t lead = 0;
+  while (lead < AList.size() && !tabPos.count(AList[lead])) ++lead;
+  for (size_t i = lead; i < AList.size(); ++i) {
+    auto it = tabPos.find(AList[i]);
+    if (it != tabPos.end())
+      runs.push_back({it->second, i, i + 1});
+    else
+      runs.back().End = i + 1;
   }
-  for (vcl::TWinControl* win : tabOrder) {
-    auto it = std::find(rest.begin(), rest.end(), static_cast<TControl*>(win));
-    if (it == rest.end()) continue;
-    auto end = std::next(it);
-    while (end != rest.end() && !inTabOrder(*end)) ++end;
-    AList.insert(AList.end(), it, end);
-    rest.erase(it, end);
-  }
-  AList.insert(AList.end(), rest.begin(), rest.end());
+  std::stable_sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Pos < b.Pos; });
+  std::vector<TControl*> sorted(AList.begin(), AList.begin() + static_cast<std::ptrdiff_t>(lead));
+  sorted.reserve(AList.size());
+  for (const TRun& run : runs)
+    sorted.insert(sorted.end(), AList.begin() + static_cast<std::ptrdiff_t>(run.Begin), AList.begin() + static_cast<std::ptrdiff_t>(run.End));
+  AList.swap(sorted);
 }
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {

@@ -354,4 +354,121 @@ void TQvMultiMenuControl::Choice() {
   if (index >= 0) ExecuteIndex(this, index);
 }
 
+// ---- popup-menu actions -----------------------------------------------------------------------------
+
+namespace {
+
+/// Binds a multi-action to a popup menu (owned by the action): rebuilds the action's items from the
+/// menu and clicks the entry of a chosen item.
+class TQCLPopupMenuActionEventHolder : public vcl::TComponent {
+ public:
+  explicit TQCLPopupMenuActionEventHolder(TQCLCustMultiAction* AAction) : vcl::TComponent(AAction) {}
+  ~TQCLPopupMenuActionEventHolder() override { Bind(nullptr, nullptr); }
+
+  void Bind(TQCLCustMultiAction* AAction, vcl::TPopupMenu* AMenu) {
+    Unbind();
+    FAction = AAction;
+    FMenu = AMenu;
+    if (!FAction || !FMenu) return;
+    FAction->FreeNotification(this);
+    FMenu->FreeNotification(this);
+    FMenu->OnChange = vcl::TMenuChangeEvent(this, &TQCLPopupMenuActionEventHolder::MenuChange);
+    FAction->OnPrepare = TQCLPrepareActionEvent(this, &TQCLPopupMenuActionEventHolder::Prepare);
+    FAction->OnExecuteItem = TComboButtonOnClickEvent(this, &TQCLPopupMenuActionEventHolder::ExecuteItem);
+    Rebuild();
+  }
+
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override {
+    vcl::TComponent::Notification(AComponent, Operation);
+    if (Operation != vcl::opRemove) return;
+    if (AComponent == FMenu) FMenu = nullptr;
+    if (AComponent == FAction) FAction = nullptr;
+    if (AComponent == FMenu || AComponent == FAction || !FMenu || !FAction) Unbind();
+  }
+
+ private:
+  void Unbind() {
+    if (FMenu && FMenu->OnChange == vcl::TMenuChangeEvent(this, &TQCLPopupMenuActionEventHolder::MenuChange))
+      FMenu->OnChange = {};
+    if (FAction) {
+      if (FAction->OnPrepare == TQCLPrepareActionEvent(this, &TQCLPopupMenuActionEventHolder::Prepare))
+        FAction->OnPrepare = {};
+      if (FAction->OnExecuteItem == TComboButtonOnClickEvent(this, &TQCLPopupMenuActionEventHolder::ExecuteItem))
+        FAction->OnExecuteItem = {};
+    }
+    if (FMenu) FMenu->RemoveFreeNotification(this);
+    if (FAction && FAction != Owner()) FAction->RemoveFreeNotification(this);
+    FMenu = nullptr;
+    FAction = nullptr;
+  }
+
+  void MenuChange(vcl::TObject*, vcl::TMenuItem*, bool) { Rebuild(); }
+
+  void Prepare(vcl::TObject*, vcl::TContainedAction*, bool& Active) {
+    Active = FMenu != nullptr;
+    if (Active) Rebuild();
+  }
+
+  static void AddLeaves(vcl::TStringList& AItems, vcl::TMenuItem* AItem, const vcl::String& APath) {
+    for (vcl::Integer i = 0; i < AItem->Count(); ++i) {
+      vcl::TMenuItem* child = AItem->Items(i);
+      const vcl::String path = APath + u"\\" + child->Caption();
+      if (child->Count() == 0)
+        AItems.AddObject(path, child);
+      else
+        AddLeaves(AItems, child, path);
+    }
+  }
+
+  void Rebuild() {
+    if (!FAction || !FMenu) return;
+    vcl::TStringList items;
+    vcl::TMenuItem* root = FMenu->Items();
+    for (vcl::Integer i = 0; i < root->Count(); ++i) {
+      vcl::TMenuItem* entry = root->Items(i);
+      if (entry->Count() == 0) {
+        items.AddObject(entry->Caption(), entry);
+      } else {
+        FAction->SetSubItemsDelimiter(u"\\");
+        AddLeaves(items, entry, entry->Caption());
+      }
+    }
+    FAction->SetItems(items);
+  }
+
+  static bool Contains(vcl::TMenuItem* AParent, const vcl::TObject* AItem) {
+    for (vcl::Integer i = 0; i < AParent->Count(); ++i) {
+      vcl::TMenuItem* child = AParent->Items(i);
+      if (child == AItem || Contains(child, AItem)) return true;
+    }
+    return false;
+  }
+
+  void ExecuteItem(vcl::TObject*, vcl::Integer Index) {
+    if (!FAction || !FMenu || Index < 0 || Index >= FAction->Items()->Count()) return;
+    // An entry freed since the items were taken is not clicked.
+    vcl::TObject* entry = FAction->Items()->Objects(Index);
+    if (!Contains(FMenu->Items(), entry)) return;
+    auto* item = static_cast<vcl::TMenuItem*>(entry);
+    if (item->Enabled()) item->Click();
+  }
+
+  TQCLCustMultiAction* FAction = nullptr;
+  vcl::TPopupMenu* FMenu = nullptr;
+};
+
+}  // namespace
+
+TQCLCustMultiAction* TQCLCustMultiAction::CreatePopupMenuAction(vcl::TComponent* AOwner, vcl::StringView ACaption,
+                                                                vcl::TPopupMenu* AMenu) {
+  VCL_ASSERT(AMenu != nullptr);
+  auto* action = new TQCLCustMultiAction(AOwner);
+  action->SetCaption(ACaption);
+  if (AMenu->Items()->Count() > 0) action->SetHint(AMenu->Items()->Items(0)->Hint());
+  auto* holder = new TQCLPopupMenuActionEventHolder(action);
+  holder->Bind(action, AMenu);
+  action->OnPopup = AMenu->OnPopup;
+  return action;
+}
+
 }  // namespace qcl

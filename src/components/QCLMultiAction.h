@@ -116,6 +116,15 @@ class TQCLCustMultiAction : public TQCLAction {
   bool Execute() override;
   /// StandardClickEvent for item Index.
   void StandardMultiClickEvent(vcl::TObject* Sender, vcl::Integer Index);
+  /// A multi-action owned by AOwner that offers AMenu's entries as its items: an entry without
+  /// children by its caption, every leaf below an entry with children by the captions along its path
+  /// joined by "\" (then SubItemsDelimiter is "\"). The items follow the menu whenever it changes and
+  /// whenever the action is prepared (a prepared action is active only while a menu is bound);
+  /// running item i clicks its entry when that is enabled and still in the menu. Hint: the first
+  /// entry's hint; OnPopup: the menu's. The menu's OnChange is taken over while bound; freeing the
+  /// menu or the action unbinds both. Raises EAssertionFailed without AMenu.
+  static TQCLCustMultiAction* CreatePopupMenuAction(vcl::TComponent* AOwner, vcl::StringView ACaption,
+                                                    vcl::TPopupMenu* AMenu);
 
  private:
   void ItemsChange(vcl::TObject* Sender);

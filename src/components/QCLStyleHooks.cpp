@@ -13,6 +13,7 @@
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QCLStringGrid.h"
+#include "components/QCLToolBar.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/Themes.h"
 
@@ -36,6 +37,7 @@ const THookRegistration kHooks[] = {
     {&TQCLButton::StaticClass, &vcl::MakeStyleHook<TQCLButtonStyleHook>},
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
+    {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
 };
 
 void ReloadImages(qrl::IQvApplicationContext* AContext, vcl::Integer AColorForACL, bool AReload) {

@@ -1,7 +1,7 @@
 // The menu merger: merging a source menu into a target and undoing it leaves the target exactly as
 // it was and gives the copies' state back to the source; ">" items stay at the end; merges stack;
 // a failing merge is undone; a menu freed with merges left undoes them quietly; thousands of
-// merge cycles keep memory flat.
+// merge cycles keep memory flat; the platform's main menu merges, unmerges and does nothing unmerged.
 #include "businessui/MenuMerger.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Utf.h"
+#include "components/QvMainMenu.h"
 #include "ui/Actions.h"
 
 #if defined(__has_feature)
@@ -224,6 +225,37 @@ TEST_F(MenuMergerTest, TenThousandCyclesKeepMemoryFlat) {
   EXPECT_EQ(target->ComponentCount(), 0);
   // A merge's records come to some kilobytes: ten thousand kept would be tens of megabytes.
   EXPECT_LT(HeapInUse(), heap + 64 * 1024);
+}
+
+TEST(MainMenuMergeTest, AMainMenuMergesUnmergesAndIgnoresUnMergeAllWithoutMerges) {
+  businessui::InitializeMenuMergerUnit();
+  vcl::TComponent owner;
+  auto* main = new qcl::TQvMainMenu(&owner);
+  auto* page = new vcl::TPopupMenu(&owner);
+  const auto add = [&owner](TMenuItem* AParent, const char16_t* AName, const char16_t* ACaption) {
+    auto* item = new TMenuItem(&owner);
+    item->SetName(AName);
+    item->SetCaption(ACaption);
+    AParent->Add(item);
+    return item;
+  };
+  TMenuItem* file = add(main->Items(), u"miFile", u"&Soubor");
+  add(file, u"miEnd", u"Konec");
+  TMenuItem* grid = add(page->Items(), u"miGrid", u"Tabulka");
+  add(grid, u"miCopy", u"Kopírovat");
+  EXPECT_NO_THROW(main->UnMergeAll());  // never merged: nothing happens
+  EXPECT_NO_THROW(main->UnMerge());
+  const std::string before = Snapshot(main->Items());
+  main->Merge(page);
+  EXPECT_EQ(Snapshot(main->Items()), "miFile:&Soubor[miEnd:Konec;];miGrid:Tabulka[miCopy:Kopírovat;];");
+  EXPECT_NE(qcl::TQvMainMenu::MenuItemByName(u"MICOPY", main->Items()), nullptr);  // depth-first, case ignored
+  EXPECT_THROW(main->UnMergeAll(), vcl::Exception);  // a merge is still recorded
+  main->UnMerge();
+  EXPECT_EQ(Snapshot(main->Items()), before);
+  EXPECT_EQ(qcl::TQvMainMenu::MenuItemByName(u"miCopy", main->Items()), nullptr);
+  // A menu freed with a merge left undoes it quietly.
+  main->Merge(page);
+  EXPECT_NO_THROW(main->Free());
 }
 
 }  // namespace

@@ -214,4 +214,76 @@ TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
   }
 }
 
+class PopupMenuActionTest : public QclFormFixture {
+ public:
+  void EntryClick(vcl::TObject* Sender) { Clicked.push_back(vcl::StringToUtf8(static_cast<vcl::TMenuItem*>(Sender)->Caption())); }
+  void MenuPopup(vcl::TObject*) {}
+
+ protected:
+  vcl::TPopupMenu* menu = nullptr;
+  std::vector<std::string> Clicked;
+  void SetUp() override {
+    QclFormFixture::SetUp();
+    menu = new vcl::TPopupMenu(form);
+    menu->OnPopup = vcl::TNotifyEvent(this, &PopupMenuActionTest::MenuPopup);
+  }
+  vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr) {
+    auto* item = new vcl::TMenuItem(form);
+    item->SetCaption(ACaption);
+    item->OnClick = vcl::TNotifyEvent(this, &PopupMenuActionTest::EntryClick);
+    (AParent ? AParent : menu->Items())->Add(item);
+    return item;
+  }
+  static std::vector<std::string> Items(qcl::TQCLCustMultiAction* AAction) {
+    std::vector<std::string> out;
+    for (Integer i = 0; i < AAction->Items()->Count(); ++i) out.push_back(vcl::StringToUtf8(AAction->Items()->Get(i)));
+    return out;
+  }
+};
+
+TEST_F(PopupMenuActionTest, TheItemsMirrorTheMenuAndRunTheirEntries) {
+  vcl::TMenuItem* first = Add(u"Otevřít");
+  first->SetHint(u"Otevře doklad");
+  vcl::TMenuItem* exportMenu = Add(u"Export");
+  Add(u"PDF", exportMenu);
+  vcl::TMenuItem* formats = Add(u"Formáty", exportMenu);
+  Add(u"CSV", formats);
+  vcl::TMenuItem* xml = Add(u"XML", formats);
+  Add(u"Zavřít");
+  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
+  EXPECT_EQ(action->Caption(), u"Akce");
+  EXPECT_EQ(action->Hint(), u"Otevře doklad");
+  EXPECT_TRUE(action->OnPopup == menu->OnPopup);
+  EXPECT_EQ(Items(action), (std::vector<std::string>{"Otevřít", "Export\\PDF", "Export\\Formáty\\CSV",
+                                                     "Export\\Formáty\\XML", "Zavřít"}));
+  EXPECT_EQ(action->SubItemsDelimiter(), u"\\");
+  action->ExecuteItem(3, true);
+  xml->SetEnabled(false);
+  action->ExecuteItem(3, true);  // a disabled entry is not clicked
+  action->ExecuteItem(0, true);
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"XML", "Otevřít"}));
+  // A change of the menu rebuilds the items; a prepared action is active while a menu is bound.
+  Add(u"Nový");
+  EXPECT_EQ(Items(action).back(), "Nový");
+  bool active = false;
+  action->OnPrepare(action, action, active);
+  EXPECT_TRUE(active);
+}
+
+TEST_F(PopupMenuActionTest, FreeingTheMenuOrTheActionUnbindsBoth) {
+  Add(u"A");
+  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
+  ASSERT_TRUE(static_cast<bool>(menu->OnChange));
+  action->Free();
+  EXPECT_FALSE(static_cast<bool>(menu->OnChange));  // the menu no longer calls into a freed holder
+  Add(u"B");                                        // and changes without harm
+  auto* second = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
+  menu->Free();
+  menu = nullptr;
+  EXPECT_FALSE(static_cast<bool>(second->OnPrepare));
+  EXPECT_FALSE(static_cast<bool>(second->OnExecuteItem));
+  EXPECT_NO_THROW(second->ExecuteItem(0, true));
+  EXPECT_TRUE(Clicked.empty());
+}
+
 }  // namespace

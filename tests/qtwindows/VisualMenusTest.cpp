@@ -1,7 +1,8 @@
 // Pictures of menus on real Qt windows (Qt's offscreen platform), kept as PNGs in the screenshot
 // folder: the data navigator's "Více" menu (the action buttons that did not fit, the edit buttons
-// greyed while the navigator is read-only; a real click on an entry chooses it), and a form's menu
-// bar above a row of tool buttons with a drop-down open.
+// greyed while the navigator is read-only; a real click on an entry chooses it), a form's menu
+// bar above a row of tool buttons with a drop-down open, and a tool bar with captions, a checked
+// button, a separator and a split drop-down button under the mouse.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -15,6 +16,7 @@
 #include "components/QvDBNavigator.h"
 #include "controls/VCLSpeedButton.h"
 #include "memdata/QvMemoryData.h"
+#include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -162,6 +164,40 @@ TEST_F(QtMenus, AFormWithAMenuBarAndAToolRow) {
   QApplication::sendEvent(target, &release);
   qtpictures::Settle();
   EXPECT_EQ(helpClicks, 1);
+}
+
+TEST_F(QtMenus, AToolBarWithCaptionsACheckedButtonAndASplitDropDown) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"ToolBarPicture");
+  form.SetCaption(u"Platební příkazy");
+  form.SetBounds(100, 100, 420, 160);
+  auto* bar = new vcl::TToolBar(&form);
+  bar->SetParent(&form);
+  bar->SetShowCaptions(true);
+  bar->SetAutoSize(true);
+  auto* menu = new vcl::TPopupMenu(&form);
+  const auto add = [&](const char16_t* ACaption, vcl::TToolButtonStyle AStyle) {
+    auto* b = new vcl::TToolButton(&form);
+    b->SetCaption(ACaption);
+    b->SetStyle(AStyle);
+    b->SetParent(bar);
+    return b;
+  };
+  add(u"Nový", vcl::tbsButton);
+  add(u"Otevřít", vcl::tbsButton);
+  add(u"", vcl::tbsSeparator);
+  add(u"Náhled", vcl::tbsCheck)->SetDown(true);
+  add(u"Export", vcl::tbsDropDown)->SetDropdownMenu(menu);
+  add(u"Smazat", vcl::tbsButton)->SetEnabled(false);
+  form.Show();
+  qtpictures::Settle();
+  // The mouse over the split button shows both its parts raised.
+  const vcl::TRect r = bar->ItemRect(4);
+  bar->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  qtpictures::Settle();
+  EXPECT_EQ(bar->MouseHotItem(), 4);
+  EXPECT_EQ(bar->RowCount(), 1);
+  EXPECT_TRUE(qtpictures::Shot(u"ToolBarPicture", "tool_bar_form.png"));
 }
 
 }  // namespace

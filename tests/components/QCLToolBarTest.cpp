@@ -1,0 +1,190 @@
+// The tool bar's style hook: the face state of each kind of button, when a face is drawn in the
+// gradient style, the keyboard's hot button, the arrow held down while a drop-down is open, the
+// hook that the platform style attaches and the pixels it paints.
+#include "components/QCLToolBar.h"
+
+#include <vector>
+
+#include "QclTestSupport.h"
+#include "ui/Menus.h"
+#include "ui/Themes.h"
+
+namespace {
+
+using namespace qcltest;
+using qcl::TQCLToolBarStyleHook;
+using qcl::TQCLToolButtonInfo;
+using vcl::Integer;
+
+/// A hook with a custom style in force.
+class THook : public TQCLToolBarStyleHook {
+ public:
+  using TQCLToolBarStyleHook::TQCLToolBarStyleHook;
+
+ protected:
+  bool StyleActive() const override { return true; }
+};
+
+/// A tool bar that notes, at each drop-down, the arrow and hot index its hook shows.
+class TNotingBar : public qcl::TQvToolBar {
+ public:
+  using qcl::TQvToolBar::TQvToolBar;
+  TQCLToolBarStyleHook* Hook = nullptr;
+  std::vector<Integer> ArrowDown, Hot;
+
+ protected:
+  void DoDropDown(Integer) override {
+    ArrowDown.push_back(Hook->ArrowDownIndex());
+    Hot.push_back(Hook->HotIndex());
+  }
+};
+
+class ToolBarStyleHookTest : public QclFormFixture {
+ protected:
+  TNotingBar* Bar = nullptr;
+  void SetUp() override {
+    QclFormFixture::SetUp();
+    Bar = new TNotingBar(form);
+    Bar->SetParent(form);
+    Bar->SetEdgeBorders(0);
+  }
+  vcl::TToolButton* Add(vcl::TToolButtonStyle AStyle) {
+    auto* b = new vcl::TToolButton(form);
+    b->SetStyle(AStyle);
+    b->SetParent(Bar);
+    return b;
+  }
+  vcl::TPoint Centre(Integer AIndex) {
+    const vcl::TRect r = Bar->ItemRect(AIndex);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+};
+
+TEST(ToolBarStyleHookRules, FaceStateByKindOfButton) {
+  using qcl::TQCLThemedToolBar;
+  struct TRow {
+    bool whole, dropDown, enabled, pressed, checked, hot, arrowDown;
+    TQCLThemedToolBar state;
+  };
+  const TRow rows[] = {
+      // whole drop-down buttons
+      {true, true, false, true, true, true, false, qcl::ttbDisabled},
+      {true, true, true, true, true, false, false, qcl::ttbPressed},
+      {true, true, true, false, true, true, false, qcl::ttbCheckedHot},
+      {true, true, true, false, true, false, false, qcl::ttbChecked},
+      {true, true, true, false, false, true, false, qcl::ttbHot},
+      {true, true, true, false, false, false, false, qcl::ttbNormal},
+      // plain buttons
+      {false, false, true, true, false, false, false, qcl::ttbPressed},
+      {false, false, true, false, true, true, false, qcl::ttbCheckedHot},
+      {false, false, true, false, true, false, false, qcl::ttbChecked},
+      {false, false, true, false, false, false, false, qcl::ttbNormal},
+      // a split button whose arrow is down is not shown pressed: checked-hot, or hot with the arrow
+      {false, true, true, true, true, false, true, qcl::ttbCheckedHot},
+      {false, true, true, true, false, false, true, qcl::ttbHot},
+      {false, true, true, false, false, false, true, qcl::ttbHot},
+      {false, true, true, true, false, false, false, qcl::ttbPressed},
+  };
+  for (const TRow& r : rows) {
+    TQCLToolButtonInfo info;
+    info.Style = r.dropDown ? vcl::tbsDropDown : vcl::tbsButton;
+    info.WholeDropDown = r.whole;
+    info.Enabled = r.enabled;
+    info.Pressed = r.pressed;
+    info.Checked = r.checked;
+    EXPECT_EQ(TQCLToolBarStyleHook::ButtonState(info, r.hot, r.arrowDown), r.state) << (&r - rows);
+  }
+  // The gradient style draws no face for a button that is neither pressed, checked, hot nor dropped.
+  TQCLToolButtonInfo plain;
+  EXPECT_TRUE(TQCLToolBarStyleHook::FaceDrawn(vcl::dsNormal, plain, false, false));
+  EXPECT_FALSE(TQCLToolBarStyleHook::FaceDrawn(vcl::dsGradient, plain, false, false));
+  EXPECT_TRUE(TQCLToolBarStyleHook::FaceDrawn(vcl::dsGradient, plain, true, false));
+  EXPECT_TRUE(TQCLToolBarStyleHook::FaceDrawn(vcl::dsGradient, plain, false, true));
+}
+
+TEST_F(ToolBarStyleHookTest, TheKeyboardsHotButtonShowsHotWithTheMouseElsewhere) {
+  Add(vcl::tbsButton);
+  Add(vcl::tbsButton);
+  vcl::Application()->ProcessMessages();
+  THook hook(Bar);
+  EXPECT_EQ(hook.ButtonCount(), 2);
+  EXPECT_FALSE(hook.IsHot(1));
+  Bar->Perform(vcl::TB_SETHOTITEM, 1, 0);
+  EXPECT_TRUE(hook.IsHot(1));
+  EXPECT_FALSE(hook.IsHot(0));
+  // The mouse makes its button hot only while it is inside; leaving clears it.
+  ws.MouseMove(Bar->Handle(), Centre(0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(hook.HotIndex(), 0);
+  EXPECT_TRUE(hook.IsHot(0));
+  ws.MouseLeave(Bar->Handle());
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(hook.HotIndex(), -1);
+  // A button hidden or outside answers an empty rectangle and counts as hidden.
+  Bar->Buttons(1)->SetVisible(false);
+  EXPECT_TRUE(hook.ItemRect(1).IsEmpty());
+  EXPECT_TRUE(hook.ItemInfo(1).Hidden);
+  EXPECT_TRUE(hook.ItemRect(7).IsEmpty());
+  EXPECT_EQ(hook.DropDownWidth(0), 15);  // no drop-down part: the default width
+}
+
+TEST_F(ToolBarStyleHookTest, TheArrowStaysDownWhileTheDropDownIsOpen) {
+  Add(vcl::tbsButton);
+  auto* split = Add(vcl::tbsDropDown);
+  auto* menu = new vcl::TPopupMenu(form);
+  split->SetDropdownMenu(menu);
+  vcl::Application()->ProcessMessages();
+  THook hook(Bar);
+  Bar->Hook = &hook;
+  ws.MouseMove(Bar->Handle(), Centre(1));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(hook.HotIndex(), 1);
+  ws.Click(Bar->Handle(), {Bar->ItemRect(1).Right - 3, 10});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(Bar->ArrowDown, (std::vector<Integer>{1}));
+  EXPECT_EQ(Bar->Hot, (std::vector<Integer>{-1}));
+  EXPECT_EQ(hook.ArrowDownIndex(), -1);
+}
+
+TEST_F(ToolBarStyleHookTest, ThePlatformStyleAttachesTheHookAndItPaintsTheButtonStates) {
+  TScopedPlatformStyle style;
+  Add(vcl::tbsButton);
+  auto* check = Add(vcl::tbsCheck);
+  check->SetDown(true);
+  Add(vcl::tbsButton)->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(Bar);
+  ASSERT_NE(hook, nullptr);
+  Bar->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const vcl::TColorRef background = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, 5});
+  // A normal and a disabled button are flat; the checked one has a face.
+  EXPECT_EQ(ws.PixelAt(Bar->Handle(), Centre(0)), background);
+  EXPECT_EQ(ws.PixelAt(Bar->Handle(), Centre(2)), background);
+  EXPECT_NE(ws.PixelAt(Bar->Handle(), Centre(1)), background);
+  // Under the mouse the first button gets a face too.
+  ws.MouseMove(Bar->Handle(), Centre(0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_NE(ws.PixelAt(Bar->Handle(), Centre(0)), background);
+  // The gradient style runs from the top colour to the bottom one.
+  Bar->SetDrawingStyle(vcl::dsGradient);
+  vcl::Application()->ProcessMessages();
+  const vcl::TColorRef top = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, 0});
+  const vcl::TColorRef bottom = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, Bar->Height() - 1});
+  const vcl::TColor from = vcl::StyleServices()->GetStyleColor(vcl::scToolBarGradientBase);
+  if (from != vcl::clNone) EXPECT_EQ(top, static_cast<vcl::TColorRef>(vcl::ColorToRGB(from)));
+  EXPECT_NE(top, bottom);
+}
+
+TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
+  Bar->SetName(u"Tools");
+  EXPECT_FALSE(Bar->IsCaptionStored());  // empty
+  Bar->SetCaption(u"tools");
+  EXPECT_FALSE(Bar->IsCaptionStored());  // the name, case ignored
+  Bar->SetCaption(u"Nástroje");
+  EXPECT_TRUE(Bar->IsCaptionStored());
+  Bar->SetImageListName(u"Navigator");
+  EXPECT_EQ(Bar->ImageListName(), u"Navigator");
+}
+
+}  // namespace
