@@ -32,6 +32,7 @@
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
 #include "components/DataSetLinks.h"
+#include "components/QvControlsIntf.h"
 #include "ui/Controls.h"
 #include "datasets/DBLinks.h"
 #include "base/Exceptions.h"
@@ -150,7 +151,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
                        {vcl::CM_EXIT, &TQvMultiGrid::CMExit},
                        {vcl::CM_FONTCHANGED, &TQvMultiGrid::CMFontChanged},
                        {MsgSetReadOnly, &TQvMultiGrid::WMSetReadOnly},
-                       {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages})
+                       {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages},
+                       {qcl::WM_QV_STYLESWITCHED, &TQvMultiGrid::WMStylesSwitched})
  public:
   /// Sent by the read-only switch of containers: WParam 1 read-only, 0 editable; answered 1.
   static constexpr vcl::Cardinal MsgSetReadOnly = 0x2B0E;
@@ -484,6 +486,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void WMKillFocus(vcl::TMessage& M);
   void CMFontChanged(vcl::TMessage& M);
   void WMChar(vcl::TMessage& M);
+  /// The styles were switched: the window is made again.
+  void WMStylesSwitched(vcl::TMessage& M);
   void CMChildKey(vcl::TMessage& M);
   void CMExit(vcl::TMessage& M);
   void WMSetReadOnly(vcl::TMessage& M);

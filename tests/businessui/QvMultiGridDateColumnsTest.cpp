@@ -13,6 +13,7 @@
 #include "components/QCLPopupCalendar.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
+#include "ui/WindowHandles.h"
 
 namespace multigrid_test {
 namespace {
@@ -333,6 +334,93 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(l->PickList()->Count(), 9);
   l->SetValues(nullptr);
   EXPECT_EQ(l->DropDownRows(), 0u);
+}
+
+/// The grid focused with its editor over the only column; keys through the window system.
+class EditorDropDownTest : public DateColumnsTest {
+ protected:
+  TQvInplaceEdit* OpenEditor() {
+    Grid->SetFocus();
+    Grid->SetEditMode(true);
+    Application()->ProcessMessages();
+    return Grid->InplaceEdit();
+  }
+  /// The key with AShift held, then the held keys released.
+  void Press(Word AKey, TShiftState AShift = 0) {
+    WS.PressKey(AKey, AShift);
+    if (AShift & ssAlt) WS.KeyUp(VK_MENU, 0);
+    Application()->ProcessMessages();
+  }
+  void Type(const char16_t* AText) {
+    WS.TypeText(AText);
+    Application()->ProcessMessages();
+  }
+};
+
+TEST_F(EditorDropDownTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  Data.Edit();
+  F(u"Flag").SetAsInteger(0);
+  Data.Post();
+  Attach();
+  l->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esPickList);
+  EXPECT_EQ(S8(edit->Text()), "Ne");
+
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  TQvPopupListbox* list = edit->PickListBox();
+  ASSERT_EQ(list->Items()->Count(), 3);
+  EXPECT_EQ(list->ItemIndex(), 1) << "the cell's text is selected";
+  EXPECT_EQ(list->Height(), 3 * 11 + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
+  Press(VK_UP);
+  EXPECT_EQ(list->ItemIndex(), 0) << "the arrows move in the list, not the record";
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 0);
+  EXPECT_EQ(S8(edit->Text()), "Ne");
+
+  Press(VK_DOWN, ssAlt);
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 2);
+  EXPECT_EQ(S8(edit->Text()), "Snad");
+
+  // Typing in the dropped list selects by the typed prefix; after a pause a new prefix starts.
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  Type(u"n");
+  EXPECT_EQ(list->ItemIndex(), 1);
+  WS.Wait(2100);
+  Type(u"a");
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_EQ(S8(list->SearchText()), "a");
+  Press(VK_DOWN, ssAlt);  // Alt+Down again closes it, accepting
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 1);
+}
+
+TEST_F(EditorDropDownTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SetShowCaret();
+  EXPECT_TRUE(CaretVisible());
+  Press(VK_DOWN, ssAlt);  // the ellipsis action: the calendar
+  ASSERT_TRUE(d->PopupVisible());
+  EXPECT_TRUE(edit->DatePopupVisible());
+  EXPECT_FALSE(CaretVisible());
+  EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 1) << "Enter is the calendar's";
+  Press(VK_RETURN);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_FALSE(edit->DatePopupVisible());
+  EXPECT_TRUE(CaretVisible());
+  EXPECT_EQ(GetFocus(), edit->Handle());
 }
 
 }  // namespace
