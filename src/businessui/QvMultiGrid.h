@@ -98,6 +98,9 @@ using TQvOnGetColumnReadOnlyEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* 
 using TQvSelectFirstColumnEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& Column)>;
 using TQvGetCellDecimalPlacesEvent =
     vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer& APlaces)>;
+/// The bounds a number typed into the editor must keep (Sender: the editor); the column may be changed.
+using TQvGetBoundaryValuesEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& AColumn,
+                                                    vcl::Extended& AMin, vcl::Extended& AMax)>;
 using TQvOnAllowUserActionEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, bool& AAllow)>;
 using TQvGetBackgroundColorEvent =
     vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer AIndex, bool AMultiSelect,
@@ -423,6 +426,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   core::TQvOnGetContextEvent OnGetContext;
   /// The decimal places a float cell may hold (Sender: the editor); the field's precision by default.
   TQvGetCellDecimalPlacesEvent OnGetCellDecimalPlaces;
+  /// Bounds of typed numbers in float cells (checked while typing, with the cell's decimal places).
+  TQvGetBoundaryValuesEvent OnGetBoundaryValues;
   vcl::TNotifyEvent OnLayoutsChange;
   vcl::TNotifyEvent OnLayoutsChanged;
   TQvOnCellChangeEvent OnCellChange;

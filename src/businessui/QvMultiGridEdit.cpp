@@ -4,11 +4,13 @@
 #include "base/ScopeGuard.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridRollColumns.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "components/NumEditFunc.h"
 #include "core/MixFunc.h"
+#include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
@@ -293,7 +295,9 @@ void TQvInplaceEdit::UpdateContents() {
   FGrid->FEditText = text;
   InitValue(text);
   fDecimalPlaces = 0;
-  if (auto* f = dynamic_cast<TFloatField*>(column->Field())) {
+  // A numeric-time cell holds a duration text, not a number with decimal places.
+  auto* f = dynamic_cast<TFloatField*>(column->Field());
+  if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) {
     Integer places = f->Precision();
     if (FGrid->OnGetCellDecimalPlaces) FGrid->OnGetCellDecimalPlaces(this, column, places);
     fDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(places, 0, 255));
@@ -491,8 +495,26 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   // A sign alone, or a number still missing its exponent's digits, is a text on its way.
   if (text == u"-0" || text == u"+" || text.back() == u'E' || text.back() == u'e' || text.back() == fs.DecimalSeparator)
     return true;
-  return core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator);
+  if (!core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator)) return false;
+  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
+  if (!column || !FGrid->OnGetBoundaryValues) return true;
+  Extended low = 0, high = 0;
+  FGrid->OnGetBoundaryValues(this, column, low, high);
+  // Bounds given the wrong way round bound nothing (they would fail every key).
+  if (!column || low > high) return true;
+  TField* field = column->Field();
+  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
+    return qrl::QRLFloat::Between(low, value, high, fDecimalPlaces);
+  if (dynamic_cast<TIntegerField*>(field)) return qrl::QRLFloat::Between(low, value, high, 0);
+  return true;
 }
+
+void TQvInplaceEdit::BeforePaste() {
+  if (!EditCanModify()) throw EAbort(u"Operation aborted");
+}
+void TQvInplaceEdit::BeforeCut() { BeforePaste(); }
+void TQvInplaceEdit::BeforeUndo() { BeforePaste(); }
+void TQvInplaceEdit::BeforeClear() { BeforePaste(); }
 
 bool TQvInplaceEdit::EditCanModify() { return FGrid ? FGrid->CanEditModify() : TQCLEdit::EditCanModify(); }
 

@@ -145,6 +145,12 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// The selected suggestion becomes the cell's value.
   void ApplyPopupValue() override;
   bool GetPopupVisible() override;
+  /// Cut, paste, undo and clear need a cell that may change (the record goes into edit mode, so
+  /// that what the message puts into the editor is written); else they end silently.
+  void BeforePaste() override;
+  void BeforeCut() override;
+  void BeforeUndo() override;
+  void BeforeClear() override;
 
  private:
   void CMChildKey(vcl::TMessage& M);

@@ -14,6 +14,7 @@
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
+#include "ui/Clipbrd.h"
 
 namespace multigrid_test {
 namespace {
@@ -337,7 +338,7 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
 }
 
 /// The grid focused with its editor over the only column; keys through the window system.
-class EditorDropDownTest : public DateColumnsTest {
+class InplaceEditorTest : public DateColumnsTest {
  protected:
   TQvInplaceEdit* OpenEditor() {
     Grid->SetFocus();
@@ -357,7 +358,7 @@ class EditorDropDownTest : public DateColumnsTest {
   }
 };
 
-TEST_F(EditorDropDownTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
+TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   Data.Edit();
   F(u"Flag").SetAsInteger(0);
@@ -404,7 +405,66 @@ TEST_F(EditorDropDownTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheVal
   EXPECT_EQ(F(u"Flag").AsInteger(), 1);
 }
 
-TEST_F(EditorDropDownTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
+TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChangesNothing) {
+  auto* t = Add<TQvMultiGridColumn>(u"Flag", 0);
+  Data.Edit();
+  F(u"Flag").SetAsInteger(5);
+  Data.Post();
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(Data.State(), dsBrowse);
+  Clipboard()->SetAsText(u"42");
+  edit->SelectAll();
+  edit->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Data.State(), dsEdit) << "the record is edited by the paste";
+  EXPECT_EQ(S8(edit->Text()), "42");
+  Press(VK_RETURN);
+  EXPECT_EQ(F(u"Flag").AsInteger(), 42);
+
+  Data.Post();
+  t->SetReadOnly(true);
+  Grid->UpdateEdit();
+  edit->SelectAll();
+  edit->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(S8(edit->Text()), "42");
+  EXPECT_EQ(Data.State(), dsBrowse);
+}
+
+TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
+  auto* amount = Add<TQvMultiGridColumn>(u"Secs", 0);
+  auto* duration = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 1);
+  struct TRules : TObject {
+    void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
+    void Bounds(TObject*, TQvMultiGridCustomColumn*&, Extended& AMin, Extended& AMax) {
+      AMin = 0;
+      AMax = 100;
+    }
+  } rules;
+  Grid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
+  Grid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(Grid->SelectedColumn(), amount);
+  EXPECT_EQ(edit->DecimalPlaces(), 2);
+  edit->SelectAll();
+  Type(u"150");  // 150 lies above the bound: the last digit is refused
+  EXPECT_EQ(S8(edit->Text()), "15");
+
+  Grid->SetSelectedColumn(duration);
+  Application()->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedColumn(), duration);
+  EXPECT_EQ(edit->DecimalPlaces(), 0) << "a duration is not checked as a number";
+  const std::string before = S8(edit->Text());
+  edit->SetSelStart(0);
+  edit->SetSelLength(0);
+  Type(u"1");
+  EXPECT_NE(S8(edit->Text()), before) << "a typed digit is taken";
+  EXPECT_EQ(S8(edit->Text()).substr(0, 1), "1");
+}
+
+TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
   TQvInplaceEdit* edit = OpenEditor();

@@ -83,7 +83,8 @@ class TPaymentSiteForm : public TForm, public qcl::IQvSiteForm {
       *obj = static_cast<qcl::IQvSiteForm*>(this);
       return S_OK;
     }
-    return TForm::QueryInterface(iid, obj);
+    *obj = nullptr;
+    return E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
@@ -106,9 +107,13 @@ TEST(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
     auto banks = refhost::NewBanksRoll();
     context->RegisterRoll(refhost::kBanksRollClassID,
                           [banks](Integer) { return IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(banks.get())); });
+    // The roll's window lists the roll's own rows.
+    std::vector<refhost::TRefRollRow> bankRows;
+    for (Integer i = 0; i < banks->RowCount(); ++i) bankRows.push_back(banks->Row(i));
+    auto rows = std::make_shared<refhost::TRefRollRowList>(bankRows);
     refhost::TRefRollSite* site = nullptr;
-    context->RegisterClass(refhost::kBanksRollClassID, [&site](const IPtr<core::IQvContext>& AContext) {
-      auto made = New<refhost::TRefRollSite>(AContext, refhost::BankRows());
+    context->RegisterClass(refhost::kBanksRollClassID, [&site, rows](const IPtr<core::IQvContext>& AContext) {
+      auto made = New<refhost::TRefRollSite>(AContext, rows);
       site = made.get();
       return IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
     });
@@ -209,12 +214,12 @@ TEST(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
     ASSERT_TRUE(Screen(top).save(QString::fromStdString((qttest::ShotDir() / "multigrid_roll_open.png").string())));
 
     ASSERT_NE(site, nullptr);
-    site->Choose(refhost::BankRows()->FindCode(u"0100"));
+    site->Choose(rows->FindCode(u"0100"));
     Pump();
     EXPECT_FALSE(bank->InAsyncRequest());
     EXPECT_EQ(StringToUtf8(data.FieldByName(u"BankID").AsString()), "0000000015");
     EXPECT_EQ(StringToUtf8(edit->Text()), "0100");
-    ASSERT_TRUE(Screen(top).save(QString::fromStdString((qttest::ShotDir() / "multigrid_roll_answered.png").string())));
+    ASSERT_TRUE(top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / "multigrid_roll_answered.png").string())));
     if (data.State() != dsBrowse) data.Cancel();
     form->Free();
     Pump();
