@@ -14,6 +14,7 @@
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
+#include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
@@ -375,6 +376,23 @@ TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
   c->SetReadOnly(true);
   c->UserAction();
   EXPECT_EQ(fWindows, 2);
+}
+
+TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesNothing) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  MakeGrid();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  SetRollComboEditShowRoll([](const IPtr<core::IQvContext>&, TCustomForm*, const TGUID&, core::TQvParameters*, Integer,
+                              const String&) -> bool { throw core::QvError(77, u"Roletka není dostupná", core::esSerious); });
+  Grid->EditButtonClick();  // the error does not leave the grid
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(S8(ui.MessageBoxes()[0].Caption), "Chyba");
+  EXPECT_EQ(S8(ui.MessageBoxes()[0].Text), "Roletka není dostupná");
+  EXPECT_EQ(S8(Stored()), "0000000009");
+  EXPECT_TRUE(Grid->EditMode());
 }
 
 TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
