@@ -62,6 +62,8 @@ TQvShowRollByCLSID SetRollComboEditShowRoll(TQvShowRollByCLSID AHandler) {
   return before;
 }
 
+const TQvShowRollByCLSID& RollComboEditShowRoll() { return ShowRollHandler(); }
+
 TQvCustRollComboEdit::TQvCustRollComboEdit(vcl::TComponent* AOwner)
     : TQvCustComboEdit(AOwner), fParameters(std::make_unique<vcl::TStringList>()) {}
 

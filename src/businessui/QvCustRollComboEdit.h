@@ -62,6 +62,11 @@ using TQvShowRollByCLSID =
                        const vcl::String& ASiteCommand)>;
 /// Installs the ShowRoll command the code-list edits call (empty: none); returns the one before.
 TQvShowRollByCLSID SetRollComboEditShowRoll(TQvShowRollByCLSID AHandler);
+/// The pause after the last key stroke before suggestions are looked for, in ms: the client
+/// configuration's, else its default.
+vcl::Integer DelayToShowWhisperer();
+/// The ShowRoll command installed for the code-list edits and the grids' roll columns (empty: none).
+const TQvShowRollByCLSID& RollComboEditShowRoll();
 
 
 class TQvCustRollComboEdit : public TQvCustComboEdit {

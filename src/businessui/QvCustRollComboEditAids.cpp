@@ -42,12 +42,6 @@ struct IQvRollComboEditDisplaySettings : vcl::IInterface {
 
 vcl::String QuotedItem(const vcl::String& AItem) { return qrl::QRLString::SysQuotedStrWhenContainsChars(AItem, u",'"); }
 
-vcl::Integer DelayToShowWhisperer() {
-  if (auto context = qrl::GetGlobalAppContext())
-    if (auto client = context->TryGetExtension<qrl::IQvQorvaClientACe>()) return client->GetDelayToShowWhisperer();
-  return qrl::TQvQorvaClientDefaults::DelayToShowWhisperer;
-}
-
 /// A positive integer piece, else ADefault.
 vcl::Integer PositiveOr(const vcl::String& APiece, vcl::Integer ADefault) {
   vcl::Integer value = 0;
@@ -55,6 +49,12 @@ vcl::Integer PositiveOr(const vcl::String& APiece, vcl::Integer ADefault) {
 }
 
 }  // namespace
+
+vcl::Integer DelayToShowWhisperer() {
+  if (auto context = qrl::GetGlobalAppContext())
+    if (auto client = context->TryGetExtension<qrl::IQvQorvaClientACe>()) return client->GetDelayToShowWhisperer();
+  return qrl::TQvQorvaClientDefaults::DelayToShowWhisperer;
+}
 
 // ---- the suggestion drop-down ----------------------------------------------------------------------
 

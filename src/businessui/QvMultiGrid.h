@@ -32,6 +32,7 @@
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
 #include "components/DataSetLinks.h"
+#include "components/QvControlsIntf.h"
 #include "ui/Controls.h"
 #include "datasets/DBLinks.h"
 #include "base/Exceptions.h"
@@ -97,6 +98,9 @@ using TQvOnGetColumnReadOnlyEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* 
 using TQvSelectFirstColumnEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& Column)>;
 using TQvGetCellDecimalPlacesEvent =
     vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer& APlaces)>;
+/// The bounds a number typed into the editor must keep (Sender: the editor); the column may be changed.
+using TQvGetBoundaryValuesEvent = vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn*& AColumn,
+                                                    vcl::Extended& AMin, vcl::Extended& AMax)>;
 using TQvOnAllowUserActionEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, bool& AAllow)>;
 using TQvGetBackgroundColorEvent =
     vcl::TMethod<void(vcl::TObject* Sender, TQvMultiGridCustomColumn* AColumn, Integer AIndex, bool AMultiSelect,
@@ -150,7 +154,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
                        {vcl::CM_EXIT, &TQvMultiGrid::CMExit},
                        {vcl::CM_FONTCHANGED, &TQvMultiGrid::CMFontChanged},
                        {MsgSetReadOnly, &TQvMultiGrid::WMSetReadOnly},
-                       {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages})
+                       {MsgReleaseRowImages, &TQvMultiGrid::WMReleaseRowImages},
+                       {qcl::WM_QV_STYLESWITCHED, &TQvMultiGrid::WMStylesSwitched})
  public:
   /// Sent by the read-only switch of containers: WParam 1 read-only, 0 editable; answered 1.
   static constexpr vcl::Cardinal MsgSetReadOnly = 0x2B0E;
@@ -421,6 +426,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   core::TQvOnGetContextEvent OnGetContext;
   /// The decimal places a float cell may hold (Sender: the editor); the field's precision by default.
   TQvGetCellDecimalPlacesEvent OnGetCellDecimalPlaces;
+  /// Bounds of typed numbers in float cells (checked while typing, with the cell's decimal places).
+  TQvGetBoundaryValuesEvent OnGetBoundaryValues;
   vcl::TNotifyEvent OnLayoutsChange;
   vcl::TNotifyEvent OnLayoutsChanged;
   TQvOnCellChangeEvent OnCellChange;
@@ -484,6 +491,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void WMKillFocus(vcl::TMessage& M);
   void CMFontChanged(vcl::TMessage& M);
   void WMChar(vcl::TMessage& M);
+  /// The styles were switched: the window is made again.
+  void WMStylesSwitched(vcl::TMessage& M);
   void CMChildKey(vcl::TMessage& M);
   void CMExit(vcl::TMessage& M);
   void WMSetReadOnly(vcl::TMessage& M);

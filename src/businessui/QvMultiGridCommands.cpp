@@ -9,6 +9,8 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridDateColumns.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "components/ClipboardAccess.h"
 #include "components/CmplQorva.h"
 #include "components/Confirm.h"
@@ -165,7 +167,11 @@ String TQvMultiGrid::GetTitleForClipboard(std::vector<TQvMultiGridCustomColumn*>
   String heading;
   for (TQvMultiGridCustomColumn* c : ordered) {
     if (!c->Visible() || Trim(c->FieldName()).empty() || !c->Field()) continue;
-    const String key = c->FieldName();
+    // A roll column exports the text of its text field: the same field shown by two text fields
+    // is two columns.
+    String key = c->FieldName();
+    if (auto* roll = dynamic_cast<TQvMultiGridCustomRollColumn*>(c); roll && !roll->TextField().empty())
+      key += u"." + roll->TextField();
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
     seen.push_back(key);
     AColumns.push_back(c);
@@ -180,7 +186,8 @@ String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColu
   String row;
   for (TQvMultiGridCustomColumn* c : AColumns) {
     const String text = c->GetDisplayText();
-    TField* f = ds ? ds->FindField(c->FieldName()) : nullptr;
+    // A lookup column's text is none of its field's: it counts as a column without a field.
+    TField* f = ds && !dynamic_cast<TQvMultiGridLookupColumn*>(c) ? ds->FindField(c->FieldName()) : nullptr;
     if (f && f->DataType() == ftDateTime && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String()) &&
         !f->IsNull() && f->AsDateTime() == 0) {
       // The platform's null date: an empty cell.

@@ -165,6 +165,25 @@ void TQvMultiGridDateColumn::DropDownCalendar() {
   fPopup->SetValue(New<qcl::TQvPopupValue<TDate>>(shown).As<IInterface>());
   fPopup->Show(at);
   fPopupVisible = true;
+  EditorFollowsCalendar(true);
+}
+
+void TQvMultiGridDateColumn::EditorFollowsCalendar(bool AOpen) {
+  TQvInplaceEdit* edit = FGrid != nullptr ? FGrid->InplaceEdit() : nullptr;
+  if (edit == nullptr) return;
+  edit->SetDatePopupVisible(AOpen);
+  if (AOpen) {
+    edit->SetHideCaret();
+    return;
+  }
+  try {
+    if (edit->EditorVisible() && edit->CanFocus()) {
+      edit->SetFocus();
+      edit->SetShowCaret();
+    }
+  } catch (const Exception&) {
+    // The editor could not take the focus back; the calendar is closed all the same.
+  }
 }
 
 TDateTime TQvMultiGridDateColumn::CalendarDate() {
@@ -175,6 +194,7 @@ TDateTime TQvMultiGridDateColumn::CalendarDate() {
 void TQvMultiGridDateColumn::Notification(TComponent* AComponent, TOperation Operation) {
   TQvMultiGridCustomColumn::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == fPopup) {
+    // The grid that owns the calendar is going: its editor may be gone already.
     fPopup = nullptr;
     fPopupVisible = false;
   }
@@ -193,6 +213,7 @@ void TQvMultiGridDateColumn::CloseUpCalendar(bool AAccept) {
   fPopup->OnCloseUp = {};
   HideCalendar();
   fPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
+  EditorFollowsCalendar(false);
   if (AAccept) AcceptCalendarDate(date);
 }
 
@@ -269,6 +290,7 @@ void TQvMultiGridDateColumn::CalendarClosed(bool AAccept) {
   // The calendar closed itself (a day picked, Escape): treat it as ours.
   if (!fPopupVisible) return;
   fPopupVisible = false;
+  EditorFollowsCalendar(false);
   if (AAccept) AcceptCalendarDate(CalendarDate());
 }
 

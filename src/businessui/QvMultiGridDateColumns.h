@@ -114,6 +114,9 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   void SetDate(vcl::TDateTime AValue);
   bool CanChange();
   void CalendarClosed(bool AAccept);
+  /// The editor follows the calendar: its caret hidden and DatePopupVisible set while it is open;
+  /// closed, the editor takes the focus again and shows its caret.
+  void EditorFollowsCalendar(bool AOpen);
 
   bool fShowTime = false;
   bool fPopupVisible = false;

@@ -2,12 +2,19 @@
 #include "businessui/QvMultiGridEdit.h"
 
 #include "base/ScopeGuard.h"
+#include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridDateColumns.h"
+#include "businessui/QvMultiGridRollColumns.h"
+#include "core/CFxString.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "components/NumEditFunc.h"
 #include "core/MixFunc.h"
+#include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
+#include "ui/WindowSystem.h"
 
 namespace businessui {
 
@@ -18,6 +25,15 @@ namespace {
 constexpr TShiftState kEditModifiers = ssShift | ssCtrl | ssAlt;
 /// The numeric-pad 3 key.
 constexpr Word kNumPad3 = 99;
+constexpr Cardinal kSaveBits = 0x0800;
+/// A pause longer than this starts a new search in the pick list.
+constexpr Cardinal kSearchPauseMs = 2000;
+constexpr size_t kSearchMaxLength = 32;
+
+Cardinal TickCount() {
+  IWindowSystem* ws = WindowSystem();
+  return ws ? ws->TickCount() : 0;
+}
 
 bool IsNumberField(const TField* AField) {
   const TFieldType t = AField ? AField->DataType() : ftUnknown;
@@ -39,8 +55,174 @@ TQvInplaceEdit::TQvInplaceEdit(TComponent* AOwner) : qcl::TQCLEdit(AOwner) {
 
 void TQvInplaceEdit::SetEditStyle(TQvEditStyle AValue) {
   if (AValue == FEditStyle) return;
+  CloseUp(false);
   FEditStyle = AValue;
+  if (FEditStyle == esPickList) {
+    if (!FPickList) FPickList = new TQvPopupListbox(this);
+    FActiveList = FPickList;
+  } else {
+    FActiveList = nullptr;
+  }
   Button()->SetVisible(FEditStyle != esSimple);
+}
+
+// ---- the pick list --------------------------------------------------------------------------------
+
+TQvPopupListbox::TQvPopupListbox(TQvInplaceEdit* AEditor) : TCustomListBox(AEditor), FEditor(AEditor) {
+  SetVisible(false);
+  SetTabStop(false);
+  SetItemHeight(11);
+  SetParent(AEditor);
+}
+
+void TQvPopupListbox::CreateParams(TCreateParams& Params) {
+  TCustomListBox::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_BORDER;
+  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  Params.ClassStyle |= kSaveBits;
+}
+
+void TQvPopupListbox::WndProc(TMessage& Message) {
+  // The editor keeps the focus while the list shows.
+  if (Message.Msg == WM_SETFOCUS) return;
+  TCustomListBox::WndProc(Message);
+}
+
+void TQvPopupListbox::KeyPress(Char& Key) {
+  if (Key == VK_BACK || Key == VK_ESCAPE) {
+    FSearchText.clear();
+  } else if (Key >= u' ') {
+    const Cardinal now = TickCount();
+    if (now - FSearchTickCount > kSearchPauseMs) FSearchText.clear();
+    FSearchTickCount = now;
+    if (FSearchText.size() < kSearchMaxLength) {
+      FSearchText += Key;
+      const String wanted = AnsiUpperCase(FSearchText);
+      for (Integer i = 0; i < Items()->Count(); ++i)
+        if (AnsiUpperCase(Items()->Strings(i).substr(0, wanted.size())) == wanted) {
+          SetItemIndex(i);
+          break;
+        }
+    }
+    Key = 0;
+    return;
+  }
+  TCustomListBox::KeyPress(Key);
+}
+
+void TQvPopupListbox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCustomListBox::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft) FEditor->CloseUp(ClientRect().Contains({X, Y}));
+}
+
+void TQvInplaceEdit::DropDown() {
+  if (FListVisible || !FActiveList || !FGrid || !FGrid->FSelectedColumn) return;
+  TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
+  FGrid->UpdateText();
+  TQvPopupListbox* list = FPickList;
+  list->SetColor(Color());
+  list->Font()->Assign(*Font());
+  list->Items()->Assign(*column->PickList());
+  const Integer count = list->Items()->Count();
+  const Integer rows = std::max<Integer>(1, std::min<Integer>(static_cast<Integer>(column->DropDownRows()), count));
+  TField* field = column->Field();
+  list->SetItemIndex(field && !field->IsNull() ? list->Items()->IndexOf(column->GetText()) : -1);
+  list->HandleNeeded();
+  Integer width = Width();
+  for (Integer i = 0; i < count; ++i)
+    width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8);
+  const Integer height = rows * list->ItemHeight() + 4;
+  TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
+  if (at.Y + height > Screen()->Height()) at.Y -= height + Height();
+  // The list is a top-level window: its bounds are screen coordinates.
+  list->SetBounds(at.X, at.Y, width, height);
+  list->SetVisible(true);
+  ShowWindow(list->Handle(), true);
+  FListVisible = true;
+  if (HandleAllocated() && GetFocus() != Handle() && CanFocus()) SetFocus();
+}
+
+void TQvInplaceEdit::CloseUp(bool AAccept) {
+  if (!FListVisible) return;
+  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+  const Integer index = FPickList->ItemIndex();
+  const bool chosen = index >= 0;
+  const String value = chosen ? FPickList->Items()->Strings(index) : String();
+  if (FPickList->HandleAllocated()) ShowWindow(FPickList->Handle(), false);
+  FPickList->SetVisible(false);
+  FListVisible = false;
+  Invalidate();
+  if (AAccept && chosen && FGrid && EditCanModify()) {
+    InitValue(value);
+    FGrid->UpdateText();
+    FGrid->WriteEditText();
+    SelectAll();
+  }
+}
+
+bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
+  if (FEditStyle == esSimple || !FGrid) return false;
+  const TShiftState mods = Shift & kEditModifiers;
+  if ((Key == VK_RETURN || Key == VK_ESCAPE) && GetPopupVisible() && !(mods & ssAlt)) {
+    PopupCloseUp(Key == VK_RETURN);
+    Key = 0;
+    return true;
+  }
+  if ((Key == VK_END || Key == VK_UP || Key == VK_DOWN) && mods == ssAlt) {
+    if (FActiveList) {
+      if (FListVisible) CloseUp(true);
+      else DropDown();
+    } else {
+      if (RollColumn() && GetPopupVisible()) PopupCloseUp(true);
+      FGrid->EditButtonClick();
+    }
+    Key = 0;
+    return true;
+  }
+  if (FListVisible) {
+    FActiveList->Perform(WM_KEYDOWN, Key, 0);
+    Key = 0;
+    return true;
+  }
+  TQvMultiGridCustomRollColumn* column = RollColumn();
+  if (!column || mods != 0) return false;
+  if (Key == VK_UP || Key == VK_DOWN) {
+    // The arrows first bring a pending search in; with a choice to make they move in the list,
+    // else the suggestion is taken and the grid moves on.
+    auto roll = column->Roll();
+    if (SuggestionPending() && roll && roll->HasWhisperer() && !roll->HasOnlyAutoCompleteDataSource())
+      ProcessChangeTimer(nullptr);
+    TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup);
+    if (popup && popup->Visible() && popup->ItemCount() > 1) {
+      popup->Perform(WM_KEYDOWN, Key, 0);
+      Key = 0;
+      return true;
+    }
+    if (SuggestionPending() || GetPopupVisible()) PopupCloseUp(true);
+    return false;
+  }
+  if (Key == VK_END && GetPopupVisible()) {
+    fPopup->Perform(WM_KEYDOWN, Key, 0);
+    Key = 0;
+    return true;
+  }
+  if (Key == VK_RETURN && SuggestionPending()) PopupCloseUp(true);
+  return false;
+}
+
+void TQvInplaceEdit::CMWantSpecialKey(TMessage& M) {
+  if (M.WParam == VK_RETURN && (FListVisible || fDatePopupVisible)) M.Result = 1;
+  else Inherited<TQCLEdit>(M);
+}
+
+void TQvInplaceEdit::SetShowCaret() {
+  if (!HandleAllocated()) return;
+  CreateCaret(Handle(), (Font()->Style() & fsBold) ? 2 : 1, Height());
+  ShowCaret(Handle());
+}
+
+void TQvInplaceEdit::SetHideCaret() {
+  if (HandleAllocated()) HideCaret(Handle());
 }
 
 void TQvInplaceEdit::InitValue(const String& AValue) {
@@ -64,6 +246,12 @@ void TQvInplaceEdit::Hide() {
 }
 
 void TQvInplaceEdit::Move(const TRect& ALoc) {
+  StopChangeTimer();
+  CloseUp(false);
+  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) {
+    if (popup->Visible()) popup->Hide();
+    popup->UpdateWhisperer(u"", nullptr);
+  }
   FLastText = String(1, u'\x01');
   fIsFocusing = false;
   if (ALoc.IsEmpty()) {
@@ -107,7 +295,9 @@ void TQvInplaceEdit::UpdateContents() {
   FGrid->FEditText = text;
   InitValue(text);
   fDecimalPlaces = 0;
-  if (auto* f = dynamic_cast<TFloatField*>(column->Field())) {
+  // A numeric-time cell holds a duration text, not a number with decimal places.
+  auto* f = dynamic_cast<TFloatField*>(column->Field());
+  if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) {
     Integer places = f->Precision();
     if (FGrid->OnGetCellDecimalPlaces) FGrid->OnGetCellDecimalPlaces(this, column, places);
     fDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(places, 0, 255));
@@ -139,6 +329,7 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  if (DropDownKeys(Key, Shift)) return;
   if (Key == VK_RETURN && mods == ssCtrl && FEditStyle == esEllipsis) {
     FGrid->EditButtonClick();
     RemovePendingChar();
@@ -234,6 +425,12 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     TQCLEdit::KeyPress(Key);
     return;
   }
+  if (FListVisible && Key != VK_RETURN && Key != VK_ESCAPE) {
+    // A dropped list searches what is typed.
+    FPickList->KeyPress(Key);
+    Key = 0;
+    return;
+  }
   if (FGrid->FSelectedColumn && FGrid->FSelectedColumn->EditorKeyPress(Key)) {
     Key = 0;
     return;
@@ -298,8 +495,26 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   // A sign alone, or a number still missing its exponent's digits, is a text on its way.
   if (text == u"-0" || text == u"+" || text.back() == u'E' || text.back() == u'e' || text.back() == fs.DecimalSeparator)
     return true;
-  return core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator);
+  if (!core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator)) return false;
+  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
+  if (!column || !FGrid->OnGetBoundaryValues) return true;
+  Extended low = 0, high = 0;
+  FGrid->OnGetBoundaryValues(this, column, low, high);
+  // Bounds given the wrong way round bound nothing (they would fail every key).
+  if (!column || low > high) return true;
+  TField* field = column->Field();
+  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
+    return qrl::QRLFloat::Between(low, value, high, fDecimalPlaces);
+  if (dynamic_cast<TIntegerField*>(field)) return qrl::QRLFloat::Between(low, value, high, 0);
+  return true;
 }
+
+void TQvInplaceEdit::BeforePaste() {
+  if (!EditCanModify()) throw EAbort(u"Operation aborted");
+}
+void TQvInplaceEdit::BeforeCut() { BeforePaste(); }
+void TQvInplaceEdit::BeforeUndo() { BeforePaste(); }
+void TQvInplaceEdit::BeforeClear() { BeforePaste(); }
 
 bool TQvInplaceEdit::EditCanModify() { return FGrid ? FGrid->CanEditModify() : TQCLEdit::EditCanModify(); }
 
@@ -308,7 +523,158 @@ void TQvInplaceEdit::DblClick() {
 }
 
 void TQvInplaceEdit::DoDefaultButtonClick() {
+  if (FActiveList) {
+    if (FListVisible) CloseUp(true);
+    else DropDown();
+    return;
+  }
+  if (RollColumn()) PopupCloseUp(true);
   if (FGrid) FGrid->EditButtonClick();
+}
+
+// ---- suggestions of roll columns ----------------------------------------------------------------------
+
+TQvMultiGridCustomRollColumn* TQvInplaceEdit::RollColumn() const {
+  if (!FGrid || FEditStyle != esEllipsis) return nullptr;
+  return dynamic_cast<TQvMultiGridCustomRollColumn*>(FGrid->FSelectedColumn);
+}
+
+qcl::TQCLPopupWindow* TQvInplaceEdit::CreatePopup() {
+  TQvMultiGridCustomRollColumn* column = RollColumn();
+  auto roll = column ? column->Roll() : nullptr;
+  if (!roll || !roll->HasWhisperer()) return nullptr;
+  auto* popup = new TQvRollComboEditPopup(this);
+  popup->SetOnSetTextToEditEvent(TQvOnSetTextToEditEvent(this, &TQvInplaceEdit::SetTextFromPopup));
+  return popup;
+}
+
+TQvRollComboEditPopup* TQvInplaceEdit::SuggestionPopup() { return dynamic_cast<TQvRollComboEditPopup*>(GetPopup()); }
+
+void TQvInplaceEdit::SetTextFromPopup(TObject*, const String& AText) {
+  SetText(AText);
+  SetSelLength(0);
+  SetSelStart(static_cast<Integer>(Text().size()));
+}
+
+IPtr<business::IQvBusinessObject> TQvInplaceEdit::GridDataObject() const {
+  if (auto* data = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(FGrid ? FGrid->DataSet() : nullptr))
+    return data->CurrentObject();
+  return nullptr;
+}
+
+void TQvInplaceEdit::SuggestionStep() {
+  TQvMultiGridCustomRollColumn* column = RollColumn();
+  auto roll = column ? column->Roll() : nullptr;
+  if (!roll || !roll->HasWhisperer()) return;
+  TQvRollComboEditPopup* popup = SuggestionPopup();
+  if (!popup || !Enabled() || !Visible() || ReadOnly() || fDisableWhispererWindowUpdate) return;
+  if (Trim(Text()).empty()) {
+    StopChangeTimer();
+    PopupCloseUp(false);
+    return;
+  }
+  if (!popup->Visible()) {
+    popup->SetOnGetRollEvent(dynsql::TQvOnGetRollEvent(column, &TQvMultiGridCustomRollColumn::Roll));
+    core::TQvParameters params;
+    column->FillParams(&params, dynsql::vkFindPart);
+    column->BeforeValidate(&params, dynsql::vkFindPart);
+    roll->ConfigWhisperer(params.ParamAsString(u"_TextField", u""), &params);
+  }
+  StartChangeTimer();
+}
+
+void TQvInplaceEdit::StartChangeTimer() {
+  if (TQvRollComboEditPopup* popup = SuggestionPopup()) popup->StartUpdateWhisperer();
+  if (!fChangeTimer) {
+    fChangeTimer = new TTimer(this);
+    fChangeTimer->OnTimer = TNotifyEvent(this, &TQvInplaceEdit::ProcessChangeTimer);
+  }
+  fChangeTimer->SetEnabled(false);
+  fChangeTimer->SetInterval(static_cast<Cardinal>(std::max<Integer>(DelayToShowWhisperer(), 1)));
+  fChangeTimer->SetEnabled(true);
+}
+
+void TQvInplaceEdit::StopChangeTimer() {
+  if (fChangeTimer) {
+    TTimer* timer = fChangeTimer;
+    fChangeTimer = nullptr;
+    timer->SetEnabled(false);
+    timer->Free();
+  }
+  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) popup->StopUpdateWhisperer();
+}
+
+bool TQvInplaceEdit::SuggestionPending() const { return fChangeTimer && fChangeTimer->Enabled(); }
+
+void TQvInplaceEdit::ProcessChangeTimer(TObject*) {
+  auto profiled = fProfiling.Enter(ClassName(), u"ProcessChangeTimer");
+  StopChangeTimer();
+  TQvRollComboEditPopup* popup = SuggestionPopup();
+  if (!popup) return;
+  if (popup->UpdateWhisperer(Text(), GridDataObject())) {
+    PopupDropDown(false);
+  } else {
+    PopupCloseUp(false);
+  }
+}
+
+bool TQvInplaceEdit::GetPopupVisible() {
+  if (FEditStyle == esPickList || FEditStyle == esDataList) return FListVisible;
+  if (RollColumn()) return TQCLEdit::GetPopupVisible();
+  return false;
+}
+
+void TQvInplaceEdit::PopupDropDown(bool ADisableEdit) {
+  if (FEditStyle == esPickList || FEditStyle == esDataList) DropDown();
+  else if (RollColumn()) TQCLEdit::PopupDropDown(ADisableEdit);
+  else if (FGrid) FGrid->EditButtonClick();
+}
+
+void TQvInplaceEdit::PopupCloseUp(bool AAccept) {
+  TQvMultiGridCustomRollColumn* column = RollColumn();
+  if (!column) {
+    CloseUp(AAccept);
+    return;
+  }
+  if (TQCLEdit::GetPopupVisible() && !SuggestionPending()) {
+    TQCLEdit::PopupCloseUp(AAccept);
+    return;
+  }
+  // A search still waits: the drop-down shows an older list, so the roll is asked afresh.
+  StopChangeTimer();
+  if (TQCLEdit::GetPopupVisible()) fPopup->Hide();
+  if (!AAccept || !FGrid->EditTextModified() || !EditCanModify()) return;
+  auto roll = column->Roll();
+  if (!roll || Trim(Text()).empty()) return;
+  auto items = roll->GetWhispererItems(Text(), true, GridDataObject());
+  if (!items) return;
+  items->First();
+  if (!items->Eof()) ApplySuggestion(items->GetItem());
+}
+
+void TQvInplaceEdit::ApplyPopupValue() {
+  IPtr<dynsql::IQvWhispererItem> item;
+  if (fPopup) Supports(fPopup->GetValue().get(), item);
+  if (item) ApplySuggestion(item);
+}
+
+void TQvInplaceEdit::ApplySuggestion(const IPtr<dynsql::IQvWhispererItem>& AItem) {
+  TQvMultiGridCustomRollColumn* column = RollColumn();
+  if (!column || !AItem || core::IsEmptyOID(AItem->GetID()) || FListVisible) return;
+  TField* field = column->Field();
+  if (!field) return;
+  field->DataSet()->Edit();
+  field->SetAsString(AItem->GetID());
+  FGrid->FSuspendedEditMode = false;
+  const String text = FGrid->GetEditText();
+  if (Trim(text).empty()) {
+    FGrid->FEditTextModified = false;
+  } else {
+    FGrid->SetEditText(column, text);
+    FGrid->WriteEditText();
+    InitValue(text);
+  }
+  Invalidate();
 }
 
 // ---- text changes: completion and number grouping -------------------------------------------------
@@ -318,7 +684,9 @@ void TQvInplaceEdit::Change() {
   if (fBlock || !FGrid) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
   if (column) column->Change();
-  if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText) {
+  if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText && RollColumn()) {
+    SuggestionStep();
+  } else if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText) {
     if (FKey == VK_BACK || FKey == VK_DELETE) {
       FLastText = Text();
     } else if (!Text().empty()) {
@@ -373,6 +741,11 @@ void TQvInplaceEdit::CMChildKey(TMessage& M) {
     M.Result = 1;
     return;
   }
+  if (DropDownKeys(key, KeyboardShiftState())) {
+    RemovePendingChar();
+    M.Result = 1;
+    return;
+  }
   M.Result = FGrid->Perform(CM_CHILDKEY, M.WParam, M.LParam);
 }
 
@@ -387,7 +760,9 @@ void TQvInplaceEdit::WMSetFocus(TMessage& M) {
 }
 
 void TQvInplaceEdit::WMKillFocus(TMessage& M) {
+  StopChangeTimer();
   if (FGrid && FGrid->FSelectedColumn) FGrid->FSelectedColumn->CloseUp();
+  CloseUp(false);
   const HWND to = reinterpret_cast<HWND>(M.WParam);
   const bool toGrid = FGrid && FGrid->HandleAllocated() && to == FGrid->Handle();
   if (FGrid && !toGrid && FGrid->EditMode()) {

@@ -21,19 +21,49 @@
 #pragma once
 
 #include "businessui/QvMultiGrid.h"
+#include "businessui/QvRollComboEditPopup.h"
 #include "components/QCLEdit.h"
+#include "dynsql/RollInterfaces.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
 
 namespace businessui {
 
 /// How the editor offers values: plain, with an ellipsis button, a pick list or a lookup list.
 enum TQvEditStyle { esSimple, esEllipsis, esPickList, esDataList };
 
+class TQvInplaceEdit;
+class TQvMultiGridCustomRollColumn;
+
+/// The editor's pick list: a bordered top-level list under the editor that never takes the focus.
+/// Typed characters select the first item beginning with what was typed (a pause of more than 2 s
+/// starts anew; at most 32 characters); a release of the left button closes it, accepting inside.
+class TQvPopupListbox : public vcl::TCustomListBox {
+  VCL_CLASS(TQvPopupListbox, vcl::TCustomListBox)
+ public:
+  explicit TQvPopupListbox(TQvInplaceEdit* AEditor);
+  /// What was typed to search (Backspace and Escape clear it).
+  const String& SearchText() const noexcept { return FSearchText; }
+  void KeyPress(vcl::Char& Key) override;
+
+ protected:
+  void CreateParams(vcl::TCreateParams& Params) override;
+  void WndProc(vcl::TMessage& Message) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
+
+ private:
+  TQvInplaceEdit* FEditor;
+  String FSearchText;
+  vcl::Cardinal FSearchTickCount = 0;
+};
+
 class TQvInplaceEdit : public qcl::TQCLEdit {
   VCL_CLASS(TQvInplaceEdit, qcl::TQCLEdit)
   VCL_MESSAGE_HANDLERS(TQvInplaceEdit, qcl::TQCLEdit, {vcl::CM_CHILDKEY, &TQvInplaceEdit::CMChildKey},
                        {vcl::WM_GETDLGCODE, &TQvInplaceEdit::WMGetDlgCode},
                        {vcl::WM_KILLFOCUS, &TQvInplaceEdit::WMKillFocus},
-                       {vcl::WM_SETFOCUS, &TQvInplaceEdit::WMSetFocus})
+                       {vcl::WM_SETFOCUS, &TQvInplaceEdit::WMSetFocus},
+                       {vcl::CM_WANTSPECIALKEY, &TQvInplaceEdit::CMWantSpecialKey})
  public:
   /// Hidden, no tab stop, no border, style esSimple, no focus frame; the button takes the images
   /// 2 (normal), 0 (disabled), 4 (hot and pressed).
@@ -66,6 +96,36 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// The text completion went through last (#1 after each move: the first change always counts).
   const String& LastText() const noexcept { return FLastText; }
 
+  /// Drops the pick list down under the editor (above it when there is no room below): the
+  /// column's pick list, DropDownRows high at most, the item equal to the cell's text selected.
+  /// Nothing while a list shows or for a style without a list.
+  void DropDown();
+  /// Closes a dropped list; with AAccept the selected item becomes the cell's text and is written
+  /// when the cell may change.
+  void CloseUp(bool AAccept);
+  /// Whether a list is dropped down.
+  bool ListVisible() const noexcept { return FListVisible; }
+  /// The pick list (made for esPickList); null before.
+  TQvPopupListbox* PickListBox() const noexcept { return FPickList; }
+  /// A date column's calendar is open (the caret is hidden meanwhile).
+  bool DatePopupVisible() const noexcept { return fDatePopupVisible; }
+  void SetDatePopupVisible(bool AValue) noexcept { fDatePopupVisible = AValue; }
+  /// A caret of the editor's height, 2 pixels wide for a bold font, else 1, shown.
+  void SetShowCaret();
+  void SetHideCaret();
+
+  // The suggestion drop-down of roll columns whose roll offers suggestions.
+  /// A list style: its list; a roll column: the suggestions; otherwise the grid's ellipsis action.
+  void PopupDropDown(bool ADisableEdit) override;
+  /// A roll column: a visible drop-down without a pending search closes as usual; else it is
+  /// hidden and, accepting a changed text the cell may take, the roll's first suggestion for the
+  /// text is applied. Other columns: the list closes.
+  void PopupCloseUp(bool AAccept) override;
+  /// A search for suggestions waits for its timer.
+  bool SuggestionPending() const;
+  /// The suggestion drop-down; null while no roll column with suggestions was edited.
+  TQvRollComboEditPopup* SuggestionPopup();
+
  protected:
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyUp(vcl::Word& Key, vcl::TShiftState Shift) override;
@@ -76,11 +136,28 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// With DecimalPlaces above 0: the text with AKey in place of the selection must be a number with
   /// at most DecimalPlaces decimals; else True.
   bool IsValidChar(vcl::Char AKey) override;
-  /// The grid's ellipsis action.
+  /// The list's drop-down; on a roll column the suggestions close accepting first; else the grid's
+  /// ellipsis action.
   void DoDefaultButtonClick() override;
+  /// The suggestion drop-down for a roll column whose roll offers suggestions.
+  qcl::TQCLPopupWindow* CreatePopup() override;
+  bool PopupHasValue() override { return true; }
+  /// The selected suggestion becomes the cell's value.
+  void ApplyPopupValue() override;
+  bool GetPopupVisible() override;
+  /// Cut, paste, undo and clear need a cell that may change (the record goes into edit mode, so
+  /// that what the message puts into the editor is written); else they end silently.
+  void BeforePaste() override;
+  void BeforeCut() override;
+  void BeforeUndo() override;
+  void BeforeClear() override;
 
  private:
   void CMChildKey(vcl::TMessage& M);
+  void CMWantSpecialKey(vcl::TMessage& M);
+  /// The keys of the drop-downs (Enter and Escape on a dropped list, Alt+Down/Up/End); True when
+  /// consumed. With a list dropped down the other keys go to the list.
+  bool DropDownKeys(vcl::Word& Key, vcl::TShiftState Shift);
   void WMGetDlgCode(vcl::TMessage& M);
   void WMKillFocus(vcl::TMessage& M);
   void WMSetFocus(vcl::TMessage& M);
@@ -90,6 +167,17 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void RemovePendingChar();
   /// Re-inserts the thousand separators of a float (or grouped integer) cell.
   void RegroupNumber();
+  /// The selected column when it is a roll column edited with the ellipsis style.
+  TQvMultiGridCustomRollColumn* RollColumn() const;
+  /// After a change of the text: prepares the suggestions and (re)starts their timer.
+  void SuggestionStep();
+  void StartChangeTimer();
+  void StopChangeTimer();
+  void ProcessChangeTimer(vcl::TObject* Sender);
+  /// Writes the suggested record into the cell.
+  void ApplySuggestion(const vcl::IPtr<dynsql::IQvWhispererItem>& AItem);
+  void SetTextFromPopup(vcl::TObject* Sender, const String& AText);
+  vcl::IPtr<business::IQvBusinessObject> GridDataObject() const;
 
   String FLastText = String(1, u'\x01');
   TQvMultiGrid* FGrid = nullptr;
@@ -100,6 +188,12 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   bool fWasCtrlSpace = false;
   bool FFormatting = false;
   bool fIsFocusing = true;
+  TQvPopupListbox* FPickList = nullptr;
+  vcl::TCustomListBox* FActiveList = nullptr;
+  bool FListVisible = false;
+  bool fDatePopupVisible = false;
+  vcl::TTimer* fChangeTimer = nullptr;
+  TQvComponentProfiling fProfiling;
 };
 
 }  // namespace businessui

@@ -208,6 +208,8 @@ void TQvMultiGrid::LeaveCell(bool AClearLast) {
   if (FLastSelectedColumn) {
     try {
       FLastSelectedColumn->CloseUp();
+      // A dropped list of the editor hands its choice over before the cell is left.
+      if (FInplaceEdit && FInplaceEdit->IsPopupVisible()) FInplaceEdit->PopupCloseUp(true);
     } catch (const Exception&) {
       // A drop-down that fails to close must not keep the cursor in the cell.
       FLastSelectedColumn = nullptr;
@@ -460,6 +462,10 @@ void TQvMultiGrid::CMExit(TMessage& M) {
     }
   }
   Inherited<TCustomControl>(M);
+}
+
+void TQvMultiGrid::WMStylesSwitched(TMessage&) {
+  if (HandleAllocated()) RecreateWnd();
 }
 
 }  // namespace businessui

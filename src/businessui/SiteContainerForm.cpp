@@ -39,6 +39,8 @@ TQvFormSiteContainer::~TQvFormSiteContainer() {
     SetSite(nullptr);  // while this class's unlink still runs
   } catch (...) {      // destroying never raises out of the unlink
   }
+  // A container whose site had let go already was not unlinked above: its form must not keep it.
+  if (fForm && fForm->fContainer == this) fForm->fContainer = nullptr;
 }
 
 void TQvFormSiteContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TComponent* AComponent) {

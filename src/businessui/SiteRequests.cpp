@@ -105,6 +105,13 @@ void TQvSiteRequestMessenger::Withdraw(const vcl::IPtr<core::IQvSiteRequest>& AR
   if (items.empty()) fSites.erase(found);
 }
 
+void TQvSiteRequestMessenger::Forget(const vcl::TObject* AObject) {
+  for (auto it = fSites.begin(); it != fSites.end();) {
+    std::erase_if(it->second, [&](const auto& item) { return item->Object() == AObject; });
+    it = it->second.empty() ? fSites.erase(it) : std::next(it);
+  }
+}
+
 vcl::Integer TQvSiteRequestMessenger::Count(const vcl::TGUID& ASiteID) const {
   auto found = fSites.find(qrl::QRLGuid::Pack(ASiteID));
   return found == fSites.end() ? 0 : static_cast<vcl::Integer>(found->second.size());

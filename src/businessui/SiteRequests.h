@@ -133,6 +133,10 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   /// is removed): for a request nobody will answer any more.
   void Withdraw(const vcl::IPtr<core::IQvSiteRequest>& ARequest, const vcl::TGUID& ASiteID);
 
+  /// Takes every item addressed to AObject out of all queues (emptied queues are removed): for a
+  /// receiver that is being freed while an answer is still awaited.
+  void Forget(const vcl::TObject* AObject);
+
   /// The number of queued items of the site (0 without a queue).
   vcl::Integer Count(const vcl::TGUID& ASiteID) const;
   /// The queued item at AIndex of the site's queue; nil when out of range.

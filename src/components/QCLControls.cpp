@@ -50,7 +50,7 @@ void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
 
 vcl::TColor TQCLCustPanel::GetBackgroundColor() {
   const vcl::TColor plain = FColorScheme == pcWizardWhite ? vcl::clWhite : Color();
-  if (!vcl::StyleServices()->Enabled()) return plain;
+  if (!vcl::StyleServices()->Enabled() || FColorScheme == pcCustomStrict) return plain;
   if (!vcl::TStyleManager::IsCustomStyleActive()) {
     // Panels here have no custom scheme: a pcDefault panel keeps the Color it was given.
     return FColorScheme == pcWizardWhite ? NamedStyleColor(u"acl_PanelColorWizardWhite", plain) : plain;

@@ -27,7 +27,8 @@ namespace qcl {
 
 /// Colour schemes of a panel: the form's face, or the white client area of wizards and message
 /// boxes.
-enum TQCLPanelColorScheme { pcDefault, pcWizardWhite };
+/// pcCustomStrict: the panel paints its Color whatever style is active.
+enum TQCLPanelColorScheme { pcDefault, pcWizardWhite, pcCustomStrict };
 
 /// How a button looks: a push button, or an underlined caption in a named colour (a link).
 enum TQCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
@@ -102,7 +103,8 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
-  /// The panel's effective background. Styles off: white for pcWizardWhite, otherwise Color.
+  /// The panel's effective background. Styles off or pcCustomStrict: white for pcWizardWhite,
+  /// otherwise Color.
   /// Under the system style: "acl_PanelColorWizardWhite" for pcWizardWhite, otherwise Color.
   /// Under a custom style: "acl_PanelBottomInModalDialog" for a modal dialog's button bar, else
   /// "acl_PanelColorWizardWhite" or "acl_PanelColorDefault" by the scheme. Named colours come from

@@ -63,6 +63,10 @@ struct IQCLTabSheet : IQvWinControl {
   ~IQCLTabSheet() = default;
 };
 
+/// Sent to controls when the visual styles were switched: the multi-grid makes its window again,
+/// the navigator takes the panel colour that fits (17423).
+inline constexpr vcl::Cardinal WM_QV_STYLESWITCHED = 0x440F;
+
 /// Marks the roll popup form.
 struct IQCLRollPopupForm : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{399AEC3C-85A9-4393-A0D4-AFB918607D4C}");

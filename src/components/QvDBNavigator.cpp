@@ -11,6 +11,7 @@
 #include "components/QCLNamedColors.h"
 #include "memdata/DataSetIntf.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
 namespace qcl {
@@ -576,6 +577,15 @@ void TQvCustomDBNavigator::ActiveChanged() {
 void TQvCustomDBNavigator::CMEnabledChanged(vcl::TMessage& M) {
   Inherited<TQCLCustPanel>(M);
   ActiveChanged();
+}
+
+void TQvCustomDBNavigator::WMStylesSwitched(vcl::TMessage&) {
+  if (vcl::StyleServices()->Enabled()) {
+    SetPanelColorScheme(pcDefault);
+  } else {
+    SetPanelColorScheme(pcCustomStrict);
+    SetColor(vcl::clBtnFace);
+  }
 }
 
 bool TQvCustomDBNavigator::CanClick() {

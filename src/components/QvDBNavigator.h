@@ -22,6 +22,7 @@
 #include "components/DataSetLinks.h"
 #include "components/QCLControls.h"
 #include "components/QCLPopupMenu.h"
+#include "components/QvControlsIntf.h"
 #include "controls/VCLSpeedButton.h"
 #include "datasets/DBLinks.h"
 
@@ -176,7 +177,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
                        {vcl::WM_SETFOCUS, &TQvCustomDBNavigator::WMFocus},
                        {vcl::WM_KILLFOCUS, &TQvCustomDBNavigator::WMFocus},
                        {vcl::WM_GETDLGCODE, &TQvCustomDBNavigator::WMGetDlgCode},
-                       {vcl::CM_ENABLEDCHANGED, &TQvCustomDBNavigator::CMEnabledChanged})
+                       {vcl::CM_ENABLEDCHANGED, &TQvCustomDBNavigator::CMEnabledChanged},
+                       {WM_QV_STYLESWITCHED, &TQvCustomDBNavigator::WMStylesSwitched})
  public:
   /// 241 x 25 pixels with its 19 buttons and the hidden "Více" button; the buttons First to Delete
   /// visible; move buttons with glyphs 24 pixels wide, action buttons with text.
@@ -296,6 +298,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void WMFocus(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   void CMEnabledChanged(vcl::TMessage& M);
+  /// The styles were switched: the default panel colour under a style, else the button face strictly.
+  void WMStylesSwitched(vcl::TMessage& M);
 
   std::array<vcl::String, kNavButtonCount> FCaptions;
   std::array<vcl::String, kNavButtonCount> FHints;

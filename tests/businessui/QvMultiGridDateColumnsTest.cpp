@@ -13,6 +13,8 @@
 #include "components/QCLPopupCalendar.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
+#include "ui/WindowHandles.h"
+#include "ui/Clipbrd.h"
 
 namespace multigrid_test {
 namespace {
@@ -333,6 +335,152 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(l->PickList()->Count(), 9);
   l->SetValues(nullptr);
   EXPECT_EQ(l->DropDownRows(), 0u);
+}
+
+/// The grid focused with its editor over the only column; keys through the window system.
+class InplaceEditorTest : public DateColumnsTest {
+ protected:
+  TQvInplaceEdit* OpenEditor() {
+    Grid->SetFocus();
+    Grid->SetEditMode(true);
+    Application()->ProcessMessages();
+    return Grid->InplaceEdit();
+  }
+  /// The key with AShift held, then the held keys released.
+  void Press(Word AKey, TShiftState AShift = 0) {
+    WS.PressKey(AKey, AShift);
+    if (AShift & ssAlt) WS.KeyUp(VK_MENU, 0);
+    Application()->ProcessMessages();
+  }
+  void Type(const char16_t* AText) {
+    WS.TypeText(AText);
+    Application()->ProcessMessages();
+  }
+};
+
+TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  Data.Edit();
+  F(u"Flag").SetAsInteger(0);
+  Data.Post();
+  Attach();
+  l->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esPickList);
+  EXPECT_EQ(S8(edit->Text()), "Ne");
+
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  TQvPopupListbox* list = edit->PickListBox();
+  ASSERT_EQ(list->Items()->Count(), 3);
+  EXPECT_EQ(list->ItemIndex(), 1) << "the cell's text is selected";
+  EXPECT_EQ(list->Height(), 3 * 11 + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
+  Press(VK_UP);
+  EXPECT_EQ(list->ItemIndex(), 0) << "the arrows move in the list, not the record";
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 0);
+  EXPECT_EQ(S8(edit->Text()), "Ne");
+
+  Press(VK_DOWN, ssAlt);
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 2);
+  EXPECT_EQ(S8(edit->Text()), "Snad");
+
+  // Typing in the dropped list selects by the typed prefix; after a pause a new prefix starts.
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  Type(u"n");
+  EXPECT_EQ(list->ItemIndex(), 1);
+  WS.Wait(2100);
+  Type(u"a");
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_EQ(S8(list->SearchText()), "a");
+  Press(VK_DOWN, ssAlt);  // Alt+Down again closes it, accepting
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(F(u"Flag").AsInteger(), 1);
+}
+
+TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChangesNothing) {
+  auto* t = Add<TQvMultiGridColumn>(u"Flag", 0);
+  Data.Edit();
+  F(u"Flag").SetAsInteger(5);
+  Data.Post();
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(Data.State(), dsBrowse);
+  Clipboard()->SetAsText(u"42");
+  edit->SelectAll();
+  edit->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Data.State(), dsEdit) << "the record is edited by the paste";
+  EXPECT_EQ(S8(edit->Text()), "42");
+  Press(VK_RETURN);
+  EXPECT_EQ(F(u"Flag").AsInteger(), 42);
+
+  Data.Post();
+  t->SetReadOnly(true);
+  Grid->UpdateEdit();
+  edit->SelectAll();
+  edit->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(S8(edit->Text()), "42");
+  EXPECT_EQ(Data.State(), dsBrowse);
+}
+
+TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
+  auto* amount = Add<TQvMultiGridColumn>(u"Secs", 0);
+  auto* duration = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 1);
+  struct TRules : TObject {
+    void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
+    void Bounds(TObject*, TQvMultiGridCustomColumn*&, Extended& AMin, Extended& AMax) {
+      AMin = 0;
+      AMax = 100;
+    }
+  } rules;
+  Grid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
+  Grid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(Grid->SelectedColumn(), amount);
+  EXPECT_EQ(edit->DecimalPlaces(), 2);
+  edit->SelectAll();
+  Type(u"150");  // 150 lies above the bound: the last digit is refused
+  EXPECT_EQ(S8(edit->Text()), "15");
+
+  Grid->SetSelectedColumn(duration);
+  Application()->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedColumn(), duration);
+  EXPECT_EQ(edit->DecimalPlaces(), 0) << "a duration is not checked as a number";
+  const std::string before = S8(edit->Text());
+  edit->SetSelStart(0);
+  edit->SetSelLength(0);
+  Type(u"1");
+  EXPECT_NE(S8(edit->Text()), before) << "a typed digit is taken";
+  EXPECT_EQ(S8(edit->Text()).substr(0, 1), "1");
+}
+
+TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SetShowCaret();
+  EXPECT_TRUE(CaretVisible());
+  Press(VK_DOWN, ssAlt);  // the ellipsis action: the calendar
+  ASSERT_TRUE(d->PopupVisible());
+  EXPECT_TRUE(edit->DatePopupVisible());
+  EXPECT_FALSE(CaretVisible());
+  EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 1) << "Enter is the calendar's";
+  Press(VK_RETURN);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_FALSE(edit->DatePopupVisible());
+  EXPECT_TRUE(CaretVisible());
+  EXPECT_EQ(GetFocus(), edit->Handle());
 }
 
 }  // namespace

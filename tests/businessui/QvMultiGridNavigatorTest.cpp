@@ -9,6 +9,7 @@
 #include "memdata/QvMemoryData.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -84,6 +85,16 @@ TEST_F(MultiGridNavigatorTest, DownAndUpMoveTheMarkedRowsAndTheyStayMarked) {
   EXPECT_EQ(Order(), (std::vector<Integer>{2, 1, 4, 3, 5}));
   EXPECT_EQ(Marked(), (std::vector<Integer>{2, 4}));
   EXPECT_EQ(Grid->SelectedRows()->Count(), 2);
+}
+
+TEST_F(MultiGridNavigatorTest, SwitchedStylesMakeTheGridsWindowAgainWithItsMarks) {
+  Mark(2);
+  const HWND before = Grid->Handle();
+  Grid->Perform(qcl::WM_QV_STYLESWITCHED, 0, 0);
+  Application()->ProcessMessages();
+  EXPECT_NE(Grid->Handle(), before);
+  EXPECT_TRUE(IsWindowVisible(Grid->Handle()));
+  EXPECT_EQ(Marked(), std::vector<Integer>{2});
 }
 
 TEST_F(MultiGridNavigatorTest, FindFollowsTheGridWhichIsLetGoWhenFreed) {

@@ -13,6 +13,8 @@
 #include "components/QCLComboBox.h"
 #include "components/QCLDBGrid.h"
 #include "components/QCLEdit.h"
+#include "base/ScopeGuard.h"
+#include "ui/Themes.h"
 #include "memdata/QvMemoryData.h"
 #include "ui/WindowHandles.h"
 
@@ -96,6 +98,18 @@ class NavigatorTest : public DataFormFixture {
   qcl::TQvDBNavigator* Nav = nullptr;
   std::vector<std::string> Log;
 };
+
+TEST_F(NavigatorTest, SwitchedStylesGiveThePanelColourThatFits) {
+  vcl::TScopeExit restore([] { vcl::StyleServices()->SetEnabled(true); });
+  vcl::StyleServices()->SetEnabled(false);
+  Nav->SetColor(vcl::clWindow);
+  Nav->Perform(qcl::WM_QV_STYLESWITCHED, 0, 0);
+  EXPECT_EQ(Nav->PanelColorScheme(), qcl::pcCustomStrict);
+  EXPECT_EQ(Nav->Color(), vcl::clBtnFace);
+  vcl::StyleServices()->SetEnabled(true);
+  Nav->Perform(qcl::WM_QV_STYLESWITCHED, 0, 0);
+  EXPECT_EQ(Nav->PanelColorScheme(), qcl::pcDefault);
+}
 
 TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
   struct Case {

@@ -1,0 +1,373 @@
+// Roll columns of the multi-grid: the roll, the parameter set, validation (synchronous and through
+// a site's later answer), the cell's texts.
+#include "businessui/QvMultiGridRollColumns.h"
+
+#include <cstring>
+
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
+#include "business/DataProtection.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "businessui/SiteRequests.h"
+#include "components/CmplQorva.h"
+#include "components/HelperTComponent.h"
+#include "components/QCLFunc.h"
+#include "components/WaitWinBoards.h"
+#include "core/CFxString.h"
+#include "core/QvError.h"
+#include "memdata/ProtectedField.h"
+#include "runtime/QRLGuid.h"
+#include "ui/Forms.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+namespace {
+
+constexpr char16_t kHidden[] = u"*****";
+
+void SetStringParam(core::TQvParameters* AParams, StringView AName, const String& AValue) {
+  AParams->GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
+}
+
+/// Silences this thread's wait window for its lifetime (a look-up per painted cell must not flash it).
+class TQuietWaitWindow {
+ public:
+  TQuietWaitWindow() : fBefore(core::WaitWinManager().Board()) { core::WaitWinManager().SetBoard(qcl::WaitWinNullBoard(), true); }
+  ~TQuietWaitWindow() { core::WaitWinManager().SetBoard(fBefore, true); }
+  TQuietWaitWindow(const TQuietWaitWindow&) = delete;
+  TQuietWaitWindow& operator=(const TQuietWaitWindow&) = delete;
+
+ private:
+  IPtr<core::IQvWaitWinBoard> fBefore;
+};
+
+}  // namespace
+
+TQvMultiGridCustomRollColumn::TQvMultiGridCustomRollColumn(TComponent* AOwner)
+    : TQvMultiGridCustomColumn(AOwner), FParameters(std::make_unique<TStringList>()) {
+  FComplete = true;
+  FKind = ckUser;
+  FColumnLink->OnUpdateData = {this, &TQvMultiGridCustomRollColumn::LinkUpdateData};
+}
+
+TQvMultiGridCustomRollColumn::~TQvMultiGridCustomRollColumn() {
+  // A docked roll may still answer: its delivery must not reach a freed column.
+  if (fInAsyncRequest) SiteRequestMessenger().Forget(this);
+  FRoll = nullptr;
+}
+
+// ---- the roll ----------------------------------------------------------------------------------------
+
+String TQvMultiGridCustomRollColumn::ClassID() const { return qrl::QRLGuid::Pack(FClassID); }
+
+void TQvMultiGridCustomRollColumn::SetClassID(const String& AValue) {
+  const TGUID id = AValue.empty() ? TGUID{} : qrl::QRLGuid::Unpack(AValue);
+  if (id == FClassID) return;
+  FClassID = id;
+  FRoll = nullptr;
+}
+
+void TQvMultiGridCustomRollColumn::SetSecurityMask(Integer AValue) {
+  if (AValue == FSecurityMask) return;
+  FSecurityMask = AValue;
+  FRoll = nullptr;
+}
+
+IPtr<dynsql::IQvRoll> TQvMultiGridCustomRollColumn::Roll() {
+  if (!FRoll) LoadRoll(FClassID, FSecurityMask);
+  return FRoll;
+}
+
+void TQvMultiGridCustomRollColumn::LoadRoll(const TGUID& AClassID, Integer AMask) {
+  FRoll = nullptr;
+  if (AClassID == TGUID{}) return;
+  IPtr<core::IQvContext> context = GetContext();
+  IPtr<dynsql::IQvRollFactory> factory;
+  if (!context || !Supports(context.get(), factory)) return;
+  FRoll = factory->GetRoll(AClassID, AMask);
+  if (FRoll && OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
+}
+
+bool TQvMultiGridCustomRollColumn::CheckClassID() {
+  if (OnCheckClassID) OnCheckClassID(this);
+  return FClassID == TGUID{};
+}
+
+IPtr<core::IQvContext> TQvMultiGridCustomRollColumn::GetContext() { return FGrid ? FGrid->Context() : nullptr; }
+
+String TQvMultiGridCustomRollColumn::NullID() {
+  auto roll = Roll();
+  return roll ? roll->GetNullID() : String();
+}
+
+bool TQvMultiGridCustomRollColumn::OnSiteForm() { return FGrid && qcl::CFxCmplQorva::IsControlOnSiteForm(FGrid); }
+
+// ---- properties -----------------------------------------------------------------------------------
+
+void TQvMultiGridCustomRollColumn::SetDataText(const String& AValue) {
+  CheckClassID();
+  FDataText = AValue;
+}
+
+String TQvMultiGridCustomRollColumn::TextField() {
+  if (FTextField.empty() && FRoll) FTextField = FRoll->GetDefaultTextKey();
+  if (FTextField.empty()) FTextField = u"Code";
+  return FTextField;
+}
+
+void TQvMultiGridCustomRollColumn::SetParameters(TStrings* AValue) {
+  if (AValue) FParameters->Assign(*AValue);
+}
+
+// ---- the parameter set ---------------------------------------------------------------------------
+
+void TQvMultiGridCustomRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQvValidate) {
+  AParams->Clear();
+  SetStringParam(AParams, u"_ID", FDataText);
+  SetStringParam(AParams, u"_Text", FText);
+  if (!GetForcedField()) AParams->GetOrCreateParam(core::dtBoolean, u"_ForcedField")->SetAsBoolean(false);
+  TQvInplaceEdit* edit = FGrid ? FGrid->InplaceEdit() : nullptr;
+  const TRect r = edit ? qcl::QCLRect::AbsoluteBoundsRect(edit) : TRect{};
+  const int32_t rect[4] = {r.Left, r.Top, r.Right, r.Bottom};
+  TBytes bytes(sizeof rect);
+  std::memcpy(bytes.data(), rect, sizeof rect);
+  AParams->GetOrCreateParam(core::dtBytes, u"_Rect")->SetAsBytes(bytes);
+  const String textField = TextField();
+  if (!textField.empty()) SetStringParam(AParams, u"_TextField", textField);
+  core::StringsToParameters(FParameters.get(), AParams);
+  if (OnSiteForm()) AParams->GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(this);
+}
+
+void TQvMultiGridRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) {
+  TQvMultiGridCustomRollColumn::FillParams(AParams, AType);
+  if (fAllowRollInitParams)
+    if (auto roll = Roll()) roll->InitParams(AParams);
+}
+
+// ---- validation -----------------------------------------------------------------------------------
+
+bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) {
+  TCustomForm* form = FGrid ? GetParentForm(FGrid) : nullptr;
+  const TQvShowRollByCLSID& show = RollComboEditShowRoll();
+  if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+  return show(GetContext(), form, FClassID, AParams, FSecurityMask, u"");
+}
+
+bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
+  if (fInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
+  auto roll = Roll();
+  if (!roll) return false;
+  if (!Visible()) return true;
+  core::TQvParameters params;
+  {
+    fAllowRollInitParams = true;
+    TScopeExit restore([this] { fAllowRollInitParams = false; });
+    FillParams(&params, AType);
+  }
+  DoBeforeValidate(false, &params, AType);
+  bool result = false;
+  if (AType == dynsql::vkList) {
+    const bool chosen = ShowRollWindow(&params);
+    fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+    if (!fInAsyncRequest && !chosen) throw EAbort(u"Operation aborted");
+    result = chosen;
+    fIDSelectedFromRoll = chosen;
+  } else if (fIDSelectedFromRoll) {
+    result = true;
+  } else {
+    try {
+      result = roll->DeprecatedValidate(AType, &params, dynsql::pmOnlyIfOne);
+    } catch (const business::EDataProtection&) {
+      SetStringParam(&params, u"_Text", kHidden);
+      result = true;
+    }
+  }
+  fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+  fAsyncType = AType;
+  if (!fInAsyncRequest) ProcessValidateResult(AType, &params, result);
+  return result;
+}
+
+void TQvMultiGridCustomRollColumn::ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams,
+                                                         bool AResult) {
+  if (AResult) {
+    ApplyValidationResult(AParams);
+  } else if (auto roll = Roll()) {
+    FillParams(AParams, dynsql::vkFindExact);
+    try {
+      if (!roll->FindExact(AParams)) FDataText = roll->GetNullID();
+    } catch (const business::EDataProtection&) {
+      FText = kHidden;
+      FDataText = roll->GetNullID();
+      AResult = false;
+    }
+  }
+  WriteDataText(false);
+  DoAfterValidate(AResult, AParams, AType);
+}
+
+void TQvMultiGridCustomRollColumn::ApplyValidationResult(core::TQvParameters* AParams) {
+  if (core::TQvParameter* id = AParams->ParamByName(u"_ID")) FDataText = id->AsString();
+  if (core::TQvParameter* text = AParams->ParamByName(u"_Text")) FText = text->AsString();
+}
+
+void TQvMultiGridCustomRollColumn::DoBeforeValidate(bool AResult, core::TQvParameters* AParams,
+                                                    dynsql::TQvValidate AType) {
+  if (OnBeforeValidate) OnBeforeValidate(this, AResult, AParams, AType);
+}
+
+void TQvMultiGridCustomRollColumn::DoAfterValidate(bool AResult, core::TQvParameters* AParams,
+                                                   dynsql::TQvValidate AType) {
+  if (OnAfterValidate) OnAfterValidate(this, AResult, AParams, AType);
+}
+
+bool TQvMultiGridCustomRollColumn::CorrectDataText() {
+  if (fCorrectingDataText) return false;
+  fCorrectingDataText = true;
+  TScopeExit restore([this] { fCorrectingDataText = false; });
+  if (ReadOnly()) return false;
+  const bool result = Validate(dynsql::vkFindExact);
+  if (!result) FDataText = NullID();
+  return result;
+}
+
+void TQvMultiGridCustomRollColumn::WriteDataText(bool ACorrect) {
+  if (!FColumnLink->Editing()) return;
+  if (ACorrect) CorrectDataText();
+  TField* f = Field();
+  if (f && cmpl::GetProtectedText(*f) != FDataText) cmpl::SetProtectedText(*f, FDataText);
+}
+
+void TQvMultiGridCustomRollColumn::LinkUpdateData(TObject*) { WriteDataText(true); }
+
+void TQvMultiGridCustomRollColumn::FinishUserAction(bool) {
+  if (fInAsyncRequest || !FColumnLink->DataSource()) return;
+  FColumnLink->Modified();
+  try {
+    FColumnLink->UpdateRecord();
+  } catch (...) {
+    if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->SelectAll();
+    throw;
+  }
+  fIDSelectedFromRoll = false;
+}
+
+void TQvMultiGridCustomRollColumn::UserAction() {
+  TQvMultiGridCustomColumn::UserAction();
+  if (ReadOnly()) return;
+  FinishUserAction(Validate(dynsql::vkList));
+}
+
+void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
+  M.Result = 0;
+  if (!fInAsyncRequest) return;
+  fInAsyncRequest = false;
+  const IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
+  if (!request) return;
+  const bool result = request->GetResult();
+  // A pick the user cancelled changes nothing.
+  if (fAsyncType == dynsql::vkList && !result) return;
+  // An accepted pick is written as chosen: the validation that runs while the record is updated
+  // must not look the record up again by the text the site sent.
+  if (fAsyncType == dynsql::vkList) fIDSelectedFromRoll = true;
+  ProcessValidateResult(fAsyncType, request->GetParams(), result);
+  FinishUserAction(result);
+  if (FGrid) FGrid->UpdateEdit();
+}
+
+// ---- texts ------------------------------------------------------------------------------------------
+
+void TQvMultiGridCustomRollColumn::LookUpQuietly(core::TQvParameters* AParams) {
+  auto roll = Roll();
+  VCL_ASSERT_MSG(roll != nullptr, u"Roll column without a roll");
+  TQuietWaitWindow quiet;
+  try {
+    roll->LookUp(AParams);
+  } catch (const business::EDataProtection&) {
+    SetStringParam(AParams, u"_Text", kHidden);
+  }
+}
+
+void TQvMultiGridCustomRollColumn::LookupText() {
+  CheckClassID();
+  FText.clear();
+  core::TQvParameters params;
+  FillParams(&params, dynsql::vkLookUp);
+  SetStringParam(&params, u"_TextField", TextField());
+  LookUpQuietly(&params);
+  FText = params.ParamAsString(u"_Text", u"");
+}
+
+void TQvMultiGridCustomRollColumn::RefreshText() {
+  TQvMultiGridCustomColumn::RefreshText();
+  if (TField* f = Field()) {
+    FDataText = cmpl::GetProtectedText(*f);
+    if (Roll()) LookupText();
+  } else {
+    FText.clear();
+    if (auto roll = Roll()) FDataText = roll->GetNullID();
+  }
+}
+
+String TQvMultiGridCustomRollColumn::GetText() { return FText; }
+
+String TQvMultiGridCustomRollColumn::GetDisplayText() {
+  CheckClassID();
+  TField* f = Field();
+  if (!f) return {};
+  const String id = f->Text();
+  if (id == u"0000000000" || Trim(id).empty()) return {};
+  core::TQvParameters params;
+  FillParams(&params, dynsql::vkLookUp);
+  SetStringParam(&params, u"_ID", id);
+  SetStringParam(&params, u"_TextField", TextField());
+  if (f->DataSet() && !qcl::TComponentHelper::Accessible(this, f->DataSet(), TextField(), f->FieldName()))
+    SetStringParam(&params, u"_Text", kHidden);
+  else
+    LookUpQuietly(&params);
+  String text = params.ParamAsString(u"_Text", u"");
+  if (fCallGetTextEvent && OnGetTextEvent) OnGetTextEvent(this, text);
+  return text;
+}
+
+void TQvMultiGridCustomRollColumn::SetText(const String& AText) {
+  // A read-only column keeps the field as it is (its DataText may be older than the field).
+  if (!FColumnLink->Active() || !Field() || ReadOnly()) return;
+  FText = AText;
+  CorrectDataText();
+  if (FColumnLink->Editing()) cmpl::SetProtectedText(*Field(), FDataText);
+}
+
+bool TQvMultiGridCustomRollColumn::Complete(String& AText) {
+  auto roll = Roll();
+  if (!roll) return false;
+  core::TQvParameters params;
+  FillParams(&params, dynsql::vkFindPart);
+  SetStringParam(&params, u"_Text", AText);
+  DoBeforeValidate(false, &params, dynsql::vkFindPart);
+  bool result = false;
+  try {
+    result = roll->FindPart(&params);
+  } catch (const business::EDataProtection&) {
+    result = false;
+  }
+  DoAfterValidate(result, &params, dynsql::vkFindPart);
+  if (result) {
+    AText = params.ParamAsString(u"_Text", u"");
+    FDataText = params.ParamAsString(u"_ID", u"");
+  }
+  return result;
+}
+
+void TQvMultiGridCustomRollColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
+  TQvMultiGridCustomColumn::AfterSetInplaceEdit(AEdit);
+  if (!AEdit) return;
+  AEdit->Button()->SetImageIndex(2);
+  AEdit->Button()->SetDisabledImageIndex(0);
+  AEdit->Button()->SetHotImageIndex(4);
+  AEdit->Button()->SetPressedImageIndex(4);
+}
+
+}  // namespace businessui

@@ -1,0 +1,566 @@
+// The multi-grid's roll columns over an in-memory dataset on the headless window system, with a roll
+// of three banks: the texts shown and looked up, typed codes validated, the pick through the roll's
+// window answered at once or later through the request messenger (message 1690).
+#include "businessui/QvMultiGridRollColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SiteTestSupport.h"
+#include "business/DataProtection.h"
+#include "businessui/QvMultiGridDateColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "businessui/SiteRequests.h"
+#include "components/CmplQorva.h"
+#include "core/HeadlessUI.h"
+#include "core/QvError.h"
+#include "memdata/RxMemDS.h"
+#include "runtime/QRLGuid.h"
+#include "ui/HeadlessWindows.h"
+
+namespace {
+
+using namespace vcl;
+using namespace businessui;
+
+std::string S8(const String& s) { return StringToUtf8(s); }
+
+const TGUID kBanks = GuidOf("{3F2B8C11-5A0D-4E7B-9C21-7D4E6A1B2C30}");
+constexpr char16_t kNull[] = u"0000000000";
+
+/// A roll that answers every operation with the empty value of its type.
+class TStubRoll : public TInterfacedObject, public dynsql::IQvRoll {
+  VCL_INTERFACES(TInterfacedObject, dynsql::IQvRoll)
+ public:
+  using TParams = core::TQvParameters;
+  IPtr<core::IQvSite> GetRollSite() override { return {}; }
+  void SetRollSite(const IPtr<core::IQvSite>&) override {}
+  TGUID SiteClassID() override { return {}; }
+  bool HasSiteCaching() override { return false; }
+  Integer GetMask() override { return 0; }
+#define ROLL_STUB_BODY
+#include "RollStub.inc"
+#undef ROLL_STUB_BODY
+};
+
+/// Three banks by identifier, code and name; counts what it is asked.
+class TBankRoll : public TStubRoll {
+ public:
+  struct TBank {
+    const char16_t* ID;
+    const char16_t* Code;
+    const char16_t* Name;
+  };
+  static constexpr TBank kRows[] = {{u"0000000008", u"0800", u"Česká spořitelna"},
+                                    {u"0000000009", u"0300", u"ČSOB"},
+                                    {u"0000000015", u"0100", u"Komerční banka"}};
+
+  String GetNullID() override { return kNull; }
+  String GetDefaultTextKey() override { return fDefaultTextKey; }
+  void InitParams(TParams* AParams) override {
+    ++fInitParams;
+    AParams->GetOrCreateParam(core::dtString, u"_RollOwn")->SetAsString(u"1");
+  }
+  bool DeprecatedValidate(dynsql::TQvValidate AType, TParams* AParams, dynsql::TQvPrefillingMethod) override {
+    ++fValidates;
+    fLastParams.Assign(AParams);
+    return FindBy(AParams, u"Code", AParams->ParamAsString(u"_Text", u""), false);
+  }
+  bool FindExact(const TParams* AParams) override {
+    ++fFindExacts;
+    return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), false);
+  }
+  bool FindPart(const TParams* AParams) override {
+    return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), true);
+  }
+  bool LookUp(const TParams* AParams) override {
+    ++fLookUps;
+    if (fProtected) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
+    auto* params = const_cast<TParams*>(AParams);
+    const String id = AParams->ParamAsString(u"_ID", u"");
+    for (const TBank& b : kRows)
+      if (id == b.ID) {
+        params->GetOrCreateParam(core::dtString, u"_Text")
+            ->SetAsString(AParams->ParamAsString(u"_TextField", u"Code") == u"Name" ? b.Name : b.Code);
+        return true;
+      }
+    params->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"");
+    return false;
+  }
+
+  int fValidates = 0;
+  int fFindExacts = 0;
+  int fLookUps = 0;
+  int fInitParams = 0;
+  bool fProtected = false;
+  String fDefaultTextKey;
+  core::TQvParameters fLastParams;
+
+ private:
+  bool FindBy(TParams* AParams, const char16_t*, const String& AText, bool APrefix) {
+    for (const TBank& b : kRows) {
+      const String code = b.Code;
+      if (APrefix ? !AText.empty() && code.starts_with(AText) : code == AText) {
+        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(b.ID);
+        AParams->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(code);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+/// The banks with suggestions: every bank whose code begins with the typed text.
+class TWhisperingBankRoll : public TBankRoll {
+ public:
+  bool HasWhisperer() override { return true; }
+  IPtr<dynsql::IQvWhispererItems> GetWhispererItems(const String& AValue, bool AOnlyFirstItem,
+                                                     const IPtr<business::IQvBusinessObject>&) override {
+    ++fSuggestionSearches;
+    auto items = New<dynsql::TQvWhispererItems>();
+    for (const TBank& b : kRows)
+      if (String(b.Code).starts_with(AValue)) {
+        items->Add(New<dynsql::TQvWhispererItemAutoComplete>(b.ID, String(b.Code) + u" " + b.Name, u"").As<dynsql::IQvWhispererItem>());
+        if (AOnlyFirstItem) break;
+      }
+    return items.As<dynsql::IQvWhispererItems>();
+  }
+  void ConfigWhisperer(const String& ATextField, const TParams*) override { fConfiguredField = ATextField; }
+  int fSuggestionSearches = 0;
+  String fConfiguredField;
+};
+
+/// A form the grid counts as a site form: picks through the roll's window answer later.
+class TSiteForm : public TForm, public qcl::IQvSiteForm {
+  VCL_CLASS(TSiteForm, TForm)
+ public:
+  using TForm::TForm;
+  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override {
+    if (iid == qcl::IQvSiteForm::IID || iid == IInterface::IID) {
+      *obj = static_cast<qcl::IQvSiteForm*>(this);
+      return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+/// One payment with a bank reference in a grid with one roll column; the roll's window is a script:
+/// fPick is the answer ("" closes it without a choice), fAsync makes the answer come later.
+class RollColumnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeSiteRequestMessangerUnit();
+    Data.FieldDefs().Add(u"BankID", ftString, 10);
+    Data.FieldDefs().Add(u"Note", ftString, 20);
+    Data.Open();
+    Data.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"a"))});
+    Source.SetDataSet(&Data);
+    Context->fRoll = Roll.As<dynsql::IQvRoll>();
+    before = SetRollComboEditShowRoll([this](const IPtr<core::IQvContext>&, TCustomForm* AForm, const TGUID& AClassID,
+                                             core::TQvParameters* AParams, Integer, const String&) {
+      ++fWindows;
+      fWindowParams.Assign(AParams);
+      fWindowForm = AForm;
+      EXPECT_EQ(AClassID, kBanks);
+      if (fAsync) {
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+        return false;
+      }
+      if (fPick.empty()) return false;
+      AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(fPick);
+      AParams->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"picked");
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetRollComboEditShowRoll(before);
+    if (Data.State() != dsBrowse) Data.Cancel();
+    if (Form) Form->Free();
+    Application()->ProcessMessages();
+    FinalizeSiteRequestMessangerUnit();
+  }
+  /// The grid on a form (a site form with AOnSite) with the bank column.
+  TQvMultiGridRollColumn* MakeGrid(bool AOnSite = false) {
+    Form = AOnSite ? new TSiteForm(nullptr) : new TForm(nullptr);
+    Form->SetBounds(100, 100, 520, 300);
+    Grid = new TQvMultiGrid(Form);
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->SetParent(Form);
+    auto context = Context.As<core::IQvContext>();
+    Grid->OnGetContext = [context](TObject*) { return context; };
+    auto* c = new TQvMultiGridRollColumn(Form);
+    c->SetFieldName(u"BankID");
+    c->SetClassID(qrl::QRLGuid::Pack(kBanks));
+    c->SetParentComponent(Grid);
+    Grid->SetDataSource(&Source);
+    Form->Show();
+    Application()->ProcessMessages();
+    return c;
+  }
+  String Stored() { return Data.FieldByName(u"BankID").AsString(); }
+
+  THeadlessWindowSystem WS;
+  TScopedWindowSystem Installed{&WS};
+  cmpl::TRxMemoryData Data;
+  TDataSource Source;
+  TForm* Form = nullptr;
+  TQvMultiGrid* Grid = nullptr;
+  IPtr<TBankRoll> Roll = New<TBankRoll>();
+  IPtr<sitetest::TSiteContext> Context = New<sitetest::TSiteContext>();
+  TQvShowRollByCLSID before;
+  String fPick;
+  bool fAsync = false;
+  int fWindows = 0;
+  core::TQvParameters fWindowParams;
+  TCustomForm* fWindowForm = nullptr;
+};
+
+TEST_F(RollColumnTest, CellsShowTheLookedUpTextWithoutAskingForEmptyIdentifiers) {
+  auto* c = MakeGrid();
+  EXPECT_EQ(c->Kind(), ckUser);
+  EXPECT_TRUE(c->CompleteEnabled());
+  EXPECT_EQ(c->GetEditLimit(), 0);
+  struct Row {
+    const char16_t* stored;
+    const char16_t* textField;
+    const char* shown;
+    bool asks;
+  };
+  const Row rows[] = {
+      {u"0000000009", u"Code", "0300", true},
+      {u"0000000008", u"Name", "Česká spořitelna", true},
+      {u"0000000000", u"Code", "", false},  // the empty identifier
+      {u"          ", u"Code", "", false},
+      {u"", u"Code", "", false},
+      {u"0000000077", u"Code", "", true},   // a record the roll does not know
+  };
+  Data.Edit();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(S8(row.stored));
+    Data.FieldByName(u"BankID").SetAsString(row.stored);
+    c->SetTextField(row.textField);
+    const int asked = Roll->fLookUps;
+    EXPECT_EQ(S8(c->GetDisplayText()), row.shown);
+    EXPECT_EQ(Roll->fLookUps - asked, row.asks ? 1 : 0);
+  }
+  // Data protection hides the text instead of failing the paint.
+  Data.FieldByName(u"BankID").SetAsString(u"0000000009");
+  Roll->fProtected = true;
+  EXPECT_EQ(S8(c->GetDisplayText()), "*****");
+  Roll->fProtected = false;
+  // The editor's text: the value read again from the field and its text looked up.
+  c->SetTextField(u"Code");
+  c->RefreshText();
+  EXPECT_EQ(S8(c->DataText()), "0000000009");
+  EXPECT_EQ(S8(c->GetText()), "0300");
+}
+
+TEST_F(RollColumnTest, TheRollFollowsClassAndMaskAndTheTextFieldItsDefault) {
+  auto* c = MakeGrid();
+  const IPtr<dynsql::IQvRoll> first = c->Roll();
+  ASSERT_TRUE(first);
+  std::vector<std::string> loaded;
+  c->OnAfterLoadRoll = [&](TObject*, const IPtr<dynsql::IQvRoll>&) { loaded.push_back("load"); };
+  c->SetClassID(qrl::QRLGuid::Pack(kBanks));  // the same class keeps the roll
+  c->Roll();
+  EXPECT_TRUE(loaded.empty());
+  c->SetSecurityMask(4);
+  c->Roll();
+  EXPECT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(Context->fMaskAsked, 4);
+  c->SetClassID(u"");
+  EXPECT_FALSE(c->Roll()) << "no class, no roll";
+  EXPECT_FALSE(c->Validate(dynsql::vkFindExact));
+
+  c->SetClassID(qrl::QRLGuid::Pack(kBanks));
+  c->SetTextField(u"");
+  Roll->fDefaultTextKey = u"Name";
+  c->Roll();
+  EXPECT_EQ(S8(c->TextField()), "Name");
+  c->SetTextField(u"");
+  Roll->fDefaultTextKey = u"";
+  EXPECT_EQ(S8(c->TextField()), "Code");
+}
+
+TEST_F(RollColumnTest, TheParameterSetCarriesValueEditorAndExtraLines) {
+  auto* c = MakeGrid();
+  c->Parameters()->SetText(u"=ignored\nA=1\nA=2\nOwner=Novák");
+  Data.Edit();
+  c->SetText(u"0800");
+  const core::TQvParameters& p = Roll->fLastParams;
+  EXPECT_EQ(S8(p.ParamAsString(u"_Text", u"?")), "0800");
+  EXPECT_EQ(S8(p.ParamAsString(u"_TextField", u"?")), "Code");
+  ASSERT_TRUE(p.ParamExist(u"_ForcedField"));
+  EXPECT_FALSE(p.ParamAsBoolean(u"_ForcedField", true));
+  EXPECT_EQ(S8(p.ParamAsString(u"A", u"?")), "1") << "the first line of a name counts";
+  EXPECT_EQ(S8(p.ParamAsString(u"Owner", u"?")), "Novák");
+  EXPECT_FALSE(p.ParamExist(u"")) << "a line without a name is left out";
+  EXPECT_EQ(S8(p.ParamAsString(u"_RollOwn", u"?")), "1") << "the roll adds its own inside a validation";
+  ASSERT_TRUE(p.ParamExist(u"_Rect"));
+  EXPECT_EQ(p.ParamByName(u"_Rect")->AsBytes().size(), 16u);
+  EXPECT_FALSE(p.ParamExist(u"_AsyncRequestObject")) << "not on a site form";
+  c->SetForcedField(true);
+  core::TQvParameters forced;
+  c->FillParams(&forced, dynsql::vkLookUp);
+  EXPECT_FALSE(forced.ParamExist(u"_ForcedField"));
+  EXPECT_FALSE(forced.ParamExist(u"_RollOwn")) << "outside a validation the roll adds nothing";
+}
+
+TEST_F(RollColumnTest, TypedCodesAreValidatedAndUnknownOnesEmptyTheValue) {
+  auto* c = MakeGrid();
+  struct Row {
+    const char16_t* typed;
+    const char* stored;
+  };
+  const Row rows[] = {{u"0800", "0000000008"}, {u"0100", "0000000015"}, {u"9999", "0000000000"}, {u"", "0000000000"}};
+  Data.Edit();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(S8(row.typed));
+    Data.FieldByName(u"BankID").SetAsString(u"0000000009");
+    c->SetText(row.typed);
+    EXPECT_EQ(S8(Stored()), row.stored);
+    EXPECT_EQ(S8(c->DataText()), row.stored);
+  }
+  // A read-only column keeps the value and asks nobody.
+  Data.FieldByName(u"BankID").SetAsString(u"0000000009");
+  c->SetReadOnly(true);
+  const int asked = Roll->fValidates;
+  c->SetText(u"0800");
+  EXPECT_EQ(Roll->fValidates, asked);
+  EXPECT_EQ(S8(Stored()), "0000000009");
+}
+
+TEST_F(RollColumnTest, ThroughTheGridsEditorACodeIsWrittenAndShown) {
+  auto* c = MakeGrid();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedColumn(), c);
+  TQvInplaceEdit* edit = Grid->InplaceEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(S8(edit->Text()), "0300");
+  EXPECT_EQ(edit->EditStyle(), esEllipsis);
+  edit->SelectAll();
+  WS.TypeText(u"0100");
+  WS.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(c->GetDisplayText()), "0100");
+}
+
+TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
+  auto* c = MakeGrid();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  fPick = u"0000000008";
+  Grid->EditButtonClick();
+  EXPECT_EQ(fWindows, 1);
+  EXPECT_EQ(fWindowForm, Form);
+  EXPECT_EQ(Roll->fValidates, 0) << "the pick is taken without asking the roll again";
+  EXPECT_EQ(S8(Stored()), "0000000008");
+  EXPECT_EQ(S8(c->GetDisplayText()), "0800");
+  EXPECT_EQ(S8(Grid->InplaceEdit()->Text()), "0800");
+  EXPECT_FALSE(c->IDSelectedFromRoll()) << "written";
+  EXPECT_FALSE(c->InAsyncRequest());
+
+  fPick = u"";
+  EXPECT_THROW(c->UserAction(), EAbort);
+  EXPECT_EQ(S8(Stored()), "0000000008");
+  // A read-only column opens no window.
+  c->SetReadOnly(true);
+  c->UserAction();
+  EXPECT_EQ(fWindows, 2);
+}
+
+TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesNothing) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  MakeGrid();
+  Grid->SetFocus();
+  Grid->SetEditMode(true);
+  Application()->ProcessMessages();
+  SetRollComboEditShowRoll([](const IPtr<core::IQvContext>&, TCustomForm*, const TGUID&, core::TQvParameters*, Integer,
+                              const String&) -> bool { throw core::QvError(77, u"Roletka není dostupná", core::esSerious); });
+  Grid->EditButtonClick();  // the error does not leave the grid
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(S8(ui.MessageBoxes()[0].Caption), "Chyba");
+  EXPECT_EQ(S8(ui.MessageBoxes()[0].Text), "Roletka není dostupná");
+  EXPECT_EQ(S8(Stored()), "0000000009");
+  EXPECT_TRUE(Grid->EditMode());
+}
+
+TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
+  auto* c = MakeGrid(true);
+  Data.Edit();
+  fAsync = true;
+  c->UserAction();
+  EXPECT_TRUE(c->InAsyncRequest());
+  EXPECT_EQ(fWindowParams.ParamByName(u"_AsyncRequestObject")->AsObject(), static_cast<TObject*>(c));
+  EXPECT_EQ(S8(Stored()), "0000000009") << "nothing written before the answer";
+  try {
+    c->Validate(dynsql::vkFindExact);
+    ADD_FAILURE() << "a validation while the answer is awaited";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 2501);
+  }
+
+  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F60}");
+  auto answer = [&](const char16_t* AID, bool AResult) {
+    auto request = New<TQvValidateRequest>();
+    request->SetParams(&fWindowParams);
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"x");
+    request->SetResult(AResult);
+    SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
+    SiteRequestMessenger().Proceed(site);
+    EXPECT_EQ(SiteRequestMessenger().Count(site), 0) << "the delivery is done";
+  };
+  // The user closed the docked roll without a choice: nothing changes, nothing is written.
+  answer(u"0000000015", false);
+  EXPECT_FALSE(c->InAsyncRequest());
+  EXPECT_EQ(S8(Stored()), "0000000009");
+
+  c->UserAction();
+  ASSERT_TRUE(c->InAsyncRequest());
+  // The site's answer text ("x") is not the column's text field: the chosen record counts.
+  answer(u"0000000015", true);
+  EXPECT_FALSE(c->InAsyncRequest());
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(c->GetDisplayText()), "0100");
+  EXPECT_EQ(Roll->fValidates, 0) << "the pick is not looked up again";
+  EXPECT_FALSE(c->IDSelectedFromRoll());
+  // An answer nobody waits for any more changes nothing.
+  answer(u"0000000008", true);
+  EXPECT_EQ(S8(Stored()), "0000000015");
+}
+
+TEST_F(RollColumnTest, AColumnFreedWhileItsAnswerIsAwaitedIsNotReached) {
+  auto* c = MakeGrid(true);
+  Data.Edit();
+  fAsync = true;
+  c->UserAction();
+  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F61}");
+  auto request = New<TQvValidateRequest>();
+  request->SetResult(true);
+  SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
+  delete c;
+  EXPECT_EQ(SiteRequestMessenger().Count(site), 0);
+  SiteRequestMessenger().Proceed(site);
+}
+
+TEST_F(RollColumnTest, CopiedRowsHoldEachTextFieldOfARollOnceAndLookupTextsAsTextsWithoutField) {
+  auto* code = MakeGrid();
+  code->SetCaption(u"Kód");
+  auto add = [&](TQvMultiGridCustomColumn* AColumn, const char16_t* AField, const char16_t* ACaption, Integer AOrder) {
+    AColumn->SetFieldName(AField);
+    AColumn->SetCaption(ACaption);
+    AColumn->SetOrder(AOrder);
+    AColumn->SetParentComponent(Grid);
+  };
+  auto* name = new TQvMultiGridRollColumn(Form);
+  name->SetClassID(qrl::QRLGuid::Pack(kBanks));
+  name->SetTextField(u"Name");
+  add(name, u"BankID", u"Banka", 1);
+  auto* again = new TQvMultiGridRollColumn(Form);  // the code once more: exported once
+  again->SetClassID(qrl::QRLGuid::Pack(kBanks));
+  add(again, u"BankID", u"Kód 2", 2);
+  auto* note = new TQvMultiGridLookupColumn(Form);
+  note->Values()->SetText(u"Ano \"1\"=a");
+  add(note, u"Note", u"Poznámka", 3);
+  Data.Edit();
+  Data.FieldByName(u"BankID").SetAsString(u"0000000008");
+  Data.Post();
+  std::vector<TQvMultiGridCustomColumn*> columns;
+  EXPECT_EQ(S8(Grid->GetTitleForClipboard(columns)), "Kód\tBanka\tPoznámka");
+  EXPECT_EQ(S8(Grid->GetRowForClipboard(columns)), "\"0800\"\t\"Česká spořitelna\"\t\"Ano \"1\"\"");
+}
+
+TEST_F(RollColumnTest, CompletionTakesThePartsRecord) {
+  auto* c = MakeGrid();
+  String text = u"08";
+  EXPECT_TRUE(c->Complete(text));
+  EXPECT_EQ(S8(text), "0800");
+  EXPECT_EQ(S8(c->DataText()), "0000000008");
+  text = u"7";
+  EXPECT_FALSE(c->Complete(text));
+  EXPECT_EQ(S8(text), "7");
+}
+
+/// The grid's editor over a roll whose banks are suggested while typing.
+class RollSuggestionTest : public RollColumnTest {
+ protected:
+  void SetUp() override {
+    RollColumnTest::SetUp();
+    Context->fRoll = Whispering.As<dynsql::IQvRoll>();
+  }
+  TQvInplaceEdit* OpenEditor() {
+    MakeGrid();
+    Grid->SetFocus();
+    Grid->SetEditMode(true);
+    Application()->ProcessMessages();
+    return Grid->InplaceEdit();
+  }
+  void Type(const char16_t* AText) {
+    WS.TypeText(AText);
+    Application()->ProcessMessages();
+  }
+  void Press(Word AKey, TShiftState AShift = 0) {
+    WS.PressKey(AKey, AShift);
+    Application()->ProcessMessages();
+  }
+  void Wait(Cardinal AMs) {
+    WS.Wait(AMs);
+    Application()->ProcessMessages();
+  }
+  IPtr<TWhisperingBankRoll> Whispering = New<TWhisperingBankRoll>();
+};
+
+TEST_F(RollSuggestionTest, TypedTextShowsSuggestionsAfterThePauseAndEnterTakesOne) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"0");
+  EXPECT_TRUE(edit->SuggestionPending());
+  EXPECT_EQ(Whispering->fSuggestionSearches, 0) << "nothing is looked for before the pause";
+  EXPECT_EQ(S8(Whispering->fConfiguredField), "Code");
+  EXPECT_EQ(S8(edit->Text()), "0") << "a roll column does not complete in place";
+  Wait(700);
+  ASSERT_NE(edit->SuggestionPopup(), nullptr);
+  EXPECT_TRUE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(edit->SuggestionPopup()->ItemCount(), 3);
+  Press(VK_DOWN);  // moves in the suggestions, not to another record
+  EXPECT_TRUE(edit->SuggestionPopup()->Visible());
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the second suggestion, 0300";
+  EXPECT_EQ(S8(edit->Text()), "0300");
+}
+
+TEST_F(RollSuggestionTest, EnterBeforeThePauseTakesTheFirstSuggestionAndBlankTextClosesTheList) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"01");
+  ASSERT_TRUE(edit->SuggestionPending());
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->SuggestionPending());
+  EXPECT_EQ(S8(Stored()), "0000000015");
+
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  Press(VK_BACK);  // Backspace as the keyboard gives it: the key, then its character
+  Type(u"\b");
+  EXPECT_EQ(S8(edit->Text()), "");
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible()) << "an empty text closes the suggestions";
+  EXPECT_FALSE(edit->SuggestionPending());
+}
+
+}  // namespace
