@@ -1,5 +1,7 @@
 #include "components/QvPageControl.h"
 
+#include "base/SysUtils.h"
+
 namespace qcl {
 
 vcl::TRect TQvPageControl::TabRect(const qvcl::TQvclTabSheet* APage) {
