@@ -137,6 +137,11 @@ class TRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public
 #undef RECORDING_GETTER
 };
 
+/// The log file's reading helpers of the log tests.
+struct LogFile : logtest::LogFixture {
+  using LogFixture::LogText;
+};
+
 /// ModalServiceTest with the logs started from a private configuration (every level written, the
 /// line holding the text alone).
 class ModalServiceLogTest : public ModalServiceTest {
@@ -179,22 +184,22 @@ TEST_F(ModalServiceLogTest, EveryCallIsProfiledAndLoggedAlsoWhenTheDialogFails) 
                                           "enter QCLDialog.QvShowModal", "exit QCLDialog.QvShowModal"};
   EXPECT_EQ(service->Events, twice);
 
-  const std::string text = logtest::LogFixture::LogText();
+  const std::string text = LogFile::LogText();
   // Entered and left twice; the failing call leaves too.
-  size_t enters = 0, leaves = 0;
-  for (const std::string& line : logtest::LogFixture::Texts("WindowsInfo")) {
-    if (line.find("QCLDialog.QvShowModal") == std::string::npos) continue;
-    if (line.find("<--") != std::string::npos) ++leaves; else ++enters;
-  }
-  EXPECT_EQ(enters, 2u) << text;
-  EXPECT_EQ(leaves, 2u) << text;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("QCLDialog.QvShowModal()"), 2u) << text;
+  EXPECT_EQ(count("<-- (QCLDialog.QvShowModal)"), 2u) << text;
   EXPECT_NE(text.find("PopupParent: TForm, handle: " + std::to_string(parent.Handle())), std::string::npos) << text;
   EXPECT_NE(text.find("ShowModal: TAnsweringForm, handle: "), std::string::npos) << text;
   EXPECT_NE(text.find("FormClass: TAnsweringForm"), std::string::npos) << text;
   EXPECT_NE(text.find("ParentFormClass: TForm"), std::string::npos) << text;
   // The show-window services log their look-ups in the same log.
   EXPECT_EQ(qcl::CFxShowWindows::ActiveFormHandle(), parent.Handle());
-  const std::string after = logtest::LogFixture::LogText();
+  const std::string after = LogFile::LogText();
   EXPECT_NE(after.find("CFxShowWindows.ActiveFormHandle"), std::string::npos) << after;
   EXPECT_NE(after.find("ActiveFormHandle - GetActiveWindow - " + std::to_string(parent.Handle())), std::string::npos)
       << after;
@@ -228,13 +233,14 @@ TEST_F(ModalServiceTest, ANonInteractiveProcessRefusesWithTheFormsOwnTextBeforeA
   const Case cases[] = {{&own, "Tisk sestavy nelze na serveru zobrazit."},
                         {&plain, "Okno Tisk (TAnsweringForm) nelze modálně zobrazit"}};
   for (const Case& c : cases) {
+    const size_t events = ws.WindowEvents().size();
     try {
       qcl::QCLDialog::ShowModal(c.form, static_cast<vcl::TCustomForm*>(nullptr));
       ADD_FAILURE() << "shown: " << c.message;
     } catch (const project::ECannotShowWindow& e) {
       EXPECT_EQ(U8(e.Message()), c.message);
     }
-    EXPECT_FALSE(c.form->HandleAllocated());
+    EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made or shown";
   }
 }
 

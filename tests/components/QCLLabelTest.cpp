@@ -138,7 +138,7 @@ TInk InkOf(vcl::THeadlessWindowSystem& AWs, vcl::TForm* AForm, vcl::TControl* AC
 }
 
 TEST_F(LabelTest, VerticalTextIsExclusiveSwapsTheAutoSizeAndReadsInItsDirection) {
-  label->SetCaption(u"MMMM....");  // the ink lies at the text's start
+  label->SetCaption(u"MMMM        ");  // the ink lies at the text's start
   form->Show();
   const Integer across = label->Width(), high = label->Height();
   ASSERT_GT(across, high);
