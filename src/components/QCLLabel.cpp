@@ -3,8 +3,8 @@
 
 #include "components/DataSetLinks.h"
 #include "components/HelperTComponent.h"
-#include "components/QCLEdit.h"
 #include "components/QCLFunc.h"
+#include "components/QCLNamedColors.h"
 #include "ui/Actions.h"
 #include "ui/Graphics.h"
 
@@ -117,7 +117,7 @@ bool TQCLCustLabel::UpdateAction(vcl::TBasicAction* AAction) {
 
 void TQCLCustLabel::ApplyLinkLook() {
   Font()->SetStyle(Font()->Style() | vcl::fsUnderline);
-  Font()->SetColor(NamedStyleColor(u"acl_LabelLink", Font()->Color()));
+  Font()->SetColor(QCLNamedColors::Get(u"acl_LabelLink"));
   Invalidate();
 }
 

@@ -79,6 +79,20 @@ TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheWorkAreaAndDesignedAfte
   }
 }
 
+TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
+  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                  {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(2000, 100, 400, 300);
+  parent.Show();
+  TAnsweringForm form;
+  form.SetPosition(vcl::poScreenCenter);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, &parent), vcl::mrOk);
+  EXPECT_EQ(form.SeenBounds.Left, 1920 + (1280 - form.Width()) / 2);
+  EXPECT_EQ(form.SeenBounds.Top, (984 - form.Height()) / 2);
+  EXPECT_EQ(form.Position(), vcl::poDesigned);
+}
+
 TEST_F(ModalServiceTest, TheCallingThreadsWaitWindowBreaksWhileTheDialogIsOpen) {
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
   waitWin.Start(u"Export", u"Probíhá export.", -1, 0);

@@ -159,9 +159,10 @@ TEST_F(TwoMonitorsTest, APopUpNextToAControlOnTheSecondMonitorStaysThere) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(QCLRect::GetHappyPosition(row.control, row.width, row.height, false), row.expected);
-    if (!QCLRect::IsNull(row.control))
+    if (!QCLRect::IsNull(row.control)) {
       EXPECT_EQ(QCLRect::GetHappyPosition(row.control, row.width, row.height, true),
                 (TPoint{row.expected.X - shift.X, row.expected.Y - shift.Y}));
+    }
   }
 }
 
@@ -303,6 +304,34 @@ TEST(TCanvasHelper, TurnedTextLiesOnItsSideOfTheStartPoint) {
     const bool upright = row.orientation % 1800 == 0;
     EXPECT_EQ(ink.Width() > ink.Height(), upright) << "a turned text is taller than wide";
     EXPECT_EQ(vcl::ColorToRGB(c.Pixel(5, 5)), vcl::ColorToRGB(vcl::clYellow)) << "drawn transparently";
+  }
+}
+
+TEST(CFxCanvas, TurnedCondensedTextHasItsCopyBesideItInTheReadingDirection) {
+  struct Row {
+    vcl::Integer angle;
+    TPoint copyOffset;  // where the lighter copy lies against the text
+  };
+  const Row rows[] = {{900, {0, 1}}, {0, {1, 0}}, {-900, {0, -1}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.angle);
+    vcl::TBitmap bmp;
+    bmp.SetSize(200, 200);
+    vcl::TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(vcl::clWhite);
+    c.FillRect(vcl::Rect(0, 0, 200, 200));
+    c.Font()->SetColor(vcl::clBlack);
+    c.Font()->SetStyle(vcl::fsBold);
+    qcl::CFxCanvas::AngleTextOutCondens(&c, row.angle, 100, 100, u"Mm");
+    EXPECT_EQ(c.Font()->Style(), vcl::fsBold) << "the font is as before";
+    // A pixel of the copy: grey, with black (the text) on the side it is offset from.
+    const vcl::TColorRef grey = vcl::ColorToRGB(CFxColor::BlendColors(vcl::clBlack, vcl::clWhite, 35));
+    bool found = false;
+    for (vcl::Integer y = 1; y < 199 && !found; ++y)
+      for (vcl::Integer x = 1; x < 199 && !found; ++x)
+        found = bmp.Pixels().Pixel(x, y) == grey &&
+                bmp.Pixels().Pixel(x - row.copyOffset.X, y - row.copyOffset.Y) == 0;
+    EXPECT_TRUE(found);
   }
 }
 
