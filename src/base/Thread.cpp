@@ -1,13 +1,16 @@
 // The class library's thread object and the thread-end hooks.
 #include "base/Thread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "base/SysError.h"
+#include "os/system/SysProcess.h"
 #include "os/system/SysThread.h"
 
 namespace vcl {
@@ -64,6 +67,99 @@ void RunThreadEndHooks() noexcept {
     } catch (...) {
     }
   }
+}
+
+// ---- Calls run on the main thread -------------------------------------------------------------
+
+namespace {
+
+/// One call queued for the main thread; the queuing thread waits on Done.
+struct SyncCall {
+  const std::function<void()>* Proc;
+  std::exception_ptr Failure;
+  bool Started = false;
+  bool Done = false;
+};
+
+struct SyncQueue {
+  std::mutex Lock;
+  std::condition_variable Changed;  // a call was queued or one was done
+  std::deque<SyncCall*> Calls;
+  std::function<void()> Wake;
+};
+
+SyncQueue& MainQueue() {
+  static SyncQueue queue;
+  return queue;
+}
+
+}  // namespace
+
+bool IsMainThread() noexcept { return os::sys::CurrentThreadId() == os::sys::ProcessId(); }
+
+bool Synchronize(const std::function<void()>& AProc, Cardinal AStartTimeout) {
+  if (IsMainThread()) {
+    AProc();
+    return true;
+  }
+  SyncQueue& q = MainQueue();
+  SyncCall call{&AProc, nullptr};
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> guard(q.Lock);
+    q.Calls.push_back(&call);
+    wake = q.Wake;
+  }
+  q.Changed.notify_all();
+  if (wake) wake();
+  {
+    std::unique_lock<std::mutex> guard(q.Lock);
+    if (AStartTimeout != INFINITE &&
+        !q.Changed.wait_for(guard, std::chrono::milliseconds(AStartTimeout), [&] { return call.Started; })) {
+      q.Calls.erase(std::find(q.Calls.begin(), q.Calls.end(), &call));
+      return false;
+    }
+    q.Changed.wait(guard, [&] { return call.Done; });
+  }
+  if (call.Failure) std::rethrow_exception(call.Failure);
+  return true;
+}
+
+bool CheckSynchronize(Cardinal ATimeout) {
+  if (!IsMainThread()) return false;
+  SyncQueue& q = MainQueue();
+  bool ran = false;
+  for (;;) {
+    SyncCall* call = nullptr;
+    {
+      std::unique_lock<std::mutex> guard(q.Lock);
+      if (q.Calls.empty() && !ran && ATimeout > 0)
+        q.Changed.wait_for(guard, std::chrono::milliseconds(ATimeout), [&] { return !q.Calls.empty(); });
+      if (q.Calls.empty()) return ran;
+      call = q.Calls.front();
+      q.Calls.pop_front();
+      call->Started = true;
+    }
+    q.Changed.notify_all();
+    try {
+      (*call->Proc)();
+    } catch (...) {
+      call->Failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> guard(q.Lock);
+      call->Done = true;
+    }
+    q.Changed.notify_all();
+    ran = true;
+  }
+}
+
+std::function<void()> SetSynchronizeWakeHook(std::function<void()> AWake) {
+  SyncQueue& q = MainQueue();
+  std::lock_guard<std::mutex> guard(q.Lock);
+  std::swap(q.Wake, AWake);
+  return AWake;
 }
 
 // ---- TThread -----------------------------------------------------------------------------------

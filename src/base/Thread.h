@@ -47,6 +47,29 @@ void RemoveThreadEndHook(Integer HookId);
 /// Runs every registered hook on the calling thread (see AddThreadEndHook). Never raises.
 void RunThreadEndHooks() noexcept;
 
+/// True on the process's main thread (its first), the thread of the windows.
+bool IsMainThread() noexcept;
+
+/// Runs AProc on the main thread and returns True when it has run; on the main thread it runs at
+/// once. From another thread the call is queued and waits until the main thread serves the queue
+/// (CheckSynchronize, which the application's message loop calls); an exception of AProc is raised
+/// again on the calling thread. A call the main thread has not begun within AStartTimeout
+/// milliseconds is taken back and answers False without running (a main thread that waits for
+/// this thread, or runs no message loop, would otherwise leave it waiting for ever); once begun,
+/// the call is waited for however long it takes. The caller's variables that AProc captures by
+/// reference are safe to use: the caller does nothing else meanwhile.
+bool Synchronize(const std::function<void()>& AProc, Cardinal AStartTimeout = INFINITE);
+
+/// Runs the calls other threads queued with Synchronize, in their order; main thread only (on any
+/// other thread it does nothing and answers false). With none queued it waits up to ATimeout
+/// milliseconds for one. Answers whether any ran.
+bool CheckSynchronize(Cardinal ATimeout = 0);
+
+/// AWake is called (on the queuing thread) whenever a call is queued for the main thread, so that
+/// a window system blocked in its own wait wakes up and lets the message loop serve the queue. An
+/// empty function removes it. Returns the one set before.
+std::function<void()> SetSynchronizeWakeHook(std::function<void()> AWake);
+
 /// A thread of the class library's kind: a descendant overrides Execute; Start runs it.
 ///
 /// Execute runs on the new thread; an exception leaving it is kept as FatalException and ends the

@@ -8,6 +8,7 @@
 #include "components/FormHooks.h"
 #include "components/QCLDialog.h"
 #include "core/CFxString.h"
+#include "core/QCLServices.h"
 #include "runtime/QRLFile.h"
 
 namespace qcl {
@@ -18,6 +19,8 @@ using vcl::String;
 namespace {
 
 const char16_t kLayoutList[] = u"FileSelDialogForm";
+// The kept show state, as the form placement of the business controls writes it.
+constexpr Integer kStateNormal = 1, kStateMinimized = 2, kStateMaximized = 3;
 
 vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner, const char16_t* AName,
                                     const char16_t* ALabel) {
@@ -116,6 +119,7 @@ void TQvFileSelectionDialog::DoShow() {
     const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
     const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
     SetBounds(left, top, width, height);
+    if (layout->ParamAsInteger(u"State", kStateNormal) == kStateMaximized) SetWindowState(vcl::wsMaximized);
   }
   const String widths = layout->ParamAsString(u"GridColumns", u"");
   // No widths kept yet (the first call): the columns fill the list as without a list.
@@ -157,7 +161,10 @@ void TQvFileSelectionDialog::SaveLayout() {
     layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(normal.Left);
     layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(normal.Width());
     layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(normal.Height());
-    layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(0);
+    layout->GetOrCreateParam(core::dtInteger, u"State")
+        ->SetAsInteger(WindowState() == vcl::wsMaximized   ? kStateMaximized
+                       : WindowState() == vcl::wsMinimized ? kStateMinimized
+                                                           : kStateNormal);
   }
   String widths;
   qvcl::TDBGridColumns* columns = grdList->Columns();
@@ -214,6 +221,10 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
     form.fGetDescriptionRountine = ADescriptionRoutine;
     form.SetShowDescription(static_cast<bool>(ADescriptionRoutine));
     {
+      // A long folder is listed under the wait window, kept painted by the mask test.
+      core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+      waitWin.Start(u"Načítání dat", u"Probíhá načítání dat.", -1, 0);
+      vcl::TScopeExit stopWaitWin([&] { waitWin.Stop(100); });
       form.dtMain->DisableControls();
       vcl::TScopeExit enable([&] { form.dtMain->EnableControls(); });
       form.FileIterator->Iterate();

@@ -376,10 +376,31 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
+  if (Key == vcl::VK_BACK && FAutoComplete) {
+    // A character outside the basic plane goes as a whole: both halves of its surrogate pair.
+    if (!FFilter.empty() && FFilter.back() >= 0xDC00 && FFilter.back() <= 0xDFFF) FFilter.pop_back();
+    if (!FFilter.empty()) FFilter.pop_back();
+    Key = 0;
+    return;
+  }
   if (Key < u' ') return;
   if (IsDataLinkActive() && !fDataLink->Edit()) {
     Key = 0;
     return;
+  }
+  if (FAutoDropDown && !FDroppedDown) DropDown();
+  if (FAutoComplete) {
+    const vcl::Cardinal now = vcl::WindowSystem() ? vcl::WindowSystem()->TickCount() : 0;
+    if (now - FLastTime >= static_cast<vcl::Cardinal>(FAutoCompleteDelay)) FFilter.clear();
+    FLastTime = now;
+    // A second letter and more search by all the letters typed; the first letter of a search
+    // steps round the items as below, so that the same letter again reaches the next item.
+    const String candidate = FFilter + Key;
+    if (candidate.size() > 1 && SelectMatchingItem(candidate)) {
+      Key = 0;
+      return;
+    }
+    FFilter = String(1, Key);
   }
   // The next item after the selected one (in the shown list, else in the box) that starts with the
   // letter, round the list.
@@ -394,6 +415,7 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
       } else {
         SelectByUser(i);
       }
+      CloseUpOnExactMatch(String(1, Key), i);
       break;
     }
   }
@@ -617,6 +639,23 @@ bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->F
 
 bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || fDataLink->Edit()); }
 
+bool TQCLCustComboBox::SelectMatchingItem(const String& ACandidate) {
+  const Integer found = FindPrefix(ACandidate);
+  if (found < 0) return false;
+  FFilter = ACandidate;
+  if (FDroppedDown) FList->SetItemIndex(found);
+  else SelectByUser(found);
+  CloseUpOnExactMatch(ACandidate, found);
+  return true;
+}
+
+void TQCLCustComboBox::CloseUpOnExactMatch(const String& ATyped, Integer AIndex) {
+  if (!FAutoCloseUp || !FDroppedDown || vcl::AnsiUpperCase(ATyped) != vcl::AnsiUpperCase(FItems->Strings(AIndex)))
+    return;
+  FList->SetItemIndex(AIndex);
+  CloseUp(true);
+}
+
 Integer TQCLCustComboBox::FindPrefix(const String& APrefix) const {
   const String prefix = vcl::AnsiUpperCase(APrefix);
   for (Integer i = 0; i < ItemCount(); ++i)
@@ -648,6 +687,7 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
+  if (FAutoDropDown && !FDroppedDown) DropDown();
   if (!FAutoComplete) return;
   // The typed text so far, with the key in place of the selection, completed by the first item
   // that begins with it; the completed part is selected, so typing on replaces it.
@@ -670,9 +710,11 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
   const bool changed = FItemIndex != found;
   FItemIndex = found;
+  if (FDroppedDown) FList->SetItemIndex(found);
   Invalidate();
   if (changed) Click();
   Change();
+  CloseUpOnExactMatch(candidate, found);
 }
 
 void TQCLCustComboBox::EditChanged() {

@@ -100,6 +100,19 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// The completion shows the matched item in its own capitalisation (False after construction).
   bool CorrectCaseByList() const noexcept { return FCorrectCaseByList; }
   void SetCorrectCaseByList(bool AValue) noexcept { FCorrectCaseByList = AValue; }
+  /// Typing while the list is closed drops it down (False after construction).
+  bool AutoDropDown() const noexcept { return FAutoDropDown; }
+  void SetAutoDropDown(bool AValue) noexcept { FAutoDropDown = AValue; }
+  /// A typed text that equals an item (case ignored) closes the open list, taking that item
+  /// (False after construction).
+  bool AutoCloseUp() const noexcept { return FAutoCloseUp; }
+  void SetAutoCloseUp(bool AValue) noexcept { FAutoCloseUp = AValue; }
+  /// A box without edit part (csDropDownList) with AutoComplete searches its items by the letters
+  /// typed so far: a key within this many milliseconds of the one before adds to them, a later
+  /// one starts anew (500 after construction); Backspace takes the last letter back. A search
+  /// that finds no item falls back to the next item beginning with the key's letter.
+  Integer AutoCompleteDelay() const noexcept { return FAutoCompleteDelay; }
+  void SetAutoCompleteDelay(Integer AValue) noexcept { FAutoCompleteDelay = AValue; }
   /// A box with an edit part focuses its edit part.
   void SetFocus() override;
   /// The box or its edit part has the focus.
@@ -233,6 +246,13 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void PlaceEditPart();
   /// The first item that begins with APrefix (case ignored); -1 for none.
   Integer FindPrefix(const vcl::String& APrefix) const;
+  /// The typed search of a box without edit part: selects the first item beginning with
+  /// ACandidate (in the open list, or as the user's choice) and keeps ACandidate as the letters
+  /// typed; with AutoCloseUp an item equal to it closes the list. False when no item begins so.
+  bool SelectMatchingItem(const vcl::String& ACandidate);
+  /// With AutoCloseUp and the list open: closes it taking item AIndex when ATyped equals that item
+  /// (case ignored).
+  void CloseUpOnExactMatch(const vcl::String& ATyped, Integer AIndex);
 
   std::unique_ptr<vcl::TStringList> FItems;
   std::unique_ptr<vcl::TStringList> FValues;
@@ -251,6 +271,11 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool FSettingText = false;
   bool FAutoComplete = true;
   bool FCorrectCaseByList = false;
+  bool FAutoDropDown = false;
+  bool FAutoCloseUp = false;
+  Integer FAutoCompleteDelay = 500;
+  vcl::Cardinal FLastTime = 0;  // the window system's tick of the last typed letter
+  vcl::String FFilter;          // the letters typed so far (box without edit part)
 };
 
 /// The combo box as the forms use it: 30 rows in the dropped list.

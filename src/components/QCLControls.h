@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "components/QCLCheckBox.h"
+#include "components/QCLLabel.h"
 #include "components/QCLOverlapControl.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdButtons.h"
@@ -135,11 +136,12 @@ class TQvPanel : public TQCLPanel {
   explicit TQvPanel(vcl::TComponent* AOwner = nullptr) : TQCLPanel(AOwner) {}
 };
 
-class TQCLLabel : public vcl::TCustomLabel {
-  VCL_CLASS(TQCLLabel, vcl::TCustomLabel)
+/// The published label (components/QCLLabel.h).
+class TQCLLabel : public TQCLCustLabel {
+  VCL_CLASS(TQCLLabel, TQCLCustLabel)
  public:
   /// Transparent: the label shows the colour of the panel it stands on.
-  explicit TQCLLabel(vcl::TComponent* AOwner = nullptr) : vcl::TCustomLabel(AOwner) { SetTransparent(true); }
+  explicit TQCLLabel(vcl::TComponent* AOwner = nullptr) : TQCLCustLabel(AOwner) { SetTransparent(true); }
 };
 
 class TQvLabel : public TQCLLabel {

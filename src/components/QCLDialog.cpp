@@ -9,6 +9,8 @@
 #include "project/InteractiveACe.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QvApplicationContext.h"
+#include "runtime/QvLogs.h"
+#include "base/Thread.h"
 
 namespace qcl {
 
@@ -35,15 +37,16 @@ bool ProcessIsInteractive() {
   return !interactive || interactive->GetIsInteractive();
 }
 
-vcl::IPtr<profiler::IQvProfiler> UserInteractionProfiler() {
-  if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
-    if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) return service->GetUserInteractionProfiler();
-  return nullptr;
-}
-
 void CheckCanShowWindow(vcl::StringView AWindowInfo) {
   if (vcl::IPtr<project::IQvInteractiveACe> interactive = InteractiveAddIn())
     interactive->CheckCanShowWindow(String(AWindowInfo), nullptr);
+}
+
+void CheckCanShowForm(vcl::TCustomForm* AForm) {
+  vcl::IPtr<project::IQvInteractiveACe> interactive = InteractiveAddIn();
+  if (!interactive) return;
+  vcl::IPtr<project::IQvCannotShowFormErrorMessage> own(dynamic_cast<project::IQvCannotShowFormErrorMessage*>(AForm));
+  interactive->CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")", own);
 }
 
 void CheckMainThread(vcl::StringView AWindowCaption) {
@@ -59,24 +62,45 @@ vcl::TCustomForm* QCLDialog::GetParentForm(vcl::TControl* AControl) {
   return nullptr;
 }
 
+// Asked on every call: the context (and its service) may be replaced between two dialogs, and the
+// service keeps its area profilers itself.
+vcl::IPtr<profiler::IQvProfiler> UserInteractionProfiler() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  if (!context) return nullptr;
+  vcl::IPtr<profiler::IQvProfilerACe> service = context->TryGetExtension<profiler::IQvProfilerACe>();
+  return service ? service->GetUserInteractionProfiler() : nullptr;
+}
+
 Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentControl) {
   return ShowModal(AForm, GetParentForm(AParentControl));
 }
 
-Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {
-  // The dialog's whole time on screen, refusals included, counts for the user-interaction area.
-  const vcl::IPtr<profiler::IQvProfiler> profiler = UserInteractionProfiler();
-  if (profiler) profiler->EnterProc(u"QCLDialog", u"QvShowModal", nullptr);
-  vcl::TScopeExit exitProc([&] {
-    if (profiler) profiler->ExitProc(u"QCLDialog", u"QvShowModal", nullptr);
-  });
-  VCL_ASSERT(AForm != nullptr);
-  CheckMainThread(AForm->Caption());
-  CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")");
+namespace {
+
+constexpr vcl::StringView kClass = u"QCLDialog";
+constexpr vcl::StringView kMethod = u"QvShowModal";
+/// How long a dialog asked from another thread waits for the main thread to take it up (ms).
+constexpr vcl::Cardinal kMainThreadWait = 5000;
+
+/// The "ModalWindows" log while it is active, else null.
+qrl::TQvCustomLog* ModalMonitor() {
+  qrl::TQvCustomLog* log = qrl::ModalWindows;
+  return log && log->Active() ? log : nullptr;
+}
+
+/// The window work of ShowModal, on the main thread: parent resolution, border, position, the
+/// veil and the modal loop; everything changed on the form is restored on every way out.
+/// ASuspendWaitWindow: the calling thread's wait window breaks here (the dialog was asked on the
+/// main thread).
+Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm, bool ASuspendWaitWindow) {
   if (auto* flag = dynamic_cast<IQvShowWithoutPopupForm*>(AForm))
     flag->SetShowWithoutPopupForm(AParentForm == ShowWithoutPopupFormParent);
   if (auto* flag = dynamic_cast<IQvShowTopMostForm*>(AForm)) flag->SetShowTopMostForm(AParentForm == ShowTopMostFormParent);
   vcl::TCustomForm* parent = IsReservedParent(AParentForm) ? nullptr : AParentForm;
+  if (qrl::TQvCustomLog* monitor = ModalMonitor()) {
+    monitor->WriteEventFmt(qrl::logInfo, u"FormClass: %s", {AForm->ClassName()});
+    if (parent) monitor->WriteEventFmt(qrl::logInfo, u"ParentFormClass: %s", {parent->ClassName()});
+  }
   VCL_ASSERT(parent != AForm);
   if (auto* hosted = dynamic_cast<IQvHostedForm*>(parent)) parent = hosted->GetHostForm(true);
 
@@ -98,17 +122,27 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
 
   if (auto* dialog = dynamic_cast<IQvCutomModalDialog*>(AForm)) dialog->DialogLoadProperties();
 
+  // Centred by hand on the work area of the monitor nearest the parent's top-left corner (the
+  // form's own without a parent).
   if (AForm->Position() == vcl::poDefaultPosOnly) AForm->SetPosition(vcl::poScreenCenter);
   if (AForm->Position() == vcl::poScreenCenter) {
     AForm->SetPosition(vcl::poDesigned);
-    const vcl::TRect work = vcl::Screen()->WorkAreaRect();
+    const vcl::TCustomForm* anchor = parent ? parent : AForm;
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(vcl::TPoint{anchor->Left(), anchor->Top()}).WorkareaRect;
     AForm->SetBounds(work.Left + (work.Width() - AForm->Width()) / 2, work.Top + (work.Height() - AForm->Height()) / 2,
                      AForm->Width(), AForm->Height());
   }
 
   const vcl::HWND parentHandle = parent ? parent->Handle() : 0;
-  CFxShowWindows::ModalDialogHandler(parentHandle, true);
-  vcl::TScopeExit resumeWaitWin([&] { CFxShowWindows::ModalDialogHandler(parentHandle, false); });
+  if (parent)
+    qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llDebug, u"PopupParent: %s, handle: %d",
+                     {parent->ClassName(), static_cast<vcl::Int64>(parentHandle)});
+  if (ASuspendWaitWindow) CFxShowWindows::ModalDialogHandler(parentHandle, true);
+  vcl::TScopeExit resumeWaitWin([&] {
+    if (ASuspendWaitWindow) CFxShowWindows::ModalDialogHandler(parentHandle, false);
+  });
+  qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llDebug, u"ShowModal: %s, handle: %d",
+                   {AForm->ClassName(), static_cast<vcl::Int64>(AForm->Handle())});
 
   // Without a process-wide context (before the module's start or after its end) there is no client
   // configuration to ask, so no veil.
@@ -119,6 +153,40 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
     if (veiled) TBluringForm::RemoveBlur(parent);
   });
   return AForm->ShowModal();
+}
+
+}  // namespace
+
+Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) {
+  vcl::IPtr<profiler::IQvProfiler> profiler = UserInteractionProfiler();
+  if (profiler) profiler->EnterProc(String(kClass), String(kMethod), nullptr);
+  vcl::TScopeExit exitProfiler([&] {
+    if (profiler) profiler->ExitProc(String(kClass), String(kMethod), nullptr);
+  });
+  const String method = String(kClass) + u"." + String(kMethod);
+  qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llEnter, method);
+  vcl::TScopeExit leaveLog([&] { qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llLeave, method); });
+
+  VCL_ASSERT(AForm != nullptr);
+  CheckCanShowForm(AForm);
+
+  qrl::TQvCustomLog* monitor = ModalMonitor();
+  if (monitor) monitor->EnterSection(kMethod, qrl::logInfo);
+  vcl::TScopeExit leaveSection([&] {
+    if (monitor) monitor->LeaveSection(kMethod, qrl::logInfo);
+  });
+
+  if (vcl::IsMainThread()) return ShowOnMainThread(AForm, AParentForm, true);
+  // Asked from another thread: that thread's own wait window breaks, and the windows are worked
+  // on only by the main thread, which runs the dialog while this thread waits.
+  qrl::QRLSystem::ODSD(u"Call function on main thread...");
+  CFxShowWindows::ModalDialogHandler(0, true);
+  vcl::TScopeExit resumeWaitWin([] { CFxShowWindows::ModalDialogHandler(0, false); });
+  Integer result = 0;
+  if (!vcl::Synchronize([&] { result = ShowOnMainThread(AForm, AParentForm, false); }, kMainThreadWait))
+    throw vcl::EInvalidOperation(u"Okno " + AForm->Caption() +
+                                 u" nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.");
+  return result;
 }
 
 }  // namespace qcl

@@ -68,6 +68,10 @@ vcl::IPtr<profiler::IQvProfiler> UserInteractionProfiler();
 /// not interactive; nothing otherwise.
 void CheckCanShowWindow(vcl::StringView AWindowInfo);
 
+/// CheckCanShowWindow for a form: the description is its caption, " (", its class name and ")";
+/// a form implementing project::IQvCannotShowFormErrorMessage gives its own text instead.
+void CheckCanShowForm(vcl::TCustomForm* AForm);
+
 /// Raises EInvalidOperation "Okno <AWindowCaption> lze zobrazit jen v hlavním vlákně procesu." on
 /// any thread but the process's main one, the thread of the windows. The dialogs call it before
 /// they make their forms.
@@ -78,22 +82,27 @@ class QCLDialog {
   QCLDialog() = delete;
 
   /// Shows AForm modally over AParentForm (null, a reserved value or a form) and returns its modal
-  /// result. In this order: the interactivity check (raises ECannotShowWindow naming the form's
-  /// caption and class, before the form's window exists); a form implementing
-  /// IQvShowWithoutPopupForm or IQvShowTopMostForm is told whether AParentForm is that reserved
-  /// value (both then count as no parent); a parent implementing IQvHostedForm is replaced by its
-  /// hosting form; an invisible parent form that owns
-  /// controls standing on another form is replaced by that form; a form that implements
-  /// IQvCutomModalDialog loads its properties; bsSingle and bsToolWindow borders
-  /// become bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form at
-  /// poScreenCenter or poDefaultPosOnly is centred on the work area and reads poDesigned
-  /// afterwards; the calling thread's wait window breaks; unless the form implements
-  /// IQvWithoutModalVeil, the parent gets the veil (TBluringForm::BlurDialog) until the loop ends;
-  /// the form's modal loop runs. Raises
-  /// EAssertionFailed for a null form or a parent that is the form itself, EInvalidOperation on any
-  /// thread but the process's main one (the windows' thread; no loop is run for another thread,
-  /// whose caller would wait for ever on a main thread that may itself be waiting); exceptions of
-  /// the dialog pass through after everything is restored.
+  /// result. Every call is reported to the user-interaction profiler and logged in "WindowsInfo"
+  /// (enter and leave, also when it raises; the parent's and the form's handles at llDebug) and,
+  /// while it is active, in the section "QvShowModal" of "ModalWindows". In this order: the
+  /// interactivity check (CheckCanShowForm: raises ECannotShowWindow before the form's window
+  /// exists); a form implementing IQvShowWithoutPopupForm or IQvShowTopMostForm is told whether
+  /// AParentForm is that reserved value (both then count as no parent); a parent implementing
+  /// IQvHostedForm is replaced by its hosting form; an invisible parent form that owns controls
+  /// standing on another form is replaced by that form; bsSingle and bsToolWindow borders become
+  /// bsDialog and bsSizeToolWin bsSizeable for the time the dialog is open; a form implementing
+  /// IQvCutomModalDialog loads its properties; a form at poScreenCenter or poDefaultPosOnly is
+  /// centred on the work area of the monitor nearest the parent's top-left corner (its own without
+  /// a parent) and reads poDesigned afterwards; the calling thread's wait window breaks; unless
+  /// the form implements IQvWithoutModalVeil, the parent gets the veil
+  /// (TBluringForm::BlurDialog) until the loop ends; the form's modal loop runs.
+  /// May be called from any thread: from another one, everything after the interactivity check
+  /// runs on the main thread (vcl::Synchronize) while the caller waits, and the caller's wait
+  /// window is the one that breaks; a main thread that does not take the dialog up within five
+  /// seconds (it runs no message loop, or waits for the caller) makes it raise EInvalidOperation
+  /// "Okno <caption> nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy." instead of hanging.
+  /// Raises EAssertionFailed for a null form or a parent that is the form itself; exceptions of
+  /// the dialog pass through (to the calling thread) after everything is restored.
   static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm);
   /// ShowModal over the form AParentControl stands on.
   static vcl::Integer ShowModal(vcl::TCustomForm* AForm, vcl::TControl* AParentControl);

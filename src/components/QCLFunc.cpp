@@ -60,11 +60,33 @@ TRect QCLRect::AbsoluteBoundsRect(vcl::TControl* AControl) {
   return {tl.X, tl.Y, br.X, br.Y};
 }
 
-bool QCLRect::IsRectInAnyMonitor(const TRect& R) { return Include(R, vcl::Screen()->WorkAreaRect()); }
+bool QCLRect::IsRectInAnyMonitor(const TRect& R) {
+  const vcl::TScreen* screen = vcl::Screen();
+  for (Integer i = 0; i < screen->MonitorCount(); ++i)
+    if (Include(R, screen->Monitors(i).WorkareaRect)) return true;
+  return false;
+}
 
-TRect QCLRect::GetScreenBounds() { return vcl::Screen()->WorkAreaRect(); }
+namespace {
 
-TPoint QCLRect::GetMonitorLeftTopPoint() { return {0, 0}; }
+/// The monitor the screen's active form is on; the primary one without an active form.
+vcl::TMonitor ActiveMonitor() {
+  const vcl::TScreen* screen = vcl::Screen();
+  const vcl::TCustomForm* active = screen->ActiveCustomForm();
+  return active ? screen->MonitorFromRect(active->BoundsRect()) : screen->PrimaryMonitor();
+}
+
+}  // namespace
+
+TRect QCLRect::GetScreenBounds() { return ActiveMonitor().WorkareaRect; }
+
+TRect QCLRect::GetScreenBounds(Integer AMonitorIndex) { return vcl::Screen()->Monitors(AMonitorIndex).WorkareaRect; }
+
+TPoint QCLRect::GetMonitorLeftTopPoint() {
+  return vcl::Screen()->ActiveCustomForm() ? ActiveMonitor().BoundsRect.TopLeft() : TPoint{0, 0};
+}
+
+TPoint QCLRect::GetPrimaryMonitorZeroPoint() { return vcl::Screen()->PrimaryMonitor().WorkareaRect.TopLeft(); }
 
 TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Integer AHeight, bool AShifted) {
   const TRect wa = GetScreenBounds();
@@ -73,7 +95,8 @@ TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Inte
   if (IsNull(AControlRect)) return centre;
   const TRect& r = AControlRect;
   const Integer w = AWidth, h = AHeight;
-  const Integer across = (wa.Width() - w) / 2, along = (wa.Height() - h) / 2;
+  // Centred on the work area itself, also when it is not the primary monitor's.
+  const Integer across = wa.Left + (wa.Width() - w) / 2, along = wa.Top + (wa.Height() - h) / 2;
   const TPoint candidates[] = {
       {r.Left, r.Bottom},      {r.Right, r.Top},        {r.Right - w, r.Bottom}, {r.Left - w, r.Top},
       {r.Left, r.Top - h},     {r.Right, r.Bottom - h}, {r.Right - w, r.Top - h}, {r.Left - w, r.Bottom - h},
@@ -284,6 +307,78 @@ void CFxCanvas::TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, 
     r.Offset(dx, 0);
     ACanvas->TextRect(r, AText, ATextFormat);
   });
+}
+
+// The text is drawn across in white on black, whose brightness gives each pixel's coverage; the
+// turned copy carries the font colour with that coverage as its alpha.
+void TCanvasHelper::AngleTextOut(vcl::TCanvas* ACanvas, Integer AOrientation, Integer X, Integer Y,
+                                 vcl::StringView AText) {
+  VCL_ASSERT(ACanvas != nullptr);
+  if (AText.empty()) return;
+  // The nearest number of quarter turns (rounded down from the half), 0 .. 3.
+  const Integer shifted = AOrientation + 450;
+  const Integer turns = shifted >= 0 ? shifted / 900 : -((-shifted + 899) / 900);
+  const Integer quarter = (turns % 4 + 4) % 4;
+  vcl::TBitmap across;
+  vcl::TCanvas* c = across.Canvas();
+  c->Font()->Assign(*ACanvas->Font());
+  c->Font()->SetColor(vcl::clWhite);
+  const Integer w = c->TextWidth(AText), h = c->TextHeight(AText);
+  if (w <= 0 || h <= 0) return;
+  across.SetSize(w, h);
+  c = across.Canvas();
+  c->Brush()->SetColor(vcl::clBlack);
+  c->FillRect(TRect{0, 0, w, h});
+  c->Brush()->SetStyle(vcl::bsClear);
+  c->TextOut(0, 0, AText);
+
+  const bool upright = quarter % 2 == 0;
+  vcl::TBitmap turned;
+  turned.SetSize(upright ? w : h, upright ? h : w);
+  const vcl::TColorRef ink = vcl::ColorToRGB(ACanvas->Font()->Color());
+  const vcl::TPixelBuffer& from = across.Pixels();
+  vcl::TPixelBuffer& to = turned.Pixels();
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      Integer tx = x, ty = y;
+      switch (quarter) {
+        case 1: tx = y; ty = w - 1 - x; break;          // reads upwards
+        case 2: tx = w - 1 - x; ty = h - 1 - y; break;  // upside down
+        case 3: tx = h - 1 - y; ty = x; break;          // reads downwards
+        default: break;
+      }
+      const uint8_t* s = &from.Pixels[(static_cast<size_t>(y) * w + x) * 4];
+      uint8_t* d = &to.Pixels[(static_cast<size_t>(ty) * to.Width + tx) * 4];
+      d[0] = static_cast<uint8_t>(ink & 0xFF);
+      d[1] = static_cast<uint8_t>((ink >> 8) & 0xFF);
+      d[2] = static_cast<uint8_t>((ink >> 16) & 0xFF);
+      d[3] = std::max({s[0], s[1], s[2]});
+    }
+  const TPoint at = quarter == 1 ? TPoint{X, Y - w} : quarter == 2 ? TPoint{X - w, Y - h} : quarter == 3 ? TPoint{X - h, Y} : TPoint{X, Y};
+  ACanvas->Draw(at.X, at.Y, &turned);
+}
+
+void CFxCanvas::AngleTextOutCondens(vcl::TCanvas* ACanvas, Integer AAngle, Integer AX, Integer AY,
+                                    vcl::StringView AText) {
+  VCL_ASSERT(ACanvas != nullptr);
+  vcl::TFont& font = *ACanvas->Font();
+  const vcl::TColor colour = font.Color();
+  const vcl::Byte style = font.Style();
+  vcl::TScopeExit restore([&] {
+    font.SetColor(colour);
+    font.SetStyle(style);
+  });
+  font.SetStyle(style & ~vcl::fsBold);
+  TPoint offset{0, 0};
+  if (AAngle >= 676 && AAngle <= 1125) offset = {0, 1};
+  else if (AAngle >= 226 && AAngle <= 675) offset = {1, 1};
+  else if (AAngle >= -224 && AAngle <= 225) offset = {1, 0};
+  else if (AAngle >= -674 && AAngle <= -225) offset = {1, -1};
+  else if (AAngle >= -1124 && AAngle <= -675) offset = {0, -1};
+  font.SetColor(CFxColor::BlendColors(colour, ACanvas->Pixel(AX, AY), 35));
+  TCanvasHelper::AngleTextOut(ACanvas, AAngle, AX + offset.X, AY + offset.Y, AText);
+  font.SetColor(colour);
+  TCanvasHelper::AngleTextOut(ACanvas, AAngle, AX, AY, AText);
 }
 
 }  // namespace qcl

@@ -6,8 +6,10 @@
 //   vcl::TPoint at = qcl::QCLRect::GetHappyPosition(qcl::QCLRect::AbsoluteBoundsRect(edit), 200, 150, false);
 //   vcl::TColor text = qcl::CFxColor::GetVisibleContrastColor(panel->Color());
 //
-// The window layer knows one monitor: the screen, whose work area is Screen()->WorkAreaRect().
 #pragma once
+
+#include <algorithm>
+#include <span>
 
 #include "ui/Controls.h"
 #include "ui/Geometry.h"
@@ -27,20 +29,64 @@ class QCLRect {
  public:
   QCLRect() = delete;
 
+  /// Bottom - Top; Right - Left.
+  static vcl::Integer Height(const vcl::TRect& R) noexcept { return R.Bottom - R.Top; }
+  static vcl::Integer Width(const vcl::TRect& R) noexcept { return R.Right - R.Left; }
+  /// Constructors: a point; a rectangle from its corners, its edges, or its top-left and size.
+  static vcl::TPoint SetPoint(vcl::Integer X, vcl::Integer Y) noexcept { return {X, Y}; }
+  static vcl::TRect SetPoint(vcl::TPoint ATopLeft, vcl::TPoint ABottomRight) noexcept {
+    return {ATopLeft.X, ATopLeft.Y, ABottomRight.X, ABottomRight.Y};
+  }
+  static vcl::TRect SetRect(vcl::Integer ALeft, vcl::Integer ATop, vcl::Integer ARight, vcl::Integer ABottom) noexcept {
+    return {ALeft, ATop, ARight, ABottom};
+  }
+  static vcl::TRect Bounds(vcl::Integer ALeft, vcl::Integer ATop, vcl::Integer AWidth, vcl::Integer AHeight) noexcept {
+    return {ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+  }
+  /// The null point (0, 0); the second form also sets P to it.
+  static vcl::TPoint NullPoint() noexcept { return {0, 0}; }
+  static vcl::TPoint NullPoint(vcl::TPoint& P) noexcept { return P = vcl::TPoint{0, 0}; }
+  /// The null rectangle (0, 0, 0, 0).
+  static vcl::TRect Null() noexcept { return {}; }
   /// P2 - P1.
   static vcl::TPoint Shift(vcl::TPoint P1, vcl::TPoint P2) noexcept { return {P2.X - P1.X, P2.Y - P1.Y}; }
   /// Left and Top decrease, Right and Bottom increase by Delta.
   static void Grow(vcl::TRect& R, vcl::Integer Delta) noexcept;
-  /// All four coordinates offset.
+  /// All four coordinates offset (RelativeMove is the same).
   static void MoveBy(vcl::TRect& R, vcl::Integer DeltaX, vcl::Integer DeltaY) noexcept;
+  static void RelativeMove(vcl::TRect& R, vcl::Integer DX, vcl::Integer DY) noexcept { MoveBy(R, DX, DY); }
+  /// The rectangle offset by ADelta; the point offset by DeltaX, DeltaY.
+  static void MoveBy(vcl::TRect& R, vcl::TPoint ADelta) noexcept { MoveBy(R, ADelta.X, ADelta.Y); }
+  static void MoveBy(vcl::TPoint& P, vcl::Integer DeltaX, vcl::Integer DeltaY) noexcept {
+    P.X += DeltaX;
+    P.Y += DeltaY;
+  }
+  /// Offset along one axis.
+  static void MoveByHorz(vcl::TRect& R, vcl::Integer DeltaX) noexcept { MoveBy(R, DeltaX, 0); }
+  static void MoveByVert(vcl::TRect& R, vcl::Integer DeltaY) noexcept { MoveBy(R, 0, DeltaY); }
+  static void MoveByHorz(vcl::TPoint& P, vcl::Integer DeltaX) noexcept { P.X += DeltaX; }
+  static void MoveByVert(vcl::TPoint& P, vcl::Integer DeltaY) noexcept { P.Y += DeltaY; }
+  /// The left (top) edge moved to X (Y); the width (height) kept.
+  static void MoveHorz(vcl::TRect& R, vcl::Integer X) noexcept { MoveBy(R, X - R.Left, 0); }
+  static void MoveVert(vcl::TRect& R, vcl::Integer Y) noexcept { MoveBy(R, 0, Y - R.Top); }
   /// The top-left corner moved to X, Y; the size kept.
   static void MoveTo(vcl::TRect& R, vcl::Integer X, vcl::Integer Y) noexcept;
   /// P lies strictly inside R (a point on an edge does not).
   static bool Point(const vcl::TRect& R, vcl::TPoint P) noexcept;
   /// All four coordinates 0.
   static bool IsNull(const vcl::TRect& R) noexcept { return R == vcl::TRect{}; }
+  /// Width and height 0.
+  static bool IsNullSize(const vcl::TRect& R) noexcept { return Width(R) == 0 && Height(R) == 0; }
   /// Right >= Left and Bottom >= Top.
   static bool IsValid(const vcl::TRect& R) noexcept { return R.Right >= R.Left && R.Bottom >= R.Top; }
+  /// Every rectangle valid (none: true).
+  static bool AreValid(std::span<const vcl::TRect> ARects) noexcept {
+    return std::all_of(ARects.begin(), ARects.end(), [](const vcl::TRect& R) { return IsValid(R); });
+  }
+  /// Width equals height.
+  static bool IsSquare(const vcl::TRect& R) noexcept { return Width(R) == Height(R); }
+  /// Equal in all four coordinates.
+  static bool Compare(const vcl::TRect& R1, const vcl::TRect& R2) noexcept { return R1 == R2; }
   /// R1 lies within R2; edges may coincide.
   static bool Include(const vcl::TRect& R1, const vcl::TRect& R2) noexcept;
   /// The common part (max Left, max Top, min Right, min Bottom); the null rectangle when that is
@@ -53,17 +99,23 @@ class QCLRect {
   /// AControl's bounds in screen coordinates (through its parent). Raises EAssertionFailed for a
   /// control without parent.
   static vcl::TRect AbsoluteBoundsRect(vcl::TControl* AControl);
-  /// R lies within the work area of a monitor.
+  /// R lies within the work area of one of the monitors.
   static bool IsRectInAnyMonitor(const vcl::TRect& R);
-  /// The work area of the active form's monitor (the screen's work area).
+  /// The work area of the monitor the screen's active form is on (most of it); without an active
+  /// form the primary monitor's.
   static vcl::TRect GetScreenBounds();
+  /// The work area of monitor AMonitorIndex; raises EListError outside the monitors.
+  static vcl::TRect GetScreenBounds(vcl::Integer AMonitorIndex);
   /// Left and top of the active form's monitor; (0, 0) without an active form.
   static vcl::TPoint GetMonitorLeftTopPoint();
+  /// The top-left corner of the primary monitor's work area.
+  static vcl::TPoint GetPrimaryMonitorZeroPoint();
   /// The top-left corner for a pop-up of AWidth x AHeight next to AControlRect: the first of
   /// twelve places that lies on a monitor's work area (below, right, below right-aligned, left,
   /// above, right bottom-aligned, above right-aligned, left bottom-aligned, then below, above,
-  /// right and left centred on the work area), moved by the work area's offset within its monitor
-  /// when AShifted; the work area's centre for the null rectangle or when nothing fits.
+  /// right and left centred on the work area of the active form's monitor), moved by the work
+  /// area's offset within its monitor when AShifted; the work area's centre for the null
+  /// rectangle or when nothing fits.
   static vcl::TPoint GetHappyPosition(const vcl::TRect& AControlRect, vcl::Integer AWidth, vcl::Integer AHeight,
                                       bool AShifted);
 };
@@ -123,6 +175,18 @@ class CFxTheme {
   static void UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager, qvcl::TQVclPageControl* APageControl);
 };
 
+/// Drawing on a canvas what the class library's canvas draws with a turned font.
+class TCanvasHelper {
+ public:
+  TCanvasHelper() = delete;
+  /// AText in ACanvas's font, transparently, turned AOrientation tenths of a degree
+  /// anticlockwise (rounded to the nearest quarter turn: the window layer draws text across only),
+  /// starting at X, Y as a turned font starts: 900 reads upwards with the text's top to the left of
+  /// X, 2700 downwards with its top to the right, 1800 upside down. Nothing for an empty text.
+  static void AngleTextOut(vcl::TCanvas* ACanvas, vcl::Integer AOrientation, vcl::Integer X, vcl::Integer Y,
+                           vcl::StringView AText);
+};
+
 /// Condensed text: a lighter copy drawn one pixel to the right of the text (35 % of the font colour
 /// over the pixel at the text's origin) makes small text look fuller. Bold text gets no copy. The
 /// text itself is drawn transparently; the canvas's brush and font are as before afterwards.
@@ -135,6 +199,11 @@ class CFxCanvas {
   /// ARect's top-left gives the copy's colour.
   static void TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
                               vcl::TTextFormat ATextFormat);
+  /// Turned text (TCanvasHelper::AngleTextOut), never bold; the copy one pixel beside it in the
+  /// text's reading direction (AAngle 676..1125: below; 226..675: right and below; -224..225:
+  /// right; -674..-225: right and above; -1124..-675: above; other angles: none).
+  static void AngleTextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AAngle, vcl::Integer AX, vcl::Integer AY,
+                                  vcl::StringView AText);
 };
 
 }  // namespace qcl

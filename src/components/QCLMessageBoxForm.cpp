@@ -8,8 +8,11 @@
 #include "components/ImageListACe.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
+#include "components/DialogWaitWinBoard.h"
 #include "components/QCLScrollBox.h"
+#include "components/QRLMessageBox.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
 
 namespace qcl {
 
@@ -137,8 +140,39 @@ TQCLMessageBoxForm::TQCLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   if (ADefault >= 1 && ADefault <= static_cast<Integer>(FButtons.size()))
     FDefaultButton = FButtons[static_cast<size_t>(ADefault - 1)];
   FDisableExitButton = !Has(mbOK) && !Has(mbCancel);
+  fWaitWinBoard = vcl::New<TQvDialogWaitWinBoard>(this).As<core::IQvWaitWinBoard>();
   CreateControls();
   Layout();
+}
+
+TQCLMessageBoxForm::~TQCLMessageBoxForm() {
+  GiveWaitWindowBack();
+  core::DisposeWaitWinBoard(fWaitWinBoard);
+}
+
+void TQCLMessageBoxForm::DoShow() {
+  vcl::TForm::DoShow();
+  vcl::PostMessage(Handle(), WM_QVSETWAITBOARD, 0, 0);
+}
+
+void TQCLMessageBoxForm::WMQvSetWaitBoard(vcl::TMessage&) {
+  if (fWaitWinTaken || !Visible()) return;
+  core::TQvWaitWinManager& manager = core::WaitWinManager();
+  fOldWaitWinBoard = manager.Board();
+  manager.SetBoard(fWaitWinBoard);
+  fWaitWinTaken = true;
+}
+
+void TQCLMessageBoxForm::GiveWaitWindowBack() {
+  if (!fWaitWinTaken) return;
+  fWaitWinTaken = false;
+  core::WaitWinManager().SetBoard(fOldWaitWinBoard);
+  fOldWaitWinBoard = nullptr;
+}
+
+void TQCLMessageBoxForm::DoClose(vcl::TCloseAction& Action) {
+  vcl::TForm::DoClose(Action);
+  GiveWaitWindowBack();
 }
 
 bool TQCLMessageBoxForm::Has(TMsgDlgBtn AButton) const {
@@ -260,6 +294,8 @@ void TQCLMessageBoxForm::Layout() {
   Integer height = std::max(CFxDPIScaling::Scale(82) + bottom, CFxDPIScaling::Scale(25) + textHeight + CFxDPIScaling::Scale(25) + bottom);
   height = std::min(height, vcl::Screen()->Height());
   SetClientSize(width, height);
+  KeepOnActiveMonitor();
+  height = ClientHeight();
   FLabel->SetAutoSize(false);
   FLabel->SetBounds(CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10),
                     std::max(CFxDPIScaling::Scale(25), (height - bottom - textHeight) / 2), textWidth + 1, textHeight);
@@ -296,9 +332,18 @@ String TQCLMessageBoxForm::GetClipboardText() {
   return text + u"\r\n" + kSeparator;
 }
 
-void TQCLMessageBoxForm::CopyToClipboard() { vcl::Clipboard()->SetAsText(GetClipboardText()); }
+void TQCLMessageBoxForm::CopyToClipboard() {
+  try {
+    vcl::Clipboard()->SetAsText(GetClipboardText());
+  } catch (const vcl::EClipboardException&) {
+    QRLMessageBox::ShowMessage(Caption(), u"Nepodařilo se uložit text do schránky.", core::mdError, false, this);
+  }
+}
 
-void TQCLMessageBoxForm::CopyClick(vcl::TObject*) { CopyToClipboard(); }
+void TQCLMessageBoxForm::CopyClick(vcl::TObject*) {
+  vcl::MessageBeep(0);
+  CopyToClipboard();
+}
 
 void TQCLMessageBoxForm::HelpClick(vcl::TObject*) {
   // The platform's help system is the host's; a box without one offers nothing here.
@@ -317,7 +362,7 @@ void TQCLMessageBoxForm::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       SetModalResult(vcl::mrOk);
     Key = 0;
   } else if (Key == 'C' && (Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt)) == vcl::ssCtrl) {
-    CopyToClipboard();
+    CopyClick(nullptr);
     Key = 0;
   }
 }
@@ -346,6 +391,19 @@ void TQCLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
   else
     CFxShowWindows::CreateModalFormParams(this, Params);
   if (FTopMostForm) CFxShowWindows::CreateModalFormTopMostForm(this, Params);
+  if (FParams & core::mdpSystemModal) Params.ExStyle |= vcl::WS_EX_TOPMOST;
+}
+
+void TQCLMessageBoxForm::KeepOnActiveMonitor() {
+  vcl::TCustomForm* active = vcl::Screen()->ActiveCustomForm();
+  if (active == nullptr || active == this) return;
+  const vcl::TRect work = vcl::Screen()->MonitorFromRect(active->BoundsRect()).WorkareaRect;
+  if (Left() >= work.Left && Top() >= work.Top && Left() + Width() <= work.Right && Top() + Height() <= work.Bottom)
+    return;
+  SetPosition(vcl::poDesigned);
+  const Integer width = std::min(Width(), work.Width());
+  const Integer height = std::min(Height(), work.Height());
+  SetBounds(work.Left + (work.Width() - width) / 2, work.Top + (work.Height() - height) / 2, width, height);
 }
 
 }  // namespace qcl

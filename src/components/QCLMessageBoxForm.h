@@ -65,30 +65,43 @@ class TQCLCopyButton : public vcl::TGraphicControl {
   void Paint() override;
 };
 
+/// Posted by a form to itself to take over its thread's wait window.
+constexpr vcl::Cardinal WM_QVSETWAITBOARD = 0x442E;
+
 /// Shown without popup parent or top-most when the modal-dialog service says so (its flags are
-/// read when the window is made).
+/// read when the window is made); with mdpSystemModal its window is always top-most. Once shown it
+/// takes over the calling thread's wait window: items started while it is open show in its
+/// caption (a dialog board), and the board set before comes back when it closes.
 class TQCLMessageBoxForm : public vcl::TForm,
                            public IQvShowWithoutPopupForm,
                            public IQvShowTopMostForm,
                            public IQvOverSplashForm {
   VCL_CLASS(TQCLMessageBoxForm, vcl::TForm)
-  VCL_MESSAGE_HANDLERS(TQCLMessageBoxForm, vcl::TForm, {vcl::WM_CLOSE, &TQCLMessageBoxForm::WMClose})
+  VCL_MESSAGE_HANDLERS(TQCLMessageBoxForm, vcl::TForm, {vcl::WM_CLOSE, &TQCLMessageBoxForm::WMClose},
+                       {WM_QVSETWAITBOARD, &TQCLMessageBoxForm::WMQvSetWaitBoard})
  public:
   /// Builds and lays out the box: caption and text without one trailing line break, the buttons
   /// of AButtons (and Help with mdpHelp) named "btn0", "btn1"... with their captions and modal
   /// results, the button at position ADefault (1-based) as the default one when it is in range
   /// (for Yes/No sets the first button otherwise), AAdvancedText behind a "Více" button when not
-  /// empty. Raises EAssertionFailed for a button set or type outside the enumerations.
+  /// empty; a box larger than the work area of the monitor the active form is on is cut to it and
+  /// centred there. Raises EAssertionFailed for a button set or type outside the enumerations.
   TQCLMessageBoxForm(vcl::StringView ACaption, vcl::StringView AText, vcl::StringView AAdvancedText,
                      core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, vcl::Integer ADefault,
                      core::TMsgDlgParams AParams, vcl::Integer AHelpContext);
+  /// Gives the wait window back when it still has it, then drops its board at once.
+  ~TQCLMessageBoxForm() override;
 
   /// The text the copy button and Ctrl+C put on the clipboard: lines of 27 dashes around the
   /// caption, the shown message and the buttons' captions (without "&", each followed by three
   /// blanks), every line ending in CR LF.
   vcl::String GetClipboardText();
-  /// Copies GetClipboardText to the clipboard.
+  /// Copies GetClipboardText to the clipboard. When the clipboard cannot be opened (another
+  /// program holds it), says so in an error box over this one ("Nepodařilo se uložit text do
+  /// schránky."); the box stays open.
   void CopyToClipboard();
+  /// The board through which the box shows the wait window while it is open.
+  const vcl::IPtr<core::IQvWaitWinBoard>& WaitWinBoard() const noexcept { return fWaitWinBoard; }
 
   /// The buttons in display order.
   const std::vector<TMsgDlgBtn>& Buttons() const noexcept { return FButtons; }
@@ -114,6 +127,10 @@ class TQCLMessageBoxForm : public vcl::TForm,
   /// The form's parameters, then the show-window hooks for the flags.
   void CreateParams(vcl::TCreateParams& Params) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// Shown: asks itself (posted WM_QVSETWAITBOARD) to take over the wait window.
+  void DoShow() override;
+  /// Closing: the wait window goes back to the board it had.
+  void DoClose(vcl::TCloseAction& Action) override;
   /// The height below the text that the box keeps free: the bottom (buttons) panel's here. A box
   /// with more controls at the bottom adds theirs and lays the box out again.
   virtual vcl::Integer BottomPanelHeight();
@@ -126,6 +143,9 @@ class TQCLMessageBoxForm : public vcl::TForm,
   void CopyClick(vcl::TObject* Sender);
   void HelpClick(vcl::TObject* Sender);
   void WMClose(vcl::TMessage& M);
+  void WMQvSetWaitBoard(vcl::TMessage& M);
+  void GiveWaitWindowBack();
+  void KeepOnActiveMonitor();
   bool Has(TMsgDlgBtn AButton) const;
 
   bool FWithoutPopupForm = false;
@@ -147,6 +167,9 @@ class TQCLMessageBoxForm : public vcl::TForm,
   TMsgDlgBtn FDefaultButton = mbYes;
   core::TMsgDlgParams FParams = 0;
   vcl::Integer FHelpContext = 0;
+  vcl::IPtr<core::IQvWaitWinBoard> fWaitWinBoard;
+  vcl::IPtr<core::IQvWaitWinBoard> fOldWaitWinBoard;
+  bool fWaitWinTaken = false;
 };
 
 }  // namespace qcl

@@ -1,11 +1,15 @@
 // Window-level services of the platform's forms and dialogs.
 #include "components/ShowWindows.h"
 
+#include "base/ScopeGuard.h"
 #include "core/QCLServices.h"
+#include "runtime/QvLogs.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
 
 namespace qcl {
+
+using vcl::String;
 
 namespace {
 
@@ -21,11 +25,19 @@ vcl::HWND VisibleHandle(vcl::TCustomForm* AForm) {
 }  // namespace
 
 vcl::HWND CFxShowWindows::ActiveFormHandle() {
+  qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llEnter, u"CFxShowWindows.ActiveFormHandle");
+  vcl::TScopeExit leave([] { qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llLeave, u"CFxShowWindows.ActiveFormHandle"); });
   vcl::TScreen* screen = vcl::Screen();
-  if (vcl::HWND h = VisibleHandle(screen->ActiveCustomForm())) return h;
-  for (vcl::Integer i = 0; i < screen->CustomFormCount(); ++i)
-    if (vcl::HWND h = VisibleHandle(screen->CustomForms(i))) return h;
-  return 0;
+  vcl::HWND h = VisibleHandle(screen->ActiveCustomForm());
+  qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llDebug, u"%s - GetActiveWindow - %d",
+                   {String(u"ActiveFormHandle"), static_cast<vcl::Int64>(h)});
+  for (vcl::Integer i = 0; h == 0 && i < screen->CustomFormCount(); ++i) {
+    h = VisibleHandle(screen->CustomForms(i));
+    if (h != 0)
+      qrl::CFxLog::Log(qrl::WindowsInfo, qrl::llDebug, u"%s - GetLastActivePopup - %d",
+                       {String(u"ActiveFormHandle"), static_cast<vcl::Int64>(h)});
+  }
+  return h;
 }
 
 vcl::TCustomForm* CFxShowWindows::ActiveForm() {
@@ -52,6 +64,12 @@ void CFxShowWindows::CreatePopupFormParams(vcl::TCustomForm*, vcl::TCreateParams
   AParams.ExStyle = (AParams.ExStyle | vcl::WS_EX_APPWINDOW) & ~vcl::WS_EX_TOOLWINDOW;
   AParams.WndParent = 0;
 }
+
+void CFxShowWindows::CreateRuntimePopupFormParams(vcl::TCustomForm* AForm, vcl::TCreateParams& AParams) {
+  CreatePopupFormParams(AForm, AParams);
+}
+
+void CFxShowWindows::SetWindowText(vcl::HWND AWnd, vcl::StringView AText) { vcl::SetWindowText(AWnd, AText); }
 
 void CFxShowWindows::CreateTestingPopupFormParams(vcl::TCustomForm*, vcl::TCreateParams& AParams) {
   AParams.ExStyle = (AParams.ExStyle & ~vcl::WS_EX_APPWINDOW) | kExNoActivate;

@@ -54,7 +54,8 @@ class CFxShowWindows {
   CFxShowWindows() = delete;
 
   /// The window of the form the user works in: the screen's active form when its window is
-  /// visible, else the most recently active form whose window is visible; 0 when none.
+  /// visible, else the most recently active form whose window is visible; 0 when none. Logged in
+  /// "WindowsInfo": enter and leave, and at llDebug each answer found.
   static vcl::HWND ActiveFormHandle();
   /// The form owning ActiveFormHandle; null when none.
   static vcl::TCustomForm* ActiveForm();
@@ -70,6 +71,12 @@ class CFxShowWindows {
   static void CreateModalFormTopMostForm(vcl::TCustomForm* AForm, vcl::TCreateParams& AParams);
   /// A window of its own: WS_EX_APPWINDOW on, WS_EX_TOOLWINDOW off, no owner window.
   static void CreatePopupFormParams(vcl::TCustomForm* AForm, vcl::TCreateParams& AParams);
+  /// A window of its own made at run time: CreatePopupFormParams. (No form here keeps a list of
+  /// popup children that it would hide or disable with itself, so there is nothing to leave.)
+  static void CreateRuntimePopupFormParams(vcl::TCustomForm* AForm, vcl::TCreateParams& AParams);
+  /// Gives the window AWnd the text AText (the title the window system shows); nothing for a
+  /// handle that names no window.
+  static void SetWindowText(vcl::HWND AWnd, vcl::StringView AText);
   /// A window that is shown without being activated: WS_EX_APPWINDOW off, WS_EX_NOACTIVATE on.
   static void CreateTestingPopupFormParams(vcl::TCustomForm* AForm, vcl::TCreateParams& AParams);
 

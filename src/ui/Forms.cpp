@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "base/Thread.h"
 #include "ui/Menus.h"
 
 namespace vcl {
@@ -429,6 +430,8 @@ TApplication::~TApplication() {
 void TApplication::ProcessMessages() { PumpMessages(); }
 
 bool TApplication::HandleMessage() {
+  // Calls other threads queued for the main thread (dialogs asked from a worker) come first.
+  if (CheckSynchronize()) return true;
   TMsg msg;
   if (PeekMessage(msg, true)) {
     try {

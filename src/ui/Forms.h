@@ -207,8 +207,8 @@ class TApplication : public TComponent {
   /// Handles every queued message (timers that are due included), then lets the window system
   /// deliver input and paints; returns when nothing waits. Never blocks.
   void ProcessMessages();
-  /// Handles one message, waiting for one when none is there. Returns False without handling
-  /// anything when nothing can arrive any more.
+  /// Handles one message (calls queued by vcl::Synchronize first), waiting for one when none is
+  /// there. Returns False without handling anything when nothing can arrive any more.
   bool HandleMessage();
   /// Runs the message loop until Terminate (or the main form closes); returns at once when nothing
   /// can arrive any more.

@@ -76,7 +76,10 @@ void TCustomLabel::SetTransparent(bool AValue) {
   Invalidate();
 }
 
-String TCustomLabel::DisplayText() { return FShowAccelChar ? StripAccelChars(Caption()) : Caption(); }
+String TCustomLabel::DisplayText() {
+  const String text = GetLabelText();
+  return FShowAccelChar ? StripAccelChars(text) : text;
+}
 
 void TCustomLabel::PrepareCanvas(TCanvas& ACanvas) { ACanvas.Font()->Assign(*Font()); }
 

@@ -43,7 +43,7 @@ class TCustomLabel : public TGraphicControl {
   TWinControl* FocusControl() const noexcept { return FFocusControl; }
   void SetFocusControl(TWinControl* AValue) noexcept { FFocusControl = AValue; }
 
-  /// The caption as shown: accelerator marks removed when ShowAccelChar.
+  /// The label's text (GetLabelText) as shown: accelerator marks removed when ShowAccelChar.
   String DisplayText();
   /// The lines shown in the present width.
   std::vector<String> DisplayLines();
@@ -54,6 +54,8 @@ class TCustomLabel : public TGraphicControl {
 
  protected:
   void Paint() override;
+  /// The text the label shows and sizes to: its Caption. A data-aware label shows its field's.
+  virtual String GetLabelText() { return Caption(); }
 
  private:
   void CMTextChanged(TMessage& M);

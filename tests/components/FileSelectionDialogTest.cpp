@@ -110,9 +110,11 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
     Integer SeenNameWidth = 0;
     Integer SeenDescriptionWidth = 0;
     bool SeenFilled = false;
+    vcl::TWindowState SeenState = vcl::wsMinimized;
     void Activated(vcl::TObject*) {
       auto* dialog = Test->Shown<qcl::TQvFileSelectionDialog>();
       if (!dialog) return;
+      SeenState = dialog->WindowState();
       Seen = dialog->BoundsRect();
       SeenNameWidth = dialog->grdList->Columns()->Items(0)->Width();
       SeenDescriptionWidth = dialog->grdList->Columns()->Items(1)->Width();
@@ -139,7 +141,7 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   EXPECT_EQ(list->ParamAsInteger(u"Top", -1), 80);
   EXPECT_EQ(list->ParamAsInteger(u"Width", -1), 600);
   EXPECT_EQ(list->ParamAsInteger(u"Height", -1), 400);
-  EXPECT_EQ(list->ParamAsInteger(u"State", -1), 0);
+  EXPECT_EQ(list->ParamAsInteger(u"State", -1), 1) << "shown normally";
   EXPECT_EQ(U8(list->ParamAsString(u"GridColumns", u"")), "250;310;");
 
   user.Resize = false;
@@ -156,6 +158,15 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   ws.PressKey(vcl::VK_RETURN);
   qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
   EXPECT_EQ(user.Seen.Right, ws.WorkArea().Right);
+  EXPECT_EQ(user.SeenState, vcl::wsNormal);
+
+  // A kept maximised state opens the dialog maximised, and it is kept again.
+  layout->AsList()->ParamByName(u"State")->SetAsInteger(3);
+  vcl::Application()->ProcessMessages();
+  ws.PressKey(vcl::VK_RETURN);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
+  EXPECT_EQ(user.SeenState, vcl::wsMaximized);
+  EXPECT_EQ(layout->AsList()->ParamAsInteger(u"State", -1), 3);
   vcl::Screen()->OnActiveFormChange = nullptr;
 }
 
@@ -272,7 +283,9 @@ TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
 }
 
 TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDescribesEachFile) {
-  qcl::TQvGetFileDescriptionRoutine describe = [](const String& AName, const qcl::TQCLFileInfo& AInfo) -> String {
+  std::string waitShown;  // the wait window while the folder is listed
+  qcl::TQvGetFileDescriptionRoutine describe = [&](const String& AName, const qcl::TQCLFileInfo& AInfo) -> String {
+    if (const core::TQvWaitItem* top = core::WaitWinManager().Top()) waitShown = U8(top->Caption + u": " + top->Text);
     return u"Ze dne " + vcl::IntToStr(AInfo.Size) + u" " + AName.substr(AName.rfind(u'/') + 1);
   };
   Keys = {vcl::VK_DOWN, vcl::VK_RETURN};
@@ -280,6 +293,8 @@ TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDesc
             (Root / "b.txt").string());
   EXPECT_TRUE(DescriptionShown);
   EXPECT_EQ(Described, "Ze dne 1 b.txt");
+  EXPECT_EQ(waitShown, "Načítání dat: Probíhá načítání dat.");
+  EXPECT_EQ(core::WaitWinManager().Top(), nullptr) << "the wait window ends with the listing";
   vcl::Application()->ProcessMessages();
 
   Keys = {vcl::VK_RETURN};

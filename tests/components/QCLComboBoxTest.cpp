@@ -364,4 +364,87 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
   EXPECT_EQ(frame, u"acl_EditFrameDisabled");
 }
 
+TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
+  struct Step {
+    const char16_t* typed;
+    vcl::Cardinal pauseBefore;  // milliseconds
+    const char16_t* selected;
+  };
+  struct Case {
+    const char* what;
+    bool autoComplete;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"letters typed quickly search together", true, {{u"pa", 0, u"Pardubice"}}},
+      {"a pause starts a new search", true, {{u"pa", 0, u"Pardubice"}, {u"b", 600, u"Brno"}}},
+      {"the same letter again steps to the next item", true, {{u"p", 0, u"Praha"}, {u"p", 0, u"Plzeň"}}},
+      {"a slow same letter steps on too", true, {{u"p", 0, u"Praha"}, {u"p", 600, u"Plzeň"}, {u"p", 600, u"Pardubice"}}},
+      {"Backspace takes a letter back", true, {{u"pl", 0, u"Plzeň"}, {u"\ba", 0, u"Pardubice"}}},
+      {"letters matching no item fall back to the last letter", true, {{u"pz", 0, u"Zlín"}}},
+      {"without AutoComplete a letter no item begins with changes nothing", false, {{u"pa", 0, u"Praha"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(form);
+    box->SetParent(form);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(qcl::csDropDownList);
+    box->SetAutoComplete(c.autoComplete);
+    for (const char16_t* city : {u"Praha", u"Plzeň", u"Pardubice", u"Brno", u"Zlín"}) box->AddItem(city);
+    ShowFocused(box);
+    for (const Step& step : c.steps) {
+      if (step.pauseBefore > 0) ws.Wait(step.pauseBefore);
+      ws.TypeText(step.typed);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(U8(box->SelectedText()), U8(step.selected)) << U8(step.typed);
+    }
+    EXPECT_FALSE(box->DroppedDown());
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDownAndAutoCloseUp) {
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    bool autoDropDown, autoCloseUp;
+    const char16_t* typed;
+    bool droppedAfter;
+    const char16_t* selected;
+  };
+  const Case cases[] = {
+      {"a list drops down while typing", qcl::csDropDownList, true, false, u"br", true, u"Brno"},
+      {"and closes on the whole item", qcl::csDropDownList, true, true, u"brno", false, u"Brno"},
+      {"a part of an item leaves it open", qcl::csDropDownList, true, true, u"br", true, u"Brno"},
+      {"without AutoDropDown nothing drops", qcl::csDropDownList, false, true, u"br", false, u"Brno"},
+      {"an edit part drops down too", qcl::csDropDown, true, false, u"pl", true, u"Plzeň"},
+      {"and closes on the whole item", qcl::csDropDown, true, true, u"plzeň", false, u"Plzeň"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(form);
+    box->SetParent(form);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(c.style);
+    box->SetAutoDropDown(c.autoDropDown);
+    box->SetAutoCloseUp(c.autoCloseUp);
+    for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
+    TNotifyCounter clicks;
+    box->OnClick = clicks.Event();
+    ShowFocused(box);
+    ws.TypeText(c.typed);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->DroppedDown(), c.droppedAfter);
+    if (box->DroppedDown()) {
+      EXPECT_EQ(U8(box->Item(box->List()->ItemIndex())), U8(c.selected)) << "the open list shows the match";
+      ws.PressKey(vcl::VK_RETURN);
+      vcl::Application()->ProcessMessages();
+    }
+    EXPECT_EQ(U8(box->SelectedText()), U8(c.selected));
+    EXPECT_GE(clicks.Count, 1);
+    box->Free();
+  }
+}
+
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include "QclTestSupport.h"
 #include "base/Exceptions.h"
+#include "base/Thread.h"
+#include "os/TempFolder.h"
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerDataStore.h"
 #include "profiler/ProfilerOutputStatistics.h"
+#include "runtime/LogFixture.h"
 
 namespace {
 
@@ -78,6 +81,20 @@ TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheWorkAreaAndDesignedAfte
   }
 }
 
+TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
+  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                  {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(2000, 100, 400, 300);
+  parent.Show();
+  TAnsweringForm form;
+  form.SetPosition(vcl::poScreenCenter);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, &parent), vcl::mrOk);
+  EXPECT_EQ(form.SeenBounds.Left, 1920 + (1280 - form.Width()) / 2);
+  EXPECT_EQ(form.SeenBounds.Top, (984 - form.Height()) / 2);
+  EXPECT_EQ(form.Position(), vcl::poDesigned);
+}
+
 TEST_F(ModalServiceTest, TheCallingThreadsWaitWindowBreaksWhileTheDialogIsOpen) {
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
   waitWin.Start(u"Export", u"Probíhá export.", -1, 0);
@@ -135,6 +152,214 @@ TEST_F(ModalServiceTest, EveryDialogCountsForTheUserInteractionAreaWhileAProfile
   EXPECT_EQ(list->GetItem(0)->GetNumberOfCalls(), 2);
   profiler::CFxProfilerOutputStatistic::Dispose(output);
   store->Dispose();
+}
+
+// ---- Profiling, logging, the form's own refusal and other threads
+
+/// Records every event of the user-interaction area as "enter Class.Method" / "exit Class.Method".
+class TRecordingProfiler : public profiler::TQvDummyProfiler {
+ public:
+  explicit TRecordingProfiler(std::vector<std::string>& AEvents) : TQvDummyProfiler(u"UI"), FEvents(AEvents) {}
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back("enter " + U8(AClass) + "." + U8(AMethod));
+  }
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back("exit " + U8(AClass) + "." + U8(AMethod));
+  }
+
+ private:
+  std::vector<std::string>& FEvents;
+};
+
+/// A profiler service whose every area records into one list.
+class TRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
+  VCL_CLASS(TRecordingProfilerACe, qrl::TQvApplicationContextExtension)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
+ public:
+  std::vector<std::string> Events;
+#define RECORDING_GETTER(Name, Code) \
+  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return vcl::New<TRecordingProfiler>(Events); }
+  MIRVANE_PROFILER_AREAS(RECORDING_GETTER)
+#undef RECORDING_GETTER
+};
+
+/// The log file's reading helpers of the log tests.
+struct LogFile : logtest::LogFixture {
+  using LogFixture::LogText;
+};
+
+/// ModalServiceTest with the logs started from a private configuration (every level written, the
+/// line holding the text alone).
+class ModalServiceLogTest : public ModalServiceTest {
+ protected:
+  ostest::TempFolder tmp;
+  void SetUp() override {
+    ModalServiceTest::SetUp();
+    std::filesystem::create_directory(tmp.Native("logs"));
+    {
+      std::ofstream out(tmp.Native("QORVA.CFG"), std::ios::binary);
+      out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << tmp.Native("logs")
+          << "\n[Log.WindowsInfo~TaskGroup]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n"
+             "[Log.ModalWindows]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n";
+    }
+    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    qrl::InitializeEventMonitorUnit();
+    qrl::InitializeLogUnit();
+    qrl::InitializeLogsUnit();
+  }
+  void TearDown() override {
+    qrl::FinalizeLogsUnit();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+    qrl::SetLogsConfigurationFile(vcl::String());
+    ModalServiceTest::TearDown();
+  }
+};
+
+TEST_F(ModalServiceLogTest, EveryCallIsProfiledAndLoggedAlsoWhenTheDialogFails) {
+  auto service = vcl::New<TRecordingProfilerACe>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(0, 0, 400, 300);
+  parent.Show();
+  TAnsweringForm form;
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, &parent), vcl::mrOk);
+  EXPECT_THROW(qcl::QCLDialog::ShowModal(&form, &form), vcl::EAssertionFailed);
+  const std::vector<std::string> twice = {"enter QCLDialog.QvShowModal", "exit QCLDialog.QvShowModal",
+                                          "enter QCLDialog.QvShowModal", "exit QCLDialog.QvShowModal"};
+  EXPECT_EQ(service->Events, twice);
+
+  const std::string text = LogFile::LogText();
+  // Entered and left twice; the failing call leaves too.
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("QCLDialog.QvShowModal()"), 2u) << text;
+  EXPECT_EQ(count("<-- (QCLDialog.QvShowModal)"), 2u) << text;
+  EXPECT_NE(text.find("PopupParent: TForm, handle: " + std::to_string(parent.Handle())), std::string::npos) << text;
+  EXPECT_NE(text.find("ShowModal: TAnsweringForm, handle: "), std::string::npos) << text;
+  EXPECT_NE(text.find("FormClass: TAnsweringForm"), std::string::npos) << text;
+  EXPECT_NE(text.find("ParentFormClass: TForm"), std::string::npos) << text;
+  // The show-window services log their look-ups in the same log.
+  EXPECT_EQ(qcl::CFxShowWindows::ActiveFormHandle(), parent.Handle());
+  const std::string after = LogFile::LogText();
+  EXPECT_NE(after.find("CFxShowWindows.ActiveFormHandle"), std::string::npos) << after;
+  EXPECT_NE(after.find("ActiveFormHandle - GetActiveWindow - " + std::to_string(parent.Handle())), std::string::npos)
+      << after;
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+      profiler::IQvProfilerACe::IID, true);
+}
+
+/// A form that knows why it may not be shown.
+class TRefusingForm : public vcl::TForm, public project::IQvCannotShowFormErrorMessage {
+  VCL_CLASS(TRefusingForm, vcl::TForm)
+ public:
+  TRefusingForm() : vcl::TForm(nullptr) {}
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
+    *obj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  vcl::String GetErrorMessage() override { return u"Tisk sestavy nelze na serveru zobrazit."; }
+};
+
+TEST_F(ModalServiceTest, ANonInteractiveProcessRefusesWithTheFormsOwnTextBeforeAnyWindowExists) {
+  interactive->SetToNonInteractive();
+  TRefusingForm own;
+  TAnsweringForm plain;
+  plain.SetCaption(u"Tisk");
+  struct Case {
+    vcl::TCustomForm* form;
+    std::string message;
+  };
+  const Case cases[] = {{&own, "Tisk sestavy nelze na serveru zobrazit."},
+                        {&plain, "Okno Tisk (TAnsweringForm) nelze modálně zobrazit"}};
+  for (const Case& c : cases) {
+    const size_t events = ws.WindowEvents().size();
+    try {
+      qcl::QCLDialog::ShowModal(c.form, static_cast<vcl::TCustomForm*>(nullptr));
+      ADD_FAILURE() << "shown: " << c.message;
+    } catch (const project::ECannotShowWindow& e) {
+      EXPECT_EQ(U8(e.Message()), c.message);
+    }
+    EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made or shown";
+  }
+}
+
+/// A worker thread that shows a dialog through the service and keeps what it got.
+class TDialogWorker : public vcl::TThread {
+ public:
+  TDialogWorker(vcl::TCustomForm* AForm, vcl::TCustomForm* AParent) : FForm(AForm), FParent(AParent) {}
+  ~TDialogWorker() override {
+    Terminate();
+    WaitFor();
+  }
+  vcl::Integer Result = -1;
+  std::string Failure;
+
+ protected:
+  void Execute() override {
+    try {
+      Result = qcl::QCLDialog::ShowModal(FForm, FParent);
+    } catch (const vcl::Exception& e) {
+      Failure = e.ClassName() == u"EAssertionFailed" ? "assertion" : U8(e.Message());
+    }
+  }
+
+ private:
+  vcl::TCustomForm* FForm;
+  vcl::TCustomForm* FParent;
+};
+
+/// Serves the calls queued for the main thread until AWorker has ended.
+void ServeUntilEnded(TDialogWorker& AWorker) {
+  for (int i = 0; i < 1000 && !AWorker.Finished(); ++i) vcl::CheckSynchronize(10);
+  ASSERT_TRUE(AWorker.Finished());
+}
+
+/// Notes on which thread its modal loop ran.
+class TThreadNotingForm : public TAnsweringForm {
+ public:
+  TThreadNotingForm() { OnShow = vcl::TNotifyEvent(this, &TThreadNotingForm::Shown); }
+  bool ShownOnMainThread = false;
+
+ private:
+  void Shown(vcl::TObject*) { ShownOnMainThread = vcl::IsMainThread(); }
+};
+
+TEST_F(ModalServiceTest, ADialogAskedFromAnotherThreadRunsOnTheMainThreadAndItsFailureReachesTheCaller) {
+  TThreadNotingForm form;
+  form.SetBorderStyle(vcl::bsToolWindow);
+  {
+    TDialogWorker worker(&form, nullptr);
+    worker.Start();
+    ServeUntilEnded(worker);
+    worker.WaitFor();
+    EXPECT_EQ(worker.Result, vcl::mrOk);
+    EXPECT_EQ(worker.Failure, "");
+  }
+  EXPECT_TRUE(form.ShownOnMainThread);
+  EXPECT_EQ(form.SeenBorder, vcl::bsDialog);
+  EXPECT_EQ(form.BorderStyle(), vcl::bsToolWindow);
+  {
+    TDialogWorker worker(&form, &form);  // the parent is the form itself: the main thread's assertion
+    worker.Start();
+    ServeUntilEnded(worker);
+    worker.WaitFor();
+    EXPECT_EQ(worker.Failure, "assertion");
+  }
+  {
+    form.SetCaption(u"Tisk");
+    TDialogWorker worker(&form, nullptr);
+    worker.Start();
+    worker.WaitFor();  // the main thread waits for the worker instead of serving it: no hang
+    EXPECT_EQ(worker.Failure, "Okno Tisk nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.");
+    EXPECT_EQ(worker.Result, -1);
+  }
 }
 
 }  // namespace

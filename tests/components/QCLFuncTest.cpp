@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -71,6 +72,98 @@ TEST_F(HappyPositionTest, AbsoluteBoundsAreOnTheScreen) {
   EXPECT_EQ(abs.Height(), 40);
   EXPECT_EQ(TPoint(abs.Left, abs.Top), form.ClientToScreen(TPoint{10, 20}));
   EXPECT_THROW(QCLRect::AbsoluteBoundsRect(&form), vcl::EAssertionFailed);
+}
+
+TEST(QCLRect, ConstructorsMovesAndShapeQuestions) {
+  EXPECT_EQ(QCLRect::Bounds(10, 20, 30, 40), (TRect{10, 20, 40, 60}));
+  EXPECT_EQ(QCLRect::SetPoint(TPoint{1, 2}, TPoint{3, 4}), (TRect{1, 2, 3, 4}));
+  EXPECT_EQ(QCLRect::SetRect(1, 2, 3, 4), (TRect{1, 2, 3, 4}));
+  EXPECT_EQ(QCLRect::Width({5, 0, 12, 3}), 7);
+  EXPECT_EQ(QCLRect::Height({5, 1, 12, 3}), 2);
+  TRect r{10, 20, 40, 60};
+  QCLRect::MoveHorz(r, 0);
+  QCLRect::MoveVert(r, 5);
+  EXPECT_EQ(r, (TRect{0, 5, 30, 45})) << "the size is kept";
+  QCLRect::MoveBy(r, TPoint{1, -1});
+  QCLRect::MoveByHorz(r, 2);
+  QCLRect::MoveByVert(r, 3);
+  QCLRect::RelativeMove(r, -3, -2);
+  EXPECT_EQ(r, (TRect{0, 5, 30, 45}));
+  TPoint p{3, 4};
+  QCLRect::MoveBy(p, 1, 1);
+  QCLRect::MoveByHorz(p, -4);
+  QCLRect::MoveByVert(p, 5);
+  EXPECT_EQ(p, (TPoint{0, 10}));
+  EXPECT_EQ(QCLRect::NullPoint(p), (TPoint{0, 0}));
+  EXPECT_EQ(p, (TPoint{0, 0}));
+  EXPECT_TRUE(QCLRect::IsNull(QCLRect::Null()));
+  EXPECT_TRUE(QCLRect::IsNullSize({7, 7, 7, 7}));
+  EXPECT_FALSE(QCLRect::IsNull({7, 7, 7, 7}));
+  EXPECT_TRUE(QCLRect::IsSquare({0, 0, 5, 5}));
+  EXPECT_FALSE(QCLRect::IsSquare({0, 0, 5, 6}));
+  EXPECT_TRUE(QCLRect::AreValid({}));
+  const TRect rects[] = {{0, 0, 1, 1}, {5, 5, 4, 6}};
+  EXPECT_FALSE(QCLRect::AreValid(rects));
+  EXPECT_TRUE(QCLRect::AreValid(std::span<const TRect>(rects, 1)));
+  EXPECT_TRUE(QCLRect::Compare({1, 2, 3, 4}, {1, 2, 3, 4}));
+  EXPECT_FALSE(QCLRect::Compare({1, 2, 3, 4}, {1, 2, 3, 5}));
+}
+
+/// Two monitors side by side, the second right of the primary one and lower, with a panel at its
+/// top: its work area does not start at its monitor's corner.
+class TwoMonitorsTest : public qcltest::QclFixture {
+ protected:
+  const TRect secondBounds{1920, 100, 3200, 1124};
+  const TRect secondWork{1920, 130, 3200, 1124};
+  void SetUp() override {
+    QclFixture::SetUp();
+    ws.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}, {secondBounds, secondWork}});
+  }
+};
+
+TEST_F(TwoMonitorsTest, MonitorQueriesFollowTheActiveForm) {
+  EXPECT_EQ(QCLRect::GetScreenBounds(), (TRect{0, 0, 1920, 1040})) << "no active form: the primary monitor";
+  EXPECT_EQ(QCLRect::GetMonitorLeftTopPoint(), (TPoint{0, 0}));
+  EXPECT_EQ(QCLRect::GetScreenBounds(1), secondWork);
+  EXPECT_THROW(QCLRect::GetScreenBounds(2), vcl::EListError);
+  EXPECT_EQ(QCLRect::GetPrimaryMonitorZeroPoint(), (TPoint{0, 0}));
+  EXPECT_TRUE(QCLRect::IsRectInAnyMonitor({2000, 200, 2100, 300})) << "on the second monitor";
+  EXPECT_FALSE(QCLRect::IsRectInAnyMonitor({1900, 200, 2000, 300})) << "across both";
+
+  vcl::TForm form(nullptr);
+  form.SetBounds(2000, 300, 400, 300);
+  form.Show();
+  ASSERT_EQ(vcl::Screen()->ActiveCustomForm(), &form);
+  EXPECT_EQ(QCLRect::GetScreenBounds(), secondWork);
+  EXPECT_EQ(QCLRect::GetMonitorLeftTopPoint(), secondBounds.TopLeft());
+}
+
+TEST_F(TwoMonitorsTest, APopUpNextToAControlOnTheSecondMonitorStaysThere) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(2000, 300, 400, 300);
+  form.Show();
+  const TPoint shift{0, 30};  // the work area within its monitor
+  struct Row {
+    const char* name;
+    TRect control;
+    vcl::Integer width, height;
+    TPoint expected;
+  };
+  const Row rows[] = {
+      {"below", {2100, 400, 2300, 420}, 200, 150, {2100, 420}},
+      {"null: the work area's centre", {}, 200, 100, {2460, 577}},
+      // A control across both monitors at the bottom: nothing aligned to it fits, nor centred
+      // below it; centred above it on the second monitor's work area (not across the primary's).
+      {"centred above", {1900, 1000, 3220, 1050}, 400, 150, {2360, 850}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QCLRect::GetHappyPosition(row.control, row.width, row.height, false), row.expected);
+    if (!QCLRect::IsNull(row.control)) {
+      EXPECT_EQ(QCLRect::GetHappyPosition(row.control, row.width, row.height, true),
+                (TPoint{row.expected.X - shift.X, row.expected.Y - shift.Y}));
+    }
+  }
 }
 
 struct BlendRow {
@@ -171,6 +264,76 @@ INSTANTIATE_TEST_SUITE_P(Rows, CondensedText,
                                            CondensedRow{"TextRect", vcl::fsItalic, true, true},
                                            CondensedRow{"TextRectBold", vcl::fsBold | vcl::fsItalic, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// The box around the dark pixels of ABitmap (empty when there are none).
+TRect InkBox(vcl::TBitmap& ABitmap) {
+  TRect box{ABitmap.Width(), ABitmap.Height(), 0, 0};
+  for (vcl::Integer y = 0; y < ABitmap.Height(); ++y)
+    for (vcl::Integer x = 0; x < ABitmap.Width(); ++x) {
+      const vcl::TColorRef p = ABitmap.Pixels().Pixel(x, y);
+      if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 3 * 0x80) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+    }
+  return box;
+}
+
+TEST(TCanvasHelper, TurnedTextLiesOnItsSideOfTheStartPoint) {
+  struct Row {
+    vcl::Integer orientation;
+    const char* where;  // the side of (100, 100) the ink lies on
+  };
+  const Row rows[] = {{0, "right below"}, {900, "right above"}, {1800, "left above"}, {2700, "left below"}, {-900, "left below"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.orientation);
+    vcl::TBitmap bmp;
+    bmp.SetSize(200, 200);
+    vcl::TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(vcl::clYellow);
+    c.FillRect(vcl::Rect(0, 0, 200, 200));
+    c.Font()->SetColor(vcl::clBlack);
+    qcl::TCanvasHelper::AngleTextOut(&c, row.orientation, 100, 100, u"Mmmmmm");
+    const TRect ink = InkBox(bmp);
+    ASSERT_LT(ink.Left, ink.Right) << "something was written";
+    const std::string where = std::string(ink.Left >= 100 ? "right" : ink.Right <= 100 ? "left" : "across") + " " +
+                              (ink.Top >= 100 ? "below" : ink.Bottom <= 100 ? "above" : "across");
+    EXPECT_EQ(where, row.where);
+    const bool upright = row.orientation % 1800 == 0;
+    EXPECT_EQ(ink.Width() > ink.Height(), upright) << "a turned text is taller than wide";
+    EXPECT_EQ(vcl::ColorToRGB(c.Pixel(5, 5)), vcl::ColorToRGB(vcl::clYellow)) << "drawn transparently";
+  }
+}
+
+TEST(CFxCanvas, TurnedCondensedTextHasItsCopyBesideItInTheReadingDirection) {
+  struct Row {
+    vcl::Integer angle;
+    TPoint copyOffset;  // where the lighter copy lies against the text
+  };
+  const Row rows[] = {{900, {0, 1}}, {0, {1, 0}}, {-900, {0, -1}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.angle);
+    vcl::TBitmap bmp;
+    bmp.SetSize(200, 200);
+    vcl::TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(vcl::clWhite);
+    c.FillRect(vcl::Rect(0, 0, 200, 200));
+    c.Font()->SetColor(vcl::clBlack);
+    c.Font()->SetStyle(vcl::fsBold);
+    qcl::CFxCanvas::AngleTextOutCondens(&c, row.angle, 100, 100, u"Mm");
+    EXPECT_EQ(c.Font()->Style(), vcl::fsBold) << "the font is as before";
+    // A pixel of the copy: grey, with black (the text) on the side it is offset from.
+    const vcl::TColorRef grey = vcl::ColorToRGB(CFxColor::BlendColors(vcl::clBlack, vcl::clWhite, 35));
+    bool found = false;
+    for (vcl::Integer y = 1; y < 199 && !found; ++y)
+      for (vcl::Integer x = 1; x < 199 && !found; ++x)
+        found = bmp.Pixels().Pixel(x, y) == grey &&
+                bmp.Pixels().Pixel(x - row.copyOffset.X, y - row.copyOffset.Y) == 0;
+    EXPECT_TRUE(found);
+  }
+}
 
 TEST(CFxTheme, MeasurementsUnderTheSystemLook) {
   vcl::TBitmap bmp;

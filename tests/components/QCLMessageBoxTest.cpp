@@ -2,9 +2,12 @@
 #include "components/QCLMessageBox.h"
 
 #include "QclTestSupport.h"
+#include "components/DialogWaitWinBoard.h"
+#include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdCtrls.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -191,6 +194,85 @@ TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) 
   auto icon = qcl::QCLMessageBox::CreateIcon(core::mdInformation);
   EXPECT_EQ(icon->Width(), 32);
   EXPECT_TRUE(icon->Transparent());
+}
+
+TEST_F(MessageBoxTest, AnOpenBoxTakesOverTheWaitWindowAndGivesItBack) {
+  core::TQvWaitWinManager& waitWin = core::WaitWinManager();
+  vcl::TForm owner(nullptr);
+  owner.SetCaption(u"Hlavní");
+  vcl::IPtr<core::IQvWaitWinBoard> before = vcl::New<qcl::TQvDialogWaitWinBoard>(&owner).As<core::IQvWaitWinBoard>();
+  waitWin.SetBoard(before);
+  std::string whileOpen, afterStop;
+  bool tookOver = false;
+  Later([&] {
+    auto* box = Shown<qcl::TQCLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    tookOver = waitWin.Board() == box->WaitWinBoard();
+    waitWin.Start(u"Import", u"Načítám výpis", -1, 0);
+    whileOpen = U8(box->Caption());
+    waitWin.Stop(0);
+    afterStop = U8(box->Caption());
+    ws.PressKey(vcl::VK_RETURN);
+  });
+  EXPECT_EQ(qcl::QCLMessageBox::ShowMessage(u"Dotaz", u"Pokračovat?", core::mdInformation, false, nullptr, 0), vcl::mrOk);
+  EXPECT_TRUE(tookOver);
+  EXPECT_EQ(whileOpen, "Dotaz - Import - Načítám výpis");
+  EXPECT_EQ(afterStop, "Dotaz");
+  EXPECT_TRUE(waitWin.Board() == before);
+  waitWin.SetBoard(nullptr);
+  core::DisposeWaitWinBoard(before);
+}
+
+/// A headless desktop whose clipboard another program holds open.
+class TBusyClipboardSystem : public vcl::THeadlessWindowSystem {
+ public:
+  void SetClipboardText(vcl::StringView) override { throw vcl::EClipboardException(u"Cannot open clipboard"); }
+};
+
+TEST_F(MessageBoxTest, TheCopyKeyBeepsAndABusyClipboardIsReportedWhileTheBoxStaysOpen) {
+  TBusyClipboardSystem busy;
+  vcl::TScopedWindowSystem scoped(&busy);
+  const auto beeps = vcl::MessageBeepCount();
+  busy.PressKey('C', vcl::ssCtrl);
+  busy.PressKey(vcl::VK_RETURN);  // closes the error box
+  busy.PressKey(vcl::VK_RETURN);  // answers the message box
+  EXPECT_EQ(qcl::QCLMessageBox::Show(u"Dotaz", u"Uložit?", core::mdConfirm, core::mdbOk, 0, 0, false, nullptr, 0),
+            vcl::mrOk);
+  EXPECT_EQ(vcl::MessageBeepCount() - beeps, 1u);
+  const auto& events = busy.WindowEvents();
+  EXPECT_NE(std::find(events.begin(), events.end(), u"show QRLMessageBox"), events.end());
+}
+
+TEST_F(MessageBoxTest, ASystemModalBoxIsTopMost) {
+  for (core::TMsgDlgParams params : {core::TMsgDlgParams(0), core::TMsgDlgParams(core::mdpSystemModal)}) {
+    SCOPED_TRACE(params);
+    qcl::TQCLMessageBoxForm box(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbOk, 0, params, 0);
+    vcl::Cardinal exStyle = 0;
+    Later([&] {
+      exStyle = vcl::GetExStyle(box.Handle());
+      ws.PressKey(vcl::VK_RETURN);
+    });
+    EXPECT_EQ(qcl::QCLDialog::ShowModal(&box, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
+    EXPECT_EQ((exStyle & vcl::WS_EX_TOPMOST) != 0, params != 0);
+  }
+}
+
+TEST_F(MessageBoxTest, ABoxOpensOnTheMonitorOfTheActiveForm) {
+  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                  {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
+  vcl::TForm active(nullptr);
+  active.SetBounds(2000, 100, 600, 400);
+  active.Show();
+  ASSERT_EQ(vcl::Screen()->ActiveCustomForm(), &active);
+  qcl::TQCLMessageBoxForm box(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbOk, 0, 0, 0);
+  const vcl::TRect work{1920, 0, 3200, 984};
+  EXPECT_EQ(box.Position(), vcl::poDesigned);
+  EXPECT_EQ(box.Left(), work.Left + (work.Width() - box.Width()) / 2);
+  EXPECT_EQ(box.Top(), work.Top + (work.Height() - box.Height()) / 2);
+  // On the primary monitor's form the box stays where the service centres it.
+  active.SetBounds(100, 100, 600, 400);
+  qcl::TQCLMessageBoxForm plain(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbOk, 0, 0, 0);
+  EXPECT_EQ(plain.Position(), vcl::poScreenCenter);
 }
 
 }  // namespace

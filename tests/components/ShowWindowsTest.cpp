@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         HookRow{"TopMostFlagClear", qcl::CFxShowWindows::CreateModalFormTopMostForm, true, false, 0, 0, true},
         HookRow{"PopupGetsItsOwnWindow", qcl::CFxShowWindows::CreatePopupFormParams, false, false,
                 vcl::WS_EX_TOOLWINDOW, vcl::WS_EX_APPWINDOW, false},
+        HookRow{"RuntimePopupGetsItsOwnWindow", qcl::CFxShowWindows::CreateRuntimePopupFormParams, false, false,
+                vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST, vcl::WS_EX_APPWINDOW | vcl::WS_EX_TOPMOST, false},
         HookRow{"TestingPopupIsNotActivated", qcl::CFxShowWindows::CreateTestingPopupFormParams, false, false,
                 vcl::WS_EX_APPWINDOW | vcl::WS_EX_TOOLWINDOW, vcl::WS_EX_TOOLWINDOW | kNoActivate, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -87,6 +89,14 @@ TEST_F(ShowWindowsTest, ActiveFormIsTheActiveVisibleOneOrTheLastActiveVisibleOne
   first.Hide();
   EXPECT_EQ(qcl::CFxShowWindows::ActiveFormHandle(), vcl::HWND{0});
   EXPECT_EQ(qcl::CFxShowWindows::ActiveForm(), nullptr);
+}
+
+TEST_F(ShowWindowsTest, SetWindowTextTitlesTheWindowAndPassesOverAnUnknownHandle) {
+  vcl::TForm form(nullptr);
+  form.Show();
+  qcl::CFxShowWindows::SetWindowText(form.Handle(), u"Výpis z účtu");
+  EXPECT_EQ(ws.WindowCaption(form.Handle()), u"Výpis z účtu");
+  qcl::CFxShowWindows::SetWindowText(vcl::HWND{999999}, u"nic");  // no such window: nothing
 }
 
 TEST_F(ShowWindowsTest, TheMessageBoxWindowIsTopMostOnlyWhenAskedTo) {

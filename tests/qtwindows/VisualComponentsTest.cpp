@@ -1,6 +1,7 @@
 // Pictures of what the component library shows on real Qt windows (Qt's offscreen platform): a
-// parent form under the veil while a message box is open over it, and a message box whose text is
-// taller than the screen and scrolls. Kept as PNGs in the screenshot folder under the build folder.
+// parent form under the veil while a message box is open over it, a message box whose text is
+// taller than the screen and scrolls, and the component library's labels (a link, text reading
+// upwards and downwards). Kept as PNGs in the screenshot folder under the build folder.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -18,6 +19,7 @@
 
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "components/QCLControls.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QCLScrollBox.h"
@@ -86,6 +88,41 @@ TEST_F(QtComponentPictures, ATextTallerThanTheScreenScrolls) {
     box.ScrollBox()->Update();
     EXPECT_TRUE(Shot(box.Name(), "tall_message_box_scrolled.png"));
   });
+}
+
+TEST_F(QtComponentPictures, LabelsReadAcrossAsALinkUpwardsAndDownwards) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"Labels");
+  form.SetCaption(u"Popisky");
+  form.SetBounds(100, 100, 360, 220);
+  auto* panel = new qcl::TQCLPanel(&form);
+  panel->SetParent(&form);
+  panel->SetAlign(vcl::alClient);
+  panel->SetPanelColorScheme(qcl::pcWizardWhite);
+  auto* plain = new qcl::TQCLLabel(&form);
+  plain->SetParent(panel);
+  plain->SetBounds(60, 20, 10, 10);
+  plain->SetCaption(u"Číslo účtu:");
+  auto* link = new qcl::TQCLLabel(&form);
+  link->SetParent(panel);
+  link->SetBounds(60, 50, 10, 10);
+  link->SetCaption(u"Otevřít výpis");
+  link->SetStyle(qcl::TQCLCustLabel::lsLink);
+  auto* up = new qcl::TQCLLabel(&form);
+  up->SetParent(panel);
+  up->SetVerticalUp(true);
+  up->SetBounds(16, 20, 10, 10);
+  up->SetCaption(u"Nahoru čteno");
+  auto* down = new qcl::TQCLLabel(&form);
+  down->SetParent(panel);
+  down->SetVerticalDown(true);
+  down->SetBounds(320, 20, 10, 10);
+  down->SetCaption(u"Dolů čteno");
+  form.Show();
+  Settle();
+  EXPECT_GT(up->Height(), up->Width());
+  EXPECT_GT(down->Height(), down->Width());
+  EXPECT_TRUE(Shot(u"Labels", "labels.png"));
 }
 
 }  // namespace
