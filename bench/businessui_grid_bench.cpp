@@ -83,15 +83,15 @@ struct TScene {
     Application()->ProcessMessages();
     WS().ClearPaintLog();
   }
-  ~TScene() { Form->Free(); }
 };
 
+/// The scenes live until the process ends: freed by the exit's destructors they would go after the
+/// application object and the other statics their forms were made with (a crash at exit).
 template <class TGrid>
 TScene<TGrid>& Scene(Integer ARecords) {
-  WS();  // made first, so it goes after the scenes
-  static std::map<Integer, std::unique_ptr<TScene<TGrid>>> scenes;
-  auto& s = scenes[ARecords];
-  if (!s) s = std::make_unique<TScene<TGrid>>(ARecords);
+  static std::map<Integer, TScene<TGrid>*> scenes;
+  TScene<TGrid>*& s = scenes[ARecords];
+  if (!s) s = new TScene<TGrid>(ARecords);
   return *s;
 }
 

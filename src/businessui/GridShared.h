@@ -1,5 +1,6 @@
-// What both grids of this library share in their delete and copy commands: the texts the user
-// sees, the application's title for their questions, and the cell-text helpers of a copied row.
+// What both grids of this library share in their delete, copy and marking commands: the texts the
+// user sees, how a dataset walk marks, the application's title for their questions, and the
+// cell-text helpers of a copied row.
 #pragma once
 
 #include "base/Types.h"
@@ -13,6 +14,16 @@ inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymaz
 inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
 inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
 inline constexpr const char16_t* SCopyWaitText = u"Doplňuji data do clipboardu";
+inline constexpr const char16_t* SMarkCaption = u"Označování záznamů";
+inline constexpr const char16_t* SMarkText = u"Označování záznamů v gridu";
+inline constexpr const char16_t* SMarkProgress = u"Označování záznamů v gridu: %s";
+inline constexpr const char16_t* SUnmarkCaption = u"Odznačování záznamů";
+inline constexpr const char16_t* SUnmarkText = u"Odznačování záznamů v gridu";
+inline constexpr const char16_t* SUnmarkProgress = u"Odznačování záznamů v gridu: %s";
+
+/// How a walk over a dataset's records marks them: every record (a listed subset with a list), or
+/// each toggled.
+enum TQvHowToSelectCommonDataSet { hsAll, hsInverse };
 
 /// The application's title (empty without a user interface).
 inline vcl::String GridApplicationTitle() {

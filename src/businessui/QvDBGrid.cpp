@@ -623,9 +623,10 @@ void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn
     qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
     return;
   }
-  // The base sets the row's colours (its default text, if any, is painted over), then the extender
-  // paints the whole cell.
-  qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+  // The row's colours, then the extender paints the whole cell (background included): the default
+  // text under it would only be painted over.
+  PrepareColumnCellColours(Column, State);
+  if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
   c->ColExtender()->Draw(Rect, State);
 }
 

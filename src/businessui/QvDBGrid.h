@@ -31,6 +31,7 @@
 
 #include "base/Classes.h"
 #include "businessui/GridComponents.h"
+#include "businessui/GridShared.h"
 #include "business/EvalObj.h"
 #include "businessui/QREvResultCache.h"
 #include "components/QCLDBGrid.h"
@@ -233,8 +234,6 @@ class TQvDBGridDataLink : public qvcl::TGridDataLink {
   void FocusControl(vcl::TField** AField) override;
 };
 
-/// How SelectRowsInCommonDataSet marks: all (a listed subset with a list) or inverted.
-enum TQvHowToSelectCommonDataSet { hsAll, hsInverse };
 /// Options of the platform grid.
 enum TQvDBGridOption { qgoAllowDelete };
 using TQvDBGridOptions = vcl::Cardinal;

@@ -6,6 +6,8 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "businessui/GridItemIDs.h"
+#include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvInfoGridPanel.h"
@@ -15,34 +17,6 @@
 
 namespace businessui {
 
-namespace {
-
-inline constexpr const char16_t* SMarkCaption = u"Označování záznamů";
-inline constexpr const char16_t* SMarkText = u"Označování záznamů v gridu";
-inline constexpr const char16_t* SMarkProgress = u"Označování záznamů v gridu: %s";
-inline constexpr const char16_t* SUnmarkCaption = u"Odznačování záznamů";
-inline constexpr const char16_t* SUnmarkText = u"Odznačování záznamů v gridu";
-inline constexpr const char16_t* SUnmarkProgress = u"Odznačování záznamů v gridu: %s";
-
-// The IDs of a collection, sorted for binary search (case of letters ignored: object IDs are
-// ASCII), each with its item's index.
-struct TSortedIDs {
-  std::vector<std::pair<String, Integer>> Items;
-  explicit TSortedIDs(business::IQvCustomDataCollection* ACollection) {
-    const Integer n = ACollection->GetCount();
-    Items.reserve(static_cast<size_t>(n));
-    for (Integer i = 0; i < n; ++i) Items.emplace_back(vcl::UpperCase(ACollection->GetItem(i)->GetID()), i);
-    std::sort(Items.begin(), Items.end());
-  }
-  /// The index of the first item of AID; -1 when none.
-  Integer Find(const String& AID) const {
-    const String key = vcl::UpperCase(AID);
-    auto it = std::lower_bound(Items.begin(), Items.end(), std::make_pair(key, Integer{-1}));
-    return it != Items.end() && it->first == key ? it->second : -1;
-  }
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Change notification
@@ -116,7 +90,7 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
       wait.Progress(i, SMarkProgress, marks->Count());
     }
   } else {
-    const TSortedIDs sorted(items);
+    const TSortedItemIDs sorted(items);
     for (Integer i = 0; i < ARows->Count(); ++i) {
       const Integer index = sorted.Find(ARows->Strings(i));
       if (index >= 0) marks->Add(items->GetItem(index)->AsDataBookmark());

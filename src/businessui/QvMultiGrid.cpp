@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "businessui/GridShared.h"
+#include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/Confirm.h"
@@ -27,8 +29,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr const char16_t* SMgMarkingCaption = u"Označování záznamů";
-constexpr const char16_t* SMgMarkingText = u"Označování záznamů v gridu";
 
 /// The modifier keys of a key table row: exactly these, or any.
 constexpr TShiftState kMgModifiers = ssShift | ssCtrl | ssAlt;
@@ -36,14 +36,6 @@ constexpr TShiftState kMgModifiers = ssShift | ssCtrl | ssAlt;
 /// A scroll message being handled (a nested vertical one is ignored).
 Integer gMgScrollDepth = 0;
 
-/// The marking wait window for the scope of a mass marking.
-class TMgMarkingWait {
- public:
-  TMgMarkingWait() { core::WaitWinManager().Start(SMgMarkingCaption, SMgMarkingText, -1, 0); }
-  ~TMgMarkingWait() { core::WaitWinManager().Stop(100); }
-  TMgMarkingWait(const TMgMarkingWait&) = delete;
-  TMgMarkingWait& operator=(const TMgMarkingWait&) = delete;
-};
 
 }  // namespace
 
@@ -982,20 +974,16 @@ void TQvMultiGrid::UpdateInfoPanel() {
 void TQvMultiGrid::SelectAll() {
   TDataSet* ds = DataSet();
   if (!MultiSelect() || !ds || !FGridLink->Active()) return;
+  // The rows of a data dataset are its collection's items: marked without moving the dataset.
+  if (DataDataSet()) {
+    SelectRows(static_cast<core::TQvParameters*>(nullptr));
+    return;
+  }
   BeginSelectedRowsChange();
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
-    TMgMarkingWait wait;
-    auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds);
-    if (data && !data->OnFilterRecord && data->Collection()) {
-      // The rows of a data dataset are its collection's items: marked without moving the dataset.
-      business::IQvCustomDataCollection* items = data->Collection();
-      std::vector<TBookmark> all;
-      all.reserve(static_cast<size_t>(items->GetCount()));
-      for (Integer i = 0; i < items->GetCount(); ++i) all.push_back(items->GetItem(i)->AsDataBookmark());
-      FBookmarks->AddSorted(std::move(all));
-      ++fSelectedRowsChangeCounter;
-    } else if (!ds->IsEmpty()) {
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    if (!ds->IsEmpty()) {
       ds->DisableControls();
       const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
       ds->AfterScroll = {};
@@ -1006,7 +994,11 @@ void TQvMultiGrid::SelectAll() {
       const TBookmark current = ds->GetBookmark();
       std::vector<TBookmark> all;
       all.reserve(static_cast<size_t>(std::max<Integer>(ds->RecordCount(), 0)));
-      for (ds->First(); !ds->Eof(); ds->Next()) all.push_back(ds->GetBookmark());
+      Integer n = 0;
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        all.push_back(ds->GetBookmark());
+        if (++n % 100 == 0) wait.Progress(0, SMarkProgress, FBookmarks->Count() + n);
+      }
       FBookmarks->AddSorted(std::move(all));
       ds->GotoBookmark(current);
       ++fSelectedRowsChangeCounter;

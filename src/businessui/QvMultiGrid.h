@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "businessui/GridInfoPanel.h"
+#include "businessui/GridShared.h"
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
 #include "components/DataSetLinks.h"
@@ -48,6 +49,9 @@ class TQvAutoConfirmationMaster;
 }
 namespace dynsql {
 class TQvDataDataSet;
+}
+namespace business {
+class TQvDataItem;
 }
 
 namespace businessui {
@@ -323,6 +327,32 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The identifiers of the marked items of a data dataset in the order of its collection; without
   /// marks the current item's. Nothing for other datasets. AList is cleared first.
   void FillSortedStringsFromSelectedRows(vcl::TStrings* AList);
+  /// Marks the items of a data dataset whose identifiers are AParams' values, every item for null;
+  /// answers the number of marks. 0 for any other dataset or an empty list. The identifiers are
+  /// sorted once and each value found by binary search (letter case ignored), so marking k of n
+  /// items costs n log n + k log n; unknown identifiers are passed over. A data dataset that
+  /// filters its records through OnFilterRecord is walked (SelectRowsInCommonDataSet).
+  Integer SelectRows(core::TQvParameters* AParams);
+  /// The same for identifiers separated by ";", up to the first piece that is empty or blank.
+  Integer SelectRows(const String& ARows);
+  /// Unmarks the items of a data dataset whose identifiers are AParams' values; null unmarks all
+  /// and answers 0. Answers the number of marks left; 0 for any other dataset or an empty list.
+  Integer UnSelectRows(core::TQvParameters* AParams);
+  /// Walks the dataset from its first record, its controls disabled, and comes back to the current
+  /// record: hsAll marks every record (with listed identifiers over a data dataset, only the
+  /// records whose item has one of them), hsInverse toggles every record's mark. Answers the
+  /// number of marks.
+  Integer SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, core::TQvParameters* AParams);
+  /// The data item behind mark AIndex; null when AIndex is not below the number of marks or the
+  /// dataset is no data dataset.
+  business::TQvDataItem* GetSelectedDataItem(Integer AIndex);
+  /// The identifiers of the marked items in mark order; without marks and with AUseRowSelect, the
+  /// current item's. AList must not be null (EAssertionFailed); it is cleared first.
+  void FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect);
+  /// The marks' bookmarks in mark order; without marks and with AUseRowSelect, the current record's.
+  std::vector<vcl::TBookmark> FillListFromSelectedRows(bool AUseRowSelect);
+  /// The identifiers of the marked items in mark order; without marks the current item's.
+  void FillStringsFromSelectedRows(vcl::TStrings* AList) { FillListFromSelectedRows(AList, true); }
   /// Keyboard and click marking (see the grid actions).
   void ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind);
   void ResetSelectionAnchor() { ExtendSelection(false, 0, 0, false, 0); }
@@ -516,6 +546,14 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The data dataset's question while a record of a mass delete is deleted.
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
   vcl::TDataSet* DataSet() const;
+  /// Marks the items of AIDs (every item with AAll) through the data dataset's collection.
+  Integer SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll);
+  /// The walk of SelectRowsInCommonDataSet, AIDs (null or empty: none) the listed identifiers.
+  Integer WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs);
+  /// The grid's dataset when it is an open data dataset with its collection; else null.
+  dynsql::TQvDataDataSet* DataDataSet() const;
+  /// The data item behind ABookmark of the data dataset; null when there is none.
+  business::TQvDataItem* ItemOfBookmark(const vcl::TBookmark& ABookmark) const;
   /// The dataset is sequenced for the scroll bar: it says so itself.
   bool Sequenced() const;
   /// Runs AProc with the link's active record set to ARow (restored afterwards).

@@ -1,4 +1,4 @@
-// The message box's pictures, drawn in code.
+// The message box's pictures and the data grid's indicator images, drawn in code.
 #include "components/ModuleBitmaps.h"
 
 #include <algorithm>
@@ -80,11 +80,43 @@ void PaintTypeStrip(vcl::TBitmap& B, Integer ASize, bool AWithCopyGlyph) {
   if (AWithCopyGlyph) PaintCopyGlyph(c, kCopyGlyphIndex * ASize + (ASize - 14) / 2, (ASize - 16) / 2);
 }
 
+/// The indicator strip: eight 9 x 7 images. 0/2 an arrow with a bar (current and selected), 1/3 a
+/// bar (selected), 5/7 a plus (inserting), 4/6 an arrow (current); the focused pictures dark, the
+/// others grey.
+void PaintGridIndicators(vcl::TBitmap& B) {
+  B.SetSize(9 * 8, 7);
+  vcl::TCanvas& c = *B.Canvas();
+  c.Brush()->SetColor(kBitmapMask);
+  c.FillRect(vcl::TRect{0, 0, B.Width(), B.Height()});
+  for (Integer i = 0; i < 8; ++i) {
+    const Integer x = i * 9;
+    const vcl::TColor ink = (i == 0 || i == 1 || i == 4 || i == 5) ? vcl::TColor(0x5A3A1E) : vcl::TColor(0x909090);
+    c.Brush()->SetColor(ink);
+    c.Pen()->SetColor(ink);
+    const auto arrow = [&](Integer left) {
+      for (Integer k = 0; k < 4; ++k) c.FillRect(vcl::TRect{x + left + k, k, x + left + k + 1, 7 - k});
+    };
+    switch (i) {
+      case 0:
+      case 2: arrow(1); c.FillRect(vcl::TRect{x + 6, 1, x + 8, 6}); break;
+      case 1:
+      case 3: c.FillRect(vcl::TRect{x + 3, 1, x + 6, 6}); break;
+      case 5:
+      case 7:
+        c.FillRect(vcl::TRect{x + 4, 0, x + 5, 7});
+        c.FillRect(vcl::TRect{x + 1, 3, x + 8, 4});
+        break;
+      default: arrow(3); break;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::pair<vcl::String, std::function<void(vcl::TBitmap&)>>> ModuleBitmapResources() {
   return {{u"MessageBoxTypeImages", [](vcl::TBitmap& B) { PaintTypeStrip(B, 32, false); }},
-          {u"MessageBoxTypeImagesSmall", [](vcl::TBitmap& B) { PaintTypeStrip(B, 24, true); }}};
+          {u"MessageBoxTypeImagesSmall", [](vcl::TBitmap& B) { PaintTypeStrip(B, 24, true); }},
+          {u"GridIndicators", &PaintGridIndicators}};
 }
 
 }  // namespace qcl

@@ -3,6 +3,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ImageListACe.h"
 #include "components/QCLNamedColors.h"
 #include "runtime/QvLogs.h"
 #include "ui/Forms.h"
@@ -93,6 +94,12 @@ TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool mRowIsActual, bool mRowI
 }
 
 // ---- TQCLDBGrid -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char16_t* kIndicatorList = u"GridIndicators";
+constexpr vcl::TColor kIndicatorMask = 0xFF00FF;
+}  // namespace
 
 TQCLDBGrid::TQCLDBGrid(vcl::TComponent* AOwner) : TQCLCustDBGrid(AOwner) {
   SetBorderStyle(vcl::bsNone);
@@ -216,15 +223,67 @@ bool TQCLDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const String& AVa
   return fCell->Highlight(ACol - IndicatorOffset(), ARow - TitleOffset(), AValue, AState);
 }
 
-void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+Integer TQCLDBGrid::StyledIndicatorImage(Integer AImage, bool AFocused) noexcept {
+  // The row being inserted is always the current row.
+  if (AImage == 2) return AFocused ? 5 : 7;
+  const bool selected = AImage == 3 || AImage == 4;
+  if (!selected) return -1;
+  if (AImage == 4) return AFocused ? 0 : 2;
+  return AFocused ? 1 : 3;
+}
+
+void TQCLDBGrid::DrawIndicatorImage(const vcl::TRect& ARect, Integer AImage, Integer ALeft) {
+  if (!vcl::TStyleManager::IsCustomStyleActive()) {
+    TQCLCustDBGrid::DrawIndicatorImage(ARect, AImage, ALeft);
+    return;
+  }
+  const Integer index = StyledIndicatorImage(AImage, Focused());
+  if (index < 0) return;
+  vcl::TImageList* list = nullptr;
+  if (vcl::IPtr<IQvImageListACe> lists = GlobalImageLists()) list = lists->GetImageList(kIndicatorList);
+  if (!list) {
+    if (!fOwnIndicators) {
+      fOwnIndicators = std::make_unique<vcl::TImageList>();
+      fOwnIndicators->SetSize(9, 7);
+      vcl::TBitmap strip;
+      LoadBitmapResource(kIndicatorList, strip);
+      fOwnIndicators->AddMasked(&strip, kIndicatorMask);
+    }
+    list = fOwnIndicators.get();
+  }
+  if (index >= list->Count()) return;
+  list->Draw(Canvas(), ARect.Left + (ARect.Width() - list->Width()) / 2,
+             ARect.Top + (ARect.Height() - list->Height()) / 2, index);
+}
+
+void TQCLDBGrid::SelectionFocusChanged(bool AFocused) {
+  TQCLCustDBGrid::SelectionFocusChanged(AFocused);
+  if (fMultiSelect && SelectedRows()->Count() > 0) Invalidate();
+}
+
+void TQCLDBGrid::AfterDrawIndicator(const vcl::TRect& ARect) {
+  if (!vcl::TStyleManager::IsCustomStyleActive()) return;
+  vcl::TCanvas& c = *Canvas();
+  c.Pen()->SetColor(QCLNamedColors::Get(u"acl_GridLineColor"));
+  c.MoveTo(ARect.Left - 1, ARect.Top - 2);
+  c.LineTo(ARect.Right + 1, ARect.Top - 2);
+  c.MoveTo(ARect.Left - 1, ARect.Bottom + 1);
+  c.LineTo(ARect.Right + 1, ARect.Bottom + 1);
+}
+
+void TQCLDBGrid::PrepareColumnCellColours(TColumn* AColumn, TGridDrawState AState) {
   vcl::TCanvas& c = *Canvas();
   TColor background = c.Brush()->Color();
   const bool showing = (Options() & qvcl::dgAlwaysShowSelection) || GridFocused();
-  bool highlighted = (State & qvcl::gdSelected) && showing;
+  bool highlighted = (AState & qvcl::gdSelected) && showing;
   if (fDrawCellRow == Row() && !(Options() & qvcl::dgRowSelect) && fRowHighlight) highlighted = showing;
   highlighted = highlighted || ActiveRowSelected();
-  DoGetCellParams(Column ? Column->Field() : nullptr, c.Font(), background, highlighted);
+  DoGetCellParams(AColumn ? AColumn->Field() : nullptr, c.Font(), background, highlighted);
   c.Brush()->SetColor(background);
+}
+
+void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+  PrepareColumnCellColours(Column, State);
   if (DefaultDrawing()) DefaultDrawColumnCell(Rect, DataCol, Column, State);
 }
 

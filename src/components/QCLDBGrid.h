@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "controls/VclDBGrids.h"
+#include "ui/ImgList.h"
 
 namespace qrl {
 class TQvCustomLog;
@@ -152,6 +153,12 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   TQCLCell* Cell() const noexcept { return fCell.get(); }
   /// Whether the current record is among the selected rows (with multi-selection on).
   bool ActiveRowSelected() override;
+  /// The image of the "GridIndicators" list that a row's indicator shows under a custom style, for
+  /// the base's indicator AImage (0 current, 1 editing, 2 inserting, 3 selected, 4 current and
+  /// selected); -1 for none. Only marks of selected rows and of the row being inserted show, the
+  /// lower number of each pair when the grid has the focus: selected 1/3, current and selected
+  /// 0/2, inserting 5/7.
+  static vcl::Integer StyledIndicatorImage(vcl::Integer AImage, bool AFocused) noexcept;
 
   /// Finds the first record whose AField equals AValue (Locate without options). When found, the
   /// grid scrolls so that the record stands at the APosition-th visible row (from 1) or above; it
@@ -192,6 +199,20 @@ class TQCLDBGrid : public TQCLCustDBGrid {
                          qvcl::TGridDrawState AState) override;
   void DoDrawColumnCell(const vcl::TRect& Rect, vcl::Integer DataCol, qvcl::TColumn* Column,
                         qvcl::TGridDrawState State) override;
+  /// With default drawing DoDrawColumnCell writes every data cell in the row's colours: the
+  /// base's text under it is not written.
+  bool ColumnCellPaintsWholeCell() override { return DefaultDrawing(); }
+  /// Under a custom style: image StyledIndicatorImage of the "GridIndicators" list, centred in
+  /// ARect (nothing for -1); without one the base's glyph.
+  void DrawIndicatorImage(const vcl::TRect& ARect, vcl::Integer AImage, vcl::Integer ALeft) override;
+  /// Under a custom style: a line in "acl_GridLineColor" above and below the indicator cell.
+  void AfterDrawIndicator(const vcl::TRect& ARect) override;
+  /// The base's repaint of the current row; with marked rows the whole grid, whose marked rows'
+  /// colours and indicator images depend on the focus as well.
+  void SelectionFocusChanged(bool AFocused) override;
+  /// Puts the row's colours (current, selected, focused; the cell-parameter events) on the canvas
+  /// for a data cell of AColumn, as DoDrawColumnCell paints it.
+  void PrepareColumnCellColours(qvcl::TColumn* AColumn, qvcl::TGridDrawState AState);
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
   void TopLeftChanged() override;
   bool CanEditModify() override;
@@ -232,6 +253,8 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   vcl::Integer fDrawCellRow = 0;
   bool fLastFindingValueInGridSuccessful = false;
   std::unique_ptr<TQCLCell> fCell;
+  /// The indicator images when the process has no image-list registry.
+  std::unique_ptr<vcl::TImageList> fOwnIndicators;
   bool fIgnoreRestoreHighlightColor = false;
   bool fSuppressIndicatorColumn = false;
   vcl::Integer fNumberMessage = 0;

@@ -1598,7 +1598,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     c.Font()->SetColor(clHighlightText);
   }
   if (!Enabled()) c.Font()->SetColor(clGrayText);
-  if (FDBDefaultDrawing) {
+  if (FDBDefaultDrawing && !ColumnCellPaintsWholeCell()) {
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
     WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, col->Alignment(), ClientWidth() - GetHorizontalInset());
   }

@@ -566,6 +566,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   virtual void DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
   /// The hook before the cell-drawing event; empty here.
   virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {}
+  /// Whether DoDrawColumnCell paints every data cell whole (background and text), so that the
+  /// default text written before it would only be painted over; False here.
+  virtual bool ColumnCellPaintsWholeCell() { return false; }
   /// Asks before records are deleted; here always yes (a grid on real windows asks the user).
   virtual bool ConfirmDelete(StringView AQuestion) { return true; }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1147,6 +1150,104 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
   Grid->FillSortedStringsFromSelectedRows(&ids);
   ASSERT_EQ(ids.Count(), 1);
   EXPECT_EQ(U8(ids.Strings(0)), "A000000002") << "without marks: the current item, as before the copy";
+  Grid->SetDataSource(nullptr);
+}
+
+// Marking by identifiers over a data dataset: the collection's identifiers sorted once, the
+// dataset never moved; a dataset that filters through a handler is walked instead, so only the
+// records it lets through are marked.
+TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  Grid->SetDataSource(&source);
+  Pump();
+  rows.SetRecNo(3);
+  Integer scrolled = 0;
+  dynsql_test::THandler<void(TDataSet*)> onScroll{[&](TDataSet*) { ++scrolled; }};
+  rows.AfterScroll = onScroll.Method();
+  auto join = [](const TStringList& AList) {
+    std::string out;
+    for (Integer i = 0; i < AList.Count(); ++i) out += (i ? ";" : "") + U8(AList.Strings(i));
+    return out;
+  };
+  auto marked = [&] {
+    TStringList ids;
+    Grid->FillSortedStringsFromSelectedRows(&ids);
+    return Grid->SelectedRows()->Count() == 0 ? std::string("-") : join(ids);
+  };
+  auto params = [](std::initializer_list<const char16_t*> AIDs) {
+    auto p = std::make_unique<core::TQvParameters>();
+    Integer n = 0;
+    for (const char16_t* id : AIDs) p->NewFromDataType(core::dtString, u"p" + IntToStr(++n))->SetAsString(id);
+    return p;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<Integer()> Run;
+    Integer Answer;
+    const char* Marked;
+  };
+  const TCase cases[] = {
+      {"listed IDs, letter case ignored, unknown passed over",
+       [&] { return Grid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
+      {"an empty piece ends the list", [&] { return Grid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
+       "A000000001;A000000002;A000000005"},
+      {"a blank text marks nothing", [&] { return Grid->SelectRows(String(u"  ")); }, 0,
+       "A000000001;A000000002;A000000005"},
+      {"an empty parameter list marks nothing", [&] { return Grid->SelectRows(params({}).get()); }, 0,
+       "A000000001;A000000002;A000000005"},
+      {"unmarking listed IDs answers the marks left", [&] { return Grid->UnSelectRows(params({u"A000000002", u"X"}).get()); },
+       2, "A000000001;A000000005"},
+      {"inverting marks the others", [&] { Grid->InvertSelectedRows(); return Grid->SelectedRows()->Count(); }, 4,
+       "A000000002;A000000003;A000000004;A000000006"},
+      {"null marks every item", [&] { return Grid->SelectRows(static_cast<core::TQvParameters*>(nullptr)); }, 6,
+       "A000000001;A000000002;A000000003;A000000004;A000000005;A000000006"},
+      {"unmarking with null answers 0", [&] { return Grid->UnSelectRows(nullptr); }, 0, "-"},
+      {"parameters mark their IDs", [&] { return Grid->SelectRows(params({u"A000000006", u"A000000004"}).get()); }, 2,
+       "A000000004;A000000006"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.Run(), c.Answer) << c.Name;
+    EXPECT_EQ(marked(), c.Marked) << c.Name;
+  }
+  EXPECT_EQ(scrolled, 0) << "the collection's items are marked without moving the dataset";
+  EXPECT_EQ(rows.RecNo(), 3);
+  rows.AfterScroll = {};
+
+  // The marks read back as items and identifiers in mark order.
+  ASSERT_NE(Grid->GetSelectedDataItem(0), nullptr);
+  ASSERT_NE(Grid->GetSelectedDataItem(1), nullptr);
+  std::set<std::string> items{U8(Grid->GetSelectedDataItem(0)->GetID()), U8(Grid->GetSelectedDataItem(1)->GetID())};
+  EXPECT_EQ(items, (std::set<std::string>{"A000000004", "A000000006"}));
+  EXPECT_EQ(Grid->GetSelectedDataItem(2), nullptr);
+  EXPECT_EQ(Grid->FillListFromSelectedRows(true).size(), 2u);
+  EXPECT_THROW(Grid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
+  TStringList ids;
+  Grid->UnselectAll();
+  Grid->FillStringsFromSelectedRows(&ids);
+  EXPECT_EQ(join(ids), "A000000003") << "without marks: the current item";
+  Grid->FillListFromSelectedRows(&ids, false);
+  EXPECT_EQ(ids.Count(), 0);
+
+  // Filtered through a handler: only the odd records exist, the dataset is walked.
+  dynsql_test::THandler<void(TDataSet*, bool&)> odd{[](TDataSet* ds, bool& accept) {
+    accept = ds->FieldByName(u"ID").AsInteger() % 2 == 1;
+  }};
+  rows.OnFilterRecord = odd.Method();
+  rows.SetFiltered(true);
+  rows.First();
+  rows.Next();
+  EXPECT_EQ(Grid->SelectRows(String(u"A000000002;A000000003")), 1);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+  Grid->SelectAll();
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 3) << "every record the filter lets through";
+  EXPECT_EQ(U8(rows.FieldByName(u"ID").AsString()), "3") << "the walk comes back to the current record";
+  rows.OnFilterRecord = {};
   Grid->SetDataSource(nullptr);
 }
 

@@ -62,7 +62,7 @@ TEST_F(ImageListACeTest, BuiltInListsHaveTheirSizesAndTheModuleShipsTheMessageBo
               {u"MessageBoxTypeImagesSmall", 24, 24, 1, 7},
               {u"RestrictionSharings2020", 340, 58, 4, 0},  // no pictures shipped: empty
               {u"MultigridInplaceEditorStyleImages", 13, 14, 3, 0},
-              {u"GridIndicators", 9, 7, 1, 0}};
+              {u"GridIndicators", 9, 7, 1, 8}};  // the data grid's indicator images
   for (const auto& r : rows) {
     qcl::TQCLImageList* list = reg->GetImageList(r.name);
     ASSERT_NE(list, nullptr) << U8(r.name);

@@ -13,6 +13,7 @@
 #include "base/ScopeGuard.h"
 #include "runtime/QvEventMonitor.h"
 #include "runtime/QvLog.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -232,6 +233,65 @@ TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
                            "TQCLDBGrid.WndProc_After :grid_1 #15",
                        }));
   EXPECT_EQ(Grid->NumberMessage(), 2);
+}
+
+TEST(QCLDBGridIndicators, UnderACustomStyleOnlyMarksOfSelectedAndInsertedRowsShow) {
+  const struct {
+    Integer Image;  // the base's indicator
+    Integer Focused, NotFocused;
+  } rows[] = {
+      {0, -1, -1},  // current
+      {1, -1, -1},  // editing
+      {2, 5, 7},    // inserting (always the current row)
+      {3, 1, 3},    // selected
+      {4, 0, 2},    // current and selected
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(qcl::TQCLDBGrid::StyledIndicatorImage(r.Image, true), r.Focused) << r.Image;
+    EXPECT_EQ(qcl::TQCLDBGrid::StyledIndicatorImage(r.Image, false), r.NotFocused) << r.Image;
+  }
+}
+
+/// A custom style with the system colours.
+class TPlainStyle : public vcl::TCustomStyle {
+ public:
+  TPlainStyle() {
+    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+  }
+  String Name() const override { return u"Plain"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColorRef Table[vcl::kSysColorCount];
+};
+
+TEST_F(QCLDBGridTest, UnderACustomStyleTheIndicatorShowsTheSelectionMarkAndNotTheCurrentRowsArrow) {
+  // The number of pixels of the indicator cell of grid row ARow in AColour.
+  const auto inked = [&](Integer ARow, vcl::TColorRef AColour) {
+    const vcl::TRect r = Grid->CellRect(0, ARow);
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) n += ws.PixelAt(Grid->Handle(), {x, y}) == AColour;
+    return n;
+  };
+  const vcl::TColorRef black = 0, dark = 0x5A3A1E, grey = 0x909090;
+  Grid->SetMultiSelect(true);
+  Data.Next();
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  Data.Next();
+  Form->SetActiveControl(nullptr);
+  Pump();
+  ASSERT_FALSE(Grid->Focused());
+  EXPECT_GT(inked(3, black), 0) << "the system look: the current row's arrow";
+  TPlainStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  Grid->Invalidate();
+  Pump();
+  EXPECT_GT(inked(2, grey), 0) << "a selected row of a grid without the focus: image 3";
+  EXPECT_EQ(inked(3, black) + inked(3, grey) + inked(3, dark), 0) << "the current row that is not selected: nothing";
+  Grid->SetFocus();
+  Pump();
+  ASSERT_TRUE(Grid->Focused());
+  EXPECT_GT(inked(2, dark), 0) << "with the focus: image 1";
 }
 
 }  // namespace

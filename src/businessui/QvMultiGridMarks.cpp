@@ -1,0 +1,212 @@
+// The multi-grid's marking by identifiers: the items of a data dataset marked and unmarked through
+// its collection (identifiers sorted once, binary search, the marks merged in one pass) without
+// moving the dataset, the walk of any other dataset, and the marks read back as items, identifiers
+// or bookmarks.
+#include <algorithm>
+
+#include "base/ScopeGuard.h"
+#include "businessui/GridItemIDs.h"
+#include "businessui/GridShared.h"
+#include "businessui/GridWaitWindow.h"
+#include "businessui/QvMultiGrid.h"
+#include "core/Params.h"
+#include "dynsql/QvDataDataSet.h"
+#include "runtime/QRLToken.h"
+
+namespace businessui {
+
+using namespace vcl;
+
+dynsql::TQvDataDataSet* TQvMultiGrid::DataDataSet() const {
+  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(DataSet());
+  return data && data->Active() && data->Collection() ? data : nullptr;
+}
+
+business::TQvDataItem* TQvMultiGrid::ItemOfBookmark(const TBookmark& ABookmark) const {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data || ABookmark.empty()) return nullptr;
+  business::TQvDataItem* item = nullptr;
+  try {
+    data->Collection()->GetDataItemByBookmark(ABookmark, item);
+  } catch (const Exception&) {
+    return nullptr;  // a mark whose item is gone
+  }
+  return item;
+}
+
+namespace {
+
+/// Marks (or unmarks) the items of AIDs found in the sorted identifiers; progress every 100 IDs.
+template <class TOnFound>
+void FindListedItems(business::IQvCustomDataCollection* AItems, const std::vector<String>& AIDs, TGridWaitWindow& AWait,
+                     const char16_t* AProgress, TOnFound&& AOnFound) {
+  const TSortedItemIDs sorted(AItems);
+  for (size_t i = 0; i < AIDs.size(); ++i) {
+    const Integer index = sorted.Find(AIDs[i]);
+    if (index >= 0) AOnFound(AItems->GetItem(index)->AsDataBookmark());
+    AWait.Progress(static_cast<Integer>(i), AProgress, static_cast<Integer>(i));
+  }
+}
+
+std::vector<String> ParamValues(core::TQvParameters* AParams) {
+  std::vector<String> out;
+  out.reserve(static_cast<size_t>(AParams->Count()));
+  for (Integer i = 0; i < AParams->Count(); ++i) out.push_back(AParams->GetParam(i)->AsString());
+  return out;
+}
+
+}  // namespace
+
+Integer TQvMultiGrid::SelectRows(core::TQvParameters* AParams) {
+  if (AParams && AParams->Count() == 0) return 0;
+  return SelectRowsByIDs(AParams ? ParamValues(AParams) : std::vector<String>{}, !AParams);
+}
+
+Integer TQvMultiGrid::SelectRows(const String& ARows) {
+  std::vector<String> ids;
+  String rest = ARows, piece;
+  while (!rest.empty()) {
+    qrl::QRLToken::GetToken(rest, u";", piece, false);
+    if (Trim(piece).empty()) break;
+    ids.push_back(piece);
+  }
+  if (ids.empty()) return 0;
+  return SelectRowsByIDs(ids, false);
+}
+
+Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll) {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data) return 0;
+  if (data->OnFilterRecord) {
+    // Only the records the filter lets through may be marked: the dataset is walked.
+    return WalkAndMark(hsAll, AAll ? nullptr : &AIDs);
+  }
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    business::IQvCustomDataCollection* items = data->Collection();
+    std::vector<TBookmark> found;
+    if (AAll) {
+      const Integer n = items->GetCount();
+      found.reserve(static_cast<size_t>(n));
+      for (Integer i = 0; i < n; ++i) {
+        found.push_back(items->GetItem(i)->AsDataBookmark());
+        wait.Progress(i, SMarkProgress, i);
+      }
+    } else {
+      FindListedItems(items, AIDs, wait, SMarkProgress, [&](TBookmark&& ABookmark) { found.push_back(std::move(ABookmark)); });
+    }
+    const Integer before = FBookmarks->Count();
+    FBookmarks->AddSorted(std::move(found));
+    if (FBookmarks->Count() != before) ++fSelectedRowsChangeCounter;
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+  return FBookmarks->Count();
+}
+
+Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data || (AParams && AParams->Count() == 0)) return 0;
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    if (!AParams) {
+      if (FBookmarks->Count() > 0) ++fSelectedRowsChangeCounter;
+      FBookmarks->Clear();
+    } else {
+      TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
+      std::vector<TBookmark> found;
+      FindListedItems(data->Collection(), ParamValues(AParams), wait, SUnmarkProgress,
+                      [&](TBookmark&& ABookmark) { found.push_back(std::move(ABookmark)); });
+      const Integer before = FBookmarks->Count();
+      FBookmarks->RemoveSorted(std::move(found));
+      if (FBookmarks->Count() != before) ++fSelectedRowsChangeCounter;
+    }
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+  return FBookmarks->Count();
+}
+
+Integer TQvMultiGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, core::TQvParameters* AParams) {
+  if (!AParams || AParams->Count() == 0) return WalkAndMark(AHow, nullptr);
+  const std::vector<String> ids = ParamValues(AParams);
+  return WalkAndMark(AHow, &ids);
+}
+
+Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return 0;
+  BeginSelectedRowsChange();
+  {
+    TScopeExit end([&] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    ds->DisableControls();
+    TScopeExit enable([ds] { ds->EnableControls(); });
+    dynsql::TQvDataDataSet* data = DataDataSet();
+    const bool useList = data && AIDs && !AIDs->empty();
+    std::vector<String> listed;
+    if (useList) {
+      listed = *AIDs;
+      std::sort(listed.begin(), listed.end());
+    }
+    const TBookmark saved = ds->GetBookmark();
+    std::vector<TBookmark> add, remove;
+    Integer n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      TBookmark b = ds->GetBookmark();
+      if (AHow == hsInverse) {
+        Integer at = 0;
+        (FBookmarks->Find(b, at) ? remove : add).push_back(std::move(b));
+      } else if (!useList) {
+        add.push_back(std::move(b));
+      } else if (business::TQvDataItem* item = data->CurrentItem();
+                 item && std::binary_search(listed.begin(), listed.end(), item->GetID())) {
+        add.push_back(std::move(b));  // the identifier exactly as listed
+      }
+      if (++n % 100 == 0) wait.Progress(0, SMarkProgress, FBookmarks->Count() + static_cast<Integer>(add.size()));
+    }
+    if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
+    const Integer before = FBookmarks->Count();
+    if (!remove.empty()) FBookmarks->RemoveSorted(std::move(remove));
+    FBookmarks->AddSorted(std::move(add));
+    if (FBookmarks->Count() != before || AHow == hsInverse) ++fSelectedRowsChangeCounter;
+  }
+  RepaintGrid();
+  UpdateInfoPanel();
+  return FBookmarks->Count();
+}
+
+business::TQvDataItem* TQvMultiGrid::GetSelectedDataItem(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= FBookmarks->Count()) return nullptr;
+  return ItemOfBookmark(FBookmarks->Items(AIndex));
+}
+
+std::vector<TBookmark> TQvMultiGrid::FillListFromSelectedRows(bool AUseRowSelect) {
+  std::vector<TBookmark> out;
+  if (!DataDataSet()) return out;
+  if (FBookmarks->Count() == 0) {
+    if (AUseRowSelect && !DataSet()->IsEmpty()) out.push_back(DataSet()->GetBookmark());
+    return out;
+  }
+  out.reserve(static_cast<size_t>(FBookmarks->Count()));
+  for (Integer i = 0; i < FBookmarks->Count(); ++i) out.push_back(FBookmarks->Items(i));
+  return out;
+}
+
+void TQvMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+  if (!AList) throw EAssertionFailed(String(u"FillListFromSelectedRows: no list"));
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data) return;
+  if (FBookmarks->Count() == 0) {
+    if (business::TQvDataItem* item = AUseRowSelect ? data->CurrentItem() : nullptr) AList->Add(item->GetID());
+    return;
+  }
+  for (Integer i = 0; i < FBookmarks->Count(); ++i)
+    if (business::TQvDataItem* item = ItemOfBookmark(FBookmarks->Items(i))) AList->Add(item->GetID());
+}
+
+}  // namespace businessui

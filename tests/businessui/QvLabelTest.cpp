@@ -1,0 +1,168 @@
+// The expression label: the display result over the object dataset's current object, its field
+// mode, when it evaluates again, what it shows over other datasets and for failed evaluations, and
+// the report channel its evaluator works through.
+#include "businessui/QvLabel.h"
+
+#include <gtest/gtest.h>
+
+#include "base/Utf.h"
+#include "business/BusinessDataDoubles.h"
+#include "business/EvalDoubles.h"
+#include "business/MonikerFactoryDoubles.h"
+#include "core/HeadlessUI.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "dynsql/RowsDataSet.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QRLGuid.h"
+
+namespace {
+
+using namespace vcl;
+using business::test::TBusinessDataDouble;
+using business::test::TBusinessMonikerDouble;
+using business::test::TFieldPlan;
+using dynsql_test::THandler;
+
+const TGUID kPersonClass = GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F80}");
+
+std::vector<TFieldPlan> PersonFields() {
+  return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
+          {u"NAME", core::dtString, 20, {business::fkPersistent}, u"Jméno"}};
+}
+
+/// A person whose fields the evaluator can read one by one.
+class TPerson : public TBusinessDataDouble {
+ public:
+  TPerson() : TBusinessDataDouble(PersonFields()) {}
+  business::TQvBusinessFieldDescRecord GetFieldDescription(const String& AFldName) override {
+    core::TQvParameter* p = Values.ParamByName(AFldName);
+    if (!p) throw Exception(u"No field " + AFldName);
+    business::TQvBusinessFieldDescRecord r;
+    r.Name = AFldName;
+    r.DataType = p->DataType();
+    return r;
+  }
+  core::TQvParameter* CreateFieldParamRec(const String& AFieldName) override {
+    core::TQvParameter* p = Values.ParamByName(AFieldName);
+    return p ? core::TQvParameter::CreateFromDataType(p->DataType(), AFieldName) : nullptr;
+  }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes, bool) override {
+    AParam->Assign(Values.ParamByName(AParam->Name()));
+  }
+};
+
+/// Counts its evaluations.
+class TCountingLabel : public businessui::TQvLabel {
+ public:
+  using businessui::TQvLabel::TQvLabel;
+  Integer Evaluations = 0;
+  void Evaluate() override {
+    ++Evaluations;
+    businessui::TQvLabel::Evaluate();
+  }
+};
+
+class QvLabelTest : public ::testing::Test {
+ protected:
+  business::test::TReportHostDouble host;  // a fresh application context with report channels
+  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  IPtr<business::test::TMonikerFactoryDouble> factory = vcl::New<business::test::TMonikerFactoryDouble>();
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed{&ui};
+  dynsql::TQvObjectDataSet people;
+  std::vector<IPtr<TBusinessDataDouble>> objects;
+  TDataSource source;
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[this](TObject*) {
+    return IPtr<business::IQvObjectSpace>(space);
+  }};
+  THandler<void(TDataSet*)> onOpen{[this](TDataSet*) {
+    for (auto& p : objects) people.AddMoniker(TBusinessMonikerDouble::Of(p));
+  }};
+
+  void SetUp() override {
+    space->AppContext = business::test::ContextWithFactory(factory);
+    space->Dummies[kPersonClass] = vcl::New<TBusinessDataDouble>(PersonFields());
+    for (auto [id, name] : {std::pair{1, u"Ann"}, std::pair{2, u"Bob"}}) {
+      IPtr<TBusinessDataDouble> p = vcl::New<TPerson>();
+      p->OID = u"000000000" + IntToStr(id);
+      p->Values.ParamByName(u"ID")->SetAsInteger(id);
+      p->Values.ParamByName(u"NAME")->SetAsString(name);
+      objects.push_back(p);
+    }
+    people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kPersonClass));
+    people.OnGetObjectSpace = getSpace.Method();
+    people.OnOpen = onOpen.Method();
+    people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    people.Open();
+    source.SetDataSet(&people);
+  }
+  void TearDown() override { people.Close(); }
+  static std::string U8(const String& S) { return StringToUtf8(S); }
+};
+
+TEST_F(QvLabelTest, ExpressionShowsTheCurrentObjectsResultAndFollowsTheDataset) {
+  businessui::TQvLabel label;
+  label.SetDataSource(&source);
+  label.SetExpression(u"[NAME]");
+  EXPECT_EQ(U8(label.Caption()), "Ann");
+  people.Next();
+  EXPECT_EQ(U8(label.Caption()), "Bob") << "a scroll evaluates again";
+  EXPECT_EQ(host.Channels->Channel->Context->Space.get(), static_cast<business::IQvObjectSpace*>(space.get()))
+      << "the evaluator's report channel is opened for the dataset's object space";
+
+  // Edge cases, each from the state the previous one left.
+  const struct {
+    const char* Name;
+    std::function<void()> Step;
+    const char* Caption;
+  } steps[] = {
+      {"an expression of blanks evaluates nothing", [&] { label.SetExpression(u"   "); }, "Bob"},
+      {"a failed evaluation shows its error text", [&] { label.SetExpression(u"[NOPE]"); }, "Neznámá proměnná: NOPE"},
+      {"the data field clears the expression and shows the field", [&] { label.SetDataField(u"ID"); }, "2"},
+      {"the field follows the dataset", [&] { people.First(); }, "1"},
+      {"an expression again", [&] { label.SetExpression(u"[NAME]"); }, "Ann"},
+      {"an empty dataset has no object", [&] { people.Close(); objects.clear(); people.Open(); }, ""},
+  };
+  for (const auto& s : steps) {
+    s.Step();
+    EXPECT_EQ(U8(label.Caption()), s.Caption) << s.Name;
+  }
+}
+
+TEST_F(QvLabelTest, ADatasetThatIsNoObjectDatasetGivesAnEmptyCaption) {
+  cmpl::TQvMemoryDataset memory;
+  memory.FieldDefs().Add(u"NAME", ftWideString, 10);
+  memory.Open();
+  memory.AppendRecord({Variant(u"Ann")});
+  TDataSource other;
+  other.SetDataSet(&memory);
+  businessui::TQvLabel label;
+  label.SetCaption(u"before");
+  label.SetDataSource(&other);
+  label.SetExpression(u"[NAME]");
+  EXPECT_EQ(U8(label.Caption()), "");
+  label.SetDataField(u"NAME");
+  EXPECT_EQ(U8(label.Caption()), "Ann") << "field mode reads any dataset";
+  label.SetDataSource(nullptr);
+}
+
+TEST_F(QvLabelTest, FieldChangesOfTheCurrentRecordEvaluateOnlyWhenAskedFor) {
+  for (bool onRecordChange : {false, true}) {
+    TCountingLabel label;
+    label.SetEvaluateOnRecordChange(onRecordChange);
+    label.SetDataSource(&source);
+    label.SetExpression(u"[NAME]");
+    people.Edit();
+    const Integer before = label.Evaluations;
+    people.FieldByName(u"NAME").SetAsString(u"Cyd");
+    EXPECT_EQ(label.Evaluations > before, onRecordChange) << "EvaluateOnRecordChange " << onRecordChange;
+    people.Cancel();
+    const Integer beforeScroll = label.Evaluations;
+    people.Next();
+    EXPECT_GT(label.Evaluations, beforeScroll) << "a scroll always evaluates";
+    people.First();
+    label.SetDataSource(nullptr);
+  }
+}
+
+}  // namespace
