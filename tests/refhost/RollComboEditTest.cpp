@@ -207,6 +207,51 @@ TEST_F(RollComboEditTest, AnEmptySelectionInTheListAppliesNothing) {
   EXPECT_EQ(edit->DataText(), u"");
 }
 
+TEST_F(RollComboEditTest, KeysOfTheEditMoveTheSuggestionListsChoiceAndEndTakesItsCaption) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"spor");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  ASSERT_EQ(Popup(edit)->ItemCount(), 2);
+  auto* list = Popup(edit)->List();
+  EXPECT_EQ(list->ItemIndex(), 0) << "the first entry is chosen when the list shows";
+  struct Step {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+    Integer index;
+  };
+  const Step steps[] = {
+      {"Down", vcl::VK_DOWN, 0, 1},
+      {"Ctrl+Home: the first entry", vcl::VK_HOME, vcl::ssCtrl, 0},
+      {"Ctrl+End: the last entry", vcl::VK_END, vcl::ssCtrl, 1},
+      {"Up", vcl::VK_UP, 0, 0},
+      {"Right stays with the edit", vcl::VK_RIGHT, 0, 0},
+      {"Home stays with the edit", vcl::VK_HOME, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Press(step.key, step.shift);
+    EXPECT_TRUE(edit->IsPopupVisible());
+    EXPECT_EQ(list->ItemIndex(), step.index);
+    EXPECT_EQ(edit->Text(), u"spor");
+  }
+  Press(vcl::VK_END);
+  EXPECT_EQ(U8(edit->Text()), "0800  Česká spořitelna") << "End puts the chosen entry's caption in the edit";
+  EXPECT_EQ(edit->SelStart(), static_cast<Integer>(edit->Text().size()));
+  EXPECT_EQ(edit->DataText(), u"") << "without choosing it";
+  edit->SetText(u"");
+  Run();
+  Type(u"spor");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  Press(vcl::VK_DOWN);
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), u"0000000028") << "Enter takes the entry chosen with the keys";
+  EXPECT_EQ(edit->Text(), u"0900");
+}
+
 TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNothing) {
   std::vector<String> commands;
   bool choose = true;
