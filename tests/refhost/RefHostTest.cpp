@@ -11,6 +11,7 @@
 #include "base/Classes.h"
 #include "base/Utf.h"
 #include "businessui/QvCustRollComboEdit.h"
+#include "businessui/RollForms.h"
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteFixture.h"
 #include "businessui/SiteTestSupport.h"
@@ -219,6 +220,31 @@ TEST_F(RefHost, TheDriverPropertiesDialogKeepsItsCodeListLayoutsAcrossARestart) 
   EXPECT_EQ(dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(dialog->Form())->edRunAfterExport->Text(),
             u"after.cmd")
       << "beside the driver's own entries";
+}
+
+/// A company cache whose saving fails (a full disk).
+class TFailingCache : public TRefCompanyCache {
+ public:
+  using TRefCompanyCache::TRefCompanyCache;
+  void SaveProperties(const String&, core::TQvParameters*) override { throw vcl::Exception(u"Disk je plný"); }
+};
+
+TEST_F(RefHost, AFailedLayoutSaveReachesTheCallerAndTheFormForgetsItsContainer) {
+  auto failing = vcl::New<TFailingCache>(folder.File("failing.dat"));
+  auto failingContext =
+      vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(failing.get())));
+  auto made = vcl::New<TRefRollSite>(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(failingContext.get())),
+                                     refhost::BankRows());
+  auto* form = new businessui::TRollPopupForm(nullptr);
+  form->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(made.get())), u"");
+  form->Show();
+  Pump();
+  EXPECT_THROW(made->Close(), vcl::Exception) << "the save's failure reaches the caller";
+  EXPECT_EQ(form->Container(), nullptr) << "the form keeps no pointer to the container that went";
+  form->Hide();  // the form's handlers must not reach the freed container
+  form->Show();
+  Pump();
+  form->Free();
 }
 
 TEST(RefRollRows, TheRowsASiteShowsAreTheRecordsItsRollValidates) {
