@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "businessui/QvRollComboEditPopup.h"
+#include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QclTestSupport.h"
@@ -285,6 +286,44 @@ TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNo
   edit->DoButtonClick();
   EXPECT_EQ(commands, (std::vector<String>{u"", u"", String(u"DoShow;") + kKB}))
       << "a read-only edit opens the roll for the record's details";
+}
+
+TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAnswerWhenItComes) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  edit->DoButtonClick();
+  EXPECT_TRUE(admits.empty()) << "nothing is admitted before the answer";
+  String caption, shown;
+  Later([&] {
+    auto* box = Shown<qcl::TQCLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    caption = box->Caption();
+    shown = box->MessageLabel()->Caption();
+    box->SetModalResult(vcl::mrOk);
+  });
+  edit->DoButtonClick();
+  EXPECT_EQ(U8(caption), "Chyba") << "a second pick while the first waits is refused";
+  EXPECT_NE(U8(shown).find("async"), std::string::npos) << U8(shown);
+
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000054}");
+  auto request = vcl::New<businessui::TQvValidateRequest>();
+  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+  request->SetResult(true);
+  businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, edit);
+  businessui::SiteRequestMessenger().Proceed(site);
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the edit took the answer";
+  EXPECT_EQ(edit->DataText(), kKB);
+  EXPECT_EQ(edit->Text(), u"0100");
+  EXPECT_EQ(admits, std::vector<bool>{true});
 }
 
 // ---- multi-choice ----------------------------------------------------------------------------------
