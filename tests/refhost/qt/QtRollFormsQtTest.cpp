@@ -71,6 +71,8 @@ class QtRollForms : public ::testing::Test {
     installed = std::make_unique<TScopedWindowSystem>(system);
     qrl::InitializeAppContextUnit();
     core::InitializeParamsUnit();  // the layouts are stored as parameter lists
+    cache = New<refhost::TRefCompanyCache>(Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
+    context = New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
     businessui::InitializeMenuMergerUnit();
     businessui::InitializeSiteRequestMessangerUnit();
     businessui::InitializeQvShowRollUnit();
@@ -97,10 +99,9 @@ class QtRollForms : public ::testing::Test {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi{&ui};
   sitetest::TCallLog log;
-  IPtr<refhost::TRefCompanyCache> cache = New<refhost::TRefCompanyCache>(
-      Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
-  IPtr<refhost::TRefContext> context =
-      New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
+  // made in SetUp, once the parameter lists the layouts are stored as can be read
+  IPtr<refhost::TRefCompanyCache> cache;
+  IPtr<refhost::TRefContext> context;
   IPtr<sitetest::TScriptedRoll> roll = New<sitetest::TScriptedRoll>(log);
   refhost::TRefRollSite* site = nullptr;
 };
