@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace qttest {
@@ -30,6 +34,22 @@ inline std::filesystem::path ShotDir() {
   std::filesystem::path path = dir.empty() ? "." : dir;
   std::filesystem::create_directories(path);
   return path;
+}
+
+/// The form and, over it at their places, the visible top-level popups among APopups: what the
+/// screen shows, on a desktop-blue background where they do not cover each other.
+inline QImage Screen(QWidget* AForm, std::initializer_list<QWidget*> APopups) {
+  QImage image = AForm->grab().toImage();
+  QRect all(AForm->mapToGlobal(QPoint(0, 0)), image.size());
+  for (QWidget* p : APopups)
+    if (p && p->isVisible()) all = all.united(QRect(p->mapToGlobal(QPoint(0, 0)), p->size()));
+  QImage shot(all.size(), QImage::Format_ARGB32);
+  shot.fill(QColor(0x3a, 0x6e, 0xa5));
+  QPainter painter(&shot);
+  painter.drawImage(AForm->mapToGlobal(QPoint(0, 0)) - all.topLeft(), image);
+  for (QWidget* p : APopups)
+    if (p && p->isVisible()) painter.drawImage(p->mapToGlobal(QPoint(0, 0)) - all.topLeft(), p->grab().toImage());
+  return shot;
 }
 
 }  // namespace qttest

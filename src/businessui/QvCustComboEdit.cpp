@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/CmplQorva.h"
+#include "components/QvEdit.h"
 #include "ui/StdCtrls.h"
 
 namespace businessui {
@@ -110,6 +111,10 @@ void TQvCustComboEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
     fChangedByUser = true;
   fWasKeyDown = false;
   qcl::TQCLCustComboEdit::KeyUp(Key, Shift);
+}
+
+bool TQvCustComboEdit::IsValidChar(vcl::Char Key) {
+  return qcl::DataSetAcceptsChar(qcl::TQCLCustComboEdit::IsValidChar(Key), DataLink(), IsDataLinkActive(), Key);
 }
 
 void TQvCustComboEdit::CMEnter(vcl::TMessage& M) {

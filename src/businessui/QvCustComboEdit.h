@@ -78,6 +78,9 @@ class TQvCustComboEdit : public qcl::TQCLCustComboEdit {
   void KeyPress(vcl::Char& Key) override;
   void KeyUp(vcl::Word& Key, vcl::TShiftState Shift) override;
   void DoExitEdit() override;
+  /// The edit's own answer; a character it accepts is also offered to the bound data set, which
+  /// may refuse it for the bound field (memdata::IQvValidationCharObject).
+  bool IsValidChar(vcl::Char Key) override;
   void CMEnter(vcl::TMessage& M);
 
   bool fComplete = true;

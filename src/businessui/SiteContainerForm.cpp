@@ -177,8 +177,12 @@ void TSiteContainerForm::ContainerLinked(TQvFormSiteContainer* AContainer) {
 
 void TSiteContainerForm::ContainerUnlinked(TQvFormSiteContainer* AContainer) {
   (void)AContainer;
-  SaveProperties();
-  fContainer = nullptr;
+  {
+    // The container goes whatever the save does: a failed save reaches the caller, and the form
+    // keeps no pointer to a container that may be freed next.
+    vcl::TScopeExit forget([this] { fContainer = nullptr; });
+    SaveProperties();
+  }
   if (!fClosing) Close();
 }
 

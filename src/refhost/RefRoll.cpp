@@ -285,14 +285,24 @@ void TRefRoll::GetIDs(const vcl::String& AFieldName, const vcl::String& AFieldVa
     if (KeyOf(FieldOf(i, AFieldName)) == key) AIDs->Add(fRows[static_cast<size_t>(i)].ID);
 }
 
-vcl::IPtr<TRefRoll> NewBanksRoll() {
+std::vector<TRefRollRow> BankRollRows() {
   std::vector<TRefRollRow> rows;
   for (int b = hbd::HBDBankLow + 1; b <= hbd::HBDBankHigh; ++b) {
     const auto bank = static_cast<hbd::TQvHBDBank>(b);
-    rows.push_back({IDOfOrdinal(b), hbd::HBDBankCode(bank), hbd::HBDBankName(bank), hbd::HBDBankBIC(bank)});
+    const vcl::String code = hbd::HBDBankCode(bank);
+    if (code.empty() || code == u"XXXX") continue;
+    rows.push_back({IDOfOrdinal(b), code, hbd::HBDBankName(bank), hbd::HBDBankBIC(bank)});
   }
-  return vcl::New<TRefRoll>(kBanksRollClassID, u"Banky", std::move(rows));
+  return rows;
 }
+
+TRefRollRow GeneratedRollRow(vcl::Integer AOrdinal) {
+  vcl::String code = vcl::IntToStr(AOrdinal);
+  if (code.size() < 6) code.insert(0, 6 - code.size(), u'0');
+  return {IDOfOrdinal(AOrdinal), code, u"Položka " + vcl::IntToStr(AOrdinal), u"Řádek " + vcl::IntToStr(AOrdinal)};
+}
+
+vcl::IPtr<TRefRoll> NewBanksRoll() { return vcl::New<TRefRoll>(kBanksRollClassID, u"Banky", BankRollRows()); }
 
 vcl::IPtr<TRefRoll> NewCountriesRoll() {
   struct TCountry {
@@ -314,11 +324,7 @@ vcl::IPtr<TRefRoll> NewCountriesRoll() {
 vcl::IPtr<TRefRoll> NewGeneratedRoll(vcl::Integer ARowCount) {
   std::vector<TRefRollRow> rows;
   rows.reserve(static_cast<size_t>(std::max<vcl::Integer>(ARowCount, 0)));
-  for (vcl::Integer i = 1; i <= ARowCount; ++i) {
-    vcl::String code = vcl::IntToStr(i);
-    if (code.size() < 6) code.insert(0, 6 - code.size(), u'0');
-    rows.push_back({IDOfOrdinal(i), code, u"Položka " + vcl::IntToStr(i), u"Řádek " + vcl::IntToStr(i)});
-  }
+  for (vcl::Integer i = 1; i <= ARowCount; ++i) rows.push_back(GeneratedRollRow(i));
   return vcl::New<TRefRoll>(kGeneratedRollClassID, u"Položky", std::move(rows));
 }
 

@@ -171,12 +171,20 @@ class TRefRoll : public qrl::TQvInterfacedObject, public dynsql::IQvRoll {
   vcl::Integer fSearchCount = 0;
 };
 
-/// The roll of the banks of the driver's bank table: code, name, BIC; identifiers "0000000001" on
-/// by the bank's ordinal.
+/// The banks of the driver's bank table that have a bank code (not empty, not the placeholder
+/// "XXXX"): identifier the bank's ordinal in ten digits ("0000000008"), code, name and BIC. The one
+/// list behind both the banks roll and the roll site's bank rows, so that a bank chosen in the roll's
+/// window is the record the roll validates and looks up.
+std::vector<TRefRollRow> BankRollRows();
+/// Row AOrdinal (1 on) of a generated roll: identifier the ordinal in ten digits, code the ordinal
+/// in six digits, name "Položka <n>", detail "Řádek <n>".
+TRefRollRow GeneratedRollRow(vcl::Integer AOrdinal);
+
+/// The roll of BankRollRows.
 vcl::IPtr<TRefRoll> NewBanksRoll();
 /// A roll of a few countries: ISO code, Czech name, currency.
 vcl::IPtr<TRefRoll> NewCountriesRoll();
-/// A roll of ARowCount rows: codes "000001" on, names "Položka 1" on.
+/// A roll of ARowCount rows of GeneratedRollRow (1 to ARowCount).
 vcl::IPtr<TRefRoll> NewGeneratedRoll(vcl::Integer ARowCount);
 
 /// A context whose roll factory hands out the rolls added to it; everything else of the context

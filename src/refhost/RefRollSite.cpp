@@ -4,7 +4,6 @@
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteRequests.h"
 #include "core/Params.h"
-#include "driver/HBD.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -23,16 +22,7 @@ vcl::Integer TRefRollRows::FindCode(const vcl::String& ACode) const {
   return -1;
 }
 
-std::shared_ptr<TRefRollRows> BankRows() {
-  std::vector<TRefRollRow> rows;
-  for (int b = hbd::HBDBankLow + 1; b <= hbd::HBDBankHigh; ++b) {
-    const auto bank = static_cast<hbd::TQvHBDBank>(b);
-    const vcl::String code = hbd::HBDBankCode(bank);
-    if (code.empty() || code == u"XXXX") continue;
-    rows.push_back({code, code, hbd::HBDBankName(bank), {}});
-  }
-  return std::make_shared<TRefRollRowList>(std::move(rows));
-}
+std::shared_ptr<TRefRollRows> BankRows() { return std::make_shared<TRefRollRowList>(BankRollRows()); }
 
 namespace {
 
@@ -40,11 +30,7 @@ class TGeneratedRows : public TRefRollRows {
  public:
   explicit TGeneratedRows(vcl::Integer ACount) : fCount(ACount) {}
   vcl::Integer Count() const override { return fCount; }
-  TRefRollRow Row(vcl::Integer AIndex) const override {
-    vcl::String code = vcl::IntToStr(AIndex + 1);
-    while (code.size() < 6) code = u"0" + code;
-    return {u"G" + vcl::IntToStr(AIndex + 1), code, u"Položka " + vcl::IntToStr(AIndex + 1), {}};
-  }
+  TRefRollRow Row(vcl::Integer AIndex) const override { return GeneratedRollRow(AIndex + 1); }
   /// The codes are the numbers in order: found without walking the rows.
   vcl::Integer FindCode(const vcl::String& ACode) const override {
     if (ACode.empty() || ACode.size() > 6) return -1;

@@ -57,10 +57,10 @@ class TRefRollRowList : public TRefRollRows {
   std::vector<TRefRollRow> fRows;
 };
 
-/// The banks of the driver's bank table that have a bank code (ID and code the code, name the bank).
+/// The rows of BankRollRows: the records of the banks roll.
 std::shared_ptr<TRefRollRows> BankRows();
-/// ACount generated rows: ID "G<n>", code the number in six digits, name "Položka <n>"; nothing is
-/// held, each row is made when asked for.
+/// ACount rows of GeneratedRollRow (the records of NewGeneratedRoll); nothing is held, each row is
+/// made when asked for.
 std::shared_ptr<TRefRollRows> GeneratedRows(vcl::Integer ACount);
 
 /// The class identifier of the reference roll site.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckingDataSet.h"
 #include "QclTestSupport.h"
 #include "TestTempFolder.h"
 #include "components/FolderDialog.h"
@@ -334,27 +335,10 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
 
 namespace {
 
-/// The in-memory dataset refusing digits in the field "Name" (the per-field character check).
-class TCheckingData : public cmpl::TRxMemoryData, public cmpl::IQvValidationCharObject {
- public:
-  std::vector<std::string> Asked;
-  bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) override {
-    Asked.push_back(vcl::StringToUtf8(AFieldName));
-    return !(AFieldName == u"Name" && AKey >= u'0' && AKey <= u'9');
-  }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
-    *obj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
+using qcltest::TCheckingData;
 
 TEST_F(ControlsTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
-  TCheckingData data;
-  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-  data.Open();
-  data.Append();
+  TCheckingData data(u"Name");
   vcl::TDataSource source;
   source.SetDataSet(&data);
   auto* edit = new qcl::TQvEdit(form);

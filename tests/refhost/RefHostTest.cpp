@@ -10,10 +10,14 @@
 
 #include "base/Classes.h"
 #include "base/Utf.h"
+#include "businessui/QvCustRollComboEdit.h"
+#include "businessui/RollForms.h"
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteFixture.h"
 #include "businessui/SiteTestSupport.h"
 #include "components/WindowedUI.h"
+#include "driverui/HBPropertiesDialog.h"
+#include "refhost/RefRoll.h"
 #include "refhost/RefRollSite.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ListView.h"
@@ -139,7 +143,7 @@ TEST_F(RefHost, APopupRollIsChosenWithEnterAndRemembersItsSize) {
   params.GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"08");
   ws.PressKey(vcl::VK_RETURN);  // the user confirms the row the typed text selected
   EXPECT_TRUE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
-  EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0800");
+  EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0000000008") << "the record of the banks roll";
   EXPECT_EQ(params.ParamAsString(u"Name", u""), u"Česká spořitelna");
   Pump();
   core::TQvParameters layout;
@@ -173,6 +177,97 @@ TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
   Pump();
   EXPECT_FALSE(docked->Visible()) << "the answered site closed its form";
   EXPECT_TRUE(roll->fSite) << "and went back to its roll";
+}
+
+// The driver's properties dialog with a code-list edit on its page: the layout the user gave the
+// edit goes into the driver's properties ("RollComboEdits"), which the host keeps in its company
+// cache, and is there again when the dialog is next opened after a restart.
+TEST_F(RefHost, TheDriverPropertiesDialogKeepsItsCodeListLayoutsAcrossARestart) {
+  businessui::InitializeQvCustRollComboEditUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeQvCustRollComboEditUnit(); });
+  const String key = u"HomeBanking\\VelloncourtBank";
+  auto open = [&](const vcl::IPtr<TRefCompanyCache>& ACache, core::TQvParameters& AProperties) {
+    ACache->LoadProperties(key, &AProperties);
+    auto dialog = driverui::CreateHBPropertiesDialog(u"VelloncourtBank");
+    auto* form = dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(dialog->Form());
+    auto* edit = new businessui::TQvCustRollComboEdit(form);
+    edit->SetName(u"edBank");
+    edit->SetParent(form->tabExport);
+    edit->SetBounds(8, 180, 120, 21);
+    edit->SetClassID(refhost::kBanksRollClassID);
+    dialog->LoadingProperties(AProperties);
+    return std::make_pair(std::move(dialog), edit);
+  };
+  {
+    core::TQvParameters properties;
+    auto [dialog, edit] = open(cache, properties);
+    EXPECT_EQ(vcl::StringToUtf8(edit->GetPackedExtraProperties()), "Code;;120;0;0") << "nothing stored yet";
+    edit->SetPackedExtraProperties(u"Name;;160;0;0");
+    dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(dialog->Form())->edRunAfterExport->SetText(u"after.cmd");
+    dialog->SavingProperties(properties);
+    cache->SaveProperties(key, &properties);
+  }
+  const core::TQvParameter* stored = nullptr;
+  core::TQvParameters properties;
+  auto restarted = vcl::New<TRefCompanyCache>(cache->FileName());
+  auto [dialog, edit] = open(restarted, properties);
+  stored = properties.ParamByName(u"RollComboEdits");
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->AsList()->Count(), 1);
+  EXPECT_EQ(vcl::StringToUtf8(static_cast<core::TQvParameter*>(stored->AsList()->Member(0))->Name()),
+            "\\QvVelloncourtBankPropertiesDialog\\pnClient\\pgcMain\\tabExport\\edBank");
+  EXPECT_EQ(vcl::StringToUtf8(edit->GetPackedExtraProperties()), "Name;;160;0;0") << "the layout came back";
+  EXPECT_EQ(dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(dialog->Form())->edRunAfterExport->Text(),
+            u"after.cmd")
+      << "beside the driver's own entries";
+}
+
+/// A company cache whose saving fails (a full disk).
+class TFailingCache : public TRefCompanyCache {
+ public:
+  using TRefCompanyCache::TRefCompanyCache;
+  void SaveProperties(const String&, core::TQvParameters*) override { throw vcl::Exception(u"Disk je plný"); }
+};
+
+TEST_F(RefHost, AFailedLayoutSaveReachesTheCallerAndTheFormForgetsItsContainer) {
+  auto failing = vcl::New<TFailingCache>(folder.File("failing.dat"));
+  auto failingContext =
+      vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(failing.get())));
+  auto made = vcl::New<TRefRollSite>(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(failingContext.get())),
+                                     refhost::BankRows());
+  auto* form = new businessui::TRollPopupForm(nullptr);
+  form->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(made.get())), u"");
+  form->Show();
+  Pump();
+  EXPECT_THROW(made->Close(), vcl::Exception) << "the save's failure reaches the caller";
+  EXPECT_EQ(form->Container(), nullptr) << "the form keeps no pointer to the container that went";
+  form->Hide();  // the form's handlers must not reach the freed container
+  form->Show();
+  Pump();
+  form->Free();
+}
+
+TEST(RefRollRows, TheRowsASiteShowsAreTheRecordsItsRollValidates) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<refhost::TRefRollRows> rows;
+    vcl::IPtr<refhost::TRefRoll> roll;
+  };
+  const Case cases[] = {
+      {"banks", refhost::BankRows(), refhost::NewBanksRoll()},
+      {"generated", refhost::GeneratedRows(300), refhost::NewGeneratedRoll(300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.rows->Count(), c.roll->RowCount());
+    for (vcl::Integer i = 0; i < c.rows->Count(); ++i) {
+      const refhost::TRefRollRow row = c.rows->Row(i);
+      const vcl::Integer record = c.roll->IndexOfID(row.ID);
+      ASSERT_GE(record, 0) << "a chosen row's identifier must be a record of the roll: " << vcl::StringToUtf8(row.ID);
+      EXPECT_EQ(c.roll->FieldOf(record, u"Code"), row.Code);
+      EXPECT_EQ(c.roll->FieldOf(record, u"Name"), row.Name);
+    }
+  }
 }
 
 TEST(RefRollRows, GeneratedRowsFindTheirCodeWithoutWalking) {

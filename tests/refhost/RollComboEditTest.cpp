@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "businessui/QvRollComboEditPopup.h"
+#include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QclTestSupport.h"
@@ -207,6 +208,51 @@ TEST_F(RollComboEditTest, AnEmptySelectionInTheListAppliesNothing) {
   EXPECT_EQ(edit->DataText(), u"");
 }
 
+TEST_F(RollComboEditTest, KeysOfTheEditMoveTheSuggestionListsChoiceAndEndTakesItsCaption) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"spor");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  ASSERT_EQ(Popup(edit)->ItemCount(), 2);
+  auto* list = Popup(edit)->List();
+  EXPECT_EQ(list->ItemIndex(), 0) << "the first entry is chosen when the list shows";
+  struct Step {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+    Integer index;
+  };
+  const Step steps[] = {
+      {"Down", vcl::VK_DOWN, 0, 1},
+      {"Ctrl+Home: the first entry", vcl::VK_HOME, vcl::ssCtrl, 0},
+      {"Ctrl+End: the last entry", vcl::VK_END, vcl::ssCtrl, 1},
+      {"Up", vcl::VK_UP, 0, 0},
+      {"Right stays with the edit", vcl::VK_RIGHT, 0, 0},
+      {"Home stays with the edit", vcl::VK_HOME, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Press(step.key, step.shift);
+    EXPECT_TRUE(edit->IsPopupVisible());
+    EXPECT_EQ(list->ItemIndex(), step.index);
+    EXPECT_EQ(edit->Text(), u"spor");
+  }
+  Press(vcl::VK_END);
+  EXPECT_EQ(U8(edit->Text()), "0800  Česká spořitelna") << "End puts the chosen entry's caption in the edit";
+  EXPECT_EQ(edit->SelStart(), static_cast<Integer>(edit->Text().size()));
+  EXPECT_EQ(edit->DataText(), u"") << "without choosing it";
+  edit->SetText(u"");
+  Run();
+  Type(u"spor");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  Press(vcl::VK_DOWN);
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), u"0000000028") << "Enter takes the entry chosen with the keys";
+  EXPECT_EQ(edit->Text(), u"0900");
+}
+
 TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNothing) {
   std::vector<String> commands;
   bool choose = true;
@@ -240,6 +286,44 @@ TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNo
   edit->DoButtonClick();
   EXPECT_EQ(commands, (std::vector<String>{u"", u"", String(u"DoShow;") + kKB}))
       << "a read-only edit opens the roll for the record's details";
+}
+
+TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAnswerWhenItComes) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  edit->DoButtonClick();
+  EXPECT_TRUE(admits.empty()) << "nothing is admitted before the answer";
+  String caption, shown;
+  Later([&] {
+    auto* box = Shown<qcl::TQCLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    caption = box->Caption();
+    shown = box->MessageLabel()->Caption();
+    box->SetModalResult(vcl::mrOk);
+  });
+  edit->DoButtonClick();
+  EXPECT_EQ(U8(caption), "Chyba") << "a second pick while the first waits is refused";
+  EXPECT_NE(U8(shown).find("async"), std::string::npos) << U8(shown);
+
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000054}");
+  auto request = vcl::New<businessui::TQvValidateRequest>();
+  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+  request->SetResult(true);
+  businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, edit);
+  businessui::SiteRequestMessenger().Proceed(site);
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the edit took the answer";
+  EXPECT_EQ(edit->DataText(), kKB);
+  EXPECT_EQ(edit->Text(), u"0100");
+  EXPECT_EQ(admits, std::vector<bool>{true});
 }
 
 // ---- multi-choice ----------------------------------------------------------------------------------

@@ -1,22 +1,28 @@
 // The roll forms of the reference host on the Qt window plugin (offscreen): the popup roll form over
-// the banks with the row the typed "08" selected, and a site-container form with the roll docked,
-// whose answer reaches the asking label as message 1690 once a row is chosen. Pictures under the
-// build folder.
+// the banks with the row the typed "08" selected, a code-list edit whose button opens that form
+// modally over its own form and takes the chosen bank, and a site-container form with the roll
+// docked, whose answer reaches the asking label as message 1690 once a row is chosen. Pictures
+// under the build folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include "QtTestSupport.h"
 #include "base/Utf.h"
 #include "businessui/MenuMerger.h"
+#include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvShowRoll.h"
 #include "businessui/RollForms.h"
 #include "businessui/SiteRequests.h"
 #include "businessui/SiteTestSupport.h"
+#include "components/WindowedUI.h"
 #include "core/HeadlessUI.h"
+#include "core/Params.h"
 #include "refhost/RefContext.h"
+#include "refhost/RefRoll.h"
 #include "refhost/RefRollSite.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/ListView.h"
@@ -64,6 +70,9 @@ class QtRollForms : public ::testing::Test {
     ASSERT_NE(system, nullptr) << StringToUtf8(error);
     installed = std::make_unique<TScopedWindowSystem>(system);
     qrl::InitializeAppContextUnit();
+    core::InitializeParamsUnit();  // the layouts are stored as parameter lists
+    cache = New<refhost::TRefCompanyCache>(Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
+    context = New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
     businessui::InitializeMenuMergerUnit();
     businessui::InitializeSiteRequestMessangerUnit();
     businessui::InitializeQvShowRollUnit();
@@ -90,10 +99,9 @@ class QtRollForms : public ::testing::Test {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi{&ui};
   sitetest::TCallLog log;
-  IPtr<refhost::TRefCompanyCache> cache = New<refhost::TRefCompanyCache>(
-      Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
-  IPtr<refhost::TRefContext> context =
-      New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
+  // made in SetUp, once the parameter lists the layouts are stored as can be read
+  IPtr<refhost::TRefCompanyCache> cache;
+  IPtr<refhost::TRefContext> context;
   IPtr<sitetest::TScriptedRoll> roll = New<sitetest::TScriptedRoll>(log);
   refhost::TRefRollSite* site = nullptr;
 };
@@ -110,6 +118,72 @@ TEST_F(QtRollForms, PopupRollFormOverTheBanks) {
   form->Show();
   EXPECT_EQ(made->List()->ItemIndex(), refhost::BankRows()->FindCode(u"08"));
   Shoot(u"Banky", "qt_roll_popup.png");
+  form->Free();
+}
+
+TEST_F(QtRollForms, CodeListEditButtonOpensThePopupRollFormAndTakesTheChoice) {
+  // the modal pass runs the component library's own message loop on the Qt windows
+  qcl::TQvWindowedUIBackend windowed;
+  core::TQvScopedUIBackend windowedInstalled(&windowed);
+  context->RegisterRoll(refhost::kBanksRollClassID,
+                        [banks = refhost::NewBanksRoll()](Integer) { return banks.As<dynsql::IQvRoll>(); });
+  context->RegisterClass(refhost::kBanksRollClassID, [this](const IPtr<core::IQvContext>& AContext) {
+    auto made = New<refhost::TRefRollSite>(AContext, refhost::BankRows());
+    site = made.get();
+    return IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
+  });
+
+  auto* form = new TForm(nullptr);
+  form->SetName(u"PaymentForm");
+  form->SetCaption(u"Bankovní spojení");
+  form->SetBounds(40, 40, 520, 110);
+  auto* caption = new TLabel(form);
+  caption->SetParent(form);
+  caption->SetBounds(16, 24, 70, 17);
+  caption->SetCaption(u"Banka");
+  auto* name = new TLabel(form);
+  name->SetParent(form);
+  name->SetBounds(212, 24, 280, 17);
+  auto* edit = new businessui::TQvCustRollComboEdit(form);
+  edit->SetName(u"edBank");
+  edit->SetParent(form);
+  edit->SetBounds(90, 20, 110, 23);
+  edit->SetClassID(refhost::kBanksRollClassID);
+  edit->SetWhisperer(false);
+  IPtr<core::IQvContext> editContext = Context();
+  edit->OnGetContext = [editContext](TObject*) { return editContext; };
+  edit->SetConnectedControl(name);
+  edit->SetConnectedControlField(u"Name");
+  form->Show();
+  edit->SetText(u"03");
+  Application()->ProcessMessages();
+
+  // While the roll form runs modally: its picture over the edit's form, then the user's choice.
+  bool shot = false;
+  String selectedCode;
+  QTimer robot;
+  QObject::connect(&robot, &QTimer::timeout, [&] {
+    QWidget* rollForm = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("Banky")) rollForm = w;
+    if (!rollForm || !site || !site->List()) return;
+    robot.stop();
+    shot = qttest::Screen(qttest::FindWidget("PaymentForm"), {rollForm})
+               .save(QString::fromStdString((qttest::ShotDir() / "qt_roll_combo_button_popup.png").string()));
+    const Integer row = site->List()->ItemIndex();
+    if (row >= 0) selectedCode = refhost::BankRows()->Row(row).Code;
+    site->Choose(row);
+  });
+  robot.start(50);
+  edit->DoButtonClick();
+  robot.stop();
+
+  EXPECT_TRUE(shot) << "the roll form was shown while the button's pass ran";
+  EXPECT_EQ(StringToUtf8(selectedCode), "0300") << "the typed code selected its bank";
+  EXPECT_EQ(edit->DataText(), u"0000000009") << "the chosen bank is the roll's record";
+  EXPECT_EQ(StringToUtf8(edit->Text()), "0300");
+  EXPECT_EQ(StringToUtf8(name->Caption()), "ČSOB (CZ)");
+  Shoot(u"Bankovní spojení", "qt_roll_combo_button_chosen.png");
   form->Free();
 }
 

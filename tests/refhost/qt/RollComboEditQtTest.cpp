@@ -53,20 +53,7 @@ void TypeDigits(QWidget* AWidget, const QString& AText) {
   for (QChar c : AText) Key(AWidget, c == ',' ? Qt::Key_Comma : c == ' ' ? Qt::Key_Space : Qt::Key_0 + (c.unicode() - '0'), QString(c));
 }
 
-/// The form and, over it at their places, the visible top-level popups: what the screen shows.
-QImage Screen(QWidget* AForm, std::initializer_list<QWidget*> APopups) {
-  QImage image = AForm->grab().toImage();
-  QRect all(AForm->mapToGlobal(QPoint(0, 0)), image.size());
-  for (QWidget* p : APopups)
-    if (p && p->isVisible()) all = all.united(QRect(p->mapToGlobal(QPoint(0, 0)), p->size()));
-  QImage shot(all.size(), QImage::Format_ARGB32);
-  shot.fill(QColor(0x3a, 0x6e, 0xa5));
-  QPainter painter(&shot);
-  painter.drawImage(AForm->mapToGlobal(QPoint(0, 0)) - all.topLeft(), image);
-  for (QWidget* p : APopups)
-    if (p && p->isVisible()) painter.drawImage(p->mapToGlobal(QPoint(0, 0)) - all.topLeft(), p->grab().toImage());
-  return shot;
-}
+using qttest::Screen;
 
 TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   String error;

@@ -1,0 +1,172 @@
+// The base of the data-aware pick edits on the headless window system: type-ahead completion over a
+// small word list (minimum length, Backspace, the completed tail selected), Enter and leaving the
+// edit validating only a changed text, the Tab character swallowed, and the bound data set's own
+// character check.
+#include "businessui/QvCustComboEdit.h"
+
+#include <string>
+#include <vector>
+
+#include "components/CheckingDataSet.h"
+#include "components/QclTestSupport.h"
+#include "datasets/DBLinks.h"
+
+namespace {
+
+using qcltest::QclFixture;
+using vcl::String;
+
+/// A pick edit over a few words: the first word starting with the typed text (letter case ignored)
+/// completes it; validations are counted.
+class TWordEdit : public businessui::TQvCustComboEdit {
+ public:
+  using businessui::TQvCustComboEdit::TQvCustComboEdit;
+  std::vector<String> Words{u"alpha", u"beta", u"betamax", u"gamma"};
+  int Validations = 0;
+
+ protected:
+  void ValidateText() override { ++Validations; }
+  bool FindFirst(const String& AText) override {
+    for (size_t i = 0; i < Words.size(); ++i)
+      if (vcl::UpperCase(Words[i]).rfind(vcl::UpperCase(AText), 0) == 0) {
+        fTextFirst = Words[i];
+        fIDFirst = vcl::IntToStr(static_cast<vcl::Integer>(i));
+        return true;
+      }
+    fTextFirst.clear();
+    return false;
+  }
+};
+
+class CustComboEditTest : public QclFixture {
+ protected:
+  vcl::TForm* form = nullptr;
+  TWordEdit* edit = nullptr;
+  TWordEdit* other = nullptr;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 300, 120);
+    edit = new TWordEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 150, 21);
+    other = new TWordEdit(form);
+    other->SetParent(form);
+    other->SetBounds(8, 40, 150, 21);
+    form->Show();
+    edit->SetFocus();
+    Run();
+  }
+  void TearDown() override {
+    form->Free();
+    QclFixture::TearDown();
+  }
+  void Run() { vcl::Application()->ProcessMessages(); }
+  /// Each character as the keyboard gives it: its key goes down, the character, the key goes up.
+  void Type(const String& AText) {
+    for (vcl::Char c : AText) {
+      const auto key = static_cast<vcl::Word>(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
+      ws.KeyDown(key);
+      ws.TypeText(String(1, c));
+      ws.KeyUp(key);
+    }
+    Run();
+  }
+  void Backspace() {
+    ws.KeyDown(vcl::VK_BACK);
+    ws.TypeText(u"\b");
+    ws.KeyUp(vcl::VK_BACK);
+    Run();
+  }
+  std::string Shown() const { return vcl::StringToUtf8(edit->Text()); }
+  std::string Selected() const {
+    return vcl::StringToUtf8(edit->Text().substr(static_cast<size_t>(edit->SelStart()),
+                                                 static_cast<size_t>(edit->SelLength())));
+  }
+};
+
+TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
+  struct Case {
+    const char* what;
+    vcl::Word minLength;
+    const char16_t* typed;
+    int backspaces;
+    const char* text;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"the first match completes, its tail selected", 0, u"b", 0, "beta", "eta"},
+      {"typing over the tail completes again", 0, u"bet", 0, "beta", "a"},
+      {"letter case of the typed text does not matter", 0, u"G", 0, "gamma", "amma"},
+      {"no match leaves the text", 0, u"bx", 0, "bx", ""},
+      {"below the minimum length nothing completes", 3, u"be", 0, "be", ""},
+      {"the character reaching it completes", 3, u"bet", 0, "beta", "a"},
+      {"Backspace removes the tail and does not complete", 0, u"b", 1, "b", ""},
+      {"a shorter text does not complete", 0, u"bet", 2, "be", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(u"");
+    edit->SetMinLengthComplete(c.minLength);
+    Run();
+    Type(c.typed);
+    for (int i = 0; i < c.backspaces; ++i) Backspace();
+    EXPECT_EQ(Shown(), c.text);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+}
+
+TEST_F(CustComboEditTest, EnterAndLeavingValidateOnlyAChangedText) {
+  other->SetFocus();
+  Run();
+  edit->SetFocus();
+  Run();
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(edit->Validations, 0) << "leaving without typing";
+  edit->SetFocus();
+  Run();
+  Type(u"x");
+  EXPECT_TRUE(edit->ChangedByUser());
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(edit->Validations, 1) << "leaving after typing, once";
+  EXPECT_FALSE(edit->ChangedByUser());
+  edit->SetFocus();
+  Run();
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(edit->Validations, 1) << "and not again";
+  edit->SetFocus();
+  Run();
+  ws.PressKey(vcl::VK_RETURN);
+  Run();
+  EXPECT_EQ(edit->Validations, 2) << "Enter with the drop-down closed validates";
+}
+
+TEST_F(CustComboEditTest, ATabCharacterInsertsNothing) {
+  edit->SetText(u"ab");
+  edit->SetSelStart(2);
+  edit->Perform(vcl::WM_CHAR, vcl::VK_TAB, 0);
+  Run();
+  EXPECT_EQ(Shown(), "ab");
+}
+
+TEST_F(CustComboEditTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
+  qcltest::TCheckingData data(u"Code");
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  edit->SetText(u"");
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Code");
+  other->SetFocus();
+  edit->SetFocus();
+  Run();
+  Type(u"x1y");
+  EXPECT_EQ(Shown(), "xy") << "the data set refuses digits in the field";
+  EXPECT_EQ(data.Asked, (std::vector<std::string>{"Code", "Code", "Code"}));
+  edit->SetDataSource(nullptr);
+}
+
+}  // namespace
