@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Renames the fields and parameters that break the naming rule, folder by folder.
+
+The rule (docs/design/README.md, "Style"; .clang-tidy holds it for clang-tidy):
+  - a private or protected data member is F + PascalCase: FOwner, FItems (fOwner becomes FOwner,
+    count becomes FCount);
+  - a parameter starts with an upper-case letter: AName as a rule, and the names the platform gives
+    without the prefix stay (Sender, Value, IID); a lower-case one gets the prefix (name becomes
+    AName, iid AIid), one in the old field style loses only its case (fRefCount becomes FRefCount).
+Public data members (records, option structs) keep their names: callers and stored layouts use them.
+
+How: clang-tidy's readability-identifier-naming runs over every translation unit of the given folders
+(src/<folder> and tests/<folder>, with the folders inside them) and reports each declaration that
+breaks the rule together with every use it sees; this script corrects the proposed names as above,
+merges the reports of all units (a header seen by many units gives the same edits) and applies them
+to the files of those folders only. Fields of those folders that code elsewhere reaches (protected
+members used by a subclass in another folder) are renamed there too, as whole words in code. Strings
+and comments are never edited: clang-tidy edits only declarations and references, so streamed
+property names, script-visible names and stored keys (all strings) stay as they are. Names used
+inside a macro are not renamed; they are listed, to be renamed by hand.
+
+Running it again changes nothing (the renamed names obey the rule), and the result does not depend on
+the order the units run in.
+
+    scripts/naming_rename.py [-j N] [--dry-run] folder...     e.g. base runtime os
+    scripts/naming_rename.py --all                            the folders in scripts/naming_folders.txt
+
+It configures a compilation database in build/naming (unity and precompiled headers off) and needs
+clang-tidy on the path.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import yaml
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+DB_FOLDER = ROOT / "build" / "naming"
+CONFIG = ROOT / ".clang-tidy"
+# Folders outside src/ and tests/ whose code may reach a renamed field.
+OTHER_CODE = ("src", "tests", "bench", "fuzz", "tools", "examples")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+
+OLD_FIELD = re.compile(r"f[A-Z]\w*")
+KIND = re.compile(r"invalid case style for (private member|protected member|public member|class member|parameter)"
+                  r" '(\w+)'")
+
+
+def converted_folders():
+    """The folders already converted, as listed in scripts/naming_folders.txt."""
+    text = (ROOT / "scripts" / "naming_folders.txt").read_text(encoding="utf-8")
+    return [line.split("#", 1)[0].strip() for line in text.splitlines() if line.split("#", 1)[0].strip()]
+
+
+def in_folders(path, folders):
+    """True when path (relative to the root) lies in src/<folder> or tests/<folder> of the list."""
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) < 2 or parts[0] not in ("src", "tests"):
+        return False
+    rest = "/".join(parts[1:]) + "/"
+    return any(rest.startswith(folder.rstrip("/") + "/") for folder in folders)
+
+
+def compilation_database():
+    """Configures build/naming once (configure only) and returns its entries."""
+    database = DB_FOLDER / "compile_commands.json"
+    if not database.exists():
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(DB_FOLDER), "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Debug", "-DMIRVANE_TESTS=ON", "-DMIRVANE_UNITY=OFF",
+                        "-DMIRVANE_PCH=OFF", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+                       check=True, stdout=subprocess.DEVNULL)
+    return json.loads(database.read_text(encoding="utf-8"))
+
+
+def new_name(kind, old, proposed):
+    """The name the rule gives; clang-tidy's proposal adds the prefix to an old-style field's f."""
+    if OLD_FIELD.fullmatch(old):
+        return "F" + old[1:]
+    return proposed
+
+
+def tidy_unit(source, folders_regex, fixes_file):
+    """Runs the naming check over one unit; the exported fixes are written to fixes_file."""
+    result = subprocess.run(["clang-tidy", "-p", str(DB_FOLDER), "--config-file=%s" % CONFIG,
+                             "--header-filter=%s" % folders_regex, "--export-fixes=%s" % fixes_file,
+                             "--quiet", source],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0 and "error:" in result.stdout + result.stderr:
+        errors = [line for line in (result.stdout + result.stderr).splitlines() if "error:" in line]
+        return source, errors[:5]
+    return source, []
+
+
+def read_fixes(fixes_file):
+    """(kind, old, declaration file, [(file, offset, length, text)]) for each reported name."""
+    if not os.path.exists(fixes_file) or os.path.getsize(fixes_file) == 0:
+        return []
+    with open(fixes_file, encoding="utf-8") as stream:
+        document = yaml.safe_load(stream) or {}
+    found = []
+    for diagnostic in document.get("Diagnostics") or []:
+        message = diagnostic.get("DiagnosticMessage") or {}
+        kind = KIND.search(message.get("Message", ""))
+        if not kind:
+            continue
+        edits = [(r["FilePath"], r["Offset"], r["Length"], r["ReplacementText"])
+                 for r in message.get("Replacements") or []]
+        found.append((kind.group(1), kind.group(2), message.get("FilePath", ""),
+                      message.get("FileOffset", 0), edits))
+    return found
+
+
+def code_token_spans(text, word):
+    """Byte-free spans of word as a whole identifier in code (not in comments or string literals)."""
+    spans = []
+    i, n = 0, len(text)
+    pattern = re.compile(r"\b%s\b" % re.escape(word))
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = n if end < 0 else end + 2
+        elif c == '"' or c == "'":
+            # Raw strings: R"delim( ... )delim".
+            if c == '"' and i > 0 and text[i - 1] == "R":
+                close = text.find("(", i)
+                delimiter = ")" + text[i + 1:close] + '"'
+                end = text.find(delimiter, close)
+                i = n if end < 0 else end + len(delimiter)
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            i = j + 1
+        else:
+            m = re.compile(r"//|/\*|\"|'").search(text, i)
+            stop = m.start() if m else n
+            for hit in pattern.finditer(text, i, stop):
+                spans.append(hit.span())
+            i = stop
+    return spans
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folders", nargs="*")
+    parser.add_argument("--all", action="store_true", help="the folders of scripts/naming_folders.txt")
+    parser.add_argument("-j", type=int, default=2, help="clang-tidy processes at once (default 2)")
+    parser.add_argument("--dry-run", action="store_true", help="list the renames, edit nothing")
+    args = parser.parse_args()
+    folders = converted_folders() if args.all else args.folders
+    if not folders:
+        parser.error("name the folders (or --all)")
+
+    entries = compilation_database()
+    sources = sorted({e["file"] for e in entries
+                      if in_folders(os.path.relpath(e["file"], ROOT), folders)})
+    folders_regex = "^%s/(src|tests)/(%s)/" % (re.escape(str(ROOT)),
+                                               "|".join(re.escape(f.rstrip("/")) for f in folders))
+    print("%d units in %s" % (len(sources), " ".join(folders)), flush=True)
+
+    renames = {}      # (file, offset, length) -> text
+    fields_out = {}   # old field name -> new, for fields other folders may reach
+    in_macros = set()
+    failed = []
+    with tempfile.TemporaryDirectory() as scratch:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
+            jobs = {pool.submit(tidy_unit, source, folders_regex,
+                                os.path.join(scratch, "%d.yaml" % number)): number
+                    for number, source in enumerate(sources)}
+            for done, job in enumerate(concurrent.futures.as_completed(jobs), 1):
+                source, errors = job.result()
+                if errors:
+                    failed.append((source, errors))
+                if done % 50 == 0:
+                    print("  %d/%d" % (done, len(sources)), flush=True)
+        for number in range(len(sources)):
+            for kind, old, declared, offset, edits in read_fixes(os.path.join(scratch, "%d.yaml" % number)):
+                relative = os.path.relpath(declared, ROOT)
+                if not in_folders(relative, folders):
+                    continue
+                if not edits:
+                    in_macros.add("%s: %s %s" % (relative, kind, old))
+                    continue
+                for path, at, length, proposed in edits:
+                    if not in_folders(os.path.relpath(path, ROOT), folders):
+                        continue
+                    renames[(path, at, length)] = new_name(kind, old, proposed)
+                if kind in ("protected member", "public member", "class member") and OLD_FIELD.fullmatch(old):
+                    fields_out[old] = new_name(kind, old, "")
+
+    if failed:
+        for source, errors in failed:
+            print("clang-tidy failed on %s:\n  %s" % (source, "\n  ".join(errors)))
+        return 1
+
+    by_file = {}
+    for (path, at, length), text in renames.items():
+        by_file.setdefault(path, []).append((at, length, text))
+    for path in sorted(by_file):
+        edits = sorted(set(by_file[path]), reverse=True)
+        data = pathlib.Path(path).read_bytes()
+        end = len(data) + 1
+        for at, length, text in edits:
+            if at + length > end:
+                print("%s: overlapping edits at %d" % (path, at))
+                return 1
+            end = at
+            if args.dry_run:
+                print("%s:%d: %s -> %s" % (os.path.relpath(path, ROOT), at,
+                                           data[at:at + length].decode(), text))
+            else:
+                data = data[:at] + text.encode() + data[at + length:]
+        if not args.dry_run:
+            pathlib.Path(path).write_bytes(data)
+
+    # Protected fields renamed here that code outside the folders reaches (a subclass elsewhere).
+    outside = 0
+    if fields_out:
+        for top in OTHER_CODE:
+            for path in sorted((ROOT / top).rglob("*")):
+                relative = path.relative_to(ROOT).as_posix()
+                if (path.suffix not in SOURCE_SUFFIXES or not path.is_file()
+                        or in_folders(relative, folders) or relative.startswith("build/")):
+                    continue
+                text = path.read_text(encoding="utf-8")
+                changed = text
+                for old in sorted(fields_out):
+                    if old not in changed:
+                        continue
+                    for start, stop in reversed(code_token_spans(changed, old)):
+                        changed = changed[:start] + fields_out[old] + changed[stop:]
+                if changed != text:
+                    outside += 1
+                    if args.dry_run:
+                        print("%s: uses renamed fields" % relative)
+                    else:
+                        path.write_text(changed, encoding="utf-8")
+
+    print("%d edits in %d files%s; %d files outside the folders" %
+          (len(renames), len(by_file), " (dry run)" if args.dry_run else "", outside))
+    for line in sorted(in_macros):
+        print("used inside a macro, rename by hand: %s" % line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
