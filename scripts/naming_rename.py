@@ -25,8 +25,8 @@ the order the units run in.
     scripts/naming_rename.py [-j N] [--dry-run] folder...     e.g. base runtime os
     scripts/naming_rename.py --all                            the folders in scripts/naming_folders.txt
 
-It configures a compilation database in build/naming (unity and precompiled headers off) and needs
-clang-tidy on the path.
+It configures a compilation database in build/naming (precompiled headers off, which clang cannot
+read from g++) and needs clang-tidy on the path; the units run -j at a time (default 2).
 """
 import argparse
 import concurrent.futures
@@ -36,7 +36,7 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
+import shutil
 
 import yaml
 
@@ -68,14 +68,23 @@ def in_folders(path, folders):
 
 
 def compilation_database():
-    """Configures build/naming once (configure only) and returns its entries."""
-    database = DB_FOLDER / "compile_commands.json"
-    if not database.exists():
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(DB_FOLDER), "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Debug", "-DMIRVANE_TESTS=ON", "-DMIRVANE_UNITY=OFF",
-                        "-DMIRVANE_PCH=OFF", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
-                       check=True, stdout=subprocess.DEVNULL)
-    return json.loads(database.read_text(encoding="utf-8"))
+    """Configures build/naming (configure only) and returns its entries."""
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(DB_FOLDER), "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Debug", "-DMIRVANE_TESTS=ON", "-DMIRVANE_PCH=OFF",
+                    "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return json.loads((DB_FOLDER / "compile_commands.json").read_text(encoding="utf-8"))
+
+
+UNITY_MEMBER = re.compile(r'^#include "(.+)"$', re.M)
+
+
+def unit_sources(unit):
+    """The sources a unit compiles: the members of a unity batch, or the unit itself. The unity
+    batches parse the headers once for sixteen sources, which makes the run several times faster."""
+    if "/Unity/unity_" in unit:
+        return UNITY_MEMBER.findall(pathlib.Path(unit).read_text(encoding="utf-8"))
+    return [unit]
 
 
 def new_name(kind, old, proposed):
@@ -102,7 +111,7 @@ def read_fixes(fixes_file):
     if not os.path.exists(fixes_file) or os.path.getsize(fixes_file) == 0:
         return []
     with open(fixes_file, encoding="utf-8") as stream:
-        document = yaml.safe_load(stream) or {}
+        document = yaml.load(stream, Loader=getattr(yaml, "CSafeLoader", yaml.SafeLoader)) or {}
     found = []
     for diagnostic in document.get("Diagnostics") or []:
         message = diagnostic.get("DiagnosticMessage") or {}
@@ -155,6 +164,8 @@ def main():
     parser.add_argument("folders", nargs="*")
     parser.add_argument("--all", action="store_true", help="the folders of scripts/naming_folders.txt")
     parser.add_argument("-j", type=int, default=2, help="clang-tidy processes at once (default 2)")
+    parser.add_argument("--reuse", action="store_true",
+                        help="keep the reports of an earlier run in build/naming/fixes (same sources)")
     parser.add_argument("--dry-run", action="store_true", help="list the renames, edit nothing")
     args = parser.parse_args()
     folders = converted_folders() if args.all else args.folders
@@ -163,7 +174,8 @@ def main():
 
     entries = compilation_database()
     sources = sorted({e["file"] for e in entries
-                      if in_folders(os.path.relpath(e["file"], ROOT), folders)})
+                      if any(in_folders(os.path.relpath(member, ROOT), folders)
+                             for member in unit_sources(e["file"]))})
     folders_regex = "^%s/(src|tests)/(%s)/" % (re.escape(str(ROOT)),
                                                "|".join(re.escape(f.rstrip("/")) for f in folders))
     print("%d units in %s" % (len(sources), " ".join(folders)), flush=True)
@@ -172,36 +184,39 @@ def main():
     fields_out = {}   # old field name -> new, for fields other folders may reach
     in_macros = set()
     failed = []
-    with tempfile.TemporaryDirectory() as scratch:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
-            jobs = {pool.submit(tidy_unit, source, folders_regex,
-                                os.path.join(scratch, "%d.yaml" % number)): number
-                    for number, source in enumerate(sources)}
-            for done, job in enumerate(concurrent.futures.as_completed(jobs), 1):
-                source, errors = job.result()
-                if errors:
-                    failed.append((source, errors))
-                if done % 50 == 0:
-                    print("  %d/%d" % (done, len(sources)), flush=True)
-        for number in range(len(sources)):
-            for kind, old, declared, offset, edits in read_fixes(os.path.join(scratch, "%d.yaml" % number)):
-                relative = os.path.relpath(declared, ROOT)
-                if not in_folders(relative, folders):
+    scratch = DB_FOLDER / "fixes"
+    if not args.reuse:
+        shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir(parents=True, exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.j) as pool:
+        jobs = {pool.submit(tidy_unit, source, folders_regex,
+                            os.path.join(scratch, "%d.yaml" % number)): number
+                for number, source in enumerate(sources)
+                if not (scratch / ("%d.yaml" % number)).exists()}
+        for done, job in enumerate(concurrent.futures.as_completed(jobs), 1):
+            source, errors = job.result()
+            if errors:
+                failed.append((source, errors))
+            if done % 10 == 0:
+                print("  %d/%d" % (done, len(jobs)), flush=True)
+    for number in range(len(sources)):
+        for kind, old, declared, offset, edits in read_fixes(os.path.join(scratch, "%d.yaml" % number)):
+            relative = os.path.relpath(declared, ROOT)
+            if not in_folders(relative, folders):
+                continue
+            if not edits:
+                in_macros.add("%s: %s %s" % (relative, kind, old))
+                continue
+            for path, at, length, proposed in edits:
+                if not in_folders(os.path.relpath(path, ROOT), folders):
                     continue
-                if not edits:
-                    in_macros.add("%s: %s %s" % (relative, kind, old))
-                    continue
-                for path, at, length, proposed in edits:
-                    if not in_folders(os.path.relpath(path, ROOT), folders):
-                        continue
-                    renames[(path, at, length)] = new_name(kind, old, proposed)
-                if kind in ("protected member", "public member", "class member") and OLD_FIELD.fullmatch(old):
-                    fields_out[old] = new_name(kind, old, "")
+                renames[(path, at, length)] = new_name(kind, old, proposed)
+            if kind in ("protected member", "public member", "class member") and OLD_FIELD.fullmatch(old):
+                fields_out[old] = new_name(kind, old, "")
 
-    if failed:
-        for source, errors in failed:
-            print("clang-tidy failed on %s:\n  %s" % (source, "\n  ".join(errors)))
-        return 1
+    # A unit clang cannot compile still reports the names it saw; the build shows a use it missed.
+    for source, errors in failed:
+        print("clang-tidy could not compile all of %s:\n  %s" % (source, "\n  ".join(errors)))
 
     by_file = {}
     for (path, at, length), text in renames.items():

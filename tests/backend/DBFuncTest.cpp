@@ -19,7 +19,7 @@ struct Case {
   bool withSetTerm = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " on engine " << c.engine; }
+void PrintTo(const Case& AC, std::ostream* AOs) { *AOs << AC.name << " on engine " << AC.engine; }
 
 class ExpandSQLMacros : public ::testing::TestWithParam<Case> {};
 

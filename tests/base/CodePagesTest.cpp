@@ -16,15 +16,15 @@ using vcl::TEncoding;
 // glibc's iconv as the oracle: the character of one byte, or -1 when iconv rejects the byte.
 class Iconv {
  public:
-  explicit Iconv(const char* page)
-      : FDecode(iconv_open("UTF-16LE", page)), FEncode(iconv_open(page, "UTF-16LE")) {}
+  explicit Iconv(const char* APage)
+      : FDecode(iconv_open("UTF-16LE", APage)), FEncode(iconv_open(APage, "UTF-16LE")) {}
   ~Iconv() {
     iconv_close(FDecode);
     iconv_close(FEncode);
   }
   bool ok() const { return FDecode != (iconv_t)-1 && FEncode != (iconv_t)-1; }
-  long CharOf(uint8_t byte) {
-    char in[1] = {static_cast<char>(byte)};
+  long CharOf(uint8_t AByte) {
+    char in[1] = {static_cast<char>(AByte)};
     char16_t out[4];
     char* ip = in;
     char* op = reinterpret_cast<char*>(out);
@@ -34,9 +34,9 @@ class Iconv {
     return out[0];
   }
   // The single byte of a character, or -1 when iconv cannot write it as one byte.
-  long ByteOf(char16_t c) {
+  long ByteOf(char16_t AC) {
     char out[8];
-    char* ip = reinterpret_cast<char*>(&c);
+    char* ip = reinterpret_cast<char*>(&AC);
     char* op = out;
     size_t il = 2, ol = sizeof out;
     iconv(FEncode, nullptr, nullptr, nullptr, nullptr);

@@ -29,12 +29,12 @@ class ProgPoints : public test::TRepositoryTest {
 
 TEST_F(ProgPoints, ReportGroupOfVersionThreeReadsWithANullSiteAndIsWrittenAsSix) {
   const String key = String(kRepGroupsKey) + qrl::QRLGuid::Pack(kPoint);
-  Seed(key, [](core::TQvWriter& w) {
-    w.WriteInteger(74);
-    w.WriteInteger(3);
-    w.WriteBoolean(false);
-    w.WriteString(u"SK");
-    w.WriteString(u"Reports");
+  Seed(key, [](core::TQvWriter& AW) {
+    AW.WriteInteger(74);
+    AW.WriteInteger(3);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"SK");
+    AW.WriteString(u"Reports");
   });
   TQvRepGroupDescriptor g(Ctx());
   ASSERT_TRUE(g.Open(kPoint, TQvTypeOpen::toReadOnly));
@@ -85,17 +85,17 @@ TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
   EXPECT_EQ(r.DefaultAlias, u"A");
 
   // A stored tree of another class is refused.
-  Seed(u"\\DYNSQL\\DYNSQLTEMPLATES\\" + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& w) {
-    w.WriteInteger(78);
-    w.WriteInteger(6);
-    w.WriteBoolean(false);
-    w.WriteString(u"");
+  Seed(u"\\DYNSQL\\DYNSQLTEMPLATES\\" + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& AW) {
+    AW.WriteInteger(78);
+    AW.WriteInteger(6);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"");
     for (int i = 0; i < 2; ++i) {
-      w.WriteString(u"");
-      w.WriteInteger(0);
+      AW.WriteString(u"");
+      AW.WriteInteger(0);
     }
-    for (int i = 0; i < 4; ++i) w.WriteString(u"");
-    w.WriteInteger(60);  // a program point's class number where the tree belongs
+    for (int i = 0; i < 4; ++i) AW.WriteString(u"");
+    AW.WriteInteger(60);  // a program point's class number where the tree belongs
   });
   TQvTemplateDescriptor bad(Ctx());
   EXPECT_ANY_THROW(bad.Open(kSql2, TQvTypeOpen::toReadOnly));

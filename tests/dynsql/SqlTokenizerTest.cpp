@@ -24,8 +24,8 @@ struct TTok {
   bool operator==(const TTok&) const = default;
 };
 
-void PrintTo(const TTok& t, std::ostream* os) {
-  *os << vcl::StringToUtf8(SqlTokenName(t.Kind)) << " \"" << vcl::StringToUtf8(t.Value) << "\"";
+void PrintTo(const TTok& AT, std::ostream* AOs) {
+  *AOs << vcl::StringToUtf8(SqlTokenName(AT.Kind)) << " \"" << vcl::StringToUtf8(AT.Value) << "\"";
 }
 
 std::vector<TTok> Tokens(const String& ASql) {

@@ -77,8 +77,8 @@ struct TSortTable : ::testing::Test {
     md.FieldDefs().Add(u"D", ftBCD);
     md.Open();
   }
-  void Add(const Variant& n, const Variant& s, const Variant& d = Variant(1)) {
-    md.AppendRecord({n, s, s, Variant(), d});
+  void Add(const Variant& AN, const Variant& AS, const Variant& AD = Variant(1)) {
+    md.AppendRecord({AN, AS, AS, Variant(), AD});
   }
   std::vector<String> Column(const char16_t* AName) {
     std::vector<String> out;

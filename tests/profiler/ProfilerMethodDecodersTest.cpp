@@ -24,7 +24,7 @@ struct ActionRow {
   vcl::String params;
 };
 
-void PrintTo(const ActionRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ActionRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
 
 class PSADecoder : public ::testing::TestWithParam<ActionRow> {};
 
@@ -92,7 +92,7 @@ struct TCPRow {
   vcl::String data;
 };
 
-void PrintTo(const TCPRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TCPRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
 
 class TCPDecoder : public ::testing::TestWithParam<TCPRow> {};
 

@@ -103,13 +103,13 @@ TEST(QRLFunctional, MaybePairVoid) {
   const auto n = TMaybe<std::string>::Create(true, "filler");
   EXPECT_TRUE(n.IsNothing());
   EXPECT_FALSE(n.IsJust());
-  EXPECT_EQ(n.fValue, "filler");
+  EXPECT_EQ(n.FValue, "filler");
   EXPECT_TRUE(Maybe::Just(5).IsJust());
-  EXPECT_EQ(Maybe::Just(5).fValue, 5);
+  EXPECT_EQ(Maybe::Just(5).FValue, 5);
   EXPECT_TRUE(Maybe::Nothing<int>().IsNothing());
   const auto p = Pair::New<int, std::string>(1, "a");
-  EXPECT_EQ(p.fFirst, 1);
-  EXPECT_EQ(p.fSecond, "a");
+  EXPECT_EQ(p.FFirst, 1);
+  EXPECT_EQ(p.FSecond, "a");
   EXPECT_TRUE(TVoid() == TVoid());
   EXPECT_FALSE(TVoid() < TVoid());
   EXPECT_FALSE(TVoid() > TVoid());

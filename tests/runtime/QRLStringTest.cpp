@@ -19,7 +19,7 @@ namespace {
 
 using vcl::TStringList;
 
-std::vector<String> Lines(const vcl::TStrings& list) { return list.ToStringArray(); }
+std::vector<String> Lines(const vcl::TStrings& AList) { return AList.ToStringArray(); }
 
 // ---- field splitting ----
 

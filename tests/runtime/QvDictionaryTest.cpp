@@ -110,14 +110,14 @@ TEST(QvDictionary, GuidKeysDifferingInOneByteAreDifferentKeys) {
 
 TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
   auto caseless = TEqualityComparer<String>::Construct(
-      [](const String& a, const String& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-          if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+      [](const String& AA, const String& AB) {
+        if (AA.size() != AB.size()) return false;
+        for (size_t i = 0; i < AA.size(); ++i)
+          if ((AA[i] | 0x20) != (AB[i] | 0x20)) return false;
         return true;
       },
-      [](const String& s) {
-        String low = s;
+      [](const String& AS) {
+        String low = AS;
         for (auto& c : low) c = static_cast<char16_t>(c | 0x20);
         return static_cast<int>(DefaultHash(low));
       });
@@ -129,10 +129,10 @@ TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
 
 /// A derived dictionary whose key operations see keys in lower case.
 class TLowerKeyDictionary : public TQvDictionary<String, int> {
-  static String Low(String s) {
-    for (auto& c : s)
+  static String Low(String AS) {
+    for (auto& c : AS)
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    return s;
+    return AS;
   }
 
  public:

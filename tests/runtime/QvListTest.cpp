@@ -21,8 +21,8 @@ struct TNote {
   TCollectionNotification Action;
   friend bool operator==(const TNote&, const TNote&) = default;
 };
-std::ostream& operator<<(std::ostream& os, const TNote& n) {
-  return os << vcl::StringToUtf8(n.Value) << "/" << n.Action;
+std::ostream& operator<<(std::ostream& AOs, const TNote& AN) {
+  return AOs << vcl::StringToUtf8(AN.Value) << "/" << AN.Action;
 }
 
 /// A list that records every notification it hears.
@@ -42,13 +42,13 @@ class TRecordingList : public TQvList<String> {
 class TCaseInsensitiveList : public TQvList<String> {
  protected:
   IPtr<IComparer<String>> GetComparer() override {
-    return TComparer<String>::Construct([](const String& a, const String& b) {
-      auto low = [](String s) {
-        for (auto& c : s)
+    return TComparer<String>::Construct([](const String& AA, const String& AB) {
+      auto low = [](String AS) {
+        for (auto& c : AS)
           if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-        return s;
+        return AS;
       };
-      return DefaultCompare(low(a), low(b));
+      return DefaultCompare(low(AA), low(AB));
     });
   }
 };
@@ -206,7 +206,7 @@ TEST_P(QvListBinarySearch, FindsLowestIndexOrInsertionPoint) {
   EXPECT_EQ(index, c.Index);
   // The same through an outside comparer with the reverse order on the reversed list.
   list->Reverse();
-  auto desc = TComparer<int>::Construct([](const int& a, const int& b) { return DefaultCompare(b, a); });
+  auto desc = TComparer<int>::Construct([](const int& AA, const int& AB) { return DefaultCompare(AB, AA); });
   index = -99;
   const bool found = list->BinarySearch(c.Item, index, desc);
   EXPECT_EQ(found, c.Found);
@@ -361,8 +361,8 @@ struct TTracked : vcl::TObject {
 
 class QvObjectList : public testing::Test {
  protected:
-  std::set<const TTracked*> freed;
-  TTracked* Make() { return new TTracked(&freed); }
+  std::set<const TTracked*> FFreed;
+  TTracked* Make() { return new TTracked(&FFreed); }
 };
 
 TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
@@ -370,30 +370,30 @@ TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
   TTracked *a = Make(), *b = Make(), *c = Make(), *d = Make(), *e = Make();
   list->AddRange({a, b, c});
   list->Delete(0);
-  EXPECT_EQ(freed, (std::set<const TTracked*>{a}));
+  EXPECT_EQ(FFreed, (std::set<const TTracked*>{a}));
   list->SetItem(0, d);  // replaces b
-  EXPECT_TRUE(freed.count(b));
+  EXPECT_TRUE(FFreed.count(b));
   EXPECT_EQ(list->Extract(c), c);
-  EXPECT_FALSE(freed.count(c));
+  EXPECT_FALSE(FFreed.count(c));
   list->Add(e);
   list->Remove(e);
-  EXPECT_TRUE(freed.count(e));
+  EXPECT_TRUE(FFreed.count(e));
   list->Add(c);
   list = nullptr;  // destruction frees d and c
-  EXPECT_EQ(freed.size(), 5u);
+  EXPECT_EQ(FFreed.size(), 5u);
 }
 
 TEST_F(QvObjectList, ClearAndShrinkFree) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
   list->AddRange({Make(), Make(), Make()});
   list->SetCount(1);
-  EXPECT_EQ(freed.size(), 2u);
+  EXPECT_EQ(FFreed.size(), 2u);
   list->Clear();
-  EXPECT_EQ(freed.size(), 3u);
+  EXPECT_EQ(FFreed.size(), 3u);
 }
 
 TEST_F(QvObjectList, NonOwningListFreesNothing) {
-  TTracked a(&freed), b(&freed);
+  TTracked a(&FFreed), b(&FFreed);
   {
     auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(false);
     EXPECT_FALSE(list->GetOwnsObjects());
@@ -402,16 +402,16 @@ TEST_F(QvObjectList, NonOwningListFreesNothing) {
     list->Clear();
     list->Add(&a);
   }
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 TEST_F(QvObjectList, OwnershipChangeAffectsLaterRemovalsOnly) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
-  TTracked keep(&freed);
+  TTracked keep(&FFreed);
   list->Add(&keep);
   list->SetOwnsObjects(false);
   list->Clear();
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 TEST_F(QvObjectList, PackDropsEmptyPlaces) {
@@ -420,7 +420,7 @@ TEST_F(QvObjectList, PackDropsEmptyPlaces) {
   list->AddRange({a, nullptr, b, nullptr});
   list->Pack();
   EXPECT_EQ(list->ToArray(), (std::vector<TTracked*>{a, b}));
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 }  // namespace
