@@ -91,7 +91,8 @@ def matching(text, start, open_c, close_c):
     return -1
 
 
-def parameter_findings(code):
+def parameter_spans(code):
+    """(offset of the name, name, offset of the list's "(", of its ")") of each lower-case parameter."""
     found = []
     for call in re.finditer(r"(\b[A-Za-z_]\w*|\]|\))\s*(?:<[^<>;(){}]*>\s*)?\(", code):
         word = call.group(1)
@@ -124,10 +125,15 @@ def parameter_findings(code):
                 continue
             name = m.group("name")
             if name[0].islower() or name[0] == "_":
-                offset = open_at + 1 + start + parameter.find(name, len(parameter) - len(parameter.lstrip())
-                                                              + m.start("name"))
-                found.append((line_of(code, offset), "parameter '%s' starts with a lower-case letter" % name))
+                lead = len(parameter) - len(parameter.lstrip())
+                offset = open_at + 1 + start + lead + m.start("name")
+                found.append((offset, name, open_at, close_at))
     return found
+
+
+def parameter_findings(code):
+    return [(line_of(code, offset), "parameter '%s' starts with a lower-case letter" % name)
+            for offset, name, _, _ in parameter_spans(code)]
 
 
 def field_findings(code):

@@ -13,16 +13,16 @@ How: clang-tidy's readability-identifier-naming runs over every translation unit
 (src/<folder> and tests/<folder>, with the folders inside them) and reports each declaration that
 breaks the rule together with every use it sees; this script corrects the proposed names as above,
 merges the reports of all units (a header seen by many units gives the same edits) and applies them
-to the files of those folders only. Fields of those folders that code elsewhere reaches (protected
-members used by a subclass in another folder) are renamed there too, as whole words in code. Strings
-and comments are never edited: clang-tidy edits only declarations and references, so streamed
-property names, script-visible names and stored keys (all strings) stay as they are. Names used
-inside a macro are not renamed; they are listed, to be renamed by hand.
+to the files of those folders only. Parameters clang-tidy leaves (declared or used inside a macro:
+a lambda inside a test macro) are then renamed in their parameter list and the body after it.
+Strings and comments are never edited, so streamed property names, script-visible names and stored
+keys (all strings) stay as they are. Protected and public fields renamed are listed: a subclass in a
+folder not yet converted that uses one needs the same rename (the build shows it).
 
 Running it again changes nothing (the renamed names obey the rule), and the result does not depend on
 the order the units run in.
 
-    scripts/naming_rename.py [-j N] [--dry-run] folder...     e.g. base runtime os
+    scripts/naming_rename.py [-j N] [--dry-run] [--reuse] folder...   e.g. base runtime os
     scripts/naming_rename.py --all                            the folders in scripts/naming_folders.txt
 
 It configures a compilation database in build/naming (precompiled headers off, which clang cannot
@@ -43,9 +43,6 @@ import yaml
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DB_FOLDER = ROOT / "build" / "naming"
 CONFIG = ROOT / ".clang-tidy"
-# Folders outside src/ and tests/ whose code may reach a renamed field.
-OTHER_CODE = ("src", "tests", "bench", "fuzz", "tools", "examples")
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
 OLD_FIELD = re.compile(r"f[A-Z]\w*")
 KIND = re.compile(r"invalid case style for (private member|protected member|public member|class member|parameter)"
@@ -125,38 +122,47 @@ def read_fixes(fixes_file):
     return found
 
 
-def code_token_spans(text, word):
-    """Byte-free spans of word as a whole identifier in code (not in comments or string literals)."""
-    spans = []
-    i, n = 0, len(text)
-    pattern = re.compile(r"\b%s\b" % re.escape(word))
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            i = n if end < 0 else end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            i = n if end < 0 else end + 2
-        elif c == '"' or c == "'":
-            # Raw strings: R"delim( ... )delim".
-            if c == '"' and i > 0 and text[i - 1] == "R":
-                close = text.find("(", i)
-                delimiter = ")" + text[i + 1:close] + '"'
-                end = text.find(delimiter, close)
-                i = n if end < 0 else end + len(delimiter)
+def parameter_name(old):
+    """A + the PascalCase of a lower-case parameter name (name -> AName, some_name -> ASomeName)."""
+    return "A" + "".join(part[:1].upper() + part[1:] for part in re.split(r"_+", old) if part)
+
+
+def rename_left_parameters(folders, dry_run):
+    """Renames the lower-case parameters clang-tidy leaves: those declared or used inside a macro
+    (a lambda inside a test macro, a callback whose body uses a macro). Each is found by the naming
+    check and renamed in its parameter list and in the body that follows it; the count is returned,
+    and what cannot be renamed this way (the new name is taken) is listed."""
+    import naming_check
+    count = 0
+    for relative, path in naming_check.sources(ROOT, folders):
+        text = path.read_text(encoding="utf-8")
+        code = naming_check.blank(text)
+        spans = naming_check.parameter_spans(code)
+        if not spans:
+            continue
+        for offset, old, open_at, close_at in sorted(spans, reverse=True):
+            new = parameter_name(old)
+            end = close_at
+            body = re.compile(r"[^;{]*?(?=[;{])", re.S).match(code, close_at + 1)
+            if body and code[body.end()] == "{":
+                body_end = naming_check.matching(code, body.end(), "{", "}")
+                if body_end > 0:
+                    end = body_end
+            scope = code[offset:end + 1]
+            if re.search(r"\b%s\b" % re.escape(new), scope):
+                print("%s:%d: parameter %s: %s is taken, rename by hand" %
+                      (relative, naming_check.line_of(code, offset), old, new))
                 continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
-        else:
-            m = re.compile(r"//|/\*|\"|'").search(text, i)
-            stop = m.start() if m else n
-            for hit in pattern.finditer(text, i, stop):
-                spans.append(hit.span())
-            i = stop
-    return spans
+            for hit in reversed(list(re.finditer(r"(?<![.\w])%s\b(?!\s*::)" % re.escape(old), scope))):
+                at = offset + hit.start()
+                text = text[:at] + new + text[at + len(old):]
+                code = code[:at] + new + code[at + len(old):]
+            count += 1
+            if dry_run:
+                print("%s:%d: %s -> %s" % (relative, naming_check.line_of(code, offset), old, new))
+        if not dry_run:
+            path.write_text(text, encoding="utf-8")
+    return count
 
 
 def main():
@@ -238,31 +244,12 @@ def main():
         if not args.dry_run:
             pathlib.Path(path).write_bytes(data)
 
-    # Protected fields renamed here that code outside the folders reaches (a subclass elsewhere).
-    outside = 0
-    if fields_out:
-        for top in OTHER_CODE:
-            for path in sorted((ROOT / top).rglob("*")):
-                relative = path.relative_to(ROOT).as_posix()
-                if (path.suffix not in SOURCE_SUFFIXES or not path.is_file()
-                        or in_folders(relative, folders) or relative.startswith("build/")):
-                    continue
-                text = path.read_text(encoding="utf-8")
-                changed = text
-                for old in sorted(fields_out):
-                    if old not in changed:
-                        continue
-                    for start, stop in reversed(code_token_spans(changed, old)):
-                        changed = changed[:start] + fields_out[old] + changed[stop:]
-                if changed != text:
-                    outside += 1
-                    if args.dry_run:
-                        print("%s: uses renamed fields" % relative)
-                    else:
-                        path.write_text(changed, encoding="utf-8")
-
-    print("%d edits in %d files%s; %d files outside the folders" %
-          (len(renames), len(by_file), " (dry run)" if args.dry_run else "", outside))
+    # Fields other folders reach (a subclass elsewhere) are listed; the build of those folders shows
+    # each use, and running the tool over them renames it.
+    for old in sorted(fields_out):
+        print("non-private field renamed: %s -> %s" % (old, fields_out[old]))
+    print("%d edits in %d files%s" % (len(renames), len(by_file), " (dry run)" if args.dry_run else ""))
+    print("%d parameters renamed that clang-tidy left" % rename_left_parameters(folders, args.dry_run))
     for line in sorted(in_macros):
         print("used inside a macro, rename by hand: %s" % line)
     return 0

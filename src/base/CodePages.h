@@ -125,7 +125,7 @@ class TSingleByteCodec {
   /// Encodes; each code point the page lacks is handed to `fallback` (a surrogate pair as one
   /// code point, a lone surrogate as itself), which gives the byte to write.
   template <class Fallback>
-  void Encode(const Char* chars, size_t count, std::string& out, Fallback&& fallback) const;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut, Fallback&& AFallback) const;
   void Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
     Encode(AChars, ACount, AOut, [this](char32_t ACp) { return BestFitByte(ACp); });
   }
@@ -242,15 +242,15 @@ const std::array<Char, 256>* BuiltInCodePageTable(Integer ACodePage);
 // ---- template definition ----
 
 template <class Fallback>
-void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
-                              Fallback&& fallback) const {
-  const size_t start = out.size();
-  out.resize(start + count);
-  char* dst = out.data() + start;
+void TSingleByteCodec::Encode(const Char* AChars, size_t ACount, std::string& AOut,
+                              Fallback&& AFallback) const {
+  const size_t start = AOut.size();
+  AOut.resize(start + ACount);
+  char* dst = AOut.data() + start;
   size_t written = 0;
   const std::array<uint8_t, 256>* pages = FReversePages.data();
-  for (size_t i = 0; i < count; ++i) {
-    const Char c = chars[i];
+  for (size_t i = 0; i < ACount; ++i) {
+    const Char c = AChars[i];
     if (c < 0x80 && FAsciiCompatible) {
       dst[written++] = static_cast<char>(c);
       continue;
@@ -261,13 +261,13 @@ void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
       continue;
     }
     char32_t cp = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < ACount && AChars[i + 1] >= 0xDC00 && AChars[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (AChars[i + 1] - 0xDC00);
       ++i;
     }
-    dst[written++] = static_cast<char>(fallback(cp));
+    dst[written++] = static_cast<char>(AFallback(cp));
   }
-  out.resize(start + written);
+  AOut.resize(start + written);
 }
 
 }  // namespace vcl

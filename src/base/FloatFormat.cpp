@@ -380,7 +380,7 @@ TPictureDigits PictureDigits(double AValue, const TFloatPicture& AP) {
 }
 
 String RenderPicture(StringView AS, const TFloatPicture& AP, const TPictureDigits& AV, bool ASign,
-                     const TFormatSettings& fs) {
+                     const TFormatSettings& AFs) {
   String out;
   if (ASign) out += u'-';
   const std::string& I = AV.Int;
@@ -388,7 +388,7 @@ String RenderPicture(StringView AS, const TFloatPicture& AP, const TPictureDigit
   auto putInt = [AP](int AK) {
     out += static_cast<Char>(I[AK]);
     const int after = static_cast<int>(I.size()) - 1 - AK;
-    if (AP.Thousands && !AP.Scientific && after > 0 && after % 3 == 0) out += fs.ThousandSeparator;
+    if (AP.Thousands && !AP.Scientific && after > 0 && after % 3 == 0) out += AFs.ThousandSeparator;
   };
   int intIdx = 0;
   size_t fracIdx = 0;
@@ -420,7 +420,7 @@ String RenderPicture(StringView AS, const TFloatPicture& AP, const TPictureDigit
         for (size_t k = 0; k < I.size(); ++k) putInt(static_cast<int>(k));
         intWritten = true;
       }
-      if (!AV.Frac.empty()) out += fs.DecimalSeparator;
+      if (!AV.Frac.empty()) out += AFs.DecimalSeparator;
     } else if (c == u',') {
       // grouping only
     } else if (AP.Scientific && IsExponentMark(AS, i)) {

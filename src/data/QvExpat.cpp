@@ -132,12 +132,12 @@ struct TQvXMLParser::Callbacks {
     AppendUtf8AsUtf16(AOut, AS, std::strlen(AS));
   }
 
-  static void XMLCALL Start(void* AUd, const XML_Char* name, const XML_Char** atts) {
+  static void XMLCALL Start(void* AUd, const XML_Char* AName, const XML_Char** AAtts) {
     TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
-      Convert(p.FName, name);
+      Convert(p.FName, AName);
       size_t n = 0;
-      for (const XML_Char** a = atts; a[0]; a += 2) {
+      for (const XML_Char** a = AAtts; a[0]; a += 2) {
         if (p.FAttrs.size() <= n) p.FAttrs.emplace_back();
         Convert(p.FAttrs[n].Name, a[0]);
         Convert(p.FAttrs[n].Value, a[1]);
@@ -152,22 +152,22 @@ struct TQvXMLParser::Callbacks {
     Guard(p, [&] { p.FHandler.EndElement(); });
   }
 
-  static void XMLCALL Chars(void* AUd, const XML_Char* s, int ALen) {
+  static void XMLCALL Chars(void* AUd, const XML_Char* AS, int ALen) {
     TQvXMLParser& p = Self(AUd);
     Guard(p, [ALen] {
       p.FText.clear();
-      AppendUtf8AsUtf16(p.FText, s, static_cast<size_t>(ALen));
+      AppendUtf8AsUtf16(p.FText, AS, static_cast<size_t>(ALen));
       p.FHandler.CharacterData(p.FText.data(), p.FText.size());
     });
   }
 
-  static void XMLCALL Decl(void* AUd, const XML_Char* version, const XML_Char* AEncoding, int standalone) {
+  static void XMLCALL Decl(void* AUd, const XML_Char* AVersion, const XML_Char* AEncoding, int AStandalone) {
     TQvXMLParser& p = Self(AUd);
     Guard(p, [AEncoding] {
       vcl::String v, e;
-      if (version) Convert(v, version);
+      if (AVersion) Convert(v, AVersion);
       if (AEncoding) Convert(e, AEncoding);
-      p.FHandler.XmlDecl(version ? &v : nullptr, AEncoding ? &e : nullptr, standalone);
+      p.FHandler.XmlDecl(AVersion ? &v : nullptr, AEncoding ? &e : nullptr, AStandalone);
     });
   }
 
@@ -179,11 +179,11 @@ struct TQvXMLParser::Callbacks {
     });
   }
 
-  static void XMLCALL PI(void* AUd, const XML_Char* ATarget, const XML_Char* data) {
+  static void XMLCALL PI(void* AUd, const XML_Char* ATarget, const XML_Char* AData) {
     TQvXMLParser& p = Self(AUd);
     Guard(p, [ATarget] {
       Convert(p.FName, ATarget);
-      Convert(p.FText, data);
+      Convert(p.FText, AData);
       p.FHandler.ProcessingInstruction(p.FName, p.FText);
     });
   }
@@ -198,14 +198,14 @@ struct TQvXMLParser::Callbacks {
     Guard(p, [&] { p.FHandler.EndCData(); });
   }
 
-  static void XMLCALL Doctype(void* AUd, const XML_Char* name, const XML_Char* sysid, const XML_Char* pubid, int) {
+  static void XMLCALL Doctype(void* AUd, const XML_Char* AName, const XML_Char* ASysid, const XML_Char* APubid, int) {
     TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
       vcl::String s, u;
-      if (sysid) Convert(s, sysid);
-      if (pubid) Convert(u, pubid);
-      Convert(p.FName, name);
-      p.FHandler.StartDoctype(p.FName, sysid ? &s : nullptr, pubid ? &u : nullptr);
+      if (ASysid) Convert(s, ASysid);
+      if (APubid) Convert(u, APubid);
+      Convert(p.FName, AName);
+      p.FHandler.StartDoctype(p.FName, ASysid ? &s : nullptr, APubid ? &u : nullptr);
     });
   }
 

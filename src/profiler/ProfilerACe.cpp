@@ -120,7 +120,7 @@ void TQvProfilerACe::RegisterArea(const vcl::IPtr<IQvProfilerArea>& AInstance) {
   VCL_ASSERT_MSG(AInstance, u"Area helper instance was not specified.");
   TLockGuard lock(*this);
   const vcl::String area = AInstance->GetArea();
-  VCL_ASSERT(std::none_of(FAreaHelpers.begin(), FAreaHelpers.end(), [&](auto& h) { return h->GetArea() == area; }));
+  VCL_ASSERT(std::none_of(FAreaHelpers.begin(), FAreaHelpers.end(), [&](auto& AH) { return AH->GetArea() == area; }));
   FAreaHelpers.push_back(AInstance);
 }
 

@@ -166,7 +166,7 @@ TEST_F(BackendTypes, UnknownNamesFailWithTheirMessages) {
   }
   // A command name is not a message name.
   const vcl::TBytes crossed = test::Frame([](IQvTCPWriter& AW) { AW.WriteString(u"TEmptyCmd"); });
-  EXPECT_THROW(test::Unframe(crossed, [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); }),
+  EXPECT_THROW(test::Unframe(crossed, [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); }),
                vcl::EAssertionFailed);
 }
 
@@ -182,7 +182,7 @@ TEST_F(BackendTypes, BadStructureFailsCleanly) {
   };
   for (const auto& c : cases) {
     const vcl::TBytes bytes = test::Frame(c.write);
-    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::Exception)
+    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::Exception)
         << c.title;
   }
 }
@@ -196,7 +196,7 @@ TEST_F(BackendTypes, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
     }
     AW.WriteString(u"TEmptyCmd");
   });
-  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EReadError);
+  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EReadError);
 
   // Nesting within the limit reads; the guard is released after an error.
   IPtr<ICmd> cmd = TEmptyCmd::New();
@@ -240,7 +240,7 @@ TEST(BackendTypesUnit, FinalizationEmptiesTheRegistries) {
   FinalizeBackendTypesUnit();
   EXPECT_EQ(TCmd::FindClass(u"TEmptyCmd"), nullptr);
   EXPECT_EQ(TMsg::FindClass(u"TEmptyMsg"), nullptr);
-  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EAssertionFailed);
+  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EAssertionFailed);
 }
 
 // ---- names of messages ----

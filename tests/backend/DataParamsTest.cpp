@@ -150,7 +150,7 @@ TEST(BatchRowsBuffer, RowsFromParameterListsTravelWithStrings) {
   EXPECT_EQ(c.GetStrData(0), vcl::String(500, u'z'));
   // A batch and a plain multi-row buffer do not read each other's data.
   TQvMultiRowsBuffer plain;
-  EXPECT_THROW(Load(plain, Frame([&](IQvTCPWriter& w) { b.NetSaveS(w); })), core::QvError);
+  EXPECT_THROW(Load(plain, Frame([&](IQvTCPWriter& AW) { b.NetSaveS(AW); })), core::QvError);
 }
 
 TEST(BatchRowsBuffer, MismatchedListFailsBeforeAnyValue) {

@@ -291,8 +291,8 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
   }
   // A blob flag that disagrees with the structure is refused too.
   TQvRowBuffer b;
-  EXPECT_THROW(LoadWire(b, Handmade([&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
-                                [](IQvTCPWriter& w) { uint8_t r[13] = {}; w.WriteInteger(13); w.WriteBinary(r, 13); w.WriteBoolean(false); })),
+  EXPECT_THROW(LoadWire(b, Handmade([&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 13, 13, 0); AW.WriteInteger(13); },
+                                [](IQvTCPWriter& AW) { uint8_t r[13] = {}; AW.WriteInteger(13); AW.WriteBinary(r, 13); AW.WriteBoolean(false); })),
                vcl::EAssertionFailed);
 }
 

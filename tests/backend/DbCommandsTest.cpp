@@ -189,7 +189,7 @@ TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
     AW.WriteString(u"TStartTransactionCmd");
     AW.WriteInteger(6);
   });
-  EXPECT_THROW(test::Unframe(bad, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::Exception);
+  EXPECT_THROW(test::Unframe(bad, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::Exception);
   // Commands and messages without their row buffers cannot be written.
   EXPECT_THROW(WireOfCmd(TInsertEntityCmd::New(kDbCommandsClass, nullptr)), TError);
   EXPECT_THROW(WireOfMsg(TLoadEntityMsg::New(nullptr, u"K")), TError);

@@ -173,7 +173,7 @@ TEST(ActionItem, DamagedWireLeavesRecordUnchanged) {
   vcl::TBytes bytes = Frame([&](IQvTCPWriter& AW) { a.Serialize(AW); });
   const vcl::TBytes truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
   TActionItem b = TActionItem::Create(kDbTypesClass, 99, false);
-  EXPECT_THROW(Unframe(truncated, [&](IQvTCPReader& r) { b.Deserialize(r); return 0; }), vcl::Exception);
+  EXPECT_THROW(Unframe(truncated, [&](IQvTCPReader& AR) { b.Deserialize(AR); return 0; }), vcl::Exception);
   EXPECT_EQ(b.Code, 99);
   EXPECT_EQ(b.Params->Get()->Structure().GetFieldCount(), 0);
 }
@@ -212,7 +212,7 @@ TEST(ActionResult, RoundTripAndMismatchedRows) {
   a.AppendBatchRow(&p);
   const vcl::TBytes batchBytes = Frame([&](IQvTCPWriter& AWr) { a.BatchRows->Get()->NetSaveS(AWr); });
   TActionResult other;
-  EXPECT_THROW(Unframe(batchBytes, [&](IQvTCPReader& r) { other.Deserialize(r); return 0; }), core::QvError);
+  EXPECT_THROW(Unframe(batchBytes, [&](IQvTCPReader& AR) { other.Deserialize(AR); return 0; }), core::QvError);
   EXPECT_FALSE(other.Rows);
 }
 

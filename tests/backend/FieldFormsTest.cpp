@@ -319,12 +319,12 @@ TEST_F(FieldForms, WireBytesArePinned) {
       const IPtr<ICmd> cmd = row.cmd();
       bytes = WriteFrame([&](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, cmd); });
       const IPtr<ICmd> back = ReadFrame(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); });
-      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& w) { TCmd::SerializeTo(w, back); })), Hex(bytes));
+      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, back); })), Hex(bytes));
     } else {
       const IPtr<IMsg> msg = row.msg();
       bytes = WriteFrame([&](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, msg); });
       const IPtr<IMsg> back = ReadFrame(bytes, [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); });
-      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& w) { TMsg::SerializeTo(w, back); })), Hex(bytes));
+      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, back); })), Hex(bytes));
     }
     EXPECT_EQ(Hex(bytes), row.hex);
   }

@@ -173,7 +173,7 @@ TEST_F(ReposCommands, ARootOutsideTheFourIsRefusedOnReading) {
       AW.WriteInteger(0);
       AW.WriteString(u"V");
     });
-    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EReadError);
+    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EReadError);
   }
 }
 

@@ -188,12 +188,12 @@ TEST(StreamTransport, ValuesMustBeReadWithTheirOwnPrimitive) {
     uint8_t x[3] = {1, 2, 3};
     AW.WriteBinary(x, 3);
   });
-  EXPECT_THROW(Unframe(b, [](IQvTCPReader& r) { return r.ReadInteger(); }), ETCPError);
+  EXPECT_THROW(Unframe(b, [](IQvTCPReader& AR) { return AR.ReadInteger(); }), ETCPError);
   EXPECT_THROW(Unframe(b,
-                       [](IQvTCPReader& r) {
-                         r.ReadBoolean();
+                       [](IQvTCPReader& AR) {
+                         AR.ReadBoolean();
                          uint8_t x[4];
-                         r.ReadBinary(x, 4);  // the block holds 3
+                         AR.ReadBinary(x, 4);  // the block holds 3
                          return 0;
                        }),
                ETCPError);
@@ -215,11 +215,11 @@ TEST(StreamTransport, HostileVariantArraysAllocateNothing) {
   b.insert(b.end(), std::begin(body), std::end(body));
   const int32_t len = static_cast<int32_t>(b.size() - 4);
   std::memcpy(b.data(), &len, 4);
-  EXPECT_THROW(Unframe(b, [](IQvTCPReader& r) { return r.ReadOleVariant(); }), ETCPError);
+  EXPECT_THROW(Unframe(b, [](IQvTCPReader& AR) { return AR.ReadOleVariant(); }), ETCPError);
 
   Variant deep = 1;
   for (int i = 0; i < 40; ++i) deep = vcl::VarArrayOf({deep});
-  EXPECT_THROW(Frame([&](IQvTCPWriter& w) { w.WriteOleVariant(deep); }), ETCPError);
+  EXPECT_THROW(Frame([&](IQvTCPWriter& AW) { AW.WriteOleVariant(deep); }), ETCPError);
 }
 
 TEST(StreamTransport, AnErrorReportIsRaisedByTheReader) {

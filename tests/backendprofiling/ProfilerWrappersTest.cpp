@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Lower case unpacks like upper case, but is no valid packed GUID.
                       ClassRow{"LowerCase", kLower, u"Registered", kLower, u"Registered"},
                       ClassRow{"NullGuid", kNullPacked, kNullPacked, kNullPacked, kNullPacked}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 class SCRMethods : public AreaWrappers, public ::testing::WithParamInterface<std::pair<String, String>> {};
 

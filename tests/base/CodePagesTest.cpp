@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, SingleBytePage,
                          ::testing::Values(PageRow{1250, "CP1250", -1}, PageRow{852, "CP852", 0},
                                            PageRow{28592, "ISO-8859-2", 0},
                                            PageRow{20127, "ASCII", 0xFFFD}),
-                         [](const auto& info) { return std::to_string(info.param.codePage); });
+                         [](const auto& AInfo) { return std::to_string(AInfo.param.codePage); });
 
 struct EncodeRow {
   int codePage;

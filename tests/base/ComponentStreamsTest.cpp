@@ -347,7 +347,7 @@ TEST_P(ComponentStreamCases, BytesAreFreePascalsWriters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentStreamCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // ---- bad streams --------------------------------------------------------------------------------
 
@@ -430,7 +430,7 @@ class ComponentStreamBadInput : public ::testing::TestWithParam<BadCase> {};
 TEST_P(ComponentStreamBadInput, RaisesAReadError) { EXPECT_EQ(ReadError(GetParam().Bytes), GetParam().Message); }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentStreamBadInput, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 class TNest : public TObject {
   VCL_CLASS(TNest, TObject)

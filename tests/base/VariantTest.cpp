@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvRow{"InterfaceToInteger", Variant(vcl::IPtr<vcl::IInterface>()), vcl::varInteger, {}, Fails::Cast},
         ConvRow{"ArrayToText", vcl::VarArrayOf({1}), vcl::varUString, {}, Fails::Cast},
         ConvRow{"TextToInterface", Variant(u"x"), vcl::varUnknown, {}, Fails::Cast}),
-    [](const testing::TestParamInfo<ConvRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConvRow>& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Variant, TextsOfValues) {
   struct Row {

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"binary", [] { return Binary({1, 2}); }, 0, 0.0, false, u""},
         ReadRow{"list_reads_first_item", [] { return NewListValue(Ints({7, 8})); }, 7, 7.0, true, u"7"},
         ReadRow{"empty_list", [] { return NewValue(valList); }, 0, 0.0, false, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Value, WritesConvertToTheValuesKind) {
   auto i = NewValue(valInteger);

@@ -66,7 +66,7 @@ TEST(ObjectStreamEncoding, WriterChoosesTheSmallestIntegerForm) {
       {2147483648LL, "13 00 00 00 80 00 00 00 00"}, {-2147483649LL, "13 FF FF FF 7F FF FF FF FF"},
       {61469, "04 1D F0 00 00"},
   };
-  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& w) { w.WriteInteger(r.v); })), r.hex) << r.v;
+  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& AW) { AW.WriteInteger(r.v); })), r.hex) << r.v;
 }
 
 TEST(ObjectStreamEncoding, WriterChoosesTheStringForm) {
@@ -88,11 +88,11 @@ TEST(ObjectStreamEncoding, WriterChoosesTheStringForm) {
 }
 
 TEST(ObjectStreamEncoding, BooleansAndListsAreSingleTags) {
-  EXPECT_EQ(ToHex(Written([](TWriter& w) {
-              w.WriteBoolean(false);
-              w.WriteBoolean(true);
-              w.WriteListBegin();
-              w.WriteListEnd();
+  EXPECT_EQ(ToHex(Written([](TWriter& AW) {
+              AW.WriteBoolean(false);
+              AW.WriteBoolean(true);
+              AW.WriteListBegin();
+              AW.WriteListEnd();
             })),
             "08 09 01 00");
 }
@@ -114,7 +114,7 @@ TEST(ObjectStreamEncoding, FloatsAreWrittenInThe80BitForm) {
       {-123456.789, "05 00 48 B6 F3 FD 64 20 F1 0F C0"},
       {1e300, "05 00 E0 AC 03 40 E4 21 BF E3 43"},
   };
-  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& w) { w.WriteFloat(r.v); })), r.hex) << r.v;
+  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& AW) { AW.WriteFloat(r.v); })), r.hex) << r.v;
 }
 
 TEST(ObjectStreamEncoding, FloatsRoundTripBitExactly) {

@@ -104,9 +104,9 @@ TEST_F(PointerListsTest, FindFirstAndFindLast) {
 
   // A comparison of the caller's own; it gets the entry first and the value second.
   std::vector<std::pair<void*, void*>> calls;
-  EXPECT_TRUE(pointers->Exist(reinterpret_cast<void*>(100), [&](void* a, void* b) {
-    calls.emplace_back(a, b);
-    return reinterpret_cast<intptr_t>(a) == 2 ? 0 : 1;
+  EXPECT_TRUE(pointers->Exist(reinterpret_cast<void*>(100), [&](void* AA, void* AB) {
+    calls.emplace_back(AA, AB);
+    return reinterpret_cast<intptr_t>(AA) == 2 ? 0 : 1;
   }));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::pair<void*, void*>{reinterpret_cast<void*>(7), reinterpret_cast<void*>(100)}));

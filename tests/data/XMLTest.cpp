@@ -158,64 +158,64 @@ TEST_P(HeldTextTest, AnswersAsWithTextNodes) {
 INSTANTIATE_TEST_SUITE_P(
     XMLDOMDocumentTest, HeldTextTest,
     testing::Values(
-        HeldTextCase{"Saved", [](IQvXMLDOMDocument& d) { return Saved(d); },
+        HeldTextCase{"Saved", [](IQvXMLDOMDocument& AD) { return Saved(AD); },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>second</A></Row></Rows></R>\r\n"},
         HeldTextCase{"ReadByName",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenParent();
-                       d.OpenFirstChild();
-                       return d.ReadAsString(u"A", u"?") + u"|" + d.ReadAsString(u"E", u"?") + u"|" +
-                              d.ReadAsString(u"L", u"?");
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenParent();
+                       AD.OpenFirstChild();
+                       return AD.ReadAsString(u"A", u"?") + u"|" + AD.ReadAsString(u"E", u"?") + u"|" +
+                              AD.ReadAsString(u"L", u"?");
                      },
                      u"1 < 2||a\nb"},
         HeldTextCase{"TextNodeUnderTheElement",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenFirstChild();
-                       const String name = d.GetElementName();
-                       const vcl::Integer count = d.GetElementCount();
-                       d.OpenFirstChild();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenFirstChild();
+                       const String name = AD.GetElementName();
+                       const vcl::Integer count = AD.GetElementCount();
+                       AD.OpenFirstChild();
                        return name + u":" + vcl::IntToStr(count) + u":" +
-                              (d.GetElementType() == data::xeText ? u"text " : u"not text ") + d.GetElementText();
+                              (AD.GetElementType() == data::xeText ? u"text " : u"not text ") + AD.GetElementText();
                      },
                      u"A:1:text second"},
         HeldTextCase{"EmptyTextIsAChild",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenParent();
-                       d.OpenFirstChild();
-                       if (!d.OpenElement(u"E")) return String(u"no E");
-                       return String(d.HasSubElements() ? u"has " : u"none ") + vcl::IntToStr(d.GetElementCount());
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenParent();
+                       AD.OpenFirstChild();
+                       if (!AD.OpenElement(u"E")) return String(u"no E");
+                       return String(AD.HasSubElements() ? u"has " : u"none ") + vcl::IntToStr(AD.GetElementCount());
                      },
                      u"has 1"},
         HeldTextCase{"AddedAfterARead",
-                     [](IQvXMLDOMDocument& d) {
-                       (void)d.GetElementCount();
-                       d.AddChildElementWithText(u"B", u"late");
-                       d.CreateChildElement(u"C");
-                       d.AddChildElementWithText(u"D", u"");
-                       return Saved(d);
+                     [](IQvXMLDOMDocument& AD) {
+                       (void)AD.GetElementCount();
+                       AD.AddChildElementWithText(u"B", u"late");
+                       AD.CreateChildElement(u"C");
+                       AD.AddChildElementWithText(u"D", u"");
+                       return Saved(AD);
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>second</A><B>late</B><C><D></D></C></Row></Rows></R>\r\n"},
         HeldTextCase{"ChildTextRewritten",
-                     [](IQvXMLDOMDocument& d) {
-                       d.WriteAsString(u"A", u"new");
-                       return d.GetPreviewString();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.WriteAsString(u"A", u"new");
+                       return AD.GetPreviewString();
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>new</A></Row></Rows></R>"},
         HeldTextCase{"Cleared",
-                     [](IQvXMLDOMDocument& d) {
-                       d.ClearChildElements();
-                       return d.GetPreviewString();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.ClearChildElements();
+                       return AD.GetPreviewString();
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row/></Rows></R>"},
         HeldTextCase{"CopiedIntoAnotherDocument",
-                     [](IQvXMLDOMDocument& d) {
+                     [](IQvXMLDOMDocument& AD) {
                        IPtr<IQvXMLDOMDocument> copy = NewXMLDOMDocument();
                        copy->CreateEmpty(u"C", u"");
-                       copy->AppendDocument(d.Clone());
+                       copy->AppendDocument(AD.Clone());
                        copy->OpenRoot();
                        copy->OpenFirstChild();
                        copy->OpenFirstChild();
@@ -224,13 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      u"second"},
         HeldTextCase{"ReadThroughAClone",
-                     [](IQvXMLDOMDocument& d) {
-                       IPtr<IQvXMLDOMDocument> reader = d.Clone();
-                       d.AddChildElementWithText(u"B", u"after");
+                     [](IQvXMLDOMDocument& AD) {
+                       IPtr<IQvXMLDOMDocument> reader = AD.Clone();
+                       AD.AddChildElementWithText(u"B", u"after");
                        return reader->ReadAsString(u"B", u"?") + u"|" + vcl::IntToStr(reader->GetElementCount());
                      },
                      u"after|2"}),
-    [](const testing::TestParamInfo<HeldTextCase>& i) { return std::string(i.param.Name); });
+    [](const testing::TestParamInfo<HeldTextCase>& AI) { return std::string(AI.param.Name); });
 
 struct EncodingCase {
   int codePage;
@@ -1093,7 +1093,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElementWithTextsCase{"a prefixed element made", "<R xmlns:p=\"urn:p\"><Rows/></R>", u"Rows", u"p:Row"},
         ElementWithTextsCase{"a declaration elsewhere", "<R><A xmlns=\"urn:a\"/><Rows/></R>", u"Rows", u"Row"},
         ElementWithTextsCase{"into an element holding text", "<R><Rows>text</Rows></R>", u"Rows", u"Row"}),
-    [](const testing::TestParamInfo<ElementWithTextsCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<ElementWithTextsCase>& AInfo) { return "Case" + std::to_string(AInfo.index); });
 
 TEST(XMLDOMDocumentTest, ElementNameHandlesAreCheckedAndBelongToTheirTree) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();

@@ -96,7 +96,7 @@ TEST_P(FieldConversion, WritesAndReadsBackAfterPost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FieldConversion, testing::ValuesIn(kConversions),
-                         [](const testing::TestParamInfo<TConversion>& i) { return std::string(i.param.Name); });
+                         [](const testing::TestParamInfo<TConversion>& AI) { return std::string(AI.param.Name); });
 
 TEST(Field, OutOfRangeAndUnconvertibleValuesAreRefused) {
   TOneField small(vcl::ftSmallint);

@@ -147,9 +147,9 @@ TEST_F(CryptoMessages, Base64SignatureIsPlainTextAndVerifiesAsText) {
   for (bool detached : {false, true}) {
     const vcl::TBytes text = Signer(kContent, detached, true)->Sign();
     ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](uint8_t b) {
-      return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' || b == '/' ||
-             b == '=';
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](uint8_t AB) {
+      return (AB >= 'A' && AB <= 'Z') || (AB >= 'a' && AB <= 'z') || (AB >= '0' && AB <= '9') || AB == '+' || AB == '/' ||
+             AB == '=';
     }));
     vcl::IPtr<hbd::IQvCryptSimpleSigner> verifier = Signer(kContent, detached, true);
     EXPECT_TRUE(verifier->Verify(text)) << detached;

@@ -386,7 +386,7 @@ TEST_P(DescriptorVersions, ReadTheItemsOfTheirVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, DescriptorVersions, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
-                         [](const auto& info) { return "Version" + std::to_string(info.param); });
+                         [](const auto& AInfo) { return "Version" + std::to_string(AInfo.param); });
 
 }  // namespace
 }  // namespace dynsql

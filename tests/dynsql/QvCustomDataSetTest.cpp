@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TConversionCase{"DateTime", ftDateTime, core::dtDateTime, Variant::FromDateTime(45123.5)},
                       TConversionCase{"WideString", ftWideString, core::dtString, Variant(String(u"žluťouč"))},
                       TConversionCase{"Largeint", ftLargeint, core::dtInt64, Variant(Int64(1) << 40)}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
   TRowsDataSet ds;

@@ -210,12 +210,12 @@ TEST_P(TPostRefused, AFailedInsertLeavesTheCollectionAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TPostRefused,
     ::testing::Values(
-        TRefusal{"HardRefusal", [](TRowItem& i) { i.CanSave = false; i.ValidateMsg = u"Chybí název"; }, true, {}, 1},
-        TRefusal{"SaveFails", [](TRowItem& i) { i.FailSave = [] { throw Exception(u"disk full"); }; }, false,
+        TRefusal{"HardRefusal", [](TRowItem& AI) { AI.CanSave = false; AI.ValidateMsg = u"Chybí název"; }, true, {}, 1},
+        TRefusal{"SaveFails", [](TRowItem& AI) { AI.FailSave = [] { throw Exception(u"disk full"); }; }, false,
                  u"disk full\r\nZáznam nelze uložit.", 0},
         TRefusal{"UserDeclinesWarning",
-                 [](TRowItem& i) { i.ValidateField = u"NAME"; i.ValidateMsg = u"Krátký název"; }, true, {}, 1}),
-    [](const auto& i) { return std::string(i.param.Name); });
+                 [](TRowItem& AI) { AI.ValidateField = u"NAME"; AI.ValidateMsg = u"Krátký název"; }, true, {}, 1}),
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TData, AKnownErrorOfTheSavePassesUnchanged) {
   ds.PrepareNew = [](TRowItem& AI) {

@@ -199,32 +199,32 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, TFailedSave,
     ::testing::Values(
         TSaveFailure{"PlainError",
-                     [](TBusinessDataDouble& o) { o.SaveError = [] { throw Exception(u"disk full"); }; }, true, false,
+                     [](TBusinessDataDouble& AO) { AO.SaveError = [] { throw Exception(u"disk full"); }; }, true, false,
                      u"disk full\r\nZáznam nelze uložit."},
         TSaveFailure{"InvalidValidObject",
-                     [](TBusinessDataDouble& o) {
-                       o.ErrorText = u"Chybí jméno";
-                       o.ErrorField = u"NAME";
-                       o.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
+                     [](TBusinessDataDouble& AO) {
+                       AO.ErrorText = u"Chybí jméno";
+                       AO.ErrorField = u"NAME";
+                       AO.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
                      },
                      true, true, {}},
         TSaveFailure{"InvalidNewObjectWithoutRecovery",
-                     [](TBusinessDataDouble& o) {
-                       o.SaveError = [&o] {
-                         o.State |= business::ObjectState(business::osInvalid);
+                     [](TBusinessDataDouble& AO) {
+                       AO.SaveError = [&AO] {
+                         AO.State |= business::ObjectState(business::osInvalid);
                          throw Exception(u"disk full");
                        };
                      },
                      false, false, u"disk full"},
         TSaveFailure{"InvalidNewObjectRecovered",
-                     [](TBusinessDataDouble& o) {
-                       o.SaveError = [&o] {
-                         o.State |= business::ObjectState(business::osInvalid);
+                     [](TBusinessDataDouble& AO) {
+                       AO.SaveError = [&AO] {
+                         AO.State |= business::ObjectState(business::osInvalid);
                          throw Exception(u"disk full");
                        };
                      },
                      true, false, kRecovered}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TObjects, ASaveRefusedOnAValidObjectShowsTheObjectsErrorText) {
   space->Prepare = [](TBusinessDataDouble& AO) {
@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TNewRowFailure{"KeysRefused", business::test::TMonikerStep::SetKeysDefinition},
                       TNewRowFailure{"BindRefused", business::test::TMonikerStep::Bind},
                       TNewRowFailure{"KeyUnreadable", business::test::TMonikerStep::ReadOID}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TObjects, WithoutAMonikerFactoryANewRowCannotBePosted) {
   space->AppContext = vcl::New<qrl::TQvApplicationContext>();

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{nstLeft, u"LEFT"}, {nstWhiteSpace, WS}, {nstJoin, u"JOIN"}, {nstWhiteSpace, WS}, {nstIdent, u"F"},
                {nstWhiteSpace, WS}, {nstOn, u"ON"}, {nstWhiteSpace, WS}, {nstIdent, u"F"}, {nstDot, u"."},
                {nstIdent, u"ID"}, {nstEqual, u"="}, {nstIdent, u"A"}, {nstDot, u"."}, {nstIdent, u"F"}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(SqlTokenizer, EmptyTextIsAtEofWithoutPosition) {
   auto t = TQvSqlTokenizer::New(u"");

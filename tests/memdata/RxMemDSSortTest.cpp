@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCompareRow{"Largeint", ftLargeint, INT64_C(1) << 40, 5, 1},
                       TCompareRow{"BytesHaveNoOrder", ftBytes, 1, 2, 0},
                       TCompareRow{"BcdHasNoOrder", ftBCD, 1, 2, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(CompareFieldValues, FloatsAndTextsByTheCzechSort) {
   const double x = -1.5, y = 2.25;

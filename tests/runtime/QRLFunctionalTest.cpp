@@ -62,9 +62,9 @@ TEST(QRLFunctional, VecAllAndAny) {
   }
   int asked = 0;
   const auto v = TVec<int>::FromArray({1, 5, 7, 9});
-  EXPECT_TRUE(Vec::Any<int>(v, [&](int x) { ++asked; return x > 4; }));
+  EXPECT_TRUE(Vec::Any<int>(v, [&](int AX) { ++asked; return AX > 4; }));
   EXPECT_EQ(asked, 2);  // stopped at the first hit
-  EXPECT_FALSE(Vec::All<int>(v, [](int x) { return x > 4; }));
+  EXPECT_FALSE(Vec::All<int>(v, [](int AX) { return AX > 4; }));
   EXPECT_EQ(TVec<int>().Count(), 0);
 }
 

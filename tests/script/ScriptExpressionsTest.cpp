@@ -166,7 +166,7 @@ TEST_P(Folding, OptimizeTurnsSelfUpdatesIntoCompoundAssignments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Folding, ::testing::ValuesIn(kFolds),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, FoldedAssignmentsKeepTheirMeaning) {
   EXPECT_EQ(RunText("var i: Integer; s: string;\nbegin i := 10; i := i - 3; i := 2 * i; s := 'b'; s := 'a' + s; s := s + 'c';"

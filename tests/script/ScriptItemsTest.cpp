@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"StringFromInt", fvtString, vcl::Variant(42), vcl::varUString, "42"},
                       StoreCase{"Int64FromInt", fvtInt64, vcl::Variant(7), vcl::varInt64, "7"},
                       StoreCase{"VariantUnchanged", fvtVariant, vcl::Variant(u"x"), vcl::varUString, "x"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Variables, ConversionFailureRaises) {
   TfsVariable v(u"v", fvtInt, u"Integer");

@@ -88,7 +88,7 @@ TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, DeepNestingIsACompileErrorNotACrash) {
   std::string deep = "var i: Integer;\nbegin i := " + std::string(5000, '(') + "1" + std::string(5000, ')') + " end.";
