@@ -186,7 +186,7 @@ def main():
                                                "|".join(re.escape(f.rstrip("/")) for f in folders))
     print("%d units in %s" % (len(sources), " ".join(folders)), flush=True)
 
-    renames = {}      # (file, offset, length) -> text
+    renames = {}      # (file, offset, length) -> (old name, new name)
     fields_out = {}   # old field name -> new, for fields other folders may reach
     in_macros = set()
     failed = []
@@ -216,7 +216,7 @@ def main():
             for path, at, length, proposed in edits:
                 if not in_folders(os.path.relpath(path, ROOT), folders):
                     continue
-                renames[(path, at, length)] = new_name(kind, old, proposed)
+                renames[(path, at, length)] = (old, new_name(kind, old, proposed))
             if kind in ("protected member", "public member", "class member") and OLD_FIELD.fullmatch(old):
                 fields_out[old] = new_name(kind, old, "")
 
@@ -225,13 +225,17 @@ def main():
         print("clang-tidy could not compile all of %s:\n  %s" % (source, "\n  ".join(errors)))
 
     by_file = {}
-    for (path, at, length), text in renames.items():
-        by_file.setdefault(path, []).append((at, length, text))
+    for (path, at, length), (old, text) in renames.items():
+        by_file.setdefault(path, []).append((at, length, old, text))
     for path in sorted(by_file):
         edits = sorted(set(by_file[path]), reverse=True)
         data = pathlib.Path(path).read_bytes()
         end = len(data) + 1
-        for at, length, text in edits:
+        for at, length, old, text in edits:
+            # clang-tidy 14 also reports the capture default of a lambda ("[&]", "[=]") as a use of
+            # each parameter it captures: only the name itself is replaced.
+            if data[at:at + length] != old.encode():
+                continue
             if at + length > end:
                 print("%s: overlapping edits at %d" % (path, at))
                 return 1

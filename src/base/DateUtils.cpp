@@ -548,7 +548,7 @@ class DateTimeWriter {
         if (token == u'M' && lastToken == u'H') token = u'N';
         lastToken = token;
       }
-      auto runLength = [AFormat]() {
+      auto runLength = [&]() {
         std::size_t count = 1;
         while (i < AFormat.size() && AFormat[i] == starter) {
           ++i;

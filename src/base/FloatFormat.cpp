@@ -385,7 +385,7 @@ String RenderPicture(StringView AS, const TFloatPicture& AP, const TPictureDigit
   if (ASign) out += u'-';
   const std::string& I = AV.Int;
   const int extra = static_cast<int>(I.size()) - AP.IntPlaces;
-  auto putInt = [AP](int AK) {
+  auto putInt = [&](int AK) {
     out += static_cast<Char>(I[AK]);
     const int after = static_cast<int>(I.size()) - 1 - AK;
     if (AP.Thousands && !AP.Scientific && after > 0 && after % 3 == 0) out += AFs.ThousandSeparator;
@@ -474,7 +474,7 @@ bool Scan(StringView AS, Char ADecimalSeparator, TScanned& AR) {
   if (i == 0 && SameAsciiText(AS, "NAN")) return AR.NaN = true;
   int digitCount = 0;
   long long dropped = 0;  // integer digits beyond the kept precision
-  auto take = [AR](Char AC, bool AFraction) {
+  auto take = [&](Char AC, bool AFraction) {
     ++digitCount;
     if (AR.Digits.empty() && AC == u'0') {
       if (AFraction) --AR.Exponent;

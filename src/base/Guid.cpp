@@ -55,7 +55,7 @@ String GUIDToString(const TGUID& AGuid) {
 TGUID StringToGUID(StringView AText) {
   if (AText.size() != 38 || AText[0] != u'{' || AText[37] != u'}') InvalidGUID(AText);
   // Reads `count` hexadecimal digits starting at the 0-based index `pos`.
-  auto field = [AText](size_t APos, int ACount) {
+  auto field = [&](size_t APos, int ACount) {
     uint32_t v = 0;
     for (int i = 0; i < ACount; ++i) {
       const int d = HexValue(AText[APos + i]);

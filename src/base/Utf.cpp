@@ -8,7 +8,7 @@ String Utf8ToString(std::string_view AS) {
   out.reserve(AS.size());
   const size_t n = AS.size();
   size_t i = 0;
-  auto cont = [AS](size_t AK) { return AK < n && (static_cast<unsigned char>(AS[AK]) & 0xC0) == 0x80; };
+  auto cont = [&](size_t AK) { return AK < n && (static_cast<unsigned char>(AS[AK]) & 0xC0) == 0x80; };
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(AS[i]);
     if (c < 0x80) {

@@ -154,7 +154,7 @@ struct TQvXMLParser::Callbacks {
 
   static void XMLCALL Chars(void* AUd, const XML_Char* AS, int ALen) {
     TQvXMLParser& p = Self(AUd);
-    Guard(p, [ALen] {
+    Guard(p, [&] {
       p.FText.clear();
       AppendUtf8AsUtf16(p.FText, AS, static_cast<size_t>(ALen));
       p.FHandler.CharacterData(p.FText.data(), p.FText.size());
@@ -163,7 +163,7 @@ struct TQvXMLParser::Callbacks {
 
   static void XMLCALL Decl(void* AUd, const XML_Char* AVersion, const XML_Char* AEncoding, int AStandalone) {
     TQvXMLParser& p = Self(AUd);
-    Guard(p, [AEncoding] {
+    Guard(p, [&] {
       vcl::String v, e;
       if (AVersion) Convert(v, AVersion);
       if (AEncoding) Convert(e, AEncoding);
@@ -173,7 +173,7 @@ struct TQvXMLParser::Callbacks {
 
   static void XMLCALL Comment(void* AUd, const XML_Char* AData) {
     TQvXMLParser& p = Self(AUd);
-    Guard(p, [AData] {
+    Guard(p, [&] {
       Convert(p.FText, AData);
       p.FHandler.Comment(p.FText);
     });
@@ -181,7 +181,7 @@ struct TQvXMLParser::Callbacks {
 
   static void XMLCALL PI(void* AUd, const XML_Char* ATarget, const XML_Char* AData) {
     TQvXMLParser& p = Self(AUd);
-    Guard(p, [ATarget] {
+    Guard(p, [&] {
       Convert(p.FName, ATarget);
       Convert(p.FText, AData);
       p.FHandler.ProcessingInstruction(p.FName, p.FText);

@@ -452,7 +452,7 @@ void FileSys::CheckRegularFile(const vcl::String& APath) { (void)OpenRegularFile
 
 void FileSys::ReadRegularFilePieces(const vcl::String& APath, const std::function<void(std::string_view)>& AConsume) {
   const Fd in = OpenRegularFile(APath);
-  ReadToEnd(in.Get(), [AConsume](const char* AData, size_t ASize) { AConsume(std::string_view(AData, ASize)); });
+  ReadToEnd(in.Get(), [&](const char* AData, size_t ASize) { AConsume(std::string_view(AData, ASize)); });
 }
 
 namespace {
@@ -476,12 +476,12 @@ void ReplaceFileContent(const vcl::String& APath, Write&& AWrite) {
 }  // namespace
 
 void FileSys::WriteFileAtomic(const vcl::String& APath, std::string_view ABytes) {
-  ReplaceFileContent(APath, [ABytes](int AFd) { WriteAll(AFd, ABytes.data(), ABytes.size()); });
+  ReplaceFileContent(APath, [&](int AFd) { WriteAll(AFd, ABytes.data(), ABytes.size()); });
 }
 
 void FileSys::WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, const std::function<void(char*)>& fill) {
   if (ASize > static_cast<size_t>(std::numeric_limits<off_t>::max())) RaiseOsError(EFBIG);
-  ReplaceFileContent(APath, [ASize](int AFd) {
+  ReplaceFileContent(APath, [&](int AFd) {
     if (ASize == 0) return;
     // The file's blocks are taken first, so that a full disk fails here instead of as a fault
     // while the mapping is written; a file system that cannot take them ahead is written through
@@ -490,7 +490,7 @@ void FileSys::WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, con
     if (taken == 0) {
       void* const data = ::mmap(nullptr, ASize, PROT_READ | PROT_WRITE, MAP_SHARED, AFd, 0);
       if (data == MAP_FAILED) RaiseLastOsError();
-      vcl::TScopeExit unmap([ASize] { ::munmap(data, ASize); });
+      vcl::TScopeExit unmap([&] { ::munmap(data, ASize); });
       fill(static_cast<char*>(data));
     } else if (taken == EOPNOTSUPP || taken == ENOSYS) {
       const std::unique_ptr<char[]> buffer(new char[ASize]);

@@ -386,7 +386,7 @@ void Store(const vcl::String& AFileName, const vcl::String& AKey, Entry AEntry) 
   const vcl::String normalized = CheckedKey(AKey);
   CheckName(AEntry.Name, u"value");
   AEntry.IsValue = true;
-  Modify(AFileName, [AEntry](Document& ADoc) {
+  Modify(AFileName, [&](Document& ADoc) {
     Section* s = FindSection(ADoc, normalized);
     if (s == nullptr) {
       ADoc.Sections.push_back(Section{normalized, {}});
@@ -522,7 +522,7 @@ void RegistryStore::WriteBinary(const vcl::String& AKey, const vcl::String& ANam
 bool RegistryStore::DeleteValue(const vcl::String& AKey, const vcl::String& AName) {
   const vcl::String folded = Folded(NormalizeKey(AKey));
   if (folded.empty() || !ValueExists(AKey, AName)) return false;
-  return Modify(FFileName, [AName](Document& ADoc) {
+  return Modify(FFileName, [&](Document& ADoc) {
     bool removed = false;
     for (Section& s : ADoc.Sections) {
       if (Folded(s.Key) != folded) continue;

@@ -119,9 +119,9 @@ void TQvQorvaClientACE::LogValues(IQvCfgSectionLog& ALog) {
   for (const TKey& key : kKeys) {
     if (!key.Logged) continue;
     std::visit(TOverloads{
-                   [&](bool V::*AM) { ALog.LogBoolean(key.Name, Get([AM] { return FF.*AM; })); },
-                   [&](vcl::Integer V::*AM) { ALog.LogInteger(key.Name, Get([AM] { return FF.*AM; })); },
-                   [&](vcl::String V::*AM) { ALog.LogString(key.Name, Get([AM] { return FF.*AM; })); },
+                   [&](bool V::*AM) { ALog.LogBoolean(key.Name, Get([&] { return FF.*AM; })); },
+                   [&](vcl::Integer V::*AM) { ALog.LogInteger(key.Name, Get([&] { return FF.*AM; })); },
+                   [&](vcl::String V::*AM) { ALog.LogString(key.Name, Get([&] { return FF.*AM; })); },
                },
                key.Member);
   }

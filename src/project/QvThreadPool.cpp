@@ -255,7 +255,7 @@ void TThreadPool::WorkerLoop(TWorker* AW) {
     ++FRetiredCount;
     vcl::Cardinal wait = FTimings.RetiredWaitMs;
     for (;;) {
-      FWake.wait_for(l, std::chrono::milliseconds(wait), [AW] { return AW->Woken || FShutdown.load(); });
+      FWake.wait_for(l, std::chrono::milliseconds(wait), [&] { return AW->Woken || FShutdown.load(); });
       if (AW->Woken || FShutdown || AW->Local.empty() || wait >= FTimings.RetiredWaitMaxMs) break;
       wait = std::min(wait * 2, FTimings.RetiredWaitMaxMs);
     }

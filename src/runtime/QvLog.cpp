@@ -106,7 +106,7 @@ vcl::String BuildLogFileName(const vcl::String& ANameFormat, const vcl::String& 
   const vcl::String program = HostProgramName();
   const vcl::String pid = vcl::UIntToStr(static_cast<vcl::UInt64>(os::Process::GetCurrentProcessId()));
   const vcl::String machine = QRLSystem::GetMachineName();
-  auto build = [AStart](const vcl::String& AFmt, const vcl::String& AStamp) {
+  auto build = [&](const vcl::String& AFmt, const vcl::String& AStamp) {
     const vcl::String when = vcl::FormatDateTime(AStamp, AStart);
     return vcl::Format(AFmt, {when, program, pid, machine, kSystemIdentification});
   };
@@ -138,7 +138,7 @@ void MoveIgnoring(const vcl::String& AFrom, const vcl::String& ATo) {
 
 // Shifts the parts: part MaxLogFileParts goes, the others move up, the file becomes part 1.
 void RotateLogFiles(const vcl::String& APath, vcl::Integer AParts) {
-  auto part = [APath](vcl::Integer AI) { return APath + u"." + vcl::IntToStr(AI); };
+  auto part = [&](vcl::Integer AI) { return APath + u"." + vcl::IntToStr(AI); };
   for (vcl::Integer i = AParts; i >= 1; --i) {
     const vcl::String name = part(i);
     if (!os::FileSys::FileExists(name)) continue;
