@@ -7,7 +7,8 @@ The rule (docs/design/README.md, "Style"; .clang-tidy holds it for clang-tidy):
   - a parameter starts with an upper-case letter: AName as a rule, and the names the platform gives
     without the prefix stay (Sender, Value, IID); a lower-case one gets the prefix (name becomes
     AName, iid AIid), one in the old field style loses only its case (fRefCount becomes FRefCount).
-Public data members (records, option structs) keep their names: callers and stored layouts use them.
+Public data members (records, option structs) keep their names, callers use them; only one in the
+old field style loses its case (fCount becomes FCount).
 
 How: clang-tidy's readability-identifier-naming runs over every translation unit of the given folders
 (src/<folder> and tests/<folder>, with the folders inside them) and reports each declaration that
@@ -35,8 +36,8 @@ import os
 import pathlib
 import re
 import subprocess
-import sys
 import shutil
+import sys
 
 import yaml
 
