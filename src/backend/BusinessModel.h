@@ -55,13 +55,13 @@ TQvBusinessModel SetBusinessModel(const TQvBusinessModel& AModel);
 /// Installs a model for the life of the object and puts the previous one back when it ends.
 class TQvScopedBusinessModel {
  public:
-  explicit TQvScopedBusinessModel(const TQvBusinessModel& AModel) : fPrevious(SetBusinessModel(AModel)) {}
-  ~TQvScopedBusinessModel() { SetBusinessModel(fPrevious); }
+  explicit TQvScopedBusinessModel(const TQvBusinessModel& AModel) : FPrevious(SetBusinessModel(AModel)) {}
+  ~TQvScopedBusinessModel() { SetBusinessModel(FPrevious); }
   TQvScopedBusinessModel(const TQvScopedBusinessModel&) = delete;
   TQvScopedBusinessModel& operator=(const TQvScopedBusinessModel&) = delete;
 
  private:
-  TQvBusinessModel fPrevious;
+  TQvBusinessModel FPrevious;
 };
 
 /// The template object of AClsid in AObjectSpace, as an entity. An unassigned object space fails an

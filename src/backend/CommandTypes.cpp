@@ -137,7 +137,7 @@ vcl::IPtr<IBatchCmd> TBatchCmd::New(std::vector<vcl::IPtr<ICmd>> AItems) {
   return NewWithFields<TBatchCmd>(std::move(AItems));
 }
 
-TVec<vcl::IPtr<ICmd>> TBatchCmd::Items() { return TVec<vcl::IPtr<ICmd>>::FromArray(fItems); }
+TVec<vcl::IPtr<ICmd>> TBatchCmd::Items() { return TVec<vcl::IPtr<ICmd>>::FromArray(FItems); }
 
 vcl::IPtr<INestedCmd> TNestedCmd::New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild) {
   return NewWithFields<TNestedCmd>(AVariable, std::move(AParent), std::move(AChild));
@@ -165,15 +165,15 @@ vcl::IPtr<IMsg> RunForMsg(const vcl::IPtr<ICmd>& ACmd, const vcl::IPtr<IContext>
 // Holds the server-lock table locked for a scope.
 class TLockedTable {
  public:
-  explicit TLockedTable(const vcl::IPtr<IServerLockTable>& ATable) : fTable(ATable), fEntries(ATable->LockList()) {}
-  ~TLockedTable() { fTable->UnlockList(); }
+  explicit TLockedTable(const vcl::IPtr<IServerLockTable>& ATable) : FTable(ATable), FEntries(ATable->LockList()) {}
+  ~TLockedTable() { FTable->UnlockList(); }
   TLockedTable(const TLockedTable&) = delete;
   TLockedTable& operator=(const TLockedTable&) = delete;
-  qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>& Entries() { return *fEntries; }
+  qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>& Entries() { return *FEntries; }
 
  private:
-  vcl::IPtr<IServerLockTable> fTable;
-  vcl::IPtr<qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>> fEntries;
+  vcl::IPtr<IServerLockTable> FTable;
+  vcl::IPtr<qrl::IQvStrings<vcl::IPtr<IQvServerLockParameters>>> FEntries;
 };
 
 // Whether the entry at AIndex is the one this run added: the same lock id and the run's token.
@@ -207,16 +207,16 @@ vcl::IPtr<IMsg> TEmptyCmd::Run(const vcl::IPtr<IContext>&) { return TEmptyMsg::N
 
 vcl::IPtr<IMsg> TBatchCmd::Run(const vcl::IPtr<IContext>& AContext) {
   std::vector<vcl::IPtr<IMsg>> msgs;
-  msgs.reserve(fItems.size());
-  for (const auto& item : fItems) msgs.push_back(RunForMsg(item, AContext));
+  msgs.reserve(FItems.size());
+  for (const auto& item : FItems) msgs.push_back(RunForMsg(item, AContext));
   return TBatchMsg::New(std::move(msgs));
 }
 
 vcl::IPtr<IMsg> TNestedCmd::Run(const vcl::IPtr<IContext>& AContext) {
-  vcl::IPtr<IMsg> parent = RunForMsg(fParent, AContext);
+  vcl::IPtr<IMsg> parent = RunForMsg(FParent, AContext);
   if (vcl::Supports<IEmptyMsg>(parent) || vcl::Supports<ICachedMsg>(parent)) return parent;
-  const vcl::IPtr<IContext> inner = AContext->WithEnv(backend::New::Nested(fVariable, parent->NewEnv()));
-  vcl::IPtr<IMsg> child = fChild->Run(inner);
+  const vcl::IPtr<IContext> inner = AContext->WithEnv(backend::New::Nested(FVariable, parent->NewEnv()));
+  vcl::IPtr<IMsg> child = FChild->Run(inner);
   return TNestedMsg::New(std::move(parent), std::move(child));
 }
 
@@ -241,17 +241,17 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::Integer index = -1;
   {
     TLockedTable locked(table);
-    index = locked.Entries().IndexOf(fLockId);
+    index = locked.Entries().IndexOf(FLockId);
     if (index == -1) {
       entered = true;
-      index = table->Add(fLockId, vcl::New<TQvServerLockParameters>(info, nullptr));
+      index = table->Add(FLockId, vcl::New<TQvServerLockParameters>(info, nullptr));
     }
   }
   if (!entered) return TOptionalMsg::New(nullptr);
 
   // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
-  vcl::TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, fLockId, token); });
-  return TOptionalMsg::New(fCmd->Run(AContext));
+  vcl::TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, FLockId, token); });
+  return TOptionalMsg::New(FCmd->Run(AContext));
 }
 
 vcl::IPtr<IMsg> TNopeCmd::Run(const vcl::IPtr<IContext>& AContext) {
@@ -272,11 +272,11 @@ vcl::IPtr<IBatchMsg> TBatchMsg::New(std::vector<vcl::IPtr<IMsg>> AItems) {
   return NewWithFields<TBatchMsg>(std::move(AItems));
 }
 
-TVec<vcl::IPtr<IMsg>> TBatchMsg::Items() { return TVec<vcl::IPtr<IMsg>>::FromArray(fItems); }
+TVec<vcl::IPtr<IMsg>> TBatchMsg::Items() { return TVec<vcl::IPtr<IMsg>>::FromArray(FItems); }
 
 vcl::IPtr<IEnv> TBatchMsg::NewEnv() {
   vcl::IPtr<IEnv> env = backend::New::Empty();
-  for (const auto& item : fItems) env = backend::New::Extend(item ? item->NewEnv() : nullptr, env);
+  for (const auto& item : FItems) env = backend::New::Extend(item ? item->NewEnv() : nullptr, env);
   return env;
 }
 
@@ -285,17 +285,17 @@ vcl::IPtr<INestedMsg> TNestedMsg::New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> A
 }
 
 vcl::IPtr<IEnv> TNestedMsg::NewEnv() {
-  return backend::New::Extend(fParent ? fParent->NewEnv() : nullptr, backend::New::Empty());
+  return backend::New::Extend(FParent ? FParent->NewEnv() : nullptr, backend::New::Empty());
 }
 
 vcl::IPtr<IOptionalMsg> TOptionalMsg::New(vcl::IPtr<IMsg> AMsg) { return NewWithFields<TOptionalMsg>(std::move(AMsg)); }
 
-vcl::IPtr<IEnv> TOptionalMsg::NewEnv() { return fMsg ? fMsg->NewEnv() : backend::New::Empty(); }
+vcl::IPtr<IEnv> TOptionalMsg::NewEnv() { return FMsg ? FMsg->NewEnv() : backend::New::Empty(); }
 
 vcl::IPtr<ICachedMsg> TCachedMsg::New(const vcl::String& AKey) { return NewWithFields<TCachedMsg>(AKey); }
 
 vcl::IPtr<IValueMsg> TValueMsg::New(const vcl::Variant& AValue) { return NewWithFields<TValueMsg>(AValue); }
-vcl::IPtr<IEnv> TValueMsg::NewEnv() { return backend::New::Value(u"Value", fValue); }
+vcl::IPtr<IEnv> TValueMsg::NewEnv() { return backend::New::Value(u"Value", FValue); }
 
 // ---- records ----
 

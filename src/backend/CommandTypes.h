@@ -233,10 +233,10 @@ class TBatchCmd : public TWireFields<TBatchCmd, TCmd>, public IBatchCmd {
   TVec<vcl::IPtr<ICmd>> Items() override;
 
  protected:
-  std::vector<vcl::IPtr<ICmd>> fItems;
+  std::vector<vcl::IPtr<ICmd>> FItems;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchCmd::fItems));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchCmd::FItems));
 };
 
 /// Runs Parent; an empty or cached answer is the answer. Otherwise Child runs in a context whose names
@@ -247,19 +247,19 @@ class TNestedCmd : public TWireFields<TNestedCmd, TCmd>, public INestedCmd {
  public:
   static vcl::IPtr<INestedCmd> New(const vcl::String& AVariable, vcl::IPtr<ICmd> AParent, vcl::IPtr<ICmd> AChild);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::String Variable() override { return fVariable; }
-  vcl::IPtr<ICmd> Parent() override { return fParent; }
-  vcl::IPtr<ICmd> Child() override { return fChild; }
+  vcl::String Variable() override { return FVariable; }
+  vcl::IPtr<ICmd> Parent() override { return FParent; }
+  vcl::IPtr<ICmd> Child() override { return FChild; }
 
  protected:
-  vcl::String fVariable;
-  vcl::IPtr<ICmd> fParent;
-  vcl::IPtr<ICmd> fChild;
+  vcl::String FVariable;
+  vcl::IPtr<ICmd> FParent;
+  vcl::IPtr<ICmd> FChild;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"Variable", &TNestedCmd::fVariable), vcl::Field(u"Parent", &TNestedCmd::fParent),
-                     vcl::Field(u"Child", &TNestedCmd::fChild));
+      vcl::FieldList(vcl::Field(u"Variable", &TNestedCmd::FVariable), vcl::Field(u"Parent", &TNestedCmd::FParent),
+                     vcl::Field(u"Child", &TNestedCmd::FChild));
 };
 
 /// Runs Cmd only while its entry LockId is in the session's server-lock table: answers an empty
@@ -271,16 +271,16 @@ class TWithLockCmd : public TWireFields<TWithLockCmd, TCmd>, public IWithLockCmd
  public:
   static vcl::IPtr<IWithLockCmd> New(const vcl::String& ALockId, vcl::IPtr<ICmd> ACmd);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::String LockId() override { return fLockId; }
-  vcl::IPtr<ICmd> Cmd() override { return fCmd; }
+  vcl::String LockId() override { return FLockId; }
+  vcl::IPtr<ICmd> Cmd() override { return FCmd; }
 
  protected:
-  vcl::String fLockId;
-  vcl::IPtr<ICmd> fCmd;
+  vcl::String FLockId;
+  vcl::IPtr<ICmd> FCmd;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"LockId", &TWithLockCmd::fLockId), vcl::Field(u"Cmd", &TWithLockCmd::fCmd));
+      vcl::FieldList(vcl::Field(u"LockId", &TWithLockCmd::FLockId), vcl::Field(u"Cmd", &TWithLockCmd::FCmd));
 };
 
 class TNopeCmd : public TCmd, public INopeCmd {
@@ -318,10 +318,10 @@ class TBatchMsg : public TWireFields<TBatchMsg, TMsg>, public IBatchMsg {
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  std::vector<vcl::IPtr<IMsg>> fItems;
+  std::vector<vcl::IPtr<IMsg>> FItems;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchMsg::fItems));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Items", &TBatchMsg::FItems));
 };
 
 class TNestedMsg : public TWireFields<TNestedMsg, TMsg>, public INestedMsg {
@@ -329,18 +329,18 @@ class TNestedMsg : public TWireFields<TNestedMsg, TMsg>, public INestedMsg {
   VCL_INTERFACES(TMsg, INestedMsg)
  public:
   static vcl::IPtr<INestedMsg> New(vcl::IPtr<IMsg> AParent, vcl::IPtr<IMsg> AChild);
-  vcl::IPtr<IMsg> Parent() override { return fParent; }
-  vcl::IPtr<IMsg> Child() override { return fChild; }
+  vcl::IPtr<IMsg> Parent() override { return FParent; }
+  vcl::IPtr<IMsg> Child() override { return FChild; }
   /// The parent's names; the child contributes none.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  vcl::IPtr<IMsg> fParent;
-  vcl::IPtr<IMsg> fChild;
+  vcl::IPtr<IMsg> FParent;
+  vcl::IPtr<IMsg> FChild;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"Parent", &TNestedMsg::fParent), vcl::Field(u"Child", &TNestedMsg::fChild));
+      vcl::FieldList(vcl::Field(u"Parent", &TNestedMsg::FParent), vcl::Field(u"Child", &TNestedMsg::FChild));
 };
 
 class TOptionalMsg : public TWireFields<TOptionalMsg, TMsg>, public IOptionalMsg {
@@ -349,15 +349,15 @@ class TOptionalMsg : public TWireFields<TOptionalMsg, TMsg>, public IOptionalMsg
  public:
   /// AMsg may be none.
   static vcl::IPtr<IOptionalMsg> New(vcl::IPtr<IMsg> AMsg);
-  vcl::IPtr<IMsg> Msg() override { return fMsg; }
+  vcl::IPtr<IMsg> Msg() override { return FMsg; }
   /// The inner message's names, or none.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  vcl::IPtr<IMsg> fMsg;
+  vcl::IPtr<IMsg> FMsg;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Msg", &TOptionalMsg::fMsg).Optional());
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Msg", &TOptionalMsg::FMsg).Optional());
 };
 
 class TCachedMsg : public TWireFields<TCachedMsg, TMsg>, public ICachedMsg {
@@ -365,13 +365,13 @@ class TCachedMsg : public TWireFields<TCachedMsg, TMsg>, public ICachedMsg {
   VCL_INTERFACES(TMsg, ICachedMsg)
  public:
   static vcl::IPtr<ICachedMsg> New(const vcl::String& AKey);
-  vcl::String Key() override { return fKey; }
+  vcl::String Key() override { return FKey; }
 
  protected:
-  vcl::String fKey;
+  vcl::String FKey;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Key", &TCachedMsg::fKey));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Key", &TCachedMsg::FKey));
 };
 
 class TValueMsg : public TWireFields<TValueMsg, TMsg>, public IValueMsg {
@@ -379,15 +379,15 @@ class TValueMsg : public TWireFields<TValueMsg, TMsg>, public IValueMsg {
   VCL_INTERFACES(TMsg, IValueMsg)
  public:
   static vcl::IPtr<IValueMsg> New(const vcl::Variant& AValue);
-  vcl::Variant Value() override { return fValue; }
+  vcl::Variant Value() override { return FValue; }
   /// The one name "Value".
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  vcl::Variant fValue;
+  vcl::Variant FValue;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TValueMsg::fValue));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TValueMsg::FValue));
 };
 
 // ---- records carried inside other commands ----
@@ -449,13 +449,13 @@ struct TReposKeyItem {
 /// A command together with the function that turns its message into a result of type T.
 template <class T>
 struct TOp {
-  vcl::IPtr<ICmd> fCmd;
-  TFuncRef<vcl::IPtr<IMsg>, T> fHandle;
+  vcl::IPtr<ICmd> FCmd;
+  TFuncRef<vcl::IPtr<IMsg>, T> FHandle;
 
   static TOp Create(vcl::IPtr<ICmd> ACmd, TFuncRef<vcl::IPtr<IMsg>, T> AHandle) {
     TOp op;
-    op.fCmd = std::move(ACmd);
-    op.fHandle = std::move(AHandle);
+    op.FCmd = std::move(ACmd);
+    op.FHandle = std::move(AHandle);
     return op;
   }
 };

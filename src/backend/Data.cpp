@@ -36,22 +36,22 @@ const char16_t* const SConvertOverflow =
     u"obsahují větší hodnotu, než se vejde do typu Integer.";
 
 template <class T>
-T Load(const uint8_t* p) {
+T Load(const uint8_t* AP) {
   T v;
-  std::memcpy(&v, p, sizeof v);
+  std::memcpy(&v, AP, sizeof v);
   return v;
 }
 template <class T>
-void Store(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
+void Store(uint8_t* AP, T AV) {
+  std::memcpy(AP, &AV, sizeof AV);
 }
 
-bool IsFloatType(core::TQvDataType t) {
-  return t == core::dtFloat || t == core::dtDate || t == core::dtTime || t == core::dtDateTime;
+bool IsFloatType(core::TQvDataType AT) {
+  return AT == core::dtFloat || AT == core::dtDate || AT == core::dtTime || AT == core::dtDateTime;
 }
 
-bool IsRowType(int t) {
-  switch (t) {
+bool IsRowType(int AT) {
+  switch (AT) {
     case core::dtString: case core::dtInteger: case core::dtFloat: case core::dtDate: case core::dtTime:
     case core::dtDateTime: case core::dtVarBytes: case core::dtMemo: case core::dtInt64:
       return true;
@@ -92,8 +92,8 @@ void CheckAvailable(IQvTCPReader& AReader, int64_t ABytes) {
 // TQvRowBufferField
 
 void TQvRowBufferField::Init(vcl::StringView AName, core::TQvDataType ADataType, vcl::Integer ACapacity) {
-  fFieldName = vcl::String(AName.substr(0, std::min<size_t>(AName.size(), QvMaxFieldNameLength)));
-  fDataType = ADataType;
+  FFieldName = vcl::String(AName.substr(0, std::min<size_t>(AName.size(), QvMaxFieldNameLength)));
+  FDataType = ADataType;
   int64_t area = 0;
   switch (ADataType) {
     case core::dtString: {
@@ -110,20 +110,20 @@ void TQvRowBufferField::Init(vcl::StringView AName, core::TQvDataType ADataType,
     default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(ADataType)));
   }
   VCL_ASSERT(area + 1 > 0 && area + 1 <= std::numeric_limits<vcl::Integer>::max());
-  fBufferSize = static_cast<vcl::Integer>(area + 1);
+  FBufferSize = static_cast<vcl::Integer>(area + 1);
 }
 
 vcl::Integer TQvRowBufferField::GetValueSize() const {
-  switch (fDataType) {
+  switch (FDataType) {
     case core::dtString: return GetSlotSize() - 4;
     case core::dtInteger: case core::dtFloat: case core::dtInt64: return GetSlotSize();
     case core::dtVarBytes: case core::dtMemo: return 0;
-    default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(fDataType)), __FILE__, __LINE__);
+    default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(FDataType)), __FILE__, __LINE__);
   }
 }
 
 vcl::Integer TQvRowBufferField::GetCharLength() const {
-  if (fDataType != core::dtString) throw core::QvError(qeRowNotString, SNotStringLength, core::esSerious);
+  if (FDataType != core::dtString) throw core::QvError(qeRowNotString, SNotStringLength, core::esSerious);
   vcl::Integer n = (GetSlotSize() - 4) / 2;
   if (GetSlotSize() - 4 < 0) throw core::QvError(qeRowMinusLength, SMinusLength, core::esSerious);
   return n;
@@ -133,72 +133,72 @@ vcl::Integer TQvRowBufferField::GetCharLength() const {
 // TQvRowBufferStructure
 
 void TQvRowBufferStructure::CheckCanModify() const {
-  bool ok = fUpdateHack || !fRowBufferOwner || fRowBufferOwner->GetCanModifyStructure();
+  bool ok = FUpdateHack || !FRowBufferOwner || FRowBufferOwner->GetCanModifyStructure();
   VCL_ASSERT_MSG(ok, u"Cannot change structure!");
 }
 
 void TQvRowBufferStructure::BeginUpdate() {
   CheckCanModify();
-  if (fUpdateCounter++ == 0 && fRowBufferOwner) fRowBufferOwner->Reset();
+  if (FUpdateCounter++ == 0 && FRowBufferOwner) FRowBufferOwner->Reset();
 }
 
 void TQvRowBufferStructure::EndUpdate() {
   CheckCanModify();
-  VCL_ASSERT(fUpdateCounter > 0);
-  if (--fUpdateCounter == 0) fStructureChanged = true;
+  VCL_ASSERT(FUpdateCounter > 0);
+  if (--FUpdateCounter == 0) FStructureChanged = true;
 }
 
 void TQvRowBufferStructure::Clear() {
-  VCL_ASSERT(fUpdateCounter > 0);
-  fRecordSize = 0;
-  fFields.clear();
-  fStructureCheckSum.clear();
+  VCL_ASSERT(FUpdateCounter > 0);
+  FRecordSize = 0;
+  FFields.clear();
+  FStructureCheckSum.clear();
   RecomputeHasBlobs();
 }
 
 PQvRowBufferField TQvRowBufferStructure::AddNewField() {
-  VCL_ASSERT(fUpdateCounter > 0);
+  VCL_ASSERT(FUpdateCounter > 0);
   TQvRowBufferField f;
-  if (!fFields.empty()) f.fFieldOffset = fFields.back().fFieldOffset + fFields.back().fBufferSize;
-  fFields.push_back(std::move(f));
-  return &fFields.back();
+  if (!FFields.empty()) f.FFieldOffset = FFields.back().FFieldOffset + FFields.back().FBufferSize;
+  FFields.push_back(std::move(f));
+  return &FFields.back();
 }
 
 void TQvRowBufferStructure::CalculateRecordSize() {
   int64_t size = 0;
-  for (const auto& f : fFields) size += f.fBufferSize;
+  for (const auto& f : FFields) size += f.FBufferSize;
   VCL_ASSERT(size >= 0 && size <= std::numeric_limits<vcl::Integer>::max());
-  fRecordSize = static_cast<vcl::Integer>(size);
+  FRecordSize = static_cast<vcl::Integer>(size);
   RecomputeHasBlobs();
 }
 
 void TQvRowBufferStructure::GrowRecordSize(vcl::Integer ABy) {
-  int64_t size = int64_t(fRecordSize) + ABy;
+  int64_t size = int64_t(FRecordSize) + ABy;
   VCL_ASSERT(size >= 0 && size <= std::numeric_limits<vcl::Integer>::max());
-  fRecordSize = static_cast<vcl::Integer>(size);
+  FRecordSize = static_cast<vcl::Integer>(size);
 }
 
 void TQvRowBufferStructure::RecomputeHasBlobs() {
-  fHasBlobs = false;
-  if (!fRowBufferOwner) return;
-  for (const auto& f : fFields)
-    if (fRowBufferOwner->IsBlobType(f.fDataType)) fHasBlobs = true;
+  FHasBlobs = false;
+  if (!FRowBufferOwner) return;
+  for (const auto& f : FFields)
+    if (FRowBufferOwner->IsBlobType(f.FDataType)) FHasBlobs = true;
 }
 
 vcl::Integer TQvRowBufferStructure::FindField(vcl::StringView AFieldName) const {
-  for (size_t i = 0; i < fFields.size(); ++i)
-    if (vcl::AnsiSameText(fFields[i].fFieldName, AFieldName)) return static_cast<vcl::Integer>(i);
+  for (size_t i = 0; i < FFields.size(); ++i)
+    if (vcl::AnsiSameText(FFields[i].FFieldName, AFieldName)) return static_cast<vcl::Integer>(i);
   return -1;
 }
 
 PQvRowBufferField TQvRowBufferStructure::GetField(vcl::Integer AIndex) {
   VCL_ASSERT(AIndex >= 0 && AIndex < GetFieldCount());
-  return &fFields[static_cast<size_t>(AIndex)];
+  return &FFields[static_cast<size_t>(AIndex)];
 }
 
 const TQvRowBufferField& TQvRowBufferStructure::GetField(vcl::Integer AIndex) const {
   VCL_ASSERT(AIndex >= 0 && AIndex < GetFieldCount());
-  return fFields[static_cast<size_t>(AIndex)];
+  return FFields[static_cast<size_t>(AIndex)];
 }
 
 void TQvRowBufferStructure::AssignFrom(const TQvRowBufferStructure* AStructure) {
@@ -209,7 +209,7 @@ void TQvRowBufferStructure::AssignFrom(const TQvRowBufferStructure* AStructure) 
   if (id == GetStructureCheckSum()) return;
   BeginUpdate();
   Clear();
-  fFields = src->fFields;
+  FFields = src->FFields;
   CalculateRecordSize();
   EndUpdate();
   SetStructureCheckSum(id);
@@ -217,14 +217,14 @@ void TQvRowBufferStructure::AssignFrom(const TQvRowBufferStructure* AStructure) 
 
 void TQvRowBufferStructure::SaveStructure(IQvTCPWriter& AWriter) const {
   AWriter.WriteInteger(GetFieldCount());
-  for (const auto& f : fFields) {
-    AWriter.WriteString(f.fFieldName);
-    AWriter.WriteInteger(static_cast<int32_t>(f.fDataType));
-    AWriter.WriteInteger(f.fBufferSize);
-    AWriter.WriteInteger(f.fFieldOffset);
+  for (const auto& f : FFields) {
+    AWriter.WriteString(f.FFieldName);
+    AWriter.WriteInteger(static_cast<int32_t>(f.FDataType));
+    AWriter.WriteInteger(f.FBufferSize);
+    AWriter.WriteInteger(f.FFieldOffset);
     AWriter.WriteInteger(f.MaxStrSize);
   }
-  AWriter.WriteInteger(fRecordSize);
+  AWriter.WriteInteger(FRecordSize);
 }
 
 void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
@@ -235,50 +235,50 @@ void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
   for (int32_t i = 0; i < count; ++i) {
     TQvRowBufferField f;
     vcl::String name = AReader.ReadString();
-    f.fFieldName = name.substr(0, std::min<size_t>(name.size(), QvMaxFieldNameLength));
+    f.FFieldName = name.substr(0, std::min<size_t>(name.size(), QvMaxFieldNameLength));
     int32_t type = AReader.ReadInteger();
     if (!IsRowType(type)) Malformed(u"field type " + vcl::IntToStr(type));
-    f.fDataType = static_cast<core::TQvDataType>(type);
-    f.fBufferSize = AReader.ReadInteger();
-    f.fFieldOffset = AReader.ReadInteger();
+    f.FDataType = static_cast<core::TQvDataType>(type);
+    f.FBufferSize = AReader.ReadInteger();
+    f.FFieldOffset = AReader.ReadInteger();
     f.MaxStrSize = AReader.ReadInteger();
     fields.push_back(std::move(f));
   }
   int32_t recordSize = AReader.ReadInteger();
   if (recordSize < 0 || recordSize > QvMaxWireRecordSize) Malformed(u"record size " + vcl::IntToStr(recordSize));
   for (const auto& f : fields) {
-    bool blob = fRowBufferOwner && fRowBufferOwner->IsBlobType(f.fDataType);
-    if (f.fBufferSize < 1 || f.fBufferSize - 1 < MinValueArea(f.fDataType, blob) || f.fFieldOffset < 0 ||
-        int64_t(f.fFieldOffset) + f.fBufferSize > recordSize)
-      Malformed(u"field " + f.fFieldName + u" does not fit its record");
+    bool blob = FRowBufferOwner && FRowBufferOwner->IsBlobType(f.FDataType);
+    if (f.FBufferSize < 1 || f.FBufferSize - 1 < MinValueArea(f.FDataType, blob) || f.FFieldOffset < 0 ||
+        int64_t(f.FFieldOffset) + f.FBufferSize > recordSize)
+      Malformed(u"field " + f.FFieldName + u" does not fit its record");
   }
   // Slots never share bytes: a value written to one field must not change another.
   std::vector<std::pair<int64_t, int64_t>> spans;
-  for (const auto& f : fields) spans.emplace_back(f.fFieldOffset, int64_t(f.fFieldOffset) + f.fBufferSize);
+  for (const auto& f : fields) spans.emplace_back(f.FFieldOffset, int64_t(f.FFieldOffset) + f.FBufferSize);
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second) Malformed(u"fields overlap");
-  fFields = std::move(fields);
-  fRecordSize = recordSize;
+  FFields = std::move(fields);
+  FRecordSize = recordSize;
   RecomputeHasBlobs();
 }
 
 const vcl::String& TQvRowBufferStructure::GetStructureCheckSum() {
-  if (fStructureChanged) {
-    fStructureCheckSum = qrl::QRLGuid::CreateNewPacked();
-    fStructureChanged = false;
+  if (FStructureChanged) {
+    FStructureCheckSum = qrl::QRLGuid::CreateNewPacked();
+    FStructureChanged = false;
   }
-  return fStructureCheckSum;
+  return FStructureCheckSum;
 }
 
 void TQvRowBufferStructure::SetStructureCheckSum(const vcl::String& AValue) {
-  fStructureCheckSum = AValue;
-  fStructureChanged = false;
+  FStructureCheckSum = AValue;
+  FStructureChanged = false;
 }
 
 vcl::String TQvRowBufferStructure::Hash() const {
   vcl::String text;
-  for (const auto& f : fFields) text += f.fFieldName + vcl::IntToStr(static_cast<vcl::Integer>(f.fDataType));
+  for (const auto& f : FFields) text += f.FFieldName + vcl::IntToStr(static_cast<vcl::Integer>(f.FDataType));
   vcl::Cardinal crc = qrl::QALCRC32::Calc(vcl::StringView(text));
   vcl::String out;
   for (int i = 0; i < 4; ++i) out += vcl::IntToHex(static_cast<vcl::Integer>((crc >> (8 * i)) & 0xFF), 2);
@@ -286,16 +286,16 @@ vcl::String TQvRowBufferStructure::Hash() const {
 }
 
 bool TQvRowBufferStructure::HasReplacements() const {
-  for (const auto& f : fFields)
-    if (vcl::Trim(f.fFieldName).starts_with(u"@{")) return true;
+  for (const auto& f : FFields)
+    if (vcl::Trim(f.FFieldName).starts_with(u"@{")) return true;
   return false;
 }
 
 vcl::String TQvRowBufferStructure::Text() const {
   vcl::String out;
-  for (size_t i = 0; i < fFields.size(); ++i) {
+  for (size_t i = 0; i < FFields.size(); ++i) {
     if (i) out += u";";
-    out += fFields[i].fFieldName;
+    out += FFields[i].FFieldName;
   }
   return out;
 }
@@ -303,45 +303,45 @@ vcl::String TQvRowBufferStructure::Text() const {
 // ---------------------------------------------------------------------------------------------------
 // TQvCustomRowBuffer: memory
 
-TQvCustomRowBuffer::TQvCustomRowBuffer() : fStructure(this) {}
+TQvCustomRowBuffer::TQvCustomRowBuffer() : FStructure(this) {}
 
 TQvCustomRowBuffer::~TQvCustomRowBuffer() = default;
 
 void TQvCustomRowBuffer::EnsureRow() {
-  if (!fAllocated) SetBufferSize(GetRecordSize(), true);
+  if (!FAllocated) SetBufferSize(GetRecordSize(), true);
 }
 
 void TQvCustomRowBuffer::FreeRowBuffer() {
-  if (fAllocated && fStructure.HasBlobs()) ReleaseRowBlobs(fRowBuffer);
-  fBlobs.clear();
-  fData.clear();
-  fData.shrink_to_fit();
-  fAllocated = false;
-  fRowBuffer = 0;
-  fOldDataSize = 0;
+  if (FAllocated && FStructure.HasBlobs()) ReleaseRowBlobs(FRowBuffer);
+  FBlobs.clear();
+  FData.clear();
+  FData.shrink_to_fit();
+  FAllocated = false;
+  FRowBuffer = 0;
+  FOldDataSize = 0;
 }
 
 void TQvCustomRowBuffer::SetBufferSize(vcl::Integer ANewSize, bool AClear) {
-  VCL_ASSERT_MSG(fStructure.GetFieldCount() > 0, u"Check structure!");
+  VCL_ASSERT_MSG(FStructure.GetFieldCount() > 0, u"Check structure!");
   VCL_ASSERT(ANewSize >= 0);
-  if (AClear && fAllocated && fStructure.HasBlobs()) ReleaseRowBlobs(fRowBuffer);
-  size_t old = fAllocated ? fData.size() : 0;
-  fData.resize(static_cast<size_t>(ANewSize));
+  if (AClear && FAllocated && FStructure.HasBlobs()) ReleaseRowBlobs(FRowBuffer);
+  size_t old = FAllocated ? FData.size() : 0;
+  FData.resize(static_cast<size_t>(ANewSize));
   if (AClear)
-    std::fill(fData.begin(), fData.end(), uint8_t(0));
-  else if (fData.size() > old)
-    std::fill(fData.begin() + static_cast<std::ptrdiff_t>(old), fData.end(), uint8_t(0));
-  fAllocated = true;
-  fRowBuffer = 0;
-  fOldDataSize = ANewSize;
+    std::fill(FData.begin(), FData.end(), uint8_t(0));
+  else if (FData.size() > old)
+    std::fill(FData.begin() + static_cast<std::ptrdiff_t>(old), FData.end(), uint8_t(0));
+  FAllocated = true;
+  FRowBuffer = 0;
+  FOldDataSize = ANewSize;
 }
 
 uint8_t* TQvCustomRowBuffer::Slot(vcl::Integer AIndex) {
   EnsureRow();
   const auto& f = Fld(AIndex);
-  VCL_ASSERT(f.fFieldOffset >= 0 && f.fBufferSize >= 1 &&
-             fRowBuffer + size_t(f.fFieldOffset) + size_t(f.fBufferSize) <= fData.size());
-  return fData.data() + fRowBuffer + f.fFieldOffset;
+  VCL_ASSERT(f.FFieldOffset >= 0 && f.FBufferSize >= 1 &&
+             FRowBuffer + size_t(f.FFieldOffset) + size_t(f.FBufferSize) <= FData.size());
+  return FData.data() + FRowBuffer + f.FFieldOffset;
 }
 
 bool TQvCustomRowBuffer::IsNull(vcl::Integer AIndex) {
@@ -360,13 +360,13 @@ vcl::Integer TQvCustomRowBuffer::BlobCount(const uint8_t* ASlot) const {
 }
 
 const vcl::TBytes* TQvCustomRowBuffer::BlobBytes(const uint8_t* ASlot) const {
-  auto it = fBlobs.find(Load<uint64_t>(ASlot + 4));
-  return it == fBlobs.end() ? nullptr : &it->second;
+  auto it = FBlobs.find(Load<uint64_t>(ASlot + 4));
+  return it == FBlobs.end() ? nullptr : &it->second;
 }
 
 void TQvCustomRowBuffer::ReleaseBlob(uint8_t* ASlot) {
   uint64_t h = Load<uint64_t>(ASlot + 4);
-  if (h) fBlobs.erase(h);
+  if (h) FBlobs.erase(h);
   Store<int32_t>(ASlot, 0);
   Store<uint64_t>(ASlot + 4, 0);
 }
@@ -375,39 +375,39 @@ void TQvCustomRowBuffer::StoreBlob(uint8_t* ASlot, const void* AData, vcl::Integ
   VCL_ASSERT(ACount >= 0 && (ACount == 0 || AData));
   ReleaseBlob(ASlot);
   if (ACount == 0) return;
-  uint64_t h = fNextBlob++;
+  uint64_t h = FNextBlob++;
   const auto* p = static_cast<const uint8_t*>(AData);
-  fBlobs.emplace(h, vcl::TBytes(p, p + ACount));
+  FBlobs.emplace(h, vcl::TBytes(p, p + ACount));
   Store<int32_t>(ASlot, ACount);
   Store<uint64_t>(ASlot + 4, h);
 }
 
 void TQvCustomRowBuffer::ReleaseRowBlobs(size_t ARowStart) {
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
-    if (!IsBlobType(f.fDataType)) continue;
-    size_t at = ARowStart + size_t(f.fFieldOffset);
-    if (at + 12 <= fData.size()) ReleaseBlob(fData.data() + at);
+    if (!IsBlobType(f.FDataType)) continue;
+    size_t at = ARowStart + size_t(f.FFieldOffset);
+    if (at + 12 <= FData.size()) ReleaseBlob(FData.data() + at);
   }
 }
 
 void TQvCustomRowBuffer::ForgetRowBlobs(size_t ARowStart) {
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
-    if (!IsBlobType(f.fDataType)) continue;
-    size_t at = ARowStart + size_t(f.fFieldOffset);
-    if (at + 12 <= fData.size()) std::memset(fData.data() + at, 0, 12);
+    if (!IsBlobType(f.FDataType)) continue;
+    size_t at = ARowStart + size_t(f.FFieldOffset);
+    if (at + 12 <= FData.size()) std::memset(FData.data() + at, 0, 12);
   }
 }
 
 void TQvCustomRowBuffer::CopyRowBlobs(TQvCustomRowBuffer& ASource, size_t ASourceStart, size_t ARowStart) {
-  if (!fStructure.HasBlobs()) return;
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  if (!FStructure.HasBlobs()) return;
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
-    if (!IsBlobType(f.fDataType)) continue;
-    uint8_t* dst = fData.data() + ARowStart + f.fFieldOffset;
+    if (!IsBlobType(f.FDataType)) continue;
+    uint8_t* dst = FData.data() + ARowStart + f.FFieldOffset;
     std::memset(dst, 0, 12);  // the copied reference is the source's
-    const vcl::TBytes* b = ASource.BlobBytes(ASource.fData.data() + ASourceStart + f.fFieldOffset);
+    const vcl::TBytes* b = ASource.BlobBytes(ASource.FData.data() + ASourceStart + f.FFieldOffset);
     if (b && !b->empty()) StoreBlob(dst, b->data(), static_cast<vcl::Integer>(b->size()));
   }
 }
@@ -415,17 +415,17 @@ void TQvCustomRowBuffer::CopyRowBlobs(TQvCustomRowBuffer& ASource, size_t ASourc
 void TQvCustomRowBuffer::CopyRecordFrom(TQvCustomRowBuffer& ASource) {
   EnsureRow();
   ASource.EnsureRow();
-  size_t size = size_t(fStructure.RecordSize());
-  VCL_ASSERT(fRowBuffer + size <= fData.size() && ASource.fRowBuffer + size <= ASource.fData.size());
-  if (fStructure.HasBlobs()) ReleaseRowBlobs(fRowBuffer);
-  if (size > 0) std::memcpy(fData.data() + fRowBuffer, ASource.fData.data() + ASource.fRowBuffer, size);
-  CopyRowBlobs(ASource, ASource.fRowBuffer, fRowBuffer);
+  size_t size = size_t(FStructure.RecordSize());
+  VCL_ASSERT(FRowBuffer + size <= FData.size() && ASource.FRowBuffer + size <= ASource.FData.size());
+  if (FStructure.HasBlobs()) ReleaseRowBlobs(FRowBuffer);
+  if (size > 0) std::memcpy(FData.data() + FRowBuffer, ASource.FData.data() + ASource.FRowBuffer, size);
+  CopyRowBlobs(ASource, ASource.FRowBuffer, FRowBuffer);
 }
 
 void TQvCustomRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
-  fStructure.AssignFrom(&ARowBuffer->fStructure);
+  FStructure.AssignFrom(&ARowBuffer->FStructure);
   SetBufferSize(GetRecordSize(), true);
   CopyRecordFrom(*ARowBuffer);
 }
@@ -436,16 +436,16 @@ void TQvCustomRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
 void TQvCustomRowBuffer::ConvertError(vcl::Integer AIndex, const char16_t* AMethod, const char16_t* AWanted,
                                       bool AOverflow) {
   const auto& f = Fld(AIndex);
-  vcl::String name = vcl::Trim(f.fFieldName).empty() ? vcl::String(u"<neznámý název>") : f.fFieldName;
+  vcl::String name = vcl::Trim(f.FFieldName).empty() ? vcl::String(u"<neznámý název>") : f.FFieldName;
   throw core::QvError::CreateFmt(qeRowDataVersion, AOverflow ? SConvertOverflow : SConvert, core::esFatal,
-                                 {vcl::TVarRec(vcl::String(AMethod)), vcl::TVarRec(name), vcl::TVarRec(vcl::String(AWanted)), vcl::TVarRec(core::QvDataTypeName(f.fDataType))});
+                                 {vcl::TVarRec(vcl::String(AMethod)), vcl::TVarRec(name), vcl::TVarRec(vcl::String(AWanted)), vcl::TVarRec(core::QvDataTypeName(f.FDataType))});
 }
 
 TMaybe<vcl::Integer> TQvCustomRowBuffer::GetIntDataN(vcl::Integer AIndex) {
   const char16_t* m = u"TQvCustomRowBuffer.GetIntData";
   uint8_t* s = Slot(AIndex);
   bool null = IsNull(AIndex);
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   vcl::Integer v = 0;
   if (t == core::dtInteger) {
     v = Load<int32_t>(s);
@@ -467,7 +467,7 @@ TMaybe<vcl::Int64> TQvCustomRowBuffer::GetInt64DataN(vcl::Integer AIndex) {
   const char16_t* m = u"TQvCustomRowBuffer.GetInt64Data";
   uint8_t* s = Slot(AIndex);
   bool null = IsNull(AIndex);
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   vcl::Int64 v = 0;
   if (t == core::dtInt64) {
     v = Load<int64_t>(s);
@@ -488,7 +488,7 @@ TMaybe<vcl::Int64> TQvCustomRowBuffer::GetInt64DataN(vcl::Integer AIndex) {
 TMaybe<double> TQvCustomRowBuffer::GetFloatDataN(vcl::Integer AIndex) {
   uint8_t* s = Slot(AIndex);
   bool null = IsNull(AIndex);
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   double v = 0;
   if (IsFloatType(t))
     v = Load<double>(s);
@@ -510,15 +510,15 @@ void TQvCustomRowBuffer::SetIntData(vcl::Integer AIndex, vcl::Int64 AValue) {
 
 void TQvCustomRowBuffer::SetIntDataN(vcl::Integer AIndex, const TMaybe<vcl::Integer>& AValue) {
   uint8_t* s = Slot(AIndex);
-  VCL_ASSERT_MSG(Fld(AIndex).fDataType == core::dtInteger, u"Field is not dtInteger");
-  Store<int32_t>(s, AValue.fValue);
+  VCL_ASSERT_MSG(Fld(AIndex).FDataType == core::dtInteger, u"Field is not dtInteger");
+  Store<int32_t>(s, AValue.FValue);
   SetNull(AIndex, AValue.IsNothing());
 }
 
 void TQvCustomRowBuffer::SetIntDataN(vcl::Integer AIndex, const TMaybe<vcl::Int64>& AValue) {
   uint8_t* s = Slot(AIndex);
-  VCL_ASSERT_MSG(Fld(AIndex).fDataType == core::dtInt64, u"Field is not dtInt64");
-  Store<int64_t>(s, AValue.fValue);
+  VCL_ASSERT_MSG(Fld(AIndex).FDataType == core::dtInt64, u"Field is not dtInt64");
+  Store<int64_t>(s, AValue.FValue);
   SetNull(AIndex, AValue.IsNothing());
 }
 
@@ -528,8 +528,8 @@ void TQvCustomRowBuffer::SetFloatData(vcl::Integer AIndex, double AValue) {
 
 void TQvCustomRowBuffer::SetFloatDataN(vcl::Integer AIndex, const TMaybe<double>& AValue) {
   uint8_t* s = Slot(AIndex);
-  VCL_ASSERT_MSG(IsFloatType(Fld(AIndex).fDataType), u"Field is not a float field");
-  Store<double>(s, AValue.fValue);
+  VCL_ASSERT_MSG(IsFloatType(Fld(AIndex).FDataType), u"Field is not a float field");
+  Store<double>(s, AValue.FValue);
   SetNull(AIndex, AValue.IsNothing());
 }
 
@@ -549,10 +549,10 @@ TMaybe<vcl::String> TQvCustomRowBuffer::GetStringSlot(vcl::Integer AIndex) {
 void TQvCustomRowBuffer::SetStringSlot(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) {
   uint8_t* s = Slot(AIndex);
   const auto& f = Fld(AIndex);
-  int64_t bytes = int64_t(AValue.fValue.size()) * 2;
-  VCL_ASSERT_MSG(bytes <= f.GetSlotSize() - 4, u"String exceeds the capacity of field " + f.fFieldName);
+  int64_t bytes = int64_t(AValue.FValue.size()) * 2;
+  VCL_ASSERT_MSG(bytes <= f.GetSlotSize() - 4, u"String exceeds the capacity of field " + f.FFieldName);
   Store<int32_t>(s, static_cast<int32_t>(bytes));
-  std::memcpy(s + 4, AValue.fValue.data(), size_t(bytes));
+  std::memcpy(s + 4, AValue.FValue.data(), size_t(bytes));
   SetNull(AIndex, AValue.IsNothing());
 }
 
@@ -567,7 +567,7 @@ TMaybe<vcl::String> TQvCustomRowBuffer::BlobAsText(vcl::Integer AIndex) {
 }
 
 TMaybe<vcl::String> TQvCustomRowBuffer::GetStrDataN(vcl::Integer AIndex) {
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   if (t == core::dtMemo) return BlobAsText(AIndex);
   VCL_ASSERT_MSG(t == core::dtString, u"Field is not a string field");
   return GetStringSlot(AIndex);
@@ -578,7 +578,7 @@ void TQvCustomRowBuffer::SetStrData(vcl::Integer AIndex, const vcl::String& AVal
 }
 
 void TQvCustomRowBuffer::SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) {
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   if (t == core::dtMemo) return SetMemoDataN(AIndex, AValue);
   VCL_ASSERT_MSG(t == core::dtString, u"Field is not a string field");
   SetStringSlot(AIndex, AValue);
@@ -586,7 +586,7 @@ void TQvCustomRowBuffer::SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::Stri
 
 TMaybe<bool> TQvCustomRowBuffer::GetBoolDataN(vcl::Integer AIndex) {
   auto s = GetStrDataN(AIndex);
-  return TMaybe<bool>::Create(s.IsNothing(), qrl::QRLBool::ToBool(s.fValue));
+  return TMaybe<bool>::Create(s.IsNothing(), qrl::QRLBool::ToBool(s.FValue));
 }
 
 void TQvCustomRowBuffer::SetBoolData(vcl::Integer AIndex, bool AValue) {
@@ -594,7 +594,7 @@ void TQvCustomRowBuffer::SetBoolData(vcl::Integer AIndex, bool AValue) {
 }
 
 void TQvCustomRowBuffer::SetBoolDataN(vcl::Integer AIndex, const TMaybe<bool>& AValue) {
-  SetStrDataN(AIndex, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLBool::ToStr(AValue.fValue)));
+  SetStrDataN(AIndex, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLBool::ToStr(AValue.FValue)));
 }
 
 bool TQvCustomRowBuffer::GetBlobDataN(vcl::Integer AIndex, vcl::TStream& AStream) {
@@ -617,7 +617,7 @@ TMaybe<vcl::TBytes> TQvCustomRowBuffer::GetBlobDataN(vcl::Integer AIndex) {
 
 const uint8_t* TQvCustomRowBuffer::GetBlobDataPtr(vcl::Integer AIndex, vcl::Integer& ACount) {
   uint8_t* s = Slot(AIndex);
-  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).fDataType), u"Field is not a blob field");
+  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).FDataType), u"Field is not a blob field");
   const vcl::TBytes* b = BlobBytes(s);
   ACount = b ? static_cast<vcl::Integer>(b->size()) : 0;
   return ACount > 0 ? b->data() : nullptr;
@@ -625,7 +625,7 @@ const uint8_t* TQvCustomRowBuffer::GetBlobDataPtr(vcl::Integer AIndex, vcl::Inte
 
 void TQvCustomRowBuffer::SetBlobBytes(vcl::Integer AIndex, bool ANull, const void* AData, vcl::Integer ACount) {
   uint8_t* s = Slot(AIndex);
-  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).fDataType), u"Field is not a blob field");
+  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).FDataType), u"Field is not a blob field");
   StoreBlob(s, AData, ACount);
   SetNull(AIndex, ANull);
 }
@@ -645,12 +645,12 @@ void TQvCustomRowBuffer::SetBlobData(vcl::Integer AIndex, const void* AData, vcl
 }
 
 void TQvCustomRowBuffer::SetBlobDataN(vcl::Integer AIndex, const TMaybe<vcl::TBytes>& AValue) {
-  SetBlobBytes(AIndex, AValue.IsNothing(), AValue.fValue.data(), static_cast<vcl::Integer>(AValue.fValue.size()));
+  SetBlobBytes(AIndex, AValue.IsNothing(), AValue.FValue.data(), static_cast<vcl::Integer>(AValue.FValue.size()));
 }
 
 TMaybe<vcl::String> TQvCustomRowBuffer::GetMemoDataN(vcl::Integer AIndex) {
-  if (Fld(AIndex).fDataType == core::dtString) return GetStrDataN(AIndex);
-  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).fDataType), u"Field is not a blob field");
+  if (Fld(AIndex).FDataType == core::dtString) return GetStrDataN(AIndex);
+  VCL_ASSERT_MSG(IsBlobType(Fld(AIndex).FDataType), u"Field is not a blob field");
   return BlobAsText(AIndex);
 }
 
@@ -659,26 +659,26 @@ void TQvCustomRowBuffer::SetMemoData(vcl::Integer AIndex, const vcl::String& AVa
 }
 
 void TQvCustomRowBuffer::SetMemoDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) {
-  int64_t bytes = int64_t(AValue.fValue.size()) * 2;
+  int64_t bytes = int64_t(AValue.FValue.size()) * 2;
   VCL_ASSERT(bytes <= std::numeric_limits<vcl::Integer>::max());
-  SetBlobBytes(AIndex, AValue.IsNothing(), AValue.fValue.data(), static_cast<vcl::Integer>(bytes));
+  SetBlobBytes(AIndex, AValue.IsNothing(), AValue.FValue.data(), static_cast<vcl::Integer>(bytes));
 }
 
 TMaybe<vcl::String> TQvCustomRowBuffer::GetDataAsStringN(vcl::Integer AIndex) {
-  auto t = Fld(AIndex).fDataType;
+  auto t = Fld(AIndex).FDataType;
   switch (t) {
     case core::dtString: return GetStrDataN(AIndex);
     case core::dtInteger: {
       auto v = GetIntDataN(AIndex);
-      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::IntToStr(v.fValue));
+      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::IntToStr(v.FValue));
     }
     case core::dtInt64: {
       auto v = GetInt64DataN(AIndex);
-      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::IntToStr(v.fValue));
+      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::IntToStr(v.FValue));
     }
     case core::dtFloat: {
       auto v = GetFloatDataN(AIndex);
-      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::FloatToStr(v.fValue));
+      return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::FloatToStr(v.FValue));
     }
     case core::dtMemo: return GetMemoDataN(AIndex);
     case core::dtVarBytes: throw core::QvError(qeRowBlobAsText, SBlobAsText, core::esSerious);
@@ -688,10 +688,10 @@ TMaybe<vcl::String> TQvCustomRowBuffer::GetDataAsStringN(vcl::Integer AIndex) {
 
 vcl::String TQvCustomRowBuffer::Text(bool AWithCRLF) {
   vcl::String out;
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
     vcl::String value;
-    switch (f.fDataType) {
+    switch (f.FDataType) {
       case core::dtString: value = GetStrData(i); break;
       case core::dtInteger: value = vcl::IntToStr(GetIntData(i)); break;
       case core::dtInt64: value = vcl::IntToStr(GetInt64Data(i)); break;
@@ -703,26 +703,26 @@ vcl::String TQvCustomRowBuffer::Text(bool AWithCRLF) {
         break;
       }
       case core::dtMemo: value = GetMemoData(i); break;
-      default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(f.fDataType)));
+      default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(f.FDataType)));
     }
     if (AWithCRLF && i > 0) out += u"\r\n";
-    out += f.fFieldName + u"=" + value + u";";
+    out += f.FFieldName + u"=" + value + u";";
   }
   return out;
 }
 
 vcl::Integer TQvCustomRowBuffer::GetDataSize() {
-  int64_t size = fStructure.RecordSize();
-  if (fStructure.HasBlobs() && fAllocated)
-    for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i)
-      if (IsBlobType(Fld(i).fDataType)) size += BlobCount(Slot(i));
+  int64_t size = FStructure.RecordSize();
+  if (FStructure.HasBlobs() && FAllocated)
+    for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i)
+      if (IsBlobType(Fld(i).FDataType)) size += BlobCount(Slot(i));
   return static_cast<vcl::Integer>(std::min<int64_t>(size, std::numeric_limits<vcl::Integer>::max()));
 }
 
 vcl::Integer TQvCustomRowBuffer::GetAllocatedSize(vcl::Integer AIndex) {
   const auto& f = Fld(AIndex);
   vcl::Integer size = f.GetSlotSize();
-  if (IsBlobType(f.fDataType)) size += BlobCount(Slot(AIndex));
+  if (IsBlobType(f.FDataType)) size += BlobCount(Slot(AIndex));
   return size;
 }
 
@@ -730,29 +730,29 @@ vcl::Integer TQvCustomRowBuffer::GetAllocatedSize(vcl::Integer AIndex) {
 // Wire format
 
 void TQvCustomRowBuffer::WriteHeader(IQvTCPWriter& AWriter, bool AWithStructure) {
-  AWriter.WriteInteger(fLoadSaveVersion);
+  AWriter.WriteInteger(FLoadSaveVersion);
   AWriter.WriteBoolean(AWithStructure);
-  if (AWithStructure) fStructure.SaveStructure(AWriter);
-  AWriter.WriteString(fStructure.GetStructureCheckSum());
+  if (AWithStructure) FStructure.SaveStructure(AWriter);
+  AWriter.WriteString(FStructure.GetStructureCheckSum());
 }
 
 void TQvCustomRowBuffer::ReadHeader(IQvTCPReader& AReader) {
-  if (AReader.ReadInteger() != fLoadSaveVersion) throw core::QvError(qeRowDataVersion, SDataVersion, core::esFatal);
+  if (AReader.ReadInteger() != FLoadSaveVersion) throw core::QvError(qeRowDataVersion, SDataVersion, core::esFatal);
   if (AReader.ReadBoolean()) {
-    fStructure.LoadStructure(AReader);
-    fStructure.SetStructureCheckSum(AReader.ReadString());
-  } else if (AReader.ReadString() != fStructure.GetStructureCheckSum()) {
+    FStructure.LoadStructure(AReader);
+    FStructure.SetStructureCheckSum(AReader.ReadString());
+  } else if (AReader.ReadString() != FStructure.GetStructureCheckSum()) {
     throw core::QvError(qeRowStructure, SStructureDiffers, core::esFatal);
   }
 }
 
 void TQvCustomRowBuffer::WriteRowBlobs(IQvTCPWriter& AWriter, size_t ARowStart) {
-  AWriter.WriteBoolean(fStructure.HasBlobs());
-  if (!fStructure.HasBlobs()) return;
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  AWriter.WriteBoolean(FStructure.HasBlobs());
+  if (!FStructure.HasBlobs()) return;
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
-    if (!IsBlobType(f.fDataType)) continue;
-    const uint8_t* s = fData.data() + ARowStart + f.fFieldOffset;
+    if (!IsBlobType(f.FDataType)) continue;
+    const uint8_t* s = FData.data() + ARowStart + f.FFieldOffset;
     const vcl::TBytes* b = BlobBytes(s);
     int32_t n = b ? static_cast<int32_t>(b->size()) : 0;
     AWriter.WriteInteger(n);
@@ -764,16 +764,16 @@ void TQvCustomRowBuffer::ReadRowBlobs(IQvTCPReader& AReader, size_t ARowStart) {
   // The references that came with the record bytes mean nothing here.
   ForgetRowBlobs(ARowStart);
   bool has = AReader.ReadBoolean();
-  VCL_ASSERT_MSG(has == fStructure.HasBlobs(), u"Blob flag does not match the structure");
+  VCL_ASSERT_MSG(has == FStructure.HasBlobs(), u"Blob flag does not match the structure");
   if (!has) return;
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
     const auto& f = Fld(i);
-    if (!IsBlobType(f.fDataType)) continue;
+    if (!IsBlobType(f.FDataType)) continue;
     int32_t n = AReader.ReadInteger();
     CheckAvailable(AReader, n);
     vcl::TBytes b(static_cast<size_t>(n));
     if (n > 0) AReader.ReadBinary(b.data(), n);
-    StoreBlob(fData.data() + ARowStart + f.fFieldOffset, b.data(), n);
+    StoreBlob(FData.data() + ARowStart + f.FFieldOffset, b.data(), n);
   }
 }
 
@@ -783,121 +783,121 @@ void TQvCustomRowBuffer::NetSaveS(IQvTCPWriter& AWriter) { NetSaveRow(AWriter, t
 
 void TQvCustomRowBuffer::NetSaveRow(IQvTCPWriter& AWriter, bool AWithStructure) {
   WriteHeader(AWriter, AWithStructure);
-  if (fStructure.GetFieldCount() == 0) return;
-  VCL_ASSERT(fAllocated);
-  vcl::Integer size = fStructure.RecordSize();
-  VCL_ASSERT(fRowBuffer + size_t(size) <= fData.size());
+  if (FStructure.GetFieldCount() == 0) return;
+  VCL_ASSERT(FAllocated);
+  vcl::Integer size = FStructure.RecordSize();
+  VCL_ASSERT(FRowBuffer + size_t(size) <= FData.size());
   AWriter.WriteInteger(size);
-  AWriter.WriteBinary(fData.data() + fRowBuffer, size);
-  WriteRowBlobs(AWriter, fRowBuffer);
+  AWriter.WriteBinary(FData.data() + FRowBuffer, size);
+  WriteRowBlobs(AWriter, FRowBuffer);
 }
 
 void TQvCustomRowBuffer::NetLoad(IQvTCPReader& AReader) {
-  if (fAllocated && fStructure.HasBlobs()) ReleaseRowBlobs(fRowBuffer);
+  if (FAllocated && FStructure.HasBlobs()) ReleaseRowBlobs(FRowBuffer);
   ReadHeader(AReader);
   SetBufferSize(GetRecordSize(), true);
-  if (fStructure.GetFieldCount() == 0) return;
+  if (FStructure.GetFieldCount() == 0) return;
   int32_t size = AReader.ReadInteger();
   // A shorter record would leave the slots of the structure reading past the row.
-  if (size < fStructure.RecordSize()) Malformed(u"record shorter than its structure");
+  if (size < FStructure.RecordSize()) Malformed(u"record shorter than its structure");
   CheckAvailable(AReader, size);
-  if (size_t(size) > fData.size()) SetBufferSize(size, true);
-  AReader.ReadBinary(fData.data() + fRowBuffer, size);
-  ReadRowBlobs(AReader, fRowBuffer);
+  if (size_t(size) > FData.size()) SetBufferSize(size, true);
+  AReader.ReadBinary(FData.data() + FRowBuffer, size);
+  ReadRowBlobs(AReader, FRowBuffer);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // TQvMultiRowsBuffer
 
 vcl::Integer TQvMultiRowsBuffer::GetRecordSize() const {
-  int64_t size = int64_t(fAvailableRows) * fStructure.RecordSize();
+  int64_t size = int64_t(FAvailableRows) * FStructure.RecordSize();
   VCL_ASSERT(size <= std::numeric_limits<vcl::Integer>::max());
   return static_cast<vcl::Integer>(size);
 }
 
 void TQvMultiRowsBuffer::FreeRowBuffer() {
-  if (fAllocated && fStructure.HasBlobs()) {
-    size_t rec = size_t(fStructure.RecordSize());
-    for (vcl::Integer r = 0; r < fRowCount; ++r) ReleaseRowBlobs(size_t(r) * rec);
+  if (FAllocated && FStructure.HasBlobs()) {
+    size_t rec = size_t(FStructure.RecordSize());
+    for (vcl::Integer r = 0; r < FRowCount; ++r) ReleaseRowBlobs(size_t(r) * rec);
   }
-  fBlobs.clear();
-  fData.clear();
-  fData.shrink_to_fit();
-  fAllocated = false;
-  fRowBuffer = 0;
-  fOldDataSize = 0;
+  FBlobs.clear();
+  FData.clear();
+  FData.shrink_to_fit();
+  FAllocated = false;
+  FRowBuffer = 0;
+  FOldDataSize = 0;
 }
 
 void TQvMultiRowsBuffer::ClearRowsData() {
-  if (fAllocated && fStructure.HasBlobs()) {
-    size_t rec = size_t(fStructure.RecordSize());
-    for (vcl::Integer r = 0; r < fRowCount; ++r) ReleaseRowBlobs(size_t(r) * rec);
+  if (FAllocated && FStructure.HasBlobs()) {
+    size_t rec = size_t(FStructure.RecordSize());
+    for (vcl::Integer r = 0; r < FRowCount; ++r) ReleaseRowBlobs(size_t(r) * rec);
   }
-  fRowBuffer = 0;
-  fRowCount = 0;
+  FRowBuffer = 0;
+  FRowCount = 0;
 }
 
 void TQvMultiRowsBuffer::Clear() {
   FreeRowBuffer();
-  fRowCount = 0;
-  fAvailableRows = 100;
+  FRowCount = 0;
+  FAvailableRows = 100;
 }
 
 void TQvMultiRowsBuffer::SetBufferSize(vcl::Integer ANewSize, bool AClear) {
   VCL_ASSERT(ANewSize >= 0);
-  if (AClear && fAllocated) ClearRowsData();
-  size_t old = fAllocated ? fData.size() : 0;
-  fData.resize(static_cast<size_t>(ANewSize));
+  if (AClear && FAllocated) ClearRowsData();
+  size_t old = FAllocated ? FData.size() : 0;
+  FData.resize(static_cast<size_t>(ANewSize));
   if (AClear)
-    std::fill(fData.begin(), fData.end(), uint8_t(0));
-  else if (fData.size() > old)
-    std::fill(fData.begin() + static_cast<std::ptrdiff_t>(old), fData.end(), uint8_t(0));
-  fAllocated = true;
-  fRowBuffer = 0;
-  fOldDataSize = ANewSize;
+    std::fill(FData.begin(), FData.end(), uint8_t(0));
+  else if (FData.size() > old)
+    std::fill(FData.begin() + static_cast<std::ptrdiff_t>(old), FData.end(), uint8_t(0));
+  FAllocated = true;
+  FRowBuffer = 0;
+  FOldDataSize = ANewSize;
 }
 
 void TQvMultiRowsBuffer::NewRow() {
-  if (!fAllocated) SetBufferSize(GetRecordSize(), true);
-  if (fAvailableRows == fRowCount) {
+  if (!FAllocated) SetBufferSize(GetRecordSize(), true);
+  if (FAvailableRows == FRowCount) {
     // After loading no rows the capacity is 0: make room for one row at least.
-    vcl::Integer grow = std::max<vcl::Integer>(1, std::min<vcl::Integer>(fAvailableRows, 100000));
-    VCL_ASSERT(int64_t(fAvailableRows) + grow <= std::numeric_limits<vcl::Integer>::max());
-    fAvailableRows += grow;
-    size_t rowStart = fRowBuffer;
+    vcl::Integer grow = std::max<vcl::Integer>(1, std::min<vcl::Integer>(FAvailableRows, 100000));
+    VCL_ASSERT(int64_t(FAvailableRows) + grow <= std::numeric_limits<vcl::Integer>::max());
+    FAvailableRows += grow;
+    size_t rowStart = FRowBuffer;
     SetBufferSize(GetRecordSize(), false);
-    fRowBuffer = rowStart;
+    FRowBuffer = rowStart;
   }
-  size_t rec = size_t(fStructure.RecordSize());
-  fRowBuffer = size_t(fRowCount) * rec;
-  if (rec > 0) std::memset(fData.data() + fRowBuffer, 0, rec);
-  ++fRowCount;
+  size_t rec = size_t(FStructure.RecordSize());
+  FRowBuffer = size_t(FRowCount) * rec;
+  if (rec > 0) std::memset(FData.data() + FRowBuffer, 0, rec);
+  ++FRowCount;
 }
 
-void TQvMultiRowsBuffer::FirstRow() { fRowBuffer = 0; }
+void TQvMultiRowsBuffer::FirstRow() { FRowBuffer = 0; }
 
 void TQvMultiRowsBuffer::NextRow() {
-  VCL_ASSERT(fAllocated);
-  fRowBuffer += size_t(fStructure.RecordSize());
+  VCL_ASSERT(FAllocated);
+  FRowBuffer += size_t(FStructure.RecordSize());
 }
 
 void TQvMultiRowsBuffer::Each(const std::function<void(TQvMultiRowsBuffer&)>& AProc) {
-  Each([&](TQvMultiRowsBuffer& b, vcl::Integer) { AProc(b); });
+  Each([&](TQvMultiRowsBuffer& AB, vcl::Integer) { AProc(AB); });
 }
 
 void TQvMultiRowsBuffer::Each(const std::function<void(TQvMultiRowsBuffer&, vcl::Integer)>& AProc) {
   FirstRow();
-  for (vcl::Integer i = 0; i < fRowCount; ++i) {
+  for (vcl::Integer i = 0; i < FRowCount; ++i) {
     AProc(*this, i);
     NextRow();
   }
 }
 
 void TQvMultiRowsBuffer::GuessRowsCount(vcl::Integer ACount) {
-  VCL_ASSERT(ACount > 0 && fRowCount == 0);
-  if (ACount == fAvailableRows && fAllocated) return;
+  VCL_ASSERT(ACount > 0 && FRowCount == 0);
+  if (ACount == FAvailableRows && FAllocated) return;
   ClearRowsData();
-  fAvailableRows = ACount;
+  FAvailableRows = ACount;
   SetBufferSize(GetRecordSize(), true);
 }
 
@@ -906,18 +906,18 @@ void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   if (ARowBuffer == this) return;
   if (auto* multi = dynamic_cast<TQvMultiRowsBuffer*>(ARowBuffer)) {
     Clear();
-    fStructure.AssignFrom(&multi->fStructure);
-    size_t rec = size_t(fStructure.RecordSize());
+    FStructure.AssignFrom(&multi->FStructure);
+    size_t rec = size_t(FStructure.RecordSize());
     multi->FirstRow();
-    for (vcl::Integer r = 0; r < multi->fRowCount; ++r) {
+    for (vcl::Integer r = 0; r < multi->FRowCount; ++r) {
       NewRow();
-      if (rec > 0) std::memcpy(fData.data() + fRowBuffer, multi->fData.data() + multi->fRowBuffer, rec);
-      CopyRowBlobs(*multi, multi->fRowBuffer, fRowBuffer);
+      if (rec > 0) std::memcpy(FData.data() + FRowBuffer, multi->FData.data() + multi->FRowBuffer, rec);
+      CopyRowBlobs(*multi, multi->FRowBuffer, FRowBuffer);
       multi->NextRow();
     }
   } else if (dynamic_cast<TQvRowBuffer*>(ARowBuffer)) {
-    VCL_ASSERT(ARowBuffer->Structure().GetStructureCheckSum() == fStructure.GetStructureCheckSum() &&
-               ARowBuffer->Structure().RecordSize() == fStructure.RecordSize());
+    VCL_ASSERT(ARowBuffer->Structure().GetStructureCheckSum() == FStructure.GetStructureCheckSum() &&
+               ARowBuffer->Structure().RecordSize() == FStructure.RecordSize());
     CopyRecordFrom(*ARowBuffer);
   } else {
     VCL_ASSERT_MSG(false, u"This assignment is not implemented");
@@ -925,11 +925,11 @@ void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
 }
 
 void TQvMultiRowsBuffer::SaveRows(IQvTCPWriter& AWriter) {
-  AWriter.WriteInteger(fRowCount);
-  size_t rec = size_t(fStructure.RecordSize());
-  for (vcl::Integer r = 0; r < fRowCount; ++r) {
+  AWriter.WriteInteger(FRowCount);
+  size_t rec = size_t(FStructure.RecordSize());
+  for (vcl::Integer r = 0; r < FRowCount; ++r) {
     size_t at = size_t(r) * rec;
-    AWriter.WriteBinary(fData.data() + at, static_cast<int32_t>(rec));
+    AWriter.WriteBinary(FData.data() + at, static_cast<int32_t>(rec));
     WriteRowBlobs(AWriter, at);
   }
 }
@@ -948,18 +948,18 @@ void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
   ClearRowsData();
   ReadHeader(AReader);
   int32_t rows = AReader.ReadInteger();
-  int64_t rec = fStructure.RecordSize();
+  int64_t rec = FStructure.RecordSize();
   // Every row brings at least its record bytes (and a tag for them even when the record is empty).
   CheckAvailable(AReader, rows < 0 ? -1 : int64_t(rows) * std::max<int64_t>(rec, 1));
-  fRowCount = 0;
-  fAvailableRows = rows;
+  FRowCount = 0;
+  FAvailableRows = rows;
   SetBufferSize(GetRecordSize(), true);
   for (int32_t r = 0; r < rows; ++r) {
     NewRow();
-    AReader.ReadBinary(fData.data() + fRowBuffer, static_cast<int32_t>(rec));
-    ReadRowBlobs(AReader, fRowBuffer);
+    AReader.ReadBinary(FData.data() + FRowBuffer, static_cast<int32_t>(rec));
+    ReadRowBlobs(AReader, FRowBuffer);
   }
-  VCL_ASSERT(fRowCount == rows);
+  VCL_ASSERT(FRowCount == rows);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -976,46 +976,46 @@ namespace {
 /// Allows structure changes of an input buffer while it lives, also when the change fails.
 class TModifyGuard {
  public:
-  explicit TModifyGuard(bool& AFlag) : fFlag(AFlag), fOld(AFlag) { fFlag = true; }
-  ~TModifyGuard() { fFlag = fOld; }
+  explicit TModifyGuard(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
+  ~TModifyGuard() { FFlag = FOld; }
 
  private:
-  bool& fFlag;
-  bool fOld;
+  bool& FFlag;
+  bool FOld;
 };
 }  // namespace
 
 void TQvInputRowBuffer::SetBufferSize(vcl::Integer ANewSize, bool /*AClear*/) {
   VCL_ASSERT(ANewSize >= 0);
-  if (fDataSize >= ANewSize && fAllocated) return;
-  if (fDataSize == 0 || !fAllocated) {
-    fDataSize = std::max<vcl::Integer>(ANewSize, 1024);
-    fData.assign(size_t(fDataSize), 0);
+  if (FDataSize >= ANewSize && FAllocated) return;
+  if (FDataSize == 0 || !FAllocated) {
+    FDataSize = std::max<vcl::Integer>(ANewSize, 1024);
+    FData.assign(size_t(FDataSize), 0);
   } else {
     VCL_ASSERT(int64_t(ANewSize) * 2 <= std::numeric_limits<vcl::Integer>::max());
-    fDataSize = 2 * ANewSize;
-    fData.resize(size_t(fDataSize), 0);
+    FDataSize = 2 * ANewSize;
+    FData.resize(size_t(FDataSize), 0);
   }
-  fAllocated = true;
-  fRowBuffer = 0;
-  fOldDataSize = fDataSize;
+  FAllocated = true;
+  FRowBuffer = 0;
+  FOldDataSize = FDataSize;
 }
 
 void TQvInputRowBuffer::Clear() {
   TQvParamRowBuffer::Clear();
-  TModifyGuard guard(fCanModifyStructure);
-  fStructure.BeginUpdate();
-  fStructure.Clear();
-  fStructure.EndUpdate();
-  fDataSize = 0;
+  TModifyGuard guard(FCanModifyStructure);
+  FStructure.BeginUpdate();
+  FStructure.Clear();
+  FStructure.EndUpdate();
+  FDataSize = 0;
 }
 
 void TQvInputRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
   FreeRowBuffer();  // the old row's blobs go with it
-  fDataSize = 0;
-  TModifyGuard guard(fCanModifyStructure);
+  FDataSize = 0;
+  TModifyGuard guard(FCanModifyStructure);
   TQvParamRowBuffer::AssignFrom(ARowBuffer);
 }
 
@@ -1024,14 +1024,14 @@ void TQvInputRowBuffer::NetSave(IQvTCPWriter&) { VCL_ASSERT_MSG(false, u"NotSupp
 vcl::Integer TQvInputRowBuffer::AppendField(vcl::StringView AName, core::TQvDataType AType, vcl::Integer ACapacity) {
   vcl::Integer index;
   {
-    TModifyGuard guard(fCanModifyStructure);
-    fStructure.BeginUpdate();
-    vcl::TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
-    index = fStructure.GetFieldCount();
-    PQvRowBufferField f = fStructure.AddNewField();
+    TModifyGuard guard(FCanModifyStructure);
+    FStructure.BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { FStructure.EndUpdate(); });
+    index = FStructure.GetFieldCount();
+    PQvRowBufferField f = FStructure.AddNewField();
     f->Init(AName, AType, ACapacity);
-    fStructure.GrowRecordSize(f->fBufferSize);
-    if (AType == core::dtVarBytes || AType == core::dtMemo) fStructure.SetHasBlobs(true);
+    FStructure.GrowRecordSize(f->FBufferSize);
+    if (AType == core::dtVarBytes || AType == core::dtMemo) FStructure.SetHasBlobs(true);
   }
   SetBufferSize(GetRecordSize(), false);
   return index;
@@ -1067,8 +1067,8 @@ vcl::Integer TQvInputRowBuffer::NewStrData(vcl::StringView AName, const vcl::Str
   return NewStrDataN(AName, TMaybe<vcl::String>::Create(false, AValue));
 }
 vcl::Integer TQvInputRowBuffer::NewStrDataN(vcl::StringView AName, const TMaybe<vcl::String>& AValue) {
-  VCL_ASSERT(AValue.fValue.size() <= size_t(std::numeric_limits<vcl::Integer>::max() / 2 - 16));
-  vcl::Integer i = AppendField(AName, core::dtString, static_cast<vcl::Integer>(AValue.fValue.size()));
+  VCL_ASSERT(AValue.FValue.size() <= size_t(std::numeric_limits<vcl::Integer>::max() / 2 - 16));
+  vcl::Integer i = AppendField(AName, core::dtString, static_cast<vcl::Integer>(AValue.FValue.size()));
   SetStrDataN(i, AValue);
   return i;
 }
@@ -1076,13 +1076,13 @@ vcl::Integer TQvInputRowBuffer::NewGuidData(vcl::StringView AName, const vcl::TG
   return NewStrData(AName, qrl::QRLGuid::Pack(AValue));
 }
 vcl::Integer TQvInputRowBuffer::NewGuidDataN(vcl::StringView AName, const TMaybe<vcl::TGUID>& AValue) {
-  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLGuid::Pack(AValue.fValue)));
+  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLGuid::Pack(AValue.FValue)));
 }
 vcl::Integer TQvInputRowBuffer::NewBoolData(vcl::StringView AName, bool AValue) {
   return NewBoolDataN(AName, TMaybe<bool>::Create(false, AValue));
 }
 vcl::Integer TQvInputRowBuffer::NewBoolDataN(vcl::StringView AName, const TMaybe<bool>& AValue) {
-  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLBool::ToStr(AValue.fValue)));
+  return NewStrDataN(AName, TMaybe<vcl::String>::Create(AValue.IsNothing(), qrl::QRLBool::ToStr(AValue.FValue)));
 }
 vcl::Integer TQvInputRowBuffer::NewBlobData(vcl::StringView AName, vcl::TStream& AStream) {
   vcl::Integer i = AppendField(AName, core::dtVarBytes, 0);
@@ -1136,16 +1136,16 @@ void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
   Clear();
   for (vcl::Integer i = 0; i < ASource.Structure().GetFieldCount(); ++i) {
     const auto& f = std::as_const(ASource.Structure()).GetField(i);
-    switch (f.fDataType) {
-      case core::dtString: NewStrDataN(f.fFieldName, ASource.GetStrDataN(i)); break;
-      case core::dtInteger: NewIntDataN(f.fFieldName, ASource.GetIntDataN(i)); break;
-      case core::dtInt64: NewInt64DataN(f.fFieldName, ASource.GetInt64DataN(i)); break;
-      case core::dtVarBytes: NewBlobDataN(f.fFieldName, ASource.GetBlobDataN(i)); break;
-      case core::dtMemo: NewMemoDataN(f.fFieldName, ASource.GetMemoDataN(i)); break;
+    switch (f.FDataType) {
+      case core::dtString: NewStrDataN(f.FFieldName, ASource.GetStrDataN(i)); break;
+      case core::dtInteger: NewIntDataN(f.FFieldName, ASource.GetIntDataN(i)); break;
+      case core::dtInt64: NewInt64DataN(f.FFieldName, ASource.GetInt64DataN(i)); break;
+      case core::dtVarBytes: NewBlobDataN(f.FFieldName, ASource.GetBlobDataN(i)); break;
+      case core::dtMemo: NewMemoDataN(f.FFieldName, ASource.GetMemoDataN(i)); break;
       case core::dtFloat: case core::dtDate: case core::dtTime: case core::dtDateTime:
-        NewFloatDataN(f.fFieldName, ASource.GetFloatDataN(i), core::dtFloat);
+        NewFloatDataN(f.FFieldName, ASource.GetFloatDataN(i), core::dtFloat);
         break;
-      default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(f.fDataType)));
+      default: VCL_ASSERT_MSG(false, vcl::IntToStr(static_cast<vcl::Integer>(f.FDataType)));
     }
   }
 }
@@ -1155,12 +1155,12 @@ void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
 
 void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
-  fStructure.BeginUpdate();
-  vcl::TScopeExit endUpdate([&] { fStructure.EndUpdate(); });
-  fStructure.Clear();
+  FStructure.BeginUpdate();
+  vcl::TScopeExit endUpdate([&] { FStructure.EndUpdate(); });
+  FStructure.Clear();
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
     const core::TQvParameter* p = AParams->GetParam(i);
-    PQvRowBufferField f = fStructure.AddNewField();
+    PQvRowBufferField f = FStructure.AddNewField();
     switch (p->DataType()) {
       case core::dtString: f->Init(p->Name(), core::dtString, 4); break;
       case core::dtBoolean: f->Init(p->Name(), core::dtString, 12); break;
@@ -1171,31 +1171,31 @@ void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
       default: VCL_ASSERT_MSG(false, core::QvDataTypeName(p->DataType()));
     }
   }
-  fStructure.CalculateRecordSize();
+  FStructure.CalculateRecordSize();
 }
 
 void TQvBatchRowsBuffer::NewRowFromParameters(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
-  if (fStructure.GetFieldCount() == 0 && fRowCount == 0) CreateStructure(AParams);
+  if (FStructure.GetFieldCount() == 0 && FRowCount == 0) CreateStructure(AParams);
   NewRow();
   FillFromParameters(AParams);
 }
 
 void TQvBatchRowsBuffer::FillFromParameters(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
-  VCL_ASSERT_MSG(AParams->Count() == fStructure.GetFieldCount(), u"Parameters do not match the batch structure");
+  VCL_ASSERT_MSG(AParams->Count() == FStructure.GetFieldCount(), u"Parameters do not match the batch structure");
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
     const core::TQvParameter* p = AParams->GetParam(i);
     const auto& f = Fld(i);
-    VCL_ASSERT_MSG(vcl::AnsiSameText(p->Name(), f.fFieldName), u"Parameter " + p->Name() + u" does not match field " + f.fFieldName);
+    VCL_ASSERT_MSG(vcl::AnsiSameText(p->Name(), f.FFieldName), u"Parameter " + p->Name() + u" does not match field " + f.FFieldName);
     core::TQvDataType want = p->DataType();
     if (want == core::dtBoolean) want = core::dtString;
     if (want == core::dtDate || want == core::dtTime || want == core::dtDateTime) want = core::dtFloat;
-    VCL_ASSERT_MSG(want == f.fDataType, u"Parameter " + p->Name() + u" does not match the type of its field");
+    VCL_ASSERT_MSG(want == f.FDataType, u"Parameter " + p->Name() + u" does not match the type of its field");
   }
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
     const core::TQvParameter* p = AParams->GetParam(i);
-    switch (Fld(i).fDataType) {
+    switch (Fld(i).FDataType) {
       case core::dtString: SetStrData(i, p->AsString()); break;
       case core::dtInteger: SetIntData(i, p->AsInteger()); break;
       case core::dtFloat: SetFloatData(i, p->AsFloat()); break;
@@ -1208,23 +1208,23 @@ void TQvBatchRowsBuffer::FillFromParameters(const core::TQvParameters* AParams) 
 }
 
 TMaybe<vcl::String> TQvBatchRowsBuffer::GetStrDataN(vcl::Integer AIndex) {
-  if (Fld(AIndex).fDataType == core::dtString) return BlobAsText(AIndex);
+  if (Fld(AIndex).FDataType == core::dtString) return BlobAsText(AIndex);
   return TQvMultiRowsBuffer::GetStrDataN(AIndex);
 }
 
 void TQvBatchRowsBuffer::SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) {
-  if (Fld(AIndex).fDataType == core::dtString) return SetMemoDataN(AIndex, AValue);
+  if (Fld(AIndex).FDataType == core::dtString) return SetMemoDataN(AIndex, AValue);
   TQvMultiRowsBuffer::SetStrDataN(AIndex, AValue);
 }
 
 void TQvBatchRowsBuffer::UpdateMaxStrSize() {
-  for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) fStructure.GetField(i)->MaxStrSize = 0;
-  if (!fStructure.HasBlobs()) return;
+  for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) FStructure.GetField(i)->MaxStrSize = 0;
+  if (!FStructure.HasBlobs()) return;
   FirstRow();
-  for (vcl::Integer r = 0; r < fRowCount; ++r) {
-    for (vcl::Integer i = 0; i < fStructure.GetFieldCount(); ++i) {
-      auto* f = fStructure.GetField(i);
-      if (f->fDataType == core::dtString) f->MaxStrSize = std::max(f->MaxStrSize, BlobCount(Slot(i)));
+  for (vcl::Integer r = 0; r < FRowCount; ++r) {
+    for (vcl::Integer i = 0; i < FStructure.GetFieldCount(); ++i) {
+      auto* f = FStructure.GetField(i);
+      if (f->FDataType == core::dtString) f->MaxStrSize = std::max(f->MaxStrSize, BlobCount(Slot(i)));
     }
     NextRow();
   }
@@ -1259,7 +1259,7 @@ void CFxBufferFunc::CreateParametersFromRowBuffer(TQvCustomRowBuffer* ARowBuffer
   AParams->Clear();
   for (vcl::Integer i = 0; i < ARowBuffer->Structure().GetFieldCount(); ++i) {
     const auto& f = std::as_const(ARowBuffer->Structure()).GetField(i);
-    GetParam(ARowBuffer, i, AParams->NewFromDataType(f.fDataType, f.fFieldName));
+    GetParam(ARowBuffer, i, AParams->NewFromDataType(f.FDataType, f.FFieldName));
   }
 }
 

@@ -51,17 +51,17 @@ enum : vcl::Integer {
 
 /// One field of a structure.
 struct TQvRowBufferField {
-  vcl::String fFieldName;
-  vcl::Integer fBufferSize = 0;         ///< slot size in bytes, the null flag included
-  core::TQvDataType fDataType = core::dtUnknown;
-  vcl::Integer fFieldOffset = 0;
+  vcl::String FFieldName;
+  vcl::Integer FBufferSize = 0;         ///< slot size in bytes, the null flag included
+  core::TQvDataType FDataType = core::dtUnknown;
+  vcl::Integer FFieldOffset = 0;
   vcl::Integer MaxStrSize = 0;          ///< largest string byte count seen (batch buffer only)
 
   /// Names (cut to 30 characters), types and sizes the field; ACapacity counts characters and is used
   /// for dtString only. An unsupported type is an assertion.
   void Init(vcl::StringView AName, core::TQvDataType ADataType, vcl::Integer ACapacity);
-  vcl::Integer GetSlotSize() const { return fBufferSize - 1; }
-  vcl::Integer GetNullFlagOffset() const { return fFieldOffset + fBufferSize - 1; }
+  vcl::Integer GetSlotSize() const { return FBufferSize - 1; }
+  vcl::Integer GetNullFlagOffset() const { return FFieldOffset + FBufferSize - 1; }
   vcl::Integer GetValueSize() const;
   /// Characters a dtString field holds; QvError 12204 / 12203 otherwise.
   vcl::Integer GetCharLength() const;
@@ -77,7 +77,7 @@ inline constexpr vcl::Integer QvMaxWireRecordSize = 16 * 1024 * 1024;
 /// The layout of a row.
 class TQvRowBufferStructure {
  public:
-  explicit TQvRowBufferStructure(TQvCustomRowBuffer* AOwner = nullptr) : fRowBufferOwner(AOwner) {}
+  explicit TQvRowBufferStructure(TQvCustomRowBuffer* AOwner = nullptr) : FRowBufferOwner(AOwner) {}
   TQvRowBufferStructure(const TQvRowBufferStructure&) = delete;
   TQvRowBufferStructure& operator=(const TQvRowBufferStructure&) = delete;
 
@@ -93,10 +93,10 @@ class TQvRowBufferStructure {
   vcl::Integer FindField(vcl::StringView AFieldName) const;
   PQvRowBufferField GetField(vcl::Integer AIndex);
   const TQvRowBufferField& GetField(vcl::Integer AIndex) const;
-  vcl::Integer GetFieldCount() const { return static_cast<vcl::Integer>(fFields.size()); }
+  vcl::Integer GetFieldCount() const { return static_cast<vcl::Integer>(FFields.size()); }
   vcl::Integer FieldCount() const { return GetFieldCount(); }
-  vcl::Integer RecordSize() const { return fRecordSize; }
-  bool HasBlobs() const { return fHasBlobs; }
+  vcl::Integer RecordSize() const { return FRecordSize; }
+  bool HasBlobs() const { return FHasBlobs; }
   /// Copies the fields and takes over the source's identifier (nothing when the identifiers match).
   void AssignFrom(const TQvRowBufferStructure* AStructure);
   void SaveStructure(IQvTCPWriter& AWriter) const;
@@ -111,26 +111,26 @@ class TQvRowBufferStructure {
   bool HasReplacements() const;
   /// The field names joined by ";".
   vcl::String Text() const;
-  bool UpdateHack() const { return fUpdateHack; }
-  void SetUpdateHack(bool AValue) { fUpdateHack = AValue; }
-  TQvCustomRowBuffer* Owner() const { return fRowBufferOwner; }
+  bool UpdateHack() const { return FUpdateHack; }
+  void SetUpdateHack(bool AValue) { FUpdateHack = AValue; }
+  TQvCustomRowBuffer* Owner() const { return FRowBufferOwner; }
 
   // For the input buffer, which grows the structure one field at a time.
   void GrowRecordSize(vcl::Integer ABy);
-  void SetHasBlobs(bool AValue) { fHasBlobs = AValue; }
+  void SetHasBlobs(bool AValue) { FHasBlobs = AValue; }
   void RecomputeHasBlobs();
 
  private:
   void CheckCanModify() const;
 
-  TQvRowBufferFields fFields;
-  TQvCustomRowBuffer* fRowBufferOwner = nullptr;
-  vcl::Integer fRecordSize = 0;
-  bool fStructureChanged = false;
-  vcl::String fStructureCheckSum;
-  bool fHasBlobs = false;
-  vcl::Integer fUpdateCounter = 0;
-  bool fUpdateHack = false;
+  TQvRowBufferFields FFields;
+  TQvCustomRowBuffer* FRowBufferOwner = nullptr;
+  vcl::Integer FRecordSize = 0;
+  bool FStructureChanged = false;
+  vcl::String FStructureCheckSum;
+  bool FHasBlobs = false;
+  vcl::Integer FUpdateCounter = 0;
+  bool FUpdateHack = false;
 };
 
 /// Common part of all row buffers: the structure, the row memory, typed access and the wire format.
@@ -141,14 +141,14 @@ class TQvCustomRowBuffer {
   TQvCustomRowBuffer(const TQvCustomRowBuffer&) = delete;
   TQvCustomRowBuffer& operator=(const TQvCustomRowBuffer&) = delete;
 
-  TQvRowBufferStructure& Structure() { return fStructure; }
-  const TQvRowBufferStructure& Structure() const { return fStructure; }
+  TQvRowBufferStructure& Structure() { return FStructure; }
+  const TQvRowBufferStructure& Structure() const { return FStructure; }
 
   virtual void InitBuffer() {}
   virtual void Reset() { Clear(); }
   virtual void FreeRowBuffer();
   virtual void SetBufferSize(vcl::Integer ANewSize, bool AClear);
-  virtual vcl::Integer GetRecordSize() const { return fStructure.RecordSize(); }
+  virtual vcl::Integer GetRecordSize() const { return FStructure.RecordSize(); }
   /// Bit t set: values of type t live outside the record.
   virtual uint32_t GetBlobTypesMask() const { return 0x12000; }
   virtual bool GetCanModifyStructure() const { return true; }
@@ -159,26 +159,26 @@ class TQvCustomRowBuffer {
   virtual void NetLoad(IQvTCPReader& AReader);
 
   bool IsBlobType(core::TQvDataType AType) const { return (GetBlobTypesMask() >> AType) & 1u; }
-  bool IsRowBufferNil() const { return !fAllocated; }
+  bool IsRowBufferNil() const { return !FAllocated; }
 
   // Typed access by field index.
-  vcl::Integer GetIntData(vcl::Integer AIndex) { return GetIntDataN(AIndex).fValue; }
+  vcl::Integer GetIntData(vcl::Integer AIndex) { return GetIntDataN(AIndex).FValue; }
   TMaybe<vcl::Integer> GetIntDataN(vcl::Integer AIndex);
-  vcl::Int64 GetInt64Data(vcl::Integer AIndex) { return GetInt64DataN(AIndex).fValue; }
+  vcl::Int64 GetInt64Data(vcl::Integer AIndex) { return GetInt64DataN(AIndex).FValue; }
   TMaybe<vcl::Int64> GetInt64DataN(vcl::Integer AIndex);
   void SetIntData(vcl::Integer AIndex, vcl::Integer AValue);
   void SetIntData(vcl::Integer AIndex, vcl::Int64 AValue);
   void SetIntDataN(vcl::Integer AIndex, const TMaybe<vcl::Integer>& AValue);
   void SetIntDataN(vcl::Integer AIndex, const TMaybe<vcl::Int64>& AValue);
-  double GetFloatData(vcl::Integer AIndex) { return GetFloatDataN(AIndex).fValue; }
+  double GetFloatData(vcl::Integer AIndex) { return GetFloatDataN(AIndex).FValue; }
   TMaybe<double> GetFloatDataN(vcl::Integer AIndex);
   void SetFloatData(vcl::Integer AIndex, double AValue);
   void SetFloatDataN(vcl::Integer AIndex, const TMaybe<double>& AValue);
-  vcl::String GetStrData(vcl::Integer AIndex) { return GetStrDataN(AIndex).fValue; }
+  vcl::String GetStrData(vcl::Integer AIndex) { return GetStrDataN(AIndex).FValue; }
   virtual TMaybe<vcl::String> GetStrDataN(vcl::Integer AIndex);
   virtual void SetStrData(vcl::Integer AIndex, const vcl::String& AValue);
   virtual void SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue);
-  bool GetBoolData(vcl::Integer AIndex) { return GetBoolDataN(AIndex).fValue; }
+  bool GetBoolData(vcl::Integer AIndex) { return GetBoolDataN(AIndex).FValue; }
   TMaybe<bool> GetBoolDataN(vcl::Integer AIndex);
   void SetBoolData(vcl::Integer AIndex, bool AValue);
   void SetBoolDataN(vcl::Integer AIndex, const TMaybe<bool>& AValue);
@@ -186,7 +186,7 @@ class TQvCustomRowBuffer {
   // Binary blobs (dtVarBytes).
   void GetBlobData(vcl::Integer AIndex, vcl::TStream& AStream) { GetBlobDataN(AIndex, AStream); }
   bool GetBlobDataN(vcl::Integer AIndex, vcl::TStream& AStream);  // false when null
-  vcl::TBytes GetBlobData(vcl::Integer AIndex) { return GetBlobDataN(AIndex).fValue; }
+  vcl::TBytes GetBlobData(vcl::Integer AIndex) { return GetBlobDataN(AIndex).FValue; }
   TMaybe<vcl::TBytes> GetBlobDataN(vcl::Integer AIndex);
   /// The buffer's own bytes (null for a count <= 0), valid until the field is set again or the row freed.
   const uint8_t* GetBlobDataPtr(vcl::Integer AIndex, vcl::Integer& ACount);
@@ -195,23 +195,23 @@ class TQvCustomRowBuffer {
   void SetBlobDataN(vcl::Integer AIndex, const TMaybe<vcl::TBytes>& AValue);
   // Text blobs (dtMemo): UTF-16LE bytes.
   void GetMemoData(vcl::Integer AIndex, vcl::TStream& AStream) { GetBlobDataN(AIndex, AStream); }
-  vcl::String GetMemoData(vcl::Integer AIndex) { return GetMemoDataN(AIndex).fValue; }
+  vcl::String GetMemoData(vcl::Integer AIndex) { return GetMemoDataN(AIndex).FValue; }
   TMaybe<vcl::String> GetMemoDataN(vcl::Integer AIndex);
   void SetMemoData(vcl::Integer AIndex, vcl::TStream& AStream) { SetBlobData(AIndex, AStream); }
   void SetMemoData(vcl::Integer AIndex, const vcl::String& AValue);
   void SetMemoDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue);
 
-  vcl::String GetDataAsString(vcl::Integer AIndex) { return GetDataAsStringN(AIndex).fValue; }
+  vcl::String GetDataAsString(vcl::Integer AIndex) { return GetDataAsStringN(AIndex).FValue; }
   TMaybe<vcl::String> GetDataAsStringN(vcl::Integer AIndex);
   vcl::String Text(bool AWithCRLF);
   vcl::Integer GetDataSize();
   vcl::Integer GetAllocatedSize(vcl::Integer AIndex);
 
   /// The wire data version of the class.
-  vcl::Integer LoadSaveVersion() const { return fLoadSaveVersion; }
+  vcl::Integer LoadSaveVersion() const { return FLoadSaveVersion; }
 
  protected:
-  const TQvRowBufferField& Fld(vcl::Integer AIndex) const { return fStructure.GetField(AIndex); }
+  const TQvRowBufferField& Fld(vcl::Integer AIndex) const { return FStructure.GetField(AIndex); }
   void EnsureRow();
   /// The current row's slot of field AIndex (asserted to lie inside the memory).
   uint8_t* Slot(vcl::Integer AIndex);
@@ -243,15 +243,15 @@ class TQvCustomRowBuffer {
   [[noreturn]] void ConvertError(vcl::Integer AIndex, const char16_t* AMethod, const char16_t* AWanted,
                                  bool AOverflow);
 
-  TQvRowBufferStructure fStructure;
-  std::vector<uint8_t> fData;        ///< the row (single-row) or the block of rows
-  size_t fRowBuffer = 0;             ///< offset of the current row in fData
-  bool fAllocated = false;
-  vcl::Integer fLoadSaveVersion = 0;
-  bool fIsAllocated = false;
-  vcl::Integer fOldDataSize = 0;
-  std::unordered_map<uint64_t, vcl::TBytes> fBlobs;
-  uint64_t fNextBlob = 1;
+  TQvRowBufferStructure FStructure;
+  std::vector<uint8_t> FData;        ///< the row (single-row) or the block of rows
+  size_t FRowBuffer = 0;             ///< offset of the current row in fData
+  bool FAllocated = false;
+  vcl::Integer FLoadSaveVersion = 0;
+  bool FIsAllocated = false;
+  vcl::Integer FOldDataSize = 0;
+  std::unordered_map<uint64_t, vcl::TBytes> FBlobs;
+  uint64_t FNextBlob = 1;
 };
 
 /// The single-row buffer.
@@ -260,10 +260,10 @@ class TQvRowBuffer : public TQvCustomRowBuffer {};
 /// Many rows of one structure back to back in one block.
 class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
  public:
-  TQvMultiRowsBuffer() { fLoadSaveVersion = 1; }
+  TQvMultiRowsBuffer() { FLoadSaveVersion = 1; }
 
-  vcl::Integer RowCount() const { return fRowCount; }
-  vcl::Integer AvailableRows() const { return fAvailableRows; }
+  vcl::Integer RowCount() const { return FRowCount; }
+  vcl::Integer AvailableRows() const { return FAvailableRows; }
   void NewRow();
   void FirstRow();
   void NextRow();
@@ -283,8 +283,8 @@ class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
 
  protected:
   void SaveRows(IQvTCPWriter& AWriter);
-  vcl::Integer fRowCount = 0;
-  vcl::Integer fAvailableRows = 100;
+  vcl::Integer FRowCount = 0;
+  vcl::Integer FAvailableRows = 100;
 };
 
 /// Access by field name (compared ignoring case) on top of the index forms; an unknown name is an
@@ -341,7 +341,7 @@ class TQvParamMultiRowsBuffer : public TQvByNameAccess<TQvMultiRowsBuffer> {};
 class TQvInputRowBuffer : public TQvParamRowBuffer {
  public:
   void Reset() override {}
-  bool GetCanModifyStructure() const override { return fCanModifyStructure; }
+  bool GetCanModifyStructure() const override { return FCanModifyStructure; }
   /// Grows the row to at least ANewSize bytes (1024 at first, then twice what is needed), keeping
   /// what it holds; AClear is ignored.
   void SetBufferSize(vcl::Integer ANewSize, bool AClear) override;
@@ -381,15 +381,15 @@ class TQvInputRowBuffer : public TQvParamRowBuffer {
   /// Appends a field and sizes the row for it; the caller then sets the value.
   vcl::Integer AppendField(vcl::StringView AName, core::TQvDataType AType, vcl::Integer ACapacity);
 
-  vcl::Integer fDataSize = 0;
-  bool fCanModifyStructure = false;
+  vcl::Integer FDataSize = 0;
+  bool FCanModifyStructure = false;
 };
 
 /// Many rows filled from parameter lists of one shape (the rows of a batch statement). Strings are
 /// held outside the record like blobs.
 class TQvBatchRowsBuffer : public TQvMultiRowsBuffer {
  public:
-  TQvBatchRowsBuffer() { fLoadSaveVersion = 2; }
+  TQvBatchRowsBuffer() { FLoadSaveVersion = 2; }
   uint32_t GetBlobTypesMask() const override { return 0x12002; }
   void CreateStructure(const core::TQvParameters* AParams);
   void NewRowFromParameters(const core::TQvParameters* AParams);

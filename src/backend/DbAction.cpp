@@ -59,11 +59,11 @@ bool CollectMacroParams(TQvInputRowBuffer* AParams, vcl::TStringList& AValues) {
   TQvRowBufferStructure& s = AParams->Structure();
   for (vcl::Integer i = 0; i < s.FieldCount(); ++i) {
     const TQvRowBufferField& field = *s.GetField(i);
-    if (!IsMacroParam(field.fFieldName)) continue;
-    VCL_ASSERT_MSG(field.fDataType == core::dtString, u"Macro parameter " + field.fFieldName + u" is no string");
+    if (!IsMacroParam(field.FFieldName)) continue;
+    VCL_ASSERT_MSG(field.FDataType == core::dtString, u"Macro parameter " + field.FFieldName + u" is no string");
     String value = AParams->GetStrData(i);
     if (value.empty()) value = u" ";
-    AValues.Add(qrl::QRLString::Trim(field.fFieldName, u"@") + u"=" + value);
+    AValues.Add(qrl::QRLString::Trim(field.FFieldName, u"@") + u"=" + value);
     found = true;
   }
   return found;
@@ -77,12 +77,12 @@ String ActionMethod(const char16_t* AVerb, bool AObject, vcl::Integer ACode) {
 class TProfilerBracket {
  public:
   TProfilerBracket(IPtr<profiler::IQvProfiler> AProfiler, String AClass, String AMethod)
-      : fProfiler(std::move(AProfiler)), fClass(std::move(AClass)), fMethod(std::move(AMethod)) {
-    if (fProfiler && fProfiler->GetEnabled()) fProfiler->EnterProc(fClass, fMethod, nullptr);
+      : FProfiler(std::move(AProfiler)), FClass(std::move(AClass)), FMethod(std::move(AMethod)) {
+    if (FProfiler && FProfiler->GetEnabled()) FProfiler->EnterProc(FClass, FMethod, nullptr);
   }
   ~TProfilerBracket() {
     try {
-      if (fProfiler && fProfiler->GetEnabled()) fProfiler->ExitProc(fClass, fMethod, nullptr);
+      if (FProfiler && FProfiler->GetEnabled()) FProfiler->ExitProc(FClass, FMethod, nullptr);
     } catch (...) {
     }
   }
@@ -90,9 +90,9 @@ class TProfilerBracket {
   TProfilerBracket& operator=(const TProfilerBracket&) = delete;
 
  private:
-  IPtr<profiler::IQvProfiler> fProfiler;
-  String fClass;
-  String fMethod;
+  IPtr<profiler::IQvProfiler> FProfiler;
+  String FClass;
+  String FMethod;
 };
 
 /// The tick count when the profiling log is active.
@@ -126,8 +126,8 @@ TQvInputRowBuffer& ParamsOf(TActionItem& AItem) {
 }
 
 IPtr<IQvSQLCommand> CommandOf(const TCommandPair& APair, const String& AKey) {
-  if (!APair.fSecond) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {AKey});
-  return APair.fSecond;
+  if (!APair.FSecond) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {AKey});
+  return APair.FSecond;
 }
 
 /// The object id AObjId stands for: the value of the variable of that name when the context's names
@@ -143,8 +143,8 @@ String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
 TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem& AItem) {
   TActionItem item = AItem;
   TQvInputRowBuffer& params = ParamsOf(item);
-  if (item.ObjId.IsJust() && !item.ObjId.fValue.empty())
-    params.NewStrData(u"OBJID", ResolveObjId(AContext, item.ObjId.fValue));
+  if (item.ObjId.IsJust() && !item.ObjId.FValue.empty())
+    params.NewStrData(u"OBJID", ResolveObjId(AContext, item.ObjId.FValue));
   if (!item.SQL.empty()) params.NewStrData(u"@{SQL}", item.SQL);
   return item;
 }
@@ -164,7 +164,7 @@ TCommandPair GetCommandForAction(const IPtr<IDbSession>& ASession, const TAction
     if (AFlag) text = core::ReplaceNamedPlaceholders(text, &values, false);
     return text;
   });
-  if (AItem.UnstableInputParameters && pair.fSecond) pair.fSecond->ClearInputParametersIndexCache();
+  if (AItem.UnstableInputParameters && pair.FSecond) pair.FSecond->ClearInputParametersIndexCache();
   return pair;
 }
 
@@ -281,7 +281,7 @@ TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionRes
   const IPtr<IDbSession> session = AContext->Session().As<IDbSession>();
   const IPtr<IDbHoldSession> holds = session.As<IDbHoldSession>();
   const THoldSQLCommand held = holds->HeldSQLCommand(AAction.HoldSQLCommandID);
-  const IPtr<IQvSQLCommand> c = held.SQLCommand.fSecond;
+  const IPtr<IQvSQLCommand> c = held.SQLCommand.FSecond;
   return Logged([&] {
     const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(held.PersistClassId),
                                    ActionMethod(u"ReadNext?", held.ObjId.IsJust(), held.Code));
@@ -319,30 +319,30 @@ vcl::Integer BuildBatchParams(TQvInputRowBuffer& AParams, TQvBatchRowsBuffer& AB
   const TQvRowBufferStructure& batch = ABatch.Structure();
   for (vcl::Integer i = 0; i < batch.FieldCount(); ++i) {
     const TQvRowBufferField& f = batch.GetField(i);
-    switch (f.fDataType) {
+    switch (f.FDataType) {
       case core::dtString:
-        AParams.NewStrData(f.fFieldName, String(static_cast<size_t>(std::max<vcl::Integer>(f.MaxStrSize, 0)), u' '));
+        AParams.NewStrData(f.FFieldName, String(static_cast<size_t>(std::max<vcl::Integer>(f.MaxStrSize, 0)), u' '));
         break;
       case core::dtInteger:
-        AParams.NewIntData(f.fFieldName, 0);
+        AParams.NewIntData(f.FFieldName, 0);
         break;
       case core::dtFloat:
       case core::dtDate:
       case core::dtTime:
       case core::dtDateTime:
-        AParams.NewFloatData(f.fFieldName, 0, f.fDataType);
+        AParams.NewFloatData(f.FFieldName, 0, f.FDataType);
         break;
       case core::dtVarBytes:
-        AParams.NewBlobData(f.fFieldName, vcl::TBytes{});
+        AParams.NewBlobData(f.FFieldName, vcl::TBytes{});
         break;
       case core::dtMemo:
-        AParams.NewMemoData(f.fFieldName, String());
+        AParams.NewMemoData(f.FFieldName, String());
         break;
       case core::dtInt64:
-        AParams.NewInt64Data(f.fFieldName, 0);
+        AParams.NewInt64Data(f.FFieldName, 0);
         break;
       default:
-        VCL_ASSERT_MSG(false, u"Batch field " + f.fFieldName + u" of an unsupported type");
+        VCL_ASSERT_MSG(false, u"Batch field " + f.FFieldName + u" of an unsupported type");
     }
   }
   return offset;
@@ -352,7 +352,7 @@ void CopyBatchRow(TQvBatchRowsBuffer& ARow, vcl::Integer AOffset, TQvInputRowBuf
   const TQvRowBufferStructure& s = ARow.Structure();
   for (vcl::Integer i = 0; i < s.FieldCount(); ++i) {
     const vcl::Integer p = AOffset + i;
-    switch (s.GetField(i).fDataType) {
+    switch (s.GetField(i).FDataType) {
       case core::dtString:
         AParams.SetStrDataN(p, ARow.GetStrDataN(i));
         break;
@@ -375,7 +375,7 @@ void CopyBatchRow(TQvBatchRowsBuffer& ARow, vcl::Integer AOffset, TQvInputRowBuf
         AParams.SetIntDataN(p, ARow.GetInt64DataN(i));
         break;
       default:
-        VCL_ASSERT_MSG(false, u"Batch field " + s.GetField(i).fFieldName + u" of an unsupported type");
+        VCL_ASSERT_MSG(false, u"Batch field " + s.GetField(i).FFieldName + u" of an unsupported type");
     }
   }
 }

@@ -42,7 +42,7 @@ IPtr<IMsg> Empty() { return TEmptyMsg::New(); }
 }  // namespace
 
 vcl::Variant RowValueToVariant(TQvCustomRowBuffer& ABuffer, vcl::Integer AIndex) {
-  switch (ABuffer.Structure().GetField(AIndex)->fDataType) {
+  switch (ABuffer.Structure().GetField(AIndex)->FDataType) {
     case core::dtString: return vcl::Variant(ABuffer.GetStrData(AIndex));
     case core::dtMemo: return vcl::Variant(ABuffer.GetMemoData(AIndex));
     case core::dtInteger: return vcl::Variant(static_cast<int32_t>(ABuffer.GetIntData(AIndex)));
@@ -70,7 +70,7 @@ IPtr<IStartTransactionCmd> TStartTransactionCmd::New(TQvTransactionType ATransac
   return NewWithFields<TStartTransactionCmd>(ATransactionType);
 }
 IPtr<IMsg> TStartTransactionCmd::Run(const IPtr<IContext>& AContext) {
-  ConnectionOf(AContext)->StartTransaction(fTransactionType);
+  ConnectionOf(AContext)->StartTransaction(FTransactionType);
   return Empty();
 }
 void TWireForm<TQvTransactionType>::Read(IQvTCPReader& AReader, TQvTransactionType& AValue) {
@@ -98,13 +98,13 @@ IPtr<ILoadEntityCmd> TLoadEntityCmd::New(const vcl::TGUID& APersistClassId, cons
   return NewWithFields<TLoadEntityCmd>(APersistClassId, AObjId, ACached);
 }
 IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& AContext) {
-  const String id = CommandObjId(AContext, fObjId);
+  const String id = CommandObjId(AContext, FObjId);
   if (core::IsEmptyOID(id)) return Empty();
-  const String key = qrl::QRLGuid::Pack(fPersistClassId) + id;
+  const String key = qrl::QRLGuid::Pack(FPersistClassId) + id;
   // A context without a key set holds nothing for the client: the row is loaded and sent.
-  const IPtr<qrl::IQvHashSet<String>> cache = fCached ? AContext->Cache() : nullptr;
+  const IPtr<qrl::IQvHashSet<String>> cache = FCached ? AContext->Cache() : nullptr;
   if (cache && cache->Contains(key)) return TCachedMsg::New(key);
-  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(AContext, fPersistClassId, id);
+  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(AContext, FPersistClassId, id);
   if (!row) return Empty();
   if (cache) cache->Add(key);
   return TLoadEntityMsg::New(std::move(row), key);
@@ -114,9 +114,9 @@ IPtr<IEntityExistsCmd> TEntityExistsCmd::New(const vcl::TGUID& APersistClassId, 
   return NewWithFields<TEntityExistsCmd>(APersistClassId, AObjId);
 }
 IPtr<IMsg> TEntityExistsCmd::Run(const IPtr<IContext>& AContext) {
-  const String id = CommandObjId(AContext, fObjId);
+  const String id = CommandObjId(AContext, FObjId);
   if (core::IsEmptyOID(id)) return TValueMsg::New(false);
-  return TValueMsg::New(static_cast<bool>(ExecuteLoadSQL(AContext, fPersistClassId, id)));
+  return TValueMsg::New(static_cast<bool>(ExecuteLoadSQL(AContext, FPersistClassId, id)));
 }
 
 IPtr<IDeleteEntityCmd> TDeleteEntityCmd::New(const vcl::TGUID& APersistClassId, const String& AObjId,
@@ -127,7 +127,7 @@ IPtr<IMsg> TDeleteEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
       AContext,
       [&] {
-        ExecuteDeleteSQL(AContext, fPersistClassId, fObjId, fObjVer);
+        ExecuteDeleteSQL(AContext, FPersistClassId, FObjId, FObjVer);
         return Empty();
       },
       false);
@@ -141,7 +141,7 @@ IPtr<IMsg> TInsertEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
       AContext,
       [&] {
-        ExecuteInsertSQL(AContext, fPersistClassId, fParams);
+        ExecuteInsertSQL(AContext, FPersistClassId, FParams);
         return Empty();
       },
       false);
@@ -155,7 +155,7 @@ IPtr<IMsg> TUpdateEntityCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
       AContext,
       [&] {
-        ExecuteUpdateSQL(AContext, fPersistClassId, fParams);
+        ExecuteUpdateSQL(AContext, FPersistClassId, FParams);
         return Empty();
       },
       false);
@@ -168,7 +168,7 @@ IPtr<IMsg> TEntityCountCmd::Run(const IPtr<IContext>& AContext) {
   return Transaction::Run<IPtr<IMsg>>(
       AContext,
       [&]() -> IPtr<IMsg> {
-        return TValueMsg::New(static_cast<int32_t>(ExecuteCountSQL(AContext, fPersistClassId)));
+        return TValueMsg::New(static_cast<int32_t>(ExecuteCountSQL(AContext, FPersistClassId)));
       },
       false);
 }
@@ -180,7 +180,7 @@ IPtr<IExecuteActionCmd> TExecuteActionCmd::New(const TActionItem& AAction) {
 }
 IPtr<IMsg> TExecuteActionCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.Execute) RaiseNoActions();
-  return TExecuteActionMsg::New(gActionHandlers.Execute(AContext, fAction));
+  return TExecuteActionMsg::New(gActionHandlers.Execute(AContext, FAction));
 }
 
 IPtr<TExecuteActionNextDataCmd> TExecuteActionNextDataCmd::New(const TActionResult& AAction) {
@@ -188,7 +188,7 @@ IPtr<TExecuteActionNextDataCmd> TExecuteActionNextDataCmd::New(const TActionResu
 }
 IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.NextData) RaiseNoActions();
-  return TExecuteActionMsg::New(gActionHandlers.NextData(AContext, fAction));
+  return TExecuteActionMsg::New(gActionHandlers.NextData(AContext, FAction));
 }
 
 IPtr<IPrepareActionCmd> TPrepareActionCmd::New(const TActionItem& AAction) {
@@ -196,7 +196,7 @@ IPtr<IPrepareActionCmd> TPrepareActionCmd::New(const TActionItem& AAction) {
 }
 IPtr<IMsg> TPrepareActionCmd::Run(const IPtr<IContext>& AContext) {
   if (!gActionHandlers.Prepare) RaiseNoActions();
-  return TPrepareActionMsg::New(gActionHandlers.Prepare(AContext, fAction));
+  return TPrepareActionMsg::New(gActionHandlers.Prepare(AContext, FAction));
 }
 
 // ---- database service commands ----
@@ -205,7 +205,7 @@ IPtr<ICreateOIDCmd> TCreateOIDCmd::New(const vcl::TGUID& AClassId) {
   return NewWithFields<TCreateOIDCmd>(AClassId);
 }
 IPtr<IMsg> TCreateOIDCmd::Run(const IPtr<IContext>& AContext) {
-  return TValueMsg::New(DbSessionOf(AContext)->CreateOID(fClassId));
+  return TValueMsg::New(DbSessionOf(AContext)->CreateOID(FClassId));
 }
 
 IPtr<IGetDBVersionCmd> TGetDBVersionCmd::New() { return vcl::New<TGetDBVersionCmd>(); }
@@ -217,7 +217,7 @@ IPtr<ISetClientIdentifierCmd> TSetClientIdentifierCmd::New(const String& AValue)
   return NewWithFields<TSetClientIdentifierCmd>(AValue);
 }
 IPtr<IMsg> TSetClientIdentifierCmd::Run(const IPtr<IContext>& AContext) {
-  ConnectionOf(AContext)->SetClientIdentifier(fValue);
+  ConnectionOf(AContext)->SetClientIdentifier(FValue);
   return Empty();
 }
 
@@ -225,7 +225,7 @@ IPtr<ICreateDatabaseCmd> TCreateDatabaseCmd::New(const vcl::TGUID& AConnectionId
   return NewWithFields<TCreateDatabaseCmd>(AConnectionId);
 }
 IPtr<IMsg> TCreateDatabaseCmd::Run(const IPtr<IContext>& AContext) {
-  DbSessionOf(AContext)->CreateDatabase(fConnectionId);
+  DbSessionOf(AContext)->CreateDatabase(FConnectionId);
   return Empty();
 }
 
@@ -233,7 +233,7 @@ IPtr<IDropDatabaseCmd> TDropDatabaseCmd::New(const vcl::TGUID& AConnectionId) {
   return NewWithFields<TDropDatabaseCmd>(AConnectionId);
 }
 IPtr<IMsg> TDropDatabaseCmd::Run(const IPtr<IContext>& AContext) {
-  DbSessionOf(AContext)->DropDatabase(fConnectionId);
+  DbSessionOf(AContext)->DropDatabase(FConnectionId);
   return Empty();
 }
 
@@ -242,8 +242,8 @@ IPtr<ISetRunningTestsCmd> TSetRunningTestsCmd::New(bool AIsRunning) {
 }
 IPtr<IMsg> TSetRunningTestsCmd::Run(const IPtr<IContext>& AContext) {
   const IPtr<IDbSession> session = DbSessionOf(AContext);
-  session->SetRunningTests(fIsRunning);
-  if (fIsRunning) session->TestsStarted();
+  session->SetRunningTests(FIsRunning);
+  if (FIsRunning) session->TestsStarted();
   return Empty();
 }
 
@@ -251,7 +251,7 @@ IPtr<ITestConnectionCmd> TTestConnectionCmd::New(const String& AConnectionParams
   return NewWithFields<TTestConnectionCmd>(AConnectionParams);
 }
 IPtr<IMsg> TTestConnectionCmd::Run(const IPtr<IContext>& AContext) {
-  return TValueMsg::New(DbSessionOf(AContext)->TestConnection(fConnectionParams));
+  return TValueMsg::New(DbSessionOf(AContext)->TestConnection(FConnectionParams));
 }
 
 // ---- messages ----
@@ -259,7 +259,7 @@ IPtr<IMsg> TTestConnectionCmd::Run(const IPtr<IContext>& AContext) {
 IPtr<ILoadEntityMsg> TLoadEntityMsg::New(IPtr<qrl::IRc<TQvRowBuffer>> ARow, const String& AKey) {
   return NewWithFields<TLoadEntityMsg>(std::move(ARow), AKey);
 }
-IPtr<IEnv> TLoadEntityMsg::NewEnv() { return vcl::New<TEnv>(fRow); }
+IPtr<IEnv> TLoadEntityMsg::NewEnv() { return vcl::New<TEnv>(FRow); }
 
 IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& AResult) {
   return NewWithFields<TExecuteActionMsg>(AResult);

@@ -170,17 +170,17 @@ class TRowEnv : public vcl::TInterfacedObject, public IEnv {
   VCL_CLASS(TRowEnv, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IEnv)
  public:
-  explicit TRowEnv(vcl::IPtr<qrl::IRc<TBuffer>> ABuffer) : fBuffer(std::move(ABuffer)) {}
+  explicit TRowEnv(vcl::IPtr<qrl::IRc<TBuffer>> ABuffer) : FBuffer(std::move(ABuffer)) {}
   vcl::Variant Apply(const vcl::String& AName) override {
-    if (!fBuffer || !fBuffer->Get()) return vcl::Variant();
-    TBuffer& buffer = *fBuffer->Get();
+    if (!FBuffer || !FBuffer->Get()) return vcl::Variant();
+    TBuffer& buffer = *FBuffer->Get();
     const vcl::Integer index = buffer.Structure().FindField(AName);
     if (index < 0) return vcl::Variant();
     return RowValueToVariant(buffer, index);
   }
 
  private:
-  vcl::IPtr<qrl::IRc<TBuffer>> fBuffer;
+  vcl::IPtr<qrl::IRc<TBuffer>> FBuffer;
 };
 
 // ---- shapes shared by several commands and messages ----
@@ -191,29 +191,29 @@ class TRowEnv : public vcl::TInterfacedObject, public IEnv {
 template <class Self, class I>
 class TEntityParamsCmd : public TWireFields<Self, TCmd>, public I {
  public:
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return fParams; }
+  vcl::TGUID PersistClassId() override { return FPersistClassId; }
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> Params() override { return FParams; }
 
  protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> fParams;
+  vcl::TGUID FPersistClassId{};
+  vcl::IPtr<qrl::IRc<TQvInputRowBuffer>> FParams;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityParamsCmd::fPersistClassId),
-                                                vcl::Field(u"Params", &TEntityParamsCmd::fParams).Required());
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityParamsCmd::FPersistClassId),
+                                                vcl::Field(u"Params", &TEntityParamsCmd::FParams).Required());
 };
 
 /// The commands on one database connection (create, drop).
 template <class Self, class I>
 class TConnectionCmd : public TWireFields<Self, TCmd>, public I {
  public:
-  vcl::TGUID ConnectionId() override { return fConnectionId; }
+  vcl::TGUID ConnectionId() override { return FConnectionId; }
 
  protected:
-  vcl::TGUID fConnectionId{};
+  vcl::TGUID FConnectionId{};
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TConnectionCmd::fConnectionId));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ConnectionId", &TConnectionCmd::FConnectionId));
 };
 
 /// The commands that carry an action (execute, prepare); writing one without its parameters raises
@@ -221,13 +221,13 @@ class TConnectionCmd : public TWireFields<Self, TCmd>, public I {
 template <class Self, class I>
 class TActionCmd : public TWireFields<Self, TCmd>, public I {
  public:
-  TActionItem Action() override { return fAction; }
+  TActionItem Action() override { return FAction; }
 
  protected:
-  TActionItem fAction;
+  TActionItem FAction;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TActionCmd::fAction));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TActionCmd::FAction));
 };
 
 /// The messages of what an action gave back; their names are the fields of the result's current row.
@@ -236,14 +236,14 @@ template <class Self, class I>
 class TActionResultMsg : public TWireFields<Self, TMsg>, public I {
  public:
   using TEnv = TRowEnv<TQvParamMultiRowsBuffer>;
-  TActionResult Result() override { return fResult; }
-  vcl::IPtr<IEnv> NewEnv() override { return vcl::New<TEnv>(fResult.Rows); }
+  TActionResult Result() override { return FResult; }
+  vcl::IPtr<IEnv> NewEnv() override { return vcl::New<TEnv>(FResult.Rows); }
 
  protected:
-  TActionResult fResult;
+  TActionResult FResult;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TActionResultMsg::fResult));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Result", &TActionResultMsg::FResult));
 };
 
 // ---- commands ----
@@ -254,14 +254,14 @@ class TStartTransactionCmd : public TWireFields<TStartTransactionCmd, TCmd>, pub
  public:
   static vcl::IPtr<IStartTransactionCmd> New(TQvTransactionType ATransactionType);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  TQvTransactionType TransactionType() override { return fTransactionType; }
+  TQvTransactionType TransactionType() override { return FTransactionType; }
 
  protected:
-  TQvTransactionType fTransactionType = TQvTransactionType::taReadCommited;
+  TQvTransactionType FTransactionType = TQvTransactionType::taReadCommited;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"TransactionType", &TStartTransactionCmd::fTransactionType));
+      vcl::FieldList(vcl::Field(u"TransactionType", &TStartTransactionCmd::FTransactionType));
 };
 
 class TCommitTransactionCmd : public TCmd, public ICommitTransactionCmd {
@@ -287,19 +287,19 @@ class TLoadEntityCmd : public TWireFields<TLoadEntityCmd, TCmd>, public ILoadEnt
  public:
   static vcl::IPtr<ILoadEntityCmd> New(const vcl::TGUID& APersistClassId, const vcl::String& AObjId, bool ACached);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::String ObjId() override { return fObjId; }
-  bool Cached() override { return fCached; }
+  vcl::TGUID PersistClassId() override { return FPersistClassId; }
+  vcl::String ObjId() override { return FObjId; }
+  bool Cached() override { return FCached; }
 
  protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::String fObjId;
-  bool fCached = false;
+  vcl::TGUID FPersistClassId{};
+  vcl::String FObjId;
+  bool FCached = false;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"PersistClassId", &TLoadEntityCmd::fPersistClassId),
-                     vcl::Field(u"ObjId", &TLoadEntityCmd::fObjId), vcl::Field(u"Cached", &TLoadEntityCmd::fCached));
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TLoadEntityCmd::FPersistClassId),
+                     vcl::Field(u"ObjId", &TLoadEntityCmd::FObjId), vcl::Field(u"Cached", &TLoadEntityCmd::FCached));
 };
 
 class TEntityExistsCmd : public TWireFields<TEntityExistsCmd, TCmd>, public IEntityExistsCmd {
@@ -308,17 +308,17 @@ class TEntityExistsCmd : public TWireFields<TEntityExistsCmd, TCmd>, public IEnt
  public:
   static vcl::IPtr<IEntityExistsCmd> New(const vcl::TGUID& APersistClassId, const vcl::String& AObjId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::String ObjId() override { return fObjId; }
+  vcl::TGUID PersistClassId() override { return FPersistClassId; }
+  vcl::String ObjId() override { return FObjId; }
 
  protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::String fObjId;
+  vcl::TGUID FPersistClassId{};
+  vcl::String FObjId;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityExistsCmd::fPersistClassId),
-                     vcl::Field(u"ObjId", &TEntityExistsCmd::fObjId));
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityExistsCmd::FPersistClassId),
+                     vcl::Field(u"ObjId", &TEntityExistsCmd::FObjId));
 };
 
 class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDeleteEntityCmd {
@@ -328,20 +328,20 @@ class TDeleteEntityCmd : public TWireFields<TDeleteEntityCmd, TCmd>, public IDel
   static vcl::IPtr<IDeleteEntityCmd> New(const vcl::TGUID& APersistClassId, const vcl::String& AObjId,
                                          vcl::Integer AObjVer);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
-  vcl::String ObjId() override { return fObjId; }
-  vcl::Integer ObjVer() override { return fObjVer; }
+  vcl::TGUID PersistClassId() override { return FPersistClassId; }
+  vcl::String ObjId() override { return FObjId; }
+  vcl::Integer ObjVer() override { return FObjVer; }
 
  protected:
-  vcl::TGUID fPersistClassId{};
-  vcl::String fObjId;
-  vcl::Integer fObjVer = 0;
+  vcl::TGUID FPersistClassId{};
+  vcl::String FObjId;
+  vcl::Integer FObjVer = 0;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"PersistClassId", &TDeleteEntityCmd::fPersistClassId),
-                     vcl::Field(u"ObjId", &TDeleteEntityCmd::fObjId),
-                     vcl::Field(u"ObjVer", &TDeleteEntityCmd::fObjVer));
+      vcl::FieldList(vcl::Field(u"PersistClassId", &TDeleteEntityCmd::FPersistClassId),
+                     vcl::Field(u"ObjId", &TDeleteEntityCmd::FObjId),
+                     vcl::Field(u"ObjVer", &TDeleteEntityCmd::FObjVer));
 };
 
 class TInsertEntityCmd : public TEntityParamsCmd<TInsertEntityCmd, IInsertEntityCmd> {
@@ -368,13 +368,13 @@ class TEntityCountCmd : public TWireFields<TEntityCountCmd, TCmd>, public IEntit
  public:
   static vcl::IPtr<IEntityCountCmd> New(const vcl::TGUID& APersistClassId);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::TGUID PersistClassId() override { return fPersistClassId; }
+  vcl::TGUID PersistClassId() override { return FPersistClassId; }
 
  protected:
-  vcl::TGUID fPersistClassId{};
+  vcl::TGUID FPersistClassId{};
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityCountCmd::fPersistClassId));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"PersistClassId", &TEntityCountCmd::FPersistClassId));
 };
 
 class TExecuteActionCmd : public TActionCmd<TExecuteActionCmd, IExecuteActionCmd> {
@@ -384,7 +384,7 @@ class TExecuteActionCmd : public TActionCmd<TExecuteActionCmd, IExecuteActionCmd
   static vcl::IPtr<IExecuteActionCmd> New(const TActionItem& AAction);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
   /// The action's TriggeredByUser.
-  bool GetTriggeredByUser() override { return fAction.TriggeredByUser; }
+  bool GetTriggeredByUser() override { return FAction.TriggeredByUser; }
 };
 
 class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, TCmd>,
@@ -395,13 +395,13 @@ class TExecuteActionNextDataCmd : public TWireFields<TExecuteActionNextDataCmd, 
   /// The command object itself.
   static vcl::IPtr<TExecuteActionNextDataCmd> New(const TActionResult& AAction);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  const TActionResult& Action() const { return fAction; }
+  const TActionResult& Action() const { return FAction; }
 
  protected:
-  TActionResult fAction;
+  TActionResult FAction;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TExecuteActionNextDataCmd::fAction));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Action", &TExecuteActionNextDataCmd::FAction));
 };
 
 class TCreateOIDCmd : public TWireFields<TCreateOIDCmd, TCmd>, public ICreateOIDCmd {
@@ -412,10 +412,10 @@ class TCreateOIDCmd : public TWireFields<TCreateOIDCmd, TCmd>, public ICreateOID
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 
  protected:
-  vcl::TGUID fClassId{};
+  vcl::TGUID FClassId{};
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ClassId", &TCreateOIDCmd::fClassId));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"ClassId", &TCreateOIDCmd::FClassId));
 };
 
 class TGetDBVersionCmd : public TCmd, public IGetDBVersionCmd {
@@ -432,13 +432,13 @@ class TSetClientIdentifierCmd : public TWireFields<TSetClientIdentifierCmd, TCmd
  public:
   static vcl::IPtr<ISetClientIdentifierCmd> New(const vcl::String& AValue);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::String Value() override { return fValue; }
+  vcl::String Value() override { return FValue; }
 
  protected:
-  vcl::String fValue;
+  vcl::String FValue;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TSetClientIdentifierCmd::fValue));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Value", &TSetClientIdentifierCmd::FValue));
 };
 
 class TCreateDatabaseCmd : public TConnectionCmd<TCreateDatabaseCmd, ICreateDatabaseCmd> {
@@ -471,13 +471,13 @@ class TSetRunningTestsCmd : public TWireFields<TSetRunningTestsCmd, TCmd>, publi
  public:
   static vcl::IPtr<ISetRunningTestsCmd> New(bool AIsRunning);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  bool IsRunning() override { return fIsRunning; }
+  bool IsRunning() override { return FIsRunning; }
 
  protected:
-  bool fIsRunning = false;
+  bool FIsRunning = false;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"IsRunning", &TSetRunningTestsCmd::fIsRunning));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"IsRunning", &TSetRunningTestsCmd::FIsRunning));
 };
 
 class TTestConnectionCmd : public TWireFields<TTestConnectionCmd, TCmd>, public ITestConnectionCmd {
@@ -488,11 +488,11 @@ class TTestConnectionCmd : public TWireFields<TTestConnectionCmd, TCmd>, public 
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
 
  protected:
-  vcl::String fConnectionParams;
+  vcl::String FConnectionParams;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"ConnectionParams", &TTestConnectionCmd::fConnectionParams));
+      vcl::FieldList(vcl::Field(u"ConnectionParams", &TTestConnectionCmd::FConnectionParams));
 };
 
 // ---- messages ----
@@ -504,17 +504,17 @@ class TLoadEntityMsg : public TWireFields<TLoadEntityMsg, TMsg>, public ILoadEnt
  public:
   using TEnv = TRowEnv<TQvRowBuffer>;
   static vcl::IPtr<ILoadEntityMsg> New(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ARow, const vcl::String& AKey);
-  vcl::IPtr<qrl::IRc<TQvRowBuffer>> Row() override { return fRow; }
-  vcl::String Key() override { return fKey; }
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> Row() override { return FRow; }
+  vcl::String Key() override { return FKey; }
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  vcl::IPtr<qrl::IRc<TQvRowBuffer>> fRow;
-  vcl::String fKey;
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> FRow;
+  vcl::String FKey;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::fRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::fKey));
+      vcl::FieldList(vcl::Field(u"Row", &TLoadEntityMsg::FRow).Required(), vcl::Field(u"Key", &TLoadEntityMsg::FKey));
 };
 
 /// What an action gave back.

@@ -60,7 +60,7 @@ TOp<TMaybeValues> MakeLoadEntityOp(const IPtr<core::IQvObjectSpace>& AObjectSpac
                                    const TEntityValuesCache& ACache) {
   VCL_ASSERT(AQuery);
   IPtr<IEntity> entity = GetDummyObject(AObjectSpace, AQuery->GetClassId()).As<IEntity>();
-  const String id = AParent.IsJust() ? AParent.fValue + u"." + AName : AName;
+  const String id = AParent.IsJust() ? AParent.FValue + u"." + AName : AName;
   TVec<TOp<TEntityProc>> extra;
   IPtr<IEntityLoadOps> loadOps;
   if (vcl::Supports<IEntityLoadOps>(entity, loadOps)) extra = loadOps->GetLoadOps(id);
@@ -89,21 +89,21 @@ TOp<TMaybeValues> MakeLoadEntityOp(const IPtr<core::IQvObjectSpace>& AObjectSpac
   });
   std::vector<TOp<TEntityValuesField>> fieldOps;
   for (const TEntityQueryField& f : fields) {
-    const String name = f.fName;
+    const String name = f.FName;
     fieldOps.push_back(LoadOp::Map<TMaybeValues, TEntityValuesField>(
-        MakeLoadEntityOp(AObjectSpace, f.fQuery, name, TMaybe<String>::Create(false, AName), ACache),
-        [name](TMaybeValues v) { return TEntityValuesField::Create(name, std::move(v)); }));
+        MakeLoadEntityOp(AObjectSpace, f.FQuery, name, TMaybe<String>::Create(false, AName), ACache),
+        [name](TMaybeValues AV) { return TEntityValuesField::Create(name, std::move(AV)); }));
   }
   using TChild = TPair<TVec<TEntityValuesField>, TVec<TEntityProc>>;
   TOp<TChild> child = LoadOp::Zip(LoadOp::Join(TVec<TOp<TEntityValuesField>>::FromArray(std::move(fieldOps))),
                                   LoadOp::Join(extra));
   return LoadOp::Map<TNestedResult<TParentResult, TChild>, TMaybeValues>(
-      LoadOp::Nested(AName, parent, child), [ACache](TNestedResult<TParentResult, TChild> r) {
-        if (r.fKey.IsJust()) return FromCache(ACache, r.fKey.fValue);
-        if (r.fParent.IsNothing() || r.fChild.IsNothing()) return kNoValues;
-        TValues v = vcl::New<TEntityValues>(r.fParent.fValue.Buffer, JoinEntityProcs(r.fChild.fValue.fSecond),
-                                            r.fChild.fValue.fFirst);
-        ToCache(ACache, r.fParent.fValue.Key, v);
+      LoadOp::Nested(AName, parent, child), [ACache](TNestedResult<TParentResult, TChild> AR) {
+        if (AR.FKey.IsJust()) return FromCache(ACache, AR.FKey.FValue);
+        if (AR.FParent.IsNothing() || AR.FChild.IsNothing()) return kNoValues;
+        TValues v = vcl::New<TEntityValues>(AR.FParent.FValue.Buffer, JoinEntityProcs(AR.FChild.FValue.FSecond),
+                                            AR.FChild.FValue.FFirst);
+        ToCache(ACache, AR.FParent.FValue.Key, v);
         return TMaybeValues::Create(false, v);
       });
 }
@@ -113,9 +113,9 @@ TOp<TValues> LoadOp::LoadEntity(const IPtr<core::IQvObjectSpace>& AObjectSpace, 
   VCL_ASSERT(AQuery);
   const vcl::TGUID persist = AQuery->GetPersistClassId();
   return Map<TMaybeValues, TValues>(MakeLoadEntityOp(AObjectSpace, AQuery, AObjId, TMaybe<String>{}, ACache),
-                                    [persist, AObjId](TMaybeValues m) {
-                                      if (m.IsNothing()) RaiseObjectNotFound(persist, AObjId);
-                                      return m.fValue;
+                                    [persist, AObjId](TMaybeValues AM) {
+                                      if (AM.IsNothing()) RaiseObjectNotFound(persist, AObjId);
+                                      return AM.FValue;
                                     });
 }
 

@@ -48,9 +48,9 @@ struct IEntityLoadOps : vcl::IInterface {
 /// the parent's answer was a cached key; otherwise the parent's and the child's results.
 template <class P, class C>
 struct TNestedResult {
-  TMaybe<vcl::String> fKey;
-  TMaybe<P> fParent;
-  TMaybe<C> fChild;
+  TMaybe<vcl::String> FKey;
+  TMaybe<P> FParent;
+  TMaybe<C> FChild;
 };
 
 /// The loaded row of a parent entity and its load key.
@@ -66,8 +66,8 @@ struct LoadOp {
   /// The same command; the handler applies AFunc to AOp's result.
   template <class A, class B>
   static TOp<B> Map(const TOp<A>& AOp, TFuncRef<A, B> AFunc) {
-    TFuncRef<vcl::IPtr<IMsg>, A> handle = AOp.fHandle;
-    return TOp<B>::Create(AOp.fCmd, [handle, AFunc](vcl::IPtr<IMsg> AMsg) { return AFunc(handle(std::move(AMsg))); });
+    TFuncRef<vcl::IPtr<IMsg>, A> handle = AOp.FHandle;
+    return TOp<B>::Create(AOp.FCmd, [handle, AFunc](vcl::IPtr<IMsg> AMsg) { return AFunc(handle(std::move(AMsg))); });
   }
 
   /// One TBatchCmd of the commands in order (also for none or one); the handler requires a batch
@@ -77,8 +77,8 @@ struct LoadOp {
     std::vector<vcl::IPtr<ICmd>> cmds;
     std::vector<TFuncRef<vcl::IPtr<IMsg>, T>> handles;
     for (const TOp<T>& op : AOps) {
-      cmds.push_back(op.fCmd);
-      handles.push_back(op.fHandle);
+      cmds.push_back(op.FCmd);
+      handles.push_back(op.FHandle);
     }
     return TOp<TVec<T>>::Create(TBatchCmd::New(std::move(cmds)), [handles](vcl::IPtr<IMsg> AMsg) {
       std::vector<vcl::IPtr<IMsg>> items = BatchItems(AMsg, handles.size());
@@ -92,9 +92,9 @@ struct LoadOp {
   /// One TBatchCmd of A's and B's commands; the pair of A's handler on item 0 and B's on item 1.
   template <class X, class Y>
   static TOp<TPair<X, Y>> Zip(const TOp<X>& A, const TOp<Y>& B) {
-    TFuncRef<vcl::IPtr<IMsg>, X> ha = A.fHandle;
-    TFuncRef<vcl::IPtr<IMsg>, Y> hb = B.fHandle;
-    return TOp<TPair<X, Y>>::Create(TBatchCmd::New({A.fCmd, B.fCmd}), [ha, hb](vcl::IPtr<IMsg> AMsg) {
+    TFuncRef<vcl::IPtr<IMsg>, X> ha = A.FHandle;
+    TFuncRef<vcl::IPtr<IMsg>, Y> hb = B.FHandle;
+    return TOp<TPair<X, Y>>::Create(TBatchCmd::New({A.FCmd, B.FCmd}), [ha, hb](vcl::IPtr<IMsg> AMsg) {
       std::vector<vcl::IPtr<IMsg>> items = BatchItems(AMsg, 2);
       return TPair<X, Y>::Create(ha(items[0]), hb(items[1]));
     });
@@ -103,22 +103,22 @@ struct LoadOp {
   /// A TNestedCmd of the parent's and the child's commands under the variable AVariable.
   template <class P, class C>
   static TOp<TNestedResult<P, C>> Nested(const vcl::String& AVariable, const TOp<P>& AParent, const TOp<C>& AChild) {
-    TFuncRef<vcl::IPtr<IMsg>, P> hp = AParent.fHandle;
-    TFuncRef<vcl::IPtr<IMsg>, C> hc = AChild.fHandle;
+    TFuncRef<vcl::IPtr<IMsg>, P> hp = AParent.FHandle;
+    TFuncRef<vcl::IPtr<IMsg>, C> hc = AChild.FHandle;
     return TOp<TNestedResult<P, C>>::Create(
-        TNestedCmd::New(AVariable, AParent.fCmd, AChild.fCmd), [hp, hc](vcl::IPtr<IMsg> AMsg) {
+        TNestedCmd::New(AVariable, AParent.FCmd, AChild.FCmd), [hp, hc](vcl::IPtr<IMsg> AMsg) {
           TNestedResult<P, C> r;
           if (vcl::Supports<IEmptyMsg>(AMsg)) return r;
           vcl::IPtr<ICachedMsg> cached;
           if (vcl::Supports<ICachedMsg>(AMsg, cached)) {
-            r.fKey = TMaybe<vcl::String>::Create(false, cached->Key());
+            r.FKey = TMaybe<vcl::String>::Create(false, cached->Key());
             return r;
           }
           vcl::IPtr<INestedMsg> nested;
           const bool isNested = vcl::Supports<INestedMsg>(AMsg, nested);
           VCL_ASSERT(isNested);
-          r.fParent = TMaybe<P>::Create(false, hp(nested->Parent()));
-          r.fChild = TMaybe<C>::Create(false, hc(nested->Child()));
+          r.FParent = TMaybe<P>::Create(false, hp(nested->Parent()));
+          r.FChild = TMaybe<C>::Create(false, hc(nested->Child()));
           return r;
         });
   }

@@ -42,8 +42,8 @@ const TStatementKind kUpdate{u"Update", u"Save", TPlaceholders::FieldsAssignment
 const TStatementKind kDelete{u"Delete", u"Delete", TPlaceholders::None, &TQvPersistSQLClassDescriptor::CmdDelete};
 const TStatementKind kCount{u"Count", u"ObjectCount", TPlaceholders::None, &TQvPersistSQLClassDescriptor::CmdAllIDs};
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(char16_t AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z'); }
+bool IsAsciiDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
 
 /// A name that can stand in SQL as it is: a letter or "_" first, then letters, digits, "_", "$", "#".
 /// The extra fields' names come from stored descriptors and go into the statement text unquoted, so
@@ -122,7 +122,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
                            AFlag = false;
                            return StatementText(AKind, *descriptor->Get(), fields ? fields->Get() : nullptr);
                          })
-            .fSecond;
+            .FSecond;
     if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SStatementNoStatement, core::esSerious, {key});
     vcl::TScopeExit close([&] { command->Close(); });
     AWork(*command);

@@ -19,13 +19,13 @@ vcl::IPtr<qrl::IRc<T>> NewRc() {
 
 TEntityValues::TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
                              TVec<TEntityValuesField> AFields)
-    : fBuffer(std::move(ABuffer)), fAfterLoad(std::move(AAfterLoad)), fFields(std::move(AFields)) {
-  VCL_ASSERT(fBuffer);
-  qrl::IRc<TQvRowBuffer>* buffer = fBuffer.get();
-  fObjIdIndex = TThunk<vcl::Integer>::Create([buffer] { return buffer->Get()->Structure().FindField(u"ID"); });
+    : FBuffer(std::move(ABuffer)), FAfterLoad(std::move(AAfterLoad)), FFields(std::move(AFields)) {
+  VCL_ASSERT(FBuffer);
+  qrl::IRc<TQvRowBuffer>* buffer = FBuffer.get();
+  FObjIdIndex = TThunk<vcl::Integer>::Create([buffer] { return buffer->Get()->Structure().FindField(u"ID"); });
 }
 
-vcl::String TEntityValues::GetObjId() { return fBuffer->Get()->GetStrData(GetObjIdIndex()); }
+vcl::String TEntityValues::GetObjId() { return FBuffer->Get()->GetStrData(GetObjIdIndex()); }
 
 // ---- TActionItem ----
 
@@ -66,7 +66,7 @@ vcl::String TActionItem::Key(bool AUseObjId) const {
   vcl::String key = qrl::QRLGuid::Pack(PersistClassId);
   key += ObjId.IsJust() ? u"-1" : u"0";
   key += vcl::IntToStr(Code);
-  if (AUseObjId && ObjId.IsJust() && !ObjId.fValue.empty()) key += ObjId.fValue;
+  if (AUseObjId && ObjId.IsJust() && !ObjId.FValue.empty()) key += ObjId.FValue;
   return key;
 }
 

@@ -42,8 +42,8 @@ struct IEntityQuery : vcl::IInterface {
 
 /// A field of an entity query leading to a nested entity.
 struct TEntityQueryField {
-  vcl::String fName;
-  vcl::IPtr<IEntityQuery> fQuery;
+  vcl::String FName;
+  vcl::IPtr<IEntityQuery> FQuery;
   static TEntityQueryField Create(const vcl::String& AName, vcl::IPtr<IEntityQuery> AQuery) {
     return TEntityQueryField{AName, std::move(AQuery)};
   }
@@ -54,15 +54,15 @@ class TEntityQuery : public vcl::TInterfacedObject, public IEntityQuery {
   VCL_INTERFACES(vcl::TInterfacedObject, IEntityQuery)
  public:
   TEntityQuery(const vcl::TGUID& AClassId, const vcl::TGUID& APersistClassId, TVec<TEntityQueryField> AFields)
-      : fClassId(AClassId), fPersistClassId(APersistClassId), fFields(std::move(AFields)) {}
-  vcl::TGUID GetClassId() override { return fClassId; }
-  vcl::TGUID GetPersistClassId() override { return fPersistClassId; }
-  TVec<TEntityQueryField> GetFields() override { return fFields; }
+      : FClassId(AClassId), FPersistClassId(APersistClassId), FFields(std::move(AFields)) {}
+  vcl::TGUID GetClassId() override { return FClassId; }
+  vcl::TGUID GetPersistClassId() override { return FPersistClassId; }
+  TVec<TEntityQueryField> GetFields() override { return FFields; }
 
  private:
-  vcl::TGUID fClassId;
-  vcl::TGUID fPersistClassId;
-  TVec<TEntityQueryField> fFields;
+  vcl::TGUID FClassId;
+  vcl::TGUID FPersistClassId;
+  TVec<TEntityQueryField> FFields;
 };
 
 struct TEntityValuesField;
@@ -81,8 +81,8 @@ struct IEntityValues : vcl::IInterface {
 
 /// A field of loaded values holding a nested entity's values, possibly none.
 struct TEntityValuesField {
-  vcl::String fName;
-  TMaybe<vcl::IPtr<IEntityValues>> fValues;
+  vcl::String FName;
+  TMaybe<vcl::IPtr<IEntityValues>> FValues;
   static TEntityValuesField Create(const vcl::String& AName, TMaybe<vcl::IPtr<IEntityValues>> AValues) {
     return TEntityValuesField{AName, std::move(AValues)};
   }
@@ -95,19 +95,19 @@ class TEntityValues : public vcl::TInterfacedObject, public IEntityValues {
   /// ABuffer must be given; the index of "ID" is looked up on first use and kept.
   TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
                 TVec<TEntityValuesField> AFields);
-  vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() override { return fBuffer; }
-  vcl::Integer GetObjIdIndex() override { return fObjIdIndex.Value(); }
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() override { return FBuffer; }
+  vcl::Integer GetObjIdIndex() override { return FObjIdIndex.Value(); }
   vcl::String GetObjId() override;
-  TProcRef<vcl::IPtr<IEntity>> GetAfterLoad() override { return fAfterLoad; }
-  TVec<TEntityValuesField> GetFields() override { return fFields; }
-  void SetAfterLoad(TProcRef<vcl::IPtr<IEntity>> AValue) { fAfterLoad = std::move(AValue); }
-  void SetFields(TVec<TEntityValuesField> AValue) { fFields = std::move(AValue); }
+  TProcRef<vcl::IPtr<IEntity>> GetAfterLoad() override { return FAfterLoad; }
+  TVec<TEntityValuesField> GetFields() override { return FFields; }
+  void SetAfterLoad(TProcRef<vcl::IPtr<IEntity>> AValue) { FAfterLoad = std::move(AValue); }
+  void SetFields(TVec<TEntityValuesField> AValue) { FFields = std::move(AValue); }
 
  private:
-  vcl::IPtr<qrl::IRc<TQvRowBuffer>> fBuffer;
-  TThunk<vcl::Integer> fObjIdIndex;
-  TProcRef<vcl::IPtr<IEntity>> fAfterLoad;
-  TVec<TEntityValuesField> fFields;
+  vcl::IPtr<qrl::IRc<TQvRowBuffer>> FBuffer;
+  TThunk<vcl::Integer> FObjIdIndex;
+  TProcRef<vcl::IPtr<IEntity>> FAfterLoad;
+  TVec<TEntityValuesField> FFields;
 };
 
 /// One SQL action of a persistence class with its arguments.

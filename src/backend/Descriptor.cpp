@@ -29,19 +29,19 @@ vcl::String CannotOpenKeyText(const vcl::String& AKey, const vcl::String& AMessa
 // ---- TQvCustomDescriptor ----
 
 TQvCustomDescriptor::TQvCustomDescriptor(TAppContext AAppContext)
-    : fParams(std::make_unique<core::TQvParameters>()), fAppContext(std::move(AAppContext)) {
-  VCL_ASSERT(fAppContext);
+    : FParams(std::make_unique<core::TQvParameters>()), FAppContext(std::move(AAppContext)) {
+  VCL_ASSERT(FAppContext);
 }
 
 TQvCustomDescriptor::~TQvCustomDescriptor() = default;
 
 TQvRepository& TQvCustomDescriptor::GetRepository() {
-  if (!fRepository) {
-    fRepository = std::make_unique<TQvRepository>(fAppContext, UseLocalStorage());
-    ++fRepositoryCount;
+  if (!FRepository) {
+    FRepository = std::make_unique<TQvRepository>(FAppContext, UseLocalStorage());
+    ++FRepositoryCount;
   }
-  fRepository->SetRootKey(fDefaultRoot);
-  return *fRepository;
+  FRepository->SetRootKey(FDefaultRoot);
+  return *FRepository;
 }
 
 bool TQvCustomDescriptor::UseLocalStorage() { return true; }
@@ -49,21 +49,21 @@ bool TQvCustomDescriptor::SupportsNonNativeClient() { return false; }
 void TQvCustomDescriptor::DoRefresh() {}
 
 bool TQvCustomDescriptor::BeginRepository() {
-  if (fRepository)
-    ++fRepositoryCount;
+  if (FRepository)
+    ++FRepositoryCount;
   else
     GetRepository();
   return true;
 }
 
 void TQvCustomDescriptor::EndRepository() {
-  if (fRepositoryCount <= 0) return;
-  if (--fRepositoryCount == 0) fRepository.reset();
+  if (FRepositoryCount <= 0) return;
+  if (--FRepositoryCount == 0) FRepository.reset();
 }
 
 bool TQvCustomDescriptor::OpenParams(TQvTypeOpen ATypeOpen, TQvRootKey ADefaultRoot, const vcl::String& ADefaultKey) {
-  fDefaultRoot = ADefaultRoot;
-  fDefaultKey = ADefaultKey;
+  FDefaultRoot = ADefaultRoot;
+  FDefaultKey = ADefaultKey;
   try {
     return DoOpen(ATypeOpen);
   } catch (const core::QvError& e) {
@@ -76,12 +76,12 @@ bool TQvCustomDescriptor::OpenParams(TQvTypeOpen ATypeOpen, TQvRootKey ADefaultR
 }
 
 bool TQvCustomDescriptor::DoOpen(TQvTypeOpen ATypeOpen) {
-  fTypeOpen = ATypeOpen;
+  FTypeOpen = ATypeOpen;
   if (ATypeOpen == TQvTypeOpen::toWriteOnly && SupportsNonNativeClient() && CFxNonNativeClient::IsNonNativeClient())
     throw vcl::Exception(u"Descriptor " + ClassName() + u" nepodporuje zápis v režimu cizojazyčného klienta");
-  fIsOpen = !fDefaultKey.empty();
-  if (fIsOpen && ATypeOpen == TQvTypeOpen::toReadOnly) Refresh();
-  return fIsOpen;
+  FIsOpen = !FDefaultKey.empty();
+  if (FIsOpen && ATypeOpen == TQvTypeOpen::toReadOnly) Refresh();
+  return FIsOpen;
 }
 
 void TQvCustomDescriptor::Refresh() {
@@ -89,48 +89,48 @@ void TQvCustomDescriptor::Refresh() {
     DoRefresh();
     return;
   }
-  VCL_ASSERT_MSG(fDefaultRoot == TQvRootKey::ROOT,
+  VCL_ASSERT_MSG(FDefaultRoot == TQvRootKey::ROOT,
                  u"Deskriptor, který podporuje cizojazyčné verze, musí mít nastaveno ROOT jako DefaultRootKey");
-  if (!fDefaultKey.empty() && fDefaultKey.front() == u'\\') {
-    const vcl::String languageKey = u"\\LANG\\" + CFxNonNativeClient::ClientLanguage() + fDefaultKey;
+  if (!FDefaultKey.empty() && FDefaultKey.front() == u'\\') {
+    const vcl::String languageKey = u"\\LANG\\" + CFxNonNativeClient::ClientLanguage() + FDefaultKey;
     bool exists = false;
     {
       TQvDescriptorRepositoryUse use(*this);
       exists = Repository().KeyExists(languageKey);
     }
-    if (exists) fDefaultKey = languageKey;
+    if (exists) FDefaultKey = languageKey;
   }
   DoRefresh();
 }
 
 void TQvCustomDescriptor::BeginUpdate() {
-  if (fTypeOpen == TQvTypeOpen::toReadOnly)
+  if (FTypeOpen == TQvTypeOpen::toReadOnly)
     throw core::QvError(kErrTypeOpenInBeginUpdate, u"TypeOpenInBeginUpdate", core::esFatal);
-  if (fUpdateCount == 0) {
+  if (FUpdateCount == 0) {
     BeginRepository();
     EndRepository();
   }
-  ++fUpdateCount;
+  ++FUpdateCount;
 }
 
 void TQvCustomDescriptor::EndUpdate() {
-  if (fTypeOpen == TQvTypeOpen::toReadOnly)
+  if (FTypeOpen == TQvTypeOpen::toReadOnly)
     throw core::QvError(kErrTypeOpenInEndUpdate, u"TypeOpenInEndUpdate", core::esFatal);
-  if (fUpdateCount <= 0) return;
-  if (--fUpdateCount == 0) {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0) {
     TQvDescriptorRepositoryUse use(*this);
     Flush();
   }
 }
 
 void TQvCustomDescriptor::Flush() {
-  const vcl::Integer count = fParams->Count();
+  const vcl::Integer count = FParams->Count();
   if (count == 0) return;
   TQvDescriptorRepositoryUse use(*this);
   vcl::String names;
   vcl::Variant values = vcl::VarArrayCreate({0, count - 1}, vcl::varVariant);
   for (vcl::Integer i = 0; i < count; ++i) {
-    const core::TQvParameter* param = fParams->GetParam(i);
+    const core::TQvParameter* param = FParams->GetParam(i);
     names += param->Name() + u";";
     vcl::Variant value;
     switch (param->DataType()) {
@@ -145,15 +145,15 @@ void TQvCustomDescriptor::Flush() {
     vcl::VarArrayPut(values, value, {i});
   }
   TQvRepository& repos = Repository();
-  repos.SetRootKey(fDefaultRoot);
-  repos.WriteValuesEx(fDefaultKey, true, true, names, values);
+  repos.SetRootKey(FDefaultRoot);
+  repos.WriteValuesEx(FDefaultKey, true, true, names, values);
 }
 
 void TQvCustomDescriptor::Close() {
-  fDefaultRoot = TQvRootKey::ROOT;
-  fDefaultKey.clear();
-  fIsOpen = false;
-  fParams->ClearMembers();
+  FDefaultRoot = TQvRootKey::ROOT;
+  FDefaultKey.clear();
+  FIsOpen = false;
+  FParams->ClearMembers();
 }
 
 void TQvCustomDescriptor::ExportProperties(core::TQvParameters* ACrate) {
@@ -213,9 +213,9 @@ void TQvVersionStreamedDescriptor::ReadFields(core::TQvReader&) {}
 void TQvVersionStreamedDescriptor::WriteFields(core::TQvWriter&) const {}
 
 bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATypeOpen) {
-  fID = AID;
+  FID = AID;
   const bool opened = OpenParams(ATypeOpen, GetRootKey(), WithTrailingBackslash(DescriptorKey()) + AID);
-  if (!opened) fID.clear();
+  if (!opened) FID.clear();
   return opened;
 }
 
@@ -228,7 +228,7 @@ bool TQvVersionStreamedDescriptor::Delete(const vcl::String& AID) {
 
 void TQvVersionStreamedDescriptor::ReadData(core::TQvReader& Reader) {
   TQvCustomDescriptor::ReadData(Reader);
-  fReadVersion = Reader.ReadInteger();
+  FReadVersion = Reader.ReadInteger();
   ReadFields(Reader);
 }
 
@@ -243,7 +243,7 @@ void TQvVersionStreamedDescriptor::DoRefresh() {
   bool found = false;
   {
     TQvDescriptorRepositoryUse use(*this);
-    found = Repository().ReadValuesEx(fDefaultKey, false, false, u"Data", values);
+    found = Repository().ReadValuesEx(FDefaultKey, false, false, u"Data", values);
   }
   if (!found) {
     Close();
@@ -262,7 +262,7 @@ void TQvVersionStreamedDescriptor::Flush() {
   bool written = false;
   {
     TQvDescriptorRepositoryUse use(*this);
-    written = Repository().WriteValuesEx(fDefaultKey, true, false, u"Data", vcl::VarArrayOf({bytes}));
+    written = Repository().WriteValuesEx(FDefaultKey, true, false, u"Data", vcl::VarArrayOf({bytes}));
   }
   if (!written) Close();
 }

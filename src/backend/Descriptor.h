@@ -66,11 +66,11 @@ class TQvCustomDescriptor : public core::TQvPersistent {
   /// Frees the repository object, if one is left, and the parameters.
   ~TQvCustomDescriptor() override;
 
-  bool IsOpen() const noexcept { return fIsOpen; }
+  bool IsOpen() const noexcept { return FIsOpen; }
   /// The values of a parameter-based descriptor.
-  core::TQvParameters& Params() noexcept { return *fParams; }
-  TQvRootKey DefaultRoot() const noexcept { return fDefaultRoot; }
-  const vcl::String& DefaultKey() const noexcept { return fDefaultKey; }
+  core::TQvParameters& Params() noexcept { return *FParams; }
+  TQvRootKey DefaultRoot() const noexcept { return FDefaultRoot; }
+  const vcl::String& DefaultKey() const noexcept { return FDefaultKey; }
 
   /// The repository object, made on first use (and then counted as one use, see BeginRepository),
   /// with its root set to the descriptor's root.
@@ -118,29 +118,29 @@ class TQvCustomDescriptor : public core::TQvPersistent {
   /// Nothing here.
   virtual void DoRefresh();
 
-  std::unique_ptr<TQvRepository> fRepository;
-  vcl::Integer fUpdateCount = 0;
-  vcl::Integer fRepositoryCount = 0;
-  TQvRootKey fDefaultRoot = TQvRootKey::ROOT;
-  vcl::String fDefaultKey;
-  std::unique_ptr<core::TQvParameters> fParams;
-  TQvTypeOpen fTypeOpen = TQvTypeOpen::toReadOnly;
-  bool fIsOpen = false;
-  TAppContext fAppContext;
+  std::unique_ptr<TQvRepository> FRepository;
+  vcl::Integer FUpdateCount = 0;
+  vcl::Integer FRepositoryCount = 0;
+  TQvRootKey FDefaultRoot = TQvRootKey::ROOT;
+  vcl::String FDefaultKey;
+  std::unique_ptr<core::TQvParameters> FParams;
+  TQvTypeOpen FTypeOpen = TQvTypeOpen::toReadOnly;
+  bool FIsOpen = false;
+  TAppContext FAppContext;
 };
 
 /// Runs BeginRepository, and EndRepository when it goes out of scope.
 class TQvDescriptorRepositoryUse {
  public:
-  explicit TQvDescriptorRepositoryUse(TQvCustomDescriptor& ADescriptor) : fDescriptor(ADescriptor) {
-    fDescriptor.BeginRepository();
+  explicit TQvDescriptorRepositoryUse(TQvCustomDescriptor& ADescriptor) : FDescriptor(ADescriptor) {
+    FDescriptor.BeginRepository();
   }
-  ~TQvDescriptorRepositoryUse() { fDescriptor.EndRepository(); }
+  ~TQvDescriptorRepositoryUse() { FDescriptor.EndRepository(); }
   TQvDescriptorRepositoryUse(const TQvDescriptorRepositoryUse&) = delete;
   TQvDescriptorRepositoryUse& operator=(const TQvDescriptorRepositoryUse&) = delete;
 
  private:
-  TQvCustomDescriptor& fDescriptor;
+  TQvCustomDescriptor& FDescriptor;
 };
 
 class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
@@ -149,12 +149,12 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   using TQvCustomDescriptor::TQvCustomDescriptor;
 
   /// The identifier: the last name of the descriptor's key; empty while not open.
-  const vcl::String& ID() const noexcept { return fID; }
-  void SetID(const vcl::String& AValue) { fID = AValue; }
+  const vcl::String& ID() const noexcept { return FID; }
+  void SetID(const vcl::String& AValue) { FID = AValue; }
   /// The version written; 1 unless a class says otherwise.
   vcl::Integer Version() const { return GetVersion(); }
   /// The version of the data read last.
-  vcl::Integer ReadVersion() const noexcept { return fReadVersion; }
+  vcl::Integer ReadVersion() const noexcept { return FReadVersion; }
   vcl::String DescriptorKey() const { return GetDescriptorKey(); }
 
   /// Opens the key DescriptorKey\AID under GetRootKey; when that fails the identifier is emptied.
@@ -182,13 +182,13 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   /// Reads "Data": a missing key closes the descriptor, a key without data clears it (ClearData).
   void DoRefresh() override;
 
-  vcl::Integer fReadVersion = 0;
-  vcl::String fID;
+  vcl::Integer FReadVersion = 0;
+  vcl::String FID;
 
  public:
   /// The identifier is published (access by name) but not streamed: it is the key's last name.
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"ID", &TQvVersionStreamedDescriptor::fID).Published().Transient());
+      vcl::FieldList(vcl::Field(u"ID", &TQvVersionStreamedDescriptor::FID).Published().Transient());
 };
 
 /// Publishes the ID of the version-streamed descriptors. Runs after the repository unit.

@@ -24,15 +24,15 @@ vcl::TBytes Peek(vcl::TStream& AStream, vcl::Integer ACount) {
 }  // namespace
 
 void TIcon::LoadFromStream(vcl::TStream& AStream) {
-  fImage = ReadRest(AStream);
-  fFromBitmap = false;
+  FImage = ReadRest(AStream);
+  FFromBitmap = false;
 }
 
-void TQvBitmap::LoadFromStream(vcl::TStream& AStream) { fImage = ReadRest(AStream); }
+void TQvBitmap::LoadFromStream(vcl::TStream& AStream) { FImage = ReadRest(AStream); }
 
 void TQvBitmap::ConvertBitmapToIcon(TIcon& AIcon) const {
-  AIcon.fImage = fImage;
-  AIcon.fFromBitmap = true;
+  AIcon.FImage = FImage;
+  AIcon.FFromBitmap = true;
 }
 
 bool QCLGraphic::IsItIco(vcl::TStream& AStream) {

@@ -17,14 +17,14 @@ class TIcon : public vcl::TObject {
  public:
   /// Loads the icon from the rest of AStream.
   void LoadFromStream(vcl::TStream& AStream);
-  const vcl::TBytes& Image() const noexcept { return fImage; }
+  const vcl::TBytes& Image() const noexcept { return FImage; }
   /// True when the icon was made from a bitmap (TQvBitmap::ConvertBitmapToIcon).
-  bool FromBitmap() const noexcept { return fFromBitmap; }
+  bool FromBitmap() const noexcept { return FFromBitmap; }
 
  private:
   friend class TQvBitmap;
-  vcl::TBytes fImage;
-  bool fFromBitmap = false;
+  vcl::TBytes FImage;
+  bool FFromBitmap = false;
 };
 
 class TQvBitmap : public vcl::TObject {
@@ -36,7 +36,7 @@ class TQvBitmap : public vcl::TObject {
   void ConvertBitmapToIcon(TIcon& AIcon) const;
 
  private:
-  vcl::TBytes fImage;
+  vcl::TBytes FImage;
 };
 
 class QCLGraphic {

@@ -7,26 +7,26 @@ namespace backend {
 TQvCustomDescriptorIterator::TQvCustomDescriptorIterator(TAppContext AAppContext, vcl::TClass ADescriptorClass,
                                                          TQvDescriptorFactory AFactory, const vcl::String& AKey,
                                                          TQvCustomDescriptor* AOwner)
-    : fAppContext(std::move(AAppContext)),
-      fDescriptorClass(ADescriptorClass),
-      fFactory(AFactory),
-      fKey(AKey),
-      fOwner(AOwner),
-      fNames(std::make_unique<vcl::TStringList>()) {
-  VCL_ASSERT(fAppContext);
+    : FAppContext(std::move(AAppContext)),
+      FDescriptorClass(ADescriptorClass),
+      FFactory(AFactory),
+      FKey(AKey),
+      FOwner(AOwner),
+      FNames(std::make_unique<vcl::TStringList>()) {
+  VCL_ASSERT(FAppContext);
 }
 
 TQvCustomDescriptorIterator::~TQvCustomDescriptorIterator() = default;
 
 void TQvCustomDescriptorIterator::EnsureNames() {
-  if (fNamesLoaded) return;
-  fNamesLoaded = true;
+  if (FNamesLoaded) return;
+  FNamesLoaded = true;
   LoadNames();
 }
 
 const vcl::TStrings& TQvCustomDescriptorIterator::Names() {
   EnsureNames();
-  return *fNames;
+  return *FNames;
 }
 
 vcl::Integer TQvCustomDescriptorIterator::Count() { return Names().Count(); }
@@ -36,16 +36,16 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::Items(vcl::Integer AIndex) {
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::NewDescriptor() {
-  return fFactory ? fFactory(fAppContext) : CreateDefaultDescriptor();
+  return FFactory ? FFactory(FAppContext) : CreateDefaultDescriptor();
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::String& AName) {
-  if (fCached && fCachedName == AName) return fCached.get();
+  if (FCached && FCachedName == AName) return FCached.get();
   if (!Repository().KeyExists(AName)) return nullptr;
   std::unique_ptr<TQvCustomDescriptor> made(NewDescriptor());
-  fCached = std::move(made);  // the former descriptor goes
-  fCachedName = AName;
-  return fCached.get();
+  FCached = std::move(made);  // the former descriptor goes
+  FCachedName = AName;
+  return FCached.get();
 }
 
 std::unique_ptr<TQvCustomDescriptor> TQvCustomDescriptorIterator::GetUncachedDescriptor(const vcl::String& AName) {
@@ -55,54 +55,54 @@ std::unique_ptr<TQvCustomDescriptor> TQvCustomDescriptorIterator::GetUncachedDes
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AIdent) {
   EnsureNames();
-  if (Repository().CreateKey(AIdent) && fNames->IndexOf(AIdent) < 0) fNames->Add(AIdent);
+  if (Repository().CreateKey(AIdent) && FNames->IndexOf(AIdent) < 0) FNames->Add(AIdent);
   return GetDescriptor(AIdent);
 }
 
 bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
   EnsureNames();
-  vcl::Integer index = fNames->IndexOf(AIdent);
+  vcl::Integer index = FNames->IndexOf(AIdent);
   if (index < 0) return false;
-  fNames->Delete(index);
+  FNames->Delete(index);
   TQvRepository& repos = RootRepository();
   repos.CloseKey();
   return Repository().DeleteKey(AIdent);
 }
 
 bool TQvCustomDescriptorIterator::DeleteAllKey() {
-  fNames->Clear();
-  fNamesLoaded = true;
+  FNames->Clear();
+  FNamesLoaded = true;
   TQvRepository& repos = RootRepository();
   repos.CloseKey();
-  return repos.DeleteKey(fKey);
+  return repos.DeleteKey(FKey);
 }
 
 TQvRepository& TQvCustomDescriptorIterator::RootRepository() {
-  if (!fRepository) {
-    CreateRepository(fRepository);
-    fRepository->SetRootKey(TQvRootKey::ROOT);
+  if (!FRepository) {
+    CreateRepository(FRepository);
+    FRepository->SetRootKey(TQvRootKey::ROOT);
   }
-  return *fRepository;
+  return *FRepository;
 }
 
 TQvRepository& TQvCustomDescriptorIterator::Repository() {
   TQvRepository& repos = RootRepository();
   repos.SetRootKey(TQvRootKey::ROOT);
-  repos.OpenKey(fKey, true);
+  repos.OpenKey(FKey, true);
   return repos;
 }
 
 void TQvCustomDescriptorIterator::Refresh() {
-  fCached.reset();
-  fCachedName.clear();
-  fNames->Clear();
-  fNamesLoaded = true;
+  FCached.reset();
+  FCachedName.clear();
+  FNames->Clear();
+  FNamesLoaded = true;
   LoadNames();
 }
 
 void TQvCustomDescriptorIterator::CreateRepository(std::unique_ptr<TQvRepository>& ARepository) {
   if (ARepository) throw ERepositoryAlreadyAssigned(u"RepositoryAlreadyAssigned");
-  ARepository = std::make_unique<TQvRepository>(fAppContext, true);
+  ARepository = std::make_unique<TQvRepository>(FAppContext, true);
 }
 
 }  // namespace backend

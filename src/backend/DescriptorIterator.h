@@ -68,9 +68,9 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
 
   /// The descriptor names, read on first use.
   const vcl::TStrings& Names();
-  vcl::TClass DescriptorClass() const noexcept { return fDescriptorClass; }
-  const vcl::String& Key() const noexcept { return fKey; }
-  TQvCustomDescriptor* Owner() const noexcept { return fOwner; }
+  vcl::TClass DescriptorClass() const noexcept { return FDescriptorClass; }
+  const vcl::String& Key() const noexcept { return FKey; }
+  TQvCustomDescriptor* Owner() const noexcept { return FOwner; }
 
  protected:
   /// Fills fNames with the names of the folder's sub-keys.
@@ -82,19 +82,19 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
   /// The repository object at the root ROOT, made on first use, without opening the folder.
   TQvRepository& RootRepository();
 
-  TAppContext fAppContext;
-  vcl::TClass fDescriptorClass;
-  TQvDescriptorFactory fFactory;
-  vcl::String fKey;
-  TQvCustomDescriptor* fOwner;
-  std::unique_ptr<vcl::TStringList> fNames;
-  std::unique_ptr<TQvRepository> fRepository;
+  TAppContext FAppContext;
+  vcl::TClass FDescriptorClass;
+  TQvDescriptorFactory FFactory;
+  vcl::String FKey;
+  TQvCustomDescriptor* FOwner;
+  std::unique_ptr<vcl::TStringList> FNames;
+  std::unique_ptr<TQvRepository> FRepository;
 
  private:
   void EnsureNames();
-  bool fNamesLoaded = false;
-  vcl::String fCachedName;
-  std::unique_ptr<TQvCustomDescriptor> fCached;
+  bool FNamesLoaded = false;
+  vcl::String FCachedName;
+  std::unique_ptr<TQvCustomDescriptor> FCached;
 };
 
 }  // namespace backend

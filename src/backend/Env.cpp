@@ -6,29 +6,29 @@ namespace backend {
 vcl::Variant TEmptyEnv::Apply(const vcl::String&) { return vcl::Unassigned(); }
 
 TExtendedEnv::TExtendedEnv(vcl::IPtr<IEnv> AExt, vcl::IPtr<IEnv> AOrig)
-    : fExt(std::move(AExt)), fOrig(std::move(AOrig)) {}
+    : FExt(std::move(AExt)), FOrig(std::move(AOrig)) {}
 
 vcl::Variant TExtendedEnv::Apply(const vcl::String& AName) {
-  vcl::Variant v = fExt ? fExt->Apply(AName) : vcl::Unassigned();
+  vcl::Variant v = FExt ? FExt->Apply(AName) : vcl::Unassigned();
   if (!vcl::VarIsEmpty(v)) return v;
-  return fOrig ? fOrig->Apply(AName) : vcl::Unassigned();
+  return FOrig ? FOrig->Apply(AName) : vcl::Unassigned();
 }
 
-TValueEnv::TValueEnv(vcl::String AName, vcl::Variant AValue) : fName(std::move(AName)), fValue(std::move(AValue)) {}
+TValueEnv::TValueEnv(vcl::String AName, vcl::Variant AValue) : FName(std::move(AName)), FValue(std::move(AValue)) {}
 
 vcl::Variant TValueEnv::Apply(const vcl::String& AName) {
-  if (AName == fName) return fValue;
+  if (AName == FName) return FValue;
   return vcl::Unassigned();
 }
 
-TNestedEnv::TNestedEnv(vcl::String AName, vcl::IPtr<IEnv> AEnv) : fName(std::move(AName)), fEnv(std::move(AEnv)) {}
+TNestedEnv::TNestedEnv(vcl::String AName, vcl::IPtr<IEnv> AEnv) : FName(std::move(AName)), FEnv(std::move(AEnv)) {}
 
 vcl::Variant TNestedEnv::Apply(const vcl::String& AName) {
   const size_t dot = AName.find(u'.');
   if (dot == vcl::String::npos) return vcl::Unassigned();
-  if (vcl::StringView(AName).substr(0, dot) != fName) return vcl::Unassigned();
-  if (!fEnv) return vcl::Unassigned();
-  return fEnv->Apply(AName.substr(dot + 1));
+  if (vcl::StringView(AName).substr(0, dot) != FName) return vcl::Unassigned();
+  if (!FEnv) return vcl::Unassigned();
+  return FEnv->Apply(AName.substr(dot + 1));
 }
 
 vcl::IPtr<IEnv> New::Empty() { return vcl::New<TEmptyEnv>(); }

@@ -41,8 +41,8 @@ class TExtendedEnv : public vcl::TInterfacedObject, public IEnv {
   vcl::Variant Apply(const vcl::String& AName) override;
 
  private:
-  vcl::IPtr<IEnv> fExt;
-  vcl::IPtr<IEnv> fOrig;
+  vcl::IPtr<IEnv> FExt;
+  vcl::IPtr<IEnv> FOrig;
 };
 
 /// Knows one name.
@@ -54,8 +54,8 @@ class TValueEnv : public vcl::TInterfacedObject, public IEnv {
   vcl::Variant Apply(const vcl::String& AName) override;
 
  private:
-  vcl::String fName;
-  vcl::Variant fValue;
+  vcl::String FName;
+  vcl::Variant FValue;
 };
 
 /// Knows "<fName>.<X>" for every X that fEnv knows.
@@ -69,8 +69,8 @@ class TNestedEnv : public vcl::TInterfacedObject, public IEnv {
   vcl::Variant Apply(const vcl::String& AName) override;
 
  private:
-  vcl::String fName;
-  vcl::IPtr<IEnv> fEnv;
+  vcl::String FName;
+  vcl::IPtr<IEnv> FEnv;
 };
 
 /// The factories of the four environments.

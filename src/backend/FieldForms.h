@@ -86,20 +86,20 @@ bool IsMissing(const vcl::IPtr<qrl::IRc<B>>& AValue) {
 /// Writes the fields of ATable of AObject in order (transient ones skipped).
 template <class O, class Table>
 void WriteWireFields(IQvTCPWriter& AWriter, const O& AObject, const Table& ATable, const vcl::TObject* AOwner) {
-  vcl::ForEachField(ATable, [&](const auto& f) {
-    if (f.IsTransient) return;
-    const auto& value = AObject.*(f.Member);
-    if (f.IsRequired && IsMissing(value)) RaiseMissingField(AOwner, f.Name);
-    WriteWireValue<typename std::decay_t<decltype(f)>::FormType>(AWriter, value, AOwner);
+  vcl::ForEachField(ATable, [&](const auto& AF) {
+    if (AF.IsTransient) return;
+    const auto& value = AObject.*(AF.Member);
+    if (AF.IsRequired && IsMissing(value)) RaiseMissingField(AOwner, AF.Name);
+    WriteWireValue<typename std::decay_t<decltype(AF)>::FormType>(AWriter, value, AOwner);
   });
 }
 
 /// Reads the fields of ATable into AObject in order (transient ones skipped).
 template <class O, class Table>
 void ReadWireFields(IQvTCPReader& AReader, O& AObject, const Table& ATable) {
-  vcl::ForEachField(ATable, [&](const auto& f) {
-    if (f.IsTransient) return;
-    ReadWireValue<typename std::decay_t<decltype(f)>::FormType>(AReader, AObject.*(f.Member));
+  vcl::ForEachField(ATable, [&](const auto& AF) {
+    if (AF.IsTransient) return;
+    ReadWireValue<typename std::decay_t<decltype(AF)>::FormType>(AReader, AObject.*(AF.Member));
   });
 }
 
@@ -195,7 +195,7 @@ struct TMaybeHelper {
   template <class T, class F>
   static void Serialize(IQvTCPWriter& AWriter, F AWriteItem, const TMaybe<T>& AValue) {
     AWriter.WriteBoolean(AValue.IsJust());
-    if (AValue.IsJust()) AWriteItem(AWriter, AValue.fValue);
+    if (AValue.IsJust()) AWriteItem(AWriter, AValue.FValue);
   }
   template <class T, class F>
   static TMaybe<T> Deserialize(IQvTCPReader& AReader, F AReadItem) {
@@ -208,12 +208,12 @@ struct TMaybeHelper {
 template <class T>
 struct TWireForm<std::vector<T>> {
   static void Write(IQvTCPWriter& AWriter, const std::vector<T>& AItems) {
-    TArrayHelper::Serialize(AWriter, [](IQvTCPWriter& w, const T& item) { WriteWireValue<T>(w, item); }, AItems);
+    TArrayHelper::Serialize(AWriter, [](IQvTCPWriter& AW, const T& AItem) { WriteWireValue<T>(AW, AItem); }, AItems);
   }
   static void Read(IQvTCPReader& AReader, std::vector<T>& AItems) {
-    AItems = TArrayHelper::Deserialize<T>(AReader, [](IQvTCPReader& r) {
+    AItems = TArrayHelper::Deserialize<T>(AReader, [](IQvTCPReader& AR) {
       T item{};
-      ReadWireValue<T>(r, item);
+      ReadWireValue<T>(AR, item);
       return item;
     });
   }
@@ -223,12 +223,12 @@ struct TWireForm<std::vector<T>> {
 template <class T>
 struct TWireForm<TMaybe<T>> {
   static void Write(IQvTCPWriter& AWriter, const TMaybe<T>& AValue) {
-    TMaybeHelper::Serialize(AWriter, [](IQvTCPWriter& w, const T& v) { WriteWireValue<T>(w, v); }, AValue);
+    TMaybeHelper::Serialize(AWriter, [](IQvTCPWriter& AW, const T& AV) { WriteWireValue<T>(AW, AV); }, AValue);
   }
   static void Read(IQvTCPReader& AReader, TMaybe<T>& AValue) {
-    AValue = TMaybeHelper::Deserialize<T>(AReader, [](IQvTCPReader& r) {
+    AValue = TMaybeHelper::Deserialize<T>(AReader, [](IQvTCPReader& AR) {
       T value{};
-      ReadWireValue<T>(r, value);
+      ReadWireValue<T>(AR, value);
       return value;
     });
   }
@@ -323,18 +323,18 @@ struct TStreamForm<std::unique_ptr<core::TQvParameters>> {
 /// Writes the fields of ATable of AObject in order (transient ones skipped).
 template <class O, class Table>
 void WriteStreamFields(core::TQvWriter& AWriter, const O& AObject, const Table& ATable) {
-  vcl::ForEachField(ATable, [&](const auto& f) {
-    if (!f.IsTransient)
-      TStreamForm<typename std::decay_t<decltype(f)>::FormType>::Write(AWriter, AObject.*(f.Member));
+  vcl::ForEachField(ATable, [&](const auto& AF) {
+    if (!AF.IsTransient)
+      TStreamForm<typename std::decay_t<decltype(AF)>::FormType>::Write(AWriter, AObject.*(AF.Member));
   });
 }
 
 /// Reads the fields of ATable that a stream of version AVersion holds; the others stay as they are.
 template <class O, class Table>
 void ReadStreamFields(core::TQvReader& AReader, O& AObject, const Table& ATable, vcl::Integer AVersion) {
-  vcl::ForEachField(ATable, [&](const auto& f) {
-    if (!f.IsTransient && f.HeldBy(AVersion))
-      TStreamForm<typename std::decay_t<decltype(f)>::FormType>::Read(AReader, AObject.*(f.Member));
+  vcl::ForEachField(ATable, [&](const auto& AF) {
+    if (!AF.IsTransient && AF.HeldBy(AVersion))
+      TStreamForm<typename std::decay_t<decltype(AF)>::FormType>::Read(AReader, AObject.*(AF.Member));
   });
 }
 
@@ -359,8 +359,8 @@ void ClearValue(V& AValue, vcl::Integer AInitial) {
 /// ClearValue of every stream field of ATable (transient ones kept).
 template <class O, class Table>
 void ClearFields(O& AObject, const Table& ATable) {
-  vcl::ForEachField(ATable, [&](const auto& f) {
-    if (!f.IsTransient) ClearValue(AObject.*(f.Member), f.Initial);
+  vcl::ForEachField(ATable, [&](const auto& AF) {
+    if (!AF.IsTransient) ClearValue(AObject.*(AF.Member), AF.Initial);
   });
 }
 

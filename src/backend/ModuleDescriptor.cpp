@@ -66,7 +66,7 @@ void TStreamForm<std::unique_ptr<vcl::TMemoryStream>>::Read(core::TQvReader& ARe
 // ---- TQvAppModulDescriptor ----
 
 bool TQvAppModulDescriptor::Open(const vcl::String& AName, TQvTypeOpen TypeOpen) {
-  fName = AName;
+  FName = AName;
   return OpenParams(TypeOpen, TQvRootKey::ROOT, vcl::Format(u"\\APP_MODULES\\%s", {AName}));
 }
 
@@ -76,7 +76,7 @@ vcl::String TQvAppModulDescriptor::GetDescriptorKey() const { return u"\\APP_MOD
 // ---- TQvSiteDescriptor ----
 
 bool TQvSiteDescriptor::Open(const vcl::TGUID& AClassID, TQvTypeOpen TypeOpen) {
-  fClassID = AClassID;
+  FClassID = AClassID;
   return OpenParams(TypeOpen, TQvRootKey::ROOT, vcl::Format(u"\\SITES\\%s", {qrl::QRLGuid::Pack(AClassID)}));
 }
 
@@ -86,7 +86,7 @@ vcl::String TQvSiteDescriptor::GetDescriptorKey() const { return u"\\SITES"; }
 // ---- TQvBitmapDescriptor ----
 
 TQvBitmapDescriptor::TQvBitmapDescriptor(TAppContext AAppContext)
-    : TStreamFields(std::move(AAppContext)), fData(std::make_unique<vcl::TMemoryStream>()) {}
+    : TStreamFields(std::move(AAppContext)), FData(std::make_unique<vcl::TMemoryStream>()) {}
 
 TQvBitmapDescriptor::~TQvBitmapDescriptor() = default;
 
@@ -95,13 +95,13 @@ vcl::String TQvBitmapDescriptor::GetDescriptorKey() const { return u"\\BITMAPS";
 
 void TQvBitmapDescriptor::GetDataAsIcon(TIcon* AIcon) {
   VCL_ASSERT(AIcon);
-  fData->SetPosition(0);
-  if ((ReadVersion() == 1 && !QCLGraphic::IsItIco(*fData)) || QCLGraphic::IsItBmp(*fData)) {
+  FData->SetPosition(0);
+  if ((ReadVersion() == 1 && !QCLGraphic::IsItIco(*FData)) || QCLGraphic::IsItBmp(*FData)) {
     TQvBitmap bitmap;
-    bitmap.LoadFromStream(*fData);
+    bitmap.LoadFromStream(*FData);
     bitmap.ConvertBitmapToIcon(*AIcon);
   } else {
-    AIcon->LoadFromStream(*fData);
+    AIcon->LoadFromStream(*FData);
   }
 }
 
@@ -114,8 +114,8 @@ vcl::Integer TQvAboutRqDescriptor::GetVersion() const { return 6; }
 vcl::String TQvAboutRqDescriptor::GetDescriptorKey() const { return u"ABOUTRQ\\"; }
 
 void TQvAboutRqDescriptor::ReadFields(core::TQvReader& Reader) {
-  fSystemID = -1;
-  fLine = 0;
+  FSystemID = -1;
+  FLine = 0;
   TStreamFields::ReadFields(Reader);
 }
 

@@ -58,16 +58,16 @@ class TQvCustomBitmapsDescriptor : public TStreamFields<TQvCustomBitmapsDescript
  public:
   using TStreamFields::TStreamFields;
 
-  const vcl::TGUID& GetBitmap(TQvBitmapKind AKind) const { return fBitmaps.at(AKind); }
-  void SetBitmap(TQvBitmapKind AKind, const vcl::TGUID& AValue) { fBitmaps.at(AKind) = AValue; }
+  const vcl::TGUID& GetBitmap(TQvBitmapKind AKind) const { return FBitmaps.at(AKind); }
+  void SetBitmap(TQvBitmapKind AKind, const vcl::TGUID& AValue) { FBitmaps.at(AKind) = AValue; }
 
  protected:
-  TQvBitmapIds fBitmaps{};
+  TQvBitmapIds FBitmaps{};
 
  public:
   static constexpr auto Fields = vcl::FieldList(
       TQvVersionStreamedDescriptor::Fields,
-      vcl::Field(u"Bitmaps", &TQvCustomBitmapsDescriptor::fBitmaps).As<TPackedGuidList>());
+      vcl::Field(u"Bitmaps", &TQvCustomBitmapsDescriptor::FBitmaps).As<TPackedGuidList>());
 };
 
 /// Bitmaps with a caption, a description and a hint.
@@ -77,22 +77,22 @@ class TQvCustomBitmapsDetailedDescriptor
  public:
   using TStreamFields::TStreamFields;
 
-  const vcl::String& Caption() const noexcept { return fCaption; }
-  void SetCaption(const vcl::String& AValue) { fCaption = AValue; }
-  const vcl::String& Description() const noexcept { return fDescription; }
-  void SetDescription(const vcl::String& AValue) { fDescription = AValue; }
-  const vcl::String& Hint() const noexcept { return fHint; }
-  void SetHint(const vcl::String& AValue) { fHint = AValue; }
+  const vcl::String& Caption() const noexcept { return FCaption; }
+  void SetCaption(const vcl::String& AValue) { FCaption = AValue; }
+  const vcl::String& Description() const noexcept { return FDescription; }
+  void SetDescription(const vcl::String& AValue) { FDescription = AValue; }
+  const vcl::String& Hint() const noexcept { return FHint; }
+  void SetHint(const vcl::String& AValue) { FHint = AValue; }
 
  protected:
-  vcl::String fCaption, fDescription, fHint;
+  vcl::String FCaption, FDescription, FHint;
 
  public:
   static constexpr auto Fields =
       vcl::FieldList(TQvCustomBitmapsDescriptor::Fields,
-                     vcl::Field(u"Caption", &TQvCustomBitmapsDetailedDescriptor::fCaption),
-                     vcl::Field(u"Description", &TQvCustomBitmapsDetailedDescriptor::fDescription),
-                     vcl::Field(u"Hint", &TQvCustomBitmapsDetailedDescriptor::fHint));
+                     vcl::Field(u"Caption", &TQvCustomBitmapsDetailedDescriptor::FCaption),
+                     vcl::Field(u"Description", &TQvCustomBitmapsDetailedDescriptor::FDescription),
+                     vcl::Field(u"Hint", &TQvCustomBitmapsDetailedDescriptor::FHint));
 };
 
 /// An application module, keyed by its name (letter case kept).
@@ -104,53 +104,53 @@ class TQvAppModulDescriptor : public TStreamFields<TQvAppModulDescriptor, TQvCus
   bool Open(const vcl::String& AName, TQvTypeOpen TypeOpen);
   bool SupportsNonNativeClient() override;
 
-  const vcl::String& Name() const noexcept { return fName; }
-  const vcl::TGUID& ClassID() const noexcept { return fClassID; }
-  void SetClassID(const vcl::TGUID& AValue) { fClassID = AValue; }
-  const vcl::String& Autor() const noexcept { return fAutor; }
-  void SetAutor(const vcl::String& AValue) { fAutor = AValue; }
-  TQvServiceType ServiceType() const noexcept { return fServiceType; }
-  void SetServiceType(TQvServiceType AValue) { fServiceType = AValue; }
-  bool VisibleModule() const noexcept { return fVisibleModule; }
-  void SetVisibleModule(bool AValue) { fVisibleModule = AValue; }
-  const vcl::String& PreRequisite() const noexcept { return fPreRequisite; }
-  void SetPreRequisite(const vcl::String& AValue) { fPreRequisite = AValue; }
-  bool HasSetup() const noexcept { return fHasSetup; }
-  void SetHasSetup(bool AValue) { fHasSetup = AValue; }
-  const vcl::String& DefaultPage() const noexcept { return fDefaultPage; }
-  void SetDefaultPage(const vcl::String& AValue) { fDefaultPage = AValue; }
-  vcl::Integer DefaultPosition() const noexcept { return fDefaultPosition; }
-  void SetDefaultPosition(vcl::Integer AValue) { fDefaultPosition = AValue; }
-  const vcl::String& DefaultPath() const noexcept { return fDefaultPath; }
-  void SetDefaultPath(const vcl::String& AValue) { fDefaultPath = AValue; }
+  const vcl::String& Name() const noexcept { return FName; }
+  const vcl::TGUID& ClassID() const noexcept { return FClassID; }
+  void SetClassID(const vcl::TGUID& AValue) { FClassID = AValue; }
+  const vcl::String& Autor() const noexcept { return FAutor; }
+  void SetAutor(const vcl::String& AValue) { FAutor = AValue; }
+  TQvServiceType ServiceType() const noexcept { return FServiceType; }
+  void SetServiceType(TQvServiceType AValue) { FServiceType = AValue; }
+  bool VisibleModule() const noexcept { return FVisibleModule; }
+  void SetVisibleModule(bool AValue) { FVisibleModule = AValue; }
+  const vcl::String& PreRequisite() const noexcept { return FPreRequisite; }
+  void SetPreRequisite(const vcl::String& AValue) { FPreRequisite = AValue; }
+  bool HasSetup() const noexcept { return FHasSetup; }
+  void SetHasSetup(bool AValue) { FHasSetup = AValue; }
+  const vcl::String& DefaultPage() const noexcept { return FDefaultPage; }
+  void SetDefaultPage(const vcl::String& AValue) { FDefaultPage = AValue; }
+  vcl::Integer DefaultPosition() const noexcept { return FDefaultPosition; }
+  void SetDefaultPosition(vcl::Integer AValue) { FDefaultPosition = AValue; }
+  const vcl::String& DefaultPath() const noexcept { return FDefaultPath; }
+  void SetDefaultPath(const vcl::String& AValue) { FDefaultPath = AValue; }
 
  protected:
   vcl::String GetDescriptorKey() const override;
 
  private:
-  vcl::String fName;
-  vcl::TGUID fClassID{};
-  vcl::String fAutor;
-  TQvServiceType fServiceType = TQvServiceType::stStandard;
-  bool fVisibleModule = false;
-  vcl::String fPreRequisite;
-  bool fHasSetup = false;
-  vcl::String fDefaultPage;
-  vcl::Integer fDefaultPosition = 0;
-  vcl::String fDefaultPath;
+  vcl::String FName;
+  vcl::TGUID FClassID{};
+  vcl::String FAutor;
+  TQvServiceType FServiceType = TQvServiceType::stStandard;
+  bool FVisibleModule = false;
+  vcl::String FPreRequisite;
+  bool FHasSetup = false;
+  vcl::String FDefaultPage;
+  vcl::Integer FDefaultPosition = 0;
+  vcl::String FDefaultPath;
 
  public:
   /// The class ID is written as its raw bytes, the service type as one byte.
   static constexpr auto Fields = vcl::FieldList(
-      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"ClassID", &TQvAppModulDescriptor::fClassID),
-      vcl::Field(u"Autor", &TQvAppModulDescriptor::fAutor),
-      vcl::Field(u"VisibleModule", &TQvAppModulDescriptor::fVisibleModule),
-      vcl::Field(u"ServiceType", &TQvAppModulDescriptor::fServiceType),
-      vcl::Field(u"PreRequisite", &TQvAppModulDescriptor::fPreRequisite),
-      vcl::Field(u"HasSetup", &TQvAppModulDescriptor::fHasSetup),
-      vcl::Field(u"DefaultPage", &TQvAppModulDescriptor::fDefaultPage),
-      vcl::Field(u"DefaultPosition", &TQvAppModulDescriptor::fDefaultPosition),
-      vcl::Field(u"DefaultPath", &TQvAppModulDescriptor::fDefaultPath));
+      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"ClassID", &TQvAppModulDescriptor::FClassID),
+      vcl::Field(u"Autor", &TQvAppModulDescriptor::FAutor),
+      vcl::Field(u"VisibleModule", &TQvAppModulDescriptor::FVisibleModule),
+      vcl::Field(u"ServiceType", &TQvAppModulDescriptor::FServiceType),
+      vcl::Field(u"PreRequisite", &TQvAppModulDescriptor::FPreRequisite),
+      vcl::Field(u"HasSetup", &TQvAppModulDescriptor::FHasSetup),
+      vcl::Field(u"DefaultPage", &TQvAppModulDescriptor::FDefaultPage),
+      vcl::Field(u"DefaultPosition", &TQvAppModulDescriptor::FDefaultPosition),
+      vcl::Field(u"DefaultPath", &TQvAppModulDescriptor::FDefaultPath));
 };
 
 /// A site, keyed by the packed text of its class.
@@ -162,36 +162,36 @@ class TQvSiteDescriptor : public TStreamFields<TQvSiteDescriptor, TQvCustomBitma
   bool Open(const vcl::TGUID& AClassID, TQvTypeOpen TypeOpen);
   bool SupportsNonNativeClient() override;
 
-  const vcl::TGUID& ClassID() const noexcept { return fClassID; }
-  const vcl::String& DefaultPage() const noexcept { return fDefaultPage; }
-  void SetDefaultPage(const vcl::String& AValue) { fDefaultPage = AValue; }
-  bool Visible() const noexcept { return fVisible; }
-  void SetVisible(bool AValue) { fVisible = AValue; }
+  const vcl::TGUID& ClassID() const noexcept { return FClassID; }
+  const vcl::String& DefaultPage() const noexcept { return FDefaultPage; }
+  void SetDefaultPage(const vcl::String& AValue) { FDefaultPage = AValue; }
+  bool Visible() const noexcept { return FVisible; }
+  void SetVisible(bool AValue) { FVisible = AValue; }
   const vcl::String& Privileges() const noexcept { return FPrivileges; }
   void SetPrivileges(const vcl::String& AValue) { FPrivileges = AValue; }
-  vcl::Integer DefaultPosition() const noexcept { return fDefaultPosition; }
-  void SetDefaultPosition(vcl::Integer AValue) { fDefaultPosition = AValue; }
-  const vcl::String& DefaultPath() const noexcept { return fDefaultPath; }
-  void SetDefaultPath(const vcl::String& AValue) { fDefaultPath = AValue; }
+  vcl::Integer DefaultPosition() const noexcept { return FDefaultPosition; }
+  void SetDefaultPosition(vcl::Integer AValue) { FDefaultPosition = AValue; }
+  const vcl::String& DefaultPath() const noexcept { return FDefaultPath; }
+  void SetDefaultPath(const vcl::String& AValue) { FDefaultPath = AValue; }
 
  protected:
   vcl::String GetDescriptorKey() const override;
 
  private:
-  vcl::TGUID fClassID{};
-  vcl::String fDefaultPage;
-  bool fVisible = false;
+  vcl::TGUID FClassID{};
+  vcl::String FDefaultPage;
+  bool FVisible = false;
   vcl::String FPrivileges;
-  vcl::Integer fDefaultPosition = 0;
-  vcl::String fDefaultPath;
+  vcl::Integer FDefaultPosition = 0;
+  vcl::String FDefaultPath;
 
  public:
   static constexpr auto Fields = vcl::FieldList(
-      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"Visible", &TQvSiteDescriptor::fVisible),
-      vcl::Field(u"DefaultPage", &TQvSiteDescriptor::fDefaultPage),
+      TQvCustomBitmapsDetailedDescriptor::Fields, vcl::Field(u"Visible", &TQvSiteDescriptor::FVisible),
+      vcl::Field(u"DefaultPage", &TQvSiteDescriptor::FDefaultPage),
       vcl::Field(u"Privileges", &TQvSiteDescriptor::FPrivileges),
-      vcl::Field(u"DefaultPosition", &TQvSiteDescriptor::fDefaultPosition),
-      vcl::Field(u"DefaultPath", &TQvSiteDescriptor::fDefaultPath));
+      vcl::Field(u"DefaultPosition", &TQvSiteDescriptor::FDefaultPosition),
+      vcl::Field(u"DefaultPath", &TQvSiteDescriptor::FDefaultPath));
 };
 
 /// The bytes of one image (an icon, or in data of version 1 possibly a bitmap).
@@ -201,7 +201,7 @@ class TQvBitmapDescriptor : public TStreamFields<TQvBitmapDescriptor, TQvPersist
   explicit TQvBitmapDescriptor(TAppContext AAppContext);
   ~TQvBitmapDescriptor() override;
 
-  vcl::TMemoryStream& Data() noexcept { return *fData; }
+  vcl::TMemoryStream& Data() noexcept { return *FData; }
   /// Fills AIcon (not null: assertion) from Data: converted from a bitmap when the data start with the
   /// bitmap signature, or are of version 1 without an icon header; loaded as an icon otherwise.
   void GetDataAsIcon(TIcon* AIcon);
@@ -211,12 +211,12 @@ class TQvBitmapDescriptor : public TStreamFields<TQvBitmapDescriptor, TQvPersist
   vcl::String GetDescriptorKey() const override;
 
  private:
-  std::unique_ptr<vcl::TMemoryStream> fData;
+  std::unique_ptr<vcl::TMemoryStream> FData;
 
  public:
   /// The image's size and bytes.
   static constexpr auto Fields =
-      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Data", &TQvBitmapDescriptor::fData));
+      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Data", &TQvBitmapDescriptor::FData));
 };
 
 /// The product information of the installation.
@@ -230,22 +230,22 @@ class TQvAboutRqDescriptor : public TStreamFields<TQvAboutRqDescriptor, TQvVersi
   bool SupportsNonNativeClient() override;
 
   /// The product's version text (the stream's own version stays 6).
-  const vcl::String& Version() const noexcept { return fVersion; }
-  void SetVersion(const vcl::String& AValue) { fVersion = AValue; }
-  const vcl::String& System() const noexcept { return fSystem; }
-  void SetSystem(const vcl::String& AValue) { fSystem = AValue; }
-  const vcl::String& Localization() const noexcept { return fLocalization; }
-  void SetLocalization(const vcl::String& AValue) { fLocalization = AValue; }
-  const vcl::String& UserLang() const noexcept { return fUserLang; }
-  void SetUserLang(const vcl::String& AValue) { fUserLang = AValue; }
-  const vcl::String& DB() const noexcept { return fDB; }
-  void SetDB(const vcl::String& AValue) { fDB = AValue; }
-  vcl::Integer SystemID() const noexcept { return fSystemID; }
-  void SetSystemID(vcl::Integer AValue) { fSystemID = AValue; }
-  vcl::Integer Line() const noexcept { return fLine; }
-  void SetLine(vcl::Integer AValue) { fLine = AValue; }
-  vcl::TDateTime DateOfRelease() const noexcept { return fDateOfRelease; }
-  void SetDateOfRelease(vcl::TDateTime AValue) { fDateOfRelease = AValue; }
+  const vcl::String& Version() const noexcept { return FVersion; }
+  void SetVersion(const vcl::String& AValue) { FVersion = AValue; }
+  const vcl::String& System() const noexcept { return FSystem; }
+  void SetSystem(const vcl::String& AValue) { FSystem = AValue; }
+  const vcl::String& Localization() const noexcept { return FLocalization; }
+  void SetLocalization(const vcl::String& AValue) { FLocalization = AValue; }
+  const vcl::String& UserLang() const noexcept { return FUserLang; }
+  void SetUserLang(const vcl::String& AValue) { FUserLang = AValue; }
+  const vcl::String& DB() const noexcept { return FDB; }
+  void SetDB(const vcl::String& AValue) { FDB = AValue; }
+  vcl::Integer SystemID() const noexcept { return FSystemID; }
+  void SetSystemID(vcl::Integer AValue) { FSystemID = AValue; }
+  vcl::Integer Line() const noexcept { return FLine; }
+  void SetLine(vcl::Integer AValue) { FLine = AValue; }
+  vcl::TDateTime DateOfRelease() const noexcept { return FDateOfRelease; }
+  void SetDateOfRelease(vcl::TDateTime AValue) { FDateOfRelease = AValue; }
 
  protected:
   vcl::Integer GetVersion() const override;
@@ -255,23 +255,23 @@ class TQvAboutRqDescriptor : public TStreamFields<TQvAboutRqDescriptor, TQvVersi
   void ReadFields(core::TQvReader& Reader) override;
 
  private:
-  vcl::String fVersion, fSystem, fLocalization, fUserLang, fDB;
-  vcl::Integer fSystemID = -1;
-  vcl::Integer fLine = 0;
-  vcl::TDateTime fDateOfRelease = 0;
+  vcl::String FVersion, FSystem, FLocalization, FUserLang, FDB;
+  vcl::Integer FSystemID = -1;
+  vcl::Integer FLine = 0;
+  vcl::TDateTime FDateOfRelease = 0;
 
  public:
   /// Stored layouts: version 1 the four texts; 2 adds DB; 3 has SystemID instead; 4 both; 5 Line;
   /// 6 the date of release.
   static constexpr auto Fields = vcl::FieldList(
-      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"Version", &TQvAboutRqDescriptor::fVersion),
-      vcl::Field(u"System", &TQvAboutRqDescriptor::fSystem),
-      vcl::Field(u"Localization", &TQvAboutRqDescriptor::fLocalization),
-      vcl::Field(u"UserLang", &TQvAboutRqDescriptor::fUserLang),
-      vcl::Field(u"DB", &TQvAboutRqDescriptor::fDB).When([](vcl::Integer v) { return v == 2 || v >= 4; }),
-      vcl::Field(u"SystemID", &TQvAboutRqDescriptor::fSystemID).Since(3).InitialValue(-1),
-      vcl::Field(u"Line", &TQvAboutRqDescriptor::fLine).Since(5),
-      vcl::Field(u"DateOfRelease", &TQvAboutRqDescriptor::fDateOfRelease).Since(6).As<TStreamDate>());
+      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"Version", &TQvAboutRqDescriptor::FVersion),
+      vcl::Field(u"System", &TQvAboutRqDescriptor::FSystem),
+      vcl::Field(u"Localization", &TQvAboutRqDescriptor::FLocalization),
+      vcl::Field(u"UserLang", &TQvAboutRqDescriptor::FUserLang),
+      vcl::Field(u"DB", &TQvAboutRqDescriptor::FDB).When([](vcl::Integer AV) { return AV == 2 || AV >= 4; }),
+      vcl::Field(u"SystemID", &TQvAboutRqDescriptor::FSystemID).Since(3).InitialValue(-1),
+      vcl::Field(u"Line", &TQvAboutRqDescriptor::FLine).Since(5),
+      vcl::Field(u"DateOfRelease", &TQvAboutRqDescriptor::FDateOfRelease).Since(6).As<TStreamDate>());
 };
 
 // The class IDs of these descriptors are registered with those of the persistence descriptors by

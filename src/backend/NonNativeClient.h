@@ -24,13 +24,13 @@ class TQvNonNativeClientInfo : public vcl::TObject {
   VCL_CLASS(TQvNonNativeClientInfo, vcl::TObject)
  public:
   TQvNonNativeClientInfo(bool AIsNonNative, const vcl::String& AClientLanguage)
-      : fIsNonNative(AIsNonNative), fClientLanguage(AClientLanguage) {}
-  bool IsNonNative() const noexcept { return fIsNonNative; }
-  const vcl::String& ClientLanguage() const noexcept { return fClientLanguage; }
+      : FIsNonNative(AIsNonNative), FClientLanguage(AClientLanguage) {}
+  bool IsNonNative() const noexcept { return FIsNonNative; }
+  const vcl::String& ClientLanguage() const noexcept { return FClientLanguage; }
 
  private:
-  bool fIsNonNative;
-  vcl::String fClientLanguage;
+  bool FIsNonNative;
+  vcl::String FClientLanguage;
 };
 
 class CFxNonNativeClient {

@@ -136,7 +136,7 @@ vcl::String ExtractRelativePath(const vcl::String& ABase, const vcl::String& AFu
 
 // ---- TQvPersistCustomDescriptor ----
 
-vcl::TGUID TQvPersistCustomDescriptor::GuidID() const { return qrl::QRLGuid::Unpack(fID); }
+vcl::TGUID TQvPersistCustomDescriptor::GuidID() const { return qrl::QRLGuid::Unpack(FID); }
 
 bool TQvPersistCustomDescriptor::Open(const vcl::TGUID& AID, TQvTypeOpen ATypeOpen) {
   return TQvVersionStreamedDescriptor::Open(qrl::QRLGuid::Pack(AID), ATypeOpen);
@@ -157,15 +157,15 @@ void TQvPersistCustomDescriptor::DoRefresh() {
 vcl::String TQvClassDescriptor::GetDescriptorKey() const { return u"\\CLASSES_ROOT"; }
 
 void TQvClassDescriptor::SetRelativePath(const vcl::String& ABase, const vcl::String& AFull) {
-  fRelativePath = ExtractRelativePath(ABase, AFull);
+  FRelativePath = ExtractRelativePath(ABase, AFull);
 }
 
 // ---- TQvPersistSQLClassDescriptor ----
 
 TQvPersistSQLClassDescriptor::TQvPersistSQLClassDescriptor(TAppContext AAppContext)
     : TStreamFields(std::move(AAppContext)),
-      fClassActions(std::make_unique<core::TQvParameters>()),
-      fObjectActions(std::make_unique<core::TQvParameters>()) {}
+      FClassActions(std::make_unique<core::TQvParameters>()),
+      FObjectActions(std::make_unique<core::TQvParameters>()) {}
 
 TQvPersistSQLClassDescriptor::~TQvPersistSQLClassDescriptor() = default;
 
@@ -173,28 +173,28 @@ vcl::Integer TQvPersistSQLClassDescriptor::GetVersion() const { return 3; }
 vcl::String TQvPersistSQLClassDescriptor::GetDescriptorKey() const { return kPersistClassesKey; }
 
 vcl::String TQvPersistSQLClassDescriptor::GetCmdClassAction(vcl::Integer AID) const {
-  return GetAction(*fClassActions, AID, kErrNoClassAction, u"Neexistující akce třídy %s (%d)", GuidID());
+  return GetAction(*FClassActions, AID, kErrNoClassAction, u"Neexistující akce třídy %s (%d)", GuidID());
 }
 vcl::String TQvPersistSQLClassDescriptor::GetCmdObjectAction(vcl::Integer AID) const {
-  return GetAction(*fObjectActions, AID, kErrNoObjectAction, u"Neexistující akce objektu %s (%d)", GuidID());
+  return GetAction(*FObjectActions, AID, kErrNoObjectAction, u"Neexistující akce objektu %s (%d)", GuidID());
 }
 void TQvPersistSQLClassDescriptor::SetCmdClassAction(vcl::Integer AID, const vcl::String& AValue) {
-  SetAction(*fClassActions, AID, AValue);
+  SetAction(*FClassActions, AID, AValue);
 }
 void TQvPersistSQLClassDescriptor::SetCmdObjectAction(vcl::Integer AID, const vcl::String& AValue) {
-  SetAction(*fObjectActions, AID, AValue);
+  SetAction(*FObjectActions, AID, AValue);
 }
 vcl::String TQvPersistSQLClassDescriptor::GetCmdClassActionName(vcl::Integer AID) const {
-  return GetActionName(*fClassActions, AID);
+  return GetActionName(*FClassActions, AID);
 }
 vcl::String TQvPersistSQLClassDescriptor::GetCmdObjectActionName(vcl::Integer AID) const {
-  return GetActionName(*fObjectActions, AID);
+  return GetActionName(*FObjectActions, AID);
 }
 void TQvPersistSQLClassDescriptor::SetCmdClassActionName(vcl::Integer AID, const vcl::String& AName) {
-  SetActionName(*fClassActions, AID, AName);
+  SetActionName(*FClassActions, AID, AName);
 }
 void TQvPersistSQLClassDescriptor::SetCmdObjectActionName(vcl::Integer AID, const vcl::String& AName) {
-  SetActionName(*fObjectActions, AID, AName);
+  SetActionName(*FObjectActions, AID, AName);
 }
 
 // ---- TQvPersistModuleDescriptor ----
@@ -205,7 +205,7 @@ vcl::String TQvPersistModuleDescriptor::GetDescriptorKey() const { return u"\\PE
 // ---- TQvBOExtraFieldsDescriptor ----
 
 TQvBOExtraFieldsDescriptor::TQvBOExtraFieldsDescriptor(TAppContext AAppContext)
-    : TStreamFields(std::move(AAppContext)), fBOExtraFields(std::make_unique<core::TQvParameters>()) {}
+    : TStreamFields(std::move(AAppContext)), FBOExtraFields(std::make_unique<core::TQvParameters>()) {}
 
 TQvBOExtraFieldsDescriptor::~TQvBOExtraFieldsDescriptor() = default;
 
@@ -218,9 +218,9 @@ vcl::String TQvBOExtraFieldsDescriptor::KeyOf(const vcl::TGUID& AConnectionID, c
 
 bool TQvBOExtraFieldsDescriptor::Open(const vcl::TGUID& AConnectionID, const vcl::String& ATableName,
                                       TQvTypeOpen ATypeOpen) {
-  fConnectionID = AConnectionID;
-  fTableName = vcl::UpperCase(ATableName);
-  return OpenParams(ATypeOpen, TQvRootKey::ROOT, KeyOf(fConnectionID, fTableName));
+  FConnectionID = AConnectionID;
+  FTableName = vcl::UpperCase(ATableName);
+  return OpenParams(ATypeOpen, TQvRootKey::ROOT, KeyOf(FConnectionID, FTableName));
 }
 
 bool TQvBOExtraFieldsDescriptor::Delete(const vcl::TGUID& AConnectionID, const vcl::String& ATableName) {
@@ -231,20 +231,20 @@ bool TQvBOExtraFieldsDescriptor::Delete(const vcl::TGUID& AConnectionID, const v
 }
 
 void TQvBOExtraFieldsDescriptor::DoRefresh() {
-  if (fConnectionID != vcl::GUID_NULL && !qrl::QRLString::IsBlank(fTableName))
+  if (FConnectionID != vcl::GUID_NULL && !qrl::QRLString::IsBlank(FTableName))
     TQvVersionStreamedDescriptor::DoRefresh();
 }
 
 vcl::String TQvBOExtraFieldsDescriptor::FieldsAssociatedBy(const vcl::String& ADelimiter) const {
   vcl::String result;
-  for (vcl::Integer i = 0; i < fBOExtraFields->Count(); ++i) result += ADelimiter + fBOExtraFields->GetParam(i)->Name();
+  for (vcl::Integer i = 0; i < FBOExtraFields->Count(); ++i) result += ADelimiter + FBOExtraFields->GetParam(i)->Name();
   return result;
 }
 
 vcl::String TQvBOExtraFieldsDescriptor::FieldsForUpdate() const {
   vcl::String result;
-  for (vcl::Integer i = 0; i < fBOExtraFields->Count(); ++i) {
-    const vcl::String& name = fBOExtraFields->GetParam(i)->Name();
+  for (vcl::Integer i = 0; i < FBOExtraFields->Count(); ++i) {
+    const vcl::String& name = FBOExtraFields->GetParam(i)->Name();
     result += u"," + name + u"=:" + name;
   }
   return result;
@@ -258,7 +258,7 @@ TQvPersistSQLClassIterator::TQvPersistSQLClassIterator(TAppContext AAppContext)
 
 void TQvPersistSQLClassIterator::LoadNames() {
   TQvRepository& repos = RootRepository();
-  if (repos.OpenKey(kPersistClassesKey, false)) repos.GetKeyNames(*fNames);
+  if (repos.OpenKey(kPersistClassesKey, false)) repos.GetKeyNames(*FNames);
 }
 
 bool TQvPersistSQLClassIterator::GetPersistTableAndConstraint(const TAppContext& AAppContext,

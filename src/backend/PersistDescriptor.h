@@ -63,14 +63,14 @@ class TQvClassDescriptor : public TStreamFields<TQvClassDescriptor, TQvPersistCu
  public:
   using TStreamFields::TStreamFields;
 
-  TQvComObjectRemote Remote() const noexcept { return fRemote; }
-  void SetRemote(TQvComObjectRemote AValue) noexcept { fRemote = AValue; }
-  const vcl::String& Description() const noexcept { return fDescription; }
-  void SetDescription(const vcl::String& AValue) { fDescription = AValue; }
-  const vcl::String& Name() const noexcept { return fName; }
-  void SetName(const vcl::String& AValue) { fName = AValue; }
-  const vcl::String& RelativePath() const noexcept { return fRelativePath; }
-  void SetRelativePathValue(const vcl::String& AValue) { fRelativePath = AValue; }
+  TQvComObjectRemote Remote() const noexcept { return FRemote; }
+  void SetRemote(TQvComObjectRemote AValue) noexcept { FRemote = AValue; }
+  const vcl::String& Description() const noexcept { return FDescription; }
+  void SetDescription(const vcl::String& AValue) { FDescription = AValue; }
+  const vcl::String& Name() const noexcept { return FName; }
+  void SetName(const vcl::String& AValue) { FName = AValue; }
+  const vcl::String& RelativePath() const noexcept { return FRelativePath; }
+  void SetRelativePathValue(const vcl::String& AValue) { FRelativePath = AValue; }
   /// RelativePath := AFull relative to the folder of the file name ABase (folders compared ignoring
   /// letter case; AFull unchanged when the drives differ).
   void SetRelativePath(const vcl::String& ABase, const vcl::String& AFull);
@@ -79,18 +79,18 @@ class TQvClassDescriptor : public TStreamFields<TQvClassDescriptor, TQvPersistCu
   vcl::String GetDescriptorKey() const override;
 
  private:
-  TQvComObjectRemote fRemote = TQvComObjectRemote::corLocal;
-  vcl::String fDescription;
-  vcl::String fName;
-  vcl::String fRelativePath;
+  TQvComObjectRemote FRemote = TQvComObjectRemote::corLocal;
+  vcl::String FDescription;
+  vcl::String FName;
+  vcl::String FRelativePath;
 
  public:
   static constexpr auto Fields =
       vcl::FieldList(TQvPersistCustomDescriptor::Fields,
-                     vcl::Field(u"Remote", &TQvClassDescriptor::fRemote).Published(ComObjectRemoteTypeInfo),
-                     vcl::Field(u"Description", &TQvClassDescriptor::fDescription).Published(),
-                     vcl::Field(u"Name", &TQvClassDescriptor::fName).Published(),
-                     vcl::Field(u"RelativePath", &TQvClassDescriptor::fRelativePath).Published());
+                     vcl::Field(u"Remote", &TQvClassDescriptor::FRemote).Published(ComObjectRemoteTypeInfo),
+                     vcl::Field(u"Description", &TQvClassDescriptor::FDescription).Published(),
+                     vcl::Field(u"Name", &TQvClassDescriptor::FName).Published(),
+                     vcl::Field(u"RelativePath", &TQvClassDescriptor::FRelativePath).Published());
 };
 
 /// The SQL that persists the objects of one class: five statements and the class and object actions
@@ -102,24 +102,24 @@ class TQvPersistSQLClassDescriptor : public TStreamFields<TQvPersistSQLClassDesc
   explicit TQvPersistSQLClassDescriptor(TAppContext AAppContext);
   ~TQvPersistSQLClassDescriptor() override;
 
-  const vcl::String& CmdUpdate() const noexcept { return fCmdUpdate; }
-  void SetCmdUpdate(const vcl::String& AValue) { fCmdUpdate = AValue; }
-  const vcl::String& CmdSelect() const noexcept { return fCmdSelect; }
-  void SetCmdSelect(const vcl::String& AValue) { fCmdSelect = AValue; }
-  const vcl::String& CmdInsert() const noexcept { return fCmdInsert; }
-  void SetCmdInsert(const vcl::String& AValue) { fCmdInsert = AValue; }
-  const vcl::String& CmdDelete() const noexcept { return fCmdDelete; }
-  void SetCmdDelete(const vcl::String& AValue) { fCmdDelete = AValue; }
-  const vcl::String& CmdAllIDs() const noexcept { return fCmdAllIDs; }
-  void SetCmdAllIDs(const vcl::String& AValue) { fCmdAllIDs = AValue; }
-  const vcl::String& Name() const noexcept { return fName; }
-  void SetName(const vcl::String& AValue) { fName = AValue; }
-  const vcl::String& TableName() const noexcept { return fTableName; }
-  void SetTableName(const vcl::String& AValue) { fTableName = AValue; }
-  const vcl::String& TableConstraint() const noexcept { return fTableConstraint; }
-  void SetTableConstraint(const vcl::String& AValue) { fTableConstraint = AValue; }
-  core::TQvParameters& ClassActions() noexcept { return *fClassActions; }
-  core::TQvParameters& ObjectActions() noexcept { return *fObjectActions; }
+  const vcl::String& CmdUpdate() const noexcept { return FCmdUpdate; }
+  void SetCmdUpdate(const vcl::String& AValue) { FCmdUpdate = AValue; }
+  const vcl::String& CmdSelect() const noexcept { return FCmdSelect; }
+  void SetCmdSelect(const vcl::String& AValue) { FCmdSelect = AValue; }
+  const vcl::String& CmdInsert() const noexcept { return FCmdInsert; }
+  void SetCmdInsert(const vcl::String& AValue) { FCmdInsert = AValue; }
+  const vcl::String& CmdDelete() const noexcept { return FCmdDelete; }
+  void SetCmdDelete(const vcl::String& AValue) { FCmdDelete = AValue; }
+  const vcl::String& CmdAllIDs() const noexcept { return FCmdAllIDs; }
+  void SetCmdAllIDs(const vcl::String& AValue) { FCmdAllIDs = AValue; }
+  const vcl::String& Name() const noexcept { return FName; }
+  void SetName(const vcl::String& AValue) { FName = AValue; }
+  const vcl::String& TableName() const noexcept { return FTableName; }
+  void SetTableName(const vcl::String& AValue) { FTableName = AValue; }
+  const vcl::String& TableConstraint() const noexcept { return FTableConstraint; }
+  void SetTableConstraint(const vcl::String& AValue) { FTableConstraint = AValue; }
+  core::TQvParameters& ClassActions() noexcept { return *FClassActions; }
+  core::TQvParameters& ObjectActions() noexcept { return *FObjectActions; }
 
   /// The SQL text of an action; QvError 2801 "Neexistující akce třídy <id> (<n>)" (2802 "... akce
   /// objektu ...") when there is no such action.
@@ -141,26 +141,26 @@ class TQvPersistSQLClassDescriptor : public TStreamFields<TQvPersistSQLClassDesc
   vcl::String GetDescriptorKey() const override;
 
  private:
-  vcl::String fCmdUpdate, fCmdSelect, fCmdInsert, fCmdDelete, fCmdAllIDs;
-  std::unique_ptr<core::TQvParameters> fClassActions;
-  std::unique_ptr<core::TQvParameters> fObjectActions;
-  vcl::String fName;
-  vcl::String fTableName;
-  vcl::String fTableConstraint;
+  vcl::String FCmdUpdate, FCmdSelect, FCmdInsert, FCmdDelete, FCmdAllIDs;
+  std::unique_ptr<core::TQvParameters> FClassActions;
+  std::unique_ptr<core::TQvParameters> FObjectActions;
+  vcl::String FName;
+  vcl::String FTableName;
+  vcl::String FTableConstraint;
 
  public:
   /// Versions 1 and 2 leave the fields they lack (Name; TableName, TableConstraint) as they were.
   static constexpr auto Fields = vcl::FieldList(
-      TQvPersistCustomDescriptor::Fields, vcl::Field(u"CmdUpdate", &TQvPersistSQLClassDescriptor::fCmdUpdate),
-      vcl::Field(u"CmdSelect", &TQvPersistSQLClassDescriptor::fCmdSelect),
-      vcl::Field(u"CmdInsert", &TQvPersistSQLClassDescriptor::fCmdInsert),
-      vcl::Field(u"CmdDelete", &TQvPersistSQLClassDescriptor::fCmdDelete),
-      vcl::Field(u"CmdAllIDs", &TQvPersistSQLClassDescriptor::fCmdAllIDs),
-      vcl::Field(u"ClassActions", &TQvPersistSQLClassDescriptor::fClassActions),
-      vcl::Field(u"ObjectActions", &TQvPersistSQLClassDescriptor::fObjectActions),
-      vcl::Field(u"Name", &TQvPersistSQLClassDescriptor::fName).Since(2),
-      vcl::Field(u"TableName", &TQvPersistSQLClassDescriptor::fTableName).Since(3),
-      vcl::Field(u"TableConstraint", &TQvPersistSQLClassDescriptor::fTableConstraint).Since(3));
+      TQvPersistCustomDescriptor::Fields, vcl::Field(u"CmdUpdate", &TQvPersistSQLClassDescriptor::FCmdUpdate),
+      vcl::Field(u"CmdSelect", &TQvPersistSQLClassDescriptor::FCmdSelect),
+      vcl::Field(u"CmdInsert", &TQvPersistSQLClassDescriptor::FCmdInsert),
+      vcl::Field(u"CmdDelete", &TQvPersistSQLClassDescriptor::FCmdDelete),
+      vcl::Field(u"CmdAllIDs", &TQvPersistSQLClassDescriptor::FCmdAllIDs),
+      vcl::Field(u"ClassActions", &TQvPersistSQLClassDescriptor::FClassActions),
+      vcl::Field(u"ObjectActions", &TQvPersistSQLClassDescriptor::FObjectActions),
+      vcl::Field(u"Name", &TQvPersistSQLClassDescriptor::FName).Since(2),
+      vcl::Field(u"TableName", &TQvPersistSQLClassDescriptor::FTableName).Since(3),
+      vcl::Field(u"TableConstraint", &TQvPersistSQLClassDescriptor::FTableConstraint).Since(3));
 };
 
 /// A persistence module: its code and name.
@@ -169,10 +169,10 @@ class TQvPersistModuleDescriptor : public TStreamFields<TQvPersistModuleDescript
  public:
   using TStreamFields::TStreamFields;
 
-  vcl::Integer Code() const noexcept { return fCode; }
-  void SetCode(vcl::Integer AValue) noexcept { fCode = AValue; }
-  const vcl::String& Name() const noexcept { return fName; }
-  void SetName(const vcl::String& AValue) { fName = AValue; }
+  vcl::Integer Code() const noexcept { return FCode; }
+  void SetCode(vcl::Integer AValue) noexcept { FCode = AValue; }
+  const vcl::String& Name() const noexcept { return FName; }
+  void SetName(const vcl::String& AValue) { FName = AValue; }
   /// No language copies.
   bool SupportsNonNativeClient() override;
 
@@ -180,13 +180,13 @@ class TQvPersistModuleDescriptor : public TStreamFields<TQvPersistModuleDescript
   vcl::String GetDescriptorKey() const override;
 
  private:
-  vcl::Integer fCode = 0;
-  vcl::String fName;
+  vcl::Integer FCode = 0;
+  vcl::String FName;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Code", &TQvPersistModuleDescriptor::fCode),
-                     vcl::Field(u"Name", &TQvPersistModuleDescriptor::fName));
+      vcl::FieldList(TQvPersistCustomDescriptor::Fields, vcl::Field(u"Code", &TQvPersistModuleDescriptor::FCode),
+                     vcl::Field(u"Name", &TQvPersistModuleDescriptor::FName));
 };
 
 /// The extra fields of one table of one database connection, one parameter per field named like the
@@ -197,11 +197,11 @@ class TQvBOExtraFieldsDescriptor : public TStreamFields<TQvBOExtraFieldsDescript
   explicit TQvBOExtraFieldsDescriptor(TAppContext AAppContext);
   ~TQvBOExtraFieldsDescriptor() override;
 
-  const vcl::TGUID& ConnectionID() const noexcept { return fConnectionID; }
+  const vcl::TGUID& ConnectionID() const noexcept { return FConnectionID; }
   /// Upper case.
-  const vcl::String& TableName() const noexcept { return fTableName; }
-  core::TQvParameters& BOExtraFields() noexcept { return *fBOExtraFields; }
-  const core::TQvParameters& BOExtraFields() const noexcept { return *fBOExtraFields; }
+  const vcl::String& TableName() const noexcept { return FTableName; }
+  core::TQvParameters& BOExtraFields() noexcept { return *FBOExtraFields; }
+  const core::TQvParameters& BOExtraFields() const noexcept { return *FBOExtraFields; }
 
   /// "\PERSISTENCE\CONNECTIONS\<packed AConnectionID>\EXTRAFIELDS\<ATABLENAME>".
   static vcl::String KeyOf(const vcl::TGUID& AConnectionID, const vcl::String& ATableName);
@@ -221,13 +221,13 @@ class TQvBOExtraFieldsDescriptor : public TStreamFields<TQvBOExtraFieldsDescript
   void DoRefresh() override;
 
  private:
-  vcl::TGUID fConnectionID{};
-  vcl::String fTableName;
-  std::unique_ptr<core::TQvParameters> fBOExtraFields;
+  vcl::TGUID FConnectionID{};
+  vcl::String FTableName;
+  std::unique_ptr<core::TQvParameters> FBOExtraFields;
 
  public:
   static constexpr auto Fields = vcl::FieldList(
-      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"BOExtraFields", &TQvBOExtraFieldsDescriptor::fBOExtraFields));
+      TQvVersionStreamedDescriptor::Fields, vcl::Field(u"BOExtraFields", &TQvBOExtraFieldsDescriptor::FBOExtraFields));
 };
 
 /// The persistence classes stored under "\PERSISTENCE\CLASSES", and the look-ups of a class's table.

@@ -85,12 +85,12 @@ void TWireForm<TQvRootKey>::Read(IQvTCPReader& AReader, TQvRootKey& AValue) {
 bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::String& APath,
                              vcl::String& AFailedPath) {
   APath.clear();
-  AStorage.SetRootKey(fRoot);
+  AStorage.SetRootKey(FRoot);
   if (!AStorage.OpenKey(kTop, ACanCreate)) {
     AFailedPath = kTop;
     return false;
   }
-  for (const vcl::String& name : fPath) {
+  for (const vcl::String& name : FPath) {
     if (!APath.empty()) APath += u"\\";
     APath += name;
     if (!AStorage.OpenKey(name, ACanCreate)) {
@@ -110,11 +110,11 @@ vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
   if (!Navigate(*storage, false, path, failed)) {
-    if (fWithValues) return TReposKeysWithValuesMsg::New({});
+    if (FWithValues) return TReposKeysWithValuesMsg::New({});
     return TReposKeysMsg::New({});
   }
   std::vector<vcl::String> keys = KeyNames(*storage);
-  if (!fWithValues) return TReposKeysMsg::New(std::move(keys));
+  if (!FWithValues) return TReposKeysMsg::New(std::move(keys));
 
   const vcl::String current = storage->GetCurrentPath();
   std::vector<TReposKeyItem> items;
@@ -122,7 +122,7 @@ vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
   for (const vcl::String& key : keys) {
     if (!storage->OpenKey(key, false))
       throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + path + u"\\" + key);
-    const std::vector<vcl::String> names = fNames.empty() ? ValueNames(*storage) : fNames;
+    const std::vector<vcl::String> names = FNames.empty() ? ValueNames(*storage) : FNames;
     items.push_back(TReposKeyItem::Create(key, ReadValues(*storage, names)));
     VCL_ASSERT(storage->OpenKey(current, false));
   }
@@ -137,8 +137,8 @@ vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vec
 vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (Navigate(*storage, false, path, failed) && storage->KeyExists(fName) && !storage->DeleteKey(fName))
-    throw TError(u"Nepodařilo se smazat klíč v repozitoři: " + path + u"/" + fName);
+  if (Navigate(*storage, false, path, failed) && storage->KeyExists(FName) && !storage->DeleteKey(FName))
+    throw TError(u"Nepodařilo se smazat klíč v repozitoři: " + path + u"/" + FName);
   return TEmptyMsg::New();
 }
 
@@ -151,7 +151,7 @@ vcl::IPtr<IMsg> TReposValueExistsCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
   if (!Navigate(*storage, false, path, failed)) return TValueMsg::New(vcl::Variant(false));
-  return TValueMsg::New(vcl::Variant(storage->ValueExists(fName)));
+  return TValueMsg::New(vcl::Variant(storage->ValueExists(FName)));
 }
 
 vcl::IPtr<IGetReposValueNamesCmd> TGetReposValueNamesCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath) {
@@ -185,7 +185,7 @@ vcl::IPtr<IMsg> TReadReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
   if (!Navigate(*storage, false, path, failed)) return TValueMsg::New(vcl::Unassigned());
-  return TValueMsg::New(storage->ReadData(fName));
+  return TValueMsg::New(storage->ReadData(FName));
 }
 
 vcl::IPtr<IWriteReposValueCmd> TWriteReposValueCmd::New(TQvRootKey ARoot, std::vector<vcl::String> APath,
@@ -197,7 +197,7 @@ vcl::IPtr<IMsg> TWriteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
   if (!Navigate(*storage, true, path, failed)) throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + failed);
-  storage->WriteData(fName, fValue);
+  storage->WriteData(FName, FValue);
   return TEmptyMsg::New();
 }
 
@@ -209,7 +209,7 @@ vcl::IPtr<IDeleteReposValueCmd> TDeleteReposValueCmd::New(TQvRootKey ARoot, std:
 vcl::IPtr<IMsg> TDeleteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (Navigate(*storage, false, path, failed)) storage->DeleteValue(fName);
+  if (Navigate(*storage, false, path, failed)) storage->DeleteValue(FName);
   return TEmptyMsg::New();
 }
 
@@ -228,7 +228,7 @@ vcl::IPtr<IVerifyPasswordCmd> TVerifyPasswordCmd::New(const vcl::String& APasswo
 
 vcl::IPtr<IMsg> TVerifyPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
-  return TValueMsg::New(vcl::Variant(StoredPassword(*storage) == fPassword));
+  return TValueMsg::New(vcl::Variant(StoredPassword(*storage) == FPassword));
 }
 
 vcl::IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const vcl::String& AOldPassword, const vcl::String& ANewPassword) {
@@ -237,8 +237,8 @@ vcl::IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const vcl::String& AOldPassword,
 
 vcl::IPtr<IMsg> TSetPasswordCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
-  if (StoredPassword(*storage) != fOldPassword) return TValueMsg::New(vcl::Variant(false));
-  StorePassword(*storage, fNewPassword);
+  if (StoredPassword(*storage) != FOldPassword) return TValueMsg::New(vcl::Variant(false));
+  StorePassword(*storage, FNewPassword);
   return TValueMsg::New(vcl::Variant(true));
 }
 
@@ -249,7 +249,7 @@ vcl::IPtr<IReposKeysMsg> TReposKeysMsg::New(std::vector<vcl::String> AKeys) {
 }
 
 vcl::IPtr<IEnv> TReposKeysMsg::NewEnv() {
-  std::vector<vcl::Variant> keys(fKeys.begin(), fKeys.end());
+  std::vector<vcl::Variant> keys(FKeys.begin(), FKeys.end());
   return backend::New::Value(u"Keys", vcl::VarArrayOf(std::span<const vcl::Variant>(keys)));
 }
 
@@ -263,7 +263,7 @@ vcl::IPtr<IReposValuesMsg> TReposValuesMsg::New(std::vector<TReposValueItem> AVa
 
 vcl::IPtr<IEnv> TReposValuesMsg::NewEnv() {
   vcl::IPtr<IEnv> env = backend::New::Empty();
-  for (const TReposValueItem& item : fValues)
+  for (const TReposValueItem& item : FValues)
     env = backend::New::Extend(backend::New::Value(item.Name, item.Value), env);
   return env;
 }

@@ -106,39 +106,39 @@ class TReposPathCmd : public TWireFields<TReposPathCmd, TCmd> {
   /// the key that failed ("\" for the top). APath receives the path text of the names opened.
   bool Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::String& APath, vcl::String& AFailedPath);
 
-  TQvRootKey fRoot = TQvRootKey::ROOT;
-  std::vector<vcl::String> fPath;
+  TQvRootKey FRoot = TQvRootKey::ROOT;
+  std::vector<vcl::String> FPath;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(vcl::Field(u"Root", &TReposPathCmd::fRoot), vcl::Field(u"Path", &TReposPathCmd::fPath));
+      vcl::FieldList(vcl::Field(u"Root", &TReposPathCmd::FRoot), vcl::Field(u"Path", &TReposPathCmd::FPath));
 };
 
 /// The keyed commands with one name: Root, Path, then Name as String.
 class TReposNamedCmd : public TWireFields<TReposNamedCmd, TReposPathCmd> {
   VCL_CLASS(TReposNamedCmd, TReposPathCmd)
  protected:
-  vcl::String fName;
+  vcl::String FName;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"Name", &TReposNamedCmd::fName));
+  static constexpr auto Fields = vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"Name", &TReposNamedCmd::FName));
 };
 
 /// A keyed command of interface I (an IReposKeyedCmd) answering Root and Path from its fields.
 template <class I>
 class TReposKeyedCmdOf : public TReposPathCmd, public I {
  public:
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
+  TQvRootKey Root() override { return FRoot; }
+  std::vector<vcl::String> Path() override { return FPath; }
 };
 
 /// A keyed command of interface I (an IReposNamedCmd) answering Root, Path and Name from its fields.
 template <class I>
 class TReposNamedCmdOf : public TReposNamedCmd, public I {
  public:
-  TQvRootKey Root() override { return fRoot; }
-  std::vector<vcl::String> Path() override { return fPath; }
-  vcl::String Name() override { return fName; }
+  TQvRootKey Root() override { return FRoot; }
+  std::vector<vcl::String> Path() override { return FPath; }
+  vcl::String Name() override { return FName; }
 };
 
 /// The sub-keys of the key: their names (TReposKeysMsg), or with WithValues each with its values
@@ -151,17 +151,17 @@ class TGetReposKeysCmd : public TWireFields<TGetReposKeysCmd, TReposKeyedCmdOf<I
   static vcl::IPtr<IGetReposKeysCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath, bool AWithValues,
                                          std::vector<vcl::String> ANames);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  bool WithValues() override { return fWithValues; }
-  std::vector<vcl::String> Names() override { return fNames; }
+  bool WithValues() override { return FWithValues; }
+  std::vector<vcl::String> Names() override { return FNames; }
 
  protected:
-  bool fWithValues = false;
-  std::vector<vcl::String> fNames;
+  bool FWithValues = false;
+  std::vector<vcl::String> FNames;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"WithValues", &TGetReposKeysCmd::fWithValues),
-                     vcl::Field(u"Names", &TGetReposKeysCmd::fNames));
+      vcl::FieldList(TReposPathCmd::Fields, vcl::Field(u"WithValues", &TGetReposKeysCmd::FWithValues),
+                     vcl::Field(u"Names", &TGetReposKeysCmd::FNames));
 };
 
 /// Deletes the sub-key Name when it exists (TError when the storage refuses); TEmptyMsg.
@@ -219,14 +219,14 @@ class TWriteReposValueCmd : public TWireFields<TWriteReposValueCmd, TReposNamedC
   static vcl::IPtr<IWriteReposValueCmd> New(TQvRootKey ARoot, std::vector<vcl::String> APath,
                                             const vcl::String& AName, const vcl::Variant& AValue);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::Variant Value() override { return fValue; }
+  vcl::Variant Value() override { return FValue; }
 
  protected:
-  vcl::Variant fValue;
+  vcl::Variant FValue;
 
  public:
   static constexpr auto Fields =
-      vcl::FieldList(TReposNamedCmd::Fields, vcl::Field(u"Value", &TWriteReposValueCmd::fValue));
+      vcl::FieldList(TReposNamedCmd::Fields, vcl::Field(u"Value", &TWriteReposValueCmd::FValue));
 };
 
 /// Deletes the value Name of the key; TEmptyMsg, also when the key is missing.
@@ -255,13 +255,13 @@ class TVerifyPasswordCmd : public TWireFields<TVerifyPasswordCmd, TCmd>, public 
  public:
   static vcl::IPtr<IVerifyPasswordCmd> New(const vcl::String& APassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::String Password() override { return fPassword; }
+  vcl::String Password() override { return FPassword; }
 
  protected:
-  vcl::String fPassword;
+  vcl::String FPassword;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Password", &TVerifyPasswordCmd::fPassword));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Password", &TVerifyPasswordCmd::FPassword));
 };
 
 /// Stores NewPassword when OldPassword is exactly the stored one and answers TValueMsg(True);
@@ -272,16 +272,16 @@ class TSetPasswordCmd : public TWireFields<TSetPasswordCmd, TCmd>, public ISetPa
  public:
   static vcl::IPtr<ISetPasswordCmd> New(const vcl::String& AOldPassword, const vcl::String& ANewPassword);
   vcl::IPtr<IMsg> Run(const vcl::IPtr<IContext>& AContext) override;
-  vcl::String OldPassword() override { return fOldPassword; }
-  vcl::String NewPassword() override { return fNewPassword; }
+  vcl::String OldPassword() override { return FOldPassword; }
+  vcl::String NewPassword() override { return FNewPassword; }
 
  protected:
-  vcl::String fOldPassword;
-  vcl::String fNewPassword;
+  vcl::String FOldPassword;
+  vcl::String FNewPassword;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"OldPassword", &TSetPasswordCmd::fOldPassword),
-                                                vcl::Field(u"NewPassword", &TSetPasswordCmd::fNewPassword));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"OldPassword", &TSetPasswordCmd::FOldPassword),
+                                                vcl::Field(u"NewPassword", &TSetPasswordCmd::FNewPassword));
 };
 
 // ---- messages ----
@@ -291,15 +291,15 @@ class TReposKeysMsg : public TWireFields<TReposKeysMsg, TMsg>, public IReposKeys
   VCL_INTERFACES(TMsg, IReposKeysMsg)
  public:
   static vcl::IPtr<IReposKeysMsg> New(std::vector<vcl::String> AKeys);
-  std::vector<vcl::String> Keys() override { return fKeys; }
+  std::vector<vcl::String> Keys() override { return FKeys; }
   /// The one name "Keys": a Variant array from 0 of the keys as text.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  std::vector<vcl::String> fKeys;
+  std::vector<vcl::String> FKeys;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysMsg::fKeys));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysMsg::FKeys));
 };
 
 class TReposKeysWithValuesMsg : public TWireFields<TReposKeysWithValuesMsg, TMsg>, public IReposKeysWithValuesMsg {
@@ -307,13 +307,13 @@ class TReposKeysWithValuesMsg : public TWireFields<TReposKeysWithValuesMsg, TMsg
   VCL_INTERFACES(TMsg, IReposKeysWithValuesMsg)
  public:
   static vcl::IPtr<IReposKeysWithValuesMsg> New(std::vector<TReposKeyItem> AKeys);
-  std::vector<TReposKeyItem> Keys() override { return fKeys; }
+  std::vector<TReposKeyItem> Keys() override { return FKeys; }
 
  protected:
-  std::vector<TReposKeyItem> fKeys;
+  std::vector<TReposKeyItem> FKeys;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysWithValuesMsg::fKeys));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Keys", &TReposKeysWithValuesMsg::FKeys));
 };
 
 class TReposValuesMsg : public TWireFields<TReposValuesMsg, TMsg>, public IReposValuesMsg {
@@ -321,15 +321,15 @@ class TReposValuesMsg : public TWireFields<TReposValuesMsg, TMsg>, public IRepos
   VCL_INTERFACES(TMsg, IReposValuesMsg)
  public:
   static vcl::IPtr<IReposValuesMsg> New(std::vector<TReposValueItem> AValues);
-  std::vector<TReposValueItem> Values() override { return fValues; }
+  std::vector<TReposValueItem> Values() override { return FValues; }
   /// Each item's name with its value; a name held twice answers the last item's value.
   vcl::IPtr<IEnv> NewEnv() override;
 
  protected:
-  std::vector<TReposValueItem> fValues;
+  std::vector<TReposValueItem> FValues;
 
  public:
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Values", &TReposValuesMsg::fValues));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Values", &TReposValuesMsg::FValues));
 };
 
 // ---- unit ----

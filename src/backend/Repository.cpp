@@ -52,53 +52,53 @@ vcl::String StorageDataTypePrefix(TQvStorageDataType AType) {
 // ---- life cycle ----
 
 TQvRepository::TQvRepository(TAppContext AAppContext, bool AUseLocalStorage)
-    : fAppContext(std::move(AAppContext)), fUseLocalStorage(AUseLocalStorage) {
-  VCL_ASSERT(fAppContext);
-  fStorage = TQvRepository::GetStorage();
-  if (fStorage) fStorage->Open(qrl::QRLSystem::GetMachineName(), qrl::QRLSystem::GetUserName());
+    : FAppContext(std::move(AAppContext)), FUseLocalStorage(AUseLocalStorage) {
+  VCL_ASSERT(FAppContext);
+  FStorage = TQvRepository::GetStorage();
+  if (FStorage) FStorage->Open(qrl::QRLSystem::GetMachineName(), qrl::QRLSystem::GetUserName());
 }
 
 TQvRepository::~TQvRepository() {
-  if (!fStorage) return;
+  if (!FStorage) return;
   try {
-    fStorage->Close();
+    FStorage->Close();
   } catch (...) {
     // a storage that fails to close is still given back and released
   }
-  if (fUseLocalStorage) {
+  if (FUseLocalStorage) {
     try {
       vcl::IPtr<LocalStorageSource> source;
-      if (vcl::Supports<LocalStorageSource>(fAppContext, source)) {
+      if (vcl::Supports<LocalStorageSource>(FAppContext, source)) {
         vcl::IPtr<LocalStoragePool> pool = source->GetLocalStoragePool();
-        if (pool) pool->Put(fStorage);
+        if (pool) pool->Put(FStorage);
       }
     } catch (...) {
       // no exception leaves a destructor; the storage is released below
     }
   }
-  fStorage = nullptr;
+  FStorage = nullptr;
 }
 
 vcl::IPtr<IQvComStorage> TQvRepository::GetStorage() {
-  if (fUseLocalStorage) {
-    vcl::IPtr<LocalStoragePool> pool = fAppContext.As<LocalStorageSource>()->GetLocalStoragePool();
+  if (FUseLocalStorage) {
+    vcl::IPtr<LocalStoragePool> pool = FAppContext.As<LocalStorageSource>()->GetLocalStoragePool();
     if (pool) {
       vcl::IPtr<IQvComStorage> pooled = pool->Get();
       if (pooled) return pooled;
     }
-    vcl::IPtr<vcl::IInterface> obj = fAppContext.As<BackendServiceFactory>()->CreateObject(CLSID_LocalComStorage);
+    vcl::IPtr<vcl::IInterface> obj = FAppContext.As<BackendServiceFactory>()->CreateObject(CLSID_LocalComStorage);
     if (!obj) return nullptr;
     return obj.As<IQvComStorage>();
   }
-  vcl::IPtr<vcl::IInterface> obj = fAppContext.As<BackendServiceFactory>()->CreateObject(CLSID_SharedComStorage);
+  vcl::IPtr<vcl::IInterface> obj = FAppContext.As<BackendServiceFactory>()->CreateObject(CLSID_SharedComStorage);
   if (!obj) return nullptr;
   obj.As<IQvSharedComStorage>();
   return obj.As<IQvComStorage>();
 }
 
 IQvComStorage& TQvRepository::Storage() {
-  if (!fStorage) throw vcl::EInvalidOperation(u"The repository has no storage.");
-  return *fStorage;
+  if (!FStorage) throw vcl::EInvalidOperation(u"The repository has no storage.");
+  return *FStorage;
 }
 
 // ---- properties and the path cache ----
@@ -108,43 +108,43 @@ vcl::String TQvRepository::CurrentUser() { return Storage().Get_CurrentUser(); }
 vcl::String TQvRepository::CurrentMachine() { return Storage().Get_CurrentMachine(); }
 
 vcl::String TQvRepository::CurrentPath() {
-  if (fCachedKey.empty()) fCachedKey = Storage().Get_CurrentPath();
-  return fCachedKey;
+  if (FCachedKey.empty()) FCachedKey = Storage().Get_CurrentPath();
+  return FCachedKey;
 }
 
 void TQvRepository::SetRootKey(TQvRootKey AValue) {
   Storage().Set_RootKey(AValue);
-  fCachedRoot = AValue;
-  fCachedKey = kRepositoryTop;
+  FCachedRoot = AValue;
+  FCachedKey = kRepositoryTop;
 }
 
 void TQvRepository::FollowKey(const vcl::String& AKey) {
   if (!AKey.empty() && AKey.front() == u'\\')
-    fCachedKey = AKey;
+    FCachedKey = AKey;
   else
-    fCachedKey = WithTrailingBackslash(fCachedKey) + AKey;
+    FCachedKey = WithTrailingBackslash(FCachedKey) + AKey;
 }
 
 bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
-  if (!fCachedKey.empty() && Key == fCachedKey) return true;
+  if (!FCachedKey.empty() && Key == FCachedKey) return true;
   const bool opened = Storage().OpenKey(Key, CanCreate);
   if (opened)
     FollowKey(Key);
   else
-    fCachedKey.clear();
+    FCachedKey.clear();
   return opened;
 }
 
 void TQvRepository::CloseKey() {
-  if (fCachedKey == kRepositoryTop) return;
+  if (FCachedKey == kRepositoryTop) return;
   Storage().CloseKey();
-  fCachedKey = kRepositoryTop;
+  FCachedKey = kRepositoryTop;
 }
 
 bool TQvRepository::CloseStorage() {
-  if (fCachedKey == kRepositoryTop) return true;
+  if (FCachedKey == kRepositoryTop) return true;
   const bool result = Storage().CloseStorage();
-  const vcl::String path = WithoutTrailingBackslashes(fCachedKey);
+  const vcl::String path = WithoutTrailingBackslashes(FCachedKey);
   const size_t slash = path.rfind(u'\\');
   vcl::String lastName, parent;
   if (slash != vcl::String::npos) {
@@ -153,7 +153,7 @@ bool TQvRepository::CloseStorage() {
   } else {
     lastName = path;
   }
-  fCachedKey = lastName.empty() ? kRepositoryTop : WithTrailingBackslash(parent);
+  FCachedKey = lastName.empty() ? kRepositoryTop : WithTrailingBackslash(parent);
   return result;
 }
 
@@ -186,13 +186,13 @@ bool TQvRepository::RenameKey(const vcl::String& OldName, const vcl::String& New
 
 bool TQvRepository::DeleteKey(const vcl::String& Key) {
   IQvComStorage& storage = Storage();
-  fCachedKey.clear();
+  FCachedKey.clear();
   return storage.DeleteKey(Key);
 }
 
 bool TQvRepository::MoveKey(const vcl::String& OldName, const vcl::String& NewName, bool Delete) {
   IQvComStorage& storage = Storage();
-  fCachedKey.clear();
+  FCachedKey.clear();
   return storage.MoveKey(OldName, NewName, Delete);
 }
 

@@ -72,7 +72,7 @@ class TQvRepository : public vcl::TObject {
   /// The cached current key path; asked of the storage only while nothing is cached.
   vcl::String CurrentPath();
   /// The root last selected (not asked of the storage).
-  TQvRootKey RootKey() const { return fCachedRoot; }
+  TQvRootKey RootKey() const { return FCachedRoot; }
   /// Selects the root in the storage; its top "\" becomes the cached path.
   void SetRootKey(TQvRootKey AValue);
 
@@ -170,11 +170,11 @@ class TQvRepository : public vcl::TObject {
   void ExportKey(const vcl::String& AKey, vcl::TStrings& ALines, int ADepth);
   vcl::String ValueText(const vcl::String& AName, TQvStorageDataType AType);
 
-  vcl::IPtr<IQvComStorage> fStorage;
-  TQvRootKey fCachedRoot = TQvRootKey::ROOT;
-  vcl::String fCachedKey;
-  TAppContext fAppContext;
-  bool fUseLocalStorage = false;
+  vcl::IPtr<IQvComStorage> FStorage;
+  TQvRootKey FCachedRoot = TQvRootKey::ROOT;
+  vcl::String FCachedKey;
+  TAppContext FAppContext;
+  bool FUseLocalStorage = false;
 };
 
 }  // namespace backend

@@ -119,14 +119,14 @@ class Run {
                      const std::vector<TOp<T>>& AOps) {
     std::vector<T> results(AOps.size());
     if (AOps.size() == 1) {
-      results[0] = AOps[0].fHandle(Cmd(AAppContext, AConnection, AOps[0].fCmd));
+      results[0] = AOps[0].FHandle(Cmd(AAppContext, AConnection, AOps[0].FCmd));
     } else if (AOps.size() > 1) {
       std::vector<vcl::IPtr<ICmd>> cmds;
       cmds.reserve(AOps.size());
-      for (const TOp<T>& op : AOps) cmds.push_back(op.fCmd);
+      for (const TOp<T>& op : AOps) cmds.push_back(op.FCmd);
       vcl::IPtr<IMsg> msg = Cmd(AAppContext, AConnection, TBatchCmd::New(std::move(cmds)));
       std::vector<vcl::IPtr<IMsg>> items = BatchItems(msg, AOps.size());
-      for (size_t j = 0; j < AOps.size(); ++j) results[j] = AOps[j].fHandle(items[j]);
+      for (size_t j = 0; j < AOps.size(); ++j) results[j] = AOps[j].FHandle(items[j]);
     }
     return TVec<T>::FromArray(std::move(results));
   }

@@ -6,8 +6,8 @@ namespace backend {
 void TQvLockInfo::Init() { *this = TQvLockInfo{}; }
 
 TQvServerLockParameters::TQvServerLockParameters(const TQvLockInfo& ALockInfo, const core::TQvParameters* AParameters)
-    : fLockInfo(ALockInfo), fParameters(std::make_unique<core::TQvParameters>()) {
-  if (AParameters) fParameters->Assign(AParameters);
+    : FLockInfo(ALockInfo), FParameters(std::make_unique<core::TQvParameters>()) {
+  if (AParameters) FParameters->Assign(AParameters);
 }
 
 }  // namespace backend

@@ -84,14 +84,14 @@ class TQvServerLockParameters : public vcl::TInterfacedObject, public IQvServerL
   /// Keeps a copy of ALockInfo and a deep copy of AParameters (an empty list when null).
   TQvServerLockParameters(const TQvLockInfo& ALockInfo, const core::TQvParameters* AParameters);
 
-  TQvLockInfo GetLockInfo() override { return fLockInfo; }
-  core::TQvParameters& GetParameters() override { return *fParameters; }
-  const TQvLockInfo& LockInfo() const { return fLockInfo; }
-  const core::TQvParameters& Parameters() const { return *fParameters; }
+  TQvLockInfo GetLockInfo() override { return FLockInfo; }
+  core::TQvParameters& GetParameters() override { return *FParameters; }
+  const TQvLockInfo& LockInfo() const { return FLockInfo; }
+  const core::TQvParameters& Parameters() const { return *FParameters; }
 
  private:
-  TQvLockInfo fLockInfo;
-  std::unique_ptr<core::TQvParameters> fParameters;
+  TQvLockInfo FLockInfo;
+  std::unique_ptr<core::TQvParameters> FParameters;
 };
 
 }  // namespace backend

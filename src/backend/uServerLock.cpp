@@ -30,62 +30,62 @@ TQvServerLock::TQvServerLock(const vcl::TGUID& ALockID, const vcl::TGUID& AConne
 
 TQvServerLock::TQvServerLock(vcl::IPtr<IQvComServerLock> ALocks, const vcl::TGUID& ALockID,
                              const vcl::TGUID& AConnectionID, int32_t ATimeOut)
-    : fLocks(std::move(ALocks)),
-      fLockID(qrl::QRLGuid::Pack(ALockID)),
-      fConnectionID(qrl::QRLGuid::Pack(AConnectionID)),
-      fTimeOut(ATimeOut) {
-  VCL_ASSERT(fLocks);
+    : FLocks(std::move(ALocks)),
+      FLockID(qrl::QRLGuid::Pack(ALockID)),
+      FConnectionID(qrl::QRLGuid::Pack(AConnectionID)),
+      FTimeOut(ATimeOut) {
+  VCL_ASSERT(FLocks);
 }
 
-bool TQvServerLock::Acquire(const vcl::String& AKey) { return fLocks->Lock(ServiceKey(AKey), fTimeOut); }
+bool TQvServerLock::Acquire(const vcl::String& AKey) { return FLocks->Lock(ServiceKey(AKey), FTimeOut); }
 
 bool TQvServerLock::Acquire(const vcl::String& AKey, TQvLockInfo& ALockInfo) {
-  return fLocks->Lock(ServiceKey(AKey), fTimeOut, ALockInfo, true);
+  return FLocks->Lock(ServiceKey(AKey), FTimeOut, ALockInfo, true);
 }
 
 bool TQvServerLock::Acquire(const vcl::String& AKey, TQvLockInfo& ALockInfo, const core::TQvParameters* AParameters) {
-  return fLocks->Lock(ServiceKey(AKey), fTimeOut, ALockInfo, AParameters, true);
+  return FLocks->Lock(ServiceKey(AKey), FTimeOut, ALockInfo, AParameters, true);
 }
 
 bool TQvServerLock::AcquireWA(const vcl::String& AKey, TQvLockInfo& ALockInfo) {
-  return fLocks->Lock(ServiceKey(AKey), fTimeOut, ALockInfo, false);
+  return FLocks->Lock(ServiceKey(AKey), FTimeOut, ALockInfo, false);
 }
 
 vcl::IPtr<qrl::IQvHashSet<vcl::String>> TQvServerLock::Acquire(const vcl::IPtr<qrl::IQvHashSet<vcl::String>>& AKeys) {
   auto keys = qrl::CFxHashSetFactory<vcl::String>::New(AKeys ? AKeys->GetCount() : 0);
-  if (AKeys) AKeys->Each([&](const vcl::String& key) { keys->Add(ServiceKey(key)); });
-  vcl::IPtr<qrl::IQvHashSet<vcl::String>> answered = fLocks->Lock(keys, fTimeOut);
+  if (AKeys) AKeys->Each([&](const vcl::String& AKey) { keys->Add(ServiceKey(AKey)); });
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> answered = FLocks->Lock(keys, FTimeOut);
   auto result = qrl::CFxHashSetFactory<vcl::String>::New(answered ? answered->GetCount() : 0);
   if (answered)
-    answered->Each([&](const vcl::String& key) {
-      result->Add(key.size() > ServiceKeyPrefixLength ? key.substr(ServiceKeyPrefixLength) : vcl::String());
+    answered->Each([&](const vcl::String& AKey) {
+      result->Add(AKey.size() > ServiceKeyPrefixLength ? AKey.substr(ServiceKeyPrefixLength) : vcl::String());
     });
   return result;
 }
 
-void TQvServerLock::Release(const vcl::String& AKey) { fLocks->Unlock(ServiceKey(AKey)); }
+void TQvServerLock::Release(const vcl::String& AKey) { FLocks->Unlock(ServiceKey(AKey)); }
 
 void TQvServerLock::Release(const vcl::String& AKey, const vcl::TGUID& ALockInfoGUID) {
-  fLocks->Unlock(ServiceKey(AKey), ALockInfoGUID);
+  FLocks->Unlock(ServiceKey(AKey), ALockInfoGUID);
 }
 
 void TQvServerLock::Release(const vcl::IPtr<qrl::IQvHashSet<vcl::String>>& AKeys) {
   auto keys = qrl::CFxHashSetFactory<vcl::String>::New(AKeys ? AKeys->GetCount() : 0);
-  if (AKeys) AKeys->Each([&](const vcl::String& key) { keys->Add(ServiceKey(key)); });
-  fLocks->Unlock(keys);
+  if (AKeys) AKeys->Each([&](const vcl::String& AKey) { keys->Add(ServiceKey(AKey)); });
+  FLocks->Unlock(keys);
 }
 
-bool TQvServerLock::IsAcquired(const vcl::String& AKey) { return fLocks->IsLocked(ServiceKey(AKey)); }
+bool TQvServerLock::IsAcquired(const vcl::String& AKey) { return FLocks->IsLocked(ServiceKey(AKey)); }
 
 bool TQvServerLock::IsAcquired(const vcl::String& AKey, TQvLockInfo& ALockInfo, core::TQvParameters* AParameters) {
-  return fLocks->IsLocked(ServiceKey(AKey), ALockInfo, AParameters);
+  return FLocks->IsLocked(ServiceKey(AKey), ALockInfo, AParameters);
 }
 
 bool TQvServerLock::IsAnyAcquired(const vcl::String& AKeyPrefix) {
-  return fLocks->IsAnyLocked(ServiceKey(AKeyPrefix));
+  return FLocks->IsAnyLocked(ServiceKey(AKeyPrefix));
 }
 
-void TQvServerLock::ReleaseAll() { fLocks->UnlockAll(); }
+void TQvServerLock::ReleaseAll() { FLocks->UnlockAll(); }
 
 void TQvServerLock::ClientAccessToLocalFile(const vcl::String& AFileName, const std::function<void()>& AProc) {
   TQvServerLock lock(ClientAccessToLocalFileLockID, vcl::GUID_NULL, -1);

@@ -50,7 +50,7 @@ class TQvServerLock : public vcl::TObject {
   void ReleaseAll();
 
   /// The key handed to the service for the caller's AKey.
-  vcl::String ServiceKey(const vcl::String& AKey) const { return fLockID + fConnectionID + AKey; }
+  vcl::String ServiceKey(const vcl::String& AKey) const { return FLockID + FConnectionID + AKey; }
 
   /// Serialises AProc among the clients on this computer that name the same file: waits (polling every
   /// 10 ms, without limit) for the lock on "<computer name> <AFileName>", runs AProc and releases the
@@ -58,10 +58,10 @@ class TQvServerLock : public vcl::TObject {
   static void ClientAccessToLocalFile(const vcl::String& AFileName, const std::function<void()>& AProc);
 
  private:
-  vcl::IPtr<IQvComServerLock> fLocks;
-  vcl::String fLockID;
-  vcl::String fConnectionID;
-  int32_t fTimeOut;
+  vcl::IPtr<IQvComServerLock> FLocks;
+  vcl::String FLockID;
+  vcl::String FConnectionID;
+  int32_t FTimeOut;
 };
 
 }  // namespace backend

@@ -17,16 +17,16 @@ class TQvProfilerAreaPlain : public profiler::TQvProfilerAreaFrame {
   TQvProfilerAreaPlain(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
                        vcl::String AFormClass = u"TQvProfilerAreaForm")
       : TQvProfilerAreaFrame(std::move(AArea), std::move(AFullAreaName)),
-        fBackgroundColor(ABackgroundColor),
-        fFormClass(std::move(AFormClass)) {}
-  uint32_t GetBackgroundColor() override { return fBackgroundColor; }
+        FBackgroundColor(ABackgroundColor),
+        FFormClass(std::move(AFormClass)) {}
+  uint32_t GetBackgroundColor() override { return FBackgroundColor; }
 
  protected:
-  vcl::String GetFormClass() override { return fFormClass; }
+  vcl::String GetFormClass() override { return FFormClass; }
 
  private:
-  const uint32_t fBackgroundColor;
-  const vcl::String fFormClass;
+  const uint32_t FBackgroundColor;
+  const vcl::String FFormClass;
 };
 
 /// Registers the 28 areas with AProfilerACe's controller, in this order: BO, PA, SCR, TCP, ROL, PCH,

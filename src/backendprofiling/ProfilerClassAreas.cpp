@@ -9,15 +9,15 @@ namespace profilerw {
 TQvProfilerClassArea::TQvProfilerClassArea(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
                                            backend::TQvCustomDescriptor::TAppContext AAppContext)
     : TQvProfilerAreaFrame(std::move(AArea), std::move(AFullAreaName)),
-      fBackgroundColor(ABackgroundColor),
-      fDesc(std::move(AAppContext)) {}
+      FBackgroundColor(ABackgroundColor),
+      FDesc(std::move(AAppContext)) {}
 
 bool TQvProfilerClassArea::ClassName(const vcl::TGUID& AID, vcl::String& AName) {
   // A descriptor "opens" under the null GUID without reading anything; no class is stored there.
   if (AID == vcl::GUID_NULL) return false;
-  std::lock_guard lock(fLock);
-  if (!fDesc.Open(AID, backend::TQvTypeOpen::toReadOnly)) return false;
-  AName = fDesc.Name();
+  std::lock_guard lock(FLock);
+  if (!FDesc.Open(AID, backend::TQvTypeOpen::toReadOnly)) return false;
+  AName = FDesc.Name();
   return true;
 }
 
@@ -49,7 +49,7 @@ const vcl::Char kScriptPattern[] = u"(\\S+)\\?(\\S*)\\?(-?\\d+)";
 
 TQvProfilerAreaSCR::TQvProfilerAreaSCR(backend::TQvCustomDescriptor::TAppContext AAppContext)
     : TQvProfilerClassArea(u"SCR", u"Skripting", 0xFFD8D8u, std::move(AAppContext)) {
-  fRegEx.SetRegEx(kScriptPattern);
+  FRegEx.SetRegEx(kScriptPattern);
 }
 
 vcl::String TQvProfilerAreaSCR::GetClassName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
@@ -63,12 +63,12 @@ vcl::String TQvProfilerAreaSCR::GetMethodName(const vcl::IPtr<profiler::IQvProfi
   const vcl::String method = ACallData->GetMethod();
   vcl::String name, proc, kindText;
   {
-    std::lock_guard lock(fRegExLock);
-    fRegEx.SetSubject(method);
-    VCL_ASSERT_MSG(fRegEx.Match(), vcl::Format(u"RegEx: %s doesnt match %s", {method, vcl::String(kScriptPattern)}));
-    name = fRegEx.GetSubExpressions(1);
-    proc = fRegEx.GetSubExpressions(2);
-    kindText = fRegEx.GetSubExpressions(3);
+    std::lock_guard lock(FRegExLock);
+    FRegEx.SetSubject(method);
+    VCL_ASSERT_MSG(FRegEx.Match(), vcl::Format(u"RegEx: %s doesnt match %s", {method, vcl::String(kScriptPattern)}));
+    name = FRegEx.GetSubExpressions(1);
+    proc = FRegEx.GetSubExpressions(2);
+    kindText = FRegEx.GetSubExpressions(3);
   }
   const vcl::Integer kind = vcl::StrToInt(kindText);
   if (kind == -1) return name + u"." + proc;

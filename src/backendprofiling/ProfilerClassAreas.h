@@ -18,16 +18,16 @@ class TQvProfilerClassArea : public profiler::TQvProfilerAreaFrame {
   TQvProfilerClassArea(vcl::String AArea, vcl::String AFullAreaName, uint32_t ABackgroundColor,
                        backend::TQvCustomDescriptor::TAppContext AAppContext);
 
-  uint32_t GetBackgroundColor() override { return fBackgroundColor; }
+  uint32_t GetBackgroundColor() override { return FBackgroundColor; }
 
  protected:
   /// True and AName set when the class registered under AID opens (the null GUID never does).
   bool ClassName(const vcl::TGUID& AID, vcl::String& AName);
 
  private:
-  const uint32_t fBackgroundColor;
-  std::mutex fLock;
-  backend::TQvClassDescriptor fDesc;
+  const uint32_t FBackgroundColor;
+  std::mutex FLock;
+  backend::TQvClassDescriptor FDesc;
 };
 
 /// "BO", "BusinessObject".
@@ -92,8 +92,8 @@ class TQvProfilerAreaSCR : public TQvProfilerClassArea {
   vcl::String GetFormClass() override { return u"TQvProfilerSCRAreaForm"; }
 
  private:
-  std::mutex fRegExLock;
-  qrl::TQvRegEx fRegEx;
+  std::mutex FRegExLock;
+  qrl::TQvRegEx FRegEx;
 };
 
 }  // namespace profilerw

@@ -8,32 +8,32 @@ namespace profilerw {
 
 TQvProfilerAreaPSA::TQvProfilerAreaPSA(backend::TQvCustomDescriptor::TAppContext AAppContext)
     : TQvProfilerAreaFrame(u"PA", u"PersistAction"),
-      fDesc(std::move(AAppContext)),
-      fMethodDecoder(vcl::New<profiler::TQvPSAMethodDecoder>()) {}
+      FDesc(std::move(AAppContext)),
+      FMethodDecoder(vcl::New<profiler::TQvPSAMethodDecoder>()) {}
 
 bool TQvProfilerAreaPSA::OpenClass(const vcl::String& AClass) {
   // A text that is no packed GUID unpacks to the null GUID, under which no class is stored.
   const vcl::TGUID id = qrl::QRLGuid::Unpack(AClass);
-  return id != vcl::GUID_NULL && fDesc.Open(id, backend::TQvTypeOpen::toReadOnly);
+  return id != vcl::GUID_NULL && FDesc.Open(id, backend::TQvTypeOpen::toReadOnly);
 }
 
 vcl::String TQvProfilerAreaPSA::GetClassName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   const vcl::String cls = ACallData->GetClass();
-  std::lock_guard lock(fLock);
-  return OpenClass(cls) ? fDesc.Name() : cls;
+  std::lock_guard lock(FLock);
+  return OpenClass(cls) ? FDesc.Name() : cls;
 }
 
 vcl::String TQvProfilerAreaPSA::GetMethodName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   const vcl::String method = ACallData->GetMethod();
   vcl::String answer;
   {
-    std::lock_guard lock(fLock);
-    if (fMethodDecoder->Decode(method)) {
-      const vcl::Integer action = fMethodDecoder->GetActionIndex();
+    std::lock_guard lock(FLock);
+    if (FMethodDecoder->Decode(method)) {
+      const vcl::Integer action = FMethodDecoder->GetActionIndex();
       if (OpenClass(ACallData->GetClass()))
-        answer = fMethodDecoder->IsObjectAction() ? fDesc.GetCmdObjectActionName(action)
-                                                  : fDesc.GetCmdClassActionName(action);
-      answer = answer.empty() ? fMethodDecoder->GetBaseMethod() : answer + u"(" + fMethodDecoder->GetBaseMethod() + u")";
+        answer = FMethodDecoder->IsObjectAction() ? FDesc.GetCmdObjectActionName(action)
+                                                  : FDesc.GetCmdClassActionName(action);
+      answer = answer.empty() ? FMethodDecoder->GetBaseMethod() : answer + u"(" + FMethodDecoder->GetBaseMethod() + u")";
     }
   }
   return answer.empty() ? method : answer;
@@ -41,13 +41,13 @@ vcl::String TQvProfilerAreaPSA::GetMethodName(const vcl::IPtr<profiler::IQvProfi
 
 vcl::String TQvProfilerAreaPSA::GetDetailText(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   vcl::String text;
-  std::lock_guard lock(fLock);
-  if (!fMethodDecoder->Decode(ACallData->GetMethod())) return text;
+  std::lock_guard lock(FLock);
+  if (!FMethodDecoder->Decode(ACallData->GetMethod())) return text;
   if (OpenClass(ACallData->GetClass())) {
-    const vcl::Integer action = fMethodDecoder->GetActionIndex();
-    text = fMethodDecoder->IsObjectAction() ? fDesc.GetCmdObjectAction(action) : fDesc.GetCmdClassAction(action);
+    const vcl::Integer action = FMethodDecoder->GetActionIndex();
+    text = FMethodDecoder->IsObjectAction() ? FDesc.GetCmdObjectAction(action) : FDesc.GetCmdClassAction(action);
   }
-  const vcl::String params = fMethodDecoder->GetParams();
+  const vcl::String params = FMethodDecoder->GetParams();
   if (!params.empty()) {
     if (vcl::SameText(vcl::Trim(text), u"{SQL}")) text.clear();
     if (!text.empty()) text += u"\r\n";

@@ -47,9 +47,9 @@ class TQvProfilerAreaPSA : public profiler::TQvProfilerAreaFrame {
   /// Opens fDesc under the class text's GUID; the caller holds fLock.
   bool OpenClass(const vcl::String& AClass);
 
-  std::mutex fLock;
-  backend::TQvPersistSQLClassDescriptor fDesc;
-  vcl::IPtr<profiler::IQvPSAMethodDecoder> fMethodDecoder;
+  std::mutex FLock;
+  backend::TQvPersistSQLClassDescriptor FDesc;
+  vcl::IPtr<profiler::IQvPSAMethodDecoder> FMethodDecoder;
 };
 
 }  // namespace profilerw

@@ -8,8 +8,8 @@ namespace profilerw {
 
 TQvProfilerAreaAppServer::TQvProfilerAreaAppServer(backend::TQvCustomDescriptor::TAppContext AAppContext)
     : TQvProfilerAreaFrame(u"SRV", u"ApplicationServer"),
-      fDesc(std::move(AAppContext)),
-      fMethodDecoder(vcl::New<profiler::TQvSRVMethodDecoder>()) {}
+      FDesc(std::move(AAppContext)),
+      FMethodDecoder(vcl::New<profiler::TQvSRVMethodDecoder>()) {}
 
 bool TQvProfilerAreaAppServer::IsActionCall(vcl::StringView ABaseMethod) {
   return vcl::SameText(ABaseMethod, u"Execute") || vcl::SameText(ABaseMethod, u"BatchExecute") ||
@@ -19,20 +19,20 @@ bool TQvProfilerAreaAppServer::IsActionCall(vcl::StringView ABaseMethod) {
 bool TQvProfilerAreaAppServer::OpenClass(const vcl::String& AClass) {
   // A text that is no packed GUID unpacks to the null GUID, under which no class is stored.
   const vcl::TGUID id = qrl::QRLGuid::Unpack(AClass);
-  return id != vcl::GUID_NULL && fDesc.Open(id, backend::TQvTypeOpen::toReadOnly);
+  return id != vcl::GUID_NULL && FDesc.Open(id, backend::TQvTypeOpen::toReadOnly);
 }
 
 vcl::String TQvProfilerAreaAppServer::ActionName() {
-  const vcl::Integer action = fMethodDecoder->GetActionIndex();
-  return fMethodDecoder->IsObjectAction() ? fDesc.GetCmdObjectActionName(action) : fDesc.GetCmdClassActionName(action);
+  const vcl::Integer action = FMethodDecoder->GetActionIndex();
+  return FMethodDecoder->IsObjectAction() ? FDesc.GetCmdObjectActionName(action) : FDesc.GetCmdClassActionName(action);
 }
 
 vcl::String TQvProfilerAreaAppServer::GetClassName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   const vcl::String cls = ACallData->GetClass();
-  std::lock_guard lock(fLock);
+  std::lock_guard lock(FLock);
   if (!OpenClass(cls)) return cls;
-  vcl::String answer = fDesc.Name();
-  if (fMethodDecoder->Decode(ACallData->GetMethod()) && IsActionCall(fMethodDecoder->GetBaseMethod()))
+  vcl::String answer = FDesc.Name();
+  if (FMethodDecoder->Decode(ACallData->GetMethod()) && IsActionCall(FMethodDecoder->GetBaseMethod()))
     answer = u"PA." + answer;
   return answer;
 }
@@ -41,9 +41,9 @@ vcl::String TQvProfilerAreaAppServer::GetMethodName(const vcl::IPtr<profiler::IQ
   const vcl::String method = ACallData->GetMethod();
   vcl::String answer;
   {
-    std::lock_guard lock(fLock);
-    if (fMethodDecoder->Decode(method)) {
-      const vcl::String base = fMethodDecoder->GetBaseMethod();
+    std::lock_guard lock(FLock);
+    if (FMethodDecoder->Decode(method)) {
+      const vcl::String base = FMethodDecoder->GetBaseMethod();
       if (!IsActionCall(base))
         answer = base;
       else if (OpenClass(ACallData->GetClass()))
@@ -54,17 +54,17 @@ vcl::String TQvProfilerAreaAppServer::GetMethodName(const vcl::IPtr<profiler::IQ
 }
 
 vcl::String TQvProfilerAreaAppServer::GetDetailText(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
-  std::lock_guard lock(fLock);
-  if (!fMethodDecoder->Decode(ACallData->GetMethod()) || !OpenClass(ACallData->GetClass())) return {};
-  const vcl::String base = fMethodDecoder->GetBaseMethod();
-  if (vcl::SameText(base, u"Load") || vcl::SameText(base, u"Test")) return fDesc.CmdSelect();
-  if (vcl::SameText(base, u"ObjectCount")) return fDesc.CmdAllIDs();
-  if (vcl::SameText(base, u"Insert")) return fDesc.CmdInsert();
-  if (vcl::SameText(base, u"Save")) return fDesc.CmdUpdate();
-  if (vcl::SameText(base, u"Delete")) return fDesc.CmdDelete();
+  std::lock_guard lock(FLock);
+  if (!FMethodDecoder->Decode(ACallData->GetMethod()) || !OpenClass(ACallData->GetClass())) return {};
+  const vcl::String base = FMethodDecoder->GetBaseMethod();
+  if (vcl::SameText(base, u"Load") || vcl::SameText(base, u"Test")) return FDesc.CmdSelect();
+  if (vcl::SameText(base, u"ObjectCount")) return FDesc.CmdAllIDs();
+  if (vcl::SameText(base, u"Insert")) return FDesc.CmdInsert();
+  if (vcl::SameText(base, u"Save")) return FDesc.CmdUpdate();
+  if (vcl::SameText(base, u"Delete")) return FDesc.CmdDelete();
   if (vcl::SameText(base, u"Action")) {
-    const vcl::Integer action = fMethodDecoder->GetActionIndex();
-    return fMethodDecoder->IsObjectAction() ? fDesc.GetCmdObjectAction(action) : fDesc.GetCmdClassAction(action);
+    const vcl::Integer action = FMethodDecoder->GetActionIndex();
+    return FMethodDecoder->IsObjectAction() ? FDesc.GetCmdObjectAction(action) : FDesc.GetCmdClassAction(action);
   }
   return {};
 }

@@ -48,9 +48,9 @@ class TQvProfilerAreaAppServer : public profiler::TQvProfilerAreaFrame {
   /// The name of the decoded action; the caller holds fLock and fDesc is open.
   vcl::String ActionName();
 
-  std::mutex fLock;
-  backend::TQvPersistSQLClassDescriptor fDesc;
-  vcl::IPtr<profiler::IQvMethodDecoder> fMethodDecoder;
+  std::mutex FLock;
+  backend::TQvPersistSQLClassDescriptor FDesc;
+  vcl::IPtr<profiler::IQvMethodDecoder> FMethodDecoder;
 };
 
 }  // namespace profilerw

@@ -9,34 +9,34 @@ namespace profilerw {
 
 TQvProfilerAreaTCP::TQvProfilerAreaTCP(backend::TQvCustomDescriptor::TAppContext AAppContext)
     : TQvProfilerAreaFrame(u"TCP", u"TCP/IP"),
-      fDesc(AAppContext),
-      fPersistClassDesc(std::move(AAppContext)),
-      fMethodDecoder(vcl::New<profiler::TQvTCPMethodDecoder>()) {}
+      FDesc(AAppContext),
+      FPersistClassDesc(std::move(AAppContext)),
+      FMethodDecoder(vcl::New<profiler::TQvTCPMethodDecoder>()) {}
 
 vcl::String TQvProfilerAreaTCP::GetClassName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   const vcl::String cls = ACallData->GetClass();
   if (!qrl::QRLGuid::IsValidPackedGUID(cls)) return cls;
   const vcl::TGUID id = qrl::QRLGuid::Unpack(cls);
-  std::lock_guard lock(fLock);
-  if (fDesc.Open(id, backend::TQvTypeOpen::toReadOnly) && !fDesc.Name().empty()) return fDesc.Name();
-  if (fPersistClassDesc.Open(id, backend::TQvTypeOpen::toReadOnly) && !fPersistClassDesc.Name().empty())
-    return fPersistClassDesc.Name();
+  std::lock_guard lock(FLock);
+  if (FDesc.Open(id, backend::TQvTypeOpen::toReadOnly) && !FDesc.Name().empty()) return FDesc.Name();
+  if (FPersistClassDesc.Open(id, backend::TQvTypeOpen::toReadOnly) && !FPersistClassDesc.Name().empty())
+    return FPersistClassDesc.Name();
   return cls;
 }
 
 vcl::String TQvProfilerAreaTCP::GetMethodName(const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   const vcl::String method = ACallData->GetMethod();
-  std::lock_guard lock(fLock);
-  if (!fMethodDecoder->Decode(method)) return method;
-  return fMethodDecoder->GetObjectMethod() + u"." + fMethodDecoder->GetCommandName();
+  std::lock_guard lock(FLock);
+  if (!FMethodDecoder->Decode(method)) return method;
+  return FMethodDecoder->GetObjectMethod() + u"." + FMethodDecoder->GetCommandName();
 }
 
 std::vector<TQvProfilerAreaTCP::THexRow> TQvProfilerAreaTCP::GetDetailRows(
     const vcl::IPtr<profiler::IQvProfilerMathodCallData>& ACallData) {
   vcl::String data;
   {
-    std::lock_guard lock(fLock);
-    if (fMethodDecoder->Decode(ACallData->GetMethod())) data = fMethodDecoder->GetData();
+    std::lock_guard lock(FLock);
+    if (FMethodDecoder->Decode(ACallData->GetMethod())) data = FMethodDecoder->GetData();
   }
   return HexDump(data);
 }

@@ -48,10 +48,10 @@ class TQvProfilerAreaTCP : public profiler::TQvProfilerAreaFrame {
   vcl::String GetFormClass() override { return u"TQvProfilerTCPAreaForm"; }
 
  private:
-  std::mutex fLock;
-  backend::TQvClassDescriptor fDesc;
-  backend::TQvPersistSQLClassDescriptor fPersistClassDesc;
-  vcl::IPtr<profiler::IQvTCPMethodDecoder> fMethodDecoder;
+  std::mutex FLock;
+  backend::TQvClassDescriptor FDesc;
+  backend::TQvPersistSQLClassDescriptor FPersistClassDesc;
+  vcl::IPtr<profiler::IQvTCPMethodDecoder> FMethodDecoder;
 };
 
 }  // namespace profilerw

@@ -21,7 +21,7 @@ struct AnsiString {
 
   /// The text converted to `codePage` (0 = the process default); the result carries `codePage` as
   /// given. Raises EEncodingError when the code page is unknown.
-  static AnsiString FromString(StringView text, uint16_t codePage = 0);
+  static AnsiString FromString(StringView AText, uint16_t ACodePage = 0);
   /// The text of the bytes, read in `EffectiveCodePage()`. Raises EEncodingError for an unknown page.
   String ToString() const;
   /// The code page the bytes are read in: `codePage`, or the process default when it is 0.
@@ -30,8 +30,8 @@ struct AnsiString {
   bool empty() const { return bytes.empty(); }
   size_t size() const { return bytes.size(); }
   /// Equal bytes in the same effective code page.
-  friend bool operator==(const AnsiString& a, const AnsiString& b) {
-    return a.bytes == b.bytes && a.EffectiveCodePage() == b.EffectiveCodePage();
+  friend bool operator==(const AnsiString& AA, const AnsiString& AB) {
+    return AA.bytes == AB.bytes && AA.EffectiveCodePage() == AB.EffectiveCodePage();
   }
 };
 
@@ -43,11 +43,11 @@ using ShortString = AnsiString;
 /// The process default 8-bit code page that code page 0 stands for: 1250 unless changed.
 uint16_t DefaultSystemCodePage();
 /// Sets the process default 8-bit code page (the platform sets 1250 at load). 0 is ignored.
-void SetMultiByteConversionCodePage(uint16_t codePage);
+void SetMultiByteConversionCodePage(uint16_t ACodePage);
 
 /// Text converted to an 8-bit string of `codePage` (0 = the process default).
-AnsiString StringToAnsiString(StringView text, uint16_t codePage = 0);
+AnsiString StringToAnsiString(StringView AText, uint16_t ACodePage = 0);
 /// The text of an 8-bit string, read in the code page it carries.
-String AnsiStringToString(const AnsiString& value);
+String AnsiStringToString(const AnsiString& AValue);
 
 }  // namespace vcl

@@ -18,14 +18,14 @@ namespace vcl {
 
 namespace {
 
-String IntText(Integer v) { return IntToStr(v); }
+String IntText(Integer AV) { return IntToStr(AV); }
 
 // Skips characters 1..32 (the class library treats them as blanks in delimited text).
-inline bool IsBlankChar(Char c) noexcept { return c >= 1 && c <= u' '; }
+inline bool IsBlankChar(Char AC) noexcept { return AC >= 1 && AC <= u' '; }
 
-bool StartsWithBytes(const TBytes& buffer, const TBytes& preamble) {
-  return !preamble.empty() && buffer.size() >= preamble.size() &&
-         std::equal(preamble.begin(), preamble.end(), buffer.begin());
+bool StartsWithBytes(const TBytes& ABuffer, const TBytes& APreamble) {
+  return !APreamble.empty() && ABuffer.size() >= APreamble.size() &&
+         std::equal(APreamble.begin(), APreamble.end(), ABuffer.begin());
 }
 
 }  // namespace
@@ -622,9 +622,9 @@ bool TStringList::Find(StringView S, Integer& Index) const {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList& list, Integer i, Integer j) {
-    return list.CompareStrings(list.FList[static_cast<size_t>(i)].FString,
-                               list.FList[static_cast<size_t>(j)].FString);
+  CustomSort([](TStringList& AList, Integer AI, Integer AJ) {
+    return AList.CompareStrings(AList.FList[static_cast<size_t>(AI)].FString,
+                               AList.FList[static_cast<size_t>(AJ)].FString);
   });
 }
 

@@ -95,24 +95,24 @@ constexpr std::array<Char, 256> kCp20127 = AsciiCodePageTable([] {
 
 
 
-std::string AsciiLower(StringView s) {
+std::string AsciiLower(StringView AS) {
   std::string r;
-  r.reserve(s.size());
-  for (Char c : s) {
+  r.reserve(AS.size());
+  for (Char c : AS) {
     if (c > 0x7F) return std::string();  // names are ASCII; anything else matches nothing
     r.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
   }
   return r;
 }
 
-std::string NarrowIntToStr(long v) { return std::to_string(v); }
+std::string NarrowIntToStr(long AV) { return std::to_string(AV); }
 
-String AsciiToString(std::string_view s) { return String(s.begin(), s.end()); }
+String AsciiToString(std::string_view AS) { return String(AS.begin(), AS.end()); }
 
 // The first character of the canonical decomposition ("à" -> "a"), or 0 when there is none (also
 // when the Unicode library cannot be loaded: the caller then writes its replacement character).
-char32_t DecompositionBase(char32_t cp) {
-  if (cp > 0x10FFFF) return 0;
+char32_t DecompositionBase(char32_t ACp) {
+  if (ACp > 0x10FFFF) return 0;
   const TIcuFunctions* icu = IcuOrNull();
   if (!icu) return 0;
   UErrorCode status = U_ZERO_ERROR;
@@ -120,7 +120,7 @@ char32_t DecompositionBase(char32_t cp) {
   if (U_FAILURE(status)) return 0;
   UChar decomposition[32];
   const int32_t length =
-      icu->unorm2_getDecomposition(nfd, static_cast<UChar32>(cp), decomposition, 32, &status);
+      icu->unorm2_getDecomposition(nfd, static_cast<UChar32>(ACp), decomposition, 32, &status);
   if (U_FAILURE(status) || length <= 0) return 0;
   UChar32 first;
   int32_t at = 0;
@@ -134,13 +134,13 @@ using TConverter = os::sys::CharsetConverter;
 
 constexpr const char* kUtf16 = "UTF-16LE";  // char16_t in memory on this (little-endian) machine
 
-void IconvEncode(const std::string& name, const Char* chars, size_t count, std::string& out) {
-  TConverter h(name.c_str(), kUtf16);
-  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
-  const char* in = reinterpret_cast<const char*>(chars);
-  size_t inLeft = count * 2;
+void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, std::string& AOut) {
+  TConverter h(AName.c_str(), kUtf16);
+  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(AName));
+  const char* in = reinterpret_cast<const char*>(AChars);
+  size_t inLeft = ACount * 2;
   while (inLeft > 0) {
-    if (h.Convert(in, inLeft, out) == TConverter::TStop::Done) break;
+    if (h.Convert(in, inLeft, AOut) == TConverter::TStop::Done) break;
     // A character the page lacks (or a lone surrogate): its best fit, else one "?" for the whole
     // code point.
     const Char* at = reinterpret_cast<const Char*>(in);
@@ -158,24 +158,24 @@ void IconvEncode(const std::string& name, const Char* chars, size_t count, std::
       const Char b = static_cast<Char>(base);
       const char* bin = reinterpret_cast<const char*>(&b);
       size_t bLeft = 2;
-      done = h.Convert(bin, bLeft, out) == TConverter::TStop::Done;
+      done = h.Convert(bin, bLeft, AOut) == TConverter::TStop::Done;
     }
     if (!done) {
       const Char q = u'?';
       const char* qin = reinterpret_cast<const char*>(&q);
       size_t qLeft = 2;
-      h.Convert(qin, qLeft, out);
+      h.Convert(qin, qLeft, AOut);
     }
   }
-  h.Reset(out);  // return a stateful page to its initial state
+  h.Reset(AOut);  // return a stateful page to its initial state
 }
 
-void IconvDecode(const std::string& name, const uint8_t* bytes, size_t count, String& out) {
-  TConverter h(kUtf16, name.c_str());
-  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(name));
+void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount, String& AOut) {
+  TConverter h(kUtf16, AName.c_str());
+  if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(AName));
   std::string buf;
-  const char* in = reinterpret_cast<const char*>(bytes);
-  size_t inLeft = count;
+  const char* in = reinterpret_cast<const char*>(ABytes);
+  size_t inLeft = ACount;
   const Char kFffd = 0xFFFD;
   while (inLeft > 0) {
     const TConverter::TStop stop = h.Convert(in, inLeft, buf);
@@ -186,15 +186,15 @@ void IconvDecode(const std::string& name, const uint8_t* bytes, size_t count, St
     ++in;
     --inLeft;
   }
-  const size_t start = out.size();
-  out.resize(start + buf.size() / 2);
-  std::memcpy(out.data() + start, buf.data(), (buf.size() / 2) * 2);
+  const size_t start = AOut.size();
+  AOut.resize(start + buf.size() / 2);
+  std::memcpy(AOut.data() + start, buf.data(), (buf.size() / 2) * 2);
 }
 
 // The iconv name of a Windows code page.
-std::string IconvNameOf(Integer codePage) {
-  if (codePage >= 28591 && codePage <= 28599) return "ISO-8859-" + NarrowIntToStr(codePage - 28590);
-  switch (codePage) {
+std::string IconvNameOf(Integer ACodePage) {
+  if (ACodePage >= 28591 && ACodePage <= 28599) return "ISO-8859-" + NarrowIntToStr(ACodePage - 28590);
+  switch (ACodePage) {
     case 28603: return "ISO-8859-13";
     case 28605: return "ISO-8859-15";
     case 20866: return "KOI8-R";
@@ -210,19 +210,19 @@ std::string IconvNameOf(Integer codePage) {
     case 950: return "BIG5";
     case 936: return "GBK";
     case 10000: return "MACINTOSH";
-    default: return "CP" + NarrowIntToStr(codePage);
+    default: return "CP" + NarrowIntToStr(ACodePage);
   }
 }
 
-bool IconvKnows(const std::string& name) {
-  const TConverter a(name.c_str(), kUtf16);
-  const TConverter b(kUtf16, name.c_str());
+bool IconvKnows(const std::string& AName) {
+  const TConverter a(AName.c_str(), kUtf16);
+  const TConverter b(kUtf16, AName.c_str());
   return a.IsOpen() && b.IsOpen();
 }
 
-const TSingleByteCodec* BuiltInCodec(Integer codePage) {
+const TSingleByteCodec* BuiltInCodec(Integer ACodePage) {
   static const TSingleByteCodec c1250(kCp1250), c852(kCp852), c28592(kCp28592), c20127(kCp20127);
-  switch (codePage) {
+  switch (ACodePage) {
     case 1250: return &c1250;
     case 852: return &c852;
     case 28592: return &c28592;
@@ -256,11 +256,11 @@ constexpr NameRow kNames[] = {
 
 // ---- TSingleByteCodec ----
 
-TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& table) : FForward(table) {
+TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& ATable) : FForward(ATable) {
   FReversePages.reserve(8);
   FReversePages.emplace_back();  // the empty page
   for (int b = 255; b >= 0; --b) {  // downwards, so the lowest byte of a repeated character wins
-    const Char c = table[b];
+    const Char c = ATable[b];
     if (c == kUndefined) continue;
     uint16_t& page = FReversePageOf[c >> 8];
     if (page == 0) {
@@ -270,32 +270,32 @@ TSingleByteCodec::TSingleByteCodec(const std::array<Char, 256>& table) : FForwar
     FReversePages[page][c & 0xFF] = static_cast<uint8_t>(b);
   }
   for (int b = 0; b < 0x80; ++b)
-    if (table[b] != b) FAsciiCompatible = false;
+    if (ATable[b] != b) FAsciiCompatible = false;
 }
 
-int TSingleByteCodec::ByteOf(char32_t cp) const {
-  if (cp > 0xFFFF || cp == kUndefined) return -1;
-  if (cp == 0) return FForward[0] == 0 ? 0 : -1;
-  const uint8_t b = Reverse(FReversePageOf, FReversePages.data(), static_cast<Char>(cp));
+int TSingleByteCodec::ByteOf(char32_t ACp) const {
+  if (ACp > 0xFFFF || ACp == kUndefined) return -1;
+  if (ACp == 0) return FForward[0] == 0 ? 0 : -1;
+  const uint8_t b = Reverse(FReversePageOf, FReversePages.data(), static_cast<Char>(ACp));
   return b != 0 ? b : -1;
 }
 
-uint8_t TSingleByteCodec::BestFitByte(char32_t cp) const {
-  const char32_t base = DecompositionBase(cp);
+uint8_t TSingleByteCodec::BestFitByte(char32_t ACp) const {
+  const char32_t base = DecompositionBase(ACp);
   const int b = base != 0 ? ByteOf(base) : -1;
   return b >= 0 ? static_cast<uint8_t>(b) : static_cast<uint8_t>(kReplacementByte);
 }
 
-void TSingleByteCodec::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  const size_t start = out.size();
-  out.resize(start + count);
-  Char* dst = out.data() + start;
+void TSingleByteCodec::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  const size_t start = AOut.size();
+  AOut.resize(start + ACount);
+  Char* dst = AOut.data() + start;
   const Char* table = FForward.data();
-  for (size_t i = 0; i < count; ++i) dst[i] = table[bytes[i]];
+  for (size_t i = 0; i < ACount; ++i) dst[i] = table[ABytes[i]];
 }
 
-const std::array<Char, 256>* BuiltInCodePageTable(Integer codePage) {
-  switch (codePage) {
+const std::array<Char, 256>* BuiltInCodePageTable(Integer ACodePage) {
+  switch (ACodePage) {
     case 1250: return &kCp1250;
     case 852: return &kCp852;
     case 28592: return &kCp28592;
@@ -308,51 +308,51 @@ const std::array<Char, 256>* BuiltInCodePageTable(Integer codePage) {
 
 TEncoding::~TEncoding() = default;
 
-TBytes TEncoding::GetBytes(StringView text) const {
+TBytes TEncoding::GetBytes(StringView AText) const {
   std::string out;
-  Encode(text.data(), text.size(), out);
+  Encode(AText.data(), AText.size(), out);
   return TBytes(out.begin(), out.end());
 }
 
-void TEncoding::GetBytes(StringView text, std::string& out) const { Encode(text.data(), text.size(), out); }
+void TEncoding::GetBytes(StringView AText, std::string& AOut) const { Encode(AText.data(), AText.size(), AOut); }
 
-String TEncoding::GetString(const uint8_t* data, size_t size) const {
+String TEncoding::GetString(const uint8_t* AData, size_t ASize) const {
   String out;
-  if (size > 0) Decode(data, size, out);
+  if (ASize > 0) Decode(AData, ASize, out);
   return out;
 }
 
-Integer TEncoding::GetByteCount(StringView text) const {
+Integer TEncoding::GetByteCount(StringView AText) const {
   std::string out;
-  Encode(text.data(), text.size(), out);
+  Encode(AText.data(), AText.size(), out);
   return static_cast<Integer>(out.size());
 }
 
-Integer TEncoding::GetCharCount(const TBytes& bytes) const {
-  return static_cast<Integer>(GetString(bytes).size());
+Integer TEncoding::GetCharCount(const TBytes& ABytes) const {
+  return static_cast<Integer>(GetString(ABytes).size());
 }
 
-std::unique_ptr<TEncoding> TEncoding::GetEncoding(Integer codePage) {
-  switch (codePage) {
+std::unique_ptr<TEncoding> TEncoding::GetEncoding(Integer ACodePage) {
+  switch (ACodePage) {
     case 1200: return std::make_unique<TUnicodeEncoding>();
     case 1201: return std::make_unique<TBigEndianUnicodeEncoding>();
     case 65000: return std::make_unique<TUTF7Encoding>();
     case 65001: return std::make_unique<TUTF8Encoding>();
-    default: return std::make_unique<TMBCSEncoding>(codePage);
+    default: return std::make_unique<TMBCSEncoding>(ACodePage);
   }
 }
 
-Integer TEncoding::CodePageOfName(StringView encodingName) {
-  const std::string key = AsciiLower(encodingName);
+Integer TEncoding::CodePageOfName(StringView AEncodingName) {
+  const std::string key = AsciiLower(AEncodingName);
   if (key.empty()) return 0;
   for (const NameRow& row : kNames)
     if (key == row.name) return row.codePage;
   return 0;
 }
 
-std::unique_ptr<TEncoding> TEncoding::GetEncoding(StringView encodingName) {
-  const Integer cp = CodePageOfName(encodingName);
-  if (cp == 0) throw EEncodingError(u"Unknown encoding name: " + String(encodingName));
+std::unique_ptr<TEncoding> TEncoding::GetEncoding(StringView AEncodingName) {
+  const Integer cp = CodePageOfName(AEncodingName);
+  if (cp == 0) throw EEncodingError(u"Unknown encoding name: " + String(AEncodingName));
   return GetEncoding(cp);
 }
 
@@ -362,8 +362,8 @@ const TEncoding& TEncoding::UTF8() { return Shared(65001); }
 const TEncoding& TEncoding::Unicode() { return Shared(1200); }
 const TEncoding& TEncoding::BigEndianUnicode() { return Shared(1201); }
 
-const TEncoding& TEncoding::Shared(Integer codePage) {
-  if (codePage == 0) codePage = kSystemAnsiCodePage;
+const TEncoding& TEncoding::Shared(Integer ACodePage) {
+  if (ACodePage == 0) ACodePage = kSystemAnsiCodePage;
   // Kept for the life of the process: callers hold plain references from any thread.
   // (A module that is unloaded frees the cache with its other process-lifetime objects.)
   using TCache = std::unordered_map<Integer, std::unique_ptr<TEncoding>>;
@@ -377,39 +377,39 @@ const TEncoding& TEncoding::Shared(Integer codePage) {
     return made;
   }();
   std::lock_guard<std::mutex> guard(*lock);
-  auto it = cache->find(codePage);
+  auto it = cache->find(ACodePage);
   if (it != cache->end()) return *it->second;
-  auto enc = GetEncoding(codePage);
+  auto enc = GetEncoding(ACodePage);
   const TEncoding& ref = *enc;
-  cache->emplace(codePage, std::move(enc));
+  cache->emplace(ACodePage, std::move(enc));
   return ref;
 }
 
-TBytes TEncoding::Convert(const TEncoding& source, const TEncoding& destination, const TBytes& bytes) {
-  return destination.GetBytes(source.GetString(bytes));
+TBytes TEncoding::Convert(const TEncoding& ASource, const TEncoding& ADestination, const TBytes& ABytes) {
+  return ADestination.GetBytes(ASource.GetString(ABytes));
 }
 
 // ---- TMBCSEncoding ----
 
-TMBCSEncoding::TMBCSEncoding(Integer codePage)
-    : FCodePage(static_cast<Cardinal>(codePage == 0 ? kSystemAnsiCodePage : codePage)) {
+TMBCSEncoding::TMBCSEncoding(Integer ACodePage)
+    : FCodePage(static_cast<Cardinal>(ACodePage == 0 ? kSystemAnsiCodePage : ACodePage)) {
   FCodec = BuiltInCodec(static_cast<Integer>(FCodePage));
   if (FCodec) return;
-  if (codePage > 0 && codePage <= 65535) {
-    FIconvName = IconvNameOf(codePage);
+  if (ACodePage > 0 && ACodePage <= 65535) {
+    FIconvName = IconvNameOf(ACodePage);
     if (IconvKnows(FIconvName)) return;
   }
   throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page " +
-                       AsciiToString(NarrowIntToStr(codePage)));
+                       AsciiToString(NarrowIntToStr(ACodePage)));
 }
 
 TMBCSEncoding::~TMBCSEncoding() = default;
 
-Integer TMBCSEncoding::GetMaxByteCount(Integer charCount) const {
-  return FCodec ? charCount : (charCount + 1) * 4;
+Integer TMBCSEncoding::GetMaxByteCount(Integer ACharCount) const {
+  return FCodec ? ACharCount : (ACharCount + 1) * 4;
 }
 
-Integer TMBCSEncoding::GetMaxCharCount(Integer byteCount) const { return FCodec ? byteCount : byteCount + 1; }
+Integer TMBCSEncoding::GetMaxCharCount(Integer AByteCount) const { return FCodec ? AByteCount : AByteCount + 1; }
 
 String TMBCSEncoding::EncodingName() const {
   switch (FCodePage) {
@@ -425,70 +425,70 @@ std::unique_ptr<TEncoding> TMBCSEncoding::Clone() const {
   return std::make_unique<TMBCSEncoding>(static_cast<Integer>(FCodePage));
 }
 
-void TMBCSEncoding::Encode(const Char* chars, size_t count, std::string& out) const {
+void TMBCSEncoding::Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
   if (FCodec)
-    FCodec->Encode(chars, count, out);
+    FCodec->Encode(AChars, ACount, AOut);
   else
-    IconvEncode(FIconvName, chars, count, out);
+    IconvEncode(FIconvName, AChars, ACount, AOut);
 }
 
-void TMBCSEncoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
+void TMBCSEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
   if (FCodec)
-    FCodec->Decode(bytes, count, out);
+    FCodec->Decode(ABytes, ACount, AOut);
   else
-    IconvDecode(FIconvName, bytes, count, out);
+    IconvDecode(FIconvName, ABytes, ACount, AOut);
 }
 
 // ---- Unicode encodings ----
 
-void TUTF8Encoding::Encode(const Char* chars, size_t count, std::string& out) const {
-  out += StringToUtf8(StringView(chars, count));
+void TUTF8Encoding::Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
+  AOut += StringToUtf8(StringView(AChars, ACount));
 }
 
-void TUTF8Encoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  out += Utf8ToString(std::string_view(reinterpret_cast<const char*>(bytes), count));
+void TUTF8Encoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  AOut += Utf8ToString(std::string_view(reinterpret_cast<const char*>(ABytes), ACount));
 }
 
-void TUTF7Encoding::Encode(const Char* chars, size_t count, std::string& out) const {
-  IconvEncode("UTF-7", chars, count, out);
+void TUTF7Encoding::Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
+  IconvEncode("UTF-7", AChars, ACount, AOut);
 }
 
-void TUTF7Encoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  IconvDecode("UTF-7", bytes, count, out);
+void TUTF7Encoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  IconvDecode("UTF-7", ABytes, ACount, AOut);
 }
 
-void TUnicodeEncoding::Encode(const Char* chars, size_t count, std::string& out) const {
-  const size_t start = out.size();
-  out.resize(start + count * 2);
-  for (size_t i = 0; i < count; ++i) {
-    out[start + 2 * i] = static_cast<char>(chars[i] & 0xFF);
-    out[start + 2 * i + 1] = static_cast<char>(chars[i] >> 8);
+void TUnicodeEncoding::Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
+  const size_t start = AOut.size();
+  AOut.resize(start + ACount * 2);
+  for (size_t i = 0; i < ACount; ++i) {
+    AOut[start + 2 * i] = static_cast<char>(AChars[i] & 0xFF);
+    AOut[start + 2 * i + 1] = static_cast<char>(AChars[i] >> 8);
   }
 }
 
-void TUnicodeEncoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  const size_t start = out.size();
-  const size_t units = count / 2;
-  out.resize(start + units);
-  for (size_t i = 0; i < units; ++i) out[start + i] = static_cast<Char>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  if (count % 2) out.push_back(0xFFFD);
+void TUnicodeEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  const size_t start = AOut.size();
+  const size_t units = ACount / 2;
+  AOut.resize(start + units);
+  for (size_t i = 0; i < units; ++i) AOut[start + i] = static_cast<Char>(ABytes[2 * i] | (ABytes[2 * i + 1] << 8));
+  if (ACount % 2) AOut.push_back(0xFFFD);
 }
 
-void TBigEndianUnicodeEncoding::Encode(const Char* chars, size_t count, std::string& out) const {
-  const size_t start = out.size();
-  out.resize(start + count * 2);
-  for (size_t i = 0; i < count; ++i) {
-    out[start + 2 * i] = static_cast<char>(chars[i] >> 8);
-    out[start + 2 * i + 1] = static_cast<char>(chars[i] & 0xFF);
+void TBigEndianUnicodeEncoding::Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
+  const size_t start = AOut.size();
+  AOut.resize(start + ACount * 2);
+  for (size_t i = 0; i < ACount; ++i) {
+    AOut[start + 2 * i] = static_cast<char>(AChars[i] >> 8);
+    AOut[start + 2 * i + 1] = static_cast<char>(AChars[i] & 0xFF);
   }
 }
 
-void TBigEndianUnicodeEncoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  const size_t start = out.size();
-  const size_t units = count / 2;
-  out.resize(start + units);
-  for (size_t i = 0; i < units; ++i) out[start + i] = static_cast<Char>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-  if (count % 2) out.push_back(0xFFFD);
+void TBigEndianUnicodeEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  const size_t start = AOut.size();
+  const size_t units = ACount / 2;
+  AOut.resize(start + units);
+  for (size_t i = 0; i < units; ++i) AOut[start + i] = static_cast<Char>((ABytes[2 * i] << 8) | ABytes[2 * i + 1]);
+  if (ACount % 2) AOut.push_back(0xFFFD);
 }
 
 }  // namespace vcl

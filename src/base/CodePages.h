@@ -42,29 +42,29 @@ class TEncoding {
   TEncoding& operator=(const TEncoding&) = delete;
 
   /// The bytes of `text` in this encoding, without a preamble. Never raises for bad text.
-  TBytes GetBytes(StringView text) const;
+  TBytes GetBytes(StringView AText) const;
   /// Appends the bytes of `text` to `out` (no preamble); the fast form for 8-bit strings.
-  void GetBytes(StringView text, std::string& out) const;
+  void GetBytes(StringView AText, std::string& AOut) const;
   /// The text of `size` bytes at `data`; a leading byte-order mark is decoded like any character.
-  String GetString(const uint8_t* data, size_t size) const;
-  String GetString(const TBytes& bytes) const { return GetString(bytes.data(), bytes.size()); }
-  String GetString(std::string_view bytes) const {
-    return GetString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  String GetString(const uint8_t* AData, size_t ASize) const;
+  String GetString(const TBytes& ABytes) const { return GetString(ABytes.data(), ABytes.size()); }
+  String GetString(std::string_view ABytes) const {
+    return GetString(reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size());
   }
   /// The text of `bytes` into `out`, which keeps its memory: decoding many pieces one after the
   /// other into one string allocates only when a piece is longer than any before.
-  void GetString(std::string_view bytes, String& out) const {
-    out.clear();
-    if (!bytes.empty()) Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  void GetString(std::string_view ABytes, String& AOut) const {
+    AOut.clear();
+    if (!ABytes.empty()) Decode(reinterpret_cast<const uint8_t*>(ABytes.data()), ABytes.size(), AOut);
   }
 
   /// The number of bytes GetBytes would give.
-  Integer GetByteCount(StringView text) const;
+  Integer GetByteCount(StringView AText) const;
   /// The number of UTF-16 code units GetString would give.
-  Integer GetCharCount(const TBytes& bytes) const;
+  Integer GetCharCount(const TBytes& ABytes) const;
   /// Upper bounds for buffer sizing.
-  virtual Integer GetMaxByteCount(Integer charCount) const = 0;
-  virtual Integer GetMaxCharCount(Integer byteCount) const = 0;
+  virtual Integer GetMaxByteCount(Integer ACharCount) const = 0;
+  virtual Integer GetMaxCharCount(Integer AByteCount) const = 0;
 
   /// The Windows code page number (1250, 65001, ...).
   virtual Cardinal CodePage() const = 0;
@@ -79,12 +79,12 @@ class TEncoding {
 
   /// A new encoding for the code page; the caller owns it. 0 means `kSystemAnsiCodePage`.
   /// Raises EEncodingError when neither the built-in tables nor iconv know the page.
-  static std::unique_ptr<TEncoding> GetEncoding(Integer codePage);
+  static std::unique_ptr<TEncoding> GetEncoding(Integer ACodePage);
   /// A new encoding by name ("utf-8", "windows-1250", "ibm852", "iso-8859-2", "us-ascii", ...),
   /// matched without regard to case. Raises EEncodingError for an unknown name.
-  static std::unique_ptr<TEncoding> GetEncoding(StringView encodingName);
+  static std::unique_ptr<TEncoding> GetEncoding(StringView AEncodingName);
   /// The code page a name stands for, 0 when the name is unknown.
-  static Integer CodePageOfName(StringView encodingName);
+  static Integer CodePageOfName(StringView AEncodingName);
 
   /// Shared encodings: process-wide, read-only, usable from any thread; never free them.
   static const TEncoding& ASCII();             ///< 20127
@@ -94,17 +94,17 @@ class TEncoding {
   static const TEncoding& BigEndianUnicode();  ///< 1201, UTF-16BE
   /// The shared encoding of any code page (0 = `kSystemAnsiCodePage`), created on first use and
   /// kept for the life of the process. Raises EEncodingError for an unknown page.
-  static const TEncoding& Shared(Integer codePage);
+  static const TEncoding& Shared(Integer ACodePage);
 
   /// Decodes with `source` and encodes with `destination`; no preamble is added or removed.
-  static TBytes Convert(const TEncoding& source, const TEncoding& destination, const TBytes& bytes);
+  static TBytes Convert(const TEncoding& ASource, const TEncoding& ADestination, const TBytes& ABytes);
 
  protected:
   TEncoding() = default;
   /// Appends the bytes of `count` code units at `chars` to `out`.
-  virtual void Encode(const Char* chars, size_t count, std::string& out) const = 0;
+  virtual void Encode(const Char* AChars, size_t ACount, std::string& AOut) const = 0;
   /// Appends the text of `count` bytes at `bytes` to `out`.
-  virtual void Decode(const uint8_t* bytes, size_t count, String& out) const = 0;
+  virtual void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const = 0;
 };
 
 /// A single-byte code page as a pair of tables: byte -> character and character -> byte.
@@ -112,28 +112,28 @@ class TEncoding {
 class TSingleByteCodec {
  public:
   /// `table` gives the character of every byte; it is copied.
-  explicit TSingleByteCodec(const std::array<Char, 256>& table);
+  explicit TSingleByteCodec(const std::array<Char, 256>& ATable);
 
-  Char CharOf(uint8_t byte) const { return FForward[byte]; }
+  Char CharOf(uint8_t AByte) const { return FForward[AByte]; }
   /// The byte holding `codePoint`, or -1 when the page lacks it.
-  int ByteOf(char32_t codePoint) const;
+  int ByteOf(char32_t ACodePoint) const;
   /// The best-fit byte for a character the page lacks (the base letter of its canonical
   /// decomposition when the page holds it), else `kReplacementByte`.
-  uint8_t BestFitByte(char32_t codePoint) const;
+  uint8_t BestFitByte(char32_t ACodePoint) const;
 
-  void Decode(const uint8_t* bytes, size_t count, String& out) const;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const;
   /// Encodes; each code point the page lacks is handed to `fallback` (a surrogate pair as one
   /// code point, a lone surrogate as itself), which gives the byte to write.
   template <class Fallback>
-  void Encode(const Char* chars, size_t count, std::string& out, Fallback&& fallback) const;
-  void Encode(const Char* chars, size_t count, std::string& out) const {
-    Encode(chars, count, out, [this](char32_t cp) { return BestFitByte(cp); });
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut, Fallback&& AFallback) const;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const {
+    Encode(AChars, ACount, AOut, [this](char32_t ACp) { return BestFitByte(ACp); });
   }
 
  private:
   /// The byte of a character; 0 = not held (except for U+0000).
-  static uint8_t Reverse(const std::array<uint16_t, 256>& pageOf, const std::array<uint8_t, 256>* pages, Char c) {
-    return pages[pageOf[c >> 8]][c & 0xFF];
+  static uint8_t Reverse(const std::array<uint16_t, 256>& APageOf, const std::array<uint8_t, 256>* APages, Char AC) {
+    return APages[APageOf[AC >> 8]][AC & 0xFF];
   }
 
   std::array<Char, 256> FForward;
@@ -149,19 +149,19 @@ class TSingleByteCodec {
 class TMBCSEncoding : public TEncoding {
  public:
   /// Raises EEncodingError when the page is unknown. 0 means `kSystemAnsiCodePage`.
-  explicit TMBCSEncoding(Integer codePage);
+  explicit TMBCSEncoding(Integer ACodePage);
   ~TMBCSEncoding() override;
 
-  Integer GetMaxByteCount(Integer charCount) const override;
-  Integer GetMaxCharCount(Integer byteCount) const override;
+  Integer GetMaxByteCount(Integer ACharCount) const override;
+  Integer GetMaxCharCount(Integer AByteCount) const override;
   Cardinal CodePage() const override { return FCodePage; }
   String EncodingName() const override;
   bool IsSingleByte() const override { return FCodec != nullptr; }
   std::unique_ptr<TEncoding> Clone() const override;
 
  protected:
-  void Encode(const Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const override;
 
  private:
   Cardinal FCodePage;
@@ -171,45 +171,45 @@ class TMBCSEncoding : public TEncoding {
 
 class TUTF8Encoding : public TEncoding {
  public:
-  Integer GetMaxByteCount(Integer charCount) const override { return (charCount + 1) * 3; }
-  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount + 1; }
+  Integer GetMaxByteCount(Integer ACharCount) const override { return (ACharCount + 1) * 3; }
+  Integer GetMaxCharCount(Integer AByteCount) const override { return AByteCount + 1; }
   Cardinal CodePage() const override { return 65001; }
   String EncodingName() const override { return u"65001  (UTF-8)"; }
   TBytes GetPreamble() const override { return {0xEF, 0xBB, 0xBF}; }
   std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUTF8Encoding>(); }
 
  protected:
-  void Encode(const Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const override;
 };
 
 /// UTF-7 through iconv; no preamble.
 class TUTF7Encoding : public TEncoding {
  public:
-  Integer GetMaxByteCount(Integer charCount) const override { return charCount * 3 + 2; }
-  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount; }
+  Integer GetMaxByteCount(Integer ACharCount) const override { return ACharCount * 3 + 2; }
+  Integer GetMaxCharCount(Integer AByteCount) const override { return AByteCount; }
   Cardinal CodePage() const override { return 65000; }
   String EncodingName() const override { return u"65000  (UTF-7)"; }
   std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUTF7Encoding>(); }
 
  protected:
-  void Encode(const Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const override;
 };
 
 /// UTF-16LE (1200). An odd trailing byte decodes as U+FFFD.
 class TUnicodeEncoding : public TEncoding {
  public:
-  Integer GetMaxByteCount(Integer charCount) const override { return (charCount + 1) * 2; }
-  Integer GetMaxCharCount(Integer byteCount) const override { return byteCount / 2 + 2; }
+  Integer GetMaxByteCount(Integer ACharCount) const override { return (ACharCount + 1) * 2; }
+  Integer GetMaxCharCount(Integer AByteCount) const override { return AByteCount / 2 + 2; }
   Cardinal CodePage() const override { return 1200; }
   String EncodingName() const override { return u"1200  (Unicode)"; }
   TBytes GetPreamble() const override { return {0xFF, 0xFE}; }
   std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUnicodeEncoding>(); }
 
  protected:
-  void Encode(const Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const override;
 };
 
 /// UTF-16BE (1201). An odd trailing byte decodes as U+FFFD.
@@ -223,34 +223,34 @@ class TBigEndianUnicodeEncoding : public TUnicodeEncoding {
   }
 
  protected:
-  void Encode(const Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, String& out) const override;
+  void Encode(const Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const override;
 };
 
 /// The character table of a single-byte page whose bytes 00-7F are US-ASCII and whose bytes 80-FF
 /// are `upper`.
-constexpr std::array<Char, 256> AsciiCodePageTable(const std::array<Char, 128>& upper) {
+constexpr std::array<Char, 256> AsciiCodePageTable(const std::array<Char, 128>& AUpper) {
   std::array<Char, 256> table{};
   for (size_t b = 0; b < 0x80; ++b) table[b] = static_cast<Char>(b);
-  for (size_t i = 0; i < 0x80; ++i) table[0x80 + i] = upper[i];
+  for (size_t i = 0; i < 0x80; ++i) table[0x80 + i] = AUpper[i];
   return table;
 }
 
 /// The built-in character table of a single-byte page (1250, 852, 28592, 20127), null for others.
-const std::array<Char, 256>* BuiltInCodePageTable(Integer codePage);
+const std::array<Char, 256>* BuiltInCodePageTable(Integer ACodePage);
 
 // ---- template definition ----
 
 template <class Fallback>
-void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
-                              Fallback&& fallback) const {
-  const size_t start = out.size();
-  out.resize(start + count);
-  char* dst = out.data() + start;
+void TSingleByteCodec::Encode(const Char* AChars, size_t ACount, std::string& AOut,
+                              Fallback&& AFallback) const {
+  const size_t start = AOut.size();
+  AOut.resize(start + ACount);
+  char* dst = AOut.data() + start;
   size_t written = 0;
   const std::array<uint8_t, 256>* pages = FReversePages.data();
-  for (size_t i = 0; i < count; ++i) {
-    const Char c = chars[i];
+  for (size_t i = 0; i < ACount; ++i) {
+    const Char c = AChars[i];
     if (c < 0x80 && FAsciiCompatible) {
       dst[written++] = static_cast<char>(c);
       continue;
@@ -261,13 +261,13 @@ void TSingleByteCodec::Encode(const Char* chars, size_t count, std::string& out,
       continue;
     }
     char32_t cp = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < ACount && AChars[i + 1] >= 0xDC00 && AChars[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (AChars[i + 1] - 0xDC00);
       ++i;
     }
-    dst[written++] = static_cast<char>(fallback(cp));
+    dst[written++] = static_cast<char>(AFallback(cp));
   }
-  out.resize(start + written);
+  AOut.resize(start + written);
 }
 
 }  // namespace vcl

@@ -24,8 +24,8 @@ void TComObject::AfterConstruction() {
 
 void TComObject::Initialize() {}
 
-HRESULT TComObject::QueryInterface(const TGUID& iid, void** obj) noexcept {
-  return FController != nullptr ? FController->QueryInterface(iid, obj) : ObjQueryInterface(iid, obj);
+HRESULT TComObject::QueryInterface(const TGUID& AIid, void** AObj) noexcept {
+  return FController != nullptr ? FController->QueryInterface(AIid, AObj) : ObjQueryInterface(AIid, AObj);
 }
 
 int32_t TComObject::AddRef() noexcept {
@@ -38,16 +38,16 @@ int32_t TComObject::Release() noexcept {
 
 int32_t TComObject::ObjAddRef() noexcept { return (FRefCount.fetch_add(1) + 1) & ~kDestroying; }
 
-HRESULT TComObject::ObjQueryInterface(const TGUID& iid, void** obj) noexcept {
-  if (iid == IInterface::IID) {
+HRESULT TComObject::ObjQueryInterface(const TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IInterface::IID) {
     // Not aggregated, the object's own IInterface already behaves as the non-delegating identity.
     IInterface* identity = FController != nullptr ? static_cast<IInterface*>(&FIdentity)
                                                   : static_cast<IInterface*>(this);
-    *obj = identity;
+    *AObj = identity;
     identity->AddRef();
     return S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return E_NOINTERFACE;
 }
 

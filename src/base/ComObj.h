@@ -59,7 +59,7 @@ class TComObject : public TObject, public IInterface {
   virtual void AfterConstruction();
 
   /// Delegating: the controller's QueryInterface when aggregated, ObjQueryInterface otherwise.
-  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override;
+  HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override;
   /// Delegating: the controller's AddRef when aggregated, ObjAddRef otherwise.
   int32_t AddRef() noexcept override;
   /// Delegating: the controller's Release when aggregated, ObjRelease otherwise.
@@ -71,7 +71,7 @@ class TComObject : public TObject, public IInterface {
   /// its inner unknown when aggregated), counted on the COM count; the interfaces listed with
   /// VCL_COM_INTERFACES are counted through their own (delegating) AddRef. S_OK and the interface, or
   /// E_NOINTERFACE and null.
-  virtual HRESULT ObjQueryInterface(const TGUID& iid, void** obj) noexcept;
+  virtual HRESULT ObjQueryInterface(const TGUID& AIid, void** AObj) noexcept;
   /// Atomic decrement of the COM count; at 0 the object is marked as being destroyed and deleted.
   /// Returns the new count.
   virtual int32_t ObjRelease() noexcept;
@@ -98,9 +98,9 @@ class TComObject : public TObject, public IInterface {
   // The non-delegating identity of an aggregated object: what the outer object keeps.
   class TIdentity final : public IInterface {
    public:
-    explicit TIdentity(TComObject* owner) : FOwner(owner) {}
-    HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override {
-      return FOwner->ObjQueryInterface(iid, obj);
+    explicit TIdentity(TComObject* AOwner) : FOwner(AOwner) {}
+    HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override {
+      return FOwner->ObjQueryInterface(AIid, AObj);
     }
     int32_t AddRef() noexcept override { return FOwner->ObjAddRef(); }
     int32_t Release() noexcept override { return FOwner->ObjRelease(); }

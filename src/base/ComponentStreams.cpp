@@ -57,26 +57,26 @@ RulesRegistry& TheRules() {
 }
 
 /// The rules of `cls` itself (not its ancestors); empty rules when it has none.
-TStreamingRules OwnRules(TClass cls) {
+TStreamingRules OwnRules(TClass ACls) {
   RulesRegistry& r = TheRules();
   std::shared_lock lock(r.Lock);
-  auto it = r.Rules.find(cls);
+  auto it = r.Rules.find(ACls);
   return it == r.Rules.end() ? TStreamingRules{} : it->second;
 }
 
 /// The nearest class's rule picked by `part`.
 template <class Part>
-auto NearestRule(TClass cls, Part part) -> std::remove_reference_t<decltype(std::declval<TStreamingRules&>().*part)> {
-  for (TClass c = cls; c; c = c->Parent) {
+auto NearestRule(TClass ACls, Part APart) -> std::remove_reference_t<decltype(std::declval<TStreamingRules&>().*APart)> {
+  for (TClass c = ACls; c; c = c->Parent) {
     TStreamingRules rules = OwnRules(c);
-    if (rules.*part) return rules.*part;
+    if (rules.*APart) return rules.*APart;
   }
   return {};
 }
 
 /// The nearest class's collection rules (all four parts from one class).
-bool CollectionRules(TClass cls, TStreamingRules& AOut) {
-  for (TClass c = cls; c; c = c->Parent) {
+bool CollectionRules(TClass ACls, TStreamingRules& AOut) {
+  for (TClass c = ACls; c; c = c->Parent) {
     TStreamingRules rules = OwnRules(c);
     if (rules.IsCollection()) {
       AOut = std::move(rules);
@@ -116,14 +116,14 @@ void RunDefineProperties(TObject& Instance, TFiler& Filer) {
   }
 }
 
-bool IsBooleanType(PTypeInfo t) { return t == TypeInfoBoolean(); }
+bool IsBooleanType(PTypeInfo AT) { return AT == TypeInfoBoolean(); }
 
 /// The element names of a set value.
-std::vector<String> SetNames(PTypeInfo setType, Int64 value) {
+std::vector<String> SetNames(PTypeInfo ASetType, Int64 AValue) {
   std::vector<String> names;
-  const PTypeInfo comp = setType->CompType;
+  const PTypeInfo comp = ASetType->CompType;
   for (Integer i = 0; i < 64; ++i)
-    if ((static_cast<uint64_t>(value) >> i) & 1u) {
+    if ((static_cast<uint64_t>(AValue) >> i) & 1u) {
       String n = comp ? GetEnumName(comp, i) : String();
       if (n.empty()) throw EWriteError(u"Invalid property value");
       names.push_back(std::move(n));
@@ -322,25 +322,25 @@ String DisplayName(const TObject& Instance) {
 
 }  // namespace
 
-void AddStreamingRegistration(void (*registration)()) {
-  if (!registration) throw EArgumentException(u"A registration is needed");
+void AddStreamingRegistration(void (*ARegistration)()) {
+  if (!ARegistration) throw EArgumentException(u"A registration is needed");
   BuiltInRegistrations& r = TheBuiltIns();
   std::lock_guard lock(r.Lock);
-  r.Pending.push_back(registration);
+  r.Pending.push_back(ARegistration);
   r.HasPending.store(true, std::memory_order_release);
 }
 
-void RegisterStreaming(TClass cls, TStreamingRules rules) {
-  if (!cls) throw EArgumentException(u"A class is needed");
+void RegisterStreaming(TClass ACls, TStreamingRules ARules) {
+  if (!ACls) throw EArgumentException(u"A class is needed");
   RulesRegistry& r = TheRules();
   std::unique_lock lock(r.Lock);
-  r.Rules[cls] = std::move(rules);
+  r.Rules[ACls] = std::move(ARules);
 }
 
-void UnregisterStreaming(TClass cls) {
+void UnregisterStreaming(TClass ACls) {
   RulesRegistry& r = TheRules();
   std::unique_lock lock(r.Lock);
-  r.Rules.erase(cls);
+  r.Rules.erase(ACls);
 }
 
 void WriteProperties(TWriter& AWriter, TObject& Instance) {

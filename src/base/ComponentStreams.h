@@ -52,11 +52,11 @@ struct TStreamingRules {
 
 /// Enters `registration` (the published properties of classes a layer above streams as sub-objects,
 /// such as the font): it runs once, before the next property is written or read. Safe from any thread.
-void AddStreamingRegistration(void (*registration)());
+void AddStreamingRegistration(void (*ARegistration)());
 /// Enters the streaming rules of `cls` (replacing earlier ones). Safe from any thread.
-void RegisterStreaming(TClass cls, TStreamingRules rules);
+void RegisterStreaming(TClass ACls, TStreamingRules ARules);
 /// Takes the rules of `cls` out; a class without rules is ignored.
-void UnregisterStreaming(TClass cls);
+void UnregisterStreaming(TClass ACls);
 
 /// Writes AComponent as a root: signature, class name, name, its properties, the end of its
 /// properties and of its (absent) children; flushes. EWriteError when the stream takes fewer bytes.

@@ -12,24 +12,24 @@ namespace {
 using Int128 = __int128;
 
 /// q rounded half to even to a 64-bit count; false when it does not fit.
-bool RoundedQuotient(Int128 n, Int128 d, Int64& out) {
-  if (d < 0) {
-    n = -n;
-    d = -d;
+bool RoundedQuotient(Int128 AN, Int128 AD, Int64& AOut) {
+  if (AD < 0) {
+    AN = -AN;
+    AD = -AD;
   }
-  Int128 q = n / d;
-  Int128 r = n % d;  // same sign as n
+  Int128 q = AN / AD;
+  Int128 r = AN % AD;  // same sign as n
   const Int128 twice = (r < 0 ? -r : r) * 2;
-  if (twice > d || (twice == d && (q & 1) != 0)) q += n < 0 ? -1 : 1;
+  if (twice > AD || (twice == AD && (q & 1) != 0)) q += AN < 0 ? -1 : 1;
   if (q > INT64_MAX || q < INT64_MIN) return false;
-  out = static_cast<Int64>(q);
+  AOut = static_cast<Int64>(q);
   return true;
 }
 
-bool DoubleToScaled(double v, Int64& out) {
-  if (!std::isfinite(v)) return false;
-  const double p = v * Currency::Scale;
-  const double err = std::fma(v, static_cast<double>(Currency::Scale), -p);  // exact product = p + err
+bool DoubleToScaled(double AV, Int64& AOut) {
+  if (!std::isfinite(AV)) return false;
+  const double p = AV * Currency::Scale;
+  const double err = std::fma(AV, static_cast<double>(Currency::Scale), -p);  // exact product = p + err
   if (!(p >= -9223372036854775808.0 && p < 9223372036854775808.0)) return false;
   if (std::fabs(p) >= 4503599627370496.0) {
     // p is whole here; the exact product is p plus err, which may hold whole units too.
@@ -39,7 +39,7 @@ bool DoubleToScaled(double v, Int64& out) {
     if (__builtin_add_overflow(r, static_cast<Int64>(fe), &r)) return false;
     if ((frac > 0.5 || (frac == 0.5 && (r & 1) != 0)) && __builtin_add_overflow(r, Int64(1), &r))
       return false;
-    out = r;
+    AOut = r;
     return true;
   }
   double r = std::nearbyint(p);  // ties to even
@@ -49,12 +49,12 @@ bool DoubleToScaled(double v, Int64& out) {
     else if (err < 0) r = std::floor(p);
   }
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return false;
-  out = static_cast<Int64>(r);
+  AOut = static_cast<Int64>(r);
   return true;
 }
 
-String CurrencyValueText(double v) {
-  return FloatToStr(v);
+String CurrencyValueText(double AV) {
+  return FloatToStr(AV);
 }
 
 }  // namespace
@@ -74,27 +74,27 @@ Currency Currency::operator-() const {
   return FromScaled(-FValue);
 }
 
-Currency& Currency::operator+=(const Currency& b) {
-  if (__builtin_add_overflow(FValue, b.FValue, &FValue)) RaiseOverflow();
+Currency& Currency::operator+=(const Currency& AB) {
+  if (__builtin_add_overflow(FValue, AB.FValue, &FValue)) RaiseOverflow();
   return *this;
 }
 
-Currency& Currency::operator-=(const Currency& b) {
-  if (__builtin_sub_overflow(FValue, b.FValue, &FValue)) RaiseOverflow();
+Currency& Currency::operator-=(const Currency& AB) {
+  if (__builtin_sub_overflow(FValue, AB.FValue, &FValue)) RaiseOverflow();
   return *this;
 }
 
-Currency& Currency::operator*=(const Currency& b) {
+Currency& Currency::operator*=(const Currency& AB) {
   Int64 r = 0;
-  if (!RoundedQuotient(static_cast<Int128>(FValue) * b.FValue, Scale, r)) RaiseOverflow();
+  if (!RoundedQuotient(static_cast<Int128>(FValue) * AB.FValue, Scale, r)) RaiseOverflow();
   FValue = r;
   return *this;
 }
 
-Currency& Currency::operator/=(const Currency& b) {
-  if (b.FValue == 0) throw EZeroDivide(u"Floating point division by zero");
+Currency& Currency::operator/=(const Currency& AB) {
+  if (AB.FValue == 0) throw EZeroDivide(u"Floating point division by zero");
   Int64 r = 0;
-  if (!RoundedQuotient(static_cast<Int128>(FValue) * Scale, b.FValue, r)) RaiseOverflow();
+  if (!RoundedQuotient(static_cast<Int128>(FValue) * Scale, AB.FValue, r)) RaiseOverflow();
   FValue = r;
   return *this;
 }

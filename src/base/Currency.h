@@ -48,19 +48,19 @@ class Currency {
   explicit operator Double() const noexcept { return ToDouble(); }
 
   Currency operator-() const;
-  Currency& operator+=(const Currency& b);
-  Currency& operator-=(const Currency& b);
-  Currency& operator*=(const Currency& b);
+  Currency& operator+=(const Currency& AB);
+  Currency& operator-=(const Currency& AB);
+  Currency& operator*=(const Currency& AB);
   /// Raises EZeroDivide when b is zero.
-  Currency& operator/=(const Currency& b);
+  Currency& operator/=(const Currency& AB);
 
-  friend Currency operator+(Currency a, const Currency& b) { return a += b; }
-  friend Currency operator-(Currency a, const Currency& b) { return a -= b; }
-  friend Currency operator*(Currency a, const Currency& b) { return a *= b; }
-  friend Currency operator/(Currency a, const Currency& b) { return a /= b; }
-  friend constexpr bool operator==(const Currency& a, const Currency& b) noexcept = default;
-  friend constexpr std::strong_ordering operator<=>(const Currency& a, const Currency& b) noexcept {
-    return a.FValue <=> b.FValue;
+  friend Currency operator+(Currency AA, const Currency& AB) { return AA += AB; }
+  friend Currency operator-(Currency AA, const Currency& AB) { return AA -= AB; }
+  friend Currency operator*(Currency AA, const Currency& AB) { return AA *= AB; }
+  friend Currency operator/(Currency AA, const Currency& AB) { return AA /= AB; }
+  friend constexpr bool operator==(const Currency& AA, const Currency& AB) noexcept = default;
+  friend constexpr std::strong_ordering operator<=>(const Currency& AA, const Currency& AB) noexcept {
+    return AA.FValue <=> AB.FValue;
   }
 
  private:

@@ -27,9 +27,9 @@ constexpr Int64 kMaxDay = 2958465;
 // an Int64 comfortably; such values decode as no date anyway.
 constexpr double kDayLimit = 1e11;
 
-Int64 FloorDiv(Int64 a, Int64 b) {
-  Int64 q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+Int64 FloorDiv(Int64 AA, Int64 AB) {
+  Int64 q = AA / AB;
+  if ((AA % AB != 0) && ((AA < 0) != (AB < 0))) --q;
   return q;
 }
 
@@ -40,98 +40,98 @@ struct TDayStamp {
   Int64 Time;
 };
 
-TDayStamp ToDayStamp(TDateTime value) {
-  if (std::isnan(value)) value = 0;
-  value = std::clamp(value, -kDayLimit, kDayLimit);
+TDayStamp ToDayStamp(TDateTime AValue) {
+  if (std::isnan(AValue)) AValue = 0;
+  AValue = std::clamp(AValue, -kDayLimit, kDayLimit);
   // llrint rounds to nearest with halves to even under the default rounding mode.
-  const Int64 ms = std::llrint(value * static_cast<double>(kMsPerDay));
+  const Int64 ms = std::llrint(AValue * static_cast<double>(kMsPerDay));
   return {ms / kMsPerDay, (ms < 0 ? -ms : ms) % kMsPerDay};
 }
 
-TDateTime FromDayStamp(Int64 day, Int64 time) {
-  Int64 t = day * kMsPerDay;
-  t = t >= 0 ? t + time : t - time;
+TDateTime FromDayStamp(Int64 ADay, Int64 ATime) {
+  Int64 t = ADay * kMsPerDay;
+  t = t >= 0 ? t + ATime : t - ATime;
   return static_cast<double>(t) / static_cast<double>(kMsPerDay);
 }
 
 // Milliseconds on the time line: monotone in the moment the value stands for.
-Int64 ToLinear(TDateTime value) {
-  const TDayStamp s = ToDayStamp(value);
+Int64 ToLinear(TDateTime AValue) {
+  const TDayStamp s = ToDayStamp(AValue);
   return s.Day * kMsPerDay + s.Time;
 }
 
-TDateTime FromLinear(Int64 linear) {
-  const Int64 day = FloorDiv(linear, kMsPerDay);
-  return FromDayStamp(day, linear - day * kMsPerDay);
+TDateTime FromLinear(Int64 ALinear) {
+  const Int64 day = FloorDiv(ALinear, kMsPerDay);
+  return FromDayStamp(day, ALinear - day * kMsPerDay);
 }
 
 // The value as a moment on a continuous line of days: the day plus the time of day.
-double Timeline(TDateTime value) {
-  const double whole = std::trunc(value);
-  return whole + std::fabs(value - whole);
+double Timeline(TDateTime AValue) {
+  const double whole = std::trunc(AValue);
+  return whole + std::fabs(AValue - whole);
 }
 
-TDateTime FromTimeline(double line) {
-  const double day = std::floor(line);
-  const double fraction = line - day;
+TDateTime FromTimeline(double ALine) {
+  const double day = std::floor(ALine);
+  const double fraction = ALine - day;
   return day >= 0 ? day + fraction : day - fraction;
 }
 
 // Days since 1899-12-30 of a Gregorian date (proleptic, any year).
-Int64 DaysFromCivil(Int64 y, Int64 m, Int64 d) {
-  y -= m <= 2;
-  const Int64 era = FloorDiv(y, 400);
-  const Int64 yoe = y - era * 400;
-  const Int64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+Int64 DaysFromCivil(Int64 AY, Int64 AM, Int64 AD) {
+  AY -= AM <= 2;
+  const Int64 era = FloorDiv(AY, 400);
+  const Int64 yoe = AY - era * 400;
+  const Int64 doy = (153 * (AM + (AM > 2 ? -3 : 9)) + 2) / 5 + AD - 1;
   const Int64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468 + UnixDateDelta;
 }
 
-void CivilFromDays(Int64 days, Int64& y, Int64& m, Int64& d) {
-  const Int64 z = days - UnixDateDelta + 719468;
+void CivilFromDays(Int64 ADays, Int64& AY, Int64& AM, Int64& AD) {
+  const Int64 z = ADays - UnixDateDelta + 719468;
   const Int64 era = FloorDiv(z, 146097);
   const Int64 doe = z - era * 146097;
   const Int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const Int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const Int64 mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
+  AD = doy - (153 * mp + 2) / 5 + 1;
+  AM = mp < 10 ? mp + 3 : mp - 9;
+  AY = yoe + era * 400 + (AM <= 2);
 }
 
-bool DecodeDay(Int64 day, Word& year, Word& month, Word& dayOfMonth) {
-  if (day < kMinDay || day > kMaxDay) {
-    year = month = dayOfMonth = 0;
+bool DecodeDay(Int64 ADay, Word& AYear, Word& AMonth, Word& ADayOfMonth) {
+  if (ADay < kMinDay || ADay > kMaxDay) {
+    AYear = AMonth = ADayOfMonth = 0;
     return false;
   }
   Int64 y, m, d;
-  CivilFromDays(day, y, m, d);
-  year = static_cast<Word>(y);
-  month = static_cast<Word>(m);
-  dayOfMonth = static_cast<Word>(d);
+  CivilFromDays(ADay, y, m, d);
+  AYear = static_cast<Word>(y);
+  AMonth = static_cast<Word>(m);
+  ADayOfMonth = static_cast<Word>(d);
   return true;
 }
 
-void DecodeMs(Int64 time, Word& hour, Word& minute, Word& second, Word& ms) {
-  hour = static_cast<Word>(time / 3600000);
-  minute = static_cast<Word>(time / 60000 % 60);
-  second = static_cast<Word>(time / 1000 % 60);
-  ms = static_cast<Word>(time % 1000);
+void DecodeMs(Int64 ATime, Word& AHour, Word& AMinute, Word& ASecond, Word& AMs) {
+  AHour = static_cast<Word>(ATime / 3600000);
+  AMinute = static_cast<Word>(ATime / 60000 % 60);
+  ASecond = static_cast<Word>(ATime / 1000 % 60);
+  AMs = static_cast<Word>(ATime % 1000);
 }
 
 // 1 = Sunday .. 7 = Saturday; 0001-01-01 (time-stamp day 1) was a Monday.
-Word DayOfWeekOfDay(Int64 day) {
-  const Int64 t = day + DateDelta;
+Word DayOfWeekOfDay(Int64 ADay) {
+  const Int64 t = ADay + DateDelta;
   return static_cast<Word>(((t % 7) + 7) % 7 + 1);
 }
 
-[[noreturn]] void RaiseConvert(String message) { throw EConvertError(std::move(message)); }
+[[noreturn]] void RaiseConvert(String AMessage) { throw EConvertError(std::move(AMessage)); }
 
-String Quoted(StringView s, const char16_t* tail) {
+String Quoted(StringView AS, const char16_t* ATail) {
   String m = u"'";
-  m.append(s);
+  m.append(AS);
   m += u"'";
-  m += tail;
+  m += ATail;
   return m;
 }
 
@@ -213,8 +213,8 @@ TDateTime EncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AM
   TDateTime result;
   if (!TryEncodeDateTime(AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond, result)) {
     const TFormatSettings& fs = FormatSettings();
-    auto num = [](Word w) {
-      const std::string s = std::to_string(w);
+    auto num = [](Word AW) {
+      const std::string s = std::to_string(AW);
       return String(s.begin(), s.end());
     };
     const String text = num(AYear) + fs.DateSeparator + num(AMonth) + fs.DateSeparator + num(ADay) +
@@ -511,12 +511,12 @@ Integer ExpandTwoDigitYear(Integer AYear, const TFormatSettings& AFormatSettings
 
 namespace {
 
-bool StartsWithNoCase(StringView text, std::size_t pos, const char* ascii) {
-  for (std::size_t i = 0; ascii[i] != 0; ++i) {
-    if (pos + i >= text.size()) return false;
-    Char c = text[pos + i];
+bool StartsWithNoCase(StringView AText, std::size_t APos, const char* AAscii) {
+  for (std::size_t i = 0; AAscii[i] != 0; ++i) {
+    if (APos + i >= AText.size()) return false;
+    Char c = AText[APos + i];
     if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
-    Char a = static_cast<Char>(ascii[i]);
+    Char a = static_cast<Char>(AAscii[i]);
     if (a >= u'a' && a <= u'z') a = static_cast<Char>(a - 32);
     if (c != a) return false;
   }
@@ -525,8 +525,8 @@ bool StartsWithNoCase(StringView text, std::size_t pos, const char* ascii) {
 
 class DateTimeWriter {
  public:
-  DateTimeWriter(TDateTime value, const TFormatSettings& fs) : FSettings(fs) {
-    const TDayStamp s = ToDayStamp(value);
+  DateTimeWriter(TDateTime AValue, const TFormatSettings& AFs) : FSettings(AFs) {
+    const TDayStamp s = ToDayStamp(AValue);
     DecodeDay(s.Day, FYear, FMonth, FDay);
     DecodeMs(s.Time, FHour, FMin, FSec, FMSec);
     FDayOfWeek = (s.Day >= kMinDay && s.Day <= kMaxDay) ? DayOfWeekOfDay(s.Day) : 0;
@@ -534,14 +534,14 @@ class DateTimeWriter {
 
   String Take() { return std::move(FOut); }
 
-  void Append(StringView format) {
+  void Append(StringView AFormat) {
     if (FLevel >= 2) return;  // a format that refers to itself prints nothing further down
     ++FLevel;
     Char lastToken = u' ';
     bool use12Hour = false;
     std::size_t i = 0;
-    while (i < format.size()) {
-      const Char starter = format[i++];
+    while (i < AFormat.size()) {
+      const Char starter = AFormat[i++];
       Char token = starter;
       if (token >= u'a' && token <= u'z') token = static_cast<Char>(token - 32);
       if (token >= u'A' && token <= u'Z') {
@@ -550,7 +550,7 @@ class DateTimeWriter {
       }
       auto runLength = [&]() {
         std::size_t count = 1;
-        while (i < format.size() && format[i] == starter) {
+        while (i < AFormat.size() && AFormat[i] == starter) {
           ++i;
           ++count;
         }
@@ -604,13 +604,13 @@ class DateTimeWriter {
           const std::size_t count = runLength();
           // A 12-hour marker decides only when it comes before the next hour.
           bool quoted = false;
-          for (std::size_t p = i; p < format.size(); ++p) {
-            const Char c = format[p];
+          for (std::size_t p = i; p < AFormat.size(); ++p) {
+            const Char c = AFormat[p];
             if (c == u'\'' || c == u'"') {
               quoted = !quoted;
             } else if (!quoted && (c == u'A' || c == u'a')) {
-              if (StartsWithNoCase(format, p, "AM/PM") || StartsWithNoCase(format, p, "A/P") ||
-                  StartsWithNoCase(format, p, "AMPM"))
+              if (StartsWithNoCase(AFormat, p, "AM/PM") || StartsWithNoCase(AFormat, p, "A/P") ||
+                  StartsWithNoCase(AFormat, p, "AMPM"))
                 use12Hour = true;
               break;
             } else if (!quoted && (c == u'H' || c == u'h')) {
@@ -649,15 +649,15 @@ class DateTimeWriter {
         }
         case u'A': {
           const std::size_t p = i - 1;
-          if (StartsWithNoCase(format, p, "AM/PM")) {
-            FOut += format.substr(FHour >= 12 ? p + 3 : p, 2);
+          if (StartsWithNoCase(AFormat, p, "AM/PM")) {
+            FOut += AFormat.substr(FHour >= 12 ? p + 3 : p, 2);
             i = p + 5;
             use12Hour = true;
-          } else if (StartsWithNoCase(format, p, "A/P")) {
-            FOut += format.substr(FHour >= 12 ? p + 2 : p, 1);
+          } else if (StartsWithNoCase(AFormat, p, "A/P")) {
+            FOut += AFormat.substr(FHour >= 12 ? p + 2 : p, 1);
             i = p + 3;
             use12Hour = true;
-          } else if (StartsWithNoCase(format, p, "AMPM")) {
+          } else if (StartsWithNoCase(AFormat, p, "AMPM")) {
             FOut += FHour < 12 ? FSettings.TimeAMString : FSettings.TimePMString;
             i = p + 4;
             use12Hour = true;
@@ -684,9 +684,9 @@ class DateTimeWriter {
         case u'\'':
         case u'"': {
           const std::size_t start = i;
-          while (i < format.size() && format[i] != starter) ++i;
-          FOut += format.substr(start, i - start);
-          if (i < format.size()) ++i;
+          while (i < AFormat.size() && AFormat[i] != starter) ++i;
+          FOut += AFormat.substr(start, i - start);
+          if (i < AFormat.size()) ++i;
           break;
         }
         default:
@@ -697,9 +697,9 @@ class DateTimeWriter {
   }
 
  private:
-  void Number(unsigned value, int digits) {
-    const std::string s = std::to_string(value);
-    for (int k = static_cast<int>(s.size()); k < digits; ++k) FOut += u'0';
+  void Number(unsigned AValue, int ADigits) {
+    const std::string s = std::to_string(AValue);
+    for (int k = static_cast<int>(s.size()); k < ADigits; ++k) FOut += u'0';
     FOut.append(s.begin(), s.end());
   }
 
@@ -743,8 +743,8 @@ namespace {
 
 enum class DateOrder { MDY, DMY, YMD };
 
-DateOrder GetDateOrder(StringView format) {
-  for (const Char c : format) {
+DateOrder GetDateOrder(StringView AFormat) {
+  for (const Char c : AFormat) {
     switch (c & 0xFFDF) {
       case u'E':
       case u'Y':
@@ -762,20 +762,20 @@ DateOrder GetDateOrder(StringView format) {
 
 // Equal texts under Unicode's default case folding. ASCII texts are compared here; others by the
 // Unicode library (ELibraryNotLoaded when it cannot be loaded).
-bool SameFolded(StringView a, StringView b) {
-  const auto ascii = [](StringView s) { return std::all_of(s.begin(), s.end(), [](Char c) { return c < 0x80; }); };
-  if (ascii(a) && ascii(b)) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      const Char x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<Char>(a[i] + 32) : a[i];
-      const Char y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<Char>(b[i] + 32) : b[i];
+bool SameFolded(StringView AA, StringView AB) {
+  const auto ascii = [](StringView AS) { return std::all_of(AS.begin(), AS.end(), [](Char AC) { return AC < 0x80; }); };
+  if (ascii(AA) && ascii(AB)) {
+    if (AA.size() != AB.size()) return false;
+    for (size_t i = 0; i < AA.size(); ++i) {
+      const Char x = AA[i] >= u'A' && AA[i] <= u'Z' ? static_cast<Char>(AA[i] + 32) : AA[i];
+      const Char y = AB[i] >= u'A' && AB[i] <= u'Z' ? static_cast<Char>(AB[i] + 32) : AB[i];
       if (x != y) return false;
     }
     return true;
   }
   UErrorCode error = U_ZERO_ERROR;
-  const int32_t cmp = Icu().u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                             static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &error);
+  const int32_t cmp = Icu().u_strCaseCompare(AA.data(), static_cast<int32_t>(AA.size()), AB.data(),
+                                             static_cast<int32_t>(AB.size()), U_FOLD_CASE_DEFAULT, &error);
   return U_SUCCESS(error) && cmp == 0;
 }
 
@@ -795,7 +795,7 @@ struct Scanner {
   }
 
   // Digits after blanks, at most four (reading stops once the value reaches 1000).
-  bool Number(Word& value, int& digits) {
+  bool Number(Word& AValue, int& ADigits) {
     Blanks();
     std::size_t p = Pos;
     unsigned n = 0;
@@ -804,15 +804,15 @@ struct Scanner {
       ++p;
     }
     if (p == Pos) return false;
-    digits = static_cast<int>(p - Pos);
-    value = static_cast<Word>(n);
+    ADigits = static_cast<int>(p - Pos);
+    AValue = static_cast<Word>(n);
     Pos = p;
     return true;
   }
 
-  bool Char1(Char c) {
+  bool Char1(Char AC) {
     Blanks();
-    if (Pos < S.size() && S[Pos] == c) {
+    if (Pos < S.size() && S[Pos] == AC) {
       ++Pos;
       return true;
     }
@@ -820,26 +820,26 @@ struct Scanner {
   }
 
   // The symbol after blanks, ignoring case.
-  bool Symbol(StringView symbol) {
-    if (symbol.empty()) return false;
+  bool Symbol(StringView ASymbol) {
+    if (ASymbol.empty()) return false;
     Blanks();
-    if (S.size() - Pos < symbol.size()) return false;
-    const StringView here = S.substr(Pos, symbol.size());
-    if (!SameFolded(here, symbol)) return false;
-    Pos += symbol.size();
+    if (S.size() - Pos < ASymbol.size()) return false;
+    const StringView here = S.substr(Pos, ASymbol.size());
+    if (!SameFolded(here, ASymbol)) return false;
+    Pos += ASymbol.size();
     return true;
   }
 };
 
-bool ScanDate(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
-  const DateOrder order = GetDateOrder(fs.ShortDateFormat);
-  if (!fs.ShortDateFormat.empty() && fs.ShortDateFormat[0] == u'g') sc.ToNumber();
+bool ScanDate(Scanner& ASc, TDateTime& AValue, const TFormatSettings& AFs) {
+  const DateOrder order = GetDateOrder(AFs.ShortDateFormat);
+  if (!AFs.ShortDateFormat.empty() && AFs.ShortDateFormat[0] == u'g') ASc.ToNumber();
   Word n1, n2, n3;
   int l1, l2, l3;
-  if (!(sc.Number(n1, l1) && sc.Char1(fs.DateSeparator) && sc.Number(n2, l2))) return false;
+  if (!(ASc.Number(n1, l1) && ASc.Char1(AFs.DateSeparator) && ASc.Number(n2, l2))) return false;
   int year, month, day;
-  if (sc.Char1(fs.DateSeparator)) {
-    if (!sc.Number(n3, l3)) return false;
+  if (ASc.Char1(AFs.DateSeparator)) {
+    if (!ASc.Number(n3, l3)) return false;
     int yearDigits;
     switch (order) {
       case DateOrder::MDY:
@@ -852,7 +852,7 @@ bool ScanDate(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
         year = n1, yearDigits = l1, month = n2, day = n3;
         break;
     }
-    if (yearDigits <= 2) year = ExpandTwoDigitYear(year, fs);
+    if (yearDigits <= 2) year = ExpandTwoDigitYear(year, AFs);
   } else {
     year = CurrentYear();
     if (order == DateOrder::DMY)
@@ -860,32 +860,32 @@ bool ScanDate(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
     else
       month = n1, day = n2;
   }
-  sc.Char1(fs.DateSeparator);
-  sc.Blanks();
+  ASc.Char1(AFs.DateSeparator);
+  ASc.Blanks();
   if (year < 0 || year > 0xFFFF) return false;
-  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), value);
+  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), AValue);
 }
 
-bool ScanTime(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
+bool ScanTime(Scanner& ASc, TDateTime& AValue, const TFormatSettings& AFs) {
   int baseHour = -1;
-  if (sc.Symbol(fs.TimeAMString) || sc.Symbol(u"AM"))
+  if (ASc.Symbol(AFs.TimeAMString) || ASc.Symbol(u"AM"))
     baseHour = 0;
-  else if (sc.Symbol(fs.TimePMString) || sc.Symbol(u"PM"))
+  else if (ASc.Symbol(AFs.TimePMString) || ASc.Symbol(u"PM"))
     baseHour = 12;
   Word hour, minute = 0, second = 0, msec = 0;
   int digits;
-  if (!sc.Number(hour, digits)) return false;
-  if (sc.Char1(fs.TimeSeparator)) {
-    if (!sc.Number(minute, digits)) return false;
-    if (sc.Char1(fs.TimeSeparator)) {
-      if (!sc.Number(second, digits)) return false;
-      if (sc.Char1(fs.DecimalSeparator) && !sc.Number(msec, digits)) return false;
+  if (!ASc.Number(hour, digits)) return false;
+  if (ASc.Char1(AFs.TimeSeparator)) {
+    if (!ASc.Number(minute, digits)) return false;
+    if (ASc.Char1(AFs.TimeSeparator)) {
+      if (!ASc.Number(second, digits)) return false;
+      if (ASc.Char1(AFs.DecimalSeparator) && !ASc.Number(msec, digits)) return false;
     }
   }
   if (baseHour < 0) {
-    if (sc.Symbol(fs.TimeAMString) || sc.Symbol(u"AM"))
+    if (ASc.Symbol(AFs.TimeAMString) || ASc.Symbol(u"AM"))
       baseHour = 0;
-    else if (sc.Symbol(fs.TimePMString) || sc.Symbol(u"PM"))
+    else if (ASc.Symbol(AFs.TimePMString) || ASc.Symbol(u"PM"))
       baseHour = 12;
   }
   if (baseHour >= 0) {
@@ -893,8 +893,8 @@ bool ScanTime(Scanner& sc, TDateTime& value, const TFormatSettings& fs) {
     if (hour == 12) hour = 0;
     hour = static_cast<Word>(hour + baseHour);
   }
-  sc.Blanks();
-  return TryEncodeTime(hour, minute, second, msec, value);
+  ASc.Blanks();
+  return TryEncodeTime(hour, minute, second, msec, AValue);
 }
 
 }  // namespace
@@ -986,14 +986,14 @@ namespace {
 
 // Local time minus UTC in seconds at the UTC instant `seconds` after 1970; isDst tells whether
 // daylight time is in force then.
-Int64 OffsetAt(Int64 seconds, bool* isDst = nullptr) {
+Int64 OffsetAt(Int64 ASeconds, bool* AIsDst = nullptr) {
   os::sys::LocalTime local;
-  os::sys::ToLocalTime(seconds, local);  // a moment it cannot take apart reads as UTC
-  if (isDst) *isDst = local.IsDaylightTime;
+  os::sys::ToLocalTime(ASeconds, local);  // a moment it cannot take apart reads as UTC
+  if (AIsDst) *AIsDst = local.IsDaylightTime;
   return local.UtcOffsetSeconds;
 }
 
-Int64 UnixSecondsOf(Int64 linear) { return FloorDiv(linear - kUnixEpochMs, 1000); }
+Int64 UnixSecondsOf(Int64 ALinear) { return FloorDiv(ALinear - kUnixEpochMs, 1000); }
 
 }  // namespace
 

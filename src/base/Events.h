@@ -40,19 +40,19 @@ class TMethod<R(Args...)> {
   /// The member function `code` of `data`. A null object or a null member function gives nil.
   /// The object may be of a class derived from the one that declares the member function.
   template <class Obj, class T, class = std::enable_if_t<std::is_convertible_v<Obj*, T*>>>
-  TMethod(Obj* data, R (T::*code)(Args...)) noexcept {
-    Bind<T, R (T::*)(Args...)>(static_cast<T*>(data), code);
+  TMethod(Obj* AData, R (T::*ACode)(Args...)) noexcept {
+    Bind<T, R (T::*)(Args...)>(static_cast<T*>(AData), ACode);
   }
   template <class Obj, class T, class = std::enable_if_t<std::is_convertible_v<const Obj*, const T*>>>
-  TMethod(const Obj* data, R (T::*code)(Args...) const) noexcept {
-    Bind<const T, R (T::*)(Args...) const>(static_cast<const T*>(data), code);
+  TMethod(const Obj* AData, R (T::*ACode)(Args...) const) noexcept {
+    Bind<const T, R (T::*)(Args...) const>(static_cast<const T*>(AData), ACode);
   }
 
   /// Calls the member function on its object. Raises EInvalidPointer "Invalid pointer operation" when
   /// the method is nil; exceptions of the handler pass to the caller.
-  R operator()(Args... args) const {
+  R operator()(Args... AArgs) const {
     if (!FInvoke) throw EInvalidPointer(u"Invalid pointer operation");
-    return FInvoke(FData, FCode, std::forward<Args>(args)...);
+    return FInvoke(FData, FCode, std::forward<Args>(AArgs)...);
   }
 
   /// True when a handler is assigned.
@@ -63,16 +63,16 @@ class TMethod<R(Args...)> {
 
   /// Two methods are equal when they call the same member function (declared in the same class) on
   /// the same object; all nil methods are equal.
-  friend bool operator==(const TMethod& a, const TMethod& b) noexcept {
-    return a.FData == b.FData && a.FInvoke == b.FInvoke &&
-           std::memcmp(a.FCode, b.FCode, sizeof a.FCode) == 0;
+  friend bool operator==(const TMethod& AA, const TMethod& AB) noexcept {
+    return AA.FData == AB.FData && AA.FInvoke == AB.FInvoke &&
+           std::memcmp(AA.FCode, AB.FCode, sizeof AA.FCode) == 0;
   }
-  friend bool operator==(const TMethod& a, std::nullptr_t) noexcept { return !a; }
+  friend bool operator==(const TMethod& AA, std::nullptr_t) noexcept { return !AA; }
   /// Orders two methods by their code alone (the member function, then how it is called): negative,
   /// 0 or positive; 0 exactly when both call the same member function. The object is not looked at.
-  friend int CompareCode(const TMethod& a, const TMethod& b) noexcept {
-    if (const int c = std::memcmp(a.FCode, b.FCode, sizeof a.FCode)) return c < 0 ? -1 : 1;
-    const auto ia = reinterpret_cast<uintptr_t>(a.FInvoke), ib = reinterpret_cast<uintptr_t>(b.FInvoke);
+  friend int CompareCode(const TMethod& AA, const TMethod& AB) noexcept {
+    if (const int c = std::memcmp(AA.FCode, AB.FCode, sizeof AA.FCode)) return c < 0 ? -1 : 1;
+    const auto ia = reinterpret_cast<uintptr_t>(AA.FInvoke), ib = reinterpret_cast<uintptr_t>(AB.FInvoke);
     return ia < ib ? -1 : (ia > ib ? 1 : 0);
   }
 
@@ -80,19 +80,19 @@ class TMethod<R(Args...)> {
   // Room for any member-function pointer of a class with single or multiple inheritance.
   struct Probe { virtual ~Probe() = default; void F(); };
   static constexpr size_t kCodeSize = sizeof(void (Probe::*)()) * 2;
-  using Invoker = R (*)(void* data, const unsigned char* code, Args&&... args);
+  using Invoker = R (*)(void* AData, const unsigned char* ACode, Args&&... AArgs);
 
   template <class T, class Pm>
-  void Bind(T* data, Pm code) noexcept {
+  void Bind(T* AData, Pm ACode) noexcept {
     static_assert(sizeof(Pm) <= kCodeSize, "member function pointer too large");
     static_assert(std::is_trivially_copyable_v<Pm>);
-    if (!data || !code) return;
-    FData = const_cast<std::remove_const_t<T>*>(data);
-    std::memcpy(FCode, &code, sizeof(Pm));
-    FInvoke = [](void* d, const unsigned char* c, Args&&... args) -> R {
+    if (!AData || !ACode) return;
+    FData = const_cast<std::remove_const_t<T>*>(AData);
+    std::memcpy(FCode, &ACode, sizeof(Pm));
+    FInvoke = [](void* AD, const unsigned char* AC, Args&&... AArgs) -> R {
       Pm pm;
-      std::memcpy(&pm, c, sizeof(Pm));
-      return (static_cast<T*>(d)->*pm)(std::forward<Args>(args)...);
+      std::memcpy(&pm, AC, sizeof(Pm));
+      return (static_cast<T*>(AD)->*pm)(std::forward<Args>(AArgs)...);
     };
   }
 

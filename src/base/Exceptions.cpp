@@ -7,24 +7,24 @@
 
 namespace vcl {
 
-Exception::Exception(String message, Integer helpContext)
-    : FMessage(std::move(message)), FUtf8(StringToUtf8(FMessage)), FHelpContext(helpContext) {}
+Exception::Exception(String AMessage, Integer AHelpContext)
+    : FMessage(std::move(AMessage)), FUtf8(StringToUtf8(FMessage)), FHelpContext(AHelpContext) {}
 
 Exception::~Exception() = default;
 
-void Exception::SetMessage(String message) {
-  FMessage = std::move(message);
+void Exception::SetMessage(String AMessage) {
+  FMessage = std::move(AMessage);
   FUtf8 = StringToUtf8(FMessage);
 }
 
-void AssertFailed(StringView message, const char* file, int line) {
-  const char* base = file ? std::strrchr(file, '/') : nullptr;
-  const char* unit = base ? base + 1 : (file ? file : "");
-  String text = message.empty() ? String(u"Assertion failed") : String(message);
+void AssertFailed(StringView AMessage, const char* AFile, int ALine) {
+  const char* base = AFile ? std::strrchr(AFile, '/') : nullptr;
+  const char* unit = base ? base + 1 : (AFile ? AFile : "");
+  String text = AMessage.empty() ? String(u"Assertion failed") : String(AMessage);
   text += u" (";
   text += Utf8ToString(unit);
   text += u", line ";
-  const std::string num = std::to_string(line);
+  const std::string num = std::to_string(ALine);
   text.append(num.begin(), num.end());
   text += u")";
   throw EAssertionFailed(std::move(text));

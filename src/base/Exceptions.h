@@ -18,14 +18,14 @@ namespace vcl {
 
 class Exception : public std::exception {
  public:
-  explicit Exception(String message = String(), Integer helpContext = 0);
+  explicit Exception(String AMessage = String(), Integer AHelpContext = 0);
   ~Exception() override;
 
   /// The message as given (UTF-16).
   const String& Message() const noexcept { return FMessage; }
-  void SetMessage(String message);
+  void SetMessage(String AMessage);
   Integer HelpContext() const noexcept { return FHelpContext; }
-  void SetHelpContext(Integer value) noexcept { FHelpContext = value; }
+  void SetHelpContext(Integer AValue) noexcept { FHelpContext = AValue; }
 
   /// The exact class name, as the class library names it ("EConvertError").
   virtual String ClassName() const { return u"Exception"; }
@@ -98,15 +98,15 @@ VCL_DECLARE_EXCEPTION(EAbstractError, Exception);  ///< an abstract method was c
 /// The operating system's error: the message is the system's error text, ErrorCode its number.
 class EOSError : public Exception {
  public:
-  explicit EOSError(String message = String(), Integer errorCode = 0)
-      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  explicit EOSError(String AMessage = String(), Integer AErrorCode = 0)
+      : Exception(std::move(AMessage)), ErrorCode(AErrorCode) {}
   String ClassName() const override { return u"EOSError"; }
   Integer ErrorCode = 0;
 };
 
 /// Raises EAssertionFailed: "<message> (<unit>, line <line>)"; an empty message reads "Assertion failed".
 /// The unit is the file name of `file` without its folders.
-[[noreturn]] void AssertFailed(StringView message, const char* file, int line);
+[[noreturn]] void AssertFailed(StringView AMessage, const char* AFile, int ALine);
 
 }  // namespace vcl
 

@@ -138,7 +138,7 @@ concept HasFields = requires { T::Fields; } && detail::IsFieldTuple<std::remove_
 /// Calls AFn with each field of ATable in order.
 template <class Table, class Fn>
 constexpr void ForEachField(const Table& ATable, Fn&& AFn) {
-  std::apply([&](const auto&... f) { (AFn(f), ...); }, ATable);
+  std::apply([&](const auto&... AF) { (AFn(AF), ...); }, ATable);
 }
 
 /// Assigns AValues to the fields of AObject in the order of ATable (the first value to the first
@@ -167,15 +167,15 @@ template <class C, class Table>
 bool PublishFields(const Table& ATable, bool AAll = false) {
   TPublished<C> published;
   bool any = false;
-  ForEachField(ATable, [&](const auto& f) {
-    using T = typename std::decay_t<decltype(f)>::ValueType;
+  ForEachField(ATable, [&](const auto& AF) {
+    using T = typename std::decay_t<decltype(AF)>::ValueType;
     if constexpr (detail::IsPublishable<T>()) {
-      if (!f.IsPublished && !AAll) return;
-      if (std::is_enum_v<T> && !f.TypeInfo) {
-        VCL_ASSERT_MSG(!f.IsPublished, String(u"Published enumeration field without type information: ") + f.Name);
+      if (!AF.IsPublished && !AAll) return;
+      if (std::is_enum_v<T> && !AF.TypeInfo) {
+        VCL_ASSERT_MSG(!AF.IsPublished, String(u"Published enumeration field without type information: ") + AF.Name);
         return;  // an enumeration without type information is left out of "every field"
       }
-      published.template Field<T>(f.Name, static_cast<T C::*>(f.Member), f.TypeInfo ? f.TypeInfo() : nullptr);
+      published.template Field<T>(AF.Name, static_cast<T C::*>(AF.Member), AF.TypeInfo ? AF.TypeInfo() : nullptr);
       any = true;
     }
   });

@@ -25,19 +25,19 @@ struct TDecimal {
   std::array<char, 24> Digits{};
 };
 
-void TrimZeros(TDecimal& d) {
-  while (d.Count > 0 && d.Digits[d.Count - 1] == '0') --d.Count;
-  if (d.Count == 0) {
-    d.Exponent = 0;
-    d.Negative = false;
+void TrimZeros(TDecimal& AD) {
+  while (AD.Count > 0 && AD.Digits[AD.Count - 1] == '0') --AD.Count;
+  if (AD.Count == 0) {
+    AD.Exponent = 0;
+    AD.Negative = false;
   }
 }
 
 /// The correctly rounded MaxFloatPrecision significant digits of a finite double.
-TDecimal DecimalOf(double value) {
+TDecimal DecimalOf(double AValue) {
   TDecimal d;
-  d.Negative = std::signbit(value);
-  const double a = std::fabs(value);
+  d.Negative = std::signbit(AValue);
+  const double a = std::fabs(AValue);
   if (a == 0) {
     d.Negative = false;
     return d;
@@ -61,9 +61,9 @@ TDecimal DecimalOf(double value) {
 }
 
 /// The exact digits of a Currency.
-TDecimal DecimalOf(const Currency& value) {
+TDecimal DecimalOf(const Currency& AValue) {
   TDecimal d;
-  const Int64 v = value.Scaled();
+  const Int64 v = AValue.Scaled();
   d.Negative = v < 0;
   const UInt64 m = v < 0 ? UInt64(0) - static_cast<UInt64>(v) : static_cast<UInt64>(v);
   if (m == 0) {
@@ -78,190 +78,190 @@ TDecimal DecimalOf(const Currency& value) {
 }
 
 /// Keeps the first `keep` digits, rounding half away from zero on the digits.
-void RoundDigits(TDecimal& d, int keep) {
-  if (d.Count == 0 || keep >= d.Count) return;
-  if (keep < 0) {
-    d.Count = 0;
-    TrimZeros(d);
+void RoundDigits(TDecimal& AD, int AKeep) {
+  if (AD.Count == 0 || AKeep >= AD.Count) return;
+  if (AKeep < 0) {
+    AD.Count = 0;
+    TrimZeros(AD);
     return;
   }
-  const bool up = d.Digits[keep] >= '5';
-  d.Count = keep;
+  const bool up = AD.Digits[AKeep] >= '5';
+  AD.Count = AKeep;
   if (up) {
-    int i = keep - 1;
-    while (i >= 0 && d.Digits[i] == '9') --i;
+    int i = AKeep - 1;
+    while (i >= 0 && AD.Digits[i] == '9') --i;
     if (i < 0) {
-      d.Digits[0] = '1';
-      d.Count = 1;
-      ++d.Exponent;
+      AD.Digits[0] = '1';
+      AD.Count = 1;
+      ++AD.Exponent;
     } else {
-      ++d.Digits[i];
-      d.Count = i + 1;
+      ++AD.Digits[i];
+      AD.Count = i + 1;
     }
   }
-  TrimZeros(d);
+  TrimZeros(AD);
 }
 
 /// Rounds to at most `precision` significant digits and `decimals` decimal places.
-void RoundDecimal(TDecimal& d, int precision, int decimals) {
-  if (d.Count == 0) return;
-  const long long byDecimals = static_cast<long long>(d.Exponent) + decimals;
-  RoundDigits(d, static_cast<int>(std::min<long long>(precision, byDecimals)));
+void RoundDecimal(TDecimal& AD, int APrecision, int ADecimals) {
+  if (AD.Count == 0) return;
+  const long long byDecimals = static_cast<long long>(AD.Exponent) + ADecimals;
+  RoundDigits(AD, static_cast<int>(std::min<long long>(APrecision, byDecimals)));
 }
 
-void AppendExponent(String& s, int e, int minDigits) {
+void AppendExponent(String& AS, int AE, int AMinDigits) {
   char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, e);
-  for (int n = static_cast<int>(r.ptr - buf); n < minDigits; ++n) s += u'0';
-  for (const char* p = buf; p != r.ptr; ++p) s += static_cast<Char>(*p);
+  const auto r = std::to_chars(buf, buf + sizeof buf, AE);
+  for (int n = static_cast<int>(r.ptr - buf); n < AMinDigits; ++n) AS += u'0';
+  for (const char* p = buf; p != r.ptr; ++p) AS += static_cast<Char>(*p);
 }
 
-bool Special(double v, String& out) {
-  if (std::isnan(v)) {
-    out = u"NAN";
+bool Special(double AV, String& AOut) {
+  if (std::isnan(AV)) {
+    AOut = u"NAN";
     return true;
   }
-  if (std::isinf(v)) {
-    out = v < 0 ? u"-INF" : u"INF";
+  if (std::isinf(AV)) {
+    AOut = AV < 0 ? u"-INF" : u"INF";
     return true;
   }
   return false;
 }
 
 /// The general layout of an already rounded decimal.
-String GeneralText(const TDecimal& d, int precision, int expDigits, bool allowScientific,
-                   const TFormatSettings& fs) {
-  if (d.Count == 0) return u"0";
+String GeneralText(const TDecimal& AD, int APrecision, int AExpDigits, bool AAllowScientific,
+                   const TFormatSettings& AFs) {
+  if (AD.Count == 0) return u"0";
   String s;
-  if (d.Negative) s += u'-';
-  if (allowScientific && (d.Exponent > precision || d.Exponent < -4)) {
-    s += static_cast<Char>(d.Digits[0]);
-    if (d.Count > 1) {
-      s += fs.DecimalSeparator;
-      for (int i = 1; i < d.Count; ++i) s += static_cast<Char>(d.Digits[i]);
+  if (AD.Negative) s += u'-';
+  if (AAllowScientific && (AD.Exponent > APrecision || AD.Exponent < -4)) {
+    s += static_cast<Char>(AD.Digits[0]);
+    if (AD.Count > 1) {
+      s += AFs.DecimalSeparator;
+      for (int i = 1; i < AD.Count; ++i) s += static_cast<Char>(AD.Digits[i]);
     }
     s += u'E';
-    int e = d.Exponent - 1;
+    int e = AD.Exponent - 1;
     if (e < 0) {
       s += u'-';
       e = -e;
     }
-    AppendExponent(s, e, expDigits);
+    AppendExponent(s, e, AExpDigits);
     return s;
   }
-  if (d.Exponent <= 0) {
+  if (AD.Exponent <= 0) {
     s += u'0';
-    s += fs.DecimalSeparator;
-    s.append(static_cast<size_t>(-d.Exponent), u'0');
-    for (int i = 0; i < d.Count; ++i) s += static_cast<Char>(d.Digits[i]);
+    s += AFs.DecimalSeparator;
+    s.append(static_cast<size_t>(-AD.Exponent), u'0');
+    for (int i = 0; i < AD.Count; ++i) s += static_cast<Char>(AD.Digits[i]);
     return s;
   }
-  for (int i = 0; i < d.Exponent; ++i) s += static_cast<Char>(i < d.Count ? d.Digits[i] : '0');
-  if (d.Count > d.Exponent) {
-    s += fs.DecimalSeparator;
-    for (int i = d.Exponent; i < d.Count; ++i) s += static_cast<Char>(d.Digits[i]);
+  for (int i = 0; i < AD.Exponent; ++i) s += static_cast<Char>(i < AD.Count ? AD.Digits[i] : '0');
+  if (AD.Count > AD.Exponent) {
+    s += AFs.DecimalSeparator;
+    for (int i = AD.Exponent; i < AD.Count; ++i) s += static_cast<Char>(AD.Digits[i]);
   }
   return s;
 }
 
-String ExponentText(TDecimal d, int precision, int expDigits, const TFormatSettings& fs) {
-  RoundDecimal(d, precision, 9999);
+String ExponentText(TDecimal AD, int APrecision, int AExpDigits, const TFormatSettings& AFs) {
+  RoundDecimal(AD, APrecision, 9999);
   String s;
-  if (d.Negative) s += u'-';
-  s += static_cast<Char>(d.Count > 0 ? d.Digits[0] : '0');
-  if (precision > 1) {
-    s += fs.DecimalSeparator;
-    for (int i = 1; i < precision; ++i) s += static_cast<Char>(i < d.Count ? d.Digits[i] : '0');
+  if (AD.Negative) s += u'-';
+  s += static_cast<Char>(AD.Count > 0 ? AD.Digits[0] : '0');
+  if (APrecision > 1) {
+    s += AFs.DecimalSeparator;
+    for (int i = 1; i < APrecision; ++i) s += static_cast<Char>(i < AD.Count ? AD.Digits[i] : '0');
   }
   s += u'E';
-  int e = d.Count > 0 ? d.Exponent - 1 : 0;
+  int e = AD.Count > 0 ? AD.Exponent - 1 : 0;
   s += e < 0 ? u'-' : u'+';
-  AppendExponent(s, e < 0 ? -e : e, expDigits);
+  AppendExponent(s, e < 0 ? -e : e, AExpDigits);
   return s;
 }
 
-String CurrencyLayout(const String& body, bool negative, const TFormatSettings& fs) {
-  const String& c = fs.CurrencyString;
-  if (!negative) {
-    switch (fs.CurrencyFormat) {
-      case 0: return c + body;
-      case 1: return body + c;
-      case 2: return c + u' ' + body;
-      default: return body + u' ' + c;
+String CurrencyLayout(const String& ABody, bool ANegative, const TFormatSettings& AFs) {
+  const String& c = AFs.CurrencyString;
+  if (!ANegative) {
+    switch (AFs.CurrencyFormat) {
+      case 0: return c + ABody;
+      case 1: return ABody + c;
+      case 2: return c + u' ' + ABody;
+      default: return ABody + u' ' + c;
     }
   }
-  switch (fs.NegCurrFormat) {
-    case 1: return u'-' + c + body;
-    case 2: return c + u'-' + body;
-    case 3: return c + body + u'-';
-    case 4: return u'(' + body + c + u')';
-    case 5: return u'-' + body + c;
-    case 6: return body + u'-' + c;
-    case 7: return body + c + u'-';
-    case 8: return u'-' + body + u' ' + c;
-    case 9: return u'-' + c + u' ' + body;
-    case 10: return body + u' ' + c + u'-';
-    case 11: return c + u' ' + body + u'-';
-    case 12: return c + u" -" + body;
-    case 13: return body + u"- " + c;
-    case 14: return u"(" + c + u' ' + body + u')';
-    case 15: return u'(' + body + u' ' + c + u')';
-    default: return u'(' + c + body + u')';
+  switch (AFs.NegCurrFormat) {
+    case 1: return u'-' + c + ABody;
+    case 2: return c + u'-' + ABody;
+    case 3: return c + ABody + u'-';
+    case 4: return u'(' + ABody + c + u')';
+    case 5: return u'-' + ABody + c;
+    case 6: return ABody + u'-' + c;
+    case 7: return ABody + c + u'-';
+    case 8: return u'-' + ABody + u' ' + c;
+    case 9: return u'-' + c + u' ' + ABody;
+    case 10: return ABody + u' ' + c + u'-';
+    case 11: return c + u' ' + ABody + u'-';
+    case 12: return c + u" -" + ABody;
+    case 13: return ABody + u"- " + c;
+    case 14: return u"(" + c + u' ' + ABody + u')';
+    case 15: return u'(' + ABody + u' ' + c + u')';
+    default: return u'(' + c + ABody + u')';
   }
 }
 
 /// ffFixed, ffNumber and ffCurrency of a rounded decimal.
-String FixedText(const TDecimal& d, TFloatFormat format, int digits, const TFormatSettings& fs) {
+String FixedText(const TDecimal& AD, TFloatFormat AFormat, int ADigits, const TFormatSettings& AFs) {
   String body;
-  const bool groups = format != ffFixed;
-  if (d.Exponent <= 0 || d.Count == 0) {
+  const bool groups = AFormat != ffFixed;
+  if (AD.Exponent <= 0 || AD.Count == 0) {
     body += u'0';
   } else {
-    for (int i = 0; i < d.Exponent; ++i) {
-      if (groups && i > 0 && (d.Exponent - i) % 3 == 0) body += fs.ThousandSeparator;
-      body += static_cast<Char>(i < d.Count ? d.Digits[i] : '0');
+    for (int i = 0; i < AD.Exponent; ++i) {
+      if (groups && i > 0 && (AD.Exponent - i) % 3 == 0) body += AFs.ThousandSeparator;
+      body += static_cast<Char>(i < AD.Count ? AD.Digits[i] : '0');
     }
   }
-  if (digits > 0) {
-    body += fs.DecimalSeparator;
-    const int first = d.Count == 0 ? 0 : d.Exponent;
-    for (int k = 0; k < digits; ++k) {
+  if (ADigits > 0) {
+    body += AFs.DecimalSeparator;
+    const int first = AD.Count == 0 ? 0 : AD.Exponent;
+    for (int k = 0; k < ADigits; ++k) {
       const int idx = first + k;
-      body += static_cast<Char>(d.Count > 0 && idx >= 0 && idx < d.Count ? d.Digits[idx] : '0');
+      body += static_cast<Char>(AD.Count > 0 && idx >= 0 && idx < AD.Count ? AD.Digits[idx] : '0');
     }
   }
-  const bool negative = d.Negative && d.Count > 0;
-  if (format == ffCurrency) return CurrencyLayout(body, negative, fs);
+  const bool negative = AD.Negative && AD.Count > 0;
+  if (AFormat == ffCurrency) return CurrencyLayout(body, negative, AFs);
   return negative ? u'-' + body : body;
 }
 
 /// The shared text engine. `exact` marks a Currency source: every digit counts and the general
 /// layout never goes scientific.
-String DecimalToText(const TDecimal& value, bool exact, TFloatFormat format, int precision, int digits,
-                     const TFormatSettings& fs) {
-  precision = exact ? 19 : std::clamp(precision, 2, MaxFloatPrecision);
-  switch (format) {
+String DecimalToText(const TDecimal& AValue, bool AExact, TFloatFormat AFormat, int APrecision, int ADigits,
+                     const TFormatSettings& AFs) {
+  APrecision = AExact ? 19 : std::clamp(APrecision, 2, MaxFloatPrecision);
+  switch (AFormat) {
     case ffGeneral: {
-      TDecimal d = value;
-      RoundDecimal(d, precision, 9999);
-      return GeneralText(d, precision, std::clamp(digits, 0, 4), !exact, fs);
+      TDecimal d = AValue;
+      RoundDecimal(d, APrecision, 9999);
+      return GeneralText(d, APrecision, std::clamp(ADigits, 0, 4), !AExact, AFs);
     }
     case ffExponent:
-      return ExponentText(value, exact ? MaxFloatPrecision : precision,
-                          std::clamp(digits, 0, 4), fs);
+      return ExponentText(AValue, AExact ? MaxFloatPrecision : APrecision,
+                          std::clamp(ADigits, 0, 4), AFs);
     case ffFixed:
     case ffNumber:
     case ffCurrency:
     default: {
-      digits = std::clamp(digits, 0, 18);
-      TDecimal d = value;
-      RoundDecimal(d, precision, digits);
-      if (!exact && d.Exponent > precision) {
-        TDecimal g = value;
-        RoundDecimal(g, precision, 9999);
-        return GeneralText(g, precision, 0, true, fs);
+      ADigits = std::clamp(ADigits, 0, 18);
+      TDecimal d = AValue;
+      RoundDecimal(d, APrecision, ADigits);
+      if (!AExact && d.Exponent > APrecision) {
+        TDecimal g = AValue;
+        RoundDecimal(g, APrecision, 9999);
+        return GeneralText(g, APrecision, 0, true, AFs);
       }
-      return FixedText(d, format, digits, fs);
+      return FixedText(d, AFormat, ADigits, AFs);
     }
   }
 }
@@ -279,25 +279,25 @@ struct TFloatPicture {
   int ExpDigits = 0;
 };
 
-bool IsQuote(Char c) { return c == u'\'' || c == u'"'; }
+bool IsQuote(Char AC) { return AC == u'\'' || AC == u'"'; }
 
 /// Length of the quoted literal starting at s[i] (to the closing quote or the end).
-size_t QuotedLength(StringView s, size_t i) {
-  const size_t close = s.find(s[i], i + 1);
-  return close == StringView::npos ? s.size() - i : close - i + 1;
+size_t QuotedLength(StringView AS, size_t AI) {
+  const size_t close = AS.find(AS[AI], AI + 1);
+  return close == StringView::npos ? AS.size() - AI : close - AI + 1;
 }
 
-bool IsExponentMark(StringView s, size_t i) {
-  return (s[i] == u'E' || s[i] == u'e') && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-');
+bool IsExponentMark(StringView AS, size_t AI) {
+  return (AS[AI] == u'E' || AS[AI] == u'e') && AI + 1 < AS.size() && (AS[AI + 1] == u'+' || AS[AI + 1] == u'-');
 }
 
-TFloatPicture ParsePicture(StringView s) {
+TFloatPicture ParsePicture(StringView AS) {
   TFloatPicture p;
   bool point = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const Char c = s[i];
+  for (size_t i = 0; i < AS.size(); ++i) {
+    const Char c = AS[i];
     if (IsQuote(c)) {
-      i += QuotedLength(s, i) - 1;
+      i += QuotedLength(AS, i) - 1;
     } else if (c == u'0' || c == u'#') {
       if (point) {
         ++p.FracPlaces;
@@ -310,10 +310,10 @@ TFloatPicture ParsePicture(StringView s) {
       point = true;
     } else if (c == u',') {
       p.Thousands = true;
-    } else if (IsExponentMark(s, i)) {
+    } else if (IsExponentMark(AS, i)) {
       p.Scientific = true;
       i += 2;
-      while (i < s.size() && s[i] == u'0') {
+      while (i < AS.size() && AS[i] == u'0') {
         ++p.ExpDigits;
         ++i;
       }
@@ -323,19 +323,19 @@ TFloatPicture ParsePicture(StringView s) {
   return p;
 }
 
-std::array<StringView, 3> SplitSections(StringView format, int& count) {
+std::array<StringView, 3> SplitSections(StringView AFormat, int& ACount) {
   std::array<StringView, 3> sections;
-  count = 0;
+  ACount = 0;
   size_t start = 0;
-  for (size_t i = 0; i <= format.size(); ++i) {
-    if (i < format.size() && IsQuote(format[i])) {
-      i += QuotedLength(format, i) - 1;
+  for (size_t i = 0; i <= AFormat.size(); ++i) {
+    if (i < AFormat.size() && IsQuote(AFormat[i])) {
+      i += QuotedLength(AFormat, i) - 1;
       continue;
     }
-    if (i == format.size() || format[i] == u';') {
-      sections[count++] = format.substr(start, i - start);
+    if (i == AFormat.size() || AFormat[i] == u';') {
+      sections[ACount++] = AFormat.substr(start, i - start);
       start = i + 1;
-      if (count == 3) break;
+      if (ACount == 3) break;
     }
   }
   return sections;
@@ -351,55 +351,55 @@ struct TPictureDigits {
   bool Negative = false;
 };
 
-TPictureDigits PictureDigits(double value, const TFloatPicture& p) {
+TPictureDigits PictureDigits(double AValue, const TFloatPicture& AP) {
   TPictureDigits r;
-  TDecimal d = DecimalOf(value);
-  const int minInt = p.FirstZero >= 0 ? p.IntPlaces - p.FirstZero : 0;
-  if (p.Scientific) {
-    const int precision = std::clamp(p.IntPlaces + p.FracPlaces, 1, MaxFloatPrecision);
+  TDecimal d = DecimalOf(AValue);
+  const int minInt = AP.FirstZero >= 0 ? AP.IntPlaces - AP.FirstZero : 0;
+  if (AP.Scientific) {
+    const int precision = std::clamp(AP.IntPlaces + AP.FracPlaces, 1, MaxFloatPrecision);
     RoundDecimal(d, precision, 9999);
     if (d.Count > 0) {
-      r.Exponent = d.Exponent - p.IntPlaces;
-      for (int i = 0; i < p.IntPlaces; ++i) r.Int += i < d.Count ? d.Digits[i] : '0';
-      for (int i = p.IntPlaces; i < d.Count; ++i) r.Frac += d.Digits[i];
+      r.Exponent = d.Exponent - AP.IntPlaces;
+      for (int i = 0; i < AP.IntPlaces; ++i) r.Int += i < d.Count ? d.Digits[i] : '0';
+      for (int i = AP.IntPlaces; i < d.Count; ++i) r.Frac += d.Digits[i];
     } else {
       r.Int.assign(static_cast<size_t>(minInt), '0');
     }
   } else {
-    RoundDecimal(d, MaxFloatPrecision, p.FracPlaces);
+    RoundDecimal(d, MaxFloatPrecision, AP.FracPlaces);
     for (int i = 0; i < d.Exponent; ++i) r.Int += i < d.Count ? d.Digits[i] : '0';
     for (int i = std::max(d.Exponent, 0); i < d.Count; ++i) r.Frac += d.Digits[i];
     if (d.Exponent < 0 && d.Count > 0) r.Frac.insert(0, static_cast<size_t>(-d.Exponent), '0');
     if (static_cast<int>(r.Int.size()) < minInt) r.Int.insert(0, minInt - r.Int.size(), '0');
   }
-  if (static_cast<int>(r.Frac.size()) < p.FracZeros) r.Frac.append(p.FracZeros - r.Frac.size(), '0');
-  while (static_cast<int>(r.Frac.size()) > p.FracZeros && r.Frac.back() == '0') r.Frac.pop_back();
+  if (static_cast<int>(r.Frac.size()) < AP.FracZeros) r.Frac.append(AP.FracZeros - r.Frac.size(), '0');
+  while (static_cast<int>(r.Frac.size()) > AP.FracZeros && r.Frac.back() == '0') r.Frac.pop_back();
   r.Zero = d.Count == 0;
   r.Negative = d.Negative && d.Count > 0;
   return r;
 }
 
-String RenderPicture(StringView s, const TFloatPicture& p, const TPictureDigits& v, bool sign,
-                     const TFormatSettings& fs) {
+String RenderPicture(StringView AS, const TFloatPicture& AP, const TPictureDigits& AV, bool ASign,
+                     const TFormatSettings& AFs) {
   String out;
-  if (sign) out += u'-';
-  const std::string& I = v.Int;
-  const int extra = static_cast<int>(I.size()) - p.IntPlaces;
-  auto putInt = [&](int k) {
-    out += static_cast<Char>(I[k]);
-    const int after = static_cast<int>(I.size()) - 1 - k;
-    if (p.Thousands && !p.Scientific && after > 0 && after % 3 == 0) out += fs.ThousandSeparator;
+  if (ASign) out += u'-';
+  const std::string& I = AV.Int;
+  const int extra = static_cast<int>(I.size()) - AP.IntPlaces;
+  auto putInt = [&](int AK) {
+    out += static_cast<Char>(I[AK]);
+    const int after = static_cast<int>(I.size()) - 1 - AK;
+    if (AP.Thousands && !AP.Scientific && after > 0 && after % 3 == 0) out += AFs.ThousandSeparator;
   };
   int intIdx = 0;
   size_t fracIdx = 0;
   bool point = false;
-  bool intWritten = p.IntPlaces > 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const Char c = s[i];
+  bool intWritten = AP.IntPlaces > 0;
+  for (size_t i = 0; i < AS.size(); ++i) {
+    const Char c = AS[i];
     if (IsQuote(c)) {
-      const size_t len = QuotedLength(s, i);
-      const size_t inner = len >= 2 && i + len <= s.size() && s[i + len - 1] == c ? len - 2 : len - 1;
-      out.append(s.substr(i + 1, inner));
+      const size_t len = QuotedLength(AS, i);
+      const size_t inner = len >= 2 && i + len <= AS.size() && AS[i + len - 1] == c ? len - 2 : len - 1;
+      out.append(AS.substr(i + 1, inner));
       i += len - 1;
     } else if ((c == u'0' || c == u'#') && !point) {
       if (intIdx == 0)
@@ -412,7 +412,7 @@ String RenderPicture(StringView s, const TFloatPicture& p, const TPictureDigits&
         for (size_t k = 0; k < I.size(); ++k) putInt(static_cast<int>(k));
         intWritten = true;
       }
-      if (fracIdx < v.Frac.size()) out += static_cast<Char>(v.Frac[fracIdx]);
+      if (fracIdx < AV.Frac.size()) out += static_cast<Char>(AV.Frac[fracIdx]);
       ++fracIdx;
     } else if (c == u'.' && !point) {
       point = true;
@@ -420,19 +420,19 @@ String RenderPicture(StringView s, const TFloatPicture& p, const TPictureDigits&
         for (size_t k = 0; k < I.size(); ++k) putInt(static_cast<int>(k));
         intWritten = true;
       }
-      if (!v.Frac.empty()) out += fs.DecimalSeparator;
+      if (!AV.Frac.empty()) out += AFs.DecimalSeparator;
     } else if (c == u',') {
       // grouping only
-    } else if (p.Scientific && IsExponentMark(s, i)) {
+    } else if (AP.Scientific && IsExponentMark(AS, i)) {
       out += c;
-      if (v.Exponent < 0)
+      if (AV.Exponent < 0)
         out += u'-';
-      else if (s[i + 1] == u'+')
+      else if (AS[i + 1] == u'+')
         out += u'+';
       i += 2;
-      while (i < s.size() && s[i] == u'0') ++i;
-      AppendExponent(out, v.Exponent < 0 ? -v.Exponent : v.Exponent, p.ExpDigits);
-      out.append(s.substr(i));
+      while (i < AS.size() && AS[i] == u'0') ++i;
+      AppendExponent(out, AV.Exponent < 0 ? -AV.Exponent : AV.Exponent, AP.ExpDigits);
+      out.append(AS.substr(i));
       break;
     } else {
       out += c;
@@ -452,85 +452,85 @@ struct TScanned {
   long long Exponent = 0;  // value = Digits x 10^Exponent
 };
 
-bool SameAsciiText(StringView s, const char* word) {
+bool SameAsciiText(StringView AS, const char* AWord) {
   size_t i = 0;
-  for (; word[i]; ++i) {
-    if (i >= s.size()) return false;
-    Char c = s[i];
+  for (; AWord[i]; ++i) {
+    if (i >= AS.size()) return false;
+    Char c = AS[i];
     if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
-    if (c != static_cast<Char>(word[i])) return false;
+    if (c != static_cast<Char>(AWord[i])) return false;
   }
-  return i == s.size();
+  return i == AS.size();
 }
 
-bool Scan(StringView s, Char decimalSeparator, TScanned& r) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == u' ') ++b;
-  while (e > b && s[e - 1] == u' ') --e;
-  s = s.substr(b, e - b);
+bool Scan(StringView AS, Char ADecimalSeparator, TScanned& AR) {
+  size_t b = 0, e = AS.size();
+  while (b < e && AS[b] == u' ') ++b;
+  while (e > b && AS[e - 1] == u' ') --e;
+  AS = AS.substr(b, e - b);
   size_t i = 0;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) r.Negative = s[i++] == u'-';
-  if (SameAsciiText(s.substr(i), "INF")) return r.Infinite = true;
-  if (i == 0 && SameAsciiText(s, "NAN")) return r.NaN = true;
+  if (i < AS.size() && (AS[i] == u'+' || AS[i] == u'-')) AR.Negative = AS[i++] == u'-';
+  if (SameAsciiText(AS.substr(i), "INF")) return AR.Infinite = true;
+  if (i == 0 && SameAsciiText(AS, "NAN")) return AR.NaN = true;
   int digitCount = 0;
   long long dropped = 0;  // integer digits beyond the kept precision
-  auto take = [&](Char c, bool fraction) {
+  auto take = [&](Char AC, bool AFraction) {
     ++digitCount;
-    if (r.Digits.empty() && c == u'0') {
-      if (fraction) --r.Exponent;
+    if (AR.Digits.empty() && AC == u'0') {
+      if (AFraction) --AR.Exponent;
       return;
     }
-    if (r.Digits.size() < 800) {
-      r.Digits += static_cast<char>(c);
-      if (fraction) --r.Exponent;
-    } else if (!fraction) {
+    if (AR.Digits.size() < 800) {
+      AR.Digits += static_cast<char>(AC);
+      if (AFraction) --AR.Exponent;
+    } else if (!AFraction) {
       ++dropped;
     }
   };
-  while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') take(s[i++], false);
-  if (i < s.size() && s[i] == decimalSeparator) {
+  while (i < AS.size() && AS[i] >= u'0' && AS[i] <= u'9') take(AS[i++], false);
+  if (i < AS.size() && AS[i] == ADecimalSeparator) {
     ++i;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') take(s[i++], true);
+    while (i < AS.size() && AS[i] >= u'0' && AS[i] <= u'9') take(AS[i++], true);
   }
   if (digitCount == 0) return false;
-  r.Exponent += dropped;
-  if (i < s.size() && (s[i] == u'E' || s[i] == u'e')) {
+  AR.Exponent += dropped;
+  if (i < AS.size() && (AS[i] == u'E' || AS[i] == u'e')) {
     ++i;
     bool negExp = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negExp = s[i++] == u'-';
-    if (i >= s.size() || s[i] < u'0' || s[i] > u'9') return false;
+    if (i < AS.size() && (AS[i] == u'+' || AS[i] == u'-')) negExp = AS[i++] == u'-';
+    if (i >= AS.size() || AS[i] < u'0' || AS[i] > u'9') return false;
     long long x = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-      if (x < 100000000) x = x * 10 + (s[i] - u'0');
+    while (i < AS.size() && AS[i] >= u'0' && AS[i] <= u'9') {
+      if (x < 100000000) x = x * 10 + (AS[i] - u'0');
       ++i;
     }
-    r.Exponent += negExp ? -x : x;
+    AR.Exponent += negExp ? -x : x;
   }
-  if (i != s.size()) return false;
-  while (!r.Digits.empty() && r.Digits.back() == '0') {
-    r.Digits.pop_back();
-    ++r.Exponent;
+  if (i != AS.size()) return false;
+  while (!AR.Digits.empty() && AR.Digits.back() == '0') {
+    AR.Digits.pop_back();
+    ++AR.Exponent;
   }
   return true;
 }
 
-bool ToDouble(const TScanned& t, double& value) {
-  if (t.NaN) {
-    value = std::nan("");
+bool ToDouble(const TScanned& AT, double& AValue) {
+  if (AT.NaN) {
+    AValue = std::nan("");
     return true;
   }
-  if (t.Infinite) {
-    value = t.Negative ? -HUGE_VAL : HUGE_VAL;
+  if (AT.Infinite) {
+    AValue = AT.Negative ? -HUGE_VAL : HUGE_VAL;
     return true;
   }
   double v = 0;
-  if (!t.Digits.empty()) {
-    const long long magnitude = static_cast<long long>(t.Digits.size()) + t.Exponent;
+  if (!AT.Digits.empty()) {
+    const long long magnitude = static_cast<long long>(AT.Digits.size()) + AT.Exponent;
     if (magnitude > 310) return false;
     if (magnitude < -330) {
       v = 0;
     } else {
-      std::string text = t.Digits + 'e' + std::to_string(t.Exponent);
+      std::string text = AT.Digits + 'e' + std::to_string(AT.Exponent);
       const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
       if (r.ec == std::errc::result_out_of_range) {
         if (magnitude > 0) return false;
@@ -541,44 +541,44 @@ bool ToDouble(const TScanned& t, double& value) {
       if (std::isinf(v)) return false;
     }
   }
-  value = t.Negative ? -v : v;
+  AValue = AT.Negative ? -v : v;
   return true;
 }
 
-bool ToCurrency(const TScanned& t, Currency& value) {
-  if (t.NaN || t.Infinite) return false;
-  if (t.Digits.empty()) {
-    value = Currency();
+bool ToCurrency(const TScanned& AT, Currency& AValue) {
+  if (AT.NaN || AT.Infinite) return false;
+  if (AT.Digits.empty()) {
+    AValue = Currency();
     return true;
   }
-  const long long shift = t.Exponent + 4;  // scaled = Digits x 10^shift
-  const long long intLen = static_cast<long long>(t.Digits.size()) + shift;
+  const long long shift = AT.Exponent + 4;  // scaled = Digits x 10^shift
+  const long long intLen = static_cast<long long>(AT.Digits.size()) + shift;
   if (intLen > 19) return false;
   unsigned __int128 m = 0;
   for (long long k = 0; k < intLen; ++k)
-    m = m * 10 + (k < static_cast<long long>(t.Digits.size()) ? t.Digits[k] - '0' : 0);
-  if (intLen >= 0 && intLen < static_cast<long long>(t.Digits.size())) {
-    const char first = t.Digits[intLen];
+    m = m * 10 + (k < static_cast<long long>(AT.Digits.size()) ? AT.Digits[k] - '0' : 0);
+  if (intLen >= 0 && intLen < static_cast<long long>(AT.Digits.size())) {
+    const char first = AT.Digits[intLen];
     bool up = first > '5';
     if (first == '5') {
-      const bool more = t.Digits.find_first_not_of('0', intLen + 1) != std::string::npos;
+      const bool more = AT.Digits.find_first_not_of('0', intLen + 1) != std::string::npos;
       up = more || (m & 1) != 0;
     }
     if (up) ++m;
   }
-  const unsigned __int128 limit = t.Negative ? (unsigned __int128)INT64_MAX + 1 : INT64_MAX;
+  const unsigned __int128 limit = AT.Negative ? (unsigned __int128)INT64_MAX + 1 : INT64_MAX;
   if (m > limit) return false;
-  const Int64 scaled = t.Negative ? static_cast<Int64>(0 - static_cast<UInt64>(m)) : static_cast<Int64>(m);
-  value = Currency::FromScaled(scaled);
+  const Int64 scaled = AT.Negative ? static_cast<Int64>(0 - static_cast<UInt64>(m)) : static_cast<Int64>(m);
+  AValue = Currency::FromScaled(scaled);
   return true;
 }
 
-StringView NullTerminated(const Char* buffer) {
-  return buffer ? StringView(buffer) : StringView();
+StringView NullTerminated(const Char* ABuffer) {
+  return ABuffer ? StringView(ABuffer) : StringView();
 }
 
-[[noreturn]] void InvalidFloat(StringView s) {
-  throw EConvertError(u"'" + String(s) + u"' is not a valid floating point value");
+[[noreturn]] void InvalidFloat(StringView AS) {
+  throw EConvertError(u"'" + String(AS) + u"' is not a valid floating point value");
 }
 
 }  // namespace
@@ -616,7 +616,7 @@ String FormatFloat(StringView Format, Extended Value, const TFormatSettings& AFo
   if (Format.empty() || Special(Value, special)) return FloatToStr(Value, AFormatSettings);
   int count = 0;
   const auto sections = SplitSections(Format, count);
-  auto present = [&](int k) { return k < count && !sections[k].empty(); };
+  auto present = [&](int AK) { return AK < count && !sections[AK].empty(); };
   int section = 0;
   if (Value < 0 && present(1)) section = 1;
   if (Value == 0 && present(2)) section = 2;

@@ -11,34 +11,34 @@ namespace vcl {
 
 namespace {
 
-[[noreturn]] void FormatError(bool missing, StringView fmt) {
-  const String quoted(fmt.substr(0, 31));
-  if (missing) throw EConvertError(u"No argument for format '" + quoted + u"'");
+[[noreturn]] void FormatError(bool AMissing, StringView AFmt) {
+  const String quoted(AFmt.substr(0, 31));
+  if (AMissing) throw EConvertError(u"No argument for format '" + quoted + u"'");
   throw EConvertError(u"Format '" + quoted + u"' invalid or incompatible with argument");
 }
 
-void AppendUnsigned(String& s, UInt64 v, int base) {
+void AppendUnsigned(String& AS, UInt64 AV, int ABase) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, base);
+  const auto r = std::to_chars(buf, buf + sizeof buf, AV, ABase);
   for (const char* p = buf; p != r.ptr; ++p)
-    s += static_cast<Char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+    AS += static_cast<Char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
 }
 
 /// Digits of v, zero-padded to at least `minDigits`, after the sign.
-String IntegerText(bool negative, UInt64 magnitude, int base, Integer minDigits) {
+String IntegerText(bool ANegative, UInt64 AMagnitude, int ABase, Integer AMinDigits) {
   String digits;
-  AppendUnsigned(digits, magnitude, base);
+  AppendUnsigned(digits, AMagnitude, ABase);
   String s;
-  if (negative) s += u'-';
-  if (minDigits > 0 && static_cast<size_t>(minDigits) > digits.size())
-    s.append(static_cast<size_t>(minDigits) - digits.size(), u'0');
+  if (ANegative) s += u'-';
+  if (AMinDigits > 0 && static_cast<size_t>(AMinDigits) > digits.size())
+    s.append(static_cast<size_t>(AMinDigits) - digits.size(), u'0');
   return s + digits;
 }
 
 class TFormatter {
  public:
-  TFormatter(StringView fmt, std::span<const TVarRec> args, const TFormatSettings& fs)
-      : FFmt(fmt), FArgs(args), FFs(fs) {}
+  TFormatter(StringView AFmt, std::span<const TVarRec> AArgs, const TFormatSettings& AFs)
+      : FFmt(AFmt), FArgs(AArgs), FFs(AFs) {}
 
   String Run() {
     String out;
@@ -71,96 +71,96 @@ class TFormatter {
   }
 
   /// A decimal number or "*" at FFmt[i]; false when there is neither.
-  bool ReadNumber(size_t& i, Integer& value) {
-    if (i < FFmt.size() && FFmt[i] == u'*') {
-      ++i;
+  bool ReadNumber(size_t& AI, Integer& AValue) {
+    if (AI < FFmt.size() && FFmt[AI] == u'*') {
+      ++AI;
       const TVarRec& a = NextArg();
       if (a.VType != vtInteger) FormatError(false, FFmt);
-      value = a.VInteger;
+      AValue = a.VInteger;
       return true;
     }
     bool any = false;
     long long v = 0;
-    while (i < FFmt.size() && FFmt[i] >= u'0' && FFmt[i] <= u'9') {
-      v = v * 10 + (FFmt[i] - u'0');
+    while (AI < FFmt.size() && FFmt[AI] >= u'0' && FFmt[AI] <= u'9') {
+      v = v * 10 + (FFmt[AI] - u'0');
       if (v > INT_MAX) FormatError(false, FFmt);
       any = true;
-      ++i;
+      ++AI;
     }
-    value = static_cast<Integer>(v);
+    AValue = static_cast<Integer>(v);
     return any;
   }
 
-  void Specifier(size_t& i, String& out) {
+  void Specifier(size_t& AI, String& AOut) {
     const size_t n = FFmt.size();
     bool left = false;
     Integer number = 0;
     bool has = false;
-    if (FFmt[i] != u'-') {
-      has = ReadNumber(i, number);
-      if (i < n && FFmt[i] == u':') {
+    if (FFmt[AI] != u'-') {
+      has = ReadNumber(AI, number);
+      if (AI < n && FFmt[AI] == u':') {
         const Integer index = has ? number : 0;
         if (index < 0) FormatError(false, FFmt);
         FNext = static_cast<size_t>(index);
-        ++i;
+        ++AI;
         has = false;
       }
     }
     if (!has) {
-      if (i < n && FFmt[i] == u'-') {
+      if (AI < n && FFmt[AI] == u'-') {
         left = true;
-        ++i;
+        ++AI;
       }
-      has = ReadNumber(i, number);
+      has = ReadNumber(AI, number);
     }
     Integer width = has ? number : 0;
     if (width < 0) width = width == INT_MIN ? INT_MAX : -width;
     Integer precision = -1;
-    if (i < n && FFmt[i] == u'.') {
-      ++i;
-      if (!ReadNumber(i, precision) || precision < 0) precision = -1;
+    if (AI < n && FFmt[AI] == u'.') {
+      ++AI;
+      if (!ReadNumber(AI, precision) || precision < 0) precision = -1;
     }
-    if (i >= n) FormatError(false, FFmt);
-    Char type = FFmt[i++];
+    if (AI >= n) FormatError(false, FFmt);
+    Char type = FFmt[AI++];
     if (type >= u'a' && type <= u'z') type = static_cast<Char>(type - 32);
     if (std::u16string_view(u"DUXEFGNMPS").find(type) == StringView::npos) FormatError(false, FFmt);
     const TVarRec& arg = NextArg();
     const String text = Render(type, arg, precision);
     const size_t w = static_cast<size_t>(width);
     if (text.size() >= w) {
-      out += text;
+      AOut += text;
     } else if (left) {
-      out += text;
-      out.append(w - text.size(), u' ');
+      AOut += text;
+      AOut.append(w - text.size(), u' ');
     } else {
-      out.append(w - text.size(), u' ');
-      out += text;
+      AOut.append(w - text.size(), u' ');
+      AOut += text;
     }
   }
 
-  String Render(Char type, const TVarRec& a, Integer precision) {
-    switch (type) {
+  String Render(Char AType, const TVarRec& AA, Integer APrecision) {
+    switch (AType) {
       case u'D':
-        switch (a.VType) {
+        switch (AA.VType) {
           case vtInteger:
-            return IntegerText(a.VInteger < 0, a.VInteger < 0 ? 0u - static_cast<UInt64>(a.VInteger)
-                                                                : static_cast<UInt64>(a.VInteger),
-                               10, precision);
+            return IntegerText(AA.VInteger < 0, AA.VInteger < 0 ? 0u - static_cast<UInt64>(AA.VInteger)
+                                                                : static_cast<UInt64>(AA.VInteger),
+                               10, APrecision);
           case vtInt64:
-            return IntegerText(a.VInt64 < 0, a.VInt64 < 0 ? UInt64(0) - static_cast<UInt64>(a.VInt64)
-                                                            : static_cast<UInt64>(a.VInt64),
-                               10, precision);
-          case vtUInt64: return IntegerText(false, a.VUInt64, 10, precision);
+            return IntegerText(AA.VInt64 < 0, AA.VInt64 < 0 ? UInt64(0) - static_cast<UInt64>(AA.VInt64)
+                                                            : static_cast<UInt64>(AA.VInt64),
+                               10, APrecision);
+          case vtUInt64: return IntegerText(false, AA.VUInt64, 10, APrecision);
           default: break;
         }
         break;
       case u'U':
       case u'X': {
-        const int base = type == u'U' ? 10 : 16;
-        switch (a.VType) {
-          case vtInteger: return IntegerText(false, static_cast<uint32_t>(a.VInteger), base, precision);
-          case vtInt64: return IntegerText(false, static_cast<UInt64>(a.VInt64), base, precision);
-          case vtUInt64: return IntegerText(false, a.VUInt64, base, precision);
+        const int base = AType == u'U' ? 10 : 16;
+        switch (AA.VType) {
+          case vtInteger: return IntegerText(false, static_cast<uint32_t>(AA.VInteger), base, APrecision);
+          case vtInt64: return IntegerText(false, static_cast<UInt64>(AA.VInt64), base, APrecision);
+          case vtUInt64: return IntegerText(false, AA.VUInt64, base, APrecision);
           default: break;
         }
         break;
@@ -170,32 +170,32 @@ class TFormatter {
       case u'G':
       case u'N':
       case u'M': {
-        if (a.VType != vtExtended && a.VType != vtCurrency) break;
-        const bool exact = a.VType == vtCurrency;
-        const Currency c = Currency::FromScaled(exact ? a.VCurrency : 0);
-        const double v = exact ? c.ToDouble() : a.VExtended;
-        switch (type) {
-          case u'E': return FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, FFs);
-          case u'G': return FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 0, FFs);
+        if (AA.VType != vtExtended && AA.VType != vtCurrency) break;
+        const bool exact = AA.VType == vtCurrency;
+        const Currency c = Currency::FromScaled(exact ? AA.VCurrency : 0);
+        const double v = exact ? c.ToDouble() : AA.VExtended;
+        switch (AType) {
+          case u'E': return FloatToStrF(v, ffExponent, APrecision < 0 ? 15 : APrecision, 3, FFs);
+          case u'G': return FloatToStrF(v, ffGeneral, APrecision < 0 ? 15 : APrecision, 0, FFs);
           default: {
-            const TFloatFormat f = type == u'F' ? ffFixed : type == u'N' ? ffNumber : ffCurrency;
-            const Integer digits = precision >= 0 ? precision : f == ffCurrency ? FFs.CurrencyDecimals : 2;
+            const TFloatFormat f = AType == u'F' ? ffFixed : AType == u'N' ? ffNumber : ffCurrency;
+            const Integer digits = APrecision >= 0 ? APrecision : f == ffCurrency ? FFs.CurrencyDecimals : 2;
             return exact ? FloatToText(c, f, digits, FFs) : FloatToStrF(v, f, MaxFloatPrecision, digits, FFs);
           }
         }
       }
       case u'P':
-        if (a.VType != vtPointer) break;
-        return IntegerText(false, reinterpret_cast<uintptr_t>(a.VPointer), 16, 16);
+        if (AA.VType != vtPointer) break;
+        return IntegerText(false, reinterpret_cast<uintptr_t>(AA.VPointer), 16, 16);
       case u'S': {
         StringView s;
-        if (a.VType == vtUnicodeString || a.VType == vtPWideChar)
-          s = a.VText ? StringView(a.VText, a.VLength) : StringView();
-        else if (a.VType == vtWideChar)
-          s = StringView(&a.VWideChar, 1);
+        if (AA.VType == vtUnicodeString || AA.VType == vtPWideChar)
+          s = AA.VText ? StringView(AA.VText, AA.VLength) : StringView();
+        else if (AA.VType == vtWideChar)
+          s = StringView(&AA.VWideChar, 1);
         else
           break;
-        if (precision >= 0 && static_cast<size_t>(precision) < s.size()) s = s.substr(0, precision);
+        if (APrecision >= 0 && static_cast<size_t>(APrecision) < s.size()) s = s.substr(0, APrecision);
         return String(s);
       }
       default: break;

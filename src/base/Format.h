@@ -59,38 +59,38 @@ class TVarRec {
   /// Integers: up to 32 bits signed (and 8/16-bit unsigned) as vtInteger, uint32_t and 64-bit
   /// signed as vtInt64, 64-bit unsigned as vtUInt64; bool as vtBoolean; char16_t as vtWideChar.
   template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
-  TVarRec(T v) noexcept {
+  TVarRec(T AV) noexcept {
     static_assert(!std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
                       !std::is_same_v<T, char8_t> && !std::is_same_v<T, char32_t>,
                   "Format takes UTF-16 characters (char16_t)");
     if constexpr (std::is_same_v<T, bool>) {
       VType = vtBoolean;
-      VBoolean = v;
+      VBoolean = AV;
     } else if constexpr (std::is_same_v<T, char16_t>) {
       VType = vtWideChar;
-      VWideChar = v;
+      VWideChar = AV;
     } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
       VType = vtInteger;
-      VInteger = static_cast<Integer>(v);
+      VInteger = static_cast<Integer>(AV);
     } else if constexpr (std::is_unsigned_v<T> && sizeof(T) < 4) {
       VType = vtInteger;
-      VInteger = static_cast<Integer>(v);
+      VInteger = static_cast<Integer>(AV);
     } else if constexpr (std::is_signed_v<T> || sizeof(T) <= 4) {
       VType = vtInt64;
-      VInt64 = static_cast<Int64>(v);
+      VInt64 = static_cast<Int64>(AV);
     } else {
       VType = vtUInt64;
-      VUInt64 = static_cast<UInt64>(v);
+      VUInt64 = static_cast<UInt64>(AV);
     }
   }
-  TVarRec(double v) noexcept : VType(vtExtended), VExtended(v) {}
-  TVarRec(const Currency& v) noexcept : VType(vtCurrency), VCurrency(v.Scaled()) {}
-  TVarRec(const String& v) noexcept : VType(vtUnicodeString), VText(v.data()), VLength(v.size()) {}
-  TVarRec(StringView v) noexcept : VType(vtUnicodeString), VText(v.data()), VLength(v.size()) {}
+  TVarRec(double AV) noexcept : VType(vtExtended), VExtended(AV) {}
+  TVarRec(const Currency& AV) noexcept : VType(vtCurrency), VCurrency(AV.Scaled()) {}
+  TVarRec(const String& AV) noexcept : VType(vtUnicodeString), VText(AV.data()), VLength(AV.size()) {}
+  TVarRec(StringView AV) noexcept : VType(vtUnicodeString), VText(AV.data()), VLength(AV.size()) {}
   /// A null-terminated text; nullptr reads as the empty text.
-  TVarRec(const Char* v) noexcept
-      : VType(vtPWideChar), VText(v), VLength(v ? std::char_traits<Char>::length(v) : 0) {}
-  TVarRec(const void* v) noexcept : VType(vtPointer), VPointer(v) {}
+  TVarRec(const Char* AV) noexcept
+      : VType(vtPWideChar), VText(AV), VLength(AV ? std::char_traits<Char>::length(AV) : 0) {}
+  TVarRec(const void* AV) noexcept : VType(vtPointer), VPointer(AV) {}
   TVarRec(std::nullptr_t) noexcept : VType(vtPointer), VPointer(nullptr) {}
   /// 8-bit texts are not arguments: write u"..." literals.
   TVarRec(const char*) = delete;

@@ -14,58 +14,58 @@ namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
-void AppendHex(String& out, uint32_t value, int digits) {
-  for (int i = digits - 1; i >= 0; --i) out += kHexDigits[(value >> (4 * i)) & 0xF];
+void AppendHex(String& AOut, uint32_t AValue, int ADigits) {
+  for (int i = ADigits - 1; i >= 0; --i) AOut += kHexDigits[(AValue >> (4 * i)) & 0xF];
 }
 
-int HexValue(Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int HexValue(Char AC) {
+  if (AC >= u'0' && AC <= u'9') return AC - u'0';
+  if (AC >= u'a' && AC <= u'f') return AC - u'a' + 10;
+  if (AC >= u'A' && AC <= u'F') return AC - u'A' + 10;
   return -1;
 }
 
-[[noreturn]] void InvalidGUID(StringView text) {
+[[noreturn]] void InvalidGUID(StringView AText) {
   String message = u"'";
-  message += text;
+  message += AText;
   message += u"' is not a valid GUID value";
   throw EConvertError(std::move(message));
 }
 
 }  // namespace
 
-String GUIDToString(const TGUID& guid) {
+String GUIDToString(const TGUID& AGuid) {
   String s;
   s.reserve(38);
   s += u'{';
-  AppendHex(s, guid.D1, 8);
+  AppendHex(s, AGuid.D1, 8);
   s += u'-';
-  AppendHex(s, guid.D2, 4);
+  AppendHex(s, AGuid.D2, 4);
   s += u'-';
-  AppendHex(s, guid.D3, 4);
+  AppendHex(s, AGuid.D3, 4);
   s += u'-';
-  AppendHex(s, guid.D4[0], 2);
-  AppendHex(s, guid.D4[1], 2);
+  AppendHex(s, AGuid.D4[0], 2);
+  AppendHex(s, AGuid.D4[1], 2);
   s += u'-';
-  for (int i = 2; i < 8; ++i) AppendHex(s, guid.D4[i], 2);
+  for (int i = 2; i < 8; ++i) AppendHex(s, AGuid.D4[i], 2);
   s += u'}';
   return s;
 }
 
-TGUID StringToGUID(StringView text) {
-  if (text.size() != 38 || text[0] != u'{' || text[37] != u'}') InvalidGUID(text);
+TGUID StringToGUID(StringView AText) {
+  if (AText.size() != 38 || AText[0] != u'{' || AText[37] != u'}') InvalidGUID(AText);
   // Reads `count` hexadecimal digits starting at the 0-based index `pos`.
-  auto field = [&](size_t pos, int count) {
+  auto field = [&](size_t APos, int ACount) {
     uint32_t v = 0;
-    for (int i = 0; i < count; ++i) {
-      const int d = HexValue(text[pos + i]);
-      if (d < 0) InvalidGUID(text);
+    for (int i = 0; i < ACount; ++i) {
+      const int d = HexValue(AText[APos + i]);
+      if (d < 0) InvalidGUID(AText);
       v = (v << 4) | static_cast<uint32_t>(d);
     }
     return v;
   };
   for (size_t dash : {9u, 14u, 19u, 24u})
-    if (text[dash] != u'-') InvalidGUID(text);
+    if (AText[dash] != u'-') InvalidGUID(AText);
   TGUID g;
   g.D1 = field(1, 8);
   g.D2 = static_cast<uint16_t>(field(10, 4));

@@ -28,34 +28,34 @@ struct TGUID {
       if (b != 0) return false;
     return true;
   }
-  friend constexpr bool operator==(const TGUID& a, const TGUID& b) {
-    if (a.D1 != b.D1 || a.D2 != b.D2 || a.D3 != b.D3) return false;
+  friend constexpr bool operator==(const TGUID& AA, const TGUID& AB) {
+    if (AA.D1 != AB.D1 || AA.D2 != AB.D2 || AA.D3 != AB.D3) return false;
     for (int i = 0; i < 8; ++i)
-      if (a.D4[i] != b.D4[i]) return false;
+      if (AA.D4[i] != AB.D4[i]) return false;
     return true;
   }
   /// Orders by D1, D2, D3, then D4 byte by byte (the order of the registry text).
-  friend constexpr bool operator<(const TGUID& a, const TGUID& b) {
-    if (a.D1 != b.D1) return a.D1 < b.D1;
-    if (a.D2 != b.D2) return a.D2 < b.D2;
-    if (a.D3 != b.D3) return a.D3 < b.D3;
+  friend constexpr bool operator<(const TGUID& AA, const TGUID& AB) {
+    if (AA.D1 != AB.D1) return AA.D1 < AB.D1;
+    if (AA.D2 != AB.D2) return AA.D2 < AB.D2;
+    if (AA.D3 != AB.D3) return AA.D3 < AB.D3;
     for (int i = 0; i < 8; ++i)
-      if (a.D4[i] != b.D4[i]) return a.D4[i] < b.D4[i];
+      if (AA.D4[i] != AB.D4[i]) return AA.D4[i] < AB.D4[i];
     return false;
   }
 };
 static_assert(sizeof(TGUID) == 16, "TGUID must be 16 bytes");
 
 namespace detail {
-constexpr int HexDigit(char c) {
-  return (c >= '0' && c <= '9') ? c - '0'
-         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+constexpr int HexDigit(char AC) {
+  return (AC >= '0' && AC <= '9') ? AC - '0'
+         : (AC >= 'a' && AC <= 'f') ? AC - 'a' + 10
+         : (AC >= 'A' && AC <= 'F') ? AC - 'A' + 10
                                   : throw "TGUID literal: not a hexadecimal digit";
 }
-constexpr uint32_t HexField(const char* s, int pos, int count) {
+constexpr uint32_t HexField(const char* AS, int APos, int ACount) {
   uint32_t v = 0;
-  for (int i = 0; i < count; ++i) v = (v << 4) | static_cast<uint32_t>(HexDigit(s[pos + i]));
+  for (int i = 0; i < ACount; ++i) v = (v << 4) | static_cast<uint32_t>(HexDigit(AS[APos + i]));
   return v;
 }
 }  // namespace detail
@@ -63,45 +63,45 @@ constexpr uint32_t HexField(const char* s, int pos, int count) {
 /// A GUID from its registry text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" at compile time.
 /// A malformed literal is a compile-time error when used in a constant expression.
 template <size_t N>
-constexpr TGUID GuidOf(const char (&s)[N]) {
+constexpr TGUID GuidOf(const char (&AS)[N]) {
   static_assert(N == 39, "a GUID literal has 38 characters with its braces");
-  if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
+  if (AS[0] != '{' || AS[9] != '-' || AS[14] != '-' || AS[19] != '-' || AS[24] != '-' || AS[37] != '}')
     throw "TGUID literal: malformed";
   TGUID g;
-  g.D1 = detail::HexField(s, 1, 8);
-  g.D2 = static_cast<uint16_t>(detail::HexField(s, 10, 4));
-  g.D3 = static_cast<uint16_t>(detail::HexField(s, 15, 4));
-  g.D4[0] = static_cast<uint8_t>(detail::HexField(s, 20, 2));
-  g.D4[1] = static_cast<uint8_t>(detail::HexField(s, 22, 2));
-  for (int i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<uint8_t>(detail::HexField(s, 25 + 2 * i, 2));
+  g.D1 = detail::HexField(AS, 1, 8);
+  g.D2 = static_cast<uint16_t>(detail::HexField(AS, 10, 4));
+  g.D3 = static_cast<uint16_t>(detail::HexField(AS, 15, 4));
+  g.D4[0] = static_cast<uint8_t>(detail::HexField(AS, 20, 2));
+  g.D4[1] = static_cast<uint8_t>(detail::HexField(AS, 22, 2));
+  for (int i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<uint8_t>(detail::HexField(AS, 25 + 2 * i, 2));
   return g;
 }
 
 inline constexpr TGUID GUID_NULL{};
 
 /// The registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case hexadecimal digits.
-String GUIDToString(const TGUID& guid);
+String GUIDToString(const TGUID& AGuid);
 
 /// The GUID of a registry-form text: exactly 38 characters, braces at both ends, hyphens at the
 /// 1-based positions 10, 15, 20 and 25 and hexadecimal digits (either case) everywhere else.
 /// Raises EConvertError "'<text>' is not a valid GUID value" for any other text.
-TGUID StringToGUID(StringView text);
+TGUID StringToGUID(StringView AText);
 
 /// A new random GUID (version 4, variant 1) from the operating system's random source.
 /// Raises EOSError when the source fails.
 TGUID CreateGUID();
 
 /// True when the 16 bytes of both GUIDs are equal.
-inline constexpr bool IsEqualGUID(const TGUID& a, const TGUID& b) { return a == b; }
+inline constexpr bool IsEqualGUID(const TGUID& AA, const TGUID& AB) { return AA == AB; }
 
 }  // namespace vcl
 
 template <>
 struct std::hash<vcl::TGUID> {
-  size_t operator()(const vcl::TGUID& g) const noexcept {
+  size_t operator()(const vcl::TGUID& AG) const noexcept {
     uint64_t a, b;
-    std::memcpy(&a, &g, 8);
-    std::memcpy(&b, reinterpret_cast<const char*>(&g) + 8, 8);
+    std::memcpy(&a, &AG, 8);
+    std::memcpy(&b, reinterpret_cast<const char*>(&AG) + 8, 8);
     return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ULL ^ b);
   }
 };

@@ -6,31 +6,31 @@ namespace vcl {
 
 namespace {
 
-constexpr uint32_t Rot(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+constexpr uint32_t Rot(uint32_t AX, int AK) { return (AX << AK) | (AX >> (32 - AK)); }
 
-inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
-  a -= c; a ^= Rot(c, 4);  c += b;
-  b -= a; b ^= Rot(a, 6);  a += c;
-  c -= b; c ^= Rot(b, 8);  b += a;
-  a -= c; a ^= Rot(c, 16); c += b;
-  b -= a; b ^= Rot(a, 19); a += c;
-  c -= b; c ^= Rot(b, 4);  b += a;
+inline void Mix(uint32_t& AA, uint32_t& AB, uint32_t& AC) {
+  AA -= AC; AA ^= Rot(AC, 4);  AC += AB;
+  AB -= AA; AB ^= Rot(AA, 6);  AA += AC;
+  AC -= AB; AC ^= Rot(AB, 8);  AB += AA;
+  AA -= AC; AA ^= Rot(AC, 16); AC += AB;
+  AB -= AA; AB ^= Rot(AA, 19); AA += AC;
+  AC -= AB; AC ^= Rot(AB, 4);  AB += AA;
 }
 
-inline void Final(uint32_t& a, uint32_t& b, uint32_t& c) {
-  c ^= b; c -= Rot(b, 14);
-  a ^= c; a -= Rot(c, 11);
-  b ^= a; b -= Rot(a, 25);
-  c ^= b; c -= Rot(b, 16);
-  a ^= c; a -= Rot(c, 4);
-  b ^= a; b -= Rot(a, 14);
-  c ^= b; c -= Rot(b, 24);
+inline void Final(uint32_t& AA, uint32_t& AB, uint32_t& AC) {
+  AC ^= AB; AC -= Rot(AB, 14);
+  AA ^= AC; AA -= Rot(AC, 11);
+  AB ^= AA; AB -= Rot(AA, 25);
+  AC ^= AB; AC -= Rot(AB, 16);
+  AA ^= AC; AA -= Rot(AC, 4);
+  AB ^= AA; AB -= Rot(AA, 14);
+  AC ^= AB; AC -= Rot(AB, 24);
 }
 
 /// Up to four bytes at p as a little-endian word (missing bytes are 0).
-inline uint32_t LeWord(const uint8_t* p, size_t n) {
+inline uint32_t LeWord(const uint8_t* AP, size_t AN) {
   uint32_t w = 0;
-  for (size_t i = 0; i < n && i < 4; ++i) w |= static_cast<uint32_t>(p[i]) << (8 * i);
+  for (size_t i = 0; i < AN && i < 4; ++i) w |= static_cast<uint32_t>(AP[i]) << (8 * i);
   return w;
 }
 

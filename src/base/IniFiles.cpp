@@ -37,10 +37,10 @@ struct TMemIniFile::TSection {
 
 namespace {
 
-String Fold(StringView s) {
-  String folded(s);
+String Fold(StringView AS) {
+  String folded(AS);
   for (Char& c : folded) {
-    if (c >= 0x80) return AnsiUpperCase(s);
+    if (c >= 0x80) return AnsiUpperCase(AS);
     if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
   }
   return folded;
@@ -50,12 +50,12 @@ String Fold(StringView s) {
 // is folded once.
 class TFoldedName {
  public:
-  explicit TFoldedName(StringView AName) : fName(AName) {
+  explicit TFoldedName(StringView AName) : FName(AName) {
     for (Char c : AName)
       if (c >= 0x80) {
-        fFolded = Fold(AName);
-        fName = fFolded;
-        fAscii = false;
+        FFolded = Fold(AName);
+        FName = FFolded;
+        FAscii = false;
         break;
       }
   }
@@ -63,25 +63,25 @@ class TFoldedName {
   TFoldedName& operator=(const TFoldedName&) = delete;
   /// Whether the name folds to AKey (a result of Fold).
   bool Matches(const String& AKey) const noexcept {
-    if (fName.size() != AKey.size()) return false;
-    if (!fAscii) return fName == AKey;
-    for (size_t i = 0; i < fName.size(); ++i) {
-      const Char c = fName[i] >= u'a' && fName[i] <= u'z' ? static_cast<Char>(fName[i] - 32) : fName[i];
+    if (FName.size() != AKey.size()) return false;
+    if (!FAscii) return FName == AKey;
+    for (size_t i = 0; i < FName.size(); ++i) {
+      const Char c = FName[i] >= u'a' && FName[i] <= u'z' ? static_cast<Char>(FName[i] - 32) : FName[i];
       if (c != AKey[i]) return false;
     }
     return true;
   }
 
  private:
-  StringView fName;
-  String fFolded;
-  bool fAscii = true;
+  StringView FName;
+  String FFolded;
+  bool FAscii = true;
 };
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool IsValidUtf8(const std::string& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
+bool IsValidUtf8(const std::string& ABytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(ABytes.data());
+  const size_t n = ABytes.size();
   size_t i = 0;
   while (i < n) {
     const unsigned c = p[i];
@@ -113,24 +113,24 @@ bool IsValidUtf8(const std::string& bytes) {
   return true;
 }
 
-std::vector<String> SplitLines(const String& text) {
+std::vector<String> SplitLines(const String& AText) {
   std::vector<String> lines;
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      lines.emplace_back(text, start, i - start);
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] == u'\r' || AText[i] == u'\n') {
+      lines.emplace_back(AText, start, i - start);
+      if (AText[i] == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
       start = i + 1;
     }
   }
-  if (start < text.size()) lines.emplace_back(text, start, String::npos);
+  if (start < AText.size()) lines.emplace_back(AText, start, String::npos);
   return lines;
 }
 
 }  // namespace
 
 String TMemIniFile::DecodeFileText(const std::string& Bytes) {
-  auto starts = [&](std::string_view mark) { return Bytes.compare(0, mark.size(), mark) == 0; };
+  auto starts = [&](std::string_view AMark) { return Bytes.compare(0, AMark.size(), AMark) == 0; };
   if (starts("\xEF\xBB\xBF")) return TEncoding::UTF8().GetString(std::string_view(Bytes).substr(3));
   if (starts("\xFF\xFE")) return TEncoding::Unicode().GetString(std::string_view(Bytes).substr(2));
   if (starts("\xFE\xFF")) return TEncoding::BigEndianUnicode().GetString(std::string_view(Bytes).substr(2));

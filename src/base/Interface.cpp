@@ -5,21 +5,21 @@ namespace vcl {
 
 void RaiseIntfCastError() { throw EIntfCastError(u"Interface not supported"); }
 
-IInterface* IdentityOf(IInterface* p) noexcept {
+IInterface* IdentityOf(IInterface* AP) noexcept {
   IPtr<IInterface> identity;
-  if (!p || !Supports(p, identity)) return p;
+  if (!AP || !Supports(AP, identity)) return AP;
   return identity.get();  // the object lives on through p's reference
 }
 
-bool SameObject(IInterface* a, IInterface* b) noexcept { return a == b || IdentityOf(a) == IdentityOf(b); }
+bool SameObject(IInterface* AA, IInterface* AB) noexcept { return AA == AB || IdentityOf(AA) == IdentityOf(AB); }
 
-HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) noexcept {
-  if (iid == IInterface::IID) {
-    *obj = static_cast<IInterface*>(this);
+HRESULT TInterfacedObject::QueryInterface(const TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IInterface::IID) {
+    *AObj = static_cast<IInterface*>(this);
     AddRef();
     return S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return E_NOINTERFACE;
 }
 

@@ -57,7 +57,7 @@ struct IInterface {
   static constexpr TGUID IID = GuidOf("{00000000-0000-0000-C000-000000000046}");
   /// Stores an AddRef'ed pointer to the interface `iid` in *obj and returns S_OK, or stores null and
   /// returns E_NOINTERFACE.
-  virtual HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept = 0;
+  virtual HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept = 0;
   virtual int32_t AddRef() noexcept = 0;
   virtual int32_t Release() noexcept = 0;
 
@@ -74,11 +74,11 @@ concept HasIdentityBase = requires { typename T::TIdentityBase; };
 /// what QueryInterface(IInterface::IID) returns (an aggregated COM object answers its controller's
 /// instead); for an interface or a class with a single IInterface, p converted. Not counted.
 template <class T>
-IInterface* Identity(T* p) noexcept {
+IInterface* Identity(T* AP) noexcept {
   if constexpr (HasIdentityBase<T>) {
-    return static_cast<IInterface*>(static_cast<typename T::TIdentityBase*>(p));
+    return static_cast<IInterface*>(static_cast<typename T::TIdentityBase*>(AP));
   } else {
-    return p;
+    return AP;
   }
 }
 
@@ -89,33 +89,33 @@ class IPtr {
  public:
   IPtr() noexcept = default;
   IPtr(std::nullptr_t) noexcept {}
-  IPtr(I* p) noexcept : FPtr(p) {
+  IPtr(I* AP) noexcept : FPtr(AP) {
     if (FPtr) FPtr->AddRef();
   }
-  IPtr(const IPtr& other) noexcept : IPtr(other.FPtr) {}
-  IPtr(IPtr&& other) noexcept : FPtr(std::exchange(other.FPtr, nullptr)) {}
+  IPtr(const IPtr& AOther) noexcept : IPtr(AOther.FPtr) {}
+  IPtr(IPtr&& AOther) noexcept : FPtr(std::exchange(AOther.FPtr, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, I*>>>
-  IPtr(const IPtr<U>& other) noexcept : IPtr(static_cast<I*>(other.get())) {}
+  IPtr(const IPtr<U>& AOther) noexcept : IPtr(static_cast<I*>(AOther.get())) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, I*>>>
-  IPtr(IPtr<U>&& other) noexcept : FPtr(static_cast<I*>(other.detach())) {}
+  IPtr(IPtr<U>&& AOther) noexcept : FPtr(static_cast<I*>(AOther.detach())) {}
   /// A class converts to IInterface as its identity (see Identity).
   template <class U>
     requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
-  IPtr(U* p) noexcept : IPtr(Identity(p)) {}
+  IPtr(U* AP) noexcept : IPtr(Identity(AP)) {}
   template <class U>
     requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
-  IPtr(const IPtr<U>& other) noexcept : IPtr(Identity(other.get())) {}
+  IPtr(const IPtr<U>& AOther) noexcept : IPtr(Identity(AOther.get())) {}
   template <class U>
     requires(std::is_same_v<I, IInterface> && !std::is_convertible_v<U*, I*> && HasIdentityBase<U>)
-  IPtr(IPtr<U>&& other) noexcept : FPtr(Identity(other.detach())) {}
+  IPtr(IPtr<U>&& AOther) noexcept : FPtr(Identity(AOther.detach())) {}
   ~IPtr() { reset(); }
 
-  IPtr& operator=(const IPtr& other) noexcept {
-    IPtr(other).swap(*this);
+  IPtr& operator=(const IPtr& AOther) noexcept {
+    IPtr(AOther).swap(*this);
     return *this;
   }
-  IPtr& operator=(IPtr&& other) noexcept {
-    IPtr(std::move(other)).swap(*this);
+  IPtr& operator=(IPtr&& AOther) noexcept {
+    IPtr(std::move(AOther)).swap(*this);
     return *this;
   }
   IPtr& operator=(std::nullptr_t) noexcept {
@@ -124,9 +124,9 @@ class IPtr {
   }
 
   /// Takes over a pointer whose reference is already counted.
-  static IPtr Adopt(I* p) noexcept {
+  static IPtr Adopt(I* AP) noexcept {
     IPtr r;
-    r.FPtr = p;
+    r.FPtr = AP;
     return r;
   }
   /// Gives up the pointer without releasing it.
@@ -134,7 +134,7 @@ class IPtr {
   void reset() noexcept {
     if (I* p = std::exchange(FPtr, nullptr)) p->Release();
   }
-  void swap(IPtr& other) noexcept { std::swap(FPtr, other.FPtr); }
+  void swap(IPtr& AOther) noexcept { std::swap(FPtr, AOther.FPtr); }
 
   I* get() const noexcept { return FPtr; }
   I* operator->() const noexcept { return FPtr; }
@@ -146,8 +146,8 @@ class IPtr {
   template <class J>
   IPtr<J> As() const;
 
-  friend bool operator==(const IPtr& a, const IPtr& b) noexcept { return a.FPtr == b.FPtr; }
-  friend bool operator==(const IPtr& a, std::nullptr_t) noexcept { return a.FPtr == nullptr; }
+  friend bool operator==(const IPtr& AA, const IPtr& AB) noexcept { return AA.FPtr == AB.FPtr; }
+  friend bool operator==(const IPtr& AA, std::nullptr_t) noexcept { return AA.FPtr == nullptr; }
 
  private:
   I* FPtr = nullptr;
@@ -155,36 +155,36 @@ class IPtr {
 
 /// Queries `obj` for the interface I. Returns true and fills `out` when the object supports it.
 template <class I, class Src>
-bool Supports(Src* obj, IPtr<I>& out) noexcept {
-  out.reset();
-  if (!obj) return false;
+bool Supports(Src* AObj, IPtr<I>& AOut) noexcept {
+  AOut.reset();
+  if (!AObj) return false;
   void* p = nullptr;
-  if (obj->QueryInterface(I::IID, &p) != S_OK || !p) return false;
-  out = IPtr<I>::Adopt(static_cast<I*>(p));
+  if (AObj->QueryInterface(I::IID, &p) != S_OK || !p) return false;
+  AOut = IPtr<I>::Adopt(static_cast<I*>(p));
   return true;
 }
 template <class I, class Src>
-bool Supports(const IPtr<Src>& obj, IPtr<I>& out) noexcept {
-  return Supports<I>(obj.get(), out);
+bool Supports(const IPtr<Src>& AObj, IPtr<I>& AOut) noexcept {
+  return Supports<I>(AObj.get(), AOut);
 }
 template <class I, class Src>
-bool Supports(Src* obj) noexcept {
+bool Supports(Src* AObj) noexcept {
   IPtr<I> tmp;
-  return Supports<I>(obj, tmp);
+  return Supports<I>(AObj, tmp);
 }
 template <class I, class Src>
-bool Supports(const IPtr<Src>& obj) noexcept {
-  return Supports<I>(obj.get());
+bool Supports(const IPtr<Src>& AObj) noexcept {
+  return Supports<I>(AObj.get());
 }
 
 [[noreturn]] void RaiseIntfCastError();
 
 /// The identity of the object behind the interface p: what its QueryInterface(IInterface::IID)
 /// answers, not counted; p itself when the object answers none; null for null.
-IInterface* IdentityOf(IInterface* p) noexcept;
+IInterface* IdentityOf(IInterface* AP) noexcept;
 /// True when a and b are interfaces of the same object (their identities agree) or both null.
 /// Interfaces of one object are different pointers in general.
-bool SameObject(IInterface* a, IInterface* b) noexcept;
+bool SameObject(IInterface* AA, IInterface* AB) noexcept;
 
 template <class I>
 template <class J>
@@ -207,7 +207,7 @@ class TInterfacedObject : public TObject, public IInterface {
   TInterfacedObject& operator=(const TInterfacedObject&) = delete;
   ~TInterfacedObject() override = default;
 
-  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override;
+  HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override;
   int32_t Release() noexcept override;
 
@@ -225,8 +225,8 @@ class TInterfacedObject : public TObject, public IInterface {
 /// Creates T with the given arguments, ends its construction and returns the first reference.
 /// When AfterConstruction raises, the object is destroyed and the exception passes on.
 template <class T, class... Args>
-IPtr<T> New(Args&&... args) {
-  T* p = new T(std::forward<Args>(args)...);
+IPtr<T> New(Args&&... AArgs) {
+  T* p = new T(std::forward<Args>(AArgs)...);
   TScopeExit destroy([&] { delete p; });
   p->AfterConstruction();
   destroy.Dismiss();
@@ -235,8 +235,8 @@ IPtr<T> New(Args&&... args) {
 
 namespace detail {
 template <class Self, class... Is>
-bool QueryList(Self* self, const TGUID& iid, void** obj) noexcept {
-  return ((iid == Is::IID ? (*obj = static_cast<Is*>(self), true) : false) || ...);
+bool QueryList(Self* ASelf, const TGUID& AIid, void** AObj) noexcept {
+  return ((AIid == Is::IID ? (*AObj = static_cast<Is*>(ASelf), true) : false) || ...);
 }
 }  // namespace detail
 

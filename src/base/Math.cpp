@@ -14,14 +14,14 @@ namespace {
 
 [[noreturn]] void InvalidOp() { throw EInvalidOp(u"Invalid floating point operation"); }
 
-Int64 ToInt64(double r) {
-  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) InvalidOp();
-  return static_cast<Int64>(r);
+Int64 ToInt64(double AR) {
+  if (!(AR >= -9223372036854775808.0 && AR < 9223372036854775808.0)) InvalidOp();
+  return static_cast<Int64>(AR);
 }
 
-Integer ToInteger(double r) {
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) InvalidOp();
-  return static_cast<Integer>(r);
+Integer ToInteger(double AR) {
+  if (!(AR >= -2147483648.0 && AR <= 2147483647.0)) InvalidOp();
+  return static_cast<Integer>(AR);
 }
 
 /// Advances the generator and returns the new state as an unsigned 32-bit value.

@@ -9,7 +9,7 @@
 
 namespace vcl {
 
-TModuleUnits::TModuleUnits(std::span<const TUnitEntry> units) : FUnits(units.begin(), units.end()) {}
+TModuleUnits::TModuleUnits(std::span<const TUnitEntry> AUnits) : FUnits(AUnits.begin(), AUnits.end()) {}
 
 TModuleUnits::~TModuleUnits() = default;
 

@@ -37,7 +37,7 @@ struct TUnitEntry {
 class TModuleUnits {
  public:
   /// Takes a copy of the table; the order of `units` is the order of initialization.
-  explicit TModuleUnits(std::span<const TUnitEntry> units);
+  explicit TModuleUnits(std::span<const TUnitEntry> AUnits);
   TModuleUnits(const TModuleUnits&) = delete;
   TModuleUnits& operator=(const TModuleUnits&) = delete;
   /// Does not finalize: the module's unload calls RunFinalizations explicitly.

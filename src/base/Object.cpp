@@ -21,10 +21,10 @@ TClassRegistry& Registry() {
   return *registry;
 }
 
-bool SameName(StringView a, StringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    Char x = a[i], y = b[i];
+bool SameName(StringView AA, StringView AB) {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i) {
+    Char x = AA[i], y = AB[i];
     if (x >= u'a' && x <= u'z') x = static_cast<Char>(x - 32);
     if (y >= u'a' && y <= u'z') y = static_cast<Char>(y - 32);
     if (x != y) return false;
@@ -32,40 +32,40 @@ bool SameName(StringView a, StringView b) {
   return true;
 }
 
-TClass FindLocked(const TClassRegistry& r, StringView name) {
-  for (TClass c : r.Classes)
-    if (SameName(c->Name, name)) return c;
+TClass FindLocked(const TClassRegistry& AR, StringView AName) {
+  for (TClass c : AR.Classes)
+    if (SameName(c->Name, AName)) return c;
   return nullptr;
 }
 
 }  // namespace
 
-void RegisterClass(TClass cls) {
-  VCL_ASSERT(cls != nullptr);
+void RegisterClass(TClass ACls) {
+  VCL_ASSERT(ACls != nullptr);
   TClassRegistry& r = Registry();
   std::unique_lock lock(r.Lock);
-  if (TClass found = FindLocked(r, cls->Name)) {
-    if (found == cls) return;
-    throw EFilerError(u"A class named " + String(cls->Name) + u" already exists");
+  if (TClass found = FindLocked(r, ACls->Name)) {
+    if (found == ACls) return;
+    throw EFilerError(u"A class named " + String(ACls->Name) + u" already exists");
   }
-  r.Classes.push_back(cls);
+  r.Classes.push_back(ACls);
 }
 
-void UnRegisterClass(TClass cls) {
+void UnRegisterClass(TClass ACls) {
   TClassRegistry& r = Registry();
   std::unique_lock lock(r.Lock);
-  std::erase(r.Classes, cls);
+  std::erase(r.Classes, ACls);
 }
 
-TClass GetClass(StringView className) {
+TClass GetClass(StringView AClassName) {
   TClassRegistry& r = Registry();
   std::shared_lock lock(r.Lock);
-  return FindLocked(r, className);
+  return FindLocked(r, AClassName);
 }
 
-TClass FindClass(StringView className) {
-  if (TClass c = GetClass(className)) return c;
-  throw EClassNotFound(u"Class " + String(className) + u" not found");
+TClass FindClass(StringView AClassName) {
+  if (TClass c = GetClass(AClassName)) return c;
+  throw EClassNotFound(u"Class " + String(AClassName) + u" not found");
 }
 
 }  // namespace vcl

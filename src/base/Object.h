@@ -32,9 +32,9 @@ struct TClassInfo {
   TObjectFactory Factory; ///< creates an instance with the default constructor; null when there is none
 
   /// True when this class is `other` or derives from it.
-  bool InheritsFrom(TClass other) const noexcept {
+  bool InheritsFrom(TClass AOther) const noexcept {
     for (TClass c = this; c; c = c->Parent)
-      if (c == other) return true;
+      if (c == AOther) return true;
     return false;
   }
   String ClassName() const { return String(Name); }
@@ -65,23 +65,23 @@ class TObject {
   virtual TClass ClassType() const { return StaticClass(); }
   /// The exact class name of the object's actual class.
   String ClassName() const { return ClassType()->ClassName(); }
-  bool InheritsFrom(TClass cls) const noexcept { return ClassType()->InheritsFrom(cls); }
+  bool InheritsFrom(TClass ACls) const noexcept { return ClassType()->InheritsFrom(ACls); }
 };
 
 /// Enters `cls` in the process-wide class registry under its class name. Registering the same class
 /// again does nothing; registering another class under a name already taken (the comparison ignores
 /// the case of ASCII letters) raises EFilerError "A class named <name> already exists".
-void RegisterClass(TClass cls);
+void RegisterClass(TClass ACls);
 
 /// Takes `cls` out of the class registry; a class that is not registered is ignored.
-void UnRegisterClass(TClass cls);
+void UnRegisterClass(TClass ACls);
 
 /// The registered class of that name (ASCII case ignored), or null when there is none.
-TClass GetClass(StringView className);
+TClass GetClass(StringView AClassName);
 
 /// The registered class of that name (ASCII case ignored); raises EClassNotFound
 /// "Class <name> not found" when there is none.
-TClass FindClass(StringView className);
+TClass FindClass(StringView AClassName);
 
 }  // namespace vcl
 

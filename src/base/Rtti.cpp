@@ -10,20 +10,20 @@ namespace vcl {
 
 namespace {
 
-bool SameAsciiText(StringView a, StringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+bool SameAsciiText(StringView AA, StringView AB) {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i) {
+    auto lower = [](Char AC) { return AC >= u'A' && AC <= u'Z' ? static_cast<Char>(AC + 32) : AC; };
+    if (lower(AA[i]) != lower(AB[i])) return false;
   }
   return true;
 }
 
-String Trimmed(StringView s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return String(s.substr(b, e - b));
+String Trimmed(StringView AS) {
+  size_t b = 0, e = AS.size();
+  while (b < e && AS[b] <= u' ') ++b;
+  while (e > b && AS[e - 1] <= u' ') --e;
+  return String(AS.substr(b, e - b));
 }
 
 struct ClassEntry {
@@ -42,52 +42,52 @@ TRttiRegistry& TheRegistry() {
   return *registry;
 }
 
-PTypeInfo MakeBuiltIn(TTypeKind kind, const char16_t* name, std::vector<String> enumNames = {}) {
+PTypeInfo MakeBuiltIn(TTypeKind AKind, const char16_t* AName, std::vector<String> AEnumNames = {}) {
   auto* info = new TTypeInfo;
-  info->Kind = kind;
-  info->Name = name;
-  info->EnumNames = std::move(enumNames);
+  info->Kind = AKind;
+  info->Name = AName;
+  info->EnumNames = std::move(AEnumNames);
   return info;
 }
 
-[[noreturn]] void RaiseBadType(PPropInfo prop) {
-  throw EPropertyConvertError(u"Invalid property type: " + (prop->PropType ? prop->PropType->Name : String()));
+[[noreturn]] void RaiseBadType(PPropInfo AProp) {
+  throw EPropertyConvertError(u"Invalid property type: " + (AProp->PropType ? AProp->PropType->Name : String()));
 }
 
-[[noreturn]] void RaiseReadOnly(PPropInfo prop) {
-  throw EPropertyError(u"Property " + prop->Name + u" is read-only");
+[[noreturn]] void RaiseReadOnly(PPropInfo AProp) {
+  throw EPropertyError(u"Property " + AProp->Name + u" is read-only");
 }
 
-[[noreturn]] void RaiseBadElement(StringView name) {
-  throw EPropertyConvertError(u"Invalid property element: " + String(name));
+[[noreturn]] void RaiseBadElement(StringView AName) {
+  throw EPropertyConvertError(u"Invalid property element: " + String(AName));
 }
 
-bool IsOrdinalKind(TTypeKind kind) {
-  return kind == tkInteger || kind == tkChar || kind == tkWChar || kind == tkEnumeration || kind == tkSet ||
-         kind == tkInt64 || kind == tkClass;
+bool IsOrdinalKind(TTypeKind AKind) {
+  return AKind == tkInteger || AKind == tkChar || AKind == tkWChar || AKind == tkEnumeration || AKind == tkSet ||
+         AKind == tkInt64 || AKind == tkClass;
 }
 
-TTypeKind KindOf(PPropInfo prop) { return prop->PropType ? prop->PropType->Kind : tkUnknown; }
+TTypeKind KindOf(PPropInfo AProp) { return AProp->PropType ? AProp->PropType->Kind : tkUnknown; }
 
-bool IsStringKind(TTypeKind kind) {
-  return kind == tkString || kind == tkLString || kind == tkWString || kind == tkUString;
+bool IsStringKind(TTypeKind AKind) {
+  return AKind == tkString || AKind == tkLString || AKind == tkWString || AKind == tkUString;
 }
 
-bool IsBooleanType(PTypeInfo type) { return type == TypeInfoBoolean(); }
+bool IsBooleanType(PTypeInfo AType) { return AType == TypeInfoBoolean(); }
 
-PPropInfo FindLocked(TRttiRegistry& r, TClass cls, StringView name) {
-  for (TClass c = cls; c != nullptr; c = c->Parent) {
-    auto it = r.Classes.find(c);
-    if (it == r.Classes.end()) continue;
+PPropInfo FindLocked(TRttiRegistry& AR, TClass ACls, StringView AName) {
+  for (TClass c = ACls; c != nullptr; c = c->Parent) {
+    auto it = AR.Classes.find(c);
+    if (it == AR.Classes.end()) continue;
     for (const TPropInfo& p : it->second->Properties)
-      if (SameAsciiText(p.Name, name)) return &p;
+      if (SameAsciiText(p.Name, AName)) return &p;
   }
   return nullptr;
 }
 
-PPropInfo Require(const TObject& instance, StringView name) {
-  PPropInfo prop = GetPropInfo(&instance, name);
-  if (prop == nullptr) throw EPropertyError(u"Property " + String(name) + u" does not exist");
+PPropInfo Require(const TObject& AInstance, StringView AName) {
+  PPropInfo prop = GetPropInfo(&AInstance, AName);
+  if (prop == nullptr) throw EPropertyError(u"Property " + String(AName) + u" does not exist");
   return prop;
 }
 
@@ -126,63 +126,63 @@ PTypeInfo TypeInfoMethod() {
   return info;
 }
 
-PTypeInfo ClassTypeInfo(TClass cls) {
+PTypeInfo ClassTypeInfo(TClass ACls) {
   TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
-  std::unique_ptr<TTypeInfo>& slot = r.ClassTypes[cls];
+  std::unique_ptr<TTypeInfo>& slot = r.ClassTypes[ACls];
   if (!slot) {
     slot = std::make_unique<TTypeInfo>();
     slot->Kind = tkClass;
-    slot->Name = cls ? cls->ClassName() : String(u"TObject");
-    slot->ClassType = cls;
+    slot->Name = ACls ? ACls->ClassName() : String(u"TObject");
+    slot->ClassType = ACls;
   }
   return slot.get();
 }
 
-void RegisterPublished(TClass cls, std::vector<TPropInfo> properties, std::vector<TClass> attributes) {
-  if (cls == nullptr) throw EArgumentException(u"No class to register");
-  for (size_t i = 0; i < properties.size(); ++i) {
-    if (properties[i].Name.empty() || properties[i].PropType == nullptr)
-      throw EArgumentException(u"A published property of " + cls->ClassName() + u" has no name or type");
+void RegisterPublished(TClass ACls, std::vector<TPropInfo> AProperties, std::vector<TClass> AAttributes) {
+  if (ACls == nullptr) throw EArgumentException(u"No class to register");
+  for (size_t i = 0; i < AProperties.size(); ++i) {
+    if (AProperties[i].Name.empty() || AProperties[i].PropType == nullptr)
+      throw EArgumentException(u"A published property of " + ACls->ClassName() + u" has no name or type");
     for (size_t j = 0; j < i; ++j)
-      if (SameAsciiText(properties[i].Name, properties[j].Name))
-        throw EArgumentException(u"Property " + properties[i].Name + u" of " + cls->ClassName() + u" declared twice");
+      if (SameAsciiText(AProperties[i].Name, AProperties[j].Name))
+        throw EArgumentException(u"Property " + AProperties[i].Name + u" of " + ACls->ClassName() + u" declared twice");
   }
   auto entry = std::make_unique<ClassEntry>();
-  entry->Properties = std::move(properties);
-  entry->Attributes = std::move(attributes);
+  entry->Properties = std::move(AProperties);
+  entry->Attributes = std::move(AAttributes);
   TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
-  r.Classes[cls] = std::move(entry);
+  r.Classes[ACls] = std::move(entry);
 }
 
-void UnregisterPublished(TClass cls) {
+void UnregisterPublished(TClass ACls) {
   TRttiRegistry& r = TheRegistry();
   std::unique_lock<std::shared_mutex> guard(r.Lock);
-  r.Classes.erase(cls);
+  r.Classes.erase(ACls);
 }
 
-bool HasTypeInfo(TClass cls) {
+bool HasTypeInfo(TClass ACls) {
   TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
-  for (TClass c = cls; c != nullptr; c = c->Parent)
+  for (TClass c = ACls; c != nullptr; c = c->Parent)
     if (r.Classes.count(c) != 0) return true;
   return false;
 }
 
-PPropInfo GetPropInfo(TClass cls, StringView name) {
+PPropInfo GetPropInfo(TClass ACls, StringView AName) {
   TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
-  return FindLocked(r, cls, name);
+  return FindLocked(r, ACls, AName);
 }
 
-PPropInfo GetPropInfo(const TObject* instance, StringView name) {
-  return instance == nullptr ? nullptr : GetPropInfo(instance->ClassType(), name);
+PPropInfo GetPropInfo(const TObject* AInstance, StringView AName) {
+  return AInstance == nullptr ? nullptr : GetPropInfo(AInstance->ClassType(), AName);
 }
 
-std::vector<PPropInfo> GetPropList(TClass cls) {
+std::vector<PPropInfo> GetPropList(TClass ACls) {
   std::vector<TClass> chain;
-  for (TClass c = cls; c != nullptr; c = c->Parent) chain.insert(chain.begin(), c);
+  for (TClass c = ACls; c != nullptr; c = c->Parent) chain.insert(chain.begin(), c);
   TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
   std::vector<PPropInfo> list;
@@ -192,48 +192,48 @@ std::vector<PPropInfo> GetPropList(TClass cls) {
     for (const TPropInfo& p : it->second->Properties) {
       bool known = false;
       for (PPropInfo q : list) known = known || SameAsciiText(q->Name, p.Name);
-      if (!known) list.push_back(FindLocked(r, cls, p.Name));
+      if (!known) list.push_back(FindLocked(r, ACls, p.Name));
     }
   }
   return list;
 }
 
-std::vector<TClass> GetClassAttributes(TClass cls) {
+std::vector<TClass> GetClassAttributes(TClass ACls) {
   TRttiRegistry& r = TheRegistry();
   std::shared_lock<std::shared_mutex> guard(r.Lock);
-  auto it = r.Classes.find(cls);
+  auto it = r.Classes.find(ACls);
   return it == r.Classes.end() ? std::vector<TClass>() : it->second->Attributes;
 }
 
-String GetEnumName(PTypeInfo typeInfo, Integer value) {
-  if (typeInfo == nullptr || typeInfo->Kind != tkEnumeration || value < 0 ||
-      static_cast<size_t>(value) >= typeInfo->EnumNames.size())
+String GetEnumName(PTypeInfo ATypeInfo, Integer AValue) {
+  if (ATypeInfo == nullptr || ATypeInfo->Kind != tkEnumeration || AValue < 0 ||
+      static_cast<size_t>(AValue) >= ATypeInfo->EnumNames.size())
     return String();
-  return typeInfo->EnumNames[static_cast<size_t>(value)];
+  return ATypeInfo->EnumNames[static_cast<size_t>(AValue)];
 }
 
-Integer GetEnumValue(PTypeInfo typeInfo, StringView name) {
-  if (typeInfo == nullptr || typeInfo->Kind != tkEnumeration) return -1;
-  for (size_t i = 0; i < typeInfo->EnumNames.size(); ++i)
-    if (SameAsciiText(typeInfo->EnumNames[i], name)) return static_cast<Integer>(i);
+Integer GetEnumValue(PTypeInfo ATypeInfo, StringView AName) {
+  if (ATypeInfo == nullptr || ATypeInfo->Kind != tkEnumeration) return -1;
+  for (size_t i = 0; i < ATypeInfo->EnumNames.size(); ++i)
+    if (SameAsciiText(ATypeInfo->EnumNames[i], AName)) return static_cast<Integer>(i);
   return -1;
 }
 
-String SetToString(PTypeInfo setType, Int64 value, bool brackets) {
+String SetToString(PTypeInfo ASetType, Int64 AValue, bool ABrackets) {
   String text;
-  const PTypeInfo elements = setType ? setType->CompType : nullptr;
+  const PTypeInfo elements = ASetType ? ASetType->CompType : nullptr;
   if (elements != nullptr)
     for (size_t i = 0; i < elements->EnumNames.size() && i < 64; ++i)
-      if ((static_cast<UInt64>(value) >> i) & 1u) {
+      if ((static_cast<UInt64>(AValue) >> i) & 1u) {
         if (!text.empty()) text += u',';
         text += elements->EnumNames[i];
       }
-  return brackets ? u"[" + text + u"]" : text;
+  return ABrackets ? u"[" + text + u"]" : text;
 }
 
-Int64 StringToSet(PTypeInfo setType, StringView text) {
-  const PTypeInfo elements = setType ? setType->CompType : nullptr;
-  String body = Trimmed(text);
+Int64 StringToSet(PTypeInfo ASetType, StringView AText) {
+  const PTypeInfo elements = ASetType ? ASetType->CompType : nullptr;
+  String body = Trimmed(AText);
   if (!body.empty() && body.front() == u'[') body.erase(0, 1);
   if (!body.empty() && body.back() == u']') body.pop_back();
   UInt64 value = 0;
@@ -252,154 +252,154 @@ Int64 StringToSet(PTypeInfo setType, StringView text) {
   return static_cast<Int64>(value);
 }
 
-Int64 GetOrdProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetOrd || !IsOrdinalKind(KindOf(prop))) RaiseBadType(prop);
-  return prop->GetOrd(instance);
+Int64 GetOrdProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetOrd || !IsOrdinalKind(KindOf(AProp))) RaiseBadType(AProp);
+  return AProp->GetOrd(AInstance);
 }
 
-void SetOrdProp(TObject& instance, PPropInfo prop, Int64 value) {
-  if (!prop->GetOrd || !IsOrdinalKind(KindOf(prop))) RaiseBadType(prop);
-  if (!prop->SetOrd) RaiseReadOnly(prop);
-  if (KindOf(prop) == tkClass) return SetObjectProp(instance, prop, reinterpret_cast<TObject*>(static_cast<intptr_t>(value)));
-  prop->SetOrd(instance, value);
+void SetOrdProp(TObject& AInstance, PPropInfo AProp, Int64 AValue) {
+  if (!AProp->GetOrd || !IsOrdinalKind(KindOf(AProp))) RaiseBadType(AProp);
+  if (!AProp->SetOrd) RaiseReadOnly(AProp);
+  if (KindOf(AProp) == tkClass) return SetObjectProp(AInstance, AProp, reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue)));
+  AProp->SetOrd(AInstance, AValue);
 }
 
-String GetStrProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetStr || !IsStringKind(KindOf(prop))) RaiseBadType(prop);
-  return prop->GetStr(instance);
+String GetStrProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetStr || !IsStringKind(KindOf(AProp))) RaiseBadType(AProp);
+  return AProp->GetStr(AInstance);
 }
 
-void SetStrProp(TObject& instance, PPropInfo prop, const String& value) {
-  if (!prop->GetStr || !IsStringKind(KindOf(prop))) RaiseBadType(prop);
-  if (!prop->SetStr) RaiseReadOnly(prop);
-  prop->SetStr(instance, value);
+void SetStrProp(TObject& AInstance, PPropInfo AProp, const String& AValue) {
+  if (!AProp->GetStr || !IsStringKind(KindOf(AProp))) RaiseBadType(AProp);
+  if (!AProp->SetStr) RaiseReadOnly(AProp);
+  AProp->SetStr(AInstance, AValue);
 }
 
-Double GetFloatProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetFloat || KindOf(prop) != tkFloat) RaiseBadType(prop);
-  return prop->GetFloat(instance);
+Double GetFloatProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetFloat || KindOf(AProp) != tkFloat) RaiseBadType(AProp);
+  return AProp->GetFloat(AInstance);
 }
 
-void SetFloatProp(TObject& instance, PPropInfo prop, Double value) {
-  if (!prop->GetFloat || KindOf(prop) != tkFloat) RaiseBadType(prop);
-  if (!prop->SetFloat) RaiseReadOnly(prop);
-  prop->SetFloat(instance, value);
+void SetFloatProp(TObject& AInstance, PPropInfo AProp, Double AValue) {
+  if (!AProp->GetFloat || KindOf(AProp) != tkFloat) RaiseBadType(AProp);
+  if (!AProp->SetFloat) RaiseReadOnly(AProp);
+  AProp->SetFloat(AInstance, AValue);
 }
 
-TObject* GetObjectProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetOrd || KindOf(prop) != tkClass) RaiseBadType(prop);
-  return reinterpret_cast<TObject*>(static_cast<intptr_t>(prop->GetOrd(instance)));
+TObject* GetObjectProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetOrd || KindOf(AProp) != tkClass) RaiseBadType(AProp);
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AProp->GetOrd(AInstance)));
 }
 
-void SetObjectProp(TObject& instance, PPropInfo prop, TObject* value) {
-  if (!prop->GetOrd || KindOf(prop) != tkClass) RaiseBadType(prop);
-  if (!prop->SetOrd) RaiseReadOnly(prop);
-  if (value != nullptr && prop->PropType->ClassType != nullptr && !value->InheritsFrom(prop->PropType->ClassType))
-    RaiseBadType(prop);
-  prop->SetOrd(instance, static_cast<Int64>(reinterpret_cast<intptr_t>(value)));
+void SetObjectProp(TObject& AInstance, PPropInfo AProp, TObject* AValue) {
+  if (!AProp->GetOrd || KindOf(AProp) != tkClass) RaiseBadType(AProp);
+  if (!AProp->SetOrd) RaiseReadOnly(AProp);
+  if (AValue != nullptr && AProp->PropType->ClassType != nullptr && !AValue->InheritsFrom(AProp->PropType->ClassType))
+    RaiseBadType(AProp);
+  AProp->SetOrd(AInstance, static_cast<Int64>(reinterpret_cast<intptr_t>(AValue)));
 }
 
-String GetEnumProp(const TObject& instance, PPropInfo prop) {
-  if (KindOf(prop) != tkEnumeration) RaiseBadType(prop);
-  return GetEnumName(prop->PropType, static_cast<Integer>(GetOrdProp(instance, prop)));
+String GetEnumProp(const TObject& AInstance, PPropInfo AProp) {
+  if (KindOf(AProp) != tkEnumeration) RaiseBadType(AProp);
+  return GetEnumName(AProp->PropType, static_cast<Integer>(GetOrdProp(AInstance, AProp)));
 }
 
-void SetEnumProp(TObject& instance, PPropInfo prop, StringView value) {
-  if (KindOf(prop) != tkEnumeration) RaiseBadType(prop);
-  const Integer ordinal = GetEnumValue(prop->PropType, Trimmed(value));
-  if (ordinal < 0) RaiseBadElement(value);
-  SetOrdProp(instance, prop, ordinal);
+void SetEnumProp(TObject& AInstance, PPropInfo AProp, StringView AValue) {
+  if (KindOf(AProp) != tkEnumeration) RaiseBadType(AProp);
+  const Integer ordinal = GetEnumValue(AProp->PropType, Trimmed(AValue));
+  if (ordinal < 0) RaiseBadElement(AValue);
+  SetOrdProp(AInstance, AProp, ordinal);
 }
 
-String GetSetProp(const TObject& instance, PPropInfo prop, bool brackets) {
-  if (KindOf(prop) != tkSet) RaiseBadType(prop);
-  return SetToString(prop->PropType, GetOrdProp(instance, prop), brackets);
+String GetSetProp(const TObject& AInstance, PPropInfo AProp, bool ABrackets) {
+  if (KindOf(AProp) != tkSet) RaiseBadType(AProp);
+  return SetToString(AProp->PropType, GetOrdProp(AInstance, AProp), ABrackets);
 }
 
-void SetSetProp(TObject& instance, PPropInfo prop, StringView value) {
-  if (KindOf(prop) != tkSet) RaiseBadType(prop);
-  SetOrdProp(instance, prop, StringToSet(prop->PropType, value));
+void SetSetProp(TObject& AInstance, PPropInfo AProp, StringView AValue) {
+  if (KindOf(AProp) != tkSet) RaiseBadType(AProp);
+  SetOrdProp(AInstance, AProp, StringToSet(AProp->PropType, AValue));
 }
 
-std::any GetMethodProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetMethod || KindOf(prop) != tkMethod) RaiseBadType(prop);
-  return prop->GetMethod(instance);
+std::any GetMethodProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetMethod || KindOf(AProp) != tkMethod) RaiseBadType(AProp);
+  return AProp->GetMethod(AInstance);
 }
 
-void SetMethodProp(TObject& instance, PPropInfo prop, const std::any& value) {
-  if (!prop->GetMethod || KindOf(prop) != tkMethod) RaiseBadType(prop);
-  if (!prop->SetMethod) RaiseReadOnly(prop);
-  prop->SetMethod(instance, value);
+void SetMethodProp(TObject& AInstance, PPropInfo AProp, const std::any& AValue) {
+  if (!AProp->GetMethod || KindOf(AProp) != tkMethod) RaiseBadType(AProp);
+  if (!AProp->SetMethod) RaiseReadOnly(AProp);
+  AProp->SetMethod(AInstance, AValue);
 }
 
-Variant GetVariantProp(const TObject& instance, PPropInfo prop) {
-  if (!prop->GetVariant || KindOf(prop) != tkVariant) RaiseBadType(prop);
-  return prop->GetVariant(instance);
+Variant GetVariantProp(const TObject& AInstance, PPropInfo AProp) {
+  if (!AProp->GetVariant || KindOf(AProp) != tkVariant) RaiseBadType(AProp);
+  return AProp->GetVariant(AInstance);
 }
 
-void SetVariantProp(TObject& instance, PPropInfo prop, const Variant& value) {
-  if (!prop->GetVariant || KindOf(prop) != tkVariant) RaiseBadType(prop);
-  if (!prop->SetVariant) RaiseReadOnly(prop);
-  prop->SetVariant(instance, value);
+void SetVariantProp(TObject& AInstance, PPropInfo AProp, const Variant& AValue) {
+  if (!AProp->GetVariant || KindOf(AProp) != tkVariant) RaiseBadType(AProp);
+  if (!AProp->SetVariant) RaiseReadOnly(AProp);
+  AProp->SetVariant(AInstance, AValue);
 }
 
-Variant GetPropValue(const TObject& instance, StringView name, bool preferStrings) {
-  PPropInfo prop = Require(instance, name);
+Variant GetPropValue(const TObject& AInstance, StringView AName, bool APreferStrings) {
+  PPropInfo prop = Require(AInstance, AName);
   switch (KindOf(prop)) {
     case tkInteger:
     case tkChar:
     case tkWChar:
-      return Variant(static_cast<Integer>(GetOrdProp(instance, prop)));
+      return Variant(static_cast<Integer>(GetOrdProp(AInstance, prop)));
     case tkInt64:
-      return Variant(GetOrdProp(instance, prop));
+      return Variant(GetOrdProp(AInstance, prop));
     case tkEnumeration:
-      if (IsBooleanType(prop->PropType)) return Variant(GetOrdProp(instance, prop) != 0);
-      if (preferStrings) return Variant(GetEnumProp(instance, prop));
-      return Variant(static_cast<Integer>(GetOrdProp(instance, prop)));
+      if (IsBooleanType(prop->PropType)) return Variant(GetOrdProp(AInstance, prop) != 0);
+      if (APreferStrings) return Variant(GetEnumProp(AInstance, prop));
+      return Variant(static_cast<Integer>(GetOrdProp(AInstance, prop)));
     case tkSet:
-      if (preferStrings) return Variant(GetSetProp(instance, prop));
-      return Variant(GetOrdProp(instance, prop));
+      if (APreferStrings) return Variant(GetSetProp(AInstance, prop));
+      return Variant(GetOrdProp(AInstance, prop));
     case tkFloat:
-      return Variant(GetFloatProp(instance, prop));
+      return Variant(GetFloatProp(AInstance, prop));
     case tkString:
     case tkLString:
     case tkWString:
     case tkUString:
-      return Variant(GetStrProp(instance, prop));
+      return Variant(GetStrProp(AInstance, prop));
     case tkVariant:
-      return GetVariantProp(instance, prop);
+      return GetVariantProp(AInstance, prop);
     case tkClass:
-      return Variant(GetOrdProp(instance, prop));
+      return Variant(GetOrdProp(AInstance, prop));
     default:
       RaiseBadType(prop);
   }
 }
 
-void SetPropValue(TObject& instance, StringView name, const Variant& value) {
-  PPropInfo prop = Require(instance, name);
+void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
+  PPropInfo prop = Require(AInstance, AName);
   switch (KindOf(prop)) {
     case tkInteger:
     case tkChar:
     case tkWChar:
-      return SetOrdProp(instance, prop, value.AsInteger());
+      return SetOrdProp(AInstance, prop, AValue.AsInteger());
     case tkInt64:
-      return SetOrdProp(instance, prop, value.AsInt64());
+      return SetOrdProp(AInstance, prop, AValue.AsInt64());
     case tkEnumeration:
-      if (value.VarType() == varBoolean) return SetOrdProp(instance, prop, value.AsBoolean() ? 1 : 0);
-      if (VarIsStr(value)) return SetEnumProp(instance, prop, value.AsString());
-      return SetOrdProp(instance, prop, value.AsInteger());
+      if (AValue.VarType() == varBoolean) return SetOrdProp(AInstance, prop, AValue.AsBoolean() ? 1 : 0);
+      if (VarIsStr(AValue)) return SetEnumProp(AInstance, prop, AValue.AsString());
+      return SetOrdProp(AInstance, prop, AValue.AsInteger());
     case tkSet:
-      if (VarIsStr(value)) return SetSetProp(instance, prop, value.AsString());
-      return SetOrdProp(instance, prop, value.AsInt64());
+      if (VarIsStr(AValue)) return SetSetProp(AInstance, prop, AValue.AsString());
+      return SetOrdProp(AInstance, prop, AValue.AsInt64());
     case tkFloat:
-      return SetFloatProp(instance, prop, value.AsDouble());
+      return SetFloatProp(AInstance, prop, AValue.AsDouble());
     case tkString:
     case tkLString:
     case tkWString:
     case tkUString:
-      return SetStrProp(instance, prop, value.AsString());
+      return SetStrProp(AInstance, prop, AValue.AsString());
     case tkVariant:
-      return SetVariantProp(instance, prop, value);
+      return SetVariantProp(AInstance, prop, AValue);
     default:
       RaiseBadType(prop);
   }

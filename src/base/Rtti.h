@@ -67,7 +67,7 @@ PTypeInfo TypeInfoVariant();
 PTypeInfo TypeInfoChar();
 PTypeInfo TypeInfoMethod();
 /// The type information of properties holding objects of `cls` (one record per class, kept).
-PTypeInfo ClassTypeInfo(TClass cls);
+PTypeInfo ClassTypeInfo(TClass ACls);
 
 /// A published property: its name, type and accessors. Only the accessors of the property's kind
 /// are set: ordinal kinds (integers, characters, enumerations, sets, Boolean, and objects, whose
@@ -107,76 +107,76 @@ using PPropInfo = const TPropInfo*;
 /// attributes declared on it. Registering a class again replaces its entry. Raises
 /// EArgumentException for a null class, a property without name or type, or two properties of the
 /// same name.
-void RegisterPublished(TClass cls, std::vector<TPropInfo> properties, std::vector<TClass> attributes = {});
+void RegisterPublished(TClass ACls, std::vector<TPropInfo> AProperties, std::vector<TClass> AAttributes = {});
 /// Takes the entry of `cls` out; a class without one is ignored.
-void UnregisterPublished(TClass cls);
+void UnregisterPublished(TClass ACls);
 /// True when `cls` or one of its ancestors has an entry (the class "carries type information").
-bool HasTypeInfo(TClass cls);
+bool HasTypeInfo(TClass ACls);
 /// The published property of that name of `cls` or its nearest ancestor that has one; nullptr when
 /// none has (or `cls` is null). The record stays valid while its class stays registered.
-PPropInfo GetPropInfo(TClass cls, StringView name);
+PPropInfo GetPropInfo(TClass ACls, StringView AName);
 /// The same for the object's class; nullptr for a null object.
-PPropInfo GetPropInfo(const TObject* instance, StringView name);
+PPropInfo GetPropInfo(const TObject* AInstance, StringView AName);
 /// Every published property of `cls`, the ancestors' first, each in declaration order; a property
 /// redeclared by a descendant appears once, at its first place.
-std::vector<PPropInfo> GetPropList(TClass cls);
+std::vector<PPropInfo> GetPropList(TClass ACls);
 /// The attribute classes declared on `cls` itself (not its ancestors).
-std::vector<TClass> GetClassAttributes(TClass cls);
+std::vector<TClass> GetClassAttributes(TClass ACls);
 
 // ---- enumerations and sets ----
 
 /// The name of the value with ordinal `value` of an enumeration; empty when out of range or when
 /// the type is not an enumeration.
-String GetEnumName(PTypeInfo typeInfo, Integer value);
+String GetEnumName(PTypeInfo ATypeInfo, Integer AValue);
 /// The ordinal of the value name (ASCII case ignored); -1 when the enumeration has no such value.
-Integer GetEnumValue(PTypeInfo typeInfo, StringView name);
+Integer GetEnumValue(PTypeInfo ATypeInfo, StringView AName);
 /// The element names of a set value, joined with "," (with `brackets`, inside "[" "]").
-String SetToString(PTypeInfo setType, Int64 value, bool brackets = false);
+String SetToString(PTypeInfo ASetType, Int64 AValue, bool ABrackets = false);
 /// The set value of "a,b" or "[a, b]". Raises EPropertyConvertError "Invalid property element: %s"
 /// for a name that is no element.
-Int64 StringToSet(PTypeInfo setType, StringView text);
+Int64 StringToSet(PTypeInfo ASetType, StringView AText);
 
 // ---- typed access (the property must not be null) ----
 // A property of another kind than the operation expects raises EPropertyConvertError
 // "Invalid property type: <type name>"; writing a read-only property raises EPropertyError
 // "Property <name> is read-only".
 
-Int64 GetOrdProp(const TObject& instance, PPropInfo prop);
-void SetOrdProp(TObject& instance, PPropInfo prop, Int64 value);
-String GetStrProp(const TObject& instance, PPropInfo prop);
-void SetStrProp(TObject& instance, PPropInfo prop, const String& value);
-Double GetFloatProp(const TObject& instance, PPropInfo prop);
-void SetFloatProp(TObject& instance, PPropInfo prop, Double value);
+Int64 GetOrdProp(const TObject& AInstance, PPropInfo AProp);
+void SetOrdProp(TObject& AInstance, PPropInfo AProp, Int64 AValue);
+String GetStrProp(const TObject& AInstance, PPropInfo AProp);
+void SetStrProp(TObject& AInstance, PPropInfo AProp, const String& AValue);
+Double GetFloatProp(const TObject& AInstance, PPropInfo AProp);
+void SetFloatProp(TObject& AInstance, PPropInfo AProp, Double AValue);
 /// The object a class-typed property holds.
-TObject* GetObjectProp(const TObject& instance, PPropInfo prop);
+TObject* GetObjectProp(const TObject& AInstance, PPropInfo AProp);
 /// Sets a class-typed property. Raises EPropertyConvertError when `value` is not of the property's
 /// class.
-void SetObjectProp(TObject& instance, PPropInfo prop, TObject* value);
+void SetObjectProp(TObject& AInstance, PPropInfo AProp, TObject* AValue);
 /// The name of an enumeration property's value.
-String GetEnumProp(const TObject& instance, PPropInfo prop);
+String GetEnumProp(const TObject& AInstance, PPropInfo AProp);
 /// Sets an enumeration property by value name. Raises EPropertyConvertError "Invalid property
 /// element: <name>" for a name the enumeration does not have.
-void SetEnumProp(TObject& instance, PPropInfo prop, StringView value);
-String GetSetProp(const TObject& instance, PPropInfo prop, bool brackets = false);
-void SetSetProp(TObject& instance, PPropInfo prop, StringView value);
+void SetEnumProp(TObject& AInstance, PPropInfo AProp, StringView AValue);
+String GetSetProp(const TObject& AInstance, PPropInfo AProp, bool ABrackets = false);
+void SetSetProp(TObject& AInstance, PPropInfo AProp, StringView AValue);
 /// The handler of a method property: a std::any holding its TMethod, empty for nil.
-std::any GetMethodProp(const TObject& instance, PPropInfo prop);
+std::any GetMethodProp(const TObject& AInstance, PPropInfo AProp);
 /// Sets a method property from a std::any holding a TMethod of the property's own type, or an
 /// empty one for nil. Raises EPropertyConvertError for a handler of another type.
-void SetMethodProp(TObject& instance, PPropInfo prop, const std::any& value);
-Variant GetVariantProp(const TObject& instance, PPropInfo prop);
-void SetVariantProp(TObject& instance, PPropInfo prop, const Variant& value);
+void SetMethodProp(TObject& AInstance, PPropInfo AProp, const std::any& AValue);
+Variant GetVariantProp(const TObject& AInstance, PPropInfo AProp);
+void SetVariantProp(TObject& AInstance, PPropInfo AProp, const Variant& AValue);
 
 /// The value of the property `name` as a Variant: integers and characters as integers, Boolean as
 /// a Boolean, enumerations and sets as their names with `preferStrings` (ordinals otherwise),
 /// floats, strings, Variants, and objects as their reference (a native integer). Raises
 /// EPropertyError "Property <name> does not exist" when the class has no such property,
 /// EPropertyConvertError for a method property.
-Variant GetPropValue(const TObject& instance, StringView name, bool preferStrings = true);
+Variant GetPropValue(const TObject& AInstance, StringView AName, bool APreferStrings = true);
 /// Sets the property `name` from a Variant, converting as the Variant converts; names set
 /// enumerations and sets. Raises as GetPropValue, EPropertyConvertError for an object or method
 /// property, and the Variant's conversion errors.
-void SetPropValue(TObject& instance, StringView name, const Variant& value);
+void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue);
 
 // ---- declaring the published properties of a class ----
 
@@ -204,43 +204,43 @@ PTypeInfo DefaultTypeInfo() {
 /// Fills the accessors of `info` for a value of type T read by `get` and written by `set`
 /// (empty `set`: read-only).
 template <class C, class T>
-void Bind(TPropInfo& info, std::function<T(const C&)> get, std::function<void(C&, T)> set) {
-  auto self = [](const TObject& o) -> const C& { return static_cast<const C&>(o); };
-  auto selfMut = [](TObject& o) -> C& { return static_cast<C&>(o); };
+void Bind(TPropInfo& AInfo, std::function<T(const C&)> AGet, std::function<void(C&, T)> ASet) {
+  auto self = [](const TObject& AO) -> const C& { return static_cast<const C&>(AO); };
+  auto selfMut = [](TObject& AO) -> C& { return static_cast<C&>(AO); };
   if constexpr (std::is_arithmetic_v<T> && !std::is_floating_point_v<T>) {
-    info.GetOrd = [get, self](const TObject& o) { return static_cast<Int64>(get(self(o))); };
-    if (set) info.SetOrd = [set, selfMut](TObject& o, Int64 v) { set(selfMut(o), static_cast<T>(v)); };
+    AInfo.GetOrd = [AGet, self](const TObject& AO) { return static_cast<Int64>(AGet(self(AO))); };
+    if (ASet) AInfo.SetOrd = [ASet, selfMut](TObject& AO, Int64 AV) { ASet(selfMut(AO), static_cast<T>(AV)); };
   } else if constexpr (std::is_enum_v<T>) {
-    info.GetOrd = [get, self](const TObject& o) { return static_cast<Int64>(get(self(o))); };
-    if (set) info.SetOrd = [set, selfMut](TObject& o, Int64 v) { set(selfMut(o), static_cast<T>(v)); };
+    AInfo.GetOrd = [AGet, self](const TObject& AO) { return static_cast<Int64>(AGet(self(AO))); };
+    if (ASet) AInfo.SetOrd = [ASet, selfMut](TObject& AO, Int64 AV) { ASet(selfMut(AO), static_cast<T>(AV)); };
   } else if constexpr (std::is_floating_point_v<T>) {
-    info.GetFloat = [get, self](const TObject& o) { return static_cast<Double>(get(self(o))); };
-    if (set) info.SetFloat = [set, selfMut](TObject& o, Double v) { set(selfMut(o), static_cast<T>(v)); };
+    AInfo.GetFloat = [AGet, self](const TObject& AO) { return static_cast<Double>(AGet(self(AO))); };
+    if (ASet) AInfo.SetFloat = [ASet, selfMut](TObject& AO, Double AV) { ASet(selfMut(AO), static_cast<T>(AV)); };
   } else if constexpr (std::is_same_v<T, String>) {
-    info.GetStr = [get, self](const TObject& o) { return get(self(o)); };
-    if (set) info.SetStr = [set, selfMut](TObject& o, const String& v) { set(selfMut(o), v); };
+    AInfo.GetStr = [AGet, self](const TObject& AO) { return AGet(self(AO)); };
+    if (ASet) AInfo.SetStr = [ASet, selfMut](TObject& AO, const String& AV) { ASet(selfMut(AO), AV); };
   } else if constexpr (std::is_same_v<T, Variant>) {
-    info.GetVariant = [get, self](const TObject& o) { return get(self(o)); };
-    if (set) info.SetVariant = [set, selfMut](TObject& o, const Variant& v) { set(selfMut(o), v); };
+    AInfo.GetVariant = [AGet, self](const TObject& AO) { return AGet(self(AO)); };
+    if (ASet) AInfo.SetVariant = [ASet, selfMut](TObject& AO, const Variant& AV) { ASet(selfMut(AO), AV); };
   } else if constexpr (IsMethod<T>::value) {
-    info.GetMethod = [get, self](const TObject& o) -> std::any {
-      T m = get(self(o));
+    AInfo.GetMethod = [AGet, self](const TObject& AO) -> std::any {
+      T m = AGet(self(AO));
       return m ? std::any(m) : std::any();
     };
-    if (set)
-      info.SetMethod = [set, selfMut, name = info.Name](TObject& o, const std::any& v) {
-        if (!v.has_value()) return set(selfMut(o), T());
-        const T* m = std::any_cast<T>(&v);
+    if (ASet)
+      AInfo.SetMethod = [ASet, selfMut, name = AInfo.Name](TObject& AO, const std::any& AV) {
+        if (!AV.has_value()) return ASet(selfMut(AO), T());
+        const T* m = std::any_cast<T>(&AV);
         if (m == nullptr) throw EPropertyConvertError(u"Invalid property type: " + name);
-        set(selfMut(o), *m);
+        ASet(selfMut(AO), *m);
       };
   } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>) {
-    info.GetOrd = [get, self](const TObject& o) {
-      return static_cast<Int64>(reinterpret_cast<intptr_t>(static_cast<const TObject*>(get(self(o)))));
+    AInfo.GetOrd = [AGet, self](const TObject& AO) {
+      return static_cast<Int64>(reinterpret_cast<intptr_t>(static_cast<const TObject*>(AGet(self(AO)))));
     };
-    if (set)
-      info.SetOrd = [set, selfMut](TObject& o, Int64 v) {
-        set(selfMut(o), static_cast<T>(reinterpret_cast<TObject*>(static_cast<intptr_t>(v))));
+    if (ASet)
+      AInfo.SetOrd = [ASet, selfMut](TObject& AO, Int64 AV) {
+        ASet(selfMut(AO), static_cast<T>(reinterpret_cast<TObject*>(static_cast<intptr_t>(AV))));
       };
   } else {
     static_assert(sizeof(T) == 0, "a published property of this type is not supported");
@@ -255,39 +255,39 @@ class TPublished {
   /// A property backed by the field `field` (read and written directly). Enumerations and sets
   /// pass their type information.
   template <class T>
-  TPublished& Field(const char16_t* name, T C::*field, PTypeInfo typeInfo = nullptr) {
-    return Add<T>(name, typeInfo, [field](const C& c) { return c.*field; },
-                  [field](C& c, T v) { c.*field = std::move(v); });
+  TPublished& Field(const char16_t* AName, T C::*AField, PTypeInfo ATypeInfo = nullptr) {
+    return Add<T>(AName, ATypeInfo, [AField](const C& AC) { return AC.*AField; },
+                  [AField](C& AC, T AV) { AC.*AField = std::move(AV); });
   }
   /// A property read by the member function `getter` and written by `setter`.
   template <class G, class S>
-  TPublished& Property(const char16_t* name, G getter, S setter, PTypeInfo typeInfo = nullptr) {
+  TPublished& Property(const char16_t* AName, G AGetter, S ASetter, PTypeInfo ATypeInfo = nullptr) {
     using T = std::decay_t<std::invoke_result_t<G, const C&>>;
-    return Add<T>(name, typeInfo, [getter](const C& c) -> T { return std::invoke(getter, c); },
-                  [setter](C& c, T v) { std::invoke(setter, c, std::move(v)); });
+    return Add<T>(AName, ATypeInfo, [AGetter](const C& AC) -> T { return std::invoke(AGetter, AC); },
+                  [ASetter](C& AC, T AV) { std::invoke(ASetter, AC, std::move(AV)); });
   }
   /// A read-only property.
   template <class G>
-  TPublished& ReadOnly(const char16_t* name, G getter, PTypeInfo typeInfo = nullptr) {
+  TPublished& ReadOnly(const char16_t* AName, G AGetter, PTypeInfo ATypeInfo = nullptr) {
     using T = std::decay_t<std::invoke_result_t<G, const C&>>;
-    return Add<T>(name, typeInfo, [getter](const C& c) -> T { return std::invoke(getter, c); }, nullptr);
+    return Add<T>(AName, ATypeInfo, [AGetter](const C& AC) -> T { return std::invoke(AGetter, AC); }, nullptr);
   }
   /// The declared default of the property entered last (see TPropInfo::Default).
-  TPublished& Default(Int64 value) {
-    FProperties.back().Default = value;
+  TPublished& Default(Int64 AValue) {
+    FProperties.back().Default = AValue;
     return *this;
   }
   /// Whether the property entered last is written to a component stream (see TPropInfo::Stored).
   template <class P>
-  TPublished& Stored(P predicate) {
-    FProperties.back().Stored = [predicate](const TObject& o) {
-      return std::invoke(predicate, static_cast<const C&>(o));
+  TPublished& Stored(P APredicate) {
+    FProperties.back().Stored = [APredicate](const TObject& AO) {
+      return std::invoke(APredicate, static_cast<const C&>(AO));
     };
     return *this;
   }
   /// An attribute declared on the class.
-  TPublished& Attribute(TClass attribute) {
-    FAttributes.push_back(attribute);
+  TPublished& Attribute(TClass AAttribute) {
+    FAttributes.push_back(AAttribute);
     return *this;
   }
   /// Registers what was collected (RegisterPublished) for C::StaticClass().
@@ -295,12 +295,12 @@ class TPublished {
 
  private:
   template <class T>
-  TPublished& Add(const char16_t* name, PTypeInfo typeInfo, std::function<T(const C&)> get,
-                  std::function<void(C&, T)> set) {
+  TPublished& Add(const char16_t* AName, PTypeInfo ATypeInfo, std::function<T(const C&)> AGet,
+                  std::function<void(C&, T)> ASet) {
     TPropInfo info;
-    info.Name = name;
-    info.PropType = typeInfo != nullptr ? typeInfo : detail::DefaultTypeInfo<T>();
-    detail::Bind<C, T>(info, std::move(get), std::move(set));
+    info.Name = AName;
+    info.PropType = ATypeInfo != nullptr ? ATypeInfo : detail::DefaultTypeInfo<T>();
+    detail::Bind<C, T>(info, std::move(AGet), std::move(ASet));
     FProperties.push_back(std::move(info));
     return *this;
   }

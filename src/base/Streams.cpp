@@ -55,48 +55,48 @@ std::vector<ShareEntry>& ShareTable() {
 }
 std::atomic<uint64_t> NextShareId{1};
 
-bool Conflicts(const ShareEntry& a, const ShareEntry& b) {
-  return (a.Read && !b.ShareRead) || (a.Write && !b.ShareWrite) || (b.Read && !a.ShareRead) ||
-         (b.Write && !a.ShareWrite);
+bool Conflicts(const ShareEntry& AA, const ShareEntry& AB) {
+  return (AA.Read && !AB.ShareRead) || (AA.Write && !AB.ShareWrite) || (AB.Read && !AA.ShareRead) ||
+         (AB.Write && !AA.ShareWrite);
 }
 
 // Adds the entry when no open stream conflicts with it; returns false otherwise.
-bool RegisterShare(ShareEntry& entry) {
+bool RegisterShare(ShareEntry& AEntry) {
   std::lock_guard<std::mutex> guard(ShareLock());
   for (const ShareEntry& other : ShareTable())
-    if (other.Dev == entry.Dev && other.Ino == entry.Ino && Conflicts(entry, other)) return false;
-  entry.Id = NextShareId.fetch_add(1);
-  ShareTable().push_back(entry);
+    if (other.Dev == AEntry.Dev && other.Ino == AEntry.Ino && Conflicts(AEntry, other)) return false;
+  AEntry.Id = NextShareId.fetch_add(1);
+  ShareTable().push_back(AEntry);
   return true;
 }
 
-void UnregisterShare(uint64_t id) {
-  if (id == 0) return;
+void UnregisterShare(uint64_t AId) {
+  if (AId == 0) return;
   std::lock_guard<std::mutex> guard(ShareLock());
   auto& table = ShareTable();
-  table.erase(std::remove_if(table.begin(), table.end(), [id](const ShareEntry& e) { return e.Id == id; }),
+  table.erase(std::remove_if(table.begin(), table.end(), [AId](const ShareEntry& AE) { return AE.Id == AId; }),
               table.end());
 }
 
 // True when some open stream of the process denies writing to the file.
-bool WriteDenied(uint64_t dev, uint64_t ino) {
+bool WriteDenied(uint64_t ADev, uint64_t AIno) {
   std::lock_guard<std::mutex> guard(ShareLock());
   for (const ShareEntry& e : ShareTable())
-    if (e.Dev == dev && e.Ino == ino && !e.ShareWrite) return true;
+    if (e.Dev == ADev && e.Ino == AIno && !e.ShareWrite) return true;
   return false;
 }
 
 // The advisory lock other processes see: none when everything is shared, shared when only reading
 // is going on and writing is denied, exclusive otherwise. False when no lock is needed.
-bool LockFor(const ShareEntry& e, os::sys::TFileLock& kind) {
-  if (e.ShareRead && e.ShareWrite) return false;
-  kind = e.ShareRead && !e.Write ? os::sys::TFileLock::Shared : os::sys::TFileLock::Exclusive;
+bool LockFor(const ShareEntry& AE, os::sys::TFileLock& AKind) {
+  if (AE.ShareRead && AE.ShareWrite) return false;
+  AKind = AE.ShareRead && !AE.Write ? os::sys::TFileLock::Shared : os::sys::TFileLock::Exclusive;
   return true;
 }
 
-int CloseFd(int fd) { return os::sys::CloseFile(fd); }
+int CloseFd(int AFd) { return os::sys::CloseFile(AFd); }
 
-std::string PathBytes(const String& fileName) { return StringToUtf8(fileName); }
+std::string PathBytes(const String& AFileName) { return StringToUtf8(AFileName); }
 
 String ExpandFileName(const String& FileName);
 
@@ -194,8 +194,8 @@ void TCustomMemoryStream::SaveToStream(TStream& Stream) {
 
 void TCustomMemoryStream::SaveToFile(const String& FileName) {
   const std::string target = PathBytes(FileName);
-  auto createError = [&](int err) -> EFCreateError {
-    return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + SysErrorMessage(err));
+  auto createError = [&](int AErr) -> EFCreateError {
+    return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + SysErrorMessage(AErr));
   };
 
   os::sys::FileStat old;
@@ -360,8 +360,8 @@ void THandleStream::SetSize(Int64 NewSize) {
 TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
     : THandleStream(-1), FFileName(AFileName) {
   const bool create = (Mode & fmCreate) == fmCreate;
-  auto fail = [&](int err) {
-    const String text = u"\". " + SysErrorMessage(err);
+  auto fail = [&](int AErr) {
+    const String text = u"\". " + SysErrorMessage(AErr);
     if (create) throw EFCreateError(u"Cannot create file \"" + ExpandFileName(AFileName) + text);
     throw EFOpenError(u"Cannot open file \"" + ExpandFileName(AFileName) + text);
   };

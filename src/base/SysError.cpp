@@ -13,16 +13,16 @@ namespace vcl {
 
 namespace {
 
-String DecimalText(Integer value) {
-  const std::string digits = std::to_string(value);
+String DecimalText(Integer AValue) {
+  const std::string digits = std::to_string(AValue);
   return String(digits.begin(), digits.end());
 }
 
 }  // namespace
 
-String SysErrorMessage(Integer errorCode) {
-  const std::string text = os::sys::ErrorText(errorCode);
-  if (text.empty()) return u"Unknown error " + DecimalText(errorCode);
+String SysErrorMessage(Integer AErrorCode) {
+  const std::string text = os::sys::ErrorText(AErrorCode);
+  if (text.empty()) return u"Unknown error " + DecimalText(AErrorCode);
   return Utf8ToString(text);
 }
 
@@ -30,15 +30,15 @@ Integer GetLastError() noexcept { return errno; }
 
 void RaiseLastOSError() { RaiseLastOSError(errno); }
 
-void RaiseLastOSError(Integer lastError) {
-  if (lastError == 0) throw EOSError(u"A call to an OS function failed", 0);
-  throw EOSError(u"System Error.  Code: " + DecimalText(lastError) + u".\n" + SysErrorMessage(lastError),
-                 lastError);
+void RaiseLastOSError(Integer ALastError) {
+  if (ALastError == 0) throw EOSError(u"A call to an OS function failed", 0);
+  throw EOSError(u"System Error.  Code: " + DecimalText(ALastError) + u".\n" + SysErrorMessage(ALastError),
+                 ALastError);
 }
 
-bool OSCheck(bool retVal) {
-  if (!retVal) RaiseLastOSError();
-  return retVal;
+bool OSCheck(bool ARetVal) {
+  if (!ARetVal) RaiseLastOSError();
+  return ARetVal;
 }
 
 }  // namespace vcl

@@ -14,7 +14,7 @@ namespace vcl {
 
 /// The system's text for an error number, "No such file or directory" for ENOENT. Never raises;
 /// an unknown number gives the C library's "Unknown error <n>".
-String SysErrorMessage(Integer errorCode);
+String SysErrorMessage(Integer AErrorCode);
 
 /// The calling thread's last OS error (errno).
 Integer GetLastError() noexcept;
@@ -25,10 +25,10 @@ Integer GetLastError() noexcept;
 [[noreturn]] void RaiseLastOSError();
 
 /// As RaiseLastOSError() for the given error number.
-[[noreturn]] void RaiseLastOSError(Integer lastError);
+[[noreturn]] void RaiseLastOSError(Integer ALastError);
 
 /// Returns `retVal`; when it is false raises the last OS error first (RaiseLastOSError()).
 /// Used as `OSCheck(SomeCall() == 0)` after a call that leaves its error in errno.
-bool OSCheck(bool retVal);
+bool OSCheck(bool ARetVal);
 
 }  // namespace vcl

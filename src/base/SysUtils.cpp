@@ -18,17 +18,17 @@ namespace {
 
 // Clamps a 1-based Index/Count pair to a 0-based [start, start + len) range inside a text of n units.
 // Returns false when the range is empty.
-bool ClampRange(size_t n, Integer Index, Integer Count, size_t& start, size_t& len) noexcept {
+bool ClampRange(size_t AN, Integer Index, Integer Count, size_t& AStart, size_t& ALen) noexcept {
   if (Count <= 0) return false;
   const int64_t first = Index < 1 ? 0 : static_cast<int64_t>(Index) - 1;
-  if (first >= static_cast<int64_t>(n)) return false;
-  start = static_cast<size_t>(first);
-  len = std::min(static_cast<size_t>(Count), n - start);
+  if (first >= static_cast<int64_t>(AN)) return false;
+  AStart = static_cast<size_t>(first);
+  ALen = std::min(static_cast<size_t>(Count), AN - AStart);
   return true;
 }
 
-inline bool IsAsciiLower(Char c) noexcept { return c >= u'a' && c <= u'z'; }
-inline bool IsAsciiUpper(Char c) noexcept { return c >= u'A' && c <= u'Z'; }
+inline bool IsAsciiLower(Char AC) noexcept { return AC >= u'a' && AC <= u'z'; }
+inline bool IsAsciiUpper(Char AC) noexcept { return AC >= u'A' && AC <= u'Z'; }
 
 // Maps S code unit by code unit with ICU's simple case mapping; a surrogate pair is mapped as one
 // code point. A mapping that would change the number of code units is not applied.
@@ -105,34 +105,34 @@ const TCzechCollators& CzechCollators() {
   return collators;
 }
 
-Integer Sign(int64_t v) noexcept { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+Integer Sign(int64_t AV) noexcept { return AV < 0 ? -1 : (AV > 0 ? 1 : 0); }
 
-Integer Collate(const TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) noexcept {
-  if (!coll) return Sign(CompareStr(a, b));
-  const UCollationResult r = icu.ucol_strcoll(coll, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                          static_cast<int32_t>(b.size()));
+Integer Collate(const TIcuFunctions& AIcu, const UCollator* AColl, StringView AA, StringView AB) noexcept {
+  if (!AColl) return Sign(CompareStr(AA, AB));
+  const UCollationResult r = AIcu.ucol_strcoll(AColl, AA.data(), static_cast<int32_t>(AA.size()), AB.data(),
+                                          static_cast<int32_t>(AB.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
 // Hyphen and apostrophe: in Windows' word sort they weigh only when the texts are otherwise equal.
-inline bool IsWordSortSpecial(Char c) noexcept { return c == u'-' || c == u'\''; }
+inline bool IsWordSortSpecial(Char AC) noexcept { return AC == u'-' || AC == u'\''; }
 
-String WithoutWordSortSpecials(StringView s) {
+String WithoutWordSortSpecials(StringView AS) {
   String r;
-  r.reserve(s.size());
-  for (Char c : s)
+  r.reserve(AS.size());
+  for (Char c : AS)
     if (!IsWordSortSpecial(c)) r.push_back(c);
   return r;
 }
 
-Integer WordSortCompare(const TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) {
-  const bool special = std::any_of(a.begin(), a.end(), IsWordSortSpecial) ||
-                       std::any_of(b.begin(), b.end(), IsWordSortSpecial);
+Integer WordSortCompare(const TIcuFunctions& AIcu, const UCollator* AColl, StringView AA, StringView AB) {
+  const bool special = std::any_of(AA.begin(), AA.end(), IsWordSortSpecial) ||
+                       std::any_of(AB.begin(), AB.end(), IsWordSortSpecial);
   if (special) {
-    const Integer r = Collate(icu, coll, WithoutWordSortSpecials(a), WithoutWordSortSpecials(b));
+    const Integer r = Collate(AIcu, AColl, WithoutWordSortSpecials(AA), WithoutWordSortSpecials(AB));
     if (r != 0) return r;
   }
-  return Collate(icu, coll, a, b);
+  return Collate(AIcu, AColl, AA, AB);
 }
 
 // Printable ASCII (" " to "~") under the Czech collation, without the Unicode library: each
@@ -152,17 +152,17 @@ constexpr uint8_t kAsciiPrimary[95] = {
 };
 constexpr uint8_t kChPrimary = 52;
 
-bool IsPrintableAscii(StringView s) noexcept {
-  return std::all_of(s.begin(), s.end(), [](Char c) { return c >= 0x20 && c <= 0x7E; });
+bool IsPrintableAscii(StringView AS) noexcept {
+  return std::all_of(AS.begin(), AS.end(), [](Char AC) { return AC >= 0x20 && AC <= 0x7E; });
 }
 
 // The collation elements of a printable ASCII text, one per character or "ch"; the word sort's
 // special characters are skipped when asked (the text is then read as if they were removed).
 class TAsciiCollationElements {
  public:
-  TAsciiCollationElements(StringView s, bool skipSpecials) noexcept : FText(s), FSkip(skipSpecials) {}
+  TAsciiCollationElements(StringView AS, bool ASkipSpecials) noexcept : FText(AS), FSkip(ASkipSpecials) {}
 
-  bool Next(uint8_t& primary, uint8_t& tertiary) noexcept {
+  bool Next(uint8_t& APrimary, uint8_t& ATertiary) noexcept {
     SkipSpecials(FPos);
     if (FPos >= FText.size()) return false;
     const Char c = FText[FPos++];
@@ -170,21 +170,21 @@ class TAsciiCollationElements {
       size_t next = FPos;
       SkipSpecials(next);
       if (next < FText.size() && (FText[next] == u'h' || FText[next] == u'H')) {
-        primary = kChPrimary;
-        tertiary = static_cast<uint8_t>((c == u'C' ? 2 : 0) + (FText[next] == u'H' ? 1 : 0));
+        APrimary = kChPrimary;
+        ATertiary = static_cast<uint8_t>((c == u'C' ? 2 : 0) + (FText[next] == u'H' ? 1 : 0));
         FPos = next + 1;
         return true;
       }
     }
-    primary = kAsciiPrimary[c - 0x20];
-    tertiary = IsAsciiUpper(c) ? 1 : 0;
+    APrimary = kAsciiPrimary[c - 0x20];
+    ATertiary = IsAsciiUpper(c) ? 1 : 0;
     return true;
   }
 
  private:
-  void SkipSpecials(size_t& pos) const noexcept {
+  void SkipSpecials(size_t& APos) const noexcept {
     if (FSkip)
-      while (pos < FText.size() && (FText[pos] == u'-' || FText[pos] == u'\'')) ++pos;
+      while (APos < FText.size() && (FText[APos] == u'-' || FText[APos] == u'\'')) ++APos;
   }
 
   StringView FText;
@@ -194,15 +194,15 @@ class TAsciiCollationElements {
 
 // The Czech collator's comparison of two printable ASCII texts at secondary strength (which for
 // them is the primary one) or at tertiary strength.
-Integer CollateAscii(StringView a, StringView b, bool tertiary, bool skipSpecials) noexcept {
+Integer CollateAscii(StringView AA, StringView AB, bool ATertiary, bool ASkipSpecials) noexcept {
   Integer byTertiary = 0;  // the first tertiary difference, for equal primaries
-  TAsciiCollationElements ea(a, skipSpecials), eb(b, skipSpecials);
+  TAsciiCollationElements ea(AA, ASkipSpecials), eb(AB, ASkipSpecials);
   for (;;) {
     uint8_t pa = 0, ta = 0, pb = 0, tb = 0;
     const bool moreA = ea.Next(pa, ta), moreB = eb.Next(pb, tb);
     if (!moreA || !moreB) {
       if (moreA != moreB) return moreA ? 1 : -1;
-      return tertiary ? byTertiary : 0;
+      return ATertiary ? byTertiary : 0;
     }
     if (pa != pb) return pa < pb ? -1 : 1;
     if (byTertiary == 0 && ta != tb) byTertiary = ta < tb ? -1 : 1;
@@ -210,31 +210,31 @@ Integer CollateAscii(StringView a, StringView b, bool tertiary, bool skipSpecial
 }
 
 // WordSortCompare for two printable ASCII texts.
-Integer AsciiWordSortCompare(StringView a, StringView b, bool tertiary) noexcept {
-  const bool special = std::any_of(a.begin(), a.end(), IsWordSortSpecial) ||
-                       std::any_of(b.begin(), b.end(), IsWordSortSpecial);
+Integer AsciiWordSortCompare(StringView AA, StringView AB, bool ATertiary) noexcept {
+  const bool special = std::any_of(AA.begin(), AA.end(), IsWordSortSpecial) ||
+                       std::any_of(AB.begin(), AB.end(), IsWordSortSpecial);
   if (special) {
-    const Integer r = CollateAscii(a, b, tertiary, true);
+    const Integer r = CollateAscii(AA, AB, ATertiary, true);
     if (r != 0) return r;
   }
-  return CollateAscii(a, b, tertiary, false);
+  return CollateAscii(AA, AB, ATertiary, false);
 }
 
 // ---- Val --------------------------------------------------------------------------------------
 
 // Reads S by the class library's Val rules. Decimal magnitudes may reach posLimit (negLimit after a
 // "-"), hexadecimal ones hexLimit. Returns false for bad syntax, a forbidden "-" or too large a value.
-bool ValScan(StringView S, UInt64 posLimit, UInt64 negLimit, UInt64 hexLimit, bool allowMinus,
-             bool& negative, UInt64& magnitude) noexcept {
+bool ValScan(StringView S, UInt64 APosLimit, UInt64 ANegLimit, UInt64 AHexLimit, bool AAllowMinus,
+             bool& ANegative, UInt64& AMagnitude) noexcept {
   const size_t n = S.size();
   size_t i = 0;
   while (i < n && S[i] == u' ') ++i;
-  negative = false;
+  ANegative = false;
   if (i < n && (S[i] == u'+' || S[i] == u'-')) {
-    negative = S[i] == u'-';
+    ANegative = S[i] == u'-';
     ++i;
   }
-  if (negative && !allowMinus) return false;
+  if (ANegative && !AAllowMinus) return false;
   bool hex = false;
   if (i < n) {
     if (S[i] == u'$' || S[i] == u'x' || S[i] == u'X') {
@@ -246,7 +246,7 @@ bool ValScan(StringView S, UInt64 posLimit, UInt64 negLimit, UInt64 hexLimit, bo
     }
   }
   if (i == n) return false;  // no digits
-  const UInt64 limit = hex ? hexLimit : (negative ? negLimit : posLimit);
+  const UInt64 limit = hex ? AHexLimit : (ANegative ? ANegLimit : APosLimit);
   const unsigned base = hex ? 16 : 10;
   UInt64 v = 0;
   for (; i < n; ++i) {
@@ -263,7 +263,7 @@ bool ValScan(StringView S, UInt64 posLimit, UInt64 negLimit, UInt64 hexLimit, bo
     if (v > (limit - d) / base) return false;  // v * base + d > limit
     v = v * base + d;
   }
-  magnitude = v;
+  AMagnitude = v;
   return true;
 }
 
@@ -277,24 +277,24 @@ bool ValScan(StringView S, UInt64 posLimit, UInt64 negLimit, UInt64 hexLimit, bo
 }
 
 template <class TChars>
-String Widen(const TChars* first, const TChars* last) {
-  return String(first, last);
+String Widen(const TChars* AFirst, const TChars* ALast) {
+  return String(AFirst, ALast);
 }
 
 template <class T>
-String DecimalText(T value) {
+String DecimalText(T AValue) {
   char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  const auto res = std::to_chars(buf, buf + sizeof buf, AValue);
   return Widen(buf, res.ptr);
 }
 
-String HexText(UInt64 value, Integer Digits) {
+String HexText(UInt64 AValue, Integer Digits) {
   Char buf[16];
   int k = 16;
   do {
-    buf[--k] = u"0123456789ABCDEF"[value & 15];
-    value >>= 4;
-  } while (value != 0);
+    buf[--k] = u"0123456789ABCDEF"[AValue & 15];
+    AValue >>= 4;
+  } while (AValue != 0);
   const size_t len = static_cast<size_t>(16 - k);
   String r;
   if (Digits > 0 && static_cast<size_t>(Digits) > len) r.assign(static_cast<size_t>(Digits) - len, u'0');
@@ -305,7 +305,7 @@ String HexText(UInt64 value, Integer Digits) {
 // Recognises a number as the class library's float reading does: spaces, sign, digits with at most
 // one decimal separator (at least one digit), an optional exponent, spaces. nonZero tells whether
 // its value is not 0. A value too large for a double is not a number; one too small reads as 0.
-bool ScanNumber(StringView S, Char decimalSeparator, bool& nonZero) {
+bool ScanNumber(StringView S, Char ADecimalSeparator, bool& ANonZero) {
   const size_t n = S.size();
   size_t i = 0;
   while (i < n && S[i] == u' ') ++i;
@@ -321,7 +321,7 @@ bool ScanNumber(StringView S, Char decimalSeparator, bool& nonZero) {
       digits = true;
       nonZeroDigit |= c != u'0';
       ascii.push_back(static_cast<char>(c));
-    } else if (c == decimalSeparator && !separator) {
+    } else if (c == ADecimalSeparator && !separator) {
       separator = true;
       ascii.push_back('.');
     } else {
@@ -340,7 +340,7 @@ bool ScanNumber(StringView S, Char decimalSeparator, bool& nonZero) {
   while (i < n && S[i] == u' ') ++i;
   if (i != n) return false;
   if (!nonZeroDigit) {
-    nonZero = false;
+    ANonZero = false;
     return true;
   }
   double value = 0;
@@ -362,10 +362,10 @@ bool ScanNumber(StringView S, Char decimalSeparator, bool& nonZero) {
     const long long intDigits = static_cast<long long>(dot == std::string_view::npos ? mant.size() : dot) -
                                 static_cast<long long>(mant.find_first_of("123456789"));
     if (intDigits + exponent > 0) return false;  // overflow: not a number
-    nonZero = false;                              // underflow reads as 0
+    ANonZero = false;                              // underflow reads as 0
     return true;
   }
-  nonZero = value != 0;
+  ANonZero = value != 0;
   return true;
 }
 

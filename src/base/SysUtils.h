@@ -125,8 +125,8 @@ enum TReplaceFlags : unsigned {
   rfReplaceAll = 1,  ///< replace every occurrence, not only the first
   rfIgnoreCase = 2,  ///< find occurrences with AnsiUpperCase of both texts
 };
-constexpr TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b) noexcept {
-  return static_cast<TReplaceFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+constexpr TReplaceFlags operator|(TReplaceFlags AA, TReplaceFlags AB) noexcept {
+  return static_cast<TReplaceFlags>(static_cast<unsigned>(AA) | static_cast<unsigned>(AB));
 }
 
 /// S with the first (rfReplaceAll: every) occurrence of OldPattern replaced by NewPattern, scanning

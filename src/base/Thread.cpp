@@ -200,40 +200,40 @@ void TThread::Start() {
   FChanged.notify_all();
 }
 
-void TThread::Run(TThread* self) {
+void TThread::Run(TThread* ASelf) {
   {
-    std::lock_guard<std::mutex> guard(self->FLock);
-    self->FThreadID.store(CurrentThreadId());
-    self->FRunning.store(true);
+    std::lock_guard<std::mutex> guard(ASelf->FLock);
+    ASelf->FThreadID.store(CurrentThreadId());
+    ASelf->FRunning.store(true);
   }
-  self->FChanged.notify_all();
+  ASelf->FChanged.notify_all();
 
   try {
-    if (self->FExecute != nullptr)
-      self->FExecute(self);
+    if (ASelf->FExecute != nullptr)
+      ASelf->FExecute(ASelf);
     else
-      self->Execute();
+      ASelf->Execute();
   } catch (...) {
-    std::lock_guard<std::mutex> guard(self->FLock);
-    self->FFatalException = std::current_exception();
+    std::lock_guard<std::mutex> guard(ASelf->FLock);
+    ASelf->FFatalException = std::current_exception();
   }
   RunThreadEndHooks();
 
-  if (self->FFreeOnTerminate.load()) {
+  if (ASelf->FFreeOnTerminate.load()) {
     {
-      std::unique_lock<std::mutex> guard(self->FLock);
-      self->FChanged.wait(guard, [self] { return self->FStartDone; });
+      std::unique_lock<std::mutex> guard(ASelf->FLock);
+      ASelf->FChanged.wait(guard, [ASelf] { return ASelf->FStartDone; });
     }
-    self->FFinished.store(true);
-    self->FThread.detach();
-    delete self;
+    ASelf->FFinished.store(true);
+    ASelf->FThread.detach();
+    delete ASelf;
     return;
   }
   {
-    std::lock_guard<std::mutex> guard(self->FLock);
-    self->FFinished.store(true);
+    std::lock_guard<std::mutex> guard(ASelf->FLock);
+    ASelf->FFinished.store(true);
   }
-  self->FChanged.notify_all();
+  ASelf->FChanged.notify_all();
 }
 
 Integer TThread::WaitFor() {

@@ -131,7 +131,7 @@ class TThread : public TObject {
   void SetReturnValue(Integer Value) noexcept { FReturnValue.store(Value); }
 
  private:
-  static void Run(TThread* self);
+  static void Run(TThread* ASelf);
 
   /// The Execute that Run calls, fixed by Start; null where the compiler cannot fix it beforehand.
   using TExecuteEntry = void (*)(TThread*);

@@ -3,14 +3,14 @@
 
 namespace vcl {
 
-String Utf8ToString(std::string_view s) {
+String Utf8ToString(std::string_view AS) {
   String out;
-  out.reserve(s.size());
-  const size_t n = s.size();
+  out.reserve(AS.size());
+  const size_t n = AS.size();
   size_t i = 0;
-  auto cont = [&](size_t k) { return k < n && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+  auto cont = [&](size_t AK) { return AK < n && (static_cast<unsigned char>(AS[AK]) & 0xC0) == 0x80; };
   while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = static_cast<unsigned char>(AS[i]);
     if (c < 0x80) {
       out.push_back(c);
       ++i;
@@ -34,7 +34,7 @@ String Utf8ToString(std::string_view s) {
     bool ok = true;
     for (; k < len; ++k) {
       if (!cont(i + k)) { ok = false; break; }
-      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      const unsigned char b = static_cast<unsigned char>(AS[i + k]);
       // Reject overlong and out-of-range forms at the second byte, as the maximal-subpart rule asks.
       if (k == 1) {
         if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) || (c == 0xF0 && b < 0x90) ||
@@ -59,14 +59,14 @@ String Utf8ToString(std::string_view s) {
   return out;
 }
 
-std::string StringToUtf8(StringView s) {
+std::string StringToUtf8(StringView AS) {
   std::string out;
-  out.reserve(s.size() + s.size() / 2);
-  const size_t n = s.size();
+  out.reserve(AS.size() + AS.size() / 2);
+  const size_t n = AS.size();
   for (size_t i = 0; i < n; ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+    char32_t cp = AS[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && AS[i + 1] >= 0xDC00 && AS[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (AS[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;

@@ -12,9 +12,9 @@
 namespace vcl {
 
 /// UTF-16 text of UTF-8 bytes; invalid sequences become U+FFFD (one per maximal invalid subpart).
-String Utf8ToString(std::string_view utf8);
+String Utf8ToString(std::string_view AUtf8);
 
 /// UTF-8 bytes of UTF-16 text; unpaired surrogates become U+FFFD (EF BF BD).
-std::string StringToUtf8(StringView text);
+std::string StringToUtf8(StringView AText);
 
 }  // namespace vcl

@@ -37,34 +37,34 @@ struct Variant::TArrayData {
   size_t Count() const { return ElemType == varByte ? Bytes.size() : Items.size(); }
 };
 
-void Variant::TArrayDeleter::operator()(TArrayData* p) const noexcept { delete p; }
+void Variant::TArrayDeleter::operator()(TArrayData* AP) const noexcept { delete AP; }
 
 /// Reaches the private parts of Variant for the free functions of this unit.
 struct VariantAccess {
-  static Variant::TArrayData* Array(const Variant& v) {
-    if (!(v.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
-    return std::get<Variant::TArrayPtr>(v.FRef).get();
+  static Variant::TArrayData* Array(const Variant& AV) {
+    if (!(AV.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
+    return std::get<Variant::TArrayPtr>(AV.FRef).get();
   }
-  static Variant MakeArray(Variant::TArrayData* data) {
+  static Variant MakeArray(Variant::TArrayData* AData) {
     Variant v;
-    v.FRef = Variant::TArrayPtr(data);
-    v.FType = static_cast<TVarType>(varArray | data->ElemType);
+    v.FRef = Variant::TArrayPtr(AData);
+    v.FType = static_cast<TVarType>(varArray | AData->ElemType);
     return v;
   }
-  static const String& Str(const Variant& v) { return std::get<String>(v.FRef); }
+  static const String& Str(const Variant& AV) { return std::get<String>(AV.FRef); }
   /// No string, array, interface or custom value: copying the type code and the bits is a full copy
   /// and there is nothing to free.
-  static bool IsPlain(const Variant& v) noexcept {
-    return v.FRef.index() == 0 && (v.FType < CMinVarType || v.FType > CMaxVarType);
+  static bool IsPlain(const Variant& AV) noexcept {
+    return AV.FRef.index() == 0 && (AV.FType < CMinVarType || AV.FType > CMaxVarType);
   }
   /// A Variant of type `t` with no value (Null, or a zero number filled in by the caller).
-  static Variant Make(TVarType t) {
+  static Variant Make(TVarType AT) {
     Variant v;
-    v.FType = t;
+    v.FType = AT;
     return v;
   }
-  static auto& MutableValue(Variant& v) { return v.FValue; }
-  static const auto& Value(const Variant& v) { return v.FValue; }
+  static auto& MutableValue(Variant& AV) { return AV.FValue; }
+  static const auto& Value(const Variant& AV) { return AV.FValue; }
 };
 
 namespace {
@@ -77,18 +77,18 @@ constexpr size_t kCustomSlots = CMaxVarType - CMinVarType + 1;
 std::array<std::atomic<TCustomVariantType*>, kCustomSlots> gCustomTypes{};
 std::mutex gCustomLock;
 
-bool IsCustomCode(TVarType t) { return t >= CMinVarType && t <= CMaxVarType; }
+bool IsCustomCode(TVarType AT) { return AT >= CMinVarType && AT <= CMaxVarType; }
 
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-[[noreturn]] void CastError(TVarType from, TVarType to) {
-  throw EVariantTypeCastError(u"Could not convert variant of type (" + VarTypeAsText(from) +
-                              u") into type (" + VarTypeAsText(to) + u")");
+[[noreturn]] void CastError(TVarType AFrom, TVarType ATo) {
+  throw EVariantTypeCastError(u"Could not convert variant of type (" + VarTypeAsText(AFrom) +
+                              u") into type (" + VarTypeAsText(ATo) + u")");
 }
-[[noreturn]] void OverflowError(TVarType from, TVarType to) {
-  throw EVariantOverflowError(u"Overflow while converting variant of type (" + VarTypeAsText(from) +
-                              u") into type (" + VarTypeAsText(to) + u")");
+[[noreturn]] void OverflowError(TVarType AFrom, TVarType ATo) {
+  throw EVariantOverflowError(u"Overflow while converting variant of type (" + VarTypeAsText(AFrom) +
+                              u") into type (" + VarTypeAsText(ATo) + u")");
 }
 [[noreturn]] void InvalidVariantOp() { throw EVariantInvalidOpError(u"Invalid variant operation"); }
 [[noreturn]] void BadIndex() { throw EVariantBadIndexError(u"Variant or safe array index out of bounds"); }
@@ -98,8 +98,8 @@ bool IsCustomCode(TVarType t) { return t >= CMinVarType && t <= CMaxVarType; }
 // ---------------------------------------------------------------------------------------------
 // Type classes
 
-bool IsIntType(TVarType t) {
-  switch (t) {
+bool IsIntType(TVarType AT) {
+  switch (AT) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
     case varLongWord: case varInt64: case varUInt64:
       return true;
@@ -107,23 +107,23 @@ bool IsIntType(TVarType t) {
       return false;
   }
 }
-bool IsUnsignedType(TVarType t) { return t == varByte || t == varWord || t == varLongWord || t == varUInt64; }
-bool IsFloatType(TVarType t) { return t == varSingle || t == varDouble || t == varDate; }
-bool IsStrType(TVarType t) { return t == varOleStr || t == varUString || t == varString; }
+bool IsUnsignedType(TVarType AT) { return AT == varByte || AT == varWord || AT == varLongWord || AT == varUInt64; }
+bool IsFloatType(TVarType AT) { return AT == varSingle || AT == varDouble || AT == varDate; }
+bool IsStrType(TVarType AT) { return AT == varOleStr || AT == varUString || AT == varString; }
 /// Integers, Booleans, currency, floats and dates: everything compared and converted as a number.
-bool IsNumericType(TVarType t) { return IsIntType(t) || IsFloatType(t) || t == varCurrency || t == varBoolean; }
+bool IsNumericType(TVarType AT) { return IsIntType(AT) || IsFloatType(AT) || AT == varCurrency || AT == varBoolean; }
 
 /// The range of an integer type.
-void IntRange(TVarType t, Int128& lo, Int128& hi) {
-  switch (t) {
-    case varShortInt: lo = INT8_MIN; hi = INT8_MAX; break;
-    case varByte: lo = 0; hi = UINT8_MAX; break;
-    case varSmallint: lo = INT16_MIN; hi = INT16_MAX; break;
-    case varWord: lo = 0; hi = UINT16_MAX; break;
-    case varInteger: lo = INT32_MIN; hi = INT32_MAX; break;
-    case varLongWord: lo = 0; hi = UINT32_MAX; break;
-    case varInt64: lo = INT64_MIN; hi = INT64_MAX; break;
-    default: lo = 0; hi = UINT64_MAX; break;  // varUInt64
+void IntRange(TVarType AT, Int128& ALo, Int128& AHi) {
+  switch (AT) {
+    case varShortInt: ALo = INT8_MIN; AHi = INT8_MAX; break;
+    case varByte: ALo = 0; AHi = UINT8_MAX; break;
+    case varSmallint: ALo = INT16_MIN; AHi = INT16_MAX; break;
+    case varWord: ALo = 0; AHi = UINT16_MAX; break;
+    case varInteger: ALo = INT32_MIN; AHi = INT32_MAX; break;
+    case varLongWord: ALo = 0; AHi = UINT32_MAX; break;
+    case varInt64: ALo = INT64_MIN; AHi = INT64_MAX; break;
+    default: ALo = 0; AHi = UINT64_MAX; break;  // varUInt64
   }
 }
 
@@ -132,13 +132,13 @@ constexpr Int64 kCurrencyScale = 10000;
 // ---------------------------------------------------------------------------------------------
 // Texts of numbers
 
-String AsciiToString(std::string_view s) { return String(s.begin(), s.end()); }
+String AsciiToString(std::string_view AS) { return String(AS.begin(), AS.end()); }
 
-String IntText(Int128 v) {
+String IntText(Int128 AV) {
   char buf[48];
   char* p = buf + sizeof buf;
-  const bool neg = v < 0;
-  unsigned __int128 u = neg ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+  const bool neg = AV < 0;
+  unsigned __int128 u = neg ? static_cast<unsigned __int128>(-(AV + 1)) + 1 : static_cast<unsigned __int128>(AV);
   do {
     *--p = static_cast<char>('0' + static_cast<int>(u % 10));
     u /= 10;
@@ -149,12 +149,12 @@ String IntText(Int128 v) {
 
 /// The shortest general form with up to 15 significant digits, as the class library writes a float:
 /// plain digits for exponents from -4 to 14, else d,dddE+-x.
-String FloatText(double v) {
-  if (std::isnan(v)) return u"NAN";
-  if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
-  if (v == 0) return u"0";
+String FloatText(double AV) {
+  if (std::isnan(AV)) return u"NAN";
+  if (std::isinf(AV)) return AV < 0 ? u"-INF" : u"INF";
+  if (AV == 0) return u"0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde[+-]xx
+  std::snprintf(buf, sizeof buf, "%.14e", AV);  // d.dddddddddddddde[+-]xx
   std::string_view s(buf);
   const bool neg = s[0] == '-';
   if (neg) s.remove_prefix(1);
@@ -198,8 +198,8 @@ String FloatText(double v) {
 }
 
 /// Currency units as the shortest exact decimal text ("12,5", "-0,0001", "7").
-String CurrText(Int64 units) {
-  const Int128 v = units;
+String CurrText(Int64 AUnits) {
+  const Int128 v = AUnits;
   const Int128 a = v < 0 ? -v : v;
   String out = IntText(a / kCurrencyScale);
   int frac = static_cast<int>(a % kCurrencyScale);
@@ -215,29 +215,29 @@ String CurrText(Int64 units) {
 
 /// The date and time text of the class library: the short date, then the long time when the time of
 /// day is not 0.
-String DateText(TDateTime v) { return DateTimeToStr(v); }
+String DateText(TDateTime AV) { return DateTimeToStr(AV); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading numbers from text
 
 /// Trims blanks; returns the text as ASCII bytes, or false when it holds anything else.
-bool AsciiTrimmed(StringView text, std::string& out) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
-  while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
-  out.clear();
+bool AsciiTrimmed(StringView AText, std::string& AOut) {
+  size_t b = 0, e = AText.size();
+  while (b < e && (AText[b] == u' ' || AText[b] == u'\t')) ++b;
+  while (e > b && (AText[e - 1] == u' ' || AText[e - 1] == u'\t')) --e;
+  AOut.clear();
   for (size_t i = b; i < e; ++i) {
-    if (text[i] >= 0x80) return false;
-    out += static_cast<char>(text[i]);
+    if (AText[i] >= 0x80) return false;
+    AOut += static_cast<char>(AText[i]);
   }
-  return !out.empty();
+  return !AOut.empty();
 }
 
 /// A decimal or hexadecimal ("$1F", "0x1F") integer with an optional sign. Values too large for 128
 /// bits are no integer.
-bool ParseInteger(StringView text, Int128& value) {
+bool ParseInteger(StringView AText, Int128& AValue) {
   std::string s;
-  if (!AsciiTrimmed(text, s)) return false;
+  if (!AsciiTrimmed(AText, s)) return false;
   size_t i = 0;
   bool neg = false;
   if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
@@ -261,14 +261,14 @@ bool ParseInteger(StringView text, Int128& value) {
     if (v > (std::numeric_limits<Int128>::max() - d) / base) return false;
     v = v * base + d;
   }
-  value = neg ? -v : v;
+  AValue = neg ? -v : v;
   return true;
 }
 
 /// A decimal number written with the process decimal separator, with an optional exponent.
-bool ParseFloat(StringView text, double& value) {
+bool ParseFloat(StringView AText, double& AValue) {
   std::string s;
-  if (!AsciiTrimmed(text, s)) return false;
+  if (!AsciiTrimmed(AText, s)) return false;
   const Char sep = FormatSettings().DecimalSeparator;
   // The separator becomes "." for the parser; a "." that is not the separator is no number.
   for (char& c : s) {
@@ -277,9 +277,9 @@ bool ParseFloat(StringView text, double& value) {
   }
   const char* b = s.data();
   if (*b == '+' && *++b == '-') return false;  // one sign only
-  const auto [end, ec] = std::from_chars(b, s.data() + s.size(), value, std::chars_format::general);
+  const auto [end, ec] = std::from_chars(b, s.data() + s.size(), AValue, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    value = (*b == '-') ? -HUGE_VAL : HUGE_VAL;  // out of range: reported as overflow by the caller
+    AValue = (*b == '-') ? -HUGE_VAL : HUGE_VAL;  // out of range: reported as overflow by the caller
     return end == s.data() + s.size();
   }
   if (ec != std::errc() || end != s.data() + s.size()) return false;
@@ -290,53 +290,53 @@ bool ParseFloat(StringView text, double& value) {
 }
 
 /// The text of a string Variant of any string type.
-String StrOf(const Variant& v);
+String StrOf(const Variant& AV);
 
 /// An 8-bit text decoded from its code page.
-String DecodeAnsi(const std::string& bytes, Word codePage) {
-  if (codePage == 65001) return Utf8ToString(bytes);
+String DecodeAnsi(const std::string& ABytes, Word ACodePage) {
+  if (ACodePage == 65001) return Utf8ToString(ABytes);
   String out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) out += c < 0x80 ? static_cast<Char>(c) : u'\uFFFD';
+  out.reserve(ABytes.size());
+  for (unsigned char c : ABytes) out += c < 0x80 ? static_cast<Char>(c) : u'\uFFFD';
   return out;
 }
 /// A text encoded in a code page; characters it lacks become "?".
-std::string EncodeAnsi(StringView text, Word codePage) {
-  if (codePage == 65001) return StringToUtf8(text);
+std::string EncodeAnsi(StringView AText, Word ACodePage) {
+  if (ACodePage == 65001) return StringToUtf8(AText);
   std::string out;
-  out.reserve(text.size());
-  for (Char c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  out.reserve(AText.size());
+  for (Char c : AText) out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
 }
 
-String StrOf(const Variant& v) {
-  if (v.VarType() == varString) return DecodeAnsi(v.AnsiBytes(), v.AnsiCodePage());
-  return VariantAccess::Str(v);
+String StrOf(const Variant& AV) {
+  if (AV.VarType() == varString) return DecodeAnsi(AV.AnsiBytes(), AV.AnsiCodePage());
+  return VariantAccess::Str(AV);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
 /// Rounds half to even; false when the value is no finite number within 128 bits.
-bool RoundToInt(double d, Int128& out) {
-  if (!std::isfinite(d) || std::fabs(d) >= 1.7e38) return false;
-  out = static_cast<Int128>(std::nearbyint(d));
+bool RoundToInt(double AD, Int128& AOut) {
+  if (!std::isfinite(AD) || std::fabs(AD) >= 1.7e38) return false;
+  AOut = static_cast<Int128>(std::nearbyint(AD));
   return true;
 }
 
 /// Currency units to a whole number, half to even.
-Int128 CurrToInt(Int64 units) {
-  Int128 q = units / kCurrencyScale;
-  const Int64 r = units % kCurrencyScale;
+Int128 CurrToInt(Int64 AUnits) {
+  Int128 q = AUnits / kCurrencyScale;
+  const Int64 r = AUnits % kCurrencyScale;
   const Int64 twice = 2 * (r < 0 ? -r : r);
   if (twice > kCurrencyScale || (twice == kCurrencyScale && (q % 2) != 0)) q += r < 0 ? -1 : 1;
   return q;
 }
 
 /// The value of a numeric or Empty Variant as a double.
-double NumToDouble(const Variant& v) {
-  const auto& val = VariantAccess::Value(v);
-  const TVarType t = v.VarType();
+double NumToDouble(const Variant& AV) {
+  const auto& val = VariantAccess::Value(AV);
+  const TVarType t = AV.VarType();
   if (t == varEmpty) return 0;
   if (t == varBoolean) return val.B ? -1 : 0;
   if (t == varSingle) return val.S;
@@ -347,9 +347,9 @@ double NumToDouble(const Variant& v) {
 }
 
 /// The exact value of an integer, Boolean or Empty Variant.
-Int128 IntOf(const Variant& v) {
-  const auto& val = VariantAccess::Value(v);
-  const TVarType t = v.VarType();
+Int128 IntOf(const Variant& AV) {
+  const auto& val = VariantAccess::Value(AV);
+  const TVarType t = AV.VarType();
   if (t == varEmpty) return 0;
   if (t == varBoolean) return val.B ? -1 : 0;
   if (IsUnsignedType(t)) return static_cast<Int128>(val.U);
@@ -357,47 +357,47 @@ Int128 IntOf(const Variant& v) {
 }
 
 /// The value as a whole number for an integer target type.
-Int128 ToWhole(const Variant& v, TVarType target) {
-  const TVarType t = v.VarType();
-  if (t == varEmpty || t == varBoolean || IsIntType(t)) return IntOf(v);
-  if (t == varCurrency) return CurrToInt(VariantAccess::Value(v).I);
+Int128 ToWhole(const Variant& AV, TVarType ATarget) {
+  const TVarType t = AV.VarType();
+  if (t == varEmpty || t == varBoolean || IsIntType(t)) return IntOf(AV);
+  if (t == varCurrency) return CurrToInt(VariantAccess::Value(AV).I);
   Int128 r;
   if (IsFloatType(t)) {
-    if (!RoundToInt(NumToDouble(v), r)) OverflowError(t, target);
+    if (!RoundToInt(NumToDouble(AV), r)) OverflowError(t, ATarget);
     return r;
   }
   if (IsStrType(t)) {
-    const String s = StrOf(v);
+    const String s = StrOf(AV);
     if (ParseInteger(s, r)) return r;
     double d;
-    if (!ParseFloat(s, d)) CastError(t, target);
-    if (!RoundToInt(d, r)) OverflowError(t, target);
+    if (!ParseFloat(s, d)) CastError(t, ATarget);
+    if (!RoundToInt(d, r)) OverflowError(t, ATarget);
     return r;
   }
-  CastError(t, target);
+  CastError(t, ATarget);
 }
 
-double ToDouble(const Variant& v, TVarType target) {
-  const TVarType t = v.VarType();
-  if (IsNumericType(t) || t == varEmpty) return NumToDouble(v);
+double ToDouble(const Variant& AV, TVarType ATarget) {
+  const TVarType t = AV.VarType();
+  if (IsNumericType(t) || t == varEmpty) return NumToDouble(AV);
   if (IsStrType(t)) {
     double d;
-    if (!ParseFloat(StrOf(v), d)) CastError(t, target);
-    if (std::isinf(d)) OverflowError(t, target);
+    if (!ParseFloat(StrOf(AV), d)) CastError(t, ATarget);
+    if (std::isinf(d)) OverflowError(t, ATarget);
     return d;
   }
-  CastError(t, target);
+  CastError(t, ATarget);
 }
 
 /// Currency units of the value.
-Int64 ToCurrency(const Variant& v) {
-  const TVarType t = v.VarType();
+Int64 ToCurrency(const Variant& AV) {
+  const TVarType t = AV.VarType();
   Int128 units;
-  if (t == varCurrency) return VariantAccess::Value(v).I;
+  if (t == varCurrency) return VariantAccess::Value(AV).I;
   if (t == varEmpty || t == varBoolean || IsIntType(t)) {
-    units = IntOf(v) * kCurrencyScale;
+    units = IntOf(AV) * kCurrencyScale;
   } else if (IsStrType(t)) {
-    const String s = StrOf(v);
+    const String s = StrOf(AV);
     Int128 whole;
     if (ParseInteger(s, whole) && whole < (Int128(1) << 100) && whole > -(Int128(1) << 100)) {
       units = whole * kCurrencyScale;
@@ -407,7 +407,7 @@ Int64 ToCurrency(const Variant& v) {
       if (!RoundToInt(d * kCurrencyScale, units)) OverflowError(t, varCurrency);
     }
   } else if (IsFloatType(t)) {
-    if (!RoundToInt(NumToDouble(v) * kCurrencyScale, units)) OverflowError(t, varCurrency);
+    if (!RoundToInt(NumToDouble(AV) * kCurrencyScale, units)) OverflowError(t, varCurrency);
   } else {
     CastError(t, varCurrency);
   }
@@ -415,15 +415,15 @@ Int64 ToCurrency(const Variant& v) {
   return static_cast<Int64>(units);
 }
 
-bool ToBoolean(const Variant& v) {
-  const TVarType t = v.VarType();
-  if (t == varBoolean) return VariantAccess::Value(v).B;
+bool ToBoolean(const Variant& AV) {
+  const TVarType t = AV.VarType();
+  if (t == varBoolean) return VariantAccess::Value(AV).B;
   if (t == varEmpty) return false;
-  if (t == varCurrency) return VariantAccess::Value(v).I != 0;
-  if (IsIntType(t)) return IntOf(v) != 0;
-  if (IsFloatType(t)) return NumToDouble(v) != 0;
+  if (t == varCurrency) return VariantAccess::Value(AV).I != 0;
+  if (IsIntType(t)) return IntOf(AV) != 0;
+  if (IsFloatType(t)) return NumToDouble(AV) != 0;
   if (IsStrType(t)) {
-    const String s = StrOf(v);
+    const String s = StrOf(AV);
     std::string a;
     if (AsciiTrimmed(s, a)) {
       for (char& c : a)
@@ -439,9 +439,9 @@ bool ToBoolean(const Variant& v) {
   CastError(t, varBoolean);
 }
 
-String ToText(const Variant& v, TVarType target) {
-  const auto& val = VariantAccess::Value(v);
-  const TVarType t = v.VarType();
+String ToText(const Variant& AV, TVarType ATarget) {
+  const auto& val = VariantAccess::Value(AV);
+  const TVarType t = AV.VarType();
   switch (t) {
     case varEmpty: return String();
     case varBoolean: return val.B ? u"True" : u"False";
@@ -449,10 +449,10 @@ String ToText(const Variant& v, TVarType target) {
     case varDouble: return FloatText(val.D);
     case varCurrency: return CurrText(val.I);
     case varDate: return DateText(val.D);
-    case varOleStr: case varUString: case varString: return StrOf(v);
+    case varOleStr: case varUString: case varString: return StrOf(AV);
     default:
-      if (IsIntType(t)) return IntText(IntOf(v));
-      CastError(t, target);
+      if (IsIntType(t)) return IntText(IntOf(AV));
+      CastError(t, ATarget);
   }
 }
 
@@ -463,96 +463,96 @@ String ToText(const Variant& v, TVarType target) {
 
 Variant::Variant() noexcept = default;
 
-Variant::Variant(const Variant& other) { CopyFrom(other); }
+Variant::Variant(const Variant& AOther) { CopyFrom(AOther); }
 
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FValue(other.FValue), FRef(std::move(other.FRef)) {
-  other.FType = varEmpty;
-  other.FValue = {};
-  other.FRef = std::monostate();
+Variant::Variant(Variant&& AOther) noexcept
+    : FType(AOther.FType), FValue(AOther.FValue), FRef(std::move(AOther.FRef)) {
+  AOther.FType = varEmpty;
+  AOther.FValue = {};
+  AOther.FRef = std::monostate();
 }
 
 Variant::~Variant() {
   if (!VariantAccess::IsPlain(*this)) Release();
 }
 
-Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
+Variant& Variant::operator=(const Variant& AOther) {
+  if (this != &AOther) {
     // Numbers, Booleans, Empty and Null: nothing to free or share.
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(other)) {
-      FType = other.FType;
-      FValue = other.FValue;
+    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
+      FType = AOther.FType;
+      FValue = AOther.FValue;
       return *this;
     }
     CheckNotLocked();
-    Variant copy(other);
+    Variant copy(AOther);
     *this = std::move(copy);
   }
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) {
-  if (this != &other) {
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(other)) {
-      FType = other.FType;
-      FValue = other.FValue;
-      other.FType = varEmpty;
-      other.FValue = {};
+Variant& Variant::operator=(Variant&& AOther) {
+  if (this != &AOther) {
+    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
+      FType = AOther.FType;
+      FValue = AOther.FValue;
+      AOther.FType = varEmpty;
+      AOther.FValue = {};
       return *this;
     }
     CheckNotLocked();
     Release();
-    FType = other.FType;
-    FValue = other.FValue;
-    FRef = std::move(other.FRef);
-    other.FType = varEmpty;
-    other.FValue = {};
-    other.FRef = std::monostate();
+    FType = AOther.FType;
+    FValue = AOther.FValue;
+    FRef = std::move(AOther.FRef);
+    AOther.FType = varEmpty;
+    AOther.FValue = {};
+    AOther.FRef = std::monostate();
   }
   return *this;
 }
 
-Variant::Variant(bool value) noexcept : FType(varBoolean) { FValue.B = value; }
-Variant::Variant(float value) noexcept : FType(varSingle) { FValue.S = value; }
-Variant::Variant(double value) noexcept : FType(varDouble) { FValue.D = value; }
-Variant::Variant(String value) : FType(varUString), FRef(std::move(value)) {}
-Variant::Variant(StringView value) : FType(varUString), FRef(String(value)) {}
-Variant::Variant(const char16_t* value) : FType(varUString), FRef(value ? String(value) : String()) {}
-Variant::Variant(IPtr<IInterface> value) : FType(varUnknown), FRef(std::move(value)) {}
+Variant::Variant(bool AValue) noexcept : FType(varBoolean) { FValue.B = AValue; }
+Variant::Variant(float AValue) noexcept : FType(varSingle) { FValue.S = AValue; }
+Variant::Variant(double AValue) noexcept : FType(varDouble) { FValue.D = AValue; }
+Variant::Variant(String AValue) : FType(varUString), FRef(std::move(AValue)) {}
+Variant::Variant(StringView AValue) : FType(varUString), FRef(String(AValue)) {}
+Variant::Variant(const char16_t* AValue) : FType(varUString), FRef(AValue ? String(AValue) : String()) {}
+Variant::Variant(IPtr<IInterface> AValue) : FType(varUnknown), FRef(std::move(AValue)) {}
 
-Variant Variant::FromCurrency(Int64 units) noexcept {
+Variant Variant::FromCurrency(Int64 AUnits) noexcept {
   Variant v;
   v.FType = varCurrency;
-  v.FValue.I = units;
+  v.FValue.I = AUnits;
   return v;
 }
 
-Variant Variant::FromDateTime(TDateTime value) noexcept {
+Variant Variant::FromDateTime(TDateTime AValue) noexcept {
   Variant v;
   v.FType = varDate;
-  v.FValue.D = value;
+  v.FValue.D = AValue;
   return v;
 }
 
-Variant Variant::FromOleStr(String value) {
-  Variant v(std::move(value));
+Variant Variant::FromOleStr(String AValue) {
+  Variant v(std::move(AValue));
   v.FType = varOleStr;
   return v;
 }
 
-Variant Variant::FromAnsi(std::string bytes, Word codePage) {
+Variant Variant::FromAnsi(std::string ABytes, Word ACodePage) {
   Variant v;
-  v.FRef = TAnsiValue{std::move(bytes), codePage};
+  v.FRef = TAnsiValue{std::move(ABytes), ACodePage};
   v.FType = varString;
   return v;
 }
 
-Variant Variant::FromCustom(const TVarData& data) {
-  if (!FindCustomVariantType(data.VType)) throw EVariantBadVarTypeError(u"Invalid variant type");
+Variant Variant::FromCustom(const TVarData& AData) {
+  if (!FindCustomVariantType(AData.VType)) throw EVariantBadVarTypeError(u"Invalid variant type");
   Variant v;
-  v.FType = data.VType;
-  v.FValue.P[0] = data.VPointer;
-  v.FValue.P[1] = data.VPointer2;
+  v.FType = AData.VType;
+  v.FValue.P[0] = AData.VPointer;
+  v.FValue.P[1] = AData.VPointer2;
   return v;
 }
 
@@ -583,36 +583,36 @@ void Variant::Clear() {
   FType = varEmpty;
 }
 
-void Variant::CopyFrom(const Variant& other) {
-  if (VariantAccess::IsPlain(other)) {
-    FValue = other.FValue;
-    FType = other.FType;
+void Variant::CopyFrom(const Variant& AOther) {
+  if (VariantAccess::IsPlain(AOther)) {
+    FValue = AOther.FValue;
+    FType = AOther.FType;
     return;
   }
-  if (IsCustomCode(other.FType)) {
-    TCustomVariantType* type = FindCustomVariantType(other.FType);
+  if (IsCustomCode(AOther.FType)) {
+    TCustomVariantType* type = FindCustomVariantType(AOther.FType);
     if (!type) return;  // the type is gone: the copy is Empty
-    TVarData dest{other.FType, nullptr, nullptr};
-    type->Copy(dest, TVarData{other.FType, other.FValue.P[0], other.FValue.P[1]}, false);
+    TVarData dest{AOther.FType, nullptr, nullptr};
+    type->Copy(dest, TVarData{AOther.FType, AOther.FValue.P[0], AOther.FValue.P[1]}, false);
     FValue.P[0] = dest.VPointer;
     FValue.P[1] = dest.VPointer2;
-    FType = other.FType;
+    FType = AOther.FType;
     return;
   }
-  if (other.FType & varArray) {
-    const TArrayData& src = *std::get<TArrayPtr>(other.FRef);
+  if (AOther.FType & varArray) {
+    const TArrayData& src = *std::get<TArrayPtr>(AOther.FRef);
     TArrayPtr copy(new TArrayData{src.ElemType, src.Bounds, src.Bytes, src.Items, 0});
     FRef = std::move(copy);
   } else {
     FRef = std::visit(
-        [](const auto& ref) -> decltype(FRef) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(ref)>, TArrayPtr>) return std::monostate();
-          else return ref;
+        [](const auto& ARef) -> decltype(FRef) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(ARef)>, TArrayPtr>) return std::monostate();
+          else return ARef;
         },
-        other.FRef);
+        AOther.FRef);
   }
-  FValue = other.FValue;
-  FType = other.FType;
+  FValue = AOther.FValue;
+  FType = AOther.FType;
 }
 
 bool Variant::AsBoolean() const {
@@ -667,21 +667,21 @@ Variant Unassigned() { return Variant(); }
 
 Variant Null() { return VariantAccess::Make(varNull); }
 
-bool VarIsStr(const Variant& v) noexcept { return IsStrType(v.VarType()); }
+bool VarIsStr(const Variant& AV) noexcept { return IsStrType(AV.VarType()); }
 
-bool VarIsCustom(const Variant& v) noexcept {
-  return IsCustomCode(v.VarType()) && FindCustomVariantType(v.VarType()) != nullptr;
+bool VarIsCustom(const Variant& AV) noexcept {
+  return IsCustomCode(AV.VarType()) && FindCustomVariantType(AV.VarType()) != nullptr;
 }
 
-String VarTypeAsText(TVarType varType) {
+String VarTypeAsText(TVarType AVarType) {
   static const char16_t* const kNames[] = {
       u"Empty", u"Null", u"Smallint", u"Integer", u"Single", u"Double", u"Currency", u"Date",
       u"OleStr", u"Dispatch", u"Error", u"Boolean", u"Variant", u"Unknown", u"Decimal", u"$000F",
       u"ShortInt", u"Byte", u"Word", u"LongWord", u"Int64", u"UInt64"};
   String prefix;
-  if (varType & varArray) prefix += u"Array ";
-  if (varType & varByRef) prefix += u"ByRef ";
-  const TVarType base = varType & varTypeMask;
+  if (AVarType & varArray) prefix += u"Array ";
+  if (AVarType & varByRef) prefix += u"ByRef ";
+  const TVarType base = AVarType & varTypeMask;
   if (base <= varUInt64) return prefix + kNames[base];
   if (base == varString) return prefix + u"String";
   if (base == varAny) return prefix + u"Any";
@@ -694,79 +694,79 @@ String VarTypeAsText(TVarType varType) {
   return prefix + hex;
 }
 
-Variant VarAsType(const Variant& v, TVarType varType) {
-  const TVarType from = v.VarType();
-  if (from == varType) return v;
+Variant VarAsType(const Variant& AV, TVarType AVarType) {
+  const TVarType from = AV.VarType();
+  if (from == AVarType) return AV;
   if (IsCustomCode(from)) {
     TCustomVariantType* type = FindCustomVariantType(from);
-    if (!type) CastError(from, varType);
+    if (!type) CastError(from, AVarType);
     Variant dest;
-    type->CastTo(dest, v, varType);
+    type->CastTo(dest, AV, AVarType);
     return dest;
   }
-  if (varType == varEmpty) return Variant();
-  if (varType == varNull) return Null();
-  if (from == varNull || (from & varArray) || (varType & varArray)) CastError(from, varType);
-  if (from == varUnknown && varType != varUnknown) CastError(from, varType);
+  if (AVarType == varEmpty) return Variant();
+  if (AVarType == varNull) return Null();
+  if (from == varNull || (from & varArray) || (AVarType & varArray)) CastError(from, AVarType);
+  if (from == varUnknown && AVarType != varUnknown) CastError(from, AVarType);
 
-  if (IsIntType(varType)) {
-    const Int128 whole = ToWhole(v, varType);
+  if (IsIntType(AVarType)) {
+    const Int128 whole = ToWhole(AV, AVarType);
     Int128 lo, hi;
-    IntRange(varType, lo, hi);
-    if (whole < lo || whole > hi) OverflowError(from, varType);
-    Variant r = VariantAccess::Make(varType);
+    IntRange(AVarType, lo, hi);
+    if (whole < lo || whole > hi) OverflowError(from, AVarType);
+    Variant r = VariantAccess::Make(AVarType);
     auto& val = VariantAccess::MutableValue(r);
-    if (IsUnsignedType(varType)) val.U = static_cast<UInt64>(whole);
+    if (IsUnsignedType(AVarType)) val.U = static_cast<UInt64>(whole);
     else val.I = static_cast<Int64>(whole);
     return r;
   }
-  switch (varType) {
+  switch (AVarType) {
     case varDouble:
-      return Variant(ToDouble(v, varType));
+      return Variant(ToDouble(AV, AVarType));
     case varSingle: {
-      const double d = ToDouble(v, varType);
-      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) OverflowError(from, varType);
+      const double d = ToDouble(AV, AVarType);
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) OverflowError(from, AVarType);
       return Variant(static_cast<float>(d));
     }
     case varDate:
       if (IsStrType(from)) {
         TDateTime d;
-        if (!TryStrToDateTime(StrOf(v), d)) CastError(from, varType);
+        if (!TryStrToDateTime(StrOf(AV), d)) CastError(from, AVarType);
         return Variant::FromDateTime(d);
       }
-      return Variant::FromDateTime(ToDouble(v, varType));
+      return Variant::FromDateTime(ToDouble(AV, AVarType));
     case varCurrency:
-      return Variant::FromCurrency(ToCurrency(v));
+      return Variant::FromCurrency(ToCurrency(AV));
     case varBoolean:
-      return Variant(ToBoolean(v));
+      return Variant(ToBoolean(AV));
     case varUString:
-      return Variant(ToText(v, varType));
+      return Variant(ToText(AV, AVarType));
     case varOleStr:
-      return Variant::FromOleStr(ToText(v, varType));
+      return Variant::FromOleStr(ToText(AV, AVarType));
     case varString:
-      return Variant::FromAnsi(EncodeAnsi(ToText(v, varType), 0), 0);
+      return Variant::FromAnsi(EncodeAnsi(ToText(AV, AVarType), 0), 0);
     case varUnknown:
       if (from == varEmpty) return Variant(IPtr<IInterface>());
-      CastError(from, varType);
+      CastError(from, AVarType);
     case varVariant:
-      return v;
+      return AV;
     default:
-      if (IsCustomCode(varType) && FindCustomVariantType(varType)) CastError(from, varType);
+      if (IsCustomCode(AVarType) && FindCustomVariantType(AVarType)) CastError(from, AVarType);
       throw EVariantBadVarTypeError(u"Invalid variant type");
   }
 }
 
-String VarToStr(const Variant& v) {
-  if (v.VarType() == varNull) return String();
-  return v.AsString();
+String VarToStr(const Variant& AV) {
+  if (AV.VarType() == varNull) return String();
+  return AV.AsString();
 }
 
-String VarToStrDef(const Variant& v, const String& defaultValue) {
-  if (v.VarType() == varNull || v.VarType() == varEmpty) return defaultValue;
-  return v.AsString();
+String VarToStrDef(const Variant& AV, const String& ADefaultValue) {
+  if (AV.VarType() == varNull || AV.VarType() == varEmpty) return ADefaultValue;
+  return AV.AsString();
 }
 
-TDateTime VarToDateTime(const Variant& v) { return v.AsDateTime(); }
+TDateTime VarToDateTime(const Variant& AV) { return AV.AsDateTime(); }
 
 // ---------------------------------------------------------------------------------------------
 // Comparison
@@ -777,25 +777,25 @@ namespace {
 constexpr int kUnordered = 2;
 
 template <class T>
-int Sign(const T& a, const T& b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
+int Sign(const T& AA, const T& AB) {
+  return AA < AB ? -1 : (AB < AA ? 1 : 0);
 }
 
 /// Compares an integer with a float exactly.
-int CompareIntFloat(Int128 i, double d) {
-  if (std::isnan(d)) return kUnordered;
-  if (d >= 1.7e38) return -1;
-  if (d <= -1.7e38) return 1;
-  const double fl = std::floor(d);
+int CompareIntFloat(Int128 AI, double AD) {
+  if (std::isnan(AD)) return kUnordered;
+  if (AD >= 1.7e38) return -1;
+  if (AD <= -1.7e38) return 1;
+  const double fl = std::floor(AD);
   const Int128 fi = static_cast<Int128>(fl);
-  if (i != fi) return i < fi ? -1 : 1;
-  return d > fl ? -1 : 0;
+  if (AI != fi) return AI < fi ? -1 : 1;
+  return AD > fl ? -1 : 0;
 }
 
 /// Compares two values neither of which is of a custom type. Equality-only comparisons (`ordering`
 /// false) accept interfaces.
-int CompareStandard(const Variant& a, const Variant& b, bool ordering) {
-  const TVarType ta = a.VarType(), tb = b.VarType();
+int CompareStandard(const Variant& AA, const Variant& AB, bool AOrdering) {
+  const TVarType ta = AA.VarType(), tb = AB.VarType();
   if (ta == varNull || tb == varNull) {
     if (ta == tb) return 0;
     return ta == varNull ? -1 : 1;
@@ -803,67 +803,67 @@ int CompareStandard(const Variant& a, const Variant& b, bool ordering) {
   if ((ta & varArray) || (tb & varArray)) InvalidVariantOp();
   if (ta == varEmpty && tb == varEmpty) return 0;
   if (ta == varUnknown || tb == varUnknown) {
-    if (ordering) InvalidVariantOp();
-    return SameObject(a.AsInterface().get(), b.AsInterface().get()) ? 0 : kUnordered;
+    if (AOrdering) InvalidVariantOp();
+    return SameObject(AA.AsInterface().get(), AB.AsInterface().get()) ? 0 : kUnordered;
   }
   // Empty takes the other side's type: "", 0 or False.
-  if (ta == varEmpty) return -CompareStandard(b, VarAsType(a, tb), ordering);
-  if (tb == varEmpty) return CompareStandard(a, VarAsType(b, ta), ordering);
-  if (IsStrType(ta) && IsStrType(tb)) return Sign(StrOf(a), StrOf(b));
+  if (ta == varEmpty) return -CompareStandard(AB, VarAsType(AA, tb), AOrdering);
+  if (tb == varEmpty) return CompareStandard(AA, VarAsType(AB, ta), AOrdering);
+  if (IsStrType(ta) && IsStrType(tb)) return Sign(StrOf(AA), StrOf(AB));
   // Text against a number: the text becomes the number's type (a double for integers).
   if (IsStrType(ta) || IsStrType(tb)) {
     const bool textLeft = IsStrType(ta);
     const TVarType other = textLeft ? tb : ta;
     const TVarType target = (other == varBoolean || other == varDate || other == varCurrency) ? other : varDouble;
-    const Variant converted = VarAsType(textLeft ? a : b, target);
-    return textLeft ? CompareStandard(converted, b, ordering) : CompareStandard(a, converted, ordering);
+    const Variant converted = VarAsType(textLeft ? AA : AB, target);
+    return textLeft ? CompareStandard(converted, AB, AOrdering) : CompareStandard(AA, converted, AOrdering);
   }
   if (ta == varBoolean && tb == varBoolean) {
-    return Sign(VariantAccess::Value(a).B, VariantAccess::Value(b).B);
+    return Sign(VariantAccess::Value(AA).B, VariantAccess::Value(AB).B);
   }
   const bool intA = IsIntType(ta) || ta == varBoolean, intB = IsIntType(tb) || tb == varBoolean;
-  if (intA && intB) return Sign(IntOf(a), IntOf(b));
+  if (intA && intB) return Sign(IntOf(AA), IntOf(AB));
   if ((intA || ta == varCurrency) && (intB || tb == varCurrency)) {
-    const Int128 ua = ta == varCurrency ? Int128(VariantAccess::Value(a).I) : IntOf(a) * kCurrencyScale;
-    const Int128 ub = tb == varCurrency ? Int128(VariantAccess::Value(b).I) : IntOf(b) * kCurrencyScale;
+    const Int128 ua = ta == varCurrency ? Int128(VariantAccess::Value(AA).I) : IntOf(AA) * kCurrencyScale;
+    const Int128 ub = tb == varCurrency ? Int128(VariantAccess::Value(AB).I) : IntOf(AB) * kCurrencyScale;
     return Sign(ua, ub);
   }
   // An integer against a float compares exactly (a 64-bit integer does not always fit a double).
   if (intA != intB && (intA ? IsFloatType(tb) : IsFloatType(ta))) {
-    const int c = intA ? CompareIntFloat(IntOf(a), NumToDouble(b)) : -CompareIntFloat(IntOf(b), NumToDouble(a));
+    const int c = intA ? CompareIntFloat(IntOf(AA), NumToDouble(AB)) : -CompareIntFloat(IntOf(AB), NumToDouble(AA));
     return c == -kUnordered ? kUnordered : c;
   }
-  const double da = NumToDouble(a), db = NumToDouble(b);
+  const double da = NumToDouble(AA), db = NumToDouble(AB);
   if (std::isnan(da) || std::isnan(db)) return kUnordered;
   return Sign(da, db);
 }
 
 /// The result of `a op b` when a custom type is involved; false when none is.
-bool CompareCustom(const Variant& a, const Variant& b, TVarOp op, bool& result) {
-  TCustomVariantType* ca = IsCustomCode(a.VarType()) ? FindCustomVariantType(a.VarType()) : nullptr;
-  TCustomVariantType* cb = IsCustomCode(b.VarType()) ? FindCustomVariantType(b.VarType()) : nullptr;
+bool CompareCustom(const Variant& AA, const Variant& AB, TVarOp AOp, bool& AResult) {
+  TCustomVariantType* ca = IsCustomCode(AA.VarType()) ? FindCustomVariantType(AA.VarType()) : nullptr;
+  TCustomVariantType* cb = IsCustomCode(AB.VarType()) ? FindCustomVariantType(AB.VarType()) : nullptr;
   if (!ca && !cb) {
-    if (IsCustomCode(a.VarType()) || IsCustomCode(b.VarType())) InvalidVariantOp();  // the type is gone
+    if (IsCustomCode(AA.VarType()) || IsCustomCode(AB.VarType())) InvalidVariantOp();  // the type is gone
     return false;
   }
   TVarType required = 0;
   if (ca) {
-    if (!ca->RightPromotion(b, op, required)) InvalidVariantOp();
-    const Variant right = required == b.VarType() ? b : VarAsType(b, required);
-    result = ca->CompareOp(a, right, op);
+    if (!ca->RightPromotion(AB, AOp, required)) InvalidVariantOp();
+    const Variant right = required == AB.VarType() ? AB : VarAsType(AB, required);
+    AResult = ca->CompareOp(AA, right, AOp);
   } else {
-    if (!cb->LeftPromotion(a, op, required)) InvalidVariantOp();
-    const Variant left = required == a.VarType() ? a : VarAsType(a, required);
-    result = cb->CompareOp(left, b, op);
+    if (!cb->LeftPromotion(AA, AOp, required)) InvalidVariantOp();
+    const Variant left = required == AA.VarType() ? AA : VarAsType(AA, required);
+    AResult = cb->CompareOp(left, AB, AOp);
   }
   return true;
 }
 
-bool Compare(const Variant& a, const Variant& b, TVarOp op) {
+bool Compare(const Variant& AA, const Variant& AB, TVarOp AOp) {
   bool result;
-  if (CompareCustom(a, b, op, result)) return result;
-  const int c = CompareStandard(a, b, op != opCmpEQ && op != opCmpNE);
-  switch (op) {
+  if (CompareCustom(AA, AB, AOp, result)) return result;
+  const int c = CompareStandard(AA, AB, AOp != opCmpEQ && AOp != opCmpNE);
+  switch (AOp) {
     case opCmpEQ: return c == 0;
     case opCmpNE: return c != 0;
     case opCmpLT: return c == -1;
@@ -875,20 +875,20 @@ bool Compare(const Variant& a, const Variant& b, TVarOp op) {
 
 }  // namespace
 
-bool operator==(const Variant& a, const Variant& b) { return Compare(a, b, opCmpEQ); }
-bool operator<(const Variant& a, const Variant& b) { return Compare(a, b, opCmpLT); }
-bool operator>(const Variant& a, const Variant& b) { return Compare(a, b, opCmpGT); }
-bool operator<=(const Variant& a, const Variant& b) { return Compare(a, b, opCmpLE); }
-bool operator>=(const Variant& a, const Variant& b) { return Compare(a, b, opCmpGE); }
+bool operator==(const Variant& AA, const Variant& AB) { return Compare(AA, AB, opCmpEQ); }
+bool operator<(const Variant& AA, const Variant& AB) { return Compare(AA, AB, opCmpLT); }
+bool operator>(const Variant& AA, const Variant& AB) { return Compare(AA, AB, opCmpGT); }
+bool operator<=(const Variant& AA, const Variant& AB) { return Compare(AA, AB, opCmpLE); }
+bool operator>=(const Variant& AA, const Variant& AB) { return Compare(AA, AB, opCmpGE); }
 
-TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
-  const TVarType ta = a.VarType(), tb = b.VarType();
+TVariantRelationship VarCompareValue(const Variant& AA, const Variant& AB) {
+  const TVarType ta = AA.VarType(), tb = AB.VarType();
   if (ta == varEmpty) return tb == varEmpty ? vrEqual : vrNotEqual;
   if (ta == varNull) return tb == varNull ? vrEqual : vrNotEqual;
   if (tb == varEmpty || tb == varNull) return vrNotEqual;
-  if (a == b) return vrEqual;
-  if (a < b) return vrLessThan;
-  if (a > b) return vrGreaterThan;
+  if (AA == AB) return vrEqual;
+  if (AA < AB) return vrLessThan;
+  if (AA > AB) return vrGreaterThan;
   return vrNotEqual;
 }
 
@@ -897,8 +897,8 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
 
 namespace {
 
-bool CanBeElement(TVarType t) {
-  switch (t) {
+bool CanBeElement(TVarType AT) {
+  switch (AT) {
     case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
     case varOleStr: case varBoolean: case varVariant: case varUnknown: case varShortInt: case varByte:
     case varWord: case varLongWord: case varInt64: case varUInt64: case varUString:
@@ -909,24 +909,24 @@ bool CanBeElement(TVarType t) {
 }
 
 /// The value a new element of type `t` starts with.
-Variant InitialElement(TVarType t) {
-  switch (t) {
+Variant InitialElement(TVarType AT) {
+  switch (AT) {
     case varVariant: return Variant();
     case varOleStr: return Variant::FromOleStr(String());
     case varUString: return Variant(String());
     case varUnknown: return Variant(IPtr<IInterface>());
-    default: return VarAsType(Variant(0), t);
+    default: return VarAsType(Variant(0), AT);
   }
 }
 
 /// Grows or shrinks the element storage to `count`, new elements taking their initial value.
-void ResizeElements(Variant::TArrayData& data, size_t count) {
+void ResizeElements(Variant::TArrayData& AData, size_t ACount) {
   try {
-    if (data.ElemType == varByte) {
-      data.Bytes.resize(count, 0);
+    if (AData.ElemType == varByte) {
+      AData.Bytes.resize(ACount, 0);
     } else {
-      const Variant initial = InitialElement(data.ElemType);
-      data.Items.resize(count, initial);
+      const Variant initial = InitialElement(AData.ElemType);
+      AData.Items.resize(ACount, initial);
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(u"Out of memory");
@@ -936,12 +936,12 @@ void ResizeElements(Variant::TArrayData& data, size_t count) {
 }
 
 /// The flat position of `indices`; raises EVariantBadIndexError outside the bounds.
-size_t FlatIndex(const Variant::TArrayData& data, std::initializer_list<Integer> indices) {
-  if (indices.size() != data.Bounds.size()) BadIndex();
+size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer> AIndices) {
+  if (AIndices.size() != AData.Bounds.size()) BadIndex();
   size_t pos = 0, stride = 1;
   size_t dim = 0;
-  for (Integer index : indices) {
-    const TVarArrayBound& b = data.Bounds[dim++];
+  for (Integer index : AIndices) {
+    const TVarArrayBound& b = AData.Bounds[dim++];
     const Int64 offset = Int64(index) - b.LowBound;
     if (offset < 0 || offset >= b.ElementCount) BadIndex();
     pos += static_cast<size_t>(offset) * stride;
@@ -952,15 +952,15 @@ size_t FlatIndex(const Variant::TArrayData& data, std::initializer_list<Integer>
 
 }  // namespace
 
-Variant VarArrayCreate(std::span<const Integer> bounds, TVarType varType) {
-  if (bounds.empty() || bounds.size() % 2 != 0 || !CanBeElement(varType)) ArrayCreateError();
+Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType) {
+  if (ABounds.empty() || ABounds.size() % 2 != 0 || !CanBeElement(AVarType)) ArrayCreateError();
   std::unique_ptr<Variant::TArrayData> data(new Variant::TArrayData);
-  data->ElemType = varType;
+  data->ElemType = AVarType;
   Int128 total = 1;
-  for (size_t i = 0; i < bounds.size(); i += 2) {
-    const Int64 count = Int64(bounds[i + 1]) - bounds[i] + 1;
+  for (size_t i = 0; i < ABounds.size(); i += 2) {
+    const Int64 count = Int64(ABounds[i + 1]) - ABounds[i] + 1;
     if (count < 0 || count > INT32_MAX) ArrayCreateError();
-    data->Bounds.push_back({bounds[i], static_cast<Integer>(count)});
+    data->Bounds.push_back({ABounds[i], static_cast<Integer>(count)});
     total *= count;
     if (total > INT32_MAX) ArrayCreateError();
   }
@@ -968,63 +968,63 @@ Variant VarArrayCreate(std::span<const Integer> bounds, TVarType varType) {
   return VariantAccess::MakeArray(data.release());
 }
 
-Variant VarArrayCreate(std::initializer_list<Integer> bounds, TVarType varType) {
-  return VarArrayCreate(std::span<const Integer>(bounds.begin(), bounds.size()), varType);
+Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType) {
+  return VarArrayCreate(std::span<const Integer>(ABounds.begin(), ABounds.size()), AVarType);
 }
 
-Variant VarArrayOf(std::span<const Variant> values) {
-  Variant result = VarArrayCreate({0, static_cast<Integer>(values.size()) - 1}, varVariant);
+Variant VarArrayOf(std::span<const Variant> AValues) {
+  Variant result = VarArrayCreate({0, static_cast<Integer>(AValues.size()) - 1}, varVariant);
   Variant::TArrayData* data = VariantAccess::Array(result);
-  for (size_t i = 0; i < values.size(); ++i) data->Items[i] = values[i];
+  for (size_t i = 0; i < AValues.size(); ++i) data->Items[i] = AValues[i];
   return result;
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> values) {
-  return VarArrayOf(std::span<const Variant>(values.begin(), values.size()));
+Variant VarArrayOf(std::initializer_list<Variant> AValues) {
+  return VarArrayOf(std::span<const Variant>(AValues.begin(), AValues.size()));
 }
 
-Integer VarArrayDimCount(const Variant& v) noexcept {
-  if (!VarIsArray(v)) return 0;
-  return static_cast<Integer>(VariantAccess::Array(v)->Bounds.size());
+Integer VarArrayDimCount(const Variant& AV) noexcept {
+  if (!VarIsArray(AV)) return 0;
+  return static_cast<Integer>(VariantAccess::Array(AV)->Bounds.size());
 }
 
-Integer VarArrayLowBound(const Variant& v, Integer dim) {
-  const Variant::TArrayData* data = VariantAccess::Array(v);
-  if (dim < 1 || static_cast<size_t>(dim) > data->Bounds.size()) BadIndex();
-  return data->Bounds[dim - 1].LowBound;
+Integer VarArrayLowBound(const Variant& AV, Integer ADim) {
+  const Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (ADim < 1 || static_cast<size_t>(ADim) > data->Bounds.size()) BadIndex();
+  return data->Bounds[ADim - 1].LowBound;
 }
 
-Integer VarArrayHighBound(const Variant& v, Integer dim) {
-  const Variant::TArrayData* data = VariantAccess::Array(v);
-  if (dim < 1 || static_cast<size_t>(dim) > data->Bounds.size()) BadIndex();
-  const TVarArrayBound& b = data->Bounds[dim - 1];
+Integer VarArrayHighBound(const Variant& AV, Integer ADim) {
+  const Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (ADim < 1 || static_cast<size_t>(ADim) > data->Bounds.size()) BadIndex();
+  const TVarArrayBound& b = data->Bounds[ADim - 1];
   return static_cast<Integer>(Int64(b.LowBound) + b.ElementCount - 1);
 }
 
-Variant VarArrayGet(const Variant& v, std::initializer_list<Integer> indices) {
-  const Variant::TArrayData* data = VariantAccess::Array(v);
-  const size_t pos = FlatIndex(*data, indices);
+Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) {
+  const Variant::TArrayData* data = VariantAccess::Array(AV);
+  const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant(data->Bytes[pos]);
   return data->Items[pos];
 }
 
-void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<Integer> indices) {
-  Variant::TArrayData* data = VariantAccess::Array(v);
-  const size_t pos = FlatIndex(*data, indices);
+void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices) {
+  Variant::TArrayData* data = VariantAccess::Array(AV);
+  const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) {
-    data->Bytes[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(value, varByte)).U);
+    data->Bytes[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
-    data->Items[pos] = value;
+    data->Items[pos] = AValue;
   } else {
-    data->Items[pos] = VarAsType(value, data->ElemType);
+    data->Items[pos] = VarAsType(AValue, data->ElemType);
   }
 }
 
-void VarArrayRedim(Variant& v, Integer highBound) {
-  Variant::TArrayData* data = VariantAccess::Array(v);
+void VarArrayRedim(Variant& AV, Integer AHighBound) {
+  Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount > 0) ArrayLocked();
   TVarArrayBound& last = data->Bounds.back();
-  const Int64 count = Int64(highBound) - last.LowBound + 1;
+  const Int64 count = Int64(AHighBound) - last.LowBound + 1;
   if (count < 0) throw EVariantInvalidArgError(u"Invalid argument");
   Int128 total = count;
   for (size_t i = 0; i + 1 < data->Bounds.size(); ++i) total *= data->Bounds[i].ElementCount;
@@ -1033,15 +1033,15 @@ void VarArrayRedim(Variant& v, Integer highBound) {
   last.ElementCount = static_cast<Integer>(count);
 }
 
-void* VarArrayLock(Variant& v) {
-  Variant::TArrayData* data = VariantAccess::Array(v);
+void* VarArrayLock(Variant& AV) {
+  Variant::TArrayData* data = VariantAccess::Array(AV);
   ++data->LockCount;
   if (data->ElemType == varByte) return data->Bytes.data();
   return data->Items.data();
 }
 
-void VarArrayUnlock(Variant& v) {
-  Variant::TArrayData* data = VariantAccess::Array(v);
+void VarArrayUnlock(Variant& AV) {
+  Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount == 0) throw EVariantUnexpectedError(u"Unexpected variant error");
   --data->LockCount;
 }
@@ -1066,8 +1066,8 @@ TCustomVariantType::~TCustomVariantType() {
   if (FVarType != 0) gCustomTypes[FVarType - CMinVarType].store(nullptr);
 }
 
-void TCustomVariantType::CastTo(Variant& dest, const Variant& source, TVarType varType) {
-  CastError(source.VarType(), varType);
+void TCustomVariantType::CastTo(Variant& ADest, const Variant& ASource, TVarType AVarType) {
+  CastError(ASource.VarType(), AVarType);
 }
 
 bool TCustomVariantType::LeftPromotion(const Variant&, TVarOp, TVarType&) { return false; }
@@ -1075,9 +1075,9 @@ bool TCustomVariantType::RightPromotion(const Variant&, TVarOp, TVarType&) { ret
 
 bool TCustomVariantType::CompareOp(const Variant&, const Variant&, TVarOp) { InvalidVariantOp(); }
 
-TCustomVariantType* FindCustomVariantType(TVarType varType) noexcept {
-  if (!IsCustomCode(varType)) return nullptr;
-  return gCustomTypes[varType - CMinVarType].load(std::memory_order_acquire);
+TCustomVariantType* FindCustomVariantType(TVarType AVarType) noexcept {
+  if (!IsCustomCode(AVarType)) return nullptr;
+  return gCustomTypes[AVarType - CMinVarType].load(std::memory_order_acquire);
 }
 
 }  // namespace vcl

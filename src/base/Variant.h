@@ -87,15 +87,15 @@ class Variant {
  public:
   /// Empty (varEmpty).
   Variant() noexcept;
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
+  Variant(const Variant& AOther);
+  Variant(Variant&& AOther) noexcept;
   /// Clears the value; a custom type's Clear that raises is not allowed to escape.
   ~Variant();
   /// Raises EVariantArrayLockedError when this Variant holds a locked array.
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other);
+  Variant& operator=(const Variant& AOther);
+  Variant& operator=(Variant&& AOther);
 
-  Variant(bool value) noexcept;  ///< varBoolean
+  Variant(bool AValue) noexcept;  ///< varBoolean
   /// Integers take the Variant type of their size and sign: ShortInt, Byte, Smallint, Word, Integer,
   /// LongWord, Int64, UInt64.
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
@@ -103,36 +103,36 @@ class Variant {
                                           !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
                                           !std::is_same_v<T, wchar_t>,
                                       int> = 0>
-  Variant(T value) noexcept {
+  Variant(T AValue) noexcept {
     if constexpr (std::is_signed_v<T>) {
       FType = sizeof(T) == 1 ? varShortInt : sizeof(T) == 2 ? varSmallint : sizeof(T) == 4 ? varInteger : varInt64;
-      FValue.I = static_cast<Int64>(value);
+      FValue.I = static_cast<Int64>(AValue);
     } else {
       FType = sizeof(T) == 1 ? varByte : sizeof(T) == 2 ? varWord : sizeof(T) == 4 ? varLongWord : varUInt64;
-      FValue.U = static_cast<UInt64>(value);
+      FValue.U = static_cast<UInt64>(AValue);
     }
   }
-  Variant(float value) noexcept;   ///< varSingle
-  Variant(double value) noexcept;  ///< varDouble
-  Variant(String value);           ///< varUString
-  Variant(StringView value);       ///< varUString
-  Variant(const char16_t* value);  ///< varUString; null gives the empty string
-  Variant(IPtr<IInterface> value); ///< varUnknown (a null interface included)
+  Variant(float AValue) noexcept;   ///< varSingle
+  Variant(double AValue) noexcept;  ///< varDouble
+  Variant(String AValue);           ///< varUString
+  Variant(StringView AValue);       ///< varUString
+  Variant(const char16_t* AValue);  ///< varUString; null gives the empty string
+  Variant(IPtr<IInterface> AValue); ///< varUnknown (a null interface included)
   Variant(const char*) = delete;   // 8-bit text needs its code page: FromAnsi
   Variant(std::nullptr_t) = delete;
 
   /// varCurrency from its value in units of 1/10 000.
-  static Variant FromCurrency(Int64 units) noexcept;
+  static Variant FromCurrency(Int64 AUnits) noexcept;
   /// varDate.
-  static Variant FromDateTime(TDateTime value) noexcept;
+  static Variant FromDateTime(TDateTime AValue) noexcept;
   /// varOleStr (the same text as varUString under another type code).
-  static Variant FromOleStr(String value);
+  static Variant FromOleStr(String AValue);
   /// varString: 8-bit text in `codePage` (0 = the process default code page).
-  static Variant FromAnsi(std::string bytes, Word codePage = 0);
+  static Variant FromAnsi(std::string ABytes, Word ACodePage = 0);
   /// A value of a custom type: takes over `data` as it is (its type's Copy is not called; the Variant
   /// now owns the value and its type's Clear will run for it). Raises EVariantBadVarTypeError when
   /// data.VType is not a registered custom type.
-  static Variant FromCustom(const TVarData& data);
+  static Variant FromCustom(const TVarData& AData);
 
   /// The type code (with varArray for arrays).
   TVarType VarType() const noexcept { return FType; }
@@ -165,13 +165,13 @@ class Variant {
   /// False; numbers compare by value across types; a string against a number is converted to the
   /// number's type (raising EVariantTypeCastError when it is no number); strings compare by code
   /// unit. Arrays raise EVariantInvalidOpError; custom types decide through their CompareOp.
-  friend bool operator==(const Variant& a, const Variant& b);
+  friend bool operator==(const Variant& AA, const Variant& AB);
   /// Ordering with the same conversions; Null is below every other value. Interfaces, arrays and NaN
   /// cannot be ordered (EVariantInvalidOpError; NaN compares false).
-  friend bool operator<(const Variant& a, const Variant& b);
-  friend bool operator>(const Variant& a, const Variant& b);
-  friend bool operator<=(const Variant& a, const Variant& b);
-  friend bool operator>=(const Variant& a, const Variant& b);
+  friend bool operator<(const Variant& AA, const Variant& AB);
+  friend bool operator>(const Variant& AA, const Variant& AB);
+  friend bool operator<=(const Variant& AA, const Variant& AB);
+  friend bool operator>=(const Variant& AA, const Variant& AB);
 
  private:
   friend struct VariantAccess;
@@ -185,12 +185,12 @@ class Variant {
     Word CodePage = 0;
   };
   struct TArrayDeleter {
-    void operator()(TArrayData* p) const noexcept;
+    void operator()(TArrayData* AP) const noexcept;
   };
   using TArrayPtr = std::unique_ptr<TArrayData, TArrayDeleter>;
 
   void Release() noexcept;  // frees the value, leaves the type as it is
-  void CopyFrom(const Variant& other);
+  void CopyFrom(const Variant& AOther);
   void CheckNotLocked() const;
 
   TVarType FType = varEmpty;
@@ -211,75 +211,75 @@ Variant Unassigned();
 Variant Null();
 
 /// The Variant's type code.
-inline TVarType VarType(const Variant& v) noexcept { return v.VarType(); }
-inline bool VarIsEmpty(const Variant& v) noexcept { return v.VarType() == varEmpty; }
-inline bool VarIsNull(const Variant& v) noexcept { return v.VarType() == varNull; }
-inline bool VarIsArray(const Variant& v) noexcept { return (v.VarType() & varArray) != 0; }
+inline TVarType VarType(const Variant& AV) noexcept { return AV.VarType(); }
+inline bool VarIsEmpty(const Variant& AV) noexcept { return AV.VarType() == varEmpty; }
+inline bool VarIsNull(const Variant& AV) noexcept { return AV.VarType() == varNull; }
+inline bool VarIsArray(const Variant& AV) noexcept { return (AV.VarType() & varArray) != 0; }
 /// True for the three string types.
-bool VarIsStr(const Variant& v) noexcept;
+bool VarIsStr(const Variant& AV) noexcept;
 /// True for a value of a registered custom type.
-bool VarIsCustom(const Variant& v) noexcept;
+bool VarIsCustom(const Variant& AV) noexcept;
 /// Makes `v` empty (raises as Variant::Clear).
-inline void VarClear(Variant& v) { v.Clear(); }
+inline void VarClear(Variant& AV) { AV.Clear(); }
 
 /// The name of a type code as messages show it: "Integer", "UnicodeString", "Array Byte", ...
-String VarTypeAsText(TVarType varType);
+String VarTypeAsText(TVarType AVarType);
 
 /// The value converted to `varType`. Raises EVariantTypeCastError "Could not convert variant of type
 /// (<from>) into type (<to>)" when the value has no such form (Null to anything but Null or Empty,
 /// text that is no number, arrays, interfaces) and EVariantOverflowError "Overflow while converting
 /// variant of type (<from>) into type (<to>)" when it does not fit. A custom value is converted by
 /// its type's CastTo.
-Variant VarAsType(const Variant& v, TVarType varType);
+Variant VarAsType(const Variant& AV, TVarType AVarType);
 
 /// The text of a value; Empty and Null give "". Numbers use the process format settings, Booleans
 /// give "True" and "False". Raises EVariantTypeCastError for arrays and interfaces.
-String VarToStr(const Variant& v);
+String VarToStr(const Variant& AV);
 /// VarToStr, or `defaultValue` when `v` is Empty or Null.
-String VarToStrDef(const Variant& v, const String& defaultValue);
+String VarToStrDef(const Variant& AV, const String& ADefaultValue);
 
 /// A date Variant; and the date of a value (VarAsType to varDate).
-inline Variant VarFromDateTime(TDateTime value) { return Variant::FromDateTime(value); }
-TDateTime VarToDateTime(const Variant& v);
+inline Variant VarFromDateTime(TDateTime AValue) { return Variant::FromDateTime(AValue); }
+TDateTime VarToDateTime(const Variant& AV);
 
 /// vrEqual for two Empty or two Null values, vrNotEqual when only one side is Empty or Null,
 /// otherwise by operator== and operator< (which may raise).
-TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
+TVariantRelationship VarCompareValue(const Variant& AA, const Variant& AB);
 
 /// A new array of `varType` elements (varVariant for Variants) with the given bounds, low and high
 /// for each dimension in turn; the elements start as 0, "" or Empty. Raises EVariantArrayCreateError
 /// "Error creating variant or safe array" for an odd or empty bounds list, a high bound below the low
 /// bound - 1, or an element type arrays cannot hold (Empty, Null, varString, arrays).
-Variant VarArrayCreate(std::span<const Integer> bounds, TVarType varType);
-Variant VarArrayCreate(std::initializer_list<Integer> bounds, TVarType varType);
+Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType);
+Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType);
 /// A one-dimensional array of Variants 0..n-1 holding copies of `values`.
-Variant VarArrayOf(std::span<const Variant> values);
-Variant VarArrayOf(std::initializer_list<Variant> values);
+Variant VarArrayOf(std::span<const Variant> AValues);
+Variant VarArrayOf(std::initializer_list<Variant> AValues);
 
 /// The number of dimensions; 0 when `v` is no array.
-Integer VarArrayDimCount(const Variant& v) noexcept;
+Integer VarArrayDimCount(const Variant& AV) noexcept;
 /// The bounds of dimension `dim` (1-based). Raise EVariantNotAnArrayError "Variant is not an array"
 /// for a non-array and EVariantBadIndexError "Variant or safe array index out of bounds" for a
 /// dimension that does not exist.
-Integer VarArrayLowBound(const Variant& v, Integer dim);
-Integer VarArrayHighBound(const Variant& v, Integer dim);
+Integer VarArrayLowBound(const Variant& AV, Integer ADim);
+Integer VarArrayHighBound(const Variant& AV, Integer ADim);
 /// The element at `indices` (one per dimension). Raises EVariantNotAnArrayError for a non-array and
 /// EVariantBadIndexError for a wrong number of indices or an index outside the bounds.
-Variant VarArrayGet(const Variant& v, std::initializer_list<Integer> indices);
+Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices);
 /// Stores `value`, converted to the element type, at `indices`; raises as VarArrayGet and VarAsType.
-void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<Integer> indices);
+void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices);
 /// Sets the high bound of the last dimension, keeping the elements that remain; new ones start as in
 /// VarArrayCreate. Raises EVariantNotAnArrayError, EVariantArrayLockedError while locked, and
 /// EVariantInvalidArgError "Invalid argument" for a high bound below the low bound - 1.
-void VarArrayRedim(Variant& v, Integer highBound);
+void VarArrayRedim(Variant& AV, Integer AHighBound);
 /// The elements in memory, the first index varying fastest: bytes (Byte*) for a byte array, Variants
 /// (Variant*) for any other. The array cannot be resized, cleared or assigned over until as many
 /// VarArrayUnlock calls have followed; the pointer is valid until then. Raises
 /// EVariantNotAnArrayError for a non-array.
-void* VarArrayLock(Variant& v);
+void* VarArrayLock(Variant& AV);
 /// Ends one VarArrayLock; raises EVariantUnexpectedError "Unexpected variant error" when the array is
 /// not locked.
-void VarArrayUnlock(Variant& v);
+void VarArrayUnlock(Variant& AV);
 
 /// The base of custom Variant types. Constructing an instance registers it under the next free type
 /// code (EVariantError "Too many custom variant types have been registered" when none is left);
@@ -297,27 +297,27 @@ class TCustomVariantType : public TObject {
   TVarType VarType() const noexcept { return FVarType; }
 
   /// Releases what `v` holds; `v` is then dropped. Must not raise.
-  virtual void Clear(TVarData& v) noexcept = 0;
+  virtual void Clear(TVarData& AV) noexcept = 0;
   /// Makes `dest` (zeroed, with the type code set) an independent copy of `source`.
-  virtual void Copy(TVarData& dest, const TVarData& source, bool indirect) = 0;
+  virtual void Copy(TVarData& ADest, const TVarData& ASource, bool AIndirect) = 0;
   /// Converts `source` (a value of this type) to `varType` in `dest`. By default raises
   /// EVariantTypeCastError.
-  virtual void CastTo(Variant& dest, const Variant& source, TVarType varType);
+  virtual void CastTo(Variant& ADest, const Variant& ASource, TVarType AVarType);
   /// Asked when a value of this type is the right operand and `v` the left one: true accepts the
   /// comparison, with `requiredVarType` the type `v` is converted to first (its own type: as it is).
   /// By default false, and the comparison raises EVariantInvalidOpError.
-  virtual bool LeftPromotion(const Variant& v, TVarOp op, TVarType& requiredVarType);
+  virtual bool LeftPromotion(const Variant& AV, TVarOp AOp, TVarType& ARequiredVarType);
   /// The same when a value of this type is the left operand and `v` the right one.
-  virtual bool RightPromotion(const Variant& v, TVarOp op, TVarType& requiredVarType);
+  virtual bool RightPromotion(const Variant& AV, TVarOp AOp, TVarType& ARequiredVarType);
   /// The result of `left op right` where at least one side is of this type. By default raises
   /// EVariantInvalidOpError "Invalid variant operation".
-  virtual bool CompareOp(const Variant& left, const Variant& right, TVarOp op);
+  virtual bool CompareOp(const Variant& ALeft, const Variant& ARight, TVarOp AOp);
 
  private:
   TVarType FVarType = 0;
 };
 
 /// The registered custom type of that code, or null.
-TCustomVariantType* FindCustomVariantType(TVarType varType) noexcept;
+TCustomVariantType* FindCustomVariantType(TVarType AVarType) noexcept;
 
 }  // namespace vcl

@@ -49,9 +49,9 @@ std::shared_ptr<const TRegistry> ReadRegistry() {
   }
   // A pair listed twice keeps its first manager.
   std::stable_sort(registry->begin(), registry->end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const auto& AA, const auto& AB) { return AA.first < AB.first; });
   registry->erase(std::unique(registry->begin(), registry->end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                              [](const auto& AA, const auto& AB) { return AA.first == AB.first; }),
                   registry->end());
   ++gReadCount;
   return registry;
@@ -69,7 +69,7 @@ vcl::IPtr<IQvBOLinkManager> CQvBOLinkManager::New(const vcl::TGUID& ASourceCLSID
   const std::shared_ptr<const TRegistry> registry = Registry();
   const vcl::String key = KeyOf(ASourceCLSID, ATargetCLSID);
   const auto it = std::lower_bound(registry->begin(), registry->end(), key,
-                                   [](const auto& entry, const vcl::String& k) { return entry.first < k; });
+                                   [](const auto& AEntry, const vcl::String& AK) { return AEntry.first < AK; });
   if (it == registry->end() || it->first != key)
     throw core::QvError(kNoLinkManager,
                         vcl::Format(u"Nepodařilo se nalézt manažeru vazeb pro zdrojové CLSID %s a cílové CLSID %s.",

@@ -27,35 +27,35 @@ bool IsControl(const vcl::TComponent* AComponent) {
 }  // namespace
 
 TQvHierarchicalComponent::~TQvHierarchicalComponent() {
-  if (fParent) {
-    auto& siblings = *fParent->fItems;
+  if (FParent) {
+    auto& siblings = *FParent->FItems;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    fParent = nullptr;
+    FParent = nullptr;
   }
   // Each child, as it goes, takes itself out of the list.
-  while (fItems && !fItems->empty()) fItems->back()->Free();
+  while (FItems && !FItems->empty()) FItems->back()->Free();
 }
 
 void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
-  if (AParent == fParent) return;
+  if (AParent == FParent) return;
   ParentChanging(AParent);
-  fParent = AParent;
+  FParent = AParent;
   ParentChanged();
 }
 
 void TQvHierarchicalComponent::Insert(vcl::Integer AIndex, TQvHierarchicalComponent* AItem) {
   VCL_ASSERT(AItem != nullptr);
-  if (AItem->fParent) throw core::QvError(kInsertedTwice, u"Položku není možné opakovaně vložit", core::esFatal);
-  if (!fItems) fItems = std::make_unique<std::vector<TQvHierarchicalComponent*>>();
+  if (AItem->FParent) throw core::QvError(kInsertedTwice, u"Položku není možné opakovaně vložit", core::esFatal);
+  if (!FItems) FItems = std::make_unique<std::vector<TQvHierarchicalComponent*>>();
   if (AIndex < 0 || AIndex > Count()) vcl::detail::ListIndexError(AIndex);
-  fItems->insert(fItems->begin() + AIndex, AItem);
+  FItems->insert(FItems->begin() + AIndex, AItem);
   AItem->SetParent(this);
 }
 
 void TQvHierarchicalComponent::Delete(vcl::Integer AIndex) {
-  if (AIndex < 0 || !fItems || AIndex >= Count()) RaiseBadIndex();
-  TQvHierarchicalComponent* item = (*fItems)[static_cast<size_t>(AIndex)];
-  fItems->erase(fItems->begin() + AIndex);
+  if (AIndex < 0 || !FItems || AIndex >= Count()) RaiseBadIndex();
+  TQvHierarchicalComponent* item = (*FItems)[static_cast<size_t>(AIndex)];
+  FItems->erase(FItems->begin() + AIndex);
   item->SetParent(nullptr);
 }
 
@@ -66,29 +66,29 @@ void TQvHierarchicalComponent::Remove(TQvHierarchicalComponent* AItem) {
 }
 
 vcl::Integer TQvHierarchicalComponent::IndexOf(const TQvHierarchicalComponent* AItem) const {
-  if (!fItems) return -1;
-  const auto it = std::find(fItems->begin(), fItems->end(), AItem);
-  return it == fItems->end() ? -1 : static_cast<vcl::Integer>(it - fItems->begin());
+  if (!FItems) return -1;
+  const auto it = std::find(FItems->begin(), FItems->end(), AItem);
+  return it == FItems->end() ? -1 : static_cast<vcl::Integer>(it - FItems->begin());
 }
 
 TQvHierarchicalComponent* TQvHierarchicalComponent::GetItem(vcl::Integer AIndex) const {
-  if (!fItems) RaiseBadIndex();
+  if (!FItems) RaiseBadIndex();
   if (AIndex < 0 || AIndex >= Count()) vcl::detail::ListIndexError(AIndex);
-  return (*fItems)[static_cast<size_t>(AIndex)];
+  return (*FItems)[static_cast<size_t>(AIndex)];
 }
 
 void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
-  if (!fParent) return;
-  const vcl::Integer value = std::clamp(AValue, 0, fParent->Count() - 1);
+  if (!FParent) return;
+  const vcl::Integer value = std::clamp(AValue, 0, FParent->Count() - 1);
   const vcl::Integer current = ItemIndex();
   if (value == current) return;
-  TQvHierarchicalComponent* parent = fParent;
+  TQvHierarchicalComponent* parent = FParent;
   parent->Delete(current);
   parent->Insert(value, this);
 }
 
 void TQvHierarchicalComponent::Clear() {
-  while (fItems && !fItems->empty()) fItems->back()->Free();
+  while (FItems && !FItems->empty()) FItems->back()->Free();
 }
 
 void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
@@ -110,7 +110,7 @@ void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
 }
 
 void TQvHierarchicalComponent::GetChildren(const std::function<void(vcl::TComponent*)>& AProc) const {
-  for (vcl::Integer i = 0; i < Count(); ++i) AProc((*fItems)[static_cast<size_t>(i)]);
+  for (vcl::Integer i = 0; i < Count(); ++i) AProc((*FItems)[static_cast<size_t>(i)]);
 }
 
 void TQvHierarchicalComponent::SetChildOrder(vcl::TComponent* AChild, vcl::Integer AOrder) {
@@ -118,34 +118,34 @@ void TQvHierarchicalComponent::SetChildOrder(vcl::TComponent* AChild, vcl::Integ
 }
 
 void TQvHierarchicalComponent::SetParentComponent(vcl::TComponent* AValue) {
-  if (fParent) fParent->Remove(this);
+  if (FParent) FParent->Remove(this);
   if (auto* parent = dynamic_cast<TQvHierarchicalComponent*>(AValue)) parent->Add(this);
 }
 
 TQvComponentHolder::~TQvComponentHolder() { SetComponent(nullptr); }
 
 void TQvComponentHolder::SetComponent(vcl::TComponent* AValue) {
-  if (AValue == fComponent) return;
-  if (fComponent) fComponent->RemoveFreeNotification(this);
-  fComponentName.clear();
-  fComponentClass = nullptr;
-  fComponent = AValue;
+  if (AValue == FComponent) return;
+  if (FComponent) FComponent->RemoveFreeNotification(this);
+  FComponentName.clear();
+  FComponentClass = nullptr;
+  FComponent = AValue;
   if (!AValue) return;
   AValue->FreeNotification(this);
-  fComponentName = AValue->Name();
-  fComponentClass = AValue->ClassType();
-  if (IsControl(AValue) && fComponentName.empty()) {
-    for (vcl::TComponent* p = AValue->GetParentComponent(); p && fComponentName.empty(); p = p->GetParentComponent()) {
-      fComponentName = p->Name();
-      fComponentClass = p->ClassType();
+  FComponentName = AValue->Name();
+  FComponentClass = AValue->ClassType();
+  if (IsControl(AValue) && FComponentName.empty()) {
+    for (vcl::TComponent* p = AValue->GetParentComponent(); p && FComponentName.empty(); p = p->GetParentComponent()) {
+      FComponentName = p->Name();
+      FComponentClass = p->ClassType();
     }
   }
 }
 
 void TQvComponentHolder::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  if (Operation == vcl::opRemove && AComponent == fComponent && fComponent) {
+  if (Operation == vcl::opRemove && AComponent == FComponent && FComponent) {
     if (OnFreeNotify) OnFreeNotify(this, AComponent);
-    fComponent = nullptr;
+    FComponent = nullptr;
   }
   vcl::TComponent::Notification(AComponent, Operation);
 }

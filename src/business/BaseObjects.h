@@ -43,10 +43,10 @@ class TQvHierarchicalComponent : public vcl::TComponent {
   vcl::Integer IndexOf(const TQvHierarchicalComponent* AItem) const;
   /// The child at AIndex. QvError 1753 when the component never had children; EListError outside the list.
   TQvHierarchicalComponent* GetItem(vcl::Integer AIndex) const;
-  vcl::Integer Count() const { return fItems ? static_cast<vcl::Integer>(fItems->size()) : 0; }
-  TQvHierarchicalComponent* Parent() const { return fParent; }
+  vcl::Integer Count() const { return FItems ? static_cast<vcl::Integer>(FItems->size()) : 0; }
+  TQvHierarchicalComponent* Parent() const { return FParent; }
   /// The own position in the parent's list; -1 without a parent.
-  vcl::Integer ItemIndex() const { return fParent ? fParent->IndexOf(this) : -1; }
+  vcl::Integer ItemIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
   /// Moves the component within its parent to AValue clamped into 0..Count-1; nothing without a parent.
   void SetItemIndex(vcl::Integer AValue);
 
@@ -79,14 +79,14 @@ class TQvHierarchicalComponent : public vcl::TComponent {
   void SetChildOrder(vcl::TComponent* AChild, vcl::Integer AOrder);
   /// Leaves the current parent, then joins AValue when it is a hierarchical component.
   void SetParentComponent(vcl::TComponent* AValue);
-  vcl::TComponent* GetParentComponent() const override { return fParent; }
-  bool HasParent() const override { return fParent != nullptr; }
+  vcl::TComponent* GetParentComponent() const override { return FParent; }
+  bool HasParent() const override { return FParent != nullptr; }
 
  private:
   void SetParent(TQvHierarchicalComponent* AParent);
 
-  std::unique_ptr<std::vector<TQvHierarchicalComponent*>> fItems;
-  TQvHierarchicalComponent* fParent = nullptr;
+  std::unique_ptr<std::vector<TQvHierarchicalComponent*>> FItems;
+  TQvHierarchicalComponent* FParent = nullptr;
 };
 
 /// Called when the held component is being freed.
@@ -99,23 +99,23 @@ class TQvComponentHolder : public vcl::TComponent {
   /// Lets go of the held component first.
   ~TQvComponentHolder() override;
 
-  vcl::TComponent* Component() const { return fComponent; }
+  vcl::TComponent* Component() const { return FComponent; }
   /// Holds AValue (null: nothing) and remembers its name and class; for a control without a name,
   /// the name and class of the nearest parent control with a name (else the topmost parent's class).
   void SetComponent(vcl::TComponent* AValue);
   /// The name remembered when the component was set (kept after the component is freed).
-  const vcl::String& ComponentName() const { return fComponentName; }
+  const vcl::String& ComponentName() const { return FComponentName; }
   /// The class remembered when the component was set (null when none).
-  vcl::TClass ComponentClass() const { return fComponentClass; }
+  vcl::TClass ComponentClass() const { return FComponentClass; }
 
   TQvFreeNotifyEvent OnFreeNotify;
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
-  vcl::TComponent* fComponent = nullptr;
-  vcl::String fComponentName;
-  vcl::TClass fComponentClass = nullptr;
+  vcl::TComponent* FComponent = nullptr;
+  vcl::String FComponentName;
+  vcl::TClass FComponentClass = nullptr;
 };
 
 }  // namespace business

@@ -94,7 +94,7 @@ void AddExtension(const vcl::IPtr<IQvBusinessObject>& AObj, const vcl::IPtr<vcl:
 // ---- TQvFieldExtension ----
 
 TQvFieldExtension::TQvFieldExtension(vcl::IInterface* AObj, vcl::Integer AFieldCode)
-    : fObj(AObj), fFieldCode(AFieldCode) {
+    : FObj(AObj), FFieldCode(AFieldCode) {
   VCL_ASSERT(AObj);
 }
 
@@ -111,26 +111,26 @@ void TQvFieldExtension::MarkUpdated() const {
 // ---- date-time extensions ----
 
 bool TQvDateTimeExtension::AllowDateValidate(vcl::Integer ACode, bool& AValue) {
-  if (ACode != fFieldCode) return false;
+  if (ACode != FFieldCode) return false;
   AValue = false;
   return true;
 }
 
 bool TQvDateTimeExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
-  AValue->SetAsDateTime(fValue);
+  if (ACode != FFieldCode) return false;
+  AValue->SetAsDateTime(FValue);
   return true;
 }
 
 bool TQvDateTimeExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
+  if (ACode != FFieldCode) return false;
   SetValue(AValue->AsDateTime());
   return true;
 }
 
 void TQvDateTimeExtension::SetValue(vcl::TDateTime AValue) {
-  if (AValue == fValue) return;
-  fValue = AValue;
+  if (AValue == FValue) return;
+  FValue = AValue;
   MarkUpdated();
 }
 
@@ -143,30 +143,30 @@ vcl::TDateTime SaveTimestamp(vcl::IInterface* AObj) {
 }  // namespace
 
 void TQvCreatedAtExtension::BeforeSaveBlock() {
-  if (ObjState() & ObjectState(osNew)) fValue = SaveTimestamp(fObj);
+  if (ObjState() & ObjectState(osNew)) FValue = SaveTimestamp(FObj);
 }
 
 void TQvCorrectedAtExtension::BeforeSaveBlock() {
-  if (!(ObjState() & ObjectState(osNew))) fValue = SaveTimestamp(fObj);
+  if (!(ObjState() & ObjectState(osNew))) FValue = SaveTimestamp(FObj);
 }
 
 // ---- string extensions ----
 
 bool TQvStringExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
-  AValue->SetAsString(fValue);
+  if (ACode != FFieldCode) return false;
+  AValue->SetAsString(FValue);
   return true;
 }
 
 bool TQvStringExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
+  if (ACode != FFieldCode) return false;
   SetValue(AValue->AsString());
   return true;
 }
 
 void TQvStringExtension::SetValue(const vcl::String& AValue) {
-  if (AValue == fValue) return;
-  fValue = AValue;
+  if (AValue == FValue) return;
+  FValue = AValue;
   MarkUpdated();
 }
 
@@ -176,7 +176,7 @@ void TQvHashSHA1Extension::BeforeSaveBlock() {
   vcl::TStream* data = source->GetHashData();
   VCL_ASSERT_MSG(data, u"The object gives no data to hash");
   data->SetPosition(0);
-  fValue = qrl::QRLBase64::EncodeBase64(qrl::QALShaHash::HashOfStream(*data, qrl::aSHA1));
+  FValue = qrl::QRLBase64::EncodeBase64(qrl::QALShaHash::HashOfStream(*data, qrl::aSHA1));
 }
 
 // ---- moniker extensions ----
@@ -184,17 +184,17 @@ void TQvHashSHA1Extension::BeforeSaveBlock() {
 void TQvBusinessMonikerExtension::Initialize() {
   vcl::IPtr<IQvBusinessObjectExtensionInternals> internals = ObjAs<IQvBusinessObjectExtensionInternals>();
   VCL_ASSERT_MSG(internals, u"The object cannot own monikers");
-  fValue_ID = internals->CreateOwnedCachedMoniker(1, GetCLSID(), vcl::String());
+  FValue_ID = internals->CreateOwnedCachedMoniker(1, GetCLSID(), vcl::String());
 }
 
 void TQvBusinessMonikerExtension::SetOID(const vcl::String& AOID) {
   vcl::IPtr<IQvMonikerAssignment> assignment;
-  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(fValue_ID, assignment), u"The moniker takes no identifier");
+  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(FValue_ID, assignment), u"The moniker takes no identifier");
   assignment->SetOID(AOID);
 }
 
 vcl::String TQvBusinessMonikerExtension::CurrentUserID() const {
-  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(fObj);
+  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(FObj);
   if (!space) return u"SUPER00000";
   return backend::GetCurrentUserID(vcl::IPtr<vcl::IInterface>(space));
 }
@@ -202,18 +202,18 @@ vcl::String TQvBusinessMonikerExtension::CurrentUserID() const {
 void TQvBusinessMonikerExtension::InitNewIdentity() { SetOID(u"0000000000"); }
 
 void TQvBusinessMonikerExtension::AfterConnect() {
-  if (fValue_ID) fValue_ID->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(ObjectSpaceOf(fObj)));
+  if (FValue_ID) FValue_ID->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(ObjectSpaceOf(FObj)));
 }
 
 bool TQvBusinessMonikerExtension::GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
-  AValue->SetAsString(fValue_ID ? fValue_ID->GetOID() : vcl::String());
+  if (ACode != FFieldCode) return false;
+  AValue->SetAsString(FValue_ID ? FValue_ID->GetOID() : vcl::String());
   return true;
 }
 
 bool TQvBusinessMonikerExtension::SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) {
-  if (ACode != fFieldCode) return false;
-  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(fObj);
+  if (ACode != FFieldCode) return false;
+  vcl::IPtr<IQvObjectSpace> space = ObjectSpaceOf(FObj);
   VCL_ASSERT_MSG(space, u"The object has no object space");
   vcl::IPtr<IQvMonikerFactory> factory = MonikerFactoryOf(space->GetAppContext());
   VCL_ASSERT_MSG(factory, u"No moniker factory");
@@ -223,27 +223,27 @@ bool TQvBusinessMonikerExtension::SetFieldValue(vcl::Integer ACode, core::TQvPar
 
 void TQvBusinessMonikerExtension::SetValue_ID(const vcl::IPtr<IQvBusinessMoniker>& AValue) {
   const vcl::String newOID = AValue ? AValue->GetOID() : vcl::String();
-  if (fValue_ID && newOID == fValue_ID->GetOID()) return;
+  if (FValue_ID && newOID == FValue_ID->GetOID()) return;
   vcl::IPtr<IQvMonikerAssignment> assignment;
-  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(fValue_ID, assignment), u"The moniker takes no identifier");
+  VCL_ASSERT_MSG(vcl::Supports<IQvMonikerAssignment>(FValue_ID, assignment), u"The moniker takes no identifier");
   assignment->AssignMoniker(AValue);
   MarkUpdated();
 }
 
 vcl::IPtr<IQvBusinessMoniker> TQvBusinessMonikerExtension::ResolveReference(vcl::Integer ACode) {
-  return ACode == fFieldCode ? fValue_ID : nullptr;
+  return ACode == FFieldCode ? FValue_ID : nullptr;
 }
 
 bool TQvBusinessMonikerExtension::GetFieldRollInfo(vcl::Integer ACode, vcl::TGUID& ARollClassID,
                                                    vcl::Integer& ARollMask) {
-  if (ACode != fFieldCode) return false;
+  if (ACode != FFieldCode) return false;
   ARollClassID = GetRollClassID();
   ARollMask = 0;
   return true;
 }
 
 bool TQvBusinessMonikerExtension::FieldValidate(vcl::Integer ACode) {
-  if (ACode != fFieldCode) return true;
+  if (ACode != FFieldCode) return true;
   vcl::IPtr<IQvBOLinkValidation> validation = ObjAs<IQvBOLinkValidation>();
   return !validation || validation->ValidateLinkField(ACode, true);
 }
@@ -260,7 +260,7 @@ void TQvCorrectedByExtension::BeforeSaveBlock() {
 // ---- factory ----
 
 void TQvFieldFactoryExtension::InitObject(vcl::IInterface* AObj) {
-  vcl::IPtr<TQvFieldExtension> extension = fExtensionClass(AObj, fField.Code);
+  vcl::IPtr<TQvFieldExtension> extension = FExtensionClass(AObj, FField.Code);
   vcl::IPtr<IQvBOExtensionRegistration> registration;
   VCL_ASSERT_MSG(vcl::Supports<IQvBOExtensionRegistration>(AObj, registration), u"The object takes no extensions");
   registration->AddExtension(vcl::IPtr<vcl::IInterface>(vcl::IPtr<IQvBOStructureExtension>(extension)));
@@ -274,7 +274,7 @@ void TQvFieldFactoryExtension::RegisterStructure(const vcl::TGUID& AClassID) {
     AManager->GetStructure(AClassID, IQvStructureDefinition::IID, &found);
     auto definition = vcl::IPtr<IQvStructureDefinition>::Adopt(static_cast<IQvStructureDefinition*>(found));
     VCL_ASSERT_MSG(definition, u"No structure for the class");
-    definition->RegisterField(&fField);
+    definition->RegisterField(&FField);
   });
 }
 
@@ -284,14 +284,14 @@ void TQvFieldInfoExtension::AddField(const vcl::IPtr<IQvFieldInfo>& AField) {
   VCL_ASSERT(AField);
   const vcl::String name = AField->GetName();
   const vcl::String key = vcl::UpperCase(name);
-  VCL_ASSERT_MSG(fNames.find(key) == fNames.end(), vcl::Format(u"Field info \"%s\" already registered", {name}));
-  fNames.emplace(key, fFields.size());
-  fFields.push_back(AField);
+  VCL_ASSERT_MSG(FNames.find(key) == FNames.end(), vcl::Format(u"Field info \"%s\" already registered", {name}));
+  FNames.emplace(key, FFields.size());
+  FFields.push_back(AField);
 }
 
 vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::FindField(const vcl::String& AName) {
-  auto it = fNames.find(vcl::UpperCase(AName));
-  return it == fNames.end() ? nullptr : fFields[it->second];
+  auto it = FNames.find(vcl::UpperCase(AName));
+  return it == FNames.end() ? nullptr : FFields[it->second];
 }
 
 vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::GetField(const vcl::String& AName) {
@@ -301,80 +301,80 @@ vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::GetField(const vcl::String& AName
 }
 
 bool TQvFieldInfoExtension::FieldValidate(vcl::Integer ACode) {
-  for (const vcl::IPtr<IQvFieldInfo>& field : fFields)
+  for (const vcl::IPtr<IQvFieldInfo>& field : FFields)
     if (field->GetCode() == ACode && !field->Validate()) return false;
   return true;
 }
 
 TQvUnitQuantityFieldInfo::TQvUnitQuantityFieldInfo(vcl::IInterface* AObj, const vcl::String& AName,
                                                    const vcl::String& AUnitRateField, const vcl::String& AQuantityField)
-    : fObj(AObj), fName(AName), fUnitRateField(AUnitRateField), fQuantityField(AQuantityField) {
+    : FObj(AObj), FName(AName), FUnitRateField(AUnitRateField), FQuantityField(AQuantityField) {
   VCL_ASSERT(AObj);
   const TQvBusinessFieldDescRecord desc = FieldDescription(AObj, AName);
-  fCode = desc.Code;
-  fSize = desc.Size;
-  fPrecision = desc.Precision;
-  fQuantityPrecision = FieldDescription(AObj, AQuantityField).Precision;
+  FCode = desc.Code;
+  FSize = desc.Size;
+  FPrecision = desc.Precision;
+  FQuantityPrecision = FieldDescription(AObj, AQuantityField).Precision;
 }
 
 vcl::String TQvUnitQuantityFieldInfo::GetDisplayLabel() {
-  if (!fDisplayLabelRead) {
-    fDisplayLabel = FieldDescription(fObj, fName).DisplayLabel();
-    fDisplayLabelRead = true;
+  if (!FDisplayLabelRead) {
+    FDisplayLabel = FieldDescription(FObj, FName).DisplayLabel();
+    FDisplayLabelRead = true;
   }
-  return fDisplayLabel;
+  return FDisplayLabel;
 }
 
 vcl::Integer TQvUnitQuantityFieldInfo::GetPrecision() {
-  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(fObj);
-  return fQuantityPrecision - qrl::QRLFloat::DecimalPlacesCount(object->GetFieldValueAsFloat(fUnitRateField));
+  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(FObj);
+  return FQuantityPrecision - qrl::QRLFloat::DecimalPlacesCount(object->GetFieldValueAsFloat(FUnitRateField));
 }
 
 vcl::String TQvUnitQuantityFieldInfo::GetDisplayFormat() {
   // The decimals shown run from the field's own precision up to the quantity's.
-  return NumberDisplayFormat(GetSize(), std::max(fQuantityPrecision, fPrecision), fPrecision, false);
+  return NumberDisplayFormat(GetSize(), std::max(FQuantityPrecision, FPrecision), FPrecision, false);
 }
 
 bool TQvUnitQuantityFieldInfo::TestForIndivisibleQuantity(double AIndivisibleQuantity) {
-  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(fObj);
-  return CFxIndivisibleQuantity::TestForIndivisibleQuantity(object->GetFieldValueAsFloat(fQuantityField),
+  vcl::IPtr<IQvBusinessObject> object = As<IQvBusinessObject>(FObj);
+  return CFxIndivisibleQuantity::TestForIndivisibleQuantity(object->GetFieldValueAsFloat(FQuantityField),
                                                             AIndivisibleQuantity,
-                                                            object->GetFieldValueAsFloat(fUnitRateField));
+                                                            object->GetFieldValueAsFloat(FUnitRateField));
 }
 
 TQvUnitQuantityWithoutQuantityFieldInfo::TQvUnitQuantityWithoutQuantityFieldInfo(vcl::IInterface* AObj,
                                                                                  const vcl::String& AName,
                                                                                  const vcl::String& AUnitRateField)
     : TQvUnitQuantityFieldInfo(AObj, AName, AUnitRateField, AName) {
-  fQuantityPrecision = 6;
+  FQuantityPrecision = 6;
 }
 
 // ---- assign functions ----
 
 void TQvAssignExtension::Assign(const vcl::IPtr<IQvBusinessObject>& ASource) {
   if (vcl::IPtr<IQvBOAssignExtension> source = FindExtension<IQvBOAssignExtension>(ASource)) {
-    for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs) {
+    for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs) {
       vcl::TGUID id{};
       func->GetID(id);
       if (vcl::IPtr<IQvBOAssignFunc> counterpart = source->FindAssignFunc(id)) func->SetSourceFunc(counterpart);
     }
   }
-  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs)
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs)
     if (func->GetActive()) func->AssignFrom(ASource);
 }
 
 void TQvAssignExtension::SaveRelatedObjectsFromAssign() {
-  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs)
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs)
     if (func->GetActive()) func->SaveRelatedObjects();
 }
 
 vcl::IPtr<IQvBOAssignFunc> TQvAssignExtension::GetAssignFunc(vcl::Integer AIndex) {
   if (AIndex < 0 || AIndex >= GetCount()) vcl::detail::ListIndexError(AIndex);
-  return fAssignFuncs[static_cast<size_t>(AIndex)];
+  return FAssignFuncs[static_cast<size_t>(AIndex)];
 }
 
 vcl::IPtr<IQvBOAssignFunc> TQvAssignExtension::FindAssignFunc(const vcl::TGUID& AID) {
-  for (const vcl::IPtr<IQvBOAssignFunc>& func : fAssignFuncs) {
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs) {
     vcl::TGUID id{};
     func->GetID(id);
     if (id == AID) return func;

@@ -219,26 +219,26 @@ class TQvFieldExtension : public vcl::TInterfacedObject, public IQvBOStructureEx
   bool AllowDateValidate(vcl::Integer, bool&) override { return false; }
   bool GetFieldValue(vcl::Integer, core::TQvParameter*) override { return false; }
   bool SetFieldValue(vcl::Integer, core::TQvParameter*) override { return false; }
-  bool HasField(vcl::Integer ACode) override { return ACode == fFieldCode; }
+  bool HasField(vcl::Integer ACode) override { return ACode == FFieldCode; }
   vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer) override { return nullptr; }
   bool GetFieldRollInfo(vcl::Integer, vcl::TGUID&, vcl::Integer&) override { return false; }
 
-  vcl::Integer FieldCode() const noexcept { return fFieldCode; }
+  vcl::Integer FieldCode() const noexcept { return FFieldCode; }
 
  protected:
   /// The object as one of its interfaces; null when it has not that one.
   template <class I>
   vcl::IPtr<I> ObjAs() const {
     vcl::IPtr<I> result;
-    vcl::Supports<I>(fObj, result);
+    vcl::Supports<I>(FObj, result);
     return result;
   }
   /// The object's state set (none when it is no business object).
   TQvBusinessObjectStates ObjState() const;
   void MarkUpdated() const;
 
-  vcl::IInterface* fObj;
-  vcl::Integer fFieldCode;
+  vcl::IInterface* FObj;
+  vcl::Integer FFieldCode;
 };
 /// Makes an extension of one class for an object and a field code.
 using TQvFieldExtensionClass = vcl::IPtr<TQvFieldExtension> (*)(vcl::IInterface* AObj, vcl::Integer AFieldCode);
@@ -254,16 +254,16 @@ class TQvDateTimeExtension : public TQvFieldExtension {
   VCL_CLASS(TQvDateTimeExtension, TQvFieldExtension)
  public:
   using TQvFieldExtension::TQvFieldExtension;
-  void InitNewIdentity() override { fValue = 0; }
+  void InitNewIdentity() override { FValue = 0; }
   bool AllowDateValidate(vcl::Integer ACode, bool& AValue) override;
   bool GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) override;
   bool SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) override;
-  vcl::TDateTime GetValue() const { return fValue; }
+  vcl::TDateTime GetValue() const { return FValue; }
   /// A different value is kept and marks the object updated.
   void SetValue(vcl::TDateTime AValue);
 
  protected:
-  vcl::TDateTime fValue = 0;
+  vcl::TDateTime FValue = 0;
 };
 
 /// When the object was created: stamped with the save timestamp when a new object is saved.
@@ -273,7 +273,7 @@ class TQvCreatedAtExtension : public TQvDateTimeExtension, public IQvCreatedAt {
  public:
   using TQvDateTimeExtension::TQvDateTimeExtension;
   void BeforeSaveBlock() override;
-  vcl::TDateTime GetValue() override { return fValue; }
+  vcl::TDateTime GetValue() override { return FValue; }
   void SetValue(vcl::TDateTime AValue) override { TQvDateTimeExtension::SetValue(AValue); }
 };
 
@@ -284,7 +284,7 @@ class TQvCorrectedAtExtension : public TQvDateTimeExtension, public IQvCreatedAt
  public:
   using TQvDateTimeExtension::TQvDateTimeExtension;
   void BeforeSaveBlock() override;
-  vcl::TDateTime GetValue() override { return fValue; }
+  vcl::TDateTime GetValue() override { return FValue; }
   void SetValue(vcl::TDateTime AValue) override { TQvDateTimeExtension::SetValue(AValue); }
 };
 
@@ -296,12 +296,12 @@ class TQvStringExtension : public TQvFieldExtension {
   void InitNewIdentity() override { SetValue({}); }
   bool GetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) override;
   bool SetFieldValue(vcl::Integer ACode, core::TQvParameter* AValue) override;
-  const vcl::String& GetValue() const { return fValue; }
+  const vcl::String& GetValue() const { return FValue; }
   /// A different value (case-sensitive) is kept and marks the object updated.
   void SetValue(const vcl::String& AValue);
 
  protected:
-  vcl::String fValue;
+  vcl::String FValue;
 };
 
 /// The SHA-1 digest, as standard Base64 (28 characters), of the object's hash data, recomputed
@@ -329,7 +329,7 @@ class TQvBusinessMonikerExtension : public TQvFieldExtension, public IQvBOValida
   bool Validate() override { return true; }
   bool FieldValidate(vcl::Integer ACode) override;
 
-  const vcl::IPtr<IQvBusinessMoniker>& GetValue_ID() const { return fValue_ID; }
+  const vcl::IPtr<IQvBusinessMoniker>& GetValue_ID() const { return FValue_ID; }
   /// Takes AValue over when its identifier differs, and marks the object updated.
   void SetValue_ID(const vcl::IPtr<IQvBusinessMoniker>& AValue);
   virtual vcl::TGUID GetCLSID() const = 0;
@@ -341,7 +341,7 @@ class TQvBusinessMonikerExtension : public TQvFieldExtension, public IQvBOValida
   /// The current user's identifier in the object's object space ("SUPER00000" without a company).
   vcl::String CurrentUserID() const;
 
-  vcl::IPtr<IQvBusinessMoniker> fValue_ID;
+  vcl::IPtr<IQvBusinessMoniker> FValue_ID;
 };
 
 /// The user who created the object.
@@ -370,14 +370,14 @@ class TQvFieldFactoryExtension : public vcl::TInterfacedObject, public IQvBOFact
   VCL_INTERFACES(vcl::TInterfacedObject, IQvBOFactoryExtension)
  public:
   TQvFieldFactoryExtension(TQvFieldExtensionClass AExtensionClass, const TQvBusinessFieldDescRecord& AField)
-      : fExtensionClass(AExtensionClass), fField(AField) {}
+      : FExtensionClass(AExtensionClass), FField(AField) {}
   void InitObject(vcl::IInterface* AObj) override;
   void RegisterStructure(const vcl::TGUID& AClassID) override;
-  const TQvBusinessFieldDescRecord& Field() const noexcept { return fField; }
+  const TQvBusinessFieldDescRecord& Field() const noexcept { return FField; }
 
  private:
-  TQvFieldExtensionClass fExtensionClass;
-  TQvBusinessFieldDescRecord fField;
+  TQvFieldExtensionClass FExtensionClass;
+  TQvBusinessFieldDescRecord FField;
 };
 
 /// The computed-field descriptions of an object, by name (case ignored).
@@ -395,8 +395,8 @@ class TQvFieldInfoExtension : public vcl::TInterfacedObject, public IQvBOValidat
   bool FieldValidate(vcl::Integer ACode) override;
 
  private:
-  std::vector<vcl::IPtr<IQvFieldInfo>> fFields;
-  std::map<vcl::String, size_t> fNames;  // upper-cased name -> position
+  std::vector<vcl::IPtr<IQvFieldInfo>> FFields;
+  std::map<vcl::String, size_t> FNames;  // upper-cased name -> position
 };
 
 /// A quantity in another unit: its precision follows the unit rate of the object's current unit.
@@ -408,28 +408,28 @@ class TQvUnitQuantityFieldInfo : public vcl::TInterfacedObject, public IQvUnitQu
   /// that of AQuantityField. AObj must not be null (assertion).
   TQvUnitQuantityFieldInfo(vcl::IInterface* AObj, const vcl::String& AName, const vcl::String& AUnitRateField,
                            const vcl::String& AQuantityField);
-  vcl::Integer GetCode() override { return fCode; }
-  vcl::String GetName() override { return fName; }
+  vcl::Integer GetCode() override { return FCode; }
+  vcl::String GetName() override { return FName; }
   vcl::String GetDisplayLabel() override;
-  vcl::Integer GetSize() override { return fSize; }
+  vcl::Integer GetSize() override { return FSize; }
   /// The quantity precision less the decimal places of the current unit rate.
   vcl::Integer GetPrecision() override;
-  vcl::Integer GetDisplayPrecision() override { return fPrecision; }
+  vcl::Integer GetDisplayPrecision() override { return FPrecision; }
   vcl::String GetDisplayFormat() override;
   bool Validate() override { return true; }
   bool TestForIndivisibleQuantity(double AIndivisibleQuantity) override;
 
  protected:
-  vcl::IInterface* fObj;
-  vcl::Integer fCode = 0;
-  vcl::String fName;
-  vcl::String fDisplayLabel;
-  bool fDisplayLabelRead = false;
-  vcl::Integer fSize = 0;
-  vcl::Integer fPrecision = 0;
-  vcl::String fUnitRateField;
-  vcl::String fQuantityField;
-  vcl::Integer fQuantityPrecision = 0;
+  vcl::IInterface* FObj;
+  vcl::Integer FCode = 0;
+  vcl::String FName;
+  vcl::String FDisplayLabel;
+  bool FDisplayLabelRead = false;
+  vcl::Integer FSize = 0;
+  vcl::Integer FPrecision = 0;
+  vcl::String FUnitRateField;
+  vcl::String FQuantityField;
+  vcl::Integer FQuantityPrecision = 0;
 };
 
 /// The same without a quantity field of its own: AName is the quantity; precision 6.
@@ -445,18 +445,18 @@ class TQvAssignExtension : public vcl::TInterfacedObject, public IQvBOAssignExte
   VCL_CLASS(TQvAssignExtension, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvBOAssignExtension)
  public:
-  void AddAssignFunc(const vcl::IPtr<IQvBOAssignFunc>& AAssignFunc) override { fAssignFuncs.push_back(AAssignFunc); }
+  void AddAssignFunc(const vcl::IPtr<IQvBOAssignFunc>& AAssignFunc) override { FAssignFuncs.push_back(AAssignFunc); }
   /// Pairs each function with the source's function of the same ID (when the source has the
   /// extension), then runs every active function's AssignFrom.
   void Assign(const vcl::IPtr<IQvBusinessObject>& ASource) override;
   void SaveRelatedObjectsFromAssign() override;
   /// EListError outside.
   vcl::IPtr<IQvBOAssignFunc> GetAssignFunc(vcl::Integer AIndex) override;
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fAssignFuncs.size()); }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FAssignFuncs.size()); }
   vcl::IPtr<IQvBOAssignFunc> FindAssignFunc(const vcl::TGUID& AID) override;
 
  private:
-  std::vector<vcl::IPtr<IQvBOAssignFunc>> fAssignFuncs;
+  std::vector<vcl::IPtr<IQvBOAssignFunc>> FAssignFuncs;
 };
 
 /// The standard extensions, for business classes to plug in.

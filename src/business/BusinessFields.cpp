@@ -16,11 +16,11 @@ vcl::String Repeat(char16_t ACh, vcl::Integer ACount) { return ACount > 0 ? vcl:
 
 }  // namespace
 
-void TQvBusinessFieldDescRecord::SetDisplayLabel(vcl::StringView AValue) { fDisplayLabel = Cut(AValue); }
+void TQvBusinessFieldDescRecord::SetDisplayLabel(vcl::StringView AValue) { FDisplayLabel = Cut(AValue); }
 
-void TQvBusinessFieldDescRecord::SetDisplayHint(vcl::StringView AValue) { fDisplayHint = Cut(AValue); }
+void TQvBusinessFieldDescRecord::SetDisplayHint(vcl::StringView AValue) { FDisplayHint = Cut(AValue); }
 
-void TQvBusinessFieldDescRecord::SetDisplayFormat(vcl::StringView AValue) { fDisplayFormat = Cut(AValue); }
+void TQvBusinessFieldDescRecord::SetDisplayFormat(vcl::StringView AValue) { FDisplayFormat = Cut(AValue); }
 
 void TQvBusinessFieldDescRecord::InitDefaultDisplayFormat(const vcl::TFormatSettings& ASettings) {
   switch (DataType) {

@@ -58,21 +58,21 @@ class TQvBusinessFieldKinds {
  public:
   constexpr TQvBusinessFieldKinds() noexcept = default;
   constexpr TQvBusinessFieldKinds(std::initializer_list<TQvBusinessFieldKind> AKinds) noexcept {
-    for (TQvBusinessFieldKind k : AKinds) fBits |= Bit(k);
+    for (TQvBusinessFieldKind k : AKinds) FBits |= Bit(k);
   }
-  constexpr bool Contains(TQvBusinessFieldKind AKind) const noexcept { return (fBits & Bit(AKind)) != 0; }
+  constexpr bool Contains(TQvBusinessFieldKind AKind) const noexcept { return (FBits & Bit(AKind)) != 0; }
   /// True when every kind of AKinds is in the set (also for an empty AKinds).
-  constexpr bool ContainsAll(TQvBusinessFieldKinds AKinds) const noexcept { return (fBits & AKinds.fBits) == AKinds.fBits; }
-  constexpr void Include(TQvBusinessFieldKind AKind) noexcept { fBits |= Bit(AKind); }
-  constexpr void Exclude(TQvBusinessFieldKind AKind) noexcept { fBits &= ~Bit(AKind); }
-  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
+  constexpr bool ContainsAll(TQvBusinessFieldKinds AKinds) const noexcept { return (FBits & AKinds.FBits) == AKinds.FBits; }
+  constexpr void Include(TQvBusinessFieldKind AKind) noexcept { FBits |= Bit(AKind); }
+  constexpr void Exclude(TQvBusinessFieldKind AKind) noexcept { FBits &= ~Bit(AKind); }
+  constexpr bool IsEmpty() const noexcept { return FBits == 0; }
   /// The four bytes of the set.
-  constexpr uint32_t Bits() const noexcept { return fBits; }
+  constexpr uint32_t Bits() const noexcept { return FBits; }
   friend constexpr bool operator==(TQvBusinessFieldKinds, TQvBusinessFieldKinds) noexcept = default;
 
  private:
   static constexpr uint32_t Bit(TQvBusinessFieldKind AKind) noexcept { return uint32_t{1} << AKind; }
-  uint32_t fBits = 0;
+  uint32_t FBits = 0;
 };
 
 enum TQvFieldAlignment : uint8_t { faDefault, faLeftJustify, faRightJustify, faCenter };
@@ -83,9 +83,9 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 /// The description of one field of a business class. DisplayLabel, DisplayHint and DisplayFormat
 /// keep at most 100 characters each.
 struct TQvBusinessFieldDescRecord {
-  vcl::String fDisplayLabel;
-  vcl::String fDisplayHint;
-  vcl::String fDisplayFormat = u"<Default>";
+  vcl::String FDisplayLabel;
+  vcl::String FDisplayHint;
+  vcl::String FDisplayFormat = u"<Default>";
   vcl::String Name;
   vcl::Integer Code = 0;
   TQvBusinessFieldKinds Kind;
@@ -105,11 +105,11 @@ struct TQvBusinessFieldDescRecord {
   /// The definition of a user-defined field (a counted reference).
   vcl::IPtr<vcl::IInterface> UserFieldDef2;
 
-  const vcl::String& DisplayLabel() const { return fDisplayLabel; }
+  const vcl::String& DisplayLabel() const { return FDisplayLabel; }
   void SetDisplayLabel(vcl::StringView AValue);
-  const vcl::String& DisplayHint() const { return fDisplayHint; }
+  const vcl::String& DisplayHint() const { return FDisplayHint; }
   void SetDisplayHint(vcl::StringView AValue);
-  const vcl::String& DisplayFormat() const { return fDisplayFormat; }
+  const vcl::String& DisplayFormat() const { return FDisplayFormat; }
   void SetDisplayFormat(vcl::StringView AValue);
 
   /// Back to the values of a new record.

@@ -32,11 +32,11 @@ vcl::Extended FloatKey(vcl::StringView AKey) {
 
 }  // namespace
 
-void TQvBusinessKeyDescRecord::SetName(vcl::StringView AValue) { fName = Cut(AValue, 30); }
+void TQvBusinessKeyDescRecord::SetName(vcl::StringView AValue) { FName = Cut(AValue, 30); }
 
-void TQvBusinessKeyDescRecord::SetDisplayName(vcl::StringView AValue) { fDisplayName = Cut(AValue, 30); }
+void TQvBusinessKeyDescRecord::SetDisplayName(vcl::StringView AValue) { FDisplayName = Cut(AValue, 30); }
 
-void TQvBusinessKeyDescRecord::SetSQL(vcl::StringView AValue) { fSQL = backend::ExpandSQLMacros(AValue, false); }
+void TQvBusinessKeyDescRecord::SetSQL(vcl::StringView AValue) { FSQL = backend::ExpandSQLMacros(AValue, false); }
 
 void TQvBusinessKeyDescRecord::InitializeIDKey() {
   Clear();

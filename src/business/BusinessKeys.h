@@ -49,30 +49,30 @@ using TQvBusinessKeyActionMap = uint8_t;
 /// The description of one key of a business class. Name and DisplayName keep at most 30 characters;
 /// SQL stores its text with the SQL-dialect macros expanded.
 struct TQvBusinessKeyDescRecord {
-  vcl::String fName;
-  vcl::String fDisplayName;
-  vcl::Integer fExpressionFieldCode = 0;
-  vcl::String fExpression;
-  vcl::String fSQL;
-  vcl::String fJoinSQL;
-  vcl::String fSimpleFilterCondition;
-  vcl::String fOrderLinkID;
-  vcl::Integer fCheckClearKeyStructure = 2147483647;
+  vcl::String FName;
+  vcl::String FDisplayName;
+  vcl::Integer FExpressionFieldCode = 0;
+  vcl::String FExpression;
+  vcl::String FSQL;
+  vcl::String FJoinSQL;
+  vcl::String FSimpleFilterCondition;
+  vcl::String FOrderLinkID;
+  vcl::Integer FCheckClearKeyStructure = 2147483647;
   TQvKeyDataType DataType = ktUnknown;
   TQvBusinessKeyFlags Flags = 0;
   TQvBusinessKeyActionMap Map = 0;
 
-  const vcl::String& Name() const { return fName; }
+  const vcl::String& Name() const { return FName; }
   /// Keeps the first 30 characters of AValue.
   void SetName(vcl::StringView AValue);
-  const vcl::String& DisplayName() const { return fDisplayName; }
+  const vcl::String& DisplayName() const { return FDisplayName; }
   /// Keeps the first 30 characters of AValue.
   void SetDisplayName(vcl::StringView AValue);
-  const vcl::String& SQL() const { return fSQL; }
+  const vcl::String& SQL() const { return FSQL; }
   /// Stores AValue with the SQL-dialect macros expanded for the current database engine.
   void SetSQL(vcl::StringView AValue);
-  const vcl::String& Expression() const { return fExpression; }
-  void SetExpression(vcl::StringView AValue) { fExpression = vcl::String(AValue); }
+  const vcl::String& Expression() const { return FExpression; }
+  void SetExpression(vcl::StringView AValue) { FExpression = vcl::String(AValue); }
 
   /// Every text empty, fExpressionFieldCode 0, fCheckClearKeyStructure MaxInt, DataType ktUnknown,
   /// no flags, an empty map.
@@ -80,7 +80,7 @@ struct TQvBusinessKeyDescRecord {
   /// The default key of every business class: Clear, then name "ID", text type, caption
   /// "Interní identifikátor", expression "ID", SQL "A.ID", flags exactly kfInternal.
   void InitializeIDKey();
-  void InitializeExpressionFieldCode(vcl::Integer AValue) { fExpressionFieldCode = AValue; }
+  void InitializeExpressionFieldCode(vcl::Integer AValue) { FExpressionFieldCode = AValue; }
 
   friend bool operator==(const TQvBusinessKeyDescRecord&, const TQvBusinessKeyDescRecord&) = default;
 };

@@ -93,7 +93,7 @@ struct IQvBusinessMonikerCollection : vcl::IInterface {
   virtual vcl::String GetOID(vcl::Integer Index) = 0;
   virtual bool GetBinded(vcl::Integer Index) = 0;
   virtual vcl::IPtr<IQvBusinessObject> GetBusinessObject(vcl::Integer Index) = 0;
-  virtual bool GetIsNull(vcl::Integer index) = 0;
+  virtual bool GetIsNull(vcl::Integer AIndex) = 0;
   virtual vcl::String GetDisplayName(vcl::Integer Index) = 0;
   virtual vcl::IPtr<IQvBusinessMoniker> GetBusinessMoniker(vcl::Integer AIndex) = 0;
   virtual qrl::CoreTypes::TMaybe<vcl::IPtr<backend::IEntityQuery>> GetEntityQuery() = 0;

@@ -9,27 +9,27 @@ namespace business {
 using TCache = qrl::TQvManagedCache<vcl::String, vcl::IPtr<IQvBusinessObject>>;
 
 TQvBusinessObjectCache::TQvBusinessObjectCache()
-    : fCache(vcl::New<TCache>(0, 10000)) {}
+    : FCache(vcl::New<TCache>(0, 10000)) {}
 
 vcl::IPtr<IQvBusinessObject> TQvBusinessObjectCache::LoadBusinessObject(const vcl::TGUID& ACLSID, const vcl::String& AOID,
                                                                          bool ATest) {
   const vcl::String key = qrl::QRLGuid::Pack(ACLSID) + AOID;
   vcl::IPtr<IQvBusinessObject> object;
-  if (fCache->Find(key, object)) {
+  if (FCache->Find(key, object)) {
     if (object->GetOID() == AOID) return object;
-    fCache->Remove(key);
+    FCache->Remove(key);
     object = nullptr;
   }
-  VCL_ASSERT(fObjectSpace != nullptr);
-  object = fObjectSpace->Load(ACLSID, AOID, ATest, sbocEnable);
-  if (object) fCache->Add(key, object);
+  VCL_ASSERT(FObjectSpace != nullptr);
+  object = FObjectSpace->Load(ACLSID, AOID, ATest, sbocEnable);
+  if (object) FCache->Add(key, object);
   return object;
 }
 
 void TQvBusinessObjectCache::Assign(const TQvBusinessObjectCache& ASource) {
   if (&ASource == this) return;
-  fCache->Clear();
-  fCache->Assign(ASource.fCache);
+  FCache->Clear();
+  FCache->Assign(ASource.FCache);
 }
 
 }  // namespace business

@@ -22,8 +22,8 @@ class TQvBusinessObjectCache : public vcl::TObject {
   TQvBusinessObjectCache();
 
   /// Keeps AObjectSpace for loading missing objects.
-  void ConnectToObjectSpace(const vcl::IPtr<IQvObjectSpace>& AObjectSpace) { fObjectSpace = AObjectSpace; }
-  const vcl::IPtr<IQvObjectSpace>& ObjectSpace() const { return fObjectSpace; }
+  void ConnectToObjectSpace(const vcl::IPtr<IQvObjectSpace>& AObjectSpace) { FObjectSpace = AObjectSpace; }
+  const vcl::IPtr<IQvObjectSpace>& ObjectSpace() const { return FObjectSpace; }
 
   /// The object of the class and identifier: from the cache while the cached object still has that
   /// identifier (one whose identifier changed is dropped), else loaded from the object space with
@@ -32,15 +32,15 @@ class TQvBusinessObjectCache : public vcl::TObject {
   /// fails an assertion.
   vcl::IPtr<IQvBusinessObject> LoadBusinessObject(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ATest);
   /// Forgets every object.
-  void ClearLoadedBusinessObjects() { fCache->Clear(); }
+  void ClearLoadedBusinessObjects() { FCache->Clear(); }
   /// Forgets every object, then takes ASource's objects (not its object space).
   void Assign(const TQvBusinessObjectCache& ASource);
   /// The number of objects kept.
-  vcl::Integer Count() const { return fCache->GetCount(); }
+  vcl::Integer Count() const { return FCache->GetCount(); }
 
  private:
-  vcl::IPtr<qrl::IQvManagedCache<vcl::String, vcl::IPtr<IQvBusinessObject>>> fCache;
-  vcl::IPtr<IQvObjectSpace> fObjectSpace;
+  vcl::IPtr<qrl::IQvManagedCache<vcl::String, vcl::IPtr<IQvBusinessObject>>> FCache;
+  vcl::IPtr<IQvObjectSpace> FObjectSpace;
 };
 
 }  // namespace business

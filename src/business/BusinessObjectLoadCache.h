@@ -41,27 +41,27 @@ class TQvBusinessObjectLoadCache : public vcl::TInterfacedObject,
   static vcl::IPtr<IQvBusinessObjectLoadCache> New();
 
   /// The object space the cache loads from; null until one is given.
-  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return fBusinessObjectCache.ObjectSpace(); }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return FBusinessObjectCache.ObjectSpace(); }
   /// Loads missing objects from AValue from now on; the objects already held stay.
   void SetObjectSpace(const vcl::IPtr<IQvObjectSpace>& AValue) override {
-    fBusinessObjectCache.ConnectToObjectSpace(AValue);
+    FBusinessObjectCache.ConnectToObjectSpace(AValue);
   }
   /// The held object of the class and identifier, else the one the object space loads (with
   /// ATest), kept when there is one; null when the object space has none. Without an object space
   /// a missing object fails an assertion.
   vcl::IPtr<IQvBusinessObject> LoadBusinessObject(const vcl::TGUID& ACLSID, const vcl::String& AOID,
                                                   bool ATest) override {
-    return fBusinessObjectCache.LoadBusinessObject(ACLSID, AOID, ATest);
+    return FBusinessObjectCache.LoadBusinessObject(ACLSID, AOID, ATest);
   }
   void AssignBusinessObjectLoadCache(const TQvBusinessObjectCache* ASource) override {
-    if (ASource) fBusinessObjectCache.Assign(*ASource);
+    if (ASource) FBusinessObjectCache.Assign(*ASource);
   }
-  TQvBusinessObjectCache* GetBusinessObjectCache() override { return &fBusinessObjectCache; }
+  TQvBusinessObjectCache* GetBusinessObjectCache() override { return &FBusinessObjectCache; }
   /// Forgets every object held.
-  void ClearLoadedBusinessObjects() override { fBusinessObjectCache.ClearLoadedBusinessObjects(); }
+  void ClearLoadedBusinessObjects() override { FBusinessObjectCache.ClearLoadedBusinessObjects(); }
 
  private:
-  TQvBusinessObjectCache fBusinessObjectCache;
+  TQvBusinessObjectCache FBusinessObjectCache;
 };
 
 }  // namespace business

@@ -14,9 +14,9 @@ TValidationRec TValidationRec::NewField(vcl::Integer AFieldCode, const vcl::Stri
                                         const vcl::String& ADescription, const vcl::String& ADisplayLabel,
                                         const vcl::TGUID& ACLSID) {
   TValidationRec rec;
-  rec.fField = AField;
-  rec.fKind = vkField;
-  rec.fInfo = TValidationInfo::New(AFieldCode, ADescription, ADisplayLabel,
+  rec.FField = AField;
+  rec.FKind = vkField;
+  rec.FInfo = TValidationInfo::New(AFieldCode, ADescription, ADisplayLabel,
                                    qrl::QRLGuid::IsNull(ACLSID) ? vcl::String() : qrl::QRLGuid::Pack(ACLSID));
   return rec;
 }
@@ -24,18 +24,18 @@ TValidationRec TValidationRec::NewField(vcl::Integer AFieldCode, const vcl::Stri
 TValidationRec TValidationRec::NewObjectField(const vcl::String& AField,
                                               const qrl::CoreTypes::TVec<TValidationRec>& AItems) {
   TValidationRec rec;
-  rec.fField = AField;
-  rec.fKind = vkObjectField;
-  rec.fItems = AItems;
+  rec.FField = AField;
+  rec.FKind = vkObjectField;
+  rec.FItems = AItems;
   return rec;
 }
 
 TValidationRec TValidationRec::NewCollectionField(const vcl::String& AField,
                                                   const qrl::CoreTypes::TVec<TValidationRec>& AItems) {
   TValidationRec rec;
-  rec.fField = AField;
-  rec.fKind = vkCollectionField;
-  rec.fItems = AItems;
+  rec.FField = AField;
+  rec.FKind = vkCollectionField;
+  rec.FItems = AItems;
   return rec;
 }
 

@@ -17,11 +17,11 @@ namespace business {
 enum TValidationKind : uint8_t { vkField, vkObjectField, vkCollectionField };
 
 struct TValidationInfo {
-  vcl::Integer fFieldCode = 0;
-  vcl::String fDescription;
-  vcl::String fDisplayLabel;
+  vcl::Integer FFieldCode = 0;
+  vcl::String FDescription;
+  vcl::String FDisplayLabel;
   /// The packed class identifier, or empty.
-  vcl::String fCLSID;
+  vcl::String FCLSID;
 
   /// The filled record.
   static TValidationInfo New(vcl::Integer AFieldCode, const vcl::String& ADescription, const vcl::String& ADisplayLabel,
@@ -30,11 +30,11 @@ struct TValidationInfo {
 };
 
 struct TValidationRec {
-  vcl::String fField;
-  TValidationKind fKind = vkObjectField;
-  TValidationInfo fInfo;
+  vcl::String FField;
+  TValidationKind FKind = vkObjectField;
+  TValidationInfo FInfo;
   /// The records below an object or collection field.
-  qrl::CoreTypes::TVec<TValidationRec> fItems;
+  qrl::CoreTypes::TVec<TValidationRec> FItems;
 
   /// A field that failed: kind vkField, the info from the code, description, label and the packed
   /// ACLSID (empty for the null GUID), no items.

@@ -84,23 +84,23 @@ bool Passes(const TQvBusinessFieldDescRecord& ADesc, const TQvStructureCloneReco
 /// The keys of a structure, as a view that lives and counts with the structure.
 class TQvStructure::TKeysView final : public IQvKeysStructure {
  public:
-  explicit TKeysView(TQvStructure& AOwner) : fOwner(AOwner) {}
+  explicit TKeysView(TQvStructure& AOwner) : FOwner(AOwner) {}
 
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override { return fOwner.QueryInterface(iid, obj); }
-  int32_t AddRef() noexcept override { return fOwner.AddRef(); }
-  int32_t Release() noexcept override { return fOwner.Release(); }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override { return FOwner.QueryInterface(AIid, AObj); }
+  int32_t AddRef() noexcept override { return FOwner.AddRef(); }
+  int32_t Release() noexcept override { return FOwner.Release(); }
 
-  bool GetCloned() override { return fOwner.GetCloned(); }
-  vcl::String GetClsid() override { return fOwner.GetClsid(); }
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fOwner.fKeyDescriptors.size()); }
+  bool GetCloned() override { return FOwner.GetCloned(); }
+  vcl::String GetClsid() override { return FOwner.GetClsid(); }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FOwner.FKeyDescriptors.size()); }
   void FillNames(vcl::TStrings* AList, bool AAdditive) override {
     if (!AAdditive) AList->Clear();
-    for (const TQvBusinessKeyDescRecord* key : fOwner.fKeyDescriptors) AList->Add(key->fName);
+    for (const TQvBusinessKeyDescRecord* key : FOwner.FKeyDescriptors) AList->Add(key->FName);
   }
   bool FindDesc(const vcl::String& AName, PQvBusinessKeyDescRecord& ADesc) override {
     vcl::Integer index = -1;
     if (!IndexOfName(AName, index)) return false;
-    ADesc = fOwner.fKeyDescriptors[static_cast<size_t>(index)];
+    ADesc = FOwner.FKeyDescriptors[static_cast<size_t>(index)];
     return true;
   }
   vcl::IPtr<IQvKeysStructure> Clone() override {
@@ -108,40 +108,40 @@ class TQvStructure::TKeysView final : public IQvKeysStructure {
     return nullptr;
   }
   bool IndexOfName(const vcl::String& AName, vcl::Integer& AIndex) override {
-    const auto it = fOwner.fKeyNames.find(UpperName(AName));
-    if (it == fOwner.fKeyNames.end()) return false;
+    const auto it = FOwner.FKeyNames.find(UpperName(AName));
+    if (it == FOwner.FKeyNames.end()) return false;
     AIndex = it->second;
     return true;
   }
-  bool IsEmpty() override { return !fOwner.fKeyDescriptors.empty(); }
+  bool IsEmpty() override { return !FOwner.FKeyDescriptors.empty(); }
   PQvBusinessKeyDescRecord GetDesc(vcl::Integer Indx) override {
     if (Indx < 0 || Indx >= GetCount()) vcl::detail::ListIndexError(Indx);
-    return fOwner.fKeyDescriptors[static_cast<size_t>(Indx)];
+    return FOwner.FKeyDescriptors[static_cast<size_t>(Indx)];
   }
 
  private:
-  TQvStructure& fOwner;
+  TQvStructure& FOwner;
 };
 
 // ---- the structure ----
 
-TQvStructure::TQvStructure() : fSettings(qrl::QRLFormatSettings::New()), fKeysView(std::make_unique<TKeysView>(*this)) {}
+TQvStructure::TQvStructure() : FSettings(qrl::QRLFormatSettings::New()), FKeysView(std::make_unique<TKeysView>(*this)) {}
 
 TQvStructure::~TQvStructure() = default;
 
-vcl::HRESULT TQvStructure::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQvKeysStructure::IID) {
-    *obj = static_cast<IQvKeysStructure*>(fKeysView.get());
+vcl::HRESULT TQvStructure::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQvKeysStructure::IID) {
+    *AObj = static_cast<IQvKeysStructure*>(FKeysView.get());
     AddRef();
     return vcl::S_OK;
   }
   if (vcl::detail::QueryList<TQvStructure, IQvBOFieldsStructure, IQvFieldsStructure, IQvStructure,
                              IQvStructureDefinition, IQvFieldsStructureCloneServices, IQvKeysStructureCloneServices>(
-          this, iid, obj)) {
+          this, AIid, AObj)) {
     AddRef();
     return vcl::S_OK;
   }
-  return vcl::TInterfacedObject::QueryInterface(iid, obj);
+  return vcl::TInterfacedObject::QueryInterface(AIid, AObj);
 }
 
 bool TQvStructure::FindCode(const vcl::String& AName, vcl::Integer& ACode) {
@@ -152,34 +152,34 @@ bool TQvStructure::FindCode(const vcl::String& AName, vcl::Integer& ACode) {
 }
 
 bool TQvStructure::FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) {
-  const auto it = fFieldNames.find(UpperName(AName));
-  if (it == fFieldNames.end()) return false;
-  ADesc = fFieldDescriptors[static_cast<size_t>(it->second)];
+  const auto it = FFieldNames.find(UpperName(AName));
+  if (it == FFieldNames.end()) return false;
+  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)];
   return true;
 }
 
 PQvBusinessFieldDescRecord TQvStructure::GetDesc(vcl::Integer Indx) {
   if (Indx < 0 || Indx >= GetCount()) vcl::detail::ListIndexError(Indx);
-  return fFieldDescriptors[static_cast<size_t>(Indx)];
+  return FFieldDescriptors[static_cast<size_t>(Indx)];
 }
 
 void TQvStructure::FillNames(vcl::TStrings* AList, bool AAdditive) {
   if (!AAdditive) AList->Clear();
-  for (const TQvBusinessFieldDescRecord* field : fFieldDescriptors) AList->Add(field->Name);
+  for (const TQvBusinessFieldDescRecord* field : FFieldDescriptors) AList->Add(field->Name);
 }
 
 TQvBusinessFieldDescArray TQvStructure::CreateArray() {
   TQvBusinessFieldDescArray result;
-  result.reserve(fFieldDescriptors.size());
-  for (const TQvBusinessFieldDescRecord* field : fFieldDescriptors) result.push_back(*field);
+  result.reserve(FFieldDescriptors.size());
+  for (const TQvBusinessFieldDescRecord* field : FFieldDescriptors) result.push_back(*field);
   return result;
 }
 
 bool TQvStructure::FindDesc(vcl::Integer ACode, PQvBusinessFieldDescRecord& ADesc) {
-  if (!fHasUniqueCodes) return false;
-  const auto it = fFieldCodes.find(ACode);
-  if (it == fFieldCodes.end()) return false;
-  ADesc = fFieldDescriptors[static_cast<size_t>(it->second)];
+  if (!FHasUniqueCodes) return false;
+  const auto it = FFieldCodes.find(ACode);
+  if (it == FFieldCodes.end()) return false;
+  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)];
   return true;
 }
 
@@ -194,7 +194,7 @@ vcl::IPtr<IQvFieldsStructure> TQvStructure::Clone(const TQvStructureCloneRecord*
   vcl::IPtr<TQvStructure> clone = CreateClone(filter, isNew);
   if (isNew) {
     auto* cloned = static_cast<TQvClonedStructure*>(clone.get());
-    for (TQvBusinessFieldDescRecord* field : fFieldDescriptors)
+    for (TQvBusinessFieldDescRecord* field : FFieldDescriptors)
       if (Passes(*field, filter)) cloned->AddShared(field);
   }
   AfterClone(clone, filter, isNew);
@@ -219,9 +219,9 @@ void TQvStructure::ValidateFieldName(const TQvBusinessFieldDescRecord& ADesc) {
 
 void TQvStructure::ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc) {
   ValidateFieldName(ADesc);
-  if (fHasUniqueCodes && fFieldCodes.count(ADesc.Code) != 0)
+  if (FHasUniqueCodes && FFieldCodes.count(ADesc.Code) != 0)
     RaiseStructureError(kDuplicateCode, u"Duplicitní kód položky %s", u"Code=" + vcl::IntToStr(ADesc.Code));
-  if (fFieldNames.count(UpperName(ADesc.Name)) != 0)
+  if (FFieldNames.count(UpperName(ADesc.Name)) != 0)
     RaiseStructureError(kDuplicateName, u"Duplicitní název položky %s", u"Name=" + ADesc.Name);
   if (ADesc.DataType != core::dtString && ADesc.Size == -1) ADesc.Size = 1;
   if (ADesc.Kind.Contains(fkObjectLink) || ADesc.Kind.Contains(fkObjectCollection)) {
@@ -241,7 +241,7 @@ void TQvStructure::ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc) {
       case core::dtDate:
       case core::dtTime:
       case core::dtDateTime:
-        ADesc.Size = static_cast<vcl::Integer>(fSettings.ShortDateFormat.size());
+        ADesc.Size = static_cast<vcl::Integer>(FSettings.ShortDateFormat.size());
         ADesc.DisplayWidth = ADesc.Size;
         break;
       case core::dtBlob:
@@ -253,23 +253,23 @@ void TQvStructure::ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc) {
         break;
     }
   }
-  if (ADesc.DisplayFormat() == u"<Default>") ADesc.InitDefaultDisplayFormat(fSettings);
+  if (ADesc.DisplayFormat() == u"<Default>") ADesc.InitDefaultDisplayFormat(FSettings);
   if (ADesc.Alignment == faDefault) ADesc.Alignment = IsRightAligned(ADesc.DataType) ? faRightJustify : faLeftJustify;
   if (ADesc.ValidChars.empty()) ADesc.ValidChars = ValidCharsOf(ADesc.DataType);
 }
 
 void TQvStructure::AddFieldRecord(TQvBusinessFieldDescRecord* ADesc) {
-  const auto index = static_cast<vcl::Integer>(fFieldDescriptors.size());
+  const auto index = static_cast<vcl::Integer>(FFieldDescriptors.size());
   const vcl::String name = UpperName(ADesc->Name);
-  if (fFieldNames.count(name) != 0) qrl::RaiseDuplicateItem();
-  if (fHasUniqueCodes) {
-    if (fFieldCodes.count(ADesc->Code) != 0) qrl::RaiseDuplicateItem();
-    fFieldCodes.emplace(ADesc->Code, index);
+  if (FFieldNames.count(name) != 0) qrl::RaiseDuplicateItem();
+  if (FHasUniqueCodes) {
+    if (FFieldCodes.count(ADesc->Code) != 0) qrl::RaiseDuplicateItem();
+    FFieldCodes.emplace(ADesc->Code, index);
   }
-  fFieldNames.emplace(name, index);
-  fFieldDescriptors.push_back(ADesc);
-  if (ADesc->Kind.Contains(fkHistory)) fHasHistoryField = true;
-  if (IsExtraCode(ADesc->Code)) ++fExtraFieldCount;
+  FFieldNames.emplace(name, index);
+  FFieldDescriptors.push_back(ADesc);
+  if (ADesc->Kind.Contains(fkHistory)) FHasHistoryField = true;
+  if (IsExtraCode(ADesc->Code)) ++FExtraFieldCount;
 }
 
 void TQvStructure::RegisterField(const TQvBusinessFieldDescRecord* ADesc) {
@@ -277,75 +277,75 @@ void TQvStructure::RegisterField(const TQvBusinessFieldDescRecord* ADesc) {
   auto copy = std::make_unique<TQvBusinessFieldDescRecord>(*ADesc);
   ValidateAndComplete(*copy);
   AddFieldRecord(copy.get());
-  fOwnedFieldDescriptors.push_back(std::move(copy));
+  FOwnedFieldDescriptors.push_back(std::move(copy));
 }
 
 void TQvStructure::RebuildFieldIndexes() {
-  fFieldCodes.clear();
-  fFieldNames.clear();
-  for (size_t i = 0; i < fFieldDescriptors.size(); ++i) {
-    if (fHasUniqueCodes) fFieldCodes.emplace(fFieldDescriptors[i]->Code, static_cast<vcl::Integer>(i));
-    fFieldNames.emplace(UpperName(fFieldDescriptors[i]->Name), static_cast<vcl::Integer>(i));
+  FFieldCodes.clear();
+  FFieldNames.clear();
+  for (size_t i = 0; i < FFieldDescriptors.size(); ++i) {
+    if (FHasUniqueCodes) FFieldCodes.emplace(FFieldDescriptors[i]->Code, static_cast<vcl::Integer>(i));
+    FFieldNames.emplace(UpperName(FFieldDescriptors[i]->Name), static_cast<vcl::Integer>(i));
   }
 }
 
 void TQvStructure::UnregisterField(vcl::Integer ACode) {
-  const auto it = fFieldCodes.find(ACode);
-  if (it == fFieldCodes.end()) return;
-  TQvBusinessFieldDescRecord* field = fFieldDescriptors[static_cast<size_t>(it->second)];
-  fFieldDescriptors.erase(fFieldDescriptors.begin() + it->second);
-  if (IsExtraCode(field->Code)) --fExtraFieldCount;
-  std::erase_if(fOwnedFieldDescriptors, [field](const auto& owned) { return owned.get() == field; });
+  const auto it = FFieldCodes.find(ACode);
+  if (it == FFieldCodes.end()) return;
+  TQvBusinessFieldDescRecord* field = FFieldDescriptors[static_cast<size_t>(it->second)];
+  FFieldDescriptors.erase(FFieldDescriptors.begin() + it->second);
+  if (IsExtraCode(field->Code)) --FExtraFieldCount;
+  std::erase_if(FOwnedFieldDescriptors, [field](const auto& AOwned) { return AOwned.get() == field; });
   RebuildFieldIndexes();
 }
 
 void TQvStructure::CheckKeyName(const vcl::String& AName) {
-  if (fKeyNames.count(UpperName(AName)) != 0)
+  if (FKeyNames.count(UpperName(AName)) != 0)
     throw core::QvHiddenError(kDuplicateKey, vcl::Format(u"Duplicitní klíč %s", {u"Name=" + AName}), core::esFatal);
 }
 
 void TQvStructure::AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc) {
   auto copy = std::make_unique<TQvBusinessKeyDescRecord>(ADesc);
-  fKeyNames.emplace(UpperName(copy->fName), static_cast<vcl::Integer>(fKeyDescriptors.size()));
-  fKeyDescriptors.push_back(copy.get());
-  fOwnedKeyDescriptors.push_back(std::move(copy));
+  FKeyNames.emplace(UpperName(copy->FName), static_cast<vcl::Integer>(FKeyDescriptors.size()));
+  FKeyDescriptors.push_back(copy.get());
+  FOwnedKeyDescriptors.push_back(std::move(copy));
 }
 
 void TQvStructure::RegisterKey(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  CheckKeyName(ADesc->fName);
+  CheckKeyName(ADesc->FName);
   if ((ADesc->Flags & KeyFlag(kfNoSQLFragment)) == 0) {
-    if (!CFxStructure::ValidateNameForSQL(ADesc->fName))
+    if (!CFxStructure::ValidateNameForSQL(ADesc->FName))
       throw EQvInvalidKeyName(vcl::Format(u"Klíč %s nemá platný název. Název musí začínat písmenem nebo podtržítkem a "
                                           u"může obsahovat alfanumerické znaky bez diakritiky a podtržítko.",
-                                          {ADesc->fName}));
-  } else if (ADesc->Map != 0 || !ADesc->fSQL.empty()) {
+                                          {ADesc->FName}));
+  } else if (ADesc->Map != 0 || !ADesc->FSQL.empty()) {
     throw EQvInvalidKeyStructure(vcl::Format(u"Klíč %s je invalidní. Pokud neobsahuje flag kfNoSQLFragment, musí být SQL "
                                              u"a Map položky obě vyplněné, v opačném případě musí být obě prázdné.",
-                                             {ADesc->fName}));
+                                             {ADesc->FName}));
   }
   AddKeyCopy(*ADesc);
 }
 
 bool TQvStructure::TryRegisterKey(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  if (fKeyNames.count(UpperName(ADesc->fName)) != 0) return false;
+  if (FKeyNames.count(UpperName(ADesc->FName)) != 0) return false;
   RegisterKey(ADesc);
   return true;
 }
 
 void TQvStructure::RebuildKeyIndex() {
-  fKeyNames.clear();
-  for (size_t i = 0; i < fKeyDescriptors.size(); ++i)
-    fKeyNames.emplace(UpperName(fKeyDescriptors[i]->fName), static_cast<vcl::Integer>(i));
+  FKeyNames.clear();
+  for (size_t i = 0; i < FKeyDescriptors.size(); ++i)
+    FKeyNames.emplace(UpperName(FKeyDescriptors[i]->FName), static_cast<vcl::Integer>(i));
 }
 
 void TQvStructure::UnregisterKey(const vcl::String& AKeyName) {
-  const auto it = fKeyNames.find(UpperName(AKeyName));
-  if (it == fKeyNames.end()) return;
-  TQvBusinessKeyDescRecord* key = fKeyDescriptors[static_cast<size_t>(it->second)];
-  fKeyDescriptors.erase(fKeyDescriptors.begin() + it->second);
-  std::erase_if(fOwnedKeyDescriptors, [key](const auto& owned) { return owned.get() == key; });
+  const auto it = FKeyNames.find(UpperName(AKeyName));
+  if (it == FKeyNames.end()) return;
+  TQvBusinessKeyDescRecord* key = FKeyDescriptors[static_cast<size_t>(it->second)];
+  FKeyDescriptors.erase(FKeyDescriptors.begin() + it->second);
+  std::erase_if(FOwnedKeyDescriptors, [key](const auto& AOwned) { return AOwned.get() == key; });
   RebuildKeyIndex();
 }
 
@@ -363,16 +363,16 @@ bool TQvStructure::AddField(const vcl::IPtr<IQvFieldsStructure>& ASource, const 
 
 void TQvStructure::AddFieldDesc(const TQvBusinessFieldDescRecord* ADesc, const vcl::String& ANewName) {
   VCL_ASSERT(ADesc != nullptr);
-  if (fHasUniqueCodes) {
-    fHasUniqueCodes = false;
-    fFieldCodes.clear();
+  if (FHasUniqueCodes) {
+    FHasUniqueCodes = false;
+    FFieldCodes.clear();
   }
-  fCloned = true;
+  FCloned = true;
   auto copy = std::make_unique<TQvBusinessFieldDescRecord>(*ADesc);
   if (!ANewName.empty()) copy->Name = ANewName;
   ValidateAndComplete(*copy);
   AddFieldRecord(copy.get());
-  fOwnedFieldDescriptors.push_back(std::move(copy));
+  FOwnedFieldDescriptors.push_back(std::move(copy));
 }
 
 void TQvStructure::AddFieldArray(const TQvBusinessFieldDescArray& AArray) {
@@ -382,10 +382,10 @@ void TQvStructure::AddFieldArray(const TQvBusinessFieldDescArray& AArray) {
 void TQvStructure::AddKeys(const vcl::IPtr<IQvKeysStructure>& ASource) {
   for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) {
     TQvBusinessKeyDescRecord* key = ASource->GetDesc(i);
-    const vcl::String name = UpperName(key->fName);
-    if (fKeyNames.count(name) != 0) qrl::RaiseDuplicateItem();
-    fKeyNames.emplace(name, static_cast<vcl::Integer>(fKeyDescriptors.size()));
-    fKeyDescriptors.push_back(key);
+    const vcl::String name = UpperName(key->FName);
+    if (FKeyNames.count(name) != 0) qrl::RaiseDuplicateItem();
+    FKeyNames.emplace(name, static_cast<vcl::Integer>(FKeyDescriptors.size()));
+    FKeyDescriptors.push_back(key);
   }
 }
 
@@ -398,40 +398,40 @@ bool TQvStructure::AddKey(const vcl::IPtr<IQvKeysStructure>& ASource, const vcl:
 
 void TQvStructure::AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  if (fHasUniqueCodes) {
-    fHasUniqueCodes = false;
-    fFieldCodes.clear();
+  if (FHasUniqueCodes) {
+    FHasUniqueCodes = false;
+    FFieldCodes.clear();
   }
-  fCloned = true;
-  CheckKeyName(ADesc->fName);
+  FCloned = true;
+  CheckKeyName(ADesc->FName);
   AddKeyCopy(*ADesc);
 }
 
 void TQvStructure::Clear() {
-  fFieldDescriptors.clear();
-  fOwnedFieldDescriptors.clear();
-  fExtraFieldCount = 0;
-  fFieldCodes.clear();
-  fFieldNames.clear();
-  fKeyDescriptors.clear();
-  fOwnedKeyDescriptors.clear();
-  fKeyNames.clear();
-  fCloned = false;
-  fHasUniqueCodes = true;
-  fHasHistoryField = false;
+  FFieldDescriptors.clear();
+  FOwnedFieldDescriptors.clear();
+  FExtraFieldCount = 0;
+  FFieldCodes.clear();
+  FFieldNames.clear();
+  FKeyDescriptors.clear();
+  FOwnedKeyDescriptors.clear();
+  FKeyNames.clear();
+  FCloned = false;
+  FHasUniqueCodes = true;
+  FHasHistoryField = false;
 }
 
 // ---- the manager's structure ----
 
-TQvManagerStructure::~TQvManagerStructure() { fFldsClonedStructures.clear(); }
+TQvManagerStructure::~TQvManagerStructure() { FFldsClonedStructures.clear(); }
 
 TQvManagerStructure::TFilterKey TQvManagerStructure::KeyOf(const TQvStructureCloneRecord& AFilter) {
   return {AFilter.IncludedKinds.Bits(), AFilter.ExcludedKinds.Bits(), AFilter.FldCodes.FromCode, AFilter.FldCodes.ToCode};
 }
 
 vcl::IPtr<TQvStructure> TQvManagerStructure::CreateClone(const TQvStructureCloneRecord& AFilter, bool& AIsNew) {
-  const auto it = fFldsClonedStructures.find(KeyOf(AFilter));
-  if (it != fFldsClonedStructures.end()) {
+  const auto it = FFldsClonedStructures.find(KeyOf(AFilter));
+  if (it != FFldsClonedStructures.end()) {
     AIsNew = false;
     return it->second;
   }
@@ -440,10 +440,10 @@ vcl::IPtr<TQvStructure> TQvManagerStructure::CreateClone(const TQvStructureClone
 
 void TQvManagerStructure::AfterClone(const vcl::IPtr<TQvStructure>& AClone, const TQvStructureCloneRecord& AFilter,
                                      bool AIsNew) {
-  if (AIsNew) fFldsClonedStructures.emplace(KeyOf(AFilter), AClone);
+  if (AIsNew) FFldsClonedStructures.emplace(KeyOf(AFilter), AClone);
 }
 
-void TQvManagerStructure::ReleaseClonedStructures() { fFldsClonedStructures.clear(); }
+void TQvManagerStructure::ReleaseClonedStructures() { FFldsClonedStructures.clear(); }
 
 void TQvManagerStructure::Clear() {
   TQvStructure::Clear();
@@ -453,7 +453,7 @@ void TQvManagerStructure::Clear() {
 // ---- the manager ----
 
 TQvStructureManager::~TQvStructureManager() {
-  for (const auto& entry : fStructureList) Reset(entry.second);
+  for (const auto& entry : FStructureList) Reset(entry.second);
 }
 
 void TQvStructureManager::Reset(const vcl::IPtr<vcl::IInterface>& AStructure) {
@@ -474,22 +474,22 @@ void TQvStructureManager::GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUI
 void TQvStructureManager::GetStructure(const vcl::String& APackedClsid, const vcl::TGUID& AIID, void** AObj) {
   *AObj = nullptr;
   {
-    std::shared_lock lock(fMREW);
-    const auto it = fStructureList.find(APackedClsid);
-    if (it != fStructureList.end()) {
+    std::shared_lock lock(FMREW);
+    const auto it = FStructureList.find(APackedClsid);
+    if (it != FStructureList.end()) {
       it->second->QueryInterface(AIID, AObj);
       return;
     }
   }
-  std::unique_lock lock(fMREW);
-  const auto it = fStructureList.find(APackedClsid);
-  if (it != fStructureList.end()) {
+  std::unique_lock lock(FMREW);
+  const auto it = FStructureList.find(APackedClsid);
+  if (it != FStructureList.end()) {
     it->second->QueryInterface(AIID, AObj);
     return;
   }
   vcl::IPtr<vcl::IInterface> structure = CreateStructure(APackedClsid);
   VCL_ASSERT(structure->QueryInterface(AIID, AObj) == vcl::S_OK);
-  fStructureList.emplace(APackedClsid, std::move(structure));
+  FStructureList.emplace(APackedClsid, std::move(structure));
 }
 
 bool TQvStructureManager::FindStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) {
@@ -498,9 +498,9 @@ bool TQvStructureManager::FindStructure(const vcl::TGUID& ACLSID, const vcl::TGU
 
 bool TQvStructureManager::FindStructure(const vcl::String& APackedClsid, const vcl::TGUID& AIID, void** AObj) {
   *AObj = nullptr;
-  std::shared_lock lock(fMREW);
-  const auto it = fStructureList.find(APackedClsid);
-  if (it == fStructureList.end()) return false;
+  std::shared_lock lock(FMREW);
+  const auto it = FStructureList.find(APackedClsid);
+  if (it == FStructureList.end()) return false;
   it->second->QueryInterface(AIID, AObj);
   return true;
 }
@@ -513,27 +513,27 @@ void TQvStructureManager::NewStructure(const vcl::TGUID& AIID, void** AObj) {
 
 void TQvStructureManager::NullStructure(const vcl::TGUID& AIID, void** AObj) {
   *AObj = nullptr;
-  std::unique_lock lock(fMREW);
-  if (!fNullStructure) fNullStructure = CreateStructure(qrl::QRLGuid::NullPacked());
-  VCL_ASSERT(fNullStructure->QueryInterface(AIID, AObj) == vcl::S_OK);
+  std::unique_lock lock(FMREW);
+  if (!FNullStructure) FNullStructure = CreateStructure(qrl::QRLGuid::NullPacked());
+  VCL_ASSERT(FNullStructure->QueryInterface(AIID, AObj) == vcl::S_OK);
 }
 
 void TQvStructureManager::RemoveStructure(const vcl::TGUID& ACLSID) {
   vcl::IPtr<vcl::IInterface> removed;
   {
-    std::unique_lock lock(fMREW);
-    const auto it = fStructureList.find(qrl::QRLGuid::Pack(ACLSID));
-    if (it == fStructureList.end()) return;
+    std::unique_lock lock(FMREW);
+    const auto it = FStructureList.find(qrl::QRLGuid::Pack(ACLSID));
+    if (it == FStructureList.end()) return;
     Reset(it->second);
     removed = std::move(it->second);
-    fStructureList.erase(it);
+    FStructureList.erase(it);
   }
 }
 
 void TQvStructureManager::ResetStructure(const vcl::TGUID& ACLSID) {
-  std::unique_lock lock(fMREW);
-  const auto it = fStructureList.find(qrl::QRLGuid::Pack(ACLSID));
-  if (it != fStructureList.end()) Reset(it->second);
+  std::unique_lock lock(FMREW);
+  const auto it = FStructureList.find(qrl::QRLGuid::Pack(ACLSID));
+  if (it != FStructureList.end()) Reset(it->second);
 }
 
 // ---- the structure manager's entry ----

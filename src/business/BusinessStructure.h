@@ -236,27 +236,27 @@ class TQvStructure : public vcl::TInterfacedObject,
   TQvStructure();
   ~TQvStructure() override;
 
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
 
   // IQvStructure
-  bool GetCloned() override { return fCloned; }
+  bool GetCloned() override { return FCloned; }
   vcl::String GetClsid() override { return {}; }
   // IQvFieldsStructure
   bool FindCode(const vcl::String& AName, vcl::Integer& ACode) override;
   bool FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) override;
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fFieldDescriptors.size()); }
-  vcl::Integer GetExtraFldCount() override { return fExtraFieldCount; }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FFieldDescriptors.size()); }
+  vcl::Integer GetExtraFldCount() override { return FExtraFieldCount; }
   PQvBusinessFieldDescRecord GetDesc(vcl::Integer Indx) override;
   void FillNames(vcl::TStrings* AList, bool AAdditive) override;
   vcl::IPtr<IQvFieldsStructure> Clone(const TQvStructureCloneRecord* AFilter) override;
   TQvStructureCloneRecord EmptyFilter() override { return {}; }
   TQvBusinessFieldDescArray CreateArray() override;
-  bool GetHasUniqueCodes() override { return fHasUniqueCodes; }
-  bool IsEmpty() override { return fFieldDescriptors.empty() && fKeyDescriptors.empty(); }
+  bool GetHasUniqueCodes() override { return FHasUniqueCodes; }
+  bool IsEmpty() override { return FFieldDescriptors.empty() && FKeyDescriptors.empty(); }
   // IQvBOFieldsStructure
   bool FindDesc(vcl::Integer ACode, PQvBusinessFieldDescRecord& ADesc) override;
   bool HasField(vcl::Integer ACode) override;
-  bool GetHasHistoryField() override { return fHasHistoryField; }
+  bool GetHasHistoryField() override { return FHasHistoryField; }
   // IQvStructureDefinition
   void RegisterField(const TQvBusinessFieldDescRecord* ADesc) override;
   void UnregisterField(vcl::Integer ACode) override;
@@ -295,19 +295,19 @@ class TQvStructure : public vcl::TInterfacedObject,
   void RebuildFieldIndexes();
   void RebuildKeyIndex();
 
-  std::vector<TQvBusinessFieldDescRecord*> fFieldDescriptors;
-  std::vector<std::unique_ptr<TQvBusinessFieldDescRecord>> fOwnedFieldDescriptors;
-  vcl::Integer fExtraFieldCount = 0;
-  std::map<vcl::Integer, vcl::Integer> fFieldCodes;
-  std::map<vcl::String, vcl::Integer> fFieldNames;
-  std::vector<TQvBusinessKeyDescRecord*> fKeyDescriptors;
-  std::vector<std::unique_ptr<TQvBusinessKeyDescRecord>> fOwnedKeyDescriptors;
-  std::map<vcl::String, vcl::Integer> fKeyNames;
-  bool fCloned = false;
-  bool fHasUniqueCodes = true;
-  bool fHasHistoryField = false;
-  vcl::TFormatSettings fSettings;
-  std::unique_ptr<TKeysView> fKeysView;
+  std::vector<TQvBusinessFieldDescRecord*> FFieldDescriptors;
+  std::vector<std::unique_ptr<TQvBusinessFieldDescRecord>> FOwnedFieldDescriptors;
+  vcl::Integer FExtraFieldCount = 0;
+  std::map<vcl::Integer, vcl::Integer> FFieldCodes;
+  std::map<vcl::String, vcl::Integer> FFieldNames;
+  std::vector<TQvBusinessKeyDescRecord*> FKeyDescriptors;
+  std::vector<std::unique_ptr<TQvBusinessKeyDescRecord>> FOwnedKeyDescriptors;
+  std::map<vcl::String, vcl::Integer> FKeyNames;
+  bool FCloned = false;
+  bool FHasUniqueCodes = true;
+  bool FHasHistoryField = false;
+  vcl::TFormatSettings FSettings;
+  std::unique_ptr<TKeysView> FKeysView;
 };
 
 /// A structure made outside the manager: no fixed-field naming rule.
@@ -321,14 +321,14 @@ class TQvNewStructure : public TQvStructure {
 class TQvClonedStructure : public TQvStructure {
   VCL_CLASS(TQvClonedStructure, TQvStructure)
  public:
-  explicit TQvClonedStructure(vcl::IPtr<IQvStructure> ASource) : fSourceStructure(std::move(ASource)) {}
+  explicit TQvClonedStructure(vcl::IPtr<IQvStructure> ASource) : FSourceStructure(std::move(ASource)) {}
   bool GetCloned() override { return true; }
-  vcl::String GetClsid() override { return fSourceStructure->GetClsid(); }
+  vcl::String GetClsid() override { return FSourceStructure->GetClsid(); }
   /// Registers the source's record by reference.
   void AddShared(TQvBusinessFieldDescRecord* ADesc) { AddFieldRecord(ADesc); }
 
  private:
-  vcl::IPtr<IQvStructure> fSourceStructure;
+  vcl::IPtr<IQvStructure> FSourceStructure;
 };
 
 /// The structure the manager keeps for one business class; it caches its clones by filter.
@@ -336,14 +336,14 @@ class TQvManagerStructure : public TQvStructure, public IQvManagerStructure {
   VCL_CLASS(TQvManagerStructure, TQvStructure)
   VCL_INTERFACES(TQvStructure, IQvManagerStructure)
  public:
-  explicit TQvManagerStructure(vcl::String AStructureClsid) : fStructureClsid(std::move(AStructureClsid)) {}
+  explicit TQvManagerStructure(vcl::String AStructureClsid) : FStructureClsid(std::move(AStructureClsid)) {}
   ~TQvManagerStructure() override;
   bool GetCloned() override { return false; }
-  vcl::String GetClsid() override { return fStructureClsid; }
+  vcl::String GetClsid() override { return FStructureClsid; }
   void ReleaseClonedStructures() override;
   void Clear() override;
   /// How many clones are cached.
-  size_t ClonedCount() const { return fFldsClonedStructures.size(); }
+  size_t ClonedCount() const { return FFldsClonedStructures.size(); }
 
  protected:
   vcl::IPtr<TQvStructure> CreateClone(const TQvStructureCloneRecord& AFilter, bool& AIsNew) override;
@@ -354,8 +354,8 @@ class TQvManagerStructure : public TQvStructure, public IQvManagerStructure {
   /// they are equal.
   using TFilterKey = std::tuple<uint32_t, uint32_t, vcl::Integer, vcl::Integer>;
   static TFilterKey KeyOf(const TQvStructureCloneRecord& AFilter);
-  std::map<TFilterKey, vcl::IPtr<TQvStructure>> fFldsClonedStructures;
-  vcl::String fStructureClsid;
+  std::map<TFilterKey, vcl::IPtr<TQvStructure>> FFldsClonedStructures;
+  vcl::String FStructureClsid;
 };
 
 /// The structure manager: one structure per business class, kept under a reader/writer lock.
@@ -382,9 +382,9 @@ class TQvStructureManager : public vcl::TInterfacedObject, public IQvStructureMa
 
  private:
   static void Reset(const vcl::IPtr<vcl::IInterface>& AStructure);
-  std::map<vcl::String, vcl::IPtr<vcl::IInterface>> fStructureList;
-  vcl::IPtr<vcl::IInterface> fNullStructure;
-  std::shared_mutex fMREW;
+  std::map<vcl::String, vcl::IPtr<vcl::IInterface>> FStructureList;
+  vcl::IPtr<vcl::IInterface> FNullStructure;
+  std::shared_mutex FMREW;
 };
 
 /// The unit's start-up: creates the one structure manager and registers it for StructureManager,

@@ -121,12 +121,12 @@ void TQvBOFieldRollParams::Add(const vcl::String& AParamName, double AValue, TQv
 
 TQvBOFieldRollParamKind TQvBOFieldRollParams::KindOf(const vcl::IPtr<IQvBusinessMoniker>& AMoniker,
                                                      const std::vector<vcl::String>& AFields) {
-  return MonikerKind(AMoniker, [&](IQvBusinessObject& o) { return o.IsFieldChange(AFields); });
+  return MonikerKind(AMoniker, [&](IQvBusinessObject& AO) { return AO.IsFieldChange(AFields); });
 }
 
 TQvBOFieldRollParamKind TQvBOFieldRollParams::KindOf(const vcl::IPtr<IQvBusinessMoniker>& AMoniker,
                                                      const std::vector<vcl::Integer>& AFields) {
-  return MonikerKind(AMoniker, [&](IQvBusinessObject& o) { return o.IsFieldChange(AFields); });
+  return MonikerKind(AMoniker, [&](IQvBusinessObject& AO) { return AO.IsFieldChange(AFields); });
 }
 
 void TQvBOFieldRollParams::AddBoolean(const vcl::String& AParamName, bool AValue, TQvBOFieldRollParamKind AKind,

@@ -41,35 +41,35 @@ vcl::String FloatText(double AValue) { return vcl::FloatToStrF(AValue, vcl::ffGe
 
 // ---- TQvBucket ----
 
-TQvBucket::TQvBucket(const TQvVarRec& AData) : fData(AData) {
+TQvBucket::TQvBucket(const TQvVarRec& AData) : FData(AData) {
   switch (AData.VType) {
     case vkExtended:
-      fExtended = AData.VExtended ? *AData.VExtended : 0;
-      fData.VExtended = &fExtended;
+      FExtended = AData.VExtended ? *AData.VExtended : 0;
+      FData.VExtended = &FExtended;
       break;
     case vkString:
-      fShortString = AData.VString ? AData.VString->substr(0, 255) : std::string();
-      fData.VString = &fShortString;
+      FShortString = AData.VString ? AData.VString->substr(0, 255) : std::string();
+      FData.VString = &FShortString;
       break;
     case vkAnsiString:
-      if (AData.VAnsiString) fAnsi = *AData.VAnsiString;
-      fData.VAnsiString = &fAnsi;
+      if (AData.VAnsiString) FAnsi = *AData.VAnsiString;
+      FData.VAnsiString = &FAnsi;
       break;
     case vkCurrency:
-      if (AData.VCurrency) fCurrency = *AData.VCurrency;
-      fData.VCurrency = &fCurrency;
+      if (AData.VCurrency) FCurrency = *AData.VCurrency;
+      FData.VCurrency = &FCurrency;
       break;
     case vkVariant:
-      if (AData.VVariant) fVariant = *AData.VVariant;
-      fData.VVariant = &fVariant;
+      if (AData.VVariant) FVariant = *AData.VVariant;
+      FData.VVariant = &FVariant;
       break;
     case vkWideString:
-      if (AData.VWideString) fText = *AData.VWideString;
-      fData.VWideString = &fText;
+      if (AData.VWideString) FText = *AData.VWideString;
+      FData.VWideString = &FText;
       break;
     case vkUnicodeString:
-      if (AData.VUnicodeString) fText = *AData.VUnicodeString;
-      fData.VUnicodeString = &fText;
+      if (AData.VUnicodeString) FText = *AData.VUnicodeString;
+      FData.VUnicodeString = &FText;
       break;
     default:
       break;
@@ -83,9 +83,9 @@ void TQvBucket::ConvertError() const {
 }
 
 void TQvBucket::SetOwner(TQvContainer* AOwner) {
-  if (AOwner == fOwner) return;
+  if (AOwner == FOwner) return;
   NotifyContainer(beRemove);
-  fOwner = AOwner;
+  FOwner = AOwner;
   NotifyContainer(beInsert);
 }
 
@@ -94,159 +94,159 @@ void TQvBucket::Notify(vcl::TObject* Sender, vcl::Integer EventCode) {
 }
 
 void TQvBucket::NotifyContainer(TQvBucketEventType Event) {
-  if (fOwner) fOwner->DoBucketNotify(this, Event);
+  if (FOwner) FOwner->DoBucketNotify(this, Event);
 }
 
 vcl::Integer TQvBucket::AsInteger() const {
-  switch (fData.VType) {
-    case vkInteger: return fData.VInteger;
-    case vkChar: return static_cast<unsigned char>(fData.VChar);
+  switch (FData.VType) {
+    case vkInteger: return FData.VInteger;
+    case vkChar: return static_cast<unsigned char>(FData.VChar);
     case vkExtended: {
       bool ok = false;
-      vcl::Integer r = RoundHalfEven(fExtended, ok);
+      vcl::Integer r = RoundHalfEven(FExtended, ok);
       if (!ok) ConvertError();
       return r;
     }
-    case vkVariant: return fVariant.AsInteger();
+    case vkVariant: return FVariant.AsInteger();
     default: ConvertError();
   }
 }
 
 bool TQvBucket::AsBoolean() const {
-  switch (fData.VType) {
-    case vkBoolean: return fData.VBoolean;
-    case vkVariant: return fVariant.AsBoolean();
+  switch (FData.VType) {
+    case vkBoolean: return FData.VBoolean;
+    case vkVariant: return FVariant.AsBoolean();
     default: ConvertError();
   }
 }
 
 char TQvBucket::AsChar() const {
-  if (fData.VType != vkChar) ConvertError();
-  return fData.VChar;
+  if (FData.VType != vkChar) ConvertError();
+  return FData.VChar;
 }
 
 double TQvBucket::AsExtended() const {
-  switch (fData.VType) {
-    case vkInteger: return fData.VInteger;
-    case vkExtended: return fExtended;
-    case vkCurrency: return fCurrency.ToDouble();
-    case vkVariant: return fVariant.AsDouble();
+  switch (FData.VType) {
+    case vkInteger: return FData.VInteger;
+    case vkExtended: return FExtended;
+    case vkCurrency: return FCurrency.ToDouble();
+    case vkVariant: return FVariant.AsDouble();
     default: ConvertError();
   }
 }
 
 vcl::String TQvBucket::AsString() const {
-  switch (fData.VType) {
-    case vkInteger: return vcl::IntToStr(fData.VInteger);
-    case vkBoolean: return fData.VBoolean ? u"true" : u"false";
-    case vkChar: return Text8(std::string_view(&fData.VChar, 1));
-    case vkExtended: return FloatText(fExtended);
-    case vkString: return Text8(fShortString);
-    case vkPointer: return PointerText(fData.VPointer);
-    case vkPChar: return fData.VPChar ? Text8(fData.VPChar) : vcl::String();
-    case vkObject: return fData.VObject ? fData.VObject->ClassName() : vcl::String();
-    case vkClass: return fData.VClass ? fData.VClass->ClassName() : vcl::String();
-    case vkWideChar: return vcl::String(1, fData.VWideChar);
-    case vkPWideChar: return fData.VPWideChar ? vcl::String(fData.VPWideChar) : vcl::String();
-    case vkAnsiString: return fAnsi.ToString();
-    case vkCurrency: return FloatText(fCurrency.ToDouble());
-    case vkVariant: return fVariant.AsString();
+  switch (FData.VType) {
+    case vkInteger: return vcl::IntToStr(FData.VInteger);
+    case vkBoolean: return FData.VBoolean ? u"true" : u"false";
+    case vkChar: return Text8(std::string_view(&FData.VChar, 1));
+    case vkExtended: return FloatText(FExtended);
+    case vkString: return Text8(FShortString);
+    case vkPointer: return PointerText(FData.VPointer);
+    case vkPChar: return FData.VPChar ? Text8(FData.VPChar) : vcl::String();
+    case vkObject: return FData.VObject ? FData.VObject->ClassName() : vcl::String();
+    case vkClass: return FData.VClass ? FData.VClass->ClassName() : vcl::String();
+    case vkWideChar: return vcl::String(1, FData.VWideChar);
+    case vkPWideChar: return FData.VPWideChar ? vcl::String(FData.VPWideChar) : vcl::String();
+    case vkAnsiString: return FAnsi.ToString();
+    case vkCurrency: return FloatText(FCurrency.ToDouble());
+    case vkVariant: return FVariant.AsString();
     case vkWideString:
-    case vkUnicodeString: return fText;
+    case vkUnicodeString: return FText;
     default: ConvertError();
   }
 }
 
 const void* TQvBucket::AsPointer() const {
-  switch (fData.VType) {
+  switch (FData.VType) {
     case vkInteger: throw core::QvError(qeBucketConvert, u"BucketConvert not possible to have pointers coded as variant integer", core::esFatal);
-    case vkPointer: return fData.VPointer;
-    case vkPChar: return fData.VPChar;
-    case vkClass: return fData.VClass;
-    case vkPWideChar: return fData.VPWideChar;
-    case vkAnsiString: return fAnsi.bytes.c_str();
-    case vkInterface: return fData.VInterface;
+    case vkPointer: return FData.VPointer;
+    case vkPChar: return FData.VPChar;
+    case vkClass: return FData.VClass;
+    case vkPWideChar: return FData.VPWideChar;
+    case vkAnsiString: return FAnsi.bytes.c_str();
+    case vkInterface: return FData.VInterface;
     case vkWideString:
-    case vkUnicodeString: return fText.c_str();
-    case vkObject: return fData.VObject;
+    case vkUnicodeString: return FText.c_str();
+    case vkObject: return FData.VObject;
     default: ConvertError();
   }
 }
 
 const char* TQvBucket::AsPChar() const {
-  switch (fData.VType) {
-    case vkPointer: return static_cast<const char*>(fData.VPointer);
-    case vkPChar: return fData.VPChar;
-    case vkAnsiString: return fAnsi.bytes.c_str();
-    case vkUnicodeString: return reinterpret_cast<const char*>(fText.c_str());
+  switch (FData.VType) {
+    case vkPointer: return static_cast<const char*>(FData.VPointer);
+    case vkPChar: return FData.VPChar;
+    case vkAnsiString: return FAnsi.bytes.c_str();
+    case vkUnicodeString: return reinterpret_cast<const char*>(FText.c_str());
     default: ConvertError();
   }
 }
 
 vcl::TObject* TQvBucket::AsObject() const {
-  switch (fData.VType) {
-    case vkPointer: return static_cast<vcl::TObject*>(const_cast<void*>(fData.VPointer));
-    case vkObject: return fData.VObject;
+  switch (FData.VType) {
+    case vkPointer: return static_cast<vcl::TObject*>(const_cast<void*>(FData.VPointer));
+    case vkObject: return FData.VObject;
     default: ConvertError();
   }
 }
 
 vcl::TClass TQvBucket::AsClass() const {
-  if (fData.VType != vkClass) ConvertError();
-  return fData.VClass;
+  if (FData.VType != vkClass) ConvertError();
+  return FData.VClass;
 }
 
 char16_t TQvBucket::AsWideChar() const {
-  if (fData.VType != vkWideChar) ConvertError();
-  return fData.VWideChar;
+  if (FData.VType != vkWideChar) ConvertError();
+  return FData.VWideChar;
 }
 
 vcl::String TQvBucket::AsWideString() const {
-  switch (fData.VType) {
-    case vkWideChar: return vcl::String(1, fData.VWideChar);
-    case vkPWideChar: return fData.VPWideChar ? vcl::String(fData.VPWideChar) : vcl::String();
-    case vkVariant: return fVariant.AsString();
-    case vkWideString: return fText;
+  switch (FData.VType) {
+    case vkWideChar: return vcl::String(1, FData.VWideChar);
+    case vkPWideChar: return FData.VPWideChar ? vcl::String(FData.VPWideChar) : vcl::String();
+    case vkVariant: return FVariant.AsString();
+    case vkWideString: return FText;
     default: ConvertError();
   }
 }
 
 vcl::Currency TQvBucket::AsCurrency() const {
-  switch (fData.VType) {
-    case vkInteger: return vcl::Currency::FromScaled(static_cast<vcl::Int64>(fData.VInteger) * vcl::Currency::Scale);
+  switch (FData.VType) {
+    case vkInteger: return vcl::Currency::FromScaled(static_cast<vcl::Int64>(FData.VInteger) * vcl::Currency::Scale);
     case vkExtended: {
-      double units = std::nearbyint(fExtended * vcl::Currency::Scale);
+      double units = std::nearbyint(FExtended * vcl::Currency::Scale);
       if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) ConvertError();
       return vcl::Currency::FromScaled(static_cast<vcl::Int64>(units));
     }
-    case vkCurrency: return fCurrency;
-    case vkVariant: return vcl::Currency::FromScaled(fVariant.AsCurrency());
+    case vkCurrency: return FCurrency;
+    case vkVariant: return vcl::Currency::FromScaled(FVariant.AsCurrency());
     default: ConvertError();
   }
 }
 
 vcl::Variant TQvBucket::AsVariant() const {
-  switch (fData.VType) {
-    case vkInteger: return vcl::Variant(fData.VInteger);
-    case vkBoolean: return vcl::Variant(fData.VBoolean);
-    case vkChar: return vcl::Variant(static_cast<vcl::Byte>(fData.VChar));
-    case vkExtended: return vcl::Variant(fExtended);
-    case vkString: return vcl::Variant(Text8(fShortString));
-    case vkWideChar: return vcl::Variant(vcl::String(1, fData.VWideChar));
-    case vkAnsiString: return vcl::Variant::FromAnsi(fAnsi.bytes, fAnsi.codePage);
-    case vkCurrency: return vcl::Variant::FromCurrency(fCurrency.Scaled());
-    case vkVariant: return fVariant;
-    case vkInterface: return vcl::Variant(vcl::IPtr<vcl::IInterface>(fData.VInterface));
-    case vkWideString: return vcl::Variant::FromOleStr(fText);
-    case vkUnicodeString: return vcl::Variant(fText);
+  switch (FData.VType) {
+    case vkInteger: return vcl::Variant(FData.VInteger);
+    case vkBoolean: return vcl::Variant(FData.VBoolean);
+    case vkChar: return vcl::Variant(static_cast<vcl::Byte>(FData.VChar));
+    case vkExtended: return vcl::Variant(FExtended);
+    case vkString: return vcl::Variant(Text8(FShortString));
+    case vkWideChar: return vcl::Variant(vcl::String(1, FData.VWideChar));
+    case vkAnsiString: return vcl::Variant::FromAnsi(FAnsi.bytes, FAnsi.codePage);
+    case vkCurrency: return vcl::Variant::FromCurrency(FCurrency.Scaled());
+    case vkVariant: return FVariant;
+    case vkInterface: return vcl::Variant(vcl::IPtr<vcl::IInterface>(FData.VInterface));
+    case vkWideString: return vcl::Variant::FromOleStr(FText);
+    case vkUnicodeString: return vcl::Variant(FText);
     default: ConvertError();
   }
 }
 
 vcl::IPtr<vcl::IInterface> TQvBucket::AsInterface() const {
-  switch (fData.VType) {
-    case vkPointer: return vcl::IPtr<vcl::IInterface>(static_cast<vcl::IInterface*>(const_cast<void*>(fData.VPointer)));
-    case vkInterface: return vcl::IPtr<vcl::IInterface>(fData.VInterface);
+  switch (FData.VType) {
+    case vkPointer: return vcl::IPtr<vcl::IInterface>(static_cast<vcl::IInterface*>(const_cast<void*>(FData.VPointer)));
+    case vkInterface: return vcl::IPtr<vcl::IInterface>(FData.VInterface);
     default: ConvertError();
   }
 }
@@ -254,9 +254,9 @@ vcl::IPtr<vcl::IInterface> TQvBucket::AsInterface() const {
 // ---- TQvContainer ----
 
 void TQvContainer::DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event) {
-  if (fOnBucketNotify) fOnBucketNotify(Bucket, Event);
-  if (Event == beInsert) Bucket->fOwner = BucketOwner;
-  else if (Event == beRemove) Bucket->fOwner = nullptr;
+  if (FOnBucketNotify) FOnBucketNotify(Bucket, Event);
+  if (Event == beInsert) Bucket->FOwner = BucketOwner;
+  else if (Event == beRemove) Bucket->FOwner = nullptr;
 }
 
 void TQvContainer::Changed() {
@@ -267,7 +267,7 @@ vcl::Integer TQvContainer::IndexOf(const TQvBucket*) const { qrl::QRLSystem::Not
 
 void TQvContainer::ReleaseBucket(TQvBucket* ABucket) {
   if (!ABucket) return;
-  ABucket->fOwner = nullptr;
+  ABucket->FOwner = nullptr;
   delete ABucket;
 }
 
@@ -281,19 +281,19 @@ void TQvBasicCollection::CheckIndex(vcl::Integer Index) const {
 
 TQvBucket* TQvBasicCollection::GetBucket(vcl::Integer Index) const {
   CheckIndex(Index);
-  return fItems[static_cast<size_t>(Index)];
+  return FItems[static_cast<size_t>(Index)];
 }
 
 vcl::Integer TQvBasicCollection::IndexOf(const TQvBucket* AData) const {
-  auto it = std::find(fItems.begin(), fItems.end(), AData);
-  return it == fItems.end() ? -1 : static_cast<vcl::Integer>(it - fItems.begin());
+  auto it = std::find(FItems.begin(), FItems.end(), AData);
+  return it == FItems.end() ? -1 : static_cast<vcl::Integer>(it - FItems.begin());
 }
 
 TQvBucket* TQvBasicCollection::First() const { return GetBucket(0); }
 TQvBucket* TQvBasicCollection::Last() const { return GetBucket(Count() - 1); }
 
 vcl::Integer TQvBasicCollection::Add(TQvBucket* AData) {
-  fItems.push_back(AData);
+  FItems.push_back(AData);
   vcl::Integer index = Count() - 1;
   if (AData) AData->SetOwner(BucketOwner);
   Changed();
@@ -302,15 +302,15 @@ vcl::Integer TQvBasicCollection::Add(TQvBucket* AData) {
 
 void TQvBasicCollection::Insert(vcl::Integer Index, TQvBucket* AData) {
   if (Index < 0 || Index > Count()) vcl::detail::ListIndexError(Index);
-  fItems.insert(fItems.begin() + Index, AData);
+  FItems.insert(FItems.begin() + Index, AData);
   if (AData) AData->SetOwner(BucketOwner);
   Changed();
 }
 
 void TQvBasicCollection::Delete(vcl::Integer Index) {
   CheckIndex(Index);
-  TQvBucket* bucket = fItems[static_cast<size_t>(Index)];
-  fItems.erase(fItems.begin() + Index);
+  TQvBucket* bucket = FItems[static_cast<size_t>(Index)];
+  FItems.erase(FItems.begin() + Index);
   ReleaseBucket(bucket);
   Changed();
 }
@@ -318,7 +318,7 @@ void TQvBasicCollection::Delete(vcl::Integer Index) {
 vcl::Integer TQvBasicCollection::Remove(TQvBucket* AData) {
   vcl::Integer index = IndexOf(AData);
   if (index < 0) return index;
-  fItems.erase(fItems.begin() + index);
+  FItems.erase(FItems.begin() + index);
   ReleaseBucket(AData);
   Changed();
   return index;
@@ -327,7 +327,7 @@ vcl::Integer TQvBasicCollection::Remove(TQvBucket* AData) {
 void TQvBasicCollection::Exchange(vcl::Integer Index1, vcl::Integer Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
-  std::swap(fItems[static_cast<size_t>(Index1)], fItems[static_cast<size_t>(Index2)]);
+  std::swap(FItems[static_cast<size_t>(Index1)], FItems[static_cast<size_t>(Index2)]);
   Changed();
 }
 
@@ -335,20 +335,20 @@ void TQvBasicCollection::Move(vcl::Integer CurIndex, vcl::Integer NewIndex) {
   if (CurIndex != NewIndex) {
     CheckIndex(CurIndex);
     CheckIndex(NewIndex);
-    TQvBucket* bucket = fItems[static_cast<size_t>(CurIndex)];
-    fItems.erase(fItems.begin() + CurIndex);
-    fItems.insert(fItems.begin() + NewIndex, bucket);
+    TQvBucket* bucket = FItems[static_cast<size_t>(CurIndex)];
+    FItems.erase(FItems.begin() + CurIndex);
+    FItems.insert(FItems.begin() + NewIndex, bucket);
   }
   Changed();
 }
 
 void TQvBasicCollection::Pack() {
-  std::erase(fItems, nullptr);
+  std::erase(FItems, nullptr);
   Changed();
 }
 
 void TQvBasicCollection::Clear() {
-  while (!fItems.empty()) Delete(Count() - 1);
+  while (!FItems.empty()) Delete(Count() - 1);
 }
 
 void TQvBasicCollection::ImportContainer(const TQvContainer* AContainer) {
@@ -364,7 +364,7 @@ TQvCollection* TQvBasicCollection::Clone() const {
 }
 
 TQvBucket* TQvBasicCollection::ItemByKey(const vcl::String& AKey) const {
-  for (TQvBucket* bucket : fItems)
+  for (TQvBucket* bucket : FItems)
     if (bucket && vcl::AnsiCompareStr(bucket->GetKey(), AKey) == 0) return bucket;
   return nullptr;
 }
@@ -372,19 +372,19 @@ TQvBucket* TQvBasicCollection::ItemByKey(const vcl::String& AKey) const {
 void TQvBasicCollection::Sort() {
   // The keys are read once; a comparer over AnsiCompareStr is a strict weak order.
   std::vector<std::pair<vcl::String, TQvBucket*>> keyed;
-  keyed.reserve(fItems.size());
-  for (TQvBucket* bucket : fItems) keyed.emplace_back(bucket ? bucket->GetKey() : vcl::String(), bucket);
+  keyed.reserve(FItems.size());
+  for (TQvBucket* bucket : FItems) keyed.emplace_back(bucket ? bucket->GetKey() : vcl::String(), bucket);
   std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return vcl::AnsiCompareStr(a.first, b.first) < 0; });
-  for (size_t i = 0; i < keyed.size(); ++i) fItems[i] = keyed[i].second;
+                   [](const auto& AA, const auto& AB) { return vcl::AnsiCompareStr(AA.first, AB.first) < 0; });
+  for (size_t i = 0; i < keyed.size(); ++i) FItems[i] = keyed[i].second;
   Changed();
 }
 
 void TQvBasicCollection::DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event) {
   TQvCollection::DoBucketNotify(Bucket, Event);
   if (Event == beRemove) {
-    auto it = std::find(fItems.begin(), fItems.end(), Bucket);
-    if (it != fItems.end()) fItems.erase(it);
+    auto it = std::find(FItems.begin(), FItems.end(), Bucket);
+    if (it != FItems.end()) FItems.erase(it);
   }
 }
 

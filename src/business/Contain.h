@@ -77,25 +77,25 @@ struct TQvVarRec {
     const vcl::String* VUnicodeString;
   };
 
-  static TQvVarRec FromInteger(vcl::Integer v) { TQvVarRec r; r.VType = vkInteger; r.VInteger = v; return r; }
-  static TQvVarRec FromBoolean(bool v) { TQvVarRec r; r.VType = vkBoolean; r.VBoolean = v; return r; }
-  static TQvVarRec FromChar(char v) { TQvVarRec r; r.VType = vkChar; r.VChar = v; return r; }
-  static TQvVarRec FromExtended(const double& v) { TQvVarRec r; r.VType = vkExtended; r.VExtended = &v; return r; }
+  static TQvVarRec FromInteger(vcl::Integer AV) { TQvVarRec r; r.VType = vkInteger; r.VInteger = AV; return r; }
+  static TQvVarRec FromBoolean(bool AV) { TQvVarRec r; r.VType = vkBoolean; r.VBoolean = AV; return r; }
+  static TQvVarRec FromChar(char AV) { TQvVarRec r; r.VType = vkChar; r.VChar = AV; return r; }
+  static TQvVarRec FromExtended(const double& AV) { TQvVarRec r; r.VType = vkExtended; r.VExtended = &AV; return r; }
   /// A short string: only the first 255 bytes are kept.
-  static TQvVarRec FromShortString(const std::string& v) { TQvVarRec r; r.VType = vkString; r.VString = &v; return r; }
-  static TQvVarRec FromPointer(const void* v) { TQvVarRec r; r.VType = vkPointer; r.VPointer = v; return r; }
-  static TQvVarRec FromPChar(const char* v) { TQvVarRec r; r.VType = vkPChar; r.VPChar = v; return r; }
-  static TQvVarRec FromObject(vcl::TObject* v) { TQvVarRec r; r.VType = vkObject; r.VObject = v; return r; }
-  static TQvVarRec FromClass(vcl::TClass v) { TQvVarRec r; r.VType = vkClass; r.VClass = v; return r; }
-  static TQvVarRec FromWideChar(char16_t v) { TQvVarRec r; r.VType = vkWideChar; r.VWideChar = v; return r; }
-  static TQvVarRec FromPWideChar(const char16_t* v) { TQvVarRec r; r.VType = vkPWideChar; r.VPWideChar = v; return r; }
-  static TQvVarRec FromAnsiString(const vcl::AnsiString& v) { TQvVarRec r; r.VType = vkAnsiString; r.VAnsiString = &v; return r; }
-  static TQvVarRec FromCurrency(const vcl::Currency& v) { TQvVarRec r; r.VType = vkCurrency; r.VCurrency = &v; return r; }
-  static TQvVarRec FromVariant(const vcl::Variant& v) { TQvVarRec r; r.VType = vkVariant; r.VVariant = &v; return r; }
-  static TQvVarRec FromInterface(vcl::IInterface* v) { TQvVarRec r; r.VType = vkInterface; r.VInterface = v; return r; }
-  static TQvVarRec FromWideString(const vcl::String& v) { TQvVarRec r; r.VType = vkWideString; r.VWideString = &v; return r; }
-  static TQvVarRec FromInt64(const vcl::Int64& v) { TQvVarRec r; r.VType = vkInt64; r.VInt64 = &v; return r; }
-  static TQvVarRec FromUnicodeString(const vcl::String& v) { TQvVarRec r; r.VType = vkUnicodeString; r.VUnicodeString = &v; return r; }
+  static TQvVarRec FromShortString(const std::string& AV) { TQvVarRec r; r.VType = vkString; r.VString = &AV; return r; }
+  static TQvVarRec FromPointer(const void* AV) { TQvVarRec r; r.VType = vkPointer; r.VPointer = AV; return r; }
+  static TQvVarRec FromPChar(const char* AV) { TQvVarRec r; r.VType = vkPChar; r.VPChar = AV; return r; }
+  static TQvVarRec FromObject(vcl::TObject* AV) { TQvVarRec r; r.VType = vkObject; r.VObject = AV; return r; }
+  static TQvVarRec FromClass(vcl::TClass AV) { TQvVarRec r; r.VType = vkClass; r.VClass = AV; return r; }
+  static TQvVarRec FromWideChar(char16_t AV) { TQvVarRec r; r.VType = vkWideChar; r.VWideChar = AV; return r; }
+  static TQvVarRec FromPWideChar(const char16_t* AV) { TQvVarRec r; r.VType = vkPWideChar; r.VPWideChar = AV; return r; }
+  static TQvVarRec FromAnsiString(const vcl::AnsiString& AV) { TQvVarRec r; r.VType = vkAnsiString; r.VAnsiString = &AV; return r; }
+  static TQvVarRec FromCurrency(const vcl::Currency& AV) { TQvVarRec r; r.VType = vkCurrency; r.VCurrency = &AV; return r; }
+  static TQvVarRec FromVariant(const vcl::Variant& AV) { TQvVarRec r; r.VType = vkVariant; r.VVariant = &AV; return r; }
+  static TQvVarRec FromInterface(vcl::IInterface* AV) { TQvVarRec r; r.VType = vkInterface; r.VInterface = AV; return r; }
+  static TQvVarRec FromWideString(const vcl::String& AV) { TQvVarRec r; r.VType = vkWideString; r.VWideString = &AV; return r; }
+  static TQvVarRec FromInt64(const vcl::Int64& AV) { TQvVarRec r; r.VType = vkInt64; r.VInt64 = &AV; return r; }
+  static TQvVarRec FromUnicodeString(const vcl::String& AV) { TQvVarRec r; r.VType = vkUnicodeString; r.VUnicodeString = &AV; return r; }
 };
 
 enum TQvBucketEventType : vcl::Byte { beInsert, beRemove, beChangeData, beChangeState };
@@ -119,13 +119,13 @@ class TQvBucket : public vcl::TObject {
   /// Tells the owner it is going (beRemove), then frees what it owns.
   ~TQvBucket() override;
 
-  TQvContainer* Owner() const { return fOwner; }
+  TQvContainer* Owner() const { return FOwner; }
   /// Moves the bucket to another owner: beRemove to the current one, beInsert to the new one. Only
   /// Add and Insert put a bucket into a collection's list.
   virtual void SetOwner(TQvContainer* AOwner);
-  TQvVarKind DataType() const { return fData.VType; }
+  TQvVarKind DataType() const { return FData.VType; }
   /// The held value, referring to the bucket's own copies.
-  const TQvVarRec& Data() const { return fData; }
+  const TQvVarRec& Data() const { return FData; }
 
   /// 0 the value; 2 the character's code; 3 rounded to the nearest integer (halves to even); 13 the
   /// variant converted.
@@ -166,7 +166,7 @@ class TQvBucket : public vcl::TObject {
 
   /// A new bucket of the same class with the same value (owned data copied again), no owner and no
   /// OnNotify.
-  TQvBucket* Clone() const { return NewInstance(fData); }
+  TQvBucket* Clone() const { return NewInstance(FData); }
   /// Calls OnNotify when assigned.
   virtual void Notify(vcl::TObject* Sender, vcl::Integer EventCode);
   /// Tells the owner, when there is one.
@@ -182,15 +182,15 @@ class TQvBucket : public vcl::TObject {
   friend class TQvContainer;
   [[noreturn]] void ConvertError() const;
 
-  TQvVarRec fData;
-  TQvContainer* fOwner = nullptr;
+  TQvVarRec FData;
+  TQvContainer* FOwner = nullptr;
   // Copies of the owned kinds.
-  double fExtended = 0;
-  std::string fShortString;
-  vcl::AnsiString fAnsi;
-  vcl::Currency fCurrency;
-  vcl::Variant fVariant;
-  vcl::String fText;
+  double FExtended = 0;
+  std::string FShortString;
+  vcl::AnsiString FAnsi;
+  vcl::Currency FCurrency;
+  vcl::Variant FVariant;
+  vcl::String FText;
 };
 
 /// A new bucket of class B made from the first of AValues (at least one is required).
@@ -207,8 +207,8 @@ class TQvContainer : public vcl::TObject {
   bool IsEmpty() const { return Count() <= 0; }
   /// OnBucketNotify, then for beInsert the bucket's owner becomes BucketOwner, for beRemove none.
   virtual void DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event);
-  virtual void SetOnBucketNotify(TQvContainerNotifyEvent AHandler) { fOnBucketNotify = std::move(AHandler); }
-  const TQvContainerNotifyEvent& OnBucketNotify() const { return fOnBucketNotify; }
+  virtual void SetOnBucketNotify(TQvContainerNotifyEvent AHandler) { FOnBucketNotify = std::move(AHandler); }
+  const TQvContainerNotifyEvent& OnBucketNotify() const { return FOnBucketNotify; }
   /// Calls OnChange.
   virtual void Changed();
   virtual void Clear() = 0;
@@ -226,7 +226,7 @@ class TQvContainer : public vcl::TObject {
   static void ReleaseBucket(TQvBucket* ABucket);
 
  private:
-  TQvContainerNotifyEvent fOnBucketNotify;
+  TQvContainerNotifyEvent FOnBucketNotify;
 };
 
 /// An abstract ordered, keyed collection of buckets.
@@ -256,7 +256,7 @@ class TQvBasicCollection : public TQvCollection {
   /// Clears (frees every bucket).
   ~TQvBasicCollection() override;
 
-  vcl::Integer Count() const override { return static_cast<vcl::Integer>(fItems.size()); }
+  vcl::Integer Count() const override { return static_cast<vcl::Integer>(FItems.size()); }
   /// The bucket at Index; EListError for an index out of range.
   TQvBucket* GetBucket(vcl::Integer Index) const override;
   /// The bucket's position; -1 when it is not in the list.
@@ -289,7 +289,7 @@ class TQvBasicCollection : public TQvCollection {
 
  private:
   void CheckIndex(vcl::Integer Index) const;
-  std::vector<TQvBucket*> fItems;
+  std::vector<TQvBucket*> FItems;
 };
 
 template <class B>

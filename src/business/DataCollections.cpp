@@ -31,42 +31,42 @@ bool IsNumericKey(TQvKeyDataType AType) {
 
 // ---- TQvDataItemCollection
 
-void TQvDataItemCollection::AddLink(vcl::TNotifyEvent AEventProc) { fLinks.push_back(AEventProc); }
+void TQvDataItemCollection::AddLink(vcl::TNotifyEvent AEventProc) { FLinks.push_back(AEventProc); }
 
 void TQvDataItemCollection::RemoveLink(vcl::TNotifyEvent AEventProc) {
-  const auto it = std::find(fLinks.begin(), fLinks.end(), AEventProc);
-  if (it == fLinks.end()) return;
-  if (fNotifying > 0) {
+  const auto it = std::find(FLinks.begin(), FLinks.end(), AEventProc);
+  if (it == FLinks.end()) return;
+  if (FNotifying > 0) {
     // A notification is walking the list: blank the entry so that it is not called, drop it after.
     *it = vcl::TNotifyEvent();
-    fLinksRemoved = true;
+    FLinksRemoved = true;
   } else {
-    fLinks.erase(it);
+    FLinks.erase(it);
   }
 }
 
 void TQvDataItemCollection::NotifyLinks() {
-  const size_t n = fLinks.size();
-  ++fNotifying;
+  const size_t n = FLinks.size();
+  ++FNotifying;
   struct TDone {
     TQvDataItemCollection* Self;
     ~TDone() {
-      if (--Self->fNotifying == 0 && Self->fLinksRemoved) {
-        std::erase_if(Self->fLinks, [](const vcl::TNotifyEvent& E) { return !E; });
-        Self->fLinksRemoved = false;
+      if (--Self->FNotifying == 0 && Self->FLinksRemoved) {
+        std::erase_if(Self->FLinks, [](const vcl::TNotifyEvent& E) { return !E; });
+        Self->FLinksRemoved = false;
       }
     }
   } done{this};
   // Links added during the walk lie beyond n and are called from the next notification on.
-  for (size_t i = 0; i < n && i < fLinks.size(); ++i) {
-    const vcl::TNotifyEvent link = fLinks[i];
+  for (size_t i = 0; i < n && i < FLinks.size(); ++i) {
+    const vcl::TNotifyEvent link = FLinks[i];
     if (link) link(this);
   }
 }
 
 void TQvDataItemCollection::EndStopNotifyLinks() {
-  --fStopNotifyLinks;
-  if (fStopNotifyLinks == 0) NotifyLinks();
+  --FStopNotifyLinks;
+  if (FStopNotifyLinks == 0) NotifyLinks();
 }
 
 // ---- TQvDataCollection: life
@@ -74,8 +74,8 @@ void TQvDataItemCollection::EndStopNotifyLinks() {
 TQvDataCollection::TQvDataCollection(vcl::TDataSet* ADataset) : TQvDataItemCollection(ADataset) {}
 
 TQvDataCollection::~TQvDataCollection() {
-  const std::vector<TQvDataItem*> items = fItems.ToVector();
-  fItems.Clear();
+  const std::vector<TQvDataItem*> items = FItems.ToVector();
+  FItems.Clear();
   for (TQvDataItem* item : items) FreeOwnedItem(item);
 }
 
@@ -89,12 +89,12 @@ void TQvDataCollection::FreeOwnedItem(TQvDataItem* Item) {
 
 void TQvDataCollection::Changed() {
   GroupsChanged();
-  if (fOnDataChange) fOnDataChange(this);
-  if (fStopNotifyLinks == 0) NotifyLinks();
+  if (FOnDataChange) FOnDataChange(this);
+  if (FStopNotifyLinks == 0) NotifyLinks();
 }
 
 void TQvDataCollection::GroupsChanged() {
-  if (fGrouped && fGroupUpdateCount == 0) RecalculateGroupIDs(-1);
+  if (FGrouped && FGroupUpdateCount == 0) RecalculateGroupIDs(-1);
 }
 
 void TQvDataCollection::RecalculateGroupIDs(vcl::Integer AFromIndex) {
@@ -104,19 +104,19 @@ void TQvDataCollection::RecalculateGroupIDs(vcl::Integer AFromIndex) {
   vcl::String current;
   vcl::Integer start;
   if (AFromIndex <= 0) {
-    TQvDataItem* first = fItems.Get(0);
+    TQvDataItem* first = FItems.Get(0);
     first->SetGroupID(0);
     current = first->GetGroupKey();
     g = 0;
     start = 1;
   } else {
-    TQvDataItem* before = fItems.Get(static_cast<size_t>(AFromIndex - 1));
+    TQvDataItem* before = FItems.Get(static_cast<size_t>(AFromIndex - 1));
     g = before->GetGroupID();
     current = before->GetGroupKey();
     start = AFromIndex;
   }
   for (vcl::Integer i = start; i < count; ++i) {
-    TQvDataItem* item = fItems.Get(static_cast<size_t>(i));
+    TQvDataItem* item = FItems.Get(static_cast<size_t>(i));
     vcl::String k = item->GetGroupKey();
     if (k != current) {
       current = std::move(k);
@@ -126,10 +126,10 @@ void TQvDataCollection::RecalculateGroupIDs(vcl::Integer AFromIndex) {
   }
 }
 
-void TQvDataCollection::BeginGroupUpdate() { ++fGroupUpdateCount; }
+void TQvDataCollection::BeginGroupUpdate() { ++FGroupUpdateCount; }
 
 void TQvDataCollection::EndGroupUpdate() {
-  --fGroupUpdateCount;
+  --FGroupUpdateCount;
   GroupsChanged();
 }
 
@@ -144,7 +144,7 @@ void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Ev
       AddItem(Item);
       break;
     case deChangeKey:
-      if (fSorted) {
+      if (FSorted) {
         InsertSorted(Item);
         Changed();
       }
@@ -177,16 +177,16 @@ vcl::Integer TQvDataCollection::CheckedIndex(vcl::Integer AIndex) {
 }
 
 TQvDataItem* TQvDataCollection::GetItem(vcl::Integer AIndex) {
-  return fItems.Get(static_cast<size_t>(CheckedIndex(AIndex)));
+  return FItems.Get(static_cast<size_t>(CheckedIndex(AIndex)));
 }
 
 vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
   Item->NotifyCollection(deRemove);
   vcl::Integer result;
-  if (fSorted) {
+  if (FSorted) {
     result = InsertSorted(Item);
   } else {
-    fItems.PushBack(Item);
+    FItems.PushBack(Item);
     result = GetCount() - 1;
   }
   Item->AssignCollection(this);
@@ -195,36 +195,36 @@ vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
 }
 
 void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
-  if (fSorted) {
+  if (FSorted) {
     AddItem(Item);
     return;
   }
   Item->NotifyCollection(deRemove);
   if (Index < 0 || Index > GetCount()) RaiseIndexOutOfBounds();
-  fItems.Insert(static_cast<size_t>(Index), Item);
+  FItems.Insert(static_cast<size_t>(Index), Item);
   Item->AssignCollection(this);
   Changed();
 }
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   // The key is read first: an item whose key cannot be read stays where it was (or outside).
-  const bool keyed = fItems.Keyed();
+  const bool keyed = FItems.Keyed();
   const vcl::String key = Item->GetKey();
   TakeOut(Item);
-  if (keyed) return static_cast<vcl::Integer>(fItems.InsertKeyed(Item, key, KeyBefore(key, false)));
+  if (keyed) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, key, KeyBefore(key, false)));
   const vcl::Integer pos = IndexOfKey(key, false, true);
   if (pos < 0) {
-    fItems.PushBack(Item);
+    FItems.PushBack(Item);
     return GetCount() - 1;
   }
-  fItems.Insert(static_cast<size_t>(pos), Item);
+  FItems.Insert(static_cast<size_t>(pos), Item);
   return pos;
 }
 
 void TQvDataCollection::TakeOut(TQvDataItem* Item) {
   if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
-    const std::ptrdiff_t at = fItems.IndexOf(Item);
-    if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+    const std::ptrdiff_t at = FItems.IndexOf(Item);
+    if (at >= 0) FItems.Erase(static_cast<size_t>(at));
   } else {
     Item->NotifyCollection(deRemove);
     Item->AssignCollection(this);
@@ -233,12 +233,12 @@ void TQvDataCollection::TakeOut(TQvDataItem* Item) {
 
 void TQvDataCollection::Delete(vcl::Integer Index) {
   TQvDataItem* item = GetItem(Index);
-  if (fOnDeleteDataItem) fOnDeleteDataItem(item);
+  if (FOnDeleteDataItem) FOnDeleteDataItem(item);
   // The handler may have moved the list; take out that very item.
-  const std::ptrdiff_t at = static_cast<size_t>(Index) < fItems.Size() && fItems.Get(static_cast<size_t>(Index)) == item
+  const std::ptrdiff_t at = static_cast<size_t>(Index) < FItems.Size() && FItems.Get(static_cast<size_t>(Index)) == item
                                 ? Index
-                                : fItems.IndexOf(item);
-  if (at >= 0) fItems.Erase(static_cast<size_t>(at));
+                                : FItems.IndexOf(item);
+  if (at >= 0) FItems.Erase(static_cast<size_t>(at));
   FreeOwnedItem(item);
   Changed();
 }
@@ -250,21 +250,21 @@ vcl::Integer TQvDataCollection::Remove(TQvDataItem* Item) {
 }
 
 void TQvDataCollection::Exchange(vcl::Integer Index1, vcl::Integer Index2) {
-  if (!fSorted) {
+  if (!FSorted) {
     TQvDataItem* a = GetItem(Index1);
     TQvDataItem* b = GetItem(Index2);
-    fItems.Set(static_cast<size_t>(Index1), b);
-    fItems.Set(static_cast<size_t>(Index2), a);
+    FItems.Set(static_cast<size_t>(Index1), b);
+    FItems.Set(static_cast<size_t>(Index2), a);
   }
   Changed();
 }
 
 void TQvDataCollection::Move(vcl::Integer CurIndex, vcl::Integer NewIndex) {
-  if (fSorted) return;
+  if (FSorted) return;
   CheckedIndex(CurIndex);
   CheckedIndex(NewIndex);
-  TQvDataItem* item = fItems.Erase(static_cast<size_t>(CurIndex));
-  fItems.Insert(static_cast<size_t>(NewIndex), item);
+  TQvDataItem* item = FItems.Erase(static_cast<size_t>(CurIndex));
+  FItems.Insert(static_cast<size_t>(NewIndex), item);
   Changed();
 }
 
@@ -296,7 +296,7 @@ void TQvDataCollection::RegisterLink(vcl::TNotifyEvent EventProc, bool Register)
 // ---- search
 
 vcl::Integer TQvDataCollection::IndexOf(TQvDataItem* Item) {
-  return static_cast<vcl::Integer>(fItems.IndexOf(Item));
+  return static_cast<vcl::Integer>(FItems.IndexOf(Item));
 }
 
 bool TQvDataCollection::Exists(const vcl::TBytes& Item) {
@@ -311,26 +311,26 @@ bool TQvDataCollection::TKeyBefore::operator()(const vcl::String& AItemKey) cons
 }
 
 TQvDataCollection::TKeyBefore TQvDataCollection::KeyBefore(const vcl::String& AKey, bool APartial) const {
-  return TKeyBefore{fKeyDataType, fDescendingOrder, &AKey, APartial ? AKey.size() : vcl::String::npos};
+  return TKeyBefore{FKeyDataType, FDescendingOrder, &AKey, APartial ? AKey.size() : vcl::String::npos};
 }
 
 vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial, bool Approx) {
   const vcl::Integer count = GetCount();
   if (count == 0) return -1;
   const size_t len = AKey.size();
-  if (fSorted && fItems.Keyed()) {
+  if (FSorted && FItems.Keyed()) {
     // The keys read when the items were sorted or added, held beside the positions.
-    const size_t pos = fItems.LowerBound(KeyBefore(AKey, Partial));
-    if (pos >= fItems.Size()) return -1;
+    const size_t pos = FItems.LowerBound(KeyBefore(AKey, Partial));
+    if (pos >= FItems.Size()) return -1;
     if (Approx) return static_cast<vcl::Integer>(pos);
-    const vcl::StringView key = fItems.KeyAt(pos);
-    return CfxBusinessKey::Compare(fKeyDataType, Partial ? key.substr(0, len) : key, AKey) == 0
+    const vcl::StringView key = FItems.KeyAt(pos);
+    return CfxBusinessKey::Compare(FKeyDataType, Partial ? key.substr(0, len) : key, AKey) == 0
                ? static_cast<vcl::Integer>(pos)
                : -1;
   }
-  if (!fSorted) {
+  if (!FSorted) {
     for (vcl::Integer i = 0; i < count; ++i)
-      if (CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(i))->GetKey(), Partial, len),
+      if (CfxBusinessKey::Compare(FKeyDataType, Cut(FItems.Get(static_cast<size_t>(i))->GetKey(), Partial, len),
                                   AKey) == 0)
         return i;
     return -1;
@@ -343,11 +343,11 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
     mid = middle(lo, hi);
     // The next probe is one of two items; asking the processor for both now overlaps their memory
     // reads with this comparison (items of a large collection are rarely in the caches).
-    if (mid - 1 >= lo) __builtin_prefetch(fItems.Get(static_cast<size_t>(middle(lo, mid - 1))));
-    if (mid + 1 <= hi) __builtin_prefetch(fItems.Get(static_cast<size_t>(middle(mid + 1, hi))));
+    if (mid - 1 >= lo) __builtin_prefetch(FItems.Get(static_cast<size_t>(middle(lo, mid - 1))));
+    if (mid + 1 <= hi) __builtin_prefetch(FItems.Get(static_cast<size_t>(middle(mid + 1, hi))));
     vcl::Integer c =
-        CfxBusinessKey::Compare(fKeyDataType, Cut(fItems.Get(static_cast<size_t>(mid))->GetKey(), Partial, len), AKey);
-    if (fDescendingOrder) c = -c;
+        CfxBusinessKey::Compare(FKeyDataType, Cut(FItems.Get(static_cast<size_t>(mid))->GetKey(), Partial, len), AKey);
+    if (FDescendingOrder) c = -c;
     last = c;
     if (c < 0) {
       lo = mid + 1;
@@ -364,7 +364,7 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
 bool TQvDataCollection::Seek(const vcl::String& AKey, TQvSeekFlags AFlags, vcl::TBytes& DataBookmark) {
   bool partial = (AFlags & sfPartial) != 0;
   const bool approx = (AFlags & sfApprox) != 0;
-  if (partial && IsNumericKey(fKeyDataType)) partial = false;
+  if (partial && IsNumericKey(FKeyDataType)) partial = false;
   vcl::Integer i = IndexOfKey(AKey, partial, approx);
   while (i >= 0) {
     try {
@@ -375,7 +375,7 @@ bool TQvDataCollection::Seek(const vcl::String& AKey, TQvSeekFlags AFlags, vcl::
       if (i >= GetCount()) {
         i = -1;
       } else if (!approx &&
-                 CfxBusinessKey::Compare(fKeyDataType, Cut(GetItem(i)->GetKey(), partial, AKey.size()), AKey) != 0) {
+                 CfxBusinessKey::Compare(FKeyDataType, Cut(GetItem(i)->GetKey(), partial, AKey.size()), AKey) != 0) {
         i = -1;
       }
     }
@@ -403,7 +403,7 @@ vcl::Integer TQvDataCollection::GetDataItemIndexByOID(const vcl::String& AOID) {
 TQvDataItem* TQvDataCollection::GetItemFromMemory(const vcl::String& AID) {
   const vcl::Integer count = GetCount();
   for (vcl::Integer i = 0; i < count; ++i) {
-    TQvDataItem* item = fItems.Get(static_cast<size_t>(i));
+    TQvDataItem* item = FItems.Get(static_cast<size_t>(i));
     if (item->GetID() == AID) return item;
   }
   return nullptr;
@@ -411,7 +411,7 @@ TQvDataItem* TQvDataCollection::GetItemFromMemory(const vcl::String& AID) {
 
 vcl::IPtr<IQvDataItemList> TQvDataCollection::GetAllItems() {
   vcl::IPtr<IQvDataItemList> list = CFxDataItemListFactory::New();
-  fItems.ForEach([&](TQvDataItem* item) { list->Add(item); });
+  FItems.ForEach([&](TQvDataItem* AItem) { list->Add(AItem); });
   return list;
 }
 
@@ -419,108 +419,108 @@ void TQvDataCollection::FillAllIDToParam(core::TQvParameter* AParam) {
   core::TQvParameters* list = AParam->AsList();
   const vcl::Integer count = GetCount();
   for (vcl::Integer i = 0; i < count; ++i)
-    list->NewFromDataType(core::dtString, u"")->SetAsString(fItems.Get(static_cast<size_t>(i))->GetID());
+    list->NewFromDataType(core::dtString, u"")->SetAsString(FItems.Get(static_cast<size_t>(i))->GetID());
 }
 
 // ---- ordering
 
 void TQvDataCollection::CheckSortChange(const char*) {
-  VCL_ASSERT_MSG(!(fCheckBeforeSort && fSorted), u"The ordering of a sorted collection cannot change");
+  VCL_ASSERT_MSG(!(FCheckBeforeSort && FSorted), u"The ordering of a sorted collection cannot change");
 }
 
 void TQvDataCollection::SetSorted(bool Value) {
-  if (Value == fSorted) return;
+  if (Value == FSorted) return;
   if (!Value) {
-    fSorted = false;
-    fItems.DropKeys();
+    FSorted = false;
+    FItems.DropKeys();
     return;
   }
   ApplySort();
 }
 
 void TQvDataCollection::SetOrder(vcl::Integer Value) {
-  if (Value == fOrder) return;
+  if (Value == FOrder) return;
   CheckSortChange("Order");
-  const vcl::Integer old = fOrder;
-  fOrder = Value;
+  const vcl::Integer old = FOrder;
+  FOrder = Value;
   try {
     ResolveOrderKey();
   } catch (const std::exception&) {
-    fOrder = old;  // a failed change leaves the collection as it was
+    FOrder = old;  // a failed change leaves the collection as it was
     throw;
   }
-  if (fSorted) ApplySort();
+  if (FSorted) ApplySort();
 }
 
 void TQvDataCollection::SetKeyDataType(TQvKeyDataType Value) {
-  if (Value == fKeyDataType) return;
+  if (Value == FKeyDataType) return;
   CheckSortChange("KeyDataType");
-  if (fKeysDefinition)
+  if (FKeysDefinition)
     throw core::QvError(qeKeyDataTypeCannotBeChanged, u"KeyDataTypeCannotBeChanged", core::esFatal);
-  if (!fComparers.GetComparer(Value, false))
+  if (!FComparers.GetComparer(Value, false))
     throw core::QvError(qeKeyDataTypeInvalid, u"KeyDataTypeInvalid", core::esFatal);
-  fKeyDataType = Value;
-  if (fSorted) ApplySort();
+  FKeyDataType = Value;
+  if (FSorted) ApplySort();
 }
 
 void TQvDataCollection::SetDescendingOrder(bool Value) {
-  if (Value == fDescendingOrder) return;
+  if (Value == FDescendingOrder) return;
   CheckSortChange("DescendingOrder");
-  fDescendingOrder = Value;
-  if (fSorted) ApplySort();
+  FDescendingOrder = Value;
+  if (FSorted) ApplySort();
 }
 
 void TQvDataCollection::SetKeysDefinition(const vcl::IPtr<IQvKeysDefinition>& Value) {
-  if (Value.get() == fKeysDefinition.get()) return;
-  VCL_ASSERT_MSG(!(fKeysDefinition && fSorted), u"The keys definition of a sorted collection cannot change");
-  fKeysDefinition = Value;
+  if (Value.get() == FKeysDefinition.get()) return;
+  VCL_ASSERT_MSG(!(FKeysDefinition && FSorted), u"The keys definition of a sorted collection cannot change");
+  FKeysDefinition = Value;
   ResolveOrderKey();
 }
 
 void TQvDataCollection::SortedSoftly() {
   CheckSortChange("SortedSoftly");
-  fSorted = true;
+  FSorted = true;
 }
 
 void TQvDataCollection::SetGroupKeyName(const vcl::String& Value) {
-  if (Value == fGroupKeyName) return;
-  fGroupKeyName = Value;
+  if (Value == FGroupKeyName) return;
+  FGroupKeyName = Value;
   GroupsChanged();
 }
 
 void TQvDataCollection::SetGrouped(bool Value) {
-  if (Value == fGrouped) return;
-  fGrouped = Value;
+  if (Value == FGrouped) return;
+  FGrouped = Value;
   GroupsChanged();
 }
 
 void TQvDataCollection::ResolveOrderKey() {
-  fOrderKeyName.clear();
-  if (!fKeysDefinition || fOrder <= 0) return;
-  TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
-  if (!keys || keys->Count() < fOrder)
+  FOrderKeyName.clear();
+  if (!FKeysDefinition || FOrder <= 0) return;
+  TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
+  if (!keys || keys->Count() < FOrder)
     throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
-  const TQvBusinessKeyDescRecord key = keys->GetItem(fOrder - 1);
-  fKeyDataType = key.DataType;
-  fOrderKeyName = key.fName;
+  const TQvBusinessKeyDescRecord key = keys->GetItem(FOrder - 1);
+  FKeyDataType = key.DataType;
+  FOrderKeyName = key.FName;
 }
 
 void TQvDataCollection::ApplySort() {
-  if (fKeysDefinition && fOrder > 0) {
-    TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
-    if (!keys || keys->Count() < fOrder)
+  if (FKeysDefinition && FOrder > 0) {
+    TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
+    if (!keys || keys->Count() < FOrder)
       throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
-    if (keys->GetItem(fOrder - 1).fName != fOrderKeyName)
+    if (keys->GetItem(FOrder - 1).FName != FOrderKeyName)
       throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrderName", core::esFatal);
   }
   Sort();
   Changed();
-  fSorted = true;
+  FSorted = true;
 }
 
 vcl::String TQvDataCollection::SortWaitText() const {
   vcl::String text = u"Řazení kolekce...";
-  if (!fKeyTitle.empty()) text += u"podle klíče: " + fKeyTitle;
+  if (!FKeyTitle.empty()) text += u"podle klíče: " + FKeyTitle;
   return text;
 }
 
@@ -536,16 +536,16 @@ void TQvDataCollection::Sort() {
       }
     }
   } stop{this};
-  TQvDataItemCustomComparer* comparer = fComparers.GetComparer(fKeyDataType, fDescendingOrder);
+  TQvDataItemCustomComparer* comparer = FComparers.GetComparer(FKeyDataType, FDescendingOrder);
   VCL_ASSERT_MSG(comparer != nullptr, u"No comparer for the key data type");
-  std::vector<TQvDataItem*> items = fItems.ToVector();
+  std::vector<TQvDataItem*> items = FItems.ToVector();
   std::vector<vcl::String> keys;
   // The keys read for the sort are kept for the key searches; when some key cannot be read, the
   // searches read the items' keys again.
   if (SortDataItems(items, *comparer, keys))
-    fItems.AssignKeyed(items, std::move(keys));
+    FItems.AssignKeyed(items, std::move(keys));
   else
-    fItems.Assign(items);
+    FItems.Assign(items);
 }
 
 // ---- prefetch

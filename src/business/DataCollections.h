@@ -170,13 +170,13 @@ class TQvDataItemCollection : public qrl::TQvInterfacedObject {
   VCL_CLASS(TQvDataItemCollection, qrl::TQvInterfacedObject)
  public:
   /// ADataset: the data set served (not owned; may be null).
-  explicit TQvDataItemCollection(vcl::TDataSet* ADataset) : fDataset(ADataset) {}
+  explicit TQvDataItemCollection(vcl::TDataSet* ADataset) : FDataset(ADataset) {}
 
   /// The size of a prefetch page.
   virtual vcl::Integer GetOptimalPageItemsCountImpl() { return 60; }
 
   /// Suspends the link calls of change notifications (nested).
-  void BeginStopNotifyLinks() { ++fStopNotifyLinks; }
+  void BeginStopNotifyLinks() { ++FStopNotifyLinks; }
   /// Ends a suspension; closing the last one calls every link once.
   void EndStopNotifyLinks();
   /// Calls every registered link with the collection as Sender.
@@ -186,16 +186,16 @@ class TQvDataItemCollection : public qrl::TQvInterfacedObject {
   void AddLink(vcl::TNotifyEvent AEventProc);
   void RemoveLink(vcl::TNotifyEvent AEventProc);
 
-  vcl::TObject* fDataPointer = nullptr;
-  vcl::TNotifyEvent fOnDataChange;
-  TQvDataItemNotifyEvent fOnDeleteDataItem;
-  vcl::TDataSet* fDataset;
-  vcl::Integer fStopNotifyLinks = 0;
+  vcl::TObject* FDataPointer = nullptr;
+  vcl::TNotifyEvent FOnDataChange;
+  TQvDataItemNotifyEvent FOnDeleteDataItem;
+  vcl::TDataSet* FDataset;
+  vcl::Integer FStopNotifyLinks = 0;
 
  private:
-  std::vector<vcl::TNotifyEvent> fLinks;
-  vcl::Integer fNotifying = 0;  // nested NotifyLinks calls running
-  bool fLinksRemoved = false;   // entries blanked during a notification, to be dropped after it
+  std::vector<vcl::TNotifyEvent> FLinks;
+  vcl::Integer FNotifying = 0;  // nested NotifyLinks calls running
+  bool FLinksRemoved = false;   // entries blanked during a notification, to be dropped after it
 };
 
 /// The data collection.
@@ -261,34 +261,34 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   void GetDataItemByBookmark(const vcl::TBytes& ABookmark, TQvDataItem*& DataItem) override;
   vcl::Integer GetDataItemIndexByOID(const vcl::String& AOID) override;
   vcl::IPtr<IQvDataItemList> GetAllItems() override;
-  bool GetSorted() override { return fSorted; }
+  bool GetSorted() override { return FSorted; }
   void SetSorted(bool Value) override;
-  bool GetDescendingOrder() override { return fDescendingOrder; }
+  bool GetDescendingOrder() override { return FDescendingOrder; }
   void SetDescendingOrder(bool Value) override;
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fItems.Size()); }
-  vcl::TObject* GetDataPointer() override { return fDataPointer; }
-  void SetDataPointer(vcl::TObject* Value) override { fDataPointer = Value; }
-  vcl::String GetGroupKeyName() override { return fGroupKeyName; }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FItems.Size()); }
+  vcl::TObject* GetDataPointer() override { return FDataPointer; }
+  void SetDataPointer(vcl::TObject* Value) override { FDataPointer = Value; }
+  vcl::String GetGroupKeyName() override { return FGroupKeyName; }
   void SetGroupKeyName(const vcl::String& Value) override;
-  vcl::Integer GetOrder() override { return fOrder; }
+  vcl::Integer GetOrder() override { return FOrder; }
   void SetOrder(vcl::Integer Value) override;
-  bool GetGrouped() override { return fGrouped; }
+  bool GetGrouped() override { return FGrouped; }
   void SetGrouped(bool Value) override;
-  vcl::TDataSet* GetDataset() override { return fDataset; }
+  vcl::TDataSet* GetDataset() override { return FDataset; }
   TQvDataItem* GetItem(vcl::Integer AIndex) override;
-  vcl::IPtr<IQvKeysDefinition> GetKeysDefinition() override { return fKeysDefinition; }
+  vcl::IPtr<IQvKeysDefinition> GetKeysDefinition() override { return FKeysDefinition; }
   void SetKeysDefinition(const vcl::IPtr<IQvKeysDefinition>& Value) override;
-  vcl::String GetKeyTitle() override { return fKeyTitle; }
-  void SetKeyTitle(const vcl::String& Value) override { fKeyTitle = Value; }
-  bool GetCheckBeforeSort() override { return fCheckBeforeSort; }
-  void SetCheckBeforeSort(bool Value) override { fCheckBeforeSort = Value; }
-  TQvKeyDataType GetKeyDataType() override { return fKeyDataType; }
+  vcl::String GetKeyTitle() override { return FKeyTitle; }
+  void SetKeyTitle(const vcl::String& Value) override { FKeyTitle = Value; }
+  bool GetCheckBeforeSort() override { return FCheckBeforeSort; }
+  void SetCheckBeforeSort(bool Value) override { FCheckBeforeSort = Value; }
+  TQvKeyDataType GetKeyDataType() override { return FKeyDataType; }
   void SetKeyDataType(TQvKeyDataType Value) override;
-  vcl::TNotifyEvent GetOnDataChange() override { return fOnDataChange; }
-  void SetOnDataChange(vcl::TNotifyEvent Value) override { fOnDataChange = Value; }
-  TQvDataItemNotifyEvent GetOnDeleteDataItem() override { return fOnDeleteDataItem; }
-  void SetOnDeleteDataItem(TQvDataItemNotifyEvent Value) override { fOnDeleteDataItem = Value; }
-  vcl::String GetOrderKeyName() override { return fOrderKeyName; }
+  vcl::TNotifyEvent GetOnDataChange() override { return FOnDataChange; }
+  void SetOnDataChange(vcl::TNotifyEvent Value) override { FOnDataChange = Value; }
+  TQvDataItemNotifyEvent GetOnDeleteDataItem() override { return FOnDeleteDataItem; }
+  void SetOnDeleteDataItem(TQvDataItemNotifyEvent Value) override { FOnDeleteDataItem = Value; }
+  vcl::String GetOrderKeyName() override { return FOrderKeyName; }
   void PostFinished(TQvDataItem* AValue) override {}
   void SetMaxCapacity(vcl::Integer AValue) override;
   void FillAllIDToParam(core::TQvParameter* AParam) override;
@@ -329,19 +329,19 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   void CheckSortChange(const char* AWhat);
   vcl::Integer CheckedIndex(vcl::Integer AIndex);
 
-  TQvPtrSequence<TQvDataItem> fItems;
-  bool fSorted = false;
-  vcl::Integer fOrder = -1;
-  TQvKeyDataType fKeyDataType = ktString;
-  vcl::IPtr<IQvKeysDefinition> fKeysDefinition;
-  vcl::String fOrderKeyName;
-  vcl::String fGroupKeyName;
-  bool fGrouped = false;
-  vcl::Integer fGroupUpdateCount = 0;
-  bool fDescendingOrder = false;
-  vcl::String fKeyTitle;
-  bool fCheckBeforeSort = false;
-  TQvComparerCache fComparers;
+  TQvPtrSequence<TQvDataItem> FItems;
+  bool FSorted = false;
+  vcl::Integer FOrder = -1;
+  TQvKeyDataType FKeyDataType = ktString;
+  vcl::IPtr<IQvKeysDefinition> FKeysDefinition;
+  vcl::String FOrderKeyName;
+  vcl::String FGroupKeyName;
+  bool FGrouped = false;
+  vcl::Integer FGroupUpdateCount = 0;
+  bool FDescendingOrder = false;
+  vcl::String FKeyTitle;
+  bool FCheckBeforeSort = false;
+  TQvComparerCache FComparers;
 };
 
 }  // namespace business

@@ -83,7 +83,7 @@ TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyData
     case ktDateTime: slot = 3; break;
     default: return nullptr;
   }
-  std::unique_ptr<TQvDataItemCustomComparer>& c = fComparers[slot][ADescending ? 1 : 0];
+  std::unique_ptr<TQvDataItemCustomComparer>& c = FComparers[slot][ADescending ? 1 : 0];
   if (!c) {
     switch (slot) {
       case 0: c = std::make_unique<TQvDataItemStringComparer>(ADescending); break;

@@ -28,7 +28,7 @@ namespace business {
 /// Compares two items by key; subclasses give the key compare.
 class TQvDataItemCustomComparer {
  public:
-  explicit TQvDataItemCustomComparer(bool ADescOrder) : fDescOrder(ADescOrder) {}
+  explicit TQvDataItemCustomComparer(bool ADescOrder) : FDescOrder(ADescOrder) {}
   virtual ~TQvDataItemCustomComparer() = default;
 
   /// Negative, 0 or positive: keys by the key compare, then IDs (CompareText), unreadable keys
@@ -36,10 +36,10 @@ class TQvDataItemCustomComparer {
   vcl::Integer Compare(TQvDataItem* Left, TQvDataItem* Right) const;
   /// The key compare of two readable keys (ascending).
   virtual vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const = 0;
-  bool Descending() const noexcept { return fDescOrder; }
+  bool Descending() const noexcept { return FDescOrder; }
 
  private:
-  bool fDescOrder;
+  bool FDescOrder;
 };
 
 /// Keys as text in the locale's order, case ignored.
@@ -74,7 +74,7 @@ class TQvComparerCache {
   TQvDataItemCustomComparer* GetComparer(TQvKeyDataType AKeyDataType, bool ADescending);
 
  private:
-  std::unique_ptr<TQvDataItemCustomComparer> fComparers[4][2];
+  std::unique_ptr<TQvDataItemCustomComparer> FComparers[4][2];
 };
 
 /// Sorts AItems by AComparer's order (see the unit's opening comment).

@@ -30,54 +30,54 @@ template <class T, class K = std::u16string>
 class TQvPtrSequence {
  public:
   /// The number of elements.
-  size_t Size() const noexcept { return fSize; }
-  bool Empty() const noexcept { return fSize == 0; }
+  size_t Size() const noexcept { return FSize; }
+  bool Empty() const noexcept { return FSize == 0; }
 
   /// The element at APos (0 <= APos < Size()).
   T* Get(size_t APos) const {
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    return fBlocks[b].Items[off];
+    return FBlocks[b].Items[off];
   }
   /// Replaces the element at APos; the sequence no longer holds keys.
   void Set(size_t APos, T* AValue) {
     DropKeys();
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    fBlocks[b].Items[off] = AValue;
+    FBlocks[b].Items[off] = AValue;
   }
 
   /// Inserts AValue before position APos (APos == Size() appends); the sequence no longer holds keys.
   void Insert(size_t APos, T* AValue) {
     DropKeys();
     size_t b = 0, off = 0;
-    if (fBlocks.empty() || APos >= fSize) {
+    if (FBlocks.empty() || APos >= FSize) {
       EnsureBlock();
-      b = fBlocks.size() - 1;
-      off = fBlocks[b].Items.size();
+      b = FBlocks.size() - 1;
+      off = FBlocks[b].Items.size();
     } else {
       b = Locate(APos, off);
     }
     InsertAt(b, off, AValue, nullptr);
   }
   /// Appends AValue; the sequence no longer holds keys.
-  void PushBack(T* AValue) { Insert(fSize, AValue); }
+  void PushBack(T* AValue) { Insert(FSize, AValue); }
 
   /// Removes the element at APos (with its key) and returns it.
   T* Erase(size_t APos) {
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    TBlock& block = fBlocks[b];
+    TBlock& block = FBlocks[b];
     T* value = block.Items[off];
     block.Items.erase(block.Items.begin() + static_cast<std::ptrdiff_t>(off));
-    if (fKeyed) block.Keys.erase(block.Keys.begin() + static_cast<std::ptrdiff_t>(off));
-    --fSize;
+    if (FKeyed) block.Keys.erase(block.Keys.begin() + static_cast<std::ptrdiff_t>(off));
+    --FSize;
     if (block.Items.empty()) {
-      fBlocks.erase(fBlocks.begin() + static_cast<std::ptrdiff_t>(b));
-      if (fKeyed) fFirstKeys.erase(fFirstKeys.begin() + static_cast<std::ptrdiff_t>(b));
+      FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(b));
+      if (FKeyed) FFirstKeys.erase(FFirstKeys.begin() + static_cast<std::ptrdiff_t>(b));
       Rebuild();
     } else {
-      if (fKeyed && off == 0) fFirstKeys[b] = block.Keys.front();
+      if (FKeyed && off == 0) FFirstKeys[b] = block.Keys.front();
       Add(b, -1);
     }
     return value;
@@ -86,7 +86,7 @@ class TQvPtrSequence {
   /// The first position of AValue, or -1 (a linear scan).
   std::ptrdiff_t IndexOf(const T* AValue) const {
     std::ptrdiff_t base = 0;
-    for (const TBlock& block : fBlocks) {
+    for (const TBlock& block : FBlocks) {
       const auto it = std::find(block.Items.begin(), block.Items.end(), AValue);
       if (it != block.Items.end()) return base + (it - block.Items.begin());
       base += static_cast<std::ptrdiff_t>(block.Items.size());
@@ -97,60 +97,60 @@ class TQvPtrSequence {
   /// Calls AProc(element) for every element in order; AProc must not change the sequence.
   template <class F>
   void ForEach(F&& AProc) const {
-    for (const TBlock& block : fBlocks)
+    for (const TBlock& block : FBlocks)
       for (T* v : block.Items) AProc(v);
   }
 
   /// All elements in order.
   std::vector<T*> ToVector() const {
     std::vector<T*> r;
-    r.reserve(fSize);
-    ForEach([&](T* v) { r.push_back(v); });
+    r.reserve(FSize);
+    ForEach([&](T* AV) { r.push_back(AV); });
     return r;
   }
   /// Replaces the content by AValues in order; the sequence holds no keys.
   void Assign(const std::vector<T*>& AValues) {
-    fKeyed = false;
-    fFirstKeys.clear();
+    FKeyed = false;
+    FFirstKeys.clear();
     Fill(AValues, nullptr);
   }
   /// Replaces the content by AValues in order, AKeys[i] the key of AValues[i] (same length). The
   /// keys must already be in the order that later key searches assume; the sequence holds keys.
   void AssignKeyed(const std::vector<T*>& AValues, std::vector<K> AKeys) {
-    fKeyed = true;
+    FKeyed = true;
     Fill(AValues, &AKeys);
   }
   /// Empties the sequence; whether it holds keys does not change.
   void Clear() {
-    fBlocks.clear();
-    fFirstKeys.clear();
-    fTree.clear();
-    fSize = 0;
+    FBlocks.clear();
+    FFirstKeys.clear();
+    FTree.clear();
+    FSize = 0;
   }
 
   // ---- keys
 
   /// True while every element carries its key (since AssignKeyed, kept by InsertKeyed and Erase;
   /// Assign, Insert, PushBack, Set and DropKeys end it).
-  bool Keyed() const noexcept { return fKeyed; }
+  bool Keyed() const noexcept { return FKeyed; }
   /// Forgets the keys.
   void DropKeys() {
-    if (!fKeyed) return;
-    fKeyed = false;
-    fFirstKeys.clear();
-    for (TBlock& block : fBlocks) std::vector<K>().swap(block.Keys);
+    if (!FKeyed) return;
+    FKeyed = false;
+    FFirstKeys.clear();
+    for (TBlock& block : FBlocks) std::vector<K>().swap(block.Keys);
   }
   /// Keyed only: the key of the element at APos.
   const K& KeyAt(size_t APos) const {
     size_t off = 0;
     const size_t b = Locate(APos, off);
-    return fBlocks[b].Keys[off];
+    return FBlocks[b].Keys[off];
   }
   /// Keyed only: the first position whose key does not answer ABefore(key) true (Size() when every
   /// key does). ABefore must be true for a prefix of the keys in sequence order and false after it.
   template <class P>
   size_t LowerBound(P&& ABefore) const {
-    if (fBlocks.empty()) return 0;
+    if (FBlocks.empty()) return 0;
     size_t off = 0;
     const size_t b = FindBound(ABefore, off);
     return Prefix(b) + off;
@@ -160,9 +160,9 @@ class TQvPtrSequence {
   template <class P>
   size_t InsertKeyed(T* AValue, K AKey, P&& ABefore) {
     size_t b = 0, off = 0;
-    if (fBlocks.empty()) {
+    if (FBlocks.empty()) {
       EnsureBlock();
-      if (fKeyed) fFirstKeys.emplace_back();  // set by InsertAt
+      if (FKeyed) FFirstKeys.emplace_back();  // set by InsertAt
     } else {
       b = FindBound(ABefore, off);
     }
@@ -180,21 +180,21 @@ class TQvPtrSequence {
   };
 
   void EnsureBlock() {
-    if (!fBlocks.empty()) return;
-    fBlocks.emplace_back();
-    fBlocks.back().Items.reserve(kBlock);
+    if (!FBlocks.empty()) return;
+    FBlocks.emplace_back();
+    FBlocks.back().Items.reserve(kBlock);
     Rebuild();
   }
 
   /// Inserts AValue (and *AKey when keyed) at offset AOff of block AB, splitting a full block.
   void InsertAt(size_t AB, size_t AOff, T* AValue, K* AKey) {
-    TBlock& block = fBlocks[AB];
+    TBlock& block = FBlocks[AB];
     block.Items.insert(block.Items.begin() + static_cast<std::ptrdiff_t>(AOff), AValue);
-    if (fKeyed) {
+    if (FKeyed) {
       block.Keys.insert(block.Keys.begin() + static_cast<std::ptrdiff_t>(AOff), std::move(*AKey));
-      if (AOff == 0) fFirstKeys[AB] = block.Keys.front();
+      if (AOff == 0) FFirstKeys[AB] = block.Keys.front();
     }
-    ++fSize;
+    ++FSize;
     if (block.Items.size() >= kBlock) {
       Split(AB);
     } else {
@@ -207,14 +207,14 @@ class TQvPtrSequence {
   /// one past its last element).
   template <class P>
   size_t FindBound(P& ABefore, size_t& AOffset) const {
-    const auto first = std::partition_point(fFirstKeys.begin(), fFirstKeys.end(),
+    const auto first = std::partition_point(FFirstKeys.begin(), FFirstKeys.end(),
                                             [&](const K& AKey) { return ABefore(AKey); });
-    if (first == fFirstKeys.begin()) {
+    if (first == FFirstKeys.begin()) {
       AOffset = 0;
       return 0;
     }
-    const size_t b = static_cast<size_t>(first - fFirstKeys.begin()) - 1;
-    const std::vector<K>& keys = fBlocks[b].Keys;
+    const size_t b = static_cast<size_t>(first - FFirstKeys.begin()) - 1;
+    const std::vector<K>& keys = FBlocks[b].Keys;
     AOffset = static_cast<size_t>(
         std::partition_point(keys.begin() + 1, keys.end(), [&](const K& AKey) { return ABefore(AKey); }) -
         keys.begin());
@@ -222,11 +222,11 @@ class TQvPtrSequence {
   }
 
   void Fill(const std::vector<T*>& AValues, std::vector<K>* AKeys) {
-    fBlocks.clear();
-    fFirstKeys.clear();
+    FBlocks.clear();
+    FFirstKeys.clear();
     for (size_t i = 0; i < AValues.size(); i += kBlock / 2) {
       const size_t n = std::min(kBlock / 2, AValues.size() - i);
-      TBlock& block = fBlocks.emplace_back();
+      TBlock& block = FBlocks.emplace_back();
       block.Items.reserve(kBlock);
       block.Items.assign(AValues.begin() + static_cast<std::ptrdiff_t>(i),
                          AValues.begin() + static_cast<std::ptrdiff_t>(i + n));
@@ -234,10 +234,10 @@ class TQvPtrSequence {
         block.Keys.reserve(kBlock);
         block.Keys.assign(std::make_move_iterator(AKeys->begin() + static_cast<std::ptrdiff_t>(i)),
                           std::make_move_iterator(AKeys->begin() + static_cast<std::ptrdiff_t>(i + n)));
-        fFirstKeys.push_back(block.Keys.front());
+        FFirstKeys.push_back(block.Keys.front());
       }
     }
-    fSize = AValues.size();
+    FSize = AValues.size();
     Rebuild();
   }
 
@@ -246,12 +246,12 @@ class TQvPtrSequence {
     size_t idx = 0;  // 1-based tree index reached so far
     size_t rest = APos;
     size_t step = 1;
-    while (step * 2 <= fTree.size()) step *= 2;
+    while (step * 2 <= FTree.size()) step *= 2;
     for (; step > 0; step /= 2) {
       const size_t next = idx + step;
-      if (next <= fTree.size() && fTree[next - 1] <= rest) {
+      if (next <= FTree.size() && FTree[next - 1] <= rest) {
         idx = next;
-        rest -= fTree[next - 1];
+        rest -= FTree[next - 1];
       }
     }
     AOffset = rest;
@@ -260,45 +260,45 @@ class TQvPtrSequence {
   /// The number of elements in the blocks before ABlock.
   size_t Prefix(size_t ABlock) const {
     size_t sum = 0;
-    for (size_t i = ABlock; i > 0; i -= i & (~i + 1)) sum += fTree[i - 1];
+    for (size_t i = ABlock; i > 0; i -= i & (~i + 1)) sum += FTree[i - 1];
     return sum;
   }
   void Add(size_t ABlock, std::ptrdiff_t ADelta) {
-    for (size_t i = ABlock + 1; i <= fTree.size(); i += i & (~i + 1))
-      fTree[i - 1] = static_cast<size_t>(static_cast<std::ptrdiff_t>(fTree[i - 1]) + ADelta);
+    for (size_t i = ABlock + 1; i <= FTree.size(); i += i & (~i + 1))
+      FTree[i - 1] = static_cast<size_t>(static_cast<std::ptrdiff_t>(FTree[i - 1]) + ADelta);
   }
   void Rebuild() {
-    fTree.assign(fBlocks.size(), 0);
-    for (size_t i = 0; i < fBlocks.size(); ++i) {
-      fTree[i] += fBlocks[i].Items.size();
+    FTree.assign(FBlocks.size(), 0);
+    for (size_t i = 0; i < FBlocks.size(); ++i) {
+      FTree[i] += FBlocks[i].Items.size();
       const size_t parent = (i + 1) + ((i + 1) & (~(i + 1) + 1));
-      if (parent <= fTree.size()) fTree[parent - 1] += fTree[i];
+      if (parent <= FTree.size()) FTree[parent - 1] += FTree[i];
     }
   }
   void Split(size_t ABlock) {
     TBlock tail;
     {
-      TBlock& block = fBlocks[ABlock];
+      TBlock& block = FBlocks[ABlock];
       const auto half = static_cast<std::ptrdiff_t>(block.Items.size() / 2);
       tail.Items.reserve(kBlock);
       tail.Items.assign(block.Items.begin() + half, block.Items.end());
       block.Items.resize(static_cast<size_t>(half));
-      if (fKeyed) {
+      if (FKeyed) {
         tail.Keys.reserve(kBlock);
         tail.Keys.assign(std::make_move_iterator(block.Keys.begin() + half), std::make_move_iterator(block.Keys.end()));
         block.Keys.resize(static_cast<size_t>(half));
       }
     }
-    if (fKeyed) fFirstKeys.insert(fFirstKeys.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), tail.Keys.front());
-    fBlocks.insert(fBlocks.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), std::move(tail));
+    if (FKeyed) FFirstKeys.insert(FFirstKeys.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), tail.Keys.front());
+    FBlocks.insert(FBlocks.begin() + static_cast<std::ptrdiff_t>(ABlock + 1), std::move(tail));
     Rebuild();
   }
 
-  std::vector<TBlock> fBlocks;
-  std::vector<K> fFirstKeys;  // the first key of every block, while keyed
-  std::vector<size_t> fTree;  // Fenwick tree over the block sizes
-  size_t fSize = 0;
-  bool fKeyed = false;
+  std::vector<TBlock> FBlocks;
+  std::vector<K> FFirstKeys;  // the first key of every block, while keyed
+  std::vector<size_t> FTree;  // Fenwick tree over the block sizes
+  size_t FSize = 0;
+  bool FKeyed = false;
 };
 
 }  // namespace business

@@ -23,31 +23,31 @@ namespace {
 class TLiveItems {
  public:
   uint64_t Register(TQvDataItem* AItem) {
-    std::lock_guard<std::mutex> lock(fLock);
+    std::lock_guard<std::mutex> lock(FLock);
     uint32_t slot;
-    if (!fFree.empty()) {
-      slot = fFree.back();
-      fFree.pop_back();
+    if (!FFree.empty()) {
+      slot = FFree.back();
+      FFree.pop_back();
     } else {
-      slot = static_cast<uint32_t>(fSlots.size());
-      fSlots.push_back(TSlot{nullptr, 1});
+      slot = static_cast<uint32_t>(FSlots.size());
+      FSlots.push_back(TSlot{nullptr, 1});
     }
-    fSlots[slot].Item = AItem;
-    return (static_cast<uint64_t>(fSlots[slot].Generation) << 32) | slot;
+    FSlots[slot].Item = AItem;
+    return (static_cast<uint64_t>(FSlots[slot].Generation) << 32) | slot;
   }
   void Unregister(uint64_t ASerial) noexcept {
-    std::lock_guard<std::mutex> lock(fLock);
+    std::lock_guard<std::mutex> lock(FLock);
     const auto slot = static_cast<uint32_t>(ASerial);
-    TSlot& s = fSlots[slot];
+    TSlot& s = FSlots[slot];
     s.Item = nullptr;
-    if (++s.Generation != 0) fFree.push_back(slot);  // else retired: never used again
+    if (++s.Generation != 0) FFree.push_back(slot);  // else retired: never used again
   }
   TQvDataItem* Find(uint64_t ASerial) {
     const auto slot = static_cast<uint32_t>(ASerial);
     const auto generation = static_cast<uint32_t>(ASerial >> 32);
-    std::lock_guard<std::mutex> lock(fLock);
-    if (slot >= fSlots.size() || generation == 0 || fSlots[slot].Generation != generation) return nullptr;
-    return fSlots[slot].Item;
+    std::lock_guard<std::mutex> lock(FLock);
+    if (slot >= FSlots.size() || generation == 0 || FSlots[slot].Generation != generation) return nullptr;
+    return FSlots[slot].Item;
   }
 
  private:
@@ -55,9 +55,9 @@ class TLiveItems {
     TQvDataItem* Item;
     uint32_t Generation;
   };
-  std::mutex fLock;
-  std::vector<TSlot> fSlots;
-  std::vector<uint32_t> fFree;
+  std::mutex FLock;
+  std::vector<TSlot> FSlots;
+  std::vector<uint32_t> FFree;
 };
 
 TLiveItems& LiveItems() {
@@ -84,29 +84,29 @@ vcl::IPtr<I> As(const vcl::IPtr<Src>& ASource) {
 /// without Commit. A transaction opened by the caller is left alone.
 class TOwnTransaction {
  public:
-  explicit TOwnTransaction(vcl::IPtr<IQvObjectSpace> ASpace) : fSpace(std::move(ASpace)) {
-    fOwn = !fSpace->GetInTransaction();
-    if (fOwn) fSpace->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  explicit TOwnTransaction(vcl::IPtr<IQvObjectSpace> ASpace) : FSpace(std::move(ASpace)) {
+    FOwn = !FSpace->GetInTransaction();
+    if (FOwn) FSpace->StartTransaction(backend::TQvTransactionType::taReadCommited);
   }
   TOwnTransaction(const TOwnTransaction&) = delete;
   TOwnTransaction& operator=(const TOwnTransaction&) = delete;
   ~TOwnTransaction() {
-    if (!fOwn || fDone) return;
+    if (!FOwn || FDone) return;
     try {
-      fSpace->RollBack();
+      FSpace->RollBack();
     } catch (const std::exception&) {
       // the failure that left the block is the one that matters; a destructor raises nothing
     }
   }
   void Commit() {
-    if (fOwn) fSpace->Commit();
-    fDone = true;
+    if (FOwn) FSpace->Commit();
+    FDone = true;
   }
 
  private:
-  vcl::IPtr<IQvObjectSpace> fSpace;
-  bool fOwn = false;
-  bool fDone = false;
+  vcl::IPtr<IQvObjectSpace> FSpace;
+  bool FOwn = false;
+  bool FDone = false;
 };
 
 }  // namespace
@@ -128,21 +128,21 @@ TQvDataItem* DataBookmarkToDataItem(const vcl::TBytes& ABookmark) {
 
 // ---- TQvDataItem
 
-TQvDataItem::TQvDataItem() : fSerial(LiveItems().Register(this)) {}
+TQvDataItem::TQvDataItem() : FSerial(LiveItems().Register(this)) {}
 
 TQvDataItem::~TQvDataItem() {
-  LiveItems().Unregister(fSerial);
+  LiveItems().Unregister(FSerial);
   try {
     NotifyCollection(deRemove);
   } catch (const std::exception&) {
     // a collection's handler failed while the item was leaving; the item is gone all the same
   }
-  fCollection = nullptr;
+  FCollection = nullptr;
 }
 
 vcl::String TQvDataItem::GetKey() { Abstract(); }
 vcl::String TQvDataItem::GetGroupKeyName() {
-  return fCollection ? fCollection->GetGroupKeyName() : vcl::String();
+  return FCollection ? FCollection->GetGroupKeyName() : vcl::String();
 }
 vcl::String TQvDataItem::GetGroupKey() { return {}; }
 void TQvDataItem::GetFieldValues(core::TQvParameters*) { Abstract(); }
@@ -167,18 +167,18 @@ bool TQvDataItem::NeedRefreshBeforeEdit() { return true; }
 
 vcl::TBytes TQvDataItem::AsDataBookmark() {
   vcl::TBytes r(DataBookmarkSize);
-  for (size_t i = 0; i < DataBookmarkSize; ++i) r[i] = static_cast<uint8_t>(fSerial >> (8 * i));
+  for (size_t i = 0; i < DataBookmarkSize; ++i) r[i] = static_cast<uint8_t>(FSerial >> (8 * i));
   return r;
 }
 
 void TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
-  if (fCollection) fCollection->DataItemEvent(this, AEvent);
+  if (FCollection) FCollection->DataItemEvent(this, AEvent);
 }
 
 void TQvDataItem::SetCollection(IQvCustomDataCollection* AValue) {
-  if (AValue == fCollection) return;
+  if (AValue == FCollection) return;
   NotifyCollection(deRemove);
-  fCollection = AValue;
+  FCollection = AValue;
   NotifyCollection(deInsert);
 }
 
@@ -190,11 +190,11 @@ bool TQvMonikerData::HasMoniker() { Abstract(); }
 void TQvMonikerData::DataChanged() {}
 
 void TQvDataItem::ProfilerEnter(const vcl::String& AMethod) {
-  if (fProfiler) fProfiler->EnterProc(ClassName(), AMethod, nullptr);
+  if (FProfiler) FProfiler->EnterProc(ClassName(), AMethod, nullptr);
 }
 
 void TQvDataItem::ProfilerExit(const vcl::String& AMethod) {
-  if (fProfiler) fProfiler->ExitProc(ClassName(), AMethod, nullptr);
+  if (FProfiler) FProfiler->ExitProc(ClassName(), AMethod, nullptr);
 }
 
 void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {

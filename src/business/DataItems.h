@@ -110,24 +110,24 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   /// Sends AEvent to the collection (its DataItemEvent); nothing without a collection.
   void NotifyCollection(TQvDataItemEventType AEvent);
 
-  IQvCustomDataCollection* GetCollection() const noexcept { return fCollection; }
+  IQvCustomDataCollection* GetCollection() const noexcept { return FCollection; }
   /// Moves the item: deRemove to the current collection, then deInsert to AValue (which appends it,
   /// or puts it at its key position when AValue is sorted). The same collection again does nothing;
   /// null only removes it.
   void SetCollection(IQvCustomDataCollection* AValue);
   /// Stores the reference only; for collections, which keep their list themselves.
-  void AssignCollection(IQvCustomDataCollection* AValue) noexcept { fCollection = AValue; }
+  void AssignCollection(IQvCustomDataCollection* AValue) noexcept { FCollection = AValue; }
 
-  bool GetSelected() const noexcept { return fSelected; }
-  void SetSelected(bool AValue) noexcept { fSelected = AValue; }
-  vcl::Integer GetGroupID() const noexcept { return fGroupID; }
-  void SetGroupID(vcl::Integer AValue) noexcept { fGroupID = AValue; }
+  bool GetSelected() const noexcept { return FSelected; }
+  void SetSelected(bool AValue) noexcept { FSelected = AValue; }
+  vcl::Integer GetGroupID() const noexcept { return FGroupID; }
+  void SetGroupID(vcl::Integer AValue) noexcept { FGroupID = AValue; }
   /// The serial number carried by the item's bookmark.
-  uint64_t GetSerial() const noexcept { return fSerial; }
+  uint64_t GetSerial() const noexcept { return FSerial; }
 
   /// Keeps the profiler of the item's area (the class identifier is not used).
   void SetProfiler2(const vcl::IPtr<profiler::IQvProfiler>& AValue, const vcl::String& APackedClsid) override {
-    fProfiler = AValue;
+    FProfiler = AValue;
   }
   /// Reports the start and the end of AMethod of this item to its profiler, when it has one.
   void ProfilerEnter(const vcl::String& AMethod);
@@ -136,11 +136,11 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
  private:
   // Not counted: the collection owns its items, so a counted reference back would keep both alive
   // forever. The collection clears it (FreeOwnedItem, DataItemEvent) before the item leaves.
-  IQvCustomDataCollection* fCollection = nullptr;
-  bool fSelected = false;
-  vcl::Integer fGroupID = 0;
-  uint64_t fSerial;
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
+  IQvCustomDataCollection* FCollection = nullptr;
+  bool FSelected = false;
+  vcl::Integer FGroupID = 0;
+  uint64_t FSerial;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
 };
 
 /// An item bound to a business object through a business moniker.

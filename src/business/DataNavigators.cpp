@@ -9,7 +9,7 @@
 namespace business {
 
 TQvDataCollectionNavigator::~TQvDataCollectionNavigator() {
-  if (fCollection) {
+  if (FCollection) {
     try {
       ConnectLink(false);
     } catch (const std::exception&) {
@@ -19,89 +19,89 @@ TQvDataCollectionNavigator::~TQvDataCollectionNavigator() {
 }
 
 void TQvDataCollectionNavigator::CheckConnected() {
-  if (!fCollection) throw core::QvError(qeDataCollectionNotConnected, u"DataCollectionNotConnected", core::esFatal);
+  if (!FCollection) throw core::QvError(qeDataCollectionNotConnected, u"DataCollectionNotConnected", core::esFatal);
 }
 
 void TQvDataCollectionNavigator::SetStatus(TQvNavigatorStatus S) {
-  if (S == fStatus) return;
-  fStatus = S;
-  fStatusChanged = true;
+  if (S == FStatus) return;
+  FStatus = S;
+  FStatusChanged = true;
 }
 
 void TQvDataCollectionNavigator::ConnectLink(bool AConnect) {
-  fCollection->RegisterLink(vcl::TNotifyEvent(this, &TQvDataCollectionNavigator::CollectionChanged), AConnect);
+  FCollection->RegisterLink(vcl::TNotifyEvent(this, &TQvDataCollectionNavigator::CollectionChanged), AConnect);
 }
 
 void TQvDataCollectionNavigator::CollectionChanged(vcl::TObject*) {
   CheckConnected();
-  if (fStatus == nsBrowse) Synchronize();
+  if (FStatus == nsBrowse) Synchronize();
 }
 
 void TQvDataCollectionNavigator::SetCollection(const vcl::IPtr<IQvCustomDataCollection>& Value) {
-  if (Value.get() == fCollection.get()) return;
-  if (fCollection) ConnectLink(false);
-  fCollection = Value;
-  fBookmark = nullptr;
-  if (fCollection) {
+  if (Value.get() == FCollection.get()) return;
+  if (FCollection) ConnectLink(false);
+  FCollection = Value;
+  FBookmark = nullptr;
+  if (FCollection) {
     ConnectLink(true);
     SetStatus(nsBrowse);
-    fCurrent = 0;
+    FCurrent = 0;
     Refresh();
   }
 }
 
 vcl::Integer TQvDataCollectionNavigator::GetCount() {
   CheckConnected();
-  return fCollection->GetCount();
+  return FCollection->GetCount();
 }
 
 bool TQvDataCollectionNavigator::IsEmpty() {
   CheckConnected();
-  return fCollection->IsEmpty();
+  return FCollection->IsEmpty();
 }
 
 TQvDataItem* TQvDataCollectionNavigator::GetCurrentItem() {
   CheckConnected();
-  if (fStatus != nsBrowse || fCollection->GetCount() == 0) return nullptr;
-  return fCollection->GetItem(fCurrent);
+  if (FStatus != nsBrowse || FCollection->GetCount() == 0) return nullptr;
+  return FCollection->GetItem(FCurrent);
 }
 
 vcl::TBytes TQvDataCollectionNavigator::GetBookmarkBytes() {
-  return fBookmark ? fBookmark->AsDataBookmark() : vcl::TBytes();
+  return FBookmark ? FBookmark->AsDataBookmark() : vcl::TBytes();
 }
 
 void TQvDataCollectionNavigator::SetCurrent(vcl::Integer Value) {
   CheckConnected();
-  if (Value == fCurrent && !fStatusChanged) return;
-  const vcl::Integer count = fCollection->GetCount();
+  if (Value == FCurrent && !FStatusChanged) return;
+  const vcl::Integer count = FCollection->GetCount();
   if (Value < 0 || Value >= count) throw core::QvError(qeIndexOutOfBounds, u"IndexOutOfBounds", core::esFatal);
-  TQvDataItem* item = fCollection->GetItem(Value);
-  fStatusChanged = false;
-  fStatus = nsBrowse;
-  const bool forward = Value >= fCurrent && Value != count - 1;
-  fCurrent = Value;
-  fBookmark = item;
-  if (!fIsClosing) {
+  TQvDataItem* item = FCollection->GetItem(Value);
+  FStatusChanged = false;
+  FStatus = nsBrowse;
+  const bool forward = Value >= FCurrent && Value != count - 1;
+  FCurrent = Value;
+  FBookmark = item;
+  if (!FIsClosing) {
     vcl::IPtr<IQvDataCollection> data;
-    if (vcl::Supports<IQvDataCollection>(fCollection.get(), data))
-      data->Prefetch(fCurrent, forward ? PrefetchNext : PrefetchPrev);
+    if (vcl::Supports<IQvDataCollection>(FCollection.get(), data))
+      data->Prefetch(FCurrent, forward ? PrefetchNext : PrefetchPrev);
   }
 }
 
 void TQvDataCollectionNavigator::SetBookmark(TQvDataItem* Value) {
   CheckConnected();
-  if (Value == fBookmark && !fStatusChanged) return;
-  const vcl::Integer p = Value ? fCollection->IndexOf(Value) : -1;
+  if (Value == FBookmark && !FStatusChanged) return;
+  const vcl::Integer p = Value ? FCollection->IndexOf(Value) : -1;
   if (p == -1) throw core::QvError(qeBookmarkNotFound, u"BookmarkNotFound", core::esFatal);
-  fStatusChanged = false;
-  fStatus = nsBrowse;
-  fBookmark = Value;
-  fCurrent = p;
+  FStatusChanged = false;
+  FStatus = nsBrowse;
+  FBookmark = Value;
+  FCurrent = p;
 }
 
-void TQvDataCollectionNavigator::GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& fRecNo) {
+void TQvDataCollectionNavigator::GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& FRecNo) {
   SetBookmark(DataBookmarkToDataItem(ABookmark));
-  fRecNo = fCurrent;
+  FRecNo = FCurrent;
 }
 
 void TQvDataCollectionNavigator::Move(vcl::Integer Rows) {
@@ -116,12 +116,12 @@ void TQvDataCollectionNavigator::Move(vcl::Integer Rows) {
 void TQvDataCollectionNavigator::InternalMove(vcl::Integer Rows) {
   const vcl::Integer count = GetCount();
   int64_t target;
-  if (fStatus == nsBOF)
+  if (FStatus == nsBOF)
     target = static_cast<int64_t>(Rows) - 1;
-  else if (fStatus == nsEOF)
+  else if (FStatus == nsEOF)
     target = static_cast<int64_t>(count) + Rows;
   else
-    target = static_cast<int64_t>(fCurrent) + Rows;
+    target = static_cast<int64_t>(FCurrent) + Rows;
   if (target < 0) {
     SetStatus(nsBOF);
   } else if (target >= count) {
@@ -151,11 +151,11 @@ void TQvDataCollectionNavigator::MoveToEOF() {
 }
 
 void TQvDataCollectionNavigator::MoveFirstBeforeClose() {
-  fIsClosing = true;
+  FIsClosing = true;
   struct TReset {
     bool& Flag;
     ~TReset() { Flag = false; }
-  } reset{fIsClosing};
+  } reset{FIsClosing};
   MoveFirst();
 }
 
@@ -168,8 +168,8 @@ void TQvDataCollectionNavigator::FindInSort(const vcl::String&) { qrl::QRLSystem
 
 void TQvDataCollectionNavigator::Refresh() {
   CheckConnected();
-  if (fStatus == nsBOF || fStatus == nsEOF) return;
-  if (fCollection->IsEmpty()) {
+  if (FStatus == nsBOF || FStatus == nsEOF) return;
+  if (FCollection->IsEmpty()) {
     SetStatus(nsBOF);
     return;
   }
@@ -178,8 +178,8 @@ void TQvDataCollectionNavigator::Refresh() {
 
 void TQvDataCollectionNavigator::Resync() {
   CheckConnected();
-  if (fStatus == nsBOF || fStatus == nsEOF) return;
-  if (fCollection->IsEmpty()) {
+  if (FStatus == nsBOF || FStatus == nsEOF) return;
+  if (FCollection->IsEmpty()) {
     SetStatus(nsBOF);
     return;
   }
@@ -187,46 +187,46 @@ void TQvDataCollectionNavigator::Resync() {
 }
 
 TQvDataItem* TQvDataCollectionNavigator::InternalRefresh() {
-  const vcl::Integer count = fCollection->GetCount();
-  fCurrent = std::clamp(fCurrent, 0, count - 1);
-  fStatus = nsBrowse;
-  fStatusChanged = false;
-  fBookmark = fCollection->GetItem(fCurrent);
-  return fBookmark;
+  const vcl::Integer count = FCollection->GetCount();
+  FCurrent = std::clamp(FCurrent, 0, count - 1);
+  FStatus = nsBrowse;
+  FStatusChanged = false;
+  FBookmark = FCollection->GetItem(FCurrent);
+  return FBookmark;
 }
 
 vcl::Integer TQvDataCollectionNavigator::InternalResync() {
-  const vcl::Integer p = fBookmark ? fCollection->IndexOf(fBookmark) : -1;
+  const vcl::Integer p = FBookmark ? FCollection->IndexOf(FBookmark) : -1;
   if (p == -1) throw core::QvError(qeBookmarkNotFound, u"BookmarkNotFound", core::esFatal);
-  fStatus = nsBrowse;
-  fStatusChanged = false;
-  fCurrent = p;
+  FStatus = nsBrowse;
+  FStatusChanged = false;
+  FCurrent = p;
   return p;
 }
 
 void TQvDataCollectionNavigator::Synchronize() {
-  const vcl::Integer p = fBookmark ? fCollection->IndexOf(fBookmark) : -1;
-  if (p == fCurrent && fBookmark) return;
+  const vcl::Integer p = FBookmark ? FCollection->IndexOf(FBookmark) : -1;
+  if (p == FCurrent && FBookmark) return;
   if (p == -1) {
-    fBookmark = nullptr;
+    FBookmark = nullptr;
     SetStatus(nsDeleted);
   }
-  if (fOnSynchronize) {
-    fOnSynchronize(this);
+  if (FOnSynchronize) {
+    FOnSynchronize(this);
     return;
   }
-  if (fStatus == nsDeleted)
+  if (FStatus == nsDeleted)
     Refresh();
   else
     Resync();
 }
 
-bool TQvDataCollectionNavigator::InternalFirstGotoID(vcl::Integer& fRecno, const vcl::String& fIDForOpen) {
+bool TQvDataCollectionNavigator::InternalFirstGotoID(vcl::Integer& FRecno, const vcl::String& FIDForOpen) {
   CheckConnected();
-  const vcl::Integer count = fCollection->GetCount();
+  const vcl::Integer count = FCollection->GetCount();
   for (vcl::Integer p = 0; p < count; ++p) {
-    if (fCollection->GetItem(p)->GetID() != fIDForOpen) continue;
-    fRecno = p - 1;
+    if (FCollection->GetItem(p)->GetID() != FIDForOpen) continue;
+    FRecno = p - 1;
     if (p - 1 < 0) return false;
     SetCurrent(p - 1);
     return true;
@@ -234,12 +234,12 @@ bool TQvDataCollectionNavigator::InternalFirstGotoID(vcl::Integer& fRecno, const
   return false;
 }
 
-void TQvDataCollectionNavigator::SetPositionToID(vcl::Integer& fRecno, const vcl::String& AID) {
+void TQvDataCollectionNavigator::SetPositionToID(vcl::Integer& FRecno, const vcl::String& AID) {
   CheckConnected();
-  const vcl::Integer count = fCollection->GetCount();
+  const vcl::Integer count = FCollection->GetCount();
   for (vcl::Integer p = 0; p < count; ++p) {
-    if (fCollection->GetItem(p)->GetID() != AID) continue;
-    fRecno = p;
+    if (FCollection->GetItem(p)->GetID() != AID) continue;
+    FRecno = p;
     SetCurrent(p);
     return;
   }
@@ -247,16 +247,16 @@ void TQvDataCollectionNavigator::SetPositionToID(vcl::Integer& fRecno, const vcl
 
 void TQvDataCollectionNavigator::SetChanged(const vcl::String& AId) {
   CheckConnected();
-  const vcl::Integer p = fCollection->IndexOfKey(AId, false, false);
-  if (p >= 0) fCollection->GetItem(p)->SetSelected(true);
+  const vcl::Integer p = FCollection->IndexOfKey(AId, false, false);
+  if (p >= 0) FCollection->GetItem(p)->SetSelected(true);
 }
 
 void TQvDataSetNotifyEventHandlers::Invoke(TQvDataSetNotifyEventType AType, vcl::TDataSet* ADataSet) {
-  if (!fEventHandlers) return;
+  if (!FEventHandlers) return;
   // A copy: a handler may add or remove handlers while the list is being fired.
   std::vector<THandler> handlers;
-  const vcl::Integer n = fEventHandlers->GetCount();
-  for (vcl::Integer i = 0; i < n; ++i) handlers.push_back(fEventHandlers->GetItem(i));
+  const vcl::Integer n = FEventHandlers->GetCount();
+  for (vcl::Integer i = 0; i < n; ++i) handlers.push_back(FEventHandlers->GetItem(i));
   for (const THandler& h : handlers) {
     if (!h || !h->GetActive() || h->EventType() != AType) continue;
     vcl::IPtr<IQvDataSetNotifyEventHandler> handler;

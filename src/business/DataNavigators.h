@@ -35,9 +35,9 @@ struct IQvDataCollectionNavigator : vcl::IInterface {
   /// Finds the first item whose ID is fIDForOpen; found at row P > 0: the cursor goes to P - 1,
   /// fRecno := P - 1, True (the next forward step lands on the item). At row 0: fRecno := -1, False,
   /// no move. Not found: False, nothing changed.
-  virtual bool InternalFirstGotoID(vcl::Integer& fRecno, const vcl::String& fIDForOpen) = 0;
+  virtual bool InternalFirstGotoID(vcl::Integer& FRecno, const vcl::String& FIDForOpen) = 0;
   /// Puts the cursor on the first item whose ID is AID and fRecno on its row; nothing when none.
-  virtual void SetPositionToID(vcl::Integer& fRecno, const vcl::String& AID) = 0;
+  virtual void SetPositionToID(vcl::Integer& FRecno, const vcl::String& AID) = 0;
   /// Marks Selected the item that a key search for AId finds.
   virtual void SetChanged(const vcl::String& AId) = 0;
   /// Keep BOF and EOF; on an empty collection the status becomes nsBOF; else the row is clamped
@@ -60,7 +60,7 @@ struct IQvDataCollectionNavigator : vcl::IInterface {
   virtual bool IsEOF() = 0;
   /// Goes to the bookmark's item (EBookmark for a bad or stale bookmark, QvError 3401 when the item
   /// is not in the collection); fRecNo := the row.
-  virtual void GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& fRecNo) = 0;
+  virtual void GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& FRecNo) = 0;
   virtual vcl::IPtr<IQvCustomDataCollection> GetCollection() = 0;
   virtual void SetCollection(const vcl::IPtr<IQvCustomDataCollection>& Value) = 0;
   virtual vcl::Integer GetCurrent() = 0;
@@ -96,8 +96,8 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   /// Unregisters from the collection.
   ~TQvDataCollectionNavigator() override;
 
-  bool InternalFirstGotoID(vcl::Integer& fRecno, const vcl::String& fIDForOpen) override;
-  void SetPositionToID(vcl::Integer& fRecno, const vcl::String& AID) override;
+  bool InternalFirstGotoID(vcl::Integer& FRecno, const vcl::String& FIDForOpen) override;
+  void SetPositionToID(vcl::Integer& FRecno, const vcl::String& AID) override;
   void SetChanged(const vcl::String& AId) override;
   void Refresh() override;
   void Resync() override;
@@ -110,22 +110,22 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   void MoveToNavigatorCountIncOne() override { Move(GetCount() + 1); }
   void FindInSort(const vcl::String& ASortValue) override;
   bool IsEmpty() override;
-  bool IsBOF() override { return fStatus == nsBOF || IsEmpty(); }
-  bool IsEOF() override { return fStatus == nsEOF || IsEmpty(); }
-  void GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& fRecNo) override;
-  vcl::IPtr<IQvCustomDataCollection> GetCollection() override { return fCollection; }
+  bool IsBOF() override { return FStatus == nsBOF || IsEmpty(); }
+  bool IsEOF() override { return FStatus == nsEOF || IsEmpty(); }
+  void GotoBookmark(const vcl::TBytes& ABookmark, vcl::Integer& FRecNo) override;
+  vcl::IPtr<IQvCustomDataCollection> GetCollection() override { return FCollection; }
   void SetCollection(const vcl::IPtr<IQvCustomDataCollection>& Value) override;
-  vcl::Integer GetCurrent() override { return fCurrent; }
+  vcl::Integer GetCurrent() override { return FCurrent; }
   void SetCurrent(vcl::Integer Value) override;
-  TQvDataItem* GetBookmark() override { return fBookmark; }
+  TQvDataItem* GetBookmark() override { return FBookmark; }
   void SetBookmark(TQvDataItem* Value) override;
   TQvDataItem* GetCurrentItem() override;
   vcl::Integer GetCount() override;
-  TQvNavigatorStatus GetStatus() override { return fStatus; }
+  TQvNavigatorStatus GetStatus() override { return FStatus; }
   vcl::TBytes GetBookmarkBytes() override;
   void SetBookmarkBytes(const vcl::TBytes& Value) override { SetBookmark(DataBookmarkToDataItem(Value)); }
-  vcl::TNotifyEvent GetOnSynchronize() override { return fOnSynchronize; }
-  void SetOnSynchronize(vcl::TNotifyEvent Value) override { fOnSynchronize = Value; }
+  vcl::TNotifyEvent GetOnSynchronize() override { return FOnSynchronize; }
+  void SetOnSynchronize(vcl::TNotifyEvent Value) override { FOnSynchronize = Value; }
   void MoveToBOF() override;
   void MoveToEOF() override;
   void MovePrevAndGetResult(vcl::TGetResult& Result) override;
@@ -146,13 +146,13 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   void SetStatus(TQvNavigatorStatus S);
   void ConnectLink(bool AConnect);
 
-  TQvNavigatorStatus fStatus = nsBrowse;
-  bool fStatusChanged = false;
-  vcl::IPtr<IQvCustomDataCollection> fCollection;
-  vcl::TNotifyEvent fOnSynchronize;
-  vcl::Integer fCurrent = 0;
-  TQvDataItem* fBookmark = nullptr;  // owned by the collection
-  bool fIsClosing = false;
+  TQvNavigatorStatus FStatus = nsBrowse;
+  bool FStatusChanged = false;
+  vcl::IPtr<IQvCustomDataCollection> FCollection;
+  vcl::TNotifyEvent FOnSynchronize;
+  vcl::Integer FCurrent = 0;
+  TQvDataItem* FBookmark = nullptr;  // owned by the collection
+  bool FIsClosing = false;
 };
 
 // ---- data-set notification handlers
@@ -194,21 +194,21 @@ class TQvDataSetNotifyEventHandler : public qrl::TQvEventHandler<TQvDataSetNotif
   VCL_INTERFACES(TBase, IQvDataSetNotifyEventHandler)
  public:
   TQvDataSetNotifyEventHandler(TQvDataSetNotifyEventType AType, bool AActive, vcl::TDataSetNotifyEvent AEvent)
-      : TBase(AType, AActive), fEvent(AEvent) {}
-  TQvDataSetNotifyEventType EventType() override { return fType; }
-  bool GetActive() override { return fActive; }
-  void SetActive(bool AValue) override { fActive = AValue; }
+      : TBase(AType, AActive), FEvent(AEvent) {}
+  TQvDataSetNotifyEventType EventType() override { return FType; }
+  bool GetActive() override { return FActive; }
+  void SetActive(bool AValue) override { FActive = AValue; }
   void Invoke(vcl::TDataSet* ADataSet) override {
-    if (fEvent) fEvent(ADataSet);
+    if (FEvent) FEvent(ADataSet);
   }
   /// Deactivates the handler and drops its event.
   void Dispose() override {
     TBase::Dispose();
-    fEvent = vcl::TDataSetNotifyEvent();
+    FEvent = vcl::TDataSetNotifyEvent();
   }
 
  private:
-  vcl::TDataSetNotifyEvent fEvent;
+  vcl::TDataSetNotifyEvent FEvent;
 };
 
 class TQvDataSetNotifyEventHandlers : public qrl::TQvEventHandlers<TQvDataSetNotifyEventType>,

@@ -26,19 +26,19 @@ class TQvDataProtectionClassDescriptor
   using TQvPersistCustomDescriptor::Delete;
   using TQvPersistCustomDescriptor::Open;
 
-  const vcl::String& Name() const noexcept { return fName; }
-  void SetName(const vcl::String& AValue) { fName = AValue; }
+  const vcl::String& Name() const noexcept { return FName; }
+  void SetName(const vcl::String& AValue) { FName = AValue; }
 
  protected:
   vcl::Integer GetVersion() const override { return 1; }
   vcl::String GetDescriptorKey() const override { return u"\\CLASSES_ROOT\\DataProtection"; }
 
  private:
-  vcl::String fName;
+  vcl::String FName;
 
  public:
   static constexpr auto Fields = vcl::FieldList(TQvPersistCustomDescriptor::Fields,
-                                                vcl::Field(u"Name", &TQvDataProtectionClassDescriptor::fName));
+                                                vcl::Field(u"Name", &TQvDataProtectionClassDescriptor::FName));
 };
 
 /// The unit's start-up registers the descriptor as persistent class 199700; its end takes it out.

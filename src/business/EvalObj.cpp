@@ -74,13 +74,13 @@ class TQvObjectEvaluator::TQvObjectAdapter final : public vcl::TInterfacedObject
   VCL_CLASS(TQvObjectAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvObjectEvaluator::IQvObjectAdapter)
  public:
-  explicit TQvObjectAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
-  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
-  IPtr<IQvBusinessObject> GetBusinessObject() override { return fEvaluator->fBusinessObject; }
-  IQvDataSetToEvaluator* GetDataSet() override { return fEvaluator->fDataSet; }
+  explicit TQvObjectAdapter(TQvObjectEvaluator* AEvaluator) : FEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return FEvaluator->FDateAsString; }
+  IPtr<IQvBusinessObject> GetBusinessObject() override { return FEvaluator->FBusinessObject; }
+  IQvDataSetToEvaluator* GetDataSet() override { return FEvaluator->FDataSet; }
 
  private:
-  TQvObjectEvaluator* fEvaluator;
+  TQvObjectEvaluator* FEvaluator;
 };
 
 class TQvObjectEvaluator::TQvParametersAdapter final : public vcl::TInterfacedObject,
@@ -88,12 +88,12 @@ class TQvObjectEvaluator::TQvParametersAdapter final : public vcl::TInterfacedOb
   VCL_CLASS(TQvParametersAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvParametersEvaluator::IQvParametersAdapter)
  public:
-  explicit TQvParametersAdapter(TQvObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
-  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
-  core::TQvParameters* GetVariables() override { return fEvaluator->fVariables; }
+  explicit TQvParametersAdapter(TQvObjectEvaluator* AEvaluator) : FEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return FEvaluator->FDateAsString; }
+  core::TQvParameters* GetVariables() override { return FEvaluator->FVariables; }
 
  private:
-  TQvObjectEvaluator* fEvaluator;
+  TQvObjectEvaluator* FEvaluator;
 };
 
 class TQvFieldListEvaluator::TQvFieldListAdapter final : public vcl::TInterfacedObject,
@@ -101,15 +101,15 @@ class TQvFieldListEvaluator::TQvFieldListAdapter final : public vcl::TInterfaced
   VCL_CLASS(TQvFieldListAdapter, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, TQvFieldListEvaluator::IQvFieldListAdapter)
  public:
-  explicit TQvFieldListAdapter(TQvFieldListEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
-  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
-  TQvFieldList* GetVariables() override { return fEvaluator->fVariables; }
-  std::map<String, IPtr<IQvBusinessObject>>* GetObjects() override { return &fEvaluator->fObjects; }
-  IPtr<IQvObjectSpace> ObjectSpace() override { return fEvaluator->ChannelObjectSpace(); }
-  bool LoadCaching() override { return fEvaluator->fLoadCaching; }
+  explicit TQvFieldListAdapter(TQvFieldListEvaluator* AEvaluator) : FEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return FEvaluator->FDateAsString; }
+  TQvFieldList* GetVariables() override { return FEvaluator->FVariables; }
+  std::map<String, IPtr<IQvBusinessObject>>* GetObjects() override { return &FEvaluator->FObjects; }
+  IPtr<IQvObjectSpace> ObjectSpace() override { return FEvaluator->ChannelObjectSpace(); }
+  bool LoadCaching() override { return FEvaluator->FLoadCaching; }
 
  private:
-  TQvFieldListEvaluator* fEvaluator;
+  TQvFieldListEvaluator* FEvaluator;
 };
 
 namespace {
@@ -117,59 +117,59 @@ namespace {
 class TQvParametersCalculateVariable final : public TQvCalculateVariable {
  public:
   explicit TQvParametersCalculateVariable(IPtr<TQvParametersEvaluator::IQvParametersAdapter> AAdapter)
-      : fAdapter(std::move(AAdapter)) {}
+      : FAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
-    core::TQvParameters* params = fAdapter->GetVariables();
+    core::TQvParameters* params = FAdapter->GetVariables();
     if (!params) return false;
     bool owned = false;
     TOwnedParam p{TQvParametersEvaluator::FindParamByPath(params, AName, owned), owned};
     if (!p.p) return false;
-    AResult = ParameterToResult(p.p, fAdapter->GetDateAsString());
+    AResult = ParameterToResult(p.p, FAdapter->GetDateAsString());
     return true;
   }
 
  private:
-  IPtr<TQvParametersEvaluator::IQvParametersAdapter> fAdapter;
+  IPtr<TQvParametersEvaluator::IQvParametersAdapter> FAdapter;
 };
 
 class TQvObjectCalculateVariable final : public TQvCalculateVariable {
  public:
   explicit TQvObjectCalculateVariable(IPtr<TQvObjectEvaluator::IQvObjectAdapter> AAdapter)
-      : fAdapter(std::move(AAdapter)) {}
+      : FAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
-    if (auto object = fAdapter->GetBusinessObject()) {
+    if (auto object = FAdapter->GetBusinessObject()) {
       auto data = object.As<IQvBusinessData>();
       std::unique_ptr<core::TQvParameter> p(data->CreateFieldParamRec(AName));
       if (!p) return false;
       data->GetFieldValueRec(p.get(), {}, false);
-      AResult = ParameterToResult(p.get(), fAdapter->GetDateAsString());
+      AResult = ParameterToResult(p.get(), FAdapter->GetDateAsString());
       return true;
     }
-    if (IQvDataSetToEvaluator* ds = fAdapter->GetDataSet()) {
+    if (IQvDataSetToEvaluator* ds = FAdapter->GetDataSet()) {
       const TFieldToEvaluatorData d = ds->GetFieldToEvaluatorData(AName);
       if (d.DataType == vcl::ftUnknown) return false;
-      AResult = FieldDataToResult(d, fAdapter->GetDateAsString());
+      AResult = FieldDataToResult(d, FAdapter->GetDateAsString());
       return true;
     }
     return false;
   }
 
  private:
-  IPtr<TQvObjectEvaluator::IQvObjectAdapter> fAdapter;
+  IPtr<TQvObjectEvaluator::IQvObjectAdapter> FAdapter;
 };
 
 class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
  public:
   explicit TQvFieldListCalculateVariable(IPtr<TQvFieldListEvaluator::IQvFieldListAdapter> AAdapter)
-      : fAdapter(std::move(AAdapter)) {}
+      : FAdapter(std::move(AAdapter)) {}
   bool CalculateVariable(const String& AName, TQREvResult& AResult) override {
-    TQvFieldList* list = fAdapter->GetVariables();
+    TQvFieldList* list = FAdapter->GetVariables();
     if (!list) return false;
     const size_t dot = AName.size() > 1 ? AName.find(u'.', 1) : String::npos;
     if (dot == String::npos) {
       const vcl::Integer i = list->IndexOfName(AName);
       if (i < 0) return false;
-      AResult = ParameterToResult(list->Items(i)->Value(), fAdapter->GetDateAsString());
+      AResult = ParameterToResult(list->Items(i)->Value(), FAdapter->GetDateAsString());
       return true;
     }
     const vcl::Integer i = list->IndexOfName(AName.substr(0, dot));
@@ -182,7 +182,7 @@ class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
     std::unique_ptr<core::TQvParameter> p(data->CreateFieldParamRec(tail));
     if (!p) return false;
     data->GetFieldValueRec(p.get(), {}, false);
-    AResult = ParameterToResult(p.get(), fAdapter->GetDateAsString());
+    AResult = ParameterToResult(p.get(), FAdapter->GetDateAsString());
     return true;
   }
 
@@ -190,21 +190,21 @@ class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
   // One object per class serves every link of that class, loaded with the link's OID.
   IPtr<IQvBusinessObject> LinkedBusinessObject(const vcl::TGUID& AClassID, const String& AOID) {
     const String key = qrl::QRLGuid::Pack(AClassID);
-    auto& objects = *fAdapter->GetObjects();
+    auto& objects = *FAdapter->GetObjects();
     IPtr<IQvBusinessObject> object;
     if (auto it = objects.find(key); it != objects.end()) {
       object = it->second;
     } else {
-      auto space = fAdapter->ObjectSpace();
+      auto space = FAdapter->ObjectSpace();
       object = space->CreateObject(AClassID);
       if (!object) return nullptr;
       objects.emplace(key, object);
     }
-    if (!fAdapter->LoadCaching() || object->GetOID() != AOID) object->Load(AOID, nullptr);
+    if (!FAdapter->LoadCaching() || object->GetOID() != AOID) object->Load(AOID, nullptr);
     return object;
   }
 
-  IPtr<TQvFieldListEvaluator::IQvFieldListAdapter> fAdapter;
+  IPtr<TQvFieldListEvaluator::IQvFieldListAdapter> FAdapter;
 };
 
 }  // namespace
@@ -271,18 +271,18 @@ void TQvQREvaluator::Assign(const TQREvaluator& ASource) {
   TQREvaluator::Assign(ASource);
   const auto* source = dynamic_cast<const TQvQREvaluator*>(&ASource);
   VCL_ASSERT(source);
-  fDateAsString = source->fDateAsString;
+  FDateAsString = source->FDateAsString;
 }
 
 void TQvQREvaluator::ParseVariable(const String& AName) {
   class TVariable final : public TQREvElement {
    public:
-    TVariable(TQvQREvaluator* AEvaluator, String AName) : fEvaluator(AEvaluator), fName(std::move(AName)) {}
-    TQREvResult Value(TQRFiFo&) override { return fEvaluator->ResolveVariable(fName); }
+    TVariable(TQvQREvaluator* AEvaluator, String AName) : FEvaluator(AEvaluator), FName(std::move(AName)) {}
+    TQREvResult Value(TQRFiFo&) override { return FEvaluator->ResolveVariable(FName); }
 
    private:
-    TQvQREvaluator* fEvaluator;
-    String fName;
+    TQvQREvaluator* FEvaluator;
+    String FName;
   };
   if (AName.empty()) return PutError(u"Chyba");
   Put(std::make_unique<TVariable>(this, AName));
@@ -290,7 +290,7 @@ void TQvQREvaluator::ParseVariable(const String& AName) {
 
 TQREvResult TQvQREvaluator::ResolveVariable(const String& AName) {
   TQREvResult result;
-  for (auto& provider : fVariableEvaluators)
+  for (auto& provider : FVariableEvaluators)
     if (provider->CalculateVariable(AName, result)) return result;
   return TQREvResult::Error(vcl::Format(u"Neznámá proměnná: %s", {AName}));
 }
@@ -535,34 +535,34 @@ T EvalOrDefault(T ADefault, Try&& ATry) {
 }  // namespace
 
 String TQvQREvaluator::EvalAsString(const String& AExpr, const String& AFloatMask) {
-  return EvalOrRaise<String>(AExpr, [&](String& v, String& e) { return TryEvalAsString(AExpr, v, e, AFloatMask); });
+  return EvalOrRaise<String>(AExpr, [&](String& AV, String& AE) { return TryEvalAsString(AExpr, AV, AE, AFloatMask); });
 }
 int64_t TQvQREvaluator::EvalAsInteger(const String& AExpr) {
-  return EvalOrRaise<int64_t>(AExpr, [&](int64_t& v, String& e) { return TryEvalAsInteger(AExpr, v, e); });
+  return EvalOrRaise<int64_t>(AExpr, [&](int64_t& AV, String& AE) { return TryEvalAsInteger(AExpr, AV, AE); });
 }
 double TQvQREvaluator::EvalAsFloat(const String& AExpr) {
-  return EvalOrRaise<double>(AExpr, [&](double& v, String& e) { return TryEvalAsFloat(AExpr, v, e); });
+  return EvalOrRaise<double>(AExpr, [&](double& AV, String& AE) { return TryEvalAsFloat(AExpr, AV, AE); });
 }
 bool TQvQREvaluator::EvalAsBoolean(const String& AExpr) {
-  return EvalOrRaise<bool>(AExpr, [&](bool& v, String& e) { return TryEvalAsBoolean(AExpr, v, e); });
+  return EvalOrRaise<bool>(AExpr, [&](bool& AV, String& AE) { return TryEvalAsBoolean(AExpr, AV, AE); });
 }
 vcl::TDateTime TQvQREvaluator::EvalAsDateTime(const String& AExpr) {
-  return EvalOrRaise<vcl::TDateTime>(AExpr, [&](vcl::TDateTime& v, String& e) { return TryEvalAsDateTime(AExpr, v, e); });
+  return EvalOrRaise<vcl::TDateTime>(AExpr, [&](vcl::TDateTime& AV, String& AE) { return TryEvalAsDateTime(AExpr, AV, AE); });
 }
 String TQvQREvaluator::EvalAsStringDef(const String& AExpr, const String& ADefault, const String& AFloatMask) {
-  return EvalOrDefault<String>(ADefault, [&](String& v, String& e) { return TryEvalAsString(AExpr, v, e, AFloatMask); });
+  return EvalOrDefault<String>(ADefault, [&](String& AV, String& AE) { return TryEvalAsString(AExpr, AV, AE, AFloatMask); });
 }
 int64_t TQvQREvaluator::EvalAsIntegerDef(const String& AExpr, int64_t ADefault) {
-  return EvalOrDefault<int64_t>(ADefault, [&](int64_t& v, String& e) { return TryEvalAsInteger(AExpr, v, e); });
+  return EvalOrDefault<int64_t>(ADefault, [&](int64_t& AV, String& AE) { return TryEvalAsInteger(AExpr, AV, AE); });
 }
 double TQvQREvaluator::EvalAsFloatDef(const String& AExpr, double ADefault) {
-  return EvalOrDefault<double>(ADefault, [&](double& v, String& e) { return TryEvalAsFloat(AExpr, v, e); });
+  return EvalOrDefault<double>(ADefault, [&](double& AV, String& AE) { return TryEvalAsFloat(AExpr, AV, AE); });
 }
 bool TQvQREvaluator::EvalAsBooleanDef(const String& AExpr, bool ADefault) {
-  return EvalOrDefault<bool>(ADefault, [&](bool& v, String& e) { return TryEvalAsBoolean(AExpr, v, e); });
+  return EvalOrDefault<bool>(ADefault, [&](bool& AV, String& AE) { return TryEvalAsBoolean(AExpr, AV, AE); });
 }
 vcl::TDateTime TQvQREvaluator::EvalAsDateTimeDef(const String& AExpr, vcl::TDateTime ADefault) {
-  return EvalOrDefault<vcl::TDateTime>(ADefault, [&](vcl::TDateTime& v, String& e) { return TryEvalAsDateTime(AExpr, v, e); });
+  return EvalOrDefault<vcl::TDateTime>(ADefault, [&](vcl::TDateTime& AV, String& AE) { return TryEvalAsDateTime(AExpr, AV, AE); });
 }
 
 // ---- parameters ----
@@ -612,22 +612,22 @@ TQvObjectEvaluator::TQvObjectEvaluator() {
 void TQvObjectEvaluator::Assign(const TQREvaluator& ASource) {
   TQvQREvaluator::Assign(ASource);
   if (const auto* source = dynamic_cast<const TQvObjectEvaluator*>(&ASource)) {
-    fBusinessObject = source->fBusinessObject;
-    fDataSet = source->fDataSet;
-    fVariables = source->fVariables;
+    FBusinessObject = source->FBusinessObject;
+    FDataSet = source->FDataSet;
+    FVariables = source->FVariables;
   }
 }
 
 template <class F>
 auto TQvObjectEvaluator::Bound(const IPtr<IQvBusinessObject>& AObject, IQvDataSetToEvaluator* ADataSet,
                                core::TQvParameters* AParams, F&& AFunc) {
-  fBusinessObject = AObject;
-  fDataSet = ADataSet;
-  fVariables = AParams;
+  FBusinessObject = AObject;
+  FDataSet = ADataSet;
+  FVariables = AParams;
   vcl::TScopeExit unbind([&] {
-    fBusinessObject = nullptr;
-    fDataSet = nullptr;
-    fVariables = nullptr;
+    FBusinessObject = nullptr;
+    FDataSet = nullptr;
+    FVariables = nullptr;
   });
   return AFunc();
 }
@@ -762,24 +762,24 @@ bool TQvObjectEvaluator::TryEvalObjectAsDateTime(const ObjectPtr& AObject, const
 
 TQvFieldListItem::TQvFieldListItem(const String& AName, const String& ADescription, core::TQvDataType ADataType,
                                    bool AObjectLink, const vcl::TGUID& AClassID)
-    : fDataType(ADataType),
-      fObjectLink(AObjectLink),
-      fClassID(AClassID),
-      fDescription(ADescription),
-      fName(AName),
-      fValue(core::TQvParameter::CreateFromDataType(ADataType, AName)) {}
+    : FDataType(ADataType),
+      FObjectLink(AObjectLink),
+      FClassID(AClassID),
+      FDescription(ADescription),
+      FName(AName),
+      FValue(core::TQvParameter::CreateFromDataType(ADataType, AName)) {}
 
 vcl::Integer TQvFieldList::IndexOfName(const String& AName) const {
-  for (size_t i = 0; i < fItems.size(); ++i)
-    if (vcl::AnsiCompareText(fItems[i]->Name(), AName) == 0) return static_cast<vcl::Integer>(i);
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (vcl::AnsiCompareText(FItems[i]->Name(), AName) == 0) return static_cast<vcl::Integer>(i);
   return -1;
 }
 
 TQvFieldListItem* TQvFieldList::Insert(std::unique_ptr<TQvFieldListItem> AItem) {
   if (IndexOfName(AItem->Name()) >= 0) throw vcl::EStringListError(u"Duplicates not allowed");
-  auto at = fItems.begin();
-  while (at != fItems.end() && vcl::AnsiCompareText((*at)->Name(), AItem->Name()) < 0) ++at;
-  return fItems.insert(at, std::move(AItem))->get();
+  auto at = FItems.begin();
+  while (at != FItems.end() && vcl::AnsiCompareText((*at)->Name(), AItem->Name()) < 0) ++at;
+  return FItems.insert(at, std::move(AItem))->get();
 }
 
 core::TQvParameter* TQvFieldList::Add(const String& AName, const String& ADescription, core::TQvDataType ADataType) {
@@ -794,7 +794,7 @@ core::TQvParameter* TQvFieldList::AddObjectLink(const String& AName, const Strin
 void TQvFieldList::Assign(const TQvFieldList& AList) {
   if (&AList == this) return;
   Clear();
-  for (auto& item : AList.fItems) {
+  for (auto& item : AList.FItems) {
     auto copy = std::make_unique<TQvFieldListItem>(item->Name(), item->Description(), item->DataType(),
                                                    item->ObjectLink(), item->ClassID());
     copy->Value()->Assign(item->Value());
@@ -808,36 +808,36 @@ TQvFieldListEvaluator::TQvFieldListEvaluator() {
 }
 
 TQvFieldListEvaluator::~TQvFieldListEvaluator() {
-  fObjects.clear();
-  if (fOwnsVariables) delete fVariables;
+  FObjects.clear();
+  if (FOwnsVariables) delete FVariables;
 }
 
 void TQvFieldListEvaluator::SetVariables(TQvFieldList* AValue) {
-  if (AValue == fVariables) return;
-  if (fOwnsVariables) delete fVariables;
-  fVariables = AValue;
+  if (AValue == FVariables) return;
+  if (FOwnsVariables) delete FVariables;
+  FVariables = AValue;
 }
 
 void TQvFieldListEvaluator::Assign(const TQREvaluator& ASource) {
   TQvQREvaluator::Assign(ASource);
   const auto* source = dynamic_cast<const TQvFieldListEvaluator*>(&ASource);
   if (!source) return;
-  fLoadCaching = source->fLoadCaching;
-  if (source->fOwnsVariables && source->fVariables) {
+  FLoadCaching = source->FLoadCaching;
+  if (source->FOwnsVariables && source->FVariables) {
     auto copy = std::make_unique<TQvFieldList>();
-    copy->Assign(*source->fVariables);
+    copy->Assign(*source->FVariables);
     SetVariables(copy.release());
-    fOwnsVariables = true;
+    FOwnsVariables = true;
   } else {
-    SetVariables(source->fVariables);
-    fOwnsVariables = false;
+    SetVariables(source->FVariables);
+    FOwnsVariables = false;
   }
-  for (auto& [key, object] : source->fObjects) fObjects.emplace(key, object);
+  for (auto& [key, object] : source->FObjects) FObjects.emplace(key, object);
 }
 
 IPtr<IQvObjectSpace> TQvFieldListEvaluator::ChannelObjectSpace() {
   auto channels = FindReportChannels();
-  auto entry = channels ? channels->FindChannel(fReportChannel) : nullptr;
+  auto entry = channels ? channels->FindChannel(FReportChannel) : nullptr;
   VCL_ASSERT_MSG(entry, u"Report channel not found");
   auto space = ReportChannelObjectSpace(entry);
   VCL_ASSERT_MSG(space, u"Report channel has no object space");
@@ -846,13 +846,13 @@ IPtr<IQvObjectSpace> TQvFieldListEvaluator::ChannelObjectSpace() {
 
 template <class F>
 auto TQvFieldListEvaluator::Bound(TQvFieldList* AFields, F&& AFunc) {
-  TQvFieldList* saved = fVariables;
-  const bool savedOwns = fOwnsVariables;
-  fVariables = AFields;
-  fOwnsVariables = false;
+  TQvFieldList* saved = FVariables;
+  const bool savedOwns = FOwnsVariables;
+  FVariables = AFields;
+  FOwnsVariables = false;
   vcl::TScopeExit unbind([&] {
-    fVariables = saved;
-    fOwnsVariables = savedOwns;
+    FVariables = saved;
+    FOwnsVariables = savedOwns;
   });
   return AFunc();
 }

@@ -62,7 +62,7 @@ class TQvQREvaluator : public TQREvaluator {
   /// "Neznámá proměnná: %s".
   virtual TQREvResult ResolveVariable(const vcl::String& AName);
   /// Appends a provider; the evaluator keeps it.
-  void AddVariableEvaluator(const vcl::IPtr<IQvCalculateVariable>& AProvider) { fVariableEvaluators.push_back(AProvider); }
+  void AddVariableEvaluator(const vcl::IPtr<IQvCalculateVariable>& AProvider) { FVariableEvaluators.push_back(AProvider); }
 
   /// Prepares and calculates AExpr; exceptions become error results carrying their message, except a
   /// lost server connection (ETCPDisconnected) and QvError 10502, which propagate.
@@ -99,8 +99,8 @@ class TQvQREvaluator : public TQREvaluator {
   bool EvalAsBooleanDef(const vcl::String& AExpr, bool ADefault);
   vcl::TDateTime EvalAsDateTimeDef(const vcl::String& AExpr, vcl::TDateTime ADefault);
 
-  bool DateAsString() const { return fDateAsString; }
-  void SetDateAsString(bool AValue) { fDateAsString = AValue; }
+  bool DateAsString() const { return FDateAsString; }
+  void SetDateAsString(bool AValue) { FDateAsString = AValue; }
 
  protected:
   /// A non-empty name becomes a variable resolved when evaluated; an empty one the error "Chyba".
@@ -108,14 +108,14 @@ class TQvQREvaluator : public TQREvaluator {
   /// Sets the date option for the scope of the call, restoring it afterwards.
   template <class F>
   auto WithDateOption(bool AValue, F&& AFunc) {
-    const bool saved = fDateAsString;
-    fDateAsString = AValue;
-    vcl::TScopeExit restore([this, saved] { fDateAsString = saved; });
+    const bool saved = FDateAsString;
+    FDateAsString = AValue;
+    vcl::TScopeExit restore([this, saved] { FDateAsString = saved; });
     return AFunc();
   }
 
-  std::vector<vcl::IPtr<IQvCalculateVariable>> fVariableEvaluators;
-  bool fDateAsString = false;
+  std::vector<vcl::IPtr<IQvCalculateVariable>> FVariableEvaluators;
+  bool FDateAsString = false;
 };
 
 /// Raises core::QvError 15600 naming the error text and the expression.
@@ -238,9 +238,9 @@ class TQvObjectEvaluator : public TQvQREvaluator {
   auto Bound(const vcl::IPtr<IQvBusinessObject>& AObject, IQvDataSetToEvaluator* ADataSet,
              core::TQvParameters* AParams, F&& AFunc);
 
-  vcl::IPtr<IQvBusinessObject> fBusinessObject;
-  IQvDataSetToEvaluator* fDataSet = nullptr;
-  core::TQvParameters* fVariables = nullptr;
+  vcl::IPtr<IQvBusinessObject> FBusinessObject;
+  IQvDataSetToEvaluator* FDataSet = nullptr;
+  core::TQvParameters* FVariables = nullptr;
 };
 
 /// One named value of a field list; a link holds the OID text of an object of ClassID.
@@ -248,19 +248,19 @@ class TQvFieldListItem {
  public:
   TQvFieldListItem(const vcl::String& AName, const vcl::String& ADescription, core::TQvDataType ADataType,
                    bool AObjectLink, const vcl::TGUID& AClassID);
-  core::TQvDataType DataType() const { return fDataType; }
-  bool ObjectLink() const { return fObjectLink; }
-  const vcl::TGUID& ClassID() const { return fClassID; }
-  const vcl::String& Description() const { return fDescription; }
-  const vcl::String& Name() const { return fName; }
-  core::TQvParameter* Value() const { return fValue.get(); }
+  core::TQvDataType DataType() const { return FDataType; }
+  bool ObjectLink() const { return FObjectLink; }
+  const vcl::TGUID& ClassID() const { return FClassID; }
+  const vcl::String& Description() const { return FDescription; }
+  const vcl::String& Name() const { return FName; }
+  core::TQvParameter* Value() const { return FValue.get(); }
 
  private:
-  core::TQvDataType fDataType;
-  bool fObjectLink;
-  vcl::TGUID fClassID;
-  vcl::String fDescription, fName;
-  std::unique_ptr<core::TQvParameter> fValue;
+  core::TQvDataType FDataType;
+  bool FObjectLink;
+  vcl::TGUID FClassID;
+  vcl::String FDescription, FName;
+  std::unique_ptr<core::TQvParameter> FValue;
 };
 
 /// Named, typed values, sorted by name ignoring case; a repeated name raises EStringListError.
@@ -273,16 +273,16 @@ class TQvFieldList {
   core::TQvParameter* Add(const vcl::String& AName, const vcl::String& ADescription, core::TQvDataType ADataType);
   /// Adds a link (dtString, the OID text) to an object of AClassID.
   core::TQvParameter* AddObjectLink(const vcl::String& AName, const vcl::String& ADescription, const vcl::TGUID& AClassID);
-  void Clear() { fItems.clear(); }
+  void Clear() { FItems.clear(); }
   vcl::Integer IndexOfName(const vcl::String& AName) const;
   /// Clears, then copies every item of AList with its value.
   void Assign(const TQvFieldList& AList);
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fItems.size()); }
-  TQvFieldListItem* Items(vcl::Integer AIndex) const { return fItems.at(static_cast<size_t>(AIndex)).get(); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FItems.size()); }
+  TQvFieldListItem* Items(vcl::Integer AIndex) const { return FItems.at(static_cast<size_t>(AIndex)).get(); }
 
  private:
   TQvFieldListItem* Insert(std::unique_ptr<TQvFieldListItem> AItem);
-  std::vector<std::unique_ptr<TQvFieldListItem>> fItems;
+  std::vector<std::unique_ptr<TQvFieldListItem>> FItems;
 };
 
 /// Evaluates over a field list; "Name.Field" reads Field of the object Name links to, one object per
@@ -308,15 +308,15 @@ class TQvFieldListEvaluator : public TQvQREvaluator {
   /// same list, not owned) and its link objects.
   void Assign(const TQREvaluator& ASource) override;
 
-  TQvFieldList* Variables() const { return fVariables; }
+  TQvFieldList* Variables() const { return FVariables; }
   /// Replaces the list; an owned list is freed first.
   void SetVariables(TQvFieldList* AValue);
-  bool OwnsVariables() const { return fOwnsVariables; }
-  void SetOwnsVariables(bool AValue) { fOwnsVariables = AValue; }
+  bool OwnsVariables() const { return FOwnsVariables; }
+  void SetOwnsVariables(bool AValue) { FOwnsVariables = AValue; }
   /// The link objects, keyed by packed class identifier.
-  std::map<vcl::String, vcl::IPtr<IQvBusinessObject>>& Objects() { return fObjects; }
-  bool LoadCaching() const { return fLoadCaching; }
-  void SetLoadCaching(bool AValue) { fLoadCaching = AValue; }
+  std::map<vcl::String, vcl::IPtr<IQvBusinessObject>>& Objects() { return FObjects; }
+  bool LoadCaching() const { return FLoadCaching; }
+  void SetLoadCaching(bool AValue) { FLoadCaching = AValue; }
   /// The object space of the report channel; the channel and its object space must exist
   /// (assertions).
   vcl::IPtr<IQvObjectSpace> ChannelObjectSpace();
@@ -355,10 +355,10 @@ class TQvFieldListEvaluator : public TQvQREvaluator {
   template <class F>
   auto Bound(TQvFieldList* AFields, F&& AFunc);
 
-  TQvFieldList* fVariables = nullptr;
-  bool fOwnsVariables = false;
-  std::map<vcl::String, vcl::IPtr<IQvBusinessObject>> fObjects;
-  bool fLoadCaching = false;
+  TQvFieldList* FVariables = nullptr;
+  bool FOwnsVariables = false;
+  std::map<vcl::String, vcl::IPtr<IQvBusinessObject>> FObjects;
+  bool FLoadCaching = false;
 };
 
 }  // namespace business

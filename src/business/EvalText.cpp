@@ -11,8 +11,8 @@ namespace {
 constexpr Char kNot = 1, kAnd = 2, kOr = 3;
 
 // The characters that may stand around the words "and", "or" and "not".
-bool IsSeparator(Char c) {
-  switch (c) {
+bool IsSeparator(Char AC) {
+  switch (AC) {
     case u',': case u':': case u';': case u'!': case u'?': case u'-': case u'+': case u'*': case u'/':
     case u'=': case u'%': case u'\u00A7': case u'~': case u'|': case u'\\': case u'\'': case u'"':
     case u'<': case u'>': case u'(': case u')': case u'{': case u'}': case u'[': case u']': case u' ':
@@ -23,19 +23,19 @@ bool IsSeparator(Char c) {
   }
 }
 
-Char Lower(Char c) { return c >= u'A' && c <= u'Z' ? Char(c + 32) : c; }
+Char Lower(Char AC) { return AC >= u'A' && AC <= u'Z' ? Char(AC + 32) : AC; }
 
-bool WordAt(const String& w, size_t i, std::u16string_view word) {
-  if (i + word.size() > w.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k)
-    if (Lower(w[i + k]) != word[k]) return false;
+bool WordAt(const String& AW, size_t AI, std::u16string_view AWord) {
+  if (AI + AWord.size() > AW.size()) return false;
+  for (size_t k = 0; k < AWord.size(); ++k)
+    if (Lower(AW[AI + k]) != AWord[k]) return false;
   return true;
 }
 
-bool IsTrimmed(Char c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsTrimmed(Char AC) { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
-void ReplaceAll(String& s, std::u16string_view from, std::u16string_view to) {
-  for (size_t p = 0; (p = s.find(from, p)) != String::npos; p += to.size()) s.replace(p, from.size(), to);
+void ReplaceAll(String& AS, std::u16string_view AFrom, std::u16string_view ATo) {
+  for (size_t p = 0; (p = AS.find(AFrom, p)) != String::npos; p += ATo.size()) AS.replace(p, AFrom.size(), ATo);
 }
 
 }  // namespace

@@ -100,23 +100,23 @@ TQvIndivisibleQuantityValidationExtension::TQvIndivisibleQuantityValidationExten
     vcl::IInterface* AObj, const vcl::String& AQuantityField, const vcl::String& AStoreCardField,
     const vcl::String& AQUnitField, const vcl::String& AUnitRateField, const vcl::String& ARowTypeField,
     const vcl::String& AValidationMessage)
-    : fObj(AObj),
-      fQuantityField(AQuantityField),
-      fStoreCardField(AStoreCardField),
-      fQUnitField(AQUnitField),
-      fUnitRateField(AUnitRateField),
-      fRowTypeField(ARowTypeField) {
+    : FObj(AObj),
+      FQuantityField(AQuantityField),
+      FStoreCardField(AStoreCardField),
+      FQUnitField(AQUnitField),
+      FUnitRateField(AUnitRateField),
+      FRowTypeField(ARowTypeField) {
   VCL_ASSERT(AObj);
   vcl::IPtr<IQvBusinessData> data = DataOf(AObj);
-  fFldQuantity = data->GetFieldCode(AQuantityField);
-  fFldRowType = ARowTypeField.empty() ? 0 : data->GetFieldCode(ARowTypeField);
-  fValidationMessage = vcl::Trim(AValidationMessage).empty() ? vcl::String(SIndivisibleQuantityMessage) : AValidationMessage;
+  FFldQuantity = data->GetFieldCode(AQuantityField);
+  FFldRowType = ARowTypeField.empty() ? 0 : data->GetFieldCode(ARowTypeField);
+  FValidationMessage = vcl::Trim(AValidationMessage).empty() ? vcl::String(SIndivisibleQuantityMessage) : AValidationMessage;
 }
 
 bool TQvIndivisibleQuantityValidationExtension::TestApplies() {
-  if (vcl::IPtr<IQvIndivisibleQuantityControl> control = As<IQvIndivisibleQuantityControl>(fObj))
+  if (vcl::IPtr<IQvIndivisibleQuantityControl> control = As<IQvIndivisibleQuantityControl>(FObj))
     return control->GetTestActive();
-  vcl::IPtr<IQvObtainObjectSpace> obtain = As<IQvObtainObjectSpace>(fObj);
+  vcl::IPtr<IQvObtainObjectSpace> obtain = As<IQvObtainObjectSpace>(FObj);
   vcl::IPtr<core::IQvCompanyCache> company;
   if (obtain && vcl::Supports<core::IQvCompanyCache>(obtain->GetObjectSpace(), company))
     return company->GetParameterValue(kIndivisibleQuantityTestParameter) == 0;
@@ -124,39 +124,39 @@ bool TQvIndivisibleQuantityValidationExtension::TestApplies() {
 }
 
 bool TQvIndivisibleQuantityValidationExtension::FieldValidate(vcl::Integer ACode) {
-  if (ACode != fFldQuantity) return true;
-  vcl::IPtr<IQvBusinessObject> row = ObjectOf(fObj);
-  if (fFldRowType != 0 && row->GetFieldValueAsInteger(fRowTypeField) != 3) return true;
+  if (ACode != FFldQuantity) return true;
+  vcl::IPtr<IQvBusinessObject> row = ObjectOf(FObj);
+  if (FFldRowType != 0 && row->GetFieldValueAsInteger(FRowTypeField) != 3) return true;
   if (!TestApplies()) return true;
 
-  const vcl::String storeCard = row->GetFieldValueAsString(fStoreCardField);
-  const vcl::String unit = row->GetFieldValueAsString(fQUnitField);
-  const double rate = row->GetFieldValueAsFloat(fUnitRateField);
-  vcl::IPtr<IQvBusinessData> data = DataOf(fObj);
-  const vcl::Integer storeCardCode = data->GetFieldCode(fStoreCardField);
-  if (storeCard != fStoreCard_ID || unit != fQUnit || !qrl::QRLFloat::Equal(rate, fUnitRate, 3)) {
+  const vcl::String storeCard = row->GetFieldValueAsString(FStoreCardField);
+  const vcl::String unit = row->GetFieldValueAsString(FQUnitField);
+  const double rate = row->GetFieldValueAsFloat(FUnitRateField);
+  vcl::IPtr<IQvBusinessData> data = DataOf(FObj);
+  const vcl::Integer storeCardCode = data->GetFieldCode(FStoreCardField);
+  if (storeCard != FStoreCard_ID || unit != FQUnit || !qrl::QRLFloat::Equal(rate, FUnitRate, 3)) {
     vcl::IPtr<IQvBusinessMoniker> card = data->ResolveReference(storeCardCode);
     VCL_ASSERT_MSG(card, u"The store card of the row cannot be resolved");
     if (!card->GetIsNull()) {
       vcl::IPtr<IQvStoreCardUnits> units;
       VCL_ASSERT_MSG(vcl::Supports<IQvStoreCardUnits>(card->GetBusinessObject(), units), u"No units on the store card");
-      fIndivisibleQuantity = units->GetIndivisibleQuantity(unit);
-      fStoreCard_ID = storeCard;
-      fQUnit = unit;
-      fUnitRate = rate;
+      FIndivisibleQuantity = units->GetIndivisibleQuantity(unit);
+      FStoreCard_ID = storeCard;
+      FQUnit = unit;
+      FUnitRate = rate;
     }
   }
-  if (CFxIndivisibleQuantity::TestForIndivisibleQuantity(row->GetFieldValueAsFloat(fQuantityField),
-                                                         fIndivisibleQuantity, rate))
+  if (CFxIndivisibleQuantity::TestForIndivisibleQuantity(row->GetFieldValueAsFloat(FQuantityField),
+                                                         FIndivisibleQuantity, rate))
     return true;
   vcl::IPtr<IQvBusinessMoniker> card = data->ResolveReference(storeCardCode);
   VCL_ASSERT_MSG(card && !card->GetIsNull(), u"The store card of the row cannot be resolved");
-  AddFieldError(fObj, ACode, fValidationMessage,
-                {core::FormatFloatThousands(fIndivisibleQuantity, 13, 2), unit, card->GetDisplayName()});
+  AddFieldError(FObj, ACode, FValidationMessage,
+                {core::FormatFloatThousands(FIndivisibleQuantity, 13, 2), unit, card->GetDisplayName()});
   return false;
 }
 
-TQvTotalPriceValidationExtension::TQvTotalPriceValidationExtension(vcl::IInterface* AObj) : fObj(AObj) {
+TQvTotalPriceValidationExtension::TQvTotalPriceValidationExtension(vcl::IInterface* AObj) : FObj(AObj) {
   VCL_ASSERT(AObj);
   vcl::IPtr<IQvBusinessData> data = DataOf(AObj);
   auto code = [&](const char16_t* AName, vcl::Integer& APrecision) {
@@ -165,16 +165,16 @@ TQvTotalPriceValidationExtension::TQvTotalPriceValidationExtension(vcl::IInterfa
     APrecision = desc.Precision;
     return desc.Code;
   };
-  fFldTotalPrice = code(u"TotalPrice", fFldTotalPricePrecision);
-  fFldUnitPrice = code(u"UnitPrice", fFldUnitPricePrecision);
-  fFldQuantity = code(u"Quantity", fFldQuantityPrecision);
-  fFldUnitRate = code(u"UnitRate", fFldUnitRatePrecision);
+  FFldTotalPrice = code(u"TotalPrice", FFldTotalPricePrecision);
+  FFldUnitPrice = code(u"UnitPrice", FFldUnitPricePrecision);
+  FFldQuantity = code(u"Quantity", FFldQuantityPrecision);
+  FFldUnitRate = code(u"UnitRate", FFldUnitRatePrecision);
   vcl::Integer unused = 0;
   code(u"QUnit", unused);
 }
 
 double TQvTotalPriceValidationExtension::ReadFloat(vcl::Integer ACode) {
-  vcl::IPtr<IQvFieldValueReader> reader = As<IQvFieldValueReader>(fObj);
+  vcl::IPtr<IQvFieldValueReader> reader = As<IQvFieldValueReader>(FObj);
   VCL_ASSERT_MSG(reader, u"The row gives no field values");
   std::unique_ptr<core::TQvParameter> param(core::TQvParameter::CreateFromDataType(core::dtFloat, u"V"));
   reader->ReadFieldValue(ACode, param.get(), false);
@@ -182,8 +182,8 @@ double TQvTotalPriceValidationExtension::ReadFloat(vcl::Integer ACode) {
 }
 
 double TQvTotalPriceValidationExtension::RoundByHeader(double AValue) {
-  if (!fLoadedHeaderFieldCodePricePrecision) {
-    vcl::IPtr<IQvDataRow> row = As<IQvDataRow>(fObj);
+  if (!FLoadedHeaderFieldCodePricePrecision) {
+    vcl::IPtr<IQvDataRow> row = As<IQvDataRow>(FObj);
     VCL_ASSERT_MSG(row, u"The row is no data row");
     // Without a header yet the product is not rounded; the rule is resolved once a header exists.
     vcl::IPtr<IQvBusinessMoniker> header = row->GetHeader();
@@ -193,46 +193,46 @@ double TQvTotalPriceValidationExtension::RoundByHeader(double AValue) {
       vcl::IPtr<IQvBusinessMoniker> own = nested->GetOwnHeader();
       if (own && !own->GetIsNull()) object = own->GetBusinessObject();
     }
-    fHeader = object;
+    FHeader = object;
     vcl::IPtr<IQvBusinessData> headerData;
-    fFldHeaderPricePrecision =
+    FFldHeaderPricePrecision =
         vcl::Supports<IQvBusinessData>(object, headerData) ? headerData->GetFieldCode(u"PricePrecision") : 0;
-    fLoadedHeaderFieldCodePricePrecision = true;
+    FLoadedHeaderFieldCodePricePrecision = true;
   }
-  if (fFldHeaderPricePrecision == 0 || !fHeader) return AValue;
+  if (FFldHeaderPricePrecision == 0 || !FHeader) return AValue;
   vcl::IPtr<IQvFieldValueReader> reader;
-  VCL_ASSERT_MSG(vcl::Supports<IQvFieldValueReader>(fHeader, reader), u"The header gives no field values");
+  VCL_ASSERT_MSG(vcl::Supports<IQvFieldValueReader>(FHeader, reader), u"The header gives no field values");
   std::unique_ptr<core::TQvParameter> param(core::TQvParameter::CreateFromDataType(core::dtInteger, u"P"));
-  reader->ReadFieldValue(fFldHeaderPricePrecision, param.get(), false);
+  reader->ReadFieldValue(FFldHeaderPricePrecision, param.get(), false);
   return core::RoundBySetting(AValue, param->AsInteger());
 }
 
 bool TQvTotalPriceValidationExtension::FieldValidate(vcl::Integer ACode) {
-  if (ACode != fFldTotalPrice) return true;
-  vcl::IPtr<IQvBusinessObject> row = ObjectOf(fObj);
+  if (ACode != FFldTotalPrice) return true;
+  vcl::IPtr<IQvBusinessObject> row = ObjectOf(FObj);
   if (!(row->GetState() & (ObjectState(osNew) | ObjectState(osUpdated)))) return true;
-  if (!row->IsFieldChange(std::vector<vcl::Integer>{fFldTotalPrice, fFldUnitPrice, fFldUnitRate, fFldQuantity}))
+  if (!row->IsFieldChange(std::vector<vcl::Integer>{FFldTotalPrice, FFldUnitPrice, FFldUnitRate, FFldQuantity}))
     return true;
-  const double total = ReadFloat(fFldTotalPrice);
-  const double unit = ReadFloat(fFldUnitPrice);
-  const double quantity = ReadFloat(fFldQuantity);
-  const double rate = ReadFloat(fFldUnitRate);
-  const bool unitIsZero = qrl::QRLFloat::IsZero(unit, fFldUnitPricePrecision);
-  if (!unitIsZero && As<IQvExactTotalPrice>(fObj)) {
-    vcl::IPtr<IQvExactTotalPriceSource> source = As<IQvExactTotalPriceSource>(fObj);
+  const double total = ReadFloat(FFldTotalPrice);
+  const double unit = ReadFloat(FFldUnitPrice);
+  const double quantity = ReadFloat(FFldQuantity);
+  const double rate = ReadFloat(FFldUnitRate);
+  const bool unitIsZero = qrl::QRLFloat::IsZero(unit, FFldUnitPricePrecision);
+  if (!unitIsZero && As<IQvExactTotalPrice>(FObj)) {
+    vcl::IPtr<IQvExactTotalPriceSource> source = As<IQvExactTotalPriceSource>(FObj);
     if (source && qrl::QRLFloat::Equal(source->GetExactTotalPrice(), total, 2)) return true;
   }
   if (unitIsZero) return true;
   // A unit rate of zero converts nothing; the rate's own validation reports it.
-  if (qrl::QRLFloat::IsZero(rate, fFldUnitRatePrecision > 0 ? fFldUnitRatePrecision : 6)) return true;
+  if (qrl::QRLFloat::IsZero(rate, FFldUnitRatePrecision > 0 ? FFldUnitRatePrecision : 6)) return true;
   const vcl::Integer d = qrl::QRLFloat::DecimalPlacesCount(rate);
-  const double base = qrl::QRLFloat::RoundArithmetic(quantity / rate, fFldQuantityPrecision - d);
+  const double base = qrl::QRLFloat::RoundArithmetic(quantity / rate, FFldQuantityPrecision - d);
   const double computed = RoundByHeader(unit * base);
-  if (qrl::QRLFloat::Equal(computed, total, fFldTotalPricePrecision)) return true;
-  AddFieldError(fObj, fFldTotalPrice, vcl::String(STotalPriceMessage),
-                {core::FormatFloatThousands(total, 15, fFldTotalPricePrecision),
-                 core::FormatFloatThousands(unit, 15, fFldUnitPricePrecision),
-                 core::FormatFloatThousands(quantity / rate, 15, fFldQuantityPrecision - d),
+  if (qrl::QRLFloat::Equal(computed, total, FFldTotalPricePrecision)) return true;
+  AddFieldError(FObj, FFldTotalPrice, vcl::String(STotalPriceMessage),
+                {core::FormatFloatThousands(total, 15, FFldTotalPricePrecision),
+                 core::FormatFloatThousands(unit, 15, FFldUnitPricePrecision),
+                 core::FormatFloatThousands(quantity / rate, 15, FFldQuantityPrecision - d),
                  row->GetFieldValueAsString(u"QUnit")});
   return false;
 }

@@ -123,16 +123,16 @@ class TQvIndivisibleQuantityValidationExtension : public vcl::TInterfacedObject,
 
  private:
   bool TestApplies();
-  vcl::IInterface* fObj;
-  vcl::String fQuantityField;
-  vcl::Integer fFldQuantity = 0;
-  vcl::String fStoreCardField, fQUnitField, fUnitRateField, fRowTypeField;
-  vcl::Integer fFldRowType = 0;
-  vcl::String fStoreCard_ID = u"0000000000";
-  vcl::String fQUnit;
-  double fUnitRate = 0;
-  double fIndivisibleQuantity = 0;
-  vcl::String fValidationMessage;
+  vcl::IInterface* FObj;
+  vcl::String FQuantityField;
+  vcl::Integer FFldQuantity = 0;
+  vcl::String FStoreCardField, FQUnitField, FUnitRateField, FRowTypeField;
+  vcl::Integer FFldRowType = 0;
+  vcl::String FStoreCard_ID = u"0000000000";
+  vcl::String FQUnit;
+  double FUnitRate = 0;
+  double FIndivisibleQuantity = 0;
+  vcl::String FValidationMessage;
 };
 
 /// Checks that a new or changed row's total price is its unit price times its quantity (in the
@@ -150,13 +150,13 @@ class TQvTotalPriceValidationExtension : public vcl::TInterfacedObject, public I
  private:
   double RoundByHeader(double AValue);
   double ReadFloat(vcl::Integer ACode);
-  vcl::IInterface* fObj;
-  vcl::Integer fFldTotalPrice = 0, fFldUnitPrice = 0, fFldQuantity = 0, fFldUnitRate = 0;
-  bool fLoadedHeaderFieldCodePricePrecision = false;
-  vcl::Integer fFldHeaderPricePrecision = -1;
-  vcl::IPtr<IQvBusinessObject> fHeader;
-  vcl::Integer fFldTotalPricePrecision = 0, fFldUnitPricePrecision = 0, fFldQuantityPrecision = 0,
-               fFldUnitRatePrecision = 0;
+  vcl::IInterface* FObj;
+  vcl::Integer FFldTotalPrice = 0, FFldUnitPrice = 0, FFldQuantity = 0, FFldUnitRate = 0;
+  bool FLoadedHeaderFieldCodePricePrecision = false;
+  vcl::Integer FFldHeaderPricePrecision = -1;
+  vcl::IPtr<IQvBusinessObject> FHeader;
+  vcl::Integer FFldTotalPricePrecision = 0, FFldUnitPricePrecision = 0, FFldQuantityPrecision = 0,
+               FFldUnitRatePrecision = 0;
 };
 
 }  // namespace business

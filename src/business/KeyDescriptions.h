@@ -27,7 +27,7 @@ class TQvKeyDescriptions : public vcl::TObject {
   /// Replaces the content by copies of the keys of ASource in order; a null source leaves it empty.
   void Assign(const vcl::IPtr<IQvKeysStructure>& ASource);
   /// Removes every record.
-  void Clear() { fItems.clear(); }
+  void Clear() { FItems.clear(); }
   /// A copy of the record at AIndex; raises EListError "List index out of bounds (i)" outside
   /// 0..Count()-1.
   TQvBusinessKeyDescRecord GetItem(vcl::Integer AIndex) const;
@@ -35,10 +35,10 @@ class TQvKeyDescriptions : public vcl::TObject {
   vcl::Integer IndexOfName(vcl::StringView AKeyName) const;
   /// The first index whose expression equals AKeyExpression ignoring case; -1 when none.
   vcl::Integer IndexOfExpression(vcl::StringView AKeyExpression) const;
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fItems.size()); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FItems.size()); }
 
  private:
-  std::vector<TQvBusinessKeyDescRecord> fItems;
+  std::vector<TQvBusinessKeyDescRecord> FItems;
 };
 
 }  // namespace business

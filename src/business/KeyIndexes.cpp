@@ -40,26 +40,26 @@ vcl::Integer Sign(T A, T B) {
 
 }  // namespace
 
-TQvIndex::TQvIndex(bool ACaseSensitive) : fCaseSensitive(ACaseSensitive) {}
+TQvIndex::TQvIndex(bool ACaseSensitive) : FCaseSensitive(ACaseSensitive) {}
 
 vcl::Integer TQvIndex::KeyCompare(vcl::StringView A, vcl::StringView B) const {
   if (NumericKeys()) return Sign(KeyValue(A), KeyValue(B));
-  switch (fKeyDataType) {
+  switch (FKeyDataType) {
     case ktASCIIString:
-      return fCaseSensitive ? vcl::CompareStr(A, B) : vcl::CompareText(A, B);
+      return FCaseSensitive ? vcl::CompareStr(A, B) : vcl::CompareText(A, B);
     default:
-      return fCaseSensitive ? qrl::QRLString::CompareStrWithStringSort(A, B, true)
+      return FCaseSensitive ? qrl::QRLString::CompareStrWithStringSort(A, B, true)
                             : qrl::QRLString::CompareTextWithStringSort(A, B, true);
   }
 }
 
 bool TQvIndex::NumericKeys() const noexcept {
-  return fKeyDataType == ktInteger || fKeyDataType == ktFloat || fKeyDataType == ktDateTime;
+  return FKeyDataType == ktInteger || FKeyDataType == ktFloat || FKeyDataType == ktDateTime;
 }
 
 // An Integer is exact in a double, so both numeric kinds compare by one double.
 double TQvIndex::KeyValue(vcl::StringView AKey) const {
-  switch (fKeyDataType) {
+  switch (FKeyDataType) {
     case ktInteger:
       return IntKey(AKey);
     case ktFloat:
@@ -75,115 +75,115 @@ vcl::Integer TQvIndex::EntryCompare(const TEntry& AEntry, vcl::StringView AKey, 
 }
 
 bool TQvIndex::PartialAllowed() const noexcept {
-  return fKeyDataType != ktInteger && fKeyDataType != ktFloat && fKeyDataType != ktCurrency &&
-         fKeyDataType != ktDateTime;
+  return FKeyDataType != ktInteger && FKeyDataType != ktFloat && FKeyDataType != ktCurrency &&
+         FKeyDataType != ktDateTime;
 }
 
 // ---- building
 
 void TQvIndex::BeginBuild() {
-  VCL_ASSERT_MSG(!fBuilded, u"The index is built");
-  if (fBuilding == 0) InternalBeginBuild();
-  ++fBuilding;
+  VCL_ASSERT_MSG(!FBuilded, u"The index is built");
+  if (FBuilding == 0) InternalBeginBuild();
+  ++FBuilding;
 }
 
 void TQvIndex::EndBuild() {
-  VCL_ASSERT_MSG(!fBuilded, u"The index is built");
-  --fBuilding;
-  if (fBuilding == 0) {
+  VCL_ASSERT_MSG(!FBuilded, u"The index is built");
+  --FBuilding;
+  if (FBuilding == 0) {
     InternalEndBuild();
-    fBuilded = true;
+    FBuilded = true;
   }
 }
 
 void TQvIndex::InternalBeginBuild() {
-  fSorted = false;
-  fAllowDuplicates = fDuplicates;
-  fDuplicates = true;
+  FSorted = false;
+  FAllowDuplicates = FDuplicates;
+  FDuplicates = true;
 }
 
 void TQvIndex::InternalEndBuild() {
-  fDuplicates = fAllowDuplicates;
-  if (fDuplicates) {
-    std::sort(fEntries.begin(), fEntries.end(), [this](const TEntry& L, const TEntry& R) {
+  FDuplicates = FAllowDuplicates;
+  if (FDuplicates) {
+    std::sort(FEntries.begin(), FEntries.end(), [this](const TEntry& L, const TEntry& R) {
       const vcl::Integer c = EntryCompare(L, R.Key, R.Value);
       return c != 0 ? c < 0 : L.Ref < R.Ref;
     });
   } else {
-    std::stable_sort(fEntries.begin(), fEntries.end(),
+    std::stable_sort(FEntries.begin(), FEntries.end(),
                      [this](const TEntry& L, const TEntry& R) { return EntryCompare(L, R.Key, R.Value) < 0; });
-    for (size_t i = 1; i < fEntries.size(); ++i) {
-      if (EntryCompare(fEntries[i - 1], fEntries[i].Key, fEntries[i].Value) == 0) {
-        fEntries.clear();
-        fSorted = false;
-        fPosition = -1;
+    for (size_t i = 1; i < FEntries.size(); ++i) {
+      if (EntryCompare(FEntries[i - 1], FEntries[i].Key, FEntries[i].Value) == 0) {
+        FEntries.clear();
+        FSorted = false;
+        FPosition = -1;
         RaiseDuplicate();
       }
     }
   }
-  fSorted = true;
+  FSorted = true;
 }
 
 void TQvIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
   TEntry entry = MakeEntry(AKey, ADataRef);
-  if (!fSorted) {
-    fEntries.push_back(std::move(entry));
+  if (!FSorted) {
+    FEntries.push_back(std::move(entry));
     return;
   }
   vcl::Integer at = 0;
   const bool found = Find(AKey, at);
   if (found) {
-    if (!fDuplicates) RaiseDuplicate();
+    if (!FDuplicates) RaiseDuplicate();
     // Among equal keys, by data reference.
-    while (at < Count() && fEntries[static_cast<size_t>(at)].Ref < ADataRef &&
-           EntryCompare(fEntries[static_cast<size_t>(at)], AKey, entry.Value) == 0)
+    while (at < Count() && FEntries[static_cast<size_t>(at)].Ref < ADataRef &&
+           EntryCompare(FEntries[static_cast<size_t>(at)], AKey, entry.Value) == 0)
       ++at;
   }
-  fEntries.insert(fEntries.begin() + at, std::move(entry));
+  FEntries.insert(FEntries.begin() + at, std::move(entry));
 }
 
 void TQvIndex::Clear() {
-  fEntries.clear();
-  fBuilded = false;
-  fPosition = -1;
-  if (fBuilding == 0) fSorted = false;
+  FEntries.clear();
+  FBuilded = false;
+  FPosition = -1;
+  if (FBuilding == 0) FSorted = false;
 }
 
 void TQvIndex::AbortBuild() {
-  if (fBuilding > 0) fDuplicates = fAllowDuplicates;
-  fBuilding = 0;
-  fEntries.clear();
-  fBuilded = false;
-  fSorted = false;
-  fPosition = -1;
+  if (FBuilding > 0) FDuplicates = FAllowDuplicates;
+  FBuilding = 0;
+  FEntries.clear();
+  FBuilded = false;
+  FSorted = false;
+  FPosition = -1;
 }
 
 void TQvIndex::SetAllowDuplicates(bool AValue) {
-  VCL_ASSERT_MSG(fBuilding == 0, u"AllowDuplicates cannot change while the index is being built");
-  fDuplicates = AValue;
+  VCL_ASSERT_MSG(FBuilding == 0, u"AllowDuplicates cannot change while the index is being built");
+  FDuplicates = AValue;
 }
 
 void TQvIndex::SetKeyDataType(TQvKeyDataType AValue) {
-  VCL_ASSERT_MSG(fBuilding == 0, u"KeyDataType cannot change while the index is being built");
-  VCL_ASSERT_MSG(!fBuilded, u"KeyDataType cannot change once the index is built");
+  VCL_ASSERT_MSG(FBuilding == 0, u"KeyDataType cannot change while the index is being built");
+  VCL_ASSERT_MSG(!FBuilded, u"KeyDataType cannot change once the index is built");
   VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
-  fKeyDataType = AValue;
+  FKeyDataType = AValue;
 }
 
 void TQvIndex::SetCapacity(vcl::Integer AValue) {
-  if (AValue > 0) fEntries.reserve(static_cast<size_t>(AValue));
+  if (AValue > 0) FEntries.reserve(static_cast<size_t>(AValue));
 }
 
 // ---- searching
 
 bool TQvIndex::Find(const vcl::String& AKey, vcl::Integer& AIndex) const {
-  VCL_ASSERT_MSG(fSorted, u"Find needs a sorted index");
+  VCL_ASSERT_MSG(FSorted, u"Find needs a sorted index");
   bool found = false;
   const double value = KeyValue(AKey);
   vcl::Integer lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     const vcl::Integer m = lo + (hi - lo) / 2;
-    const vcl::Integer c = EntryCompare(fEntries[static_cast<size_t>(m)], AKey, value);
+    const vcl::Integer c = EntryCompare(FEntries[static_cast<size_t>(m)], AKey, value);
     if (c < 0) {
       lo = m + 1;
     } else {
@@ -196,15 +196,15 @@ bool TQvIndex::Find(const vcl::String& AKey, vcl::Integer& AIndex) const {
 }
 
 bool TQvIndex::FindEx(const vcl::String& AKey, vcl::Integer& AIndex, qrl::TQvSeekFlags AFlags) const {
-  VCL_ASSERT_MSG(fSorted, u"FindEx needs a sorted index");
+  VCL_ASSERT_MSG(FSorted, u"FindEx needs a sorted index");
   AIndex = -1;
-  if (fEntries.empty()) return false;
+  if (FEntries.empty()) return false;
   const bool partial = (AFlags & qrl::sfPartial) != 0 && PartialAllowed();
   const double value = KeyValue(AKey);
   vcl::Integer lo = 0, hi = Count() - 1, m = 0, c = 0;
   while (lo <= hi) {
     m = lo + (hi - lo) / 2;
-    const TEntry& e = fEntries[static_cast<size_t>(m)];
+    const TEntry& e = FEntries[static_cast<size_t>(m)];
     if (partial && e.Key.size() > AKey.size()) {
       c = KeyCompare(vcl::StringView(e.Key).substr(0, AKey.size()), AKey);
     } else {
@@ -223,7 +223,7 @@ bool TQvIndex::FindEx(const vcl::String& AKey, vcl::Integer& AIndex, qrl::TQvSee
 }
 
 void TQvIndex::Entry(vcl::Integer AIndex, vcl::String& AKey, int64_t& ADataRef) const {
-  const TEntry& e = fEntries[static_cast<size_t>(AIndex)];
+  const TEntry& e = FEntries[static_cast<size_t>(AIndex)];
   AKey = e.Key;
   ADataRef = e.Ref;
 }
@@ -235,30 +235,30 @@ bool TQvIndex::NoEntry(vcl::String& AKey, int64_t& ADataRef) {
 }
 
 bool TQvIndex::SeekKey(const vcl::String& AKey, int64_t& ADataRef) {
-  VCL_ASSERT_MSG(fBuilded, u"The index is not built");
+  VCL_ASSERT_MSG(FBuilded, u"The index is not built");
   vcl::Integer at = 0;
   if (!Find(AKey, at)) {
     ADataRef = -1;
     return false;
   }
-  fPosition = at;
-  ADataRef = fEntries[static_cast<size_t>(at)].Ref;
+  FPosition = at;
+  ADataRef = FEntries[static_cast<size_t>(at)].Ref;
   return true;
 }
 
 bool TQvIndex::SeekKeyEx(const vcl::String& AKey, vcl::String& AFindedKey, int64_t& ADataRef,
                          qrl::TQvSeekFlags AFlags) {
-  VCL_ASSERT_MSG(fBuilded, u"The index is not built");
+  VCL_ASSERT_MSG(FBuilded, u"The index is not built");
   vcl::Integer at = 0;
   if (!FindEx(AKey, at, AFlags)) return NoEntry(AFindedKey, ADataRef);
-  fPosition = at;
+  FPosition = at;
   Entry(at, AFindedKey, ADataRef);
   return true;
 }
 
 bool TQvIndex::SeekNextKey(const vcl::String& AKey, vcl::String& AFindedKey, int64_t& ADataRef,
                            qrl::TQvSeekFlags AFlags) {
-  VCL_ASSERT_MSG(fPosition >= 0, u"The index has no position");
+  VCL_ASSERT_MSG(FPosition >= 0, u"The index has no position");
   if ((AFlags & qrl::sfApprox) != 0) return NextKey(AFindedKey, ADataRef);
   const bool partial = (AFlags & qrl::sfPartial) != 0 && PartialAllowed();
   if (!NextKey(AFindedKey, ADataRef)) return false;
@@ -273,10 +273,10 @@ bool TQvIndex::DeleteKey(const vcl::String& AKey, int64_t ADataRef) {
   if (!Find(AKey, at)) return false;
   const double value = KeyValue(AKey);
   for (; at < Count(); ++at) {
-    const TEntry& e = fEntries[static_cast<size_t>(at)];
+    const TEntry& e = FEntries[static_cast<size_t>(at)];
     if (EntryCompare(e, AKey, value) != 0) return false;
     if (e.Ref == ADataRef) {
-      fEntries.erase(fEntries.begin() + at);
+      FEntries.erase(FEntries.begin() + at);
       return true;
     }
   }
@@ -284,7 +284,7 @@ bool TQvIndex::DeleteKey(const vcl::String& AKey, int64_t ADataRef) {
 }
 
 bool TQvIndex::ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::String& ANewKey) {
-  if (!fDuplicates && fSorted && KeyCompare(AKey, ANewKey) != 0) {
+  if (!FDuplicates && FSorted && KeyCompare(AKey, ANewKey) != 0) {
     vcl::Integer at = 0;
     // Refused before anything is removed; AddKey raises the index's own duplicate error.
     if (Find(ANewKey, at)) {
@@ -300,34 +300,34 @@ bool TQvIndex::ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::S
 // ---- walking
 
 bool TQvIndex::FirstKey(vcl::String& AKey, int64_t& ADataRef) {
-  fPosition = -1;
-  if (fEntries.empty()) return NoEntry(AKey, ADataRef);
-  fPosition = 0;
+  FPosition = -1;
+  if (FEntries.empty()) return NoEntry(AKey, ADataRef);
+  FPosition = 0;
   Entry(0, AKey, ADataRef);
   return true;
 }
 
 bool TQvIndex::LastKey(vcl::String& AKey, int64_t& ADataRef) {
-  fPosition = -1;
-  if (fEntries.empty()) return NoEntry(AKey, ADataRef);
-  fPosition = Count() - 1;
-  Entry(fPosition, AKey, ADataRef);
+  FPosition = -1;
+  if (FEntries.empty()) return NoEntry(AKey, ADataRef);
+  FPosition = Count() - 1;
+  Entry(FPosition, AKey, ADataRef);
   return true;
 }
 
 bool TQvIndex::NextKey(vcl::String& AKey, int64_t& ADataRef) {
-  VCL_ASSERT_MSG(fPosition >= 0, u"The index has no position");
-  if (fPosition >= Count() - 1) return NoEntry(AKey, ADataRef);
-  ++fPosition;
-  Entry(fPosition, AKey, ADataRef);
+  VCL_ASSERT_MSG(FPosition >= 0, u"The index has no position");
+  if (FPosition >= Count() - 1) return NoEntry(AKey, ADataRef);
+  ++FPosition;
+  Entry(FPosition, AKey, ADataRef);
   return true;
 }
 
 bool TQvIndex::PrevKey(vcl::String& AKey, int64_t& ADataRef) {
-  VCL_ASSERT_MSG(fPosition >= 0, u"The index has no position");
-  if (fPosition <= 0 || fPosition > Count()) return NoEntry(AKey, ADataRef);
-  --fPosition;
-  Entry(fPosition, AKey, ADataRef);
+  VCL_ASSERT_MSG(FPosition >= 0, u"The index has no position");
+  if (FPosition <= 0 || FPosition > Count()) return NoEntry(AKey, ADataRef);
+  --FPosition;
+  Entry(FPosition, AKey, ADataRef);
   return true;
 }
 

@@ -76,17 +76,17 @@ class TQvIndex {
   /// Calls AProc for every entry, in key order or reversed; does not move the position.
   void Iterate(const TQvIndexIterateProc& AProc, bool ADescending, const void* AData);
 
-  bool GetAllowDuplicates() const noexcept { return fDuplicates; }
+  bool GetAllowDuplicates() const noexcept { return FDuplicates; }
   /// Assertion failure while a build is open.
   void SetAllowDuplicates(bool AValue);
-  TQvKeyDataType GetKeyDataType() const noexcept { return fKeyDataType; }
+  TQvKeyDataType GetKeyDataType() const noexcept { return FKeyDataType; }
   /// Assertion failure while building or built, and for ktUnknown and ktCurrency.
   void SetKeyDataType(TQvKeyDataType AValue);
   void SetCapacity(vcl::Integer AValue);
-  bool Builded() const noexcept { return fBuilded; }
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fEntries.size()); }
+  bool Builded() const noexcept { return FBuilded; }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FEntries.size()); }
   /// The current position; -1 when none.
-  vcl::Integer Position() const noexcept { return fPosition; }
+  vcl::Integer Position() const noexcept { return FPosition; }
   /// Compares two keys by the key type and case rule.
   vcl::Integer KeyCompare(vcl::StringView A, vcl::StringView B) const;
 
@@ -115,15 +115,15 @@ class TQvIndex {
   void Entry(vcl::Integer AIndex, vcl::String& AKey, int64_t& ADataRef) const;
   static bool NoEntry(vcl::String& AKey, int64_t& ADataRef);
 
-  std::vector<TEntry> fEntries;
-  bool fSorted = false;
-  bool fDuplicates = true;
-  bool fCaseSensitive;
-  TQvKeyDataType fKeyDataType = ktString;
-  bool fAllowDuplicates = true;  // the rule saved while a build accepts everything
-  bool fBuilded = false;
-  vcl::Integer fBuilding = 0;
-  vcl::Integer fPosition = -1;
+  std::vector<TEntry> FEntries;
+  bool FSorted = false;
+  bool FDuplicates = true;
+  bool FCaseSensitive;
+  TQvKeyDataType FKeyDataType = ktString;
+  bool FAllowDuplicates = true;  // the rule saved while a build accepts everything
+  bool FBuilded = false;
+  vcl::Integer FBuilding = 0;
+  vcl::Integer FPosition = -1;
 };
 
 }  // namespace business

@@ -8,11 +8,11 @@ namespace business {
 
 void TQvKeysDefinition::FillKeyNames(vcl::TStrings* ANames) {
   ANames->Clear();
-  for (vcl::Integer i = 0; i < fKeyDescriptions->Count(); ++i) ANames->Add(fKeyDescriptions->GetItem(i).fName);
+  for (vcl::Integer i = 0; i < FKeyDescriptions->Count(); ++i) ANames->Add(FKeyDescriptions->GetItem(i).FName);
 }
 
 void TQvKeysDefinition::Assign(const vcl::IPtr<IQvKeysDefinition>& AKeyDef) {
-  fKeyDescriptions->Assign(AKeyDef ? AKeyDef->GetKeyDescriptions() : nullptr);
+  FKeyDescriptions->Assign(AKeyDef ? AKeyDef->GetKeyDescriptions() : nullptr);
 }
 
 void CfxKeysDefinitionFunc::SetKeys(const vcl::IPtr<IQvKeysDefinition>& AKeysDefinition, const vcl::TGUID& ACOMCLSID,

@@ -42,13 +42,13 @@ class TQvKeysDefinition : public vcl::TInterfacedObject, public IQvKeysDefinitio
   VCL_CLASS(TQvKeysDefinition, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvKeysDefinition)
  public:
-  TQvKeysDefinition() : fKeyDescriptions(std::make_unique<TQvKeyDescriptions>()) {}
-  TQvKeyDescriptions* GetKeyDescriptions() override { return fKeyDescriptions.get(); }
+  TQvKeysDefinition() : FKeyDescriptions(std::make_unique<TQvKeyDescriptions>()) {}
+  TQvKeyDescriptions* GetKeyDescriptions() override { return FKeyDescriptions.get(); }
   void FillKeyNames(vcl::TStrings* ANames) override;
   void Assign(const vcl::IPtr<IQvKeysDefinition>& AKeyDef) override;
 
  private:
-  std::unique_ptr<TQvKeyDescriptions> fKeyDescriptions;
+  std::unique_ptr<TQvKeyDescriptions> FKeyDescriptions;
 };
 
 class CfxKeysDefinitionFunc {

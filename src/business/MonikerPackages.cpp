@@ -52,48 +52,48 @@ struct TUndoAdd {
 // ---- TQvPackageItem
 
 vcl::String TQvPackageItem::GetKey(vcl::Integer AIndex) const {
-  if (fKeys.empty()) return {};
+  if (FKeys.empty()) return {};
   if (AIndex < 0 || AIndex >= GetKeyCount())
     throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
                                    {AIndex, vcl::String(u"List index out of bounds")});
-  return fKeys[static_cast<size_t>(AIndex)];
+  return FKeys[static_cast<size_t>(AIndex)];
 }
 
 void TQvPackageItem::SetKey(vcl::Integer AIndex, const vcl::String& AValue) {
   if (AIndex < 0 || AIndex >= GetKeyCount())
     throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
                                    {AIndex, vcl::String(u"List index out of bounds")});
-  fKeys[static_cast<size_t>(AIndex)] = AValue;
+  FKeys[static_cast<size_t>(AIndex)] = AValue;
 }
 
 void TQvPackageItem::GetKeys(vcl::TStrings* AList) const {
   AList->Clear();
-  for (const vcl::String& k : fKeys) AList->Add(k);
+  for (const vcl::String& k : FKeys) AList->Add(k);
 }
 
 std::unique_ptr<TQvPackageItem> TQvPackageItem::Clone() const {
   auto copy = std::make_unique<TQvPackageItem>(OID);
-  copy->fKeys = fKeys;
+  copy->FKeys = FKeys;
   return copy;
 }
 
 // ---- TQvPackageIndex
 
 vcl::String TQvPackageIndex::DisplayName() {
-  if (fIndexName.empty())
-    fIndexName = !fPackage->Description.empty() && !fKeyDisplayName.empty() ? fKeyDisplayName : u"Primární klíč";
-  return fIndexName;
+  if (FIndexName.empty())
+    FIndexName = !FPackage->Description.empty() && !FKeyDisplayName.empty() ? FKeyDisplayName : u"Primární klíč";
+  return FIndexName;
 }
 
 void TQvPackageIndex::SetActive(bool AValue) {
-  if (AValue == fActive) return;
+  if (AValue == FActive) return;
   if (AValue) Load();
-  fActive = AValue;
+  FActive = AValue;
 }
 
 void TQvPackageIndex::Load() {
   const vcl::String name = DisplayName();
-  fPackage->WaitWinStart(vcl::Format(u"Načítání dat klíče - %s...", {name}));
+  FPackage->WaitWinStart(vcl::Format(u"Načítání dat klíče - %s...", {name}));
   struct TStop {
     TQvMonikerPackage* Package;
     ~TStop() {
@@ -103,19 +103,19 @@ void TQvPackageIndex::Load() {
         // the wait window must not hide the outcome of the load
       }
     }
-  } stop{fPackage};
+  } stop{FPackage};
   Clear();
-  const vcl::Integer slots = fPackage->Count();
+  const vcl::Integer slots = FPackage->Count();
   SetCapacity(slots + slots / 10);
   BeginBuild();
   vcl::Integer n = 0;
   try {
-    for (vcl::Integer c = fPackage->GetFirstCookie(); c >= 0; c = fPackage->GetNextCookie(c)) {
+    for (vcl::Integer c = FPackage->GetFirstCookie(); c >= 0; c = FPackage->GetNextCookie(c)) {
       ++n;
-      if (n % 100000 == 0) fPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
-      AddKey(fKeyIndex == 0 ? fPackage->GetOID(c) : fPackage->GetKey(c, fKeyIndex - 1), c);
+      if (n % 100000 == 0) FPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+      AddKey(FKeyIndex == 0 ? FPackage->GetOID(c) : FPackage->GetKey(c, FKeyIndex - 1), c);
     }
-    fPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+    FPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
     EndBuild();
   } catch (const std::exception&) {
     AbortBuild();  // a failed load leaves the index empty, unbuilt and inactive
@@ -128,17 +128,17 @@ void TQvPackageIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
     TQvIndex::AddKey(AKey, ADataRef);
   } catch (const std::exception& E) {
     throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
-                                      core::esSerious, {fKeyDisplayName, core::QvError::ExceptionMessage(E)});
+                                      core::esSerious, {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
   }
 }
 
 void TQvPackageIndex::Clear() {
   TQvIndex::Clear();
-  fActive = false;
+  FActive = false;
 }
 
 void TQvPackageIndex::InternalEndBuild() {
-  if (fPackage->OnProfilerEnterProc) fPackage->OnProfilerEnterProc(u"Index_DoEndBuild");
+  if (FPackage->OnProfilerEnterProc) FPackage->OnProfilerEnterProc(u"Index_DoEndBuild");
   struct TExit {
     TQvMonikerPackage* Package;
     ~TExit() {
@@ -147,8 +147,8 @@ void TQvPackageIndex::InternalEndBuild() {
       } catch (const std::exception&) {
       }
     }
-  } exit{fPackage};
-  fPackage->WaitWinStart(vcl::Format(u"Třídím klíč - %s", {DisplayName()}));
+  } exit{FPackage};
+  FPackage->WaitWinStart(vcl::Format(u"Třídím klíč - %s", {DisplayName()}));
   struct TStop {
     TQvMonikerPackage* Package;
     ~TStop() {
@@ -157,29 +157,29 @@ void TQvPackageIndex::InternalEndBuild() {
       } catch (const std::exception&) {
       }
     }
-  } stop{fPackage};
+  } stop{FPackage};
   try {
     TQvIndex::InternalEndBuild();
   } catch (const vcl::EStringListError& E) {
     // a unique key met twice while loading: the same error as adding it afterwards
     throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
-                                      core::esSerious, {fKeyDisplayName, core::QvError::ExceptionMessage(E)});
+                                      core::esSerious, {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
   }
 }
 
 // ---- TQvMonikerPackage: life and cookies
 
-TQvMonikerPackage::TQvMonikerPackage() : fKeysDefinition(CfxKeysDefinitionFactory::New()) {}
+TQvMonikerPackage::TQvMonikerPackage() : FKeysDefinition(CfxKeysDefinitionFactory::New()) {}
 
 TQvMonikerPackage::~TQvMonikerPackage() {
-  fIndexed = false;
-  fDataList.clear();
-  fOpened.clear();
-  while (!fIndexes.empty()) fIndexes.pop_back();
+  FIndexed = false;
+  FDataList.clear();
+  FOpened.clear();
+  while (!FIndexes.empty()) FIndexes.pop_back();
 }
 
 bool TQvMonikerPackage::IsValidCookie(vcl::Integer ACookie) const noexcept {
-  return ACookie >= 0 && ACookie < Count() && fDataList[static_cast<size_t>(ACookie)] != nullptr;
+  return ACookie >= 0 && ACookie < Count() && FDataList[static_cast<size_t>(ACookie)] != nullptr;
 }
 
 vcl::Integer TQvMonikerPackage::GetFirstCookie() const noexcept { return IsValidCookie(0) ? 0 : GetNextCookie(0); }
@@ -187,39 +187,39 @@ vcl::Integer TQvMonikerPackage::GetFirstCookie() const noexcept { return IsValid
 vcl::Integer TQvMonikerPackage::GetNextCookie(vcl::Integer ACookie) const noexcept {
   if (ACookie < 0) return -1;
   for (vcl::Integer c = ACookie + 1; c < Count(); ++c)
-    if (fDataList[static_cast<size_t>(c)]) return c;
+    if (FDataList[static_cast<size_t>(c)]) return c;
   return -1;
 }
 
 TQvPackageItem* TQvMonikerPackage::Item(vcl::Integer ACookie) const {
   if (!IsValidCookie(ACookie)) RaiseInvalidCookie();
-  return fDataList[static_cast<size_t>(ACookie)].get();
+  return FDataList[static_cast<size_t>(ACookie)].get();
 }
 
 void TQvMonikerPackage::Open(vcl::Integer ACookie, TQvPackageItem* AItem) {
-  if (AItem->fOpened) return;
-  AItem->fOpened = true;
-  fOpened.push_back(ACookie);
+  if (AItem->FOpened) return;
+  AItem->FOpened = true;
+  FOpened.push_back(ACookie);
 }
 
 void TQvMonikerPackage::Close(vcl::Integer ACookie, TQvPackageItem* AItem) {
-  if (!AItem->fOpened) return;
-  AItem->fOpened = false;
-  const auto it = std::find(fOpened.begin(), fOpened.end(), ACookie);
-  if (it != fOpened.end()) fOpened.erase(it);
+  if (!AItem->FOpened) return;
+  AItem->FOpened = false;
+  const auto it = std::find(FOpened.begin(), FOpened.end(), ACookie);
+  if (it != FOpened.end()) FOpened.erase(it);
 }
 
 // ---- adding and removing
 
 vcl::Integer TQvMonikerPackage::Append(const vcl::String& AOID) {
-  fDataList.push_back(std::make_unique<TQvPackageItem>(AOID));
-  ++fUsed;
+  FDataList.push_back(std::make_unique<TQvPackageItem>(AOID));
+  ++FUsed;
   return Count() - 1;
 }
 
 vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
   const vcl::Integer cookie = Append(AOID);
-  if (fIndexed) {
+  if (FIndexed) {
     TUndoAdd undo{this, cookie};
     GetIndex(0)->AddKey(AOID, cookie);
     undo.Kept = true;
@@ -246,7 +246,7 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
   {
     TUndoAdd undo{this, cookie};
     const vcl::Integer keyCount = static_cast<vcl::Integer>(AValues.size()) - 1;
-    if (fIndexed) {
+    if (FIndexed) {
       for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
         if (i == AIdIndex) continue;
         if (TQvPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(AValues[static_cast<size_t>(i)], cookie);
@@ -257,7 +257,7 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
     item->SetKeyCount(keyCount);
     for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
       if (i == AIdIndex) continue;
-      item->fKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
+      item->FKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
     }
     undo.Kept = true;
   }
@@ -300,31 +300,31 @@ vcl::Integer TQvMonikerPackage::Add(const vcl::IPtr<IQvBusinessMoniker>& AMonike
 
 void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
   TQvPackageItem* item = Item(ACookie);
-  if (fIndexed) {
+  if (FIndexed) {
     if (GetIndex(0)->DeleteKey(item->OID, ACookie) && item->KeysInitialized()) {
       for (vcl::Integer p = 1; p < IndexCount(); ++p) {
-        TQvPackageIndex* index = fIndexes[static_cast<size_t>(p)].second.get();
+        TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
         if (index->Active() && index->KeyIndex() - 1 < item->GetKeyCount())
           index->DeleteKey(item->GetKey(index->KeyIndex() - 1), ACookie);
       }
     }
   }
   Close(ACookie, item);
-  fDataList[static_cast<size_t>(ACookie)].reset();
-  --fUsed;
+  FDataList[static_cast<size_t>(ACookie)].reset();
+  --FUsed;
 }
 
 void TQvMonikerPackage::Clear() {
-  fDataList.clear();
-  fOpened.clear();
-  fUsed = 0;
-  if (fIndexed) {
-    for (auto& entry : fIndexes)
+  FDataList.clear();
+  FOpened.clear();
+  FUsed = 0;
+  if (FIndexed) {
+    for (auto& entry : FIndexes)
       if (entry.second->Active()) entry.second->Clear();
   } else {
-    while (!fIndexes.empty()) fIndexes.pop_back();
+    while (!FIndexes.empty()) FIndexes.pop_back();
   }
-  fIndexed = false;
+  FIndexed = false;
 }
 
 // ---- OIDs and keys
@@ -334,7 +334,7 @@ vcl::String TQvMonikerPackage::GetOID(vcl::Integer ACookie) const { return Item(
 void TQvMonikerPackage::SetOID(vcl::Integer ACookie, const vcl::String& AValue) {
   TQvPackageItem* item = Item(ACookie);
   if (item->OID == AValue) return;
-  if (fIndexed) GetIndex(0)->ChangeKey(item->OID, ACookie, AValue);
+  if (FIndexed) GetIndex(0)->ChangeKey(item->OID, ACookie, AValue);
   item->OID = AValue;
   item->Moniker = nullptr;
   Close(ACookie, item);
@@ -347,7 +347,7 @@ vcl::String TQvMonikerPackage::GetKey(vcl::Integer ACookie, vcl::Integer AKeyInd
 TQvPackageIndex* TQvMonikerPackage::ActiveKeyIndex(vcl::Integer AKeyIndex) const {
   const vcl::Integer p = GetIndexByKeyIndex(AKeyIndex);
   if (p <= 0) return nullptr;
-  TQvPackageIndex* index = fIndexes[static_cast<size_t>(p)].second.get();
+  TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
   return index->Active() ? index : nullptr;
 }
 
@@ -355,16 +355,16 @@ void TQvMonikerPackage::SetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex, con
   TQvPackageItem* item = Item(ACookie);
   const vcl::String old = item->GetKey(AKeyIndex);
   if (old == AValue && item->KeysInitialized()) return;
-  if (fIndexed)
+  if (FIndexed)
     if (TQvPackageIndex* index = ActiveKeyIndex(AKeyIndex)) index->ChangeKey(old, ACookie, AValue);
   item->SetKey(AKeyIndex, AValue);
 }
 
-vcl::String TQvMonikerPackage::ClassDescription() const { return vcl::GUIDToString(fBusinessObjectCLSID); }
+vcl::String TQvMonikerPackage::ClassDescription() const { return vcl::GUIDToString(FBusinessObjectCLSID); }
 
 vcl::String TQvMonikerPackage::GetKeyByName(const vcl::String& AKeyName, vcl::Integer ACookie) const {
   TQvPackageItem* item = Item(ACookie);
-  const vcl::Integer k = fKeysDefinition->GetKeyDescriptions()->IndexOfName(AKeyName);
+  const vcl::Integer k = FKeysDefinition->GetKeyDescriptions()->IndexOfName(AKeyName);
   if (k < 0)
     throw core::QvError::CreateFmt(qeDataPackageNoKey, u"V package není klíč %s (%s)", core::esFatal,
                                    {AKeyName, ClassDescription()});
@@ -396,21 +396,21 @@ vcl::String TQvMonikerPackage::GetKeyByExpression(const vcl::String& AKeyExpress
 }
 
 vcl::Integer TQvMonikerPackage::GetKeyIndexByExpression(const vcl::String& AIndexExpression) const {
-  return fKeysDefinition->GetKeyDescriptions()->IndexOfExpression(AIndexExpression);
+  return FKeysDefinition->GetKeyDescriptions()->IndexOfExpression(AIndexExpression);
 }
 
 void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
   TQvPackageItem* item = Item(ACookie);
-  if (fKeysDefinition->GetKeyDescriptions()->Count() == 0) {
+  if (FKeysDefinition->GetKeyDescriptions()->Count() == 0) {
     item->SetKeyCount(0);
     return;
   }
   vcl::TStringList list;
   item->GetKeys(&list);
   const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
-  moniker->GetBusinessObject()->PopulateKeys(&list, fKeysDefinition);
+  moniker->GetBusinessObject()->PopulateKeys(&list, FKeysDefinition);
   item = Item(ACookie);
-  if (fIndexed) {
+  if (FIndexed) {
     for (vcl::Integer k = 0; k < list.Count(); ++k) {
       TQvPackageIndex* index = ActiveKeyIndex(k);
       if (!index) continue;
@@ -421,22 +421,22 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
     }
   }
   item->SetKeyCount(list.Count());
-  for (vcl::Integer k = 0; k < list.Count(); ++k) item->fKeys[static_cast<size_t>(k)] = list.Strings(k);
+  for (vcl::Integer k = 0; k < list.Count(); ++k) item->FKeys[static_cast<size_t>(k)] = list.Strings(k);
 }
 
-void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* fDefaultKeys,
-                                                 vcl::String& fDefaultKey,
+void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* FDefaultKeys,
+                                                 vcl::String& FDefaultKey,
                                                  const vcl::IPtr<IQvMonikerPackageCustomKeys>& ACustomKeys) {
   const vcl::TStringList noNames;  // no names: every key of the class
   const vcl::IPtr<IQvKeysStructure> keys =
-      As<IQvKeysStructureSource>(fObjectSpace->GetDummyObject(AClsid))->GetKeysStructure(&noNames);
+      As<IQvKeysStructureSource>(FObjectSpace->GetDummyObject(AClsid))->GetKeysStructure(&noNames);
   vcl::TStringList names;
-  if (fDefaultKeys) names.Assign(*fDefaultKeys);
+  if (FDefaultKeys) names.Assign(*FDefaultKeys);
   const vcl::Integer count = keys->GetCount();
   for (vcl::Integer i = 0; i < count; ++i) {
     const PQvBusinessKeyDescRecord d = keys->GetDesc(i);
-    if ((d->Flags & (KeyFlag(kfDefault) | KeyFlag(kfInternal))) != 0 && names.IndexOf(d->fName) < 0)
-      names.Add(d->fName);
+    if ((d->Flags & (KeyFlag(kfDefault) | KeyFlag(kfInternal))) != 0 && names.IndexOf(d->FName) < 0)
+      names.Add(d->FName);
   }
   VCL_ASSERT_MSG(ACustomKeys != nullptr, u"The custom keys are required");
   ACustomKeys->Add(&names);
@@ -445,14 +445,14 @@ void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::
     if (!keys->FindDesc(names.Strings(i), d)) names.Delete(i);
   }
   PQvBusinessKeyDescRecord def = nullptr;
-  if (names.IndexOf(fDefaultKey) < 0 && keys->FindDesc(fDefaultKey, def)) names.Add(fDefaultKey);
-  CfxKeysDefinitionFunc::SetKeys(fKeysDefinition, AClsid, &names, fObjectSpace);
-  TQvKeyDescriptions* result = fKeysDefinition->GetKeyDescriptions();
-  if (result->IndexOfName(fDefaultKey) < 0) {
+  if (names.IndexOf(FDefaultKey) < 0 && keys->FindDesc(FDefaultKey, def)) names.Add(FDefaultKey);
+  CfxKeysDefinitionFunc::SetKeys(FKeysDefinition, AClsid, &names, FObjectSpace);
+  TQvKeyDescriptions* result = FKeysDefinition->GetKeyDescriptions();
+  if (result->IndexOfName(FDefaultKey) < 0) {
     for (vcl::Integer i = 0; i < result->Count(); ++i) {
       const TQvBusinessKeyDescRecord d = result->GetItem(i);
       if ((d.Flags & KeyFlag(kfInternal)) == 0) {
-        fDefaultKey = d.fName;
+        FDefaultKey = d.FName;
         break;
       }
     }
@@ -464,15 +464,15 @@ void TQvMonikerPackage::SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::
 bool TQvMonikerPackage::HoldsMoniker(vcl::Integer ACookie) const { return Item(ACookie)->Moniker != nullptr; }
 
 void TQvMonikerPackage::SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AValue) {
-  if (fObjectSpace) {
+  if (FObjectSpace) {
     vcl::IPtr<vcl::IInterface> extension;
     vcl::IPtr<project::IQvInteractiveACe> interactive;
-    if (vcl::IPtr<qrl::IQvApplicationContext> context = fObjectSpace->GetAppContext();
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = FObjectSpace->GetAppContext();
         context && context->TryGetExtension(project::IQvInteractiveACe::IID, extension) &&
         vcl::Supports<project::IQvInteractiveACe>(extension, interactive) && !interactive->GetIsInteractive())
       return;
   }
-  fWaitWin = AValue;
+  FWaitWin = AValue;
 }
 
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie) {
@@ -484,25 +484,25 @@ vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie
       item->Moniker = object->CreateMoniker();
     } else {
       vcl::IPtr<vcl::IInterface> ext;
-      fObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
+      FObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
       vcl::IPtr<IQvBusinessMoniker> moniker =
-          As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, fBusinessObjectCLSID, item->OID, 0);
-      moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(fObjectSpace));
+          As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, FBusinessObjectCLSID, item->OID, 0);
+      moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(FObjectSpace));
       item->Moniker = std::move(moniker);
     }
     Open(ACookie, item);
   }
   vcl::IPtr<IQvBusinessMoniker> result = item->Moniker;
-  if (static_cast<vcl::Integer>(fOpened.size()) > MaxMonikers) ReleaseUnusedMonikers();
+  if (static_cast<vcl::Integer>(FOpened.size()) > MaxMonikers) ReleaseUnusedMonikers();
   return result;
 }
 
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMonikerWithKeys(vcl::Integer ACookie) {
   vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
   const vcl::IPtr<IQvMonikerKeys> keys = As<IQvMonikerKeys>(moniker);
-  keys->SetKeysDefinition(fKeysDefinition);
+  keys->SetKeysDefinition(FKeysDefinition);
   vcl::TStringList values;
-  const vcl::Integer n = fKeysDefinition->GetKeyDescriptions()->Count();
+  const vcl::Integer n = FKeysDefinition->GetKeyDescriptions()->Count();
   for (vcl::Integer k = 0; k < n; ++k) values.Add(GetKey(ACookie, k));
   keys->SetKeyValues(&values);
   return moniker;
@@ -510,9 +510,9 @@ vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMonikerWithKeys(vcl::Integer
 
 void TQvMonikerPackage::ReleaseUnusedMonikers() {
   size_t at = 0;
-  while (at < fOpened.size() && static_cast<vcl::Integer>(fOpened.size()) > MinMonikers) {
-    const vcl::Integer cookie = fOpened[at];
-    TQvPackageItem* item = fDataList[static_cast<size_t>(cookie)].get();
+  while (at < FOpened.size() && static_cast<vcl::Integer>(FOpened.size()) > MinMonikers) {
+    const vcl::Integer cookie = FOpened[at];
+    TQvPackageItem* item = FDataList[static_cast<size_t>(cookie)].get();
     IQvBusinessMoniker* moniker = item->Moniker.get();
     bool keep = moniker && OtherReferences(moniker) > 1;
     if (!keep && moniker && moniker->GetBinded())
@@ -522,8 +522,8 @@ void TQvMonikerPackage::ReleaseUnusedMonikers() {
       continue;
     }
     item->Moniker = nullptr;
-    item->fOpened = false;
-    fOpened.erase(fOpened.begin() + static_cast<std::ptrdiff_t>(at));
+    item->FOpened = false;
+    FOpened.erase(FOpened.begin() + static_cast<std::ptrdiff_t>(at));
   }
 }
 
@@ -531,22 +531,22 @@ void TQvMonikerPackage::ReleaseUnusedMonikers() {
 
 std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::CloneStructure() const {
   auto copy = std::make_unique<TQvMonikerPackage>();
-  copy->fObjectSpace = fObjectSpace;
-  copy->fBusinessObjectCLSID = fBusinessObjectCLSID;
+  copy->FObjectSpace = FObjectSpace;
+  copy->FBusinessObjectCLSID = FBusinessObjectCLSID;
   copy->MaxMonikers = MaxMonikers;
   copy->MinMonikers = MinMonikers;
-  copy->fKeysDefinition = fKeysDefinition;
+  copy->FKeysDefinition = FKeysDefinition;
   return copy;
 }
 
 std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::Clone() const {
   std::unique_ptr<TQvMonikerPackage> copy = CloneStructure();
-  for (const auto& item : fDataList) {
+  for (const auto& item : FDataList) {
     if (!item) continue;
-    copy->fDataList.push_back(item->Clone());
-    ++copy->fUsed;
+    copy->FDataList.push_back(item->Clone());
+    ++copy->FUsed;
   }
-  if (fIndexed) copy->RebuildIndexes();
+  if (FIndexed) copy->RebuildIndexes();
   return copy;
 }
 
@@ -568,36 +568,36 @@ void TQvMonikerPackage::FillCollection(TQvCustPackageDataCollection* ACollection
 // ---- indexes
 
 void TQvMonikerPackage::CheckIndexed() const {
-  if (!fIndexed) throw core::QvError(qeDataPackageNotIndexed, u"DataPackageNotIndexed", core::esFatal);
+  if (!FIndexed) throw core::QvError(qeDataPackageNotIndexed, u"DataPackageNotIndexed", core::esFatal);
 }
 
 void TQvMonikerPackage::RebuildIndexes() {
-  for (auto& entry : fIndexes) entry.second->Clear();
-  if (fIndexes.empty()) {
+  for (auto& entry : FIndexes) entry.second->Clear();
+  if (FIndexes.empty()) {
     auto oid = std::make_unique<TQvPackageIndex>(this, true);
-    oid->fKeyIndex = 0;
+    oid->FKeyIndex = 0;
     oid->SetAllowDuplicates(false);
     oid->SetKeyDataType(ktASCIIString);
-    fIndexes.emplace_back(vcl::String(), std::move(oid));
+    FIndexes.emplace_back(vcl::String(), std::move(oid));
   }
-  TQvKeyDescriptions* keys = fKeysDefinition->GetKeyDescriptions();
+  TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
   const vcl::Integer n = keys->Count();
   for (vcl::Integer k = 0; k < n; ++k) {
     const TQvBusinessKeyDescRecord d = keys->GetItem(k);
     const size_t p = static_cast<size_t>(k + 1);
-    if (p < fIndexes.size()) {
-      fIndexes[p].first = d.fName;
+    if (p < FIndexes.size()) {
+      FIndexes[p].first = d.FName;
     } else {
-      fIndexes.emplace_back(d.fName, std::make_unique<TQvPackageIndex>(this, false));
+      FIndexes.emplace_back(d.FName, std::make_unique<TQvPackageIndex>(this, false));
     }
-    TQvPackageIndex* index = fIndexes[p].second.get();
-    index->fKeyIndex = k + 1;
-    index->SetKeyDisplayName(d.fDisplayName);
+    TQvPackageIndex* index = FIndexes[p].second.get();
+    index->FKeyIndex = k + 1;
+    index->SetKeyDisplayName(d.FDisplayName);
     index->SetAllowDuplicates((d.Flags & KeyFlag(kfUnique)) == 0);
     if (d.DataType != ktUnknown && d.DataType != ktCurrency) index->SetKeyDataType(d.DataType);
   }
-  while (static_cast<vcl::Integer>(fIndexes.size()) > n + 1) fIndexes.pop_back();
-  fIndexed = true;
+  while (static_cast<vcl::Integer>(FIndexes.size()) > n + 1) FIndexes.pop_back();
+  FIndexed = true;
   GetIndex(0);
 }
 
@@ -605,23 +605,23 @@ TQvPackageIndex* TQvMonikerPackage::GetIndex(vcl::Integer AIndex) {
   CheckIndexed();
   if (AIndex < 0 || AIndex >= IndexCount())
     throw core::QvError::CreateFmt(qeDataPackageInvalidIndex, u"DataPackageInvalidIndex %d", core::esFatal, {AIndex});
-  TQvPackageIndex* index = fIndexes[static_cast<size_t>(AIndex)].second.get();
+  TQvPackageIndex* index = FIndexes[static_cast<size_t>(AIndex)].second.get();
   index->SetActive(true);
   return index;
 }
 
 TQvPackageIndex* TQvMonikerPackage::IndexByName(const vcl::String& AIndexName) {
   CheckIndexed();
-  for (size_t p = 0; p < fIndexes.size(); ++p)
-    if (vcl::AnsiSameText(fIndexes[p].first, AIndexName)) return GetIndex(static_cast<vcl::Integer>(p));
+  for (size_t p = 0; p < FIndexes.size(); ++p)
+    if (vcl::AnsiSameText(FIndexes[p].first, AIndexName)) return GetIndex(static_cast<vcl::Integer>(p));
   VCL_ASSERT_MSG(false, u"No package index of that name");
   return nullptr;
 }
 
 vcl::Integer TQvMonikerPackage::GetIndexByKeyIndex(vcl::Integer AKeyIndex) const {
   CheckIndexed();
-  for (size_t p = 1; p < fIndexes.size(); ++p)
-    if (fIndexes[p].second->KeyIndex() == AKeyIndex + 1) return static_cast<vcl::Integer>(p);
+  for (size_t p = 1; p < FIndexes.size(); ++p)
+    if (FIndexes[p].second->KeyIndex() == AKeyIndex + 1) return static_cast<vcl::Integer>(p);
   return -1;
 }
 
@@ -633,15 +633,15 @@ vcl::Integer TQvMonikerPackage::GetIndexByExpression(const vcl::String& AIndexEx
 // ---- wait window
 
 void TQvMonikerPackage::WaitWinStart(const vcl::String& AText) {
-  if (fWaitWin) fWaitWin->Start(vcl::Format(u"Balíček - %s", {Description}), AText, 0, 0);
+  if (FWaitWin) FWaitWin->Start(vcl::Format(u"Balíček - %s", {Description}), AText, 0, 0);
 }
 
 void TQvMonikerPackage::WaitWinChangeText(const vcl::String& AText) {
-  if (fWaitWin) fWaitWin->SetText(AText);
+  if (FWaitWin) FWaitWin->SetText(AText);
 }
 
 void TQvMonikerPackage::WaitWinStop() {
-  if (fWaitWin) fWaitWin->Stop(100);
+  if (FWaitWin) FWaitWin->Stop(100);
 }
 
 }  // namespace business

@@ -95,10 +95,10 @@ class TQvPackageItem {
   vcl::String OID;
   vcl::IPtr<IQvBusinessMoniker> Moniker;
 
-  vcl::Integer GetKeyCount() const noexcept { return static_cast<vcl::Integer>(fKeys.size()); }
+  vcl::Integer GetKeyCount() const noexcept { return static_cast<vcl::Integer>(FKeys.size()); }
   /// Sets the number of key values (new ones empty).
-  void SetKeyCount(vcl::Integer AValue) { fKeys.resize(static_cast<size_t>(std::max(AValue, 0))); }
-  bool KeysInitialized() const noexcept { return !fKeys.empty(); }
+  void SetKeyCount(vcl::Integer AValue) { FKeys.resize(static_cast<size_t>(std::max(AValue, 0))); }
+  bool KeysInitialized() const noexcept { return !FKeys.empty(); }
   /// The stored value; empty while no key is initialised. QvError 3307 for a position outside
   /// 0..KeyCount-1 of initialised keys.
   vcl::String GetKey(vcl::Integer AIndex) const;
@@ -111,24 +111,24 @@ class TQvPackageItem {
 
  private:
   friend class TQvMonikerPackage;
-  std::vector<vcl::String> fKeys;
-  bool fOpened = false;  // the cookie stands in the package's moniker window
+  std::vector<vcl::String> FKeys;
+  bool FOpened = false;  // the cookie stands in the package's moniker window
 };
 
 /// An ordered index over a package's entries; data reference = cookie.
 class TQvPackageIndex : public TQvIndex {
  public:
-  TQvPackageIndex(TQvMonikerPackage* APackage, bool ACaseSensitive) : TQvIndex(ACaseSensitive), fPackage(APackage) {}
+  TQvPackageIndex(TQvMonikerPackage* APackage, bool ACaseSensitive) : TQvIndex(ACaseSensitive), FPackage(APackage) {}
 
-  TQvMonikerPackage* Package() const noexcept { return fPackage; }
+  TQvMonikerPackage* Package() const noexcept { return FPackage; }
   /// 0 for the OID index, k + 1 for key description k.
-  vcl::Integer KeyIndex() const noexcept { return fKeyIndex; }
-  bool Active() const noexcept { return fActive; }
+  vcl::Integer KeyIndex() const noexcept { return FKeyIndex; }
+  bool Active() const noexcept { return FActive; }
   /// True loads the index from all entries first (wait window around it); a failed load leaves it
   /// inactive. False only clears the flag.
   void SetActive(bool AValue);
-  const vcl::String& KeyDisplayName() const noexcept { return fKeyDisplayName; }
-  void SetKeyDisplayName(const vcl::String& AValue) { fKeyDisplayName = AValue; }
+  const vcl::String& KeyDisplayName() const noexcept { return FKeyDisplayName; }
+  void SetKeyDisplayName(const vcl::String& AValue) { FKeyDisplayName = AValue; }
 
   /// The inherited AddKey; any failure becomes QvError 3306 (esSerious) naming the key.
   void AddKey(const vcl::String& AKey, int64_t ADataRef) override;
@@ -143,11 +143,11 @@ class TQvPackageIndex : public TQvIndex {
   vcl::String DisplayName();
   void Load();
 
-  TQvMonikerPackage* fPackage;
-  bool fActive = false;
-  vcl::Integer fKeyIndex = 0;
-  vcl::String fKeyDisplayName;
-  vcl::String fIndexName;
+  TQvMonikerPackage* FPackage;
+  bool FActive = false;
+  vcl::Integer FKeyIndex = 0;
+  vcl::String FKeyDisplayName;
+  vcl::String FIndexName;
 };
 
 class TQvMonikerPackage : public vcl::TObject {
@@ -157,10 +157,10 @@ class TQvMonikerPackage : public vcl::TObject {
   ~TQvMonikerPackage() override;
 
   // ---- properties
-  const vcl::TGUID& GetBusinessObjectCLSID() const noexcept { return fBusinessObjectCLSID; }
-  void SetBusinessObjectCLSID(const vcl::TGUID& AValue) { fBusinessObjectCLSID = AValue; }
-  vcl::IPtr<IQvObjectSpace> GetObjectSpace() const { return fObjectSpace; }
-  void SetObjectSpace(const vcl::IPtr<IQvObjectSpace>& AValue) { fObjectSpace = AValue; }
+  const vcl::TGUID& GetBusinessObjectCLSID() const noexcept { return FBusinessObjectCLSID; }
+  void SetBusinessObjectCLSID(const vcl::TGUID& AValue) { FBusinessObjectCLSID = AValue; }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() const { return FObjectSpace; }
+  void SetObjectSpace(const vcl::IPtr<IQvObjectSpace>& AValue) { FObjectSpace = AValue; }
   vcl::Integer MaxMonikers = 200;
   vcl::Integer MinMonikers = 100;
   vcl::String Description;
@@ -168,26 +168,26 @@ class TQvMonikerPackage : public vcl::TObject {
   TQvFilterItemEvent OnFilterItem;
   TQvOnProfilerProc OnProfilerEnterProc;
   TQvOnProfilerProc OnProfilerExitProc;
-  const vcl::IPtr<IQvKeysDefinition>& GetKeysDefinition() const noexcept { return fKeysDefinition; }
-  bool Indexed() const noexcept { return fIndexed; }
+  const vcl::IPtr<IQvKeysDefinition>& GetKeysDefinition() const noexcept { return FKeysDefinition; }
+  bool Indexed() const noexcept { return FIndexed; }
   /// The wait window (none: the wait texts go nowhere).
-  vcl::IPtr<core::IQvWaitWinObject> GetWaitWin() const { return fWaitWin; }
+  vcl::IPtr<core::IQvWaitWinObject> GetWaitWin() const { return FWaitWin; }
   /// Takes AValue, unless the object space's context is not interactive: then the wait window
   /// stays as it was (a context without the interactive add-in counts as interactive).
   void SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AValue);
 
   // ---- cookies
   /// The number of slots, deleted ones included.
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fDataList.size()); }
-  vcl::Integer UsedItemCount() const noexcept { return fUsed; }
-  vcl::Integer IndexCount() const noexcept { return static_cast<vcl::Integer>(fIndexes.size()); }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FDataList.size()); }
+  vcl::Integer UsedItemCount() const noexcept { return FUsed; }
+  vcl::Integer IndexCount() const noexcept { return static_cast<vcl::Integer>(FIndexes.size()); }
   bool IsValidCookie(vcl::Integer ACookie) const noexcept;
   /// The smallest valid cookie; -1 when none.
   vcl::Integer GetFirstCookie() const noexcept;
   /// The next valid cookie above ACookie; -1 when none or ACookie < 0.
   vcl::Integer GetNextCookie(vcl::Integer ACookie) const noexcept;
   /// The cookies holding a moniker, oldest first.
-  const std::vector<vcl::Integer>& Opened() const noexcept { return fOpened; }
+  const std::vector<vcl::Integer>& Opened() const noexcept { return FOpened; }
 
   // ---- adding and removing (each answers the new cookie)
   /// An entry with that OID and no keys (filed in index 0 when indexed). OnFilterItem is not asked.
@@ -227,7 +227,7 @@ class TQvMonikerPackage : public vcl::TObject {
   /// Lets the entry's business object refill its key values; indexes follow.
   void PopulateKeys(vcl::Integer ACookie, bool ANew);
   /// Chooses the package's keys for the class (see the algorithm in the implementation).
-  void SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* fDefaultKeys, vcl::String& fDefaultKey,
+  void SetDefaultKeysDefinition(const vcl::TGUID& AClsid, vcl::TStrings* FDefaultKeys, vcl::String& FDefaultKey,
                                 const vcl::IPtr<IQvMonikerPackageCustomKeys>& ACustomKeys);
   /// The entry's moniker, made when it holds none (OnGetBusinessObject, else the context's moniker
   /// factory); trims the window when it grows beyond MaxMonikers.
@@ -250,7 +250,7 @@ class TQvMonikerPackage : public vcl::TObject {
 
   // ---- indexes
   void RebuildIndexes();
-  void DeactivateIndexes() { fIndexed = false; }
+  void DeactivateIndexes() { FIndexed = false; }
   /// The index at AIndex, activated (built) when it was not. QvError 3303 when not indexed, 3304
   /// outside 0..IndexCount-1.
   TQvPackageIndex* GetIndex(vcl::Integer AIndex);
@@ -276,15 +276,15 @@ class TQvMonikerPackage : public vcl::TObject {
   TQvPackageIndex* ActiveKeyIndex(vcl::Integer AKeyIndex) const;
   vcl::String ClassDescription() const;
 
-  std::vector<std::unique_ptr<TQvPackageItem>> fDataList;
-  vcl::Integer fUsed = 0;
-  vcl::TGUID fBusinessObjectCLSID{};
-  vcl::IPtr<IQvObjectSpace> fObjectSpace;
-  std::vector<vcl::Integer> fOpened;
-  vcl::IPtr<IQvKeysDefinition> fKeysDefinition;
-  std::vector<std::pair<vcl::String, std::unique_ptr<TQvPackageIndex>>> fIndexes;
-  bool fIndexed = false;
-  vcl::IPtr<core::IQvWaitWinObject> fWaitWin;
+  std::vector<std::unique_ptr<TQvPackageItem>> FDataList;
+  vcl::Integer FUsed = 0;
+  vcl::TGUID FBusinessObjectCLSID{};
+  vcl::IPtr<IQvObjectSpace> FObjectSpace;
+  std::vector<vcl::Integer> FOpened;
+  vcl::IPtr<IQvKeysDefinition> FKeysDefinition;
+  std::vector<std::pair<vcl::String, std::unique_ptr<TQvPackageIndex>>> FIndexes;
+  bool FIndexed = false;
+  vcl::IPtr<core::IQvWaitWinObject> FWaitWin;
 };
 
 }  // namespace business

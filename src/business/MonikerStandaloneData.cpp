@@ -12,19 +12,19 @@ TQvMonikerStandaloneData::TQvMonikerStandaloneData(const vcl::IPtr<IQvBusinessMo
 }
 
 void TQvMonikerStandaloneData::SetMoniker(const vcl::IPtr<IQvBusinessMoniker>& AValue) {
-  if (AValue.get() == fMoniker.get()) return;
-  fMoniker = AValue;
+  if (AValue.get() == FMoniker.get()) return;
+  FMoniker = AValue;
   DataChanged();
 }
 
 vcl::String TQvMonikerStandaloneData::GetMonikerOID() {
-  VCL_ASSERT_MSG(fMoniker != nullptr, u"The item holds no moniker");
-  return fMoniker->GetOID();
+  VCL_ASSERT_MSG(FMoniker != nullptr, u"The item holds no moniker");
+  return FMoniker->GetOID();
 }
 
 vcl::IPtr<IQvMonikerKeys> TQvMonikerStandaloneData::Keys() {
   vcl::IPtr<IQvMonikerKeys> keys;
-  if (!fMoniker || !vcl::Supports<IQvMonikerKeys>(fMoniker.get(), keys))
+  if (!FMoniker || !vcl::Supports<IQvMonikerKeys>(FMoniker.get(), keys))
     throw vcl::EIntfCastError(u"Interface not supported");
   return keys;
 }
@@ -52,9 +52,9 @@ vcl::String TQvMonikerStandaloneData::GetAdditionalKeyByName(const vcl::String& 
 }
 
 vcl::String TQvMonikerStandaloneData::GetAdditionalKeyByExpression(const vcl::String& AExpression) {
-  VCL_ASSERT_MSG(fMoniker != nullptr, u"The item holds no moniker");
+  VCL_ASSERT_MSG(FMoniker != nullptr, u"The item holds no moniker");
   vcl::IPtr<IQvMonikerKeys> keys;
-  if (!vcl::Supports<IQvMonikerKeys>(fMoniker.get(), keys)) return {};
+  if (!vcl::Supports<IQvMonikerKeys>(FMoniker.get(), keys)) return {};
   const vcl::IPtr<IQvKeysDefinition> definition = keys->GetKeysDefinition();
   if (!definition) return {};
   const vcl::Integer at = definition->GetKeyDescriptions()->IndexOfExpression(AExpression);

@@ -23,10 +23,10 @@ class TQvMonikerStandaloneData : public TQvMonikerData {
   /// Another moniker (by reference) is stored and DataChanged runs; the same one does nothing.
   void SetMoniker(const vcl::IPtr<IQvBusinessMoniker>& AValue);
 
-  vcl::IPtr<IQvBusinessMoniker> GetMoniker() override { return fMoniker; }
+  vcl::IPtr<IQvBusinessMoniker> GetMoniker() override { return FMoniker; }
   /// The moniker's OID.
   vcl::String GetMonikerOID() override;
-  bool HasMoniker() override { return fMoniker != nullptr; }
+  bool HasMoniker() override { return FMoniker != nullptr; }
   /// Empty without a collection; the OID when the collection's Order is 0 or less, else
   /// GetAdditionalKey(Order - 1).
   vcl::String GetKey() override;
@@ -45,7 +45,7 @@ class TQvMonikerStandaloneData : public TQvMonikerData {
 
  private:
   vcl::IPtr<IQvMonikerKeys> Keys();
-  vcl::IPtr<IQvBusinessMoniker> fMoniker;
+  vcl::IPtr<IQvBusinessMoniker> FMoniker;
 };
 
 }  // namespace business

@@ -13,8 +13,8 @@ namespace {
 
 constexpr vcl::StringView kDigits = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-bool IsDigit(char16_t c) { return kDigits.find(c) != vcl::StringView::npos; }
-bool IsMarker(char16_t c) { return c == u'~' || c == u'#'; }
+bool IsDigit(char16_t AC) { return kDigits.find(AC) != vcl::StringView::npos; }
+bool IsMarker(char16_t AC) { return AC == u'~' || AC == u'#'; }
 bool HasMarker(vcl::StringView AID) { return !AID.empty() && IsMarker(AID.front()); }
 
 vcl::String OrderOutOfRange(vcl::Integer AOrder) { return vcl::Format(u"Out of range (Order %d)", {AOrder}); }

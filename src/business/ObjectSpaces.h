@@ -79,7 +79,7 @@ struct IQvObjectSpaceCommonServices : core::IQvObjectSpace {
   virtual bool GetInTransaction() = 0;
   virtual vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) = 0;
   virtual vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::String& APackedClsid) = 0;
-  virtual vcl::IPtr<IQvBusinessClass> CreateClassObject(const vcl::TGUID& clsid) = 0;
+  virtual vcl::IPtr<IQvBusinessClass> CreateClassObject(const vcl::TGUID& AClsid) = 0;
 
  protected:
   ~IQvObjectSpaceCommonServices() = default;

@@ -119,20 +119,20 @@ void ReadKeys(const vcl::TMemIniFile& AIni, const vcl::String& APackagePath, S& 
     const vcl::String section = row.Section;
     const vcl::String key = row.Key;
     std::visit(
-        [&](auto member) {
-          using M = decltype(member);
+        [&](auto AMember) {
+          using M = decltype(AMember);
           if constexpr (std::is_same_v<M, bool S::*>) {
-            ASettings.*member = AIni.ReadBool(section, key, ASettings.*member);
+            ASettings.*AMember = AIni.ReadBool(section, key, ASettings.*AMember);
           } else if constexpr (std::is_same_v<M, vcl::Integer S::*>) {
-            if (member != nullptr) {
-              ASettings.*member = AIni.ReadInteger(section, key, ASettings.*member);
+            if (AMember != nullptr) {
+              ASettings.*AMember = AIni.ReadInteger(section, key, ASettings.*AMember);
             } else {
               // The absolute value of the number, kept as an unsigned byte.
               const vcl::Int64 value = AIni.ReadInteger(section, key, ASettings.POSMaxWaitTime);
               ASettings.POSMaxWaitTime = static_cast<vcl::Byte>(std::llabs(value) & 0xFF);
             }
-          } else if (member != nullptr) {
-            ASettings.*member = AIni.ReadString(section, key, ASettings.*member);
+          } else if (AMember != nullptr) {
+            ASettings.*AMember = AIni.ReadString(section, key, ASettings.*AMember);
           } else {
             vcl::String name = AIni.ReadString(section, key, kStorageDLL);
             if (name.empty()) name = kStorageDLL;

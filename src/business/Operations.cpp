@@ -306,24 +306,24 @@ constexpr TOperationRow kOperations[] = {
 class TCaptionTable {
  public:
   void Register(vcl::String AName, vcl::String ACaption) {
-    for (auto& [name, caption] : fRows)
+    for (auto& [name, caption] : FRows)
       if (vcl::SameText(name, AName)) {
         caption = std::move(ACaption);
         return;
       }
-    fRows.emplace_back(std::move(AName), std::move(ACaption));
+    FRows.emplace_back(std::move(AName), std::move(ACaption));
   }
   const vcl::String* Find(vcl::StringView AName) const {
-    for (const auto& [name, caption] : fRows)
+    for (const auto& [name, caption] : FRows)
       if (vcl::SameText(name, AName)) return &caption;
     return nullptr;
   }
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fRows.size()); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FRows.size()); }
   /// Appends a caption whose name is known not to be there yet.
-  void Append(vcl::String AName, vcl::String ACaption) { fRows.emplace_back(std::move(AName), std::move(ACaption)); }
+  void Append(vcl::String AName, vcl::String ACaption) { FRows.emplace_back(std::move(AName), std::move(ACaption)); }
 
  private:
-  std::vector<std::pair<vcl::String, vcl::String>> fRows;
+  std::vector<std::pair<vcl::String, vcl::String>> FRows;
 };
 
 std::unique_ptr<TCaptionTable> gCaptions;

@@ -46,8 +46,8 @@ vcl::IPtr<IQvEntityPageLoader> NewBackendEntityPageLoader() { return vcl::New<TB
 // ---- TQvMonikerPackageData
 
 void TQvMonikerPackageData::SetCookie(vcl::Integer AValue) {
-  if (AValue == fCookie) return;
-  fCookie = AValue;
+  if (AValue == FCookie) return;
+  FCookie = AValue;
   NotifyCollection(deChangeKey);
 }
 
@@ -63,14 +63,14 @@ vcl::String TQvMonikerPackageData::GetKey() {
   IQvCustomDataCollection* collection = GetCollection();
   if (!collection) return {};
   const vcl::Integer order = collection->GetOrder();
-  return order <= 0 ? Package()->GetOID(fCookie) : Package()->GetKey(fCookie, order - 1);
+  return order <= 0 ? Package()->GetOID(FCookie) : Package()->GetKey(FCookie, order - 1);
 }
 
 vcl::String TQvMonikerPackageData::GetGroupKey() {
   IQvCustomDataCollection* collection = GetCollection();
   if (!collection || !collection->GetGrouped()) return {};
   try {
-    return Package()->GetKeyByName(GetGroupKeyName(), fCookie);
+    return Package()->GetKeyByName(GetGroupKeyName(), FCookie);
   } catch (const std::exception&) {
     return {};
   }
@@ -78,25 +78,25 @@ vcl::String TQvMonikerPackageData::GetGroupKey() {
 
 vcl::String TQvMonikerPackageData::GetAdditionalKey(vcl::Integer AIndex) {
   TQvMonikerPackage* package = Package();
-  return package ? package->GetKey(fCookie, AIndex) : vcl::String();
+  return package ? package->GetKey(FCookie, AIndex) : vcl::String();
 }
 
 vcl::String TQvMonikerPackageData::GetAdditionalKeyByName(const vcl::String& AName) {
   TQvMonikerPackage* package = Package();
-  return package ? package->GetKeyByName(AName, fCookie) : vcl::String();
+  return package ? package->GetKeyByName(AName, FCookie) : vcl::String();
 }
 
 vcl::String TQvMonikerPackageData::GetAdditionalKeyByExpression(const vcl::String& AExpression) {
   TQvMonikerPackage* package = Package();
-  return package ? package->GetKeyByExpression(AExpression, fCookie) : vcl::String();
+  return package ? package->GetKeyByExpression(AExpression, FCookie) : vcl::String();
 }
 
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackageData::GetMoniker() {
   TQvMonikerPackage* package = Package();
   VCL_ASSERT_MSG(package != nullptr, u"A package row needs its collection");
-  vcl::IPtr<IQvBusinessMoniker> moniker = package->GetMoniker(fCookie);
-  if (!fAlreadyCalledConnectToExternalLoadCache) {
-    fAlreadyCalledConnectToExternalLoadCache = true;
+  vcl::IPtr<IQvBusinessMoniker> moniker = package->GetMoniker(FCookie);
+  if (!FAlreadyCalledConnectToExternalLoadCache) {
+    FAlreadyCalledConnectToExternalLoadCache = true;
     ConnectToExternalLoadCache(moniker);
   }
   return moniker;
@@ -112,20 +112,20 @@ void TQvMonikerPackageData::ConnectToExternalLoadCache(const vcl::IPtr<IQvBusine
 }
 
 vcl::String TQvMonikerPackageData::GetMonikerOID() {
-  return GetCollection() ? Package()->GetOID(fCookie) : vcl::String();
+  return GetCollection() ? Package()->GetOID(FCookie) : vcl::String();
 }
 
-bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->HoldsMoniker(fCookie) : false; }
+bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->HoldsMoniker(FCookie) : false; }
 
 void TQvMonikerPackageData::Save() {
   TQvMonikerData::Save();
-  Package()->SetOID(fCookie, GetMoniker()->GetOID());
+  Package()->SetOID(FCookie, GetMoniker()->GetOID());
 }
 
 void TQvMonikerPackageData::DataChanged() {
   const vcl::String oldKey = GetKey();
   const vcl::String oldGroup = GetGroupKey();
-  Package()->PopulateKeys(fCookie, false);
+  Package()->PopulateKeys(FCookie, false);
   if (GetKey() != oldKey) {
     NotifyCollection(deChangeKey);
   } else if (GetGroupKey() != oldGroup) {
@@ -168,8 +168,8 @@ TQvMonikerPackage* TQvCustPackageDataCollection::Package() {
 }
 
 vcl::IPtr<IQvEntityPageLoader> TQvCustPackageDataCollection::GetPageLoader() {
-  if (!fPageLoader) fPageLoader = NewBackendEntityPageLoader();
-  return fPageLoader;
+  if (!FPageLoader) FPageLoader = NewBackendEntityPageLoader();
+  return FPageLoader;
 }
 
 vcl::IPtr<IQvObjectSpace> TQvCustPackageDataCollection::GetObjectSpace() {

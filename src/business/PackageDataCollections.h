@@ -61,9 +61,9 @@ class TQvMonikerPackageData : public TQvMonikerData {
   VCL_CLASS(TQvMonikerPackageData, TQvMonikerData)
  public:
   TQvMonikerPackageData() = default;
-  explicit TQvMonikerPackageData(vcl::Integer ACookie) : fCookie(ACookie) {}
+  explicit TQvMonikerPackageData(vcl::Integer ACookie) : FCookie(ACookie) {}
 
-  vcl::Integer GetCookie() const noexcept { return fCookie; }
+  vcl::Integer GetCookie() const noexcept { return FCookie; }
   /// A new cookie moves the row to its key position (deChangeKey).
   void SetCookie(vcl::Integer AValue);
   /// The collection's package; null without a collection; EInvalidCast when the collection's data
@@ -92,8 +92,8 @@ class TQvMonikerPackageData : public TQvMonikerData {
  private:
   void ConnectToExternalLoadCache(const vcl::IPtr<IQvBusinessMoniker>& AMoniker);
 
-  vcl::Integer fCookie = -1;
-  bool fAlreadyCalledConnectToExternalLoadCache = false;
+  vcl::Integer FCookie = -1;
+  bool FAlreadyCalledConnectToExternalLoadCache = false;
 };
 
 /// A data collection over a moniker package (its DataPointer).
@@ -122,7 +122,7 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
 
   /// The page loader; the backend's unless one is set.
   vcl::IPtr<IQvEntityPageLoader> GetPageLoader();
-  void SetPageLoader(const vcl::IPtr<IQvEntityPageLoader>& AValue) { fPageLoader = AValue; }
+  void SetPageLoader(const vcl::IPtr<IQvEntityPageLoader>& AValue) { FPageLoader = AValue; }
   /// The object space of the data set (asked as IQvObjectSpaceKeeper); assertion failure without a
   /// data set.
   virtual vcl::IPtr<IQvObjectSpace> GetObjectSpace();
@@ -133,7 +133,7 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
   virtual std::vector<vcl::String> PrefetchFieldNames();
 
  private:
-  vcl::IPtr<IQvEntityPageLoader> fPageLoader;
+  vcl::IPtr<IQvEntityPageLoader> FPageLoader;
 };
 
 }  // namespace business

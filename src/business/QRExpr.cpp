@@ -77,18 +77,18 @@ class TParseLevel {
 // another one gets its own on top of what is used so far).
 class TParseWork {
  public:
-  explicit TParseWork(size_t AUnits) : fSavedWork(tParseWork), fSavedLimit(tParseWorkLimit) {
+  explicit TParseWork(size_t AUnits) : FSavedWork(tParseWork), FSavedLimit(tParseWorkLimit) {
     tParseWorkLimit = tParseWork + kParseWorkPerUnit * AUnits + kParseWorkFloor;
   }
   ~TParseWork() {
-    tParseWork = fSavedWork;
-    tParseWorkLimit = fSavedLimit;
+    tParseWork = FSavedWork;
+    tParseWorkLimit = FSavedLimit;
   }
   TParseWork(const TParseWork&) = delete;
   TParseWork& operator=(const TParseWork&) = delete;
 
  private:
-  size_t fSavedWork, fSavedLimit;
+  size_t FSavedWork, FSavedLimit;
 };
 
 String Fmt(const char16_t* AFormat, const String& AArg) { return vcl::Format(AFormat, {AArg}); }
@@ -114,7 +114,7 @@ void TrimBlanks(String& AText) {
   AText.erase(0, b);
 }
 
-bool IsLetter(Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsLetter(Char AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z'); }
 
 bool StartsWithCI(const String& AText, size_t APos, std::u16string_view AWord) {
   if (APos + AWord.size() > AText.size()) return false;
@@ -370,9 +370,9 @@ String ResultToString(const TQREvResult& AResult) {
 // ---- the queue and the elements ----
 
 std::unique_ptr<TQREvElement> TQRFiFo::GetAndFree() {
-  if (fItems.empty()) return nullptr;
-  auto e = std::move(fItems.front());
-  fItems.erase(fItems.begin());
+  if (FItems.empty()) return nullptr;
+  auto e = std::move(FItems.front());
+  FItems.erase(FItems.begin());
   return e;
 }
 
@@ -418,19 +418,19 @@ void TQREvElementFunction::GetArguments(TQRFiFo& AFiFo) {
 }
 
 std::unique_ptr<TQREvaluator> TQREvTextArgsFunction::NewClone() {
-  VCL_ASSERT(fEvaluator);
-  return fEvaluator->Clone();
+  VCL_ASSERT(FEvaluator);
+  return FEvaluator->Clone();
 }
 
 TQREvResult TQREvTextArgsFunction::CalcArg(TQREvaluator& AClone, size_t AIndex) {
   if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(STooDeep);
   ++tBuiltInDepth;
   vcl::TScopeExit done([] { --tBuiltInDepth; });
-  return AClone.Calculate(fParameters[AIndex]);
+  return AClone.Calculate(FParameters[AIndex]);
 }
 
 TQREvResult TQREvIfFunction::Calculate() {
-  if (fParameters.size() != 3) return TQREvResult::Error(Fmt(SBadParams, u"IF"));
+  if (FParameters.size() != 3) return TQREvResult::Error(Fmt(SBadParams, u"IF"));
   auto clone = NewClone();
   TQREvResult condition = CalcArg(*clone, 0);
   if (condition.Kind == resError) {
@@ -441,7 +441,7 @@ TQREvResult TQREvIfFunction::Calculate() {
 }
 
 TQREvResult TQREvIfCaseFunction::Calculate() {
-  const size_t n = fParameters.size();
+  const size_t n = FParameters.size();
   if (n % 2 != 0 || n < 4) return TQREvResult::Error(Fmt(SBadParams, u"IfCase"));
   auto clone = NewClone();
   TQREvResult selector = CalcArg(*clone, 0);
@@ -459,7 +459,7 @@ TQREvResult TQREvIfCaseFunction::Calculate() {
 }
 
 TQREvResult TQREvQvDataProtectionCatchFunction::Calculate() {
-  if (fParameters.size() != 2) return TQREvResult::Error(Fmt(SBadParams, u"QvDataProtectionCatch"));
+  if (FParameters.size() != 2) return TQREvResult::Error(Fmt(SBadParams, u"QvDataProtectionCatch"));
   auto clone = NewClone();
   try {
     return CalcArg(*clone, 0);
@@ -491,17 +491,17 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
     f = fields[FFieldNo];
   }
   // The class decides how the field reads; it is looked up once per field object.
-  if (f != fKindField) {
-    fKindField = f;
-    if (dynamic_cast<vcl::TWideStringField*>(f)) fKind = TKind::Text;
-    else if (dynamic_cast<vcl::TIntegerField*>(f)) fKind = TKind::Int;  // large integers included
-    else if (dynamic_cast<vcl::TFloatField*>(f) || dynamic_cast<vcl::TBCDField*>(f)) fKind = TKind::Float;
-    else if (dynamic_cast<vcl::TBooleanField*>(f)) fKind = TKind::Bool;
-    else if (dynamic_cast<vcl::TDateTimeField*>(f)) fKind = TKind::DateTime;
-    else if (dynamic_cast<vcl::TBlobField*>(f)) fKind = TKind::Text;
-    else fKind = TKind::Unknown;
+  if (f != FKindField) {
+    FKindField = f;
+    if (dynamic_cast<vcl::TWideStringField*>(f)) FKind = TKind::Text;
+    else if (dynamic_cast<vcl::TIntegerField*>(f)) FKind = TKind::Int;  // large integers included
+    else if (dynamic_cast<vcl::TFloatField*>(f) || dynamic_cast<vcl::TBCDField*>(f)) FKind = TKind::Float;
+    else if (dynamic_cast<vcl::TBooleanField*>(f)) FKind = TKind::Bool;
+    else if (dynamic_cast<vcl::TDateTimeField*>(f)) FKind = TKind::DateTime;
+    else if (dynamic_cast<vcl::TBlobField*>(f)) FKind = TKind::Text;
+    else FKind = TKind::Unknown;
   }
-  switch (fKind) {
+  switch (FKind) {
     case TKind::Text: return TQREvResult::Str(f->AsString());
     case TKind::Int: return TQREvResult::Int(f->AsLargeInt());
     case TKind::Float: return TQREvResult::Double(f->AsFloat());
@@ -519,34 +519,34 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
 TQREvElementMultiPointField::TQREvElementMultiPointField(String AExpression, String ADataSetName, String AFieldName,
                                                          std::shared_ptr<std::vector<vcl::TDataSet*>> ADataSets,
                                                          String AReportChannel)
-    : fDataSets(std::move(ADataSets)),
-      fDataSetName(std::move(ADataSetName)),
+    : FDataSets(std::move(ADataSets)),
+      FDataSetName(std::move(ADataSetName)),
       FFieldName(std::move(AFieldName)),
-      fExpression(std::move(AExpression)) {
+      FExpression(std::move(AExpression)) {
   ReportChannel = std::move(AReportChannel);
 }
 
 TQREvResult TQREvElementMultiPointField::Value(TQRFiFo&) {
-  vcl::TDataSet* ds = fDataSets ? FindDataSet(*fDataSets, fDataSetName) : nullptr;
+  vcl::TDataSet* ds = FDataSets ? FindDataSet(*FDataSets, FDataSetName) : nullptr;
   auto context = FindReportDataContext(ReportChannel);
   if (!context) return TQREvResult::Error(Fmt(u"Kanál sestavy \"%s\" nebyl nalezen.", ReportChannel));
-  const vcl::Integer second = GetSecondDotPos(fExpression);
-  const String mapName = second > 0 ? fExpression.substr(0, static_cast<size_t>(second - 1)) : fExpression;
+  const vcl::Integer second = GetSecondDotPos(FExpression);
+  const String mapName = second > 0 ? FExpression.substr(0, static_cast<size_t>(second - 1)) : FExpression;
   String cls;
   FindNameValue(context, cls, mapName, true);
   // A link to this class is followed through the data set's identifier field.
   static const vcl::TGUID kIdLinkClass = vcl::GuidOf("{E2C77501-1802-11D3-A0FC-006008ABDC8E}");
   if (cls.size() == 26 && qrl::QRLGuid::Unpack(cls) == kIdLinkClass) {
-    const size_t at = vcl::AnsiUpperCase(fExpression).find(vcl::AnsiUpperCase(mapName));
-    if (at != String::npos) fExpression.replace(at, mapName.size(), fDataSetName + u".ID." + FFieldName);
+    const size_t at = vcl::AnsiUpperCase(FExpression).find(vcl::AnsiUpperCase(mapName));
+    if (at != String::npos) FExpression.replace(at, mapName.size(), FDataSetName + u".ID." + FFieldName);
     FFieldName = u"ID";
   }
   vcl::TField* f = ds ? ds->FindField(FFieldName) : nullptr;
   if (!f)
     return TQREvResult::Error(vcl::Format(u"Pro vyhodnocení výrazu musí být na tiskové sestavě použit výraz \"%s.%s\".",
-                                          {fDataSetName, FFieldName}));
+                                          {FDataSetName, FFieldName}));
   TQREvResult r;
-  EvalMultiPointField(context, r, String(), fExpression, f->AsString());
+  EvalMultiPointField(context, r, String(), FExpression, f->AsString());
   return r;
 }
 
@@ -565,18 +565,18 @@ std::unique_ptr<TQREvaluator> TQREvaluator::Clone() const {
 }
 
 void TQREvaluator::Assign(const TQREvaluator& ASource) {
-  fReportChannel = ASource.fReportChannel;
+  FReportChannel = ASource.FReportChannel;
   if (ASource.FDataSets) SetDataSetsList(ASource.FDataSets.get());
 }
 
 void TQREvaluator::Prepare(const String& AStrExpr) {
   if (FPrepared) UnPrepare();
-  FiFo.reset();
+  FIFo.reset();
   BeforePrepare(AStrExpr);
-  FiFo = std::make_unique<TQRFiFo>();
-  if (FEnvironment && !fInEnvironment) {
+  FIFo = std::make_unique<TQRFiFo>();
+  if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
-    fPreparedEnvironment = true;
+    FPreparedEnvironment = true;
   }
   {
     const TParseWork work(AStrExpr.size());
@@ -586,25 +586,25 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
 }
 
 void TQREvaluator::UnPrepare() {
-  FiFo.reset();
+  FIFo.reset();
   FPrepared = false;
-  if (fPreparedEnvironment) {
-    fPreparedEnvironment = false;
+  if (FPreparedEnvironment) {
+    FPreparedEnvironment = false;
     if (FEnvironment) FEnvironment->Unprepare();
   }
 }
 
 void TQREvaluator::Reset() {
-  if (!FiFo) return;
-  for (size_t i = 0; i < FiFo->Count(); ++i) FiFo->Item(i)->Reset();
+  if (!FIFo) return;
+  for (size_t i = 0; i < FIFo->Count(); ++i) FIFo->Item(i)->Reset();
 }
 
 TQREvResult TQREvaluator::Value() {
   if (!FPrepared) throw vcl::Exception(u"Evaluátor není připraven");
   BeforeEvaluate();
-  FiFo->Start();
-  TQREvElement* first = FiFo->Get();
-  return first ? first->Value(*FiFo) : TQREvResult::Error();
+  FIFo->Start();
+  TQREvElement* first = FIFo->Get();
+  return first ? first->Value(*FIFo) : TQREvResult::Error();
 }
 
 TQREvResult TQREvaluator::Calculate(const String& AStrExpr) {
@@ -744,21 +744,21 @@ void TQREvaluator::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataSets)
 }
 
 bool TQREvaluator::IsAggreg() const {
-  VCL_ASSERT(FiFo);
-  for (size_t i = 0; i < FiFo->Count(); ++i)
-    if (FiFo->Item(i)->IsAggreg) return true;
+  VCL_ASSERT(FIFo);
+  for (size_t i = 0; i < FIFo->Count(); ++i)
+    if (FIFo->Item(i)->IsAggreg) return true;
   return false;
 }
 bool TQREvaluator::Aggregate() const {
-  VCL_ASSERT(FiFo);
-  return FiFo->Aggreg;
+  VCL_ASSERT(FIFo);
+  return FIFo->Aggreg;
 }
 void TQREvaluator::SetAggregate(bool AValue) {
-  VCL_ASSERT(FiFo);
-  FiFo->Aggreg = AValue;
+  VCL_ASSERT(FIFo);
+  FIFo->Aggreg = AValue;
 }
 
-void TQREvaluator::Put(std::unique_ptr<TQREvElement> AElement) { FiFo->Put(std::move(AElement)); }
+void TQREvaluator::Put(std::unique_ptr<TQREvElement> AElement) { FIFo->Put(std::move(AElement)); }
 void TQREvaluator::PutError(const String& AMessage) { Put(std::make_unique<TQREvElementError>(AMessage)); }
 
 // The levels below take their parts of the text over (the left part in the text's own buffer, the
@@ -877,7 +877,7 @@ void TQREvaluator::ParseNumber(const String& AText) {
 
 void TQREvaluator::ParseFunctionCall(const String& AName, const String& AArgs) {
   const String name = vcl::UpperCase(AName);
-  auto context = FindReportDataContext(fReportChannel);
+  auto context = FindReportDataContext(FReportChannel);
   if (!context) return;  // no channel: nothing compiles for this call or name
   vcl::IPtr<IQvReportFunctionLibrary> library;
   if (!vcl::Supports<IQvReportFunctionLibrary>(context, library)) return;
@@ -885,10 +885,10 @@ void TQREvaluator::ParseFunctionCall(const String& AName, const String& AArgs) {
   if (!element) return;
   auto* textArgs = dynamic_cast<TQREvTextArgsFunction*>(element.get());
   if (textArgs) {
-    textArgs->fParameters.clear();
-    textArgs->fEvaluator = this;
+    textArgs->FParameters.clear();
+    textArgs->FEvaluator = this;
   }
-  element->ReportChannel = fReportChannel;
+  element->ReportChannel = FReportChannel;
   if (dynamic_cast<TQREvElementError*>(element.get())) {
     if (!AArgs.empty()) return Put(std::move(element));
     return ParseVariable(name);
@@ -900,8 +900,8 @@ void TQREvaluator::ParseFunctionCall(const String& AName, const String& AArgs) {
   const auto nextSeparator = [&] { return ArgumentSeparator(args.substr(from)); };
   if (textArgs) {
     for (size_t p; (p = nextSeparator()) != String::npos; from += p + 1)
-      textArgs->fParameters.push_back(String(args.substr(from, p)));
-    textArgs->fParameters.push_back(String(args.substr(from)));
+      textArgs->FParameters.push_back(String(args.substr(from, p)));
+    textArgs->FParameters.push_back(String(args.substr(from)));
     return;
   }
   for (size_t p; (p = nextSeparator()) != String::npos; from += p + 1) ParseRelation(String(args.substr(from, p)));
@@ -930,7 +930,7 @@ void TQREvaluator::ParseVariable(const String& AName) {
     }
     if (field) {
       if (second > 0)
-        return Put(std::make_unique<TQREvElementMultiPointField>(AName, dataSetPart, fieldPart, FDataSets, fReportChannel));
+        return Put(std::make_unique<TQREvElementMultiPointField>(AName, dataSetPart, fieldPart, FDataSets, FReportChannel));
       return Put(std::make_unique<TQREvElementDataField>(field));
     }
   }
@@ -945,7 +945,7 @@ void TQREvaluator::ParseEnvironmentName(const String& AName) {
 
 TQREvEmbeddedFunction::TQREvEmbeddedFunction(String AExpression)
     : Evaluator(std::make_unique<TQREvaluator>()), FExpression(std::move(AExpression)) {
-  Evaluator->fInEnvironment = true;
+  Evaluator->FInEnvironment = true;
 }
 
 TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
@@ -963,7 +963,7 @@ TQREvElement* TQREvEmbeddedFunction::Peek(size_t AIndex) const {
 TQREvEnvironment::~TQREvEnvironment() { Clear(); }
 
 TQREvEmbeddedFunction* TQREvEnvironment::Function(const String& AName) const {
-  for (auto& [name, function] : fFunctions)
+  for (auto& [name, function] : FFunctions)
     if (vcl::SameText(name, AName)) return function.get();
   return nullptr;
 }
@@ -981,23 +981,23 @@ void TQREvEnvironment::PrepareFunction(TQREvEmbeddedFunction& AFunction) {
 void TQREvEnvironment::AddFunction(const String& AName, const String& AExpression) {
   const String name = vcl::AnsiUpperCase(AName);
   if (Function(name)) return;
-  fFunctions.emplace_back(name, std::make_unique<TQREvEmbeddedFunction>(AExpression));
-  if (Prepared()) PrepareFunction(*fFunctions.back().second);
+  FFunctions.emplace_back(name, std::make_unique<TQREvEmbeddedFunction>(AExpression));
+  if (Prepared()) PrepareFunction(*FFunctions.back().second);
 }
 
 void TQREvEnvironment::DeleteFunction(const String& AName) {
-  for (auto it = fFunctions.begin(); it != fFunctions.end(); ++it)
+  for (auto it = FFunctions.begin(); it != FFunctions.end(); ++it)
     if (vcl::SameText(it->first, AName)) {
-      fFunctions.erase(it);
+      FFunctions.erase(it);
       return;
     }
 }
 
-void TQREvEnvironment::Clear() { fFunctions.clear(); }
+void TQREvEnvironment::Clear() { FFunctions.clear(); }
 
 void TQREvEnvironment::Prepare() {
   if (PrepareCount++ > 0) return;
-  for (auto& f : fFunctions) PrepareFunction(*f.second);
+  for (auto& f : FFunctions) PrepareFunction(*f.second);
 }
 
 void TQREvEnvironment::Unprepare() {
@@ -1006,7 +1006,7 @@ void TQREvEnvironment::Unprepare() {
   vcl::TScopeExit done([] { tEnvironmentUnpreparing = false; });
   if (PrepareCount <= 0) return;
   if (PrepareCount-- == 1)
-    for (auto& f : fFunctions) f.second->Evaluator->UnPrepare();
+    for (auto& f : FFunctions) f.second->Evaluator->UnPrepare();
 }
 
 TQREvResult TQREvEnvironment::Value(const String& AName) {
@@ -1066,7 +1066,7 @@ void TQREvEnvironment::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataS
 
 void TQREvEnvironment::GetData(vcl::TStrings* AData) const {
   VCL_ASSERT(AData);
-  for (auto& f : fFunctions) AData->Add(f.second->Expression());
+  for (auto& f : FFunctions) AData->Add(f.second->Expression());
 }
 
 void TQREvEnvironment::SetData(const vcl::TStrings* ANames, const vcl::TStrings* AData) {

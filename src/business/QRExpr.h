@@ -80,19 +80,19 @@ class TQREvElement {
 /// The compiled queue; it owns its elements.
 class TQRFiFo {
  public:
-  void Put(std::unique_ptr<TQREvElement> AValue) { fItems.push_back(std::move(AValue)); }
-  void Start() { fNextItem = 0; }
+  void Put(std::unique_ptr<TQREvElement> AValue) { FItems.push_back(std::move(AValue)); }
+  void Start() { FNextItem = 0; }
   /// The element at the read position, advancing; null at the end.
-  TQREvElement* Get() { return fNextItem < fItems.size() ? fItems[fNextItem++].get() : nullptr; }
+  TQREvElement* Get() { return FNextItem < FItems.size() ? FItems[FNextItem++].get() : nullptr; }
   /// Removes the first element and hands it over; null when empty.
   std::unique_ptr<TQREvElement> GetAndFree();
-  size_t Count() const { return fItems.size(); }
-  TQREvElement* Item(size_t AIndex) const { return fItems[AIndex].get(); }
+  size_t Count() const { return FItems.size(); }
+  TQREvElement* Item(size_t AIndex) const { return FItems[AIndex].get(); }
   bool Aggreg = false;
 
  private:
-  std::vector<std::unique_ptr<TQREvElement>> fItems;
-  size_t fNextItem = 0;
+  std::vector<std::unique_ptr<TQREvElement>> FItems;
+  size_t FNextItem = 0;
 };
 
 /// A constant value (numbers, and named constants of an environment).
@@ -156,8 +156,8 @@ class TQREvElementFunction : public TQREvElement {
 class TQREvTextArgsFunction : public TQREvElementFunction {
  public:
   void GetArguments(TQRFiFo&) override {}
-  std::vector<vcl::String> fParameters;
-  TQREvaluator* fEvaluator = nullptr;
+  std::vector<vcl::String> FParameters;
+  TQREvaluator* FEvaluator = nullptr;
 
  protected:
   /// The argument text calculated by a clone of fEvaluator.
@@ -207,8 +207,8 @@ class TQREvElementDataField : public TQREvElement {
 
  private:
   enum class TKind : uint8_t { Text, Int, Float, Bool, DateTime, Unknown };
-  vcl::TField* fKindField = nullptr;
-  TKind fKind = TKind::Unknown;
+  vcl::TField* FKindField = nullptr;
+  TKind FKind = TKind::Unknown;
 };
 
 /// "DATASET.FIELD.SUBFIELD": a field of the business object whose identifier the data set's field
@@ -218,8 +218,8 @@ class TQREvElementMultiPointField : public TQREvElement {
   TQREvElementMultiPointField(vcl::String AExpression, vcl::String ADataSetName, vcl::String AFieldName,
                               std::shared_ptr<std::vector<vcl::TDataSet*>> ADataSets, vcl::String AReportChannel);
   TQREvResult Value(TQRFiFo&) override;
-  std::shared_ptr<std::vector<vcl::TDataSet*>> fDataSets;
-  vcl::String fDataSetName, FFieldName, fExpression;
+  std::shared_ptr<std::vector<vcl::TDataSet*>> FDataSets;
+  vcl::String FDataSetName, FFieldName, FExpression;
 };
 
 /// The evaluator. See the unit comment.
@@ -270,8 +270,8 @@ class TQREvaluator {
   /// Null forgets the data-set list; otherwise appends ADataSets' entries to it.
   void SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataSets);
 
-  const vcl::String& GetReportChannel() const { return fReportChannel; }
-  void SetReportChannel(const vcl::String& AValue) { fReportChannel = AValue; }
+  const vcl::String& GetReportChannel() const { return FReportChannel; }
+  void SetReportChannel(const vcl::String& AValue) { FReportChannel = AValue; }
   bool Prepared() const { return FPrepared; }
   TQREvEnvironment* Environment() const { return FEnvironment; }
   /// The environment whose named functions names may refer to; not owned.
@@ -280,7 +280,7 @@ class TQREvaluator {
   bool IsAggreg() const;
   bool Aggregate() const;
   void SetAggregate(bool AValue);
-  TQRFiFo* GetFifo() const { return FiFo.get(); }
+  TQRFiFo* GetFifo() const { return FIFo.get(); }
 
  protected:
   /// Compiles a call "Name(Args)" (AArgs empty: none) or a bare name through the channel's library.
@@ -302,9 +302,9 @@ class TQREvaluator {
   void ParseIdentifier(const vcl::String& AText);
   void ParseNumber(const vcl::String& AText);
 
-  vcl::String fReportChannel;
+  vcl::String FReportChannel;
   std::shared_ptr<std::vector<vcl::TDataSet*>> FDataSets;
-  std::unique_ptr<TQRFiFo> FiFo;
+  std::unique_ptr<TQRFiFo> FIFo;
   bool FPrepared = false;
   TQREvEnvironment* FEnvironment = nullptr;
 
@@ -312,8 +312,8 @@ class TQREvaluator {
   friend class TQREvEnvironment;
   friend class TQREvEmbeddedFunction;
   // The evaluator of an environment's function leaves the environment's preparation to it.
-  bool fInEnvironment = false;
-  bool fPreparedEnvironment = false;
+  bool FInEnvironment = false;
+  bool FPreparedEnvironment = false;
 };
 
 /// The text of a result: integers in decimal, doubles in the shortest form of the process format
@@ -362,9 +362,9 @@ class TQREvEnvironment {
   /// Frees the function; an unknown name is ignored.
   void DeleteFunction(const vcl::String& AName);
   void Clear();
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fFunctions.size()); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FFunctions.size()); }
   /// The upper-case name of function AIndex.
-  const vcl::String& Names(vcl::Integer AIndex) const { return fFunctions[static_cast<size_t>(AIndex)].first; }
+  const vcl::String& Names(vcl::Integer AIndex) const { return FFunctions[static_cast<size_t>(AIndex)].first; }
   TQREvEmbeddedFunction* Function(const vcl::String& AName) const;
 
   void Prepare();
@@ -395,7 +395,7 @@ class TQREvEnvironment {
 
  private:
   void PrepareFunction(TQREvEmbeddedFunction& AFunction);
-  std::vector<std::pair<vcl::String, std::unique_ptr<TQREvEmbeddedFunction>>> fFunctions;
+  std::vector<std::pair<vcl::String, std::unique_ptr<TQREvEmbeddedFunction>>> FFunctions;
   std::shared_ptr<std::vector<vcl::TDataSet*>> FDatasets;
 };
 

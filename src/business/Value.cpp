@@ -47,15 +47,15 @@ class TQvValueEvent : public vcl::TInterfacedObject, public IQvValueEvent {
   VCL_CLASS(TQvValueEvent, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvValueEvent)
  public:
-  TQvValueEvent(IPtr<IQvValue> AValue, Integer ACode) : fValue(std::move(AValue)), fCode(ACode) {
-    VCL_ASSERT(fValue);
+  TQvValueEvent(IPtr<IQvValue> AValue, Integer ACode) : FValue(std::move(AValue)), FCode(ACode) {
+    VCL_ASSERT(FValue);
   }
-  IPtr<IQvValue> Value() override { return fValue; }
-  Integer Code() override { return fCode; }
+  IPtr<IQvValue> Value() override { return FValue; }
+  Integer Code() override { return FCode; }
 
  private:
-  IPtr<IQvValue> fValue;
-  Integer fCode;
+  IPtr<IQvValue> FValue;
+  Integer FCode;
 };
 
 // The base: listeners, the change notice and the text forms in trees.
@@ -81,29 +81,29 @@ class TQvAbstractValue : public vcl::TInterfacedObject, public IQvValue {
   }
   void AddListener(IQvValueEventListener* AListener) override {
     VCL_ASSERT(AListener);
-    fListeners.push_back(AListener);
+    FListeners.push_back(AListener);
   }
   void RemoveListener(IQvValueEventListener* AListener) override {
-    for (size_t i = fListeners.size(); i-- > 0;)
-      if (fListeners[i] == AListener) fListeners.erase(fListeners.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = FListeners.size(); i-- > 0;)
+      if (FListeners[i] == AListener) FListeners.erase(FListeners.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
  protected:
   void Notify(Integer ACode) {
-    if (fListeners.empty()) return;
+    if (FListeners.empty()) return;
     // A listener may register or unregister while it hears the event: walk a copy, and skip the
     // entries removed meanwhile.
-    const std::vector<IQvValueEventListener*> listeners = fListeners;
+    const std::vector<IQvValueEventListener*> listeners = FListeners;
     IPtr<IQvValue> self(static_cast<IQvValue*>(this));
     for (IQvValueEventListener* l : listeners) {
-      if (std::find(fListeners.begin(), fListeners.end(), l) == fListeners.end()) continue;
+      if (std::find(FListeners.begin(), FListeners.end(), l) == FListeners.end()) continue;
       l->Receive(IPtr<IQvValueEvent>(vcl::New<TQvValueEvent>(self, ACode)));
     }
   }
   void Changed() { Notify(1); }
 
  private:
-  std::vector<IQvValueEventListener*> fListeners;
+  std::vector<IQvValueEventListener*> FListeners;
 };
 
 IPtr<IQvValue> FirstItem(const IPtr<IQvValueList>& AList) {
@@ -119,173 +119,173 @@ IPtr<IQvValueList> OneItemList(const IPtr<IQvValue>& AItem) {
 class TQvIntegerValue final : public TQvAbstractValue {
  public:
   TQvValueType DataType() override { return valInteger; }
-  Integer AsInteger() override { return fValue; }
-  double AsFloat() override { return fValue; }
-  bool AsBoolean() override { return fValue != 0; }
-  String AsString() override { return vcl::IntToStr(fValue); }
+  Integer AsInteger() override { return FValue; }
+  double AsFloat() override { return FValue; }
+  bool AsBoolean() override { return FValue != 0; }
+  String AsString() override { return vcl::IntToStr(FValue); }
   TGUID AsGUID() override { return {}; }
-  IPtr<IQvValueList> AsList() override { return OneItemList(NewIntegerValue(fValue)); }
+  IPtr<IQvValueList> AsList() override { return OneItemList(NewIntegerValue(FValue)); }
   TBytes GetBinaryData() override { return {}; }
-  void SetAsInteger(Integer AValue) override { fValue = AValue, Changed(); }
-  void SetAsFloat(double AValue) override { fValue = TruncTo32(AValue), Changed(); }
-  void SetAsBoolean(bool AValue) override { fValue = AValue ? 1 : 0, Changed(); }
-  void SetAsString(const String& AValue) override { fValue = vcl::StrToIntDef(AValue, 0), Changed(); }
-  void SetAsGUID(const TGUID&) override { fValue = 0, Changed(); }
+  void SetAsInteger(Integer AValue) override { FValue = AValue, Changed(); }
+  void SetAsFloat(double AValue) override { FValue = TruncTo32(AValue), Changed(); }
+  void SetAsBoolean(bool AValue) override { FValue = AValue ? 1 : 0, Changed(); }
+  void SetAsString(const String& AValue) override { FValue = vcl::StrToIntDef(AValue, 0), Changed(); }
+  void SetAsGUID(const TGUID&) override { FValue = 0, Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->AsInteger() : 0;
+    FValue = first ? first->AsInteger() : 0;
     Changed();
   }
-  void SetBinaryData(const TBytes&) override { fValue = 0, Changed(); }
+  void SetBinaryData(const TBytes&) override { FValue = 0, Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
     const Integer other = AItem->AsInteger();
-    return fValue < other ? -1 : fValue > other ? 1 : 0;
+    return FValue < other ? -1 : FValue > other ? 1 : 0;
   }
-  void ResetToDefaultValue() override { fValue = 0; }
-  bool HasDefaultValue() override { return fValue == 0; }
-  IPtr<IQvValue> Clone() override { return NewIntegerValue(fValue); }
+  void ResetToDefaultValue() override { FValue = 0; }
+  bool HasDefaultValue() override { return FValue == 0; }
+  IPtr<IQvValue> Clone() override { return NewIntegerValue(FValue); }
   void LoadFromStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     uint8_t b[4];
     AStream->ReadBuffer(b, 4);
-    fValue = static_cast<Integer>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    FValue = static_cast<Integer>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
-    const auto u = static_cast<uint32_t>(fValue);
+    const auto u = static_cast<uint32_t>(FValue);
     const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
     AStream->WriteBuffer(b, 4);
   }
 
  private:
-  Integer fValue = 0;
+  Integer FValue = 0;
 };
 
 class TQvFloatValue final : public TQvAbstractValue {
  public:
   TQvValueType DataType() override { return valFloat; }
-  Integer AsInteger() override { return TruncTo32(fValue); }
-  double AsFloat() override { return fValue; }
-  bool AsBoolean() override { return !FloatIsZero6(fValue); }
-  String AsString() override { return core::FloatToStrDot(fValue); }
+  Integer AsInteger() override { return TruncTo32(FValue); }
+  double AsFloat() override { return FValue; }
+  bool AsBoolean() override { return !FloatIsZero6(FValue); }
+  String AsString() override { return core::FloatToStrDot(FValue); }
   TGUID AsGUID() override { return {}; }
-  IPtr<IQvValueList> AsList() override { return OneItemList(NewFloatValue(fValue)); }
+  IPtr<IQvValueList> AsList() override { return OneItemList(NewFloatValue(FValue)); }
   TBytes GetBinaryData() override { return {}; }
-  void SetAsInteger(Integer AValue) override { fValue = AValue, Changed(); }
-  void SetAsFloat(double AValue) override { fValue = AValue, Changed(); }
-  void SetAsBoolean(bool AValue) override { fValue = AValue ? 1.0 : 0.0, Changed(); }
-  void SetAsString(const String& AValue) override { fValue = core::StrToFloatDot(AValue), Changed(); }
-  void SetAsGUID(const TGUID&) override { fValue = 0, Changed(); }
+  void SetAsInteger(Integer AValue) override { FValue = AValue, Changed(); }
+  void SetAsFloat(double AValue) override { FValue = AValue, Changed(); }
+  void SetAsBoolean(bool AValue) override { FValue = AValue ? 1.0 : 0.0, Changed(); }
+  void SetAsString(const String& AValue) override { FValue = core::StrToFloatDot(AValue), Changed(); }
+  void SetAsGUID(const TGUID&) override { FValue = 0, Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->AsFloat() : 0;
+    FValue = first ? first->AsFloat() : 0;
     Changed();
   }
-  void SetBinaryData(const TBytes&) override { fValue = 0, Changed(); }
+  void SetBinaryData(const TBytes&) override { FValue = 0, Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    return core::CFxFloat::Compare6(fValue, AItem->AsFloat());
+    return core::CFxFloat::Compare6(FValue, AItem->AsFloat());
   }
-  void ResetToDefaultValue() override { fValue = 0; }
-  bool HasDefaultValue() override { return fValue == 0.0; }
-  IPtr<IQvValue> Clone() override { return NewFloatValue(fValue); }
+  void ResetToDefaultValue() override { FValue = 0; }
+  bool HasDefaultValue() override { return FValue == 0.0; }
+  IPtr<IQvValue> Clone() override { return NewFloatValue(FValue); }
   void LoadFromStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     uint8_t b[8];
     AStream->ReadBuffer(b, 8);
     uint64_t u = 0;
     for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
-    std::memcpy(&fValue, &u, 8);
+    std::memcpy(&FValue, &u, 8);
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     uint64_t u;
-    std::memcpy(&u, &fValue, 8);
+    std::memcpy(&u, &FValue, 8);
     uint8_t b[8];
     for (int i = 0; i < 8; ++i) b[i] = uint8_t(u >> (8 * i));
     AStream->WriteBuffer(b, 8);
   }
 
  private:
-  double fValue = 0;
+  double FValue = 0;
 };
 
 class TQvBooleanValue final : public TQvAbstractValue {
  public:
   TQvValueType DataType() override { return valBoolean; }
-  Integer AsInteger() override { return fValue ? 1 : 0; }
-  double AsFloat() override { return fValue ? 1.0 : 0.0; }
-  bool AsBoolean() override { return fValue; }
-  String AsString() override { return fValue ? u"True" : u"False"; }
+  Integer AsInteger() override { return FValue ? 1 : 0; }
+  double AsFloat() override { return FValue ? 1.0 : 0.0; }
+  bool AsBoolean() override { return FValue; }
+  String AsString() override { return FValue ? u"True" : u"False"; }
   TGUID AsGUID() override { return {}; }
-  IPtr<IQvValueList> AsList() override { return OneItemList(NewBooleanValue(fValue)); }
+  IPtr<IQvValueList> AsList() override { return OneItemList(NewBooleanValue(FValue)); }
   TBytes GetBinaryData() override { return {}; }
-  void SetAsInteger(Integer AValue) override { fValue = AValue != 0, Changed(); }
-  void SetAsFloat(double AValue) override { fValue = !FloatIsZero6(AValue), Changed(); }
-  void SetAsBoolean(bool AValue) override { fValue = AValue, Changed(); }
-  void SetAsString(const String& AValue) override { fValue = core::StrToBoolTrueFalse(AValue), Changed(); }
-  void SetAsGUID(const TGUID&) override { fValue = false, Changed(); }
+  void SetAsInteger(Integer AValue) override { FValue = AValue != 0, Changed(); }
+  void SetAsFloat(double AValue) override { FValue = !FloatIsZero6(AValue), Changed(); }
+  void SetAsBoolean(bool AValue) override { FValue = AValue, Changed(); }
+  void SetAsString(const String& AValue) override { FValue = core::StrToBoolTrueFalse(AValue), Changed(); }
+  void SetAsGUID(const TGUID&) override { FValue = false, Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->AsBoolean() : false;
+    FValue = first ? first->AsBoolean() : false;
     Changed();
   }
-  void SetBinaryData(const TBytes&) override { fValue = false, Changed(); }
+  void SetBinaryData(const TBytes&) override { FValue = false, Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    return Integer(fValue) - Integer(AItem->AsBoolean());
+    return Integer(FValue) - Integer(AItem->AsBoolean());
   }
-  void ResetToDefaultValue() override { fValue = false; }
-  bool HasDefaultValue() override { return !fValue; }
-  IPtr<IQvValue> Clone() override { return NewBooleanValue(fValue); }
+  void ResetToDefaultValue() override { FValue = false; }
+  bool HasDefaultValue() override { return !FValue; }
+  IPtr<IQvValue> Clone() override { return NewBooleanValue(FValue); }
   void LoadFromStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     uint8_t b = 0;
     AStream->ReadBuffer(&b, 1);
-    fValue = b != 0;
+    FValue = b != 0;
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
-    const uint8_t b = fValue ? 1 : 0;
+    const uint8_t b = FValue ? 1 : 0;
     AStream->WriteBuffer(&b, 1);
   }
 
  private:
-  bool fValue = false;
+  bool FValue = false;
 };
 
 class TQvStringValue final : public TQvAbstractValue {
  public:
-  explicit TQvStringValue(TQvValueType ADataType) : fDataType(ADataType) {}
-  TQvValueType DataType() override { return fDataType; }
-  Integer AsInteger() override { return vcl::StrToIntDef(fValue, 0); }
-  double AsFloat() override { return core::StrToFloatDot(fValue); }
-  bool AsBoolean() override { return core::StrToBoolTrueFalse(fValue); }
-  String AsString() override { return fValue; }
-  TGUID AsGUID() override { return TextToGUID(fValue); }
+  explicit TQvStringValue(TQvValueType ADataType) : FDataType(ADataType) {}
+  TQvValueType DataType() override { return FDataType; }
+  Integer AsInteger() override { return vcl::StrToIntDef(FValue, 0); }
+  double AsFloat() override { return core::StrToFloatDot(FValue); }
+  bool AsBoolean() override { return core::StrToBoolTrueFalse(FValue); }
+  String AsString() override { return FValue; }
+  TGUID AsGUID() override { return TextToGUID(FValue); }
   IPtr<IQvValueList> AsList() override { return OneItemList(Clone()); }
   TBytes GetBinaryData() override { return {}; }
-  void SetAsInteger(Integer AValue) override { fValue = vcl::IntToStr(AValue), Changed(); }
-  void SetAsFloat(double AValue) override { fValue = core::FloatToStrDot(AValue), Changed(); }
-  void SetAsBoolean(bool AValue) override { fValue = AValue ? u"True" : u"False", Changed(); }
-  void SetAsString(const String& AValue) override { fValue = AValue, Changed(); }
-  void SetAsGUID(const TGUID& AValue) override { fValue = qrl::QRLGuid::Pack(AValue), Changed(); }
+  void SetAsInteger(Integer AValue) override { FValue = vcl::IntToStr(AValue), Changed(); }
+  void SetAsFloat(double AValue) override { FValue = core::FloatToStrDot(AValue), Changed(); }
+  void SetAsBoolean(bool AValue) override { FValue = AValue ? u"True" : u"False", Changed(); }
+  void SetAsString(const String& AValue) override { FValue = AValue, Changed(); }
+  void SetAsGUID(const TGUID& AValue) override { FValue = qrl::QRLGuid::Pack(AValue), Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->AsString() : String();
+    FValue = first ? first->AsString() : String();
     Changed();
   }
-  void SetBinaryData(const TBytes&) override { fValue.clear(), Changed(); }
+  void SetBinaryData(const TBytes&) override { FValue.clear(), Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    return vcl::AnsiCompareStr(fValue, AItem->AsString());
+    return vcl::AnsiCompareStr(FValue, AItem->AsString());
   }
-  void ResetToDefaultValue() override { fValue.clear(); }
-  bool HasDefaultValue() override { return fValue.empty(); }
+  void ResetToDefaultValue() override { FValue.clear(); }
+  bool HasDefaultValue() override { return FValue.empty(); }
   IPtr<IQvValue> Clone() override {
-    IPtr<TQvStringValue> v = vcl::New<TQvStringValue>(fDataType);
-    v->fValue = fValue;
+    IPtr<TQvStringValue> v = vcl::New<TQvStringValue>(FDataType);
+    v->FValue = FValue;
     return IPtr<IQvValue>(v.get());
   }
   void LoadFromStream(vcl::TStream* AStream) override {
@@ -293,19 +293,19 @@ class TQvStringValue final : public TQvAbstractValue {
     const vcl::Int64 units = AStream->Size() / 2;
     std::vector<uint8_t> b(static_cast<size_t>(units) * 2);
     AStream->ReadBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
-    fValue.resize(static_cast<size_t>(units));
-    for (size_t i = 0; i < fValue.size(); ++i) fValue[i] = char16_t(b[2 * i] | b[2 * i + 1] << 8);
+    FValue.resize(static_cast<size_t>(units));
+    for (size_t i = 0; i < FValue.size(); ++i) FValue[i] = char16_t(b[2 * i] | b[2 * i + 1] << 8);
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
-    std::vector<uint8_t> b(fValue.size() * 2);
-    for (size_t i = 0; i < fValue.size(); ++i) b[2 * i] = uint8_t(fValue[i]), b[2 * i + 1] = uint8_t(fValue[i] >> 8);
+    std::vector<uint8_t> b(FValue.size() * 2);
+    for (size_t i = 0; i < FValue.size(); ++i) b[2 * i] = uint8_t(FValue[i]), b[2 * i + 1] = uint8_t(FValue[i] >> 8);
     AStream->WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
   }
 
  private:
-  TQvValueType fDataType;
-  String fValue;
+  TQvValueType FDataType;
+  String FValue;
 };
 
 class TQvGUIDValue final : public TQvAbstractValue {
@@ -313,51 +313,51 @@ class TQvGUIDValue final : public TQvAbstractValue {
   TQvValueType DataType() override { return valGUID; }
   Integer AsInteger() override { return 0; }
   double AsFloat() override { return 0; }
-  bool AsBoolean() override { return !fValue.IsEmpty(); }
-  String AsString() override { return qrl::QRLGuid::Pack(fValue); }
-  TGUID AsGUID() override { return fValue; }
-  IPtr<IQvValueList> AsList() override { return OneItemList(NewGUIDValue(fValue)); }
+  bool AsBoolean() override { return !FValue.IsEmpty(); }
+  String AsString() override { return qrl::QRLGuid::Pack(FValue); }
+  TGUID AsGUID() override { return FValue; }
+  IPtr<IQvValueList> AsList() override { return OneItemList(NewGUIDValue(FValue)); }
   TBytes GetBinaryData() override { return {}; }
-  void SetAsInteger(Integer) override { fValue = {}, Changed(); }
-  void SetAsFloat(double) override { fValue = {}, Changed(); }
-  void SetAsBoolean(bool) override { fValue = {}, Changed(); }
-  void SetAsString(const String& AValue) override { fValue = TextToGUID(AValue), Changed(); }
-  void SetAsGUID(const TGUID& AValue) override { fValue = AValue, Changed(); }
+  void SetAsInteger(Integer) override { FValue = {}, Changed(); }
+  void SetAsFloat(double) override { FValue = {}, Changed(); }
+  void SetAsBoolean(bool) override { FValue = {}, Changed(); }
+  void SetAsString(const String& AValue) override { FValue = TextToGUID(AValue), Changed(); }
+  void SetAsGUID(const TGUID& AValue) override { FValue = AValue, Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->AsGUID() : TGUID{};
+    FValue = first ? first->AsGUID() : TGUID{};
     Changed();
   }
-  void SetBinaryData(const TBytes&) override { fValue = {}, Changed(); }
+  void SetBinaryData(const TBytes&) override { FValue = {}, Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    return vcl::AnsiCompareStr(qrl::QRLGuid::Pack(fValue), AItem->AsString());
+    return vcl::AnsiCompareStr(qrl::QRLGuid::Pack(FValue), AItem->AsString());
   }
-  void ResetToDefaultValue() override { fValue = {}; }
-  bool HasDefaultValue() override { return fValue.IsEmpty(); }
-  IPtr<IQvValue> Clone() override { return NewGUIDValue(fValue); }
+  void ResetToDefaultValue() override { FValue = {}; }
+  bool HasDefaultValue() override { return FValue.IsEmpty(); }
+  IPtr<IQvValue> Clone() override { return NewGUIDValue(FValue); }
   void LoadFromStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     uint8_t b[16];
     AStream->ReadBuffer(b, 16);
-    fValue.D1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    fValue.D2 = uint16_t(b[4] | b[5] << 8);
-    fValue.D3 = uint16_t(b[6] | b[7] << 8);
-    std::memcpy(fValue.D4, b + 8, 8);
+    FValue.D1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    FValue.D2 = uint16_t(b[4] | b[5] << 8);
+    FValue.D3 = uint16_t(b[6] | b[7] << 8);
+    std::memcpy(FValue.D4, b + 8, 8);
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
-    const uint8_t b[16] = {uint8_t(fValue.D1),       uint8_t(fValue.D1 >> 8), uint8_t(fValue.D1 >> 16),
-                           uint8_t(fValue.D1 >> 24), uint8_t(fValue.D2),      uint8_t(fValue.D2 >> 8),
-                           uint8_t(fValue.D3),       uint8_t(fValue.D3 >> 8), fValue.D4[0],
-                           fValue.D4[1],             fValue.D4[2],            fValue.D4[3],
-                           fValue.D4[4],             fValue.D4[5],            fValue.D4[6],
-                           fValue.D4[7]};
+    const uint8_t b[16] = {uint8_t(FValue.D1),       uint8_t(FValue.D1 >> 8), uint8_t(FValue.D1 >> 16),
+                           uint8_t(FValue.D1 >> 24), uint8_t(FValue.D2),      uint8_t(FValue.D2 >> 8),
+                           uint8_t(FValue.D3),       uint8_t(FValue.D3 >> 8), FValue.D4[0],
+                           FValue.D4[1],             FValue.D4[2],            FValue.D4[3],
+                           FValue.D4[4],             FValue.D4[5],            FValue.D4[6],
+                           FValue.D4[7]};
     AStream->WriteBuffer(b, 16);
   }
 
  private:
-  TGUID fValue;
+  TGUID FValue;
 };
 
 class TQvBinaryValue final : public TQvAbstractValue {
@@ -369,38 +369,38 @@ class TQvBinaryValue final : public TQvAbstractValue {
   String AsString() override { return {}; }
   TGUID AsGUID() override { return {}; }
   IPtr<IQvValueList> AsList() override { return OneItemList(Clone()); }
-  TBytes GetBinaryData() override { return fValue; }
-  void SetAsInteger(Integer) override { fValue.clear(), Changed(); }
-  void SetAsFloat(double) override { fValue.clear(), Changed(); }
-  void SetAsBoolean(bool) override { fValue.clear(), Changed(); }
-  void SetAsString(const String&) override { fValue.clear(), Changed(); }
-  void SetAsGUID(const TGUID&) override { fValue.clear(), Changed(); }
+  TBytes GetBinaryData() override { return FValue; }
+  void SetAsInteger(Integer) override { FValue.clear(), Changed(); }
+  void SetAsFloat(double) override { FValue.clear(), Changed(); }
+  void SetAsBoolean(bool) override { FValue.clear(), Changed(); }
+  void SetAsString(const String&) override { FValue.clear(), Changed(); }
+  void SetAsGUID(const TGUID&) override { FValue.clear(), Changed(); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     auto first = FirstItem(AValue);
-    fValue = first ? first->GetBinaryData() : TBytes();
+    FValue = first ? first->GetBinaryData() : TBytes();
     Changed();
   }
-  void SetBinaryData(const TBytes& AValue) override { fValue = AValue, Changed(); }
+  void SetBinaryData(const TBytes& AValue) override { FValue = AValue, Changed(); }
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    return qrl::QRLBytes::Compare(fValue, AItem->GetBinaryData()) ? 0 : 1;
+    return qrl::QRLBytes::Compare(FValue, AItem->GetBinaryData()) ? 0 : 1;
   }
-  void ResetToDefaultValue() override { fValue.clear(); }
-  bool HasDefaultValue() override { return fValue.empty(); }
+  void ResetToDefaultValue() override { FValue.clear(); }
+  bool HasDefaultValue() override { return FValue.empty(); }
   IPtr<IQvValue> Clone() override {
     IPtr<TQvBinaryValue> v = vcl::New<TQvBinaryValue>();
-    v->fValue = fValue;
+    v->FValue = FValue;
     return IPtr<IQvValue>(v.get());
   }
   void LoadFromStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
     TBytes b(static_cast<size_t>(std::max<vcl::Int64>(AStream->Size(), 0)));
     AStream->ReadBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
-    fValue = std::move(b);
+    FValue = std::move(b);
   }
   void SaveToStream(vcl::TStream* AStream) override {
     VCL_ASSERT(AStream);
-    AStream->WriteBuffer(fValue.data(), static_cast<vcl::Int64>(fValue.size()));
+    AStream->WriteBuffer(FValue.data(), static_cast<vcl::Int64>(FValue.size()));
   }
   void LoadFromXML(data::TQvXMLTree*) override { SetBinaryData({}); }
   void SaveToXML(data::TQvXMLTree* AXML) override {
@@ -413,23 +413,23 @@ class TQvBinaryValue final : public TQvAbstractValue {
   }
   void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override {
     VCL_ASSERT(AData);
-    AData->SetAsData(fValue);
+    AData->SetAsData(FValue);
   }
 
  private:
-  TBytes fValue;
+  TBytes FValue;
 };
 
 class TQvListValue final : public TQvAbstractValue {
  public:
-  TQvListValue() : fValue(NewValueList()) {}
+  TQvListValue() : FValue(NewValueList()) {}
   TQvValueType DataType() override { return valList; }
   Integer AsInteger() override { return First() ? First()->AsInteger() : 0; }
   double AsFloat() override { return First() ? First()->AsFloat() : 0; }
   bool AsBoolean() override { return First() ? First()->AsBoolean() : false; }
   String AsString() override { return First() ? First()->AsString() : String(); }
   TGUID AsGUID() override { return First() ? First()->AsGUID() : TGUID{}; }
-  IPtr<IQvValueList> AsList() override { return fValue; }
+  IPtr<IQvValueList> AsList() override { return FValue; }
   TBytes GetBinaryData() override { return First() ? First()->GetBinaryData() : TBytes(); }
   void SetAsInteger(Integer AValue) override { Hold(NewIntegerValue(AValue)); }
   void SetAsFloat(double AValue) override { Hold(NewFloatValue(AValue)); }
@@ -438,9 +438,9 @@ class TQvListValue final : public TQvAbstractValue {
   void SetAsGUID(const TGUID& AValue) override { Hold(NewGUIDValue(AValue)); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
     if (AValue)
-      fValue = AValue;
+      FValue = AValue;
     else
-      fValue->Clear();
+      FValue->Clear();
     Changed();
   }
   void SetBinaryData(const TBytes& AValue) override {
@@ -451,26 +451,26 @@ class TQvListValue final : public TQvAbstractValue {
   Integer CompareWith(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
     auto other = AItem->AsList();
-    return fValue->Count() - (other ? other->Count() : 0);
+    return FValue->Count() - (other ? other->Count() : 0);
   }
-  void ResetToDefaultValue() override { fValue->Clear(); }
-  bool HasDefaultValue() override { return fValue->Count() == 0; }
-  IPtr<IQvValue> Clone() override { return NewListValue(fValue->Clone()); }
+  void ResetToDefaultValue() override { FValue->Clear(); }
+  bool HasDefaultValue() override { return FValue->Count() == 0; }
+  IPtr<IQvValue> Clone() override { return NewListValue(FValue->Clone()); }
   void LoadFromStream(vcl::TStream* AStream) override { VCL_ASSERT(AStream); }
   void SaveToStream(vcl::TStream* AStream) override { VCL_ASSERT(AStream); }
-  void LoadFromXML(data::TQvXMLTree* AXML) override { fValue->LoadFromXML(AXML); }
-  void SaveToXML(data::TQvXMLTree* AXML) override { fValue->SaveToXML(AXML); }
-  void LoadFromTree(const IPtr<data::IQvDataTreeNode>& AData) override { fValue->LoadFromTree(AData); }
-  void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override { fValue->SaveToTree(AData); }
+  void LoadFromXML(data::TQvXMLTree* AXML) override { FValue->LoadFromXML(AXML); }
+  void SaveToXML(data::TQvXMLTree* AXML) override { FValue->SaveToXML(AXML); }
+  void LoadFromTree(const IPtr<data::IQvDataTreeNode>& AData) override { FValue->LoadFromTree(AData); }
+  void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override { FValue->SaveToTree(AData); }
 
  private:
-  IPtr<IQvValue> First() { return FirstItem(fValue); }
+  IPtr<IQvValue> First() { return FirstItem(FValue); }
   void Hold(const IPtr<IQvValue>& AItem) {
-    fValue->Clear();
-    fValue->Add(AItem);
+    FValue->Clear();
+    FValue->Add(AItem);
     Changed();
   }
-  IPtr<IQvValueList> fValue;
+  IPtr<IQvValueList> FValue;
 };
 
 // ---- the list ----
@@ -481,31 +481,31 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
  public:
   ~TQvValueList() override {
     // The values may outlive the list: none of them may call it afterwards.
-    for (auto& item : fItems) item->RemoveListener(this);
+    for (auto& item : FItems) item->RemoveListener(this);
   }
 
-  Integer Count() override { return static_cast<Integer>(fItems.size()); }
+  Integer Count() override { return static_cast<Integer>(FItems.size()); }
   IPtr<IQvValue> Items(Integer AIndex) override {
     CheckIndex(AIndex, Count() - 1);
-    return fItems[static_cast<size_t>(AIndex)];
+    return FItems[static_cast<size_t>(AIndex)];
   }
-  bool Sorted() override { return fSorted; }
-  vcl::TDuplicates Duplicates() override { return fDuplicates; }
+  bool Sorted() override { return FSorted; }
+  vcl::TDuplicates Duplicates() override { return FDuplicates; }
   void SetItems(Integer AIndex, const IPtr<IQvValue>& AValue) override {
     VCL_ASSERT(AValue);
     CheckIndex(AIndex, Count() - 1);
-    auto& slot = fItems[static_cast<size_t>(AIndex)];
+    auto& slot = FItems[static_cast<size_t>(AIndex)];
     // The replaced value no longer belongs to the list; unregistering keeps it from calling a list
     // that may end before it.
     if (slot && slot != AValue && !Holds(slot, AIndex)) slot->RemoveListener(this);
     slot = AValue;
   }
   void SetSorted(bool AValue) override {
-    if (fSorted == AValue) return;
-    fSorted = AValue;
-    if (fSorted) Sort();
+    if (FSorted == AValue) return;
+    FSorted = AValue;
+    if (FSorted) Sort();
   }
-  void SetDuplicates(vcl::TDuplicates AValue) override { fDuplicates = AValue; }
+  void SetDuplicates(vcl::TDuplicates AValue) override { FDuplicates = AValue; }
 
   IPtr<IQvValue> Add(TQvValueType ADataType) override {
     IPtr<IQvValue> v = NewValue(ADataType);
@@ -514,17 +514,17 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void Add(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
-    if (!fSorted) {
-      fItems.push_back(AItem);
+    if (!FSorted) {
+      FItems.push_back(AItem);
     } else {
       bool found = false;
       const Integer index = BinarySearch(AItem, found);
       if (found) {
-        if (fDuplicates == vcl::dupIgnore) return;
-        if (fDuplicates == vcl::dupError)
+        if (FDuplicates == vcl::dupIgnore) return;
+        if (FDuplicates == vcl::dupError)
           throw vcl::Exception(vcl::Format(u"Duplicitní hodnota \"%s\" v seznamu", {AItem->AsString()}));
       }
-      fItems.insert(fItems.begin() + index, AItem);
+      FItems.insert(FItems.begin() + index, AItem);
     }
     AItem->AddListener(this);
   }
@@ -541,10 +541,10 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     return v;
   }
   void Insert(const IPtr<IQvValue>& AItem, Integer AIndex) override {
-    VCL_ASSERT(!fSorted);
+    VCL_ASSERT(!FSorted);
     VCL_ASSERT(AItem);
     CheckIndex(AIndex, Count());
-    fItems.insert(fItems.begin() + AIndex, AItem);
+    FItems.insert(FItems.begin() + AIndex, AItem);
     AItem->AddListener(this);
   }
   void Insert(Integer AValue, Integer AIndex) override { Insert(NewIntegerValue(AValue), AIndex); }
@@ -556,61 +556,61 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
 
   IPtr<IQvValue> Remove(Integer AIndex) override {
     CheckIndex(AIndex, Count() - 1);
-    IPtr<IQvValue> v = fItems[static_cast<size_t>(AIndex)];
-    fItems.erase(fItems.begin() + AIndex);
+    IPtr<IQvValue> v = FItems[static_cast<size_t>(AIndex)];
+    FItems.erase(FItems.begin() + AIndex);
     if (!Holds(v, -1)) v->RemoveListener(this);
     return v;
   }
   void Clear() override {
-    while (!fItems.empty()) Remove(0);
+    while (!FItems.empty()) Remove(0);
   }
   void Sort() override {
-    if (fItems.size() < 2) return;
+    if (FItems.size() < 2) return;
     // A merge sort that only chooses between two candidates at each step: whatever CompareWith
     // answers (binary and list values give no order), it ends and keeps every item.
-    std::vector<IPtr<IQvValue>> buffer(fItems.size());
-    for (size_t width = 1; width < fItems.size(); width *= 2) {
-      for (size_t lo = 0; lo < fItems.size(); lo += 2 * width) {
-        const size_t mid = std::min(lo + width, fItems.size()), hi = std::min(lo + 2 * width, fItems.size());
+    std::vector<IPtr<IQvValue>> buffer(FItems.size());
+    for (size_t width = 1; width < FItems.size(); width *= 2) {
+      for (size_t lo = 0; lo < FItems.size(); lo += 2 * width) {
+        const size_t mid = std::min(lo + width, FItems.size()), hi = std::min(lo + 2 * width, FItems.size());
         size_t i = lo, j = mid, k = lo;
-        while (i < mid && j < hi) buffer[k++] = fItems[j]->CompareWith(fItems[i]) < 0 ? fItems[j++] : fItems[i++];
-        while (i < mid) buffer[k++] = fItems[i++];
-        while (j < hi) buffer[k++] = fItems[j++];
+        while (i < mid && j < hi) buffer[k++] = FItems[j]->CompareWith(FItems[i]) < 0 ? FItems[j++] : FItems[i++];
+        while (i < mid) buffer[k++] = FItems[i++];
+        while (j < hi) buffer[k++] = FItems[j++];
       }
-      fItems.swap(buffer);
+      FItems.swap(buffer);
     }
   }
   Integer IndexOf(const IPtr<IQvValue>& AValue) override {
     if (!AValue) return -1;
-    if (fSorted) {
+    if (FSorted) {
       bool found = false;
       const Integer index = BinarySearch(AValue, found);
       return found ? index : -1;
     }
-    for (size_t i = 0; i < fItems.size(); ++i)
-      if (AValue->CompareWith(fItems[i]) == 0) return static_cast<Integer>(i);
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (AValue->CompareWith(FItems[i]) == 0) return static_cast<Integer>(i);
     return -1;
   }
   Integer BinarySearch(const IPtr<IQvValue>& AValue, bool& AFound) override {
     VCL_ASSERT(AValue);
     // Lower bound: the first item not below AValue. Each step halves the range, so it ends even
     // when the items answer no order.
-    size_t lo = 0, hi = fItems.size();
+    size_t lo = 0, hi = FItems.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;
-      if (fItems[mid]->CompareWith(AValue) < 0)
+      if (FItems[mid]->CompareWith(AValue) < 0)
         lo = mid + 1;
       else
         hi = mid;
     }
-    AFound = lo < fItems.size() && fItems[lo]->CompareWith(AValue) == 0;
+    AFound = lo < FItems.size() && FItems[lo]->CompareWith(AValue) == 0;
     return static_cast<Integer>(lo);
   }
   void Exchange(Integer AIndex1, Integer AIndex2) override {
-    VCL_ASSERT(!fSorted);
+    VCL_ASSERT(!FSorted);
     CheckIndex(AIndex1, Count() - 1);
     CheckIndex(AIndex2, Count() - 1);
-    std::swap(fItems[static_cast<size_t>(AIndex1)], fItems[static_cast<size_t>(AIndex2)]);
+    std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
   }
   void LoadFromStrings(vcl::TStrings* AStrings) override {
     Clear();
@@ -619,7 +619,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void SaveToStrings(vcl::TStrings* AStrings) override {
     if (!AStrings) return;
-    for (auto& item : fItems) AStrings->Add(item->AsString());
+    for (auto& item : FItems) AStrings->Add(item->AsString());
   }
   void LoadFromXML(data::TQvXMLTree* AXML) override {
     VCL_ASSERT(AXML);
@@ -634,7 +634,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void SaveToXML(data::TQvXMLTree* AXML) override {
     VCL_ASSERT(AXML);
-    for (auto& item : fItems) {
+    for (auto& item : FItems) {
       const auto start = AXML->GetBookmark();
       AXML->NewChildElement(u"Item");
       AXML->AddAttribute(u"type", ValueTypeToName(item->DataType()));
@@ -655,7 +655,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override {
     VCL_ASSERT(AData);
     AData->DeleteChildren();
-    for (auto& item : fItems) {
+    for (auto& item : FItems) {
       auto child = AData->AddChild(u"Value");
       child->AddAttribute(u"type")->SetAsString(ValueTypeToName(item->DataType()));
       item->SaveToTree(child);
@@ -663,7 +663,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   IPtr<IQvValueList> Clone() override {
     IPtr<IQvValueList> list = NewValueList();
-    for (auto& item : fItems) list->Add(item->Clone());
+    for (auto& item : FItems) list->Add(item->Clone());
     return list;
   }
   void Assign(const IPtr<IQvValueList>& AList) override {
@@ -676,22 +676,22 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   String AsString(const String& ADelimiter) override {
     String s;
-    for (size_t i = 0; i < fItems.size(); ++i) {
+    for (size_t i = 0; i < FItems.size(); ++i) {
       if (i > 0) s += ADelimiter;
-      s += fItems[i]->AsString();
+      s += FItems[i]->AsString();
     }
     return s;
   }
 
   void Receive(const IPtr<IQvValueEvent>& AEvent) override {
     VCL_ASSERT(AEvent);
-    if (AEvent->Code() != 1 || !fSorted) return;
+    if (AEvent->Code() != 1 || !FSorted) return;
     IPtr<IQvValue> value = AEvent->Value();
-    auto it = std::find(fItems.begin(), fItems.end(), value);
-    if (it == fItems.end()) return;
-    fItems.erase(it);
+    auto it = std::find(FItems.begin(), FItems.end(), value);
+    if (it == FItems.end()) return;
+    FItems.erase(it);
     bool found = false;
-    fItems.insert(fItems.begin() + BinarySearch(value, found), value);
+    FItems.insert(FItems.begin() + BinarySearch(value, found), value);
   }
 
  private:
@@ -701,14 +701,14 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   // True when AValue still stands in the list at an index other than AExcept.
   bool Holds(const IPtr<IQvValue>& AValue, Integer AExcept) const {
-    for (size_t i = 0; i < fItems.size(); ++i)
-      if (static_cast<Integer>(i) != AExcept && fItems[i] == AValue) return true;
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (static_cast<Integer>(i) != AExcept && FItems[i] == AValue) return true;
     return false;
   }
 
-  std::vector<IPtr<IQvValue>> fItems;
-  bool fSorted = false;
-  vcl::TDuplicates fDuplicates = vcl::dupIgnore;
+  std::vector<IPtr<IQvValue>> FItems;
+  bool FSorted = false;
+  vcl::TDuplicates FDuplicates = vcl::dupIgnore;
 };
 
 }  // namespace
@@ -738,15 +738,15 @@ IPtr<IQvValue> Made(TQvValueType AType, Set ASet) {
 }
 }  // namespace
 
-IPtr<IQvValue> NewIntegerValue(Integer AValue) { return Made(valInteger, [&](IQvValue& v) { v.SetAsInteger(AValue); }); }
-IPtr<IQvValue> NewFloatValue(double AValue) { return Made(valFloat, [&](IQvValue& v) { v.SetAsFloat(AValue); }); }
-IPtr<IQvValue> NewBooleanValue(bool AValue) { return Made(valBoolean, [&](IQvValue& v) { v.SetAsBoolean(AValue); }); }
+IPtr<IQvValue> NewIntegerValue(Integer AValue) { return Made(valInteger, [&](IQvValue& AV) { AV.SetAsInteger(AValue); }); }
+IPtr<IQvValue> NewFloatValue(double AValue) { return Made(valFloat, [&](IQvValue& AV) { AV.SetAsFloat(AValue); }); }
+IPtr<IQvValue> NewBooleanValue(bool AValue) { return Made(valBoolean, [&](IQvValue& AV) { AV.SetAsBoolean(AValue); }); }
 IPtr<IQvValue> NewStringValue(const String& AValue) {
-  return Made(valString, [&](IQvValue& v) { v.SetAsString(AValue); });
+  return Made(valString, [&](IQvValue& AV) { AV.SetAsString(AValue); });
 }
-IPtr<IQvValue> NewGUIDValue(const TGUID& AValue) { return Made(valGUID, [&](IQvValue& v) { v.SetAsGUID(AValue); }); }
+IPtr<IQvValue> NewGUIDValue(const TGUID& AValue) { return Made(valGUID, [&](IQvValue& AV) { AV.SetAsGUID(AValue); }); }
 IPtr<IQvValue> NewListValue(const IPtr<IQvValueList>& AValue) {
-  return Made(valList, [&](IQvValue& v) { v.SetAsList(AValue); });
+  return Made(valList, [&](IQvValue& AV) { AV.SetAsList(AValue); });
 }
 IPtr<IQvValueList> NewValueList() { return IPtr<IQvValueList>(vcl::New<TQvValueList>().get()); }
 

@@ -54,7 +54,7 @@ void TQvDefRollDescriptor::ClearData() {
 }
 
 void TQvDefRollDescriptor::FlushDynamicSQL() {
-  dynsql::TQvDynamicSQLIterator iterator(fAppContext);
+  dynsql::TQvDynamicSQLIterator iterator(FAppContext);
   std::unique_ptr<dynsql::TQvDynamicSQLDescriptor> sql = iterator.NewSQL(fDynSQLID);
   sql->SetName(fDynSQLName);
   sql->SetSystem(fSystem);
@@ -97,7 +97,7 @@ void TQvDefRollDescriptor::Flush() {
   const bool hasPoint = fProgPointID != vcl::GUID_NULL;
   if (hasSQL) FlushDynamicSQL();
   if (hasPoint) {
-    dynsql::TQvProgPointIterator points(fAppContext);
+    dynsql::TQvProgPointIterator points(FAppContext);
     std::unique_ptr<dynsql::TQvProgPointDescriptor> point = points.NewProgPoint(fProgPointID);
     point->Name = fProgPointName;
     point->SetSystem(fSystem);
@@ -105,7 +105,7 @@ void TQvDefRollDescriptor::Flush() {
   }
   // A relation needs both ends: without a program point there is nothing to relate the SQL to.
   if (hasSQL && hasPoint) {
-    dynsql::TQvProgPointRelationsIterator relations(fAppContext, fProgPointID);
+    dynsql::TQvProgPointRelationsIterator relations(FAppContext, fProgPointID);
     std::unique_ptr<dynsql::TQvProgPointRelationDescriptor> relation = relations.NewRelation(fDynSQLID);
     relation->SetSystem(fSystem);
     relation->Flush();
@@ -114,12 +114,12 @@ void TQvDefRollDescriptor::Flush() {
 
 bool TQvDefRollDescriptor::Delete() {
   if (fProgPointID != vcl::GUID_NULL) {
-    dynsql::TQvProgPointDescriptor point(fAppContext);
+    dynsql::TQvProgPointDescriptor point(FAppContext);
     if (point.Open(fProgPointID, backend::TQvTypeOpen::toReadOnly))
-      dynsql::TQvProgPointRelationsIterator(fAppContext, fProgPointID).DeleteRelation(fDynSQLID);
-    dynsql::TQvProgPointIterator(fAppContext).DeleteProgPoint(fProgPointID);
+      dynsql::TQvProgPointRelationsIterator(FAppContext, fProgPointID).DeleteRelation(fDynSQLID);
+    dynsql::TQvProgPointIterator(FAppContext).DeleteProgPoint(fProgPointID);
   }
-  if (fDynSQLID != vcl::GUID_NULL) dynsql::TQvDynamicSQLIterator(fAppContext).DeleteSQL(fDynSQLID);
+  if (fDynSQLID != vcl::GUID_NULL) dynsql::TQvDynamicSQLIterator(FAppContext).DeleteSQL(fDynSQLID);
   return TQvPersistCustomDescriptor::Delete(GuidID());
 }
 

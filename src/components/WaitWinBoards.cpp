@@ -47,8 +47,8 @@ std::unique_ptr<core::TQvWaitWinManager> NewEmbeddedWaitWinManager(
     const core::TQvWaitWinManager& AFrom, vcl::TCustomLabel* ALabel, vcl::TProgressBar* AProgress,
     const vcl::IPtr<core::IQvWaitWinBoard>& ADefaultBoard) {
   auto manager = std::make_unique<core::TQvWaitWinManager>();
-  manager->fProcessFormsMessages = AFrom.fProcessFormsMessages;
-  manager->fWinTaskBarACe = AFrom.fWinTaskBarACe;
+  manager->FProcessFormsMessages = AFrom.FProcessFormsMessages;
+  manager->FWinTaskBarACe = AFrom.FWinTaskBarACe;
   manager->SetDefaultWaitWinBoard(ADefaultBoard);
   manager->SetEmbeddedBoard(vcl::New<TQvEmbeddedWaitWinBoard>(ALabel, AProgress).As<core::IQvWaitWinBoard>());
   return manager;

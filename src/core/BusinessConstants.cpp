@@ -57,10 +57,10 @@ const TextAndCode SExpense[8] = {
 const char16_t* const SExpenseOtherSlovak = u"Ostatní výdaje";
 const TextAndCode SExpenseSlovak[] = {{u"Zásoby", u"100"}, {u"Služby", u"101"}, {u"Tvorba sociálního fondu", u"111"}};
 
-void Append(std::vector<String>& texts, std::vector<String>& codes, const TextAndCode* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    texts.push_back(rows[i].Text);
-    codes.push_back(rows[i].Code);
+void Append(std::vector<String>& ATexts, std::vector<String>& ACodes, const TextAndCode* ARows, size_t ACount) {
+  for (size_t i = 0; i < ACount; ++i) {
+    ATexts.push_back(ARows[i].Text);
+    ACodes.push_back(ARows[i].Code);
   }
 }
 

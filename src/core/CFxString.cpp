@@ -29,12 +29,12 @@ namespace {
 constexpr Char kDelim = os::Paths::PathDelim;
 constexpr StringView kCrLf = u"\r\n";
 
-bool IsXmlBanned(Char c) {
-  if (c < 0x20) return c != u'\t' && c != u'\n' && c != u'\r';
-  return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
+bool IsXmlBanned(Char AC) {
+  if (AC < 0x20) return AC != u'\t' && AC != u'\n' && AC != u'\r';
+  return AC == 0x81 || AC == 0x83 || AC == 0x88 || AC == 0x90 || AC == 0x98;
 }
 
-String Plain(StringView text) { return qrl::QRLEncoding::RemoveDiacritics(vcl::AnsiLowerCase(text)); }
+String Plain(StringView AText) { return qrl::QRLEncoding::RemoveDiacritics(vcl::AnsiLowerCase(AText)); }
 
 }  // namespace
 
@@ -263,16 +263,16 @@ namespace {
 constexpr StringView kOIDAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr size_t kOIDLength = 10;
 
-Int64 DigitValue(Char c) {
-  const size_t at = kOIDAlphabet.find(c);
+Int64 DigitValue(Char AC) {
+  const size_t at = kOIDAlphabet.find(AC);
   return at == StringView::npos ? -1 : static_cast<Int64>(at);
 }
 
-bool IsReservedSite(StringView site) { return site == u"~~" || site == u"##"; }
+bool IsReservedSite(StringView ASite) { return ASite == u"~~" || ASite == u"##"; }
 
-[[noreturn]] void RaiseCounterTooLarge(Int64 value, StringView site) {
+[[noreturn]] void RaiseCounterTooLarge(Int64 AValue, StringView ASite) {
   throw vcl::EConvertError(
-      vcl::Format(u"Hodnota %d se nevejde do OID místa '%s'.", {value, String(site)}));
+      vcl::Format(u"Hodnota %d se nevejde do OID místa '%s'.", {AValue, String(ASite)}));
 }
 
 }  // namespace

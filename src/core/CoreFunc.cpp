@@ -48,8 +48,8 @@ Word ToWord(Integer AValue) {
   return (AValue < 0 || AValue > 0xFFFF) ? Word(0xFFFF) : static_cast<Word>(AValue);
 }
 
-String UpperAscii(StringView s) {
-  String r(s);
+String UpperAscii(StringView AS) {
+  String r(AS);
   for (vcl::Char& c : r)
     if (c >= u'a' && c <= u'z') c = vcl::Char(c - 32);
   return r;
@@ -201,7 +201,7 @@ bool CFxDate::DateIsInPreviousMonths(TDateTime AFirstDate, TDateTime ASecondDate
 
 TqvIntervalsStates CFxDate::CheckIntervalsState(std::vector<String>& AIntervals) {
   std::sort(AIntervals.begin(), AIntervals.end(),
-            [](const String& a, const String& b) { return vcl::AnsiCompareText(a, b) < 0; });
+            [](const String& AA, const String& AB) { return vcl::AnsiCompareText(AA, AB) < 0; });
   constexpr TqvIntervalsStates problems = IntervalsStateBit(tistContinuous) |
                                           IntervalsStateBit(tistDiscontinuous) |
                                           IntervalsStateBit(tistOverlapped) |

@@ -31,14 +31,14 @@ TKind Effective(TKind AKind) {
   return AKind;
 }
 
-vcl::String Pick(const TNames& names, TKind AKind) {
+vcl::String Pick(const TNames& ANames, TKind AKind) {
   switch (Effective(AKind)) {
     case qrl::CFxLocalization::lkCzech:
-      return names.czech;
+      return ANames.czech;
     case qrl::CFxLocalization::lkSlovak:
-      return names.slovak;
+      return ANames.slovak;
     case qrl::CFxLocalization::lkSwitzer:
-      return names.swiss;
+      return ANames.swiss;
   }
   vcl::AssertFailed(u"Unknown localization", __FILE__, __LINE__);
 }

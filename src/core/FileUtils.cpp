@@ -27,43 +27,43 @@ constexpr vcl::Char kFileDelim = os::Paths::PathDelim;
                                 {u"Byl dosažen maximální počet pokusů o vytvoření dočasného souboru"}));
 }
 
-[[noreturn]] void RaiseExists(const String& fullName) {
-  throw EQvTempFile(vcl::Format(u"Nepodařilo se vytvořit dočasný soubor %s:\r\n%s", {fullName, u"Soubor již existuje"}));
+[[noreturn]] void RaiseExists(const String& AFullName) {
+  throw EQvTempFile(vcl::Format(u"Nepodařilo se vytvořit dočasný soubor %s:\r\n%s", {AFullName, u"Soubor již existuje"}));
 }
 
 // Folder part with its trailing "/" (empty when there is none) and name part of a path.
-String FolderPart(const String& path) {
-  const size_t slash = path.rfind(kFileDelim);
-  return slash == String::npos ? String() : path.substr(0, slash + 1);
+String FolderPart(const String& APath) {
+  const size_t slash = APath.rfind(kFileDelim);
+  return slash == String::npos ? String() : APath.substr(0, slash + 1);
 }
 
-String NamePart(const String& path) {
-  const size_t slash = path.rfind(kFileDelim);
-  return slash == String::npos ? path : path.substr(slash + 1);
+String NamePart(const String& APath) {
+  const size_t slash = APath.rfind(kFileDelim);
+  return slash == String::npos ? APath : APath.substr(slash + 1);
 }
 
 // Position of the dot that starts the extension of the name part; npos when there is none.
-size_t ExtensionDot(const String& path) {
-  const size_t dot = path.rfind(u'.');
-  const size_t slash = path.rfind(kFileDelim);
+size_t ExtensionDot(const String& APath) {
+  const size_t dot = APath.rfind(u'.');
+  const size_t slash = APath.rfind(kFileDelim);
   if (dot == String::npos || (slash != String::npos && dot < slash)) return String::npos;
   return dot;
 }
 
-String ChangeFileExt(const String& path, const String& ext) {
-  const size_t dot = ExtensionDot(path);
-  return (dot == String::npos ? path : path.substr(0, dot)) + ext;
+String ChangeFileExt(const String& APath, const String& AExt) {
+  const size_t dot = ExtensionDot(APath);
+  return (dot == String::npos ? APath : APath.substr(0, dot)) + AExt;
 }
 
 // A relative folder path that stays below the folder it is put into: empty, "." and ".." parts
 // are dropped; ends with "/" unless empty.
-String ContainedFolder(const String& folder) {
+String ContainedFolder(const String& AFolder) {
   String result;
   size_t start = 0;
-  while (start < folder.size()) {
-    size_t end = folder.find(kFileDelim, start);
-    if (end == String::npos) end = folder.size();
-    const StringView part = StringView(folder).substr(start, end - start);
+  while (start < AFolder.size()) {
+    size_t end = AFolder.find(kFileDelim, start);
+    if (end == String::npos) end = AFolder.size();
+    const StringView part = StringView(AFolder).substr(start, end - start);
     if (!part.empty() && part != u"." && part != u"..") {
       result += part;
       result += kFileDelim;
@@ -73,8 +73,8 @@ String ContainedFolder(const String& folder) {
   return result;
 }
 
-vcl::IPtr<IQvTempFile> Make(const String& base, const String& sub, const String& name) {
-  return vcl::IPtr<IQvTempFile>(vcl::New<TQvTempFile>(base, sub, name));
+vcl::IPtr<IQvTempFile> Make(const String& ABase, const String& ASub, const String& AName) {
+  return vcl::IPtr<IQvTempFile>(vcl::New<TQvTempFile>(ABase, ASub, AName));
 }
 
 }  // namespace
@@ -82,19 +82,19 @@ vcl::IPtr<IQvTempFile> Make(const String& base, const String& sub, const String&
 // ---- TQvTempFile ----
 
 TQvTempFile::TQvTempFile(String ABaseDir, String ASubDir, String AFileName)
-    : fBaseDir(std::move(ABaseDir)), fSubDir(std::move(ASubDir)), fFileName(std::move(AFileName)),
-      fMaxAttempts(kMaxAttempts) {}
+    : FBaseDir(std::move(ABaseDir)), FSubDir(std::move(ASubDir)), FFileName(std::move(AFileName)),
+      FMaxAttempts(kMaxAttempts) {}
 
 TQvTempFile::~TQvTempFile() {
   try {
     const String fullName = GetFullName();
     if (os::FileSys::FileExists(fullName)) CFxFile::Delete(fullName, true);
-    String sub = fSubDir;
+    String sub = FSubDir;
     for (;;) {
       while (!sub.empty() && sub.back() == kFileDelim) sub.pop_back();
       if (vcl::Trim(sub).empty()) break;
       try {
-        os::FileSys::RemoveDir(fBaseDir + sub);
+        os::FileSys::RemoveDir(FBaseDir + sub);
       } catch (const vcl::EOSError&) {
         break;  // not empty, or not ours to remove
       }
@@ -106,7 +106,7 @@ TQvTempFile::~TQvTempFile() {
   }
 }
 
-String TQvTempFile::GetFullName() { return JoinPath({fBaseDir, fSubDir, fFileName}); }
+String TQvTempFile::GetFullName() { return JoinPath({FBaseDir, FSubDir, FFileName}); }
 
 // ---- CFxTempFile ----
 

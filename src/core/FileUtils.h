@@ -46,10 +46,10 @@ class TQvTempFile : public vcl::TInterfacedObject, public IQvTempFile {
   vcl::String GetFullName() override;
 
  private:
-  vcl::String fBaseDir;
-  vcl::String fSubDir;
-  vcl::String fFileName;
-  vcl::Integer fMaxAttempts = 100;
+  vcl::String FBaseDir;
+  vcl::String FSubDir;
+  vcl::String FFileName;
+  vcl::Integer FMaxAttempts = 100;
 };
 
 class CFxTempFile {

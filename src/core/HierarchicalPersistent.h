@@ -37,11 +37,11 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   virtual void ClearMembers();
 
   /// The node whose member list holds this node, or null.
-  TQvHierarchicalPersistent* Owner() const noexcept { return fOwner; }
+  TQvHierarchicalPersistent* Owner() const noexcept { return FOwner; }
   /// Number of members; 0 without a member list.
-  vcl::Integer Count() const noexcept { return fMembers ? static_cast<vcl::Integer>(fMembers->size()) : 0; }
+  vcl::Integer Count() const noexcept { return FMembers ? static_cast<vcl::Integer>(FMembers->size()) : 0; }
   /// True once the node has a member list (made by the first AddMember, dropped by ClearMembers).
-  bool HasMemberList() const noexcept { return fMembers != nullptr; }
+  bool HasMemberList() const noexcept { return FMembers != nullptr; }
   /// The member at `Index`; EListError "List index out of bounds (<i>)" outside 0..Count-1.
   TQvHierarchicalPersistent* Member(vcl::Integer Index) const;
   /// The index of `AMember` in the member list, -1 when it is none.
@@ -70,8 +70,8 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   void ReadMembers(TQvReader& Reader);
 
  private:
-  TQvHierarchicalPersistent* fOwner = nullptr;
-  std::unique_ptr<std::vector<TQvHierarchicalPersistent*>> fMembers;
+  TQvHierarchicalPersistent* FOwner = nullptr;
+  std::unique_ptr<std::vector<TQvHierarchicalPersistent*>> FMembers;
 };
 
 }  // namespace core

@@ -61,17 +61,17 @@ constexpr std::array<const char16_t*, 5> kKindNames = {u"pkUnknown", u"pkInput",
 constexpr std::array<const char16_t*, 5> kKindTexts = {u"Unknown", u"Input", u"Output", u"Input/Output",
                                                        u"Result"};
 
-bool SameName(StringView a, StringView b) { return qrl::QRLString::Same(a, b, false); }
+bool SameName(StringView AA, StringView AB) { return qrl::QRLString::Same(AA, AB, false); }
 
 /// The Int64 value as a 32-bit integer; ERangeError when it does not fit.
-Integer CheckedInt32(Int64 v) {
-  if (v < INT32_MIN || v > INT32_MAX) throw vcl::ERangeError(u"Range check error");
-  return static_cast<Integer>(v);
+Integer CheckedInt32(Int64 AV) {
+  if (AV < INT32_MIN || AV > INT32_MAX) throw vcl::ERangeError(u"Range check error");
+  return static_cast<Integer>(AV);
 }
 
 /// The float truncated toward zero as a 32-bit integer; EInvalidOp for NaN and infinities,
 /// ERangeError when it does not fit.
-Integer TruncToInt32(double v) { return CheckedInt32(vcl::Trunc(v)); }
+Integer TruncToInt32(double AV) { return CheckedInt32(vcl::Trunc(AV)); }
 
 [[noreturn]] void RaiseUnsupportedType() {
   throw QvError(qeUnsupportedParamType, SQvUnsupportedParamType, esFatal);
@@ -82,31 +82,31 @@ Integer TruncToInt32(double v) { return CheckedInt32(vcl::Trunc(v)); }
 // data; any other class raises the assign error; otherwise `copyValue(source)` takes the value and
 // the kind and the name follow.
 template <class T, class CopyValue>
-void AssignSameClass(T& self, const TQvPersistent* ASource, CopyValue copyValue) {
+void AssignSameClass(T& ASelf, const TQvPersistent* ASource, CopyValue ACopyValue) {
   if (!ASource) {
-    self.ClearData();
+    ASelf.ClearData();
     return;
   }
   const auto* src = dynamic_cast<const T*>(ASource);
-  if (!src || src->ClassType() != self.ClassType()) RaiseAssignError();
-  copyValue(*src);
-  self.SetKind(src->Kind());
-  self.SetName(src->Name());
+  if (!src || src->ClassType() != ASelf.ClassType()) RaiseAssignError();
+  ACopyValue(*src);
+  ASelf.SetKind(src->Kind());
+  ASelf.SetName(src->Name());
 }
 
-bool IsBoolTextTrue(StringView s) { return s.size() == 1 && (s[0] == u'A' || s[0] == u'a'); }
+bool IsBoolTextTrue(StringView AS) { return AS.size() == 1 && (AS[0] == u'A' || AS[0] == u'a'); }
 
-void CopyOut(const void* src, Integer srcSize, void* dst, Integer dstSize) {
-  const Integer n = std::min(srcSize, dstSize);
-  if (n > 0 && dst) std::memcpy(dst, src, static_cast<size_t>(n));
+void CopyOut(const void* ASrc, Integer ASrcSize, void* ADst, Integer ADstSize) {
+  const Integer n = std::min(ASrcSize, ADstSize);
+  if (n > 0 && ADst) std::memcpy(ADst, ASrc, static_cast<size_t>(n));
 }
 
 // An eight-byte value from the first bytes of ASize at AData; the bytes not given are 0.
 template <class T>
-void CopyIn8(T& value, const void* AData, Integer ASize) {
+void CopyIn8(T& AValue, const void* AData, Integer ASize) {
   static_assert(sizeof(T) == 8);
-  value = 0;
-  if (ASize > 0) std::memcpy(&value, AData, static_cast<size_t>(std::min(ASize, 8)));
+  AValue = 0;
+  if (ASize > 0) std::memcpy(&AValue, AData, static_cast<size_t>(std::min(ASize, 8)));
 }
 
 }  // namespace
@@ -502,44 +502,44 @@ String TQvParameter::TotalText() const {
 
 namespace {
 
-void ShowNode(const TQvParameter* P, const String& S, String& out) {
+void ShowNode(const TQvParameter* P, const String& S, String& AOut) {
   if (!P) {
-    out += u"[nil]   - value: nothing\r\n";
+    AOut += u"[nil]   - value: nothing\r\n";
     return;
   }
-  out += S;
-  out += u"Name: ";
-  out += P->Name();
-  out += u' ';
+  AOut += S;
+  AOut += u"Name: ";
+  AOut += P->Name();
+  AOut += u' ';
   auto floatText = [&] { return qrl::QRLFloat::FloatToStr(P->AsFloat(), {}); };
   switch (P->DataType()) {
-    case dtUnknown: out += u"[dtUnknown]"; break;
-    case dtString: out += u"[dtString]   - value: " + P->AsString(); break;
-    case dtSmallint: out += u"[dtSmallint] - value: " + vcl::IntToStr(P->AsInteger()); break;
-    case dtInteger: out += u"[dtInteger]  - value: " + vcl::IntToStr(P->AsInteger()); break;
-    case dtWord: out += u"[dtWord]     - value: " + P->AsString(); break;
-    case dtBoolean: out += String(u"[dtBoolean]  - value: ") + (P->AsBoolean() ? u"True" : u"False"); break;
-    case dtFloat: out += u"[dtFloat]    - value: " + floatText(); break;
-    case dtCurrency: out += u"[dtCurrency] - value: " + floatText(); break;
-    case dtDate: out += u"[dtDate]     - value: " + floatText(); break;
-    case dtTime: out += u"[dtTime]     - value: " + floatText(); break;
-    case dtDateTime: out += u"[dtDateTime] - value: " + floatText(); break;
-    case dtBytes: out += u"[dtBytes]"; break;
-    case dtVarBytes: out += u"[dtVarBytes]"; break;
+    case dtUnknown: AOut += u"[dtUnknown]"; break;
+    case dtString: AOut += u"[dtString]   - value: " + P->AsString(); break;
+    case dtSmallint: AOut += u"[dtSmallint] - value: " + vcl::IntToStr(P->AsInteger()); break;
+    case dtInteger: AOut += u"[dtInteger]  - value: " + vcl::IntToStr(P->AsInteger()); break;
+    case dtWord: AOut += u"[dtWord]     - value: " + P->AsString(); break;
+    case dtBoolean: AOut += String(u"[dtBoolean]  - value: ") + (P->AsBoolean() ? u"True" : u"False"); break;
+    case dtFloat: AOut += u"[dtFloat]    - value: " + floatText(); break;
+    case dtCurrency: AOut += u"[dtCurrency] - value: " + floatText(); break;
+    case dtDate: AOut += u"[dtDate]     - value: " + floatText(); break;
+    case dtTime: AOut += u"[dtTime]     - value: " + floatText(); break;
+    case dtDateTime: AOut += u"[dtDateTime] - value: " + floatText(); break;
+    case dtBytes: AOut += u"[dtBytes]"; break;
+    case dtVarBytes: AOut += u"[dtVarBytes]"; break;
     case dtBlob:
     case dtMemo:
-    case dtFmtMemo: out += u"[blob/memo]  - value: " + P->AsString(); break;
-    case dtGraphic: out += u"[dtGraphics]"; break;
-    case dtGuid: out += u"[dtGuid]     - value: " + P->AsString(); break;
-    case dtList: out += u"[dtLIST] "; break;
-    default: out += u"[other type]"; break;
+    case dtFmtMemo: AOut += u"[blob/memo]  - value: " + P->AsString(); break;
+    case dtGraphic: AOut += u"[dtGraphics]"; break;
+    case dtGuid: AOut += u"[dtGuid]     - value: " + P->AsString(); break;
+    case dtList: AOut += u"[dtLIST] "; break;
+    default: AOut += u"[other type]"; break;
   }
   const Integer n = P->Count();
   if (n > 0) {
-    out += u" count = " + vcl::IntToStr(n) + u"\r\n";
-    for (Integer i = 0; i < n; ++i) ShowNode(P->GetParam(i), S + u"  " + vcl::IntToStr(i) + u": ", out);
+    AOut += u" count = " + vcl::IntToStr(n) + u"\r\n";
+    for (Integer i = 0; i < n; ++i) ShowNode(P->GetParam(i), S + u"  " + vcl::IntToStr(i) + u": ", AOut);
   } else {
-    out += u"\r\n";
+    AOut += u"\r\n";
   }
 }
 
@@ -576,11 +576,11 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
   VCL_INTERFACES(qrl::TQRLInterfacedObject, TQvParameters::IQvFastFind)
  public:
   TQvFastFind() {
-    fSortedParams = qrl::CFxDictionaryFactory<String, TQvParameters*>::New(
+    FSortedParams = qrl::CFxDictionaryFactory<String, TQvParameters*>::New(
         qrl::TEqualityComparer<String>::Construct(
-            [](const String& a, const String& b) { return CFxString::AnsiSame(a, b); },
-            [](const String& v) {
-              const String u = qrl::QRLString::AnsiUpperCase(v);
+            [](const String& AA, const String& AB) { return CFxString::AnsiSame(AA, AB); },
+            [](const String& AV) {
+              const String u = qrl::QRLString::AnsiUpperCase(AV);
               return static_cast<Integer>(std::hash<String>()(u));
             }));
   }
@@ -588,15 +588,15 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
     const Integer n = AList->Count();
     for (Integer i = 0; i < n; ++i) {
       TQvParameter* p = AList->GetParam(i);
-      fSortedParams->Add(p->Name(), p->AsList());
+      FSortedParams->Add(p->Name(), p->AsList());
     }
   }
   bool Find(StringView AName, TQvParameters*& AList) override {
-    return fSortedParams->TryGetValue(String(AName), AList);
+    return FSortedParams->TryGetValue(String(AName), AList);
   }
 
  private:
-  vcl::IPtr<qrl::IQvDictionary<String, TQvParameters*>> fSortedParams;
+  vcl::IPtr<qrl::IQvDictionary<String, TQvParameters*>> FSortedParams;
 };
 
 }  // namespace
@@ -627,12 +627,12 @@ bool TQvParameters::DeleteByName(StringView AName) {
 TQvParametersEnumerator TQvParameters::GetEnumerator() const { return TQvParametersEnumerator(this); }
 
 bool TQvParametersEnumerator::MoveNext() {
-  const bool r = fIndex < fList->Count() - 1;
-  if (r) ++fIndex;
+  const bool r = FIndex < FList->Count() - 1;
+  if (r) ++FIndex;
   return r;
 }
 
-TQvParameter* TQvParametersEnumerator::Current() const { return fList->GetParam(fIndex); }
+TQvParameter* TQvParametersEnumerator::Current() const { return FList->GetParam(FIndex); }
 
 // ---------------------------------------------------------------------------------------------
 // String family
@@ -858,29 +858,29 @@ void TQvGuidParameter::SetData(const void* AData, Integer ASize) {
 // ---------------------------------------------------------------------------------------------
 // Byte arrays
 
-String TQvRawParameter::AsString() const { return qrl::QRLEncoding::GetAnsiEncoding().GetString(fValue); }
-String TQvRawParameter::AsHex() const { return qrl::QRLBuffer::BinToHex(fValue); }
+String TQvRawParameter::AsString() const { return qrl::QRLEncoding::GetAnsiEncoding().GetString(FValue); }
+String TQvRawParameter::AsHex() const { return qrl::QRLBuffer::BinToHex(FValue); }
 Variant TQvRawParameter::AsVariant() const {
   const Integer n = DataSize();
   Variant v = vcl::VarArrayCreate({0, n - 1}, vcl::varByte);
   if (n > 0) {
     void* p = vcl::VarArrayLock(v);
-    std::memcpy(p, fValue.data(), static_cast<size_t>(n));
+    std::memcpy(p, FValue.data(), static_cast<size_t>(n));
     vcl::VarArrayUnlock(v);
   }
   return v;
 }
 void TQvRawParameter::SetAsString(const String& AValue) {
-  fValue = qrl::QRLEncoding::GetAnsiEncoding().GetBytes(AValue);
+  FValue = qrl::QRLEncoding::GetAnsiEncoding().GetBytes(AValue);
 }
 void TQvRawParameter::SetAsHex(const String& AValue) {
   TBytes b;
   qrl::QRLBuffer::HexToBin(AValue, b);
-  fValue = std::move(b);
+  FValue = std::move(b);
 }
 void TQvRawParameter::SetAsVariant(const Variant& AValue) {
   if (!vcl::VarIsArray(AValue)) {
-    fValue.clear();
+    FValue.clear();
     return;
   }
   const Integer low = vcl::VarArrayLowBound(AValue, 1);
@@ -889,22 +889,22 @@ void TQvRawParameter::SetAsVariant(const Variant& AValue) {
   TBytes b(static_cast<size_t>(std::max(n, 0)));
   for (Integer i = std::max(low, 0); i <= high; ++i)
     b[static_cast<size_t>(i)] = static_cast<uint8_t>(vcl::VarArrayGet(AValue, {i}).AsInteger());
-  fValue = std::move(b);
+  FValue = std::move(b);
 }
 void TQvRawParameter::GetData(void* AData, Integer ASize) const {
-  CopyOut(fValue.data(), DataSize(), AData, ASize);
+  CopyOut(FValue.data(), DataSize(), AData, ASize);
 }
-void TQvRawParameter::SetDataSize(Integer ASize) { fValue.resize(static_cast<size_t>(std::max(ASize, 0))); }
+void TQvRawParameter::SetDataSize(Integer ASize) { FValue.resize(static_cast<size_t>(std::max(ASize, 0))); }
 void TQvRawParameter::LoadDataFromStream(vcl::TStream& AStream) {
   AStream.SetPosition(0);
   TBytes b(static_cast<size_t>(AStream.Size()));
   if (!b.empty()) AStream.ReadBuffer(b.data(), static_cast<Int64>(b.size()));
-  fValue = std::move(b);
+  FValue = std::move(b);
 }
 void TQvRawParameter::SaveDataToStream(vcl::TStream& AStream) const {
   AStream.SetPosition(0);
-  AStream.WriteBuffer(fValue.data(), static_cast<Int64>(fValue.size()));
-  AStream.SetSize(static_cast<Int64>(fValue.size()));
+  AStream.WriteBuffer(FValue.data(), static_cast<Int64>(FValue.size()));
+  AStream.SetSize(static_cast<Int64>(FValue.size()));
 }
 void TQvRawParameter::LoadDataFromFile(const String& AFileName) {
   vcl::TFileStream f(AFileName, vcl::fmOpenRead | vcl::fmShareDenyWrite);
@@ -917,7 +917,7 @@ void TQvRawParameter::SaveDataToFile(const String& AFileName) const {
 
 void TQvRawParameter::AssignData(const void* AData, Integer ASize) {
   const size_t n = static_cast<size_t>(std::max(ASize, 0));
-  fValue.assign(static_cast<const uint8_t*>(AData), static_cast<const uint8_t*>(AData) + (AData ? n : 0));
+  FValue.assign(static_cast<const uint8_t*>(AData), static_cast<const uint8_t*>(AData) + (AData ? n : 0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -962,7 +962,7 @@ void TQvObjectParameter::ClearData() {
 void TQvObjectParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvObjectParameter::Assign(const TQvPersistent* ASource) {
-  AssignSameClass(*this, ASource, [this](const TQvObjectParameter& src) { FValue = src.FValue; });
+  AssignSameClass(*this, ASource, [this](const TQvObjectParameter& ASrc) { FValue = ASrc.FValue; });
 }
 bool TQvObjectParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   const auto* other = dynamic_cast<const TQvObjectParameter*>(AParam);
@@ -982,7 +982,7 @@ void TQvInterfaceParameter::UpdateValueHash(vcl::THashBobJenkins& AHash) const {
 void TQvInterfaceParameter::GetData(void*, Integer) const { RaiseNotSupported(); }
 void TQvInterfaceParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 void TQvInterfaceParameter::Assign(const TQvPersistent* ASource) {
-  AssignSameClass(*this, ASource, [this](const TQvInterfaceParameter& src) { FValue = src.FValue; });
+  AssignSameClass(*this, ASource, [this](const TQvInterfaceParameter& ASrc) { FValue = ASrc.FValue; });
 }
 bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind) const {
   return vcl::SameObject(AParam->AsInterface().get(), FValue.get());
@@ -1088,13 +1088,13 @@ void TQvGuidParameter::ReadDataOnly(TQvReader& Reader) {
 
 void TQvRawParameter::WriteDataOnly(TQvWriter& Writer) const {
   Writer.WriteInteger(DataSize());
-  Writer.Write(fValue.data(), static_cast<Int64>(fValue.size()));
+  Writer.Write(FValue.data(), static_cast<Int64>(FValue.size()));
 }
 void TQvRawParameter::ReadDataOnly(TQvReader& Reader) {
   const Integer n = Reader.ReadInteger();
   Reader.CheckCount(n, 1);
-  fValue.resize(static_cast<size_t>(n));
-  Reader.Read(fValue.data(), n);
+  FValue.resize(static_cast<size_t>(n));
+  Reader.Read(FValue.data(), n);
 }
 
 void TQvObjectParameter::WriteDataOnly(TQvWriter&) const { RaiseNotSupported(); }
@@ -1108,12 +1108,12 @@ namespace {
 
 /// Two rows have the same structure when they have as many fields and, index by index, names equal
 /// ignoring ASCII case and the same data type.
-bool SameStructure(const TQvParameter* a, const TQvParameter* b) {
-  const Integer n = a->Count();
-  if (n != b->Count()) return false;
+bool SameStructure(const TQvParameter* AA, const TQvParameter* AB) {
+  const Integer n = AA->Count();
+  if (n != AB->Count()) return false;
   for (Integer i = 0; i < n; ++i) {
-    const TQvParameter* fa = a->GetParam(i);
-    const TQvParameter* fb = b->GetParam(i);
+    const TQvParameter* fa = AA->GetParam(i);
+    const TQvParameter* fb = AB->GetParam(i);
     if (fa->DataType() != fb->DataType() || !SameName(fa->Name(), fb->Name())) return false;
   }
   return true;

@@ -85,17 +85,17 @@ class TQvDataTypes {
  public:
   constexpr TQvDataTypes() noexcept = default;
   constexpr TQvDataTypes(std::initializer_list<TQvDataType> ATypes) noexcept {
-    for (TQvDataType t : ATypes) fBits |= Bit(t);
+    for (TQvDataType t : ATypes) FBits |= Bit(t);
   }
-  constexpr bool Contains(TQvDataType AType) const noexcept { return (fBits & Bit(AType)) != 0; }
-  constexpr void Include(TQvDataType AType) noexcept { fBits |= Bit(AType); }
-  constexpr void Exclude(TQvDataType AType) noexcept { fBits &= ~Bit(AType); }
-  constexpr bool IsEmpty() const noexcept { return fBits == 0; }
+  constexpr bool Contains(TQvDataType AType) const noexcept { return (FBits & Bit(AType)) != 0; }
+  constexpr void Include(TQvDataType AType) noexcept { FBits |= Bit(AType); }
+  constexpr void Exclude(TQvDataType AType) noexcept { FBits &= ~Bit(AType); }
+  constexpr bool IsEmpty() const noexcept { return FBits == 0; }
   friend constexpr bool operator==(TQvDataTypes, TQvDataTypes) noexcept = default;
 
  private:
-  static constexpr uint32_t Bit(TQvDataType t) noexcept { return t < 32 ? uint32_t(1) << t : 0; }
-  uint32_t fBits = 0;
+  static constexpr uint32_t Bit(TQvDataType AT) noexcept { return AT < 32 ? uint32_t(1) << AT : 0; }
+  uint32_t FBits = 0;
 };
 
 /// The name of a data type ("dtString"); "" for a value outside the type.
@@ -395,30 +395,30 @@ class TQvParameters : public TQvParameter {
 /// Walks the members of a list: MoveNext, then Current.
 class TQvParametersEnumerator {
  public:
-  explicit TQvParametersEnumerator(const TQvParameters* AList) : fList(AList) {}
+  explicit TQvParametersEnumerator(const TQvParameters* AList) : FList(AList) {}
   bool MoveNext();
   TQvParameter* Current() const;
 
  private:
-  vcl::Integer fIndex = -1;
-  const TQvParameters* fList;
+  vcl::Integer FIndex = -1;
+  const TQvParameters* FList;
 };
 
 /// Range-for over the members of any node: for (core::TQvParameter* p : *list).
 class TQvParameterIterator {
  public:
-  TQvParameterIterator(const TQvParameter* ANode, vcl::Integer AIndex) : fNode(ANode), fIndex(AIndex) {}
-  TQvParameter* operator*() const { return fNode->GetParam(fIndex); }
+  TQvParameterIterator(const TQvParameter* ANode, vcl::Integer AIndex) : FNode(ANode), FIndex(AIndex) {}
+  TQvParameter* operator*() const { return FNode->GetParam(FIndex); }
   TQvParameterIterator& operator++() {
-    ++fIndex;
+    ++FIndex;
     return *this;
   }
-  bool operator!=(const TQvParameterIterator& o) const { return fIndex != o.fIndex; }
-  bool operator==(const TQvParameterIterator& o) const { return fIndex == o.fIndex; }
+  bool operator!=(const TQvParameterIterator& AO) const { return FIndex != AO.FIndex; }
+  bool operator==(const TQvParameterIterator& AO) const { return FIndex == AO.FIndex; }
 
  private:
-  const TQvParameter* fNode;
-  vcl::Integer fIndex;
+  const TQvParameter* FNode;
+  vcl::Integer FIndex;
 };
 inline TQvParameterIterator begin(const TQvParameter& ANode) { return {&ANode, 0}; }
 inline TQvParameterIterator end(const TQvParameter& ANode) { return {&ANode, ANode.Count()}; }
@@ -759,20 +759,20 @@ class TQvRawParameter : public TQvParameters {
   VCL_CLASS(TQvRawParameter, TQvParameters)
  public:
   using TQvParameters::TQvParameters;
-  vcl::Integer DataSize() const override { return static_cast<vcl::Integer>(fValue.size()); }
+  vcl::Integer DataSize() const override { return static_cast<vcl::Integer>(FValue.size()); }
 
-  vcl::TBytes AsBytes() const override { return fValue; }
+  vcl::TBytes AsBytes() const override { return FValue; }
   vcl::String AsString() const override;
   vcl::String AsHex() const override;
   vcl::String AsNormalizedString() const override { return AsHex(); }
   vcl::Variant AsVariant() const override;
-  void SetAsBytes(const vcl::TBytes& AValue) override { fValue = AValue; }
+  void SetAsBytes(const vcl::TBytes& AValue) override { FValue = AValue; }
   void SetAsString(const vcl::String& AValue) override;
   void SetAsHex(const vcl::String& AValue) override;
   void SetAsNormalizedString(const vcl::String& AValue) override { SetAsHex(AValue); }
   void SetAsVariant(const vcl::Variant& AValue) override;
   void GetData(void* AData, vcl::Integer ASize) const override;
-  void ClearData() override { fValue.clear(); }
+  void ClearData() override { FValue.clear(); }
   void WriteDataOnly(TQvWriter& Writer) const override;
   void ReadDataOnly(TQvReader& Reader) override;
 
@@ -786,13 +786,13 @@ class TQvRawParameter : public TQvParameters {
   void SaveDataToFile(const vcl::String& AFileName) const;
 
   /// The bytes without a copy.
-  const vcl::TBytes& Bytes() const noexcept { return fValue; }
+  const vcl::TBytes& Bytes() const noexcept { return FValue; }
 
  protected:
   /// The array becomes the ASize bytes at AData (the raw class itself ignores SetData).
   void AssignData(const void* AData, vcl::Integer ASize);
 
-  vcl::TBytes fValue;
+  vcl::TBytes FValue;
 };
 
 class TQvBytesParameter : public TQvRawParameter {

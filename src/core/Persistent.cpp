@@ -38,9 +38,9 @@ std::vector<std::unique_ptr<const Snapshot>>& Snapshots() {
 }
 
 // Called with the writers' lock held.
-void Publish(Snapshot next) {
+void Publish(Snapshot ANext) {
   auto& all = Snapshots();
-  all.push_back(std::make_unique<const Snapshot>(std::move(next)));
+  all.push_back(std::make_unique<const Snapshot>(std::move(ANext)));
   Current().store(all.back().get(), std::memory_order_release);
 }
 
@@ -68,7 +68,7 @@ void UnRegisterPersistentClass(vcl::TClass AClass) {
   const Snapshot* cur = Registry();
   if (!cur) return;
   Snapshot next = *cur;
-  next.erase(std::remove_if(next.begin(), next.end(), [AClass](const RegistryEntry& e) { return e.Class == AClass; }),
+  next.erase(std::remove_if(next.begin(), next.end(), [AClass](const RegistryEntry& AE) { return AE.Class == AClass; }),
              next.end());
   Publish(std::move(next));
 }
@@ -102,7 +102,7 @@ void TQvPersistent::Assign(const TQvPersistent* /*Source*/) {
   throw QvError(qeAssignNotImplemented, SQvAssignNotImplemented, esFatal);
 }
 
-void TQvPersistent::Loaded() { fState &= static_cast<TQvPersistentState>(~psLoading); }
+void TQvPersistent::Loaded() { FState &= static_cast<TQvPersistentState>(~psLoading); }
 
 void TQvPersistent::SaveToStream(vcl::TStream& AStream) const {
   TQvWriter writer(AStream, QvObjectStreamBufSize);
@@ -124,25 +124,25 @@ namespace {
 /// A write-only stream that appends to a byte array, growing it geometrically.
 class TBytesSink final : public vcl::TStream {
  public:
-  explicit TBytesSink(vcl::TBytes& ABytes) : fBytes(ABytes) {}
+  explicit TBytesSink(vcl::TBytes& ABytes) : FBytes(ABytes) {}
   vcl::Integer Read(void*, vcl::Integer) override { return 0; }
   vcl::Integer Write(const void* Buffer, vcl::Integer Count) override {
     if (Count <= 0) return 0;
     const auto* p = static_cast<const vcl::Byte*>(Buffer);
-    fBytes.insert(fBytes.end(), p, p + Count);
+    FBytes.insert(FBytes.end(), p, p + Count);
     return Count;
   }
   vcl::Int64 Seek(vcl::Int64 Offset, vcl::TSeekOrigin Origin) override {
     // an append-only sink: the position is always its end
-    const auto size = static_cast<vcl::Int64>(fBytes.size());
+    const auto size = static_cast<vcl::Int64>(FBytes.size());
     const vcl::Int64 target = Origin == vcl::soBeginning ? Offset : size + Offset;
     if (target != size) throw vcl::EStreamError(u"Stream seek error");
     return size;
   }
-  vcl::Int64 Size() override { return static_cast<vcl::Int64>(fBytes.size()); }
+  vcl::Int64 Size() override { return static_cast<vcl::Int64>(FBytes.size()); }
 
  private:
-  vcl::TBytes& fBytes;
+  vcl::TBytes& FBytes;
 };
 
 // SaveToBytes collects into a scratch array of the thread that keeps its memory between saves (up
@@ -204,11 +204,11 @@ void TQvPersistent::LoadFromVariant(const vcl::Variant& AValue) {
 // ---- TQvReader, TQvWriter ------------------------------------------------------------------------
 
 TQvPersistent* TQvReader::ReadRootObject(TQvPersistent* Obj) {
-  fLoaded.clear();
+  FLoaded.clear();
   TQvPersistent* root = ReadObject(Obj);
   // Loaded may not throw away the list under us: walk a copy
-  const std::vector<TQvPersistent*> loaded = std::move(fLoaded);
-  fLoaded.clear();
+  const std::vector<TQvPersistent*> loaded = std::move(FLoaded);
+  FLoaded.clear();
   vcl::TScopeExit freeRoot([&] {
     if (root != Obj) delete root;
   });
@@ -230,14 +230,14 @@ TQvPersistent* TQvReader::ReadObject(TQvPersistent* Obj) {
     if (cls->Factory == nullptr) RaiseNotRegistered();
     result = static_cast<TQvPersistent*>(cls->Factory());
   }
-  const size_t mark = fLoaded.size();
+  const size_t mark = FLoaded.size();
   vcl::TScopeExit dropResult([&] {
     // objects read after this one are this one's own (or already freed)
-    fLoaded.resize(mark);
+    FLoaded.resize(mark);
     if (result != Obj) delete result;
   });
-  fLoaded.push_back(result);
-  result->fState |= psLoading;
+  FLoaded.push_back(result);
+  result->FState |= psLoading;
   result->ReadData(*this);
   dropResult.Dismiss();
   return result;

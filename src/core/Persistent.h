@@ -67,8 +67,8 @@ class TQvPersistent : public vcl::TObject {
   /// Runs for every object read, after the whole root record was read; clears Loading.
   virtual void Loaded();
 
-  TQvPersistentState State() const noexcept { return fState; }
-  bool IsLoading() const noexcept { return (fState & psLoading) != 0; }
+  TQvPersistentState State() const noexcept { return FState; }
+  bool IsLoading() const noexcept { return (FState & psLoading) != 0; }
 
   /// Writes one object record of this object at the stream's position (through a 4096-byte buffer).
   /// Raises QvError 1750 when this class (or a nested object's class) is not registered; the bytes of
@@ -92,7 +92,7 @@ class TQvPersistent : public vcl::TObject {
 
  private:
   friend class TQvReader;
-  TQvPersistentState fState = 0;
+  TQvPersistentState FState = 0;
 };
 
 /// Appends (AClassID, AClass) to the registry. No duplicate check: lookups take the first match.
@@ -136,22 +136,22 @@ class TQvReader : public TQvReaderDcc {
   /// freed) otherwise.
   template <class T>
   std::unique_ptr<T> ReadNewObject() {
-    const size_t mark = fLoaded.size();
+    const size_t mark = FLoaded.size();
     std::unique_ptr<TQvPersistent> obj(ReadObject(nullptr));
     if (!obj->InheritsFrom(T::StaticClass())) {
-      fLoaded.resize(mark);  // the object and what it read go with it
+      FLoaded.resize(mark);  // the object and what it read go with it
       throw vcl::EInvalidCast(u"Invalid class typecast");
     }
     return std::unique_ptr<T>(static_cast<T*>(obj.release()));
   }
 
   /// A flag for the readers of data classes; false after construction.
-  bool Perform64IO() const noexcept { return fPerform64IO; }
-  void SetPerform64IO(bool Value) noexcept { fPerform64IO = Value; }
+  bool Perform64IO() const noexcept { return FPerform64IO; }
+  void SetPerform64IO(bool Value) noexcept { FPerform64IO = Value; }
 
  protected:
-  std::vector<TQvPersistent*> fLoaded;
-  bool fPerform64IO = false;
+  std::vector<TQvPersistent*> FLoaded;
+  bool FPerform64IO = false;
 };
 
 /// The class library's writer under the object writer; adds nothing.

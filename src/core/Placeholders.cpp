@@ -33,8 +33,8 @@ struct FileNameParts {
   }
 
   // The value of the placeholder "%<digit>"; nullptr when the digit names none.
-  const String* Value(vcl::Char digit) const {
-    switch (digit) {
+  const String* Value(vcl::Char ADigit) const {
+    switch (ADigit) {
       case u'1': return &PathAndName;
       case u'2': return &Path;
       case u'3': return &Name;
@@ -46,21 +46,21 @@ struct FileNameParts {
 };
 
 // Fills the placeholders of one text; `onlyPlaceholders` tells whether the text held nothing else.
-String Fill(StringView text, const FileNameParts& parts, bool* onlyPlaceholders) {
+String Fill(StringView AText, const FileNameParts& AParts, bool* AOnlyPlaceholders) {
   String result;
-  result.reserve(text.size());
-  bool only = !text.empty();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const String* value = text[i] == u'%' && i + 1 < text.size() ? parts.Value(text[i + 1]) : nullptr;
+  result.reserve(AText.size());
+  bool only = !AText.empty();
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const String* value = AText[i] == u'%' && i + 1 < AText.size() ? AParts.Value(AText[i + 1]) : nullptr;
     if (value != nullptr) {
       result += *value;
       ++i;
     } else {
-      result.push_back(text[i]);
+      result.push_back(AText[i]);
       only = false;
     }
   }
-  if (onlyPlaceholders != nullptr) *onlyPlaceholders = only;
+  if (AOnlyPlaceholders != nullptr) *AOnlyPlaceholders = only;
   return result;
 }
 
@@ -112,15 +112,15 @@ std::vector<String> FormatFileNameTemplateArgs(StringView ATemplate, StringView 
 String ReplaceNamedPlaceholders(StringView AText, const vcl::TStrings* AValues, bool AUpperCase) {
   if (AValues == nullptr) return String(AText);
   return ReplacePlaceholderPasses(AText, AValues->Count(), AUpperCase,
-                                  [&](vcl::Integer i) { return AValues->Names(i); },
-                                  [&](vcl::Integer, const String& name) { return AValues->Values(name); });
+                                  [&](vcl::Integer AI) { return AValues->Names(AI); },
+                                  [&](vcl::Integer, const String& AName) { return AValues->Values(AName); });
 }
 
 String ReplaceParamPlaceholders(StringView AText, const TQvParameters* AParams, bool AUpperCase) {
   if (AParams == nullptr) return String(AText);
   return ReplacePlaceholderPasses(AText, AParams->Count(), AUpperCase,
-                                  [&](vcl::Integer i) { return AParams->GetParam(i)->Name(); },
-                                  [&](vcl::Integer i, const String&) { return AParams->GetParam(i)->AsString(); });
+                                  [&](vcl::Integer AI) { return AParams->GetParam(AI)->Name(); },
+                                  [&](vcl::Integer AI, const String&) { return AParams->GetParam(AI)->AsString(); });
 }
 
 String DeletedRecordsText(vcl::Integer ACount) {

@@ -162,7 +162,7 @@ void TQvWaitWinManager::DoHide() {
 
 void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
-  if (fProcessFormsMessages)
+  if (FProcessFormsMessages)
     if (IQvUIBackend* backend = gBackend.load()) backend->ProcessFormsPaintMessages();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     const vcl::UInt64 now = os::Clock::GetTickCount64();

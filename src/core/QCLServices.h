@@ -313,10 +313,10 @@ class TQvWaitWinManager {
 
   /// Whether the window lets the application's forms handle their messages while it is shown
   /// (False at first); read by the backend.
-  bool fProcessFormsMessages = false;
+  bool FProcessFormsMessages = false;
   /// The taskbar add-in the backend shows the progress on as well; null when there is none. The
   /// user-interface project sets it before the application runs and clears it when disposed.
-  vcl::IPtr<vcl::IInterface> fWinTaskBarACe;
+  vcl::IPtr<vcl::IInterface> FWinTaskBarACe;
 
  private:
   enum class TPending { None, Show, Hide };

@@ -13,10 +13,10 @@ using vcl::String;
 using vcl::StringView;
 
 // The property, after the caller's object has been checked; nullptr when the class has none.
-vcl::PPropInfo Lookup(const vcl::TObject* object, StringView name) {
-  VCL_ASSERT(object != nullptr);
-  VCL_ASSERT(vcl::HasTypeInfo(object->ClassType()));
-  return vcl::GetPropInfo(object, name);
+vcl::PPropInfo Lookup(const vcl::TObject* AObject, StringView AName) {
+  VCL_ASSERT(AObject != nullptr);
+  VCL_ASSERT(vcl::HasTypeInfo(AObject->ClassType()));
+  return vcl::GetPropInfo(AObject, AName);
 }
 
 }  // namespace

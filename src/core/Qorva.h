@@ -68,8 +68,8 @@ using TQvSiteContainerStatus = vcl::Byte;
 // ---- records ----
 
 struct TJWTExpirationData {
-  vcl::String fToken;
-  vcl::Integer fExpiration = 0;
+  vcl::String FToken;
+  vcl::Integer FExpiration = 0;
   static TJWTExpirationData Create(const vcl::String& AToken, vcl::Integer AExpiration) {
     return TJWTExpirationData{AToken, AExpiration};
   }
@@ -77,20 +77,20 @@ struct TJWTExpirationData {
 
 /// The result of IQvContext::NewJWTAccess: an access token and, optionally, a refresh token.
 struct TJWTAccessData {
-  TJWTExpirationData fAccess;
-  qrl::CoreTypes::TMaybe<TJWTExpirationData> fRefresh;
+  TJWTExpirationData FAccess;
+  qrl::CoreTypes::TMaybe<TJWTExpirationData> FRefresh;
   static TJWTAccessData Create(const vcl::String& AAccessToken, vcl::Integer AAccessExpiration,
                                const vcl::String& ARefreshToken, vcl::Integer ARefreshExpiration) {
     TJWTAccessData d;
-    d.fAccess = TJWTExpirationData::Create(AAccessToken, AAccessExpiration);
-    d.fRefresh = qrl::CoreTypes::TMaybe<TJWTExpirationData>::Create(
+    d.FAccess = TJWTExpirationData::Create(AAccessToken, AAccessExpiration);
+    d.FRefresh = qrl::CoreTypes::TMaybe<TJWTExpirationData>::Create(
         false, TJWTExpirationData::Create(ARefreshToken, ARefreshExpiration));
     return d;
   }
   static TJWTAccessData Create(const vcl::String& AAccessToken, vcl::Integer AAccessExpiration) {
     TJWTAccessData d;
-    d.fAccess = TJWTExpirationData::Create(AAccessToken, AAccessExpiration);
-    d.fRefresh = qrl::CoreTypes::TMaybe<TJWTExpirationData>::Create(true, TJWTExpirationData{});
+    d.FAccess = TJWTExpirationData::Create(AAccessToken, AAccessExpiration);
+    d.FRefresh = qrl::CoreTypes::TMaybe<TJWTExpirationData>::Create(true, TJWTExpirationData{});
     return d;
   }
 };

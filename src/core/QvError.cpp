@@ -40,14 +40,14 @@ vcl::String SafeFormat(const vcl::String& AMessage, std::initializer_list<vcl::T
 }  // namespace
 
 QvError::QvError(vcl::Integer AErrCode, const vcl::String& AMessage, TQvErrorSeverity ASeverity)
-    : vcl::Exception(AMessage, AErrCode), fErrorCode(AErrCode), fSeverity(ASeverity) {
+    : vcl::Exception(AMessage, AErrCode), FErrorCode(AErrCode), FSeverity(ASeverity) {
   AfterCreate();
 }
 
 QvError::~QvError() = default;
 
 void QvError::SetErrorCode(vcl::Integer Value) noexcept {
-  fErrorCode = Value;
+  FErrorCode = Value;
   SetHelpContext(Value);
 }
 
@@ -59,11 +59,11 @@ QvError QvError::CreateFmt(vcl::Integer AErrCode, const vcl::String& AMessage, T
 QvError QvError::ConvertTo(const std::exception& E, vcl::Integer AErrCode, const vcl::String& AMessage,
                            TQvErrorSeverity ASeverity) {
   QvError result(AErrCode, AMessage, ASeverity);
-  result.fSourceException = &E;
-  result.fOriginalMessage = SourceText(E);
+  result.FSourceException = &E;
+  result.FOriginalMessage = SourceText(E);
   if (auto* q = dynamic_cast<const QvError*>(&E)) {
-    result.fKnown = q->fKnown;
-    result.fExtendedText = q->fExtendedText;
+    result.FKnown = q->FKnown;
+    result.FExtendedText = q->FExtendedText;
   }
   return result;
 }
@@ -78,7 +78,7 @@ QvError QvError::Convert(const std::exception& E) {
     if (ole->HelpContext() != 0) return ConvertTo(E, ole->HelpContext(), ole->Message(), esFatal);
     return ConvertTo(E, qeOleError, SafeFormat(SQvOleError, {ole->Message()}), esFatal);
   }
-  if (auto* q = dynamic_cast<const QvError*>(&E)) return ConvertTo(E, q->fErrorCode, q->Message(), q->fSeverity);
+  if (auto* q = dynamic_cast<const QvError*>(&E)) return ConvertTo(E, q->FErrorCode, q->Message(), q->FSeverity);
   return ConvertTo(E, qeConverted,
                    SafeFormat(SQvConvertedPattern, {vcl::String(SQvErrorOccurred), ExceptionClassName(E),
                                                     ExceptionMessage(E)}),
@@ -90,18 +90,18 @@ QvError QvError::ConvertCurrent() {
     throw;
   } catch (const std::exception& e) {
     QvError result = Convert(e);
-    result.fSourceException = nullptr;  // the caught object ends with this handler
+    result.FSourceException = nullptr;  // the caught object ends with this handler
     return result;
   } catch (...) {
     const vcl::Exception unknown(u"Unknown exception");
     QvError result = Convert(unknown);
-    result.fSourceException = nullptr;
+    result.FSourceException = nullptr;
     return result;
   }
 }
 
 vcl::String QvError::SourceText(const std::exception& E) {
-  if (auto* q = dynamic_cast<const QvError*>(&E)) return q->fOriginalMessage;
+  if (auto* q = dynamic_cast<const QvError*>(&E)) return q->FOriginalMessage;
   return ExceptionMessage(E);
 }
 

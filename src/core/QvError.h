@@ -95,21 +95,21 @@ class QvError : public vcl::Exception {
 
   vcl::String ClassName() const override { return u"QvError"; }
 
-  vcl::Integer ErrorCode() const noexcept { return fErrorCode; }
+  vcl::Integer ErrorCode() const noexcept { return FErrorCode; }
   /// Sets the code and the help context.
   void SetErrorCode(vcl::Integer Value) noexcept;
-  TQvErrorSeverity Severity() const noexcept { return fSeverity; }
-  const vcl::String& OriginalMessage() const noexcept { return fOriginalMessage; }
-  void SetOriginalMessage(vcl::String Value) { fOriginalMessage = std::move(Value); }
-  bool Known() const noexcept { return fKnown; }
-  void SetKnown(bool Value) noexcept { fKnown = Value; }
-  const vcl::String& ExtendedText() const noexcept { return fExtendedText; }
-  void SetExtendedText(vcl::String Value) { fExtendedText = std::move(Value); }
+  TQvErrorSeverity Severity() const noexcept { return FSeverity; }
+  const vcl::String& OriginalMessage() const noexcept { return FOriginalMessage; }
+  void SetOriginalMessage(vcl::String Value) { FOriginalMessage = std::move(Value); }
+  bool Known() const noexcept { return FKnown; }
+  void SetKnown(bool Value) noexcept { FKnown = Value; }
+  const vcl::String& ExtendedText() const noexcept { return FExtendedText; }
+  void SetExtendedText(vcl::String Value) { FExtendedText = std::move(Value); }
   /// True exactly for the codes 12 and 21, whatever the severity.
-  bool IsFatal() const noexcept { return fErrorCode == 12 || fErrorCode == 21; }
+  bool IsFatal() const noexcept { return FErrorCode == 12 || FErrorCode == 21; }
   /// The exception a conversion started from; a reference only, valid while that exception lives
   /// (inside the handler that converted it). Null for errors created directly.
-  const std::exception* SourceException() const noexcept { return fSourceException; }
+  const std::exception* SourceException() const noexcept { return FSourceException; }
 
  protected:
   /// Runs last in every constructor of QvError; empty. (A descendant's own constructor runs after it
@@ -117,12 +117,12 @@ class QvError : public vcl::Exception {
   virtual void AfterCreate() {}
 
  private:
-  vcl::Integer fErrorCode = 0;
-  TQvErrorSeverity fSeverity = esInformational;
-  vcl::String fOriginalMessage;
-  bool fKnown = false;
-  vcl::String fExtendedText;
-  const std::exception* fSourceException = nullptr;
+  vcl::Integer FErrorCode = 0;
+  TQvErrorSeverity FSeverity = esInformational;
+  vcl::String FOriginalMessage;
+  bool FKnown = false;
+  vcl::String FExtendedText;
+  const std::exception* FSourceException = nullptr;
 };
 
 /// A platform error that the error log does not record by default.

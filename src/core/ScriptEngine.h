@@ -84,14 +84,14 @@ class CFxScripting {
  public:
   CFxScripting() = delete;
   /// Whether scripts may run.
-  static bool IsEnabled() { return fEnabled.load(std::memory_order_relaxed); }
+  static bool IsEnabled() { return FEnabled.load(std::memory_order_relaxed); }
   /// Lets scripts run.
-  static void SetOn() { fEnabled.store(true, std::memory_order_relaxed); }
+  static void SetOn() { FEnabled.store(true, std::memory_order_relaxed); }
   /// Stops scripts from running.
-  static void Stop() { fEnabled.store(false, std::memory_order_relaxed); }
+  static void Stop() { FEnabled.store(false, std::memory_order_relaxed); }
 
  private:
-  static inline std::atomic<bool> fEnabled{false};
+  static inline std::atomic<bool> FEnabled{false};
 };
 
 /// The caption of each script kind, indexed by TQvScriptKind.

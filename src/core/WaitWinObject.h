@@ -17,7 +17,7 @@ class TQvWaitWinObject : public qrl::TQRLInterfacedObject, public IQvWaitWinObje
   VCL_INTERFACES(qrl::TQRLInterfacedObject, IQvWaitWinObject)
  public:
   /// Bound to AWaitWinManager (null allowed).
-  explicit TQvWaitWinObject(TQvWaitWinManager* AWaitWinManager) : fWaitWinManager(AWaitWinManager) {}
+  explicit TQvWaitWinObject(TQvWaitWinManager* AWaitWinManager) : FWaitWinManager(AWaitWinManager) {}
 
   void Start(const vcl::String& ACaption, const vcl::String& AText, vcl::Integer AMax,
              vcl::Integer ATimeOut) override;
@@ -31,7 +31,7 @@ class TQvWaitWinObject : public qrl::TQRLInterfacedObject, public IQvWaitWinObje
   bool StepIt() override;
 
  private:
-  TQvWaitWinManager* fWaitWinManager;  // not owned
+  TQvWaitWinManager* FWaitWinManager;  // not owned
 };
 
 class CFxWaitWinObjectFactory {

@@ -18,8 +18,8 @@ const String kItem = u"Item";
 
 /// Calls f with every child of AData, in order.
 template <class F>
-void ForEachChild(const IQvDataTreeNodePtr& AData, F&& f) {
-  for (IQvDataTreeNodePtr child = AData->GetFirstChild(); child; child = child->GetNext()) f(child);
+void ForEachChild(const IQvDataTreeNodePtr& AData, F&& AF) {
+  for (IQvDataTreeNodePtr child = AData->GetFirstChild(); child; child = child->GetNext()) AF(child);
 }
 
 }  // namespace
@@ -27,31 +27,31 @@ void ForEachChild(const IQvDataTreeNodePtr& AData, F&& f) {
 // ---------------------------------------------------------------------------------------------
 // TQvCustomStringList
 
-TQvCustomStringList::TQvCustomStringList() : fItems(std::make_unique<qrl::TQRLHashedStringList>()) {
-  fItems->SetDuplicates(vcl::dupAccept);
+TQvCustomStringList::TQvCustomStringList() : FItems(std::make_unique<qrl::TQRLHashedStringList>()) {
+  FItems->SetDuplicates(vcl::dupAccept);
 }
 
 TQvCustomStringList::~TQvCustomStringList() = default;
 
-Integer TQvCustomStringList::GetCount() { return fItems->Count(); }
-vcl::TDuplicates TQvCustomStringList::GetDuplicates() { return fItems->Duplicates(); }
-vcl::Boolean TQvCustomStringList::GetSorted() { return fItems->Sorted(); }
-void TQvCustomStringList::SetDuplicates(vcl::TDuplicates AValue) { fItems->SetDuplicates(AValue); }
-void TQvCustomStringList::SetSorted(vcl::Boolean AValue) { fItems->SetSorted(AValue); }
-void TQvCustomStringList::Exchange(Integer AIndex1, Integer AIndex2) { fItems->Exchange(AIndex1, AIndex2); }
-vcl::Boolean TQvCustomStringList::GetCaseSensitive() { return fItems->CaseSensitive(); }
-void TQvCustomStringList::SetCaseSensitive(vcl::Boolean AValue) { fItems->SetCaseSensitive(AValue); }
+Integer TQvCustomStringList::GetCount() { return FItems->Count(); }
+vcl::TDuplicates TQvCustomStringList::GetDuplicates() { return FItems->Duplicates(); }
+vcl::Boolean TQvCustomStringList::GetSorted() { return FItems->Sorted(); }
+void TQvCustomStringList::SetDuplicates(vcl::TDuplicates AValue) { FItems->SetDuplicates(AValue); }
+void TQvCustomStringList::SetSorted(vcl::Boolean AValue) { FItems->SetSorted(AValue); }
+void TQvCustomStringList::Exchange(Integer AIndex1, Integer AIndex2) { FItems->Exchange(AIndex1, AIndex2); }
+vcl::Boolean TQvCustomStringList::GetCaseSensitive() { return FItems->CaseSensitive(); }
+void TQvCustomStringList::SetCaseSensitive(vcl::Boolean AValue) { FItems->SetCaseSensitive(AValue); }
 
 void TQvCustomStringList::DoLoad(const IQvDataTreeNodePtr& AData) {
-  ForEachChild(AData, [&](const IQvDataTreeNodePtr& child) { fItems->Add(child->GetAsString()); });
+  ForEachChild(AData, [&](const IQvDataTreeNodePtr& AChild) { FItems->Add(AChild->GetAsString()); });
 }
 
 void TQvCustomStringList::DoSave(const IQvDataTreeNodePtr& AData) {
-  const Integer n = fItems->Count();
-  for (Integer i = 0; i < n; ++i) AData->AddChild(kItem)->SetAsString(fItems->Get(i));
+  const Integer n = FItems->Count();
+  for (Integer i = 0; i < n; ++i) AData->AddChild(kItem)->SetAsString(FItems->Get(i));
 }
 
-void TQvCustomStringList::DoClear() { fItems->Clear(); }
+void TQvCustomStringList::DoClear() { FItems->Clear(); }
 
 // ---------------------------------------------------------------------------------------------
 // TQvStringList
@@ -64,32 +64,32 @@ IQvStringListPtr TQvStringList::New(std::initializer_list<String> AItems) {
   return list;
 }
 
-Integer TQvStringList::Add(const String& AValue) { return fItems->Add(AValue); }
+Integer TQvStringList::Add(const String& AValue) { return FItems->Add(AValue); }
 
-void TQvStringList::Insert(const String& AValue, Integer AIndex) { fItems->Insert(AIndex, AValue); }
+void TQvStringList::Insert(const String& AValue, Integer AIndex) { FItems->Insert(AIndex, AValue); }
 
 String TQvStringList::Remove(Integer AIndex) {
-  String s = fItems->Get(AIndex);
-  fItems->Delete(AIndex);
+  String s = FItems->Get(AIndex);
+  FItems->Delete(AIndex);
   return s;
 }
 
 void TQvStringList::RemoveValue(const String& AValue) {
   const Integer i = IndexOf(AValue);
-  if (i >= 0) fItems->Delete(i);
+  if (i >= 0) FItems->Delete(i);
 }
 
-String TQvStringList::GetItem(Integer AIndex) { return fItems->Get(AIndex); }
+String TQvStringList::GetItem(Integer AIndex) { return FItems->Get(AIndex); }
 
-void TQvStringList::SetItem(Integer AIndex, const String& AValue) { fItems->Put(AIndex, AValue); }
+void TQvStringList::SetItem(Integer AIndex, const String& AValue) { FItems->Put(AIndex, AValue); }
 
-Integer TQvStringList::IndexOf(const String& AValue) { return fItems->IndexOf(AValue); }
+Integer TQvStringList::IndexOf(const String& AValue) { return FItems->IndexOf(AValue); }
 
 String TQvStringList::Join(const String& ASeparator, const String& APrefix, const String& ASuffix) {
   String result;
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
-    const String t = vcl::Trim(fItems->Get(i));
+    const String t = vcl::Trim(FItems->Get(i));
     if (t.empty()) continue;
     if (!result.empty()) result += ASeparator;
     result += APrefix;
@@ -100,17 +100,17 @@ String TQvStringList::Join(const String& ASeparator, const String& APrefix, cons
 }
 
 void TQvStringList::Split(const String& ASeparator, const String& AValue) {
-  fItems->Clear();
+  FItems->Clear();
   if (vcl::Trim(AValue).empty()) return;
   if (ASeparator.empty()) {  // no separator to look for: the whole text is one piece
-    fItems->Add(vcl::Trim(AValue));
+    FItems->Add(vcl::Trim(AValue));
     return;
   }
   size_t pos = 0;
   while (pos < AValue.size()) {
     const size_t next = AValue.find(ASeparator, pos);
     const size_t end = next == String::npos ? AValue.size() : next;
-    fItems->Add(vcl::Trim(vcl::StringView(AValue).substr(pos, end - pos)));
+    FItems->Add(vcl::Trim(vcl::StringView(AValue).substr(pos, end - pos)));
     if (next == String::npos) break;
     pos = next + ASeparator.size();
   }
@@ -118,9 +118,9 @@ void TQvStringList::Split(const String& ASeparator, const String& AValue) {
 
 IQvStringListPtr TQvStringList::Complement(const IQvStringListPtr& AList) {
   IQvStringListPtr result = New();
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
-    const String s = fItems->Get(i);
+    const String s = FItems->Get(i);
     if (!AList || AList->IndexOf(s) < 0) result->Add(s);
   }
   return result;
@@ -129,9 +129,9 @@ IQvStringListPtr TQvStringList::Complement(const IQvStringListPtr& AList) {
 IQvStringListPtr TQvStringList::Intersection(const IQvStringListPtr& AList) {
   IQvStringListPtr result = New();
   if (!AList) return result;
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
-    const String s = fItems->Get(i);
+    const String s = FItems->Get(i);
     if (AList->IndexOf(s) >= 0) result->Add(s);
   }
   return result;
@@ -139,8 +139,8 @@ IQvStringListPtr TQvStringList::Intersection(const IQvStringListPtr& AList) {
 
 IQvStringListPtr TQvStringList::Union(const IQvStringListPtr& AList) {
   IQvStringListPtr result = New();
-  const Integer n = fItems->Count();
-  for (Integer i = 0; i < n; ++i) result->Add(fItems->Get(i));
+  const Integer n = FItems->Count();
+  for (Integer i = 0; i < n; ++i) result->Add(FItems->Get(i));
   if (AList) {
     const Integer m = AList->GetCount();
     for (Integer i = 0; i < m; ++i) {
@@ -177,30 +177,30 @@ void TQvStringList::SetTextStr(const String& AValue) { Split(u"\r\n", AValue); }
 
 vcl::IPtr<IQvGUIDList> TQvGUIDList::New() { return vcl::New<TQvGUIDList>(); }
 
-Integer TQvGUIDList::Add(const vcl::TGUID& AValue) { return fItems->Add(qrl::QRLGuid::Pack(AValue)); }
+Integer TQvGUIDList::Add(const vcl::TGUID& AValue) { return FItems->Add(qrl::QRLGuid::Pack(AValue)); }
 
 void TQvGUIDList::Insert(const vcl::TGUID& AValue, Integer AIndex) {
-  fItems->Insert(AIndex, qrl::QRLGuid::Pack(AValue));
+  FItems->Insert(AIndex, qrl::QRLGuid::Pack(AValue));
 }
 
 vcl::TGUID TQvGUIDList::Remove(Integer AIndex) {
   const vcl::TGUID g = GetItem(AIndex);
-  fItems->Delete(AIndex);
+  FItems->Delete(AIndex);
   return g;
 }
 
 void TQvGUIDList::RemoveValue(const vcl::TGUID& AValue) {
   const Integer i = IndexOf(AValue);
-  if (i >= 0) fItems->Delete(i);
+  if (i >= 0) FItems->Delete(i);
 }
 
-vcl::TGUID TQvGUIDList::GetItem(Integer AIndex) { return qrl::QRLGuid::Unpack(fItems->Get(AIndex)); }
+vcl::TGUID TQvGUIDList::GetItem(Integer AIndex) { return qrl::QRLGuid::Unpack(FItems->Get(AIndex)); }
 
 void TQvGUIDList::SetItem(Integer AIndex, const vcl::TGUID& AValue) {
-  fItems->Put(AIndex, qrl::QRLGuid::Pack(AValue));
+  FItems->Put(AIndex, qrl::QRLGuid::Pack(AValue));
 }
 
-Integer TQvGUIDList::IndexOf(const vcl::TGUID& AValue) { return fItems->IndexOf(qrl::QRLGuid::Pack(AValue)); }
+Integer TQvGUIDList::IndexOf(const vcl::TGUID& AValue) { return FItems->IndexOf(qrl::QRLGuid::Pack(AValue)); }
 
 // ---------------------------------------------------------------------------------------------
 // Boxed values
@@ -213,16 +213,16 @@ vcl::IPtr<IQvInteger> TQvInteger::New(Integer AValue) {
 vcl::IPtr<IQvInteger> TQvInteger::NewOrNil(Integer AValue, Integer ADefault) {
   return AValue == ADefault ? nullptr : New(AValue);
 }
-void TQvInteger::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsInteger(); }
-void TQvInteger::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInteger(fValue); }
+void TQvInteger::DoLoad(const IQvDataTreeNodePtr& AData) { FValue = AData->GetAsInteger(); }
+void TQvInteger::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInteger(FValue); }
 
 vcl::IPtr<IQvInt64> TQvInt64::New(vcl::Int64 AValue) {
   vcl::IPtr<IQvInt64> v = vcl::New<TQvInt64>();
   v->SetValue(AValue);
   return v;
 }
-void TQvInt64::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsInt64(); }
-void TQvInt64::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInt64(fValue); }
+void TQvInt64::DoLoad(const IQvDataTreeNodePtr& AData) { FValue = AData->GetAsInt64(); }
+void TQvInt64::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsInt64(FValue); }
 
 vcl::IPtr<IQvBoolean> TQvBoolean::New(vcl::Boolean AValue) {
   vcl::IPtr<IQvBoolean> v = vcl::New<TQvBoolean>();
@@ -232,8 +232,8 @@ vcl::IPtr<IQvBoolean> TQvBoolean::New(vcl::Boolean AValue) {
 vcl::IPtr<IQvBoolean> TQvBoolean::NewOrNil(vcl::Boolean AValue, vcl::Boolean ADefault) {
   return AValue == ADefault ? nullptr : New(AValue);
 }
-void TQvBoolean::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsBoolean(); }
-void TQvBoolean::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsBoolean(fValue); }
+void TQvBoolean::DoLoad(const IQvDataTreeNodePtr& AData) { FValue = AData->GetAsBoolean(); }
+void TQvBoolean::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsBoolean(FValue); }
 
 vcl::IPtr<IQvString> TQvString::New(const String& AValue) {
   vcl::IPtr<IQvString> v = vcl::New<TQvString>();
@@ -243,8 +243,8 @@ vcl::IPtr<IQvString> TQvString::New(const String& AValue) {
 vcl::IPtr<IQvString> TQvString::NewOrNil(const String& AValue, const String& ADefault) {
   return AValue == ADefault ? nullptr : New(AValue);
 }
-void TQvString::DoLoad(const IQvDataTreeNodePtr& AData) { fValue = AData->GetAsString(); }
-void TQvString::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsString(fValue); }
+void TQvString::DoLoad(const IQvDataTreeNodePtr& AData) { FValue = AData->GetAsString(); }
+void TQvString::DoSave(const IQvDataTreeNodePtr& AData) { AData->SetAsString(FValue); }
 
 // ---------------------------------------------------------------------------------------------
 // The unit

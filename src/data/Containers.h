@@ -163,7 +163,7 @@ class TQvCustomStringList : public TQvSerializableObject, public virtual IQvComm
   void DoSave(const IQvDataTreeNodePtr& AData) override;
   void DoClear() override;
 
-  std::unique_ptr<qrl::TQRLHashedStringList> fItems;
+  std::unique_ptr<qrl::TQRLHashedStringList> FItems;
 };
 
 class TQvStringList : public TQvCustomStringList, public IQvStringList {
@@ -217,16 +217,16 @@ class TQvInteger : public TQvSerializableObject, public IQvInteger {
   static vcl::IPtr<IQvInteger> New(vcl::Integer AValue);
   /// Null when AValue equals ADefault, else New(AValue).
   static vcl::IPtr<IQvInteger> NewOrNil(vcl::Integer AValue, vcl::Integer ADefault);
-  vcl::Integer GetValue() override { return fValue; }
-  void SetValue(vcl::Integer AValue) override { fValue = AValue; }
+  vcl::Integer GetValue() override { return FValue; }
+  void SetValue(vcl::Integer AValue) override { FValue = AValue; }
 
  protected:
   void DoLoad(const IQvDataTreeNodePtr& AData) override;
   void DoSave(const IQvDataTreeNodePtr& AData) override;
-  void DoClear() override { fValue = 0; }
+  void DoClear() override { FValue = 0; }
 
  private:
-  vcl::Integer fValue = 0;
+  vcl::Integer FValue = 0;
 };
 
 class TQvInt64 : public TQvSerializableObject, public IQvInt64 {
@@ -234,16 +234,16 @@ class TQvInt64 : public TQvSerializableObject, public IQvInt64 {
   VCL_INTERFACES(TQvSerializableObject, IQvInt64)
  public:
   static vcl::IPtr<IQvInt64> New(vcl::Int64 AValue);
-  vcl::Int64 GetValue() override { return fValue; }
-  void SetValue(vcl::Int64 AValue) override { fValue = AValue; }
+  vcl::Int64 GetValue() override { return FValue; }
+  void SetValue(vcl::Int64 AValue) override { FValue = AValue; }
 
  protected:
   void DoLoad(const IQvDataTreeNodePtr& AData) override;
   void DoSave(const IQvDataTreeNodePtr& AData) override;
-  void DoClear() override { fValue = 0; }
+  void DoClear() override { FValue = 0; }
 
  private:
-  vcl::Int64 fValue = 0;
+  vcl::Int64 FValue = 0;
 };
 
 class TQvBoolean : public TQvSerializableObject, public IQvBoolean {
@@ -253,16 +253,16 @@ class TQvBoolean : public TQvSerializableObject, public IQvBoolean {
   static vcl::IPtr<IQvBoolean> New(vcl::Boolean AValue);
   /// Null when AValue equals ADefault, else New(AValue).
   static vcl::IPtr<IQvBoolean> NewOrNil(vcl::Boolean AValue, vcl::Boolean ADefault);
-  vcl::Boolean GetValue() override { return fValue; }
-  void SetValue(vcl::Boolean AValue) override { fValue = AValue; }
+  vcl::Boolean GetValue() override { return FValue; }
+  void SetValue(vcl::Boolean AValue) override { FValue = AValue; }
 
  protected:
   void DoLoad(const IQvDataTreeNodePtr& AData) override;
   void DoSave(const IQvDataTreeNodePtr& AData) override;
-  void DoClear() override { fValue = false; }
+  void DoClear() override { FValue = false; }
 
  private:
-  vcl::Boolean fValue = false;
+  vcl::Boolean FValue = false;
 };
 
 class TQvString : public TQvSerializableObject, public IQvString {
@@ -272,16 +272,16 @@ class TQvString : public TQvSerializableObject, public IQvString {
   static vcl::IPtr<IQvString> New(const vcl::String& AValue);
   /// Null when AValue equals ADefault (letter case significant), else New(AValue).
   static vcl::IPtr<IQvString> NewOrNil(const vcl::String& AValue, const vcl::String& ADefault);
-  vcl::String GetValue() override { return fValue; }
-  void SetValue(const vcl::String& AValue) override { fValue = AValue; }
+  vcl::String GetValue() override { return FValue; }
+  void SetValue(const vcl::String& AValue) override { FValue = AValue; }
 
  protected:
   void DoLoad(const IQvDataTreeNodePtr& AData) override;
   void DoSave(const IQvDataTreeNodePtr& AData) override;
-  void DoClear() override { fValue.clear(); }
+  void DoClear() override { FValue.clear(); }
 
  private:
-  vcl::String fValue;
+  vcl::String FValue;
 };
 
 /// Registers the container classes with the marshal (once); the marshal's unit must be initialised.

@@ -472,18 +472,18 @@ TBytes BinaryValueAsData(const TQvBinaryValue& V) {
 
 // ---- node handles -------------------------------------------------------------------------------
 
-TQvBinaryDataTreeNode::TQvBinaryDataTreeNode() : fRoot(new TQvBinaryDataTreeRoot()), fRec(nullptr) {
-  fRoot->Rec = new TQvBinaryDataTreeRec();
-  fRec = fRoot->Rec;
-  fRec->Handles = 1;
-  fRoot->RefCount = 1;
+TQvBinaryDataTreeNode::TQvBinaryDataTreeNode() : FRoot(new TQvBinaryDataTreeRoot()), FRec(nullptr) {
+  FRoot->Rec = new TQvBinaryDataTreeRec();
+  FRec = FRoot->Rec;
+  FRec->Handles = 1;
+  FRoot->RefCount = 1;
 }
 
 TQvBinaryDataTreeNode::TQvBinaryDataTreeNode(TQvBinaryDataTreeRoot* ARoot, TQvBinaryDataTreeRec* ARec)
-    : fRoot(ARoot), fRec(ARec) {
+    : FRoot(ARoot), FRec(ARec) {
   VCL_ASSERT(ARoot != nullptr && ARec != nullptr);
-  ++fRec->Handles;
-  ++fRoot->RefCount;
+  ++FRec->Handles;
+  ++FRoot->RefCount;
 }
 
 namespace {
@@ -506,7 +506,7 @@ void ReleaseHandle(TQvBinaryDataTreeRoot* ARoot, TRecord* ARec) noexcept {
 
 }  // namespace
 
-TQvBinaryDataTreeNode::~TQvBinaryDataTreeNode() { ReleaseHandle(fRoot, fRec); }
+TQvBinaryDataTreeNode::~TQvBinaryDataTreeNode() { ReleaseHandle(FRoot, FRec); }
 
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::OpenRec(TQvBinaryDataTreeRoot* ARoot,
                                                           TQvBinaryDataTreeRec* ARec) {
@@ -514,28 +514,28 @@ vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::OpenRec(TQvBinaryDataTreeRoot*
   return vcl::IPtr<IQvDataTreeNode>(vcl::New<TQvBinaryDataTreeNode>(ARoot, ARec));
 }
 
-vcl::HRESULT TQvBinaryDataTreeNode::QueryInterface(const TGUID& iid, void** obj) noexcept {
-  if (vcl::detail::QueryList<TQvBinaryDataTreeNode, IQvDataTreeNode, IQvBinaryDataTreeNode>(this, iid, obj)) {
+vcl::HRESULT TQvBinaryDataTreeNode::QueryInterface(const TGUID& AIid, void** AObj) noexcept {
+  if (vcl::detail::QueryList<TQvBinaryDataTreeNode, IQvDataTreeNode, IQvBinaryDataTreeNode>(this, AIid, AObj)) {
     AddRef();
     return vcl::S_OK;
   }
-  vcl::HRESULT result = TInterfacedObject::QueryInterface(iid, obj);
+  vcl::HRESULT result = TInterfacedObject::QueryInterface(AIid, AObj);
   if (result == vcl::S_OK) return result;
-  for (const auto& ext : fRoot->Extensions) {
+  for (const auto& ext : FRoot->Extensions) {
     if (!ext) continue;
-    result = ext->QueryInterface(iid, obj);
+    result = ext->QueryInterface(AIid, AObj);
     if (result == vcl::S_OK) return result;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return result;
 }
 
 TQvBinaryDataTreeRec* TQvBinaryDataTreeNode::Rec() const {
-  if (!fRec || fRec->Deleted) DeletedError();
-  return fRec;
+  if (!FRec || FRec->Deleted) DeletedError();
+  return FRec;
 }
 
-String TQvBinaryDataTreeNode::GetTreeID() { return fRoot->ID; }
+String TQvBinaryDataTreeNode::GetTreeID() { return FRoot->ID; }
 String TQvBinaryDataTreeNode::GetName() { return Rec()->Name; }
 Integer TQvBinaryDataTreeNode::GetAsInteger() { return BinaryValueAsInteger(Rec()->Value); }
 Int64 TQvBinaryDataTreeNode::GetAsInt64() { return BinaryValueAsInt64(Rec()->Value); }
@@ -555,37 +555,37 @@ vcl::IPtr<IQvDataTreeAttribute> OpenOrNull(TQvBinaryDataTreeRoot* ARoot, TQvBina
 }
 }  // namespace
 
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetRoot() { return OpenRec(fRoot, fRoot->Rec); }
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetParent() { return OpenOrNull(fRoot, Rec()->Parent); }
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetNext() { return OpenOrNull(fRoot, Rec()->Next); }
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetPrev() { return OpenOrNull(fRoot, Rec()->Prev); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetRoot() { return OpenRec(FRoot, FRoot->Rec); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetParent() { return OpenOrNull(FRoot, Rec()->Parent); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetNext() { return OpenOrNull(FRoot, Rec()->Next); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetPrev() { return OpenOrNull(FRoot, Rec()->Prev); }
 
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetFirst() {
   TQvBinaryDataTreeRec* r = Rec();
-  return OpenRec(fRoot, r->Parent ? r->Parent->FirstChild : r);
+  return OpenRec(FRoot, r->Parent ? r->Parent->FirstChild : r);
 }
 
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetLast() {
   TQvBinaryDataTreeRec* r = Rec();
-  return OpenRec(fRoot, r->Parent ? r->Parent->LastChild : r);
+  return OpenRec(FRoot, r->Parent ? r->Parent->LastChild : r);
 }
 
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetFirstChild() { return OpenOrNull(fRoot, Rec()->FirstChild); }
-vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetLastChild() { return OpenOrNull(fRoot, Rec()->LastChild); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetFirstChild() { return OpenOrNull(FRoot, Rec()->FirstChild); }
+vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetLastChild() { return OpenOrNull(FRoot, Rec()->LastChild); }
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::GetChild(StringView AName) {
-  return OpenOrNull(fRoot, FindChild(Rec(), AName));
+  return OpenOrNull(FRoot, FindChild(Rec(), AName));
 }
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeNode::GetFirstAttribute() {
-  return OpenOrNull(fRoot, Rec()->FirstAttr);
+  return OpenOrNull(FRoot, Rec()->FirstAttr);
 }
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeNode::GetLastAttribute() {
-  return OpenOrNull(fRoot, Rec()->LastAttr);
+  return OpenOrNull(FRoot, Rec()->LastAttr);
 }
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeNode::GetAttribute(StringView AName) {
-  return OpenOrNull(fRoot, FindAttr(Rec(), AName));
+  return OpenOrNull(FRoot, FindAttr(Rec(), AName));
 }
 
-void TQvBinaryDataTreeNode::SetTreeID(StringView AValue) { fRoot->ID = ZText(AValue); }
+void TQvBinaryDataTreeNode::SetTreeID(StringView AValue) { FRoot->ID = ZText(AValue); }
 void TQvBinaryDataTreeNode::SetName(StringView AValue) { Rec()->Name = ZText(AValue); }
 void TQvBinaryDataTreeNode::SetAsInteger(Integer AValue) { SetInteger(Rec()->Value, AValue); }
 void TQvBinaryDataTreeNode::SetAsInt64(Int64 AValue) { SetInt64(Rec()->Value, AValue); }
@@ -597,11 +597,11 @@ void TQvBinaryDataTreeNode::SetAsGUID(const TGUID& AValue) { SetGUID(Rec()->Valu
 void TQvBinaryDataTreeNode::SetAsEnum(Integer AValue) { SetInteger(Rec()->Value, AValue & 0xFF); }
 
 void TQvBinaryDataTreeNode::AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) {
-  fRoot->Extensions.push_back(AExtension);
+  FRoot->Extensions.push_back(AExtension);
 }
 
 void TQvBinaryDataTreeNode::RemoveExtension(const vcl::IPtr<vcl::IInterface>& AExtension) {
-  auto& list = fRoot->Extensions;
+  auto& list = FRoot->Extensions;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (vcl::SameObject(it->get(), AExtension.get())) {
       vcl::IPtr<vcl::IInterface> keep = std::move(*it);  // released after the list is consistent
@@ -613,19 +613,19 @@ void TQvBinaryDataTreeNode::RemoveExtension(const vcl::IPtr<vcl::IInterface>& AE
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::AddNode(StringView AName) {
   TQvBinaryDataTreeRec* r = Rec();
   if (!r->Parent) NoParentError();
-  return OpenRec(fRoot, NewChild(r->Parent, AName));
+  return OpenRec(FRoot, NewChild(r->Parent, AName));
 }
 
 void TQvBinaryDataTreeNode::Delete() {
   TQvBinaryDataTreeRec* r = Rec();
   if (!r->Parent) NoParentError();
-  fRec = nullptr;
+  FRec = nullptr;
   --r->Handles;  // this handle no longer designates it
   DeleteNode(r);
 }
 
 vcl::IPtr<IQvDataTreeNode> TQvBinaryDataTreeNode::AddChild(StringView AName) {
-  return OpenRec(fRoot, NewChild(Rec(), AName));
+  return OpenRec(FRoot, NewChild(Rec(), AName));
 }
 
 void TQvBinaryDataTreeNode::DeleteChild(StringView AName) {
@@ -635,7 +635,7 @@ void TQvBinaryDataTreeNode::DeleteChild(StringView AName) {
 void TQvBinaryDataTreeNode::DeleteChildren() { DeleteAllChildren(Rec()); }
 
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeNode::AddAttribute(StringView AName) {
-  return OpenOrNull(fRoot, NewAttr(Rec(), AName));
+  return OpenOrNull(FRoot, NewAttr(Rec(), AName));
 }
 
 void TQvBinaryDataTreeNode::DeleteAttribute(StringView AName) {
@@ -797,13 +797,13 @@ Integer TQvBinaryDataTreeNode::ReadEnumAttribute(StringView AName, const std::ve
 // ---- attribute handles --------------------------------------------------------------------------
 
 TQvBinaryDataTreeAttribute::TQvBinaryDataTreeAttribute(TQvBinaryDataTreeRoot* ARoot, TQvBinaryDataTreeAttrRec* Attr)
-    : fRoot(ARoot), fAttr(Attr) {
+    : FRoot(ARoot), FAttr(Attr) {
   VCL_ASSERT(ARoot != nullptr && Attr != nullptr);
-  ++fAttr->Handles;
-  ++fRoot->RefCount;
+  ++FAttr->Handles;
+  ++FRoot->RefCount;
 }
 
-TQvBinaryDataTreeAttribute::~TQvBinaryDataTreeAttribute() { ReleaseHandle(fRoot, fAttr); }
+TQvBinaryDataTreeAttribute::~TQvBinaryDataTreeAttribute() { ReleaseHandle(FRoot, FAttr); }
 
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::OpenAttribute(TQvBinaryDataTreeRoot* ARoot,
                                                                           TQvBinaryDataTreeAttrRec* Attr) {
@@ -812,8 +812,8 @@ vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::OpenAttribute(TQvBin
 }
 
 TQvBinaryDataTreeAttrRec* TQvBinaryDataTreeAttribute::Attr() const {
-  if (!fAttr || fAttr->Deleted) DeletedError();
-  return fAttr;
+  if (!FAttr || FAttr->Deleted) DeletedError();
+  return FAttr;
 }
 
 String TQvBinaryDataTreeAttribute::GetName() { return Attr()->Name; }
@@ -823,13 +823,13 @@ double TQvBinaryDataTreeAttribute::GetAsFloat() { return BinaryValueAsFloat(Attr
 bool TQvBinaryDataTreeAttribute::GetAsBoolean() { return BinaryValueAsBoolean(Attr()->Value); }
 String TQvBinaryDataTreeAttribute::GetAsString() { return BinaryValueAsString(Attr()->Value); }
 TGUID TQvBinaryDataTreeAttribute::GetAsGUID() { return BinaryValueAsGUID(Attr()->Value); }
-vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetNext() { return OpenOrNull(fRoot, Attr()->Next); }
-vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetPrev() { return OpenOrNull(fRoot, Attr()->Prev); }
+vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetNext() { return OpenOrNull(FRoot, Attr()->Next); }
+vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetPrev() { return OpenOrNull(FRoot, Attr()->Prev); }
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetFirst() {
-  return OpenOrNull(fRoot, Attr()->Parent->FirstAttr);
+  return OpenOrNull(FRoot, Attr()->Parent->FirstAttr);
 }
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::GetLast() {
-  return OpenOrNull(fRoot, Attr()->Parent->LastAttr);
+  return OpenOrNull(FRoot, Attr()->Parent->LastAttr);
 }
 void TQvBinaryDataTreeAttribute::SetName(StringView AValue) { Attr()->Name = ZText(AValue); }
 void TQvBinaryDataTreeAttribute::SetAsInteger(Integer AValue) { SetInteger(Attr()->Value, AValue); }
@@ -840,12 +840,12 @@ void TQvBinaryDataTreeAttribute::SetAsString(StringView AValue) { SetString(Attr
 void TQvBinaryDataTreeAttribute::SetAsGUID(const TGUID& AValue) { SetGUID(Attr()->Value, AValue); }
 
 vcl::IPtr<IQvDataTreeAttribute> TQvBinaryDataTreeAttribute::Add(StringView AName) {
-  return OpenAttribute(fRoot, NewAttr(Attr()->Parent, AName));
+  return OpenAttribute(FRoot, NewAttr(Attr()->Parent, AName));
 }
 
 void TQvBinaryDataTreeAttribute::Delete() {
   TQvBinaryDataTreeAttrRec* a = Attr();
-  fAttr = nullptr;
+  FAttr = nullptr;
   --a->Handles;
   UnlinkAttr(a);
   DisposeAttr(a);

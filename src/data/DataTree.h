@@ -322,7 +322,7 @@ class TQvBinaryDataTreeNode : public vcl::TInterfacedObject, public IQvBinaryDat
   static vcl::IPtr<IQvDataTreeNode> OpenRec(TQvBinaryDataTreeRoot* ARoot, TQvBinaryDataTreeRec* ARec);
 
   /// Own interfaces first, then the tree's extensions in order.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
 
   vcl::String GetTreeID() override;
   vcl::String GetName() override;
@@ -410,8 +410,8 @@ class TQvBinaryDataTreeNode : public vcl::TInterfacedObject, public IQvBinaryDat
 
  private:
   TQvBinaryDataTreeRec* Rec() const;
-  TQvBinaryDataTreeRoot* fRoot;
-  TQvBinaryDataTreeRec* fRec;
+  TQvBinaryDataTreeRoot* FRoot;
+  TQvBinaryDataTreeRec* FRec;
 };
 
 /// An attribute handle.
@@ -451,8 +451,8 @@ class TQvBinaryDataTreeAttribute : public vcl::TInterfacedObject, public IQvData
 
  private:
   TQvBinaryDataTreeAttrRec* Attr() const;
-  TQvBinaryDataTreeRoot* fRoot;
-  TQvBinaryDataTreeAttrRec* fAttr;
+  TQvBinaryDataTreeRoot* FRoot;
+  TQvBinaryDataTreeAttrRec* FAttr;
 };
 
 /// A new tree's root node.

@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
+#include "data/DataTexts.h"
 #include "runtime/GenericsCollectionsFactory.h"
 #include "runtime/QvStrings.h"
 
@@ -26,8 +27,8 @@ String TQvSerializableObject::GetClassDisplayName() { return SerializableClass()
 String TQvSerializableObject::GetDisplayName() { return GetClassDisplayName(); }
 
 void TQvSerializableObject::Load(const IQvDataTreeNodePtr& AData) {
-  fLoading = true;
-  vcl::TScopeExit endLoading([&] { fLoading = false; });
+  FLoading = true;
+  vcl::TScopeExit endLoading([&] { FLoading = false; });
   Clear();
   if (AData) DoLoad(AData);
 }
@@ -62,8 +63,8 @@ TQvSerializableObjectClass TQvSerializableObject::SerializableClass() const {
 // TQvSerializableObjectFactory
 
 TQvSerializableObjectFactory::TQvSerializableObjectFactory()
-    : fClasses(qrl::CFxCollectionsFactory<TQvSerializableObjectClass>::NewStrings()) {
-  fClasses->SetSorted(true);
+    : FClasses(qrl::CFxCollectionsFactory<TQvSerializableObjectClass>::NewStrings()) {
+  FClasses->SetSorted(true);
 }
 
 TQvSerializableObjectFactory::~TQvSerializableObjectFactory() = default;
@@ -71,53 +72,53 @@ TQvSerializableObjectFactory::~TQvSerializableObjectFactory() = default;
 void TQvSerializableObjectFactory::RegisterClass(TQvSerializableObjectClass AClass) {
   VCL_ASSERT(AClass != nullptr);
   const String id = AClass->ClassID();
-  VCL_ASSERT_MSG(fClasses->IndexOf(id) < 0, u"ClassID " + id + u" is registered already");
-  fClasses->AddData(id, AClass);
+  VCL_ASSERT_MSG(FClasses->IndexOf(id) < 0, u"ClassID " + id + u" is registered already");
+  FClasses->AddData(id, AClass);
 }
 
 void TQvSerializableObjectFactory::UnregisterClass(TQvSerializableObjectClass AClass) {
   VCL_ASSERT(AClass != nullptr);
-  const vcl::Integer i = fClasses->IndexOf(AClass->ClassID());
-  if (i >= 0) fClasses->Delete(i);
+  const vcl::Integer i = FClasses->IndexOf(AClass->ClassID());
+  if (i >= 0) FClasses->Delete(i);
 }
 
 IQvSerializablePtr TQvSerializableObjectFactory::CreateObject(const String& AClassID) {
-  const vcl::Integer i = fClasses->IndexOf(AClassID);
+  const vcl::Integer i = FClasses->IndexOf(AClassID);
   if (i < 0) return nullptr;
-  return fClasses->GetDataValue(i)->Create();
+  return FClasses->GetDataValue(i)->Create();
 }
 
 String TQvSerializableObjectFactory::GetClassDisplayName(const String& AClassID) {
-  const vcl::Integer i = fClasses->IndexOf(AClassID);
+  const vcl::Integer i = FClasses->IndexOf(AClassID);
   if (i < 0) return String();
-  return fClasses->GetDataValue(i)->ClassDisplayName();
+  return FClasses->GetDataValue(i)->ClassDisplayName();
 }
 
 // ---------------------------------------------------------------------------------------------
 // TQvMarshal
 
 TQvMarshal::TQvMarshal()
-    : fFactories(qrl::CFxCollectionsFactory<vcl::IPtr<IQvSerializableFactory>>::NewList()) {}
+    : FFactories(qrl::CFxCollectionsFactory<vcl::IPtr<IQvSerializableFactory>>::NewList()) {}
 
 TQvMarshal::~TQvMarshal() = default;
 
 void TQvMarshal::RegisterFactory(const vcl::IPtr<IQvSerializableFactory>& AFactory) {
-  fFactories->Add(AFactory);
+  FFactories->Add(AFactory);
 }
 
 void TQvMarshal::UnregisterFactory(const vcl::IPtr<IQvSerializableFactory>& AFactory) {
-  fFactories->Remove(AFactory);
+  FFactories->Remove(AFactory);
 }
 
 IQvSerializablePtr TQvMarshal::CreateObject(const String& AClassID) {
   // A snapshot: a factory may unregister itself or another one while creating.
-  for (const auto& factory : fFactories->ToArray())
+  for (const auto& factory : FFactories->ToArray())
     if (IQvSerializablePtr obj = factory->CreateObject(AClassID)) return obj;
-  throw EQvMarshal(vcl::Format(u"Nepodařilo se vytvořit objekt třídy \"%s\".", {AClassID}));
+  throw EQvMarshal(vcl::Format(SMarshalCannotCreate, {AClassID}));
 }
 
 String TQvMarshal::GetClassDisplayName(const String& AClassID) {
-  for (const auto& factory : fFactories->ToArray()) {
+  for (const auto& factory : FFactories->ToArray()) {
     String name = factory->GetClassDisplayName(AClassID);
     if (!name.empty()) return name;
   }

@@ -132,7 +132,7 @@ class TQvSerializableObject : public vcl::TInterfacedObject, public virtual IQvS
   virtual vcl::Boolean DoSameAs(const IQvSerializablePtr& AObject);
 
   /// True while Load runs.
-  bool fLoading = false;
+  bool FLoading = false;
 };
 
 namespace detail {
@@ -181,7 +181,7 @@ class TQvSerializableObjectFactory : public vcl::TInterfacedObject, public IQvSe
   vcl::String GetClassDisplayName(const vcl::String& AClassID) override;
 
  private:
-  vcl::IPtr<qrl::IQvStrings<TQvSerializableObjectClass>> fClasses;
+  vcl::IPtr<qrl::IQvStrings<TQvSerializableObjectClass>> FClasses;
 };
 
 /// Keeps the registered factories and saves and loads whole objects.
@@ -237,7 +237,7 @@ class TQvMarshal : public vcl::TObject {
                         const vcl::String& ATableName);
 
  private:
-  vcl::IPtr<qrl::IQvList<vcl::IPtr<IQvSerializableFactory>>> fFactories;
+  vcl::IPtr<qrl::IQvList<vcl::IPtr<IQvSerializableFactory>>> FFactories;
 };
 
 /// The process-wide marshal; null outside the unit's initialisation and finalisation.

@@ -61,31 +61,31 @@ void CheckBind(sqlite3* ADatabase, int AResult) {
 /// Finalises the statement when it goes out of scope.
 class TStatement {
  public:
-  TStatement(sqlite3* ADatabase, const String& ASQL) : fDatabase(ADatabase) {
-    if (W::sqlite3_prepare16_v2(ADatabase, ASQL.c_str(), static_cast<int>(ASQL.size() * 2), &fStmt,
+  TStatement(sqlite3* ADatabase, const String& ASQL) : FDatabase(ADatabase) {
+    if (W::sqlite3_prepare16_v2(ADatabase, ASQL.c_str(), static_cast<int>(ASQL.size() * 2), &FStmt,
                                 nullptr) != SQLITE_OK) {
       const String msg = ErrorMessage(ADatabase);
-      if (fStmt) W::sqlite3_finalize(fStmt);
+      if (FStmt) W::sqlite3_finalize(FStmt);
       throw EQvSQLite3(msg);
     }
-    if (!fStmt) throw EQvSQLite3(u"Statement is empty: " + ASQL);
+    if (!FStmt) throw EQvSQLite3(u"Statement is empty: " + ASQL);
   }
-  ~TStatement() { W::sqlite3_finalize(fStmt); }
+  ~TStatement() { W::sqlite3_finalize(FStmt); }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
-  sqlite3_stmt* Handle() const { return fStmt; }
+  sqlite3_stmt* Handle() const { return FStmt; }
   /// True for a row, False at completion; raises for anything else.
   bool Step() {
-    const int rc = W::sqlite3_step(fStmt);
+    const int rc = W::sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    RaiseSQLite(fDatabase);
+    RaiseSQLite(FDatabase);
   }
 
  private:
-  sqlite3* fDatabase;
-  sqlite3_stmt* fStmt = nullptr;
+  sqlite3* FDatabase;
+  sqlite3_stmt* FStmt = nullptr;
 };
 
 /// An identifier quoted for SQL, so that any name read from a tree stays a name.

@@ -6,6 +6,7 @@
 #include "base/Contnrs.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "data/DataTexts.h"
 #include "runtime/QvClasses.h"
 
 namespace data {
@@ -19,8 +20,6 @@ const String SQvInterfaceNotDeserializable = u"Interface objekt nepodporuje dese
 namespace {
 
 const String kListItem = u"Item";
-const String SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
-const String SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
 
 uint32_t Low32(void* AValue) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(AValue)); }
 
@@ -46,7 +45,7 @@ void ExchangeItems(void* AData, Integer I, Integer J) {
 // TQvCustomPointerList
 
 TQvCustomPointerList::TQvCustomPointerList()
-    : fCompareValues(&TQvCustomPointerList::DefaultCompareValues) {}
+    : FCompareValues(&TQvCustomPointerList::DefaultCompareValues) {}
 
 TQvCustomPointerList::~TQvCustomPointerList() = default;
 
@@ -58,44 +57,44 @@ Integer TQvCustomPointerList::DefaultCompareValues(void* A, void* B) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-Integer TQvCustomPointerList::GetCount() { return Count(fItems); }
-vcl::TDuplicates TQvCustomPointerList::GetDuplicates() { return fDuplicates; }
-vcl::Boolean TQvCustomPointerList::GetSorted() { return fSorted; }
-void TQvCustomPointerList::SetDuplicates(vcl::TDuplicates AValue) { fDuplicates = AValue; }
+Integer TQvCustomPointerList::GetCount() { return Count(FItems); }
+vcl::TDuplicates TQvCustomPointerList::GetDuplicates() { return FDuplicates; }
+vcl::Boolean TQvCustomPointerList::GetSorted() { return FSorted; }
+void TQvCustomPointerList::SetDuplicates(vcl::TDuplicates AValue) { FDuplicates = AValue; }
 void TQvCustomPointerList::Exchange(Integer AIndex1, Integer AIndex2) {
   CheckIndex(AIndex1);
   CheckIndex(AIndex2);
-  std::swap(fItems[static_cast<size_t>(AIndex1)], fItems[static_cast<size_t>(AIndex2)]);
+  std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
 }
 
 void TQvCustomPointerList::CheckIndex(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= Count(fItems)) vcl::detail::ListIndexError(AIndex);
+  if (AIndex < 0 || AIndex >= Count(FItems)) vcl::detail::ListIndexError(AIndex);
 }
-TQvCompareValuesProcObject TQvCustomPointerList::GetCompareValues() { return fCompareValues; }
+TQvCompareValuesProcObject TQvCustomPointerList::GetCompareValues() { return FCompareValues; }
 
 void TQvCustomPointerList::SetCompareValues(const TQvCompareValuesProcObject& ACompareValues) {
   // An empty comparison would make every later search fail; it stands for the default.
-  fCompareValues = ACompareValues ? ACompareValues : TQvCompareValuesProcObject(&DefaultCompareValues);
+  FCompareValues = ACompareValues ? ACompareValues : TQvCompareValuesProcObject(&DefaultCompareValues);
 }
 
 void TQvCustomPointerList::SetSorted(vcl::Boolean AValue) {
-  if (AValue == fSorted) return;
-  fSorted = AValue;
-  if (!fSorted || Count(fItems) < 2) return;
-  std::vector<void*>* items = &fItems;
-  const TQvCompareValuesProcObject compare = fCompareValues;
-  qrl::QuickSort(0, Count(fItems) - 1, items, &ExchangeItems, [items, &compare](void*, Integer I, Integer J) {
+  if (AValue == FSorted) return;
+  FSorted = AValue;
+  if (!FSorted || Count(FItems) < 2) return;
+  std::vector<void*>* items = &FItems;
+  const TQvCompareValuesProcObject compare = FCompareValues;
+  qrl::QuickSort(0, Count(FItems) - 1, items, &ExchangeItems, [items, &compare](void*, Integer I, Integer J) {
     return compare((*items)[static_cast<size_t>(I)], (*items)[static_cast<size_t>(J)]);
   });
 }
 
 vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
                                              const TQvCompareValuesProcObject& ACompareValuesProc) {
-  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : fCompareValues;
-  const Integer n = Count(fItems);
-  if (!fSorted) {
+  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : FCompareValues;
+  const Integer n = Count(FItems);
+  if (!FSorted) {
     for (Integer i = 0; i < n; ++i)
-      if (compare(fItems[static_cast<size_t>(i)], AValue) == 0) {
+      if (compare(FItems[static_cast<size_t>(i)], AValue) == 0) {
         AIndex = i;
         return true;
       }
@@ -105,7 +104,7 @@ vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
   Integer lo = 0, hi = n - 1;
   while (lo <= hi) {
     const Integer mid = lo + (hi - lo) / 2;
-    const Integer r = compare(fItems[static_cast<size_t>(mid)], AValue);
+    const Integer r = compare(FItems[static_cast<size_t>(mid)], AValue);
     if (r < 0) {
       lo = mid + 1;
     } else {
@@ -122,11 +121,11 @@ vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
 
 vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
                                             const TQvCompareValuesProcObject& ACompareValuesProc) {
-  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : fCompareValues;
-  const Integer n = Count(fItems);
-  if (!fSorted) {
+  const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : FCompareValues;
+  const Integer n = Count(FItems);
+  if (!FSorted) {
     for (Integer i = n - 1; i >= 0; --i)
-      if (compare(fItems[static_cast<size_t>(i)], AValue) == 0) {
+      if (compare(FItems[static_cast<size_t>(i)], AValue) == 0) {
         AIndex = i;
         return true;
       }
@@ -136,7 +135,7 @@ vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
   Integer lo = 0, hi = n - 1;
   while (lo <= hi) {
     const Integer mid = lo + (hi - lo) / 2;
-    const Integer r = compare(fItems[static_cast<size_t>(mid)], AValue);
+    const Integer r = compare(FItems[static_cast<size_t>(mid)], AValue);
     if (r <= 0) {
       lo = mid + 1;
       if (r == 0) {
@@ -153,14 +152,14 @@ vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
 
 Integer TQvCustomPointerList::AddValue(void* AValue, bool& AStored) {
   AStored = false;
-  Integer index = Count(fItems);
-  if (fSorted) {
-    if (TQvCustomPointerList::FindFirst(AValue, index, fCompareValues)) {
-      if (fDuplicates == vcl::dupIgnore) return index;
-      if (fDuplicates == vcl::dupError) throw EQvList(vcl::Format(SQvDuplicateValue, {ValueToStr(AValue)}));
+  Integer index = Count(FItems);
+  if (FSorted) {
+    if (TQvCustomPointerList::FindFirst(AValue, index, FCompareValues)) {
+      if (FDuplicates == vcl::dupIgnore) return index;
+      if (FDuplicates == vcl::dupError) throw EQvList(vcl::Format(SQvDuplicateValue, {ValueToStr(AValue)}));
     }
   }
-  fItems.insert(fItems.begin() + index, AValue);
+  FItems.insert(FItems.begin() + index, AValue);
   AStored = true;
   return index;
 }
@@ -171,19 +170,19 @@ Integer TQvCustomPointerList::AddValue(void* AValue) {
 }
 
 void TQvCustomPointerList::CheckNotSorted() {
-  if (fSorted) throw EQvList(SQvSortedInsert);
+  if (FSorted) throw EQvList(SQvSortedInsert);
 }
 
 void TQvCustomPointerList::InsertValue(void* AValue, Integer AIndex) {
   CheckNotSorted();
-  if (AIndex < 0 || AIndex > Count(fItems)) vcl::detail::ListIndexError(AIndex);
-  fItems.insert(fItems.begin() + AIndex, AValue);
+  if (AIndex < 0 || AIndex > Count(FItems)) vcl::detail::ListIndexError(AIndex);
+  FItems.insert(FItems.begin() + AIndex, AValue);
 }
 
 void* TQvCustomPointerList::RemoveAt(Integer AIndex) {
   CheckIndex(AIndex);
-  void* value = fItems[static_cast<size_t>(AIndex)];
-  fItems.erase(fItems.begin() + AIndex);
+  void* value = FItems[static_cast<size_t>(AIndex)];
+  FItems.erase(FItems.begin() + AIndex);
   return value;
 }
 
@@ -194,22 +193,22 @@ void TQvCustomPointerList::RemoveValueOf(void* AValue) {
 
 void* TQvCustomPointerList::ValueAt(Integer AIndex) {
   CheckIndex(AIndex);
-  return fItems[static_cast<size_t>(AIndex)];
+  return FItems[static_cast<size_t>(AIndex)];
 }
 
 void TQvCustomPointerList::PutValue(Integer AIndex, void* AValue) {
   CheckNotSorted();
   CheckIndex(AIndex);
-  fItems[static_cast<size_t>(AIndex)] = AValue;
+  FItems[static_cast<size_t>(AIndex)] = AValue;
 }
 
 Integer TQvCustomPointerList::IndexOfValue(void* AValue) {
-  if (!fSorted) {
-    const auto it = std::find(fItems.begin(), fItems.end(), AValue);
-    return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
+  if (!FSorted) {
+    const auto it = std::find(FItems.begin(), FItems.end(), AValue);
+    return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
   }
   Integer index = -1;
-  return TQvCustomPointerList::FindFirst(AValue, index, fCompareValues) ? index : -1;
+  return TQvCustomPointerList::FindFirst(AValue, index, FCompareValues) ? index : -1;
 }
 
 String TQvCustomPointerList::ValueToStr(void* AValue) {
@@ -232,18 +231,18 @@ void TQvCustomPointerList::DoLoad(const IQvDataTreeNodePtr& AData) {
 }
 
 void TQvCustomPointerList::DoSave(const IQvDataTreeNodePtr& AData) {
-  const Integer n = Count(fItems);
+  const Integer n = Count(FItems);
   for (Integer i = 0; i < n; ++i) SaveItem(AData->AddChild(kListItem), i);
 }
 
 void TQvCustomPointerList::DoClear() {
-  fItems.clear();
-  fDuplicates = vcl::dupAccept;
+  FItems.clear();
+  FDuplicates = vcl::dupAccept;
 }
 
 vcl::Boolean TQvCustomPointerList::DoSameAs(const IQvSerializablePtr& AObject) {
   const vcl::IPtr<IQvCommonList> other = AObject.As<IQvCommonList>();
-  const Integer n = Count(fItems);
+  const Integer n = Count(FItems);
   if (other->GetCount() != n) return false;
   for (Integer i = 0; i < n; ++i)
     if (!ItemSame(i, other)) return false;
@@ -344,7 +343,7 @@ TQvInterfaceList::~TQvInterfaceList() { ReleaseAll(); }
 void TQvInterfaceList::ReleaseAll() {
   // Take the entries out first: releasing one may run code that looks at this list.
   std::vector<void*> values;
-  values.swap(fItems);
+  values.swap(FItems);
   for (void* v : values)
     if (v) ValueToIntf(v)->Release();
 }

@@ -171,10 +171,10 @@ class TQvCustomPointerList : public TQvSerializableObject, public virtual IQvCus
   /// Raises EListError for an index outside the entries.
   void CheckIndex(vcl::Integer AIndex) const;
 
-  std::vector<void*> fItems;
-  vcl::TDuplicates fDuplicates = vcl::dupAccept;
-  vcl::Boolean fSorted = false;
-  TQvCompareValuesProcObject fCompareValues;
+  std::vector<void*> FItems;
+  vcl::TDuplicates FDuplicates = vcl::dupAccept;
+  vcl::Boolean FSorted = false;
+  TQvCompareValuesProcObject FCompareValues;
 };
 
 class TQvPointerList : public TQvCustomPointerList, public IQvPointerList {

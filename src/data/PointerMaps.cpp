@@ -36,43 +36,43 @@ IQvSerializablePtr AsSerializable(const IQvInterfacePtr& AValue) {
 // ---------------------------------------------------------------------------------------------
 // TQvCustomPointerMap
 
-TQvCustomPointerMap::TQvCustomPointerMap() : fItems(std::make_unique<qrl::TQRLHashedStringList>()) {}
+TQvCustomPointerMap::TQvCustomPointerMap() : FItems(std::make_unique<qrl::TQRLHashedStringList>()) {}
 
 TQvCustomPointerMap::~TQvCustomPointerMap() = default;
 
-String TQvCustomPointerMap::GetKey(Integer AIndex) { return fItems->Get(AIndex); }
-Integer TQvCustomPointerMap::GetCount() { return fItems->Count(); }
-vcl::Boolean TQvCustomPointerMap::GetSorted() { return fItems->Sorted(); }
-void TQvCustomPointerMap::SetSorted(vcl::Boolean AValue) { fItems->SetSorted(AValue); }
+String TQvCustomPointerMap::GetKey(Integer AIndex) { return FItems->Get(AIndex); }
+Integer TQvCustomPointerMap::GetCount() { return FItems->Count(); }
+vcl::Boolean TQvCustomPointerMap::GetSorted() { return FItems->Sorted(); }
+void TQvCustomPointerMap::SetSorted(vcl::Boolean AValue) { FItems->SetSorted(AValue); }
 
 Integer TQvCustomPointerMap::IndexOfKey(const String& AKey) {
-  if (!fDuplicateKeys) return fItems->IndexOf(AKey);
+  if (!FDuplicateKeys) return FItems->IndexOf(AKey);
   // With a key held twice the index may answer a later entry: look for the first one.
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i)
-    if (fItems->CompareStrings(fItems->Get(i), AKey) == 0) return i;
+    if (FItems->CompareStrings(FItems->Get(i), AKey) == 0) return i;
   return -1;
 }
 
 IQvStringListPtr TQvCustomPointerMap::GetAllKeys() {
   IQvStringListPtr keys = TQvStringList::New();
-  const Integer n = fItems->Count();
-  for (Integer i = 0; i < n; ++i) keys->Add(fItems->Get(i));
+  const Integer n = FItems->Count();
+  for (Integer i = 0; i < n; ++i) keys->Add(FItems->Get(i));
   return keys;
 }
 
 Integer TQvCustomPointerMap::AddValue(const String& AKey, void* AValue, bool& AStored) {
   AStored = false;
-  if (fItems->Sorted()) {
-    const Integer before = fItems->Count();
-    const Integer index = fItems->AddObject(AKey, ToSlot(AValue));
-    AStored = fItems->Count() > before;
+  if (FItems->Sorted()) {
+    const Integer before = FItems->Count();
+    const Integer index = FItems->AddObject(AKey, ToSlot(AValue));
+    AStored = FItems->Count() > before;
     return index;
   }
   // An unsorted map appends even a key it holds already.
-  if (!fDuplicateKeys && fItems->IndexOf(AKey) >= 0) fDuplicateKeys = true;
-  const Integer index = fItems->Count();
-  fItems->InsertObject(index, AKey, ToSlot(AValue));
+  if (!FDuplicateKeys && FItems->IndexOf(AKey) >= 0) FDuplicateKeys = true;
+  const Integer index = FItems->Count();
+  FItems->InsertObject(index, AKey, ToSlot(AValue));
   AStored = true;
   return index;
 }
@@ -82,13 +82,13 @@ Integer TQvCustomPointerMap::AddValue(const String& AKey, void* AValue) {
   return AddValue(AKey, AValue, stored);
 }
 
-void* TQvCustomPointerMap::ValueAt(Integer AIndex) { return FromSlot(fItems->Objects(AIndex)); }
+void* TQvCustomPointerMap::ValueAt(Integer AIndex) { return FromSlot(FItems->Objects(AIndex)); }
 
-void TQvCustomPointerMap::PutValueAt(Integer AIndex, void* AValue) { fItems->SetObjects(AIndex, ToSlot(AValue)); }
+void TQvCustomPointerMap::PutValueAt(Integer AIndex, void* AValue) { FItems->SetObjects(AIndex, ToSlot(AValue)); }
 
 void* TQvCustomPointerMap::RemoveAt(Integer AIndex) {
   void* value = ValueAt(AIndex);
-  fItems->Delete(AIndex);
+  FItems->Delete(AIndex);
   return value;
 }
 
@@ -98,8 +98,8 @@ void* TQvCustomPointerMap::ValueOf(const String& AKey) {
 }
 
 void TQvCustomPointerMap::DoClear() {
-  fItems->Clear();
-  fDuplicateKeys = false;
+  FItems->Clear();
+  FDuplicateKeys = false;
 }
 
 void TQvCustomPointerMap::LoadItem(const IQvDataTreeNodePtr& ANode, const String& AKey) {
@@ -113,9 +113,9 @@ void TQvCustomPointerMap::SaveItem(const IQvDataTreeNodePtr& ANode, Integer AInd
 }
 
 void TQvCustomPointerMap::DoSave(const IQvDataTreeNodePtr& AData) {
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
-    AData->AddChild(kKey)->SetAsString(fItems->Get(i));
+    AData->AddChild(kKey)->SetAsString(FItems->Get(i));
     SaveItem(AData->AddChild(kValue), i);
   }
 }
@@ -155,12 +155,12 @@ TQvCustomInterfaceMap::~TQvCustomInterfaceMap() { ReleaseAll(); }
 void TQvCustomInterfaceMap::ReleaseAll() {
   // Take the values out first: releasing one may run code that looks at this map.
   std::vector<void*> values;
-  const Integer n = fItems->Count();
+  const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
     values.push_back(ValueAt(i));
     PutValueAt(i, nullptr);
   }
-  fItems->Clear();
+  FItems->Clear();
   for (void* v : values)
     if (v) MapValueToIntf(v)->Release();
 }

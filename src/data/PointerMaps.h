@@ -108,9 +108,9 @@ class TQvCustomPointerMap : public TQvSerializableObject, public virtual IQvComm
   /// Entry AKey's value, or null when the key is absent.
   void* ValueOf(const vcl::String& AKey);
 
-  std::unique_ptr<qrl::TQRLHashedStringList> fItems;
+  std::unique_ptr<qrl::TQRLHashedStringList> FItems;
   /// Set once an unsorted map holds a key twice: from then on the first entry is found by scanning.
-  bool fDuplicateKeys = false;
+  bool FDuplicateKeys = false;
 };
 
 /// The raw-pointer map operations, shared by the pointer and class maps.

@@ -18,6 +18,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "core/QvError.h"
+#include "data/DataTexts.h"
 #include "data/QvExpat.h"
 #include "data/XMLEscape.h"
 #include "runtime/QRLEncoding.h"
@@ -32,10 +33,10 @@ using xmlwrite::CopyToStop;
 using xmlwrite::TCharFilter;
 using xmlwrite::TEscape;
 
-bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
+bool SameNameCI(vcl::StringView AA, vcl::StringView AB) noexcept {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i) {
+    char16_t x = AA[i], y = AB[i];
     if (x == y) continue;
     if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
     if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
@@ -44,10 +45,10 @@ bool SameNameCI(vcl::StringView a, vcl::StringView b) noexcept {
   return true;
 }
 
-bool IsXmlSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
-bool IsBlankText(vcl::StringView s) noexcept {
-  for (char16_t c : s)
+bool IsBlankText(vcl::StringView AS) noexcept {
+  for (char16_t c : AS)
     if (!IsXmlSpace(c)) return false;
   return true;
 }
@@ -60,39 +61,39 @@ bool IsBlankText(vcl::StringView s) noexcept {
 template <class Consumer>
 class TUnitSink {
  public:
-  explicit TUnitSink(Consumer& AConsumer) : fConsumer(AConsumer), fBuffer(new char16_t[kSize]) {}
+  explicit TUnitSink(Consumer& AConsumer) : FConsumer(AConsumer), FBuffer(new char16_t[kSize]) {}
   TUnitSink(const TUnitSink&) = delete;
   TUnitSink& operator=(const TUnitSink&) = delete;
 
-  void operator+=(char16_t c) {
-    if (fUsed == kSize) Flush();
-    fBuffer[fUsed++] = c;
+  void operator+=(char16_t AC) {
+    if (FUsed == kSize) Flush();
+    FBuffer[FUsed++] = AC;
   }
-  void operator+=(vcl::StringView s) { Put(s.data(), s.size()); }
-  void operator+=(const char16_t* s) { Put(s, std::char_traits<char16_t>::length(s)); }
-  void append(size_t count, char16_t c) {
-    for (size_t i = 0; i < count; ++i) *this += c;
+  void operator+=(vcl::StringView AS) { Put(AS.data(), AS.size()); }
+  void operator+=(const char16_t* AS) { Put(AS, std::char_traits<char16_t>::length(AS)); }
+  void append(size_t ACount, char16_t AC) {
+    for (size_t i = 0; i < ACount; ++i) *this += AC;
   }
-  void Put(const char16_t* p, size_t n) {
-    while (n > 0) {
-      if (fUsed == kSize) Flush();
-      const size_t k = std::min(n, kSize - fUsed);
-      std::memcpy(fBuffer.get() + fUsed, p, k * sizeof(char16_t));
-      fUsed += k;
-      p += k;
-      n -= k;
+  void Put(const char16_t* AP, size_t AN) {
+    while (AN > 0) {
+      if (FUsed == kSize) Flush();
+      const size_t k = std::min(AN, kSize - FUsed);
+      std::memcpy(FBuffer.get() + FUsed, AP, k * sizeof(char16_t));
+      FUsed += k;
+      AP += k;
+      AN -= k;
     }
   }
   void Flush() {
-    if (fUsed) fConsumer(fBuffer.get(), fUsed);
-    fUsed = 0;
+    if (FUsed) FConsumer(FBuffer.get(), FUsed);
+    FUsed = 0;
   }
 
  private:
   static constexpr size_t kSize = 32 * 1024;
-  Consumer& fConsumer;
-  std::unique_ptr<char16_t[]> fBuffer;
-  size_t fUsed = 0;
+  Consumer& FConsumer;
+  std::unique_ptr<char16_t[]> FBuffer;
+  size_t FUsed = 0;
 };
 
 // UTF-16 units written in place into a memory stream from its position on, in the byte order of
@@ -102,202 +103,202 @@ class TUnitSink {
 // written so far, followed by zero bytes up to the end of the room.
 class TMemoryUnits {
  public:
-  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits) : fStream(AStream), fOldSize(AStream.Size()) {
+  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits) : FStream(AStream), FOldSize(AStream.Size()) {
     Room(std::max<size_t>(AUnits, 1));
   }
   TMemoryUnits(const TMemoryUnits&) = delete;
   TMemoryUnits& operator=(const TMemoryUnits&) = delete;
   ~TMemoryUnits() {
-    if (fOut != fEnd) std::memset(fOut, 0, static_cast<size_t>(fEnd - fOut) * sizeof(char16_t));
+    if (FOut != FEnd) std::memset(FOut, 0, static_cast<size_t>(FEnd - FOut) * sizeof(char16_t));
   }
   /// Whether the stream's position lets units be written in place (an even address).
   static bool Fits(vcl::TMemoryStream& AStream) {
     return AStream.Position() >= 0 && AStream.Position() % 2 == 0 && alignof(char16_t) <= 2;
   }
 
-  void operator+=(char16_t c) {
-    if (fOut == fEnd) Room(1);
-    *fOut++ = c;
+  void operator+=(char16_t AC) {
+    if (FOut == FEnd) Room(1);
+    *FOut++ = AC;
   }
-  void operator+=(vcl::StringView s) { Put(s.data(), s.size()); }
-  void operator+=(const char16_t* s) { Put(s, std::char_traits<char16_t>::length(s)); }
-  void append(size_t count, char16_t c) {
-    if (static_cast<size_t>(fEnd - fOut) < count) Room(count);
-    std::fill_n(fOut, count, c);
-    fOut += count;
+  void operator+=(vcl::StringView AS) { Put(AS.data(), AS.size()); }
+  void operator+=(const char16_t* AS) { Put(AS, std::char_traits<char16_t>::length(AS)); }
+  void append(size_t ACount, char16_t AC) {
+    if (static_cast<size_t>(FEnd - FOut) < ACount) Room(ACount);
+    std::fill_n(FOut, ACount, AC);
+    FOut += ACount;
   }
-  void Put(const char16_t* p, size_t n) {
-    if (static_cast<size_t>(fEnd - fOut) < n) Room(n);
-    CopyUnits(fOut, p, n);
-    fOut += n;
+  void Put(const char16_t* AP, size_t AN) {
+    if (static_cast<size_t>(FEnd - FOut) < AN) Room(AN);
+    CopyUnits(FOut, AP, AN);
+    FOut += AN;
   }
   /// Room for at least AUnits units from the returned place on, for a writer that fills them
   /// itself; they count as written once Advance is given their end.
   char16_t* Reserve(size_t AUnits) {
-    if (static_cast<size_t>(fEnd - fOut) < AUnits) Room(AUnits);
-    return fOut;
+    if (static_cast<size_t>(FEnd - FOut) < AUnits) Room(AUnits);
+    return FOut;
   }
   /// The units up to AEnd (inside the room of the last Reserve) are written.
-  void Advance(char16_t* AEnd) noexcept { fOut = AEnd; }
+  void Advance(char16_t* AEnd) noexcept { FOut = AEnd; }
   /// The stream ends after the units written (or where it ended before, when that is further) and
   /// its position is after them.
   void Finish() {
     Commit();
-    const vcl::Int64 written = fStream.Position();
-    fBegin = fOut = fEnd = nullptr;
-    fStream.SetSize(std::max(fOldSize, written));
-    fStream.Seek(written, vcl::soBeginning);
+    const vcl::Int64 written = FStream.Position();
+    FBegin = FOut = FEnd = nullptr;
+    FStream.SetSize(std::max(FOldSize, written));
+    FStream.Seek(written, vcl::soBeginning);
   }
 
  private:
   // Moves the position past the units written and takes room for at least AUnits more.
   void Room(size_t AUnits) {
     Commit();
-    const size_t more = fTaken == 0 ? AUnits : std::max(AUnits, fTaken / 4 + 4096);
-    fBegin = fOut = reinterpret_cast<char16_t*>(fStream.WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
-    fEnd = fBegin + more;
-    fTaken += more;
+    const size_t more = FTaken == 0 ? AUnits : std::max(AUnits, FTaken / 4 + 4096);
+    FBegin = FOut = reinterpret_cast<char16_t*>(FStream.WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
+    FEnd = FBegin + more;
+    FTaken += more;
   }
   void Commit() {
-    if (fOut != fBegin) fStream.Seek(static_cast<vcl::Int64>(fOut - fBegin) * 2, vcl::soCurrent);
-    fBegin = fOut;
+    if (FOut != FBegin) FStream.Seek(static_cast<vcl::Int64>(FOut - FBegin) * 2, vcl::soCurrent);
+    FBegin = FOut;
   }
 
-  vcl::TMemoryStream& fStream;
-  const vcl::Int64 fOldSize;
-  char16_t* fBegin = nullptr;  // the room: written up to fOut, the position at fBegin
-  char16_t* fOut = nullptr;
-  char16_t* fEnd = nullptr;
-  size_t fTaken = 0;  // the units of room taken so far
+  vcl::TMemoryStream& FStream;
+  const vcl::Int64 FOldSize;
+  char16_t* FBegin = nullptr;  // the room: written up to fOut, the position at fBegin
+  char16_t* FOut = nullptr;
+  char16_t* FEnd = nullptr;
+  size_t FTaken = 0;  // the units of room taken so far
 };
 
-void Put(TMemoryUnits& out, const char16_t* p, size_t n) { out.Put(p, n); }
+void Put(TMemoryUnits& AOut, const char16_t* AP, size_t AN) { AOut.Put(AP, AN); }
 template <class Consumer>
-void Put(TUnitSink<Consumer>& out, const char16_t* p, size_t n) {
-  out.Put(p, n);
+void Put(TUnitSink<Consumer>& AOut, const char16_t* AP, size_t AN) {
+  AOut.Put(AP, AN);
 }
 
-[[noreturn]] void RaiseUnwritableName(const vcl::String& name);
+[[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
 
 // Plain text whose line feeds become CR LF (comments, CDATA sections, processing instructions); a
 // character XML cannot carry is refused as in text.
 template <class Out>
-void AppendLines(Out& out, vcl::StringView s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (IsNonXmlUnit(s, i)) xmlwrite::RaiseNonXmlCharacter(s[i]);
-    if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r')) out += u'\r';
-    out += s[i];
+void AppendLines(Out& AOut, vcl::StringView AS) {
+  for (size_t i = 0; i < AS.size(); ++i) {
+    if (IsNonXmlUnit(AS, i)) xmlwrite::RaiseNonXmlCharacter(AS[i]);
+    if (AS[i] == u'\n' && (i == 0 || AS[i - 1] != u'\r')) AOut += u'\r';
+    AOut += AS[i];
   }
 }
 
 // A quoted literal of the document type: in double quotes unless it holds one.
 template <class Out>
-void AppendLiteral(Out& out, vcl::StringView s) {
-  const char16_t q = s.find(u'"') == vcl::StringView::npos ? u'"' : u'\'';
-  out += q;
-  out += s;
-  out += q;
+void AppendLiteral(Out& AOut, vcl::StringView AS) {
+  const char16_t q = AS.find(u'"') == vcl::StringView::npos ? u'"' : u'\'';
+  AOut += q;
+  AOut += AS;
+  AOut += q;
 }
 
 // A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
-void CheckWritableName(const vcl::String& name, TCharFilter& filter) {
-  if (filter.Active())
-    for (char16_t c : name)
-      if (!filter.CanHold(c)) RaiseUnwritableName(name);
+void CheckWritableName(const vcl::String& AName, TCharFilter& AFilter) {
+  if (AFilter.Active())
+    for (char16_t c : AName)
+      if (!AFilter.CanHold(c)) RaiseUnwritableName(AName);
 }
 
 template <class Out>
-void AppendName(Out& out, const vcl::String& name, TCharFilter& filter) {
-  CheckWritableName(name, filter);
-  out += vcl::StringView(name);
+void AppendName(Out& AOut, const vcl::String& AName, TCharFilter& AFilter) {
+  CheckWritableName(AName, AFilter);
+  AOut += vcl::StringView(AName);
 }
 
 template <class Out>
-void AppendStartTag(Out& out, const TQvDOMNode* e, TCharFilter& filter) {
-  const TQvDOMName& name = e->Name();
-  if (!e->FirstAttribute() && (e->FirstChild() || e->InlineText())) {
+void AppendStartTag(Out& AOut, const TQvDOMNode* AE, TCharFilter& AFilter) {
+  const TQvDOMName& name = AE->Name();
+  if (!AE->FirstAttribute() && (AE->FirstChild() || AE->InlineText())) {
     // Most elements of a document: the start tag copied whole.
-    CheckWritableName(name.Name, filter);
-    out += name.StartTag();
+    CheckWritableName(name.Name, AFilter);
+    AOut += name.StartTag();
     return;
   }
-  out += u'<';
-  AppendName(out, name.Name, filter);
-  for (const TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) {
-    out += u' ';
-    AppendName(out, a->NodeName(), filter);
-    out += u"=\"";
-    AppendEscaped(out, a->NodeValue(), TEscape::Attribute, filter);
-    out += u'"';
+  AOut += u'<';
+  AppendName(AOut, name.Name, AFilter);
+  for (const TQvDOMNode* a = AE->FirstAttribute(); a; a = a->NextSibling()) {
+    AOut += u' ';
+    AppendName(AOut, a->NodeName(), AFilter);
+    AOut += u"=\"";
+    AppendEscaped(AOut, a->NodeValue(), TEscape::Attribute, AFilter);
+    AOut += u'"';
   }
-  out += e->FirstChild() || e->InlineText() ? u">" : u"/>";
+  AOut += AE->FirstChild() || AE->InlineText() ? u">" : u"/>";
 }
 
 template <class Out>
-void AppendEndTag(Out& out, const TQvDOMNode* e) {
-  out += e->Name().EndTag();
+void AppendEndTag(Out& AOut, const TQvDOMNode* AE) {
+  AOut += AE->Name().EndTag();
 }
 
 // Everything of a node that comes before its children (the whole node when it has none).
 template <class Out>
-void AppendOpen(Out& out, const TQvDOMNode* n, TCharFilter& filter) {
-  switch (n->NodeType()) {
+void AppendOpen(Out& AOut, const TQvDOMNode* AN, TCharFilter& AFilter) {
+  switch (AN->NodeType()) {
     case ELEMENT_NODE:
-      AppendStartTag(out, n, filter);
+      AppendStartTag(AOut, AN, AFilter);
       break;
     case TEXT_NODE:
-      AppendEscaped(out, n->NodeValue(), TEscape::Text, filter);
+      AppendEscaped(AOut, AN->NodeValue(), TEscape::Text, AFilter);
       break;
     case CDATA_SECTION_NODE: {
-      out += u"<![CDATA[";
+      AOut += u"<![CDATA[";
       // "]]>" cannot stand inside a section: split it across two.
-      vcl::String v(n->NodeValue());
+      vcl::String v(AN->NodeValue());
       size_t p = 0;
       while ((p = v.find(u"]]>", p)) != vcl::String::npos) {
         v.replace(p, 3, u"]]]]><![CDATA[>");
         p += 15;
       }
-      AppendLines(out, v);
-      out += u"]]>";
+      AppendLines(AOut, v);
+      AOut += u"]]>";
       break;
     }
     case COMMENT_NODE: {
       // "--" cannot stand inside a comment, nor "-" at its end: a blank keeps the text readable.
-      vcl::String v(n->NodeValue());
+      vcl::String v(AN->NodeValue());
       for (size_t p = v.find(u"--"); p != vcl::String::npos; p = v.find(u"--", p + 1)) v.insert(p + 1, 1, u' ');
       if (!v.empty() && v.back() == u'-') v += u' ';
-      out += u"<!--";
-      AppendLines(out, v);
-      out += u"-->";
+      AOut += u"<!--";
+      AppendLines(AOut, v);
+      AOut += u"-->";
       break;
     }
     case PROCESSING_INSTRUCTION_NODE:
-      out += u"<?";
-      AppendName(out, n->NodeName(), filter);
-      if (!n->NodeValue().empty()) {
-        out += u' ';
-        AppendLines(out, n->NodeValue());
+      AOut += u"<?";
+      AppendName(AOut, AN->NodeName(), AFilter);
+      if (!AN->NodeValue().empty()) {
+        AOut += u' ';
+        AppendLines(AOut, AN->NodeValue());
       }
-      out += u"?>";
+      AOut += u"?>";
       break;
     case ENTITY_REFERENCE_NODE:
-      out += u'&';
-      out += vcl::StringView(n->NodeName());
-      out += u';';
+      AOut += u'&';
+      AOut += vcl::StringView(AN->NodeName());
+      AOut += u';';
       break;
     case DOCUMENT_TYPE_NODE:
-      out += u"<!DOCTYPE ";
-      out += vcl::StringView(n->NodeName());
-      if (!n->NamespaceURI().empty()) {  // the public identifier
-        out += u" PUBLIC ";
-        AppendLiteral(out, n->NamespaceURI());
-        out += u' ';
-        AppendLiteral(out, n->NodeValue());
-      } else if (!n->NodeValue().empty()) {
-        out += u" SYSTEM ";
-        AppendLiteral(out, n->NodeValue());
+      AOut += u"<!DOCTYPE ";
+      AOut += vcl::StringView(AN->NodeName());
+      if (!AN->NamespaceURI().empty()) {  // the public identifier
+        AOut += u" PUBLIC ";
+        AppendLiteral(AOut, AN->NamespaceURI());
+        AOut += u' ';
+        AppendLiteral(AOut, AN->NodeValue());
+      } else if (!AN->NodeValue().empty()) {
+        AOut += u" SYSTEM ";
+        AppendLiteral(AOut, AN->NodeValue());
       }
-      out += u'>';
+      AOut += u'>';
       break;
     default:
       break;
@@ -306,29 +307,29 @@ void AppendOpen(Out& out, const TQvDOMNode* n, TCharFilter& filter) {
 
 // Writes the subtree of `top` (its own node included) without recursion: a walk along the links.
 template <class Out>
-void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
-  const TQvDOMNode* n = top;
+void AppendSubtree(Out& AOut, const TQvDOMNode* ATop, TCharFilter& AFilter) {
+  const TQvDOMNode* n = ATop;
   for (;;) {
-    AppendOpen(out, n, filter);
+    AppendOpen(AOut, n, AFilter);
     if (n->NodeType() == ELEMENT_NODE) {
       if (n->FirstChild()) {
         n = n->FirstChild();
         continue;
       }
       if (n->InlineText()) {  // the text child it will have
-        AppendEscaped(out, n->NodeValue(), TEscape::Text, filter);
-        AppendEndTag(out, n);
+        AppendEscaped(AOut, n->NodeValue(), TEscape::Text, AFilter);
+        AppendEndTag(AOut, n);
       }
     }
     // Close the elements whose last child is done, then go on with the next sibling.
     for (;;) {
-      if (n == top) return;
+      if (n == ATop) return;
       if (n->NextSibling()) {
         n = n->NextSibling();
         break;
       }
       n = n->ParentNode();
-      AppendEndTag(out, n);
+      AppendEndTag(AOut, n);
     }
   }
 }
@@ -336,70 +337,70 @@ void AppendSubtree(Out& out, const TQvDOMNode* top, TCharFilter& filter) {
 // ---- writing in place (a memory stream, UTF-16, every character held) ----
 
 // Copies a tag (or any text without stops) into the room.
-inline void PutTag(TMemoryUnits& out, vcl::StringView tag) {
-  char16_t* o = out.Reserve(tag.size());
-  CopyUnits(o, tag.data(), tag.size());
-  out.Advance(o + tag.size());
+inline void PutTag(TMemoryUnits& AOut, vcl::StringView ATag) {
+  char16_t* o = AOut.Reserve(ATag.size());
+  CopyUnits(o, ATag.data(), ATag.size());
+  AOut.Advance(o + ATag.size());
 }
 
 // The rest of a text from its stop at s[i] on, with room for the `after` units that follow it;
 // o is where s[i] goes. Gives where the text ends in the room.
-[[gnu::noinline]] char16_t* PutTextFromStop(TMemoryUnits& out, char16_t* o, vcl::StringView s, size_t i,
-                                            size_t after) {
+[[gnu::noinline]] char16_t* PutTextFromStop(TMemoryUnits& AOut, char16_t* AO, vcl::StringView AS, size_t AI,
+                                            size_t AAfter) {
   TCharFilter none(nullptr);
-  const size_t n = s.size();
+  const size_t n = AS.size();
   for (;;) {
-    out.Advance(o);
-    i += AppendEscape(out, s, i, TEscape::Text, none);
-    o = out.Reserve(n - i + after);
-    if (i == n) return o;
-    const size_t k = CopyToStop<TEscape::Text>(o, s.data() + i, n - i);
-    o += k;
-    i += k;
-    if (i == n) return o;
+    AOut.Advance(AO);
+    AI += AppendEscape(AOut, AS, AI, TEscape::Text, none);
+    AO = AOut.Reserve(n - AI + AAfter);
+    if (AI == n) return AO;
+    const size_t k = CopyToStop<TEscape::Text>(AO, AS.data() + AI, n - AI);
+    AO += k;
+    AI += k;
+    if (AI == n) return AO;
   }
 }
 
 // An element without attributes and children whose text is held: "<Name>text</Name>", the tags
 // copied from the name's pair and the text copied while it is tested for stops, in one room.
-inline void PutTextElement(TMemoryUnits& out, const TQvDOMName& name, vcl::StringView text) {
-  const vcl::String& tags = name.Tags;
+inline void PutTextElement(TMemoryUnits& AOut, const TQvDOMName& AName, vcl::StringView AText) {
+  const vcl::String& tags = AName.Tags;
   const size_t all = tags.size();
-  const size_t start = name.Name.size() + 2;
-  char16_t* o = out.Reserve(all + text.size());
-  if (text.empty()) {
+  const size_t start = AName.Name.size() + 2;
+  char16_t* o = AOut.Reserve(all + AText.size());
+  if (AText.empty()) {
     CopyUnits(o, tags.data(), all);
-    out.Advance(o + all);
+    AOut.Advance(o + all);
     return;
   }
   CopyUnits(o, tags.data(), start);
   o += start;
-  const size_t k = CopyToStop<TEscape::Text>(o, text.data(), text.size());
-  o = k == text.size() ? o + k : PutTextFromStop(out, o + k, text, k, all - start);
+  const size_t k = CopyToStop<TEscape::Text>(o, AText.data(), AText.size());
+  o = k == AText.size() ? o + k : PutTextFromStop(AOut, o + k, AText, k, all - start);
   CopyUnits(o, tags.data() + start, all - start);
-  out.Advance(o + (all - start));
+  AOut.Advance(o + (all - start));
 }
 
 // A piece of a held shape: one of kPieceSlack units or fewer by a move of that size (the room and the
 // shape's tags reach that far), a longer one as it is.
-inline void PutPiece(char16_t* o, const char16_t* p, size_t n) noexcept {
-  if (n <= TQvHeldShape::kPieceSlack) std::memcpy(o, p, TQvHeldShape::kPieceSlack * sizeof(char16_t));
-  else CopyUnits(o, p, n);
+inline void PutPiece(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
+  if (AN <= TQvHeldShape::kPieceSlack) std::memcpy(AO, AP, TQvHeldShape::kPieceSlack * sizeof(char16_t));
+  else CopyUnits(AO, AP, AN);
 }
 
 // An element whose children are held, with them: the shape's pieces of tags and the texts copied
 // in turn, each text tested for stops while it is copied, in one room.
-inline void PutHeldElement(TMemoryUnits& out, const TQvHeldChildren& held) {
-  const TQvHeldShape& shape = *held.Shape;
+inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
+  const TQvHeldShape& shape = *AHeld.Shape;
   constexpr size_t kSlack = TQvHeldShape::kPieceSlack;
   const char16_t* const tags = shape.Tags.data();
   const uint32_t* const pieces = shape.Pieces.data();
-  const uint32_t* const lengths = held.Lengths();
+  const uint32_t* const lengths = AHeld.Lengths();
   const size_t count = shape.Children.size();
   const size_t tagUnits = pieces[count + 1];
-  const char16_t* s = held.Units();
-  size_t textsLeft = held.TextUnits;
-  char16_t* o = out.Reserve(tagUnits + textsLeft + kSlack);
+  const char16_t* s = AHeld.Units();
+  size_t textsLeft = AHeld.TextUnits;
+  char16_t* o = AOut.Reserve(tagUnits + textsLeft + kSlack);
   PutPiece(o, tags, pieces[1]);
   o += pieces[1];
   for (size_t i = 0; i < count; ++i) {
@@ -407,13 +408,13 @@ inline void PutHeldElement(TMemoryUnits& out, const TQvHeldChildren& held) {
     textsLeft -= n;
     const size_t k = CopyToStop<TEscape::Text>(o, s, n);
     o = k == n ? o + n
-               : PutTextFromStop(out, o + k, vcl::StringView(s, n), k, tagUnits - pieces[i + 1] + textsLeft + kSlack);
+               : PutTextFromStop(AOut, o + k, vcl::StringView(s, n), k, tagUnits - pieces[i + 1] + textsLeft + kSlack);
     s += n;
     const size_t piece = pieces[i + 2] - pieces[i + 1];
     PutPiece(o, tags + pieces[i + 1], piece);
     o += piece;
   }
-  out.Advance(o);
+  AOut.Advance(o);
 }
 
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
@@ -421,23 +422,23 @@ inline void PutHeldElement(TMemoryUnits& out, const TQvHeldChildren& held) {
 // node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
 // NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds.
 template <class Links>
-void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
+void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks) {
   TCharFilter none(nullptr);
-  const TQvDOMNode* n = top;
+  const TQvDOMNode* n = ATop;
   for (;;) {
-    const TQvDOMNode* child = links.FirstChild(n);
-    if (n->NodeType() == ELEMENT_NODE && !links.HasAttributes(n)) {
-      const TQvDOMName& name = links.Name(n);
+    const TQvDOMNode* child = ALinks.FirstChild(n);
+    if (n->NodeType() == ELEMENT_NODE && !ALinks.HasAttributes(n)) {
+      const TQvDOMName& name = ALinks.Name(n);
       if (child) {
-        PutTag(out, name.StartTag());
+        PutTag(AOut, name.StartTag());
         n = child;
         continue;
       }
-      if (n->InlineText()) PutTextElement(out, name, n->NodeValue());
-      else if (const TQvHeldChildren* held = n->HeldChildren()) PutHeldElement(out, *held);
-      else AppendOpen(out, n, none);
+      if (n->InlineText()) PutTextElement(AOut, name, n->NodeValue());
+      else if (const TQvHeldChildren* held = n->HeldChildren()) PutHeldElement(AOut, *held);
+      else AppendOpen(AOut, n, none);
     } else {
-      AppendOpen(out, n, none);
+      AppendOpen(AOut, n, none);
       if (child && n->NodeType() == ELEMENT_NODE) {
         n = child;
         continue;
@@ -445,13 +446,13 @@ void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
     }
     // Close the elements whose last child is done, then go on with the next sibling.
     for (;;) {
-      if (n == top) return;
-      if (const TQvDOMNode* next = links.NextSibling(n)) {
+      if (n == ATop) return;
+      if (const TQvDOMNode* next = ALinks.NextSibling(n)) {
         n = next;
         break;
       }
-      n = links.ParentNode(n);
-      PutTag(out, links.Name(n).EndTag());
+      n = ALinks.ParentNode(n);
+      PutTag(AOut, ALinks.Name(n).EndTag());
     }
   }
 }
@@ -460,22 +461,22 @@ void PutSubtree(TMemoryUnits& out, const TQvDOMNode* top, const Links& links) {
 
 void xmlwrite::RaiseNonXmlCharacter(char16_t AUnit) {
   const vcl::String msg =
-      vcl::Format(u"Znak U+%s nelze zapsat do dokumentu XML.", {vcl::IntToHex(static_cast<vcl::Integer>(AUnit), 4)});
+      vcl::Format(SXMLCharNotWritable, {vcl::IntToHex(static_cast<vcl::Integer>(AUnit), 4)});
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
 
 namespace {
 
-void RaiseUnwritableName(const vcl::String& name) {
-  const vcl::String msg = vcl::Format(u"Název \"%s\" nelze zapsat v kódování dokumentu XML.", {name});
+void RaiseUnwritableName(const vcl::String& AName) {
+  const vcl::String msg = vcl::Format(SXMLNameNotEncodable, {AName});
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
 
-[[noreturn]] void RaiseParseError(const TQvXMLParser& p) {
-  throw core::QvError::CreateFmt(kXMLParseErrorCode, u"Chyba XML parseru: %s (řádek %d, sloupec %d)",
+[[noreturn]] void RaiseParseError(const TQvXMLParser& AP) {
+  throw core::QvError::CreateFmt(kXMLParseErrorCode, SXMLParseError,
                                  core::esSerious,
-                                 {p.ErrorText(), static_cast<vcl::Integer>(p.ErrorLine()),
-                                  static_cast<vcl::Integer>(p.ErrorColumn() + 1)});
+                                 {AP.ErrorText(), static_cast<vcl::Integer>(AP.ErrorLine()),
+                                  static_cast<vcl::Integer>(AP.ErrorColumn() + 1)});
 }
 
 }  // namespace
@@ -484,10 +485,10 @@ namespace {
 
 // A name as XML allows it: a letter, "_" or ":" first (or any character above U+007F), then also
 // digits, "." and "-". Characters above U+007F are left to the reader's tables.
-bool IsXmlName(vcl::StringView name) noexcept {
-  if (name.empty()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
+bool IsXmlName(vcl::StringView AName) noexcept {
+  if (AName.empty()) return false;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    const char16_t c = AName[i];
     if (c >= 0x80) continue;
     const bool start = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
     const bool more = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
@@ -496,10 +497,10 @@ bool IsXmlName(vcl::StringView name) noexcept {
   return true;
 }
 
-void CheckName(vcl::StringView name) {
-  if (!IsXmlName(name))
-    throw core::QvError::CreateFmt(kXMLNameErrorCode, u"Neplatný název v dokumentu XML: \"%s\"", core::esSerious,
-                                   {vcl::String(name)});
+void CheckName(vcl::StringView AName) {
+  if (!IsXmlName(AName))
+    throw core::QvError::CreateFmt(kXMLNameErrorCode, SXMLInvalidName, core::esSerious,
+                                   {vcl::String(AName)});
 }
 
 }  // namespace
@@ -550,141 +551,141 @@ TQvDOMNode* TQvDOMNode::FindChild(vcl::StringView AName) const noexcept {
 // ---- TQvDOMNodeStore ----
 
 void TQvDOMNodeStore::Clear() noexcept {
-  fChunks.Clear();
-  fPages.clear();
-  fNames.clear();
-  fNext = fEnd = nullptr;
+  FChunks.Clear();
+  FPages.clear();
+  FNames.clear();
+  FNext = FEnd = nullptr;
 }
 
 void TQvDOMNodeStore::NewPage() {
   // Page numbers take the bits above the slot: 2^21 pages of 2047 nodes.
-  if (fPages.size() >= (size_t(1) << (32 - kSlotBits))) throw std::bad_alloc();
+  if (FPages.size() >= (size_t(1) << (32 - kSlotBits))) throw std::bad_alloc();
   // The room for its number first, so that a page taken is always numbered.
-  if (fPages.size() == fPages.capacity()) fPages.reserve(2 * fPages.size() + 16);
-  char* page = fChunks.New(kPageBytes);
-  ::new (static_cast<void*>(page)) THeader{this, static_cast<uint32_t>(fPages.size())};
-  fPages.push_back(page);
-  fNext = page + sizeof(TQvDOMNode);  // slot 0 is the header's
-  fEnd = page + kPageBytes;
+  if (FPages.size() == FPages.capacity()) FPages.reserve(2 * FPages.size() + 16);
+  char* page = FChunks.New(kPageBytes);
+  ::new (static_cast<void*>(page)) THeader{this, static_cast<uint32_t>(FPages.size())};
+  FPages.push_back(page);
+  FNext = page + sizeof(TQvDOMNode);  // slot 0 is the header's
+  FEnd = page + kPageBytes;
 }
 
 uint32_t TQvDOMNodeStore::AddName(const TQvDOMName* AName) {
-  if (fNames.size() >= (size_t(1) << 25))
-    throw core::QvError(kXMLNameErrorCode, u"Dokument XML má příliš mnoho různých názvů.", core::esSerious);
-  fNames.push_back(AName);
-  return static_cast<uint32_t>(fNames.size() - 1);
+  if (FNames.size() >= (size_t(1) << 25))
+    throw core::QvError(kXMLNameErrorCode, SXMLTooManyNames, core::esSerious);
+  FNames.push_back(AName);
+  return static_cast<uint32_t>(FNames.size() - 1);
 }
 
 // ---- linking ----
 
 void TQRLXmlDocument::LinkChild(TQvDOMNode* AParent, TQvDOMNode* AChild) noexcept {
   const uint32_t child = TQvDOMNodeStore::IndexOf(AChild);
-  AChild->fParent = TQvDOMNodeStore::IndexOf(AParent);
-  AChild->fPrevious = AParent->fLastChild;
-  AChild->fNext = 0;
-  if (TQvDOMNode* last = AParent->LastChild()) last->fNext = child;
-  else AParent->fFirstChild = child;
-  AParent->fLastChild = child;
+  AChild->FParent = TQvDOMNodeStore::IndexOf(AParent);
+  AChild->FPrevious = AParent->FLastChild;
+  AChild->FNext = 0;
+  if (TQvDOMNode* last = AParent->LastChild()) last->FNext = child;
+  else AParent->FFirstChild = child;
+  AParent->FLastChild = child;
 }
 
 void TQRLXmlDocument::LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept {
   const uint32_t attribute = TQvDOMNodeStore::IndexOf(AAttribute);
-  AAttribute->fParent = TQvDOMNodeStore::IndexOf(AElement);
-  AAttribute->fPrevious = TQvDOMNodeStore::IndexOf(ALast);
-  AAttribute->fNext = 0;
-  if (ALast) ALast->fNext = attribute;
-  else AElement->fAttributes = attribute;
+  AAttribute->FParent = TQvDOMNodeStore::IndexOf(AElement);
+  AAttribute->FPrevious = TQvDOMNodeStore::IndexOf(ALast);
+  AAttribute->FNext = 0;
+  if (ALast) ALast->FNext = attribute;
+  else AElement->FAttributes = attribute;
 }
 
 // ---- the loader: parse events into nodes ----
 
 class TQRLXmlDocument::TLoader : public TQvXMLParseHandler {
  public:
-  TLoader(TQRLXmlDocument& ADoc) : fDoc(ADoc), fCurrent(ADoc.fDocument) {}
+  TLoader(TQRLXmlDocument& ADoc) : FDoc(ADoc), FCurrent(ADoc.FDocument) {}
 
-  void XmlDecl(const vcl::String* version, const vcl::String* encoding, int standalone) override {
-    fDoc.fVersion = version ? *version : vcl::String();
-    fDoc.fEncoding = encoding ? *encoding : vcl::String();
-    fDoc.fStandalone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
+  void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) override {
+    FDoc.FVersion = AVersion ? *AVersion : vcl::String();
+    FDoc.FEncoding = AEncoding ? *AEncoding : vcl::String();
+    FDoc.FStandalone = AStandalone == 1 ? u"yes" : AStandalone == 0 ? u"no" : u"";
   }
 
-  void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) override {
+  void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) override {
     Flush();
-    TQvDOMNode* e = fDoc.NewNode(ELEMENT_NODE, fDoc.Intern(name));
+    TQvDOMNode* e = FDoc.NewNode(ELEMENT_NODE, FDoc.Intern(AName));
     TQvDOMNode* last = nullptr;
-    for (size_t i = 0; i < count; ++i) {
-      TQvDOMNode* a = fDoc.NewNode(ATTRIBUTE_NODE, fDoc.Intern(attrs[i].Name));
-      fDoc.SetValue(a, attrs[i].Value);
+    for (size_t i = 0; i < ACount; ++i) {
+      TQvDOMNode* a = FDoc.NewNode(ATTRIBUTE_NODE, FDoc.Intern(AAttrs[i].Name));
+      FDoc.SetValue(a, AAttrs[i].Value);
       LinkAttribute(e, a, last);
       last = a;
     }
-    LinkChild(fCurrent, e);
-    fCurrent = e;
+    LinkChild(FCurrent, e);
+    FCurrent = e;
   }
 
   void EndElement() override {
     Flush();
-    fCurrent = fCurrent->ParentNode();
+    FCurrent = FCurrent->ParentNode();
   }
 
   // The text of a text node is built where it stays (the document's text store), so a huge text
   // is never held twice.
-  void CharacterData(const vcl::Char* chars, size_t count) override {
-    if (fInCData) fCData.append(chars, count);
-    else fDoc.fTexts.Append(chars, count);
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    if (FInCData) FCData.append(AChars, ACount);
+    else FDoc.FTexts.Append(AChars, ACount);
   }
 
-  void Comment(const vcl::String& text) override { Add(COMMENT_NODE, u"#comment", text); }
+  void Comment(const vcl::String& AText) override { Add(COMMENT_NODE, u"#comment", AText); }
 
-  void ProcessingInstruction(const vcl::String& target, const vcl::String& data) override {
-    Add(PROCESSING_INSTRUCTION_NODE, target, data);
+  void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
+    Add(PROCESSING_INSTRUCTION_NODE, ATarget, AData);
   }
 
   void StartCData() override {
     Flush();
-    fInCData = true;
-    fCData.clear();
+    FInCData = true;
+    FCData.clear();
   }
 
   void EndCData() override {
-    fInCData = false;
-    Add(CDATA_SECTION_NODE, u"#cdata-section", fCData);
-    fCData.clear();
+    FInCData = false;
+    Add(CDATA_SECTION_NODE, u"#cdata-section", FCData);
+    FCData.clear();
   }
 
-  void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) override {
+  void StartDoctype(const vcl::String& AName, const vcl::String* ASystemId, const vcl::String* APublicId) override {
     Flush();
     // The public identifier is kept in the name table's namespace of the document type's name.
-    TQvDOMNode* d = fDoc.NewNode(DOCUMENT_TYPE_NODE, fDoc.Intern(name, publicId ? vcl::StringView(*publicId) : vcl::StringView()));
-    if (systemId) fDoc.SetValue(d, *systemId);
-    LinkChild(fCurrent, d);
+    TQvDOMNode* d = FDoc.NewNode(DOCUMENT_TYPE_NODE, FDoc.Intern(AName, APublicId ? vcl::StringView(*APublicId) : vcl::StringView()));
+    if (ASystemId) FDoc.SetValue(d, *ASystemId);
+    LinkChild(FCurrent, d);
   }
 
  private:
-  void Add(TQvDOMNodeType type, vcl::StringView name, vcl::StringView value) {
+  void Add(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) {
     Flush();
-    TQvDOMNode* n = fDoc.NewNode(type, fDoc.Intern(name));
-    fDoc.SetValue(n, value);
-    LinkChild(fCurrent, n);
+    TQvDOMNode* n = FDoc.NewNode(AType, FDoc.Intern(AName));
+    FDoc.SetValue(n, AValue);
+    LinkChild(FCurrent, n);
   }
 
   void Flush() {
-    const vcl::StringView text = fDoc.fTexts.Pending();
+    const vcl::StringView text = FDoc.FTexts.Pending();
     if (text.empty()) return;
-    if (!fDoc.fPreserveWhiteSpace && IsBlankText(text)) {
-      fDoc.fTexts.DropPending();
+    if (!FDoc.FPreserveWhiteSpace && IsBlankText(text)) {
+      FDoc.FTexts.DropPending();
       return;
     }
-    TQvDOMNode* n = fDoc.NewNode(TEXT_NODE, fDoc.fTextName);
-    fDoc.fUnitsEstimate += text.size();
-    HoldValue(n, fDoc.fTexts.TakePending());
-    LinkChild(fCurrent, n);
+    TQvDOMNode* n = FDoc.NewNode(TEXT_NODE, FDoc.FTextName);
+    FDoc.FUnitsEstimate += text.size();
+    HoldValue(n, FDoc.FTexts.TakePending());
+    LinkChild(FCurrent, n);
   }
 
-  TQRLXmlDocument& fDoc;
-  TQvDOMNode* fCurrent;
-  vcl::String fCData;
-  bool fInCData = false;
+  TQRLXmlDocument& FDoc;
+  TQvDOMNode* FCurrent;
+  vcl::String FCData;
+  bool FInCData = false;
 };
 
 // ---- TQRLXmlDocument ----
@@ -694,21 +695,21 @@ TQRLXmlDocument::TQRLXmlDocument() { Reset(); }
 TQRLXmlDocument::~TQRLXmlDocument() = default;
 
 void TQRLXmlDocument::Reset() {
-  fNodes.Clear();
-  fTexts.Clear();
-  fNameIndex.clear();
-  fNames.clear();
-  std::fill(std::begin(fNameCache), std::end(fNameCache), nullptr);
-  fLastAttribute = nullptr;
-  fInlineParents.clear();
-  fHeld.Clear();
-  fShapes.clear();
-  fLastShape = nullptr;
-  fHeldElements.clear();
-  fUnitsEstimate = 0;
-  fNamespaceDeclarations = false;
-  fTextName = Intern(u"#text");
-  fDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
+  FNodes.Clear();
+  FTexts.Clear();
+  FNameIndex.clear();
+  FNames.clear();
+  std::fill(std::begin(FNameCache), std::end(FNameCache), nullptr);
+  FLastAttribute = nullptr;
+  FInlineParents.clear();
+  FHeld.Clear();
+  FShapes.clear();
+  FLastShape = nullptr;
+  FHeldElements.clear();
+  FUnitsEstimate = 0;
+  FNamespaceDeclarations = false;
+  FTextName = Intern(u"#text");
+  FDocument = NewNode(DOCUMENT_NODE, Intern(u"#document"));
 }
 
 size_t TQRLXmlDocument::TNameHash::operator()(const TNameKey& AKey) const noexcept {
@@ -721,36 +722,36 @@ const TQvDOMName* TQRLXmlDocument::Intern(vcl::StringView AName, vcl::StringView
   const size_t n = AName.size();
   const size_t slot =
       (n ? n * 7 + AName[0] * 3 + AName[n / 2] * 5 + AName[n - 1] + ANamespaceURI.size() : ANamespaceURI.size()) %
-      std::size(fNameCache);
+      std::size(FNameCache);
   // Two ways: names that meet in a slot (such as two names used in turn) both stay.
-  const auto same = [&](const TQvDOMName* c) {
-    return c && c->Name.size() == n && c->NamespaceURI == ANamespaceURI &&
-           std::memcmp(c->Name.data(), AName.data(), n * sizeof(char16_t)) == 0;
+  const auto same = [&](const TQvDOMName* AC) {
+    return AC && AC->Name.size() == n && AC->NamespaceURI == ANamespaceURI &&
+           std::memcmp(AC->Name.data(), AName.data(), n * sizeof(char16_t)) == 0;
   };
-  if (same(fNameCache[slot])) return fNameCache[slot];
-  if (same(fNameCache[slot ^ 1])) {
-    std::swap(fNameCache[slot], fNameCache[slot ^ 1]);
-    return fNameCache[slot];
+  if (same(FNameCache[slot])) return FNameCache[slot];
+  if (same(FNameCache[slot ^ 1])) {
+    std::swap(FNameCache[slot], FNameCache[slot ^ 1]);
+    return FNameCache[slot];
   }
   const TQvDOMName* result;
-  const auto found = fNameIndex.find(TNameKey{AName, ANamespaceURI});
-  if (found != fNameIndex.end()) {
+  const auto found = FNameIndex.find(TNameKey{AName, ANamespaceURI});
+  if (found != FNameIndex.end()) {
     result = found->second;
   } else {
     vcl::String tags;
     tags.reserve(2 * n + 5);
     tags.append(1, u'<').append(AName).append(u"></").append(AName).append(1, u'>');
     TQvDOMName& entry =
-        fNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI), false, 0, std::move(tags),
+        FNames.emplace_back(TQvDOMName{vcl::String(AName), vcl::String(ANamespaceURI), false, 0, std::move(tags),
                                        AName.find(u':') != vcl::StringView::npos});
-    vcl::TScopeExit dropName([&] { fNames.pop_back(); });
-    entry.Number = fNodes.AddName(&entry);
-    fNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
+    vcl::TScopeExit dropName([&] { FNames.pop_back(); });
+    entry.Number = FNodes.AddName(&entry);
+    FNameIndex.emplace(TNameKey{entry.Name, entry.NamespaceURI}, &entry);
     dropName.Dismiss();
     result = &entry;
   }
-  fNameCache[slot ^ 1] = fNameCache[slot];
-  fNameCache[slot] = result;
+  FNameCache[slot ^ 1] = FNameCache[slot];
+  FNameCache[slot] = result;
   return result;
 }
 
@@ -766,36 +767,36 @@ const TQvDOMName* TQRLXmlDocument::InternChecked(vcl::StringView AName, vcl::Str
 
 TQvDOMNode* TQRLXmlDocument::NewNode(TQvDOMNodeType AType, const TQvDOMName* AName) {
   if (AType == ELEMENT_NODE) return NewElementNode(AName);
-  TQvDOMNode* n = fNodes.New();
-  n->fType = AType;
-  n->fName = AName->Number;
+  TQvDOMNode* n = FNodes.New();
+  n->FType = AType;
+  n->FName = AName->Number;
   // What the writer gives for the node besides its value: exact for elements (NewElementNode) and
   // attributes, generous for the rarer types.
   switch (AType) {
     case ATTRIBUTE_NODE:
-      fUnitsEstimate += AName->Name.size() + 4;
+      FUnitsEstimate += AName->Name.size() + 4;
       if (vcl::StringView(AName->Name).substr(0, 5) == u"xmlns" &&
           (AName->Name.size() == 5 || AName->Name[5] == u':'))
-        fNamespaceDeclarations = true;
+        FNamespaceDeclarations = true;
       break;
     case TEXT_NODE: break;
-    default: fUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
+    default: FUnitsEstimate += AName->Name.size() + AName->NamespaceURI.size() + 24; break;
   }
   return n;
 }
 
 void TQRLXmlDocument::SetValue(TQvDOMNode* ANode, vcl::StringView AValue) {
   // The new text first: AValue may view the old one.
-  const char16_t* value = fTexts.Add(AValue);
-  fUnitsEstimate += AValue.size();
-  fUnitsEstimate -= std::min(fUnitsEstimate, TQvTextStore::Length(ANode->fValue));
-  fTexts.Release(ANode->fValue);
-  ANode->fValue = value;
+  const char16_t* value = FTexts.Add(AValue);
+  FUnitsEstimate += AValue.size();
+  FUnitsEstimate -= std::min(FUnitsEstimate, TQvTextStore::Length(ANode->FValue));
+  FTexts.Release(ANode->FValue);
+  ANode->FValue = value;
 }
 
 TQvDOMNode* TQRLXmlDocument::DocumentElement() {
   CompleteTextNodes();
-  for (TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling())
+  for (TQvDOMNode* c = FDocument->FirstChild(); c; c = c->NextSibling())
     if (c->NodeType() == ELEMENT_NODE) return c;
   return nullptr;
 }
@@ -805,21 +806,21 @@ void TQRLXmlDocument::SetDocumentElement(TQvDOMNode* ANode) {
   TQvDOMNode* old = DocumentElement();
   if (old == ANode) return;
   Detach(ANode);
-  DeclareNamespace(fDocument, ANode);
+  DeclareNamespace(FDocument, ANode);
   if (!old) {
-    LinkChild(fDocument, ANode);
+    LinkChild(FDocument, ANode);
     return;
   }
   // Put ANode where the old element stood.
   const uint32_t node = TQvDOMNodeStore::IndexOf(ANode);
-  ANode->fParent = old->fParent;
-  ANode->fPrevious = old->fPrevious;
-  ANode->fNext = old->fNext;
-  if (TQvDOMNode* p = old->PreviousSibling()) p->fNext = node;
-  else fDocument->fFirstChild = node;
-  if (TQvDOMNode* n = old->NextSibling()) n->fPrevious = node;
-  else fDocument->fLastChild = node;
-  old->fParent = old->fPrevious = old->fNext = 0;
+  ANode->FParent = old->FParent;
+  ANode->FPrevious = old->FPrevious;
+  ANode->FNext = old->FNext;
+  if (TQvDOMNode* p = old->PreviousSibling()) p->FNext = node;
+  else FDocument->FFirstChild = node;
+  if (TQvDOMNode* n = old->NextSibling()) n->FPrevious = node;
+  else FDocument->FLastChild = node;
+  old->FParent = old->FPrevious = old->FNext = 0;
 }
 
 void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
@@ -827,18 +828,18 @@ void TQRLXmlDocument::Detach(TQvDOMNode* ANode) {
   if (!p) return;
   TQvDOMNode* previous = ANode->PreviousSibling();
   TQvDOMNode* next = ANode->NextSibling();
-  if (previous) previous->fNext = ANode->fNext;
-  else if (ANode->NodeType() == ATTRIBUTE_NODE) p->fAttributes = ANode->fNext;
-  else p->fFirstChild = ANode->fNext;
-  if (next) next->fPrevious = ANode->fPrevious;
-  else if (ANode->NodeType() != ATTRIBUTE_NODE) p->fLastChild = ANode->fPrevious;
-  ANode->fParent = ANode->fPrevious = ANode->fNext = 0;
+  if (previous) previous->FNext = ANode->FNext;
+  else if (ANode->NodeType() == ATTRIBUTE_NODE) p->FAttributes = ANode->FNext;
+  else p->FFirstChild = ANode->FNext;
+  if (next) next->FPrevious = ANode->FPrevious;
+  else if (ANode->NodeType() != ATTRIBUTE_NODE) p->FLastChild = ANode->FPrevious;
+  ANode->FParent = ANode->FPrevious = ANode->FNext = 0;
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AName, vcl::StringView AValue) {
   const TQvDOMName* name;
   switch (AType) {
-    case TEXT_NODE: name = fTextName; break;
+    case TEXT_NODE: name = FTextName; break;
     case CDATA_SECTION_NODE: name = Intern(u"#cdata-section"); break;
     case COMMENT_NODE: name = Intern(u"#comment"); break;
     case DOCUMENT_NODE: name = Intern(u"#document"); break;
@@ -852,22 +853,22 @@ TQvDOMNode* TQRLXmlDocument::CreateNode(TQvDOMNodeType AType, vcl::StringView AN
   }
   // An element has no value of its own (its room holds its attributes).
   if (AType == ELEMENT_NODE) return NewNode(AType, name);
-  const char16_t* value = fTexts.Add(AValue);
+  const char16_t* value = FTexts.Add(AValue);
   TQvDOMNode* n = NewNode(AType, name);
-  n->fValue = value;
-  fUnitsEstimate += AValue.size();
+  n->FValue = value;
+  FUnitsEstimate += AValue.size();
   return n;
 }
 
 TQvDOMNode* TQRLXmlDocument::CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) {
   TQvDOMNode* n = NewNode(ELEMENT_NODE, InternChecked(AName, ANamespaceURI));
-  n->fPendingNamespace = 1;
+  n->FPendingNamespace = 1;
   return n;
 }
 
 void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) {
-  if (!AChild->fPendingNamespace) return;
-  AChild->fPendingNamespace = 0;
+  if (!AChild->FPendingNamespace) return;
+  AChild->FPendingNamespace = 0;
   // Declare the element's namespace where the one in scope for its prefix differs.
   const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AChild->NodeName());
   if (!prefix.empty() && AChild->NamespaceURI().empty()) return;
@@ -885,9 +886,9 @@ TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild
   VCL_ASSERT(AParent != AChild);
   if (AChild->FirstChild())  // only a node with children can be an ancestor of AParent
     for (const TQvDOMNode* p = AParent; p; p = p->ParentNode()) VCL_ASSERT(p != AChild);
-  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
+  if (AParent->FHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);  // its text comes before the new child
-  if (AChild->InlineText()) fInlineParents.push_back(AParent);
+  if (AChild->InlineText()) FInlineParents.push_back(AParent);
   Detach(AChild);
   LinkChild(AParent, AChild);
   DeclareNamespace(AParent, AChild);
@@ -902,18 +903,18 @@ void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
 void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
   VCL_ASSERT(AElement && AElement->NodeType() == ELEMENT_NODE && AAttribute &&
              AAttribute->NodeType() == ATTRIBUTE_NODE);
-  if (AElement->fHeldChildren) CompleteHeldElement(AElement);  // frees the room of the attributes
+  if (AElement->FHeldChildren) CompleteHeldElement(AElement);  // frees the room of the attributes
   if (AElement->InlineText()) CompleteTextNode(AElement);
   Detach(AAttribute);
   // The attribute added last, when it still ends AElement's chain, saves the walk: attributes added
   // one after the other to an element (a copy of one with many) cost no more than their number.
-  TQvDOMNode* last = fLastAttribute;
+  TQvDOMNode* last = FLastAttribute;
   if (!last || last->ParentNode() != AElement || last->NextSibling()) {
     last = AElement->FirstAttribute();
     while (last && last->NextSibling()) last = last->NextSibling();
   }
   LinkAttribute(AElement, AAttribute, last);
-  fLastAttribute = AAttribute;
+  FLastAttribute = AAttribute;
 }
 
 bool TQRLXmlDocument::LookupNamespaceURI(const TQvDOMNode* ANode, vcl::StringView APrefix, vcl::String& AURI) {
@@ -963,7 +964,7 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
     SetValue(ANode, AText);
     return;
   }
-  if (ANode->fHeldChildren) CompleteHeldElement(ANode);
+  if (ANode->FHeldChildren) CompleteHeldElement(ANode);
   while (ANode->FirstChild()) Detach(ANode->FirstChild());
   LinkChild(ANode, CreateNode(TEXT_NODE, {}, AText));
 }
@@ -977,12 +978,12 @@ void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
   VCL_ASSERT(AParent != nullptr && Owns(AName) && AName->Allowed);
   TQvDOMNode* e = NewNode(ELEMENT_NODE, AName);
-  e->fPendingNamespace = 1;
-  if (fNamespaceDeclarations) return AppendChild(AParent, e);
+  e->FPendingNamespace = 1;
+  if (FNamespaceDeclarations) return AppendChild(AParent, e);
   // No namespace is in scope anywhere: AppendChild would declare none.
-  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
+  if (AParent->FHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
-  e->fPendingNamespace = 0;
+  e->FPendingNamespace = 0;
   LinkChild(AParent, e);
   return e;
 }
@@ -992,25 +993,25 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   if (ACount == 0) return;
   for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
-  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
+  if (AParent->FHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
-  if (fInlineParents.empty() || fInlineParents.back() != AParent) fInlineParents.push_back(AParent);
+  if (FInlineParents.empty() || FInlineParents.back() != AParent) FInlineParents.push_back(AParent);
   // The elements are chained here rather than by LinkChild: they follow each other.
   const uint32_t parent = TQvDOMNodeStore::IndexOf(AParent);
   TQvDOMNode* last = AParent->LastChild();
-  uint32_t previous = AParent->fLastChild;
+  uint32_t previous = AParent->FLastChild;
   for (size_t i = 0; i < ACount; ++i) {
-    const char16_t* text = fTexts.Add(ATexts[i]);
+    const char16_t* text = FTexts.Add(ATexts[i]);
     TQvDOMNode* e = NewElementNode(ANames[i]);
-    e->fValue = text;
-    e->fInlineText = 1;
-    fUnitsEstimate += ATexts[i].size();
+    e->FValue = text;
+    e->FInlineText = 1;
+    FUnitsEstimate += ATexts[i].size();
     const uint32_t index = TQvDOMNodeStore::IndexOf(e);
-    e->fParent = parent;
-    e->fPrevious = previous;
-    if (last) last->fNext = index;
-    else AParent->fFirstChild = index;
-    AParent->fLastChild = index;
+    e->FParent = parent;
+    e->FPrevious = previous;
+    if (last) last->FNext = index;
+    else AParent->FFirstChild = index;
+    AParent->FLastChild = index;
     last = e;
     previous = index;
   }
@@ -1024,13 +1025,13 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   for (size_t i = 0; i < ACount; ++i) units += ATexts[i].size();
   // Long texts are held as AppendElementsWithText holds them: a block of held children stays small.
   constexpr size_t kMaxHeldUnits = 32768;
-  if (fNamespaceDeclarations || ACount == 0 || units > kMaxHeldUnits) {
+  if (FNamespaceDeclarations || ACount == 0 || units > kMaxHeldUnits) {
     AppendElementsWithText(AppendElement(AParent, AName), ANames, ATexts, ACount);
     return;
   }
   const TQvHeldShape& shape =
-      fLastShape && fLastShape->Matches(AName, ANames, ACount) ? *fLastShape : HeldShape(AName, ANames, ACount);
-  auto* held = ::new (static_cast<void*>(fHeld.New(TQvHeldChildren::BlockSize(ACount, units))))
+      FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
+  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, units))))
       TQvHeldChildren{&shape, static_cast<uint32_t>(units)};
   auto* lengths = const_cast<uint32_t*>(held->Lengths());
   char16_t* out = const_cast<char16_t*>(held->Units());
@@ -1041,22 +1042,22 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     out += n;
   }
   // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
-  if (AParent->fHeldChildren) CompleteHeldElement(AParent);
+  if (AParent->FHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
-  fHeldElements.push_back(nullptr);  // its place, taken before the element is made
+  FHeldElements.push_back(nullptr);  // its place, taken before the element is made
   TQvDOMNode* e = NewElementNode(AName);
   LinkChild(AParent, e);
-  e->fHeld = held;
-  e->fHeldChildren = 1;
-  fHeldElements.back() = e;
-  fUnitsEstimate += units + shape.ChildTagUnits;
+  e->FHeld = held;
+  e->FHeldChildren = 1;
+  FHeldElements.back() = e;
+  FUnitsEstimate += units + shape.ChildTagUnits;
 }
 
 const TQvHeldShape& TQRLXmlDocument::HeldShape(const TQvDOMName* AName, const TQvDOMName* const* ANames,
                                                size_t ACount) {
-  if (fLastShape && fLastShape->Matches(AName, ANames, ACount)) return *fLastShape;
-  for (const TQvHeldShape& shape : fShapes)
-    if (shape.Matches(AName, ANames, ACount)) return *(fLastShape = &shape);
+  if (FLastShape && FLastShape->Matches(AName, ANames, ACount)) return *FLastShape;
+  for (const TQvHeldShape& shape : FShapes)
+    if (shape.Matches(AName, ANames, ACount)) return *(FLastShape = &shape);
   VCL_ASSERT(Owns(AName) && AName->Allowed);
   for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
   TQvHeldShape shape;
@@ -1073,12 +1074,12 @@ const TQvHeldShape& TQRLXmlDocument::HeldShape(const TQvDOMName* AName, const TQ
   shape.Pieces.push_back(static_cast<uint32_t>(shape.Tags.size()));
   shape.ChildTagUnits = shape.Tags.size() - AName->Tags.size();
   shape.Tags.append(TQvHeldShape::kPieceSlack, u'\0');
-  fShapes.push_back(std::move(shape));
-  return *(fLastShape = &fShapes.back());
+  FShapes.push_back(std::move(shape));
+  return *(FLastShape = &FShapes.back());
 }
 
 void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
-  const TQvHeldChildren& held = *AElement->fHeld;
+  const TQvHeldChildren& held = *AElement->FHeld;
   const TQvHeldShape& shape = *held.Shape;
   const size_t count = shape.Children.size();
   vcl::StringView few[16];
@@ -1090,69 +1091,69 @@ void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
     units += texts[i].size();
   }
   // The element holds its block until its children are all made: a failure leaves it as it was.
-  AElement->fHeldChildren = 0;
-  AElement->fValue = nullptr;
+  AElement->FHeldChildren = 0;
+  AElement->FValue = nullptr;
   try {
     AppendElementsWithText(AElement, shape.Children.data(), texts, count);
   } catch (...) {
-    AElement->fFirstChild = AElement->fLastChild = 0;  // the children made so far stay unlinked
-    AElement->fHeld = &held;
-    AElement->fHeldChildren = 1;
+    AElement->FFirstChild = AElement->FLastChild = 0;  // the children made so far stay unlinked
+    AElement->FHeld = &held;
+    AElement->FHeldChildren = 1;
     throw;
   }
   // AppendElementsWithText counted the children again.
-  fUnitsEstimate -= held.TextUnits + shape.ChildTagUnits;
+  FUnitsEstimate -= held.TextUnits + shape.ChildTagUnits;
 }
 
 void TQRLXmlDocument::CompleteHeldElements() {
   // An element completed already (by a change to it) is passed over; after a failure the list
   // stays, and the elements completed before it are passed over the next time.
-  for (TQvDOMNode* e : fHeldElements)
-    if (e && e->fHeldChildren) CompleteHeldElement(e);
-  fHeldElements.clear();
+  for (TQvDOMNode* e : FHeldElements)
+    if (e && e->FHeldChildren) CompleteHeldElement(e);
+  FHeldElements.clear();
 }
 
 void TQRLXmlDocument::CompleteTextNode(TQvDOMNode* AElement) {
-  TQvDOMNode* t = NewNode(TEXT_NODE, fTextName);
-  t->fValue = AElement->fValue;
-  AElement->fValue = nullptr;
-  AElement->fInlineText = 0;
+  TQvDOMNode* t = NewNode(TEXT_NODE, FTextName);
+  t->FValue = AElement->FValue;
+  AElement->FValue = nullptr;
+  AElement->FInlineText = 0;
   LinkChild(AElement, t);
 }
 
 void TQRLXmlDocument::CompleteAllTextNodes() {
   // A parent listed twice costs a second walk of its children, which are complete by then.
-  for (TQvDOMNode* p : fInlineParents)
+  for (TQvDOMNode* p : FInlineParents)
     for (TQvDOMNode* c = p->FirstChild(); c; c = c->NextSibling())
       if (c->InlineText()) CompleteTextNode(c);
-  fInlineParents.clear();
+  FInlineParents.clear();
 }
 
 template <class Feed>
-void TQRLXmlDocument::Load(Feed&& feed, const vcl::String& AEncoding) {
+void TQRLXmlDocument::Load(Feed&& AFeed, const vcl::String& AEncoding) {
   Reset();
-  fVersion.clear();
-  fEncoding.clear();
-  fStandalone.clear();
+  FVersion.clear();
+  FEncoding.clear();
+  FStandalone.clear();
   const TQvExpatEntries& api = SharedExpatEntries();
   TLoader loader(*this);
   TQvXMLParser parser(api, loader, AEncoding, TQvXMLParser::kAllEvents);
   // A document that fails to load is left empty.
   vcl::TScopeExit reset([&] { Reset(); });
-  if (!feed(parser)) RaiseParseError(parser);
+  if (!AFeed(parser)) RaiseParseError(parser);
   reset.Dismiss();
 }
 
 void TQRLXmlDocument::LoadFromStream(vcl::TStream& AStream) {
-  Load([&](TQvXMLParser& p) { return p.ParseStream(AStream, 524288); });
+  Load([&](TQvXMLParser& AP) { return AP.ParseStream(AStream, 524288); });
 }
 
 void TQRLXmlDocument::LoadFromBytes(const uint8_t* AData, size_t ASize) {
-  Load([&](TQvXMLParser& p) { return p.ParseBytes(AData, ASize); });
+  Load([&](TQvXMLParser& AP) { return AP.ParseBytes(AData, ASize); });
 }
 
 vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
-  for (TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling())
+  for (TQvDOMNode* c = FDocument->FirstChild(); c; c = c->NextSibling())
     if (c->NodeType() == DOCUMENT_TYPE_NODE) return vcl::String(c->NodeValue());
   return {};
 }
@@ -1160,45 +1161,45 @@ vcl::String TQRLXmlDocument::GetDocTypeSystemId() {
 size_t TQRLXmlDocument::EstimateUnits() const noexcept {
   // The running count covers every node made, detached ones too, so it errs on the large side;
   // the top-level nodes' line breaks are in the constant.
-  return 80 + fVersion.size() + fEncoding.size() + fStandalone.size() + fUnitsEstimate;
+  return 80 + FVersion.size() + FEncoding.size() + FStandalone.size() + FUnitsEstimate;
 }
 
 template <class Out>
-void TQRLXmlDocument::Write(Out& out, const vcl::TEncoding* AOutput) {
+void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput) {
   // Held children are written from their blocks only by the writer into a memory stream.
-  if (!fHeldElements.empty() && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
+  if (!FHeldElements.empty() && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
   TCharFilter filter(AOutput);
-  out += u"<?xml version=\"";
-  out += fVersion.empty() ? vcl::StringView(u"1.0") : vcl::StringView(fVersion);
-  out += u'"';
-  if (!fEncoding.empty()) {
-    out += u" encoding=\"";
-    out += vcl::StringView(fEncoding);
-    out += u'"';
+  AOut += u"<?xml version=\"";
+  AOut += FVersion.empty() ? vcl::StringView(u"1.0") : vcl::StringView(FVersion);
+  AOut += u'"';
+  if (!FEncoding.empty()) {
+    AOut += u" encoding=\"";
+    AOut += vcl::StringView(FEncoding);
+    AOut += u'"';
   }
-  if (!fStandalone.empty()) {
-    out += u" standalone=\"";
-    out += vcl::StringView(fStandalone);
-    out += u'"';
+  if (!FStandalone.empty()) {
+    AOut += u" standalone=\"";
+    AOut += vcl::StringView(FStandalone);
+    AOut += u'"';
   }
-  out += u"?>";
-  for (const TQvDOMNode* c = fDocument->FirstChild(); c; c = c->NextSibling()) {
+  AOut += u"?>";
+  for (const TQvDOMNode* c = FDocument->FirstChild(); c; c = c->NextSibling()) {
     if constexpr (std::is_same_v<Out, TMemoryUnits>) {
       // The links read straight from the document's store, not through each node's page header.
       struct TLinks {
         const TQvDOMNodeStore& Nodes;
-        const TQvDOMNode* FirstChild(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fFirstChild); }
-        const TQvDOMNode* NextSibling(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fNext); }
-        const TQvDOMNode* ParentNode(const TQvDOMNode* n) const noexcept { return Nodes.At(n->fParent); }
-        bool HasAttributes(const TQvDOMNode* n) const noexcept { return n->HoldsAttributes() && n->fAttributes != 0; }
-        const TQvDOMName& Name(const TQvDOMNode* n) const noexcept { return Nodes.Name(n->fName); }
+        const TQvDOMNode* FirstChild(const TQvDOMNode* AN) const noexcept { return Nodes.At(AN->FFirstChild); }
+        const TQvDOMNode* NextSibling(const TQvDOMNode* AN) const noexcept { return Nodes.At(AN->FNext); }
+        const TQvDOMNode* ParentNode(const TQvDOMNode* AN) const noexcept { return Nodes.At(AN->FParent); }
+        bool HasAttributes(const TQvDOMNode* AN) const noexcept { return AN->HoldsAttributes() && AN->FAttributes != 0; }
+        const TQvDOMName& Name(const TQvDOMNode* AN) const noexcept { return Nodes.Name(AN->FName); }
       };
-      if (!filter.Active()) PutSubtree(out, c, TLinks{fNodes});
-      else AppendSubtree(out, c, filter);
+      if (!filter.Active()) PutSubtree(AOut, c, TLinks{FNodes});
+      else AppendSubtree(AOut, c, filter);
     } else {
-      AppendSubtree(out, c, filter);
+      AppendSubtree(AOut, c, filter);
     }
-    if (c->NodeType() == ELEMENT_NODE) out += u"\r\n";
+    if (c->NodeType() == ELEMENT_NODE) AOut += u"\r\n";
   }
 }
 
@@ -1214,9 +1215,9 @@ namespace {
 
 // The units as UTF-16 bytes in the byte order asked for, handed to `Emit` (bytes, count) in pieces.
 template <class Emit>
-void EmitUtf16(const char16_t* AUnits, size_t ACount, bool ALittle, Emit&& emit) {
+void EmitUtf16(const char16_t* AUnits, size_t ACount, bool ALittle, Emit&& AEmit) {
   if (ALittle == (std::endian::native == std::endian::little)) {
-    emit(reinterpret_cast<const uint8_t*>(AUnits), ACount * sizeof(char16_t));
+    AEmit(reinterpret_cast<const uint8_t*>(AUnits), ACount * sizeof(char16_t));
     return;
   }
   uint8_t swapped[4096];
@@ -1226,7 +1227,7 @@ void EmitUtf16(const char16_t* AUnits, size_t ACount, bool ALittle, Emit&& emit)
       swapped[2 * i] = static_cast<uint8_t>(AUnits[i] >> 8);
       swapped[2 * i + 1] = static_cast<uint8_t>(AUnits[i] & 0xFF);
     }
-    emit(swapped, k * 2);
+    AEmit(swapped, k * 2);
     AUnits += k;
     ACount -= k;
   }
@@ -1235,7 +1236,7 @@ void EmitUtf16(const char16_t* AUnits, size_t ACount, bool ALittle, Emit&& emit)
 }  // namespace
 
 vcl::TBytes TQRLXmlDocument::SaveToBytes() {
-  const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
+  const vcl::String name = FEncoding.empty() ? vcl::String(u"UTF-8") : FEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
   if (cp == 1200 || cp == 1201) {
     // The text is UTF-16 already: byte-order mark, then the units written straight into a buffer
@@ -1246,8 +1247,8 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
     out.reserve(2 + 2 * (estimate + estimate / 64));
     out.push_back(little ? 0xFF : 0xFE);
     out.push_back(little ? 0xFE : 0xFF);
-    auto consume = [&](const char16_t* p, size_t n) {
-      EmitUtf16(p, n, little, [&](const uint8_t* b, size_t k) { out.insert(out.end(), b, b + k); });
+    auto consume = [&](const char16_t* AP, size_t AN) {
+      EmitUtf16(AP, AN, little, [&](const uint8_t* AB, size_t AK) { out.insert(out.end(), AB, AB + AK); });
     };
     TUnitSink sink(consume);
     Write(sink, nullptr);
@@ -1263,7 +1264,7 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
 }
 
 void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
-  const vcl::String name = fEncoding.empty() ? vcl::String(u"UTF-8") : fEncoding;
+  const vcl::String name = FEncoding.empty() ? vcl::String(u"UTF-8") : FEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
   if (cp != 1200 && cp != 1201) {
     const vcl::TBytes b = SaveToBytes();
@@ -1296,8 +1297,8 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
   }
   const uint8_t bom[2] = {static_cast<uint8_t>(little ? 0xFF : 0xFE), static_cast<uint8_t>(little ? 0xFE : 0xFF)};
   AStream.WriteBuffer(bom, 2);
-  auto consume = [&](const char16_t* p, size_t n) {
-    EmitUtf16(p, n, little, [&](const uint8_t* b, size_t k) { AStream.WriteBuffer(b, static_cast<vcl::Int64>(k)); });
+  auto consume = [&](const char16_t* AP, size_t AN) {
+    EmitUtf16(AP, AN, little, [&](const uint8_t* AB, size_t AK) { AStream.WriteBuffer(AB, static_cast<vcl::Int64>(AK)); });
   };
   TUnitSink sink(consume);
   Write(sink, nullptr);
@@ -1309,7 +1310,7 @@ vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr))
 
 vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
   if (!ANode) return {};
-  if (!fHeldElements.empty()) CompleteHeldElements();
+  if (!FHeldElements.empty()) CompleteHeldElements();
   TCharFilter filter(nullptr);
   vcl::String out;
   if (ANode->NodeType() == DOCUMENT_NODE) {
@@ -1330,42 +1331,42 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
 vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
   // The text is parsed as the UTF-16 it is, whatever its declaration names.
   TQRLXmlDocument doc;
-  doc.Load([&](TQvXMLParser& p) {
-    return p.ParseBytes(reinterpret_cast<const uint8_t*>(XMLData.data()), XMLData.size() * sizeof(char16_t));
+  doc.Load([&](TQvXMLParser& AP) {
+    return AP.ParseBytes(reinterpret_cast<const uint8_t*>(XMLData.data()), XMLData.size() * sizeof(char16_t));
   }, u"UTF-16LE");
   TCharFilter filter(nullptr);
   vcl::String out;
-  if (!doc.fVersion.empty()) {
+  if (!doc.FVersion.empty()) {
     out += u"<?xml version=\"";
-    out += doc.fVersion;
+    out += doc.FVersion;
     out += u'"';
-    if (!doc.fEncoding.empty()) {
+    if (!doc.FEncoding.empty()) {
       out += u" encoding=\"";
-      out += doc.fEncoding;
+      out += doc.FEncoding;
       out += u'"';
     }
-    if (!doc.fStandalone.empty()) {
+    if (!doc.FStandalone.empty()) {
       out += u" standalone=\"";
-      out += doc.fStandalone;
+      out += doc.FStandalone;
       out += u'"';
     }
     out += u"?>\r\n";
   }
-  const auto onlyText = [](const TQvDOMNode* e) {
-    for (const TQvDOMNode* c = e->FirstChild(); c; c = c->NextSibling())
+  const auto onlyText = [](const TQvDOMNode* AE) {
+    for (const TQvDOMNode* c = AE->FirstChild(); c; c = c->NextSibling())
       if (c->NodeType() != TEXT_NODE && c->NodeType() != CDATA_SECTION_NODE && c->NodeType() != ENTITY_REFERENCE_NODE)
         return false;
     return true;
   };
-  const auto blankText = [](const TQvDOMNode* n) {
-    if (n->NodeType() != TEXT_NODE) return false;
-    for (char16_t ch : n->NodeValue())
+  const auto blankText = [](const TQvDOMNode* AN) {
+    if (AN->NodeType() != TEXT_NODE) return false;
+    for (char16_t ch : AN->NodeValue())
       if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n') return false;
     return true;
   };
   // Iterative walk: a node opens on its own line; an element with element children closes on a line
   // of its own after them. White-space text between elements is layout and goes.
-  const TQvDOMNode* top = doc.fDocument;
+  const TQvDOMNode* top = doc.FDocument;
   const TQvDOMNode* n = top->FirstChild();
   size_t depth = 0;
   while (n) {

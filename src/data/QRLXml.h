@@ -77,26 +77,26 @@ struct TQvHeldChildren;
 /// number in its name table; the accessors turn them into pointers. Links, name and value are
 /// changed by the document only (CreateNode, AppendChild, SetText, ...).
 struct TQvDOMNode {
-  TQvDOMNode() noexcept : fName(0), fType(ELEMENT_NODE), fPendingNamespace(0), fInlineText(0), fHeldChildren(0) {}
+  TQvDOMNode() noexcept : FName(0), FType(ELEMENT_NODE), FPendingNamespace(0), FInlineText(0), FHeldChildren(0) {}
 
-  TQvDOMNode* ParentNode() const noexcept { return Link(fParent); }
-  TQvDOMNode* FirstChild() const noexcept { return Link(fFirstChild); }
-  TQvDOMNode* LastChild() const noexcept { return Link(fLastChild); }
-  TQvDOMNode* PreviousSibling() const noexcept { return Link(fPrevious); }
-  TQvDOMNode* NextSibling() const noexcept { return Link(fNext); }
-  TQvDOMNodeType NodeType() const noexcept { return static_cast<TQvDOMNodeType>(fType); }
+  TQvDOMNode* ParentNode() const noexcept { return Link(FParent); }
+  TQvDOMNode* FirstChild() const noexcept { return Link(FFirstChild); }
+  TQvDOMNode* LastChild() const noexcept { return Link(FLastChild); }
+  TQvDOMNode* PreviousSibling() const noexcept { return Link(FPrevious); }
+  TQvDOMNode* NextSibling() const noexcept { return Link(FNext); }
+  TQvDOMNodeType NodeType() const noexcept { return static_cast<TQvDOMNodeType>(FType); }
   /// The name and namespace, from the document's name table.
   const TQvDOMName& Name() const noexcept;
   /// Set by CreateElement: the namespace is declared, where needed, when the element is appended.
-  bool PendingNamespace() const noexcept { return fPendingNamespace != 0; }
+  bool PendingNamespace() const noexcept { return FPendingNamespace != 0; }
   /// An element made by AppendElementWithText whose text is still held in its value instead of a
   /// text child; the document makes the child before it hands out nodes (CompleteTextNodes). Only
   /// the document and its writer ever see an element in this state.
-  bool InlineText() const noexcept { return fInlineText != 0; }
+  bool InlineText() const noexcept { return FInlineText != 0; }
   /// The children of an element made by AppendElementWithTexts while they are still held in one
   /// block instead of nodes (null otherwise); the document makes the nodes before it hands out
   /// nodes (CompleteTextNodes). Only the document and its writer ever see an element in this state.
-  const TQvHeldChildren* HeldChildren() const noexcept { return fHeldChildren ? fHeld : nullptr; }
+  const TQvHeldChildren* HeldChildren() const noexcept { return FHeldChildren ? FHeld : nullptr; }
 
   /// The qualified name; "#text", "#cdata-section", "#comment", "#document" for the unnamed types,
   /// the target of a processing instruction, the document type's name.
@@ -108,15 +108,15 @@ struct TQvDOMNode {
   /// data, a document type's system identifier.
   /// An element's value is empty.
   vcl::StringView NodeValue() const noexcept {
-    return fType == ELEMENT_NODE && !fInlineText ? vcl::StringView() : TQvTextStore::View(fValue);
+    return FType == ELEMENT_NODE && !FInlineText ? vcl::StringView() : TQvTextStore::View(FValue);
   }
   /// The first of an element's attributes (chained through NextSibling); null for other nodes.
-  TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Link(fAttributes) : nullptr; }
+  TQvDOMNode* FirstAttribute() const noexcept { return HoldsAttributes() ? Link(FAttributes) : nullptr; }
   /// Whether the shared room holds the attributes (an element whose text or children are not held)
   /// or the value or held children.
-  bool HoldsAttributes() const noexcept { return fType == ELEMENT_NODE && !fInlineText && !fHeldChildren; }
+  bool HoldsAttributes() const noexcept { return FType == ELEMENT_NODE && !FInlineText && !FHeldChildren; }
 
-  bool HasChildNodes() const noexcept { return fFirstChild != 0; }
+  bool HasChildNodes() const noexcept { return FFirstChild != 0; }
   /// The number of children (counted along their chain).
   vcl::Integer ChildCount() const noexcept;
   /// The number of attributes (counted along their chain).
@@ -136,26 +136,26 @@ struct TQvDOMNode {
   /// The node numbered AIndex in this node's store (null for 0).
   TQvDOMNode* Link(uint32_t AIndex) const noexcept;
 
-  uint32_t fParent = 0;
-  uint32_t fFirstChild = 0;
-  uint32_t fLastChild = 0;
-  uint32_t fPrevious = 0;
-  uint32_t fNext = 0;
-  uint32_t fName : 25;
-  uint32_t fType : 4;
-  uint32_t fPendingNamespace : 1;
-  uint32_t fInlineText : 1;
-  uint32_t fHeldChildren : 1;
+  uint32_t FParent = 0;
+  uint32_t FFirstChild = 0;
+  uint32_t FLastChild = 0;
+  uint32_t FPrevious = 0;
+  uint32_t FNext = 0;
+  uint32_t FName : 25;
+  uint32_t FType : 4;
+  uint32_t FPendingNamespace : 1;
+  uint32_t FInlineText : 1;
+  uint32_t FHeldChildren : 1;
   /// An element holds attributes and has no value of its own; every other node (and an element
   /// whose text is held) has a value and no attributes; an element whose children are held has
   /// neither: the three share their room.
   union {
     /// The value, from the document's text store (null: empty).
-    const char16_t* fValue = nullptr;
+    const char16_t* FValue = nullptr;
     /// The number of the first attribute of an element (0: none).
-    uint32_t fAttributes;
+    uint32_t FAttributes;
     /// The children of an element made by AppendElementWithTexts, from the document's block store.
-    const TQvHeldChildren* fHeld;
+    const TQvHeldChildren* FHeld;
   };
 };
 
@@ -174,9 +174,9 @@ class TQvDOMNodeStore {
   /// A new node with no links, no name (number 0) and no value. Raises std::bad_alloc when memory
   /// or the numbers (2^32 nodes) run out.
   TQvDOMNode* New() {
-    if (fNext == fEnd) NewPage();
-    TQvDOMNode* n = ::new (static_cast<void*>(fNext)) TQvDOMNode();
-    fNext += sizeof(TQvDOMNode);
+    if (FNext == FEnd) NewPage();
+    TQvDOMNode* n = ::new (static_cast<void*>(FNext)) TQvDOMNode();
+    FNext += sizeof(TQvDOMNode);
     return n;
   }
   /// Frees every node and forgets the names.
@@ -185,7 +185,7 @@ class TQvDOMNodeStore {
   /// The node numbered AIndex (null for 0).
   TQvDOMNode* At(uint32_t AIndex) const noexcept {
     if (AIndex == 0) return nullptr;
-    return reinterpret_cast<TQvDOMNode*>(fPages[AIndex >> kSlotBits] + (AIndex & kSlotMask) * sizeof(TQvDOMNode));
+    return reinterpret_cast<TQvDOMNode*>(FPages[AIndex >> kSlotBits] + (AIndex & kSlotMask) * sizeof(TQvDOMNode));
   }
   /// The number of ANode (0 for null).
   static uint32_t IndexOf(const TQvDOMNode* ANode) noexcept {
@@ -201,9 +201,9 @@ class TQvDOMNodeStore {
   /// Numbers AName for the nodes (the store keeps the pointer; the name must outlive it or the
   /// next Clear). Raises the platform's error past 2^25 names.
   uint32_t AddName(const TQvDOMName* AName);
-  const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *fNames[ANumber]; }
+  const TQvDOMName& Name(uint32_t ANumber) const noexcept { return *FNames[ANumber]; }
   /// The number of names numbered so far.
-  size_t NameCount() const noexcept { return fNames.size(); }
+  size_t NameCount() const noexcept { return FNames.size(); }
 
  private:
   static constexpr size_t kPageBytes = size_t(64) << 10;
@@ -218,17 +218,17 @@ class TQvDOMNodeStore {
   }
   void NewPage();
 
-  TQvByteArena fChunks{kPageBytes};    // the pages, each aligned on its size
-  std::vector<char*> fPages;            // the pages in number order (slot 0 holds the header)
-  std::vector<const TQvDOMName*> fNames;
-  char* fNext = nullptr;                // the next free slot of the last page
-  char* fEnd = nullptr;
+  TQvByteArena FChunks{kPageBytes};    // the pages, each aligned on its size
+  std::vector<char*> FPages;            // the pages in number order (slot 0 holds the header)
+  std::vector<const TQvDOMName*> FNames;
+  char* FNext = nullptr;                // the next free slot of the last page
+  char* FEnd = nullptr;
 };
 
 inline TQvDOMNode* TQvDOMNode::Link(uint32_t AIndex) const noexcept {
   return AIndex ? TQvDOMNodeStore::Of(this).At(AIndex) : nullptr;
 }
-inline const TQvDOMName& TQvDOMNode::Name() const noexcept { return TQvDOMNodeStore::Of(this).Name(fName); }
+inline const TQvDOMName& TQvDOMNode::Name() const noexcept { return TQvDOMNodeStore::Of(this).Name(FName); }
 
 /// Elements of one name made by AppendElementWithTexts with the same names of children: the names,
 /// and the tags that stand around and between the children's texts when they are written, one
@@ -387,7 +387,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
 
   TQvDOMNode* DocumentNode() override {
     CompleteTextNodes();
-    return fDocument;
+    return FDocument;
   }
   TQvDOMNode* DocumentElement() override;
   void SetDocumentElement(TQvDOMNode* ANode) override;
@@ -406,22 +406,22 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
                               size_t ACount) override;
   void AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName, const TQvDOMName* const* ANames,
                               const vcl::StringView* ATexts, size_t ACount) override;
-  bool MayDeclareNamespaces() override { return fNamespaceDeclarations; }
+  bool MayDeclareNamespaces() override { return FNamespaceDeclarations; }
   void CompleteTextNodes() override {
-    if (!fHeldElements.empty()) CompleteHeldElements();
-    if (!fInlineParents.empty()) CompleteAllTextNodes();
+    if (!FHeldElements.empty()) CompleteHeldElements();
+    if (!FInlineParents.empty()) CompleteAllTextNodes();
   }
-  vcl::String GetVersion() override { return fVersion; }
-  void SetVersion(vcl::StringView AValue) override { fVersion = AValue; }
-  vcl::String GetEncoding() override { return fEncoding; }
-  void SetEncoding(vcl::StringView AValue) override { fEncoding = AValue; }
-  vcl::String GetStandalone() override { return fStandalone; }
-  void SetStandalone(vcl::StringView AValue) override { fStandalone = AValue; }
+  vcl::String GetVersion() override { return FVersion; }
+  void SetVersion(vcl::StringView AValue) override { FVersion = AValue; }
+  vcl::String GetEncoding() override { return FEncoding; }
+  void SetEncoding(vcl::StringView AValue) override { FEncoding = AValue; }
+  vcl::String GetStandalone() override { return FStandalone; }
+  void SetStandalone(vcl::StringView AValue) override { FStandalone = AValue; }
   void LoadFromStream(vcl::TStream& AStream) override;
   void LoadFromBytes(const uint8_t* AData, size_t ASize) override;
   vcl::TBytes SaveToBytes() override;
   void SaveToStream(vcl::TStream& AStream) override;
-  void SetPreserveWhiteSpace(bool AValue) override { fPreserveWhiteSpace = AValue; }
+  void SetPreserveWhiteSpace(bool AValue) override { FPreserveWhiteSpace = AValue; }
   vcl::String GetDocTypeSystemId() override;
   void ReplaceDocumentElement(TQvDOMNode* ANode) override { SetDocumentElement(ANode); }
   vcl::String GetXMLText() override;
@@ -435,7 +435,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Gives a PendingNamespace element the declaring attribute its namespace needs under AParent.
   void DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild);
   template <class Feed>
-  void Load(Feed&& feed, const vcl::String& AEncoding = vcl::String());
+  void Load(Feed&& AFeed, const vcl::String& AEncoding = vcl::String());
   friend class QRLCustomXmlFunc;
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
@@ -455,10 +455,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQvDOMNode* NewNode(TQvDOMNodeType AType, const TQvDOMName* AName);
   /// NewNode(ELEMENT_NODE, AName), small enough to be inlined where elements are made in a loop.
   TQvDOMNode* NewElementNode(const TQvDOMName* AName) {
-    TQvDOMNode* n = fNodes.New();
-    n->fType = ELEMENT_NODE;
-    n->fName = AName->Number;
-    fUnitsEstimate += 2 * AName->Name.size() + 5;  // both tags
+    TQvDOMNode* n = FNodes.New();
+    n->FType = ELEMENT_NODE;
+    n->FName = AName->Number;
+    FUnitsEstimate += 2 * AName->Name.size() + 5;  // both tags
     return n;
   }
   /// ANode's value := AValue (in the text store; the old value is given back).
@@ -468,10 +468,10 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// Links AAttribute (detached) after ALast, the last attribute of AElement (null: it has none).
   static void LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept;
   /// Gives ANode the text AValue of the text store (its old value is not given back).
-  static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->fValue = AValue; }
+  static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->FValue = AValue; }
   /// Whether AName is an entry of this document's name table.
   bool Owns(const TQvDOMName* AName) const noexcept {
-    return AName != nullptr && AName->Number < fNodes.NameCount() && &fNodes.Name(AName->Number) == AName;
+    return AName != nullptr && AName->Number < FNodes.NameCount() && &FNodes.Name(AName->Number) == AName;
   }
   /// Gives the InlineText element AElement its text child.
   void CompleteTextNode(TQvDOMNode* AElement);
@@ -492,25 +492,25 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
     size_t operator()(const TNameKey& AKey) const noexcept;
   };
 
-  TQvDOMNodeStore fNodes;                  // every node of the document, freed together
-  TQvTextStore fTexts;                     // the nodes' values
-  std::deque<TQvDOMName> fNames;           // the name table (entries never move)
-  std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> fNameIndex;  // keys view into fNames
-  const TQvDOMName* fTextName = nullptr;   // "#text", looked up once
-  const TQvDOMName* fNameCache[64] = {};   // the entries last found, by a cheap hash of the name
-  TQvDOMNode* fLastAttribute = nullptr;    // the attribute AddAttributeNode added last
-  std::deque<TQvDOMNode*> fInlineParents;  // the parents of InlineText elements (some maybe twice)
-  TQvByteArena fHeld;                      // the blocks of held children (TQvHeldChildren)
-  std::deque<TQvHeldShape> fShapes;        // their shapes (entries never move)
-  const TQvHeldShape* fLastShape = nullptr;
-  std::deque<TQvDOMNode*> fHeldElements;   // the elements made holding their children (null: none made)
-  TQvDOMNode* fDocument = nullptr;
-  size_t fUnitsEstimate = 0;               // what the nodes made so far add to the written text
-  bool fNamespaceDeclarations = false;     // an attribute xmlns or xmlns:... was made (MayDeclareNamespaces)
-  vcl::String fVersion;
-  vcl::String fEncoding;
-  vcl::String fStandalone;
-  bool fPreserveWhiteSpace = false;
+  TQvDOMNodeStore FNodes;                  // every node of the document, freed together
+  TQvTextStore FTexts;                     // the nodes' values
+  std::deque<TQvDOMName> FNames;           // the name table (entries never move)
+  std::unordered_map<TNameKey, const TQvDOMName*, TNameHash> FNameIndex;  // keys view into fNames
+  const TQvDOMName* FTextName = nullptr;   // "#text", looked up once
+  const TQvDOMName* FNameCache[64] = {};   // the entries last found, by a cheap hash of the name
+  TQvDOMNode* FLastAttribute = nullptr;    // the attribute AddAttributeNode added last
+  std::deque<TQvDOMNode*> FInlineParents;  // the parents of InlineText elements (some maybe twice)
+  TQvByteArena FHeld;                      // the blocks of held children (TQvHeldChildren)
+  std::deque<TQvHeldShape> FShapes;        // their shapes (entries never move)
+  const TQvHeldShape* FLastShape = nullptr;
+  std::deque<TQvDOMNode*> FHeldElements;   // the elements made holding their children (null: none made)
+  TQvDOMNode* FDocument = nullptr;
+  size_t FUnitsEstimate = 0;               // what the nodes made so far add to the written text
+  bool FNamespaceDeclarations = false;     // an attribute xmlns or xmlns:... was made (MayDeclareNamespaces)
+  vcl::String FVersion;
+  vcl::String FEncoding;
+  vcl::String FStandalone;
+  bool FPreserveWhiteSpace = false;
 };
 
 /// The XML helpers of the platform.

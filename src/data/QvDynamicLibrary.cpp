@@ -2,26 +2,27 @@
 #include "data/QvDynamicLibrary.h"
 
 #include "base/Format.h"
+#include "data/DataTexts.h"
 
 namespace data {
 
-TQvDynamicLibrary::TQvDynamicLibrary(const vcl::String& ALibrary) : fLibrary(ALibrary) {
-  fHandle = os::Library::LoadLibrary(ALibrary);
-  if (!fHandle)
-    throw EQvDynamicLibrary(vcl::Format(u"Nepodařilo se otevřít sdílenou knihovnu \"%s\":\r\n%s",
+TQvDynamicLibrary::TQvDynamicLibrary(const vcl::String& ALibrary) : FLibrary(ALibrary) {
+  FHandle = os::Library::LoadLibrary(ALibrary);
+  if (!FHandle)
+    throw EQvDynamicLibrary(vcl::Format(SLibraryNotOpened,
                                         {ALibrary, os::Library::LastError()}));
 }
 
 TQvDynamicLibrary::~TQvDynamicLibrary() {
-  if (fHandle) os::Library::FreeLibrary(fHandle);
+  if (FHandle) os::Library::FreeLibrary(FHandle);
 }
 
 void* TQvDynamicLibrary::GetProcedure(const vcl::String& AProcName) const {
-  VCL_ASSERT(fHandle != nullptr);
-  void* p = os::Library::GetProcAddress(fHandle, AProcName);
+  VCL_ASSERT(FHandle != nullptr);
+  void* p = os::Library::GetProcAddress(FHandle, AProcName);
   if (!p)
-    throw EQvDynamicLibrary(vcl::Format(u"Nepodařilo se nalézt proceduru \"%s\" v knihovně \"%s\":\r\n%s",
-                                        {AProcName, fLibrary, os::Library::LastError()}));
+    throw EQvDynamicLibrary(vcl::Format(SLibraryProcedureNotFound,
+                                        {AProcName, FLibrary, os::Library::LastError()}));
   return p;
 }
 

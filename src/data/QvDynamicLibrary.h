@@ -38,11 +38,11 @@ class TQvDynamicLibrary : public vcl::TObject {
   void* GetProcedure(const vcl::String& AProcName) const;
 
   /// The library name as given to the constructor.
-  const vcl::String& LibraryName() const noexcept { return fLibrary; }
+  const vcl::String& LibraryName() const noexcept { return FLibrary; }
 
  private:
-  os::Library::THandle fHandle = nullptr;
-  vcl::String fLibrary;
+  os::Library::THandle FHandle = nullptr;
+  vcl::String FLibrary;
 };
 
 }  // namespace data

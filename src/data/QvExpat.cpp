@@ -20,8 +20,8 @@ std::mutex gNameLock;
 vcl::String gLibraryName = kExpatLibraryName;
 
 template <class F>
-void ResolveOne(const TQvDynamicLibrary& lib, F& slot, const char16_t* name) {
-  slot = reinterpret_cast<F>(lib.GetProcedure(name));
+void ResolveOne(const TQvDynamicLibrary& ALib, F& ASlot, const char16_t* AName) {
+  ASlot = reinterpret_cast<F>(ALib.GetProcedure(AName));
 }
 
 // Blocks fed to expat when parsing bytes in memory.
@@ -62,7 +62,7 @@ void TQvExpatEntries::Resolve(const TQvDynamicLibrary& L) {
   ResolveOne(L, GetCurrentColumnNumber, u"XML_GetCurrentColumnNumber");
 }
 
-TQvExpatLibrary::TQvExpatLibrary() : fLibrary(ExpatLibraryName()) { fEntries.Resolve(fLibrary); }
+TQvExpatLibrary::TQvExpatLibrary() : FLibrary(ExpatLibraryName()) { FEntries.Resolve(FLibrary); }
 
 const TQvExpatEntries& SharedExpatEntries() {
   static std::mutex lock;
@@ -72,13 +72,13 @@ const TQvExpatEntries& SharedExpatEntries() {
   return shared->Entries();
 }
 
-void AppendUtf8AsUtf16(vcl::String& out, const char* data, size_t size) {
-  const auto* s = reinterpret_cast<const uint8_t*>(data);
-  const size_t start = out.size();
-  out.resize(start + size);  // never more code units than bytes
-  char16_t* d = out.data() + start;
+void AppendUtf8AsUtf16(vcl::String& AOut, const char* AData, size_t ASize) {
+  const auto* s = reinterpret_cast<const uint8_t*>(AData);
+  const size_t start = AOut.size();
+  AOut.resize(start + ASize);  // never more code units than bytes
+  char16_t* d = AOut.data() + start;
   size_t i = 0;
-  while (i < size) {
+  while (i < ASize) {
     const uint8_t b = s[i];
     if (b < 0x80) {
       *d++ = b;
@@ -87,13 +87,13 @@ void AppendUtf8AsUtf16(vcl::String& out, const char* data, size_t size) {
     }
     char32_t cp = 0xFFFD;
     size_t len = 1;
-    if ((b & 0xE0) == 0xC0 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+    if ((b & 0xE0) == 0xC0 && i + 1 < ASize && (s[i + 1] & 0xC0) == 0x80) {
       cp = (char32_t(b & 0x1F) << 6) | (s[i + 1] & 0x3F);
       len = 2;
-    } else if ((b & 0xF0) == 0xE0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < ASize && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
       cp = (char32_t(b & 0x0F) << 12) | (char32_t(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
       len = 3;
-    } else if ((b & 0xF8) == 0xF0 && i + 3 < size && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < ASize && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
                (s[i + 3] & 0xC0) == 0x80) {
       cp = (char32_t(b & 0x07) << 18) | (char32_t(s[i + 1] & 0x3F) << 12) | (char32_t(s[i + 2] & 0x3F) << 6) |
            (s[i + 3] & 0x3F);
@@ -109,114 +109,114 @@ void AppendUtf8AsUtf16(vcl::String& out, const char* data, size_t size) {
       *d++ = static_cast<char16_t>(cp);
     }
   }
-  out.resize(static_cast<size_t>(d - out.data()));
+  AOut.resize(static_cast<size_t>(d - AOut.data()));
 }
 
 // The static callbacks expat calls; each hands the event on and never lets an exception into expat.
 struct TQvXMLParser::Callbacks {
-  static TQvXMLParser& Self(void* ud) { return *static_cast<TQvXMLParser*>(ud); }
+  static TQvXMLParser& Self(void* AUd) { return *static_cast<TQvXMLParser*>(AUd); }
 
   template <class F>
-  static void Guard(TQvXMLParser& p, F&& f) {
-    if (p.fHandlerError) return;
+  static void Guard(TQvXMLParser& AP, F&& AF) {
+    if (AP.FHandlerError) return;
     try {
-      f();
+      AF();
     } catch (...) {
-      p.fHandlerError = std::current_exception();
-      p.fApi.StopParser(p.fParser, 0);
+      AP.FHandlerError = std::current_exception();
+      AP.FApi.StopParser(AP.FParser, 0);
     }
   }
 
-  static void Convert(vcl::String& out, const char* s) {
-    out.clear();
-    AppendUtf8AsUtf16(out, s, std::strlen(s));
+  static void Convert(vcl::String& AOut, const char* AS) {
+    AOut.clear();
+    AppendUtf8AsUtf16(AOut, AS, std::strlen(AS));
   }
 
-  static void XMLCALL Start(void* ud, const XML_Char* name, const XML_Char** atts) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL Start(void* AUd, const XML_Char* AName, const XML_Char** AAtts) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
-      Convert(p.fName, name);
+      Convert(p.FName, AName);
       size_t n = 0;
-      for (const XML_Char** a = atts; a[0]; a += 2) {
-        if (p.fAttrs.size() <= n) p.fAttrs.emplace_back();
-        Convert(p.fAttrs[n].Name, a[0]);
-        Convert(p.fAttrs[n].Value, a[1]);
+      for (const XML_Char** a = AAtts; a[0]; a += 2) {
+        if (p.FAttrs.size() <= n) p.FAttrs.emplace_back();
+        Convert(p.FAttrs[n].Name, a[0]);
+        Convert(p.FAttrs[n].Value, a[1]);
         ++n;
       }
-      p.fHandler.StartElement(p.fName, p.fAttrs.data(), n);
+      p.FHandler.StartElement(p.FName, p.FAttrs.data(), n);
     });
   }
 
-  static void XMLCALL End(void* ud, const XML_Char*) {
-    TQvXMLParser& p = Self(ud);
-    Guard(p, [&] { p.fHandler.EndElement(); });
+  static void XMLCALL End(void* AUd, const XML_Char*) {
+    TQvXMLParser& p = Self(AUd);
+    Guard(p, [&] { p.FHandler.EndElement(); });
   }
 
-  static void XMLCALL Chars(void* ud, const XML_Char* s, int len) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL Chars(void* AUd, const XML_Char* AS, int ALen) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
-      p.fText.clear();
-      AppendUtf8AsUtf16(p.fText, s, static_cast<size_t>(len));
-      p.fHandler.CharacterData(p.fText.data(), p.fText.size());
+      p.FText.clear();
+      AppendUtf8AsUtf16(p.FText, AS, static_cast<size_t>(ALen));
+      p.FHandler.CharacterData(p.FText.data(), p.FText.size());
     });
   }
 
-  static void XMLCALL Decl(void* ud, const XML_Char* version, const XML_Char* encoding, int standalone) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL Decl(void* AUd, const XML_Char* AVersion, const XML_Char* AEncoding, int AStandalone) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
       vcl::String v, e;
-      if (version) Convert(v, version);
-      if (encoding) Convert(e, encoding);
-      p.fHandler.XmlDecl(version ? &v : nullptr, encoding ? &e : nullptr, standalone);
+      if (AVersion) Convert(v, AVersion);
+      if (AEncoding) Convert(e, AEncoding);
+      p.FHandler.XmlDecl(AVersion ? &v : nullptr, AEncoding ? &e : nullptr, AStandalone);
     });
   }
 
-  static void XMLCALL Comment(void* ud, const XML_Char* data) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL Comment(void* AUd, const XML_Char* AData) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
-      Convert(p.fText, data);
-      p.fHandler.Comment(p.fText);
+      Convert(p.FText, AData);
+      p.FHandler.Comment(p.FText);
     });
   }
 
-  static void XMLCALL PI(void* ud, const XML_Char* target, const XML_Char* data) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL PI(void* AUd, const XML_Char* ATarget, const XML_Char* AData) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
-      Convert(p.fName, target);
-      Convert(p.fText, data);
-      p.fHandler.ProcessingInstruction(p.fName, p.fText);
+      Convert(p.FName, ATarget);
+      Convert(p.FText, AData);
+      p.FHandler.ProcessingInstruction(p.FName, p.FText);
     });
   }
 
-  static void XMLCALL CDataStart(void* ud) {
-    TQvXMLParser& p = Self(ud);
-    Guard(p, [&] { p.fHandler.StartCData(); });
+  static void XMLCALL CDataStart(void* AUd) {
+    TQvXMLParser& p = Self(AUd);
+    Guard(p, [&] { p.FHandler.StartCData(); });
   }
 
-  static void XMLCALL CDataEnd(void* ud) {
-    TQvXMLParser& p = Self(ud);
-    Guard(p, [&] { p.fHandler.EndCData(); });
+  static void XMLCALL CDataEnd(void* AUd) {
+    TQvXMLParser& p = Self(AUd);
+    Guard(p, [&] { p.FHandler.EndCData(); });
   }
 
-  static void XMLCALL Doctype(void* ud, const XML_Char* name, const XML_Char* sysid, const XML_Char* pubid, int) {
-    TQvXMLParser& p = Self(ud);
+  static void XMLCALL Doctype(void* AUd, const XML_Char* AName, const XML_Char* ASysid, const XML_Char* APubid, int) {
+    TQvXMLParser& p = Self(AUd);
     Guard(p, [&] {
       vcl::String s, u;
-      if (sysid) Convert(s, sysid);
-      if (pubid) Convert(u, pubid);
-      Convert(p.fName, name);
-      p.fHandler.StartDoctype(p.fName, sysid ? &s : nullptr, pubid ? &u : nullptr);
+      if (ASysid) Convert(s, ASysid);
+      if (APubid) Convert(u, APubid);
+      Convert(p.FName, AName);
+      p.FHandler.StartDoctype(p.FName, ASysid ? &s : nullptr, APubid ? &u : nullptr);
     });
   }
 
   // An encoding expat does not know: a single-byte page of the platform, each byte 128-255 decoded
   // alone. Answers 0 (not handled) when the platform does not know the name either.
-  static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  static int XMLCALL UnknownEncoding(void*, const XML_Char* AName, XML_Encoding* AInfo) {
     try {
       vcl::String n;
-      Convert(n, name);
+      Convert(n, AName);
       auto enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(n));
-      for (int i = 0; i < 128; ++i) info->map[i] = i;
+      for (int i = 0; i < 128; ++i) AInfo->map[i] = i;
       for (int i = 128; i < 256; ++i) {
         const uint8_t b = static_cast<uint8_t>(i);
         const vcl::String s = enc->GetString(&b, 1);
@@ -225,11 +225,11 @@ struct TQvXMLParser::Callbacks {
           const char16_t u = s[0];
           if (u != 0xFFFD && u != 0xFFFE && u != 0xFFFF && (u < 0xD800 || u > 0xDFFF)) c = u;
         }
-        info->map[i] = c;
+        AInfo->map[i] = c;
       }
-      info->data = nullptr;
-      info->convert = nullptr;
-      info->release = nullptr;
+      AInfo->data = nullptr;
+      AInfo->convert = nullptr;
+      AInfo->release = nullptr;
       return XML_STATUS_OK;
     } catch (...) {
       return XML_STATUS_ERROR;
@@ -239,58 +239,58 @@ struct TQvXMLParser::Callbacks {
 
 TQvXMLParser::TQvXMLParser(const TQvExpatEntries& AEntries, TQvXMLParseHandler& AHandler,
                            const vcl::String& AEncoding, unsigned AEvents)
-    : fApi(AEntries), fHandler(AHandler) {
+    : FApi(AEntries), FHandler(AHandler) {
   if (AEncoding.empty()) {
-    fParser = fApi.ParserCreate(nullptr);
+    FParser = FApi.ParserCreate(nullptr);
   } else {
     const std::string enc = vcl::StringToUtf8(AEncoding);
-    fParser = fApi.ParserCreate(enc.c_str());
+    FParser = FApi.ParserCreate(enc.c_str());
   }
-  if (!fParser) throw vcl::EOutOfMemory(u"Out of memory");
-  fApi.SetUserData(fParser, this);
-  if (AEvents & kDeclaration) fApi.SetXmlDeclHandler(fParser, reinterpret_cast<void*>(&Callbacks::Decl));
-  fApi.SetElementHandler(fParser, reinterpret_cast<void*>(&Callbacks::Start),
+  if (!FParser) throw vcl::EOutOfMemory(u"Out of memory");
+  FApi.SetUserData(FParser, this);
+  if (AEvents & kDeclaration) FApi.SetXmlDeclHandler(FParser, reinterpret_cast<void*>(&Callbacks::Decl));
+  FApi.SetElementHandler(FParser, reinterpret_cast<void*>(&Callbacks::Start),
                          reinterpret_cast<void*>(&Callbacks::End));
-  fApi.SetCharacterDataHandler(fParser, reinterpret_cast<void*>(&Callbacks::Chars));
-  if (AEvents & kComments) fApi.SetCommentHandler(fParser, reinterpret_cast<void*>(&Callbacks::Comment));
+  FApi.SetCharacterDataHandler(FParser, reinterpret_cast<void*>(&Callbacks::Chars));
+  if (AEvents & kComments) FApi.SetCommentHandler(FParser, reinterpret_cast<void*>(&Callbacks::Comment));
   if (AEvents & kProcessingInstructions)
-    fApi.SetProcessingInstructionHandler(fParser, reinterpret_cast<void*>(&Callbacks::PI));
+    FApi.SetProcessingInstructionHandler(FParser, reinterpret_cast<void*>(&Callbacks::PI));
   if (AEvents & kCData)
-    fApi.SetCdataSectionHandler(fParser, reinterpret_cast<void*>(&Callbacks::CDataStart),
+    FApi.SetCdataSectionHandler(FParser, reinterpret_cast<void*>(&Callbacks::CDataStart),
                                 reinterpret_cast<void*>(&Callbacks::CDataEnd));
-  if (AEvents & kDoctype) fApi.SetStartDoctypeDeclHandler(fParser, reinterpret_cast<void*>(&Callbacks::Doctype));
-  fApi.SetUnknownEncodingHandler(fParser, reinterpret_cast<void*>(&Callbacks::UnknownEncoding), nullptr);
+  if (AEvents & kDoctype) FApi.SetStartDoctypeDeclHandler(FParser, reinterpret_cast<void*>(&Callbacks::Doctype));
+  FApi.SetUnknownEncodingHandler(FParser, reinterpret_cast<void*>(&Callbacks::UnknownEncoding), nullptr);
 }
 
 TQvXMLParser::~TQvXMLParser() {
-  if (fParser) fApi.ParserFree(fParser);
+  if (FParser) FApi.ParserFree(FParser);
 }
 
 void TQvXMLParser::RethrowHandlerError() {
-  if (fHandlerError) std::rethrow_exception(std::exchange(fHandlerError, nullptr));
+  if (FHandlerError) std::rethrow_exception(std::exchange(FHandlerError, nullptr));
 }
 
 bool TQvXMLParser::Fail() {
   RethrowHandlerError();
-  fErrorCode = fApi.GetErrorCode(fParser);
-  const char* text = fApi.ErrorString(fErrorCode);
-  fErrorText = text ? vcl::Utf8ToString(text) : vcl::String();
-  fErrorLine = fApi.GetCurrentLineNumber(fParser);
-  fErrorColumn = fApi.GetCurrentColumnNumber(fParser);
+  FErrorCode = FApi.GetErrorCode(FParser);
+  const char* text = FApi.ErrorString(FErrorCode);
+  FErrorText = text ? vcl::Utf8ToString(text) : vcl::String();
+  FErrorLine = FApi.GetCurrentLineNumber(FParser);
+  FErrorColumn = FApi.GetCurrentColumnNumber(FParser);
   return false;
 }
 
 bool TQvXMLParser::ParseStream(vcl::TStream& AStream, vcl::Integer ABufferSize) {
   if (ABufferSize <= 0) ABufferSize = 524288;
   for (;;) {
-    void* buf = fApi.GetBuffer(fParser, ABufferSize);
+    void* buf = FApi.GetBuffer(FParser, ABufferSize);
     if (!buf) {
-      if (fApi.GetErrorCode(fParser) != kExpatErrorFinished) return Fail();
+      if (FApi.GetErrorCode(FParser) != kExpatErrorFinished) return Fail();
       return true;
     }
     const vcl::Integer got = AStream.Read(buf, ABufferSize);
     const bool last = got <= 0;
-    if (fApi.ParseBuffer(fParser, last ? 0 : got, last ? 1 : 0) != XML_STATUS_OK) return Fail();
+    if (FApi.ParseBuffer(FParser, last ? 0 : got, last ? 1 : 0) != XML_STATUS_OK) return Fail();
     RethrowHandlerError();
     if (last) return true;
   }
@@ -301,7 +301,7 @@ bool TQvXMLParser::ParseBytes(const uint8_t* AData, size_t ASize) {
   do {
     const size_t n = std::min(kByteBlock, ASize - pos);
     const bool last = pos + n == ASize;
-    if (fApi.Parse(fParser, reinterpret_cast<const char*>(AData) + pos, static_cast<int>(n), last ? 1 : 0) !=
+    if (FApi.Parse(FParser, reinterpret_cast<const char*>(AData) + pos, static_cast<int>(n), last ? 1 : 0) !=
         XML_STATUS_OK)
       return Fail();
     RethrowHandlerError();

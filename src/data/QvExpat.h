@@ -45,21 +45,21 @@ inline constexpr int kExpatErrorFinished = 36;
 /// The entry points of the library, resolved by name.
 struct TQvExpatEntries {
   using XMLParser = void*;
-  XMLParser (*ParserCreate)(const char* encoding) = nullptr;
+  XMLParser (*ParserCreate)(const char* AEncoding) = nullptr;
   void (*ParserFree)(XMLParser) = nullptr;
   int (*ParserReset)(XMLParser, const char*) = nullptr;
   void (*SetElementHandler)(XMLParser, void*, void*) = nullptr;
   void (*SetCharacterDataHandler)(XMLParser, void*) = nullptr;
   void (*SetUnknownEncodingHandler)(XMLParser, void*, void*) = nullptr;
-  int (*ParseBuffer)(XMLParser, int len, int isFinal) = nullptr;
-  void* (*GetBuffer)(XMLParser, int len) = nullptr;
+  int (*ParseBuffer)(XMLParser, int ALen, int AIsFinal) = nullptr;
+  void* (*GetBuffer)(XMLParser, int ALen) = nullptr;
   void (*SetUserData)(XMLParser, void*) = nullptr;
   int (*GetErrorCode)(XMLParser) = nullptr;
-  const char* (*ErrorString)(int code) = nullptr;
+  const char* (*ErrorString)(int ACode) = nullptr;
   void (*SetXmlDeclHandler)(XMLParser, void*) = nullptr;
   // Used by the document layer and for error positions.
-  int (*Parse)(XMLParser, const char* s, int len, int isFinal) = nullptr;
-  int (*StopParser)(XMLParser, unsigned char resumable) = nullptr;
+  int (*Parse)(XMLParser, const char* AS, int ALen, int AIsFinal) = nullptr;
+  int (*StopParser)(XMLParser, unsigned char AResumable) = nullptr;
   void (*SetCommentHandler)(XMLParser, void*) = nullptr;
   void (*SetProcessingInstructionHandler)(XMLParser, void*) = nullptr;
   void (*SetCdataSectionHandler)(XMLParser, void*, void*) = nullptr;
@@ -77,11 +77,11 @@ class TQvExpatLibrary {
  public:
   /// Loads ExpatLibraryName() and resolves the entries; raises EQvDynamicLibrary.
   TQvExpatLibrary();
-  const TQvExpatEntries& Entries() const noexcept { return fEntries; }
+  const TQvExpatEntries& Entries() const noexcept { return FEntries; }
 
  private:
-  TQvDynamicLibrary fLibrary;
-  TQvExpatEntries fEntries;
+  TQvDynamicLibrary FLibrary;
+  TQvExpatEntries FEntries;
 };
 
 /// The process-wide load used by the XML document layer: loaded on first need; a failed load is
@@ -101,17 +101,17 @@ class TQvXMLParseHandler {
   virtual ~TQvXMLParseHandler() = default;
   /// The XML declaration; `standalone` is -1 when absent, 0 for "no", 1 for "yes". A missing
   /// version or encoding comes as null.
-  virtual void XmlDecl(const vcl::String* version, const vcl::String* encoding, int standalone) {}
-  virtual void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) = 0;
+  virtual void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) {}
+  virtual void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) = 0;
   virtual void EndElement() = 0;
   /// A piece of character data; the text of one element may come in several pieces.
-  virtual void CharacterData(const vcl::Char* chars, size_t count) = 0;
-  virtual void Comment(const vcl::String& text) {}
-  virtual void ProcessingInstruction(const vcl::String& target, const vcl::String& data) {}
+  virtual void CharacterData(const vcl::Char* AChars, size_t ACount) = 0;
+  virtual void Comment(const vcl::String& AText) {}
+  virtual void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) {}
   virtual void StartCData() {}
   virtual void EndCData() {}
   /// The document type declaration; a missing identifier comes as null.
-  virtual void StartDoctype(const vcl::String& name, const vcl::String* systemId, const vcl::String* publicId) {}
+  virtual void StartDoctype(const vcl::String& AName, const vcl::String* ASystemId, const vcl::String* APublicId) {}
 };
 
 /// One parse run over expat. Not reusable: make a new one per document.
@@ -142,12 +142,12 @@ class TQvXMLParser {
   bool ParseBytes(const uint8_t* AData, size_t ASize);
 
   /// expat's error code of the failed parse (0 when none).
-  int ErrorCode() const noexcept { return fErrorCode; }
+  int ErrorCode() const noexcept { return FErrorCode; }
   /// expat's own text for the error code.
-  const vcl::String& ErrorText() const noexcept { return fErrorText; }
+  const vcl::String& ErrorText() const noexcept { return FErrorText; }
   /// The position of the error (1-based line, 0-based column as expat counts).
-  unsigned long ErrorLine() const noexcept { return fErrorLine; }
-  unsigned long ErrorColumn() const noexcept { return fErrorColumn; }
+  unsigned long ErrorLine() const noexcept { return FErrorLine; }
+  unsigned long ErrorColumn() const noexcept { return FErrorColumn; }
 
  private:
   struct Callbacks;
@@ -155,17 +155,17 @@ class TQvXMLParser {
   bool Fail();
   void RethrowHandlerError();
 
-  const TQvExpatEntries& fApi;
-  TQvXMLParseHandler& fHandler;
-  void* fParser = nullptr;
-  std::exception_ptr fHandlerError;
-  vcl::String fName;
-  vcl::String fText;
-  std::vector<TQvXMLParsedAttribute> fAttrs;
-  int fErrorCode = 0;
-  vcl::String fErrorText;
-  unsigned long fErrorLine = 0;
-  unsigned long fErrorColumn = 0;
+  const TQvExpatEntries& FApi;
+  TQvXMLParseHandler& FHandler;
+  void* FParser = nullptr;
+  std::exception_ptr FHandlerError;
+  vcl::String FName;
+  vcl::String FText;
+  std::vector<TQvXMLParsedAttribute> FAttrs;
+  int FErrorCode = 0;
+  vcl::String FErrorText;
+  unsigned long FErrorLine = 0;
+  unsigned long FErrorColumn = 0;
 };
 
 /// Appends the UTF-16 form of `ASize` bytes of well-formed UTF-8 to `AOut` (what expat reports is

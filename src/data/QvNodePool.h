@@ -84,25 +84,25 @@ class TQvNodeArena {
   ~TQvNodeArena() { Clear(); }
 
   template <class... Args>
-  T* New(Args&&... args) {
-    if (fBlocks.empty() || fUsed == fBlocks.back().Count) NewBlock();
-    T* p = fBlocks.back().Objects + fUsed;
-    ::new (static_cast<void*>(p)) T(std::forward<Args>(args)...);
-    ++fUsed;
+  T* New(Args&&... AArgs) {
+    if (FBlocks.empty() || FUsed == FBlocks.back().Count) NewBlock();
+    T* p = FBlocks.back().Objects + FUsed;
+    ::new (static_cast<void*>(p)) T(std::forward<Args>(AArgs)...);
+    ++FUsed;
     return p;
   }
 
   /// Destroys every object and frees the blocks.
   void Clear() noexcept {
-    for (size_t b = 0; b < fBlocks.size(); ++b) {
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
       if constexpr (!std::is_trivially_destructible_v<T>) {
-        const size_t n = b + 1 == fBlocks.size() ? fUsed : fBlocks[b].Count;
-        for (size_t i = 0; i < n; ++i) fBlocks[b].Objects[i].~T();
+        const size_t n = b + 1 == FBlocks.size() ? FUsed : FBlocks[b].Count;
+        for (size_t i = 0; i < n; ++i) FBlocks[b].Objects[i].~T();
       }
-      TQvLargeBlocks::Delete(fBlocks[b].Objects, fBlocks[b].Count * sizeof(T));
+      TQvLargeBlocks::Delete(FBlocks[b].Objects, FBlocks[b].Count * sizeof(T));
     }
-    fBlocks.clear();
-    fUsed = 0;
+    FBlocks.clear();
+    FUsed = 0;
   }
 
  private:
@@ -113,16 +113,16 @@ class TQvNodeArena {
   };
 
   void NewBlock() {
-    size_t count = fBlocks.empty() ? kBlock : fBlocks.back().Count * 2;
+    size_t count = FBlocks.empty() ? kBlock : FBlocks.back().Count * 2;
     if (count * sizeof(T) > kMaxBlockBytes) count = std::max(kBlock, kMaxBlockBytes / sizeof(T));
-    fBlocks.reserve(fBlocks.size() + 1);
+    FBlocks.reserve(FBlocks.size() + 1);
     T* objects = static_cast<T*>(TQvLargeBlocks::New(count * sizeof(T)));
-    fBlocks.push_back(TBlock{objects, count});
-    fUsed = 0;
+    FBlocks.push_back(TBlock{objects, count});
+    FUsed = 0;
   }
 
-  std::vector<TBlock> fBlocks;
-  size_t fUsed = 0;
+  std::vector<TBlock> FBlocks;
+  size_t FUsed = 0;
 };
 
 /// Objects given back one by one: Delete destroys the object and keeps its slot for the next New.
@@ -137,27 +137,27 @@ class TQvNodePool {
   ~TQvNodePool() = default;
 
   template <class... Args>
-  T* New(Args&&... args) {
+  T* New(Args&&... AArgs) {
     void* slot;
-    if (fFree) {
-      slot = fFree;
-      fFree = fFree->Next;
+    if (FFree) {
+      slot = FFree;
+      FFree = FFree->Next;
     } else {
-      if (fUsed == kBlock || fBlocks.empty()) {
-        fBlocks.emplace_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kBlock, std::align_val_t(alignof(Slot)))));
-        fUsed = 0;
+      if (FUsed == kBlock || FBlocks.empty()) {
+        FBlocks.emplace_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kBlock, std::align_val_t(alignof(Slot)))));
+        FUsed = 0;
       }
-      slot = fBlocks.back().get() + fUsed++;
+      slot = FBlocks.back().get() + FUsed++;
     }
-    return ::new (slot) T(std::forward<Args>(args)...);
+    return ::new (slot) T(std::forward<Args>(AArgs)...);
   }
 
-  void Delete(T* p) noexcept {
-    if (!p) return;
-    p->~T();
-    auto* f = ::new (static_cast<void*>(p)) FreeSlot;
-    f->Next = fFree;
-    fFree = f;
+  void Delete(T* AP) noexcept {
+    if (!AP) return;
+    AP->~T();
+    auto* f = ::new (static_cast<void*>(AP)) FreeSlot;
+    f->Next = FFree;
+    FFree = f;
   }
 
  private:
@@ -169,31 +169,31 @@ class TQvNodePool {
     FreeSlot Link;
   };
   struct Release {
-    void operator()(Slot* p) const noexcept { ::operator delete(p, std::align_val_t(alignof(Slot))); }
+    void operator()(Slot* AP) const noexcept { ::operator delete(AP, std::align_val_t(alignof(Slot))); }
   };
-  std::vector<std::unique_ptr<Slot, Release>> fBlocks;
-  size_t fUsed = 0;
-  FreeSlot* fFree = nullptr;
+  std::vector<std::unique_ptr<Slot, Release>> FBlocks;
+  size_t FUsed = 0;
+  FreeSlot* FFree = nullptr;
 };
 
 /// Copies n units (the ranges do not overlap). The tags and short texts of a document, for which a
 /// call of the C library costs more than the copy, by moves of fixed size that overlap where n is
 /// not a multiple of them. Nothing before p or o, nor from p + n or o + n on, is touched.
-[[gnu::always_inline]] inline void CopyUnits(char16_t* o, const char16_t* p, size_t n) noexcept {
-  if (n > 64) {
-    std::memcpy(o, p, n * sizeof(char16_t));
-  } else if (n >= 8) {
+[[gnu::always_inline]] inline void CopyUnits(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
+  if (AN > 64) {
+    std::memcpy(AO, AP, AN * sizeof(char16_t));
+  } else if (AN >= 8) {
     size_t i = 0;
-    for (; i + 8 < n; i += 8) std::memcpy(o + i, p + i, 16);
-    std::memcpy(o + n - 8, p + n - 8, 16);
-  } else if (n >= 4) {
-    std::memcpy(o, p, 8);
-    std::memcpy(o + n - 4, p + n - 4, 8);
-  } else if (n >= 2) {
-    std::memcpy(o, p, 4);
-    std::memcpy(o + n - 2, p + n - 2, 4);
-  } else if (n == 1) {
-    *o = *p;
+    for (; i + 8 < AN; i += 8) std::memcpy(AO + i, AP + i, 16);
+    std::memcpy(AO + AN - 8, AP + AN - 8, 16);
+  } else if (AN >= 4) {
+    std::memcpy(AO, AP, 8);
+    std::memcpy(AO + AN - 4, AP + AN - 4, 8);
+  } else if (AN >= 2) {
+    std::memcpy(AO, AP, 4);
+    std::memcpy(AO + AN - 2, AP + AN - 2, 4);
+  } else if (AN == 1) {
+    *AO = *AP;
   }
 }
 
@@ -206,54 +206,54 @@ class TQvNodePool {
 class TQvByteArena {
  public:
   /// AAlign: a power of two; from 4 KiB on, chunks are whole multiples of it.
-  explicit TQvByteArena(size_t AAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__) : fAlign(AAlign) {}
+  explicit TQvByteArena(size_t AAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__) : FAlign(AAlign) {}
   TQvByteArena(const TQvByteArena&) = delete;
   TQvByteArena& operator=(const TQvByteArena&) = delete;
   ~TQvByteArena() { Clear(); }
 
   /// The room left in the last chunk: a block of up to this size takes no new chunk.
-  size_t Left() const noexcept { return fLeft; }
+  size_t Left() const noexcept { return FLeft; }
   /// A block of ABytes; raises std::bad_alloc when memory runs out.
   char* New(size_t ABytes) {
-    if (fLeft < ABytes) NewChunk(ABytes);
-    char* const block = fNext;
-    fNext += ABytes;
-    fLeft -= ABytes;
+    if (FLeft < ABytes) NewChunk(ABytes);
+    char* const block = FNext;
+    FNext += ABytes;
+    FLeft -= ABytes;
     return block;
   }
   /// Frees every block.
   void Clear() noexcept {
-    for (const TChunk& c : fChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size, fAlign);
-    fChunks.clear();
-    fChunkBytes = 0;
-    fNext = nullptr;
-    fLeft = 0;
+    for (const TChunk& c : FChunks) TQvLargeBlocks::Delete(c.Bytes, c.Size, FAlign);
+    FChunks.clear();
+    FChunkBytes = 0;
+    FNext = nullptr;
+    FLeft = 0;
   }
 
  private:
   static constexpr size_t kChunk = 4096;
   static constexpr size_t kMaxChunk = size_t(4) << 20;
   [[gnu::noinline]] void NewChunk(size_t AAtLeast) {
-    const size_t least = std::max(kChunk, fAlign);
-    size_t size = std::max(std::clamp(fChunkBytes / 4, least, kMaxChunk), AAtLeast);
+    const size_t least = std::max(kChunk, FAlign);
+    size_t size = std::max(std::clamp(FChunkBytes / 4, least, kMaxChunk), AAtLeast);
     const size_t unit = size < TQvLargeBlocks::kHugePage ? least : TQvLargeBlocks::kHugePage;
     size = (size + unit - 1) / unit * unit;
-    fChunks.reserve(fChunks.size() + 1);
-    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size, fAlign));
-    fChunks.push_back(TChunk{chunk, size});
-    fChunkBytes += size;
-    fNext = chunk;
-    fLeft = size;
+    FChunks.reserve(FChunks.size() + 1);
+    char* chunk = static_cast<char*>(TQvLargeBlocks::New(size, FAlign));
+    FChunks.push_back(TChunk{chunk, size});
+    FChunkBytes += size;
+    FNext = chunk;
+    FLeft = size;
   }
   struct TChunk {
     char* Bytes;
     size_t Size;
   };
-  const size_t fAlign;
-  std::vector<TChunk> fChunks;
-  size_t fChunkBytes = 0;  // the size of all chunks
-  char* fNext = nullptr;
-  size_t fLeft = 0;
+  const size_t FAlign;
+  std::vector<TChunk> FChunks;
+  size_t FChunkBytes = 0;  // the size of all chunks
+  char* FNext = nullptr;
+  size_t FLeft = 0;
 };
 
 /// Texts that live no longer than their store, each held as its UTF-16 units with the length (32
@@ -274,7 +274,7 @@ class TQvTextStore {
   TQvTextStore& operator=(const TQvTextStore&) = delete;
   ~TQvTextStore() {
     Clear();
-    std::free(fPending);
+    std::free(FPending);
   }
 
   /// The length of a text made by Add (0 for null).
@@ -294,7 +294,7 @@ class TQvTextStore {
     if (n <= kSmallUnits) {
       // The usual case, kept small enough to be inlined: the next room of the last chunk.
       const size_t words = Words(n);
-      if (fChunks.Left() >= words * kWord && !fFree[words]) return Place(fChunks.New(words * kWord), AText);
+      if (FChunks.Left() >= words * kWord && !FFree[words]) return Place(FChunks.New(words * kWord), AText);
     }
     return AddElsewhere(AText);
   }
@@ -303,53 +303,53 @@ class TQvTextStore {
   /// units or memory runs out.
   void Append(const char16_t* AUnits, size_t ACount) {
     if (ACount == 0) return;
-    if (ACount > UINT32_MAX - fPendingLength) throw std::bad_alloc();
-    const size_t needed = fPendingLength + ACount;
-    if (needed > fPendingCapacity) {
+    if (ACount > UINT32_MAX - FPendingLength) throw std::bad_alloc();
+    const size_t needed = FPendingLength + ACount;
+    if (needed > FPendingCapacity) {
       // Geometric growth; pages of a large block that are reserved but not yet written cost nothing.
-      const size_t capacity = std::max<size_t>({needed, fPendingCapacity + fPendingCapacity / 2, 256});
-      void* block = std::realloc(fPending, sizeof(TBig) + capacity * sizeof(char16_t));
+      const size_t capacity = std::max<size_t>({needed, FPendingCapacity + FPendingCapacity / 2, 256});
+      void* block = std::realloc(FPending, sizeof(TBig) + capacity * sizeof(char16_t));
       if (block == nullptr) throw std::bad_alloc();
-      fPending = static_cast<TBig*>(block);
-      fPendingCapacity = capacity;
+      FPending = static_cast<TBig*>(block);
+      FPendingCapacity = capacity;
     }
-    std::memcpy(PendingUnits() + fPendingLength, AUnits, ACount * sizeof(char16_t));
-    fPendingLength = needed;
+    std::memcpy(PendingUnits() + FPendingLength, AUnits, ACount * sizeof(char16_t));
+    FPendingLength = needed;
   }
   /// The pending text so far.
-  std::u16string_view Pending() const noexcept { return {fPending ? PendingUnits() : nullptr, fPendingLength}; }
+  std::u16string_view Pending() const noexcept { return {FPending ? PendingUnits() : nullptr, FPendingLength}; }
   /// The pending text as a text of the store (null when empty); the pending text is empty again.
   /// A short one is copied into the chunks (the pending block stays for the next text); a long one
   /// becomes a text of its own in the block it was built in, trimmed to its length.
   const char16_t* TakePending() {
-    const size_t n = fPendingLength;
+    const size_t n = FPendingLength;
     if (n == 0) return nullptr;
     if (n <= kSmallUnits) {
       const char16_t* text = Add(Pending());
-      fPendingLength = 0;
+      FPendingLength = 0;
       return text;
     }
-    TBig* big = fPending;
-    if (n < fPendingCapacity) {
+    TBig* big = FPending;
+    if (n < FPendingCapacity) {
       if (void* trimmed = std::realloc(big, sizeof(TBig) + n * sizeof(char16_t))) big = static_cast<TBig*>(trimmed);
     }
-    fPending = nullptr;
-    fPendingCapacity = 0;
-    fPendingLength = 0;
+    FPending = nullptr;
+    FPendingCapacity = 0;
+    FPendingLength = 0;
     big->Prev = nullptr;
-    big->Next = fBig;
-    if (fBig) fBig->Prev = big;
-    fBig = big;
+    big->Next = FBig;
+    if (FBig) FBig->Prev = big;
+    FBig = big;
     big->Length = static_cast<uint32_t>(n);
     return reinterpret_cast<char16_t*>(big + 1);
   }
   /// Empties the pending text; a large block goes back.
   void DropPending() noexcept {
-    fPendingLength = 0;
-    if (fPendingCapacity > kChunk) {
-      std::free(fPending);
-      fPending = nullptr;
-      fPendingCapacity = 0;
+    FPendingLength = 0;
+    if (FPendingCapacity > kChunk) {
+      std::free(FPending);
+      FPending = nullptr;
+      FPendingCapacity = 0;
     }
   }
 
@@ -360,27 +360,27 @@ class TQvTextStore {
     char* block = const_cast<char*>(reinterpret_cast<const char*>(AText)) - sizeof(uint32_t);
     if (n <= kSmallUnits) {
       const size_t words = Words(n);
-      fFree[words] = ::new (static_cast<void*>(block)) TFree{fFree[words]};
+      FFree[words] = ::new (static_cast<void*>(block)) TFree{FFree[words]};
       return;
     }
     auto* big = reinterpret_cast<TBig*>(block + sizeof(uint32_t)) - 1;
     if (big->Prev) big->Prev->Next = big->Next;
-    else fBig = big->Next;
+    else FBig = big->Next;
     if (big->Next) big->Next->Prev = big->Prev;
     std::free(big);
   }
 
   /// Frees every text.
   void Clear() noexcept {
-    for (TBig* b = fBig; b;) {
+    for (TBig* b = FBig; b;) {
       TBig* next = b->Next;
       std::free(b);
       b = next;
     }
-    fBig = nullptr;
-    fChunks.Clear();
-    for (TFree*& f : fFree) f = nullptr;
-    fPendingLength = 0;
+    FBig = nullptr;
+    FChunks.Clear();
+    for (TFree*& f : FFree) f = nullptr;
+    FPendingLength = 0;
   }
 
  private:
@@ -392,19 +392,19 @@ class TQvTextStore {
     char* block;
     if (n <= kSmallUnits) {
       const size_t words = Words(n);
-      if (fFree[words]) {
-        block = reinterpret_cast<char*>(fFree[words]);
-        fFree[words] = fFree[words]->Next;
+      if (FFree[words]) {
+        block = reinterpret_cast<char*>(FFree[words]);
+        FFree[words] = FFree[words]->Next;
       } else {
-        block = fChunks.New(words * kWord);
+        block = FChunks.New(words * kWord);
       }
     } else {
       auto* big = static_cast<TBig*>(std::malloc(sizeof(TBig) + size_t(n) * sizeof(char16_t)));
       if (big == nullptr) throw std::bad_alloc();
       big->Prev = nullptr;
-      big->Next = fBig;
-      if (fBig) fBig->Prev = big;
-      fBig = big;
+      big->Next = FBig;
+      if (FBig) FBig->Prev = big;
+      FBig = big;
       block = reinterpret_cast<char*>(big + 1) - sizeof(uint32_t);
     }
     return Place(block, AText);
@@ -438,13 +438,13 @@ class TQvTextStore {
   };
   static_assert(sizeof(TBig) == 24);
 
-  TQvByteArena fChunks;  // the small texts, one after the other (aligned for the free links)
-  TFree* fFree[kSmallWords + 1] = {};
-  TBig* fBig = nullptr;
-  char16_t* PendingUnits() const noexcept { return reinterpret_cast<char16_t*>(fPending + 1); }
-  TBig* fPending = nullptr;  // the block of the pending text (its header unused until taken)
-  size_t fPendingCapacity = 0;
-  size_t fPendingLength = 0;
+  TQvByteArena FChunks;  // the small texts, one after the other (aligned for the free links)
+  TFree* FFree[kSmallWords + 1] = {};
+  TBig* FBig = nullptr;
+  char16_t* PendingUnits() const noexcept { return reinterpret_cast<char16_t*>(FPending + 1); }
+  TBig* FPending = nullptr;  // the block of the pending text (its header unused until taken)
+  size_t FPendingCapacity = 0;
+  size_t FPendingLength = 0;
 };
 
 }  // namespace data

@@ -16,10 +16,10 @@ namespace data {
 
 namespace {
 
-bool XmlSameNameCI(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
+bool XmlSameNameCI(vcl::StringView AA, vcl::StringView AB) noexcept { return vcl::SameText(AA, AB); }
 
-TQvXMLDOMDocument* Impl(const vcl::IPtr<IQvXMLDOMDocument>& d) {
-  auto* p = dynamic_cast<TQvXMLDOMDocument*>(d.get());
+TQvXMLDOMDocument* Impl(const vcl::IPtr<IQvXMLDOMDocument>& AD) {
+  auto* p = dynamic_cast<TQvXMLDOMDocument*>(AD.get());
   VCL_ASSERT(p != nullptr);
   return p;
 }
@@ -36,19 +36,19 @@ constexpr TEncodingRow kEncodings[] = {
 vcl::IPtr<IQvXMLDOMDocument> NewXMLDOMDocument() { return vcl::New<TQvXMLDOMDocument>(); }
 
 IQRLXMLDocument& TQvXMLDOMDocument::Doc() {
-  VCL_ASSERT_MSG(fXMLDocument != nullptr, u"The XML document holds no tree.");
-  return *fXMLDocument;
+  VCL_ASSERT_MSG(FXMLDocument != nullptr, u"The XML document holds no tree.");
+  return *FXMLDocument;
 }
 
 TQvDOMNode* TQvXMLDOMDocument::CurrentNode() {
-  if (!fXMLDocument) return fNode;
-  fXMLDocument->CompleteTextNodes();
-  return fNode ? fNode : fXMLDocument->DocumentElement();
+  if (!FXMLDocument) return FNode;
+  FXMLDocument->CompleteTextNodes();
+  return FNode ? FNode : FXMLDocument->DocumentElement();
 }
 
 TQvDOMNode* TQvXMLDOMDocument::AppendTarget() {
-  if (fNode) return fNode;
-  return fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
+  if (FNode) return FNode;
+  return FXMLDocument ? FXMLDocument->DocumentElement() : nullptr;
 }
 
 bool TQvXMLDOMDocument::IsDocumentElement(const TQvDOMNode* ANode) noexcept {
@@ -63,8 +63,8 @@ bool TQvXMLDOMDocument::IsDocumentElement(const TQvDOMNode* ANode) noexcept {
 
 vcl::IPtr<IQvXMLDOMDocument> TQvXMLDOMDocument::Clone() {
   vcl::IPtr<TQvXMLDOMDocument> c = vcl::New<TQvXMLDOMDocument>();
-  c->fXMLDocument = fXMLDocument;
-  c->fNode = fNode;
+  c->FXMLDocument = FXMLDocument;
+  c->FNode = FNode;
   return c;
 }
 
@@ -107,19 +107,19 @@ vcl::String TQvXMLDOMDocument::GetPreviewString() { return Doc().GetXMLText(); }
 // ---- loading ----
 
 template <class Parse>
-bool TQvXMLDOMDocument::Load(bool ASkipWhiteSpace, Parse&& parse) {
-  fLastErrors.clear();
+bool TQvXMLDOMDocument::Load(bool ASkipWhiteSpace, Parse&& AParse) {
+  FLastErrors.clear();
   vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
   // The cursor cannot outlive the tree it stood in: a load leaves it on the new document element.
-  fXMLDocument = doc;
-  fNode = nullptr;
+  FXMLDocument = doc;
+  FNode = nullptr;
   doc->SetPreserveWhiteSpace(!ASkipWhiteSpace);
-  parse(*doc);
+  AParse(*doc);
   return true;
 }
 
 bool TQvXMLDOMDocument::LoadFromStream(vcl::TStream& AStream, bool ASkipWhiteSpace) {
-  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& d) { d.LoadFromStream(AStream); });
+  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& AD) { AD.LoadFromStream(AStream); });
 }
 
 bool TQvXMLDOMDocument::LoadFromFile(const vcl::String& AFile, bool ASkipWhiteSpace) {
@@ -128,17 +128,17 @@ bool TQvXMLDOMDocument::LoadFromFile(const vcl::String& AFile, bool ASkipWhiteSp
 }
 
 bool TQvXMLDOMDocument::LoadFromBytes(const vcl::TBytes& ABytes, bool ASkipWhiteSpace) {
-  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& d) { d.LoadFromBytes(ABytes.data(), ABytes.size()); });
+  return Load(ASkipWhiteSpace, [&](IQRLXMLDocument& AD) { AD.LoadFromBytes(ABytes.data(), ABytes.size()); });
 }
 
 void TQvXMLDOMDocument::CreateEmpty(const vcl::String& ADocumentElementName, const vcl::String& ANamespaceURI) {
-  fLastErrors.clear();
+  FLastErrors.clear();
   vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
   doc->SetEncoding(GetXMLEncodingName(65001));
   doc->SetVersion(u"1.0");
   doc->SetDocumentElement(doc->CreateElement(ADocumentElementName, ANamespaceURI));
-  fXMLDocument = doc;
-  fNode = nullptr;
+  FXMLDocument = doc;
+  FNode = nullptr;
   OpenRoot();
 }
 
@@ -207,17 +207,17 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
 
 void TQvXMLDOMDocument::AppendDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADocument) {
   TQvXMLDOMDocument* other = Impl(ADocument);
-  vcl::IPtr<IQRLXMLDocument> keep = other->fXMLDocument;  // alive while copying
+  vcl::IPtr<IQRLXMLDocument> keep = other->FXMLDocument;  // alive while copying
   VCL_ASSERT(keep != nullptr);
   TQvDOMNode* source = keep->DocumentElement();
   TQvDOMNode* target = CurrentNode();
   VCL_ASSERT(source != nullptr && target != nullptr);
-  fNode = CopyNode(source, target);
+  FNode = CopyNode(source, target);
 }
 
 void TQvXMLDOMDocument::LoadFromDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADocument, bool AIntoRoot) {
   TQvXMLDOMDocument* other = Impl(ADocument);
-  vcl::IPtr<IQRLXMLDocument> keep = other->fXMLDocument;  // alive even when ADocument is this object
+  vcl::IPtr<IQRLXMLDocument> keep = other->FXMLDocument;  // alive even when ADocument is this object
   TQvDOMNode* source = other->CurrentNode();
   VCL_ASSERT(keep != nullptr && source != nullptr);
   if (AIntoRoot) {
@@ -244,7 +244,7 @@ vcl::String TQvXMLDOMDocument::GetElement(vcl::Integer AIndex) {
 TQvXMLElementType TQvXMLDOMDocument::GetElementType() {
   TQvDOMNode* cur = CurrentNode();
   if (!cur) return xeUnknown;
-  if (fXMLDocument && cur == fXMLDocument->DocumentElement()) return xeRootElement;
+  if (FXMLDocument && cur == FXMLDocument->DocumentElement()) return xeRootElement;
   if (cur->NodeType() == ELEMENT_NODE) return xeSubElement;
   if (cur->NodeType() == TEXT_NODE) return xeText;
   return xeUnknown;
@@ -300,13 +300,13 @@ vcl::String TQvXMLDOMDocument::GetComment() {
 
 // ---- moving ----
 
-void TQvXMLDOMDocument::OpenRoot() { fNode = Doc().DocumentElement(); }
+void TQvXMLDOMDocument::OpenRoot() { FNode = Doc().DocumentElement(); }
 
 bool TQvXMLDOMDocument::OpenParent() {
   // Climbing reads no children: the document may keep holding texts in their elements.
   TQvDOMNode* cur = AppendTarget();
   if (!cur || IsDocumentElement(cur) || !cur->ParentNode()) return false;
-  fNode = cur->ParentNode();
+  FNode = cur->ParentNode();
   return true;
 }
 
@@ -314,7 +314,7 @@ bool TQvXMLDOMDocument::OpenElement(vcl::Integer AIndex) {
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->ChildAt(AIndex) : nullptr;
   if (!c) return false;
-  fNode = c;
+  FNode = c;
   return true;
 }
 
@@ -322,18 +322,18 @@ bool TQvXMLDOMDocument::OpenElement(const vcl::String& AName) {
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
-  fNode = c;
+  FNode = c;
   return true;
 }
 
 void TQvXMLDOMDocument::OpenFirstChild() {
   TQvDOMNode* cur = CurrentNode();
-  if (cur && cur->FirstChild()) fNode = cur->FirstChild();
+  if (cur && cur->FirstChild()) FNode = cur->FirstChild();
 }
 
 void TQvXMLDOMDocument::OpenLastChild() {
   TQvDOMNode* cur = CurrentNode();
-  if (cur && cur->LastChild()) fNode = cur->LastChild();
+  if (cur && cur->LastChild()) FNode = cur->LastChild();
 }
 
 bool TQvXMLDOMDocument::ReadElement(const vcl::String& AName, vcl::String& AText) {
@@ -350,7 +350,7 @@ bool TQvXMLDOMDocument::ReadElementView(const vcl::String& AName, vcl::StringVie
   TQvDOMNode* cur = CurrentNode();
   const TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
-  const auto isText = [](const TQvDOMNode* n) { return n->NodeType() == TEXT_NODE || n->NodeType() == CDATA_SECTION_NODE; };
+  const auto isText = [](const TQvDOMNode* AN) { return AN->NodeType() == TEXT_NODE || AN->NodeType() == CDATA_SECTION_NODE; };
   switch (c->NodeType()) {
     case TEXT_NODE:
     case CDATA_SECTION_NODE:
@@ -393,7 +393,7 @@ bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecur
   while (n) {
     if (XmlSameNameCI(n->NodeName(), AElementName)) --count;
     if (count == 0) {
-      fNode = n;
+      FNode = n;
       return true;
     }
     if (ARecursive && n->NodeType() != TEXT_NODE && n->FirstChild()) {
@@ -410,19 +410,19 @@ bool TQvXMLDOMDocument::FindElement(const vcl::String& AElementName, bool ARecur
 bool TQvXMLDOMDocument::NextElement() {
   TQvDOMNode* cur = CurrentNode();
   if (!cur || !cur->NextSibling()) return false;
-  fNode = cur->NextSibling();
+  FNode = cur->NextSibling();
   return true;
 }
 
 bool TQvXMLDOMDocument::PreviousElement() {
   TQvDOMNode* cur = CurrentNode();
   if (!cur || !cur->PreviousSibling()) return false;
-  fNode = cur->PreviousSibling();
+  FNode = cur->PreviousSibling();
   return true;
 }
 
 vcl::String TQvXMLDOMDocument::GetPath() {
-  TQvDOMNode* root = fXMLDocument ? fXMLDocument->DocumentElement() : nullptr;
+  TQvDOMNode* root = FXMLDocument ? FXMLDocument->DocumentElement() : nullptr;
   std::vector<vcl::String> pieces;
   for (TQvDOMNode* n = CurrentNode(); n && n != root && n->NodeType() != DOCUMENT_NODE; n = n->ParentNode()) {
     vcl::Integer index = 1;
@@ -469,7 +469,7 @@ void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
   } else {
     child = doc.AppendChild(cur, doc.CreateElement(AName, {}));
   }
-  fNode = child;
+  FNode = child;
 }
 
 void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
@@ -479,7 +479,7 @@ void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
   doc.SetText(cur, AText);
   if (!cur->FirstChild() || cur->FirstChild()->NodeType() != TEXT_NODE)
     vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
-  fNode = cur->FirstChild();
+  FNode = cur->FirstChild();
 }
 
 void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
@@ -499,12 +499,12 @@ void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const 
   if (!doc.MayDeclareNamespaces() && !AName->Prefixed) {
     // No namespace is in scope anywhere: CreateChildElement would make a plain element.
     doc.AppendElementWithTexts(cur, AName, ANames, ATexts, ACount);
-    fNode = cur;
+    FNode = cur;
     return;
   }
   CreateChildElement(AName->Name);
-  TQvDOMNode* const element = fNode;
-  fNode = cur;  // where OpenParent takes the cursor back to
+  TQvDOMNode* const element = FNode;
+  FNode = cur;  // where OpenParent takes the cursor back to
   doc.AppendElementsWithText(element, ANames, ATexts, ACount);
 }
 

@@ -217,7 +217,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   void AddCData(const vcl::String& ACData) override;
   void ClearChildElements() override;
   void SetAttributeValue(const vcl::String& AName, const vcl::String& AValue) override;
-  vcl::String GetLastErrors() override { return fLastErrors; }
+  vcl::String GetLastErrors() override { return FLastErrors; }
   vcl::String GetEncoding() override;
   void SetEncoding(const vcl::String& AValue) override;
   vcl::String GetXMLEncodingName(vcl::Integer AEncodingCodePage) override;
@@ -240,7 +240,7 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
 
   /// The tree and the cursor node, for the helpers of this unit. The node's children are complete
   /// (IQRLXMLDocument::CompleteTextNodes).
-  IQRLXMLDocument* XMLDocument() const noexcept { return fXMLDocument.get(); }
+  IQRLXMLDocument* XMLDocument() const noexcept { return FXMLDocument.get(); }
   TQvDOMNode* CurrentNode();
 
  private:
@@ -251,13 +251,13 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   /// The tree; raises EAssertionFailed when the object has none yet.
   IQRLXMLDocument& Doc();
   template <class Parse>
-  bool Load(bool ASkipWhiteSpace, Parse&& parse);
+  bool Load(bool ASkipWhiteSpace, Parse&& AParse);
   /// Copies ASource (from any document) with its subtree under ATarget; answers the copy.
   TQvDOMNode* CopyNode(const TQvDOMNode* ASource, TQvDOMNode* ATarget);
 
-  vcl::IPtr<IQRLXMLDocument> fXMLDocument;
-  TQvDOMNode* fNode = nullptr;  // the cursor; null stands for the document element
-  vcl::String fLastErrors;
+  vcl::IPtr<IQRLXMLDocument> FXMLDocument;
+  TQvDOMNode* FNode = nullptr;  // the cursor; null stands for the document element
+  vcl::String FLastErrors;
 };
 
 /// A new document object without a tree (load one or call CreateEmpty).

@@ -39,26 +39,26 @@ enum class TNonXml {
 class TCharFilter {
  public:
   explicit TCharFilter(const vcl::TEncoding* AEncoding, TNonXml ANonXml = TNonXml::Refuse)
-      : fEncoding(AEncoding), fNonXml(ANonXml) {}
-  bool CanHold(char16_t c) {
-    if (!fEncoding || c < 0x80) return true;
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
-    uint8_t& k = fKnown[c];
+      : FEncoding(AEncoding), FNonXml(ANonXml) {}
+  bool CanHold(char16_t AC) {
+    if (!FEncoding || AC < 0x80) return true;
+    if (AC >= 0xD800 && AC <= 0xDFFF) return false;
+    uint8_t& k = FKnown[AC];
     if (k == 0) {
-      const char16_t one[1] = {c};
-      const vcl::TBytes b = fEncoding->GetBytes(vcl::StringView(one, 1));
-      const vcl::String back = fEncoding->GetString(b);
-      k = (back.size() == 1 && back[0] == c) ? 1 : 2;
+      const char16_t one[1] = {AC};
+      const vcl::TBytes b = FEncoding->GetBytes(vcl::StringView(one, 1));
+      const vcl::String back = FEncoding->GetString(b);
+      k = (back.size() == 1 && back[0] == AC) ? 1 : 2;
     }
     return k == 1;
   }
-  bool Active() const noexcept { return fEncoding != nullptr; }
-  TNonXml NonXml() const noexcept { return fNonXml; }
+  bool Active() const noexcept { return FEncoding != nullptr; }
+  TNonXml NonXml() const noexcept { return FNonXml; }
 
  private:
-  const vcl::TEncoding* fEncoding;
-  TNonXml fNonXml;
-  std::unordered_map<char16_t, uint8_t> fKnown;  // 1 held, 2 not held
+  const vcl::TEncoding* FEncoding;
+  TNonXml FNonXml;
+  std::unordered_map<char16_t, uint8_t> FKnown;  // 1 held, 2 not held
 };
 
 /// The forms of escaping.
@@ -73,33 +73,33 @@ enum class TEscape {
 // line breaks of the forms too). kLimited (an output encoding that holds only some characters):
 // every unit from 0x80 on as well, to be looked up.
 template <TEscape kMode, bool kLimited>
-inline bool IsStop(char16_t c) noexcept {
+inline bool IsStop(char16_t AC) noexcept {
   // The stops below 64, one bit each: digits and most punctuation lie there too, so a text of
   // figures is tested without a comparison per stop.
   constexpr uint64_t kMarkup = (uint64_t{1} << u'&') | (uint64_t{1} << u'<') | (uint64_t{1} << u'>');
   constexpr uint64_t kStops = 0xFFFFFFFFu | kMarkup |
                               (kMode == TEscape::Attribute ? uint64_t{1} << u'"' : 0) |
                               (kMode == TEscape::Value ? (uint64_t{1} << u'"') | (uint64_t{1} << u'\'') : 0);
-  if (kLimited && c >= 0x80) return true;
-  if (c >= 0xD800) return true;
-  return c < 64 && ((kStops >> c) & 1) != 0;
+  if (kLimited && AC >= 0x80) return true;
+  if (AC >= 0xD800) return true;
+  return AC < 64 && ((kStops >> AC) & 1) != 0;
 }
 
 #if defined(__SSE2__)
 // The stops among eight units, two bits per unit (in the order of the units).
 template <TEscape kMode, bool kLimited>
-inline unsigned StopMask(__m128i v) noexcept {
+inline unsigned StopMask(__m128i AV) noexcept {
   // Outside U+0020..U+D7FF: v - 0x20 + 0x8000 (wrapping) compared signed maps that range onto the
   // lowest values, so one addition and one comparison find all of them.
-  __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
-  m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')),
-                                   _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')),
-                                                _mm_cmpeq_epi16(v, _mm_set1_epi16('>')))));
-  if constexpr (kMode != TEscape::Text) m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
-  if constexpr (kMode == TEscape::Value) m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+  __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(AV, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
+  m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(AV, _mm_set1_epi16('&')),
+                                   _mm_or_si128(_mm_cmpeq_epi16(AV, _mm_set1_epi16('<')),
+                                                _mm_cmpeq_epi16(AV, _mm_set1_epi16('>')))));
+  if constexpr (kMode != TEscape::Text) m = _mm_or_si128(m, _mm_cmpeq_epi16(AV, _mm_set1_epi16('"')));
+  if constexpr (kMode == TEscape::Value) m = _mm_or_si128(m, _mm_cmpeq_epi16(AV, _mm_set1_epi16('\'')));
   if constexpr (kLimited) {
     // A unit below 0x80 has none of the bits 0xFF80.
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xFF80))),
                                           _mm_setzero_si128());
     m = _mm_or_si128(m, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
   }
@@ -107,28 +107,28 @@ inline unsigned StopMask(__m128i v) noexcept {
 }
 
 // The unit of the lowest stop bit of a mask.
-inline size_t FirstStop(unsigned mask) noexcept { return static_cast<size_t>(std::countr_zero(mask)) / 2; }
+inline size_t FirstStop(unsigned AMask) noexcept { return static_cast<size_t>(std::countr_zero(AMask)) / 2; }
 #endif
 
 // The index of the first stop in s[i, n), n when there is none. Eight units are tested at once where
 // the machine can; nothing outside s[0, n) is read.
 template <TEscape kMode, bool kLimited>
-size_t FindStop(const char16_t* s, size_t i, size_t n) noexcept {
+size_t FindStop(const char16_t* AS, size_t AI, size_t AN) noexcept {
 #if defined(__SSE2__)
-  for (; i + 8 <= n; i += 8) {
-    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-    if (m != 0) return i + FirstStop(m);
+  for (; AI + 8 <= AN; AI += 8) {
+    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AI)));
+    if (m != 0) return AI + FirstStop(m);
   }
-  if (i < n && n >= 8) {
+  if (AI < AN && AN >= 8) {
     // The last eight units, of which those before i are not looked at.
-    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8))) >>
-                       (2 * (8 - (n - i)));
-    return m != 0 ? i + FirstStop(m) : n;
+    const unsigned m = StopMask<kMode, kLimited>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AN - 8))) >>
+                       (2 * (8 - (AN - AI)));
+    return m != 0 ? AI + FirstStop(m) : AN;
   }
 #endif
-  for (; i < n; ++i)
-    if (IsStop<kMode, kLimited>(s[i])) break;
-  return i;
+  for (; AI < AN; ++AI)
+    if (IsStop<kMode, kLimited>(AS[AI])) break;
+  return AI;
 }
 
 // Copies s[0, n) to o up to its first stop and gives the stop's index (n when there is none): the
@@ -136,152 +136,152 @@ size_t FindStop(const char16_t* s, size_t i, size_t n) noexcept {
 // room for n units at o; units from the stop on may be written too (they are garbage to overwrite).
 // Nothing outside s[0, n) is read, nothing outside o[0, n) written.
 template <TEscape kMode>
-[[gnu::always_inline]] inline size_t CopyToStop(char16_t* o, const char16_t* s, size_t n) noexcept {
+[[gnu::always_inline]] inline size_t CopyToStop(char16_t* AO, const char16_t* AS, size_t AN) noexcept {
 #if defined(__SSE2__)
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+  for (; i + 8 <= AN; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + i), v);
     const unsigned m = StopMask<kMode, false>(v);
     if (m != 0) return i + FirstStop(m);
   }
-  if (i == n) return n;
-  if (n >= 8) {
+  if (i == AN) return AN;
+  if (AN >= 8) {
     // The last eight units: those before i were copied as they are already.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n - 8), v);
-    const unsigned m = StopMask<kMode, false>(v) >> (2 * (8 - (n - i)));
-    return m != 0 ? i + FirstStop(m) : n;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AN - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + AN - 8), v);
+    const unsigned m = StopMask<kMode, false>(v) >> (2 * (8 - (AN - i)));
+    return m != 0 ? i + FirstStop(m) : AN;
   }
-  if (n >= 4) {
+  if (AN >= 4) {
     // Four units from each end, the middle ones twice.
-    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 4));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n - 4), high);
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS + AN - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), high);
     const unsigned m = StopMask<kMode, false>(_mm_unpacklo_epi64(low, high));
-    if (m == 0) return n;
+    if (m == 0) return AN;
     const size_t k = FirstStop(m);
-    return k < 4 ? k : n - 8 + k;
+    return k < 4 ? k : AN - 8 + k;
   }
 #endif
-  for (size_t j = 0; j < n; ++j) {
-    const char16_t c = s[j];
-    o[j] = c;
+  for (size_t j = 0; j < AN; ++j) {
+    const char16_t c = AS[j];
+    AO[j] = c;
     if (IsStop<kMode, false>(c)) return j;
   }
-  return n;
+  return AN;
 }
 
 // The escapers write through `Out`: a vcl::String, or a writer's sink. Either takes `out += c` for a
 // unit, a text or a view, and Put(out, units, count) (overloads beside the sink).
-inline void Put(vcl::String& out, const char16_t* p, size_t n) { out.append(p, n); }
+inline void Put(vcl::String& AOut, const char16_t* AP, size_t AN) { AOut.append(AP, AN); }
 
 template <class Out>
-void AppendCharRef(Out& out, char32_t cp) {
-  out += u"&#";
-  out += vcl::StringView(vcl::IntToStr(static_cast<vcl::Integer>(cp)));
-  out += u';';
+void AppendCharRef(Out& AOut, char32_t ACp) {
+  AOut += u"&#";
+  AOut += vcl::StringView(vcl::IntToStr(static_cast<vcl::Integer>(ACp)));
+  AOut += u';';
 }
 
 // What stands for a unit an XML document cannot carry: the filter's choice.
 template <class Out>
-void AppendNonXml(Out& out, char16_t c, const TCharFilter& filter) {
-  if (filter.NonXml() == TNonXml::Refuse) RaiseNonXmlCharacter(c);
-  out += u' ';
+void AppendNonXml(Out& AOut, char16_t AC, const TCharFilter& AFilter) {
+  if (AFilter.NonXml() == TNonXml::Refuse) RaiseNonXmlCharacter(AC);
+  AOut += u' ';
 }
 
 // Writes what stands for s[i], a stop (FindStop), and gives the number of units it stood for (two
 // for a surrogate pair).
 template <class Out>
-size_t AppendEscape(Out& out, vcl::StringView s, size_t i, TEscape mode, TCharFilter& filter) {
-  const char16_t c = s[i];
+size_t AppendEscape(Out& AOut, vcl::StringView AS, size_t AI, TEscape AMode, TCharFilter& AFilter) {
+  const char16_t c = AS[AI];
   switch (c) {
-    case u'&': out += u"&amp;"; return 1;
-    case u'<': out += u"&lt;"; return 1;
-    case u'>': out += u"&gt;"; return 1;
+    case u'&': AOut += u"&amp;"; return 1;
+    case u'<': AOut += u"&lt;"; return 1;
+    case u'>': AOut += u"&gt;"; return 1;
     case u'"':
-      if (mode != TEscape::Text) {
-        out += u"&quot;";
+      if (AMode != TEscape::Text) {
+        AOut += u"&quot;";
         return 1;
       }
       break;
     case u'\'':
-      if (mode == TEscape::Value) {
-        out += u"&apos;";
+      if (AMode == TEscape::Value) {
+        AOut += u"&apos;";
         return 1;
       }
       break;
     case u'\n':
-      if (mode == TEscape::Attribute) out += u"&#10;";
-      else if (mode == TEscape::Value || (i > 0 && s[i - 1] == u'\r')) out += u'\n';
-      else out += u"\r\n";
+      if (AMode == TEscape::Attribute) AOut += u"&#10;";
+      else if (AMode == TEscape::Value || (AI > 0 && AS[AI - 1] == u'\r')) AOut += u'\n';
+      else AOut += u"\r\n";
       return 1;
     case u'\r':
-      if (mode == TEscape::Attribute) {
-        out += u"&#13;";
+      if (AMode == TEscape::Attribute) {
+        AOut += u"&#13;";
         return 1;
       }
       break;
     case u'\t':
-      if (mode == TEscape::Attribute) {
-        out += u"&#9;";
+      if (AMode == TEscape::Attribute) {
+        AOut += u"&#9;";
         return 1;
       }
       break;
     default:
       break;
   }
-  if (IsNonXmlUnit(s, i)) {
-    AppendNonXml(out, c, filter);
+  if (IsNonXmlUnit(AS, AI)) {
+    AppendNonXml(AOut, c, AFilter);
     return 1;
   }
   if (c >= 0xD800 && c <= 0xDBFF) {  // the first of a pair (a lone one is non-XML)
-    if (filter.Active()) {
-      AppendCharRef(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+    if (AFilter.Active()) {
+      AppendCharRef(AOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (AS[AI + 1] - 0xDC00));
     } else {
-      out += c;
-      out += s[i + 1];
+      AOut += c;
+      AOut += AS[AI + 1];
     }
     return 2;
   }
-  if (c < 0x80 || filter.CanHold(c)) {
-    out += c;
+  if (c < 0x80 || AFilter.CanHold(c)) {
+    AOut += c;
     return 1;
   }
-  AppendCharRef(out, c);
+  AppendCharRef(AOut, c);
   return 1;
 }
 
 template <TEscape kMode, bool kLimited, class Out>
-void AppendEscapedAs(Out& out, vcl::StringView s, TCharFilter& filter) {
-  const size_t n = s.size();
+void AppendEscapedAs(Out& AOut, vcl::StringView AS, TCharFilter& AFilter) {
+  const size_t n = AS.size();
   size_t i = 0;
   while (i < n) {
     // The run of units written as they are.
-    const size_t stop = FindStop<kMode, kLimited>(s.data(), i, n);
-    if (stop > i) Put(out, s.data() + i, stop - i);
+    const size_t stop = FindStop<kMode, kLimited>(AS.data(), i, n);
+    if (stop > i) Put(AOut, AS.data() + i, stop - i);
     if (stop == n) break;
-    i = stop + AppendEscape(out, s, stop, kMode, filter);
+    i = stop + AppendEscape(AOut, AS, stop, kMode, AFilter);
   }
 }
 
 // Escapes `s` into `out` in the form `mode`. Characters the output encoding cannot hold (filter) are
 // written as character references; those XML cannot carry as the filter says.
 template <class Out>
-void AppendEscaped(Out& out, vcl::StringView s, TEscape mode, TCharFilter& filter) {
-  switch (mode) {
+void AppendEscaped(Out& AOut, vcl::StringView AS, TEscape AMode, TCharFilter& AFilter) {
+  switch (AMode) {
     case TEscape::Text:
-      if (filter.Active()) AppendEscapedAs<TEscape::Text, true>(out, s, filter);
-      else AppendEscapedAs<TEscape::Text, false>(out, s, filter);
+      if (AFilter.Active()) AppendEscapedAs<TEscape::Text, true>(AOut, AS, AFilter);
+      else AppendEscapedAs<TEscape::Text, false>(AOut, AS, AFilter);
       break;
     case TEscape::Attribute:
-      if (filter.Active()) AppendEscapedAs<TEscape::Attribute, true>(out, s, filter);
-      else AppendEscapedAs<TEscape::Attribute, false>(out, s, filter);
+      if (AFilter.Active()) AppendEscapedAs<TEscape::Attribute, true>(AOut, AS, AFilter);
+      else AppendEscapedAs<TEscape::Attribute, false>(AOut, AS, AFilter);
       break;
     case TEscape::Value:
-      if (filter.Active()) AppendEscapedAs<TEscape::Value, true>(out, s, filter);
-      else AppendEscapedAs<TEscape::Value, false>(out, s, filter);
+      if (AFilter.Active()) AppendEscapedAs<TEscape::Value, true>(AOut, AS, AFilter);
+      else AppendEscapedAs<TEscape::Value, false>(AOut, AS, AFilter);
       break;
   }
 }

@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "data/DataTexts.h"
 #include "data/XMLEscape.h"
 #include "runtime/QRLEncoding.h"
 
@@ -14,33 +15,33 @@ namespace data {
 namespace {
 
 // Names and texts end at a NUL character, as zero-terminated texts do.
-vcl::String ZStr(vcl::StringView s) {
-  const size_t p = s.find(u'\0');
-  return vcl::String(p == vcl::StringView::npos ? s : s.substr(0, p));
+vcl::String ZStr(vcl::StringView AS) {
+  const size_t p = AS.find(u'\0');
+  return vcl::String(p == vcl::StringView::npos ? AS : AS.substr(0, p));
 }
 
-bool TreeSameName(vcl::StringView a, vcl::StringView b) noexcept { return vcl::SameText(a, b); }
+bool TreeSameName(vcl::StringView AA, vcl::StringView AB) noexcept { return vcl::SameText(AA, AB); }
 
-bool IsBlankText(const vcl::String& s) noexcept {
-  for (char16_t c : s)
+bool IsBlankText(const vcl::String& AS) noexcept {
+  for (char16_t c : AS)
     if (c > u' ') return false;
   return true;
 }
 
-void AppendAttribute(TQvXMLElement* e, TQvXMLAttribute* a) {
-  a->Prev = e->AttribsTail;
-  a->Next = nullptr;
-  if (e->AttribsTail) e->AttribsTail->Next = a;
-  else e->AttribsHead = a;
-  e->AttribsTail = a;
+void AppendAttribute(TQvXMLElement* AE, TQvXMLAttribute* AA) {
+  AA->Prev = AE->AttribsTail;
+  AA->Next = nullptr;
+  if (AE->AttribsTail) AE->AttribsTail->Next = AA;
+  else AE->AttribsHead = AA;
+  AE->AttribsTail = AA;
 }
 
 // Texts and attribute values: & < > " ' escaped, and a character an XML document cannot carry
 // written as a blank, so that the tree always reads back (values are data of the platform's
 // objects, and a save must not fail for one stray control character in them).
-void Escape(vcl::String& out, vcl::StringView s) {
+void Escape(vcl::String& AOut, vcl::StringView AS) {
   xmlwrite::TCharFilter filter(nullptr, xmlwrite::TNonXml::Replace);
-  xmlwrite::AppendEscaped(out, s, xmlwrite::TEscape::Value, filter);
+  xmlwrite::AppendEscaped(AOut, AS, xmlwrite::TEscape::Value, filter);
 }
 
 }  // namespace
@@ -49,180 +50,180 @@ EQvXMLTree::EQvXMLTree(const vcl::String& AMessage) : core::QvError(kXMLTreeErro
 
 // ---- life cycle ----
 
-TQvXMLTree::TQvXMLTree() : fExpatLib(std::make_unique<TQvExpatLibrary>()), fRoot(new TQvXMLTreeRoot) {
-  fRoot->RefCount = 1;
+TQvXMLTree::TQvXMLTree() : FExpatLib(std::make_unique<TQvExpatLibrary>()), FRoot(new TQvXMLTreeRoot) {
+  FRoot->RefCount = 1;
 }
 
 TQvXMLTree::~TQvXMLTree() { Release(); }
 
 void TQvXMLTree::Release() {
-  if (!fRoot) return;
-  if (--fRoot->RefCount == 0) {
-    if (fRoot->Element) FreeSubtree(fRoot->Element);
-    delete fRoot;  // the storage goes with it
+  if (!FRoot) return;
+  if (--FRoot->RefCount == 0) {
+    if (FRoot->Element) FreeSubtree(FRoot->Element);
+    delete FRoot;  // the storage goes with it
   }
-  fRoot = nullptr;
+  FRoot = nullptr;
 }
 
 std::unique_ptr<TQvXMLTree> TQvXMLTree::Clone() const {
   auto c = std::make_unique<TQvXMLTree>();
   c->Release();
-  c->fRoot = fRoot;
-  ++fRoot->RefCount;
-  c->fCurrentElement = fCurrentElement;
-  c->fCurrentAttribute = fCurrentAttribute;
-  c->fDocumentEncoding = fDocumentEncoding;
-  c->fIndented = fIndented;
-  c->fReadBufferSize = fReadBufferSize;
+  c->FRoot = FRoot;
+  ++FRoot->RefCount;
+  c->FCurrentElement = FCurrentElement;
+  c->FCurrentAttribute = FCurrentAttribute;
+  c->FDocumentEncoding = FDocumentEncoding;
+  c->FIndented = FIndented;
+  c->FReadBufferSize = FReadBufferSize;
   return c;
 }
 
 void TQvXMLTree::Clear() {
-  if (fRoot->Element) {
-    TQvXMLElement* e = std::exchange(fRoot->Element, nullptr);
+  if (FRoot->Element) {
+    TQvXMLElement* e = std::exchange(FRoot->Element, nullptr);
     FreeSubtree(e);
   }
-  fCurrentElement = nullptr;
-  fCurrentAttribute = nullptr;
-  fDocumentEncoding = u"UTF-16";
+  FCurrentElement = nullptr;
+  FCurrentAttribute = nullptr;
+  FDocumentEncoding = u"UTF-16";
 }
 
-void TQvXMLTree::FreeAttributes(TQvXMLElement* e) {
-  TQvXMLAttribute* a = e->AttribsHead;
+void TQvXMLTree::FreeAttributes(TQvXMLElement* AE) {
+  TQvXMLAttribute* a = AE->AttribsHead;
   while (a) {
     TQvXMLAttribute* next = a->Next;
-    fRoot->Attributes.Delete(a);
+    FRoot->Attributes.Delete(a);
     a = next;
   }
-  e->AttribsHead = e->AttribsTail = nullptr;
+  AE->AttribsHead = AE->AttribsTail = nullptr;
 }
 
 // Frees an element already taken out of the tree, with its subtree, without recursion: always the
 // deepest first child goes first.
-void TQvXMLTree::FreeSubtree(TQvXMLElement* top) {
-  TQvXMLElement* n = top;
+void TQvXMLTree::FreeSubtree(TQvXMLElement* ATop) {
+  TQvXMLElement* n = ATop;
   for (;;) {
     while (n->FirstChild) n = n->FirstChild;
-    if (n == top) break;
+    if (n == ATop) break;
     TQvXMLElement* parent = n->Parent;
     parent->FirstChild = n->NextSibling;
     if (!parent->FirstChild) parent->LastChild = nullptr;
     TQvXMLElement* next = n->NextSibling ? n->NextSibling : parent;
     FreeAttributes(n);
-    fRoot->Elements.Delete(n);
+    FRoot->Elements.Delete(n);
     n = next;
   }
-  FreeAttributes(top);
-  fRoot->Elements.Delete(top);
+  FreeAttributes(ATop);
+  FRoot->Elements.Delete(ATop);
 }
 
-void TQvXMLTree::DeleteSubtree(TQvXMLElement* e) {
-  if (e == fRoot->Element) fRoot->Element = nullptr;
-  else Unlink(e);
-  FreeSubtree(e);
+void TQvXMLTree::DeleteSubtree(TQvXMLElement* AE) {
+  if (AE == FRoot->Element) FRoot->Element = nullptr;
+  else Unlink(AE);
+  FreeSubtree(AE);
 }
 
 // ---- links ----
 
-void TQvXMLTree::MoveTo(TQvXMLElement* e) {
-  fCurrentElement = e;
-  fCurrentAttribute = e ? e->AttribsHead : nullptr;
+void TQvXMLTree::MoveTo(TQvXMLElement* AE) {
+  FCurrentElement = AE;
+  FCurrentAttribute = AE ? AE->AttribsHead : nullptr;
 }
 
 TQvXMLElement* TQvXMLTree::NewElement(const vcl::String& AName) {
-  TQvXMLElement* e = fRoot->Elements.New();
+  TQvXMLElement* e = FRoot->Elements.New();
   if (!AName.empty()) e->Name = ZStr(AName);
   return e;
 }
 
-TQvXMLElement* TQvXMLTree::FindChild(const TQvXMLElement* p, vcl::StringView AName) {
-  if (!p) return nullptr;
-  for (TQvXMLElement* c = p->FirstChild; c; c = c->NextSibling)
+TQvXMLElement* TQvXMLTree::FindChild(const TQvXMLElement* AP, vcl::StringView AName) {
+  if (!AP) return nullptr;
+  for (TQvXMLElement* c = AP->FirstChild; c; c = c->NextSibling)
     if (TreeSameName(c->Name, AName)) return c;
   return nullptr;
 }
 
-TQvXMLAttribute* TQvXMLTree::FindAttribute(const TQvXMLElement* e, vcl::StringView AName) {
-  if (!e) return nullptr;
-  for (TQvXMLAttribute* a = e->AttribsHead; a; a = a->Next)
+TQvXMLAttribute* TQvXMLTree::FindAttribute(const TQvXMLElement* AE, vcl::StringView AName) {
+  if (!AE) return nullptr;
+  for (TQvXMLAttribute* a = AE->AttribsHead; a; a = a->Next)
     if (TreeSameName(a->Name, AName)) return a;
   return nullptr;
 }
 
-void TQvXMLTree::Unlink(TQvXMLElement* e) {
-  TQvXMLElement* p = e->Parent;
-  if (e->PrevSibling) e->PrevSibling->NextSibling = e->NextSibling;
-  else if (p) p->FirstChild = e->NextSibling;
-  if (e->NextSibling) e->NextSibling->PrevSibling = e->PrevSibling;
-  else if (p) p->LastChild = e->PrevSibling;
-  e->PrevSibling = e->NextSibling = nullptr;
+void TQvXMLTree::Unlink(TQvXMLElement* AE) {
+  TQvXMLElement* p = AE->Parent;
+  if (AE->PrevSibling) AE->PrevSibling->NextSibling = AE->NextSibling;
+  else if (p) p->FirstChild = AE->NextSibling;
+  if (AE->NextSibling) AE->NextSibling->PrevSibling = AE->PrevSibling;
+  else if (p) p->LastChild = AE->PrevSibling;
+  AE->PrevSibling = AE->NextSibling = nullptr;
 }
 
 // Inserts AElement as a child of AParent before ABefore (nullptr: as the last child).
-void TQvXMLTree::InsertBefore(TQvXMLElement* p, TQvXMLElement* e, TQvXMLElement* before) {
-  e->Parent = p;
-  e->NextSibling = before;
-  e->PrevSibling = before ? before->PrevSibling : p->LastChild;
-  if (e->PrevSibling) e->PrevSibling->NextSibling = e;
-  else p->FirstChild = e;
-  if (before) before->PrevSibling = e;
-  else p->LastChild = e;
+void TQvXMLTree::InsertBefore(TQvXMLElement* AP, TQvXMLElement* AE, TQvXMLElement* ABefore) {
+  AE->Parent = AP;
+  AE->NextSibling = ABefore;
+  AE->PrevSibling = ABefore ? ABefore->PrevSibling : AP->LastChild;
+  if (AE->PrevSibling) AE->PrevSibling->NextSibling = AE;
+  else AP->FirstChild = AE;
+  if (ABefore) ABefore->PrevSibling = AE;
+  else AP->LastChild = AE;
 }
 
 // ---- movement ----
 
 bool TQvXMLTree::GoToRootElement() {
-  if (!fRoot->Element) return false;
-  MoveTo(fRoot->Element);
+  if (!FRoot->Element) return false;
+  MoveTo(FRoot->Element);
   return true;
 }
 
 bool TQvXMLTree::GoToParentElement(vcl::Integer ALevel) {
-  if (!fCurrentElement) return false;
-  TQvXMLElement* e = fCurrentElement;
+  if (!FCurrentElement) return false;
+  TQvXMLElement* e = FCurrentElement;
   for (vcl::Integer i = 0; i < ALevel; ++i) {
     e = e->Parent;
     if (!e) return false;
   }
-  if (e != fCurrentElement) MoveTo(e);
+  if (e != FCurrentElement) MoveTo(e);
   return true;
 }
 
 bool TQvXMLTree::GoToFirstChildElement() {
-  if (!fCurrentElement || !fCurrentElement->FirstChild) return false;
-  MoveTo(fCurrentElement->FirstChild);
+  if (!FCurrentElement || !FCurrentElement->FirstChild) return false;
+  MoveTo(FCurrentElement->FirstChild);
   return true;
 }
 
 bool TQvXMLTree::GoToLastChildElement() {
-  if (!fCurrentElement || !fCurrentElement->LastChild) return false;
-  MoveTo(fCurrentElement->LastChild);
+  if (!FCurrentElement || !FCurrentElement->LastChild) return false;
+  MoveTo(FCurrentElement->LastChild);
   return true;
 }
 
 bool TQvXMLTree::GoToNextSiblingElement() {
-  if (!fCurrentElement || !fCurrentElement->NextSibling) return false;
-  MoveTo(fCurrentElement->NextSibling);
+  if (!FCurrentElement || !FCurrentElement->NextSibling) return false;
+  MoveTo(FCurrentElement->NextSibling);
   return true;
 }
 
 bool TQvXMLTree::GoToPreviousSiblingElement() {
-  if (!fCurrentElement || !fCurrentElement->PrevSibling) return false;
-  MoveTo(fCurrentElement->PrevSibling);
+  if (!FCurrentElement || !FCurrentElement->PrevSibling) return false;
+  MoveTo(FCurrentElement->PrevSibling);
   return true;
 }
 
 bool TQvXMLTree::GoToChildElement(const vcl::String& AName) {
-  TQvXMLElement* c = FindChild(fCurrentElement, AName);
+  TQvXMLElement* c = FindChild(FCurrentElement, AName);
   if (!c) return false;
   MoveTo(c);
   return true;
 }
 
 bool TQvXMLTree::GoToSiblingElement(const vcl::String& AName) {
-  if (!fCurrentElement) return false;
-  VCL_ASSERT(fCurrentElement->Parent != nullptr);
-  TQvXMLElement* c = FindChild(fCurrentElement->Parent, AName);
+  if (!FCurrentElement) return false;
+  VCL_ASSERT(FCurrentElement->Parent != nullptr);
+  TQvXMLElement* c = FindChild(FCurrentElement->Parent, AName);
   if (!c) return false;
   MoveTo(c);
   return true;
@@ -231,82 +232,82 @@ bool TQvXMLTree::GoToSiblingElement(const vcl::String& AName) {
 // ---- creation ----
 
 void TQvXMLTree::NewRootElement(const vcl::String& AName) {
-  VCL_ASSERT_MSG(fRoot->Element == nullptr, u"Root element exists");
-  fRoot->Element = NewElement(AName);
-  MoveTo(fRoot->Element);
+  VCL_ASSERT_MSG(FRoot->Element == nullptr, u"Root element exists");
+  FRoot->Element = NewElement(AName);
+  MoveTo(FRoot->Element);
 }
 
 void TQvXMLTree::NewChildElement(const vcl::String& AName) {
-  VCL_ASSERT_MSG(fCurrentElement != nullptr, u"No element exists");
+  VCL_ASSERT_MSG(FCurrentElement != nullptr, u"No element exists");
   TQvXMLElement* e = NewElement(AName);
-  InsertBefore(fCurrentElement, e, nullptr);
+  InsertBefore(FCurrentElement, e, nullptr);
   MoveTo(e);
 }
 
 void TQvXMLTree::NewSiblingElement(const vcl::String& AName) {
-  VCL_ASSERT_MSG(fCurrentElement != nullptr, u"No element exists");
-  VCL_ASSERT_MSG(fCurrentElement->Parent != nullptr, u"Cannot create sibling for root element");
+  VCL_ASSERT_MSG(FCurrentElement != nullptr, u"No element exists");
+  VCL_ASSERT_MSG(FCurrentElement->Parent != nullptr, u"Cannot create sibling for root element");
   TQvXMLElement* e = NewElement(AName);
-  InsertBefore(fCurrentElement->Parent, e, fCurrentElement->NextSibling);
+  InsertBefore(FCurrentElement->Parent, e, FCurrentElement->NextSibling);
   MoveTo(e);
 }
 
 void TQvXMLTree::NewChildElementBefore(const vcl::String& ABeforeElement, const vcl::String& AName) {
-  VCL_ASSERT_MSG(fCurrentElement != nullptr, u"No element exists");
-  TQvXMLElement* before = FindChild(fCurrentElement, ABeforeElement);
+  VCL_ASSERT_MSG(FCurrentElement != nullptr, u"No element exists");
+  TQvXMLElement* before = FindChild(FCurrentElement, ABeforeElement);
   TQvXMLElement* e = NewElement(AName);
-  InsertBefore(fCurrentElement, e, before);
+  InsertBefore(FCurrentElement, e, before);
   MoveTo(e);
 }
 
 void TQvXMLTree::IncludeElement(const vcl::String& AName, const vcl::String& AText) {
-  TQvXMLElement* start = fCurrentElement;
+  TQvXMLElement* start = FCurrentElement;
   NewChildElement(AName);
-  if (!AText.empty()) fCurrentElement->Text = ZStr(AText);
+  if (!AText.empty()) FCurrentElement->Text = ZStr(AText);
   MoveTo(start);
 }
 
 void TQvXMLTree::EnsureChildElementExists(const vcl::String& AName, const vcl::String& AText) {
-  VCL_ASSERT(fCurrentElement != nullptr);
-  if (!FindChild(fCurrentElement, AName)) IncludeElement(AName, AText);
+  VCL_ASSERT(FCurrentElement != nullptr);
+  if (!FindChild(FCurrentElement, AName)) IncludeElement(AName, AText);
 }
 
 // ---- deletion ----
 
 void TQvXMLTree::DeleteElement() {
-  VCL_ASSERT(fCurrentElement != nullptr);
-  TQvXMLElement* e = fCurrentElement;
+  VCL_ASSERT(FCurrentElement != nullptr);
+  TQvXMLElement* e = FCurrentElement;
   TQvXMLElement* parent = e->Parent;
   DeleteSubtree(e);
   MoveTo(parent);
 }
 
 bool TQvXMLTree::DeleteFirstChild() {
-  if (!fCurrentElement || !fCurrentElement->FirstChild) return false;
-  DeleteSubtree(fCurrentElement->FirstChild);
+  if (!FCurrentElement || !FCurrentElement->FirstChild) return false;
+  DeleteSubtree(FCurrentElement->FirstChild);
   return true;
 }
 
 bool TQvXMLTree::DeleteLastChild() {
-  if (!fCurrentElement || !fCurrentElement->LastChild) return false;
-  DeleteSubtree(fCurrentElement->LastChild);
+  if (!FCurrentElement || !FCurrentElement->LastChild) return false;
+  DeleteSubtree(FCurrentElement->LastChild);
   return true;
 }
 
 bool TQvXMLTree::DeleteNextSibling() {
-  if (!fCurrentElement || !fCurrentElement->NextSibling) return false;
-  DeleteSubtree(fCurrentElement->NextSibling);
+  if (!FCurrentElement || !FCurrentElement->NextSibling) return false;
+  DeleteSubtree(FCurrentElement->NextSibling);
   return true;
 }
 
 bool TQvXMLTree::DeletePreviousSibling() {
-  if (!fCurrentElement || !fCurrentElement->PrevSibling) return false;
-  DeleteSubtree(fCurrentElement->PrevSibling);
+  if (!FCurrentElement || !FCurrentElement->PrevSibling) return false;
+  DeleteSubtree(FCurrentElement->PrevSibling);
   return true;
 }
 
 bool TQvXMLTree::DeleteChildElement(const vcl::String& AName) {
-  TQvXMLElement* c = FindChild(fCurrentElement, AName);
+  TQvXMLElement* c = FindChild(FCurrentElement, AName);
   if (!c) return false;
   DeleteSubtree(c);
   return true;
@@ -314,178 +315,178 @@ bool TQvXMLTree::DeleteChildElement(const vcl::String& AName) {
 
 // ---- reordering ----
 
-bool TQvXMLTree::MoveForth(TQvXMLElement* e) {
-  if (!e || !e->PrevSibling || !e->Parent) return false;
-  TQvXMLElement* before = e->PrevSibling;
-  Unlink(e);
-  InsertBefore(e->Parent, e, before);
+bool TQvXMLTree::MoveForth(TQvXMLElement* AE) {
+  if (!AE || !AE->PrevSibling || !AE->Parent) return false;
+  TQvXMLElement* before = AE->PrevSibling;
+  Unlink(AE);
+  InsertBefore(AE->Parent, AE, before);
   return true;
 }
 
-bool TQvXMLTree::MoveBack(TQvXMLElement* e) {
-  if (!e || !e->NextSibling || !e->Parent) return false;
-  TQvXMLElement* after = e->NextSibling;
-  Unlink(e);
-  InsertBefore(e->Parent, e, after->NextSibling);
+bool TQvXMLTree::MoveBack(TQvXMLElement* AE) {
+  if (!AE || !AE->NextSibling || !AE->Parent) return false;
+  TQvXMLElement* after = AE->NextSibling;
+  Unlink(AE);
+  InsertBefore(AE->Parent, AE, after->NextSibling);
   return true;
 }
 
-bool TQvXMLTree::MoveToBeginning(TQvXMLElement* e) {
-  if (!e || !e->Parent || !e->PrevSibling) return false;
-  Unlink(e);
-  InsertBefore(e->Parent, e, e->Parent->FirstChild);
+bool TQvXMLTree::MoveToBeginning(TQvXMLElement* AE) {
+  if (!AE || !AE->Parent || !AE->PrevSibling) return false;
+  Unlink(AE);
+  InsertBefore(AE->Parent, AE, AE->Parent->FirstChild);
   return true;
 }
 
-bool TQvXMLTree::MoveToEnd(TQvXMLElement* e) {
-  if (!e || !e->Parent || !e->NextSibling) return false;
-  Unlink(e);
-  InsertBefore(e->Parent, e, nullptr);
+bool TQvXMLTree::MoveToEnd(TQvXMLElement* AE) {
+  if (!AE || !AE->Parent || !AE->NextSibling) return false;
+  Unlink(AE);
+  InsertBefore(AE->Parent, AE, nullptr);
   return true;
 }
 
-bool TQvXMLTree::MoveElementForth() { return MoveForth(fCurrentElement); }
-bool TQvXMLTree::MoveElementBack() { return MoveBack(fCurrentElement); }
-bool TQvXMLTree::MoveElementToBeginning() { return MoveToBeginning(fCurrentElement); }
-bool TQvXMLTree::MoveElementToEnd() { return MoveToEnd(fCurrentElement); }
+bool TQvXMLTree::MoveElementForth() { return MoveForth(FCurrentElement); }
+bool TQvXMLTree::MoveElementBack() { return MoveBack(FCurrentElement); }
+bool TQvXMLTree::MoveElementToBeginning() { return MoveToBeginning(FCurrentElement); }
+bool TQvXMLTree::MoveElementToEnd() { return MoveToEnd(FCurrentElement); }
 bool TQvXMLTree::MoveChildElementForth(const vcl::String& AName) {
-  return MoveForth(FindChild(fCurrentElement, AName));
+  return MoveForth(FindChild(FCurrentElement, AName));
 }
 bool TQvXMLTree::MoveChildElementBack(const vcl::String& AName) {
-  return MoveBack(FindChild(fCurrentElement, AName));
+  return MoveBack(FindChild(FCurrentElement, AName));
 }
 bool TQvXMLTree::MoveChildElementToBeginning(const vcl::String& AName) {
-  return MoveToBeginning(FindChild(fCurrentElement, AName));
+  return MoveToBeginning(FindChild(FCurrentElement, AName));
 }
 bool TQvXMLTree::MoveChildElementToEnd(const vcl::String& AName) {
-  return MoveToEnd(FindChild(fCurrentElement, AName));
+  return MoveToEnd(FindChild(FCurrentElement, AName));
 }
 
 // ---- attributes ----
 
 bool TQvXMLTree::GoToFirstAttribute() {
-  if (!fCurrentElement || !fCurrentElement->AttribsHead) return false;
-  fCurrentAttribute = fCurrentElement->AttribsHead;
+  if (!FCurrentElement || !FCurrentElement->AttribsHead) return false;
+  FCurrentAttribute = FCurrentElement->AttribsHead;
   return true;
 }
 
 bool TQvXMLTree::GoToLastAttribute() {
-  if (!fCurrentElement || !fCurrentElement->AttribsTail) return false;
-  fCurrentAttribute = fCurrentElement->AttribsTail;
+  if (!FCurrentElement || !FCurrentElement->AttribsTail) return false;
+  FCurrentAttribute = FCurrentElement->AttribsTail;
   return true;
 }
 
 bool TQvXMLTree::GoToNextAttribute() {
-  if (!fCurrentAttribute || !fCurrentAttribute->Next) return false;
-  fCurrentAttribute = fCurrentAttribute->Next;
+  if (!FCurrentAttribute || !FCurrentAttribute->Next) return false;
+  FCurrentAttribute = FCurrentAttribute->Next;
   return true;
 }
 
 bool TQvXMLTree::GoToPreviousAttribute() {
-  if (!fCurrentAttribute || !fCurrentAttribute->Prev) return false;
-  fCurrentAttribute = fCurrentAttribute->Prev;
+  if (!FCurrentAttribute || !FCurrentAttribute->Prev) return false;
+  FCurrentAttribute = FCurrentAttribute->Prev;
   return true;
 }
 
 bool TQvXMLTree::GoToAttribute(const vcl::String& AName) {
-  TQvXMLAttribute* a = FindAttribute(fCurrentElement, AName);
+  TQvXMLAttribute* a = FindAttribute(FCurrentElement, AName);
   if (!a) return false;
-  fCurrentAttribute = a;
+  FCurrentAttribute = a;
   return true;
 }
 
 void TQvXMLTree::AddAttribute(const vcl::String& AName, const vcl::String& AValue) {
-  VCL_ASSERT_MSG(fCurrentElement != nullptr, u"No element exists");
-  TQvXMLAttribute* a = fRoot->Attributes.New();
+  VCL_ASSERT_MSG(FCurrentElement != nullptr, u"No element exists");
+  TQvXMLAttribute* a = FRoot->Attributes.New();
   a->Name = ZStr(AName);
   a->Value = ZStr(AValue);
-  AppendAttribute(fCurrentElement, a);
-  fCurrentAttribute = a;
+  AppendAttribute(FCurrentElement, a);
+  FCurrentAttribute = a;
 }
 
 void TQvXMLTree::SetAttribute(const vcl::String& AName, const vcl::String& AValue) {
-  if (!fCurrentElement) return;
-  if (TQvXMLAttribute* a = FindAttribute(fCurrentElement, AName)) {
+  if (!FCurrentElement) return;
+  if (TQvXMLAttribute* a = FindAttribute(FCurrentElement, AName)) {
     a->Value = ZStr(AValue);
     return;
   }
-  TQvXMLAttribute* a = fRoot->Attributes.New();
+  TQvXMLAttribute* a = FRoot->Attributes.New();
   a->Name = ZStr(AName);
   a->Value = ZStr(AValue);
-  AppendAttribute(fCurrentElement, a);
+  AppendAttribute(FCurrentElement, a);
 }
 
 vcl::String TQvXMLTree::GetAttribute(const vcl::String& AName) const {
-  TQvXMLAttribute* a = FindAttribute(fCurrentElement, AName);
+  TQvXMLAttribute* a = FindAttribute(FCurrentElement, AName);
   return a ? a->Value : vcl::String();
 }
 
-bool TQvXMLTree::HasAttribute(const vcl::String& AName) const { return FindAttribute(fCurrentElement, AName); }
+bool TQvXMLTree::HasAttribute(const vcl::String& AName) const { return FindAttribute(FCurrentElement, AName); }
 
 bool TQvXMLTree::DeleteAttribute() {
-  TQvXMLAttribute* a = fCurrentAttribute;
-  if (!a || !fCurrentElement) return false;
+  TQvXMLAttribute* a = FCurrentAttribute;
+  if (!a || !FCurrentElement) return false;
   if (a->Prev) a->Prev->Next = a->Next;
-  else fCurrentElement->AttribsHead = a->Next;
+  else FCurrentElement->AttribsHead = a->Next;
   if (a->Next) a->Next->Prev = a->Prev;
-  else fCurrentElement->AttribsTail = a->Prev;
-  fCurrentAttribute = a->Prev;
-  fRoot->Attributes.Delete(a);
+  else FCurrentElement->AttribsTail = a->Prev;
+  FCurrentAttribute = a->Prev;
+  FRoot->Attributes.Delete(a);
   return true;
 }
 
 bool TQvXMLTree::DeleteAttribute(const vcl::String& AName) {
-  TQvXMLAttribute* a = FindAttribute(fCurrentElement, AName);
+  TQvXMLAttribute* a = FindAttribute(FCurrentElement, AName);
   if (!a) return false;
   if (a->Prev) a->Prev->Next = a->Next;
-  else fCurrentElement->AttribsHead = a->Next;
+  else FCurrentElement->AttribsHead = a->Next;
   if (a->Next) a->Next->Prev = a->Prev;
-  else fCurrentElement->AttribsTail = a->Prev;
-  if (fCurrentAttribute == a) fCurrentAttribute = nullptr;
-  fRoot->Attributes.Delete(a);
+  else FCurrentElement->AttribsTail = a->Prev;
+  if (FCurrentAttribute == a) FCurrentAttribute = nullptr;
+  FRoot->Attributes.Delete(a);
   return true;
 }
 
 // ---- texts of children ----
 
 vcl::String TQvXMLTree::GetChildElementText(const vcl::String& AName) {
-  TQvXMLElement* c = FindChild(fCurrentElement, AName);
-  if (!c) throw EQvXMLTree(vcl::Format(u"Vnořený element \"%s\" nebyl nalezen", {AName}));
+  TQvXMLElement* c = FindChild(FCurrentElement, AName);
+  if (!c) throw EQvXMLTree(vcl::Format(SNestedElementNotFound, {AName}));
   return c->Text;
 }
 
 void TQvXMLTree::SetChildElementText(const vcl::String& AName, const vcl::String& AText) {
-  TQvXMLElement* c = FindChild(fCurrentElement, AName);
-  if (!c) throw EQvXMLTree(vcl::Format(u"Vnořený element \"%s\" nebyl nalezen", {AName}));
+  TQvXMLElement* c = FindChild(FCurrentElement, AName);
+  if (!c) throw EQvXMLTree(vcl::Format(SNestedElementNotFound, {AName}));
   c->Text = ZStr(AText);
 }
 
 vcl::String TQvXMLTree::GetChildElementTextDef(const vcl::String& AName, const vcl::String& ADefault) {
-  TQvXMLElement* c = FindChild(fCurrentElement, AName);
+  TQvXMLElement* c = FindChild(FCurrentElement, AName);
   return c ? c->Text : ADefault;
 }
 
 // ---- bookmarks and paths ----
 
 void TQvXMLTree::SetBookmark(const TQvXMLTreeBookmark& ABookmark) {
-  if (fRoot->Element) VCL_ASSERT(ABookmark.Element != nullptr);
+  if (FRoot->Element) VCL_ASSERT(ABookmark.Element != nullptr);
   MoveTo(ABookmark.Element);
-  fCurrentAttribute = ABookmark.Attribute;
+  FCurrentAttribute = ABookmark.Attribute;
 }
 
-void TQvXMLTree::PushBookmark() { fBookmarkStack.push_back(GetBookmark()); }
+void TQvXMLTree::PushBookmark() { FBookmarkStack.push_back(GetBookmark()); }
 
 void TQvXMLTree::PopBookmark() {
-  VCL_ASSERT_MSG(!fBookmarkStack.empty(), u"Bookmark stack is empty");
-  const TQvXMLTreeBookmark b = fBookmarkStack.back();
-  fBookmarkStack.pop_back();
+  VCL_ASSERT_MSG(!FBookmarkStack.empty(), u"Bookmark stack is empty");
+  const TQvXMLTreeBookmark b = FBookmarkStack.back();
+  FBookmarkStack.pop_back();
   SetBookmark(b);
 }
 
 vcl::String TQvXMLTree::GetElementPath(const vcl::String& ASeparator) {
-  if (!fCurrentElement) return {};
+  if (!FCurrentElement) return {};
   std::vector<const TQvXMLElement*> chain;
-  for (const TQvXMLElement* e = fCurrentElement; e; e = e->Parent) chain.push_back(e);
+  for (const TQvXMLElement* e = FCurrentElement; e; e = e->Parent) chain.push_back(e);
   vcl::String path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     path += ASeparator;
@@ -498,25 +499,25 @@ namespace {
 
 // Cuts the next token off `rest`: leading separators skipped, the text up to the next separator
 // taken, that separator run removed.
-vcl::String NextToken(vcl::String& rest, vcl::StringView separators) {
+vcl::String NextToken(vcl::String& ARest, vcl::StringView ASeparators) {
   size_t b = 0;
-  while (b < rest.size() && separators.find(rest[b]) != vcl::StringView::npos) ++b;
+  while (b < ARest.size() && ASeparators.find(ARest[b]) != vcl::StringView::npos) ++b;
   size_t e = b;
-  while (e < rest.size() && separators.find(rest[e]) == vcl::StringView::npos) ++e;
-  vcl::String token = rest.substr(b, e - b);
-  while (e < rest.size() && separators.find(rest[e]) != vcl::StringView::npos) ++e;
-  rest.erase(0, e);
+  while (e < ARest.size() && ASeparators.find(ARest[e]) == vcl::StringView::npos) ++e;
+  vcl::String token = ARest.substr(b, e - b);
+  while (e < ARest.size() && ASeparators.find(ARest[e]) != vcl::StringView::npos) ++e;
+  ARest.erase(0, e);
   return token;
 }
 
-bool IsBlankToken(const vcl::String& s) { return IsBlankText(s); }
+bool IsBlankToken(const vcl::String& AS) { return IsBlankText(AS); }
 
 }  // namespace
 
 bool TQvXMLTree::GoToElementPath(const vcl::String& APath, const vcl::String& ASeparator) {
   const TQvXMLTreeBookmark start = GetBookmark();
-  if (!fRoot->Element) return false;
-  TQvXMLElement* e = fRoot->Element;
+  if (!FRoot->Element) return false;
+  TQvXMLElement* e = FRoot->Element;
   vcl::String rest = APath;
   for (;;) {
     const vcl::String token = NextToken(rest, ASeparator);
@@ -532,8 +533,8 @@ bool TQvXMLTree::GoToElementPath(const vcl::String& APath, const vcl::String& AS
 }
 
 void TQvXMLTree::GoToElementPathEnsureExists(const vcl::String& APath, const vcl::String& ASeparator) {
-  if (!fRoot->Element) return;
-  TQvXMLElement* e = fRoot->Element;
+  if (!FRoot->Element) return;
+  TQvXMLElement* e = FRoot->Element;
   vcl::String rest = APath;
   for (;;) {
     const vcl::String token = NextToken(rest, ASeparator);
@@ -550,102 +551,102 @@ void TQvXMLTree::GoToElementPathEnsureExists(const vcl::String& APath, const vcl
 
 // ---- element properties ----
 
-vcl::String TQvXMLTree::GetElementName() const { return fCurrentElement ? fCurrentElement->Name : vcl::String(); }
+vcl::String TQvXMLTree::GetElementName() const { return FCurrentElement ? FCurrentElement->Name : vcl::String(); }
 
 void TQvXMLTree::SetElementName(const vcl::String& AValue) {
-  if (fCurrentElement) fCurrentElement->Name = ZStr(AValue);
+  if (FCurrentElement) FCurrentElement->Name = ZStr(AValue);
 }
 
-vcl::String TQvXMLTree::GetElementText() const { return fCurrentElement ? fCurrentElement->Text : vcl::String(); }
+vcl::String TQvXMLTree::GetElementText() const { return FCurrentElement ? FCurrentElement->Text : vcl::String(); }
 
 void TQvXMLTree::SetElementText(const vcl::String& AValue) {
-  if (fCurrentElement) fCurrentElement->Text = ZStr(AValue);
+  if (FCurrentElement) FCurrentElement->Text = ZStr(AValue);
 }
 
 vcl::String TQvXMLTree::GetAttributeName() const {
-  return fCurrentAttribute ? fCurrentAttribute->Name : vcl::String();
+  return FCurrentAttribute ? FCurrentAttribute->Name : vcl::String();
 }
 
 void TQvXMLTree::SetAttributeName(const vcl::String& AValue) {
-  VCL_ASSERT(fCurrentAttribute != nullptr);
-  fCurrentAttribute->Name = ZStr(AValue);
+  VCL_ASSERT(FCurrentAttribute != nullptr);
+  FCurrentAttribute->Name = ZStr(AValue);
 }
 
 vcl::String TQvXMLTree::GetAttributeValue() const {
-  return fCurrentAttribute ? fCurrentAttribute->Value : vcl::String();
+  return FCurrentAttribute ? FCurrentAttribute->Value : vcl::String();
 }
 
 void TQvXMLTree::SetAttributeValue(const vcl::String& AValue) {
-  VCL_ASSERT(fCurrentAttribute != nullptr);
-  fCurrentAttribute->Value = ZStr(AValue);
+  VCL_ASSERT(FCurrentAttribute != nullptr);
+  FCurrentAttribute->Value = ZStr(AValue);
 }
 
 // ---- loading ----
 
 class TQvXMLTree::TLoader : public TQvXMLParseHandler {
  public:
-  explicit TLoader(TQvXMLTree& ATree) : fTree(ATree) {}
+  explicit TLoader(TQvXMLTree& ATree) : FTree(ATree) {}
 
-  void XmlDecl(const vcl::String* version, const vcl::String* encoding, int) override {
-    if (version && encoding) fTree.fDocumentEncoding = *encoding;
+  void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int) override {
+    if (AVersion && AEncoding) FTree.FDocumentEncoding = *AEncoding;
   }
 
-  void StartElement(const vcl::String& name, const TQvXMLParsedAttribute* attrs, size_t count) override {
+  void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) override {
     TQvXMLElement* e;
-    if (fTree.fRoot->Element) {
-      TQvXMLElement* cur = fTree.fCurrentElement;
+    if (FTree.FRoot->Element) {
+      TQvXMLElement* cur = FTree.FCurrentElement;
       VCL_ASSERT(cur != nullptr);
       if (!cur->Text.empty() && IsBlankText(cur->Text)) cur->Text.clear();
-      e = fTree.fRoot->Elements.New();
+      e = FTree.FRoot->Elements.New();
       InsertBefore(cur, e, nullptr);
     } else {
-      e = fTree.fRoot->Elements.New();
-      fTree.fRoot->Element = e;
+      e = FTree.FRoot->Elements.New();
+      FTree.FRoot->Element = e;
     }
-    e->Name = name;
-    for (size_t i = 0; i < count; ++i) {
-      TQvXMLAttribute* a = fTree.fRoot->Attributes.New();
-      a->Name = ZStr(attrs[i].Name);
-      a->Value = ZStr(attrs[i].Value);
+    e->Name = AName;
+    for (size_t i = 0; i < ACount; ++i) {
+      TQvXMLAttribute* a = FTree.FRoot->Attributes.New();
+      a->Name = ZStr(AAttrs[i].Name);
+      a->Value = ZStr(AAttrs[i].Value);
       AppendAttribute(e, a);
     }
-    fTree.MoveTo(e);
-    fTree.fCanProcessText = true;
+    FTree.MoveTo(e);
+    FTree.FCanProcessText = true;
   }
 
   void EndElement() override {
-    if (!fTree.IsRootElement()) VCL_ASSERT(fTree.GoToParentElement(1));
-    fTree.fCanProcessText = false;
+    if (!FTree.IsRootElement()) VCL_ASSERT(FTree.GoToParentElement(1));
+    FTree.FCanProcessText = false;
   }
 
-  void CharacterData(const vcl::Char* chars, size_t count) override {
-    if (!fTree.fCanProcessText) return;
-    VCL_ASSERT(fTree.fCurrentElement != nullptr);
-    vcl::String& text = fTree.fCurrentElement->Text;
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    if (!FTree.FCanProcessText) return;
+    VCL_ASSERT(FTree.FCurrentElement != nullptr);
+    vcl::String& text = FTree.FCurrentElement->Text;
     size_t from = 0;
-    for (size_t i = 0; i < count; ++i) {
-      if (chars[i] == u'\n' && (i == 0 || chars[i - 1] != u'\r')) {
-        text.append(chars + from, i - from);
+    for (size_t i = 0; i < ACount; ++i) {
+      if (AChars[i] == u'\n' && (i == 0 || AChars[i - 1] != u'\r')) {
+        text.append(AChars + from, i - from);
         text += u'\r';
         from = i;
       }
     }
-    text.append(chars + from, count - from);
+    text.append(AChars + from, ACount - from);
   }
 
  private:
-  TQvXMLTree& fTree;
+  TQvXMLTree& FTree;
 };
 
 void TQvXMLTree::LoadFromStream(vcl::TStream* AStream, const vcl::String& AEncoding) {
   VCL_ASSERT(AStream != nullptr);
   Clear();
-  fCanProcessText = false;
-  if (!AEncoding.empty()) fDocumentEncoding = AEncoding;
+  FCanProcessText = false;
+  if (!AEncoding.empty()) FDocumentEncoding = AEncoding;
   TLoader loader(*this);
-  TQvXMLParser parser(fExpatLib->Entries(), loader, AEncoding, TQvXMLParser::kDeclaration);
-  if (!parser.ParseStream(*AStream, fReadBufferSize))
-    throw EQvXMLTree(vcl::Format(u"Chyba XML parseru: %s", {parser.ErrorText()}));
+  TQvXMLParser parser(FExpatLib->Entries(), loader, AEncoding, TQvXMLParser::kDeclaration);
+  if (!parser.ParseStream(*AStream, FReadBufferSize))
+    throw EQvXMLTree(vcl::Format(SXMLTreeParseError, {parser.ErrorText()}));
   GoToRootElement();
 }
 
@@ -658,39 +659,39 @@ void TQvXMLTree::LoadFromFile(const vcl::String& AFileName, const vcl::String& A
 
 class TQvXMLTree::TWriter {
  public:
-  TWriter(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) : fStream(AStream), fEncoding(AEncoding) {}
+  TWriter(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) : FStream(AStream), FEncoding(AEncoding) {}
   ~TWriter() = default;
 
   // One piece: each CR LF pair becomes a single LF, then the text is encoded and written.
-  void Piece(const vcl::String& s) {
-    fUtf16.reserve(fUtf16.size() + s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') continue;
-      fUtf16 += s[i];
+  void Piece(const vcl::String& AS) {
+    FUtf16.reserve(FUtf16.size() + AS.size());
+    for (size_t i = 0; i < AS.size(); ++i) {
+      if (AS[i] == u'\r' && i + 1 < AS.size() && AS[i + 1] == u'\n') continue;
+      FUtf16 += AS[i];
     }
-    if (fUtf16.size() >= 32768) Flush();
+    if (FUtf16.size() >= 32768) Flush();
   }
 
   void Flush() {
-    if (fUtf16.empty()) return;
-    if (!fEncoding) {
-      fStream.WriteBuffer(fUtf16.data(), static_cast<vcl::Int64>(fUtf16.size() * 2));
+    if (FUtf16.empty()) return;
+    if (!FEncoding) {
+      FStream.WriteBuffer(FUtf16.data(), static_cast<vcl::Int64>(FUtf16.size() * 2));
     } else {
-      fBytes.clear();
-      fEncoding->GetBytes(fUtf16, fBytes);
-      fStream.WriteBuffer(fBytes.data(), static_cast<vcl::Int64>(fBytes.size()));
+      FBytes.clear();
+      FEncoding->GetBytes(FUtf16, FBytes);
+      FStream.WriteBuffer(FBytes.data(), static_cast<vcl::Int64>(FBytes.size()));
     }
-    fUtf16.clear();
+    FUtf16.clear();
   }
 
   // The subtree of `top` at depth 0, without recursion.
-  void Element(const TQvXMLElement* top, bool indented) {
-    const TQvXMLElement* e = top;
+  void Element(const TQvXMLElement* ATop, bool AIndented) {
+    const TQvXMLElement* e = ATop;
     int depth = 0;
     vcl::String p;
     for (;;) {
       p.clear();
-      if (indented) p.append(static_cast<size_t>(depth), u'\t');
+      if (AIndented) p.append(static_cast<size_t>(depth), u'\t');
       p += u'<';
       p += e->Name;
       if (e->AttribsHead) {
@@ -707,58 +708,58 @@ class TQvXMLTree::TWriter {
         Escape(p, e->Text);
         Piece(p);
         if (e->FirstChild) {
-          if (indented) Piece(u"\n");
+          if (AIndented) Piece(u"\n");
           e = e->FirstChild;
           ++depth;
           continue;
         }
-        EndTag(e, depth, indented);
+        EndTag(e, depth, AIndented);
       } else {
         p += u"/>";
-        if (indented) p += u'\n';
+        if (AIndented) p += u'\n';
         Piece(p);
       }
       // Climb while the element done was a last child, closing its parents.
       for (;;) {
-        if (e == top) return;
+        if (e == ATop) return;
         if (e->NextSibling) {
           e = e->NextSibling;
           break;
         }
         e = e->Parent;
         --depth;
-        EndTag(e, depth, indented);
+        EndTag(e, depth, AIndented);
       }
     }
   }
 
  private:
-  void EndTag(const TQvXMLElement* e, int depth, bool indented) {
+  void EndTag(const TQvXMLElement* AE, int ADepth, bool AIndented) {
     vcl::String p;
-    if (indented && e->FirstChild) p.append(static_cast<size_t>(depth), u'\t');
+    if (AIndented && AE->FirstChild) p.append(static_cast<size_t>(ADepth), u'\t');
     p += u"</";
-    p += e->Name;
+    p += AE->Name;
     p += u'>';
-    if (indented) p += u'\n';
+    if (AIndented) p += u'\n';
     Piece(p);
   }
 
-  vcl::TStream& fStream;
-  const vcl::TEncoding* fEncoding;
-  vcl::String fUtf16;
-  std::string fBytes;
+  vcl::TStream& FStream;
+  const vcl::TEncoding* FEncoding;
+  vcl::String FUtf16;
+  std::string FBytes;
 };
 
 void TQvXMLTree::SaveToStream(vcl::TStream* AStream, const vcl::String& AEncoding) {
   VCL_ASSERT(AStream != nullptr);
-  vcl::String name = !AEncoding.empty() ? AEncoding : !fDocumentEncoding.empty() ? fDocumentEncoding : u"UTF-8";
+  vcl::String name = !AEncoding.empty() ? AEncoding : !FDocumentEncoding.empty() ? FDocumentEncoding : u"UTF-8";
   std::unique_ptr<vcl::TEncoding> enc;
   if (!vcl::SameText(name, u"UTF-16")) enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
   TWriter w(*AStream, enc.get());
   w.Piece(vcl::Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
-  if (fRoot->Element) w.Element(fRoot->Element, fIndented);
+  if (FRoot->Element) w.Element(FRoot->Element, FIndented);
   w.Flush();
-  MoveTo(fCurrentElement);
+  MoveTo(FCurrentElement);
 }
 
 void TQvXMLTree::SaveToFile(const vcl::String& AFileName, const vcl::String& AEncoding) {
@@ -768,16 +769,16 @@ void TQvXMLTree::SaveToFile(const vcl::String& AFileName, const vcl::String& AEn
 }
 
 vcl::String TQvXMLTree::GetPreviewString() {
-  if (!fRoot->Element) return {};
-  const vcl::String name = fDocumentEncoding.empty() ? vcl::String(u"UTF-8") : fDocumentEncoding;
+  if (!FRoot->Element) return {};
+  const vcl::String name = FDocumentEncoding.empty() ? vcl::String(u"UTF-8") : FDocumentEncoding;
   std::unique_ptr<vcl::TEncoding> enc = qrl::QRLEncoding::NewEncoding(vcl::StringView(name));
   vcl::TBytesStream m;
   {
     TWriter w(m, enc.get());
-    w.Element(fRoot->Element, fIndented);
+    w.Element(FRoot->Element, FIndented);
     w.Flush();
   }
-  MoveTo(fCurrentElement);
+  MoveTo(FCurrentElement);
   return enc->GetString(m.Bytes());
 }
 

@@ -177,7 +177,7 @@ class TQvXMLTree : public vcl::TObject {
 
   // ---- bookmarks and paths ----
 
-  TQvXMLTreeBookmark GetBookmark() const { return {fCurrentElement, fCurrentAttribute}; }
+  TQvXMLTreeBookmark GetBookmark() const { return {FCurrentElement, FCurrentAttribute}; }
   void SetBookmark(const TQvXMLTreeBookmark& ABookmark);
   void PushBookmark();
   /// Raises EAssertionFailed on an empty stack.
@@ -196,19 +196,19 @@ class TQvXMLTree : public vcl::TObject {
   void SetAttributeName(const vcl::String& AValue);
   vcl::String GetAttributeValue() const;
   void SetAttributeValue(const vcl::String& AValue);
-  bool IsEmpty() const { return fRoot->Element == nullptr; }
-  bool IsRootElement() const { return fCurrentElement && fCurrentElement == fRoot->Element; }
-  bool HasChildren() const { return fCurrentElement && fCurrentElement->FirstChild; }
-  bool HasNextSiblingElement() const { return fCurrentElement && fCurrentElement->NextSibling; }
-  bool HasPreviousSiblingElement() const { return fCurrentElement && fCurrentElement->PrevSibling; }
-  vcl::Integer GetReadBufferSize() const { return fReadBufferSize; }
+  bool IsEmpty() const { return FRoot->Element == nullptr; }
+  bool IsRootElement() const { return FCurrentElement && FCurrentElement == FRoot->Element; }
+  bool HasChildren() const { return FCurrentElement && FCurrentElement->FirstChild; }
+  bool HasNextSiblingElement() const { return FCurrentElement && FCurrentElement->NextSibling; }
+  bool HasPreviousSiblingElement() const { return FCurrentElement && FCurrentElement->PrevSibling; }
+  vcl::Integer GetReadBufferSize() const { return FReadBufferSize; }
   void SetReadBufferSize(vcl::Integer AValue) {
-    if (AValue > 0) fReadBufferSize = AValue;
+    if (AValue > 0) FReadBufferSize = AValue;
   }
-  const vcl::String& GetDocumentEncoding() const { return fDocumentEncoding; }
-  void SetDocumentEncoding(const vcl::String& AValue) { fDocumentEncoding = AValue; }
-  bool GetIndented() const { return fIndented; }
-  void SetIndented(bool AValue) { fIndented = AValue; }
+  const vcl::String& GetDocumentEncoding() const { return FDocumentEncoding; }
+  void SetDocumentEncoding(const vcl::String& AValue) { FDocumentEncoding = AValue; }
+  bool GetIndented() const { return FIndented; }
+  void SetIndented(bool AValue) { FIndented = AValue; }
 
  private:
   class TLoader;
@@ -222,21 +222,21 @@ class TQvXMLTree : public vcl::TObject {
   void FreeSubtree(TQvXMLElement* AElement);
   void FreeAttributes(TQvXMLElement* AElement);
   void DeleteSubtree(TQvXMLElement* AElement);
-  static bool MoveForth(TQvXMLElement* e);
-  static bool MoveBack(TQvXMLElement* e);
-  bool MoveToBeginning(TQvXMLElement* e);
-  bool MoveToEnd(TQvXMLElement* e);
+  static bool MoveForth(TQvXMLElement* AE);
+  static bool MoveBack(TQvXMLElement* AE);
+  bool MoveToBeginning(TQvXMLElement* AE);
+  bool MoveToEnd(TQvXMLElement* AE);
   void Release();
 
-  std::unique_ptr<TQvExpatLibrary> fExpatLib;
-  TQvXMLTreeRoot* fRoot = nullptr;
-  TQvXMLElement* fCurrentElement = nullptr;
-  TQvXMLAttribute* fCurrentAttribute = nullptr;
-  vcl::Integer fReadBufferSize = 524288;
-  vcl::String fDocumentEncoding = u"UTF-16";
-  bool fCanProcessText = false;
-  bool fIndented = false;
-  TQvXMLTreeBookmarkArray fBookmarkStack;
+  std::unique_ptr<TQvExpatLibrary> FExpatLib;
+  TQvXMLTreeRoot* FRoot = nullptr;
+  TQvXMLElement* FCurrentElement = nullptr;
+  TQvXMLAttribute* FCurrentAttribute = nullptr;
+  vcl::Integer FReadBufferSize = 524288;
+  vcl::String FDocumentEncoding = u"UTF-16";
+  bool FCanProcessText = false;
+  bool FIndented = false;
+  TQvXMLTreeBookmarkArray FBookmarkStack;
 };
 
 }  // namespace data

@@ -26,14 +26,14 @@ constexpr Integer kTailFlag = 16;
 constexpr Integer kTailSize = 24;
 
 template <class T>
-T ReadAt(const Byte* p) {
+T ReadAt(const Byte* AP) {
   T v;
-  std::memcpy(&v, p, sizeof v);
+  std::memcpy(&v, AP, sizeof v);
   return v;
 }
 template <class T>
-void WriteAt(Byte* p, T v) {
-  std::memcpy(p, &v, sizeof v);
+void WriteAt(Byte* AP, T AV) {
+  std::memcpy(AP, &AV, sizeof AV);
 }
 
 std::vector<String> SplitNames(const String& ANames) {
@@ -280,7 +280,7 @@ void TDataSet::BindFields(bool ABinding) {
       FCalcFieldsSize += f->DataSize() + 1;
       continue;
     }
-    auto it = std::find_if(flat.begin(), flat.end(), [&](const auto& p) { return SameText(p.first, f->FieldName()); });
+    auto it = std::find_if(flat.begin(), flat.end(), [&](const auto& AP) { return SameText(AP.first, f->FieldName()); });
     if (it == flat.end()) DatabaseError(u"Field '" + f->FieldName() + u"' not found", this);
     f->FFieldNo = it->second->FieldNo;
     if (it->second->InternalCalcField) FInternalCalcFields = true;

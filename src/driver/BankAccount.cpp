@@ -122,35 +122,35 @@ vcl::String AsciiUpper(vcl::StringView AText) {
   return s;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
 
 // The domestic form: prefix-number/bank code.
-vcl::String DomesticPart(vcl::String s, vcl::Byte APart) {
+vcl::String DomesticPart(vcl::String AS, vcl::Byte APart) {
   if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
       (APart >= bapNationalO && APart <= bapFixedDigits))
     return vcl::String();
   // Positions are 1-based, 0 = absent.
-  auto posOf = [](const vcl::String& text, char16_t c) -> vcl::Integer {
-    const size_t p = text.find(c);
+  auto posOf = [](const vcl::String& AText, char16_t AC) -> vcl::Integer {
+    const size_t p = AText.find(AC);
     return p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p) + 1;
   };
-  vcl::Integer slash = posOf(s, u'/');
-  vcl::Integer dash = posOf(s, u'-');
+  vcl::Integer slash = posOf(AS, u'/');
+  vcl::Integer dash = posOf(AS, u'-');
   // A dash three characters before the slash ("123-456/0100") separates digits of the number, not
   // the prefix: it goes. The test needs a character four places before the slash; without one,
   // nothing is deleted and the positions stay as they are, so the slash is still found where it is.
-  if (slash - 4 >= 1 && s[static_cast<size_t>(slash - 4 - 1)] == u'-') {
-    s.erase(static_cast<size_t>(slash - 4 - 1), 1);
+  if (slash - 4 >= 1 && AS[static_cast<size_t>(slash - 4 - 1)] == u'-') {
+    AS.erase(static_cast<size_t>(slash - 4 - 1), 1);
     if (dash == slash - 4) dash = 0;
     --slash;
   }
-  if (qrl::QRLString::IsBlank(s)) return vcl::String();
-  const auto len = static_cast<vcl::Integer>(s.size());
+  if (qrl::QRLString::IsBlank(AS)) return vcl::String();
+  const auto len = static_cast<vcl::Integer>(AS.size());
   // Copy(s, from, count) with the class library's cutting rules.
-  auto copy = [&s, len](vcl::Integer from, vcl::Integer count) -> vcl::String {
-    if (from < 1) from = 1;
-    if (count <= 0 || from > len) return vcl::String();
-    return s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+  auto copy = [&AS, len](vcl::Integer AFrom, vcl::Integer ACount) -> vcl::String {
+    if (AFrom < 1) AFrom = 1;
+    if (ACount <= 0 || AFrom > len) return vcl::String();
+    return AS.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ACount));
   };
   switch (APart) {
     case bapPrefix: {
@@ -176,7 +176,7 @@ vcl::String DomesticPart(vcl::String s, vcl::Byte APart) {
     case bapBankCode:
       return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
     case bapAccount:
-      return slash > 0 ? copy(1, slash - 1) : s;
+      return slash > 0 ? copy(1, slash - 1) : AS;
     default:
       return vcl::String();
   }
@@ -192,7 +192,7 @@ vcl::Integer IBANCountryIndex(vcl::StringView AText) {
   if (AText.size() < 2) return 0;
   const vcl::StringView code = AText.substr(0, 2);
   // A country code is two letters: a domestic account (digits) is no IBAN without a search.
-  const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const auto letter = [](char16_t AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z'); };
   if (!letter(code[0]) || !letter(code[1])) return 0;
   for (vcl::Integer i = 1; i < IBANCountryCount; ++i)
     if (code == kIBANCountries[static_cast<size_t>(i)].Code) return i;

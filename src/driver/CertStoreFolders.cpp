@@ -83,28 +83,28 @@ bool ValidStoreName(const vcl::String& AName) {
 // ---------------------------------------------------------------------------------------------
 
 TCertStoreFolder::TCertStoreFolder(vcl::String AFolder, vcl::String AName)
-    : fFolder(std::move(AFolder)), fName(std::move(AName)) {}
+    : FFolder(std::move(AFolder)), FName(std::move(AName)) {}
 
 TCertStoreFolder::~TCertStoreFolder() {
-  for (TCertContext* c : fCertificates) CertFreeCertificateContext(c);
+  for (TCertContext* c : FCertificates) CertFreeCertificateContext(c);
 }
 
 const std::vector<TCertContext*>& TCertStoreFolder::Certificates() {
-  if (!fRead) {
+  if (!FRead) {
     std::vector<TCertContext*> found;
     vcl::TScopeExit freeFound([&] {
       for (TCertContext* c : found) CertFreeCertificateContext(c);
     });
-    for (const os::FileInfo& f : os::FileSys::FindFiles(fFolder, u"*")) {
+    for (const os::FileInfo& f : os::FileSys::FindFiles(FFolder, u"*")) {
       if ((f.Attr & os::FileSys::faDirectory) != 0 || f.Size > kMaxCertificateFile || !IsCertificateFile(f.Name))
         continue;
-      ReadCertificateFile(fFolder + u"/" + f.Name, found);
+      ReadCertificateFile(FFolder + u"/" + f.Name, found);
     }
     freeFound.Dismiss();
-    fCertificates = std::move(found);
-    fRead = true;
+    FCertificates = std::move(found);
+    FRead = true;
   }
-  return fCertificates;
+  return FCertificates;
 }
 
 vcl::String CertStoreRoot() {

@@ -56,16 +56,16 @@ class TCertStoreFolder {
   TCertStoreFolder(const TCertStoreFolder&) = delete;
   TCertStoreFolder& operator=(const TCertStoreFolder&) = delete;
 
-  const vcl::String& Folder() const { return fFolder; }
-  const vcl::String& Name() const { return fName; }
+  const vcl::String& Folder() const { return FFolder; }
+  const vcl::String& Name() const { return FName; }
   /// The store's certificates, read from its folder on the first call; the store keeps a
   /// reference to each.
   const std::vector<TCertContext*>& Certificates();
 
  private:
-  vcl::String fFolder, fName;
-  bool fRead = false;
-  std::vector<TCertContext*> fCertificates;
+  vcl::String FFolder, FName;
+  bool FRead = false;
+  std::vector<TCertContext*> FCertificates;
 };
 
 using HCERTSTORE = TCertStoreFolder*;

@@ -23,25 +23,25 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 struct TBioFree {
-  void operator()(BIO* p) const { Crypto().BIO_free(p); }
+  void operator()(BIO* AP) const { Crypto().BIO_free(AP); }
 };
 struct TBioChainFree {
-  void operator()(BIO* p) const { Crypto().BIO_free_all(p); }
+  void operator()(BIO* AP) const { Crypto().BIO_free_all(AP); }
 };
 struct TPkcs7Free {
-  void operator()(PKCS7* p) const { Crypto().PKCS7_free(p); }
+  void operator()(PKCS7* AP) const { Crypto().PKCS7_free(AP); }
 };
 struct TKeyFree {
-  void operator()(EVP_PKEY* p) const { Crypto().EVP_PKEY_free(p); }
+  void operator()(EVP_PKEY* AP) const { Crypto().EVP_PKEY_free(AP); }
 };
 struct TKeyContextFree {
-  void operator()(EVP_PKEY_CTX* p) const { Crypto().EVP_PKEY_CTX_free(p); }
+  void operator()(EVP_PKEY_CTX* AP) const { Crypto().EVP_PKEY_CTX_free(AP); }
 };
 struct TStoreFree {
-  void operator()(X509_STORE* p) const { Crypto().X509_STORE_free(p); }
+  void operator()(X509_STORE* AP) const { Crypto().X509_STORE_free(AP); }
 };
 struct TStackFree {
-  void operator()(OPENSSL_STACK* p) const { Crypto().OPENSSL_sk_free(p); }
+  void operator()(OPENSSL_STACK* AP) const { Crypto().OPENSSL_sk_free(AP); }
 };
 using TBio = std::unique_ptr<BIO, TBioFree>;
 using TPkcs7 = std::unique_ptr<PKCS7, TPkcs7Free>;
@@ -50,15 +50,15 @@ using TKey = std::unique_ptr<EVP_PKEY, TKeyFree>;
 // A certificate context duplicated for the length of one operation.
 class TContextRef {
  public:
-  explicit TContextRef(TCertContext* AContext) : fContext(CertDuplicateCertificateContext(AContext)) {}
-  ~TContextRef() { CertFreeCertificateContext(fContext); }
+  explicit TContextRef(TCertContext* AContext) : FContext(CertDuplicateCertificateContext(AContext)) {}
+  ~TContextRef() { CertFreeCertificateContext(FContext); }
   TContextRef(const TContextRef&) = delete;
   TContextRef& operator=(const TContextRef&) = delete;
-  TCertContext* operator->() const { return fContext; }
-  TCertContext* get() const { return fContext; }
+  TCertContext* operator->() const { return FContext; }
+  TCertContext* get() const { return FContext; }
 
  private:
-  TCertContext* fContext;
+  TCertContext* FContext;
 };
 
 // Raises the adapter's error for the code; the crypto library's error queue is emptied.
@@ -213,43 +213,43 @@ bool OpensContentKey(PKCS7* AMessage, X509* ACert, EVP_PKEY* AKey) {
 class TQvCryptSimpleSigner final : public vcl::TInterfacedObject, public IQvCryptSimpleSigner {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCryptSimpleSigner)
  public:
-  vcl::TBytes Content() override { return fContent; }
-  vcl::IPtr<IQvCryptCertificate> Certificate() override { return fCertificate; }
-  bool Detached() override { return fDetached; }
-  TQvCryptAlgorithm HashAlgorithm() override { return fHashAlgorithm; }
-  bool EncodeBase64() override { return fEncodeBase64; }
-  void SetContent(const vcl::TBytes& AValue) override { fContent = AValue; }
+  vcl::TBytes Content() override { return FContent; }
+  vcl::IPtr<IQvCryptCertificate> Certificate() override { return FCertificate; }
+  bool Detached() override { return FDetached; }
+  TQvCryptAlgorithm HashAlgorithm() override { return FHashAlgorithm; }
+  bool EncodeBase64() override { return FEncodeBase64; }
+  void SetContent(const vcl::TBytes& AValue) override { FContent = AValue; }
   void SetCertificate(const vcl::IPtr<IQvCryptCertificate>& AValue) override {
     VCL_ASSERT(AValue);
-    fCertificate = AValue;
+    FCertificate = AValue;
   }
-  void SetDetached(bool AValue) override { fDetached = AValue; }
-  void SetHashAlgorithm(TQvCryptAlgorithm AValue) override { fHashAlgorithm = AValue; }
-  void SetEncodeBase64(bool AValue) override { fEncodeBase64 = AValue; }
-  vcl::TBytes DecodedMessage() override { return fDecodedMessage; }
+  void SetDetached(bool AValue) override { FDetached = AValue; }
+  void SetHashAlgorithm(TQvCryptAlgorithm AValue) override { FHashAlgorithm = AValue; }
+  void SetEncodeBase64(bool AValue) override { FEncodeBase64 = AValue; }
+  vcl::TBytes DecodedMessage() override { return FDecodedMessage; }
 
   vcl::TBytes Sign() override {
-    const TContextRef context(ContextOf(fCertificate));
+    const TContextRef context(ContextOf(FCertificate));
     const TCryptoFunctions& c = Crypto();
-    const EVP_MD* digest = DigestOf(fHashAlgorithm);
+    const EVP_MD* digest = DigestOf(FHashAlgorithm);
     if (!digest) Fail(NTE_BAD_ALGID);
     TKey key = PrivateKeyOf(context.get());
     if (!key) Fail(CRYPT_E_NO_KEY_PROPERTY);
     // One signer, its own certificate as the only one in the message, no signed attributes.
     int flags = PKCS7_BINARY | PKCS7_NOATTR | PKCS7_NOSMIMECAP | PKCS7_PARTIAL;
-    if (fDetached) flags |= PKCS7_DETACHED;
+    if (FDetached) flags |= PKCS7_DETACHED;
     TPkcs7 message(c.PKCS7_sign(nullptr, nullptr, nullptr, nullptr, flags));
     if (!message) Fail(CRYPT_E_MSG_ERROR);
     if (!c.PKCS7_sign_add_signer(message.get(), context->Cert, key.get(), digest, flags)) Fail(NTE_BAD_ALGID);
-    TBio data = MemoryBio(fContent);
+    TBio data = MemoryBio(FContent);
     if (c.PKCS7_final(message.get(), data.get(), flags) != 1) Fail(CRYPT_E_MSG_ERROR);
     c.ERR_clear_error();
-    return Output(EncodedMessage(message.get()), fEncodeBase64);
+    return Output(EncodedMessage(message.get()), FEncodeBase64);
   }
 
   bool Verify(const vcl::TBytes& ASign) override {
     const TCryptoFunctions& c = Crypto();
-    TPkcs7 message = ParseMessage(Input(ASign, fEncodeBase64));
+    TPkcs7 message = ParseMessage(Input(ASign, FEncodeBase64));
     if (!message) {
       c.ERR_clear_error();
       return false;
@@ -259,10 +259,10 @@ class TQvCryptSimpleSigner final : public vcl::TInterfacedObject, public IQvCryp
     // The signature alone: the signer's certificate is taken from the message and not checked.
     const int flags = PKCS7_BINARY | PKCS7_NOVERIFY | PKCS7_NOCHAIN;
     bool ok;
-    if (fDetached) {
+    if (FDetached) {
       // The content behind a buffer: the library copies a bare memory source into a temporary
       // one of its own, which it does not free when the message cannot be read.
-      TBio content = MemoryBio(fContent);
+      TBio content = MemoryBio(FContent);
       std::unique_ptr<BIO, TBioChainFree> buffered(c.BIO_new(c.BIO_f_buffer()));
       if (!buffered) Fail(ENOMEM);
       c.BIO_push(buffered.get(), content.release());
@@ -270,19 +270,19 @@ class TQvCryptSimpleSigner final : public vcl::TInterfacedObject, public IQvCryp
     } else {
       TBio out = OutputBio();
       ok = c.PKCS7_verify(message.get(), nullptr, store.get(), nullptr, out.get(), flags) == 1;
-      if (ok) fDecodedMessage = BioBytes(out.get());
+      if (ok) FDecodedMessage = BioBytes(out.get());
     }
     c.ERR_clear_error();
     return ok;
   }
 
  private:
-  vcl::TBytes fContent;
-  vcl::IPtr<IQvCryptCertificate> fCertificate;
-  bool fDetached = false;
-  TQvCryptAlgorithm fHashAlgorithm = algRSA_RSA;
-  bool fEncodeBase64 = false;
-  vcl::TBytes fDecodedMessage;
+  vcl::TBytes FContent;
+  vcl::IPtr<IQvCryptCertificate> FCertificate;
+  bool FDetached = false;
+  TQvCryptAlgorithm FHashAlgorithm = algRSA_RSA;
+  bool FEncodeBase64 = false;
+  vcl::TBytes FDecodedMessage;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -292,41 +292,41 @@ class TQvCryptSimpleSigner final : public vcl::TInterfacedObject, public IQvCryp
 class TQvCryptSimpleEncrypter final : public vcl::TInterfacedObject, public IQvCryptSimpleEncrypter {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCryptSimpleEncrypter)
  public:
-  vcl::TBytes Content() override { return fContent; }
-  vcl::IPtr<IQvCryptCertificate> Certificate() override { return fCertificate; }
-  TQvCryptAlgorithm EncryptAlgorithm() override { return fEncryptAlgorithm; }
-  bool EncodeBase64() override { return fEncodeBase64; }
+  vcl::TBytes Content() override { return FContent; }
+  vcl::IPtr<IQvCryptCertificate> Certificate() override { return FCertificate; }
+  TQvCryptAlgorithm EncryptAlgorithm() override { return FEncryptAlgorithm; }
+  bool EncodeBase64() override { return FEncodeBase64; }
   void SetContent(const vcl::TBytes& AValue) override {
     VCL_ASSERT(!AValue.empty());
-    fContent = AValue;
+    FContent = AValue;
   }
   void SetCertificate(const vcl::IPtr<IQvCryptCertificate>& AValue) override {
     VCL_ASSERT(AValue);
-    fCertificate = AValue;
+    FCertificate = AValue;
   }
-  void SetEncryptAlgorithm(TQvCryptAlgorithm AValue) override { fEncryptAlgorithm = AValue; }
-  void SetEncodeBase64(bool AValue) override { fEncodeBase64 = AValue; }
+  void SetEncryptAlgorithm(TQvCryptAlgorithm AValue) override { FEncryptAlgorithm = AValue; }
+  void SetEncodeBase64(bool AValue) override { FEncodeBase64 = AValue; }
 
   vcl::TBytes Encrypt() override {
-    const TContextRef context(ContextOf(fCertificate));
+    const TContextRef context(ContextOf(FCertificate));
     const TCryptoFunctions& c = Crypto();
-    const EVP_CIPHER* cipher = CipherOf(fEncryptAlgorithm);
+    const EVP_CIPHER* cipher = CipherOf(FEncryptAlgorithm);
     if (!cipher) Fail(NTE_BAD_ALGID);
     std::unique_ptr<OPENSSL_STACK, TStackFree> recipients(c.OPENSSL_sk_new_null());
     if (!recipients || c.OPENSSL_sk_push(recipients.get(), context->Cert) <= 0) Fail(ENOMEM);
-    TBio data = MemoryBio(fContent);
+    TBio data = MemoryBio(FContent);
     TPkcs7 message(c.PKCS7_encrypt(reinterpret_cast<STACK_OF(X509)*>(recipients.get()), data.get(), cipher,
                                    PKCS7_BINARY));
     // The library refuses a cipher it cannot run (one its providers do not offer).
     if (!message) Fail(NTE_BAD_ALGID);
     c.ERR_clear_error();
-    return Output(EncodedMessage(message.get()), fEncodeBase64);
+    return Output(EncodedMessage(message.get()), FEncodeBase64);
   }
 
   vcl::TBytes Decrypt(const vcl::IPtr<IQvCryptCertStore>& AStore) override {
     const TCryptoFunctions& c = Crypto();
     VCL_ASSERT(AStore);
-    TPkcs7 message = ParseMessage(Input(fContent, fEncodeBase64));
+    TPkcs7 message = ParseMessage(Input(FContent, FEncodeBase64));
     if (!message) Fail(CRYPT_E_MSG_ERROR);
     HCERTSTORE store = AStore.As<IQvCryptCertStoreInternals>()->Store();
     if (store) {
@@ -346,10 +346,10 @@ class TQvCryptSimpleEncrypter final : public vcl::TInterfacedObject, public IQvC
   }
 
  private:
-  vcl::TBytes fContent;
-  vcl::IPtr<IQvCryptCertificate> fCertificate;
-  TQvCryptAlgorithm fEncryptAlgorithm = algRSA_RSA;
-  bool fEncodeBase64 = false;
+  vcl::TBytes FContent;
+  vcl::IPtr<IQvCryptCertificate> FCertificate;
+  TQvCryptAlgorithm FEncryptAlgorithm = algRSA_RSA;
+  bool FEncodeBase64 = false;
 };
 
 }  // namespace

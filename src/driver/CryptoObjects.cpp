@@ -27,36 +27,36 @@ class TQvCryptCertificates;
 // Names, times and numbers of a certificate
 // ---------------------------------------------------------------------------------------------
 
-vcl::String EntryText(const TCryptoFunctions& c, X509_NAME_ENTRY* AEntry) {
+vcl::String EntryText(const TCryptoFunctions& AC, X509_NAME_ENTRY* AEntry) {
   unsigned char* utf8 = nullptr;
-  const int n = c.ASN1_STRING_to_UTF8(&utf8, c.X509_NAME_ENTRY_get_data(AEntry));
+  const int n = AC.ASN1_STRING_to_UTF8(&utf8, AC.X509_NAME_ENTRY_get_data(AEntry));
   if (n < 0 || !utf8) return vcl::String();
   vcl::String text = vcl::Utf8ToString(std::string_view(reinterpret_cast<const char*>(utf8), static_cast<size_t>(n)));
-  c.CRYPTO_free(utf8, __FILE__, __LINE__);
+  AC.CRYPTO_free(utf8, __FILE__, __LINE__);
   return text;
 }
 
 // The simple display name of a distinguished name: its common name, else its unit, organization or
 // e-mail address, else its first part.
-vcl::String SimpleDisplayName(const TCryptoFunctions& c, const X509_NAME* AName) {
+vcl::String SimpleDisplayName(const TCryptoFunctions& AC, const X509_NAME* AName) {
   vcl::String text;
   if (AName) {
     for (int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress}) {
-      const int index = c.X509_NAME_get_index_by_NID(AName, nid, -1);
+      const int index = AC.X509_NAME_get_index_by_NID(AName, nid, -1);
       if (index >= 0) {
-        text = EntryText(c, c.X509_NAME_get_entry(AName, index));
+        text = EntryText(AC, AC.X509_NAME_get_entry(AName, index));
         break;
       }
     }
-    if (text.empty() && c.X509_NAME_entry_count(AName) > 0) text = EntryText(c, c.X509_NAME_get_entry(AName, 0));
+    if (text.empty() && AC.X509_NAME_entry_count(AName) > 0) text = EntryText(AC, AC.X509_NAME_get_entry(AName, 0));
   }
   if (text.size() > kNameChars) text.resize(kNameChars);
   return text;
 }
 
-vcl::TDateTime TimeOf(const TCryptoFunctions& c, const ASN1_TIME* ATime) {
+vcl::TDateTime TimeOf(const TCryptoFunctions& AC, const ASN1_TIME* ATime) {
   std::tm tm{};
-  if (!ATime || c.ASN1_TIME_to_tm(ATime, &tm) != 1) return 0;
+  if (!ATime || AC.ASN1_TIME_to_tm(ATime, &tm) != 1) return 0;
   vcl::TDateTime date = 0, time = 0;
   if (!vcl::TryEncodeDate(static_cast<vcl::Word>(tm.tm_year + 1900), static_cast<vcl::Word>(tm.tm_mon + 1),
                           static_cast<vcl::Word>(tm.tm_mday), date) ||
@@ -66,24 +66,24 @@ vcl::TDateTime TimeOf(const TCryptoFunctions& c, const ASN1_TIME* ATime) {
   return date + time;
 }
 
-vcl::TBytes EncodedCertificate(const TCryptoFunctions& c, X509* ACert) {
-  const int length = c.i2d_X509(ACert, nullptr);
+vcl::TBytes EncodedCertificate(const TCryptoFunctions& AC, X509* ACert) {
+  const int length = AC.i2d_X509(ACert, nullptr);
   if (length <= 0) RaiseCryptoAPIError(EINVAL);
   vcl::TBytes der(static_cast<size_t>(length));
   unsigned char* p = der.data();
-  if (c.i2d_X509(ACert, &p) != length) RaiseCryptoAPIError(EINVAL);
+  if (AC.i2d_X509(ACert, &p) != length) RaiseCryptoAPIError(EINVAL);
   return der;
 }
 
 // The content octets of the serial number's encoding, most significant first (a leading zero
 // octet of a positive number with the top bit set is kept, as the certificate stores it).
-vcl::TBytes SerialOctets(const TCryptoFunctions& c, X509* ACert) {
-  const ASN1_INTEGER* serial = c.X509_get0_serialNumber(ACert);
-  const int length = serial ? c.i2d_ASN1_INTEGER(serial, nullptr) : 0;
+vcl::TBytes SerialOctets(const TCryptoFunctions& AC, X509* ACert) {
+  const ASN1_INTEGER* serial = AC.X509_get0_serialNumber(ACert);
+  const int length = serial ? AC.i2d_ASN1_INTEGER(serial, nullptr) : 0;
   if (length <= 2) return vcl::TBytes();
   vcl::TBytes der(static_cast<size_t>(length));
   unsigned char* p = der.data();
-  if (c.i2d_ASN1_INTEGER(serial, &p) != length) return vcl::TBytes();
+  if (AC.i2d_ASN1_INTEGER(serial, &p) != length) return vcl::TBytes();
   size_t start = 2;
   if (der[1] & 0x80) start += der[1] & 0x7F;
   if (start > der.size()) return vcl::TBytes();
@@ -109,69 +109,69 @@ class TQvCryptCertStore : public vcl::TInterfacedObject, public IQvCryptCertStor
 
 class TQvCryptCertSystemStore final : public TQvCryptCertStore {
  public:
-  explicit TQvCryptCertSystemStore(const vcl::String& AName) : fName(AName) {
+  explicit TQvCryptCertSystemStore(const vcl::String& AName) : FName(AName) {
     VCL_ASSERT(!AName.empty());
     Open();
   }
   ~TQvCryptCertSystemStore() override {
-    if (fStore) CertCloseStore(fStore);
+    if (FStore) CertCloseStore(FStore);
   }
 
   bool Open() {
-    if (!fStore) {
+    if (!FStore) {
       int32_t error = 0;
-      fStore = CertOpenSystemStore(fName, error);
+      FStore = CertOpenSystemStore(FName, error);
     }
-    return fStore != nullptr;
+    return FStore != nullptr;
   }
 
-  vcl::String Name() override { return fName; }
+  vcl::String Name() override { return FName; }
   vcl::String DisplayName() override {
-    const vcl::String localized = fName.empty() ? vcl::String() : CryptFindLocalizedName(fName);
-    return localized.empty() ? fName : localized;
+    const vcl::String localized = FName.empty() ? vcl::String() : CryptFindLocalizedName(FName);
+    return localized.empty() ? FName : localized;
   }
   vcl::IPtr<IQvCryptCertificates> Certificates() override;
-  HCERTSTORE Store() override { return fStore; }
+  HCERTSTORE Store() override { return FStore; }
 
   // The list forgets itself here when its last reference goes.
   void ListReleased(TQvCryptCertificates* AList) {
-    if (fCertificates == AList) fCertificates = nullptr;
+    if (FCertificates == AList) FCertificates = nullptr;
   }
 
  private:
-  vcl::String fName;
-  HCERTSTORE fStore = nullptr;
+  vcl::String FName;
+  HCERTSTORE FStore = nullptr;
   // The list while anyone holds it; it holds this store, so it cannot outlive it.
-  TQvCryptCertificates* fCertificates = nullptr;
+  TQvCryptCertificates* FCertificates = nullptr;
 };
 
 class TQvCryptCertSystemStores final : public vcl::TInterfacedObject, public IQvCryptCertStores {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCryptCertStores)
  public:
   explicit TQvCryptCertSystemStores(uint32_t ALocationFlag) {
-    fNames = CertEnumSystemStores(ALocationFlag);
-    for (const vcl::String& name : fNames) fStores.push_back(vcl::New<TQvCryptCertSystemStore>(name));
+    FNames = CertEnumSystemStores(ALocationFlag);
+    for (const vcl::String& name : FNames) FStores.push_back(vcl::New<TQvCryptCertSystemStore>(name));
   }
 
-  vcl::Integer Count() override { return static_cast<vcl::Integer>(fNames.size()); }
+  vcl::Integer Count() override { return static_cast<vcl::Integer>(FNames.size()); }
   vcl::String Names(vcl::Integer AIndex) override {
     VCL_ASSERT(AIndex >= 0 && AIndex < Count());
-    return fNames[static_cast<size_t>(AIndex)];
+    return FNames[static_cast<size_t>(AIndex)];
   }
   vcl::IPtr<IQvCryptCertStore> Stores(const vcl::String& AName) override {
     vcl::IPtr<IQvCryptCertStore> found;
-    for (size_t i = 0; i < fNames.size(); ++i)
-      if (qrl::QRLString::Same(fNames[i], AName, false)) found = fStores[i];
+    for (size_t i = 0; i < FNames.size(); ++i)
+      if (qrl::QRLString::Same(FNames[i], AName, false)) found = FStores[i];
     return found;
   }
   vcl::IPtr<IQvCryptCertStore> Items(vcl::Integer AIndex) override {
     VCL_ASSERT(AIndex >= 0 && AIndex < Count());
-    return fStores[static_cast<size_t>(AIndex)];
+    return FStores[static_cast<size_t>(AIndex)];
   }
 
  private:
-  std::vector<vcl::String> fNames;
-  std::vector<vcl::IPtr<TQvCryptCertSystemStore>> fStores;
+  std::vector<vcl::String> FNames;
+  std::vector<vcl::IPtr<TQvCryptCertSystemStore>> FStores;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -184,30 +184,30 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCryptCertificate, IQvCryptCertificateInternals)
  public:
   TQvCryptCertificate(TCertContext* AContext, vcl::IPtr<IQvCryptCertStore> AStore)
-      : fStore(std::move(AStore)) {
+      : FStore(std::move(AStore)) {
     VCL_ASSERT(AContext != nullptr);
-    fContext = CertDuplicateCertificateContext(AContext);
+    FContext = CertDuplicateCertificateContext(AContext);
   }
   ~TQvCryptCertificate() override {
-    fCryptKeyProviderInfo.reset();
-    CertFreeCertificateContext(fContext);
+    FCryptKeyProviderInfo.reset();
+    CertFreeCertificateContext(FContext);
   }
 
   vcl::String SubjectName() override {
     const TCryptoFunctions& c = Crypto();
-    return SimpleDisplayName(c, c.X509_get_subject_name(fContext->Cert));
+    return SimpleDisplayName(c, c.X509_get_subject_name(FContext->Cert));
   }
   vcl::String IssuerName() override {
     const TCryptoFunctions& c = Crypto();
-    return SimpleDisplayName(c, c.X509_get_issuer_name(fContext->Cert));
+    return SimpleDisplayName(c, c.X509_get_issuer_name(FContext->Cert));
   }
   vcl::TDateTime ValidFrom() override {
     const TCryptoFunctions& c = Crypto();
-    return TimeOf(c, c.X509_get0_notBefore(fContext->Cert));
+    return TimeOf(c, c.X509_get0_notBefore(FContext->Cert));
   }
   vcl::TDateTime ValidTo() override {
     const TCryptoFunctions& c = Crypto();
-    return TimeOf(c, c.X509_get0_notAfter(fContext->Cert));
+    return TimeOf(c, c.X509_get0_notAfter(FContext->Cert));
   }
   vcl::String DisplayName() override {
     return vcl::Format(u"Vystaveno pro: %s, vystavil: %s, platný do: %s",
@@ -215,13 +215,13 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
   }
   vcl::String Hash() override {
     return qrl::QRLBase64::EncodeBase64(
-        qrl::QALShaHash::HashOfBytes(EncodedCertificate(Crypto(), fContext->Cert), qrl::aSHA1));
+        qrl::QALShaHash::HashOfBytes(EncodedCertificate(Crypto(), FContext->Cert), qrl::aSHA1));
   }
-  vcl::IPtr<IQvCryptCertStore> Store() override { return fStore; }
+  vcl::IPtr<IQvCryptCertStore> Store() override { return FStore; }
   vcl::String SerialNumber() override {
     static const char16_t kDigits[] = u"0123456789ABCDEF";
     vcl::String text;
-    for (uint8_t b : SerialOctets(Crypto(), fContext->Cert)) {
+    for (uint8_t b : SerialOctets(Crypto(), FContext->Cert)) {
       text += kDigits[b >> 4];
       text += kDigits[b & 15];
     }
@@ -230,7 +230,7 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
   vcl::String DescriptionName() override {
     const TCryptoFunctions& c = Crypto();
     int length = 0;
-    const unsigned char* alias = c.X509_alias_get0(fContext->Cert, &length);
+    const unsigned char* alias = c.X509_alias_get0(FContext->Cert, &length);
     if (alias && length > 0) {
       vcl::String text = vcl::Utf8ToString(std::string_view(reinterpret_cast<const char*>(alias), static_cast<size_t>(length)));
       if (text.size() > kNameChars) text.resize(kNameChars);
@@ -241,8 +241,8 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
   vcl::String ProviderName() override { return ProviderInfo().ProvName(); }
   vcl::Integer ProviderType() override { return ProviderInfo().ProvType(); }
 
-  TCertContext* Context() override { return fContext; }
-  bool HasAccessState() override { return CertAccessState(fContext) != 0; }
+  TCertContext* Context() override { return FContext; }
+  bool HasAccessState() override { return CertAccessState(FContext) != 0; }
   void SetProviderInfo(const vcl::String& AProvName, vcl::Integer AProvType) override {
     TQvCryptCertificateProviderInfo& info = ProviderInfo();
     VCL_ASSERT(info.HasInfo());
@@ -251,26 +251,26 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
 
  private:
   TQvCryptCertificateProviderInfo& ProviderInfo() {
-    if (!fCryptKeyProviderInfo) {
+    if (!FCryptKeyProviderInfo) {
       auto info = std::make_unique<TQvCryptCertificateProviderInfo>();
-      info->SetCertContext(fContext);
-      fCryptKeyProviderInfo = std::move(info);
+      info->SetCertContext(FContext);
+      FCryptKeyProviderInfo = std::move(info);
     }
-    return *fCryptKeyProviderInfo;
+    return *FCryptKeyProviderInfo;
   }
 
-  TCertContext* fContext = nullptr;
-  vcl::IPtr<IQvCryptCertStore> fStore;
-  std::unique_ptr<TQvCryptCertificateProviderInfo> fCryptKeyProviderInfo;
+  TCertContext* FContext = nullptr;
+  vcl::IPtr<IQvCryptCertStore> FStore;
+  std::unique_ptr<TQvCryptCertificateProviderInfo> FCryptKeyProviderInfo;
 };
 
 class TQvCryptCertificates final : public vcl::TInterfacedObject, public IQvCryptCertificates {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCryptCertificates)
  public:
-  explicit TQvCryptCertificates(TQvCryptCertSystemStore* AStore) : fStore(AStore) {}
+  explicit TQvCryptCertificates(TQvCryptCertSystemStore* AStore) : FStore(AStore) {}
   ~TQvCryptCertificates() override {
-    fCertificates.clear();
-    if (fStore) fStore->ListReleased(this);
+    FCertificates.clear();
+    if (FStore) FStore->ListReleased(this);
   }
 
   vcl::IPtr<IQvCryptCertificate> Items(vcl::Integer AIndex) override {
@@ -299,27 +299,27 @@ class TQvCryptCertificates final : public vcl::TInterfacedObject, public IQvCryp
 
  private:
   const std::vector<vcl::IPtr<TQvCryptCertificate>>& List() {
-    if (!fFilled) {
+    if (!FFilled) {
       std::vector<vcl::IPtr<TQvCryptCertificate>> list;
-      if (HCERTSTORE store = fStore->Store()) {
-        const vcl::IPtr<IQvCryptCertStore> owner(static_cast<IQvCryptCertStore*>(fStore.get()));
+      if (HCERTSTORE store = FStore->Store()) {
+        const vcl::IPtr<IQvCryptCertStore> owner(static_cast<IQvCryptCertStore*>(FStore.get()));
         for (TCertContext* context : store->Certificates()) list.push_back(vcl::New<TQvCryptCertificate>(context, owner));
       }
-      fCertificates = std::move(list);
-      fFilled = true;
+      FCertificates = std::move(list);
+      FFilled = true;
     }
-    return fCertificates;
+    return FCertificates;
   }
 
-  vcl::IPtr<TQvCryptCertSystemStore> fStore;
-  bool fFilled = false;
-  std::vector<vcl::IPtr<TQvCryptCertificate>> fCertificates;
+  vcl::IPtr<TQvCryptCertSystemStore> FStore;
+  bool FFilled = false;
+  std::vector<vcl::IPtr<TQvCryptCertificate>> FCertificates;
 };
 
 vcl::IPtr<IQvCryptCertificates> TQvCryptCertSystemStore::Certificates() {
-  if (fCertificates) return vcl::IPtr<IQvCryptCertificates>(fCertificates);
+  if (FCertificates) return vcl::IPtr<IQvCryptCertificates>(FCertificates);
   vcl::IPtr<TQvCryptCertificates> list = vcl::New<TQvCryptCertificates>(this);
-  fCertificates = list.get();
+  FCertificates = list.get();
   return list;
 }
 
@@ -330,45 +330,45 @@ vcl::IPtr<IQvCryptCertificates> TQvCryptCertSystemStore::Certificates() {
 // ---------------------------------------------------------------------------------------------
 
 void TQvCryptCertificateProviderInfo::CheckContext() const {
-  if (!fCertContext) throw ECryptoObjectsException(u"Není nastavený certifikační kontext");
+  if (!FCertContext) throw ECryptoObjectsException(u"Není nastavený certifikační kontext");
 }
 
 void TQvCryptCertificateProviderInfo::SetCertContext(TCertContext* ACertContext) {
-  fCertContext = ACertContext;
-  fBuffer.reset();
+  FCertContext = ACertContext;
+  FBuffer.reset();
   CheckContext();
   auto info = std::make_unique<TCertKeyProvInfo>();
   int32_t error = 0;
-  if (!GetKeyProvInfoProperty(fCertContext, *info, error)) {
+  if (!GetKeyProvInfoProperty(FCertContext, *info, error)) {
     if (error == CRYPT_E_NOT_FOUND) return;
     throw ECryptoObjectsException(
         ProvInfoError(u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: %d = %s)", error));
   }
-  fBuffer = std::move(info);
+  FBuffer = std::move(info);
 }
 
 vcl::String TQvCryptCertificateProviderInfo::ProvName() const {
   CheckContext();
-  return fBuffer ? fBuffer->ProvName : vcl::String();
+  return FBuffer ? FBuffer->ProvName : vcl::String();
 }
 
 vcl::Integer TQvCryptCertificateProviderInfo::ProvType() const {
   CheckContext();
-  return fBuffer ? fBuffer->ProvType : 0;
+  return FBuffer ? FBuffer->ProvType : 0;
 }
 
 void TQvCryptCertificateProviderInfo::SetProvider(const vcl::String& AProvName, vcl::Integer AProvType) {
   CheckContext();
-  VCL_ASSERT(fBuffer != nullptr);
-  TCertKeyProvInfo copy = *fBuffer;
+  VCL_ASSERT(FBuffer != nullptr);
+  TCertKeyProvInfo copy = *FBuffer;
   copy.ProvName = AProvName;
   copy.ProvType = AProvType;
   int32_t error = 0;
-  if (!SetKeyProvInfoProperty(fCertContext, copy, error))
+  if (!SetKeyProvInfoProperty(FCertContext, copy, error))
     throw ECryptoObjectsException(ProvInfoError(
         u"Chyba při nastavování informací o poskytovateli kryptovacích služeb na privátním klíči (Last error: %d = %s)",
         error));
-  *fBuffer = std::move(copy);
+  *FBuffer = std::move(copy);
 }
 
 bool TQvCryptCertificateProviderInfo::GetKeyProvInfoProperty(TCertContext* AContext, TCertKeyProvInfo& AInfo,

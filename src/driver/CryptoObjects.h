@@ -157,7 +157,7 @@ class TQvCryptCertificateProviderInfo {
   /// "" and 0 without provider information; raise as SetCertContext without a context.
   vcl::String ProvName() const;
   vcl::Integer ProvType() const;
-  bool HasInfo() const { return fBuffer != nullptr; }
+  bool HasInfo() const { return FBuffer != nullptr; }
   /// Writes AProvName and AProvType into a copy of the information and stores it. Raises
   /// "Chyba při nastavování informací o poskytovateli kryptovacích služeb na privátním klíči (Last
   /// error: %d = %s)".
@@ -169,8 +169,8 @@ class TQvCryptCertificateProviderInfo {
 
  private:
   void CheckContext() const;
-  TCertContext* fCertContext = nullptr;
-  std::unique_ptr<TCertKeyProvInfo> fBuffer;
+  TCertContext* FCertContext = nullptr;
+  std::unique_ptr<TCertKeyProvInfo> FBuffer;
 };
 
 /// The algorithms of signed and encrypted messages: the first nine are hash algorithms of a signer,

@@ -57,11 +57,11 @@ vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm*, const vcl::String& ACa
     const vcl::String mask = vcl::Trim(vcl::StringView(AMask).substr(start, end - start));
     if (!mask.empty())
       for (os::FileInfo& info : os::FileSys::FindFiles(folder, mask))
-        if (std::none_of(found.begin(), found.end(), [&](const os::FileInfo& f) { return f.Name == info.Name; }))
+        if (std::none_of(found.begin(), found.end(), [&](const os::FileInfo& AF) { return AF.Name == info.Name; }))
           found.push_back(std::move(info));
     start = end + 1;
   }
-  std::sort(found.begin(), found.end(), [](const os::FileInfo& a, const os::FileInfo& b) { return a.Name < b.Name; });
+  std::sort(found.begin(), found.end(), [](const os::FileInfo& AA, const os::FileInfo& AB) { return AA.Name < AB.Name; });
   std::vector<TQvFileSelectionItem> items;
   for (const os::FileInfo& info : found) {
     if (info.Attr & os::FileSys::faDirectory) continue;

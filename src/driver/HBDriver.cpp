@@ -20,18 +20,18 @@ void TQvCustomHBDriver::TParametersDeleter::operator()(core::TQvParameters* APar
 }
 
 TQvCustomHBDriver::TQvCustomHBDriver()
-    : fProperties(std::make_unique<vcl::TMemoryStream>()),
-      fReceivedData(std::make_unique<vcl::TMemoryStream>()),
-      fPaymentOrderSupportedUFs(std::make_unique<qrl::TQRLStringList>()) {
-  DoInitPaymentOrderSupportedUFs(*fPaymentOrderSupportedUFs);
-  fExtraParameters.reset(new core::TQvParameters());
+    : FProperties(std::make_unique<vcl::TMemoryStream>()),
+      FReceivedData(std::make_unique<vcl::TMemoryStream>()),
+      FPaymentOrderSupportedUFs(std::make_unique<qrl::TQRLStringList>()) {
+  DoInitPaymentOrderSupportedUFs(*FPaymentOrderSupportedUFs);
+  FExtraParameters.reset(new core::TQvParameters());
 }
 
 TQvCustomHBDriver::~TQvCustomHBDriver() {
-  fPaymentOrderSupportedUFs.reset();
-  fReceivedData.reset();
-  fProperties.reset();
-  fExtraParameters.reset();
+  FPaymentOrderSupportedUFs.reset();
+  FReceivedData.reset();
+  FProperties.reset();
+  FExtraParameters.reset();
 }
 
 vcl::Integer TQvCustomHBDriver::GetDriverName(char16_t* ABuffer, vcl::Integer ABufferSize) {
@@ -69,7 +69,7 @@ vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
 }
 
 vcl::Integer TQvCustomHBDriver::GetPropertiesSize() {
-  return static_cast<vcl::Integer>(fProperties->Size());
+  return static_cast<vcl::Integer>(FProperties->Size());
 }
 
 namespace {
@@ -83,7 +83,7 @@ vcl::Integer ReadFromStart(vcl::TMemoryStream& AStream, void* ABuffer, vcl::Inte
 }  // namespace
 
 vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer ABufferSize) {
-  return ReadFromStart(*fProperties, ABuffer, ABufferSize);
+  return ReadFromStart(*FProperties, ABuffer, ABufferSize);
 }
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
@@ -123,8 +123,8 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
     RecordFailure(u"Dokument výpisu nelze uložit.\r\n" + failure);
     return 0;
   }
-  fReceivedData.swap(received);
-  return static_cast<vcl::Integer>(fReceivedData->Size());
+  FReceivedData.swap(received);
+  return static_cast<vcl::Integer>(FReceivedData->Size());
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
@@ -136,7 +136,7 @@ void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
 }
 
 vcl::Integer TQvCustomHBDriver::GetReceivedData(void* ABuffer, vcl::Integer ABufferSize) {
-  return ReadFromStart(*fReceivedData, ABuffer, ABufferSize);
+  return ReadFromStart(*FReceivedData, ABuffer, ABufferSize);
 }
 
 vcl::Integer TQvCustomHBDriver::SetExtraProperty(const char16_t* AName, const char16_t* AValue) {
@@ -146,12 +146,12 @@ vcl::Integer TQvCustomHBDriver::SetExtraProperty(const char16_t* AName, const ch
 }
 
 void TQvCustomHBDriver::LoadProperties(core::TQvParameters& AParams) {
-  if (fProperties->Size() == 0) {
+  if (FProperties->Size() == 0) {
     AParams.Clear();
     return;
   }
-  fProperties->SetPosition(0);
-  AParams.LoadFromStream(*fProperties);
+  FProperties->SetPosition(0);
+  AParams.LoadFromStream(*FProperties);
 }
 
 void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
@@ -159,7 +159,7 @@ void TQvCustomHBDriver::SaveProperties(core::TQvParameters& AParams) {
   // the old blob's place (no copy).
   auto written = std::make_unique<vcl::TMemoryStream>();
   AParams.SaveToStream(*written);
-  fProperties.swap(written);
+  FProperties.swap(written);
 }
 
 bool TQvCustomHBDriver::RunVisual() { return ExtraProperty(u"RunVisual") == u"A"; }
@@ -171,10 +171,10 @@ void TQvCustomHBDriver::FileWriteString(int AHandle, vcl::StringView AString) {
 }
 
 vcl::String TQvCustomHBDriver::ExtraProperty(vcl::StringView AName, vcl::StringView ADefault) {
-  return fExtraParameters->ParamAsString(AName, ADefault);
+  return FExtraParameters->ParamAsString(AName, ADefault);
 }
 
-bool TQvCustomHBDriver::HasExtraProperty(vcl::StringView AName) { return fExtraParameters->ParamExist(AName); }
+bool TQvCustomHBDriver::HasExtraProperty(vcl::StringView AName) { return FExtraParameters->ParamExist(AName); }
 
 vcl::Integer TQvCustomHBDriver::DoGetSupportedStructureID() { return 1; }
 vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
@@ -182,14 +182,14 @@ vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
 void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr)
     throw vcl::EArgumentNilException(u"Data vlastností nejsou zadána.");
-  fProperties->SetSize(0);
-  if (ASize > 0) fProperties->WriteBuffer(AData, ASize);
+  FProperties->SetSize(0);
+  if (ASize > 0) FProperties->WriteBuffer(AData, ASize);
 }
 
 void TQvCustomHBDriver::DoSetExtraProperty(const vcl::String& AName, const vcl::String& AValue) {
   // A later value of a name replaces the earlier one: the list holds one entry per name, so a
   // second receive reads the file it was given and repeated calls do not pile up entries.
-  fExtraParameters->GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
+  FExtraParameters->GetOrCreateParam(core::dtString, AName)->SetAsString(AValue);
 }
 
 void TQvCustomHBDriver::DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList&) {}

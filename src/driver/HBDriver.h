@@ -128,7 +128,7 @@ class TQvCustomHBDriver {
   /// Writes AString to the open file AHandle in the export encoding of the current blob.
   void FileWriteString(int AHandle, vcl::StringView AString);
   /// The extra properties set by the host (first entry of a name wins on lookup).
-  core::TQvParameters& ExtraParameters() { return *fExtraParameters; }
+  core::TQvParameters& ExtraParameters() { return *FExtraParameters; }
   /// The value of the extra property AName (ASCII case ignored; the first entry of the name), or
   /// ADefault when there is none.
   vcl::String ExtraProperty(vcl::StringView AName, vcl::StringView ADefault = {});
@@ -137,8 +137,8 @@ class TQvCustomHBDriver {
 
   /// The raw blob and the last statement's bytes (for tests and diagnostics). Each statement received
   /// comes in a stream of its own: the one answered here is replaced by the next statement.
-  vcl::TMemoryStream& PropertiesStream() { return *fProperties; }
-  vcl::TMemoryStream& ReceivedDataStream() { return *fReceivedData; }
+  vcl::TMemoryStream& PropertiesStream() { return *FProperties; }
+  vcl::TMemoryStream& ReceivedDataStream() { return *FReceivedData; }
 
  protected:
   // Slot order of the original's virtual table.
@@ -166,13 +166,13 @@ class TQvCustomHBDriver {
   /// Adds "<driver>: " + AText to ErrorMessage_NV of the blob, with Result_State "N".
   void RecordFailure(vcl::StringView AText);
 
-  std::unique_ptr<vcl::TMemoryStream> fProperties;
-  std::unique_ptr<vcl::TMemoryStream> fReceivedData;
-  std::unique_ptr<qrl::TQRLStringList> fPaymentOrderSupportedUFs;
+  std::unique_ptr<vcl::TMemoryStream> FProperties;
+  std::unique_ptr<vcl::TMemoryStream> FReceivedData;
+  std::unique_ptr<qrl::TQRLStringList> FPaymentOrderSupportedUFs;
   struct TParametersDeleter {
     void operator()(core::TQvParameters* AParams) const;
   };
-  std::unique_ptr<core::TQvParameters, TParametersDeleter> fExtraParameters;
+  std::unique_ptr<core::TQvParameters, TParametersDeleter> FExtraParameters;
 };
 
 /// File writing of the home-banking drivers.

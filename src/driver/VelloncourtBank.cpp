@@ -23,15 +23,15 @@ class TQvVelloncourtBankPropertiesDialog : public IQvHBPropertiesDialog {
  public:
   vcl::TCustomForm* Form() override { return nullptr; }
   void LoadingProperties(core::TQvParameters& AParams) override {
-    fSettings.Clear();
-    for (vcl::Integer i = 0; i < AParams.Count(); ++i) fSettings.Add(AParams.GetParam(i)->Clone());
+    FSettings.Clear();
+    for (vcl::Integer i = 0; i < AParams.Count(); ++i) FSettings.Add(AParams.GetParam(i)->Clone());
   }
   void SavingProperties(core::TQvParameters& AParams) override {
-    for (vcl::Integer i = 0; i < fSettings.Count(); ++i) AParams.Add(fSettings.GetParam(i)->Clone());
+    for (vcl::Integer i = 0; i < FSettings.Count(); ++i) AParams.Add(FSettings.GetParam(i)->Clone());
   }
 
  private:
-  core::TQvParameters fSettings;
+  core::TQvParameters FSettings;
 };
 
 /// The driver's log, made by the unit's initialization.

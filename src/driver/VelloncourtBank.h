@@ -38,8 +38,8 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
 
   /// The log that receives the statement lines the import skips, each with its line number and
   /// the reason; null writes nothing. The log is not owned.
-  void SetLog(qrl::TQvCustomLog* ALog) { fLog = ALog; }
-  qrl::TQvCustomLog* Log() const { return fLog; }
+  void SetLog(qrl::TQvCustomLog* ALog) { FLog = ALog; }
+  qrl::TQvCustomLog* Log() const { return FLog; }
 
   /// The text of a statement file in the file-selection dialog: "Ze dne: " and the date of the
   /// file's time stamp in the platform's short date format.
@@ -88,7 +88,7 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
 
   friend class TQvStatementImport;
 
-  qrl::TQvCustomLog* fLog = nullptr;
+  qrl::TQvCustomLog* FLog = nullptr;
 };
 
 /// Unit initialization: creates the driver's log "VelloncourtBank" (when the logs are up) and the

@@ -68,40 +68,40 @@ vcl::String PlainAccount(vcl::StringView AAccount) {
 /// Reads the payments of a payment order: the ordering account once, then row by row.
 class TPaymentOrderReader {
  public:
-  explicit TPaymentOrderReader(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) : fRow(ADocument->Clone()) {
+  explicit TPaymentOrderReader(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) : FRow(ADocument->Clone()) {
     vcl::IPtr<data::IQvXMLDOMDocument> root = ADocument->Clone();
     root->OpenRoot();
     if (root->OpenElement(vcl::String(u"BankAccount"))) {
       vcl::String storage;
       const vcl::String account = PlainAccount(ReadText(*root, u"BankAccount", storage));
-      fOrderingPrefix = GetBankAccountPart(account, 0);
-      fOrderingNumber = GetBankAccountPart(account, 1);
+      FOrderingPrefix = GetBankAccountPart(account, 0);
+      FOrderingNumber = GetBankAccountPart(account, 1);
     } else {
-      fOrderingPrefix = GetBankAccountPart(u"", 0);
-      fOrderingNumber = GetBankAccountPart(u"", 1);
+      FOrderingPrefix = GetBankAccountPart(u"", 0);
+      FOrderingNumber = GetBankAccountPart(u"", 1);
     }
   }
 
   /// The name of the document element.
   vcl::String RootName() {
-    fRow->OpenRoot();
-    return fRow->GetElementName();
+    FRow->OpenRoot();
+    return FRow->GetElementName();
   }
   /// Whether the document element has a child Rows (with payments or without).
   bool HasRows() {
-    fRow->OpenRoot();
-    return fRow->FindElement(u"Rows", false, 1);
+    FRow->OpenRoot();
+    return FRow->FindElement(u"Rows", false, 1);
   }
 
   /// Moves to the first payment: the first element among the children of Rows. False when none.
   bool First() {
-    fRow->OpenRoot();
-    if (!fRow->FindElement(u"Rows", false, 1) || !fRow->HasSubElements()) return false;
-    fRow->OpenFirstChild();
+    FRow->OpenRoot();
+    if (!FRow->FindElement(u"Rows", false, 1) || !FRow->HasSubElements()) return false;
+    FRow->OpenFirstChild();
     return SkipToElement();
   }
   /// Moves to the next payment; False after the last.
-  bool Next() { return fRow->NextElement() && SkipToElement(); }
+  bool Next() { return FRow->NextElement() && SkipToElement(); }
 
   /// Looks through every payment for an amount or a due date that is there but cannot be read
   /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
@@ -113,14 +113,14 @@ class TPaymentOrderReader {
     for (bool more = First(); more; more = Next()) {
       ++row;
       vcl::String text;
-      if (fRow->ReadElement(u"Amount", text) && !IsBlank(text) && !IsReadableAmount(text)) {
+      if (FRow->ReadElement(u"Amount", text) && !IsBlank(text) && !IsReadableAmount(text)) {
         ARow = row;
         AElement = u"Amount";
         AText = std::move(text);
         return true;
       }
       vcl::TDateTime date = 0;
-      if (fRow->ReadElement(u"SentDate", text) && !IsBlank(text) && !core::TryYYYYMMDDToDate(text, date)) {
+      if (FRow->ReadElement(u"SentDate", text) && !IsBlank(text) && !core::TryYYYYMMDDToDate(text, date)) {
         ARow = row;
         AElement = u"SentDate";
         AText = std::move(text);
@@ -133,33 +133,33 @@ class TPaymentOrderReader {
   /// The values of the current payment. The texts view the document (or copies kept by the reader)
   /// until the next Read: a huge value is not copied.
   void Read(TQvVelloncourtPayment& P) {
-    data::IQvXMLDOMDocument& row = *fRow;
+    data::IQvXMLDOMDocument& row = *FRow;
     P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(row.ReadAsFloat(u"Amount", 0));
-    P.TargetBankAccount = ReadText(row, u"TargetBankAccount", fStorage[0]);
-    P.TargetBankName = ReadText(row, u"TargetBankName", fStorage[1]);
-    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode", fStorage[2]);
-    P.VarSymbol = ReadText(row, u"VarSymbol", fStorage[3]);
-    P.CurrencyCode = ReadText(row, u"CurrencyCode", fStorage[4]);
-    P.ForeignIssue = ReadText(row, u"ForeignIssue", fStorage[5]);
+    P.TargetBankAccount = ReadText(row, u"TargetBankAccount", FStorage[0]);
+    P.TargetBankName = ReadText(row, u"TargetBankName", FStorage[1]);
+    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode", FStorage[2]);
+    P.VarSymbol = ReadText(row, u"VarSymbol", FStorage[3]);
+    P.CurrencyCode = ReadText(row, u"CurrencyCode", FStorage[4]);
+    P.ForeignIssue = ReadText(row, u"ForeignIssue", FStorage[5]);
     P.SentDate = row.ReadAsDateTime(u"SentDate", 0);
-    fCompany = fRow->Clone();  // the company's texts view the document through this cursor's tree
-    if (fCompany->OpenElement(vcl::String(u"TargetCompany"))) {
-      P.CompanyName = ReadText(*fCompany, u"Name", fStorage[6]);
-      P.CompanyStreet = ReadText(*fCompany, u"Street", fStorage[7]);
-      P.CompanyCity = ReadText(*fCompany, u"City", fStorage[8]);
-      P.CompanyCountry = ReadText(*fCompany, u"Country", fStorage[9]);
+    FCompany = FRow->Clone();  // the company's texts view the document through this cursor's tree
+    if (FCompany->OpenElement(vcl::String(u"TargetCompany"))) {
+      P.CompanyName = ReadText(*FCompany, u"Name", FStorage[6]);
+      P.CompanyStreet = ReadText(*FCompany, u"Street", FStorage[7]);
+      P.CompanyCity = ReadText(*FCompany, u"City", FStorage[8]);
+      P.CompanyCountry = ReadText(*FCompany, u"Country", FStorage[9]);
     } else {
       P.CompanyName = P.CompanyStreet = P.CompanyCity = P.CompanyCountry = {};
     }
-    P.OrderingPrefix = fOrderingPrefix;
-    P.OrderingNumber = fOrderingNumber;
+    P.OrderingPrefix = FOrderingPrefix;
+    P.OrderingNumber = FOrderingNumber;
     const vcl::String account = PlainAccount(P.TargetBankAccount);
-    fTargetPrefix = GetBankAccountPart(account, 0);
-    fTargetNumber = GetBankAccountPart(account, 1);
-    fTargetBankCode = GetBankAccountPart(account, 2);
-    P.TargetPrefix = fTargetPrefix;
-    P.TargetNumber = fTargetNumber;
-    P.TargetBankCode = fTargetBankCode;
+    FTargetPrefix = GetBankAccountPart(account, 0);
+    FTargetNumber = GetBankAccountPart(account, 1);
+    FTargetBankCode = GetBankAccountPart(account, 2);
+    P.TargetPrefix = FTargetPrefix;
+    P.TargetNumber = FTargetNumber;
+    P.TargetBankCode = FTargetBankCode;
   }
 
  private:
@@ -179,58 +179,58 @@ class TPaymentOrderReader {
 
   /// Comments, processing instructions and text between the payments are not payments.
   bool SkipToElement() {
-    while (fRow->GetElementType() != data::xeSubElement)
-      if (!fRow->NextElement()) return false;
+    while (FRow->GetElementType() != data::xeSubElement)
+      if (!FRow->NextElement()) return false;
     return true;
   }
 
-  vcl::IPtr<data::IQvXMLDOMDocument> fRow;
-  vcl::IPtr<data::IQvXMLDOMDocument> fCompany;
-  vcl::String fOrderingPrefix;
-  vcl::String fOrderingNumber;
-  vcl::String fTargetPrefix;
-  vcl::String fTargetNumber;
-  vcl::String fTargetBankCode;
-  vcl::String fStorage[10];  // texts held in several pieces by the document, joined
+  vcl::IPtr<data::IQvXMLDOMDocument> FRow;
+  vcl::IPtr<data::IQvXMLDOMDocument> FCompany;
+  vcl::String FOrderingPrefix;
+  vcl::String FOrderingNumber;
+  vcl::String FTargetPrefix;
+  vcl::String FTargetNumber;
+  vcl::String FTargetBankCode;
+  vcl::String FStorage[10];  // texts held in several pieces by the document, joined
 };
 
 /// Converts the lines to the export encoding and hands the bytes to the writer, in pieces of about
 /// kEncodeChunk characters: a huge line (one huge value) is never held whole.
 class TEncodedOutput : public IQvPaymentLineSink {
  public:
-  TEncodedOutput(TQvPaymentFileWriter& AWriter, core::TQvParameters& AParams) : fWriter(AWriter), fParams(AParams) {
-    fText.reserve(2 * kEncodeChunk + 1024);
+  TEncodedOutput(TQvPaymentFileWriter& AWriter, core::TQvParameters& AParams) : FWriter(AWriter), FParams(AParams) {
+    FText.reserve(2 * kEncodeChunk + 1024);
   }
   void Put(vcl::StringView AText) override {
-    fText.append(AText);
+    FText.append(AText);
     Flush(false);
   }
   /// Encodes the collected text when there is enough of it (or all with AForce), in pieces of
   /// kEncodeChunk characters, never cutting a surrogate pair, so its encoded copies stay as small
   /// as a piece.
   void Flush(bool AForce) {
-    if (fText.empty() || (!AForce && fText.size() < kEncodeChunk)) return;
-    for (size_t start = 0; start < fText.size();) {
-      size_t end = std::min(fText.size(), start + kEncodeChunk);
-      if (end < fText.size() && end - start > 1 && fText[end - 1] >= 0xD800 && fText[end - 1] <= 0xDBFF) --end;
-      fUtf16.resize((end - start) * 2);
+    if (FText.empty() || (!AForce && FText.size() < kEncodeChunk)) return;
+    for (size_t start = 0; start < FText.size();) {
+      size_t end = std::min(FText.size(), start + kEncodeChunk);
+      if (end < FText.size() && end - start > 1 && FText[end - 1] >= 0xD800 && FText[end - 1] <= 0xDBFF) --end;
+      FUtf16.resize((end - start) * 2);
       for (size_t i = start; i < end; ++i) {
-        fUtf16[2 * (i - start)] = static_cast<uint8_t>(fText[i] & 0xFF);
-        fUtf16[2 * (i - start) + 1] = static_cast<uint8_t>(fText[i] >> 8);
+        FUtf16[2 * (i - start)] = static_cast<uint8_t>(FText[i] & 0xFF);
+        FUtf16[2 * (i - start) + 1] = static_cast<uint8_t>(FText[i] >> 8);
       }
-      const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(fUtf16, &fParams);
-      fWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(FUtf16, &FParams);
+      FWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       start = end;
     }
-    fText.clear();
-    if (fText.capacity() > 4 * kEncodeChunk) fText.shrink_to_fit();  // a huge line's buffer goes
+    FText.clear();
+    if (FText.capacity() > 4 * kEncodeChunk) FText.shrink_to_fit();  // a huge line's buffer goes
   }
 
  private:
-  TQvPaymentFileWriter& fWriter;
-  core::TQvParameters& fParams;
-  vcl::String fText;
-  vcl::TBytes fUtf16;
+  TQvPaymentFileWriter& FWriter;
+  core::TQvParameters& FParams;
+  vcl::String FText;
+  vcl::TBytes FUtf16;
 };
 
 }  // namespace

@@ -78,7 +78,7 @@ size_t PieceEnd(vcl::StringView AText, size_t AStart) {
 /// Writes the fields of one line to a sink.
 class TLineWriter {
  public:
-  TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : fSink(ASink), fFirst(AFirst) {}
+  TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : FSink(ASink), FFirst(AFirst) {}
 
   /// The line number, as the first field.
   void Number(vcl::Integer ALineNumber) {
@@ -88,8 +88,8 @@ class TLineWriter {
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
-    fSink.Put(fFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
-    fFirst = false;
+    FSink.Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
+    FFirst = false;
     for (size_t start = 0; start < AText.size();) {
       const size_t end = PieceEnd(AText, start);
       const vcl::StringView piece = AText.substr(start, end - start);
@@ -99,32 +99,32 @@ class TLineWriter {
           plain = false;
           break;
         }
-      fPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
-      CleanInPlace(fPiece.data(), fPiece.size());
-      fSink.Put(fPiece);
+      FPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
+      CleanInPlace(FPiece.data(), FPiece.size());
+      FSink.Put(FPiece);
       start = end;
     }
-    fSink.Put(u"\"");
+    FSink.Put(u"\"");
   }
   void EmptyFields(int ACount) {
     for (int i = 0; i < ACount; ++i) Field({}, false);
   }
-  void End() { fSink.Put(u"\r\n"); }
+  void End() { FSink.Put(u"\r\n"); }
 
  private:
-  IQvPaymentLineSink& fSink;
-  bool fFirst;
-  vcl::String fPiece;
+  IQvPaymentLineSink& FSink;
+  bool FFirst;
+  vcl::String FPiece;
 };
 
 /// A sink that appends to a text.
 class TStringSink : public IQvPaymentLineSink {
  public:
-  explicit TStringSink(vcl::String& AText) : fText(AText) {}
-  void Put(vcl::StringView AText) override { fText.append(AText); }
+  explicit TStringSink(vcl::String& AText) : FText(AText) {}
+  void Put(vcl::StringView AText) override { FText.append(AText); }
 
  private:
-  vcl::String& fText;
+  vcl::String& FText;
 };
 
 }  // namespace
@@ -237,8 +237,8 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
 }
 
 CFxVelloncourtBankFiles::TPrefixFault CFxVelloncourtBankFiles::CheckFilePrefix(vcl::StringView APrefix) {
-  const auto alphanumeric = [](char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+  const auto alphanumeric = [](char16_t AC) {
+    return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || (AC >= u'0' && AC <= u'9');
   };
   for (const char16_t c : APrefix)
     if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;

@@ -235,35 +235,35 @@ class TQvLineRuns {
     const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
     size_t cut = limit == 0 ? std::string_view::npos : APiece.find_last_of("\r\n", limit - 1);
     if (cut == std::string_view::npos) {
-      fCarry.append(APiece);
+      FCarry.append(APiece);
       return;
     }
     ++cut;
     size_t from = 0;
-    if (!fCarry.empty()) {
+    if (!FCarry.empty()) {
       // Only the line the carry begins is completed in it; the rest is handed on where it stands.
-      if (fCarry.back() == '\r') {
+      if (FCarry.back() == '\r') {
         from = APiece[0] == '\n' ? 1 : 0;  // the LF of a CR LF, or a line that ended with the CR
       } else {
         from = APiece.find_first_of("\r\n");  // before cut: there is a line end before it
         from += APiece[from] == '\r' && APiece[from + 1] == '\n' ? 2 : 1;
       }
-      fCarry.append(APiece.substr(0, from));
-      AConsume(std::string_view(fCarry));
-      fCarry.clear();
+      FCarry.append(APiece.substr(0, from));
+      AConsume(std::string_view(FCarry));
+      FCarry.clear();
     }
     if (from < cut) AConsume(APiece.substr(from, cut - from));
-    fCarry.append(APiece.substr(cut));
+    FCarry.append(APiece.substr(cut));
   }
   /// Hands the rest to AConsume (nothing when there is none).
   template <class Consume>
   void Finish(Consume&& AConsume) {
-    if (!fCarry.empty()) AConsume(std::string_view(fCarry));
-    fCarry.clear();
+    if (!FCarry.empty()) AConsume(std::string_view(FCarry));
+    FCarry.clear();
   }
 
  private:
-  std::string fCarry;
+  std::string FCarry;
 };
 
 template <class TChar>
@@ -283,7 +283,7 @@ class TQvStatementImport {
   static constexpr vcl::Integer KeptSkippedLines = 5;
 
   TQvStatementImport(TQvVelloncourtBankHBDriver& ADriver, const vcl::String& AFileName)
-      : fDriver(ADriver), fFileName(AFileName) {}
+      : FDriver(ADriver), FFileName(AFileName) {}
 
   /// Adds the non-blank line ALineNumber (its text in ALine, which may be changed) as a Row under
   /// ARows when it is a transaction line; otherwise counts and logs it as skipped. Characters an XML
@@ -291,13 +291,13 @@ class TQvStatementImport {
   /// field cannot be converted.
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
     LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
-    CFxVelloncourtBankFiles::SplitStatementLine(ALine, fPieces);
-    if (fPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++fStatementLines;
-    if (!CFxVelloncourtBankFiles::IsTransactionLine(fPieces, fReason)) {
-      fDriver.LogStatementLine(fFileName, ALineNumber, u"skipped: " + fReason);
-      if (fSkipped++ < KeptSkippedLines) {
-        if (!fSkippedLines.empty()) fSkippedLines += u"\r\n";
-        fSkippedLines += vcl::Format(u"line %d: %s", {ALineNumber, fReason});
+    CFxVelloncourtBankFiles::SplitStatementLine(ALine, FPieces);
+    if (FPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++FStatementLines;
+    if (!CFxVelloncourtBankFiles::IsTransactionLine(FPieces, FReason)) {
+      FDriver.LogStatementLine(FFileName, ALineNumber, u"skipped: " + FReason);
+      if (FSkipped++ < KeptSkippedLines) {
+        if (!FSkippedLines.empty()) FSkippedLines += u"\r\n";
+        FSkippedLines += vcl::Format(u"line %d: %s", {ALineNumber, FReason});
       }
       return;
     }
@@ -305,10 +305,10 @@ class TQvStatementImport {
     // views into ALine or fConverted: each is copied once, into the document.
     for (int f = 0; f < sfCount; ++f) {
       try {
-        fValues[f] = StatementField(static_cast<TStatementField>(f), fPieces, fConverted[f]);
+        FValues[f] = StatementField(static_cast<TStatementField>(f), FPieces, FConverted[f]);
       } catch (const vcl::EConvertError&) {
         RefuseField(ALineNumber, static_cast<TStatementField>(f),
-                    CFxVelloncourtBankFiles::Unquote(fPieces[kRowFields[f].Index]));
+                    CFxVelloncourtBankFiles::Unquote(FPieces[kRowFields[f].Index]));
       }
     }
     AddRow(ARows);
@@ -329,7 +329,7 @@ class TQvStatementImport {
     const size_t n = ALines.size();
     TQvLineScan scan;
     for (size_t first = 0; first < n;) {
-      const vcl::Integer number = ++fLineNumber;
+      const vcl::Integer number = ++FLineNumber;
       scan.Count = 0;
       scan.Start = first;
       scan.Replaced = 0;
@@ -355,24 +355,24 @@ class TQvStatementImport {
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
       if (scan.Start < end) scan.Field(end);
       if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
-        ++fStatementLines;
+        ++FStatementLines;
         continue;
       }
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
       if (IsBlankLine(text)) continue;
-      AEncoding.GetString(text, fLine);
-      AddLine(ARows, number, fLine);
+      AEncoding.GetString(text, FLine);
+      AddLine(ARows, number, FLine);
     }
   }
 
   /// The rows added.
-  vcl::Integer RowCount() const { return fRows; }
+  vcl::Integer RowCount() const { return FRows; }
   /// The non-blank lines skipped.
-  vcl::Integer SkippedCount() const { return fSkipped; }
+  vcl::Integer SkippedCount() const { return FSkipped; }
   /// The lines of the statement's form (35 fields), transactions or not.
-  vcl::Integer StatementLines() const { return fStatementLines; }
+  vcl::Integer StatementLines() const { return FStatementLines; }
   /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
-  const vcl::String& SkippedLines() const { return fSkippedLines; }
+  const vcl::String& SkippedLines() const { return FSkippedLines; }
 
  private:
   /// The row of a line of 35 fields (AScan, bounds into AText of ASize bytes, quotes included, of the
@@ -404,23 +404,23 @@ class TQvStatementImport {
       unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
       units += bounds[f][1] - bounds[f][0];
     }
-    if (fDecoded.size() < units + 16) fDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
-    char16_t* out = fDecoded.data();
+    if (FDecoded.size() < units + 16) FDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
+    char16_t* out = FDecoded.data();
     for (int f = 0; f < sfCount; ++f) {
       char16_t* const begin = out;
       out = DecodeBytes(AText, bounds[f][0], bounds[f][1], ASize, ADecoder, out);
-      fValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
+      FValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
     }
-    const std::u16string_view account(fValues[sfOwnBankAccount].data(),
-                                      std::min(fValues[sfOwnBankAccount].size(), kOwnAccountDigits));
+    const std::u16string_view account(FValues[sfOwnBankAccount].data(),
+                                      std::min(FValues[sfOwnBankAccount].size(), kOwnAccountDigits));
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
     out = std::copy(account.begin(), account.end(), out);
-    fValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
-    fValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(fValues[sfCredit]);
+    FValues[sfOwnBankAccount] = std::u16string_view(out - kOwnAccountDigits, kOwnAccountDigits);
+    FValues[sfCredit] = CFxVelloncourtBankFiles::CreditCode(FValues[sfCredit]);
     try {
-      fValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(fValues[sfAmount], fAmount);
+      FValues[sfAmount] = CFxVelloncourtBankFiles::FormatAmount(FValues[sfAmount], FAmount);
     } catch (const vcl::EConvertError&) {
-      RefuseField(ALineNumber, sfAmount, fValues[sfAmount]);
+      RefuseField(ALineNumber, sfAmount, FValues[sfAmount]);
     }
     AddRow(ARows);
     return true;
@@ -439,40 +439,40 @@ class TQvStatementImport {
   /// Logs that AReplaced characters of the line were replaced (nothing for none).
   void LogReplaced(vcl::Integer ALineNumber, size_t AReplaced) {
     if (AReplaced == 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
+      FDriver.LogStatementLine(FFileName, ALineNumber, u"has 1 character that XML cannot carry; it was replaced by a blank");
     else if (AReplaced > 1)
-      fDriver.LogStatementLine(fFileName, ALineNumber,
+      FDriver.LogStatementLine(FFileName, ALineNumber,
                                vcl::Format(u"has %d characters that XML cannot carry; they were replaced by blanks",
                                            {static_cast<vcl::Integer>(AReplaced)}));
   }
   /// Adds the row of fValues under ARows.
   void AddRow(data::IQvXMLDOMDocument& ARows) {
-    if (fRowName == nullptr) {
+    if (FRowName == nullptr) {
       // The names are checked and looked up once per import, not at every row.
-      for (int f = 0; f < sfCount; ++f) fNames[f] = ARows.ElementName(kRowFields[f].Name);
-      fRowName = ARows.ElementName(u"Row");
+      for (int f = 0; f < sfCount; ++f) FNames[f] = ARows.ElementName(kRowFields[f].Name);
+      FRowName = ARows.ElementName(u"Row");
     }
-    ARows.AddChildElementWithTexts(fRowName, fNames, fValues, sfCount);
-    ++fRows;
+    ARows.AddChildElementWithTexts(FRowName, FNames, FValues, sfCount);
+    ++FRows;
   }
 
-  TQvVelloncourtBankHBDriver& fDriver;
-  const vcl::String fFileName;
+  TQvVelloncourtBankHBDriver& FDriver;
+  const vcl::String FFileName;
   // The element names in the document's tree (IQvXMLDOMDocument::ElementName), from the first row on.
-  const data::TQvDOMName* fRowName = nullptr;
-  const data::TQvDOMName* fNames[sfCount] = {};
-  vcl::String fConverted[sfCount];
-  char16_t fAmount[CFxVelloncourtBankFiles::AmountUnits];  // the amount of a line read as bytes
-  std::u16string_view fValues[sfCount];
-  std::vector<char16_t> fDecoded;  // the decoded fields of a line read as bytes
-  vcl::String fLine;               // a line read as bytes, decoded whole
-  vcl::Integer fLineNumber = 0;    // the lines AddLines went through
-  TQvStatementPieces fPieces;
-  vcl::String fReason;
-  vcl::Integer fRows = 0;
-  vcl::Integer fSkipped = 0;
-  vcl::Integer fStatementLines = 0;
-  vcl::String fSkippedLines;
+  const data::TQvDOMName* FRowName = nullptr;
+  const data::TQvDOMName* FNames[sfCount] = {};
+  vcl::String FConverted[sfCount];
+  char16_t FAmount[CFxVelloncourtBankFiles::AmountUnits];  // the amount of a line read as bytes
+  std::u16string_view FValues[sfCount];
+  std::vector<char16_t> FDecoded;  // the decoded fields of a line read as bytes
+  vcl::String FLine;               // a line read as bytes, decoded whole
+  vcl::Integer FLineNumber = 0;    // the lines AddLines went through
+  TQvStatementPieces FPieces;
+  vcl::String FReason;
+  vcl::Integer FRows = 0;
+  vcl::Integer FSkipped = 0;
+  vcl::Integer FStatementLines = 0;
+  vcl::String FSkippedLines;
 };
 
 vcl::String TQvVelloncourtBankHBDriver::GetStatementFileDescription(const vcl::String&, const os::FileInfo& AInfo) {
@@ -481,14 +481,14 @@ vcl::String TQvVelloncourtBankHBDriver::GetStatementFileDescription(const vcl::S
 
 void TQvVelloncourtBankHBDriver::LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber,
                                                   vcl::StringView AText) {
-  if (fLog == nullptr || !fLog->Active()) return;
-  qrl::CFxLog::Log(fLog, qrl::llWarning,
+  if (FLog == nullptr || !FLog->Active()) return;
+  qrl::CFxLog::Log(FLog, qrl::llWarning,
                    vcl::Format(u"Statement %s: line %d %s", {AFileName, ALineNumber, vcl::String(AText)}));
 }
 
 vcl::String TQvVelloncourtBankHBDriver::LogFileName() const {
-  if (fLog == nullptr || !fLog->Active() || !fLog->Targets().Contains(qrl::ltFile) ||
-      fLog->Level() < qrl::logWarning)
+  if (FLog == nullptr || !FLog->Active() || !FLog->Targets().Contains(qrl::ltFile) ||
+      FLog->Level() < qrl::logWarning)
     return vcl::String();
   return qrl::TQvLogSettings::LogFilePath();
 }

@@ -8,11 +8,11 @@
 
 namespace dynsql {
 
-TQvAnchoredRegEx::TQvAnchoredRegEx(const vcl::String& APattern) : fPattern(APattern) {
+TQvAnchoredRegEx::TQvAnchoredRegEx(const vcl::String& APattern) : FPattern(APattern) {
   if (vcl::Trim(APattern).empty()) throw qrl::EQvRegex(u"Není zadaný regulární výraz");
   // Without the start-up optimisations: they look ahead in the text for a character the match needs,
   // which on a long text costs far more than the anchored attempt itself.
-  fCompiled.Compile(APattern,
+  FCompiled.Compile(APattern,
                     qrl::pcre2::PCRE2_UTF | qrl::pcre2::PCRE2_CASELESS | qrl::pcre2::PCRE2_ANCHORED |
                         qrl::pcre2::PCRE2_UCP | qrl::pcre2::PCRE2_NO_START_OPTIMIZE,
                     true);
@@ -31,13 +31,13 @@ bool IsValidUtf16(vcl::StringView AText) {
 bool TQvAnchoredRegEx::MatchAt(const vcl::String& AText, vcl::Integer APos, vcl::Integer& AEnd, bool AChecked) {
   if (APos < 1 || static_cast<size_t>(APos) > AText.size()) return false;
   using namespace qrl::pcre2;
-  const int rc = fCompiled.Match(AText, static_cast<size_t>(APos) - 1,
+  const int rc = FCompiled.Match(AText, static_cast<size_t>(APos) - 1,
                                  PCRE2_NOTEMPTY | (AChecked ? PCRE2_NO_UTF_CHECK : 0));
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0)
     throw qrl::EQvRegex(
         vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {qrl::PCREErrorMessage(rc)}));
-  AEnd = static_cast<vcl::Integer>(fCompiled.OVector()[1]) + 1;
+  AEnd = static_cast<vcl::Integer>(FCompiled.OVector()[1]) + 1;
   return true;
 }
 

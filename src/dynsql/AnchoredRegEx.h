@@ -39,11 +39,11 @@ class TQvAnchoredRegEx {
   bool MatchAt(const vcl::String& AText, vcl::Integer APos, vcl::Integer& AEnd, bool AChecked = false);
 
   /// The pattern as given.
-  const vcl::String& Pattern() const { return fPattern; }
+  const vcl::String& Pattern() const { return FPattern; }
 
  private:
-  vcl::String fPattern;
-  qrl::TPCREPattern fCompiled;
+  vcl::String FPattern;
+  qrl::TPCREPattern FCompiled;
 };
 
 }  // namespace dynsql

@@ -68,9 +68,9 @@ class TQvCustomTokenizer {
   /// The distance from the last CR LF before the position (its LF) to the position; the position
   /// itself on the first line.
   vcl::Integer Column() const;
-  const vcl::String& Text() const { return fText; }
+  const vcl::String& Text() const { return FText; }
   /// Where the last match began (0 when the last attempt matched nothing).
-  vcl::Integer ActualOffset() const { return fRegEx.MatchedOffset(); }
+  vcl::Integer ActualOffset() const { return FRegEx.MatchedOffset(); }
   /// The text from the position on (from the pushed-back token's start while one is pending).
   vcl::String RemainingText() const;
 
@@ -82,19 +82,19 @@ class TQvCustomTokenizer {
     return {qrl::TQvRegEx::preCaseLess, qrl::TQvRegEx::preAnchored};
   }
 
-  std::vector<TQvTokenRec> fTokens;
-  vcl::Integer fBracketLevel = 0;
+  std::vector<TQvTokenRec> FTokens;
+  vcl::Integer FBracketLevel = 0;
 
  private:
   vcl::Integer MatchNextEntry(vcl::String& AValue);
   vcl::String KindName(vcl::Integer AToken) const;
 
-  qrl::TQvRegEx fRegEx;
-  vcl::String fText;
-  vcl::Integer fLastToken = 0;
-  vcl::String fLastValue;
-  bool fReturnLastToken = false;
-  bool fOptionsSet = false;
+  qrl::TQvRegEx FRegEx;
+  vcl::String FText;
+  vcl::Integer FLastToken = 0;
+  vcl::String FLastValue;
+  bool FReturnLastToken = false;
+  bool FOptionsSet = false;
 };
 
 }  // namespace dynsql

@@ -66,11 +66,11 @@ void CFxDataset::FillDatasetDefs(const backend::TQvRowBufferStructure& AStructur
   ADataSet.FieldDefs().Clear();
   for (vcl::Integer i = 0; i < AStructure.FieldCount(); ++i) {
     const backend::TQvRowBufferField& f = AStructure.GetField(i);
-    vcl::TFieldType type = FieldTypeOfDataType(f.fDataType);
-    if (vcl::UpperCase(f.fFieldName).find(u"$DATE") != vcl::String::npos) type = vcl::ftDateTime;
+    vcl::TFieldType type = FieldTypeOfDataType(f.FDataType);
+    if (vcl::UpperCase(f.FFieldName).find(u"$DATE") != vcl::String::npos) type = vcl::ftDateTime;
     vcl::Integer size = 0;
-    if (!IsFixedSizeFieldType(type)) size = f.fDataType == core::dtString ? f.GetCharLength() : f.GetValueSize();
-    ADataSet.FieldDefs().Add(f.fFieldName, type, size, true);
+    if (!IsFixedSizeFieldType(type)) size = f.FDataType == core::dtString ? f.GetCharLength() : f.GetValueSize();
+    ADataSet.FieldDefs().Add(f.FFieldName, type, size, true);
   }
 }
 

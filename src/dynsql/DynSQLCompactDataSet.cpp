@@ -7,17 +7,17 @@
 namespace dynsql {
 
 TQvDynSQLCompactDataSet::TQvDynSQLCompactDataSet(vcl::TComponent* AOwner, TQvDynamicSQLDataSetFactory* ADatasetFactory)
-    : TQvCompactDataSet(AOwner), fDatasetFactory(ADatasetFactory) {}
+    : TQvCompactDataSet(AOwner), FDatasetFactory(ADatasetFactory) {}
 
 vcl::IPtr<cmpl::IQRLSorter> TQvDynSQLCompactDataSet::CreateSorter() { return vcl::New<TQvSorter>(this); }
 
 // ---- the sorter ----
 
 TQvDynSQLCompactDataSet::TQvSorter::TQvSorter(TQvDynSQLCompactDataSet* ADataSet)
-    : TQvCustomDatasetKeysSorter(ADataSet), fDataSet(ADataSet) {}
+    : TQvCustomDatasetKeysSorter(ADataSet), FDataSet(ADataSet) {}
 
 vcl::IPtr<IQvDynamicSQL> TQvDynSQLCompactDataSet::TQvSorter::GetDynSQL() const {
-  auto dynSql = fDataSet->DynSQL();
+  auto dynSql = FDataSet->DynSQL();
   if (!dynSql) throw vcl::EInvalidOperation(u"The dataset has no dynamic SQL");
   return dynSql;
 }
@@ -39,7 +39,7 @@ void TQvDynSQLCompactDataSet::TQvSorter::ResetOrders(IQvDynamicSQL& ADynSQL) {
 
 bool TQvDynSQLCompactDataSet::TQvSorter::SameOrderField(const vcl::String& AFieldName,
                                                          const vcl::String& AOrderID) const {
-  const vcl::TStringList& mappings = fDataSet->Mappings();
+  const vcl::TStringList& mappings = FDataSet->Mappings();
   if (mappings.IndexOfName(AFieldName) >= 0) return vcl::AnsiSameText(mappings.Values(AFieldName), AOrderID);
   return cmpl::CQRLSorterLegacy::CompareField(AFieldName, AOrderID);
 }
@@ -70,7 +70,7 @@ bool TQvDynSQLCompactDataSet::TQvSorter::DoCanSortField(const vcl::String& AFiel
 }
 
 void TQvDynSQLCompactDataSet::TQvSorter::DoActualizeSortingInfo() {
-  RefreshSortingItems(fDataSet->DynSQL() ? GetCurrentSorting() : cmpl::NewFieldsSortCrate());
+  RefreshSortingItems(FDataSet->DynSQL() ? GetCurrentSorting() : cmpl::NewFieldsSortCrate());
 }
 
 bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
@@ -100,7 +100,7 @@ void TQvDynSQLCompactDataSet::TQvSorter::DoAfterSort() {
   if (dynSql->GetSortedByObjectKey())
     dynSql->SetSortObjectKeyName(
         GetSortingItemsCount() > 0 ? KeyNameOfIndex(FindKeyIndex(GetSortingItems(0)->GetName())) : vcl::String());
-  if (fDataSet->OnAfterSort) fDataSet->OnAfterSort(fDataSet);
+  if (FDataSet->OnAfterSort) FDataSet->OnAfterSort(FDataSet);
 }
 
 vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurrentSorting() {

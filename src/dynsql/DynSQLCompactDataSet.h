@@ -64,15 +64,15 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
     bool CanSortByObjectKey(IQvDynamicSQL& ADynSQL, const vcl::String& AFieldName);
     TQvDynamicSQLDatasetDesc* MainDescription() const;
 
-    TQvDynSQLCompactDataSet* fDataSet;  // not owned
+    TQvDynSQLCompactDataSet* FDataSet;  // not owned
   };
 
   /// ADatasetFactory is not owned and must outlive the dataset.
   TQvDynSQLCompactDataSet(vcl::TComponent* AOwner, TQvDynamicSQLDataSetFactory* ADatasetFactory);
 
-  TQvDynamicSQLDataSetFactory* DatasetFactory() const noexcept { return fDatasetFactory; }
+  TQvDynamicSQLDataSetFactory* DatasetFactory() const noexcept { return FDatasetFactory; }
   /// The factory's dynamic SQL; nullptr when it has none to give.
-  vcl::IPtr<IQvDynamicSQL> DynSQL() const { return fDatasetFactory ? fDatasetFactory->DynSQL() : nullptr; }
+  vcl::IPtr<IQvDynamicSQL> DynSQL() const { return FDatasetFactory ? FDatasetFactory->DynSQL() : nullptr; }
   /// The dataset's sorter, typed (the same object as Sorter()).
   TQvSorter& DynSQLSorter() { return static_cast<TQvSorter&>(Sorter()); }
 
@@ -81,7 +81,7 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
   vcl::IPtr<cmpl::IQRLSorter> CreateSorter() override;
 
  private:
-  TQvDynamicSQLDataSetFactory* fDatasetFactory;
+  TQvDynamicSQLDataSetFactory* FDatasetFactory;
 };
 
 }  // namespace dynsql

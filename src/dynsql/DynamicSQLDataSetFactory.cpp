@@ -9,10 +9,10 @@
 namespace dynsql {
 
 TQvDynamicSQLDataSetFactory::TQvDynamicSQLDataSetFactory(TQvOnGetDynamicSQLEvent AOnGetDynamicSQL)
-    : fFS(qrl::QRLFormatSettings::New()), fOnGetDynamicSQL(std::move(AOnGetDynamicSQL)) {}
+    : FFS(qrl::QRLFormatSettings::New()), FOnGetDynamicSQL(std::move(AOnGetDynamicSQL)) {}
 
 vcl::IPtr<IQvDynamicSQL> TQvDynamicSQLDataSetFactory::DynSQL() const {
-  return fOnGetDynamicSQL ? fOnGetDynamicSQL(nullptr) : nullptr;
+  return FOnGetDynamicSQL ? FOnGetDynamicSQL(nullptr) : nullptr;
 }
 
 vcl::IPtr<business::IQvPersistAction> TQvDynamicSQLDataSetFactory::GetAction(const vcl::TDataSet* ADataSet) const {

@@ -46,10 +46,10 @@ class TQvDynamicSQLDataSetFactory {
 
  protected:
   /// The platform's format settings taken at construction, for descendants.
-  vcl::TFormatSettings fFS;
+  vcl::TFormatSettings FFS;
 
  private:
-  TQvOnGetDynamicSQLEvent fOnGetDynamicSQL;
+  TQvOnGetDynamicSQLEvent FOnGetDynamicSQL;
 };
 
 }  // namespace dynsql

@@ -28,7 +28,7 @@ T* At(const std::vector<std::unique_ptr<T>>& AList, vcl::Integer AIndex) {
 
 template <class T>
 void Remove(std::vector<std::unique_ptr<T>>& AList, const T* AItem) {
-  auto it = std::find_if(AList.begin(), AList.end(), [&](const auto& p) { return p.get() == AItem; });
+  auto it = std::find_if(AList.begin(), AList.end(), [&](const auto& AP) { return AP.get() == AItem; });
   if (it == AList.end()) throw vcl::EListError(u"Item not found");
   AList.erase(it);
 }
@@ -142,42 +142,42 @@ bool TQvSQLJoin::FindParentBinding(const vcl::String& AFragment, TQvSQLJoinBindi
 // ---- aliases, datasets, conditions ----
 
 void TQvDynamicSQLAliasDesc::SetJoinSQL(const vcl::String& AValue) {
-  fJoinSQL = AValue;
-  fTryMakeMater = false;
-  fSQLJoinBinding = {};
+  FJoinSQL = AValue;
+  FTryMakeMater = false;
+  FSQLJoinBinding = {};
 }
 
 TQvSQLJoinBindingResult TQvDynamicSQLAliasDesc::SQLJoinBinding() {
-  if (!fTryMakeMater) {
-    if (qrl::QRLString::IsBlank(fJoinSQL))
-      fTryMakeMater = true;
+  if (!FTryMakeMater) {
+    if (qrl::QRLString::IsBlank(FJoinSQL))
+      FTryMakeMater = true;
     else
-      fTryMakeMater = TQvSQLJoin::FindParentBinding(fJoinSQL, fSQLJoinBinding);
+      FTryMakeMater = TQvSQLJoin::FindParentBinding(FJoinSQL, FSQLJoinBinding);
   }
-  return fSQLJoinBinding;
+  return FSQLJoinBinding;
 }
 
-TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::Fields(vcl::Integer AIndex) const { return At(fFields, AIndex); }
+TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::Fields(vcl::Integer AIndex) const { return At(FFields, AIndex); }
 TQvDynamicSQLAliasDesc* TQvDynamicSQLDatasetDesc::Aliases(vcl::Integer AIndex) const {
-  return At(fAliases, AIndex);
+  return At(FAliases, AIndex);
 }
 
 TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::NewField() {
   auto field = std::make_unique<TQvDynamicSQLFieldDesc>();
   field->Expression = qrl::QRLString::Random(8);
-  return Append(fFields, std::move(field));
+  return Append(FFields, std::move(field));
 }
 
-void TQvDynamicSQLDatasetDesc::DeleteField(TQvDynamicSQLFieldDesc* AField) { Remove(fFields, AField); }
+void TQvDynamicSQLDatasetDesc::DeleteField(TQvDynamicSQLFieldDesc* AField) { Remove(FFields, AField); }
 
 TQvDynamicSQLAliasDesc* TQvDynamicSQLDatasetDesc::NewAlias() {
-  return Append(fAliases, std::make_unique<TQvDynamicSQLAliasDesc>());
+  return Append(FAliases, std::make_unique<TQvDynamicSQLAliasDesc>());
 }
 
-void TQvDynamicSQLDatasetDesc::DeleteAlias(TQvDynamicSQLAliasDesc* AAlias) { Remove(fAliases, AAlias); }
+void TQvDynamicSQLDatasetDesc::DeleteAlias(TQvDynamicSQLAliasDesc* AAlias) { Remove(FAliases, AAlias); }
 
 TQvDynamicSQLFieldDesc* TQvDynamicSQLDatasetDesc::FieldByName(const vcl::String& AName) const {
-  for (const auto& f : fFields)
+  for (const auto& f : FFields)
     if (vcl::AnsiSameText(f->FieldName, AName)) return f.get();
   return nullptr;
 }
@@ -204,12 +204,12 @@ bool TQvDynamicSQLDatasetDesc::MatchingJoinWhereMarks() const {
         sets.back().Join = true;
     }
   }
-  return std::all_of(sets.begin(), sets.end(), [](const TMarks& m) { return m.Join && m.Where; });
+  return std::all_of(sets.begin(), sets.end(), [](const TMarks& AM) { return AM.Join && AM.Where; });
 }
 
 vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
-  auto isNameChar = [](char16_t c) {
-    return c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z');
+  auto isNameChar = [](char16_t AC) {
+    return AC == u'$' || (AC >= u'0' && AC <= u'9') || (AC >= u'A' && AC <= u'Z') || AC == u'_' || (AC >= u'a' && AC <= u'z');
   };
   std::vector<vcl::String> names;
   vcl::String result;
@@ -230,32 +230,32 @@ vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
 }
 
 TQvDynamicSQLConditionKindParamDesc* TQvDynamicSQLConditionDesc::GetKindParams(TQvDynSQLConditionKind AKind) const {
-  for (const auto& k : fKindParams)
+  for (const auto& k : FKindParams)
     if (k->Kind() == AKind) return k.get();
   return nullptr;
 }
 
 TQvDynamicSQLConditionKindParamDesc* TQvDynamicSQLConditionDesc::NewKindParams(TQvDynSQLConditionKind AKind) {
   if (auto* k = GetKindParams(AKind)) return k;
-  return Append(fKindParams, std::make_unique<TQvDynamicSQLConditionKindParamDesc>(AKind));
+  return Append(FKindParams, std::make_unique<TQvDynamicSQLConditionKindParamDesc>(AKind));
 }
 
 // ---- the common dynamic descriptor ----
 
 void TQvCustomDynamicDescriptor::ClearData() {
   TQvPersistCustomDescriptor::ClearData();
-  fSystem = false;
-  fNationalLocalization.clear();
+  FSystem = false;
+  FNationalLocalization.clear();
 }
 
 void TQvCustomDynamicDescriptor::ReadFields(core::TQvReader& Reader) {
-  fSystem = Reader.ReadBoolean();
-  if (ReadVersion() >= 2) fNationalLocalization = Reader.ReadString();
+  FSystem = Reader.ReadBoolean();
+  if (ReadVersion() >= 2) FNationalLocalization = Reader.ReadString();
 }
 
 void TQvCustomDynamicDescriptor::WriteFields(core::TQvWriter& Writer) const {
-  Writer.WriteBoolean(fSystem);
-  Writer.WriteString(fNationalLocalization);
+  Writer.WriteBoolean(FSystem);
+  Writer.WriteString(FNationalLocalization);
 }
 
 // ---- the dynamic-SQL descriptor ----
@@ -266,72 +266,72 @@ TQvDynamicSQLDescriptor::TQvDynamicSQLDescriptor(TAppContext AAppContext)
 TQvDynamicSQLDescriptor::~TQvDynamicSQLDescriptor() = default;
 
 TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::Conditions(vcl::Integer AIndex) const {
-  return At(fConditions, AIndex);
+  return At(FConditions, AIndex);
 }
 TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::DataSets(vcl::Integer AIndex) const {
-  return At(fDataSets, AIndex);
+  return At(FDataSets, AIndex);
 }
-TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::Keys(vcl::Integer AIndex) const { return At(fKeys, AIndex); }
+TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::Keys(vcl::Integer AIndex) const { return At(FKeys, AIndex); }
 
 TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::NewDataSet() {
   auto ds = std::make_unique<TQvDynamicSQLDatasetDesc>();
   ds->Name = qrl::QRLString::Random(8);
-  return Append(fDataSets, std::move(ds));
+  return Append(FDataSets, std::move(ds));
 }
 
 TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::NewCondition() {
   auto c = std::make_unique<TQvDynamicSQLConditionDesc>();
   c->ID = qrl::QRLString::Random(8);
-  return Append(fConditions, std::move(c));
+  return Append(FConditions, std::move(c));
 }
 
 TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::NewKey() {
   auto k = std::make_unique<TQvDynamicSQLKeyDesc>();
   k->ID = qrl::QRLString::Random(8);
-  return Append(fKeys, std::move(k));
+  return Append(FKeys, std::move(k));
 }
 
 void TQvDynamicSQLDescriptor::DeleteDataSet(TQvDynamicSQLDatasetDesc* ADataSet) {
-  auto it = std::find_if(fDataSets.begin(), fDataSets.end(), [&](const auto& p) { return p.get() == ADataSet; });
-  if (it == fDataSets.end()) throw vcl::EListError(u"Item not found");
-  const vcl::Integer index = static_cast<vcl::Integer>(it - fDataSets.begin());
-  fDataSets.erase(it);
+  auto it = std::find_if(FDataSets.begin(), FDataSets.end(), [&](const auto& AP) { return AP.get() == ADataSet; });
+  if (it == FDataSets.end()) throw vcl::EListError(u"Item not found");
+  const vcl::Integer index = static_cast<vcl::Integer>(it - FDataSets.begin());
+  FDataSets.erase(it);
   auto renumber = [index](vcl::Integer& ADataSetIndex) {
     if (ADataSetIndex == index) ADataSetIndex = 0;
     if (ADataSetIndex > index) --ADataSetIndex;
   };
-  for (auto& c : fConditions) renumber(c->DataSet);
-  for (auto& k : fKeys) renumber(k->DataSet);
+  for (auto& c : FConditions) renumber(c->DataSet);
+  for (auto& k : FKeys) renumber(k->DataSet);
 }
 
 void TQvDynamicSQLDescriptor::DeleteCondition(TQvDynamicSQLConditionDesc* ACondition) {
-  Remove(fConditions, ACondition);
+  Remove(FConditions, ACondition);
 }
 
-void TQvDynamicSQLDescriptor::DeleteKey(TQvDynamicSQLKeyDesc* AKey) { Remove(fKeys, AKey); }
+void TQvDynamicSQLDescriptor::DeleteKey(TQvDynamicSQLKeyDesc* AKey) { Remove(FKeys, AKey); }
 
 TQvDynamicSQLConditionDesc* TQvDynamicSQLDescriptor::GetCondition(const vcl::String& AName) const {
-  for (const auto& c : fConditions)
+  for (const auto& c : FConditions)
     if (vcl::AnsiSameText(c->ID, AName)) return c.get();
   return nullptr;
 }
 
 TQvDynamicSQLKeyDesc* TQvDynamicSQLDescriptor::GetKey(const vcl::String& AName, vcl::Integer ADataSet) const {
-  for (const auto& k : fKeys)
+  for (const auto& k : FKeys)
     if (k->ID == AName && k->DataSet == ADataSet) return k.get();
   return nullptr;
 }
 
 TQvDynamicSQLDatasetDesc* TQvDynamicSQLDescriptor::DataSetByName(const vcl::String& AName) const {
-  for (const auto& d : fDataSets)
+  for (const auto& d : FDataSets)
     if (vcl::AnsiSameText(d->Name, AName)) return d.get();
   return nullptr;
 }
 
 void TQvDynamicSQLDescriptor::ClearLists() {
-  fConditions.clear();
-  fDataSets.clear();
-  fKeys.clear();
+  FConditions.clear();
+  FDataSets.clear();
+  FKeys.clear();
 }
 
 void TQvDynamicSQLDescriptor::ClearData() {
@@ -343,12 +343,12 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
   TQvCustomDynamicDescriptor::ReadFields(Reader);
   ClearLists();
   const vcl::Integer version = ReadVersion();
-  fName = Reader.ReadString();
-  Reader.Read(&fControllerCLSID, sizeof(fControllerCLSID));
-  fSingleKeys = NextIsBoolean(Reader) ? Reader.ReadBoolean() : false;
+  FName = Reader.ReadString();
+  Reader.Read(&FControllerCLSID, sizeof(FControllerCLSID));
+  FSingleKeys = NextIsBoolean(Reader) ? Reader.ReadBoolean() : false;
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* c = Append(fConditions, std::make_unique<TQvDynamicSQLConditionDesc>());
+    auto* c = Append(FConditions, std::make_unique<TQvDynamicSQLConditionDesc>());
     c->ID = Reader.ReadString();
     c->DataSet = Reader.ReadInteger();
     c->ParentID = Reader.ReadString();
@@ -372,7 +372,7 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
   }
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* d = Append(fDataSets, std::make_unique<TQvDynamicSQLDatasetDesc>());
+    auto* d = Append(FDataSets, std::make_unique<TQvDynamicSQLDatasetDesc>());
     d->Name = Reader.ReadString();
     d->SQL = Reader.ReadString();
     d->Master = Reader.ReadString();
@@ -387,7 +387,7 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
       if (version >= 5) a->SetJoinSQL(Reader.ReadString());
     }
     for (vcl::Integer j = 0, m = ReadCount(Reader); j < m; ++j) {
-      auto* f = Append(d->fFields, std::make_unique<TQvDynamicSQLFieldDesc>());
+      auto* f = Append(d->FFields, std::make_unique<TQvDynamicSQLFieldDesc>());
       f->Expression = Reader.ReadString();
       f->FieldName = Reader.ReadString();
       f->DisplayLabel = Reader.ReadString();
@@ -401,7 +401,7 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
   }
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* k = Append(fKeys, std::make_unique<TQvDynamicSQLKeyDesc>());
+    auto* k = Append(FKeys, std::make_unique<TQvDynamicSQLKeyDesc>());
     k->ID = Reader.ReadString();
     k->SQL = Reader.ReadString();
     k->DataSet = Reader.ReadInteger();
@@ -413,12 +413,12 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
 
 void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {
   TQvCustomDynamicDescriptor::WriteFields(Writer);
-  Writer.WriteString(fName);
-  Writer.Write(&fControllerCLSID, sizeof(fControllerCLSID));
-  Writer.WriteBoolean(fSingleKeys);
+  Writer.WriteString(FName);
+  Writer.Write(&FControllerCLSID, sizeof(FControllerCLSID));
+  Writer.WriteBoolean(FSingleKeys);
 
   Writer.WriteInteger(ConditionCount());
-  for (const auto& c : fConditions) {
+  for (const auto& c : FConditions) {
     Writer.WriteString(c->ID);
     Writer.WriteInteger(c->DataSet);
     Writer.WriteString(c->ParentID);
@@ -439,14 +439,14 @@ void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {
   }
 
   Writer.WriteInteger(DataSetCount());
-  for (const auto& d : fDataSets) {
+  for (const auto& d : FDataSets) {
     Writer.WriteString(d->Name);
     Writer.WriteString(d->SQL);
     Writer.WriteString(d->Master);
     Writer.WriteString(d->DisplayLabel);
     Writer.WriteString(d->NationalLocalization);
     Writer.WriteInteger(d->AliasCount());
-    for (const auto& a : d->fAliases) {
+    for (const auto& a : d->FAliases) {
       Writer.WriteString(a->Alias);
       Writer.WriteString(a->CLSID);
       Writer.WriteString(a->Prefix);
@@ -454,7 +454,7 @@ void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {
       Writer.WriteString(a->JoinSQL());
     }
     Writer.WriteInteger(d->FieldCount());
-    for (const auto& f : d->fFields) {
+    for (const auto& f : d->FFields) {
       Writer.WriteString(f->Expression);
       Writer.WriteString(f->FieldName);
       Writer.WriteString(f->DisplayLabel);
@@ -466,7 +466,7 @@ void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {
   }
 
   Writer.WriteInteger(KeyCount());
-  for (const auto& k : fKeys) {
+  for (const auto& k : FKeys) {
     Writer.WriteString(k->ID);
     Writer.WriteString(k->SQL);
     Writer.WriteInteger(k->DataSet);

@@ -85,7 +85,7 @@ class TQvDynamicSQLAliasDesc {
   vcl::String Prefix;
   vcl::String Description;
   /// The JOIN fragment that brings the alias into the query.
-  const vcl::String& JoinSQL() const { return fJoinSQL; }
+  const vcl::String& JoinSQL() const { return FJoinSQL; }
   /// A new fragment is bound again on the next read of SQLJoinBinding.
   void SetJoinSQL(const vcl::String& AValue);
   /// The parent side of the JOIN fragment, found on the first read (empty without a fragment); a
@@ -94,9 +94,9 @@ class TQvDynamicSQLAliasDesc {
   bool Clearable = false;  // not stored
 
  private:
-  vcl::String fJoinSQL;
-  bool fTryMakeMater = false;
-  TQvSQLJoinBindingResult fSQLJoinBinding;
+  vcl::String FJoinSQL;
+  bool FTryMakeMater = false;
+  TQvSQLJoinBindingResult FSQLJoinBinding;
 };
 
 /// One dataset of a dynamic SQL. A dataset of the engine carries its description as its data pointer.
@@ -110,10 +110,10 @@ class TQvDynamicSQLDatasetDesc : public vcl::TObject {
   vcl::String NationalLocalization;
   vcl::Integer Limit = 0;  // not stored
 
-  vcl::Integer FieldCount() const { return static_cast<vcl::Integer>(fFields.size()); }
+  vcl::Integer FieldCount() const { return static_cast<vcl::Integer>(FFields.size()); }
   /// EListError for an index outside 0..FieldCount-1 (so for Aliases).
   TQvDynamicSQLFieldDesc* Fields(vcl::Integer AIndex) const;
-  vcl::Integer AliasCount() const { return static_cast<vcl::Integer>(fAliases.size()); }
+  vcl::Integer AliasCount() const { return static_cast<vcl::Integer>(FAliases.size()); }
   TQvDynamicSQLAliasDesc* Aliases(vcl::Integer AIndex) const;
   /// A new field with a random 8-character Expression, appended.
   TQvDynamicSQLFieldDesc* NewField();
@@ -137,22 +137,22 @@ class TQvDynamicSQLDatasetDesc : public vcl::TObject {
 
  private:
   friend class TQvDynamicSQLDescriptor;
-  std::vector<std::unique_ptr<TQvDynamicSQLFieldDesc>> fFields;
-  std::vector<std::unique_ptr<TQvDynamicSQLAliasDesc>> fAliases;
+  std::vector<std::unique_ptr<TQvDynamicSQLFieldDesc>> FFields;
+  std::vector<std::unique_ptr<TQvDynamicSQLAliasDesc>> FAliases;
 };
 
 /// The SQL of one kind of a condition: a WHERE fragment with the engine's placeholders.
 class TQvDynamicSQLConditionKindParamDesc {
  public:
-  explicit TQvDynamicSQLConditionKindParamDesc(TQvDynSQLConditionKind AKind) : fKind(AKind) {}
-  TQvDynSQLConditionKind Kind() const { return fKind; }
-  vcl::TStringList& SQL() { return fSQL; }
-  const vcl::TStringList& SQL() const { return fSQL; }
-  void SetSQL(const vcl::TStrings& AValue) { fSQL.Assign(AValue); }
+  explicit TQvDynamicSQLConditionKindParamDesc(TQvDynSQLConditionKind AKind) : FKind(AKind) {}
+  TQvDynSQLConditionKind Kind() const { return FKind; }
+  vcl::TStringList& SQL() { return FSQL; }
+  const vcl::TStringList& SQL() const { return FSQL; }
+  void SetSQL(const vcl::TStrings& AValue) { FSQL.Assign(AValue); }
 
  private:
-  vcl::TStringList fSQL;
-  TQvDynSQLConditionKind fKind;
+  vcl::TStringList FSQL;
+  TQvDynSQLConditionKind FKind;
 };
 
 /// One condition a user can set.
@@ -181,7 +181,7 @@ class TQvDynamicSQLConditionDesc {
 
  private:
   friend class TQvDynamicSQLDescriptor;
-  std::vector<std::unique_ptr<TQvDynamicSQLConditionKindParamDesc>> fKindParams;
+  std::vector<std::unique_ptr<TQvDynamicSQLConditionKindParamDesc>> FKindParams;
 };
 
 /// One sort key.
@@ -206,13 +206,13 @@ class TQvCustomDynamicDescriptor : public backend::TQvPersistCustomDescriptor {
  public:
   using backend::TQvPersistCustomDescriptor::TQvPersistCustomDescriptor;
 
-  bool System() const { return fSystem; }
-  void SetSystem(bool AValue) { fSystem = AValue; }
-  const vcl::String& NationalLocalization() const { return fNationalLocalization; }
-  void SetNationalLocalization(const vcl::String& AValue) { fNationalLocalization = AValue; }
+  bool System() const { return FSystem; }
+  void SetSystem(bool AValue) { FSystem = AValue; }
+  const vcl::String& NationalLocalization() const { return FNationalLocalization; }
+  void SetNationalLocalization(const vcl::String& AValue) { FNationalLocalization = AValue; }
   /// NationalLocalization as a set, and back.
-  TLegislatives Legislatives() const { return LegislativesFromText(fNationalLocalization); }
-  void SetLegislatives(const TLegislatives& AValue) { fNationalLocalization = LegislativesToText(AValue); }
+  TLegislatives Legislatives() const { return LegislativesFromText(FNationalLocalization); }
+  void SetLegislatives(const TLegislatives& AValue) { FNationalLocalization = LegislativesToText(AValue); }
 
  protected:
   vcl::Integer GetVersion() const override { return 6; }
@@ -223,8 +223,8 @@ class TQvCustomDynamicDescriptor : public backend::TQvPersistCustomDescriptor {
   void WriteFields(core::TQvWriter& Writer) const override;
 
  private:
-  bool fSystem = false;
-  vcl::String fNationalLocalization;
+  bool FSystem = false;
+  vcl::String FNationalLocalization;
 };
 
 /// The persistent class number of the dynamic-SQL descriptor.
@@ -237,16 +237,16 @@ class TQvDynamicSQLDescriptor : public TQvCustomDynamicDescriptor {
   ~TQvDynamicSQLDescriptor() override;
 
   vcl::TGUID SQLID() const { return GuidID(); }
-  const vcl::String& Name() const { return fName; }
-  void SetName(const vcl::String& AValue) { fName = AValue; }
-  const vcl::TGUID& ControllerCLSID() const { return fControllerCLSID; }
-  void SetControllerCLSID(const vcl::TGUID& AValue) { fControllerCLSID = AValue; }
-  bool SingleKeys() const { return fSingleKeys; }
-  void SetSingleKeys(bool AValue) { fSingleKeys = AValue; }
+  const vcl::String& Name() const { return FName; }
+  void SetName(const vcl::String& AValue) { FName = AValue; }
+  const vcl::TGUID& ControllerCLSID() const { return FControllerCLSID; }
+  void SetControllerCLSID(const vcl::TGUID& AValue) { FControllerCLSID = AValue; }
+  bool SingleKeys() const { return FSingleKeys; }
+  void SetSingleKeys(bool AValue) { FSingleKeys = AValue; }
 
-  vcl::Integer ConditionCount() const { return static_cast<vcl::Integer>(fConditions.size()); }
-  vcl::Integer DataSetCount() const { return static_cast<vcl::Integer>(fDataSets.size()); }
-  vcl::Integer KeyCount() const { return static_cast<vcl::Integer>(fKeys.size()); }
+  vcl::Integer ConditionCount() const { return static_cast<vcl::Integer>(FConditions.size()); }
+  vcl::Integer DataSetCount() const { return static_cast<vcl::Integer>(FDataSets.size()); }
+  vcl::Integer KeyCount() const { return static_cast<vcl::Integer>(FKeys.size()); }
   /// The item at an index; EListError outside the list.
   TQvDynamicSQLConditionDesc* Conditions(vcl::Integer AIndex) const;
   TQvDynamicSQLDatasetDesc* DataSets(vcl::Integer AIndex) const;
@@ -284,12 +284,12 @@ class TQvDynamicSQLDescriptor : public TQvCustomDynamicDescriptor {
  private:
   void ClearLists();
 
-  vcl::String fName;
-  std::vector<std::unique_ptr<TQvDynamicSQLDatasetDesc>> fDataSets;
-  std::vector<std::unique_ptr<TQvDynamicSQLConditionDesc>> fConditions;
-  std::vector<std::unique_ptr<TQvDynamicSQLKeyDesc>> fKeys;
-  vcl::TGUID fControllerCLSID{};
-  bool fSingleKeys = false;
+  vcl::String FName;
+  std::vector<std::unique_ptr<TQvDynamicSQLDatasetDesc>> FDataSets;
+  std::vector<std::unique_ptr<TQvDynamicSQLConditionDesc>> FConditions;
+  std::vector<std::unique_ptr<TQvDynamicSQLKeyDesc>> FKeys;
+  vcl::TGUID FControllerCLSID{};
+  bool FSingleKeys = false;
 };
 
 /// Registers the persistent class number of the dynamic-SQL descriptor; the unregistration undoes it.

@@ -85,13 +85,13 @@ bool TQvProgPointIterator::DeleteProgPoint(const vcl::TGUID& AGuid) {
 
 TQvProgPointRelationsIterator::TQvProgPointRelationsIterator(TAppContext AAppContext, const vcl::TGUID& AMaster)
     : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey + qrl::QRLGuid::Pack(AMaster)),
-      fMaster(AMaster) {
+      FMaster(AMaster) {
 }
 
 std::unique_ptr<TQvProgPointRelationDescriptor> TQvProgPointRelationsIterator::NewRelation(const vcl::TGUID& AGuid) {
   NewItem(qrl::QRLGuid::Pack(AGuid));
   auto d = CreateDescriptor();
-  d->Open(fMaster, AGuid, backend::TQvTypeOpen::toWriteOnly);
+  d->Open(FMaster, AGuid, backend::TQvTypeOpen::toWriteOnly);
   return d;
 }
 

@@ -42,24 +42,24 @@ class TQvGuidDescriptorIterator : public backend::TQvCustomDescriptorIterator {
   /// Reads the folder's sub-key names into Names (none when the folder does not exist; it is not
   /// created).
   void LoadNames() override {
-    fNames->Clear();
+    FNames->Clear();
     backend::TQvRepository& repos = RootRepository();
-    if (repos.OpenKey(fKey, false)) repos.GetKeyNames(*fNames);
+    if (repos.OpenKey(FKey, false)) repos.GetKeyNames(*FNames);
   }
-  virtual std::unique_ptr<D> CreateDescriptor() { return std::make_unique<D>(fAppContext); }
+  virtual std::unique_ptr<D> CreateDescriptor() { return std::make_unique<D>(FAppContext); }
   /// Opens ADescriptor read-only as the item AID.
   virtual bool OpenItem(D& ADescriptor, const vcl::TGUID& AID) = 0;
   /// Creates the key of APacked and adds its name.
   void NewItem(const vcl::String& APacked) {
     backend::TQvRepository& repos = RootRepository();
-    repos.CreateKey(WithBackslash(fKey) + APacked);
-    if (Names().IndexOf(APacked) < 0) fNames->Add(APacked);
+    repos.CreateKey(WithBackslash(FKey) + APacked);
+    if (Names().IndexOf(APacked) < 0) FNames->Add(APacked);
   }
   /// Deletes the key of APacked and its name.
   bool DeleteItem(const vcl::String& APacked) {
     backend::TQvRepository& repos = RootRepository();
-    const bool deleted = repos.DeleteKey(WithBackslash(fKey) + APacked);
-    if (const vcl::Integer i = Names().IndexOf(APacked); i >= 0) fNames->Delete(i);
+    const bool deleted = repos.DeleteKey(WithBackslash(FKey) + APacked);
+    if (const vcl::Integer i = Names().IndexOf(APacked); i >= 0) FNames->Delete(i);
     return deleted;
   }
   static vcl::String WithBackslash(const vcl::String& AKey) {
@@ -104,11 +104,11 @@ class TQvProgPointRelationsIterator : public TQvGuidDescriptorIterator<TQvProgPo
 
  protected:
   bool OpenItem(TQvProgPointRelationDescriptor& ADescriptor, const vcl::TGUID& AID) override {
-    return ADescriptor.Open(fMaster, AID, backend::TQvTypeOpen::toReadOnly);
+    return ADescriptor.Open(FMaster, AID, backend::TQvTypeOpen::toReadOnly);
   }
 
  private:
-  vcl::TGUID fMaster;
+  vcl::TGUID FMaster;
 };
 
 /// The process-wide cache of program points, filled on the first question and kept until

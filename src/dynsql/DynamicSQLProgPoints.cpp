@@ -84,19 +84,19 @@ void TQvRepGroupDescriptor::WriteFields(core::TQvWriter& Writer) const {
 
 bool TQvCustomProgPointRelationDescriptor::Open(const vcl::TGUID& AMaster, const vcl::TGUID& AID,
                                                 backend::TQvTypeOpen ATypeOpen) {
-  fMaster = AMaster;
+  FMaster = AMaster;
   return TQvCustomDynamicDescriptor::Open(AID, ATypeOpen);
 }
 
 bool TQvCustomProgPointRelationDescriptor::Delete(const vcl::TGUID& AMaster, const vcl::TGUID& AID) {
-  fMaster = AMaster;
+  FMaster = AMaster;
   return TQvCustomDynamicDescriptor::Delete(AID);
 }
 
 vcl::String TQvCustomProgPointRelationDescriptor::GetDescriptorKey() const {
   vcl::String key = GetMasterKey();
   if (key.empty() || key.back() != u'\\') key += u'\\';
-  return key + qrl::QRLGuid::Pack(fMaster);
+  return key + qrl::QRLGuid::Pack(FMaster);
 }
 
 // ---- field information ----
@@ -104,45 +104,45 @@ vcl::String TQvCustomProgPointRelationDescriptor::GetDescriptorKey() const {
 TQvBOFieldInfoDesc* TQvBOFieldInfoDescriptor::GetFieldInfo(vcl::Integer AIndex) const {
   if (AIndex < 0 || AIndex >= BOFieldInfoCount())
     throw vcl::EListError(u"List index out of bounds (" + vcl::IntToStr(AIndex) + u")");
-  return fFieldInfo[static_cast<size_t>(AIndex)].get();
+  return FFieldInfo[static_cast<size_t>(AIndex)].get();
 }
 
 TQvBOFieldInfoDesc* TQvBOFieldInfoDescriptor::NewFieldInfo(vcl::Integer AFieldCode, vcl::Integer ASecurityMask,
                                                            bool AWithNull) {
   auto entry = std::make_unique<TQvBOFieldInfoDesc>(AFieldCode, ASecurityMask, AWithNull);
-  auto same = std::find_if(fFieldInfo.begin(), fFieldInfo.end(),
-                           [&](const auto& e) { return e->FieldCode() == AFieldCode; });
-  if (same != fFieldInfo.end()) fFieldInfo.erase(same);
-  fFieldInfo.push_back(std::move(entry));
-  return fFieldInfo.back().get();
+  auto same = std::find_if(FFieldInfo.begin(), FFieldInfo.end(),
+                           [&](const auto& AE) { return AE->FieldCode() == AFieldCode; });
+  if (same != FFieldInfo.end()) FFieldInfo.erase(same);
+  FFieldInfo.push_back(std::move(entry));
+  return FFieldInfo.back().get();
 }
 
 void TQvBOFieldInfoDescriptor::DeleteFieldInfo(TQvBOFieldInfoDesc* AFieldInfo) {
-  auto it = std::find_if(fFieldInfo.begin(), fFieldInfo.end(), [&](const auto& e) { return e.get() == AFieldInfo; });
-  if (it == fFieldInfo.end()) throw vcl::EListError(u"Item not found");
-  fFieldInfo.erase(it);
+  auto it = std::find_if(FFieldInfo.begin(), FFieldInfo.end(), [&](const auto& AE) { return AE.get() == AFieldInfo; });
+  if (it == FFieldInfo.end()) throw vcl::EListError(u"Item not found");
+  FFieldInfo.erase(it);
 }
 
 void TQvBOFieldInfoDescriptor::ClearData() {
   TQvPersistCustomDescriptor::ClearData();
-  fFieldInfo.clear();
+  FFieldInfo.clear();
 }
 
 void TQvBOFieldInfoDescriptor::ReadFields(core::TQvReader& Reader) {
-  fFieldInfo.clear();
+  FFieldInfo.clear();
   const vcl::Integer count = Reader.ReadInteger();
   if (count < 0) throw vcl::EReadError(u"Stream read error");
   for (vcl::Integer i = 0; i < count; ++i) {
     const vcl::Integer code = Reader.ReadInteger();
     const vcl::Integer mask = Reader.ReadInteger();
     const bool withNull = Reader.ReadBoolean();
-    fFieldInfo.push_back(std::make_unique<TQvBOFieldInfoDesc>(code, mask, withNull));
+    FFieldInfo.push_back(std::make_unique<TQvBOFieldInfoDesc>(code, mask, withNull));
   }
 }
 
 void TQvBOFieldInfoDescriptor::WriteFields(core::TQvWriter& Writer) const {
   Writer.WriteInteger(BOFieldInfoCount());
-  for (const auto& e : fFieldInfo) {
+  for (const auto& e : FFieldInfo) {
     Writer.WriteInteger(e->FieldCode());
     Writer.WriteInteger(e->SecurityMask());
     Writer.WriteBoolean(e->WithNull());

@@ -103,7 +103,7 @@ class TQvCustomProgPointRelationDescriptor : public TQvCustomDynamicDescriptor {
   bool Open(const vcl::TGUID& AMaster, const vcl::TGUID& AID, backend::TQvTypeOpen ATypeOpen);
   /// Deletes the relation AID below the master AMaster.
   bool Delete(const vcl::TGUID& AMaster, const vcl::TGUID& AID);
-  const vcl::TGUID& Master() const { return fMaster; }
+  const vcl::TGUID& Master() const { return FMaster; }
 
   /// The folder of the masters.
   virtual vcl::String GetMasterKey() const = 0;
@@ -113,7 +113,7 @@ class TQvCustomProgPointRelationDescriptor : public TQvCustomDynamicDescriptor {
   vcl::String GetDescriptorKey() const override;
 
  private:
-  vcl::TGUID fMaster{};
+  vcl::TGUID FMaster{};
 };
 
 class TQvProgPointRelationDescriptor : public TQvCustomProgPointRelationDescriptor {
@@ -134,15 +134,15 @@ class TQvRepGroupRelationDescriptor : public TQvCustomProgPointRelationDescripto
 class TQvBOFieldInfoDesc {
  public:
   TQvBOFieldInfoDesc(vcl::Integer AFieldCode, vcl::Integer ASecurityMask, bool AWithNull)
-      : fFieldCode(AFieldCode), fSecurityMask(ASecurityMask), fWithNull(AWithNull) {}
-  vcl::Integer FieldCode() const { return fFieldCode; }
-  vcl::Integer SecurityMask() const { return fSecurityMask; }
-  bool WithNull() const { return fWithNull; }
+      : FFieldCode(AFieldCode), FSecurityMask(ASecurityMask), FWithNull(AWithNull) {}
+  vcl::Integer FieldCode() const { return FFieldCode; }
+  vcl::Integer SecurityMask() const { return FSecurityMask; }
+  bool WithNull() const { return FWithNull; }
 
  private:
-  vcl::Integer fFieldCode;
-  vcl::Integer fSecurityMask;
-  bool fWithNull;
+  vcl::Integer FFieldCode;
+  vcl::Integer FSecurityMask;
+  bool FWithNull;
 };
 
 /// The field information of one business class (version 1).
@@ -151,7 +151,7 @@ class TQvBOFieldInfoDescriptor : public backend::TQvPersistCustomDescriptor {
  public:
   using backend::TQvPersistCustomDescriptor::TQvPersistCustomDescriptor;
 
-  vcl::Integer BOFieldInfoCount() const { return static_cast<vcl::Integer>(fFieldInfo.size()); }
+  vcl::Integer BOFieldInfoCount() const { return static_cast<vcl::Integer>(FFieldInfo.size()); }
   /// The entry at an index; EListError outside the list.
   TQvBOFieldInfoDesc* GetFieldInfo(vcl::Integer AIndex) const;
   /// A new entry appended last; an earlier entry of the same field code is dropped.
@@ -168,7 +168,7 @@ class TQvBOFieldInfoDescriptor : public backend::TQvPersistCustomDescriptor {
   void WriteFields(core::TQvWriter& Writer) const override;
 
  private:
-  std::vector<std::unique_ptr<TQvBOFieldInfoDesc>> fFieldInfo;
+  std::vector<std::unique_ptr<TQvBOFieldInfoDesc>> FFieldInfo;
 };
 
 /// Registers the persistent class numbers of these descriptors; the finalization undoes it.

@@ -9,8 +9,8 @@
 namespace dynsql {
 
 void TQvEventDispatcher::AddListener(vcl::TObject* AListener) {
-  if (AListener && std::find(fListeners.begin(), fListeners.end(), AListener) == fListeners.end())
-    fListeners.push_back(AListener);
+  if (AListener && std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
+    FListeners.push_back(AListener);
 }
 
 void TQvEventDispatcher::AddListener(const vcl::IPtr<vcl::IInterface>& AListener) {
@@ -18,13 +18,13 @@ void TQvEventDispatcher::AddListener(const vcl::IPtr<vcl::IInterface>& AListener
 }
 
 void TQvEventDispatcher::RemoveListener(vcl::TObject* AListener) {
-  auto it = std::find(fListeners.begin(), fListeners.end(), AListener);
-  if (it != fListeners.end()) fListeners.erase(it);
+  auto it = std::find(FListeners.begin(), FListeners.end(), AListener);
+  if (it != FListeners.end()) FListeners.erase(it);
 }
 
 void TQvEventDispatcher::DispatchEvent(const vcl::TMessage& AEvent) const {
   vcl::TMessage message = AEvent;
-  for (vcl::TObject* listener : fListeners) {
+  for (vcl::TObject* listener : FListeners) {
     if (auto* l = dynamic_cast<TQvMessageListener*>(listener))
       l->Dispatch(message);
     else if (auto* c = dynamic_cast<vcl::TControl*>(listener))

@@ -44,10 +44,10 @@ class TQvEventDispatcher {
   /// or remove listeners while it handles the message.
   void DispatchEvent(const vcl::TMessage& AEvent) const;
 
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fListeners.size()); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FListeners.size()); }
 
  private:
-  std::vector<vcl::TObject*> fListeners;
+  std::vector<vcl::TObject*> FListeners;
 };
 
 }  // namespace dynsql

@@ -25,7 +25,7 @@ constexpr vcl::Integer kMacroBudget = 100000;
 constexpr size_t kMaxExpandedLength = 16u * 1024u * 1024u;
 constexpr vcl::Integer kMaxNesting = 100;
 
-bool IsBlank(vcl::StringView s) { return vcl::Trim(s).empty(); }
+bool IsBlank(vcl::StringView AS) { return vcl::Trim(AS).empty(); }
 
 // The 1-based position of AMark in AText at or after AFrom, letter case ignored (the marks are ASCII).
 vcl::Integer FindMark(const vcl::String& AText, vcl::StringView AMark, vcl::Integer AFrom = 1) {
@@ -39,7 +39,7 @@ void CheckLength(const vcl::String& AText) {
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
-  IQvConditionLink& link = *fConditionLink;
+  IQvConditionLink& link = *FConditionLink;
   core::TQvParameters values;
   if (link.GetValuesParams()) values.Assign(link.GetValuesParams());
   const core::TQvParameter* bag = link.GetValueBag();

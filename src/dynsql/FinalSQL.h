@@ -46,14 +46,14 @@ class TQvFinalSQL : public qrl::TQvInterfacedObject, public IQvFinalSQL {
   /// than 100 macros nested in one another.
   vcl::String ExpandCaseOrMacro(const vcl::String& AText, const core::TQvParameters* AValues,
                                 bool AnUpperCase) override;
-  vcl::IPtr<IQvConditionLink> GetConditionLink() override { return fConditionLink; }
-  void SetConditionLink(const vcl::IPtr<IQvConditionLink>& ALink) override { fConditionLink = ALink; }
+  vcl::IPtr<IQvConditionLink> GetConditionLink() override { return FConditionLink; }
+  void SetConditionLink(const vcl::IPtr<IQvConditionLink>& ALink) override { FConditionLink = ALink; }
 
  private:
   vcl::String Expand(const vcl::String& AText, const core::TQvParameters& AValues, bool AnUpperCase,
                      vcl::Integer& ABudget, vcl::Integer ADepth);
 
-  vcl::IPtr<IQvConditionLink> fConditionLink;
+  vcl::IPtr<IQvConditionLink> FConditionLink;
 };
 
 /// The registry with "FinalSQL", which makes a new TQvFinalSQL. Made on first use.

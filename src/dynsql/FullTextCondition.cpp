@@ -29,38 +29,38 @@ vcl::String Normalized(const vcl::String& AToken) {
 // ---- TFulltextAutomat ----
 
 void TFulltextAutomat::SetState(TfaState ANew) {
-  switch (fState) {
+  switch (FState) {
     case asBegin:
     case asEmptyWaitingExpress:
-      if (ANew == asUnModif) fToken = fToken == u"-" ? u"NOT " : vcl::String();
+      if (ANew == asUnModif) FToken = FToken == u"-" ? u"NOT " : vcl::String();
       break;
     case asBlockIn:
     case asBinOper:
-      if (ANew == asUnModif) fToken = fToken == u"-" ? u" NOT " : vcl::String();
+      if (ANew == asUnModif) FToken = FToken == u"-" ? u" NOT " : vcl::String();
       break;
     case asEmpty:  // words separated only by blanks are joined with AND
       if (ANew == asWord)
-        fToken = u"AND ";
+        FToken = u"AND ";
       else if (ANew == asBlockIn || ANew == asUnOper)
-        fToken = u"AND " + fToken;
+        FToken = u"AND " + FToken;
       else if (ANew == asUnModif)
-        fToken = fToken == u"-" ? u"AND NOT " : u"AND ";
+        FToken = FToken == u"-" ? u"AND NOT " : u"AND ";
       break;
     default:
       break;
   }
-  if (ANew == asBlockIn) ++fBlockLevel;
-  if (ANew == asBlockOut) --fBlockLevel;
-  fState = ANew;
+  if (ANew == asBlockIn) ++FBlockLevel;
+  if (ANew == asBlockOut) --FBlockLevel;
+  FState = ANew;
 }
 
 bool TFulltextAutomat::Phase1() {
-  const bool binOper = fToken == u"AND" || fToken == u"OR";
-  const bool blockIn = fToken == u"(";
-  const bool blockOut = fToken == u")";
-  const bool unOper = fToken == u"NOT";
-  const bool unModif = (fToken == u"+" || fToken == u"-") && !fTokenText.empty();
-  const bool empty = fToken.empty() || fToken == u" ";
+  const bool binOper = FToken == u"AND" || FToken == u"OR";
+  const bool blockIn = FToken == u"(";
+  const bool blockOut = FToken == u")";
+  const bool unOper = FToken == u"NOT";
+  const bool unModif = (FToken == u"+" || FToken == u"-") && !FTokenText.empty();
+  const bool empty = FToken.empty() || FToken == u" ";
   // Each state's tests in their order; the first that holds gives the new state.
   struct TTest {
     bool Holds;
@@ -74,7 +74,7 @@ bool TFulltextAutomat::Phase1() {
       }
     return false;
   };
-  switch (fState) {
+  switch (FState) {
     case asBegin:
       return pick({{unOper, asUnOper}, {unModif, asUnModif}, {blockIn, asBlockIn}, {empty, asBegin}});
     case asWord:
@@ -98,21 +98,21 @@ bool TFulltextAutomat::Phase1() {
 }
 
 void TFulltextAutomat::Append() {
-  fResult += fToken;
-  if (fState == asWord) {
-    if (!fOnWord) throw core::QvError(qeFullTextSyntax, u"OnWord is not set", core::esInformational);
-    fResult += fOnWord->Complete(fTokenText);
+  FResult += FToken;
+  if (FState == asWord) {
+    if (!FOnWord) throw core::QvError(qeFullTextSyntax, u"OnWord is not set", core::esInformational);
+    FResult += FOnWord->Complete(FTokenText);
   } else {
-    fResult += fTokenText;
+    FResult += FTokenText;
   }
 }
 
 void TFulltextAutomat::Step(const vcl::String& AToken, const vcl::String& ATokenText) {
-  fToken = Normalized(AToken);
-  fTokenText = ATokenText;
+  FToken = Normalized(AToken);
+  FTokenText = ATokenText;
   bool ok = Phase1();
-  if (ok && !fTokenText.empty()) {
-    switch (fState) {
+  if (ok && !FTokenText.empty()) {
+    switch (FState) {
       case asEnd:
       case asWord:
       case asBlockOut:
@@ -126,17 +126,17 @@ void TFulltextAutomat::Step(const vcl::String& AToken, const vcl::String& AToken
     if (AToken == u"+" || AToken == u"-")
       throw core::QvError::CreateFmt(qeFullTextSyntax, SFullTextModifier, core::esInformational, {AToken});
     throw core::QvError::CreateFmt(qeFullTextSyntax, SFullTextOrder, core::esInformational,
-                                   {AToken + ATokenText, fOriginal});
+                                   {AToken + ATokenText, FOriginal});
   }
   Append();
-  fOriginal += AToken + ATokenText;
+  FOriginal += AToken + ATokenText;
 }
 
 vcl::String TFulltextAutomat::Result() const {
-  const bool complete = fState == asEnd || fState == asWord || fState == asBlockOut || fState == asEmpty;
-  if (fBlockLevel != 0 || !complete)
+  const bool complete = FState == asEnd || FState == asWord || FState == asBlockOut || FState == asEmpty;
+  if (FBlockLevel != 0 || !complete)
     throw core::QvError(qeFullTextIncomplete, SFullTextIncomplete, core::esInformational);
-  return u" ( " + fResult + u" ) ";
+  return u" ( " + FResult + u" ) ";
 }
 
 // ---- TQvFullTextConditionOnWord ----
@@ -144,8 +144,8 @@ vcl::String TFulltextAutomat::Result() const {
 vcl::String TQvFullTextConditionOnWord::Complete(const vcl::String& AWord) {
   const vcl::String literal =
       core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kFullTextNationalType) + vcl::QuotedStr(AWord);
-  if (fReplaceMark.empty()) return fTemplate;
-  return vcl::StringReplace(fTemplate, fReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  if (FReplaceMark.empty()) return FTemplate;
+  return vcl::StringReplace(FTemplate, FReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
 }
 
 // ---- TQvFullTextConditionFinalSQL ----

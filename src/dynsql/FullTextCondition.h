@@ -47,22 +47,22 @@ class TFulltextAutomat {
   /// unless the parentheses balance and the input ended after a word, a ")" or blanks after them.
   vcl::String Result() const;
 
-  const vcl::IPtr<IQvFullTextConditionOnWord>& OnWord() const { return fOnWord; }
-  void SetOnWord(const vcl::IPtr<IQvFullTextConditionOnWord>& AValue) { fOnWord = AValue; }
-  TfaState State() const { return fState; }
+  const vcl::IPtr<IQvFullTextConditionOnWord>& OnWord() const { return FOnWord; }
+  void SetOnWord(const vcl::IPtr<IQvFullTextConditionOnWord>& AValue) { FOnWord = AValue; }
+  TfaState State() const { return FState; }
 
  private:
   void SetState(TfaState ANew);
   bool Phase1();
   void Append();
 
-  TfaState fState = asBegin;
-  vcl::String fResult;
-  vcl::String fOriginal;
-  vcl::String fToken;
-  vcl::String fTokenText;
-  vcl::Integer fBlockLevel = 0;
-  vcl::IPtr<IQvFullTextConditionOnWord> fOnWord;
+  TfaState FState = asBegin;
+  vcl::String FResult;
+  vcl::String FOriginal;
+  vcl::String FToken;
+  vcl::String FTokenText;
+  vcl::Integer FBlockLevel = 0;
+  vcl::IPtr<IQvFullTextConditionOnWord> FOnWord;
 };
 
 class TQvFullTextConditionOnWord : public qrl::TQvInterfacedObject, public IQvFullTextConditionOnWord {
@@ -70,14 +70,14 @@ class TQvFullTextConditionOnWord : public qrl::TQvInterfacedObject, public IQvFu
   VCL_INTERFACES(qrl::TQvInterfacedObject, IQvFullTextConditionOnWord)
  public:
   vcl::String Complete(const vcl::String& AWord) override;
-  vcl::String GetTemplate() override { return fTemplate; }
-  void SetTemplate(const vcl::String& AValue) override { fTemplate = AValue; }
-  vcl::String GetReplaceMark() override { return fReplaceMark; }
-  void SetReplaceMark(const vcl::String& AValue) override { fReplaceMark = AValue; }
+  vcl::String GetTemplate() override { return FTemplate; }
+  void SetTemplate(const vcl::String& AValue) override { FTemplate = AValue; }
+  vcl::String GetReplaceMark() override { return FReplaceMark; }
+  void SetReplaceMark(const vcl::String& AValue) override { FReplaceMark = AValue; }
 
  private:
-  vcl::String fTemplate;
-  vcl::String fReplaceMark;
+  vcl::String FTemplate;
+  vcl::String FReplaceMark;
 };
 
 class TQvFullTextConditionFinalSQL : public qrl::TQvInterfacedObject, public IQvFullTextConditionFinalSQL {
@@ -92,11 +92,11 @@ class TQvFullTextConditionFinalSQL : public qrl::TQvInterfacedObject, public IQv
   /// an empty AParsed. Any error answers False with its message in AError. Needs an OnWord object.
   bool Process(const vcl::String& ATemplate, const vcl::String& AFullTextCond, const vcl::String& AEscape,
                const vcl::String& APhrase, vcl::String& AParsed, vcl::String& AError, bool ADoUpper) override;
-  vcl::IPtr<IQvFullTextConditionOnWord> GetOnWord() override { return fOnWord; }
-  void SetOnWord(const vcl::IPtr<IQvFullTextConditionOnWord>& AValue) override { fOnWord = AValue; }
+  vcl::IPtr<IQvFullTextConditionOnWord> GetOnWord() override { return FOnWord; }
+  void SetOnWord(const vcl::IPtr<IQvFullTextConditionOnWord>& AValue) override { FOnWord = AValue; }
 
  private:
-  vcl::IPtr<IQvFullTextConditionOnWord> fOnWord;
+  vcl::IPtr<IQvFullTextConditionOnWord> FOnWord;
 };
 
 /// The registry of the two full-text classes: "FullTextConditionFinalSQL" and

@@ -22,14 +22,14 @@ using vcl::TRecordBuffer;
 namespace {
 
 template <class T>
-T LoadAt(const Byte* p) {
+T LoadAt(const Byte* AP) {
   T v;
-  std::memcpy(&v, p, sizeof v);
+  std::memcpy(&v, AP, sizeof v);
   return v;
 }
 template <class T>
-void StoreAt(Byte* p, T v) {
-  std::memcpy(p, &v, sizeof v);
+void StoreAt(Byte* AP, T AV) {
+  std::memcpy(AP, &AV, sizeof AV);
 }
 
 constexpr Integer kRecInfoSize = 16;
@@ -93,7 +93,7 @@ TStamp DateTimeToStamp(vcl::TDateTime AValue) {
   return s;
 }
 
-bool IsMasterFieldSeparator(char16_t c) { return c == u';' || c == u',' || c == u' ' || c == u'\r' || c == u'\n'; }
+bool IsMasterFieldSeparator(char16_t AC) { return AC == u';' || AC == u',' || AC == u' ' || AC == u'\r' || AC == u'\n'; }
 
 std::vector<String> SplitMasterFields(const String& AText) {
   std::vector<String> names;
@@ -241,39 +241,39 @@ std::unique_ptr<core::TQvParameter> FieldToParameter(TField& AField) {
 // ---- TQvMasterDataLink
 
 TQvMasterDataLink::TQvMasterDataLink(TQvCustomDataSet* ADataSet)
-    : fDataSet(ADataSet), fMasterFields(std::make_unique<core::TQvParameters>()) {}
+    : FDataSet(ADataSet), FMasterFields(std::make_unique<core::TQvParameters>()) {}
 
 TQvMasterDataLink::~TQvMasterDataLink() = default;
 
-vcl::TDataSet* TQvMasterDataLink::GetDetailDataSet() const { return fDataSet; }
+vcl::TDataSet* TQvMasterDataLink::GetDetailDataSet() const { return FDataSet; }
 
 void TQvMasterDataLink::ReadMasterValues(core::TQvParameters& AParams) const {
   AParams.Clear();
-  vcl::TDataSource* source = fDataSet->GetDataSource();
+  vcl::TDataSource* source = FDataSet->GetDataSource();
   vcl::TDataSet* master = source ? source->DataSet() : nullptr;
   if (!master || !master->Active()) return;
-  for (const String& name : SplitMasterFields(fDataSet->MasterFields())) {
+  for (const String& name : SplitMasterFields(FDataSet->MasterFields())) {
     auto param = FieldToParameter(master->FieldByName(name));
     if (param) AParams.Add(param.release());
   }
 }
 
 void TQvMasterDataLink::ActiveChanged() {
-  if (!fDataSet->MasterFields().empty() && fDataSet->Active()) ReadMasterValues(*fMasterFields);
-  if (fDataSet->Active() && Active()) fDataSet->Refresh();
+  if (!FDataSet->MasterFields().empty() && FDataSet->Active()) ReadMasterValues(*FMasterFields);
+  if (FDataSet->Active() && Active()) FDataSet->Refresh();
 }
 
 void TQvMasterDataLink::CheckBrowseMode() {
-  if (fDataSet->Active()) fDataSet->CheckBrowseMode();
+  if (FDataSet->Active()) FDataSet->CheckBrowseMode();
 }
 
 void TQvMasterDataLink::RecordChanged(TField*) {
-  if (fDataSet->MasterFields().empty() || !fDataSet->Active()) return;
+  if (FDataSet->MasterFields().empty() || !FDataSet->Active()) return;
   core::TQvParameters now;
   ReadMasterValues(now);
   bool moved = false;
-  if (fMasterFields->Count() == 0 || !core::SameParameters(fMasterFields.get(), &now)) {
-    fMasterFields->Assign(&now);
+  if (FMasterFields->Count() == 0 || !core::SameParameters(FMasterFields.get(), &now)) {
+    FMasterFields->Assign(&now);
     moved = true;
   }
   vcl::TDataSet* master = DataSet();
@@ -284,7 +284,7 @@ void TQvMasterDataLink::RecordChanged(TField*) {
   }
   // A master on its last record stands at Eof after Last as well: only an empty master has no record
   // to follow.
-  if (moved && master && !master->IsEmpty()) fDataSet->Refresh();
+  if (moved && master && !master->IsEmpty()) FDataSet->Refresh();
 }
 
 // ---- TQvBlobStream
@@ -359,8 +359,8 @@ void TQvBlobStream::Truncate() {
 
 TQvCustomDataSet::TQvCustomDataSet(vcl::TComponent* AOwner)
     : cmpl::TQvCommonDataSet(AOwner),
-      fMasterLink(std::make_unique<TQvMasterDataLink>(this)),
-      fDataParams(std::make_unique<core::TQvParameters>()) {}
+      FMasterLink(std::make_unique<TQvMasterDataLink>(this)),
+      FDataParams(std::make_unique<core::TQvParameters>()) {}
 
 TQvCustomDataSet::~TQvCustomDataSet() {
   // The record overridables are this class's: close while they can still be reached.
@@ -368,8 +368,8 @@ TQvCustomDataSet::~TQvCustomDataSet() {
     Close();
   } catch (...) {
   }
-  fMasterLink.reset();
-  fDataParams.reset();
+  FMasterLink.reset();
+  FDataParams.reset();
 }
 
 vcl::HRESULT TQvCustomDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
@@ -393,15 +393,15 @@ void TQvCustomDataSet::FinalizeUnit() {
 
 void TQvCustomDataSet::WriteMasterFields(const String& AValue) {
   CheckInactive();
-  fMasterFields = AValue;
+  FMasterFields = AValue;
 }
 
 void TQvCustomDataSet::WriteMasterSource(vcl::TDataSource* AValue) {
   if (AValue && IsLinkedTo(AValue)) RaiseDatabaseError(u"Circular datalinks are not allowed", this, 0);
-  fMasterLink->SetDataSource(AValue);
+  FMasterLink->SetDataSource(AValue);
 }
 
-void TQvCustomDataSet::WriteDataParams(const core::TQvParameters& AValue) { fDataParams->Assign(&AValue); }
+void TQvCustomDataSet::WriteDataParams(const core::TQvParameters& AValue) { FDataParams->Assign(&AValue); }
 
 void TQvCustomDataSet::RaiseDatabaseError(const String& AMessage, const vcl::TComponent* AComponent,
                                           Integer AErrorCode) {
@@ -416,16 +416,16 @@ void TQvCustomDataSet::RaiseRecordTooBig() {
 // -- layout
 
 void TQvCustomDataSet::InitRecordLayout(bool ABuild) {
-  fOffsets.clear();
-  fRowParams.clear();
-  fRowParamsCount = -1;
-  fLayoutBuilt = false;
+  FOffsets.clear();
+  FRowParams.clear();
+  FRowParamsCount = -1;
+  FLayoutBuilt = false;
   if (!ABuild) return;
-  fOffsets.assign(static_cast<size_t>(FieldCount()), 0);
+  FOffsets.assign(static_cast<size_t>(FieldCount()), 0);
   Integer size = 0;
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
-    fOffsets[static_cast<size_t>(i)] = size;
+    FOffsets[static_cast<size_t>(i)] = size;
     if (f.FieldNo() > 0 && !f.IsBlob()) {
       if (size + f.DataSize() > 0xFFFF) RaiseRecordTooBig();
       size += f.DataSize();
@@ -437,7 +437,7 @@ void TQvCustomDataSet::InitRecordLayout(bool ABuild) {
   CalcRecBufSize();
   // Every offset is 16 bits wide: the whole buffer must fit as well.
   if (FRecBufSize > 0xFFFF) RaiseRecordTooBig();
-  fLayoutBuilt = true;
+  FLayoutBuilt = true;
 }
 
 void TQvCustomDataSet::CalcRecBufSize() {
@@ -447,8 +447,8 @@ void TQvCustomDataSet::CalcRecBufSize() {
 
 Integer TQvCustomDataSet::FieldOffset(const TField* AField) const {
   const Integer i = AField->Index();
-  VCL_ASSERT(i >= 0 && static_cast<size_t>(i) < fOffsets.size());
-  return fOffsets[static_cast<size_t>(i)];
+  VCL_ASSERT(i >= 0 && static_cast<size_t>(i) < FOffsets.size());
+  return FOffsets[static_cast<size_t>(i)];
 }
 
 // -- buffers
@@ -474,11 +474,11 @@ void TQvCustomDataSet::InternalInitRecord(TRecordBuffer ABuffer) {
 void TQvCustomDataSet::ClearCalcFields(TRecordBuffer ABuffer) {
   const Integer n = CalcFieldsSize();
   if (n <= 0) {
-    fOldCalcFieldsBuffer.clear();
+    FOldCalcFieldsBuffer.clear();
     return;
   }
   Byte* p = ABuffer + FRecordSize;
-  fOldCalcFieldsBuffer.assign(p, p + n);
+  FOldCalcFieldsBuffer.assign(p, p + n);
   std::memset(p, 0, static_cast<size_t>(n));
 }
 
@@ -499,7 +499,7 @@ vcl::TStream& TQvCustomDataSet::GetBlobCacheStream(const TField* AField, TRecord
 }
 
 void TQvCustomDataSet::ClearBlobCache(TRecordBuffer ABuffer) {
-  if (!ABuffer || !fLayoutBuilt) return;
+  if (!ABuffer || !FLayoutBuilt) return;
   for (Integer i = 0; i < BlobFieldCount(); ++i) {
     Byte* slot = ABuffer + FBlobCacheOfs + 8 * i;
     delete LoadAt<vcl::TStream*>(slot);
@@ -547,7 +547,7 @@ bool TQvCustomDataSet::GetAccessBuffer(TRecordBuffer& ABuffer) {
       ABuffer = ActiveBuffer();
       break;
     case vcl::dsCalcFields: ABuffer = CalcBuffer(); break;
-    case vcl::dsFilter: ABuffer = fFilterBuffer; break;
+    case vcl::dsFilter: ABuffer = FFilterBuffer; break;
     case vcl::dsSetKey:
       // The key buffer of the dataset layer has this class's layout, so key entry works on it.
       ABuffer = GetActiveRecBuf();
@@ -604,8 +604,8 @@ void TQvCustomDataSet::SetFieldData(TField* AField, const void* ABuffer) {
     p[0] = ABuffer ? 1 : 0;
     if (ABuffer) std::memcpy(p + 1, ABuffer, size);
     const auto n = static_cast<size_t>(CalcFieldsSize());
-    if (fOldCalcFieldsBuffer.size() == n) {
-      const Byte* old = fOldCalcFieldsBuffer.data() + AField->Offset();
+    if (FOldCalcFieldsBuffer.size() == n) {
+      const Byte* old = FOldCalcFieldsBuffer.data() + AField->Offset();
       if (old[0] == 0 && !ABuffer) changed = false;
       else if (old[0] != 0 && ABuffer && std::memcmp(old + 1, ABuffer, size) == 0) changed = false;
     }
@@ -649,23 +649,23 @@ void TQvCustomDataSet::BufferToParameters(core::TQvParameters& AParams, TRecordB
 
 void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TRecordBuffer ABuffer, bool AWithBlobs,
                                           bool ADetectChanges) {
-  if (fRecursionCnt == 0) fWithChangeFields = ADetectChanges;
-  ++fRecursionCnt;
+  if (FRecursionCnt == 0) FWithChangeFields = ADetectChanges;
+  ++FRecursionCnt;
   vcl::TScopeExit depth([&] {
-    if (--fRecursionCnt == 0) fWithChangeFields = false;
+    if (--FRecursionCnt == 0) FWithChangeFields = false;
   });
   // The row's parameters per field are looked up once per layout: the row is made when the
   // dataset opens and keeps its members while it is open. Other lists are looked up by name.
   const std::vector<core::TQvParameter*>* byField = nullptr;
   vcl::IPtr<core::TQvParameters::IQvFastFind> index;
   if (&AParams == &GetRow()) {
-    if (fRowParamsCount != AParams.Count()) {
-      fRowParams.assign(static_cast<size_t>(FieldCount()), nullptr);
+    if (FRowParamsCount != AParams.Count()) {
+      FRowParams.assign(static_cast<size_t>(FieldCount()), nullptr);
       for (Integer i = 0; i < FieldCount(); ++i)
-        if (Fields(i).FieldNo() > 0) fRowParams[static_cast<size_t>(i)] = AParams.ParamByName(Fields(i).FieldName());
-      fRowParamsCount = AParams.Count();
+        if (Fields(i).FieldNo() > 0) FRowParams[static_cast<size_t>(i)] = AParams.ParamByName(Fields(i).FieldName());
+      FRowParamsCount = AParams.Count();
     }
-    byField = &fRowParams;
+    byField = &FRowParams;
   } else {
     index = AParams.FastFind();
   }
@@ -683,7 +683,7 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
     if (!f.IsBlob()) {
       Byte* data = ABuffer + FieldOffset(&f);
       bool differs = false;
-      if (fWithChangeFields) {
+      if (FWithChangeFields) {
         auto now = NewParameterForFieldType(f.DataType(), f.FieldName());
         if (now) {
           FieldDataToParameter(now.get(), f, data);
@@ -706,12 +706,12 @@ bool TQvCustomDataSet::FilterRecord(TRecordBuffer ABuffer) {
   if (!Filtered() || !OnFilterRecord) return true;
   const bool wasModified = Modified();
   bool accept = true;
-  fFilterBuffer = ABuffer;
+  FFilterBuffer = ABuffer;
   const vcl::TDataSetState old = SetTempState(vcl::dsFilter);
   {
     vcl::TScopeExit restore([&] {
       RestoreState(old);
-      fFilterBuffer = nullptr;
+      FFilterBuffer = nullptr;
     });
     try {
       OnFilterRecord(this, accept);
@@ -732,12 +732,12 @@ bool TQvCustomDataSet::IsRecordAccepted() {
 // -- profiler, log, parent form
 
 vcl::IPtr<profiler::IQvProfiler> TQvCustomDataSet::GetProfiler() {
-  if (!fProfiler) {
+  if (!FProfiler) {
     if (auto ctx = qrl::GetGlobalAppContext()) {
-      if (auto ace = ctx->TryGetExtension<profiler::IQvProfilerACe>()) fProfiler = ace->GetDataSetProfiler();
+      if (auto ace = ctx->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = ace->GetDataSetProfiler();
     }
   }
-  return fProfiler;
+  return FProfiler;
 }
 
 void TQvCustomDataSet::ProfilerEnter(const String& AMethod) {

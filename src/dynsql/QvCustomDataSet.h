@@ -33,13 +33,13 @@ namespace dynsql {
 class EQvDatabaseError : public vcl::EDatabaseError {
  public:
   EQvDatabaseError(const vcl::String& AMessage, vcl::Integer AErrorCode)
-      : vcl::EDatabaseError(AMessage), fErrorCode(AErrorCode) {}
+      : vcl::EDatabaseError(AMessage), FErrorCode(AErrorCode) {}
   vcl::String ClassName() const override { return u"EQvDatabaseError"; }
   /// The code of the failure (a QvError's code), 0 for none.
-  vcl::Integer ErrorCode() const noexcept { return fErrorCode; }
+  vcl::Integer ErrorCode() const noexcept { return FErrorCode; }
 
  private:
-  vcl::Integer fErrorCode;
+  vcl::Integer FErrorCode;
 };
 
 /// An object that holds the profiler of its methods.
@@ -79,7 +79,7 @@ class TQvMasterDataLink : public vcl::TDetailDataLink {
   /// the dataset layer's field-not-found error.
   void ReadMasterValues(core::TQvParameters& AParams) const;
   /// The master values last seen.
-  const core::TQvParameters& MasterValues() const noexcept { return *fMasterFields; }
+  const core::TQvParameters& MasterValues() const noexcept { return *FMasterFields; }
 
  protected:
   /// Remembers the master values (detail with MasterFields, open), then refreshes an open detail.
@@ -92,8 +92,8 @@ class TQvMasterDataLink : public vcl::TDetailDataLink {
   vcl::TDataSet* GetDetailDataSet() const override;
 
  private:
-  TQvCustomDataSet* fDataSet;
-  std::unique_ptr<core::TQvParameters> fMasterFields;
+  TQvCustomDataSet* FDataSet;
+  std::unique_ptr<core::TQvParameters> FMasterFields;
 };
 
 /// A stream over a blob field's value in the record buffer that field access uses; the value lives
@@ -146,25 +146,25 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   core::TQvParameters& Row() { return GetRow(); }
 
   /// The master's fields the detail follows, separated by ";", ",", blanks or line ends.
-  const vcl::String& MasterFields() const noexcept { return fMasterFields; }
+  const vcl::String& MasterFields() const noexcept { return FMasterFields; }
   /// Only while closed (the dataset layer's error otherwise).
   void WriteMasterFields(const vcl::String& AValue);
   /// The master's data source (nullptr for none).
-  vcl::TDataSource* MasterSource() const { return fMasterLink->DataSource(); }
+  vcl::TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
   void SetMasterSource(vcl::TDataSource* AValue) { WriteMasterSource(AValue); }
   /// The master link's data source.
-  vcl::TDataSource* GetDataSource() const override { return fMasterLink->DataSource(); }
-  TQvMasterDataLink& MasterLink() noexcept { return *fMasterLink; }
+  vcl::TDataSource* GetDataSource() const override { return FMasterLink->DataSource(); }
+  TQvMasterDataLink& MasterLink() noexcept { return *FMasterLink; }
 
   /// An object the owner attaches; neither owned nor used here.
-  vcl::TObject* DataPointer() const noexcept { return fDataPointer; }
-  void SetDataPointer(vcl::TObject* AValue) noexcept { fDataPointer = AValue; }
+  vcl::TObject* DataPointer() const noexcept { return FDataPointer; }
+  void SetDataPointer(vcl::TObject* AValue) noexcept { FDataPointer = AValue; }
   /// Parameters for a descendant's row source; assigning copies.
-  core::TQvParameters& DataParams() noexcept { return *fDataParams; }
+  core::TQvParameters& DataParams() noexcept { return *FDataParams; }
   void SetDataParams(const core::TQvParameters& AValue) { WriteDataParams(AValue); }
   /// Whether a descendant reads each field from its row on demand (false by default).
-  bool DirectFieldReading() const noexcept { return fDirectFieldReading; }
-  void SetDirectFieldReading(bool AValue) noexcept { fDirectFieldReading = AValue; }
+  bool DirectFieldReading() const noexcept { return FDirectFieldReading; }
+  void SetDirectFieldReading(bool AValue) noexcept { FDirectFieldReading = AValue; }
 
   /// Builds (true) or frees (false) the record layout. BookmarkSize must be set before building.
   /// A data area above 65535 bytes raises EQvDataSetException "Byla překročena max. velikost
@@ -206,7 +206,7 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
 
   /// The dataset area's profiler of the process context, taken once; nullptr when there is none.
   vcl::IPtr<profiler::IQvProfiler> GetProfiler() override;
-  void SetProfiler(const vcl::IPtr<profiler::IQvProfiler>& AValue) override { fProfiler = AValue; }
+  void SetProfiler(const vcl::IPtr<profiler::IQvProfiler>& AValue) override { FProfiler = AValue; }
 
   /// True while an object dataset re-reads its current item: its details follow even when the
   /// master values stayed. False here.
@@ -273,7 +273,7 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   void InternalHandleException() override;
 
   /// The buffer in state dsFilter.
-  vcl::TRecordBuffer fFilterBuffer = nullptr;
+  vcl::TRecordBuffer FFilterBuffer = nullptr;
   /// Raises the layout's size error.
   [[noreturn]] static void RaiseRecordTooBig();
 
@@ -284,25 +284,25 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Byte* BlobSlot(const vcl::TField* AField, vcl::TRecordBuffer ABuffer);
   vcl::Integer FieldOffset(const vcl::TField* AField) const;
 
-  std::unique_ptr<TQvMasterDataLink> fMasterLink;
-  vcl::String fMasterFields;
-  vcl::TObject* fDataPointer = nullptr;
+  std::unique_ptr<TQvMasterDataLink> FMasterLink;
+  vcl::String FMasterFields;
+  vcl::TObject* FDataPointer = nullptr;
   vcl::Integer FRecordSize = 0;
   vcl::Integer FBookmarkOfs = 0;
   vcl::Integer FRecInfoOfs = 0;
   vcl::Integer FBlobCacheOfs = 0;
   vcl::Integer FRecBufSize = 0;
-  std::vector<int32_t> fOffsets;
+  std::vector<int32_t> FOffsets;
   // The Row's parameter of each field (nullptr: none), and the Row's member count it was made for.
-  std::vector<core::TQvParameter*> fRowParams;
-  vcl::Integer fRowParamsCount = -1;
-  bool fLayoutBuilt = false;
-  std::unique_ptr<core::TQvParameters> fDataParams;
-  bool fDirectFieldReading = false;
-  std::vector<vcl::Byte> fOldCalcFieldsBuffer;
-  vcl::Integer fRecursionCnt = 0;
-  bool fWithChangeFields = false;
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
+  std::vector<core::TQvParameter*> FRowParams;
+  vcl::Integer FRowParamsCount = -1;
+  bool FLayoutBuilt = false;
+  std::unique_ptr<core::TQvParameters> FDataParams;
+  bool FDirectFieldReading = false;
+  std::vector<vcl::Byte> FOldCalcFieldsBuffer;
+  vcl::Integer FRecursionCnt = 0;
+  bool FWithChangeFields = false;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
 };
 
 /// A new parameter of the data type that serves AFieldType, named AName; nullptr for a field type

@@ -52,24 +52,24 @@ bool AskYesNo(const String& ACaption, const String& AText, vcl::TCustomForm* AFo
 // ---- cached updates
 
 TQvDataUpdateBucket* TQvDataUpdateCollection::Find(const TQvDataItem* AItem) const {
-  for (const auto& b : fItems)
+  for (const auto& b : FItems)
     if (b->DataItem() == AItem) return b.get();
   return nullptr;
 }
 
 TQvDataUpdateBucket& TQvDataUpdateCollection::Add(TQvDataItem* AItem) {
-  fItems.push_back(std::make_unique<TQvDataUpdateBucket>(fDataSet, AItem));
-  return *fItems.back();
+  FItems.push_back(std::make_unique<TQvDataUpdateBucket>(FDataSet, AItem));
+  return *FItems.back();
 }
 
 void TQvDataUpdateCollection::Remove(TQvDataUpdateBucket* ABucket) {
-  auto it = std::find_if(fItems.begin(), fItems.end(), [&](const auto& b) { return b.get() == ABucket; });
-  if (it != fItems.end()) fItems.erase(it);
+  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& AB) { return AB.get() == ABucket; });
+  if (it != FItems.end()) FItems.erase(it);
 }
 
 void TQvDataUpdateBucket::Apply() {
-  TQvDataDataSet* ds = fDataSet;
-  TQvDataItem* item = fItem;
+  TQvDataDataSet* ds = FDataSet;
+  TQvDataItem* item = FItem;
   if (Has(uoDelete)) {
     bool isNew = false;
     if (auto* monikerData = dynamic_cast<business::TQvMonikerData*>(item)) {
@@ -77,26 +77,26 @@ void TQvDataUpdateBucket::Apply() {
       isNew = object && (object->GetState() & business::ObjectState(business::osNew));
     }
     if (!isNew) ds->DeleteDataItem(item);
-    ds->fUpdates.Remove(this);  // frees this bucket
+    ds->FUpdates.Remove(this);  // frees this bucket
     // The deleted item is owned by the deleted-items collection: removing it frees it.
-    ds->fDeleted->Remove(item);
+    ds->FDeleted->Remove(item);
     return;
   }
   ds->SaveDataItem(item);
-  ds->fUpdates.Remove(this);
+  ds->FUpdates.Remove(this);
 }
 
 void TQvDataUpdateBucket::Cancel() {
-  TQvDataDataSet* ds = fDataSet;
-  TQvDataItem* item = fItem;
-  const TQvDataUpdateOperations state = fState;
-  ds->fUpdates.Remove(this);  // frees this bucket
+  TQvDataDataSet* ds = FDataSet;
+  TQvDataItem* item = FItem;
+  const TQvDataUpdateOperations state = FState;
+  ds->FUpdates.Remove(this);  // frees this bucket
   if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
   if ((state >> uoNew) & 1) {
     ds->DiscardNewItem(item);
-    ds->fCollection->Remove(item);
+    ds->FCollection->Remove(item);
   } else if ((state >> uoDelete) & 1) {
-    item->SetCollection(ds->fCollection.get());
+    item->SetCollection(ds->FCollection.get());
   } else {
     ds->ReloadDataItem(item);
   }
@@ -106,14 +106,14 @@ void TQvDataUpdateBucket::Cancel() {
 
 TQvDataDataSet::TQvDataDataSet(vcl::TComponent* AOwner)
     : TQvCustomDataSet(AOwner),
-      fDeleted(vcl::New<business::TQvDataCollection>(nullptr)),
-      fEventHandlers(vcl::New<business::TQvDataSetNotifyEventHandlers>()) {}
+      FDeleted(vcl::New<business::TQvDataCollection>(nullptr)),
+      FEventHandlers(vcl::New<business::TQvDataSetNotifyEventHandlers>()) {}
 
 void TQvDataDataSet::Initialize() {
-  VCL_ASSERT(!fCollection);
-  fCollection = CreateDataCollection();
-  fNavigator = CreateNavigator();
-  fNavigator->SetCollection(fCollection);
+  VCL_ASSERT(!FCollection);
+  FCollection = CreateDataCollection();
+  FNavigator = CreateNavigator();
+  FNavigator->SetCollection(FCollection);
 }
 
 TQvDataDataSet::~TQvDataDataSet() {
@@ -121,14 +121,14 @@ TQvDataDataSet::~TQvDataDataSet() {
     Close();
   } catch (...) {
   }
-  fUpdates.Clear();
-  fNavigator = nullptr;
-  fDeleted = nullptr;
-  if (fCollection) {
+  FUpdates.Clear();
+  FNavigator = nullptr;
+  FDeleted = nullptr;
+  if (FCollection) {
     vcl::IPtr<qrl::IQvDisposable> disposable;
-    if (vcl::Supports<qrl::IQvDisposable>(fCollection, disposable)) disposable->Dispose();
+    if (vcl::Supports<qrl::IQvDisposable>(FCollection, disposable)) disposable->Dispose();
   }
-  fCollection = nullptr;
+  FCollection = nullptr;
 }
 
 vcl::IPtr<business::IQvDataCollectionNavigator> TQvDataDataSet::CreateNavigator() {
@@ -141,68 +141,68 @@ bool TQvDataDataSet::IsFakeFieldName(vcl::StringView AName) {
 
 void TQvDataDataSet::SetCachedUpdates(bool AValue) {
   CheckInactive();
-  fCachedUpdates = AValue;
+  FCachedUpdates = AValue;
 }
 
 void TQvDataDataSet::SetReadOnly(bool AValue) {
   CheckInactive();
-  fReadOnly = AValue;
+  FReadOnly = AValue;
 }
 
 void TQvDataDataSet::SetGroupFieldName(const String& AValue) {
-  fGroupFieldName = AValue;
+  FGroupFieldName = AValue;
   if (Active() && Grouped()) Resync(0);
 }
 
 void TQvDataDataSet::SetSelectFieldName(const String& AValue) {
-  fSelectFieldName = AValue;
+  FSelectFieldName = AValue;
   if (Active()) Resync(0);
 }
 
 void TQvDataDataSet::SetGrouped(bool AValue) {
-  fCollection->SetGrouped(AValue);
+  FCollection->SetGrouped(AValue);
   if (Active() && AValue) Resync(0);
 }
 
 void TQvDataDataSet::SetGroupKeyName(const String& AValue) {
-  fCollection->SetGroupKeyName(AValue);
+  FCollection->SetGroupKeyName(AValue);
   if (Active() && Grouped()) Resync(0);
 }
 
-vcl::IPtr<business::IQvKeysDefinition> TQvDataDataSet::GetKeysDefinition() { return fCollection->GetKeysDefinition(); }
+vcl::IPtr<business::IQvKeysDefinition> TQvDataDataSet::GetKeysDefinition() { return FCollection->GetKeysDefinition(); }
 
 void TQvDataDataSet::SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefinition>& AValue) {
-  fCollection->SetKeysDefinition(AValue);
-  if (Active() && fCollection->GetSorted()) {
+  FCollection->SetKeysDefinition(AValue);
+  if (Active() && FCollection->GetSorted()) {
     Resync(0);
     UpdateCursorPos();
   }
 }
 
 void TQvDataDataSet::EndGroupUpdate() {
-  fCollection->EndGroupUpdate();
+  FCollection->EndGroupUpdate();
   if (Active() && Grouped()) Resync(0);
 }
 
 // -- items of the cursor
 
 TQvDataItem* TQvDataDataSet::CurrentItem() {
-  if (State() == vcl::dsInactive || State() == vcl::dsInsert || fNavigator->IsEmpty() || fAfterInsertCalcFields)
+  if (State() == vcl::dsInactive || State() == vcl::dsInsert || FNavigator->IsEmpty() || FAfterInsertCalcFields)
     return nullptr;
   UpdateCursorPos();
-  if (State() != vcl::dsCalcFields && fNavigator->GetStatus() != business::nsBrowse &&
+  if (State() != vcl::dsCalcFields && FNavigator->GetStatus() != business::nsBrowse &&
       ActiveRecord() < BufferedRecordCount())
     Resync(0);
-  return fNavigator->GetCurrentItem();
+  return FNavigator->GetCurrentItem();
 }
 
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
-  if (fNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
+  if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
   vcl::TBytes bookmark(8);
   GetBookmarkData(b, bookmark.data());
   TQvDataItem* item = nullptr;
-  fCollection->GetDataItemByBookmark(bookmark, item);
+  FCollection->GetDataItemByBookmark(bookmark, item);
   return item;
 }
 
@@ -248,14 +248,14 @@ void TQvDataDataSet::InternalInitFieldDefs() {
     TField* f = FindField(d.Name);
     if (!f) continue;
     if (f->Size() != size && !IsFixedSizeFieldType(type)) f->SetSize(size);
-    if (!d.fDisplayLabel.empty() && f->DisplayName() == f->FieldName()) f->SetDisplayLabel(d.fDisplayLabel);
+    if (!d.FDisplayLabel.empty() && f->DisplayName() == f->FieldName()) f->SetDisplayLabel(d.FDisplayLabel);
     if (auto* num = dynamic_cast<vcl::TFloatField*>(f)) {
       num->SetPrecision(d.Precision);
       if (num->DisplayFormat().empty()) num->SetDisplayFormat(business::NumberDisplayFormat(d.Size, d.Precision));
       if (d.Kind.Contains(business::fkDurationInS) && !f->OnGetText)
         f->OnGetText = vcl::TFieldGetTextEvent(this, &TQvDataDataSet::DurationFieldGetText);
     } else if (auto* n = dynamic_cast<vcl::TNumericField*>(f)) {
-      if (n->DisplayFormat().empty() && d.fDisplayFormat != u"<Default>") n->SetDisplayFormat(d.fDisplayFormat);
+      if (n->DisplayFormat().empty() && d.FDisplayFormat != u"<Default>") n->SetDisplayFormat(d.FDisplayFormat);
     }
   }
   for (Integer i = 0; i < FieldCount(); ++i) {
@@ -291,7 +291,7 @@ void TQvDataDataSet::PerfectFields() {
     const business::TQvBusinessFieldDescRecord& d = *descs->GetDesc(i);
     TField* f = FindField(d.Name);
     if (!f) continue;
-    if (f->DisplayName() == f->FieldName() && !d.fDisplayLabel.empty()) f->SetDisplayLabel(d.fDisplayLabel);
+    if (f->DisplayName() == f->FieldName() && !d.FDisplayLabel.empty()) f->SetDisplayLabel(d.FDisplayLabel);
     f->SetDisplayWidth(d.DisplayWidth);
     f->SetReadOnly(!d.Kind.Contains(business::fkPersistent) ||
                    (d.Code >= 800000 && d.Kind.Contains(business::fkAutoRO)));
@@ -308,7 +308,7 @@ void TQvDataDataSet::CreateDefaultFields() {
 // -- open and close
 
 void TQvDataDataSet::InternalOpen() {
-  VCL_ASSERT_MSG(fCollection, u"Initialize was not called");
+  VCL_ASSERT_MSG(FCollection, u"Initialize was not called");
   LogMethod(qrl::llEnter, u"InternalOpen", u"");
   ProfilerEnter(u"InternalOpen");
   vcl::TScopeExit exit([&] {
@@ -332,32 +332,32 @@ void TQvDataDataSet::InternalOpen() {
         delete f;
       }
     };
-    addCalc(fGroupFieldName, false);
-    addCalc(fSelectFieldName, true);
+    addCalc(FGroupFieldName, false);
+    addCalc(FSelectFieldName, true);
   }
   BindFields(true);
   InitRecordLayout(true);
-  fFakeFields.Clear();
-  fRow.Clear();
+  FFakeFields.Clear();
+  FRow.Clear();
   vcl::TStringList names;
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
     if (f.FieldKind() != vcl::fkData) continue;
     if (IsFakeFieldName(f.FieldName())) {
-      if (auto p = FieldToParameter(f)) fFakeFields.Add(p.release());
+      if (auto p = FieldToParameter(f)) FFakeFields.Add(p.release());
     } else {
       names.Add(f.FieldName());
     }
   }
-  GetFields(&names, fRow);
-  fDeleted->SetDataPointer(fCollection->GetDataPointer());
+  GetFields(&names, FRow);
+  FDeleted->SetDataPointer(FCollection->GetDataPointer());
   BeginGroupUpdate();
   {
-    vcl::TScopeExit end([&] { fCollection->EndGroupUpdate(); });
+    vcl::TScopeExit end([&] { FCollection->EndGroupUpdate(); });
     FillCollection();
   }
-  fRecNo = -1;
-  fIsOpen = true;
+  FRecNo = -1;
+  FIsOpen = true;
   InternalFirst();
 }
 
@@ -369,24 +369,24 @@ void TQvDataDataSet::InternalClose() {
     LogMethod(qrl::llLeave, u"InternalClose", u"");
   });
   cmpl::TQvCommonDataSet::InternalClose();
-  fNavigator->MoveFirstBeforeClose();
-  fIsOpen = false;
+  FNavigator->MoveFirstBeforeClose();
+  FIsOpen = false;
   ClearCollection();
   // Pending cached updates are stored, not dropped.
-  while (fUpdates.Count() > 0) fUpdates.Items(0).Apply();
-  fCollection->Clear();
-  fDeleted->Clear();
-  fUpdates.Clear();
+  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
+  FCollection->Clear();
+  FDeleted->Clear();
+  FUpdates.Clear();
   InitRecordLayout(false);
 }
 
 void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
-  fIDForOpen = AID;
-  vcl::TScopeExit clear([&] { fIDForOpen.clear(); });
+  FIDForOpen = AID;
+  vcl::TScopeExit clear([&] { FIDForOpen.clear(); });
   Open();
   if (ADoResync) {
-    if (!fIDForOpen.empty()) fNavigator->SetPositionToID(fRecNo, AID);
-    else fNavigator->MoveFirst();
+    if (!FIDForOpen.empty()) FNavigator->SetPositionToID(FRecNo, AID);
+    else FNavigator->MoveFirst();
     Resync(0);
   }
 }
@@ -395,23 +395,23 @@ void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
 
 void TQvDataDataSet::FillRecordBookmark(TRecordBuffer ABuffer) {
   SetBookmarkFlag(ABuffer, vcl::bfCurrent);
-  const vcl::TBytes b = fNavigator->GetBookmarkBytes();
+  const vcl::TBytes b = FNavigator->GetBookmarkBytes();
   VCL_ASSERT(static_cast<Integer>(b.size()) == BookmarkSize());
   SetBookmarkData(ABuffer, b.data());
 }
 
 void TQvDataDataSet::ItemToRecordBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
-  AItem->GetFieldValues(&fRow);
-  ParametersToBuffer(fRow, ABuffer, true, false);
+  AItem->GetFieldValues(&FRow);
+  ParametersToBuffer(FRow, ABuffer, true, false);
   ReadFakeFields(ABuffer);
 }
 
 void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
-  if (fFakeFields.Count() == 0 || !OnGetFakeFields) return;
-  fFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { fFakeFieldsBuffer = nullptr; });
-  OnGetFakeFields(this, &fFakeFields);
-  ParametersToBuffer(fFakeFields, ABuffer, true, false);
+  if (FFakeFields.Count() == 0 || !OnGetFakeFields) return;
+  FFakeFieldsBuffer = ABuffer;
+  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
+  OnGetFakeFields(this, &FFakeFields);
+  ParametersToBuffer(FFakeFields, ABuffer, true, false);
 }
 
 vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) {
@@ -420,29 +420,29 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
   LastRowErrorText().clear();
   vcl::TGetResult result = vcl::grOK;
   try {
-    if (fCollection->IsEmpty()) {
+    if (FCollection->IsEmpty()) {
       result = vcl::grEOF;
     } else {
       for (;;) {
         result = vcl::grOK;
         switch (AGetMode) {
           case vcl::gmCurrent:
-            if (fNavigator->IsBOF()) result = vcl::grBOF;
-            else if (fNavigator->IsEOF()) result = vcl::grEOF;
+            if (FNavigator->IsBOF()) result = vcl::grBOF;
+            else if (FNavigator->IsEOF()) result = vcl::grEOF;
             break;
           case vcl::gmNext:
-            fNavigator->MoveNext();
-            if (fNavigator->IsEOF()) result = vcl::grEOF;
+            FNavigator->MoveNext();
+            if (FNavigator->IsEOF()) result = vcl::grEOF;
             break;
           case vcl::gmPrior:
-            fNavigator->MovePrevAndGetResult(result);
+            FNavigator->MovePrevAndGetResult(result);
             break;
         }
         if (result != vcl::grOK) break;
         bool accepted = false;
         try {
           FillRecordBookmark(ABuffer);
-          ItemToRecordBuffer(fNavigator->GetCurrentItem(), ABuffer);
+          ItemToRecordBuffer(FNavigator->GetCurrentItem(), ABuffer);
           GetCalcFields(ABuffer);
           accepted = FilterRecord(ABuffer);
         } catch (const vcl::Exception& e) {
@@ -457,7 +457,7 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
         }
       }
     }
-    UpdateRecNo(result, ADoCheck, fRecNo);
+    UpdateRecNo(result, ADoCheck, FRecNo);
   } catch (const vcl::Exception&) {
     result = vcl::grError;
   }
@@ -466,7 +466,7 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
 
 void TQvDataDataSet::UpdateRecNo(vcl::TGetResult AGetResult, bool ADoCheck, Integer& ARecNo) {
   switch (AGetResult) {
-    case vcl::grOK: ARecNo = fNavigator->GetCurrent(); break;
+    case vcl::grOK: ARecNo = FNavigator->GetCurrent(); break;
     case vcl::grBOF: ARecNo = -1; break;
     case vcl::grEOF: ARecNo = RecordCount(); break;
     case vcl::grError:
@@ -476,8 +476,8 @@ void TQvDataDataSet::UpdateRecNo(vcl::TGetResult AGetResult, bool ADoCheck, Inte
 }
 
 bool TQvDataDataSet::GetAccessBuffer(TRecordBuffer& ABuffer) {
-  if (fFakeFieldsBuffer) {
-    ABuffer = fFakeFieldsBuffer;
+  if (FFakeFieldsBuffer) {
+    ABuffer = FFakeFieldsBuffer;
     return true;
   }
   return TQvCustomDataSet::GetAccessBuffer(ABuffer);
@@ -486,7 +486,7 @@ bool TQvDataDataSet::GetAccessBuffer(TRecordBuffer& ABuffer) {
 bool TQvDataDataSet::GetFieldData(const TField* AField, void* ABuffer) {
   bool result = TQvCustomDataSet::GetFieldData(AField, ABuffer);
   if (result && State() != vcl::dsInsert && State() != vcl::dsCalcFields && State() != vcl::dsFilter &&
-      !fFakeFieldsBuffer && Bof() && Eof())
+      !FFakeFieldsBuffer && Bof() && Eof())
     result = false;
   return result;
 }
@@ -509,25 +509,25 @@ void TQvDataDataSet::PrepareFieldData(const TField* AField, vcl::Byte* AData) {
 // -- navigation
 
 void TQvDataDataSet::InternalFirst() {
-  fRecNo = -1;
-  if (!fIDForOpen.empty()) {
-    if (fNavigator->InternalFirstGotoID(fRecNo, fIDForOpen)) return;
-    fIDForOpen.clear();
+  FRecNo = -1;
+  if (!FIDForOpen.empty()) {
+    if (FNavigator->InternalFirstGotoID(FRecNo, FIDForOpen)) return;
+    FIDForOpen.clear();
   }
-  fNavigator->MoveToBOF();
+  FNavigator->MoveToBOF();
 }
 
 void TQvDataDataSet::InternalLast() {
-  fRecNo = RecordCount();
-  fNavigator->MoveToEOF();
+  FRecNo = RecordCount();
+  FNavigator->MoveToEOF();
 }
 
-Integer TQvDataDataSet::GetRecordCount() const { return fCollection ? fCollection->RecordCount() : 0; }
+Integer TQvDataDataSet::GetRecordCount() const { return FCollection ? FCollection->RecordCount() : 0; }
 
 Integer TQvDataDataSet::GetRecNo() const {
   const_cast<TQvDataDataSet*>(this)->UpdateCursorPos();
-  if (fRecNo == -1 && RecordCount() > 0) return 1;
-  return fRecNo + 1;
+  if (FRecNo == -1 && RecordCount() > 0) return 1;
+  return FRecNo + 1;
 }
 
 void TQvDataDataSet::SetRecNoValue(Integer AValue) {
@@ -535,12 +535,12 @@ void TQvDataDataSet::SetRecNoValue(Integer AValue) {
   if (AValue < 1 || AValue > RecordCount()) return;
   DoBeforeScroll();
   vcl::TScopeExit after([&] { DoAfterScroll(); });
-  fRecNo = AValue - 1;
-  fNavigator->SetCurrent(AValue - 1);
+  FRecNo = AValue - 1;
+  FNavigator->SetCurrent(AValue - 1);
   Resync(0);
 }
 
-bool TQvDataDataSet::GetCanModify() const { return TQvCustomDataSet::GetCanModify() && !fReadOnly; }
+bool TQvDataDataSet::GetCanModify() const { return TQvCustomDataSet::GetCanModify() && !FReadOnly; }
 
 bool TQvDataDataSet::IsSequenced() {
   if (!Filtered()) return true;
@@ -551,7 +551,7 @@ bool TQvDataDataSet::IsSequenced() {
 void TQvDataDataSet::InternalGotoBookmark(const void* ABookmark) {
   vcl::TBytes b(static_cast<const vcl::Byte*>(ABookmark), static_cast<const vcl::Byte*>(ABookmark) + BookmarkSize());
   try {
-    fNavigator->GotoBookmark(b, fRecNo);
+    FNavigator->GotoBookmark(b, FRecNo);
   } catch (const core::QvError& e) {
     RaiseDatabaseError(u"Bookmark not found", this, e.ErrorCode());
   } catch (const vcl::Exception&) {
@@ -559,7 +559,7 @@ void TQvDataDataSet::InternalGotoBookmark(const void* ABookmark) {
   }
 }
 
-bool TQvDataDataSet::BookmarkValid(const vcl::TBookmark& ABookmark) { return fCollection->Exists(ABookmark); }
+bool TQvDataDataSet::BookmarkValid(const vcl::TBookmark& ABookmark) { return FCollection->Exists(ABookmark); }
 
 Integer TQvDataDataSet::CompareBookmarks(const vcl::TBookmark& ABookmark1, const vcl::TBookmark& ABookmark2) {
   if (ABookmark1.empty() && ABookmark2.empty()) return 0;
@@ -575,10 +575,10 @@ Integer TQvDataDataSet::CompareBookmarks(const vcl::TBookmark& ABookmark1, const
 
 void TQvDataDataSet::CollectEditableParameters(core::TQvParameters& AParams, TField* AField, bool AFromFakeFields) {
   AParams.Clear();
-  const core::TQvParameters& source = AFromFakeFields ? fFakeFields : fRow;
-  auto take = [&](TField& f) {
-    if (f.FieldKind() != vcl::fkData || f.ReadOnly()) return;
-    if (core::TQvParameter* p = source.ParamByName(f.FieldName())) AParams.Add(p->Clone());
+  const core::TQvParameters& source = AFromFakeFields ? FFakeFields : FRow;
+  auto take = [&](TField& AF) {
+    if (AF.FieldKind() != vcl::fkData || AF.ReadOnly()) return;
+    if (core::TQvParameter* p = source.ParamByName(AF.FieldName())) AParams.Add(p->Clone());
   };
   if (AField) take(*AField);
   else
@@ -587,7 +587,7 @@ void TQvDataDataSet::CollectEditableParameters(core::TQvParameters& AParams, TFi
 
 void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
   if (HasOption(doNoUpdate)) return;
-  BufferToParameters(fRow, ABuffer, true);
+  BufferToParameters(FRow, ABuffer, true);
   core::TQvParameters editable;
   CollectEditableParameters(editable, nullptr, false);
   if (editable.Count() > 0) {
@@ -604,9 +604,9 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
 }
 
 void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
-  if (fFakeFields.Count() == 0 || !OnSetFakeFields) return;
-  fFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { fFakeFieldsBuffer = nullptr; });
+  if (FFakeFields.Count() == 0 || !OnSetFakeFields) return;
+  FFakeFieldsBuffer = ABuffer;
+  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
   core::TQvParameters editable;
   CollectEditableParameters(editable, AField, true);
   if (editable.Count() == 0) return;
@@ -681,41 +681,41 @@ void TQvDataDataSet::ReloadDataItem(TQvDataItem* AItem) {
 
 void TQvDataDataSet::ApplyItemOperation(TQvDataItem* AItem, TQvDataUpdateOperation AOperation) {
   if (HasOption(doAutoSelectOnPost)) AItem->SetSelected(true);
-  if (fCachedUpdates) {
+  if (FCachedUpdates) {
     RecordUpdate(AItem, AOperation);
     return;
   }
   if (AOperation == uoDelete) {
     DeleteDataItem(AItem);
-    fCollection->Remove(AItem);
+    FCollection->Remove(AItem);
   } else {
     SaveDataItem(AItem);
   }
 }
 
 void TQvDataDataSet::RecordUpdate(TQvDataItem* AItem, TQvDataUpdateOperation AOperation) {
-  TQvDataUpdateBucket* bucket = fUpdates.Find(AItem);
+  TQvDataUpdateBucket* bucket = FUpdates.Find(AItem);
   const TQvDataUpdateOperations state = bucket ? bucket->State() : 0;
   if (AOperation == uoDelete) {
-    if (bucket) fUpdates.Remove(bucket);
+    if (bucket) FUpdates.Remove(bucket);
     if ((state >> uoNew) & 1) {
       // Never stored: nothing to record.
       DiscardNewItem(AItem);
-      fCollection->Remove(AItem);
+      FCollection->Remove(AItem);
       return;
     }
-    AItem->SetCollection(fDeleted.get());
-    fUpdates.Add(AItem).SetState(state | (1u << uoDelete));
+    AItem->SetCollection(FDeleted.get());
+    FUpdates.Add(AItem).SetState(state | (1u << uoDelete));
     return;
   }
-  if (!bucket) bucket = &fUpdates.Add(AItem);
+  if (!bucket) bucket = &FUpdates.Add(AItem);
   bucket->SetState(bucket->State() | (1u << AOperation));
 }
 
 void TQvDataDataSet::DropNewItem(TQvDataItem* AItem, bool AWasEOF) {
   DiscardNewItem(AItem);
-  fCollection->Remove(AItem);
-  if (AWasEOF) fNavigator->MoveToNavigatorCountIncOne();
+  FCollection->Remove(AItem);
+  if (AWasEOF) FNavigator->MoveToNavigatorCountIncOne();
 }
 
 void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
@@ -727,9 +727,9 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
     throw;
   } catch (const core::QvError& e) {
     if (e.Known()) throw;
-    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, e.ErrorCode());
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, e.ErrorCode());
   } catch (const vcl::Exception& e) {
-    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
   }
 }
 
@@ -747,7 +747,7 @@ void TQvDataDataSet::InternalPost() {
     CursorPosChanged();
     UpdateCursorPos();
     item = CreateNewDataItem();
-    wasEOF = fNavigator->IsEOF();
+    wasEOF = FNavigator->IsEOF();
     InsertNewItemOrForget(item, wasEOF);
     SetNavigatorBookmark(DataItemToBookmark(item));
     operation = uoNew;
@@ -761,14 +761,14 @@ void TQvDataDataSet::InternalPost() {
     if (operation == uoNew) DropNewItem(item, wasEOF);
     RaisePostError(error);
   }
-  fCollection->PostFinished(item);
+  FCollection->PostFinished(item);
 }
 
 void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
   TQvDataItem* item = CreateNewDataItem();
   vcl::TScopeExit forget([&] { ForgetNewItem(item); });
   InsertNewItem(item, AAppend);
-  if (!fAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
+  if (!FAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
   ApplyItemOperation(item, uoNew);
   forget.Dismiss();
 }
@@ -781,8 +781,8 @@ void TQvDataDataSet::InsertNewItemOrForget(TQvDataItem* AItem, bool AAppend) {
 
 void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
   vcl::TScopeExit free([&] {
-    if (AItem->GetCollection() == fCollection.get())
-      fCollection->Remove(AItem);  // frees it
+    if (AItem->GetCollection() == FCollection.get())
+      FCollection->Remove(AItem);  // frees it
     else
       delete AItem;
   });
@@ -795,11 +795,11 @@ void TQvDataDataSet::InternalDelete() {
   TQvDataItem* item = CurrentItem();
   ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
-  if (fRecNo >= RecordCount()) --fRecNo;
+  if (FRecNo >= RecordCount()) --FRecNo;
 }
 
 void TQvDataDataSet::ApplyUpdates() {
-  while (fUpdates.Count() > 0) fUpdates.Items(0).Apply();
+  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
   if (IsCursorOpen()) {
     UpdateCursorPos();
     Resync(0);
@@ -807,15 +807,15 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
-  while (fUpdates.Count() > 0) fUpdates.Items(0).Cancel();
+  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
   if (IsCursorOpen()) {
-    if (fNavigator->IsEmpty()) fNavigator->MoveToBOF();
+    if (FNavigator->IsEmpty()) FNavigator->MoveToBOF();
     else {
       // The record under the cursor may have been a cancelled insert, which is gone now.
       try {
         UpdateCursorPos();
       } catch (const vcl::Exception&) {
-        fNavigator->MoveToBOF();
+        FNavigator->MoveToBOF();
       }
     }
     Resync(0);
@@ -823,14 +823,14 @@ void TQvDataDataSet::CancelUpdates() {
 }
 
 void TQvDataDataSet::AppendRecordWithoutData() {
-  fAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { fAppendRecordWithoutData = false; });
+  FAppendRecordWithoutData = true;
+  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
   AppendRecord({});
 }
 
 void TQvDataDataSet::InsertRecordWithoutData() {
-  fAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { fAppendRecordWithoutData = false; });
+  FAppendRecordWithoutData = true;
+  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
   if (RecordCount() == 0) AppendRecord({});
   else InsertRecord({});
 }
@@ -846,7 +846,7 @@ bool TQvDataDataSet::ValidateNow() {
       CursorPosChanged();
       UpdateCursorPos();
       TQvDataItem* item = CreateNewDataItem();
-      const bool wasEOF = fNavigator->IsEOF();
+      const bool wasEOF = FNavigator->IsEOF();
       InsertNewItemOrForget(item, wasEOF);
       vcl::TScopeExit drop([&] { DropNewItem(item, wasEOF); });
       SetNavigatorBookmark(DataItemToBookmark(item));
@@ -857,7 +857,7 @@ bool TQvDataDataSet::ValidateNow() {
   } catch (const vcl::EAbort&) {
     return false;
   } catch (const vcl::EDatabaseError& e) {
-    RaiseDatabaseError(fInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
   }
 }
 
@@ -905,7 +905,7 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
   vcl::TScopeExit exit([&] { ProfilerExit(u"Seek"); });
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  const bool found = fCollection->Seek(AKey, AFlags, bookmark);
+  const bool found = FCollection->Seek(AKey, AFlags, bookmark);
   if (found) GotoBookmark(bookmark);
   return found;
 }
@@ -913,11 +913,11 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
 bool TQvDataDataSet::SeekID(const String& AID) {
   ProfilerEnter(u"SeekID");
   vcl::TScopeExit exit([&] { ProfilerExit(u"SeekID"); });
-  if (IsSequenced() && fCollection->GetSorted() && fCollection->GetOrder() == 0) return Seek(AID, 0);
+  if (IsSequenced() && FCollection->GetSorted() && FCollection->GetOrder() == 0) return Seek(AID, 0);
   if (core::IsEmptyOID(AID)) return false;
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  if (!fCollection->SeekID(AID, bookmark)) return false;
+  if (!FCollection->SeekID(AID, bookmark)) return false;
   GotoBookmark(bookmark);
   return true;
 }
@@ -964,7 +964,7 @@ bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyVa
 
 std::vector<vcl::TBookmark> TQvDataDataSet::GetInvalidBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
   TBookmarkSet present;
-  auto items = fCollection->GetAllItems();
+  auto items = FCollection->GetAllItems();
   for (Integer i = 0; i < items->GetCount(); ++i) present.insert(items->GetItem(i)->AsDataBookmark());
   std::vector<vcl::TBookmark> result;
   for (const auto& b : ABookmarks)
@@ -994,15 +994,15 @@ void TQvDataDataSet::DoOnCalcFields() {
   ProfilerEnter(u"DoOnCalcFields2");
   {
     vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields2"); });
-    if (!fGroupFieldName.empty() && fCollection->GetGrouped()) {
-      TField& f = FieldByName(fGroupFieldName);
+    if (!FGroupFieldName.empty() && FCollection->GetGrouped()) {
+      TField& f = FieldByName(FGroupFieldName);
       if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = fNavigator->GetCurrentItem()) f.SetAsInteger(item->GetGroupID());
+        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsInteger(item->GetGroupID());
     }
-    if (!fSelectFieldName.empty()) {
-      TField& f = FieldByName(fSelectFieldName);
+    if (!FSelectFieldName.empty()) {
+      TField& f = FieldByName(FSelectFieldName);
       if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = fNavigator->GetCurrentItem()) f.SetAsBoolean(item->GetSelected());
+        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsBoolean(item->GetSelected());
     }
   }
   TQvCustomDataSet::DoOnCalcFields();
@@ -1011,27 +1011,27 @@ void TQvDataDataSet::DoOnCalcFields() {
 // -- linked datasets
 
 void TQvDataDataSet::AddLinkedDataSet(TQvDataDataSet* ADataSet) {
-  if (ADataSet) fLinkedDatasetList.push_back(ADataSet);
+  if (ADataSet) FLinkedDatasetList.push_back(ADataSet);
 }
 
 void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
-  auto it = std::find(fLinkedDatasetList.begin(), fLinkedDatasetList.end(), ADataSet);
-  if (it != fLinkedDatasetList.end()) fLinkedDatasetList.erase(it);
+  auto it = std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ADataSet);
+  if (it != FLinkedDatasetList.end()) FLinkedDatasetList.erase(it);
 }
 
 void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
-  const std::vector<TQvDataDataSet*> linked = fLinkedDatasetList;
+  const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
   for (TQvDataDataSet* ds : linked) ds->LinkedDataSetChanged(this, AValue);
 }
 
 void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
-  for (TQvDataDataSet* ds : ASource.fLinkedDatasetList) fLinkedDatasetList.push_back(ds);
-  ASource.fLinkedDatasetList.clear();
+  for (TQvDataDataSet* ds : ASource.FLinkedDatasetList) FLinkedDatasetList.push_back(ds);
+  ASource.FLinkedDatasetList.clear();
 }
 
 // -- events
 
-void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) { fEventHandlers->Invoke(AType, this); }
+void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) { FEventHandlers->Invoke(AType, this); }
 
 #define MIRVANE_BEFORE(Name, Type)     \
   void TQvDataDataSet::Name() {        \
@@ -1063,9 +1063,9 @@ MIRVANE_AFTER(DoAfterScroll, neAfterScroll)
 
 void TQvDataDataSet::DoAfterInsert() {
   {
-    const bool old = fAfterInsertCalcFields;
-    fAfterInsertCalcFields = true;
-    vcl::TScopeExit restore([&] { fAfterInsertCalcFields = old; });
+    const bool old = FAfterInsertCalcFields;
+    FAfterInsertCalcFields = true;
+    vcl::TScopeExit restore([&] { FAfterInsertCalcFields = old; });
     if (TRecordBuffer b = ActiveBuffer()) GetCalcFields(b);
   }
   TQvCustomDataSet::DoAfterInsert();

@@ -50,12 +50,12 @@ using TQvDataDataSetCorrectFieldEvent = vcl::TMethod<void(vcl::TObject* ASender,
 /// A pending cached update of one item.
 class TQvDataUpdateBucket {
  public:
-  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem) : fDataSet(ADataSet), fItem(AItem) {}
-  business::TQvDataItem* DataItem() const noexcept { return fItem; }
-  TQvDataDataSet* DataSet() const noexcept { return fDataSet; }
-  TQvDataUpdateOperations State() const noexcept { return fState; }
-  void SetState(TQvDataUpdateOperations AValue) noexcept { fState = AValue; }
-  bool Has(TQvDataUpdateOperation AOperation) const noexcept { return (fState >> AOperation) & 1; }
+  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem) : FDataSet(ADataSet), FItem(AItem) {}
+  business::TQvDataItem* DataItem() const noexcept { return FItem; }
+  TQvDataDataSet* DataSet() const noexcept { return FDataSet; }
+  TQvDataUpdateOperations State() const noexcept { return FState; }
+  void SetState(TQvDataUpdateOperations AValue) noexcept { FState = AValue; }
+  bool Has(TQvDataUpdateOperation AOperation) const noexcept { return (FState >> AOperation) & 1; }
   /// Stores the update (a delete only when the object is not new, then the item leaves the deleted
   /// items), then the bucket removes itself (and is freed).
   void Apply();
@@ -64,29 +64,29 @@ class TQvDataUpdateBucket {
   void Cancel();
 
  private:
-  TQvDataDataSet* fDataSet;
-  business::TQvDataItem* fItem;
-  TQvDataUpdateOperations fState = 0;
+  TQvDataDataSet* FDataSet;
+  business::TQvDataItem* FItem;
+  TQvDataUpdateOperations FState = 0;
 };
 
 /// The cached updates of a data dataset, in the order they were first made; owns its buckets.
 class TQvDataUpdateCollection {
  public:
-  explicit TQvDataUpdateCollection(TQvDataDataSet* ADataSet) : fDataSet(ADataSet) {}
-  TQvDataDataSet* DataSet() const noexcept { return fDataSet; }
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fItems.size()); }
-  TQvDataUpdateBucket& Items(vcl::Integer AIndex) const { return *fItems.at(static_cast<size_t>(AIndex)); }
+  explicit TQvDataUpdateCollection(TQvDataDataSet* ADataSet) : FDataSet(ADataSet) {}
+  TQvDataDataSet* DataSet() const noexcept { return FDataSet; }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FItems.size()); }
+  TQvDataUpdateBucket& Items(vcl::Integer AIndex) const { return *FItems.at(static_cast<size_t>(AIndex)); }
   /// The bucket of AItem; nullptr when none.
   TQvDataUpdateBucket* Find(const business::TQvDataItem* AItem) const;
   /// Appends a new bucket for AItem.
   TQvDataUpdateBucket& Add(business::TQvDataItem* AItem);
   /// Frees ABucket.
   void Remove(TQvDataUpdateBucket* ABucket);
-  void Clear() { fItems.clear(); }
+  void Clear() { FItems.clear(); }
 
  private:
-  TQvDataDataSet* fDataSet;
-  std::vector<std::unique_ptr<TQvDataUpdateBucket>> fItems;
+  TQvDataDataSet* FDataSet;
+  std::vector<std::unique_ptr<TQvDataUpdateBucket>> FItems;
 };
 
 class TQvDataDataSet : public TQvCustomDataSet {
@@ -100,36 +100,36 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Creates the collection and the navigator; called once by the most derived constructor.
   void Initialize();
 
-  core::TQvParameters& GetRow() override { return fRow; }
+  core::TQvParameters& GetRow() override { return FRow; }
   /// The collection of rows and the cursor over it.
-  business::IQvCustomDataCollection* Collection() const noexcept { return fCollection.get(); }
-  business::IQvDataCollectionNavigator* Navigator() const noexcept { return fNavigator.get(); }
+  business::IQvCustomDataCollection* Collection() const noexcept { return FCollection.get(); }
+  business::IQvDataCollectionNavigator* Navigator() const noexcept { return FNavigator.get(); }
   /// The pending cached updates.
-  TQvDataUpdateCollection& Updates() noexcept { return fUpdates; }
+  TQvDataUpdateCollection& Updates() noexcept { return FUpdates; }
   /// The items deleted under cached updates.
-  business::IQvCustomDataCollection* Deleted() const noexcept { return fDeleted.get(); }
-  core::TQvParameters& FakeFields() noexcept { return fFakeFields; }
+  business::IQvCustomDataCollection* Deleted() const noexcept { return FDeleted.get(); }
+  core::TQvParameters& FakeFields() noexcept { return FFakeFields; }
 
-  bool CachedUpdates() const noexcept { return fCachedUpdates; }
+  bool CachedUpdates() const noexcept { return FCachedUpdates; }
   /// Only while closed.
   void SetCachedUpdates(bool AValue);
-  bool ReadOnly() const noexcept { return fReadOnly; }
+  bool ReadOnly() const noexcept { return FReadOnly; }
   /// Only while closed.
   void SetReadOnly(bool AValue);
-  TQvDataDataSetOptions Options() const noexcept { return fOptions; }
-  void SetOptions(TQvDataDataSetOptions AValue) noexcept { fOptions = AValue; }
-  bool HasOption(TQvDataDataSetOption AOption) const noexcept { return (fOptions >> AOption) & 1; }
-  bool InteractiveErrorMessages() const noexcept { return fInteractiveErrorMessages; }
-  void SetInteractiveErrorMessages(bool AValue) noexcept { fInteractiveErrorMessages = AValue; }
-  const vcl::String& GroupFieldName() const noexcept { return fGroupFieldName; }
+  TQvDataDataSetOptions Options() const noexcept { return FOptions; }
+  void SetOptions(TQvDataDataSetOptions AValue) noexcept { FOptions = AValue; }
+  bool HasOption(TQvDataDataSetOption AOption) const noexcept { return (FOptions >> AOption) & 1; }
+  bool InteractiveErrorMessages() const noexcept { return FInteractiveErrorMessages; }
+  void SetInteractiveErrorMessages(bool AValue) noexcept { FInteractiveErrorMessages = AValue; }
+  const vcl::String& GroupFieldName() const noexcept { return FGroupFieldName; }
   /// Stores; resyncs an open, grouped dataset.
   void SetGroupFieldName(const vcl::String& AValue);
-  const vcl::String& SelectFieldName() const noexcept { return fSelectFieldName; }
+  const vcl::String& SelectFieldName() const noexcept { return FSelectFieldName; }
   /// Stores; resyncs an open dataset.
   void SetSelectFieldName(const vcl::String& AValue);
-  bool Grouped() { return fCollection->GetGrouped(); }
+  bool Grouped() { return FCollection->GetGrouped(); }
   void SetGrouped(bool AValue);
-  vcl::String GroupKeyName() { return fCollection->GetGroupKeyName(); }
+  vcl::String GroupKeyName() { return FCollection->GetGroupKeyName(); }
   void SetGroupKeyName(const vcl::String& AValue);
 
   /// The item under the cursor: nullptr while closed or inserting, on an empty collection and while
@@ -164,8 +164,8 @@ class TQvDataDataSet : public TQvCustomDataSet {
   std::vector<vcl::TBookmark> SortBookmarkList(const std::vector<vcl::TBookmark>& ABookmarks);
 
   /// Registers or removes a notify handler (IQvDatasetEvents).
-  void AddEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { fEventHandlers->Add(AEvent); }
-  void RemoveEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { fEventHandlers->Remove(AEvent); }
+  void AddEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Add(AEvent); }
+  void RemoveEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Remove(AEvent); }
 
   /// Applies every pending cached update in order, then re-reads an open dataset.
   void ApplyUpdates();
@@ -190,7 +190,7 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void DurationFieldGetText(vcl::TField* Sender, vcl::String& Text, bool DisplayText);
   /// Appends; the object datasets carry the current object's values into the new row.
   virtual void AppendWithCarry() { Append(); }
-  void BeginGroupUpdate() { fCollection->BeginGroupUpdate(); }
+  void BeginGroupUpdate() { FCollection->BeginGroupUpdate(); }
   /// Ends a group update; an open, grouped dataset re-reads its window.
   void EndGroupUpdate();
   /// The caption of messages about AItem: its display name, else the application's title.
@@ -264,7 +264,7 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual void FillRecordBookmark(vcl::TRecordBuffer ABuffer);
   virtual void InitBookmarkSize() { SetBookmarkSize(8); }
   virtual vcl::TBytes DataItemToBookmark(business::TQvDataItem* AItem) { return AItem->AsDataBookmark(); }
-  void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { fNavigator->SetBookmarkBytes(ABookmark); }
+  void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { FNavigator->SetBookmarkBytes(ABookmark); }
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);
@@ -275,7 +275,7 @@ class TQvDataDataSet : public TQvCustomDataSet {
   vcl::TGetResult GetRecord(vcl::TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) override;
   void InternalOpen() override;
   void InternalClose() override;
-  bool IsCursorOpen() override { return fIsOpen; }
+  bool IsCursorOpen() override { return FIsOpen; }
   void InternalInitFieldDefs() override;
   void InternalFirst() override;
   void InternalLast() override;
@@ -308,10 +308,10 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void DoBeforeScroll() override;
   void DoAfterScroll() override;
 
-  vcl::Integer fRecNo = -1;
-  bool fAfterInsertCalcFields = false;
-  bool fAppendRecordWithoutData = false;
-  vcl::TRecordBuffer fFakeFieldsBuffer = nullptr;
+  vcl::Integer FRecNo = -1;
+  bool FAfterInsertCalcFields = false;
+  bool FAppendRecordWithoutData = false;
+  vcl::TRecordBuffer FFakeFieldsBuffer = nullptr;
 
  private:
   friend class TQvDataUpdateBucket;
@@ -330,22 +330,22 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void InvokeHandlers(business::TQvDataSetNotifyEventType AType);
   [[noreturn]] void RaisePostError(const std::exception_ptr& AError);
 
-  bool fIsOpen = false;
-  core::TQvParameters fRow;
-  vcl::IPtr<business::IQvCustomDataCollection> fCollection;
-  vcl::IPtr<business::IQvDataCollectionNavigator> fNavigator;
-  bool fCachedUpdates = false;
-  TQvDataUpdateCollection fUpdates{this};
-  vcl::IPtr<business::IQvCustomDataCollection> fDeleted;
-  bool fReadOnly = false;
-  vcl::String fGroupFieldName;
-  vcl::String fSelectFieldName;
-  TQvDataDataSetOptions fOptions = 0;
-  core::TQvParameters fFakeFields;
-  std::vector<TQvDataDataSet*> fLinkedDatasetList;
-  bool fInteractiveErrorMessages = true;
-  vcl::String fIDForOpen;
-  vcl::IPtr<business::IQvDataSetNotifyEventHandlers> fEventHandlers;
+  bool FIsOpen = false;
+  core::TQvParameters FRow;
+  vcl::IPtr<business::IQvCustomDataCollection> FCollection;
+  vcl::IPtr<business::IQvDataCollectionNavigator> FNavigator;
+  bool FCachedUpdates = false;
+  TQvDataUpdateCollection FUpdates{this};
+  vcl::IPtr<business::IQvCustomDataCollection> FDeleted;
+  bool FReadOnly = false;
+  vcl::String FGroupFieldName;
+  vcl::String FSelectFieldName;
+  TQvDataDataSetOptions FOptions = 0;
+  core::TQvParameters FFakeFields;
+  std::vector<TQvDataDataSet*> FLinkedDatasetList;
+  bool FInteractiveErrorMessages = true;
+  vcl::String FIDForOpen;
+  vcl::IPtr<business::IQvDataSetNotifyEventHandlers> FEventHandlers;
 };
 
 /// Posts ADataSet when it is in dsEdit, dsInsert or dsSetKey; with ANoSoftValidate a data dataset

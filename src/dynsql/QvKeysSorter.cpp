@@ -22,7 +22,7 @@ Integer PositionOf(const std::vector<std::pair<String, Integer>>& AList, const S
 }  // namespace
 
 TQvCustomDatasetKeysSorter::TQvCustomDatasetKeysSorter(TQvCustomObjectDataSet* ADataSet)
-    : cmpl::TQRLCustomFieldListDataSetSorter(ADataSet), fDataSet(ADataSet) {
+    : cmpl::TQRLCustomFieldListDataSetSorter(ADataSet), FDataSet(ADataSet) {
   VCL_ASSERT(ADataSet != nullptr);
 }
 
@@ -37,16 +37,16 @@ IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
 }
 
 void TQvCustomDatasetKeysSorter::BuildLists() {
-  if (fListsBuilt) return;
+  if (FListsBuilt) return;
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
   const Integer count = keys ? keys->GetCount() : 0;
   for (Integer i = 0; i < count; ++i) {
     const business::TQvBusinessKeyDescRecord& d = *keys->GetDesc(i);
     if (!AcceptKey(d)) continue;
-    fKeyNames.emplace_back(d.fName, i);
-    fKeyExpressions.emplace_back(d.fExpression, i);
+    FKeyNames.emplace_back(d.FName, i);
+    FKeyExpressions.emplace_back(d.FExpression, i);
   }
-  fListsBuilt = true;
+  FListsBuilt = true;
 }
 
 String TQvCustomDatasetKeysSorter::MappedKeyName(const String& AFieldName) {
@@ -57,25 +57,25 @@ String TQvCustomDatasetKeysSorter::MappedKeyName(const String& AFieldName) {
 
 Integer TQvCustomDatasetKeysSorter::FindKeyIndex(const String& AFieldName) {
   BuildLists();
-  Integer pos = PositionOf(fKeyExpressions, AFieldName);
-  if (pos == -1) pos = PositionOf(fKeyNames, AFieldName);
+  Integer pos = PositionOf(FKeyExpressions, AFieldName);
+  if (pos == -1) pos = PositionOf(FKeyNames, AFieldName);
   if (pos == -1) {
     const String mapped = MappedKeyName(AFieldName);
-    if (!mapped.empty()) pos = PositionOf(fKeyNames, mapped);
+    if (!mapped.empty()) pos = PositionOf(FKeyNames, mapped);
   }
   if (pos == -1) {
-    for (size_t i = 0; i < fKeyNames.size(); ++i)
-      if (cmpl::CQRLSorterLegacy::CompareField(AFieldName, fKeyNames[i].first)) {
+    for (size_t i = 0; i < FKeyNames.size(); ++i)
+      if (cmpl::CQRLSorterLegacy::CompareField(AFieldName, FKeyNames[i].first)) {
         pos = static_cast<Integer>(i);
         break;
       }
   }
-  return pos < 0 ? -1 : fKeyNames[static_cast<size_t>(pos)].second;
+  return pos < 0 ? -1 : FKeyNames[static_cast<size_t>(pos)].second;
 }
 
 String TQvCustomDatasetKeysSorter::KeyNameOfIndex(Integer AKeyIndex) {
   BuildLists();
-  for (const auto& [name, index] : fKeyNames)
+  for (const auto& [name, index] : FKeyNames)
     if (index == AKeyIndex) return name;
   return {};
 }
@@ -127,7 +127,7 @@ IPtr<cmpl::IQRLFieldsSortCrate> TQvCustomDatasetKeysSorter::GetCurrentSorting() 
   if (!collection->GetSorted() || collection->GetOrder() < 1) return crate;
   IPtr<business::IQvKeysDefinition> keys = DataSet().GetKeysDefinition();
   if (!keys || collection->GetOrder() - 1 >= keys->GetKeyDescriptions()->Count()) return crate;
-  String name = keys->GetKeyDescriptions()->GetItem(collection->GetOrder() - 1).fName;
+  String name = keys->GetKeyDescriptions()->GetItem(collection->GetOrder() - 1).FName;
   vcl::TStrings& list = GetFieldList();
   for (Integer i = 0; i < list.Count(); ++i)
     if (vcl::AnsiSameText(list.ValueFromIndex(i), name)) {
@@ -144,28 +144,28 @@ void TQvRowsDataSetSorter::DoAfterSort() {
 }
 
 TQvPackageDataSetSorter::TQvPackageDataSetSorter(TQvPackageDataSet* ADataSet)
-    : TQvCustomDatasetKeysSorter(ADataSet), fPackageDataSet(ADataSet) {}
+    : TQvCustomDatasetKeysSorter(ADataSet), FPackageDataSet(ADataSet) {}
 
 void TQvPackageDataSetSorter::DoAfterSort() {
-  if (fPackageDataSet->OnAfterSort) fPackageDataSet->OnAfterSort(fPackageDataSet);
+  if (FPackageDataSet->OnAfterSort) FPackageDataSet->OnAfterSort(FPackageDataSet);
 }
 
 bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) {
-  if (fPackageDataSet->OnCanAddIndex && !fPackageDataSet->OnCanAddIndex()) return false;
+  if (FPackageDataSet->OnCanAddIndex && !FPackageDataSet->OnCanAddIndex()) return false;
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
   Integer found = -1;
   if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
     throw cmpl::EQRLDataSetSorterException(vcl::Format(
         u"Definice klíče %s nebyla nelezena, klíč nelze přidat do package datasetu.", {AKeyName}));
-  business::TQvMonikerPackage& package = fPackageDataSet->Package();
+  business::TQvMonikerPackage& package = FPackageDataSet->Package();
   AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
   package.RebuildIndexes();
-  business::IQvCustomDataCollection* collection = fPackageDataSet->Collection();
+  business::IQvCustomDataCollection* collection = FPackageDataSet->Collection();
   collection->SetKeysDefinition(package.GetKeysDefinition());
   collection->SetOrder(AKeyIndex + 1);
   collection->SetDescendingOrder(ADescending);
   ResyncDataSet();
-  if (fPackageDataSet->OnAddIndex) fPackageDataSet->OnAddIndex(this);
+  if (FPackageDataSet->OnAddIndex) FPackageDataSet->OnAddIndex(this);
   return true;
 }
 

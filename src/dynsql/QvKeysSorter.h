@@ -52,15 +52,15 @@ class TQvCustomDatasetKeysSorter : public cmpl::TQRLCustomFieldListDataSetSorter
   void ResyncDataSet();
   /// The class's keys, as its template object gives them.
   vcl::IPtr<business::IQvKeysStructure> GetBusinessKeys();
-  TQvCustomObjectDataSet& DataSet() const { return *fDataSet; }
+  TQvCustomObjectDataSet& DataSet() const { return *FDataSet; }
 
  private:
   void BuildLists();
 
-  TQvCustomObjectDataSet* fDataSet;
-  bool fListsBuilt = false;
-  std::vector<std::pair<vcl::String, vcl::Integer>> fKeyNames;        // usable keys: name, index
-  std::vector<std::pair<vcl::String, vcl::Integer>> fKeyExpressions;  // the same keys: expression, index
+  TQvCustomObjectDataSet* FDataSet;
+  bool FListsBuilt = false;
+  std::vector<std::pair<vcl::String, vcl::Integer>> FKeyNames;        // usable keys: name, index
+  std::vector<std::pair<vcl::String, vcl::Integer>> FKeyExpressions;  // the same keys: expression, index
 };
 
 /// The sorter of TQvObjectDataSet: every key but the internal ones.
@@ -106,7 +106,7 @@ class TQvPackageDataSetSorter : public TQvCustomDatasetKeysSorter {
   bool AddKey(const vcl::String& AKeyName, bool ADescending, vcl::Integer& AKeyIndex) override;
 
  private:
-  TQvPackageDataSet* fPackageDataSet;
+  TQvPackageDataSet* FPackageDataSet;
 };
 
 }  // namespace dynsql

@@ -125,7 +125,7 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ObjectOfItem(TQvDataItem* AItem)
 }
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
-  if (State() == vcl::dsInsert || fAfterInsertCalcFields) return fNewObject;
+  if (State() == vcl::dsInsert || FAfterInsertCalcFields) return FNewObject;
   TQvDataItem* item = nullptr;
   try {
     item = CurrentItem();
@@ -142,8 +142,8 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
 }
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ActiveObject() {
-  if (fAfterInsertCalcFields) return fNewObject;
-  if (State() == vcl::dsInsert && ActiveBuffer() == fActiveBufferFromInsert) return fNewObject;
+  if (FAfterInsertCalcFields) return FNewObject;
+  if (State() == vcl::dsInsert && ActiveBuffer() == FActiveBufferFromInsert) return FNewObject;
   TQvDataItem* item = ActiveItem();
   return item ? ObjectOfItem(item) : nullptr;
 }
@@ -155,9 +155,9 @@ String TQvCustomObjectDataSet::CurrentObjectOID() {
 }
 
 String TQvCustomObjectDataSet::BusinessObjectCLSID() {
-  if (qrl::QRLGuid::IsNull(fPackedBusinessObjectCLSID))
-    fPackedBusinessObjectCLSID = qrl::QRLGuid::Pack(GetBusinessObjectCLSID());
-  return fPackedBusinessObjectCLSID;
+  if (qrl::QRLGuid::IsNull(FPackedBusinessObjectCLSID))
+    FPackedBusinessObjectCLSID = qrl::QRLGuid::Pack(GetBusinessObjectCLSID());
+  return FPackedBusinessObjectCLSID;
 }
 
 void TQvCustomObjectDataSet::SetBusinessObjectCLSID(const String&) {
@@ -229,36 +229,36 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
 }
 
 void TQvCustomObjectDataSet::DoOnNewRecord() {
-  fNewObject = CreateBusinessObject();
-  if (fCarriedObject) fNewObject->Assign(fCarriedObject);
+  FNewObject = CreateBusinessObject();
+  if (FCarriedObject) FNewObject->Assign(FCarriedObject);
   ProfilerEnter(u"DataProtectionDoOnNewRecord");
   {
     vcl::TScopeExit exit([&] { ProfilerExit(u"DataProtectionDoOnNewRecord"); });
-    ReadObjectIntoRow(fNewObject);
+    ReadObjectIntoRow(FNewObject);
   }
   ParametersToBuffer(Row(), ActiveBuffer(), true, false);
-  fActiveBufferFromInsert = ActiveBuffer();
+  FActiveBufferFromInsert = ActiveBuffer();
   NotifyLinkedDataSets(1);
   TQvDataDataSet::DoOnNewRecord();
 }
 
 void TQvCustomObjectDataSet::AppendWithCarry() {
-  fCarriedObject = CurrentObject();
-  vcl::TScopeExit clear([&] { fCarriedObject = nullptr; });
+  FCarriedObject = CurrentObject();
+  vcl::TScopeExit clear([&] { FCarriedObject = nullptr; });
   TQvDataDataSet::AppendWithCarry();
 }
 
 void TQvCustomObjectDataSet::DoAfterPost() {
-  fNewObject = nullptr;
-  fCarriedObject = nullptr;
-  fActiveBufferFromInsert = nullptr;
+  FNewObject = nullptr;
+  FCarriedObject = nullptr;
+  FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterPost();
 }
 
 void TQvCustomObjectDataSet::DoAfterCancel() {
-  fNewObject = nullptr;
-  fCarriedObject = nullptr;
-  fActiveBufferFromInsert = nullptr;
+  FNewObject = nullptr;
+  FCarriedObject = nullptr;
+  FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterCancel();
 }
 
@@ -288,7 +288,7 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
   ParametersToBuffer(Row(), ABuffer, true, false);
   ReadFakeFields(ABuffer);
   DataEvent(vcl::deRecordChange, 0);
-  if (!fDoNotNotifyChilds) NotifyLinkedDataSets(2);
+  if (!FDoNotNotifyChilds) NotifyLinkedDataSets(2);
 }
 
 void TQvCustomObjectDataSet::BlobModified(TField* AField) {
@@ -320,12 +320,12 @@ void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWit
   if (!b) return;
   ParametersToBuffer(Row(), b, true, AWithChangeFields);
   {
-    const bool old = fAfterInsertCalcFields;
-    if (State() == vcl::dsInsert) fAfterInsertCalcFields = true;
-    fDoNotNotifyChilds = AWithoutChilds;
+    const bool old = FAfterInsertCalcFields;
+    if (State() == vcl::dsInsert) FAfterInsertCalcFields = true;
+    FDoNotNotifyChilds = AWithoutChilds;
     vcl::TScopeExit restore([&] {
-      fDoNotNotifyChilds = false;
-      fAfterInsertCalcFields = old;
+      FDoNotNotifyChilds = false;
+      FAfterInsertCalcFields = old;
     });
     GetCalcFields(b);
   }
@@ -340,8 +340,8 @@ void TQvCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeF
 }
 
 void TQvCustomObjectDataSet::RefreshCurrentItem() {
-  fRefreshCurrentItemMode = true;
-  vcl::TScopeExit clear([&] { fRefreshCurrentItemMode = false; });
+  FRefreshCurrentItemMode = true;
+  vcl::TScopeExit clear([&] { FRefreshCurrentItemMode = false; });
   ReloadDataItem(CurrentItem());
   UpdateFields(true, false);
   NotifyLinkedDataSets(1);
@@ -480,15 +480,15 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
 
 void TQvCustomObjectDataSet::InternalDelete() {
   TQvDataItem* item = CurrentItem();
-  if (fTemporaryDelete && OnValidateHide) OnValidateHide(this, CurrentObject());
+  if (FTemporaryDelete && OnValidateHide) OnValidateHide(this, CurrentObject());
   else ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
-  if (fRecNo >= RecordCount()) --fRecNo;
+  if (FRecNo >= RecordCount()) --FRecNo;
 }
 
 void TQvCustomObjectDataSet::Hide() {
-  fTemporaryDelete = true;
-  vcl::TScopeExit clear([&] { fTemporaryDelete = false; });
+  FTemporaryDelete = true;
+  vcl::TScopeExit clear([&] { FTemporaryDelete = false; });
   Delete();
 }
 
@@ -596,7 +596,7 @@ void TQvCustomObjectDataSet::DoOnCalcFields() {
   vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
   try {
     IPtr<IQvBusinessObject> object;
-    if (fAfterInsertCalcFields || State() == vcl::dsInsert) object = fNewObject;
+    if (FAfterInsertCalcFields || State() == vcl::dsInsert) object = FNewObject;
     else if (TQvDataItem* item = Navigator()->GetCurrentItem()) object = ObjectOfItem(item);
     if (object) {
       IPtr<IQvLinkedFieldAccess> linked;
@@ -633,7 +633,7 @@ bool TQvCustomObjectDataSet::Accessible(const String& AFieldName, const String& 
 }
 
 void TQvCustomObjectDataSet::CheckAccess(TField* AField) {
-  if (fFakeFieldsBuffer) return;
+  if (FFakeFieldsBuffer) return;
   IPtr<IQvBusinessObject> object = ActiveObject();
   if (!object || AccessibleByField(AField)) return;
   throw EDataProtection_CannotRead(
@@ -709,7 +709,7 @@ void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
   SetGroupFieldName(ASource.GroupFieldName());
   SetGroupKeyName(ASource.GroupKeyName());
   SetLoadCache(ASource.LoadCache());
-  fMappings.Assign(ASource.fMappings);
+  FMappings.Assign(ASource.FMappings);
   for (const char16_t* name : kAssignedEvents) {
     vcl::PPropInfo target = vcl::GetPropInfo(this, name);
     vcl::PPropInfo source = vcl::GetPropInfo(&ASource, name);
@@ -736,13 +736,13 @@ TQvObjectDataSet::~TQvObjectDataSet() {
 
 IPtr<business::IQvCustomDataCollection> TQvObjectDataSet::CreateDataCollection() {
   auto collection = vcl::New<TQvMonikerDataCollection>(this);
-  fMonikers = collection.get();
+  FMonikers = collection.get();
   return collection;
 }
 
 void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   CheckInactive();
-  fBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
+  FBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
   SetKeysDefinition(nullptr);
 }
 
@@ -773,8 +773,8 @@ bool TQvObjectDataSet::SortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrat
 }
 
 cmpl::IQRLSorter& TQvObjectDataSet::Sorter() {
-  if (!fSorter) fSorter = CreateSorter();
-  return *fSorter;
+  if (!FSorter) FSorter = CreateSorter();
+  return *FSorter;
 }
 
 namespace {

@@ -81,7 +81,7 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   vcl::IPtr<business::IQvBusinessObject> ActiveObject();
   /// The current object's OID; empty when closed or without one.
   vcl::String CurrentObjectOID();
-  const vcl::IPtr<business::IQvBusinessObject>& NewObject() const noexcept { return fNewObject; }
+  const vcl::IPtr<business::IQvBusinessObject>& NewObject() const noexcept { return FNewObject; }
   /// The class of the rows.
   virtual vcl::TGUID GetBusinessObjectCLSID() = 0;
   /// The class as packed GUID text (computed on the first read that gives a class, then kept).
@@ -108,9 +108,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   bool InteractiveMode = true;
   business::TQvFieldsSource FieldsSource = business::fsFixed;
   /// Lines field name "=" key name (for sorting by keys).
-  vcl::TStringList& Mappings() noexcept { return fMappings; }
+  vcl::TStringList& Mappings() noexcept { return FMappings; }
 
-  bool RefreshCurrentItemModeActive() const override { return fRefreshCurrentItemMode; }
+  bool RefreshCurrentItemModeActive() const override { return FRefreshCurrentItemMode; }
 
   /// Re-reads the current item and the record, and tells the linked datasets.
   virtual void RefreshCurrentItem();
@@ -207,14 +207,14 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   void CheckAccess(vcl::TField* AField);
   [[noreturn]] void RaiseSaveError(const std::exception_ptr& AError, const vcl::String& AMsg);
 
-  vcl::IPtr<business::IQvBusinessObject> fNewObject;
-  vcl::IPtr<business::IQvBusinessObject> fCarriedObject;
-  bool fRefreshCurrentItemMode = false;
-  bool fDoNotNotifyChilds = false;
-  bool fTemporaryDelete = false;
-  vcl::TStringList fMappings;
-  vcl::TRecordBuffer fActiveBufferFromInsert = nullptr;
-  vcl::String fPackedBusinessObjectCLSID;
+  vcl::IPtr<business::IQvBusinessObject> FNewObject;
+  vcl::IPtr<business::IQvBusinessObject> FCarriedObject;
+  bool FRefreshCurrentItemMode = false;
+  bool FDoNotNotifyChilds = false;
+  bool FTemporaryDelete = false;
+  vcl::TStringList FMappings;
+  vcl::TRecordBuffer FActiveBufferFromInsert = nullptr;
+  vcl::String FPackedBusinessObjectCLSID;
 };
 
 /// The rows of an object dataset: standalone moniker items.
@@ -234,7 +234,7 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSet
   explicit TQvObjectDataSet(vcl::TComponent* AOwner = nullptr);
   ~TQvObjectDataSet() override;
 
-  TQvMonikerDataCollection& MonikerCollection() { return static_cast<TQvMonikerDataCollection&>(*fMonikers); }
+  TQvMonikerDataCollection& MonikerCollection() { return static_cast<TQvMonikerDataCollection&>(*FMonikers); }
   /// Adds a row of AMoniker (given: EAssertionFailed for nullptr); its index.
   vcl::Integer AddMoniker(const vcl::IPtr<business::IQvBusinessMoniker>& AMoniker);
   /// Refills the rows from ACollMoniker's monikers, leaving out those deleted or marked for delete
@@ -244,7 +244,7 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSet
   /// object space or a factory it raises, and the rows read so far stay.
   void FillFromCollectionMoniker(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker);
 
-  vcl::TGUID GetBusinessObjectCLSID() override { return fBusinessObjectCLSID; }
+  vcl::TGUID GetBusinessObjectCLSID() override { return FBusinessObjectCLSID; }
   /// Only while closed; the keys definition is made again for the new class.
   void SetBusinessObjectCLSID(const vcl::String& AValue) override;
   /// The collection's keys definition, made for the class (no keys named) on first need.
@@ -284,9 +284,9 @@ class TQvObjectDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSet
   virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
-  vcl::IPtr<cmpl::IQRLSorter> fSorter;
-  vcl::TGUID fBusinessObjectCLSID{};
-  TQvMonikerDataCollection* fMonikers = nullptr;  // the collection, typed
+  vcl::IPtr<cmpl::IQRLSorter> FSorter;
+  vcl::TGUID FBusinessObjectCLSID{};
+  TQvMonikerDataCollection* FMonikers = nullptr;  // the collection, typed
 };
 
 }  // namespace dynsql

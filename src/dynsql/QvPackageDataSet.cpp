@@ -26,8 +26,8 @@ TQvPackageDataSet::TQvPackageDataSet(vcl::TComponent* AOwner) : TQvCustomObjectD
 IPtr<cmpl::IQRLSorter> TQvPackageDataSet::CreateSorter() { return vcl::New<TQvPackageDataSetSorter>(this); }
 
 cmpl::IQRLSorter& TQvPackageDataSet::Sorter() {
-  if (!fSorter) fSorter = CreateSorter();
-  return *fSorter;
+  if (!FSorter) FSorter = CreateSorter();
+  return *FSorter;
 }
 
 vcl::HRESULT TQvPackageDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
@@ -53,7 +53,7 @@ TQvPackageDataSet::~TQvPackageDataSet() {
     Close();
   } catch (...) {
   }
-  IPtr<IQvRollFilters> filters = std::move(fRollFilters);
+  IPtr<IQvRollFilters> filters = std::move(FRollFilters);
   vcl::IPtr<qrl::IQvDisposable> disposable;
   if (filters && vcl::Supports<qrl::IQvDisposable>(filters, disposable)) {
     try {
@@ -64,9 +64,9 @@ TQvPackageDataSet::~TQvPackageDataSet() {
 }
 
 void TQvPackageDataSet::SetRollFilters(const IPtr<IQvRollFilters>& AValue) {
-  VCL_ASSERT_MSG(!fRollFilters, u"The roll filters are set once");
-  fRollFilters = AValue;
-  if (fRollFilters) fRollFilters->SetOnGetObjectSpace(OnGetObjectSpace);
+  VCL_ASSERT_MSG(!FRollFilters, u"The roll filters are set once");
+  FRollFilters = AValue;
+  if (FRollFilters) FRollFilters->SetOnGetObjectSpace(OnGetObjectSpace);
 }
 
 void TQvPackageDataSet::SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue) {
@@ -77,19 +77,19 @@ void TQvPackageDataSet::SetOnGetObjectSpace(const TQvGetObjectSpaceEvent& AValue
 
 IPtr<business::IQvCustomDataCollection> TQvPackageDataSet::CreateDataCollection() {
   auto collection = vcl::New<TQvPackageDataCollection>(this);
-  fPackageCollection = collection.get();
+  FPackageCollection = collection.get();
   return collection;
 }
 
 business::TQvMonikerPackage& TQvPackageDataSet::Package() {
-  auto* package = dynamic_cast<business::TQvMonikerPackage*>(fPackageCollection->GetDataPointer());
+  auto* package = dynamic_cast<business::TQvMonikerPackage*>(FPackageCollection->GetDataPointer());
   if (!package) RaiseDatabaseError(u"Package doesn't set.", this, 0);
   return *package;
 }
 
 void TQvPackageDataSet::SetPackage(business::TQvMonikerPackage* AValue) {
   CheckInactive();
-  fPackageCollection->SetDataPointer(AValue);
+  FPackageCollection->SetDataPointer(AValue);
 }
 
 void TQvPackageDataSet::SetBusinessObjectCLSID(const String& AValue) {
@@ -103,13 +103,13 @@ void TQvPackageDataSet::SetKeysDefinition(const IPtr<business::IQvKeysDefinition
 }
 
 IPtr<business::IQvObjectSpace> TQvPackageDataSet::DoGetObjectSpace() {
-  auto* package = dynamic_cast<business::TQvMonikerPackage*>(fPackageCollection->GetDataPointer());
+  auto* package = dynamic_cast<business::TQvMonikerPackage*>(FPackageCollection->GetDataPointer());
   if (package && package->GetObjectSpace()) return package->GetObjectSpace();
   return TQvCustomObjectDataSet::DoGetObjectSpace();
 }
 
 void TQvPackageDataSet::DeleteCookie(Integer ACookie) {
-  if (business::TQvDataItem* item = fPackageCollection->FindDataItem(ACookie)) fPackageCollection->Remove(item);
+  if (business::TQvDataItem* item = FPackageCollection->FindDataItem(ACookie)) FPackageCollection->Remove(item);
 }
 
 bool TQvPackageDataSet::SeekID(const String& AID) {
@@ -119,7 +119,7 @@ bool TQvPackageDataSet::SeekID(const String& AID) {
   if (!Package().GetIndex(0)->SeekKey(AID, cookie)) return false;
   const Integer count = Collection()->GetCount();
   for (Integer i = 0; i < count; ++i) {
-    auto* row = fPackageCollection->GetPackageData(i);
+    auto* row = FPackageCollection->GetPackageData(i);
     if (row->GetCookie() == cookie) {
       SetDataBookmark(row);
       return true;
@@ -157,14 +157,14 @@ void TQvPackageDataSet::FillCollection() {
   Collection()->SetKeysDefinition(Package().GetKeysDefinition());
   Collection()->SetSorted(sorted);
   TQvCustomObjectDataSet::FillCollection();
-  if (AutoFill) Package().FillCollection(fPackageCollection);
+  if (AutoFill) Package().FillCollection(FPackageCollection);
 }
 
 // ---- TQvCompactDataSet
 
 TQvCompactDataSet::TQvCompactDataSet(vcl::TComponent* AOwner)
-    : TQvPackageDataSet(AOwner), fOwnPackage(std::make_unique<business::TQvMonikerPackage>()) {
-  SetPackage(fOwnPackage.get());
+    : TQvPackageDataSet(AOwner), FOwnPackage(std::make_unique<business::TQvMonikerPackage>()) {
+  SetPackage(FOwnPackage.get());
 }
 
 TQvCompactDataSet::~TQvCompactDataSet() {
@@ -177,12 +177,12 @@ TQvCompactDataSet::~TQvCompactDataSet() {
 
 void TQvCompactDataSet::SetKeyNames(const vcl::TStrings& AValue) {
   CheckInactive();
-  fKeyNames.Assign(AValue);
+  FKeyNames.Assign(AValue);
 }
 
 IPtr<business::IQvObjectSpace> TQvCompactDataSet::DoGetObjectSpace() {
   IPtr<business::IQvObjectSpace> space = TQvPackageDataSet::DoGetObjectSpace();
-  if (space && !fOwnPackage->GetObjectSpace()) fOwnPackage->SetObjectSpace(space);
+  if (space && !FOwnPackage->GetObjectSpace()) FOwnPackage->SetObjectSpace(space);
   return space;
 }
 
@@ -191,9 +191,9 @@ void TQvCompactDataSet::FillCollection() {
   // No names ask every key of the class; a class whose template object describes no keys then has
   // none (named keys of such a class are an error).
   IPtr<business::IQvKeysStructureSource> source;
-  if (fKeyNames.Count() > 0 ||
+  if (FKeyNames.Count() > 0 ||
       vcl::Supports<business::IQvKeysStructureSource>(space->GetDummyObject(GetBusinessObjectCLSID()), source))
-    business::CfxKeysDefinitionFunc::SetKeys(Package().GetKeysDefinition(), GetBusinessObjectCLSID(), &fKeyNames, space);
+    business::CfxKeysDefinitionFunc::SetKeys(Package().GetKeysDefinition(), GetBusinessObjectCLSID(), &FKeyNames, space);
   TQvPackageDataSet::FillCollection();
 }
 

@@ -43,7 +43,7 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   business::TQvMonikerPackage& Package();
   /// Only while closed; the dataset never frees a package it was given.
   void SetPackage(business::TQvMonikerPackage* AValue);
-  TQvPackageDataCollection& PackageCollection() { return *fPackageCollection; }
+  TQvPackageDataCollection& PackageCollection() { return *FPackageCollection; }
 
   vcl::TGUID GetBusinessObjectCLSID() override { return Package().GetBusinessObjectCLSID(); }
   /// Only while closed: the package's class.
@@ -55,7 +55,7 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   /// The package's object space when it has one, else the object dataset's search.
   vcl::IPtr<business::IQvObjectSpace> DoGetObjectSpace() override;
   /// A row for the cookie, added; its index.
-  vcl::Integer AddCookie(vcl::Integer ACookie) { return fPackageCollection->AddCookie(ACookie); }
+  vcl::Integer AddCookie(vcl::Integer ACookie) { return FPackageCollection->AddCookie(ACookie); }
   /// Removes the row of the cookie; nothing when there is none.
   void DeleteCookie(vcl::Integer ACookie);
   /// By the package's OID index when the package is indexed (the row must be in the collection).
@@ -63,7 +63,7 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
 
   /// The filters of a roll bound to this dataset; set once (EAssertionFailed the second time), told
   /// the dataset's object-space event, and disposed with the dataset.
-  const vcl::IPtr<IQvRollFilters>& RollFilters() const noexcept { return fRollFilters; }
+  const vcl::IPtr<IQvRollFilters>& RollFilters() const noexcept { return FRollFilters; }
   void SetRollFilters(const vcl::IPtr<IQvRollFilters>& AValue);
   /// Stores the object-space event and gives the package the space it answers (a package is needed:
   /// "Package doesn't set." otherwise).
@@ -105,9 +105,9 @@ class TQvPackageDataSet : public TQvCustomObjectDataSet, public cmpl::IQRLDataSe
   virtual vcl::IPtr<cmpl::IQRLSorter> CreateSorter();
 
  private:
-  TQvPackageDataCollection* fPackageCollection = nullptr;  // the collection, typed
-  vcl::IPtr<cmpl::IQRLSorter> fSorter;  // made on first use
-  vcl::IPtr<IQvRollFilters> fRollFilters;
+  TQvPackageDataCollection* FPackageCollection = nullptr;  // the collection, typed
+  vcl::IPtr<cmpl::IQRLSorter> FSorter;  // made on first use
+  vcl::IPtr<IQvRollFilters> FRollFilters;
 };
 
 /// The package dataset that owns its package and builds its keys from KeyNames when it opens (every
@@ -117,7 +117,7 @@ class TQvCompactDataSet : public TQvPackageDataSet {
  public:
   explicit TQvCompactDataSet(vcl::TComponent* AOwner = nullptr);
   ~TQvCompactDataSet() override;
-  vcl::TStringList& KeyNames() noexcept { return fKeyNames; }
+  vcl::TStringList& KeyNames() noexcept { return FKeyNames; }
   /// Only while closed.
   void SetKeyNames(const vcl::TStrings& AValue);
   /// The package's object space, which the package takes over when it has none yet.
@@ -127,8 +127,8 @@ class TQvCompactDataSet : public TQvPackageDataSet {
   void FillCollection() override;
 
  private:
-  vcl::TStringList fKeyNames;
-  std::unique_ptr<business::TQvMonikerPackage> fOwnPackage;
+  vcl::TStringList FKeyNames;
+  std::unique_ptr<business::TQvMonikerPackage> FOwnPackage;
 };
 
 }  // namespace dynsql

@@ -27,15 +27,15 @@ bool InEditModes(vcl::TDataSetState AState) {
 }  // namespace
 
 void TQvHeaderDataLink::ActiveChanged() {
-  fRowsDataSet->CheckHeaderDataSet();
+  FRowsDataSet->CheckHeaderDataSet();
   vcl::TDataLink::ActiveChanged();
 }
 
 TQvNotPositionedRowsObjectDataSet::TQvNotPositionedRowsObjectDataSet(vcl::TComponent* AOwner)
-    : TQvObjectDataSet(AOwner), fHeaderLink(std::make_unique<TQvHeaderDataLink>(this)) {
-  fHandlerOnBeforePost = vcl::New<business::TQvDataSetNotifyEventHandler>(
+    : TQvObjectDataSet(AOwner), FHeaderLink(std::make_unique<TQvHeaderDataLink>(this)) {
+  FHandlerOnBeforePost = vcl::New<business::TQvDataSetNotifyEventHandler>(
       business::neBeforePost, true, vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::PostPendingRow));
-  fHandlerOnBeforeCancel = vcl::New<business::TQvDataSetNotifyEventHandler>(
+  FHandlerOnBeforeCancel = vcl::New<business::TQvDataSetNotifyEventHandler>(
       business::neBeforeCancel, true,
       vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::CancelPendingRow));
 }
@@ -46,45 +46,45 @@ TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
     SetHeaderDataSet(nullptr);
   } catch (...) {
   }
-  fHeaderLink.reset();
-  fHandlerOnBeforePost->Dispose();
-  fHandlerOnBeforeCancel->Dispose();
+  FHeaderLink.reset();
+  FHandlerOnBeforePost->Dispose();
+  FHandlerOnBeforeCancel->Dispose();
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetHeaderSource(vcl::TDataSource* AValue) {
-  fHeaderLink->SetDataSource(AValue);
+  FHeaderLink->SetDataSource(AValue);
   CheckHeaderDataSet();
 }
 
 void TQvNotPositionedRowsObjectDataSet::CheckHeaderDataSet() {
-  if (fHeaderLink && fHeaderLink->Active()) SetHeaderDataSet(fHeaderLink->DataSet());
+  if (FHeaderLink && FHeaderLink->Active()) SetHeaderDataSet(FHeaderLink->DataSet());
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet) {
   auto* header = dynamic_cast<TQvCustomObjectDataSet*>(ADataSet);
-  if (header == fHeaderDataSet && (header || !ADataSet)) return;
-  if (fHeaderDataSet) {
-    fHeaderDataSet->RemoveLinkedDataSet(this);
-    fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforePost));
-    fHeaderDataSet->RemoveEvent(AsHandler(fHandlerOnBeforeCancel));
-    fHeaderDataSet->RemoveFreeNotification(this);
-    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(fHeaderDataSet);
+  if (header == FHeaderDataSet && (header || !ADataSet)) return;
+  if (FHeaderDataSet) {
+    FHeaderDataSet->RemoveLinkedDataSet(this);
+    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforePost));
+    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
+    FHeaderDataSet->RemoveFreeNotification(this);
+    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(FHeaderDataSet);
   }
-  fHeaderDataSet = header;
-  if (fHeaderDataSet) {
-    fHeaderDataSet->FreeNotification(this);
-    fHeaderDataSet->AddLinkedDataSet(this);
-    fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforePost));
-    fHeaderDataSet->AddEvent(AsHandler(fHandlerOnBeforeCancel));
-    if (HeaderDatasetAfterSet) HeaderDatasetAfterSet(fHeaderDataSet);
+  FHeaderDataSet = header;
+  if (FHeaderDataSet) {
+    FHeaderDataSet->FreeNotification(this);
+    FHeaderDataSet->AddLinkedDataSet(this);
+    FHeaderDataSet->AddEvent(AsHandler(FHandlerOnBeforePost));
+    FHeaderDataSet->AddEvent(AsHandler(FHandlerOnBeforeCancel));
+    if (HeaderDatasetAfterSet) HeaderDatasetAfterSet(FHeaderDataSet);
   }
 }
 
 void TQvNotPositionedRowsObjectDataSet::Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) {
   TQvObjectDataSet::Notification(AComponent, AOperation);
   // The header is being destroyed: its lists of linked datasets and handlers go with it.
-  if (AOperation == vcl::opRemove && fHeaderDataSet && AComponent == static_cast<vcl::TComponent*>(fHeaderDataSet))
-    fHeaderDataSet = nullptr;
+  if (AOperation == vcl::opRemove && FHeaderDataSet && AComponent == static_cast<vcl::TComponent*>(FHeaderDataSet))
+    FHeaderDataSet = nullptr;
 }
 
 void TQvNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionIndex, const String& AFieldName) {
@@ -103,14 +103,14 @@ void TQvNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionInde
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetUpdateHeaderDatasetFields(bool AValue) {
-  const bool switchedOn = AValue && !fUpdateHeaderDatasetFields;
-  fUpdateHeaderDatasetFields = AValue;
+  const bool switchedOn = AValue && !FUpdateHeaderDatasetFields;
+  FUpdateHeaderDatasetFields = AValue;
   if (switchedOn) UpdateHeaderFields();
 }
 
 IPtr<IQvBusinessMonikerCollection> TQvNotPositionedRowsObjectDataSet::GetRowsCollection() {
-  if (!fHeaderDataSet) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
-  IPtr<IQvBusinessObject> header = fHeaderDataSet->CurrentObject();
+  if (!FHeaderDataSet) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
+  IPtr<IQvBusinessObject> header = FHeaderDataSet->CurrentObject();
   if (!header) return nullptr;
   IPtr<IQvBusinessMonikerCollection> rows = OnGetRowsCollection ? OnGetRowsCollection(header) : nullptr;
   if (!rows) {
@@ -173,7 +173,7 @@ void TQvNotPositionedRowsObjectDataSet::EditHeader() {
 
 void TQvNotPositionedRowsObjectDataSet::UpdateHeaderFields() {
   vcl::TDataSource* source = HeaderSource();
-  if (!source || !fUpdateHeaderDatasetFields) return;
+  if (!source || !FUpdateHeaderDatasetFields) return;
   if (auto* header = dynamic_cast<TQvCustomObjectDataSet*>(source->DataSet())) header->UpdateFields(false, false);
 }
 
@@ -231,7 +231,7 @@ void TQvNotPositionedRowsObjectDataSet::InternalDelete() {
         break;
       }
   }
-  if (fRecNo >= RecordCount()) fRecNo = RecordCount() - 1;
+  if (FRecNo >= RecordCount()) FRecNo = RecordCount() - 1;
 }
 
 void TQvNotPositionedRowsObjectDataSet::PostPendingRow(vcl::TDataSet*) {

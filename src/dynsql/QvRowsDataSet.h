@@ -37,14 +37,14 @@ class TQvNotPositionedRowsObjectDataSet;
 class TQvHeaderDataLink : public vcl::TDataLink {
   VCL_CLASS(TQvHeaderDataLink, vcl::TDataLink)
  public:
-  explicit TQvHeaderDataLink(TQvNotPositionedRowsObjectDataSet* ARowsDataSet) : fRowsDataSet(ARowsDataSet) {}
+  explicit TQvHeaderDataLink(TQvNotPositionedRowsObjectDataSet* ARowsDataSet) : FRowsDataSet(ARowsDataSet) {}
 
  protected:
   /// Tells the rows dataset first, then the data link layer.
   void ActiveChanged() override;
 
  private:
-  TQvNotPositionedRowsObjectDataSet* fRowsDataSet;
+  TQvNotPositionedRowsObjectDataSet* FRowsDataSet;
 };
 
 using TQvGetRowsCollectionEvent = vcl::TMethod<vcl::IPtr<business::IQvBusinessMonikerCollection>(
@@ -57,11 +57,11 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   explicit TQvNotPositionedRowsObjectDataSet(vcl::TComponent* AOwner = nullptr);
   ~TQvNotPositionedRowsObjectDataSet() override;
 
-  vcl::TDataSource* HeaderSource() const { return fHeaderLink->DataSource(); }
+  vcl::TDataSource* HeaderSource() const { return FHeaderLink->DataSource(); }
   /// Links the header's data source and takes its dataset when the link is active.
   void SetHeaderSource(vcl::TDataSource* AValue);
   /// The header dataset; nullptr when none or not an object dataset.
-  TQvCustomObjectDataSet* HeaderDataSet() const noexcept { return fHeaderDataSet; }
+  TQvCustomObjectDataSet* HeaderDataSet() const noexcept { return FHeaderDataSet; }
   /// Takes the link's dataset as the header when the link is active.
   void CheckHeaderDataSet();
   /// The row collection of the header's current object: OnGetRowsCollection's, else the object's
@@ -73,7 +73,7 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   /// row with it) and gives the field AFieldName the focus; nothing when no row shows that object.
   void RowsFocusControl(vcl::Integer ACollectionIndex, const vcl::String& AFieldName);
 
-  bool UpdateHeaderDatasetFields() const noexcept { return fUpdateHeaderDatasetFields; }
+  bool UpdateHeaderDatasetFields() const noexcept { return FUpdateHeaderDatasetFields; }
   /// Switching it on re-reads the header's fields at once.
   void SetUpdateHeaderDatasetFields(bool AValue);
   /// After a delete, drop the rows whose objects became marked for delete.
@@ -112,11 +112,11 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void CancelPendingRow(vcl::TDataSet* ADataSet);
   void LoadRows(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ARows);
 
-  std::unique_ptr<TQvHeaderDataLink> fHeaderLink;
-  TQvCustomObjectDataSet* fHeaderDataSet = nullptr;
-  bool fUpdateHeaderDatasetFields = true;
-  vcl::IPtr<business::TQvDataSetNotifyEventHandler> fHandlerOnBeforePost;
-  vcl::IPtr<business::TQvDataSetNotifyEventHandler> fHandlerOnBeforeCancel;
+  std::unique_ptr<TQvHeaderDataLink> FHeaderLink;
+  TQvCustomObjectDataSet* FHeaderDataSet = nullptr;
+  bool FUpdateHeaderDatasetFields = true;
+  vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforePost;
+  vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforeCancel;
 };
 
 }  // namespace dynsql

@@ -9,7 +9,7 @@ constexpr const char16_t* kRollEmptyOID = u"0000000000";
 }
 
 TQvWhispererItem::TQvWhispererItem(const vcl::String& AID, const vcl::String& AHaderCaption)
-    : fIdentification(qrl::QRLGuid::CreateNewPacked()), fID(AID), fHaderCaption(AHaderCaption) {}
+    : FIdentification(qrl::QRLGuid::CreateNewPacked()), FID(AID), FHaderCaption(AHaderCaption) {}
 
 vcl::IPtr<TQvWhispererItemAutoComplete> TQvWhispererItemAutoComplete::CreateError(const vcl::String& AHaderCaption) {
   auto item = vcl::New<TQvWhispererItemAutoComplete>(kRollEmptyOID, vcl::String(), AHaderCaption);
@@ -18,25 +18,25 @@ vcl::IPtr<TQvWhispererItemAutoComplete> TQvWhispererItemAutoComplete::CreateErro
 }
 
 void TQvWhispererItems::First() {
-  fActualItem = 0;
-  fEof = fItems.empty();
+  FActualItem = 0;
+  FEof = FItems.empty();
 }
 
 bool TQvWhispererItems::Next() {
-  const auto count = static_cast<vcl::Integer>(fItems.size());
-  fEof = fActualItem + 1 >= count;
-  if (fActualItem >= count - 1) return false;
-  ++fActualItem;
+  const auto count = static_cast<vcl::Integer>(FItems.size());
+  FEof = FActualItem + 1 >= count;
+  if (FActualItem >= count - 1) return false;
+  ++FActualItem;
   return true;
 }
 
 vcl::IPtr<IQvWhispererItem> TQvWhispererItems::GetItem() {
-  if (fActualItem < 0 || fActualItem >= static_cast<vcl::Integer>(fItems.size())) return nullptr;
-  return fItems[static_cast<size_t>(fActualItem)];
+  if (FActualItem < 0 || FActualItem >= static_cast<vcl::Integer>(FItems.size())) return nullptr;
+  return FItems[static_cast<size_t>(FActualItem)];
 }
 
 vcl::IPtr<IQvWhispererItem> TQvWhispererItems::FindItem(const vcl::String& AItemID) {
-  for (const auto& item : fItems)
+  for (const auto& item : FItems)
     if (item->GetIdentification() == AItemID) return item;
   return nullptr;
 }

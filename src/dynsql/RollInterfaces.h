@@ -196,7 +196,7 @@ struct IQvRoll : vcl::IInterface {
   virtual bool HasOnlyAutoCompleteDataSource() = 0;
   virtual void ConfigWhisperer(const vcl::String& ATextFieldToWhispererSource, const TParams* AFilterData) = 0;
   virtual void AddMissingToPackage(const vcl::IPtr<core::IQvCompanyCache>& ACompanyCache, const vcl::TGUID& ACOMCLSID,
-                                   vcl::TStringList* fFSFilterIDs, vcl::TStringList* fAddedToPackage,
+                                   vcl::TStringList* FFSFilterIDs, vcl::TStringList* FAddedToPackage,
                                    vcl::Integer RollMask) = 0;
   virtual vcl::TDataSet* RequestDataSet(vcl::Integer& Cookie) = 0;
   virtual void ReleaseDataSet(vcl::Integer Cookie, vcl::TDataSet* ADataSet) = 0;
@@ -294,23 +294,23 @@ class TQvWhispererItem : public qrl::TQvInterfacedObject, public IQvWhispererIte
   /// A suggestion of the object AID under the header AHaderCaption, with a new identification.
   TQvWhispererItem(const vcl::String& AID, const vcl::String& AHaderCaption);
 
-  const vcl::String& ID() const noexcept { return fID; }
-  const vcl::String& HaderCaption() const noexcept { return fHaderCaption; }
-  bool IsError() const noexcept { return fIsError; }
+  const vcl::String& ID() const noexcept { return FID; }
+  const vcl::String& HaderCaption() const noexcept { return FHaderCaption; }
+  bool IsError() const noexcept { return FIsError; }
 
-  vcl::String GetIdentification() override { return fIdentification; }
-  vcl::String GetID() override { return fID; }
-  vcl::String GetHaderCaption() override { return fHaderCaption; }
-  bool GetIsError() override { return fIsError; }
+  vcl::String GetIdentification() override { return FIdentification; }
+  vcl::String GetID() override { return FID; }
+  vcl::String GetHaderCaption() override { return FHaderCaption; }
+  bool GetIsError() override { return FIsError; }
 
  protected:
-  void MarkError() noexcept { fIsError = true; }
+  void MarkError() noexcept { FIsError = true; }
 
  private:
-  vcl::String fIdentification;
-  vcl::String fID;
-  vcl::String fHaderCaption;
-  bool fIsError = false;
+  vcl::String FIdentification;
+  vcl::String FID;
+  vcl::String FHaderCaption;
+  bool FIsError = false;
 };
 
 /// A suggestion shown by its caption alone.
@@ -318,17 +318,17 @@ class TQvWhispererItemAutoComplete : public TQvWhispererItem {
   VCL_CLASS(TQvWhispererItemAutoComplete, TQvWhispererItem)
  public:
   TQvWhispererItemAutoComplete(const vcl::String& AID, const vcl::String& ACaption, const vcl::String& AHaderCaption)
-      : TQvWhispererItem(AID, AHaderCaption), fCaption(ACaption) {}
+      : TQvWhispererItem(AID, AHaderCaption), FCaption(ACaption) {}
   /// An error item: ID "0000000000", IsError, an empty caption.
   static vcl::IPtr<TQvWhispererItemAutoComplete> CreateError(const vcl::String& AHaderCaption);
 
-  vcl::String GetCaption() override { return fCaption; }
+  vcl::String GetCaption() override { return FCaption; }
   vcl::String GetSecondaryRow() override { return {}; }
   bool GetHasSecondaryRow() override { return false; }
   vcl::String GetClassIdentification() override { return u"TQvWhispererItemAutoComplete"; }
 
  private:
-  vcl::String fCaption;
+  vcl::String FCaption;
 };
 
 /// The list of suggestions a roll returns, with its cursor and the text it was searched for.
@@ -344,25 +344,25 @@ class TQvWhispererItems : public qrl::TQvInterfacedObject,
   void First() override;
   /// One on and True; on (or past) the last item False, leaving the cursor, with Eof set.
   bool Next() override;
-  bool Eof() override { return fEof; }
+  bool Eof() override { return FEof; }
   /// The item at the cursor; nullptr past the items.
   vcl::IPtr<IQvWhispererItem> GetItem() override;
   /// The first item whose identification is AItemID (case counts); nullptr when none.
   vcl::IPtr<IQvWhispererItem> FindItem(const vcl::String& AItemID) override;
-  void Add(const vcl::IPtr<IQvWhispererItem>& AItem) override { fItems.push_back(AItem); }
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fItems.size()); }
+  void Add(const vcl::IPtr<IQvWhispererItem>& AItem) override { FItems.push_back(AItem); }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FItems.size()); }
 
-  vcl::String ReadActuallySearched() override { return fActuallySearched; }
-  bool ReadUseActuallySearched() override { return fUseActuallySearched; }
-  void WriteActuallySearched(const vcl::String& AValue) override { fActuallySearched = AValue; }
-  void WriteUseActuallySearched(bool AValue) override { fUseActuallySearched = AValue; }
+  vcl::String ReadActuallySearched() override { return FActuallySearched; }
+  bool ReadUseActuallySearched() override { return FUseActuallySearched; }
+  void WriteActuallySearched(const vcl::String& AValue) override { FActuallySearched = AValue; }
+  void WriteUseActuallySearched(bool AValue) override { FUseActuallySearched = AValue; }
 
  private:
-  std::vector<vcl::IPtr<IQvWhispererItem>> fItems;
-  vcl::Integer fActualItem = 0;
-  bool fEof = false;
-  vcl::String fActuallySearched;
-  bool fUseActuallySearched = false;
+  std::vector<vcl::IPtr<IQvWhispererItem>> FItems;
+  vcl::Integer FActualItem = 0;
+  bool FEof = false;
+  vcl::String FActuallySearched;
+  bool FUseActuallySearched = false;
 };
 
 }  // namespace dynsql

@@ -57,34 +57,34 @@ template <class T>
 class TQvTokenizerToken {
  public:
   /// Raises EEmptyValue for an empty AValue.
-  TQvTokenizerToken(T AToken, vcl::String AValue) : fToken(AToken), fValue(std::move(AValue)) {
-    if (fValue.empty()) throw EEmptyValue(SEmptyValue);
+  TQvTokenizerToken(T AToken, vcl::String AValue) : FToken(AToken), FValue(std::move(AValue)) {
+    if (FValue.empty()) throw EEmptyValue(SEmptyValue);
   }
   /// The kind.
-  T GetToken() const { return fToken; }
+  T GetToken() const { return FToken; }
   /// The text as matched (or as the rule's correction made it).
-  const vcl::String& GetValue() const { return fValue; }
+  const vcl::String& GetValue() const { return FValue; }
 
  private:
-  T fToken;
-  vcl::String fValue;
+  T FToken;
+  vcl::String FValue;
 };
 
 /// One rule: a token kind and a way to match at a position.
 template <class T>
 class TQvTokenizerRule {
  public:
-  explicit TQvTokenizerRule(T AToken) : fToken(AToken) {}
+  explicit TQvTokenizerRule(T AToken) : FToken(AToken) {}
   virtual ~TQvTokenizerRule() = default;
   /// Whether the rule matches at the 1-based APos; on a match APos moves behind it.
   virtual bool Match(vcl::Integer& APos) = 0;
   /// The text of the last match.
   virtual vcl::String GetValue() const = 0;
   /// The kind the rule yields.
-  T GetToken() const { return fToken; }
+  T GetToken() const { return FToken; }
 
  private:
-  T fToken;
+  T FToken;
 };
 
 /// A rule that matches a regular expression (letter case ignored, anchored at the position) over the
@@ -100,32 +100,32 @@ class TQvRegExTokenizerRule : public TQvTokenizerRule<T> {
   TQvRegExTokenizerRule(const vcl::String& AData, T AToken, const vcl::String& ARegEx,
                         TCorrectValue ACorrectValue = nullptr, bool ADataChecked = false)
       : TQvTokenizerRule<T>(AToken),
-        fData(AData),
-        fChecked(ADataChecked),
-        fRegEx(ARegEx),
-        fCorrectValue(std::move(ACorrectValue)) {}
+        FData(AData),
+        FChecked(ADataChecked),
+        FRegEx(ARegEx),
+        FCorrectValue(std::move(ACorrectValue)) {}
 
   /// Matches at APos (look-behind sees the text before it); on a match APos moves behind it and the
   /// value is the matched text, corrected when a correction function is set. Raises what
   /// TQvAnchoredRegEx::MatchAt raises.
   bool Match(vcl::Integer& APos) override {
-    fMatchedValue.clear();
+    FMatchedValue.clear();
     vcl::Integer end = 0;
-    if (!fRegEx.MatchAt(fData, APos, end, fChecked)) return false;
-    fMatchedValue = fData.substr(static_cast<size_t>(APos) - 1, static_cast<size_t>(end - APos));
+    if (!FRegEx.MatchAt(FData, APos, end, FChecked)) return false;
+    FMatchedValue = FData.substr(static_cast<size_t>(APos) - 1, static_cast<size_t>(end - APos));
     APos = end;
-    if (fCorrectValue) fMatchedValue = fCorrectValue(fMatchedValue);
+    if (FCorrectValue) FMatchedValue = FCorrectValue(FMatchedValue);
     return true;
   }
   /// The value of the last match; "" after a failed one.
-  vcl::String GetValue() const override { return fMatchedValue; }
+  vcl::String GetValue() const override { return FMatchedValue; }
 
  private:
-  const vcl::String& fData;
-  bool fChecked;
-  TQvAnchoredRegEx fRegEx;
-  vcl::String fMatchedValue;
-  TCorrectValue fCorrectValue;
+  const vcl::String& FData;
+  bool FChecked;
+  TQvAnchoredRegEx FRegEx;
+  vcl::String FMatchedValue;
+  TCorrectValue FCorrectValue;
 };
 
 /// The tokenizer over one text. Create reads the first token at once, so a text that starts with a
@@ -137,8 +137,8 @@ class TQvTokenizer {
   TQvTokenizer& operator=(const TQvTokenizer&) = delete;
   /// Releases the chain link by link (a long chain never releases recursively).
   virtual ~TQvTokenizer() {
-    fCurrent = nullptr;
-    std::unique_ptr<TLink> link = std::move(fFirst);
+    FCurrent = nullptr;
+    std::unique_ptr<TLink> link = std::move(FFirst);
     while (link) link = std::move(link->Next);
   }
 
@@ -152,35 +152,35 @@ class TQvTokenizer {
   }
 
   /// Back to the first token.
-  void First() { fCurrent = fFirst.get(); }
+  void First() { FCurrent = FFirst.get(); }
   /// On to the next token, reading it from the text when the chain ends at the current one. At the
   /// end of the text the tokenizer is at Eof. Raises ENotMatched where no rule matches (the position
   /// stays on the last token read) and what a rule's expression raises.
   void Next() {
-    if (fCurrent && fCurrent->Next) {
-      fCurrent = fCurrent->Next.get();
+    if (FCurrent && FCurrent->Next) {
+      FCurrent = FCurrent->Next.get();
       return;
     }
-    TLink* link = fCurrent;
+    TLink* link = FCurrent;
     ReadToken(link);
-    if (fCurrent) fCurrent = fCurrent->Next.get();
+    if (FCurrent) FCurrent = FCurrent->Next.get();
   }
   /// The current token; raises ENilCurrent at Eof or on an empty chain.
   const TQvTokenizerToken<T>& GetCurrent() const {
-    if (!fCurrent) throw ENilCurrent(SNilCurrent);
-    return fCurrent->Token;
+    if (!FCurrent) throw ENilCurrent(SNilCurrent);
+    return FCurrent->Token;
   }
   /// Always true: the tokenizer is ready once made.
   bool IsReady() const { return true; }
   /// True past the last token (at once for an empty text).
-  bool Eof() const { return fCurrent == nullptr; }
+  bool Eof() const { return FCurrent == nullptr; }
   /// The text.
-  const vcl::String& GetData() const { return fData; }
+  const vcl::String& GetData() const { return FData; }
   /// 0 for an empty chain; otherwise 1 plus the lengths of the values before the current token: its
   /// 1-based position in the text, or the sum of all values' lengths plus 1 at Eof.
   vcl::Integer GetPosition() const {
-    if (!fFirst) return 0;
-    return fCurrent ? fCurrent->Position : fEndPosition;
+    if (!FFirst) return 0;
+    return FCurrent ? FCurrent->Position : FEndPosition;
   }
 
  protected:
@@ -194,11 +194,11 @@ class TQvTokenizer {
   /// Appends ARule, tried only where the text's character is in AFirst or is no ASCII character: a
   /// rule can be skipped only at characters it can never start with.
   void AddRule(std::unique_ptr<TQvTokenizerRule<T>> ARule, const std::bitset<128>& AFirst) {
-    fRules.push_back({std::move(ARule), AFirst, AFirst.none()});
+    FRules.push_back({std::move(ARule), AFirst, AFirst.none()});
   }
   /// Appends a regular-expression rule over the tokenizer's text.
   void AddRegExRule(T AToken, const vcl::String& ARegEx, const std::bitset<128>& AFirst = {}) {
-    AddRule(std::make_unique<TQvRegExTokenizerRule<T>>(fData, AToken, ARegEx, nullptr, fDataChecked), AFirst);
+    AddRule(std::make_unique<TQvRegExTokenizerRule<T>>(FData, AToken, ARegEx, nullptr, FDataChecked), AFirst);
   }
 
  private:
@@ -216,53 +216,53 @@ class TQvTokenizer {
   };
 
   void Init(const vcl::String& AData) {
-    fData = AData;
-    fDataChecked = IsValidUtf16(fData);
-    fRules.clear();
-    AddRules(fData);
-    ReadToken(fCurrent);
-    fCurrent = fFirst.get();
+    FData = AData;
+    FDataChecked = IsValidUtf16(FData);
+    FRules.clear();
+    AddRules(FData);
+    ReadToken(FCurrent);
+    FCurrent = FFirst.get();
   }
 
   void ReadToken(TLink*& AChain) {
-    if (static_cast<vcl::Integer>(fData.size()) < fDataPos) {
+    if (static_cast<vcl::Integer>(FData.size()) < FDataPos) {
       AChain = nullptr;
       return;
     }
-    const char16_t c = fData[static_cast<size_t>(fDataPos) - 1];
-    for (auto& entry : fRules) {
+    const char16_t c = FData[static_cast<size_t>(FDataPos) - 1];
+    for (auto& entry : FRules) {
       if (!entry.Always && c < 128 && !entry.First.test(c)) continue;
-      if (entry.Rule->Match(fDataPos)) {
+      if (entry.Rule->Match(FDataPos)) {
         AddToken(entry.Rule.get(), AChain);
         return;
       }
     }
-    const vcl::Integer before = fDataPos - 1 < 15 ? fDataPos - 1 : 15;
+    const vcl::Integer before = FDataPos - 1 < 15 ? FDataPos - 1 : 15;
     throw ENotMatched(vcl::Format(
-        SNotMatched, {vcl::Copy(fData, fDataPos - before, before) + u"^^^" + vcl::Copy(fData, fDataPos, 15)}));
+        SNotMatched, {vcl::Copy(FData, FDataPos - before, before) + u"^^^" + vcl::Copy(FData, FDataPos, 15)}));
   }
 
   void AddToken(TQvTokenizerRule<T>* ARule, TLink*& AChain) {
     if (!ARule) throw ENilRule(SNilRule);
-    auto link = std::make_unique<TLink>(ARule->GetToken(), ARule->GetValue(), fEndPosition);
+    auto link = std::make_unique<TLink>(ARule->GetToken(), ARule->GetValue(), FEndPosition);
     TLink* added = link.get();
-    if (fFirst) {
+    if (FFirst) {
       if (!AChain) throw ENilChain(SNilChain);
       AChain->Next = std::move(link);
     } else {
-      fFirst = std::move(link);
+      FFirst = std::move(link);
     }
-    fEndPosition += static_cast<vcl::Integer>(added->Token.GetValue().size());
+    FEndPosition += static_cast<vcl::Integer>(added->Token.GetValue().size());
     AChain = added;
   }
 
-  std::vector<TRuleEntry> fRules;
-  std::unique_ptr<TLink> fFirst;
-  TLink* fCurrent = nullptr;
-  vcl::Integer fDataPos = 1;
-  vcl::Integer fEndPosition = 1;
-  vcl::String fData;
-  bool fDataChecked = false;
+  std::vector<TRuleEntry> FRules;
+  std::unique_ptr<TLink> FFirst;
+  TLink* FCurrent = nullptr;
+  vcl::Integer FDataPos = 1;
+  vcl::Integer FEndPosition = 1;
+  vcl::String FData;
+  bool FDataChecked = false;
 };
 
 }  // namespace dynsql

@@ -22,7 +22,7 @@ namespace dynsql {
 /// index in the words sorted longest first; -1 for the start and end marks, -2 for a phrase
 /// character while parsing).
 struct TQvDelimPoint {
-  vcl::Integer fPos;
+  vcl::Integer FPos;
   vcl::Integer DelimIndex;
 };
 
@@ -34,14 +34,14 @@ class TQvWordParser {
   /// AWhiteSpaceBeforeWord: the word counts only at the start of the text or after white space.
   void AddDelimWord(const vcl::String& ADelimWord, bool AWhiteSpaceBeforeWord);
   /// Forgets every delimiter word.
-  void ClearDelimWords() { fDelimWords.clear(); }
+  void ClearDelimWords() { FDelimWords.clear(); }
 
   /// The character that makes the delimiter after it plain text (#0 = none); dropped from the texts.
-  vcl::Char EscapeChar() const { return fEscapeChar; }
-  void SetEscapeChar(vcl::Char AValue) { fEscapeChar = AValue; }
+  vcl::Char EscapeChar() const { return FEscapeChar; }
+  void SetEscapeChar(vcl::Char AValue) { FEscapeChar = AValue; }
   /// The character that opens and closes a phrase (#0 = none); dropped from the texts.
-  vcl::Char PhraseChar() const { return fPhraseChar; }
-  void SetPhraseChar(vcl::Char AValue) { fPhraseChar = AValue; }
+  vcl::Char PhraseChar() const { return FPhraseChar; }
+  void SetPhraseChar(vcl::Char AValue) { FPhraseChar = AValue; }
 
   /// Finds the delimiters of AText and positions on the first point. A delimiter word that does not
   /// start with white space or an operator character ("(", ")", "+", "-") counts only when white
@@ -51,18 +51,18 @@ class TQvWordParser {
 
   /// To the first point (Bof when there is none), the last one, one on unless at Eof, one back
   /// unless at Bof.
-  void First() { fPointPos = fPoints.empty() ? -1 : 0; }
-  void Last() { fPointPos = static_cast<vcl::Integer>(fPoints.size()) - 1; }
+  void First() { FPointPos = FPoints.empty() ? -1 : 0; }
+  void Last() { FPointPos = static_cast<vcl::Integer>(FPoints.size()) - 1; }
   void Next() {
-    if (!Eof()) ++fPointPos;
+    if (!Eof()) ++FPointPos;
   }
   void Previous() {
-    if (!Bof()) --fPointPos;
+    if (!Bof()) --FPointPos;
   }
   /// True before the first point.
-  bool Bof() const { return fPointPos < 0; }
+  bool Bof() const { return FPointPos < 0; }
   /// True on the last point (normally the end mark), which is never a current token.
-  bool Eof() const { return fPointPos >= static_cast<vcl::Integer>(fPoints.size()) - 1; }
+  bool Eof() const { return FPointPos >= static_cast<vcl::Integer>(FPoints.size()) - 1; }
 
   /// The current delimiter word; "" at Bof, at Eof and on the start mark.
   vcl::String Token() const;
@@ -70,7 +70,7 @@ class TQvWordParser {
   /// phrase characters in it; "" at Bof and at Eof.
   vcl::String TokenText() const;
   /// The 1-based position of the current point.
-  vcl::Integer TokenPos() const { return fPoints[static_cast<size_t>(fPointPos)].fPos; }
+  vcl::Integer TokenPos() const { return FPoints[static_cast<size_t>(FPointPos)].FPos; }
 
  private:
   struct TDelimWord {
@@ -80,14 +80,14 @@ class TQvWordParser {
   void Collect(const vcl::String& AWord, vcl::Integer AIndex, bool AWhiteBefore, bool AIsPhrase);
   vcl::Integer WordLength(const TQvDelimPoint& APoint) const;
 
-  std::vector<TQvDelimPoint> fPoints;
-  std::vector<TDelimWord> fDelimWords;  // in the order added
-  std::vector<TDelimWord> fSorted;      // longest first, for the last parse
-  vcl::Char fEscapeChar = 0;
-  vcl::Char fPhraseChar = 0;
-  std::vector<vcl::Integer> fEscPoss;
-  vcl::String fText;
-  vcl::Integer fPointPos = -1;
+  std::vector<TQvDelimPoint> FPoints;
+  std::vector<TDelimWord> FDelimWords;  // in the order added
+  std::vector<TDelimWord> FSorted;      // longest first, for the last parse
+  vcl::Char FEscapeChar = 0;
+  vcl::Char FPhraseChar = 0;
+  std::vector<vcl::Integer> FEscPoss;
+  vcl::String FText;
+  vcl::Integer FPointPos = -1;
 };
 
 }  // namespace dynsql

@@ -7,6 +7,7 @@
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
+#include "firebird/FbTexts.h"
 #include "os/system/SysFile.h"
 
 namespace fbdb {
@@ -15,10 +16,6 @@ namespace {
 
 using backend::TQvTransactionType;
 
-const char16_t* const STransactionActive = u"Transakce již probíhá";
-const char16_t* const SNoTransaction = u"Žádná transakce neprobíhá";
-const char16_t* const SDatabaseFileGone =
-    u"Soubor databáze \"%s\" byl smazán nebo nahrazen; změny transakce nelze uložit.";
 
 /// Whether the database name is a path of a file (the embedded engine) rather than a server's
 /// "host:path" or "host/port:path".
@@ -101,31 +98,31 @@ vcl::IPtr<TFbConnection> TFbConnection::Create(const TFbConnectParams& AParams) 
   return vcl::New<TFbConnection>(db, AParams);
 }
 
-TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : fDb(ADb), fParams(std::move(AParams)) {
-  const std::string name = vcl::StringToUtf8(fParams.Database);
+TFbConnection::TFbConnection(isc_db_handle ADb, TFbConnectParams AParams) : FDb(ADb), FParams(std::move(AParams)) {
+  const std::string name = vcl::StringToUtf8(FParams.Database);
   os::sys::FileStat file;
   if (IsFilePath(name) && os::sys::StatPath(name.c_str(), file) == 0) {
-    fOwnFile = true;
+    FOwnFile = true;
     const std::string folder = name[0] == '/' ? std::string() : os::sys::CurrentDirectory();
-    fFilePath = folder.empty() ? name : folder + "/" + name;
-    fFileDevice = file.Device;
-    fFileInode = file.Inode;
+    FFilePath = folder.empty() ? name : folder + "/" + name;
+    FFileDevice = file.Device;
+    FFileInode = file.Inode;
   }
 }
 
 void TFbConnection::CheckDatabaseFile() const {
-  if (!fOwnFile) return;
+  if (!FOwnFile) return;
   os::sys::FileStat file;
-  if (os::sys::StatPath(fFilePath.c_str(), file) == 0 && file.Device == fFileDevice && file.Inode == fFileInode) return;
-  throw core::QvError(qeFbDatabaseFileGone, vcl::Format(SDatabaseFileGone, {fParams.Database}), core::esSerious);
+  if (os::sys::StatPath(FFilePath.c_str(), file) == 0 && file.Device == FFileDevice && file.Inode == FFileInode) return;
+  throw core::QvError(qeFbDatabaseFileGone, vcl::Format(SDatabaseFileGone, {FParams.Database}), core::esSerious);
 }
 
 TFbConnection::~TFbConnection() {
   const TFbClient& fb = FbClient();
   ISC_STATUS_ARRAY status{};
-  if (fTransaction) fb.isc_rollback_transaction(status, &fTransaction);
-  if (fReadTransaction) fb.isc_commit_transaction(status, &fReadTransaction);
-  if (fDb) fb.isc_detach_database(status, &fDb);
+  if (FTransaction) fb.isc_rollback_transaction(status, &FTransaction);
+  if (FReadTransaction) fb.isc_commit_transaction(status, &FReadTransaction);
+  if (FDb) fb.isc_detach_database(status, &FDb);
 }
 
 isc_tr_handle TFbConnection::Start(const char* ATpb, short ALength) {
@@ -133,7 +130,7 @@ isc_tr_handle TFbConnection::Start(const char* ATpb, short ALength) {
     isc_db_handle* Db;
     long Length;
     const char* Tpb;
-  } teb{&fDb, ALength, ATpb};
+  } teb{&FDb, ALength, ATpb};
   ISC_STATUS_ARRAY status{};
   isc_tr_handle handle = 0;
   FbClient().isc_start_multiple(status, &handle, 1, &teb);
@@ -142,77 +139,77 @@ isc_tr_handle TFbConnection::Start(const char* ATpb, short ALength) {
 }
 
 void TFbConnection::StartTransaction(TQvTransactionType ATransactionType) {
-  if (fTransaction) throw core::QvError(qeFbTransactionActive, STransactionActive, core::esSerious);
-  const std::string tpb = Tpb(ATransactionType, fParams.LockTimeout);
-  fTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
+  if (FTransaction) throw core::QvError(qeFbTransactionActive, STransactionActive, core::esSerious);
+  const std::string tpb = Tpb(ATransactionType, FParams.LockTimeout);
+  FTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
 }
 
 void TFbConnection::Commit() {
-  if (!fTransaction) throw core::QvError(qeFbNoTransaction, SNoTransaction, core::esSerious);
+  if (!FTransaction) throw core::QvError(qeFbNoTransaction, SNoTransaction, core::esSerious);
   CheckDatabaseFile();
   ISC_STATUS_ARRAY status{};
-  FbClient().isc_commit_transaction(status, &fTransaction);
+  FbClient().isc_commit_transaction(status, &FTransaction);
   FbCheck(status);
   CheckDatabaseFile();  // deleted while the commit ran
 }
 
 void TFbConnection::Rollback() {
-  if (!fTransaction) return;
+  if (!FTransaction) return;
   ISC_STATUS_ARRAY status{};
-  FbClient().isc_rollback_transaction(status, &fTransaction);
-  fTransaction = 0;
+  FbClient().isc_rollback_transaction(status, &FTransaction);
+  FTransaction = 0;
   FbCheck(status);
 }
 
 isc_tr_handle* TFbConnection::WorkTransaction(bool AForWrite) {
-  if (fTransaction) return &fTransaction;
+  if (FTransaction) return &FTransaction;
   if (!AForWrite) {
-    if (!fReadTransaction) {
-      const std::string tpb = Tpb(TQvTransactionType::taReadCommitedReadonly, fParams.LockTimeout);
-      fReadTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
+    if (!FReadTransaction) {
+      const std::string tpb = Tpb(TQvTransactionType::taReadCommitedReadonly, FParams.LockTimeout);
+      FReadTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
     }
-    return &fReadTransaction;
+    return &FReadTransaction;
   }
-  if (!fAutoTransaction) {
-    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, fParams.LockTimeout);
-    fAutoTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
+  if (!FAutoTransaction) {
+    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, FParams.LockTimeout);
+    FAutoTransaction = Start(tpb.data(), static_cast<short>(tpb.size()));
   }
-  return &fAutoTransaction;
+  return &FAutoTransaction;
 }
 
 void TFbConnection::EndAutoTransaction(isc_tr_handle* AHandle, bool ACommit) {
-  if (AHandle != &fAutoTransaction || !fAutoTransaction) return;
+  if (AHandle != &FAutoTransaction || !FAutoTransaction) return;
   ISC_STATUS_ARRAY status{};
   if (ACommit) {
     try {
       CheckDatabaseFile();
     } catch (...) {
       ISC_STATUS_ARRAY ignored{};
-      FbClient().isc_rollback_transaction(ignored, &fAutoTransaction);
-      fAutoTransaction = 0;
+      FbClient().isc_rollback_transaction(ignored, &FAutoTransaction);
+      FAutoTransaction = 0;
       throw;
     }
-    FbClient().isc_commit_transaction(status, &fAutoTransaction);
+    FbClient().isc_commit_transaction(status, &FAutoTransaction);
     if (FbErrorCode(status) == 0) return CheckDatabaseFile();
     ISC_STATUS_ARRAY ignored{};
-    FbClient().isc_rollback_transaction(ignored, &fAutoTransaction);
+    FbClient().isc_rollback_transaction(ignored, &FAutoTransaction);
   } else {
-    FbClient().isc_rollback_transaction(status, &fAutoTransaction);
+    FbClient().isc_rollback_transaction(status, &FAutoTransaction);
   }
-  fAutoTransaction = 0;
+  FAutoTransaction = 0;
   FbCheck(status);
 }
 
 void TFbConnection::ExecuteImmediate(const vcl::String& ASQL, bool AOwnTransaction) {
   const std::string sql = vcl::StringToUtf8(ASQL);
   isc_tr_handle own = 0;
-  if (AOwnTransaction && fTransaction) {
-    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, fParams.LockTimeout);
+  if (AOwnTransaction && FTransaction) {
+    const std::string tpb = Tpb(TQvTransactionType::taReadCommited, FParams.LockTimeout);
     own = Start(tpb.data(), static_cast<short>(tpb.size()));
   }
   isc_tr_handle* tx = own ? &own : WorkTransaction(true);
   ISC_STATUS_ARRAY status{};
-  FbClient().isc_dsql_execute_immediate(status, &fDb, tx, static_cast<unsigned short>(sql.size() > 65535 ? 0 : sql.size()),
+  FbClient().isc_dsql_execute_immediate(status, &FDb, tx, static_cast<unsigned short>(sql.size() > 65535 ? 0 : sql.size()),
                                         sql.c_str(), SQL_DIALECT_V6, nullptr);
   const bool ok = FbErrorCode(status) == 0;
   if (own) {
@@ -254,7 +251,7 @@ vcl::String TFbConnection::GetDBVersion() {
   const char items[] = {isc_info_firebird_version, isc_info_end};
   char answer[512]{};
   ISC_STATUS_ARRAY status{};
-  FbClient().isc_database_info(status, &fDb, sizeof items, items, sizeof answer, answer);
+  FbClient().isc_database_info(status, &FDb, sizeof items, items, sizeof answer, answer);
   FbCheck(status);
   // isc_info_firebird_version, length (2 bytes), count of strings, then length-prefixed strings.
   if (static_cast<unsigned char>(answer[0]) != isc_info_firebird_version) return vcl::String();
@@ -268,13 +265,13 @@ vcl::String TFbConnection::GetDBVersion() {
 void TFbConnection::Drop() {
   ISC_STATUS_ARRAY status{};
   const TFbClient& fb = FbClient();
-  if (fTransaction) fb.isc_rollback_transaction(status, &fTransaction);
-  if (fReadTransaction) fb.isc_commit_transaction(status, &fReadTransaction);
-  fTransaction = fReadTransaction = 0;
+  if (FTransaction) fb.isc_rollback_transaction(status, &FTransaction);
+  if (FReadTransaction) fb.isc_commit_transaction(status, &FReadTransaction);
+  FTransaction = FReadTransaction = 0;
   ISC_STATUS_ARRAY dropStatus{};
-  fb.isc_drop_database(dropStatus, &fDb);
+  fb.isc_drop_database(dropStatus, &FDb);
   FbCheck(dropStatus);
-  fDb = 0;
+  FDb = 0;
 }
 
 }  // namespace fbdb

@@ -68,7 +68,7 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   /// Rolls back the explicit transaction; nothing when none is open. A failure (a lost connection)
   /// is raised and the transaction is forgotten: the engine undoes what it never saw committed.
   void Rollback() override;
-  bool InTransaction() override { return fTransaction != 0; }
+  bool InTransaction() override { return FTransaction != 0; }
   /// Keeps AValue as the session's context variable CLIENT_IDENTIFIER (rdb$get_context).
   void SetClientIdentifier(const vcl::String& AValue) override;
   /// The engine's version text (for example "LI-V3.0.11.33637 Firebird 3.0").
@@ -81,7 +81,7 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   void ExecuteImmediate(const vcl::String& ASQL, bool AOwnTransaction = false);
 
   /// The attachment's handle (for the statements of this connection).
-  isc_db_handle* Handle() { return &fDb; }
+  isc_db_handle* Handle() { return &FDb; }
   /// The transaction a statement runs in: the explicit one when open; otherwise the read-only one
   /// for AForWrite false, else a new one that the caller ends with EndAutoTransaction.
   isc_tr_handle* WorkTransaction(bool AForWrite);
@@ -93,22 +93,22 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   /// A database named by a file path (the embedded engine) notes the file attached to.
   TFbConnection(isc_db_handle ADb, TFbConnectParams AParams);
   /// Where and as whom the connection attached.
-  const TFbConnectParams& Params() const { return fParams; }
+  const TFbConnectParams& Params() const { return FParams; }
 
  private:
   isc_tr_handle Start(const char* ATpb, short ALength);
   /// QvError 12405 when the database's file is no longer the one attached to (nothing for a
   /// server's database).
   void CheckDatabaseFile() const;
-  isc_db_handle fDb = 0;
-  bool fOwnFile = false;  // a file path: fFileDevice and fFileInode name the file attached to
-  std::string fFilePath;  // that file, made absolute when attached (the process may change folder)
-  uint64_t fFileDevice = 0;
-  uint64_t fFileInode = 0;
-  TFbConnectParams fParams;
-  isc_tr_handle fTransaction = 0;
-  isc_tr_handle fReadTransaction = 0;
-  isc_tr_handle fAutoTransaction = 0;
+  isc_db_handle FDb = 0;
+  bool FOwnFile = false;  // a file path: fFileDevice and fFileInode name the file attached to
+  std::string FFilePath;  // that file, made absolute when attached (the process may change folder)
+  uint64_t FFileDevice = 0;
+  uint64_t FFileInode = 0;
+  TFbConnectParams FParams;
+  isc_tr_handle FTransaction = 0;
+  isc_tr_handle FReadTransaction = 0;
+  isc_tr_handle FAutoTransaction = 0;
 };
 
 }  // namespace fbdb

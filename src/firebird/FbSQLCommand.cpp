@@ -9,6 +9,7 @@
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
+#include "firebird/FbTexts.h"
 
 namespace fbdb {
 
@@ -19,10 +20,6 @@ using backend::TQvCustomRowBuffer;
 using backend::TQvRowBufferStructure;
 using vcl::String;
 
-const char16_t* const SMissingParam = u"Chybí hodnota parametru %s příkazu SQL";
-const char16_t* const SNotOpened = u"Příkaz SQL nemá žádný aktuální řádek";
-const char16_t* const SUnsupportedType = u"Nepodporovaný typ sloupce %s (%d)";
-const char16_t* const STextTooLong = u"Hodnota parametru %s je příliš dlouhá";
 
 constexpr short kUtf8 = 4;
 constexpr short kOctets = 1;
@@ -100,13 +97,13 @@ core::TQvDataType ColumnType(const XSQLVAR& AVar, vcl::Integer& ACapacity) {
   }
 }
 
-bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
-bool IsNamePart(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'$'; }
+bool IsNameStart(char16_t AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || AC == u'_'; }
+bool IsNamePart(char16_t AC) { return IsNameStart(AC) || (AC >= u'0' && AC <= u'9') || AC == u'$'; }
 
 }  // namespace
 
 TFbSQLCommand::TFbSQLCommand(vcl::IPtr<TFbConnection> AConnection, String ASQL, vcl::Integer AId)
-    : fConnection(std::move(AConnection)), fSQL(std::move(ASQL)), fId(AId) {}
+    : FConnection(std::move(AConnection)), FSQL(std::move(ASQL)), FId(AId) {}
 
 TFbSQLCommand::~TFbSQLCommand() { Unprepare(); }
 
@@ -149,30 +146,30 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
 
 void TFbSQLCommand::SetSQL(const String& AValue) {
   Unprepare();
-  fSQL = AValue;
+  FSQL = AValue;
 }
 
 void TFbSQLCommand::Unprepare() noexcept {
-  if (fStatement) {
+  if (FStatement) {
     ISC_STATUS_ARRAY status{};
-    FbClient().isc_dsql_free_statement(status, &fStatement, DSQL_drop);
+    FbClient().isc_dsql_free_statement(status, &FStatement, DSQL_drop);
   }
-  fStatement = 0;
-  fPrepared = false;
-  fCursorOpen = false;
-  fEOF = true;
-  fParamNames.clear();
-  fParamFields.clear();
+  FStatement = 0;
+  FPrepared = false;
+  FCursorOpen = false;
+  FEOF = true;
+  FParamNames.clear();
+  FParamFields.clear();
 }
 
 void TFbSQLCommand::Prepare() {
-  if (fPrepared) return;
+  if (FPrepared) return;
   const TFbClient& fb = FbClient();
   ISC_STATUS_ARRAY status{};
   std::vector<String> names;
-  const std::string sql = EngineSQL(fSQL, names);
-  if (!fStatement) {
-    fb.isc_dsql_allocate_statement(status, fConnection->Handle(), &fStatement);
+  const std::string sql = EngineSQL(FSQL, names);
+  if (!FStatement) {
+    fb.isc_dsql_allocate_statement(status, FConnection->Handle(), &FStatement);
     FbCheck(status);
   }
   const auto allocate = [](std::vector<char>& AStorage, short ACount) {
@@ -182,60 +179,60 @@ void TFbSQLCommand::Prepare() {
     da->sqln = std::max<short>(ACount, 1);
     return da;
   };
-  XSQLDA* out = allocate(fOutDa, 8);
-  fb.isc_dsql_prepare(status, fConnection->WorkTransaction(false), &fStatement, 0, sql.c_str(), SQL_DIALECT_V6, out);
+  XSQLDA* out = allocate(FOutDa, 8);
+  fb.isc_dsql_prepare(status, FConnection->WorkTransaction(false), &FStatement, 0, sql.c_str(), SQL_DIALECT_V6, out);
   FbCheck(status);
   if (out->sqld > out->sqln) {
-    out = allocate(fOutDa, out->sqld);
-    fb.isc_dsql_describe(status, &fStatement, SQLDA_VERSION1, out);
+    out = allocate(FOutDa, out->sqld);
+    fb.isc_dsql_describe(status, &FStatement, SQLDA_VERSION1, out);
     FbCheck(status);
   }
-  XSQLDA* in = allocate(fInDa, 8);
-  fb.isc_dsql_describe_bind(status, &fStatement, SQLDA_VERSION1, in);
+  XSQLDA* in = allocate(FInDa, 8);
+  fb.isc_dsql_describe_bind(status, &FStatement, SQLDA_VERSION1, in);
   FbCheck(status);
   if (in->sqld > in->sqln) {
-    in = allocate(fInDa, in->sqld);
-    fb.isc_dsql_describe_bind(status, &fStatement, SQLDA_VERSION1, in);
+    in = allocate(FInDa, in->sqld);
+    fb.isc_dsql_describe_bind(status, &FStatement, SQLDA_VERSION1, in);
     FbCheck(status);
   }
   // The statement's kind decides its transaction and how its rows come.
   const char items[] = {isc_info_sql_stmt_type, isc_info_end};
   char answer[16]{};
-  fb.isc_dsql_sql_info(status, &fStatement, sizeof items, items, sizeof answer, answer);
+  fb.isc_dsql_sql_info(status, &FStatement, sizeof items, items, sizeof answer, answer);
   FbCheck(status);
   const short length = static_cast<short>(fb.isc_vax_integer(answer + 1, 2));
-  fStatementType = static_cast<int>(fb.isc_vax_integer(answer + 3, std::clamp<short>(length, 0, 4)));
+  FStatementType = static_cast<int>(fb.isc_vax_integer(answer + 3, std::clamp<short>(length, 0, 4)));
 
-  fOutData.assign(static_cast<size_t>(out->sqld), {});
-  fOutNull.assign(static_cast<size_t>(out->sqld), 0);
+  FOutData.assign(static_cast<size_t>(out->sqld), {});
+  FOutNull.assign(static_cast<size_t>(out->sqld), 0);
   for (short i = 0; i < out->sqld; ++i) {
     XSQLVAR& v = out->sqlvar[i];
-    fOutData[i].assign(static_cast<size_t>(std::max<short>(DataSize(v), 1)), 0);
-    v.sqldata = fOutData[i].data();
-    v.sqlind = &fOutNull[i];
+    FOutData[i].assign(static_cast<size_t>(std::max<short>(DataSize(v), 1)), 0);
+    v.sqldata = FOutData[i].data();
+    v.sqlind = &FOutNull[i];
     v.sqltype = static_cast<short>(v.sqltype | 1);
   }
-  fInDescribed.assign(in->sqlvar, in->sqlvar + in->sqld);
-  fInValues.assign(static_cast<size_t>(in->sqld), {});
+  FInDescribed.assign(in->sqlvar, in->sqlvar + in->sqld);
+  FInValues.assign(static_cast<size_t>(in->sqld), {});
   // A statement written with "?" has no names; its parameters are bound by position only.
   names.resize(static_cast<size_t>(in->sqld));
-  fParamNames = std::move(names);
-  fParamFields.clear();
-  fPrepared = true;
+  FParamNames = std::move(names);
+  FParamFields.clear();
+  FPrepared = true;
 }
 
 bool TFbSQLCommand::GetIsSelectSQL() {
   Prepare();
-  return fStatementType == isc_info_sql_stmt_select || fStatementType == isc_info_sql_stmt_select_for_upd;
+  return FStatementType == isc_info_sql_stmt_select || FStatementType == isc_info_sql_stmt_select_for_upd;
 }
 
 void TFbSQLCommand::Close() {
-  if (fCursorOpen) {
+  if (FCursorOpen) {
     ISC_STATUS_ARRAY status{};
-    FbClient().isc_dsql_free_statement(status, &fStatement, DSQL_close);
+    FbClient().isc_dsql_free_statement(status, &FStatement, DSQL_close);
   }
-  fCursorOpen = false;
-  fEOF = true;
+  FCursorOpen = false;
+  FEOF = true;
 }
 
 template <class TBind>
@@ -243,40 +240,40 @@ void TFbSQLCommand::Run(TBind&& ABind) {
   Prepare();
   Close();
   const bool select = GetIsSelectSQL();
-  const bool procedure = fStatementType == isc_info_sql_stmt_exec_procedure && Out()->sqld > 0;
-  fRowsAffected = 0;
-  fChangesPending = false;
-  fTransaction = fConnection->WorkTransaction(!select);
+  const bool procedure = FStatementType == isc_info_sql_stmt_exec_procedure && Out()->sqld > 0;
+  FRowsAffected = 0;
+  FChangesPending = false;
+  FTransaction = FConnection->WorkTransaction(!select);
   ISC_STATUS_ARRAY status{};
   {
     // A failure of binding or of the engine undoes an own writing transaction.
-    vcl::TScopeExit undo([&] { fConnection->EndAutoTransaction(fTransaction, false); });
+    vcl::TScopeExit undo([&] { FConnection->EndAutoTransaction(FTransaction, false); });
     ABind();
-    FbClient().isc_dsql_execute2(status, fTransaction, &fStatement, SQLDA_VERSION1, In(), procedure ? Out() : nullptr);
+    FbClient().isc_dsql_execute2(status, FTransaction, &FStatement, SQLDA_VERSION1, In(), procedure ? Out() : nullptr);
     FbCheck(status);
     // The engine counts the changed rows only while the statement is still there to ask.
-    fChangesPending = !select;
+    FChangesPending = !select;
     undo.Dismiss();
   }
   if (select) {
-    fCursorOpen = true;
+    FCursorOpen = true;
     FetchRow();
   } else {
-    fEOF = !procedure;
-    fConnection->EndAutoTransaction(fTransaction, true);
+    FEOF = !procedure;
+    FConnection->EndAutoTransaction(FTransaction, true);
   }
 }
 
 void TFbSQLCommand::FetchRow() {
   ISC_STATUS_ARRAY status{};
-  const ISC_STATUS result = FbClient().isc_dsql_fetch(status, &fStatement, SQLDA_VERSION1, Out());
+  const ISC_STATUS result = FbClient().isc_dsql_fetch(status, &FStatement, SQLDA_VERSION1, Out());
   if (result == 100) {
-    fEOF = true;
+    FEOF = true;
     return;
   }
   FbCheck(status);
-  fEOF = false;
-  ++fRowsAffected;
+  FEOF = false;
+  ++FRowsAffected;
 }
 
 vcl::Integer TFbSQLCommand::CountChanges() {
@@ -284,7 +281,7 @@ vcl::Integer TFbSQLCommand::CountChanges() {
   char answer[128]{};
   ISC_STATUS_ARRAY status{};
   const TFbClient& fb = FbClient();
-  fb.isc_dsql_sql_info(status, &fStatement, sizeof items, items, sizeof answer, answer);
+  fb.isc_dsql_sql_info(status, &FStatement, sizeof items, items, sizeof answer, answer);
   FbCheck(status);
   if (answer[0] != isc_info_sql_records) return 0;
   const int length = static_cast<int>(fb.isc_vax_integer(answer + 1, 2));
@@ -304,10 +301,10 @@ vcl::Integer TFbSQLCommand::CountChanges() {
 
 void TFbSQLCommand::BindText(int AParam, const TMaybe<std::string>& AValue, bool AOctets) {
   XSQLVAR& v = In()->sqlvar[AParam];
-  TInValue& value = fInValues[static_cast<size_t>(AParam)];
-  const XSQLVAR& described = fInDescribed[static_cast<size_t>(AParam)];
+  TInValue& value = FInValues[static_cast<size_t>(AParam)];
+  const XSQLVAR& described = FInDescribed[static_cast<size_t>(AParam)];
   value.Null = AValue.IsJust() ? 0 : -1;
-  value.Bytes = AValue.fValue;
+  value.Bytes = AValue.FValue;
   if (BaseType(described) == SQL_BLOB) {
     value.Blob = {};
     if (AValue.IsJust()) WriteBlob(value.Blob, value.Bytes);
@@ -317,7 +314,7 @@ void TFbSQLCommand::BindText(int AParam, const TMaybe<std::string>& AValue, bool
   } else {
     if (value.Bytes.size() > 32765)
       throw core::QvError::CreateFmt(qeFbUnsupportedType, STextTooLong, core::esSerious,
-                                     {fParamNames[static_cast<size_t>(AParam)]});
+                                     {FParamNames[static_cast<size_t>(AParam)]});
     v.sqltype = SQL_TEXT | 1;
     v.sqlsubtype = AOctets ? kOctets : IsText(described) ? described.sqlsubtype : kUtf8;
     v.sqldata = value.Bytes.data();
@@ -329,7 +326,7 @@ void TFbSQLCommand::BindText(int AParam, const TMaybe<std::string>& AValue, bool
 
 void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Integer AField) {
   XSQLVAR& v = In()->sqlvar[AParam];
-  TInValue& value = fInValues[static_cast<size_t>(AParam)];
+  TInValue& value = FInValues[static_cast<size_t>(AParam)];
   const auto number = [&](short AType, short ALength, bool ANull, void* AData) {
     v.sqltype = static_cast<short>(AType | 1);
     v.sqlscale = 0;
@@ -340,9 +337,9 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     v.sqlind = &value.Null;
   };
   const auto utf8 = [](const TMaybe<String>& AValue) {
-    return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.fValue));
+    return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.FValue));
   };
-  switch (ABuffer.Structure().GetField(AField)->fDataType) {
+  switch (ABuffer.Structure().GetField(AField)->FDataType) {
     case core::dtString:
       BindText(AParam, utf8(ABuffer.GetStrDataN(AField)), false);
       break;
@@ -351,32 +348,32 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
       break;
     case core::dtVarBytes: {
       const TMaybe<vcl::TBytes> bytes = ABuffer.GetBlobDataN(AField);
-      BindText(AParam, TMaybe<std::string>::Create(bytes.IsNothing(), std::string(bytes.fValue.begin(), bytes.fValue.end())),
+      BindText(AParam, TMaybe<std::string>::Create(bytes.IsNothing(), std::string(bytes.FValue.begin(), bytes.FValue.end())),
                true);
       break;
     }
     case core::dtInteger: {
       const TMaybe<vcl::Integer> n = ABuffer.GetIntDataN(AField);
-      value.Number = n.fValue;
+      value.Number = n.FValue;
       number(SQL_INT64, 8, n.IsNothing(), &value.Number);
       break;
     }
     case core::dtInt64: {
       const TMaybe<vcl::Int64> n = ABuffer.GetInt64DataN(AField);
-      value.Number = n.fValue;
+      value.Number = n.FValue;
       number(SQL_INT64, 8, n.IsNothing(), &value.Number);
       break;
     }
     case core::dtFloat: {
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      value.Float = f.fValue;
+      value.Float = f.FValue;
       number(SQL_DOUBLE, 8, f.IsNothing(), &value.Float);
       break;
     }
     case core::dtDate: case core::dtDateTime: case core::dtTime: {
-      const bool time = ABuffer.Structure().GetField(AField)->fDataType == core::dtTime;
+      const bool time = ABuffer.Structure().GetField(AField)->FDataType == core::dtTime;
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      value.Stamp = StampOf(f.fValue);
+      value.Stamp = StampOf(f.FValue);
       if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
       else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
       break;
@@ -384,18 +381,18 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     default:
       throw core::QvError::CreateFmt(
           qeFbUnsupportedType, SUnsupportedType, core::esSerious,
-          {fParamNames[static_cast<size_t>(AParam)],
-           static_cast<vcl::Integer>(ABuffer.Structure().GetField(AField)->fDataType)});
+          {FParamNames[static_cast<size_t>(AParam)],
+           static_cast<vcl::Integer>(ABuffer.Structure().GetField(AField)->FDataType)});
   }
 }
 
 vcl::Integer TFbSQLCommand::ParamField(int AParam, TQvCustomRowBuffer& AParams) {
-  const String& name = fParamNames[static_cast<size_t>(AParam)];
+  const String& name = FParamNames[static_cast<size_t>(AParam)];
   const TQvRowBufferStructure& s = AParams.Structure();
-  if (fParamFields.size() != fParamNames.size()) fParamFields.assign(fParamNames.size(), -1);
-  vcl::Integer& cached = fParamFields[static_cast<size_t>(AParam)];
+  if (FParamFields.size() != FParamNames.size()) FParamFields.assign(FParamNames.size(), -1);
+  vcl::Integer& cached = FParamFields[static_cast<size_t>(AParam)];
   // The cache is only a hint: a buffer of another shape is looked up again.
-  if (cached < 0 || cached >= s.FieldCount() || !vcl::SameText(s.GetField(cached).fFieldName, name))
+  if (cached < 0 || cached >= s.FieldCount() || !vcl::SameText(s.GetField(cached).FFieldName, name))
     cached = name.empty() ? -1 : s.FindField(name);
   if (cached < 0)
     throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious,
@@ -413,10 +410,10 @@ void TFbSQLCommand::BindByPosition(const String& AOID, const vcl::Integer* AVers
     throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious, {vcl::IntToStr(needed)});
   if (In()->sqld > needed)
     throw core::QvError::CreateFmt(qeFbMissingParam, SMissingParam, core::esSerious,
-                                   {fParamNames[static_cast<size_t>(needed)]});
+                                   {FParamNames[static_cast<size_t>(needed)]});
   BindText(0, TMaybe<std::string>::Create(false, vcl::StringToUtf8(AOID)), false);
   if (AVersion) {
-    TInValue& value = fInValues[1];
+    TInValue& value = FInValues[1];
     XSQLVAR& v = In()->sqlvar[1];
     value.Number = *AVersion;
     value.Null = 0;
@@ -445,7 +442,7 @@ void TFbSQLCommand::DescribeInto(TQvRowBufferStructure& AStructure) {
 void TFbSQLCommand::CopyRow(TQvCustomRowBuffer& ABuffer) {
   for (short i = 0; i < Out()->sqld; ++i) {
     const XSQLVAR& v = Out()->sqlvar[i];
-    const bool null = fOutNull[static_cast<size_t>(i)] < 0;
+    const bool null = FOutNull[static_cast<size_t>(i)] < 0;
     const char* d = v.sqldata;
     const vcl::Integer f = i;
     switch (BaseType(v)) {
@@ -509,7 +506,7 @@ std::string TFbSQLCommand::ReadBlob(const ISC_QUAD& AId) {
   ISC_STATUS_ARRAY status{};
   isc_blob_handle blob = 0;
   ISC_QUAD id = AId;
-  fb.isc_open_blob2(status, fConnection->Handle(), fTransaction, &blob, &id, 0, nullptr);
+  fb.isc_open_blob2(status, FConnection->Handle(), FTransaction, &blob, &id, 0, nullptr);
   FbCheck(status);
   std::string bytes;
   char segment[32768];
@@ -530,7 +527,7 @@ void TFbSQLCommand::WriteBlob(ISC_QUAD& AId, const std::string& ABytes) {
   const TFbClient& fb = FbClient();
   ISC_STATUS_ARRAY status{};
   isc_blob_handle blob = 0;
-  fb.isc_create_blob2(status, fConnection->Handle(), fTransaction, &blob, &AId, 0, nullptr);
+  fb.isc_create_blob2(status, FConnection->Handle(), FTransaction, &blob, &AId, 0, nullptr);
   FbCheck(status);
   for (size_t at = 0; at < ABytes.size() && FbErrorCode(status) == 0; at += 32768) {
     const size_t n = std::min<size_t>(32768, ABytes.size() - at);
@@ -547,7 +544,7 @@ void TFbSQLCommand::WriteBlob(ISC_QUAD& AId, const std::string& ABytes) {
 
 bool TFbSQLCommand::Load(const String& AOID, backend::TQvRowBuffer& AResult) {
   Run([&] { BindByPosition(AOID, nullptr); });
-  const bool found = !fEOF;
+  const bool found = !FEOF;
   if (found) {
     DescribeInto(AResult.Structure());
     CopyRow(AResult);
@@ -558,7 +555,7 @@ bool TFbSQLCommand::Load(const String& AOID, backend::TQvRowBuffer& AResult) {
 
 bool TFbSQLCommand::Test(const String& AOID) {
   Run([&] { BindByPosition(AOID, nullptr); });
-  const bool found = !fEOF;
+  const bool found = !FEOF;
   Close();
   return found;
 }
@@ -574,27 +571,27 @@ void TFbSQLCommand::PrepareStructure(TQvRowBufferStructure& AStructure, backend:
 }
 
 void TFbSQLCommand::Fetch(backend::TQvMultiRowsBuffer& ARowsBuffer) {
-  if (fEOF) throw core::QvError(qeFbNotOpened, SNotOpened, core::esSerious);
+  if (FEOF) throw core::QvError(qeFbNotOpened, SNotOpened, core::esSerious);
   CopyRow(ARowsBuffer);
 }
 
 bool TFbSQLCommand::Next() {
-  if (!fCursorOpen) {
-    fEOF = true;
+  if (!FCursorOpen) {
+    FEOF = true;
     return false;
   }
   FetchRow();
-  return !fEOF;
+  return !FEOF;
 }
 
 void TFbSQLCommand::BindServerInputParams(backend::TQvInputRowBuffer&) { Prepare(); }
 
 vcl::Integer TFbSQLCommand::RowsAffected() {
-  if (fChangesPending) {
-    fRowsAffected = CountChanges();
-    fChangesPending = false;
+  if (FChangesPending) {
+    FRowsAffected = CountChanges();
+    FChangesPending = false;
   }
-  return fRowsAffected;
+  return FRowsAffected;
 }
 
 bool TFbSQLCommand::Delete(const String& AOID, vcl::Integer AVersion) {
@@ -615,11 +612,11 @@ vcl::Integer TFbSQLCommand::GetObjectCount() {
   backend::TQvRowBuffer none;
   Run([&] { BindByName(none); });
   vcl::Integer result = 0;
-  if (!fEOF && Out()->sqld > 0) {
+  if (!FEOF && Out()->sqld > 0) {
     backend::TQvRowBuffer row;
     DescribeInto(row.Structure());
     CopyRow(row);
-    result = row.Structure().GetField(0)->fDataType == core::dtInt64 ? static_cast<vcl::Integer>(row.GetInt64Data(0))
+    result = row.Structure().GetField(0)->FDataType == core::dtInt64 ? static_cast<vcl::Integer>(row.GetInt64Data(0))
                                                                     : row.GetIntData(0);
   }
   Close();

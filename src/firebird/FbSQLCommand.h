@@ -40,10 +40,10 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   static std::string EngineSQL(const vcl::String& ASQL, std::vector<vcl::String>& ANames);
 
   /// True when no current row is left to read.
-  bool GetEOF() override { return fEOF; }
+  bool GetEOF() override { return FEOF; }
   /// True while a cursor is open or a row is waiting to be read.
-  bool GetOpened() override { return fCursorOpen || !fEOF; }
-  vcl::String GetSQL() override { return fSQL; }
+  bool GetOpened() override { return FCursorOpen || !FEOF; }
+  vcl::String GetSQL() override { return FSQL; }
   /// Replaces the text; the statement is prepared again on its next run.
   void SetSQL(const vcl::String& AValue) override;
   /// Closes the cursor (nothing when none is open; a cursor the engine already closed, for example
@@ -68,7 +68,7 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   /// Prepares the statement. The values themselves are looked up by name at each run, so AParams
   /// may lack fields that a later run's buffer brings (the rows of a batch).
   void BindServerInputParams(backend::TQvInputRowBuffer& AParams) override;
-  vcl::Integer GetSQLCommandID() override { return fId; }
+  vcl::Integer GetSQLCommandID() override { return FId; }
   /// Whether the select with AOID as its first parameter finds a row.
   bool Test(const vcl::String& AOID) override;
   /// Runs the statement with AOID and AVersion as its first two parameters; true when it changed rows.
@@ -82,7 +82,7 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   /// Rows inserted, updated and deleted by the last run; for a select, the rows read so far.
   vcl::Integer RowsAffected() override;
   /// Forgets which field of a row buffer each parameter was found in.
-  void ClearInputParametersIndexCache() override { fParamFields.clear(); }
+  void ClearInputParametersIndexCache() override { FParamFields.clear(); }
 
  private:
   struct TInValue {
@@ -93,8 +93,8 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
     ISC_TIMESTAMP Stamp{};
     short Null = 0;
   };
-  XSQLDA* In() { return reinterpret_cast<XSQLDA*>(fInDa.data()); }
-  XSQLDA* Out() { return reinterpret_cast<XSQLDA*>(fOutDa.data()); }
+  XSQLDA* In() { return reinterpret_cast<XSQLDA*>(FInDa.data()); }
+  XSQLDA* Out() { return reinterpret_cast<XSQLDA*>(FOutDa.data()); }
   void Prepare();
   void Unprepare() noexcept;
   /// Runs the prepared statement after ABind has set every input parameter.
@@ -112,24 +112,24 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   void WriteBlob(ISC_QUAD& AId, const std::string& ABytes);
   vcl::Integer CountChanges();
 
-  vcl::IPtr<TFbConnection> fConnection;
-  vcl::String fSQL;
-  vcl::Integer fId = 0;
-  isc_stmt_handle fStatement = 0;
-  bool fPrepared = false;
-  int fStatementType = 0;
-  std::vector<vcl::String> fParamNames;
-  std::vector<vcl::Integer> fParamFields;
-  std::vector<char> fInDa, fOutDa;
-  std::vector<XSQLVAR> fInDescribed;
-  std::vector<TInValue> fInValues;
-  std::vector<std::vector<char>> fOutData;
-  std::vector<short> fOutNull;
-  isc_tr_handle* fTransaction = nullptr;
-  bool fCursorOpen = false;
-  bool fEOF = true;
-  vcl::Integer fRowsAffected = 0;
-  bool fChangesPending = false;  ///< a write ran whose count is not asked yet
+  vcl::IPtr<TFbConnection> FConnection;
+  vcl::String FSQL;
+  vcl::Integer FId = 0;
+  isc_stmt_handle FStatement = 0;
+  bool FPrepared = false;
+  int FStatementType = 0;
+  std::vector<vcl::String> FParamNames;
+  std::vector<vcl::Integer> FParamFields;
+  std::vector<char> FInDa, FOutDa;
+  std::vector<XSQLVAR> FInDescribed;
+  std::vector<TInValue> FInValues;
+  std::vector<std::vector<char>> FOutData;
+  std::vector<short> FOutNull;
+  isc_tr_handle* FTransaction = nullptr;
+  bool FCursorOpen = false;
+  bool FEOF = true;
+  vcl::Integer FRowsAffected = 0;
+  bool FChangesPending = false;  ///< a write ran whose count is not asked yet
 };
 
 }  // namespace fbdb

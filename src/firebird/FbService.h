@@ -22,20 +22,20 @@ class TFbContext : public vcl::TInterfacedObject, public backend::IContext {
  public:
   TFbContext(vcl::IPtr<TFbDbSession> ASession, vcl::IPtr<backend::IEnv> AEnv,
              vcl::IPtr<qrl::IQvHashSet<vcl::String>> ACache)
-      : fSession(std::move(ASession)), fEnv(std::move(AEnv)), fCache(std::move(ACache)) {}
-  vcl::IPtr<backend::IEnv> Env() override { return fEnv; }
+      : FSession(std::move(ASession)), FEnv(std::move(AEnv)), FCache(std::move(ACache)) {}
+  vcl::IPtr<backend::IEnv> Env() override { return FEnv; }
   /// The same session and client keys with the names AEnv.
   vcl::IPtr<backend::IContext> WithEnv(const vcl::IPtr<backend::IEnv>& AEnv) override;
-  vcl::IPtr<qrl::IQvHashSet<vcl::String>> Cache() override { return fCache; }
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> Cache() override { return FCache; }
   vcl::IPtr<backend::ISession> Session() override;
   /// Rolls back the session's open transaction (its work is not to be kept once the session ends)
   /// and forgets the keys the client holds.
   void ReleaseSession() override;
 
  private:
-  vcl::IPtr<TFbDbSession> fSession;
-  vcl::IPtr<backend::IEnv> fEnv;
-  vcl::IPtr<qrl::IQvHashSet<vcl::String>> fCache;
+  vcl::IPtr<TFbDbSession> FSession;
+  vcl::IPtr<backend::IEnv> FEnv;
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> FCache;
 };
 
 class TFbService : public vcl::TInterfacedObject, public backend::IService {
@@ -50,8 +50,8 @@ class TFbService : public vcl::TInterfacedObject, public backend::IService {
                                    const backend::TMaybe<backend::TSessionConnectionItem>& AConnection) override;
 
  private:
-  vcl::IPtr<TFbDbSession> fSession;
-  vcl::IPtr<qrl::IQvHashSet<vcl::String>> fCache;
+  vcl::IPtr<TFbDbSession> FSession;
+  vcl::IPtr<qrl::IQvHashSet<vcl::String>> FCache;
 };
 
 }  // namespace fbdb

@@ -3,14 +3,13 @@
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "core/QvError.h"
+#include "firebird/FbTexts.h"
 
 namespace fbdb {
 
 namespace {
 
 using TCommandPair = qrl::CoreTypes::TPair<bool, vcl::IPtr<backend::IQvSQLCommand>>;
-
-const char16_t* const SUnknownConnection = u"Neznámé připojení k databázi %s";
 
 /// AValue as ten base-36 digits (0-9, A-Z), the most significant first.
 vcl::String Base36(vcl::Int64 AValue) {
@@ -25,52 +24,52 @@ vcl::String Base36(vcl::Int64 AValue) {
 
 }  // namespace
 
-TFbDbSession::TFbDbSession(vcl::IPtr<TFbConnection> AConnection) : fConnection(std::move(AConnection)) {
-  VCL_ASSERT(fConnection);
+TFbDbSession::TFbDbSession(vcl::IPtr<TFbConnection> AConnection) : FConnection(std::move(AConnection)) {
+  VCL_ASSERT(FConnection);
 }
 
 TFbDbSession::~TFbDbSession() {
-  fHolds.clear();
-  fCommands.clear();
+  FHolds.clear();
+  FCommands.clear();
 }
 
 void TFbDbSession::AddPersistClass(const vcl::TGUID& AId, TDescriptor ADescriptor, TExtraFields AFields) {
-  fClasses[AId] = {std::move(ADescriptor), std::move(AFields)};
-  for (auto it = fCommands.begin(); it != fCommands.end();)
-    it = IsHeld(it->second.get()) ? std::next(it) : fCommands.erase(it);
+  FClasses[AId] = {std::move(ADescriptor), std::move(AFields)};
+  for (auto it = FCommands.begin(); it != FCommands.end();)
+    it = IsHeld(it->second.get()) ? std::next(it) : FCommands.erase(it);
 }
 
-void TFbDbSession::AddDatabase(const vcl::TGUID& AId, const TFbConnectParams& AParams) { fDatabases[AId] = AParams; }
+void TFbDbSession::AddDatabase(const vcl::TGUID& AId, const TFbConnectParams& AParams) { FDatabases[AId] = AParams; }
 
 vcl::IPtr<vcl::IInterface> TFbDbSession::PersistConnection() {
-  return vcl::IPtr<backend::IQvPersistConnection>(fConnection);
+  return vcl::IPtr<backend::IQvPersistConnection>(FConnection);
 }
 
 TFbDbSession::TDescriptor TFbDbSession::PersistClassDescriptor(const vcl::TGUID& APersistClassId) {
-  const auto found = fClasses.find(APersistClassId);
-  return found == fClasses.end() ? nullptr : found->second.first;
+  const auto found = FClasses.find(APersistClassId);
+  return found == FClasses.end() ? nullptr : found->second.first;
 }
 
 TFbDbSession::TExtraFields TFbDbSession::ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) {
-  const auto found = fClasses.find(APersistClassId);
-  return found == fClasses.end() ? nullptr : found->second.second;
+  const auto found = FClasses.find(APersistClassId);
+  return found == FClasses.end() ? nullptr : found->second.second;
 }
 
 bool TFbDbSession::IsHeld(const backend::IQvSQLCommand* ACommand) const {
-  for (const auto& [id, hold] : fHolds)
-    if (hold.SQLCommand.fSecond.get() == ACommand) return true;
+  for (const auto& [id, hold] : FHolds)
+    if (hold.SQLCommand.FSecond.get() == ACommand) return true;
   return false;
 }
 
 TCommandPair TFbDbSession::SQLCommand(const vcl::String& AKey, const TSQLProvider& AProvider) {
-  const auto found = fCommands.find(AKey);
-  if (found != fCommands.end() && !IsHeld(found->second.get()))
+  const auto found = FCommands.find(AKey);
+  if (found != FCommands.end() && !IsHeld(found->second.get()))
     return TCommandPair::Create(true, vcl::IPtr<backend::IQvSQLCommand>(found->second));
   bool macros = false;
   const vcl::String text = AProvider(macros);
-  auto command = vcl::New<TFbSQLCommand>(fConnection, text, ++fNextCommandId);
-  const bool keep = !macros && found == fCommands.end();
-  if (keep) fCommands.emplace(AKey, command);
+  auto command = vcl::New<TFbSQLCommand>(FConnection, text, ++FNextCommandId);
+  const bool keep = !macros && found == FCommands.end();
+  if (keep) FCommands.emplace(AKey, command);
   return TCommandPair::Create(keep, vcl::IPtr<backend::IQvSQLCommand>(command));
 }
 
@@ -78,7 +77,7 @@ vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
   static const char16_t* const kKey = u"$CreateOID";
   TCommandPair pair = SQLCommand(kKey, [this](bool& AFlag) {
     AFlag = false;
-    fConnection->ExecuteImmediate(
+    FConnection->ExecuteImmediate(
         u"EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MV$OID')) "
         u"THEN EXECUTE STATEMENT 'CREATE SEQUENCE MV$OID'; END",
         true);  // the sequence stays, whatever becomes of an open transaction
@@ -86,16 +85,16 @@ vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
   });
   backend::TQvRowBuffer none;
   backend::TQvMultiRowsBuffer rows;
-  pair.fSecond->Execute(none, rows);
+  pair.FSecond->Execute(none, rows);
   rows.NewRow();
-  pair.fSecond->Fetch(rows);
-  pair.fSecond->Close();
+  pair.FSecond->Fetch(rows);
+  pair.FSecond->Close();
   return Base36(rows.GetInt64Data(0));
 }
 
 const TFbConnectParams& TFbDbSession::DatabaseOf(const vcl::TGUID& AId) const {
-  const auto found = fDatabases.find(AId);
-  if (found == fDatabases.end())
+  const auto found = FDatabases.find(AId);
+  if (found == FDatabases.end())
     throw core::QvError::CreateFmt(qeFbUnknownConnection, SUnknownConnection, core::esSerious,
                                    {vcl::GUIDToString(AId)});
   return found->second;
@@ -108,7 +107,7 @@ void TFbDbSession::DropDatabase(const vcl::TGUID& AConnectionId) {
 }
 
 vcl::String TFbDbSession::TestConnection(const vcl::String& AConnectionParams) {
-  TFbConnectParams params = fConnection->Params();
+  TFbConnectParams params = FConnection->Params();
   params.Database = AConnectionParams;
   try {
     TFbConnection::Open(params);
@@ -120,21 +119,21 @@ vcl::String TFbDbSession::TestConnection(const vcl::String& AConnectionParams) {
 
 vcl::String TFbDbSession::HoldSQLCommand(const vcl::String&, const vcl::TGUID& APersistClassId, vcl::Integer ACode,
                                          const backend::TMaybe<vcl::String>& AObjId, const TCommandPair& ACommand) {
-  const vcl::String id = vcl::IntToStr(++fNextHoldId);
-  fHolds[id] = backend::THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ACommand);
+  const vcl::String id = vcl::IntToStr(++FNextHoldId);
+  FHolds[id] = backend::THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ACommand);
   return id;
 }
 
 backend::THoldSQLCommand TFbDbSession::HeldSQLCommand(const vcl::String& AHoldId) {
-  const auto found = fHolds.find(AHoldId);
-  return found == fHolds.end() ? backend::THoldSQLCommand() : found->second;
+  const auto found = FHolds.find(AHoldId);
+  return found == FHolds.end() ? backend::THoldSQLCommand() : found->second;
 }
 
 void TFbDbSession::ReleaseSQLCommand(const vcl::String& AHoldId) {
-  const auto found = fHolds.find(AHoldId);
-  if (found == fHolds.end()) return;
-  const vcl::IPtr<backend::IQvSQLCommand> command = found->second.SQLCommand.fSecond;
-  fHolds.erase(found);
+  const auto found = FHolds.find(AHoldId);
+  if (found == FHolds.end()) return;
+  const vcl::IPtr<backend::IQvSQLCommand> command = found->second.SQLCommand.FSecond;
+  FHolds.erase(found);
   if (command) command->Close();
 }
 

@@ -46,12 +46,12 @@ class TFbDbSession : public vcl::TInterfacedObject,
   /// Names the database the connection id AId stands for in CreateDatabase and DropDatabase.
   void AddDatabase(const vcl::TGUID& AId, const TFbConnectParams& AParams);
   /// Sets the profiler Profiler answers (none: no profiling).
-  void SetProfiler(vcl::IPtr<profiler::IQvProfiler> AProfiler) { fProfiler = std::move(AProfiler); }
+  void SetProfiler(vcl::IPtr<profiler::IQvProfiler> AProfiler) { FProfiler = std::move(AProfiler); }
   /// The session's connection.
-  const vcl::IPtr<TFbConnection>& Connection() const { return fConnection; }
+  const vcl::IPtr<TFbConnection>& Connection() const { return FConnection; }
   /// Whether SetRunningTests last switched test mode on, and whether TestsStarted was called.
-  bool RunningTests() const { return fRunningTests; }
-  bool TestsWereStarted() const { return fTestsStarted; }
+  bool RunningTests() const { return FRunningTests; }
+  bool TestsWereStarted() const { return FTestsStarted; }
 
   // ISession
   vcl::IPtr<vcl::IInterface> LockHost() override { return nullptr; }
@@ -64,7 +64,7 @@ class TFbDbSession : public vcl::TInterfacedObject,
   /// The descriptor given by AddPersistClass; none for an unknown class.
   TDescriptor PersistClassDescriptor(const vcl::TGUID& APersistClassId) override;
   TExtraFields ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) override;
-  vcl::IPtr<profiler::IQvProfiler> Profiler() override { return fProfiler; }
+  vcl::IPtr<profiler::IQvProfiler> Profiler() override { return FProfiler; }
   /// The statement kept under AKey, prepared from AProvider's text when there is none. A text made
   /// from macro parameters (AProvider's flag set) differs from run to run: its statement is not kept
   /// (first member false). While the kept statement is held open, a new one is answered unkept.
@@ -77,8 +77,8 @@ class TFbDbSession : public vcl::TInterfacedObject,
   void CreateDatabase(const vcl::TGUID& AConnectionId) override;
   /// Drops that database; QvError 12405 when none is named.
   void DropDatabase(const vcl::TGUID& AConnectionId) override;
-  void SetRunningTests(bool AIsRunning) override { fRunningTests = AIsRunning; }
-  void TestsStarted() override { fTestsStarted = true; }
+  void SetRunningTests(bool AIsRunning) override { FRunningTests = AIsRunning; }
+  void TestsStarted() override { FTestsStarted = true; }
   /// Attaches to the database AConnectionParams names (a path or "host/port:path"), as the user of
   /// the session's connection, and detaches: "OK", or the engine's message.
   vcl::String TestConnection(const vcl::String& AConnectionParams) override;
@@ -95,16 +95,16 @@ class TFbDbSession : public vcl::TInterfacedObject,
   bool IsHeld(const backend::IQvSQLCommand* ACommand) const;
   const TFbConnectParams& DatabaseOf(const vcl::TGUID& AId) const;
 
-  vcl::IPtr<TFbConnection> fConnection;
-  std::map<vcl::TGUID, std::pair<TDescriptor, TExtraFields>> fClasses;
-  std::map<vcl::TGUID, TFbConnectParams> fDatabases;
-  std::map<vcl::String, vcl::IPtr<TFbSQLCommand>> fCommands;
-  std::map<vcl::String, backend::THoldSQLCommand> fHolds;
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
-  vcl::Integer fNextCommandId = 0;
-  vcl::Integer fNextHoldId = 0;
-  bool fRunningTests = false;
-  bool fTestsStarted = false;
+  vcl::IPtr<TFbConnection> FConnection;
+  std::map<vcl::TGUID, std::pair<TDescriptor, TExtraFields>> FClasses;
+  std::map<vcl::TGUID, TFbConnectParams> FDatabases;
+  std::map<vcl::String, vcl::IPtr<TFbSQLCommand>> FCommands;
+  std::map<vcl::String, backend::THoldSQLCommand> FHolds;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
+  vcl::Integer FNextCommandId = 0;
+  vcl::Integer FNextHoldId = 0;
+  bool FRunningTests = false;
+  bool FTestsStarted = false;
 };
 
 }  // namespace fbdb

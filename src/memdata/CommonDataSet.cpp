@@ -29,18 +29,18 @@ TQvCommonDataSet::TQvCommonDataSet(TComponent* AOwner) : TDataSet(AOwner) {
 TQvCommonDataSet::~TQvCommonDataSet() = default;
 
 IPtr<business::IQvBusinessObjectLoadCache> TQvCommonDataSet::ExternalLoadCache() {
-  if (!fExternalLoadCache) {
-    fExternalLoadCache = business::TQvBusinessObjectLoadCache::New();
+  if (!FExternalLoadCache) {
+    FExternalLoadCache = business::TQvBusinessObjectLoadCache::New();
     // A cache whose set-up failed is dropped, so the next request makes and sets up a new one.
-    TScopeExit dropOnFailure([this] { fExternalLoadCache = nullptr; });
+    TScopeExit dropOnFailure([this] { FExternalLoadCache = nullptr; });
     InitExternalLoadCache();
     dropOnFailure.Dismiss();
   }
-  return fExternalLoadCache;
+  return FExternalLoadCache;
 }
 
 void TQvCommonDataSet::InternalClose() {
-  if (fLoadCache && fExternalLoadCache) fExternalLoadCache->ClearLoadedBusinessObjects();
+  if (FLoadCache && FExternalLoadCache) FExternalLoadCache->ClearLoadedBusinessObjects();
   TDataSet::InternalClose();
 }
 
@@ -49,8 +49,8 @@ void TQvCommonDataSet::Resync(TResyncMode AMode) {
   try {
     TDataSet::Resync(AMode);
   } catch (const EDatabaseError&) {
-    if (Trim(fFieldValueFromBusinessObjectToDatasetLastErrorText).empty()) throw;
-    throw core::QvError(0, fFieldValueFromBusinessObjectToDatasetLastErrorText, core::esSerious);
+    if (Trim(FFieldValueFromBusinessObjectToDatasetLastErrorText).empty()) throw;
+    throw core::QvError(0, FFieldValueFromBusinessObjectToDatasetLastErrorText, core::esSerious);
   }
 }
 
@@ -65,10 +65,10 @@ String TQvCommonDataSet::GetFieldDisplayText(const String& AFieldName) {
 
 void TQvCommonDataSet::Hold() {
   auto fresh = std::make_unique<qrl::TQvInterfaceHolder>(IPtr<IInterface>(static_cast<IQvDataSetToEvaluator*>(this)));
-  std::swap(fHolder, fresh);  // the previous holder goes when `fresh` does
+  std::swap(FHolder, fresh);  // the previous holder goes when `fresh` does
 }
 
-void TQvCommonDataSet::Unhold() { fHolder.reset(); }
+void TQvCommonDataSet::Unhold() { FHolder.reset(); }
 
 HRESULT TQvCommonDataSet::QueryInterface(const TGUID& AIID, void** AObj) noexcept {
   if (vcl::detail::QueryList<TQvCommonDataSet, IQvDataSetToEvaluator, qrl::IQvHeldObject, qrl::IQvInstance>(

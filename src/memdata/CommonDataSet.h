@@ -36,8 +36,8 @@ class TQvCommonDataSet : public vcl::TDataSet,
 
   /// Whether closing the dataset empties its external load cache; false by default. Published as
   /// LoadCache.
-  bool LoadCache() const noexcept { return fLoadCache; }
-  void SetLoadCache(bool AValue) noexcept { fLoadCache = AValue; }
+  bool LoadCache() const noexcept { return FLoadCache; }
+  void SetLoadCache(bool AValue) noexcept { FLoadCache = AValue; }
   /// The dataset's load cache of business objects: made on the first request (InitExternalLoadCache
   /// runs then, once), the same cache on every later one. When InitExternalLoadCache raises, the
   /// error passes and the cache is not kept.
@@ -71,13 +71,13 @@ class TQvCommonDataSet : public vcl::TDataSet,
   /// records. A descendant calls it at the start of its own close.
   void InternalClose() override;
   /// Why the last row failed to load into a record buffer; cleared when a row read starts.
-  vcl::String& LastRowErrorText() noexcept { return fFieldValueFromBusinessObjectToDatasetLastErrorText; }
+  vcl::String& LastRowErrorText() noexcept { return FFieldValueFromBusinessObjectToDatasetLastErrorText; }
 
  private:
-  std::unique_ptr<qrl::TQvInterfaceHolder> fHolder;
-  bool fLoadCache = false;
-  vcl::IPtr<business::IQvBusinessObjectLoadCache> fExternalLoadCache;
-  vcl::String fFieldValueFromBusinessObjectToDatasetLastErrorText;
+  std::unique_ptr<qrl::TQvInterfaceHolder> FHolder;
+  bool FLoadCache = false;
+  vcl::IPtr<business::IQvBusinessObjectLoadCache> FExternalLoadCache;
+  vcl::String FFieldValueFromBusinessObjectToDatasetLastErrorText;
 };
 
 }  // namespace cmpl

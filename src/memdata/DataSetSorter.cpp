@@ -1,6 +1,7 @@
 #include "memdata/DataSetSorter.h"
 
 #include "base/SysUtils.h"
+#include "memdata/MemDataTexts.h"
 
 namespace cmpl {
 
@@ -18,16 +19,16 @@ IPtr<IQRLFldSortProps> ItemAt(const std::vector<IPtr<IQRLFldSortProps>>& AList, 
 
 }  // namespace
 
-IPtr<IQRLFldSortProps> TQRLFieldsSortCrate::GetItems(Integer AIndex) { return ItemAt(fList, AIndex); }
+IPtr<IQRLFldSortProps> TQRLFieldsSortCrate::GetItems(Integer AIndex) { return ItemAt(FList, AIndex); }
 
 void TQRLFieldsSortCrate::Add(const String& AName, TQRLDatasetSorting ASortingType, const String& ATitle) {
-  fList.push_back(vcl::New<TQRLFldSortProps>(AName, ASortingType, ATitle));
+  FList.push_back(vcl::New<TQRLFldSortProps>(AName, ASortingType, ATitle));
 }
 
 IPtr<IQRLFieldsSortCrate> NewFieldsSortCrate() { return vcl::New<TQRLFieldsSortCrate>(); }
 
 IPtr<IQRLFldSortProps> TQRLCustomDataSetSorter::TQvSortingItems::GetItems(Integer AIndex) const {
-  return ItemAt(fItems, AIndex);
+  return ItemAt(FItems, AIndex);
 }
 
 void TQRLCustomDataSetSorter::TQvSortingItems::Refresh(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
@@ -36,11 +37,11 @@ void TQRLCustomDataSetSorter::TQvSortingItems::Refresh(const IPtr<IQRLFieldsSort
     IPtr<IQRLFldSortProps> e = ADataCrate->GetItems(i);
     items.push_back(vcl::New<TQRLFldSortProps>(e->GetName(), e->GetSortingType(), e->GetTitle()));
   }
-  fItems = std::move(items);
+  FItems = std::move(items);
 }
 
 bool TQRLCustomDataSetSorter::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
-  if (!ADataCrate) throw EQRLDataSetSorterException(u"Nebyly předány informace potřebné k setřídění datasetu.");
+  if (!ADataCrate) throw EQRLDataSetSorterException(SSorterWithoutCrate);
   if (ADataCrate->GetCount() == 0) return false;
   if (!DoSortData(ADataCrate)) return false;
   RefreshSortingItems(ADataCrate);

@@ -25,15 +25,15 @@ class TQRLFldSortProps : public qrl::TQRLInterfacedObject, public IQRLFldSortPro
   VCL_INTERFACES(qrl::TQRLInterfacedObject, IQRLFldSortProps)
  public:
   TQRLFldSortProps(const vcl::String& AName, TQRLDatasetSorting ASortingType, const vcl::String& ATitle)
-      : fName(AName), fSortingType(ASortingType), fTitle(ATitle) {}
-  vcl::String GetName() override { return fName; }
-  TQRLDatasetSorting GetSortingType() override { return fSortingType; }
-  vcl::String GetTitle() override { return fTitle; }
+      : FName(AName), FSortingType(ASortingType), FTitle(ATitle) {}
+  vcl::String GetName() override { return FName; }
+  TQRLDatasetSorting GetSortingType() override { return FSortingType; }
+  vcl::String GetTitle() override { return FTitle; }
 
  private:
-  vcl::String fName;
-  TQRLDatasetSorting fSortingType;
-  vcl::String fTitle;
+  vcl::String FName;
+  TQRLDatasetSorting FSortingType;
+  vcl::String FTitle;
 };
 
 /// A sort request.
@@ -41,14 +41,14 @@ class TQRLFieldsSortCrate : public qrl::TQRLInterfacedObject, public IQRLFieldsS
   VCL_CLASS(TQRLFieldsSortCrate, qrl::TQRLInterfacedObject)
   VCL_INTERFACES(qrl::TQRLInterfacedObject, IQRLFieldsSortCrate)
  public:
-  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(fList.size()); }
+  vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FList.size()); }
   vcl::IPtr<IQRLFldSortProps> GetItems(vcl::Integer AIndex) override;
   void Add(const vcl::String& AName, TQRLDatasetSorting ASortingType, const vcl::String& ATitle) override;
   /// GetCount.
   vcl::Integer Count() { return GetCount(); }
 
  private:
-  std::vector<vcl::IPtr<IQRLFldSortProps>> fList;
+  std::vector<vcl::IPtr<IQRLFldSortProps>> FList;
 };
 
 /// A new empty sort crate.
@@ -62,27 +62,27 @@ class TQRLCustomDataSetSorter : public qrl::TQRLInterfacedObject, public IQRLSor
   /// The sorter's record of the current order: copies of a crate's entries.
   class TQvSortingItems {
    public:
-    vcl::Integer GetCount() const { return static_cast<vcl::Integer>(fItems.size()); }
+    vcl::Integer GetCount() const { return static_cast<vcl::Integer>(FItems.size()); }
     /// EListError "List index out of bounds (<i>)" outside.
     vcl::IPtr<IQRLFldSortProps> GetItems(vcl::Integer AIndex) const;
     /// The items become copies of ADataCrate's entries (name, direction, title), in order.
     void Refresh(const vcl::IPtr<IQRLFieldsSortCrate>& ADataCrate);
 
    private:
-    std::vector<vcl::IPtr<IQRLFldSortProps>> fItems;
+    std::vector<vcl::IPtr<IQRLFldSortProps>> FItems;
   };
 
-  explicit TQRLCustomDataSetSorter(vcl::TDataSet* ADataSet) : fServicedDataSet(ADataSet) {}
+  explicit TQRLCustomDataSetSorter(vcl::TDataSet* ADataSet) : FServicedDataSet(ADataSet) {}
 
   bool SortData(const vcl::IPtr<IQRLFieldsSortCrate>& ADataCrate) override;
   bool SortByField(const vcl::String& AFieldName, TQRLDatasetSorting ASortingType) override;
   bool CanSortField(const vcl::String& AFieldName) override { return DoCanSortField(AFieldName); }
-  vcl::Integer GetSortingItemsCount() override { return fSortingItems.GetCount(); }
-  vcl::IPtr<IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return fSortingItems.GetItems(AIndex); }
+  vcl::Integer GetSortingItemsCount() override { return FSortingItems.GetCount(); }
+  vcl::IPtr<IQRLFldSortProps> GetSortingItems(vcl::Integer AIndex) override { return FSortingItems.GetItems(AIndex); }
   void ActualizeSortingInfo() override { DoActualizeSortingInfo(); }
 
   /// The dataset this sorter sorts.
-  vcl::TDataSet* ServicedDataSet() const noexcept { return fServicedDataSet; }
+  vcl::TDataSet* ServicedDataSet() const noexcept { return FServicedDataSet; }
 
  protected:
   /// Performs the sort; true when it ran. An exception leaves the sorting items as they were.
@@ -94,11 +94,11 @@ class TQRLCustomDataSetSorter : public qrl::TQRLInterfacedObject, public IQRLSor
   /// Runs after a successful sort.
   virtual void DoAfterSort() = 0;
   /// The sorting items become copies of ADataCrate's entries.
-  void RefreshSortingItems(const vcl::IPtr<IQRLFieldsSortCrate>& ADataCrate) { fSortingItems.Refresh(ADataCrate); }
+  void RefreshSortingItems(const vcl::IPtr<IQRLFieldsSortCrate>& ADataCrate) { FSortingItems.Refresh(ADataCrate); }
 
  private:
-  TQvSortingItems fSortingItems;
-  vcl::TDataSet* fServicedDataSet;  // not owned
+  TQvSortingItems FSortingItems;
+  vcl::TDataSet* FServicedDataSet;  // not owned
 };
 
 /// A sorter whose sortable names, and the fields they sort by, are the lines name=value of a list.

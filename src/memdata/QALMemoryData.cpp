@@ -9,24 +9,24 @@ using namespace vcl;
 bool TQALMemoryDataset::TQALSorter::DoSortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
   // Only the first entry's direction counts, for every field.
   const bool descending = ADataCrate->GetItems(0)->GetSortingType() == dssDescending;
-  fDataSet->SortOnFields(FieldNamesFromCrate(ADataCrate), true, descending);
-  if (fDataSet->OnDatasetSorted) fDataSet->OnDatasetSorted(this);
+  FDataSet->SortOnFields(FieldNamesFromCrate(ADataCrate), true, descending);
+  if (FDataSet->OnDatasetSorted) FDataSet->OnDatasetSorted(this);
   return true;
 }
 
 bool TQALMemoryDataset::TQALSorter::DoCanSortField(const String& AFieldName) {
-  return TQRLCustomFieldListDataSetSorter::DoCanSortField(AFieldName) || fDataSet->IsSortableField(AFieldName);
+  return TQRLCustomFieldListDataSetSorter::DoCanSortField(AFieldName) || FDataSet->IsSortableField(AFieldName);
 }
 
 void TQALMemoryDataset::TQALSorter::DoActualizeSortingInfo() {
   IPtr<IQRLFieldsSortCrate> crate = NewFieldsSortCrate();
-  const TQRLDatasetSorting direction = fDataSet->DescendingSort() ? dssDescending : dssAscending;
-  for (Integer i = 0; i < fDataSet->IndexFieldCount(); ++i) crate->Add(fDataSet->GetIndexField(i), direction, String());
+  const TQRLDatasetSorting direction = FDataSet->DescendingSort() ? dssDescending : dssAscending;
+  for (Integer i = 0; i < FDataSet->IndexFieldCount(); ++i) crate->Add(FDataSet->GetIndexField(i), direction, String());
   RefreshSortingItems(crate);
 }
 
 void TQALMemoryDataset::TQALSorter::DoAfterSort() {
-  if (fDataSet->OnAfterSort) fDataSet->OnAfterSort(fDataSet);
+  if (FDataSet->OnAfterSort) FDataSet->OnAfterSort(FDataSet);
 }
 
 // ---- the dataset
@@ -35,14 +35,14 @@ TQALMemoryDataset::TQALMemoryDataset(TComponent* AOwner) : TRxMemoryData(AOwner)
 
 TQALMemoryDataset::~TQALMemoryDataset() {
   // The sorter goes with the dataset; it must not outlive the object it sorts.
-  fSorter = nullptr;
+  FSorter = nullptr;
 }
 
 IPtr<IQRLSorter> TQALMemoryDataset::CreateSorter() { return vcl::New<TQALSorter>(this); }
 
 IPtr<IQRLSorter> TQALMemoryDataset::Sorter() {
-  if (!fSorter) fSorter = CreateSorter();
-  return fSorter;
+  if (!FSorter) FSorter = CreateSorter();
+  return FSorter;
 }
 
 HRESULT TQALMemoryDataset::QueryInterface(const TGUID& AIID, void** AObj) noexcept {
@@ -72,7 +72,7 @@ void TQALMemoryDataset::DoBeforeSort(String& AFieldNames, bool& ACaseInsensitive
 }
 
 void TQALMemoryDataset::DoBeforeLoad() {
-  if (!fDisableRequiredFields) return;
+  if (!FDisableRequiredFields) return;
   for (TField* f : FieldList()) f->SetRequired(false);
 }
 

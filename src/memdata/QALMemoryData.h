@@ -37,29 +37,29 @@ class TQALMemoryDataset : public TRxMemoryData,
   class TQALSorter : public TQRLCustomFieldListDataSetSorter {
     VCL_CLASS(TQALSorter, TQRLCustomFieldListDataSetSorter)
    public:
-    explicit TQALSorter(TQALMemoryDataset* ADataSet) : TQRLCustomFieldListDataSetSorter(ADataSet), fDataSet(ADataSet) {}
+    explicit TQALSorter(TQALMemoryDataset* ADataSet) : TQRLCustomFieldListDataSetSorter(ADataSet), FDataSet(ADataSet) {}
 
    protected:
     bool DoSortData(const vcl::IPtr<IQRLFieldsSortCrate>& ADataCrate) override;
     bool DoCanSortField(const vcl::String& AFieldName) override;
     void DoActualizeSortingInfo() override;
     void DoAfterSort() override;
-    vcl::TStrings& GetFieldList() override { return fDataSet->Mappings(); }
+    vcl::TStrings& GetFieldList() override { return FDataSet->Mappings(); }
 
    private:
-    TQALMemoryDataset* fDataSet;  // the owner
+    TQALMemoryDataset* FDataSet;  // the owner
   };
 
   explicit TQALMemoryDataset(vcl::TComponent* AOwner = nullptr);
   ~TQALMemoryDataset() override;
 
   /// Whether a load makes every field optional before its first record.
-  bool DisableRequiredFields() const noexcept { return fDisableRequiredFields; }
-  void SetDisableRequiredFields(bool AValue) noexcept { fDisableRequiredFields = AValue; }
+  bool DisableRequiredFields() const noexcept { return FDisableRequiredFields; }
+  void SetDisableRequiredFields(bool AValue) noexcept { FDisableRequiredFields = AValue; }
   /// Lines name=value: a sort request for name sorts by the field value.
-  vcl::TStrings& Mappings() noexcept { return fMappings; }
+  vcl::TStrings& Mappings() noexcept { return FMappings; }
   /// Copies the lines of AValue.
-  void SetMappings(const vcl::TStrings& AValue) { fMappings.Assign(AValue); }
+  void SetMappings(const vcl::TStrings& AValue) { FMappings.Assign(AValue); }
   /// The dataset's sorter (made by CreateSorter on first use).
   vcl::IPtr<IQRLSorter> Sorter();
 
@@ -103,9 +103,9 @@ class TQALMemoryDataset : public TRxMemoryData,
  private:
   void MoveRecord(vcl::Integer ADirection);
 
-  bool fDisableRequiredFields = false;
-  vcl::TStringList fMappings;
-  vcl::IPtr<IQRLSorter> fSorter;
+  bool FDisableRequiredFields = false;
+  vcl::TStringList FMappings;
+  vcl::IPtr<IQRLSorter> FSorter;
 };
 
 }  // namespace cmpl

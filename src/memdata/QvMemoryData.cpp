@@ -1,18 +1,11 @@
 #include "memdata/QvMemoryData.h"
 
+#include "memdata/MemDataTexts.h"
 #include "memdata/ProtectedField.h"
 
 namespace cmpl {
 
 using namespace vcl;
-
-const StringView QvMemoryRecordTooLargeText =
-    u"Byla překročena max. velikost alokované paměti pro řádek datasetu.\r\n"
-    u"K této situaci může dojít, pokud select dotaz vrací víc sloupců s text. výrazy.\r\n"
-    u"Pokud byla použita konstrukce pro vrácení všech sloupců (select * from ...), je vhodné vrátit jen "
-    u"sloupce, které jsou skutečně potřeba.\r\n"
-    u"Pokud se vracejí jen sloupce, které jsou potřeba, přetypujte sloupce pomocí CAST funkce na text. typ "
-    u"s určenou délkou.";
 
 String TQvMemoryDataset::GetCLSIDForField(const String& AFieldName) {
   String clsid;
@@ -47,7 +40,7 @@ void TQvMemoryDataset::OpenCursor(bool AInfoQuery) {
   try {
     TQALMemoryDataset::OpenCursor(AInfoQuery);
   } catch (const ERxMemDSRecordSizeOverflow&) {
-    throw EQvDataSetException(String(QvMemoryRecordTooLargeText));
+    throw EQvDataSetException(String(SMemoryRecordTooLarge));
   } catch (const Exception&) {
     // What the failed attempt made is undone before the second one.
     CloseCursor();

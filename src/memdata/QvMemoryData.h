@@ -9,6 +9,7 @@
 //   files.IndexFields();               // "FileName;"
 #pragma once
 
+#include "memdata/MemDataTexts.h"
 #include "memdata/QALMemoryData.h"
 
 namespace cmpl {
@@ -16,9 +17,6 @@ namespace cmpl {
 /// Asks the class id of the business object behind an object-link field (ACLSID preset empty).
 using TQvOnGetCLSIDForFieldEvent =
     vcl::TMethod<void(vcl::TObject* ASender, const vcl::String& AFieldName, vcl::String& ACLSID)>;
-
-/// What opening a memory dataset with a too large record raises (as EQvDataSetException).
-extern const vcl::StringView QvMemoryRecordTooLargeText;
 
 class TQvMemoryDataset : public TQALMemoryDataset, public IQvDataSetToEvaluator {
   VCL_CLASS(TQvMemoryDataset, TQALMemoryDataset)

@@ -13,6 +13,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/QCLServices.h"
+#include "memdata/MemDataTexts.h"
 #include "runtime/QRLString.h"
 #include "runtime/QRLTimers.h"
 
@@ -25,14 +26,14 @@ namespace {
 constexpr Integer kNoId = INT32_MIN;
 
 template <class T>
-T ReadAt(const Byte* p) {
+T ReadAt(const Byte* AP) {
   T v;
-  std::memcpy(&v, p, sizeof v);
+  std::memcpy(&v, AP, sizeof v);
   return v;
 }
 template <class T>
-void WriteAt(Byte* p, T v) {
-  std::memcpy(p, &v, sizeof v);
+void WriteAt(Byte* AP, T AV) {
+  std::memcpy(AP, &AV, sizeof AV);
 }
 
 template <class F>
@@ -303,7 +304,7 @@ void TRxMemoryData::PrepareFieldDefs() {
   const Integer size = ComputeRecordSize();
   if (size > MaxMemoryRecordSize)
     throw ERxMemDSRecordSizeOverflow(Format(
-        u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost %0:d, aktuální velikost %1:d).",
+        SRecordSizeOverflow,
         {MaxMemoryRecordSize, size}));
   std::vector<const TFieldDef*> flat;
   Flatten(FieldDefs(), flat);
@@ -926,7 +927,7 @@ void TRxMemoryData::SortRecords() {
   // Quicksort over list positions (the middle record is the pivot); the smaller part is sorted
   // recursively, so the depth stays logarithmic. The order is total (ties by id), so the result is
   // the one order of the keys.
-  auto less = [this](const TMemoryRecord& a, const TMemoryRecord& b) { return CompareMemoryRecords(a, b); };
+  auto less = [this](const TMemoryRecord& AA, const TMemoryRecord& AB) { return CompareMemoryRecords(AA, AB); };
   std::function<void(Integer, Integer)> sort = [&](Integer L, Integer R) {
     while (L < R) {
       Integer I = L;
@@ -1079,7 +1080,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   bool waitShown = false;
   Cardinal start = 0;
   if (AShowWaitWin) {
-    core::WaitWinManager().Start(u"Nahrávám", u"Nahrávají se data", -1, 0);
+    core::WaitWinManager().Start(SLoadingCaption, SLoadingData, -1, 0);
     waitShown = true;
     start = LoadTickCount();
   }
@@ -1096,16 +1097,16 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
       constexpr Integer limitSeconds = 10;
       if (AShowInteruptDlg && !keepGoing && static_cast<Cardinal>(LoadTickCount() - start) > limitSeconds * 1000) {
         const Integer answer = core::QCLMessageBox::Show(
-            u"Potvrzení", Format(u"Nahrávání probíhá déle než %d vteřin, chcete pokračovat?", {limitSeconds}),
+            SConfirmation, Format(SLoadTakesLong, {limitSeconds}),
             core::mdConfirm, core::mdbYesNo, 2, 0, false, nullptr, 0);
         if (answer != core::mrYes) {
-          core::QCLMessageBox::Show(u"Potvrzení", u"Z důvodu přerušení nebude zobrazený obsah úplný",
+          core::QCLMessageBox::Show(SConfirmation, SLoadInterrupted,
                                     core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);
           throw EAbort(u"Operation aborted");
         }
         keepGoing = true;
       }
-      core::WaitWinManager().SetText(Format(u"Nahráno %d záznamů", {copied / 500 * 500}));
+      core::WaitWinManager().SetText(Format(SLoadedRecords, {copied / 500 * 500}));
     }
     if (limited && copied >= ARecordCount) break;
     ASource->Next();

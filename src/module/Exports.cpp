@@ -6,13 +6,14 @@
 
 #include "base/Exceptions.h"
 #include "driver/HBDriver.h"
+#include "module/ModuleTexts.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 hbd::TQvCustomHBDriver& Driver() {
-  if (hbd::HBDriver == nullptr) throw vcl::Exception(u"Ovladač není k dispozici.");
+  if (hbd::HBDriver == nullptr) throw vcl::Exception(hbd::SDriverNotAvailable);
   return *hbd::HBDriver;
 }
 

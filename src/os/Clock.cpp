@@ -25,47 +25,47 @@ SourceSlot& Slot() {
   return slot;
 }
 
-Clock::Source Exchange(Clock::Source next) {
-  const bool overridden = static_cast<bool>(next);
+Clock::Source Exchange(Clock::Source ANext) {
+  const bool overridden = static_cast<bool>(ANext);
   Clock::Source previous;
   {
     SourceSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
     previous = std::move(slot.source);
-    slot.source = std::move(next);
+    slot.source = std::move(ANext);
   }
   // The class library's Now follows the same clock, so one override fixes "now" everywhere.
   vcl::SetNowProvider(overridden ? std::function<vcl::TDateTime()>(&Clock::Now) : std::function<vcl::TDateTime()>());
   return previous;
 }
 
-int64_t ReadClockNs(clockid_t id) {
+int64_t ReadClockNs(clockid_t AId) {
   timespec ts{};
-  ::clock_gettime(id, &ts);
+  ::clock_gettime(AId, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+int64_t FloorDiv(int64_t AA, int64_t AB) {
+  int64_t q = AA / AB;
+  if ((AA % AB != 0) && ((AA < 0) != (AB < 0))) --q;
   return q;
 }
 
 // TDateTime of milliseconds since the Unix epoch (a wall time, no zone applied).
-vcl::TDateTime FromUnixMs(int64_t ms) {
-  const int64_t days = FloorDiv(ms, kMsPerDay);
-  const double fraction = static_cast<double>(ms - days * kMsPerDay) / kMsPerDay;
+vcl::TDateTime FromUnixMs(int64_t AMs) {
+  const int64_t days = FloorDiv(AMs, kMsPerDay);
+  const double fraction = static_cast<double>(AMs - days * kMsPerDay) / kMsPerDay;
   const int64_t day = days + kUnixEpochDays;
   return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
-int64_t UnixMs(int64_t seconds, int32_t nanoseconds) {
-  return seconds * 1000 + FloorDiv(nanoseconds, 1000000);
+int64_t UnixMs(int64_t ASeconds, int32_t ANanoseconds) {
+  return ASeconds * 1000 + FloorDiv(ANanoseconds, 1000000);
 }
 
-int64_t PointMs(Clock::TimePoint point) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(point.time_since_epoch()).count() -
-         ((point.time_since_epoch() % std::chrono::milliseconds(1)) < Clock::TimePoint::duration::zero() ? 1 : 0);
+int64_t PointMs(Clock::TimePoint APoint) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(APoint.time_since_epoch()).count() -
+         ((APoint.time_since_epoch() % std::chrono::milliseconds(1)) < Clock::TimePoint::duration::zero() ? 1 : 0);
 }
 
 }  // namespace
@@ -96,44 +96,44 @@ vcl::TDateTime Clock::Now() {
   return FromUnixMs(ms + static_cast<int64_t>(LocalOffsetSeconds(seconds)) * 1000);
 }
 
-void Clock::Set(Source source) { Exchange(std::move(source)); }
+void Clock::Set(Source ASource) { Exchange(std::move(ASource)); }
 
-void Clock::SetFixed(vcl::TDateTime utc) {
-  const TimePoint fixed{std::chrono::milliseconds(DateTimeToUnixMs(utc))};
+void Clock::SetFixed(vcl::TDateTime AUtc) {
+  const TimePoint fixed{std::chrono::milliseconds(DateTimeToUnixMs(AUtc))};
   Set([fixed] { return fixed; });
 }
 
 void Clock::Reset() { Exchange(Source()); }
 
-vcl::TDateTime Clock::UnixToDateTime(int64_t seconds, int32_t nanoseconds) {
-  return FromUnixMs(UnixMs(seconds, nanoseconds));
+vcl::TDateTime Clock::UnixToDateTime(int64_t ASeconds, int32_t ANanoseconds) {
+  return FromUnixMs(UnixMs(ASeconds, ANanoseconds));
 }
 
-vcl::TDateTime Clock::UnixToLocalDateTime(int64_t seconds, int32_t nanoseconds) {
-  return FromUnixMs(UnixMs(seconds, nanoseconds) + static_cast<int64_t>(LocalOffsetSeconds(seconds)) * 1000);
+vcl::TDateTime Clock::UnixToLocalDateTime(int64_t ASeconds, int32_t ANanoseconds) {
+  return FromUnixMs(UnixMs(ASeconds, ANanoseconds) + static_cast<int64_t>(LocalOffsetSeconds(ASeconds)) * 1000);
 }
 
-int64_t Clock::DateTimeToUnixMs(vcl::TDateTime utc) {
+int64_t Clock::DateTimeToUnixMs(vcl::TDateTime AUtc) {
   // The class library's form: the integer part counts days, the fraction is always the time of
   // day, also for negative values.
-  const double day = std::trunc(utc);
-  const double fraction = std::fabs(utc - day);
+  const double day = std::trunc(AUtc);
+  const double fraction = std::fabs(AUtc - day);
   const int64_t dayMs = static_cast<int64_t>(day - kUnixEpochDays) * kMsPerDay;
   return dayMs + static_cast<int64_t>(std::llround(fraction * kMsPerDay));
 }
 
-int32_t Clock::LocalOffsetSeconds(int64_t unixSeconds) {
+int32_t Clock::LocalOffsetSeconds(int64_t AUnixSeconds) {
   ::tzset();  // take a changed TZ into account
-  const time_t t = static_cast<time_t>(unixSeconds);
+  const time_t t = static_cast<time_t>(AUnixSeconds);
   tm local{};
   if (::localtime_r(&t, &local) == nullptr) return 0;
   return static_cast<int32_t>(local.tm_gmtoff);
 }
 
-ScopedClock::ScopedClock(Clock::Source source) : FPrevious(Exchange(std::move(source))) {}
+ScopedClock::ScopedClock(Clock::Source ASource) : FPrevious(Exchange(std::move(ASource))) {}
 
-ScopedClock::ScopedClock(vcl::TDateTime utc) {
-  const Clock::TimePoint fixed{std::chrono::milliseconds(Clock::DateTimeToUnixMs(utc))};
+ScopedClock::ScopedClock(vcl::TDateTime AUtc) {
+  const Clock::TimePoint fixed{std::chrono::milliseconds(Clock::DateTimeToUnixMs(AUtc))};
   FPrevious = Exchange([fixed] { return fixed; });
 }
 

@@ -49,23 +49,23 @@ class Clock {
   static vcl::TDateTime Now();
 
   /// Installs `source` as the process-wide wall clock; an empty function is the same as Reset.
-  static void Set(Source source);
+  static void Set(Source ASource);
   /// Installs a clock that stands still at `utc` (a TDateTime in UTC).
-  static void SetFixed(vcl::TDateTime utc);
+  static void SetFixed(vcl::TDateTime AUtc);
   /// Returns to the system's real-time clock.
   static void Reset();
 
   /// The TDateTime (UTC) of a moment given as seconds and nanoseconds since 1970-01-01 UTC, to the
   /// millisecond (rounded down). Moments before 1899-12-30 follow the class library's form: a
   /// negative day count with the time of day as a positive fraction subtracted.
-  static vcl::TDateTime UnixToDateTime(int64_t seconds, int32_t nanoseconds = 0);
+  static vcl::TDateTime UnixToDateTime(int64_t ASeconds, int32_t ANanoseconds = 0);
   /// The same moment as local time.
-  static vcl::TDateTime UnixToLocalDateTime(int64_t seconds, int32_t nanoseconds = 0);
+  static vcl::TDateTime UnixToLocalDateTime(int64_t ASeconds, int32_t ANanoseconds = 0);
   /// Milliseconds since 1970-01-01 UTC of a TDateTime in UTC (the inverse of UnixToDateTime,
   /// rounded to the nearest millisecond).
-  static int64_t DateTimeToUnixMs(vcl::TDateTime utc);
+  static int64_t DateTimeToUnixMs(vcl::TDateTime AUtc);
   /// The local time zone's offset from UTC in seconds (east positive) at the given moment.
-  static int32_t LocalOffsetSeconds(int64_t unixSeconds);
+  static int32_t LocalOffsetSeconds(int64_t AUnixSeconds);
 
 };
 
@@ -74,9 +74,9 @@ class Clock {
 class ScopedClock {
  public:
   /// Uses `source` as the wall clock.
-  explicit ScopedClock(Clock::Source source);
+  explicit ScopedClock(Clock::Source ASource);
   /// Uses a clock that stands still at `utc`.
-  explicit ScopedClock(vcl::TDateTime utc);
+  explicit ScopedClock(vcl::TDateTime AUtc);
   ~ScopedClock();
   ScopedClock(const ScopedClock&) = delete;
   ScopedClock& operator=(const ScopedClock&) = delete;

@@ -22,21 +22,21 @@ class Environment {
   /// True when the variable `name` is set (its value may be empty) and stores its value in
   /// `value`; False, with `value` cleared, when it is not set or `name` is not a valid name
   /// (empty, or containing "=" or a null character).
-  static bool Get(const vcl::String& name, vcl::String& value);
+  static bool Get(const vcl::String& AName, vcl::String& AValue);
 
   /// The value of `name`; empty when it is not set (or set to the empty text).
-  static vcl::String Get(const vcl::String& name);
+  static vcl::String Get(const vcl::String& AName);
 
   /// True when `name` is set, even to the empty text.
-  static bool IsSet(const vcl::String& name);
+  static bool IsSet(const vcl::String& AName);
 
   /// Sets `name` to `value`, replacing an earlier value. False (and nothing changed) when the name
   /// is not valid (see Get) or the value contains a null character.
-  static bool Set(const vcl::String& name, const vcl::String& value);
+  static bool Set(const vcl::String& AName, const vcl::String& AValue);
 
   /// Removes `name`; True when it is gone afterwards (also when it was never set), False for an
   /// invalid name.
-  static bool Unset(const vcl::String& name);
+  static bool Unset(const vcl::String& AName);
 
   /// The whole environment block, one "NAME=VALUE" entry per variable, in the order the process
   /// holds them.
@@ -46,7 +46,7 @@ class Environment {
   /// expansion: the name runs from a "%" to the next "%"; a name that is not set stays as written,
   /// both "%" included, and the scan goes on after it; a "%" without a closing one stays as it is;
   /// "%%" names nothing and stays "%%". Values are inserted as they are, never expanded again.
-  static vcl::String Expand(const vcl::String& text);
+  static vcl::String Expand(const vcl::String& AText);
 };
 
 }  // namespace os

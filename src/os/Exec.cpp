@@ -23,7 +23,7 @@
 namespace os {
 namespace {
 
-bool IsBlank(vcl::Char c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(vcl::Char AC) { return AC == u' ' || AC == u'\t'; }
 
 // Programs started without a waiting caller; collected on later calls.
 struct Detached {
@@ -45,16 +45,16 @@ class TiedGroups {
     std::lock_guard<std::mutex> guard(FLock);
     for (pid_t pid : FPids) ::kill(-pid, SIGKILL);
   }
-  void Add(pid_t pid) {
+  void Add(pid_t APid) {
     std::lock_guard<std::mutex> guard(FLock);
-    FPids.push_back(pid);
+    FPids.push_back(APid);
   }
-  void Remove(pid_t pid) {
+  void Remove(pid_t APid) {
     std::lock_guard<std::mutex> guard(FLock);
-    FPids.erase(std::remove(FPids.begin(), FPids.end(), pid), FPids.end());
+    FPids.erase(std::remove(FPids.begin(), FPids.end(), APid), FPids.end());
   }
   std::mutex& Lock() { return FLock; }
-  void RemoveLocked(pid_t pid) { FPids.erase(std::remove(FPids.begin(), FPids.end(), pid), FPids.end()); }
+  void RemoveLocked(pid_t APid) { FPids.erase(std::remove(FPids.begin(), FPids.end(), APid), FPids.end()); }
 
  private:
   std::mutex FLock;
@@ -71,12 +71,12 @@ void CollectDetached() {
   std::lock_guard<std::mutex> guard(d.lock);
   TiedGroups& tied = Tied();
   d.pids.erase(std::remove_if(d.pids.begin(), d.pids.end(),
-                              [&tied](pid_t pid) {
+                              [&tied](pid_t APid) {
                                 std::lock_guard<std::mutex> tiedGuard(tied.Lock());
                                 int status = 0;
-                                const pid_t r = ::waitpid(pid, &status, WNOHANG);
-                                const bool gone = r == pid || (r < 0 && errno == ECHILD);
-                                if (gone) tied.RemoveLocked(pid);
+                                const pid_t r = ::waitpid(APid, &status, WNOHANG);
+                                const bool gone = r == APid || (r < 0 && errno == ECHILD);
+                                if (gone) tied.RemoveLocked(APid);
                                 return gone;
                               }),
                d.pids.end());
@@ -85,9 +85,9 @@ void CollectDetached() {
 // NUL-terminated copies of texts and the pointer array over them.
 class CStrings {
  public:
-  explicit CStrings(const std::vector<vcl::String>& texts) {
-    FStore.reserve(texts.size());
-    for (const vcl::String& t : texts) {
+  explicit CStrings(const std::vector<vcl::String>& ATexts) {
+    FStore.reserve(ATexts.size());
+    for (const vcl::String& t : ATexts) {
       if (t.find(u'\0') != vcl::String::npos) throw vcl::EArgumentException(u"A program argument holds a null character");
       FStore.push_back(vcl::StringToUtf8(t));
     }
@@ -129,28 +129,28 @@ class SpawnSetup {
   posix_spawnattr_t Attr;
 };
 
-pid_t Spawn(const std::vector<vcl::String>& argv, SpawnSetup& setup) {
-  if (argv.empty() || argv[0].empty()) throw vcl::EArgumentException(u"No program to start");
-  CStrings args(argv);
+pid_t Spawn(const std::vector<vcl::String>& AArgv, SpawnSetup& ASetup) {
+  if (AArgv.empty() || AArgv[0].empty()) throw vcl::EArgumentException(u"No program to start");
+  CStrings args(AArgv);
   CStrings env(Environment::Block());
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args.Get()[0], setup.Finish(), &setup.Attr, args.Get(), env.Get());
+  const int rc = ::posix_spawnp(&pid, args.Get()[0], ASetup.Finish(), &ASetup.Attr, args.Get(), env.Get());
   if (rc != 0) RaiseOsError(rc);
   return pid;
 }
 
-int32_t ExitCode(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+int32_t ExitCode(int AStatus) {
+  if (WIFEXITED(AStatus)) return WEXITSTATUS(AStatus);
+  if (WIFSIGNALED(AStatus)) return 128 + WTERMSIG(AStatus);
   return -1;
 }
 
 // Waits for the child to end and reaps it; its exit code.
-int32_t ReapExitCode(pid_t pid) {
+int32_t ReapExitCode(pid_t APid) {
   int status = 0;
   for (;;) {
-    const pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) break;
+    const pid_t r = ::waitpid(APid, &status, 0);
+    if (r == APid) break;
     if (r < 0 && errno == EINTR) continue;
     RaiseLastOsError();
   }
@@ -159,41 +159,41 @@ int32_t ReapExitCode(pid_t pid) {
 
 }  // namespace
 
-std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) {
+std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& ACommandLine) {
   std::vector<vcl::String> args;
-  const size_t n = commandLine.size();
+  const size_t n = ACommandLine.size();
   size_t i = 0;
-  while (i < n && IsBlank(commandLine[i])) ++i;
+  while (i < n && IsBlank(ACommandLine[i])) ++i;
   if (i == n) return args;
 
   // The program: quotes group, backslashes are plain.
   {
     vcl::String program;
     bool quoted = false;
-    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
-      if (commandLine[i] == u'"')
+    while (i < n && (quoted || !IsBlank(ACommandLine[i]))) {
+      if (ACommandLine[i] == u'"')
         quoted = !quoted;
       else
-        program.push_back(commandLine[i]);
+        program.push_back(ACommandLine[i]);
       ++i;
     }
     args.push_back(std::move(program));
   }
 
   for (;;) {
-    while (i < n && IsBlank(commandLine[i])) ++i;
+    while (i < n && IsBlank(ACommandLine[i])) ++i;
     if (i == n) break;
     vcl::String arg;
     bool quoted = false;
-    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
-      const vcl::Char c = commandLine[i];
+    while (i < n && (quoted || !IsBlank(ACommandLine[i]))) {
+      const vcl::Char c = ACommandLine[i];
       if (c == u'\\') {
         size_t count = 0;
-        while (i < n && commandLine[i] == u'\\') {
+        while (i < n && ACommandLine[i] == u'\\') {
           ++count;
           ++i;
         }
-        if (i < n && commandLine[i] == u'"') {
+        if (i < n && ACommandLine[i] == u'"') {
           arg.append(count / 2, u'\\');
           if (count % 2 == 1) {
             arg.push_back(u'"');
@@ -204,7 +204,7 @@ std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) 
           arg.append(count, u'\\');
         }
       } else if (c == u'"') {
-        if (quoted && i + 1 < n && commandLine[i + 1] == u'"') {
+        if (quoted && i + 1 < n && ACommandLine[i + 1] == u'"') {
           arg.push_back(u'"');
           i += 2;
         } else {
@@ -221,34 +221,34 @@ std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& commandLine) 
   return args;
 }
 
-int32_t Exec::Start(const std::vector<vcl::String>& argv) {
+int32_t Exec::Start(const std::vector<vcl::String>& AArgv) {
   CollectDetached();
   SpawnSetup setup;
-  return Spawn(argv, setup);
+  return Spawn(AArgv, setup);
 }
 
-int32_t Exec::StartDetached(const std::vector<vcl::String>& argv) {
+int32_t Exec::StartDetached(const std::vector<vcl::String>& AArgv) {
   CollectDetached();
   SpawnSetup setup;
-  const pid_t pid = Spawn(argv, setup);
+  const pid_t pid = Spawn(AArgv, setup);
   Detached& d = DetachedPids();
   std::lock_guard<std::mutex> guard(d.lock);
   d.pids.push_back(pid);
   return pid;
 }
 
-int32_t Exec::StartWith(const std::vector<vcl::String>& argv, const TStartOptions& options) {
+int32_t Exec::StartWith(const std::vector<vcl::String>& AArgv, const TStartOptions& AOptions) {
   CollectDetached();
   SpawnSetup setup;
-  if (options.EndWithCaller) {
+  if (AOptions.EndWithCaller) {
     short flags = 0;
     ::posix_spawnattr_getflags(&setup.Attr, &flags);
     ::posix_spawnattr_setflags(&setup.Attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
     ::posix_spawnattr_setpgroup(&setup.Attr, 0);
   }
-  const pid_t pid = Spawn(argv, setup);
-  if (options.EndWithCaller) Tied().Add(pid);
-  if (options.Detached) {
+  const pid_t pid = Spawn(AArgv, setup);
+  if (AOptions.EndWithCaller) Tied().Add(pid);
+  if (AOptions.Detached) {
     Detached& d = DetachedPids();
     std::lock_guard<std::mutex> guard(d.lock);
     d.pids.push_back(pid);
@@ -256,34 +256,34 @@ int32_t Exec::StartWith(const std::vector<vcl::String>& argv, const TStartOption
   return pid;
 }
 
-int32_t Exec::Wait(int32_t pid) {
-  if (pid <= 0) RaiseOsError(ECHILD);
+int32_t Exec::Wait(int32_t APid) {
+  if (APid <= 0) RaiseOsError(ECHILD);
   // Wait for the end without collecting, so a group tied to this process leaves the list while
   // its id still belongs to the ended program.
   for (;;) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) break;
+    if (::waitid(P_PID, static_cast<id_t>(APid), &info, WEXITED | WNOWAIT) == 0) break;
     if (errno == EINTR) continue;
     RaiseLastOsError();
   }
-  Tied().Remove(pid);
-  return ReapExitCode(pid);
+  Tied().Remove(APid);
+  return ReapExitCode(APid);
 }
 
-int32_t Exec::Run(const std::vector<vcl::String>& argv) { return Wait(Start(argv)); }
+int32_t Exec::Run(const std::vector<vcl::String>& AArgv) { return Wait(Start(AArgv)); }
 
-bool Exec::RunWithin(const std::vector<vcl::String>& argv, int64_t limitMs, int32_t& exitCode) {
+bool Exec::RunWithin(const std::vector<vcl::String>& AArgv, int64_t ALimitMs, int32_t& AExitCode) {
   TStartOptions options;
   options.EndWithCaller = true;  // a group of its own, so that it can be ended with its children
-  const pid_t pid = StartWith(argv, options);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(limitMs, 0));
+  const pid_t pid = StartWith(AArgv, options);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(ALimitMs, 0));
   for (;;) {
     siginfo_t info{};
     // Looked at without collecting, so the group leaves the list while its id is the program's.
     const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
     if (rc != 0 && errno == EINTR) continue;
     if (rc != 0 || info.si_pid == pid) {
-      exitCode = Wait(pid);  // raises for a program that is not ours to wait for
+      AExitCode = Wait(pid);  // raises for a program that is not ours to wait for
       return true;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -295,8 +295,8 @@ bool Exec::RunWithin(const std::vector<vcl::String>& argv, int64_t limitMs, int3
   return false;
 }
 
-int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& output) {
-  output.clear();
+int32_t Exec::RunCaptured(const std::vector<vcl::String>& AArgv, std::string& AOutput) {
+  AOutput.clear();
   CollectDetached();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) RaiseLastOsError();
@@ -310,7 +310,7 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
     ::posix_spawn_file_actions_addopen(&setup.Actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 1);
     ::posix_spawn_file_actions_adddup2(&setup.Actions, fds[1], 2);
-    pid = Spawn(argv, setup);
+    pid = Spawn(AArgv, setup);
     closePipe.Dismiss();
   }
   ::close(fds[1]);
@@ -327,7 +327,7 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& argv, std::string& out
       for (;;) {
         const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got > 0) {
-          output.append(buffer, static_cast<size_t>(got));
+          AOutput.append(buffer, static_cast<size_t>(got));
           continue;
         }
         if (got == 0) eof = true;

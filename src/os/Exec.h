@@ -28,18 +28,18 @@ class Exec {
   /// quote groups, 2n+1 give n backslashes and a literal quote, backslashes before anything else
   /// stay as they are, and "" inside a quoted part gives one literal quote. "" alone is an empty
   /// argument. Leading and trailing blanks are ignored; a blank line gives no arguments.
-  static std::vector<vcl::String> SplitCommandLine(const vcl::String& commandLine);
+  static std::vector<vcl::String> SplitCommandLine(const vcl::String& ACommandLine);
 
   /// Starts `argv[0]` (searched along PATH when it holds no "/") with the arguments `argv`.
   /// Returns the process id; the caller must collect the program with Wait. Raises vcl::EOSError
   /// (ENOENT, EACCES, ...) when the program cannot be started, vcl::EArgumentException for an
   /// empty `argv` or an argument holding a null character.
-  static int32_t Start(const std::vector<vcl::String>& argv);
+  static int32_t Start(const std::vector<vcl::String>& AArgv);
 
   /// Starts the program as Start does and lets it run on its own: nobody waits for it, and the
   /// seam collects it after it ends (on a later call of this class), so it leaves no defunct entry
   /// behind for long. Raises as Start.
-  static int32_t StartDetached(const std::vector<vcl::String>& argv);
+  static int32_t StartDetached(const std::vector<vcl::String>& AArgv);
 
   /// How StartWith starts a program.
   struct TStartOptions {
@@ -54,27 +54,27 @@ class Exec {
 
   /// Starts the program as Start does, with the options. Without `Detached` the caller must
   /// collect the program with Wait. Raises as Start.
-  static int32_t StartWith(const std::vector<vcl::String>& argv, const TStartOptions& options);
+  static int32_t StartWith(const std::vector<vcl::String>& AArgv, const TStartOptions& AOptions);
 
   /// Waits until the process `pid` (from Start) ends and returns its exit code; a program ended by
   /// a signal gives 128 + the signal's number. Raises vcl::EOSError (ECHILD) when `pid` is not a
   /// child of this process or has already been collected.
-  static int32_t Wait(int32_t pid);
+  static int32_t Wait(int32_t APid);
 
   /// Start, then Wait: the exit code of the program. Raises as Start.
-  static int32_t Run(const std::vector<vcl::String>& argv);
+  static int32_t Run(const std::vector<vcl::String>& AArgv);
 
   /// Runs the program as Run does, but for at most `limitMs` milliseconds: True with its exit code
   /// (as Wait) in `exitCode` when it ended in time. When it runs longer, it and whatever it started
   /// (its process group) are killed and collected and False is returned. The program is also
   /// killed when this process ends first (TStartOptions::EndWithCaller). Raises as Start.
-  static bool RunWithin(const std::vector<vcl::String>& argv, int64_t limitMs, int32_t& exitCode);
+  static bool RunWithin(const std::vector<vcl::String>& AArgv, int64_t ALimitMs, int32_t& AExitCode);
 
   /// Runs the program with an empty standard input and its standard output and standard error
   /// both going into `output` (the bytes as written, interleaved as they come) until it ends;
   /// returns its exit code (as Wait). Output still written by programs it left running is not
   /// waited for. Raises as Start; `output` is cleared first.
-  static int32_t RunCaptured(const std::vector<vcl::String>& argv, std::string& output);
+  static int32_t RunCaptured(const std::vector<vcl::String>& AArgv, std::string& AOutput);
 };
 
 }  // namespace os

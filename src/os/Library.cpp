@@ -12,40 +12,40 @@ namespace {
 
 vcl::TThreadLocal<vcl::String> gLastError;  // per thread
 
-void TakeError(const char16_t* fallback) {
+void TakeError(const char16_t* AFallback) {
   const std::string text = sys::LoaderError();
-  gLastError.Get() = !text.empty() ? vcl::Utf8ToString(text) : vcl::String(fallback);
+  gLastError.Get() = !text.empty() ? vcl::Utf8ToString(text) : vcl::String(AFallback);
 }
 
 }  // namespace
 
-Library::THandle Library::LoadLibrary(const vcl::String& name) {
+Library::THandle Library::LoadLibrary(const vcl::String& AName) {
   if (vcl::String* error = gLastError.Find()) error->clear();
-  if (name.empty() || name.find(u'\0') != vcl::String::npos) {
+  if (AName.empty() || AName.find(u'\0') != vcl::String::npos) {
     gLastError.Get() = u"invalid library name";
     return nullptr;
   }
-  void* handle = sys::OpenLibrary(vcl::StringToUtf8(name).c_str());
+  void* handle = sys::OpenLibrary(vcl::StringToUtf8(AName).c_str());
   if (handle == nullptr) TakeError(u"cannot load library");
   return handle;
 }
 
-void* Library::GetProcAddress(THandle library, const vcl::String& name) {
-  if (library == nullptr || name.empty() || name.find(u'\0') != vcl::String::npos) {
+void* Library::GetProcAddress(THandle ALibrary, const vcl::String& AName) {
+  if (ALibrary == nullptr || AName.empty() || AName.find(u'\0') != vcl::String::npos) {
     gLastError.Get() = u"invalid library handle or symbol name";
     return nullptr;
   }
-  void* address = sys::LibrarySymbol(library, vcl::StringToUtf8(name).c_str());
+  void* address = sys::LibrarySymbol(ALibrary, vcl::StringToUtf8(AName).c_str());
   if (address == nullptr) TakeError(u"symbol not found");
   return address;
 }
 
-bool Library::FreeLibrary(THandle library) {
-  if (library == nullptr) {
+bool Library::FreeLibrary(THandle ALibrary) {
+  if (ALibrary == nullptr) {
     gLastError.Get() = u"invalid library handle";
     return false;
   }
-  if (sys::CloseLibrary(library)) return true;
+  if (sys::CloseLibrary(ALibrary)) return true;
   TakeError(u"cannot unload library");
   return false;
 }

@@ -23,15 +23,15 @@ class Library {
   /// taken as a path) with its symbols resolved at once and kept local to it. Returns the handle,
   /// which the caller releases with FreeLibrary, or nullptr on failure; then LastError() gives the
   /// loader's text. Never raises. Loading an already loaded library returns it again, counted.
-  static THandle LoadLibrary(const vcl::String& name);
+  static THandle LoadLibrary(const vcl::String& AName);
 
   /// The address of the exported symbol `name` in `library`, or nullptr when it is missing (then
   /// LastError() tells why) or `library` is nullptr.
-  static void* GetProcAddress(THandle library, const vcl::String& name);
+  static void* GetProcAddress(THandle ALibrary, const vcl::String& AName);
 
   /// Releases one load of `library`; True on success, False for nullptr or when the loader fails
   /// (LastError() then tells why).
-  static bool FreeLibrary(THandle library);
+  static bool FreeLibrary(THandle ALibrary);
 
   /// The loader's text for the last failure of LoadLibrary, GetProcAddress or FreeLibrary on the
   /// calling thread; empty after a successful LoadLibrary.

@@ -8,9 +8,9 @@
 
 namespace os {
 
-vcl::String OsErrorText(int errorCode) { return vcl::SysErrorMessage(errorCode); }
+vcl::String OsErrorText(int AErrorCode) { return vcl::SysErrorMessage(AErrorCode); }
 
-void RaiseOsError(int errorCode) { throw vcl::EOSError(OsErrorText(errorCode), errorCode); }
+void RaiseOsError(int AErrorCode) { throw vcl::EOSError(OsErrorText(AErrorCode), AErrorCode); }
 
 void RaiseLastOsError() { RaiseOsError(errno); }
 

@@ -11,10 +11,10 @@ namespace os {
 
 /// The system's text for an errno value ("No such file or directory"), never empty: an unknown
 /// code reads "Unknown error <code>".
-vcl::String OsErrorText(int errorCode);
+vcl::String OsErrorText(int AErrorCode);
 
 /// Raises vcl::EOSError with the text of `errorCode` and that code.
-[[noreturn]] void RaiseOsError(int errorCode);
+[[noreturn]] void RaiseOsError(int AErrorCode);
 
 /// Raises vcl::EOSError for the calling thread's current errno.
 [[noreturn]] void RaiseLastOsError();

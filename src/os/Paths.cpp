@@ -16,20 +16,20 @@ namespace {
 
 // The value of an environment variable when it holds an absolute path, without trailing "/"
 // (the root stays "/"); empty otherwise.
-vcl::String AbsoluteFromEnv(const char16_t* name) {
-  vcl::String value = Environment::Get(name);
+vcl::String AbsoluteFromEnv(const char16_t* AName) {
+  vcl::String value = Environment::Get(AName);
   if (value.empty() || value[0] != u'/') return vcl::String();
   while (value.size() > 1 && value.back() == u'/') value.pop_back();
   return value;
 }
 
-vcl::String Under(const char16_t* variable, const char16_t* relative) {
-  vcl::String folder = AbsoluteFromEnv(variable);
+vcl::String Under(const char16_t* AVariable, const char16_t* ARelative) {
+  vcl::String folder = AbsoluteFromEnv(AVariable);
   if (!folder.empty()) return folder;
   vcl::String home = Paths::HomeDir();
   if (home.empty()) return vcl::String();
   if (home != u"/") home += u'/';
-  return home + relative;
+  return home + ARelative;
 }
 
 }  // namespace

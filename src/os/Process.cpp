@@ -25,10 +25,10 @@
 namespace os {
 namespace {
 
-std::string ReadLink(const char* path) {
+std::string ReadLink(const char* APath) {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
-    const ssize_t n = ::readlink(path, buffer.data(), buffer.size());
+    const ssize_t n = ::readlink(APath, buffer.data(), buffer.size());
     if (n < 0) return std::string();
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
     if (buffer.size() > (1u << 20)) return std::string();
@@ -37,14 +37,14 @@ std::string ReadLink(const char* path) {
 }
 
 // A "Key:   123 kB" line of a status file, in bytes; 0 when missing.
-uint64_t StatusBytes(const char* key, const char* file = "/proc/self/status") {
-  FILE* f = std::fopen(file, "re");
+uint64_t StatusBytes(const char* AKey, const char* AFile = "/proc/self/status") {
+  FILE* f = std::fopen(AFile, "re");
   if (f == nullptr) return 0;
-  const size_t keyLen = std::strlen(key);
+  const size_t keyLen = std::strlen(AKey);
   char line[256];
   uint64_t result = 0;
   while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, key, keyLen) == 0 && line[keyLen] == ':') {
+    if (std::strncmp(line, AKey, keyLen) == 0 && line[keyLen] == ':') {
       result = std::strtoull(line + keyLen + 1, nullptr, 10) * 1024;
       break;
     }
@@ -82,11 +82,11 @@ vcl::String Process::GetHostName() {
 
 vcl::String Process::GetExeName() { return vcl::Utf8ToString(ReadLink("/proc/self/exe")); }
 
-vcl::String Process::GetModuleFileName(const void* address) {
-  if (address == nullptr) return vcl::String();
+vcl::String Process::GetModuleFileName(const void* AAddress) {
+  if (AAddress == nullptr) return vcl::String();
   Dl_info info{};
   link_map* map = nullptr;
-  if (::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+  if (::dladdr1(AAddress, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
     return vcl::String();
   // The host program's entry carries no name.
   if (map->l_name == nullptr || map->l_name[0] == '\0') return GetExeName();
@@ -130,10 +130,10 @@ uint64_t Process::PeakWorkingSetSize() { return StatusBytes("VmHWM"); }
 
 uint64_t Process::PrivateBytes() { return StatusBytes("VmData"); }
 
-bool Process::GetProcessFigures(uint32_t pid, ProcessFigures& figures) {
-  figures = ProcessFigures();
-  if (pid == 0) return false;
-  const std::string base = "/proc/" + std::to_string(pid);
+bool Process::GetProcessFigures(uint32_t APid, ProcessFigures& AFigures) {
+  AFigures = ProcessFigures();
+  if (APid == 0) return false;
+  const std::string base = "/proc/" + std::to_string(APid);
   FILE* f = std::fopen((base + "/stat").c_str(), "re");
   if (f == nullptr) return false;
   char line[1024];
@@ -150,16 +150,16 @@ bool Process::GetProcessFigures(uint32_t pid, ProcessFigures& figures) {
                   &stime, &threads) != 3)
     return false;
   const long ticks = ::sysconf(_SC_CLK_TCK);
-  figures.ProcessorTimeMs = ticks > 0 ? (utime + stime) * 1000 / static_cast<unsigned long long>(ticks) : 0;
-  figures.ThreadCount = static_cast<int32_t>(threads);
+  AFigures.ProcessorTimeMs = ticks > 0 ? (utime + stime) * 1000 / static_cast<unsigned long long>(ticks) : 0;
+  AFigures.ThreadCount = static_cast<int32_t>(threads);
   const std::string status = base + "/status";
-  figures.WorkingSetKiB = StatusBytes("VmRSS", status.c_str()) / 1024;
-  figures.PeakWorkingSetKiB = StatusBytes("VmHWM", status.c_str()) / 1024;
+  AFigures.WorkingSetKiB = StatusBytes("VmRSS", status.c_str()) / 1024;
+  AFigures.PeakWorkingSetKiB = StatusBytes("VmHWM", status.c_str()) / 1024;
   return true;
 }
 
-bool Process::GetSystemProcessorTimes(uint64_t& busy, uint64_t& total) {
-  busy = total = 0;
+bool Process::GetSystemProcessorTimes(uint64_t& ABusy, uint64_t& ATotal) {
+  ABusy = ATotal = 0;
   FILE* f = std::fopen("/proc/stat", "re");
   if (f == nullptr) return false;
   char line[512];
@@ -176,8 +176,8 @@ bool Process::GetSystemProcessorTimes(uint64_t& busy, uint64_t& total) {
   const unsigned long long idle = v[3] + v[4];
   unsigned long long all = 0;
   for (unsigned long long x : v) all += x;
-  busy = (all - idle) * 1000 / static_cast<unsigned long long>(ticks);
-  total = all * 1000 / static_cast<unsigned long long>(ticks);
+  ABusy = (all - idle) * 1000 / static_cast<unsigned long long>(ticks);
+  ATotal = all * 1000 / static_cast<unsigned long long>(ticks);
   return true;
 }
 
@@ -193,11 +193,11 @@ vcl::String Process::SystemRelease() {
   return vcl::Utf8ToString(u.release);
 }
 
-void Process::SystemVersion(int32_t& major, int32_t& minor, int32_t& patch) {
-  major = minor = patch = 0;
+void Process::SystemVersion(int32_t& AMajor, int32_t& AMinor, int32_t& APatch) {
+  AMajor = AMinor = APatch = 0;
   utsname u{};
   if (::uname(&u) != 0) return;
-  int32_t* parts[] = {&major, &minor, &patch};
+  int32_t* parts[] = {&AMajor, &AMinor, &APatch};
   const char* p = u.release;
   for (int32_t* part : parts) {
     if (*p < '0' || *p > '9') break;
@@ -212,6 +212,6 @@ void Process::SystemVersion(int32_t& major, int32_t& minor, int32_t& patch) {
   }
 }
 
-void Process::Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Process::Sleep(uint32_t AMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds)); }
 
 }  // namespace os

@@ -46,7 +46,7 @@ class Process {
   /// an address in the host program gives GetExeName(). Pass the address of a function or
   /// variable of the library itself to learn its own file. Empty when no loaded object contains
   /// the address.
-  static vcl::String GetModuleFileName(const void* address);
+  static vcl::String GetModuleFileName(const void* AAddress);
 
   /// The number of processors online (at least 1).
   static int32_t ProcessorCount();
@@ -63,23 +63,23 @@ class Process {
 
   /// The figures of the process `pid` in `figures`; False, with `figures` zeroed, when there is
   /// no such process or its figures cannot be read.
-  static bool GetProcessFigures(uint32_t pid, ProcessFigures& figures);
+  static bool GetProcessFigures(uint32_t APid, ProcessFigures& AFigures);
 
   /// Processor time of the whole machine since start, all processors together, in milliseconds:
   /// `busy` is the time spent working, `total` the time working and idle. Two readings give the
   /// load between them as (busy2 - busy1) / (total2 - total1). False, with both 0, when they
   /// cannot be read.
-  static bool GetSystemProcessorTimes(uint64_t& busy, uint64_t& total);
+  static bool GetSystemProcessorTimes(uint64_t& ABusy, uint64_t& ATotal);
 
   /// The name of the system ("Linux").
   static vcl::String SystemName();
   /// The system's release text as reported ("6.1.0-18-amd64").
   static vcl::String SystemRelease();
   /// Major, minor and patch numbers of the system's release (zeros where the text has none).
-  static void SystemVersion(int32_t& major, int32_t& minor, int32_t& patch);
+  static void SystemVersion(int32_t& AMajor, int32_t& AMinor, int32_t& APatch);
 
   /// Suspends the calling thread for `milliseconds`.
-  static void Sleep(uint32_t milliseconds);
+  static void Sleep(uint32_t AMilliseconds);
 };
 
 }  // namespace os

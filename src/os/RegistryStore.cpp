@@ -42,8 +42,8 @@ struct Document {
   std::vector<Section> Sections;
 };
 
-vcl::String Folded(const vcl::String& text) {
-  vcl::String out(text);
+vcl::String Folded(const vcl::String& AText) {
+  vcl::String out(AText);
   const vcl::TIcuFunctions* icu = nullptr;  // loaded at the first character beyond ASCII
   for (char16_t& c : out) {
     if (c < 0x80) {
@@ -57,18 +57,18 @@ vcl::String Folded(const vcl::String& text) {
   return out;
 }
 
-bool SameName(const vcl::String& a, const vcl::String& b) { return a.size() == b.size() && Folded(a) == Folded(b); }
+bool SameName(const vcl::String& AA, const vcl::String& AB) { return AA.size() == AB.size() && Folded(AA) == Folded(AB); }
 
 // The key without empty parts: "\A\\B\" -> "A\B".
-vcl::String NormalizeKey(const vcl::String& key) {
+vcl::String NormalizeKey(const vcl::String& AKey) {
   vcl::String out;
   size_t i = 0;
-  while (i < key.size()) {
-    const size_t next = key.find(u'\\', i);
-    const size_t end = next == vcl::String::npos ? key.size() : next;
+  while (i < AKey.size()) {
+    const size_t next = AKey.find(u'\\', i);
+    const size_t end = next == vcl::String::npos ? AKey.size() : next;
     if (end > i) {
       if (!out.empty()) out += u'\\';
-      out.append(key, i, end - i);
+      out.append(AKey, i, end - i);
     }
     i = end + 1;
   }
@@ -76,17 +76,17 @@ vcl::String NormalizeKey(const vcl::String& key) {
 }
 
 // True when `sectionKey` is `key` itself (both folded) or below it.
-bool AtOrBelow(const vcl::String& foldedSection, const vcl::String& foldedKey) {
-  if (foldedKey.empty()) return true;
-  if (foldedSection.size() == foldedKey.size()) return foldedSection == foldedKey;
-  return foldedSection.size() > foldedKey.size() && foldedSection.compare(0, foldedKey.size(), foldedKey) == 0 &&
-         foldedSection[foldedKey.size()] == u'\\';
+bool AtOrBelow(const vcl::String& AFoldedSection, const vcl::String& AFoldedKey) {
+  if (AFoldedKey.empty()) return true;
+  if (AFoldedSection.size() == AFoldedKey.size()) return AFoldedSection == AFoldedKey;
+  return AFoldedSection.size() > AFoldedKey.size() && AFoldedSection.compare(0, AFoldedKey.size(), AFoldedKey) == 0 &&
+         AFoldedSection[AFoldedKey.size()] == u'\\';
 }
 
 // ---- text form -------------------------------------------------------------------------------
 
-std::string Quote(const vcl::String& text) {
-  const std::string bytes = vcl::StringToUtf8(text);
+std::string Quote(const vcl::String& AText) {
+  const std::string bytes = vcl::StringToUtf8(AText);
   std::string out = "\"";
   for (const char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -110,23 +110,23 @@ std::string Quote(const vcl::String& text) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexValue(char AC) {
+  if (AC >= '0' && AC <= '9') return AC - '0';
+  if (AC >= 'a' && AC <= 'f') return AC - 'a' + 10;
+  if (AC >= 'A' && AC <= 'F') return AC - 'A' + 10;
   return -1;
 }
 
 // Reads a quoted text starting at line[pos] == '"'; advances pos past the closing quote.
-bool Unquote(const std::string& line, size_t& pos, vcl::String& text) {
-  if (pos >= line.size() || line[pos] != '"') return false;
+bool Unquote(const std::string& ALine, size_t& APos, vcl::String& AText) {
+  if (APos >= ALine.size() || ALine[APos] != '"') return false;
   std::string bytes;
-  size_t i = pos + 1;
-  while (i < line.size()) {
-    const char c = line[i];
+  size_t i = APos + 1;
+  while (i < ALine.size()) {
+    const char c = ALine[i];
     if (c == '"') {
-      pos = i + 1;
-      text = vcl::Utf8ToString(bytes);
+      APos = i + 1;
+      AText = vcl::Utf8ToString(bytes);
       return true;
     }
     if (c != '\\') {
@@ -134,8 +134,8 @@ bool Unquote(const std::string& line, size_t& pos, vcl::String& text) {
       ++i;
       continue;
     }
-    if (i + 1 >= line.size()) return false;
-    const char e = line[i + 1];
+    if (i + 1 >= ALine.size()) return false;
+    const char e = ALine[i + 1];
     i += 2;
     switch (e) {
       case '\\': bytes += '\\'; break;
@@ -144,8 +144,8 @@ bool Unquote(const std::string& line, size_t& pos, vcl::String& text) {
       case 'r': bytes += '\r'; break;
       case 't': bytes += '\t'; break;
       case 'x': {
-        if (i + 1 >= line.size()) return false;
-        const int hi = HexValue(line[i]), lo = HexValue(line[i + 1]);
+        if (i + 1 >= ALine.size()) return false;
+        const int hi = HexValue(ALine[i]), lo = HexValue(ALine[i + 1]);
         if (hi < 0 || lo < 0) return false;
         bytes += static_cast<char>(hi * 16 + lo);
         i += 2;
@@ -157,42 +157,42 @@ bool Unquote(const std::string& line, size_t& pos, vcl::String& text) {
   return false;
 }
 
-bool StartsWithNoCase(const std::string& text, size_t pos, const char* prefix) {
-  for (size_t k = 0; prefix[k] != '\0'; ++k) {
-    if (pos + k >= text.size()) return false;
-    char c = text[pos + k];
+bool StartsWithNoCase(const std::string& AText, size_t APos, const char* APrefix) {
+  for (size_t k = 0; APrefix[k] != '\0'; ++k) {
+    if (APos + k >= AText.size()) return false;
+    char c = AText[APos + k];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[k]) return false;
+    if (c != APrefix[k]) return false;
   }
   return true;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
+std::string Trim(const std::string& AS) {
+  size_t b = 0, e = AS.size();
+  while (b < e && (AS[b] == ' ' || AS[b] == '\t')) ++b;
+  while (e > b && (AS[e - 1] == ' ' || AS[e - 1] == '\t')) --e;
+  return AS.substr(b, e - b);
 }
 
 // A value line: name=data. False for anything else.
-bool ParseValue(const std::string& line, Entry& entry) {
+bool ParseValue(const std::string& ALine, Entry& AEntry) {
   size_t pos = 0;
-  if (line.empty()) return false;
-  if (line[0] == '@') {
-    entry.Name.clear();
+  if (ALine.empty()) return false;
+  if (ALine[0] == '@') {
+    AEntry.Name.clear();
     pos = 1;
-  } else if (!Unquote(line, pos, entry.Name)) {
+  } else if (!Unquote(ALine, pos, AEntry.Name)) {
     return false;
   }
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-  if (pos >= line.size() || line[pos] != '=') return false;
+  while (pos < ALine.size() && (ALine[pos] == ' ' || ALine[pos] == '\t')) ++pos;
+  if (pos >= ALine.size() || ALine[pos] != '=') return false;
   ++pos;
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-  if (pos < line.size() && line[pos] == '"') {
-    if (!Unquote(line, pos, entry.Text) || !Trim(line.substr(pos)).empty()) return false;
-    entry.Type = TRegDataType::rdString;
-  } else if (StartsWithNoCase(line, pos, "dword:")) {
-    const std::string digits = Trim(line.substr(pos + 6));
+  while (pos < ALine.size() && (ALine[pos] == ' ' || ALine[pos] == '\t')) ++pos;
+  if (pos < ALine.size() && ALine[pos] == '"') {
+    if (!Unquote(ALine, pos, AEntry.Text) || !Trim(ALine.substr(pos)).empty()) return false;
+    AEntry.Type = TRegDataType::rdString;
+  } else if (StartsWithNoCase(ALine, pos, "dword:")) {
+    const std::string digits = Trim(ALine.substr(pos + 6));
     if (digits.empty() || digits.size() > 8) return false;
     uint32_t value = 0;
     for (char c : digits) {
@@ -200,19 +200,19 @@ bool ParseValue(const std::string& line, Entry& entry) {
       if (h < 0) return false;
       value = value * 16 + static_cast<uint32_t>(h);
     }
-    entry.Number = value;
-    entry.Type = TRegDataType::rdInteger;
-  } else if (StartsWithNoCase(line, pos, "hex:")) {
-    const std::string list = line.substr(pos + 4);
+    AEntry.Number = value;
+    AEntry.Type = TRegDataType::rdInteger;
+  } else if (StartsWithNoCase(ALine, pos, "hex:")) {
+    const std::string list = ALine.substr(pos + 4);
     size_t i = 0;
-    entry.Bytes.clear();
+    AEntry.Bytes.clear();
     while (i < list.size()) {
       while (i < list.size() && (list[i] == ' ' || list[i] == '\t')) ++i;
       if (i >= list.size()) break;
       if (i + 1 >= list.size()) return false;
       const int hi = HexValue(list[i]), lo = HexValue(list[i + 1]);
       if (hi < 0 || lo < 0) return false;
-      entry.Bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+      AEntry.Bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
       i += 2;
       while (i < list.size() && (list[i] == ' ' || list[i] == '\t')) ++i;
       if (i < list.size()) {
@@ -220,49 +220,49 @@ bool ParseValue(const std::string& line, Entry& entry) {
         ++i;
       }
     }
-    entry.Type = TRegDataType::rdBinary;
+    AEntry.Type = TRegDataType::rdBinary;
   } else {
     return false;
   }
-  entry.IsValue = true;
+  AEntry.IsValue = true;
   return true;
 }
 
 // Adds a value to a section; an earlier value of the same name goes.
-void PutValue(Section& section, Entry entry) {
-  for (auto it = section.Entries.begin(); it != section.Entries.end(); ++it) {
-    if (it->IsValue && SameName(it->Name, entry.Name)) {
-      entry.Name = it->Name;  // the first spelling stays
-      *it = std::move(entry);
+void PutValue(Section& ASection, Entry AEntry) {
+  for (auto it = ASection.Entries.begin(); it != ASection.Entries.end(); ++it) {
+    if (it->IsValue && SameName(it->Name, AEntry.Name)) {
+      AEntry.Name = it->Name;  // the first spelling stays
+      *it = std::move(AEntry);
       // Drop any later duplicates a hand-edited file may hold.
-      for (auto later = it + 1; later != section.Entries.end();) {
+      for (auto later = it + 1; later != ASection.Entries.end();) {
         if (later->IsValue && SameName(later->Name, it->Name))
-          later = section.Entries.erase(later);
+          later = ASection.Entries.erase(later);
         else
           ++later;
       }
       return;
     }
   }
-  section.Entries.push_back(std::move(entry));
+  ASection.Entries.push_back(std::move(AEntry));
 }
 
-Section* FindSection(Document& doc, const vcl::String& normalizedKey) {
-  const vcl::String folded = Folded(normalizedKey);
-  for (Section& s : doc.Sections)
+Section* FindSection(Document& ADoc, const vcl::String& ANormalizedKey) {
+  const vcl::String folded = Folded(ANormalizedKey);
+  for (Section& s : ADoc.Sections)
     if (Folded(s.Key) == folded) return &s;
   return nullptr;
 }
 
-Document Parse(const std::string& bytes) {
+Document Parse(const std::string& ABytes) {
   Document doc;
   size_t start = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  if (ABytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   Section* current = nullptr;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+  while (start < ABytes.size()) {
+    size_t end = ABytes.find('\n', start);
+    if (end == std::string::npos) end = ABytes.size();
+    std::string line = ABytes.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string trimmed = Trim(line);
@@ -287,10 +287,10 @@ Document Parse(const std::string& bytes) {
   return doc;
 }
 
-std::string Serialize(const Document& doc) {
+std::string Serialize(const Document& ADoc) {
   std::string out;
-  for (const Entry& e : doc.Preamble) out += e.Raw + "\n";
-  for (const Section& s : doc.Sections) {
+  for (const Entry& e : ADoc.Preamble) out += e.Raw + "\n";
+  for (const Section& s : ADoc.Sections) {
     const bool blankBefore = out.empty() || out == "\n" || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0);
     if (!blankBefore) out += "\n";
     out.append("[").append(vcl::StringToUtf8(s.Key)).append("]\n");
@@ -327,45 +327,45 @@ std::string Serialize(const Document& doc) {
   return out;
 }
 
-Document Load(const vcl::String& fileName) {
-  if (fileName.empty() || FileSys::GetAttributes(fileName) == FileSys::faInvalid) return Document();
+Document Load(const vcl::String& AFileName) {
+  if (AFileName.empty() || FileSys::GetAttributes(AFileName) == FileSys::faInvalid) return Document();
   try {
-    return Parse(FileSys::ReadFile(fileName));
+    return Parse(FileSys::ReadFile(AFileName));
   } catch (const vcl::EOSError& e) {
     if (e.ErrorCode == ENOENT) return Document();  // removed meanwhile
     throw;
   }
 }
 
-const Entry* FindValue(const Document& doc, const vcl::String& key, const vcl::String& name) {
-  const vcl::String folded = Folded(NormalizeKey(key));
-  for (const Section& s : doc.Sections) {
+const Entry* FindValue(const Document& ADoc, const vcl::String& AKey, const vcl::String& AName) {
+  const vcl::String folded = Folded(NormalizeKey(AKey));
+  for (const Section& s : ADoc.Sections) {
     if (Folded(s.Key) != folded) continue;
     for (const Entry& e : s.Entries)
-      if (e.IsValue && SameName(e.Name, name)) return &e;
+      if (e.IsValue && SameName(e.Name, AName)) return &e;
   }
   return nullptr;
 }
 
-void CheckName(const vcl::String& text, const char16_t* what) {
-  if (text.find_first_of(vcl::String(u"\r\n\0", 3)) != vcl::String::npos)
-    throw vcl::EArgumentException(vcl::String(u"Invalid registry ") + what + u" name");
+void CheckName(const vcl::String& AText, const char16_t* AWhat) {
+  if (AText.find_first_of(vcl::String(u"\r\n\0", 3)) != vcl::String::npos)
+    throw vcl::EArgumentException(vcl::String(u"Invalid registry ") + AWhat + u" name");
 }
 
-vcl::String CheckedKey(const vcl::String& key) {
-  CheckName(key, u"key");
-  vcl::String normalized = NormalizeKey(key);
+vcl::String CheckedKey(const vcl::String& AKey) {
+  CheckName(AKey, u"key");
+  vcl::String normalized = NormalizeKey(AKey);
   if (normalized.empty()) throw vcl::EArgumentException(u"The registry root key cannot hold values");
   return normalized;
 }
 
 // Reads, changes and writes the file under the writers' lock. `change` returns whether anything
 // changed; only then is the file written.
-bool Modify(const vcl::String& fileName, const std::function<bool(Document&)>& change) {
-  if (fileName.empty()) RaiseOsError(ENOENT);
-  const size_t slash = fileName.rfind(u'/');
-  if (slash != vcl::String::npos && slash > 0) FileSys::ForceDirectories(fileName.substr(0, slash));
-  const std::string lockName = vcl::StringToUtf8(fileName) + ".lock";
+bool Modify(const vcl::String& AFileName, const std::function<bool(Document&)>& AChange) {
+  if (AFileName.empty()) RaiseOsError(ENOENT);
+  const size_t slash = AFileName.rfind(u'/');
+  if (slash != vcl::String::npos && slash > 0) FileSys::ForceDirectories(AFileName.substr(0, slash));
+  const std::string lockName = vcl::StringToUtf8(AFileName) + ".lock";
   const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock < 0) RaiseLastOsError();
   while (::flock(lock, LOCK_EX) != 0) {
@@ -376,30 +376,30 @@ bool Modify(const vcl::String& fileName, const std::function<bool(Document&)>& c
     }
   }
   vcl::TScopeExit unlock([lock] { ::close(lock); });  // closing releases the lock
-  Document doc = Load(fileName);
-  const bool changed = change(doc);
-  if (changed) FileSys::WriteFileAtomic(fileName, Serialize(doc));
+  Document doc = Load(AFileName);
+  const bool changed = AChange(doc);
+  if (changed) FileSys::WriteFileAtomic(AFileName, Serialize(doc));
   return changed;
 }
 
-void Store(const vcl::String& fileName, const vcl::String& key, Entry entry) {
-  const vcl::String normalized = CheckedKey(key);
-  CheckName(entry.Name, u"value");
-  entry.IsValue = true;
-  Modify(fileName, [&](Document& doc) {
-    Section* s = FindSection(doc, normalized);
+void Store(const vcl::String& AFileName, const vcl::String& AKey, Entry AEntry) {
+  const vcl::String normalized = CheckedKey(AKey);
+  CheckName(AEntry.Name, u"value");
+  AEntry.IsValue = true;
+  Modify(AFileName, [&](Document& ADoc) {
+    Section* s = FindSection(ADoc, normalized);
     if (s == nullptr) {
-      doc.Sections.push_back(Section{normalized, {}});
-      s = &doc.Sections.back();
+      ADoc.Sections.push_back(Section{normalized, {}});
+      s = &ADoc.Sections.back();
     }
-    PutValue(*s, std::move(entry));
+    PutValue(*s, std::move(AEntry));
     return true;
   });
 }
 
 }  // namespace
 
-RegistryStore::RegistryStore(vcl::String fileName) : FFileName(std::move(fileName)) {}
+RegistryStore::RegistryStore(vcl::String AFileName) : FFileName(std::move(AFileName)) {}
 
 vcl::String RegistryStore::DefaultPath() {
   const vcl::String overridden = Environment::Get(u"QORVA_REGISTRY");
@@ -409,8 +409,8 @@ vcl::String RegistryStore::DefaultPath() {
   return config + u"/qorva/registry.ini";
 }
 
-bool RegistryStore::KeyExists(const vcl::String& key) const {
-  const vcl::String folded = Folded(NormalizeKey(key));
+bool RegistryStore::KeyExists(const vcl::String& AKey) const {
+  const vcl::String folded = Folded(NormalizeKey(AKey));
   if (folded.empty()) return true;
   const Document doc = Load(FFileName);
   for (const Section& s : doc.Sections)
@@ -418,45 +418,45 @@ bool RegistryStore::KeyExists(const vcl::String& key) const {
   return false;
 }
 
-bool RegistryStore::ValueExists(const vcl::String& key, const vcl::String& name) const {
-  return GetDataType(key, name) != TRegDataType::rdUnknown;
+bool RegistryStore::ValueExists(const vcl::String& AKey, const vcl::String& AName) const {
+  return GetDataType(AKey, AName) != TRegDataType::rdUnknown;
 }
 
-TRegDataType RegistryStore::GetDataType(const vcl::String& key, const vcl::String& name) const {
+TRegDataType RegistryStore::GetDataType(const vcl::String& AKey, const vcl::String& AName) const {
   const Document doc = Load(FFileName);
-  const Entry* e = FindValue(doc, key, name);
+  const Entry* e = FindValue(doc, AKey, AName);
   return e != nullptr ? e->Type : TRegDataType::rdUnknown;
 }
 
-bool RegistryStore::ReadString(const vcl::String& key, const vcl::String& name, vcl::String& value) const {
-  value.clear();
+bool RegistryStore::ReadString(const vcl::String& AKey, const vcl::String& AName, vcl::String& AValue) const {
+  AValue.clear();
   const Document doc = Load(FFileName);
-  const Entry* e = FindValue(doc, key, name);
+  const Entry* e = FindValue(doc, AKey, AName);
   if (e == nullptr || e->Type != TRegDataType::rdString) return false;
-  value = e->Text;
+  AValue = e->Text;
   return true;
 }
 
-bool RegistryStore::ReadInteger(const vcl::String& key, const vcl::String& name, uint32_t& value) const {
-  value = 0;
+bool RegistryStore::ReadInteger(const vcl::String& AKey, const vcl::String& AName, uint32_t& AValue) const {
+  AValue = 0;
   const Document doc = Load(FFileName);
-  const Entry* e = FindValue(doc, key, name);
+  const Entry* e = FindValue(doc, AKey, AName);
   if (e == nullptr || e->Type != TRegDataType::rdInteger) return false;
-  value = e->Number;
+  AValue = e->Number;
   return true;
 }
 
-bool RegistryStore::ReadBinary(const vcl::String& key, const vcl::String& name, vcl::TBytes& value) const {
-  value.clear();
+bool RegistryStore::ReadBinary(const vcl::String& AKey, const vcl::String& AName, vcl::TBytes& AValue) const {
+  AValue.clear();
   const Document doc = Load(FFileName);
-  const Entry* e = FindValue(doc, key, name);
+  const Entry* e = FindValue(doc, AKey, AName);
   if (e == nullptr || e->Type != TRegDataType::rdBinary) return false;
-  value = e->Bytes;
+  AValue = e->Bytes;
   return true;
 }
 
-std::vector<vcl::String> RegistryStore::GetKeyNames(const vcl::String& key) const {
-  const vcl::String folded = Folded(NormalizeKey(key));
+std::vector<vcl::String> RegistryStore::GetKeyNames(const vcl::String& AKey) const {
+  const vcl::String folded = Folded(NormalizeKey(AKey));
   const Document doc = Load(FFileName);
   std::vector<vcl::String> names;
   for (const Section& s : doc.Sections) {
@@ -472,8 +472,8 @@ std::vector<vcl::String> RegistryStore::GetKeyNames(const vcl::String& key) cons
   return names;
 }
 
-std::vector<vcl::String> RegistryStore::GetValueNames(const vcl::String& key) const {
-  const vcl::String folded = Folded(NormalizeKey(key));
+std::vector<vcl::String> RegistryStore::GetValueNames(const vcl::String& AKey) const {
+  const vcl::String folded = Folded(NormalizeKey(AKey));
   const Document doc = Load(FFileName);
   std::vector<vcl::String> names;
   for (const Section& s : doc.Sections) {
@@ -484,50 +484,50 @@ std::vector<vcl::String> RegistryStore::GetValueNames(const vcl::String& key) co
   return names;
 }
 
-void RegistryStore::CreateKey(const vcl::String& key) {
-  const vcl::String normalized = CheckedKey(key);
+void RegistryStore::CreateKey(const vcl::String& AKey) {
+  const vcl::String normalized = CheckedKey(AKey);
   const vcl::String folded = Folded(normalized);
-  Modify(FFileName, [&](Document& doc) {
-    for (const Section& s : doc.Sections)
+  Modify(FFileName, [&](Document& ADoc) {
+    for (const Section& s : ADoc.Sections)
       if (AtOrBelow(Folded(s.Key), folded)) return false;
-    doc.Sections.push_back(Section{normalized, {}});
+    ADoc.Sections.push_back(Section{normalized, {}});
     return true;
   });
 }
 
-void RegistryStore::WriteString(const vcl::String& key, const vcl::String& name, const vcl::String& value) {
+void RegistryStore::WriteString(const vcl::String& AKey, const vcl::String& AName, const vcl::String& AValue) {
   Entry e;
-  e.Name = name;
+  e.Name = AName;
   e.Type = TRegDataType::rdString;
-  e.Text = value;
-  Store(FFileName, key, std::move(e));
+  e.Text = AValue;
+  Store(FFileName, AKey, std::move(e));
 }
 
-void RegistryStore::WriteInteger(const vcl::String& key, const vcl::String& name, uint32_t value) {
+void RegistryStore::WriteInteger(const vcl::String& AKey, const vcl::String& AName, uint32_t AValue) {
   Entry e;
-  e.Name = name;
+  e.Name = AName;
   e.Type = TRegDataType::rdInteger;
-  e.Number = value;
-  Store(FFileName, key, std::move(e));
+  e.Number = AValue;
+  Store(FFileName, AKey, std::move(e));
 }
 
-void RegistryStore::WriteBinary(const vcl::String& key, const vcl::String& name, const vcl::TBytes& value) {
+void RegistryStore::WriteBinary(const vcl::String& AKey, const vcl::String& AName, const vcl::TBytes& AValue) {
   Entry e;
-  e.Name = name;
+  e.Name = AName;
   e.Type = TRegDataType::rdBinary;
-  e.Bytes = value;
-  Store(FFileName, key, std::move(e));
+  e.Bytes = AValue;
+  Store(FFileName, AKey, std::move(e));
 }
 
-bool RegistryStore::DeleteValue(const vcl::String& key, const vcl::String& name) {
-  const vcl::String folded = Folded(NormalizeKey(key));
-  if (folded.empty() || !ValueExists(key, name)) return false;
-  return Modify(FFileName, [&](Document& doc) {
+bool RegistryStore::DeleteValue(const vcl::String& AKey, const vcl::String& AName) {
+  const vcl::String folded = Folded(NormalizeKey(AKey));
+  if (folded.empty() || !ValueExists(AKey, AName)) return false;
+  return Modify(FFileName, [&](Document& ADoc) {
     bool removed = false;
-    for (Section& s : doc.Sections) {
+    for (Section& s : ADoc.Sections) {
       if (Folded(s.Key) != folded) continue;
       for (auto it = s.Entries.begin(); it != s.Entries.end();) {
-        if (it->IsValue && SameName(it->Name, name)) {
+        if (it->IsValue && SameName(it->Name, AName)) {
           it = s.Entries.erase(it);
           removed = true;
         } else {
@@ -539,14 +539,14 @@ bool RegistryStore::DeleteValue(const vcl::String& key, const vcl::String& name)
   });
 }
 
-bool RegistryStore::DeleteKey(const vcl::String& key) {
-  const vcl::String normalized = CheckedKey(key);
+bool RegistryStore::DeleteKey(const vcl::String& AKey) {
+  const vcl::String normalized = CheckedKey(AKey);
   const vcl::String folded = Folded(normalized);
   if (!KeyExists(normalized)) return false;
-  return Modify(FFileName, [&](Document& doc) {
-    const size_t before = doc.Sections.size();
-    std::erase_if(doc.Sections, [&](const Section& s) { return AtOrBelow(Folded(s.Key), folded); });
-    return doc.Sections.size() != before;
+  return Modify(FFileName, [&](Document& ADoc) {
+    const size_t before = ADoc.Sections.size();
+    std::erase_if(ADoc.Sections, [&](const Section& AS) { return AtOrBelow(Folded(AS.Key), folded); });
+    return ADoc.Sections.size() != before;
   });
 }
 

@@ -39,7 +39,7 @@ enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 class RegistryStore {
  public:
   /// A store kept in the file `fileName`. Nothing is read or created until it is used.
-  explicit RegistryStore(vcl::String fileName);
+  explicit RegistryStore(vcl::String AFileName);
 
   /// The file of the user's store: $QORVA_REGISTRY when set and not empty, otherwise
   /// Paths::ConfigHome() + "/qorva/registry.ini"; empty when neither is known.
@@ -51,40 +51,40 @@ class RegistryStore {
   // --- reading: a missing file is an empty store; an unreadable one raises vcl::EOSError ------
 
   /// True when the key exists (the root key "" always does).
-  bool KeyExists(const vcl::String& key) const;
+  bool KeyExists(const vcl::String& AKey) const;
   /// True when the key holds a value of that name.
-  bool ValueExists(const vcl::String& key, const vcl::String& name) const;
+  bool ValueExists(const vcl::String& AKey, const vcl::String& AName) const;
   /// The type of the value, rdUnknown when it does not exist.
-  TRegDataType GetDataType(const vcl::String& key, const vcl::String& name) const;
+  TRegDataType GetDataType(const vcl::String& AKey, const vcl::String& AName) const;
   /// True, with the text in `value`, when the value exists and is a string; otherwise False and
   /// `value` cleared.
-  bool ReadString(const vcl::String& key, const vcl::String& name, vcl::String& value) const;
+  bool ReadString(const vcl::String& AKey, const vcl::String& AName, vcl::String& AValue) const;
   /// True, with the number in `value`, when the value exists and is an integer; otherwise False
   /// and `value` 0.
-  bool ReadInteger(const vcl::String& key, const vcl::String& name, uint32_t& value) const;
+  bool ReadInteger(const vcl::String& AKey, const vcl::String& AName, uint32_t& AValue) const;
   /// True, with the bytes in `value`, when the value exists and is binary; otherwise False and
   /// `value` cleared.
-  bool ReadBinary(const vcl::String& key, const vcl::String& name, vcl::TBytes& value) const;
+  bool ReadBinary(const vcl::String& AKey, const vcl::String& AName, vcl::TBytes& AValue) const;
   /// The names of the keys directly below `key`, in the order of the file.
-  std::vector<vcl::String> GetKeyNames(const vcl::String& key) const;
+  std::vector<vcl::String> GetKeyNames(const vcl::String& AKey) const;
   /// The names of the values of `key`, in the order of the file.
-  std::vector<vcl::String> GetValueNames(const vcl::String& key) const;
+  std::vector<vcl::String> GetValueNames(const vcl::String& AKey) const;
 
   // --- changing: each raises vcl::EOSError when the file cannot be written (nothing changed
   // then), vcl::EArgumentException for the root key or a name holding a line break or a null ----
 
   /// Creates the key (and so its parents) when it does not exist.
-  void CreateKey(const vcl::String& key);
+  void CreateKey(const vcl::String& AKey);
   /// Stores a string value, replacing any value of that name.
-  void WriteString(const vcl::String& key, const vcl::String& name, const vcl::String& value);
+  void WriteString(const vcl::String& AKey, const vcl::String& AName, const vcl::String& AValue);
   /// Stores an integer value, replacing any value of that name.
-  void WriteInteger(const vcl::String& key, const vcl::String& name, uint32_t value);
+  void WriteInteger(const vcl::String& AKey, const vcl::String& AName, uint32_t AValue);
   /// Stores a binary value, replacing any value of that name.
-  void WriteBinary(const vcl::String& key, const vcl::String& name, const vcl::TBytes& value);
+  void WriteBinary(const vcl::String& AKey, const vcl::String& AName, const vcl::TBytes& AValue);
   /// Deletes the value; True when it existed.
-  bool DeleteValue(const vcl::String& key, const vcl::String& name);
+  bool DeleteValue(const vcl::String& AKey, const vcl::String& AName);
   /// Deletes the key with all its values and every key below it; True when it existed.
-  bool DeleteKey(const vcl::String& key);
+  bool DeleteKey(const vcl::String& AKey);
 
  private:
   vcl::String FFileName;

@@ -19,12 +19,12 @@ class WindowsOnly {
   static constexpr const char16_t* NotAvailableText = u"not available on this system";
 
   /// Windows services: there is no service control manager. Always False.
-  static bool IsServiceRunning(const vcl::String& serviceName) { return false; }
+  static bool IsServiceRunning(const vcl::String& AServiceName) { return false; }
   /// Windows services: nothing is started. Always False.
-  static bool StartService(const vcl::String& serviceName) { return false; }
+  static bool StartService(const vcl::String& AServiceName) { return false; }
 
   /// COM self-registration of a library: there is no COM registry. Always False.
-  static bool RegisterComServer(const vcl::String& libraryPath, bool unregister) { return false; }
+  static bool RegisterComServer(const vcl::String& ALibraryPath, bool AUnregister) { return false; }
 
   /// Performance figures through WMI: not available; Process::GetProcessFigures and
   /// Process::GetSystemProcessorTimes give the same figures from the system. Always False.
@@ -40,10 +40,10 @@ class WindowsOnly {
   static vcl::String DefaultBrowserCommand() { return vcl::String(); }
 
   /// The Windows domain of the user's access token: there is none. Always False, outputs cleared.
-  static bool GetDomainAndUser(vcl::String& user, vcl::String& domain, vcl::String& domainId) {
-    user.clear();
-    domain.clear();
-    domainId.clear();
+  static bool GetDomainAndUser(vcl::String& AUser, vcl::String& ADomain, vcl::String& ADomainId) {
+    AUser.clear();
+    ADomain.clear();
+    ADomainId.clear();
     return false;
   }
 
@@ -51,7 +51,7 @@ class WindowsOnly {
   static uint32_t OemCodePage() { return 0; }
 
   /// Simulated keystrokes sent to the focused window: nothing is sent. Always False.
-  static bool SendKeys(const vcl::String& keys) { return false; }
+  static bool SendKeys(const vcl::String& AKeys) { return false; }
 
   /// Printers of the Windows print spooler: none are known. Always False.
   static bool PrintersAvailable() { return false; }

@@ -4,12 +4,12 @@
 namespace profiler {
 
 void TQvCustomProfilerOutput::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
-  fAppContext = AAppContext;
+  FAppContext = AAppContext;
 }
 
 void TQvCustomProfilerOutput::Init(int64_t APerformanceFrequency) {
   VCL_ASSERT(APerformanceFrequency > 0);
-  fPerformanceFrequency = APerformanceFrequency;
+  FPerformanceFrequency = APerformanceFrequency;
 }
 
 void TQvCustomProfilerOutput::EnterProc(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData, int64_t APerfCntr,
@@ -26,7 +26,7 @@ void TQvCustomProfilerOutput::End() { DoEnd(); }
 
 void TQvCustomProfilerOutput::Dispose() {
   DoClear();
-  fAppContext = nullptr;
+  FAppContext = nullptr;
 }
 
 }  // namespace profiler

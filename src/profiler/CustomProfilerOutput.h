@@ -20,13 +20,13 @@ class TQvCustomProfilerOutput : public vcl::TInterfacedObject,
   ~TQvCustomProfilerOutput() override = default;
 
   void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) override;
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return fAppContext; }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return FAppContext; }
 
   /// Raises EAssertionFailed for a frequency of 0 or less.
   void Init(int64_t APerformanceFrequency) override;
-  int64_t GetPerformanceFrequency() override { return fPerformanceFrequency; }
+  int64_t GetPerformanceFrequency() override { return FPerformanceFrequency; }
   /// Sets the frequency without the check (a stored output being read).
-  void SetPerformanceFrequency(int64_t AValue) { fPerformanceFrequency = AValue; }
+  void SetPerformanceFrequency(int64_t AValue) { FPerformanceFrequency = AValue; }
 
   void EnterProc(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData, int64_t APerfCntr,
                  const vcl::IPtr<IQvMethodData>& AMD) override;
@@ -47,8 +47,8 @@ class TQvCustomProfilerOutput : public vcl::TInterfacedObject,
   virtual void DoClear() {}
 
  private:
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  int64_t fPerformanceFrequency = 0;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  int64_t FPerformanceFrequency = 0;
 };
 
 }  // namespace profiler

@@ -8,8 +8,6 @@
 
 namespace profiler {
 
-const vcl::Char* const SDataNotConsistent = u"Data nejsou konzistentní.";
-
 namespace {
 
 // The most-significant-bit-first table of the polynomial 04C11DB7.
@@ -54,9 +52,9 @@ vcl::String CFxProfilerFunc::MethodKey(uint32_t AThreadID, vcl::StringView AArea
 }
 
 TQvProfiler::TQvProfiler(vcl::String AArea, vcl::IPtr<IQvProfilerACeController> AOwner)
-    : fArea(std::move(AArea)),
-      fOwner(std::move(AOwner)),
-      fEnabledCounter(fOwner ? fOwner->GetEnabledCounter() : nullptr) {}
+    : FArea(std::move(AArea)),
+      FOwner(std::move(AOwner)),
+      FEnabledCounter(FOwner ? FOwner->GetEnabledCounter() : nullptr) {}
 
 namespace {
 inline bool IsOff(const std::atomic<int32_t>* ACounter) noexcept {
@@ -67,36 +65,36 @@ inline bool IsOff(const std::atomic<int32_t>* ACounter) noexcept {
 vcl::IPtr<IQvProfilerACeController> TQvProfiler::GetController() { return vcl::IPtr<IQvProfilerACeController>(&Controller()); }
 
 IQvProfilerACeController& TQvProfiler::Controller() {
-  if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
-  return *fOwner;
+  if (!FOwner) throw EProfiler(SOwnerNotAssigned);
+  return *FOwner;
 }
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, const vcl::String& AMethod,
                             const vcl::IPtr<IQvMethodData>& AMD) {
-  if (IsOff(fEnabledCounter)) return;
-  Controller().EnterProc(fArea, AClass, AMethod, AMD, -1);
+  if (IsOff(FEnabledCounter)) return;
+  Controller().EnterProc(FArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::EnterProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
   // The number's text is made only for an event that can be recorded.
-  if (IsOff(fEnabledCounter) || !Controller().GetEnabled()) return;
-  Controller().EnterProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
+  if (IsOff(FEnabledCounter) || !Controller().GetEnabled()) return;
+  Controller().EnterProc(FArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, const vcl::String& AMethod,
                            const vcl::IPtr<IQvMethodData>& AMD) {
-  if (IsOff(fEnabledCounter)) return;
-  Controller().ExitProc(fArea, AClass, AMethod, AMD, -1);
+  if (IsOff(FEnabledCounter)) return;
+  Controller().ExitProc(FArea, AClass, AMethod, AMD, -1);
 }
 
 void TQvProfiler::ExitProc(const vcl::String& AClass, int32_t AMethod, const vcl::IPtr<IQvMethodData>& AMD) {
-  if (IsOff(fEnabledCounter) || !Controller().GetEnabled()) return;
-  Controller().ExitProc(fArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
+  if (IsOff(FEnabledCounter) || !Controller().GetEnabled()) return;
+  Controller().ExitProc(FArea, AClass, vcl::IntToStr(AMethod), AMD, -1);
 }
 
 bool TQvProfiler::GetEnabled() { return Controller().GetEnabled(); }
 
-vcl::String TQvProfiler::GetArea() { return fArea; }
+vcl::String TQvProfiler::GetArea() { return FArea; }
 
 vcl::IPtr<IQvMethodData> TQvProfiler::NewMethodData(std::span<const vcl::String> ANames,
                                                     std::span<const vcl::TVarRec> AParams) {
@@ -104,6 +102,6 @@ vcl::IPtr<IQvMethodData> TQvProfiler::NewMethodData(std::span<const vcl::String>
   return TQvMethodData::New(ANames, AParams);
 }
 
-vcl::IPtr<IQvProfilerOwner> TQvProfiler::GetOwner() { return fOwner.As<IQvProfilerOwner>(); }
+vcl::IPtr<IQvProfilerOwner> TQvProfiler::GetOwner() { return FOwner.As<IQvProfilerOwner>(); }
 
 }  // namespace profiler

@@ -25,6 +25,7 @@
 #include "base/Format.h"
 #include "base/Interface.h"
 #include "base/Types.h"
+#include "profiler/ProfilerTexts.h"
 
 namespace vcl {
 class TStream;
@@ -63,7 +64,6 @@ enum TQvSortField : uint8_t {
 enum TQvSortOrder : uint8_t { soAscending = 0, soDescending = 1 };
 
 /// The text of stored data that no reader accepts.
-extern const vcl::Char* const SDataNotConsistent;
 
 /// Class operations shared by the profiler's units.
 class CFxProfilerFunc {
@@ -466,9 +466,9 @@ class TQvProfiler : public vcl::TInterfacedObject, public IQvProfilerInternals, 
   // The controller without a counted copy: the events' path stays free of atomic operations.
   IQvProfilerACeController& Controller();
 
-  const vcl::String fArea;
-  const vcl::IPtr<IQvProfilerACeController> fOwner;
-  const std::atomic<int32_t>* const fEnabledCounter;  // the controller's, or null
+  const vcl::String FArea;
+  const vcl::IPtr<IQvProfilerACeController> FOwner;
+  const std::atomic<int32_t>* const FEnabledCounter;  // the controller's, or null
 };
 
 }  // namespace profiler

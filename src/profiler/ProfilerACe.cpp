@@ -8,6 +8,7 @@
 #include "os/Clock.h"
 #include "os/Process.h"
 #include "profiler/ProfilerArea.h"
+#include "profiler/ProfilerTexts.h"
 
 namespace profiler {
 
@@ -49,37 +50,37 @@ void SetProcessProfilers(vcl::IPtr<IQvProfiler> AEProfiler, vcl::IPtr<IQvProfile
 /// The service lock (re-entrant) for one scope.
 class TQvProfilerACe::TLockGuard {
  public:
-  explicit TLockGuard(TQvProfilerACe& AOwner) : fOwner(AOwner) { fOwner.Lock(); }
-  ~TLockGuard() { fOwner.Unlock(); }
+  explicit TLockGuard(TQvProfilerACe& AOwner) : FOwner(AOwner) { FOwner.Lock(); }
+  ~TLockGuard() { FOwner.Unlock(); }
   TLockGuard(const TLockGuard&) = delete;
   TLockGuard& operator=(const TLockGuard&) = delete;
 
  private:
-  TQvProfilerACe& fOwner;
+  TQvProfilerACe& FOwner;
 };
 
-TQvProfilerACe::TQvProfilerACe() : fEnableThreads(std::make_shared<const std::vector<uint32_t>>()) {}
+TQvProfilerACe::TQvProfilerACe() : FEnableThreads(std::make_shared<const std::vector<uint32_t>>()) {}
 
 TQvProfilerACe::~TQvProfilerACe() = default;
 
 void TQvProfilerACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
-  fFrequency = os::Clock::QueryPerformanceFrequency();
+  FFrequency = os::Clock::QueryPerformanceFrequency();
 }
 
 void TQvProfilerACe::DoDispose() {
   SetProcessProfilers(nullptr, nullptr);
   {
     TLockGuard lock(*this);
-    fAreaHelpers.clear();
-    if (fControlForm) std::exchange(fControlForm, nullptr)->Free();
+    FAreaHelpers.clear();
+    if (FControlForm) std::exchange(FControlForm, nullptr)->Free();
 #define MIRVANE_PROFILER_RELEASE(Name, Code) f##Name##Profiler = nullptr;
     MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_RELEASE)
 #undef MIRVANE_PROFILER_RELEASE
   }
   {
-    std::unique_lock<std::shared_mutex> store(fDataStoreLock);
-    fDataStore = nullptr;
+    std::unique_lock<std::shared_mutex> store(FDataStoreLock);
+    FDataStore = nullptr;
   }
   qrl::TQvApplicationContextExtension::DoDispose();
 }
@@ -101,16 +102,16 @@ MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_GETTER)
 #undef MIRVANE_PROFILER_GETTER
 
 vcl::IPtr<IQvProfilerDataStore> TQvProfilerACe::GetDataStore() {
-  std::shared_lock<std::shared_mutex> store(fDataStoreLock);
-  return fDataStore;
+  std::shared_lock<std::shared_mutex> store(FDataStoreLock);
+  return FDataStore;
 }
 
 void TQvProfilerACe::SetDataStore(const vcl::IPtr<IQvProfilerDataStore>& ADataStore) {
   TLockGuard lock(*this);
   VCL_ASSERT(!GetEnabled());
   {
-    std::unique_lock<std::shared_mutex> store(fDataStoreLock);
-    fDataStore = ADataStore;
+    std::unique_lock<std::shared_mutex> store(FDataStoreLock);
+    FDataStore = ADataStore;
   }
   SetProcessProfilers(GetEProfiler(), GetSCRProfiler());
 }
@@ -119,14 +120,14 @@ void TQvProfilerACe::RegisterArea(const vcl::IPtr<IQvProfilerArea>& AInstance) {
   VCL_ASSERT_MSG(AInstance, u"Area helper instance was not specified.");
   TLockGuard lock(*this);
   const vcl::String area = AInstance->GetArea();
-  VCL_ASSERT(std::none_of(fAreaHelpers.begin(), fAreaHelpers.end(), [&](auto& h) { return h->GetArea() == area; }));
-  fAreaHelpers.push_back(AInstance);
+  VCL_ASSERT(std::none_of(FAreaHelpers.begin(), FAreaHelpers.end(), [&](auto& AH) { return AH->GetArea() == area; }));
+  FAreaHelpers.push_back(AInstance);
 }
 
 vcl::IPtr<IQvProfilerArea> TQvProfilerACe::FindArea(const vcl::String& AArea) {
   TLockGuard lock(*this);
   vcl::IPtr<IQvProfilerArea> helper;
-  for (auto& h : fAreaHelpers)
+  for (auto& h : FAreaHelpers)
     if (h->GetArea() == AArea) {
       helper = h;
       break;
@@ -142,8 +143,8 @@ vcl::IPtr<IQvProfilerArea> TQvProfilerACe::FindArea(const vcl::String& AArea) {
 int64_t TQvProfilerACe::GetPerformanceCounter() { return os::Clock::QueryPerformanceCounter(); }
 
 bool TQvProfilerACe::IsThreadProfiled() {
-  if (fEnabled.load(std::memory_order_acquire) <= 0) return false;
-  auto threads = std::atomic_load(&fEnableThreads);
+  if (FEnabled.load(std::memory_order_acquire) <= 0) return false;
+  auto threads = std::atomic_load(&FEnableThreads);
   return threads->empty() || std::find(threads->begin(), threads->end(), CurrentThreadId()) != threads->end();
 }
 
@@ -151,27 +152,27 @@ void TQvProfilerACe::Record(bool AEnter, const vcl::String& AArea, const vcl::St
                             const vcl::String& AMethod, const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
   // Checked under the store lock: Stop waits for the records in flight (see Stop), so none is
   // written after Stop returns.
-  std::shared_lock<std::shared_mutex> store(fDataStoreLock);
-  if (!IsThreadProfiled() || !fDataStore) return;
+  std::shared_lock<std::shared_mutex> store(FDataStoreLock);
+  if (!IsThreadProfiled() || !FDataStore) return;
   const int64_t counter = APerfCntr == -1 ? GetPerformanceCounter() : APerfCntr;
   const uint32_t thread = CurrentThreadId();
-  const uint32_t id = fDataStore->GetMethodID(AArea, AClass, AMethod, thread);
+  const uint32_t id = FDataStore->GetMethodID(AArea, AClass, AMethod, thread);
   if (AEnter)
-    fDataStore->EnterProc(id, thread, counter, AMD);
+    FDataStore->EnterProc(id, thread, counter, AMD);
   else
-    fDataStore->ExitProc(id, thread, counter, AMD);
+    FDataStore->ExitProc(id, thread, counter, AMD);
 }
 
 void TQvProfilerACe::EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                                const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
   // The disabled path: one load, nothing else.
-  if (fEnabled.load(std::memory_order_relaxed) <= 0) return;
+  if (FEnabled.load(std::memory_order_relaxed) <= 0) return;
   Record(true, AArea, AClass, AMethod, AMD, APerfCntr);
 }
 
 void TQvProfilerACe::ExitProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                               const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
-  if (fEnabled.load(std::memory_order_relaxed) <= 0) return;
+  if (FEnabled.load(std::memory_order_relaxed) <= 0) return;
   Record(false, AArea, AClass, AMethod, AMD, APerfCntr);
 }
 
@@ -180,30 +181,30 @@ void TQvProfilerACe::Start() {
   auto store = GetDataStore();
   VCL_ASSERT(store);
   store.As<IQvProfilerDataStoreInternals>()->Open();
-  fEnabled.fetch_add(1, std::memory_order_release);
+  FEnabled.fetch_add(1, std::memory_order_release);
 }
 
 void TQvProfilerACe::Stop() {
   TLockGuard lock(*this);
-  VCL_ASSERT_MSG(fEnabled.load() >= 1, u"Profiler: chyba v zanoření Start() a Stop()");
-  if (fEnabled.fetch_sub(1, std::memory_order_release) != 1) return;
+  VCL_ASSERT_MSG(FEnabled.load() >= 1, SStartStopNesting);
+  if (FEnabled.fetch_sub(1, std::memory_order_release) != 1) return;
   // Profiling is off: wait for the records that passed the check before, so that an export right
   // after Stop never meets a writer.
-  { std::unique_lock<std::shared_mutex> barrier(fDataStoreLock); }
-  std::atomic_store(&fEnableThreads, std::make_shared<const std::vector<uint32_t>>());
+  { std::unique_lock<std::shared_mutex> barrier(FDataStoreLock); }
+  std::atomic_store(&FEnableThreads, std::make_shared<const std::vector<uint32_t>>());
 }
 
 void TQvProfilerACe::AddEnabledThread(uint32_t AThreadId) {
   TLockGuard lock(*this);
-  VCL_ASSERT_MSG(!GetEnabled(), u"Profiler: Povolená vlákna lze přidávat jenom při zastaveném profilování");
-  auto threads = std::atomic_load(&fEnableThreads);
+  VCL_ASSERT_MSG(!GetEnabled(), SThreadsOnlyWhenStopped);
+  auto threads = std::atomic_load(&FEnableThreads);
   if (std::find(threads->begin(), threads->end(), AThreadId) != threads->end()) return;
   auto grown = std::make_shared<std::vector<uint32_t>>(*threads);
   grown->push_back(AThreadId);
-  std::atomic_store(&fEnableThreads, std::shared_ptr<const std::vector<uint32_t>>(std::move(grown)));
+  std::atomic_store(&FEnableThreads, std::shared_ptr<const std::vector<uint32_t>>(std::move(grown)));
 }
 
-std::vector<uint32_t> TQvProfilerACe::EnabledThreads() { return *std::atomic_load(&fEnableThreads); }
+std::vector<uint32_t> TQvProfilerACe::EnabledThreads() { return *std::atomic_load(&FEnableThreads); }
 
 namespace {
 TQvProfilerControlFormHooks gControlFormHooks;
@@ -215,14 +216,14 @@ void TQvProfilerACe::ShowControlForm() {
   vcl::TComponent* form = nullptr;
   {
     TLockGuard lock(*this);
-    if (!fControlForm && gControlFormHooks.Create) fControlForm = gControlFormHooks.Create(GetAppContext());
-    form = fControlForm;
+    if (!FControlForm && gControlFormHooks.Create) FControlForm = gControlFormHooks.Create(GetAppContext());
+    form = FControlForm;
   }
   if (form && gControlFormHooks.Show) gControlFormHooks.Show(form);
 }
 
 void TQvProfilerACe::PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) {
-  AOutput->Init(fFrequency);
+  AOutput->Init(FFrequency);
   if (vcl::IPtr<qrl::IQvAppContext2> connect; vcl::Supports(AOutput, connect)) connect->ConnectToAppContext(GetAppContext());
 }
 

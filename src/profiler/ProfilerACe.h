@@ -50,20 +50,20 @@ class TQvDummyProfiler : public vcl::TInterfacedObject, public IQvProfiler {
   VCL_CLASS(TQvDummyProfiler, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvProfiler)
  public:
-  explicit TQvDummyProfiler(vcl::String AArea) : fArea(std::move(AArea)) {}
+  explicit TQvDummyProfiler(vcl::String AArea) : FArea(std::move(AArea)) {}
   void EnterProc(const vcl::String&, const vcl::String&, const vcl::IPtr<IQvMethodData>&) override {}
   void EnterProc(const vcl::String&, int32_t, const vcl::IPtr<IQvMethodData>&) override {}
   void ExitProc(const vcl::String&, const vcl::String&, const vcl::IPtr<IQvMethodData>&) override {}
   void ExitProc(const vcl::String&, int32_t, const vcl::IPtr<IQvMethodData>&) override {}
   bool GetEnabled() override { return false; }
-  vcl::String GetArea() override { return fArea; }
+  vcl::String GetArea() override { return FArea; }
   vcl::IPtr<IQvMethodData> NewMethodData(std::span<const vcl::String>, std::span<const vcl::TVarRec>) override {
     return nullptr;
   }
   vcl::IPtr<IQvProfilerOwner> GetOwner() override { return nullptr; }
 
  private:
-  const vcl::String fArea;
+  const vcl::String FArea;
 };
 
 class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
@@ -86,13 +86,13 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   vcl::IPtr<IQvProfilerDataStore> GetDataStore() override;
   /// Also publishes the profilers of "E" and "SCR" as the process-wide references.
   void SetDataStore(const vcl::IPtr<IQvProfilerDataStore>& ADataStore) override;
-  bool GetEnabled() override { return fEnabled.load(std::memory_order_relaxed) > 0; }
+  bool GetEnabled() override { return FEnabled.load(std::memory_order_relaxed) > 0; }
   void RegisterArea(const vcl::IPtr<IQvProfilerArea>& AInstance) override;
   vcl::IPtr<IQvProfilerArea> FindArea(const vcl::String& AArea) override;
-  int64_t GetFrequency() override { return fFrequency; }
-  void SetFrequency(int64_t AValue) override { fFrequency = AValue; }
+  int64_t GetFrequency() override { return FFrequency; }
+  void SetFrequency(int64_t AValue) override { FFrequency = AValue; }
   int64_t GetPerformanceCounter() override;
-  const std::atomic<int32_t>* GetEnabledCounter() override { return &fEnabled; }
+  const std::atomic<int32_t>* GetEnabledCounter() override { return &FEnabled; }
   void EnterProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                  const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) override;
   void ExitProc(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
@@ -107,7 +107,7 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   /// error of the hooks passes on; the window is then made again on the next call.
   void ShowControlForm() override;
   /// The window made by ShowControlForm; null before. The service frees it when disposed.
-  vcl::TComponent* ControlForm() const noexcept { return fControlForm; }
+  vcl::TComponent* ControlForm() const noexcept { return FControlForm; }
 
   /// Passes the export to the data store (which empties itself). Raises EAssertionFailed
   /// "ADestination instance is required." for null; without a data store only End is given.
@@ -131,13 +131,13 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
 #define MIRVANE_PROFILER_FIELD(Name, Code) vcl::IPtr<IQvProfiler> f##Name##Profiler;
   MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_FIELD)
 #undef MIRVANE_PROFILER_FIELD
-  vcl::IPtr<IQvProfilerDataStore> fDataStore;
-  std::shared_mutex fDataStoreLock;  // guards fDataStore against recording threads
-  std::atomic<int32_t> fEnabled{0};
-  std::shared_ptr<const std::vector<uint32_t>> fEnableThreads;  // replaced whole, read atomically
-  std::atomic<int64_t> fFrequency{0};
-  std::vector<vcl::IPtr<IQvProfilerArea>> fAreaHelpers;
-  vcl::TComponent* fControlForm = nullptr;
+  vcl::IPtr<IQvProfilerDataStore> FDataStore;
+  std::shared_mutex FDataStoreLock;  // guards fDataStore against recording threads
+  std::atomic<int32_t> FEnabled{0};
+  std::shared_ptr<const std::vector<uint32_t>> FEnableThreads;  // replaced whole, read atomically
+  std::atomic<int64_t> FFrequency{0};
+  std::vector<vcl::IPtr<IQvProfilerArea>> FAreaHelpers;
+  vcl::TComponent* FControlForm = nullptr;
 };
 
 /// How the profiler window is made and shown: the library that holds the window sets these, so

@@ -6,8 +6,8 @@
 namespace profiler {
 
 TQvProfilerArea::TQvProfilerArea(vcl::String AArea, vcl::String AFullAreaName)
-    : fArea(std::move(AArea)), fFullAreaName(std::move(AFullAreaName)) {
-  VCL_ASSERT_MSG(!fArea.empty(), u"Area is not defined.");
+    : FArea(std::move(AArea)), FFullAreaName(std::move(AFullAreaName)) {
+  VCL_ASSERT_MSG(!FArea.empty(), u"Area is not defined.");
 }
 
 vcl::String TQvProfilerArea::GetClassName(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData) {
@@ -19,9 +19,9 @@ vcl::String TQvProfilerArea::GetMethodName(const vcl::IPtr<IQvProfilerMathodCall
 }
 
 void TQvProfilerArea::Initialize() {
-  if (fInitialized) return;
+  if (FInitialized) return;
   DoInitialize();
-  fInitialized = true;
+  FInitialized = true;
 }
 
 vcl::String TQvProfilerAreaFrame::GetFormClass() { return u"TQvProfilerAreaForm"; }

@@ -24,12 +24,12 @@ class TQvProfilerArea : public vcl::TInterfacedObject, public IQvProfilerArea {
   /// Raises EAssertionFailed "Area is not defined." for an empty AArea.
   TQvProfilerArea(vcl::String AArea, vcl::String AFullAreaName);
 
-  vcl::String GetArea() override { return fArea; }
+  vcl::String GetArea() override { return FArea; }
   /// The class as shown; here the recorded class.
   vcl::String GetClassName(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData) override;
   /// The method as shown; here the recorded method.
   vcl::String GetMethodName(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData) override;
-  vcl::String GetFullAreaName() override { return fFullAreaName; }
+  vcl::String GetFullAreaName() override { return FFullAreaName; }
   /// Runs DoInitialize once; a failing DoInitialize is tried again on the next call.
   void Initialize() override;
   uint32_t GetFontColor() override { return clWindowText; }
@@ -40,9 +40,9 @@ class TQvProfilerArea : public vcl::TInterfacedObject, public IQvProfilerArea {
   virtual void DoInitialize() {}
 
  private:
-  const vcl::String fArea;
-  std::atomic<bool> fInitialized{false};
-  const vcl::String fFullAreaName;
+  const vcl::String FArea;
+  std::atomic<bool> FInitialized{false};
+  const vcl::String FFullAreaName;
 };
 
 struct IQvProfilerAreaFrame : vcl::IInterface {

@@ -6,20 +6,20 @@ namespace profiler {
 TQvCustomDataDecoder::~TQvCustomDataDecoder() = default;
 
 bool TQvCustomDataDecoder::Decode(const vcl::String& AValue) {
-  if (!fRegex) {
+  if (!FRegex) {
     auto regex = std::make_unique<qrl::TQvRegEx>();
     InitRegEx(*regex);
-    fRegex = std::move(regex);
+    FRegex = std::move(regex);
   }
-  fRegex->SetSubject(AValue);
-  return fRegex->Match();
+  FRegex->SetSubject(AValue);
+  return FRegex->Match();
 }
 
 void TQvCustomDataDecoder::InitRegEx(qrl::TQvRegEx&) {}
 
 vcl::String TQvCustomDataDecoder::Group(vcl::Integer AIndex) const {
-  if (!fRegex || !fRegex->FoundMatch()) return {};
-  return fRegex->GetSubExpressions(AIndex);
+  if (!FRegex || !FRegex->FoundMatch()) return {};
+  return FRegex->GetSubExpressions(AIndex);
 }
 
 }  // namespace profiler

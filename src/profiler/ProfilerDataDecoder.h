@@ -38,7 +38,7 @@ class TQvCustomDataDecoder : public vcl::TInterfacedObject, public virtual IQvPr
   vcl::String Group(vcl::Integer AIndex) const;
 
  private:
-  std::unique_ptr<qrl::TQvRegEx> fRegex;
+  std::unique_ptr<qrl::TQvRegEx> FRegex;
 };
 
 }  // namespace profiler

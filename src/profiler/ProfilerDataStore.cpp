@@ -55,7 +55,7 @@ vcl::IPtr<IQvMethodData> TQvMethodData::New(std::span<const vcl::String> ANames,
       default:
         vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(v.VType)), __FILE__, __LINE__);
     }
-    data->fValues.push_back(ANames[i] + u"=" + text);
+    data->FValues.push_back(ANames[i] + u"=" + text);
   }
   return data;
 }
@@ -63,12 +63,12 @@ vcl::IPtr<IQvMethodData> TQvMethodData::New(std::span<const vcl::String> ANames,
 const vcl::String& TQvMethodData::Line(int32_t AIndex) {
   if (AIndex < 0 || AIndex >= GetCount())
     throw vcl::EStringListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
-  return fValues[static_cast<size_t>(AIndex)];
+  return FValues[static_cast<size_t>(AIndex)];
 }
 
 vcl::String TQvMethodData::GetText() {
   vcl::String text;
-  for (const auto& line : fValues) text.append(line).append(u"\r\n");
+  for (const auto& line : FValues) text.append(line).append(u"\r\n");
   return text;
 }
 
@@ -103,7 +103,7 @@ void TQvMethodData::ReadFromStream(vcl::TStream& AStream) {
   for (int32_t i = 0; i < count; ++i) {
     vcl::String name = TStreamHelper::ReadUnicodeString(AStream);
     vcl::String value = TStreamHelper::ReadUnicodeString(AStream);
-    fValues.push_back(name + u"=" + value);
+    FValues.push_back(name + u"=" + value);
   }
 }
 
@@ -118,53 +118,53 @@ uint32_t TQvMethodHashList::GetMethodID(const vcl::String& AArea, const vcl::Str
   vcl::String& key = tKey.Get();
   key.clear();
   TQvProfilerMathodCallData::AppendKey(key, AThreadID, AArea, AClass, AMethod, ogbAreaClassMethod);
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  if (auto it = fHashList.find(key); it != fHashList.end()) return it->second;
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  if (auto it = FHashList.find(key); it != FHashList.end()) return it->second;
   auto data = TQvProfilerMathodCallData::New(AArea, AClass, AMethod, AThreadID);
   uint32_t id = data->GetHash(ogbAreaClassMethod);
   // Two methods whose keys give one CRC: the later one takes the next free identifier.
-  while (fReverseHashList.count(id)) ++id;
-  fHashList.emplace(key, id);
-  fReverseHashList.emplace(id, data);
-  fData.push_back(std::move(data));
+  while (FReverseHashList.count(id)) ++id;
+  FHashList.emplace(key, id);
+  FReverseHashList.emplace(id, data);
+  FData.push_back(std::move(data));
   return id;
 }
 
 vcl::IPtr<IQvProfilerMathodCallData> TQvMethodHashList::GetCallData(uint32_t AMethodID) {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  auto it = fReverseHashList.find(AMethodID);
-  if (it == fReverseHashList.end()) throw EProfiler(u"Cannot find method!");
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  auto it = FReverseHashList.find(AMethodID);
+  if (it == FReverseHashList.end()) throw EProfiler(u"Cannot find method!");
   return it->second;
 }
 
 void TQvMethodHashList::Clear() {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  fHashList.clear();
-  fReverseHashList.clear();
-  fData.clear();
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  FHashList.clear();
+  FReverseHashList.clear();
+  FData.clear();
 }
 
 int32_t TQvMethodHashList::GetCount() {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  return static_cast<int32_t>(fData.size());
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  return static_cast<int32_t>(FData.size());
 }
 
 vcl::IPtr<IQvProfilerMathodCallData> TQvMethodHashList::GetItem(int32_t AIndex) {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  if (AIndex < 0 || AIndex >= static_cast<int32_t>(fData.size()))
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  if (AIndex < 0 || AIndex >= static_cast<int32_t>(FData.size()))
     throw vcl::EListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
-  return fData[static_cast<size_t>(AIndex)];
+  return FData[static_cast<size_t>(AIndex)];
 }
 
 // ---- TQvProfilerDataStore
 
 TQvProfilerDataStore::~TQvProfilerDataStore() { Dispose(); }
 
-void TQvProfilerDataStore::Init() { fMethodsList = std::make_unique<TQvMethodHashList>(); }
+void TQvProfilerDataStore::Init() { FMethodsList = std::make_unique<TQvMethodHashList>(); }
 
 void TQvProfilerDataStore::Open() {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  if (!fStream && !fDisposed) fStream = CreateStream();
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  if (!FStream && !FDisposed) FStream = CreateStream();
 }
 
 std::unique_ptr<vcl::TStream> TQvProfilerDataStore::CreateStream() {
@@ -172,7 +172,7 @@ std::unique_ptr<vcl::TStream> TQvProfilerDataStore::CreateStream() {
   if (qrl::QRLTempFunc::CreateTempFile(name)) {
     try {
       auto file = std::make_unique<vcl::TFileStream>(name, vcl::fmCreate | vcl::fmShareDenyWrite);
-      fTempFileName = name;
+      FTempFileName = name;
       return std::make_unique<TQRLWriteBufferedStream>(file.release());
     } catch (const vcl::EStreamError&) {
       // The file cannot be opened after all: the events go to memory.
@@ -187,52 +187,52 @@ std::unique_ptr<vcl::TStream> TQvProfilerDataStore::CreateStream() {
 
 void TQvProfilerDataStore::Clear() {
   {
-    std::lock_guard<std::mutex> lock(fCriticalSection);
-    if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(fStream.get()))
+    std::lock_guard<std::mutex> lock(FCriticalSection);
+    if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(FStream.get()))
       buffered->Clear();
-    else if (fStream)
-      fStream->SetSize(0);
+    else if (FStream)
+      FStream->SetSize(0);
   }
-  fMethodsList->Clear();
+  FMethodsList->Clear();
 }
 
 void TQvProfilerDataStore::Dispose() {
   std::unique_ptr<vcl::TStream> stream;
   {
-    std::lock_guard<std::mutex> lock(fCriticalSection);
-    fDisposed = true;
-    stream = std::move(fStream);
+    std::lock_guard<std::mutex> lock(FCriticalSection);
+    FDisposed = true;
+    stream = std::move(FStream);
   }
   stream.reset();  // a buffered stream flushes and closes its file
-  if (!fTempFileName.empty()) {
+  if (!FTempFileName.empty()) {
     try {
-      os::FileSys::DeleteFile(fTempFileName);
+      os::FileSys::DeleteFile(FTempFileName);
     } catch (const vcl::Exception&) {
       // A temporary file that cannot be deleted stays; nothing else depends on it.
     }
-    fTempFileName.clear();
+    FTempFileName.clear();
   }
-  fProfilerOutput = nullptr;
+  FProfilerOutput = nullptr;
 }
 
 uint32_t TQvProfilerDataStore::GetMethodID(const vcl::String& AArea, const vcl::String& AClass,
                                            const vcl::String& AMethod, uint32_t AThreadID) {
-  return fMethodsList->GetMethodID(AArea, AClass, AMethod, AThreadID);
+  return FMethodsList->GetMethodID(AArea, AClass, AMethod, AThreadID);
 }
 
 void TQvProfilerDataStore::WriteRecord(uint8_t ATag, uint32_t AMethodID, int64_t APerfCntr,
                                        const vcl::IPtr<IQvMethodData>& AMD) {
-  std::lock_guard<std::mutex> lock(fCriticalSection);
-  if (!fStream) return;
-  fStream->WriteBufferData(ATag);
-  fStream->WriteBufferData(AMethodID);
-  fStream->WriteBufferData(APerfCntr);
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  if (!FStream) return;
+  FStream->WriteBufferData(ATag);
+  FStream->WriteBufferData(AMethodID);
+  FStream->WriteBufferData(APerfCntr);
   if (!AMD) {
-    fStream->WriteBufferData(kTagNoData);
+    FStream->WriteBufferData(kTagNoData);
     return;
   }
-  fStream->WriteBufferData(kTagData);
-  AMD.As<IQvProfilerStream>()->WriteToStream(*fStream);
+  FStream->WriteBufferData(kTagData);
+  AMD.As<IQvProfilerStream>()->WriteToStream(*FStream);
 }
 
 void TQvProfilerDataStore::EnterProc(uint32_t AMethodID, uint32_t, int64_t APerfCntr,
@@ -257,7 +257,7 @@ void TQvProfilerDataStore::Replay(vcl::TStream& AStream, IQvProfilerOutputExport
     }
     uint32_t id = 0;
     AStream.ReadBufferData(id);
-    auto data = fMethodsList->GetCallData(id);
+    auto data = FMethodsList->GetCallData(id);
     int64_t counter = 0;
     AStream.ReadBufferData(counter);
     uint8_t dataTag = 0;
@@ -282,20 +282,20 @@ void TQvProfilerDataStore::Export(const vcl::IPtr<vcl::IInterface>& ADestination
   auto output = ADestination.As<IQvProfilerOutputExport>();
   // Successful or not, the export empties the store.
   vcl::TScopeExit cleanup([this] {
-    fProfilerOutput = nullptr;
+    FProfilerOutput = nullptr;
     Clear();
   });
   vcl::TStream* source = nullptr;
   {
-    std::lock_guard<std::mutex> lock(fCriticalSection);
-    if (fStream) {
-      fStream->WriteBufferData(kTagEnd);
-      auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(fStream.get());
-      source = buffered ? buffered->Stream() : fStream.get();
+    std::lock_guard<std::mutex> lock(FCriticalSection);
+    if (FStream) {
+      FStream->WriteBufferData(kTagEnd);
+      auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(FStream.get());
+      source = buffered ? buffered->Stream() : FStream.get();
       source->SetPosition(0);
     }
   }
-  fProfilerOutput = output;
+  FProfilerOutput = output;
   if (source) Replay(*source, *output);
   output->End();
 }

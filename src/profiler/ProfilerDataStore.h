@@ -45,7 +45,7 @@ class TQvMethodData : public vcl::TInterfacedObject, public IQvProfilerStream, p
   static vcl::IPtr<IQvMethodData> New(std::span<const vcl::String> ANames, std::span<const vcl::TVarRec> AValues);
 
   vcl::String GetText() override;
-  int32_t GetCount() override { return static_cast<int32_t>(fValues.size()); }
+  int32_t GetCount() override { return static_cast<int32_t>(FValues.size()); }
   /// Raises EStringListError for an index outside the pairs.
   vcl::String GetName(int32_t AIndex) override;
   vcl::String GetValue(int32_t AIndex) override;
@@ -58,7 +58,7 @@ class TQvMethodData : public vcl::TInterfacedObject, public IQvProfilerStream, p
 
  private:
   const vcl::String& Line(int32_t AIndex);
-  std::vector<vcl::String> fValues;
+  std::vector<vcl::String> FValues;
 };
 
 /// The method table: method key to identifier, identifier to call data.
@@ -75,10 +75,10 @@ class TQvMethodHashList {
   vcl::IPtr<IQvProfilerMathodCallData> GetItem(int32_t AIndex);
 
  private:
-  std::mutex fCriticalSection;
-  std::unordered_map<vcl::String, uint32_t> fHashList;                                 // key -> identifier
-  std::unordered_map<uint32_t, vcl::IPtr<IQvProfilerMathodCallData>> fReverseHashList;  // identifier -> data
-  std::vector<vcl::IPtr<IQvProfilerMathodCallData>> fData;                              // in order of first use
+  std::mutex FCriticalSection;
+  std::unordered_map<vcl::String, uint32_t> FHashList;                                 // key -> identifier
+  std::unordered_map<uint32_t, vcl::IPtr<IQvProfilerMathodCallData>> FReverseHashList;  // identifier -> data
+  std::vector<vcl::IPtr<IQvProfilerMathodCallData>> FData;                              // in order of first use
 };
 
 class TQvProfilerDataStore : public vcl::TInterfacedObject,
@@ -117,9 +117,9 @@ class TQvProfilerDataStore : public vcl::TInterfacedObject,
   void Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) override;
 
   /// The temporary file's name; empty while the events go to memory.
-  vcl::String TempFileName() const { return fTempFileName; }
+  vcl::String TempFileName() const { return FTempFileName; }
   /// The method table.
-  TQvMethodHashList& MethodsList() { return *fMethodsList; }
+  TQvMethodHashList& MethodsList() { return *FMethodsList; }
 
  protected:
   /// The new event stream: a write-buffered stream over a new temporary file, or a memory stream
@@ -130,12 +130,12 @@ class TQvProfilerDataStore : public vcl::TInterfacedObject,
   void WriteRecord(uint8_t ATag, uint32_t AMethodID, int64_t APerfCntr, const vcl::IPtr<IQvMethodData>& AMD);
   void Replay(vcl::TStream& AStream, IQvProfilerOutputExport& AOutput);
 
-  std::unique_ptr<TQvMethodHashList> fMethodsList = std::make_unique<TQvMethodHashList>();
-  std::unique_ptr<vcl::TStream> fStream;
-  std::mutex fCriticalSection;
-  vcl::IPtr<IQvProfilerOutputExport> fProfilerOutput;
-  vcl::String fTempFileName;
-  bool fDisposed = false;
+  std::unique_ptr<TQvMethodHashList> FMethodsList = std::make_unique<TQvMethodHashList>();
+  std::unique_ptr<vcl::TStream> FStream;
+  std::mutex FCriticalSection;
+  vcl::IPtr<IQvProfilerOutputExport> FProfilerOutput;
+  vcl::String FTempFileName;
+  bool FDisposed = false;
 };
 
 }  // namespace profiler

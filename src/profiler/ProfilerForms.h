@@ -61,18 +61,18 @@ struct TProfilerForm<vcl::IPtr<I>> {
 /// Writes the fields of AObject's table that version AVersion holds.
 template <class C>
 void WriteProfilerFields(vcl::TStream& AStream, C& AObject, vcl::Integer AVersion) {
-  vcl::ForEachField(C::Fields, [&](const auto& f) {
-    using T = typename std::decay_t<decltype(f)>::ValueType;
-    if (f.SinceVersion <= AVersion) TProfilerForm<T>::Write(AStream, AObject.*(f.Member));
+  vcl::ForEachField(C::Fields, [&](const auto& AF) {
+    using T = typename std::decay_t<decltype(AF)>::ValueType;
+    if (AF.SinceVersion <= AVersion) TProfilerForm<T>::Write(AStream, AObject.*(AF.Member));
   });
 }
 
 /// Reads the fields of AObject's table that version AVersion holds; the others keep their values.
 template <class C>
 void ReadProfilerFields(vcl::TStream& AStream, C& AObject, vcl::Integer AVersion) {
-  vcl::ForEachField(C::Fields, [&](const auto& f) {
-    using T = typename std::decay_t<decltype(f)>::ValueType;
-    if (f.SinceVersion <= AVersion) TProfilerForm<T>::Read(AStream, AObject.*(f.Member));
+  vcl::ForEachField(C::Fields, [&](const auto& AF) {
+    using T = typename std::decay_t<decltype(AF)>::ValueType;
+    if (AF.SinceVersion <= AVersion) TProfilerForm<T>::Read(AStream, AObject.*(AF.Member));
   });
 }
 

@@ -9,7 +9,7 @@ namespace profiler {
 
 TQvProfilerMathodCallData::TQvProfilerMathodCallData(vcl::String AArea, vcl::String AClass, vcl::String AMetod,
                                                      uint32_t AThreadID)
-    : fArea(std::move(AArea)), fClass(std::move(AClass)), fMethod(std::move(AMetod)), fThreadID(AThreadID) {}
+    : FArea(std::move(AArea)), FClass(std::move(AClass)), FMethod(std::move(AMetod)), FThreadID(AThreadID) {}
 
 vcl::IPtr<IQvProfilerMathodCallData> TQvProfilerMathodCallData::New(vcl::String AArea, vcl::String AClass,
                                                                     vcl::String AMetod, uint32_t AThreadID) {
@@ -49,18 +49,18 @@ void TQvProfilerMathodCallData::AppendKey(vcl::String& AKey, uint32_t AThreadID,
 
 vcl::String TQvProfilerMathodCallData::GetKey(TQvOutputGroupBy AGroupBy) {
   vcl::String key;
-  AppendKey(key, fThreadID, fArea, fClass, fMethod, AGroupBy);
+  AppendKey(key, FThreadID, FArea, FClass, FMethod, AGroupBy);
   return key;
 }
 
 uint32_t TQvProfilerMathodCallData::GetHash(TQvOutputGroupBy AGroupBy) {
   switch (AGroupBy) {
     case ogbAreaClassMethod:
-      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(fThreadID, fArea, fClass, fMethod));
+      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(FThreadID, FArea, FClass, FMethod));
     case ogbAreaMethod:
-      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(fThreadID, fArea, u"", fMethod));
+      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(FThreadID, FArea, u"", FMethod));
     case ogbArea:
-      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(fThreadID, fArea, u"", u""));
+      return CFxProfilerFunc::MethodHash(CFxProfilerFunc::MethodKey(FThreadID, FArea, u"", u""));
   }
   vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(AGroupBy)), __FILE__, __LINE__);
 }

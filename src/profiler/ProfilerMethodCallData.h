@@ -25,10 +25,10 @@ class TQvProfilerMathodCallData : public vcl::TInterfacedObject,
   static vcl::IPtr<IQvProfilerMathodCallData> New(vcl::String AArea, vcl::String AClass, vcl::String AMetod,
                                                   uint32_t AThreadID);
 
-  vcl::String GetArea() override { return fArea; }
-  vcl::String GetClass() override { return fClass; }
-  vcl::String GetMethod() override { return fMethod; }
-  uint32_t GetThreadID() override { return fThreadID; }
+  vcl::String GetArea() override { return FArea; }
+  vcl::String GetClass() override { return FClass; }
+  vcl::String GetMethod() override { return FMethod; }
+  uint32_t GetThreadID() override { return FThreadID; }
   uint32_t GetHash(TQvOutputGroupBy AGroupBy) override;
   vcl::String GetKey(TQvOutputGroupBy AGroupBy) override;
   /// Appends the key GetKey gives for these parts to AKey.
@@ -41,17 +41,17 @@ class TQvProfilerMathodCallData : public vcl::TInterfacedObject,
   void ReadFromStream(vcl::TStream& AStream) override;
 
  private:
-  vcl::String fArea;
-  vcl::String fClass;
-  vcl::String fMethod;
-  uint32_t fThreadID = 0;
+  vcl::String FArea;
+  vcl::String FClass;
+  vcl::String FMethod;
+  uint32_t FThreadID = 0;
 
  public:
   /// The stored fields after the version byte; version 1 carried no thread.
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Area", &TQvProfilerMathodCallData::fArea),
-                                                vcl::Field(u"Class", &TQvProfilerMathodCallData::fClass),
-                                                vcl::Field(u"Method", &TQvProfilerMathodCallData::fMethod),
-                                                vcl::Field(u"ThreadID", &TQvProfilerMathodCallData::fThreadID).Since(2));
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Area", &TQvProfilerMathodCallData::FArea),
+                                                vcl::Field(u"Class", &TQvProfilerMathodCallData::FClass),
+                                                vcl::Field(u"Method", &TQvProfilerMathodCallData::FMethod),
+                                                vcl::Field(u"ThreadID", &TQvProfilerMathodCallData::FThreadID).Since(2));
 };
 
 }  // namespace profiler

@@ -34,29 +34,29 @@ int64_t TQvMethodStatistics::WrapAdd(int64_t A, int64_t B) noexcept {
 TQvMethodStatistics::TQvMethodStatistics(const vcl::IPtr<IQvProfilerOutput>& AOwner,
                                          vcl::IPtr<IQvProfilerMathodCallData> AMathodCallData,
                                          TQvOutputGroupBy AGroupBy)
-    : fHashedData(std::move(AMathodCallData)), fGroupBy(AGroupBy) {
+    : FHashedData(std::move(AMathodCallData)), FGroupBy(AGroupBy) {
   VCL_ASSERT(AOwner);
-  VCL_ASSERT(fHashedData);
-  fOwner = AOwner.As<IQvProfilerOutputExportStatistics>();
-  fChildrenCalls = TQvMethodsCollection::New(AOwner, true);
+  VCL_ASSERT(FHashedData);
+  FOwner = AOwner.As<IQvProfilerOutputExportStatistics>();
+  FChildrenCalls = TQvMethodsCollection::New(AOwner, true);
 }
 
 TQvMethodStatistics::~TQvMethodStatistics() { Dispose(); }
 
 void TQvMethodStatistics::Dispose() {
-  fOwner = nullptr;
-  if (fChildrenCalls) {
-    fChildrenCalls.As<qrl::IQvDisposable>()->Dispose();
-    fChildrenCalls = nullptr;
+  FOwner = nullptr;
+  if (FChildrenCalls) {
+    FChildrenCalls.As<qrl::IQvDisposable>()->Dispose();
+    FChildrenCalls = nullptr;
   }
 }
 
 vcl::IPtr<IQvProfilerOutputExportStatistics> TQvMethodStatistics::Owner() {
-  if (!fOwner) throw EProfiler(u"ProfilerOutput not initialized");
-  return fOwner;
+  if (!FOwner) throw EProfiler(u"ProfilerOutput not initialized");
+  return FOwner;
 }
 
-uint32_t TQvMethodStatistics::GetHash() { return fHashedData->GetHash(fGroupBy); }
+uint32_t TQvMethodStatistics::GetHash() { return FHashedData->GetHash(FGroupBy); }
 
 vcl::String TQvMethodStatistics::Seconds(double ATicks) {
   const int64_t frequency = Owner()->GetPerformanceFrequency();
@@ -65,15 +65,15 @@ vcl::String TQvMethodStatistics::Seconds(double ATicks) {
 }
 
 vcl::String TQvMethodStatistics::GetNumberOfCallsText() {
-  return qrl::QRLFloat::FormatFloat(u"#,##0", fNumberOfCalls, {});
+  return qrl::QRLFloat::FormatFloat(u"#,##0", FNumberOfCalls, {});
 }
-vcl::String TQvMethodStatistics::GetWithChildrenText() { return Seconds(static_cast<double>(fSpendTime)); }
+vcl::String TQvMethodStatistics::GetWithChildrenText() { return Seconds(static_cast<double>(FSpendTime)); }
 vcl::String TQvMethodStatistics::GetWithoutChildrenText() { return Seconds(static_cast<double>(GetWithoutChildren())); }
-vcl::String TQvMethodStatistics::GetMinCallText() { return Seconds(static_cast<double>(fMinCall)); }
-vcl::String TQvMethodStatistics::GetMaxCallText() { return Seconds(static_cast<double>(fMaxCall)); }
+vcl::String TQvMethodStatistics::GetMinCallText() { return Seconds(static_cast<double>(FMinCall)); }
+vcl::String TQvMethodStatistics::GetMaxCallText() { return Seconds(static_cast<double>(FMaxCall)); }
 vcl::String TQvMethodStatistics::GetAvgCallText() {
-  if (fNumberOfCalls <= 0) return Seconds(0);
-  return Seconds(static_cast<double>(fSpendTime) / fNumberOfCalls);
+  if (FNumberOfCalls <= 0) return Seconds(0);
+  return Seconds(static_cast<double>(FSpendTime) / FNumberOfCalls);
 }
 
 vcl::IPtr<IQvProfilerArea> TQvMethodStatistics::GetArea() {
@@ -83,31 +83,31 @@ vcl::IPtr<IQvProfilerArea> TQvMethodStatistics::GetArea() {
   if (!context) throw EProfiler(u"The profiler output has no application context.");
   vcl::IPtr<vcl::IInterface> service;
   context->GetExtension(IID_IQvProfilerACe, service);
-  return service.As<IQvProfilerACeController>()->FindArea(fHashedData->GetArea());
+  return service.As<IQvProfilerACeController>()->FindArea(FHashedData->GetArea());
 }
 
 vcl::String TQvMethodStatistics::GetDisplayMethod() {
-  if (!fDisplayMethod.empty()) return fDisplayMethod;
+  if (!FDisplayMethod.empty()) return FDisplayMethod;
   try {
     auto area = GetArea();
-    switch (fGroupBy) {
+    switch (FGroupBy) {
       case ogbAreaClassMethod:
-        fDisplayMethod = area->GetArea() + u"." + area->GetClassName(fHashedData) + u"." +
-                         area->GetMethodName(fHashedData);
+        FDisplayMethod = area->GetArea() + u"." + area->GetClassName(FHashedData) + u"." +
+                         area->GetMethodName(FHashedData);
         break;
       case ogbAreaMethod:
-        fDisplayMethod = area->GetArea() + u"." + area->GetFullAreaName() + u"." + area->GetMethodName(fHashedData);
+        FDisplayMethod = area->GetArea() + u"." + area->GetFullAreaName() + u"." + area->GetMethodName(FHashedData);
         break;
       case ogbArea:
-        fDisplayMethod = area->GetArea() + u"." + area->GetFullAreaName();
+        FDisplayMethod = area->GetArea() + u"." + area->GetFullAreaName();
         break;
       default:
         VCL_ASSERT(false);
     }
   } catch (const vcl::Exception& e) {
-    fDisplayMethod = e.Message();
+    FDisplayMethod = e.Message();
   }
-  return fDisplayMethod;
+  return FDisplayMethod;
 }
 
 vcl::IPtr<IQvMethodsList> TQvMethodStatistics::GetCallers() {
@@ -115,7 +115,7 @@ vcl::IPtr<IQvMethodsList> TQvMethodStatistics::GetCallers() {
   auto result = TQvMethodsCollection::New(owner, false);
   auto add = result.As<IQvMethodsListInternals>();
   auto all = owner.As<IQvMethodsList>();
-  const vcl::String key = fHashedData->GetKey(fGroupBy);
+  const vcl::String key = FHashedData->GetKey(FGroupBy);
   for (int32_t i = 0, n = all->GetCount(); i < n; ++i) {
     auto m = all->GetItem(i);
     if (m->GetChildrenCalls().As<IQvMethodsListInternals>()->FindKey(key)) add->Add(m);
@@ -125,59 +125,59 @@ vcl::IPtr<IQvMethodsList> TQvMethodStatistics::GetCallers() {
 
 void TQvMethodStatistics::AddChildCall(const vcl::IPtr<IQvMethodStatistics>& AChild, int64_t ATime) {
   VCL_ASSERT(AChild);
-  auto children = fChildrenCalls.As<IQvMethodsListInternals>();
+  auto children = FChildrenCalls.As<IQvMethodsListInternals>();
   auto data = AChild->GetHashedData();
   auto c = children->FindKey(data->GetKey(AChild->GetGroupBy()));
   if (!c) {
     c = Owner()->NewMethodStatistics(data, AChild->GetGroupBy());
     children->Add(c);
   }
-  fChildrenSpendTime = WrapAdd(fChildrenSpendTime, ATime);
+  FChildrenSpendTime = WrapAdd(FChildrenSpendTime, ATime);
   c.As<IQvMethodStatisticsInternals>()->AddCall(ATime, nullptr, nullptr);
 }
 
 void TQvMethodStatistics::MergeChild(const vcl::IPtr<IQvMethodStatistics>& AStatistics, TQvOutputGroupBy AGroupBy) {
   VCL_ASSERT(AStatistics);
-  auto children = fChildrenCalls.As<IQvMethodsListInternals>();
+  auto children = FChildrenCalls.As<IQvMethodsListInternals>();
   auto data = AStatistics->GetHashedData();
   auto c = children->FindKey(data->GetKey(AGroupBy));
   if (!c) {
     c = Owner()->NewMethodStatistics(data, AGroupBy);
     children->Add(c);
   }
-  fChildrenSpendTime = WrapAdd(fChildrenSpendTime, AStatistics->GetWithChildren());
+  FChildrenSpendTime = WrapAdd(FChildrenSpendTime, AStatistics->GetWithChildren());
   c.As<IQvMethodStatisticsInternals>()->Merge(AStatistics);
 }
 
 void TQvMethodStatistics::TakeMin(int64_t ATime, const vcl::IPtr<IQvMethodData>& AEnterMD,
                                   const vcl::IPtr<IQvMethodData>& AExitMD) {
-  if (fMinCall == -1 || (ATime < fMinCall && fMinCall >= 0)) {
-    fMinCall = ATime;
-    fMinCallEnterMD = AEnterMD;
-    fMinCallExitMD = AExitMD;
+  if (FMinCall == -1 || (ATime < FMinCall && FMinCall >= 0)) {
+    FMinCall = ATime;
+    FMinCallEnterMD = AEnterMD;
+    FMinCallExitMD = AExitMD;
   }
 }
 
 void TQvMethodStatistics::AddCall(int64_t ATime, const vcl::IPtr<IQvMethodData>& AEnterMD,
                                   const vcl::IPtr<IQvMethodData>& AExitMD) {
-  fNumberOfCalls = static_cast<int32_t>(WrapAdd(fNumberOfCalls, 1));
-  fSpendTime = WrapAdd(fSpendTime, ATime);
+  FNumberOfCalls = static_cast<int32_t>(WrapAdd(FNumberOfCalls, 1));
+  FSpendTime = WrapAdd(FSpendTime, ATime);
   TakeMin(ATime, AEnterMD, AExitMD);
-  if (ATime > fMaxCall) {
-    fMaxCall = ATime;
-    fMaxCallEnterMD = AEnterMD;
-    fMaxCallExitMD = AExitMD;
+  if (ATime > FMaxCall) {
+    FMaxCall = ATime;
+    FMaxCallEnterMD = AEnterMD;
+    FMaxCallExitMD = AExitMD;
   }
 }
 
 void TQvMethodStatistics::Merge(const vcl::IPtr<IQvMethodStatistics>& AStatistics) {
   VCL_ASSERT(AStatistics);
-  fNumberOfCalls = static_cast<int32_t>(static_cast<uint32_t>(fNumberOfCalls) +
+  FNumberOfCalls = static_cast<int32_t>(static_cast<uint32_t>(FNumberOfCalls) +
                                         static_cast<uint32_t>(AStatistics->GetNumberOfCalls()));
-  fSpendTime = WrapAdd(fSpendTime, AStatistics->GetWithChildren());
+  FSpendTime = WrapAdd(FSpendTime, AStatistics->GetWithChildren());
   // A statistic without calls has no shortest call to give.
   if (AStatistics->GetMinCall() >= 0) TakeMin(AStatistics->GetMinCall(), nullptr, nullptr);
-  if (AStatistics->GetMaxCall() > fMaxCall) fMaxCall = AStatistics->GetMaxCall();
+  if (AStatistics->GetMaxCall() > FMaxCall) FMaxCall = AStatistics->GetMaxCall();
 }
 
 void TQvMethodStatistics::MergeChildren(const vcl::IPtr<IQvMethodStatistics>& AStatistics,
@@ -198,7 +198,7 @@ void TQvMethodStatistics::ReadFromStream(vcl::TStream& AStream) {
   AStream.ReadBufferData(version);
   CFxProfilerFunc::CheckDataVersion(version, DataVersion);
   ReadProfilerFields(AStream, *this, version);
-  fDisplayMethod.clear();
+  FDisplayMethod.clear();
 }
 
 }  // namespace profiler

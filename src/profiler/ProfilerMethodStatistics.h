@@ -37,26 +37,26 @@ class TQvMethodStatistics : public vcl::TInterfacedObject,
 
   uint32_t GetHash() override;
   vcl::String GetDisplayMethod() override;
-  int32_t GetNumberOfCalls() override { return fNumberOfCalls; }
+  int32_t GetNumberOfCalls() override { return FNumberOfCalls; }
   vcl::String GetNumberOfCallsText() override;
-  int64_t GetWithChildren() override { return fSpendTime; }
+  int64_t GetWithChildren() override { return FSpendTime; }
   vcl::String GetWithChildrenText() override;
   int64_t GetWithoutChildren() override {
-    return static_cast<int64_t>(static_cast<uint64_t>(fSpendTime) - static_cast<uint64_t>(fChildrenSpendTime));
+    return static_cast<int64_t>(static_cast<uint64_t>(FSpendTime) - static_cast<uint64_t>(FChildrenSpendTime));
   }
   vcl::String GetWithoutChildrenText() override;
-  int64_t GetMinCall() override { return fMinCall; }
+  int64_t GetMinCall() override { return FMinCall; }
   vcl::String GetMinCallText() override;
-  int64_t GetMaxCall() override { return fMaxCall; }
+  int64_t GetMaxCall() override { return FMaxCall; }
   vcl::String GetMaxCallText() override;
   /// The average call in seconds; "0,000000" for a statistic without calls.
   vcl::String GetAvgCallText() override;
-  vcl::IPtr<IQvMethodsList> GetChildrenCalls() override { return fChildrenCalls; }
+  vcl::IPtr<IQvMethodsList> GetChildrenCalls() override { return FChildrenCalls; }
   vcl::IPtr<IQvMethodsList> GetCallers() override;
-  vcl::IPtr<IQvProfilerMathodCallData> GetHashedData() override { return fHashedData; }
+  vcl::IPtr<IQvProfilerMathodCallData> GetHashedData() override { return FHashedData; }
   /// Raises EProfiler when the owner has no application context or the context no profiler service.
   vcl::IPtr<IQvProfilerArea> GetArea() override;
-  TQvOutputGroupBy GetGroupBy() override { return fGroupBy; }
+  TQvOutputGroupBy GetGroupBy() override { return FGroupBy; }
 
   void AddChildCall(const vcl::IPtr<IQvMethodStatistics>& AChild, int64_t ATime) override;
   void MergeChild(const vcl::IPtr<IQvMethodStatistics>& AStatistics, TQvOutputGroupBy AGroupBy) override;
@@ -70,8 +70,8 @@ class TQvMethodStatistics : public vcl::TInterfacedObject,
   void ReadFromStream(vcl::TStream& AStream) override;
 
   /// The method data given with the shortest and the longest call.
-  vcl::IPtr<IQvMethodData> MinCallEnterMD() const { return fMinCallEnterMD; }
-  vcl::IPtr<IQvMethodData> MaxCallEnterMD() const { return fMaxCallEnterMD; }
+  vcl::IPtr<IQvMethodData> MinCallEnterMD() const { return FMinCallEnterMD; }
+  vcl::IPtr<IQvMethodData> MaxCallEnterMD() const { return FMaxCallEnterMD; }
 
  private:
   static int64_t WrapAdd(int64_t A, int64_t B) noexcept;
@@ -79,29 +79,29 @@ class TQvMethodStatistics : public vcl::TInterfacedObject,
   vcl::String Seconds(double ATicks);
   void TakeMin(int64_t ATime, const vcl::IPtr<IQvMethodData>& AEnterMD, const vcl::IPtr<IQvMethodData>& AExitMD);
 
-  vcl::IPtr<IQvProfilerOutputExportStatistics> fOwner;
-  vcl::IPtr<IQvProfilerMathodCallData> fHashedData;
-  int32_t fNumberOfCalls = 0;
-  int64_t fSpendTime = 0;
-  int64_t fMinCall = -1;
-  vcl::IPtr<IQvMethodData> fMinCallEnterMD, fMinCallExitMD;
-  int64_t fMaxCall = 0;
-  vcl::IPtr<IQvMethodData> fMaxCallEnterMD, fMaxCallExitMD;
-  vcl::IPtr<IQvMethodsList> fChildrenCalls;
-  int64_t fChildrenSpendTime = 0;
-  TQvOutputGroupBy fGroupBy;
-  vcl::String fDisplayMethod;
+  vcl::IPtr<IQvProfilerOutputExportStatistics> FOwner;
+  vcl::IPtr<IQvProfilerMathodCallData> FHashedData;
+  int32_t FNumberOfCalls = 0;
+  int64_t FSpendTime = 0;
+  int64_t FMinCall = -1;
+  vcl::IPtr<IQvMethodData> FMinCallEnterMD, FMinCallExitMD;
+  int64_t FMaxCall = 0;
+  vcl::IPtr<IQvMethodData> FMaxCallEnterMD, FMaxCallExitMD;
+  vcl::IPtr<IQvMethodsList> FChildrenCalls;
+  int64_t FChildrenSpendTime = 0;
+  TQvOutputGroupBy FGroupBy;
+  vcl::String FDisplayMethod;
 
  public:
   /// The stored fields after the version byte (the method data of the extremes are not stored).
   static constexpr auto Fields = vcl::FieldList(
-      vcl::Field(u"HashedData", &TQvMethodStatistics::fHashedData),
-      vcl::Field(u"NumberOfCalls", &TQvMethodStatistics::fNumberOfCalls),
-      vcl::Field(u"SpendTime", &TQvMethodStatistics::fSpendTime), vcl::Field(u"MinCall", &TQvMethodStatistics::fMinCall),
-      vcl::Field(u"MaxCall", &TQvMethodStatistics::fMaxCall),
-      vcl::Field(u"ChildrenCalls", &TQvMethodStatistics::fChildrenCalls),
-      vcl::Field(u"ChildrenSpendTime", &TQvMethodStatistics::fChildrenSpendTime),
-      vcl::Field(u"GroupBy", &TQvMethodStatistics::fGroupBy));
+      vcl::Field(u"HashedData", &TQvMethodStatistics::FHashedData),
+      vcl::Field(u"NumberOfCalls", &TQvMethodStatistics::FNumberOfCalls),
+      vcl::Field(u"SpendTime", &TQvMethodStatistics::FSpendTime), vcl::Field(u"MinCall", &TQvMethodStatistics::FMinCall),
+      vcl::Field(u"MaxCall", &TQvMethodStatistics::FMaxCall),
+      vcl::Field(u"ChildrenCalls", &TQvMethodStatistics::FChildrenCalls),
+      vcl::Field(u"ChildrenSpendTime", &TQvMethodStatistics::FChildrenSpendTime),
+      vcl::Field(u"GroupBy", &TQvMethodStatistics::FGroupBy));
 };
 
 }  // namespace profiler

@@ -22,9 +22,9 @@ int32_t CompareNumbers(T ALeft, T ARight) {
 }  // namespace
 
 TQvMethodsCollection::TQvMethodsCollection(const vcl::IPtr<IQvProfilerOutput>& AOwner, bool ACanDisposeMethods)
-    : fCanDisposeMethods(ACanDisposeMethods) {
-  fKeys.emplace(AllThreadKey, std::vector<int32_t>());
-  if (AOwner) fOwner = AOwner.As<IQvProfilerOutputExport>();
+    : FCanDisposeMethods(ACanDisposeMethods) {
+  FKeys.emplace(AllThreadKey, std::vector<int32_t>());
+  if (AOwner) FOwner = AOwner.As<IQvProfilerOutputExport>();
 }
 
 vcl::IPtr<IQvMethodsList> TQvMethodsCollection::New(const vcl::IPtr<IQvProfilerOutput>& AOwner,
@@ -34,34 +34,34 @@ vcl::IPtr<IQvMethodsList> TQvMethodsCollection::New(const vcl::IPtr<IQvProfilerO
 
 TQvMethodsCollection::~TQvMethodsCollection() { Dispose(); }
 
-void TQvMethodsCollection::AddToView(const vcl::String& AKey, int32_t AIndex) { fKeys[AKey].push_back(AIndex); }
+void TQvMethodsCollection::AddToView(const vcl::String& AKey, int32_t AIndex) { FKeys[AKey].push_back(AIndex); }
 
 void TQvMethodsCollection::Add(const vcl::IPtr<IQvMethodStatistics>& AItem) {
   VCL_ASSERT(AItem);
   vcl::IPtr<IQvProfilerMathodCallData> data = AItem->GetHashedData();
   vcl::String key = data->GetKey(AItem->GetGroupBy());
-  if (fKeyList.count(key)) throw EProfiler(u"Profiling data consistency error.");
-  const auto index = static_cast<int32_t>(fMethods.size());
-  fMethods.push_back(AItem);
-  fKeyList.emplace(std::move(key), index);
-  fHashList.try_emplace(AItem->GetHash(), index);
+  if (FKeyList.count(key)) throw EProfiler(u"Profiling data consistency error.");
+  const auto index = static_cast<int32_t>(FMethods.size());
+  FMethods.push_back(AItem);
+  FKeyList.emplace(std::move(key), index);
+  FHashList.try_emplace(AItem->GetHash(), index);
   AddToView(AllThreadKey, index);
   AddToView(vcl::Format(u"Thread_%d", {static_cast<int32_t>(data->GetThreadID())}), index);
 }
 
 vcl::IPtr<IQvMethodStatistics> TQvMethodsCollection::Find(uint32_t AHash) {
-  auto it = fHashList.find(AHash);
-  return it == fHashList.end() ? nullptr : fMethods[static_cast<size_t>(it->second)];
+  auto it = FHashList.find(AHash);
+  return it == FHashList.end() ? nullptr : FMethods[static_cast<size_t>(it->second)];
 }
 
 vcl::IPtr<IQvMethodStatistics> TQvMethodsCollection::FindKey(const vcl::String& AKey) {
-  auto it = fKeyList.find(AKey);
-  return it == fKeyList.end() ? nullptr : fMethods[static_cast<size_t>(it->second)];
+  auto it = FKeyList.find(AKey);
+  return it == FKeyList.end() ? nullptr : FMethods[static_cast<size_t>(it->second)];
 }
 
 std::vector<int32_t>* TQvMethodsCollection::SelectedView() {
-  if (fSelectKeys < 0 || fSelectKeys >= static_cast<int32_t>(fKeys.size())) return nullptr;
-  return &std::next(fKeys.begin(), fSelectKeys)->second;
+  if (FSelectKeys < 0 || FSelectKeys >= static_cast<int32_t>(FKeys.size())) return nullptr;
+  return &std::next(FKeys.begin(), FSelectKeys)->second;
 }
 
 int32_t TQvMethodsCollection::GetCount() {
@@ -73,44 +73,44 @@ vcl::IPtr<IQvMethodStatistics> TQvMethodsCollection::GetItem(int32_t AIndex) {
   auto* view = SelectedView();
   if (!view || AIndex < 0 || AIndex >= static_cast<int32_t>(view->size()))
     throw vcl::EListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
-  return fMethods[static_cast<size_t>((*view)[static_cast<size_t>(AIndex)])];
+  return FMethods[static_cast<size_t>((*view)[static_cast<size_t>(AIndex)])];
 }
 
 void TQvMethodsCollection::SortBy(TQvSortField AField) {
-  if (AField == fSortField) {
-    fSortOrder = fSortOrder == soAscending ? soDescending : soAscending;
+  if (AField == FSortField) {
+    FSortOrder = FSortOrder == soAscending ? soDescending : soAscending;
   } else {
-    fSortOrder = soAscending;
-    fSortField = AField;
+    FSortOrder = soAscending;
+    FSortField = AField;
   }
   Sort();
 }
 
 void TQvMethodsCollection::SetSort(uint16_t ASort) {
-  fSortField = static_cast<TQvSortField>(ASort & 0xFF);
-  fSortOrder = static_cast<TQvSortOrder>((ASort >> 8) & 0xFF);
+  FSortField = static_cast<TQvSortField>(ASort & 0xFF);
+  FSortOrder = static_cast<TQvSortOrder>((ASort >> 8) & 0xFF);
   Sort();
 }
 
 void TQvMethodsCollection::SetSelectKeys(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= static_cast<int32_t>(fKeys.size()))
+  if (AIndex < 0 || AIndex >= static_cast<int32_t>(FKeys.size()))
     throw vcl::EListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
-  fSelectKeys = AIndex;
+  FSelectKeys = AIndex;
   Sort();
 }
 
 std::vector<vcl::String> TQvMethodsCollection::GetKeys() {
   std::vector<vcl::String> keys;
-  keys.reserve(fKeys.size());
-  for (const auto& entry : fKeys) keys.push_back(entry.first);
+  keys.reserve(FKeys.size());
+  for (const auto& entry : FKeys) keys.push_back(entry.first);
   return keys;
 }
 
 int32_t TQvMethodsCollection::Compare(int32_t ALeft, int32_t ARight) {
-  IQvMethodStatistics& a = *fMethods[static_cast<size_t>(ALeft)];
-  IQvMethodStatistics& b = *fMethods[static_cast<size_t>(ARight)];
+  IQvMethodStatistics& a = *FMethods[static_cast<size_t>(ALeft)];
+  IQvMethodStatistics& b = *FMethods[static_cast<size_t>(ARight)];
   int32_t r = 0;
-  switch (fSortField) {
+  switch (FSortField) {
     case sfMethod:
       r = vcl::AnsiCompareText(a.GetDisplayMethod(), b.GetDisplayMethod());
       r = CompareNumbers(r, 0);
@@ -139,33 +139,33 @@ int32_t TQvMethodsCollection::Compare(int32_t ALeft, int32_t ARight) {
     default:
       r = 0;
   }
-  return fSortOrder == soDescending ? -r : r;
+  return FSortOrder == soDescending ? -r : r;
 }
 
 void TQvMethodsCollection::Sort() {
-  if (fSortField == sfUnknown) return;
+  if (FSortField == sfUnknown) return;
   auto* view = SelectedView();
   if (!view) return;
-  std::stable_sort(view->begin(), view->end(), [this](int32_t l, int32_t r) { return Compare(l, r) < 0; });
+  std::stable_sort(view->begin(), view->end(), [this](int32_t AL, int32_t AR) { return Compare(AL, AR) < 0; });
 }
 
 void TQvMethodsCollection::Dispose() {
-  if (fCanDisposeMethods) {
-    for (auto& m : fMethods)
+  if (FCanDisposeMethods) {
+    for (auto& m : FMethods)
       if (vcl::IPtr<qrl::IQvDisposable> d; vcl::Supports(m, d)) d->Dispose();
   }
-  fSelectKeys = -1;
-  fMethods.clear();
-  fKeys.clear();
-  fHashList.clear();
-  fKeyList.clear();
-  fOwner = nullptr;
+  FSelectKeys = -1;
+  FMethods.clear();
+  FKeys.clear();
+  FHashList.clear();
+  FKeyList.clear();
+  FOwner = nullptr;
 }
 
 void TQvMethodsCollection::WriteToStream(vcl::TStream& AStream) {
   AStream.WriteBufferData<uint8_t>(DataVersion);
-  AStream.WriteBufferData(static_cast<int32_t>(fMethods.size()));
-  for (auto& m : fMethods) m.As<IQvProfilerStream>()->WriteToStream(AStream);
+  AStream.WriteBufferData(static_cast<int32_t>(FMethods.size()));
+  for (auto& m : FMethods) m.As<IQvProfilerStream>()->WriteToStream(AStream);
 }
 
 void TQvMethodsCollection::ReadFromStream(vcl::TStream& AStream) {
@@ -176,8 +176,8 @@ void TQvMethodsCollection::ReadFromStream(vcl::TStream& AStream) {
   AStream.ReadBufferData(count);
   if (count < 0) throw EProfiler(SDataNotConsistent);
   TStreamHelper::CheckRemaining(AStream, count, TQvMethodStatistics::MinStoredSize);
-  if (count > 0 && !fOwner) throw EProfiler(u"ProfilerOutput not initialized");
-  auto owner = fOwner.As<IQvProfilerOutputExportStatistics>();
+  if (count > 0 && !FOwner) throw EProfiler(u"ProfilerOutput not initialized");
+  auto owner = FOwner.As<IQvProfilerOutputExportStatistics>();
   for (int32_t i = 0; i < count; ++i) {
     auto stat = owner->NewMethodStatistics(vcl::New<TQvProfilerMathodCallData>(), ogbAreaClassMethod);
     stat.As<IQvProfilerStream>()->ReadFromStream(AStream);

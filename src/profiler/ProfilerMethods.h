@@ -44,10 +44,10 @@ class TQvMethodsCollection : public vcl::TInterfacedObject,
   vcl::IPtr<IQvMethodStatistics> GetItem(int32_t AIndex) override;
   void SortBy(TQvSortField AField) override;
   void SetSort(uint16_t ASort) override;
-  uint16_t GetSort() override { return static_cast<uint16_t>(fSortField | (fSortOrder << 8)); }
+  uint16_t GetSort() override { return static_cast<uint16_t>(FSortField | (FSortOrder << 8)); }
   /// Raises EListError for an index outside GetKeys.
   void SetSelectKeys(int32_t AIndex) override;
-  int32_t GetSelectKeys() override { return fSelectKeys; }
+  int32_t GetSelectKeys() override { return FSelectKeys; }
   std::vector<vcl::String> GetKeys() override;
 
   /// Disposes the statistics when it owns them, then empties the list and drops the owner.
@@ -66,15 +66,15 @@ class TQvMethodsCollection : public vcl::TInterfacedObject,
   void Sort();
   int32_t Compare(int32_t ALeft, int32_t ARight);
 
-  std::vector<vcl::IPtr<IQvMethodStatistics>> fMethods;
-  std::map<vcl::String, std::vector<int32_t>> fKeys;
-  int32_t fSelectKeys = 0;
-  std::unordered_map<uint32_t, int32_t> fHashList;  // the first statistic of each hash
-  std::unordered_map<vcl::String, int32_t> fKeyList;
-  TQvSortOrder fSortOrder = soAscending;
-  TQvSortField fSortField = sfUnknown;
-  vcl::IPtr<IQvProfilerOutputExport> fOwner;
-  bool fCanDisposeMethods;
+  std::vector<vcl::IPtr<IQvMethodStatistics>> FMethods;
+  std::map<vcl::String, std::vector<int32_t>> FKeys;
+  int32_t FSelectKeys = 0;
+  std::unordered_map<uint32_t, int32_t> FHashList;  // the first statistic of each hash
+  std::unordered_map<vcl::String, int32_t> FKeyList;
+  TQvSortOrder FSortOrder = soAscending;
+  TQvSortField FSortField = sfUnknown;
+  vcl::IPtr<IQvProfilerOutputExport> FOwner;
+  bool FCanDisposeMethods;
 };
 
 }  // namespace profiler

@@ -8,9 +8,9 @@ namespace profiler {
 // ---- TQvStack
 
 TQvStack::TThreadStack& TQvStack::ThreadStack(uint32_t AThreadID) {
-  auto [it, added] = fHash.try_emplace(AThreadID, fThreads.size());
-  if (added) fThreads.emplace_back();
-  return fThreads[it->second];
+  auto [it, added] = FHash.try_emplace(AThreadID, FThreads.size());
+  if (added) FThreads.emplace_back();
+  return FThreads[it->second];
 }
 
 void TQvStack::Push(uint32_t AThreadID, const vcl::IPtr<IQvProfilerMathodCallData>& ACallData, int64_t APerfCntr,
@@ -35,7 +35,7 @@ void TQvStack::Pop(vcl::IPtr<IQvStackRecord>& ARecord, uint32_t AThreadID, vcl::
 void TQvStack::PopAny(vcl::IPtr<IQvStackRecord>& ARecord, vcl::IPtr<IQvStackRecord>& AParent) {
   ARecord = nullptr;
   AParent = nullptr;
-  for (auto& stack : fThreads) {
+  for (auto& stack : FThreads) {
     if (stack.empty()) continue;
     PopThread(stack, ARecord, AParent);
     return;
@@ -43,8 +43,8 @@ void TQvStack::PopAny(vcl::IPtr<IQvStackRecord>& ARecord, vcl::IPtr<IQvStackReco
 }
 
 void TQvStack::Clear() {
-  fHash.clear();
-  fThreads.clear();
+  FHash.clear();
+  FThreads.clear();
 }
 
 // ---- TQvProfilerOutputStack
@@ -52,19 +52,19 @@ void TQvStack::Clear() {
 void TQvProfilerOutputStack::DoEnterProc(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData, int64_t APerfCntr,
                                          const vcl::IPtr<IQvMethodData>& AMD) {
   VCL_ASSERT(ACallData);
-  VCL_ASSERT(fStack);
+  VCL_ASSERT(FStack);
   DoMethodEnter(ACallData);
-  fStack->Push(ACallData->GetThreadID(), ACallData, APerfCntr, AMD);
-  if (fStartPerfCntr == 0) fStartPerfCntr = APerfCntr;
+  FStack->Push(ACallData->GetThreadID(), ACallData, APerfCntr, AMD);
+  if (FStartPerfCntr == 0) FStartPerfCntr = APerfCntr;
 }
 
 void TQvProfilerOutputStack::DoExitProc(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData, int64_t APerfCntr,
                                         const vcl::IPtr<IQvMethodData>& AMD) {
   VCL_ASSERT(ACallData);
-  VCL_ASSERT(fStack);
+  VCL_ASSERT(FStack);
   vcl::IPtr<IQvStackRecord> record, parent;
-  fStack->Pop(record, ACallData->GetThreadID(), parent);
-  fStopPerfCntr = APerfCntr;
+  FStack->Pop(record, ACallData->GetThreadID(), parent);
+  FStopPerfCntr = APerfCntr;
   if (!record) {
     // No open call on this thread: the method is known, but its duration is not.
     DoMethodEnter(ACallData);
@@ -75,17 +75,17 @@ void TQvProfilerOutputStack::DoExitProc(const vcl::IPtr<IQvProfilerMathodCallDat
 
 void TQvProfilerOutputStack::DoEnd() {
   TQvCustomProfilerOutput::DoEnd();
-  if (!fStack) return;
+  if (!FStack) return;
   vcl::IPtr<IQvStackRecord> record, parent;
-  for (fStack->PopAny(record, parent); record; fStack->PopAny(record, parent)) {
-    const int64_t stop = std::max(fStopPerfCntr, record->GetPerfCntr());
+  for (FStack->PopAny(record, parent); record; FStack->PopAny(record, parent)) {
+    const int64_t stop = std::max(FStopPerfCntr, record->GetPerfCntr());
     DoMethodExit(record->GetHashedData(), parent, stop - record->GetPerfCntr(), record->GetMD(), nullptr);
   }
 }
 
 void TQvProfilerOutputStack::DoClear() {
   TQvCustomProfilerOutput::DoClear();
-  fStack.reset();
+  FStack.reset();
 }
 
 }  // namespace profiler

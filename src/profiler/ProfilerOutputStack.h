@@ -23,15 +23,15 @@ class TQvStackRecord : public vcl::TInterfacedObject, public IQvStackRecord {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStackRecord)
  public:
   TQvStackRecord(vcl::IPtr<IQvProfilerMathodCallData> AMathodCallData, int64_t APerfCntr, vcl::IPtr<IQvMethodData> AMD)
-      : fHashedData(std::move(AMathodCallData)), fPerfCntr(APerfCntr), fMD(std::move(AMD)) {}
-  vcl::IPtr<IQvProfilerMathodCallData> GetHashedData() override { return fHashedData; }
-  int64_t GetPerfCntr() override { return fPerfCntr; }
-  vcl::IPtr<IQvMethodData> GetMD() override { return fMD; }
+      : FHashedData(std::move(AMathodCallData)), FPerfCntr(APerfCntr), FMD(std::move(AMD)) {}
+  vcl::IPtr<IQvProfilerMathodCallData> GetHashedData() override { return FHashedData; }
+  int64_t GetPerfCntr() override { return FPerfCntr; }
+  vcl::IPtr<IQvMethodData> GetMD() override { return FMD; }
 
  private:
-  vcl::IPtr<IQvProfilerMathodCallData> fHashedData;
-  int64_t fPerfCntr;
-  vcl::IPtr<IQvMethodData> fMD;
+  vcl::IPtr<IQvProfilerMathodCallData> FHashedData;
+  int64_t FPerfCntr;
+  vcl::IPtr<IQvMethodData> FMD;
 };
 
 /// The call stacks of all threads.
@@ -51,8 +51,8 @@ class TQvStack {
   TThreadStack& ThreadStack(uint32_t AThreadID);
   static void PopThread(TThreadStack& AStack, vcl::IPtr<IQvStackRecord>& ARecord, vcl::IPtr<IQvStackRecord>& AParent);
 
-  std::unordered_map<uint32_t, size_t> fHash;
-  std::vector<TThreadStack> fThreads;
+  std::unordered_map<uint32_t, size_t> FHash;
+  std::vector<TThreadStack> FThreads;
 };
 
 class TQvProfilerOutputStack : public TQvCustomProfilerOutput {
@@ -74,9 +74,9 @@ class TQvProfilerOutputStack : public TQvCustomProfilerOutput {
                             const vcl::IPtr<IQvMethodData>& AEnterMD, const vcl::IPtr<IQvMethodData>& AExitMD) = 0;
 
   /// Null after DoClear: the output then takes no events.
-  std::unique_ptr<TQvStack> fStack = std::make_unique<TQvStack>();
-  int64_t fStartPerfCntr = 0;
-  int64_t fStopPerfCntr = 0;
+  std::unique_ptr<TQvStack> FStack = std::make_unique<TQvStack>();
+  int64_t FStartPerfCntr = 0;
+  int64_t FStopPerfCntr = 0;
 };
 
 }  // namespace profiler

@@ -7,6 +7,7 @@
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodStatistics.h"
 #include "profiler/ProfilerMethods.h"
+#include "profiler/ProfilerTexts.h"
 
 namespace profiler {
 
@@ -17,24 +18,24 @@ const vcl::Char* const SConsistencyError = u"Profiling data consistency error.";
 TQvProfilerOutputStatistics::TQvProfilerOutputStatistics() {
   // The list keeps a reference to this output: construction holds a count of its own until New
   // hands the object over, so the list may take one here.
-  fMethodsCalls = TQvMethodsCollection::New(vcl::IPtr<IQvProfilerOutput>(static_cast<IQvProfilerOutput*>(this)), true);
+  FMethodsCalls = TQvMethodsCollection::New(vcl::IPtr<IQvProfilerOutput>(static_cast<IQvProfilerOutput*>(this)), true);
 }
 
 TQvProfilerOutputStatistics::~TQvProfilerOutputStatistics() { DoClear(); }
 
 IQvMethodsList& TQvProfilerOutputStatistics::Methods() {
-  if (!fMethodsCalls) throw EProfiler(u"ProfilerOutput not initialized");
-  return *fMethodsCalls;
+  if (!FMethodsCalls) throw EProfiler(u"ProfilerOutput not initialized");
+  return *FMethodsCalls;
 }
 
 IQvMethodsListInternals& TQvProfilerOutputStatistics::MethodsInternals() {
-  if (!fMethodsCalls) throw EProfiler(u"ProfilerOutput not initialized");
-  return *fMethodsCalls.As<IQvMethodsListInternals>();
+  if (!FMethodsCalls) throw EProfiler(u"ProfilerOutput not initialized");
+  return *FMethodsCalls.As<IQvMethodsListInternals>();
 }
 
 void TQvProfilerOutputStatistics::DoClear() {
   TQvProfilerOutputStack::DoClear();
-  if (auto methods = std::move(fMethodsCalls)) methods.As<qrl::IQvDisposable>()->Dispose();
+  if (auto methods = std::move(FMethodsCalls)) methods.As<qrl::IQvDisposable>()->Dispose();
 }
 
 void TQvProfilerOutputStatistics::DoMethodEnter(const vcl::IPtr<IQvProfilerMathodCallData>& ACallData) {
@@ -115,7 +116,7 @@ std::vector<vcl::String> TQvProfilerOutputStatistics::GetKeys() { return Methods
 void TQvProfilerOutputStatistics::WriteToStream(vcl::TStream& AStream) {
   AStream.WriteBufferData<uint8_t>(DataVersion);
   AStream.WriteBufferData<int64_t>(GetPerformanceFrequency());
-  fMethodsCalls.As<IQvProfilerStream>()->WriteToStream(AStream);
+  FMethodsCalls.As<IQvProfilerStream>()->WriteToStream(AStream);
 }
 
 void TQvProfilerOutputStatistics::ReadFromStream(vcl::TStream& AStream) {
@@ -128,7 +129,7 @@ void TQvProfilerOutputStatistics::ReadFromStream(vcl::TStream& AStream) {
     SetPerformanceFrequency(frequency);
   }
   Methods();
-  fMethodsCalls.As<IQvProfilerStream>()->ReadFromStream(AStream);
+  FMethodsCalls.As<IQvProfilerStream>()->ReadFromStream(AStream);
 }
 
 // ---- The profile file
@@ -177,7 +178,7 @@ void CFxProfilerOutputStatistic::SaveToFile(const vcl::IPtr<IQvProfilingHandler>
 
 TQvProfileResults CFxProfilerOutputStatistic::LoadFromStream(vcl::TStream& AStream, const vcl::String& AFileName,
                                                              const vcl::IPtr<IQvProfilingHandler>& AProfilerHandler) {
-  const vcl::String notProfile = vcl::Format(u"Zdá se, že soubor %s neobsahuje profilovací údaje.", {AFileName});
+  const vcl::String notProfile = vcl::Format(SNotAProfileFile, {AFileName});
   if (TStreamHelper::ReadUTF8String(AStream) != FileHeader) throw EProfiler(notProfile);
   TQvProfileResults results;
   for (vcl::IPtr<IQvProfilerOutput>* slot : {&results.ByAreaClassMethod, &results.ByAreaMethod, &results.ByArea}) {

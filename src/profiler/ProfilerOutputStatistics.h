@@ -74,7 +74,7 @@ class TQvProfilerOutputStatistics : public TQvProfilerOutputStack,
   IQvMethodsList& Methods();
   IQvMethodsListInternals& MethodsInternals();
 
-  vcl::IPtr<IQvMethodsList> fMethodsCalls;
+  vcl::IPtr<IQvMethodsList> FMethodsCalls;
 };
 
 /// The three results of one profiling run, as the profile file holds them.

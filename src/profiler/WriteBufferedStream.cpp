@@ -11,9 +11,9 @@ const vcl::Char* const SNotSupported = u"Function not supported";
 }
 
 TQRLWriteBufferedStream::TQRLWriteBufferedStream(vcl::Integer ABufferSize, vcl::TStream* AStream)
-    : fBufferSize(std::max<vcl::Integer>(ABufferSize, 1)),
-      fMemory(new vcl::Byte[static_cast<size_t>(fBufferSize)]),
-      fStream(AStream) {}
+    : FBufferSize(std::max<vcl::Integer>(ABufferSize, 1)),
+      FMemory(new vcl::Byte[static_cast<size_t>(FBufferSize)]),
+      FStream(AStream) {}
 
 TQRLWriteBufferedStream::TQRLWriteBufferedStream(vcl::TStream* AStream) : TQRLWriteBufferedStream(10240, AStream) {}
 
@@ -25,25 +25,25 @@ TQRLWriteBufferedStream::~TQRLWriteBufferedStream() {
   } catch (const std::exception&) {
     // Destruction always completes; a caller that must see the failure flushes first.
   }
-  if (fIAmStreamOwner) delete fStream;
+  if (FIAmStreamOwner) delete FStream;
 }
 
 vcl::Integer TQRLWriteBufferedStream::Write(const void* Buffer, vcl::Integer Count) {
   if (Count <= 0) return 0;
-  if (Count > fBufferSize) {
+  if (Count > FBufferSize) {
     Flush();
-    if (fStream) fStream->WriteBuffer(Buffer, Count);
+    if (FStream) FStream->WriteBuffer(Buffer, Count);
     return Count;
   }
   const auto* src = static_cast<const vcl::Byte*>(Buffer);
-  const vcl::Int64 room = fBufferSize - fBufferPosition;
+  const vcl::Int64 room = FBufferSize - FBufferPosition;
   const vcl::Int64 n = std::min<vcl::Int64>(Count, room);
-  std::memcpy(fMemory.get() + fBufferPosition, src, static_cast<size_t>(n));
-  fBufferPosition += n;
+  std::memcpy(FMemory.get() + FBufferPosition, src, static_cast<size_t>(n));
+  FBufferPosition += n;
   if (n < Count) {
     Flush();
-    std::memcpy(fMemory.get(), src + n, static_cast<size_t>(Count - n));
-    fBufferPosition = Count - n;
+    std::memcpy(FMemory.get(), src + n, static_cast<size_t>(Count - n));
+    FBufferPosition = Count - n;
   }
   return Count;
 }
@@ -57,34 +57,34 @@ vcl::Int64 TQRLWriteBufferedStream::Seek(vcl::Int64, vcl::TSeekOrigin) {
 void TQRLWriteBufferedStream::SetSize(vcl::Int64) { throw QvWriteBufferedStreamSetSizeError(SNotSupported); }
 
 void TQRLWriteBufferedStream::Flush() {
-  const vcl::Int64 held = fBufferPosition;
+  const vcl::Int64 held = FBufferPosition;
   // Emptied first: a failed write does not pass the same bytes twice.
-  fBufferPosition = 0;
-  if (held > 0 && fStream) fStream->WriteBuffer(fMemory.get(), held);
+  FBufferPosition = 0;
+  if (held > 0 && FStream) FStream->WriteBuffer(FMemory.get(), held);
 }
 
 void TQRLWriteBufferedStream::Clear() {
   Flush();
-  if (fStream) fStream->SetSize(0);
+  if (FStream) FStream->SetSize(0);
 }
 
 vcl::TStream* TQRLWriteBufferedStream::Stream() {
   Flush();
-  return fStream;
+  return FStream;
 }
 
 void TQRLWriteBufferedStream::SetStream(vcl::TStream* AStream) {
   Flush();
-  if (fStream && fIAmStreamOwner && fStream != AStream) delete fStream;
-  fStream = AStream;
+  if (FStream && FIAmStreamOwner && FStream != AStream) delete FStream;
+  FStream = AStream;
 }
 
 void TQRLWriteBufferedStream::SetBufferSize(vcl::Integer AValue) {
   Flush();
   AValue = std::max<vcl::Integer>(AValue, 1);
-  if (AValue == fBufferSize) return;
-  fMemory.reset(new vcl::Byte[static_cast<size_t>(AValue)]);
-  fBufferSize = AValue;
+  if (AValue == FBufferSize) return;
+  FMemory.reset(new vcl::Byte[static_cast<size_t>(AValue)]);
+  FBufferSize = AValue;
 }
 
 }  // namespace profiler

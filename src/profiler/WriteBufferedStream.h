@@ -58,18 +58,18 @@ class TQRLWriteBufferedStream : public vcl::TStream {
   vcl::TStream* Stream();
   /// Flushes, frees the inner stream when owned and takes AStream; the ownership flag stays.
   void SetStream(vcl::TStream* AStream);
-  vcl::Integer BufferSize() const noexcept { return fBufferSize; }
+  vcl::Integer BufferSize() const noexcept { return FBufferSize; }
   /// Flushes and replaces the buffer by one of AValue bytes (at least 1).
   void SetBufferSize(vcl::Integer AValue);
   /// How many bytes the buffer holds.
-  vcl::Int64 BufferPosition() const noexcept { return fBufferPosition; }
+  vcl::Int64 BufferPosition() const noexcept { return FBufferPosition; }
 
  private:
-  vcl::Integer fBufferSize;
-  std::unique_ptr<vcl::Byte[]> fMemory;
-  vcl::Int64 fBufferPosition = 0;
-  vcl::TStream* fStream;
-  bool fIAmStreamOwner = true;
+  vcl::Integer FBufferSize;
+  std::unique_ptr<vcl::Byte[]> FMemory;
+  vcl::Int64 FBufferPosition = 0;
+  vcl::TStream* FStream;
+  bool FIAmStreamOwner = true;
 };
 
 }  // namespace profiler

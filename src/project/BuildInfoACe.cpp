@@ -30,10 +30,10 @@ vcl::String TQvBuildInfoACe::VersionStringWithHotFix() {
 }
 
 void TQvBuildInfoACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fVersion = AReader.ReadInteger(u"Version", fVersion);
+  FVersion = AReader.ReadInteger(u"Version", FVersion);
 }
 
-void TQvBuildInfoACe::LogValues(IQvCfgSectionLog& ALog) { ALog.LogInteger(u"Version", fVersion); }
+void TQvBuildInfoACe::LogValues(IQvCfgSectionLog& ALog) { ALog.LogInteger(u"Version", FVersion); }
 
 vcl::String TQvBuildInfoACe::GetDefaultFileName() {
   const vcl::String module = os::Process::GetModuleFileName(&gAnchor);

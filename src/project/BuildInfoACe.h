@@ -49,8 +49,8 @@ class TQvBuildInfoACe : public TQvConfigSectionACe, public IQvBuildInfoACe {
   VCL_CLASS(TQvBuildInfoACe, TQvConfigSectionACe)
   VCL_INTERFACES(TQvConfigSectionACe, IQvBuildInfoACe)
  public:
-  bool HasHotfix() override { return Get([&] { return fVersion != 0; }); }
-  vcl::Integer GetHotfixVersion() override { return Get([&] { return fVersion; }); }
+  bool HasHotfix() override { return Get([&] { return FVersion != 0; }); }
+  vcl::Integer GetHotfixVersion() override { return Get([&] { return FVersion; }); }
   vcl::Integer GetMajorVersion() override { return TQvBuildInfo::MajorVersion; }
   vcl::Integer GetMinorVersion() override { return TQvBuildInfo::MinorVersion; }
   vcl::Integer GetBuildVersion() override { return TQvBuildInfo::BuildVersion; }
@@ -63,14 +63,14 @@ class TQvBuildInfoACe : public TQvConfigSectionACe, public IQvBuildInfoACe {
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
-  void SetDefaultValues() override { fVersion = 0; }
+  void SetDefaultValues() override { FVersion = 0; }
   void LogValues(IQvCfgSectionLog& ALog) override;
   /// The folder of the module's own file + "ServicePack.ver".
   vcl::String GetDefaultFileName() override;
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"SERVICEPACK"); }
 
  private:
-  vcl::Integer fVersion = 0;
+  vcl::Integer FVersion = 0;
 };
 
 }  // namespace project

@@ -41,24 +41,24 @@ void FinalizeCfgReaderACeUnit() {
 // ---- TQvSettingsReader ---------------------------------------------------------------------------
 
 void TQvSettingsReader::Open(const vcl::String& AFileName, const vcl::String& ASection) {
-  VCL_ASSERT(!fIniFile);
-  fSection = ASection;
-  fIniFile = std::make_unique<vcl::TMemIniFile>(AFileName);
+  VCL_ASSERT(!FIniFile);
+  FSection = ASection;
+  FIniFile = std::make_unique<vcl::TMemIniFile>(AFileName);
 }
 
 bool TQvSettingsReader::Exists(const vcl::String& AFileName) { return os::FileSys::FileExists(AFileName); }
 
 const vcl::TCustomIniFile& TQvSettingsReader::Ini() const {
-  VCL_ASSERT(fIniFile != nullptr);
-  return *fIniFile;
+  VCL_ASSERT(FIniFile != nullptr);
+  return *FIniFile;
 }
 
 vcl::String TQvSettingsReader::ReadString(const vcl::String& AName, const vcl::String& ADefault) {
-  return Ini().ReadString(fSection, AName, ADefault);
+  return Ini().ReadString(FSection, AName, ADefault);
 }
 
 vcl::Integer TQvSettingsReader::ReadInteger(const vcl::String& AName, vcl::Integer ADefault) {
-  return Ini().ReadInteger(fSection, AName, ADefault);
+  return Ini().ReadInteger(FSection, AName, ADefault);
 }
 
 vcl::Integer TQvSettingsReader::ReadInteger(const vcl::String& AName, vcl::Integer AMin, vcl::Integer AMax,
@@ -70,12 +70,12 @@ vcl::Integer TQvSettingsReader::ReadInteger(const vcl::String& AName, vcl::Integ
 }
 
 bool TQvSettingsReader::ReadBool(const vcl::String& AName, bool ADefault) {
-  return Ini().ReadBool(fSection, AName, ADefault);
+  return Ini().ReadBool(FSection, AName, ADefault);
 }
 
 void TQvSettingsReader::ReadSection(vcl::TStrings& AValues) {
   AValues.Clear();
-  for (const vcl::String& name : Ini().ReadSection(fSection)) AValues.Add(name);
+  for (const vcl::String& name : Ini().ReadSection(FSection)) AValues.Add(name);
 }
 
 // ---- TQvConfigSectionACe -------------------------------------------------------------------------
@@ -87,15 +87,15 @@ void TQvConfigSectionACe::AfterConstruction() {
 
 void TQvConfigSectionACe::DoInit() {
   TQvACeWithLogSupport::DoInit();
-  fLoaded = false;
-  fConfigSections = std::make_unique<std::vector<vcl::String>>();
-  AddSections(*fConfigSections);
+  FLoaded = false;
+  FConfigSections = std::make_unique<std::vector<vcl::String>>();
+  AddSections(*FConfigSections);
 }
 
 void TQvConfigSectionACe::DoDispose() {
   {
     std::lock_guard<TQvConfigSectionACe> guard(*this);
-    fConfigSections.reset();
+    FConfigSections.reset();
   }
   TQvACeWithLogSupport::DoDispose();
 }
@@ -109,32 +109,32 @@ void TQvConfigSectionACe::GuardedSetDefaultValues() {
 }
 
 vcl::String TQvConfigSectionACe::ConfigFileName() {
-  return fConfigFileName.empty() ? GetDefaultFileName() : fConfigFileName;
+  return FConfigFileName.empty() ? GetDefaultFileName() : FConfigFileName;
 }
 
 std::vector<vcl::String> TQvConfigSectionACe::ConfigSections() {
   std::lock_guard<TQvConfigSectionACe> guard(*this);
-  return fConfigSections ? *fConfigSections : std::vector<vcl::String>();
+  return FConfigSections ? *FConfigSections : std::vector<vcl::String>();
 }
 
 void TQvConfigSectionACe::EnsureLoaded() {
-  if (fLoaded) return;
+  if (FLoaded) return;
   try {
     GuardedSetDefaultValues();
     vcl::IPtr<qrl::IQvSimpleIOC> types = SettingsReaderTypes();
     if (!types) throw ECfgReaderACe(u"Čtečka konfigurace není k dispozici.");
     vcl::IPtr<IQvSectionReaderInternals> reader = types->New(kSettingsReaderName).As<IQvSectionReaderInternals>();
     const vcl::String fileName = ConfigFileName();
-    if (reader->Exists(fileName) && fConfigSections) {
+    if (reader->Exists(fileName) && FConfigSections) {
       vcl::IPtr<IQvSectionReader> sectionReader = reader.As<IQvSectionReader>();
-      const std::vector<vcl::String> sections = *fConfigSections;
+      const std::vector<vcl::String> sections = *FConfigSections;
       for (const vcl::String& section : sections) {
         reader->Open(fileName, section);
         vcl::TScopeExit closeReader([&] { reader->Close(); });
         ReadConfiguration(*sectionReader);
       }
     }
-    fLoaded = true;
+    FLoaded = true;
   } catch (const vcl::Exception& E) {
     throw ECfgReaderACe(vcl::Format(u"Nelze načíst konfiguraci.\r\n%s", {E.Message()}));
   }
@@ -142,13 +142,13 @@ void TQvConfigSectionACe::EnsureLoaded() {
 
 void TQvConfigSectionACe::Reload() {
   std::lock_guard<TQvConfigSectionACe> guard(*this);
-  fLoaded = false;
+  FLoaded = false;
   EnsureLoaded();
 }
 
 void TQvConfigSectionACe::Reload(const vcl::String& AConfigFileName) {
   std::lock_guard<TQvConfigSectionACe> guard(*this);
-  fConfigFileName = AConfigFileName;
+  FConfigFileName = AConfigFileName;
   Reload();
 }
 
@@ -156,8 +156,8 @@ void TQvConfigSectionACe::LogConfiguration() {
   std::lock_guard<TQvConfigSectionACe> guard(*this);
   Log(qrl::llEnter, u"LogConfiguration()");
   LogFmt(qrl::llSeriousText, u"FileName: %s", {ConfigFileName()});
-  if (fConfigSections)
-    for (const vcl::String& section : *fConfigSections) LogFmt(qrl::llSeriousText, u"Section: %s", {section});
+  if (FConfigSections)
+    for (const vcl::String& section : *FConfigSections) LogFmt(qrl::llSeriousText, u"Section: %s", {section});
   Log(qrl::llSeriousText, u"-----");
   LogValues(*this);
   Log(qrl::llSeriousText, u"-----");

@@ -104,7 +104,7 @@ class TQvSettingsReader : public vcl::TInterfacedObject, public IQvSectionReader
   VCL_INTERFACES(vcl::TInterfacedObject, IQvSectionReaderInternals, IQvSectionReader)
  public:
   void Open(const vcl::String& AFileName, const vcl::String& ASection) override;
-  void Close() override { fIniFile.reset(); }
+  void Close() override { FIniFile.reset(); }
   bool Exists(const vcl::String& AFileName) override;
 
   vcl::String ReadString(const vcl::String& AName, const vcl::String& ADefault) override;
@@ -113,12 +113,12 @@ class TQvSettingsReader : public vcl::TInterfacedObject, public IQvSectionReader
                            vcl::Integer ADefault) override;
   bool ReadBool(const vcl::String& AName, bool ADefault) override;
   void ReadSection(vcl::TStrings& AValues) override;
-  vcl::String GetSection() override { return fSection; }
+  vcl::String GetSection() override { return FSection; }
 
  private:
   const vcl::TCustomIniFile& Ini() const;
-  vcl::String fSection;
-  std::unique_ptr<vcl::TMemIniFile> fIniFile;
+  vcl::String FSection;
+  std::unique_ptr<vcl::TMemIniFile> FIniFile;
 };
 
 /// The base of every configuration section.
@@ -180,9 +180,9 @@ class TQvConfigSectionACe : public TQvACeWithLogSupport, public IQvCfgSectionLog
   /// "Nelze nastavit výchozí hodnoty.\r\n%s".
   void GuardedSetDefaultValues();
 
-  bool fLoaded = false;
-  std::unique_ptr<std::vector<vcl::String>> fConfigSections;
-  vcl::String fConfigFileName;
+  bool FLoaded = false;
+  std::unique_ptr<std::vector<vcl::String>> FConfigSections;
+  vcl::String FConfigFileName;
 };
 
 /// The sections of QORVA.CFG in the platform's package folder.

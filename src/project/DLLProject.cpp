@@ -85,7 +85,7 @@ void FinalizeDLLProjectUnit() {
 TQvDLLProject::~TQvDLLProject() = default;
 
 void TQvDLLProject::BeforeDestruction() {
-  if (qrl::TQvCustomLog* log = std::exchange(fLog, nullptr)) log->Free();
+  if (qrl::TQvCustomLog* log = std::exchange(FLog, nullptr)) log->Free();
   qrl::TQRLInterfacedObject::BeforeDestruction();
 }
 
@@ -99,7 +99,7 @@ vcl::IPtr<qrl::IQvApplicationContext> TQvDLLProject::CreateAppContext() {
 }
 
 void TQvDLLProject::LoadStyle() {
-  if (fIsInternalOLE) return;
+  if (FIsInternalOLE) return;
   vcl::IPtr<IQvZefaStyleManagerACe> styles;
   if (!vcl::Supports(GetAppContext(), styles)) return;
   try {
@@ -110,30 +110,30 @@ void TQvDLLProject::LoadStyle() {
 }
 
 void TQvDLLProject::ProcessAttach() {
-  fLog = CreateLog();
+  FLog = CreateLog();
   Log(qrl::llSeriousText, u"PROCESS_ATTACH");
   Log(qrl::llEnter, u"ProcessAttach");
   vcl::TScopeExit logLeave([&] { Log(qrl::llLeave, u"ProcessAttach"); });
   try {
-    fApplication = CreateApplication();
-    fAppContext = CreateAppContext();
+    FApplication = CreateApplication();
+    FAppContext = CreateAppContext();
 
     const vcl::IPtr<IQvProject> self(static_cast<IQvProject*>(this));
     const vcl::IPtr<qrl::IQvApplicationContext> top = qrl::GetGlobalAppContext();
     vcl::IPtr<qrl::IQvSimpleIOC> types = DLLProjectTypes();
     if (!types) vcl::RaiseIntfCastError();
-    fExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
-    fExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
-    RegisterProjectExtensions(fExtensions.As<IQvProjectExtensionsInternals>());
-    fExtensions->RegisterAplicationContextExtensions(self, top);
-    fExtensions->InitializeAplicationContextExtensions(self, top);
+    FExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
+    FExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
+    RegisterProjectExtensions(FExtensions.As<IQvProjectExtensionsInternals>());
+    FExtensions->RegisterAplicationContextExtensions(self, top);
+    FExtensions->InitializeAplicationContextExtensions(self, top);
     AppendProjectExeNameUpper(u" (" + GetName() + u")");
 
-    fExtensions->RunPreparation(self);
-    fExtensions->CheckActiveCodePage(self);
-    fExtensions->CheckLCIDCodePage(self);
+    FExtensions->RunPreparation(self);
+    FExtensions->CheckActiveCodePage(self);
+    FExtensions->CheckLCIDCodePage(self);
     GetApplication()->Initialize();
-    fExtensions->UpdateConfiguration(self);
+    FExtensions->UpdateConfiguration(self);
     BeforeLoadStyle();
     LoadStyle();
     BeforeRun();
@@ -146,28 +146,28 @@ void TQvDLLProject::ProcessAttach() {
 
 void TQvDLLProject::Dispose() {
   BeforeDispose();
-  if (fExtensions) {
-    fExtensions.As<qrl::IQvDisposable>()->Dispose();
-    fExtensions = nullptr;
+  if (FExtensions) {
+    FExtensions.As<qrl::IQvDisposable>()->Dispose();
+    FExtensions = nullptr;
   }
-  if (fAppContext) {
-    fAppContext.As<qrl::IQvDisposable>()->Dispose();
-    fAppContext = nullptr;
+  if (FAppContext) {
+    FAppContext.As<qrl::IQvDisposable>()->Dispose();
+    FAppContext = nullptr;
   }
-  if (qrl::TQvCustomLog* log = std::exchange(fLog, nullptr)) log->Free();
-  fApplication = nullptr;
+  if (qrl::TQvCustomLog* log = std::exchange(FLog, nullptr)) log->Free();
+  FApplication = nullptr;
 }
 
 void TQvDLLProject::Log(qrl::TQvFineLogLevel ALevel, vcl::StringView AText) {
-  if (!fLog) throw ELogInstanceIsNil(vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::String(AText)}));
-  qrl::CFxLog::Log(fLog, ALevel, AText);
+  if (!FLog) throw ELogInstanceIsNil(vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::String(AText)}));
+  qrl::CFxLog::Log(FLog, ALevel, AText);
 }
 
 void TQvDLLProject::LogFmt(qrl::TQvFineLogLevel ALevel, vcl::StringView AText, qrl::TVarRecs AParams) {
-  if (!fLog)
+  if (!FLog)
     throw ELogInstanceIsNil(
         vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::Format(AText, AParams)}));
-  qrl::CFxLog::LogFmt(fLog, ALevel, AText, AParams);
+  qrl::CFxLog::LogFmt(FLog, ALevel, AText, AParams);
 }
 
 void TQvDLLProject::SetErrorExitCode() { throw ENotImplemented(u"Method not implmented!"); }
@@ -177,8 +177,8 @@ vcl::String TQvDLLProject::ApplicationTitle() { throw ENotImplemented(u"Method n
 vcl::Integer TQvDLLProject::GetExitCode() { throw ENotImplemented(u"Method not implmented!"); }
 
 vcl::IPtr<qrl::IQvApplicationContext> TQvDLLProject::GetAppContext() {
-  if (!fAppContext) throw EAppContextIsNil(u"Aplikační kontext není dostupný!");
-  return fAppContext;
+  if (!FAppContext) throw EAppContextIsNil(u"Aplikační kontext není dostupný!");
+  return FAppContext;
 }
 
 }  // namespace project

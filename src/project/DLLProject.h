@@ -78,7 +78,7 @@ class TQvDLLProject : public qrl::TQRLInterfacedObject,
 
   void Log(qrl::TQvFineLogLevel ALevel, vcl::StringView AText) override;
   void LogFmt(qrl::TQvFineLogLevel ALevel, vcl::StringView AText, qrl::TVarRecs AParams) override;
-  vcl::IPtr<IQvApplication> GetApplication() override { return fApplication; }
+  vcl::IPtr<IQvApplication> GetApplication() override { return FApplication; }
   void SetErrorExitCode() override;
   vcl::String ApplicationTitle() override;
   vcl::Integer GetExitCode() override;
@@ -87,13 +87,13 @@ class TQvDLLProject : public qrl::TQRLInterfacedObject,
   /// there is none.
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override;
   void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) override {
-    fAppContext = AAppContext;
+    FAppContext = AAppContext;
   }
 
   /// The project's log (null before the attach made it and after the dispose).
-  qrl::TQvCustomLog* ProjectLog() const { return fLog; }
+  qrl::TQvCustomLog* ProjectLog() const { return FLog; }
   /// The composite of extensions (null before the attach made it and after the dispose).
-  vcl::IPtr<IQvProjectExtensions> Extensions() const { return fExtensions; }
+  vcl::IPtr<IQvProjectExtensions> Extensions() const { return FExtensions; }
 
   /// "DllTool".
   virtual vcl::String GetName();
@@ -115,13 +115,13 @@ class TQvDLLProject : public qrl::TQRLInterfacedObject,
   virtual void RegisterProjectExtensions(const vcl::IPtr<IQvProjectExtensionsInternals>& AExtensions) {}
   virtual vcl::IPtr<IQvApplication> CreateApplication() = 0;
 
-  bool fIsInternalOLE = false;
+  bool FIsInternalOLE = false;
 
  private:
-  qrl::TQvCustomLog* fLog = nullptr;
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<IQvProjectExtensions> fExtensions;
-  vcl::IPtr<IQvApplication> fApplication;
+  qrl::TQvCustomLog* FLog = nullptr;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<IQvProjectExtensions> FExtensions;
+  vcl::IPtr<IQvApplication> FApplication;
 };
 
 /// Load-time work: the unit's type registry with the factory "ProjectExtensions2".

@@ -10,12 +10,12 @@ namespace project {
 TQvExceptionHookLog* ExceptionHookLog = nullptr;
 
 uint64_t TQvExceptionHookLog::AtomicGetAndClear(uint64_t& AExceptionCount) {
-  AExceptionCount = fExceptionCount.exchange(0);
+  AExceptionCount = FExceptionCount.exchange(0);
   return AExceptionCount;
 }
 
 void TQvExceptionHookLog::ExceptNotifyProc(const std::exception* ExceptObj, void*, bool) {
-  fExceptionCount.fetch_add(1);
+  FExceptionCount.fetch_add(1);
   vcl::IPtr<profiler::IQvProfiler> eProfiler = profiler::ProcessEProfiler();
   static const vcl::String kMethod = u"ExceptNotifyProc";
   if (eProfiler) eProfiler->EnterProc(ClassName(), kMethod, nullptr);

@@ -36,7 +36,7 @@ class TQvExceptionHookLog : public qrl::TQvErrorLog {
   void WriteExceptionDetails(const std::exception& E) override;
 
  private:
-  std::atomic<uint64_t> fExceptionCount{0};
+  std::atomic<uint64_t> FExceptionCount{0};
 };
 
 /// The log "ExceptionHook"; null outside the unit's life.

@@ -25,8 +25,8 @@ void TQvCustomGUIProject::DoRegisterAplicationContextExtensions(const TProjectPt
 void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
   TQvProjectExtension::DoRunPreparation(AProject);
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-  waitWin.fProcessFormsMessages = true;
-  waitWin.fWinTaskBarACe = AProject.As<qrl::IQvAppContext>()
+  waitWin.FProcessFormsMessages = true;
+  waitWin.FWinTaskBarACe = AProject.As<qrl::IQvAppContext>()
                                ->GetAppContext()
                                ->GetExtension<IQvWinTaskBarACe>()
                                .As<vcl::IInterface>();
@@ -35,7 +35,7 @@ void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
 }
 
 void TQvCustomGUIProject::DoDispose() {
-  core::WaitWinManager().fWinTaskBarACe = nullptr;
+  core::WaitWinManager().FWinTaskBarACe = nullptr;
   if (auto context = GetAppContext()) {
     vcl::IPtr<IQvThreadPoolACe> pools;
     if (vcl::Supports(context, pools)) pools->ShutDown();

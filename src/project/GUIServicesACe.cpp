@@ -19,7 +19,7 @@ vcl::IPtr<IQvParentForm> TQvDialogServices::NewParentForm(vcl::TCustomForm* APar
 }
 
 vcl::Integer TQvParentForm::ShowModalOnMe(vcl::TCustomForm* ADialog) {
-  return core::QCLDialog::ShowModal(ADialog, fParentForm);
+  return core::QCLDialog::ShowModal(ADialog, FParentForm);
 }
 
 }  // namespace project

@@ -56,15 +56,15 @@ class TQvGUIServicesACe : public qrl::TQvApplicationContextExtension, public IQv
   VCL_CLASS(TQvGUIServicesACe, qrl::TQvApplicationContextExtension)
   VCL_INTERFACES(qrl::TQvApplicationContextExtension, IQvGUIServicesACe)
  public:
-  vcl::IPtr<IQvDialogServices> GetDialogServices() override { return fDialogServices; }
-  void SetDialogServices(const vcl::IPtr<IQvDialogServices>& AValue) override { fDialogServices = AValue; }
+  vcl::IPtr<IQvDialogServices> GetDialogServices() override { return FDialogServices; }
+  void SetDialogServices(const vcl::IPtr<IQvDialogServices>& AValue) override { FDialogServices = AValue; }
   bool AdjustControlsNeeded() override;
 
   /// Whether controls need adjusting for the user-interface language ALanguage ("en", "de").
   static bool AdjustControlsNeededFor(vcl::StringView ALanguage);
 
  private:
-  vcl::IPtr<IQvDialogServices> fDialogServices;
+  vcl::IPtr<IQvDialogServices> FDialogServices;
 };
 
 /// The dialog services of the platform: dialogs shown by its central modal-dialog service.
@@ -80,13 +80,13 @@ class TQvParentForm : public qrl::TQRLInterfacedObject, public IQvParentForm {
   VCL_INTERFACES(qrl::TQRLInterfacedObject, IQvParentForm)
  public:
   /// AParentForm is not owned.
-  explicit TQvParentForm(vcl::TCustomForm* AParentForm) : fParentForm(AParentForm) {}
+  explicit TQvParentForm(vcl::TCustomForm* AParentForm) : FParentForm(AParentForm) {}
   /// The platform's modal-dialog service with ADialog over the held parent form.
   vcl::Integer ShowModalOnMe(vcl::TCustomForm* ADialog) override;
-  vcl::TCustomForm* GetParentForm() override { return fParentForm; }
+  vcl::TCustomForm* GetParentForm() override { return FParentForm; }
 
  private:
-  vcl::TCustomForm* fParentForm;
+  vcl::TCustomForm* FParentForm;
 };
 
 }  // namespace project

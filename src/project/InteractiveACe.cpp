@@ -11,12 +11,12 @@ namespace project {
 
 void TQvInteractiveACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
-  fIsInteractive.store(true);
+  FIsInteractive.store(true);
 }
 
 void TQvInteractiveACe::CheckCanShowWindow(const vcl::String& AWindowInfo,
                                            const vcl::IPtr<IQvCannotShowFormErrorMessage>& AForm) {
-  if (fIsInteractive.load()) return;
+  if (FIsInteractive.load()) return;
   if (AForm) throw ECannotShowWindow(AForm->GetErrorMessage());
   throw ECannotShowWindow(vcl::Format(u"Okno %s nelze modálně zobrazit", {AWindowInfo}));
 }
@@ -27,7 +27,7 @@ TQvFreeTimerLaterACe::~TQvFreeTimerLaterACe() { FreeTimers(); }
 
 void TQvFreeTimerLaterACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
-  fTimers = std::make_unique<std::vector<qrl::TQvTimer*>>();
+  FTimers = std::make_unique<std::vector<qrl::TQvTimer*>>();
 }
 
 void TQvFreeTimerLaterACe::DoDispose() {
@@ -37,11 +37,11 @@ void TQvFreeTimerLaterACe::DoDispose() {
 
 void TQvFreeTimerLaterACe::Add(qrl::TQvTimer* ATimer) {
   if (!ATimer) throw ETimerNotAssigned(u"Timer není přiřazen!");
-  if (fTimers) fTimers->push_back(ATimer);
+  if (FTimers) FTimers->push_back(ATimer);
 }
 
 void TQvFreeTimerLaterACe::FreeTimers() noexcept {
-  std::unique_ptr<std::vector<qrl::TQvTimer*>> timers = std::move(fTimers);
+  std::unique_ptr<std::vector<qrl::TQvTimer*>> timers = std::move(FTimers);
   if (!timers) return;
   // A timer handed over twice is in the list twice but is freed once.
   std::sort(timers->begin(), timers->end());

@@ -83,10 +83,10 @@ class TQvInteractiveACe : public qrl::TQvApplicationContextExtension, public IQv
   VCL_CLASS(TQvInteractiveACe, qrl::TQvApplicationContextExtension)
   VCL_INTERFACES(qrl::TQvApplicationContextExtension, IQvInteractiveACe)
  public:
-  bool GetIsInteractive() override { return fIsInteractive.load(); }
-  void SetToNonInteractive() override { fIsInteractive.store(false); }
-  bool GetSuppressMessages() override { return fSuppressMessages.load(); }
-  void SetSuppressMessages(bool AValue) override { fSuppressMessages.store(AValue); }
+  bool GetIsInteractive() override { return FIsInteractive.load(); }
+  void SetToNonInteractive() override { FIsInteractive.store(false); }
+  bool GetSuppressMessages() override { return FSuppressMessages.load(); }
+  void SetSuppressMessages(bool AValue) override { FSuppressMessages.store(AValue); }
   void CheckCanShowWindow(const vcl::String& AWindowInfo,
                           const vcl::IPtr<IQvCannotShowFormErrorMessage>& AForm) override;
 
@@ -95,8 +95,8 @@ class TQvInteractiveACe : public qrl::TQvApplicationContextExtension, public IQv
   void DoInit() override;
 
  private:
-  std::atomic<bool> fIsInteractive{false};
-  std::atomic<bool> fSuppressMessages{false};
+  std::atomic<bool> FIsInteractive{false};
+  std::atomic<bool> FSuppressMessages{false};
 };
 
 class TQvFreeTimerLaterACe : public qrl::TQvApplicationContextExtension, public IQvFreeTimerLaterACe {
@@ -115,18 +115,18 @@ class TQvFreeTimerLaterACe : public qrl::TQvApplicationContextExtension, public 
 
  private:
   void FreeTimers() noexcept;
-  std::unique_ptr<std::vector<qrl::TQvTimer*>> fTimers;
+  std::unique_ptr<std::vector<qrl::TQvTimer*>> FTimers;
 };
 
 class TQvProjectShutdownACe : public TQvACeWithLogSupport, public IQvProjectShutdownACe {
   VCL_CLASS(TQvProjectShutdownACe, TQvACeWithLogSupport)
   VCL_INTERFACES(TQvACeWithLogSupport, IQvProjectShutdownACe)
  public:
-  void Terminate() override { fTerminated.store(true); }
-  bool Terminated() override { return fTerminated.load(); }
+  void Terminate() override { FTerminated.store(true); }
+  bool Terminated() override { return FTerminated.load(); }
 
  private:
-  std::atomic<bool> fTerminated{false};
+  std::atomic<bool> FTerminated{false};
 };
 
 }  // namespace project

@@ -54,8 +54,8 @@ void TQvProfilerProject::DoInitializeAplicationContextExtensions(const TProjectP
   AProject->Log(qrl::llEnter, u"InitStore");
   auto store = vcl::New<profiler::TQvProfilerDataStore>();
   store->Init();
-  fProfilerDataStore = store;
-  ace.As<profiler::IQvProfilerACeController>()->SetDataStore(fProfilerDataStore);
+  FProfilerDataStore = store;
+  ace.As<profiler::IQvProfilerACeController>()->SetDataStore(FProfilerDataStore);
   if (qrl::HasCmdLineSwitch(u"ProfilingAutoStart")) ace.As<profiler::IQvProfilingHandler>()->Start();
   AProject->Log(qrl::llLeave, u"");
   AProject->Log(qrl::llLeave, u"");
@@ -68,7 +68,7 @@ void TQvProfilerProject::DoInitializeAplicationContextExtensions(const TProjectP
 void TQvProfilerProject::DoDispose() {
   TQvProfilerProject* self = this;
   if (gChordExtension.compare_exchange_strong(self, nullptr)) vcl::SetShortCutHook(nullptr);
-  if (auto store = std::move(fProfilerDataStore)) store.As<qrl::IQvDisposable>()->Dispose();
+  if (auto store = std::move(FProfilerDataStore)) store.As<qrl::IQvDisposable>()->Dispose();
   TQvProjectExtension::DoDispose();
 }
 

@@ -17,7 +17,7 @@ class TQvProfilerProject : public TQvProjectExtension {
   VCL_CLASS(TQvProfilerProject, TQvProjectExtension)
  public:
   /// The data store handed to the service; null before the initialise hook and after disposal.
-  vcl::IPtr<profiler::IQvProfilerDataStore> DataStore() const { return fProfilerDataStore; }
+  vcl::IPtr<profiler::IQvProfilerDataStore> DataStore() const { return FProfilerDataStore; }
 
   /// Registers the areas with a newly installed service; the areas read through the context given.
   using TAreasHook = void (*)(const vcl::IPtr<profiler::IQvProfilerACe>& AProfilerACe,
@@ -44,7 +44,7 @@ class TQvProfilerProject : public TQvProjectExtension {
   void ShowProfilerForm();
 
  private:
-  vcl::IPtr<profiler::IQvProfilerDataStore> fProfilerDataStore;
+  vcl::IPtr<profiler::IQvProfilerDataStore> FProfilerDataStore;
 };
 
 }  // namespace project

@@ -99,20 +99,20 @@ void TQvProjectExtension::Stop(const TProjectPtr& AProject) {
 }
 
 void TQvProjectExtension::ConnectToAppContext(const TContextPtr& AAppContext) {
-  fAppContext = AAppContext;
+  FAppContext = AAppContext;
   DoConnectToAppContext(GetAppContext());
 }
 
 TContextPtr TQvProjectExtension::GetAppContext() {
-  if (!fAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
-  return fAppContext;
+  if (!FAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
+  return FAppContext;
 }
 
 void TQvProjectExtension::Dispose() { DoDispose(); }
 
 void TQvProjectExtension::BeforeDestruction() {
   DoDispose();
-  fAppContext = nullptr;
+  FAppContext = nullptr;
 }
 
 }  // namespace project

@@ -133,7 +133,7 @@ class TQvProjectExtension : public qrl::TQRLInterfacedObject,
   static void CheckProject(const TProjectPtr& AProject);
 
  private:
-  TContextPtr fAppContext;
+  TContextPtr FAppContext;
 };
 
 }  // namespace project

@@ -4,13 +4,13 @@
 namespace project {
 
 TQvProjectExtensions::TQvProjectExtensions()
-    : fExtensions(std::make_unique<std::vector<vcl::IPtr<IQvProjectExtension>>>()) {}
+    : FExtensions(std::make_unique<std::vector<vcl::IPtr<IQvProjectExtension>>>()) {}
 
 template <class F>
 void TQvProjectExtensions::ForEach(F&& AProc) {
-  if (!fExtensions) return;
+  if (!FExtensions) return;
   // A copy, so an extension that registers another while the event runs does not disturb the walk.
-  const std::vector<vcl::IPtr<IQvProjectExtension>> extensions = *fExtensions;
+  const std::vector<vcl::IPtr<IQvProjectExtension>> extensions = *FExtensions;
   for (const vcl::IPtr<IQvProjectExtension>& extension : extensions) AProc(extension);
 }
 
@@ -18,8 +18,8 @@ void TQvProjectExtensions::RegisterExtension(const vcl::IPtr<IQvProjectExtension
   if (!AExtension) throw ECannotRegisterNil(u"Cannot register nil extension!");
   vcl::IPtr<qrl::IQvAppContext2> connectable = AExtension.As<qrl::IQvAppContext2>();
   connectable->ConnectToAppContext(GetAppContext());
-  if (!fExtensions) fExtensions = std::make_unique<std::vector<vcl::IPtr<IQvProjectExtension>>>();
-  fExtensions->push_back(AExtension);
+  if (!FExtensions) FExtensions = std::make_unique<std::vector<vcl::IPtr<IQvProjectExtension>>>();
+  FExtensions->push_back(AExtension);
 }
 
 void TQvProjectExtensions::RegisterExtensions(const std::vector<vcl::IPtr<IQvProjectExtension>>& AExtensions) {
@@ -27,100 +27,100 @@ void TQvProjectExtensions::RegisterExtensions(const std::vector<vcl::IPtr<IQvPro
 }
 
 TContextPtr TQvProjectExtensions::GetAppContext() {
-  if (!fAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
-  return fAppContext;
+  if (!FAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
+  return FAppContext;
 }
 
 void TQvProjectExtensions::Dispose() {
-  if (!fExtensions) return;
-  for (const vcl::IPtr<IQvProjectExtension>& extension : *fExtensions)
+  if (!FExtensions) return;
+  for (const vcl::IPtr<IQvProjectExtension>& extension : *FExtensions)
     extension.As<qrl::IQvDisposable>()->Dispose();
-  fExtensions.reset();
+  FExtensions.reset();
 }
 
 void TQvProjectExtensions::BeforeDestruction() {
   Dispose();
-  fAppContext = nullptr;
+  FAppContext = nullptr;
 }
 
 void TQvProjectExtensions::OnError(const TProjectPtr& AProject, const std::exception* E, const vcl::String& AMessage) {
-  ForEach([&](const auto& x) { x->OnError(AProject, E, AMessage); });
+  ForEach([&](const auto& AX) { AX->OnError(AProject, E, AMessage); });
 }
 
 void TQvProjectExtensions::OnAbort(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->OnAbort(AProject); });
+  ForEach([&](const auto& AX) { AX->OnAbort(AProject); });
 }
 
 void TQvProjectExtensions::OnUnhandledException(const TProjectPtr& AProject, const std::exception* E,
                                                 const vcl::String& AMessage) {
-  ForEach([&](const auto& x) { x->OnUnhandledException(AProject, E, AMessage); });
+  ForEach([&](const auto& AX) { AX->OnUnhandledException(AProject, E, AMessage); });
 }
 
 void TQvProjectExtensions::RegisterAplicationContextExtensions(const TProjectPtr& AProject,
                                                                const TContextPtr& ATopAppContext) {
   AProject->Log(qrl::llEnter, u"RegisterAplicationContextExtensions");
-  ForEach([&](const auto& x) { x->RegisterAplicationContextExtensions(AProject, ATopAppContext); });
+  ForEach([&](const auto& AX) { AX->RegisterAplicationContextExtensions(AProject, ATopAppContext); });
   AProject->Log(qrl::llLeave, u"");
 }
 
 void TQvProjectExtensions::InitializeAplicationContextExtensions(const TProjectPtr& AProject,
                                                                  const TContextPtr& ATopAppContext) {
   AProject->Log(qrl::llEnter, u"InitializeAplicationContextExtensions");
-  ForEach([&](const auto& x) { x->InitializeAplicationContextExtensions(AProject, ATopAppContext); });
+  ForEach([&](const auto& AX) { AX->InitializeAplicationContextExtensions(AProject, ATopAppContext); });
   AProject->Log(qrl::llLeave, u"");
 }
 
 void TQvProjectExtensions::DisconnectedFromServer(const TProjectPtr& AProject, bool& ADisconnected) {
-  ForEach([&](const auto& x) { x->DisconnectedFromServer(AProject, ADisconnected); });
+  ForEach([&](const auto& AX) { AX->DisconnectedFromServer(AProject, ADisconnected); });
 }
 
 void TQvProjectExtensions::InitializeLifeNotification() {
-  ForEach([&](const auto& x) { x->InitializeLifeNotification(); });
+  ForEach([&](const auto& AX) { AX->InitializeLifeNotification(); });
 }
 
 void TQvProjectExtensions::FinalizeLifeNotification() {
-  ForEach([&](const auto& x) { x->FinalizeLifeNotification(); });
+  ForEach([&](const auto& AX) { AX->FinalizeLifeNotification(); });
 }
 
 void TQvProjectExtensions::RunPreparation(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->RunPreparation(AProject); });
+  ForEach([&](const auto& AX) { AX->RunPreparation(AProject); });
 }
 
 void TQvProjectExtensions::AfterLogin(const TProjectPtr& AProject, bool AIsLogged) {
-  ForEach([&](const auto& x) { x->AfterLogin(AProject, AIsLogged); });
+  ForEach([&](const auto& AX) { AX->AfterLogin(AProject, AIsLogged); });
 }
 
 void TQvProjectExtensions::CheckActiveCodePage(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->CheckActiveCodePage(AProject); });
+  ForEach([&](const auto& AX) { AX->CheckActiveCodePage(AProject); });
 }
 
 void TQvProjectExtensions::CheckLCIDCodePage(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->CheckLCIDCodePage(AProject); });
+  ForEach([&](const auto& AX) { AX->CheckLCIDCodePage(AProject); });
 }
 
 void TQvProjectExtensions::CheckSingleVersion(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->CheckSingleVersion(AProject); });
+  ForEach([&](const auto& AX) { AX->CheckSingleVersion(AProject); });
 }
 
 void TQvProjectExtensions::UpdateConfiguration(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->UpdateConfiguration(AProject); });
+  ForEach([&](const auto& AX) { AX->UpdateConfiguration(AProject); });
 }
 
 void TQvProjectExtensions::SetNonInteractiveMode(const TProjectPtr& AProject,
                                                  const vcl::IPtr<IQvInteractiveACe>& AInteractiveACe) {
-  ForEach([&](const auto& x) { x->SetNonInteractiveMode(AProject, AInteractiveACe); });
+  ForEach([&](const auto& AX) { AX->SetNonInteractiveMode(AProject, AInteractiveACe); });
 }
 
 void TQvProjectExtensions::AboutConsoleApplication(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->AboutConsoleApplication(AProject); });
+  ForEach([&](const auto& AX) { AX->AboutConsoleApplication(AProject); });
 }
 
 void TQvProjectExtensions::AboutFinishConsoleApplication(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->AboutFinishConsoleApplication(AProject); });
+  ForEach([&](const auto& AX) { AX->AboutFinishConsoleApplication(AProject); });
 }
 
 void TQvProjectExtensions::Stop(const TProjectPtr& AProject) {
-  ForEach([&](const auto& x) { x->Stop(AProject); });
+  ForEach([&](const auto& AX) { AX->Stop(AProject); });
 }
 
 }  // namespace project

@@ -79,7 +79,7 @@ class TQvProjectExtensions : public qrl::TQRLInterfacedObject,
   void RegisterExtension(const vcl::IPtr<IQvProjectExtension>& AExtension) override;
   void RegisterExtensions(const std::vector<vcl::IPtr<IQvProjectExtension>>& AExtensions) override;
 
-  void ConnectToAppContext(const TContextPtr& AAppContext) override { fAppContext = AAppContext; }
+  void ConnectToAppContext(const TContextPtr& AAppContext) override { FAppContext = AAppContext; }
   /// Raises EProjectException "Aplikační kontext není k dispozici!" when there is none.
   TContextPtr GetAppContext() override;
   /// Disposes each extension in registration order, then lets the list go. When one raises, the
@@ -112,14 +112,14 @@ class TQvProjectExtensions : public qrl::TQRLInterfacedObject,
   void Stop(const TProjectPtr& AProject) override;
 
   /// The registered extensions, in order (empty after Dispose).
-  size_t Count() const { return fExtensions ? fExtensions->size() : 0; }
+  size_t Count() const { return FExtensions ? FExtensions->size() : 0; }
 
  private:
   template <class F>
   void ForEach(F&& AProc);
 
-  std::unique_ptr<std::vector<vcl::IPtr<IQvProjectExtension>>> fExtensions;
-  TContextPtr fAppContext;
+  std::unique_ptr<std::vector<vcl::IPtr<IQvProjectExtension>>> FExtensions;
+  TContextPtr FAppContext;
 };
 
 }  // namespace project

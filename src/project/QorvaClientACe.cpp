@@ -66,7 +66,7 @@ TOverloads(Ts...) -> TOverloads<Ts...>;
 
 void TQvQorvaClientACE::SetDefaultValues() {
   using D = qrl::TQvQorvaClientDefaults;
-  f = TValues{D::Local,
+  FF = TValues{D::Local,
               vcl::String(),
               D::LimitForUseSeldat,
               D::UseCzechCollate,
@@ -106,9 +106,9 @@ void TQvQorvaClientACE::SetDefaultValues() {
 void TQvQorvaClientACE::ReadConfiguration(IQvSectionReader& AReader) {
   for (const TKey& key : kKeys) {
     std::visit(TOverloads{
-                   [&](bool V::*m) { f.*m = AReader.ReadBool(key.Name, f.*m); },
-                   [&](vcl::Integer V::*m) { f.*m = AReader.ReadInteger(key.Name, f.*m); },
-                   [&](vcl::String V::*m) { f.*m = AReader.ReadString(key.Name, f.*m); },
+                   [&](bool V::*AM) { FF.*AM = AReader.ReadBool(key.Name, FF.*AM); },
+                   [&](vcl::Integer V::*AM) { FF.*AM = AReader.ReadInteger(key.Name, FF.*AM); },
+                   [&](vcl::String V::*AM) { FF.*AM = AReader.ReadString(key.Name, FF.*AM); },
                },
                key.Member);
   }
@@ -119,9 +119,9 @@ void TQvQorvaClientACE::LogValues(IQvCfgSectionLog& ALog) {
   for (const TKey& key : kKeys) {
     if (!key.Logged) continue;
     std::visit(TOverloads{
-                   [&](bool V::*m) { ALog.LogBoolean(key.Name, Get([&] { return f.*m; })); },
-                   [&](vcl::Integer V::*m) { ALog.LogInteger(key.Name, Get([&] { return f.*m; })); },
-                   [&](vcl::String V::*m) { ALog.LogString(key.Name, Get([&] { return f.*m; })); },
+                   [&](bool V::*AM) { ALog.LogBoolean(key.Name, Get([&] { return FF.*AM; })); },
+                   [&](vcl::Integer V::*AM) { ALog.LogInteger(key.Name, Get([&] { return FF.*AM; })); },
+                   [&](vcl::String V::*AM) { ALog.LogString(key.Name, Get([&] { return FF.*AM; })); },
                },
                key.Member);
   }

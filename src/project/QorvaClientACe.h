@@ -51,45 +51,45 @@ class TQvQorvaClientACE : public TQvQorvaConfigSectionACe, public qrl::IQvQorvaC
     bool PreviewWithoutPrinter;
   };
 
-  bool GetLocal() override { return Get([&] { return f.Local; }); }
-  vcl::String GetHelpUrl() override { return Get([&] { return f.HelpUrl; }); }
-  vcl::Integer GetLimitForUseSeldat() override { return Get([&] { return f.LimitForUseSeldat; }); }
-  bool GetUseCzechCollate() override { return Get([&] { return f.UseCzechCollate; }); }
-  bool GetScaleUI() override { return Get([&] { return f.ScaleUI; }); }
-  vcl::String GetNPSTestID() override { return Get([&] { return f.NPSTestID; }); }
-  vcl::Integer GetNPSMinMinToDownload() override { return Get([&] { return f.NPSMinMinToDownload; }); }
-  vcl::Integer GetNPSMinMinToSend() override { return Get([&] { return f.NPSMinMinToSend; }); }
-  vcl::Integer GetNPSMinMinToShowOtherQuestion() override { return Get([&] { return f.NPSMinMinToShowOtherQuestion; }); }
-  vcl::String GetServerName() override { return Get([&] { return f.ServerName; }); }
-  vcl::Integer GetPagingCacheMaxAge() override { return Get([&] { return f.PagingCacheMaxAge; }); }
-  vcl::Integer GetPagingCacheMaxItems() override { return Get([&] { return f.PagingCacheMaxItems; }); }
-  vcl::Integer GetBusinessObjectCacheMaxAge() override { return Get([&] { return f.BusinessObjectCacheMaxAge; }); }
-  vcl::Integer GetBusinessObjectCacheMaxItems() override { return Get([&] { return f.BusinessObjectCacheMaxItems; }); }
-  vcl::Integer GetBusinessRollCacheMaxAge() override { return Get([&] { return f.BusinessRollCacheMaxAge; }); }
-  vcl::Integer GetBusinessRollCacheMaxItems() override { return Get([&] { return f.BusinessRollCacheMaxItems; }); }
-  vcl::Integer GetDelayToShowWhisperer() override { return Get([&] { return f.DelayToShowWhisperer; }); }
-  bool GetChromiumCacheInMemory() override { return Get([&] { return f.ChromiumCacheInMemory; }); }
+  bool GetLocal() override { return Get([&] { return FF.Local; }); }
+  vcl::String GetHelpUrl() override { return Get([&] { return FF.HelpUrl; }); }
+  vcl::Integer GetLimitForUseSeldat() override { return Get([&] { return FF.LimitForUseSeldat; }); }
+  bool GetUseCzechCollate() override { return Get([&] { return FF.UseCzechCollate; }); }
+  bool GetScaleUI() override { return Get([&] { return FF.ScaleUI; }); }
+  vcl::String GetNPSTestID() override { return Get([&] { return FF.NPSTestID; }); }
+  vcl::Integer GetNPSMinMinToDownload() override { return Get([&] { return FF.NPSMinMinToDownload; }); }
+  vcl::Integer GetNPSMinMinToSend() override { return Get([&] { return FF.NPSMinMinToSend; }); }
+  vcl::Integer GetNPSMinMinToShowOtherQuestion() override { return Get([&] { return FF.NPSMinMinToShowOtherQuestion; }); }
+  vcl::String GetServerName() override { return Get([&] { return FF.ServerName; }); }
+  vcl::Integer GetPagingCacheMaxAge() override { return Get([&] { return FF.PagingCacheMaxAge; }); }
+  vcl::Integer GetPagingCacheMaxItems() override { return Get([&] { return FF.PagingCacheMaxItems; }); }
+  vcl::Integer GetBusinessObjectCacheMaxAge() override { return Get([&] { return FF.BusinessObjectCacheMaxAge; }); }
+  vcl::Integer GetBusinessObjectCacheMaxItems() override { return Get([&] { return FF.BusinessObjectCacheMaxItems; }); }
+  vcl::Integer GetBusinessRollCacheMaxAge() override { return Get([&] { return FF.BusinessRollCacheMaxAge; }); }
+  vcl::Integer GetBusinessRollCacheMaxItems() override { return Get([&] { return FF.BusinessRollCacheMaxItems; }); }
+  vcl::Integer GetDelayToShowWhisperer() override { return Get([&] { return FF.DelayToShowWhisperer; }); }
+  bool GetChromiumCacheInMemory() override { return Get([&] { return FF.ChromiumCacheInMemory; }); }
   vcl::Integer GetSecurityRollAllowedIDsCacheMaxAge() override {
-    return Get([&] { return f.SecurityRollAllowedIDsCacheMaxAge; });
+    return Get([&] { return FF.SecurityRollAllowedIDsCacheMaxAge; });
   }
-  bool GetModalDialogVeil() override { return Get([&] { return f.ModalDialogVeil; }); }
-  bool GetScriptingARCE() override { return Get([&] { return f.ScriptingARCE; }); }
-  bool GetScriptingARCECheckUseAfterFree() override { return Get([&] { return f.ScriptingARCECheckUseAfterFree; }); }
+  bool GetModalDialogVeil() override { return Get([&] { return FF.ModalDialogVeil; }); }
+  bool GetScriptingARCE() override { return Get([&] { return FF.ScriptingARCE; }); }
+  bool GetScriptingARCECheckUseAfterFree() override { return Get([&] { return FF.ScriptingARCECheckUseAfterFree; }); }
   bool GetScriptingARCELogCallstackWhenCreated() override {
-    return Get([&] { return f.ScriptingARCELogCallstackWhenCreated; });
+    return Get([&] { return FF.ScriptingARCELogCallstackWhenCreated; });
   }
-  bool GetGlobalScriptingLock() override { return Get([&] { return f.GlobalScriptingLock; }); }
-  vcl::Integer GetAPIScriptingARCE() override { return Get([&] { return f.APIScriptingARCE; }); }
-  bool GetQRFuncIfErrorAsFalse() override { return Get([&] { return f.QRFuncIfErrorAsFalse; }); }
-  bool SafeDDL() override { return Get([&] { return f.SafeDDL; }); }
-  bool BackupReadCommited() override { return Get([&] { return f.BackupReadCommited; }); }
-  vcl::Integer ScriptingStackCount() override { return Get([&] { return f.ScriptingStackCount; }); }
-  vcl::Integer GetDBExportThreadCount() override { return Get([&] { return f.DBExportThreadCount; }); }
-  bool GetGlobalPrintingLock() override { return Get([&] { return f.GlobalPrintingLock; }); }
-  vcl::Integer GetIdleMinutToTest() override { return Get([&] { return f.IdleMinutToTest; }); }
-  bool GetShowChromiumDevTool() override { return Get([&] { return f.ShowChromiumDevTool; }); }
-  vcl::Integer GetThrottleLatency() override { return Get([&] { return f.ThrottleLatency; }); }
-  bool GetPreviewWithoutPrinter() override { return Get([&] { return f.PreviewWithoutPrinter; }); }
+  bool GetGlobalScriptingLock() override { return Get([&] { return FF.GlobalScriptingLock; }); }
+  vcl::Integer GetAPIScriptingARCE() override { return Get([&] { return FF.APIScriptingARCE; }); }
+  bool GetQRFuncIfErrorAsFalse() override { return Get([&] { return FF.QRFuncIfErrorAsFalse; }); }
+  bool SafeDDL() override { return Get([&] { return FF.SafeDDL; }); }
+  bool BackupReadCommited() override { return Get([&] { return FF.BackupReadCommited; }); }
+  vcl::Integer ScriptingStackCount() override { return Get([&] { return FF.ScriptingStackCount; }); }
+  vcl::Integer GetDBExportThreadCount() override { return Get([&] { return FF.DBExportThreadCount; }); }
+  bool GetGlobalPrintingLock() override { return Get([&] { return FF.GlobalPrintingLock; }); }
+  vcl::Integer GetIdleMinutToTest() override { return Get([&] { return FF.IdleMinutToTest; }); }
+  bool GetShowChromiumDevTool() override { return Get([&] { return FF.ShowChromiumDevTool; }); }
+  vcl::Integer GetThrottleLatency() override { return Get([&] { return FF.ThrottleLatency; }); }
+  bool GetPreviewWithoutPrinter() override { return Get([&] { return FF.PreviewWithoutPrinter; }); }
 
  protected:
   /// Every key of the table, in its order, with the field's current value as the default.
@@ -101,7 +101,7 @@ class TQvQorvaClientACE : public TQvQorvaConfigSectionACe, public qrl::IQvQorvaC
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"Client"); }
 
  private:
-  TValues f{};
+  TValues FF{};
 };
 
 }  // namespace project

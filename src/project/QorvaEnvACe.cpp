@@ -69,22 +69,22 @@ int gAnchor;  // an address inside this module
 }  // namespace
 
 vcl::String TQvQorvaEnvACe::GetExePath() {
-  std::lock_guard guard(fLock);
-  if (fExePath.empty()) {
+  std::lock_guard guard(FLock);
+  if (FExePath.empty()) {
     const vcl::String module = os::Process::GetModuleFileName(&gAnchor);
     const size_t slash = module.find_last_of(u'/');
-    fExePath = slash == vcl::String::npos ? vcl::String() : module.substr(0, slash + 1);
+    FExePath = slash == vcl::String::npos ? vcl::String() : module.substr(0, slash + 1);
   }
-  return fExePath;
+  return FExePath;
 }
 
 vcl::String TQvQorvaEnvACe::GetLocalDir() {
-  std::lock_guard guard(fLock);
-  if (fLocalDir.empty()) {
+  std::lock_guard guard(FLock);
+  if (FLocalDir.empty()) {
     vcl::String value;
-    if (ReadVariable(u"LOCALDIR", value)) fLocalDir = WithDelimiter(value);
+    if (ReadVariable(u"LOCALDIR", value)) FLocalDir = WithDelimiter(value);
   }
-  return fLocalDir;
+  return FLocalDir;
 }
 
 vcl::String TQvQorvaEnvACe::DefsDir(const char16_t* AName) {

@@ -91,9 +91,9 @@ class TQvQorvaEnvACe : public qrl::TQvApplicationContextExtension, public IQvQor
 
  private:
   vcl::String DefsDir(const char16_t* AName);
-  std::mutex fLock;  // guards the two lazily filled folders
-  vcl::String fExePath;
-  vcl::String fLocalDir;
+  std::mutex FLock;  // guards the two lazily filled folders
+  vcl::String FExePath;
+  vcl::String FLocalDir;
 };
 
 }  // namespace project

@@ -28,15 +28,15 @@ bool IsBlank(const vcl::String& AValue) {
 // ---- Server --------------------------------------------------------------------------------------
 
 void TQvQorvaServerACe::SetDefaultValues() {
-  fFBClientDLL.clear();
-  fOCIDLL.clear();
-  fSQLNCLIGUID.clear();
+  FFBClientDLL.clear();
+  FOCIDLL.clear();
+  FSQLNCLIGUID.clear();
 }
 
 void TQvQorvaServerACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fFBClientDLL = AReader.ReadString(u"FBClientDLL", fFBClientDLL);
-  fOCIDLL = AReader.ReadString(u"OCIDLL", fOCIDLL);
-  fSQLNCLIGUID = AReader.ReadString(u"SQLNCLIGUID", fSQLNCLIGUID);
+  FFBClientDLL = AReader.ReadString(u"FBClientDLL", FFBClientDLL);
+  FOCIDLL = AReader.ReadString(u"OCIDLL", FOCIDLL);
+  FSQLNCLIGUID = AReader.ReadString(u"SQLNCLIGUID", FSQLNCLIGUID);
 }
 
 void TQvQorvaServerACe::LogValues(IQvCfgSectionLog& ALog) {
@@ -62,40 +62,40 @@ vcl::String TQvQorvaBIACE::NormalizePath(const vcl::String& AValue) {
 }
 
 void TQvQorvaBIACE::SetDefaultValues() {
-  fJREPath = u"jre.win\\";
-  fEnabled = true;
-  fPort = 8081;
-  fServerName.clear();
-  fProtocol = u"http";
-  fServerPath.clear();
-  fAdditionJavaParam.clear();
-  fAutoStart = true;
-  fAutoClean = true;
+  FJREPath = u"jre.win\\";
+  FEnabled = true;
+  FPort = 8081;
+  FServerName.clear();
+  FProtocol = u"http";
+  FServerPath.clear();
+  FAdditionJavaParam.clear();
+  FAutoStart = true;
+  FAutoClean = true;
 }
 
 void TQvQorvaBIACE::ReadConfiguration(IQvSectionReader& AReader) {
-  fJREPath = AReader.ReadString(u"JREPath", fJREPath);
-  fEnabled = AReader.ReadBool(u"Enabled", fEnabled);
-  fPort = AReader.ReadInteger(u"Port", fPort);
-  fServerName = AReader.ReadString(u"ServerName", fServerName);
-  fProtocol = NormalizeProtocol(AReader.ReadString(u"Protocol", fProtocol));
-  fServerPath = NormalizePath(AReader.ReadString(u"Path", fServerPath));
-  fAdditionJavaParam = AReader.ReadString(u"AdditionalJavaParam", fAdditionJavaParam);
-  fAutoStart = AReader.ReadBool(u"AutoStart", fAutoStart);
-  fAutoClean = AReader.ReadBool(u"AutoClean", fAutoClean);
+  FJREPath = AReader.ReadString(u"JREPath", FJREPath);
+  FEnabled = AReader.ReadBool(u"Enabled", FEnabled);
+  FPort = AReader.ReadInteger(u"Port", FPort);
+  FServerName = AReader.ReadString(u"ServerName", FServerName);
+  FProtocol = NormalizeProtocol(AReader.ReadString(u"Protocol", FProtocol));
+  FServerPath = NormalizePath(AReader.ReadString(u"Path", FServerPath));
+  FAdditionJavaParam = AReader.ReadString(u"AdditionalJavaParam", FAdditionJavaParam);
+  FAutoStart = AReader.ReadBool(u"AutoStart", FAutoStart);
+  FAutoClean = AReader.ReadBool(u"AutoClean", FAutoClean);
 }
 
 vcl::String TQvQorvaBIACE::GetServerName() {
   // Lock order: this section, then the client section (never the other way round).
   return Get([&] {
-    if (fServerName.empty()) {
+    if (FServerName.empty()) {
       vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
       vcl::IPtr<qrl::IQvQorvaClientACe> client;
       if (context) client = context->TryGetExtension<qrl::IQvQorvaClientACe>();
       if (!client) return vcl::String();
-      fServerName = client->GetServerName();
+      FServerName = client->GetServerName();
     }
-    return fServerName;
+    return FServerName;
   });
 }
 
@@ -119,19 +119,19 @@ void TQvQorvaBIACE::LogValues(IQvCfgSectionLog& ALog) {
 // ---- UnusedNumbers -------------------------------------------------------------------------------
 
 void TQvQorvaUnusedNumbersACe::SetDefaultValues() {
-  fCleanInterval = 20;
-  fCleanCorrectedTimeDelta = 30;
-  fNewOrdNumberTryInterval = 30;
-  fMaxProcessed = 20;
-  fCleanerDeactivate = false;
+  FCleanInterval = 20;
+  FCleanCorrectedTimeDelta = 30;
+  FNewOrdNumberTryInterval = 30;
+  FMaxProcessed = 20;
+  FCleanerDeactivate = false;
 }
 
 void TQvQorvaUnusedNumbersACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fCleanInterval = AReader.ReadInteger(u"CleanInterval", 10, INT_MAX, 20);
-  fCleanCorrectedTimeDelta = AReader.ReadInteger(u"CleanCorrectedTimeDelta", 10, INT_MAX, 30);
-  fNewOrdNumberTryInterval = AReader.ReadInteger(u"NewOrdNumberTryInterval", 1, INT_MAX, 30);
-  fMaxProcessed = AReader.ReadInteger(u"MaxProcessed", 1, INT_MAX, 20);
-  fCleanerDeactivate = AReader.ReadBool(u"CleanerDeactivate", fCleanerDeactivate);
+  FCleanInterval = AReader.ReadInteger(u"CleanInterval", 10, INT_MAX, 20);
+  FCleanCorrectedTimeDelta = AReader.ReadInteger(u"CleanCorrectedTimeDelta", 10, INT_MAX, 30);
+  FNewOrdNumberTryInterval = AReader.ReadInteger(u"NewOrdNumberTryInterval", 1, INT_MAX, 30);
+  FMaxProcessed = AReader.ReadInteger(u"MaxProcessed", 1, INT_MAX, 20);
+  FCleanerDeactivate = AReader.ReadBool(u"CleanerDeactivate", FCleanerDeactivate);
 }
 
 void TQvQorvaUnusedNumbersACe::LogValues(IQvCfgSectionLog& ALog) {
@@ -142,7 +142,7 @@ void TQvQorvaUnusedNumbersACe::LogValues(IQvCfgSectionLog& ALog) {
 // ---- DataProtection ------------------------------------------------------------------------------
 
 void TQvQorvaDataProtectionACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fCacheLifeSpan = AReader.ReadInteger(u"CacheLifeSpan", 36000);
+  FCacheLifeSpan = AReader.ReadInteger(u"CacheLifeSpan", 36000);
 }
 
 void TQvQorvaDataProtectionACe::LogValues(IQvCfgSectionLog& ALog) {
@@ -151,22 +151,22 @@ void TQvQorvaDataProtectionACe::LogValues(IQvCfgSectionLog& ALog) {
 
 // ---- Tasks ---------------------------------------------------------------------------------------
 
-void TQvQorvaTasksACe::ReadConfiguration(IQvSectionReader& AReader) { fURL = AReader.ReadString(u"URL", fURL); }
+void TQvQorvaTasksACe::ReadConfiguration(IQvSectionReader& AReader) { FURL = AReader.ReadString(u"URL", FURL); }
 
 void TQvQorvaTasksACe::LogValues(IQvCfgSectionLog& ALog) { ALog.LogString(u"URL", GetURL()); }
 
 // ---- ScriptDebugger ------------------------------------------------------------------------------
 
 void TQvQorvaScriptDebuggerACe::SetDefaultValues() {
-  fIP = u"localhost";
-  fPORT = 8438;
-  fEnabled = true;
+  FIP = u"localhost";
+  FPORT = 8438;
+  FEnabled = true;
 }
 
 void TQvQorvaScriptDebuggerACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fIP = AReader.ReadString(u"IP", fIP);
-  fPORT = AReader.ReadInteger(u"PORT", fPORT);
-  fEnabled = AReader.ReadBool(u"Enabled", fEnabled);
+  FIP = AReader.ReadString(u"IP", FIP);
+  FPORT = AReader.ReadInteger(u"PORT", FPORT);
+  FEnabled = AReader.ReadBool(u"Enabled", FEnabled);
 }
 
 void TQvQorvaScriptDebuggerACe::LogValues(IQvCfgSectionLog& ALog) {
@@ -178,15 +178,15 @@ void TQvQorvaScriptDebuggerACe::LogValues(IQvCfgSectionLog& ALog) {
 // ---- AsynchronousTaskProcessing ------------------------------------------------------------------
 
 void TQvThreadPoolConfigACe::SetDefaultValues() {
-  fThreadMaxAge = 300;
-  fThreadMainCount = 1;
-  fThreadExecutingCount = 1;
+  FThreadMaxAge = 300;
+  FThreadMainCount = 1;
+  FThreadExecutingCount = 1;
 }
 
 void TQvThreadPoolConfigACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fThreadMaxAge = static_cast<vcl::Cardinal>(AReader.ReadInteger(u"ThreadMaxAge", 300));
-  fThreadMainCount = AReader.ReadInteger(u"ThreadMainCount", 1);
-  fThreadExecutingCount = AReader.ReadInteger(u"ThreadExecutingCount", 1);
+  FThreadMaxAge = static_cast<vcl::Cardinal>(AReader.ReadInteger(u"ThreadMaxAge", 300));
+  FThreadMainCount = AReader.ReadInteger(u"ThreadMainCount", 1);
+  FThreadExecutingCount = AReader.ReadInteger(u"ThreadExecutingCount", 1);
 }
 
 void TQvThreadPoolConfigACe::LogValues(IQvCfgSectionLog& ALog) {

@@ -93,9 +93,9 @@ class TQvQorvaServerACe : public TQvQorvaConfigSectionACe, public IQvQorvaServer
   VCL_CLASS(TQvQorvaServerACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaServerACe)
  public:
-  vcl::String GetOCIDLL() override { return Get([&] { return fOCIDLL; }); }
-  vcl::String GetFBClientDLL() override { return Get([&] { return fFBClientDLL; }); }
-  vcl::String GetSQLNCLIGUID() override { return Get([&] { return fSQLNCLIGUID; }); }
+  vcl::String GetOCIDLL() override { return Get([&] { return FOCIDLL; }); }
+  vcl::String GetFBClientDLL() override { return Get([&] { return FFBClientDLL; }); }
+  vcl::String GetSQLNCLIGUID() override { return Get([&] { return FSQLNCLIGUID; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
@@ -104,23 +104,23 @@ class TQvQorvaServerACe : public TQvQorvaConfigSectionACe, public IQvQorvaServer
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"Server"); }
 
  private:
-  vcl::String fFBClientDLL, fOCIDLL, fSQLNCLIGUID;
+  vcl::String FFBClientDLL, FOCIDLL, FSQLNCLIGUID;
 };
 
 class TQvQorvaBIACE : public TQvQorvaConfigSectionACe, public IQvQorvaBIACe {
   VCL_CLASS(TQvQorvaBIACE, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaBIACe)
  public:
-  vcl::String GetJREPath() override { return Get([&] { return fJREPath; }); }
-  bool GetEnabled() override { return Get([&] { return fEnabled; }); }
-  vcl::Integer GetPort() override { return Get([&] { return fPort; }); }
+  vcl::String GetJREPath() override { return Get([&] { return FJREPath; }); }
+  bool GetEnabled() override { return Get([&] { return FEnabled; }); }
+  vcl::Integer GetPort() override { return Get([&] { return FPort; }); }
   vcl::String GetServerName() override;
-  vcl::String GetProtocol() override { return Get([&] { return fProtocol; }); }
-  vcl::String GetServerPath() override { return Get([&] { return fServerPath; }); }
+  vcl::String GetProtocol() override { return Get([&] { return FProtocol; }); }
+  vcl::String GetServerPath() override { return Get([&] { return FServerPath; }); }
   vcl::String GetServer() override;
-  vcl::String GetAdditionalJavaParam() override { return Get([&] { return fAdditionJavaParam; }); }
-  bool GetAutoStart() override { return Get([&] { return fAutoStart; }); }
-  bool GetAutoClean() override { return Get([&] { return fAutoClean; }); }
+  vcl::String GetAdditionalJavaParam() override { return Get([&] { return FAdditionJavaParam; }); }
+  bool GetAutoStart() override { return Get([&] { return FAutoStart; }); }
+  bool GetAutoClean() override { return Get([&] { return FAutoClean; }); }
 
   /// The protocol as stored: trimmed, lower case, "http" unless it is "http" or "https".
   static vcl::String NormalizeProtocol(const vcl::String& AValue);
@@ -134,22 +134,22 @@ class TQvQorvaBIACE : public TQvQorvaConfigSectionACe, public IQvQorvaBIACe {
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"ZefaBI"); }
 
  private:
-  vcl::String fJREPath;
-  bool fEnabled = true;
-  vcl::Integer fPort = 0;
-  vcl::String fServerName, fProtocol, fServerPath, fAdditionJavaParam;
-  bool fAutoStart = true, fAutoClean = true;
+  vcl::String FJREPath;
+  bool FEnabled = true;
+  vcl::Integer FPort = 0;
+  vcl::String FServerName, FProtocol, FServerPath, FAdditionJavaParam;
+  bool FAutoStart = true, FAutoClean = true;
 };
 
 class TQvQorvaUnusedNumbersACe : public TQvQorvaConfigSectionACe, public IQvQorvaUnusedNumbersACe {
   VCL_CLASS(TQvQorvaUnusedNumbersACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaUnusedNumbersACe)
  public:
-  vcl::Integer CleanInterval() override { return Get([&] { return fCleanInterval; }); }
-  vcl::Integer CleanCorrectedTimeDelta() override { return Get([&] { return fCleanCorrectedTimeDelta; }); }
-  vcl::Integer NewOrdNumberTryInterval() override { return Get([&] { return fNewOrdNumberTryInterval; }); }
-  vcl::Integer MaxProcessed() override { return Get([&] { return fMaxProcessed; }); }
-  bool CleanerDeactivate() override { return Get([&] { return fCleanerDeactivate; }); }
+  vcl::Integer CleanInterval() override { return Get([&] { return FCleanInterval; }); }
+  vcl::Integer CleanCorrectedTimeDelta() override { return Get([&] { return FCleanCorrectedTimeDelta; }); }
+  vcl::Integer NewOrdNumberTryInterval() override { return Get([&] { return FNewOrdNumberTryInterval; }); }
+  vcl::Integer MaxProcessed() override { return Get([&] { return FMaxProcessed; }); }
+  bool CleanerDeactivate() override { return Get([&] { return FCleanerDeactivate; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
@@ -158,49 +158,49 @@ class TQvQorvaUnusedNumbersACe : public TQvQorvaConfigSectionACe, public IQvQorv
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"UnusedNumbers"); }
 
  private:
-  vcl::Integer fCleanInterval = 0, fCleanCorrectedTimeDelta = 0, fNewOrdNumberTryInterval = 0, fMaxProcessed = 0;
-  bool fCleanerDeactivate = false;
+  vcl::Integer FCleanInterval = 0, FCleanCorrectedTimeDelta = 0, FNewOrdNumberTryInterval = 0, FMaxProcessed = 0;
+  bool FCleanerDeactivate = false;
 };
 
 class TQvQorvaDataProtectionACe : public TQvQorvaConfigSectionACe, public IQvQorvaDataProtectionACe {
   VCL_CLASS(TQvQorvaDataProtectionACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaDataProtectionACe)
  public:
-  vcl::Integer GetCacheLifeSpan() override { return Get([&] { return fCacheLifeSpan; }); }
+  vcl::Integer GetCacheLifeSpan() override { return Get([&] { return FCacheLifeSpan; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
-  void SetDefaultValues() override { fCacheLifeSpan = 36000; }
+  void SetDefaultValues() override { FCacheLifeSpan = 36000; }
   void LogValues(IQvCfgSectionLog& ALog) override;
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"DataProtection"); }
 
  private:
-  vcl::Integer fCacheLifeSpan = 0;
+  vcl::Integer FCacheLifeSpan = 0;
 };
 
 class TQvQorvaTasksACe : public TQvQorvaConfigSectionACe, public IQvQorvaTasksACe {
   VCL_CLASS(TQvQorvaTasksACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaTasksACe)
  public:
-  vcl::String GetURL() override { return Get([&] { return fURL; }); }
+  vcl::String GetURL() override { return Get([&] { return FURL; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
-  void SetDefaultValues() override { fURL.clear(); }
+  void SetDefaultValues() override { FURL.clear(); }
   void LogValues(IQvCfgSectionLog& ALog) override;
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"Tasks"); }
 
  private:
-  vcl::String fURL;
+  vcl::String FURL;
 };
 
 class TQvQorvaScriptDebuggerACe : public TQvQorvaConfigSectionACe, public IQvQorvaScriptDebuggerACe {
   VCL_CLASS(TQvQorvaScriptDebuggerACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvQorvaScriptDebuggerACe)
  public:
-  vcl::String GetIP() override { return Get([&] { return fIP; }); }
-  vcl::Integer GetPort() override { return Get([&] { return fPORT; }); }
-  bool GetEnabled() override { return Get([&] { return fEnabled; }); }
+  vcl::String GetIP() override { return Get([&] { return FIP; }); }
+  vcl::Integer GetPort() override { return Get([&] { return FPORT; }); }
+  bool GetEnabled() override { return Get([&] { return FEnabled; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
@@ -209,18 +209,18 @@ class TQvQorvaScriptDebuggerACe : public TQvQorvaConfigSectionACe, public IQvQor
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"ScriptDebugger"); }
 
  private:
-  vcl::String fIP;
-  vcl::Integer fPORT = 0;
-  bool fEnabled = true;
+  vcl::String FIP;
+  vcl::Integer FPORT = 0;
+  bool FEnabled = true;
 };
 
 class TQvThreadPoolConfigACe : public TQvQorvaConfigSectionACe, public IQvThreadPoolConfigACe {
   VCL_CLASS(TQvThreadPoolConfigACe, TQvQorvaConfigSectionACe)
   VCL_INTERFACES(TQvQorvaConfigSectionACe, IQvThreadPoolConfigACe)
  public:
-  vcl::Cardinal GetThreadMaxAge() override { return Get([&] { return fThreadMaxAge; }); }
-  vcl::Integer GetThreadExecutingCount() override { return Get([&] { return fThreadExecutingCount; }); }
-  vcl::Integer GetThreadMainCount() override { return Get([&] { return fThreadMainCount; }); }
+  vcl::Cardinal GetThreadMaxAge() override { return Get([&] { return FThreadMaxAge; }); }
+  vcl::Integer GetThreadExecutingCount() override { return Get([&] { return FThreadExecutingCount; }); }
+  vcl::Integer GetThreadMainCount() override { return Get([&] { return FThreadMainCount; }); }
 
  protected:
   void ReadConfiguration(IQvSectionReader& AReader) override;
@@ -229,8 +229,8 @@ class TQvThreadPoolConfigACe : public TQvQorvaConfigSectionACe, public IQvThread
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"AsynchronousTaskProcessing"); }
 
  private:
-  vcl::Cardinal fThreadMaxAge = 0;
-  vcl::Integer fThreadMainCount = 0, fThreadExecutingCount = 0;
+  vcl::Cardinal FThreadMaxAge = 0;
+  vcl::Integer FThreadMainCount = 0, FThreadExecutingCount = 0;
 };
 
 }  // namespace project

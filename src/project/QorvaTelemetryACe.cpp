@@ -48,39 +48,39 @@ vcl::Integer TQvTelemetryDefaults::AppServerConnectionsLogMaxTimeToSave(vcl::Int
 // ---- TQvQorvaTelemetryACe ------------------------------------------------------------------------
 
 TQvQorvaTelemetryACe::TQvQorvaTelemetryACe(vcl::Integer ABuildKind)
-    : fBuildKind(ABuildKind < 0 ? TQvBuildInfo::BuildKind : ABuildKind) {}
+    : FBuildKind(ABuildKind < 0 ? TQvBuildInfo::BuildKind : ABuildKind) {}
 
 void TQvQorvaTelemetryACe::SetDefaultValues() {
-  fEnabled = true;
-  fTimer = TQvTelemetryDefaults::Timer(fBuildKind);
+  FEnabled = true;
+  FTimer = TQvTelemetryDefaults::Timer(FBuildKind);
   for (int i = 0; i < kTelemetryMeasurementCount; ++i) {
-    fInterval[i] = TQvTelemetryDefaults::Interval(fBuildKind, aTelemetryMeasurementData[i].Interval);
-    fRaiseException[i].clear();
+    FInterval[i] = TQvTelemetryDefaults::Interval(FBuildKind, aTelemetryMeasurementData[i].Interval);
+    FRaiseException[i].clear();
   }
-  fMaximumRecordsForOneSend = 50;
-  fMainURL = TQvTelemetryDefaults::MainURL(fBuildKind);
-  fRoleURL = TQvTelemetryDefaults::RoleURL();
-  fTelemetryTrySendDays = 14;
-  fTelemetryDataPreservationDays = 37;
-  fLabels.clear();
-  fAppServerConnectionsLogMaxTimeToSave = TQvTelemetryDefaults::AppServerConnectionsLogMaxTimeToSave(fBuildKind);
+  FMaximumRecordsForOneSend = 50;
+  FMainURL = TQvTelemetryDefaults::MainURL(FBuildKind);
+  FRoleURL = TQvTelemetryDefaults::RoleURL();
+  FTelemetryTrySendDays = 14;
+  FTelemetryDataPreservationDays = 37;
+  FLabels.clear();
+  FAppServerConnectionsLogMaxTimeToSave = TQvTelemetryDefaults::AppServerConnectionsLogMaxTimeToSave(FBuildKind);
 }
 
 void TQvQorvaTelemetryACe::ReadConfiguration(IQvSectionReader& AReader) {
-  fEnabled = AReader.ReadBool(u"Enabled", fEnabled);
-  fTimer = AReader.ReadInteger(u"Timer", fTimer);
+  FEnabled = AReader.ReadBool(u"Enabled", FEnabled);
+  FTimer = AReader.ReadInteger(u"Timer", FTimer);
   for (int i = 0; i < kTelemetryMeasurementCount; ++i) {
-    fInterval[i] = AReader.ReadInteger(IntervalKey(i), fInterval[i]);
-    fRaiseException[i] = AReader.ReadString(RaiseExceptionKey(i), fRaiseException[i]);
+    FInterval[i] = AReader.ReadInteger(IntervalKey(i), FInterval[i]);
+    FRaiseException[i] = AReader.ReadString(RaiseExceptionKey(i), FRaiseException[i]);
   }
-  fMaximumRecordsForOneSend = AReader.ReadInteger(u"MaximumRecordsForOneSend", fMaximumRecordsForOneSend);
-  fMainURL = AReader.ReadString(u"MainURL", fMainURL);
-  fRoleURL = AReader.ReadString(u"RoleURL", fRoleURL);
-  fTelemetryTrySendDays = AReader.ReadInteger(u"TrySendDays", fTelemetryTrySendDays);
-  fTelemetryDataPreservationDays = AReader.ReadInteger(u"DataPreservationDays", fTelemetryDataPreservationDays);
-  fLabels = AReader.ReadString(u"Labels", fLabels);
-  fAppServerConnectionsLogMaxTimeToSave =
-      AReader.ReadInteger(u"AppServerConnectionsLogMaxTimeToSave", fAppServerConnectionsLogMaxTimeToSave);
+  FMaximumRecordsForOneSend = AReader.ReadInteger(u"MaximumRecordsForOneSend", FMaximumRecordsForOneSend);
+  FMainURL = AReader.ReadString(u"MainURL", FMainURL);
+  FRoleURL = AReader.ReadString(u"RoleURL", FRoleURL);
+  FTelemetryTrySendDays = AReader.ReadInteger(u"TrySendDays", FTelemetryTrySendDays);
+  FTelemetryDataPreservationDays = AReader.ReadInteger(u"DataPreservationDays", FTelemetryDataPreservationDays);
+  FLabels = AReader.ReadString(u"Labels", FLabels);
+  FAppServerConnectionsLogMaxTimeToSave =
+      AReader.ReadInteger(u"AppServerConnectionsLogMaxTimeToSave", FAppServerConnectionsLogMaxTimeToSave);
 }
 
 void TQvQorvaTelemetryACe::LogValues(IQvCfgSectionLog& ALog) {
@@ -101,24 +101,24 @@ void TQvQorvaTelemetryACe::LogValues(IQvCfgSectionLog& ALog) {
 
 vcl::Integer TQvQorvaTelemetryACe::GetInterval(TQvTelemetryMeasurements AMeasurement) {
   CheckMeasurement(AMeasurement);
-  return Get([&] { return fInterval[AMeasurement]; });
+  return Get([&] { return FInterval[AMeasurement]; });
 }
 
 vcl::String TQvQorvaTelemetryACe::GetRaiseException(TQvTelemetryMeasurements AMeasurement) {
   CheckMeasurement(AMeasurement);
-  return Get([&] { return fRaiseException[AMeasurement]; });
+  return Get([&] { return FRaiseException[AMeasurement]; });
 }
 
 bool TQvQorvaTelemetryACe::IsSetDefaultValues() {
-  bool result = GetEnabled() && GetTimer() == TQvTelemetryDefaults::Timer(fBuildKind) &&
-                GetMaximumRecordsForOneSend() == 50 && GetMainURL() == TQvTelemetryDefaults::MainURL(fBuildKind) &&
+  bool result = GetEnabled() && GetTimer() == TQvTelemetryDefaults::Timer(FBuildKind) &&
+                GetMaximumRecordsForOneSend() == 50 && GetMainURL() == TQvTelemetryDefaults::MainURL(FBuildKind) &&
                 GetRoleURL() == TQvTelemetryDefaults::RoleURL() && GetTelemetryTrySendDays() == 14 &&
                 GetTelemetryDataPreservationDays() == 37 &&
                 GetAppServerConnectionsLogMaxTimeToSave() ==
-                    TQvTelemetryDefaults::AppServerConnectionsLogMaxTimeToSave(fBuildKind);
+                    TQvTelemetryDefaults::AppServerConnectionsLogMaxTimeToSave(FBuildKind);
   for (int i = 0; result && i < kTelemetryMeasurementCount; ++i)
     result = GetInterval(static_cast<TQvTelemetryMeasurements>(i)) ==
-             TQvTelemetryDefaults::Interval(fBuildKind, aTelemetryMeasurementData[i].Interval);
+             TQvTelemetryDefaults::Interval(FBuildKind, aTelemetryMeasurementData[i].Interval);
   return result;
 }
 

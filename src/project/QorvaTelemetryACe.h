@@ -68,21 +68,21 @@ class TQvQorvaTelemetryACe : public TQvQorvaConfigSectionACe, public IQvQorvaTel
   /// ABuildKind selects the defaults; the module's own build kind unless a test says otherwise.
   explicit TQvQorvaTelemetryACe(vcl::Integer ABuildKind = -1);
 
-  bool GetEnabled() override { return Get([&] { return fEnabled; }); }
-  vcl::Integer GetTimer() override { return Get([&] { return fTimer; }); }
+  bool GetEnabled() override { return Get([&] { return FEnabled; }); }
+  vcl::Integer GetTimer() override { return Get([&] { return FTimer; }); }
   /// Raises EArgumentOutOfRangeException for a value outside the enumeration.
   vcl::Integer GetInterval(TQvTelemetryMeasurements AMeasurement) override;
-  vcl::Integer GetMaximumRecordsForOneSend() override { return Get([&] { return fMaximumRecordsForOneSend; }); }
-  vcl::String GetMainURL() override { return Get([&] { return fMainURL; }); }
-  vcl::String GetRoleURL() override { return Get([&] { return fRoleURL; }); }
-  vcl::String GetLabels() override { return Get([&] { return fLabels; }); }
-  vcl::Integer GetTelemetryTrySendDays() override { return Get([&] { return fTelemetryTrySendDays; }); }
-  vcl::Integer GetTelemetryDataPreservationDays() override { return Get([&] { return fTelemetryDataPreservationDays; }); }
+  vcl::Integer GetMaximumRecordsForOneSend() override { return Get([&] { return FMaximumRecordsForOneSend; }); }
+  vcl::String GetMainURL() override { return Get([&] { return FMainURL; }); }
+  vcl::String GetRoleURL() override { return Get([&] { return FRoleURL; }); }
+  vcl::String GetLabels() override { return Get([&] { return FLabels; }); }
+  vcl::Integer GetTelemetryTrySendDays() override { return Get([&] { return FTelemetryTrySendDays; }); }
+  vcl::Integer GetTelemetryDataPreservationDays() override { return Get([&] { return FTelemetryDataPreservationDays; }); }
   /// Raises EArgumentOutOfRangeException for a value outside the enumeration.
   vcl::String GetRaiseException(TQvTelemetryMeasurements AMeasurement) override;
   bool IsSetDefaultValues() override;
   vcl::Integer GetAppServerConnectionsLogMaxTimeToSave() override {
-    return Get([&] { return fAppServerConnectionsLogMaxTimeToSave; });
+    return Get([&] { return FAppServerConnectionsLogMaxTimeToSave; });
   }
 
  protected:
@@ -92,16 +92,16 @@ class TQvQorvaTelemetryACe : public TQvQorvaConfigSectionACe, public IQvQorvaTel
   void AddSections(std::vector<vcl::String>& AList) override { AList.push_back(u"Telemetry"); }
 
  private:
-  vcl::Integer fBuildKind;
-  bool fEnabled = true;
-  vcl::Integer fTimer = 0;
-  std::array<vcl::Integer, kTelemetryMeasurementCount> fInterval{};
-  vcl::Integer fMaximumRecordsForOneSend = 0;
-  vcl::String fMainURL, fRoleURL;
-  vcl::Integer fTelemetryTrySendDays = 0, fTelemetryDataPreservationDays = 0;
-  std::array<vcl::String, kTelemetryMeasurementCount> fRaiseException;
-  vcl::String fLabels;
-  vcl::Integer fAppServerConnectionsLogMaxTimeToSave = 0;
+  vcl::Integer FBuildKind;
+  bool FEnabled = true;
+  vcl::Integer FTimer = 0;
+  std::array<vcl::Integer, kTelemetryMeasurementCount> FInterval{};
+  vcl::Integer FMaximumRecordsForOneSend = 0;
+  vcl::String FMainURL, FRoleURL;
+  vcl::Integer FTelemetryTrySendDays = 0, FTelemetryDataPreservationDays = 0;
+  std::array<vcl::String, kTelemetryMeasurementCount> FRaiseException;
+  vcl::String FLabels;
+  vcl::Integer FAppServerConnectionsLogMaxTimeToSave = 0;
 };
 
 }  // namespace project

@@ -22,7 +22,7 @@
 #include "os/system/SysThread.h"
 
 namespace __cxxabiv1 {
-extern "C" char* __cxa_demangle(const char* mangled, char* buffer, size_t* length, int* status);
+extern "C" char* __cxa_demangle(const char* AMangled, char* ABuffer, size_t* ALength, int* AStatus);
 }
 
 namespace project {
@@ -161,7 +161,7 @@ __attribute__((noinline)) TQvJclStackInfoList::TQvJclStackInfoList(bool, vcl::In
                                                                    const void* AFirstCaller, bool, const void*,
                                                                    const void* ATopOfStack,
                                                                    vcl::NativeUInt AThreadHandle)
-    : fThreadHandle(AThreadHandle), fTopOfStack(ATopOfStack) {
+    : FThreadHandle(AThreadHandle), FTopOfStack(ATopOfStack) {
   if (AThreadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()))
     throw vcl::EThread(u"The call stack of another thread cannot be read");
   void* frames[kMaxFrames];
@@ -169,7 +169,7 @@ __attribute__((noinline)) TQvJclStackInfoList::TQvJclStackInfoList(bool, vcl::In
   int skip = 1;  // this constructor
   if (AIgnoreLevels > 0) skip += AIgnoreLevels;
   skip = std::min(skip, count);
-  fFrames = FramesFrom(frames + skip, count - skip, AFirstCaller);
+  FFrames = FramesFrom(frames + skip, count - skip, AFirstCaller);
 }
 
 __attribute__((noinline)) std::unique_ptr<TQvJclStackInfoList> TQvJclStackInfoList::NewStack(

@@ -59,16 +59,16 @@ class TQvJclStackInfoList {
   /// the calling one).
   static std::unique_ptr<TQvJclStackInfoList> NewStack(vcl::NativeUInt AThreadHandle);
 
-  const std::vector<void*>& Frames() const { return fFrames; }
-  vcl::NativeUInt ThreadHandle() const { return fThreadHandle; }
-  const void* TopOfStack() const { return fTopOfStack; }
+  const std::vector<void*>& Frames() const { return FFrames; }
+  vcl::NativeUInt ThreadHandle() const { return FThreadHandle; }
+  const void* TopOfStack() const { return FTopOfStack; }
   /// FormatStackFrames of the list.
-  vcl::String Text(TQvStackTextOptions AOptions) const { return FormatStackFrames(fFrames, AOptions); }
+  vcl::String Text(TQvStackTextOptions AOptions) const { return FormatStackFrames(FFrames, AOptions); }
 
  private:
-  vcl::NativeUInt fThreadHandle;
-  const void* fTopOfStack;
-  std::vector<void*> fFrames;
+  vcl::NativeUInt FThreadHandle;
+  const void* FTopOfStack;
+  std::vector<void*> FFrames;
 };
 
 /// The top of the thread's stack (its highest address). Raises EOSError for a thread whose stack

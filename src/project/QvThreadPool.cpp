@@ -46,50 +46,50 @@ void NameThread(const vcl::String& AName) {
 
 TThreadPool::TThreadPool() : TThreadPool(TThreadPoolTimings{}) {}
 
-TThreadPool::TThreadPool(TThreadPoolTimings ATimings) : fTimings(std::move(ATimings)) {
+TThreadPool::TThreadPool(TThreadPoolTimings ATimings) : FTimings(std::move(ATimings)) {
   const vcl::Integer cpus = ProcessorCount();
-  fMaxWorkers = 2 * cpus;
-  fMinWorkers = cpus > 7 ? cpus / 4 : 2;
+  FMaxWorkers = 2 * cpus;
+  FMinWorkers = cpus > 7 ? cpus / 4 : 2;
 }
 
 TThreadPool::~TThreadPool() {
   std::vector<TWorker*> workers;
   {
-    std::lock_guard l(fLock);
-    fShutdown = true;
-    fWork.notify_all();
-    fWake.notify_all();
-    fMonitorCv.notify_all();
+    std::lock_guard l(FLock);
+    FShutdown = true;
+    FWork.notify_all();
+    FWake.notify_all();
+    FMonitorCv.notify_all();
   }
-  if (fMonitor.joinable()) fMonitor.join();
+  if (FMonitor.joinable()) FMonitor.join();
   {
-    std::lock_guard l(fLock);
-    for (auto& w : fWorkers) workers.push_back(w.get());
-    for (auto& w : fFinished) workers.push_back(w.get());
+    std::lock_guard l(FLock);
+    for (auto& w : FWorkers) workers.push_back(w.get());
+    for (auto& w : FFinished) workers.push_back(w.get());
   }
   // No worker starts once the shutdown flag is set, and only this thread joins from now on.
   for (TWorker* w : workers)
     if (w->Thread.joinable()) w->Thread.join();
-  std::lock_guard l(fLock);
+  std::lock_guard l(FLock);
   // Every worker has ended and taken itself off the list.
-  fWorkers.clear();
-  fFinished.clear();
-  fShared.clear();
+  FWorkers.clear();
+  FFinished.clear();
+  FShared.clear();
 }
 
 vcl::Cardinal TThreadPool::Now() const {
-  return fTimings.Tick ? fTimings.Tick() : qrl::CFxPerformance::GetTickCount();
+  return FTimings.Tick ? FTimings.Tick() : qrl::CFxPerformance::GetTickCount();
 }
 
 bool TThreadPool::SetMinWorkerThreads(vcl::Integer Value) {
   if (Value < 0) return false;
-  fMinWorkers = Value;
+  FMinWorkers = Value;
   return true;
 }
 
 bool TThreadPool::SetMaxWorkerThreads(vcl::Integer Value) {
   if (Value <= 0) return false;
-  fMaxWorkers = Value;
+  FMaxWorkers = Value;
   return true;
 }
 
@@ -113,44 +113,44 @@ TThreadPool* TThreadPool::Default() { return gDefaultPool; }
 
 void TThreadPool::Queue(const vcl::IPtr<IQvThreadPoolWorkItem>& AItem) {
   if (!AItem) return;
-  std::lock_guard l(fLock);
+  std::lock_guard l(FLock);
   TWorker* own = tPool == this ? static_cast<TWorker*>(tWorker) : nullptr;
   // While shutting down only the pool's own workers may add work: they run it before they end.
-  if (fShutdown && !own) throw vcl::EInvalidOperation(u"Thread pool is shutting down");
+  if (FShutdown && !own) throw vcl::EInvalidOperation(u"Thread pool is shutting down");
   if (own)
     own->Local.push_back(AItem);
   else
-    fShared.push_back(AItem);
-  ++fQueuedCount;
-  if (fIdleCount < fQueuedCount) Grow();
-  fWork.notify_one();
-  if (!fMonitor.joinable() && !fShutdown) fMonitor = std::thread([this] { MonitorLoop(); });
+    FShared.push_back(AItem);
+  ++FQueuedCount;
+  if (FIdleCount < FQueuedCount) Grow();
+  FWork.notify_one();
+  if (!FMonitor.joinable() && !FShutdown) FMonitor = std::thread([this] { MonitorLoop(); });
 }
 
 void TThreadPool::SetIdle(TWorker* AWorker, bool AIdle) {
   if (AWorker->Idle == AIdle) return;
   AWorker->Idle = AIdle;
   if (AIdle)
-    ++fIdleCount;
+    ++FIdleCount;
   else
-    --fIdleCount;
+    --FIdleCount;
 }
 
 void TThreadPool::Grow() {
-  if (fShutdown) return;
+  if (FShutdown) return;
   for (;;) {
-    const vcl::Integer workers = fWorkerCount, maxWorkers = fMaxWorkers;
+    const vcl::Integer workers = FWorkerCount, maxWorkers = FMaxWorkers;
     // The lower bound never takes the pool past its upper bound.
-    const vcl::Integer minWorkers = std::min<vcl::Integer>(fMinWorkers, maxWorkers);
+    const vcl::Integer minWorkers = std::min<vcl::Integer>(FMinWorkers, maxWorkers);
     if (workers < minWorkers) {
       StartWorker();
       continue;
     }
-    if (fIdleCount >= fQueuedCount) return;
+    if (FIdleCount >= FQueuedCount) return;
     // A retired worker still counts as a worker, so it is called back even when the pool is at its
     // upper bound (otherwise the work would wait until the worker's own wait ran out).
     TWorker* retired = nullptr;
-    for (auto& w : fWorkers)
+    for (auto& w : FWorkers)
       if (w->Retired && !w->Woken) {
         retired = w.get();
         break;
@@ -158,9 +158,9 @@ void TThreadPool::Grow() {
     if (retired) {
       retired->Woken = true;
       retired->Retired = false;
-      --fRetiredCount;
+      --FRetiredCount;
       SetIdle(retired, true);
-      fWake.notify_all();
+      FWake.notify_all();
       continue;
     }
     if (workers >= maxWorkers) return;
@@ -171,14 +171,14 @@ void TThreadPool::Grow() {
 void TThreadPool::StartWorker() {
   auto worker = std::make_unique<TWorker>();
   TWorker* w = worker.get();
-  w->Number = ++fWorkerNumber;
-  fWorkers.push_back(std::move(worker));
-  ++fWorkerCount;
+  w->Number = ++FWorkerNumber;
+  FWorkers.push_back(std::move(worker));
+  ++FWorkerCount;
   SetIdle(w, true);
   vcl::TScopeExit dropWorker([&] {
     SetIdle(w, false);
-    --fWorkerCount;
-    fWorkers.pop_back();
+    --FWorkerCount;
+    FWorkers.pop_back();
   });
   w->Thread = std::thread([this, w] { WorkerLoop(w); });
   dropWorker.Dismiss();
@@ -188,11 +188,11 @@ bool TThreadPool::TakeItem(TWorker* AWorker, vcl::IPtr<IQvThreadPoolWorkItem>& A
   if (!AWorker->Local.empty()) {
     AItem = std::move(AWorker->Local.back());
     AWorker->Local.pop_back();
-  } else if (!fShared.empty()) {
-    AItem = std::move(fShared.front());
-    fShared.pop_front();
+  } else if (!FShared.empty()) {
+    AItem = std::move(FShared.front());
+    FShared.pop_front();
   } else {
-    for (auto& other : fWorkers)
+    for (auto& other : FWorkers)
       if (other.get() != AWorker && !other->Local.empty()) {
         AItem = std::move(other->Local.front());
         other->Local.pop_front();
@@ -200,20 +200,20 @@ bool TThreadPool::TakeItem(TWorker* AWorker, vcl::IPtr<IQvThreadPoolWorkItem>& A
       }
     if (!AItem) return false;
   }
-  --fQueuedCount;
+  --FQueuedCount;
   return true;
 }
 
-void TThreadPool::WorkerLoop(TWorker* w) {
+void TThreadPool::WorkerLoop(TWorker* AW) {
   tPool = this;
-  tWorker = w;
+  tWorker = AW;
   NameThread(vcl::Format(u"Worker Thread - %s #%d ThreadPool - %p",
-                         {vcl::String(u"TThreadPool.TQueueWorkerThread"), w->Number, static_cast<void*>(this)}));
-  std::unique_lock l(fLock);
+                         {vcl::String(u"TThreadPool.TQueueWorkerThread"), AW->Number, static_cast<void*>(this)}));
+  std::unique_lock l(FLock);
   for (;;) {
     vcl::IPtr<IQvThreadPoolWorkItem> item;
-    if (TakeItem(w, item)) {
-      SetIdle(w, false);
+    if (TakeItem(AW, item)) {
+      SetIdle(AW, false);
       l.unlock();
       bool skip = false;
       try {
@@ -226,66 +226,66 @@ void TThreadPool::WorkerLoop(TWorker* w) {
         } catch (...) {
           // An item's failure belongs to the item; the worker goes on.
         }
-        w->LastTick = Now();
+        AW->LastTick = Now();
       }
       item = nullptr;
       l.lock();
       continue;
     }
-    if (fShutdown) {
-      if (fQueuedCount == 0) break;
+    if (FShutdown) {
+      if (FQueuedCount == 0) break;
       continue;  // work added by the pool's own workers while shutting down still runs
     }
-    SetIdle(w, true);
-    const bool signalled = fWork.wait_for(l, std::chrono::milliseconds(fTimings.IdleWaitMs),
-                                          [&] { return fShutdown.load() || fQueuedCount > 0; });
+    SetIdle(AW, true);
+    const bool signalled = FWork.wait_for(l, std::chrono::milliseconds(FTimings.IdleWaitMs),
+                                          [&] { return FShutdown.load() || FQueuedCount > 0; });
     if (signalled) continue;
     // Timed out: retire when no work was done for ThreadMaxAge seconds.
     l.unlock();
     bool retire;
     try {
-      retire = WorkerHasAged(w->LastTick, Now(), ReadThreadMaxAge());
+      retire = WorkerHasAged(AW->LastTick, Now(), ReadThreadMaxAge());
     } catch (...) {
       retire = true;  // without a configuration the worker does not linger
     }
     l.lock();
-    if (!retire || fShutdown || fQueuedCount > 0) continue;
-    SetIdle(w, false);
-    w->Retired = true;
-    ++fRetiredCount;
-    vcl::Cardinal wait = fTimings.RetiredWaitMs;
+    if (!retire || FShutdown || FQueuedCount > 0) continue;
+    SetIdle(AW, false);
+    AW->Retired = true;
+    ++FRetiredCount;
+    vcl::Cardinal wait = FTimings.RetiredWaitMs;
     for (;;) {
-      fWake.wait_for(l, std::chrono::milliseconds(wait), [&] { return w->Woken || fShutdown.load(); });
-      if (w->Woken || fShutdown || w->Local.empty() || wait >= fTimings.RetiredWaitMaxMs) break;
-      wait = std::min(wait * 2, fTimings.RetiredWaitMaxMs);
+      FWake.wait_for(l, std::chrono::milliseconds(wait), [&] { return AW->Woken || FShutdown.load(); });
+      if (AW->Woken || FShutdown || AW->Local.empty() || wait >= FTimings.RetiredWaitMaxMs) break;
+      wait = std::min(wait * 2, FTimings.RetiredWaitMaxMs);
     }
-    if (w->Woken) {  // the waker counted it idle again
-      w->Woken = false;
+    if (AW->Woken) {  // the waker counted it idle again
+      AW->Woken = false;
       continue;
     }
-    w->Retired = false;
-    --fRetiredCount;
-    if (fShutdown) continue;
+    AW->Retired = false;
+    --FRetiredCount;
+    if (FShutdown) continue;
     break;
   }
   // Ending: items left in the own queue go back to the shared queue.
-  const bool handedBack = !w->Local.empty();
-  while (!w->Local.empty()) {
-    fShared.push_back(std::move(w->Local.front()));
-    w->Local.pop_front();
+  const bool handedBack = !AW->Local.empty();
+  while (!AW->Local.empty()) {
+    FShared.push_back(std::move(AW->Local.front()));
+    AW->Local.pop_front();
   }
-  SetIdle(w, false);
-  auto it = std::find_if(fWorkers.begin(), fWorkers.end(), [w](const auto& p) { return p.get() == w; });
-  if (it != fWorkers.end()) {
-    fFinished.push_back(std::move(*it));
-    fWorkers.erase(it);
+  SetIdle(AW, false);
+  auto it = std::find_if(FWorkers.begin(), FWorkers.end(), [AW](const auto& AP) { return AP.get() == AW; });
+  if (it != FWorkers.end()) {
+    FFinished.push_back(std::move(*it));
+    FWorkers.erase(it);
   }
-  --fWorkerCount;
+  --FWorkerCount;
   if (handedBack) {
     Grow();
-    fWork.notify_all();
+    FWork.notify_all();
   }
-  fMonitorCv.notify_all();
+  FMonitorCv.notify_all();
   l.unlock();
   tPool = nullptr;
   tWorker = nullptr;
@@ -295,8 +295,8 @@ void TThreadPool::WorkerLoop(TWorker* w) {
 void TThreadPool::ReapFinished() {
   std::vector<std::unique_ptr<TWorker>> finished;
   {
-    std::lock_guard l(fLock);
-    finished.swap(fFinished);
+    std::lock_guard l(FLock);
+    finished.swap(FFinished);
   }
   for (auto& w : finished)
     if (w->Thread.joinable()) w->Thread.join();
@@ -307,13 +307,13 @@ void TThreadPool::MonitorLoop() {
                          {vcl::String(u"TThreadPool"), static_cast<void*>(this)}));
   for (;;) {
     ReapFinished();
-    std::unique_lock l(fLock);
-    if (fShutdown) break;
-    fMonitorCv.wait_for(l, std::chrono::milliseconds(1000),
-                        [&] { return fShutdown.load() || !fFinished.empty(); });
-    if (fShutdown) break;
+    std::unique_lock l(FLock);
+    if (FShutdown) break;
+    FMonitorCv.wait_for(l, std::chrono::milliseconds(1000),
+                        [&] { return FShutdown.load() || !FFinished.empty(); });
+    if (FShutdown) break;
     // Work waiting while nobody is idle: add workers within the bounds.
-    if (fIdleCount < fQueuedCount) {
+    if (FIdleCount < FQueuedCount) {
       try {
         Grow();
       } catch (...) {

@@ -95,8 +95,8 @@ class TThreadPool {
   bool SetMinWorkerThreads(vcl::Integer Value);
   /// Accepted (true) when Value > 0; the lower bound is not looked at.
   bool SetMaxWorkerThreads(vcl::Integer Value);
-  vcl::Integer GetMinWorkerThreads() const { return fMinWorkers.load(); }
-  vcl::Integer GetMaxWorkerThreads() const { return fMaxWorkers.load(); }
+  vcl::Integer GetMinWorkerThreads() const { return FMinWorkers.load(); }
+  vcl::Integer GetMaxWorkerThreads() const { return FMaxWorkers.load(); }
 
   /// Queues an item: into the caller's own queue when the caller is a worker of this pool, else into
   /// the shared queue; starts or wakes a worker as needed. Raises EInvalidOperation once the pool is
@@ -104,10 +104,10 @@ class TThreadPool {
   void Queue(const vcl::IPtr<IQvThreadPoolWorkItem>& AItem);
 
   /// Live worker threads (retired ones included), idle ones, retired ones, items queued.
-  vcl::Integer GetWorkerCount() const { return fWorkerCount.load(); }
-  vcl::Integer GetIdleWorkerCount() const { return fIdleCount.load(); }
-  vcl::Integer GetRetiredWorkerCount() const { return fRetiredCount.load(); }
-  vcl::Integer GetQueuedRequestCount() const { return fQueuedCount.load(); }
+  vcl::Integer GetWorkerCount() const { return FWorkerCount.load(); }
+  vcl::Integer GetIdleWorkerCount() const { return FIdleCount.load(); }
+  vcl::Integer GetRetiredWorkerCount() const { return FRetiredCount.load(); }
+  vcl::Integer GetQueuedRequestCount() const { return FQueuedCount.load(); }
 
   /// The retirement rule: true when ThreadMaxAge seconds or more have passed from the tick of the
   /// worker's last completed item to ANow (the 32-bit counter may have wrapped between them).
@@ -134,19 +134,19 @@ class TThreadPool {
   void ReapFinished();
   vcl::Cardinal Now() const;
 
-  TThreadPoolTimings fTimings;
-  mutable std::mutex fLock;         // the shared queue's lock: guards the queues and the worker list
-  std::condition_variable fWork;    // idle workers wait here
-  std::condition_variable fWake;    // the wake event of retired workers
-  std::condition_variable fMonitorCv;
-  std::deque<vcl::IPtr<IQvThreadPoolWorkItem>> fShared;
-  std::vector<std::unique_ptr<TWorker>> fWorkers;
-  std::vector<std::unique_ptr<TWorker>> fFinished;  // ended workers whose threads are not joined yet
-  std::atomic<vcl::Integer> fMinWorkers, fMaxWorkers;
-  std::atomic<vcl::Integer> fWorkerCount{0}, fIdleCount{0}, fRetiredCount{0}, fQueuedCount{0};
-  std::atomic<bool> fShutdown{false};
-  vcl::Integer fWorkerNumber = 0;
-  std::thread fMonitor;
+  TThreadPoolTimings FTimings;
+  mutable std::mutex FLock;         // the shared queue's lock: guards the queues and the worker list
+  std::condition_variable FWork;    // idle workers wait here
+  std::condition_variable FWake;    // the wake event of retired workers
+  std::condition_variable FMonitorCv;
+  std::deque<vcl::IPtr<IQvThreadPoolWorkItem>> FShared;
+  std::vector<std::unique_ptr<TWorker>> FWorkers;
+  std::vector<std::unique_ptr<TWorker>> FFinished;  // ended workers whose threads are not joined yet
+  std::atomic<vcl::Integer> FMinWorkers, FMaxWorkers;
+  std::atomic<vcl::Integer> FWorkerCount{0}, FIdleCount{0}, FRetiredCount{0}, FQueuedCount{0};
+  std::atomic<bool> FShutdown{false};
+  vcl::Integer FWorkerNumber = 0;
+  std::thread FMonitor;
 };
 
 /// Load-time work: makes the module's default pool (it starts no thread).

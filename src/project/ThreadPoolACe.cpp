@@ -35,8 +35,8 @@ TQvThreadPoolACe::~TQvThreadPoolACe() {
 
 void TQvThreadPoolACe::DoInit() {
   TQvACeWithLogSupport::DoInit();
-  std::lock_guard l(fMonitor);
-  fThreadData = std::make_unique<std::map<vcl::String, TQvThreadData>>();
+  std::lock_guard l(FMonitor);
+  FThreadData = std::make_unique<std::map<vcl::String, TQvThreadData>>();
 }
 
 void TQvThreadPoolACe::DoDispose() {
@@ -45,11 +45,11 @@ void TQvThreadPoolACe::DoDispose() {
 }
 
 TQvThreadPoolACe::TQvThreadData& TQvThreadPoolACe::EnsureContext(const vcl::String& AContextIdentification) {
-  auto it = fThreadData->find(AContextIdentification);
-  if (it == fThreadData->end()) {
+  auto it = FThreadData->find(AContextIdentification);
+  if (it == FThreadData->end()) {
     TQvThreadData data;
     data.Tasks = qrl::CFxCollectionsFactory<vcl::IPtr<ITask>>::NewList();
-    it = fThreadData->emplace(AContextIdentification, std::move(data)).first;
+    it = FThreadData->emplace(AContextIdentification, std::move(data)).first;
   }
   return it->second;
 }
@@ -59,27 +59,27 @@ bool TQvThreadPoolACe::PassesTypes(const vcl::IPtr<ITask>& ATask, TQvThreadPoolT
 }
 
 void TQvThreadPoolACe::AddAndStart(const vcl::IPtr<ITask>& ATask) {
-  std::lock_guard l(fMonitor);
-  if (!fThreadData) return;
+  std::lock_guard l(FMonitor);
+  if (!FThreadData) return;
   const vcl::String context = ContextOf(ATask);
   EnsureContext(context).Tasks->Add(ATask);
   ATask->Start();
 }
 
 void TQvThreadPoolACe::Remove(const vcl::IPtr<ITask>& ATask) {
-  std::lock_guard l(fMonitor);
-  if (!fThreadData) return;
-  auto it = fThreadData->find(ContextOf(ATask));
-  if (it != fThreadData->end()) it->second.Tasks->Remove(ATask);
+  std::lock_guard l(FMonitor);
+  if (!FThreadData) return;
+  auto it = FThreadData->find(ContextOf(ATask));
+  if (it != FThreadData->end()) it->second.Tasks->Remove(ATask);
 }
 
 vcl::Integer TQvThreadPoolACe::GetNotCanceledTasksCount(const vcl::String& AContextIdentification,
                                                         const vcl::String& ATaskIdentification,
                                                         TQvThreadPoolTypes ATypes) {
-  std::lock_guard l(fMonitor);
-  if (!fThreadData) return 0;
-  auto it = fThreadData->find(AContextIdentification);
-  if (it == fThreadData->end()) return 0;
+  std::lock_guard l(FMonitor);
+  if (!FThreadData) return 0;
+  auto it = FThreadData->find(AContextIdentification);
+  if (it == FThreadData->end()) return 0;
   vcl::Integer count = 0;
   for (const vcl::IPtr<ITask>& task : it->second.Tasks->ToArray()) {
     if (!PassesTypes(task, ATypes)) continue;
@@ -104,14 +104,14 @@ void TQvThreadPoolACe::ClearContext(TQvThreadData& AData, const vcl::String& ATa
 
 void TQvThreadPoolACe::ClearTasks(const vcl::String& AContextIdentification, const vcl::String& ATaskdentification,
                                   TQvThreadPoolTypes ATypes) {
-  std::lock_guard l(fMonitor);
-  if (!fThreadData) return;
+  std::lock_guard l(FMonitor);
+  if (!FThreadData) return;
   if (IsBlankText(AContextIdentification)) {
-    for (auto& [context, data] : *fThreadData) ClearContext(data, vcl::String(), ATypes);
+    for (auto& [context, data] : *FThreadData) ClearContext(data, vcl::String(), ATypes);
     return;
   }
-  auto it = fThreadData->find(AContextIdentification);
-  if (it != fThreadData->end()) ClearContext(it->second, ATaskdentification, ATypes);
+  auto it = FThreadData->find(AContextIdentification);
+  if (it != FThreadData->end()) ClearContext(it->second, ATaskdentification, ATypes);
 }
 
 TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentification, TQvThreadPoolType AType) {
@@ -120,8 +120,8 @@ TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentifi
   vcl::IPtr<IQvThreadPoolConfigACe> config;
   if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
     config = context->TryGetExtension<IQvThreadPoolConfigACe>();
-  std::lock_guard l(fMonitor);
-  if (!fThreadData) return nullptr;
+  std::lock_guard l(FMonitor);
+  if (!FThreadData) return nullptr;
   TQvThreadData& data = EnsureContext(AContextIdentification);
   auto found = data.ThreadPool.find(AType);
   if (found != data.ThreadPool.end()) return found->second.get();
@@ -138,17 +138,17 @@ TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentifi
 void TQvThreadPoolACe::ShutDown() {
   std::vector<std::unique_ptr<TThreadPool>> pools;
   {
-    std::lock_guard l(fMonitor);
-    if (!fThreadData) return;
+    std::lock_guard l(FMonitor);
+    if (!FThreadData) return;
     ClearTasks(vcl::String(), vcl::String(), {});
-    for (auto& [context, data] : *fThreadData)
+    for (auto& [context, data] : *FThreadData)
       for (TQvThreadPoolType type : {ptMain, ptExecuting}) {
         auto it = data.ThreadPool.find(type);
         if (it == data.ThreadPool.end()) continue;
         pools.push_back(std::move(it->second));
         data.ThreadPool.erase(it);
       }
-    fThreadData.reset();
+    FThreadData.reset();
   }
   // Outside the monitor: the pools wait for their workers, whose tasks may call the service.
   for (auto& pool : pools) {

@@ -27,13 +27,13 @@ class TQvThreadPoolTypes {
  public:
   constexpr TQvThreadPoolTypes() = default;
   constexpr TQvThreadPoolTypes(std::initializer_list<TQvThreadPoolType> ATypes) {
-    for (TQvThreadPoolType t : ATypes) fBits |= static_cast<uint8_t>(1u << t);
+    for (TQvThreadPoolType t : ATypes) FBits |= static_cast<uint8_t>(1u << t);
   }
-  constexpr bool Contains(TQvThreadPoolType AType) const { return (fBits >> AType) & 1u; }
-  constexpr bool Empty() const { return fBits == 0; }
+  constexpr bool Contains(TQvThreadPoolType AType) const { return (FBits >> AType) & 1u; }
+  constexpr bool Empty() const { return FBits == 0; }
 
  private:
-  uint8_t fBits = 0;
+  uint8_t FBits = 0;
 };
 
 /// What the service needs to know of a task: where it belongs and what it is called.
@@ -117,8 +117,8 @@ class TQvThreadPoolACe : public TQvACeWithLogSupport, public IQvThreadPoolACe {
   void ClearContext(TQvThreadData& AData, const vcl::String& ATaskIdentification, TQvThreadPoolTypes ATypes);
   static bool PassesTypes(const vcl::IPtr<ITask>& ATask, TQvThreadPoolTypes ATypes);
 
-  std::recursive_mutex fMonitor;
-  std::unique_ptr<std::map<vcl::String, TQvThreadData>> fThreadData;  // null: shut down
+  std::recursive_mutex FMonitor;
+  std::unique_ptr<std::map<vcl::String, TQvThreadData>> FThreadData;  // null: shut down
 };
 
 }  // namespace project

@@ -18,11 +18,11 @@ vcl::Integer TaskBarProgressFlags(TQvTaskBarProgressState AValue) {
 
 void TQvWinTaskBarACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
-  fTaskBarList3 = CreateTaskBarList();
+  FTaskBarList3 = CreateTaskBarList();
 }
 
 void TQvWinTaskBarACe::DoDispose() {
-  fTaskBarList3.reset();
+  FTaskBarList3.reset();
   qrl::TQvApplicationContextExtension::DoDispose();
 }
 
@@ -63,37 +63,37 @@ std::vector<TQvWindowHandle> TQvWinTaskBarACe::TaskBarWindows() {
 }
 
 bool TQvWinTaskBarACe::SetProgressState(TQvWindowHandle AHandle, TQvTaskBarProgressState AValue) {
-  return Succeeded([&] { return fTaskBarList3->SetProgressState(AHandle, TaskBarProgressFlags(AValue)); });
+  return Succeeded([&] { return FTaskBarList3->SetProgressState(AHandle, TaskBarProgressFlags(AValue)); });
 }
 
 void TQvWinTaskBarACe::SetProgressStateAll(TQvTaskBarProgressState AValue) {
-  if (!fTaskBarList3) return;
+  if (!FTaskBarList3) return;
   for (TQvWindowHandle window : TaskBarWindows()) SetProgressState(window, AValue);
 }
 
 bool TQvWinTaskBarACe::SetProgressValue(TQvWindowHandle AHandle, vcl::UInt64 ACurrent, vcl::UInt64 AMax) {
-  return Succeeded([&] { return fTaskBarList3->SetProgressValue(AHandle, ACurrent, AMax); });
+  return Succeeded([&] { return FTaskBarList3->SetProgressValue(AHandle, ACurrent, AMax); });
 }
 
 void TQvWinTaskBarACe::SetProgressValueAll(vcl::UInt64 ACurrent, vcl::UInt64 AMax) {
-  if (!fTaskBarList3) return;
+  if (!FTaskBarList3) return;
   for (TQvWindowHandle window : TaskBarWindows()) SetProgressValue(window, ACurrent, AMax);
 }
 
 bool TQvWinTaskBarACe::AddTab(TQvWindowHandle AHandle) {
-  return Succeeded([&] { return fTaskBarList3->AddTab(AHandle); });
+  return Succeeded([&] { return FTaskBarList3->AddTab(AHandle); });
 }
 
 bool TQvWinTaskBarACe::DeleteTab(TQvWindowHandle AHandle) {
-  return Succeeded([&] { return fTaskBarList3->DeleteTab(AHandle); });
+  return Succeeded([&] { return FTaskBarList3->DeleteTab(AHandle); });
 }
 
 bool TQvWinTaskBarACe::RegisterTab(TQvWindowHandle ATab, TQvWindowHandle AHandle) {
-  return Succeeded([&] { return fTaskBarList3->RegisterTab(ATab, AHandle); });
+  return Succeeded([&] { return FTaskBarList3->RegisterTab(ATab, AHandle); });
 }
 
 bool TQvWinTaskBarACe::UnregisterTab(TQvWindowHandle ATab) {
-  return Succeeded([&] { return fTaskBarList3->UnregisterTab(ATab); });
+  return Succeeded([&] { return FTaskBarList3->UnregisterTab(ATab); });
 }
 
 }  // namespace project

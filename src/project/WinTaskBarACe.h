@@ -59,7 +59,7 @@ class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvW
   bool UnregisterTab(core::TQvWindowHandle ATab) override;
 
   /// True while the add-in holds a shell object.
-  bool HasTaskBarList() const { return fTaskBarList3 != nullptr; }
+  bool HasTaskBarList() const { return FTaskBarList3 != nullptr; }
 
  protected:
   /// Inherited, then the shell object is made (CreateTaskBarList).
@@ -77,7 +77,7 @@ class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvW
   /// failure.
   template <class F>
   bool Succeeded(F ACall) {
-    if (!fTaskBarList3) return false;
+    if (!FTaskBarList3) return false;
     try {
       return ACall() == core::QV_S_OK;
     } catch (...) {
@@ -87,7 +87,7 @@ class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvW
   /// The windows the ...All operations address, in order.
   static std::vector<core::TQvWindowHandle> TaskBarWindows();
 
-  std::unique_ptr<core::IQvShellTaskBarList> fTaskBarList3;
+  std::unique_ptr<core::IQvShellTaskBarList> FTaskBarList3;
 };
 
 }  // namespace project

@@ -20,7 +20,7 @@ void TQvWindowsProject::DoRunPreparation(const TProjectPtr& AProject) {
   TQvProjectExtension::DoRunPreparation(AProject);
   const bool hooked = CFxExceptionProvider::Hook();
   // A hook already on counts this use as well.
-  fHoldsHook = CFxExceptionProvider::IsHooked();
+  FHoldsHook = CFxExceptionProvider::IsHooked();
   if (!hooked) {
     AProject->Log(qrl::llDebug, u"Runtime exception system NOT hooked");
     return;
@@ -35,8 +35,8 @@ void TQvWindowsProject::DoRunPreparation(const TProjectPtr& AProject) {
 
 void TQvWindowsProject::DoDispose() {
   TQvProjectExtension::DoDispose();
-  if (!fHoldsHook) return;
-  fHoldsHook = false;
+  if (!FHoldsHook) return;
+  FHoldsHook = false;
   if (!CFxExceptionProvider::Unhook()) return;
   Trace(u"Runtime exception system unhooked");
   TQvExceptionHookLog* log = ExceptionHookLog;

@@ -18,7 +18,7 @@ class TQvWindowsProject : public TQvProjectExtension {
   void DoDispose() override;
 
  private:
-  bool fHoldsHook = false;  // the preparation took a use of the hook that the dispose gives back
+  bool FHoldsHook = false;  // the preparation took a use of the hook that the dispose gives back
 };
 
 }  // namespace project

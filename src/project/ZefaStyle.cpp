@@ -38,17 +38,17 @@ std::array<vcl::TColorRef, vcl::kSysColorCount> TQvZefaStyle::SystemDefaults() {
 }
 
 vcl::TColor TQvZefaStyle::GetStyleColor(vcl::TStyleColor AColor) const {
-  const vcl::TColor c = fStyleColors[static_cast<size_t>(AColor)];
+  const vcl::TColor c = FStyleColors[static_cast<size_t>(AColor)];
   return c != vcl::clNone ? c : vcl::TCustomStyle::GetStyleColor(AColor);
 }
 
 vcl::TColor TQvZefaStyle::GetStyleFontColor(vcl::TStyleFont AFont) const {
-  const vcl::TColor c = fFontColors[static_cast<size_t>(AFont)];
+  const vcl::TColor c = FFontColors[static_cast<size_t>(AFont)];
   return c != vcl::clNone ? c : vcl::TCustomStyle::GetStyleFontColor(AFont);
 }
 
 vcl::Integer TQvZefaStyle::GetStyleMetric(vcl::TStyleMetric AMetric) const {
-  const vcl::Integer size = fMetrics[static_cast<size_t>(AMetric)];
+  const vcl::Integer size = FMetrics[static_cast<size_t>(AMetric)];
   return size > 0 ? size : vcl::TCustomStyle::GetStyleMetric(AMetric);
 }
 
@@ -106,11 +106,11 @@ void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
     else
       throw bad();
   }
-  fName = name;
-  fStyleColors = styleColors;
-  fFontColors = fontColors;
-  fSystemColors = systemColors;
-  fMetrics = metrics;
+  FName = name;
+  FStyleColors = styleColors;
+  FFontColors = fontColors;
+  FSystemColors = systemColors;
+  FMetrics = metrics;
 }
 
 vcl::TRect TQvZefaStyle::CaptionTextRect(vcl::TRect ACaptionRect, const vcl::TRect& ATextRect, vcl::Integer APart,

@@ -49,14 +49,14 @@ class TQvZefaStyle : public vcl::TCustomStyle {
   /// The platform's style always has its style source (the colours of its style file).
   bool HasStyleSource() const override { return true; }
   /// The name the style file gives ("ZEFA_Lux" before one is loaded).
-  vcl::String Name() const override { return fName; }
+  vcl::String Name() const override { return FName; }
   /// The file's colour of the element; the system look's when the file gives none.
   vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override;
   vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override;
   /// The file's size of the element; the system look's when the file gives none.
   vcl::Integer GetStyleMetric(vcl::TStyleMetric AMetric) const override;
   /// The system colours: the file's, the system's defaults for those it leaves out.
-  const vcl::TColorRef* SystemColorTable() const noexcept override { return fSystemColors.data(); }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return FSystemColors.data(); }
 
   /// The caption's text rectangle: ACaptionRect (as the engine lays the caption out) takes the text
   /// rectangle's left and right edges, except that for the small caption (part 78) the left edge
@@ -96,11 +96,11 @@ class TQvZefaStyle : public vcl::TCustomStyle {
                         vcl::TRect& R, vcl::TTextFormat AFlags, vcl::TColor AColor, vcl::Integer ADpi);
 
  private:
-  vcl::String fName = u"ZEFA_Lux";
-  std::array<vcl::TColor, vcl::kStyleColorCount> fStyleColors = Unset<vcl::kStyleColorCount>();
-  std::array<vcl::TColor, vcl::kStyleFontCount> fFontColors = Unset<vcl::kStyleFontCount>();
-  std::array<vcl::TColorRef, vcl::kSysColorCount> fSystemColors = SystemDefaults();
-  std::array<vcl::Integer, vcl::kStyleMetricCount> fMetrics{};  // 0: the system look's
+  vcl::String FName = u"ZEFA_Lux";
+  std::array<vcl::TColor, vcl::kStyleColorCount> FStyleColors = Unset<vcl::kStyleColorCount>();
+  std::array<vcl::TColor, vcl::kStyleFontCount> FFontColors = Unset<vcl::kStyleFontCount>();
+  std::array<vcl::TColorRef, vcl::kSysColorCount> FSystemColors = SystemDefaults();
+  std::array<vcl::Integer, vcl::kStyleMetricCount> FMetrics{};  // 0: the system look's
 
   template <size_t N>
   static std::array<vcl::TColor, N> Unset() {

@@ -92,16 +92,16 @@ void SetStyleImagesHook(TQvStyleImagesHook AHook) { ImagesHook() = std::move(AHo
 
 void TQvZefaStyleManagerACe::DoInit() {
   TQvACeWithLogSupport::DoInit();
-  fZefaStyle = std::make_unique<TQvZefaStyle>();
-  fColorNames.clear();
-  fSelectedStyle = ssZefa;
-  fStyleLoaded = false;
+  FZefaStyle = std::make_unique<TQvZefaStyle>();
+  FColorNames.clear();
+  FSelectedStyle = ssZefa;
+  FStyleLoaded = false;
 }
 
 void TQvZefaStyleManagerACe::DoDispose() {
-  if (fZefaStyle && vcl::TStyleManager::ActiveStyle() == fZefaStyle.get()) vcl::TStyleManager::SetStyle(nullptr);
-  fZefaStyle.reset();
-  fColorNames.clear();
+  if (FZefaStyle && vcl::TStyleManager::ActiveStyle() == FZefaStyle.get()) vcl::TStyleManager::SetStyle(nullptr);
+  FZefaStyle.reset();
+  FColorNames.clear();
   TQvACeWithLogSupport::DoDispose();
 }
 
@@ -131,7 +131,7 @@ void TQvZefaStyleManagerACe::ReloadImages(Integer AColorForACL, bool AReload) {
 }
 
 String TQvZefaStyleManagerACe::GetStylesFolder() {
-  return fStylesFolder.empty() ? qrl::QRLQorvaEnv::QRLPackagePath() + u"Styles/" : fStylesFolder;
+  return FStylesFolder.empty() ? qrl::QRLQorvaEnv::QRLPackagePath() + u"Styles/" : FStylesFolder;
 }
 
 String TQvZefaStyleManagerACe::GetDefaultColorsFileName() { return GetStylesFolder() + u"default.acl"; }
@@ -168,9 +168,9 @@ TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
     for (vcl::Char& c : longName) c = FoldAscii(c);
     folded = longName;
   }
-  const auto it = fColorNames.find(folded);
-  if (it != fColorNames.end()) return it->second;
-  if (!fStyleLoaded) return vcl::clWhite;
+  const auto it = FColorNames.find(folded);
+  if (it != FColorNames.end()) return it->second;
+  if (!FStyleLoaded) return vcl::clWhite;
   throw EQvZEFAColorNotDefined(vcl::Format(
       u"Nebyla nalezena žádná definice barvy %0:s ve stylovém ACL souboru ani v souboru výchozích barev (default.acl).",
       {AColorName}));
@@ -180,7 +180,7 @@ void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
   if (!os::FileSys::FileExists(AFileName)) throw ECannotLoadACL(vcl::Format(u"Nemohu nahrát ACL soubor %s", {AFileName}));
   vcl::TStringList lines;
   lines.LoadFromFile(AFileName);
-  const String variant = vcl::IntToStr(fColorForACL) + u"|";
+  const String variant = vcl::IntToStr(FColorForACL) + u"|";
   bool inColors = false;
   for (Integer i = 0; i < lines.Count(); ++i) {
     String line = lines.Strings(i);
@@ -211,20 +211,20 @@ void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
     } else {
       color = ParseColorValue(value);
     }
-    fColorNames[name] = color;  // the line was folded to lower case above
+    FColorNames[name] = color;  // the line was folded to lower case above
   }
 }
 
 void TQvZefaStyleManagerACe::LoadEditButtonColors() {
   // The drop-down button of a combo box in its three states, as the active look paints it.
   const vcl::TCustomStyleServices* style = vcl::StyleServices();
-  fColorNames[u"acl_editbuttonnormal"] = style->GetStyleColor(vcl::scButtonNormal);
-  fColorNames[u"acl_editbuttondisabled"] = style->GetStyleColor(vcl::scButtonDisabled);
-  fColorNames[u"acl_editbuttonhot"] = style->GetStyleColor(vcl::scButtonHot);
+  FColorNames[u"acl_editbuttonnormal"] = style->GetStyleColor(vcl::scButtonNormal);
+  FColorNames[u"acl_editbuttondisabled"] = style->GetStyleColor(vcl::scButtonDisabled);
+  FColorNames[u"acl_editbuttonhot"] = style->GetStyleColor(vcl::scButtonHot);
 }
 
 void TQvZefaStyleManagerACe::LoadACLColors(const String& AFileName, Integer) {
-  fColorNames.clear();
+  FColorNames.clear();
   LoadEditButtonColors();
   LoadColorFile(GetDefaultColorsFileName());
   LoadColorFile(AFileName);
@@ -235,14 +235,14 @@ void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
   if (!os::FileSys::FileExists(styleFile))
     throw ECannotLoadVSF(vcl::Format(u"Nemohu nahrát VSF soubor %s", {styleFile}));
   Trace(vcl::Format(u"Loading the file %s.", {styleFile}));
-  if (!fZefaStyle) fZefaStyle = std::make_unique<TQvZefaStyle>();
+  if (!FZefaStyle) FZefaStyle = std::make_unique<TQvZefaStyle>();
   try {
-    fZefaStyle->LoadFromFile(styleFile);
+    FZefaStyle->LoadFromFile(styleFile);
   } catch (const std::exception& e) {
     ReportAndAbort(vcl::Format(u"Při načítání stylu %s došlo k chybě.", {styleFile}), e);
   }
   try {
-    vcl::TStyleManager::SetStyle(fZefaStyle.get());
+    vcl::TStyleManager::SetStyle(FZefaStyle.get());
   } catch (const std::exception& e) {
     ReportAndAbort(u"Při nastavování vizuálního stylu došlo k chybě.", e);
   }
@@ -252,21 +252,21 @@ void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
 void TQvZefaStyleManagerACe::SetZefaStyle() {
   Trace(u"Setting the ZEFA style.");
   Trace(vcl::Format(u"Setting the %s style.", {String(kStyleName)}));
-  fSelectedStyle = ssZefa;
+  FSelectedStyle = ssZefa;
   LoadZefaStyleFiles();
   ReloadImages(-1, true);
-  fStyleLoaded = true;
+  FStyleLoaded = true;
 }
 
 void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
   Trace(vcl::Format(u"Setting System Style, Forcing Zefa style: %s.", {String(AForcedZefa ? u"True" : u"False")}));
   if (AForcedZefa)
-    fSelectedStyle = ssSystemForcedZefa;
+    FSelectedStyle = ssSystemForcedZefa;
   else
-    fSelectedStyle = vcl::StyleServices()->Enabled() ? ssSystem : ssSystemForcedZefa;
-  fColorNames.clear();
+    FSelectedStyle = vcl::StyleServices()->Enabled() ? ssSystem : ssSystemForcedZefa;
+  FColorNames.clear();
   Trace(vcl::Format(u"Styles are enabled: %s.", {String(vcl::StyleServices()->Enabled() ? u"True" : u"False")}));
-  if (fSelectedStyle == ssSystemForcedZefa) {
+  if (FSelectedStyle == ssSystemForcedZefa) {
     Trace(u"Setting style Zefa.");
     LoadZefaStyleFiles();
   } else {
@@ -276,7 +276,7 @@ void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
     LoadColorFile(GetDefaultColorsFileName());
   }
   ReloadImages(-1, true);
-  fStyleLoaded = true;
+  FStyleLoaded = true;
 }
 
 void TQvZefaStyleManagerACe::SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) {
@@ -329,17 +329,17 @@ void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle ADefaultStyle) 
 }
 
 void TQvZefaStyleManagerACe::ReloadColorForZefaStyle(Integer AColorForACL) {
-  if (fSelectedStyle != ssZefa || AColorForACL == fColorForACL) return;
+  if (FSelectedStyle != ssZefa || AColorForACL == FColorForACL) return;
   Trace(u"Reloading colors for current ZEFA style.");
-  fColorForACL = AColorForACL;
+  FColorForACL = AColorForACL;
   ReloadImages(AColorForACL, false);
   LoadACLColors(StyleFile(u".acl"), 0);
 }
 
 void TQvZefaStyleManagerACe::ReloadColorAndBitmapsForZefaStyle(Integer AColorForACL) {
-  if (fSelectedStyle != ssZefa || AColorForACL == fColorForACL) return;
+  if (FSelectedStyle != ssZefa || AColorForACL == FColorForACL) return;
   Trace(u"Reloading colors and bitmaps for current ZEFA style.");
-  fColorForACL = AColorForACL;
+  FColorForACL = AColorForACL;
   LoadACLColors(StyleFile(u".acl"), 0);
   ReloadImages(AColorForACL, true);
 }

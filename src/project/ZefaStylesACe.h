@@ -113,9 +113,9 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   void SetSystemStyle(bool AForcedZefa) override;
   void SetZefaStyle() override;
   vcl::TColor GetZEFAColor(const vcl::String& AColorName) override;
-  TSelectedStyle GetSelectedStyle() override { return fSelectedStyle; }
+  TSelectedStyle GetSelectedStyle() override { return FSelectedStyle; }
   void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) override;
-  void SaveSelectedStyleToRegistry() override { SaveStyleToRegistry(fSelectedStyle); }
+  void SaveSelectedStyleToRegistry() override { SaveStyleToRegistry(FSelectedStyle); }
   void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) override;
   void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) override;
   void ReloadColorForZefaStyle(vcl::Integer AColorForACL) override;
@@ -125,13 +125,13 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   /// The folder of the style files: the platform's runtime folder + "Styles/"; a test may set
   /// another (with the trailing "/").
   vcl::String GetStylesFolder();
-  void SetStylesFolder(vcl::StringView AFolder) { fStylesFolder = vcl::String(AFolder); }
+  void SetStylesFolder(vcl::StringView AFolder) { FStylesFolder = vcl::String(AFolder); }
   /// GetStylesFolder() + "default.acl".
   virtual vcl::String GetDefaultColorsFileName();
   /// The named log "Styles" (the add-ins' log when the log unit has not made it).
   qrl::TQvCustomLog* GetLog() override;
   /// The platform's style object (active in the visual layer while the platform's look is in force).
-  TQvZefaStyle* ZefaStyle() const noexcept { return fZefaStyle.get(); }
+  TQvZefaStyle* ZefaStyle() const noexcept { return FZefaStyle.get(); }
 
  protected:
   /// Inherited; the platform's style selected, no colours, no style applied yet.
@@ -161,12 +161,12 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
     bool operator()(vcl::StringView A, vcl::StringView B) const noexcept;
   };
 
-  std::unique_ptr<TQvZefaStyle> fZefaStyle;
-  std::unordered_map<vcl::String, vcl::TColor, TNameHash, TNameEqual> fColorNames;
-  TSelectedStyle fSelectedStyle = ssZefa;
-  bool fStyleLoaded = false;
-  vcl::Integer fColorForACL = 0;
-  vcl::String fStylesFolder;
+  std::unique_ptr<TQvZefaStyle> FZefaStyle;
+  std::unordered_map<vcl::String, vcl::TColor, TNameHash, TNameEqual> FColorNames;
+  TSelectedStyle FSelectedStyle = ssZefa;
+  bool FStyleLoaded = false;
+  vcl::Integer FColorForACL = 0;
+  vcl::String FStylesFolder;
 };
 
 }  // namespace project

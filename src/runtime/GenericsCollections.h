@@ -80,19 +80,19 @@ struct IQvList : vcl::IInterface {
 
   /// Appends Value; returns its index.
   Integer Add(const T& Value) {
-    fInternalList.push_back(Value);
-    const Integer index = static_cast<Integer>(fInternalList.size()) - 1;
-    if (fNotifying) NotifyCopy(fInternalList.back(), cnAdded);
+    FInternalList.push_back(Value);
+    const Integer index = static_cast<Integer>(FInternalList.size()) - 1;
+    if (FNotifying) NotifyCopy(FInternalList.back(), cnAdded);
     return index;
   }
   /// Appends List's items 0..n-1, n being List's count when the call starts (a list appended to
   /// itself ends up with each item twice). A null List is an assertion failure.
   void AddList(const vcl::IPtr<IQvList<T>>& List) {
     VCL_ASSERT(List);
-    const size_t n = List->fInternalList.size();
-    const size_t first = fInternalList.size();
-    fInternalList.reserve(first + n);  // no reallocation below, so appending itself is safe
-    for (size_t i = 0; i < n; ++i) fInternalList.push_back(List->fInternalList[i]);
+    const size_t n = List->FInternalList.size();
+    const size_t first = FInternalList.size();
+    FInternalList.reserve(first + n);  // no reallocation below, so appending itself is safe
+    for (size_t i = 0; i < n; ++i) FInternalList.push_back(List->FInternalList[i]);
     NotifyAdded(first, n);
   }
   /// Appends the values in order.
@@ -106,20 +106,20 @@ struct IQvList : vcl::IInterface {
   /// Inserts Value before Index (0 <= Index <= Count).
   void Insert(Integer Index, const T& Value) {
     CheckInsertIndex(Index);
-    fInternalList.insert(fInternalList.begin() + Index, Value);
-    if (fNotifying) NotifyCopy(fInternalList[static_cast<size_t>(Index)], cnAdded);
+    FInternalList.insert(FInternalList.begin() + Index, Value);
+    if (FNotifying) NotifyCopy(FInternalList[static_cast<size_t>(Index)], cnAdded);
   }
   /// Inserts the values, in order, starting at Index (0 <= Index <= Count).
   void InsertRange(Integer Index, std::span<const T> Values) {
     CheckInsertIndex(Index);
     if (Values.empty()) return;
-    const T* data = fInternalList.data();
-    if (Values.data() < data + fInternalList.size() && data < Values.data() + Values.size()) {
+    const T* data = FInternalList.data();
+    if (Values.data() < data + FInternalList.size() && data < Values.data() + Values.size()) {
       const std::vector<T> copy(Values.begin(), Values.end());  // the values lie in this list
       InsertRange(Index, std::span<const T>(copy));
       return;
     }
-    fInternalList.insert(fInternalList.begin() + Index, Values.begin(), Values.end());
+    FInternalList.insert(FInternalList.begin() + Index, Values.begin(), Values.end());
     NotifyAdded(static_cast<size_t>(Index), Values.size());
   }
   void InsertRange(Integer Index, std::initializer_list<T> Values) {
@@ -150,22 +150,22 @@ struct IQvList : vcl::IInterface {
   /// Deletes the item at Index (0..Count-1).
   void Delete(Integer Index) {
     CheckIndex(Index);
-    const auto pos = fInternalList.begin() + Index;
-    if (!fNotifying) {
-      if (pos + 1 == fInternalList.end())
-        fInternalList.pop_back();
+    const auto pos = FInternalList.begin() + Index;
+    if (!FNotifying) {
+      if (pos + 1 == FInternalList.end())
+        FInternalList.pop_back();
       else
-        fInternalList.erase(pos);
+        FInternalList.erase(pos);
       return;
     }
     T old = std::move(*pos);
-    fInternalList.erase(pos);
+    FInternalList.erase(pos);
     Notify(old, cnRemoved);
   }
   /// Deletes ACount items from AIndex; the range must lie within the list.
   void DeleteRange(Integer AIndex, Integer ACount) {
     if (AIndex < 0 || ACount < 0 || static_cast<size_t>(AIndex) + static_cast<size_t>(ACount) >
-                                        fInternalList.size())
+                                        FInternalList.size())
       RaiseArgumentOutOfRange();
     RemoveTail(static_cast<size_t>(AIndex), static_cast<size_t>(ACount));
   }
@@ -174,24 +174,24 @@ struct IQvList : vcl::IInterface {
   T Extract(const T& Value) {
     const Integer index = IndexOf(Value);
     if (index < 0) return T{};
-    const auto pos = fInternalList.begin() + index;
+    const auto pos = FInternalList.begin() + index;
     T item = std::move(*pos);
-    fInternalList.erase(pos);
-    if (fNotifying) Notify(item, cnExtracted);
+    FInternalList.erase(pos);
+    if (FNotifying) Notify(item, cnExtracted);
     return item;
   }
   /// Swaps two items; both indexes must lie in 0..Count-1.
   void Exchange(Integer Index1, Integer Index2) {
     CheckIndex(Index1);
     CheckIndex(Index2);
-    std::swap(fInternalList[static_cast<size_t>(Index1)], fInternalList[static_cast<size_t>(Index2)]);
+    std::swap(FInternalList[static_cast<size_t>(Index1)], FInternalList[static_cast<size_t>(Index2)]);
   }
   /// Moves the item at CurIndex to NewIndex, shifting those between; equal indexes do nothing.
   void Move(Integer CurIndex, Integer NewIndex) {
     if (CurIndex == NewIndex) return;
     CheckIndex(CurIndex);
     CheckIndex(NewIndex);
-    const auto b = fInternalList.begin();
+    const auto b = FInternalList.begin();
     if (CurIndex < NewIndex)
       std::rotate(b + CurIndex, b + CurIndex + 1, b + NewIndex + 1);
     else
@@ -200,76 +200,76 @@ struct IQvList : vcl::IInterface {
   /// The item at 0; an empty list raises "Argument out of range".
   T First() const {
     CheckIndex(0);
-    return fInternalList.front();
+    return FInternalList.front();
   }
   /// The item at Count-1; an empty list raises "Argument out of range".
   T Last() const {
     CheckIndex(0);
-    return fInternalList.back();
+    return FInternalList.back();
   }
   /// Deletes all items (each reported as removed) and releases the storage.
   void Clear() {
     SetCount(0);
-    std::vector<T>().swap(fInternalList);
+    std::vector<T>().swap(FInternalList);
   }
   /// True when an item equals Value.
   Boolean Contains(const T& Value) const { return IndexOf(Value) >= 0; }
   /// The first index whose item equals Value (by the list's comparer), or -1.
   Integer IndexOf(const T& Value) const {
     if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>) {
-      if (!fComparer) {
-        const auto it = std::find(fInternalList.begin(), fInternalList.end(), Value);
-        return it == fInternalList.end() ? -1 : static_cast<Integer>(it - fInternalList.begin());
+      if (!FComparer) {
+        const auto it = std::find(FInternalList.begin(), FInternalList.end(), Value);
+        return it == FInternalList.end() ? -1 : static_cast<Integer>(it - FInternalList.begin());
       }
     }
-    for (size_t i = 0; i < fInternalList.size(); ++i)
-      if (ItemEquals(fInternalList[i], Value)) return static_cast<Integer>(i);
+    for (size_t i = 0; i < FInternalList.size(); ++i)
+      if (ItemEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
     return -1;
   }
   /// The last index whose item equals Value, or -1.
   Integer LastIndexOf(const T& Value) const {
-    for (size_t i = fInternalList.size(); i-- > 0;)
-      if (ItemEquals(fInternalList[i], Value)) return static_cast<Integer>(i);
+    for (size_t i = FInternalList.size(); i-- > 0;)
+      if (ItemEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
     return -1;
   }
   /// Reverses the order of the items.
-  void Reverse() { std::reverse(fInternalList.begin(), fInternalList.end()); }
+  void Reverse() { std::reverse(FInternalList.begin(), FInternalList.end()); }
   /// Sorts by the list's comparer (not stable).
-  void Sort() { Sort(fComparer); }
+  void Sort() { Sort(FComparer); }
   /// Sorts by AComparer (null: the list's comparer). A comparer that is not a consistent order
   /// leaves the items in some order, never out of the list.
   void Sort(const vcl::IPtr<IComparer<T>>& AComparer) {
-    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : fComparer;
+    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : FComparer;
     if (c)
-      std::stable_sort(fInternalList.begin(), fInternalList.end(),
-                       [&](const T& a, const T& b) { return c->Compare(a, b) < 0; });
+      std::stable_sort(FInternalList.begin(), FInternalList.end(),
+                       [&](const T& AA, const T& AB) { return c->Compare(AA, AB) < 0; });
     else
-      std::sort(fInternalList.begin(), fInternalList.end(),
-                [](const T& a, const T& b) { return DefaultCompare(a, b) < 0; });
+      std::sort(FInternalList.begin(), FInternalList.end(),
+                [](const T& AA, const T& AB) { return DefaultCompare(AA, AB) < 0; });
   }
   /// On a list sorted by the list's comparer: True with the lowest index whose item compares equal
   /// to Item; otherwise False with the index where Item would be inserted.
-  Boolean BinarySearch(const T& Item, Integer& Index) const { return BinarySearch(Item, Index, fComparer); }
+  Boolean BinarySearch(const T& Item, Integer& Index) const { return BinarySearch(Item, Index, FComparer); }
   /// The same by AComparer (null: the list's comparer).
   Boolean BinarySearch(const T& Item, Integer& Index, const vcl::IPtr<IComparer<T>>& AComparer) const {
-    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : fComparer;
-    size_t lo = 0, hi = fInternalList.size();
+    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : FComparer;
+    size_t lo = 0, hi = FInternalList.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;
-      const int r = c ? c->Compare(fInternalList[mid], Item) : DefaultCompare(fInternalList[mid], Item);
+      const int r = c ? c->Compare(FInternalList[mid], Item) : DefaultCompare(FInternalList[mid], Item);
       if (r < 0) lo = mid + 1; else hi = mid;
     }
     Index = static_cast<Integer>(lo);
-    if (lo == fInternalList.size()) return false;
-    return (c ? c->Compare(fInternalList[lo], Item) : DefaultCompare(fInternalList[lo], Item)) == 0;
+    if (lo == FInternalList.size()) return false;
+    return (c ? c->Compare(FInternalList[lo], Item) : DefaultCompare(FInternalList[lo], Item)) == 0;
   }
   /// Capacity := Count.
-  void TrimExcess() { Reallocate(fInternalList.size()); }
+  void TrimExcess() { Reallocate(FInternalList.size()); }
   /// A copy of the items in order.
-  TArray<T> ToArray() const { return fInternalList; }
+  TArray<T> ToArray() const { return FInternalList; }
 
   /// The number of item places reserved.
-  Integer GetCapacity() const { return static_cast<Integer>(fInternalList.capacity()); }
+  Integer GetCapacity() const { return static_cast<Integer>(FInternalList.capacity()); }
   /// Below Count first deletes the items from AValue on (SetCount); then reserves exactly AValue
   /// places. A negative value raises "Argument out of range".
   void SetCapacity(Integer AValue) {
@@ -277,34 +277,34 @@ struct IQvList : vcl::IInterface {
     Reallocate(static_cast<size_t>(AValue));
   }
   /// The number of items.
-  Integer GetCount() const { return static_cast<Integer>(fInternalList.size()); }
+  Integer GetCount() const { return static_cast<Integer>(FInternalList.size()); }
   /// Growing fills the new places with the empty value of T and reports nothing; shrinking deletes
   /// the items from AValue on, reported as removed in ascending order. Negative: "Argument out of
   /// range".
   void SetCount(Integer AValue) {
     if (AValue < 0) RaiseArgumentOutOfRange();
     const size_t n = static_cast<size_t>(AValue);
-    if (n > fInternalList.capacity()) fInternalList.reserve(n);
-    if (n >= fInternalList.size())
-      fInternalList.resize(n);
+    if (n > FInternalList.capacity()) FInternalList.reserve(n);
+    if (n >= FInternalList.size())
+      FInternalList.resize(n);
     else
-      RemoveTail(n, fInternalList.size() - n);
+      RemoveTail(n, FInternalList.size() - n);
   }
   /// A new enumerator over the items, from index 0 upward; it keeps the list alive.
   TEnumerator GetEnumerator() { return TEnumerator(this); }
   /// The item at AIndex (0..Count-1).
   T GetItem(Integer AIndex) const {
     CheckIndex(AIndex);
-    return fInternalList[static_cast<size_t>(AIndex)];
+    return FInternalList[static_cast<size_t>(AIndex)];
   }
   /// Replaces the item at AIndex; reports the old value as removed, then the new one as added.
   void SetItem(Integer AIndex, const T& AValue) {
     CheckIndex(AIndex);
     T value = AValue;  // AValue may be the item itself
-    T old = std::exchange(fInternalList[static_cast<size_t>(AIndex)], std::move(value));
-    if (fNotifying) {
+    T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], std::move(value));
+    if (FNotifying) {
       Notify(old, cnRemoved);
-      NotifyCopy(fInternalList[static_cast<size_t>(AIndex)], cnAdded);
+      NotifyCopy(FInternalList[static_cast<size_t>(AIndex)], cnAdded);
     }
   }
 
@@ -327,7 +327,7 @@ struct IQvList : vcl::IInterface {
   /// of lists whose Notify must hear the items go.
   void ReleaseAll() noexcept {
     std::vector<T> items;
-    items.swap(fInternalList);
+    items.swap(FInternalList);
     for (const T& item : items) {
       try {
         Notify(item, cnRemoved);
@@ -336,55 +336,55 @@ struct IQvList : vcl::IInterface {
     }
   }
 
-  std::vector<T> fInternalList;
-  vcl::IPtr<IComparer<T>> fComparer;  ///< null: the default rules
-  bool fNotifying = true;             ///< false when Notify is known to do nothing
+  std::vector<T> FInternalList;
+  vcl::IPtr<IComparer<T>> FComparer;  ///< null: the default rules
+  bool FNotifying = true;             ///< false when Notify is known to do nothing
 
  private:
   friend class TQvListEnumerator<T>;
 
   void CheckIndex(Integer AIndex) const {
-    if (static_cast<size_t>(AIndex) >= fInternalList.size()) RaiseArgumentOutOfRange();
+    if (static_cast<size_t>(AIndex) >= FInternalList.size()) RaiseArgumentOutOfRange();
   }
   void CheckInsertIndex(Integer AIndex) const {
-    if (static_cast<size_t>(AIndex) > fInternalList.size()) RaiseArgumentOutOfRange();
+    if (static_cast<size_t>(AIndex) > FInternalList.size()) RaiseArgumentOutOfRange();
   }
   bool ItemEquals(const T& A, const T& B) const {
-    return fComparer ? fComparer->Compare(A, B) == 0 : DefaultEquals(A, B);
+    return FComparer ? FComparer->Compare(A, B) == 0 : DefaultEquals(A, B);
   }
   void NotifyCopy(const T& AItem, TCollectionNotification AAction) {
     const T item = AItem;  // Notify may change the list
     Notify(item, AAction);
   }
   void NotifyAdded(size_t AFirst, size_t ACount) {
-    if (!fNotifying) return;
-    for (size_t i = 0; i < ACount; ++i) NotifyCopy(fInternalList[AFirst + i], cnAdded);
+    if (!FNotifying) return;
+    for (size_t i = 0; i < ACount; ++i) NotifyCopy(FInternalList[AFirst + i], cnAdded);
   }
   /// Removes ACount items from AFirst as a whole, then reports them in ascending order.
   void RemoveTail(size_t AFirst, size_t ACount) {
     if (ACount == 0) return;
-    const auto b = fInternalList.begin() + static_cast<ptrdiff_t>(AFirst);
+    const auto b = FInternalList.begin() + static_cast<ptrdiff_t>(AFirst);
     const auto e = b + static_cast<ptrdiff_t>(ACount);
-    if (!fNotifying) {
-      fInternalList.erase(b, e);
+    if (!FNotifying) {
+      FInternalList.erase(b, e);
       return;
     }
     std::vector<T> removed(std::make_move_iterator(b), std::make_move_iterator(e));
-    fInternalList.erase(b, e);
+    FInternalList.erase(b, e);
     for (const T& item : removed) Notify(item, cnRemoved);
   }
   /// Storage of exactly ACapacity places (never below Count).
   void Reallocate(size_t ACapacity) {
-    if (ACapacity == fInternalList.capacity()) return;
-    if (ACapacity > fInternalList.capacity()) {
-      fInternalList.reserve(ACapacity);
+    if (ACapacity == FInternalList.capacity()) return;
+    if (ACapacity > FInternalList.capacity()) {
+      FInternalList.reserve(ACapacity);
       return;
     }
     std::vector<T> items;
     items.reserve(ACapacity);
-    items.insert(items.end(), std::make_move_iterator(fInternalList.begin()),
-                 std::make_move_iterator(fInternalList.end()));
-    fInternalList.swap(items);
+    items.insert(items.end(), std::make_move_iterator(FInternalList.begin()),
+                 std::make_move_iterator(FInternalList.end()));
+    FInternalList.swap(items);
   }
 };
 
@@ -393,7 +393,7 @@ struct IQvList : vcl::IInterface {
 template <class T>
 class TQvListEnumerator {
  public:
-  explicit TQvListEnumerator(IQvList<T>* AList) : FList(AList), FItems(&AList->fInternalList) {}
+  explicit TQvListEnumerator(IQvList<T>* AList) : FList(AList), FItems(&AList->FInternalList) {}
   /// Moves to the next item; False (staying put) after the last.
   Boolean MoveNext() {
     if (FIndex + 1 < static_cast<ptrdiff_t>(FItems->size())) {
@@ -419,19 +419,19 @@ struct IQvObjectList : virtual IQvList<T*> {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{426838EE-DBDB-4C18-8F3E-5191C0285481}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvObjectList<T>>(FamilyIID);
 
-  Boolean GetOwnsObjects() const { return fOwnsObjects; }
+  Boolean GetOwnsObjects() const { return FOwnsObjects; }
   /// Affects later removals only.
-  void SetOwnsObjects(Boolean AValue) { fOwnsObjects = AValue; }
+  void SetOwnsObjects(Boolean AValue) { FOwnsObjects = AValue; }
   /// Deletes every item that holds no instance, walking from the end.
   void Pack() {
     for (Integer i = this->GetCount() - 1; i >= 0; --i)
-      if (this->fInternalList[static_cast<size_t>(i)] == nullptr) this->Delete(i);
+      if (this->FInternalList[static_cast<size_t>(i)] == nullptr) this->Delete(i);
   }
 
  protected:
   IQvObjectList() = default;
   ~IQvObjectList() = default;
-  bool fOwnsObjects = true;
+  bool FOwnsObjects = true;
 };
 
 /// A list behind a re-entrant lock. Add, Clear and Remove lock by themselves; anything else is done

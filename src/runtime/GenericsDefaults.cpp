@@ -21,21 +21,21 @@ constexpr uint64_t kP0 = 0xA0761D6478BD642FULL;
 constexpr uint64_t kP1 = 0xE7037ED1A0B428DBULL;
 constexpr uint64_t kP2 = 0x8EBC6AF09C88C6E3ULL;
 
-inline uint64_t Load64(const uint8_t* p) noexcept {
+inline uint64_t Load64(const uint8_t* AP) noexcept {
   uint64_t v;
-  std::memcpy(&v, p, 8);
+  std::memcpy(&v, AP, 8);
   return v;
 }
 
-inline uint64_t Load32(const uint8_t* p) noexcept {
+inline uint64_t Load32(const uint8_t* AP) noexcept {
   uint32_t v;
-  std::memcpy(&v, p, 4);
+  std::memcpy(&v, AP, 4);
   return v;
 }
 
 /// Multiplies to 128 bits and folds the halves together.
-inline uint64_t MulFold(uint64_t a, uint64_t b) noexcept {
-  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+inline uint64_t MulFold(uint64_t AA, uint64_t AB) noexcept {
+  const unsigned __int128 r = static_cast<unsigned __int128>(AA) * AB;
   return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 

@@ -81,22 +81,22 @@ const void* IntfKey(const vcl::IPtr<I>& A) noexcept {
 }
 
 /// 64-bit finaliser: spreads every input bit over the whole word.
-constexpr uint64_t Mix64(uint64_t h) noexcept {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
+constexpr uint64_t Mix64(uint64_t AH) noexcept {
+  AH ^= AH >> 33;
+  AH *= 0xFF51AFD7ED558CCDULL;
+  AH ^= AH >> 33;
+  AH *= 0xC4CEB9FE1A85EC53ULL;
+  AH ^= AH >> 33;
+  return AH;
 }
 
 /// FNV-1a over a text, usable at compile time (identifiers of generic interface instances).
-constexpr uint64_t Fnv1a(std::string_view s, uint64_t h = 0xCBF29CE484222325ULL) noexcept {
-  for (char c : s) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 0x100000001B3ULL;
+constexpr uint64_t Fnv1a(std::string_view AS, uint64_t AH = 0xCBF29CE484222325ULL) noexcept {
+  for (char c : AS) {
+    AH ^= static_cast<uint8_t>(c);
+    AH *= 0x100000001B3ULL;
   }
-  return h;
+  return AH;
 }
 
 /// A text that differs for every distinct type T (the compiler's own spelling of the signature).
@@ -109,10 +109,10 @@ constexpr std::string_view TypeSignature() noexcept {
 /// eight bytes mixed with the element types, so that a query for IQvList<A> never answers with an
 /// IQvList<B>.
 template <class Intf>
-constexpr vcl::TGUID InstanceIID(vcl::TGUID family) noexcept {
+constexpr vcl::TGUID InstanceIID(vcl::TGUID AFamily) noexcept {
   const uint64_t h = Fnv1a(TypeSignature<Intf>());
-  for (int i = 0; i < 8; ++i) family.D4[i] = static_cast<uint8_t>(family.D4[i] ^ (h >> (8 * i)));
-  return family;
+  for (int i = 0; i < 8; ++i) AFamily.D4[i] = static_cast<uint8_t>(AFamily.D4[i] ^ (h >> (8 * i)));
+  return AFamily;
 }
 
 }  // namespace detail
@@ -216,7 +216,7 @@ class TComparer {
 
   /// A comparer by the default rules (a new object on each call).
   static vcl::IPtr<IComparer<T>> Default() {
-    return Construct([](const T& a, const T& b) { return DefaultCompare(a, b); });
+    return Construct([](const T& AA, const T& AB) { return DefaultCompare(AA, AB); });
   }
   /// A comparer that calls AFunc; AFunc must be a consistent order.
   static vcl::IPtr<IComparer<T>> Construct(TCompareFunc AFunc) {
@@ -244,8 +244,8 @@ class TEqualityComparer {
 
   /// An equality comparer by the default rules (a new object on each call).
   static vcl::IPtr<IEqualityComparer<T>> Default() {
-    return Construct([](const T& a, const T& b) { return DefaultEquals(a, b); },
-                     [](const T& v) { return static_cast<Integer>(DefaultHash(v)); });
+    return Construct([](const T& AA, const T& AB) { return DefaultEquals(AA, AB); },
+                     [](const T& AV) { return static_cast<Integer>(DefaultHash(AV)); });
   }
   /// An equality comparer that calls AEquals and AHash; values AEquals finds equal must hash alike.
   static vcl::IPtr<IEqualityComparer<T>> Construct(TEqualsFunc AEquals, THashFunc AHash) {

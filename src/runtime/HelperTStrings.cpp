@@ -14,12 +14,12 @@ using vcl::Integer;
 
 namespace {
 
-vcl::TObject* AsObject(Integer v) noexcept {
-  return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(v));
+vcl::TObject* AsObject(Integer AV) noexcept {
+  return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AV));
 }
 
-Integer AsInteger(const vcl::TObject* o) noexcept {
-  return static_cast<Integer>(reinterpret_cast<intptr_t>(o));
+Integer AsInteger(const vcl::TObject* AO) noexcept {
+  return static_cast<Integer>(reinterpret_cast<intptr_t>(AO));
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ vcl::String BinToHex(const vcl::TBytes& AData) {
   return r;
 }
 
-int HexDigit(vcl::Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int HexDigit(vcl::Char AC) {
+  if (AC >= u'0' && AC <= u'9') return AC - u'0';
+  if (AC >= u'a' && AC <= u'f') return AC - u'a' + 10;
+  if (AC >= u'A' && AC <= u'F') return AC - u'A' + 10;
   return -1;
 }
 
@@ -91,8 +91,8 @@ vcl::TBytes QALCrypt::Encrypt(const vcl::TBytes& AData) {
   vcl::TBytes r;
   r.reserve(AData.size() + 1);
   uint16_t state = kScrambleSeed;
-  auto put = [&](uint8_t b) {
-    const uint8_t s = static_cast<uint8_t>(b ^ (state >> 8));
+  auto put = [&](uint8_t AB) {
+    const uint8_t s = static_cast<uint8_t>(AB ^ (state >> 8));
     r.push_back(s);
     state = NextState(state, s);
   };
@@ -231,33 +231,33 @@ namespace {
 
 }  // namespace
 
-QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : fContext(std::make_unique<TContext>(qalcrypt::Crypto())) {
-  fContext->Digest = fContext->Crypto.EVP_get_digestbyname(ADigestName);
-  fContext->Ctx = fContext->Crypto.EVP_MD_CTX_new();
-  if (!fContext->Digest || !fContext->Ctx) RaiseDigestFailure(ADigestName);
+QALShaHash::TSHAHash::TSHAHash(const char* ADigestName) : FContext(std::make_unique<TContext>(qalcrypt::Crypto())) {
+  FContext->Digest = FContext->Crypto.EVP_get_digestbyname(ADigestName);
+  FContext->Ctx = FContext->Crypto.EVP_MD_CTX_new();
+  if (!FContext->Digest || !FContext->Ctx) RaiseDigestFailure(ADigestName);
 }
 
 QALShaHash::TSHAHash::~TSHAHash() = default;
 
 void QALShaHash::TSHAHash::Initialize() {
-  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
-  if (crypto.EVP_DigestInit_ex(fContext->Ctx, fContext->Digest, nullptr) != 1)
-    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
+  const qalcrypt::TCryptoFunctions& crypto = FContext->Crypto;
+  if (crypto.EVP_DigestInit_ex(FContext->Ctx, FContext->Digest, nullptr) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(FContext->Digest));
 }
 
 void QALShaHash::TSHAHash::Hash(const void* ABuffer, vcl::Cardinal ACount) {
   if (ACount == 0) return;
-  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
-  if (crypto.EVP_DigestUpdate(fContext->Ctx, ABuffer, ACount) != 1)
-    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
+  const qalcrypt::TCryptoFunctions& crypto = FContext->Crypto;
+  if (crypto.EVP_DigestUpdate(FContext->Ctx, ABuffer, ACount) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(FContext->Digest));
 }
 
 vcl::TBytes QALShaHash::TSHAHash::Finalize() {
-  const qalcrypt::TCryptoFunctions& crypto = fContext->Crypto;
-  vcl::TBytes r(static_cast<size_t>(crypto.EVP_MD_get_size(fContext->Digest)));
+  const qalcrypt::TCryptoFunctions& crypto = FContext->Crypto;
+  vcl::TBytes r(static_cast<size_t>(crypto.EVP_MD_get_size(FContext->Digest)));
   unsigned int n = 0;
-  if (crypto.EVP_DigestFinal_ex(fContext->Ctx, r.data(), &n) != 1)
-    RaiseDigestFailure(crypto.EVP_MD_get0_name(fContext->Digest));
+  if (crypto.EVP_DigestFinal_ex(FContext->Ctx, r.data(), &n) != 1)
+    RaiseDigestFailure(crypto.EVP_MD_get0_name(FContext->Digest));
   r.resize(n);
   return r;
 }
@@ -291,11 +291,11 @@ const char* SHA3Name(vcl::Integer ALength) {
 }  // namespace
 
 QALShaHash::TSHA2Hash::TSHA2Hash(TSHA2Version AHashVersion)
-    : TSHAHash(SHA2Name(AHashVersion)), fHashVersion(AHashVersion) {}
+    : TSHAHash(SHA2Name(AHashVersion)), FHashVersion(AHashVersion) {}
 
 QALShaHash::TMD5Hash::TMD5Hash() : TSHAHash("MD5") {}
 
-QALShaHash::TSHA3Hash::TSHA3Hash(vcl::Integer AHashLength) : TSHAHash(SHA3Name(AHashLength)), fHashLength(AHashLength) {}
+QALShaHash::TSHA3Hash::TSHA3Hash(vcl::Integer AHashLength) : TSHAHash(SHA3Name(AHashLength)), FHashLength(AHashLength) {}
 
 std::unique_ptr<QALShaHash::TSHAHash> QALShaHash::CreateEngine(TShaHashAlgoritm AAlgorithm) {
   switch (AAlgorithm) {

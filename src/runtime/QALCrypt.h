@@ -126,7 +126,7 @@ class QALShaHash {
 
    private:
     struct TContext;
-    std::unique_ptr<TContext> fContext;
+    std::unique_ptr<TContext> FContext;
   };
 
   class TSHA1Hash : public TSHAHash {
@@ -138,10 +138,10 @@ class QALShaHash {
    public:
     enum TSHA2Version : uint8_t { SHA224, SHA256, SHA384, SHA512, SHA512_224, SHA512_256 };
     explicit TSHA2Hash(TSHA2Version AHashVersion);
-    TSHA2Version HashVersion() const { return fHashVersion; }
+    TSHA2Version HashVersion() const { return FHashVersion; }
 
    private:
-    TSHA2Version fHashVersion;
+    TSHA2Version FHashVersion;
   };
 
   class TMD5Hash : public TSHAHash {
@@ -153,10 +153,10 @@ class QALShaHash {
    public:
     /// AHashLength: 28, 32, 48 or 64 bytes; any other length raises EArgumentOutOfRangeException.
     explicit TSHA3Hash(vcl::Integer AHashLength);
-    vcl::Integer HashLength() const { return fHashLength; }
+    vcl::Integer HashLength() const { return FHashLength; }
 
    private:
-    vcl::Integer fHashLength;
+    vcl::Integer FHashLength;
   };
 
   /// The size of the blocks HashOfStream reads: 65536 bytes.

@@ -18,32 +18,32 @@ using vcl::StringView;
 
 namespace {
 
-bool AttributesPass(uint32_t asked, const os::FileInfo& entry, TJclAttributeMatch match, const TFileMatchFunc& custom) {
-  const uint32_t found = entry.Attr & ~os::FileSys::faSymLink;
+bool AttributesPass(uint32_t AAsked, const os::FileInfo& AEntry, TJclAttributeMatch AMatch, const TFileMatchFunc& ACustom) {
+  const uint32_t found = AEntry.Attr & ~os::FileSys::faSymLink;
   const bool isFolder = (found & os::FileSys::faDirectory) != 0;
-  switch (match) {
+  switch (AMatch) {
     case amAny:
-      return !isFolder || (asked & os::FileSys::faDirectory) != 0;
+      return !isFolder || (AAsked & os::FileSys::faDirectory) != 0;
     case amExact:
-      return found == asked;
+      return found == AAsked;
     case amSubSetOf:
-      return (found & asked) == found && (!isFolder || (asked & os::FileSys::faDirectory) != 0);
+      return (found & AAsked) == found && (!isFolder || (AAsked & os::FileSys::faDirectory) != 0);
     case amSuperSetOf:
-      return (found & asked) == asked && (!isFolder || (asked & os::FileSys::faDirectory) != 0);
+      return (found & AAsked) == AAsked && (!isFolder || (AAsked & os::FileSys::faDirectory) != 0);
     case amCustom:
-      return custom && custom(asked, entry);
+      return ACustom && ACustom(AAsked, AEntry);
   }
   return false;
 }
 
-bool IsLink(const String& path) {
+bool IsLink(const String& APath) {
   std::error_code ec;
-  return std::filesystem::is_symlink(vcl::StringToUtf8(path), ec);
+  return std::filesystem::is_symlink(vcl::StringToUtf8(APath), ec);
 }
 
-bool MatchesAny(const String& name, const std::vector<String>& masks) {
-  for (const String& mask : masks)
-    if (os::FileSys::MatchesMask(name, mask)) return true;
+bool MatchesAny(const String& AName, const std::vector<String>& AMasks) {
+  for (const String& mask : AMasks)
+    if (os::FileSys::MatchesMask(AName, mask)) return true;
   return false;
 }
 

@@ -12,18 +12,18 @@ TQALVerification TQALVerification::New(bool AIsVerified, const vcl::String& AIss
                                        TQALJWTAPIPurpose APurpose, vcl::TDateTime AIssuedAt,
                                        vcl::TDateTime AExpiration) {
   TQALVerification r;
-  r.fIsVerified = AIsVerified;
-  r.fIssuer = AIssuer;
-  r.fLogin = ALogin;
-  r.fPurpose = APurpose;
-  r.fIssuedAt = AIssuedAt;
-  r.fExpiration = AExpiration;
+  r.FIsVerified = AIsVerified;
+  r.FIssuer = AIssuer;
+  r.FLogin = ALogin;
+  r.FPurpose = APurpose;
+  r.FIssuedAt = AIssuedAt;
+  r.FExpiration = AExpiration;
   return r;
 }
 
 TQALVerification TQALVerification::New(const vcl::Exception& AException) {
   TQALVerification r;
-  r.fError = vcl::Format(u"%0:s %1:s", {AException.ClassName(), AException.Message()});
+  r.FError = vcl::Format(u"%0:s %1:s", {AException.ClassName(), AException.Message()});
   return r;
 }
 

@@ -26,13 +26,13 @@ inline constexpr const char16_t* kQALJWTAPIPurposeCodes[] = {u"", u"at", u"rt"};
 
 /// The outcome of one verification.
 struct TQALVerification {
-  bool fIsVerified = false;
-  vcl::String fIssuer;
-  vcl::String fLogin;
-  TQALJWTAPIPurpose fPurpose = prpUnknown;
-  vcl::TDateTime fIssuedAt = 0;
-  vcl::String fError;
-  vcl::TDateTime fExpiration = 0;
+  bool FIsVerified = false;
+  vcl::String FIssuer;
+  vcl::String FLogin;
+  TQALJWTAPIPurpose FPurpose = prpUnknown;
+  vcl::TDateTime FIssuedAt = 0;
+  vcl::String FError;
+  vcl::TDateTime FExpiration = 0;
 
   /// Not verified, empty texts, prpUnknown, dates 0.
   static TQALVerification New();

@@ -20,37 +20,37 @@ std::atomic<bool> gLoaded{false};
 std::atomic<TPCRECallout> gCallout{nullptr};
 
 template <class F>
-void Resolve(void* handle, F& entry, const char16_t* name) {
-  entry = reinterpret_cast<F>(os::Library::GetProcAddress(handle, name));
+void Resolve(void* AHandle, F& AEntry, const char16_t* AName) {
+  AEntry = reinterpret_cast<F>(os::Library::GetProcAddress(AHandle, AName));
 }
 
-void ResolveAll(void* h, TPCREEntries& e) {
-  Resolve(h, e.compile, u"pcre2_compile_16");
-  Resolve(h, e.code_free, u"pcre2_code_free_16");
-  Resolve(h, e.compile_context_create, u"pcre2_compile_context_create_16");
-  Resolve(h, e.compile_context_free, u"pcre2_compile_context_free_16");
-  Resolve(h, e.set_newline, u"pcre2_set_newline_16");
-  Resolve(h, e.match, u"pcre2_match_16");
-  Resolve(h, e.match_data_create_from_pattern, u"pcre2_match_data_create_from_pattern_16");
-  Resolve(h, e.match_data_free, u"pcre2_match_data_free_16");
-  Resolve(h, e.get_ovector_pointer, u"pcre2_get_ovector_pointer_16");
-  Resolve(h, e.get_ovector_count, u"pcre2_get_ovector_count_16");
-  Resolve(h, e.match_context_create, u"pcre2_match_context_create_16");
-  Resolve(h, e.match_context_free, u"pcre2_match_context_free_16");
-  Resolve(h, e.set_match_limit, u"pcre2_set_match_limit_16");
-  Resolve(h, e.set_depth_limit, u"pcre2_set_depth_limit_16");
-  Resolve(h, e.set_callout, u"pcre2_set_callout_16");
-  Resolve(h, e.pattern_info, u"pcre2_pattern_info_16");
-  Resolve(h, e.substring_number_from_name, u"pcre2_substring_number_from_name_16");
-  Resolve(h, e.get_error_message, u"pcre2_get_error_message_16");
+void ResolveAll(void* AH, TPCREEntries& AE) {
+  Resolve(AH, AE.compile, u"pcre2_compile_16");
+  Resolve(AH, AE.code_free, u"pcre2_code_free_16");
+  Resolve(AH, AE.compile_context_create, u"pcre2_compile_context_create_16");
+  Resolve(AH, AE.compile_context_free, u"pcre2_compile_context_free_16");
+  Resolve(AH, AE.set_newline, u"pcre2_set_newline_16");
+  Resolve(AH, AE.match, u"pcre2_match_16");
+  Resolve(AH, AE.match_data_create_from_pattern, u"pcre2_match_data_create_from_pattern_16");
+  Resolve(AH, AE.match_data_free, u"pcre2_match_data_free_16");
+  Resolve(AH, AE.get_ovector_pointer, u"pcre2_get_ovector_pointer_16");
+  Resolve(AH, AE.get_ovector_count, u"pcre2_get_ovector_count_16");
+  Resolve(AH, AE.match_context_create, u"pcre2_match_context_create_16");
+  Resolve(AH, AE.match_context_free, u"pcre2_match_context_free_16");
+  Resolve(AH, AE.set_match_limit, u"pcre2_set_match_limit_16");
+  Resolve(AH, AE.set_depth_limit, u"pcre2_set_depth_limit_16");
+  Resolve(AH, AE.set_callout, u"pcre2_set_callout_16");
+  Resolve(AH, AE.pattern_info, u"pcre2_pattern_info_16");
+  Resolve(AH, AE.substring_number_from_name, u"pcre2_substring_number_from_name_16");
+  Resolve(AH, AE.get_error_message, u"pcre2_get_error_message_16");
 }
 
 // The entries without which nothing can be compiled or matched.
-bool Complete(const TPCREEntries& e) {
-  return e.compile && e.code_free && e.compile_context_create && e.compile_context_free && e.set_newline &&
-         e.match && e.match_data_create_from_pattern && e.match_data_free && e.get_ovector_pointer &&
-         e.get_ovector_count && e.match_context_create && e.match_context_free && e.set_match_limit &&
-         e.set_depth_limit && e.pattern_info && e.substring_number_from_name && e.get_error_message;
+bool Complete(const TPCREEntries& AE) {
+  return AE.compile && AE.code_free && AE.compile_context_create && AE.compile_context_free && AE.set_newline &&
+         AE.match && AE.match_data_create_from_pattern && AE.match_data_free && AE.get_ovector_pointer &&
+         AE.get_ovector_count && AE.match_context_create && AE.match_context_free && AE.set_match_limit &&
+         AE.set_depth_limit && AE.pattern_info && AE.substring_number_from_name && AE.get_error_message;
 }
 
 [[noreturn]] void RaiseNotLoaded() { throw EPCREError(u"PCRE library not loaded"); }
@@ -108,7 +108,7 @@ vcl::String PCREErrorMessage(int AErrorCode) {
 }
 
 namespace {
-const uint16_t* Units(const vcl::String& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
+const uint16_t* Units(const vcl::String& AS) { return reinterpret_cast<const uint16_t*>(AS.c_str()); }
 }  // namespace
 
 void TPCREPattern::Compile(const vcl::String& APattern, uint32_t AOptions, bool ANewLineAny) {
@@ -119,44 +119,44 @@ void TPCREPattern::Compile(const vcl::String& APattern, uint32_t AOptions, bool 
   if (ANewLineAny) api.set_newline(cc, pcre2::PCRE2_NEWLINE_ANY);
   int error = 0;
   size_t offset = 0;
-  fCode = api.compile(Units(APattern), APattern.size(), AOptions, &error, &offset, cc);
+  FCode = api.compile(Units(APattern), APattern.size(), AOptions, &error, &offset, cc);
   api.compile_context_free(cc);
-  if (!fCode)
+  if (!FCode)
     throw EPCREError(vcl::Format(u"Error in regular expression at offset %d: %s",
                                  {static_cast<vcl::Int64>(offset), PCREErrorMessage(error)}));
-  fData = api.match_data_create_from_pattern(fCode, nullptr);
-  fContext = api.match_context_create(nullptr);
-  if (!fData || !fContext) {
+  FData = api.match_data_create_from_pattern(FCode, nullptr);
+  FContext = api.match_context_create(nullptr);
+  if (!FData || !FContext) {
     Free();
     throw vcl::EOutOfMemory(u"Out of memory");
   }
-  api.set_match_limit(fContext, kMatchLimit);
-  api.set_depth_limit(fContext, kDepthLimit);
+  api.set_match_limit(FContext, kMatchLimit);
+  api.set_depth_limit(FContext, kDepthLimit);
 }
 
 int TPCREPattern::Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout) {
   const TPCREEntries& api = PCREEntries();
-  if (ACallout && api.set_callout) api.set_callout(fContext, PCRECallout(), nullptr);
-  return api.match(fCode, Units(AText), AText.size(), AOffset, AOptions, fData, fContext);
+  if (ACallout && api.set_callout) api.set_callout(FContext, PCRECallout(), nullptr);
+  return api.match(FCode, Units(AText), AText.size(), AOffset, AOptions, FData, FContext);
 }
 
-const size_t* TPCREPattern::OVector() const { return gEntries.get_ovector_pointer(fData); }
+const size_t* TPCREPattern::OVector() const { return gEntries.get_ovector_pointer(FData); }
 
-size_t TPCREPattern::OVectorCount() const { return gEntries.get_ovector_count(fData); }
+size_t TPCREPattern::OVectorCount() const { return gEntries.get_ovector_count(FData); }
 
 void TPCREPattern::Free() noexcept {
-  if (fCode || fData || fContext) {
+  if (FCode || FData || FContext) {
     // A library unloaded under a live expression leaves its memory behind: it can only be dropped.
     if (PCRELibraryLoaded()) {
       const TPCREEntries& api = gEntries;  // complete: something was compiled with it
-      if (fContext) api.match_context_free(fContext);
-      if (fData) api.match_data_free(fData);
-      if (fCode) api.code_free(fCode);
+      if (FContext) api.match_context_free(FContext);
+      if (FData) api.match_data_free(FData);
+      if (FCode) api.code_free(FCode);
     }
   }
-  fCode = nullptr;
-  fData = nullptr;
-  fContext = nullptr;
+  FCode = nullptr;
+  FData = nullptr;
+  FContext = nullptr;
 }
 
 }  // namespace qrl

@@ -150,15 +150,15 @@ class TPCREPattern {
   size_t OVectorCount() const;
 
   /// The compiled pattern; null before Compile.
-  pcre2_code_16* Code() const { return fCode; }
+  pcre2_code_16* Code() const { return FCode; }
 
   /// Frees the engine's objects. Under a library unloaded meanwhile they can only be left behind.
   void Free() noexcept;
 
  private:
-  pcre2_code_16* fCode = nullptr;
-  pcre2_match_data_16* fData = nullptr;
-  pcre2_match_context_16* fContext = nullptr;
+  pcre2_code_16* FCode = nullptr;
+  pcre2_match_data_16* FData = nullptr;
+  pcre2_match_context_16* FContext = nullptr;
 };
 
 }  // namespace qrl

@@ -26,25 +26,25 @@ constexpr std::array<uint8_t, 128> MakeDecodeTable() {
 }
 constexpr std::array<uint8_t, 128> kDecode = MakeDecodeTable();
 
-String Encode(const uint8_t* data, size_t n) {
+String Encode(const uint8_t* AData, size_t AN) {
   String r;
-  r.resize(4 * ((n + 2) / 3));
+  r.resize(4 * ((AN + 2) / 3));
   size_t o = 0, i = 0;
-  for (; i + 3 <= n; i += 3) {
-    const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+  for (; i + 3 <= AN; i += 3) {
+    const uint32_t v = (uint32_t{AData[i]} << 16) | (uint32_t{AData[i + 1]} << 8) | AData[i + 2];
     r[o++] = kAlphabet[v >> 18];
     r[o++] = kAlphabet[(v >> 12) & 63];
     r[o++] = kAlphabet[(v >> 6) & 63];
     r[o++] = kAlphabet[v & 63];
   }
-  if (n - i == 2) {
-    const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
+  if (AN - i == 2) {
+    const uint32_t v = (uint32_t{AData[i]} << 16) | (uint32_t{AData[i + 1]} << 8);
     r[o++] = kAlphabet[v >> 18];
     r[o++] = kAlphabet[(v >> 12) & 63];
     r[o++] = kAlphabet[(v >> 6) & 63];
     r[o++] = u'=';
-  } else if (n - i == 1) {
-    const uint32_t v = uint32_t{data[i]} << 16;
+  } else if (AN - i == 1) {
+    const uint32_t v = uint32_t{AData[i]} << 16;
     r[o++] = kAlphabet[v >> 18];
     r[o++] = kAlphabet[(v >> 12) & 63];
     r[o++] = u'=';

@@ -139,26 +139,26 @@ namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int HexValue(char16_t AC) {
+  if (AC >= u'0' && AC <= u'9') return AC - u'0';
+  if (AC >= u'a' && AC <= u'f') return AC - u'a' + 10;
+  if (AC >= u'A' && AC <= u'F') return AC - u'A' + 10;
   return -1;
 }
 
 // Decodes pairs into `dest` until `count` bytes are written or a pair is not hexadecimal; returns
 // the number of bytes written.
-Integer DecodePairs(vcl::StringView hex, Byte* dest, Integer count) {
-  for (Integer i = 0; i < count; ++i) {
-    const int hi = HexValue(hex[2 * i]);
-    const int lo = HexValue(hex[2 * i + 1]);
+Integer DecodePairs(vcl::StringView AHex, Byte* ADest, Integer ACount) {
+  for (Integer i = 0; i < ACount; ++i) {
+    const int hi = HexValue(AHex[2 * i]);
+    const int lo = HexValue(AHex[2 * i + 1]);
     if (hi < 0 || lo < 0) return i;
-    dest[i] = static_cast<Byte>(hi << 4 | lo);
+    ADest[i] = static_cast<Byte>(hi << 4 | lo);
   }
-  return count;
+  return ACount;
 }
 
-Integer ByteCountOf(vcl::StringView hex) { return static_cast<Integer>(hex.size() / 2); }
+Integer ByteCountOf(vcl::StringView AHex) { return static_cast<Integer>(AHex.size() / 2); }
 
 }  // namespace
 

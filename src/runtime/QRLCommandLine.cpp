@@ -37,14 +37,14 @@ std::vector<vcl::String> ReadProcessParams() {
 }
 
 // The text after the switch prefix, or false when the parameter is not a switch.
-bool SwitchBody(const vcl::String& param, vcl::StringView& body) {
-  if (param.size() < 2) return false;
-  if (param[0] == u'-' && param[1] == u'-') {
-    body = vcl::StringView(param).substr(2);
+bool SwitchBody(const vcl::String& AParam, vcl::StringView& ABody) {
+  if (AParam.size() < 2) return false;
+  if (AParam[0] == u'-' && AParam[1] == u'-') {
+    ABody = vcl::StringView(AParam).substr(2);
     return true;
   }
-  if (param[0] == u'-' || param[0] == u'/') {
-    body = vcl::StringView(param).substr(1);
+  if (AParam[0] == u'-' || AParam[0] == u'/') {
+    ABody = vcl::StringView(AParam).substr(1);
     return true;
   }
   return false;

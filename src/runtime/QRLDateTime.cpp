@@ -40,10 +40,10 @@ TDateOrder GetDateOrder(StringView AFormat) {
   return TDateOrder::doDMY;
 }
 
-Char UpCaseAscii(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
+Char UpCaseAscii(Char AC) { return (AC >= u'a' && AC <= u'z') ? Char(AC - 32) : AC; }
 
-String UpperAscii(StringView s) {
-  String r(s);
+String UpperAscii(StringView AS) {
+  String r(AS);
   for (Char& c : r) c = UpCaseAscii(c);
   return r;
 }
@@ -60,9 +60,9 @@ Integer ExpandYear(Integer AYear) {
   return AYear;
 }
 
-bool ValidYMD(Integer y, Integer m, Integer d) {
-  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 &&
-         d <= vcl::DaysInAMonth(static_cast<Word>(y), static_cast<Word>(m));
+bool ValidYMD(Integer AY, Integer AM, Integer AD) {
+  return AY >= 1 && AY <= 9999 && AM >= 1 && AM <= 12 && AD >= 1 &&
+         AD <= vcl::DaysInAMonth(static_cast<Word>(AY), static_cast<Word>(AM));
 }
 
 // The text of S under the run of AFieldChar that starts at the first occurrence of ARun in the
@@ -89,9 +89,9 @@ Integer ReadNumericField(StringView AUpperFormat, StringView S, Char AFieldChar,
 }
 
 // The month whose long name begins with AText (ignoring case by the locale); -1 when none does.
-Integer MonthByName(StringView AText, const vcl::TFormatSettings& fs) {
+Integer MonthByName(StringView AText, const vcl::TFormatSettings& AFs) {
   for (Integer i = 0; i < 12; ++i) {
-    const String& name = fs.LongMonthNames[i];
+    const String& name = AFs.LongMonthNames[i];
     if (name.empty()) continue;
     if (vcl::AnsiSameText(AText, StringView(name).substr(0, AText.size()))) return i + 1;
   }
@@ -137,34 +137,34 @@ class TDateScanner {
   size_t FPos = 0;
 };
 
-bool ScanDate(StringView S, TDateOrder AOrder, const vcl::TFormatSettings& fs, Integer& y,
-              Integer& m, Integer& d) {
-  TDateScanner scan(S, fs.DateSeparator);
-  if (!fs.ShortDateFormat.empty() && (fs.ShortDateFormat[0] == u'g' || fs.ShortDateFormat[0] == u'G'))
+bool ScanDate(StringView S, TDateOrder AOrder, const vcl::TFormatSettings& AFs, Integer& AY,
+              Integer& AM, Integer& AD) {
+  TDateScanner scan(S, AFs.DateSeparator);
+  if (!AFs.ShortDateFormat.empty() && (AFs.ShortDateFormat[0] == u'g' || AFs.ShortDateFormat[0] == u'G'))
     scan.SkipToDigit();
   Integer n1, n2, n3;
   if (!scan.ReadNumber(n1) || !scan.ReadSeparator() || !scan.ReadNumber(n2)) return false;
   if (scan.ReadSeparator()) {
     if (!scan.ReadNumber(n3)) return false;
     switch (AOrder) {
-      case TDateOrder::doMDY: m = n1; d = n2; y = n3; break;
-      case TDateOrder::doDMY: d = n1; m = n2; y = n3; break;
-      case TDateOrder::doYMD: y = n1; m = n2; d = n3; break;
+      case TDateOrder::doMDY: AM = n1; AD = n2; AY = n3; break;
+      case TDateOrder::doDMY: AD = n1; AM = n2; AY = n3; break;
+      case TDateOrder::doYMD: AY = n1; AM = n2; AD = n3; break;
     }
-    y = ExpandYear(y);
+    AY = ExpandYear(AY);
   } else {
-    y = vcl::CurrentYear();
+    AY = vcl::CurrentYear();
     if (AOrder == TDateOrder::doDMY) {
-      d = n1;
-      m = n2;
+      AD = n1;
+      AM = n2;
     } else {
-      m = n1;
-      d = n2;
+      AM = n1;
+      AD = n2;
     }
   }
   scan.ReadSeparator();
   scan.SkipSpaces();
-  return ValidYMD(y, m, d) && scan.AtEnd();
+  return ValidYMD(AY, AM, AD) && scan.AtEnd();
 }
 
 // A piece of an ISO 8601 text: characters AIndex.. (1-based) of ACount; 0 when it lies beyond the

@@ -39,33 +39,33 @@ constexpr TQvCustomEncoding::TCharTable kCp895High = {{
     0x2218, 0x00B7, 0x2219, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 }};
 
-String IntText(long v) {
-  const std::string s = std::to_string(v);
+String IntText(long AV) {
+  const std::string s = std::to_string(AV);
   return String(s.begin(), s.end());
 }
 
 // The text normalized by ANormalizer; the status tells a failure.
-String Normalized(const vcl::TIcuFunctions& icu, const UNormalizer2* ANormalizer, vcl::StringView text,
-                  UErrorCode& status) {
-  String out(text.size() + text.size() / 2 + 8, u'\0');
+String Normalized(const vcl::TIcuFunctions& AIcu, const UNormalizer2* ANormalizer, vcl::StringView AText,
+                  UErrorCode& AStatus) {
+  String out(AText.size() + AText.size() / 2 + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    status = U_ZERO_ERROR;
-    const int32_t length = icu.unorm2_normalize(ANormalizer, text.data(), static_cast<int32_t>(text.size()),
-                                                out.data(), static_cast<int32_t>(out.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+    AStatus = U_ZERO_ERROR;
+    const int32_t length = AIcu.unorm2_normalize(ANormalizer, AText.data(), static_cast<int32_t>(AText.size()),
+                                                out.data(), static_cast<int32_t>(out.size()), &AStatus);
+    if (AStatus == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       out.assign(static_cast<size_t>(length), u'\0');
       continue;
     }
-    if (U_FAILURE(status)) return String();
+    if (U_FAILURE(AStatus)) return String();
     out.resize(static_cast<size_t>(length));
     break;
   }
   return out;
 }
 
-String ExceptionText(const std::exception& e) {
-  if (auto* ve = dynamic_cast<const vcl::Exception*>(&e)) return ve->Message();
-  const std::string w = e.what();
+String ExceptionText(const std::exception& AE) {
+  if (auto* ve = dynamic_cast<const vcl::Exception*>(&AE)) return ve->Message();
+  const std::string w = AE.what();
   return String(w.begin(), w.end());
 }
 
@@ -73,8 +73,8 @@ String ExceptionText(const std::exception& e) {
 
 // ---- CFxLocalization ----
 
-String CFxLocalization::CountryCodeOf(TKind kind) {
-  switch (kind) {
+String CFxLocalization::CountryCodeOf(TKind AKind) {
+  switch (AKind) {
     case lkCzech: return u"CZ";
     case lkSlovak: return u"SK";
     case lkSwitzer: return u"CH";
@@ -86,9 +86,9 @@ String CFxLocalization::UnknownLocalizationText() {
   return u"Unknown national localization " + CountryCode();
 }
 
-TQvAnsiString TQvAnsiString::FromString(vcl::StringView text) {
+TQvAnsiString TQvAnsiString::FromString(vcl::StringView AText) {
   TQvAnsiString r;
-  QRLEncoding::GetAnsiEncoding().GetBytes(text, r.bytes);
+  QRLEncoding::GetAnsiEncoding().GetBytes(AText, r.bytes);
   return r;
 }
 
@@ -103,67 +103,67 @@ const vcl::TSingleByteCodec& TQvCustomEncoding::Codec() const {
   return *FCodec;
 }
 
-vcl::Byte TQvCustomEncoding::FallbackByte(char32_t codePoint) const { return Codec().BestFitByte(codePoint); }
+vcl::Byte TQvCustomEncoding::FallbackByte(char32_t ACodePoint) const { return Codec().BestFitByte(ACodePoint); }
 
-void TQvCustomEncoding::Encode(const vcl::Char* chars, size_t count, std::string& out) const {
-  Codec().Encode(chars, count, out, [this](char32_t cp) { return FallbackByte(cp); });
+void TQvCustomEncoding::Encode(const vcl::Char* AChars, size_t ACount, std::string& AOut) const {
+  Codec().Encode(AChars, ACount, AOut, [this](char32_t ACp) { return FallbackByte(ACp); });
 }
 
-void TQvCustomEncoding::Decode(const uint8_t* bytes, size_t count, String& out) const {
-  Codec().Decode(bytes, count, out);
+void TQvCustomEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
+  Codec().Decode(ABytes, ACount, AOut);
 }
 
-void TQvEncodingCP895::GetCharTable(TCharTable& table) const { table = kCp895High; }
+void TQvEncodingCP895::GetCharTable(TCharTable& ATable) const { ATable = kCp895High; }
 
 // ---- QRLEncoding ----
 
-std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::Integer codePage) {
+std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::Integer ACodePage) {
   try {
-    if (codePage == 895) return std::make_unique<TQvEncodingCP895>();
-    return vcl::TEncoding::GetEncoding(codePage);
+    if (ACodePage == 895) return std::make_unique<TQvEncodingCP895>();
+    return vcl::TEncoding::GetEncoding(ACodePage);
   } catch (const std::exception& e) {
-    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódovou stránku " + IntText(codePage) + u". [" +
+    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódovou stránku " + IntText(ACodePage) + u". [" +
                        ExceptionText(e) + u"]");
   }
 }
 
-std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::StringView encodingName) {
-  if (encodingName == u"895   (Kamenicky)") return NewEncoding(895);
+std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::StringView AEncodingName) {
+  if (AEncodingName == u"895   (Kamenicky)") return NewEncoding(895);
   try {
-    return vcl::TEncoding::GetEncoding(encodingName);
+    return vcl::TEncoding::GetEncoding(AEncodingName);
   } catch (const std::exception& e) {
-    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódování \"" + String(encodingName) + u"\". [" +
+    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódování \"" + String(AEncodingName) + u"\". [" +
                        ExceptionText(e) + u"]");
   }
 }
 
-vcl::TBytes QRLEncoding::Convert(const vcl::TBytes& bytes, const vcl::TEncoding& source,
-                                 const vcl::TEncoding& destination) {
-  return vcl::TEncoding::Convert(source, destination, bytes);
+vcl::TBytes QRLEncoding::Convert(const vcl::TBytes& ABytes, const vcl::TEncoding& ASource,
+                                 const vcl::TEncoding& ADestination) {
+  return vcl::TEncoding::Convert(ASource, ADestination, ABytes);
 }
 
-vcl::TBytes QRLEncoding::Convert(const vcl::TBytes& bytes, vcl::Integer sourceCodePage,
-                                 vcl::Integer destinationCodePage) {
-  const auto source = NewEncoding(sourceCodePage);
-  const auto destination = NewEncoding(destinationCodePage);
-  return Convert(bytes, *source, *destination);
+vcl::TBytes QRLEncoding::Convert(const vcl::TBytes& ABytes, vcl::Integer ASourceCodePage,
+                                 vcl::Integer ADestinationCodePage) {
+  const auto source = NewEncoding(ASourceCodePage);
+  const auto destination = NewEncoding(ADestinationCodePage);
+  return Convert(ABytes, *source, *destination);
 }
 
-vcl::TBytes QRLEncoding::Convert(vcl::StringView text, vcl::Integer destinationCodePage) {
-  VCL_ASSERT(destinationCodePage != -1);
-  if (destinationCodePage == 1200) return vcl::TEncoding::Unicode().GetBytes(text);
-  return NewEncoding(destinationCodePage)->GetBytes(text);
+vcl::TBytes QRLEncoding::Convert(vcl::StringView AText, vcl::Integer ADestinationCodePage) {
+  VCL_ASSERT(ADestinationCodePage != -1);
+  if (ADestinationCodePage == 1200) return vcl::TEncoding::Unicode().GetBytes(AText);
+  return NewEncoding(ADestinationCodePage)->GetBytes(AText);
 }
 
-vcl::TBytes QRLEncoding::Convert(vcl::StringView text, const vcl::TEncoding& encoding) {
-  return encoding.GetBytes(text);
+vcl::TBytes QRLEncoding::Convert(vcl::StringView AText, const vcl::TEncoding& AEncoding) {
+  return AEncoding.GetBytes(AText);
 }
 
-void QRLEncoding::WritePreamble(vcl::TStream* stream, vcl::Integer codePage) {
-  if (!stream) throw EQRLEncoding(u"Nelze zapsat preamble do nevytvořeného streamu.");
-  if (stream->Position() != 0) throw EQRLEncoding(u"Pro zápis preamble musí být stream nastaven na pozici 0.");
-  const vcl::TBytes preamble = NewEncoding(codePage)->GetPreamble();
-  if (!preamble.empty()) stream->WriteBuffer(preamble.data(), static_cast<vcl::Int64>(preamble.size()));
+void QRLEncoding::WritePreamble(vcl::TStream* AStream, vcl::Integer ACodePage) {
+  if (!AStream) throw EQRLEncoding(u"Nelze zapsat preamble do nevytvořeného streamu.");
+  if (AStream->Position() != 0) throw EQRLEncoding(u"Pro zápis preamble musí být stream nastaven na pozici 0.");
+  const vcl::TBytes preamble = NewEncoding(ACodePage)->GetPreamble();
+  if (!preamble.empty()) AStream->WriteBuffer(preamble.data(), static_cast<vcl::Int64>(preamble.size()));
 }
 
 vcl::Integer QRLEncoding::ConsoleCodePage() {
@@ -171,13 +171,13 @@ vcl::Integer QRLEncoding::ConsoleCodePage() {
   return cp == 0 || cp > 65535 ? -1 : static_cast<vcl::Integer>(cp);
 }
 
-String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView text) {
-  if (text.empty()) return String();
+String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView AText) {
+  if (AText.empty()) return String();
   const vcl::TIcuFunctions& icu = vcl::Icu();
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = icu.unorm2_getNFCInstance(&status);
   String composed;
-  if (U_SUCCESS(status)) composed = Normalized(icu, nfc, text, status);
+  if (U_SUCCESS(status)) composed = Normalized(icu, nfc, AText, status);
   if (U_FAILURE(status) || composed.empty())
     throw vcl::Exception(u"Chyba při normalizaci řetězce, kód: " + IntText(U_FAILURE(status) ? static_cast<long>(status) : 0));
   const vcl::TEncoding& ansi = GetAnsiEncoding();
@@ -186,13 +186,13 @@ String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView text) {
   return ansi.GetString(bytes);
 }
 
-String QRLEncoding::RemoveDiacritics(vcl::StringView text) {
-  if (text.empty()) return String();
+String QRLEncoding::RemoveDiacritics(vcl::StringView AText) {
+  if (AText.empty()) return String();
   const vcl::TIcuFunctions& icu = vcl::Icu();
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfd = icu.unorm2_getNFDInstance(&status);
   String decomposed;
-  if (U_SUCCESS(status)) decomposed = Normalized(icu, nfd, text, status);
+  if (U_SUCCESS(status)) decomposed = Normalized(icu, nfd, AText, status);
   if (U_FAILURE(status)) {
     const char* name = icu.u_errorName(status);
     throw vcl::EOSError(String(name, name + std::char_traits<char>::length(name)), status);

@@ -38,7 +38,7 @@ class CFxLocalization {
   static constexpr vcl::Integer DefaultAnsiCodePage = 1250;
 
   /// "CZ", "SK" or "CH".
-  static vcl::String CountryCodeOf(TKind kind);
+  static vcl::String CountryCodeOf(TKind AKind);
   /// The country code of `Localization`: "SK".
   static vcl::String CountryCode() { return CountryCodeOf(Localization); }
   /// "Unknown national localization SK": the assertion text of code without a case for the build.
@@ -48,9 +48,9 @@ class CFxLocalization {
 /// An 8-bit string in code page 1250 whatever the process default is. Keep `codePage` at 1250.
 struct TQvAnsiString : vcl::AnsiString {
   TQvAnsiString() { codePage = CFxLocalization::DefaultAnsiCodePage; }
-  explicit TQvAnsiString(std::string bytes_) : TQvAnsiString() { bytes = std::move(bytes_); }
+  explicit TQvAnsiString(std::string ABytes) : TQvAnsiString() { bytes = std::move(ABytes); }
   /// The text in code page 1250 (best fit or "?" for what 1250 lacks).
-  static TQvAnsiString FromString(vcl::StringView text);
+  static TQvAnsiString FromString(vcl::StringView AText);
 };
 
 /// Every failure of the encoding toolkit except the normalization error.
@@ -66,20 +66,20 @@ class TQvCustomEncoding : public vcl::TEncoding {
  public:
   using TCharTable = std::array<vcl::Char, 128>;
 
-  vcl::Integer GetMaxByteCount(vcl::Integer charCount) const override { return charCount; }
-  vcl::Integer GetMaxCharCount(vcl::Integer byteCount) const override { return byteCount; }
+  vcl::Integer GetMaxByteCount(vcl::Integer ACharCount) const override { return ACharCount; }
+  vcl::Integer GetMaxCharCount(vcl::Integer AByteCount) const override { return AByteCount; }
   bool IsSingleByte() const override { return true; }
 
   /// Fills entry i with the character of byte 0x80 + i.
-  virtual void GetCharTable(TCharTable& table) const = 0;
+  virtual void GetCharTable(TCharTable& ATable) const = 0;
   /// The byte written for a character the table lacks: the best-fit byte (the base letter of the
   /// character's canonical decomposition when the table holds it), otherwise "?". A surrogate pair
   /// arrives as one code point.
-  virtual vcl::Byte FallbackByte(char32_t codePoint) const;
+  virtual vcl::Byte FallbackByte(char32_t ACodePoint) const;
 
  protected:
-  void Encode(const vcl::Char* chars, size_t count, std::string& out) const override;
-  void Decode(const uint8_t* bytes, size_t count, vcl::String& out) const override;
+  void Encode(const vcl::Char* AChars, size_t ACount, std::string& AOut) const override;
+  void Decode(const uint8_t* ABytes, size_t ACount, vcl::String& AOut) const override;
 
  private:
   const vcl::TSingleByteCodec& Codec() const;
@@ -95,7 +95,7 @@ class TQvEncodingCP895 : public TQvCustomEncoding {
   /// "895   (Kamenicky)" (three blanks).
   vcl::String EncodingName() const override { return u"895   (Kamenicky)"; }
   std::unique_ptr<vcl::TEncoding> Clone() const override { return std::make_unique<TQvEncodingCP895>(); }
-  void GetCharTable(TCharTable& table) const override;
+  void GetCharTable(TCharTable& ATable) const override;
 };
 
 /// The code page the statement import and other plain-text importers read with; 1250 at start-up.
@@ -108,27 +108,27 @@ class QRLEncoding {
   /// A new encoding for the code page (895: Kamenický; 0: the machine's ANSI page; others as
   /// vcl::TEncoding::GetEncoding). Raises EQRLEncoding "Není možné vytvořit třídu pro kódovou
   /// stránku %d. [%s]" when the page is unknown.
-  static std::unique_ptr<vcl::TEncoding> NewEncoding(vcl::Integer codePage);
+  static std::unique_ptr<vcl::TEncoding> NewEncoding(vcl::Integer ACodePage);
   /// A new encoding by name: "895   (Kamenicky)" or a name the class library knows ("utf-8",
   /// "windows-1250", ...). Raises EQRLEncoding naming the encoding for an unknown name.
-  static std::unique_ptr<vcl::TEncoding> NewEncoding(vcl::StringView encodingName);
+  static std::unique_ptr<vcl::TEncoding> NewEncoding(vcl::StringView AEncodingName);
 
   /// Decoded with `source`, encoded with `destination`; no preamble added or removed.
-  static vcl::TBytes Convert(const vcl::TBytes& bytes, const vcl::TEncoding& source,
-                             const vcl::TEncoding& destination);
+  static vcl::TBytes Convert(const vcl::TBytes& ABytes, const vcl::TEncoding& ASource,
+                             const vcl::TEncoding& ADestination);
   /// As above with encodings created by `NewEncoding` (raises its EQRLEncoding).
-  static vcl::TBytes Convert(const vcl::TBytes& bytes, vcl::Integer sourceCodePage,
-                             vcl::Integer destinationCodePage);
+  static vcl::TBytes Convert(const vcl::TBytes& ABytes, vcl::Integer ASourceCodePage,
+                             vcl::Integer ADestinationCodePage);
   /// The text in the code page (1200: its UTF-16LE bytes). Code page -1 is a programming error
   /// (EAssertionFailed); an unknown page raises EQRLEncoding.
-  static vcl::TBytes Convert(vcl::StringView text, vcl::Integer destinationCodePage);
+  static vcl::TBytes Convert(vcl::StringView AText, vcl::Integer ADestinationCodePage);
   /// The text in the encoding.
-  static vcl::TBytes Convert(vcl::StringView text, const vcl::TEncoding& encoding);
+  static vcl::TBytes Convert(vcl::StringView AText, const vcl::TEncoding& AEncoding);
 
   /// Writes the byte-order mark of the code page's encoding (1200: FF FE, 1201: FE FF, 65001:
   /// EF BB BF; nothing for every other page) at the start of `stream`. Raises EQRLEncoding when the
   /// stream is null or not at position 0, or when the code page is unknown.
-  static void WritePreamble(vcl::TStream* stream, vcl::Integer codePage);
+  static void WritePreamble(vcl::TStream* AStream, vcl::Integer ACodePage);
 
   /// The console's OEM code page as the system records it; -1 when not available, which is always
   /// the case on this system (a console here has no OEM code page).
@@ -137,11 +137,11 @@ class QRLEncoding {
   /// The text as it survives code page 1250: composed to NFC, then encoded and decoded with 1250,
   /// so "c" + combining caron becomes "č" and what 1250 cannot hold becomes its best fit or "?".
   /// Raises vcl::Exception "Chyba při normalizaci řetězce, kód: %d" when normalization fails.
-  static vcl::String CorrectToAnsiCharacters(vcl::StringView text);
+  static vcl::String CorrectToAnsiCharacters(vcl::StringView AText);
   /// The text without diacritical marks: canonical decomposition, then every non-spacing mark
   /// dropped. "Žluťoučký kůň" -> "Zlutoucky kun"; "ß", "ł" and "Ł" (no decomposition) stay.
   /// Raises vcl::EOSError when the decomposition fails.
-  static vcl::String RemoveDiacritics(vcl::StringView text);
+  static vcl::String RemoveDiacritics(vcl::StringView AText);
 
   /// The shared encoding of code page 1250; never free it.
   static const vcl::TEncoding& GetAnsiEncoding();

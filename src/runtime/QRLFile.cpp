@@ -24,13 +24,13 @@ constexpr char16_t kSpecialFolderError[] = u"Chyba při volání winapi funkce S
 
 // The parts of a path between delimiters, with "." and empty parts dropped and ".." taking the
 // previous part away (never above the root).
-std::vector<String> Components(StringView path) {
+std::vector<String> Components(StringView APath) {
   std::vector<String> parts;
   size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(kDelim, start);
-    if (end == StringView::npos) end = path.size();
-    StringView part = path.substr(start, end - start);
+  while (start <= APath.size()) {
+    size_t end = APath.find(kDelim, start);
+    if (end == StringView::npos) end = APath.size();
+    StringView part = APath.substr(start, end - start);
     if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != u".") {
@@ -41,35 +41,35 @@ std::vector<String> Components(StringView path) {
   return parts;
 }
 
-String Join(const std::vector<String>& parts, size_t from = 0) {
+String Join(const std::vector<String>& AParts, size_t AFrom = 0) {
   String result;
-  for (size_t i = from; i < parts.size(); ++i) {
-    if (i > from) result += kDelim;
-    result += parts[i];
+  for (size_t i = AFrom; i < AParts.size(); ++i) {
+    if (i > AFrom) result += kDelim;
+    result += AParts[i];
   }
   return result;
 }
 
-bool HasWildcards(StringView name) { return name.find_first_of(u"*?") != StringView::npos; }
+bool HasWildcards(StringView AName) { return AName.find_first_of(u"*?") != StringView::npos; }
 
 // The text of a number in upper-case hexadecimal, right-aligned with blanks to `width`.
-String HexBlankPadded(uint64_t value, size_t width) {
-  String digits = vcl::IntToHex(static_cast<vcl::UInt64>(value), 1);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), u' ');
+String HexBlankPadded(uint64_t AValue, size_t AWidth) {
+  String digits = vcl::IntToHex(static_cast<vcl::UInt64>(AValue), 1);
+  if (digits.size() < AWidth) digits.insert(0, AWidth - digits.size(), u' ');
   return digits;
 }
 
-String TempFileName(const vcl::TGUID& g) {
+String TempFileName(const vcl::TGUID& AG) {
   uint64_t d4 = 0;
-  for (int i = 0; i < 8; ++i) d4 |= static_cast<uint64_t>(g.D4[i]) << (8 * i);
-  return u"File_" + HexBlankPadded(g.D1, 8) + HexBlankPadded(g.D2, 4) + HexBlankPadded(g.D3, 4) +
+  for (int i = 0; i < 8; ++i) d4 |= static_cast<uint64_t>(AG.D4[i]) << (8 * i);
+  return u"File_" + HexBlankPadded(AG.D1, 8) + HexBlankPadded(AG.D2, 4) + HexBlankPadded(AG.D3, 4) +
          HexBlankPadded(d4, 16) + u"_~QVT";
 }
 
-String Combine(const String& folder, const String& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == kDelim) return folder + name;
-  return folder + kDelim + name;
+String Combine(const String& AFolder, const String& AName) {
+  if (AFolder.empty()) return AName;
+  if (AFolder.back() == kDelim) return AFolder + AName;
+  return AFolder + kDelim + AName;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 
 vcl::TThreadLocal<std::unique_ptr<vcl::TFormatSettings>> gCached;  // per thread; null until built
 
-bool IsDateLetterOrBlank(vcl::Char c) {
-  switch (c) {
+bool IsDateLetterOrBlank(vcl::Char AC) {
+  switch (AC) {
     case u' ': case 0x00A0: case u'/':
     case u'D': case u'G': case u'M': case u'Y':
     case u'd': case u'g': case u'm': case u'y':
@@ -24,26 +24,26 @@ bool IsDateLetterOrBlank(vcl::Char c) {
 }
 
 // The separator a short date format uses, or `current` when it has none.
-vcl::Char SeparatorOf(const vcl::String& shortDateFormat, vcl::Char current) {
-  for (vcl::Char c : shortDateFormat)
+vcl::Char SeparatorOf(const vcl::String& AShortDateFormat, vcl::Char ACurrent) {
+  for (vcl::Char c : AShortDateFormat)
     if (!IsDateLetterOrBlank(c)) return c;
-  return current;
+  return ACurrent;
 }
 
 // The format without blanks, the separator written as "/".
-vcl::String CorrectedFormat(const vcl::String& shortDateFormat, vcl::Char separator) {
+vcl::String CorrectedFormat(const vcl::String& AShortDateFormat, vcl::Char ASeparator) {
   vcl::String r;
-  r.reserve(shortDateFormat.size());
-  for (vcl::Char c : shortDateFormat) {
+  r.reserve(AShortDateFormat.size());
+  for (vcl::Char c : AShortDateFormat) {
     if (c == u' ' || c == 0x00A0) continue;
-    r.push_back(c == separator ? u'/' : c);
+    r.push_back(c == ASeparator ? u'/' : c);
   }
   return r;
 }
 
-void Correct(vcl::TFormatSettings& fs) {
-  fs.DateSeparator = SeparatorOf(fs.ShortDateFormat, fs.DateSeparator);
-  fs.ShortDateFormat = CorrectedFormat(fs.ShortDateFormat, fs.DateSeparator);
+void Correct(vcl::TFormatSettings& AFs) {
+  AFs.DateSeparator = SeparatorOf(AFs.ShortDateFormat, AFs.DateSeparator);
+  AFs.ShortDateFormat = CorrectedFormat(AFs.ShortDateFormat, AFs.DateSeparator);
 }
 
 vcl::TFormatSettings& Cached() {

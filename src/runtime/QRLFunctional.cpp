@@ -14,21 +14,21 @@ vcl::Cardinal TickCount() {
 }
 }  // namespace
 
-bool Vec::All(const TVec<bool>& vec) {
-  return All<bool>(vec, [](bool b) { return b; });
+bool Vec::All(const TVec<bool>& AVec) {
+  return All<bool>(AVec, [](bool AB) { return AB; });
 }
 
-bool Vec::Any(const TVec<bool>& vec) {
-  return Any<bool>(vec, [](bool b) { return b; });
+bool Vec::Any(const TVec<bool>& AVec) {
+  return Any<bool>(AVec, [](bool AB) { return AB; });
 }
 
-TProcRef<> Func::Debounce(TProcRef<> proc, vcl::Cardinal interval) {
+TProcRef<> Func::Debounce(TProcRef<> AProc, vcl::Cardinal AInterval) {
   struct State {
     TProcRef<> proc;
     vcl::Cardinal interval;
     vcl::Cardinal mark;
   };
-  auto state = std::make_shared<State>(State{std::move(proc), interval, TickCount()});
+  auto state = std::make_shared<State>(State{std::move(AProc), AInterval, TickCount()});
   return [state] {
     const vcl::Cardinal now = TickCount();
     if (now >= state->mark && now - state->mark < state->interval) return;

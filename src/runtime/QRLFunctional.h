@@ -53,18 +53,18 @@ struct TVoid {
 /// An optional value. When nothing, `fValue` still holds the filler it was created with.
 template <class T>
 struct TMaybe {
-  bool fIsJust = false;
-  T fValue{};
+  bool FIsJust = false;
+  T FValue{};
 
   /// fIsJust := not isNothing; fValue := value (also when nothing).
-  static TMaybe Create(bool isNothing, T value) {
+  static TMaybe Create(bool AIsNothing, T AValue) {
     TMaybe m;
-    m.fIsJust = !isNothing;
-    m.fValue = std::move(value);
+    m.FIsJust = !AIsNothing;
+    m.FValue = std::move(AValue);
     return m;
   }
-  bool IsNothing() const { return !fIsJust; }
-  bool IsJust() const { return fIsJust; }
+  bool IsNothing() const { return !FIsJust; }
+  bool IsJust() const { return FIsJust; }
 };
 
 /// The array a TVec is made over: shared, so a vector made with `Create` sees later changes to it.
@@ -74,23 +74,23 @@ using TArray = std::shared_ptr<std::vector<T>>;
 /// An immutable vector over an array.
 template <class T>
 struct TVec {
-  TArray<T> fItems;
+  TArray<T> FItems;
 
   /// Keeps a reference to `items` (no copy): changes made through `items` show through the vector.
-  static TVec Create(TArray<T> items) {
+  static TVec Create(TArray<T> AItems) {
     TVec v;
-    v.fItems = std::move(items);
+    v.FItems = std::move(AItems);
     return v;
   }
   /// Copies the elements into a new array.
-  static TVec FromArray(std::vector<T> items) {
-    return Create(std::make_shared<std::vector<T>>(std::move(items)));
+  static TVec FromArray(std::vector<T> AItems) {
+    return Create(std::make_shared<std::vector<T>>(std::move(AItems)));
   }
   /// 0 for an empty or absent array.
-  vcl::Integer Count() const { return fItems ? static_cast<vcl::Integer>(fItems->size()) : 0; }
+  vcl::Integer Count() const { return FItems ? static_cast<vcl::Integer>(FItems->size()) : 0; }
   /// The element at `index`; the caller keeps it within 0..Count-1.
-  typename std::vector<T>::const_reference Items(vcl::Integer index) const {
-    return (*fItems)[static_cast<size_t>(index)];
+  typename std::vector<T>::const_reference Items(vcl::Integer AIndex) const {
+    return (*FItems)[static_cast<size_t>(AIndex)];
   }
 
   /// Iteration over the elements (empty when there is no array).
@@ -100,7 +100,7 @@ struct TVec {
  private:
   const std::vector<T>& Elements() const {
     static const std::vector<T> kEmpty;
-    return fItems ? *fItems : kEmpty;
+    return FItems ? *FItems : kEmpty;
   }
 };
 
@@ -108,35 +108,35 @@ struct TVec {
 /// Each copy memoizes on its own.
 template <class T>
 struct TThunk {
-  TFuncRef<T> fFunc;
-  TMaybe<T> fValue;
+  TFuncRef<T> FFunc;
+  TMaybe<T> FValue;
 
-  static TThunk Create(TFuncRef<T> func) {
+  static TThunk Create(TFuncRef<T> AFunc) {
     TThunk t;
-    t.fFunc = std::move(func);
+    t.FFunc = std::move(AFunc);
     return t;
   }
   /// Calls the function when no value is kept yet; an exception of the function propagates and
   /// leaves the value absent.
   const T& Value() {
-    if (fValue.IsNothing()) fValue = TMaybe<T>::Create(false, fFunc());
-    return fValue.fValue;
+    if (FValue.IsNothing()) FValue = TMaybe<T>::Create(false, FFunc());
+    return FValue.FValue;
   }
 };
 
 template <class A, class B>
 struct TPair {
-  A fFirst{};
-  B fSecond{};
-  static TPair Create(A first, B second) { return TPair{std::move(first), std::move(second)}; }
+  A FFirst{};
+  B FSecond{};
+  static TPair Create(A AFirst, B ASecond) { return TPair{std::move(AFirst), std::move(ASecond)}; }
 };
 
 class Maybe {
  public:
   Maybe() = delete;
   template <class T>
-  static TMaybe<T> Just(T value) {
-    return TMaybe<T>::Create(false, std::move(value));
+  static TMaybe<T> Just(T AValue) {
+    return TMaybe<T>::Create(false, std::move(AValue));
   }
   template <class T>
   static TMaybe<T> Nothing() {
@@ -148,8 +148,8 @@ class Pair {
  public:
   Pair() = delete;
   template <class A, class B>
-  static TPair<A, B> New(A first, B second) {
-    return TPair<A, B>::Create(std::move(first), std::move(second));
+  static TPair<A, B> New(A AFirst, B ASecond) {
+    return TPair<A, B>::Create(std::move(AFirst), std::move(ASecond));
   }
 };
 
@@ -157,8 +157,8 @@ class Thunk {
  public:
   Thunk() = delete;
   template <class T>
-  static TThunk<T> New(TFuncRef<T> func) {
-    return TThunk<T>::Create(std::move(func));
+  static TThunk<T> New(TFuncRef<T> AFunc) {
+    return TThunk<T>::Create(std::move(AFunc));
   }
 };
 
@@ -173,22 +173,22 @@ class Vec {
   Vec() = delete;
   /// True when `pred` holds for every element (true for an empty vector); stops at the first miss.
   template <class T>
-  static bool All(const TVec<T>& vec, const TFuncRef<T, bool>& pred) {
-    for (const T& item : vec)
-      if (!pred(item)) return false;
+  static bool All(const TVec<T>& AVec, const TFuncRef<T, bool>& APred) {
+    for (const T& item : AVec)
+      if (!APred(item)) return false;
     return true;
   }
   /// True when `pred` holds for some element (false for an empty vector); stops at the first hit.
   template <class T>
-  static bool Any(const TVec<T>& vec, const TFuncRef<T, bool>& pred) {
-    for (const T& item : vec)
-      if (pred(item)) return true;
+  static bool Any(const TVec<T>& AVec, const TFuncRef<T, bool>& APred) {
+    for (const T& item : AVec)
+      if (APred(item)) return true;
     return false;
   }
   /// Every element is true (an empty vector gives true).
-  static bool All(const TVec<bool>& vec);
+  static bool All(const TVec<bool>& AVec);
   /// Some element is true (an empty vector gives false).
-  static bool Any(const TVec<bool>& vec);
+  static bool Any(const TVec<bool>& AVec);
 };
 
 class Func {
@@ -198,7 +198,7 @@ class Func {
   /// from the creation of the result and then from the end of the last call that ran; a call within
   /// it is dropped, not postponed. When `proc` raises, the exception propagates and the next call
   /// runs again. Copies of the result share one time mark; one result is meant for one thread.
-  static TProcRef<> Debounce(TProcRef<> proc, vcl::Cardinal interval);
+  static TProcRef<> Debounce(TProcRef<> AProc, vcl::Cardinal AInterval);
 };
 
 }  // namespace qrl::CoreTypes

@@ -15,21 +15,21 @@ constexpr int kPackedLength = 26;
 constexpr int kByteCount = 16;
 
 // The 16 bytes of a GUID in memory order, whatever the host's byte order.
-void BytesOf(const TGUID& g, uint8_t (&bytes)[kByteCount + 1]) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(g.D1 >> (8 * i));
-  for (int i = 0; i < 2; ++i) bytes[4 + i] = static_cast<uint8_t>(g.D2 >> (8 * i));
-  for (int i = 0; i < 2; ++i) bytes[6 + i] = static_cast<uint8_t>(g.D3 >> (8 * i));
-  std::memcpy(bytes + 8, g.D4, 8);
-  bytes[kByteCount] = 0;
+void BytesOf(const TGUID& AG, uint8_t (&ABytes)[kByteCount + 1]) {
+  for (int i = 0; i < 4; ++i) ABytes[i] = static_cast<uint8_t>(AG.D1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) ABytes[4 + i] = static_cast<uint8_t>(AG.D2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) ABytes[6 + i] = static_cast<uint8_t>(AG.D3 >> (8 * i));
+  std::memcpy(ABytes + 8, AG.D4, 8);
+  ABytes[kByteCount] = 0;
 }
 
-TGUID GuidOf(const uint8_t (&bytes)[kByteCount + 1]) {
+TGUID GuidOf(const uint8_t (&ABytes)[kByteCount + 1]) {
   TGUID g;
-  g.D1 = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  g.D2 = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);
-  g.D3 = static_cast<uint16_t>(bytes[6] | bytes[7] << 8);
-  std::memcpy(g.D4, bytes + 8, 8);
+  g.D1 = static_cast<uint32_t>(ABytes[0]) | static_cast<uint32_t>(ABytes[1]) << 8 |
+         static_cast<uint32_t>(ABytes[2]) << 16 | static_cast<uint32_t>(ABytes[3]) << 24;
+  g.D2 = static_cast<uint16_t>(ABytes[4] | ABytes[5] << 8);
+  g.D3 = static_cast<uint16_t>(ABytes[6] | ABytes[7] << 8);
+  std::memcpy(g.D4, ABytes + 8, 8);
   return g;
 }
 
@@ -41,8 +41,8 @@ TGUID FullGuid() {
   return g;
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+bool IsHexDigit(char16_t AC) {
+  return (AC >= u'0' && AC <= u'9') || (AC >= u'a' && AC <= u'f') || (AC >= u'A' && AC <= u'F');
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using vcl::StringView;
 // TQvSLHash
 // =================================================================================================
 
-TQvSLHash::TQvSLHash(vcl::TStringList* AStringList, Cardinal ASize) : fStringList(AStringList) {
+TQvSLHash::TQvSLHash(vcl::TStringList* AStringList, Cardinal ASize) : FStringList(AStringList) {
   VCL_ASSERT(AStringList != nullptr);
   SetBucketSize(ASize == 0 ? 1 : ASize);
 }
@@ -36,34 +36,34 @@ Cardinal TQvSLHash::HashOf(StringView AText, bool ACaseSensitive) {
   return h;
 }
 
-size_t TQvSLHash::BucketOf(StringView text) const { return HashOf(text, fCaseSensitive) % fBuckets.size(); }
+size_t TQvSLHash::BucketOf(StringView AText) const { return HashOf(AText, FCaseSensitive) % FBuckets.size(); }
 
-bool TQvSLHash::SameText(StringView line, StringView keyCased) const {
-  if (fCaseSensitive) return line == keyCased;
-  return line.size() == keyCased.size() && vcl::AnsiUpperCase(line) == keyCased;
+bool TQvSLHash::SameText(StringView ALine, StringView AKeyCased) const {
+  if (FCaseSensitive) return ALine == AKeyCased;
+  return ALine.size() == AKeyCased.size() && vcl::AnsiUpperCase(ALine) == AKeyCased;
 }
 
-TQvSLHash::TEntry** TQvSLHash::FindLink(StringView key, Integer index) const {
-  const String keyCased = fCaseSensitive ? String(key) : vcl::AnsiUpperCase(key);
-  const Integer count = fStringList->Count();
-  TEntry** link = const_cast<TEntry**>(&fBuckets[BucketOf(key)]);
+TQvSLHash::TEntry** TQvSLHash::FindLink(StringView AKey, Integer AIndex) const {
+  const String keyCased = FCaseSensitive ? String(AKey) : vcl::AnsiUpperCase(AKey);
+  const Integer count = FStringList->Count();
+  TEntry** link = const_cast<TEntry**>(&FBuckets[BucketOf(AKey)]);
   for (; *link; link = &(*link)->Next) {
     const TEntry* e = *link;
     VCL_ASSERT(e->Index < count);
-    if (index >= 0 && e->Index != index) continue;
-    if (SameText(fStringList->Strings(e->Index), keyCased)) return link;
+    if (AIndex >= 0 && e->Index != AIndex) continue;
+    if (SameText(FStringList->Strings(e->Index), keyCased)) return link;
   }
   return nullptr;
 }
 
 void TQvSLHash::Add(Integer AIndex) {
-  TEntry*& head = fBuckets[BucketOf(fStringList->Strings(AIndex))];
+  TEntry*& head = FBuckets[BucketOf(FStringList->Strings(AIndex))];
   head = new TEntry{AIndex, head};
 }
 
 void TQvSLHash::Remove(Integer AIndex) {
-  VCL_ASSERT(AIndex >= 0 && AIndex < fStringList->Count());
-  if (TEntry** link = FindLink(fStringList->Strings(AIndex), AIndex)) {
+  VCL_ASSERT(AIndex >= 0 && AIndex < FStringList->Count());
+  if (TEntry** link = FindLink(FStringList->Strings(AIndex), AIndex)) {
     TEntry* e = *link;
     *link = e->Next;
     delete e;
@@ -71,18 +71,18 @@ void TQvSLHash::Remove(Integer AIndex) {
 }
 
 void TQvSLHash::Modify(Integer AOldIndex, Integer ANewIndex) {
-  VCL_ASSERT(AOldIndex >= 0 && AOldIndex < fStringList->Count());
-  TEntry** link = FindLink(fStringList->Strings(AOldIndex), AOldIndex);
+  VCL_ASSERT(AOldIndex >= 0 && AOldIndex < FStringList->Count());
+  TEntry** link = FindLink(FStringList->Strings(AOldIndex), AOldIndex);
   VCL_ASSERT(link != nullptr);
   (*link)->Index = ANewIndex;
 }
 
 void TQvSLHash::Exchange(Integer AIndex1, Integer AIndex2) {
-  const Integer count = fStringList->Count();
+  const Integer count = FStringList->Count();
   VCL_ASSERT(AIndex1 >= 0 && AIndex1 < count && AIndex2 >= 0 && AIndex2 < count);
   if (AIndex1 == AIndex2) return;
-  TEntry** l1 = FindLink(fStringList->Strings(AIndex1), AIndex1);
-  TEntry** l2 = FindLink(fStringList->Strings(AIndex2), AIndex2);
+  TEntry** l1 = FindLink(FStringList->Strings(AIndex1), AIndex1);
+  TEntry** l2 = FindLink(FStringList->Strings(AIndex2), AIndex2);
   VCL_ASSERT(l1 != nullptr && l2 != nullptr);
   TEntry* e1 = *l1;
   TEntry* e2 = *l2;
@@ -91,7 +91,7 @@ void TQvSLHash::Exchange(Integer AIndex1, Integer AIndex2) {
 }
 
 void TQvSLHash::Shift(Integer AFrom, Integer ADelta) {
-  for (TEntry* head : fBuckets)
+  for (TEntry* head : FBuckets)
     for (TEntry* e = head; e; e = e->Next)
       if (e->Index >= AFrom) e->Index += ADelta;
 }
@@ -102,32 +102,32 @@ Integer TQvSLHash::IndexOf(StringView Key) const {
 }
 
 void TQvSLHash::Clear() {
-  for (TEntry*& head : fBuckets) {
+  for (TEntry*& head : FBuckets) {
     while (head) delete std::exchange(head, head->Next);
   }
 }
 
 void TQvSLHash::ResetHash() {
   Clear();
-  const Integer count = fStringList->Count();
+  const Integer count = FStringList->Count();
   for (Integer i = 0; i < count; ++i) Add(i);
 }
 
 void TQvSLHash::Grow() {
-  const Integer n = fStringList->Count();
+  const Integer n = FStringList->Count();
   SetBucketSize(n <= 100 ? 37 : n <= 1000 ? 151 : n <= 10000 ? 1031 : 2017);
 }
 
 void TQvSLHash::SetBucketSize(Cardinal Value) {
-  if (Value == 0 || Value == fBuckets.size()) return;
+  if (Value == 0 || Value == FBuckets.size()) return;
   Clear();
-  fBuckets.assign(Value, nullptr);
+  FBuckets.assign(Value, nullptr);
   ResetHash();
 }
 
 void TQvSLHash::SetCaseSensitive(bool Value) {
-  if (Value == fCaseSensitive) return;
-  fCaseSensitive = Value;
+  if (Value == FCaseSensitive) return;
+  FCaseSensitive = Value;
   ResetHash();
 }
 
@@ -137,18 +137,18 @@ void TQvSLHash::SetCaseSensitive(bool Value) {
 
 TQRLHashedStringList::TQRLHashedStringList() = default;
 
-TQRLHashedStringList::~TQRLHashedStringList() { fHash.reset(); }
+TQRLHashedStringList::~TQRLHashedStringList() { FHash.reset(); }
 
 TQvSLHash* TQRLHashedStringList::GetHash() const {
   if (Sorted()) {
-    fHash.reset();
+    FHash.reset();
     return nullptr;
   }
   auto* self = const_cast<TQRLHashedStringList*>(this);
-  if (!fHash)
-    fHash = std::make_unique<TQvSLHash>(self, 37);
-  fHash->SetCaseSensitive(CaseSensitive());
-  return fHash.get();
+  if (!FHash)
+    FHash = std::make_unique<TQvSLHash>(self, 37);
+  FHash->SetCaseSensitive(CaseSensitive());
+  return FHash.get();
 }
 
 Integer TQRLHashedStringList::IndexOf(StringView S) const {
@@ -169,14 +169,14 @@ Integer TQRLHashedStringList::AddObject(StringView S, vcl::TObject* AObject) {
 }
 
 template <class F>
-void TQRLHashedStringList::WithIndexAside(F&& f) {
+void TQRLHashedStringList::WithIndexAside(F&& AF) {
   // While the lines change, change handlers may look lines up: they get an index made from the
   // lines as they are then, and the kept one, already updated, comes back afterwards.
-  std::unique_ptr<TQvSLHash> held = std::move(fHash);
-  vcl::TScopeExit dropIndex([&] { fHash.reset(); });  // after a failure, rebuilt from the lines on the next use
-  f();
+  std::unique_ptr<TQvSLHash> held = std::move(FHash);
+  vcl::TScopeExit dropIndex([&] { FHash.reset(); });  // after a failure, rebuilt from the lines on the next use
+  AF();
   dropIndex.Dismiss();
-  fHash = std::move(held);
+  FHash = std::move(held);
 }
 
 void TQRLHashedStringList::InsertItem(Integer Index, StringView S, vcl::TObject* AObject) {
@@ -219,16 +219,16 @@ void TQRLHashedStringList::Put(Integer Index, StringView S) {
   TQvSLHash* hash = GetHash();
   if (hash) hash->Remove(Index);
   WithIndexAside([&] { TQRLStringList::Put(Index, text); });
-  if (hash && fHash.get() == hash) hash->Add(Index);
+  if (hash && FHash.get() == hash) hash->Add(Index);
 }
 
 void TQRLHashedStringList::Clear() {
-  if (fHash) fHash->Clear();
+  if (FHash) FHash->Clear();
   TQRLStringList::Clear();
 }
 
 void TQRLHashedStringList::CustomSort(const vcl::TStringListSortCompare& Compare) {
-  fHash.reset();
+  FHash.reset();
   TQRLStringList::CustomSort(Compare);
 }
 

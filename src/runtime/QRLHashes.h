@@ -57,10 +57,10 @@ class TQvSLHash : public vcl::TObject {
   /// 10 000, 2017 beyond.
   void Grow();
 
-  vcl::Cardinal BucketSize() const { return static_cast<vcl::Cardinal>(fBuckets.size()); }
+  vcl::Cardinal BucketSize() const { return static_cast<vcl::Cardinal>(FBuckets.size()); }
   /// A different size clears the index, resizes the buckets and rebuilds it.
   void SetBucketSize(vcl::Cardinal Value);
-  bool CaseSensitive() const { return fCaseSensitive; }
+  bool CaseSensitive() const { return FCaseSensitive; }
   /// A different value rebuilds the index.
   void SetCaseSensitive(bool Value);
 
@@ -74,13 +74,13 @@ class TQvSLHash : public vcl::TObject {
     TEntry* Next;
   };
   /// The link pointing at the entry of line text `key` (with index `index` unless -1); null when none.
-  TEntry** FindLink(vcl::StringView key, vcl::Integer index) const;
-  bool SameText(vcl::StringView line, vcl::StringView keyCased) const;
-  size_t BucketOf(vcl::StringView text) const;
+  TEntry** FindLink(vcl::StringView AKey, vcl::Integer AIndex) const;
+  bool SameText(vcl::StringView ALine, vcl::StringView AKeyCased) const;
+  size_t BucketOf(vcl::StringView AText) const;
 
-  vcl::TStringList* fStringList;
-  std::vector<TEntry*> fBuckets;
-  bool fCaseSensitive = false;
+  vcl::TStringList* FStringList;
+  std::vector<TEntry*> FBuckets;
+  bool FCaseSensitive = false;
 };
 
 /// The platform's string list with a hash index for IndexOf of an unsorted list.
@@ -103,7 +103,7 @@ class TQRLHashedStringList : public TQRLStringList {
   void Put(vcl::Integer Index, vcl::StringView S) override;
 
   /// The index while there is one (null while sorted or before first use); for inspection.
-  const TQvSLHash* Hash() const { return fHash.get(); }
+  const TQvSLHash* Hash() const { return FHash.get(); }
 
  protected:
   void InsertItem(vcl::Integer Index, vcl::StringView S, vcl::TObject* AObject) override;
@@ -114,9 +114,9 @@ class TQRLHashedStringList : public TQRLStringList {
   TQvSLHash* GetHash() const;
   /// Runs f with the index taken aside; restores it after, or drops it when f raises.
   template <class F>
-  void WithIndexAside(F&& f);
+  void WithIndexAside(F&& AF);
 
-  mutable std::unique_ptr<TQvSLHash> fHash;
+  mutable std::unique_ptr<TQvSLHash> FHash;
 };
 
 }  // namespace qrl

@@ -12,9 +12,9 @@ namespace {
 
 [[noreturn]] void OutOfMemory() { throw vcl::EOutOfMemory(u"Out of memory"); }
 
-size_t Bytes(int64_t chars) {
-  if (chars > static_cast<int64_t>(std::numeric_limits<size_t>::max() / 4)) OutOfMemory();
-  return static_cast<size_t>(chars) * sizeof(char16_t);
+size_t Bytes(int64_t AChars) {
+  if (AChars > static_cast<int64_t>(std::numeric_limits<size_t>::max() / 4)) OutOfMemory();
+  return static_cast<size_t>(AChars) * sizeof(char16_t);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ namespace qrl {
 
 namespace {
 
-void ReportReleaseError(const vcl::TObject& obj, const std::exception& e) noexcept {
+void ReportReleaseError(const vcl::TObject& AObj, const std::exception& AE) noexcept {
   try {
-    const auto* ve = dynamic_cast<const vcl::Exception*>(&e);
+    const auto* ve = dynamic_cast<const vcl::Exception*>(&AE);
     QRLSystem::ODS(u"Error in %s.ObjRelease()\r\n%s",
-                   {obj.ClassName(), ve ? ve->Message() : vcl::Utf8ToString(e.what())});
+                   {AObj.ClassName(), ve ? ve->Message() : vcl::Utf8ToString(AE.what())});
   } catch (...) {
   }
 }
@@ -23,11 +23,11 @@ void ReportReleaseError(const vcl::TObject& obj, const std::exception& e) noexce
 // Runs the last release's BeforeDestruction. A release never raises: an error goes to the debugger
 // output, and the object is destroyed all the same.
 template <class T>
-void RunBeforeDestruction(T& obj) noexcept {
+void RunBeforeDestruction(T& AObj) noexcept {
   try {
-    obj.BeforeDestruction();
+    AObj.BeforeDestruction();
   } catch (const std::exception& e) {
-    ReportReleaseError(obj, e);
+    ReportReleaseError(AObj, e);
   } catch (...) {
   }
 }
@@ -37,11 +37,11 @@ void RunBeforeDestruction(T& obj) noexcept {
 // ---- TQRLInterfacedObject ----
 
 int32_t TQRLInterfacedObject::Release() noexcept {
-  if (fDestroying.load(std::memory_order_acquire)) return 0;
+  if (FDestroying.load(std::memory_order_acquire)) return 0;
   // True exactly when this release destroys the object. A concurrent release can only lower the
   // count further, and then this one is not the last.
   const bool last = RefCount() == 1;
-  fDestroying.store(last, std::memory_order_release);
+  FDestroying.store(last, std::memory_order_release);
   if (last) RunBeforeDestruction(*this);
   return vcl::TInterfacedObject::Release();
 }
@@ -56,20 +56,20 @@ void TQRLInterfacedObject::BeforeDestruction() {}
 
 // ---- TQRLInterfacedObject2 ----
 
-TQRLInterfacedObject2::~TQRLInterfacedObject2() { fAppContext = nullptr; }
+TQRLInterfacedObject2::~TQRLInterfacedObject2() { FAppContext = nullptr; }
 
 void TQRLInterfacedObject2::BeforeDestruction() { Dispose(); }
 
 void TQRLInterfacedObject2::ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
-  fAppContext = AAppContext;
+  FAppContext = AAppContext;
   AfterConnect();
 }
 
-vcl::IPtr<IQvApplicationContext> TQRLInterfacedObject2::GetAppContext() { return fAppContext; }
+vcl::IPtr<IQvApplicationContext> TQRLInterfacedObject2::GetAppContext() { return FAppContext; }
 
 void TQRLInterfacedObject2::Dispose() {
   DoDispose();
-  fAppContext = nullptr;
+  FAppContext = nullptr;
 }
 
 void TQRLInterfacedObject2::DoDispose() {}
@@ -78,48 +78,48 @@ void TQRLInterfacedObject2::AfterConnect() {}
 
 // ---- TQvRefCountImplementation ----
 
-void TQvRefCountImplementation::MyNewInstance(int32_t& fRefCount) noexcept {
-  std::atomic_ref<int32_t>(fRefCount).store(1);
+void TQvRefCountImplementation::MyNewInstance(int32_t& FRefCount) noexcept {
+  std::atomic_ref<int32_t>(FRefCount).store(1);
 }
 
-void TQvRefCountImplementation::MyAfterConstruction(int32_t& fRefCount) noexcept {
-  std::atomic_ref<int32_t>(fRefCount).fetch_sub(1);
+void TQvRefCountImplementation::MyAfterConstruction(int32_t& FRefCount) noexcept {
+  std::atomic_ref<int32_t>(FRefCount).fetch_sub(1);
 }
 
-int32_t TQvRefCountImplementation::AddRef(int32_t& fRefCount) noexcept {
-  return std::atomic_ref<int32_t>(fRefCount).fetch_add(1) + 1;
+int32_t TQvRefCountImplementation::AddRef(int32_t& FRefCount) noexcept {
+  return std::atomic_ref<int32_t>(FRefCount).fetch_add(1) + 1;
 }
 
-int32_t TQvRefCountImplementation::Release(vcl::TObject* AObject, int32_t& fRefCount) noexcept {
-  const int32_t r = std::atomic_ref<int32_t>(fRefCount).fetch_sub(1) - 1;
+int32_t TQvRefCountImplementation::Release(vcl::TObject* AObject, int32_t& FRefCount) noexcept {
+  const int32_t r = std::atomic_ref<int32_t>(FRefCount).fetch_sub(1) - 1;
   if (r == 0) delete AObject;
   return r;
 }
 
 // ---- TQvNoRefCountObject ----
 
-vcl::HRESULT TQvNoRefCountObject::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  return TQvNoRefCountImplementation::QueryInterface<TQvNoRefCountObject>(this, iid, obj);
+vcl::HRESULT TQvNoRefCountObject::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  return TQvNoRefCountImplementation::QueryInterface<TQvNoRefCountObject>(this, AIid, AObj);
 }
 
 // ---- TQvInterfacedObject ----
 
 TQvInterfacedObject::~TQvInterfacedObject() {
   // Freed directly while held: the holder's release must not destroy this object again.
-  fDestroying.store(true);
-  delete std::exchange(fHolder, nullptr);
+  FDestroying.store(true);
+  delete std::exchange(FHolder, nullptr);
 }
 
 void TQvInterfacedObject::Hold() {
   vcl::IPtr<vcl::IInterface> self(vcl::Identity(this));
-  TQvInterfaceHolder* previous = fHolder;
-  fHolder = new TQvInterfaceHolder(std::move(self));
+  TQvInterfaceHolder* previous = FHolder;
+  FHolder = new TQvInterfaceHolder(std::move(self));
   delete previous;
 }
 
 void TQvInterfacedObject::Unhold() {
   // Taken out first: when the holder's reference is the last, this object is gone after the delete.
-  delete std::exchange(fHolder, nullptr);
+  delete std::exchange(FHolder, nullptr);
 }
 
 // ---- TQRLCOMObject ----
@@ -127,10 +127,10 @@ void TQvInterfacedObject::Unhold() {
 int32_t TQRLCOMObject::ObjAddRef() noexcept { return vcl::TComObject::ObjAddRef(); }
 
 int32_t TQRLCOMObject::ObjRelease() noexcept {
-  if (fDestroying.load(std::memory_order_acquire)) return 0;
+  if (FDestroying.load(std::memory_order_acquire)) return 0;
   // The COM count is compared whole: true exactly when this release destroys the object.
   const bool last = FRefCount.load() == 1;
-  fDestroying.store(last, std::memory_order_release);
+  FDestroying.store(last, std::memory_order_release);
   if (last) RunBeforeDestruction(*this);
   return vcl::TComObject::ObjRelease();
 }
@@ -156,22 +156,22 @@ void TQRLCOMObject::BeforeDestruction() {}
 
 TQvCOMObject::~TQvCOMObject() {
   // Freed directly while held: the holder's release must not destroy this object again.
-  fDestroying.store(true);
-  delete std::exchange(fHolder, nullptr);
+  FDestroying.store(true);
+  delete std::exchange(FHolder, nullptr);
 }
 
 void TQvCOMObject::Hold() {
   void* identity = nullptr;
   ObjQueryInterface(vcl::IInterface::IID, &identity);  // the COM identity, counted on the COM count
   auto self = vcl::IPtr<vcl::IInterface>::Adopt(static_cast<vcl::IInterface*>(identity));
-  TQvInterfaceHolder* previous = fHolder;
-  fHolder = new TQvInterfaceHolder(std::move(self));
+  TQvInterfaceHolder* previous = FHolder;
+  FHolder = new TQvInterfaceHolder(std::move(self));
   delete previous;
 }
 
 void TQvCOMObject::Unhold() {
   // Taken out first: when the holder's reference is the last, this object is gone after the delete.
-  delete std::exchange(fHolder, nullptr);
+  delete std::exchange(FHolder, nullptr);
 }
 
 vcl::TGUID TQvCOMObject::GetCOMCLSID() {

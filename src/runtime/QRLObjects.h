@@ -63,7 +63,7 @@ class TQRLInterfacedObject : public vcl::TInterfacedObject {
  protected:
   /// Set by the release that destroys the object (and by destructors that must silence releases of
   /// references they drop); never cleared.
-  std::atomic<bool> fDestroying{false};
+  std::atomic<bool> FDestroying{false};
 };
 
 /// An object that lives in an application context: it can be connected to one, tells which, and
@@ -96,7 +96,7 @@ class TQRLInterfacedObject2 : public TQRLInterfacedObject,
   /// Hook run by ConnectToAppContext after the context is stored; empty here.
   virtual void AfterConnect();
 
-  vcl::IPtr<IQvApplicationContext> fAppContext;
+  vcl::IPtr<IQvApplicationContext> FAppContext;
 };
 
 /// Class operations for classes that keep their own 32-bit count and implement IInterface themselves;
@@ -106,13 +106,13 @@ class TQvRefCountImplementation {
   TQvRefCountImplementation() = delete;
 
   /// Sets the count to 1 while the object is being constructed.
-  static void MyNewInstance(int32_t& fRefCount) noexcept;
+  static void MyNewInstance(int32_t& FRefCount) noexcept;
   /// Atomically lowers the count when construction ends (back to 0).
-  static void MyAfterConstruction(int32_t& fRefCount) noexcept;
+  static void MyAfterConstruction(int32_t& FRefCount) noexcept;
   /// Atomic increment; returns the new count.
-  static int32_t AddRef(int32_t& fRefCount) noexcept;
+  static int32_t AddRef(int32_t& FRefCount) noexcept;
   /// Atomic decrement; when the count was 1, AObject is deleted. Returns the new count.
-  static int32_t Release(vcl::TObject* AObject, int32_t& fRefCount) noexcept;
+  static int32_t Release(vcl::TObject* AObject, int32_t& FRefCount) noexcept;
 
   /// The object's interface lookup over the interfaces Is... it implements (IInterface always): S_OK
   /// and the interface (AddRef'ed through the object) in *Obj, or E_NOINTERFACE and null.
@@ -151,7 +151,7 @@ class TQvNoRefCountObject : public vcl::TObject, public vcl::IInterface {
   ~TQvNoRefCountObject() override = default;
 
   /// S_OK and the object's IInterface for IInterface; E_NOINTERFACE and null for anything else.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   /// Returns -1 and changes nothing.
   int32_t AddRef() noexcept override { return -1; }
   /// Returns -1 and changes nothing.
@@ -163,16 +163,16 @@ class TQvInterfaceHolder : public vcl::TObject {
   VCL_CLASS(TQvInterfaceHolder, vcl::TObject)
  public:
   /// Keeps a reference to AInterface (null allowed).
-  explicit TQvInterfaceHolder(vcl::IPtr<vcl::IInterface> AInterface) : fInterface(std::move(AInterface)) {}
+  explicit TQvInterfaceHolder(vcl::IPtr<vcl::IInterface> AInterface) : FInterface(std::move(AInterface)) {}
   TQvInterfaceHolder(const TQvInterfaceHolder&) = delete;
   TQvInterfaceHolder& operator=(const TQvInterfaceHolder&) = delete;
   ~TQvInterfaceHolder() override = default;
 
   /// The held reference.
-  vcl::IPtr<vcl::IInterface> GetInterface() const { return fInterface; }
+  vcl::IPtr<vcl::IInterface> GetInterface() const { return FInterface; }
 
  private:
-  vcl::IPtr<vcl::IInterface> fInterface;
+  vcl::IPtr<vcl::IInterface> FInterface;
 };
 
 /// An object that can keep itself alive (Hold) whatever its outside references.
@@ -213,10 +213,10 @@ class TQvInterfacedObject : public TQRLInterfacedObject, public IQvHeldObject, p
   vcl::TObject* GetInstance() override { return this; }
 
   /// True while a holder keeps the object alive.
-  bool IsHeld() const noexcept { return fHolder != nullptr; }
+  bool IsHeld() const noexcept { return FHolder != nullptr; }
 
  private:
-  TQvInterfaceHolder* fHolder = nullptr;  // owned
+  TQvInterfaceHolder* FHolder = nullptr;  // owned
 };
 
 /// The platform's COM-object base: the COM count with a guarded release.
@@ -256,7 +256,7 @@ class TQRLCOMObject : public vcl::TComObject {
  protected:
   /// Set by the release that destroys the object (and by destructors that must silence releases of
   /// references they drop); never cleared.
-  std::atomic<bool> fDestroying{false};
+  std::atomic<bool> FDestroying{false};
 };
 
 /// A platform COM object: tells the class ID of its class factory.
@@ -286,10 +286,10 @@ class TQvCOMObject : public TQRLCOMObject, public IQvHeldObject, public IQvCOMOb
   vcl::TObject* GetInstance() override { return this; }
 
   /// True while a holder keeps the object alive.
-  bool IsHeld() const noexcept { return fHolder != nullptr; }
+  bool IsHeld() const noexcept { return FHolder != nullptr; }
 
  private:
-  TQvInterfaceHolder* fHolder = nullptr;  // owned
+  TQvInterfaceHolder* FHolder = nullptr;  // owned
 };
 
 template <class Self, class... Is>

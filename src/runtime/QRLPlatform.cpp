@@ -20,9 +20,9 @@ using vcl::String;
 namespace {
 
 // The folder part of a path up to and including its last "/"; empty when it has none.
-String FolderOf(const String& path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == String::npos ? String() : path.substr(0, slash + 1);
+String FolderOf(const String& APath) {
+  const size_t slash = APath.rfind(u'/');
+  return slash == String::npos ? String() : APath.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -67,15 +67,15 @@ constexpr TEdition kEditions[] = {
     {10, u"Lux", u"R6", u"R6", u"R6", u"NEMARA", 0xFF0000},
 };
 
-const TEdition* FindEdition(Byte id) {
+const TEdition* FindEdition(Byte AId) {
   for (const TEdition& e : kEditions)
-    if (e.id == id) return &e;
+    if (e.id == AId) return &e;
   return nullptr;
 }
 
-const TEdition& EditionOrAssert(Byte id) {
-  const TEdition* e = FindEdition(id);
-  if (e == nullptr) vcl::AssertFailed(u"Unknown system " + vcl::IntToStr(static_cast<vcl::Integer>(id)), __FILE__, __LINE__);
+const TEdition& EditionOrAssert(Byte AId) {
+  const TEdition* e = FindEdition(AId);
+  if (e == nullptr) vcl::AssertFailed(u"Unknown system " + vcl::IntToStr(static_cast<vcl::Integer>(AId)), __FILE__, __LINE__);
   return *e;
 }
 
@@ -110,14 +110,14 @@ vcl::Integer QRLZefaSystem::SystemLinkColor() { return EditionOrAssert(SystemID(
 
 namespace {
 
-String ContactFor(CFxLocalization::TKind kind, bool web) {
-  switch (kind) {
+String ContactFor(CFxLocalization::TKind AKind, bool AWeb) {
+  switch (AKind) {
     case CFxLocalization::lkCzech:
-      return web ? u"https://www.zefa-software.cz.example" : u"podpora@zefa-software.cz.example";
+      return AWeb ? u"https://www.zefa-software.cz.example" : u"podpora@zefa-software.cz.example";
     case CFxLocalization::lkSlovak:
-      return web ? u"https://www.zefa-software.sk.example" : u"podpora@zefa-software.cz.example";
+      return AWeb ? u"https://www.zefa-software.sk.example" : u"podpora@zefa-software.cz.example";
     case CFxLocalization::lkSwitzer:
-      return web ? u"https://www.zefa-software.ch.example" : u"support@zefa-software.ch.example";
+      return AWeb ? u"https://www.zefa-software.ch.example" : u"support@zefa-software.ch.example";
   }
   vcl::AssertFailed(CFxLocalization::UnknownLocalizationText(), __FILE__, __LINE__);
 }
@@ -139,18 +139,18 @@ namespace {
 std::mutex gLoadErrorLock;
 String gLoadError;
 
-void SetLoadError(String text) {
+void SetLoadError(String AText) {
   std::lock_guard<std::mutex> lock(gLoadErrorLock);
-  gLoadError = std::move(text);
+  gLoadError = std::move(AText);
 }
 
-bool Contains(const String& text, const char16_t* part) { return text.find(part) != String::npos; }
+bool Contains(const String& AText, const char16_t* APart) { return AText.find(APart) != String::npos; }
 
 // The Windows error code that callers of the original expect for a loader's text.
-vcl::Integer LoadErrorCode(const String& text) {
-  if (Contains(text, u"undefined symbol")) return 127;  // ERROR_PROC_NOT_FOUND
-  if (Contains(text, u"No such file or directory")) return 126;  // ERROR_MOD_NOT_FOUND
-  if (Contains(text, u"Permission denied")) return 5;  // ERROR_ACCESS_DENIED
+vcl::Integer LoadErrorCode(const String& AText) {
+  if (Contains(AText, u"undefined symbol")) return 127;  // ERROR_PROC_NOT_FOUND
+  if (Contains(AText, u"No such file or directory")) return 126;  // ERROR_MOD_NOT_FOUND
+  if (Contains(AText, u"Permission denied")) return 5;  // ERROR_ACCESS_DENIED
   return 193;  // ERROR_BAD_EXE_FORMAT
 }
 

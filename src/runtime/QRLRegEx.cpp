@@ -37,73 +37,73 @@ class TQvRegExEngine {
     if (AOptions & roUnGreedy) flags |= PCRE2_UNGREEDY;
     if (AOptions & roNoAutoCapture) flags |= PCRE2_NO_AUTO_CAPTURE;
     if (AOptions & roUCP) flags |= PCRE2_UCP;
-    fMatchFlags = (AOptions & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
-    fPattern.Compile(APattern, flags, (AOptions & roNewLineAny) != 0);
+    FMatchFlags = (AOptions & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
+    FPattern.Compile(APattern, flags, (AOptions & roNewLineAny) != 0);
   }
 
   /// Matches ASubject from the 1-based position AStart. False when nothing matches or AStart lies past
   /// the end; raises EPCREError for a failure of the engine. Either way the previous match is gone.
   bool Match(const vcl::String& ASubject, vcl::Integer AStart) {
-    fCaptureCount = 0;
-    fGroups.clear();
-    fSubject = ASubject;
+    FCaptureCount = 0;
+    FGroups.clear();
+    FSubject = ASubject;
     const size_t offset = AStart < 1 ? 0 : static_cast<size_t>(AStart) - 1;
-    if (offset > fSubject.size()) return false;
-    const int rc = fPattern.Match(fSubject, offset, fMatchFlags, true);
+    if (offset > FSubject.size()) return false;
+    const int rc = FPattern.Match(FSubject, offset, FMatchFlags, true);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) throw EPCREError(PCREErrorMessage(rc));
-    const size_t* ov = fPattern.OVector();
-    const size_t pairs = fPattern.OVectorCount();
+    const size_t* ov = FPattern.OVector();
+    const size_t pairs = FPattern.OVectorCount();
     // rc 0 means the vector was too small, which a vector sized from the pattern never is.
     const size_t set = rc == 0 ? pairs : static_cast<size_t>(rc);
-    fGroups.assign(ov, ov + 2 * set);
-    fCaptureCount = static_cast<vcl::Integer>(set);
+    FGroups.assign(ov, ov + 2 * set);
+    FCaptureCount = static_cast<vcl::Integer>(set);
     return true;
   }
 
   /// The number of groups the last match set, the whole match included; 0 without a match.
-  vcl::Integer CaptureCount() const { return fCaptureCount; }
+  vcl::Integer CaptureCount() const { return FCaptureCount; }
 
-  vcl::Integer FirstPos(vcl::Integer i) const {
-    if (!Set(i)) return 0;
-    return static_cast<vcl::Integer>(fGroups[2 * static_cast<size_t>(i)]) + 1;
+  vcl::Integer FirstPos(vcl::Integer AI) const {
+    if (!Set(AI)) return 0;
+    return static_cast<vcl::Integer>(FGroups[2 * static_cast<size_t>(AI)]) + 1;
   }
-  vcl::Integer LastPos(vcl::Integer i) const {
-    if (!Set(i)) return 0;
-    return static_cast<vcl::Integer>(fGroups[2 * static_cast<size_t>(i) + 1]);
+  vcl::Integer LastPos(vcl::Integer AI) const {
+    if (!Set(AI)) return 0;
+    return static_cast<vcl::Integer>(FGroups[2 * static_cast<size_t>(AI) + 1]);
   }
-  vcl::String Capture(vcl::Integer i) const {
-    if (!Set(i)) return vcl::String();
-    const size_t b = fGroups[2 * static_cast<size_t>(i)], e = fGroups[2 * static_cast<size_t>(i) + 1];
-    return e > b ? fSubject.substr(b, e - b) : vcl::String();
+  vcl::String Capture(vcl::Integer AI) const {
+    if (!Set(AI)) return vcl::String();
+    const size_t b = FGroups[2 * static_cast<size_t>(AI)], e = FGroups[2 * static_cast<size_t>(AI) + 1];
+    return e > b ? FSubject.substr(b, e - b) : vcl::String();
   }
 
   /// The number of the group named AName, -1 when the pattern has no such (unique) name.
   vcl::Integer IndexOfName(const vcl::String& AName) const {
-    if (!fPattern.Code()) return -1;
-    const int n = PCREEntries().substring_number_from_name(fPattern.Code(), reinterpret_cast<const uint16_t*>(AName.c_str()));
+    if (!FPattern.Code()) return -1;
+    const int n = PCREEntries().substring_number_from_name(FPattern.Code(), reinterpret_cast<const uint16_t*>(AName.c_str()));
     return n < 0 ? -1 : n;
   }
 
  private:
-  bool Set(vcl::Integer i) const {
-    if (i < 0 || i >= fCaptureCount) return false;
-    const size_t b = fGroups[2 * static_cast<size_t>(i)], e = fGroups[2 * static_cast<size_t>(i) + 1];
+  bool Set(vcl::Integer AI) const {
+    if (AI < 0 || AI >= FCaptureCount) return false;
+    const size_t b = FGroups[2 * static_cast<size_t>(AI)], e = FGroups[2 * static_cast<size_t>(AI) + 1];
     // With \K a match may end before it starts; such a group is treated as empty at its start.
-    return b != PCRE2_UNSET && e != PCRE2_UNSET && b <= fSubject.size() && e <= fSubject.size() && b <= e;
+    return b != PCRE2_UNSET && e != PCRE2_UNSET && b <= FSubject.size() && e <= FSubject.size() && b <= e;
   }
 
   void Free() {
-    fCaptureCount = 0;
-    fGroups.clear();
-    fPattern.Free();
+    FCaptureCount = 0;
+    FGroups.clear();
+    FPattern.Free();
   }
 
-  TPCREPattern fPattern;
-  uint32_t fMatchFlags = 0;
-  vcl::String fSubject;
-  std::vector<size_t> fGroups;
-  vcl::Integer fCaptureCount = 0;
+  TPCREPattern FPattern;
+  uint32_t FMatchFlags = 0;
+  vcl::String FSubject;
+  std::vector<size_t> FGroups;
+  vcl::Integer FCaptureCount = 0;
 };
 
 namespace {
@@ -120,14 +120,14 @@ constexpr TOptionPair kOptionMap[] = {
     {TQvRegEx::preNoAutoCapture, roNoAutoCapture},
 };
 
-bool IsDigit(vcl::Char c) { return c >= u'0' && c <= u'9'; }
-bool IsNameStart(vcl::Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsNameChar(vcl::Char c) { return IsNameStart(c) || IsDigit(c); }
+bool IsDigit(vcl::Char AC) { return AC >= u'0' && AC <= u'9'; }
+bool IsNameStart(vcl::Char AC) { return (AC >= u'a' && AC <= u'z') || (AC >= u'A' && AC <= u'Z') || AC == u'_'; }
+bool IsNameChar(vcl::Char AC) { return IsNameStart(AC) || IsDigit(AC); }
 
 // Characters after which initial capitals start a new word; the apostrophe is not among them.
-bool EndsWord(vcl::Char c) {
-  if (c <= 0x26) return true;
-  switch (c) {
+bool EndsWord(vcl::Char AC) {
+  if (AC <= 0x26) return true;
+  switch (AC) {
     case u'(': case u'*': case u'+': case u',': case u'-': case u'.': case u'<': case u'?': case u'[':
     case u'{': case 0x00B7:
       return true;
@@ -136,10 +136,10 @@ bool EndsWord(vcl::Char c) {
   }
 }
 
-vcl::String UpperChar(vcl::Char c) { return vcl::AnsiUpperCase(vcl::StringView(&c, 1)); }
+vcl::String UpperChar(vcl::Char AC) { return vcl::AnsiUpperCase(vcl::StringView(&AC, 1)); }
 
-vcl::String InitialCapitals(const vcl::String& s) {
-  vcl::String r = vcl::AnsiLowerCase(s);
+vcl::String InitialCapitals(const vcl::String& AS) {
+  vcl::String r = vcl::AnsiLowerCase(AS);
   bool wait = true;
   for (auto& c : r) {
     if (EndsWord(c)) {
@@ -158,26 +158,26 @@ vcl::String InitialCapitals(const vcl::String& s) {
 // TQvRegEx
 // ---------------------------------------------------------------------------------------------
 
-TQvRegEx::TQvRegEx() : fRE(std::make_unique<TQvRegExEngine>()) {}
+TQvRegEx::TQvRegEx() : FRE(std::make_unique<TQvRegExEngine>()) {}
 
 TQvRegEx::~TQvRegEx() = default;
 
 void TQvRegEx::SetRegEx(const vcl::String& AValue) {
-  if (AValue == fRegEx) return;
-  fRegEx = AValue;
-  fRE = std::make_unique<TQvRegExEngine>();
-  fCompiled = false;
+  if (AValue == FRegEx) return;
+  FRegEx = AValue;
+  FRE = std::make_unique<TQvRegExEngine>();
+  FCompiled = false;
 }
 
 void TQvRegEx::SetSubject(const vcl::String& AValue) {
-  fSubject = AValue;
-  fStart = 1;
+  FSubject = AValue;
+  FStart = 1;
 }
 
 TQvRegEx::TQvPerlRegExOption TQvRegEx::Options() const {
   TQvPerlRegExOption r;
   for (const auto& m : kOptionMap)
-    if (fOptions & m.Engine) r.Include(m.Platform);
+    if (FOptions & m.Engine) r.Include(m.Platform);
   return r;
 }
 
@@ -185,7 +185,7 @@ void TQvRegEx::SetOptions(TQvPerlRegExOption AValue) {
   TRegExEngineOptions o = 0;
   for (const auto& m : kOptionMap)
     if (AValue.Contains(m.Platform)) o |= m.Engine;
-  fOptions = o;
+  FOptions = o;
 }
 
 void TQvRegEx::PrepareOptions(TRegExEngineOptions& AOptions) {
@@ -193,18 +193,18 @@ void TQvRegEx::PrepareOptions(TRegExEngineOptions& AOptions) {
 }
 
 void TQvRegEx::Study() {
-  if (vcl::Trim(fRegEx).empty()) throw EQvRegex(u"Není zadaný regulární výraz");
-  if (fCompiled) return;
-  TRegExEngineOptions options = fOptions;
+  if (vcl::Trim(FRegEx).empty()) throw EQvRegex(u"Není zadaný regulární výraz");
+  if (FCompiled) return;
+  TRegExEngineOptions options = FOptions;
   PrepareOptions(options);
-  fRE->Compile(fRegEx, options);
-  fCompiled = true;
+  FRE->Compile(FRegEx, options);
+  FCompiled = true;
 }
 
 bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
   Study();
   try {
-    const bool found = fRE->Match(fSubject, AFrom);
+    const bool found = FRE->Match(FSubject, AFrom);
     if (found) UpdateStart();
     return found;
   } catch (const vcl::Exception& e) {
@@ -216,58 +216,58 @@ bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
 
 bool TQvRegEx::Match() { return DoMatch(1); }
 
-bool TQvRegEx::MatchAgain() { return DoMatch(fStart); }
+bool TQvRegEx::MatchAgain() { return DoMatch(FStart); }
 
 void TQvRegEx::UpdateStart() {
   if (!FoundMatch())
     throw EQvRegex(u"Aktualizace nového počátku vyhledávání je možná jen po předchozím nalezení shody");
-  const vcl::Integer first = fRE->FirstPos(0), last = fRE->LastPos(0);
-  fStart = last + 1;
-  if (first == last + 1) ++fStart;  // an empty match: step over it
+  const vcl::Integer first = FRE->FirstPos(0), last = FRE->LastPos(0);
+  FStart = last + 1;
+  if (first == last + 1) ++FStart;  // an empty match: step over it
 }
 
-bool TQvRegEx::FoundMatch() const { return fCompiled && fRE->CaptureCount() > 0; }
+bool TQvRegEx::FoundMatch() const { return FCompiled && FRE->CaptureCount() > 0; }
 
 vcl::Integer TQvRegEx::SubExpressionCount() const {
   if (!FoundMatch())
     throw EQvRegex(u"Zjištění počtu nalezených skupin je možné po předchozím nalezení shody");
-  return fRE->CaptureCount() - 1;
+  return FRE->CaptureCount() - 1;
 }
 
-vcl::String TQvRegEx::MatchedExpression() const { return fRE->Capture(0); }
+vcl::String TQvRegEx::MatchedExpression() const { return FRE->Capture(0); }
 
-vcl::Integer TQvRegEx::MatchedOffset() const { return fRE->FirstPos(0); }
+vcl::Integer TQvRegEx::MatchedOffset() const { return FRE->FirstPos(0); }
 
 vcl::Integer TQvRegEx::MatchedLength() const {
-  if (fRE->CaptureCount() == 0) return 0;
-  return fRE->LastPos(0) - fRE->FirstPos(0) + 1;
+  if (FRE->CaptureCount() == 0) return 0;
+  return FRE->LastPos(0) - FRE->FirstPos(0) + 1;
 }
 
-vcl::String TQvRegEx::GetSubExpressions(vcl::Integer AIndex) const { return fRE->Capture(AIndex); }
+vcl::String TQvRegEx::GetSubExpressions(vcl::Integer AIndex) const { return FRE->Capture(AIndex); }
 
-vcl::Integer TQvRegEx::GetSubExpressionOffsets(vcl::Integer AIndex) const { return fRE->FirstPos(AIndex); }
+vcl::Integer TQvRegEx::GetSubExpressionOffsets(vcl::Integer AIndex) const { return FRE->FirstPos(AIndex); }
 
 vcl::String TQvRegEx::ExpandTemplate() const {
-  const vcl::String& t = fReplacement;
+  const vcl::String& t = FReplacement;
   const size_t len = t.size();
   const vcl::Integer count = SubExpressionCount();
-  auto group = [&](vcl::Integer n) { return n >= 0 && n <= count ? fRE->Capture(n) : vcl::String(); };
+  auto group = [&](vcl::Integer AN) { return AN >= 0 && AN <= count ? FRE->Capture(AN) : vcl::String(); };
   // A group number at p: one digit 1-9, and a second digit when that number exists. Returns the
   // characters taken (0: no number there).
-  auto number = [&](size_t p, vcl::Integer& n) -> size_t {
-    if (p >= len || t[p] < u'1' || t[p] > u'9') return 0;
-    n = t[p] - u'0';
-    if (p + 1 < len && IsDigit(t[p + 1])) {
-      const vcl::Integer two = n * 10 + (t[p + 1] - u'0');
+  auto number = [&](size_t AP, vcl::Integer& AN) -> size_t {
+    if (AP >= len || t[AP] < u'1' || t[AP] > u'9') return 0;
+    AN = t[AP] - u'0';
+    if (AP + 1 < len && IsDigit(t[AP + 1])) {
+      const vcl::Integer two = AN * 10 + (t[AP + 1] - u'0');
       if (two <= count) {
-        n = two;
+        AN = two;
         return 2;
       }
     }
     return 1;
   };
-  auto named = [&](const vcl::String& name) {
-    const vcl::Integer n = fRE->IndexOfName(name);
+  auto named = [&](const vcl::String& AName) {
+    const vcl::Integer n = FRE->IndexOfName(AName);
     return n >= 0 ? group(n) : vcl::String();
   };
 
@@ -300,13 +300,13 @@ vcl::String TQvRegEx::ExpandTemplate() const {
       r += group(count);
       used = 2;
     } else if (c == u'$' && d == u'_') {
-      r += fSubject;
+      r += FSubject;
       used = 2;
     } else if (d == u'`') {
-      r += vcl::Copy(fSubject, 1, matchOffset - 1);
+      r += vcl::Copy(FSubject, 1, matchOffset - 1);
       used = 2;
     } else if (d == u'\'') {
-      r += vcl::Copy(fSubject, matchOffset + matchLength);
+      r += vcl::Copy(FSubject, matchOffset + matchLength);
       used = 2;
     } else if (c == u'$' && d == u'{') {
       const size_t close = t.find(u'}', i + 2);
@@ -369,10 +369,10 @@ vcl::String TQvRegEx::Replace() {
   if (!FoundMatch()) throw EQvRegex(u"Pro nahrazení je vyžadováno předchozí nalezení shody");
   const vcl::String r = ExpandTemplate();
   const vcl::Integer offset = MatchedOffset(), length = MatchedLength();
-  vcl::Delete(fSubject, offset, length);
-  vcl::Insert(r, fSubject, offset);
-  fStart = fStart + static_cast<vcl::Integer>(r.size()) - length;
-  fCompiled = false;
+  vcl::Delete(FSubject, offset, length);
+  vcl::Insert(r, FSubject, offset);
+  FStart = FStart + static_cast<vcl::Integer>(r.size()) - length;
+  FCompiled = false;
   return r;
 }
 

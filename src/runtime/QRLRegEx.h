@@ -70,17 +70,17 @@ class TQvRegEx : public vcl::TObject {
    public:
     constexpr TQvPerlRegExOption() = default;
     constexpr TQvPerlRegExOption(std::initializer_list<TQvPerlRegExOptions> AItems) {
-      for (auto o : AItems) fBits |= Bit(o);
+      for (auto o : AItems) FBits |= Bit(o);
     }
-    constexpr bool Contains(TQvPerlRegExOptions AOption) const { return (fBits & Bit(AOption)) != 0; }
-    constexpr void Include(TQvPerlRegExOptions AOption) { fBits |= Bit(AOption); }
-    constexpr void Exclude(TQvPerlRegExOptions AOption) { fBits &= static_cast<uint8_t>(~Bit(AOption)); }
-    constexpr bool Empty() const { return fBits == 0; }
+    constexpr bool Contains(TQvPerlRegExOptions AOption) const { return (FBits & Bit(AOption)) != 0; }
+    constexpr void Include(TQvPerlRegExOptions AOption) { FBits |= Bit(AOption); }
+    constexpr void Exclude(TQvPerlRegExOptions AOption) { FBits &= static_cast<uint8_t>(~Bit(AOption)); }
+    constexpr bool Empty() const { return FBits == 0; }
     constexpr bool operator==(const TQvPerlRegExOption&) const = default;
 
    private:
-    static constexpr uint8_t Bit(TQvPerlRegExOptions o) { return static_cast<uint8_t>(1u << o); }
-    uint8_t fBits = 0;
+    static constexpr uint8_t Bit(TQvPerlRegExOptions AO) { return static_cast<uint8_t>(1u << AO); }
+    uint8_t FBits = 0;
   };
 
   /// No pattern, no options, not compiled, Start 0 until a subject is set.
@@ -89,13 +89,13 @@ class TQvRegEx : public vcl::TObject {
   TQvRegEx(const TQvRegEx&) = delete;
   TQvRegEx& operator=(const TQvRegEx&) = delete;
 
-  const vcl::String& RegEx() const { return fRegEx; }
+  const vcl::String& RegEx() const { return FRegEx; }
   /// A different pattern replaces the engine object and marks the expression not compiled; the same
   /// text changes nothing.
   void SetRegEx(const vcl::String& AValue);
 
   /// The text searched, and rewritten by Replace.
-  const vcl::String& Subject() const { return fSubject; }
+  const vcl::String& Subject() const { return FSubject; }
   /// Stores the text and moves Start to 1; a compiled pattern stays compiled.
   void SetSubject(const vcl::String& AValue);
 
@@ -104,14 +104,14 @@ class TQvRegEx : public vcl::TObject {
   /// Takes effect at the next compilation: a new pattern, or the one after a replacement.
   void SetOptions(TQvPerlRegExOption AValue);
 
-  const vcl::String& Replacement() const { return fReplacement; }
+  const vcl::String& Replacement() const { return FReplacement; }
   /// The template Replace expands (see Replace).
-  void SetReplacement(const vcl::String& AValue) { fReplacement = AValue; }
+  void SetReplacement(const vcl::String& AValue) { FReplacement = AValue; }
 
   /// The 1-based position where MatchAgain continues.
-  vcl::Integer Start() const { return fStart; }
+  vcl::Integer Start() const { return FStart; }
   /// Values below 1 become 1.
-  void SetStart(vcl::Integer AValue) { fStart = AValue < 1 ? 1 : AValue; }
+  void SetStart(vcl::Integer AValue) { FStart = AValue < 1 ? 1 : AValue; }
 
   /// Compiles the pattern when it is not compiled. Raises EQvRegex "Není zadaný regulární výraz" for a
   /// pattern that is empty or blank, EPCREError for a pattern the engine refuses or when the library
@@ -172,13 +172,13 @@ class TQvRegEx : public vcl::TObject {
   void UpdateStart();
   vcl::String ExpandTemplate() const;
 
-  std::unique_ptr<TQvRegExEngine> fRE;
-  vcl::String fRegEx;
-  vcl::String fSubject;
-  TRegExEngineOptions fOptions = 0;
-  bool fCompiled = false;
-  vcl::Integer fStart = 0;
-  vcl::String fReplacement;
+  std::unique_ptr<TQvRegExEngine> FRE;
+  vcl::String FRegEx;
+  vcl::String FSubject;
+  TRegExEngineOptions FOptions = 0;
+  bool FCompiled = false;
+  vcl::Integer FStart = 0;
+  vcl::String FReplacement;
 };
 
 /// One-call regular expressions; each runs over a temporary TQvRegEx and lets its exceptions through.

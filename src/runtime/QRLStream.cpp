@@ -61,10 +61,10 @@ namespace {
 /// Restores a stream's position when it goes out of scope (never raises).
 class TPositionKeeper {
  public:
-  explicit TPositionKeeper(vcl::TStream* AStream) : fStream(AStream), fPosition(AStream->Position()) {}
+  explicit TPositionKeeper(vcl::TStream* AStream) : FStream(AStream), FPosition(AStream->Position()) {}
   ~TPositionKeeper() {
     try {
-      fStream->SetPosition(fPosition);
+      FStream->SetPosition(FPosition);
     } catch (...) {
     }
   }
@@ -72,8 +72,8 @@ class TPositionKeeper {
   TPositionKeeper& operator=(const TPositionKeeper&) = delete;
 
  private:
-  vcl::TStream* fStream;
-  vcl::Int64 fPosition;
+  vcl::TStream* FStream;
+  vcl::Int64 FPosition;
 };
 
 constexpr vcl::Int64 CopyStartBuf = 256;
@@ -81,7 +81,7 @@ constexpr vcl::Int64 CopyMaxBuf = 65536;
 
 /// The copy loop shared by Copy and CopyToWriter; `put` takes the bytes read.
 template <class Put>
-vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& put) {
+vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& APut) {
   vcl::Int64 bufSize = CopyStartBuf;
   if (ACount > 0 && ACount < bufSize) bufSize = ACount;
   std::vector<vcl::Byte> buffer(static_cast<size_t>(bufSize), 0);
@@ -90,7 +90,7 @@ vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& put) {
     const vcl::Int64 want = (ACount > 0 && ACount < bufSize) ? ACount : bufSize;
     const vcl::Integer got = ASource->Read(buffer.data(), static_cast<vcl::Integer>(want));
     const vcl::Int64 n = got > 0 ? got : 0;
-    if (n > 0) put(buffer.data(), n);
+    if (n > 0) APut(buffer.data(), n);
     total += n;
     if (ACount > 0) {
       if (n == ACount) break;
@@ -189,12 +189,12 @@ void QRLStream::ConvertEncoding(vcl::TStream* AStream, vcl::Integer ASourceCP, v
 vcl::Int64 QRLStream::Copy(vcl::TStream* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
   return CopyLoop(ASource, ACount,
-                  [ADestination](const vcl::Byte* data, vcl::Int64 n) { ADestination->WriteBuffer(data, n); });
+                  [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->WriteBuffer(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyToWriter(vcl::TStream* ASource, vcl::TWriter* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
-  return CopyLoop(ASource, ACount, [ADestination](const vcl::Byte* data, vcl::Int64 n) { ADestination->Write(data, n); });
+  return CopyLoop(ASource, ACount, [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->Write(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyFromReader(vcl::TReader* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {

@@ -32,15 +32,15 @@ const StringView QRLString::SpecialChars =
 
 namespace {
 
-inline Integer LenOf(StringView s) noexcept { return static_cast<Integer>(s.size()); }
-inline bool Has(StringView chars, Char c) noexcept { return chars.find(c) != StringView::npos; }
-inline bool IsWordDelimiter(Char c) noexcept { return Has(QRLString::WordDelimiters, c); }
+inline Integer LenOf(StringView AS) noexcept { return static_cast<Integer>(AS.size()); }
+inline bool Has(StringView AChars, Char AC) noexcept { return AChars.find(AC) != StringView::npos; }
+inline bool IsWordDelimiter(Char AC) noexcept { return Has(QRLString::WordDelimiters, AC); }
 
 // a + b + c in one allocation.
-String Concat(StringView a, StringView b, StringView c = StringView()) {
+String Concat(StringView AA, StringView AB, StringView AC = StringView()) {
   String r;
-  r.reserve(a.size() + b.size() + c.size());
-  r.append(a).append(b).append(c);
+  r.reserve(AA.size() + AB.size() + AC.size());
+  r.append(AA).append(AB).append(AC);
   return r;
 }
 
@@ -63,17 +63,17 @@ class TStringSortCollators {
   TStringSortCollators(const TStringSortCollators&) = delete;
   TStringSortCollators& operator=(const TStringSortCollators&) = delete;
 
-  const UCollator* Get(bool locale, bool ignoreCase) const {
-    return locale ? FCzech[ignoreCase ? 1 : 0] : FRoot[ignoreCase ? 1 : 0];
+  const UCollator* Get(bool ALocale, bool AIgnoreCase) const {
+    return ALocale ? FCzech[AIgnoreCase ? 1 : 0] : FRoot[AIgnoreCase ? 1 : 0];
   }
   const vcl::TIcuFunctions& Functions() const { return FIcu; }
 
  private:
-  UCollator* Open(const char* locale, UColAttributeValue strength) {
+  UCollator* Open(const char* ALocale, UColAttributeValue AStrength) {
     UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = FIcu.ucol_open(locale, &err);
+    UCollator* c = FIcu.ucol_open(ALocale, &err);
     if (U_FAILURE(err)) return nullptr;
-    FIcu.ucol_setStrength(c, strength);
+    FIcu.ucol_setStrength(c, AStrength);
     return c;
   }
   const vcl::TIcuFunctions& FIcu;
@@ -87,33 +87,33 @@ const TStringSortCollators& Collators() {
   return collators;
 }
 
-Integer Collate(const vcl::TIcuFunctions& icu, const UCollator* coll, StringView a, StringView b) {
-  if (!coll) {
-    const Integer r = vcl::CompareStr(a, b);
+Integer Collate(const vcl::TIcuFunctions& AIcu, const UCollator* AColl, StringView AA, StringView AB) {
+  if (!AColl) {
+    const Integer r = vcl::CompareStr(AA, AB);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
   }
-  const UCollationResult r = icu.ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()),
-                                              static_cast<int32_t>(a.size()),
-                                              reinterpret_cast<const UChar*>(b.data()),
-                                              static_cast<int32_t>(b.size()));
+  const UCollationResult r = AIcu.ucol_strcoll(AColl, reinterpret_cast<const UChar*>(AA.data()),
+                                              static_cast<int32_t>(AA.size()),
+                                              reinterpret_cast<const UChar*>(AB.data()),
+                                              static_cast<int32_t>(AB.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
 // The scanning rules shared by Search and SearchReplace. Calls onHit(pos, qualifies) for each
 // occurrence met (pos 0-based in text), and stops when onHit returns false.
 template <class OnHit>
-void Scan(StringView text, StringView searchStr, TQRLSROptions options, OnHit&& onHit) {
-  if (searchStr.empty() || searchStr.size() > text.size()) return;
+void Scan(StringView AText, StringView ASearchStr, TQRLSROptions AOptions, OnHit&& AOnHit) {
+  if (ASearchStr.empty() || ASearchStr.size() > AText.size()) return;
   String upperText, upperSearch;
-  StringView hay = text, needle = searchStr;
-  if (!options.Contains(srCase)) {
+  StringView hay = AText, needle = ASearchStr;
+  if (!AOptions.Contains(srCase)) {
     // AnsiUpperCase keeps the length, so positions in the upper-cased text are positions in text.
-    upperText = vcl::AnsiUpperCase(text);
-    upperSearch = vcl::AnsiUpperCase(searchStr);
+    upperText = vcl::AnsiUpperCase(AText);
+    upperSearch = vcl::AnsiUpperCase(ASearchStr);
     hay = upperText;
     needle = upperSearch;
   }
-  const bool word = options.Contains(srWord);
+  const bool word = AOptions.Contains(srWord);
   const size_t m = needle.size();
   size_t from = 0;  // where the rest of the text (after the previous occurrence) starts
   for (;;) {
@@ -122,11 +122,11 @@ void Scan(StringView text, StringView searchStr, TQRLSROptions options, OnHit&& 
     bool qualifies = true;
     if (word) {
       // An occurrence at the start of the rest counts as standing at a word start.
-      const bool leftOk = p == from || IsWordDelimiter(text[p - 1]);
-      const bool rightOk = p + m == text.size() || IsWordDelimiter(text[p + m]);
+      const bool leftOk = p == from || IsWordDelimiter(AText[p - 1]);
+      const bool rightOk = p + m == AText.size() || IsWordDelimiter(AText[p + m]);
       qualifies = leftOk && rightOk;
     }
-    if (!onHit(p, qualifies)) return;
+    if (!AOnHit(p, qualifies)) return;
     from = p + m;
   }
 }
@@ -222,16 +222,16 @@ String QRLString::GetDelimitedSubstr(StringView AStr, StringView ALeftDelimiter,
 // ---- blank tests and character classes ----
 
 bool QRLString::IsBlank(StringView Str) {
-  return std::all_of(Str.begin(), Str.end(), [](Char c) { return c <= u' '; });
+  return std::all_of(Str.begin(), Str.end(), [](Char AC) { return AC <= u' '; });
 }
 
 bool QRLString::IsBlankEx(StringView Str) {
   return std::all_of(Str.begin(), Str.end(),
-                     [](Char c) { return c == u'\r' || c == u'\n' || c == u'\t' || c == u' '; });
+                     [](Char AC) { return AC == u'\r' || AC == u'\n' || AC == u'\t' || AC == u' '; });
 }
 
 bool QRLString::IsNumeric(StringView Str) {
-  return std::all_of(Str.begin(), Str.end(), [](Char c) { return c >= u'0' && c <= u'9'; });
+  return std::all_of(Str.begin(), Str.end(), [](Char AC) { return AC >= u'0' && AC <= u'9'; });
 }
 
 bool QRLString::IsInteger(StringView Str) {
@@ -243,7 +243,7 @@ bool QRLString::IsInteger(StringView Str) {
 bool QRLString::IsHexString(StringView AStr) {
   const String lower = vcl::AnsiLowerCase(AStr);
   return std::all_of(lower.begin(), lower.end(),
-                     [](Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+                     [](Char AC) { return (AC >= u'0' && AC <= u'9') || (AC >= u'a' && AC <= u'f'); });
 }
 
 bool QRLString::IsWideHexString(StringView AStr) {
@@ -254,7 +254,7 @@ bool QRLString::IsWideHexString(StringView AStr) {
 }
 
 bool QRLString::ValidateThruPattern(StringView AText, const TQvCharPattern& APattern) {
-  return std::all_of(AText.begin(), AText.end(), [&](Char c) { return c < 256 && APattern.test(c); });
+  return std::all_of(AText.begin(), AText.end(), [&](Char AC) { return AC < 256 && APattern.test(AC); });
 }
 
 Integer QRLString::DigitCount(StringView AStr) {
@@ -271,7 +271,7 @@ Integer QRLString::LowLetterCount(StringView AStr) {
 
 Integer QRLString::SpecCharCount(StringView AStr) {
   return static_cast<Integer>(
-      std::count_if(AStr.begin(), AStr.end(), [](Char c) { return Has(SpecialChars, c); }));
+      std::count_if(AStr.begin(), AStr.end(), [](Char AC) { return Has(SpecialChars, AC); }));
 }
 
 // ---- trimming, padding and shaping ----
@@ -433,9 +433,9 @@ Integer QRLString::Search(StringView Str, StringView SearchStr, TQRLSROptions Op
   const size_t start = FirstSearchChar < 1 ? 0 : static_cast<size_t>(FirstSearchChar - 1);
   if (start >= Str.size()) return 0;
   Integer result = 0;
-  Scan(Str.substr(start), SearchStr, Options, [&](size_t p, bool qualifies) {
-    if (!qualifies) return true;
-    result = static_cast<Integer>(p) + 1;
+  Scan(Str.substr(start), SearchStr, Options, [&](size_t AP, bool AQualifies) {
+    if (!AQualifies) return true;
+    result = static_cast<Integer>(AP) + 1;
     return false;
   });
   return result;
@@ -447,12 +447,12 @@ String QRLString::SearchReplace(StringView Str, StringView SearchStr, StringView
   String r;
   size_t copied = 0;  // the text before this position is in r
   const bool all = Options.Contains(srAll);
-  Scan(Str, SearchStr, Options, [&](size_t p, bool qualifies) {
-    if (qualifies) {
+  Scan(Str, SearchStr, Options, [&](size_t AP, bool AQualifies) {
+    if (AQualifies) {
       if (r.empty()) r.reserve(Str.size());
-      r.append(Str.substr(copied, p - copied));
+      r.append(Str.substr(copied, AP - copied));
       r.append(ReplaceStr);
-      copied = p + SearchStr.size();
+      copied = AP + SearchStr.size();
       ++ACount;
     }
     return all;

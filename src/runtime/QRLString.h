@@ -57,12 +57,12 @@ enum TQRLSROption : uint8_t {
 class TQRLSROptions {
  public:
   constexpr TQRLSROptions() noexcept = default;
-  constexpr TQRLSROptions(std::initializer_list<TQRLSROption> options) noexcept {
-    for (TQRLSROption o : options) FBits = static_cast<uint8_t>(FBits | (1u << o));
+  constexpr TQRLSROptions(std::initializer_list<TQRLSROption> AOptions) noexcept {
+    for (TQRLSROption o : AOptions) FBits = static_cast<uint8_t>(FBits | (1u << o));
   }
-  constexpr bool Contains(TQRLSROption o) const noexcept { return (FBits >> o) & 1u; }
+  constexpr bool Contains(TQRLSROption AO) const noexcept { return (FBits >> AO) & 1u; }
   constexpr uint8_t Bits() const noexcept { return FBits; }
-  friend constexpr bool operator==(TQRLSROptions a, TQRLSROptions b) noexcept { return a.FBits == b.FBits; }
+  friend constexpr bool operator==(TQRLSROptions AA, TQRLSROptions AB) noexcept { return AA.FBits == AB.FBits; }
 
  private:
   uint8_t FBits = 0;

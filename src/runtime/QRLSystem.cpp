@@ -47,32 +47,32 @@ TGetCallstack& Provider() {
   return *provider;
 }
 
-String Ascii(const std::string& s) { return String(s.begin(), s.end()); }
+String Ascii(const std::string& AS) { return String(AS.begin(), AS.end()); }
 
-bool SameTextAscii(const String& a, const String& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](vcl::Char c) { return c >= u'A' && c <= u'Z' ? static_cast<vcl::Char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+bool SameTextAscii(const String& AA, const String& AB) {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i) {
+    auto lower = [](vcl::Char AC) { return AC >= u'A' && AC <= u'Z' ? static_cast<vcl::Char>(AC + 32) : AC; };
+    if (lower(AA[i]) != lower(AB[i])) return false;
   }
   return true;
 }
 
 // A variable's value as it stands (no expansion); empty when not set.
-String Variable(const char16_t* name) { return os::Environment::Get(String(name)); }
+String Variable(const char16_t* AName) { return os::Environment::Get(String(AName)); }
 
-bool InRemoteSession(bool requireNonEmpty) {
+bool InRemoteSession(bool ARequireNonEmpty) {
   vcl::String session;
   if (!os::Environment::Get(u"SESSIONNAME", session)) return false;
-  if (requireNonEmpty && session.empty()) return false;
+  if (ARequireNonEmpty && session.empty()) return false;
   return !SameTextAscii(session, u"Console");
 }
 
 // The text is the decimal separator alone, or "-" and the decimal separator.
-bool IsBareSeparator(const vcl::Char* buffer, vcl::Char separator) {
-  if (!buffer) return false;
-  if (buffer[0] == u'-') ++buffer;
-  return buffer[0] == separator && buffer[1] == 0;
+bool IsBareSeparator(const vcl::Char* ABuffer, vcl::Char ASeparator) {
+  if (!ABuffer) return false;
+  if (ABuffer[0] == u'-') ++ABuffer;
+  return ABuffer[0] == ASeparator && ABuffer[1] == 0;
 }
 
 void FreeThreadNames() {
@@ -90,11 +90,11 @@ vcl::Cardinal QRLSystem::GetCurrentThreadId() { return os::Process::GetCurrentTh
 
 bool QRLSystem::IsMainThread() { return os::Process::IsMainThread(); }
 
-String QRLSystem::ThreadIDToHex(vcl::UInt64 threadId, vcl::Integer size) {
-  if (size != 4 && size != 8) throw vcl::EArgumentOutOfRangeException(u"ASize must be 4 or 8");
+String QRLSystem::ThreadIDToHex(vcl::UInt64 AThreadId, vcl::Integer ASize) {
+  if (ASize != 4 && ASize != 8) throw vcl::EArgumentOutOfRangeException(u"ASize must be 4 or 8");
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  String r(static_cast<size_t>(size) * 2, u'0');
-  vcl::UInt64 v = threadId;
+  String r(static_cast<size_t>(ASize) * 2, u'0');
+  vcl::UInt64 v = AThreadId;
   for (size_t i = r.size(); i-- > 0;) {
     r[i] = static_cast<vcl::Char>(kDigits[v & 0xF]);
     v >>= 4;
@@ -102,7 +102,7 @@ String QRLSystem::ThreadIDToHex(vcl::UInt64 threadId, vcl::Integer size) {
   return r;
 }
 
-String QRLSystem::GetDLLName(const void* address) { return os::Process::GetModuleFileName(address); }
+String QRLSystem::GetDLLName(const void* AAddress) { return os::Process::GetModuleFileName(AAddress); }
 
 String QRLSystem::GetUserName() {
   String& userName = gUserName.Get();
@@ -133,22 +133,22 @@ String QRLSystem::GetSessionClientName() {
   return String();
 }
 
-bool QRLSystem::GetDomainAndUser(String& user, String& domain, String& domainId) {
-  return os::WindowsOnly::GetDomainAndUser(user, domain, domainId);
+bool QRLSystem::GetDomainAndUser(String& AUser, String& ADomain, String& ADomainId) {
+  return os::WindowsOnly::GetDomainAndUser(AUser, ADomain, ADomainId);
 }
 
 bool QRLSystem::IsLoggedInDomain() { return false; }
 
 vcl::NativeUInt QRLSystem::GetAccessToken() { return 0; }
 
-String QRLSystem::GetEnvironmentVariable(const String& name) {
+String QRLSystem::GetEnvironmentVariable(const String& AName) {
   String value;
-  if (!os::Environment::Get(name, value) || value.empty()) return String();
+  if (!os::Environment::Get(AName, value) || value.empty()) return String();
   return os::Environment::Expand(value);
 }
 
-bool QRLSystem::SetEnvironmentVar(const String& name, const String& value) {
-  return os::Environment::Set(name, value);
+bool QRLSystem::SetEnvironmentVar(const String& AName, const String& AValue) {
+  return os::Environment::Set(AName, AValue);
 }
 
 String QRLSystem::GetTempDir() { return os::Paths::TempDir(); }
@@ -209,17 +209,17 @@ vcl::Cardinal QRLSystem::GetAppIdleTime() {
   return static_cast<vcl::Cardinal>((GetTickCount64() - start) / 1000);
 }
 
-bool QRLSystem::QueryPerformanceCounter(vcl::Int64& count) {
-  count = os::Clock::QueryPerformanceCounter();
+bool QRLSystem::QueryPerformanceCounter(vcl::Int64& ACount) {
+  ACount = os::Clock::QueryPerformanceCounter();
   return true;
 }
 
-bool QRLSystem::QueryPerformanceFrequency(vcl::Int64& frequency) {
-  frequency = os::Clock::QueryPerformanceFrequency();
+bool QRLSystem::QueryPerformanceFrequency(vcl::Int64& AFrequency) {
+  AFrequency = os::Clock::QueryPerformanceFrequency();
   return true;
 }
 
-void QRLSystem::Sleep(vcl::Cardinal milliseconds) { os::Process::Sleep(milliseconds); }
+void QRLSystem::Sleep(vcl::Cardinal AMilliseconds) { os::Process::Sleep(AMilliseconds); }
 
 vcl::Cardinal QRLSystem::WorkingSetSize() { return static_cast<vcl::Cardinal>(os::Process::WorkingSetSize()); }
 
@@ -227,69 +227,69 @@ vcl::Cardinal QRLSystem::PageFileUsage() { return static_cast<vcl::Cardinal>(os:
 
 String QRLSystem::WorkingSetSizeHuman() { return WorkingSetSizeHuman(WorkingSetSize()); }
 
-String QRLSystem::WorkingSetSizeHuman(vcl::Cardinal n) {
-  if (n < 1024) return Ascii(std::to_string(n) + " bytes");
-  if (n <= 1048575) return vcl::Format(u"%f KB", {n / 1024.0});
-  if (n <= 1073741823) return vcl::Format(u"%f MB", {n / 1048576.0});
-  return vcl::Format(u"%f GB", {n / 1073741824.0});
+String QRLSystem::WorkingSetSizeHuman(vcl::Cardinal AN) {
+  if (AN < 1024) return Ascii(std::to_string(AN) + " bytes");
+  if (AN <= 1048575) return vcl::Format(u"%f KB", {AN / 1024.0});
+  if (AN <= 1073741823) return vcl::Format(u"%f MB", {AN / 1048576.0});
+  return vcl::Format(u"%f GB", {AN / 1073741824.0});
 }
 
-bool QRLSystem::ODS(const String& text) {
+bool QRLSystem::ODS(const String& AText) {
   if (os::sys::DebuggerAttached()) {
-    const std::string line = vcl::StringToUtf8(text) + "\n";
+    const std::string line = vcl::StringToUtf8(AText) + "\n";
     os::sys::WriteStandardError(line.data(), line.size());
   }
   return true;
 }
 
-bool QRLSystem::ODS(vcl::Integer number) { return ODS(Ascii(std::to_string(number))); }
+bool QRLSystem::ODS(vcl::Integer ANumber) { return ODS(Ascii(std::to_string(ANumber))); }
 
-bool QRLSystem::ODS(const String& format, std::initializer_list<vcl::TVarRec> args) {
-  return ODS(vcl::Format(format, args));
+bool QRLSystem::ODS(const String& AFormat, std::initializer_list<vcl::TVarRec> AArgs) {
+  return ODS(vcl::Format(AFormat, AArgs));
 }
 
-bool QRLSystem::ODSD(const String& format, std::initializer_list<vcl::TVarRec> args) {
-  (void)vcl::Format(format, args);
+bool QRLSystem::ODSD(const String& AFormat, std::initializer_list<vcl::TVarRec> AArgs) {
+  (void)vcl::Format(AFormat, AArgs);
   return true;
 }
 
-bool QRLSystem::TextToFloat(const vcl::Char* buffer, vcl::Extended& value, const vcl::TFormatSettings& fs) {
-  if (vcl::TextToFloat(buffer, value, fs)) return true;
-  if (!IsBareSeparator(buffer, fs.DecimalSeparator)) return false;
-  value = 0;
+bool QRLSystem::TextToFloat(const vcl::Char* ABuffer, vcl::Extended& AValue, const vcl::TFormatSettings& AFs) {
+  if (vcl::TextToFloat(ABuffer, AValue, AFs)) return true;
+  if (!IsBareSeparator(ABuffer, AFs.DecimalSeparator)) return false;
+  AValue = 0;
   return true;
 }
 
-bool QRLSystem::TextToFloat(const vcl::Char* buffer, vcl::Currency& value, const vcl::TFormatSettings& fs) {
-  if (vcl::TextToFloat(buffer, value, fs)) return true;
-  if (!IsBareSeparator(buffer, fs.DecimalSeparator)) return false;
-  value = vcl::Currency();
+bool QRLSystem::TextToFloat(const vcl::Char* ABuffer, vcl::Currency& AValue, const vcl::TFormatSettings& AFs) {
+  if (vcl::TextToFloat(ABuffer, AValue, AFs)) return true;
+  if (!IsBareSeparator(ABuffer, AFs.DecimalSeparator)) return false;
+  AValue = vcl::Currency();
   return true;
 }
 
 // ---- processes, threads and call stacks ----
 
-void QRLSystem::ExitProcess(vcl::Cardinal exitCode) { os::sys::ExitProcessNow(static_cast<int>(exitCode)); }
+void QRLSystem::ExitProcess(vcl::Cardinal AExitCode) { os::sys::ExitProcessNow(static_cast<int>(AExitCode)); }
 
-void QRLSystem::ExitThread(vcl::Integer exitCode) {
-  os::sys::ExitCurrentThread(reinterpret_cast<void*>(static_cast<intptr_t>(exitCode)));
+void QRLSystem::ExitThread(vcl::Integer AExitCode) {
+  os::sys::ExitCurrentThread(reinterpret_cast<void*>(static_cast<intptr_t>(AExitCode)));
 }
 
 bool QRLSystem::ForceForegroundWindow(vcl::NativeUInt) { return false; }
 
-void QRLSystem::SetRetrieveCallstack(TGetCallstack provider) {
+void QRLSystem::SetRetrieveCallstack(TGetCallstack AProvider) {
   std::lock_guard<std::mutex> guard(ProviderLock());
-  Provider() = std::move(provider);
+  Provider() = std::move(AProvider);
 }
 
-String QRLSystem::GetCallstack(vcl::NativeUInt threadHandle) {
+String QRLSystem::GetCallstack(vcl::NativeUInt AThreadHandle) {
   TGetCallstack provider;
   {
     std::lock_guard<std::mutex> guard(ProviderLock());
     provider = Provider();
   }
-  if (!provider || threadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle())) return String();
-  return provider(threadHandle);
+  if (!provider || AThreadHandle != static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle())) return String();
+  return provider(AThreadHandle);
 }
 
 void QRLSystem::NotImplemented() { throw vcl::ENotImplemented(u"not implemented"); }
@@ -303,7 +303,7 @@ std::atomic<bool> gGuardStarted{false};
 // Anything in this module: its address tells the loader which file holds the module.
 void ModuleAnchor() {}
 
-String Decimal(long long value) { return Ascii(std::to_string(value)); }
+String Decimal(long long AValue) { return Ascii(std::to_string(AValue)); }
 
 }  // namespace
 

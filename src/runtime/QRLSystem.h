@@ -60,7 +60,7 @@ class TQvWMIHelper {
 };
 
 /// The call-stack provider: the text of the call stack of the thread with the given handle.
-using TGetCallstack = std::function<vcl::String(vcl::NativeUInt threadHandle)>;
+using TGetCallstack = std::function<vcl::String(vcl::NativeUInt AThreadHandle)>;
 
 class QRLSystem {
  public:
@@ -75,10 +75,10 @@ class QRLSystem {
   static bool IsMainThread();
   /// The identifier in upper-case hexadecimal, exactly 2 * `size` digits, zero-padded.
   /// Raises vcl::EArgumentOutOfRangeException "ASize must be 4 or 8" for another size.
-  static vcl::String ThreadIDToHex(vcl::UInt64 threadId, vcl::Integer size);
+  static vcl::String ThreadIDToHex(vcl::UInt64 AThreadId, vcl::Integer ASize);
   /// The full file name of the loaded module (program or library) that holds `address` (pass the
   /// address of a function or variable of the module); empty when none does.
-  static vcl::String GetDLLName(const void* address);
+  static vcl::String GetDLLName(const void* AAddress);
   /// The name of the user the process runs as, fetched once per thread (again while it is empty);
   /// empty when it cannot be had.
   static vcl::String GetUserName();
@@ -93,15 +93,15 @@ class QRLSystem {
   /// $SESSIONNAME is set and not "Console" (in any case); else empty. Not cached.
   static vcl::String GetSessionClientName();
   /// This system has no domain accounts: False, with all three outputs empty.
-  static bool GetDomainAndUser(vcl::String& user, vcl::String& domain, vcl::String& domainId);
+  static bool GetDomainAndUser(vcl::String& AUser, vcl::String& ADomain, vcl::String& ADomainId);
   /// False: there are no domain accounts here.
   static bool IsLoggedInDomain();
   /// 0: there are no access tokens here (the caller has nothing to close).
   static vcl::NativeUInt GetAccessToken();
   /// The variable's value with %NAME% references expanded; empty when missing or empty.
-  static vcl::String GetEnvironmentVariable(const vcl::String& name);
+  static vcl::String GetEnvironmentVariable(const vcl::String& AName);
   /// Sets the variable in the process environment; False for an invalid name or value.
-  static bool SetEnvironmentVar(const vcl::String& name, const vcl::String& value);
+  static bool SetEnvironmentVar(const vcl::String& AName, const vcl::String& AValue);
   /// The temporary folder with its trailing path delimiter.
   static vcl::String GetTempDir();
   /// The current folder.
@@ -145,9 +145,9 @@ class QRLSystem {
   static void ResetAppIdleTime();
   /// Whole seconds since ResetAppIdleTime; 0 when it was never called.
   static vcl::Cardinal GetAppIdleTime();
-  static bool QueryPerformanceCounter(vcl::Int64& count);
-  static bool QueryPerformanceFrequency(vcl::Int64& frequency);
-  static void Sleep(vcl::Cardinal milliseconds);
+  static bool QueryPerformanceCounter(vcl::Int64& ACount);
+  static bool QueryPerformanceFrequency(vcl::Int64& AFrequency);
+  static void Sleep(vcl::Cardinal AMilliseconds);
   /// The process's resident memory in bytes, cut to 32 bits; 0 when it cannot be read.
   static vcl::Cardinal WorkingSetSize();
   /// The process's private data memory in bytes, cut to 32 bits; 0 when it cannot be read.
@@ -156,39 +156,39 @@ class QRLSystem {
   static vcl::String WorkingSetSizeHuman();
   /// "1023 bytes", "1,00 KB", "1,00 MB", "1,00 GB": below 1024 in bytes, then two decimals with
   /// the process-wide decimal separator.
-  static vcl::String WorkingSetSizeHuman(vcl::Cardinal bytes);
+  static vcl::String WorkingSetSizeHuman(vcl::Cardinal ABytes);
   /// Writes the text and a line break to the standard error when a debugger is attached (the
   /// debugger output); otherwise nothing. Returns True.
-  static bool ODS(const vcl::String& text);
-  static bool ODS(vcl::Integer number);
+  static bool ODS(const vcl::String& AText);
+  static bool ODS(vcl::Integer ANumber);
   /// `Format(format, args)` written as above; a bad format raises Format's EConvertError.
-  static bool ODS(const vcl::String& format, std::initializer_list<vcl::TVarRec> args);
+  static bool ODS(const vcl::String& AFormat, std::initializer_list<vcl::TVarRec> AArgs);
   /// Debug-only output, switched off: writes nothing, returns True.
-  static bool ODSD(const vcl::String& text) { return true; }
-  static bool ODSD(vcl::Integer number) { return true; }
+  static bool ODSD(const vcl::String& AText) { return true; }
+  static bool ODSD(vcl::Integer ANumber) { return true; }
   /// Formats the text all the same (a bad format raises), then writes nothing; returns True.
-  static bool ODSD(const vcl::String& format, std::initializer_list<vcl::TVarRec> args);
+  static bool ODSD(const vcl::String& AFormat, std::initializer_list<vcl::TVarRec> AArgs);
 
   /// The class library's TextToFloat, except that the text made only of the decimal separator, or
   /// of "-" and the decimal separator, reads as 0 (True).
-  static bool TextToFloat(const vcl::Char* buffer, vcl::Extended& value, const vcl::TFormatSettings& formatSettings);
-  static bool TextToFloat(const vcl::Char* buffer, vcl::Currency& value, const vcl::TFormatSettings& formatSettings);
+  static bool TextToFloat(const vcl::Char* ABuffer, vcl::Extended& AValue, const vcl::TFormatSettings& AFormatSettings);
+  static bool TextToFloat(const vcl::Char* ABuffer, vcl::Currency& AValue, const vcl::TFormatSettings& AFormatSettings);
 
   // ---- processes, threads and call stacks ----
 
   /// Ends the process at once with the code (no clean-up of any kind).
-  [[noreturn]] static void ExitProcess(vcl::Cardinal exitCode);
+  [[noreturn]] static void ExitProcess(vcl::Cardinal AExitCode);
   /// Ends the calling thread at once.
-  [[noreturn]] static void ExitThread(vcl::Integer exitCode);
+  [[noreturn]] static void ExitThread(vcl::Integer AExitCode);
   /// Nothing to do: a process here is not attached to a console window.
   static void FreeConsole() {}
   /// False: there are no windows to bring forward here.
-  static bool ForceForegroundWindow(vcl::NativeUInt window);
+  static bool ForceForegroundWindow(vcl::NativeUInt AWindow);
   /// Sets the process-wide call-stack provider (an empty one removes it).
-  static void SetRetrieveCallstack(TGetCallstack provider);
+  static void SetRetrieveCallstack(TGetCallstack AProvider);
   /// The provider's text for the calling thread's own handle (pthread_self); empty for another
   /// thread (it cannot be stopped here while its stack is read) or when no provider is set.
-  static vcl::String GetCallstack(vcl::NativeUInt threadHandle);
+  static vcl::String GetCallstack(vcl::NativeUInt AThreadHandle);
   // ---- running programs, services, COM registration and performance figures ----
 
   /// Starts the program of the command line and returns at once, or with `AWait` when it has

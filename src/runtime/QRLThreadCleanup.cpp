@@ -52,27 +52,27 @@ std::shared_ptr<const List> Snapshot() {
 
 }  // namespace
 
-void RegisterFinalizeProc(TFinalizeProc proc) {
+void RegisterFinalizeProc(TFinalizeProc AProc) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> guard(r.lock);
   auto next = std::make_shared<List>();
   next->reserve(r.list->size() + 1);
-  next->push_back(proc);
+  next->push_back(AProc);
   next->insert(next->end(), r.list->begin(), r.list->end());
   r.list = std::move(next);
 }
 
-void UnregisterFinalizeProc(TFinalizeProc proc) {
+void UnregisterFinalizeProc(TFinalizeProc AProc) {
   {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
-    auto it = std::find(r.list->begin(), r.list->end(), proc);
+    auto it = std::find(r.list->begin(), r.list->end(), AProc);
     if (it == r.list->end()) return;
     auto next = std::make_shared<List>(*r.list);
     next->erase(next->begin() + (it - r.list->begin()));
     r.list = std::move(next);
   }
-  proc();
+  AProc();
 }
 
 void RunFinalizeProcs() {

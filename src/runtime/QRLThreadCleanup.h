@@ -15,11 +15,11 @@ namespace qrl {
 using TFinalizeProc = void (*)();
 
 /// Puts `proc` first in the list (newest first). The same procedure may stand twice; each entry runs.
-void RegisterFinalizeProc(TFinalizeProc proc);
+void RegisterFinalizeProc(TFinalizeProc AProc);
 /// Removes the first entry equal to `proc`, then calls `proc` once on the calling thread; an
 /// exception of `proc` propagates (the entry is already gone). Nothing happens when `proc` is not
 /// registered.
-void UnregisterFinalizeProc(TFinalizeProc proc);
+void UnregisterFinalizeProc(TFinalizeProc AProc);
 /// Calls every registered procedure on the calling thread, newest first, over the list as it stood
 /// when the run began; an exception of one procedure is swallowed and the next still runs. The
 /// list is left unchanged. Safe to call from any thread at any time.

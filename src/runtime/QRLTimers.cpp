@@ -13,7 +13,7 @@ namespace qrl {
 
 // ---- TQvTimerAllPlatforms ------------------------------------------------------------------------
 
-TQvTimerAllPlatforms::TQvTimerAllPlatforms(const vcl::String& AName) : fName(AName) {}
+TQvTimerAllPlatforms::TQvTimerAllPlatforms(const vcl::String& AName) : FName(AName) {}
 
 TQvTimerAllPlatforms::~TQvTimerAllPlatforms() = default;
 
@@ -21,34 +21,34 @@ void TQvTimerAllPlatforms::StartTimer(const vcl::TNotifyEvent& ATimerProc) {
   VCL_ASSERT(static_cast<bool>(ATimerProc));
   VCL_ASSERT(!Started());
   {
-    std::lock_guard lock(fDisposeLock);
-    fOnTimer = ATimerProc;
+    std::lock_guard lock(FDisposeLock);
+    FOnTimer = ATimerProc;
   }
-  fTerminated.store(false);
+  FTerminated.store(false);
   // Marked started before the thread runs, so that a stop asked for by the very first tick counts.
-  fStarted.store(true);
-  vcl::TScopeExit notStarted([&] { fStarted.store(false); });
+  FStarted.store(true);
+  vcl::TScopeExit notStarted([&] { FStarted.store(false); });
   StartThread();
   notStarted.Dismiss();
 }
 
 void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
   if (!Started()) return;
-  fTerminated.store(true);
+  FTerminated.store(true);
   if (AFromOnTrimer) return;
   StopThread();
-  fStarted.store(false);
+  FStarted.store(false);
 }
 
 void TQvTimerAllPlatforms::Dispose() {
-  std::lock_guard lock(fDisposeLock);
-  fOnTimer = nullptr;
+  std::lock_guard lock(FDisposeLock);
+  FOnTimer = nullptr;
 }
 
 void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
-  if (Value == fInterval.load()) return;
-  std::lock_guard lock(fTimerLock);
-  fInterval.store(Value);
+  if (Value == FInterval.load()) return;
+  std::lock_guard lock(FTimerLock);
+  FInterval.store(Value);
 }
 
 void TQvTimerAllPlatforms::TimerLoop() noexcept {
@@ -56,8 +56,8 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
     while (!Terminated()) {
       vcl::Cardinal remaining;
       {
-        std::lock_guard lock(fTimerLock);
-        remaining = fInterval.load();
+        std::lock_guard lock(FTimerLock);
+        remaining = FInterval.load();
       }
       while (!Terminated()) {
         if (remaining < 500) {
@@ -68,9 +68,9 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
         remaining -= 500;
       }
       if (Terminated()) break;
-      std::lock_guard lock(fDisposeLock);
+      std::lock_guard lock(FDisposeLock);
       try {
-        if (fOnTimer) fOnTimer(this);
+        if (FOnTimer) FOnTimer(this);
       } catch (...) {
         // A failing tick does not end the timer.
       }
@@ -84,7 +84,7 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
 
 class TQvTimer::TTimerThread : public vcl::TThread {
  public:
-  explicit TTimerThread(TQvTimer* owner) : fOwner(owner) {}
+  explicit TTimerThread(TQvTimer* AOwner) : FOwner(AOwner) {}
   ~TTimerThread() override {
     // The loop watches the owner's Terminated flag, which the owner has set; wait here, while this
     // object is whole.
@@ -97,10 +97,10 @@ class TQvTimer::TTimerThread : public vcl::TThread {
 
  protected:
   // The thread-end hooks (the per-thread clean-up procedures among them) run after this.
-  void Execute() override { fOwner->TimerLoop(); }
+  void Execute() override { FOwner->TimerLoop(); }
 
  private:
-  TQvTimer* fOwner;
+  TQvTimer* FOwner;
 };
 
 TQvTimer::TQvTimer(const vcl::String& AName) : TQvTimerAllPlatforms(AName) {}
@@ -113,33 +113,33 @@ TQvTimer::~TQvTimer() {
       // A timed-out stop is finished below.
     }
   }
-  if (fThread) {
+  if (FThread) {
     // Terminated is set by every stop; the thread sees it within one sleep slice after the running
     // event returns. The thread is joined here, before the locks of the base class go.
     try {
-      fThread.reset();
+      FThread.reset();
     } catch (...) {
     }
   }
 }
 
 void TQvTimer::StartThread() {
-  fThread.reset();  // a thread of an earlier run that has ended
+  FThread.reset();  // a thread of an earlier run that has ended
   // Kept before it runs: the first tick may already ask to stop the timer.
-  fThread = std::make_unique<TTimerThread>(this);
-  vcl::TScopeExit dropThread([&] { fThread.reset(); });
-  fThread->Start();
+  FThread = std::make_unique<TTimerThread>(this);
+  vcl::TScopeExit dropThread([&] { FThread.reset(); });
+  FThread->Start();
   dropThread.Dismiss();
-  fThreadID.store(fThread->ThreadID());
+  FThreadID.store(FThread->ThreadID());
 }
 
 void TQvTimer::StopThread() {
-  if (!fThread) return;
+  if (!FThread) return;
   const vcl::TWaitResult result =
-      fThread->WaitFor(fWaitTimeout < 0 ? vcl::Cardinal(0) : static_cast<vcl::Cardinal>(fWaitTimeout));
+      FThread->WaitFor(FWaitTimeout < 0 ? vcl::Cardinal(0) : static_cast<vcl::Cardinal>(FWaitTimeout));
   switch (result) {
     case vcl::wrSignaled:
-      fThread.reset();
+      FThread.reset();
       return;
     case vcl::wrTimeout:
       vcl::AssertFailed(vcl::Format(u"Timer (%s): TIMEOUT", {Name()}), __FILE__, __LINE__);

@@ -53,14 +53,14 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   /// afterwards. Allowed in any state.
   void Dispose();
 
-  vcl::Cardinal Interval() const { return fInterval.load(); }
+  vcl::Cardinal Interval() const { return FInterval.load(); }
   /// Stores the interval (milliseconds); a running thread takes it at the start of its next cycle.
   void SetInterval(vcl::Cardinal Value);
-  bool Started() const { return fStarted.load(); }
-  bool Terminated() const { return fTerminated.load(); }
+  bool Started() const { return FStarted.load(); }
+  bool Terminated() const { return FTerminated.load(); }
   /// The timer thread's system identifier; 0 before the first start.
-  vcl::Cardinal ThreadID() const { return fThreadID.load(); }
-  const vcl::String& Name() const { return fName; }
+  vcl::Cardinal ThreadID() const { return FThreadID.load(); }
+  const vcl::String& Name() const { return FName; }
 
  protected:
   /// Starts the thread that runs TimerLoop.
@@ -71,16 +71,16 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   /// An exception of the event is swallowed and the loop goes on; any other failure ends the loop.
   void TimerLoop() noexcept;
 
-  std::atomic<vcl::Cardinal> fThreadID{0};
+  std::atomic<vcl::Cardinal> FThreadID{0};
 
  private:
-  vcl::String fName;
-  std::atomic<bool> fTerminated{false};
-  std::atomic<bool> fStarted{false};
-  std::atomic<vcl::Cardinal> fInterval{1000};
-  vcl::TNotifyEvent fOnTimer;
-  vcl::TCriticalSection fTimerLock;    // guards the interval's writes and the cycle's read
-  vcl::TCriticalSection fDisposeLock;  // held while the event runs and while Dispose clears it
+  vcl::String FName;
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FStarted{false};
+  std::atomic<vcl::Cardinal> FInterval{1000};
+  vcl::TNotifyEvent FOnTimer;
+  vcl::TCriticalSection FTimerLock;    // guards the interval's writes and the cycle's read
+  vcl::TCriticalSection FDisposeLock;  // held while the event runs and while Dispose clears it
 };
 
 /// The timer over a thread of the class library.
@@ -93,8 +93,8 @@ class TQvTimer : public TQvTimerAllPlatforms {
   /// long the running event takes, before anything of the timer is freed.
   ~TQvTimer() override;
 
-  vcl::Integer WaitTimeout() const { return fWaitTimeout; }
-  void SetWaitTimeout(vcl::Integer Value) { fWaitTimeout = Value; }
+  vcl::Integer WaitTimeout() const { return FWaitTimeout; }
+  void SetWaitTimeout(vcl::Integer Value) { FWaitTimeout = Value; }
 
  protected:
   /// Starts the thread. Raises EThread "Thread creation error: <system text>" when the system
@@ -108,8 +108,8 @@ class TQvTimer : public TQvTimerAllPlatforms {
 
  private:
   class TTimerThread;
-  std::unique_ptr<TTimerThread> fThread;
-  vcl::Integer fWaitTimeout = 2500;
+  std::unique_ptr<TTimerThread> FThread;
+  vcl::Integer FWaitTimeout = 2500;
 };
 
 /// The system's tick counters and elapsed-span tests.

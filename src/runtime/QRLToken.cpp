@@ -15,15 +15,15 @@ using vcl::StringView;
 
 namespace {
 
-inline bool IsSeparator(StringView separators, vcl::Char c) noexcept {
-  return separators.find(c) != StringView::npos;
+inline bool IsSeparator(StringView ASeparators, vcl::Char AC) noexcept {
+  return ASeparators.find(AC) != StringView::npos;
 }
 
 // Removes the separators leading s.
-void EraseLeading(String& s, StringView separators) {
+void EraseLeading(String& AS, StringView ASeparators) {
   size_t i = 0;
-  while (i < s.size() && IsSeparator(separators, s[i])) ++i;
-  s.erase(0, i);
+  while (i < AS.size() && IsSeparator(ASeparators, AS[i])) ++i;
+  AS.erase(0, i);
 }
 
 }  // namespace

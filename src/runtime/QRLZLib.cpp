@@ -16,8 +16,8 @@ constexpr size_t ZBufSize = 65536;
 constexpr const char16_t* SZInvalid = u"Invalid ZStream operation";
 constexpr const char16_t* SZTruncated = u"Unexpected end of compressed data";
 
-vcl::String ZMessage(int code) {
-  switch (code) {
+vcl::String ZMessage(int ACode) {
+  switch (ACode) {
     case Z_NEED_DICT: return u"need dictionary";
     case Z_STREAM_END: return u"stream end";
     case Z_ERRNO: return u"file error";
@@ -63,13 +63,13 @@ struct TQRLCustomZCompressionStream::State {
 TQRLCustomZCompressionStream::TQRLCustomZCompressionStream(vcl::TStream& ADest,
                                                            TQRLZCompressionLevel ACompressionLevel,
                                                            vcl::Integer AWindowBits)
-    : fState(std::make_unique<State>()), fDest(&ADest) {
-  const int rc = fState->zlib.deflateInit2_(&fState->z, QRLZLib::ZLibLevel(ACompressionLevel), Z_DEFLATED,
+    : FState(std::make_unique<State>()), FDest(&ADest) {
+  const int rc = FState->zlib.deflateInit2_(&FState->z, QRLZLib::ZLibLevel(ACompressionLevel), Z_DEFLATED,
                                             AWindowBits, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
                                             static_cast<int>(sizeof(z_stream)));
   if (rc != Z_OK) throw EZCompressionError(ZMessage(rc));
-  fState->z.next_out = fState->out.data();
-  fState->z.avail_out = static_cast<uInt>(fState->out.size());
+  FState->z.next_out = FState->out.data();
+  FState->z.avail_out = static_cast<uInt>(FState->out.size());
 }
 
 TQRLCustomZCompressionStream::~TQRLCustomZCompressionStream() {
@@ -77,23 +77,23 @@ TQRLCustomZCompressionStream::~TQRLCustomZCompressionStream() {
     Finish();
   } catch (...) {
   }
-  fState->zlib.deflateEnd(&fState->z);
+  FState->zlib.deflateEnd(&FState->z);
 }
 
-void TQRLCustomZCompressionStream::Deflate(int flush) {
-  z_stream& z = fState->z;
+void TQRLCustomZCompressionStream::Deflate(int AFlush) {
+  z_stream& z = FState->z;
   for (;;) {
-    const int rc = fState->zlib.deflate(&z, flush);
+    const int rc = FState->zlib.deflate(&z, AFlush);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw EZCompressionError(ZMessage(rc));
-    const size_t produced = fState->out.size() - z.avail_out;
+    const size_t produced = FState->out.size() - z.avail_out;
     const bool full = z.avail_out == 0;
-    if (full || (flush == Z_FINISH && produced > 0)) {
-      fDest->WriteBuffer(fState->out.data(), static_cast<vcl::Int64>(produced));
-      fState->totalOut += static_cast<vcl::Int64>(produced);
-      z.next_out = fState->out.data();
-      z.avail_out = static_cast<uInt>(fState->out.size());
+    if (full || (AFlush == Z_FINISH && produced > 0)) {
+      FDest->WriteBuffer(FState->out.data(), static_cast<vcl::Int64>(produced));
+      FState->totalOut += static_cast<vcl::Int64>(produced);
+      z.next_out = FState->out.data();
+      z.avail_out = static_cast<uInt>(FState->out.size());
     }
-    if (flush == Z_FINISH) {
+    if (AFlush == Z_FINISH) {
       if (rc == Z_STREAM_END) return;
     } else if (z.avail_in == 0 && !full) {
       return;
@@ -105,28 +105,28 @@ vcl::Integer TQRLCustomZCompressionStream::Read(void*, vcl::Integer) { throw EZC
 
 vcl::Integer TQRLCustomZCompressionStream::Write(const void* Buffer, vcl::Integer Count) {
   if (Count <= 0) return 0;
-  if (fFinished) throw EZCompressionError(SZInvalid);
-  fState->z.next_in = static_cast<Bytef*>(const_cast<void*>(Buffer));
-  fState->z.avail_in = static_cast<uInt>(Count);
+  if (FFinished) throw EZCompressionError(SZInvalid);
+  FState->z.next_in = static_cast<Bytef*>(const_cast<void*>(Buffer));
+  FState->z.avail_in = static_cast<uInt>(Count);
   Deflate(Z_NO_FLUSH);
-  fState->totalIn += Count;
+  FState->totalIn += Count;
   return Count;
 }
 
 vcl::Int64 TQRLCustomZCompressionStream::Seek(vcl::Int64 Offset, vcl::TSeekOrigin Origin) {
-  if (Offset == 0 && Origin == vcl::soCurrent) return fState->totalIn;
+  if (Offset == 0 && Origin == vcl::soCurrent) return FState->totalIn;
   throw EZCompressionError(SZInvalid);
 }
 
 void TQRLCustomZCompressionStream::Finish() {
-  if (fFinished) return;
-  fFinished = true;
-  fState->z.next_in = nullptr;
-  fState->z.avail_in = 0;
+  if (FFinished) return;
+  FFinished = true;
+  FState->z.next_in = nullptr;
+  FState->z.avail_in = 0;
   Deflate(Z_FINISH);
 }
 
-vcl::Int64 TQRLCustomZCompressionStream::CompressedSize() const noexcept { return fState->totalOut; }
+vcl::Int64 TQRLCustomZCompressionStream::CompressedSize() const noexcept { return FState->totalOut; }
 
 // ---- decompression -------------------------------------------------------------------------------
 
@@ -138,32 +138,32 @@ struct TQRLCustomZDecompressionStream::State {
 };
 
 TQRLCustomZDecompressionStream::TQRLCustomZDecompressionStream(vcl::TStream& ASource, vcl::Integer AWindowBits)
-    : fState(std::make_unique<State>()), fSource(&ASource), fSourceStart(ASource.Position()) {
-  const int rc = fState->zlib.inflateInit2_(&fState->z, AWindowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+    : FState(std::make_unique<State>()), FSource(&ASource), FSourceStart(ASource.Position()) {
+  const int rc = FState->zlib.inflateInit2_(&FState->z, AWindowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
   if (rc != Z_OK) throw EZDecompressionError(ZMessage(rc));
 }
 
-TQRLCustomZDecompressionStream::~TQRLCustomZDecompressionStream() { fState->zlib.inflateEnd(&fState->z); }
+TQRLCustomZDecompressionStream::~TQRLCustomZDecompressionStream() { FState->zlib.inflateEnd(&FState->z); }
 
 vcl::Integer TQRLCustomZDecompressionStream::Read(void* Buffer, vcl::Integer Count) {
-  if (Count <= 0 || fEnded) return 0;
-  z_stream& z = fState->z;
+  if (Count <= 0 || FEnded) return 0;
+  z_stream& z = FState->z;
   z.next_out = static_cast<Bytef*>(Buffer);
   z.avail_out = static_cast<uInt>(Count);
   while (z.avail_out > 0) {
     if (z.avail_in == 0) {
-      const vcl::Integer got = fSource->Read(fState->in.data(), static_cast<vcl::Integer>(fState->in.size()));
+      const vcl::Integer got = FSource->Read(FState->in.data(), static_cast<vcl::Integer>(FState->in.size()));
       // the source ended before the compressed data did: a failure, never a short success
       if (got <= 0) throw EZDecompressionError(SZTruncated);
-      z.next_in = fState->in.data();
+      z.next_in = FState->in.data();
       z.avail_in = static_cast<uInt>(got);
     }
-    const int rc = fState->zlib.inflate(&z, Z_NO_FLUSH);
+    const int rc = FState->zlib.inflate(&z, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) {
-      fEnded = true;
+      FEnded = true;
       if (z.avail_in > 0) {  // the bytes after the compressed data belong to the source's next reader
         try {
-          fSource->Seek(-static_cast<vcl::Int64>(z.avail_in), vcl::soCurrent);
+          FSource->Seek(-static_cast<vcl::Int64>(z.avail_in), vcl::soCurrent);
         } catch (const vcl::Exception&) {
         }
         z.avail_in = 0;
@@ -174,7 +174,7 @@ vcl::Integer TQRLCustomZDecompressionStream::Read(void* Buffer, vcl::Integer Cou
     if (rc != Z_OK && rc != Z_BUF_ERROR) throw EZDecompressionError(ZMessage(rc));
   }
   const vcl::Integer produced = Count - static_cast<vcl::Integer>(z.avail_out);
-  fState->totalOut += produced;
+  FState->totalOut += produced;
   return produced;
 }
 
@@ -184,16 +184,16 @@ vcl::Integer TQRLCustomZDecompressionStream::Write(const void*, vcl::Integer) {
 
 vcl::Int64 TQRLCustomZDecompressionStream::Seek(vcl::Int64 Offset, vcl::TSeekOrigin Origin) {
   if (Offset == 0 && Origin == vcl::soBeginning) {
-    fState->zlib.inflateReset(&fState->z);
-    fState->z.avail_in = 0;
-    fState->totalOut = 0;
-    fEnded = false;
-    fSource->SetPosition(fSourceStart);
+    FState->zlib.inflateReset(&FState->z);
+    FState->z.avail_in = 0;
+    FState->totalOut = 0;
+    FEnded = false;
+    FSource->SetPosition(FSourceStart);
     return 0;
   }
   vcl::Int64 skip = -1;
   if (Origin == vcl::soCurrent && Offset >= 0) skip = Offset;
-  if (Origin == vcl::soBeginning && Offset - fState->totalOut >= 0) skip = Offset - fState->totalOut;
+  if (Origin == vcl::soBeginning && Offset - FState->totalOut >= 0) skip = Offset - FState->totalOut;
   if (skip >= 0) {
     std::vector<vcl::Byte> scratch(std::min<vcl::Int64>(std::max<vcl::Int64>(skip, 1), 8192));
     while (skip > 0) {
@@ -201,13 +201,13 @@ vcl::Int64 TQRLCustomZDecompressionStream::Seek(vcl::Int64 Offset, vcl::TSeekOri
       if (n <= 0) break;
       skip -= n;
     }
-    return fState->totalOut;
+    return FState->totalOut;
   }
   if (Offset == 0 && Origin == vcl::soEnd) {
     std::vector<vcl::Byte> scratch(8192);
     while (Read(scratch.data(), static_cast<vcl::Integer>(scratch.size())) > 0) {
     }
-    return fState->totalOut;
+    return FState->totalOut;
   }
   throw EZDecompressionError(SZInvalid);
 }

@@ -65,11 +65,11 @@ class TQRLCustomZCompressionStream : public vcl::TStream {
   vcl::Int64 CompressedSize() const noexcept;
 
  private:
-  void Deflate(int flush);
+  void Deflate(int AFlush);
   struct State;
-  std::unique_ptr<State> fState;
-  vcl::TStream* fDest;
-  bool fFinished = false;
+  std::unique_ptr<State> FState;
+  vcl::TStream* FDest;
+  bool FFinished = false;
 };
 
 class TQRLZCompressionStream : public TQRLCustomZCompressionStream {
@@ -102,10 +102,10 @@ class TQRLCustomZDecompressionStream : public vcl::TStream {
 
  private:
   struct State;
-  std::unique_ptr<State> fState;
-  vcl::TStream* fSource;
-  vcl::Int64 fSourceStart;
-  bool fEnded = false;
+  std::unique_ptr<State> FState;
+  vcl::TStream* FSource;
+  vcl::Int64 FSourceStart;
+  bool FEnded = false;
 };
 
 class TQRLZDecompressionStream : public TQRLCustomZDecompressionStream {

@@ -18,8 +18,8 @@ const char16_t* const SInParent = u"Doplněk %s obsahuje rodičovský kontext.";
 const char16_t* const SDependence = u"Inicializace vyžaduje doplněk %s.";
 const char16_t* const SCycle = u"Inicializace doplňku %s vyžaduje jej samotný (kruhová závislost).";
 
-vcl::String Msg(const char16_t* fmt, const vcl::TGUID& guid) {
-  return vcl::Format(fmt, {vcl::GUIDToString(guid)});
+vcl::String Msg(const char16_t* AFmt, const vcl::TGUID& AGuid) {
+  return vcl::Format(AFmt, {vcl::GUIDToString(AGuid)});
 }
 
 // Disposes of one add-in; what its Dispose raises is swallowed (the caller goes on with the next).
@@ -32,10 +32,10 @@ void DisposeQuietly(const vcl::IPtr<vcl::IInterface>& AExtension) noexcept {
 }
 
 // The add-in's identity, for telling whether two entries are the same object.
-vcl::IInterface* Identity(vcl::IInterface* p) noexcept {
-  if (!p) return nullptr;
+vcl::IInterface* Identity(vcl::IInterface* AP) noexcept {
+  if (!AP) return nullptr;
   vcl::IPtr<vcl::IInterface> unk;
-  vcl::Supports(p, unk);
+  vcl::Supports(AP, unk);
   return unk.get();
 }
 
@@ -44,40 +44,40 @@ vcl::IInterface* Identity(vcl::IInterface* p) noexcept {
 // ---- TQvApplicationContextExtension ----
 
 bool TQvApplicationContextExtension::GetInitialized() {
-  std::lock_guard guard(fLock);
-  return fIntialized;
+  std::lock_guard guard(FLock);
+  return FIntialized;
 }
 
 bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
   // Under the add-in's own lock, which is always taken before the context's: the context calls
   // into an add-in only while it holds no lock of its own.
-  std::lock_guard guard(fLock);
-  if (fIntialized) return false;
-  if (fInitializing) throw EApplicationContext(vcl::Format(SCycle, {ClassName()}));
-  fInitializing = true;
+  std::lock_guard guard(FLock);
+  if (FIntialized) return false;
+  if (FInitializing) throw EApplicationContext(vcl::Format(SCycle, {ClassName()}));
+  FInitializing = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
-  } reset{fInitializing};
+  } reset{FInitializing};
 
-  fAppContext = AAppContext;
+  FAppContext = AAppContext;
   std::vector<vcl::String> required;
   AddRequiredExtensions(required);
   for (const vcl::String& line : required) {
     const vcl::TGUID iid = vcl::StringToGUID(line);
     vcl::IPtr<vcl::IInterface> found;
-    if (!fAppContext || !fAppContext->TryGetExtension(iid, found))
+    if (!FAppContext || !FAppContext->TryGetExtension(iid, found))
       throw EApplicationContextDependenceNotFound(Msg(SDependence, iid));
   }
   DoInit();
-  fIntialized = true;
+  FIntialized = true;
   return true;
 }
 
 void TQvApplicationContextExtension::Dispose() {
-  std::lock_guard guard(fLock);
+  std::lock_guard guard(FLock);
   DoDispose();
-  fAppContext = nullptr;
+  FAppContext = nullptr;
 }
 
 void TQvApplicationContextExtension::DoInit() {}
@@ -89,27 +89,27 @@ void TQvApplicationContextExtension::AddRequiredExtensions(std::vector<vcl::Stri
 // ---- TQvApplicationContext ----
 
 TQvApplicationContext::TQvApplicationContext(vcl::IPtr<IQvApplicationContext> AParent)
-    : fParent(std::move(AParent)) {
-  if (fParent) vcl::Supports(fParent, fParentInternals);
+    : FParent(std::move(AParent)) {
+  if (FParent) vcl::Supports(FParent, FParentInternals);
 }
 
 TQvApplicationContext::~TQvApplicationContext() { Dispose(); }
 
-vcl::HRESULT TQvApplicationContext::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
+vcl::HRESULT TQvApplicationContext::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
   if (vcl::detail::QueryList<TQvApplicationContext, IQvDisposable, IQvApplicationContextInternals,
-                             IQvApplicationContext>(this, iid, obj)) {
+                             IQvApplicationContext>(this, AIid, AObj)) {
     AddRef();
     return vcl::S_OK;
   }
-  if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+  if (vcl::TInterfacedObject::QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
   // Any other interface is an add-in's.
-  *obj = nullptr;
+  *AObj = nullptr;
   try {
-    if (vcl::IPtr<vcl::IInterface> addin = FindLocal(iid)) return addin->QueryInterface(iid, obj);
-    if (vcl::IPtr<IQvApplicationContext> parent = Parent()) return parent->QueryInterface(iid, obj);
+    if (vcl::IPtr<vcl::IInterface> addin = FindLocal(AIid)) return addin->QueryInterface(AIid, AObj);
+    if (vcl::IPtr<IQvApplicationContext> parent = Parent()) return parent->QueryInterface(AIid, AObj);
   } catch (...) {
     // The add-in failed to initialise: to a cast it is not there; the next query tries again.
-    *obj = nullptr;
+    *AObj = nullptr;
   }
   return vcl::E_NOINTERFACE;
 }
@@ -117,24 +117,24 @@ vcl::HRESULT TQvApplicationContext::QueryInterface(const vcl::TGUID& iid, void**
 vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AIID) {
   vcl::IPtr<vcl::IInterface> addin;
   {
-    std::lock_guard guard(fLock);
-    auto it = fIIDs.find(AIID);
-    if (it == fIIDs.end()) return nullptr;
-    addin = fExtensions[static_cast<size_t>(it->second)];
+    std::lock_guard guard(FLock);
+    auto it = FIIDs.find(AIID);
+    if (it == FIIDs.end()) return nullptr;
+    addin = FExtensions[static_cast<size_t>(it->second)];
   }
   // Initialised outside the context's lock: the add-in takes its own lock, and an add-in holding
   // its lock may ask the context for others, so the context's lock always comes second.
   vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
   if (vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this))) {
-    std::lock_guard guard(fLock);
-    fInitOrder.push_back(internals);
+    std::lock_guard guard(FLock);
+    FInitOrder.push_back(internals);
   }
   return addin;
 }
 
 vcl::IPtr<IQvApplicationContext> TQvApplicationContext::Parent() {
-  std::lock_guard guard(fLock);
-  return fParent;
+  std::lock_guard guard(FLock);
+  return FParent;
 }
 
 vcl::HRESULT TQvApplicationContext::QueryExtension(const vcl::TGUID& AIID,
@@ -164,48 +164,48 @@ void TQvApplicationContext::GetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::
 
 void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
                                               const vcl::IPtr<vcl::IInterface>& AExtension) {
-  if (fDisposed) throw EApplicationContext(SDisposed);
+  if (FDisposed) throw EApplicationContext(SDisposed);
   if (!AExtension) throw vcl::EArgumentNilException(u"AExtension");
   vcl::IPtr<IQvApplicationContextInternals> parentInternals;
   {
-    std::lock_guard guard(fLock);
-    parentInternals = fParentInternals;
+    std::lock_guard guard(FLock);
+    parentInternals = FParentInternals;
   }
   if (parentInternals) parentInternals->CheckNotRegistered(AIID);
-  std::lock_guard guard(fLock);
-  if (fDisposed) throw EApplicationContext(SDisposed);
-  if (fIIDs.contains(AIID)) throw EApplicationContext(Msg(SAlreadyRegistered, AIID));
-  fExtensions.push_back(AExtension);
-  vcl::TScopeExit dropExtension([&] { fExtensions.pop_back(); });
-  fIIDs.emplace(AIID, static_cast<int>(fExtensions.size() - 1));
+  std::lock_guard guard(FLock);
+  if (FDisposed) throw EApplicationContext(SDisposed);
+  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SAlreadyRegistered, AIID));
+  FExtensions.push_back(AExtension);
+  vcl::TScopeExit dropExtension([&] { FExtensions.pop_back(); });
+  FIIDs.emplace(AIID, static_cast<int>(FExtensions.size() - 1));
   dropExtension.Dismiss();
 }
 
 void TQvApplicationContext::CheckNotRegistered(const vcl::TGUID& AIID) {
   vcl::IPtr<IQvApplicationContextInternals> parentInternals;
   {
-    std::lock_guard guard(fLock);
-    parentInternals = fParentInternals;
+    std::lock_guard guard(FLock);
+    parentInternals = FParentInternals;
   }
   if (parentInternals) parentInternals->CheckNotRegistered(AIID);
-  std::lock_guard guard(fLock);
-  if (fIIDs.contains(AIID)) throw EApplicationContext(Msg(SInParent, AIID));
+  std::lock_guard guard(FLock);
+  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SInParent, AIID));
 }
 
 void TQvApplicationContext::UnregisterExtension(const vcl::TGUID& AIID, bool ADispose) {
-  if (fDisposed) throw EApplicationContext(SDisposed);
+  if (FDisposed) throw EApplicationContext(SDisposed);
   vcl::IPtr<vcl::IInterface> removed;
   {
-    std::lock_guard guard(fLock);
-    auto it = fIIDs.find(AIID);
-    if (it == fIIDs.end()) return;
+    std::lock_guard guard(FLock);
+    auto it = FIIDs.find(AIID);
+    if (it == FIIDs.end()) return;
     const size_t pos = static_cast<size_t>(it->second);
-    fIIDs.erase(it);
-    removed = std::move(fExtensions[pos]);
-    fExtensions[pos] = nullptr;  // positions never move until disposal
+    FIIDs.erase(it);
+    removed = std::move(FExtensions[pos]);
+    FExtensions[pos] = nullptr;  // positions never move until disposal
     vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
     if (vcl::Supports(removed, internals))
-      std::erase_if(fInitOrder, [&](const auto& e) { return e.get() == internals.get(); });
+      std::erase_if(FInitOrder, [&](const auto& AE) { return AE.get() == internals.get(); });
   }
   if (ADispose && removed) {
     vcl::IPtr<IQvDisposable> disposable;
@@ -223,17 +223,17 @@ void TQvApplicationContext::Dispose() {
   std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> initOrder;
   std::vector<vcl::IPtr<vcl::IInterface>> extensions;
   {
-    std::lock_guard guard(fLock);
-    fDisposed = true;
-    initOrder = std::move(fInitOrder);
-    fInitOrder.clear();
-    fIIDs.clear();
-    extensions = std::move(fExtensions);
-    fExtensions.clear();
-    parent = std::move(fParent);
-    parentInternals = std::move(fParentInternals);
-    fParent = nullptr;
-    fParentInternals = nullptr;
+    std::lock_guard guard(FLock);
+    FDisposed = true;
+    initOrder = std::move(FInitOrder);
+    FInitOrder.clear();
+    FIIDs.clear();
+    extensions = std::move(FExtensions);
+    FExtensions.clear();
+    parent = std::move(FParent);
+    parentInternals = std::move(FParentInternals);
+    FParent = nullptr;
+    FParentInternals = nullptr;
   }
   // The add-ins are disposed outside the context's lock: each takes its own lock, and an add-in
   // holding it may be asking the context for another add-in meanwhile.

@@ -154,8 +154,8 @@ class TQvApplicationContextExtension : public vcl::TInterfacedObject,
   TQvApplicationContextExtension() = default;
   ~TQvApplicationContextExtension() override = default;
 
-  void Lock() override { fLock.lock(); }
-  void Unlock() override { fLock.unlock(); }
+  void Lock() override { FLock.lock(); }
+  void Unlock() override { FLock.unlock(); }
 
   bool GetInitialized() override;
   /// False when already initialised. Otherwise keeps AAppContext, checks each required add-in in
@@ -170,7 +170,7 @@ class TQvApplicationContextExtension : public vcl::TInterfacedObject,
   void Dispose() override;
 
   /// The context given to Init (null before it and after Dispose).
-  vcl::IPtr<IQvApplicationContext> GetAppContext() const { return fAppContext; }
+  vcl::IPtr<IQvApplicationContext> GetAppContext() const { return FAppContext; }
 
  protected:
   /// The add-in's own set-up, run once by Init after its required add-ins were found; empty here.
@@ -182,10 +182,10 @@ class TQvApplicationContextExtension : public vcl::TInterfacedObject,
   virtual void AddRequiredExtensions(std::vector<vcl::String>& AList);
 
  private:
-  bool fIntialized = false;
-  bool fInitializing = false;  // guards against requirements that lead back here
-  vcl::IPtr<IQvApplicationContext> fAppContext;
-  std::recursive_mutex fLock;
+  bool FIntialized = false;
+  bool FInitializing = false;  // guards against requirements that lead back here
+  vcl::IPtr<IQvApplicationContext> FAppContext;
+  std::recursive_mutex FLock;
 };
 
 /// A registry of add-ins by interface GUID, with an optional parent that answers what this one lacks.
@@ -208,7 +208,7 @@ class TQvApplicationContext : public vcl::TInterfacedObject,
   /// Disposes of the context (see Dispose).
   ~TQvApplicationContext() override;
 
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
 
   void GetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) override;
   bool TryGetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) override;
@@ -232,13 +232,13 @@ class TQvApplicationContext : public vcl::TInterfacedObject,
   vcl::IPtr<vcl::IInterface> FindLocal(const vcl::TGUID& AIID);
   vcl::IPtr<IQvApplicationContext> Parent();
 
-  std::vector<vcl::IPtr<vcl::IInterface>> fExtensions;  // registration order; unregistered: null
-  std::unordered_map<vcl::TGUID, int> fIIDs;            // GUID -> position in fExtensions
-  vcl::IPtr<IQvApplicationContext> fParent;
-  vcl::IPtr<IQvApplicationContextInternals> fParentInternals;
-  std::recursive_mutex fLock;
-  std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> fInitOrder;
-  std::atomic<bool> fDisposed{false};
+  std::vector<vcl::IPtr<vcl::IInterface>> FExtensions;  // registration order; unregistered: null
+  std::unordered_map<vcl::TGUID, int> FIIDs;            // GUID -> position in fExtensions
+  vcl::IPtr<IQvApplicationContext> FParent;
+  vcl::IPtr<IQvApplicationContextInternals> FParentInternals;
+  std::recursive_mutex FLock;
+  std::vector<vcl::IPtr<IQvApplicationContextExtensionInternals>> FInitOrder;
+  std::atomic<bool> FDisposed{false};
 };
 
 /// The process-wide context; null before InitializeAppContextUnit and after FinalizeAppContextUnit.

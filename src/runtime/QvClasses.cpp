@@ -124,52 +124,52 @@ void TQvObjectStringList::Clear() {
 TQvSortedInterfaceList::TQvSortedInterfaceList() : TQvSortedInterfaceList(vcl::dupError) {}
 
 TQvSortedInterfaceList::TQvSortedInterfaceList(vcl::TDuplicates ADuplicates)
-    : fValues(CFxCollectionsFactory<Integer>::NewStrings()) {
-  fValues->SetSorted(true);
-  fValues->SetDuplicates(ADuplicates);
+    : FValues(CFxCollectionsFactory<Integer>::NewStrings()) {
+  FValues->SetSorted(true);
+  FValues->SetDuplicates(ADuplicates);
 }
 
 TQvSortedInterfaceList::~TQvSortedInterfaceList() = default;
 
 Integer TQvSortedInterfaceList::Add(const vcl::String& AValue, const vcl::IPtr<vcl::IInterface>& AObject) {
-  const Integer index = fObjects.Add(AObject);
-  fValues->AddData(AValue, index);
+  const Integer index = FObjects.Add(AObject);
+  FValues->AddData(AValue, index);
   return index;
 }
 
 void TQvSortedInterfaceList::Delete(const vcl::String& AValue) {
-  const Integer i = fValues->IndexOf(AValue);
+  const Integer i = FValues->IndexOf(AValue);
   if (i >= 0) Delete(i);
 }
 
 void TQvSortedInterfaceList::Delete(Integer AIndex) {
-  const Integer slot = fValues->GetDataValue(AIndex);
-  fObjects.Put(slot, nullptr);
-  fValues->Delete(AIndex);
+  const Integer slot = FValues->GetDataValue(AIndex);
+  FObjects.Put(slot, nullptr);
+  FValues->Delete(AIndex);
 }
 
 void TQvSortedInterfaceList::Clear() {
-  fValues->Clear();
-  fObjects.Clear();
+  FValues->Clear();
+  FObjects.Clear();
 }
 
-Integer TQvSortedInterfaceList::Count() { return fValues->GetCount(); }
+Integer TQvSortedInterfaceList::Count() { return FValues->GetCount(); }
 
-Integer TQvSortedInterfaceList::IndexOf(const vcl::String& AValue) { return fValues->IndexOf(AValue); }
+Integer TQvSortedInterfaceList::IndexOf(const vcl::String& AValue) { return FValues->IndexOf(AValue); }
 
 vcl::Boolean TQvSortedInterfaceList::Find(const vcl::String& AValue, Integer& AIndex) {
   AIndex = IndexOf(AValue);
   return AIndex != -1;
 }
 
-vcl::String TQvSortedInterfaceList::Items(Integer AIndex) { return fValues->GetString(AIndex); }
+vcl::String TQvSortedInterfaceList::Items(Integer AIndex) { return FValues->GetString(AIndex); }
 
 vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::Objects(Integer AIndex) {
-  return fObjects.Items(fValues->GetDataValue(AIndex));
+  return FObjects.Items(FValues->GetDataValue(AIndex));
 }
 
 void TQvSortedInterfaceList::SetObjects(Integer AIndex, const vcl::IPtr<vcl::IInterface>& AValue) {
-  fObjects.Put(fValues->GetDataValue(AIndex), AValue);
+  FObjects.Put(FValues->GetDataValue(AIndex), AValue);
 }
 
 vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::FindObject(const vcl::String& AValue) {
@@ -182,11 +182,11 @@ vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::FindObjectByKey(Integer AnInd
 }
 
 vcl::IPtr<vcl::IInterface> TQvSortedInterfaceList::GetObjectByObjectIndex(Integer AIndex) {
-  return fObjects.Items(AIndex);
+  return FObjects.Items(AIndex);
 }
 
 Integer TQvSortedInterfaceList::GetObjectIndexOf(const vcl::String& AValue) {
-  return fValues->GetDataValue(fValues->IndexOf(AValue));
+  return FValues->GetDataValue(FValues->IndexOf(AValue));
 }
 
 }  // namespace qrl

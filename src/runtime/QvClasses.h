@@ -146,8 +146,8 @@ class TQvSortedInterfaceList : public vcl::TObject {
   }
 
  private:
-  vcl::IPtr<IQvStrings<vcl::Integer>> fValues;
-  vcl::TInterfaceList fObjects;
+  vcl::IPtr<IQvStrings<vcl::Integer>> FValues;
+  vcl::TInterfaceList FObjects;
 };
 
 }  // namespace qrl

@@ -15,8 +15,8 @@ using vcl::StringView;
 namespace {
 
 // The kind of a picture letter, dttUnImportant for any other character.
-TQvDTFormatToken KindOf(char16_t c) {
-  switch (c) {
+TQvDTFormatToken KindOf(char16_t AC) {
+  switch (AC) {
     case u'd': case u'D': return dttD;
     case u'm': case u'M': return dttM;
     case u'y': case u'Y': return dttY;
@@ -37,7 +37,7 @@ TQvDTFormatPiece PieceAt(StringView AText, std::size_t APos) {
   return {kind, static_cast<Integer>(end - APos)};
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
 
 // A number read from the text: its value (-1 when none) and how many digits were typed.
 struct Number {
@@ -48,28 +48,28 @@ struct Number {
 // Reads the typed text from a 0-based position that the reads move on.
 class TextReader {
  public:
-  TextReader(StringView AText, TQvDateTimeScannerOption AOption) : fText(AText), fOrder(AOption == dtsoOrder) {}
+  TextReader(StringView AText, TQvDateTimeScannerOption AOption) : FText(AText), FOrder(AOption == dtsoOrder) {}
 
-  bool AtEnd() const noexcept { return fPos >= fText.size(); }
-  void Skip(Integer ACount) noexcept { fPos += static_cast<std::size_t>(ACount); }
+  bool AtEnd() const noexcept { return FPos >= FText.size(); }
+  void Skip(Integer ACount) noexcept { FPos += static_cast<std::size_t>(ACount); }
 
   // The run of ASCII digits at the position (in the order mode after skipping what is no digit).
   // An empty run gives -1 and does not move; a run beyond the 32-bit range gives -1 and is passed.
   Number ReadNumber() {
-    if (fOrder)
-      while (fPos < fText.size() && !IsDigit(fText[fPos])) ++fPos;
+    if (FOrder)
+      while (FPos < FText.size() && !IsDigit(FText[FPos])) ++FPos;
     Number n;
-    const std::size_t start = fPos;
+    const std::size_t start = FPos;
     int64_t value = 0;
     bool overflow = false;
-    while (fPos < fText.size() && IsDigit(fText[fPos])) {
+    while (FPos < FText.size() && IsDigit(FText[FPos])) {
       if (!overflow) {
-        value = value * 10 + (fText[fPos] - u'0');
+        value = value * 10 + (FText[FPos] - u'0');
         overflow = value > std::numeric_limits<int32_t>::max();
       }
-      ++fPos;
+      ++FPos;
     }
-    n.Digits = static_cast<Integer>(fPos - start);
+    n.Digits = static_cast<Integer>(FPos - start);
     if (n.Digits > 0 && !overflow) n.Value = static_cast<Integer>(value);
     return n;
   }
@@ -84,8 +84,8 @@ class TextReader {
     for (Integer m = 0; m < 12; ++m)
       for (const String* name : {&AFs.ShortMonthNames[m], &AFs.LongMonthNames[m]}) {
         if (name->empty()) continue;
-        const std::size_t at = fOrder ? fText.find(*name, fPos)
-                                      : (fText.substr(fPos).starts_with(*name) ? fPos : StringView::npos);
+        const std::size_t at = FOrder ? FText.find(*name, FPos)
+                                      : (FText.substr(FPos).starts_with(*name) ? FPos : StringView::npos);
         if (at == StringView::npos) continue;
         if (at < bestAt || (at == bestAt && name->size() > bestLength)) {
           bestAt = at;
@@ -93,14 +93,14 @@ class TextReader {
           month = m + 1;
         }
       }
-    if (month > 0) fPos = bestAt + bestLength;
+    if (month > 0) FPos = bestAt + bestLength;
     return month;
   }
 
  private:
-  StringView fText;
-  bool fOrder;
-  std::size_t fPos = 0;
+  StringView FText;
+  bool FOrder;
+  std::size_t FPos = 0;
 };
 
 // Fits a part into a Word for the encoders; an impossible part (also one above 65535, which a cast
@@ -115,12 +115,12 @@ bool ToWord(Integer AValue, vcl::Word& AOut) {
 
 // ---- TQvDTFormatTokenizer ---------------------------------------------------------------------------
 
-TQvDTFormatTokenizer::TQvDTFormatTokenizer(StringView AFormat) : fText(AFormat) {}
+TQvDTFormatTokenizer::TQvDTFormatTokenizer(StringView AFormat) : FText(AFormat) {}
 
 TQvDTFormatToken TQvDTFormatTokenizer::Next(String& AValue) {
-  const TQvDTFormatPiece piece = PieceAt(fText, fPos);
-  AValue = fText.substr(fPos, static_cast<std::size_t>(piece.Length));
-  fPos += static_cast<std::size_t>(piece.Length);
+  const TQvDTFormatPiece piece = PieceAt(FText, FPos);
+  AValue = FText.substr(FPos, static_cast<std::size_t>(piece.Length));
+  FPos += static_cast<std::size_t>(piece.Length);
   return piece.Kind;
 }
 
@@ -137,7 +137,7 @@ std::vector<TQvDTFormatPiece> TQvDTFormatTokenizer::Tokenize(StringView AFormat)
 // ---- TQvDateTimeScanner -----------------------------------------------------------------------------
 
 TQvDateTimeScanner::TQvDateTimeScanner(StringView AFormat, TQvDateTimeScannerOption AOption)
-    : fFormat(AFormat), fOption(AOption), fPieces(TQvDTFormatTokenizer::Tokenize(AFormat)) {}
+    : FFormat(AFormat), FOption(AOption), FPieces(TQvDTFormatTokenizer::Tokenize(AFormat)) {}
 
 bool TQvDateTimeScanner::Scan(StringView ADTString, vcl::TDateTime& ADateTime) const {
   return Scan(ADTString, ADateTime, CFxDateTime::Settings());
@@ -145,10 +145,10 @@ bool TQvDateTimeScanner::Scan(StringView ADTString, vcl::TDateTime& ADateTime) c
 
 bool TQvDateTimeScanner::Scan(StringView ADTString, vcl::TDateTime& ADateTime,
                               const vcl::TFormatSettings& AFormatSettings) const {
-  const bool exact = fOption == dtsoExact;
-  TextReader text(ADTString, fOption);
+  const bool exact = FOption == dtsoExact;
+  TextReader text(ADTString, FOption);
   Integer year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
-  for (const TQvDTFormatPiece& piece : fPieces) {
+  for (const TQvDTFormatPiece& piece : FPieces) {
     if (text.AtEnd()) break;
     switch (piece.Kind) {
       case dttD:

@@ -47,8 +47,8 @@ class TQvDTFormatTokenizer {
   static std::vector<TQvDTFormatPiece> Tokenize(vcl::StringView AFormat);
 
  private:
-  vcl::String fText;
-  std::size_t fPos = 0;
+  vcl::String FText;
+  std::size_t FPos = 0;
 };
 
 enum TQvDateTimeScannerOption { dtsoExact, dtsoOrder };
@@ -70,10 +70,10 @@ class TQvDateTimeScanner {
   /// Scan with the given settings (month names, century window).
   bool Scan(vcl::StringView ADTString, vcl::TDateTime& ADateTime, const vcl::TFormatSettings& AFormatSettings) const;
 
-  const vcl::String& Format() const noexcept { return fFormat; }
-  TQvDateTimeScannerOption Option() const noexcept { return fOption; }
+  const vcl::String& Format() const noexcept { return FFormat; }
+  TQvDateTimeScannerOption Option() const noexcept { return FOption; }
   /// The pieces of the picture, read once by the constructor.
-  const std::vector<TQvDTFormatPiece>& Pieces() const noexcept { return fPieces; }
+  const std::vector<TQvDTFormatPiece>& Pieces() const noexcept { return FPieces; }
 
   /// The value of ADTString read against AFormat in the mode AOption; the null date (0) when the
   /// text gives neither a complete date nor a complete time, or an invalid one.
@@ -86,9 +86,9 @@ class TQvDateTimeScanner {
   static vcl::String DateTimePicture();
 
  private:
-  vcl::String fFormat;
-  TQvDateTimeScannerOption fOption;
-  std::vector<TQvDTFormatPiece> fPieces;
+  vcl::String FFormat;
+  TQvDateTimeScannerOption FOption;
+  std::vector<TQvDTFormatPiece> FPieces;
 };
 
 }  // namespace qrl

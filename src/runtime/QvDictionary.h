@@ -29,34 +29,34 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
   /// made by the most derived CreateDictionary when construction ends (New), so a derived
   /// constructor cannot use it yet.
   explicit TQvDictionary(vcl::IPtr<IEqualityComparer<K>> AComparer = nullptr, Integer ACapacity = 0)
-      : fComparer(std::move(AComparer)), fCapacity(ACapacity) {
+      : FComparer(std::move(AComparer)), FCapacity(ACapacity) {
     if (ACapacity < 0) RaiseArgumentOutOfRange();
   }
 
   void AfterConstruction() override {
-    fInternalDictionary = CreateDictionary(fComparer, fCapacity);
-    fComparer = nullptr;
+    FInternalDictionary = CreateDictionary(FComparer, FCapacity);
+    FComparer = nullptr;
     vcl::TInterfacedObject::AfterConstruction();
   }
 
   void Add(const K& Key, const V& Value) override {
-    const uint32_t h = fInternalDictionary->Hash(Key);
-    if (fInternalDictionary->IndexOf(Key, h) >= 0) RaiseDuplicateItem();
-    fInternalDictionary->AddNew(h, Key, Value);
+    const uint32_t h = FInternalDictionary->Hash(Key);
+    if (FInternalDictionary->IndexOf(Key, h) >= 0) RaiseDuplicateItem();
+    FInternalDictionary->AddNew(h, Key, Value);
   }
   void Remove(const K& Key) override {
-    const Integer i = fInternalDictionary->IndexOf(Key);
-    if (i >= 0) fInternalDictionary->RemoveAt(i);
+    const Integer i = FInternalDictionary->IndexOf(Key);
+    if (i >= 0) FInternalDictionary->RemoveAt(i);
   }
   TPair<K, V> ExtractPair(const K& Key) override {
-    const Integer i = fInternalDictionary->IndexOf(Key);
+    const Integer i = FInternalDictionary->IndexOf(Key);
     if (i < 0) return TPair<K, V>(Key, V{});
-    return fInternalDictionary->RemoveAt(i);
+    return FInternalDictionary->RemoveAt(i);
   }
-  void Clear() override final { fInternalDictionary->Clear(); }
-  void TrimExcess() override final { fInternalDictionary->TrimExcess(); }
+  void Clear() override final { FInternalDictionary->Clear(); }
+  void TrimExcess() override final { FInternalDictionary->TrimExcess(); }
   Boolean TryGetValue(const K& Key, V& Value) override {
-    if (const auto* item = fInternalDictionary->Find(Key)) {
+    if (const auto* item = FInternalDictionary->Find(Key)) {
       Value = item->Value;
       return true;
     }
@@ -64,34 +64,34 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
     return false;
   }
   void AddOrSetValue(const K& Key, const V& Value) override {
-    const uint32_t h = fInternalDictionary->Hash(Key);
-    const Integer i = fInternalDictionary->IndexOf(Key, h);
+    const uint32_t h = FInternalDictionary->Hash(Key);
+    const Integer i = FInternalDictionary->IndexOf(Key, h);
     if (i >= 0)
-      fInternalDictionary->At(i).Value = Value;
+      FInternalDictionary->At(i).Value = Value;
     else
-      fInternalDictionary->AddNew(h, Key, Value);
+      FInternalDictionary->AddNew(h, Key, Value);
   }
-  Boolean ContainsKey(const K& Key) override { return fInternalDictionary->IndexOf(Key) >= 0; }
+  Boolean ContainsKey(const K& Key) override { return FInternalDictionary->IndexOf(Key) >= 0; }
   Boolean ContainsValue(const V& Value) override final {
-    const TTable& t = *fInternalDictionary;
+    const TTable& t = *FInternalDictionary;
     for (Integer i = t.NextUsed(0); i < t.SlotCount(); i = t.NextUsed(i + 1))
       if (DefaultEquals(t.At(i).Value, Value)) return true;
     return false;
   }
-  TPairEnumerator GetEnumerator() override final { return TPairEnumerator(fInternalDictionary.get(), Self()); }
+  TPairEnumerator GetEnumerator() override final { return TPairEnumerator(FInternalDictionary.get(), Self()); }
   V GetItem(const K& Key) override {
-    const auto* item = fInternalDictionary->Find(Key);
+    const auto* item = FInternalDictionary->Find(Key);
     if (!item) RaiseItemNotFound();
     return item->Value;
   }
   void SetItem(const K& Key, const V& Value) override {
-    auto* item = fInternalDictionary->Find(Key);
+    auto* item = FInternalDictionary->Find(Key);
     if (!item) RaiseItemNotFound();
     item->Value = Value;
   }
-  Integer GetCount() override final { return fInternalDictionary->Count(); }
-  TKeyCollection GetKeys() override final { return TKeyCollection(fInternalDictionary.get(), Self()); }
-  TValueCollection GetValues() override final { return TValueCollection(fInternalDictionary.get(), Self()); }
+  Integer GetCount() override final { return FInternalDictionary->Count(); }
+  TKeyCollection GetKeys() override final { return TKeyCollection(FInternalDictionary.get(), Self()); }
+  TValueCollection GetValues() override final { return TValueCollection(FInternalDictionary.get(), Self()); }
 
  protected:
   /// Makes the table with that key comparer and initial capacity (never negative here).
@@ -100,13 +100,13 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
     return std::make_unique<TTable>(AComparer, ACapacity);
   }
 
-  std::unique_ptr<TTable> fInternalDictionary;
+  std::unique_ptr<TTable> FInternalDictionary;
 
  private:
   vcl::IPtr<vcl::IInterface> Self() { return vcl::IPtr<vcl::IInterface>(vcl::Identity(this)); }
 
-  vcl::IPtr<IEqualityComparer<K>> fComparer;  // until the table is made
-  Integer fCapacity;
+  vcl::IPtr<IEqualityComparer<K>> FComparer;  // until the table is made
+  Integer FCapacity;
 };
 
 }  // namespace qrl

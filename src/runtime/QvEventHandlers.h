@@ -42,18 +42,18 @@ class TQvEventHandler : public vcl::TInterfacedObject, public IQvEventHandler<T>
   VCL_INTERFACES(vcl::TInterfacedObject, IQvEventHandler<T>, IQvDisposable)
 
  public:
-  TQvEventHandler(T AType, Boolean AActive) : fType(AType), fActive(AActive) {}
+  TQvEventHandler(T AType, Boolean AActive) : FType(AType), FActive(AActive) {}
   ~TQvEventHandler() override { TQvEventHandler::Dispose(); }
 
-  T EventType() override { return fType; }
-  Boolean GetActive() override { return fActive; }
-  void SetActive(Boolean AValue) override { fActive = AValue; }
+  T EventType() override { return FType; }
+  Boolean GetActive() override { return FActive; }
+  void SetActive(Boolean AValue) override { FActive = AValue; }
   /// Sets Active to False.
   void Dispose() override { SetActive(false); }
 
  protected:
-  T fType;
-  Boolean fActive;
+  T FType;
+  Boolean FActive;
 };
 
 /// The handlers of one owner, in the order they were added. Dispose releases the list; destruction
@@ -66,20 +66,20 @@ class TQvEventHandlers : public vcl::TInterfacedObject, public IQvEventHandlers<
  public:
   using THandler = vcl::IPtr<IQvEventHandler<T>>;
 
-  TQvEventHandlers() : fEventHandlers(CFxCollectionsFactory<THandler>::NewList()) {}
+  TQvEventHandlers() : FEventHandlers(CFxCollectionsFactory<THandler>::NewList()) {}
   ~TQvEventHandlers() override { TQvEventHandlers::Dispose(); }
 
   void Add(const THandler& AEvent) override {
-    if (fEventHandlers && !fEventHandlers->Contains(AEvent)) fEventHandlers->Add(AEvent);
+    if (FEventHandlers && !FEventHandlers->Contains(AEvent)) FEventHandlers->Add(AEvent);
   }
   void Remove(const THandler& AEvent) override {
-    if (fEventHandlers) fEventHandlers->Remove(AEvent);
+    if (FEventHandlers) FEventHandlers->Remove(AEvent);
   }
-  void Dispose() override { fEventHandlers = nullptr; }
+  void Dispose() override { FEventHandlers = nullptr; }
 
  protected:
   /// The handlers; null once disposed.
-  vcl::IPtr<IQvList<THandler>> fEventHandlers;
+  vcl::IPtr<IQvList<THandler>> FEventHandlers;
 };
 
 }  // namespace qrl

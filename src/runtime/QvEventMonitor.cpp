@@ -13,100 +13,100 @@ const vcl::String MonitorSeparator(1, u'\u0007');
 
 // ---- TQvMonitor ----------------------------------------------------------------------------------
 
-TQvMonitor::TQvMonitor(vcl::Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
+TQvMonitor::TQvMonitor(vcl::Integer AMaxLogCount) : FMaxLogCount(AMaxLogCount) {}
 
 TQvMonitor::~TQvMonitor() { Clear(); }
 
 void TQvMonitor::Clear() {
-  std::lock_guard<std::mutex> guard(fLock);
-  while (!fLogs.empty()) fLogs.pop_back();
+  std::lock_guard<std::mutex> guard(FLock);
+  while (!FLogs.empty()) FLogs.pop_back();
 }
 
 void TQvMonitor::LogIt(const vcl::String& AMsg) {
-  std::lock_guard<std::mutex> guard(fLock);
-  fLogs.push_back({AMsg});
-  const size_t max = fMaxLogCount < 0 ? 0 : static_cast<size_t>(fMaxLogCount);
-  while (fLogs.size() > max) fLogs.pop_front();
+  std::lock_guard<std::mutex> guard(FLock);
+  FLogs.push_back({AMsg});
+  const size_t max = FMaxLogCount < 0 ? 0 : static_cast<size_t>(FMaxLogCount);
+  while (FLogs.size() > max) FLogs.pop_front();
 }
 
 void TQvMonitor::SetMaxLogCount(vcl::Integer Value) {
-  std::lock_guard<std::mutex> guard(fLock);
-  if (Value >= 0 && Value != fMaxLogCount) fMaxLogCount = Value;
+  std::lock_guard<std::mutex> guard(FLock);
+  if (Value >= 0 && Value != FMaxLogCount) FMaxLogCount = Value;
 }
 
 vcl::Integer TQvMonitor::MaxLogCount() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fMaxLogCount;
+  std::lock_guard<std::mutex> guard(FLock);
+  return FMaxLogCount;
 }
 
 vcl::String TQvMonitor::Summary() const {
-  std::lock_guard<std::mutex> guard(fLock);
+  std::lock_guard<std::mutex> guard(FLock);
   size_t size = MonitorSeparator.size();
-  for (const auto& rec : fLogs) size += rec.fLog.size();
+  for (const auto& rec : FLogs) size += rec.FLog.size();
   vcl::String result;
   result.reserve(size);
-  for (const auto& rec : fLogs) result += rec.fLog;
+  for (const auto& rec : FLogs) result += rec.FLog;
   result += MonitorSeparator;
   return result;
 }
 
 vcl::Integer TQvMonitor::Count() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return static_cast<vcl::Integer>(fLogs.size());
+  std::lock_guard<std::mutex> guard(FLock);
+  return static_cast<vcl::Integer>(FLogs.size());
 }
 
 // ---- TQvMonitorList ------------------------------------------------------------------------------
 
-TQvMonitorList::TQvMonitorList(vcl::Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
+TQvMonitorList::TQvMonitorList(vcl::Integer AMaxLogCount) : FMaxLogCount(AMaxLogCount) {}
 
 TQvMonitorList::~TQvMonitorList() {
-  vcl::TWriteLock writing(fSynchro);
-  fList.clear();
+  vcl::TWriteLock writing(FSynchro);
+  FList.clear();
 }
 
 TQvMonitor* TQvMonitorList::Get() {
   const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
   {
-    vcl::TReadLock reading(fSynchro);
-    for (const auto& monitor : fList)
-      if (monitor->fThreadID == id) return monitor.get();
+    vcl::TReadLock reading(FSynchro);
+    for (const auto& monitor : FList)
+      if (monitor->FThreadID == id) return monitor.get();
   }
   // Only this thread adds a monitor for itself, so no second search is needed.
-  vcl::TWriteLock writing(fSynchro);
-  auto monitor = std::make_unique<TQvMonitor>(fMaxLogCount);
-  monitor->fThreadID = id;
+  vcl::TWriteLock writing(FSynchro);
+  auto monitor = std::make_unique<TQvMonitor>(FMaxLogCount);
+  monitor->FThreadID = id;
   TQvMonitor* created = monitor.get();
-  fList.push_back(std::move(monitor));
+  FList.push_back(std::move(monitor));
   return created;
 }
 
 void TQvMonitorList::Remove() {
   const vcl::Cardinal id = QRLSystem::GetCurrentThreadId();
-  vcl::TWriteLock writing(fSynchro);
-  for (auto it = fList.begin(); it != fList.end(); ++it) {
-    if ((*it)->fThreadID == id) {
-      fList.erase(it);
+  vcl::TWriteLock writing(FSynchro);
+  for (auto it = FList.begin(); it != FList.end(); ++it) {
+    if ((*it)->FThreadID == id) {
+      FList.erase(it);
       break;
     }
   }
 }
 
 vcl::String TQvMonitorList::Summary(vcl::Cardinal AThreadID) {
-  vcl::TReadLock reading(fSynchro);
-  for (const auto& monitor : fList)
-    if (monitor->fThreadID == AThreadID) return monitor->Summary();
+  vcl::TReadLock reading(FSynchro);
+  for (const auto& monitor : FList)
+    if (monitor->FThreadID == AThreadID) return monitor->Summary();
   return MonitorSeparator + MonitorSeparator + MonitorSeparator;
 }
 
 vcl::Integer TQvMonitorList::GetMaxLogCount() {
-  vcl::TReadLock reading(fSynchro);
-  return fMaxLogCount;
+  vcl::TReadLock reading(FSynchro);
+  return FMaxLogCount;
 }
 
 void TQvMonitorList::SetMaxLogCount(vcl::Integer Value) {
-  vcl::TWriteLock writing(fSynchro);
-  fMaxLogCount = Value;
-  for (const auto& monitor : fList) monitor->SetMaxLogCount(Value);
+  vcl::TWriteLock writing(FSynchro);
+  FMaxLogCount = Value;
+  for (const auto& monitor : FList) monitor->SetMaxLogCount(Value);
 }
 
 // ---- the process-wide list -----------------------------------------------------------------------

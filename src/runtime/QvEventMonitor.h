@@ -25,7 +25,7 @@ extern const vcl::String MonitorSeparator;
 
 /// One entry of a monitor.
 struct TQvMonitorLogRec {
-  vcl::String fLog;
+  vcl::String FLog;
 };
 
 /// The entries of one thread, oldest first. Its own thread writes them; other threads may read
@@ -50,12 +50,12 @@ class TQvMonitor : public vcl::TObject {
   /// The number of entries held.
   vcl::Integer Count() const;
 
-  vcl::Cardinal fThreadID = 0;  ///< the thread the monitor belongs to
+  vcl::Cardinal FThreadID = 0;  ///< the thread the monitor belongs to
 
  private:
-  mutable std::mutex fLock;
-  vcl::Integer fMaxLogCount;
-  std::deque<TQvMonitorLogRec> fLogs;
+  mutable std::mutex FLock;
+  vcl::Integer FMaxLogCount;
+  std::deque<TQvMonitorLogRec> FLogs;
 };
 
 /// The monitors of all threads; guarded by a multi-read, single-write synchroniser.
@@ -80,9 +80,9 @@ class TQvMonitorList : public vcl::TObject {
   void SetMaxLogCount(vcl::Integer Value);
 
  private:
-  std::vector<std::unique_ptr<TQvMonitor>> fList;
-  vcl::Integer fMaxLogCount;
-  vcl::TMultiReadExclusiveWriteSynchronizer fSynchro;
+  std::vector<std::unique_ptr<TQvMonitor>> FList;
+  vcl::Integer FMaxLogCount;
+  vcl::TMultiReadExclusiveWriteSynchronizer FSynchro;
 };
 
 /// The process-wide monitor list; null before the unit's initialisation and after its finalisation.

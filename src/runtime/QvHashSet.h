@@ -57,17 +57,17 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
 
  public:
   /// An empty set with room for ACapacity elements; negative raises "Argument out of range".
-  explicit TQvHashSet(Integer ACapacity) : fDict(nullptr, ACapacity) {}
+  explicit TQvHashSet(Integer ACapacity) : FDict(nullptr, ACapacity) {}
 
   void Add(const T& AValue) override {
     CheckNotLocked();
-    const uint32_t h = fDict.Hash(AValue);
-    if (fDict.IndexOf(AValue, h) < 0) fDict.AddNew(h, AValue, 0);
+    const uint32_t h = FDict.Hash(AValue);
+    if (FDict.IndexOf(AValue, h) < 0) FDict.AddNew(h, AValue, 0);
   }
   void Remove(const T& AValue) override {
     CheckNotLocked();
-    const Integer i = fDict.IndexOf(AValue);
-    if (i >= 0) fDict.RemoveAt(i);
+    const Integer i = FDict.IndexOf(AValue);
+    if (i >= 0) FDict.RemoveAt(i);
   }
   void Remove(const std::function<Boolean(const T&)>& AWhen) override {
     for (const T& item : ToArray())
@@ -76,7 +76,7 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
   void Each(const std::function<void(const T&)>& AProc) override {
     for (const T& item : ToArray()) AProc(item);
   }
-  Boolean Contains(const T& AValue) override { return fDict.IndexOf(AValue) >= 0; }
+  Boolean Contains(const T& AValue) override { return FDict.IndexOf(AValue) >= 0; }
   Integer Contains(const vcl::IPtr<IQvHashSet<T>>& AValues) override {
     if (!AValues) return 0;
     Integer result = 0;
@@ -87,15 +87,15 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
   }
   void Clear() override {
     CheckNotLocked();
-    fDict.Clear();
+    FDict.Clear();
   }
-  Integer GetCount() override { return fDict.Count(); }
+  Integer GetCount() override { return FDict.Count(); }
   vcl::IPtr<IEnumerator<T>> GetEnumerator() override { return vcl::New<TEnumerator>(this); }
   TArray<T> ToArray() override {
     TArray<T> result;
-    result.reserve(static_cast<size_t>(fDict.Count()));
-    for (Integer i = fDict.NextUsed(0); i < fDict.SlotCount(); i = fDict.NextUsed(i + 1))
-      result.push_back(fDict.At(i).Key);
+    result.reserve(static_cast<size_t>(FDict.Count()));
+    for (Integer i = FDict.NextUsed(0); i < FDict.SlotCount(); i = FDict.NextUsed(i + 1))
+      result.push_back(FDict.At(i).Key);
     return result;
   }
 
@@ -104,15 +104,15 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
   class TEnumerator : public vcl::TInterfacedObject, public IEnumerator<T> {
     VCL_INTERFACES(vcl::TInterfacedObject, IEnumerator<T>)
    public:
-    explicit TEnumerator(TQvHashSet* ASet) : FSet(ASet) { ++ASet->fLock; }
-    ~TEnumerator() override { --FSet->fLock; }
+    explicit TEnumerator(TQvHashSet* ASet) : FSet(ASet) { ++ASet->FLock; }
+    ~TEnumerator() override { --FSet->FLock; }
     T GetCurrent() override {
-      if (FIndex < 0 || FIndex >= FSet->fDict.SlotCount()) RaiseArgumentOutOfRange();
-      return FSet->fDict.At(FIndex).Key;
+      if (FIndex < 0 || FIndex >= FSet->FDict.SlotCount()) RaiseArgumentOutOfRange();
+      return FSet->FDict.At(FIndex).Key;
     }
     Boolean MoveNext() override {
-      FIndex = FSet->fDict.NextUsed(FIndex + 1);
-      return FIndex < FSet->fDict.SlotCount();
+      FIndex = FSet->FDict.NextUsed(FIndex + 1);
+      return FIndex < FSet->FDict.SlotCount();
     }
     void Reset() override { RaiseNotImplemented(); }
 
@@ -121,10 +121,10 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
     Integer FIndex = -1;
   };
 
-  void CheckNotLocked() const { VCL_ASSERT_MSG(fLock <= 0, SQvHashSetChangedWhileIterating); }
+  void CheckNotLocked() const { VCL_ASSERT_MSG(FLock <= 0, SQvHashSetChangedWhileIterating); }
 
-  TQvHashTable<T, Integer> fDict;
-  Integer fLock = 0;  ///< enumerators alive
+  TQvHashTable<T, Integer> FDict;
+  Integer FLock = 0;  ///< enumerators alive
 };
 
 /// Hash sets of T.

@@ -83,15 +83,15 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
   class TQvKeys : public TQRLStringList {
     VCL_CLASS(TQvKeys, TQRLStringList)
    public:
-    TQvKeyDataType KeyDataType() const noexcept { return fKeyDataType; }
+    TQvKeyDataType KeyDataType() const noexcept { return FKeyDataType; }
     void SetKeyDataType(TQvKeyDataType AValue) {
-      if (AValue == fKeyDataType) return;
+      if (AValue == FKeyDataType) return;
       VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
-      fKeyDataType = AValue;
+      FKeyDataType = AValue;
     }
 
     Integer KeyCompare(vcl::StringView A, vcl::StringView B) const {
-      switch (fKeyDataType) {
+      switch (FKeyDataType) {
         case ktASCIIString:
           return CaseSensitive() ? vcl::CompareStr(A, B) : vcl::CompareText(A, B);
         case ktInteger: {
@@ -145,8 +145,8 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       VCL_ASSERT_MSG(Sorted(), u"FindEx needs a sorted key list");
       Index = -1;
       if (GetCount() == 0) return false;
-      const bool partial = (AFlags & sfPartial) != 0 && fKeyDataType != ktInteger && fKeyDataType != ktFloat &&
-                           fKeyDataType != ktCurrency && fKeyDataType != ktDateTime;
+      const bool partial = (AFlags & sfPartial) != 0 && FKeyDataType != ktInteger && FKeyDataType != ktFloat &&
+                           FKeyDataType != ktCurrency && FKeyDataType != ktDateTime;
       try {
         Integer lo = 0, hi = GetCount() - 1, m = 0, c = 0;
         while (lo <= hi) {
@@ -193,7 +193,7 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
           [&](Integer I, Integer J) { ExchangeItems(I, J); });
     }
 
-    TQvKeyDataType fKeyDataType = ktString;
+    TQvKeyDataType FKeyDataType = ktString;
   };
 
   /// A new, empty, unsorted key-string list.

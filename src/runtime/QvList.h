@@ -24,9 +24,9 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
 
   /// Ends construction: fixes the comparer and whether notifications need reporting.
   void AfterConstruction() override {
-    this->fComparer = this->GetComparer();
+    this->FComparer = this->GetComparer();
     // A plain TQvList has nothing to notify: its hot paths skip the call.
-    this->fNotifying = typeid(*this) != typeid(TQvList<T>);
+    this->FNotifying = typeid(*this) != typeid(TQvList<T>);
     vcl::TInterfacedObject::AfterConstruction();
   }
 
@@ -34,8 +34,8 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
   /// The first index whose item AComparer compares as 0 with Value, searching from 0; -1 if none.
   Integer IndexOf(const T& Value, const vcl::IPtr<IComparer<T>>& AComparer) const {
     if (!AComparer) return IndexOf(Value);
-    for (size_t i = 0; i < this->fInternalList.size(); ++i)
-      if (AComparer->Compare(this->fInternalList[i], Value) == 0) return static_cast<Integer>(i);
+    for (size_t i = 0; i < this->FInternalList.size(); ++i)
+      if (AComparer->Compare(this->FInternalList[i], Value) == 0) return static_cast<Integer>(i);
     return -1;
   }
 };
@@ -48,13 +48,13 @@ class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
   VCL_INTERFACES(TQvList<T*>, IQvObjectList<T>)
 
  public:
-  explicit TQvObjectList(Boolean AOwnsObjects = true) { this->fOwnsObjects = AOwnsObjects; }
+  explicit TQvObjectList(Boolean AOwnsObjects = true) { this->FOwnsObjects = AOwnsObjects; }
   ~TQvObjectList() override { this->ReleaseAll(); }
 
  protected:
   void Notify(T* const& Value, TCollectionNotification Action) override {
     TQvList<T*>::Notify(Value, Action);
-    if (this->fOwnsObjects && Action == cnRemoved) delete Value;
+    if (this->FOwnsObjects && Action == cnRemoved) delete Value;
   }
 };
 

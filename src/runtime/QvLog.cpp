@@ -71,24 +71,24 @@ std::mutex gConfigFileLock;
 vcl::String gConfigFile;  // empty: beside the module
 vcl::String gModuleConfigFile;  // the file beside the module, found once (every log reads it)
 
-vcl::String IncludeTrailingDelimiter(const vcl::String& path) {
-  if (path.empty() || path.back() != u'/') return path + u"/";
-  return path;
+vcl::String IncludeTrailingDelimiter(const vcl::String& APath) {
+  if (APath.empty() || APath.back() != u'/') return APath + u"/";
+  return APath;
 }
 
-vcl::String ExtractFileName(vcl::StringView path) {
-  const size_t slash = path.rfind(u'/');
-  return vcl::String(slash == vcl::StringView::npos ? path : path.substr(slash + 1));
+vcl::String ExtractFileName(vcl::StringView APath) {
+  const size_t slash = APath.rfind(u'/');
+  return vcl::String(slash == vcl::StringView::npos ? APath : APath.substr(slash + 1));
 }
 
-vcl::String ExtractFileDir(vcl::StringView path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == vcl::StringView::npos ? vcl::String() : vcl::String(path.substr(0, slash));
+vcl::String ExtractFileDir(vcl::StringView APath) {
+  const size_t slash = APath.rfind(u'/');
+  return slash == vcl::StringView::npos ? vcl::String() : vcl::String(APath.substr(0, slash));
 }
 
-vcl::String WithoutExtension(vcl::StringView name) {
-  const size_t dot = name.rfind(u'.');
-  return vcl::String(dot == vcl::StringView::npos || dot == 0 ? name : name.substr(0, dot));
+vcl::String WithoutExtension(vcl::StringView AName) {
+  const size_t dot = AName.rfind(u'.');
+  return vcl::String(dot == vcl::StringView::npos || dot == 0 ? AName : AName.substr(0, dot));
 }
 
 vcl::String ExceptionClassName(const std::exception& E) {
@@ -102,17 +102,17 @@ vcl::String ExceptionMessage(const std::exception& E) {
 }
 
 // The log file name from the formats; a format that does not fit falls back to the defaults.
-vcl::String BuildLogFileName(const vcl::String& nameFormat, const vcl::String& stampFormat, vcl::TDateTime start) {
+vcl::String BuildLogFileName(const vcl::String& ANameFormat, const vcl::String& AStampFormat, vcl::TDateTime AStart) {
   const vcl::String program = HostProgramName();
   const vcl::String pid = vcl::UIntToStr(static_cast<vcl::UInt64>(os::Process::GetCurrentProcessId()));
   const vcl::String machine = QRLSystem::GetMachineName();
-  auto build = [&](const vcl::String& fmt, const vcl::String& stamp) {
-    const vcl::String when = vcl::FormatDateTime(stamp, start);
-    return vcl::Format(fmt, {when, program, pid, machine, kSystemIdentification});
+  auto build = [&](const vcl::String& AFmt, const vcl::String& AStamp) {
+    const vcl::String when = vcl::FormatDateTime(AStamp, AStart);
+    return vcl::Format(AFmt, {when, program, pid, machine, kSystemIdentification});
   };
   vcl::String name;
   try {
-    name = build(nameFormat, stampFormat);
+    name = build(ANameFormat, AStampFormat);
   } catch (const std::exception&) {
     name = build(kDefaultFileNameFormat, kDefaultFileNameStamp);
   }
@@ -123,54 +123,54 @@ vcl::String BuildLogFileName(const vcl::String& nameFormat, const vcl::String& s
 
 // The log file's name (the caller holds the write lock). It is made from the start time when first
 // needed: a process whose logs write nothing never asks for the program name, machine or time zone.
-const vcl::String& FileNameOf(TLogState& state) {
-  if (!state.LogFileNameMade) {
-    state.LogFileName = BuildLogFileName(state.FileNameFormat, state.FileNameStamp, state.StartTime);
-    state.LogFileNameMade = true;
+const vcl::String& FileNameOf(TLogState& AState) {
+  if (!AState.LogFileNameMade) {
+    AState.LogFileName = BuildLogFileName(AState.FileNameFormat, AState.FileNameStamp, AState.StartTime);
+    AState.LogFileNameMade = true;
   }
-  return state.LogFileName;
+  return AState.LogFileName;
 }
 
 // Renames ignoring failures.
-void MoveIgnoring(const vcl::String& from, const vcl::String& to) {
-  os::sys::RenameFile(vcl::StringToUtf8(from).c_str(), vcl::StringToUtf8(to).c_str());
+void MoveIgnoring(const vcl::String& AFrom, const vcl::String& ATo) {
+  os::sys::RenameFile(vcl::StringToUtf8(AFrom).c_str(), vcl::StringToUtf8(ATo).c_str());
 }
 
 // Shifts the parts: part MaxLogFileParts goes, the others move up, the file becomes part 1.
-void RotateLogFiles(const vcl::String& path, vcl::Integer parts) {
-  auto part = [&](vcl::Integer i) { return path + u"." + vcl::IntToStr(i); };
-  for (vcl::Integer i = parts; i >= 1; --i) {
+void RotateLogFiles(const vcl::String& APath, vcl::Integer AParts) {
+  auto part = [&](vcl::Integer AI) { return APath + u"." + vcl::IntToStr(AI); };
+  for (vcl::Integer i = AParts; i >= 1; --i) {
     const vcl::String name = part(i);
     if (!os::FileSys::FileExists(name)) continue;
-    if (i == parts)
+    if (i == AParts)
       os::sys::DeleteFile(vcl::StringToUtf8(name).c_str());
     else
       MoveIgnoring(name, part(i + 1));
   }
-  if (parts >= 1) {
-    MoveIgnoring(path, part(1));
+  if (AParts >= 1) {
+    MoveIgnoring(APath, part(1));
   } else {
-    os::sys::DeleteFile(vcl::StringToUtf8(path).c_str());
+    os::sys::DeleteFile(vcl::StringToUtf8(APath).c_str());
   }
 }
 
 // Appends one entry to the log file (the caller holds the write lock).
-void AppendToLogFile(TLogState& state, const vcl::String& text) {
-  const vcl::String path = state.LogsDirectory + FileNameOf(state);
+void AppendToLogFile(TLogState& AState, const vcl::String& AText) {
+  const vcl::String path = AState.LogsDirectory + FileNameOf(AState);
   const std::string file = vcl::StringToUtf8(path);
   unsigned flags = os::sys::ofWrite | os::sys::ofAppend;
-  if (state.FileCheck.exchange(false)) flags |= os::sys::ofCreate;
+  if (AState.FileCheck.exchange(false)) flags |= os::sys::ofCreate;
   int fd = -1;
   if (const int err = os::sys::OpenFile(file.c_str(), flags, 0666, fd)) vcl::RaiseLastOSError(err);
   os::sys::FileStat st;
   const int64_t sizeBefore = os::sys::StatFile(fd, st) == 0 ? st.Size : 0;
-  const std::string bytes = vcl::StringToUtf8(text);
+  const std::string bytes = vcl::StringToUtf8(AText);
   size_t done = 0;
   const int error = os::sys::WriteFile(fd, bytes.data(), bytes.size(), done);
   os::sys::CloseFile(fd);
   if (error != 0) vcl::RaiseLastOSError(error);
-  if (sizeBefore > static_cast<int64_t>(state.MaxLogSize.load())) {
-    const vcl::Integer parts = state.MaxLogFileParts.load();
+  if (sizeBefore > static_cast<int64_t>(AState.MaxLogSize.load())) {
+    const vcl::Integer parts = AState.MaxLogFileParts.load();
     for (vcl::Integer attempt = 0; attempt < std::max<vcl::Integer>(parts, 1); ++attempt) {
       try {
         RotateLogFiles(path, parts);
@@ -179,14 +179,14 @@ void AppendToLogFile(TLogState& state, const vcl::String& text) {
         vcl::Sleep(100);
       }
     }
-    state.FileCheck.store(true);
+    AState.FileCheck.store(true);
   }
 }
 
 // The target text: words "file", "memory", "debugstring" cut at "," and ";".
-TQvLogTargets ParseTargets(const vcl::String& text, TQvLogTargets defaults) {
-  const vcl::String trimmed = vcl::Trim(text);
-  if (trimmed.empty()) return defaults;
+TQvLogTargets ParseTargets(const vcl::String& AText, TQvLogTargets ADefaults) {
+  const vcl::String trimmed = vcl::Trim(AText);
+  if (trimmed.empty()) return ADefaults;
   TQvLogTargets result;
   size_t start = 0;
   while (start <= trimmed.size()) {
@@ -204,46 +204,46 @@ TQvLogTargets ParseTargets(const vcl::String& text, TQvLogTargets defaults) {
   return result;
 }
 
-void ReadGlobalLogsConfiguration(TLogState& state, const vcl::TCustomIniFile& ini) {
-  vcl::Integer interval = ini.ReadInteger(u"Logs", u"RefreshConfigurationInterval", kDefaultRefreshInterval);
-  vcl::String directory = ini.ReadString(u"Logs", u"LogsDirectory", QRLSystem::GetTempDir());
-  vcl::String nameFormat = ini.ReadString(u"Logs", u"FileNameFormat", kDefaultFileNameFormat);
-  vcl::String nameStamp = ini.ReadString(u"Logs", u"FileNameStamp", kDefaultFileNameStamp);
-  vcl::Integer maxSize = ini.ReadInteger(u"Logs", u"MaxLogSize", kDefaultMaxLogSize);
-  vcl::Integer maxParts = ini.ReadInteger(u"Logs", u"MaxLogFileParts", kDefaultMaxLogFileParts);
-  vcl::Integer indent = ini.ReadInteger(u"Logs", u"TextIndent", -1);
+void ReadGlobalLogsConfiguration(TLogState& AState, const vcl::TCustomIniFile& AIni) {
+  vcl::Integer interval = AIni.ReadInteger(u"Logs", u"RefreshConfigurationInterval", kDefaultRefreshInterval);
+  vcl::String directory = AIni.ReadString(u"Logs", u"LogsDirectory", QRLSystem::GetTempDir());
+  vcl::String nameFormat = AIni.ReadString(u"Logs", u"FileNameFormat", kDefaultFileNameFormat);
+  vcl::String nameStamp = AIni.ReadString(u"Logs", u"FileNameStamp", kDefaultFileNameStamp);
+  vcl::Integer maxSize = AIni.ReadInteger(u"Logs", u"MaxLogSize", kDefaultMaxLogSize);
+  vcl::Integer maxParts = AIni.ReadInteger(u"Logs", u"MaxLogFileParts", kDefaultMaxLogFileParts);
+  vcl::Integer indent = AIni.ReadInteger(u"Logs", u"TextIndent", -1);
 
   const vcl::String machine = QRLSystem::GetMachineName() + u":Logs";
-  interval = ini.ReadInteger(machine, u"RefreshConfigurationInterval", interval);
-  directory = ini.ReadString(machine, u"LogsDirectory", directory);
-  nameFormat = ini.ReadString(machine, u"FileNameFormat", nameFormat);
-  nameStamp = ini.ReadString(machine, u"FileNameStamp", nameStamp);
-  maxSize = ini.ReadInteger(machine, u"MaxLogSize", maxSize);
-  maxParts = ini.ReadInteger(machine, u"MaxLogFileParts", maxParts);
-  indent = ini.ReadInteger(machine, u"TextIndent", indent);
+  interval = AIni.ReadInteger(machine, u"RefreshConfigurationInterval", interval);
+  directory = AIni.ReadString(machine, u"LogsDirectory", directory);
+  nameFormat = AIni.ReadString(machine, u"FileNameFormat", nameFormat);
+  nameStamp = AIni.ReadString(machine, u"FileNameStamp", nameStamp);
+  maxSize = AIni.ReadInteger(machine, u"MaxLogSize", maxSize);
+  maxParts = AIni.ReadInteger(machine, u"MaxLogFileParts", maxParts);
+  indent = AIni.ReadInteger(machine, u"TextIndent", indent);
 
-  state.RefreshConfigurationInterval.store(static_cast<vcl::Cardinal>(interval));
-  state.MaxLogSize.store(maxSize);
-  state.MaxLogFileParts.store(maxParts);
-  state.TextIndent.store(indent);
+  AState.RefreshConfigurationInterval.store(static_cast<vcl::Cardinal>(interval));
+  AState.MaxLogSize.store(maxSize);
+  AState.MaxLogFileParts.store(maxParts);
+  AState.TextIndent.store(indent);
 
   directory = IncludeTrailingDelimiter(directory);
   {
-    std::lock_guard writing(state.WriteLock);
-    state.FileNameFormat = nameFormat;
-    state.FileNameStamp = nameStamp;
-    const vcl::String fileName = BuildLogFileName(nameFormat, nameStamp, state.StartTime);
-    if (directory != state.LogsDirectory || fileName != FileNameOf(state)) {
-      state.LogsDirectory = directory;
-      state.LogFileName = fileName;
-      state.FileCheck.store(true);
+    std::lock_guard writing(AState.WriteLock);
+    AState.FileNameFormat = nameFormat;
+    AState.FileNameStamp = nameStamp;
+    const vcl::String fileName = BuildLogFileName(nameFormat, nameStamp, AState.StartTime);
+    if (directory != AState.LogsDirectory || fileName != FileNameOf(AState)) {
+      AState.LogsDirectory = directory;
+      AState.LogFileName = fileName;
+      AState.FileCheck.store(true);
     }
-    state.FolderAccessible.store(os::FileSys::DirectoryExists(directory));
+    AState.FolderAccessible.store(os::FileSys::DirectoryExists(directory));
   }
 
-  std::lock_guard<std::recursive_mutex> guard(state.RegistryLock);
-  for (TQvCustomLog* log : state.Registry)
-    if (log->CanReadConfiguration()) log->ReadConfiguration(ini);
+  std::lock_guard<std::recursive_mutex> guard(AState.RegistryLock);
+  for (TQvCustomLog* log : AState.Registry)
+    if (log->CanReadConfiguration()) log->ReadConfiguration(AIni);
 }
 
 }  // namespace
@@ -251,25 +251,25 @@ void ReadGlobalLogsConfiguration(TLogState& state, const vcl::TCustomIniFile& in
 // ---- TQvMonitorLog -------------------------------------------------------------------------------
 
 void TQvMonitorLog::SetLevel(TQvLogLevel Value) {
-  if (fLevel.load(std::memory_order_relaxed) != Value) fLevel.store(Value, std::memory_order_relaxed);
+  if (FLevel.load(std::memory_order_relaxed) != Value) FLevel.store(Value, std::memory_order_relaxed);
 }
 
 void TQvMonitorLog::SetEnabled(bool Value) {
-  if (fEnabled.load(std::memory_order_relaxed) != Value) fEnabled.store(Value, std::memory_order_relaxed);
+  if (FEnabled.load(std::memory_order_relaxed) != Value) FEnabled.store(Value, std::memory_order_relaxed);
 }
 
 // ---- TQvCustomLog --------------------------------------------------------------------------------
 
 TQvCustomLog::TQvCustomLog(vcl::String AName, bool ACanReadConfiguration)
-    : fName(std::move(AName)), fCanReadConfiguration(ACanReadConfiguration) {
-  VCL_ASSERT(!fName.empty());
-  VCL_ASSERT(fName.find(u'.') == vcl::String::npos && fName.find(u':') == vcl::String::npos);
+    : FName(std::move(AName)), FCanReadConfiguration(ACanReadConfiguration) {
+  VCL_ASSERT(!FName.empty());
+  VCL_ASSERT(FName.find(u'.') == vcl::String::npos && FName.find(u':') == vcl::String::npos);
   VCL_ASSERT(gState.load() != nullptr);
   SetEnabled(false);
 }
 
 TQvCustomLog::~TQvCustomLog() {
-  if (!fRegistered) return;
+  if (!FRegistered) return;
   if (TLogState* state = gState.load()) {
     std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
     auto& registry = state->Registry;
@@ -284,54 +284,54 @@ void TQvCustomLog::AfterConstruction() {
     std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
     if (std::find(state->Registry.begin(), state->Registry.end(), this) == state->Registry.end())
       state->Registry.push_back(this);
-    fRegistered = true;
+    FRegistered = true;
   }
-  ReadLogsConfiguration(fName);
+  ReadLogsConfiguration(FName);
 }
 
 void TQvCustomLog::Free() {
-  if (fRegistered) {
+  if (FRegistered) {
     if (TLogState* state = gState.load()) {
       std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
       auto& registry = state->Registry;
       registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
     }
-    fRegistered = false;
+    FRegistered = false;
   }
   delete this;
 }
 
 vcl::String TQvCustomLog::StampFormat() const {
-  std::lock_guard<std::mutex> guard(fFormatLock);
-  return fStampFormatSet ? fStampFormat : kDefaultStampFormat;
+  std::lock_guard<std::mutex> guard(FFormatLock);
+  return FStampFormatSet ? FStampFormat : kDefaultStampFormat;
 }
 
 void TQvCustomLog::SetStampFormat(const vcl::String& Value) {
-  std::lock_guard<std::mutex> guard(fFormatLock);
-  fStampFormat = Value;
-  fStampFormatSet = true;
+  std::lock_guard<std::mutex> guard(FFormatLock);
+  FStampFormat = Value;
+  FStampFormatSet = true;
 }
 
 vcl::String TQvCustomLog::LineFormat() const {
-  std::lock_guard<std::mutex> guard(fFormatLock);
-  return fLineFormatSet ? fLineFormat : kDefaultLineFormat;
+  std::lock_guard<std::mutex> guard(FFormatLock);
+  return FLineFormatSet ? FLineFormat : kDefaultLineFormat;
 }
 
 void TQvCustomLog::SetLineFormat(const vcl::String& Value) {
-  std::lock_guard<std::mutex> guard(fFormatLock);
-  fLineFormat = Value;
-  fLineFormatSet = true;
+  std::lock_guard<std::mutex> guard(FFormatLock);
+  FLineFormat = Value;
+  FLineFormatSet = true;
 }
 
 bool TQvCustomLog::GetActive() const {
-  const TQvCustomLog* superior = fSupperiorLog.load(std::memory_order_relaxed);
+  const TQvCustomLog* superior = FSupperiorLog.load(std::memory_order_relaxed);
   return (superior == nullptr || superior->GetActive()) && GetEnabled();
 }
 
 TQvLogLevel TQvCustomLog::GetLevel() const {
-  const TQvCustomLog* superior = fSupperiorLog.load(std::memory_order_relaxed);
+  const TQvCustomLog* superior = FSupperiorLog.load(std::memory_order_relaxed);
   if (superior && superior->GetActive()) return superior->GetLevel();
-  return fLevel.load(std::memory_order_relaxed);
+  return FLevel.load(std::memory_order_relaxed);
 }
 
 void TQvCustomLog::InitInternalLog() {
@@ -371,9 +371,9 @@ vcl::String TQvCustomLog::FormatSafe(vcl::StringView AText, TVarRecs AParams) {
 vcl::String TQvCustomLog::FormatLine(vcl::TDateTime ATime, TQvLogLevel ALevel, vcl::StringView AText) {
   vcl::String stampFormat, lineFormat;
   {
-    std::lock_guard<std::mutex> guard(fFormatLock);
-    stampFormat = fStampFormatSet ? fStampFormat : kDefaultStampFormat;
-    lineFormat = fLineFormatSet ? fLineFormat : kDefaultLineFormat;
+    std::lock_guard<std::mutex> guard(FFormatLock);
+    stampFormat = FStampFormatSet ? FStampFormat : kDefaultStampFormat;
+    lineFormat = FLineFormatSet ? FLineFormat : kDefaultLineFormat;
   }
   const vcl::String stamp = vcl::FormatDateTime(stampFormat, ATime);
   const vcl::String level = vcl::IntToStr(static_cast<vcl::Integer>(ALevel));
@@ -381,9 +381,9 @@ vcl::String TQvCustomLog::FormatLine(vcl::TDateTime ATime, TQvLogLevel ALevel, v
   vcl::String prefix;
   try {
     // The working set is read only for a format that asks for the fifth argument.
-    prefix = vcl::Format(lineFormat, {stamp, level, thread, fName});
+    prefix = vcl::Format(lineFormat, {stamp, level, thread, FName});
   } catch (const vcl::EConvertError&) {
-    prefix = vcl::Format(lineFormat, {stamp, level, thread, fName, QRLSystem::WorkingSetSizeHuman()});
+    prefix = vcl::Format(lineFormat, {stamp, level, thread, FName, QRLSystem::WorkingSetSizeHuman()});
   }
   const vcl::Integer indent = TQvLogSettings::TextIndent();
   vcl::String result;
@@ -600,7 +600,7 @@ void TQvCustomLog::WriteLine(const vcl::String& AText) {
 
 std::vector<vcl::String> TQvCustomLog::NameSections() const {
   const vcl::String machine = QRLSystem::GetMachineName();
-  return {u"Log." + fName, machine + u":Logs", machine + u":" + fName, machine + u":Log." + fName};
+  return {u"Log." + FName, machine + u":Logs", machine + u":" + FName, machine + u":Log." + FName};
 }
 
 void TQvCustomLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
@@ -634,7 +634,7 @@ void TQvCustomLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
   SetLineFormat(lineFormat);
   SetCanFormatText(canFormatText);
   SetTargets(ParseTargets(target, GetDefaultTargets()));
-  fMemoryMaxLogCount.store(memoryMax);
+  FMemoryMaxLogCount.store(memoryMax);
 
   if (enabled && allowedApps != u"*") {
     enabled = false;
@@ -656,19 +656,19 @@ void TQvCustomLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
 
 TQvLogsManager::TQvLogsManager() = default;
 
-TQvLogsManager::~TQvLogsManager() { fTimer.reset(); }
+TQvLogsManager::~TQvLogsManager() { FTimer.reset(); }
 
 void TQvLogsManager::StartRefreshThread() {
-  if (fTimer) return;
-  fTimer = std::make_unique<TQvTimer>(u"Logs");
-  fTimer->SetInterval(kMinRefreshIntervalMs);
-  fTimer->StartTimer(vcl::TNotifyEvent(this, &TQvLogsManager::RefreshConfiguration));
+  if (FTimer) return;
+  FTimer = std::make_unique<TQvTimer>(u"Logs");
+  FTimer->SetInterval(kMinRefreshIntervalMs);
+  FTimer->StartTimer(vcl::TNotifyEvent(this, &TQvLogsManager::RefreshConfiguration));
 }
 
 void TQvLogsManager::UpdateRefreshInterval() {
   vcl::Cardinal interval = TQvLogSettings::RefreshConfigurationInterval() * 1000u;
   if (interval < kMinRefreshIntervalMs) interval = kMinRefreshIntervalMs;
-  if (fTimer && fTimer->Interval() != interval) fTimer->SetInterval(interval);
+  if (FTimer && FTimer->Interval() != interval) FTimer->SetInterval(interval);
 }
 
 void TQvLogsManager::RefreshConfiguration(vcl::TObject* Sender) {
@@ -693,65 +693,65 @@ void TQvLogsManager::RefreshConfiguration(vcl::TObject* Sender) {
 
 namespace {
 template <class F>
-auto WithState(F f, decltype(f(std::declval<TLogState&>())) fallback) {
+auto WithState(F AF, decltype(AF(std::declval<TLogState&>())) AFallback) {
   TLogState* state = gState.load();
-  return state ? f(*state) : fallback;
+  return state ? AF(*state) : AFallback;
 }
 
 // A text setting read under the write lock; `fallback` without a log state.
 template <class F>
-vcl::String WithLockedState(F f, const vcl::String& fallback) {
+vcl::String WithLockedState(F AF, const vcl::String& AFallback) {
   return WithState(
-      [&f](TLogState& s) {
-        std::lock_guard writing(s.WriteLock);
-        return vcl::String(f(s));
+      [&AF](TLogState& AS) {
+        std::lock_guard writing(AS.WriteLock);
+        return vcl::String(AF(AS));
       },
-      fallback);
+      AFallback);
 }
 }  // namespace
 
 vcl::String TQvLogSettings::LogsDirectory() {
-  return WithLockedState([](TLogState& s) { return s.LogsDirectory; }, vcl::String());
+  return WithLockedState([](TLogState& AS) { return AS.LogsDirectory; }, vcl::String());
 }
 
 vcl::String TQvLogSettings::LogFileName() {
-  return WithLockedState([](TLogState& s) { return FileNameOf(s); }, vcl::String());
+  return WithLockedState([](TLogState& AS) { return FileNameOf(AS); }, vcl::String());
 }
 
 vcl::String TQvLogSettings::LogFilePath() {
-  return WithLockedState([](TLogState& s) { return s.LogsDirectory + FileNameOf(s); }, vcl::String());
+  return WithLockedState([](TLogState& AS) { return AS.LogsDirectory + FileNameOf(AS); }, vcl::String());
 }
 
 vcl::Cardinal TQvLogSettings::RefreshConfigurationInterval() {
-  return WithState([](TLogState& s) { return s.RefreshConfigurationInterval.load(); }, kDefaultRefreshInterval);
+  return WithState([](TLogState& AS) { return AS.RefreshConfigurationInterval.load(); }, kDefaultRefreshInterval);
 }
 
 vcl::Integer TQvLogSettings::MaxLogSize() {
-  return WithState([](TLogState& s) { return s.MaxLogSize.load(); }, kDefaultMaxLogSize);
+  return WithState([](TLogState& AS) { return AS.MaxLogSize.load(); }, kDefaultMaxLogSize);
 }
 
 vcl::Integer TQvLogSettings::MaxLogFileParts() {
-  return WithState([](TLogState& s) { return s.MaxLogFileParts.load(); }, kDefaultMaxLogFileParts);
+  return WithState([](TLogState& AS) { return AS.MaxLogFileParts.load(); }, kDefaultMaxLogFileParts);
 }
 
 vcl::Integer TQvLogSettings::TextIndent() {
-  return WithState([](TLogState& s) { return s.TextIndent.load(std::memory_order_relaxed); }, -1);
+  return WithState([](TLogState& AS) { return AS.TextIndent.load(std::memory_order_relaxed); }, -1);
 }
 
 vcl::String TQvLogSettings::FileNameFormat() {
-  return WithLockedState([](TLogState& s) { return s.FileNameFormat; }, kDefaultFileNameFormat);
+  return WithLockedState([](TLogState& AS) { return AS.FileNameFormat; }, kDefaultFileNameFormat);
 }
 
 vcl::String TQvLogSettings::FileNameStamp() {
-  return WithLockedState([](TLogState& s) { return s.FileNameStamp; }, kDefaultFileNameStamp);
+  return WithLockedState([](TLogState& AS) { return AS.FileNameStamp; }, kDefaultFileNameStamp);
 }
 
 vcl::TDateTime TQvLogSettings::StartTime() {
-  return WithState([](TLogState& s) { return s.StartTime; }, 0.0);
+  return WithState([](TLogState& AS) { return AS.StartTime; }, 0.0);
 }
 
 bool TQvLogSettings::FolderAccessible() {
-  return WithState([](TLogState& s) { return s.FolderAccessible.load(); }, false);
+  return WithState([](TLogState& AS) { return AS.FolderAccessible.load(); }, false);
 }
 
 std::vector<vcl::String> TQvLogSettings::RegisteredLogNames() {
@@ -796,7 +796,7 @@ void SetLogsConfigurationFile(const vcl::String& AFileName) {
   tConfigurationMissing = false;  // another file: look for it
 }
 
-TQvLogsConfigurationBatch::TQvLogsConfigurationBatch() noexcept : fOuterMissing(tConfigurationMissing) {
+TQvLogsConfigurationBatch::TQvLogsConfigurationBatch() noexcept : FOuterMissing(tConfigurationMissing) {
   try {
     if (!tConfigurationMissing) tConfigurationMissing = !os::FileSys::FileExists(LogsConfigurationFile());
   } catch (...) {
@@ -804,7 +804,7 @@ TQvLogsConfigurationBatch::TQvLogsConfigurationBatch() noexcept : fOuterMissing(
   }
 }
 
-TQvLogsConfigurationBatch::~TQvLogsConfigurationBatch() { tConfigurationMissing = fOuterMissing; }
+TQvLogsConfigurationBatch::~TQvLogsConfigurationBatch() { tConfigurationMissing = FOuterMissing; }
 
 void ReadLogsConfiguration(const vcl::String& AName) {
   TLogState* state = gState.load();

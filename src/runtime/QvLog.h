@@ -62,13 +62,13 @@ enum TQvLogTarget : vcl::Byte { ltFile = 0, ltMemory = 1, ltDebugString = 2 };
 struct TQvLogTargets {
   vcl::Byte Bits = 0;
   constexpr TQvLogTargets() = default;
-  constexpr TQvLogTargets(std::initializer_list<TQvLogTarget> targets) {
-    for (TQvLogTarget t : targets) Bits |= static_cast<vcl::Byte>(1u << t);
+  constexpr TQvLogTargets(std::initializer_list<TQvLogTarget> ATargets) {
+    for (TQvLogTarget t : ATargets) Bits |= static_cast<vcl::Byte>(1u << t);
   }
-  constexpr bool Contains(TQvLogTarget t) const { return (Bits >> t) & 1u; }
-  constexpr void Include(TQvLogTarget t) { Bits |= static_cast<vcl::Byte>(1u << t); }
+  constexpr bool Contains(TQvLogTarget AT) const { return (Bits >> AT) & 1u; }
+  constexpr void Include(TQvLogTarget AT) { Bits |= static_cast<vcl::Byte>(1u << AT); }
   constexpr bool Empty() const { return Bits == 0; }
-  friend constexpr bool operator==(TQvLogTargets a, TQvLogTargets b) { return a.Bits == b.Bits; }
+  friend constexpr bool operator==(TQvLogTargets AA, TQvLogTargets AB) { return AA.Bits == AB.Bits; }
 };
 
 /// A window message as the logs write it.
@@ -91,10 +91,10 @@ class TQvMonitorLog : public vcl::TObject {
   bool Active() const { return GetActive(); }
 
   virtual bool GetActive() const { return GetEnabled(); }
-  virtual TQvLogLevel GetLevel() const { return fLevel.load(std::memory_order_relaxed); }
+  virtual TQvLogLevel GetLevel() const { return FLevel.load(std::memory_order_relaxed); }
   /// Stores the level when it differs.
   virtual void SetLevel(TQvLogLevel Value);
-  virtual bool GetEnabled() const { return fEnabled.load(std::memory_order_relaxed); }
+  virtual bool GetEnabled() const { return FEnabled.load(std::memory_order_relaxed); }
   /// Stores the flag when it differs.
   virtual void SetEnabled(bool Value);
 
@@ -125,8 +125,8 @@ class TQvMonitorLog : public vcl::TObject {
 
  protected:
   TQvMonitorLog() = default;
-  std::atomic<TQvLogLevel> fLevel{logSystem};
-  std::atomic<bool> fEnabled{false};
+  std::atomic<TQvLogLevel> FLevel{logSystem};
+  std::atomic<bool> FEnabled{false};
 };
 
 /// A named log of the process: registered, configured, writing to the shared targets.
@@ -148,24 +148,24 @@ class TQvCustomLog : public TQvMonitorLog {
   /// Unregisters the log, so that no configuration read reaches it any more, and deletes it.
   void Free();
 
-  const vcl::String& Name() const { return fName; }
-  bool CanFormatText() const { return fCanFormatText.load(std::memory_order_relaxed); }
-  void SetCanFormatText(bool Value) { fCanFormatText.store(Value, std::memory_order_relaxed); }
-  bool CanReadConfiguration() const { return fCanReadConfiguration; }
+  const vcl::String& Name() const { return FName; }
+  bool CanFormatText() const { return FCanFormatText.load(std::memory_order_relaxed); }
+  void SetCanFormatText(bool Value) { FCanFormatText.store(Value, std::memory_order_relaxed); }
+  bool CanReadConfiguration() const { return FCanReadConfiguration; }
   vcl::String StampFormat() const;
   void SetStampFormat(const vcl::String& Value);
   vcl::String LineFormat() const;
   void SetLineFormat(const vcl::String& Value);
   TQvLogTargets Targets() const {
     TQvLogTargets targets;
-    targets.Bits = fTargets.load(std::memory_order_relaxed);
+    targets.Bits = FTargets.load(std::memory_order_relaxed);
     return targets;
   }
-  void SetTargets(TQvLogTargets Value) { fTargets.store(Value.Bits, std::memory_order_relaxed); }
-  vcl::Integer MemoryMaxLogCount() const { return fMemoryMaxLogCount.load(); }
+  void SetTargets(TQvLogTargets Value) { FTargets.store(Value.Bits, std::memory_order_relaxed); }
+  vcl::Integer MemoryMaxLogCount() const { return FMemoryMaxLogCount.load(); }
   /// The group log this log belongs to, or null; not owned.
-  TQvCustomLog* SupperiorLog() const { return fSupperiorLog.load(); }
-  void SetSupperiorLog(TQvCustomLog* ALog) { fSupperiorLog.store(ALog); }
+  TQvCustomLog* SupperiorLog() const { return FSupperiorLog.load(); }
+  void SetSupperiorLog(TQvCustomLog* ALog) { FSupperiorLog.store(ALog); }
 
   /// Enabled, and the superior log (when there is one) Active.
   bool GetActive() const override;
@@ -269,25 +269,25 @@ class TQvCustomLog : public TQvMonitorLog {
   void FineEventFmt(TQvFineLogLevel AFine, vcl::StringView AText, TVarRecs AParams);
   void WriteFormatted(TQvLogLevel ALevel, vcl::StringView AText);
 
-  mutable std::mutex fFormatLock;  // guards the two format texts
+  mutable std::mutex FFormatLock;  // guards the two format texts
   // The formats once set; until then the defaults, which no log copies.
-  vcl::String fStampFormat;
-  vcl::String fLineFormat;
-  bool fStampFormatSet = false;
-  bool fLineFormatSet = false;
-  const vcl::String fName;
-  std::atomic<bool> fCanFormatText{true};
-  const bool fCanReadConfiguration;
-  std::atomic<TQvCustomLog*> fSupperiorLog{nullptr};
-  std::atomic<vcl::Byte> fTargets{0};
-  std::atomic<vcl::Integer> fMemoryMaxLogCount{50};
-  bool fRegistered = false;
+  vcl::String FStampFormat;
+  vcl::String FLineFormat;
+  bool FStampFormatSet = false;
+  bool FLineFormatSet = false;
+  const vcl::String FName;
+  std::atomic<bool> FCanFormatText{true};
+  const bool FCanReadConfiguration;
+  std::atomic<TQvCustomLog*> FSupperiorLog{nullptr};
+  std::atomic<vcl::Byte> FTargets{0};
+  std::atomic<vcl::Integer> FMemoryMaxLogCount{50};
+  bool FRegistered = false;
 };
 
 /// Makes a log of class T, registers it and configures it (AfterConstruction).
 template <class T, class... Args>
-T* NewLog(Args&&... args) {
-  T* log = new T(std::forward<Args>(args)...);
+T* NewLog(Args&&... AArgs) {
+  T* log = new T(std::forward<Args>(AArgs)...);
   vcl::TScopeExit freeLog([&] { log->Free(); });
   log->AfterConstruction();
   freeLog.Dismiss();
@@ -310,10 +310,10 @@ class TQvLogsManager : public vcl::TObject {
   /// exception is dropped.
   void RefreshConfiguration(vcl::TObject* Sender);
   /// The timer, or null before StartRefreshThread.
-  TQvTimer* Timer() const { return fTimer.get(); }
+  TQvTimer* Timer() const { return FTimer.get(); }
 
  private:
-  std::unique_ptr<TQvTimer> fTimer;
+  std::unique_ptr<TQvTimer> FTimer;
 };
 
 /// The process-wide log settings of the last configuration read.
@@ -363,7 +363,7 @@ class TQvLogsConfigurationBatch {
   TQvLogsConfigurationBatch& operator=(const TQvLogsConfigurationBatch&) = delete;
 
  private:
-  bool fOuterMissing;  // the state of an enclosing batch
+  bool FOuterMissing;  // the state of an enclosing batch
 };
 /// The logs manager; null outside the unit's life.
 TQvLogsManager* GetLogsManager();

@@ -28,13 +28,13 @@ const vcl::String kDefaultExcludedClasses =
 const vcl::String kDefaultExcludedCodes = u"1511, 1107";
 
 // The pieces of `text` cut at any of `delimiters`, trimmed, empty ones left out.
-std::vector<vcl::String> SplitItems(vcl::StringView text, vcl::StringView delimiters) {
+std::vector<vcl::String> SplitItems(vcl::StringView AText, vcl::StringView ADelimiters) {
   std::vector<vcl::String> items;
   size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of(delimiters, start);
-    if (end == vcl::StringView::npos) end = text.size();
-    vcl::String item = vcl::Trim(text.substr(start, end - start));
+  while (start <= AText.size()) {
+    size_t end = AText.find_first_of(ADelimiters, start);
+    if (end == vcl::StringView::npos) end = AText.size();
+    vcl::String item = vcl::Trim(AText.substr(start, end - start));
     if (!item.empty()) items.push_back(std::move(item));
     start = end + 1;
   }
@@ -52,17 +52,17 @@ vcl::String MessageOf(const std::exception& E) {
 }
 
 // The platform error is known by its class name; its code is kept as its help context.
-bool IsQvError(const std::exception& E, vcl::Integer& code) {
+bool IsQvError(const std::exception& E, vcl::Integer& ACode) {
   const auto* e = dynamic_cast<const vcl::Exception*>(&E);
   if (!e || !vcl::SameText(e->ClassName(), u"QvError")) return false;
-  code = e->HelpContext();
+  ACode = e->HelpContext();
   return true;
 }
 
 // The packed text of a GUID: 26 characters of five bits each over "012345ABC...Z".
-vcl::String PackGuid(const vcl::TGUID& guid) {
+vcl::String PackGuid(const vcl::TGUID& AGuid) {
   uint8_t bytes[17] = {};
-  std::memcpy(bytes, &guid, 16);
+  std::memcpy(bytes, &AGuid, 16);
   vcl::String result;
   result.reserve(26);
   for (int group = 0; group < 26; ++group) {
@@ -87,24 +87,24 @@ void TQvGroupLog::WriteLine(const vcl::String& AText) {
 // ---- TQvDebuggerLog ------------------------------------------------------------------------------
 
 TQvDebuggerLog::TQvDebuggerLog(vcl::String AName, bool ACanReadConfiguration)
-    : TQvCustomLog(std::move(AName), ACanReadConfiguration), fDebuggerLineFormat(kDefaultDebuggerLineFormat) {}
+    : TQvCustomLog(std::move(AName), ACanReadConfiguration), FDebuggerLineFormat(kDefaultDebuggerLineFormat) {}
 
 std::vector<vcl::String> TQvDebuggerLog::Sections() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fSections;
+  std::lock_guard<std::mutex> guard(FLock);
+  return FSections;
 }
 
 vcl::String TQvDebuggerLog::DebuggerLineFormat() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fDebuggerLineFormat;
+  std::lock_guard<std::mutex> guard(FLock);
+  return FDebuggerLineFormat;
 }
 
 bool TQvDebuggerLog::IsDebuggerEnabled(vcl::StringView ADebuggerID) const {
-  std::lock_guard<std::mutex> guard(fLock);
-  if (fAllSectionsEnabled) return true;
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FAllSectionsEnabled) return true;
   const vcl::String key = vcl::AnsiUpperCase(ADebuggerID);
-  return std::any_of(fSections.begin(), fSections.end(),
-                     [&](const vcl::String& s) { return vcl::AnsiUpperCase(s) == key; });
+  return std::any_of(FSections.begin(), FSections.end(),
+                     [&](const vcl::String& AS) { return vcl::AnsiUpperCase(AS) == key; });
 }
 
 void TQvDebuggerLog::WriteDebuggerEvent(vcl::StringView ADebuggerID, vcl::StringView AMsgType, vcl::StringView AText,
@@ -122,20 +122,20 @@ void TQvDebuggerLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
     sections = AIni.ReadString(section, u"Sections", sections);
     lineFormat = AIni.ReadString(section, u"DebuggerLineFormat", lineFormat);
   }
-  std::lock_guard<std::mutex> guard(fLock);
-  fDebuggerLineFormat = lineFormat;
-  if (sections != fOldSections) {
-    fSections.clear();
-    fAllSectionsEnabled = false;
+  std::lock_guard<std::mutex> guard(FLock);
+  FDebuggerLineFormat = lineFormat;
+  if (sections != FOldSections) {
+    FSections.clear();
+    FAllSectionsEnabled = false;
     if (sections == u"*") {
-      fAllSectionsEnabled = true;
+      FAllSectionsEnabled = true;
     } else {
-      for (vcl::String& name : SplitItems(sections, u";")) fSections.push_back(std::move(name));
-      std::sort(fSections.begin(), fSections.end(), [](const vcl::String& a, const vcl::String& b) {
-        return vcl::AnsiUpperCase(a) < vcl::AnsiUpperCase(b);
+      for (vcl::String& name : SplitItems(sections, u";")) FSections.push_back(std::move(name));
+      std::sort(FSections.begin(), FSections.end(), [](const vcl::String& AA, const vcl::String& AB) {
+        return vcl::AnsiUpperCase(AA) < vcl::AnsiUpperCase(AB);
       });
     }
-    fOldSections = sections;
+    FOldSections = sections;
   }
 }
 
@@ -149,8 +149,8 @@ void TQvProfilingLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
     threshold = AIni.ReadInteger(section, u"Threshold", threshold);
     length = AIni.ReadInteger(section, u"SQLOutputLength", length);
   }
-  fThreshold.store(static_cast<vcl::Cardinal>(threshold));
-  fSQLOutputLength.store(length);
+  FThreshold.store(static_cast<vcl::Cardinal>(threshold));
+  FSQLOutputLength.store(length);
 }
 
 void TQvProfilingLog::WriteProfileEvent(TQvLogLevel ALevel, vcl::StringView AText, vcl::Cardinal ATime,
@@ -175,17 +175,17 @@ void TQvProfilingLog::WriteProfileEvent(TQvLogLevel ALevel, vcl::StringView ATex
 
 TQvErrorLog::TQvErrorLog(vcl::String AName, bool ACanReadConfiguration)
     : TQvCustomLog(std::move(AName), ACanReadConfiguration),
-      fExcludedExceptionClasses(vcl::UpperCase(kDefaultExcludedClasses)),
-      fExcludedQvErrorCodes(kDefaultExcludedCodes) {}
+      FExcludedExceptionClasses(vcl::UpperCase(kDefaultExcludedClasses)),
+      FExcludedQvErrorCodes(kDefaultExcludedCodes) {}
 
 vcl::String TQvErrorLog::ExcludedExceptionClasses() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fExcludedExceptionClasses;
+  std::lock_guard<std::mutex> guard(FLock);
+  return FExcludedExceptionClasses;
 }
 
 vcl::String TQvErrorLog::ExcludedQvErrorCodes() const {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fExcludedQvErrorCodes;
+  std::lock_guard<std::mutex> guard(FLock);
+  return FExcludedQvErrorCodes;
 }
 
 void TQvErrorLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
@@ -196,9 +196,9 @@ void TQvErrorLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
     classes = AIni.ReadString(section, u"ExcludedExceptionClasses", classes);
     codes = AIni.ReadString(section, u"ExcludedQvErrorCodes", codes);
   }
-  std::lock_guard<std::mutex> guard(fLock);
-  fExcludedExceptionClasses = vcl::AnsiUpperCase(classes);
-  fExcludedQvErrorCodes = codes;
+  std::lock_guard<std::mutex> guard(FLock);
+  FExcludedExceptionClasses = vcl::AnsiUpperCase(classes);
+  FExcludedQvErrorCodes = codes;
 }
 
 bool TQvErrorLog::IsLogged(const std::exception& E) const {
@@ -238,21 +238,21 @@ void TQvWinMsgLog::ReadConfiguration(const vcl::TCustomIniFile& AIni) {
     minMsg = AIni.ReadInteger(section, u"MinWinMsg", minMsg);
     maxMsg = AIni.ReadInteger(section, u"MaxWinMsg", maxMsg);
   }
-  fMsgMin.store(static_cast<vcl::Cardinal>(minMsg));
-  fMsgMax.store(static_cast<vcl::Cardinal>(maxMsg));
-  std::lock_guard<std::mutex> guard(fLock);
-  fSourceContain = source;
+  FMsgMin.store(static_cast<vcl::Cardinal>(minMsg));
+  FMsgMax.store(static_cast<vcl::Cardinal>(maxMsg));
+  std::lock_guard<std::mutex> guard(FLock);
+  FSourceContain = source;
 }
 
 void TQvWinMsgLog::WriteWndMessage(vcl::StringView AText, const TMessage& M, TQvLogLevel ALevel) {
-  const vcl::Cardinal minMsg = fMsgMin.load();
-  const vcl::Cardinal maxMsg = fMsgMax.load();
+  const vcl::Cardinal minMsg = FMsgMin.load();
+  const vcl::Cardinal maxMsg = FMsgMax.load();
   if (minMsg != 0 && M.Msg < minMsg) return;
   if (maxMsg != 0 && M.Msg > maxMsg) return;
   vcl::String source;
   {
-    std::lock_guard<std::mutex> guard(fLock);
-    source = fSourceContain;
+    std::lock_guard<std::mutex> guard(FLock);
+    source = FSourceContain;
   }
   if (!source.empty() && AText.find(source) == vcl::StringView::npos) return;
   TQvCustomLog::WriteWndMessage(AText, M, ALevel);
@@ -261,8 +261,8 @@ void TQvWinMsgLog::WriteWndMessage(vcl::StringView AText, const TMessage& M, TQv
 // ---- TQvObjectTrackingLog ------------------------------------------------------------------------
 
 namespace {
-vcl::String TrackingText(vcl::StringView verb, const vcl::TObject* AObject, const vcl::TObject* AOwner) {
-  vcl::String text(verb);
+vcl::String TrackingText(vcl::StringView AVerb, const vcl::TObject* AObject, const vcl::TObject* AOwner) {
+  vcl::String text(AVerb);
   if (AOwner) text += AOwner->ClassName() + u".";
   text += AObject->ClassName();
   text += u" @" + vcl::Format(u"%p", {static_cast<const void*>(AObject)});
@@ -284,31 +284,31 @@ void TQvObjectTrackingLog::WriteDestroy(TQvLogLevel ALevel, const vcl::TObject* 
 
 void TQvStopWatchLog::AfterUnitInitialization() {
   if (!GetEnabled()) return;
-  fStartRq.store(CFxPerformance::GetTickCount());
+  FStartRq.store(CFxPerformance::GetTickCount());
   WriteEvent(logDebug, u"Start - Connect/Login");
 }
 
 void TQvStopWatchLog::BeforeConnectonDialog() {
   if (!GetEnabled()) return;
-  const vcl::Cardinal ms = CFxPerformance::Span(fStartRq.load(), CFxPerformance::GetTickCount());
+  const vcl::Cardinal ms = CFxPerformance::Span(FStartRq.load(), CFxPerformance::GetTickCount());
   WriteEventFmt(logDebug, u"Start - Connect: %d (mS)", {ms});
 }
 
 void TQvStopWatchLog::BeforeLoginDialog() {
   if (!GetEnabled()) return;
-  const vcl::Cardinal ms = CFxPerformance::Span(fStartRq.load(), CFxPerformance::GetTickCount());
+  const vcl::Cardinal ms = CFxPerformance::Span(FStartRq.load(), CFxPerformance::GetTickCount());
   WriteEventFmt(logDebug, u"Start - Login: %d (mS)", {ms});
 }
 
 void TQvStopWatchLog::AfterShellClick(vcl::StringView ACaption) {
   if (!GetEnabled()) return;
-  fStartSite.store(CFxPerformance::GetTickCount());
+  FStartSite.store(CFxPerformance::GetTickCount());
   WriteEventFmt(logDebug, u"ShellClick - SiteUp: %s", {ACaption});
 }
 
 void TQvStopWatchLog::AfterShowSite(vcl::StringView AClassName) {
   if (!GetEnabled()) return;
-  const vcl::Cardinal ms = CFxPerformance::Span(fStartSite.load(), CFxPerformance::GetTickCount());
+  const vcl::Cardinal ms = CFxPerformance::Span(FStartSite.load(), CFxPerformance::GetTickCount());
   WriteEventFmt(logDebug, u"ShellClick - SiteUp %s: %d (mS)", {AClassName, ms});
 }
 
@@ -342,9 +342,9 @@ void TQvSCMLog::StopWatch(TQvLogWatchRec& AWatch) {
 // ---- TQvPrintLog ---------------------------------------------------------------------------------
 
 namespace {
-vcl::String WithRemark(vcl::String text, vcl::StringView remark) {
-  if (!remark.empty()) text += u" (" + vcl::String(remark) + u")";
-  return text;
+vcl::String WithRemark(vcl::String AText, vcl::StringView ARemark) {
+  if (!ARemark.empty()) AText += u" (" + vcl::String(ARemark) + u")";
+  return AText;
 }
 }  // namespace
 
@@ -398,7 +398,7 @@ void TQvWebAPIMonitoringProfilingLog::ReadConfiguration(const vcl::TCustomIniFil
   TQvWebAPIMonitoringLog::ReadConfiguration(AIni);
   vcl::Integer threshold = 0;
   for (const vcl::String& section : NameSections()) threshold = AIni.ReadInteger(section, u"Threshold", threshold);
-  fThreshold.store(static_cast<vcl::Cardinal>(threshold));
+  FThreshold.store(static_cast<vcl::Cardinal>(threshold));
 }
 
 void TQvWebAPISecurityLog::FilterSecurityObjects(TQvLogLevel ALevel, vcl::StringView AName,
@@ -484,8 +484,8 @@ void CFxLog::WithLogProc(TQvCustomLog* ALog, vcl::StringView AMethodName, const 
 
 namespace {
 void AfterNone(TQvCustomLog*) {}
-void AfterJoinSQL(TQvCustomLog* log) { log->SetSupperiorLog(SQL); }
-void AfterStartStopWatch(TQvStopWatchLog* log) { log->AfterUnitInitialization(); }
+void AfterJoinSQL(TQvCustomLog* ALog) { ALog->SetSupperiorLog(SQL); }
+void AfterStartStopWatch(TQvStopWatchLog* ALog) { ALog->AfterUnitInitialization(); }
 }  // namespace
 
 void InitializeLogsUnit() {

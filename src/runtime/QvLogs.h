@@ -100,11 +100,11 @@ class TQvDebuggerLog : public TQvCustomLog {
   void ReadConfiguration(const vcl::TCustomIniFile& AIni) override;
 
  private:
-  mutable std::mutex fLock;
-  std::vector<vcl::String> fSections;  // sorted by their upper-case form
-  bool fAllSectionsEnabled = false;
-  vcl::String fOldSections;
-  vcl::String fDebuggerLineFormat;
+  mutable std::mutex FLock;
+  std::vector<vcl::String> FSections;  // sorted by their upper-case form
+  bool FAllSectionsEnabled = false;
+  vcl::String FOldSections;
+  vcl::String FDebuggerLineFormat;
 };
 
 /// SQL profiling: a threshold for the callers and the profile entry.
@@ -113,9 +113,9 @@ class TQvProfilingLog : public TQvCustomLog {
  public:
   using TQvCustomLog::TQvCustomLog;
   /// Milliseconds; callers log actions that take longer. Key "Threshold", default 60000.
-  vcl::Cardinal Threshold() const { return fThreshold.load(); }
+  vcl::Cardinal Threshold() const { return FThreshold.load(); }
   /// Characters of the SQL text written; 0 or less writes all. Key "SQLOutputLength", default 20.
-  vcl::Integer SQLOutputLength() const { return fSQLOutputLength.load(); }
+  vcl::Integer SQLOutputLength() const { return FSQLOutputLength.load(); }
   /// "<time> <packed class> <text>" (AActionCode -1) or "<time> <packed class> <O|C><code> <text>":
   /// the time zero-padded to ten digits, the text cut to SQLOutputLength with CR LF made blanks.
   void WriteProfileEvent(TQvLogLevel ALevel, vcl::StringView AText, vcl::Cardinal ATime, const vcl::TGUID& AClass,
@@ -123,8 +123,8 @@ class TQvProfilingLog : public TQvCustomLog {
   void ReadConfiguration(const vcl::TCustomIniFile& AIni) override;
 
  private:
-  std::atomic<vcl::Cardinal> fThreshold{60000};
-  std::atomic<vcl::Integer> fSQLOutputLength{20};
+  std::atomic<vcl::Cardinal> FThreshold{60000};
+  std::atomic<vcl::Integer> FSQLOutputLength{20};
 };
 
 /// The exception log with its exclusion lists. Default level logDebug.
@@ -152,9 +152,9 @@ class TQvErrorLog : public TQvCustomLog {
   virtual void WriteExceptionDetails(const std::exception& E) {}
 
  private:
-  mutable std::mutex fLock;
-  vcl::String fExcludedExceptionClasses;
-  vcl::String fExcludedQvErrorCodes;
+  mutable std::mutex FLock;
+  vcl::String FExcludedExceptionClasses;
+  vcl::String FExcludedQvErrorCodes;
 };
 
 /// Default level logError.
@@ -178,10 +178,10 @@ class TQvWinMsgLog : public TQvCustomLog {
   void ReadConfiguration(const vcl::TCustomIniFile& AIni) override;
 
  private:
-  mutable std::mutex fLock;
-  std::atomic<vcl::Cardinal> fMsgMin{0};
-  std::atomic<vcl::Cardinal> fMsgMax{0};
-  vcl::String fSourceContain;
+  mutable std::mutex FLock;
+  std::atomic<vcl::Cardinal> FMsgMin{0};
+  std::atomic<vcl::Cardinal> FMsgMax{0};
+  vcl::String FSourceContain;
 };
 
 /// Creation and destruction of objects.
@@ -207,8 +207,8 @@ class TQvStopWatchLog : public TQvCustomLog {
   void AfterShowSite(vcl::StringView AClassName);
 
  private:
-  std::atomic<vcl::Cardinal> fStartRq{0};
-  std::atomic<vcl::Cardinal> fStartSite{0};
+  std::atomic<vcl::Cardinal> FStartRq{0};
+  std::atomic<vcl::Cardinal> FStartSite{0};
 };
 
 /// The caller's watch of TQvSCMLog.
@@ -275,11 +275,11 @@ class TQvWebAPIMonitoringProfilingLog : public TQvWebAPIMonitoringLog {
   VCL_CLASS(TQvWebAPIMonitoringProfilingLog, TQvWebAPIMonitoringLog)
  public:
   using TQvWebAPIMonitoringLog::TQvWebAPIMonitoringLog;
-  vcl::Cardinal Threshold() const { return fThreshold.load(); }
+  vcl::Cardinal Threshold() const { return FThreshold.load(); }
   void ReadConfiguration(const vcl::TCustomIniFile& AIni) override;
 
  private:
-  std::atomic<vcl::Cardinal> fThreshold{0};
+  std::atomic<vcl::Cardinal> FThreshold{0};
 };
 
 class TQvWebAPISecurityLog : public TQvWebAPIMonitoringLog {

@@ -93,9 +93,9 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   /// decides which keys are the same (null: the default rules for K).
   TQvManagedCache(vcl::Integer AMaxAge, vcl::Integer AMaxItems,
                   const vcl::IPtr<IEqualityComparer<K>>& AComparer = nullptr)
-      : fItems(CFxDictionaryFactory<K, TQvChainEye*>::New(AComparer)) {
-    fForgetWhen.AgeGreater = AMaxAge;
-    fForgetWhen.MaxItems = AMaxItems;
+      : FItems(CFxDictionaryFactory<K, TQvChainEye*>::New(AComparer)) {
+    FForgetWhen.AgeGreater = AMaxAge;
+    FForgetWhen.MaxItems = AMaxItems;
   }
   ~TQvManagedCache() override { Clear(); }
 
@@ -108,11 +108,11 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   }
 
   void Clear() override {
-    fItems->Clear();
-    TQvChainEye* e = fHead;
-    fHead = fTail = nullptr;
+    FItems->Clear();
+    TQvChainEye* e = FHead;
+    FHead = FTail = nullptr;
     while (e) {
-      TQvChainEye* next = e->fNext;
+      TQvChainEye* next = e->FNext;
       delete e;
       e = next;
     }
@@ -120,8 +120,8 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
 
   void Add(const K& AKey, const V& AValue) override {
     TQvChainEye* e = nullptr;
-    if (fItems->TryGetValue(AKey, e)) {
-      e->fValue = AValue;
+    if (FItems->TryGetValue(AKey, e)) {
+      e->FValue = AValue;
     } else {
       Append(AKey, AValue);
     }
@@ -131,36 +131,36 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   bool Find(const K& AKey, V& AValue) override {
     Forget();
     TQvChainEye* e = nullptr;
-    if (!fItems->TryGetValue(AKey, e)) return false;
-    AValue = e->fValue;
-    if (fForgetWhen.MaxItems >= 0 && fForgetWhen.AgeGreater == 0 && e != fTail) {
+    if (!FItems->TryGetValue(AKey, e)) return false;
+    AValue = e->FValue;
+    if (FForgetWhen.MaxItems >= 0 && FForgetWhen.AgeGreater == 0 && e != FTail) {
       // Becomes the youngest, with a new age.
-      const V value = e->fValue;
-      const K key = e->fKey;
+      const V value = e->FValue;
+      const K key = e->FKey;
       Remove(key);
       Append(key, value);
     }
     return true;
   }
 
-  TQvManagedCacheForgetWhen* GetForgetWhen() override { return &fForgetWhen; }
-  void SetForgetWhen(const TQvManagedCacheForgetWhen* AValue) override { fForgetWhen.Assign(AValue); }
+  TQvManagedCacheForgetWhen* GetForgetWhen() override { return &FForgetWhen; }
+  void SetForgetWhen(const TQvManagedCacheForgetWhen* AValue) override { FForgetWhen.Assign(AValue); }
 
   void Remove(const K& AKey) override {
     TQvChainEye* e = nullptr;
-    if (!fItems->TryGetValue(AKey, e)) return;
-    fItems->Remove(AKey);
+    if (!FItems->TryGetValue(AKey, e)) return;
+    FItems->Remove(AKey);
     Unlink(e);
     delete e;
   }
 
-  vcl::Integer GetCount() override { return fItems->GetCount(); }
+  vcl::Integer GetCount() override { return FItems->GetCount(); }
 
   TArray<TPair<K, V>> GetAllItems() override {
     TArray<TPair<K, V>> all;
-    all.reserve(static_cast<size_t>(fItems->GetCount()));
-    for (TQvChainEye* e = fHead; e; e = e->fNext) all.emplace_back(e->fKey, e->fValue);
-    VCL_ASSERT(all.size() == static_cast<size_t>(fItems->GetCount()));
+    all.reserve(static_cast<size_t>(FItems->GetCount()));
+    for (TQvChainEye* e = FHead; e; e = e->FNext) all.emplace_back(e->FKey, e->FValue);
+    VCL_ASSERT(all.size() == static_cast<size_t>(FItems->GetCount()));
     return all;
   }
 
@@ -171,48 +171,48 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
  private:
   // One entry: its key, value, creation time and neighbours in the chain (older, younger).
   struct TQvChainEye {
-    vcl::UInt64 fCreateTime;
-    K fKey;
-    V fValue;
-    TQvChainEye* fPrevious = nullptr;
-    TQvChainEye* fNext = nullptr;
+    vcl::UInt64 FCreateTime;
+    K FKey;
+    V FValue;
+    TQvChainEye* FPrevious = nullptr;
+    TQvChainEye* FNext = nullptr;
   };
 
   void Append(const K& AKey, const V& AValue) {
     auto e = std::make_unique<TQvChainEye>(TQvChainEye{TickCount64(), AKey, AValue});
-    fItems->Add(AKey, e.get());  // may raise; the chain is not touched yet
+    FItems->Add(AKey, e.get());  // may raise; the chain is not touched yet
     TQvChainEye* p = e.release();
-    p->fPrevious = fTail;
-    if (fTail)
-      fTail->fNext = p;
+    p->FPrevious = FTail;
+    if (FTail)
+      FTail->FNext = p;
     else
-      fHead = p;
-    fTail = p;
+      FHead = p;
+    FTail = p;
   }
 
-  void Unlink(TQvChainEye* e) {
-    (e->fPrevious ? e->fPrevious->fNext : fHead) = e->fNext;
-    (e->fNext ? e->fNext->fPrevious : fTail) = e->fPrevious;
+  void Unlink(TQvChainEye* AE) {
+    (AE->FPrevious ? AE->FPrevious->FNext : FHead) = AE->FNext;
+    (AE->FNext ? AE->FNext->FPrevious : FTail) = AE->FPrevious;
   }
 
   // Forgets from the old end while the oldest entry is too old or the cache holds too many; stops at
   // the first oldest entry that is neither, so a younger entry past its age waits until it is oldest.
   void Forget() {
-    const vcl::Integer age = fForgetWhen.AgeGreater, max = fForgetWhen.MaxItems;
+    const vcl::Integer age = FForgetWhen.AgeGreater, max = FForgetWhen.MaxItems;
     if (age == 0 && max < 0) return;
     const vcl::UInt64 now = TickCount64();
-    while (fHead) {
-      const bool tooOld = age > 0 && now - fHead->fCreateTime > static_cast<vcl::UInt64>(age);
-      const bool tooMany = max >= 0 && fItems->GetCount() > max;
+    while (FHead) {
+      const bool tooOld = age > 0 && now - FHead->FCreateTime > static_cast<vcl::UInt64>(age);
+      const bool tooMany = max >= 0 && FItems->GetCount() > max;
       if (!tooOld && !tooMany) break;
-      Remove(fHead->fKey);
+      Remove(FHead->FKey);
     }
   }
 
-  TQvManagedCacheForgetWhen fForgetWhen;
-  vcl::IPtr<IQvDictionary<K, TQvChainEye*>> fItems;  // key -> its entry in the chain
-  TQvChainEye* fHead = nullptr;
-  TQvChainEye* fTail = nullptr;
+  TQvManagedCacheForgetWhen FForgetWhen;
+  vcl::IPtr<IQvDictionary<K, TQvChainEye*>> FItems;  // key -> its entry in the chain
+  TQvChainEye* FHead = nullptr;
+  TQvChainEye* FTail = nullptr;
 };
 
 }  // namespace qrl

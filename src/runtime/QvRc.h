@@ -41,25 +41,25 @@ class TRc : public vcl::TInterfacedObject, public IRc<T> {
     return vcl::New<TRc>(AValue, std::move(ADispose));
   }
 
-  TRc(T* AValue, TDispose ADispose) : fValue(AValue), fDispose(std::move(ADispose)) {}
+  TRc(T* AValue, TDispose ADispose) : FValue(AValue), FDispose(std::move(ADispose)) {}
   ~TRc() override {
-    if (fDispose) {
-      TDispose dispose = std::exchange(fDispose, nullptr);
+    if (FDispose) {
+      TDispose dispose = std::exchange(FDispose, nullptr);
       try {
-        dispose(fValue);
+        dispose(FValue);
       } catch (...) {
       }
     } else {
-      delete fValue;
+      delete FValue;
     }
   }
 
-  T* Get() override { return fValue; }
-  void Use(const std::function<void(T*)>& AProc) override { AProc(fValue); }
+  T* Get() override { return FValue; }
+  void Use(const std::function<void(T*)>& AProc) override { AProc(FValue); }
 
  private:
-  T* fValue;
-  TDispose fDispose;
+  T* FValue;
+  TDispose FDispose;
 };
 
 }  // namespace qrl

@@ -19,48 +19,48 @@ constexpr vcl::Integer kGrowth = 9;
 }  // namespace
 
 TScriptingContext::TScriptingContext(vcl::Integer AScriptingStackCount)
-    : fScriptingStackCount(AScriptingStackCount), fCallstack(kInitialSlots), fFrameStack(kInitialSlots) {}
+    : FScriptingStackCount(AScriptingStackCount), FCallstack(kInitialSlots), FFrameStack(kInitialSlots) {}
 
 void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
-  ++fFrameStackTop;
+  ++FFrameStackTop;
   // The top is checked after it is raised and is not lowered again on failure: limit + 1 frames fit.
-  if (fFrameStackTop > fScriptingStackCount)
+  if (FFrameStackTop > FScriptingStackCount)
     throw EScriptingStackOverflow(
-        vcl::Format(u"Scripting callstack overflow(max %:0d)", {fScriptingStackCount}));
-  if (FrameStackLength() - 1 < fFrameStackTop) fFrameStack.resize(fFrameStack.size() + kGrowth);
-  fFrameStack[static_cast<size_t>(fFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+        vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
+  if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);
+  FFrameStack[static_cast<size_t>(FFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
 }
 
 void TScriptingContext::PopFrame() {
-  if (fFrameStackTop >= 0) --fFrameStackTop;
+  if (FFrameStackTop >= 0) --FFrameStackTop;
 }
 
 void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
-  ++fCallstackTop;
-  if (CallstackLength() - 1 < fCallstackTop) fCallstack.resize(fCallstack.size() + kGrowth);
-  fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
+  ++FCallstackTop;
+  if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
+  FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::New(std::move(AInfo), FFrameStackTop);
 }
 
 void TScriptingContext::PopCallstack() {
-  if (fCallstackTop >= 0) {
-    fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::Empty();
-    --fCallstackTop;
+  if (FCallstackTop >= 0) {
+    FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::Empty();
+    --FCallstackTop;
   }
 }
 
 vcl::String TScriptingContext::FrameText(vcl::Integer AIndex) {
   // A frame index left behind by a failed push may name a slot that was never made.
   if (AIndex < 0 || AIndex >= FrameStackLength()) return vcl::String();
-  const TFrame& f = fFrameStack[static_cast<size_t>(AIndex)];
+  const TFrame& f = FFrameStack[static_cast<size_t>(AIndex)];
   return vcl::Format(u"%s (%s): ", {f.Func, f.Source});
 }
 
 vcl::String TScriptingContext::Callstack() {
   vcl::String result;
-  for (vcl::Integer i = 0; i <= fCallstackTop; ++i) {
+  for (vcl::Integer i = 0; i <= FCallstackTop; ++i) {
     vcl::String line;
     try {
-      const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
+      const TCallstack& entry = FCallstack[static_cast<size_t>(i)];
       line = u"\r\n" + FrameText(entry.FrameIndex) + u" " +
              (entry.CallstackInfo ? entry.CallstackInfo() : vcl::String());
     } catch (const vcl::Exception& e) {

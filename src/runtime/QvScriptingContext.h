@@ -81,25 +81,25 @@ class TScriptingContext : public vcl::TObject {
   vcl::String FrameText(vcl::Integer AIndex);
 
   /// The frame-depth limit, fixed at creation.
-  vcl::Integer ScriptingStackCount() const { return fScriptingStackCount; }
+  vcl::Integer ScriptingStackCount() const { return FScriptingStackCount; }
   /// The index of the top frame; -1 when empty.
-  vcl::Integer FrameStackTop() const { return fFrameStackTop; }
+  vcl::Integer FrameStackTop() const { return FFrameStackTop; }
   /// The index of the top call-stack entry; -1 when empty.
-  vcl::Integer CallstackTop() const { return fCallstackTop; }
+  vcl::Integer CallstackTop() const { return FCallstackTop; }
   /// The number of frame slots (100, then grown by 9 at a time; never shrinks).
-  vcl::Integer FrameStackLength() const { return static_cast<vcl::Integer>(fFrameStack.size()); }
+  vcl::Integer FrameStackLength() const { return static_cast<vcl::Integer>(FFrameStack.size()); }
   /// The number of call-stack slots (100, then grown by 9 at a time; never shrinks).
-  vcl::Integer CallstackLength() const { return static_cast<vcl::Integer>(fCallstack.size()); }
+  vcl::Integer CallstackLength() const { return static_cast<vcl::Integer>(FCallstack.size()); }
 
   /// The type name of the object the script interpreter created last (written by the interpreter).
-  vcl::String fLastNewType;
+  vcl::String FLastNewType;
 
  private:
-  vcl::Integer fScriptingStackCount;
-  vcl::Integer fCallstackTop = -1;
-  std::vector<TCallstack> fCallstack;
-  std::vector<TFrame> fFrameStack;
-  vcl::Integer fFrameStackTop = -1;
+  vcl::Integer FScriptingStackCount;
+  vcl::Integer FCallstackTop = -1;
+  std::vector<TCallstack> FCallstack;
+  std::vector<TFrame> FFrameStack;
+  vcl::Integer FFrameStackTop = -1;
 };
 
 /// The calling thread's context, created on its first use with the depth limit that the

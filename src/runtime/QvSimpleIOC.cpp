@@ -15,20 +15,20 @@ void Validate(const vcl::String& AName, const TIOCFunc& AProc) {
 
 }  // namespace
 
-bool TQvDeprecatedIOC::TNameLess::operator()(const vcl::String& a, const vcl::String& b) const {
-  return vcl::AnsiCompareText(a, b) < 0;
+bool TQvDeprecatedIOC::TNameLess::operator()(const vcl::String& AA, const vcl::String& AB) const {
+  return vcl::AnsiCompareText(AA, AB) < 0;
 }
 
 void TQvDeprecatedIOC::RegisterType(const vcl::String& AName, const TIOCFunc& AProc) {
   Validate(AName, AProc);
-  if (fList.contains(AName))
+  if (FList.contains(AName))
     throw ESimpleIOC_AlreadyRegistered(vcl::Format(u"Druhá registrace třídy %s!", {AName}));
-  fList.emplace(AName, std::make_unique<TItem>(AProc));
+  FList.emplace(AName, std::make_unique<TItem>(AProc));
 }
 
 vcl::IPtr<vcl::IInterface> TQvDeprecatedIOC::New(const vcl::String& AName) {
-  auto it = fList.find(AName);
-  if (it == fList.end())
+  auto it = FList.find(AName);
+  if (it == FList.end())
     throw ESimpleIOC_HaveNotBeenRegistered(vcl::Format(u"Třída %s nebyla registrována!", {AName}));
   const TItem& item = *it->second;
   // A copy, so that a factory that exchanges its own name does not pull the function from under us.
@@ -38,15 +38,15 @@ vcl::IPtr<vcl::IInterface> TQvDeprecatedIOC::New(const vcl::String& AName) {
 
 void TQvDeprecatedIOC::Exchange(const vcl::String& AName, const TIOCFunc& AProc) {
   Validate(AName, AProc);
-  auto it = fList.find(AName);
-  if (it != fList.end())
+  auto it = FList.find(AName);
+  if (it != FList.end())
     it->second->OverrideProc = AProc;
   else
     RegisterType(AName, AProc);
 }
 
 void TQvDeprecatedIOC::RestoreAll() {
-  for (auto& [name, item] : fList) item->OverrideProc = nullptr;
+  for (auto& [name, item] : FList) item->OverrideProc = nullptr;
 }
 
 }  // namespace qrl

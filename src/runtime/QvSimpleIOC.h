@@ -83,9 +83,9 @@ class TQvDeprecatedIOC : public vcl::TInterfacedObject, public IQvSimpleIOC {
 
  private:
   struct TNameLess {
-    bool operator()(const vcl::String& a, const vcl::String& b) const;
+    bool operator()(const vcl::String& AA, const vcl::String& AB) const;
   };
-  std::map<vcl::String, std::unique_ptr<TItem>, TNameLess> fList;
+  std::map<vcl::String, std::unique_ptr<TItem>, TNameLess> FList;
 };
 
 /// The registry every unit instantiates.

@@ -183,15 +183,15 @@ class TQvStringsPair : public vcl::TInterfacedObject, public IQvStringsPair<T> {
   VCL_CLASS(TQvStringsPair, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsPair<T>)
  public:
-  TQvStringsPair(vcl::String AStr, T AData) : fStr(std::move(AStr)), fData(std::move(AData)) {}
-  vcl::String GetStr() override { return fStr; }
-  T GetData() override { return fData; }
-  void SetStr(const vcl::String& Value) override { fStr = Value; }
-  void SetData(const T& Value) override { fData = Value; }
+  TQvStringsPair(vcl::String AStr, T AData) : FStr(std::move(AStr)), FData(std::move(AData)) {}
+  vcl::String GetStr() override { return FStr; }
+  T GetData() override { return FData; }
+  void SetStr(const vcl::String& Value) override { FStr = Value; }
+  void SetData(const T& Value) override { FData = Value; }
 
  private:
-  vcl::String fStr;
-  T fData;
+  vcl::String FStr;
+  T FData;
 };
 
 template <class T>
@@ -208,103 +208,103 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   /// Creates the inner string list on first use (the constructor cannot call a derived override).
   void AfterConstruction() override {
-    fItems = CreateItems();
+    FItems = CreateItems();
     vcl::TInterfacedObject::AfterConstruction();
   }
 
   // ---- item access ----
-  vcl::String GetString(Integer AIndex) override { return fItems->Get(AIndex); }
-  void SetString(Integer AIndex, const vcl::String& Value) override { fItems->Put(AIndex, Value); }
-  T GetDataValue(Integer AIndex) override { return fDatavalues[Pos(AIndex)]; }
-  void SetDataValue(Integer AIndex, const T& Value) override { fDatavalues[Pos(AIndex)] = Value; }
+  vcl::String GetString(Integer AIndex) override { return FItems->Get(AIndex); }
+  void SetString(Integer AIndex, const vcl::String& Value) override { FItems->Put(AIndex, Value); }
+  T GetDataValue(Integer AIndex) override { return FDatavalues[Pos(AIndex)]; }
+  void SetDataValue(Integer AIndex, const T& Value) override { FDatavalues[Pos(AIndex)] = Value; }
 
   // ---- properties ----
-  Integer GetCount() override { return fItems->Count(); }
-  vcl::TDuplicates GetDuplicates() override { return fItems->Duplicates(); }
-  void SetDuplicates(vcl::TDuplicates AValue) override { fItems->SetDuplicates(AValue); }
-  vcl::Boolean GetSorted() override { return fItems->Sorted(); }
-  void SetSorted(vcl::Boolean AValue) override { fItems->SetSorted(AValue); }
-  vcl::Boolean GetCaseSensitive() override { return fItems->CaseSensitive(); }
-  void SetCaseSensitive(vcl::Boolean AValue) override { fItems->SetCaseSensitive(AValue); }
-  Integer GetCapacity() override { return fItems->Capacity(); }
+  Integer GetCount() override { return FItems->Count(); }
+  vcl::TDuplicates GetDuplicates() override { return FItems->Duplicates(); }
+  void SetDuplicates(vcl::TDuplicates AValue) override { FItems->SetDuplicates(AValue); }
+  vcl::Boolean GetSorted() override { return FItems->Sorted(); }
+  void SetSorted(vcl::Boolean AValue) override { FItems->SetSorted(AValue); }
+  vcl::Boolean GetCaseSensitive() override { return FItems->CaseSensitive(); }
+  void SetCaseSensitive(vcl::Boolean AValue) override { FItems->SetCaseSensitive(AValue); }
+  Integer GetCapacity() override { return FItems->Capacity(); }
   void SetCapacity(Integer AValue) override {
-    fItems->SetCapacity(AValue);
-    if (AValue > 0) fDatavalues.reserve(static_cast<size_t>(AValue));
+    FItems->SetCapacity(AValue);
+    if (AValue > 0) FDatavalues.reserve(static_cast<size_t>(AValue));
   }
-  vcl::String GetCommaText() override { return fItems->CommaText(); }
+  vcl::String GetCommaText() override { return FItems->CommaText(); }
   void SetCommaText(const vcl::String& AValue) override {
-    ReplaceAll([&] { fItems->SetCommaText(AValue); });
+    ReplaceAll([&] { FItems->SetCommaText(AValue); });
   }
-  const vcl::TEncoding& GetDefaultEncoding() override { return fItems->DefaultEncoding(); }
-  void SetDefaultEncoding(const vcl::TEncoding& AValue) override { fItems->SetDefaultEncoding(AValue); }
-  vcl::Char GetDelimiter() override { return fItems->Delimiter(); }
-  void SetDelimiter(vcl::Char AValue) override { fItems->SetDelimiter(AValue); }
-  vcl::String GetDelimitedText() override { return fItems->DelimitedText(); }
+  const vcl::TEncoding& GetDefaultEncoding() override { return FItems->DefaultEncoding(); }
+  void SetDefaultEncoding(const vcl::TEncoding& AValue) override { FItems->SetDefaultEncoding(AValue); }
+  vcl::Char GetDelimiter() override { return FItems->Delimiter(); }
+  void SetDelimiter(vcl::Char AValue) override { FItems->SetDelimiter(AValue); }
+  vcl::String GetDelimitedText() override { return FItems->DelimitedText(); }
   void SetDelimitedText(const vcl::String& AValue) override {
-    ReplaceAll([&] { fItems->SetDelimitedText(AValue); });
+    ReplaceAll([&] { FItems->SetDelimitedText(AValue); });
   }
-  const vcl::TEncoding* GetEncoding() override { return fItems->Encoding(); }
-  vcl::String GetLineBreak() override { return fItems->LineBreak(); }
-  void SetLineBreak(const vcl::String& AValue) override { fItems->SetLineBreak(AValue); }
-  vcl::Char GetQuoteChar() override { return fItems->QuoteChar(); }
-  void SetQuoteChar(vcl::Char AValue) override { fItems->SetQuoteChar(AValue); }
-  vcl::String GetValue(const vcl::String& AName) override { return fItems->Values(AName); }
+  const vcl::TEncoding* GetEncoding() override { return FItems->Encoding(); }
+  vcl::String GetLineBreak() override { return FItems->LineBreak(); }
+  void SetLineBreak(const vcl::String& AValue) override { FItems->SetLineBreak(AValue); }
+  vcl::Char GetQuoteChar() override { return FItems->QuoteChar(); }
+  void SetQuoteChar(vcl::Char AValue) override { FItems->SetQuoteChar(AValue); }
+  vcl::String GetValue(const vcl::String& AName) override { return FItems->Values(AName); }
   void SetValue(const vcl::String& AName, const vcl::String& AValue) override {
-    const Integer i = fItems->IndexOfName(AName);
+    const Integer i = FItems->IndexOfName(AName);
     if (!AValue.empty()) {
       vcl::String line = AName;
-      line.push_back(fItems->NameValueSeparator());
+      line.push_back(FItems->NameValueSeparator());
       line += AValue;
       if (i < 0)
         Add(line);
       else
-        fItems->Put(i, line);
+        FItems->Put(i, line);
     } else if (i >= 0) {
       Delete(i);
     }
   }
-  vcl::String GetName(Integer AIndex) override { return fItems->Names(AIndex); }
-  vcl::String GetValueFromIndex(Integer AIndex) override { return fItems->ValueFromIndex(AIndex); }
+  vcl::String GetName(Integer AIndex) override { return FItems->Names(AIndex); }
+  vcl::String GetValueFromIndex(Integer AIndex) override { return FItems->ValueFromIndex(AIndex); }
   void SetValueFromIndex(Integer AIndex, const vcl::String& AValue) override {
     if (!AValue.empty()) {
-      vcl::String line = AIndex < 0 ? vcl::String() : fItems->Names(AIndex);
-      line.push_back(fItems->NameValueSeparator());
+      vcl::String line = AIndex < 0 ? vcl::String() : FItems->Names(AIndex);
+      line.push_back(FItems->NameValueSeparator());
       line += AValue;
       if (AIndex < 0)
         Add(line);
       else
-        fItems->Put(AIndex, line);
+        FItems->Put(AIndex, line);
     } else if (AIndex >= 0) {
       Delete(AIndex);
     }
   }
-  vcl::Char GetNameValueSeparator() override { return fItems->NameValueSeparator(); }
-  void SetNameValueSeparator(vcl::Char AValue) override { fItems->SetNameValueSeparator(AValue); }
-  vcl::Boolean GetStrictDelimiter() override { return fItems->StrictDelimiter(); }
-  void SetStrictDelimiter(vcl::Boolean AValue) override { fItems->SetStrictDelimiter(AValue); }
-  vcl::String GetTextStr() override { return fItems->Text(); }
+  vcl::Char GetNameValueSeparator() override { return FItems->NameValueSeparator(); }
+  void SetNameValueSeparator(vcl::Char AValue) override { FItems->SetNameValueSeparator(AValue); }
+  vcl::Boolean GetStrictDelimiter() override { return FItems->StrictDelimiter(); }
+  void SetStrictDelimiter(vcl::Boolean AValue) override { FItems->SetStrictDelimiter(AValue); }
+  vcl::String GetTextStr() override { return FItems->Text(); }
   void SetTextStr(const vcl::String& AValue) override {
-    ReplaceAll([&] { fItems->SetText(AValue); });
+    ReplaceAll([&] { FItems->SetText(AValue); });
   }
-  vcl::IPtr<vcl::IStringsAdapter> GetStringAdapter() override { return fItems->StringsAdapter(); }
+  vcl::IPtr<vcl::IStringsAdapter> GetStringAdapter() override { return FItems->StringsAdapter(); }
   void SetStringsAdapter(const vcl::IPtr<vcl::IStringsAdapter>& AValue) override {
-    fItems->SetStringsAdapter(AValue);
+    FItems->SetStringsAdapter(AValue);
   }
-  vcl::Boolean GetWriteBOM() override { return fItems->WriteBOM(); }
-  void SetWriteBOM(vcl::Boolean AValue) override { fItems->SetWriteBOM(AValue); }
-  vcl::TNotifyEvent GetOnChange() override { return fItems->OnChange; }
-  vcl::TNotifyEvent GetOnChanging() override { return fItems->OnChanging; }
-  void SetOnChange(const vcl::TNotifyEvent& AValue) override { fItems->OnChange = AValue; }
-  void SetOnChanging(const vcl::TNotifyEvent& AValue) override { fItems->OnChanging = AValue; }
+  vcl::Boolean GetWriteBOM() override { return FItems->WriteBOM(); }
+  void SetWriteBOM(vcl::Boolean AValue) override { FItems->SetWriteBOM(AValue); }
+  vcl::TNotifyEvent GetOnChange() override { return FItems->OnChange; }
+  vcl::TNotifyEvent GetOnChanging() override { return FItems->OnChanging; }
+  void SetOnChange(const vcl::TNotifyEvent& AValue) override { FItems->OnChange = AValue; }
+  void SetOnChanging(const vcl::TNotifyEvent& AValue) override { FItems->OnChanging = AValue; }
 
   // ---- operations ----
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
 
   Integer AddData(const vcl::String& AStr, const T& AData) override {
-    const size_t p = fDatavalues.size();
-    fDatavalues.push_back(AData);
-    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
-    const Integer r = fItems->AddObject(AStr, Slot(p));
+    const size_t p = FDatavalues.size();
+    FDatavalues.push_back(AData);
+    vcl::TScopeExit dropValue([&] { FDatavalues.pop_back(); });
+    const Integer r = FItems->AddObject(AStr, Slot(p));
     if (Pos(r) == p) dropValue.Dismiss();  // else the list kept the string it already had
     return r;
   }
@@ -336,40 +336,40 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   void Clear() override {
-    fItems->Clear();
-    fDatavalues.clear();
+    FItems->Clear();
+    FDatavalues.clear();
   }
 
   void Delete(Integer AIndex) override {
     const size_t p = Pos(AIndex);  // the index error comes before any change
-    fItems->Delete(AIndex);
-    fDatavalues.erase(fDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
-    const Integer n = fItems->Count();
+    FItems->Delete(AIndex);
+    FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
+    const Integer n = FItems->Count();
     for (Integer i = 0; i < n; ++i) {
       const size_t q = Pos(i);
-      if (q > p) fItems->SetObjects(i, Slot(q - 1));
+      if (q > p) FItems->SetObjects(i, Slot(q - 1));
     }
   }
 
   vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
-    return EqualsBy(ACollection, [](const T& a, const T& b) { return DefaultEquals(a, b); });
+    return EqualsBy(ACollection, [](const T& AA, const T& AB) { return DefaultEquals(AA, AB); });
   }
 
   vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection,
                       const vcl::IPtr<IEqualityComparer<T>>& AComparer) override {
     VCL_ASSERT(AComparer);
-    return EqualsBy(ACollection, [&](const T& a, const T& b) { return AComparer->Equals(a, b); });
+    return EqualsBy(ACollection, [&](const T& AA, const T& AB) { return AComparer->Equals(AA, AB); });
   }
 
-  void Exchange(Integer AIndex1, Integer AIndex2) override { fItems->Exchange(AIndex1, AIndex2); }
+  void Exchange(Integer AIndex1, Integer AIndex2) override { FItems->Exchange(AIndex1, AIndex2); }
 
   vcl::IPtr<IQvStringsPairEnumerator<T>> GetEnumerator() override {
     return vcl::New<TQvStringsPairEnumerator>(this);
   }
 
-  vcl::Boolean Find(const vcl::String& S, Integer& Index) override { return fItems->Find(S, Index); }
+  vcl::Boolean Find(const vcl::String& S, Integer& Index) override { return FItems->Find(S, Index); }
   vcl::Boolean Find(const vcl::String& S, Integer& Index, IComparerString* AComparer) override {
-    return fItems->FindComparer(S, Index, AComparer);
+    return FItems->FindComparer(S, Index, AComparer);
   }
 
   vcl::Boolean TryGetValue(const vcl::String& S, T& Value) override {
@@ -379,12 +379,12 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     return true;
   }
 
-  Integer IndexOf(const vcl::String& AStr) override { return fItems->IndexOf(AStr); }
-  Integer IndexOfName(const vcl::String& AName) override { return fItems->IndexOfName(AName); }
+  Integer IndexOf(const vcl::String& AStr) override { return FItems->IndexOf(AStr); }
+  Integer IndexOfName(const vcl::String& AName) override { return FItems->IndexOfName(AName); }
 
   Integer IndexOfData(const T& AValue) override {
-    for (size_t p = 0; p < fDatavalues.size(); ++p) {
-      if (DefaultEquals(fDatavalues[p], AValue)) return fItems->IndexOfObject(Slot(p));
+    for (size_t p = 0; p < FDatavalues.size(); ++p) {
+      if (DefaultEquals(FDatavalues[p], AValue)) return FItems->IndexOfObject(Slot(p));
     }
     return -1;
   }
@@ -392,14 +392,14 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void Insert(Integer AIndex, const vcl::String& AStr) override { InsertData(AIndex, AStr, T{}); }
 
   void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
-    const size_t p = fDatavalues.size();
-    fDatavalues.push_back(AData);
-    vcl::TScopeExit dropValue([&] { fDatavalues.pop_back(); });
-    fItems->InsertObject(AIndex, AStr, Slot(p));
+    const size_t p = FDatavalues.size();
+    FDatavalues.push_back(AData);
+    vcl::TScopeExit dropValue([&] { FDatavalues.pop_back(); });
+    FItems->InsertObject(AIndex, AStr, Slot(p));
     dropValue.Dismiss();
   }
 
-  void Sort() override { fItems->Sort(); }
+  void Sort() override { FItems->Sort(); }
 
   void CustomSort(const vcl::IPtr<IQvStringsComparer<T>>& AComparer) override {
     VCL_ASSERT(AComparer);
@@ -408,15 +408,15 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   void LoadFromFile(const vcl::String& AFileName) override { LoadFromFile(AFileName, nullptr); }
   void LoadFromFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
-    ReplaceAll([&] { fItems->LoadFromFile(AFileName, AEncoding); });
+    ReplaceAll([&] { FItems->LoadFromFile(AFileName, AEncoding); });
   }
   void LoadFromStream(vcl::TStream& AStream) override { LoadFromStream(AStream, nullptr); }
   void LoadFromStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) override {
-    ReplaceAll([&] { fItems->LoadFromStream(AStream, AEncoding); });
+    ReplaceAll([&] { FItems->LoadFromStream(AStream, AEncoding); });
   }
 
   /// On a sorted list a move between two places raises before anything changes.
-  void Move(Integer ACurIndex, Integer ANewIndex) override { fItems->Move(ACurIndex, ANewIndex); }
+  void Move(Integer ACurIndex, Integer ANewIndex) override { FItems->Move(ACurIndex, ANewIndex); }
 
   void SaveToFile(const vcl::String& AFileName) override { SaveToFileAs(AFileName, nullptr); }
   void SaveToFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
@@ -427,12 +427,12 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     SaveToStreamAs(AStream, AEncoding);
   }
 
-  TArray<vcl::String> ToStringArray() override { return fItems->ToStringArray(); }
+  TArray<vcl::String> ToStringArray() override { return FItems->ToStringArray(); }
 
   TArray<T> ToDataValuesArray() override {
     TArray<T> r;
-    r.reserve(fDatavalues.size());
-    for (Integer i = 0; i < GetCount(); ++i) r.push_back(fDatavalues[Pos(i)]);
+    r.reserve(FDatavalues.size());
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(FDatavalues[Pos(i)]);
     return r;
   }
 
@@ -443,13 +443,13 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   virtual T DataFromObject(vcl::TObject* AObject) { return T{}; }
   /// Saving writes the strings only; data values are never saved.
   virtual void SaveToFileAs(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) {
-    fItems->SaveToFile(AFileName, AEncoding);
+    FItems->SaveToFile(AFileName, AEncoding);
   }
   virtual void SaveToStreamAs(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) {
-    fItems->SaveToStream(AStream, AEncoding);
+    FItems->SaveToStream(AStream, AEncoding);
   }
 
-  TQRLStringList& Items() { return *fItems; }
+  TQRLStringList& Items() { return *FItems; }
 
  private:
   class TQvStringsPairEnumerator : public vcl::TInterfacedObject, public IQvStringsPairEnumerator<T> {
@@ -470,35 +470,35 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     Integer FIndex = -1;
   };
 
-  static vcl::TObject* Slot(size_t p) noexcept { return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(p)); }
+  static vcl::TObject* Slot(size_t AP) noexcept { return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AP)); }
   /// The data position of string AIndex (the list's index error for a bad index).
-  size_t Pos(Integer AIndex) const { return static_cast<size_t>(reinterpret_cast<intptr_t>(fItems->Objects(AIndex))); }
+  size_t Pos(Integer AIndex) const { return static_cast<size_t>(reinterpret_cast<intptr_t>(FItems->Objects(AIndex))); }
 
   template <class Eq>
-  vcl::Boolean EqualsBy(const vcl::IPtr<IQvStrings<T>>& ACollection, Eq&& equal) {
+  vcl::Boolean EqualsBy(const vcl::IPtr<IQvStrings<T>>& ACollection, Eq&& AEqual) {
     if (!ACollection || GetCount() != ACollection->GetCount()) return false;
     for (Integer i = 0; i < GetCount(); ++i) {
       if (GetString(i) != ACollection->GetString(i)) return false;
-      if (!equal(GetDataValue(i), ACollection->GetDataValue(i))) return false;
+      if (!AEqual(GetDataValue(i), ACollection->GetDataValue(i))) return false;
     }
     return true;
   }
 
   template <class F>
-  void UpdateBlock(F&& f) {
-    fItems->BeginUpdate();
-    vcl::TScopeExit endUpdate([&] { fItems->EndUpdate(); });
-    f();
+  void UpdateBlock(F&& AF) {
+    FItems->BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { FItems->EndUpdate(); });
+    AF();
   }
 
   /// Lets the string list replace its lines, then gives every line a new empty value whose
   /// position is the line's index. A replacement that fails before the lines change changes nothing.
   template <class F>
-  void ReplaceAll(F&& replace) {
-    replace();
-    const Integer n = fItems->Count();
-    fDatavalues.assign(static_cast<size_t>(n), T{});
-    for (Integer i = 0; i < n; ++i) fItems->SetObjects(i, Slot(static_cast<size_t>(i)));
+  void ReplaceAll(F&& AReplace) {
+    AReplace();
+    const Integer n = FItems->Count();
+    FDatavalues.assign(static_cast<size_t>(n), T{});
+    for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
   }
 
   void QuickSort(Integer L, Integer R, IQvStringsComparer<T>& C) {
@@ -508,8 +508,8 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
         [&](Integer I, Integer J) { Exchange(I, J); });
   }
 
-  std::unique_ptr<TQRLStringList> fItems;
-  std::vector<T> fDatavalues;
+  std::unique_ptr<TQRLStringList> FItems;
+  std::vector<T> FDatavalues;
 };
 
 /// The thread-safe string list with data values: Add, AddData, Clear and Remove lock by themselves,
@@ -542,45 +542,45 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
 
  public:
   explicit TQvThreadStrings(TDuplicates ADuplicates)
-      : fInnerList(TQvStrings<T>::New()), fDuplicates(ADuplicates) {}
+      : FInnerList(TQvStrings<T>::New()), FDuplicates(ADuplicates) {}
   /// Another thread holding the lock is reported (message 65037) and waited for; see QvThreadList.h.
-  ~TQvThreadStrings() override { fLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>); }
+  ~TQvThreadStrings() override { FLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>); }
 
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
   Integer AddData(const vcl::String& AStr, const T& AData) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    if (fDuplicates == dupAccept) return fInnerList->AddData(AStr, AData);
-    const Integer present = fInnerList->IndexOf(AStr);
-    if (present < 0) return fInnerList->AddData(AStr, AData);
-    if (fDuplicates == dupError)
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    if (FDuplicates == dupAccept) return FInnerList->AddData(AStr, AData);
+    const Integer present = FInnerList->IndexOf(AStr);
+    if (present < 0) return FInnerList->AddData(AStr, AData);
+    if (FDuplicates == dupError)
       throw EQRLGenericsCollectionsException(
           FormatCollectionsMessage(SQvCollectionsDuplicateItem, u"TQvThreadStrings", TypeInfoName<T>()));
     return present;
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    fInnerList->Clear();
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    FInnerList->Clear();
   }
   Integer Remove(const vcl::String& AStr) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    const Integer i = fInnerList->IndexOf(AStr);
-    fInnerList->Delete(i);
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const Integer i = FInnerList->IndexOf(AStr);
+    FInnerList->Delete(i);
     return i;
   }
   vcl::IPtr<IQvStrings<T>> LockList() override {
-    fLock.LockFor(this);
-    return fInnerList;
+    FLock.LockFor(this);
+    return FInnerList;
   }
   void UnlockList() override {
-    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+    FLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
-  vcl::Boolean GetSorted() override { return fInnerList->GetSorted(); }
-  void SetSorted(vcl::Boolean AValue) override { fInnerList->SetSorted(AValue); }
+  vcl::Boolean GetSorted() override { return FInnerList->GetSorted(); }
+  void SetSorted(vcl::Boolean AValue) override { FInnerList->SetSorted(AValue); }
 
  private:
-  detail::TQvOwnedLock fLock;
-  vcl::IPtr<IQvStrings<T>> fInnerList;
-  TDuplicates fDuplicates;
+  detail::TQvOwnedLock FLock;
+  vcl::IPtr<IQvStrings<T>> FInnerList;
+  TDuplicates FDuplicates;
 };
 
 template <class T>

@@ -41,16 +41,16 @@ class TQvOwnedLock {
   /// LockList of a wrapper: takes the lock and a reference on `owner` for the caller; UnlockFor
   /// gives both back.
   template <class TOwner>
-  void LockFor(TOwner* owner) {
+  void LockFor(TOwner* AOwner) {
     Enter();
-    owner->AddRef();
+    AOwner->AddRef();
   }
   /// UnlockList of a wrapper: asserts that the calling thread holds the lock, leaves it and gives
   /// back the reference, which may destroy `owner`: the caller does nothing after this.
   template <class TOwner>
-  void UnlockFor(TOwner* owner) {
+  void UnlockFor(TOwner* AOwner) {
     VCL_ASSERT_MSG(Leave(), u"UnlockList without LockList");
-    owner->Release();
+    AOwner->Release();
   }
 
   /// For destructors: when another thread holds the lock, reports message 65037 (the list's class
@@ -85,39 +85,39 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
 
  public:
   explicit TQvThreadList(TDuplicates ADuplicates)
-      : fInnerList(vcl::New<TQvList<T>>()), fDuplicates(ADuplicates) {}
-  ~TQvThreadList() override { fLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>); }
+      : FInnerList(vcl::New<TQvList<T>>()), FDuplicates(ADuplicates) {}
+  ~TQvThreadList() override { FLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>); }
 
   Integer Add(const T& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    if (fDuplicates == dupAccept) return fInnerList->Add(Value);
-    const Integer present = fInnerList->IndexOf(Value);
-    if (present < 0) return fInnerList->Add(Value);
-    if (fDuplicates == dupError)
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    if (FDuplicates == dupAccept) return FInnerList->Add(Value);
+    const Integer present = FInnerList->IndexOf(Value);
+    if (present < 0) return FInnerList->Add(Value);
+    if (FDuplicates == dupError)
       throw EQRLGenericsCollectionsException(
           FormatCollectionsMessage(SQvCollectionsDuplicateItem, this->ClassName(), TypeInfoName<T>()));
     return present;
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    fInnerList->Clear();
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    FInnerList->Clear();
   }
   Integer Remove(const T& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    return fInnerList->Remove(Value);
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    return FInnerList->Remove(Value);
   }
   vcl::IPtr<IQvList<T>> LockList() override {
-    fLock.LockFor(this);
-    return fInnerList;
+    FLock.LockFor(this);
+    return FInnerList;
   }
   void UnlockList() override {
-    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+    FLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
 
  private:
-  detail::TQvOwnedLock fLock;
-  vcl::IPtr<IQvList<T>> fInnerList;
-  TDuplicates fDuplicates;
+  detail::TQvOwnedLock FLock;
+  vcl::IPtr<IQvList<T>> FInnerList;
+  TDuplicates FDuplicates;
 };
 
 /// The thread-safe object list; its inner list owns the instances when created so.
@@ -128,32 +128,32 @@ class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjec
 
  public:
   explicit TQvThreadObjectList(Boolean AOwnsObjects)
-      : fInnerList(vcl::New<TQvObjectList<T>>(AOwnsObjects)) {}
-  ~TQvThreadObjectList() override { fLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>); }
+      : FInnerList(vcl::New<TQvObjectList<T>>(AOwnsObjects)) {}
+  ~TQvThreadObjectList() override { FLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>); }
 
   Integer Add(T* const& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    return fInnerList->Add(Value);
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    return FInnerList->Add(Value);
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    fInnerList->Clear();
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    FInnerList->Clear();
   }
   Integer Remove(T* const& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(fLock.Mutex());
-    return fInnerList->Remove(Value);
+    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    return FInnerList->Remove(Value);
   }
   vcl::IPtr<IQvObjectList<T>> LockList() override {
-    fLock.LockFor(this);
-    return fInnerList;
+    FLock.LockFor(this);
+    return FInnerList;
   }
   void UnlockList() override {
-    fLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
+    FLock.UnlockFor(this);  // may destroy the wrapper: nothing follows
   }
 
  private:
-  detail::TQvOwnedLock fLock;
-  vcl::IPtr<IQvObjectList<T>> fInnerList;
+  detail::TQvOwnedLock FLock;
+  vcl::IPtr<IQvObjectList<T>> FInnerList;
 };
 
 }  // namespace qrl

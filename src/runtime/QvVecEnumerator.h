@@ -13,21 +13,21 @@ template <class T>
 class TVecEnumerator {
  public:
   /// Keeps a reference to AItems; a null array enumerates nothing.
-  explicit TVecEnumerator(std::shared_ptr<std::vector<T>> AItems) : fItems(std::move(AItems)) {}
+  explicit TVecEnumerator(std::shared_ptr<std::vector<T>> AItems) : FItems(std::move(AItems)) {}
   /// Advances when another item follows and returns True; otherwise False, staying put.
   Boolean MoveNext() {
-    if (fItems && fIndex + 1 < static_cast<Integer>(fItems->size())) {
-      ++fIndex;
+    if (FItems && FIndex + 1 < static_cast<Integer>(FItems->size())) {
+      ++FIndex;
       return true;
     }
     return false;
   }
   /// The item at the current index; only after MoveNext returned True.
-  const T& GetCurrent() const { return (*fItems)[static_cast<size_t>(fIndex)]; }
+  const T& GetCurrent() const { return (*FItems)[static_cast<size_t>(FIndex)]; }
 
  private:
-  std::shared_ptr<std::vector<T>> fItems;
-  Integer fIndex = -1;
+  std::shared_ptr<std::vector<T>> FItems;
+  Integer FIndex = -1;
 };
 
 }  // namespace qrl

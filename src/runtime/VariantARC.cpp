@@ -55,25 +55,25 @@ bool ClientLogsCallstack() {
 // Observers
 
 TARCObserver::TARCObserver(TARCObservers* AOwner, TARCObserverNotify AOnNotify)
-    : fOwner(AOwner), fOnNotify(std::move(AOnNotify)) {
-  if (fOwner) fOwner->Attach(this);
+    : FOwner(AOwner), FOnNotify(std::move(AOnNotify)) {
+  if (FOwner) FOwner->Attach(this);
 }
 
 TARCObserver::~TARCObserver() {
-  if (fOwner) fOwner->Detach(this);
+  if (FOwner) FOwner->Detach(this);
 }
 
 void TARCObserver::Notify(vcl::TObject* AInstance) noexcept {
   try {
-    if (fOnNotify) fOnNotify(AInstance);
+    if (FOnNotify) FOnNotify(AInstance);
   } catch (...) {
   }
 }
 
 TARCObservers::~TARCObservers() {
   std::vector<TARCObserver*> observers;
-  observers.swap(fObservers);
-  for (TARCObserver* o : observers) o->fOwner = nullptr;
+  observers.swap(FObservers);
+  for (TARCObserver* o : observers) o->FOwner = nullptr;
   for (TARCObserver* o : observers) delete o;
 }
 
@@ -81,27 +81,27 @@ TARCObserver* TARCObservers::New(TARCObserverNotify AOnNotify) { return new TARC
 
 void TARCObservers::Attach(TARCObserver* AObserver) {
   if (!AObserver) return;
-  if (std::find(fObservers.begin(), fObservers.end(), AObserver) == fObservers.end()) fObservers.push_back(AObserver);
+  if (std::find(FObservers.begin(), FObservers.end(), AObserver) == FObservers.end()) FObservers.push_back(AObserver);
 }
 
 void TARCObservers::Detach(TARCObserver* AObserver) {
-  const auto it = std::find(fObservers.begin(), fObservers.end(), AObserver);
-  if (it != fObservers.end()) fObservers.erase(it);
+  const auto it = std::find(FObservers.begin(), FObservers.end(), AObserver);
+  if (it != FObservers.end()) FObservers.erase(it);
 }
 
 void TARCObservers::Notify(vcl::TObject* AInstance) noexcept {
   // A copy: a handler may free its own observer (detaching it) while the others are told.
-  const std::vector<TARCObserver*> observers = fObservers;
+  const std::vector<TARCObserver*> observers = FObservers;
   for (TARCObserver* o : observers)
-    if (std::find(fObservers.begin(), fObservers.end(), o) != fObservers.end()) o->Notify(AInstance);
+    if (std::find(FObservers.begin(), FObservers.end(), o) != FObservers.end()) o->Notify(AInstance);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Guard
 
 TARCGuardComponent::TARCGuardComponent(vcl::TComponent* AGuardedComponent, PARCInfo ARCInfo)
-    : vcl::TComponent(nullptr), fARCInfo(ARCInfo), fGuardedComponent(AGuardedComponent) {
-  if (fGuardedComponent) fGuardedComponent->FreeNotification(this);
+    : vcl::TComponent(nullptr), FARCInfo(ARCInfo), FGuardedComponent(AGuardedComponent) {
+  if (FGuardedComponent) FGuardedComponent->FreeNotification(this);
   ArcLog(llSeriousText, [&] { return vcl::Format(u"create guard for %0:s", {ComponentText(AGuardedComponent)}); });
 }
 
@@ -110,7 +110,7 @@ TARCGuardComponent::~TARCGuardComponent() {
 }
 
 bool TARCGuardComponent::IsOwned() const {
-  return fGuardedComponent && (fGuardedComponent->Owner() || fGuardedComponent->GetParentComponent());
+  return FGuardedComponent && (FGuardedComponent->Owner() || FGuardedComponent->GetParentComponent());
 }
 
 void TARCGuardComponent::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
@@ -119,10 +119,10 @@ void TARCGuardComponent::Notification(vcl::TComponent* AComponent, vcl::TOperati
                        {ComponentText(AComponent), Operation == vcl::opInsert ? u"opInsert" : u"opRemove"});
   });
   vcl::TComponent::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fGuardedComponent && fARCInfo) {
-    PARCInfo info = fARCInfo;
-    fARCInfo = nullptr;  // the record may be released below
-    fGuardedComponent = nullptr;
+  if (Operation == vcl::opRemove && AComponent == FGuardedComponent && FARCInfo) {
+    PARCInfo info = FARCInfo;
+    FARCInfo = nullptr;  // the record may be released below
+    FGuardedComponent = nullptr;
     info->ReleasedByARCGuard(AComponent);
     AComponent->InsertComponent(this);  // the dying component frees its guard with its own
     ArcLog(llSeriousText, [&] { return vcl::Format(u"guard notified of freeing %0:s", {ComponentText(AComponent)}); });
@@ -134,97 +134,97 @@ void TARCGuardComponent::Notification(vcl::TComponent* AComponent, vcl::TOperati
 
 PARCInfo TARCInfo::New(vcl::TObject* AInstance, TARCFreeProc AFreeProc) {
   std::unique_ptr<TARCInfo> info(new TARCInfo);
-  info->fRefCounter = 1;
-  info->fARCFreeProc = std::move(AFreeProc);
-  info->fInstance = reinterpret_cast<vcl::NativeInt>(AInstance);
+  info->FRefCounter = 1;
+  info->FARCFreeProc = std::move(AFreeProc);
+  info->FInstance = reinterpret_cast<vcl::NativeInt>(AInstance);
   try {
     TScriptingContext* sc = CurrentScriptingContext();
-    info->fScriptingCallstack = sc->Callstack();
-    info->fScriptingType = sc->fLastNewType;
+    info->FScriptingCallstack = sc->Callstack();
+    info->FScriptingType = sc->FLastNewType;
   } catch (const vcl::EIntfCastError&) {
     // No process-wide context or client add-in: nothing scripted runs, so there is no script stack.
   }
   if (ClientLogsCallstack())
-    info->fCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()));
+    info->FCallstack = QRLSystem::GetCallstack(static_cast<vcl::NativeUInt>(os::sys::CurrentThreadHandle()));
   if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance))
-    info->fARCGuard = new TARCGuardComponent(component, info.get());
+    info->FARCGuard = new TARCGuardComponent(component, info.get());
   if (AInstance) {
-    info->fClassName = AInstance->ClassName();
-    if (dynamic_cast<vcl::TCollectionItem*>(AInstance)) info->fExpropriated = true;
+    info->FClassName = AInstance->ClassName();
+    if (dynamic_cast<vcl::TCollectionItem*>(AInstance)) info->FExpropriated = true;
   }
   return info.release();
 }
 
 void TARCInfo::IncRefCounter() noexcept {
-  for (PARCInfo i = this; i; i = i->fGroupInfo) ++i->fRefCounter;
+  for (PARCInfo i = this; i; i = i->FGroupInfo) ++i->FRefCounter;
 }
 
 void TARCInfo::DecRefCounter() noexcept {
-  for (PARCInfo i = this; i; i = i->fGroupInfo) --i->fRefCounter;
+  for (PARCInfo i = this; i; i = i->FGroupInfo) --i->FRefCounter;
 }
 
 vcl::Integer TARCInfo::GroupRefCount() const noexcept {
   const TARCInfo* root = this;
-  while (root->fGroupInfo) root = root->fGroupInfo;
-  return root->fRefCounter;
+  while (root->FGroupInfo) root = root->FGroupInfo;
+  return root->FRefCounter;
 }
 
 void TARCInfo::Drop() noexcept {
-  if (fGroupInfo) {
-    fGroupInfo->Drop();
+  if (FGroupInfo) {
+    FGroupInfo->Drop();
     DropInfo();
     return;
   }
   bool owned = false;
   try {
-    owned = fARCGuard && fARCGuard->IsOwned();
+    owned = FARCGuard && FARCGuard->IsOwned();
   } catch (...) {
   }
   if (owned) return;  // the owner frees the component; the guard reports it
-  if (fInstance) FreeInstance();
+  if (FInstance) FreeInstance();
   DropInfo();
 }
 
 void TARCInfo::DropInfo() noexcept {
-  fClassName.clear();
-  delete fFreeObservers;
-  fFreeObservers = nullptr;
-  if (TARCGuardComponent* guard = fARCGuard) {
-    fARCGuard = nullptr;
-    guard->fARCInfo = nullptr;
+  FClassName.clear();
+  delete FFreeObservers;
+  FFreeObservers = nullptr;
+  if (TARCGuardComponent* guard = FARCGuard) {
+    FARCGuard = nullptr;
+    guard->FARCInfo = nullptr;
     guard->Free();
   }
   delete this;
 }
 
 void TARCInfo::FreeInstance() noexcept {
-  if (fInstanceIsReleased) {
-    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s already released", {fClassName}); });
+  if (FInstanceIsReleased) {
+    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s already released", {FClassName}); });
     return;
   }
-  if (fExpropriated) {
-    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s is expropriated from freeing by ARC", {fClassName}); });
+  if (FExpropriated) {
+    ArcLog(llText, [&] { return vcl::Format(u"instance of type %0:s is expropriated from freeing by ARC", {FClassName}); });
     return;
   }
   vcl::TObject* instance = Instance();
   NotifyFree(instance);
-  if (fARCGuard) fARCGuard->fARCInfo = nullptr;  // it must ignore the coming destruction
+  if (FARCGuard) FARCGuard->FARCInfo = nullptr;  // it must ignore the coming destruction
   try {
     ArcLog(llText, [&] {
       return vcl::Format(u"arc free instance %0:x: %1:s",
-                         {static_cast<vcl::UInt64>(static_cast<uintptr_t>(fInstance)), fClassName});
+                         {static_cast<vcl::UInt64>(static_cast<uintptr_t>(FInstance)), FClassName});
     });
-    if (fARCFreeProc) fARCFreeProc(instance);
+    if (FARCFreeProc) FARCFreeProc(instance);
   } catch (...) {
   }
 }
 
 void TARCInfo::NotifyFree(vcl::TObject* AInstance) noexcept {
-  if (fFreeObservers) fFreeObservers->Notify(AInstance);
+  if (FFreeObservers) FFreeObservers->Notify(AInstance);
 }
 
 void TARCInfo::ReleasedByARCGuard(vcl::TComponent* AComponent) noexcept {
-  fARCGuard = nullptr;
+  FARCGuard = nullptr;
   NotifyFree(AComponent);
   if (GroupRefCount() != 0) {
     MarkAsReleased();
@@ -238,24 +238,24 @@ void TARCInfo::CheckUse() const {
     using E = std::remove_pointer_t<decltype(ATag)>;
     throw E(vcl::String(AText) + u"\r\n\r\n" + ScriptingInfo() + u"\r\n\r\n" + DebugInfo());
   };
-  if (ARCCheckScriptingFree && fScriptingFreeCalled)
+  if (ARCCheckScriptingFree && FScriptingFreeCalled)
     raise(SUseAfterScriptingFree, static_cast<EVariantARCUseAfterScriptingFreeCall*>(nullptr));
-  if (fInstanceIsReleased)
+  if (FInstanceIsReleased)
     raise(SUseAfterRelease, static_cast<EVariantARCUseAfterInstanceRelease*>(nullptr));
 }
 
 vcl::String TARCInfo::DebugInfo() const {
   // The owned value is the True of the original's numeric form, whatever the ownership.
-  vcl::String s = vcl::Format(u"ARC: class: %0:s, rc: %1:d, owned: %2:s", {fClassName, fRefCounter, u"-1"});
-  if (fExpropriated) s += u", ownership expropriated";
-  if (fInstanceIsReleased) s += u", already released !!!";
-  if (!fCallstack.empty()) s += u"\r\ncallstack when created:\r\n" + fCallstack;
+  vcl::String s = vcl::Format(u"ARC: class: %0:s, rc: %1:d, owned: %2:s", {FClassName, FRefCounter, u"-1"});
+  if (FExpropriated) s += u", ownership expropriated";
+  if (FInstanceIsReleased) s += u", already released !!!";
+  if (!FCallstack.empty()) s += u"\r\ncallstack when created:\r\n" + FCallstack;
   return s;
 }
 
 vcl::String TARCInfo::ScriptingInfo() const {
-  return vcl::Format(u"Scripting type: %0:s", {fScriptingType}) + u"\r\nScripting callstack when created:\r\n" +
-         fScriptingCallstack;
+  return vcl::Format(u"Scripting type: %0:s", {FScriptingType}) + u"\r\nScripting callstack when created:\r\n" +
+         FScriptingCallstack;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +288,7 @@ void TARCDataVariantType::Clear(vcl::TVarData& V) noexcept {
   info->DecRefCounter();
   if (info->GroupRefCount() == 0)
     info->Drop();
-  else if (info->fRefCounter == 0 && info->fGroupInfo)
+  else if (info->FRefCounter == 0 && info->FGroupInfo)
     info->DropInfo();
 }
 
@@ -363,8 +363,8 @@ vcl::Integer VarARCRefCount(const vcl::Variant& V) {
 TARCObserver* VarARCAttachObserver(const vcl::Variant& V, TARCObserverNotify AOnNotify) {
   PARCInfo info = VarARCInfo(V);
   VCL_ASSERT_MSG(info, u"Not an ARC Variant");
-  if (!info->fFreeObservers) info->fFreeObservers = new TARCObservers;
-  return info->fFreeObservers->New(std::move(AOnNotify));
+  if (!info->FFreeObservers) info->FFreeObservers = new TARCObservers;
+  return info->FFreeObservers->New(std::move(AOnNotify));
 }
 
 void VarARCExpropriate(const vcl::Variant& V) noexcept {

@@ -68,8 +68,8 @@ class TARCObserver : public vcl::TObject {
 
  private:
   friend class TARCObservers;
-  TARCObservers* fOwner;
-  TARCObserverNotify fOnNotify;
+  TARCObservers* FOwner;
+  TARCObserverNotify FOnNotify;
 };
 
 /// The observers of one wrapped instance, owned together with the list.
@@ -88,10 +88,10 @@ class TARCObservers : public vcl::TObject {
   void Detach(TARCObserver* AObserver);
   /// Tells every observer, in list order; their exceptions are swallowed.
   void Notify(vcl::TObject* AInstance) noexcept;
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fObservers.size()); }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FObservers.size()); }
 
  private:
-  std::vector<TARCObserver*> fObservers;  // owned
+  std::vector<TARCObserver*> FObservers;  // owned
 };
 
 /// Watches a wrapped component (created without owner) and reports to the record when the
@@ -110,29 +110,29 @@ class TARCGuardComponent : public vcl::TComponent {
   /// (ReleasedByARCGuard) and the guard moves into the dying component, which frees it.
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
-  vcl::TComponent* GuardedComponent() const noexcept { return fGuardedComponent; }
+  vcl::TComponent* GuardedComponent() const noexcept { return FGuardedComponent; }
 
  private:
   friend struct TARCInfo;
-  PARCInfo fARCInfo;
-  vcl::TComponent* fGuardedComponent;
+  PARCInfo FARCInfo;
+  vcl::TComponent* FGuardedComponent;
 };
 
 /// The bookkeeping record shared by every copy of one ARC Variant.
 struct TARCInfo {
-  TARCFreeProc fARCFreeProc;
-  vcl::String fClassName;
-  TARCObservers* fFreeObservers = nullptr;  ///< owned; null until the first observer
-  bool fExpropriated = false;               ///< ARC must not free the instance
-  bool fInstanceIsReleased = false;         ///< freed by somebody else while references remained
-  bool fScriptingFreeCalled = false;
-  vcl::Integer fRefCounter = 0;
-  TARCGuardComponent* fARCGuard = nullptr;  ///< owned; for component instances
-  vcl::NativeInt fInstance = 0;
-  PARCInfo fGroupInfo = nullptr;            ///< the record this one is grouped under
-  vcl::String fScriptingCallstack;
-  vcl::String fScriptingType;
-  vcl::String fCallstack;
+  TARCFreeProc FARCFreeProc;
+  vcl::String FClassName;
+  TARCObservers* FFreeObservers = nullptr;  ///< owned; null until the first observer
+  bool FExpropriated = false;               ///< ARC must not free the instance
+  bool FInstanceIsReleased = false;         ///< freed by somebody else while references remained
+  bool FScriptingFreeCalled = false;
+  vcl::Integer FRefCounter = 0;
+  TARCGuardComponent* FARCGuard = nullptr;  ///< owned; for component instances
+  vcl::NativeInt FInstance = 0;
+  PARCInfo FGroupInfo = nullptr;            ///< the record this one is grouped under
+  vcl::String FScriptingCallstack;
+  vcl::String FScriptingType;
+  vcl::String FCallstack;
 
   /// A new record with one reference: the calling thread's script call stack and last script type
   /// (empty when the process has no scripting context), the native call stack when the client
@@ -154,9 +154,9 @@ struct TARCInfo {
   void FreeInstance() noexcept;
   /// Tells the observers that AInstance is being freed.
   void NotifyFree(vcl::TObject* AInstance) noexcept;
-  void Expropriate() noexcept { fExpropriated = true; }
-  void MarkAsReleased() noexcept { fInstanceIsReleased = true; }
-  void MarkAsFreeByScripting() noexcept { fScriptingFreeCalled = true; }
+  void Expropriate() noexcept { FExpropriated = true; }
+  void MarkAsReleased() noexcept { FInstanceIsReleased = true; }
+  void MarkAsFreeByScripting() noexcept { FScriptingFreeCalled = true; }
   /// The guard saw AComponent freed by its owner: the record drops its guard and tells the
   /// observers; with references left it is marked released, otherwise it is released itself.
   void ReleasedByARCGuard(vcl::TComponent* AComponent) noexcept;
@@ -171,7 +171,7 @@ struct TARCInfo {
   /// "Scripting type: <type>" and the script call stack at wrapping time.
   vcl::String ScriptingInfo() const;
 
-  vcl::TObject* Instance() const noexcept { return reinterpret_cast<vcl::TObject*>(fInstance); }
+  vcl::TObject* Instance() const noexcept { return reinterpret_cast<vcl::TObject*>(FInstance); }
 };
 
 /// The custom Variant type of ARC Variants: copies count, clears release, casts go to varInt64 only,

@@ -6,32 +6,32 @@ namespace script {
 
 namespace {
 
-bool IsIdentStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsHex(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+bool IsIdentStart(char16_t AC) { return (AC >= u'a' && AC <= u'z') || (AC >= u'A' && AC <= u'Z') || AC == u'_'; }
+bool IsDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
+bool IsHex(char16_t AC) { return IsDigit(AC) || (AC >= u'a' && AC <= u'f') || (AC >= u'A' && AC <= u'F'); }
+char16_t Upper(char16_t AC) { return AC >= u'a' && AC <= u'z' ? static_cast<char16_t>(AC - 32) : AC; }
 
 class TScanner {
  public:
-  explicit TScanner(const vcl::String& AText) : s(AText) {}
+  explicit TScanner(const vcl::String& AText) : FS(AText) {}
 
   std::vector<TToken> Run() {
     std::vector<TToken> out;
     for (;;) {
       SkipBlanks();
       TToken t;
-      t.Line = line;
-      t.Col = col;
-      if (i >= s.size()) {
+      t.Line = FLine;
+      t.Col = FCol;
+      if (FI >= FS.size()) {
         out.push_back(t);
         return out;
       }
-      char16_t c = s[i];
+      char16_t c = FS[FI];
       if (IsIdentStart(c)) {
-        size_t b = i;
-        while (i < s.size() && (IsIdentStart(s[i]) || IsDigit(s[i]))) Advance();
+        size_t b = FI;
+        while (FI < FS.size() && (IsIdentStart(FS[FI]) || IsDigit(FS[FI]))) Advance();
         t.Kind = TTokenKind::Ident;
-        t.Text = s.substr(b, i - b);
+        t.Text = FS.substr(b, FI - b);
         for (char16_t ch : t.Text) t.Upper += Upper(ch);
       } else if (IsDigit(c) || c == u'$') {
         Number(t);
@@ -50,104 +50,104 @@ class TScanner {
   }
 
   void Advance() {
-    if (s[i] == u'\n') {
-      ++line;
-      col = 1;
+    if (FS[FI] == u'\n') {
+      ++FLine;
+      FCol = 1;
     } else {
-      ++col;
+      ++FCol;
     }
-    ++i;
+    ++FI;
   }
 
   void SkipBlanks() {
     for (;;) {
-      while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\r' || s[i] == u'\n')) Advance();
-      if (i >= s.size()) return;
-      vcl::Integer l = line, c = col;
-      if (s[i] == u'{') {
-        while (i < s.size() && s[i] != u'}') Advance();
-        if (i >= s.size()) Fail(u"Unterminated comment", l, c);
+      while (FI < FS.size() && (FS[FI] == u' ' || FS[FI] == u'\t' || FS[FI] == u'\r' || FS[FI] == u'\n')) Advance();
+      if (FI >= FS.size()) return;
+      vcl::Integer l = FLine, c = FCol;
+      if (FS[FI] == u'{') {
+        while (FI < FS.size() && FS[FI] != u'}') Advance();
+        if (FI >= FS.size()) Fail(u"Unterminated comment", l, c);
         Advance();
-      } else if (s[i] == u'(' && i + 1 < s.size() && s[i + 1] == u'*') {
-        Advance();
-        Advance();
-        while (i < s.size() && !(s[i] == u'*' && i + 1 < s.size() && s[i + 1] == u')')) Advance();
-        if (i >= s.size()) Fail(u"Unterminated comment", l, c);
+      } else if (FS[FI] == u'(' && FI + 1 < FS.size() && FS[FI + 1] == u'*') {
         Advance();
         Advance();
-      } else if (s[i] == u'/' && i + 1 < s.size() && s[i + 1] == u'/') {
-        while (i < s.size() && s[i] != u'\n') Advance();
+        while (FI < FS.size() && !(FS[FI] == u'*' && FI + 1 < FS.size() && FS[FI + 1] == u')')) Advance();
+        if (FI >= FS.size()) Fail(u"Unterminated comment", l, c);
+        Advance();
+        Advance();
+      } else if (FS[FI] == u'/' && FI + 1 < FS.size() && FS[FI + 1] == u'/') {
+        while (FI < FS.size() && FS[FI] != u'\n') Advance();
       } else {
         return;
       }
     }
   }
 
-  void Number(TToken& t) {
-    size_t b = i;
-    if (s[i] == u'$') {
+  void Number(TToken& AT) {
+    size_t b = FI;
+    if (FS[FI] == u'$') {
       Advance();
       vcl::UInt64 v = 0;
-      if (i >= s.size() || !IsHex(s[i])) Fail(u"Invalid number", t.Line, t.Col);
-      while (i < s.size() && IsHex(s[i])) {
-        char16_t c = Upper(s[i]);
+      if (FI >= FS.size() || !IsHex(FS[FI])) Fail(u"Invalid number", AT.Line, AT.Col);
+      while (FI < FS.size() && IsHex(FS[FI])) {
+        char16_t c = Upper(FS[FI]);
         unsigned d = IsDigit(c) ? unsigned(c - u'0') : unsigned(c - u'A' + 10);
-        if (v > (~vcl::UInt64(0) >> 4)) Fail(u"Integer constant too large", t.Line, t.Col);
+        if (v > (~vcl::UInt64(0) >> 4)) Fail(u"Integer constant too large", AT.Line, AT.Col);
         v = v * 16 + d;
         Advance();
       }
-      t.Kind = TTokenKind::Integer;
-      t.IntValue = static_cast<vcl::Int64>(v);
-      t.Text = s.substr(b, i - b);
+      AT.Kind = TTokenKind::Integer;
+      AT.IntValue = static_cast<vcl::Int64>(v);
+      AT.Text = FS.substr(b, FI - b);
       return;
     }
-    while (i < s.size() && IsDigit(s[i])) Advance();
+    while (FI < FS.size() && IsDigit(FS[FI])) Advance();
     bool isFloat = false;
     // "1..5" is a range, not the real 1.
-    if (i + 1 < s.size() && s[i] == u'.' && IsDigit(s[i + 1])) {
+    if (FI + 1 < FS.size() && FS[FI] == u'.' && IsDigit(FS[FI + 1])) {
       isFloat = true;
       Advance();
-      while (i < s.size() && IsDigit(s[i])) Advance();
+      while (FI < FS.size() && IsDigit(FS[FI])) Advance();
     }
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-      size_t save = i;
-      vcl::Integer sl = line, sc = col;
+    if (FI < FS.size() && (FS[FI] == u'e' || FS[FI] == u'E')) {
+      size_t save = FI;
+      vcl::Integer sl = FLine, sc = FCol;
       Advance();
-      if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) Advance();
-      if (i < s.size() && IsDigit(s[i])) {
+      if (FI < FS.size() && (FS[FI] == u'+' || FS[FI] == u'-')) Advance();
+      if (FI < FS.size() && IsDigit(FS[FI])) {
         isFloat = true;
-        while (i < s.size() && IsDigit(s[i])) Advance();
+        while (FI < FS.size() && IsDigit(FS[FI])) Advance();
       } else {
-        i = save;
-        line = sl;
-        col = sc;
+        FI = save;
+        FLine = sl;
+        FCol = sc;
       }
     }
-    t.Text = s.substr(b, i - b);
-    std::string ascii(t.Text.begin(), t.Text.end());
+    AT.Text = FS.substr(b, FI - b);
+    std::string ascii(AT.Text.begin(), AT.Text.end());
     if (isFloat) {
-      t.Kind = TTokenKind::Float;
-      t.FloatValue = std::strtod(ascii.c_str(), nullptr);
-      if (!std::isfinite(t.FloatValue)) Fail(u"Invalid number", t.Line, t.Col);
+      AT.Kind = TTokenKind::Float;
+      AT.FloatValue = std::strtod(ascii.c_str(), nullptr);
+      if (!std::isfinite(AT.FloatValue)) Fail(u"Invalid number", AT.Line, AT.Col);
     } else {
-      t.Kind = TTokenKind::Integer;
+      AT.Kind = TTokenKind::Integer;
       errno = 0;
       unsigned long long v = std::strtoull(ascii.c_str(), nullptr, 10);
-      if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX)) Fail(u"Integer constant too large", t.Line, t.Col);
-      t.IntValue = static_cast<vcl::Int64>(v);
+      if (errno != 0 || v > static_cast<unsigned long long>(INT64_MAX)) Fail(u"Integer constant too large", AT.Line, AT.Col);
+      AT.IntValue = static_cast<vcl::Int64>(v);
     }
   }
 
-  void Text(TToken& t) {
-    t.Kind = TTokenKind::Text;
-    while (i < s.size() && (s[i] == u'\'' || s[i] == u'#')) {
-      if (s[i] == u'\'') {
+  void Text(TToken& AT) {
+    AT.Kind = TTokenKind::Text;
+    while (FI < FS.size() && (FS[FI] == u'\'' || FS[FI] == u'#')) {
+      if (FS[FI] == u'\'') {
         Advance();
         for (;;) {
-          if (i >= s.size() || s[i] == u'\n') Fail(u"Unterminated string", t.Line, t.Col);
-          if (s[i] == u'\'') {
-            if (i + 1 < s.size() && s[i + 1] == u'\'') {
-              t.Text += u'\'';
+          if (FI >= FS.size() || FS[FI] == u'\n') Fail(u"Unterminated string", AT.Line, AT.Col);
+          if (FS[FI] == u'\'') {
+            if (FI + 1 < FS.size() && FS[FI + 1] == u'\'') {
+              AT.Text += u'\'';
               Advance();
               Advance();
               continue;
@@ -155,57 +155,57 @@ class TScanner {
             Advance();
             break;
           }
-          t.Text += s[i];
+          AT.Text += FS[FI];
           Advance();
         }
       } else {
         Advance();
         vcl::UInt64 code = 0;
-        if (i < s.size() && s[i] == u'$') {
+        if (FI < FS.size() && FS[FI] == u'$') {
           Advance();
-          if (i >= s.size() || !IsHex(s[i])) Fail(u"Invalid character code", t.Line, t.Col);
-          while (i < s.size() && IsHex(s[i])) {
-            char16_t c = Upper(s[i]);
+          if (FI >= FS.size() || !IsHex(FS[FI])) Fail(u"Invalid character code", AT.Line, AT.Col);
+          while (FI < FS.size() && IsHex(FS[FI])) {
+            char16_t c = Upper(FS[FI]);
             code = code * 16 + (IsDigit(c) ? unsigned(c - u'0') : unsigned(c - u'A' + 10));
-            if (code > 0xFFFF) Fail(u"Invalid character code", t.Line, t.Col);
+            if (code > 0xFFFF) Fail(u"Invalid character code", AT.Line, AT.Col);
             Advance();
           }
         } else {
-          if (i >= s.size() || !IsDigit(s[i])) Fail(u"Invalid character code", t.Line, t.Col);
-          while (i < s.size() && IsDigit(s[i])) {
-            code = code * 10 + unsigned(s[i] - u'0');
-            if (code > 0xFFFF) Fail(u"Invalid character code", t.Line, t.Col);
+          if (FI >= FS.size() || !IsDigit(FS[FI])) Fail(u"Invalid character code", AT.Line, AT.Col);
+          while (FI < FS.size() && IsDigit(FS[FI])) {
+            code = code * 10 + unsigned(FS[FI] - u'0');
+            if (code > 0xFFFF) Fail(u"Invalid character code", AT.Line, AT.Col);
             Advance();
           }
         }
-        t.Text += static_cast<char16_t>(code);
+        AT.Text += static_cast<char16_t>(code);
       }
     }
   }
 
-  void Symbol(TToken& t) {
+  void Symbol(TToken& AT) {
     static const char16_t* const kTwo[] = {u":=", u"<=", u">=", u"<>", u"..", u"+=", u"-=", u"*=", u"/="};
-    t.Kind = TTokenKind::Symbol;
-    if (i + 1 < s.size()) {
-      vcl::String two = s.substr(i, 2);
+    AT.Kind = TTokenKind::Symbol;
+    if (FI + 1 < FS.size()) {
+      vcl::String two = FS.substr(FI, 2);
       for (const char16_t* k : kTwo)
         if (two == k) {
-          t.Text = t.Upper = two;
+          AT.Text = AT.Upper = two;
           Advance();
           Advance();
           return;
         }
     }
     static const vcl::String kOne = u"+-*/=<>()[],;:.@^";
-    if (kOne.find(s[i]) == vcl::String::npos) Fail(u"Invalid character", t.Line, t.Col);
-    t.Text = t.Upper = vcl::String(1, s[i]);
+    if (kOne.find(FS[FI]) == vcl::String::npos) Fail(u"Invalid character", AT.Line, AT.Col);
+    AT.Text = AT.Upper = vcl::String(1, FS[FI]);
     Advance();
   }
 
-  const vcl::String& s;
-  size_t i = 0;
-  vcl::Integer line = 1;
-  vcl::Integer col = 1;
+  const vcl::String& FS;
+  size_t FI = 0;
+  vcl::Integer FLine = 1;
+  vcl::Integer FCol = 1;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ struct TParseError {
   vcl::Integer Col;
 };
 
-bool IsTextType(TfsVarType t) { return t == fvtString || t == fvtChar; }
+bool IsTextType(TfsVarType AT) { return AT == fvtString || AT == fvtChar; }
 
 /// Whether a value of type ASource may be stored in (or passed as) ATarget.
 bool AssignCompatible(TfsVarType ATarget, TfsVarType ASource) {
@@ -102,7 +102,7 @@ class TParser {
     bool isConstructor = IsKeyword(u"CONSTRUCTOR");
     Next();
     m.Name = ExpectIdent();
-    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam p) { m.Params.push_back(std::move(p)); });
+    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam AP) { m.Params.push_back(std::move(AP)); });
     if (m.IsFunc) {
       Expect(u":");
       m.Result = ParseTypeRef();
@@ -127,12 +127,12 @@ class TParser {
     FPos = 0;
   }
   const TToken& Cur() const { return FTokens[FPos]; }
-  const TToken& Peek(size_t n = 1) const { return FTokens[std::min(FPos + n, FTokens.size() - 1)]; }
+  const TToken& Peek(size_t AN = 1) const { return FTokens[std::min(FPos + AN, FTokens.size() - 1)]; }
   void Next() {
     if (FPos + 1 < FTokens.size()) ++FPos;
   }
-  vcl::String PosText(const TToken& t) const {
-    return vcl::IntToStr(t.Line) + u":" + vcl::IntToStr(t.Col);
+  vcl::String PosText(const TToken& AT) const {
+    return vcl::IntToStr(AT.Line) + u":" + vcl::IntToStr(AT.Col);
   }
   vcl::String CurPos() const { return PosText(Cur()); }
   [[noreturn]] void Fail(const vcl::String& AMessage) const { throw TParseError{AMessage, Cur().Line, Cur().Col}; }
@@ -598,7 +598,7 @@ class TParser {
     vcl::String name = ExpectIdent();
     CheckNew(name, at);
     std::vector<TfsMethodSyntax::TParam> params;
-    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam p) { params.push_back(std::move(p)); });
+    if (IsSymbol(u"(")) ParseParams([&](TfsMethodSyntax::TParam AP) { params.push_back(std::move(AP)); });
     TfsTypeRec result{fvtVariant, vcl::String()};
     TfsStructType* resultStruct = nullptr;
     if (isFunc) {
@@ -1186,19 +1186,19 @@ class TParser {
   }
 
   /// The designator of the steps (taken over).
-  std::unique_ptr<TfsDesignator> BuildDesignator(std::vector<std::unique_ptr<TfsDesignatorItem>>& steps) {
+  std::unique_ptr<TfsDesignator> BuildDesignator(std::vector<std::unique_ptr<TfsDesignatorItem>>& ASteps) {
     // The shape decides the class: plain variables and string characters are read directly.
-    TfsCustomVariable* first = steps[0]->Ref();
+    TfsCustomVariable* first = ASteps[0]->Ref();
     std::unique_ptr<TfsDesignator> d;
-    if (steps.size() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first)))
+    if (ASteps.size() == 1 && (dynamic_cast<TfsVariable*>(first) || dynamic_cast<TfsParamItem*>(first)))
       d = std::make_unique<TfsVariableDesignator>(FScript);
-    else if (steps.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
-             dynamic_cast<TfsStringCharHelper*>(steps[1]->Ref()))
+    else if (ASteps.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
+             dynamic_cast<TfsStringCharHelper*>(ASteps[1]->Ref()))
       d = std::make_unique<TfsStringDesignator>(FScript);
     else
       d = std::make_unique<TfsDesignator>(FScript);
-    for (auto& s : steps) d->AddStep(s.release());
-    steps.clear();
+    for (auto& s : ASteps) d->AddStep(s.release());
+    ASteps.clear();
     d->Finalize();
     return d;
   }

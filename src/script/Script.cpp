@@ -96,7 +96,7 @@ void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
 }
 
 void TfsScript::RemoveItems(const void* AOwner) {
-  FreeWhere([AOwner](TfsCustomVariable* v) { return v->AddedBy() == AOwner; });
+  FreeWhere([AOwner](TfsCustomVariable* AV) { return AV->AddedBy() == AOwner; });
 }
 
 TfsCustomVariable* TfsScript::FindLocal(const vcl::String& AName) const {
@@ -147,7 +147,7 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 void TfsScript::Clear() {
   FStatement->Clear();
   FCodeLines.clear();
-  FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() != RTTIAddedBy; });
+  FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() != RTTIAddedBy; });
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
@@ -160,7 +160,7 @@ void TfsScript::ClearItems(const void* AOwner) {
   RemoveItems(AOwner);
 }
 
-void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* v) { return v->AddedBy() == RTTIAddedBy; }); }
+void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; }); }
 
 // ---- registration ----
 
@@ -351,17 +351,17 @@ void TfsScript::ConnectNativeToScriptingClass(vcl::TClass AClass, TfsClassVariab
 }
 
 void TfsScript::AddUnRegisteredType(const vcl::String& AKey, const vcl::String& ATypeName) {
-  fUnRegisteredTypes.emplace_back(AKey, ATypeName);
+  FUnRegisteredTypes.emplace_back(AKey, ATypeName);
 }
 
 void TfsScript::CheckUnRegisteredTypes() {
-  if (fUnRegisteredTypes.empty()) return;
+  if (FUnRegisteredTypes.empty()) return;
   vcl::String lines;
-  auto collect = [&](const vcl::String& key, const vcl::String& type, const char16_t* why) {
+  auto collect = [&](const vcl::String& AKey, const vcl::String& AType, const char16_t* AWhy) {
     if (!lines.empty()) lines += u"\r\n";
-    lines += key + u" [type=" + type + u"] " + why;
+    lines += AKey + u" [type=" + AType + u"] " + AWhy;
   };
-  for (const auto& [key, type] : fUnRegisteredTypes) {
+  for (const auto& [key, type] : FUnRegisteredTypes) {
     TfsCustomVariable* t = Find(type);
     if (!t) {
       collect(key, type, u" - chybí registrace typu");
@@ -422,8 +422,8 @@ TfsClassVariable* TfsScript::Placeholder(bool ANewInstanceBeforeConstructor) {
   auto cls = std::make_unique<TfsClassVariable>(vcl::TObject::StaticClass(), vcl::String());
   cls->SetProgram(this);
   cls->NewInstanceBeforeConstructor = ANewInstanceBeforeConstructor;
-  fUnregisteredClasses.push_back(std::move(cls));
-  return fUnregisteredClasses.back().get();
+  FUnregisteredClasses.push_back(std::move(cls));
+  return FUnregisteredClasses.back().get();
 }
 
 TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAncestor,
@@ -448,16 +448,16 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATy
 }
 
 void TfsScript::AddEventClass(const vcl::String& AClassName, const vcl::String& ATypeName, TfsEventClass AEventClass) {
-  for (const TEventClassEntry& e : fEventClasses)
+  for (const TEventClassEntry& e : FEventClasses)
     VCL_ASSERT_MSG(!vcl::SameText(e.TypeName, ATypeName),
                    Fill(u"Skriptingová třída %s (%s) je již zaregistrovaná.", {AClassName, ATypeName}));
   VCL_ASSERT_MSG(static_cast<bool>(AEventClass), u"No event class given for " + ATypeName);
-  fEventClasses.push_back({AClassName, ATypeName, std::move(AEventClass)});
+  FEventClasses.push_back({AClassName, ATypeName, std::move(AEventClass)});
 }
 
 TfsEventClass TfsScript::FindEventClass(const vcl::String& ATypeName) const {
   for (const TfsScript* s = this; s; s = s->FParent)
-    for (const TEventClassEntry& e : s->fEventClasses)
+    for (const TEventClassEntry& e : s->FEventClasses)
       if (vcl::SameText(e.TypeName, ATypeName)) return e.Make;
   return TfsEventClass();
 }
@@ -485,19 +485,19 @@ void TfsScript::AddComponent(vcl::TComponent* AForm, const vcl::String& ADescrip
 
 // ---- the application context and the scripting service ----
 
-void TfsScript::ConnectToAppContext(qrl::IQvApplicationContext* AAppContext) { fAppContext = AAppContext; }
+void TfsScript::ConnectToAppContext(qrl::IQvApplicationContext* AAppContext) { FAppContext = AAppContext; }
 
 qrl::IQvApplicationContext* TfsScript::FindAppContext() const {
   for (const TfsScript* s = this; s; s = s->FParent)
-    if (s->fAppContext) return s->fAppContext.get();
+    if (s->FAppContext) return s->FAppContext.get();
   return nullptr;
 }
 
 qrl::IQvQorvaScriptingACe* TfsScript::GetScriptingACe() {
-  if (!fScriptingACe)
+  if (!FScriptingACe)
     if (qrl::IQvApplicationContext* context = FindAppContext())
-      fScriptingACe = context->GetExtension<qrl::IQvQorvaScriptingACe>();
-  return fScriptingACe.get();
+      FScriptingACe = context->GetExtension<qrl::IQvQorvaScriptingACe>();
+  return FScriptingACe.get();
 }
 
 // ---- compiling and running ----
@@ -533,7 +533,7 @@ bool TfsScript::Compile() {
     }
     std::vector<TfsCustomVariable*> added;
     for (size_t i = itemsBefore; i < FItems.size(); ++i) added.push_back(FItems[i].Item);
-    FreeWhere([&](TfsCustomVariable* v) { return std::find(added.begin(), added.end(), v) != added.end(); });
+    FreeWhere([&](TfsCustomVariable* AV) { return std::find(added.begin(), added.end(), AV) != added.end(); });
     if (FErrorMsg.empty()) FErrorMsg = u"Compile error";
     return false;
   }
@@ -572,28 +572,28 @@ void PutText(std::string& AOut, const vcl::String& AText) {
 /// Reads the payload with every length checked against what is left; Fail names the damage.
 class TCodeReader {
  public:
-  TCodeReader(const uint8_t* AData, size_t ASize) : fData(AData), fSize(ASize) {}
+  TCodeReader(const uint8_t* AData, size_t ASize) : FData(AData), FSize(ASize) {}
   bool U32(uint32_t& AValue) {
-    if (fSize - fPos < 4) return false;
+    if (FSize - FPos < 4) return false;
     AValue = 0;
-    for (int i = 0; i < 4; ++i) AValue |= static_cast<uint32_t>(fData[fPos + static_cast<size_t>(i)]) << (8 * i);
-    fPos += 4;
+    for (int i = 0; i < 4; ++i) AValue |= static_cast<uint32_t>(FData[FPos + static_cast<size_t>(i)]) << (8 * i);
+    FPos += 4;
     return true;
   }
   bool Text(vcl::String& AText) {
     uint32_t n = 0;
-    if (!U32(n) || (fSize - fPos) / 2 < n) return false;
+    if (!U32(n) || (FSize - FPos) / 2 < n) return false;
     AText.resize(n);
-    for (uint32_t i = 0; i < n; ++i, fPos += 2)
-      AText[i] = static_cast<char16_t>(fData[fPos] | (static_cast<unsigned>(fData[fPos + 1]) << 8));
+    for (uint32_t i = 0; i < n; ++i, FPos += 2)
+      AText[i] = static_cast<char16_t>(FData[FPos] | (static_cast<unsigned>(FData[FPos + 1]) << 8));
     return true;
   }
-  bool AtEnd() const { return fPos == fSize; }
+  bool AtEnd() const { return FPos == FSize; }
 
  private:
-  const uint8_t* fData;
-  size_t fSize;
-  size_t fPos = 0;
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FPos = 0;
 };
 
 using TUnitTexts = std::vector<std::pair<vcl::String, vcl::String>>;
@@ -655,7 +655,7 @@ bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
     else if (handler)
       handler->OnGetUnit(Sender, UnitName, UnitText);
     bool known = std::any_of(AUnits->begin(), AUnits->end(),
-                             [&](const auto& u) { return vcl::SameText(u.first, UnitName); });
+                             [&](const auto& AU) { return vcl::SameText(AU.first, UnitName); });
     if (!known && !UnitText.empty()) AUnits->emplace_back(UnitName, UnitText);
   };
   vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
@@ -916,7 +916,7 @@ TfsScript* TfsScript::FindChainWith(bool (*AHas)(const TfsScript*)) const {
 }
 
 namespace {
-bool HasCallStackChange(const TfsScript* s) { return static_cast<bool>(s->OnCallStackChange); }
+bool HasCallStackChange(const TfsScript* AS) { return static_cast<bool>(AS->OnCallStackChange); }
 }  // namespace
 
 void TfsScript::CallStackPush(const vcl::String& AText, const vcl::String& APos) {

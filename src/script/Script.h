@@ -128,13 +128,13 @@ class TfsScript : public vcl::TComponent {
   /// last one), GetCurrent gives it. Items added or removed meanwhile are seen by position.
   class TfsScriptEnumerator {
    public:
-    explicit TfsScriptEnumerator(const TfsScript* AScript) : fScript(AScript) {}
-    bool MoveNext() { return ++fIndex < fScript->Count(); }
-    TfsCustomVariable* GetCurrent() const { return fScript->Items(fIndex); }
+    explicit TfsScriptEnumerator(const TfsScript* AScript) : FScript(AScript) {}
+    bool MoveNext() { return ++FIndex < FScript->Count(); }
+    TfsCustomVariable* GetCurrent() const { return FScript->Items(FIndex); }
 
    private:
-    const TfsScript* fScript;
-    vcl::Integer fIndex = -1;
+    const TfsScript* FScript;
+    vcl::Integer FIndex = -1;
   };
   /// An enumerator before the first item.
   TfsScriptEnumerator GetEnumerator() const { return TfsScriptEnumerator(this); }
@@ -410,16 +410,16 @@ class TfsScript : public vcl::TComponent {
   vcl::String FPendingMessage;
   std::unordered_map<vcl::String, std::set<vcl::Integer>> FCodeLines;  // by upper-case unit name
   qrl::TScriptingContext* FScriptingContext = nullptr;
-  std::vector<std::pair<vcl::String, vcl::String>> fUnRegisteredTypes;
+  std::vector<std::pair<vcl::String, vcl::String>> FUnRegisteredTypes;
   struct TEventClassEntry {
     vcl::String ClassName;
     vcl::String TypeName;
     TfsEventClass Make;
   };
-  std::vector<TEventClassEntry> fEventClasses;
-  std::vector<std::unique_ptr<TfsClassVariable>> fUnregisteredClasses;
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<qrl::IQvQorvaScriptingACe> fScriptingACe;
+  std::vector<TEventClassEntry> FEventClasses;
+  std::vector<std::unique_ptr<TfsClassVariable>> FUnregisteredClasses;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<qrl::IQvQorvaScriptingACe> FScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.
   vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);

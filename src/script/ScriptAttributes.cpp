@@ -25,16 +25,16 @@ vcl::String TCustomProblematicSA::GetMissingSubstitution() const { return u"nen√
 
 void TCustomProblematicSA::Init(const vcl::String& ADescription, const vcl::String& AValidFromVersion,
                                 const vcl::String& ARecomendedSubstitution) {
-  if (!ARecomendedSubstitution.empty()) fRecomendedSubstitution = ARecomendedSubstitution;
-  fDescription = ADescription.empty() ? GetDefaultDescription() : ADescription;
-  fValidFromVersion = AValidFromVersion;
+  if (!ARecomendedSubstitution.empty()) FRecomendedSubstitution = ARecomendedSubstitution;
+  FDescription = ADescription.empty() ? GetDefaultDescription() : ADescription;
+  FValidFromVersion = AValidFromVersion;
 }
 
 void TCustomProblematicSA::InitForItem(TScriptingItemType AType, const vcl::String& ARecomendedSubstitution,
                                        const vcl::String& AValidFromVersion) {
-  fRecomendedSubstitution = FormatSubstitution(ARecomendedSubstitution.empty() ? GetMissingSubstitution()
+  FRecomendedSubstitution = FormatSubstitution(ARecomendedSubstitution.empty() ? GetMissingSubstitution()
                                                                                : ARecomendedSubstitution);
-  Init(GetItemDescription(AType) + u" " + fRecomendedSubstitution, AValidFromVersion, vcl::String());
+  Init(GetItemDescription(AType) + u" " + FRecomendedSubstitution, AValidFromVersion, vcl::String());
 }
 
 namespace {
@@ -62,8 +62,8 @@ vcl::String TExperimentalSA::GetItemDescription(TScriptingItemType AType) const 
 }
 
 vcl::Integer TQvTempVariables::IndexOfVarName(const vcl::String& AName) const {
-  for (size_t i = 0; i < fItems.size(); ++i)
-    if (fItems[i].Name == AName) return static_cast<vcl::Integer>(i);
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].Name == AName) return static_cast<vcl::Integer>(i);
   return -1;
 }
 

@@ -19,18 +19,18 @@ namespace script {
 class TScriptingAttribute {
  public:
   TScriptingAttribute(vcl::String ADescription, vcl::String AValidFromVersion)
-      : fDescription(std::move(ADescription)), fValidFromVersion(std::move(AValidFromVersion)) {}
+      : FDescription(std::move(ADescription)), FValidFromVersion(std::move(AValidFromVersion)) {}
   virtual ~TScriptingAttribute() = default;
 
-  const vcl::String& Description() const { return fDescription; }
-  void SetDescription(vcl::String AValue) { fDescription = std::move(AValue); }
-  const vcl::String& ValidFromVersion() const { return fValidFromVersion; }
-  void SetValidFromVersion(vcl::String AValue) { fValidFromVersion = std::move(AValue); }
+  const vcl::String& Description() const { return FDescription; }
+  void SetDescription(vcl::String AValue) { FDescription = std::move(AValue); }
+  const vcl::String& ValidFromVersion() const { return FValidFromVersion; }
+  void SetValidFromVersion(vcl::String AValue) { FValidFromVersion = std::move(AValue); }
 
  protected:
   TScriptingAttribute() = default;
-  vcl::String fDescription;
-  vcl::String fValidFromVersion;
+  vcl::String FDescription;
+  vcl::String FValidFromVersion;
 };
 
 /// Owns the attributes it holds; frees them first to last.
@@ -45,7 +45,7 @@ vcl::String ItemTypeCaption(TScriptingItemType AType);
 /// A warning attribute with a recommended substitute. Subclasses give the warning's message.
 class TCustomProblematicSA : public TScriptingAttribute {
  public:
-  const vcl::String& RecomendedSubstitution() const { return fRecomendedSubstitution; }
+  const vcl::String& RecomendedSubstitution() const { return FRecomendedSubstitution; }
 
   /// "<message for Položka>" or the given description; the substitute is stored as given.
   virtual vcl::String GetDefaultDescription() const = 0;
@@ -66,7 +66,7 @@ class TCustomProblematicSA : public TScriptingAttribute {
   /// The second constructor: the item description of AType, a blank and the formatted substitute.
   void InitForItem(TScriptingItemType AType, const vcl::String& ARecomendedSubstitution,
                    const vcl::String& AValidFromVersion);
-  vcl::String fRecomendedSubstitution;
+  vcl::String FRecomendedSubstitution;
 };
 
 /// Declares a warning class whose message has one %s for a caption.
@@ -101,14 +101,14 @@ struct TQvVariableDescriptor {
 class TQvTempVariables {
  public:
   /// Appends a descriptor.
-  void Add(vcl::String AName, vcl::Variant AValue) { fItems.push_back({std::move(AName), std::move(AValue)}); }
+  void Add(vcl::String AName, vcl::Variant AValue) { FItems.push_back({std::move(AName), std::move(AValue)}); }
   /// The index of the first descriptor named exactly AName (case matters); -1 when none.
   vcl::Integer IndexOfVarName(const vcl::String& AName) const;
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fItems.size()); }
-  const TQvVariableDescriptor& Items(vcl::Integer AIndex) const { return fItems.at(static_cast<size_t>(AIndex)); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FItems.size()); }
+  const TQvVariableDescriptor& Items(vcl::Integer AIndex) const { return FItems.at(static_cast<size_t>(AIndex)); }
 
  private:
-  std::vector<TQvVariableDescriptor> fItems;
+  std::vector<TQvVariableDescriptor> FItems;
 };
 
 }  // namespace script

@@ -149,7 +149,7 @@ vcl::Variant TfsMethodHelper::GetValue() {
   } else if (OnCallNew) {
     vcl::TObject* instance = Instance();
     // What the callback wraps into an ARC value is recorded with the type the script knows it by.
-    if (FProgram) FProgram->ScriptingContext()->fLastNewType = FParentRef ? FParentRef->TypeName() : FTypeName;
+    if (FProgram) FProgram->ScriptingContext()->FLastNewType = FParentRef ? FParentRef->TypeName() : FTypeName;
     r = OnCallNew(instance, FClassRef, name, this);
   } else {
     return vcl::Variant(0);
@@ -286,10 +286,10 @@ TfsClassVariable::~TfsClassVariable() {
 
 void TfsClassVariable::AddMember(TfsCustomVariable* AMember) {
   // A later member of the same kind and name replaces the earlier one.
-  auto kindOf = [](TfsCustomVariable* m) {
-    if (dynamic_cast<TfsPropertyHelper*>(m)) return 1;
-    if (dynamic_cast<TfsMethodHelper*>(m)) return 2;
-    if (dynamic_cast<TfsEventHelper*>(m)) return 3;
+  auto kindOf = [](TfsCustomVariable* AM) {
+    if (dynamic_cast<TfsPropertyHelper*>(AM)) return 1;
+    if (dynamic_cast<TfsMethodHelper*>(AM)) return 2;
+    if (dynamic_cast<TfsEventHelper*>(AM)) return 3;
     return 0;
   };
   int kind = kindOf(AMember);

@@ -16,11 +16,11 @@ namespace script {
 class TfsEnumVariable : public TfsCustomVariable {
  public:
   TfsEnumVariable(const vcl::String& ATyp, const vcl::String& ANames)
-      : TfsCustomVariable(ATyp, fvtEnum, ATyp), fNames(ANames) {}
-  const vcl::String& Names() const { return fNames; }
+      : TfsCustomVariable(ATyp, fvtEnum, ATyp), FNames(ANames) {}
+  const vcl::String& Names() const { return FNames; }
 
  private:
-  vcl::String fNames;
+  vcl::String FNames;
 };
 
 /// The type item of a set whose elements are registered with it: Names lists the elements.

@@ -37,68 +37,68 @@ TfsEventClass TfsNotifyEvent::Class() {
 // ---- observers ----
 
 TQvFsObserver::~TQvFsObserver() {
-  fEntries.clear();
-  if (fDestroyNotifier) fDestroyNotifier->Forget();
+  FEntries.clear();
+  if (FDestroyNotifier) FDestroyNotifier->Forget();
 }
 
 TfsCustomEvent* TQvFsObserver::GetCustomEvent(const void* AKey) const {
-  for (const auto& [key, ev] : fEntries)
+  for (const auto& [key, ev] : FEntries)
     if (key == AKey) return ev.get();
   return nullptr;
 }
 
 void TQvFsObserver::AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal) {
-  if (fEntries.empty())
-    AEvent->fOriginal = AOriginal;
+  if (FEntries.empty())
+    AEvent->FOriginal = AOriginal;
   else
-    fEntries.back().second->fNext = AEvent.get();
-  fEntries.emplace_back(AKey, std::move(AEvent));
+    FEntries.back().second->FNext = AEvent.get();
+  FEntries.emplace_back(AKey, std::move(AEvent));
 }
 
 void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
-  vcl::PPropInfo prop = vcl::GetPropInfo(fInstance, fEventName);
-  if (prop) vcl::SetMethodProp(*fInstance, prop, AMethod);
+  vcl::PPropInfo prop = vcl::GetPropInfo(FInstance, FEventName);
+  if (prop) vcl::SetMethodProp(*FInstance, prop, AMethod);
 }
 
 void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
-  auto it = std::find_if(fEntries.begin(), fEntries.end(), [&](const auto& e) { return e.first == AKey; });
-  if (it == fEntries.end()) return;
-  if (it != fEntries.begin()) {
+  auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const auto& AE) { return AE.first == AKey; });
+  if (it == FEntries.end()) return;
+  if (it != FEntries.begin()) {
     auto next = std::next(it);
-    std::prev(it)->second->fNext = next == fEntries.end() ? nullptr : next->second.get();
-  } else if (fEntries.size() == 1) {
-    SetEventProperty(it->second->fOriginal);
+    std::prev(it)->second->FNext = next == FEntries.end() ? nullptr : next->second.get();
+  } else if (FEntries.size() == 1) {
+    SetEventProperty(it->second->FOriginal);
   } else {
     TfsCustomEvent* second = std::next(it)->second.get();
-    second->fOriginal = it->second->fOriginal;
+    second->FOriginal = it->second->FOriginal;
     SetEventProperty(second->GetMethod());
   }
-  fEntries.erase(it);
+  FEntries.erase(it);
 }
 
 void TQvFsObserver::InstanceDestroyed() {
-  fDestroyNotifier = nullptr;
-  if (fEventHelper) fEventHelper->FDeleteList.push_back(this);
+  FDestroyNotifier = nullptr;
+  if (FEventHelper) FEventHelper->FDeleteList.push_back(this);
 }
 
 TQvFsObServerDestroyNotify::~TQvFsObServerDestroyNotify() {
-  if (fObServer) fObServer->InstanceDestroyed();
+  if (FObServer) FObServer->InstanceDestroyed();
 }
 
 // ---- the event member ----
 
 TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
-    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), fOriginalName(AOriginalName) {}
+    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {}
 
 TfsEventHelper::~TfsEventHelper() { FObservers.clear(); }
 
 vcl::String TfsEventHelper::PropertyName() const {
-  return vcl::Trim(fOriginalName).empty() ? FName : fOriginalName;
+  return vcl::Trim(FOriginalName).empty() ? FName : FOriginalName;
 }
 
 void TfsEventHelper::FreeDeleted() {
   for (TQvFsObserver* doomed : FDeleteList) {
-    auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& e) { return e.second.get() == doomed; });
+    auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& AE) { return AE.second.get() == doomed; });
     if (it != FObservers.end()) FObservers.erase(it);
   }
   FDeleteList.clear();
@@ -112,8 +112,8 @@ TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
   if (auto* component = dynamic_cast<vcl::TComponent*>(AInstance)) {
     auto* notifier = new TQvFsObServerDestroyNotify(component, observer.get());
     notifier->SetName(u"ObServerDestroyNotifier_" + FName);
-    observer->fDestroyNotifier = notifier;
-    observer->fEventHelper = this;
+    observer->FDestroyNotifier = notifier;
+    observer->FEventHelper = this;
   }
   FObservers.emplace_back(AInstance, std::move(observer));
   return FObservers.back().second.get();
@@ -126,14 +126,14 @@ bool TfsEventHelper::ExistObserverForInstance(vcl::TObject* AInstance) const {
 }
 
 void TfsEventHelper::DropEventsForInstance(vcl::TObject* AInstance) {
-  auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& e) { return e.first == AInstance; });
+  auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& AE) { return AE.first == AInstance; });
   if (it != FObservers.end()) FObservers.erase(it);
 }
 
 void TfsEventHelper::ClearAllCustomEvents() {
   FreeDeleted();
   for (auto& [obj, observer] : FObservers)
-    while (observer->Count() > 0) observer->DeleteCustomEvent(observer->fEntries.back().first);
+    while (observer->Count() > 0) observer->DeleteCustomEvent(observer->FEntries.back().first);
 }
 
 void TfsEventHelper::SetValue(const vcl::Variant& AValue) {

@@ -34,8 +34,8 @@ class TfsCustomEvent : public vcl::TObject {
   TfsProcVariable* Handler() const { return FHandler; }
   void SetHandler(TfsProcVariable* AValue) { FHandler = AValue; }
   vcl::TObject* Instance() const { return FInstance; }
-  TfsCustomEvent* Next() const { return fNext; }
-  const std::any& Original() const { return fOriginal; }
+  TfsCustomEvent* Next() const { return FNext; }
+  const std::any& Original() const { return FOriginal; }
 
  protected:
   /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has).
@@ -45,8 +45,8 @@ class TfsCustomEvent : public vcl::TObject {
   friend class TQvFsObserver;
   TfsProcVariable* FHandler;
   vcl::TObject* FInstance;
-  TfsCustomEvent* fNext = nullptr;
-  std::any fOriginal;
+  TfsCustomEvent* FNext = nullptr;
+  std::any FOriginal;
 };
 
 
@@ -71,31 +71,31 @@ class TQvFsObServerDestroyNotify;
 /// The custom events of one object's event, one per script program, chained in attachment order.
 class TQvFsObserver {
  public:
-  TQvFsObserver(vcl::TObject* AInstance, const vcl::String& AEventName) : fInstance(AInstance), fEventName(AEventName) {}
+  TQvFsObserver(vcl::TObject* AInstance, const vcl::String& AEventName) : FInstance(AInstance), FEventName(AEventName) {}
   /// Frees the custom events and tells the notifier to forget this observer.
   ~TQvFsObserver();
   /// The custom event of the program AKey; null when none.
   TfsCustomEvent* GetCustomEvent(const void* AKey) const;
   /// The last custom event; null when none.
-  TfsCustomEvent* LastEvent() const { return fEntries.empty() ? nullptr : fEntries.back().second.get(); }
-  vcl::Integer Count() const { return static_cast<vcl::Integer>(fEntries.size()); }
+  TfsCustomEvent* LastEvent() const { return FEntries.empty() ? nullptr : FEntries.back().second.get(); }
+  vcl::Integer Count() const { return static_cast<vcl::Integer>(FEntries.size()); }
   /// Chains a custom event for the program AKey (the first one keeps AOriginal).
   void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
   /// Removes the custom event of the program AKey, mending the chain and the event property.
   void DeleteCustomEvent(const void* AKey);
   /// The object is being destroyed: queue this observer for freeing.
   void InstanceDestroyed();
-  vcl::TObject* Instance() const { return fInstance; }
-  const vcl::String& EventName() const { return fEventName; }
+  vcl::TObject* Instance() const { return FInstance; }
+  const vcl::String& EventName() const { return FEventName; }
 
  private:
   friend class TfsEventHelper;
   void SetEventProperty(const std::any& AMethod);
-  vcl::TObject* fInstance;
-  vcl::String fEventName;
-  TfsEventHelper* fEventHelper = nullptr;
-  TQvFsObServerDestroyNotify* fDestroyNotifier = nullptr;
-  std::vector<std::pair<const void*, std::unique_ptr<TfsCustomEvent>>> fEntries;
+  vcl::TObject* FInstance;
+  vcl::String FEventName;
+  TfsEventHelper* FEventHelper = nullptr;
+  TQvFsObServerDestroyNotify* FDestroyNotifier = nullptr;
+  std::vector<std::pair<const void*, std::unique_ptr<TfsCustomEvent>>> FEntries;
 };
 
 /// Owned by an observed component; tells its observer when the component goes.
@@ -103,12 +103,12 @@ class TQvFsObServerDestroyNotify : public vcl::TComponent {
   VCL_CLASS(TQvFsObServerDestroyNotify, vcl::TComponent)
  public:
   TQvFsObServerDestroyNotify(vcl::TComponent* AOwner, TQvFsObserver* AObserver)
-      : vcl::TComponent(AOwner), fObServer(AObserver) {}
+      : vcl::TComponent(AOwner), FObServer(AObserver) {}
   ~TQvFsObServerDestroyNotify() override;
-  void Forget() { fObServer = nullptr; }
+  void Forget() { FObServer = nullptr; }
 
  private:
-  TQvFsObserver* fObServer;
+  TQvFsObserver* FObServer;
 };
 
 /// An event member: assigning a procedure's name attaches it, assigning 0 detaches it.
@@ -139,7 +139,7 @@ class TfsEventHelper : public TfsCustomHelper {
   void FreeDeleted();
   vcl::String PropertyName() const;
   TfsEventClass FEvent;
-  vcl::String fOriginalName;
+  vcl::String FOriginalName;
   std::vector<std::pair<vcl::TObject*, std::unique_ptr<TQvFsObserver>>> FObservers;
   std::vector<TQvFsObserver*> FDeleteList;
 };

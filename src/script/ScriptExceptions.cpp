@@ -142,24 +142,24 @@ void RegisterExceptionClasses(TfsScript* AScript) {
                                               String(), false);
     // Every class has its own constructor: the object it makes is of that very class.
     cls->AddConstructor(u"constructor Create(Msg: String)",
-                        [info, pool](vcl::TObject*, vcl::TClass, const String&, TfsMethodHelper* c) {
-                          return ObjectRef(new TfsExceptionObject(info, vcl::VarToStr(c->Params(0)), pool));
+                        [info, pool](vcl::TObject*, vcl::TClass, const String&, TfsMethodHelper* AC) {
+                          return ObjectRef(new TfsExceptionObject(info, vcl::VarToStr(AC->Params(0)), pool));
                         });
     if (i != 0) continue;
     cls->AddProperty(
         u"Message", u"String",
-        [](vcl::TObject* o, vcl::TClass, const String&, TfsPropertyHelper*) {
-          TfsExceptionObject* e = LiveObject(o);
+        [](vcl::TObject* AO, vcl::TClass, const String&, TfsPropertyHelper*) {
+          TfsExceptionObject* e = LiveObject(AO);
           if (!e) throw vcl::Exception(u"Invalid exception object");
           return vcl::Variant(e->Message());
         },
-        [](vcl::TObject* o, vcl::TClass, const String&, const vcl::Variant& v, TfsPropertyHelper*) {
-          TfsExceptionObject* e = LiveObject(o);
+        [](vcl::TObject* AO, vcl::TClass, const String&, const vcl::Variant& AV, TfsPropertyHelper*) {
+          TfsExceptionObject* e = LiveObject(AO);
           if (!e) throw vcl::Exception(u"Invalid exception object");
-          e->SetMessage(vcl::VarToStr(v));
+          e->SetMessage(vcl::VarToStr(AV));
         });
-    cls->AddMethod(u"function ClassName: String", [](vcl::TObject* o, vcl::TClass, const String&, TfsMethodHelper*) {
-      TfsExceptionObject* e = LiveObject(o);
+    cls->AddMethod(u"function ClassName: String", [](vcl::TObject* AO, vcl::TClass, const String&, TfsMethodHelper*) {
+      TfsExceptionObject* e = LiveObject(AO);
       if (!e) throw vcl::Exception(u"Invalid exception object");
       return vcl::Variant(e->ClassName());
     });

@@ -37,8 +37,8 @@ void TfsExpressionNode::DetachChild(TfsExpressionNode* ANode) {
 }
 
 namespace {
-TfsVarType TypeOfValue(const vcl::Variant& v) {
-  switch (v.VarType()) {
+TfsVarType TypeOfValue(const vcl::Variant& AV) {
+  switch (AV.VarType()) {
     case vcl::varBoolean: return fvtBool;
     case vcl::varSingle: case vcl::varDouble: case vcl::varCurrency: return fvtFloat;
     case vcl::varInt64: return fvtInt64;
@@ -106,8 +106,8 @@ vcl::Variant TfsSetNode::GetValue() { return FSetExpression->GetValue(); }
 // ---- the operand-type rule ----
 
 namespace {
-bool IsNumeric(TfsVarType t) { return t == fvtInt || t == fvtInt64 || t == fvtFloat || t == fvtEnum; }
-bool IsText(TfsVarType t) { return t == fvtString || t == fvtChar; }
+bool IsNumeric(TfsVarType AT) { return AT == fvtInt || AT == fvtInt64 || AT == fvtFloat || AT == fvtEnum; }
+bool IsText(TfsVarType AT) { return AT == fvtString || AT == fvtChar; }
 }  // namespace
 
 bool TypesCompatible(TfsVarType L, TfsVarType R, TfsOperatorType AOp) {
@@ -504,16 +504,16 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
                          : op->Op() == opDivFloat             ? u"/"
                                                               : nullptr;
   if (!text) return u" ";
-  auto sameVar = [&](TfsExpressionNode* n) {
-    auto* d = dynamic_cast<TfsDesignatorNode*>(n);
+  auto sameVar = [&](TfsExpressionNode* AN) {
+    auto* d = dynamic_cast<TfsDesignatorNode*>(AN);
     return d && dynamic_cast<TfsVariableDesignator*>(d->Designator()) &&
            d->Designator()->RefItem() == ADesignator->RefItem();
   };
-  auto reroot = [&](TfsExpressionNode* keep) {
-    op->DetachChild(keep);
+  auto reroot = [&](TfsExpressionNode* AKeep) {
+    op->DetachChild(AKeep);
     delete op;
-    FRoot = keep;
-    keep->FParent = nullptr;
+    FRoot = AKeep;
+    AKeep->FParent = nullptr;
     FCurrent = FRoot;
   };
   if (sameVar(op->Left())) {

@@ -80,13 +80,13 @@ vcl::String TfsCustomVariable::GetAliasName(TfsScript* AScript) {
 }
 
 void TfsCustomVariable::AddAttributes(std::vector<std::unique_ptr<TScriptingAttribute>> AAttributes) {
-  for (auto& a : AAttributes) fAttributeList.push_back(std::move(a));
+  for (auto& a : AAttributes) FAttributeList.push_back(std::move(a));
 }
 
 TScriptingAttribute* TfsCustomVariable::GetAttribute(vcl::Integer AIndex) const {
   if (AIndex < 0 || AIndex >= AttributeCount())
     throw vcl::EArgumentOutOfRangeException(u"Argument out of range");
-  return fAttributeList[static_cast<size_t>(AIndex)].get();
+  return FAttributeList[static_cast<size_t>(AIndex)].get();
 }
 
 // ---- TfsVariable ----
@@ -213,8 +213,8 @@ vcl::Variant TfsProcVariable::GetValue() {
 // ---- TfsPointerVariable ----
 
 vcl::Variant TfsPointerVariable::GetValue() {
-  if (!fProg) return vcl::Null();
-  TfsCustomVariable* item = fProg->Find(vcl::VarToStr(FValue));
+  if (!FProg) return vcl::Null();
+  TfsCustomVariable* item = FProg->Find(vcl::VarToStr(FValue));
   return item ? item->GetValuePointer() : vcl::Null();
 }
 

@@ -96,7 +96,7 @@ class TfsCustomVariable : public TfsItemList {
   void AddAttributes(std::vector<std::unique_ptr<TScriptingAttribute>> AAttributes);
   /// The attribute at AIndex; EArgumentOutOfRangeException outside 0..AttributeCount-1.
   TScriptingAttribute* GetAttribute(vcl::Integer AIndex) const;
-  vcl::Integer AttributeCount() const { return static_cast<vcl::Integer>(fAttributeList.size()); }
+  vcl::Integer AttributeCount() const { return static_cast<vcl::Integer>(FAttributeList.size()); }
 
   const vcl::String& Name() const { return FName; }
   const vcl::String& UppercaseName() const { return FUppercaseName; }
@@ -118,10 +118,10 @@ class TfsCustomVariable : public TfsItemList {
   void SetSourceUnit(const vcl::String& AValue) { FSourceUnit = AValue; }
   const void* AddedBy() const { return FAddedBy; }
   void SetAddedBy(const void* AValue) { FAddedBy = AValue; }
-  const vcl::String& Description() const { return fDescription; }
-  void SetDescription(const vcl::String& AValue) { fDescription = AValue; }
-  const vcl::Variant& InitValue() const { return fInitValue; }
-  void SetInitValue(const vcl::Variant& AValue) { fInitValue = AValue; }
+  const vcl::String& Description() const { return FDescription; }
+  void SetDescription(const vcl::String& AValue) { FDescription = AValue; }
+  const vcl::Variant& InitValue() const { return FInitValue; }
+  void SetInitValue(const vcl::Variant& AValue) { FInitValue = AValue; }
   const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
   void SetOnGetVarValue(TfsGetVariableValueEvent AValue) { FOnGetVarValue = std::move(AValue); }
   /// The stored value itself (what the counting loop writes directly).
@@ -140,10 +140,10 @@ class TfsCustomVariable : public TfsItemList {
   vcl::String FTypeName;
   vcl::String FUppercaseName;
   vcl::Variant FValue;
-  vcl::Variant fInitValue;
+  vcl::Variant FInitValue;
   TfsGetVariableValueEvent FOnGetVarValue;
-  vcl::String fDescription;
-  TScriptingAttributeList fAttributeList;
+  vcl::String FDescription;
+  TScriptingAttributeList FAttributeList;
 };
 
 /// A variable or constant; stores by its type (see SetValue).
@@ -228,11 +228,11 @@ class TfsPointerVariable : public TfsCustomVariable {
   using TfsCustomVariable::TfsCustomVariable;
   /// The value pointer of the item named by the stored value; Null when none or without Prog.
   vcl::Variant GetValue() override;
-  TfsScript* Prog() const { return fProg; }
-  void SetProg(TfsScript* AValue) { fProg = AValue; }
+  TfsScript* Prog() const { return FProg; }
+  void SetProg(TfsScript* AValue) { FProg = AValue; }
 
  private:
-  TfsScript* fProg = nullptr;
+  TfsScript* FProg = nullptr;
 };
 
 /// AValue as an item of type ATyp stores it: Integer keeps an Int64 and converts the rest to a

@@ -17,7 +17,7 @@ namespace {
 
 using vcl::Variant;
 
-vcl::String Text(TfsMethodHelper* c, int i) { return vcl::VarToStr(c->Params(i)); }
+vcl::String Text(TfsMethodHelper* AC, int AI) { return vcl::VarToStr(AC->Params(AI)); }
 
 vcl::String Joined(const Variant& AArgs) {
   vcl::String out;
@@ -28,7 +28,7 @@ vcl::String Joined(const Variant& AArgs) {
 }
 
 // A count or position given to a text routine, clamped into 0..size.
-size_t Clamp(vcl::Int64 v, size_t size) { return v < 0 ? 0 : static_cast<size_t>(std::min<vcl::Int64>(v, static_cast<vcl::Int64>(size))); }
+size_t Clamp(vcl::Int64 AV, size_t ASize) { return AV < 0 ? 0 : static_cast<size_t>(std::min<vcl::Int64>(AV, static_cast<vcl::Int64>(ASize))); }
 
 }  // namespace
 
@@ -36,35 +36,35 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   const void* savedTag = AScript->AddedBy();
   AScript->SetAddedBy(RTTIAddedBy);
   auto write = std::make_shared<TfsWriteEvent>(std::move(AWrite));
-  auto add = [&](const char16_t* syntax, TfsCallMethodNewEvent fn) { AScript->AddMethod(syntax, std::move(fn), u"std"); };
+  auto add = [&](const char16_t* ASyntax, TfsCallMethodNewEvent AFn) { AScript->AddMethod(ASyntax, std::move(AFn), u"std"); };
 
-  add(u"procedure Write(Args: array of const)", [write](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* c) {
-    if (*write) (*write)(Joined(c->Params(0)));
+  add(u"procedure Write(Args: array of const)", [write](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* AC) {
+    if (*write) (*write)(Joined(AC->Params(0)));
     return vcl::Null();
   });
-  add(u"procedure WriteLn(Args: array of const)", [write](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* c) {
-    if (*write) (*write)(Joined(c->Params(0)) + u"\n");
+  add(u"procedure WriteLn(Args: array of const)", [write](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* AC) {
+    if (*write) (*write)(Joined(AC->Params(0)) + u"\n");
     return vcl::Null();
   });
-  add(u"function IntToStr(I: Int64): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::IntToStr(c->Params(0).AsInt64()));
+  add(u"function IntToStr(I: Int64): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::IntToStr(AC->Params(0).AsInt64()));
   });
-  add(u"function StrToInt(S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::StrToInt(Text(c, 0)));
+  add(u"function StrToInt(S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::StrToInt(Text(AC, 0)));
   });
-  add(u"function StrToIntDef(S: String; Default: Integer): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::StrToIntDef(Text(c, 0), c->Params(1).AsInteger()));
+  add(u"function StrToIntDef(S: String; Default: Integer): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::StrToIntDef(Text(AC, 0), AC->Params(1).AsInteger()));
   });
-  add(u"function FloatToStr(E: Extended): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::FloatToStr(c->Params(0).AsDouble()));
+  add(u"function FloatToStr(E: Extended): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::FloatToStr(AC->Params(0).AsDouble()));
   });
-  add(u"function Chr(I: Integer): Char", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::Integer i = c->Params(0).AsInteger();
+  add(u"function Chr(I: Integer): Char", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::Integer i = AC->Params(0).AsInteger();
     if (i < 0 || i > 0xFFFF) throw vcl::ERangeError(u"Range check error");
     return Variant(vcl::String(1, static_cast<char16_t>(i)));
   });
-  add(u"function Ord(V: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    Variant v = c->Params(0);
+  add(u"function Ord(V: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    Variant v = AC->Params(0);
     if (vcl::VarIsStr(v)) {
       vcl::String s = v.AsString();
       if (s.size() != 1) throw vcl::EConvertError(u"Ord expects one character");
@@ -73,119 +73,119 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     if (v.VarType() == vcl::varBoolean) return Variant(v.AsBoolean() ? 1 : 0);
     return Variant(v.AsInteger());
   });
-  add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    const Variant& v = c->GetParam(0)->Value();  // read in place: the text is not copied for its length
+  add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    const Variant& v = AC->GetParam(0)->Value();  // read in place: the text is not copied for its length
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1) - vcl::VarArrayLowBound(v, 1) + 1);
     return Variant(static_cast<vcl::Integer>(vcl::VarToStr(v).size()));
   });
-  add(u"function Low(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    Variant v = c->Params(0);
+  add(u"function Low(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    Variant v = AC->Params(0);
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayLowBound(v, 1));
     if (vcl::VarIsStr(v)) return Variant(1);
     throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
   });
-  add(u"function High(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    Variant v = c->Params(0);
+  add(u"function High(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    Variant v = AC->Params(0);
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1));
     if (vcl::VarIsStr(v)) return Variant(static_cast<vcl::Integer>(v.AsString().size()));
     throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
   });
-  add(u"function Copy(S: String; Index, Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::String s = Text(c, 0);
-    vcl::Int64 index = c->Params(1).AsInt64(), count = c->Params(2).AsInt64();
+  add(u"function Copy(S: String; Index, Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::String s = Text(AC, 0);
+    vcl::Int64 index = AC->Params(1).AsInt64(), count = AC->Params(2).AsInt64();
     if (index < 1) index = 1;
     size_t from = Clamp(index - 1, s.size());
     return Variant(s.substr(from, Clamp(count, s.size() - from)));
   });
-  add(u"function Pos(Substr, S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::String sub = Text(c, 0), s = Text(c, 1);
+  add(u"function Pos(Substr, S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::String sub = Text(AC, 0), s = Text(AC, 1);
     if (sub.empty()) return Variant(0);
     auto p = s.find(sub);
     return Variant(p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p + 1));
   });
-  add(u"procedure Delete(var S: String; Index, Count: Integer)", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::String s = Text(c, 0);
-    vcl::Int64 index = c->Params(1).AsInt64(), count = c->Params(2).AsInt64();
+  add(u"procedure Delete(var S: String; Index, Count: Integer)", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::String s = Text(AC, 0);
+    vcl::Int64 index = AC->Params(1).AsInt64(), count = AC->Params(2).AsInt64();
     if (index >= 1 && index <= static_cast<vcl::Int64>(s.size()) && count > 0) {
       size_t from = static_cast<size_t>(index - 1);
       s.erase(from, Clamp(count, s.size() - from));
     }
-    c->SetParams(0, Variant(s));
+    AC->SetParams(0, Variant(s));
     return vcl::Null();
   });
-  add(u"procedure Insert(Source: String; var S: String; Index: Integer)", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::String src = Text(c, 0), s = Text(c, 1);
-    vcl::Int64 index = c->Params(2).AsInt64();
+  add(u"procedure Insert(Source: String; var S: String; Index: Integer)", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::String src = Text(AC, 0), s = Text(AC, 1);
+    vcl::Int64 index = AC->Params(2).AsInt64();
     s.insert(Clamp(index < 1 ? 0 : index - 1, s.size()), src);
-    c->SetParams(1, Variant(s));
+    AC->SetParams(1, Variant(s));
     return vcl::Null();
   });
-  add(u"function StringOfChar(Ch: Char; Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    vcl::String ch = Text(c, 0);
-    vcl::Integer n = c->Params(1).AsInteger();
+  add(u"function StringOfChar(Ch: Char; Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    vcl::String ch = Text(AC, 0);
+    vcl::Integer n = AC->Params(1).AsInteger();
     if (ch.empty() || n <= 0) return Variant(vcl::String());
     if (n > (1 << 24)) throw vcl::EOutOfMemory(u"Out of memory");
     return Variant(vcl::String(static_cast<size_t>(n), ch[0]));
   });
-  add(u"function UpperCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::UpperCase(Text(c, 0)));
+  add(u"function UpperCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::UpperCase(Text(AC, 0)));
   });
-  add(u"function LowerCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::LowerCase(Text(c, 0)));
+  add(u"function LowerCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::LowerCase(Text(AC, 0)));
   });
-  add(u"function Trim(S: String): String", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant(vcl::Trim(Text(c, 0)));
+  add(u"function Trim(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant(vcl::Trim(Text(AC, 0)));
   });
-  add(u"function Abs(V: Variant): Variant", [](auto, auto, auto&, TfsMethodHelper* c) {
-    Variant v = c->Params(0);
+  add(u"function Abs(V: Variant): Variant", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    Variant v = AC->Params(0);
     return v < Variant(0) ? VarOps::Neg(v) : v;
   });
-  add(u"function Odd(I: Int64): Boolean", [](auto, auto, auto&, TfsMethodHelper* c) {
-    return Variant((c->Params(0).AsInt64() & 1) != 0);
+  add(u"function Odd(I: Int64): Boolean", [](auto, auto, auto&, TfsMethodHelper* AC) {
+    return Variant((AC->Params(0).AsInt64() & 1) != 0);
   });
   // Inc and Dec step a number, and a character (a one-character text, as Char variables hold it)
   // through its character codes.
-  auto step = [](TfsMethodHelper* c, vcl::Int64 ASign) {
-    Variant v = c->Params(0);
+  auto step = [](TfsMethodHelper* AC, vcl::Int64 ASign) {
+    Variant v = AC->Params(0);
     if (vcl::VarIsStr(v)) {
       vcl::String s = v.AsString();
       if (s.size() == 1) {
-        vcl::Int64 code = static_cast<vcl::Int64>(s[0]) + ASign * c->Params(1).AsInt64();
+        vcl::Int64 code = static_cast<vcl::Int64>(s[0]) + ASign * AC->Params(1).AsInt64();
         if (code < 0 || code > 0xFFFF) throw vcl::ERangeError(u"Range check error");
-        c->SetParams(0, Variant(vcl::String(1, static_cast<char16_t>(code))));
+        AC->SetParams(0, Variant(vcl::String(1, static_cast<char16_t>(code))));
         return vcl::Null();
       }
     }
-    c->SetParams(0, ASign > 0 ? VarOps::Add(v, c->Params(1)) : VarOps::Sub(v, c->Params(1)));
+    AC->SetParams(0, ASign > 0 ? VarOps::Add(v, AC->Params(1)) : VarOps::Sub(v, AC->Params(1)));
     return vcl::Null();
   };
-  add(u"procedure Inc(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* c) {
-    return step(c, 1);
+  add(u"procedure Inc(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* AC) {
+    return step(AC, 1);
   });
-  add(u"procedure Dec(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* c) {
-    return step(c, -1);
+  add(u"procedure Dec(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* AC) {
+    return step(AC, -1);
   });
   // Include and Exclude keep the form the set has: its elements stay an element array, its bits stay
   // a number.
-  auto changeSet = [](TfsMethodHelper* c, bool AInclude) {
-    vcl::Int64 e = c->Params(1).AsInt64();
+  auto changeSet = [](TfsMethodHelper* AC, bool AInclude) {
+    vcl::Int64 e = AC->Params(1).AsInt64();
     if (e < 0 || e > 31) throw vcl::ERangeError(u"Set element out of range 0..31: " + vcl::IntToStr(e));
-    vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(c->Params(0)));
+    vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(AC->Params(0)));
     mask = AInclude ? (mask | (vcl::Cardinal(1) << e)) : (mask & ~(vcl::Cardinal(1) << e));
-    if (vcl::VarIsArray(c->Params(0)))
-      c->SetParams(0, MaskToSet(static_cast<vcl::Integer>(mask)));
+    if (vcl::VarIsArray(AC->Params(0)))
+      AC->SetParams(0, MaskToSet(static_cast<vcl::Integer>(mask)));
     else
-      c->SetParams(0, Variant(static_cast<vcl::Integer>(mask)));
+      AC->SetParams(0, Variant(static_cast<vcl::Integer>(mask)));
     return vcl::Null();
   };
-  add(u"procedure Include(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* c) {
-    return changeSet(c, true);
+  add(u"procedure Include(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* AC) {
+    return changeSet(AC, true);
   });
-  add(u"procedure Exclude(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* c) {
-    return changeSet(c, false);
+  add(u"procedure Exclude(var S: Variant; E: Integer)", [changeSet](auto, auto, auto&, TfsMethodHelper* AC) {
+    return changeSet(AC, false);
   });
-  add(u"procedure RaiseException(Msg: String)", [](auto, auto, auto&, TfsMethodHelper* c) -> Variant {
-    throw vcl::Exception(Text(c, 0));
+  add(u"procedure RaiseException(Msg: String)", [](auto, auto, auto&, TfsMethodHelper* AC) -> Variant {
+    throw vcl::Exception(Text(AC, 0));
   });
   // The root class, so that objects of any class can be passed and declared.
   if (!AScript->FindClass(u"TObject")) AScript->AddClass(vcl::TObject::StaticClass(), vcl::String());

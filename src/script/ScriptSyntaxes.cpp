@@ -28,37 +28,37 @@ struct TFault {
   vcl::Integer Col;
 };
 
-bool IsSyntaxIdentStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsSyntaxDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsHexDigit(char16_t c) { return IsSyntaxDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool IsSyntaxIdentStart(char16_t AC) { return (AC >= u'a' && AC <= u'z') || (AC >= u'A' && AC <= u'Z') || AC == u'_'; }
+bool IsSyntaxDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
+bool IsHexDigit(char16_t AC) { return IsSyntaxDigit(AC) || (AC >= u'a' && AC <= u'f') || (AC >= u'A' && AC <= u'F'); }
 
 class TLexer {
  public:
-  TLexer(TSyntax ASyntax, const vcl::String& AText) : fSyntax(ASyntax), fText(AText) {}
+  TLexer(TSyntax ASyntax, const vcl::String& AText) : FSyntax(ASyntax), FText(AText) {}
 
   std::vector<TTok> Tokens() {
     std::vector<TTok> out;
     for (;;) {
       SkipBlanks(out);
       TTok t;
-      t.Line = fLine;
+      t.Line = FLine;
       t.Col = Col();
-      if (fPos >= fText.size()) {
+      if (FPos >= FText.size()) {
         out.push_back(t);
         return out;
       }
-      char16_t c = fText[fPos];
+      char16_t c = FText[FPos];
       if (IsSyntaxIdentStart(c)) {
-        size_t start = fPos;
-        while (fPos < fText.size() && (IsSyntaxIdentStart(fText[fPos]) || IsSyntaxDigit(fText[fPos]))) ++fPos;
+        size_t start = FPos;
+        while (FPos < FText.size() && (IsSyntaxIdentStart(FText[FPos]) || IsSyntaxDigit(FText[FPos]))) ++FPos;
         t.Kind = TKind::Ident;
-        t.Text = fText.substr(start, fPos - start);
+        t.Text = FText.substr(start, FPos - start);
       } else if (IsSyntaxDigit(c)) {
         t.Kind = TKind::Number;
         t.Text = Number(t);
-      } else if (c == u'"' || (c == u'\'' && fSyntax != TSyntax::Basic)) {
+      } else if (c == u'"' || (c == u'\'' && FSyntax != TSyntax::Basic)) {
         t.Kind = TKind::Text;
-        t.Text = fSyntax == TSyntax::Basic ? BasicText(t) : CText(t, c);
+        t.Text = FSyntax == TSyntax::Basic ? BasicText(t) : CText(t, c);
       } else {
         t.Kind = TKind::Symbol;
         t.Text = Symbol(t);
@@ -68,50 +68,50 @@ class TLexer {
   }
 
  private:
-  vcl::Integer Col() const { return static_cast<vcl::Integer>(fPos - fLineStart) + 1; }
+  vcl::Integer Col() const { return static_cast<vcl::Integer>(FPos - FLineStart) + 1; }
   [[noreturn]] void Fail(const vcl::String& AMessage, const TTok& AAt) const { throw TFault{AMessage, AAt.Line, AAt.Col}; }
 
   void NewLine() {
-    ++fLine;
-    fLineStart = fPos;
+    ++FLine;
+    FLineStart = FPos;
   }
 
   void SkipBlanks(std::vector<TTok>& AOut) {
-    while (fPos < fText.size()) {
-      char16_t c = fText[fPos];
+    while (FPos < FText.size()) {
+      char16_t c = FText[FPos];
       if (c == u'\n' || c == u'\r') {
-        if (fSyntax == TSyntax::Basic && (AOut.empty() || AOut.back().Kind != TKind::Newline)) {
+        if (FSyntax == TSyntax::Basic && (AOut.empty() || AOut.back().Kind != TKind::Newline)) {
           TTok t;
           t.Kind = TKind::Newline;
-          t.Line = fLine;
+          t.Line = FLine;
           t.Col = Col();
           AOut.push_back(t);
         }
-        if (c == u'\r' && fPos + 1 < fText.size() && fText[fPos + 1] == u'\n') ++fPos;
-        ++fPos;
+        if (c == u'\r' && FPos + 1 < FText.size() && FText[FPos + 1] == u'\n') ++FPos;
+        ++FPos;
         NewLine();
       } else if (c == u' ' || c == u'\t' || c == u'\f' || c == u'\v') {
-        ++fPos;
-      } else if (fSyntax == TSyntax::Basic && c == u'\'') {
-        while (fPos < fText.size() && fText[fPos] != u'\n' && fText[fPos] != u'\r') ++fPos;
-      } else if (fSyntax != TSyntax::Basic && c == u'/' && fPos + 1 < fText.size() && fText[fPos + 1] == u'/') {
-        while (fPos < fText.size() && fText[fPos] != u'\n' && fText[fPos] != u'\r') ++fPos;
-      } else if (fSyntax != TSyntax::Basic && c == u'/' && fPos + 1 < fText.size() && fText[fPos + 1] == u'*') {
+        ++FPos;
+      } else if (FSyntax == TSyntax::Basic && c == u'\'') {
+        while (FPos < FText.size() && FText[FPos] != u'\n' && FText[FPos] != u'\r') ++FPos;
+      } else if (FSyntax != TSyntax::Basic && c == u'/' && FPos + 1 < FText.size() && FText[FPos + 1] == u'/') {
+        while (FPos < FText.size() && FText[FPos] != u'\n' && FText[FPos] != u'\r') ++FPos;
+      } else if (FSyntax != TSyntax::Basic && c == u'/' && FPos + 1 < FText.size() && FText[FPos + 1] == u'*') {
         TTok at;
-        at.Line = fLine;
+        at.Line = FLine;
         at.Col = Col();
-        fPos += 2;
+        FPos += 2;
         for (;;) {
-          if (fPos >= fText.size()) Fail(u"Unterminated comment", at);
-          if (fText[fPos] == u'*' && fPos + 1 < fText.size() && fText[fPos + 1] == u'/') {
-            fPos += 2;
+          if (FPos >= FText.size()) Fail(u"Unterminated comment", at);
+          if (FText[FPos] == u'*' && FPos + 1 < FText.size() && FText[FPos + 1] == u'/') {
+            FPos += 2;
             break;
           }
-          if (fText[fPos] == u'\n') {
-            ++fPos;
+          if (FText[FPos] == u'\n') {
+            ++FPos;
             NewLine();
           } else {
-            ++fPos;
+            ++FPos;
           }
         }
       } else {
@@ -121,45 +121,45 @@ class TLexer {
   }
 
   vcl::String Number(const TTok& AAt) {
-    size_t start = fPos;
-    if (fSyntax != TSyntax::Basic && fText[fPos] == u'0' && fPos + 1 < fText.size() &&
-        (fText[fPos + 1] == u'x' || fText[fPos + 1] == u'X')) {
-      fPos += 2;
-      size_t digits = fPos;
-      while (fPos < fText.size() && IsHexDigit(fText[fPos])) ++fPos;
-      if (fPos == digits) Fail(u"Invalid number", AAt);
-      return u"$" + fText.substr(digits, fPos - digits);
+    size_t start = FPos;
+    if (FSyntax != TSyntax::Basic && FText[FPos] == u'0' && FPos + 1 < FText.size() &&
+        (FText[FPos + 1] == u'x' || FText[FPos + 1] == u'X')) {
+      FPos += 2;
+      size_t digits = FPos;
+      while (FPos < FText.size() && IsHexDigit(FText[FPos])) ++FPos;
+      if (FPos == digits) Fail(u"Invalid number", AAt);
+      return u"$" + FText.substr(digits, FPos - digits);
     }
-    while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
-    if (fPos + 1 < fText.size() && fText[fPos] == u'.' && IsSyntaxDigit(fText[fPos + 1])) {
-      ++fPos;
-      while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
+    while (FPos < FText.size() && IsSyntaxDigit(FText[FPos])) ++FPos;
+    if (FPos + 1 < FText.size() && FText[FPos] == u'.' && IsSyntaxDigit(FText[FPos + 1])) {
+      ++FPos;
+      while (FPos < FText.size() && IsSyntaxDigit(FText[FPos])) ++FPos;
     }
-    if (fPos < fText.size() && (fText[fPos] == u'e' || fText[fPos] == u'E')) {
-      size_t e = fPos + 1;
-      if (e < fText.size() && (fText[e] == u'+' || fText[e] == u'-')) ++e;
-      if (e < fText.size() && IsSyntaxDigit(fText[e])) {
-        fPos = e;
-        while (fPos < fText.size() && IsSyntaxDigit(fText[fPos])) ++fPos;
+    if (FPos < FText.size() && (FText[FPos] == u'e' || FText[FPos] == u'E')) {
+      size_t e = FPos + 1;
+      if (e < FText.size() && (FText[e] == u'+' || FText[e] == u'-')) ++e;
+      if (e < FText.size() && IsSyntaxDigit(FText[e])) {
+        FPos = e;
+        while (FPos < FText.size() && IsSyntaxDigit(FText[FPos])) ++FPos;
       }
     }
-    if (fPos < fText.size() && IsSyntaxIdentStart(fText[fPos])) Fail(u"Invalid number", AAt);
-    return fText.substr(start, fPos - start);
+    if (FPos < FText.size() && IsSyntaxIdentStart(FText[FPos])) Fail(u"Invalid number", AAt);
+    return FText.substr(start, FPos - start);
   }
 
   vcl::String CText(const TTok& AAt, char16_t AQuote) {
     vcl::String value;
-    ++fPos;
+    ++FPos;
     for (;;) {
-      if (fPos >= fText.size() || fText[fPos] == u'\n' || fText[fPos] == u'\r') Fail(u"Unterminated string", AAt);
-      char16_t c = fText[fPos++];
+      if (FPos >= FText.size() || FText[FPos] == u'\n' || FText[FPos] == u'\r') Fail(u"Unterminated string", AAt);
+      char16_t c = FText[FPos++];
       if (c == AQuote) return value;
       if (c != u'\\') {
         value += c;
         continue;
       }
-      if (fPos >= fText.size()) Fail(u"Unterminated string", AAt);
-      switch (char16_t e = fText[fPos++]) {
+      if (FPos >= FText.size()) Fail(u"Unterminated string", AAt);
+      switch (char16_t e = FText[FPos++]) {
         case u'n': value += u'\n'; break;
         case u'r': value += u'\r'; break;
         case u't': value += u'\t'; break;
@@ -172,15 +172,15 @@ class TLexer {
 
   vcl::String BasicText(const TTok& AAt) {
     vcl::String value;
-    ++fPos;
+    ++FPos;
     for (;;) {
-      if (fPos >= fText.size() || fText[fPos] == u'\n' || fText[fPos] == u'\r') Fail(u"Unterminated string", AAt);
-      char16_t c = fText[fPos++];
+      if (FPos >= FText.size() || FText[FPos] == u'\n' || FText[FPos] == u'\r') Fail(u"Unterminated string", AAt);
+      char16_t c = FText[FPos++];
       if (c != u'"') {
         value += c;
-      } else if (fPos < fText.size() && fText[fPos] == u'"') {
+      } else if (FPos < FText.size() && FText[FPos] == u'"') {
         value += c;
-        ++fPos;
+        ++FPos;
       } else {
         return value;
       }
@@ -197,24 +197,24 @@ class TLexer {
     auto match = [&](const char16_t* const* AFirst, const char16_t* const* ALast) -> vcl::String {
       for (auto it = AFirst; it != ALast; ++it) {
         vcl::StringView s(*it);
-        if (fText.compare(fPos, s.size(), s) == 0) {
-          fPos += s.size();
+        if (FText.compare(FPos, s.size(), s) == 0) {
+          FPos += s.size();
           return vcl::String(s);
         }
       }
       return vcl::String();
     };
-    vcl::String s = fSyntax == TSyntax::Basic ? match(std::begin(kBasic), std::end(kBasic))
+    vcl::String s = FSyntax == TSyntax::Basic ? match(std::begin(kBasic), std::end(kBasic))
                                               : match(std::begin(kCLike), std::end(kCLike));
     if (s.empty()) Fail(u"Unexpected character", AAt);
     return s;
   }
 
-  TSyntax fSyntax;
-  const vcl::String& fText;
-  size_t fPos = 0;
-  size_t fLineStart = 0;
-  vcl::Integer fLine = 1;
+  TSyntax FSyntax;
+  const vcl::String& FText;
+  size_t FPos = 0;
+  size_t FLineStart = 0;
+  vcl::Integer FLine = 1;
 };
 
 /// A binary operator: its binding (higher binds tighter) and its PascalScript form.
@@ -241,19 +241,19 @@ const TBinary kBasicBinary[] = {
 
 class TTranslator {
  public:
-  TTranslator(TSyntax ASyntax, std::vector<TTok> ATokens) : fSyntax(ASyntax), fTokens(std::move(ATokens)) {}
+  TTranslator(TSyntax ASyntax, std::vector<TTok> ATokens) : FSyntax(ASyntax), FTokens(std::move(ATokens)) {}
 
   /// The PascalScript program of the one-function program.
   vcl::String Program() {
     vcl::String name;
-    if (fSyntax == TSyntax::Cpp) {
+    if (FSyntax == TSyntax::Cpp) {
       ExpectIdent(u"a result type");
       name = ExpectIdent(u"the function's name");
       Expect(u"(");
       Expect(u")");
       Expect(u"{");
       ExpectWord(u"return");
-    } else if (fSyntax == TSyntax::JS) {
+    } else if (FSyntax == TSyntax::JS) {
       ExpectWord(u"function");
       name = ExpectIdent(u"the function's name");
       Expect(u"(");
@@ -273,13 +273,13 @@ class TTranslator {
     }
     const TTok exprAt = Cur();
     vcl::String expr = Expression(0, 0);
-    if (fSyntax == TSyntax::Cpp) {
+    if (FSyntax == TSyntax::Cpp) {
       Expect(u";");
       Expect(u"}");
       // The main block: empty.
       Expect(u"{");
       Expect(u"}");
-    } else if (fSyntax == TSyntax::JS) {
+    } else if (FSyntax == TSyntax::JS) {
       if (IsSymbol(u";")) Next();
       Expect(u"}");
     } else {
@@ -295,9 +295,9 @@ class TTranslator {
   }
 
  private:
-  const TTok& Cur() const { return fTokens[fPos]; }
+  const TTok& Cur() const { return FTokens[FPos]; }
   void Next() {
-    if (fPos + 1 < fTokens.size()) ++fPos;
+    if (FPos + 1 < FTokens.size()) ++FPos;
   }
   [[noreturn]] void Fail(const vcl::String& AMessage) const { throw TFault{AMessage, Cur().Line, Cur().Col}; }
   vcl::String OnlyOneFunction() const {
@@ -306,7 +306,7 @@ class TTranslator {
   bool IsSymbol(const char16_t* ASym) const { return Cur().Kind == TKind::Symbol && Cur().Text == ASym; }
   bool IsWord(const char16_t* AWord) const {
     if (Cur().Kind != TKind::Ident) return false;
-    return fSyntax == TSyntax::Basic ? vcl::SameText(Cur().Text, AWord) : Cur().Text == AWord;
+    return FSyntax == TSyntax::Basic ? vcl::SameText(Cur().Text, AWord) : Cur().Text == AWord;
   }
   void Expect(const char16_t* ASym) {
     if (!IsSymbol(ASym)) Fail(u"'" + vcl::String(ASym) + u"' expected. " + OnlyOneFunction());
@@ -332,23 +332,23 @@ class TTranslator {
 
   struct TDepth {
     explicit TDepth(TTranslator& AOwner) : t(AOwner) {
-      if (++t.fDepth > kMaxSyntaxDepth) t.Fail(u"Nesting too deep");
+      if (++t.FDepth > kMaxSyntaxDepth) t.Fail(u"Nesting too deep");
     }
-    ~TDepth() { --t.fDepth; }
+    ~TDepth() { --t.FDepth; }
     TTranslator& t;
   };
 
   /// The binary operator at the current token; null when there is none.
   const TBinary* Binary() const {
-    if (Cur().Kind != TKind::Symbol && !(fSyntax == TSyntax::Basic && Cur().Kind == TKind::Ident)) return nullptr;
-    if (fSyntax == TSyntax::Basic) {
+    if (Cur().Kind != TKind::Symbol && !(FSyntax == TSyntax::Basic && Cur().Kind == TKind::Ident)) return nullptr;
+    if (FSyntax == TSyntax::Basic) {
       for (const TBinary& b : kBasicBinary)
         if (vcl::SameText(Cur().Text, b.Text)) return &b;
       return nullptr;
     }
     for (const TBinary& b : kCLikeBinary)
       if (Cur().Kind == TKind::Symbol && Cur().Text == b.Text) {
-        if (fSyntax == TSyntax::Cpp && (b.Text == vcl::StringView(u"===") || b.Text == vcl::StringView(u"!==")))
+        if (FSyntax == TSyntax::Cpp && (b.Text == vcl::StringView(u"===") || b.Text == vcl::StringView(u"!==")))
           return nullptr;
         return &b;
       }
@@ -360,8 +360,8 @@ class TTranslator {
     TDepth depth(*this);
     vcl::String left = Unary(ADepth);
     for (;;) {
-      if (fSyntax == TSyntax::Basic && IsSymbol(u"^")) Fail(u"The operator ^ is not supported");
-      if (fSyntax != TSyntax::Basic && IsSymbol(u"?")) Fail(u"The operator ?: is not supported");
+      if (FSyntax == TSyntax::Basic && IsSymbol(u"^")) Fail(u"The operator ^ is not supported");
+      if (FSyntax != TSyntax::Basic && IsSymbol(u"?")) Fail(u"The operator ?: is not supported");
       const TBinary* op = Binary();
       if (!op || op->Binding <= AMinBinding) return left;
       Next();
@@ -380,10 +380,10 @@ class TTranslator {
       Next();
       return Unary(ADepth + 1);
     }
-    if ((fSyntax != TSyntax::Basic && (IsSymbol(u"!") || IsSymbol(u"~"))) || (fSyntax == TSyntax::Basic && IsWord(u"not"))) {
+    if ((FSyntax != TSyntax::Basic && (IsSymbol(u"!") || IsSymbol(u"~"))) || (FSyntax == TSyntax::Basic && IsWord(u"not"))) {
       Next();
       // Basic's Not takes a comparison; C's ! one operand.
-      vcl::String operand = fSyntax == TSyntax::Basic ? Expression(4, ADepth + 1) : Unary(ADepth + 1);
+      vcl::String operand = FSyntax == TSyntax::Basic ? Expression(4, ADepth + 1) : Unary(ADepth + 1);
       return u"(not " + operand + u")";
     }
     return Postfix(ADepth);
@@ -397,7 +397,7 @@ class TTranslator {
         s += u"." + ExpectIdent(u"A member name");
       } else if (IsSymbol(u"(")) {
         s += u"(" + Arguments(u")", ADepth) + u")";
-      } else if (fSyntax != TSyntax::Basic && IsSymbol(u"[")) {
+      } else if (FSyntax != TSyntax::Basic && IsSymbol(u"[")) {
         s += u"[" + Arguments(u"]", ADepth) + u"]";
       } else {
         return s;
@@ -442,7 +442,7 @@ class TTranslator {
         vcl::String s = t.Text;
         if (IsWord(u"true")) s = u"True";
         else if (IsWord(u"false")) s = u"False";
-        else if (fSyntax == TSyntax::Basic && Binary()) Fail(u"Expression expected");
+        else if (FSyntax == TSyntax::Basic && Binary()) Fail(u"Expression expected");
         Next();
         return s;
       }
@@ -481,10 +481,10 @@ class TTranslator {
     return s;
   }
 
-  TSyntax fSyntax;
-  std::vector<TTok> fTokens;
-  size_t fPos = 0;
-  int fDepth = 0;
+  TSyntax FSyntax;
+  std::vector<TTok> FTokens;
+  size_t FPos = 0;
+  int FDepth = 0;
 };
 
 bool SyntaxOf(const vcl::String& AName, TSyntax& ASyntax) {

@@ -14,33 +14,33 @@ namespace script {
 class VarOps {
  public:
   /// a + b: sum, or the joined text of two texts.
-  static vcl::Variant Add(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Add(const vcl::Variant& AA, const vcl::Variant& AB);
   /// a - b.
-  static vcl::Variant Sub(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Sub(const vcl::Variant& AA, const vcl::Variant& AB);
   /// a * b.
-  static vcl::Variant Mul(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Mul(const vcl::Variant& AA, const vcl::Variant& AB);
   /// a / b as a float.
-  static vcl::Variant DivFloat(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant DivFloat(const vcl::Variant& AA, const vcl::Variant& AB);
   /// a div b (integers; floats are rounded first as the Variant conversion rounds).
-  static vcl::Variant IntDiv(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant IntDiv(const vcl::Variant& AA, const vcl::Variant& AB);
   /// a mod b, with the sign of a.
-  static vcl::Variant Mod(const vcl::Variant& a, const vcl::Variant& b);
-  static vcl::Variant And(const vcl::Variant& a, const vcl::Variant& b);
-  static vcl::Variant Or(const vcl::Variant& a, const vcl::Variant& b);
-  static vcl::Variant Xor(const vcl::Variant& a, const vcl::Variant& b);
-  static vcl::Variant Shl(const vcl::Variant& a, const vcl::Variant& b);
-  static vcl::Variant Shr(const vcl::Variant& a, const vcl::Variant& b);
+  static vcl::Variant Mod(const vcl::Variant& AA, const vcl::Variant& AB);
+  static vcl::Variant And(const vcl::Variant& AA, const vcl::Variant& AB);
+  static vcl::Variant Or(const vcl::Variant& AA, const vcl::Variant& AB);
+  static vcl::Variant Xor(const vcl::Variant& AA, const vcl::Variant& AB);
+  static vcl::Variant Shl(const vcl::Variant& AA, const vcl::Variant& AB);
+  static vcl::Variant Shr(const vcl::Variant& AA, const vcl::Variant& AB);
   /// Logical not of a Boolean, bitwise not of an integer.
-  static vcl::Variant Not(const vcl::Variant& a);
+  static vcl::Variant Not(const vcl::Variant& AA);
   /// -a.
-  static vcl::Variant Neg(const vcl::Variant& a);
+  static vcl::Variant Neg(const vcl::Variant& AA);
 
   /// True for the integer type codes (not Boolean).
-  static bool IsInteger(const vcl::Variant& v) noexcept;
+  static bool IsInteger(const vcl::Variant& AV) noexcept;
   /// True for single, double, currency and date.
-  static bool IsFloat(const vcl::Variant& v) noexcept;
+  static bool IsFloat(const vcl::Variant& AV) noexcept;
   /// The value as a Boolean (EVariantTypeCastError when it has no such form).
-  static bool ToBool(const vcl::Variant& v) { return v.AsBoolean(); }
+  static bool ToBool(const vcl::Variant& AV) { return AV.AsBoolean(); }
 };
 
 }  // namespace script

@@ -25,19 +25,19 @@ class TRecordingWriter : public vcl::TInterfacedObject, public IQvTCPWriter {
   void BeginWrite() override { Log.push_back(u"<begin>"); }
   void EndWrite() override { Log.push_back(u"<end>"); }
   void Send() override { Log.push_back(u"<send>"); }
-  void WriteInteger(int32_t v) override { Log.push_back(u"I:" + vcl::IntToStr(v)); }
-  void WriteString(const vcl::String& v) override { Log.push_back(u"S:" + v); }
-  void WriteFloat(double v) override { Log.push_back(u"F:" + vcl::FloatToStr(v)); }
-  void WriteBinary(const void*, int32_t n) override { Log.push_back(u"X:" + vcl::IntToStr(n)); }
-  void WriteBoolean(bool v) override { Log.push_back(v ? u"B:1" : u"B:0"); }
+  void WriteInteger(int32_t AV) override { Log.push_back(u"I:" + vcl::IntToStr(AV)); }
+  void WriteString(const vcl::String& AV) override { Log.push_back(u"S:" + AV); }
+  void WriteFloat(double AV) override { Log.push_back(u"F:" + vcl::FloatToStr(AV)); }
+  void WriteBinary(const void*, int32_t AN) override { Log.push_back(u"X:" + vcl::IntToStr(AN)); }
+  void WriteBoolean(bool AV) override { Log.push_back(AV ? u"B:1" : u"B:0"); }
   void WriteParameters(const core::TQvParameters&) override { Log.push_back(u"P"); }
-  void WriteGuid(const vcl::TGUID& v) override { Log.push_back(u"G:" + vcl::GUIDToString(v)); }
-  void WriteOleVariant(const vcl::Variant& v) override {
-    Log.push_back(u"V:" + vcl::IntToStr(static_cast<int32_t>(v.VarType())) + u":" +
-                  (vcl::VarIsArray(v) ? vcl::String(u"[]") : vcl::VarToStr(v)));
+  void WriteGuid(const vcl::TGUID& AV) override { Log.push_back(u"G:" + vcl::GUIDToString(AV)); }
+  void WriteOleVariant(const vcl::Variant& AV) override {
+    Log.push_back(u"V:" + vcl::IntToStr(static_cast<int32_t>(AV.VarType())) + u":" +
+                  (vcl::VarIsArray(AV) ? vcl::String(u"[]") : vcl::VarToStr(AV)));
   }
-  void WriteInt64(int64_t v) override { Log.push_back(u"L:" + vcl::IntToStr(v)); }
-  void WriteBytes(const vcl::TBytes& v) override { Log.push_back(u"Y:" + vcl::IntToStr(static_cast<int32_t>(v.size()))); }
+  void WriteInt64(int64_t AV) override { Log.push_back(u"L:" + vcl::IntToStr(AV)); }
+  void WriteBytes(const vcl::TBytes& AV) override { Log.push_back(u"Y:" + vcl::IntToStr(static_cast<int32_t>(AV.size()))); }
   void HandleException(const std::exception&) override { Log.push_back(u"<exception>"); }
   int32_t GetBytesSent() override { return 0; }
 
@@ -61,21 +61,21 @@ inline vcl::String WireOfMsg(const vcl::IPtr<IMsg>& AMsg) {
 }
 
 /// Writes one frame with `write` through the stream transport and returns the stream's bytes.
-inline vcl::TBytes Frame(const std::function<void(IQvTCPWriter&)>& write) { return WriteFrame(write); }
+inline vcl::TBytes Frame(const std::function<void(IQvTCPWriter&)>& AWrite) { return WriteFrame(AWrite); }
 
 /// Reads one frame from `bytes` with `read`, requiring the end tag and the whole frame read.
 template <class F>
-auto Unframe(const vcl::TBytes& bytes, F read) {
-  return ReadFrame(bytes, read);
+auto Unframe(const vcl::TBytes& ABytes, F ARead) {
+  return ReadFrame(ABytes, ARead);
 }
 
 inline vcl::IPtr<ICmd> RoundTripCmd(const vcl::IPtr<ICmd>& ACmd) {
-  return Unframe(Frame([&](IQvTCPWriter& w) { TCmd::SerializeTo(w, ACmd); }),
-                 [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); });
+  return Unframe(Frame([&](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, ACmd); }),
+                 [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); });
 }
 inline vcl::IPtr<IMsg> RoundTripMsg(const vcl::IPtr<IMsg>& AMsg) {
-  return Unframe(Frame([&](IQvTCPWriter& w) { TMsg::SerializeTo(w, AMsg); }),
-                 [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); });
+  return Unframe(Frame([&](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, AMsg); }),
+                 [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); });
 }
 
 /// Registers the built-in classes for the duration of a test suite.

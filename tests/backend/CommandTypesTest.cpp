@@ -19,7 +19,7 @@ using vcl::Variant;
 
 class BackendTypes : public ::testing::Test {
  protected:
-  test::TBackendTypesEnvironment fUnit;
+  test::TBackendTypesEnvironment FUnit;
 };
 
 // ---- wire forms, primitive by primitive ----
@@ -121,7 +121,7 @@ TEST_F(BackendTypes, AccessorsAnswerTheFields) {
   // Items answers a copy: the batch does not change through it.
   IPtr<IBatchCmd> batch = TBatchCmd::New({TEmptyCmd::New()});
   auto items = batch->Items();
-  items.fItems->clear();
+  items.FItems->clear();
   EXPECT_EQ(batch->Items().Count(), 1);
 }
 
@@ -139,34 +139,34 @@ TEST_F(BackendTypes, ValueMessageKeepsNullAndUnassignedApart) {
 }
 
 TEST_F(BackendTypes, ClassNamesAreFoundInAnyLetterCase) {
-  const vcl::TBytes bytes = test::Frame([](IQvTCPWriter& w) {
-    w.WriteString(u"tbatchcmd");
-    w.WriteInteger(1);
-    w.WriteString(u"TNOPECMD");
+  const vcl::TBytes bytes = test::Frame([](IQvTCPWriter& AW) {
+    AW.WriteString(u"tbatchcmd");
+    AW.WriteInteger(1);
+    AW.WriteString(u"TNOPECMD");
   });
-  const IPtr<ICmd> cmd = test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); });
+  const IPtr<ICmd> cmd = test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); });
   EXPECT_EQ(cmd->GetClassName(), u"TBatchCmd");
   EXPECT_EQ(TMsg::FindClass(u"tvaluemsg"), TValueMsg::StaticClass());
 }
 
 TEST_F(BackendTypes, UnknownNamesFailWithTheirMessages) {
-  const vcl::TBytes cmdBytes = test::Frame([](IQvTCPWriter& w) { w.WriteString(u"TMissingCmd"); });
+  const vcl::TBytes cmdBytes = test::Frame([](IQvTCPWriter& AW) { AW.WriteString(u"TMissingCmd"); });
   try {
-    test::Unframe(cmdBytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); });
+    test::Unframe(cmdBytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); });
     FAIL() << "no error";
   } catch (const vcl::EAssertionFailed& e) {
     EXPECT_EQ(e.Message().rfind(u"Backend class name TMissingCmd not registered.", 0), 0u) << vcl::String(e.Message()).size();
   }
-  const vcl::TBytes msgBytes = test::Frame([](IQvTCPWriter& w) { w.WriteString(u"TMissingMsg"); });
+  const vcl::TBytes msgBytes = test::Frame([](IQvTCPWriter& AW) { AW.WriteString(u"TMissingMsg"); });
   try {
-    test::Unframe(msgBytes, [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); });
+    test::Unframe(msgBytes, [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); });
     FAIL() << "no error";
   } catch (const vcl::EAssertionFailed& e) {
     EXPECT_EQ(e.Message().rfind(u"\"TMissingMsg\" not register on backend messages.", 0), 0u);
   }
   // A command name is not a message name.
-  const vcl::TBytes crossed = test::Frame([](IQvTCPWriter& w) { w.WriteString(u"TEmptyCmd"); });
-  EXPECT_THROW(test::Unframe(crossed, [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); }),
+  const vcl::TBytes crossed = test::Frame([](IQvTCPWriter& AW) { AW.WriteString(u"TEmptyCmd"); });
+  EXPECT_THROW(test::Unframe(crossed, [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); }),
                vcl::EAssertionFailed);
 }
 
@@ -175,28 +175,28 @@ TEST_F(BackendTypes, BadStructureFailsCleanly) {
     const char* title;
     std::function<void(IQvTCPWriter&)> write;
   } cases[] = {
-      {"negative batch count", [](IQvTCPWriter& w) { w.WriteString(u"TBatchCmd"); w.WriteInteger(-1); }},
-      {"batch count beyond the items", [](IQvTCPWriter& w) { w.WriteString(u"TBatchCmd"); w.WriteInteger(1000000000); }},
-      {"nested without its child", [](IQvTCPWriter& w) { w.WriteString(u"TNestedCmd"); w.WriteString(u"P"); w.WriteString(u"TEmptyCmd"); }},
-      {"integer where the name belongs", [](IQvTCPWriter& w) { w.WriteInteger(1); }},
+      {"negative batch count", [](IQvTCPWriter& AW) { AW.WriteString(u"TBatchCmd"); AW.WriteInteger(-1); }},
+      {"batch count beyond the items", [](IQvTCPWriter& AW) { AW.WriteString(u"TBatchCmd"); AW.WriteInteger(1000000000); }},
+      {"nested without its child", [](IQvTCPWriter& AW) { AW.WriteString(u"TNestedCmd"); AW.WriteString(u"P"); AW.WriteString(u"TEmptyCmd"); }},
+      {"integer where the name belongs", [](IQvTCPWriter& AW) { AW.WriteInteger(1); }},
   };
   for (const auto& c : cases) {
     const vcl::TBytes bytes = test::Frame(c.write);
-    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::Exception)
+    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::Exception)
         << c.title;
   }
 }
 
 TEST_F(BackendTypes, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
   const int depth = 100000;
-  const vcl::TBytes bytes = test::Frame([&](IQvTCPWriter& w) {
+  const vcl::TBytes bytes = test::Frame([&](IQvTCPWriter& AW) {
     for (int i = 0; i < depth; ++i) {
-      w.WriteString(u"TWithLockCmd");
-      w.WriteString(u"");
+      AW.WriteString(u"TWithLockCmd");
+      AW.WriteString(u"");
     }
-    w.WriteString(u"TEmptyCmd");
+    AW.WriteString(u"TEmptyCmd");
   });
-  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EReadError);
+  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EReadError);
 
   // Nesting within the limit reads; the guard is released after an error.
   IPtr<ICmd> cmd = TEmptyCmd::New();
@@ -236,11 +236,11 @@ TEST_F(BackendTypes, RegistryKeepsTheFirstClassAndRefusesStrangers) {
 
 TEST(BackendTypesUnit, FinalizationEmptiesTheRegistries) {
   InitializeBackendTypesUnit();
-  const vcl::TBytes bytes = test::Frame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TEmptyCmd::New()); });
+  const vcl::TBytes bytes = test::Frame([](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, TEmptyCmd::New()); });
   FinalizeBackendTypesUnit();
   EXPECT_EQ(TCmd::FindClass(u"TEmptyCmd"), nullptr);
   EXPECT_EQ(TMsg::FindClass(u"TEmptyMsg"), nullptr);
-  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EAssertionFailed);
+  EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EAssertionFailed);
 }
 
 // ---- names of messages ----
@@ -294,8 +294,8 @@ TEST_F(BackendTypes, RecordsReadBackField_ByField) {
   EXPECT_EQ(w->Log[3], u"S:heslo");
 
   const TSessionConnectionItem back = test::Unframe(
-      test::Frame([&](IQvTCPWriter& wr) { TSessionConnectionItem::SerializeTo(wr, a); }),
-      [](IQvTCPReader& r) { return TSessionConnectionItem::DeserializeFrom(r); });
+      test::Frame([&](IQvTCPWriter& AWr) { TSessionConnectionItem::SerializeTo(AWr, a); }),
+      [](IQvTCPReader& AR) { return TSessionConnectionItem::DeserializeFrom(AR); });
   EXPECT_TRUE(back.SessionID == a.SessionID);
   EXPECT_TRUE(back.ID == id);
   EXPECT_TRUE(back.ServiceMode);
@@ -310,8 +310,8 @@ TEST_F(BackendTypes, RecordsReadBackField_ByField) {
   key.Serialize(*kw);
   EXPECT_EQ(kw->Joined(), u"S:\\Software\\Key | I:2 | S:Data | V:8209:[] | S:Name | V:258:x");
   const TReposKeyItem keyBack =
-      test::Unframe(test::Frame([&](IQvTCPWriter& wr) { TReposKeyItem::SerializeTo(wr, key); }),
-                    [](IQvTCPReader& r) { return TReposKeyItem::DeserializeFrom(r); });
+      test::Unframe(test::Frame([&](IQvTCPWriter& AWr) { TReposKeyItem::SerializeTo(AWr, key); }),
+                    [](IQvTCPReader& AR) { return TReposKeyItem::DeserializeFrom(AR); });
   ASSERT_EQ(keyBack.Values.size(), 2u);
   EXPECT_EQ(keyBack.Values[0].Value.VarType(), vcl::varArray | vcl::varByte);
   EXPECT_EQ(keyBack.Values[1].Name, u"Name");
@@ -323,25 +323,25 @@ TEST_F(BackendTypes, OptionalAndArrayForms) {
                              TMaybeStr::Create(false, u"abc")};
   for (const auto& m : cases) {
     const TMaybeStr back = test::Unframe(
-        test::Frame([&](IQvTCPWriter& w) { TMaybeHelper::Serialize(w, WriteStringItem, m); }),
-        [](IQvTCPReader& r) { return TMaybeHelper::Deserialize<vcl::String>(r, ReadStringItem); });
+        test::Frame([&](IQvTCPWriter& AW) { TMaybeHelper::Serialize(AW, WriteStringItem, m); }),
+        [](IQvTCPReader& AR) { return TMaybeHelper::Deserialize<vcl::String>(AR, ReadStringItem); });
     EXPECT_EQ(back.IsJust(), m.IsJust());
     if (m.IsJust()) {
-      EXPECT_TRUE(back.fValue == m.fValue);
+      EXPECT_TRUE(back.FValue == m.FValue);
     }
   }
   const std::vector<vcl::String> strings = {u"a", u"", u"čř"};
   const auto back = test::Unframe(
-      test::Frame([&](IQvTCPWriter& w) { TArrayHelper::Serialize(w, WriteStringItem, strings); }),
-      [](IQvTCPReader& r) { return TArrayHelper::Deserialize<vcl::String>(r, ReadStringItem); });
+      test::Frame([&](IQvTCPWriter& AW) { TArrayHelper::Serialize(AW, WriteStringItem, strings); }),
+      [](IQvTCPReader& AR) { return TArrayHelper::Deserialize<vcl::String>(AR, ReadStringItem); });
   EXPECT_TRUE(back == strings);
 }
 
 TEST_F(BackendTypes, OperationFromACommandIgnoresTheMessage) {
   const TOp<TVoid> op = Op::FromCmd(TNopeCmd::New());
-  EXPECT_TRUE(vcl::Supports<INopeCmd>(op.fCmd));
-  EXPECT_TRUE(op.fHandle(TEmptyMsg::New()) == TVoid{});
-  EXPECT_TRUE(op.fHandle(nullptr) == TVoid{});
+  EXPECT_TRUE(vcl::Supports<INopeCmd>(op.FCmd));
+  EXPECT_TRUE(op.FHandle(TEmptyMsg::New()) == TVoid{});
+  EXPECT_TRUE(op.FHandle(nullptr) == TVoid{});
 }
 
 }  // namespace

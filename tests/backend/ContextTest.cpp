@@ -28,43 +28,43 @@ class TLockTableDouble : public vcl::TInterfacedObject, public IServerLockTable 
   VCL_INTERFACES(vcl::TInterfacedObject, IServerLockTable)
  public:
   vcl::Integer Add(const String& ALockId, const IPtr<IQvServerLockParameters>& AParameters) override {
-    EXPECT_GT(fDepth, 0) << "added to an unlocked table";
-    return fEntries->AddData(ALockId, AParameters);
+    EXPECT_GT(FDepth, 0) << "added to an unlocked table";
+    return FEntries->AddData(ALockId, AParameters);
   }
   IPtr<TEntries> LockList() override {
-    fMutex.lock();
-    ++fDepth;
+    FMutex.lock();
+    ++FDepth;
     ++Locks;
-    return fEntries;
+    return FEntries;
   }
   void UnlockList() override {
-    --fDepth;
+    --FDepth;
     ++Unlocks;
-    fMutex.unlock();
+    FMutex.unlock();
   }
   // Direct access for the tests, under the table's lock.
   template <class F>
   auto With(F AProc) {
-    std::lock_guard guard(fMutex);
-    return AProc(*fEntries);
+    std::lock_guard guard(FMutex);
+    return AProc(*FEntries);
   }
   std::atomic<int> Locks{0}, Unlocks{0};
 
  private:
-  IPtr<TEntries> fEntries = qrl::TQvStrings<IPtr<IQvServerLockParameters>>::New();
-  std::recursive_mutex fMutex;
-  int fDepth = 0;
+  IPtr<TEntries> FEntries = qrl::TQvStrings<IPtr<IQvServerLockParameters>>::New();
+  std::recursive_mutex FMutex;
+  int FDepth = 0;
 };
 
 class TLockHostDouble : public vcl::TInterfacedObject, public LockTableProvider {
   VCL_CLASS(TLockHostDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, LockTableProvider)
  public:
-  explicit TLockHostDouble(IPtr<IServerLockTable> ATable) : fTable(std::move(ATable)) {}
-  IPtr<IServerLockTable> ServerLockTable() override { return fTable; }
+  explicit TLockHostDouble(IPtr<IServerLockTable> ATable) : FTable(std::move(ATable)) {}
+  IPtr<IServerLockTable> ServerLockTable() override { return FTable; }
 
  private:
-  IPtr<IServerLockTable> fTable;
+  IPtr<IServerLockTable> FTable;
 };
 
 class TClientDouble : public vcl::TInterfacedObject, public IClientInfo, public IClientDetails {
@@ -82,16 +82,16 @@ class TSessionDouble : public vcl::TInterfacedObject, public ISession {
   VCL_CLASS(TSessionDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, ISession)
  public:
-  IPtr<vcl::IInterface> LockHost() override { return fLockHost; }
-  IPtr<IClientInfo> ClientInfo() override { return fClient; }
+  IPtr<vcl::IInterface> LockHost() override { return FLockHost; }
+  IPtr<IClientInfo> ClientInfo() override { return FClient; }
   IPtr<ReposStorage> Repository() override { return nullptr; }
   IPtr<vcl::IInterface> PersistConnection() override {
     ++ConnectionReads;
-    return fConnection;
+    return FConnection;
   }
-  IPtr<vcl::IInterface> fLockHost;
-  IPtr<IClientInfo> fClient;
-  IPtr<vcl::IInterface> fConnection = vcl::New<vcl::TInterfacedObject>();
+  IPtr<vcl::IInterface> FLockHost;
+  IPtr<IClientInfo> FClient;
+  IPtr<vcl::IInterface> FConnection = vcl::New<vcl::TInterfacedObject>();
   int ConnectionReads = 0;
 };
 
@@ -99,21 +99,21 @@ class TContextDouble : public vcl::TInterfacedObject, public IContext {
   VCL_CLASS(TContextDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IContext)
  public:
-  TContextDouble(IPtr<ISession> ASession, IPtr<IEnv> AEnv) : fSession(std::move(ASession)), fEnv(std::move(AEnv)) {}
-  IPtr<IEnv> Env() override { return fEnv; }
+  TContextDouble(IPtr<ISession> ASession, IPtr<IEnv> AEnv) : FSession(std::move(ASession)), FEnv(std::move(AEnv)) {}
+  IPtr<IEnv> Env() override { return FEnv; }
   IPtr<IContext> WithEnv(const IPtr<IEnv>& AEnv) override {
-    auto inner = vcl::New<TContextDouble>(fSession, AEnv);
-    inner->fOuter = this;
+    auto inner = vcl::New<TContextDouble>(FSession, AEnv);
+    inner->FOuter = this;
     return inner;
   }
-  IPtr<qrl::IQvHashSet<String>> Cache() override { return fCache; }
-  IPtr<ISession> Session() override { return fSession; }
+  IPtr<qrl::IQvHashSet<String>> Cache() override { return FCache; }
+  IPtr<ISession> Session() override { return FSession; }
   void ReleaseSession() override { ++SessionReleases; }
 
-  IPtr<ISession> fSession;
-  IPtr<IEnv> fEnv;
-  IPtr<qrl::IQvHashSet<String>> fCache = qrl::CFxHashSetFactory<String>::New(0);
-  IPtr<IContext> fOuter;
+  IPtr<ISession> FSession;
+  IPtr<IEnv> FEnv;
+  IPtr<qrl::IQvHashSet<String>> FCache = qrl::CFxHashSetFactory<String>::New(0);
+  IPtr<IContext> FOuter;
   int SessionReleases = 0;
 };
 
@@ -124,13 +124,13 @@ class TProbeCmd : public TCmd {
   using TBody = std::function<IPtr<IMsg>(const IPtr<IContext>&)>;
   static IPtr<ICmd> New(TBody ABody) {
     auto cmd = vcl::New<TProbeCmd>();
-    cmd->fBody = std::move(ABody);
+    cmd->FBody = std::move(ABody);
     return cmd;
   }
-  IPtr<IMsg> Run(const IPtr<IContext>& AContext) override { return fBody(AContext); }
+  IPtr<IMsg> Run(const IPtr<IContext>& AContext) override { return FBody(AContext); }
 
  private:
-  TBody fBody;
+  TBody FBody;
 };
 
 // Answers AMsg and appends ATag to ALog.
@@ -144,33 +144,33 @@ IPtr<ICmd> Logging(std::vector<String>& ALog, const String& ATag, IPtr<IMsg> AMs
 class BuiltInCommands : public ::testing::Test {
  protected:
   BuiltInCommands() {
-    fSession->fLockHost = vcl::New<TLockHostDouble>(fTable);
-    fSession->fClient = vcl::New<TClientDouble>();
+    FSession->FLockHost = vcl::New<TLockHostDouble>(FTable);
+    FSession->FClient = vcl::New<TClientDouble>();
   }
-  IPtr<TLockTableDouble> fTable = vcl::New<TLockTableDouble>();
-  IPtr<TSessionDouble> fSession = vcl::New<TSessionDouble>();
-  IPtr<TContextDouble> fContext = vcl::New<TContextDouble>(fSession, New::Value(u"Outer", 1));
-  std::vector<String> fLog;
+  IPtr<TLockTableDouble> FTable = vcl::New<TLockTableDouble>();
+  IPtr<TSessionDouble> FSession = vcl::New<TSessionDouble>();
+  IPtr<TContextDouble> FContext = vcl::New<TContextDouble>(FSession, New::Value(u"Outer", 1));
+  std::vector<String> FLog;
 
   int TableCount() {
-    return fTable->With([](TEntries& e) { return e.GetCount(); });
+    return FTable->With([](TEntries& AE) { return AE.GetCount(); });
   }
 };
 
 // ---- the simple commands ----
 
 TEST_F(BuiltInCommands, EmptyNopeAndReleaseAnswerAnEmptyMessage) {
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TEmptyCmd::New()->Run(fContext)));
-  EXPECT_EQ(fSession->ConnectionReads, 0);
-  EXPECT_EQ(fContext->SessionReleases, 0);
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TEmptyCmd::New()->Run(FContext)));
+  EXPECT_EQ(FSession->ConnectionReads, 0);
+  EXPECT_EQ(FContext->SessionReleases, 0);
 
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TNopeCmd::New()->Run(fContext)));
-  EXPECT_EQ(fSession->ConnectionReads, 1);
-  EXPECT_EQ(fContext->SessionReleases, 0);
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TNopeCmd::New()->Run(FContext)));
+  EXPECT_EQ(FSession->ConnectionReads, 1);
+  EXPECT_EQ(FContext->SessionReleases, 0);
 
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TReleaseSessionCmd::New()->Run(fContext)));
-  EXPECT_EQ(fContext->SessionReleases, 1);
-  EXPECT_EQ(fSession->ConnectionReads, 1);
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TReleaseSessionCmd::New()->Run(FContext)));
+  EXPECT_EQ(FContext->SessionReleases, 1);
+  EXPECT_EQ(FSession->ConnectionReads, 1);
 }
 
 // ---- batch ----
@@ -179,45 +179,45 @@ TEST_F(BuiltInCommands, BatchRunsItsItemsInOrderInTheSameContext) {
   const IPtr<IMsg> m1 = TValueMsg::New(1), m2 = TEmptyMsg::New(), m3 = TValueMsg::New(u"tři");
   std::vector<IContext*> seen;
   const IPtr<IMsg> result =
-      TBatchCmd::New({Logging(fLog, u"1", m1), Logging(fLog, u"2", m2), TProbeCmd::New([&](const IPtr<IContext>& c) {
-                        seen.push_back(c.get());
+      TBatchCmd::New({Logging(FLog, u"1", m1), Logging(FLog, u"2", m2), TProbeCmd::New([&](const IPtr<IContext>& AC) {
+                        seen.push_back(AC.get());
                         return m3;
                       })})
-          ->Run(fContext);
+          ->Run(FContext);
   const auto batch = result.As<IBatchMsg>()->Items();
   ASSERT_EQ(batch.Count(), 3);
   EXPECT_EQ(batch.Items(0).get(), m1.get());
   EXPECT_EQ(batch.Items(1).get(), m2.get());
   EXPECT_EQ(batch.Items(2).get(), m3.get());
-  EXPECT_EQ(fLog, (std::vector<String>{u"1", u"2"}));
-  EXPECT_EQ(seen, std::vector<IContext*>{fContext.get()});
+  EXPECT_EQ(FLog, (std::vector<String>{u"1", u"2"}));
+  EXPECT_EQ(seen, std::vector<IContext*>{FContext.get()});
 
-  EXPECT_EQ(TBatchCmd::New({})->Run(fContext).As<IBatchMsg>()->Items().Count(), 0);
+  EXPECT_EQ(TBatchCmd::New({})->Run(FContext).As<IBatchMsg>()->Items().Count(), 0);
 }
 
 TEST_F(BuiltInCommands, BatchItemWithoutMessageStopsTheBatch) {
   const IPtr<ICmd> batch =
-      TBatchCmd::New({Logging(fLog, u"1", TEmptyMsg::New()), Logging(fLog, u"nil", nullptr), Logging(fLog, u"3", TEmptyMsg::New())});
+      TBatchCmd::New({Logging(FLog, u"1", TEmptyMsg::New()), Logging(FLog, u"nil", nullptr), Logging(FLog, u"3", TEmptyMsg::New())});
   try {
-    batch->Run(fContext);
+    batch->Run(FContext);
     FAIL() << "no assertion";
   } catch (const vcl::EAssertionFailed& e) {
     EXPECT_NE(vcl::String(e.Message()).find(u"The return value of class \"TProbeCmd\" is Nil, it must be a child of IMsg."),
               String::npos)
         << e.what();
   }
-  EXPECT_EQ(fLog, (std::vector<String>{u"1", u"nil"}));
+  EXPECT_EQ(FLog, (std::vector<String>{u"1", u"nil"}));
 }
 
 // ---- nested ----
 
 TEST_F(BuiltInCommands, NestedReturnsAnEmptyOrCachedParentWithoutRunningTheChild) {
   for (const IPtr<IMsg>& parent : {IPtr<IMsg>(TEmptyMsg::New()), IPtr<IMsg>(TCachedMsg::New(u"k"))}) {
-    fLog.clear();
+    FLog.clear();
     const IPtr<IMsg> result =
-        TNestedCmd::New(u"P", Logging(fLog, u"parent", parent), Logging(fLog, u"child", TEmptyMsg::New()))->Run(fContext);
+        TNestedCmd::New(u"P", Logging(FLog, u"parent", parent), Logging(FLog, u"child", TEmptyMsg::New()))->Run(FContext);
     EXPECT_EQ(result.get(), parent.get());
-    EXPECT_EQ(fLog, std::vector<String>{u"parent"});
+    EXPECT_EQ(FLog, std::vector<String>{u"parent"});
   }
 }
 
@@ -226,20 +226,20 @@ TEST_F(BuiltInCommands, NestedChildSeesTheParentsResultUnderTheVariable) {
   const IPtr<IMsg> childMsg = TEmptyMsg::New();
   Variant seenValue, seenBare, seenOuter;
   IPtr<IContext> childContext;
-  const IPtr<IMsg> result = TNestedCmd::New(u"P", Logging(fLog, u"parent", parent), TProbeCmd::New([&](const IPtr<IContext>& c) {
-                                              childContext = c;
-                                              seenValue = c->Env()->Apply(u"P.Value");
-                                              seenBare = c->Env()->Apply(u"Value");
-                                              seenOuter = c->Env()->Apply(u"Outer");
+  const IPtr<IMsg> result = TNestedCmd::New(u"P", Logging(FLog, u"parent", parent), TProbeCmd::New([&](const IPtr<IContext>& AC) {
+                                              childContext = AC;
+                                              seenValue = AC->Env()->Apply(u"P.Value");
+                                              seenBare = AC->Env()->Apply(u"Value");
+                                              seenOuter = AC->Env()->Apply(u"Outer");
                                               return childMsg;
                                             }))
-                                ->Run(fContext);
+                                ->Run(FContext);
   EXPECT_EQ(seenValue, Variant(5));
   EXPECT_TRUE(vcl::VarIsEmpty(seenBare));
   EXPECT_TRUE(vcl::VarIsEmpty(seenOuter));  // the inner context's names are the parent's result alone
   ASSERT_TRUE(childContext);
-  EXPECT_NE(childContext.get(), static_cast<IContext*>(fContext.get()));
-  EXPECT_EQ(childContext->Session().get(), static_cast<ISession*>(fSession.get()));
+  EXPECT_NE(childContext.get(), static_cast<IContext*>(FContext.get()));
+  EXPECT_EQ(childContext->Session().get(), static_cast<ISession*>(FSession.get()));
 
   const auto nested = result.As<INestedMsg>();
   EXPECT_EQ(nested->Parent().get(), parent.get());
@@ -247,9 +247,9 @@ TEST_F(BuiltInCommands, NestedChildSeesTheParentsResultUnderTheVariable) {
 }
 
 TEST_F(BuiltInCommands, NestedParentWithoutMessageIsAnAssertion) {
-  EXPECT_THROW(TNestedCmd::New(u"P", Logging(fLog, u"parent", nullptr), Logging(fLog, u"child", TEmptyMsg::New()))->Run(fContext),
+  EXPECT_THROW(TNestedCmd::New(u"P", Logging(FLog, u"parent", nullptr), Logging(FLog, u"child", TEmptyMsg::New()))->Run(FContext),
                vcl::EAssertionFailed);
-  EXPECT_EQ(fLog, std::vector<String>{u"parent"});
+  EXPECT_EQ(FLog, std::vector<String>{u"parent"});
 }
 
 // ---- with lock ----
@@ -259,18 +259,18 @@ TEST_F(BuiltInCommands, WithLockRunsTheCommandWhileItsEntryIsInTheTable) {
   TQvLockInfo during;
   String idDuring;
   const vcl::TDateTime before = vcl::Now();
-  const IPtr<IMsg> result = TWithLockCmd::New(u"Platby", TProbeCmd::New([&](const IPtr<IContext>& c) {
-                                                EXPECT_EQ(c.get(), static_cast<IContext*>(fContext.get()));
-                                                fTable->With([&](TEntries& e) {
-                                                  EXPECT_EQ(e.GetCount(), 1);
-                                                  idDuring = e.GetString(0);
-                                                  during = e.GetDataValue(0)->GetLockInfo();
+  const IPtr<IMsg> result = TWithLockCmd::New(u"Platby", TProbeCmd::New([&](const IPtr<IContext>& AC) {
+                                                EXPECT_EQ(AC.get(), static_cast<IContext*>(FContext.get()));
+                                                FTable->With([&](TEntries& AE) {
+                                                  EXPECT_EQ(AE.GetCount(), 1);
+                                                  idDuring = AE.GetString(0);
+                                                  during = AE.GetDataValue(0)->GetLockInfo();
                                                   return 0;
                                                 });
                                                 return inner;
                                               }))
                                 .get()
-                                ->Run(fContext);
+                                ->Run(FContext);
   EXPECT_EQ(result.As<IOptionalMsg>()->Msg().get(), inner.get());
   EXPECT_EQ(idDuring, u"Platby");
   EXPECT_EQ(during.UserName, u"Jan Novák");
@@ -283,22 +283,22 @@ TEST_F(BuiltInCommands, WithLockRunsTheCommandWhileItsEntryIsInTheTable) {
   EXPECT_EQ(during.TimeOut, 0);
 
   EXPECT_EQ(TableCount(), 0);
-  EXPECT_EQ(fTable->Locks.load(), 2);
-  EXPECT_EQ(fTable->Unlocks.load(), 2);
+  EXPECT_EQ(FTable->Locks.load(), 2);
+  EXPECT_EQ(FTable->Unlocks.load(), 2);
 
   // The lock id is free again: a new run enters.
-  EXPECT_TRUE(TWithLockCmd::New(u"Platby", Logging(fLog, u"again", TEmptyMsg::New()))->Run(fContext).As<IOptionalMsg>()->Msg());
-  EXPECT_EQ(fLog, std::vector<String>{u"again"});
+  EXPECT_TRUE(TWithLockCmd::New(u"Platby", Logging(FLog, u"again", TEmptyMsg::New()))->Run(FContext).As<IOptionalMsg>()->Msg());
+  EXPECT_EQ(FLog, std::vector<String>{u"again"});
 }
 
 TEST_F(BuiltInCommands, WithLockWithoutClientInformationStillEnters) {
-  fSession->fClient = nullptr;
+  FSession->FClient = nullptr;
   TQvLockInfo during;
   TWithLockCmd::New(u"L", TProbeCmd::New([&](const IPtr<IContext>&) {
-                      fTable->With([&](TEntries& e) { return (during = e.GetDataValue(0)->GetLockInfo(), 0); });
+                      FTable->With([&](TEntries& AE) { return (during = AE.GetDataValue(0)->GetLockInfo(), 0); });
                       return IPtr<IMsg>(TEmptyMsg::New());
                     }))
-      ->Run(fContext);
+      ->Run(FContext);
   EXPECT_TRUE(during.UserName.empty());
   EXPECT_TRUE(during.MachineName.empty());
   EXPECT_TRUE(during.ZefaLoginUserName.empty());
@@ -310,13 +310,13 @@ TEST_F(BuiltInCommands, WithLockOnAHeldIdAnswersNothingAndLeavesTheTable) {
   TQvLockInfo other;
   other.Init();
   other.GUID = qrl::QRLGuid::CreateNew();
-  fTable->With([&](TEntries& e) { return e.AddData(u"L", vcl::New<TQvServerLockParameters>(other, nullptr)); });
+  FTable->With([&](TEntries& AE) { return AE.AddData(u"L", vcl::New<TQvServerLockParameters>(other, nullptr)); });
 
-  const IPtr<IMsg> result = TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext);
+  const IPtr<IMsg> result = TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext);
   EXPECT_FALSE(result.As<IOptionalMsg>()->Msg());
-  EXPECT_TRUE(fLog.empty());
+  EXPECT_TRUE(FLog.empty());
   EXPECT_EQ(TableCount(), 1);
-  EXPECT_EQ(fTable->Locks.load(), fTable->Unlocks.load());
+  EXPECT_EQ(FTable->Locks.load(), FTable->Unlocks.load());
 
 }
 
@@ -330,14 +330,14 @@ TEST_F(BuiltInCommands, SecondRunWithTheSameIdDoesNotEnterWhileTheFirstRuns) {
                                                finished.wait();
                                                return IPtr<IMsg>(TEmptyMsg::New());
                                              }));
-  auto firstResult = std::async(std::launch::async, [&] { return first->Run(fContext); });
+  auto firstResult = std::async(std::launch::async, [&] { return first->Run(FContext); });
   entered.get_future().wait();
 
   const IPtr<IMsg> second = TWithLockCmd::New(u"Běh", TProbeCmd::New([&](const IPtr<IContext>&) {
                                                 ++runs;
                                                 return IPtr<IMsg>(TEmptyMsg::New());
                                               }))
-                                ->Run(fContext);
+                                ->Run(FContext);
   EXPECT_FALSE(second.As<IOptionalMsg>()->Msg());
   finish.set_value();
   EXPECT_TRUE(firstResult.get().As<IOptionalMsg>()->Msg());
@@ -350,44 +350,44 @@ TEST_F(BuiltInCommands, WithLockFailureReachesTheCallerAndFreesTheId) {
                                                  throw TError(u"databáze nedostupná");
                                                }));
   try {
-    failing->Run(fContext);
+    failing->Run(FContext);
     FAIL() << "no exception";
   } catch (const TError& e) {
     EXPECT_EQ(e.Message(), u"databáze nedostupná");
   }
   EXPECT_EQ(TableCount(), 0);
-  EXPECT_EQ(fTable->Locks.load(), fTable->Unlocks.load());
-  EXPECT_TRUE(TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext).As<IOptionalMsg>()->Msg());
+  EXPECT_EQ(FTable->Locks.load(), FTable->Unlocks.load());
+  EXPECT_TRUE(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext).As<IOptionalMsg>()->Msg());
 }
 
 TEST_F(BuiltInCommands, WithLockRemovesItsOwnEntryAfterOthersMoved) {
   TQvLockInfo other;
   other.Init();
   other.GUID = qrl::QRLGuid::CreateNew();
-  fTable->With([&](TEntries& e) {
-    e.AddData(u"A", vcl::New<TQvServerLockParameters>(other, nullptr));
-    return e.AddData(u"B", vcl::New<TQvServerLockParameters>(other, nullptr));
+  FTable->With([&](TEntries& AE) {
+    AE.AddData(u"A", vcl::New<TQvServerLockParameters>(other, nullptr));
+    return AE.AddData(u"B", vcl::New<TQvServerLockParameters>(other, nullptr));
   });
   // While the command runs, an earlier entry goes and another holder's entry takes the index.
   TWithLockCmd::New(u"L", TProbeCmd::New([&](const IPtr<IContext>&) {
-                      fTable->With([&](TEntries& e) {
-                        e.Delete(0);
-                        e.InsertData(0, u"C", vcl::New<TQvServerLockParameters>(other, nullptr));
-                        e.Exchange(1, 2);  // now C, L, B
+                      FTable->With([&](TEntries& AE) {
+                        AE.Delete(0);
+                        AE.InsertData(0, u"C", vcl::New<TQvServerLockParameters>(other, nullptr));
+                        AE.Exchange(1, 2);  // now C, L, B
                         return 0;
                       });
                       return IPtr<IMsg>(TEmptyMsg::New());
                     }))
-      ->Run(fContext);
-  const auto ids = fTable->With([](TEntries& e) { return e.ToStringArray(); });
+      ->Run(FContext);
+  const auto ids = FTable->With([](TEntries& AE) { return AE.ToStringArray(); });
   EXPECT_EQ(std::vector<String>(ids.begin(), ids.end()), (std::vector<String>{u"C", u"B"}));
 }
 
 TEST_F(BuiltInCommands, WithLockNeedsALockTableProvider) {
-  fSession->fLockHost = vcl::New<vcl::TInterfacedObject>();
-  EXPECT_THROW(TWithLockCmd::New(u"L", Logging(fLog, u"cmd", TEmptyMsg::New()))->Run(fContext), vcl::EIntfCastError);
-  EXPECT_TRUE(fLog.empty());
-  EXPECT_EQ(fTable->Locks.load(), 0);
+  FSession->FLockHost = vcl::New<vcl::TInterfacedObject>();
+  EXPECT_THROW(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext), vcl::EIntfCastError);
+  EXPECT_TRUE(FLog.empty());
+  EXPECT_EQ(FTable->Locks.load(), 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct Case {
   bool withSetTerm = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " on engine " << c.engine; }
+void PrintTo(const Case& AC, std::ostream* AOs) { *AOs << AC.name << " on engine " << AC.engine; }
 
 class ExpandSQLMacros : public ::testing::TestWithParam<Case> {};
 
@@ -46,7 +46,7 @@ const Case kDirectiveCases[] = {
     {"EmptyText", ORA, u"", u""},
 };
 INSTANTIATE_TEST_SUITE_P(Directives, ExpandSQLMacros, ::testing::ValuesIn(kDirectiveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 // Lines rewritten for the engine.
 const Case kRewriteCases[] = {
@@ -71,7 +71,7 @@ const Case kRewriteCases[] = {
     {"FirebirdKeepsExecuteProcedure", FB, u"execute procedure P(1)", u"execute procedure P(1)", true},
 };
 INSTANTIATE_TEST_SUITE_P(Rewriting, ExpandSQLMacros, ::testing::ValuesIn(kRewriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 // Collations (for the build's Slovak localization) and national character types, after the lines.
 const Case kMacroCases[] = {
@@ -94,7 +94,7 @@ const Case kMacroCases[] = {
     {"MacrosInSelectedLinesOnly", ORA, u"#IB\nA #NCHAR(1)\n#ORA\nB #NCHAR(1) #COLLATION", u"B NCHAR(1) COLLATE XSLOVAK_CI"},
 };
 INSTANTIATE_TEST_SUITE_P(Macros, ExpandSQLMacros, ::testing::ValuesIn(kMacroCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(ExpandSQLMacrosEngine, UnknownEngineFailsAnAssertion) {
   for (int engine : {-1, 3, 255}) {

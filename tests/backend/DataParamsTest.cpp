@@ -15,8 +15,8 @@ using test::Unframe;
 
 template <class B>
 void Load(B& ABuffer, const vcl::TBytes& AWire) {
-  Unframe(AWire, [&](IQvTCPReader& r) {
-    ABuffer.NetLoad(r);
+  Unframe(AWire, [&](IQvTCPReader& AR) {
+    ABuffer.NetLoad(AR);
     return 0;
   });
 }
@@ -24,9 +24,9 @@ void Load(B& ABuffer, const vcl::TBytes& AWire) {
 TEST(InputRowBuffer, AppendsSizeFieldsAndKeepEarlierValues) {
   TQvInputRowBuffer b;
   EXPECT_EQ(b.NewStrData(u"NAME", u""), 0);
-  EXPECT_EQ(b.Structure().GetField(0)->fBufferSize, 5);
+  EXPECT_EQ(b.Structure().GetField(0)->FBufferSize, 5);
   EXPECT_EQ(b.NewStrData(u"Partner_ID", u""), 1);
-  EXPECT_EQ(b.Structure().GetField(1)->fBufferSize, 25);
+  EXPECT_EQ(b.Structure().GetField(1)->FBufferSize, 25);
   vcl::String id1 = b.Structure().GetStructureCheckSum();
   EXPECT_EQ(b.NewIntData(u"N", 7), 2);
   EXPECT_NE(b.Structure().GetStructureCheckSum(), id1);  // every append renews the identifier
@@ -57,7 +57,7 @@ TEST(InputRowBuffer, AppendsSizeFieldsAndKeepEarlierValues) {
   auto rec = vcl::New<TRecordingWriter>();
   EXPECT_THROW(b.NetSave(*rec), vcl::EAssertionFailed);
   TQvInputRowBuffer c;
-  Load(c, Frame([&](IQvTCPWriter& w) { b.NetSaveS(w); }));
+  Load(c, Frame([&](IQvTCPWriter& AW) { b.NetSaveS(AW); }));
   EXPECT_EQ(c.GetStrData(u"S150"), vcl::String(150, u'x'));
   EXPECT_EQ(c.GetBlobData(c.Structure().FindField(u"BIN")), (vcl::TBytes{9, 8}));
   b.Clear();
@@ -79,7 +79,7 @@ TEST(InputRowBuffer, FromParametersAndAssign) {
   b.NewFromParams(&params);
   b.NewFromParams(nullptr);
   ASSERT_EQ(b.Structure().GetFieldCount(), 7);
-  EXPECT_EQ(b.Structure().GetField(3)->fDataType, core::dtFloat);
+  EXPECT_EQ(b.Structure().GetField(3)->FDataType, core::dtFloat);
   EXPECT_EQ(b.GetFloatData(u"D"), 45000.0);
   EXPECT_EQ(b.GetStrData(u"S"), u"abc");
   EXPECT_EQ(b.GetInt64Data(u"L"), vcl::Int64(1) << 50);
@@ -128,7 +128,7 @@ TEST(BatchRowsBuffer, RowsFromParameterListsTravelWithStrings) {
   b.NewRowFromParameters(Row(p, u"NAME", u"", 0));
   b.NewRowFromParameters(Row(p, u"name", u"Novák a syn", 1));
   b.NewRowFromParameters(Row(p, u"NAME", vcl::String(500, u'z'), 2));
-  EXPECT_EQ(b.Structure().GetField(0)->fBufferSize, 13);  // strings live outside the record
+  EXPECT_EQ(b.Structure().GetField(0)->FBufferSize, 13);  // strings live outside the record
   EXPECT_TRUE(b.Structure().HasBlobs());
   b.UpdateMaxStrSize();
   EXPECT_EQ(b.Structure().GetField(0)->MaxStrSize, 1000);
@@ -137,7 +137,7 @@ TEST(BatchRowsBuffer, RowsFromParameterListsTravelWithStrings) {
   auto rec = vcl::New<TRecordingWriter>();
   EXPECT_THROW(b.NetSave(*rec), vcl::EAssertionFailed);
   TQvBatchRowsBuffer c;
-  Load(c, Frame([&](IQvTCPWriter& w) { b.NetSaveS(w); }));
+  Load(c, Frame([&](IQvTCPWriter& AW) { b.NetSaveS(AW); }));
   ASSERT_EQ(c.RowCount(), 3);
   EXPECT_EQ(c.Structure().GetField(0)->MaxStrSize, 1000);
   c.FirstRow();
@@ -150,7 +150,7 @@ TEST(BatchRowsBuffer, RowsFromParameterListsTravelWithStrings) {
   EXPECT_EQ(c.GetStrData(0), vcl::String(500, u'z'));
   // A batch and a plain multi-row buffer do not read each other's data.
   TQvMultiRowsBuffer plain;
-  EXPECT_THROW(Load(plain, Frame([&](IQvTCPWriter& w) { b.NetSaveS(w); })), core::QvError);
+  EXPECT_THROW(Load(plain, Frame([&](IQvTCPWriter& AW) { b.NetSaveS(AW); })), core::QvError);
 }
 
 TEST(BatchRowsBuffer, MismatchedListFailsBeforeAnyValue) {

@@ -32,13 +32,13 @@ void Define(TQvCustomRowBuffer& ABuffer, std::initializer_list<FieldDef> AFields
 
 template <class B>
 vcl::TBytes Save(B& ABuffer, bool AWithStructure) {
-  return Frame([&](IQvTCPWriter& w) { AWithStructure ? ABuffer.NetSaveS(w) : ABuffer.NetSave(w); });
+  return Frame([&](IQvTCPWriter& AW) { AWithStructure ? ABuffer.NetSaveS(AW) : ABuffer.NetSave(AW); });
 }
 
 template <class B>
 void LoadWire(B& ABuffer, const vcl::TBytes& AWire) {
-  Unframe(AWire, [&](IQvTCPReader& r) {
-    ABuffer.NetLoad(r);
+  Unframe(AWire, [&](IQvTCPReader& AR) {
+    ABuffer.NetLoad(AR);
     return 0;
   });
 }
@@ -71,12 +71,12 @@ TEST(RowBufferField, SizesSlotsByTypeAndName) {
   for (const auto& c : cases) {
     TQvRowBufferField f;
     f.Init(c.name, c.type, c.capacity);
-    EXPECT_EQ(f.fBufferSize, c.bufferSize) << c.bufferSize;
+    EXPECT_EQ(f.FBufferSize, c.bufferSize) << c.bufferSize;
   }
   TQvRowBufferField f;
   EXPECT_THROW(f.Init(u"X", core::dtBoolean, 0), vcl::EAssertionFailed);
   f.Init(u"A234567890123456789012345678901234", core::dtInteger, 0);
-  EXPECT_EQ(f.fFieldName.size(), 30u);
+  EXPECT_EQ(f.FFieldName.size(), 30u);
   EXPECT_EQ(CodeOf([&] { f.GetCharLength(); }), qeRowNotString);
 }
 
@@ -84,7 +84,7 @@ TEST(RowBufferStructure, OffsetsIdentifierAndHash) {
   TQvRowBuffer a, b;
   Define(a, {{u"A", core::dtInteger, 0}, {u"B", core::dtFloat, 0}});
   Define(b, {{u"A", core::dtInteger, 0}, {u"B", core::dtFloat, 0}});
-  EXPECT_EQ(a.Structure().GetField(1)->fFieldOffset, 5);
+  EXPECT_EQ(a.Structure().GetField(1)->FFieldOffset, 5);
   EXPECT_EQ(a.Structure().RecordSize(), 14);
   EXPECT_EQ(a.Structure().Text(), u"A;B");
   EXPECT_EQ(a.Structure().FindField(u"b"), 1);
@@ -111,7 +111,7 @@ TEST(RowBuffer, FreshRowReadsPresentZeroAndNullsRoundTrip) {
   EXPECT_TRUE(b.IsRowBufferNil());
   auto i = b.GetIntDataN(0);
   EXPECT_TRUE(i.IsJust());
-  EXPECT_EQ(i.fValue, 0);
+  EXPECT_EQ(i.FValue, 0);
   EXPECT_TRUE(b.GetStrDataN(1).IsJust());
   EXPECT_EQ(b.GetStrData(1), u"");
   b.SetIntDataN(0, TMaybe<vcl::Integer>::Create(true, 0));
@@ -242,48 +242,48 @@ TEST(RowBufferWire, LoadFailures) {
 
 /// Hand-built wire data for a single-row buffer with structure.
 vcl::TBytes Handmade(const std::function<void(IQvTCPWriter&)>& AStructure, const std::function<void(IQvTCPWriter&)>& ARow) {
-  return Frame([&](IQvTCPWriter& w) {
-    w.WriteInteger(0);
-    w.WriteBoolean(true);
-    AStructure(w);
-    w.WriteString(u"X");
-    ARow(w);
+  return Frame([&](IQvTCPWriter& AW) {
+    AW.WriteInteger(0);
+    AW.WriteBoolean(true);
+    AStructure(AW);
+    AW.WriteString(u"X");
+    ARow(AW);
   });
 }
 
 TEST(RowBufferWire, MalformedInputIsRefused) {
-  auto field = [](IQvTCPWriter& w, const char16_t* name, int type, int size, int offset) {
-    w.WriteString(name);
-    w.WriteInteger(type);
-    w.WriteInteger(size);
-    w.WriteInteger(offset);
-    w.WriteInteger(0);
+  auto field = [](IQvTCPWriter& AW, const char16_t* AName, int AType, int ASize, int AOffset) {
+    AW.WriteString(AName);
+    AW.WriteInteger(AType);
+    AW.WriteInteger(ASize);
+    AW.WriteInteger(AOffset);
+    AW.WriteInteger(0);
   };
   struct Case {
     const char* what;
     std::function<void(IQvTCPWriter&)> structure;
     std::function<void(IQvTCPWriter&)> row;
   } cases[] = {
-      {"huge field count", [](IQvTCPWriter& w) { w.WriteInteger(0x7FFFFFFF); }, [](IQvTCPWriter&) {}},
-      {"negative field count", [](IQvTCPWriter& w) { w.WriteInteger(-1); }, [](IQvTCPWriter&) {}},
-      {"unknown type", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 5, 5, 0); w.WriteInteger(5); },
+      {"huge field count", [](IQvTCPWriter& AW) { AW.WriteInteger(0x7FFFFFFF); }, [](IQvTCPWriter&) {}},
+      {"negative field count", [](IQvTCPWriter& AW) { AW.WriteInteger(-1); }, [](IQvTCPWriter&) {}},
+      {"unknown type", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 5, 5, 0); AW.WriteInteger(5); },
        [](IQvTCPWriter&) {}},
-      {"slot past the record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 3); w.WriteInteger(5); },
+      {"slot past the record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 3); AW.WriteInteger(5); },
        [](IQvTCPWriter&) {}},
-      {"slot too small", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 6, 5, 0); w.WriteInteger(5); },
+      {"slot too small", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 6, 5, 0); AW.WriteInteger(5); },
        [](IQvTCPWriter&) {}},
-      {"overlapping slots", [&](IQvTCPWriter& w) { w.WriteInteger(2); field(w, u"A", 13, 13, 0); field(w, u"B", 3, 5, 8); w.WriteInteger(18); },
+      {"overlapping slots", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 13, 13, 0); field(AW, u"B", 3, 5, 8); AW.WriteInteger(18); },
        [](IQvTCPWriter&) {}},
-      {"huge record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(0x7FFFFFF0); },
+      {"huge record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(0x7FFFFFF0); },
        [](IQvTCPWriter&) {}},
-      {"short record", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(5); },
-       [](IQvTCPWriter& w) { uint8_t b[2] = {}; w.WriteInteger(2); w.WriteBinary(b, 2); }},
-      {"record longer than sent", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 3, 5, 0); w.WriteInteger(5); },
-       [](IQvTCPWriter& w) { uint8_t b[5] = {}; w.WriteInteger(100000); w.WriteBinary(b, 5); }},
-      {"huge blob", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
-       [](IQvTCPWriter& w) { uint8_t b[13] = {}; w.WriteInteger(13); w.WriteBinary(b, 13); w.WriteBoolean(true); w.WriteInteger(0x7FFFFFFF); }},
-      {"negative blob", [&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
-       [](IQvTCPWriter& w) { uint8_t b[13] = {}; w.WriteInteger(13); w.WriteBinary(b, 13); w.WriteBoolean(true); w.WriteInteger(-5); }},
+      {"short record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(5); },
+       [](IQvTCPWriter& AW) { uint8_t b[2] = {}; AW.WriteInteger(2); AW.WriteBinary(b, 2); }},
+      {"record longer than sent", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(5); },
+       [](IQvTCPWriter& AW) { uint8_t b[5] = {}; AW.WriteInteger(100000); AW.WriteBinary(b, 5); }},
+      {"huge blob", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 13, 13, 0); AW.WriteInteger(13); },
+       [](IQvTCPWriter& AW) { uint8_t b[13] = {}; AW.WriteInteger(13); AW.WriteBinary(b, 13); AW.WriteBoolean(true); AW.WriteInteger(0x7FFFFFFF); }},
+      {"negative blob", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 13, 13, 0); AW.WriteInteger(13); },
+       [](IQvTCPWriter& AW) { uint8_t b[13] = {}; AW.WriteInteger(13); AW.WriteBinary(b, 13); AW.WriteBoolean(true); AW.WriteInteger(-5); }},
   };
   for (const auto& c : cases) {
     TQvRowBuffer b;
@@ -291,8 +291,8 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
   }
   // A blob flag that disagrees with the structure is refused too.
   TQvRowBuffer b;
-  EXPECT_THROW(LoadWire(b, Handmade([&](IQvTCPWriter& w) { w.WriteInteger(1); field(w, u"A", 13, 13, 0); w.WriteInteger(13); },
-                                [](IQvTCPWriter& w) { uint8_t r[13] = {}; w.WriteInteger(13); w.WriteBinary(r, 13); w.WriteBoolean(false); })),
+  EXPECT_THROW(LoadWire(b, Handmade([&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 13, 13, 0); AW.WriteInteger(13); },
+                                [](IQvTCPWriter& AW) { uint8_t r[13] = {}; AW.WriteInteger(13); AW.WriteBinary(r, 13); AW.WriteBoolean(false); })),
                vcl::EAssertionFailed);
 }
 
@@ -302,16 +302,16 @@ TEST(RowBufferWire, StaleReferencesFromTheWireAreIgnored) {
   uint8_t rec[13];
   std::memset(rec, 0xAB, sizeof rec);
   rec[12] = 'N';
-  LoadWire(b, Handmade([](IQvTCPWriter& w) {
-         w.WriteInteger(1);
-         w.WriteString(u"B");
-         w.WriteInteger(13);
-         w.WriteInteger(13);
-         w.WriteInteger(0);
-         w.WriteInteger(0);
-         w.WriteInteger(13);
+  LoadWire(b, Handmade([](IQvTCPWriter& AW) {
+         AW.WriteInteger(1);
+         AW.WriteString(u"B");
+         AW.WriteInteger(13);
+         AW.WriteInteger(13);
+         AW.WriteInteger(0);
+         AW.WriteInteger(0);
+         AW.WriteInteger(13);
        },
-       [&](IQvTCPWriter& w) { w.WriteInteger(13); w.WriteBinary(rec, 13); w.WriteBoolean(true); w.WriteInteger(0); }));
+       [&](IQvTCPWriter& AW) { AW.WriteInteger(13); AW.WriteBinary(rec, 13); AW.WriteBoolean(true); AW.WriteInteger(0); }));
   EXPECT_EQ(b.GetBlobData(0), vcl::TBytes{});
 }
 
@@ -329,10 +329,10 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
   LoadWire(b, Save(a, true));
   ASSERT_EQ(b.RowCount(), 250);
   int sum = 0;
-  b.Each([&](TQvMultiRowsBuffer& r, vcl::Integer i) {
-    EXPECT_EQ(r.GetIntData(0), i);
-    EXPECT_EQ(r.GetMemoData(1), vcl::IntToStr(i));
-    sum += r.GetIntData(0);
+  b.Each([&](TQvMultiRowsBuffer& AR, vcl::Integer AI) {
+    EXPECT_EQ(AR.GetIntData(0), AI);
+    EXPECT_EQ(AR.GetMemoData(1), vcl::IntToStr(AI));
+    sum += AR.GetIntData(0);
   });
   EXPECT_EQ(sum, 250 * 249 / 2);
   TQvMultiRowsBuffer c;
@@ -366,12 +366,12 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
 TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {
   TQvMultiRowsBuffer a;
   Define(a, {{u"N", core::dtInteger, 0}});
-  vcl::TBytes wire = Frame([&](IQvTCPWriter& w) {
-    w.WriteInteger(1);
-    w.WriteBoolean(true);
-    a.Structure().SaveStructure(w);
-    w.WriteString(u"X");
-    w.WriteInteger(100000000);
+  vcl::TBytes wire = Frame([&](IQvTCPWriter& AW) {
+    AW.WriteInteger(1);
+    AW.WriteBoolean(true);
+    a.Structure().SaveStructure(AW);
+    AW.WriteString(u"X");
+    AW.WriteInteger(100000000);
   });
   TQvMultiRowsBuffer b;
   EXPECT_THROW(LoadWire(b, wire), ETCPError);

@@ -30,22 +30,22 @@ const String kPacked = qrl::QRLGuid::Pack(kClass);
 class TActionCommandDouble : public TSQLCommandDouble {
   VCL_CLASS(TActionCommandDouble, TSQLCommandDouble)
  public:
-  TActionCommandDouble(TLog ALog, String ASQL) : TSQLCommandDouble(ALog, std::move(ASQL)), fLog(std::move(ALog)) {}
+  TActionCommandDouble(TLog ALog, String ASQL) : TSQLCommandDouble(ALog, std::move(ASQL)), FLog(std::move(ALog)) {}
   void Execute(TQvRowBuffer& AParams, TQvMultiRowsBuffer& ARows) override {
     String seen;
     for (vcl::Integer i = 0; i < AParams.Structure().FieldCount(); ++i)
-      seen += u" " + AParams.Structure().GetField(i)->fFieldName + u"=" + AParams.GetDataAsString(i);
-    fLog->push_back(u"Execute" + seen);
+      seen += u" " + AParams.Structure().GetField(i)->FFieldName + u"=" + AParams.GetDataAsString(i);
+    FLog->push_back(u"Execute" + seen);
     if (Throws) throw vcl::Exception(u"spojení přerušeno");
-    if (fRuns < static_cast<vcl::Integer>(AffectedPerRun.size())) Affected = AffectedPerRun[fRuns];
-    ++fRuns;
+    if (FRuns < static_cast<vcl::Integer>(AffectedPerRun.size())) Affected = AffectedPerRun[FRuns];
+    ++FRuns;
     if (ARows.Structure().FieldCount() == 0) {
       ARows.Structure().BeginUpdate();
       ARows.Structure().AddNewField()->Init(u"N", core::dtInteger, 0);
       ARows.Structure().EndUpdate();
       ARows.Structure().CalculateRecordSize();
     }
-    fPos = 0;
+    FPos = 0;
   }
   void PrepareStructure(TQvRowBufferStructure& AStructure, TQvRowBuffer&) override {
     AStructure.BeginUpdate();
@@ -54,12 +54,12 @@ class TActionCommandDouble : public TSQLCommandDouble {
     AStructure.EndUpdate();
     AStructure.CalculateRecordSize();
   }
-  bool GetEOF() override { return fPos >= RowCount; }
-  void Fetch(TQvMultiRowsBuffer& ARows) override { ARows.SetIntData(0, fPos); }
-  bool Next() override { return ++fPos < RowCount; }
+  bool GetEOF() override { return FPos >= RowCount; }
+  void Fetch(TQvMultiRowsBuffer& ARows) override { ARows.SetIntData(0, FPos); }
+  bool Next() override { return ++FPos < RowCount; }
   bool GetIsSelectSQL() override { return IsSelect; }
   vcl::Integer RowsAffected() override { return Affected; }
-  void ClearInputParametersIndexCache() override { fLog->push_back(u"ClearIndexes"); }
+  void ClearInputParametersIndexCache() override { FLog->push_back(u"ClearIndexes"); }
 
   vcl::Integer RowCount = 0;
   vcl::Integer Affected = 0;
@@ -67,9 +67,9 @@ class TActionCommandDouble : public TSQLCommandDouble {
   bool IsSelect = true;
 
  private:
-  TLog fLog;
-  vcl::Integer fPos = 0;
-  vcl::Integer fRuns = 0;
+  TLog FLog;
+  vcl::Integer FPos = 0;
+  vcl::Integer FRuns = 0;
 };
 
 /// A session that holds statements and prepares action statement doubles.
@@ -77,16 +77,16 @@ class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
   VCL_CLASS(TActionSessionDouble, TDbSessionDouble)
   VCL_INTERFACES(TDbSessionDouble, IDbHoldSession)
  public:
-  explicit TActionSessionDouble(TLog ALog) : TDbSessionDouble(ALog), fLog(std::move(ALog)) {}
+  explicit TActionSessionDouble(TLog ALog) : TDbSessionDouble(ALog), FLog(std::move(ALog)) {}
   qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>> SQLCommand(const String& AKey,
                                                              const TSQLProvider& AProvider) override {
-    fLog->push_back(u"SQLCommand " + AKey);
+    FLog->push_back(u"SQLCommand " + AKey);
     if (!Command) {
       bool flag = true;
       const String text = AProvider(flag);
       Prepared.push_back(text);
       ProviderFlags.push_back(flag);
-      Command = vcl::New<TActionCommandDouble>(fLog, text);
+      Command = vcl::New<TActionCommandDouble>(FLog, text);
       if (Setup) Setup(*Command);
     }
     return qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>::Create(true, IPtr<IQvSQLCommand>(Command));
@@ -94,7 +94,7 @@ class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
   String HoldSQLCommand(const String& AKey, const vcl::TGUID& APersistClassId, vcl::Integer ACode,
                         const TMaybe<String>& AObjId,
                         const qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>& ACommand) override {
-    fLog->push_back(u"Hold " + AKey);
+    FLog->push_back(u"Hold " + AKey);
     Held = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ACommand);
     return u"H1";
   }
@@ -102,7 +102,7 @@ class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
     return AHoldId == u"H1" ? Held : THoldSQLCommand{};
   }
   void ReleaseSQLCommand(const String& AHoldId) override {
-    fLog->push_back(u"Release " + AHoldId);
+    FLog->push_back(u"Release " + AHoldId);
     Held = THoldSQLCommand{};
   }
 
@@ -111,7 +111,7 @@ class TActionSessionDouble : public TDbSessionDouble, public IDbHoldSession {
   THoldSQLCommand Held;
 
  private:
-  TLog fLog;
+  TLog FLog;
 };
 
 class DbAction : public ::testing::Test {
@@ -129,45 +129,45 @@ class DbAction : public ::testing::Test {
   }
 
   DbAction() {
-    session = vcl::New<TActionSessionDouble>(log);
-    session->Descriptor->SetCmdClassAction(7, u"SELECT N FROM T");
-    session->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID");
-    session->Descriptor->SetCmdClassAction(12, u"UPDATE T SET X = :X WHERE ID = :OBJID");
-    ctx = vcl::New<TDbContextDouble>(IPtr<ISession>(session), nullptr);
+    FSession = vcl::New<TActionSessionDouble>(FLog);
+    FSession->Descriptor->SetCmdClassAction(7, u"SELECT N FROM T");
+    FSession->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+    FSession->Descriptor->SetCmdClassAction(12, u"UPDATE T SET X = :X WHERE ID = :OBJID");
+    FCtx = vcl::New<TDbContextDouble>(IPtr<ISession>(FSession), nullptr);
   }
 
-  bool Logged(const String& AEntry) const { return std::count(log->begin(), log->end(), AEntry) > 0; }
+  bool Logged(const String& AEntry) const { return std::count(FLog->begin(), FLog->end(), AEntry) > 0; }
 
-  TLog log = std::make_shared<std::vector<String>>();
-  IPtr<TActionSessionDouble> session;
-  IPtr<IContext> ctx;
+  TLog FLog = std::make_shared<std::vector<String>>();
+  IPtr<TActionSessionDouble> FSession;
+  IPtr<IContext> FCtx;
 };
 
 TEST_F(DbAction, ClassActionTakesTheClassStatementAndItsKeyAndProfilerName) {
-  auto recorder = vcl::New<test::TProfilerDouble>(log);
-  session->fProfiler = IPtr<profiler::IQvProfiler>(recorder);
+  auto recorder = vcl::New<test::TProfilerDouble>(FLog);
+  FSession->FProfiler = IPtr<profiler::IQvProfiler>(recorder);
   TActionItem item = TActionItem::Create(kClass, 7, false);
-  const TActionResult r = ExecuteActionSQL(ctx, item);
-  ASSERT_EQ(session->Prepared.size(), 1u);
-  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T");
-  EXPECT_FALSE(session->ProviderFlags[0]);
+  const TActionResult r = ExecuteActionSQL(FCtx, item);
+  ASSERT_EQ(FSession->Prepared.size(), 1u);
+  EXPECT_EQ(FSession->Prepared[0], u"SELECT N FROM T");
+  EXPECT_FALSE(FSession->ProviderFlags[0]);
   EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"07"));
   EXPECT_TRUE(Logged(u"Enter " + kPacked + u" Execute?C7"));
-  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+  EXPECT_EQ(FLog->back(), u"Exit " + kPacked + u" Execute?C7");
   EXPECT_TRUE(Logged(u"Close"));
   EXPECT_TRUE(r.HoldSQLCommandID.empty());
 }
 
 TEST_F(DbAction, ObjectActionCommandAddsObjIdAndTakesTheObjectStatement) {
-  session->Setup = [](TActionCommandDouble& c) {
-    c.IsSelect = false;
-    c.Affected = 1;
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.Affected = 1;
   };
   TActionItem item = TActionItem::Create(kClass, 12, true);
   item.ObjId = TMaybe<String>::Create(false, u"000000004A");
-  IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(ctx);
-  ASSERT_EQ(session->Prepared.size(), 1u);
-  EXPECT_EQ(session->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID");
+  IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(FCtx);
+  ASSERT_EQ(FSession->Prepared.size(), 1u);
+  EXPECT_EQ(FSession->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID");
   EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"-112"));
   TQvInputRowBuffer& params = *item.Params->Get();
   ASSERT_GE(params.Structure().FindField(u"OBJID"), 0);
@@ -179,27 +179,27 @@ TEST_F(DbAction, ObjectActionCommandAddsObjIdAndTakesTheObjectStatement) {
 }
 
 TEST_F(DbAction, MacroParametersFillPlaceholdersAndMarkTheTextVariable) {
-  session->Descriptor->SetCmdClassAction(8, u"SELECT N FROM T WHERE {SQL} AND {W}");
+  FSession->Descriptor->SetCmdClassAction(8, u"SELECT N FROM T WHERE {SQL} AND {W}");
   TActionItem item = TActionItem::Create(kClass, 8, false);
   item.SQL = u"N > 1";
   item.Params->Get()->NewStrData(u"@{W}@", u"");
-  TExecuteActionCmd::New(item)->Run(ctx);
-  ASSERT_EQ(session->Prepared.size(), 1u);
-  EXPECT_EQ(session->Prepared[0], u"SELECT N FROM T WHERE N > 1 AND  ");
-  EXPECT_TRUE(session->ProviderFlags[0]);
+  TExecuteActionCmd::New(item)->Run(FCtx);
+  ASSERT_EQ(FSession->Prepared.size(), 1u);
+  EXPECT_EQ(FSession->Prepared[0], u"SELECT N FROM T WHERE N > 1 AND  ");
+  EXPECT_TRUE(FSession->ProviderFlags[0]);
   EXPECT_FALSE(Logged(u"Start 1"));  // a select opens no transaction
 }
 
 TEST_F(DbAction, MacroParameterOfAnotherTypeIsAnAssertion) {
   TActionItem item = TActionItem::Create(kClass, 7, false);
   item.Params->Get()->NewIntData(u"@N", 3);
-  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::EAssertionFailed);
+  EXPECT_THROW(ExecuteActionSQL(FCtx, item), vcl::EAssertionFailed);
 }
 
 TEST_F(DbAction, UnstableInputParametersClearTheIndexCache) {
   TActionItem item = TActionItem::Create(kClass, 7, false);
   item.UnstableInputParameters = true;
-  ExecuteActionSQL(ctx, item);
+  ExecuteActionSQL(FCtx, item);
   EXPECT_TRUE(Logged(u"ClearIndexes"));
 }
 
@@ -215,16 +215,16 @@ TEST_F(DbAction, RowsComeInChunksUnderTheLimitAndTheHoldEndsWithTheLastChunk) {
     recordSize = probe.GetDataSize();
   }
   ASSERT_GT(recordSize, 0);
-  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  FSession->Setup = [](TActionCommandDouble& AC) { AC.RowCount = 10; };
   TActionItem item = TActionItem::Create(kClass, 7, false);
   item.DataSizeLimit = 2 * recordSize + recordSize / 2;  // a third row crosses it
-  TActionResult r = ExecuteActionSQL(ctx, item);
+  TActionResult r = ExecuteActionSQL(FCtx, item);
   EXPECT_EQ(r.Rows->Get()->RowCount(), 3);
   EXPECT_EQ(r.HoldSQLCommandID, u"H1");
   EXPECT_FALSE(Logged(u"Close"));  // a held statement stays open
   std::vector<vcl::Integer> chunks;
   while (!r.HoldSQLCommandID.empty()) {
-    r = TExecuteActionNextDataCmd::New(r)->Run(ctx).As<IExecuteActionMsg>()->Result();
+    r = TExecuteActionNextDataCmd::New(r)->Run(FCtx).As<IExecuteActionMsg>()->Result();
     chunks.push_back(r.Rows->Get()->RowCount());
   }
   EXPECT_EQ(chunks, (std::vector<vcl::Integer>{3, 3, 1}));
@@ -232,18 +232,18 @@ TEST_F(DbAction, RowsComeInChunksUnderTheLimitAndTheHoldEndsWithTheLastChunk) {
 }
 
 TEST_F(DbAction, NoLimitReadsAllAndANegativeNextDataLimitDropsTheRest) {
-  session->Setup = [](TActionCommandDouble& c) { c.RowCount = 10; };
+  FSession->Setup = [](TActionCommandDouble& AC) { AC.RowCount = 10; };
   TActionItem item = TActionItem::Create(kClass, 7, false);
-  TActionResult r = ExecuteActionSQL(ctx, item);
+  TActionResult r = ExecuteActionSQL(FCtx, item);
   EXPECT_EQ(r.Rows->Get()->RowCount(), 10);
   EXPECT_TRUE(r.HoldSQLCommandID.empty());
   EXPECT_TRUE(Logged(u"Close"));
 
   item.DataSizeLimit = 1;
-  r = ExecuteActionSQL(ctx, item);
+  r = ExecuteActionSQL(FCtx, item);
   ASSERT_EQ(r.HoldSQLCommandID, u"H1");
   r.DataSizeLimit = -1;
-  r = RunActionNextData(ctx, r);
+  r = RunActionNextData(FCtx, r);
   EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
   EXPECT_TRUE(r.HoldSQLCommandID.empty());
   EXPECT_TRUE(Logged(u"Release H1"));
@@ -251,7 +251,7 @@ TEST_F(DbAction, NoLimitReadsAllAndANegativeNextDataLimitDropsTheRest) {
 
 TEST_F(DbAction, NextDataWithoutAHeldStatementIsAnAssertion) {
   TActionResult r = TActionResult::Create(nullptr, 0, true, 10, u"H9");
-  EXPECT_THROW(RunActionNextData(ctx, r), vcl::EAssertionFailed);
+  EXPECT_THROW(RunActionNextData(FCtx, r), vcl::EAssertionFailed);
 }
 
 TEST_F(DbAction, CheckRowsAffectedReportsOtherCountsThanOne) {
@@ -284,18 +284,18 @@ TEST_F(DbAction, CheckRowsAffectedReportsOtherCountsThanOne) {
 }
 
 TEST_F(DbAction, FailedExecutionClosesTheStatementAndTheProfilerBracket) {
-  auto recorder = vcl::New<test::TProfilerDouble>(log);
-  session->fProfiler = IPtr<profiler::IQvProfiler>(recorder);
-  session->Setup = [](TActionCommandDouble& c) { c.Throws = true; };
+  auto recorder = vcl::New<test::TProfilerDouble>(FLog);
+  FSession->FProfiler = IPtr<profiler::IQvProfiler>(recorder);
+  FSession->Setup = [](TActionCommandDouble& AC) { AC.Throws = true; };
   TActionItem item = TActionItem::Create(kClass, 7, false);
-  EXPECT_THROW(ExecuteActionSQL(ctx, item), vcl::Exception);
+  EXPECT_THROW(ExecuteActionSQL(FCtx, item), vcl::Exception);
   EXPECT_TRUE(Logged(u"Close"));
-  EXPECT_EQ(log->back(), u"Exit " + kPacked + u" Execute?C7");
+  EXPECT_EQ(FLog->back(), u"Exit " + kPacked + u" Execute?C7");
 }
 
 TEST_F(DbAction, PrepareAnswersTheStructureOnly) {
   TActionItem item = TActionItem::Create(kClass, 7, false);
-  IPtr<IMsg> msg = TPrepareActionCmd::New(item)->Run(ctx);
+  IPtr<IMsg> msg = TPrepareActionCmd::New(item)->Run(FCtx);
   const TActionResult r = msg.As<IPrepareActionMsg>()->Result();
   EXPECT_EQ(r.Rows->Get()->Structure().FieldCount(), 2);
   EXPECT_EQ(r.Rows->Get()->RowCount(), 0);
@@ -318,12 +318,12 @@ TActionItem BatchItem(std::initializer_list<const char16_t*> AIds) {
 }
 
 TEST_F(DbAction, BatchRunsEachRowWithTheActionParametersFirst) {
-  session->Setup = [](TActionCommandDouble& c) {
-    c.IsSelect = false;
-    c.Affected = 1;
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.Affected = 1;
   };
   TActionItem item = BatchItem({u"0000000001", u"000000002B"});
-  const TActionResult r = TExecuteActionCmd::New(item)->Run(ctx).As<IExecuteActionMsg>()->Result();
+  const TActionResult r = TExecuteActionCmd::New(item)->Run(FCtx).As<IExecuteActionMsg>()->Result();
   EXPECT_TRUE(Logged(u"SQLCommand BatchAction" + kPacked + u"012"));
   // The string field takes the width of the longest value for every row.
   EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
@@ -333,13 +333,13 @@ TEST_F(DbAction, BatchRunsEachRowWithTheActionParametersFirst) {
 }
 
 TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
-  session->Setup = [](TActionCommandDouble& c) {
-    c.IsSelect = false;
-    c.AffectedPerRun = {1, 0, 1};
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.AffectedPerRun = {1, 0, 1};
   };
   TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
   try {
-    ExecuteBatchActionSQL(ctx, item);
+    ExecuteBatchActionSQL(FCtx, item);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& E) {
     EXPECT_EQ(E.ErrorCode(), 1110);
@@ -351,31 +351,31 @@ TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
 }
 
 TEST_F(DbAction, BatchInAnOpenTransactionLeavesItToItsOwner) {
-  session->Connection->InTx = true;
-  session->Setup = [](TActionCommandDouble& c) {
-    c.IsSelect = false;
-    c.AffectedPerRun = {0};
+  FSession->Connection->InTx = true;
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.AffectedPerRun = {0};
   };
   TActionItem item = BatchItem({u"0000000001"});
-  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), core::QvError);
+  EXPECT_THROW(ExecuteBatchActionSQL(FCtx, item), core::QvError);
   EXPECT_FALSE(Logged(u"Rollback"));
 }
 
 TEST_F(DbAction, BatchOfSelectsAnswersTheRowsOfAllRuns) {
-  session->Setup = [](TActionCommandDouble& c) {
-    c.RowCount = 2;
-    c.Affected = 1;
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.RowCount = 2;
+    AC.Affected = 1;
   };
   TActionItem item = BatchItem({u"0000000001", u"0000000002", u"0000000003"});
-  const TActionResult r = ExecuteBatchActionSQL(ctx, item);
+  const TActionResult r = ExecuteBatchActionSQL(FCtx, item);
   EXPECT_EQ(r.Rows->Get()->RowCount(), 6);
 }
 
 TEST_F(DbAction, BatchWithoutRowsIsAnAssertion) {
   TActionItem item = TActionItem::Create(kClass, 7, false);
   item.WithBatchRows([](TQvBatchRowsBuffer&) {});
-  EXPECT_THROW(ExecuteBatchActionSQL(ctx, item), vcl::EAssertionFailed);
-  EXPECT_TRUE(session->Prepared.empty());
+  EXPECT_THROW(ExecuteBatchActionSQL(FCtx, item), vcl::EAssertionFailed);
+  EXPECT_TRUE(FSession->Prepared.empty());
 }
 
 TEST_F(DbAction, BatchParametersFollowTheActionParametersWithTheLongestStringAsCapacity) {
@@ -384,11 +384,11 @@ TEST_F(DbAction, BatchParametersFollowTheActionParametersWithTheLongestStringAsC
   const vcl::Integer offset = BuildBatchParams(params, *item.BatchRows->Get(), *item.Params->Get());
   EXPECT_EQ(offset, 1);
   ASSERT_EQ(params.Structure().FieldCount(), 3);
-  EXPECT_EQ(params.Structure().GetField(1)->fFieldName, u"OBJID");
+  EXPECT_EQ(params.Structure().GetField(1)->FFieldName, u"OBJID");
   // At least as many characters as the batch's byte count of its longest value, the same for every row.
   EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), item.BatchRows->Get()->Structure().GetField(0)->MaxStrSize);
   EXPECT_GE(params.Structure().GetField(1)->GetCharLength(), 4);
-  EXPECT_EQ(params.Structure().GetField(2)->fDataType, core::dtInteger);
+  EXPECT_EQ(params.Structure().GetField(2)->FDataType, core::dtInteger);
   TQvBatchRowsBuffer& batch = *item.BatchRows->Get();
   batch.FirstRow();
   batch.NextRow();

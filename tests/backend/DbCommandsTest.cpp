@@ -58,7 +58,7 @@ class DbCommands : public ::testing::Test {
   }
 
   DbCommands() {
-    auto& d = *fSession->Descriptor;
+    auto& d = *FSession->Descriptor;
     d.SetCmdSelect(u"SELECT *{FieldNames} FROM T WHERE ID=:ID");
     d.SetCmdInsert(u"INSERT INTO T (ID{FieldNames}) VALUES (:ID{FieldValues})");
     d.SetCmdUpdate(u"UPDATE T SET VER=:VER{FieldsAssignment} WHERE ID=:ID");
@@ -66,15 +66,15 @@ class DbCommands : public ::testing::Test {
     d.SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
   }
 
-  IPtr<IContext> ContextWith(IPtr<IEnv> AEnv) { return vcl::New<TDbContextDouble>(fSession, std::move(AEnv)); }
+  IPtr<IContext> ContextWith(IPtr<IEnv> AEnv) { return vcl::New<TDbContextDouble>(FSession, std::move(AEnv)); }
   IPtr<qrl::IRc<TQvInputRowBuffer>> Params() {
     auto* p = new TQvInputRowBuffer();
     p->NewStrData(u"ID", u"0000000042");
     return qrl::TRc<TQvInputRowBuffer>::New(p);
   }
   std::vector<String> TakeLog() {
-    std::vector<String> log = *fLog;
-    fLog->clear();
+    std::vector<String> log = *FLog;
+    FLog->clear();
     return log;
   }
   /// The log without the statement steps: what reached the connection and the session's services.
@@ -87,9 +87,9 @@ class DbCommands : public ::testing::Test {
     return log;
   }
 
-  TLog fLog = std::make_shared<std::vector<String>>();
-  IPtr<TDbSessionDouble> fSession = vcl::New<TDbSessionDouble>(fLog);
-  IPtr<IContext> fContext = ContextWith(New::Value(u"Link.ID", u"0000000077"));
+  TLog FLog = std::make_shared<std::vector<String>>();
+  IPtr<TDbSessionDouble> FSession = vcl::New<TDbSessionDouble>(FLog);
+  IPtr<IContext> FContext = ContextWith(New::Value(u"Link.ID", u"0000000077"));
 };
 
 // ---- wire forms ----
@@ -103,7 +103,7 @@ struct TWireCase {
 TEST_F(DbCommands, EachCommandTravelsAsItsClassNameAndItsFieldsAndReadsBack) {
   const auto action = [] {
     TActionItem a = TActionItem::Create(kDbCommandsClass, 12, true);
-    a.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 7); });
+    a.WithParams([](TQvInputRowBuffer& AP) { AP.NewIntData(u"N", 7); });
     return a;
   };
   const auto result = [] {
@@ -185,11 +185,11 @@ TEST_F(DbCommands, AccessorsAnswerTheFieldsAfterTheJourney) {
 
 TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
   // A transaction type past the last one.
-  const vcl::TBytes bad = test::Frame([](IQvTCPWriter& w) {
-    w.WriteString(u"TStartTransactionCmd");
-    w.WriteInteger(6);
+  const vcl::TBytes bad = test::Frame([](IQvTCPWriter& AW) {
+    AW.WriteString(u"TStartTransactionCmd");
+    AW.WriteInteger(6);
   });
-  EXPECT_THROW(test::Unframe(bad, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::Exception);
+  EXPECT_THROW(test::Unframe(bad, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::Exception);
   // Commands and messages without their row buffers cannot be written.
   EXPECT_THROW(WireOfCmd(TInsertEntityCmd::New(kDbCommandsClass, nullptr)), TError);
   EXPECT_THROW(WireOfMsg(TLoadEntityMsg::New(nullptr, u"K")), TError);
@@ -202,64 +202,64 @@ TEST_F(DbCommands, BadWireIsRefusedInsteadOfTakenIn) {
 TEST_F(DbCommands, ALoadOfAnEmptyObjectIdAnswersEmptyAndRunsNoStatement) {
   for (const char16_t* id : {u"0000000000", u"", u"000000042", u"          ", u"00000000042"}) {
     SCOPED_TRACE(vcl::StringToUtf8(id));
-    EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, id, true)->Run(fContext)));
+    EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, id, true)->Run(FContext)));
     IPtr<IValueMsg> exists;
-    ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, id)->Run(fContext), exists));
+    ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, id)->Run(FContext), exists));
     EXPECT_FALSE(exists->Value().AsBoolean());
   }
-  EXPECT_TRUE(fLog->empty());
+  EXPECT_TRUE(FLog->empty());
 }
 
 TEST_F(DbCommands, ACachedLoadAddsTheKeyAndTheNextLoadAnswersCached) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.OnLoad = [](TQvRowBuffer&) {}; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.OnLoad = [](TQvRowBuffer&) {}; };
   const String key = kDbCommandsPacked + u"0000000042";
 
   IPtr<ILoadEntityMsg> loaded;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext), loaded));
+  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(FContext), loaded));
   EXPECT_EQ(loaded->Key(), key);
   EXPECT_TRUE(loaded->Row());
-  EXPECT_TRUE(fContext->Cache()->Contains(key));
+  EXPECT_TRUE(FContext->Cache()->Contains(key));
   TakeLog();
 
   IPtr<ICachedMsg> cached;
-  ASSERT_TRUE(vcl::Supports<ICachedMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext), cached));
+  ASSERT_TRUE(vcl::Supports<ICachedMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(FContext), cached));
   EXPECT_EQ(cached->Key(), key);
-  EXPECT_TRUE(fLog->empty());  // no statement
+  EXPECT_TRUE(FLog->empty());  // no statement
 
   // Without Cached the set is neither asked nor changed.
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", false)->Run(fContext)));
-  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000043", false)->Run(fContext)));
-  EXPECT_FALSE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000043"));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", false)->Run(FContext)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000043", false)->Run(FContext)));
+  EXPECT_FALSE(FContext->Cache()->Contains(kDbCommandsPacked + u"0000000043"));
 
   // A context without a key set: every cached load reads and answers the row.
-  auto bare = vcl::New<TDbContextDouble>(fSession, New::Empty());
-  bare->fCache = nullptr;
+  auto bare = vcl::New<TDbContextDouble>(FSession, New::Empty());
+  bare->FCache = nullptr;
   EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(bare)));
   EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(bare)));
 }
 
 TEST_F(DbCommands, AnObjectIdNamingAVariableLoadsTheIdTheVariableHolds) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.OnLoad = [](TQvRowBuffer&) {}; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.OnLoad = [](TQvRowBuffer&) {}; };
   IPtr<ILoadEntityMsg> loaded;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"Link.ID", true)->Run(fContext), loaded));
+  ASSERT_TRUE(vcl::Supports<ILoadEntityMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"Link.ID", true)->Run(FContext), loaded));
   EXPECT_EQ(loaded->Key(), kDbCommandsPacked + u"0000000077");
-  EXPECT_NE(std::find(fLog->begin(), fLog->end(), String(u"Load 0000000077")), fLog->end());
-  EXPECT_TRUE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000077"));
+  EXPECT_NE(std::find(FLog->begin(), FLog->end(), String(u"Load 0000000077")), FLog->end());
+  EXPECT_TRUE(FContext->Cache()->Contains(kDbCommandsPacked + u"0000000077"));
 }
 
 TEST_F(DbCommands, AMissingObjectLoadsAsEmptyAndDoesNotExist) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.LoadAnswer = false; };
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(fContext)));
-  EXPECT_FALSE(fContext->Cache()->Contains(kDbCommandsPacked + u"0000000042"));
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.LoadAnswer = false; };
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TLoadEntityCmd::New(kDbCommandsClass, u"0000000042", true)->Run(FContext)));
+  EXPECT_FALSE(FContext->Cache()->Contains(kDbCommandsPacked + u"0000000042"));
   IPtr<IValueMsg> exists;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"0000000042")->Run(fContext), exists));
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"0000000042")->Run(FContext), exists));
   EXPECT_FALSE(exists->Value().AsBoolean());
   // Exists runs the load statement of the class, and no transaction.
-  EXPECT_NE(std::find(fLog->begin(), fLog->end(), u"SQLCommand Load" + kDbCommandsPacked), fLog->end());
+  EXPECT_NE(std::find(FLog->begin(), FLog->end(), u"SQLCommand Load" + kDbCommandsPacked), FLog->end());
   EXPECT_TRUE(TakeConnectionLog().empty());
 
-  fSession->Commands.begin()->second->LoadAnswer = true;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"Link.ID")->Run(fContext), exists));
+  FSession->Commands.begin()->second->LoadAnswer = true;
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityExistsCmd::New(kDbCommandsClass, u"Link.ID")->Run(FContext), exists));
   EXPECT_TRUE(exists->Value().AsBoolean());
 }
 
@@ -329,43 +329,43 @@ TEST_F(DbCommands, TheNamesOfAnActionResultAreTheFieldsOfItsCurrentRow) {
 // ---- the implicit transaction ----
 
 TEST_F(DbCommands, AWritingCommandRunsInATransactionOfItsOwnWhenNoneIsOpen) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.Count = 5; };
-  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(fContext)));
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.Count = 5; };
+  EXPECT_TRUE(vcl::Supports<IEmptyMsg>(TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(FContext)));
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Insert", u"Commit"}));
-  TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
+  TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(FContext);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Save", u"Commit"}));
-  TDeleteEntityCmd::New(kDbCommandsClass, u"Link.ID", 2)->Run(fContext);  // the id as it stands
+  TDeleteEntityCmd::New(kDbCommandsClass, u"Link.ID", 2)->Run(FContext);  // the id as it stands
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Delete Link.ID 2", u"Commit"}));
   IPtr<IValueMsg> count;
-  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityCountCmd::New(kDbCommandsClass)->Run(fContext), count));
+  ASSERT_TRUE(vcl::Supports<IValueMsg>(TEntityCountCmd::New(kDbCommandsClass)->Run(FContext), count));
   EXPECT_EQ(count->Value().VarType(), vcl::varInteger);
   EXPECT_EQ(count->Value().AsInteger(), 5);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Count", u"Commit"}));
 }
 
 TEST_F(DbCommands, InsideTheClientsTransactionACommandJoinsItAndLeavesItOpenOnFailure) {
-  TStartTransactionCmd::New(TQvTransactionType::taSerializable)->Run(fContext);
-  TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
+  TStartTransactionCmd::New(TQvTransactionType::taSerializable)->Run(FContext);
+  TInsertEntityCmd::New(kDbCommandsClass, Params())->Run(FContext);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 4", u"Insert"}));
 
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.WorkAnswer = false; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.WorkAnswer = false; };
   try {
-    TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(fContext);
+    TUpdateEntityCmd::New(kDbCommandsClass, Params())->Run(FContext);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.ErrorCode(), qeDbRowChanged);
   }
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Save"}));
-  EXPECT_TRUE(fSession->Connection->InTx);
+  EXPECT_TRUE(FSession->Connection->InTx);
 
-  TRollbackTransactionCmd::New()->Run(fContext);
+  TRollbackTransactionCmd::New()->Run(FContext);
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Rollback"}));
 }
 
 TEST_F(DbCommands, AFailureInAnOwnTransactionRollsBackOnceAndPassesTheFailure) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.WorkAnswer = false; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.WorkAnswer = false; };
   try {
-    TDeleteEntityCmd::New(kDbCommandsClass, u"0000000042", 2)->Run(fContext);
+    TDeleteEntityCmd::New(kDbCommandsClass, u"0000000042", 2)->Run(FContext);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.ErrorCode(), qeDbRowChanged);
@@ -373,9 +373,9 @@ TEST_F(DbCommands, AFailureInAnOwnTransactionRollsBackOnceAndPassesTheFailure) {
   EXPECT_EQ(TakeConnectionLog(), (std::vector<String>{u"Start 0", u"Delete 0000000042 2", u"Rollback"}));
 
   // A failed commit is rolled back too, and its failure is what the caller sees.
-  fSession->Connection->CommitThrows = true;
+  FSession->Connection->CommitThrows = true;
   try {
-    Transaction::Run<int>(fContext, [] { return 1; }, false);
+    Transaction::Run<int>(FContext, [] { return 1; }, false);
     ADD_FAILURE() << "no error";
   } catch (const vcl::Exception& e) {
     EXPECT_EQ(e.Message(), u"commit odmítnut");
@@ -384,8 +384,8 @@ TEST_F(DbCommands, AFailureInAnOwnTransactionRollsBackOnceAndPassesTheFailure) {
 }
 
 TEST_F(DbCommands, ASelectNeverOpensATransaction) {
-  EXPECT_EQ(Transaction::Run<int>(fContext, [] { return 7; }, true), 7);
-  EXPECT_THROW(Transaction::Run<int>(fContext, []() -> int { throw vcl::Exception(u"x"); }, true), vcl::Exception);
+  EXPECT_EQ(Transaction::Run<int>(FContext, [] { return 7; }, true), 7);
+  EXPECT_THROW(Transaction::Run<int>(FContext, []() -> int { throw vcl::Exception(u"x"); }, true), vcl::Exception);
   EXPECT_TRUE(TakeConnectionLog().empty());
 }
 
@@ -414,7 +414,7 @@ TEST_F(DbCommands, ServiceCommandsHandTheirRequestToTheSessionOrItsConnection) {
   };
   for (const TServiceCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const IPtr<IMsg> msg = c.Make()->Run(fContext);
+    const IPtr<IMsg> msg = c.Make()->Run(FContext);
     EXPECT_EQ(TakeLog(), c.Log);
     if (!c.Value) {
       EXPECT_TRUE(vcl::Supports<IEmptyMsg>(msg));
@@ -432,7 +432,7 @@ TEST_F(DbCommands, ActionCommandsAnswerWhatTheActionExecutionGivesBack) {
   const TActionItem item = TActionItem::Create(kDbCommandsClass, 3, true);
   SetDbActionHandlers({});
   try {
-    TExecuteActionCmd::New(item)->Run(fContext);
+    TExecuteActionCmd::New(item)->Run(FContext);
     ADD_FAILURE() << "no error";
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.ErrorCode(), core::qeNotSupported);
@@ -442,23 +442,23 @@ TEST_F(DbCommands, ActionCommandsAnswerWhatTheActionExecutionGivesBack) {
   const TActionResult result =
       TActionResult::Create(qrl::TRc<TQvParamMultiRowsBuffer>::New(rows), 4, false, 0, u"");
   std::vector<String> calls;
-  SetDbActionHandlers({[&](const IPtr<IContext>&, const TActionItem& a) {
-                         calls.push_back(u"Execute " + vcl::IntToStr(a.Code));
+  SetDbActionHandlers({[&](const IPtr<IContext>&, const TActionItem& AA) {
+                         calls.push_back(u"Execute " + vcl::IntToStr(AA.Code));
                          return result;
                        },
-                       [&](const IPtr<IContext>&, const TActionResult& r) {
-                         calls.push_back(u"Next " + vcl::IntToStr(r.RowsAffected));
+                       [&](const IPtr<IContext>&, const TActionResult& AR) {
+                         calls.push_back(u"Next " + vcl::IntToStr(AR.RowsAffected));
                          return result;
                        },
-                       [&](const IPtr<IContext>&, const TActionItem& a) {
-                         calls.push_back(u"Prepare " + vcl::IntToStr(a.Code));
+                       [&](const IPtr<IContext>&, const TActionItem& AA) {
+                         calls.push_back(u"Prepare " + vcl::IntToStr(AA.Code));
                          return result;
                        }});
   IPtr<IExecuteActionMsg> executed;
-  ASSERT_TRUE(vcl::Supports<IExecuteActionMsg>(TExecuteActionCmd::New(item)->Run(fContext), executed));
+  ASSERT_TRUE(vcl::Supports<IExecuteActionMsg>(TExecuteActionCmd::New(item)->Run(FContext), executed));
   EXPECT_EQ(executed->Result().RowsAffected, 4);
-  EXPECT_TRUE(vcl::Supports<IExecuteActionMsg>(TExecuteActionNextDataCmd::New(result)->Run(fContext)));
-  EXPECT_TRUE(vcl::Supports<IPrepareActionMsg>(TPrepareActionCmd::New(item)->Run(fContext)));
+  EXPECT_TRUE(vcl::Supports<IExecuteActionMsg>(TExecuteActionNextDataCmd::New(result)->Run(FContext)));
+  EXPECT_TRUE(vcl::Supports<IPrepareActionMsg>(TPrepareActionCmd::New(item)->Run(FContext)));
   EXPECT_EQ(calls, (std::vector<String>{u"Execute 3", u"Next 4", u"Prepare 3"}));
   EXPECT_TRUE(vcl::VarIsEmpty(executed->NewEnv()->Apply(u"ANY")));
   SetDbActionHandlers({});

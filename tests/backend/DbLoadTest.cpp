@@ -35,24 +35,24 @@ class TEntityDouble : public business::test::TBusinessObjectDouble, public IEnti
   VCL_CLASS(TEntityDouble, business::test::TBusinessObjectDouble)
   VCL_INTERFACES(business::test::TBusinessObjectDouble, IEntityLoadOps)
  public:
-  TEntityDouble(std::vector<std::string> AExtra, TProcs* ALog) : fExtra(std::move(AExtra)), fLog(ALog) {}
+  TEntityDouble(std::vector<std::string> AExtra, TProcs* ALog) : FExtra(std::move(AExtra)), FLog(ALog) {}
   bool SupportsEntityQuery() override { return true; }
   TVec<TOp<TProcRef<IPtr<IEntity>>>> GetLoadOps(const String& AObjId) override {
-    fAskedIds.push_back(vcl::UTF8Encode(AObjId));
+    FAskedIds.push_back(vcl::UTF8Encode(AObjId));
     std::vector<TOp<TProcRef<IPtr<IEntity>>>> ops;
-    for (const std::string& name : fExtra) {
-      TProcs* log = fLog;
+    for (const std::string& name : FExtra) {
+      TProcs* log = FLog;
       ops.push_back(TOp<TProcRef<IPtr<IEntity>>>::Create(TNopeCmd::New(), [log, name](IPtr<IMsg>) {
         return TProcRef<IPtr<IEntity>>([log, name](IPtr<IEntity>) { log->push_back(name); });
       }));
     }
     return TVec<TOp<TProcRef<IPtr<IEntity>>>>::FromArray(std::move(ops));
   }
-  std::vector<std::string> fAskedIds;
+  std::vector<std::string> FAskedIds;
 
  private:
-  std::vector<std::string> fExtra;
-  TProcs* fLog;
+  std::vector<std::string> FExtra;
+  TProcs* FLog;
 };
 
 using TObjectSpaceDouble = business::test::TObjectSpaceDouble;
@@ -74,53 +74,53 @@ IPtr<IMsg> Batch(std::vector<IPtr<IMsg>> AItems) { return TBatchMsg::New(std::mo
 class DbLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fInvoice = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
-    fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{}, &fLog);
-    fSpace = vcl::New<TObjectSpaceDouble>();
-    fSpace->Dummies[kInvoice] = fInvoice;
-    fSpace->Dummies[kFirm] = fFirm;
-    fCache = vcl::New<qrl::TQvDictionary<String, IPtr<IEntityValues>>>();
+    FInvoice = vcl::New<TEntityDouble>(std::vector<std::string>{}, &FLog);
+    FFirm = vcl::New<TEntityDouble>(std::vector<std::string>{}, &FLog);
+    FSpace = vcl::New<TObjectSpaceDouble>();
+    FSpace->Dummies[kInvoice] = FInvoice;
+    FSpace->Dummies[kFirm] = FFirm;
+    FCache = vcl::New<qrl::TQvDictionary<String, IPtr<IEntityValues>>>();
   }
-  IPtr<core::IQvObjectSpace> Space() { return fSpace; }
+  IPtr<core::IQvObjectSpace> Space() { return FSpace; }
   IPtr<IEntityQuery> FirmQuery() { return EntityQuery::New(kFirm, kFirmP, {}); }
   IPtr<IEntityQuery> InvoiceWithFirm() {
     return EntityQuery::New(kInvoice, kInvoiceP, {EntityQuery::NewField(u"Firm", FirmQuery())});
   }
 
-  TQvScopedBusinessModel fModel{business::EntityModel()};
-  TProcs fLog;
-  IPtr<TEntityDouble> fInvoice, fFirm;
-  IPtr<TObjectSpaceDouble> fSpace;
-  TEntityValuesCache fCache;
+  TQvScopedBusinessModel FModel{business::EntityModel()};
+  TProcs FLog;
+  IPtr<TEntityDouble> FInvoice, FFirm;
+  IPtr<TObjectSpaceDouble> FSpace;
+  TEntityValuesCache FCache;
 };
 
 TEST_F(DbLoadTest, AQueryWithoutFieldsOrExtrasSendsOnePlainLoad) {
-  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"42", fCache);
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"42", FCache);
   IPtr<ILoadEntityCmd> cmd;
-  ASSERT_TRUE(vcl::Supports<ILoadEntityCmd>(op.fCmd, cmd));
+  ASSERT_TRUE(vcl::Supports<ILoadEntityCmd>(op.FCmd, cmd));
   EXPECT_EQ(cmd->PersistClassId(), kFirmP);
   EXPECT_EQ(cmd->ObjId(), u"42");
   EXPECT_TRUE(cmd->Cached());
-  EXPECT_FALSE(vcl::Supports<ILoadEntityCmd>(LoadOp::LoadEntity(Space(), FirmQuery(), u"42").fCmd, cmd) &&
+  EXPECT_FALSE(vcl::Supports<ILoadEntityCmd>(LoadOp::LoadEntity(Space(), FirmQuery(), u"42").FCmd, cmd) &&
                cmd->Cached());
 
   // First answer is a row (kept in the cache), the second a cached key answered from the cache.
-  IPtr<IEntityValues> first = op.fHandle(Loaded(kFirmP, u"42"));
+  IPtr<IEntityValues> first = op.FHandle(Loaded(kFirmP, u"42"));
   EXPECT_EQ(first->GetObjId(), u"42");
-  EXPECT_EQ(fCache->GetCount(), 1);
-  IPtr<IEntityValues> second = op.fHandle(TCachedMsg::New(KeyOf(kFirmP, u"42")));
+  EXPECT_EQ(FCache->GetCount(), 1);
+  IPtr<IEntityValues> second = op.FHandle(TCachedMsg::New(KeyOf(kFirmP, u"42")));
   EXPECT_EQ(second.get(), first.get());
   // The same row again (two links to one object in one answer) replaces the entry without failing.
-  EXPECT_NO_THROW(op.fHandle(Loaded(kFirmP, u"42")));
-  EXPECT_EQ(fCache->GetCount(), 1);
+  EXPECT_NO_THROW(op.FHandle(Loaded(kFirmP, u"42")));
+  EXPECT_EQ(FCache->GetCount(), 1);
 }
 
 TEST_F(DbLoadTest, AMissingObjectOrForgottenKeyRaisesNotFound) {
-  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"77", fCache);
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"77", FCache);
   const String expected = u"Objekt nenalezen. PersistCLSID: " + qrl::QRLGuid::Pack(kFirmP) + u", OID: 77";
   for (IPtr<IMsg> msg : {IPtr<IMsg>(TEmptyMsg::New()), IPtr<IMsg>(TCachedMsg::New(KeyOf(kFirmP, u"77")))}) {
     try {
-      op.fHandle(msg);
+      op.FHandle(msg);
       ADD_FAILURE() << "no error";
     } catch (const core::QvError& e) {
       EXPECT_EQ(e.ErrorCode(), 1107);
@@ -131,9 +131,9 @@ TEST_F(DbLoadTest, AMissingObjectOrForgottenKeyRaisesNotFound) {
 }
 
 TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
-  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), InvoiceWithFirm(), u"42", fCache);
+  TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), InvoiceWithFirm(), u"42", FCache);
   IPtr<INestedCmd> nested;
-  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.fCmd, nested));
+  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.FCmd, nested));
   EXPECT_EQ(nested->Variable(), u"42");
   IPtr<ILoadEntityCmd> parent = nested->Parent().As<ILoadEntityCmd>();
   EXPECT_EQ(parent->ObjId(), u"42");
@@ -144,7 +144,7 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
   ASSERT_EQ(fieldLoads.Count(), 1);
   EXPECT_EQ(fieldLoads.Items(0).As<ILoadEntityCmd>()->ObjId(), u"42.Firm");
   EXPECT_EQ(child.Items(1).As<IBatchCmd>()->Items().Count(), 0);
-  EXPECT_EQ(fFirm->fAskedIds, std::vector<std::string>{"42.Firm"});
+  EXPECT_EQ(FFirm->FAskedIds, std::vector<std::string>{"42.Firm"});
 
   // The firm is there: the field holds its values; the link is empty: the field is absent.
   struct Case {
@@ -152,48 +152,48 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
     bool present;
   };
   for (const Case& c : {Case{Loaded(kFirmP, u"7"), true}, Case{TEmptyMsg::New(), false}}) {
-    fCache->Clear();
+    FCache->Clear();
     IPtr<IEntityValues> v =
-        op.fHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({c.firmAnswer}), Batch({})})));
+        op.FHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({c.firmAnswer}), Batch({})})));
     EXPECT_EQ(v->GetObjId(), u"42");
     TVec<TEntityValuesField> fields = v->GetFields();
     ASSERT_EQ(fields.Count(), 1);
-    EXPECT_EQ(fields.Items(0).fName, u"Firm");
-    EXPECT_EQ(fields.Items(0).fValues.IsJust(), c.present);
+    EXPECT_EQ(fields.Items(0).FName, u"Firm");
+    EXPECT_EQ(fields.Items(0).FValues.IsJust(), c.present);
     if (c.present) {
-      EXPECT_EQ(fields.Items(0).fValues.fValue->GetObjId(), u"7");
+      EXPECT_EQ(fields.Items(0).FValues.FValue->GetObjId(), u"7");
     }
-    EXPECT_TRUE(fCache->ContainsKey(KeyOf(kInvoiceP, u"42")));
+    EXPECT_TRUE(FCache->ContainsKey(KeyOf(kInvoiceP, u"42")));
   }
   // A second load answered by a cached key gives the values already in the cache.
-  IPtr<IEntityValues> kept = fCache->GetItem(KeyOf(kInvoiceP, u"42"));
-  EXPECT_EQ(op.fHandle(TCachedMsg::New(KeyOf(kInvoiceP, u"42"))).get(), kept.get());
+  IPtr<IEntityValues> kept = FCache->GetItem(KeyOf(kInvoiceP, u"42"));
+  EXPECT_EQ(op.FHandle(TCachedMsg::New(KeyOf(kInvoiceP, u"42"))).get(), kept.get());
   // A nested answer of the wrong shape is an assertion failure, not a crash.
-  EXPECT_THROW(op.fHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({})}))), vcl::EAssertionFailed);
-  EXPECT_THROW(op.fHandle(Loaded(kInvoiceP, u"42")), vcl::EAssertionFailed);
+  EXPECT_THROW(op.FHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({})}))), vcl::EAssertionFailed);
+  EXPECT_THROW(op.FHandle(Loaded(kInvoiceP, u"42")), vcl::EAssertionFailed);
 }
 
 TEST_F(DbLoadTest, ExtraLoadOperationsRunAfterLoadInOrder) {
-  fFirm = vcl::New<TEntityDouble>(std::vector<std::string>{"a", "b"}, &fLog);
-  fSpace->Dummies[kFirm] = fFirm;
+  FFirm = vcl::New<TEntityDouble>(std::vector<std::string>{"a", "b"}, &FLog);
+  FSpace->Dummies[kFirm] = FFirm;
   TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), FirmQuery(), u"5");
-  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.fCmd));
-  EXPECT_EQ(op.fCmd.As<INestedCmd>()->Child().As<IBatchCmd>()->Items().Items(1).As<IBatchCmd>()->Items().Count(), 2);
+  ASSERT_TRUE(vcl::Supports<INestedCmd>(op.FCmd));
+  EXPECT_EQ(op.FCmd.As<INestedCmd>()->Child().As<IBatchCmd>()->Items().Items(1).As<IBatchCmd>()->Items().Count(), 2);
   IPtr<IEntityValues> v =
-      op.fHandle(TNestedMsg::New(Loaded(kFirmP, u"5"), Batch({Batch({}), Batch({TEmptyMsg::New(), TEmptyMsg::New()})})));
-  EXPECT_TRUE(fLog.empty());
-  v->GetAfterLoad()(IPtr<IEntity>(fFirm));
-  EXPECT_EQ(fLog, (TProcs{"a", "b"}));
+      op.FHandle(TNestedMsg::New(Loaded(kFirmP, u"5"), Batch({Batch({}), Batch({TEmptyMsg::New(), TEmptyMsg::New()})})));
+  EXPECT_TRUE(FLog.empty());
+  v->GetAfterLoad()(IPtr<IEntity>(FFirm));
+  EXPECT_EQ(FLog, (TProcs{"a", "b"}));
 }
 
 TEST_F(DbLoadTest, APlainLoadAcceptsOnlyARow) {
   TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(kFirmP, u"9", false);
-  EXPECT_EQ(op.fCmd.As<ILoadEntityCmd>()->ObjId(), u"9");
-  IPtr<IEntityValues> v = op.fHandle(Loaded(kFirmP, u"9"));
+  EXPECT_EQ(op.FCmd.As<ILoadEntityCmd>()->ObjId(), u"9");
+  IPtr<IEntityValues> v = op.FHandle(Loaded(kFirmP, u"9"));
   EXPECT_EQ(v->GetObjId(), u"9");
   EXPECT_NO_THROW(v->GetAfterLoad()(nullptr));
-  EXPECT_THROW(op.fHandle(TEmptyMsg::New()), core::QvError);
-  EXPECT_THROW(op.fHandle(TCachedMsg::New(KeyOf(kFirmP, u"9"))), vcl::EAssertionFailed);
+  EXPECT_THROW(op.FHandle(TEmptyMsg::New()), core::QvError);
+  EXPECT_THROW(op.FHandle(TCachedMsg::New(KeyOf(kFirmP, u"9"))), vcl::EAssertionFailed);
 }
 
 TEST_F(DbLoadTest, AMissingQueryIsAnAssertionFailure) {

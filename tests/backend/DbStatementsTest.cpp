@@ -31,8 +31,8 @@ class DbStatements : public ::testing::Test {
   static void SetUpTestSuite() { core::InitializeParamsUnit(); }
 
   DbStatements() {
-    fSession->fProfiler = fProfiler;
-    auto& d = *fSession->Descriptor;
+    FSession->FProfiler = FProfiler;
+    auto& d = *FSession->Descriptor;
     d.SetCmdSelect(u"SELECT ID, VER{FieldNames} FROM T WHERE ID=:ID");
     d.SetCmdInsert(u"INSERT INTO T (ID{FieldNames}) VALUES (:ID{FieldValues})");
     d.SetCmdUpdate(u"UPDATE T SET VER=:VER{FieldsAssignment} WHERE ID=:ID");
@@ -42,14 +42,14 @@ class DbStatements : public ::testing::Test {
 
   IPtr<qrl::IRc<TQvInputRowBuffer>> Params() { return qrl::TRc<TQvInputRowBuffer>::New(new TQvInputRowBuffer()); }
   void ExpectLog(const std::vector<String>& AExpected) {
-    EXPECT_EQ(*fLog, AExpected);
-    fLog->clear();
+    EXPECT_EQ(*FLog, AExpected);
+    FLog->clear();
   }
 
-  TLog fLog = std::make_shared<std::vector<String>>();
-  IPtr<TDbSessionDouble> fSession = vcl::New<TDbSessionDouble>(fLog);
-  IPtr<TProfilerDouble> fProfiler = vcl::New<TProfilerDouble>(fLog);
-  IPtr<IContext> fContext = vcl::New<TDbContextDouble>(fSession, vcl::New<TEmptyEnv>());
+  TLog FLog = std::make_shared<std::vector<String>>();
+  IPtr<TDbSessionDouble> FSession = vcl::New<TDbSessionDouble>(FLog);
+  IPtr<TProfilerDouble> FProfiler = vcl::New<TProfilerDouble>(FLog);
+  IPtr<IContext> FContext = vcl::New<TDbContextDouble>(FSession, vcl::New<TEmptyEnv>());
 };
 
 // ---- statement texts and keys ----
@@ -75,13 +75,13 @@ TEST_F(DbStatements, EachRoutinePreparesItsTextWithTheExtraFieldsFilledInUnderIt
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto session = vcl::New<TDbSessionDouble>(fLog);
+    auto session = vcl::New<TDbSessionDouble>(FLog);
     auto& d = *session->Descriptor;
-    d.SetCmdSelect(fSession->Descriptor->CmdSelect());
-    d.SetCmdInsert(fSession->Descriptor->CmdInsert());
-    d.SetCmdUpdate(fSession->Descriptor->CmdUpdate());
-    d.SetCmdDelete(fSession->Descriptor->CmdDelete());
-    d.SetCmdAllIDs(fSession->Descriptor->CmdAllIDs());
+    d.SetCmdSelect(FSession->Descriptor->CmdSelect());
+    d.SetCmdInsert(FSession->Descriptor->CmdInsert());
+    d.SetCmdUpdate(FSession->Descriptor->CmdUpdate());
+    d.SetCmdDelete(FSession->Descriptor->CmdDelete());
+    d.SetCmdAllIDs(FSession->Descriptor->CmdAllIDs());
     for (const char16_t* f : c.Fields) session->AddField(f);
     IPtr<IContext> context = vcl::New<TDbContextDouble>(session, vcl::New<TEmptyEnv>());
     const String kind = c.Key;
@@ -100,8 +100,8 @@ TEST_F(DbStatements, EachRoutinePreparesItsTextWithTheExtraFieldsFilledInUnderIt
 TEST_F(DbStatements, AnExtraFieldWhoseNameIsNoPlainSQLNameIsRefusedBeforeAnythingRuns) {
   for (const char16_t* name : {u"X_A, PASSWORD", u"X;DROP TABLE T", u"1X", u"X_A--", u"", u"{FieldNames}"}) {
     SCOPED_TRACE(vcl::StringToUtf8(name));
-    auto session = vcl::New<TDbSessionDouble>(fLog);
-    session->fProfiler = fProfiler;
+    auto session = vcl::New<TDbSessionDouble>(FLog);
+    session->FProfiler = FProfiler;
     session->Descriptor->SetCmdSelect(u"SELECT ID{FieldNames} FROM T");
     session->AddField(u"X_OK");
     session->AddField(name);
@@ -113,59 +113,59 @@ TEST_F(DbStatements, AnExtraFieldWhoseNameIsNoPlainSQLNameIsRefusedBeforeAnythin
       EXPECT_EQ(e.ErrorCode(), qeDbExtraFieldName);
     }
     EXPECT_TRUE(session->Commands.empty());
-    EXPECT_EQ(fLog->back(), u"Exit " + kDbStatementsPacked + u" Load");
-    fLog->clear();
+    EXPECT_EQ(FLog->back(), u"Exit " + kDbStatementsPacked + u" Load");
+    FLog->clear();
   }
-  fSession->AddField(u"X_$1#");
-  fSession->AddField(u"_x");
-  ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042");
-  EXPECT_EQ(fSession->Prepared, std::vector<String>{u"SELECT ID, VER,X_$1#,_x FROM T WHERE ID=:ID"});
+  FSession->AddField(u"X_$1#");
+  FSession->AddField(u"_x");
+  ExecuteLoadSQL(FContext, kDbStatementsClass, u"0000000042");
+  EXPECT_EQ(FSession->Prepared, std::vector<String>{u"SELECT ID, VER,X_$1#,_x FROM T WHERE ID=:ID"});
 }
 
 // ---- order and answers ----
 
 TEST_F(DbStatements, ALoadRunsInsideTheProfilerBracketAndClosesTheStatement) {
   TQvRowBuffer* filled = nullptr;
-  fSession->Prepare = [&](TSQLCommandDouble& c) { c.OnLoad = [&](TQvRowBuffer& r) { filled = &r; }; };
-  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042");
+  FSession->Prepare = [&](TSQLCommandDouble& AC) { AC.OnLoad = [&](TQvRowBuffer& AR) { filled = &AR; }; };
+  IPtr<qrl::IRc<TQvRowBuffer>> row = ExecuteLoadSQL(FContext, kDbStatementsClass, u"0000000042");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->Get(), filled);
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
              u"Load 0000000042", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 
   // The second load reuses the prepared statement: the provider is not asked again.
-  ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000043");
-  EXPECT_EQ(fSession->Prepared.size(), 1u);
+  ExecuteLoadSQL(FContext, kDbStatementsClass, u"0000000043");
+  EXPECT_EQ(FSession->Prepared.size(), 1u);
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
              u"Load 0000000043", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 }
 
 TEST_F(DbStatements, ALoadThatFindsNoRowAnswersNoneAndStillClosesEverything) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.LoadAnswer = false; };
-  EXPECT_FALSE(ExecuteLoadSQL(fContext, kDbStatementsClass, u"0000000042"));
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.LoadAnswer = false; };
+  EXPECT_FALSE(ExecuteLoadSQL(FContext, kDbStatementsClass, u"0000000042"));
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Load", u"ExtraFields", u"SQLCommand Load" + kDbStatementsPacked,
              u"Load 0000000042", u"Close", u"Exit " + kDbStatementsPacked + u" Load"});
 }
 
 TEST_F(DbStatements, InsertUpdateDeleteAndCountHandTheirArgumentsToTheStatement) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.Count = 17; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.Count = 17; };
   auto params = Params();
-  ExecuteInsertSQL(fContext, kDbStatementsClass, params);
-  EXPECT_EQ(fSession->Commands[u"Insert" + kDbStatementsPacked]->BoundParams, params->Get());
-  EXPECT_EQ(fSession->Commands[u"Insert" + kDbStatementsPacked]->SavedParams, params->Get());
+  ExecuteInsertSQL(FContext, kDbStatementsClass, params);
+  EXPECT_EQ(FSession->Commands[u"Insert" + kDbStatementsPacked]->BoundParams, params->Get());
+  EXPECT_EQ(FSession->Commands[u"Insert" + kDbStatementsPacked]->SavedParams, params->Get());
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Insert", u"ExtraFields", u"SQLCommand Insert" + kDbStatementsPacked,
              u"Bind", u"Insert", u"Close", u"Exit " + kDbStatementsPacked + u" Insert"});
 
-  ExecuteUpdateSQL(fContext, kDbStatementsClass, params);
-  EXPECT_EQ(fSession->Commands[u"Update" + kDbStatementsPacked]->SavedParams, params->Get());
+  ExecuteUpdateSQL(FContext, kDbStatementsClass, params);
+  EXPECT_EQ(FSession->Commands[u"Update" + kDbStatementsPacked]->SavedParams, params->Get());
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Save", u"ExtraFields", u"SQLCommand Update" + kDbStatementsPacked,
              u"Bind", u"Save", u"Close", u"Exit " + kDbStatementsPacked + u" Save"});
 
-  ExecuteDeleteSQL(fContext, kDbStatementsClass, u"0000000042", 7);
+  ExecuteDeleteSQL(FContext, kDbStatementsClass, u"0000000042", 7);
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" Delete", u"SQLCommand Delete" + kDbStatementsPacked,
              u"Delete 0000000042 7", u"Close", u"Exit " + kDbStatementsPacked + u" Delete"});
 
-  EXPECT_EQ(ExecuteCountSQL(fContext, kDbStatementsClass), 17);
+  EXPECT_EQ(ExecuteCountSQL(FContext, kDbStatementsClass), 17);
   ExpectLog({u"Descriptor", u"Enter " + kDbStatementsPacked + u" ObjectCount", u"SQLCommand Count" + kDbStatementsPacked, u"Count",
              u"Close", u"Exit " + kDbStatementsPacked + u" ObjectCount"});
 }
@@ -186,27 +186,27 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
       {u"DELETE FROM T", true}, {u"delete from T", true}, {u" \tDELETE FROM T", true},
       {u"EXECUTE PROCEDURE D", false}, {u"", false},
   };
-  const auto check = [&](const TChangedCase& c, bool AUpdate) {
-    SCOPED_TRACE(vcl::StringToUtf8(c.SQL));
-    auto session = vcl::New<TDbSessionDouble>(fLog);
-    session->Descriptor->SetCmdUpdate(c.SQL);
-    session->Descriptor->SetCmdDelete(c.SQL);
-    session->Prepare = [](TSQLCommandDouble& cmd) { cmd.WorkAnswer = false; };
+  const auto check = [&](const TChangedCase& AC, bool AUpdate) {
+    SCOPED_TRACE(vcl::StringToUtf8(AC.SQL));
+    auto session = vcl::New<TDbSessionDouble>(FLog);
+    session->Descriptor->SetCmdUpdate(AC.SQL);
+    session->Descriptor->SetCmdDelete(AC.SQL);
+    session->Prepare = [](TSQLCommandDouble& ACmd) { ACmd.WorkAnswer = false; };
     IPtr<IContext> context = vcl::New<TDbContextDouble>(session, vcl::New<TEmptyEnv>());
     try {
       if (AUpdate)
         ExecuteUpdateSQL(context, kDbStatementsClass, Params());
       else
         ExecuteDeleteSQL(context, kDbStatementsClass, u"0000000042", 3);
-      EXPECT_FALSE(c.Raises);
+      EXPECT_FALSE(AC.Raises);
     } catch (const core::QvError& e) {
-      EXPECT_TRUE(c.Raises);
+      EXPECT_TRUE(AC.Raises);
       EXPECT_EQ(e.ErrorCode(), 18);
       EXPECT_EQ(e.Message(), u"Záznam byl změněn jiným uživatelem");
       EXPECT_EQ(e.Severity(), core::esInformational);
     }
-    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), String(u"Close")), 1);
-    fLog->clear();
+    EXPECT_EQ(std::count(FLog->begin(), FLog->end(), String(u"Close")), 1);
+    FLog->clear();
   };
   for (const auto& c : updates) check(c, true);
   for (const auto& c : deletes) check(c, false);
@@ -215,9 +215,9 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
 // ---- failures and the profiler ----
 
 TEST_F(DbStatements, AFailingStatementIsClosedAndTheBracketEndedAndItsErrorPassesUnchanged) {
-  fSession->Prepare = [](TSQLCommandDouble& c) { c.Throws = true; };
+  FSession->Prepare = [](TSQLCommandDouble& AC) { AC.Throws = true; };
   try {
-    ExecuteCountSQL(fContext, kDbStatementsClass);
+    ExecuteCountSQL(FContext, kDbStatementsClass);
     ADD_FAILURE() << "no error";
   } catch (const vcl::Exception& e) {
     EXPECT_EQ(e.Message(), u"spojení přerušeno");
@@ -228,12 +228,12 @@ TEST_F(DbStatements, AFailingStatementIsClosedAndTheBracketEndedAndItsErrorPasse
 
 TEST_F(DbStatements, MissingPiecesOfTheSessionAreErrorsNotCrashes) {
   // No parameters: nothing is asked of the session.
-  EXPECT_THROW(ExecuteInsertSQL(fContext, kDbStatementsClass, nullptr), core::QvError);
-  EXPECT_THROW(ExecuteUpdateSQL(fContext, kDbStatementsClass, nullptr), core::QvError);
-  EXPECT_TRUE(fLog->empty());
+  EXPECT_THROW(ExecuteInsertSQL(FContext, kDbStatementsClass, nullptr), core::QvError);
+  EXPECT_THROW(ExecuteUpdateSQL(FContext, kDbStatementsClass, nullptr), core::QvError);
+  EXPECT_TRUE(FLog->empty());
   // No descriptor: the bracket was not opened.
-  fSession->Descriptor.reset();
-  EXPECT_THROW(ExecuteCountSQL(fContext, kDbStatementsClass), core::QvError);
+  FSession->Descriptor.reset();
+  EXPECT_THROW(ExecuteCountSQL(FContext, kDbStatementsClass), core::QvError);
   ExpectLog({u"Descriptor"});
   // A session without the database side.
   class TPlainSession : public vcl::TInterfacedObject, public ISession {
@@ -257,14 +257,14 @@ TEST_F(DbStatements, TheBracketOpensWhenTheProfilerIsOnAtTheStartAndClosesWhenIt
   for (const TCase c : {TCase{true, true, true, true}, TCase{true, false, true, false},
                         TCase{false, true, false, true}, TCase{false, false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.AtStart << c.AtEnd);
-    fProfiler->Enabled = [&] { return fLog->size() <= 1 ? c.AtStart : c.AtEnd; };
-    ExecuteCountSQL(fContext, kDbStatementsClass);
-    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Enter " + kDbStatementsPacked + u" ObjectCount"), c.Enter ? 1 : 0);
-    EXPECT_EQ(std::count(fLog->begin(), fLog->end(), u"Exit " + kDbStatementsPacked + u" ObjectCount"), c.Exit ? 1 : 0);
-    fLog->clear();
+    FProfiler->Enabled = [&] { return FLog->size() <= 1 ? c.AtStart : c.AtEnd; };
+    ExecuteCountSQL(FContext, kDbStatementsClass);
+    EXPECT_EQ(std::count(FLog->begin(), FLog->end(), u"Enter " + kDbStatementsPacked + u" ObjectCount"), c.Enter ? 1 : 0);
+    EXPECT_EQ(std::count(FLog->begin(), FLog->end(), u"Exit " + kDbStatementsPacked + u" ObjectCount"), c.Exit ? 1 : 0);
+    FLog->clear();
   }
-  fSession->fProfiler = nullptr;
-  EXPECT_EQ(ExecuteCountSQL(fContext, kDbStatementsClass), 0);
+  FSession->FProfiler = nullptr;
+  EXPECT_EQ(ExecuteCountSQL(FContext, kDbStatementsClass), 0);
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ TEST(ActionItem, CreateAndLazyBuffers) {
 
   // A record without buffers gets them on first use; later uses see the same buffer.
   TActionItem empty;
-  empty.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 7); });
-  empty.WithParams([](TQvInputRowBuffer& p) { EXPECT_EQ(p.GetIntData(u"N"), 7); });
+  empty.WithParams([](TQvInputRowBuffer& AP) { AP.NewIntData(u"N", 7); });
+  empty.WithParams([](TQvInputRowBuffer& AP) { EXPECT_EQ(AP.GetIntData(u"N"), 7); });
   TQvBatchRowsBuffer* seen = nullptr;
-  empty.WithBatchRows([&](TQvBatchRowsBuffer& b) { seen = &b; });
+  empty.WithBatchRows([&](TQvBatchRowsBuffer& AB) { seen = &AB; });
   ASSERT_TRUE(empty.BatchRows);
   EXPECT_EQ(empty.BatchRows->Get(), seen);
   EXPECT_FALSE(empty.HasAnyBatchRow());
@@ -124,9 +124,9 @@ TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
   for (bool withBatch : {false, true}) {
     TActionItem a = TActionItem::Create(kDbTypesClass, 12, true);
     a.Prepare = true;
-    a.WithParams([](TQvInputRowBuffer& p) {
-      p.NewStrData(u"NAME", u"Žluťoučký kůň");
-      p.NewIntDataN(u"N", qrl::CoreTypes::Maybe::Nothing<vcl::Integer>());
+    a.WithParams([](TQvInputRowBuffer& AP) {
+      AP.NewStrData(u"NAME", u"Žluťoučký kůň");
+      AP.NewIntDataN(u"N", qrl::CoreTypes::Maybe::Nothing<vcl::Integer>());
     });
     a.SQL = u"update T set A = :A";
     a.DataSizeLimit = 77;
@@ -137,13 +137,13 @@ TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
       a.AppendBatchRow(&p);
       a.AppendBatchRow(&p);
     }
-    const vcl::TBytes bytes = Frame([&](IQvTCPWriter& w) { a.Serialize(w); });
+    const vcl::TBytes bytes = Frame([&](IQvTCPWriter& AW) { a.Serialize(AW); });
 
     TActionItem b;
     b.Prepare = false;
     b.TriggeredByUser = true;
     b.BatchRows = qrl::TRc<TQvBatchRowsBuffer>::New(new TQvBatchRowsBuffer());
-    Unframe(bytes, [&](IQvTCPReader& r) { b.Deserialize(r); return 0; });
+    Unframe(bytes, [&](IQvTCPReader& AR) { b.Deserialize(AR); return 0; });
     EXPECT_EQ(b.PersistClassId, kDbTypesClass);
     EXPECT_EQ(b.Code, 12);
     ASSERT_TRUE(b.Params);
@@ -169,11 +169,11 @@ TEST(ActionItem, RoundTripWithAndWithoutBatchRows) {
 
 TEST(ActionItem, DamagedWireLeavesRecordUnchanged) {
   TActionItem a = TActionItem::Create(kDbTypesClass, 5, false);
-  a.WithParams([](TQvInputRowBuffer& p) { p.NewIntData(u"N", 1); });
-  vcl::TBytes bytes = Frame([&](IQvTCPWriter& w) { a.Serialize(w); });
+  a.WithParams([](TQvInputRowBuffer& AP) { AP.NewIntData(u"N", 1); });
+  vcl::TBytes bytes = Frame([&](IQvTCPWriter& AW) { a.Serialize(AW); });
   const vcl::TBytes truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
   TActionItem b = TActionItem::Create(kDbTypesClass, 99, false);
-  EXPECT_THROW(Unframe(truncated, [&](IQvTCPReader& r) { b.Deserialize(r); return 0; }), vcl::Exception);
+  EXPECT_THROW(Unframe(truncated, [&](IQvTCPReader& AR) { b.Deserialize(AR); return 0; }), vcl::Exception);
   EXPECT_EQ(b.Code, 99);
   EXPECT_EQ(b.Params->Get()->Structure().GetFieldCount(), 0);
 }
@@ -193,7 +193,7 @@ TEST(ActionResult, RoundTripAndMismatchedRows) {
   EXPECT_EQ(wire.substr(wire.size() - 25), u"I:2 | B:1 | S:H1 | I:1000");
 
   TActionResult back;
-  Unframe(Frame([&](IQvTCPWriter& wr) { res.Serialize(wr); }), [&](IQvTCPReader& r) { back.Deserialize(r); return 0; });
+  Unframe(Frame([&](IQvTCPWriter& AWr) { res.Serialize(AWr); }), [&](IQvTCPReader& AR) { back.Deserialize(AR); return 0; });
   ASSERT_TRUE(back.Rows);
   EXPECT_NE(back.Rows.get(), rows.get());
   ASSERT_EQ(back.Rows->Get()->RowCount(), 2);
@@ -210,9 +210,9 @@ TEST(ActionResult, RoundTripAndMismatchedRows) {
   core::TQvParameters p;
   p.NewFromDataType(core::dtInteger, u"A")->SetAsInteger(1);
   a.AppendBatchRow(&p);
-  const vcl::TBytes batchBytes = Frame([&](IQvTCPWriter& wr) { a.BatchRows->Get()->NetSaveS(wr); });
+  const vcl::TBytes batchBytes = Frame([&](IQvTCPWriter& AWr) { a.BatchRows->Get()->NetSaveS(AWr); });
   TActionResult other;
-  EXPECT_THROW(Unframe(batchBytes, [&](IQvTCPReader& r) { other.Deserialize(r); return 0; }), core::QvError);
+  EXPECT_THROW(Unframe(batchBytes, [&](IQvTCPReader& AR) { other.Deserialize(AR); return 0; }), core::QvError);
   EXPECT_FALSE(other.Rows);
 }
 
@@ -241,7 +241,7 @@ TEST(EntityValues, ObjectIdLookedUpOnce) {
   nested->GetAfterLoad()(nullptr);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(nested->GetFields().Count(), 1);
-  EXPECT_EQ(nested->GetFields().Items(0).fValues.fValue.get(), static_cast<IEntityValues*>(values.get()));
+  EXPECT_EQ(nested->GetFields().Items(0).FValues.FValue.get(), static_cast<IEntityValues*>(values.get()));
 }
 
 TEST(EntityValues, ObjIdReadsCurrentRow) {
@@ -260,8 +260,8 @@ TEST(EntityQuery, NestedQueries) {
   EXPECT_EQ(outer->GetClassId(), kDbTypesClass);
   EXPECT_EQ(outer->GetPersistClassId(), persist);
   ASSERT_EQ(outer->GetFields().Count(), 1);
-  EXPECT_EQ(outer->GetFields().Items(0).fName, u"Owner");
-  EXPECT_EQ(outer->GetFields().Items(0).fQuery->GetPersistClassId(), kDbTypesClass);
+  EXPECT_EQ(outer->GetFields().Items(0).FName, u"Owner");
+  EXPECT_EQ(outer->GetFields().Items(0).FQuery->GetPersistClassId(), kDbTypesClass);
 }
 
 TEST(HoldSQLCommand, StoresItsFields) {
@@ -270,8 +270,8 @@ TEST(HoldSQLCommand, StoresItsFields) {
       qrl::CoreTypes::Pair::New<bool, vcl::IPtr<IQvSQLCommand>>(true, nullptr));
   EXPECT_EQ(h.PersistClassId, kDbTypesClass);
   EXPECT_EQ(h.Code, 4);
-  EXPECT_EQ(h.ObjId.fValue, u"O");
-  EXPECT_TRUE(h.SQLCommand.fFirst);
+  EXPECT_EQ(h.ObjId.FValue, u"O");
+  EXPECT_TRUE(h.SQLCommand.FFirst);
   EXPECT_EQ(static_cast<uint8_t>(TQvTransactionType::taBackup), 5);
 }
 

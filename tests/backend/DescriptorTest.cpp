@@ -65,20 +65,20 @@ class Descriptors : public ::testing::Test {
     core::UnRegisterPersistentClass(TThingDescriptor::StaticClass());
   }
   Descriptors() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        LocalStorageSource::IID, pool);
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        LocalStorageSource::IID, FPool);
   }
   ~Descriptors() override {
     CFxNonNativeClient::DeleteClient();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose();
   }
   int CallsOf(const String& ACall) {
-    return static_cast<int>(std::count(store->Calls.begin(), store->Calls.end(), ACall));
+    return static_cast<int>(std::count(FStore->Calls.begin(), FStore->Calls.end(), ACall));
   }
   /// Writes a thing through a descriptor of its own.
   void Store(const String& AID, const String& AName, vcl::Integer ACount) {
-    TThingDescriptor d(ctx);
+    TThingDescriptor d(FCtx);
     ASSERT_TRUE(d.Open(AID, TQvTypeOpen::toWriteOnly));
     d.BeginUpdate();
     d.Name = AName;
@@ -86,13 +86,13 @@ class Descriptors : public ::testing::Test {
     d.EndUpdate();
   }
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TStoragePoolDouble> FPool = vcl::New<TStoragePoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 TEST_F(Descriptors, AMissingKeyOpensForReadingAsClosedWithoutAnIdentifier) {
-  TThingDescriptor d(ctx);
+  TThingDescriptor d(FCtx);
   EXPECT_FALSE(d.Open(u"NONE", TQvTypeOpen::toReadOnly));
   EXPECT_FALSE(d.IsOpen());
   EXPECT_EQ(d.ID(), u"");
@@ -100,10 +100,10 @@ TEST_F(Descriptors, AMissingKeyOpensForReadingAsClosedWithoutAnIdentifier) {
 }
 
 TEST_F(Descriptors, WritingCreatesTheKeyAtTheOuterEndUpdateAndReadingGetsItBack) {
-  TThingDescriptor w(ctx);
+  TThingDescriptor w(FCtx);
   ASSERT_TRUE(w.Open(u"T1", TQvTypeOpen::toWriteOnly));
   EXPECT_EQ(w.ID(), u"T1");
-  EXPECT_EQ(store->Find(u"\\THINGS\\T1"), nullptr);  // opening for writing touches nothing
+  EXPECT_EQ(FStore->Find(u"\\THINGS\\T1"), nullptr);  // opening for writing touches nothing
   w.BeginUpdate();
   w.BeginUpdate();
   w.Name = u"Věc";
@@ -115,11 +115,11 @@ TEST_F(Descriptors, WritingCreatesTheKeyAtTheOuterEndUpdateAndReadingGetsItBack)
   w.EndUpdate();  // unmatched: nothing
   EXPECT_EQ(CallsOf(u"WriteValuesEx \\THINGS\\T1"), 1);
 
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_TRUE(store->Open(u"\\THINGS\\T1", false));
-  EXPECT_EQ(store->Current().Value(u"Data")->Type, TQvStorageDataType::qvBinary);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_TRUE(FStore->Open(u"\\THINGS\\T1", false));
+  EXPECT_EQ(FStore->Current().Value(u"Data")->Type, TQvStorageDataType::qvBinary);
 
-  TThingDescriptor r(ctx);
+  TThingDescriptor r(FCtx);
   ASSERT_TRUE(r.Open(u"T1", TQvTypeOpen::toReadOnly));
   EXPECT_EQ(r.Name, u"Věc");
   EXPECT_EQ(r.Count, 42);
@@ -131,8 +131,8 @@ TEST_F(Descriptors, WritingCreatesTheKeyAtTheOuterEndUpdateAndReadingGetsItBack)
 }
 
 TEST_F(Descriptors, AKeyWithoutDataRefreshesIntoTheClearedState) {
-  store->Seed(TQvRootKey::ROOT, u"\\THINGS\\EMPTY", u"Other", 1);
-  TThingDescriptor d(ctx);
+  FStore->Seed(TQvRootKey::ROOT, u"\\THINGS\\EMPTY", u"Other", 1);
+  TThingDescriptor d(FCtx);
   EXPECT_TRUE(d.Open(u"EMPTY", TQvTypeOpen::toReadOnly));
   EXPECT_TRUE(d.IsOpen());
   EXPECT_TRUE(d.Cleared);
@@ -140,7 +140,7 @@ TEST_F(Descriptors, AKeyWithoutDataRefreshesIntoTheClearedState) {
 
 TEST_F(Descriptors, UpdateBracketsOnAReadOnlyDescriptorFail) {
   Store(u"R", u"r", 1);
-  TThingDescriptor d(ctx);
+  TThingDescriptor d(FCtx);
   ASSERT_TRUE(d.Open(u"R", TQvTypeOpen::toReadOnly));
   const struct {
     std::function<void()> call;
@@ -161,8 +161,8 @@ TEST_F(Descriptors, UpdateBracketsOnAReadOnlyDescriptorFail) {
 }
 
 TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
-  store->Refused.insert(u"\\THINGS");
-  TThingDescriptor d(ctx);
+  FStore->Refused.insert(u"\\THINGS");
+  TThingDescriptor d(FCtx);
   ASSERT_TRUE(d.Open(u"X", TQvTypeOpen::toWriteOnly));
   d.Flush();
   EXPECT_FALSE(d.IsOpen());
@@ -171,28 +171,28 @@ TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
 
 TEST_F(Descriptors, TheRepositoryObjectLivesOnlyWhileItIsUsed) {
   Store(u"L", u"l", 1);
-  EXPECT_EQ(pool->HandedOut, pool->TakenBack);  // every repository object was freed again
-  TThingDescriptor d(ctx);
-  const int before = pool->HandedOut;
+  EXPECT_EQ(FPool->HandedOut, FPool->TakenBack);  // every repository object was freed again
+  TThingDescriptor d(FCtx);
+  const int before = FPool->HandedOut;
   d.BeginRepository();
   d.BeginRepository();
   ASSERT_TRUE(d.Open(u"L", TQvTypeOpen::toReadOnly));
-  EXPECT_EQ(pool->HandedOut, before + 1);  // one object for all of it
+  EXPECT_EQ(FPool->HandedOut, before + 1);  // one object for all of it
   d.EndRepository();
-  EXPECT_EQ(pool->TakenBack, before);
+  EXPECT_EQ(FPool->TakenBack, before);
   d.EndRepository();
-  EXPECT_EQ(pool->TakenBack, before + 1);
+  EXPECT_EQ(FPool->TakenBack, before + 1);
   d.EndRepository();  // unmatched: nothing
-  EXPECT_EQ(pool->TakenBack, before + 1);
+  EXPECT_EQ(FPool->TakenBack, before + 1);
 }
 
 TEST_F(Descriptors, DeleteRemovesTheKeyAndLeavesTheDescriptorOpen) {
   Store(u"D", u"d", 1);
-  TThingDescriptor d(ctx);
+  TThingDescriptor d(FCtx);
   ASSERT_TRUE(d.Open(u"D", TQvTypeOpen::toReadOnly));
   EXPECT_TRUE(d.Delete(u"D"));
   EXPECT_TRUE(d.IsOpen());
-  TThingDescriptor again(ctx);
+  TThingDescriptor again(FCtx);
   EXPECT_FALSE(again.Open(u"D", TQvTypeOpen::toReadOnly));
 }
 
@@ -209,10 +209,10 @@ TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
       {[] { throw vcl::EInvalidOperation(u"zamčeno"); }, 1805, u"Nejde otevřít klíč \\THINGS\\E.\r\nzamčeno"},
   };
   for (const Case& c : cases) {
-    pool->Last = nullptr;
-    TThingDescriptor d(ctx);
+    FPool->Last = nullptr;
+    TThingDescriptor d(FCtx);
     d.BeginRepository();
-    pool->Last->BeforeReadValuesEx = c.raise;
+    FPool->Last->BeforeReadValuesEx = c.raise;
     try {
       d.Open(u"E", TQvTypeOpen::toReadOnly);
       ADD_FAILURE() << "no error";
@@ -231,7 +231,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
   Store(u"F", u"česky", 1);
   Store(u"G", u"jen česky", 2);
   {
-    TThingDescriptor en(ctx);
+    TThingDescriptor en(FCtx);
     ASSERT_TRUE(en.Open(u"F", TQvTypeOpen::toWriteOnly));
     // the copy is written by hand where the foreign client looks for it
     en.OpenParams(TQvTypeOpen::toWriteOnly, TQvRootKey::ROOT, u"\\LANG\\en\\THINGS\\F");
@@ -251,7 +251,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
       {u"G", true, u"jen česky", u"\\THINGS\\G"},
   };
   for (const Case& c : cases) {
-    TThingDescriptor d(ctx);
+    TThingDescriptor d(FCtx);
     d.ForeignCopies = c.foreignCopies;
     ASSERT_TRUE(d.Open(c.id, TQvTypeOpen::toReadOnly));
     EXPECT_EQ(d.Name, String(c.name));
@@ -259,7 +259,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
   }
   NonNativeClientsEnabled = false;
   CFxNonNativeClient::DeleteClient();
-  TThingDescriptor native(ctx);
+  TThingDescriptor native(FCtx);
   native.ForeignCopies = true;
   ASSERT_TRUE(native.Open(u"F", TQvTypeOpen::toReadOnly));
   EXPECT_EQ(native.Name, u"česky");
@@ -267,7 +267,7 @@ TEST_F(Descriptors, AForeignLanguageClientReadsTheLanguageCopyWhenThereIsOne) {
 
 TEST_F(Descriptors, AForeignLanguageClientMayNotWriteADescriptorWithCopies) {
   CFxNonNativeClient::SetClientLanguage(u"de");
-  TThingDescriptor d(ctx);
+  TThingDescriptor d(FCtx);
   d.ForeignCopies = true;
   try {
     d.Open(u"W", TQvTypeOpen::toWriteOnly);
@@ -282,7 +282,7 @@ TEST_F(Descriptors, AForeignLanguageClientMayNotWriteADescriptorWithCopies) {
   EXPECT_TRUE(d.Open(u"W", TQvTypeOpen::toWriteOnly));
 
   // copies are kept under ROOT only
-  TThingDescriptor other(ctx);
+  TThingDescriptor other(FCtx);
   other.ForeignCopies = true;
   other.Root = TQvRootKey::CURRENT_USER;
   EXPECT_THROW(other.Open(u"W", TQvTypeOpen::toReadOnly), core::QvError);
@@ -309,7 +309,7 @@ TEST(NonNativeClient, TheFirstForeignLanguageOfAThreadStays) {
 // ---- parameter-based descriptors ----
 
 TEST_F(Descriptors, ParametersAreWrittenAsOneValueEachWithTheirTypes) {
-  TQvCustomDescriptor d(ctx);
+  TQvCustomDescriptor d(FCtx);
   EXPECT_TRUE(d.OpenParams(TQvTypeOpen::toWriteOnly, TQvRootKey::CURRENT_USER, u"\\P\\Q"));
   d.Flush();  // no parameters: nothing is written
   EXPECT_EQ(CallsOf(u"WriteValuesEx \\P\\Q"), 0);
@@ -323,19 +323,19 @@ TEST_F(Descriptors, ParametersAreWrittenAsOneValueEachWithTheirTypes) {
   d.EndUpdate();
   EXPECT_EQ(CallsOf(u"WriteValuesEx \\P\\Q"), 1);
 
-  store->SetRoot(TQvRootKey::CURRENT_USER);
-  ASSERT_TRUE(store->Open(u"\\P\\Q", false));
+  FStore->SetRoot(TQvRootKey::CURRENT_USER);
+  ASSERT_TRUE(FStore->Open(u"\\P\\Q", false));
   const std::pair<const char16_t*, TQvStorageDataType> expected[] = {
       {u"Name", TQvStorageDataType::qvString},    {u"Code", TQvStorageDataType::qvInteger},
       {u"On", TQvStorageDataType::qvBoolean},     {u"Ratio", TQvStorageDataType::qvFloat},
       {u"Price", TQvStorageDataType::qvCurrency}, {u"When", TQvStorageDataType::qvDateTime}};
   for (const auto& [name, type] : expected) {
-    TMemoryStore::TValue* v = store->Current().Value(name);
+    TMemoryStore::TValue* v = FStore->Current().Value(name);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Type, type);
   }
-  EXPECT_EQ(store->Get(u"Name").AsString(), u"Jméno");
-  EXPECT_EQ(store->Get(u"Price").AsCurrency(), 12345);
+  EXPECT_EQ(FStore->Get(u"Name").AsString(), u"Jméno");
+  EXPECT_EQ(FStore->Get(u"Price").AsCurrency(), 12345);
 
   d.Close();
   EXPECT_EQ(d.Params().Count(), 0);
@@ -410,7 +410,7 @@ TEST_F(ExportProperties, EachKindBecomesItsParameter) {
   lines.Add(u"b");
   core::TQvStringParameter param(u"p");
   param.SetAsString(u"v");
-  TExportDescriptor d(ctx);
+  TExportDescriptor d(FCtx);
   d.SetID(u"ID1");
   d.FLines = &lines;
   d.FParam = &param;
@@ -443,7 +443,7 @@ TEST_F(ExportProperties, EachKindBecomesItsParameter) {
 
 TEST_F(ExportProperties, UnsupportedPropertiesRaiseAndKeepWhatWasAdded) {
   core::TQvParameters crate;
-  TExportDescriptor d(ctx);
+  TExportDescriptor d(FCtx);
   EXPECT_THROW(d.ExportProperties(nullptr), EDescriptorParamIsNil);
   try {
     d.ExportProperties(&crate);  // Lines holds nothing
@@ -456,7 +456,7 @@ TEST_F(ExportProperties, UnsupportedPropertiesRaiseAndKeepWhatWasAdded) {
   vcl::TStringList lines;
   core::TQvStringParameter param;
   vcl::TObject plain;
-  TWithOther other(ctx);
+  TWithOther other(FCtx);
   other.FLines = &lines;
   other.FParam = &param;
   other.FOther = &plain;
@@ -467,7 +467,7 @@ TEST_F(ExportProperties, UnsupportedPropertiesRaiseAndKeepWhatWasAdded) {
   } catch (const EDescriptorUnsupportedObjectDataType& e) {
     EXPECT_EQ(e.Message(), u"Typ TObject objektové vlastnosti Other není podporován!");
   }
-  TUnsupported big(ctx);
+  TUnsupported big(FCtx);
   big.FLines = &lines;
   big.FParam = &param;
   crate.ClearMembers();

@@ -45,13 +45,13 @@ class TDummyDouble : public business::test::TBusinessObjectDouble, public IQvPer
   VCL_CLASS(TDummyDouble, business::test::TBusinessObjectDouble)
   VCL_INTERFACES(business::test::TBusinessObjectDouble, IQvPersistenceInfo)
  public:
-  TDummyDouble(const vcl::TGUID& APersist, bool ASupportsQuery) : fPersist(APersist), fSupports(ASupportsQuery) {}
-  bool SupportsEntityQuery() override { return fSupports; }
-  vcl::TGUID GetPersistClassId() override { return fPersist; }
+  TDummyDouble(const vcl::TGUID& APersist, bool ASupportsQuery) : FPersist(APersist), FSupports(ASupportsQuery) {}
+  bool SupportsEntityQuery() override { return FSupports; }
+  vcl::TGUID GetPersistClassId() override { return FPersist; }
 
  private:
-  vcl::TGUID fPersist;
-  bool fSupports;
+  vcl::TGUID FPersist;
+  bool FSupports;
 };
 
 /// A template object the object layer gave no persistence information.
@@ -90,7 +90,7 @@ std::string Shape(const vcl::IPtr<IEntityQuery>& AQuery) {
   std::string out;
   for (const TEntityQueryField& f : AQuery->GetFields()) {
     if (!out.empty()) out += ",";
-    out += vcl::UTF8Encode(f.fName) + "(" + Shape(f.fQuery) + ")";
+    out += vcl::UTF8Encode(f.FName) + "(" + Shape(f.FQuery) + ")";
   }
   return out;
 }
@@ -98,29 +98,29 @@ std::string Shape(const vcl::IPtr<IEntityQuery>& AQuery) {
 class EntityQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fManager = vcl::New<TStructureManagerDouble>();
-    fManager->Add(kEntityQueryInvoice, {Field(u"Firm", kLink, kEntityQueryFirm), Field(u"Parent", kLink, kEntityQueryInvoice),
+    FManager = vcl::New<TStructureManagerDouble>();
+    FManager->Add(kEntityQueryInvoice, {Field(u"Firm", kLink, kEntityQueryFirm), Field(u"Parent", kLink, kEntityQueryInvoice),
                              Field(u"Owner", kLink, kPerson), Field(u"Bare", kLink, kBare),
                              Field(u"Amount", kPlain), Field(u"Items", {fkPersistent, fkObjectCollection}, kEntityQueryFirm),
                              Field(u"Draft", {fkObjectLink}, kEntityQueryFirm), Field(u"Ghost", kLink, kUnknown)});
-    fManager->Add(kEntityQueryFirm, {Field(u"Name", kPlain), Field(u"Address", kLink, kAddress)});
-    fManager->Add(kAddress, {Field(u"City", kPlain)});
-    fManager->Add(kPerson, {Field(u"Name", kPlain), Field(u"Firm", kLink, kEntityQueryFirm)});
-    StructureManager::Register(fManager);
-    fSpace = vcl::New<TEntityObjectSpaceDouble>();
-    for (const vcl::TGUID& c : {kEntityQueryInvoice, kEntityQueryFirm, kAddress}) fSpace->Add(c, vcl::New<TDummyDouble>(PersistOf(c), true));
-    fSpace->Add(kPerson, vcl::New<TDummyDouble>(PersistOf(kPerson), false));
-    fSpace->Add(kBare, vcl::New<TBareDummyDouble>());
+    FManager->Add(kEntityQueryFirm, {Field(u"Name", kPlain), Field(u"Address", kLink, kAddress)});
+    FManager->Add(kAddress, {Field(u"City", kPlain)});
+    FManager->Add(kPerson, {Field(u"Name", kPlain), Field(u"Firm", kLink, kEntityQueryFirm)});
+    StructureManager::Register(FManager);
+    FSpace = vcl::New<TEntityObjectSpaceDouble>();
+    for (const vcl::TGUID& c : {kEntityQueryInvoice, kEntityQueryFirm, kAddress}) FSpace->Add(c, vcl::New<TDummyDouble>(PersistOf(c), true));
+    FSpace->Add(kPerson, vcl::New<TDummyDouble>(PersistOf(kPerson), false));
+    FSpace->Add(kBare, vcl::New<TBareDummyDouble>());
   }
   void TearDown() override { StructureManager::Register(nullptr); }
 
   vcl::IPtr<IEntityQuery> Prepare(const std::vector<vcl::String>& APaths) {
-    return EntityQuery::Prepare(fSpace, kEntityQueryInvoice, APaths);
+    return EntityQuery::Prepare(FSpace, kEntityQueryInvoice, APaths);
   }
 
-  TQvScopedBusinessModel fModel{business::EntityModel()};
-  vcl::IPtr<TStructureManagerDouble> fManager;
-  vcl::IPtr<TEntityObjectSpaceDouble> fSpace;
+  TQvScopedBusinessModel FModel{business::EntityModel()};
+  vcl::IPtr<TStructureManagerDouble> FManager;
+  vcl::IPtr<TEntityObjectSpaceDouble> FSpace;
 };
 
 TEST_F(EntityQueryTest, FollowsPersistentLinksOfThePaths) {
@@ -129,15 +129,15 @@ TEST_F(EntityQueryTest, FollowsPersistentLinksOfThePaths) {
   EXPECT_EQ(q->GetPersistClassId(), PersistOf(kEntityQueryInvoice));
   ASSERT_EQ(q->GetFields().Count(), 1);
   const TEntityQueryField& firm = q->GetFields().Items(0);
-  EXPECT_EQ(firm.fName, u"Firm");
-  EXPECT_EQ(firm.fQuery->GetClassId(), kEntityQueryFirm);
-  EXPECT_EQ(firm.fQuery->GetPersistClassId(), PersistOf(kEntityQueryFirm));
-  ASSERT_EQ(firm.fQuery->GetFields().Count(), 1);
-  const TEntityQueryField& address = firm.fQuery->GetFields().Items(0);
-  EXPECT_EQ(address.fName, u"Address");
-  EXPECT_EQ(address.fQuery->GetClassId(), kAddress);
-  EXPECT_EQ(address.fQuery->GetPersistClassId(), PersistOf(kAddress));
-  EXPECT_EQ(address.fQuery->GetFields().Count(), 0);
+  EXPECT_EQ(firm.FName, u"Firm");
+  EXPECT_EQ(firm.FQuery->GetClassId(), kEntityQueryFirm);
+  EXPECT_EQ(firm.FQuery->GetPersistClassId(), PersistOf(kEntityQueryFirm));
+  ASSERT_EQ(firm.FQuery->GetFields().Count(), 1);
+  const TEntityQueryField& address = firm.FQuery->GetFields().Items(0);
+  EXPECT_EQ(address.FName, u"Address");
+  EXPECT_EQ(address.FQuery->GetClassId(), kAddress);
+  EXPECT_EQ(address.FQuery->GetPersistClassId(), PersistOf(kAddress));
+  EXPECT_EQ(address.FQuery->GetFields().Count(), 0);
 }
 
 TEST_F(EntityQueryTest, ShapeOfPreparedQueries) {
@@ -170,18 +170,18 @@ TEST_F(EntityQueryTest, ShapeOfPreparedQueries) {
 
 TEST_F(EntityQueryTest, VectorAndArrayFormsAgree) {
   const std::vector<vcl::String> paths{u"Parent.Firm.Name", u"Firm.Address.City"};
-  vcl::IPtr<IEntityQuery> fromArray = EntityQuery::Prepare(fSpace, kEntityQueryInvoice, paths);
-  vcl::IPtr<IEntityQuery> fromVec = EntityQuery::Prepare(fSpace, kEntityQueryInvoice, TVec<vcl::String>::FromArray(paths));
+  vcl::IPtr<IEntityQuery> fromArray = EntityQuery::Prepare(FSpace, kEntityQueryInvoice, paths);
+  vcl::IPtr<IEntityQuery> fromVec = EntityQuery::Prepare(FSpace, kEntityQueryInvoice, TVec<vcl::String>::FromArray(paths));
   EXPECT_EQ(Shape(fromArray), "Firm(Address()),Parent(Firm())");
   EXPECT_EQ(Shape(fromVec), Shape(fromArray));
 }
 
 TEST_F(EntityQueryTest, FailuresOfTheModelPassThrough) {
   // A class the object space does not know: its own error, for the class and for a linked class.
-  EXPECT_THROW(EntityQuery::Prepare(fSpace, kUnknown, std::vector<vcl::String>{}), vcl::Exception);
+  EXPECT_THROW(EntityQuery::Prepare(FSpace, kUnknown, std::vector<vcl::String>{}), vcl::Exception);
   EXPECT_THROW(Prepare({u"Ghost.Name"}), vcl::Exception);
   // A template object without persistence information.
-  EXPECT_THROW(EntityQuery::Prepare(fSpace, kBare, std::vector<vcl::String>{}), vcl::EIntfCastError);
+  EXPECT_THROW(EntityQuery::Prepare(FSpace, kBare, std::vector<vcl::String>{}), vcl::EIntfCastError);
   // An object space of another kind, and none.
   EXPECT_THROW(EntityQuery::Prepare(vcl::New<TForeignObjectSpace>(), kEntityQueryInvoice, std::vector<vcl::String>{u"Firm.Name"}),
                vcl::EIntfCastError);
@@ -203,8 +203,8 @@ TEST_F(EntityQueryTest, WithoutStructuresOnlyLinksFail) {
 TEST_F(EntityQueryTest, WithoutTheModelNothingIsPrepared) {
   TQvScopedBusinessModel none{TQvBusinessModel{}};
   EXPECT_THROW(Prepare({}), vcl::EIntfCastError);
-  EXPECT_THROW(backend::GetDummyObject(fSpace, kEntityQueryInvoice), vcl::EIntfCastError);
-  EXPECT_THROW(backend::GetPersistClassId(fSpace, kEntityQueryInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetDummyObject(FSpace, kEntityQueryInvoice), vcl::EIntfCastError);
+  EXPECT_THROW(backend::GetPersistClassId(FSpace, kEntityQueryInvoice), vcl::EIntfCastError);
   vcl::TGUID linked{};
   EXPECT_EQ(FindFieldLink(kEntityQueryInvoice, u"Firm", linked), TQvFieldLink::NoFields);
   EXPECT_EQ(linked, vcl::TGUID{});
@@ -237,10 +237,10 @@ TEST(EntityQuery, NewKeepsItsPartsInOrder) {
   EXPECT_EQ(q->GetClassId(), kEntityQueryInvoice);
   EXPECT_EQ(q->GetPersistClassId(), PersistOf(kEntityQueryInvoice));
   ASSERT_EQ(q->GetFields().Count(), 2);
-  EXPECT_EQ(q->GetFields().Items(0).fName, u"Firm");
-  EXPECT_EQ(q->GetFields().Items(0).fQuery, firm);
-  EXPECT_EQ(q->GetFields().Items(1).fName, u"Home");
-  EXPECT_EQ(q->GetFields().Items(1).fQuery, address);
+  EXPECT_EQ(q->GetFields().Items(0).FName, u"Firm");
+  EXPECT_EQ(q->GetFields().Items(0).FQuery, firm);
+  EXPECT_EQ(q->GetFields().Items(1).FName, u"Home");
+  EXPECT_EQ(q->GetFields().Items(1).FQuery, address);
 }
 }  // namespace
 }  // namespace backend

@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                 vcl::Unassigned()}));
 
 TEST(Env, FactoriesAnswerTheirClasses) {
-  const auto name = [](const IPtr<IEnv>& e) {
-    auto* obj = dynamic_cast<vcl::TObject*>(e.get());
+  const auto name = [](const IPtr<IEnv>& AE) {
+    auto* obj = dynamic_cast<vcl::TObject*>(AE.get());
     return obj ? obj->ClassName() : vcl::String();
   };
   EXPECT_TRUE(name(New::Empty()) == u"TEmptyEnv");

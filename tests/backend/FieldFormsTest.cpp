@@ -70,7 +70,7 @@ IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> Rows() {
 
 TActionItem Action(bool AWithBatch) {
   TActionItem a = TActionItem::Create(kFieldFormsClass, 12, true);
-  a.WithParams([](TQvInputRowBuffer& p) { p.NewStrData(u"NAME", u"Žluťoučký kůň"); });
+  a.WithParams([](TQvInputRowBuffer& AP) { AP.NewStrData(u"NAME", u"Žluťoučký kůň"); });
   a.ObjId = TMaybe<String>::Create(false, u"0000000007");
   a.CheckOneRowAffected = true;
   a.SQL = u"update T set A = :A";
@@ -317,14 +317,14 @@ TEST_F(FieldForms, WireBytesArePinned) {
     vcl::TBytes bytes;
     if (row.cmd) {
       const IPtr<ICmd> cmd = row.cmd();
-      bytes = WriteFrame([&](IQvTCPWriter& w) { TCmd::SerializeTo(w, cmd); });
-      const IPtr<ICmd> back = ReadFrame(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); });
-      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& w) { TCmd::SerializeTo(w, back); })), Hex(bytes));
+      bytes = WriteFrame([&](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, cmd); });
+      const IPtr<ICmd> back = ReadFrame(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); });
+      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, back); })), Hex(bytes));
     } else {
       const IPtr<IMsg> msg = row.msg();
-      bytes = WriteFrame([&](IQvTCPWriter& w) { TMsg::SerializeTo(w, msg); });
-      const IPtr<IMsg> back = ReadFrame(bytes, [](IQvTCPReader& r) { return TMsg::DeserializeFrom(r); });
-      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& w) { TMsg::SerializeTo(w, back); })), Hex(bytes));
+      bytes = WriteFrame([&](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, msg); });
+      const IPtr<IMsg> back = ReadFrame(bytes, [](IQvTCPReader& AR) { return TMsg::DeserializeFrom(AR); });
+      EXPECT_EQ(Hex(WriteFrame([&](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, back); })), Hex(bytes));
     }
     EXPECT_EQ(Hex(bytes), row.hex);
   }
@@ -350,67 +350,67 @@ std::unique_ptr<core::TQvPersistent> Make(const TAppContext& ACtx, bool AFill, c
 
 const StreamRow kStreamRows[] = {
     {"TQvClassDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvClassDescriptor>(c, f, [](TQvClassDescriptor& d) {
-         d.SetRemote(TQvComObjectRemote::corRemoteSingle);
-         d.SetDescription(u"Faktura");
-         d.SetName(u"TFaktura");
-         d.SetRelativePathValue(u"..\\bin\\x.dll");
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvClassDescriptor>(AC, AF, [](TQvClassDescriptor& AD) {
+         AD.SetRemote(TQvComObjectRemote::corRemoteSingle);
+         AD.SetDescription(u"Faktura");
+         AD.SetName(u"TFaktura");
+         AD.SetRelativePathValue(u"..\\bin\\x.dll");
        });
      },
      "025002010201060746616b7475726106085446616b74757261060c2e2e5c62696e5c782e646c6c"},
     {"TQvPersistSQLClassDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvPersistSQLClassDescriptor>(c, f, [](TQvPersistSQLClassDescriptor& d) {
-         d.SetCmdUpdate(u"update");
-         d.SetCmdSelect(u"select");
-         d.SetCmdInsert(u"insert");
-         d.SetCmdDelete(u"delete");
-         d.SetCmdAllIDs(u"ids");
-         d.SetCmdClassAction(3, u"akce 3");
-         d.SetCmdClassActionName(3, u"Tři");
-         d.SetCmdObjectAction(5, u"akce 5");
-         d.SetName(u"Jméno");
-         d.SetTableName(u"TABULKA");
-         d.SetTableConstraint(u"A = 1");
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvPersistSQLClassDescriptor>(AC, AF, [](TQvPersistSQLClassDescriptor& AD) {
+         AD.SetCmdUpdate(u"update");
+         AD.SetCmdSelect(u"select");
+         AD.SetCmdInsert(u"insert");
+         AD.SetCmdDelete(u"delete");
+         AD.SetCmdAllIDs(u"ids");
+         AD.SetCmdClassAction(3, u"akce 3");
+         AD.SetCmdClassActionName(3, u"Tři");
+         AD.SetCmdObjectAction(5, u"akce 5");
+         AD.SetName(u"Jméno");
+         AD.SetTableName(u"TABULKA");
+         AD.SetTableConstraint(u"A = 1");
        });
      },
      "024d02030606757064617465060673656c6563740606696e73657274060664656c657465060369647302011200000000"
      "0002010202060133000201020206044e616d65000200140400000054c599690606616b63652033020112000000000002"
      "0102020601350002000606616b6365203514060000004a6dc3a96e6f0607544142554c4b41060541203d2031"},
     {"TQvPersistModuleDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvPersistModuleDescriptor>(c, f, [](TQvPersistModuleDescriptor& d) {
-         d.SetCode(42);
-         d.SetName(u"Modul");
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvPersistModuleDescriptor>(AC, AF, [](TQvPersistModuleDescriptor& AD) {
+         AD.SetCode(42);
+         AD.SetName(u"Modul");
        });
      },
      "02540201022a06054d6f64756c"},
     {"TQvBOExtraFieldsDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvBOExtraFieldsDescriptor>(c, f, [](TQvBOExtraFieldsDescriptor& d) {
-         d.BOExtraFields().NewFromDataType(core::dtString, u"POZN")->SetAsString(u"x");
-         d.BOExtraFields().NewFromDataType(core::dtInteger, u"POCET")->SetAsInteger(3);
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvBOExtraFieldsDescriptor>(AC, AF, [](TQvBOExtraFieldsDescriptor& AD) {
+         AD.BOExtraFields().NewFromDataType(core::dtString, u"POZN")->SetAsString(u"x");
+         AD.BOExtraFields().NewFromDataType(core::dtInteger, u"POCET")->SetAsInteger(3);
        });
      },
      "025102010201120000000000020202020604504f5a4e00020006017802040605504f4345540002000203"},
     {"TQvAppModulDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvAppModulDescriptor>(c, f, [](TQvAppModulDescriptor& d) {
-         d.SetBitmap(bkLarge, kFieldFormsClass);
-         d.SetBitmap(bkSmall, kOther);
-         d.SetCaption(u"Faktury");
-         d.SetDescription(u"Vydané faktury");
-         d.SetHint(u"Nápověda");
-         d.SetClassID(kFieldFormsClass);
-         d.SetAutor(u"Autor");
-         d.SetServiceType(TQvServiceType::stUnloadAfterExecute);
-         d.SetVisibleModule(true);
-         d.SetPreRequisite(u"Sklad");
-         d.SetHasSetup(true);
-         d.SetDefaultPage(u"Seznam");
-         d.SetDefaultPosition(-7);
-         d.SetDefaultPath(u"Účetnictví\\Faktury");
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvAppModulDescriptor>(AC, AF, [](TQvAppModulDescriptor& AD) {
+         AD.SetBitmap(bkLarge, kFieldFormsClass);
+         AD.SetBitmap(bkSmall, kOther);
+         AD.SetCaption(u"Faktury");
+         AD.SetDescription(u"Vydané faktury");
+         AD.SetHint(u"Nápověda");
+         AD.SetClassID(kFieldFormsClass);
+         AD.SetAutor(u"Autor");
+         AD.SetServiceType(TQvServiceType::stUnloadAfterExecute);
+         AD.SetVisibleModule(true);
+         AD.SetPreRequisite(u"Sklad");
+         AD.SetHasSetup(true);
+         AD.SetDefaultPage(u"Seznam");
+         AD.SetDefaultPosition(-7);
+         AD.SetDefaultPath(u"Účetnictví\\Faktury");
        });
      },
      "0218020101061a4758324d413048464c4252575530443343504e534e4559485857061a3234434c323444323443544e41"
@@ -418,39 +418,39 @@ const StreamRow kStreamRows[] = {
      "4ec3a1706f76c49b646167452301ab89efcd0123456789abcdef06054175746f7209020605536b6c616409060653657a"
      "6e616d02f91415000000c39ac48d65746e69637476c3ad5c46616b74757279"},
     {"TQvSiteDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvSiteDescriptor>(c, f, [](TQvSiteDescriptor& d) {
-         d.SetBitmap(bkSmall, kOther);
-         d.SetCaption(u"Místo");
-         d.SetDefaultPage(u"Strana");
-         d.SetVisible(true);
-         d.SetPrivileges(u"RW");
-         d.SetDefaultPosition(1000);
-         d.SetDefaultPath(u"Cesta");
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvSiteDescriptor>(AC, AF, [](TQvSiteDescriptor& AD) {
+         AD.SetBitmap(bkSmall, kOther);
+         AD.SetCaption(u"Místo");
+         AD.SetDefaultPage(u"Strana");
+         AD.SetVisible(true);
+         AD.SetPrivileges(u"RW");
+         AD.SetDefaultPosition(1000);
+         AD.SetDefaultPath(u"Cesta");
        });
      },
      "023d020101061a3030303030303030303030303030303030303030303030303030061a3234434c323444323443544e41"
      "4c32344550455045504550454f0014060000004dc3ad73746f12000000001200000000090606537472616e6106025257"
      "03e80306054365737461"},
     {"TQvBitmapDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvBitmapDescriptor>(c, f, [](TQvBitmapDescriptor& d) {
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvBitmapDescriptor>(AC, AF, [](TQvBitmapDescriptor& AD) {
          const uint8_t bytes[] = {0, 0, 1, 0, 9, 8, 7};
-         d.Data().WriteBuffer(bytes, sizeof bytes);
+         AD.Data().WriteBuffer(bytes, sizeof bytes);
        });
      },
      "02530202020700000100090807"},
     {"TQvAboutRqDescriptor",
-     [](const TAppContext& c, bool f) {
-       return Make<TQvAboutRqDescriptor>(c, f, [](TQvAboutRqDescriptor& d) {
-         d.SetVersion(u"2026.1");
-         d.SetSystem(u"Systém");
-         d.SetLocalization(u"CZ");
-         d.SetUserLang(u"cs");
-         d.SetDB(u"Firebird");
-         d.SetSystemID(17);
-         d.SetLine(3);
-         d.SetDateOfRelease(46000.5);
+     [](const TAppContext& AC, bool AF) {
+       return Make<TQvAboutRqDescriptor>(AC, AF, [](TQvAboutRqDescriptor& AD) {
+         AD.SetVersion(u"2026.1");
+         AD.SetSystem(u"Systém");
+         AD.SetLocalization(u"CZ");
+         AD.SetUserLang(u"cs");
+         AD.SetDB(u"Firebird");
+         AD.SetSystemID(17);
+         AD.SetLine(3);
+         AD.SetDateOfRelease(46000.5);
        });
      },
      "025602060606323032362e31140700000053797374c3a96d0602435a0602637306084669726562697264021102031100"
@@ -493,15 +493,15 @@ TEST_F(FieldForms, AMissingRequiredValueNamesItsClassAndField) {
     std::function<vcl::TBytes()> write;
     const char16_t* message;
   } rows[] = {
-      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TInsertEntityCmd::New(kFieldFormsClass, nullptr)); }); },
+      {[] { return WriteFrame([](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, TInsertEntityCmd::New(kFieldFormsClass, nullptr)); }); },
        u"TInsertEntityCmd is written without its Params"},
-      {[] { return WriteFrame([](IQvTCPWriter& w) { TCmd::SerializeTo(w, TExecuteActionCmd::New(TActionItem{})); }); },
+      {[] { return WriteFrame([](IQvTCPWriter& AW) { TCmd::SerializeTo(AW, TExecuteActionCmd::New(TActionItem{})); }); },
        u"TExecuteActionCmd is written without its Params"},
-      {[] { return WriteFrame([](IQvTCPWriter& w) { TMsg::SerializeTo(w, TLoadEntityMsg::New(nullptr, u"K")); }); },
+      {[] { return WriteFrame([](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, TLoadEntityMsg::New(nullptr, u"K")); }); },
        u"TLoadEntityMsg is written without its Row"},
       {[] {
          return WriteFrame(
-             [](IQvTCPWriter& w) { TMsg::SerializeTo(w, TPrepareActionMsg::New(TActionResult::Empty())); });
+             [](IQvTCPWriter& AW) { TMsg::SerializeTo(AW, TPrepareActionMsg::New(TActionResult::Empty())); });
        },
        u"TPrepareActionMsg is written without its Rows"},
   };

@@ -28,23 +28,23 @@ const String kModuleDescriptorPacked = qrl::QRLGuid::Pack(kModuleDescriptorClass
 class ModuleDescriptors : public test::DescriptorUnitsTest {
  protected:
   ModuleDescriptors() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        LocalStorageSource::IID, pool);
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        LocalStorageSource::IID, FPool);
   }
   ~ModuleDescriptors() override {
     CFxNonNativeClient::DeleteClient();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose();
   }
-  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
 
   void SeedStream(const String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
-    store->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
+    FStore->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
   }
   /// The stored "Data" of AKey as bytes.
   vcl::TBytes StoredData(const String& AKey) {
-    store->SetRoot(TQvRootKey::ROOT);
-    TMemoryStore::TNode* node = store->Find(AKey);
+    FStore->SetRoot(TQvRootKey::ROOT);
+    TMemoryStore::TNode* node = FStore->Find(AKey);
     if (!node || !node->Value(u"Data")) return {};
     core::TQvVariantStream s;
     s.ReadFromVariant(node->Value(u"Data")->Data);
@@ -54,9 +54,9 @@ class ModuleDescriptors : public test::DescriptorUnitsTest {
     return bytes;
   }
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TStoragePoolDouble> FPool = vcl::New<TStoragePoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 // ---- application modules and sites ----
@@ -82,9 +82,9 @@ TEST_F(ModuleDescriptors, AModuleIsStoredUnderItsNameAndReadBackWhole) {
     w.SetDefaultPath(u"Účetnictví\\Faktury");
     w.EndUpdate();
   }
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\APP_MODULES\\Faktury"), nullptr);
-  EXPECT_EQ(store->Find(u"\\APP_MODULES\\Faktury")->Name, u"Faktury");  // letter case kept
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FStore->Find(u"\\APP_MODULES\\Faktury"), nullptr);
+  EXPECT_EQ(FStore->Find(u"\\APP_MODULES\\Faktury")->Name, u"Faktury");  // letter case kept
 
   TQvAppModulDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(u"Faktury", TQvTypeOpen::toReadOnly));
@@ -136,7 +136,7 @@ TEST_F(ModuleDescriptors, TheModuleLayoutIsPinned) {
 }
 
 TEST_F(ModuleDescriptors, AModuleKeyWithoutDataClearsEveryField) {
-  store->Seed(TQvRootKey::ROOT, u"\\APP_MODULES\\Prázdný", u"Other", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\APP_MODULES\\Prázdný", u"Other", 1);
   TQvAppModulDescriptor d(Ctx());
   d.SetBitmap(bkSmall, kSmall);
   d.SetCaption(u"x");
@@ -160,26 +160,26 @@ TEST_F(ModuleDescriptors, AModuleKeyWithoutDataClearsEveryField) {
 }
 
 /// The data part of a module descriptor up to the bitmap list, with AEntries packed identifiers.
-void WriteModuleHead(core::TQvWriter& w, const std::vector<vcl::TGUID>& AEntries) {
-  w.WriteInteger(24);
-  w.WriteInteger(1);
-  w.WriteListBegin();
-  for (const vcl::TGUID& id : AEntries) w.WriteString(qrl::QRLGuid::Pack(id));
-  w.WriteListEnd();
-  for (int i = 0; i < 3; ++i) w.WriteString(u"t");
+void WriteModuleHead(core::TQvWriter& AW, const std::vector<vcl::TGUID>& AEntries) {
+  AW.WriteInteger(24);
+  AW.WriteInteger(1);
+  AW.WriteListBegin();
+  for (const vcl::TGUID& id : AEntries) AW.WriteString(qrl::QRLGuid::Pack(id));
+  AW.WriteListEnd();
+  for (int i = 0; i < 3; ++i) AW.WriteString(u"t");
   const vcl::TGUID id = kModuleDescriptorClass;
-  w.Write(&id, sizeof id);
-  w.WriteString(u"a");
-  w.WriteBoolean(true);
+  AW.Write(&id, sizeof id);
+  AW.WriteString(u"a");
+  AW.WriteBoolean(true);
 }
 
-void WriteModuleTail(core::TQvWriter& w, uint8_t AServiceType) {
-  w.Write(&AServiceType, 1);
-  w.WriteString(u"p");
-  w.WriteBoolean(true);
-  w.WriteString(u"d");
-  w.WriteInteger(5);
-  w.WriteString(u"path");
+void WriteModuleTail(core::TQvWriter& AW, uint8_t AServiceType) {
+  AW.Write(&AServiceType, 1);
+  AW.WriteString(u"p");
+  AW.WriteBoolean(true);
+  AW.WriteString(u"d");
+  AW.WriteInteger(5);
+  AW.WriteString(u"path");
 }
 
 TEST_F(ModuleDescriptors, ABitmapListFillsAtMostTwoSlots) {
@@ -195,9 +195,9 @@ TEST_F(ModuleDescriptors, ABitmapListFillsAtMostTwoSlots) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    SeedStream(u"\\APP_MODULES\\B", [&](core::TQvWriter& w) {
-      WriteModuleHead(w, cases[i].entries);
-      WriteModuleTail(w, 2);
+    SeedStream(u"\\APP_MODULES\\B", [&](core::TQvWriter& AW) {
+      WriteModuleHead(AW, cases[i].entries);
+      WriteModuleTail(AW, 2);
     });
     TQvAppModulDescriptor d(Ctx());
     ASSERT_TRUE(d.Open(u"B", TQvTypeOpen::toReadOnly));
@@ -209,16 +209,16 @@ TEST_F(ModuleDescriptors, ABitmapListFillsAtMostTwoSlots) {
 
 TEST_F(ModuleDescriptors, DamagedModuleStreamsAreReadErrors) {
   const std::function<void(core::TQvWriter&)> cases[] = {
-      [](core::TQvWriter& w) {  // no list where the bitmaps belong
-        w.WriteInteger(24);
-        w.WriteInteger(1);
-        w.WriteString(u"x");
+      [](core::TQvWriter& AW) {  // no list where the bitmaps belong
+        AW.WriteInteger(24);
+        AW.WriteInteger(1);
+        AW.WriteString(u"x");
       },
-      [](core::TQvWriter& w) {  // an unknown service type
-        WriteModuleHead(w, {});
-        WriteModuleTail(w, 3);
+      [](core::TQvWriter& AW) {  // an unknown service type
+        WriteModuleHead(AW, {});
+        WriteModuleTail(AW, 3);
       },
-      [](core::TQvWriter& w) { WriteModuleHead(w, {kLarge}); },  // cut short
+      [](core::TQvWriter& AW) { WriteModuleHead(AW, {kLarge}); },  // cut short
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -241,8 +241,8 @@ TEST_F(ModuleDescriptors, ASiteIsStoredUnderItsPackedClass) {
     w.SetDefaultPath(u"P");
     w.Flush();
   }
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\SITES\\" + kModuleDescriptorPacked), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FStore->Find(u"\\SITES\\" + kModuleDescriptorPacked), nullptr);
   TQvSiteDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
   EXPECT_EQ(r.ClassID(), kModuleDescriptorClass);
@@ -255,7 +255,7 @@ TEST_F(ModuleDescriptors, ASiteIsStoredUnderItsPackedClass) {
   EXPECT_EQ(r.DefaultPath(), u"P");
 
   // a key without data clears the site's own fields too
-  store->Seed(TQvRootKey::ROOT, u"\\SITES\\" + qrl::QRLGuid::Pack(kSmall), u"Other", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\SITES\\" + qrl::QRLGuid::Pack(kSmall), u"Other", 1);
   ASSERT_TRUE(r.Open(kSmall, TQvTypeOpen::toReadOnly));
   EXPECT_FALSE(r.Visible());
   EXPECT_EQ(r.Privileges(), u"");
@@ -330,11 +330,11 @@ TEST_F(ModuleDescriptors, ImagesAreStoredAsTheirSizeAndBytes) {
 TEST_F(ModuleDescriptors, AnImageSizeBeyondTheStoredBytesIsAReadError) {
   for (vcl::Integer size : {-1, 4, 1 << 30}) {
     SCOPED_TRACE(size);
-    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& w) {
-      w.WriteInteger(83);
-      w.WriteInteger(2);
-      w.WriteInteger(size);
-      w.Write("abc", 3);
+    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& AW) {
+      AW.WriteInteger(83);
+      AW.WriteInteger(2);
+      AW.WriteInteger(size);
+      AW.Write("abc", 3);
     });
     TQvBitmapDescriptor d(Ctx());
     EXPECT_ANY_THROW(d.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
@@ -355,11 +355,11 @@ TEST_F(ModuleDescriptors, AnImageBecomesAnIconDirectlyOrThroughTheBitmapConversi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << int(c.image[0]));
-    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& w) {
-      w.WriteInteger(83);
-      w.WriteInteger(c.version);
-      w.WriteInteger(static_cast<vcl::Integer>(c.image.size()));
-      w.Write(c.image.data(), static_cast<vcl::Int64>(c.image.size()));
+    SeedStream(u"\\BITMAPS\\" + kModuleDescriptorPacked, [&](core::TQvWriter& AW) {
+      AW.WriteInteger(83);
+      AW.WriteInteger(c.version);
+      AW.WriteInteger(static_cast<vcl::Integer>(c.image.size()));
+      AW.Write(c.image.data(), static_cast<vcl::Int64>(c.image.size()));
     });
     TQvBitmapDescriptor d(Ctx());
     ASSERT_TRUE(d.Open(kModuleDescriptorClass, TQvTypeOpen::toReadOnly));
@@ -389,8 +389,8 @@ TEST_F(ModuleDescriptors, TheProductIsStoredDirectlyBelowTheTop) {
     w.SetDateOfRelease(45000.25);
     w.Flush();
   }
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\ABOUTRQ"), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FStore->Find(u"\\ABOUTRQ"), nullptr);
   TQvAboutRqDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(TQvTypeOpen::toReadOnly));
   EXPECT_EQ(r.ReadVersion(), 6);
@@ -403,8 +403,8 @@ TEST_F(ModuleDescriptors, TheProductIsStoredDirectlyBelowTheTop) {
   EXPECT_EQ(r.Line(), 3);
   EXPECT_EQ(r.DateOfRelease(), 45000.25);
   EXPECT_TRUE(r.Delete());
-  store->SetRoot(TQvRootKey::ROOT);
-  EXPECT_EQ(store->Find(u"\\ABOUTRQ"), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FStore->Find(u"\\ABOUTRQ"), nullptr);
 }
 
 TEST_F(ModuleDescriptors, OlderProductLayoutsReadWhatTheyHold) {
@@ -423,17 +423,17 @@ TEST_F(ModuleDescriptors, OlderProductLayoutsReadWhatTheyHold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    SeedStream(u"ABOUTRQ", [&](core::TQvWriter& w) {
-      w.WriteInteger(86);
-      w.WriteInteger(c.version);
-      for (const char16_t* s : {u"V", u"S", u"L", u"U"}) w.WriteString(s);
-      if (c.version == 2 || c.version >= 4) w.WriteString(u"DB");
-      if (c.version >= 3) w.WriteInteger(33);
-      if (c.version >= 5) w.WriteInteger(9);
+    SeedStream(u"ABOUTRQ", [&](core::TQvWriter& AW) {
+      AW.WriteInteger(86);
+      AW.WriteInteger(c.version);
+      for (const char16_t* s : {u"V", u"S", u"L", u"U"}) AW.WriteString(s);
+      if (c.version == 2 || c.version >= 4) AW.WriteString(u"DB");
+      if (c.version >= 3) AW.WriteInteger(33);
+      if (c.version >= 5) AW.WriteInteger(9);
       if (c.version >= 6) {
-        w.WriteValue(vcl::TValueType::vaDate);
+        AW.WriteValue(vcl::TValueType::vaDate);
         const double date = 44000.5;
-        w.Write(&date, sizeof date);
+        AW.Write(&date, sizeof date);
       }
     });
     TQvAboutRqDescriptor d(Ctx());
@@ -452,7 +452,7 @@ TEST_F(ModuleDescriptors, OlderProductLayoutsReadWhatTheyHold) {
 }
 
 TEST_F(ModuleDescriptors, AProductKeyWithoutDataHasNoSystem) {
-  store->Seed(TQvRootKey::ROOT, u"ABOUTRQ", u"Other", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"ABOUTRQ", u"Other", 1);
   TQvAboutRqDescriptor d(Ctx());
   d.SetVersion(u"x");
   d.SetSystemID(4);

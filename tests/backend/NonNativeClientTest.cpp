@@ -109,16 +109,16 @@ TEST_F(NonNativeClients, EachThreadSeesOnlyItsOwnLanguage) {
 class NonNativeClientLog : public NonNativeClients {
  protected:
   void SetUp() override {
-    qrl::SetLogsConfigurationFile((dir / "QORVA.CFG").u16string());
+    qrl::SetLogsConfigurationFile((FDir / "QORVA.CFG").u16string());
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
     InitializeBackendNonNativeClientUnit();
-    log = qrl::TQvLogSettings::FindLog(u"NonNativeClients");
-    ASSERT_NE(log, nullptr);
-    log->SetEnabled(true);
-    log->SetLevel(qrl::logDebug);
-    log->SetTargets({qrl::ltMemory});
-    log->SetLineFormat(u"%3:s");
+    FLog = qrl::TQvLogSettings::FindLog(u"NonNativeClients");
+    ASSERT_NE(FLog, nullptr);
+    FLog->SetEnabled(true);
+    FLog->SetLevel(qrl::logDebug);
+    FLog->SetTargets({qrl::ltMemory});
+    FLog->SetLineFormat(u"%3:s");
     qrl::GetMonitorList()->Get()->Clear();
   }
   void TearDown() override {
@@ -129,9 +129,9 @@ class NonNativeClientLog : public NonNativeClients {
   }
   static std::string Memory() { return vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary()); }
 
-  mirvanetest::TempFolder folder{"nonnative-"};
-  std::filesystem::path dir{folder.Path()};
-  qrl::TQvCustomLog* log = nullptr;
+  mirvanetest::TempFolder FFolder{"nonnative-"};
+  std::filesystem::path FDir{FFolder.Path()};
+  qrl::TQvCustomLog* FLog = nullptr;
 };
 
 TEST_F(NonNativeClientLog, RegisteringAndEndingAClientAreLogged) {
@@ -170,83 +170,83 @@ TEST_F(NonNativeClientLog, FinalizationForgetsEveryClient) {
 class TLoadingStorage : public TComStorageDouble {
   VCL_CLASS(TLoadingStorage, TComStorageDouble)
  public:
-  TLoadingStorage(std::shared_ptr<TMemoryStore> AStore, bool ALoads) : TComStorageDouble(std::move(AStore)), fLoads(ALoads) {}
+  TLoadingStorage(std::shared_ptr<TMemoryStore> AStore, bool ALoads) : TComStorageDouble(std::move(AStore)), FLoads(ALoads) {}
   bool LoadKey(const vcl::String& AFileName) override {
     TComStorageDouble::LoadKey(AFileName);
-    return fLoads;
+    return FLoads;
   }
 
  private:
-  bool fLoads;
+  bool FLoads;
 };
 
 class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
   VCL_CLASS(TPoolDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
  public:
-  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : FStore(std::move(AStore)) {}
   int HandedOut = 0;
   bool Loads = true;
   vcl::IPtr<IQvComStorage> Get() override {
     ++HandedOut;
-    return vcl::IPtr<IQvComStorage>(vcl::New<TLoadingStorage>(fStore, Loads));
+    return vcl::IPtr<IQvComStorage>(vcl::New<TLoadingStorage>(FStore, Loads));
   }
   void Put(const vcl::IPtr<IQvComStorage>&) override {}
   vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
 
  private:
-  std::shared_ptr<TMemoryStore> fStore;
+  std::shared_ptr<TMemoryStore> FStore;
 };
 
 class InstrumentedStorage : public NonNativeClients {
  protected:
   InstrumentedStorage() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        LocalStorageSource::IID, pool);
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        LocalStorageSource::IID, FPool);
   }
-  ~InstrumentedStorage() override { vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose(); }
-  vcl::IPtr<qrl::IQvApplicationContext> Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
-  std::vector<String> LockCalls() const { return locks.Service->Log; }
+  ~InstrumentedStorage() override { vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose(); }
+  vcl::IPtr<qrl::IQvApplicationContext> Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
+  std::vector<String> LockCalls() const { return FLocks.Service->Log; }
   int Calls(const String& APrefix) const {
     int n = 0;
-    for (const auto& c : store->Calls) n += c.rfind(APrefix, 0) == 0;
+    for (const auto& c : FStore->Calls) n += c.rfind(APrefix, 0) == 0;
     return n;
   }
 
-  test::TScopedLockService locks;
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TPoolDouble> pool = vcl::New<TPoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
-  const String lockKey = qrl::QRLGuid::Pack(ReposStorageSetupLockID) + qrl::QRLGuid::Pack(vcl::GUID_NULL) +
+  test::TScopedLockService FLocks;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TPoolDouble> FPool = vcl::New<TPoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
+  const String FLockKey = qrl::QRLGuid::Pack(ReposStorageSetupLockID) + qrl::QRLGuid::Pack(vcl::GUID_NULL) +
                          qrl::QRLSystem::GetMachineName();
 };
 
 TEST_F(InstrumentedStorage, ANativeClientTouchesNothing) {
   CFxNonNativeClient::TestInstrumentedStorage(Ctx());
   EXPECT_TRUE(LockCalls().empty());
-  EXPECT_EQ(pool->HandedOut, 0);
+  EXPECT_EQ(FPool->HandedOut, 0);
 }
 
 TEST_F(InstrumentedStorage, APreparedCopyIsLeftAloneUnderTheMachineLock) {
-  store->Seed(TQvRootKey::ROOT, u"\\LANG\\cs", u"InstrumentedBy", String(u"someone"));
+  FStore->Seed(TQvRootKey::ROOT, u"\\LANG\\cs", u"InstrumentedBy", String(u"someone"));
   CFxNonNativeClient::SetClientLanguage(u"en");
   CFxNonNativeClient::TestInstrumentedStorage(Ctx());
-  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + FLockKey, u"Unlock " + FLockKey}));
   EXPECT_EQ(Calls(u"LoadKey"), 0);
 }
 
 TEST_F(InstrumentedStorage, TheCopyIsLoadedFromThePackageFolderAndMarked) {
   CFxNonNativeClient::SetClientLanguage(u"en");
   CFxNonNativeClient::TestInstrumentedStorage(Ctx());
-  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + FLockKey, u"Unlock " + FLockKey}));
   ASSERT_EQ(Calls(u"LoadKey"), 1);
-  for (const auto& c : store->Calls)
+  for (const auto& c : FStore->Calls)
     if (c.rfind(u"LoadKey", 0) == 0) {
       EXPECT_EQ(c.substr(c.size() - 12), u"/Storage.stf");
     }
-  store->SetRoot(TQvRootKey::ROOT);
-  TMemoryStore::TNode* copy = store->Find(u"\\LANG\\cs");
+  FStore->SetRoot(TQvRootKey::ROOT);
+  TMemoryStore::TNode* copy = FStore->Find(u"\\LANG\\cs");
   ASSERT_NE(copy, nullptr);
   for (const char16_t* name : {u"InstrumentedAt", u"InstrumentedBy", u"MachineName"})
     EXPECT_NE(copy->Value(name), nullptr) << vcl::StringToUtf8(name);
@@ -258,17 +258,17 @@ TEST_F(InstrumentedStorage, TheCopyIsLoadedFromThePackageFolderAndMarked) {
 }
 
 TEST_F(InstrumentedStorage, ACopyThatFailsToLoadIsNotLeftBehindAsPrepared) {
-  pool->Loads = false;
+  FPool->Loads = false;
   CFxNonNativeClient::SetClientLanguage(u"en");
   CFxNonNativeClient::TestInstrumentedStorage(Ctx());
-  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + lockKey, u"Unlock " + lockKey}));
-  store->SetRoot(TQvRootKey::ROOT);
-  EXPECT_EQ(store->Find(u"\\LANG\\cs"), nullptr);
-  pool->Loads = true;  // the next client tries again
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + FLockKey, u"Unlock " + FLockKey}));
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FStore->Find(u"\\LANG\\cs"), nullptr);
+  FPool->Loads = true;  // the next client tries again
   CFxNonNativeClient::TestInstrumentedStorage(Ctx());
   EXPECT_EQ(Calls(u"LoadKey"), 2);
-  store->SetRoot(TQvRootKey::ROOT);
-  EXPECT_NE(store->Find(u"\\LANG\\cs"), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_NE(FStore->Find(u"\\LANG\\cs"), nullptr);
 }
 
 }  // namespace

@@ -28,26 +28,26 @@ const vcl::TGUID kConnection = vcl::GuidOf("{11111111-2222-3333-4444-55555555555
 class PersistDescriptors : public test::DescriptorUnitsTest {
  protected:
   PersistDescriptors() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
-    internals->RegisterExtension(LocalStorageSource::IID, pool);
-    internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(shared));
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>();
+    internals->RegisterExtension(LocalStorageSource::IID, FPool);
+    internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(FShared));
   }
   ~PersistDescriptors() override {
     CFxNonNativeClient::DeleteClient();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose();
   }
-  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
 
   /// Stores "Data" of AKey as an object stream written by AWrite (class number and data).
   void SeedStream(const String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
-    store->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
+    FStore->SeedStream(TQvRootKey::ROOT, AKey, u"Data", AWrite);
   }
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  std::shared_ptr<TMemoryStore> FShared = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TStoragePoolDouble> FPool = vcl::New<TStoragePoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 const String kPacked = qrl::QRLGuid::Pack(kClass);
@@ -72,8 +72,8 @@ TEST_F(PersistDescriptors, ASQLClassIsStoredUnderItsPackedGuidAndReadBackWhole) 
     w.SetCmdObjectAction(12, u"UPDATE T SET B=1");
     w.EndUpdate();
   }
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\PERSISTENCE\\CLASSES\\" + kPacked), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FStore->Find(u"\\PERSISTENCE\\CLASSES\\" + kPacked), nullptr);
 
   TQvPersistSQLClassDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
@@ -105,15 +105,15 @@ TEST_F(PersistDescriptors, OlderSQLClassLayoutsLeaveTheFieldsTheyLackAsTheyWere)
   } cases[] = {{1, false, false}, {2, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    SeedStream(u"\\PERSISTENCE\\CLASSES\\" + kPacked, [&](core::TQvWriter& w) {
+    SeedStream(u"\\PERSISTENCE\\CLASSES\\" + kPacked, [&](core::TQvWriter& AW) {
       core::TQvParameters classActions, objectActions;
       classActions.NewFromDataType(core::dtString, u"1")->SetAsString(u"A1");
-      w.WriteInteger(77);
-      w.WriteInteger(c.version);
-      for (const char16_t* s : {u"U", u"S", u"I", u"D", u"ALL"}) w.WriteString(s);
-      w.WriteObject(classActions);
-      w.WriteObject(objectActions);
-      if (c.hasName) w.WriteString(u"stored name");
+      AW.WriteInteger(77);
+      AW.WriteInteger(c.version);
+      for (const char16_t* s : {u"U", u"S", u"I", u"D", u"ALL"}) AW.WriteString(s);
+      AW.WriteObject(classActions);
+      AW.WriteObject(objectActions);
+      if (c.hasName) AW.WriteString(u"stored name");
     });
     TQvPersistSQLClassDescriptor d(Ctx());
     d.SetName(u"kept name");
@@ -176,7 +176,7 @@ TEST_F(PersistDescriptors, NamingAMissingActionCreatesItWithAnEmptyText) {
 }
 
 TEST_F(PersistDescriptors, AKeyWithoutDataClearsEveryField) {
-  store->Seed(TQvRootKey::ROOT, u"\\PERSISTENCE\\CLASSES\\" + kPacked, u"Other", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\PERSISTENCE\\CLASSES\\" + kPacked, u"Other", 1);
   TQvPersistSQLClassDescriptor d(Ctx());
   d.SetCmdSelect(u"x");
   d.SetName(u"x");
@@ -192,11 +192,11 @@ TEST_F(PersistDescriptors, AKeyWithoutDataClearsEveryField) {
 TEST_F(PersistDescriptors, TheNullGuidIsNeverRead) {
   // A key named by the null GUID's packed text exists, but a descriptor without an identifier reads
   // nothing and keeps its fields.
-  SeedStream(u"\\PERSISTENCE\\MODULES\\" + qrl::QRLGuid::Pack(vcl::GUID_NULL), [](core::TQvWriter& w) {
-    w.WriteInteger(84);
-    w.WriteInteger(1);
-    w.WriteInteger(9);
-    w.WriteString(u"stored");
+  SeedStream(u"\\PERSISTENCE\\MODULES\\" + qrl::QRLGuid::Pack(vcl::GUID_NULL), [](core::TQvWriter& AW) {
+    AW.WriteInteger(84);
+    AW.WriteInteger(1);
+    AW.WriteInteger(9);
+    AW.WriteString(u"stored");
   });
   TQvPersistModuleDescriptor d(Ctx());
   d.SetCode(4);
@@ -237,8 +237,8 @@ TEST_F(PersistDescriptors, TheIteratorListsTheStoredClassesWithoutCreatingTheFol
   {
     TQvPersistSQLClassIterator empty(Ctx());
     EXPECT_EQ(empty.Names().Count(), 0);
-    store->SetRoot(TQvRootKey::ROOT);
-    EXPECT_EQ(store->Find(u"\\PERSISTENCE\\CLASSES"), nullptr);
+    FStore->SetRoot(TQvRootKey::ROOT);
+    EXPECT_EQ(FStore->Find(u"\\PERSISTENCE\\CLASSES"), nullptr);
   }
   const vcl::TGUID second = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
   for (const vcl::TGUID& id : {kClass, second}) {
@@ -269,7 +269,7 @@ class TCountingIterator : public TQvCustomDescriptorIterator {
 
  protected:
   void LoadNames() override {
-    if (RootRepository().OpenKey(Key(), false)) RootRepository().GetKeyNames(*fNames);
+    if (RootRepository().OpenKey(Key(), false)) RootRepository().GetKeyNames(*FNames);
   }
 };
 
@@ -319,8 +319,8 @@ TEST_F(PersistDescriptors, AClassRegistrationIsStoredAndItsPropertiesArePublishe
     w.SetRelativePath(u"C:\\Qorva\\Bin\\qorva.exe", u"c:\\qorva\\Lib\\Sub\\faktura.dll");
     w.EndUpdate();
   }
-  store->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(store->Find(u"\\CLASSES_ROOT\\" + kPacked), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FStore->Find(u"\\CLASSES_ROOT\\" + kPacked), nullptr);
   TQvClassDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
   EXPECT_EQ(r.Remote(), TQvComObjectRemote::corRemoteSingle);
@@ -338,11 +338,11 @@ TEST_F(PersistDescriptors, AClassRegistrationIsStoredAndItsPropertiesArePublishe
 }
 
 TEST_F(PersistDescriptors, AnUnknownRemoteModeIsADamagedStream) {
-  SeedStream(u"\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& w) {
-    w.WriteInteger(80);
-    w.WriteInteger(1);
-    w.WriteInteger(7);
-    for (const char16_t* s : {u"d", u"n", u"p"}) w.WriteString(s);
+  SeedStream(u"\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& AW) {
+    AW.WriteInteger(80);
+    AW.WriteInteger(1);
+    AW.WriteInteger(7);
+    for (const char16_t* s : {u"d", u"n", u"p"}) AW.WriteString(s);
   });
   TQvClassDescriptor d(Ctx());
   EXPECT_ANY_THROW(d.Open(kClass, TQvTypeOpen::toReadOnly));
@@ -375,7 +375,7 @@ TEST_F(PersistDescriptors, AModuleIsStoredWithoutLanguageCopies) {
   // A foreign-language client reads and writes modules in the key itself.
   std::thread([&] {
     CFxNonNativeClient::SetClientLanguage(u"en");
-    store->Seed(TQvRootKey::ROOT, u"\\LANG\\en\\PERSISTENCE\\MODULES\\" + kPacked, u"Other", 1);
+    FStore->Seed(TQvRootKey::ROOT, u"\\LANG\\en\\PERSISTENCE\\MODULES\\" + kPacked, u"Other", 1);
     TQvPersistModuleDescriptor r(Ctx());
     EXPECT_TRUE(r.Open(kClass, TQvTypeOpen::toReadOnly));
     EXPECT_EQ(r.Code(), 42);
@@ -393,11 +393,11 @@ TEST_F(PersistDescriptors, AForeignClientReadsClassesFromTheLanguageCopyAndMayNo
     w.SetName(u"Faktura");
     w.Flush();
   }
-  SeedStream(u"\\LANG\\en\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& w) {
-    w.WriteInteger(80);
-    w.WriteInteger(1);
-    w.WriteInteger(0);
-    for (const char16_t* s : {u"Description", u"Invoice", u""}) w.WriteString(s);
+  SeedStream(u"\\LANG\\en\\CLASSES_ROOT\\" + kPacked, [](core::TQvWriter& AW) {
+    AW.WriteInteger(80);
+    AW.WriteInteger(1);
+    AW.WriteInteger(0);
+    for (const char16_t* s : {u"Description", u"Invoice", u""}) AW.WriteString(s);
   });
   std::thread([&] {
     CFxNonNativeClient::SetClientLanguage(u"en");
@@ -427,10 +427,10 @@ TEST_F(PersistDescriptors, ExtraFieldsLiveInTheSharedStorageUnderTheUpperCaseTab
     w.BOExtraFields().NewFromDataType(core::dtInteger, u"B");
     w.EndUpdate();
   }
-  shared->SetRoot(TQvRootKey::ROOT);
-  ASSERT_NE(shared->Find(key), nullptr);
-  store->SetRoot(TQvRootKey::ROOT);
-  EXPECT_EQ(store->Find(key), nullptr);
+  FShared->SetRoot(TQvRootKey::ROOT);
+  ASSERT_NE(FShared->Find(key), nullptr);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FStore->Find(key), nullptr);
 
   TQvBOExtraFieldsDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(kConnection, u"orders", TQvTypeOpen::toReadOnly));
@@ -441,8 +441,8 @@ TEST_F(PersistDescriptors, ExtraFieldsLiveInTheSharedStorageUnderTheUpperCaseTab
   EXPECT_EQ(r.FieldsForUpdate(), u",A=:A,B=:B");
 
   EXPECT_TRUE(r.Delete(kConnection, u"Orders"));
-  shared->SetRoot(TQvRootKey::ROOT);
-  EXPECT_EQ(shared->Find(key), nullptr);
+  FShared->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FShared->Find(key), nullptr);
 }
 
 TEST_F(PersistDescriptors, ExtraFieldsOfNoTableOrNoConnectionAreNotRead) {
@@ -451,7 +451,7 @@ TEST_F(PersistDescriptors, ExtraFieldsOfNoTableOrNoConnectionAreNotRead) {
   EXPECT_EQ(none.FieldsForUpdate(), u"");
   for (const auto& [connection, table] :
        {std::pair{kConnection, String(u"  ")}, std::pair{vcl::GUID_NULL, String(u"ORDERS")}}) {
-    shared->Seed(TQvRootKey::ROOT, TQvBOExtraFieldsDescriptor::KeyOf(connection, table), u"Data", 1);
+    FShared->Seed(TQvRootKey::ROOT, TQvBOExtraFieldsDescriptor::KeyOf(connection, table), u"Data", 1);
     TQvBOExtraFieldsDescriptor d(Ctx());
     d.BOExtraFields().NewFromDataType(core::dtString, u"KEPT");
     EXPECT_TRUE(d.Open(connection, table, TQvTypeOpen::toReadOnly));

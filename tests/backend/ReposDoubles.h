@@ -56,9 +56,9 @@ class TMemoryStore {
   bool RefuseDelete = false;
   vcl::TGUID Timestamp{};
 
-  static TQvStorageDataType TypeOf(const vcl::Variant& v) {
-    if (vcl::VarIsArray(v)) return TQvStorageDataType::qvBinary;
-    switch (vcl::VarType(v)) {
+  static TQvStorageDataType TypeOf(const vcl::Variant& AV) {
+    if (vcl::VarIsArray(AV)) return TQvStorageDataType::qvBinary;
+    switch (vcl::VarType(AV)) {
       case vcl::varBoolean: return TQvStorageDataType::qvBoolean;
       case vcl::varCurrency: return TQvStorageDataType::qvCurrency;
       case vcl::varDate: return TQvStorageDataType::qvDateTime;
@@ -74,12 +74,12 @@ class TMemoryStore {
   // ---- navigation ----
 
   void SetRoot(TQvRootKey ARoot) {
-    fRoot = static_cast<size_t>(ARoot);
-    fPath.clear();
+    FRoot = static_cast<size_t>(ARoot);
+    FPath.clear();
   }
   vcl::String Path() const {
     vcl::String s;
-    for (const auto& n : fPath) s += u"\\" + n;
+    for (const auto& n : FPath) s += u"\\" + n;
     return s.empty() ? vcl::String(u"\\") : s;
   }
   /// Opens AKey (absolute or relative), creating missing keys with ACreate. A failure leaves the current
@@ -87,7 +87,7 @@ class TMemoryStore {
   bool Open(const vcl::String& AKey, bool ACreate) {
     std::vector<vcl::String> path = Resolve(AKey);
     vcl::String text;
-    TNode* node = &fRoots[fRoot];
+    TNode* node = &FRoots[FRoot];
     if (path.empty() && Refused.count(u"\\")) return false;
     for (const auto& name : path) {
       text += u"\\" + name;
@@ -101,11 +101,11 @@ class TMemoryStore {
       }
       node = next;
     }
-    fPath = std::move(path);
+    FPath = std::move(path);
     return true;
   }
   TNode* Find(const vcl::String& AKey) {
-    TNode* node = &fRoots[fRoot];
+    TNode* node = &FRoots[FRoot];
     for (const auto& name : Resolve(AKey)) {
       node = node->Child(name);
       if (!node) return nullptr;
@@ -114,7 +114,7 @@ class TMemoryStore {
   }
   TNode& Current() { return *Find(vcl::String(u"\\").append(JoinPath())); }
   void Up() {
-    if (!fPath.empty()) fPath.pop_back();
+    if (!FPath.empty()) FPath.pop_back();
   }
   /// Deletes the key AName (a sub-key name or a path, absolute or relative).
   bool RemoveKey(const vcl::String& AName) {
@@ -188,24 +188,24 @@ class TMemoryStore {
 
   /// Writes a value at an absolute key of a root, creating the key; the current key stays.
   void Seed(TQvRootKey ARoot, const vcl::String& AKey, const vcl::String& AName, const vcl::Variant& AData) {
-    const size_t root = fRoot;
-    const auto path = fPath;
+    const size_t root = FRoot;
+    const auto path = FPath;
     SetRoot(ARoot);
     Open(AKey, true);
     if (!AName.empty()) Put(AName, AData);
-    fRoot = root;
-    fPath = path;
+    FRoot = root;
+    FPath = path;
   }
 
  private:
   vcl::String JoinPath() const {
     vcl::String s;
-    for (const auto& n : fPath) s += (s.empty() ? u"" : u"\\") + n;
+    for (const auto& n : FPath) s += (s.empty() ? u"" : u"\\") + n;
     return s;
   }
   std::vector<vcl::String> Resolve(const vcl::String& AKey) const {
     std::vector<vcl::String> path;
-    if (AKey.empty() || AKey.front() != u'\\') path = fPath;
+    if (AKey.empty() || AKey.front() != u'\\') path = FPath;
     vcl::String part;
     for (char16_t c : AKey + u"\\") {
       if (c == u'\\') {
@@ -218,9 +218,9 @@ class TMemoryStore {
     return path;
   }
 
-  std::array<TNode, 4> fRoots;
-  size_t fRoot = 0;
-  std::vector<vcl::String> fPath;
+  std::array<TNode, 4> FRoots;
+  size_t FRoot = 0;
+  std::vector<vcl::String> FPath;
 };
 
 /// The client storage over a store.
@@ -429,19 +429,19 @@ class TStoragePoolDouble : public vcl::TInterfacedObject, public LocalStoragePoo
   VCL_CLASS(TStoragePoolDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, LocalStoragePool, LocalStorageSource)
  public:
-  explicit TStoragePoolDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  explicit TStoragePoolDouble(std::shared_ptr<TMemoryStore> AStore) : FStore(std::move(AStore)) {}
   int HandedOut = 0, TakenBack = 0;
   vcl::IPtr<TComStorageDouble> Last;
   vcl::IPtr<IQvComStorage> Get() override {
     ++HandedOut;
-    Last = vcl::New<TComStorageDouble>(fStore);
+    Last = vcl::New<TComStorageDouble>(FStore);
     return Last;
   }
   void Put(const vcl::IPtr<IQvComStorage>&) override { ++TakenBack; }
   vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
 
  private:
-  std::shared_ptr<TMemoryStore> fStore;
+  std::shared_ptr<TMemoryStore> FStore;
 };
 
 /// Hands out the shared storage (CLSID_SharedComStorage) over AStore, a store of its own, so that
@@ -450,14 +450,14 @@ class TSharedFactoryDouble : public vcl::TInterfacedObject, public BackendServic
   VCL_CLASS(TSharedFactoryDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
  public:
-  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : fStore(std::move(AStore)) {}
+  explicit TSharedFactoryDouble(std::shared_ptr<TMemoryStore> AStore) : FStore(std::move(AStore)) {}
   vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
     if (ACLSID != CLSID_SharedComStorage) return nullptr;
-    return vcl::IPtr<IQvComStorage>(vcl::New<TComStorageDouble>(fStore));
+    return vcl::IPtr<IQvComStorage>(vcl::New<TComStorageDouble>(FStore));
   }
 
  private:
-  std::shared_ptr<TMemoryStore> fStore;
+  std::shared_ptr<TMemoryStore> FStore;
 };
 
 /// A test suite whose tests write and read persistence class descriptors: the parameter, descriptor

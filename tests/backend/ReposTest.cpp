@@ -38,15 +38,15 @@ class TContextDouble : public vcl::TInterfacedObject, public IContext {
   VCL_CLASS(TContextDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IContext)
  public:
-  explicit TContextDouble(IPtr<ISession> ASession) : fSession(std::move(ASession)) {}
+  explicit TContextDouble(IPtr<ISession> ASession) : FSession(std::move(ASession)) {}
   IPtr<IEnv> Env() override { return backend::New::Empty(); }
   IPtr<IContext> WithEnv(const IPtr<IEnv>&) override { return this; }
   IPtr<qrl::IQvHashSet<String>> Cache() override { return nullptr; }
-  IPtr<ISession> Session() override { return fSession; }
+  IPtr<ISession> Session() override { return FSession; }
   void ReleaseSession() override {}
 
  private:
-  IPtr<ISession> fSession;
+  IPtr<ISession> FSession;
 };
 
 class ReposCommands : public ::testing::Test {
@@ -55,7 +55,7 @@ class ReposCommands : public ::testing::Test {
   ReposCommands() {
     InitializeBackendTypesUnit();
     InitializeBackendReposUnit();
-    session->Storage = vcl::New<test::TReposStorageDouble>(store);
+    FSession->Storage = vcl::New<test::TReposStorageDouble>(FStore);
   }
   ~ReposCommands() override {
     FinalizeBackendReposUnit();
@@ -63,20 +63,20 @@ class ReposCommands : public ::testing::Test {
   }
 
   IPtr<IMsg> RunCmd(const IPtr<ICmd>& ACmd) {
-    store->Calls.clear();
-    return ACmd->Run(context);
+    FStore->Calls.clear();
+    return ACmd->Run(FContext);
   }
   Variant ValueOf(const IPtr<IMsg>& AMsg) { return AMsg.As<IValueMsg>()->Value(); }
   /// The value DATA of \SECURITY as it is stored.
   TMemoryStore::TValue* StoredPasswordValue() {
-    store->SetRoot(TQvRootKey::ROOT);
-    if (!store->Open(u"\\SECURITY", false)) return nullptr;
-    return store->Current().Value(u"DATA");
+    FStore->SetRoot(TQvRootKey::ROOT);
+    if (!FStore->Open(u"\\SECURITY", false)) return nullptr;
+    return FStore->Current().Value(u"DATA");
   }
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  IPtr<TSessionDouble> session = vcl::New<TSessionDouble>();
-  IPtr<IContext> context = vcl::New<TContextDouble>(session);
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  IPtr<TSessionDouble> FSession = vcl::New<TSessionDouble>();
+  IPtr<IContext> FContext = vcl::New<TContextDouble>(FSession);
 };
 
 // ---- wire forms ----
@@ -167,13 +167,13 @@ TEST_F(ReposCommands, EveryClassReadsBackWhatItWrote) {
 
 TEST_F(ReposCommands, ARootOutsideTheFourIsRefusedOnReading) {
   for (int root : {-1, 4, 255}) {
-    const vcl::TBytes bytes = test::Frame([&](IQvTCPWriter& w) {
-      w.WriteString(u"TReadReposValueCmd");
-      w.WriteInteger(root);
-      w.WriteInteger(0);
-      w.WriteString(u"V");
+    const vcl::TBytes bytes = test::Frame([&](IQvTCPWriter& AW) {
+      AW.WriteString(u"TReadReposValueCmd");
+      AW.WriteInteger(root);
+      AW.WriteInteger(0);
+      AW.WriteString(u"V");
     });
-    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& r) { return TCmd::DeserializeFrom(r); }), vcl::EReadError);
+    EXPECT_THROW(test::Unframe(bytes, [](IQvTCPReader& AR) { return TCmd::DeserializeFrom(AR); }), vcl::EReadError);
   }
 }
 
@@ -190,19 +190,19 @@ TEST_F(ReposCommands, TheUnitRegistersElevenCommandsAndThreeMessages) {
 // ---- running ----
 
 TEST_F(ReposCommands, GetKeysListsTheSubKeysOfTheKeyInTheChosenRoot) {
-  store->Seed(TQvRootKey::CLASSES_ROOT, u"\\A", u"", Variant());
-  store->Seed(TQvRootKey::CLASSES_ROOT, u"\\B\\C", u"", Variant());
-  store->Seed(TQvRootKey::ROOT, u"\\Other", u"", Variant());
+  FStore->Seed(TQvRootKey::CLASSES_ROOT, u"\\A", u"", Variant());
+  FStore->Seed(TQvRootKey::CLASSES_ROOT, u"\\B\\C", u"", Variant());
+  FStore->Seed(TQvRootKey::ROOT, u"\\Other", u"", Variant());
   EXPECT_EQ(RunCmd(TGetReposKeysCmd::New(TQvRootKey::CLASSES_ROOT, {}, false, {})).As<IReposKeysMsg>()->Keys(),
             (Strings{u"A", u"B"}));
-  EXPECT_EQ(store->Calls, (Calls{u"SetRootKey 3", u"OpenKey \\", u"GetKeyNames"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"SetRootKey 3", u"OpenKey \\", u"GetKeyNames"}));
   EXPECT_EQ(RunCmd(TGetReposKeysCmd::New(TQvRootKey::CLASSES_ROOT, {u"B"}, false, {})).As<IReposKeysMsg>()->Keys(),
             (Strings{u"C"}));
-  EXPECT_EQ(store->Calls, (Calls{u"SetRootKey 3", u"OpenKey \\", u"OpenKey B", u"GetKeyNames"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"SetRootKey 3", u"OpenKey \\", u"OpenKey B", u"GetKeyNames"}));
 }
 
 TEST_F(ReposCommands, AMissingKeyOnTheWayAnswersTheEmptyMessage) {
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"X", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"X", 1);
   const Strings missing{u"A", u"Missing", u"Deeper"};
   EXPECT_TRUE(RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, missing, false, {})).As<IReposKeysMsg>()->Keys().empty());
   EXPECT_TRUE(RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, missing, true, {}))
@@ -217,16 +217,16 @@ TEST_F(ReposCommands, AMissingKeyOnTheWayAnswersTheEmptyMessage) {
   EXPECT_TRUE(vcl::Supports<IEmptyMsg>(RunCmd(TDeleteReposValueCmd::New(TQvRootKey::ROOT, missing, u"X"))));
   EXPECT_TRUE(vcl::Supports<IEmptyMsg>(RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, missing, u"X"))));
   // the walk stopped at the missing key: no third open, nothing deleted
-  EXPECT_EQ(store->Calls, (Calls{u"SetRootKey 0", u"OpenKey \\", u"OpenKey A", u"OpenKey Missing"}));
-  store->Refused.insert(u"\\");
+  EXPECT_EQ(FStore->Calls, (Calls{u"SetRootKey 0", u"OpenKey \\", u"OpenKey A", u"OpenKey Missing"}));
+  FStore->Refused.insert(u"\\");
   EXPECT_TRUE(RunCmd(TGetReposValueNamesCmd::New(TQvRootKey::ROOT, {})).As<IReposKeysMsg>()->Keys().empty());
 }
 
 TEST_F(ReposCommands, GetKeysWithValuesReadsTheNamedValuesOfEverySubKey) {
-  store->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Code", 1);
-  store->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Name", u"jedna");
-  store->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Extra", true);
-  store->Seed(TQvRootKey::ROOT, u"\\M\\K2", u"Other", 2);
+  FStore->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Code", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Name", u"jedna");
+  FStore->Seed(TQvRootKey::ROOT, u"\\M\\K1", u"Extra", true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\M\\K2", u"Other", 2);
 
   auto named = RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, {u"M"}, true, {u"Code", u"Name"}))
                    .As<IReposKeysWithValuesMsg>()
@@ -241,7 +241,7 @@ TEST_F(ReposCommands, GetKeysWithValuesReadsTheNamedValuesOfEverySubKey) {
   ASSERT_EQ(named[1].Values.size(), 2u);
   EXPECT_EQ(named[1].Values[1].Name, u"Name");
   EXPECT_TRUE(vcl::VarIsEmpty(named[1].Values[0].Value));
-  EXPECT_EQ(store->Path(), u"\\M");  // back where the walk ended
+  EXPECT_EQ(FStore->Path(), u"\\M");  // back where the walk ended
 
   auto all = RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, {u"M"}, true, {})).As<IReposKeysWithValuesMsg>()->Keys();
   ASSERT_EQ(all.size(), 2u);
@@ -252,9 +252,9 @@ TEST_F(ReposCommands, GetKeysWithValuesReadsTheNamedValuesOfEverySubKey) {
 }
 
 TEST_F(ReposCommands, ASubKeyThatCannotBeOpenedIsNamedInTheError) {
-  store->Seed(TQvRootKey::ROOT, u"\\M\\N\\Locked", u"X", 1);
-  store->Seed(TQvRootKey::ROOT, u"\\Top", u"X", 1);
-  store->Refused = {u"\\M\\N\\Locked", u"\\Top"};
+  FStore->Seed(TQvRootKey::ROOT, u"\\M\\N\\Locked", u"X", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\Top", u"X", 1);
+  FStore->Refused = {u"\\M\\N\\Locked", u"\\Top"};
   const struct {
     Strings path;
     Strings names;
@@ -264,12 +264,12 @@ TEST_F(ReposCommands, ASubKeyThatCannotBeOpenedIsNamedInTheError) {
       {{u"M", u"N"}, {u"X"}, u"Nepodařilo se otevřít klíč v repozitoři: M\\N\\Locked"},
       {{}, {}, u"Nepodařilo se otevřít klíč v repozitoři: \\M"},
   };
-  store->Refused.insert(u"\\M");
+  FStore->Refused.insert(u"\\M");
   for (const auto& c : cases) {
     if (c.path.empty())
-      store->Refused.insert(u"\\M");
+      FStore->Refused.insert(u"\\M");
     else
-      store->Refused.erase(u"\\M");
+      FStore->Refused.erase(u"\\M");
     try {
       RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, c.path, true, c.names));
       ADD_FAILURE() << "no error";
@@ -280,8 +280,8 @@ TEST_F(ReposCommands, ASubKeyThatCannotBeOpenedIsNamedInTheError) {
 }
 
 TEST_F(ReposCommands, ValueNamesValuesAndSingleValues) {
-  store->Seed(TQvRootKey::CURRENT_USER, u"\\P", u"A", 1);
-  store->Seed(TQvRootKey::CURRENT_USER, u"\\P", u"B", u"dvě");
+  FStore->Seed(TQvRootKey::CURRENT_USER, u"\\P", u"A", 1);
+  FStore->Seed(TQvRootKey::CURRENT_USER, u"\\P", u"B", u"dvě");
   EXPECT_EQ(RunCmd(TGetReposValueNamesCmd::New(TQvRootKey::CURRENT_USER, {u"P"})).As<IReposKeysMsg>()->Keys(),
             (Strings{u"A", u"B"}));
   auto values = RunCmd(TGetReposValuesCmd::New(TQvRootKey::CURRENT_USER, {u"P"})).As<IReposValuesMsg>()->Values();
@@ -289,7 +289,7 @@ TEST_F(ReposCommands, ValueNamesValuesAndSingleValues) {
   EXPECT_EQ(values[1].Name, u"B");
   EXPECT_EQ(values[1].Value.AsString(), u"dvě");
   EXPECT_EQ(ValueOf(RunCmd(TReadReposValueCmd::New(TQvRootKey::CURRENT_USER, {u"P"}, u"A"))).AsInteger(), 1);
-  EXPECT_EQ(store->Calls, (Calls{u"SetRootKey 1", u"OpenKey \\", u"OpenKey P", u"ReadData A"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"SetRootKey 1", u"OpenKey \\", u"OpenKey P", u"ReadData A"}));
   EXPECT_TRUE(ValueOf(RunCmd(TReposValueExistsCmd::New(TQvRootKey::CURRENT_USER, {u"P"}, u"B"))).AsBoolean());
   EXPECT_FALSE(ValueOf(RunCmd(TReposValueExistsCmd::New(TQvRootKey::CURRENT_USER, {u"P"}, u"C"))).AsBoolean());
   EXPECT_TRUE(vcl::Supports<IEmptyMsg>(RunCmd(TDeleteReposValueCmd::New(TQvRootKey::CURRENT_USER, {u"P"}, u"A"))));
@@ -299,7 +299,7 @@ TEST_F(ReposCommands, ValueNamesValuesAndSingleValues) {
 TEST_F(ReposCommands, WriteCreatesEveryMissingKeyOfItsPath) {
   EXPECT_TRUE(vcl::Supports<IEmptyMsg>(
       RunCmd(TWriteReposValueCmd::New(TQvRootKey::CURRENT_MACHINE, {u"N1", u"N2"}, u"V", Variant(u"hodnota")))));
-  EXPECT_EQ(store->Calls,
+  EXPECT_EQ(FStore->Calls,
             (Calls{u"SetRootKey 2", u"OpenKey \\ +", u"OpenKey N1 +", u"OpenKey N2 +", u"WriteData V"}));
   EXPECT_EQ(ValueOf(RunCmd(TReadReposValueCmd::New(TQvRootKey::CURRENT_MACHINE, {u"N1", u"N2"}, u"V"))).AsString(),
             u"hodnota");
@@ -315,44 +315,44 @@ TEST_F(ReposCommands, AWriteWhoseKeyCannotBeMadeFailsNamingThePathUpToIt) {
       {u"\\A\\B", u"Nepodařilo se otevřít klíč v repozitoři: A\\B"},
   };
   for (const auto& c : cases) {
-    store->Refused = {c.refused};
+    FStore->Refused = {c.refused};
     try {
       RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"A", u"B", u"C"}, u"V", Variant(1)));
       ADD_FAILURE() << "no error";
     } catch (const TError& e) {
       EXPECT_EQ(e.Message(), String(c.message));
     }
-    EXPECT_EQ(std::count(store->Calls.begin(), store->Calls.end(), u"WriteData V"), 0);
+    EXPECT_EQ(std::count(FStore->Calls.begin(), FStore->Calls.end(), u"WriteData V"), 0);
   }
 }
 
 TEST_F(ReposCommands, DeleteKeyDeletesAnExistingSubKeyAndReportsARefusal) {
-  store->Seed(TQvRootKey::ROOT, u"\\A\\K", u"X", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\K", u"X", 1);
   RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {u"A"}, u"Absent"));
-  EXPECT_EQ(std::count(store->Calls.begin(), store->Calls.end(), u"DeleteKey Absent"), 0);
-  store->RefuseDelete = true;
+  EXPECT_EQ(std::count(FStore->Calls.begin(), FStore->Calls.end(), u"DeleteKey Absent"), 0);
+  FStore->RefuseDelete = true;
   try {
     RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {u"A"}, u"K"));
     ADD_FAILURE() << "no error";
   } catch (const TError& e) {
     EXPECT_EQ(e.Message(), u"Nepodařilo se smazat klíč v repozitoři: A/K");
   }
-  store->RefuseDelete = false;
+  FStore->RefuseDelete = false;
   EXPECT_TRUE(vcl::Supports<IEmptyMsg>(RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {u"A"}, u"K"))));
   EXPECT_TRUE(RunCmd(TGetReposKeysCmd::New(TQvRootKey::ROOT, {u"A"}, false, {})).As<IReposKeysMsg>()->Keys().empty());
 }
 
 TEST_F(ReposCommands, TimestampIsANewGuidEachTime) {
   RunCmd(TUpdateReposTimestampCmd::New());
-  EXPECT_EQ(store->Calls, (Calls{u"SetTimestamp"}));
-  const vcl::TGUID first = store->Timestamp;
+  EXPECT_EQ(FStore->Calls, (Calls{u"SetTimestamp"}));
+  const vcl::TGUID first = FStore->Timestamp;
   RunCmd(TUpdateReposTimestampCmd::New());
   EXPECT_NE(first, vcl::TGUID{});
-  EXPECT_NE(store->Timestamp, first);
+  EXPECT_NE(FStore->Timestamp, first);
 }
 
 TEST_F(ReposCommands, ASessionWithoutARepositoryFails) {
-  session->Storage = nullptr;
+  FSession->Storage = nullptr;
   EXPECT_THROW(RunCmd(TUpdateReposTimestampCmd::New()), TError);
   EXPECT_THROW(RunCmd(TReadReposValueCmd::New(TQvRootKey::ROOT, {}, u"X")), TError);
 }
@@ -386,9 +386,9 @@ TEST_F(ReposCommands, PasswordIsEmptyUntilSetAndComparedExactly) {
 TEST_F(ReposCommands, AnOlderBinaryPasswordIsConvertedOnFirstRead) {
   core::TQvStringParameter old;
   old.SetAsString(u"Staré");
-  store->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", old.SaveToVariant());
+  FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", old.SaveToVariant());
   ASSERT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
-  store->SetRoot(TQvRootKey::CURRENT_USER);  // the command selects the root itself
+  FStore->SetRoot(TQvRootKey::CURRENT_USER);  // the command selects the root itself
 
   EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"Staré"))).AsBoolean());
   TMemoryStore::TValue* stored = StoredPasswordValue();
@@ -399,7 +399,7 @@ TEST_F(ReposCommands, AnOlderBinaryPasswordIsConvertedOnFirstRead) {
 }
 
 TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
-  store->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", vcl::VarArrayOf({1, 2, 3}));
+  FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", vcl::VarArrayOf({1, 2, 3}));
   EXPECT_ANY_THROW(RunCmd(TVerifyPasswordCmd::New(u"")));
   ASSERT_NE(StoredPasswordValue(), nullptr);
   EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);

@@ -53,37 +53,37 @@ class TFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFacto
 class RepositoryTest : public ::testing::Test {
  protected:
   RepositoryTest() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
-    source->Pool = pool;
-    factory->Object = vcl::IPtr<IQvComStorage>(storage);
-    internals->RegisterExtension(LocalStorageSource::IID, source);
-    internals->RegisterExtension(BackendServiceFactory::IID, factory);
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>();
+    FSource->Pool = FPool;
+    FFactory->Object = vcl::IPtr<IQvComStorage>(FStorage);
+    internals->RegisterExtension(LocalStorageSource::IID, FSource);
+    internals->RegisterExtension(BackendServiceFactory::IID, FFactory);
   }
-  ~RepositoryTest() override { vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose(); }
+  ~RepositoryTest() override { vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose(); }
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TComStorageDouble> storage = vcl::New<TComStorageDouble>(store);
-  vcl::IPtr<TRepositoryPoolDouble> pool = vcl::New<TRepositoryPoolDouble>();
-  vcl::IPtr<TSourceDouble> source = vcl::New<TSourceDouble>();
-  vcl::IPtr<TFactoryDouble> factory = vcl::New<TFactoryDouble>();
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TComStorageDouble> FStorage = vcl::New<TComStorageDouble>(FStore);
+  vcl::IPtr<TRepositoryPoolDouble> FPool = vcl::New<TRepositoryPoolDouble>();
+  vcl::IPtr<TSourceDouble> FSource = vcl::New<TSourceDouble>();
+  vcl::IPtr<TFactoryDouble> FFactory = vcl::New<TFactoryDouble>();
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 // ---- the storage ----
 
 TEST_F(RepositoryTest, LocalStorageComesFromThePoolAndGoesBackToItClosed) {
-  auto pooled = vcl::New<TComStorageDouble>(store);
-  pool->Pooled = pooled;
+  auto pooled = vcl::New<TComStorageDouble>(FStore);
+  FPool->Pooled = pooled;
   {
-    TQvRepository repos(ctx, true);
-    EXPECT_EQ(store->Calls.size(), 1u);
-    EXPECT_EQ(store->Calls[0].rfind(u"Open ", 0), 0u);
-    EXPECT_TRUE(factory->Asked.empty());
+    TQvRepository repos(FCtx, true);
+    EXPECT_EQ(FStore->Calls.size(), 1u);
+    EXPECT_EQ(FStore->Calls[0].rfind(u"Open ", 0), 0u);
+    EXPECT_TRUE(FFactory->Asked.empty());
   }
-  EXPECT_EQ(store->Calls.back(), u"Close");
-  ASSERT_EQ(pool->Returned.size(), 1u);
-  EXPECT_EQ(pool->Returned[0].get(), static_cast<IQvComStorage*>(pooled.get()));
+  EXPECT_EQ(FStore->Calls.back(), u"Close");
+  ASSERT_EQ(FPool->Returned.size(), 1u);
+  EXPECT_EQ(FPool->Returned[0].get(), static_cast<IQvComStorage*>(pooled.get()));
 }
 
 TEST_F(RepositoryTest, StorageFromTheFactoryByKind) {
@@ -97,26 +97,26 @@ TEST_F(RepositoryTest, StorageFromTheFactoryByKind) {
       {false, true, CLSID_SharedComStorage},  // the shared storage never asks the pool
   };
   for (const Case& c : cases) {
-    factory->Asked.clear();
-    pool->Returned.clear();
-    source->Pool = c.withPool ? vcl::IPtr<LocalStoragePool>(pool) : nullptr;
-    { TQvRepository repos(ctx, c.local); }
-    ASSERT_EQ(factory->Asked.size(), 1u);
-    EXPECT_EQ(factory->Asked[0], c.clsid);
+    FFactory->Asked.clear();
+    FPool->Returned.clear();
+    FSource->Pool = c.withPool ? vcl::IPtr<LocalStoragePool>(FPool) : nullptr;
+    { TQvRepository repos(FCtx, c.local); }
+    ASSERT_EQ(FFactory->Asked.size(), 1u);
+    EXPECT_EQ(FFactory->Asked[0], c.clsid);
     // a local storage goes to the pool whichever way it came; a shared one never does
-    EXPECT_EQ(pool->Returned.size(), c.local && c.withPool ? 1u : 0u);
+    EXPECT_EQ(FPool->Returned.size(), c.local && c.withPool ? 1u : 0u);
   }
 }
 
 TEST_F(RepositoryTest, AFailingCloseIsIgnoredAndTheStorageStillGoesBack) {
-  storage->FailClose = true;
-  { TQvRepository repos(ctx, true); }
-  EXPECT_EQ(pool->Returned.size(), 1u);
+  FStorage->FailClose = true;
+  { TQvRepository repos(FCtx, true); }
+  EXPECT_EQ(FPool->Returned.size(), 1u);
 }
 
 TEST_F(RepositoryTest, WithoutAStorageEveryOperationFails) {
-  factory->Object = nullptr;
-  TQvRepository repos(ctx, false);
+  FFactory->Object = nullptr;
+  TQvRepository repos(FCtx, false);
   EXPECT_THROW(repos.OpenKey(u"\\A", false), vcl::EInvalidOperation);
   EXPECT_THROW(repos.ReadInteger(u"X"), vcl::EInvalidOperation);
   EXPECT_THROW(repos.CurrentPath(), vcl::EInvalidOperation);
@@ -133,19 +133,19 @@ TEST_F(RepositoryTest, AContextWithoutTheFactoryFailsTheCast) {
 // ---- the path cache ----
 
 TEST_F(RepositoryTest, OpeningTheCachedPathDoesNotReachTheStorageUntilAKeyIsDeleted) {
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   ASSERT_TRUE(repos.OpenKey(u"\\A", true));
-  store->Calls.clear();
+  FStore->Calls.clear();
   EXPECT_TRUE(repos.OpenKey(u"\\A", false));
-  EXPECT_TRUE(store->Calls.empty());
+  EXPECT_TRUE(FStore->Calls.empty());
   repos.DeleteKey(u"Z");
-  store->Calls.clear();
+  FStore->Calls.clear();
   EXPECT_TRUE(repos.OpenKey(u"\\A", false));
-  EXPECT_EQ(store->Calls, (Calls{u"OpenKey \\A"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"OpenKey \\A"}));
   // the comparison is exact: another letter case asks the storage
-  store->Calls.clear();
+  FStore->Calls.clear();
   repos.OpenKey(u"\\a", false);
-  EXPECT_EQ(store->Calls, (Calls{u"OpenKey \\a"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"OpenKey \\a"}));
 }
 
 TEST_F(RepositoryTest, RelativeOpensExtendTheCachedPath) {
@@ -161,11 +161,11 @@ TEST_F(RepositoryTest, RelativeOpensExtendTheCachedPath) {
       {u"\\A", u"\\C", u"\\C"},
   };
   for (const Case& c : cases) {
-    store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
-    store->Seed(TQvRootKey::ROOT, u"\\B", u"", vcl::Unassigned());
-    store->Seed(TQvRootKey::ROOT, u"\\C", u"", vcl::Unassigned());
-    store->SetRoot(TQvRootKey::ROOT);  // the storage starts at the top
-    TQvRepository repos(ctx, true);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    FStore->Seed(TQvRootKey::ROOT, u"\\B", u"", vcl::Unassigned());
+    FStore->Seed(TQvRootKey::ROOT, u"\\C", u"", vcl::Unassigned());
+    FStore->SetRoot(TQvRootKey::ROOT);  // the storage starts at the top
+    TQvRepository repos(FCtx, true);
     if (c.first) {
       ASSERT_TRUE(repos.OpenKey(c.first, false));
     }
@@ -175,12 +175,12 @@ TEST_F(RepositoryTest, RelativeOpensExtendTheCachedPath) {
 }
 
 TEST_F(RepositoryTest, AFailedOpenLeavesNoPathCached) {
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\A", true);
   EXPECT_FALSE(repos.OpenKey(u"\\Missing", false));
-  store->Calls.clear();
+  FStore->Calls.clear();
   EXPECT_EQ(repos.CurrentPath(), u"\\A");  // asked of the storage again
-  EXPECT_EQ(store->Calls, (Calls{u"Get_CurrentPath"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"Get_CurrentPath"}));
 }
 
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
@@ -189,39 +189,39 @@ TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
     const char16_t* after;
   } cases[] = {{u"\\A\\B", u"\\A\\"}, {u"\\A", u"\\"}, {u"\\A\\B\\", u"\\A\\"}};
   for (const Case& c : cases) {
-    TQvRepository repos(ctx, true);
+    TQvRepository repos(FCtx, true);
     ASSERT_TRUE(repos.OpenKey(c.open, true));
-    store->Calls.clear();
+    FStore->Calls.clear();
     EXPECT_TRUE(repos.CloseStorage());
-    EXPECT_EQ(store->Calls, (Calls{u"CloseStorage"}));
+    EXPECT_EQ(FStore->Calls, (Calls{u"CloseStorage"}));
     EXPECT_EQ(repos.CurrentPath(), c.after);
   }
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   repos.SetRootKey(TQvRootKey::ROOT);
-  store->Calls.clear();
+  FStore->Calls.clear();
   EXPECT_TRUE(repos.CloseStorage());
-  EXPECT_TRUE(store->Calls.empty());
+  EXPECT_TRUE(FStore->Calls.empty());
 }
 
 TEST_F(RepositoryTest, RootKeyAndCloseKeyKeepTheCacheAtTheTop) {
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   EXPECT_EQ(repos.RootKey(), TQvRootKey::ROOT);
   repos.OpenKey(u"\\A", true);
   repos.SetRootKey(TQvRootKey::CURRENT_MACHINE);
   EXPECT_EQ(repos.RootKey(), TQvRootKey::CURRENT_MACHINE);
-  store->Calls.clear();
+  FStore->Calls.clear();
   EXPECT_EQ(repos.CurrentPath(), u"\\");
   repos.CloseKey();
-  EXPECT_TRUE(store->Calls.empty());
+  EXPECT_TRUE(FStore->Calls.empty());
   repos.OpenKey(u"\\M", true);
   repos.CloseKey();
-  EXPECT_EQ(store->Calls.back(), u"CloseKey");
+  EXPECT_EQ(FStore->Calls.back(), u"CloseKey");
   EXPECT_EQ(repos.CurrentPath(), u"\\");
 }
 
 TEST_F(RepositoryTest, ValuesExOnlyMoveTheCacheWhenTheyStayIn) {
-  store->Seed(TQvRootKey::ROOT, u"\\K", u"X", 5);
-  TQvRepository repos(ctx, true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\K", u"X", 5);
+  TQvRepository repos(FCtx, true);
   repos.SetRootKey(TQvRootKey::ROOT);
   vcl::Variant values;
   ASSERT_TRUE(repos.ReadValuesEx(u"\\K", false, false, u"X;", values));
@@ -238,7 +238,7 @@ TEST_F(RepositoryTest, ValuesExOnlyMoveTheCacheWhenTheyStayIn) {
 // ---- values ----
 
 TEST_F(RepositoryTest, TypedValuesComeBackWithTheirTypes) {
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\V", true);
   const vcl::TDateTime when = vcl::EncodeDate(2026, 12, 12) + vcl::EncodeTime(10, 30, 0, 0);
   repos.WriteBool(u"B", true);
@@ -276,7 +276,7 @@ TEST_F(RepositoryTest, TypedValuesComeBackWithTheirTypes) {
 }
 
 TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
-  TQvRepository repos(ctx, true);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\V", true);
   const vcl::Byte bytes[] = {0x0A, 0xFF, 0x00};
   repos.WriteBinaryData(u"Bin", bytes, 3);
@@ -286,7 +286,7 @@ TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
   EXPECT_EQ(std::vector<vcl::Byte>(buffer.get(), buffer.get() + 3), std::vector<vcl::Byte>(bytes, bytes + 3));
 
   // a buffer already given is refused before anything is read
-  store->Calls.clear();
+  FStore->Calls.clear();
   try {
     repos.ReadBinaryData(u"Bin", buffer);
     FAIL() << "no error";
@@ -294,7 +294,7 @@ TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
     EXPECT_EQ(e.ErrorCode(), 1800);
     EXPECT_EQ(e.Message(), u"PointerMustBeNil");
   }
-  EXPECT_TRUE(store->Calls.empty());
+  EXPECT_TRUE(FStore->Calls.empty());
 
   // no array, or an empty one: 0 and nothing allocated
   repos.WriteInteger(u"I", 3);
@@ -305,11 +305,11 @@ TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
   }
 
   // an array of Variants, and one that does not start at 0, are read whole and never past their end
-  store->Put(u"Vars", vcl::VarArrayOf({1, 2, 255}));
+  FStore->Put(u"Vars", vcl::VarArrayOf({1, 2, 255}));
   vcl::Variant shifted = vcl::VarArrayCreate({1, 2}, vcl::varByte);
   vcl::VarArrayPut(shifted, 9, {1});
   vcl::VarArrayPut(shifted, 8, {2});
-  store->Put(u"Shifted", shifted);
+  FStore->Put(u"Shifted", shifted);
   std::unique_ptr<vcl::Byte[]> vars, shiftedBytes;
   ASSERT_EQ(repos.ReadBinaryData(u"Vars", vars), 3);
   EXPECT_EQ(vars[2], 255);
@@ -323,8 +323,8 @@ TEST_F(RepositoryTest, BinaryDataRoundTripsAndNeedsAnEmptyBuffer) {
 }
 
 TEST_F(RepositoryTest, ForwardedOperationsReachTheStorage) {
-  TQvRepository repos(ctx, true);
-  store->Calls.clear();
+  TQvRepository repos(FCtx, true);
+  FStore->Calls.clear();
   bool wasUnlocked = false;
   repos.CreateKey(u"N");
   repos.KeyExists(u"N");
@@ -341,37 +341,37 @@ TEST_F(RepositoryTest, ForwardedOperationsReachTheStorage) {
   EXPECT_EQ(repos.CurrentUser(), u"uzivatel");
   EXPECT_EQ(repos.CurrentMachine(), u"STROJ");
   EXPECT_TRUE(wasUnlocked);
-  EXPECT_EQ(store->Calls, (Calls{u"CreateKey N", u"KeyExists N", u"HasSubKeys", u"LoadKey in.rep", u"SaveKey out.rep",
+  EXPECT_EQ(FStore->Calls, (Calls{u"CreateKey N", u"KeyExists N", u"HasSubKeys", u"LoadKey in.rep", u"SaveKey out.rep",
                                  u"LockKey", u"UnLockKey", u"RenameStorage N M", u"RenameValue a b", u"MoveKey M O",
                                  u"GetDataSize a", u"Get_FileName", u"Get_CurrentUser", u"Get_CurrentMachine"}));
   // MoveKey drops the cached path
-  store->Calls.clear();
+  FStore->Calls.clear();
   repos.CurrentPath();
-  EXPECT_EQ(store->Calls, (Calls{u"Get_CurrentPath"}));
+  EXPECT_EQ(FStore->Calls, (Calls{u"Get_CurrentPath"}));
 }
 
 // ---- the text export ----
 
 class RepositoryExportTest : public RepositoryTest {
  protected:
-  mirvanetest::TempFolder folder{"repos-export-"};
-  std::filesystem::path dir{folder.Path()};
+  mirvanetest::TempFolder FFolder{"repos-export-"};
+  std::filesystem::path FDir{FFolder.Path()};
 
-  vcl::String File(const char* name) {
-    const std::string s = (dir / name).string();
+  vcl::String File(const char* AName) {
+    const std::string s = (FDir / AName).string();
     return vcl::String(s.begin(), s.end());
   }
-  std::string Read(const char* name) {
-    std::ifstream in(dir / name, std::ios::binary);
+  std::string Read(const char* AName) {
+    std::ifstream in(FDir / AName, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 };
 
 TEST_F(RepositoryExportTest, AKeyTreeExportsAsText) {
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"X", 5);
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"N", u"ab");
-  store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"F", true);
-  TQvRepository repos(ctx, true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"X", 5);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"N", u"ab");
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"F", true);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\A", false);
   EXPECT_TRUE(repos.SaveKeyToText(File("a.txt")));
   EXPECT_EQ(Read("a.txt"), "[\\A]\r\nX=integer:5\r\nN=\"ab\"\r\n\r\n\r\n[\\A\\B]\r\nF=boolean:True\r\n\r\n\r\n");
@@ -379,24 +379,24 @@ TEST_F(RepositoryExportTest, AKeyTreeExportsAsText) {
 }
 
 TEST_F(RepositoryExportTest, EachTypeHasItsPrefixAndText) {
-  store->Seed(TQvRootKey::ROOT, u"\\T", u"Bin", vcl::Unassigned());
-  store->Open(u"\\T", false);
+  FStore->Seed(TQvRootKey::ROOT, u"\\T", u"Bin", vcl::Unassigned());
+  FStore->Open(u"\\T", false);
   vcl::Variant bin = vcl::VarArrayCreate({0, 2}, vcl::varByte);
   vcl::VarArrayPut(bin, 0x0A, {0});
   vcl::VarArrayPut(bin, 0xFF, {1});
   vcl::VarArrayPut(bin, 0x00, {2});
-  store->Put(u"Bin", bin);
-  store->Put(u"Cur", vcl::Variant::FromCurrency(125000));
-  store->Put(u"Date", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4)));
-  store->Put(u"Stamp", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4) + vcl::EncodeTime(5, 6, 7, 0)));
-  store->Put(u"Flt", 0.1);
-  store->Put(u"Off", false);
-  store->Put(u"Empty", u"");
-  store->PutTyped(u"Odd", 42, TQvStorageDataType::qvUnknown);
-  store->Put(u"Ansi", vcl::Variant::FromAnsi("xy", 1250));
-  store->Put(u"Czech", u"Příliš žluťoučký");
-  store->Open(u"\\", false);
-  TQvRepository repos(ctx, true);
+  FStore->Put(u"Bin", bin);
+  FStore->Put(u"Cur", vcl::Variant::FromCurrency(125000));
+  FStore->Put(u"Date", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4)));
+  FStore->Put(u"Stamp", vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 3, 4) + vcl::EncodeTime(5, 6, 7, 0)));
+  FStore->Put(u"Flt", 0.1);
+  FStore->Put(u"Off", false);
+  FStore->Put(u"Empty", u"");
+  FStore->PutTyped(u"Odd", 42, TQvStorageDataType::qvUnknown);
+  FStore->Put(u"Ansi", vcl::Variant::FromAnsi("xy", 1250));
+  FStore->Put(u"Czech", u"Příliš žluťoučký");
+  FStore->Open(u"\\", false);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\T", false);
   repos.SaveKeyToText(File("t.txt"));
   const std::string expected =
@@ -416,36 +416,36 @@ TEST_F(RepositoryExportTest, EachTypeHasItsPrefixAndText) {
 }
 
 TEST_F(RepositoryExportTest, TheTopExportsItsSubKeysWithOneBackslash) {
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"", vcl::Unassigned());
-  store->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
-  TQvRepository repos(ctx, true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"", vcl::Unassigned());
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+  TQvRepository repos(FCtx, true);
   repos.SetRootKey(TQvRootKey::ROOT);
   repos.SaveKeyToText(File("top.txt"));
   EXPECT_EQ(Read("top.txt"), "[\\]\r\n\r\n\r\n[\\A]\r\n\r\n\r\n[\\A\\B]\r\n\r\n\r\n");
 }
 
 TEST_F(RepositoryExportTest, AListedKeyThatCannotBeOpenedIsExportedEmpty) {
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"X", 1);
-  store->Seed(TQvRootKey::ROOT, u"\\A\\Locked", u"Y", 2);
-  store->Seed(TQvRootKey::ROOT, u"\\A\\Locked\\Inner", u"", vcl::Unassigned());
-  store->Refused.insert(u"\\A\\Locked");
-  TQvRepository repos(ctx, true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"X", 1);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\Locked", u"Y", 2);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\Locked\\Inner", u"", vcl::Unassigned());
+  FStore->Refused.insert(u"\\A\\Locked");
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\A", false);
   repos.SaveKeyToText(File("l.txt"));
   EXPECT_EQ(Read("l.txt"), "[\\A]\r\nX=integer:1\r\n\r\n\r\n[\\A\\Locked]\r\n\r\n\r\n");
 }
 
 TEST_F(RepositoryExportTest, AFailedExportLeavesNoFileAndTheKeyOpen) {
-  store->Seed(TQvRootKey::ROOT, u"\\A", u"S", vcl::Null());
-  store->Open(u"\\A", false);
-  store->PutTyped(u"S", vcl::Null(), TQvStorageDataType::qvInteger);  // no integer can be read
-  store->Open(u"\\", false);
-  TQvRepository repos(ctx, true);
+  FStore->Seed(TQvRootKey::ROOT, u"\\A", u"S", vcl::Null());
+  FStore->Open(u"\\A", false);
+  FStore->PutTyped(u"S", vcl::Null(), TQvStorageDataType::qvInteger);  // no integer can be read
+  FStore->Open(u"\\", false);
+  TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\A", false);
   EXPECT_THROW(repos.SaveKeyToText(File("f.txt")), vcl::EVariantTypeCastError);
-  EXPECT_FALSE(std::filesystem::exists(dir / "f.txt"));
+  EXPECT_FALSE(std::filesystem::exists(FDir / "f.txt"));
   EXPECT_EQ(repos.CurrentPath(), u"\\A");
-  EXPECT_EQ(store->Path(), u"\\A");
+  EXPECT_EQ(FStore->Path(), u"\\A");
 }
 
 }  // namespace

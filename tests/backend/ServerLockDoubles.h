@@ -37,40 +37,40 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
   vcl::IPtr<qrl::IQvHashSet<vcl::String>> Lock(const vcl::IPtr<qrl::IQvHashSet<vcl::String>>& AKeys,
                                                int32_t ATimeOut) override {
     auto granted = qrl::CFxHashSetFactory<vcl::String>::New(0);
-    AKeys->Each([&](const vcl::String& key) {
+    AKeys->Each([&](const vcl::String& AKey) {
       TQvLockInfo info;
-      if (Take(u"LockSet", key, ATimeOut, info, nullptr, true)) granted->Add(key);
+      if (Take(u"LockSet", AKey, ATimeOut, info, nullptr, true)) granted->Add(AKey);
     });
     return granted;
   }
   void Unlock(const vcl::String& AKey) override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"Unlock " + AKey);
     Held.erase(AKey);
   }
   void Unlock(const vcl::String& AKey, const vcl::TGUID& AGuid) override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"UnlockGuid " + AKey);
     auto it = Held.find(AKey);
     if (it != Held.end() && it->second.Info.GUID == AGuid) Held.erase(it);
   }
   void Unlock(const vcl::IPtr<qrl::IQvHashSet<vcl::String>>& AKeys) override {
-    AKeys->Each([&](const vcl::String& key) { Unlock(key); });
+    AKeys->Each([&](const vcl::String& AKey) { Unlock(AKey); });
   }
   bool IsAnyLocked(const vcl::String& APrefix) override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"IsAnyLocked " + APrefix);
     for (const auto& [key, held] : Held)
       if (key.compare(0, APrefix.size(), APrefix) == 0) return true;
     return false;
   }
   bool IsLocked(const vcl::String& AKey) override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"IsLocked " + AKey);
     return Held.count(AKey) != 0;
   }
   bool IsLocked(const vcl::String& AKey, TQvLockInfo& ALockInfo, core::TQvParameters* AParameters) override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"IsLockedInfo " + AKey);
     auto it = Held.find(AKey);
     if (it == Held.end()) return false;
@@ -79,13 +79,13 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
     return true;
   }
   void UnlockAll() override {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(u"UnlockAll");
     Held.clear();
   }
 
   std::vector<vcl::String> TakeLog() {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     return std::exchange(Log, {});
   }
 
@@ -95,7 +95,7 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
  private:
   bool Take(const vcl::String& AOp, const vcl::String& AKey, int32_t, TQvLockInfo& AInfo,
             const core::TQvParameters* AParameters, bool ARelease) {
-    std::lock_guard guard(fMutex);
+    std::lock_guard guard(FMutex);
     Log.push_back(AOp + u" " + AKey);
     if (Held.count(AKey)) {
       AInfo = Held[AKey].Info;
@@ -107,7 +107,7 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
     return true;
   }
 
-  std::recursive_mutex fMutex;
+  std::recursive_mutex FMutex;
 };
 
 /// The host's object creation: answers the lock service double for its class identifier.
@@ -115,14 +115,14 @@ class TServiceFactoryDouble : public vcl::TInterfacedObject, public BackendServi
   VCL_CLASS(TServiceFactoryDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
  public:
-  explicit TServiceFactoryDouble(vcl::IPtr<IQvComServerLock> AService) : fService(std::move(AService)) {}
+  explicit TServiceFactoryDouble(vcl::IPtr<IQvComServerLock> AService) : FService(std::move(AService)) {}
   vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
     if (ACLSID != CLSID_QvComServerLock) throw vcl::Exception(u"Class not registered");
-    return fService;
+    return FService;
   }
 
  private:
-  vcl::IPtr<IQvComServerLock> fService;
+  vcl::IPtr<IQvComServerLock> FService;
 };
 
 /// Registers a factory answering a fresh lock service double in the process-wide context for a scope.

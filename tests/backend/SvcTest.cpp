@@ -20,13 +20,13 @@ class TServiceDouble : public vcl::TInterfacedObject, public IService {
   VCL_CLASS(TServiceDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IService)
  public:
-  TServiceDouble(Log& ALog, vcl::String AName) : fLog(ALog), fName(std::move(AName)) {}
+  TServiceDouble(Log& ALog, vcl::String AName) : FLog(ALog), FName(std::move(AName)) {}
   std::function<vcl::IPtr<IMsg>(const vcl::IPtr<ICmd>&)> Answer;
   TMaybe<TSessionConnectionItem> LastConnection;
   vcl::IPtr<ICmd> LastCmd;
 
   vcl::IPtr<IMsg> Execute(const vcl::IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) override {
-    fLog.push_back(fName + u".Execute " + ACmd->GetClassName());
+    FLog.push_back(FName + u".Execute " + ACmd->GetClassName());
     LastCmd = ACmd;
     LastConnection = AConnection;
     if (Answer) return Answer(ACmd);
@@ -34,98 +34,98 @@ class TServiceDouble : public vcl::TInterfacedObject, public IService {
   }
 
  private:
-  Log& fLog;
-  vcl::String fName;
+  Log& FLog;
+  vcl::String FName;
 };
 
 class TCacheDouble : public vcl::TInterfacedObject, public IBackendServiceCache {
   VCL_CLASS(TCacheDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IBackendServiceCache)
  public:
-  explicit TCacheDouble(Log& ALog) : fLog(ALog) {}
+  explicit TCacheDouble(Log& ALog) : FLog(ALog) {}
   vcl::IPtr<IService> Pooled;  // handed out (once) by Get
   std::vector<vcl::IPtr<IService>> Returned;
 
   vcl::IPtr<IService> Get() override {
-    fLog.push_back(u"Cache.Get");
+    FLog.push_back(u"Cache.Get");
     return std::exchange(Pooled, nullptr);
   }
   void Put(const vcl::IPtr<IService>& AService) override {
-    fLog.push_back(u"Cache.Put");
+    FLog.push_back(u"Cache.Put");
     Returned.push_back(AService);
   }
 
  private:
-  Log& fLog;
+  Log& FLog;
 };
 
 class TCacheProviderDouble : public vcl::TInterfacedObject, public BackendServiceCache {
   VCL_CLASS(TCacheProviderDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceCache)
  public:
-  TCacheProviderDouble(Log& ALog, vcl::IPtr<IBackendServiceCache> ACache) : fLog(ALog), fCache(std::move(ACache)) {}
+  TCacheProviderDouble(Log& ALog, vcl::IPtr<IBackendServiceCache> ACache) : FLog(ALog), FCache(std::move(ACache)) {}
   vcl::IPtr<IBackendServiceCache> GetThreadCache() override {
-    fLog.push_back(u"Provider.GetThreadCache");
-    return fCache;
+    FLog.push_back(u"Provider.GetThreadCache");
+    return FCache;
   }
 
  private:
-  Log& fLog;
-  vcl::IPtr<IBackendServiceCache> fCache;
+  Log& FLog;
+  vcl::IPtr<IBackendServiceCache> FCache;
 };
 
 class TSvcFactoryDouble : public vcl::TInterfacedObject, public BackendServiceFactory {
   VCL_CLASS(TSvcFactoryDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, BackendServiceFactory)
  public:
-  TSvcFactoryDouble(Log& ALog, vcl::IPtr<vcl::IInterface> AObject) : fLog(ALog), fObject(std::move(AObject)) {}
+  TSvcFactoryDouble(Log& ALog, vcl::IPtr<vcl::IInterface> AObject) : FLog(ALog), FObject(std::move(AObject)) {}
   vcl::IPtr<vcl::IInterface> CreateObject(const vcl::TGUID& ACLSID) override {
-    fLog.push_back(u"Factory.CreateObject");
+    FLog.push_back(u"Factory.CreateObject");
     EXPECT_EQ(ACLSID, CLSID_BackendService);
-    return fObject;
+    return FObject;
   }
 
  private:
-  Log& fLog;
-  vcl::IPtr<vcl::IInterface> fObject;
+  Log& FLog;
+  vcl::IPtr<vcl::IInterface> FObject;
 };
 
 class TProfilerDouble : public profiler::TQvDummyProfiler {
   VCL_CLASS(TProfilerDouble, profiler::TQvDummyProfiler)
  public:
-  explicit TProfilerDouble(Log& ALog) : profiler::TQvDummyProfiler(u"BND"), fLog(ALog) {}
+  explicit TProfilerDouble(Log& ALog) : profiler::TQvDummyProfiler(u"BND"), FLog(ALog) {}
   bool GetEnabled() override { return true; }
   using profiler::TQvDummyProfiler::EnterProc;
   using profiler::TQvDummyProfiler::ExitProc;
   void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    fLog.push_back(u"Enter " + AClass + u" " + AMethod);
+    FLog.push_back(u"Enter " + AClass + u" " + AMethod);
   }
   void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    fLog.push_back(u"Exit " + AClass + u" " + AMethod);
+    FLog.push_back(u"Exit " + AClass + u" " + AMethod);
   }
 
  private:
-  Log& fLog;
+  Log& FLog;
 };
 
 class TProfilerACeDouble : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
   VCL_CLASS(TProfilerACeDouble, qrl::TQvApplicationContextExtension)
   VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
  public:
-  TProfilerACeDouble(Log& ALog, vcl::IPtr<profiler::IQvProfiler> AProfiler) : fLog(ALog), fProfiler(std::move(AProfiler)) {}
+  TProfilerACeDouble(Log& ALog, vcl::IPtr<profiler::IQvProfiler> AProfiler) : FLog(ALog), FProfiler(std::move(AProfiler)) {}
   // Every area answers the same profiler; only the backend's getter leaves a trace.
 #define SVC_TEST_GETTER(Name, Code) \
   vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return Answer(u"Get" #Name "Profiler"); }
   MIRVANE_PROFILER_AREAS(SVC_TEST_GETTER)
 #undef SVC_TEST_GETTER
   vcl::IPtr<profiler::IQvProfiler> Answer(const vcl::String& AGetter) {
-    if (AGetter == u"GetBackendProfiler") fLog.push_back(AGetter);
-    return fProfiler;
+    if (AGetter == u"GetBackendProfiler") FLog.push_back(AGetter);
+    return FProfiler;
   }
 
  private:
-  Log& fLog;
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
+  Log& FLog;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
 };
 
 /// An object space over a context and a connection.
@@ -137,17 +137,17 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject,
   VCL_INTERFACES(vcl::TInterfacedObject, IQvObjectSpaceBackend, IConnectionItem)
  public:
   TObjectSpaceDouble(vcl::IPtr<qrl::IQvApplicationContext> ACtx, TSessionConnectionItem AItem)
-      : fCtx(std::move(ACtx)), fItem(std::move(AItem)) {}
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return fCtx; }
+      : FCtx(std::move(ACtx)), FItem(std::move(AItem)) {}
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return FCtx; }
   vcl::IPtr<IConnectionItem> GetConnection() override { return vcl::IPtr<IConnectionItem>(this); }
-  TSessionConnectionItem GetSessionConnectionItem() override { return fItem; }
+  TSessionConnectionItem GetSessionConnectionItem() override { return FItem; }
 
  private:
-  vcl::IPtr<qrl::IQvApplicationContext> fCtx;
-  TSessionConnectionItem fItem;
+  vcl::IPtr<qrl::IQvApplicationContext> FCtx;
+  TSessionConnectionItem FItem;
 };
 
-vcl::IPtr<IMsg> ValueMsg(int v) { return TValueMsg::New(vcl::Variant(v)); }
+vcl::IPtr<IMsg> ValueMsg(int AV) { return TValueMsg::New(vcl::Variant(AV)); }
 int ValueOf(const vcl::IPtr<IMsg>& AMsg) { return AMsg.As<IValueMsg>()->Value().AsInteger(); }
 
 class RunTest : public ::testing::Test {
@@ -159,134 +159,134 @@ class RunTest : public ::testing::Test {
   vcl::IPtr<qrl::IQvApplicationContext> MakeContext(bool AFactory = true, bool AProfiler = false) {
     auto ctx = vcl::New<qrl::TQvApplicationContext>();
     auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
-    Cache = vcl::New<TCacheDouble>(log);
-    Created = vcl::New<TServiceDouble>(log, u"Created");
-    internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
-    if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, Created));
+    FCache = vcl::New<TCacheDouble>(FLog);
+    FCreated = vcl::New<TServiceDouble>(FLog, u"Created");
+    internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(FLog, FCache));
+    if (AFactory) internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(FLog, FCreated));
     if (AProfiler)
       internals->RegisterExtension(profiler::IQvProfilerACe::IID,
-                                   vcl::New<TProfilerACeDouble>(log, vcl::New<TProfilerDouble>(log)));
-    contexts.push_back(ctx);
+                                   vcl::New<TProfilerACeDouble>(FLog, vcl::New<TProfilerDouble>(FLog)));
+    FContexts.push_back(ctx);
     return ctx;
   }
   ~RunTest() override {
-    for (auto& c : contexts) vcl::IPtr<qrl::IQvApplicationContext>(c).As<qrl::IQvDisposable>()->Dispose();
+    for (auto& c : FContexts) vcl::IPtr<qrl::IQvApplicationContext>(c).As<qrl::IQvDisposable>()->Dispose();
   }
 
-  Log log;
-  vcl::IPtr<TCacheDouble> Cache;
-  vcl::IPtr<TServiceDouble> Created;
-  std::vector<vcl::IPtr<qrl::TQvApplicationContext>> contexts;
-  TMaybe<TSessionConnectionItem> none;
+  Log FLog;
+  vcl::IPtr<TCacheDouble> FCache;
+  vcl::IPtr<TServiceDouble> FCreated;
+  std::vector<vcl::IPtr<qrl::TQvApplicationContext>> FContexts;
+  TMaybe<TSessionConnectionItem> FNone;
 };
 
 TEST_F(RunTest, NoCommandAnswersNoneWithoutTouchingTheContext) {
-  EXPECT_EQ(Run::Cmd(nullptr, none, nullptr), nullptr);
+  EXPECT_EQ(Run::Cmd(nullptr, FNone, nullptr), nullptr);
   auto ctx = MakeContext();
-  EXPECT_EQ(Run::Cmd(ctx, none, nullptr), nullptr);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Run::Cmd(ctx, FNone, nullptr), nullptr);
+  EXPECT_TRUE(FLog.empty());
 }
 
 TEST_F(RunTest, FirstCommandTakesTheCacheAndCreatesAServiceSecondReusesTheCache) {
   auto ctx = MakeContext();
-  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(7); };
-  EXPECT_EQ(ValueOf(Run::Cmd(ctx, none, TNopeCmd::New())), 7);
-  EXPECT_EQ(log, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TNopeCmd",
+  FCreated->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(7); };
+  EXPECT_EQ(ValueOf(Run::Cmd(ctx, FNone, TNopeCmd::New())), 7);
+  EXPECT_EQ(FLog, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TNopeCmd",
                       u"Cache.Put"}));
-  ASSERT_EQ(Cache->Returned.size(), 1u);
-  EXPECT_EQ(Cache->Returned[0].get(), static_cast<IService*>(Created.get()));
+  ASSERT_EQ(FCache->Returned.size(), 1u);
+  EXPECT_EQ(FCache->Returned[0].get(), static_cast<IService*>(FCreated.get()));
 
   // the cache now hands out a pooled service: neither the provider nor the factory is asked
-  log.clear();
-  auto pooled = vcl::New<TServiceDouble>(log, u"Pooled");
-  Cache->Pooled = pooled;
-  Run::Cmd(ctx, none, TEmptyCmd::New());
-  EXPECT_EQ(log, (Log{u"Cache.Get", u"Pooled.Execute TEmptyCmd", u"Cache.Put"}));
-  EXPECT_EQ(Cache->Returned.back().get(), static_cast<IService*>(pooled.get()));
+  FLog.clear();
+  auto pooled = vcl::New<TServiceDouble>(FLog, u"Pooled");
+  FCache->Pooled = pooled;
+  Run::Cmd(ctx, FNone, TEmptyCmd::New());
+  EXPECT_EQ(FLog, (Log{u"Cache.Get", u"Pooled.Execute TEmptyCmd", u"Cache.Put"}));
+  EXPECT_EQ(FCache->Returned.back().get(), static_cast<IService*>(pooled.get()));
 }
 
 TEST_F(RunTest, ThreadsKeepTheirOwnCacheAndTheCleanupClearsIt) {
   auto ctx = MakeContext();
-  Run::Cmd(ctx, none, TNopeCmd::New());
+  Run::Cmd(ctx, FNone, TNopeCmd::New());
   std::thread other([&] {
-    Run::Cmd(ctx, none, TNopeCmd::New());
+    Run::Cmd(ctx, FNone, TNopeCmd::New());
     qrl::RunFinalizeProcs();
   });
   other.join();
-  EXPECT_EQ(std::count(log.begin(), log.end(), u"Provider.GetThreadCache"), 2);
+  EXPECT_EQ(std::count(FLog.begin(), FLog.end(), u"Provider.GetThreadCache"), 2);
   // the unit's clean-up forgets this thread's cache: the next command asks the provider again
   FinalizeBackendSvcUnit();
   InitializeBackendSvcUnit();
-  log.clear();
-  Run::Cmd(ctx, none, TNopeCmd::New());
-  EXPECT_EQ(log.front(), u"Provider.GetThreadCache");
+  FLog.clear();
+  Run::Cmd(ctx, FNone, TNopeCmd::New());
+  EXPECT_EQ(FLog.front(), u"Provider.GetThreadCache");
 }
 
 TEST_F(RunTest, ServiceFailureStillGivesTheServiceBackAndClosesTheProfile) {
   auto ctx = MakeContext(true, true);
-  Created->Answer = [](const vcl::IPtr<ICmd>&) -> vcl::IPtr<IMsg> { throw TError(u"backend down"); };
-  EXPECT_THROW(Run::Cmd(ctx, none, TNopeCmd::New()), TError);
-  EXPECT_EQ(log, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"GetBackendProfiler",
+  FCreated->Answer = [](const vcl::IPtr<ICmd>&) -> vcl::IPtr<IMsg> { throw TError(u"backend down"); };
+  EXPECT_THROW(Run::Cmd(ctx, FNone, TNopeCmd::New()), TError);
+  EXPECT_EQ(FLog, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"GetBackendProfiler",
                       u"Enter Run TNopeCmd", u"Created.Execute TNopeCmd", u"Exit Run TNopeCmd", u"Cache.Put"}));
   // the profiler is kept for the thread
-  log.clear();
-  Created->Answer = nullptr;
-  Run::Cmd(ctx, none, TNopeCmd::New());
-  EXPECT_EQ(std::count(log.begin(), log.end(), u"GetBackendProfiler"), 0);
-  EXPECT_EQ(std::count(log.begin(), log.end(), u"Exit Run TNopeCmd"), 1);
+  FLog.clear();
+  FCreated->Answer = nullptr;
+  Run::Cmd(ctx, FNone, TNopeCmd::New());
+  EXPECT_EQ(std::count(FLog.begin(), FLog.end(), u"GetBackendProfiler"), 0);
+  EXPECT_EQ(std::count(FLog.begin(), FLog.end(), u"Exit Run TNopeCmd"), 1);
 }
 
 TEST_F(RunTest, MissingInterfacesOfTheContextAreCastErrors) {
   {
     auto bare = vcl::New<qrl::TQvApplicationContext>();
-    contexts.push_back(bare);
-    EXPECT_THROW(Run::Cmd(bare, none, TNopeCmd::New()), vcl::EIntfCastError);
+    FContexts.push_back(bare);
+    EXPECT_THROW(Run::Cmd(bare, FNone, TNopeCmd::New()), vcl::EIntfCastError);
   }
   // no factory while the cache has no service: the error, and the (absent) service is still put back
   auto ctx = MakeContext(false);
-  EXPECT_THROW(Run::Cmd(ctx, none, TNopeCmd::New()), vcl::EIntfCastError);
-  EXPECT_EQ(log.back(), u"Cache.Put");
+  EXPECT_THROW(Run::Cmd(ctx, FNone, TNopeCmd::New()), vcl::EIntfCastError);
+  EXPECT_EQ(FLog.back(), u"Cache.Put");
 
   // a factory whose object is no service
   FinalizeBackendSvcUnit();
   InitializeBackendSvcUnit();
   auto ctx2 = vcl::New<qrl::TQvApplicationContext>();
-  contexts.push_back(ctx2);
+  FContexts.push_back(ctx2);
   auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx2).As<qrl::IQvApplicationContextInternals>();
-  internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(log, Cache));
-  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, vcl::New<TCacheDouble>(log)));
-  EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
+  internals->RegisterExtension(BackendServiceCache::IID, vcl::New<TCacheProviderDouble>(FLog, FCache));
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(FLog, vcl::New<TCacheDouble>(FLog)));
+  EXPECT_THROW(Run::Cmd(ctx2, FNone, TNopeCmd::New()), vcl::EIntfCastError);
   internals->UnregisterExtension(BackendServiceFactory::IID, false);
-  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(log, nullptr));
-  EXPECT_THROW(Run::Cmd(ctx2, none, TNopeCmd::New()), vcl::EIntfCastError);
+  internals->RegisterExtension(BackendServiceFactory::IID, vcl::New<TSvcFactoryDouble>(FLog, nullptr));
+  EXPECT_THROW(Run::Cmd(ctx2, FNone, TNopeCmd::New()), vcl::EIntfCastError);
 }
 
 TEST_F(RunTest, OpsSendOneCommandItselfAndSeveralAsOneBatch) {
   auto ctx = MakeContext();
-  auto handler = [](int add) {
-    return [add](const vcl::IPtr<IMsg>& m) { return ValueOf(m) + add; };
+  auto handler = [](int AAdd) {
+    return [AAdd](const vcl::IPtr<IMsg>& AM) { return ValueOf(AM) + AAdd; };
   };
 
   // none: nothing sent
-  EXPECT_EQ(Run::Ops<int>(ctx, none, std::vector<TOp<int>>{}).Count(), 0);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Run::Ops<int>(ctx, FNone, std::vector<TOp<int>>{}).Count(), 0);
+  EXPECT_TRUE(FLog.empty());
 
   // one: the command itself
-  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(1); };
-  EXPECT_EQ(Run::Op<int>(ctx, none, TOp<int>::Create(TNopeCmd::New(), handler(10))), 11);
-  EXPECT_EQ(log[3], u"Created.Execute TNopeCmd");
+  FCreated->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(1); };
+  EXPECT_EQ(Run::Op<int>(ctx, FNone, TOp<int>::Create(TNopeCmd::New(), handler(10))), 11);
+  EXPECT_EQ(FLog[3], u"Created.Execute TNopeCmd");
 
   // two: one batch with both commands in order; each handler gets its own item
-  log.clear();
-  Created->Answer = [](const vcl::IPtr<ICmd>&) { return TBatchMsg::New({ValueMsg(1), ValueMsg(2)}); };
+  FLog.clear();
+  FCreated->Answer = [](const vcl::IPtr<ICmd>&) { return TBatchMsg::New({ValueMsg(1), ValueMsg(2)}); };
   auto ops = TVec<TOp<int>>::FromArray({TOp<int>::Create(TNopeCmd::New(), handler(10)),
                                         TOp<int>::Create(TEmptyCmd::New(), handler(20))});
-  TVec<int> results = Run::Ops<int>(ctx, none, ops);
+  TVec<int> results = Run::Ops<int>(ctx, FNone, ops);
   ASSERT_EQ(results.Count(), 2);
   EXPECT_EQ(results.Items(0), 11);
   EXPECT_EQ(results.Items(1), 22);
-  EXPECT_EQ(log, (Log{u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TBatchCmd", u"Cache.Put"}));
-  auto sent = Created->LastCmd.As<IBatchCmd>()->Items();
+  EXPECT_EQ(FLog, (Log{u"Cache.Get", u"Factory.CreateObject", u"Created.Execute TBatchCmd", u"Cache.Put"}));
+  auto sent = FCreated->LastCmd.As<IBatchCmd>()->Items();
   ASSERT_EQ(sent.Count(), 2);
   EXPECT_EQ(sent.Items(0)->GetClassName(), u"TNopeCmd");
   EXPECT_EQ(sent.Items(1)->GetClassName(), u"TEmptyCmd");
@@ -309,11 +309,11 @@ TEST_F(RunTest, BadBatchAnswersFailBeforeAnyHandler) {
                         Case{"no message", [] { return vcl::IPtr<IMsg>(); }, true},
                         Case{"too few items", [] { return vcl::IPtr<IMsg>(TBatchMsg::New({ValueMsg(1)})); }, false}}) {
     SCOPED_TRACE(c.name);
-    Created->Answer = [&](const vcl::IPtr<ICmd>&) { return c.answer(); };
+    FCreated->Answer = [&](const vcl::IPtr<ICmd>&) { return c.answer(); };
     if (c.castError)
-      EXPECT_THROW(Run::OpsVoid(ctx, none, ops), vcl::EIntfCastError);
+      EXPECT_THROW(Run::OpsVoid(ctx, FNone, ops), vcl::EIntfCastError);
     else
-      EXPECT_THROW(Run::OpsVoid(ctx, none, ops), vcl::EInvalidOperation);
+      EXPECT_THROW(Run::OpsVoid(ctx, FNone, ops), vcl::EInvalidOperation);
     EXPECT_FALSE(handled);
   }
 }
@@ -322,13 +322,13 @@ TEST_F(RunTest, ObjectSpaceSuppliesContextAndConnection) {
   auto ctx = MakeContext();
   TSessionConnectionItem item = TSessionConnectionItem::Create(vcl::TGUID{}, true, u"heslo", u"klient", false);
   vcl::IPtr<core::IQvObjectSpace> space = vcl::New<TObjectSpaceDouble>(ctx, item);
-  Created->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(5); };
+  FCreated->Answer = [](const vcl::IPtr<ICmd>&) { return ValueMsg(5); };
   EXPECT_EQ(Run::Op<int>(space, TOp<int>::Create(TNopeCmd::New(), ValueOf)), 5);
-  ASSERT_TRUE(Created->LastConnection.IsJust());
-  EXPECT_EQ(Created->LastConnection.fValue.SessionID, item.SessionID);
-  EXPECT_EQ(Created->LastConnection.fValue.ClientIdentifier, u"klient");
+  ASSERT_TRUE(FCreated->LastConnection.IsJust());
+  EXPECT_EQ(FCreated->LastConnection.FValue.SessionID, item.SessionID);
+  EXPECT_EQ(FCreated->LastConnection.FValue.ClientIdentifier, u"klient");
   Run::OpsVoid(space, {Op::FromCmd(TNopeCmd::New())});
-  EXPECT_EQ(Created->LastCmd->GetClassName(), u"TNopeCmd");
+  EXPECT_EQ(FCreated->LastCmd->GetClassName(), u"TNopeCmd");
 }
 
 }  // namespace

@@ -18,33 +18,33 @@ using vcl::Variant;
 TEST(StreamTransport, PrimitivesReadBackInOrder) {
   const vcl::TGUID g = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
   const uint8_t bin[5] = {0, 1, 0xFF, 0x80, 7};
-  const vcl::TBytes bytes = Frame([&](IQvTCPWriter& w) {
-    w.WriteInteger(-2147483647 - 1);
-    w.WriteString(u"");
-    w.WriteString(u"Žluťoučký kůň \U0001F600");
-    w.WriteFloat(-0.1);
-    w.WriteBinary(bin, 5);
-    w.WriteBinary(nullptr, 0);
-    w.WriteBoolean(true);
-    w.WriteGuid(g);
-    w.WriteInt64(-9223372036854775807LL);
-    w.WriteBytes({});
-    w.WriteBytes({9, 8});
+  const vcl::TBytes bytes = Frame([&](IQvTCPWriter& AW) {
+    AW.WriteInteger(-2147483647 - 1);
+    AW.WriteString(u"");
+    AW.WriteString(u"Žluťoučký kůň \U0001F600");
+    AW.WriteFloat(-0.1);
+    AW.WriteBinary(bin, 5);
+    AW.WriteBinary(nullptr, 0);
+    AW.WriteBoolean(true);
+    AW.WriteGuid(g);
+    AW.WriteInt64(-9223372036854775807LL);
+    AW.WriteBytes({});
+    AW.WriteBytes({9, 8});
   });
-  Unframe(bytes, [&](IQvTCPReader& r) {
-    EXPECT_EQ(r.ReadInteger(), -2147483647 - 1);
-    EXPECT_EQ(r.ReadString(), u"");
-    EXPECT_EQ(r.ReadString(), u"Žluťoučký kůň \U0001F600");
-    EXPECT_EQ(r.ReadFloat(), -0.1);
+  Unframe(bytes, [&](IQvTCPReader& AR) {
+    EXPECT_EQ(AR.ReadInteger(), -2147483647 - 1);
+    EXPECT_EQ(AR.ReadString(), u"");
+    EXPECT_EQ(AR.ReadString(), u"Žluťoučký kůň \U0001F600");
+    EXPECT_EQ(AR.ReadFloat(), -0.1);
     uint8_t got[5] = {};
-    r.ReadBinary(got, 5);
+    AR.ReadBinary(got, 5);
     EXPECT_EQ(std::memcmp(got, bin, 5), 0);
-    r.ReadBinary(nullptr, 0);
-    EXPECT_TRUE(r.ReadBoolean());
-    EXPECT_TRUE(r.ReadGuid() == g);
-    EXPECT_EQ(r.ReadInt64(), -9223372036854775807LL);
-    EXPECT_TRUE(r.ReadBytes().empty());
-    EXPECT_EQ(r.ReadBytes(), (vcl::TBytes{9, 8}));
+    AR.ReadBinary(nullptr, 0);
+    EXPECT_TRUE(AR.ReadBoolean());
+    EXPECT_TRUE(AR.ReadGuid() == g);
+    EXPECT_EQ(AR.ReadInt64(), -9223372036854775807LL);
+    EXPECT_TRUE(AR.ReadBytes().empty());
+    EXPECT_EQ(AR.ReadBytes(), (vcl::TBytes{9, 8}));
     return 0;
   });
 }
@@ -102,8 +102,8 @@ TEST(StreamTransport, VariantsKeepTypeAndValue) {
                            twoDim,
                            bytes};
   for (const Variant& v : cases) {
-    const Variant back = Unframe(Frame([&](IQvTCPWriter& w) { w.WriteOleVariant(v); }),
-                                 [](IQvTCPReader& r) { return r.ReadOleVariant(); });
+    const Variant back = Unframe(Frame([&](IQvTCPWriter& AW) { AW.WriteOleVariant(v); }),
+                                 [](IQvTCPReader& AR) { return AR.ReadOleVariant(); });
     ASSERT_EQ(back.VarType(), v.VarType()) << v.VarType();
     if (vcl::VarIsArray(v)) {
       ASSERT_EQ(vcl::VarArrayDimCount(back), vcl::VarArrayDimCount(v));
@@ -118,11 +118,11 @@ TEST(StreamTransport, VariantsKeepTypeAndValue) {
       EXPECT_TRUE(back == v) << v.VarType();
     }
   }
-  const Variant back2 = Unframe(Frame([&](IQvTCPWriter& w) { w.WriteOleVariant(twoDim); }),
-                                [](IQvTCPReader& r) { return r.ReadOleVariant(); });
+  const Variant back2 = Unframe(Frame([&](IQvTCPWriter& AW) { AW.WriteOleVariant(twoDim); }),
+                                [](IQvTCPReader& AR) { return AR.ReadOleVariant(); });
   EXPECT_TRUE(vcl::VarArrayGet(back2, {2, -1}) == Variant(5));
-  const Variant back3 = Unframe(Frame([&](IQvTCPWriter& w) { w.WriteOleVariant(bytes); }),
-                                [](IQvTCPReader& r) { return r.ReadOleVariant(); });
+  const Variant back3 = Unframe(Frame([&](IQvTCPWriter& AW) { AW.WriteOleVariant(bytes); }),
+                                [](IQvTCPReader& AR) { return AR.ReadOleVariant(); });
   EXPECT_TRUE(vcl::VarArrayGet(back3, {3}) == Variant(200));
 }
 
@@ -136,9 +136,9 @@ TEST(StreamTransport, VariantsWithoutAWireFormAreRefused) {
 
 // A valid frame holding Integer 7, then one byte changed or the frame cut.
 vcl::TBytes ValidFrame() {
-  return Frame([](IQvTCPWriter& w) {
-    w.WriteInteger(7);
-    w.WriteString(u"ab");
+  return Frame([](IQvTCPWriter& AW) {
+    AW.WriteInteger(7);
+    AW.WriteString(u"ab");
   });
 }
 
@@ -150,27 +150,27 @@ TEST(StreamTransport, BadFramesFailWithTheTransportsErrors) {
     std::function<void(vcl::TBytes&)> spoil;
     bool disconnected;
   } cases[] = {
-      {"cut inside the frame", [](vcl::TBytes& b) { b.erase(b.end() - 3, b.end()); }, true},
-      {"only half a length", [](vcl::TBytes& b) { b.resize(2); }, true},
-      {"empty stream", [](vcl::TBytes& b) { b.clear(); }, true},
-      {"length beyond the stream", [](vcl::TBytes& b) { b[3] = 0x7F; }, false},
-      {"length a little beyond the stream", [](vcl::TBytes& b) { b[2] = 0x01; }, true},
-      {"negative length", [](vcl::TBytes& b) { b[3] = 0x80; }, false},
-      {"zero length", [](vcl::TBytes& b) { b[0] = b[1] = b[2] = b[3] = 0; }, false},
-      {"unknown kind", [](vcl::TBytes& b) { b[4] = 'Q'; }, false},
-      {"wrong tag", [](vcl::TBytes& b) { b[5] = 's'; }, false},
-      {"string count past the end", [](vcl::TBytes& b) { b[11] = 0x50; }, false},
-      {"negative string count", [](vcl::TBytes& b) { b[14] = 0x80; }, false},
-      {"missing end tag", [](vcl::TBytes& b) { b.back() = 'x'; }, false},
+      {"cut inside the frame", [](vcl::TBytes& AB) { AB.erase(AB.end() - 3, AB.end()); }, true},
+      {"only half a length", [](vcl::TBytes& AB) { AB.resize(2); }, true},
+      {"empty stream", [](vcl::TBytes& AB) { AB.clear(); }, true},
+      {"length beyond the stream", [](vcl::TBytes& AB) { AB[3] = 0x7F; }, false},
+      {"length a little beyond the stream", [](vcl::TBytes& AB) { AB[2] = 0x01; }, true},
+      {"negative length", [](vcl::TBytes& AB) { AB[3] = 0x80; }, false},
+      {"zero length", [](vcl::TBytes& AB) { AB[0] = AB[1] = AB[2] = AB[3] = 0; }, false},
+      {"unknown kind", [](vcl::TBytes& AB) { AB[4] = 'Q'; }, false},
+      {"wrong tag", [](vcl::TBytes& AB) { AB[5] = 's'; }, false},
+      {"string count past the end", [](vcl::TBytes& AB) { AB[11] = 0x50; }, false},
+      {"negative string count", [](vcl::TBytes& AB) { AB[14] = 0x80; }, false},
+      {"missing end tag", [](vcl::TBytes& AB) { AB.back() = 'x'; }, false},
   };
   for (const auto& c : cases) {
     vcl::TBytes b = good;
     c.spoil(b);
     // A stream that ends inside a frame is a lost connection; everything else a malformed frame.
     try {
-      Unframe(b, [](IQvTCPReader& r) {
-        r.ReadInteger();
-        r.ReadString();
+      Unframe(b, [](IQvTCPReader& AR) {
+        AR.ReadInteger();
+        AR.ReadString();
         return 0;
       });
       ADD_FAILURE() << c.title << ": no error";
@@ -183,17 +183,17 @@ TEST(StreamTransport, BadFramesFailWithTheTransportsErrors) {
 }
 
 TEST(StreamTransport, ValuesMustBeReadWithTheirOwnPrimitive) {
-  const vcl::TBytes b = Frame([](IQvTCPWriter& w) {
-    w.WriteBoolean(true);
+  const vcl::TBytes b = Frame([](IQvTCPWriter& AW) {
+    AW.WriteBoolean(true);
     uint8_t x[3] = {1, 2, 3};
-    w.WriteBinary(x, 3);
+    AW.WriteBinary(x, 3);
   });
-  EXPECT_THROW(Unframe(b, [](IQvTCPReader& r) { return r.ReadInteger(); }), ETCPError);
+  EXPECT_THROW(Unframe(b, [](IQvTCPReader& AR) { return AR.ReadInteger(); }), ETCPError);
   EXPECT_THROW(Unframe(b,
-                       [](IQvTCPReader& r) {
-                         r.ReadBoolean();
+                       [](IQvTCPReader& AR) {
+                         AR.ReadBoolean();
                          uint8_t x[4];
-                         r.ReadBinary(x, 4);  // the block holds 3
+                         AR.ReadBinary(x, 4);  // the block holds 3
                          return 0;
                        }),
                ETCPError);
@@ -207,7 +207,7 @@ TEST(StreamTransport, ValuesMustBeReadWithTheirOwnPrimitive) {
 
 TEST(StreamTransport, HostileVariantArraysAllocateNothing) {
   // An array announcing 2^31 elements in a tiny frame, and arrays nested beyond the limit.
-  const vcl::TBytes huge = Frame([](IQvTCPWriter& w) { w.WriteInteger(0); });
+  const vcl::TBytes huge = Frame([](IQvTCPWriter& AW) { AW.WriteInteger(0); });
   vcl::TBytes b = huge;
   // Replace the integer by a variant header: tag 'v', type varArray|varVariant, 1 dim, 0..2^31-2.
   b.resize(5);
@@ -215,11 +215,11 @@ TEST(StreamTransport, HostileVariantArraysAllocateNothing) {
   b.insert(b.end(), std::begin(body), std::end(body));
   const int32_t len = static_cast<int32_t>(b.size() - 4);
   std::memcpy(b.data(), &len, 4);
-  EXPECT_THROW(Unframe(b, [](IQvTCPReader& r) { return r.ReadOleVariant(); }), ETCPError);
+  EXPECT_THROW(Unframe(b, [](IQvTCPReader& AR) { return AR.ReadOleVariant(); }), ETCPError);
 
   Variant deep = 1;
   for (int i = 0; i < 40; ++i) deep = vcl::VarArrayOf({deep});
-  EXPECT_THROW(Frame([&](IQvTCPWriter& w) { w.WriteOleVariant(deep); }), ETCPError);
+  EXPECT_THROW(Frame([&](IQvTCPWriter& AW) { AW.WriteOleVariant(deep); }), ETCPError);
 }
 
 TEST(StreamTransport, AnErrorReportIsRaisedByTheReader) {

@@ -24,8 +24,8 @@ constexpr vcl::TGUID Connection1 = vcl::GuidOf("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEE
 
 class ServerLock : public ::testing::Test {
  protected:
-  TScopedLockService fScope;
-  test::TLockServiceDouble& Service() { return *fScope.Service; }
+  TScopedLockService FScope;
+  test::TLockServiceDouble& Service() { return *FScope.Service; }
 };
 
 TEST_F(ServerLock, EveryKeyIsPrefixedWithTheNamespaceAndConnection) {

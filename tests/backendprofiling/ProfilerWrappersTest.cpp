@@ -43,10 +43,10 @@ const String kLine = u"\r\n" + String(80, u'-') + u"\r\n";
 class AreaWrappers : public backend::test::DescriptorUnitsTest {
  protected:
   AreaWrappers() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>();
-    internals->RegisterExtension(backend::LocalStorageSource::IID, pool);
-    internals->RegisterExtension(backend::BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(shared));
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    auto internals = vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>();
+    internals->RegisterExtension(backend::LocalStorageSource::IID, FPool);
+    internals->RegisterExtension(backend::BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(FShared));
     {
       backend::TQvPersistSQLClassDescriptor w(Ctx());
       EXPECT_TRUE(w.Open(kClass, TQvTypeOpen::toWriteOnly));
@@ -74,9 +74,9 @@ class AreaWrappers : public backend::test::DescriptorUnitsTest {
   }
   ~AreaWrappers() override {
     backend::CFxNonNativeClient::DeleteClient();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose();
   }
-  backend::TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  backend::TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
 
   void RegisterClass(const vcl::TGUID& AID, const String& AName) {
     backend::TQvClassDescriptor w(Ctx());
@@ -95,10 +95,10 @@ class AreaWrappers : public backend::test::DescriptorUnitsTest {
 
  protected:
 
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
-  vcl::IPtr<TStoragePoolDouble> pool = vcl::New<TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  std::shared_ptr<TMemoryStore> FShared = std::make_shared<TMemoryStore>();
+  vcl::IPtr<TStoragePoolDouble> FPool = vcl::New<TStoragePoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 struct NameRow {
@@ -108,8 +108,8 @@ struct NameRow {
   String shownClass;
   String shownMethod;
 };
-void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
-std::string RowName(const ::testing::TestParamInfo<NameRow>& info) { return info.param.name; }
+void PrintTo(const NameRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
+std::string RowName(const ::testing::TestParamInfo<NameRow>& AInfo) { return AInfo.param.name; }
 
 // ---- PA ----
 
@@ -139,8 +139,8 @@ struct DetailRow {
   String method;
   String text;
 };
-void PrintTo(const DetailRow& row, std::ostream* os) { *os << row.name; }
-std::string DetailName(const ::testing::TestParamInfo<DetailRow>& info) { return info.param.name; }
+void PrintTo(const DetailRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
+std::string DetailName(const ::testing::TestParamInfo<DetailRow>& AInfo) { return AInfo.param.name; }
 
 class PSADetail : public AreaWrappers, public ::testing::WithParamInterface<DetailRow> {};
 
@@ -314,7 +314,7 @@ struct ClassRow {
   String packed;  // shown by "ROL" and "DT"
   String scr;     // shown by "SCR"
 };
-void PrintTo(const ClassRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ClassRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
 
 class ClassNames : public AreaWrappers, public ::testing::WithParamInterface<ClassRow> {};
 
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Lower case unpacks like upper case, but is no valid packed GUID.
                       ClassRow{"LowerCase", kLower, u"Registered", kLower, u"Registered"},
                       ClassRow{"NullGuid", kNullPacked, kNullPacked, kNullPacked, kNullPacked}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 class SCRMethods : public AreaWrappers, public ::testing::WithParamInterface<std::pair<String, String>> {};
 
@@ -380,11 +380,11 @@ TEST_F(AreaWrappers, SCRMethodWithoutTheShapeOrWithAKindOutOfRangeRaises) {
 class AreaRegistration : public AreaWrappers {
  protected:
   AreaRegistration() {
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         profiler::IQvProfilerACe::IID, vcl::New<profiler::TQvProfilerACe>());
-    ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+    FAce = vcl::IPtr<qrl::IQvApplicationContext>(FCtx)->GetExtension<profiler::IQvProfilerACe>();
   }
-  vcl::IPtr<profiler::IQvProfilerACe> ace;
+  vcl::IPtr<profiler::IQvProfilerACe> FAce;
 };
 
 struct AreaRow {
@@ -411,24 +411,24 @@ const AreaRow kAreas[] = {
 };
 
 TEST_F(AreaRegistration, RegistersEveryAreaWithItsNameAndColour) {
-  RegisterProfilerAreas(ace, Ctx());
+  RegisterProfilerAreas(FAce, Ctx());
   for (const AreaRow& row : kAreas) {
-    auto area = ace.As<profiler::IQvProfilerACeController>()->FindArea(row.code);
+    auto area = FAce.As<profiler::IQvProfilerACeController>()->FindArea(row.code);
     EXPECT_EQ(area->GetArea(), row.code);
     EXPECT_EQ(area->GetFullAreaName(), row.fullName) << vcl::StringToUtf8(row.code);
     EXPECT_EQ(area->GetBackgroundColor(), row.colour) << vcl::StringToUtf8(row.code);
     EXPECT_EQ(area->GetFontColor(), profiler::clWindowText);
   }
   // The registered areas read the repository of the context given.
-  auto pa = ace.As<profiler::IQvProfilerACeController>()->FindArea(u"PA");
+  auto pa = FAce.As<profiler::IQvProfilerACeController>()->FindArea(u"PA");
   EXPECT_EQ(pa->GetClassName(Call(u"PA", kPacked, u"Load")), u"C");
 }
 
 TEST_F(AreaRegistration, RefusesANullServiceAndASecondRegistration) {
   EXPECT_THROW(RegisterProfilerAreas(nullptr, Ctx()), vcl::EAssertionFailed);
-  auto controller = ace.As<profiler::IQvProfilerACeController>();
+  auto controller = FAce.As<profiler::IQvProfilerACeController>();
   controller->RegisterArea(vcl::New<TQvProfilerAreaPlain>(u"SRV", u"Mine", 0u));
-  EXPECT_THROW(RegisterProfilerAreas(ace, Ctx()), vcl::EAssertionFailed);
+  EXPECT_THROW(RegisterProfilerAreas(FAce, Ctx()), vcl::EAssertionFailed);
   EXPECT_EQ(controller->FindArea(u"PCH")->GetFullAreaName(), u"PersistChannel");  // before SRV
   EXPECT_EQ(controller->FindArea(u"SRV")->GetFullAreaName(), u"Mine");
   EXPECT_NE(controller->FindArea(u"ALA")->GetFullAreaName(), u"ActionListAction");  // after SRV
@@ -445,14 +445,14 @@ TEST_F(AreaWrappers, TheProfilerProjectRegistersTheAreasThroughTheUnitsHook) {
   vcl::TScopeExit clear([] { FinalizeProfilerAreasUnit(); });
   auto extension = vcl::New<TProfilerProjectProbe>();
   extension->DoRegisterAplicationContextExtensions(nullptr, Ctx());
-  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(FCtx)->GetExtension<profiler::IQvProfilerACe>();
   EXPECT_EQ(ace.As<profiler::IQvProfilerACeController>()->FindArea(u"BND")->GetFullAreaName(), u"Backend");
 }
 
 TEST_F(AreaWrappers, WithoutTheHookTheProfilerProjectRegistersNoAreas) {
   auto extension = vcl::New<TProfilerProjectProbe>();
   extension->DoRegisterAplicationContextExtensions(nullptr, Ctx());
-  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(ctx)->GetExtension<profiler::IQvProfilerACe>();
+  auto ace = vcl::IPtr<qrl::IQvApplicationContext>(FCtx)->GetExtension<profiler::IQvProfilerACe>();
   EXPECT_NE(ace.As<profiler::IQvProfilerACeController>()->FindArea(u"BND")->GetFullAreaName(), u"Backend");
 }
 

@@ -21,11 +21,11 @@
 namespace vcl {
 namespace {
 
-std::vector<String> Lines(const TStrings& list) { return list.ToStringArray(); }
+std::vector<String> Lines(const TStrings& AList) { return AList.ToStringArray(); }
 
-TStringList& Fill(TStringList& list, std::initializer_list<const char16_t*> lines) {
-  for (const char16_t* s : lines) list.Add(s);
-  return list;
+TStringList& Fill(TStringList& AList, std::initializer_list<const char16_t*> ALines) {
+  for (const char16_t* s : ALines) AList.Add(s);
+  return AList;
 }
 
 // ---- Text ----
@@ -256,8 +256,8 @@ TEST(TStringListTest, OperationsThatWouldBreakTheOrderAreRefusedOnASortedList) {
 TEST(TStringListTest, CustomSortOrdersAnUnsortedListOnly) {
   TStringList list;
   Fill(list, {u"ccc", u"a", u"bb"});
-  auto byLength = [](TStringList& l, Integer i, Integer j) {
-    return static_cast<Integer>(l.Strings(i).size()) - static_cast<Integer>(l.Strings(j).size());
+  auto byLength = [](TStringList& AL, Integer AI, Integer AJ) {
+    return static_cast<Integer>(AL.Strings(AI).size()) - static_cast<Integer>(AL.Strings(AJ).size());
   };
   list.CustomSort(byLength);
   EXPECT_EQ(Lines(list), (std::vector<String>{u"a", u"bb", u"ccc"}));
@@ -307,8 +307,8 @@ TEST(TStringListTest, IndexErrorsNameTheRangeAndTheClass) {
 struct Recorder {
   std::vector<String> events;
   TStringList* list = nullptr;
-  void Changing(TObject* sender) {
-    EXPECT_EQ(sender, list);
+  void Changing(TObject* ASender) {
+    EXPECT_EQ(ASender, list);
     events.push_back(u"changing " + IntToStr(list->Count()));
   }
   void Changed(TObject*) { events.push_back(u"changed " + IntToStr(list->Count())); }
@@ -349,7 +349,7 @@ TEST(TStringListTest, ChangeEventsBracketEachChangeAndCollapseInsideUpdates) {
 
 class Counted : public TObject {
  public:
-  explicit Counted(int& alive) : FAlive(alive) { ++FAlive; }
+  explicit Counted(int& AAlive) : FAlive(AAlive) { ++FAlive; }
   ~Counted() override { --FAlive; }
 
  private:
@@ -415,7 +415,7 @@ TEST(TStringListTest, AddStringsOfItselfAddsTheOriginalLinesOnce) {
 
 // ---- loading and saving ----
 
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
+TBytes B(const std::string& AS) { return TBytes(AS.begin(), AS.end()); }
 
 struct LoadCase {
   const char* name;

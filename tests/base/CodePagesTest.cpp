@@ -16,15 +16,15 @@ using vcl::TEncoding;
 // glibc's iconv as the oracle: the character of one byte, or -1 when iconv rejects the byte.
 class Iconv {
  public:
-  explicit Iconv(const char* page)
-      : FDecode(iconv_open("UTF-16LE", page)), FEncode(iconv_open(page, "UTF-16LE")) {}
+  explicit Iconv(const char* APage)
+      : FDecode(iconv_open("UTF-16LE", APage)), FEncode(iconv_open(APage, "UTF-16LE")) {}
   ~Iconv() {
     iconv_close(FDecode);
     iconv_close(FEncode);
   }
   bool ok() const { return FDecode != (iconv_t)-1 && FEncode != (iconv_t)-1; }
-  long CharOf(uint8_t byte) {
-    char in[1] = {static_cast<char>(byte)};
+  long CharOf(uint8_t AByte) {
+    char in[1] = {static_cast<char>(AByte)};
     char16_t out[4];
     char* ip = in;
     char* op = reinterpret_cast<char*>(out);
@@ -34,9 +34,9 @@ class Iconv {
     return out[0];
   }
   // The single byte of a character, or -1 when iconv cannot write it as one byte.
-  long ByteOf(char16_t c) {
+  long ByteOf(char16_t AC) {
     char out[8];
-    char* ip = reinterpret_cast<char*>(&c);
+    char* ip = reinterpret_cast<char*>(&AC);
     char* op = out;
     size_t il = 2, ol = sizeof out;
     iconv(FEncode, nullptr, nullptr, nullptr, nullptr);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, SingleBytePage,
                          ::testing::Values(PageRow{1250, "CP1250", -1}, PageRow{852, "CP852", 0},
                                            PageRow{28592, "ISO-8859-2", 0},
                                            PageRow{20127, "ASCII", 0xFFFD}),
-                         [](const auto& info) { return std::to_string(info.param.codePage); });
+                         [](const auto& AInfo) { return std::to_string(AInfo.param.codePage); });
 
 struct EncodeRow {
   int codePage;

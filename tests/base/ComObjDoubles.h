@@ -11,20 +11,20 @@ namespace vcltest {
 class TAggregatingOuter : public vcl::TInterfacedObject {
   VCL_CLASS(TAggregatingOuter, vcl::TInterfacedObject)
  public:
-  explicit TAggregatingOuter(vcl::TComObjectFactory& factory, int* destroyed = nullptr) : fDestroyed(destroyed) {
-    fInner = factory.CreateComObject(static_cast<vcl::IInterface*>(this));
+  explicit TAggregatingOuter(vcl::TComObjectFactory& AFactory, int* ADestroyed = nullptr) : FDestroyed(ADestroyed) {
+    FInner = AFactory.CreateComObject(static_cast<vcl::IInterface*>(this));
   }
   ~TAggregatingOuter() override {
-    if (fDestroyed) ++*fDestroyed;
+    if (FDestroyed) ++*FDestroyed;
   }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
-    return fInner->QueryInterface(iid, obj);
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (vcl::TInterfacedObject::QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
+    return FInner->QueryInterface(AIid, AObj);
   }
-  vcl::IPtr<vcl::IInterface> fInner;
+  vcl::IPtr<vcl::IInterface> FInner;
 
  private:
-  int* fDestroyed;
+  int* FDestroyed;
 };
 
 }  // namespace vcltest

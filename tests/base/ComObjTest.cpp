@@ -68,7 +68,7 @@ class TUnregistered : public vcl::TComObject {
 class ComObjTest : public ::testing::Test {
  protected:
   void SetUp() override { gTally = Tally(); }
-  vcl::TComObjectFactory factory{TComProbe::StaticClass(), CLSID_Probe};
+  vcl::TComObjectFactory FFactory{TComProbe::StaticClass(), CLSID_Probe};
 };
 
 TEST_F(ComObjTest, NewFindsTheFactoryAndCountsFromOne) {
@@ -77,7 +77,7 @@ TEST_F(ComObjTest, NewFindsTheFactoryAndCountsFromOne) {
     EXPECT_EQ(gTally.countInInitialize, 1) << "Initialize runs while construction still counts";
     EXPECT_FALSE(gTally.controlledInInitialize);
     EXPECT_EQ(obj->RefCount(), 1);
-    EXPECT_EQ(obj->Factory(), &factory);
+    EXPECT_EQ(obj->Factory(), &FFactory);
     EXPECT_EQ(obj->Controller(), nullptr);
     IPtr<IProbe> probe = IPtr<IInterface>(obj.get()).As<IProbe>();
     EXPECT_EQ(obj->RefCount(), 2);
@@ -91,11 +91,11 @@ TEST_F(ComObjTest, NewFindsTheFactoryAndCountsFromOne) {
 }
 
 TEST_F(ComObjTest, FactoryHandsOutTheIdentityWithTheOnlyReference) {
-  IPtr<IInterface> identity = factory.CreateComObject();
+  IPtr<IInterface> identity = FFactory.CreateComObject();
   auto* obj = dynamic_cast<TComProbe*>(identity.get());
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(obj->RefCount(), 1);
-  EXPECT_EQ(obj->Factory(), &factory);
+  EXPECT_EQ(obj->Factory(), &FFactory);
   // Every interface answers the same identity.
   IPtr<IProbe> probe = identity.As<IProbe>();
   EXPECT_EQ(probe.As<IInterface>(), identity);
@@ -107,7 +107,7 @@ TEST_F(ComObjTest, FactoryHandsOutTheIdentityWithTheOnlyReference) {
 
 TEST_F(ComObjTest, FailingConstructionDestroysTheObjectAndRaises) {
   gTally.failInitialize = true;
-  EXPECT_THROW(factory.CreateComObject(), vcl::EInvalidOperation);
+  EXPECT_THROW(FFactory.CreateComObject(), vcl::EInvalidOperation);
   EXPECT_EQ(gTally.destroyed, 1);
   EXPECT_THROW(vcl::New<TComProbe>(), vcl::EInvalidOperation);
   EXPECT_EQ(gTally.destroyed, 2);
@@ -122,7 +122,7 @@ TEST_F(ComObjTest, FailingConstructionDestroysTheObjectAndRaises) {
 
 TEST_F(ComObjTest, ReleaseInsideTheDestructorDestroysOnce) {
   gTally.selfRefInDestructor = true;
-  IPtr<IProbe> probe = factory.CreateComObject().As<IProbe>();
+  IPtr<IProbe> probe = FFactory.CreateComObject().As<IProbe>();
   probe = nullptr;
   EXPECT_EQ(gTally.destroyed, 1);
   EXPECT_EQ(gTally.innerRelease, 0);
@@ -133,7 +133,7 @@ using TOuter = vcltest::TAggregatingOuter;
 TEST_F(ComObjTest, AggregatedObjectDelegatesToItsController) {
   int outerDestroyed = 0;
   {
-    IPtr<TOuter> outer = vcl::New<TOuter>(factory, &outerDestroyed);
+    IPtr<TOuter> outer = vcl::New<TOuter>(FFactory, &outerDestroyed);
     EXPECT_TRUE(gTally.controlledInInitialize);
     IPtr<IInterface> outerIdentity(static_cast<IInterface*>(outer.get()));
     IPtr<IProbe> probe = outerIdentity.As<IProbe>();  // served by the inner object
@@ -145,11 +145,11 @@ TEST_F(ComObjTest, AggregatedObjectDelegatesToItsController) {
     EXPECT_EQ(outer->RefCount(), 3);  // outer, outerIdentity and probe
     // The identity asked of an inner interface is the outer one, not the inner unknown.
     EXPECT_EQ(probe.As<IInterface>(), outerIdentity);
-    EXPECT_NE(outer->fInner, outerIdentity);
+    EXPECT_NE(outer->FInner, outerIdentity);
     // The inner unknown counts on the inner object itself.
-    outer->fInner->AddRef();
+    outer->FInner->AddRef();
     EXPECT_EQ(inner->RefCount(), 2);
-    outer->fInner->Release();
+    outer->FInner->Release();
     EXPECT_EQ(inner->RefCount(), 1);
   }
   EXPECT_EQ(outerDestroyed, 1);
@@ -158,8 +158,8 @@ TEST_F(ComObjTest, AggregatedObjectDelegatesToItsController) {
 
 TEST_F(ComObjTest, ClassManagerFindsFactoriesByClassAndClassID) {
   vcl::TComClassManager& manager = vcl::ComClassManager();
-  EXPECT_EQ(manager.GetFactoryFromClass(TComProbe::StaticClass()), &factory);
-  EXPECT_EQ(manager.GetFactoryFromClassID(CLSID_Probe), &factory);
+  EXPECT_EQ(manager.GetFactoryFromClass(TComProbe::StaticClass()), &FFactory);
+  EXPECT_EQ(manager.GetFactoryFromClassID(CLSID_Probe), &FFactory);
   EXPECT_EQ(manager.GetFactoryFromClass(vcl::TComObject::StaticClass()), nullptr) << "a parent's class is not its";
   EXPECT_EQ(manager.GetFactoryFromClassID(CLSID_Other), nullptr);
   {
@@ -190,7 +190,7 @@ TEST_F(ComObjTest, BadFactoriesAreRefused) {
       EXPECT_THROW(vcl::TComObjectFactory(row.cls, row.clsid), vcl::EArgumentException) << row.what;
     else
       EXPECT_THROW(vcl::TComObjectFactory(row.cls, row.clsid), vcl::EOleError) << row.what;
-    EXPECT_EQ(vcl::ComClassManager().GetFactoryFromClassID(CLSID_Probe), &factory) << row.what;
+    EXPECT_EQ(vcl::ComClassManager().GetFactoryFromClassID(CLSID_Probe), &FFactory) << row.what;
     EXPECT_EQ(vcl::ComClassManager().GetFactoryFromClassID(CLSID_Other), nullptr) << row.what;
   }
 }

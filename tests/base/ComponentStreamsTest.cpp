@@ -82,40 +82,40 @@ class TStreamProbe : public TComponent {
           .Field(u"Ratio", &TStreamProbe::Ratio)
           .Register();
       TStreamingRules items;
-      items.ItemCount = [](const TObject& c) { return static_cast<Integer>(static_cast<const TProbeItems&>(c).Items.size()); };
-      items.Item = [](const TObject& c, Integer i) -> TObject* {
-        return static_cast<const TProbeItems&>(c).Items[static_cast<size_t>(i)].get();
+      items.ItemCount = [](const TObject& AC) { return static_cast<Integer>(static_cast<const TProbeItems&>(AC).Items.size()); };
+      items.Item = [](const TObject& AC, Integer AI) -> TObject* {
+        return static_cast<const TProbeItems&>(AC).Items[static_cast<size_t>(AI)].get();
       };
-      items.ClearItems = [](TObject& c) { static_cast<TProbeItems&>(c).Items.clear(); };
-      items.AddItem = [](TObject& c) -> TObject* {
-        return static_cast<TProbeItems&>(c).Items.emplace_back(std::make_unique<TProbeItem>()).get();
+      items.ClearItems = [](TObject& AC) { static_cast<TProbeItems&>(AC).Items.clear(); };
+      items.AddItem = [](TObject& AC) -> TObject* {
+        return static_cast<TProbeItems&>(AC).Items.emplace_back(std::make_unique<TProbeItem>()).get();
       };
       RegisterStreaming(TProbeItems::StaticClass(), items);
       TStreamingRules probe;
-      probe.DefineProperties = [](TObject& o, TFiler& f) {
-        auto& p = static_cast<TStreamProbe&>(o);
-        f.DefineProperty(
+      probe.DefineProperties = [](TObject& AO, TFiler& AF) {
+        auto& p = static_cast<TStreamProbe&>(AO);
+        AF.DefineProperty(
             u"Extents",
-            [&p](TReader& r) {
-              r.ReadListBegin();
-              while (!r.EndOfList()) p.Extents.push_back(r.ReadInteger());
-              r.ReadListEnd();
+            [&p](TReader& AR) {
+              AR.ReadListBegin();
+              while (!AR.EndOfList()) p.Extents.push_back(AR.ReadInteger());
+              AR.ReadListEnd();
             },
-            [&p](TWriter& w) {
-              w.WriteListBegin();
-              for (Integer v : p.Extents) w.WriteInteger(v);
-              w.WriteListEnd();
+            [&p](TWriter& AW) {
+              AW.WriteListBegin();
+              for (Integer v : p.Extents) AW.WriteInteger(v);
+              AW.WriteListEnd();
             },
             !p.Extents.empty());
-        f.DefineBinaryProperty(
+        AF.DefineBinaryProperty(
             u"Blob",
-            [&p](TStream& s) {
-              p.Blob.resize(static_cast<size_t>(s.Size()));
-              s.ReadBuffer(p.Blob.data(), s.Size());
+            [&p](TStream& AS) {
+              p.Blob.resize(static_cast<size_t>(AS.Size()));
+              AS.ReadBuffer(p.Blob.data(), AS.Size());
             },
-            [&p](TStream& s) { s.WriteBuffer(p.Blob.data(), static_cast<Int64>(p.Blob.size())); }, !p.Blob.empty());
+            [&p](TStream& AS) { AS.WriteBuffer(p.Blob.data(), static_cast<Int64>(p.Blob.size())); }, !p.Blob.empty());
       };
-      probe.Loaded = [](TObject& o) { ++static_cast<TStreamProbe&>(o).LoadedCalls; };
+      probe.Loaded = [](TObject& AO) { ++static_cast<TStreamProbe&>(AO).LoadedCalls; };
       RegisterStreaming(TStreamProbe::StaticClass(), probe);
       return true;
     }();
@@ -347,7 +347,7 @@ TEST_P(ComponentStreamCases, BytesAreFreePascalsWriters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentStreamCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // ---- bad streams --------------------------------------------------------------------------------
 
@@ -430,7 +430,7 @@ class ComponentStreamBadInput : public ::testing::TestWithParam<BadCase> {};
 TEST_P(ComponentStreamBadInput, RaisesAReadError) { EXPECT_EQ(ReadError(GetParam().Bytes), GetParam().Message); }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentStreamBadInput, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 class TNest : public TObject {
   VCL_CLASS(TNest, TObject)
@@ -443,13 +443,13 @@ class TNest : public TObject {
 TEST(ComponentStreamErrors, DeepNestingIsRefused) {
   TPublished<TNest>().ReadOnly(u"Kids", &TNest::Self).Register();
   TStreamingRules rules;
-  rules.ItemCount = [](const TObject& c) { return static_cast<Integer>(static_cast<const TNest&>(c).Kids.size()); };
-  rules.Item = [](const TObject& c, Integer i) -> TObject* {
-    return static_cast<const TNest&>(c).Kids[static_cast<size_t>(i)].get();
+  rules.ItemCount = [](const TObject& AC) { return static_cast<Integer>(static_cast<const TNest&>(AC).Kids.size()); };
+  rules.Item = [](const TObject& AC, Integer AI) -> TObject* {
+    return static_cast<const TNest&>(AC).Kids[static_cast<size_t>(AI)].get();
   };
-  rules.ClearItems = [](TObject& c) { static_cast<TNest&>(c).Kids.clear(); };
-  rules.AddItem = [](TObject& c) -> TObject* {
-    return static_cast<TNest&>(c).Kids.emplace_back(std::make_unique<TNest>()).get();
+  rules.ClearItems = [](TObject& AC) { static_cast<TNest&>(AC).Kids.clear(); };
+  rules.AddItem = [](TObject& AC) -> TObject* {
+    return static_cast<TNest&>(AC).Kids.emplace_back(std::make_unique<TNest>()).get();
   };
   RegisterStreaming(TNest::StaticClass(), rules);
   auto nested = [](int ADepth) {

@@ -15,25 +15,25 @@
 namespace vcltest {
 
 /// "yyyy-mm-dd hh:nn:ss.zzz" of a value, for readable comparisons.
-inline std::string Iso(vcl::TDateTime v) {
+inline std::string Iso(vcl::TDateTime AV) {
   vcl::Word y, m, d, h, n, s, ms;
-  vcl::DecodeDateTime(v, y, m, d, h, n, s, ms);
+  vcl::DecodeDateTime(AV, y, m, d, h, n, s, ms);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", y, m, d, h, n, s, ms);
   return buf;
 }
 
 /// The date-time of the given parts.
-inline vcl::TDateTime DT(vcl::Word y, vcl::Word m, vcl::Word d, vcl::Word h = 0, vcl::Word n = 0, vcl::Word s = 0,
-                         vcl::Word ms = 0) {
-  return vcl::EncodeDate(y, m, d) + vcl::EncodeTime(h, n, s, ms);
+inline vcl::TDateTime DT(vcl::Word AY, vcl::Word AM, vcl::Word AD, vcl::Word AH = 0, vcl::Word AN = 0, vcl::Word AS = 0,
+                         vcl::Word AMs = 0) {
+  return vcl::EncodeDate(AY, AM, AD) + vcl::EncodeTime(AH, AN, AS, AMs);
 }
 
 /// Fixes "now" for one scope and restores the system clock afterwards.
 class FixedNow {
  public:
-  explicit FixedNow(vcl::TDateTime now) {
-    vcl::SetNowProvider([now] { return now; });
+  explicit FixedNow(vcl::TDateTime ANow) {
+    vcl::SetNowProvider([ANow] { return ANow; });
   }
   ~FixedNow() { vcl::SetNowProvider({}); }
   FixedNow(const FixedNow&) = delete;
@@ -44,8 +44,8 @@ class FixedNow {
 /// needed) unless the test sets others with SetZone; restores the previous TZ afterwards.
 class ZoneTest : public ::testing::Test {
  protected:
-  void SetZone(const char* tz) {
-    setenv("TZ", tz, 1);
+  void SetZone(const char* ATz) {
+    setenv("TZ", ATz, 1);
     tzset();
   }
   void SetUp() override {

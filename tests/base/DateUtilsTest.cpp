@@ -16,13 +16,13 @@ using namespace vcl;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string U8(const String& AS) { return StringToUtf8(AS); }
 
 // Exact text of an EConvertError raised by fn, or "<none>".
 template <typename Fn>
-std::string ConvertErrorOf(Fn fn) {
+std::string ConvertErrorOf(Fn AFn) {
   try {
-    fn();
+    AFn();
   } catch (const EConvertError& e) {
     return U8(e.Message());
   }
@@ -408,19 +408,19 @@ struct ParseRow {
 class DateUtilsParse : public ::testing::Test {
  protected:
   // 2026-03-15 10:00: two-digit years fall into 1976..2075 with the window of 50.
-  FixedNow now{EncodeDate(2026, 3, 15) + EncodeTime(10, 0, 0, 0)};
+  FixedNow FNow{EncodeDate(2026, 3, 15) + EncodeTime(10, 0, 0, 0)};
 
   template <typename Try>
-  void Check(const ParseRow& r, Try tryParse) {
-    SCOPED_TRACE(std::string("\"") + r.text + "\"");
+  void Check(const ParseRow& AR, Try ATryParse) {
+    SCOPED_TRACE(std::string("\"") + AR.text + "\"");
     TDateTime v = -7;
-    const bool ok = tryParse(Utf8ToString(r.text), v);
-    if (r.iso == nullptr) {
+    const bool ok = ATryParse(Utf8ToString(AR.text), v);
+    if (AR.iso == nullptr) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(v, -7);
     } else {
       ASSERT_TRUE(ok);
-      EXPECT_EQ(Iso(v), r.iso);
+      EXPECT_EQ(Iso(v), AR.iso);
     }
   }
 };
@@ -453,7 +453,7 @@ TEST_F(DateUtilsParse, DatesByTheShortDateOrderOfTheCzechTable) {
       {"-1.2.2024", nullptr},
   };
   for (const auto& r : rows)
-    Check(r, [](const String& s, TDateTime& v) { return TryStrToDate(s, v); });
+    Check(r, [](const String& AS, TDateTime& AV) { return TryStrToDate(AS, AV); });
 }
 
 TEST_F(DateUtilsParse, DateOrderAndWindowComeFromTheSettings) {
@@ -485,7 +485,7 @@ TEST_F(DateUtilsParse, DateOrderAndWindowComeFromTheSettings) {
       {&era, {"n. l. 1.2.2024", "2024-02-01 00:00:00.000"}},
   };
   for (const auto& r : rows)
-    Check(r.row, [&](const String& s, TDateTime& v) { return TryStrToDate(s, v, *r.fs); });
+    Check(r.row, [&](const String& AS, TDateTime& AV) { return TryStrToDate(AS, AV, *r.fs); });
   TDateTime v;
   EXPECT_FALSE(TryStrToDate(u"n. l. 1.2.2024", v));  // leading text only passes with a "g" format
 }
@@ -514,7 +514,7 @@ TEST_F(DateUtilsParse, Times) {
       {"", nullptr},
   };
   for (const auto& r : rows)
-    Check(r, [](const String& s, TDateTime& v) { return TryStrToTime(s, v); });
+    Check(r, [](const String& AS, TDateTime& AV) { return TryStrToTime(AS, AV); });
 }
 
 TEST_F(DateUtilsParse, DatesWithTimes) {
@@ -536,7 +536,7 @@ TEST_F(DateUtilsParse, DatesWithTimes) {
       {"", nullptr},
   };
   for (const auto& r : rows)
-    Check(r, [](const String& s, TDateTime& v) { return TryStrToDateTime(s, v); });
+    Check(r, [](const String& AS, TDateTime& AV) { return TryStrToDateTime(AS, AV); });
 }
 
 TEST_F(DateUtilsParse, RaisingAndDefaultForms) {

@@ -10,8 +10,8 @@ class TQvBase {
  public:
   virtual ~TQvBase() = default;
   virtual int Kind() { return 1; }
-  int Plain(int x) { return x + Offset; }
-  int Fixed(int x) const { return x * 2; }
+  int Plain(int AX) { return AX + Offset; }
+  int Fixed(int AX) const { return AX * 2; }
   int Offset = 10;
 };
 class TQvOther {

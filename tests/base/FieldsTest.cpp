@@ -39,7 +39,7 @@ class TBox : public TShape {
 
   static constexpr auto Fields = FieldList(
       TShape::Fields, Field(u"Shade", &TBox::FShade).Published(ShadeInfo).InitialValue(1),
-      Field(u"Width", &TBox::FWidth).When([](Integer v) { return v == 1 || v >= 3; }),
+      Field(u"Width", &TBox::FWidth).When([](Integer AV) { return AV == 1 || AV >= 3; }),
       Field(u"Note", &TBox::FNote).Transient().Required(), Field(u"Id", &TBox::FId).As<TWireTag>());
 };
 
@@ -51,7 +51,7 @@ static_assert(std::is_same_v<std::tuple_element_t<0, decltype(TBox::Fields)>::Cl
 
 std::vector<String> Names(const auto& ATable) {
   std::vector<String> names;
-  ForEachField(ATable, [&](const auto& f) { names.push_back(f.Name); });
+  ForEachField(ATable, [&](const auto& AF) { names.push_back(AF.Name); });
   return names;
 }
 
@@ -63,8 +63,8 @@ TEST(Fields, ADescendantsTableContinuesItsParents) {
   box.FName = u"b";
   box.FWidth = 2.5;
   std::vector<String> texts;
-  ForEachField(TBox::Fields, [&](const auto& f) {
-    if constexpr (std::is_same_v<typename std::decay_t<decltype(f)>::ValueType, String>) texts.push_back(box.*(f.Member));
+  ForEachField(TBox::Fields, [&](const auto& AF) {
+    if constexpr (std::is_same_v<typename std::decay_t<decltype(AF)>::ValueType, String>) texts.push_back(box.*(AF.Member));
   });
   EXPECT_EQ(texts, (std::vector<String>{u"b", u""}));  // inherited members reached through the descendant
 }

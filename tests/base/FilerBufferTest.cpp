@@ -15,16 +15,16 @@ using namespace vcl;
 namespace {
 
 // The encoding of a text as the filer defines it, built from the plain UTF-8 conversion.
-TBytes Expected(const String& s) {
-  const std::string u8 = StringToUtf8(s);
+TBytes Expected(const String& AS) {
+  const std::string u8 = StringToUtf8(AS);
   TBytes out;
-  auto raw32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<Byte>(v >> (8 * i)));
+  auto raw32 = [&](uint32_t AV) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<Byte>(AV >> (8 * i)));
   };
-  if (u8.size() >= 2 * s.size()) {
+  if (u8.size() >= 2 * AS.size()) {
     out.push_back(0x12);
-    raw32(static_cast<uint32_t>(s.size()));
-    for (char16_t c : s) {
+    raw32(static_cast<uint32_t>(AS.size()));
+    for (char16_t c : AS) {
       out.push_back(static_cast<Byte>(c));
       out.push_back(static_cast<Byte>(c >> 8));
     }
@@ -47,14 +47,14 @@ TBytes Expected(const String& s) {
   return out;
 }
 
-TBytes Contents(TMemoryStream& m) {
-  const auto* p = static_cast<const Byte*>(m.Memory());
-  return TBytes(p, p + m.Size());
+TBytes Contents(TMemoryStream& AM) {
+  const auto* p = static_cast<const Byte*>(AM.Memory());
+  return TBytes(p, p + AM.Size());
 }
 
-String Repeat(const String& s, int n) {
+String Repeat(const String& AS, int AN) {
   String out;
-  for (int i = 0; i < n; ++i) out += s;
+  for (int i = 0; i < AN; ++i) out += AS;
   return out;
 }
 

@@ -13,11 +13,11 @@ namespace vcltest {
 
 /// The bytes of a hexadecimal text: each pair of digits (either case) is one byte; anything else,
 /// spaces among them, is skipped.
-inline vcl::TBytes Hex(std::string_view text) {
+inline vcl::TBytes Hex(std::string_view AText) {
   vcl::TBytes out;
   unsigned value = 0;
   int digits = 0;
-  for (const char c : text) {
+  for (const char c : AText) {
     int d = -1;
     if (c >= '0' && c <= '9') d = c - '0';
     if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
@@ -34,10 +34,10 @@ inline vcl::TBytes Hex(std::string_view text) {
 }
 
 /// The bytes as upper-case pairs of digits separated by single spaces ("0A 1B FF").
-inline std::string ToHex(const vcl::TBytes& bytes) {
+inline std::string ToHex(const vcl::TBytes& ABytes) {
   std::string s;
   char buf[4];
-  for (const uint8_t b : bytes) {
+  for (const uint8_t b : ABytes) {
     std::snprintf(buf, sizeof buf, "%02X ", b);
     s += buf;
   }

@@ -15,23 +15,23 @@ namespace {
 
 using vcl::String;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
+void WriteBytes(const std::string& APath, const std::string& ABytes) {
+  std::ofstream out(APath, std::ios::binary);
+  out << ABytes;
 }
 
-std::string Utf16Le(const String& text) {
+std::string Utf16Le(const String& AText) {
   std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
+  for (char16_t c : AText) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
   return bytes;
 }
 
-std::string Utf16Be(const String& text) {
+std::string Utf16Be(const String& AText) {
   std::string bytes = "\xFE\xFF";
-  for (char16_t c : text) {
+  for (char16_t c : AText) {
     bytes.push_back(static_cast<char>(c >> 8));
     bytes.push_back(static_cast<char>(c & 0xFF));
   }
@@ -40,10 +40,10 @@ std::string Utf16Be(const String& text) {
 
 class IniFiles : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
-  String Write(const std::string& bytes) {
-    WriteBytes(tmp.Native("a.ini"), bytes);
-    return tmp / "a.ini";
+  ostest::TempFolder FTmp;
+  String Write(const std::string& ABytes) {
+    WriteBytes(FTmp.Native("a.ini"), ABytes);
+    return FTmp / "a.ini";
   }
 };
 
@@ -131,13 +131,13 @@ TEST_F(IniFiles, Encodings) {
 }
 
 TEST_F(IniFiles, MissingAndUnreadableFiles) {
-  vcl::TMemIniFile missing(tmp / "none.ini");
+  vcl::TMemIniFile missing(FTmp / "none.ini");
   EXPECT_TRUE(missing.ReadSections().empty());
-  vcl::TMemIniFile folder(tmp / "");
+  vcl::TMemIniFile folder(FTmp / "");
   EXPECT_TRUE(folder.ReadSections().empty());
   if (::geteuid() != 0) {
     const String path = Write("[S]\n");
-    ::chmod(tmp.Native("a.ini").c_str(), 0);
+    ::chmod(FTmp.Native("a.ini").c_str(), 0);
     EXPECT_THROW(vcl::TMemIniFile{path}, vcl::EFOpenError);
   }
 }

@@ -38,48 +38,48 @@ class ModuleInit : public testing::Test {
     gTrace.clear();
     gFailB = gFailFiniA = false;
   }
-  vcl::TModuleUnits units{kUnits};
+  vcl::TModuleUnits FUnits{kUnits};
 };
 
 TEST_F(ModuleInit, RunsInOrderAndBackwardsEachOnce) {
-  units.RunInitializations();
-  units.RunInitializations();
-  EXPECT_EQ(units.InitializedCount(), 4u);
-  units.RunFinalizations();
-  units.RunFinalizations();
+  FUnits.RunInitializations();
+  FUnits.RunInitializations();
+  EXPECT_EQ(FUnits.InitializedCount(), 4u);
+  FUnits.RunFinalizations();
+  FUnits.RunFinalizations();
   EXPECT_EQ(gTrace, "+A+B+C-C-B-A");
-  EXPECT_EQ(units.InitializedCount(), 0u);
+  EXPECT_EQ(FUnits.InitializedCount(), 0u);
 }
 
 TEST_F(ModuleInit, FailureFinalizesTheStartedUnitsAndPassesOn) {
   gFailB = true;
   gFailFiniA = true;  // dropped: the initialization's own error is the one reported
   try {
-    units.RunInitializations();
+    FUnits.RunInitializations();
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "init B");
   }
   EXPECT_EQ(gTrace, "+A-A");
-  EXPECT_EQ(units.InitializedCount(), 0u);
-  units.RunFinalizations();  // nothing is left to finalize
+  EXPECT_EQ(FUnits.InitializedCount(), 0u);
+  FUnits.RunFinalizations();  // nothing is left to finalize
   EXPECT_EQ(gTrace, "+A-A");
 
   // Once the fault is gone, the module can start again from the beginning.
   gFailB = gFailFiniA = false;
-  units.RunInitializations();
+  FUnits.RunInitializations();
   EXPECT_EQ(gTrace, "+A-A+A+B+C");
-  units.RunFinalizations();
+  FUnits.RunFinalizations();
 }
 
 TEST_F(ModuleInit, FailingFinalizationDoesNotStopTheOthers) {
-  units.RunInitializations();
+  FUnits.RunInitializations();
   gFailFiniA = true;
   gTrace.clear();
-  EXPECT_THROW(units.RunFinalizations(), std::runtime_error);
+  EXPECT_THROW(FUnits.RunFinalizations(), std::runtime_error);
   EXPECT_EQ(gTrace, "-C-B-A");
-  EXPECT_EQ(units.InitializedCount(), 0u);
-  EXPECT_NO_THROW(units.RunFinalizations());
+  EXPECT_EQ(FUnits.InitializedCount(), 0u);
+  EXPECT_NO_THROW(FUnits.RunFinalizations());
 }
 
 vcl::TModuleUnits* gReentrant = nullptr;

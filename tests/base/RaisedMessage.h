@@ -10,9 +10,9 @@ namespace vcltest {
 /// Runs `f`; returns the UTF-8 message of the exception of class E it raises, or
 /// "<nothing raised>". An exception of another class passes on (and fails the test).
 template <class E, class F>
-std::string MessageOf(F&& f) {
+std::string MessageOf(F&& AF) {
   try {
-    f();
+    AF();
   } catch (const E& e) {
     return vcl::StringToUtf8(e.Message());
   }

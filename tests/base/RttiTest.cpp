@@ -39,7 +39,7 @@ class TBase : public TObject {
   String FCaption;
   Integer FTag = 0;
   String GetCaption() const { return FCaption; }
-  void SetCaption(const String& value) { FCaption = value + u"!"; }
+  void SetCaption(const String& AValue) { FCaption = AValue + u"!"; }
 };
 
 class TDerived : public TBase {
@@ -86,14 +86,14 @@ class Rtti : public ::testing::Test {
     UnregisterPublished(TDerived::StaticClass());
     UnregisterPublished(TBase::StaticClass());
   }
-  TDerived obj;
+  TDerived FObj;
 };
 
 TEST_F(Rtti, LookUpIgnoresCaseAndSearchesAncestors) {
-  ASSERT_NE(GetPropInfo(&obj, u"caption"), nullptr);
-  EXPECT_EQ(GetPropInfo(&obj, u"CAPTION")->Name, u"Caption");
+  ASSERT_NE(GetPropInfo(&FObj, u"caption"), nullptr);
+  EXPECT_EQ(GetPropInfo(&FObj, u"CAPTION")->Name, u"Caption");
   EXPECT_EQ(GetPropInfo(TBase::StaticClass(), u"Align"), nullptr);
-  EXPECT_EQ(GetPropInfo(&obj, u"Missing"), nullptr);
+  EXPECT_EQ(GetPropInfo(&FObj, u"Missing"), nullptr);
   EXPECT_EQ(GetPropInfo(static_cast<const TObject*>(nullptr), u"Caption"), nullptr);
   EXPECT_TRUE(HasTypeInfo(TDerived::StaticClass()));
   EXPECT_FALSE(HasTypeInfo(TNoInfo::StaticClass()));
@@ -111,33 +111,33 @@ TEST_F(Rtti, AttributesAreThoseOfTheClassItself) {
 }
 
 TEST_F(Rtti, TypedAccessors) {
-  SetStrProp(obj, GetPropInfo(&obj, u"Caption"), u"Hi");
-  EXPECT_EQ(GetStrProp(obj, GetPropInfo(&obj, u"Caption")), u"Hi!");  // through the setter
-  SetOrdProp(obj, GetPropInfo(&obj, u"Tag"), 7);
-  EXPECT_EQ(obj.FTag, 7);
-  SetEnumProp(obj, GetPropInfo(&obj, u"Align"), u"altop");
-  EXPECT_EQ(obj.FAlign, alTop);
-  EXPECT_EQ(GetEnumProp(obj, GetPropInfo(&obj, u"Align")), u"alTop");
-  SetSetProp(obj, GetPropInfo(&obj, u"Styles"), u"[fsBold, fsUnderline]");
-  EXPECT_EQ(obj.FStyles, 5);
-  EXPECT_EQ(GetSetProp(obj, GetPropInfo(&obj, u"Styles"), true), u"[fsBold,fsUnderline]");
-  SetFloatProp(obj, GetPropInfo(&obj, u"Width"), 2.5);
-  EXPECT_EQ(GetFloatProp(obj, GetPropInfo(&obj, u"Width")), 2.5);
+  SetStrProp(FObj, GetPropInfo(&FObj, u"Caption"), u"Hi");
+  EXPECT_EQ(GetStrProp(FObj, GetPropInfo(&FObj, u"Caption")), u"Hi!");  // through the setter
+  SetOrdProp(FObj, GetPropInfo(&FObj, u"Tag"), 7);
+  EXPECT_EQ(FObj.FTag, 7);
+  SetEnumProp(FObj, GetPropInfo(&FObj, u"Align"), u"altop");
+  EXPECT_EQ(FObj.FAlign, alTop);
+  EXPECT_EQ(GetEnumProp(FObj, GetPropInfo(&FObj, u"Align")), u"alTop");
+  SetSetProp(FObj, GetPropInfo(&FObj, u"Styles"), u"[fsBold, fsUnderline]");
+  EXPECT_EQ(FObj.FStyles, 5);
+  EXPECT_EQ(GetSetProp(FObj, GetPropInfo(&FObj, u"Styles"), true), u"[fsBold,fsUnderline]");
+  SetFloatProp(FObj, GetPropInfo(&FObj, u"Width"), 2.5);
+  EXPECT_EQ(GetFloatProp(FObj, GetPropInfo(&FObj, u"Width")), 2.5);
   TBase peer;
-  SetObjectProp(obj, GetPropInfo(&obj, u"Peer"), &peer);
-  EXPECT_EQ(GetObjectProp(obj, GetPropInfo(&obj, u"Peer")), &peer);
-  EXPECT_EQ(GetOrdProp(obj, GetPropInfo(&obj, u"Count")), 42);
+  SetObjectProp(FObj, GetPropInfo(&FObj, u"Peer"), &peer);
+  EXPECT_EQ(GetObjectProp(FObj, GetPropInfo(&FObj, u"Peer")), &peer);
+  EXPECT_EQ(GetOrdProp(FObj, GetPropInfo(&FObj, u"Count")), 42);
 
-  PPropInfo onClick = GetPropInfo(&obj, u"OnClick");
-  EXPECT_FALSE(GetMethodProp(obj, onClick).has_value());
+  PPropInfo onClick = GetPropInfo(&FObj, u"OnClick");
+  EXPECT_FALSE(GetMethodProp(FObj, onClick).has_value());
   TDerived handler;
-  SetMethodProp(obj, onClick, std::any(TNotifyEvent(&handler, &TDerived::Clicked)));
-  EXPECT_TRUE(obj.FOnClick == TNotifyEvent(&handler, &TDerived::Clicked));
+  SetMethodProp(FObj, onClick, std::any(TNotifyEvent(&handler, &TDerived::Clicked)));
+  EXPECT_TRUE(FObj.FOnClick == TNotifyEvent(&handler, &TDerived::Clicked));
   TDerived copy;
-  SetMethodProp(copy, onClick, GetMethodProp(obj, onClick));  // copying a handler by name
-  EXPECT_TRUE(copy.FOnClick == obj.FOnClick);
-  SetMethodProp(obj, onClick, std::any());
-  EXPECT_FALSE(obj.FOnClick);
+  SetMethodProp(copy, onClick, GetMethodProp(FObj, onClick));  // copying a handler by name
+  EXPECT_TRUE(copy.FOnClick == FObj.FOnClick);
+  SetMethodProp(FObj, onClick, std::any());
+  EXPECT_FALSE(FObj.FOnClick);
 }
 
 TEST_F(Rtti, WrongKindsAndBadValuesRaise) {
@@ -146,16 +146,16 @@ TEST_F(Rtti, WrongKindsAndBadValuesRaise) {
     std::function<void()> call;
     const char16_t* message;
   } rows[] = {
-      {u"Tag", [&] { GetStrProp(obj, GetPropInfo(&obj, u"Tag")); }, u"Invalid property type: Integer"},
-      {u"Caption", [&] { GetOrdProp(obj, GetPropInfo(&obj, u"Caption")); }, u"Invalid property type: string"},
-      {u"Width", [&] { GetObjectProp(obj, GetPropInfo(&obj, u"Width")); }, u"Invalid property type: Double"},
-      {u"Align", [&] { SetEnumProp(obj, GetPropInfo(&obj, u"Align"), u"alLeft"); }, u"Invalid property element: alLeft"},
-      {u"Styles", [&] { SetSetProp(obj, GetPropInfo(&obj, u"Styles"), u"fsBold,fsStrike"); }, u"Invalid property element: fsStrike"},
-      {u"Count", [&] { SetOrdProp(obj, GetPropInfo(&obj, u"Count"), 1); }, u"Property Count is read-only"},
-      {u"Peer", [&] { TNoInfo other; SetObjectProp(obj, GetPropInfo(&obj, u"Peer"), &other); }, u"Invalid property type: TBase"},
-      {u"OnClick", [&] { SetMethodProp(obj, GetPropInfo(&obj, u"OnClick"), std::any(42)); }, u"Invalid property type: OnClick"},
-      {u"Missing", [&] { GetPropValue(obj, u"Missing"); }, u"Property Missing does not exist"},
-      {u"OnClick", [&] { GetPropValue(obj, u"OnClick"); }, u"Invalid property type: TMethod"},
+      {u"Tag", [&] { GetStrProp(FObj, GetPropInfo(&FObj, u"Tag")); }, u"Invalid property type: Integer"},
+      {u"Caption", [&] { GetOrdProp(FObj, GetPropInfo(&FObj, u"Caption")); }, u"Invalid property type: string"},
+      {u"Width", [&] { GetObjectProp(FObj, GetPropInfo(&FObj, u"Width")); }, u"Invalid property type: Double"},
+      {u"Align", [&] { SetEnumProp(FObj, GetPropInfo(&FObj, u"Align"), u"alLeft"); }, u"Invalid property element: alLeft"},
+      {u"Styles", [&] { SetSetProp(FObj, GetPropInfo(&FObj, u"Styles"), u"fsBold,fsStrike"); }, u"Invalid property element: fsStrike"},
+      {u"Count", [&] { SetOrdProp(FObj, GetPropInfo(&FObj, u"Count"), 1); }, u"Property Count is read-only"},
+      {u"Peer", [&] { TNoInfo other; SetObjectProp(FObj, GetPropInfo(&FObj, u"Peer"), &other); }, u"Invalid property type: TBase"},
+      {u"OnClick", [&] { SetMethodProp(FObj, GetPropInfo(&FObj, u"OnClick"), std::any(42)); }, u"Invalid property type: OnClick"},
+      {u"Missing", [&] { GetPropValue(FObj, u"Missing"); }, u"Property Missing does not exist"},
+      {u"OnClick", [&] { GetPropValue(FObj, u"OnClick"); }, u"Invalid property type: TMethod"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(StringToUtf8(row.prop));
@@ -166,41 +166,41 @@ TEST_F(Rtti, WrongKindsAndBadValuesRaise) {
       EXPECT_EQ(StringToUtf8(e.Message()), StringToUtf8(row.message));
     }
   }
-  EXPECT_EQ(obj.FAlign, alNone);
-  EXPECT_EQ(obj.FStyles, 0);
+  EXPECT_EQ(FObj.FAlign, alNone);
+  EXPECT_EQ(FObj.FStyles, 0);
 }
 
 TEST_F(Rtti, PropValuesAsVariants) {
-  obj.FAlign = alBottom;
-  obj.FStyles = 3;
-  obj.FVisible = true;
-  obj.FBig = Int64{1} << 40;
-  EXPECT_EQ(GetPropValue(obj, u"align").AsString(), u"alBottom");
-  EXPECT_EQ(GetPropValue(obj, u"Align", false).AsInteger(), 2);
-  EXPECT_EQ(GetPropValue(obj, u"Styles").AsString(), u"fsBold,fsItalic");
-  EXPECT_EQ(GetPropValue(obj, u"Visible").VarType(), varBoolean);
-  EXPECT_EQ(GetPropValue(obj, u"Big").AsInt64(), Int64{1} << 40);
+  FObj.FAlign = alBottom;
+  FObj.FStyles = 3;
+  FObj.FVisible = true;
+  FObj.FBig = Int64{1} << 40;
+  EXPECT_EQ(GetPropValue(FObj, u"align").AsString(), u"alBottom");
+  EXPECT_EQ(GetPropValue(FObj, u"Align", false).AsInteger(), 2);
+  EXPECT_EQ(GetPropValue(FObj, u"Styles").AsString(), u"fsBold,fsItalic");
+  EXPECT_EQ(GetPropValue(FObj, u"Visible").VarType(), varBoolean);
+  EXPECT_EQ(GetPropValue(FObj, u"Big").AsInt64(), Int64{1} << 40);
 
-  SetPropValue(obj, u"Align", Variant(String(u"alTop")));
-  EXPECT_EQ(obj.FAlign, alTop);
-  SetPropValue(obj, u"Align", Variant(2));
-  EXPECT_EQ(obj.FAlign, alBottom);
-  SetPropValue(obj, u"Visible", Variant(false));
-  EXPECT_FALSE(obj.FVisible);
-  SetPropValue(obj, u"Visible", Variant(String(u"True")));
-  EXPECT_TRUE(obj.FVisible);
-  SetPropValue(obj, u"Styles", Variant(String(u"fsItalic")));
-  EXPECT_EQ(obj.FStyles, 2);
-  SetPropValue(obj, u"Tag", Variant(String(u"12")));
-  EXPECT_EQ(obj.FTag, 12);
-  SetPropValue(obj, u"Width", Variant(3));
-  EXPECT_EQ(obj.FWidth, 3.0);
-  SetPropValue(obj, u"Caption", Variant(5));
-  EXPECT_EQ(obj.FCaption, u"5!");
-  SetPropValue(obj, u"Value", Variant(String(u"any")));
-  EXPECT_EQ(obj.FValue.AsString(), u"any");
-  EXPECT_THROW(SetPropValue(obj, u"Tag", Variant(String(u"x"))), Exception);
-  EXPECT_THROW(SetPropValue(obj, u"Peer", Variant(0)), EPropertyConvertError);
+  SetPropValue(FObj, u"Align", Variant(String(u"alTop")));
+  EXPECT_EQ(FObj.FAlign, alTop);
+  SetPropValue(FObj, u"Align", Variant(2));
+  EXPECT_EQ(FObj.FAlign, alBottom);
+  SetPropValue(FObj, u"Visible", Variant(false));
+  EXPECT_FALSE(FObj.FVisible);
+  SetPropValue(FObj, u"Visible", Variant(String(u"True")));
+  EXPECT_TRUE(FObj.FVisible);
+  SetPropValue(FObj, u"Styles", Variant(String(u"fsItalic")));
+  EXPECT_EQ(FObj.FStyles, 2);
+  SetPropValue(FObj, u"Tag", Variant(String(u"12")));
+  EXPECT_EQ(FObj.FTag, 12);
+  SetPropValue(FObj, u"Width", Variant(3));
+  EXPECT_EQ(FObj.FWidth, 3.0);
+  SetPropValue(FObj, u"Caption", Variant(5));
+  EXPECT_EQ(FObj.FCaption, u"5!");
+  SetPropValue(FObj, u"Value", Variant(String(u"any")));
+  EXPECT_EQ(FObj.FValue.AsString(), u"any");
+  EXPECT_THROW(SetPropValue(FObj, u"Tag", Variant(String(u"x"))), Exception);
+  EXPECT_THROW(SetPropValue(FObj, u"Peer", Variant(0)), EPropertyConvertError);
 }
 
 TEST(RttiRegistry, EnumNamesAndBadRegistrations) {

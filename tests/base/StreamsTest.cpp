@@ -29,23 +29,23 @@ using vcl::Integer;
 using vcl::String;
 using vcl::TBytes;
 
-TBytes Range(int n) {
-  TBytes b(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+TBytes Range(int AN) {
+  TBytes b(static_cast<size_t>(AN));
+  for (int i = 0; i < AN; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
   return b;
 }
 
-TBytes Content(vcl::TMemoryStream& m) {
-  const auto* p = static_cast<const uint8_t*>(m.Memory());
-  return p ? TBytes(p, p + m.Size()) : TBytes();
+TBytes Content(vcl::TMemoryStream& AM) {
+  const auto* p = static_cast<const uint8_t*>(AM.Memory());
+  return p ? TBytes(p, p + AM.Size()) : TBytes();
 }
 
-std::string Utf8(const String& s) { return vcl::StringToUtf8(s); }
+std::string Utf8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 // A read-only stream over a fixed block, as descendants of the custom memory stream make them.
 class TFixedStream : public vcl::TCustomMemoryStream {
  public:
-  explicit TFixedStream(TBytes data) : FData(std::move(data)) { SetPointer(FData.data(), static_cast<Int64>(FData.size())); }
+  explicit TFixedStream(TBytes AData) : FData(std::move(AData)) { SetPointer(FData.data(), static_cast<Int64>(FData.size())); }
 
  private:
   TBytes FData;

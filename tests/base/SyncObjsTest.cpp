@@ -15,14 +15,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long MillisSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+long long MillisSince(Clock::time_point AStart) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - AStart).count();
 }
 
 // Runs `f` on another thread and returns its result.
 template <class F>
-auto OnOtherThread(F f) {
-  return std::async(std::launch::async, f).get();
+auto OnOtherThread(F AF) {
+  return std::async(std::launch::async, AF).get();
 }
 
 TEST(CriticalSection, ReentrantForItsHolderClosedToOthers) {
@@ -154,9 +154,9 @@ TEST(MultiReadExclusiveWrite, UnbalancedEndsRaise) {
 TEST(LockGuards, ReleaseWhenTheScopeFails) {
   vcl::TCriticalSection cs;
   vcl::TMultiReadExclusiveWriteSynchronizer sync;
-  auto fail = [](auto& guarded) {
+  auto fail = [](auto& AGuarded) {
     try {
-      std::lock_guard guard(guarded);
+      std::lock_guard guard(AGuarded);
       throw std::runtime_error("body");
     } catch (const std::runtime_error&) {
     }

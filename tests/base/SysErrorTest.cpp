@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string SysErrorUtf8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string SysErrorUtf8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 struct ErrorRow {
   int code;

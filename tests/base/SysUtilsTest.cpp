@@ -131,7 +131,7 @@ TEST(SysUtils, AnsiCaseMapsOneCodeUnitForOne) {
 
 // ---- Comparison --------------------------------------------------------------------------------
 
-int Sgn(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sgn(int AV) { return AV < 0 ? -1 : (AV > 0 ? 1 : 0); }
 
 TEST(SysUtils, OrdinalAndAsciiComparisons) {
   struct Row { const char16_t* a; const char16_t* b; int str; int text; };
@@ -153,9 +153,9 @@ TEST(SysUtils, OrdinalAndAsciiComparisons) {
   }
 }
 
-std::vector<String> SortedBy(std::vector<String> v, vcl::Integer (*cmp)(vcl::StringView, vcl::StringView)) {
-  std::stable_sort(v.begin(), v.end(), [cmp](const String& a, const String& b) { return cmp(a, b) < 0; });
-  return v;
+std::vector<String> SortedBy(std::vector<String> AV, vcl::Integer (*ACmp)(vcl::StringView, vcl::StringView)) {
+  std::stable_sort(AV.begin(), AV.end(), [ACmp](const String& AA, const String& AB) { return ACmp(AA, AB) < 0; });
+  return AV;
 }
 
 TEST(SysUtils, AnsiCompareStrSortsInCzechOrder) {
@@ -229,12 +229,12 @@ TEST(SysUtils, AnsiCompareTextIgnoresCaseOnly) {
 TEST(SysUtils, PrintableAsciiComparesAsTheCollatorDoes) {
   ASSERT_EQ(vcl::AnsiCompareStr(u"\x01" u"ab", u"ab"), 0);
   ASSERT_EQ(vcl::AnsiCompareStr(u"\x01" u"hz", u"\x01" u"ch"), -1);
-  const auto viaCollator = [](const String& s) { return u"\x01" + s; };
-  const auto expectSame = [&](const String& a, const String& b) {
-    ASSERT_EQ(vcl::AnsiCompareStr(a, b), vcl::AnsiCompareStr(viaCollator(a), viaCollator(b)))
-        << vcl::StringToUtf8(a) << " | " << vcl::StringToUtf8(b);
-    ASSERT_EQ(vcl::AnsiCompareText(a, b), vcl::AnsiCompareText(viaCollator(a), viaCollator(b)))
-        << vcl::StringToUtf8(a) << " | " << vcl::StringToUtf8(b);
+  const auto viaCollator = [](const String& AS) { return u"\x01" + AS; };
+  const auto expectSame = [&](const String& AA, const String& AB) {
+    ASSERT_EQ(vcl::AnsiCompareStr(AA, AB), vcl::AnsiCompareStr(viaCollator(AA), viaCollator(AB)))
+        << vcl::StringToUtf8(AA) << " | " << vcl::StringToUtf8(AB);
+    ASSERT_EQ(vcl::AnsiCompareText(AA, AB), vcl::AnsiCompareText(viaCollator(AA), viaCollator(AB)))
+        << vcl::StringToUtf8(AA) << " | " << vcl::StringToUtf8(AB);
   };
   // Every pair of single characters and spellings of "ch".
   std::vector<String> units;
@@ -518,11 +518,11 @@ class SysUtilsBool : public testing::Test {
  protected:
   // The readings of numbers use the process-wide settings; pin the Czech decimal comma.
   void SetUp() override {
-    saved_ = vcl::FormatSettings().DecimalSeparator;
+    FSaved = vcl::FormatSettings().DecimalSeparator;
     vcl::FormatSettings().DecimalSeparator = u',';
   }
-  void TearDown() override { vcl::FormatSettings().DecimalSeparator = saved_; }
-  vcl::Char saved_ = u',';
+  void TearDown() override { vcl::FormatSettings().DecimalSeparator = FSaved; }
+  vcl::Char FSaved = u',';
 };
 
 TEST_F(SysUtilsBool, BoolToStr) {

@@ -22,13 +22,13 @@ class TempDirTest : public ::testing::Test {
   void TearDown() override { FFolder.reset(); }
 
   /// A name inside the folder, as the system spells it.
-  std::string Native(const std::string& name) const { return FFolder->Native(name); }
+  std::string Native(const std::string& AName) const { return FFolder->Native(AName); }
   /// A name inside the folder, as UTF-16.
-  vcl::String Path(const std::string& name) const { return vcl::Utf8ToString(Native(name)); }
+  vcl::String Path(const std::string& AName) const { return vcl::Utf8ToString(Native(AName)); }
   /// The whole content of a file in the folder; empty when there is none.
-  std::string Read(const std::string& name) const { return FFolder->Read(name); }
+  std::string Read(const std::string& AName) const { return FFolder->Read(AName); }
   /// Writes a file in the folder.
-  void Put(const std::string& name, const std::string& text) const { FFolder->Put(name, text); }
+  void Put(const std::string& AName, const std::string& AText) const { FFolder->Put(AName, AText); }
   /// How many entries the folder holds.
   size_t EntryCount() const { return FFolder->EntryCount(); }
 

@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 // A thread that runs a given function as its Execute.
 class TFuncThread : public vcl::TThread {
  public:
-  explicit TFuncThread(std::function<void(TFuncThread&)> body) : FBody(std::move(body)) {}
+  explicit TFuncThread(std::function<void(TFuncThread&)> ABody) : FBody(std::move(ABody)) {}
   ~TFuncThread() override {
     Terminate();
     WaitFor();
@@ -36,16 +36,16 @@ class TFuncThread : public vcl::TThread {
 struct Journal {
   std::mutex lock;
   std::vector<std::string> entries;
-  void Add(std::string s) {
+  void Add(std::string AS) {
     std::lock_guard<std::mutex> g(lock);
-    entries.push_back(std::move(s));
+    entries.push_back(std::move(AS));
   }
 };
 
 // Registers a thread-end hook for the life of a test.
 class HookGuard {
  public:
-  explicit HookGuard(std::function<void()> f) : FId(vcl::AddThreadEndHook(std::move(f))) {}
+  explicit HookGuard(std::function<void()> AF) : FId(vcl::AddThreadEndHook(std::move(AF))) {}
   ~HookGuard() { vcl::RemoveThreadEndHook(FId); }
 
  private:
@@ -54,9 +54,9 @@ class HookGuard {
 
 TEST(Thread, RunsExecuteOnItsOwnThreadAndReturnsItsValue) {
   std::atomic<vcl::TThreadID> inside{0};
-  TFuncThread t([&](TFuncThread& self) {
+  TFuncThread t([&](TFuncThread& ASelf) {
     inside = vcl::CurrentThreadId();
-    self.SetReturnValue(42);
+    ASelf.SetReturnValue(42);
   });
   EXPECT_EQ(t.ThreadID(), 0u);
   EXPECT_FALSE(t.Started());
@@ -93,8 +93,8 @@ TEST(Thread, AnExceptionFromExecuteIsKept) {
 }
 
 TEST(Thread, TimedWaitForAndTerminate) {
-  TFuncThread t([](TFuncThread& self) {
-    while (!self.Terminated()) vcl::Sleep(1);
+  TFuncThread t([](TFuncThread& ASelf) {
+    while (!ASelf.Terminated()) vcl::Sleep(1);
   });
   t.Start();
   const auto start = Clock::now();
@@ -116,9 +116,9 @@ TEST(Thread, WaitingForANeverStartedThreadReturnsAtOnce) {
 TEST(Thread, WaitingForItselfRaises) {
   std::atomic<bool> raised{false};
   TFuncThread* self = nullptr;
-  TFuncThread t([&](TFuncThread& me) {
+  TFuncThread t([&](TFuncThread& AMe) {
     try {
-      me.WaitFor(100);
+      AMe.WaitFor(100);
     } catch (const vcl::EThread&) {
       raised = true;
     }
@@ -160,7 +160,7 @@ TEST(Thread, FreeOnTerminateDeletesTheObjectAfterTheHooks) {
   struct TSelfFreeing : vcl::TThread {
     Journal& j;
     vcl::TSimpleEvent& g;
-    TSelfFreeing(Journal& j, vcl::TSimpleEvent& g) : j(j), g(g) {}
+    TSelfFreeing(Journal& AJ, vcl::TSimpleEvent& AG) : j(AJ), g(AG) {}
     ~TSelfFreeing() override {
       j.Add("destroyed");
       g.SetEvent();
@@ -178,7 +178,7 @@ TEST(Thread, FreeOnTerminateDeletesTheObjectAfterTheHooks) {
 TEST(Thread, ASelfFreeingThreadThatEndsAtOnceLetsStartFinishFirst) {
   struct TQuick : vcl::TThread {
     std::atomic<int>& count;
-    explicit TQuick(std::atomic<int>& c) : count(c) {}
+    explicit TQuick(std::atomic<int>& AC) : count(AC) {}
     ~TQuick() override { ++count; }
   };
   std::atomic<int> destroyed{0};

@@ -14,7 +14,7 @@ namespace {
 using vcl::String;
 using vcl::Variant;
 
-std::string VariantU8(const String& s) { return vcl::StringToUtf8(s); }
+std::string VariantU8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 TEST(Variant, ConstructionGivesTheClassLibraryTypes) {
   struct Row {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvRow{"InterfaceToInteger", Variant(vcl::IPtr<vcl::IInterface>()), vcl::varInteger, {}, Fails::Cast},
         ConvRow{"ArrayToText", vcl::VarArrayOf({1}), vcl::varUString, {}, Fails::Cast},
         ConvRow{"TextToInterface", Variant(u"x"), vcl::varUnknown, {}, Fails::Cast}),
-    [](const testing::TestParamInfo<ConvRow>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConvRow>& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Variant, TextsOfValues) {
   struct Row {
@@ -370,42 +370,42 @@ int gCountedFreed = 0;
 class TCountedVariantType : public vcl::TCustomVariantType {
   VCL_CLASS(TCountedVariantType, vcl::TCustomVariantType)
  public:
-  static TCounted* Of(const Variant& v) { return static_cast<TCounted*>(v.CustomData().VPointer); }
-  Variant New(int64_t value) {
-    return Variant::FromCustom({VarType(), new TCounted{1, value}, nullptr});
+  static TCounted* Of(const Variant& AV) { return static_cast<TCounted*>(AV.CustomData().VPointer); }
+  Variant New(int64_t AValue) {
+    return Variant::FromCustom({VarType(), new TCounted{1, AValue}, nullptr});
   }
-  void Clear(vcl::TVarData& v) noexcept override {
-    auto* c = static_cast<TCounted*>(v.VPointer);
+  void Clear(vcl::TVarData& AV) noexcept override {
+    auto* c = static_cast<TCounted*>(AV.VPointer);
     if (--c->Refs == 0) {
       delete c;
       ++gCountedFreed;
     }
   }
-  void Copy(vcl::TVarData& dest, const vcl::TVarData& source, bool) override {
-    dest = source;
-    ++static_cast<TCounted*>(source.VPointer)->Refs;
+  void Copy(vcl::TVarData& ADest, const vcl::TVarData& ASource, bool) override {
+    ADest = ASource;
+    ++static_cast<TCounted*>(ASource.VPointer)->Refs;
   }
-  void CastTo(Variant& dest, const Variant& source, vcl::TVarType varType) override {
-    if (varType != vcl::varInt64) throw vcl::EVariantError(u"only Int64");
-    dest = Variant(Of(source)->Value);
+  void CastTo(Variant& ADest, const Variant& ASource, vcl::TVarType AVarType) override {
+    if (AVarType != vcl::varInt64) throw vcl::EVariantError(u"only Int64");
+    ADest = Variant(Of(ASource)->Value);
   }
-  bool LeftPromotion(const Variant& v, vcl::TVarOp, vcl::TVarType& required) override {
-    return Accepts(v, required);
+  bool LeftPromotion(const Variant& AV, vcl::TVarOp, vcl::TVarType& ARequired) override {
+    return Accepts(AV, ARequired);
   }
-  bool RightPromotion(const Variant& v, vcl::TVarOp, vcl::TVarType& required) override {
-    return Accepts(v, required);
+  bool RightPromotion(const Variant& AV, vcl::TVarOp, vcl::TVarType& ARequired) override {
+    return Accepts(AV, ARequired);
   }
-  bool CompareOp(const Variant& left, const Variant& right, vcl::TVarOp op) override {
-    auto value = [&](const Variant& x) { return x.VarType() == VarType() ? Of(x)->Value : x.AsInt64(); };
-    if (op == vcl::opCmpEQ) return value(left) == value(right);
-    if (op == vcl::opCmpNE) return value(left) != value(right);
-    return vcl::TCustomVariantType::CompareOp(left, right, op);
+  bool CompareOp(const Variant& ALeft, const Variant& ARight, vcl::TVarOp AOp) override {
+    auto value = [&](const Variant& AX) { return AX.VarType() == VarType() ? Of(AX)->Value : AX.AsInt64(); };
+    if (AOp == vcl::opCmpEQ) return value(ALeft) == value(ARight);
+    if (AOp == vcl::opCmpNE) return value(ALeft) != value(ARight);
+    return vcl::TCustomVariantType::CompareOp(ALeft, ARight, AOp);
   }
 
  private:
-  bool Accepts(const Variant& v, vcl::TVarType& required) const {
-    required = v.VarType();
-    return v.VarType() == VarType() || v.VarType() == vcl::varByte;
+  bool Accepts(const Variant& AV, vcl::TVarType& ARequired) const {
+    ARequired = AV.VarType();
+    return AV.VarType() == VarType() || AV.VarType() == vcl::varByte;
   }
 };
 
@@ -443,12 +443,12 @@ TEST(VariantCustomType, AssignmentsBetweenEveryKindKeepValuesAndCounts) {
     const std::vector<Variant> samples = {Variant(),        vcl::Null(),  Variant(42), Variant(int64_t(1) << 40),
                                           Variant(2.5),     Variant(true), Variant(u"some text"),
                                           vcl::VarArrayOf({1, u"x"}), counted};
-    auto same = [](const Variant& a, const Variant& b) {
-      if (a.VarType() != b.VarType()) return false;
-      if (vcl::VarIsArray(a)) return vcl::VarArrayGet(a, {1}).AsString() == vcl::VarArrayGet(b, {1}).AsString();
-      if (vcl::VarIsCustom(a)) return TCountedVariantType::Of(a) == TCountedVariantType::Of(b);
-      if (vcl::VarIsEmpty(a) || vcl::VarIsNull(a)) return true;
-      return vcl::VarToStr(a) == vcl::VarToStr(b);
+    auto same = [](const Variant& AA, const Variant& AB) {
+      if (AA.VarType() != AB.VarType()) return false;
+      if (vcl::VarIsArray(AA)) return vcl::VarArrayGet(AA, {1}).AsString() == vcl::VarArrayGet(AB, {1}).AsString();
+      if (vcl::VarIsCustom(AA)) return TCountedVariantType::Of(AA) == TCountedVariantType::Of(AB);
+      if (vcl::VarIsEmpty(AA) || vcl::VarIsNull(AA)) return true;
+      return vcl::VarToStr(AA) == vcl::VarToStr(AB);
     };
     for (size_t from = 0; from < samples.size(); ++from) {
       for (size_t to = 0; to < samples.size(); ++to) {

@@ -27,7 +27,7 @@ const vcl::TGUID kManagerB = vcl::GuidOf("{22222222-0000-0000-0000-00000000000B}
 
 class LinkManagers : public ::testing::Test {
  protected:
-  business::test::THostDouble host;
+  business::test::THostDouble FHost;
 
   LinkManagers() { CQvBOLinkManager::FreeCache(); }
   ~LinkManagers() override { CQvBOLinkManager::FreeCache(); }
@@ -45,18 +45,18 @@ TEST_F(LinkManagers, TheHostMakesTheManagerOfThePairAndTheRegistryIsReadOnce) {
   Register(kManagerA, kInvoice, kPayment);
   Register(kManagerB, kPayment, kOrder);
   auto made = vcl::New<TLinkManagerDouble>();
-  host.Factory->Objects[kManagerB] = [&] { return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(made.get())); };
-  host.Factory->Objects[kManagerA] = [] { return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(vcl::New<TLinkManagerDouble>().get())); };
+  FHost.Factory->Objects[kManagerB] = [&] { return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(made.get())); };
+  FHost.Factory->Objects[kManagerA] = [] { return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(vcl::New<TLinkManagerDouble>().get())); };
   const vcl::Integer reads = CQvBOLinkManager::ReadCount();
-  const size_t storages = host.Factory->StorageRequests();
+  const size_t storages = FHost.Factory->StorageRequests();
 
   vcl::IPtr<IQvBOLinkManager> manager = CQvBOLinkManager::New(kPayment, kOrder);
   EXPECT_EQ(manager.get(), static_cast<IQvBOLinkManager*>(made.get()));
-  EXPECT_EQ(host.Factory->Asked.back(), kManagerB);
+  EXPECT_EQ(FHost.Factory->Asked.back(), kManagerB);
   EXPECT_NE(CQvBOLinkManager::New(kInvoice, kPayment), nullptr);
-  EXPECT_EQ(host.Factory->Asked.back(), kManagerA);
+  EXPECT_EQ(FHost.Factory->Asked.back(), kManagerA);
   EXPECT_EQ(CQvBOLinkManager::ReadCount(), reads + 1);
-  EXPECT_EQ(host.Factory->StorageRequests(), storages + 1);
+  EXPECT_EQ(FHost.Factory->StorageRequests(), storages + 1);
 
   // The direction counts: (target, source) is another pair.
   try {
@@ -82,11 +82,11 @@ TEST_F(LinkManagers, WithoutTheKeyEveryPairIsUnknown) {
 
 TEST_F(LinkManagers, ASubKeyThatCannotBeOpenedIsAProgrammingError) {
   Register(kManagerA, kInvoice, kPayment);
-  host.Store->Refused.insert(u"\\BOLinkManagers\\" + qrl::QRLGuid::Pack(kManagerA));
+  FHost.Store->Refused.insert(u"\\BOLinkManagers\\" + qrl::QRLGuid::Pack(kManagerA));
   EXPECT_THROW(CQvBOLinkManager::New(kInvoice, kPayment), vcl::EAssertionFailed);
   // Nothing half-read is kept: the next lookup reads the repository again.
-  host.Store->Refused.clear();
-  host.Factory->Objects[kManagerA] = [] {
+  FHost.Store->Refused.clear();
+  FHost.Factory->Objects[kManagerA] = [] {
     return vcl::IPtr<vcl::IInterface>(static_cast<IQvBOLinkManager*>(vcl::New<TLinkManagerDouble>().get()));
   };
   EXPECT_NE(CQvBOLinkManager::New(kInvoice, kPayment), nullptr);
@@ -94,7 +94,7 @@ TEST_F(LinkManagers, ASubKeyThatCannotBeOpenedIsAProgrammingError) {
 
 TEST_F(LinkManagers, AnObjectThatIsNoLinkManagerIsACastError) {
   Register(kManagerA, kInvoice, kPayment);
-  host.Factory->Objects[kManagerA] = [] {
+  FHost.Factory->Objects[kManagerA] = [] {
     return vcl::IPtr<vcl::IInterface>(static_cast<vcl::IInterface*>(vcl::New<vcl::TInterfacedObject>().get()));
   };
   EXPECT_THROW(CQvBOLinkManager::New(kInvoice, kPayment), vcl::EIntfCastError);

@@ -48,7 +48,7 @@ int CodeOf(const std::function<void()>& AProc) {
 
 std::vector<vcl::String> Names(const TQvHierarchicalComponent& AParent) {
   std::vector<vcl::String> names;
-  AParent.GetChildren([&](vcl::TComponent* c) { names.push_back(c->Name()); });
+  AParent.GetChildren([&](vcl::TComponent* AC) { names.push_back(AC->Name()); });
   return names;
 }
 
@@ -153,9 +153,9 @@ TEST(ComponentHolder, RemembersTheComponentAndHearsWhenItGoes) {
   auto* edit = new TEdit();
   edit->SetName(u"EditName");
   std::vector<vcl::TComponent*> heard;
-  holder->OnFreeNotify = [&](vcl::TObject* sender, vcl::TComponent* c) {
-    EXPECT_EQ(sender, holder);
-    heard.push_back(c);
+  holder->OnFreeNotify = [&](vcl::TObject* ASender, vcl::TComponent* AC) {
+    EXPECT_EQ(ASender, holder);
+    heard.push_back(AC);
   };
   holder->SetComponent(edit);
   EXPECT_EQ(holder->ComponentName(), u"EditName");

@@ -23,21 +23,21 @@ using business::test::TObjectSpaceDouble;
 // A company whose user and company parameter the tests set.
 class TCompany : public qorvatest::TCompanyCacheDouble {
  public:
-  vcl::String fUserID = u"USER000001";
-  vcl::Integer fTestOff = 0;
-  vcl::String GetUserID() override { return fUserID; }
+  vcl::String FUserID = u"USER000001";
+  vcl::Integer FTestOff = 0;
+  vcl::String GetUserID() override { return FUserID; }
   vcl::Integer GetParameterValue(const vcl::TGUID& AParameter) override {
-    return AParameter == kIndivisibleQuantityTestParameter ? fTestOff : 0;
+    return AParameter == kIndivisibleQuantityTestParameter ? FTestOff : 0;
   }
 };
 
 // An object space that belongs to a company (when it has one).
 class TSpace : public TObjectSpaceDouble {
  public:
-  vcl::IPtr<TCompany> fCompany;
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (iid == core::IQvCompanyCache::IID && fCompany) return fCompany->QueryInterface(iid, obj);
-    return TObjectSpaceDouble::QueryInterface(iid, obj);
+  vcl::IPtr<TCompany> FCompany;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == core::IQvCompanyCache::IID && FCompany) return FCompany->QueryInterface(AIid, AObj);
+    return TObjectSpaceDouble::QueryInterface(AIid, AObj);
   }
 };
 
@@ -45,21 +45,21 @@ class TSpace : public TObjectSpaceDouble {
 class TOwnedMoniker : public TBusinessMonikerDouble, public IQvMonikerAssignment {
   VCL_INTERFACES(TBusinessMonikerDouble, IQvMonikerAssignment)
  public:
-  vcl::String fOID;
-  vcl::String GetOID() override { return fOID; }
+  vcl::String FOID;
+  vcl::String GetOID() override { return FOID; }
   void Bind(const vcl::IPtr<IQvBusinessObject>&, bool) override { qrl::QRLSystem::NotImplemented(); }
-  void SetOID(const vcl::String& AOID) override { fOID = AOID; }
-  void AssignMoniker(const vcl::IPtr<IQvBusinessMoniker>& ASource) override { fOID = ASource->GetOID(); }
+  void SetOID(const vcl::String& AOID) override { FOID = AOID; }
+  void AssignMoniker(const vcl::IPtr<IQvBusinessMoniker>& ASource) override { FOID = ASource->GetOID(); }
 };
 
 // The object part that answers QueryInterface also for the extensions it keeps.
 class TExtendable : public vcl::TInterfacedObject {
  public:
-  std::vector<vcl::IPtr<vcl::IInterface>> fExtensions;
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (vcl::TInterfacedObject::QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
-    for (const auto& e : fExtensions)
-      if (e->QueryInterface(iid, obj) == vcl::S_OK) return vcl::S_OK;
+  std::vector<vcl::IPtr<vcl::IInterface>> FExtensions;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (vcl::TInterfacedObject::QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
+    for (const auto& e : FExtensions)
+      if (e->QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
     return vcl::E_NOINTERFACE;
   }
 };
@@ -80,19 +80,19 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
                  IQvSaveTimestamp, IQvHashDataSource, IQvObtainObjectSpace, IQvValidationErrorSink,
                  IQvFieldValueReader)
  public:
-  std::map<vcl::String, TField> fFields;
-  std::map<vcl::Integer, vcl::IPtr<IQvBusinessMoniker>> fReferences;
-  TQvBusinessObjectStates fState = ObjectState(osNew);
-  std::set<vcl::Integer> fChanged;
-  int fUpdates = 0;
-  vcl::TDateTime fTimestamp = 0;
-  vcl::TMemoryStream fHashData;
-  vcl::IPtr<TSpace> fSpace;
-  vcl::IPtr<IQvBusinessMoniker> fHeader;
-  std::vector<std::pair<vcl::String, std::vector<vcl::String>>> fErrors;
+  std::map<vcl::String, TField> FFields;
+  std::map<vcl::Integer, vcl::IPtr<IQvBusinessMoniker>> FReferences;
+  TQvBusinessObjectStates FState = ObjectState(osNew);
+  std::set<vcl::Integer> FChanged;
+  int FUpdates = 0;
+  vcl::TDateTime FTimestamp = 0;
+  vcl::TMemoryStream FHashData;
+  vcl::IPtr<TSpace> FSpace;
+  vcl::IPtr<IQvBusinessMoniker> FHeader;
+  std::vector<std::pair<vcl::String, std::vector<vcl::String>>> FErrors;
 
   void AddField(const vcl::String& AName, vcl::Integer ACode, const vcl::Variant& AValue, vcl::Integer APrecision = 0) {
-    TField& f = fFields[AName];
+    TField& f = FFields[AName];
     f.desc.Name = AName;
     f.desc.Code = ACode;
     f.desc.Precision = APrecision;
@@ -101,16 +101,16 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
     f.value = AValue;
   }
   const TField* ByCode(vcl::Integer ACode) const {
-    for (const auto& [name, f] : fFields)
+    for (const auto& [name, f] : FFields)
       if (f.desc.Code == ACode) return &f;
     return nullptr;
   }
 
   bool SupportsEntityQuery() override { return false; }
-  TQvBusinessObjectStates GetState() override { return fState; }
+  TQvBusinessObjectStates GetState() override { return FState; }
   vcl::String GetOID() override { return u"ROW0000001"; }
   vcl::String GetDisplayName() override { return u"Řádek"; }
-  bool IsFieldChange(vcl::Integer ACode) override { return fChanged.count(ACode) != 0; }
+  bool IsFieldChange(vcl::Integer ACode) override { return FChanged.count(ACode) != 0; }
   bool IsFieldChange(const vcl::String&) override { qrl::QRLSystem::NotImplemented(); }
   bool IsFieldChange(const std::vector<vcl::Integer>& ACodes) override {
     for (vcl::Integer c : ACodes)
@@ -118,21 +118,21 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
     return false;
   }
   bool IsFieldChange(const std::vector<vcl::String>&) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::String GetFieldValueAsString(const vcl::String& AName) override { return fFields.at(AName).value.AsString(); }
-  vcl::Integer GetFieldValueAsInteger(const vcl::String& AName) override { return fFields.at(AName).value.AsInteger(); }
-  double GetFieldValueAsFloat(const vcl::String& AName) override { return fFields.at(AName).value.AsDouble(); }
-  vcl::IPtr<IQvBusinessMoniker> GetHeader() override { return fHeader; }
+  vcl::String GetFieldValueAsString(const vcl::String& AName) override { return FFields.at(AName).value.AsString(); }
+  vcl::Integer GetFieldValueAsInteger(const vcl::String& AName) override { return FFields.at(AName).value.AsInteger(); }
+  double GetFieldValueAsFloat(const vcl::String& AName) override { return FFields.at(AName).value.AsDouble(); }
+  vcl::IPtr<IQvBusinessMoniker> GetHeader() override { return FHeader; }
   TQvBusinessFieldDescRecord GetFieldDescription(const vcl::String& AName) override {
-    auto it = fFields.find(AName);
-    return it == fFields.end() ? TQvBusinessFieldDescRecord() : it->second.desc;
+    auto it = FFields.find(AName);
+    return it == FFields.end() ? TQvBusinessFieldDescRecord() : it->second.desc;
   }
   vcl::Integer GetFieldCode(const vcl::String& AName) override {
-    auto it = fFields.find(AName);
-    return it == fFields.end() ? 0 : it->second.desc.Code;
+    auto it = FFields.find(AName);
+    return it == FFields.end() ? 0 : it->second.desc.Code;
   }
   vcl::IPtr<IQvBusinessMoniker> ResolveReference(vcl::Integer ACode) override {
-    auto it = fReferences.find(ACode);
-    return it == fReferences.end() ? nullptr : it->second;
+    auto it = FReferences.find(ACode);
+    return it == FReferences.end() ? nullptr : it->second;
   }
 
   vcl::IPtr<IQvBusinessMoniker> CreateOwnedCachedMoniker(vcl::Integer, const vcl::TGUID& ACLSID, const vcl::String&) override {
@@ -140,9 +140,9 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
     m->CLSID = ACLSID;
     return m;
   }
-  void SetUpdated() override { ++fUpdates; }
+  void SetUpdated() override { ++FUpdates; }
   bool FindExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) override {
-    for (const auto& e : fExtensions) {
+    for (const auto& e : FExtensions) {
       void* p = nullptr;
       if (e->QueryInterface(AIID, &p) == vcl::S_OK) {
         static_cast<vcl::IInterface*>(p)->Release();
@@ -152,12 +152,12 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
     }
     return false;
   }
-  void AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) override { fExtensions.push_back(AExtension); }
-  vcl::TDateTime GetSaveTimestamp() override { return fTimestamp; }
-  vcl::TStream* GetHashData() override { return &fHashData; }
-  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return fSpace; }
+  void AddExtension(const vcl::IPtr<vcl::IInterface>& AExtension) override { FExtensions.push_back(AExtension); }
+  vcl::TDateTime GetSaveTimestamp() override { return FTimestamp; }
+  vcl::TStream* GetHashData() override { return &FHashData; }
+  vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return FSpace; }
   void AddFieldError(vcl::Integer, const vcl::String& AFormat, const std::vector<vcl::String>& AArgs) override {
-    fErrors.emplace_back(AFormat, AArgs);
+    FErrors.emplace_back(AFormat, AArgs);
   }
   void ReadFieldValue(vcl::Integer ACode, core::TQvParameter* AParam, bool) override {
     const TField* f = ByCode(ACode);
@@ -169,25 +169,25 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
   // Runs the structure extensions as the host does around a save.
   template <class F>
   void ForEachStructureExtension(F AStep) {
-    for (const auto& e : fExtensions) {
+    for (const auto& e : FExtensions) {
       vcl::IPtr<IQvBOStructureExtension> s;
       if (vcl::Supports<IQvBOStructureExtension>(e, s)) AStep(*s);
     }
   }
   void Save(vcl::TDateTime AAt) {
-    fTimestamp = AAt;
-    ForEachStructureExtension([](IQvBOStructureExtension& s) { s.BeforeSaveBlock(); });
-    fState = 0;
+    FTimestamp = AAt;
+    ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.BeforeSaveBlock(); });
+    FState = 0;
   }
   vcl::String FieldText(vcl::Integer ACode) {
     std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtString, u"F"));
     bool found = false;
-    ForEachStructureExtension([&](IQvBOStructureExtension& s) { found = found || s.GetFieldValue(ACode, p.get()); });
+    ForEachStructureExtension([&](IQvBOStructureExtension& AS) { found = found || AS.GetFieldValue(ACode, p.get()); });
     return found ? p->AsString() : u"(none)";
   }
   double FieldDate(vcl::Integer ACode) {
     std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtDateTime, u"F"));
-    ForEachStructureExtension([&](IQvBOStructureExtension& s) { s.GetFieldValue(ACode, p.get()); });
+    ForEachStructureExtension([&](IQvBOStructureExtension& AS) { AS.GetFieldValue(ACode, p.get()); });
     return p->AsDateTime();
   }
 
@@ -287,7 +287,7 @@ class TRowDouble : public TExtendable, public IQvDataRow, public business::test:
 
 vcl::IPtr<TRowDouble> NewRow() {
   auto row = vcl::New<TRowDouble>();
-  row->fSpace = vcl::New<TSpace>();
+  row->FSpace = vcl::New<TSpace>();
   return row;
 }
 
@@ -296,14 +296,14 @@ vcl::IPtr<TRowDouble> NewRow() {
 TEST(BusinessObjectExtensions, AuditDatesAreStampedBySave) {
   auto row = NewRow();
   for (auto factory : {CFxBOExt::CreatedAt(901), CFxBOExt::CorrectedAt(902)}) factory->InitObject(vcl::Identity(row.get()));
-  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  row->ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.InitNewIdentity(); });
   row->Save(45000.5);
   EXPECT_EQ(row->FieldDate(901), 45000.5);
   EXPECT_EQ(row->FieldDate(902), 0);
   row->Save(45001.25);
   EXPECT_EQ(row->FieldDate(901), 45000.5);
   EXPECT_EQ(row->FieldDate(902), 45001.25);
-  EXPECT_EQ(row->fUpdates, 0);  // stamping does not mark the object changed
+  EXPECT_EQ(row->FUpdates, 0);  // stamping does not mark the object changed
 
   // Writing a value: only a different one marks the object updated; the host's date check is skipped.
   std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtDateTime, u"F"));
@@ -311,27 +311,27 @@ TEST(BusinessObjectExtensions, AuditDatesAreStampedBySave) {
   vcl::IPtr<IQvCreatedAt> createdAt;
   ASSERT_TRUE(vcl::Supports<IQvCreatedAt>(row, createdAt));
   createdAt->SetValue(45000.5);
-  EXPECT_EQ(row->fUpdates, 0);
+  EXPECT_EQ(row->FUpdates, 0);
   createdAt->SetValue(45002);
-  EXPECT_EQ(row->fUpdates, 1);
+  EXPECT_EQ(row->FUpdates, 1);
   bool validate = true;
-  row->ForEachStructureExtension([&](IQvBOStructureExtension& s) { s.AllowDateValidate(902, validate); });
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { AS.AllowDateValidate(902, validate); });
   EXPECT_FALSE(validate);
 }
 
 TEST(BusinessObjectExtensions, AuditUsersComeFromTheCompany) {
   auto row = NewRow();
   for (auto factory : {CFxBOExt::CreatedBy(903), CFxBOExt::CorrectedBy(904)}) factory->InitObject(vcl::Identity(row.get()));
-  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  row->ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.InitNewIdentity(); });
   EXPECT_EQ(row->FieldText(903), u"SUPER00000");  // a space without a company
   EXPECT_EQ(row->FieldText(904), u"0000000000");
 
-  row->fSpace->fCompany = vcl::New<TCompany>();
-  row->ForEachStructureExtension([](IQvBOStructureExtension& s) { s.InitNewIdentity(); });
+  row->FSpace->FCompany = vcl::New<TCompany>();
+  row->ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.InitNewIdentity(); });
   EXPECT_EQ(row->FieldText(903), u"USER000001");
   row->Save(1);  // a new object: the corrector stays empty
   EXPECT_EQ(row->FieldText(904), u"0000000000");
-  row->fSpace->fCompany->fUserID = u"USER000002";
+  row->FSpace->FCompany->FUserID = u"USER000002";
   row->Save(2);
   EXPECT_EQ(row->FieldText(903), u"USER000001");
   EXPECT_EQ(row->FieldText(904), u"USER000002");
@@ -339,7 +339,7 @@ TEST(BusinessObjectExtensions, AuditUsersComeFromTheCompany) {
   vcl::TGUID roll{};
   vcl::Integer mask = -1;
   bool answered = false;
-  row->ForEachStructureExtension([&](IQvBOStructureExtension& s) { answered |= s.GetFieldRollInfo(903, roll, mask); });
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { answered |= AS.GetFieldRollInfo(903, roll, mask); });
   EXPECT_TRUE(answered);
   EXPECT_EQ(roll, vcl::GuidOf("{09237860-9C07-11D3-A7E4-00E0ED0111A9}"));
   EXPECT_EQ(mask, 0);
@@ -351,7 +351,7 @@ TEST(BusinessObjectExtensions, TheHashIsTheBase64OfTheSha1OfTheObjectsData) {
   row->Save(1);
   // Digests checked with: printf '' | openssl dgst -sha1 -binary | base64, and the same of "abc".
   EXPECT_EQ(row->FieldText(905), u"2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
-  row->fHashData.Write("abc", 3);
+  row->FHashData.Write("abc", 3);
   row->Save(2);
   EXPECT_EQ(row->FieldText(905), u"qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
 }
@@ -389,17 +389,17 @@ TEST(BusinessObjectExtensions, FieldInfosAreKeptInOneExtensionPerObject) {
   EXPECT_EQ(CFxBOExt::FindFieldInfo(object, u"UQuantity"), nullptr);
   CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityField(object, u"UQuantity", u"UnitRate", u"Quantity"));
   CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityWithOutQuantityField(object, u"Quantity", u"UnitRate"));
-  EXPECT_EQ(row->fExtensions.size(), 1u);
+  EXPECT_EQ(row->FExtensions.size(), 1u);
   EXPECT_THROW(CFxBOExt::AddFieldInfo(object, CFxBOExt::UnitQuantityField(object, u"UQuantity", u"UnitRate", u"Quantity")),
                vcl::EAssertionFailed);
   vcl::IPtr<IQvFieldInfo> info = CFxBOExt::GetFieldInfo(object, u"uquantity");
   EXPECT_EQ(info->GetCode(), 12);
   EXPECT_EQ(info->GetDisplayLabel(), u"L:UQuantity");
   EXPECT_EQ(info->GetPrecision(), 6);  // a whole unit rate takes no decimals away
-  row->fFields[u"UnitRate"].value = vcl::Variant(0.25);
+  row->FFields[u"UnitRate"].value = vcl::Variant(0.25);
   EXPECT_EQ(info->GetPrecision(), 4);
   EXPECT_EQ(CFxBOExt::GetFieldInfo(object, u"Quantity")->GetPrecision(), 4);  // precision 6 less two
-  row->fFields[u"UnitRate"].value = vcl::Variant(12.0);
+  row->FFields[u"UnitRate"].value = vcl::Variant(12.0);
   vcl::IPtr<IQvUnitQuantityFieldInfo> unitInfo;
   ASSERT_TRUE(vcl::Supports<IQvUnitQuantityFieldInfo>(info, unitInfo));
   EXPECT_TRUE(unitInfo->TestForIndivisibleQuantity(2));    // 24 is a multiple of 2 x 12
@@ -411,20 +411,20 @@ class TAssignFunc : public vcl::TInterfacedObject, public IQvBOAssignFunc {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvBOAssignFunc)
  public:
   TAssignFunc(vcl::TGUID AID, bool AActive, std::vector<vcl::String>* ALog, vcl::String AName)
-      : fID(AID), fActive(AActive), fLog(ALog), fName(std::move(AName)) {}
-  void GetID(vcl::TGUID& AID) override { AID = fID; }
-  bool GetActive() override { return fActive; }
-  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override { fLog->push_back(fName + u" assigns"); }
+      : FID(AID), FActive(AActive), FLog(ALog), FName(std::move(AName)) {}
+  void GetID(vcl::TGUID& AID) override { AID = FID; }
+  bool GetActive() override { return FActive; }
+  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override { FLog->push_back(FName + u" assigns"); }
   void SetSourceFunc(const vcl::IPtr<IQvBOAssignFunc>& AFunc) override {
-    fLog->push_back(fName + u" pairs with " + static_cast<TAssignFunc*>(AFunc.get())->fName);
+    FLog->push_back(FName + u" pairs with " + static_cast<TAssignFunc*>(AFunc.get())->FName);
   }
-  void SaveRelatedObjects() override { fLog->push_back(fName + u" saves"); }
+  void SaveRelatedObjects() override { FLog->push_back(FName + u" saves"); }
 
  private:
-  vcl::TGUID fID;
-  bool fActive;
-  std::vector<vcl::String>* fLog;
-  vcl::String fName;
+  vcl::TGUID FID;
+  bool FActive;
+  std::vector<vcl::String>* FLog;
+  vcl::String FName;
 };
 
 TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive) {
@@ -437,7 +437,7 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
   CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(a, true, &log, u"tA"));
   CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(b, false, &log, u"tB"));
   CFxBOExt::AddAssignFunc(s, vcl::New<TAssignFunc>(a, true, &log, u"sA"));
-  EXPECT_EQ(target->fExtensions.size(), 1u);
+  EXPECT_EQ(target->FExtensions.size(), 1u);
   vcl::IPtr<IQvBOAssignExtension> assign;
   ASSERT_TRUE(vcl::Supports<IQvBOAssignExtension>(t, assign));
   EXPECT_EQ(assign->GetCount(), 2);
@@ -453,75 +453,75 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
 class TStoreCard : public test::TBusinessObjectDouble, public IQvStoreCardUnits {
   VCL_INTERFACES(test::TBusinessObjectDouble, IQvStoreCardUnits)
  public:
-  std::map<vcl::String, double> fUnits;
-  int fAsked = 0;
+  std::map<vcl::String, double> FUnits;
+  int FAsked = 0;
   double GetIndivisibleQuantity(const vcl::String& AUnit) override {
-    ++fAsked;
-    return fUnits[AUnit];
+    ++FAsked;
+    return FUnits[AUnit];
   }
 };
 
 class RowValidations : public ::testing::Test {
  protected:
   RowValidations() {
-    row->AddField(u"Quantity", 1, vcl::Variant(2.5), 6);
-    row->AddField(u"StoreCard_ID", 2, vcl::Variant(u"CARD000001"));
-    row->AddField(u"QUnit", 3, vcl::Variant(u"kg"));
-    row->AddField(u"UnitRate", 4, vcl::Variant(1.0), 6);
-    row->AddField(u"RowType", 5, vcl::Variant(3));
-    row->AddField(u"UnitPrice", 6, vcl::Variant(10.0), 2);
-    row->AddField(u"TotalPrice", 7, vcl::Variant(100.0), 2);
-    card->DisplayName = u"Mouka";
-    card->fUnits[u"kg"] = 0.5;
-    row->fReferences[2] = TBusinessMonikerDouble::Of(card);
-    row->fSpace->fCompany = vcl::New<TCompany>();
+    FRow->AddField(u"Quantity", 1, vcl::Variant(2.5), 6);
+    FRow->AddField(u"StoreCard_ID", 2, vcl::Variant(u"CARD000001"));
+    FRow->AddField(u"QUnit", 3, vcl::Variant(u"kg"));
+    FRow->AddField(u"UnitRate", 4, vcl::Variant(1.0), 6);
+    FRow->AddField(u"RowType", 5, vcl::Variant(3));
+    FRow->AddField(u"UnitPrice", 6, vcl::Variant(10.0), 2);
+    FRow->AddField(u"TotalPrice", 7, vcl::Variant(100.0), 2);
+    FCard->DisplayName = u"Mouka";
+    FCard->FUnits[u"kg"] = 0.5;
+    FRow->FReferences[2] = TBusinessMonikerDouble::Of(FCard);
+    FRow->FSpace->FCompany = vcl::New<TCompany>();
   }
-  vcl::IPtr<TRowDouble> row = NewRow();
-  vcl::IPtr<TStoreCard> card = vcl::New<TStoreCard>();
+  vcl::IPtr<TRowDouble> FRow = NewRow();
+  vcl::IPtr<TStoreCard> FCard = vcl::New<TStoreCard>();
 };
 
 TEST_F(RowValidations, QuantitiesMustRespectTheIndivisibleQuantity) {
-  vcl::IPtr<IQvBusinessObject> object(row.get());
+  vcl::IPtr<IQvBusinessObject> object(FRow.get());
   auto check = CFxBOExt::IndivisibleQuantityValidation(object, u"Quantity", u"StoreCard_ID", u"QUnit", u"UnitRate",
                                                        u"RowType", u" ");
   EXPECT_TRUE(check->FieldValidate(1));
   EXPECT_TRUE(check->FieldValidate(4));  // another field
-  row->fFields[u"Quantity"].value = vcl::Variant(2.4);
+  FRow->FFields[u"Quantity"].value = vcl::Variant(2.4);
   EXPECT_FALSE(check->FieldValidate(1));
-  ASSERT_EQ(row->fErrors.size(), 1u);
-  EXPECT_EQ(row->fErrors[0].first, SIndivisibleQuantityMessage);
-  EXPECT_EQ(row->fErrors[0].second, (std::vector<vcl::String>{u"0,50", u"kg", u"Mouka"}));
-  EXPECT_EQ(card->fAsked, 1);  // the card's answer is kept for the same card, unit and rate
+  ASSERT_EQ(FRow->FErrors.size(), 1u);
+  EXPECT_EQ(FRow->FErrors[0].first, SIndivisibleQuantityMessage);
+  EXPECT_EQ(FRow->FErrors[0].second, (std::vector<vcl::String>{u"0,50", u"kg", u"Mouka"}));
+  EXPECT_EQ(FCard->FAsked, 1);  // the card's answer is kept for the same card, unit and rate
 
-  row->fFields[u"RowType"].value = vcl::Variant(1);
+  FRow->FFields[u"RowType"].value = vcl::Variant(1);
   EXPECT_TRUE(check->FieldValidate(1));  // only rows of type 3 are checked
-  row->fFields[u"RowType"].value = vcl::Variant(3);
-  row->fSpace->fCompany->fTestOff = 1;
+  FRow->FFields[u"RowType"].value = vcl::Variant(3);
+  FRow->FSpace->FCompany->FTestOff = 1;
   EXPECT_TRUE(check->FieldValidate(1));  // switched off for the company
-  EXPECT_EQ(row->fErrors.size(), 1u);
+  EXPECT_EQ(FRow->FErrors.size(), 1u);
 }
 
 TEST_F(RowValidations, TheTotalMustBeUnitPriceTimesQuantity) {
-  row->AddField(u"Quantity", 1, vcl::Variant(10.0), 6);
-  vcl::IPtr<IQvBusinessObject> object(row.get());
+  FRow->AddField(u"Quantity", 1, vcl::Variant(10.0), 6);
+  vcl::IPtr<IQvBusinessObject> object(FRow.get());
   auto check = CFxBOExt::TotalPriceValidation(object);
-  row->fChanged = {7};
+  FRow->FChanged = {7};
   EXPECT_TRUE(check->FieldValidate(7));
-  row->fFields[u"TotalPrice"].value = vcl::Variant(100.01);
+  FRow->FFields[u"TotalPrice"].value = vcl::Variant(100.01);
   EXPECT_FALSE(check->FieldValidate(7));
-  ASSERT_EQ(row->fErrors.size(), 1u);
-  EXPECT_EQ(row->fErrors[0].first, STotalPriceMessage);
-  EXPECT_EQ(row->fErrors[0].second, (std::vector<vcl::String>{u"100,01", u"10,00", u"10,000000", u"kg"}));
+  ASSERT_EQ(FRow->FErrors.size(), 1u);
+  EXPECT_EQ(FRow->FErrors[0].first, STotalPriceMessage);
+  EXPECT_EQ(FRow->FErrors[0].second, (std::vector<vcl::String>{u"100,01", u"10,00", u"10,000000", u"kg"}));
 
-  row->fChanged = {};
+  FRow->FChanged = {};
   EXPECT_TRUE(check->FieldValidate(7));  // nothing of the price changed
-  row->fChanged = {6};
-  row->fState = 0;
+  FRow->FChanged = {6};
+  FRow->FState = 0;
   EXPECT_TRUE(check->FieldValidate(7));  // neither new nor changed
-  row->fState = ObjectState(osUpdated);
-  row->fFields[u"UnitRate"].value = vcl::Variant(0.0);
+  FRow->FState = ObjectState(osUpdated);
+  FRow->FFields[u"UnitRate"].value = vcl::Variant(0.0);
   EXPECT_TRUE(check->FieldValidate(7));  // a zero rate converts nothing and is not divided by
-  EXPECT_EQ(row->fErrors.size(), 1u);
+  EXPECT_EQ(FRow->FErrors.size(), 1u);
 }
 
 }  // namespace

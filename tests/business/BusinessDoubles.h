@@ -245,7 +245,7 @@ class TObjectSpaceDouble : public vcl::TInterfacedObject, public IQvObjectSpace 
   bool GetInTransaction() override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessObject> CreateObject(const vcl::String& APackedClsid) override { qrl::QRLSystem::NotImplemented(); }
-  vcl::IPtr<IQvBusinessClass> CreateClassObject(const vcl::TGUID& clsid) override { qrl::QRLSystem::NotImplemented(); }
+  vcl::IPtr<IQvBusinessClass> CreateClassObject(const vcl::TGUID& AClsid) override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<backend::IConnectionItem> GetConnection() override { qrl::QRLSystem::NotImplemented(); }
   vcl::String GetConnectionName() override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvBusinessClass> GetBusinessClass(const vcl::TGUID& ACLSID) override { qrl::QRLSystem::NotImplemented(); }
@@ -430,7 +430,7 @@ class TKeySourceDouble : public TBusinessObjectDouble, public IQvKeysStructureSo
     for (vcl::Integer i = 0; i < AKeyNames->Count(); ++i) {
       names.push_back(AKeyNames->Strings(i));
       const auto it = std::find_if(Keys.begin(), Keys.end(),
-                                   [&](const TQvBusinessKeyDescRecord& k) { return vcl::SameText(k.fName, names.back()); });
+                                   [&](const TQvBusinessKeyDescRecord& AK) { return vcl::SameText(AK.FName, names.back()); });
       if (it == Keys.end()) throw vcl::Exception(u"Neznámý klíč " + names.back());
       structure->AddKeyDesc(&*it);
     }

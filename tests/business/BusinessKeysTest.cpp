@@ -14,7 +14,7 @@ namespace {
 
 using namespace business;
 
-int SignOf(vcl::Integer r) { return (r > 0) - (r < 0); }
+int SignOf(vcl::Integer AR) { return (AR > 0) - (AR < 0); }
 
 struct KeyRow {
   TQvKeyDataType type;
@@ -109,7 +109,7 @@ TEST(KeyCompareTyped, ParameterAgainstText) {
 
 TEST(KeyDescRecord, ClearedRecordAndTheIDKey) {
   TQvBusinessKeyDescRecord key;
-  EXPECT_EQ(key.fCheckClearKeyStructure, 2147483647);
+  EXPECT_EQ(key.FCheckClearKeyStructure, 2147483647);
   EXPECT_EQ(key.DataType, ktUnknown);
   key.SetName(u"0123456789012345678901234567890123456789");
   EXPECT_EQ(key.Name(), u"012345678901234567890123456789");
@@ -128,7 +128,7 @@ TEST(KeyDescRecord, ClearedRecordAndTheIDKey) {
   EXPECT_EQ(key.DataType, ktString);
   EXPECT_EQ(key.Flags, KeyFlag(kfInternal));
   EXPECT_EQ(key.Map, 0);
-  EXPECT_EQ(key.fExpressionFieldCode, 0);
+  EXPECT_EQ(key.FExpressionFieldCode, 0);
 }
 
 TEST(KeyDescriptions, OwnCopiesAndFindByNameOrExpressionIgnoringCase) {

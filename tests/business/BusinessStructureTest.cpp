@@ -54,26 +54,26 @@ int ErrorCodeOf(const std::function<void()>& AProc) {
 
 class Structure : public ::testing::Test {
  protected:
-  vcl::IPtr<TQvStructure> s = vcl::New<TQvManagerStructure>(u"CLASS");
+  vcl::IPtr<TQvStructure> FS = vcl::New<TQvManagerStructure>(u"CLASS");
   // A kept clone holds its source: the manager breaks that cycle when it resets a structure.
-  ~Structure() override { static_cast<TQvManagerStructure*>(s.get())->ReleaseClonedStructures(); }
+  ~Structure() override { static_cast<TQvManagerStructure*>(FS.get())->ReleaseClonedStructures(); }
 };
 
 TEST_F(Structure, RegistrationRefusesNamesAndCodesTheRulesForbid) {
   auto f = Field(u"U_Note", 10);
-  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&f); }), 1544);
+  EXPECT_EQ(ErrorCodeOf([&] { FS->RegisterField(&f); }), 1544);
   f.Code = 800001;
-  s->RegisterField(&f);
-  EXPECT_EQ(s->GetExtraFldCount(), 1);
+  FS->RegisterField(&f);
+  EXPECT_EQ(FS->GetExtraFldCount(), 1);
   auto dup = Field(u"Other", 800001);
-  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&dup); }), 1526);
+  EXPECT_EQ(ErrorCodeOf([&] { FS->RegisterField(&dup); }), 1526);
   auto sameName = Field(u"u_note", 5);
-  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&sameName); }), 1545);
+  EXPECT_EQ(ErrorCodeOf([&] { FS->RegisterField(&sameName); }), 1545);
   auto link = Field(u"Firm", 6, core::dtInteger, {fkObjectLink});
-  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&link); }), 1532);
-  EXPECT_EQ(s->GetCount(), 1) << "a refused field leaves the structure as it was";
+  EXPECT_EQ(ErrorCodeOf([&] { FS->RegisterField(&link); }), 1532);
+  EXPECT_EQ(FS->GetCount(), 1) << "a refused field leaves the structure as it was";
   try {
-    s->RegisterField(&sameName);
+    FS->RegisterField(&sameName);
   } catch (const core::QvError& e) {
     EXPECT_EQ(e.Message(), u"Duplicitní název položky Name=u_note");
     EXPECT_EQ(e.Severity(), core::esFatal);
@@ -108,9 +108,9 @@ TEST_F(Structure, RegistrationCompletesTheRecordByType) {
                 {Field(u"Count", 6, core::dtInteger), core::dtInteger, 1, 1, faRightJustify, u"[0-9+-]"},
                 {Field(u"Name", 7, core::dtString), core::dtString, -1, 1, faLeftJustify, u"."}};
   for (Row& row : rows) {
-    s->RegisterField(&row.in);
+    FS->RegisterField(&row.in);
     PQvBusinessFieldDescRecord d = nullptr;
-    ASSERT_TRUE(s->FindDescByName(row.in.Name, d));
+    ASSERT_TRUE(FS->FindDescByName(row.in.Name, d));
     EXPECT_EQ(d->DataType, row.type) << vcl::UTF8Encode(row.in.Name);
     EXPECT_EQ(d->Size, row.size) << vcl::UTF8Encode(row.in.Name);
     EXPECT_EQ(d->DisplayWidth, row.width) << vcl::UTF8Encode(row.in.Name);
@@ -119,21 +119,21 @@ TEST_F(Structure, RegistrationCompletesTheRecordByType) {
     EXPECT_NE(d->DisplayFormat(), u"<Default>");
   }
   PQvBusinessFieldDescRecord d = nullptr;
-  ASSERT_TRUE(s->FindDescByName(u"FIRM", d));
+  ASSERT_TRUE(FS->FindDescByName(u"FIRM", d));
   EXPECT_EQ(d->CLSID, firm);
-  ASSERT_TRUE(s->FindDescByName(u"amount", d));
+  ASSERT_TRUE(FS->FindDescByName(u"amount", d));
   EXPECT_EQ(d->DisplayFormat(), NumberDisplayFormat(12, 2));
   // A non-link field loses a class given by mistake.
   auto stray = Field(u"Stray", 20);
   stray.CLSID = firm;
-  s->RegisterField(&stray);
-  ASSERT_TRUE(s->FindDescByName(u"Stray", d));
+  FS->RegisterField(&stray);
+  ASSERT_TRUE(FS->FindDescByName(u"Stray", d));
   EXPECT_EQ(d->CLSID, vcl::TGUID{});
 }
 
 TEST_F(Structure, FieldViewsFindByNameCodeAndPosition) {
-  for (auto f : {Field(u"A", 1), Field(u"B", 2, core::dtString, {fkHistory}), Field(u"C", 800005)}) s->RegisterField(&f);
-  auto bo = View<IQvBOFieldsStructure>(s);
+  for (auto f : {Field(u"A", 1), Field(u"B", 2, core::dtString, {fkHistory}), Field(u"C", 800005)}) FS->RegisterField(&f);
+  auto bo = View<IQvBOFieldsStructure>(FS);
   vcl::Integer code = 0;
   EXPECT_TRUE(bo->FindCode(u"b", code));
   EXPECT_EQ(code, 2);
@@ -156,60 +156,60 @@ TEST_F(Structure, FieldViewsFindByNameCodeAndPosition) {
   EXPECT_EQ(bo->GetClsid(), u"CLASS");
 
   // Unregistering keeps the order and the indexes right; an unknown code does nothing.
-  s->UnregisterField(2);
-  s->UnregisterField(99);
+  FS->UnregisterField(2);
+  FS->UnregisterField(99);
   EXPECT_EQ(bo->GetCount(), 2);
   EXPECT_TRUE(bo->FindCode(u"C", code));
   EXPECT_EQ(bo->GetDesc(1)->Name, u"C");
-  s->UnregisterField(800005);
+  FS->UnregisterField(800005);
   EXPECT_EQ(bo->GetExtraFldCount(), 0);
 }
 
 TEST_F(Structure, KeysFollowTheirOwnRules) {
-  auto keys = View<IQvKeysStructure>(s);
+  auto keys = View<IQvKeysStructure>(FS);
   EXPECT_FALSE(keys->IsEmpty()) << "the keys view answers false without keys";
-  EXPECT_TRUE(s->IsEmpty());
+  EXPECT_TRUE(FS->IsEmpty());
   auto id = Key(u"ID");
-  s->RegisterKey(&id);
+  FS->RegisterKey(&id);
   EXPECT_TRUE(keys->IsEmpty());
-  EXPECT_FALSE(s->IsEmpty());
+  EXPECT_FALSE(FS->IsEmpty());
   auto again = Key(u"id");
   try {
-    s->RegisterKey(&again);
+    FS->RegisterKey(&again);
     ADD_FAILURE();
   } catch (const core::QvHiddenError& e) {
     EXPECT_EQ(e.ErrorCode(), 1525);
   }
-  EXPECT_FALSE(s->TryRegisterKey(&again));
+  EXPECT_FALSE(FS->TryRegisterKey(&again));
   auto bad = Key(u"1-bad");
-  EXPECT_THROW(s->RegisterKey(&bad), EQvInvalidKeyName);
+  EXPECT_THROW(FS->RegisterKey(&bad), EQvInvalidKeyName);
   auto noSql = Key(u"Name with spaces", KeyFlag(kfNoSQLFragment));
-  s->RegisterKey(&noSql);
+  FS->RegisterKey(&noSql);
   auto noSqlWithSql = Key(u"Other", KeyFlag(kfNoSQLFragment));
-  noSqlWithSql.fSQL = u"A.X";
-  EXPECT_THROW(s->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
-  noSqlWithSql.fSQL.clear();
+  noSqlWithSql.FSQL = u"A.X";
+  EXPECT_THROW(FS->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
+  noSqlWithSql.FSQL.clear();
   noSqlWithSql.Map = 1;
-  EXPECT_THROW(s->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
+  EXPECT_THROW(FS->RegisterKey(&noSqlWithSql), EQvInvalidKeyStructure);
   EXPECT_EQ(keys->GetCount(), 2);
   vcl::Integer index = -1;
   EXPECT_TRUE(keys->IndexOfName(u"NAME WITH SPACES", index));
   EXPECT_EQ(index, 1);
   PQvBusinessKeyDescRecord k = nullptr;
   EXPECT_TRUE(keys->FindDesc(u"Id", k));
-  EXPECT_EQ(k->fName, u"ID");
+  EXPECT_EQ(k->FName, u"ID");
   EXPECT_THROW(keys->Clone(), vcl::EAssertionFailed);
   EXPECT_THROW(keys->GetDesc(2), vcl::EListError);
-  s->UnregisterKey(u"id");
+  FS->UnregisterKey(u"id");
   EXPECT_TRUE(keys->IndexOfName(u"Name with spaces", index));
   EXPECT_EQ(index, 0);
   // The keys view counts with its structure.
-  const int32_t before = s->RefCount();
+  const int32_t before = FS->RefCount();
   {
-    auto again2 = View<IQvKeysStructure>(s);
-    EXPECT_EQ(s->RefCount(), before + 1);
+    auto again2 = View<IQvKeysStructure>(FS);
+    EXPECT_EQ(FS->RefCount(), before + 1);
   }
-  EXPECT_EQ(s->RefCount(), before);
+  EXPECT_EQ(FS->RefCount(), before);
 }
 
 TEST_F(Structure, CloneServicesGiveUpUniqueCodes) {
@@ -218,57 +218,57 @@ TEST_F(Structure, CloneServicesGiveUpUniqueCodes) {
   auto id = Key(u"ID");
   source->RegisterKey(&id);
   auto a = Field(u"A", 1);
-  s->RegisterField(&a);
+  FS->RegisterField(&a);
   auto dup = Field(u"A2", 1);
-  EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&dup); }), 1526);
+  EXPECT_EQ(ErrorCodeOf([&] { FS->RegisterField(&dup); }), 1526);
 
-  auto services = View<IQvFieldsStructureCloneServices>(s);
+  auto services = View<IQvFieldsStructureCloneServices>(FS);
   EXPECT_TRUE(services->AddField(View<IQvFieldsStructure>(source), u"a", u"A_Copy"));
   EXPECT_FALSE(services->AddField(View<IQvFieldsStructure>(source), u"none", u""));
-  s->RegisterField(&dup);  // codes are no longer unique
-  EXPECT_FALSE(s->GetHasUniqueCodes());
-  EXPECT_FALSE(s->GetCloned()) << "the manager's structure never counts as cloned";
+  FS->RegisterField(&dup);  // codes are no longer unique
+  EXPECT_FALSE(FS->GetHasUniqueCodes());
+  EXPECT_FALSE(FS->GetCloned()) << "the manager's structure never counts as cloned";
   vcl::IPtr<TQvStructure> plain = vcl::New<TQvNewStructure>();
   EXPECT_FALSE(plain->GetCloned());
   View<IQvFieldsStructureCloneServices>(plain)->AddFields(View<IQvFieldsStructure>(source));
   EXPECT_TRUE(plain->GetCloned());
   EXPECT_EQ(plain->GetCount(), 2);
   PQvBusinessFieldDescRecord d = nullptr;
-  EXPECT_FALSE(s->FindDesc(1, d)) << "no lookup by code once codes are not unique";
-  EXPECT_FALSE(s->HasField(1));
-  EXPECT_EQ(s->GetCount(), 3);
+  EXPECT_FALSE(FS->FindDesc(1, d)) << "no lookup by code once codes are not unique";
+  EXPECT_FALSE(FS->HasField(1));
+  EXPECT_EQ(FS->GetCount(), 3);
   EXPECT_EQ(ErrorCodeOf([&] { services->AddFieldDesc(source->GetDesc(1), u"a"); }), 1545);
   services->AddFieldArray(source->CreateArray() = {Field(u"Z", 9)});
-  EXPECT_EQ(s->GetCount(), 4);
+  EXPECT_EQ(FS->GetCount(), 4);
 
-  auto keyServices = View<IQvKeysStructureCloneServices>(s);
+  auto keyServices = View<IQvKeysStructureCloneServices>(FS);
   keyServices->AddKeys(View<IQvKeysStructure>(source));
   EXPECT_THROW(keyServices->AddKeys(View<IQvKeysStructure>(source)), vcl::EListError);
   EXPECT_FALSE(keyServices->AddKey(View<IQvKeysStructure>(source), u"none"));
   auto odd = Key(u"not for SQL");
   keyServices->AddKeyDesc(&odd);  // the name rule does not apply to copies
-  EXPECT_EQ(View<IQvKeysStructure>(s)->GetCount(), 2);
+  EXPECT_EQ(View<IQvKeysStructure>(FS)->GetCount(), 2);
 
-  s->Clear();
-  EXPECT_TRUE(s->IsEmpty());
-  EXPECT_TRUE(s->GetHasUniqueCodes());
-  EXPECT_FALSE(s->GetCloned());
+  FS->Clear();
+  EXPECT_TRUE(FS->IsEmpty());
+  EXPECT_TRUE(FS->GetHasUniqueCodes());
+  EXPECT_FALSE(FS->GetCloned());
 }
 
 TEST_F(Structure, ClonesFilterByKindsAndCodes) {
   for (auto f : {Field(u"A", 1, core::dtString, {fkPersistent}), Field(u"B", 5, core::dtString, {fkPersistent, fkHistory}),
                  Field(u"C", 9, core::dtString, {fkHistory}), Field(u"D", 800001)})
-    s->RegisterField(&f);
+    FS->RegisterField(&f);
   struct Row {
     TQvStructureCloneRecord filter;
     std::vector<vcl::String> names;
   };
-  auto filter = [](TQvBusinessFieldKinds in, TQvBusinessFieldKinds out, vcl::Integer from, vcl::Integer to) {
+  auto filter = [](TQvBusinessFieldKinds AIn, TQvBusinessFieldKinds AOut, vcl::Integer AFrom, vcl::Integer ATo) {
     TQvStructureCloneRecord r;
-    r.IncludedKinds = in;
-    r.ExcludedKinds = out;
-    r.FldCodes.FromCode = from;
-    r.FldCodes.ToCode = to;
+    r.IncludedKinds = AIn;
+    r.ExcludedKinds = AOut;
+    r.FldCodes.FromCode = AFrom;
+    r.FldCodes.ToCode = ATo;
     return r;
   };
   Row rows[] = {{filter({}, {}, 0, 0), {u"A", u"B", u"C", u"D"}},
@@ -278,7 +278,7 @@ TEST_F(Structure, ClonesFilterByKindsAndCodes) {
                 {filter({}, {}, 5, 800001), {u"B", u"C"}},
                 {filter({}, {}, 5, 0), {}}};
   for (const Row& row : rows) {
-    vcl::IPtr<IQvFieldsStructure> clone = s->Clone(&row.filter);
+    vcl::IPtr<IQvFieldsStructure> clone = FS->Clone(&row.filter);
     std::vector<vcl::String> names;
     for (vcl::Integer i = 0; i < clone->GetCount(); ++i) names.push_back(clone->GetDesc(i)->Name);
     EXPECT_EQ(names, row.names);
@@ -286,8 +286,8 @@ TEST_F(Structure, ClonesFilterByKindsAndCodes) {
     EXPECT_EQ(clone->GetClsid(), u"CLASS");
   }
   // The clone shares the records and keeps the source alive.
-  vcl::IPtr<IQvFieldsStructure> all = s->Clone(nullptr);
-  EXPECT_EQ(all->GetDesc(0), s->GetDesc(0));
+  vcl::IPtr<IQvFieldsStructure> all = FS->Clone(nullptr);
+  EXPECT_EQ(all->GetDesc(0), FS->GetDesc(0));
 }
 
 // The 32-bit hash the clone cache was once keyed by: each byte of the four filter values, rotated.
@@ -300,24 +300,24 @@ int32_t LossyHash(const TQvStructureCloneRecord& AFilter) {
 }
 
 TEST_F(Structure, TheManagersStructureCachesOneCloneForEachFilterEvenWhenTheirHashesCollide) {
-  for (auto f : {Field(u"Low", 100), Field(u"High", 70000)}) s->RegisterField(&f);
+  for (auto f : {Field(u"Low", 100), Field(u"High", 70000)}) FS->RegisterField(&f);
   TQvStructureCloneRecord small, large;
   small.FldCodes.ToCode = 0x00010000;  // codes below 65536
   large.FldCodes.ToCode = 0x04000000;  // codes below 67108864
   ASSERT_EQ(LossyHash(small), LossyHash(large)) << "the two filters collide in the lossy hash";
-  vcl::IPtr<IQvFieldsStructure> a = s->Clone(&small);
-  vcl::IPtr<IQvFieldsStructure> b = s->Clone(&large);
+  vcl::IPtr<IQvFieldsStructure> a = FS->Clone(&small);
+  vcl::IPtr<IQvFieldsStructure> b = FS->Clone(&large);
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(a->GetCount(), 1);
   EXPECT_EQ(b->GetCount(), 2);
   // Equal filters give the very same clone.
   TQvStructureCloneRecord smallAgain = small;
-  EXPECT_EQ(s->Clone(&smallAgain).get(), a.get());
-  auto* managed = static_cast<TQvManagerStructure*>(s.get());
+  EXPECT_EQ(FS->Clone(&smallAgain).get(), a.get());
+  auto* managed = static_cast<TQvManagerStructure*>(FS.get());
   EXPECT_EQ(managed->ClonedCount(), 2u);
   managed->ReleaseClonedStructures();
   EXPECT_EQ(managed->ClonedCount(), 0u);
-  EXPECT_NE(s->Clone(&small).get(), a.get());
+  EXPECT_NE(FS->Clone(&small).get(), a.get());
   // A structure outside the manager makes a new clone every time.
   vcl::IPtr<TQvStructure> plain = vcl::New<TQvNewStructure>();
   EXPECT_NE(plain->Clone(&small).get(), plain->Clone(&small).get());
@@ -421,7 +421,7 @@ TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
 TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
   InitializeBusinessStructureUnit();
   vcl::IPtr<business::IQvStructureManager> seen;
-  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>& m) { seen = m; });
+  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>& AM) { seen = AM; });
   ASSERT_NE(seen, nullptr);
   EXPECT_NE(Get<IQvBOFieldsStructure>(*seen, kA), nullptr);
   seen = nullptr;

@@ -17,27 +17,27 @@ using namespace business;
 using business::test::TBusinessMonikerDouble;
 using business::test::TBusinessObjectDouble;
 
-bool Related(const TQvBOFieldRollParams& p) { return p.RelatedFilter->Get()->AsBoolean(); }
-bool Exist(const TQvBOFieldRollParams& p) { return p.ExistFilter->Get()->AsBoolean(); }
+bool Related(const TQvBOFieldRollParams& AP) { return AP.RelatedFilter->Get()->AsBoolean(); }
+bool Exist(const TQvBOFieldRollParams& AP) { return AP.ExistFilter->Get()->AsBoolean(); }
 
 TEST(ValidationRecords, FieldsObjectFieldsAndCollections) {
   const vcl::TGUID clsid = vcl::GuidOf("{55555555-0000-0000-0000-000000000001}");
   const TValidationRec leaf = TValidationRec::NewField(5, u"Amount", u"Částka chybí", u"Částka", clsid);
-  EXPECT_EQ(leaf.fKind, vkField);
-  EXPECT_EQ(leaf.fInfo, TValidationInfo::New(5, u"Částka chybí", u"Částka", qrl::QRLGuid::Pack(clsid)));
-  EXPECT_EQ(leaf.fItems.Count(), 0);
-  EXPECT_EQ(TValidationRec::NewField(1, u"A", u"", u"", vcl::TGUID{}).fInfo.fCLSID, u"");
+  EXPECT_EQ(leaf.FKind, vkField);
+  EXPECT_EQ(leaf.FInfo, TValidationInfo::New(5, u"Částka chybí", u"Částka", qrl::QRLGuid::Pack(clsid)));
+  EXPECT_EQ(leaf.FItems.Count(), 0);
+  EXPECT_EQ(TValidationRec::NewField(1, u"A", u"", u"", vcl::TGUID{}).FInfo.FCLSID, u"");
   const TValidationRec fresh;
-  EXPECT_EQ(fresh.fKind, vkObjectField);
-  EXPECT_EQ(fresh.fField, u"");
+  EXPECT_EQ(fresh.FKind, vkObjectField);
+  EXPECT_EQ(fresh.FField, u"");
   const auto items = qrl::CoreTypes::TVec<TValidationRec>::FromArray({leaf, leaf});
   const TValidationRec rows = TValidationRec::NewCollectionField(u"Rows", items);
-  EXPECT_EQ(rows.fKind, vkCollectionField);
-  ASSERT_EQ(rows.fItems.Count(), 2);
-  EXPECT_EQ(rows.fItems.Items(1).fField, u"Amount");
+  EXPECT_EQ(rows.FKind, vkCollectionField);
+  ASSERT_EQ(rows.FItems.Count(), 2);
+  EXPECT_EQ(rows.FItems.Items(1).FField, u"Amount");
   const TValidationRec firm = TValidationRec::NewObjectField(u"Firm", qrl::CoreTypes::TVec<TValidationRec>::FromArray({rows}));
-  EXPECT_EQ(firm.fKind, vkObjectField);
-  EXPECT_EQ(firm.fItems.Items(0).fItems.Items(0).fInfo.fFieldCode, 5);
+  EXPECT_EQ(firm.FKind, vkObjectField);
+  EXPECT_EQ(firm.FItems.Items(0).FItems.Items(0).FInfo.FFieldCode, 5);
 }
 
 TEST(RollParams, KindsSetTheSwitchesOnlyEverToTrue) {
@@ -92,7 +92,7 @@ TEST(RollParams, DependsOnCodesAreCollectedAndTheValueIsUnrelated) {
   // A procedure with codes leaves the switches alone.
   TQvBOFieldRollParams q = QvBOFieldRollParams::New();
   int calls = 0;
-  q.Add([&](TQvBOFieldRollParams& r) { ++calls, r.Add(u"X", u"1", pkNonFilter); }, std::vector<vcl::Integer>{2});
+  q.Add([&](TQvBOFieldRollParams& AR) { ++calls, AR.Add(u"X", u"1", pkNonFilter); }, std::vector<vcl::Integer>{2});
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(q.InternalDependsOn->Contains(2));
   EXPECT_FALSE(Exist(q));
@@ -125,7 +125,7 @@ TEST(RollParams, AMonikerMakesTheValueRelatedOnlyWhenItsBoundObjectChangedTheFie
     }
   }
   TQvBOFieldRollParams p = QvBOFieldRollParams::New();
-  p.Add([](TQvBOFieldRollParams& r) { r.Add(u"Y", u"2", pkNonFilter); },
+  p.Add([](TQvBOFieldRollParams& AR) { AR.Add(u"Y", u"2", pkNonFilter); },
         vcl::IPtr<IQvBusinessMoniker>(TBusinessMonikerDouble::Of(object)), std::vector<vcl::Integer>{12});
   EXPECT_TRUE(Related(p));
   TQvBOFieldRollParams none = QvBOFieldRollParams::New();

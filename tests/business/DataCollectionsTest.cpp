@@ -441,10 +441,10 @@ TEST(DataComparers, KeysThatChangeDuringTheSortLeaveEveryItemInTheCollection) {
   std::set<TQvDataItem*> items;
   for (int i = 0; i < 300; ++i) {
     auto* item = new TKeyItem(vcl::IntToStr(i % 17), vcl::IntToStr(i));
-    item->OnKeyRead = [&reads](TKeyItem& self) {
+    item->OnKeyRead = [&reads](TKeyItem& ASelf) {
       ++reads;
-      self.Key = vcl::IntToStr(reads * 7919 % 101);
-      self.KeyFails = reads % 5 == 0;
+      ASelf.Key = vcl::IntToStr(reads * 7919 % 101);
+      ASelf.KeyFails = reads % 5 == 0;
     };
     items.insert(item);
     col->AddItem(item);

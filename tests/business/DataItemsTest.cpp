@@ -274,22 +274,22 @@ class RefreshBeforeEdit : public backend::test::DescriptorUnitsTest {
     EXPECT_TRUE(w.Open(kInvoicePersist, backend::TQvTypeOpen::toWriteOnly));
     w.SetTableName(u"INVOICES");
     w.Flush();
-    object->OID = u"1000000007";
-    object->Version = 3;
-    object->Space = vcl::IPtr<IQvObjectSpace>(space.get());
-    item.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(object.get()));
+    FObject->OID = u"1000000007";
+    FObject->Version = 3;
+    FObject->Space = vcl::IPtr<IQvObjectSpace>(FSpace.get());
+    FItem.Moniker = business::test::TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(FObject.get()));
   }
   /// The stored row's version, as the backend answers it.
   void StoreVersion(vcl::Integer AVersion) {
     auto row = std::make_shared<backend::TQvInputRowBuffer>();
     row->NewIntData(u"Version", AVersion);
-    space->Class->Action->Rows.push_back(row);
+    FSpace->Class->Action->Rows.push_back(row);
   }
 
-  business::test::THostDouble host;
-  vcl::IPtr<business::test::TPersistingSpaceDouble> space = vcl::New<business::test::TPersistingSpaceDouble>();
-  vcl::IPtr<TPersistedObject> object = vcl::New<TPersistedObject>();
-  TMonikerItem item;
+  business::test::THostDouble FHost;
+  vcl::IPtr<business::test::TPersistingSpaceDouble> FSpace = vcl::New<business::test::TPersistingSpaceDouble>();
+  vcl::IPtr<TPersistedObject> FObject = vcl::New<TPersistedObject>();
+  TMonikerItem FItem;
 };
 
 TEST_F(RefreshBeforeEdit, IsNeededExactlyWhenTheStoredVersionDiffersFromTheLoadedOne) {
@@ -303,33 +303,33 @@ TEST_F(RefreshBeforeEdit, IsNeededExactlyWhenTheStoredVersionDiffersFromTheLoade
               {"no stored row", std::nullopt, false}};
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    space->Class->Action = vcl::New<business::test::TPersistActionDouble>();
+    FSpace->Class->Action = vcl::New<business::test::TPersistActionDouble>();
     if (row.Stored) StoreVersion(*row.Stored);
-    EXPECT_EQ(item.NeedRefreshBeforeEdit(), row.Needed);
+    EXPECT_EQ(FItem.NeedRefreshBeforeEdit(), row.Needed);
     // The version of the object's own row was asked: its class's table and its identifier.
-    backend::TQvInputRowBuffer& input = space->Class->Action->Input;
+    backend::TQvInputRowBuffer& input = FSpace->Class->Action->Input;
     EXPECT_EQ(input.GetDataAsString(u"@{TableName}"), u"INVOICES");
     EXPECT_EQ(input.GetDataAsString(u"ID"), u"1000000007");
-    EXPECT_EQ(space->Class->Action->Executions, std::vector<bool>{true});
+    EXPECT_EQ(FSpace->Class->Action->Executions, std::vector<bool>{true});
   }
 }
 
 TEST_F(RefreshBeforeEdit, AVersionThatCannotBeReadIsTheBackendsErrorNotAnAnswer) {
-  space->Class->Action->ExecuteError = vcl::Exception(u"connection lost");
-  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::Exception);
+  FSpace->Class->Action->ExecuteError = vcl::Exception(u"connection lost");
+  EXPECT_THROW(FItem.NeedRefreshBeforeEdit(), vcl::Exception);
   // An object space without the persistence service cannot read versions either.
-  object->Space = vcl::IPtr<IQvObjectSpace>(vcl::New<business::test::TObjectSpaceDouble>());
-  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::EIntfCastError);
+  FObject->Space = vcl::IPtr<IQvObjectSpace>(vcl::New<business::test::TObjectSpaceDouble>());
+  EXPECT_THROW(FItem.NeedRefreshBeforeEdit(), vcl::EIntfCastError);
   // Neither can an object that does not say in which space it lives.
-  object->Space = nullptr;
-  EXPECT_THROW(item.NeedRefreshBeforeEdit(), vcl::Exception);
+  FObject->Space = nullptr;
+  EXPECT_THROW(FItem.NeedRefreshBeforeEdit(), vcl::Exception);
 }
 
 TEST_F(RefreshBeforeEdit, AClassWithoutATableHasNoStoredVersionAndAsksNoQuery) {
-  object->PersistClass = kVersionlessPersist;
+  FObject->PersistClass = kVersionlessPersist;
   StoreVersion(9);
-  EXPECT_FALSE(item.NeedRefreshBeforeEdit());
-  EXPECT_TRUE(space->Class->Action->Executions.empty());
+  EXPECT_FALSE(FItem.NeedRefreshBeforeEdit());
+  EXPECT_TRUE(FSpace->Class->Action->Executions.empty());
 }
 
 TEST(MonikerData, ValidateCommitsOnlyItsOwnTransactionAndRollsBackWhenTheCheckRaises) {

@@ -25,23 +25,23 @@ class TPrefetchSpy : public TQvDataCollection {
 
 class Navigators : public ::testing::Test {
  protected:
-  vcl::IPtr<TPrefetchSpy> col = vcl::New<TPrefetchSpy>(nullptr);
-  vcl::IPtr<TQvDataCollectionNavigator> nav = vcl::New<TQvDataCollectionNavigator>();
-  std::vector<TKeyItem*> items;
+  vcl::IPtr<TPrefetchSpy> FCol = vcl::New<TPrefetchSpy>(nullptr);
+  vcl::IPtr<TQvDataCollectionNavigator> FNav = vcl::New<TQvDataCollectionNavigator>();
+  std::vector<TKeyItem*> FItems;
 
   void Fill(int ACount) {
     for (int i = 0; i < ACount; ++i) {
-      items.push_back(new TKeyItem(vcl::IntToStr(i), vcl::IntToStr(100 + i)));
-      col->AddItem(items.back());
+      FItems.push_back(new TKeyItem(vcl::IntToStr(i), vcl::IntToStr(100 + i)));
+      FCol->AddItem(FItems.back());
     }
   }
-  void Connect() { nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get())); }
+  void Connect() { FNav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(FCol.get())); }
 };
 
 TEST_F(Navigators, ANewConnectionStandsOnRowZeroOrAtBOF) {
   Connect();
-  EXPECT_EQ(nav->GetStatus(), nsBOF);
-  EXPECT_EQ(nav->GetCurrentItem(), nullptr);
+  EXPECT_EQ(FNav->GetStatus(), nsBOF);
+  EXPECT_EQ(FNav->GetCurrentItem(), nullptr);
   auto full = vcl::New<TQvDataCollection>(nullptr);
   full->AddItem(new TKeyItem(u"A", u"1"));
   auto nav2 = vcl::New<TQvDataCollectionNavigator>();
@@ -60,67 +60,67 @@ TEST_F(Navigators, MovesPastEitherEndKeepTheRowAndComeBackToIt) {
     TQvNavigatorStatus Status;
     vcl::Integer Row;
   } steps[] = {
-      {"last", [](auto& n) { n.MoveLast(); }, nsBrowse, 2},
-      {"past the end", [](auto& n) { n.MoveNext(); }, nsEOF, 2},
-      {"back from EOF", [](auto& n) { n.MovePrev(); }, nsBrowse, 2},
-      {"to BOF", [](auto& n) { n.MoveToBOF(); }, nsBOF, 0},
-      {"from BOF", [](auto& n) { n.MoveNext(); }, nsBrowse, 0},
-      {"zero rows", [](auto& n) { n.Move(0); }, nsBrowse, 0},
-      {"step", [](auto& n) { n.Move(1); }, nsBrowse, 1},
-      {"far back", [](auto& n) { n.Move(-5); }, nsBOF, 1},
-      {"to EOF", [](auto& n) { n.MoveToEOF(); }, nsEOF, 2},
-      {"count plus one", [](auto& n) { n.MoveToNavigatorCountIncOne(); }, nsEOF, 2},
-      {"first", [](auto& n) { n.MoveFirst(); }, nsBrowse, 0},
+      {"last", [](auto& AN) { AN.MoveLast(); }, nsBrowse, 2},
+      {"past the end", [](auto& AN) { AN.MoveNext(); }, nsEOF, 2},
+      {"back from EOF", [](auto& AN) { AN.MovePrev(); }, nsBrowse, 2},
+      {"to BOF", [](auto& AN) { AN.MoveToBOF(); }, nsBOF, 0},
+      {"from BOF", [](auto& AN) { AN.MoveNext(); }, nsBrowse, 0},
+      {"zero rows", [](auto& AN) { AN.Move(0); }, nsBrowse, 0},
+      {"step", [](auto& AN) { AN.Move(1); }, nsBrowse, 1},
+      {"far back", [](auto& AN) { AN.Move(-5); }, nsBOF, 1},
+      {"to EOF", [](auto& AN) { AN.MoveToEOF(); }, nsEOF, 2},
+      {"count plus one", [](auto& AN) { AN.MoveToNavigatorCountIncOne(); }, nsEOF, 2},
+      {"first", [](auto& AN) { AN.MoveFirst(); }, nsBrowse, 0},
   };
   for (const TStep& step : steps) {
-    step.Move(*nav);
-    EXPECT_EQ(nav->GetStatus(), step.Status) << step.Name;
-    EXPECT_EQ(nav->GetCurrent(), step.Row) << step.Name;
+    step.Move(*FNav);
+    EXPECT_EQ(FNav->GetStatus(), step.Status) << step.Name;
+    EXPECT_EQ(FNav->GetCurrent(), step.Row) << step.Name;
   }
 }
 
 TEST_F(Navigators, SetCurrentOnTheSameRowRepositionsAfterLeavingTheRows) {
   Fill(3);
   Connect();
-  nav->MoveLast();
-  nav->MoveNext();
-  ASSERT_EQ(nav->GetStatus(), nsEOF);
-  nav->SetCurrent(2);
-  EXPECT_EQ(nav->GetStatus(), nsBrowse);
+  FNav->MoveLast();
+  FNav->MoveNext();
+  ASSERT_EQ(FNav->GetStatus(), nsEOF);
+  FNav->SetCurrent(2);
+  EXPECT_EQ(FNav->GetStatus(), nsBrowse);
   vcl::Integer code = 0;
   try {
-    nav->SetCurrent(3);
+    FNav->SetCurrent(3);
   } catch (const core::QvError& e) {
     code = e.HelpContext();
   }
   EXPECT_EQ(code, qeIndexOutOfBounds);
-  EXPECT_EQ(nav->GetCurrent(), 2);
+  EXPECT_EQ(FNav->GetCurrent(), 2);
 }
 
 TEST_F(Navigators, TheCursorFollowsItsItemThroughDeletionsAndInsertions) {
   Fill(3);
   Connect();
-  nav->SetCurrent(1);
-  col->InsertItem(0, new TKeyItem(u"new", u"9"));
-  EXPECT_EQ(nav->GetCurrent(), 2);  // the row moved with the item
-  EXPECT_EQ(nav->GetBookmark(), items[1]);
-  col->Remove(items[1]);
-  EXPECT_EQ(nav->GetCurrent(), 2);  // same row number, now the following item
-  EXPECT_EQ(nav->GetCurrentItem(), items[2]);
-  col->Remove(items[2]);
-  EXPECT_EQ(nav->GetCurrent(), 1);  // the last item went: the new last row
-  EXPECT_EQ(nav->GetCurrentItem(), items[0]);
-  col->Clear();
-  EXPECT_EQ(nav->GetStatus(), nsBOF);
+  FNav->SetCurrent(1);
+  FCol->InsertItem(0, new TKeyItem(u"new", u"9"));
+  EXPECT_EQ(FNav->GetCurrent(), 2);  // the row moved with the item
+  EXPECT_EQ(FNav->GetBookmark(), FItems[1]);
+  FCol->Remove(FItems[1]);
+  EXPECT_EQ(FNav->GetCurrent(), 2);  // same row number, now the following item
+  EXPECT_EQ(FNav->GetCurrentItem(), FItems[2]);
+  FCol->Remove(FItems[2]);
+  EXPECT_EQ(FNav->GetCurrent(), 1);  // the last item went: the new last row
+  EXPECT_EQ(FNav->GetCurrentItem(), FItems[0]);
+  FCol->Clear();
+  EXPECT_EQ(FNav->GetStatus(), nsBOF);
 }
 
 TEST_F(Navigators, AtBOFOrEOFCollectionChangesLeaveTheCursorAlone) {
   Fill(3);
   Connect();
-  nav->MoveToEOF();
-  col->Remove(items[2]);
-  EXPECT_EQ(nav->GetStatus(), nsEOF);
-  EXPECT_EQ(nav->GetCurrent(), 2);
+  FNav->MoveToEOF();
+  FCol->Remove(FItems[2]);
+  EXPECT_EQ(FNav->GetStatus(), nsEOF);
+  EXPECT_EQ(FNav->GetCurrent(), 2);
 }
 
 class TSyncSpy : public vcl::TObject {
@@ -133,77 +133,77 @@ TEST_F(Navigators, AnOnSynchronizeHandlerReplacesTheRepositioning) {
   Fill(3);
   Connect();
   TSyncSpy spy;
-  nav->SetOnSynchronize(vcl::TNotifyEvent(&spy, &TSyncSpy::Sync));
-  nav->SetCurrent(1);
-  col->Move(1, 2);
+  FNav->SetOnSynchronize(vcl::TNotifyEvent(&spy, &TSyncSpy::Sync));
+  FNav->SetCurrent(1);
+  FCol->Move(1, 2);
   EXPECT_EQ(spy.Calls, 1);
-  EXPECT_EQ(nav->GetCurrent(), 1);  // not updated
-  col->Remove(items[1]);
+  EXPECT_EQ(FNav->GetCurrent(), 1);  // not updated
+  FCol->Remove(FItems[1]);
   EXPECT_EQ(spy.Calls, 2);
-  EXPECT_EQ(nav->GetStatus(), nsDeleted);
-  EXPECT_EQ(nav->GetBookmark(), nullptr);
+  EXPECT_EQ(FNav->GetStatus(), nsDeleted);
+  EXPECT_EQ(FNav->GetBookmark(), nullptr);
 }
 
 TEST_F(Navigators, BookmarksReturnToTheirItemAndStaleOnesAreRefused) {
   Fill(3);
   Connect();
-  nav->SetCurrent(2);
-  const vcl::TBytes mark = nav->GetBookmarkBytes();
-  nav->MoveFirst();
+  FNav->SetCurrent(2);
+  const vcl::TBytes mark = FNav->GetBookmarkBytes();
+  FNav->MoveFirst();
   vcl::Integer recno = -1;
-  nav->GotoBookmark(mark, recno);
+  FNav->GotoBookmark(mark, recno);
   EXPECT_EQ(recno, 2);
-  EXPECT_EQ(nav->GetCurrentItem(), items[2]);
+  EXPECT_EQ(FNav->GetCurrentItem(), FItems[2]);
   TKeyItem outside(u"x", u"x");
   vcl::Integer code = 0;
   try {
-    nav->SetBookmark(&outside);
+    FNav->SetBookmark(&outside);
   } catch (const core::QvError& e) {
     code = e.HelpContext();
   }
   EXPECT_EQ(code, qeBookmarkNotFound);
-  nav->MoveFirst();
-  col->Remove(items[2]);  // the bookmark's item is freed
-  EXPECT_THROW(nav->GotoBookmark(mark, recno), EBookmark);
-  EXPECT_THROW(nav->SetBookmarkBytes(vcl::TBytes(4)), EBookmark);
-  EXPECT_EQ(nav->GetCurrent(), 0);
+  FNav->MoveFirst();
+  FCol->Remove(FItems[2]);  // the bookmark's item is freed
+  EXPECT_THROW(FNav->GotoBookmark(mark, recno), EBookmark);
+  EXPECT_THROW(FNav->SetBookmarkBytes(vcl::TBytes(4)), EBookmark);
+  EXPECT_EQ(FNav->GetCurrent(), 0);
 }
 
 TEST_F(Navigators, GoingToAnIDLeavesTheCursorJustBeforeIt) {
   Fill(3);
   Connect();
-  nav->MoveLast();
+  FNav->MoveLast();
   vcl::Integer recno = 7;
-  EXPECT_TRUE(nav->InternalFirstGotoID(recno, u"102"));
+  EXPECT_TRUE(FNav->InternalFirstGotoID(recno, u"102"));
   EXPECT_EQ(recno, 1);
-  EXPECT_EQ(nav->GetCurrent(), 1);
-  EXPECT_FALSE(nav->InternalFirstGotoID(recno, u"100"));
+  EXPECT_EQ(FNav->GetCurrent(), 1);
+  EXPECT_FALSE(FNav->InternalFirstGotoID(recno, u"100"));
   EXPECT_EQ(recno, -1);
-  EXPECT_EQ(nav->GetCurrent(), 1);
+  EXPECT_EQ(FNav->GetCurrent(), 1);
   recno = 7;
-  EXPECT_FALSE(nav->InternalFirstGotoID(recno, u"999"));
+  EXPECT_FALSE(FNav->InternalFirstGotoID(recno, u"999"));
   EXPECT_EQ(recno, 7);
-  nav->SetPositionToID(recno, u"100");
+  FNav->SetPositionToID(recno, u"100");
   EXPECT_EQ(recno, 0);
-  EXPECT_EQ(nav->GetCurrent(), 0);
+  EXPECT_EQ(FNav->GetCurrent(), 0);
 }
 
 TEST_F(Navigators, EveryMoveAsksForAPrefetchExceptBeforeClosing) {
   Fill(3);
   Connect();
-  col->Requests.clear();
-  nav->MoveNext();
-  nav->MoveNext();  // onto the last row: backwards
-  nav->MovePrev();
-  nav->MoveFirstBeforeClose();
+  FCol->Requests.clear();
+  FNav->MoveNext();
+  FNav->MoveNext();  // onto the last row: backwards
+  FNav->MovePrev();
+  FNav->MoveFirstBeforeClose();
   using R = std::pair<vcl::Integer, TQvPrefetchDirection>;
-  EXPECT_EQ(col->Requests, (std::vector<R>{{1, PrefetchNext}, {2, PrefetchPrev}, {1, PrefetchPrev}}));
+  EXPECT_EQ(FCol->Requests, (std::vector<R>{{1, PrefetchNext}, {2, PrefetchPrev}, {1, PrefetchPrev}}));
 }
 
 TEST_F(Navigators, WithoutACollectionTheNavigatorRaisesNotConnected) {
   vcl::Integer code = 0;
   try {
-    nav->Refresh();
+    FNav->Refresh();
   } catch (const core::QvError& e) {
     code = e.HelpContext();
   }
@@ -216,10 +216,10 @@ TEST_F(Navigators, AFreedNavigatorIsNoLongerCalled) {
   Fill(2);
   {
     auto other = vcl::New<TQvDataCollectionNavigator>();
-    other->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+    other->SetCollection(vcl::IPtr<IQvCustomDataCollection>(FCol.get()));
   }
-  col->AddItem(new TKeyItem(u"9", u"9"));
-  EXPECT_EQ(col->GetCount(), 3);
+  FCol->AddItem(new TKeyItem(u"9", u"9"));
+  EXPECT_EQ(FCol->GetCount(), 3);
 }
 
 // ---- data-set notification handlers

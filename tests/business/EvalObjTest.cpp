@@ -20,87 +20,87 @@ using business::test::TReportHostDouble;
 using vcl::IPtr;
 using vcl::String;
 
-IPtr<IQvBusinessObject> AsObject(const IPtr<TRecordObjectDouble>& o) { return IPtr<IQvBusinessObject>(o.get()); }
+IPtr<IQvBusinessObject> AsObject(const IPtr<TRecordObjectDouble>& AO) { return IPtr<IQvBusinessObject>(AO.get()); }
 
 class ObjectEvaluator : public ::testing::Test {
  protected:
   void SetUp() override {
-    order->Set(u"PRICE", core::dtFloat)->SetAsFloat(12.5);
-    order->Set(u"QUANTITY", core::dtInteger)->SetAsInteger(4);
-    order->Set(u"SECRET", core::dtFloat)->SetAsFloat(1);
-    order->Set(u"DAY", core::dtDateTime)->SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
-    order->Set(u"NAME", core::dtString)->SetAsString(u"Objednávka");
-    order->Protected.insert(u"SECRET");
+    FOrder->Set(u"PRICE", core::dtFloat)->SetAsFloat(12.5);
+    FOrder->Set(u"QUANTITY", core::dtInteger)->SetAsInteger(4);
+    FOrder->Set(u"SECRET", core::dtFloat)->SetAsFloat(1);
+    FOrder->Set(u"DAY", core::dtDateTime)->SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
+    FOrder->Set(u"NAME", core::dtString)->SetAsString(u"Objednávka");
+    FOrder->Protected.insert(u"SECRET");
   }
-  IPtr<TRecordObjectDouble> order = vcl::New<TRecordObjectDouble>();
-  core::TQvParameters params;
-  TQvObjectEvaluator e;
+  IPtr<TRecordObjectDouble> FOrder = vcl::New<TRecordObjectDouble>();
+  core::TQvParameters FParams;
+  TQvObjectEvaluator FE;
 };
 
 TEST_F(ObjectEvaluator, FieldsParametersAndUnknownNames) {
-  params.NewFromDataType(core::dtFloat, u"PRICE")->SetAsFloat(99);
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), &params, u"[PRICE]*[QUANTITY]", u"").Data, u"396")
+  FParams.NewFromDataType(core::dtFloat, u"PRICE")->SetAsFloat(99);
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), &FParams, u"[PRICE]*[QUANTITY]", u"").Data, u"396")
       << "a parameter hides the object field of the same name";
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"[PRICE]*[QUANTITY]", u"0.00").Data, u"50,00");
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"[NOPE]", u"").ExceptionError, u"Neznámá proměnná: NOPE");
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"[]", u"").ExceptionError, u"Chyba");
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"[DAY]", u"").Data, u"45284");
-  EXPECT_EQ(e.EvalDisplayWithDateTimeOption(AsObject(order), nullptr, u"[DAY]", u"").Data, u"24.12.2023");
-  EXPECT_FALSE(e.DateAsString()) << "the option is restored";
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"[PRICE]", u"").Data, u"12,5") << "nothing stays bound";
-  EXPECT_EQ(e.EvalObject(nullptr, u"[PRICE]").strResult, u"Neznámá proměnná: PRICE");
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"[PRICE]*[QUANTITY]", u"0.00").Data, u"50,00");
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"[NOPE]", u"").ExceptionError, u"Neznámá proměnná: NOPE");
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"[]", u"").ExceptionError, u"Chyba");
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"[DAY]", u"").Data, u"45284");
+  EXPECT_EQ(FE.EvalDisplayWithDateTimeOption(AsObject(FOrder), nullptr, u"[DAY]", u"").Data, u"24.12.2023");
+  EXPECT_FALSE(FE.DateAsString()) << "the option is restored";
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"[PRICE]", u"").Data, u"12,5") << "nothing stays bound";
+  EXPECT_EQ(FE.EvalObject(nullptr, u"[PRICE]").strResult, u"Neznámá proměnná: PRICE");
 }
 
 TEST_F(ObjectEvaluator, DataProtectionIsMaskedOrPassedAsEachCallerWants) {
-  const auto display = e.EvalDisplay(AsObject(order), nullptr, u"[SECRET]+1", u"");
+  const auto display = FE.EvalDisplay(AsObject(FOrder), nullptr, u"[SECRET]+1", u"");
   EXPECT_EQ(display.ExceptionType, QvEvETDataProtection);
   String text;
   display.ResultString(text);
   EXPECT_EQ(text, u"*****");
-  EXPECT_EQ(e.EvalCondition(AsObject(order), nullptr, u"[SECRET]=1").ExceptionType, QvEvETDataProtection);
-  EXPECT_EQ(e.EvalAmount(AsObject(order), nullptr, u"[SECRET]").ExceptionType, QvEvETDataProtection);
-  EXPECT_EQ(e.EvalObject(AsObject(order), u"[SECRET]").Kind, resError) << "Eval makes it an ordinary failure";
-  EXPECT_THROW(e.EvalObjectExcept(AsObject(order), u"[SECRET]"), EDataProtection);
+  EXPECT_EQ(FE.EvalCondition(AsObject(FOrder), nullptr, u"[SECRET]=1").ExceptionType, QvEvETDataProtection);
+  EXPECT_EQ(FE.EvalAmount(AsObject(FOrder), nullptr, u"[SECRET]").ExceptionType, QvEvETDataProtection);
+  EXPECT_EQ(FE.EvalObject(AsObject(FOrder), u"[SECRET]").Kind, resError) << "Eval makes it an ordinary failure";
+  EXPECT_THROW(FE.EvalObjectExcept(AsObject(FOrder), u"[SECRET]"), EDataProtection);
 
   TReportHostDouble host;  // the built-ins come from the channel's library
-  e.SetReportChannel(u"R");
-  EXPECT_EQ(e.EvalObjectAsString(AsObject(order), u"QvDataProtectionCatch([SECRET],'skryto')"), u"skryto");
-  EXPECT_EQ(e.EvalObjectAsString(AsObject(order), u"QvDataProtectionCatch([PRICE],'skryto')"), u"12,5");
-  EXPECT_EQ(e.EvalObjectAsString(AsObject(order), u"IF([QUANTITY]>3,[NAME],'-')"), u"Objednávka")
+  FE.SetReportChannel(u"R");
+  EXPECT_EQ(FE.EvalObjectAsString(AsObject(FOrder), u"QvDataProtectionCatch([SECRET],'skryto')"), u"skryto");
+  EXPECT_EQ(FE.EvalObjectAsString(AsObject(FOrder), u"QvDataProtectionCatch([PRICE],'skryto')"), u"12,5");
+  EXPECT_EQ(FE.EvalObjectAsString(AsObject(FOrder), u"IF([QUANTITY]>3,[NAME],'-')"), u"Objednávka")
       << "the built-ins' clones see the bound object";
 
 }
 
 TEST_F(ObjectEvaluator, WhichFailuresPassTheEntryPoints) {
   TReportHostDouble host;
-  e.SetReportChannel(u"R");
-  const auto display = e.EvalDisplay(AsObject(order), nullptr, u"FAIL(4711)", u"");
+  FE.SetReportChannel(u"R");
+  const auto display = FE.EvalDisplay(AsObject(FOrder), nullptr, u"FAIL(4711)", u"");
   EXPECT_EQ(display.ExceptionType, QvEvETException);
   EXPECT_EQ(display.ExceptionCode, 4711);
   EXPECT_EQ(display.ExceptionError, u"selhalo");
-  EXPECT_EQ(e.EvalCondition(AsObject(order), nullptr, u"FAIL(4711)").ExceptionType, QvEvETException);
-  EXPECT_THROW(e.EvalCondition(AsObject(order), nullptr, u"FAIL(15000)"), core::QvError);
-  EXPECT_THROW(e.EvalCondition(AsObject(order), nullptr, u"FAIL(15001)"), core::QvError);
-  EXPECT_EQ(e.EvalDisplay(AsObject(order), nullptr, u"FAIL(15000)", u"").ExceptionCode, 15000)
+  EXPECT_EQ(FE.EvalCondition(AsObject(FOrder), nullptr, u"FAIL(4711)").ExceptionType, QvEvETException);
+  EXPECT_THROW(FE.EvalCondition(AsObject(FOrder), nullptr, u"FAIL(15000)"), core::QvError);
+  EXPECT_THROW(FE.EvalCondition(AsObject(FOrder), nullptr, u"FAIL(15001)"), core::QvError);
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, u"FAIL(15000)", u"").ExceptionCode, 15000)
       << "a display reports every code";
-  EXPECT_EQ(e.EvalObject(AsObject(order), u"FAIL(4711)").strResult, u"selhalo");
-  EXPECT_THROW(e.EvalObject(AsObject(order), u"FAIL(10502)"), core::QvError);
-  EXPECT_THROW(e.EvalObject(AsObject(order), u"DISCONNECT()"), backend::ETCPDisconnected);
-  EXPECT_EQ(e.EvalObject(nullptr, u"[PRICE]").strResult, u"Neznámá proměnná: PRICE")
+  EXPECT_EQ(FE.EvalObject(AsObject(FOrder), u"FAIL(4711)").strResult, u"selhalo");
+  EXPECT_THROW(FE.EvalObject(AsObject(FOrder), u"FAIL(10502)"), core::QvError);
+  EXPECT_THROW(FE.EvalObject(AsObject(FOrder), u"DISCONNECT()"), backend::ETCPDisconnected);
+  EXPECT_EQ(FE.EvalObject(nullptr, u"[PRICE]").strResult, u"Neznámá proměnná: PRICE")
       << "the object was unbound although the call raised";
 }
 
 TEST_F(ObjectEvaluator, TypedFamilyRaisesOrFallsBack) {
   try {
-    e.EvalObjectAsInteger(AsObject(order), u"1/0");
+    FE.EvalObjectAsInteger(AsObject(FOrder), u"1/0");
     FAIL() << "expected QvError 15600";
   } catch (const core::QvError& x) {
     EXPECT_EQ(x.ErrorCode(), 15600);
     EXPECT_EQ(x.Message(), u"Při vyhodnocování výrazu došlo k chybě:\r\nNelze dělit nulou\r\n\r\nVýraz:\r\n1/0");
   }
-  EXPECT_EQ(e.EvalObjectAsIntegerDef(AsObject(order), u"1/0", -1), -1);
-  EXPECT_EQ(e.EvalObjectAsInteger(AsObject(order), u"[QUANTITY]*2.5"), 10);
-  EXPECT_EQ(e.EvalObjectAsFloatDef(AsObject(order), u"'x'", 7.5), 7.5);
+  EXPECT_EQ(FE.EvalObjectAsIntegerDef(AsObject(FOrder), u"1/0", -1), -1);
+  EXPECT_EQ(FE.EvalObjectAsInteger(AsObject(FOrder), u"[QUANTITY]*2.5"), 10);
+  EXPECT_EQ(FE.EvalObjectAsFloatDef(AsObject(FOrder), u"'x'", 7.5), 7.5);
 
   struct BoolRow {
     const char16_t* expr;
@@ -109,40 +109,40 @@ TEST_F(ObjectEvaluator, TypedFamilyRaisesOrFallsBack) {
   for (auto& r : bools) {
     bool value = false;
     String error;
-    EXPECT_EQ(e.TryEvalAsBoolean(r.expr, value, error), r.ok) << vcl::StringToUtf8(r.expr);
+    EXPECT_EQ(FE.TryEvalAsBoolean(r.expr, value, error), r.ok) << vcl::StringToUtf8(r.expr);
     EXPECT_EQ(value, r.value) << vcl::StringToUtf8(r.expr);
   }
-  EXPECT_TRUE(e.EvalCondition(u"0.0000001").Data) << "a condition tests exactly";
+  EXPECT_TRUE(FE.EvalCondition(u"0.0000001").Data) << "a condition tests exactly";
 
   int64_t i = 0;
   String error;
-  EXPECT_FALSE(e.TryEvalAsInteger(u"'12x'", i, error));
+  EXPECT_FALSE(FE.TryEvalAsInteger(u"'12x'", i, error));
   EXPECT_EQ(error, u"'12x' is not a valid integer value");
   double f = 0;
-  EXPECT_FALSE(e.TryEvalAsFloat(u"'abc'", f, error));
+  EXPECT_FALSE(FE.TryEvalAsFloat(u"'abc'", f, error));
   EXPECT_EQ(error, u"'abc' is not a valid floating point value");
   vcl::TDateTime d = 0;
-  EXPECT_TRUE(e.TryEvalAsDateTime(u"'24.12.2023'", d, error));
+  EXPECT_TRUE(FE.TryEvalAsDateTime(u"'24.12.2023'", d, error));
   EXPECT_EQ(d, vcl::EncodeDate(2023, 12, 24));
-  EXPECT_FALSE(e.TryEvalAsDateTime(u"'soon'", d, error));
+  EXPECT_FALSE(FE.TryEvalAsDateTime(u"'soon'", d, error));
   EXPECT_EQ(error, u"'soon' is not a valid date and time");
   String s;
-  EXPECT_TRUE(e.TryEvalObjectAsString(AsObject(order), u"[DAY]", s, error));
+  EXPECT_TRUE(FE.TryEvalObjectAsString(AsObject(FOrder), u"[DAY]", s, error));
   EXPECT_EQ(s, u"24.12.2023") << "the string form shows dates as text";
 }
 
 TEST_F(ObjectEvaluator, AmountAndOutputParameter) {
-  const auto amount = e.EvalAmount(u"'abc'");
+  const auto amount = FE.EvalAmount(u"'abc'");
   EXPECT_EQ(amount.ExceptionType, QvEvETException);
   EXPECT_EQ(amount.ExceptionError, u"Výsledek výrazu \"'abc'\" není číslo.");
-  EXPECT_EQ(e.EvalAmount(AsObject(order), nullptr, u"[PRICE]*2").Data, 25);
-  EXPECT_EQ(e.EvalAmount(u"  ").Status(), QvECRTrue);
+  EXPECT_EQ(FE.EvalAmount(AsObject(FOrder), nullptr, u"[PRICE]*2").Data, 25);
+  EXPECT_EQ(FE.EvalAmount(u"  ").Status(), QvECRTrue);
 
   std::unique_ptr<core::TQvParameter> wide(core::TQvParameter::CreateFromDataType(core::dtInt64, u"OUT"));
   std::unique_ptr<core::TQvParameter> narrow(core::TQvParameter::CreateFromDataType(core::dtInteger, u"OUT"));
-  EXPECT_EQ(e.EvalQRAExecutive(u"4294967297", wide.get()).Status(), QvECRTrue);
+  EXPECT_EQ(FE.EvalQRAExecutive(u"4294967297", wide.get()).Status(), QvECRTrue);
   EXPECT_EQ(wide->AsInt64(), 4294967297);
-  e.EvalQRAExecutive(u"4294967297", narrow.get());
+  FE.EvalQRAExecutive(u"4294967297", narrow.get());
   EXPECT_EQ(narrow->AsInteger(), 1) << "the low 32 bits";
 }
 
@@ -168,7 +168,7 @@ TEST_F(ObjectEvaluator, FieldsMultiChangeStoresByTheFieldsType) {
     field.DataType = r.type;
     std::unique_ptr<core::TQvParameter> par(core::TQvParameter::CreateFromDataType(r.type, u"QUANTITY"));
     vcl::TStringList errors;
-    e.FieldsMultiChange(AsObject(order), nullptr, r.expr, &field, par.get(), &errors);
+    FE.FieldsMultiChange(AsObject(FOrder), nullptr, r.expr, &field, par.get(), &errors);
     const std::string expected = r.stored;
     SCOPED_TRACE(vcl::StringToUtf8(r.expr));
     if (expected == "stored" || expected == "zero" || expected == "nothing") {

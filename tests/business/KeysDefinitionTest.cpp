@@ -22,19 +22,19 @@ TQvBusinessKeyDescRecord Key(const char16_t* AName, TQvKeyDataType AType) {
 
 class KeysDefinitions : public ::testing::Test {
  protected:
-  vcl::IPtr<TKeySourceDouble> source = vcl::New<TKeySourceDouble>();
-  vcl::IPtr<TObjectSpaceDouble> space = vcl::New<TObjectSpaceDouble>();
+  vcl::IPtr<TKeySourceDouble> FSource = vcl::New<TKeySourceDouble>();
+  vcl::IPtr<TObjectSpaceDouble> FSpace = vcl::New<TObjectSpaceDouble>();
   KeysDefinitions() {
-    source->Keys = {Key(u"Code", ktString), Key(u"Name", ktString), Key(u"Date", ktDateTime)};
-    space->Dummies[kKeysInvoice] = vcl::IPtr<IQvBusinessObject>(source);
+    FSource->Keys = {Key(u"Code", ktString), Key(u"Name", ktString), Key(u"Date", ktDateTime)};
+    FSpace->Dummies[kKeysInvoice] = vcl::IPtr<IQvBusinessObject>(FSource);
   }
-  vcl::IPtr<IQvObjectSpace> Space() { return vcl::IPtr<IQvObjectSpace>(space); }
+  vcl::IPtr<IQvObjectSpace> Space() { return vcl::IPtr<IQvObjectSpace>(FSpace); }
 };
 
 TEST_F(KeysDefinitions, NamesTextDropsEmptyPiecesAndKeepsTheSourcesOrder) {
   vcl::IPtr<IQvKeysDefinition> def = CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Date;;Code"), Space());
-  ASSERT_EQ(source->Asked.size(), 1u);
-  EXPECT_EQ(source->Asked[0], (std::vector<vcl::String>{u"Date", u"Code"}));
+  ASSERT_EQ(FSource->Asked.size(), 1u);
+  EXPECT_EQ(FSource->Asked[0], (std::vector<vcl::String>{u"Date", u"Code"}));
   TQvKeyDescriptions* keys = def->GetKeyDescriptions();
   ASSERT_EQ(keys->Count(), 2);
   EXPECT_EQ(keys->GetItem(0).DataType, ktDateTime);
@@ -51,7 +51,7 @@ TEST_F(KeysDefinitions, ErrorsOfTheObjectSpaceAndTheKeySourcePassThrough) {
                                              Space()),
                vcl::Exception);
   // A template object that is no key source is a cast error.
-  space->Dummies[kKeysInvoice] = vcl::New<business::test::TBusinessObjectDouble>();
+  FSpace->Dummies[kKeysInvoice] = vcl::New<business::test::TBusinessObjectDouble>();
   EXPECT_THROW(CfxKeysDefinitionFactory::New(kKeysInvoice, vcl::String(u"Code"), Space()), vcl::EIntfCastError);
 }
 
@@ -84,9 +84,9 @@ TEST(KeyDescriptionsFromStructure, CopiesTheKeysInOrder) {
   list.Add(Key(u"Old", ktString));
   list.Assign(keys);
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.GetItem(0).fName, u"B");
+  EXPECT_EQ(list.GetItem(0).FName, u"B");
   structure->Clear();
-  EXPECT_EQ(list.GetItem(1).fName, u"A") << "copies, not the structure's records";
+  EXPECT_EQ(list.GetItem(1).FName, u"A") << "copies, not the structure's records";
   list.Assign(vcl::IPtr<IQvKeysStructure>());
   EXPECT_EQ(list.Count(), 0);
 }

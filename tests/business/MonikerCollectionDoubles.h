@@ -94,7 +94,7 @@ class TMonikerCollectionDouble : public vcl::TInterfacedObject, public IQvBusine
   TMonikers GetBusinessMonikerListByPosition(bool AWithDeleted) override { qrl::QRLSystem::NotImplemented(); }
   vcl::IPtr<IQvDataRow> GetFirstPositionedRow(bool AWithDeleted) override { qrl::QRLSystem::NotImplemented(); }
   bool GetBinded(vcl::Integer Index) override { qrl::QRLSystem::NotImplemented(); }
-  bool GetIsNull(vcl::Integer index) override { qrl::QRLSystem::NotImplemented(); }
+  bool GetIsNull(vcl::Integer AIndex) override { qrl::QRLSystem::NotImplemented(); }
   vcl::String GetDisplayName(vcl::Integer Index) override { qrl::QRLSystem::NotImplemented(); }
   qrl::CoreTypes::TMaybe<vcl::IPtr<backend::IEntityQuery>> GetEntityQuery() override { qrl::QRLSystem::NotImplemented(); }
   void SetEntityQuery(const qrl::CoreTypes::TMaybe<vcl::IPtr<backend::IEntityQuery>>& AValue) override { qrl::QRLSystem::NotImplemented(); }

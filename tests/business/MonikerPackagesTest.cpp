@@ -288,7 +288,7 @@ class TAllKeysSource : public business::test::TBusinessObjectDouble, public IQvK
     } else {
       for (vcl::Integer i = 0; i < AKeyNames->Count(); ++i)
         for (TQvBusinessKeyDescRecord& k : Keys)
-          if (vcl::SameText(k.fName, AKeyNames->Strings(i))) structure->AddKeyDesc(&k);
+          if (vcl::SameText(k.FName, AKeyNames->Strings(i))) structure->AddKeyDesc(&k);
     }
     vcl::IPtr<IQvKeysStructure> keys;
     vcl::Supports<IQvKeysStructure>(static_cast<IQvStructure*>(structure.get()), keys);

@@ -40,9 +40,9 @@ TEST(StructureManagerEntry, ReadNeedsAManagerAndWriteIsAlwaysCalled) {
   business::StructureManager::Register(nullptr);
   bool read = false, written = false;
   business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>&) { read = true; });
-  business::StructureManager::Write([&](const vcl::IPtr<business::IQvStructureManager>& m) {
+  business::StructureManager::Write([&](const vcl::IPtr<business::IQvStructureManager>& AM) {
     written = true;
-    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(AM, nullptr);
   });
   EXPECT_FALSE(read);
   EXPECT_TRUE(written);

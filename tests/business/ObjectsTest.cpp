@@ -19,17 +19,17 @@ using business::TQvBusinessSettings;
 
 class BusinessSettingsFile : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
+  ostest::TempFolder FTmp;
 
-  vcl::String Folder() const { return tmp / ""; }
+  vcl::String Folder() const { return FTmp / ""; }
 
-  void Write(const std::string& text) {
-    std::ofstream out(tmp.Native("QORVA.CFG"), std::ios::binary);
-    out << text;
+  void Write(const std::string& AText) {
+    std::ofstream out(FTmp.Native("QORVA.CFG"), std::ios::binary);
+    out << AText;
   }
 
-  TQvBusinessSettings Read(const std::string& text) {
-    Write(text);
+  TQvBusinessSettings Read(const std::string& AText) {
+    Write(AText);
     return ReadBusinessSettings(Folder());
   }
 };

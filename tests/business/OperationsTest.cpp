@@ -49,8 +49,8 @@ enum class TFault { None, Raise, Disconnect };
 class TDefinitionsDouble : public vcl::TInterfacedObject, public core::IQvSecurityDefinitionManager {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityDefinitionManager)
  public:
-  TFault fFault = TFault::None;
-  bool fKnowsPoint = true;
+  TFault FFault = TFault::None;
+  bool FKnowsPoint = true;
   void EnumClasses(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
   void EnumPoints(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
   void EnumPrivileges(core::TQvSecurityEnumFuncClass, const vcl::IPtr<vcl::IInterface>&) override {}
@@ -59,9 +59,9 @@ class TDefinitionsDouble : public vcl::TInterfacedObject, public core::IQvSecuri
   void GetMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
   vcl::IPtr<core::IQvSecurityPoint> CreatePoint(const vcl::String&) override { return {}; }
   vcl::IPtr<core::IQvSecurityPoint> GetPoint(const vcl::String& PointID) override {
-    if (fFault == TFault::Raise) throw vcl::Exception(u"repository unreachable");
-    if (fFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
-    if (!fKnowsPoint || PointID != QRLGuid::Pack(kPoint)) return nullptr;
+    if (FFault == TFault::Raise) throw vcl::Exception(u"repository unreachable");
+    if (FFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
+    if (!FKnowsPoint || PointID != QRLGuid::Pack(kPoint)) return nullptr;
     return vcl::New<TPointDouble>();
   }
   void GetPointMaskedOperations(const vcl::String&, vcl::Integer, vcl::TStrings*) override {}
@@ -72,15 +72,15 @@ class TDefinitionsDouble : public vcl::TInterfacedObject, public core::IQvSecuri
 class TSecurityManagerDouble : public vcl::TInterfacedObject, public core::IQvSecurityManager {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityManager)
  public:
-  vcl::Integer fGranted = 0;  // the mask bits the login has
-  std::vector<vcl::Integer> fAsked;
-  TFault fFault = TFault::None;
+  vcl::Integer FGranted = 0;  // the mask bits the login has
+  std::vector<vcl::Integer> FAsked;
+  TFault FFault = TFault::None;
   bool PointAccessCheck(const vcl::String& LoginID, const vcl::String&, vcl::Integer AccessMask) override {
-    if (fFault == TFault::Raise) throw vcl::Exception(u"server down");
-    if (fFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
+    if (FFault == TFault::Raise) throw vcl::Exception(u"server down");
+    if (FFault == TFault::Disconnect) throw backend::ETCPDisconnected(u"lost");
     EXPECT_EQ(LoginID, u"LOGIN1");
-    fAsked.push_back(AccessMask);
-    return (fGranted & AccessMask) == AccessMask;
+    FAsked.push_back(AccessMask);
+    return (FGranted & AccessMask) == AccessMask;
   }
   void ChangePassword(const vcl::String&, const vcl::String&, const vcl::String&) override {}
   bool LogOn(const vcl::String&, const vcl::String&, core::TQvInteractiveLogin, vcl::String&, vcl::String&) override { return {}; }
@@ -113,19 +113,19 @@ class TSecurityManagerDouble : public vcl::TInterfacedObject, public core::IQvSe
 class TEngineDouble : public vcl::TInterfacedObject, public core::IQvScriptingEngine {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvScriptingEngine)
  public:
-  bool fAvailable = true;
-  std::optional<bool> fVerdict;
-  bool fThrows = false;
-  std::vector<vcl::Variant> fSeen;
+  bool FAvailable = true;
+  std::optional<bool> FVerdict;
+  bool FThrows = false;
+  std::vector<vcl::Variant> FSeen;
   bool IsAvailableScript(core::TQvScriptKind AKind, const vcl::String& AScriptID) override {
-    return fAvailable && AKind == core::skService && AScriptID == QRLGuid::Pack(SysEventHookScriptID);
+    return FAvailable && AKind == core::skService && AScriptID == QRLGuid::Pack(SysEventHookScriptID);
   }
   vcl::Variant Run(core::TQvScriptKind, const vcl::String&, const vcl::String&, const vcl::Variant&) override { return {}; }
   vcl::Variant Run1(core::TQvScriptKind, const vcl::String&, const vcl::String& AHookName, vcl::Variant& AParams) override {
     EXPECT_EQ(AHookName, SCanBasePerformOperationHook);
-    if (fThrows) throw vcl::Exception(u"hook failed");
-    for (int i = 0; i <= 3; ++i) fSeen.push_back(vcl::VarArrayGet(AParams, {i}));
-    if (fVerdict) vcl::VarArrayPut(AParams, vcl::Variant(*fVerdict), {2});
+    if (FThrows) throw vcl::Exception(u"hook failed");
+    for (int i = 0; i <= 3; ++i) FSeen.push_back(vcl::VarArrayGet(AParams, {i}));
+    if (FVerdict) vcl::VarArrayPut(AParams, vcl::Variant(*FVerdict), {2});
     return vcl::Variant(u"ignored");
   }
   bool HasScript(core::TQvScriptKind, const vcl::String&, const vcl::String&) override { return {}; }
@@ -138,12 +138,12 @@ class TEngineDouble : public vcl::TInterfacedObject, public core::IQvScriptingEn
 
 class TCentral : public qorvatest::TCentralCacheDouble {
  public:
-  vcl::IPtr<TDefinitionsDouble> fDefs = vcl::New<TDefinitionsDouble>();
-  vcl::IPtr<TSecurityManagerDouble> fManager = vcl::New<TSecurityManagerDouble>();
-  vcl::IPtr<TEngineDouble> fEngine = vcl::New<TEngineDouble>();
-  vcl::IPtr<core::IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return fDefs; }
-  vcl::IPtr<core::IQvSecurityManager> GetSecurityManager() override { return fManager; }
-  vcl::IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return fEngine; }
+  vcl::IPtr<TDefinitionsDouble> FDefs = vcl::New<TDefinitionsDouble>();
+  vcl::IPtr<TSecurityManagerDouble> FManager = vcl::New<TSecurityManagerDouble>();
+  vcl::IPtr<TEngineDouble> FEngine = vcl::New<TEngineDouble>();
+  vcl::IPtr<core::IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return FDefs; }
+  vcl::IPtr<core::IQvSecurityManager> GetSecurityManager() override { return FManager; }
+  vcl::IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return FEngine; }
 };
 
 class TCompany : public qorvatest::TCompanyCacheDouble {
@@ -155,77 +155,77 @@ class SecurityCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeOperationsUnit();
-    fContext->fCentral = fCentral;
-    fContext->fCompany = vcl::New<TCompany>();
+    FContext->FCentral = FCentral;
+    FContext->FCompany = vcl::New<TCompany>();
   }
   void TearDown() override {
     FinalizeOperationsUnit();
     core::CFxScripting::Stop();
   }
-  bool Check(const vcl::TGUID& AOperation) { return CanBasePerformOperation(fContext, kPoint, AOperation); }
+  bool Check(const vcl::TGUID& AOperation) { return CanBasePerformOperation(FContext, kPoint, AOperation); }
 
-  vcl::IPtr<TCentral> fCentral = vcl::New<TCentral>();
-  vcl::IPtr<qorvatest::TContextDouble> fContext = vcl::New<qorvatest::TContextDouble>();
+  vcl::IPtr<TCentral> FCentral = vcl::New<TCentral>();
+  vcl::IPtr<qorvatest::TContextDouble> FContext = vcl::New<qorvatest::TContextDouble>();
 };
 
 TEST_F(SecurityCheck, OperationsAreCheckedWithTheBitOfTheirPosition) {
-  fCentral->fManager->fGranted = 1 | 4;
+  FCentral->FManager->FGranted = 1 | 4;
   EXPECT_TRUE(Check(kRun));
   EXPECT_FALSE(Check(kPrint));
   EXPECT_TRUE(Check(kExport));
-  EXPECT_EQ(fCentral->fManager->fAsked, (std::vector<vcl::Integer>{1, 2, 4}));
+  EXPECT_EQ(FCentral->FManager->FAsked, (std::vector<vcl::Integer>{1, 2, 4}));
 }
 
 TEST_F(SecurityCheck, WhatThePointDoesNotGuardIsAllowedWithoutAskingTheManager) {
   EXPECT_TRUE(Check(kOther));  // not listed
-  fCentral->fDefs->fKnowsPoint = false;
+  FCentral->FDefs->FKnowsPoint = false;
   EXPECT_TRUE(Check(kPrint));  // no such point
-  EXPECT_TRUE(fCentral->fManager->fAsked.empty());
+  EXPECT_TRUE(FCentral->FManager->FAsked.empty());
 }
 
 TEST_F(SecurityCheck, ASecurityLayerThatFailsDenies) {
-  fCentral->fManager->fGranted = -1;
-  fCentral->fDefs->fFault = TFault::Raise;
+  FCentral->FManager->FGranted = -1;
+  FCentral->FDefs->FFault = TFault::Raise;
   EXPECT_FALSE(Check(kPrint));
-  fCentral->fDefs->fFault = TFault::None;
-  fCentral->fManager->fFault = TFault::Raise;
+  FCentral->FDefs->FFault = TFault::None;
+  FCentral->FManager->FFault = TFault::Raise;
   EXPECT_FALSE(Check(kPrint));
 }
 
 TEST_F(SecurityCheck, ALostConnectionReachesTheCaller) {
-  fCentral->fDefs->fFault = TFault::Disconnect;
+  FCentral->FDefs->FFault = TFault::Disconnect;
   EXPECT_THROW(Check(kPrint), backend::ETCPDisconnected);
-  fCentral->fDefs->fFault = TFault::None;
-  fCentral->fManager->fFault = TFault::Disconnect;
+  FCentral->FDefs->FFault = TFault::None;
+  FCentral->FManager->FFault = TFault::Disconnect;
   EXPECT_THROW(Check(kPrint), backend::ETCPDisconnected);
 }
 
 TEST_F(SecurityCheck, TheHookSeesTheCheckAndMayOverruleIt) {
-  fCentral->fManager->fGranted = 2;
-  fCentral->fEngine->fVerdict = false;
+  FCentral->FManager->FGranted = 2;
+  FCentral->FEngine->FVerdict = false;
   EXPECT_TRUE(Check(kPrint));  // scripting off: the hook is not asked
-  EXPECT_TRUE(fCentral->fEngine->fSeen.empty());
+  EXPECT_TRUE(FCentral->FEngine->FSeen.empty());
 
   core::CFxScripting::SetOn();
   EXPECT_FALSE(Check(kPrint));
-  ASSERT_EQ(fCentral->fEngine->fSeen.size(), 4u);
-  EXPECT_EQ(fCentral->fEngine->fSeen[1].AsString(), QRLGuid::Pack(kPrint));
-  EXPECT_TRUE(fCentral->fEngine->fSeen[2].AsBoolean());
-  EXPECT_EQ(fCentral->fEngine->fSeen[3].AsString(), u"Prodej->Faktury->Tisknout");
+  ASSERT_EQ(FCentral->FEngine->FSeen.size(), 4u);
+  EXPECT_EQ(FCentral->FEngine->FSeen[1].AsString(), QRLGuid::Pack(kPrint));
+  EXPECT_TRUE(FCentral->FEngine->FSeen[2].AsBoolean());
+  EXPECT_EQ(FCentral->FEngine->FSeen[3].AsString(), u"Prodej->Faktury->Tisknout");
 
-  fCentral->fEngine->fAvailable = false;
+  FCentral->FEngine->FAvailable = false;
   EXPECT_TRUE(Check(kPrint));
 
-  fCentral->fEngine->fAvailable = true;
-  fCentral->fEngine->fThrows = true;
+  FCentral->FEngine->FAvailable = true;
+  FCentral->FEngine->FThrows = true;
   EXPECT_THROW(Check(kPrint), vcl::Exception);
 }
 
 TEST_F(SecurityCheck, TheHookGivesTheArrayBackWithoutTheContext) {
   core::CFxScripting::SetOn();
-  fCentral->fEngine->fAvailable = false;
+  FCentral->FEngine->FAvailable = false;
   vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"a"), vcl::Variant(true), vcl::Variant(u"c")});
-  FireSysEventHook(fContext, u"_X", params);
+  FireSysEventHook(FContext, u"_X", params);
   EXPECT_EQ(vcl::VarArrayHighBound(params, 1), 2);
   EXPECT_EQ(vcl::VarArrayGet(params, {0}).AsString(), u"a");
   EXPECT_THROW(FireSysEventHook(nullptr, u"_X", params), vcl::EAssertionFailed);
@@ -238,8 +238,8 @@ TEST_F(SecurityCheck, CaptionsOfOperationsAndPoints) {
   EXPECT_EQ(OperationCaptionCount(), 274);
   EXPECT_EQ(OperationCaption(vcl::GuidOf("{A7CA1C94-7D5D-4760-9BCC-A372EAB5F893}")), u"Nedefinováno");
   EXPECT_EQ(OperationCaption(vcl::GuidOf("{25F710B8-6046-4D09-8D4F-0925F4C9E434}")), u"Zpracovat");
-  EXPECT_EQ(SecurityPointOperationCaption(fContext, vcl::GUIDToString(kPoint), kExport), u"Prodej->Faktury->Exportovat");
-  EXPECT_EQ(SecurityPointOperationCaption(fContext, QRLGuid::Pack(kOther), kExport), u"");
+  EXPECT_EQ(SecurityPointOperationCaption(FContext, vcl::GUIDToString(kPoint), kExport), u"Prodej->Faktury->Exportovat");
+  EXPECT_EQ(SecurityPointOperationCaption(FContext, QRLGuid::Pack(kOther), kExport), u"");
   RegisterOperationCaption(kPrint, u"Tisk");
   EXPECT_EQ(OperationCaption(kPrint), u"Tisk");
   EXPECT_EQ(OperationCaptionCount(), 274);

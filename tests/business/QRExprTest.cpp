@@ -25,14 +25,14 @@ using business::test::TRecordObjectDouble;
 using business::test::TReportHostDouble;
 using vcl::String;
 
-std::string Show(const TQREvResult& r) {
+std::string Show(const TQREvResult& AR) {
   std::ostringstream s;
-  switch (r.Kind) {
-    case resInt: s << "int:" << r.intResult; break;
-    case resDouble: s << "double:" << r.dblResult; break;
-    case resString: s << "str:" << vcl::StringToUtf8(r.strResult); break;
-    case resBool: s << "bool:" << (r.booResult ? "true" : "false"); break;
-    default: s << "err:" << vcl::StringToUtf8(r.strResult); break;
+  switch (AR.Kind) {
+    case resInt: s << "int:" << AR.intResult; break;
+    case resDouble: s << "double:" << AR.dblResult; break;
+    case resString: s << "str:" << vcl::StringToUtf8(AR.strResult); break;
+    case resBool: s << "bool:" << (AR.booResult ? "true" : "false"); break;
+    default: s << "err:" << vcl::StringToUtf8(AR.strResult); break;
   }
   return s.str();
 }
@@ -206,22 +206,22 @@ TEST(Evaluator, PreparedQueueRunsAgainAndTypedReadsConvert) {
     const char16_t* expr;
     std::function<void(TQREvaluator&)> check;
   } rows[] = {
-      {u"5/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsInteger(), 2); }},
-      {u"7/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsInteger(), 4); }},
-      {u"'true'", [](TQREvaluator& v) { EXPECT_TRUE(v.AsBoolean()); }},
-      {u"7/2", [](TQREvaluator& v) { EXPECT_EQ(v.AsString(), u"3,5"); }},
-      {u"1=1", [](TQREvaluator& v) { EXPECT_EQ(v.AsString(), u"Ano"); }},
-      {u"3", [](TQREvaluator& v) { EXPECT_EQ(v.AsVariant(), vcl::Variant(vcl::Int64(3))); }},
+      {u"5/2", [](TQREvaluator& AV) { EXPECT_EQ(AV.AsInteger(), 2); }},
+      {u"7/2", [](TQREvaluator& AV) { EXPECT_EQ(AV.AsInteger(), 4); }},
+      {u"'true'", [](TQREvaluator& AV) { EXPECT_TRUE(AV.AsBoolean()); }},
+      {u"7/2", [](TQREvaluator& AV) { EXPECT_EQ(AV.AsString(), u"3,5"); }},
+      {u"1=1", [](TQREvaluator& AV) { EXPECT_EQ(AV.AsString(), u"Ano"); }},
+      {u"3", [](TQREvaluator& AV) { EXPECT_EQ(AV.AsVariant(), vcl::Variant(vcl::Int64(3))); }},
   };
   for (auto& r : rows) {
     e.Prepare(r.expr);
     r.check(e);
     r.check(e);  // the queue runs again
   }
-  auto message = [&](const char16_t* expr, auto read) -> std::string {
-    e.Prepare(expr);
+  auto message = [&](const char16_t* AExpr, auto ARead) -> std::string {
+    e.Prepare(AExpr);
     try {
-      read();
+      ARead();
     } catch (const vcl::Exception& x) {
       return vcl::StringToUtf8(x.Message());
     }
@@ -236,8 +236,8 @@ TEST(Evaluator, PreparedQueueRunsAgainAndTypedReadsConvert) {
 
 TEST(Evaluator, DeepNestingBecomesAnErrorInsteadOfExhaustingTheStack) {
   TQREvaluator e;
-  const auto nested = [](int depth) {
-    return String(size_t(depth), u'(') + u"1" + String(size_t(depth), u')');
+  const auto nested = [](int ADepth) {
+    return String(size_t(ADepth), u'(') + u"1" + String(size_t(ADepth), u')');
   };
   EXPECT_EQ(Show(e.Calculate(nested(200))), "int:1");
   EXPECT_EQ(Show(e.Calculate(nested(100000))), "err:Výraz je příliš složitý");
@@ -366,9 +366,9 @@ TEST(Evaluator, ConditionsAndDisplays) {
 
 class Functions : public ::testing::Test {
  protected:
-  TReportHostDouble host;
-  TQREvaluator e;
-  void SetUp() override { e.SetReportChannel(u"R"); }
+  TReportHostDouble FHost;
+  TQREvaluator FE;
+  void SetUp() override { FE.SetReportChannel(u"R"); }
 };
 
 TEST_F(Functions, BuiltInsAndLibraryFunctions) {
@@ -397,7 +397,7 @@ TEST_F(Functions, BuiltInsAndLibraryFunctions) {
       {u"X+1",
        "err:Neúplný příkaz. (Ve funkci nebo ve výrazu chybí nějaký parametr (položka) nebo jej nelze dohledat.)"},
   };
-  for (auto& r : rows) EXPECT_EQ(Show(e.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
+  for (auto& r : rows) EXPECT_EQ(Show(FE.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
 
   TQREvaluator noChannel;
   EXPECT_EQ(Show(noChannel.Calculate(u"IF(1=1,'a','b')")), "err:") << "without a channel no call compiles";
@@ -409,58 +409,58 @@ class IfErrorAsFalseClient : public qrl::TQvQorvaClientDefaultsACe {
 };
 
 TEST_F(Functions, IfTakesTheElseBranchOnAnErrorWhenTheClientSaysSo) {
-  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "err:Nelze dělit nulou");
+  EXPECT_EQ(Show(FE.Calculate(u"IF(1/0=1,'a','b')")), "err:Nelze dělit nulou");
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       qrl::IQvQorvaClientACe::IID,
       vcl::IPtr<vcl::IInterface>(static_cast<qrl::IQvQorvaClientACe*>(vcl::New<IfErrorAsFalseClient>().get())));
-  EXPECT_EQ(Show(e.Calculate(u"IF(1/0=1,'a','b')")), "str:b");
-  EXPECT_EQ(Show(e.Calculate(u"IF(1=1,'a','b')")), "str:a");
+  EXPECT_EQ(Show(FE.Calculate(u"IF(1/0=1,'a','b')")), "str:b");
+  EXPECT_EQ(Show(FE.Calculate(u"IF(1=1,'a','b')")), "str:a");
 }
 
 TEST_F(Functions, NamedFunctionWorksAgainAfterDataProtectionStoppedIt) {
   TQREvEnvironment env;
   env.AddFunction(u"BAD", u"PROTECTED()");
   env.Function(u"BAD")->Evaluator->SetReportChannel(u"R");
-  e.SetEnvironment(&env);
-  e.Prepare(u"[BAD]");
-  EXPECT_THROW(e.Value(), EDataProtection);
-  EXPECT_THROW(e.Value(), EDataProtection) << "the guard was released, so no recursion error";
-  e.UnPrepare();
-  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch(PROTECTED(),'skryto')")), "str:skryto");
-  EXPECT_EQ(Show(e.Calculate(u"QvDataProtectionCatch([BAD],'skryto')")), "err:")
+  FE.SetEnvironment(&env);
+  FE.Prepare(u"[BAD]");
+  EXPECT_THROW(FE.Value(), EDataProtection);
+  EXPECT_THROW(FE.Value(), EDataProtection) << "the guard was released, so no recursion error";
+  FE.UnPrepare();
+  EXPECT_EQ(Show(FE.Calculate(u"QvDataProtectionCatch(PROTECTED(),'skryto')")), "str:skryto");
+  EXPECT_EQ(Show(FE.Calculate(u"QvDataProtectionCatch([BAD],'skryto')")), "err:")
       << "the built-ins' clones do not take the environment";
-  EXPECT_EQ(e.EvalCondition(u"[BAD]").ExceptionType, QvEvETDataProtection);
-  EXPECT_TRUE(e.Prepared()) << "a raising run leaves the evaluator prepared";
-  e.UnPrepare();
+  EXPECT_EQ(FE.EvalCondition(u"[BAD]").ExceptionType, QvEvETDataProtection);
+  EXPECT_TRUE(FE.Prepared()) << "a raising run leaves the evaluator prepared";
+  FE.UnPrepare();
   EXPECT_FALSE(env.Prepared()) << "every run that prepared the environment unprepared it";
 }
 
 TEST_F(Functions, DeeplyNestedBuiltInsEndInAnError) {
   String text = u"1";
   for (int i = 0; i < 200; ++i) text = u"IF(1=1," + text + u",0)";
-  EXPECT_EQ(Show(e.Calculate(text)), "err:Výraz je příliš složitý");
+  EXPECT_EQ(Show(FE.Calculate(text)), "err:Výraz je příliš složitý");
   text = u"1";
   for (int i = 0; i < 20; ++i) text = u"IF(1=1," + text + u",0)";
-  EXPECT_EQ(Show(e.Calculate(text)), "int:1");
+  EXPECT_EQ(Show(FE.Calculate(text)), "int:1");
 }
 
 TEST_F(Functions, AMegabyteOfArgumentsCompilesWithoutCopyingTheRestForEachOne) {
   String args;
   while (args.size() < (size_t{1} << 19)) args += u"'a',";
   // Every argument is compiled; UPPER then wants exactly one.
-  EXPECT_EQ(Show(e.Calculate(u"UPPER(" + args + u"'b')")), "err:UPPER chce text");
-  EXPECT_EQ(Show(e.Calculate(u"IfCase(1," + args + u"1,'b','c')")), "str:b");
+  EXPECT_EQ(Show(FE.Calculate(u"UPPER(" + args + u"'b')")), "err:UPPER chce text");
+  EXPECT_EQ(Show(FE.Calculate(u"IfCase(1," + args + u"1,'b','c')")), "str:b");
 }
 
 TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
-  e.Prepare(u"SUM(3)");
-  EXPECT_TRUE(e.IsAggreg());
-  e.DoAggregate();
-  e.DoAggregate();
-  EXPECT_FALSE(e.Aggregate());
-  EXPECT_EQ(Show(e.Value()), "int:6");
-  e.Reset();
-  EXPECT_EQ(Show(e.Value()), "int:0");
+  FE.Prepare(u"SUM(3)");
+  EXPECT_TRUE(FE.IsAggreg());
+  FE.DoAggregate();
+  FE.DoAggregate();
+  EXPECT_FALSE(FE.Aggregate());
+  EXPECT_EQ(Show(FE.Value()), "int:6");
+  FE.Reset();
+  EXPECT_EQ(Show(FE.Value()), "int:0");
 }
 
 // ---- the environment ----
@@ -502,7 +502,7 @@ TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {
 class DataFields : public ::testing::Test {
  protected:
   void SetUp() override {
-    ds.SetName(u"Orders");
+    FDs.SetName(u"Orders");
     struct Def {
       const char16_t* name;
       vcl::TFieldType type;
@@ -512,28 +512,28 @@ class DataFields : public ::testing::Test {
                 {u"CUR", vcl::ftCurrency, 0},     {u"BCD", vcl::ftBCD, 0},        {u"FLAG", vcl::ftBoolean, 0},
                 {u"DAY", vcl::ftDate, 0},         {u"STAMP", vcl::ftDateTime, 0}, {u"NOTE", vcl::ftMemo, 0},
                 {u"CUST", vcl::ftWideString, 10}, {u"ID", vcl::ftWideString, 10}, {u"LINK", vcl::ftWideString, 10}};
-    for (auto& d : defs) ds.FieldDefs().Add(d.name, d.type, d.size, false);
-    ds.Open();
-    ds.Append();
-    ds.FieldByName(u"WIDE").SetAsString(u"Žluť");
-    ds.FieldByName(u"NARROW").SetAsString(u"n");
-    ds.FieldByName(u"INT").SetAsInteger(-7);
-    ds.FieldByName(u"SMALL").SetAsInteger(12);
-    ds.FieldByName(u"BIG").SetAsLargeInt(int64_t(1) << 40);
-    ds.FieldByName(u"FLT").SetAsFloat(2.5);
-    ds.FieldByName(u"CUR").SetAsFloat(10.25);
-    ds.FieldByName(u"BCD").SetAsFloat(1.5);
-    ds.FieldByName(u"FLAG").SetAsBoolean(true);
-    ds.FieldByName(u"STAMP").SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
-    ds.FieldByName(u"NOTE").SetAsString(u"memo");
-    ds.FieldByName(u"CUST").SetAsString(u"1000000001");
-    ds.FieldByName(u"ID").SetAsString(u"1000000007");
-    ds.Post();
-    std::vector<vcl::TDataSet*> list{&ds};
-    e.SetDataSetsList(&list);
+    for (auto& d : defs) FDs.FieldDefs().Add(d.name, d.type, d.size, false);
+    FDs.Open();
+    FDs.Append();
+    FDs.FieldByName(u"WIDE").SetAsString(u"Žluť");
+    FDs.FieldByName(u"NARROW").SetAsString(u"n");
+    FDs.FieldByName(u"INT").SetAsInteger(-7);
+    FDs.FieldByName(u"SMALL").SetAsInteger(12);
+    FDs.FieldByName(u"BIG").SetAsLargeInt(int64_t(1) << 40);
+    FDs.FieldByName(u"FLT").SetAsFloat(2.5);
+    FDs.FieldByName(u"CUR").SetAsFloat(10.25);
+    FDs.FieldByName(u"BCD").SetAsFloat(1.5);
+    FDs.FieldByName(u"FLAG").SetAsBoolean(true);
+    FDs.FieldByName(u"STAMP").SetAsDateTime(vcl::EncodeDate(2023, 12, 24));
+    FDs.FieldByName(u"NOTE").SetAsString(u"memo");
+    FDs.FieldByName(u"CUST").SetAsString(u"1000000001");
+    FDs.FieldByName(u"ID").SetAsString(u"1000000007");
+    FDs.Post();
+    std::vector<vcl::TDataSet*> list{&FDs};
+    FE.SetDataSetsList(&list);
   }
-  vcl::TDataSet ds;
-  TQREvaluator e;
+  vcl::TDataSet FDs;
+  TQREvaluator FE;
 };
 
 TEST_F(DataFields, EveryFieldKindReadsByItsClass) {
@@ -554,13 +554,13 @@ TEST_F(DataFields, EveryFieldKindReadsByItsClass) {
       {u"[OTHER.INT]", "err:"},
       {u"[MISSING]", "err:"},
   };
-  for (auto& r : rows) EXPECT_EQ(Show(e.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
+  for (auto& r : rows) EXPECT_EQ(Show(FE.Calculate(r.expr)), r.expected) << vcl::StringToUtf8(r.expr);
 
-  e.Prepare(u"[INT]+1");
-  ds.Edit();
-  ds.FieldByName(u"INT").SetAsInteger(41);
-  ds.Post();
-  EXPECT_EQ(Show(e.Value()), "int:42") << "a prepared field reads the current value";
+  FE.Prepare(u"[INT]+1");
+  FDs.Edit();
+  FDs.FieldByName(u"INT").SetAsInteger(41);
+  FDs.Post();
+  EXPECT_EQ(Show(FE.Value()), "int:42") << "a prepared field reads the current value";
 }
 
 TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
@@ -573,7 +573,7 @@ TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
   space->Objects[{customer, u"1000000001"}] = vcl::IPtr<IQvBusinessObject>(object.get());
   host.Context().Space = vcl::IPtr<IQvObjectSpace>(space.get());
   host.Context().ClassMap.Add(u"ORDERS.CUST=" + qrl::QRLGuid::Pack(customer));
-  e.SetReportChannel(u"R");
+  FE.SetReportChannel(u"R");
 
   // A link to the identifier class goes through the data set's own ID: "ORDERS.LINK.X" is read as
   // "ORDERS.ID.LINK.X" with the ID field's value.
@@ -582,16 +582,16 @@ TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
   auto self = vcl::New<TRecordObjectDouble>();
   self->Set(u"LINK.X", core::dtString)->SetAsString(u"through ID");
   space->Objects[{customer, u"1000000007"}] = vcl::IPtr<IQvBusinessObject>(self.get());
-  EXPECT_EQ(Show(e.Calculate(u"[Orders.Link.X]")), "str:through ID");
-  EXPECT_EQ(Show(e.Calculate(u"[Orders.Nothing.X]")), "err:") << "a data set without the field compiles nothing";
+  EXPECT_EQ(Show(FE.Calculate(u"[Orders.Link.X]")), "str:through ID");
+  EXPECT_EQ(Show(FE.Calculate(u"[Orders.Nothing.X]")), "err:") << "a data set without the field compiles nothing";
 
-  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Name]")), "str:Novák");
-  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Level]")), "str:3") << "a word field reads as text";
-  ds.Edit();
-  ds.FieldByName(u"CUST").SetAsString(u"0000000000");
-  ds.Post();
+  EXPECT_EQ(Show(FE.Calculate(u"[Orders.Cust.Name]")), "str:Novák");
+  EXPECT_EQ(Show(FE.Calculate(u"[Orders.Cust.Level]")), "str:3") << "a word field reads as text";
+  FDs.Edit();
+  FDs.FieldByName(u"CUST").SetAsString(u"0000000000");
+  FDs.Post();
   const size_t loads = space->Loads.size();
-  EXPECT_EQ(Show(e.Calculate(u"[Orders.Cust.Name]")), "str:");
+  EXPECT_EQ(Show(FE.Calculate(u"[Orders.Cust.Name]")), "str:");
   EXPECT_EQ(space->Loads.size(), loads) << "an empty identifier loads nothing";
 }
 

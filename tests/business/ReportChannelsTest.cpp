@@ -23,24 +23,24 @@ const vcl::TGUID kCustomer = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}
 class ReportFields : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.Context().Space = vcl::IPtr<IQvObjectSpace>(space.get());
-    host.Context().ClassMap.Add(u"ORDERS.CUSTOMER=" + qrl::QRLGuid::Pack(kCustomer));
-    host.Context().ClassMap.Add(u"ORDERS.NOBODY=" + qrl::QRLGuid::NullPacked());
-    host.Context().ClassMap.Add(u"LOOSE");
-    customer->Set(u"NAME", core::dtString)->SetAsString(u"Novák");
-    customer->Set(u"LEVEL", core::dtWord)->SetAsInteger(3);
-    customer->Set(u"AGE", core::dtInteger)->SetAsInteger(42);
-    customer->Set(u"BIG", core::dtInt64)->SetAsInt64(int64_t(1) << 40);
-    customer->Set(u"LIMIT", core::dtCurrency)->SetAsFloat(2.5);
-    customer->Set(u"VIP", core::dtBoolean)->SetAsBoolean(true);
-    customer->Set(u"SINCE", core::dtDate)->SetAsDateTime(vcl::EncodeDate(2020, 2, 29));
-    customer->Set(u"NEVER", core::dtDateTime)->SetAsDateTime(0);
-    customer->Set(u"PHOTO", core::dtBytes);
-    space->Objects[{kCustomer, u"1000000001"}] = vcl::IPtr<IQvBusinessObject>(customer.get());
+    FHost.Context().Space = vcl::IPtr<IQvObjectSpace>(FSpace.get());
+    FHost.Context().ClassMap.Add(u"ORDERS.CUSTOMER=" + qrl::QRLGuid::Pack(kCustomer));
+    FHost.Context().ClassMap.Add(u"ORDERS.NOBODY=" + qrl::QRLGuid::NullPacked());
+    FHost.Context().ClassMap.Add(u"LOOSE");
+    FCustomer->Set(u"NAME", core::dtString)->SetAsString(u"Novák");
+    FCustomer->Set(u"LEVEL", core::dtWord)->SetAsInteger(3);
+    FCustomer->Set(u"AGE", core::dtInteger)->SetAsInteger(42);
+    FCustomer->Set(u"BIG", core::dtInt64)->SetAsInt64(int64_t(1) << 40);
+    FCustomer->Set(u"LIMIT", core::dtCurrency)->SetAsFloat(2.5);
+    FCustomer->Set(u"VIP", core::dtBoolean)->SetAsBoolean(true);
+    FCustomer->Set(u"SINCE", core::dtDate)->SetAsDateTime(vcl::EncodeDate(2020, 2, 29));
+    FCustomer->Set(u"NEVER", core::dtDateTime)->SetAsDateTime(0);
+    FCustomer->Set(u"PHOTO", core::dtBytes);
+    FSpace->Objects[{kCustomer, u"1000000001"}] = vcl::IPtr<IQvBusinessObject>(FCustomer.get());
   }
   std::string Read(const String& APath, const String& AOID = u"1000000001", const String& AFormat = {}) {
     TQREvResult r;
-    EvalMultiPointField(host.Channels->Channel->GetDataContext(), r, AFormat, APath, AOID);
+    EvalMultiPointField(FHost.Channels->Channel->GetDataContext(), r, AFormat, APath, AOID);
     switch (r.Kind) {
       case resInt: return "int:" + std::to_string(r.intResult);
       case resDouble: return "double:" + std::to_string(r.dblResult);
@@ -49,13 +49,13 @@ class ReportFields : public ::testing::Test {
       default: return "err:" + vcl::StringToUtf8(r.strResult);
     }
   }
-  TReportHostDouble host;
-  vcl::IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
-  vcl::IPtr<TRecordObjectDouble> customer = vcl::New<TRecordObjectDouble>();
+  TReportHostDouble FHost;
+  vcl::IPtr<business::test::TObjectSpaceDouble> FSpace = vcl::New<business::test::TObjectSpaceDouble>();
+  vcl::IPtr<TRecordObjectDouble> FCustomer = vcl::New<TRecordObjectDouble>();
 };
 
 TEST_F(ReportFields, ClassMapByNameThenByPrefix) {
-  auto context = host.Channels->Channel->GetDataContext();
+  auto context = FHost.Channels->Channel->GetDataContext();
   String value;
   FindNameValue(context, value, u"orders.customer", false);
   EXPECT_EQ(value, qrl::QRLGuid::Pack(kCustomer));
@@ -95,13 +95,13 @@ TEST_F(ReportFields, NothingIsLoadedWithoutAnIdentifierOrClass) {
   EXPECT_EQ(Read(u"Orders.Customer.NAME", u""), "str:");
   EXPECT_EQ(Read(u"Orders.Nobody.NAME"), "str:");
   EXPECT_EQ(Read(u"Unknown.Path.NAME"), "str:");
-  EXPECT_TRUE(space->Loads.empty());
+  EXPECT_TRUE(FSpace->Loads.empty());
 
   EXPECT_EQ(Read(u"Orders.Customer.NAME", u"1000000002"), "str:") << "no such object";
-  customer->State = ObjectState(osInvalid);
+  FCustomer->State = ObjectState(osInvalid);
   EXPECT_EQ(Read(u"Orders.Customer.NAME"), "str:") << "an invalid object is not read";
-  EXPECT_EQ(space->Loads.size(), 2u);
-  EXPECT_TRUE(space->Loads[0].CLSID == kCustomer);
+  EXPECT_EQ(FSpace->Loads.size(), 2u);
+  EXPECT_TRUE(FSpace->Loads[0].CLSID == kCustomer);
 }
 
 }  // namespace

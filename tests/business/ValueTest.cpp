@@ -28,22 +28,22 @@ using vcl::String;
 
 const vcl::TGUID kGuid = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 
-IPtr<IQvValue> TextData(const String& s) {
+IPtr<IQvValue> TextData(const String& AS) {
   auto v = NewValue(valTextData);
-  v->SetAsString(s);
+  v->SetAsString(AS);
   return v;
 }
-IPtr<IQvValue> Binary(vcl::TBytes b) {
+IPtr<IQvValue> Binary(vcl::TBytes AB) {
   auto v = NewValue(valBinaryData);
-  v->SetBinaryData(b);
+  v->SetBinaryData(AB);
   return v;
 }
-IPtr<IQvValueList> Ints(std::initializer_list<int> values) {
+IPtr<IQvValueList> Ints(std::initializer_list<int> AValues) {
   auto list = NewValueList();
-  for (int v : values) list->Add(vcl::Integer(v));
+  for (int v : AValues) list->Add(vcl::Integer(v));
   return list;
 }
-std::string Items(const IPtr<IQvValueList>& list) { return vcl::StringToUtf8(list->AsString(u",")); }
+std::string Items(const IPtr<IQvValueList>& AList) { return vcl::StringToUtf8(AList->AsString(u",")); }
 
 // ---- reading a value as every kind ----
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"binary", [] { return Binary({1, 2}); }, 0, 0.0, false, u""},
         ReadRow{"list_reads_first_item", [] { return NewListValue(Ints({7, 8})); }, 7, 7.0, true, u"7"},
         ReadRow{"empty_list", [] { return NewValue(valList); }, 0, 0.0, false, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Value, WritesConvertToTheValuesKind) {
   auto i = NewValue(valInteger);
@@ -209,10 +209,10 @@ const StreamRow kStreamRows[] = {
     {"list_writes_nothing", [] { return NewListValue(Ints({1, 2})); }, "b''"},
 };
 
-std::string Hex(const uint8_t* p, size_t n) {
+std::string Hex(const uint8_t* AP, size_t AN) {
   static const char* digits = "0123456789abcdef";
   std::string s;
-  for (size_t i = 0; i < n; ++i) s += digits[p[i] >> 4], s += digits[p[i] & 15];
+  for (size_t i = 0; i < AN; ++i) s += digits[AP[i] >> 4], s += digits[AP[i] & 15];
   return s;
 }
 
@@ -264,9 +264,9 @@ class CountingListener : public vcl::TInterfacedObject, public IQvValueEventList
   VCL_CLASS(CountingListener, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvValueEventListener)
  public:
-  void Receive(const IPtr<IQvValueEvent>& e) override {
+  void Receive(const IPtr<IQvValueEvent>& AE) override {
     ++Events;
-    LastCode = e->Code();
+    LastCode = AE->Code();
   }
   int Events = 0;
   vcl::Integer LastCode = 0;

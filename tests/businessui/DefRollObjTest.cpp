@@ -104,9 +104,9 @@ TEST_F(DefRoll, ClearingKeepsTheDefaultPageAndPosition) {
   Seed(Key(), [](core::TQvWriter& w) { WriteRoll(w, 4); });
   TQvDefRollDescriptor d(Ctx());
   ASSERT_TRUE(d.Open(kRoll, TQvTypeOpen::toReadOnly));
-  store->SetRoot(backend::TQvRootKey::ROOT);
-  ASSERT_TRUE(store->Open(Key(), false));
-  store->Remove(u"Data");  // a key without data clears the descriptor
+  FStore->SetRoot(backend::TQvRootKey::ROOT);
+  ASSERT_TRUE(FStore->Open(Key(), false));
+  FStore->Remove(u"Data");  // a key without data clears the descriptor
   ASSERT_TRUE(d.Open(kRoll, TQvTypeOpen::toReadOnly));
   EXPECT_EQ(d.RollName(), u"");
   EXPECT_EQ(d.BOCLSID(), vcl::GUID_NULL);

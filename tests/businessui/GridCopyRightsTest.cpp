@@ -41,7 +41,7 @@ class GridCopyRights : public ::testing::Test {
  protected:
   void SetUp() override {
     business::InitializeOperationsUnit();
-    Context->fCentral = Central;
+    Context->FCentral = Central;
   }
   void TearDown() override { business::FinalizeOperationsUnit(); }
   core::TQvHeadlessUIBackend ui;

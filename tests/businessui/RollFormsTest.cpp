@@ -29,7 +29,7 @@ class RollForms : public sitetest::SiteFixture {
 
   void SetUp() override {
     sitetest::SiteFixture::SetUp();
-    context->fCompany = vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get()));
+    context->FCompany = vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get()));
     site->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
   }
   void TearDown() override {

@@ -37,7 +37,7 @@ class TCacheContext : public qorvatest::TContextDouble {
  public:
   vcl::IPtr<core::IQvContext> Clone(core::TQvContextLevel) override {
     auto clone = vcl::New<TCacheContext>();
-    clone->fCompany = fCompany;
+    clone->FCompany = FCompany;
     return clone;
   }
 };
@@ -68,7 +68,7 @@ class ModalDialogTest : public QclFixture {
   vcl::IPtr<TCacheContext> context = vcl::New<TCacheContext>();
   void SetUp() override {
     QclFixture::SetUp();
-    context->fCompany = cache.As<core::IQvCompanyCache>();
+    context->FCompany = cache.As<core::IQvCompanyCache>();
   }
   Integer Show(TTestDialog& ADialog) { return qcl::QCLDialog::ShowModal(&ADialog, static_cast<vcl::TCustomForm*>(nullptr)); }
 };

@@ -118,9 +118,9 @@ TEST_F(EmbeddedBoardTest, WritesTextAndProgressAndRepaintsAtOnce) {
 }
 
 TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences) {
-  core::WaitWinManager().fProcessFormsMessages = true;
+  core::WaitWinManager().FProcessFormsMessages = true;
   auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), Label, Bar);
-  EXPECT_TRUE(manager->fProcessFormsMessages);
+  EXPECT_TRUE(manager->FProcessFormsMessages);
   manager->Start(u"", u"Řádek 1", 10, 0);
   manager->StepIt();
   manager->SetText(u"Řádek 2");
@@ -131,7 +131,7 @@ TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences)
   manager->SetText(u"Řádek 3");
   EXPECT_EQ(U8(Label->Caption()), "");
   manager.reset();
-  core::WaitWinManager().fProcessFormsMessages = false;
+  core::WaitWinManager().FProcessFormsMessages = false;
 
   // One null board per thread.
   EXPECT_EQ(qcl::WaitWinNullBoard(), qcl::WaitWinNullBoard());

@@ -14,7 +14,7 @@ namespace {
 using core::CFxString;
 using vcl::String;
 
-std::string U8(vcl::StringView s) { return vcl::StringToUtf8(s); }
+std::string U8(vcl::StringView AS) { return vcl::StringToUtf8(AS); }
 
 TEST(CFxStringOID, CountersAndSitesBothWays) {
   static const struct {

@@ -16,13 +16,13 @@ using namespace core;
 
 namespace {
 
-std::string CoreFuncU8(const String& s) { return StringToUtf8(s); }
+std::string CoreFuncU8(const String& AS) { return StringToUtf8(AS); }
 
 using vcltest::DT;
 using vcltest::FixedNow;
 using vcltest::Iso;
 
-std::string Day(TDateTime v) { return Iso(v).substr(0, 10); }
+std::string Day(TDateTime AV) { return Iso(AV).substr(0, 10); }
 
 // ---------------------------------------------------------------------------------------------
 // Numbers
@@ -229,12 +229,12 @@ TEST(CFxDate, WeekNumberAndBeginOfWeek) {
 }
 
 // The anonymous Gregorian computation of Easter, as a reference independent of the one tested.
-TDateTime ReferenceEaster(Integer y) {
-  const Integer a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25;
+TDateTime ReferenceEaster(Integer AY) {
+  const Integer a = AY % 19, b = AY / 100, c = AY % 100, d = b / 4, e = b % 4, f = (b + 8) / 25;
   const Integer g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4;
   const Integer l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
   const Integer month = (h + l - 7 * m + 114) / 31, day = (h + l - 7 * m + 114) % 31 + 1;
-  return vcl::EncodeDate(Word(y), Word(month), Word(day));
+  return vcl::EncodeDate(Word(AY), Word(month), Word(day));
 }
 
 TEST(CFxDate, EasterDateMatchesTheGregorianEasterFrom1900To2099) {

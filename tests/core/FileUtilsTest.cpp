@@ -20,10 +20,10 @@ using core::CFxTempFile;
 using core::IQvTempFile;
 using vcl::String;
 
-std::string FileUtilsU8(const String& s) { return vcl::StringToUtf8(s); }
+std::string FileUtilsU8(const String& AS) { return vcl::StringToUtf8(AS); }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string Read(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -31,12 +31,12 @@ std::string Read(const std::string& path) {
 class TempFileTest : public ::testing::Test {
  protected:
   size_t EntryCount() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(T.Path()), fs::directory_iterator()));
+    return static_cast<size_t>(std::distance(fs::directory_iterator(FT.Path()), fs::directory_iterator()));
   }
-  String Temp() const { return T / ""; }
+  String Temp() const { return FT / ""; }
 
-  ostest::TempFolder T;
-  ostest::ScopedEnv Env{u"TMPDIR", T / ""};
+  ostest::TempFolder FT;
+  ostest::ScopedEnv FEnv{u"TMPDIR", FT / ""};
 };
 
 TEST_F(TempFileTest, NewCreatesAnEmptyFileThatGoesWithTheLastReference) {
@@ -72,7 +72,7 @@ TEST_F(TempFileTest, NewWithExtNamesAFileThatDoesNotExistYet) {
 }
 
 TEST_F(TempFileTest, AFailingTemporaryFolderRaisesAfterTheAttempts) {
-  ostest::ScopedEnv gone(u"TMPDIR", T / "missing");
+  ostest::ScopedEnv gone(u"TMPDIR", FT / "missing");
   for (auto make : {+[] { CFxTempFile::New(); }, +[] { CFxTempFile::NewWithExt(u"txt"); }}) {
     try {
       make();
@@ -99,18 +99,18 @@ TEST_F(TempFileTest, NewWithFileNamePutsABareNameIntoItsOwnFolder) {
 }
 
 TEST_F(TempFileTest, NewWithFileNameOfAnExistingFile) {
-  const std::string existing = T.Native("keep.txt");
+  const std::string existing = FT.Native("keep.txt");
   std::ofstream(existing) << "precious";
   try {
-    CFxTempFile::NewWithFileName(T / "keep.txt", false);
+    CFxTempFile::NewWithFileName(FT / "keep.txt", false);
     FAIL() << "no error";
   } catch (const core::EQvTempFile& e) {
-    EXPECT_EQ(e.Message(), u"Nepodařilo se vytvořit dočasný soubor " + (T / "keep.txt") + u":\r\nSoubor již existuje");
+    EXPECT_EQ(e.Message(), u"Nepodařilo se vytvořit dočasný soubor " + (FT / "keep.txt") + u":\r\nSoubor již existuje");
   }
   EXPECT_EQ(Read(existing), "precious");
   {
-    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileName(T / "keep.txt", true);
-    EXPECT_EQ(tmp->GetFullName(), T / "keep.txt");
+    vcl::IPtr<IQvTempFile> tmp = CFxTempFile::NewWithFileName(FT / "keep.txt", true);
+    EXPECT_EQ(tmp->GetFullName(), FT / "keep.txt");
   }
   EXPECT_FALSE(fs::exists(existing));  // overwritable files go with the object
 }
@@ -157,47 +157,47 @@ TEST_F(TempFileTest, AFolderThatIsNotEmptyStopsTheRemoval) {
 class FileUtilsTest : public ::testing::Test {
  protected:
   template <typename F>
-  int ErrnoOf(F&& f) {
+  int ErrnoOf(F&& AF) {
     try {
-      f();
+      AF();
     } catch (const vcl::EOSError& e) {
       EXPECT_EQ(e.Message(), vcl::Utf8ToString(std::strerror(e.ErrorCode)));
       return e.ErrorCode;
     }
     return 0;
   }
-  ostest::TempFolder T;
+  ostest::TempFolder FT;
 };
 
 TEST_F(FileUtilsTest, CopyDeleteRenameReportTheSystemsErrors) {
-  std::ofstream(T.Native("a.txt")) << "A";
-  std::ofstream(T.Native("b.txt")) << "B";
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(T / "a.txt", T / "b.txt", false); }), EEXIST);
-  EXPECT_EQ(Read(T.Native("b.txt")), "B");
-  CFxFile::Copy(T / "a.txt", T / "b.txt", true);
-  EXPECT_EQ(Read(T.Native("b.txt")), "A");
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(T / "none", T / "c.txt", true); }), ENOENT);
+  std::ofstream(FT.Native("a.txt")) << "A";
+  std::ofstream(FT.Native("b.txt")) << "B";
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(FT / "a.txt", FT / "b.txt", false); }), EEXIST);
+  EXPECT_EQ(Read(FT.Native("b.txt")), "B");
+  CFxFile::Copy(FT / "a.txt", FT / "b.txt", true);
+  EXPECT_EQ(Read(FT.Native("b.txt")), "A");
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Copy(FT / "none", FT / "c.txt", true); }), ENOENT);
 
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Rename(T / "a.txt", T / "b.txt"); }), EEXIST);
-  CFxFile::Rename(T / "a.txt", T / "c.txt");
-  EXPECT_EQ(Read(T.Native("c.txt")), "A");
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Rename(FT / "a.txt", FT / "b.txt"); }), EEXIST);
+  CFxFile::Rename(FT / "a.txt", FT / "c.txt");
+  EXPECT_EQ(Read(FT.Native("c.txt")), "A");
 
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(T / "none", false); }), ENOENT);
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(T / "none", true); }), 0);
-  CFxFile::Delete(T / "c.txt", false);
-  EXPECT_FALSE(fs::exists(T.Native("c.txt")));
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(FT / "none", false); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Delete(FT / "none", true); }), 0);
+  CFxFile::Delete(FT / "c.txt", false);
+  EXPECT_FALSE(fs::exists(FT.Native("c.txt")));
 }
 
 TEST_F(FileUtilsTest, MoveReplacesAReadOnlyTarget) {
-  std::ofstream(T.Native("new.txt")) << "new";
-  std::ofstream(T.Native("old.txt")) << "old";
-  ::chmod(T.Native("old.txt").c_str(), 0444);
-  CFxFile::Move(T / "new.txt", T / "old.txt");
-  EXPECT_EQ(Read(T.Native("old.txt")), "new");
-  EXPECT_FALSE(fs::exists(T.Native("new.txt")));
+  std::ofstream(FT.Native("new.txt")) << "new";
+  std::ofstream(FT.Native("old.txt")) << "old";
+  ::chmod(FT.Native("old.txt").c_str(), 0444);
+  CFxFile::Move(FT / "new.txt", FT / "old.txt");
+  EXPECT_EQ(Read(FT.Native("old.txt")), "new");
+  EXPECT_FALSE(fs::exists(FT.Native("new.txt")));
   // A failing move keeps the old target.
-  EXPECT_EQ(ErrnoOf([&] { CFxFile::Move(T / "none.txt", T / "old.txt"); }), ENOENT);
-  EXPECT_EQ(Read(T.Native("old.txt")), "new");
+  EXPECT_EQ(ErrnoOf([&] { CFxFile::Move(FT / "none.txt", FT / "old.txt"); }), ENOENT);
+  EXPECT_EQ(Read(FT.Native("old.txt")), "new");
 }
 
 TEST_F(FileUtilsTest, NameHelpers) {
@@ -213,23 +213,23 @@ TEST_F(FileUtilsTest, NameHelpers) {
 }
 
 TEST_F(FileUtilsTest, FoldersAreCreatedEmptiedAndDeleted) {
-  CFxDirectory::Create(T / "x/y/z");
-  CFxDirectory::Create(T / "x/y/z");
-  std::ofstream(T.Native("x/f.txt")) << "f";
-  std::ofstream(T.Native("x/y/z/g.txt")) << "g";
-  CFxDirectory::Empty(T / "x", false);
-  EXPECT_TRUE(fs::is_directory(T.Native("x")));
-  EXPECT_TRUE(fs::is_empty(T.Native("x")));
+  CFxDirectory::Create(FT / "x/y/z");
+  CFxDirectory::Create(FT / "x/y/z");
+  std::ofstream(FT.Native("x/f.txt")) << "f";
+  std::ofstream(FT.Native("x/y/z/g.txt")) << "g";
+  CFxDirectory::Empty(FT / "x", false);
+  EXPECT_TRUE(fs::is_directory(FT.Native("x")));
+  EXPECT_TRUE(fs::is_empty(FT.Native("x")));
 
-  CFxDirectory::Create(T / "x/y");
-  std::ofstream(T.Native("x/y/g.txt")) << "g";
-  CFxDirectory::Delete(T / "x", false);
-  EXPECT_FALSE(fs::exists(T.Native("x")));
+  CFxDirectory::Create(FT / "x/y");
+  std::ofstream(FT.Native("x/y/g.txt")) << "g";
+  CFxDirectory::Delete(FT / "x", false);
+  EXPECT_FALSE(fs::exists(FT.Native("x")));
 
-  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(T / "x", false); }), ENOENT);
-  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(T / "x", true); }), 0);
-  std::ofstream(T.Native("file")) << "";
-  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Create(T / "file/sub"); }), ENOTDIR);
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(FT / "x", false); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Delete(FT / "x", true); }), 0);
+  std::ofstream(FT.Native("file")) << "";
+  EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Create(FT / "file/sub"); }), ENOTDIR);
 }
 
 }  // namespace

@@ -19,17 +19,17 @@ class HierarchicalPersistentTest : public ::testing::Test {
   void SetUp() override {
     RegisterFixtureClasses();
     LoadedLog().clear();
-    alive0 = TTestNode::Alive();
+    FAlive0 = TTestNode::Alive();
   }
-  void TearDown() override { EXPECT_EQ(TTestNode::Alive(), alive0) << "nodes leaked or freed twice"; }
-  int alive0 = 0;
+  void TearDown() override { EXPECT_EQ(TTestNode::Alive(), FAlive0) << "nodes leaked or freed twice"; }
+  int FAlive0 = 0;
 };
 
-std::string Names(const TTestNode& n) {
+std::string Names(const TTestNode& AN) {
   std::string s;
-  for (Integer i = 0; i < n.Count(); ++i) {
+  for (Integer i = 0; i < AN.Count(); ++i) {
     if (i > 0) s += ',';
-    s += StringToUtf8(n.At(i)->Name);
+    s += StringToUtf8(AN.At(i)->Name);
   }
   return s;
 }
@@ -59,17 +59,17 @@ TEST_F(HierarchicalPersistentTest, ClearingAndFreeingReleaseWholeSubtrees) {
     TTestNode* a = root.Add(u"a");
     a->Add(u"a1")->Add(u"a11");
     root.Add(u"b");
-    EXPECT_EQ(TTestNode::Alive(), alive0 + 5);
+    EXPECT_EQ(TTestNode::Alive(), FAlive0 + 5);
     root.ClearMembers();
     EXPECT_EQ(root.Count(), 0);
     EXPECT_FALSE(root.HasMemberList());
-    EXPECT_EQ(TTestNode::Alive(), alive0 + 1);
+    EXPECT_EQ(TTestNode::Alive(), FAlive0 + 1);
     root.Add(u"c")->Add(u"c1");
     root.Clear();
-    EXPECT_EQ(TTestNode::Alive(), alive0 + 1);
+    EXPECT_EQ(TTestNode::Alive(), FAlive0 + 1);
     root.Add(u"d")->Add(u"d1");
   }
-  EXPECT_EQ(TTestNode::Alive(), alive0);
+  EXPECT_EQ(TTestNode::Alive(), FAlive0);
   // freeing a member takes it out of its owner's list
   TTestNode root(u"r");
   TTestNode* a = root.Add(u"a");
@@ -111,8 +111,8 @@ TEST_F(HierarchicalPersistentTest, RemoveDeleteAndMove) {
   EXPECT_EQ(Names(root), "c,d,e");
   TTestNode empty(u"e");
   EXPECT_THROW(empty.MoveMember(0, 0), EAssertionFailed);
-  root.SortMembers([](const TQvHierarchicalPersistent* x, const TQvHierarchicalPersistent* y) {
-    return -static_cast<const TTestNode*>(x)->Name.compare(static_cast<const TTestNode*>(y)->Name);
+  root.SortMembers([](const TQvHierarchicalPersistent* AX, const TQvHierarchicalPersistent* AY) {
+    return -static_cast<const TTestNode*>(AX)->Name.compare(static_cast<const TTestNode*>(AY)->Name);
   });
   EXPECT_EQ(Names(root), "e,d,c");
   empty.SortMembers([](auto, auto) { return 0; });

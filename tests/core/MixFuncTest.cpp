@@ -14,7 +14,7 @@ using namespace core;
 
 namespace {
 
-std::string MixFuncU8(const String& s) { return StringToUtf8(s); }
+std::string MixFuncU8(const String& AS) { return StringToUtf8(AS); }
 
 // ---------------------------------------------------------------------------------------------
 // NumberToWords
@@ -88,9 +88,9 @@ TEST(MixFunc, NumberToWordsPutsWrappingBlanks) {
 // Number texts
 
 // The platform settings are the Czech ones: thousands U+00A0 (written "_" in the rows), decimal ",".
-std::string Shown(const String& s) {
+std::string Shown(const String& AS) {
   std::string out;
-  for (Char c : s) out += c == u'\u00A0' ? std::string("_") : StringToUtf8(String(1, c));
+  for (Char c : AS) out += c == u'\u00A0' ? std::string("_") : StringToUtf8(String(1, c));
   return out;
 }
 

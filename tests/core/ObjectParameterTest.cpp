@@ -51,7 +51,7 @@ TEST_F(ObjectParameter, HoldsTheObjectInAnExpropriatedARCVariantAndNeverFreesIt)
     EXPECT_EQ(o->AsString(), u"TThing");
     const vcl::Variant v = o->AsVariant();
     ASSERT_TRUE(qrl::VarIsARC(v)) << "a script reading it gets the object";
-    EXPECT_TRUE(qrl::VarARCInfo(v)->fExpropriated);
+    EXPECT_TRUE(qrl::VarARCInfo(v)->FExpropriated);
     EXPECT_EQ(vcl::VarAsType(v, vcl::varInt64).AsInt64(), reinterpret_cast<intptr_t>(&thing));
 
     std::unique_ptr<TQvParameter> copy(o->Clone());

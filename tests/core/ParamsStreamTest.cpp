@@ -27,9 +27,9 @@ using vcltest::ToHex;
 
 using coretest::QvCode;
 
-TBytes StreamBytes(vcl::TMemoryStream& m) {
-  const auto* p = static_cast<const uint8_t*>(m.Memory());
-  return TBytes(p, p + m.Size());
+TBytes StreamBytes(vcl::TMemoryStream& AM) {
+  const auto* p = static_cast<const uint8_t*>(AM.Memory());
+  return TBytes(p, p + AM.Size());
 }
 
 class ParamsStream : public ::testing::Test {
@@ -38,11 +38,11 @@ class ParamsStream : public ::testing::Test {
 };
 
 // The root list with four members of the properties-blob example.
-void FillExample(TQvParameters& root) {
-  root.NewFromDataType(dtString, u"Folder")->SetAsString(u"C:\\Out");
-  root.NewFromDataType(dtInteger, u"Count")->SetAsInteger(300);
-  root.NewFromDataType(dtBoolean, u"Enabled")->SetAsBoolean(true);
-  root.NewFromDataType(dtString, u"Note")->SetAsString(u"Účet");
+void FillExample(TQvParameters& ARoot) {
+  ARoot.NewFromDataType(dtString, u"Folder")->SetAsString(u"C:\\Out");
+  ARoot.NewFromDataType(dtInteger, u"Count")->SetAsInteger(300);
+  ARoot.NewFromDataType(dtBoolean, u"Enabled")->SetAsBoolean(true);
+  ARoot.NewFromDataType(dtString, u"Note")->SetAsString(u"Účet");
 }
 
 const char* const kExample83 =
@@ -79,33 +79,33 @@ TEST_F(ParamsStream, EachClassWritesItsValueForm) {
     const char* record;
   } rows[] = {
       {dtList, [](TQvParameter&) {}, "02 01 12 00 00 00 00 00 02 00"},
-      {dtString, [](TQvParameter& p) { p.SetAsString(u"abc"); }, "02 02 12 00 00 00 00 00 02 00 06 03 61 62 63"},
+      {dtString, [](TQvParameter& AP) { AP.SetAsString(u"abc"); }, "02 02 12 00 00 00 00 00 02 00 06 03 61 62 63"},
       {dtString, [](TQvParameter&) {}, "02 02 12 00 00 00 00 00 02 00 12 00 00 00 00"},
-      {dtMemo, [](TQvParameter& p) { p.SetAsString(u"čř"); }, "02 1E 12 00 00 00 00 00 02 00 12 02 00 00 00 0D 01 59 01"},
-      {dtFmtMemo, [](TQvParameter& p) { p.SetAsString(u"x"); }, "02 1F 12 00 00 00 00 00 02 00 06 01 78"},
-      {dtInteger, [](TQvParameter& p) { p.SetAsInteger(-70000); }, "02 04 12 00 00 00 00 00 02 00 04 90 EE FE FF"},
-      {dtWord, [](TQvParameter& p) { p.SetAsInteger(5); }, "02 42 12 00 00 00 00 00 02 00 02 05"},
-      {dtSmallint, [](TQvParameter& p) { p.SetAsInteger(-2); }, "02 43 12 00 00 00 00 00 02 00 02 FE"},
-      {dtInt64, [](TQvParameter& p) { p.SetAsInt64(INT64_C(5000000000)); },
+      {dtMemo, [](TQvParameter& AP) { AP.SetAsString(u"čř"); }, "02 1E 12 00 00 00 00 00 02 00 12 02 00 00 00 0D 01 59 01"},
+      {dtFmtMemo, [](TQvParameter& AP) { AP.SetAsString(u"x"); }, "02 1F 12 00 00 00 00 00 02 00 06 01 78"},
+      {dtInteger, [](TQvParameter& AP) { AP.SetAsInteger(-70000); }, "02 04 12 00 00 00 00 00 02 00 04 90 EE FE FF"},
+      {dtWord, [](TQvParameter& AP) { AP.SetAsInteger(5); }, "02 42 12 00 00 00 00 00 02 00 02 05"},
+      {dtSmallint, [](TQvParameter& AP) { AP.SetAsInteger(-2); }, "02 43 12 00 00 00 00 00 02 00 02 FE"},
+      {dtInt64, [](TQvParameter& AP) { AP.SetAsInt64(INT64_C(5000000000)); },
        "04 1E F0 00 00 12 00 00 00 00 00 02 00 13 00 F2 05 2A 01 00 00 00"},
-      {dtInt64, [](TQvParameter& p) { p.SetAsInt64(7); }, "04 1E F0 00 00 12 00 00 00 00 00 02 00 02 07"},
-      {dtFloat, [](TQvParameter& p) { p.SetAsFloat(1.5); },
+      {dtInt64, [](TQvParameter& AP) { AP.SetAsInt64(7); }, "04 1E F0 00 00 12 00 00 00 00 00 02 00 02 07"},
+      {dtFloat, [](TQvParameter& AP) { AP.SetAsFloat(1.5); },
        "02 05 12 00 00 00 00 00 02 00 05 00 00 00 00 00 00 00 C0 FF 3F"},
-      {dtDateTime, [](TQvParameter& p) { p.SetAsFloat(1.5); },
+      {dtDateTime, [](TQvParameter& AP) { AP.SetAsFloat(1.5); },
        "02 07 12 00 00 00 00 00 02 00 00 00 00 00 00 00 F8 3F"},
-      {dtDate, [](TQvParameter& p) { p.SetAsFloat(2); }, "02 44 12 00 00 00 00 00 02 00 00 00 00 00 00 00 00 40"},
-      {dtTime, [](TQvParameter& p) { p.SetAsFloat(0.5); }, "02 45 12 00 00 00 00 00 02 00 00 00 00 00 00 00 E0 3F"},
-      {dtCurrency, [](TQvParameter& p) { p.SetAsFloat(12.5); },
+      {dtDate, [](TQvParameter& AP) { AP.SetAsFloat(2); }, "02 44 12 00 00 00 00 00 02 00 00 00 00 00 00 00 00 40"},
+      {dtTime, [](TQvParameter& AP) { AP.SetAsFloat(0.5); }, "02 45 12 00 00 00 00 00 02 00 00 00 00 00 00 00 E0 3F"},
+      {dtCurrency, [](TQvParameter& AP) { AP.SetAsFloat(12.5); },
        "02 06 12 00 00 00 00 00 02 00 48 E8 01 00 00 00 00 00"},
-      {dtBoolean, [](TQvParameter& p) { p.SetAsBoolean(true); }, "02 03 12 00 00 00 00 00 02 00 09"},
+      {dtBoolean, [](TQvParameter& AP) { AP.SetAsBoolean(true); }, "02 03 12 00 00 00 00 00 02 00 09"},
       {dtBoolean, [](TQvParameter&) {}, "02 03 12 00 00 00 00 00 02 00 08"},
-      {dtGuid, [](TQvParameter& p) { p.SetAsGuid(vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}")); },
+      {dtGuid, [](TQvParameter& AP) { AP.SetAsGuid(vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}")); },
        "02 1A 12 00 00 00 00 00 02 00 67 45 23 01 AB 89 EF CD 01 23 45 67 89 AB CD EF"},
-      {dtBytes, [](TQvParameter& p) { p.SetAsBytes({1, 0xAB}); }, "02 1C 12 00 00 00 00 00 02 00 02 02 01 AB"},
+      {dtBytes, [](TQvParameter& AP) { AP.SetAsBytes({1, 0xAB}); }, "02 1C 12 00 00 00 00 00 02 00 02 02 01 AB"},
       {dtVarBytes, [](TQvParameter&) {}, "02 1D 12 00 00 00 00 00 02 00 02 00"},
-      {dtGraphic, [](TQvParameter& p) { p.SetAsBytes({7}); }, "02 20 12 00 00 00 00 00 02 00 02 01 07"},
-      {dtTypedBinary, [](TQvParameter& p) { p.SetAsBytes({7}); }, "02 21 12 00 00 00 00 00 02 00 02 01 07"},
-      {dtCursor, [](TQvParameter& p) { p.SetAsBytes({7}); }, "02 22 12 00 00 00 00 00 02 00 02 01 07"},
+      {dtGraphic, [](TQvParameter& AP) { AP.SetAsBytes({7}); }, "02 20 12 00 00 00 00 00 02 00 02 01 07"},
+      {dtTypedBinary, [](TQvParameter& AP) { AP.SetAsBytes({7}); }, "02 21 12 00 00 00 00 00 02 00 02 01 07"},
+      {dtCursor, [](TQvParameter& AP) { AP.SetAsBytes({7}); }, "02 22 12 00 00 00 00 00 02 00 02 01 07"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(vcl::StringToUtf8(QvDataTypeName(r.type)) + " " + r.record);
@@ -283,13 +283,13 @@ TEST_F(ParamsStream, EveryPrefixOfTheExampleFailsOrChangesNothing) {
 
 TEST_F(ParamsStream, NestingIsBounded) {
   // A chain of lists, each the only member of the one before.
-  auto chain = [](int depth) {
+  auto chain = [](int ADepth) {
     TBytes b;
-    for (int i = 0; i < depth; ++i) {
+    for (int i = 0; i < ADepth; ++i) {
       const TBytes head = Hex("02 01 12 00 00 00 00 00");
       b.insert(b.end(), head.begin(), head.end());
       b.push_back(0x02);
-      b.push_back(static_cast<uint8_t>(i + 1 < depth ? 1 : 0));
+      b.push_back(static_cast<uint8_t>(i + 1 < ADepth ? 1 : 0));
     }
     return b;
   };
@@ -311,11 +311,11 @@ TEST_F(ParamsStream, NestingIsBounded) {
 
 // ---- rows and super stream ----
 
-TQvParameters* AddRow(TQvParameters& l, std::initializer_list<std::pair<const char16_t*, const char16_t*>> strFields,
-                      int number) {
-  auto* row = l.NewFromDataType(dtList, u"row")->AsList();
-  for (const auto& f : strFields) row->NewFromDataType(dtString, f.first)->SetAsString(f.second);
-  row->NewFromDataType(dtInteger, u"b")->SetAsInteger(number);
+TQvParameters* AddRow(TQvParameters& AL, std::initializer_list<std::pair<const char16_t*, const char16_t*>> AStrFields,
+                      int ANumber) {
+  auto* row = AL.NewFromDataType(dtList, u"row")->AsList();
+  for (const auto& f : AStrFields) row->NewFromDataType(dtString, f.first)->SetAsString(f.second);
+  row->NewFromDataType(dtInteger, u"b")->SetAsInteger(ANumber);
   return row;
 }
 
@@ -439,8 +439,8 @@ TEST_F(ParamsStream, SuperStreamChoosesTheForm) {
 
 class ParamsFiles : public ParamsStream {
  protected:
-  String Path(const char* name) const { return vcl::Utf8ToString(fFolder.Native(name)); }
-  mirvanetest::TempFolder fFolder{"params-test-"};
+  String Path(const char* AName) const { return vcl::Utf8ToString(FFolder.Native(AName)); }
+  mirvanetest::TempFolder FFolder{"params-test-"};
 };
 
 TEST_F(ParamsFiles, SaveToFileAndLoadFromFile) {

@@ -25,8 +25,8 @@ class TNotAParam : public TQvPersistent {
   VCL_CLASS(TNotAParam, TQvPersistent)
 };
 
-std::unique_ptr<TQvParameter> Make(TQvDataType t, const String& name = u"P") {
-  return std::unique_ptr<TQvParameter>(TQvParameter::CreateFromDataType(t, name));
+std::unique_ptr<TQvParameter> Make(TQvDataType AT, const String& AName = u"P") {
+  return std::unique_ptr<TQvParameter>(TQvParameter::CreateFromDataType(AT, AName));
 }
 
 // ---- creation and classes ----
@@ -369,9 +369,9 @@ TEST(Params, IsSameByCompareKind) {
 }
 
 TEST(Params, UpdateHashFeedsNameKindMembersThenValue) {
-  auto hashOf = [](const TQvParameter& p) {
+  auto hashOf = [](const TQvParameter& AP) {
     vcl::THashBobJenkins h;
-    p.UpdateHash(h);
+    AP.UpdateHash(h);
     return h.HashValue();
   };
   TQvParameters l(u"L");

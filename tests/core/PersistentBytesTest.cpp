@@ -15,9 +15,9 @@ using namespace persistent_fixture;
 
 namespace {
 
-TBytes StreamBytes(const TQvPersistent& obj) {
+TBytes StreamBytes(const TQvPersistent& AObj) {
   TMemoryStream m;
-  obj.SaveToStream(m);
+  AObj.SaveToStream(m);
   const auto* p = static_cast<const Byte*>(m.Memory());
   return TBytes(p, p + m.Size());
 }

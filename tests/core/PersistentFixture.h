@@ -55,7 +55,7 @@ class TTestNode : public core::TQvHierarchicalPersistent {
   VCL_CLASS(TTestNode, core::TQvHierarchicalPersistent)
  public:
   TTestNode() { ++Alive(); }
-  explicit TTestNode(vcl::String name) : Name(std::move(name)) { ++Alive(); }
+  explicit TTestNode(vcl::String AName) : Name(std::move(AName)) { ++Alive(); }
   ~TTestNode() override { --Alive(); }
   static int& Alive() {
     static int alive = 0;
@@ -65,12 +65,12 @@ class TTestNode : public core::TQvHierarchicalPersistent {
   vcl::String Name;
   bool SawLoading = false;
 
-  TTestNode* Add(vcl::String name) {
-    auto* n = new TTestNode(std::move(name));
+  TTestNode* Add(vcl::String AName) {
+    auto* n = new TTestNode(std::move(AName));
     AddMember(n);
     return n;
   }
-  TTestNode* At(vcl::Integer i) const { return static_cast<TTestNode*>(Member(i)); }
+  TTestNode* At(vcl::Integer AI) const { return static_cast<TTestNode*>(Member(AI)); }
 
   void ReadData(core::TQvReader& R) override {
     SawLoading = IsLoading();

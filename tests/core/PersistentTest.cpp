@@ -24,34 +24,34 @@ using vcltest::Hex;
 using vcltest::ToHex;
 
 template <class F>
-TBytes Written(F&& write) {
+TBytes Written(F&& AWrite) {
   qrl::TQRLMemoryStream m;
   {
     TWriter w(m, 4096);
-    write(w);
+    AWrite(w);
     w.FlushBuffer();
   }
   return m.ToBytes();
 }
 
-double BitsToDouble(uint64_t bits) {
+double BitsToDouble(uint64_t ABits) {
   double d;
-  std::memcpy(&d, &bits, 8);
+  std::memcpy(&d, &ABits, 8);
   return d;
 }
-uint64_t DoubleToBits(double d) {
+uint64_t DoubleToBits(double AD) {
   uint64_t bits;
-  std::memcpy(&bits, &d, 8);
+  std::memcpy(&bits, &AD, 8);
   return bits;
 }
 
 template <class E>
-void ExpectRaises(const std::function<void()>& f, const char16_t* message) {
+void ExpectRaises(const std::function<void()>& AF, const char16_t* AMessage) {
   try {
-    f();
+    AF();
     ADD_FAILURE() << "no exception";
   } catch (const E& e) {
-    EXPECT_EQ(e.Message(), message);
+    EXPECT_EQ(e.Message(), AMessage);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(ObjectStreamEncoding, WriterChoosesTheSmallestIntegerForm) {
       {2147483648LL, "13 00 00 00 80 00 00 00 00"}, {-2147483649LL, "13 FF FF FF 7F FF FF FF FF"},
       {61469, "04 1D F0 00 00"},
   };
-  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& w) { w.WriteInteger(r.v); })), r.hex) << r.v;
+  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& AW) { AW.WriteInteger(r.v); })), r.hex) << r.v;
 }
 
 TEST(ObjectStreamEncoding, WriterChoosesTheStringForm) {
@@ -81,18 +81,18 @@ TEST(ObjectStreamEncoding, WriterChoosesTheStringForm) {
       {u"€", "12 01 00 00 00 AC 20", 7},                    // 3 UTF-8 bytes against 2
   };
   for (const auto& r : rows) {
-    const TBytes b = Written([&](TWriter& w) { w.WriteString(r.v); });
+    const TBytes b = Written([&](TWriter& AW) { AW.WriteString(r.v); });
     EXPECT_EQ(b.size(), r.size) << StringToUtf8(r.v);
     EXPECT_EQ(ToHex(b).substr(0, r.hexStart.size()), r.hexStart) << StringToUtf8(r.v);
   }
 }
 
 TEST(ObjectStreamEncoding, BooleansAndListsAreSingleTags) {
-  EXPECT_EQ(ToHex(Written([](TWriter& w) {
-              w.WriteBoolean(false);
-              w.WriteBoolean(true);
-              w.WriteListBegin();
-              w.WriteListEnd();
+  EXPECT_EQ(ToHex(Written([](TWriter& AW) {
+              AW.WriteBoolean(false);
+              AW.WriteBoolean(true);
+              AW.WriteListBegin();
+              AW.WriteListEnd();
             })),
             "08 09 01 00");
 }
@@ -114,7 +114,7 @@ TEST(ObjectStreamEncoding, FloatsAreWrittenInThe80BitForm) {
       {-123456.789, "05 00 48 B6 F3 FD 64 20 F1 0F C0"},
       {1e300, "05 00 E0 AC 03 40 E4 21 BF E3 43"},
   };
-  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& w) { w.WriteFloat(r.v); })), r.hex) << r.v;
+  for (const auto& r : rows) EXPECT_EQ(ToHex(Written([&](TWriter& AW) { AW.WriteFloat(r.v); })), r.hex) << r.v;
 }
 
 TEST(ObjectStreamEncoding, FloatsRoundTripBitExactly) {
@@ -136,8 +136,8 @@ TEST(ObjectStreamEncoding, FloatsRoundTripBitExactly) {
 
 // Values that only the wider format holds are rounded to the nearest double.
 TEST(ObjectStreamEncoding, WiderValuesAreRoundedToTheNearestDouble) {
-  auto decode = [](const std::string& hex) {
-    const TBytes b = Hex(hex);
+  auto decode = [](const std::string& AHex) {
+    const TBytes b = Hex(AHex);
     Byte ext[10];
     std::memcpy(ext, b.data(), 10);
     return Extended80ToDouble(ext);
@@ -168,22 +168,22 @@ TEST(ObjectStreamEncoding, WiderValuesAreRoundedToTheNearestDouble) {
 TEST(ObjectStreamReader, AcceptsEveryFormOfAValue) {
   struct Row { const char* hex; std::function<void(TReader&)> check; };
   const Row rows[] = {
-      {"02 FF", [](TReader& r) { EXPECT_EQ(r.ReadInteger(), -1); }},
-      {"03 00 80", [](TReader& r) { EXPECT_EQ(r.ReadInteger(), -32768); }},
-      {"04 00 00 00 80", [](TReader& r) { EXPECT_EQ(r.ReadInteger(), INT32_MIN); }},
-      {"02 05", [](TReader& r) { EXPECT_EQ(r.ReadInt64(), 5); }},
-      {"13 00 00 00 00 01 00 00 00", [](TReader& r) { EXPECT_EQ(r.ReadInt64(), Int64(1) << 32); }},
-      {"08", [](TReader& r) { EXPECT_FALSE(r.ReadBoolean()); }},
-      {"09", [](TReader& r) { EXPECT_TRUE(r.ReadBoolean()); }},
-      {"15 00 00 00 00 00 00 F8 3F", [](TReader& r) { EXPECT_EQ(r.ReadFloat(), 1.5); }},
-      {"03 E8 03", [](TReader& r) { EXPECT_EQ(r.ReadFloat(), 1000.0); }},
-      {"13 00 00 00 00 01 00 00 00", [](TReader& r) { EXPECT_EQ(r.ReadFloat(), 4294967296.0); }},
-      {"06 02 8A 61", [](TReader& r) { EXPECT_EQ(r.ReadString(), u"Ša"); }},             // code page 1250
-      {"0C 02 00 00 00 9E E8", [](TReader& r) { EXPECT_EQ(r.ReadString(), u"žč"); }},
-      {"12 02 00 00 00 0D 01 3D 04", [](TReader& r) { EXPECT_EQ(r.ReadString(), u"čн"); }},
-      {"14 03 00 00 00 61 C3 A9", [](TReader& r) { EXPECT_EQ(r.ReadString(), u"aé"); }},
-      {"12 00 00 00 00", [](TReader& r) { EXPECT_EQ(r.ReadString(), u""); }},
-      {"01 00", [](TReader& r) { r.ReadListBegin(); EXPECT_TRUE(r.EndOfList()); r.ReadListEnd(); }},
+      {"02 FF", [](TReader& AR) { EXPECT_EQ(AR.ReadInteger(), -1); }},
+      {"03 00 80", [](TReader& AR) { EXPECT_EQ(AR.ReadInteger(), -32768); }},
+      {"04 00 00 00 80", [](TReader& AR) { EXPECT_EQ(AR.ReadInteger(), INT32_MIN); }},
+      {"02 05", [](TReader& AR) { EXPECT_EQ(AR.ReadInt64(), 5); }},
+      {"13 00 00 00 00 01 00 00 00", [](TReader& AR) { EXPECT_EQ(AR.ReadInt64(), Int64(1) << 32); }},
+      {"08", [](TReader& AR) { EXPECT_FALSE(AR.ReadBoolean()); }},
+      {"09", [](TReader& AR) { EXPECT_TRUE(AR.ReadBoolean()); }},
+      {"15 00 00 00 00 00 00 F8 3F", [](TReader& AR) { EXPECT_EQ(AR.ReadFloat(), 1.5); }},
+      {"03 E8 03", [](TReader& AR) { EXPECT_EQ(AR.ReadFloat(), 1000.0); }},
+      {"13 00 00 00 00 01 00 00 00", [](TReader& AR) { EXPECT_EQ(AR.ReadFloat(), 4294967296.0); }},
+      {"06 02 8A 61", [](TReader& AR) { EXPECT_EQ(AR.ReadString(), u"Ša"); }},             // code page 1250
+      {"0C 02 00 00 00 9E E8", [](TReader& AR) { EXPECT_EQ(AR.ReadString(), u"žč"); }},
+      {"12 02 00 00 00 0D 01 3D 04", [](TReader& AR) { EXPECT_EQ(AR.ReadString(), u"čн"); }},
+      {"14 03 00 00 00 61 C3 A9", [](TReader& AR) { EXPECT_EQ(AR.ReadString(), u"aé"); }},
+      {"12 00 00 00 00", [](TReader& AR) { EXPECT_EQ(AR.ReadString(), u""); }},
+      {"01 00", [](TReader& AR) { AR.ReadListBegin(); EXPECT_TRUE(AR.EndOfList()); AR.ReadListEnd(); }},
   };
   for (const auto& row : rows) {
     qrl::TQRLMemoryStream m(Hex(row.hex));
@@ -196,23 +196,23 @@ TEST(ObjectStreamReader, AcceptsEveryFormOfAValue) {
 TEST(ObjectStreamReader, WrongTagsAndShortDataAreReadErrors) {
   struct Row { const char* hex; std::function<void(TReader&)> read; const char16_t* message; };
   const Row rows[] = {
-      {"13 00 00 00 00 00 00 00 00", [](TReader& r) { r.ReadInteger(); }, u"Invalid property value"},
-      {"09", [](TReader& r) { r.ReadInteger(); }, u"Invalid property value"},
-      {"02 01", [](TReader& r) { r.ReadBoolean(); }, u"Invalid property value"},
-      {"02 01", [](TReader& r) { r.ReadString(); }, u"Invalid property value"},
-      {"06 01 61", [](TReader& r) { r.ReadFloat(); }, u"Invalid property value"},
-      {"07 01 61", [](TReader& r) { r.ReadString(); }, u"Invalid property value"},
-      {"", [](TReader& r) { r.ReadInteger(); }, u"Stream read error"},
-      {"04 01 02", [](TReader& r) { r.ReadInteger(); }, u"Stream read error"},
-      {"05 00 00 00", [](TReader& r) { r.ReadFloat(); }, u"Stream read error"},
-      {"06 05 61 62", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
+      {"13 00 00 00 00 00 00 00 00", [](TReader& AR) { AR.ReadInteger(); }, u"Invalid property value"},
+      {"09", [](TReader& AR) { AR.ReadInteger(); }, u"Invalid property value"},
+      {"02 01", [](TReader& AR) { AR.ReadBoolean(); }, u"Invalid property value"},
+      {"02 01", [](TReader& AR) { AR.ReadString(); }, u"Invalid property value"},
+      {"06 01 61", [](TReader& AR) { AR.ReadFloat(); }, u"Invalid property value"},
+      {"07 01 61", [](TReader& AR) { AR.ReadString(); }, u"Invalid property value"},
+      {"", [](TReader& AR) { AR.ReadInteger(); }, u"Stream read error"},
+      {"04 01 02", [](TReader& AR) { AR.ReadInteger(); }, u"Stream read error"},
+      {"05 00 00 00", [](TReader& AR) { AR.ReadFloat(); }, u"Stream read error"},
+      {"06 05 61 62", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
       // lengths that the remaining bytes cannot hold fail before anything is allocated
-      {"0C FF FF FF 7F 61", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
-      {"14 FF FF FF 7F 61", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
-      {"12 FF FF FF 3F 61 00", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
-      {"12 02 00 00 00 61 00 62", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
-      {"0C FF FF FF FF", [](TReader& r) { r.ReadString(); }, u"Stream read error"},  // negative
-      {"12 00 00 00 80", [](TReader& r) { r.ReadString(); }, u"Stream read error"},
+      {"0C FF FF FF 7F 61", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
+      {"14 FF FF FF 7F 61", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
+      {"12 FF FF FF 3F 61 00", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
+      {"12 02 00 00 00 61 00 62", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
+      {"0C FF FF FF FF", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},  // negative
+      {"12 00 00 00 80", [](TReader& AR) { AR.ReadString(); }, u"Stream read error"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.hex);
@@ -225,23 +225,23 @@ TEST(ObjectStreamReader, WrongTagsAndShortDataAreReadErrors) {
 // A stream whose size cannot be asked: lengths are then checked as the bytes arrive.
 class TUnsizedStream : public TStream {
  public:
-  explicit TUnsizedStream(TBytes data) : fData(std::move(data)) {}
+  explicit TUnsizedStream(TBytes AData) : FData(std::move(AData)) {}
   Integer Read(void* Buffer, Integer Count) override {
-    const Integer n = static_cast<Integer>(std::min<Int64>(Count, Int64(fData.size()) - fPos));
+    const Integer n = static_cast<Integer>(std::min<Int64>(Count, Int64(FData.size()) - FPos));
     if (n <= 0) return 0;
-    std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-    fPos += n;
+    std::memcpy(Buffer, FData.data() + FPos, static_cast<size_t>(n));
+    FPos += n;
     return n;
   }
   Integer Write(const void*, Integer) override { return 0; }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
     if (Origin == soEnd) throw EStreamError(u"Invalid stream operation");
-    fPos = Origin == soBeginning ? Offset : fPos + Offset;
-    return fPos;
+    FPos = Origin == soBeginning ? Offset : FPos + Offset;
+    return FPos;
   }
   using TStream::Seek;
-  TBytes fData;
-  Int64 fPos = 0;
+  TBytes FData;
+  Int64 FPos = 0;
 };
 
 TEST(ObjectStreamReader, UnsizedStreamsStillFailOnImpossibleLengths) {

@@ -16,7 +16,7 @@ namespace {
 
 using vcl::String;
 
-std::string PlaceholdersU8(const String& s) { return vcl::StringToUtf8(s); }
+std::string PlaceholdersU8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 TEST(Placeholders, FormatFileNameTemplateFillsEachPlaceholder) {
   static const struct {

@@ -15,116 +15,116 @@ using namespace core;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string U8(const String& AS) { return StringToUtf8(AS); }
 
 // A wait-window manager over a freshly installed headless backend.
 class WaitWin : public ::testing::Test {
  protected:
   std::vector<std::string> Events() {
     std::vector<std::string> out;
-    for (const String& e : ui.WaitEvents()) out.push_back(U8(e));
-    ui.ClearWaitEvents();
+    for (const String& e : FUi.WaitEvents()) out.push_back(U8(e));
+    FUi.ClearWaitEvents();
     return out;
   }
   using Ev = std::vector<std::string>;
 
-  TQvHeadlessUIBackend ui;
-  TQvScopedUIBackend installed{&ui};
-  TQvWaitWinManager manager;
+  TQvHeadlessUIBackend FUi;
+  TQvScopedUIBackend FInstalled{&FUi};
+  TQvWaitWinManager FManager;
 };
 
 TEST_F(WaitWin, StartWithoutDelayShowsAtOnceAndStopHides) {
-  manager.Start(u"Tisk", u"Strana 1", 10, 0);
-  EXPECT_TRUE(manager.Shown());
+  FManager.Start(u"Tisk", u"Strana 1", 10, 0);
+  EXPECT_TRUE(FManager.Shown());
   EXPECT_EQ(Events(), (Ev{"show | Tisk | Strana 1"}));
-  manager.Start(u"Export", u"Řádek", -1, 500);  // shown already: shows the new item at once
+  FManager.Start(u"Export", u"Řádek", -1, 500);  // shown already: shows the new item at once
   EXPECT_EQ(Events(), (Ev{"show | Export | Řádek"}));
-  manager.Stop(0);
+  FManager.Stop(0);
   EXPECT_EQ(Events(), (Ev{"update | Tisk | Strana 1"}));
-  manager.Stop(0);
-  EXPECT_FALSE(manager.Shown());
+  FManager.Stop(0);
+  EXPECT_FALSE(FManager.Shown());
   EXPECT_EQ(Events(), (Ev{"cursor", "hide"})) << "the pointer comes back as the window goes";
-  manager.Stop(0);  // nothing left: only the cursor
+  FManager.Stop(0);  // nothing left: only the cursor
   EXPECT_EQ(Events(), (Ev{"cursor"}));
 }
 
 TEST_F(WaitWin, DelayedStartShowsWhenTheTimerFires) {
-  manager.Start(u"Tisk", u"", 0, 300);
-  EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(ui.ArmedTimer(manager), 300);
-  manager.Start(u"Vnořené", u"", 0, 800);  // a delayed start is pending: the timer stays
-  EXPECT_EQ(ui.ArmedTimer(manager), 300);
+  FManager.Start(u"Tisk", u"", 0, 300);
+  EXPECT_FALSE(FManager.Shown());
+  EXPECT_EQ(FUi.ArmedTimer(FManager), 300);
+  FManager.Start(u"Vnořené", u"", 0, 800);  // a delayed start is pending: the timer stays
+  EXPECT_EQ(FUi.ArmedTimer(FManager), 300);
   EXPECT_EQ(Events(), (Ev{"arm 300"}));
-  EXPECT_TRUE(ui.FireTimer(manager));
-  EXPECT_TRUE(manager.Shown());
+  EXPECT_TRUE(FUi.FireTimer(FManager));
+  EXPECT_TRUE(FManager.Shown());
   EXPECT_EQ(Events(), (Ev{"show | Vnořené | "}));
-  EXPECT_FALSE(ui.FireTimer(manager));
+  EXPECT_FALSE(FUi.FireTimer(FManager));
 }
 
 TEST_F(WaitWin, QuickOperationNeverShowsTheWindow) {
-  manager.Start(u"Tisk", u"", 0, 300);
-  manager.Stop(200);
-  EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  FManager.Start(u"Tisk", u"", 0, 300);
+  FManager.Stop(200);
+  EXPECT_FALSE(FManager.Shown());
+  EXPECT_EQ(FUi.ArmedTimer(FManager), -1);
   EXPECT_EQ(Events(), (Ev{"arm 300", "disarm"}));
 }
 
 TEST_F(WaitWin, DelayedStopHidesWhenTheTimerFiresUnlessANewItemCame) {
-  manager.Start(u"A", u"", 0, 0);
-  manager.Stop(200);
-  EXPECT_TRUE(manager.Shown());
-  EXPECT_EQ(ui.ArmedTimer(manager), 200);
-  manager.Start(u"B", u"", 0, 100);  // still shown: shown at once, the hide is called off
-  EXPECT_EQ(ui.ArmedTimer(manager), -1);
-  EXPECT_TRUE(manager.Shown());
-  manager.Stop(200);
+  FManager.Start(u"A", u"", 0, 0);
+  FManager.Stop(200);
+  EXPECT_TRUE(FManager.Shown());
+  EXPECT_EQ(FUi.ArmedTimer(FManager), 200);
+  FManager.Start(u"B", u"", 0, 100);  // still shown: shown at once, the hide is called off
+  EXPECT_EQ(FUi.ArmedTimer(FManager), -1);
+  EXPECT_TRUE(FManager.Shown());
+  FManager.Stop(200);
   Events();
-  ui.FireTimer(manager);
-  EXPECT_FALSE(manager.Shown());
+  FUi.FireTimer(FManager);
+  EXPECT_FALSE(FManager.Shown());
   EXPECT_EQ(Events(), (Ev{"cursor", "hide"}));
 }
 
 TEST_F(WaitWin, ProgressSteps) {
-  manager.Start(u"Import", u"", 2, 0);
+  FManager.Start(u"Import", u"", 2, 0);
   Events();
-  EXPECT_TRUE(manager.StepIt());
-  EXPECT_TRUE(manager.StepIt());
-  EXPECT_FALSE(manager.StepIt());  // at the maximum
-  EXPECT_EQ(manager.Top()->Position, 2);
+  EXPECT_TRUE(FManager.StepIt());
+  EXPECT_TRUE(FManager.StepIt());
+  EXPECT_FALSE(FManager.StepIt());  // at the maximum
+  EXPECT_EQ(FManager.Top()->Position, 2);
   EXPECT_EQ(Events(), (Ev{"update debounced | Import | ", "update debounced | Import | ",
                           "update debounced | Import | "}));
-  manager.SetMax(1);  // the position comes down with the maximum
-  EXPECT_EQ(manager.Top()->Position, 1);
-  manager.Reset();
-  EXPECT_EQ(manager.Top()->Position, 0);
-  manager.SetText(u"Soubor 2");
-  EXPECT_EQ(U8(manager.Top()->Text), "Soubor 2");
-  manager.SetMax(-1);
-  EXPECT_FALSE(manager.StepIt());  // no progress at a negative maximum
-  manager.Reset();                 // nor a reset
-  EXPECT_EQ(manager.Top()->Position, -1);
+  FManager.SetMax(1);  // the position comes down with the maximum
+  EXPECT_EQ(FManager.Top()->Position, 1);
+  FManager.Reset();
+  EXPECT_EQ(FManager.Top()->Position, 0);
+  FManager.SetText(u"Soubor 2");
+  EXPECT_EQ(U8(FManager.Top()->Text), "Soubor 2");
+  FManager.SetMax(-1);
+  EXPECT_FALSE(FManager.StepIt());  // no progress at a negative maximum
+  FManager.Reset();                 // nor a reset
+  EXPECT_EQ(FManager.Top()->Position, -1);
 }
 
 TEST_F(WaitWin, BreakHidesAndUnBreakShowsAgain) {
-  manager.Start(u"A", u"", 0, 0);
-  manager.Break();
-  manager.Break();
-  EXPECT_FALSE(manager.Shown());
-  manager.UnBreak();
-  EXPECT_FALSE(manager.Shown());
-  manager.UnBreak();
-  EXPECT_TRUE(manager.Shown());
-  EXPECT_EQ(manager.Items().size(), 1u);
+  FManager.Start(u"A", u"", 0, 0);
+  FManager.Break();
+  FManager.Break();
+  EXPECT_FALSE(FManager.Shown());
+  FManager.UnBreak();
+  EXPECT_FALSE(FManager.Shown());
+  FManager.UnBreak();
+  EXPECT_TRUE(FManager.Shown());
+  EXPECT_EQ(FManager.Items().size(), 1u);
 }
 
 TEST_F(WaitWin, BreakOnAnIdleManagerLeavesTheNextStartAlone) {
-  manager.Start(u"A", u"", 0, 300);
-  manager.Stop(0);
-  manager.Break();  // no item, nothing pending: nothing happens
-  manager.Start(u"B", u"", 0, 300);
-  manager.StopAll();
-  EXPECT_TRUE(manager.Items().empty());
-  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  FManager.Start(u"A", u"", 0, 300);
+  FManager.Stop(0);
+  FManager.Break();  // no item, nothing pending: nothing happens
+  FManager.Start(u"B", u"", 0, 300);
+  FManager.StopAll();
+  EXPECT_TRUE(FManager.Items().empty());
+  EXPECT_EQ(FUi.ArmedTimer(FManager), -1);
 }
 
 // A board that writes what it is asked into a log; disposing of it is logged too.
@@ -148,28 +148,28 @@ TEST_F(WaitWin, ABoardTakesTheDisplayOverFromTheBackend) {
   std::vector<std::string> log;
   auto first = vcl::New<TLogBoard>(log, "first").As<IQvWaitWinBoard>();
   auto second = vcl::New<TLogBoard>(log, "second").As<IQvWaitWinBoard>();
-  manager.SetBoard(first);
-  EXPECT_EQ(manager.ActiveBoard(), first);
-  manager.Start(u"Import", u"Řádky", 5, 0);
-  manager.StepIt();  // within a second of the show: the board waits
-  manager.SetText(u"Soubor");
+  FManager.SetBoard(first);
+  EXPECT_EQ(FManager.ActiveBoard(), first);
+  FManager.Start(u"Import", u"Řádky", 5, 0);
+  FManager.StepIt();  // within a second of the show: the board waits
+  FManager.SetText(u"Soubor");
   EXPECT_EQ(log, (Ev{"first show Řádky 0", "first show Soubor 1"}));
   EXPECT_TRUE(Events().empty());  // the backend's wait window stays away
 
   // Switching boards hides the old one and shows the item on the new one; ADontHide keeps it.
   log.clear();
-  manager.SetBoard(second);
-  manager.SetBoard(first, true);
+  FManager.SetBoard(second);
+  FManager.SetBoard(first, true);
   EXPECT_EQ(log, (Ev{"first hide", "second show Soubor 1", "first show Soubor 1"}));
 
   // Without a set board the default board serves; without any, the backend again.
   log.clear();
-  manager.SetDefaultWaitWinBoard(second);
-  manager.SetBoard(nullptr);
-  manager.Stop(0);
+  FManager.SetDefaultWaitWinBoard(second);
+  FManager.SetBoard(nullptr);
+  FManager.Stop(0);
   EXPECT_EQ(log, (Ev{"first hide", "second show Soubor 1", "second hide"}));
-  manager.SetDefaultWaitWinBoard(nullptr);
-  manager.Start(u"Tisk", u"", -1, 0);
+  FManager.SetDefaultWaitWinBoard(nullptr);
+  FManager.Start(u"Tisk", u"", -1, 0);
   EXPECT_EQ(Events(), (Ev{"cursor", "show | Tisk | "})) << "the pointer came back when the board hid";
 }
 
@@ -205,13 +205,13 @@ TEST(WaitWinThreads, AThreadsManagerGoesWithItsThread) {
 }
 
 TEST_F(WaitWin, BreakWithADelayedHidePendingHidesAtOnce) {
-  manager.Start(u"A", u"", 0, 0);
-  manager.Stop(200);
-  ASSERT_TRUE(manager.Shown());
+  FManager.Start(u"A", u"", 0, 0);
+  FManager.Stop(200);
+  ASSERT_TRUE(FManager.Shown());
   Events();
-  manager.Break();  // a message box comes up while the window waits to hide
-  EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(ui.ArmedTimer(manager), -1);
+  FManager.Break();  // a message box comes up while the window waits to hide
+  EXPECT_FALSE(FManager.Shown());
+  EXPECT_EQ(FUi.ArmedTimer(FManager), -1);
   EXPECT_EQ(Events(), (Ev{"disarm", "cursor", "hide"}));
 }
 

@@ -66,63 +66,63 @@ class QRLPropertyTest : public ::testing::Test {
     vcl::UnregisterPublished(TEditor::StaticClass());
     vcl::UnregisterPublished(TEditorBase::StaticClass());
   }
-  TEditor editor;
+  TEditor FEditor;
 };
 
 TEST_F(QRLPropertyTest, ExistingPropertiesByNameInAnyCase) {
-  EXPECT_TRUE(QRLProperty::HasProperty(&editor, u"caption"));
-  EXPECT_TRUE(CFxRTTI::HasProp(&editor, u"CAPTION"));
-  EXPECT_FALSE(QRLProperty::HasProperty(&editor, u"Text"));
+  EXPECT_TRUE(QRLProperty::HasProperty(&FEditor, u"caption"));
+  EXPECT_TRUE(CFxRTTI::HasProp(&FEditor, u"CAPTION"));
+  EXPECT_FALSE(QRLProperty::HasProperty(&FEditor, u"Text"));
 
-  QRLProperty::SetStrProp(&editor, u"caption", u"Název");
-  EXPECT_EQ(QRLProperty::GetStrProp(&editor, u"Caption"), u"Název");
-  QRLProperty::SetBooleanProp(&editor, u"ReadOnly", true);
-  EXPECT_TRUE(editor.FReadOnly);
-  EXPECT_TRUE(QRLProperty::GetBooleanProp(&editor, u"readonly"));
-  QRLProperty::SetOrdProp(&editor, u"Color", 0xFF00);
-  EXPECT_EQ(QRLProperty::GetOrdProp(&editor, u"Color"), 0xFF00);
-  QRLProperty::SetEnumProp(&editor, u"Kind", u"kTwo");
-  EXPECT_EQ(editor.FKind, kTwo);
-  EXPECT_EQ(QRLProperty::GetEnumProp(&editor, u"Kind"), u"kTwo");
-  QRLProperty::SetFloatProp(&editor, u"Ratio", 0.25);
-  EXPECT_EQ(QRLProperty::GetFloatProp(&editor, u"Ratio"), 0.25);
+  QRLProperty::SetStrProp(&FEditor, u"caption", u"Název");
+  EXPECT_EQ(QRLProperty::GetStrProp(&FEditor, u"Caption"), u"Název");
+  QRLProperty::SetBooleanProp(&FEditor, u"ReadOnly", true);
+  EXPECT_TRUE(FEditor.FReadOnly);
+  EXPECT_TRUE(QRLProperty::GetBooleanProp(&FEditor, u"readonly"));
+  QRLProperty::SetOrdProp(&FEditor, u"Color", 0xFF00);
+  EXPECT_EQ(QRLProperty::GetOrdProp(&FEditor, u"Color"), 0xFF00);
+  QRLProperty::SetEnumProp(&FEditor, u"Kind", u"kTwo");
+  EXPECT_EQ(FEditor.FKind, kTwo);
+  EXPECT_EQ(QRLProperty::GetEnumProp(&FEditor, u"Kind"), u"kTwo");
+  QRLProperty::SetFloatProp(&FEditor, u"Ratio", 0.25);
+  EXPECT_EQ(QRLProperty::GetFloatProp(&FEditor, u"Ratio"), 0.25);
   TPlain target;
-  QRLProperty::SetObjectProp(&editor, u"Link", &target);
-  EXPECT_EQ(QRLProperty::GetObjectProp(&editor, u"Link"), &target);
-  QRLProperty::SetMethodProp(&editor, u"OnChange", std::any(vcl::TNotifyEvent(&editor, &TEditorBase::Changed)));
-  EXPECT_TRUE(editor.FOnChange);
-  EXPECT_TRUE(QRLProperty::GetMethodProp(&editor, u"OnChange").has_value());
+  QRLProperty::SetObjectProp(&FEditor, u"Link", &target);
+  EXPECT_EQ(QRLProperty::GetObjectProp(&FEditor, u"Link"), &target);
+  QRLProperty::SetMethodProp(&FEditor, u"OnChange", std::any(vcl::TNotifyEvent(&FEditor, &TEditorBase::Changed)));
+  EXPECT_TRUE(FEditor.FOnChange);
+  EXPECT_TRUE(QRLProperty::GetMethodProp(&FEditor, u"OnChange").has_value());
 
-  EXPECT_EQ(CFxRTTI::GetPropValue(&editor, u"Kind").AsString(), u"kTwo");
-  CFxRTTI::SetPropValue(&editor, u"Kind", vcl::Variant(String(u"kOne")));
-  EXPECT_EQ(editor.FKind, kOne);
+  EXPECT_EQ(CFxRTTI::GetPropValue(&FEditor, u"Kind").AsString(), u"kTwo");
+  CFxRTTI::SetPropValue(&FEditor, u"Kind", vcl::Variant(String(u"kOne")));
+  EXPECT_EQ(FEditor.FKind, kOne);
   EXPECT_EQ(CFxRTTI::EnumName(&KindInfo(), 1), u"kTwo");
 }
 
 TEST_F(QRLPropertyTest, MissingPropertiesReadAsDefaultsAndIgnoreWrites) {
   const String missing = u"NoSuchProperty";
-  EXPECT_EQ(QRLProperty::GetStrProp(&editor, missing), u"");
-  EXPECT_EQ(QRLProperty::GetOrdProp(&editor, missing), 0);
-  EXPECT_EQ(QRLProperty::GetObjectProp(&editor, missing), nullptr);
-  EXPECT_FALSE(QRLProperty::GetBooleanProp(&editor, missing));
-  EXPECT_EQ(QRLProperty::GetEnumProp(&editor, missing), u"");
-  EXPECT_EQ(QRLProperty::GetFloatProp(&editor, missing), 0.0);
-  EXPECT_FALSE(QRLProperty::GetMethodProp(&editor, missing).has_value());
-  QRLProperty::SetStrProp(&editor, missing, u"x");
-  QRLProperty::SetOrdProp(&editor, missing, 1);
-  QRLProperty::SetObjectProp(&editor, missing, &editor);
-  QRLProperty::SetBooleanProp(&editor, missing, true);
-  QRLProperty::SetEnumProp(&editor, missing, u"kTwo");
-  QRLProperty::SetFloatProp(&editor, missing, 1);
-  QRLProperty::SetMethodProp(&editor, missing, std::any());
-  EXPECT_THROW(CFxRTTI::GetPropValue(&editor, missing), vcl::EPropertyError);
+  EXPECT_EQ(QRLProperty::GetStrProp(&FEditor, missing), u"");
+  EXPECT_EQ(QRLProperty::GetOrdProp(&FEditor, missing), 0);
+  EXPECT_EQ(QRLProperty::GetObjectProp(&FEditor, missing), nullptr);
+  EXPECT_FALSE(QRLProperty::GetBooleanProp(&FEditor, missing));
+  EXPECT_EQ(QRLProperty::GetEnumProp(&FEditor, missing), u"");
+  EXPECT_EQ(QRLProperty::GetFloatProp(&FEditor, missing), 0.0);
+  EXPECT_FALSE(QRLProperty::GetMethodProp(&FEditor, missing).has_value());
+  QRLProperty::SetStrProp(&FEditor, missing, u"x");
+  QRLProperty::SetOrdProp(&FEditor, missing, 1);
+  QRLProperty::SetObjectProp(&FEditor, missing, &FEditor);
+  QRLProperty::SetBooleanProp(&FEditor, missing, true);
+  QRLProperty::SetEnumProp(&FEditor, missing, u"kTwo");
+  QRLProperty::SetFloatProp(&FEditor, missing, 1);
+  QRLProperty::SetMethodProp(&FEditor, missing, std::any());
+  EXPECT_THROW(CFxRTTI::GetPropValue(&FEditor, missing), vcl::EPropertyError);
 }
 
 TEST_F(QRLPropertyTest, WrongKindsAndUncheckedObjectsFail) {
-  EXPECT_THROW(QRLProperty::GetStrProp(&editor, u"Color"), vcl::EPropertyConvertError);
-  EXPECT_THROW(QRLProperty::SetBooleanProp(&editor, u"Caption", true), vcl::EPropertyConvertError);
-  EXPECT_THROW(QRLProperty::SetEnumProp(&editor, u"Kind", u"kThree"), vcl::EPropertyConvertError);
-  EXPECT_EQ(editor.FKind, kOne);
+  EXPECT_THROW(QRLProperty::GetStrProp(&FEditor, u"Color"), vcl::EPropertyConvertError);
+  EXPECT_THROW(QRLProperty::SetBooleanProp(&FEditor, u"Caption", true), vcl::EPropertyConvertError);
+  EXPECT_THROW(QRLProperty::SetEnumProp(&FEditor, u"Kind", u"kThree"), vcl::EPropertyConvertError);
+  EXPECT_EQ(FEditor.FKind, kOne);
   TPlain plain;
   EXPECT_THROW(QRLProperty::HasProperty(nullptr, u"Caption"), vcl::EAssertionFailed);
   EXPECT_THROW(QRLProperty::HasProperty(&plain, u"Caption"), vcl::EAssertionFailed);
@@ -145,16 +145,16 @@ TEST_F(QRLPropertyTest, AttributesOfTheClassItselfOnly) {
 }
 
 TEST_F(QRLPropertyTest, GeneralForwarders) {
-  EXPECT_TRUE(core::HasProperty(&editor, u"Caption"));
-  core::SetStrProperty(&editor, u"Caption", u"a");
-  EXPECT_EQ(core::GetStrProperty(&editor, u"Caption"), u"a");
-  core::SetOrdProperty(&editor, u"Color", 5);
-  EXPECT_EQ(core::GetOrdProperty(&editor, u"Color"), 5);
-  core::SetBooleanProperty(&editor, u"ReadOnly", true);
-  EXPECT_TRUE(editor.FReadOnly);
-  core::SetObjectProperty(&editor, u"Link", &editor);
-  EXPECT_EQ(core::GetObjectProperty(&editor, u"Link"), &editor);
-  EXPECT_EQ(core::GetStrProperty(&editor, u"Missing"), u"");
+  EXPECT_TRUE(core::HasProperty(&FEditor, u"Caption"));
+  core::SetStrProperty(&FEditor, u"Caption", u"a");
+  EXPECT_EQ(core::GetStrProperty(&FEditor, u"Caption"), u"a");
+  core::SetOrdProperty(&FEditor, u"Color", 5);
+  EXPECT_EQ(core::GetOrdProperty(&FEditor, u"Color"), 5);
+  core::SetBooleanProperty(&FEditor, u"ReadOnly", true);
+  EXPECT_TRUE(FEditor.FReadOnly);
+  core::SetObjectProperty(&FEditor, u"Link", &FEditor);
+  EXPECT_EQ(core::GetObjectProperty(&FEditor, u"Link"), &FEditor);
+  EXPECT_EQ(core::GetStrProperty(&FEditor, u"Missing"), u"");
 }
 
 }  // namespace

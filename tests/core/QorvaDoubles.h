@@ -49,26 +49,26 @@ class TPlainContextDouble : public vcl::TInterfacedObject, public IQvContext {
 class TContextDouble : public TPlainContextDouble, public IQvContextInternal {
   VCL_INTERFACES(TPlainContextDouble, IQvContextInternal)
  public:
-  std::vector<TQvContextLevel> fClonedAt;
-  vcl::TGUID fClassId{};
-  bool fCloneGivesNothing = false;
-  bool fCloneLacksInternal = false;
-  vcl::IPtr<IQvCentralCache> fCentral;
-  vcl::IPtr<IQvCompanyCache> fCompany;
+  std::vector<TQvContextLevel> FClonedAt;
+  vcl::TGUID FClassId{};
+  bool FCloneGivesNothing = false;
+  bool FCloneLacksInternal = false;
+  vcl::IPtr<IQvCentralCache> FCentral;
+  vcl::IPtr<IQvCompanyCache> FCompany;
 
   vcl::IPtr<IQvContext> Clone(TQvContextLevel ALevel) override;
-  vcl::IPtr<IQvCentralCache> GetCentralCache() override { return fCentral; }
-  vcl::IPtr<IQvCompanyCache> GetCompanyCache() override { return fCompany; }
-  vcl::TGUID GetClassId() override { return fClassId; }
-  void SetClassId(const vcl::TGUID& AClassId) override { fClassId = AClassId; }
+  vcl::IPtr<IQvCentralCache> GetCentralCache() override { return FCentral; }
+  vcl::IPtr<IQvCompanyCache> GetCompanyCache() override { return FCompany; }
+  vcl::TGUID GetClassId() override { return FClassId; }
+  void SetClassId(const vcl::TGUID& AClassId) override { FClassId = AClassId; }
 };
 
 inline vcl::IPtr<IQvContext> TContextDouble::Clone(TQvContextLevel ALevel) {
-  fClonedAt.push_back(ALevel);
-  if (fCloneGivesNothing) return nullptr;
-  if (fCloneLacksInternal) return vcl::New<TPlainContextDouble>();
+  FClonedAt.push_back(ALevel);
+  if (FCloneGivesNothing) return nullptr;
+  if (FCloneLacksInternal) return vcl::New<TPlainContextDouble>();
   auto clone = vcl::New<TContextDouble>();
-  clone->fClassId = fClassId;
+  clone->FClassId = FClassId;
   return clone;
 }
 
@@ -76,9 +76,9 @@ inline vcl::IPtr<IQvContext> TContextDouble::Clone(TQvContextLevel ALevel) {
 class TCentralCacheDouble : public vcl::TInterfacedObject, public IQvCentralCache {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCentralCache)
  public:
-  int fContextsMade = 0;
+  int FContextsMade = 0;
   vcl::IPtr<IQvContext> CreateContext() override {
-    ++fContextsMade;
+    ++FContextsMade;
     return vcl::New<TContextDouble>();
   }
   vcl::IPtr<IQvSecurityDefinitionManager> GetSecurityDefinitionManager() override { return {}; }
@@ -116,9 +116,9 @@ class TCentralCacheDouble : public vcl::TInterfacedObject, public IQvCentralCach
 class TCompanyCacheDouble : public vcl::TInterfacedObject, public IQvCompanyCache {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvCompanyCache)
  public:
-  int fContextsMade = 0;
+  int FContextsMade = 0;
   vcl::IPtr<IQvContext> CreateContext() override {
-    ++fContextsMade;
+    ++FContextsMade;
     return vcl::New<TContextDouble>();
   }
   vcl::IPtr<vcl::IInterface> GetMaster() override { return {}; }

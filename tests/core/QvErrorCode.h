@@ -9,9 +9,9 @@ namespace coretest {
 
 /// Runs `f` and returns the code of the QvError it raised; -1 when it raised none. Any other
 /// exception passes on (and fails the test).
-inline int QvCode(const std::function<void()>& f) {
+inline int QvCode(const std::function<void()>& AF) {
   try {
-    f();
+    AF();
   } catch (const core::QvError& e) {
     return e.ErrorCode();
   }

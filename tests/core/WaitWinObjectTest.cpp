@@ -18,47 +18,47 @@ class WaitWinObject : public ::testing::Test {
  protected:
   Ev Events() {
     Ev out;
-    for (const vcl::String& e : ui.WaitEvents()) out.push_back(vcl::StringToUtf8(e));
-    ui.ClearWaitEvents();
+    for (const vcl::String& e : FUi.WaitEvents()) out.push_back(vcl::StringToUtf8(e));
+    FUi.ClearWaitEvents();
     return out;
   }
 
-  TQvHeadlessUIBackend ui;
-  TQvScopedUIBackend installed{&ui};
-  TQvWaitWinManager manager;
+  TQvHeadlessUIBackend FUi;
+  TQvScopedUIBackend FInstalled{&FUi};
+  TQvWaitWinManager FManager;
 };
 
 TEST_F(WaitWinObject, ForwardsEveryCallToItsManager) {
-  vcl::IPtr<IQvWaitWinObject> wait = CFxWaitWinObjectFactory::New(&manager);
+  vcl::IPtr<IQvWaitWinObject> wait = CFxWaitWinObjectFactory::New(&FManager);
   wait->Start(u"Import", u"Řádek 1", 2, 0);
-  ASSERT_EQ(manager.Items().size(), 1u);
+  ASSERT_EQ(FManager.Items().size(), 1u);
   EXPECT_EQ(Events(), (Ev{"show | Import | Řádek 1"}));
 
   EXPECT_TRUE(wait->StepIt());
   EXPECT_TRUE(wait->StepIt());
   EXPECT_FALSE(wait->StepIt()) << "at the maximum";
-  EXPECT_EQ(manager.Top()->Position, 2);
+  EXPECT_EQ(FManager.Top()->Position, 2);
   wait->Reset();
-  EXPECT_EQ(manager.Top()->Position, 0);
+  EXPECT_EQ(FManager.Top()->Position, 0);
   wait->SetMax(5);
-  EXPECT_EQ(manager.Top()->Max, 5);
+  EXPECT_EQ(FManager.Top()->Max, 5);
   wait->SetText(u"Řádek 2");
-  EXPECT_EQ(manager.Top()->Text, u"Řádek 2");
+  EXPECT_EQ(FManager.Top()->Text, u"Řádek 2");
 
   Events();
   wait->Break();
-  EXPECT_FALSE(manager.Shown());
-  EXPECT_EQ(manager.Top()->BreakCount, 1);
+  EXPECT_FALSE(FManager.Shown());
+  EXPECT_EQ(FManager.Top()->BreakCount, 1);
   wait->UnBreak();
-  EXPECT_TRUE(manager.Shown());
-  EXPECT_EQ(manager.Top()->BreakCount, 0);
+  EXPECT_TRUE(FManager.Shown());
+  EXPECT_EQ(FManager.Top()->BreakCount, 0);
 
   wait->Start(u"Vnořené", u"", -1, 0);
   wait->Stop(0);
-  EXPECT_EQ(manager.Items().size(), 1u);
+  EXPECT_EQ(FManager.Items().size(), 1u);
   wait->StopAll();
-  EXPECT_TRUE(manager.Items().empty());
-  EXPECT_FALSE(manager.Shown());
+  EXPECT_TRUE(FManager.Items().empty());
+  EXPECT_FALSE(FManager.Shown());
 }
 
 TEST_F(WaitWinObject, WithoutAManagerEveryCallIsSilent) {
@@ -72,17 +72,17 @@ TEST_F(WaitWinObject, WithoutAManagerEveryCallIsSilent) {
   wait->UnBreak();
   wait->Stop(0);
   wait->StopAll();
-  EXPECT_TRUE(ui.WaitEvents().empty());
+  EXPECT_TRUE(FUi.WaitEvents().empty());
 }
 
 TEST_F(WaitWinObject, TheObjectDoesNotOwnTheManager) {
   {
-    vcl::IPtr<IQvWaitWinObject> wait = CFxWaitWinObjectFactory::New(&manager);
+    vcl::IPtr<IQvWaitWinObject> wait = CFxWaitWinObjectFactory::New(&FManager);
     wait->Start(u"A", u"", 0, 0);
   }
   // The object is gone; the manager and its item stay.
-  ASSERT_EQ(manager.Items().size(), 1u);
-  EXPECT_EQ(manager.Top()->Caption, u"A");
+  ASSERT_EQ(FManager.Items().size(), 1u);
+  EXPECT_EQ(FManager.Top()->Caption, u"A");
 }
 
 }  // namespace

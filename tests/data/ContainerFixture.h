@@ -29,21 +29,21 @@ class ContainerUnitsTest : public ::testing::Test {
 class TDestructionProbe : public vcl::TInterfacedObject {
   VCL_CLASS(TDestructionProbe, vcl::TInterfacedObject)
  public:
-  explicit TDestructionProbe(int* destroyed) : fDestroyed(destroyed) {}
-  ~TDestructionProbe() override { ++*fDestroyed; }
+  explicit TDestructionProbe(int* ADestroyed) : FDestroyed(ADestroyed) {}
+  ~TDestructionProbe() override { ++*FDestroyed; }
 
  private:
-  int* fDestroyed;
+  int* FDestroyed;
 };
 
 /// A new probe counting into `*destroyed`, as the container's interface type.
-inline vcl::IPtr<vcl::IInterface> Probe(int* destroyed) { return vcl::New<TDestructionProbe>(destroyed); }
+inline vcl::IPtr<vcl::IInterface> Probe(int* ADestroyed) { return vcl::New<TDestructionProbe>(ADestroyed); }
 
 /// The items of a list (anything with GetCount and GetItem), in order.
 template <class ListPtr>
-auto Items(const ListPtr& l) {
-  std::vector<std::decay_t<decltype(l->GetItem(0))>> out;
-  for (vcl::Integer i = 0; i < l->GetCount(); ++i) out.push_back(l->GetItem(i));
+auto Items(const ListPtr& AL) {
+  std::vector<std::decay_t<decltype(AL->GetItem(0))>> out;
+  for (vcl::Integer i = 0; i < AL->GetCount(); ++i) out.push_back(AL->GetItem(i));
   return out;
 }
 

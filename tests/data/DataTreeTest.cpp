@@ -25,27 +25,27 @@ using vcl::TBytes;
 
 const vcl::TGUID kGuid = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 
-std::vector<String> ChildNames(const IPtr<IQvDataTreeNode>& n) {
+std::vector<String> ChildNames(const IPtr<IQvDataTreeNode>& AN) {
   std::vector<String> names;
-  for (IPtr<IQvDataTreeNode> c = n->GetFirstChild(); c; c = c->GetNext()) names.push_back(c->GetName());
+  for (IPtr<IQvDataTreeNode> c = AN->GetFirstChild(); c; c = c->GetNext()) names.push_back(c->GetName());
   return names;
 }
 
-std::vector<String> AttrNames(const IPtr<IQvDataTreeNode>& n) {
+std::vector<String> AttrNames(const IPtr<IQvDataTreeNode>& AN) {
   std::vector<String> names;
-  for (IPtr<IQvDataTreeAttribute> a = n->GetFirstAttribute(); a; a = a->GetNext()) names.push_back(a->GetName());
+  for (IPtr<IQvDataTreeAttribute> a = AN->GetFirstAttribute(); a; a = a->GetNext()) names.push_back(a->GetName());
   return names;
 }
 
-TBytes Save(const IPtr<IQvDataTreeNode>& n) {
+TBytes Save(const IPtr<IQvDataTreeNode>& AN) {
   vcl::TBytesStream s;
-  n->SaveToStream(s);
+  AN->SaveToStream(s);
   return s.Bytes();
 }
 
-IPtr<IQvDataTreeNode> Load(const TBytes& bytes) {
+IPtr<IQvDataTreeNode> Load(const TBytes& ABytes) {
   IPtr<IQvDataTreeNode> t = NewDataTree();
-  vcl::TBytesStream s(bytes);
+  vcl::TBytesStream s(ABytes);
   t->LoadFromStream(s);
   return t;
 }
@@ -197,25 +197,25 @@ struct ConversionRow {
 
 TEST(DataTreeValue, EveryTypeReadsAsEveryType) {
   const ConversionRow rows[] = {
-      {"integer", [](IQvDataTreeNode& n) { n.SetAsInteger(-2); }, -2, -2, -2, true, u"-2", {0xFE, 0xFF, 0xFF, 0xFF}},
-      {"int64", [](IQvDataTreeNode& n) { n.SetAsInt64(0x100000005LL); }, 5, 0x100000005LL, 4294967301.0, true,
+      {"integer", [](IQvDataTreeNode& AN) { AN.SetAsInteger(-2); }, -2, -2, -2, true, u"-2", {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"int64", [](IQvDataTreeNode& AN) { AN.SetAsInt64(0x100000005LL); }, 5, 0x100000005LL, 4294967301.0, true,
        u"4294967301", {5, 0, 0, 0, 1, 0, 0, 0}},
-      {"float", [](IQvDataTreeNode& n) { n.SetAsFloat(2.9); }, 2, 2, 2.9, true, u"2.9",
+      {"float", [](IQvDataTreeNode& AN) { AN.SetAsFloat(2.9); }, 2, 2, 2.9, true, u"2.9",
        {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x07, 0x40}},
-      {"negative float", [](IQvDataTreeNode& n) { n.SetAsFloat(-2.9); }, -2, -2, -2.9, true, u"-2.9",
+      {"negative float", [](IQvDataTreeNode& AN) { AN.SetAsFloat(-2.9); }, -2, -2, -2.9, true, u"-2.9",
        {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x07, 0xC0}},
-      {"boolean", [](IQvDataTreeNode& n) { n.SetAsBoolean(true); }, 1, 1, 1, true, u"A", {1}},
-      {"false", [](IQvDataTreeNode& n) { n.SetAsBoolean(false); }, 0, 0, 0, false, u"N", {0}},
-      {"digits then letters", [](IQvDataTreeNode& n) { n.SetAsString(u"12ab"); }, 0, 0, 0, false, u"12ab",
+      {"boolean", [](IQvDataTreeNode& AN) { AN.SetAsBoolean(true); }, 1, 1, 1, true, u"A", {1}},
+      {"false", [](IQvDataTreeNode& AN) { AN.SetAsBoolean(false); }, 0, 0, 0, false, u"N", {0}},
+      {"digits then letters", [](IQvDataTreeNode& AN) { AN.SetAsString(u"12ab"); }, 0, 0, 0, false, u"12ab",
        {'1', 0, '2', 0, 'a', 0, 'b', 0}},
-      {"number text", [](IQvDataTreeNode& n) { n.SetAsString(u"42"); }, 42, 42, 42, false, u"42", {'4', 0, '2', 0}},
-      {"float text", [](IQvDataTreeNode& n) { n.SetAsString(u"1.25"); }, 0, 0, 1.25, false, u"1.25",
+      {"number text", [](IQvDataTreeNode& AN) { AN.SetAsString(u"42"); }, 42, 42, 42, false, u"42", {'4', 0, '2', 0}},
+      {"float text", [](IQvDataTreeNode& AN) { AN.SetAsString(u"1.25"); }, 0, 0, 1.25, false, u"1.25",
        {'1', 0, '.', 0, '2', 0, '5', 0}},
-      {"lower a", [](IQvDataTreeNode& n) { n.SetAsString(u"a"); }, 0, 0, 0, true, u"a", {'a', 0}},
-      {"word", [](IQvDataTreeNode& n) { n.SetAsString(u"Ano"); }, 0, 0, 0, false, u"Ano", {'A', 0, 'n', 0, 'o', 0}},
-      {"data as text", [](IQvDataTreeNode& n) { n.SetAsData({'1', 0, '7', 0}); }, 17, 17, 17, false, u"17",
+      {"lower a", [](IQvDataTreeNode& AN) { AN.SetAsString(u"a"); }, 0, 0, 0, true, u"a", {'a', 0}},
+      {"word", [](IQvDataTreeNode& AN) { AN.SetAsString(u"Ano"); }, 0, 0, 0, false, u"Ano", {'A', 0, 'n', 0, 'o', 0}},
+      {"data as text", [](IQvDataTreeNode& AN) { AN.SetAsData({'1', 0, '7', 0}); }, 17, 17, 17, false, u"17",
        {'1', 0, '7', 0}},
-      {"data A", [](IQvDataTreeNode& n) { n.SetAsData({'A', 0}); }, 0, 0, 0, true, u"A", {'A', 0}},
+      {"data A", [](IQvDataTreeNode& AN) { AN.SetAsData({'A', 0}); }, 0, 0, 0, true, u"A", {'A', 0}},
   };
   for (const ConversionRow& r : rows) {
     SCOPED_TRACE(r.name);
@@ -398,9 +398,9 @@ TEST(DataTreeNode, ExtensionsAnswerInterfacesForEveryHandleOfTheTree) {
 
 // ---- the binary form ----
 
-TBytes B(std::initializer_list<int> bytes) {
+TBytes B(std::initializer_list<int> ABytes) {
   TBytes out;
-  for (int b : bytes) out.push_back(static_cast<uint8_t>(b));
+  for (int b : ABytes) out.push_back(static_cast<uint8_t>(b));
   return out;
 }
 
@@ -411,37 +411,37 @@ TEST(DataTreeBinary, ExactBytes) {
     TBytes bytes;
   };
   const Row rows[] = {
-      {"named root", [](IQvDataTreeNode& n) { n.SetName(u"A"); },
+      {"named root", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); },
        B({0x06, 0x01, 0x41, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00})},
       {"unnamed root", [](IQvDataTreeNode&) {},
        B({0x12, 0, 0, 0, 0, 0x02, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00})},
-      {"ascii text", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsString(u"ABC"); },
+      {"ascii text", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsString(u"ABC"); },
        B({0x06, 0x01, 0x41, 0x02, 0x04, 0x06, 0x03, 0x41, 0x42, 0x43, 0x01, 0x00, 0x01, 0x00})},
-      {"czech text", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsString(u"čř"); },
+      {"czech text", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsString(u"čř"); },
        B({0x06, 0x01, 0x41, 0x02, 0x04, 0x12, 2, 0, 0, 0, 0x0D, 0x01, 0x59, 0x01, 0x01, 0x00, 0x01, 0x00})},
-      {"mixed text", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsString(u"abč"); },
+      {"mixed text", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsString(u"abč"); },
        B({0x06, 0x01, 0x41, 0x02, 0x04, 0x14, 4, 0, 0, 0, 'a', 'b', 0xC4, 0x8D, 0x01, 0x00, 0x01, 0x00})},
-      {"integer 300", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsInteger(300); },
+      {"integer 300", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsInteger(300); },
        B({0x06, 0x01, 0x41, 0x02, 0x00, 0x03, 0x2C, 0x01, 0x01, 0x00, 0x01, 0x00})},
-      {"integer -1", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsInteger(-1); },
+      {"integer -1", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsInteger(-1); },
        B({0x06, 0x01, 0x41, 0x02, 0x00, 0x02, 0xFF, 0x01, 0x00, 0x01, 0x00})},
-      {"int64 2^32", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsInt64(1LL << 32); },
+      {"int64 2^32", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsInt64(1LL << 32); },
        B({0x06, 0x01, 0x41, 0x02, 0x01, 0x13, 0, 0, 0, 0, 1, 0, 0, 0, 0x01, 0x00, 0x01, 0x00})},
-      {"small int64", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsInt64(70000); },
+      {"small int64", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsInt64(70000); },
        B({0x06, 0x01, 0x41, 0x02, 0x01, 0x04, 0x70, 0x11, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00})},
-      {"empty data", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsData({}); },
+      {"empty data", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsData({}); },
        B({0x06, 0x01, 0x41, 0x02, 0x06, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00})},
-      {"data", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsData({9, 8}); },
+      {"data", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsData({9, 8}); },
        B({0x06, 0x01, 0x41, 0x02, 0x06, 0x02, 0x02, 9, 8, 0x01, 0x00, 0x01, 0x00})},
-      {"float 1.5", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsFloat(1.5); },
+      {"float 1.5", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsFloat(1.5); },
        B({0x06, 0x01, 0x41, 0x02, 0x02, 0x05, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F, 0x01, 0x00, 0x01, 0x00})},
-      {"boolean", [](IQvDataTreeNode& n) { n.SetName(u"A"); n.SetAsBoolean(true); },
+      {"boolean", [](IQvDataTreeNode& AN) { AN.SetName(u"A"); AN.SetAsBoolean(true); },
        B({0x06, 0x01, 0x41, 0x02, 0x03, 0x09, 0x01, 0x00, 0x01, 0x00})},
       {"attribute and child",
-       [](IQvDataTreeNode& n) {
-         n.SetName(u"A");
-         n.AddAttribute(u"x")->SetAsBoolean(false);
-         n.AddChild(u"c");
+       [](IQvDataTreeNode& AN) {
+         AN.SetName(u"A");
+         AN.AddAttribute(u"x")->SetAsBoolean(false);
+         AN.AddChild(u"c");
        },
        B({0x06, 0x01, 0x41, 0x02, 0x00, 0x02, 0x00,                    // root head
           0x01, 0x06, 0x01, 'x', 0x02, 0x03, 0x08, 0x00,               // attributes

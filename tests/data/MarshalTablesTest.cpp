@@ -45,15 +45,15 @@ std::vector<IQvDataTreeNodePtr> Children(const IQvDataTreeNodePtr& ANode) {
 class TDatabase {
  public:
   TDatabase() {
-    EXPECT_EQ(W::sqlite3_open(":memory:", &fDb), SQLITE_OK);
-    data::RegisterSQLite3Collations(fDb);
+    EXPECT_EQ(W::sqlite3_open(":memory:", &FDb), SQLITE_OK);
+    data::RegisterSQLite3Collations(FDb);
   }
-  ~TDatabase() { W::sqlite3_close(fDb); }
-  sqlite3* Handle() const { return fDb; }
+  ~TDatabase() { W::sqlite3_close(FDb); }
+  sqlite3* Handle() const { return FDb; }
 
   void Exec(const std::string& ASQL) {
     char* err = nullptr;
-    const int rc = W::sqlite3_exec(fDb, ASQL.c_str(), nullptr, nullptr, &err);
+    const int rc = W::sqlite3_exec(FDb, ASQL.c_str(), nullptr, nullptr, &err);
     const std::string msg = err ? err : "";
     W::sqlite3_free(err);
     ASSERT_EQ(rc, SQLITE_OK) << msg << "\n" << ASQL;
@@ -62,7 +62,7 @@ class TDatabase {
   std::vector<std::string> Query(const std::string& ASQL) {
     std::vector<std::string> rows;
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(W::sqlite3_prepare_v2(fDb, ASQL.c_str(), -1, &st, nullptr), SQLITE_OK) << W::sqlite3_errmsg(fDb);
+    EXPECT_EQ(W::sqlite3_prepare_v2(FDb, ASQL.c_str(), -1, &st, nullptr), SQLITE_OK) << W::sqlite3_errmsg(FDb);
     while (st && W::sqlite3_step(st) == SQLITE_ROW) {
       std::string row;
       for (int i = 0; i < W::sqlite3_column_count(st); ++i) {
@@ -86,7 +86,7 @@ class TDatabase {
   }
 
  private:
-  sqlite3* fDb = nullptr;
+  sqlite3* FDb = nullptr;
 };
 
 vcl::TBytes Zip(const std::string& AText) {

@@ -29,27 +29,27 @@ class TQvProbe : public data::TQvSerializableObject, public virtual IProbe {
   QV_SERIALIZABLE(TQvProbe, data::TQvSerializableObject)
   VCL_INTERFACES(data::TQvSerializableObject, IProbe)
  public:
-  vcl::Integer Number() override { return fNumber; }
-  void SetNumber(vcl::Integer n) override { fNumber = n; }
-  bool LoadingSeen() override { return fLoadingSeen; }
-  bool Loading() const { return fLoading; }
+  vcl::Integer Number() override { return FNumber; }
+  void SetNumber(vcl::Integer AN) override { FNumber = AN; }
+  bool LoadingSeen() override { return FLoadingSeen; }
+  bool Loading() const { return FLoading; }
 
  protected:
   void DoLoad(const IQvDataTreeNodePtr& AData) override {
-    fLoadingSeen = fLoading;
-    fNumber = AData->ReadInteger(u"Number", 0);
+    FLoadingSeen = FLoading;
+    FNumber = AData->ReadInteger(u"Number", 0);
     if (gFailLoad) throw std::runtime_error("load failed");
   }
-  void DoSave(const IQvDataTreeNodePtr& AData) override { AData->WriteInteger(u"Number", fNumber, 0); }
-  void DoClear() override { fNumber = 0; }
+  void DoSave(const IQvDataTreeNodePtr& AData) override { AData->WriteInteger(u"Number", FNumber, 0); }
+  void DoClear() override { FNumber = 0; }
   vcl::Boolean DoSameAs(const IQvSerializablePtr& AObject) override {
     ++gDoSameAsCalls;
-    return AObject.As<IProbe>()->Number() == fNumber;
+    return AObject.As<IProbe>()->Number() == FNumber;
   }
 
  private:
-  vcl::Integer fNumber = -1;  // Clear at construction makes it 0
-  bool fLoadingSeen = false;
+  vcl::Integer FNumber = -1;  // Clear at construction makes it 0
+  bool FLoadingSeen = false;
 };
 
 // Another class under its own ClassID.
@@ -71,21 +71,21 @@ class MarshalTest : public ::testing::Test {
     gDoSameAsCalls = 0;
     gFailLoad = false;
     data::InitializeMarshalUnit();
-    factory = vcl::New<data::TQvSerializableObjectFactory>();
-    factory->RegisterClass(data::SerializableClassOf<TQvProbe>());
-    factory->RegisterClass(data::SerializableClassOf<TQvOther>());
-    data::Marshal()->RegisterFactory(factory);
+    FFactory = vcl::New<data::TQvSerializableObjectFactory>();
+    FFactory->RegisterClass(data::SerializableClassOf<TQvProbe>());
+    FFactory->RegisterClass(data::SerializableClassOf<TQvOther>());
+    data::Marshal()->RegisterFactory(FFactory);
   }
   void TearDown() override {
-    data::Marshal()->UnregisterFactory(factory);
+    data::Marshal()->UnregisterFactory(FFactory);
     data::FinalizeMarshalUnit();
   }
-  static vcl::IPtr<IProbe> NewProbe(vcl::Integer n) {
+  static vcl::IPtr<IProbe> NewProbe(vcl::Integer AN) {
     auto p = vcl::New<TQvProbe>();
-    p->SetNumber(n);
+    p->SetNumber(AN);
     return p;
   }
-  vcl::IPtr<data::TQvSerializableObjectFactory> factory;
+  vcl::IPtr<data::TQvSerializableObjectFactory> FFactory;
 };
 
 TEST_F(MarshalTest, ClassIDsAndDisplayNamesComeFromTheClassName) {
@@ -151,11 +151,11 @@ TEST_F(MarshalTest, TheFactoryRegisteredFirstWins) {
   EXPECT_EQ(data::Marshal()->CreateObject(u"Probe")->GetClassDisplayName(), u"Probe");
   EXPECT_EQ(data::Marshal()->GetClassDisplayName(u"probe"), u"Probe");
 
-  data::Marshal()->UnregisterFactory(factory);
+  data::Marshal()->UnregisterFactory(FFactory);
   EXPECT_EQ(data::Marshal()->CreateObject(u"Probe")->GetClassDisplayName(), u"Dvojče");
   EXPECT_EQ(data::Marshal()->GetClassDisplayName(u"Unknown"), u"");
   data::Marshal()->UnregisterFactory(second);
-  data::Marshal()->RegisterFactory(factory);  // for TearDown
+  data::Marshal()->RegisterFactory(FFactory);  // for TearDown
 }
 
 TEST_F(MarshalTest, FactoryLooksUpIgnoringCaseAndRefusesASecondRegistration) {

@@ -16,11 +16,11 @@ using datatest::Items;
 using datatest::Probe;
 using PointerListsTest = datatest::ContainerUnitsTest;
 
-IQvIntegerListPtr Sorted(std::initializer_list<Integer> values, vcl::TDuplicates dup = vcl::dupAccept) {
+IQvIntegerListPtr Sorted(std::initializer_list<Integer> AValues, vcl::TDuplicates ADup = vcl::dupAccept) {
   IQvIntegerListPtr l = TQvIntegerList::New();
   l->SetSorted(true);
-  l->SetDuplicates(dup);
-  for (Integer v : values) l->Add(v);
+  l->SetDuplicates(ADup);
+  for (Integer v : AValues) l->Add(v);
   return l;
 }
 
@@ -104,9 +104,9 @@ TEST_F(PointerListsTest, FindFirstAndFindLast) {
 
   // A comparison of the caller's own; it gets the entry first and the value second.
   std::vector<std::pair<void*, void*>> calls;
-  EXPECT_TRUE(pointers->Exist(reinterpret_cast<void*>(100), [&](void* a, void* b) {
-    calls.emplace_back(a, b);
-    return reinterpret_cast<intptr_t>(a) == 2 ? 0 : 1;
+  EXPECT_TRUE(pointers->Exist(reinterpret_cast<void*>(100), [&](void* AA, void* AB) {
+    calls.emplace_back(AA, AB);
+    return reinterpret_cast<intptr_t>(AA) == 2 ? 0 : 1;
   }));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::pair<void*, void*>{reinterpret_cast<void*>(7), reinterpret_cast<void*>(100)}));
@@ -123,8 +123,8 @@ TEST_F(PointerListsTest, SortingAndTheComparison) {
 
   auto pointers = data::TQvPointerList::New();
   for (intptr_t v : {1, 3, 2}) pointers->Add(reinterpret_cast<void*>(v));
-  pointers->SetCompareValues([](void* a, void* b) {
-    return data::TQvCustomPointerList::DefaultCompareValues(b, a);  // descending
+  pointers->SetCompareValues([](void* AA, void* AB) {
+    return data::TQvCustomPointerList::DefaultCompareValues(AB, AA);  // descending
   });
   pointers->SetSorted(true);
   EXPECT_EQ(pointers->GetItem(0), reinterpret_cast<void*>(3));
@@ -152,8 +152,8 @@ TEST_F(PointerListsTest, SortingAndTheComparison) {
 
 TEST_F(PointerListsTest, ChangesASortedListRefusesAndIndexErrors) {
   auto list = Sorted({1, 2});
-  for (auto change : {+[](const IQvIntegerListPtr& l) { l->Insert(0, 0); },
-                      +[](const IQvIntegerListPtr& l) { l->SetItem(0, 7); }}) {
+  for (auto change : {+[](const IQvIntegerListPtr& AL) { AL->Insert(0, 0); },
+                      +[](const IQvIntegerListPtr& AL) { AL->SetItem(0, 7); }}) {
     try {
       change(list);
       FAIL() << "a sorted list took a change at a position";

@@ -16,11 +16,11 @@ using vcl::String;
 using datatest::Probe;
 using PointerMapsTest = datatest::ContainerUnitsTest;
 
-void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
+void* P(intptr_t AV) { return reinterpret_cast<void*>(AV); }
 
-std::vector<String> Keys(const vcl::IPtr<data::IQvCommonMap>& m) {
+std::vector<String> Keys(const vcl::IPtr<data::IQvCommonMap>& AM) {
   std::vector<String> out;
-  for (Integer i = 0; i < m->GetCount(); ++i) out.push_back(m->GetKey(i));
+  for (Integer i = 0; i < AM->GetCount(); ++i) out.push_back(AM->GetKey(i));
   return out;
 }
 

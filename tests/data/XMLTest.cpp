@@ -28,25 +28,25 @@ using vcl::IPtr;
 using vcl::String;
 using vcl::TBytes;
 
-TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+TBytes Bytes(std::string_view AS) { return TBytes(AS.begin(), AS.end()); }
 
-TBytes Utf16LE(std::u16string_view s, bool bom) {
+TBytes Utf16LE(std::u16string_view AS, bool ABom) {
   TBytes b;
-  if (bom) b = {0xFF, 0xFE};
-  for (char16_t c : s) {
+  if (ABom) b = {0xFF, 0xFE};
+  for (char16_t c : AS) {
     b.push_back(static_cast<uint8_t>(c & 0xFF));
     b.push_back(static_cast<uint8_t>(c >> 8));
   }
   return b;
 }
 
-IPtr<IQvXMLDOMDocument> Load(std::string_view xml, bool skipWhiteSpace = true) {
+IPtr<IQvXMLDOMDocument> Load(std::string_view AXml, bool ASkipWhiteSpace = true) {
   IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
-  EXPECT_TRUE(d->LoadFromBytes(Bytes(xml), skipWhiteSpace));
+  EXPECT_TRUE(d->LoadFromBytes(Bytes(AXml), ASkipWhiteSpace));
   return d;
 }
 
-std::string Utf8Of(const TBytes& b) { return std::string(b.begin(), b.end()); }
+std::string Utf8Of(const TBytes& AB) { return std::string(AB.begin(), AB.end()); }
 
 // ---- the statement document, byte for byte ----
 
@@ -113,13 +113,13 @@ IPtr<IQvXMLDOMDocument> BuiltWithTexts(bool AHeld) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
   doc->CreateChildElement(u"Rows");
-  auto add = [&](const String& name, const String& text) {
+  auto add = [&](const String& AName, const String& AText) {
     if (AHeld) {
-      doc->AddChildElementWithText(name, text);
+      doc->AddChildElementWithText(AName, AText);
       return;
     }
-    doc->CreateChildElement(name);
-    doc->CreateChildTextNode(text);
+    doc->CreateChildElement(AName);
+    doc->CreateChildTextNode(AText);
     EXPECT_TRUE(doc->OpenParent());
     EXPECT_TRUE(doc->OpenParent());
   };
@@ -133,19 +133,19 @@ IPtr<IQvXMLDOMDocument> BuiltWithTexts(bool AHeld) {
   return doc;
 }
 
-String Saved(IQvXMLDOMDocument& d) {
+String Saved(IQvXMLDOMDocument& AD) {
   TBytes bytes;
-  d.SaveToBytes(bytes, 65001);
+  AD.SaveToBytes(bytes, 65001);
   return vcl::Utf8ToString(Utf8Of(bytes));
 }
 
 struct HeldTextCase {
   const char* Name;
-  String (*Probe)(IQvXMLDOMDocument& d);
+  String (*Probe)(IQvXMLDOMDocument& AD);
   const char16_t* Expected;
 };
 
-void PrintTo(const HeldTextCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const HeldTextCase& AC, std::ostream* AOs) { *AOs << AC.Name; }
 
 class HeldTextTest : public testing::TestWithParam<HeldTextCase> {};
 
@@ -158,64 +158,64 @@ TEST_P(HeldTextTest, AnswersAsWithTextNodes) {
 INSTANTIATE_TEST_SUITE_P(
     XMLDOMDocumentTest, HeldTextTest,
     testing::Values(
-        HeldTextCase{"Saved", [](IQvXMLDOMDocument& d) { return Saved(d); },
+        HeldTextCase{"Saved", [](IQvXMLDOMDocument& AD) { return Saved(AD); },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>second</A></Row></Rows></R>\r\n"},
         HeldTextCase{"ReadByName",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenParent();
-                       d.OpenFirstChild();
-                       return d.ReadAsString(u"A", u"?") + u"|" + d.ReadAsString(u"E", u"?") + u"|" +
-                              d.ReadAsString(u"L", u"?");
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenParent();
+                       AD.OpenFirstChild();
+                       return AD.ReadAsString(u"A", u"?") + u"|" + AD.ReadAsString(u"E", u"?") + u"|" +
+                              AD.ReadAsString(u"L", u"?");
                      },
                      u"1 < 2||a\nb"},
         HeldTextCase{"TextNodeUnderTheElement",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenFirstChild();
-                       const String name = d.GetElementName();
-                       const vcl::Integer count = d.GetElementCount();
-                       d.OpenFirstChild();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenFirstChild();
+                       const String name = AD.GetElementName();
+                       const vcl::Integer count = AD.GetElementCount();
+                       AD.OpenFirstChild();
                        return name + u":" + vcl::IntToStr(count) + u":" +
-                              (d.GetElementType() == data::xeText ? u"text " : u"not text ") + d.GetElementText();
+                              (AD.GetElementType() == data::xeText ? u"text " : u"not text ") + AD.GetElementText();
                      },
                      u"A:1:text second"},
         HeldTextCase{"EmptyTextIsAChild",
-                     [](IQvXMLDOMDocument& d) {
-                       d.OpenParent();
-                       d.OpenFirstChild();
-                       if (!d.OpenElement(u"E")) return String(u"no E");
-                       return String(d.HasSubElements() ? u"has " : u"none ") + vcl::IntToStr(d.GetElementCount());
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.OpenParent();
+                       AD.OpenFirstChild();
+                       if (!AD.OpenElement(u"E")) return String(u"no E");
+                       return String(AD.HasSubElements() ? u"has " : u"none ") + vcl::IntToStr(AD.GetElementCount());
                      },
                      u"has 1"},
         HeldTextCase{"AddedAfterARead",
-                     [](IQvXMLDOMDocument& d) {
-                       (void)d.GetElementCount();
-                       d.AddChildElementWithText(u"B", u"late");
-                       d.CreateChildElement(u"C");
-                       d.AddChildElementWithText(u"D", u"");
-                       return Saved(d);
+                     [](IQvXMLDOMDocument& AD) {
+                       (void)AD.GetElementCount();
+                       AD.AddChildElementWithText(u"B", u"late");
+                       AD.CreateChildElement(u"C");
+                       AD.AddChildElementWithText(u"D", u"");
+                       return Saved(AD);
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>second</A><B>late</B><C><D></D></C></Row></Rows></R>\r\n"},
         HeldTextCase{"ChildTextRewritten",
-                     [](IQvXMLDOMDocument& d) {
-                       d.WriteAsString(u"A", u"new");
-                       return d.GetPreviewString();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.WriteAsString(u"A", u"new");
+                       return AD.GetPreviewString();
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row><A>new</A></Row></Rows></R>"},
         HeldTextCase{"Cleared",
-                     [](IQvXMLDOMDocument& d) {
-                       d.ClearChildElements();
-                       return d.GetPreviewString();
+                     [](IQvXMLDOMDocument& AD) {
+                       AD.ClearChildElements();
+                       return AD.GetPreviewString();
                      },
                      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><Rows><Row><A>1 &lt; 2</A><E></E><L>a\r\nb</L></Row>"
                      u"<Row/></Rows></R>"},
         HeldTextCase{"CopiedIntoAnotherDocument",
-                     [](IQvXMLDOMDocument& d) {
+                     [](IQvXMLDOMDocument& AD) {
                        IPtr<IQvXMLDOMDocument> copy = NewXMLDOMDocument();
                        copy->CreateEmpty(u"C", u"");
-                       copy->AppendDocument(d.Clone());
+                       copy->AppendDocument(AD.Clone());
                        copy->OpenRoot();
                        copy->OpenFirstChild();
                        copy->OpenFirstChild();
@@ -224,13 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      u"second"},
         HeldTextCase{"ReadThroughAClone",
-                     [](IQvXMLDOMDocument& d) {
-                       IPtr<IQvXMLDOMDocument> reader = d.Clone();
-                       d.AddChildElementWithText(u"B", u"after");
+                     [](IQvXMLDOMDocument& AD) {
+                       IPtr<IQvXMLDOMDocument> reader = AD.Clone();
+                       AD.AddChildElementWithText(u"B", u"after");
                        return reader->ReadAsString(u"B", u"?") + u"|" + vcl::IntToStr(reader->GetElementCount());
                      },
                      u"after|2"}),
-    [](const testing::TestParamInfo<HeldTextCase>& i) { return std::string(i.param.Name); });
+    [](const testing::TestParamInfo<HeldTextCase>& AI) { return std::string(AI.param.Name); });
 
 struct EncodingCase {
   int codePage;
@@ -574,16 +574,16 @@ TEST(XMLDOMDocumentTest, AttributesKeepTheirOrderWhenMovedAddedAndCopied) {
   vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
   data::TQvDOMNode* e1 = doc->CreateNode(data::ELEMENT_NODE, u"e1", {});
   data::TQvDOMNode* e2 = doc->CreateNode(data::ELEMENT_NODE, u"e2", {});
-  const auto add = [&](data::TQvDOMNode* e, const char16_t* name) {
-    data::TQvDOMNode* a = doc->CreateNode(data::ATTRIBUTE_NODE, name, u"v");
-    doc->AddAttributeNode(e, a);
+  const auto add = [&](data::TQvDOMNode* AE, const char16_t* AName) {
+    data::TQvDOMNode* a = doc->CreateNode(data::ATTRIBUTE_NODE, AName, u"v");
+    doc->AddAttributeNode(AE, a);
     return a;
   };
-  const auto names = [](const data::TQvDOMNode* e) {
+  const auto names = [](const data::TQvDOMNode* AE) {
     std::u16string s;
-    for (const data::TQvDOMNode* a = e->FirstAttribute(); a; a = a->NextSibling()) s += a->NodeName();
+    for (const data::TQvDOMNode* a = AE->FirstAttribute(); a; a = a->NextSibling()) s += a->NodeName();
     std::u16string back;
-    const data::TQvDOMNode* last = e->FirstAttribute();
+    const data::TQvDOMNode* last = AE->FirstAttribute();
     while (last && last->NextSibling()) last = last->NextSibling();
     for (const data::TQvDOMNode* a = last; a; a = a->PreviousSibling()) back.insert(0, a->NodeName());
     EXPECT_EQ(s, back);
@@ -918,40 +918,40 @@ std::vector<std::u16string> NonXmlTexts() {
 
 TEST(XMLDOMDocumentTest, CharactersXmlCannotCarryAreRefusedWhereverTheyStandAndHoweverItIsWritten) {
   const std::pair<const char*, std::function<void(IQvXMLDOMDocument&, const String&)>> places[] = {
-      {"held text", [](IQvXMLDOMDocument& d, const String& v) { d.AddChildElementWithText(u"H", v); }},
+      {"held text", [](IQvXMLDOMDocument& AD, const String& AV) { AD.AddChildElementWithText(u"H", AV); }},
       {"text node",
-       [](IQvXMLDOMDocument& d, const String& v) {
-         d.CreateChildElement(u"N");
-         d.CreateChildTextNode(v);
+       [](IQvXMLDOMDocument& AD, const String& AV) {
+         AD.CreateChildElement(u"N");
+         AD.CreateChildTextNode(AV);
        }},
       {"attribute",
-       [](IQvXMLDOMDocument& d, const String& v) {
-         d.CreateChildElement(u"N");
-         d.SetAttributeValue(u"a", v);
+       [](IQvXMLDOMDocument& AD, const String& AV) {
+         AD.CreateChildElement(u"N");
+         AD.SetAttributeValue(u"a", AV);
        }},
-      {"comment", [](IQvXMLDOMDocument& d, const String& v) { d.AddComment(v); }},
-      {"CDATA", [](IQvXMLDOMDocument& d, const String& v) { d.AddCData(v); }},
+      {"comment", [](IQvXMLDOMDocument& AD, const String& AV) { AD.AddComment(AV); }},
+      {"CDATA", [](IQvXMLDOMDocument& AD, const String& AV) { AD.AddCData(AV); }},
   };
   const std::pair<const char*, std::function<void(IQvXMLDOMDocument&)>> writes[] = {
       {"UTF-16 in place",
-       [](IQvXMLDOMDocument& d) {
+       [](IQvXMLDOMDocument& AD) {
          vcl::TMemoryStream m;
-         d.SaveToStream(m, 1200);
+         AD.SaveToStream(m, 1200);
        }},
       {"UTF-16 bytes",
-       [](IQvXMLDOMDocument& d) {
+       [](IQvXMLDOMDocument& AD) {
          TBytes b;
-         d.SaveToBytes(b, 1200);
+         AD.SaveToBytes(b, 1200);
        }},
       {"UTF-8 bytes",
-       [](IQvXMLDOMDocument& d) {
+       [](IQvXMLDOMDocument& AD) {
          TBytes b;
-         d.SaveToBytes(b, 65001);
+         AD.SaveToBytes(b, 65001);
        }},
       {"windows-1250 bytes",
-       [](IQvXMLDOMDocument& d) {
+       [](IQvXMLDOMDocument& AD) {
          TBytes b;
-         d.SaveToBytes(b, 1250);
+         AD.SaveToBytes(b, 1250);
        }},
   };
   for (const std::u16string& text : NonXmlTexts()) {
@@ -1093,7 +1093,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElementWithTextsCase{"a prefixed element made", "<R xmlns:p=\"urn:p\"><Rows/></R>", u"Rows", u"p:Row"},
         ElementWithTextsCase{"a declaration elsewhere", "<R><A xmlns=\"urn:a\"/><Rows/></R>", u"Rows", u"Row"},
         ElementWithTextsCase{"into an element holding text", "<R><Rows>text</Rows></R>", u"Rows", u"Row"}),
-    [](const testing::TestParamInfo<ElementWithTextsCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<ElementWithTextsCase>& AInfo) { return "Case" + std::to_string(AInfo.index); });
 
 TEST(XMLDOMDocumentTest, ElementNameHandlesAreCheckedAndBelongToTheirTree) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
@@ -1126,24 +1126,24 @@ TEST(XMLDOMDocumentTest, ElementNameHandlesAreCheckedAndBelongToTheirTree) {
 TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
   struct Case {
     const char* label;
-    void (*touch)(data::IQRLXMLDocument& doc, data::TQvDOMNode* row);
+    void (*touch)(data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow);
     const char16_t* row;  // the touched row as written
   };
   const std::u16string longText(40000, u'x');
   static const Case kCases[] = {
       {"nothing", [](data::IQRLXMLDocument&, data::TQvDOMNode*) {}, u"<Row><A>1 &lt; 2</A><B></B></Row>"},
-      {"child appended", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
-         doc.AppendChild(row, doc.CreateNode(data::ELEMENT_NODE, u"Z", {}));
+      {"child appended", [](data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow) {
+         ADoc.AppendChild(ARow, ADoc.CreateNode(data::ELEMENT_NODE, u"Z", {}));
        }, u"<Row><A>1 &lt; 2</A><B></B><Z/></Row>"},
-      {"element with text appended", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
-         doc.AppendElementWithText(row, u"C", u"c");
+      {"element with text appended", [](data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow) {
+         ADoc.AppendElementWithText(ARow, u"C", u"c");
        }, u"<Row><A>1 &lt; 2</A><B></B><C>c</C></Row>"},
-      {"attribute added", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) {
-         doc.AddAttributeNode(row, doc.CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
+      {"attribute added", [](data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow) {
+         ADoc.AddAttributeNode(ARow, ADoc.CreateNode(data::ATTRIBUTE_NODE, u"k", u"v"));
        }, u"<Row k=\"v\"><A>1 &lt; 2</A><B></B></Row>"},
-      {"text set", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) { doc.SetText(row, u"t"); },
+      {"text set", [](data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow) { ADoc.SetText(ARow, u"t"); },
        u"<Row>t</Row>"},
-      {"removed", [](data::IQRLXMLDocument& doc, data::TQvDOMNode* row) { doc.RemoveChild(row->ParentNode(), row); },
+      {"removed", [](data::IQRLXMLDocument& ADoc, data::TQvDOMNode* ARow) { ADoc.RemoveChild(ARow->ParentNode(), ARow); },
        u""},
   };
   for (const Case& c : kCases) {
@@ -1180,7 +1180,7 @@ TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
 // written into memory as the tree of nodes they stand for is written.
 TEST(XMLDOMDocumentTest, HeldRowsOfAnyShapeAreWrittenAsTheirNodes) {
   std::mt19937 random(1207);
-  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
   vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
   doc->SetEncoding(u"UTF-16LE");
   data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});

@@ -16,26 +16,26 @@ namespace {
 using data::TQvXMLTree;
 using vcl::String;
 
-std::string Save(TQvXMLTree& t, const String& encoding = u"UTF-8") {
+std::string Save(TQvXMLTree& AT, const String& AEncoding = u"UTF-8") {
   vcl::TBytesStream m;
-  t.SaveToStream(&m, encoding);
+  AT.SaveToStream(&m, AEncoding);
   const vcl::TBytes b = m.Bytes();
   return std::string(b.begin(), b.end());
 }
 
-void LoadText(TQvXMLTree& t, std::string_view xml, const String& encoding = {}) {
-  vcl::TBytesStream m(vcl::TBytes(xml.begin(), xml.end()));
-  t.LoadFromStream(&m, encoding);
+void LoadText(TQvXMLTree& AT, std::string_view AXml, const String& AEncoding = {}) {
+  vcl::TBytesStream m(vcl::TBytes(AXml.begin(), AXml.end()));
+  AT.LoadFromStream(&m, AEncoding);
 }
 
-std::vector<String> ChildNames(TQvXMLTree& t) {
+std::vector<String> ChildNames(TQvXMLTree& AT) {
   std::vector<String> names;
-  t.PushBookmark();
-  if (t.GoToFirstChildElement()) {
-    do names.push_back(t.GetElementName());
-    while (t.GoToNextSiblingElement());
+  AT.PushBookmark();
+  if (AT.GoToFirstChildElement()) {
+    do names.push_back(AT.GetElementName());
+    while (AT.GoToNextSiblingElement());
   }
-  t.PopBookmark();
+  AT.PopBookmark();
   return names;
 }
 

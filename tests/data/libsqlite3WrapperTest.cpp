@@ -194,14 +194,14 @@ struct MemoryDb {
   sqlite3* db = nullptr;
   MemoryDb() { EXPECT_EQ(W::sqlite3_open(":memory:", &db), SQLITE_OK); }
   ~MemoryDb() { W::sqlite3_close(db); }
-  void Exec(const char* sql) {
+  void Exec(const char* ASql) {
     char* error = nullptr;
-    ASSERT_EQ(W::sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    ASSERT_EQ(W::sqlite3_exec(db, ASql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
   }
 };
 
-vcl::String Text16(const void* text) {
-  return text ? vcl::String(static_cast<const char16_t*>(text)) : vcl::String();
+vcl::String Text16(const void* AText) {
+  return AText ? vcl::String(static_cast<const char16_t*>(AText)) : vcl::String();
 }
 
 TEST_F(SQLite3Wrapper, StatementsBindAndReadEveryStorageClass) {
@@ -292,15 +292,15 @@ TEST_F(SQLite3Wrapper, ErrorsAndMetadataComeFromTheLibrary) {
 // A collation and a function registered through the wrapper are called back by the library.
 TEST_F(SQLite3Wrapper, CallbacksReachTheLibrary) {
   MemoryDb m;
-  auto reverse = [](void*, int n1, const void* s1, int n2, const void* s2) -> int {
-    const int n = std::min(n1, n2);
-    const int c = std::memcmp(s2, s1, n);
-    return c != 0 ? c : n2 - n1;
+  auto reverse = [](void*, int AN1, const void* AS1, int AN2, const void* AS2) -> int {
+    const int n = std::min(AN1, AN2);
+    const int c = std::memcmp(AS2, AS1, n);
+    return c != 0 ? c : AN2 - AN1;
   };
   const vcl::String name = u"REVERSE";
   ASSERT_EQ(W::sqlite3_create_collation16(m.db, name.c_str(), SQLITE_UTF8, nullptr, reverse), SQLITE_OK);
-  auto twice = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
-    W::sqlite3_result_int64(ctx, 2 * W::sqlite3_value_int64(argv[0]));
+  auto twice = [](sqlite3_context* ACtx, int, sqlite3_value** AArgv) {
+    W::sqlite3_result_int64(ACtx, 2 * W::sqlite3_value_int64(AArgv[0]));
   };
   ASSERT_EQ(W::sqlite3_create_function(m.db, "TWICE", 1, SQLITE_UTF8, nullptr, twice, nullptr, nullptr),
             SQLITE_OK);

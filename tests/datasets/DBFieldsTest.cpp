@@ -40,23 +40,23 @@ struct TConversion {
 };
 
 const TConversion kConversions[] = {
-    {"IntegerFromText", vcl::ftInteger, 0, [](TField& f) { f.SetAsString(u" 42 "); }, u"42", 42, 4},
-    {"SmallintFromFloatRounds", vcl::ftSmallint, 0, [](TField& f) { f.SetAsFloat(-7.6); }, u"-8", -8, 2},
-    {"WordFromInteger", vcl::ftWord, 0, [](TField& f) { f.SetAsInteger(65535); }, u"65535", 65535, 2},
-    {"LargeintKeepsAllBits", vcl::ftLargeint, 0, [](TField& f) { f.SetAsLargeInt(int64_t(1) << 50); },
+    {"IntegerFromText", vcl::ftInteger, 0, [](TField& AF) { AF.SetAsString(u" 42 "); }, u"42", 42, 4},
+    {"SmallintFromFloatRounds", vcl::ftSmallint, 0, [](TField& AF) { AF.SetAsFloat(-7.6); }, u"-8", -8, 2},
+    {"WordFromInteger", vcl::ftWord, 0, [](TField& AF) { AF.SetAsInteger(65535); }, u"65535", 65535, 2},
+    {"LargeintKeepsAllBits", vcl::ftLargeint, 0, [](TField& AF) { AF.SetAsLargeInt(int64_t(1) << 50); },
      u"1125899906842624", 1125899906842624.0, 8},
-    {"BooleanFromText", vcl::ftBoolean, 0, [](TField& f) { f.SetAsString(u"true"); }, u"True", 1, 2},
-    {"FloatFromInteger", vcl::ftFloat, 0, [](TField& f) { f.SetAsInteger(3); }, u"3", 3, 8},
-    {"BcdIsExact", vcl::ftBCD, 0, [](TField& f) { f.SetAsCurrency(123456); }, nullptr, 12.3456, 8},
-    {"WideStringIsCutAtItsSize", vcl::ftWideString, 4, [](TField& f) { f.SetAsString(u"Čeněk"); }, u"Čeně", NAN, 10},
-    {"StringKeepsWholeCharacters", vcl::ftString, 3, [](TField& f) { f.SetAsString(u"aČb"); }, u"aČ", NAN, 4},
-    {"StringOfDigitsReadsAsNumber", vcl::ftString, 10, [](TField& f) { f.SetAsInteger(-7); }, u"-7", -7, 11},
-    {"DateTimeKeepsMilliseconds", vcl::ftDateTime, 0, [](TField& f) { f.SetAsFloat(46000.75); }, nullptr, 46000.75, 8},
-    {"DateDropsTheTime", vcl::ftDate, 0, [](TField& f) { f.SetAsDateTime(46000.75); }, nullptr, 46000, 4},
-    {"TimeDropsTheDate", vcl::ftTime, 0, [](TField& f) { f.SetAsDateTime(46000.25); }, nullptr, 0.25, 4},
-    {"BytesArePadded", vcl::ftBytes, 3, [](TField& f) { f.SetAsBytes({1, 2}); }, nullptr, NAN, 3},
-    {"VarBytesKeepTheirLength", vcl::ftVarBytes, 3, [](TField& f) { f.SetAsBytes({1, 2}); }, nullptr, NAN, 5},
-    {"MemoHoldsAnyLength", vcl::ftMemo, 0, [](TField& f) { f.SetAsString(String(5000, u'ž')); }, nullptr, NAN, 0},
+    {"BooleanFromText", vcl::ftBoolean, 0, [](TField& AF) { AF.SetAsString(u"true"); }, u"True", 1, 2},
+    {"FloatFromInteger", vcl::ftFloat, 0, [](TField& AF) { AF.SetAsInteger(3); }, u"3", 3, 8},
+    {"BcdIsExact", vcl::ftBCD, 0, [](TField& AF) { AF.SetAsCurrency(123456); }, nullptr, 12.3456, 8},
+    {"WideStringIsCutAtItsSize", vcl::ftWideString, 4, [](TField& AF) { AF.SetAsString(u"Čeněk"); }, u"Čeně", NAN, 10},
+    {"StringKeepsWholeCharacters", vcl::ftString, 3, [](TField& AF) { AF.SetAsString(u"aČb"); }, u"aČ", NAN, 4},
+    {"StringOfDigitsReadsAsNumber", vcl::ftString, 10, [](TField& AF) { AF.SetAsInteger(-7); }, u"-7", -7, 11},
+    {"DateTimeKeepsMilliseconds", vcl::ftDateTime, 0, [](TField& AF) { AF.SetAsFloat(46000.75); }, nullptr, 46000.75, 8},
+    {"DateDropsTheTime", vcl::ftDate, 0, [](TField& AF) { AF.SetAsDateTime(46000.75); }, nullptr, 46000, 4},
+    {"TimeDropsTheDate", vcl::ftTime, 0, [](TField& AF) { AF.SetAsDateTime(46000.25); }, nullptr, 0.25, 4},
+    {"BytesArePadded", vcl::ftBytes, 3, [](TField& AF) { AF.SetAsBytes({1, 2}); }, nullptr, NAN, 3},
+    {"VarBytesKeepTheirLength", vcl::ftVarBytes, 3, [](TField& AF) { AF.SetAsBytes({1, 2}); }, nullptr, NAN, 5},
+    {"MemoHoldsAnyLength", vcl::ftMemo, 0, [](TField& AF) { AF.SetAsString(String(5000, u'ž')); }, nullptr, NAN, 0},
 };
 
 class FieldConversion : public testing::TestWithParam<TConversion> {};
@@ -96,7 +96,7 @@ TEST_P(FieldConversion, WritesAndReadsBackAfterPost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FieldConversion, testing::ValuesIn(kConversions),
-                         [](const testing::TestParamInfo<TConversion>& i) { return std::string(i.param.Name); });
+                         [](const testing::TestParamInfo<TConversion>& AI) { return std::string(AI.param.Name); });
 
 TEST(Field, OutOfRangeAndUnconvertibleValuesAreRefused) {
   TOneField small(vcl::ftSmallint);

@@ -34,73 +34,73 @@ class TKeyed : public TDataSet {
 
 class KeySearch : public testing::Test {
  protected:
-  TKeyed Data{{{10, u"a"}, {20, u"b"}, {20, u"c"}, {30, u"d"}}};
-  dbtest::TEventLog Log;
-  void SetUp() override { Log.Attach(Data); }
+  TKeyed FData{{{10, u"a"}, {20, u"b"}, {20, u"c"}, {30, u"d"}}};
+  dbtest::TEventLog FLog;
+  void SetUp() override { FLog.Attach(FData); }
 };
 
 TEST_F(KeySearch, GotoKeyMovesToTheFirstMatchOfEveryKeyGiven) {
-  Data.Last();
-  Log.Lines.clear();
-  Data.SetKey();
-  EXPECT_EQ(Data.State(), vcl::dsSetKey);
-  EXPECT_TRUE(Data.FieldByName(u"N").IsNull());  // the fields show the empty key, not the record
-  Data.FieldByName(u"N").SetAsInteger(20);
-  EXPECT_TRUE(Data.GotoKey());
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"BeforeScroll:Browse", "AfterScroll:Browse"}));
-  EXPECT_EQ(Data.FieldByName(u"S").AsString(), u"b");
+  FData.Last();
+  FLog.Lines.clear();
+  FData.SetKey();
+  EXPECT_EQ(FData.State(), vcl::dsSetKey);
+  EXPECT_TRUE(FData.FieldByName(u"N").IsNull());  // the fields show the empty key, not the record
+  FData.FieldByName(u"N").SetAsInteger(20);
+  EXPECT_TRUE(FData.GotoKey());
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"BeforeScroll:Browse", "AfterScroll:Browse"}));
+  EXPECT_EQ(FData.FieldByName(u"S").AsString(), u"b");
 
   // Two keys; EditKey keeps the first one.
-  Data.EditKey();
-  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 20);
-  Data.FieldByName(u"S").SetAsString(u"c");
-  EXPECT_TRUE(Data.GotoKey());
-  EXPECT_EQ(Data.RecNo(), 3);
+  FData.EditKey();
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 20);
+  FData.FieldByName(u"S").SetAsString(u"c");
+  EXPECT_TRUE(FData.GotoKey());
+  EXPECT_EQ(FData.RecNo(), 3);
 
   // No match: no move and no scroll events.
-  Log.Lines.clear();
-  Data.SetKey();
-  Data.FieldByName(u"N").SetAsInteger(25);
-  EXPECT_FALSE(Data.GotoKey());
-  EXPECT_EQ(Data.RecNo(), 3);
-  EXPECT_TRUE(Log.Lines.empty());
+  FLog.Lines.clear();
+  FData.SetKey();
+  FData.FieldByName(u"N").SetAsInteger(25);
+  EXPECT_FALSE(FData.GotoKey());
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_TRUE(FLog.Lines.empty());
 }
 
 TEST_F(KeySearch, PostKeepsTheKeyAndCancelRestoresIt) {
-  Data.SetKey();
-  Data.FieldByName(u"N").SetAsInteger(30);
-  Data.Post();
-  EXPECT_EQ(Data.State(), vcl::dsBrowse);
-  EXPECT_EQ(Data.N(), 10);  // the record shows again
+  FData.SetKey();
+  FData.FieldByName(u"N").SetAsInteger(30);
+  FData.Post();
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(FData.N(), 10);  // the record shows again
 
-  Data.EditKey();
-  Data.FieldByName(u"N").SetAsInteger(10);
-  Data.Cancel();
-  EXPECT_EQ(Data.State(), vcl::dsBrowse);
-  EXPECT_TRUE(Data.GotoKey());
-  EXPECT_EQ(Data.N(), 30);
+  FData.EditKey();
+  FData.FieldByName(u"N").SetAsInteger(10);
+  FData.Cancel();
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_TRUE(FData.GotoKey());
+  EXPECT_EQ(FData.N(), 30);
 
   // Delete in key entry cancels it too; a pending edit is posted before a key entry starts.
-  Data.SetKey();
-  Data.Delete();
-  EXPECT_EQ(Data.State(), vcl::dsBrowse);
-  EXPECT_EQ(Data.RecordCount(), 4);
-  Data.Edit();
-  Data.FieldByName(u"S").SetAsString(u"x");
-  Log.Lines.clear();
-  Data.SetKey();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"BeforePost:Edit", "AfterPost:Browse"}));
-  Data.Cancel();
-  EXPECT_EQ(Data.FieldByName(u"S").AsString(), u"x");
+  FData.SetKey();
+  FData.Delete();
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(FData.RecordCount(), 4);
+  FData.Edit();
+  FData.FieldByName(u"S").SetAsString(u"x");
+  FLog.Lines.clear();
+  FData.SetKey();
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"BeforePost:Edit", "AfterPost:Browse"}));
+  FData.Cancel();
+  EXPECT_EQ(FData.FieldByName(u"S").AsString(), u"x");
 }
 
 TEST_F(KeySearch, GotoKeyWithoutKeyValuesRaises) {
-  Data.SetKey();
-  EXPECT_THROW(Data.GotoKey(), vcl::EDatabaseError);
-  EXPECT_EQ(Data.State(), vcl::dsBrowse);
-  EXPECT_THROW(Data.GotoNearest(), vcl::EDatabaseError);
-  Data.Close();
-  EXPECT_THROW(Data.SetKey(), vcl::EDatabaseError);
+  FData.SetKey();
+  EXPECT_THROW(FData.GotoKey(), vcl::EDatabaseError);
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_THROW(FData.GotoNearest(), vcl::EDatabaseError);
+  FData.Close();
+  EXPECT_THROW(FData.SetKey(), vcl::EDatabaseError);
 }
 
 TEST(KeySearchOfADescendant, ASourceWithoutKeyValuesCanStillLeaveTheKeyEntry) {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, GotoNearest,
 
 TEST_F(KeySearch, LinksSeeOneRecordWhileAKeyIsEntered) {
   vcl::TDataSource source;
-  source.SetDataSet(&Data);
+  source.SetDataSet(&FData);
   struct TLink : vcl::TDataLink {
     std::vector<std::string>* Log;
     void DataSetChanged() override { Log->push_back("changed " + std::to_string(RecordCount())); }
@@ -154,9 +154,9 @@ TEST_F(KeySearch, LinksSeeOneRecordWhileAKeyIsEntered) {
   link.Log = &log;
   link.SetBufferCount(3);
   link.SetDataSource(&source);
-  Data.SetKey();
+  FData.SetKey();
   EXPECT_EQ(source.State(), vcl::dsSetKey);
-  Data.Post();
+  FData.Post();
   EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "changed 3"}));
 }
 

@@ -74,113 +74,113 @@ class TOrderLines : public TDataSet {
 
 class MasterDetail : public testing::Test {
  protected:
-  TDataSet Orders;
-  vcl::TDataSource OrdersSource;
-  TOrderLines Lines;
+  TDataSet FOrders;
+  vcl::TDataSource FOrdersSource;
+  TOrderLines FLines;
 
   void SetUp() override {
-    FillOrders(Orders);
-    OrdersSource.SetDataSet(&Orders);
-    Lines.Open();
+    FillOrders(FOrders);
+    FOrdersSource.SetDataSet(&FOrders);
+    FLines.Open();
     for (auto [order, line] : {std::pair{1, u"a"}, {2, u"b"}, {1, u"c"}, {3, u"d"}, {2, u"e"}})
-      Lines.AppendRecord({order, String(line)});
-    Lines.MasterLink.SetFieldNames(u"Id");
-    Lines.MasterLink.SetDataSource(&OrdersSource);
-    Lines.Log.Attach(Lines);
-    Lines.Log.Lines.clear();
+      FLines.AppendRecord({order, String(line)});
+    FLines.MasterLink.SetFieldNames(u"Id");
+    FLines.MasterLink.SetDataSource(&FOrdersSource);
+    FLines.Log.Attach(FLines);
+    FLines.Log.Lines.clear();
   }
 };
 
 TEST_F(MasterDetail, TheDetailFollowsTheMastersRecord) {
-  EXPECT_EQ(Lines.Lines(), "ac");
-  Orders.Next();
-  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterChange 2", "BeforeScroll:Browse", "AfterScroll:Browse"}));
-  EXPECT_EQ(Lines.Lines(), "be");
-  Orders.Last();
-  EXPECT_EQ(Lines.Lines(), "d");
+  EXPECT_EQ(FLines.Lines(), "ac");
+  FOrders.Next();
+  EXPECT_EQ(FLines.Log.Lines, (std::vector<std::string>{"MasterChange 2", "BeforeScroll:Browse", "AfterScroll:Browse"}));
+  EXPECT_EQ(FLines.Lines(), "be");
+  FOrders.Last();
+  EXPECT_EQ(FLines.Lines(), "d");
 
   // Editing re-reads the master record; then a change of a field that is not a master field leaves
   // the detail alone, a master field's moves it.
-  Orders.Edit();
-  EXPECT_EQ(Lines.Log.Lines.front(), "MasterChange 3");
-  Lines.Log.Lines.clear();
-  Orders.FieldByName(u"Name").SetAsString(u"X");
-  EXPECT_TRUE(Lines.Log.Lines.empty());
-  Orders.FieldByName(u"Id").SetAsInteger(1);
-  EXPECT_EQ(Lines.Log.Lines.front(), "MasterChange 1");
-  EXPECT_EQ(Lines.Lines(), "ac");
-  Orders.Cancel();
-  EXPECT_EQ(Lines.Lines(), "d");
+  FOrders.Edit();
+  EXPECT_EQ(FLines.Log.Lines.front(), "MasterChange 3");
+  FLines.Log.Lines.clear();
+  FOrders.FieldByName(u"Name").SetAsString(u"X");
+  EXPECT_TRUE(FLines.Log.Lines.empty());
+  FOrders.FieldByName(u"Id").SetAsInteger(1);
+  EXPECT_EQ(FLines.Log.Lines.front(), "MasterChange 1");
+  EXPECT_EQ(FLines.Lines(), "ac");
+  FOrders.Cancel();
+  EXPECT_EQ(FLines.Lines(), "d");
 }
 
 TEST_F(MasterDetail, APendingDetailEditIsPostedBeforeTheMasterMoves) {
-  Lines.Edit();
-  Lines.FieldByName(u"Line").SetAsString(u"z");
-  Orders.Next();
-  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"BeforeEdit:Browse", "AfterEdit:Edit", "BeforePost:Edit",
+  FLines.Edit();
+  FLines.FieldByName(u"Line").SetAsString(u"z");
+  FOrders.Next();
+  EXPECT_EQ(FLines.Log.Lines, (std::vector<std::string>{"BeforeEdit:Browse", "AfterEdit:Edit", "BeforePost:Edit",
                                                         "AfterPost:Browse", "MasterChange 2", "BeforeScroll:Browse",
                                                         "AfterScroll:Browse"}));
-  Orders.First();
-  EXPECT_EQ(Lines.Lines(), "zc");
+  FOrders.First();
+  EXPECT_EQ(FLines.Lines(), "zc");
 
   // An unmodified edit is cancelled instead.
-  Lines.Edit();
-  Orders.Next();
-  EXPECT_EQ(Lines.Log.Lines[2], "BeforeCancel:Edit");
-  EXPECT_EQ(Lines.State(), vcl::dsBrowse);
+  FLines.Edit();
+  FOrders.Next();
+  EXPECT_EQ(FLines.Log.Lines[2], "BeforeCancel:Edit");
+  EXPECT_EQ(FLines.State(), vcl::dsBrowse);
 }
 
 TEST_F(MasterDetail, ClosingOrLeavingTheMasterDisablesTheLink) {
-  Orders.Close();
-  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterDisable"}));
-  EXPECT_TRUE(Lines.MasterLink.Fields().empty());
-  EXPECT_EQ(Lines.Lines(), "abcde");  // without master values the detail filters nothing
+  FOrders.Close();
+  EXPECT_EQ(FLines.Log.Lines, (std::vector<std::string>{"MasterDisable"}));
+  EXPECT_TRUE(FLines.MasterLink.Fields().empty());
+  EXPECT_EQ(FLines.Lines(), "abcde");  // without master values the detail filters nothing
 
-  FillOrders(Orders);
-  EXPECT_EQ(Lines.MasterLink.Fields().size(), 1u);
-  Lines.MasterLink.SetDataSource(nullptr);
-  EXPECT_EQ(Lines.Log.Lines.back(), "MasterDisable");
-  EXPECT_EQ(Lines.DataSource(), nullptr);
+  FillOrders(FOrders);
+  EXPECT_EQ(FLines.MasterLink.Fields().size(), 1u);
+  FLines.MasterLink.SetDataSource(nullptr);
+  EXPECT_EQ(FLines.Log.Lines.back(), "MasterDisable");
+  EXPECT_EQ(FLines.DataSource(), nullptr);
   std::vector<TDataSet*> details;
-  Orders.GetDetailDataSets(details);
+  FOrders.GetDetailDataSets(details);
   EXPECT_TRUE(details.empty());
 }
 
 TEST_F(MasterDetail, AMasterEnteringAKeyDoesNotMoveTheDetail) {
-  Orders.SetKey();
-  Orders.FieldByName(u"Id").SetAsInteger(3);
-  EXPECT_TRUE(Lines.Log.Lines.empty());
-  EXPECT_TRUE(Orders.GotoKey());
+  FOrders.SetKey();
+  FOrders.FieldByName(u"Id").SetAsInteger(3);
+  EXPECT_TRUE(FLines.Log.Lines.empty());
+  EXPECT_TRUE(FOrders.GotoKey());
   // Ending the key entry shows the master's record again, then the master moves.
-  EXPECT_EQ(Lines.Log.Lines, (std::vector<std::string>{"MasterChange 1", "BeforeScroll:Browse", "AfterScroll:Browse",
+  EXPECT_EQ(FLines.Log.Lines, (std::vector<std::string>{"MasterChange 1", "BeforeScroll:Browse", "AfterScroll:Browse",
                                                         "MasterChange 3", "BeforeScroll:Browse",
                                                         "AfterScroll:Browse"}));
-  EXPECT_EQ(Lines.Lines(), "d");
+  EXPECT_EQ(FLines.Lines(), "d");
 }
 
 TEST_F(MasterDetail, TheMasterListsItsDetailsAndLinksStayAcyclic) {
-  EXPECT_EQ(Lines.DataSource(), &OrdersSource);
+  EXPECT_EQ(FLines.DataSource(), &FOrdersSource);
   std::vector<TDataSet*> details;
-  Orders.GetDetailDataSets(details);
-  EXPECT_EQ(details, (std::vector<TDataSet*>{&Lines}));
-  EXPECT_TRUE(Orders.IsLinkedTo(&OrdersSource));
+  FOrders.GetDetailDataSets(details);
+  EXPECT_EQ(details, (std::vector<TDataSet*>{&FLines}));
+  EXPECT_TRUE(FOrders.IsLinkedTo(&FOrdersSource));
 
   // A second detail follows the first: the source of the first can no longer show the second.
   vcl::TDataSource linesSource;
-  linesSource.SetDataSet(&Lines);
+  linesSource.SetDataSet(&FLines);
   TOrderLines sub;
   sub.MasterLink.SetDataSource(&linesSource);
-  EXPECT_TRUE(Orders.IsLinkedTo(sub.DataSource()));
+  EXPECT_TRUE(FOrders.IsLinkedTo(sub.DataSource()));
   EXPECT_THROW(linesSource.SetDataSet(&sub), vcl::EDatabaseError);
-  EXPECT_EQ(linesSource.DataSet(), &Lines);
+  EXPECT_EQ(linesSource.DataSet(), &FLines);
 }
 
 TEST_F(MasterDetail, AMissingMasterFieldRaisesAndLeavesNoFields) {
-  EXPECT_THROW(Lines.MasterLink.SetFieldNames(u"Id;Nope"), vcl::EDatabaseError);
-  EXPECT_TRUE(Lines.MasterLink.Fields().empty());
-  Lines.MasterLink.SetFieldNames(u"Id");
-  EXPECT_EQ(Lines.MasterLink.Fields().size(), 1u);
-  EXPECT_EQ(Lines.Lines(), "ac");
+  EXPECT_THROW(FLines.MasterLink.SetFieldNames(u"Id;Nope"), vcl::EDatabaseError);
+  EXPECT_TRUE(FLines.MasterLink.Fields().empty());
+  FLines.MasterLink.SetFieldNames(u"Id");
+  EXPECT_EQ(FLines.MasterLink.Fields().size(), 1u);
+  EXPECT_EQ(FLines.Lines(), "ac");
 }
 
 /// A nested dataset that records the parent moves it hears.

@@ -312,7 +312,7 @@ TEST_P(DataSetGolden, EventsAndStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocol, DataSetGolden, testing::ValuesIn(kGolden),
-                         [](const testing::TestParamInfo<TGoldenCase>& i) { return std::string(i.param.Name); });
+                         [](const testing::TestParamInfo<TGoldenCase>& AI) { return std::string(AI.param.Name); });
 
 TEST(DataSetProtocol, OpenAndCloseSequences) {
   TEventLog log;  // outlives the dataset, whose destruction closes it

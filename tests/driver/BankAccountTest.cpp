@@ -12,7 +12,7 @@ namespace {
 
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 // ---- domestic accounts ----
 

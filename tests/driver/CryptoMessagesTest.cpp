@@ -27,18 +27,18 @@ class CryptoMessages : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path fixtures = hbdtest::CertFixtures();
-    fs::create_directories(fRoot / "My");
-    fs::create_directories(fRoot / "Root");
-    fs::copy_file(fixtures / "novak.pem", fRoot / "My" / "a_novak.pem");
-    fs::copy_file(fixtures / "novak.key", fRoot / "My" / "a_novak.key");
-    fs::copy_file(fixtures / "dup.pem", fRoot / "My" / "b_dup.pem");
-    fs::copy_file(fixtures / "ca.pem", fRoot / "Root" / "ca.pem");
-    ASSERT_EQ(setenv("QORVA_CERT_STORES", fRoot.c_str(), 1), 0);
-    fStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
-    fMy = fStores->Stores(u"My");
-    ASSERT_TRUE(fMy);
-    fSigner = fMy->Certificates()->Items(0);
-    fNoKey = fMy->Certificates()->Items(1);
+    fs::create_directories(FRoot / "My");
+    fs::create_directories(FRoot / "Root");
+    fs::copy_file(fixtures / "novak.pem", FRoot / "My" / "a_novak.pem");
+    fs::copy_file(fixtures / "novak.key", FRoot / "My" / "a_novak.key");
+    fs::copy_file(fixtures / "dup.pem", FRoot / "My" / "b_dup.pem");
+    fs::copy_file(fixtures / "ca.pem", FRoot / "Root" / "ca.pem");
+    ASSERT_EQ(setenv("QORVA_CERT_STORES", FRoot.c_str(), 1), 0);
+    FStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
+    FMy = FStores->Stores(u"My");
+    ASSERT_TRUE(FMy);
+    FSigner = FMy->Certificates()->Items(0);
+    FNoKey = FMy->Certificates()->Items(1);
   }
   void TearDown() override {
     unsetenv("QORVA_CERT_STORES");
@@ -47,18 +47,18 @@ class CryptoMessages : public ::testing::Test {
   vcl::IPtr<hbd::IQvCryptSimpleSigner> Signer(const vcl::TBytes& AContent, bool ADetached, bool ABase64) {
     vcl::IPtr<hbd::IQvCryptSimpleSigner> signer = hbd::TQvCrypt::CreateSimpleSigner();
     signer->SetContent(AContent);
-    signer->SetCertificate(fSigner);
+    signer->SetCertificate(FSigner);
     signer->SetHashAlgorithm(hbd::algRSA_SHA256RSA);
     signer->SetDetached(ADetached);
     signer->SetEncodeBase64(ABase64);
     return signer;
   }
 
-  mirvanetest::TempFolder fFolder{"certmsg"};
-  fs::path fRoot{fFolder.Path()};
-  vcl::IPtr<hbd::IQvCryptCertStores> fStores;
-  vcl::IPtr<hbd::IQvCryptCertStore> fMy;
-  vcl::IPtr<hbd::IQvCryptCertificate> fSigner, fNoKey;
+  mirvanetest::TempFolder FFolder{"certmsg"};
+  fs::path FRoot{FFolder.Path()};
+  vcl::IPtr<hbd::IQvCryptCertStores> FStores;
+  vcl::IPtr<hbd::IQvCryptCertStore> FMy;
+  vcl::IPtr<hbd::IQvCryptCertificate> FSigner, FNoKey;
 };
 
 const vcl::TBytes kContent = Bytes("Platební příkaz 1234/0800: 1500,00 CZK");
@@ -101,7 +101,7 @@ TEST_F(CryptoMessages, DetachedSignatureCarriesNoContentAndChecksEveryByte) {
 }
 
 TEST_F(CryptoMessages, AttachedSignatureGivesBackItsContent) {
-  const vcl::TBytes message = hbd::TQvCrypt::SignMessage(kContent, fSigner, hbd::algRSA_SHA1RSA, false, false);
+  const vcl::TBytes message = hbd::TQvCrypt::SignMessage(kContent, FSigner, hbd::algRSA_SHA1RSA, false, false);
   EXPECT_TRUE(Contains(message, kContent));
   vcl::IPtr<hbd::IQvCryptSimpleSigner> verifier = hbd::TQvCrypt::CreateSimpleSigner();
   EXPECT_TRUE(verifier->Verify(message));
@@ -147,9 +147,9 @@ TEST_F(CryptoMessages, Base64SignatureIsPlainTextAndVerifiesAsText) {
   for (bool detached : {false, true}) {
     const vcl::TBytes text = Signer(kContent, detached, true)->Sign();
     ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](uint8_t b) {
-      return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' || b == '/' ||
-             b == '=';
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](uint8_t AB) {
+      return (AB >= 'A' && AB <= 'Z') || (AB >= 'a' && AB <= 'z') || (AB >= '0' && AB <= '9') || AB == '+' || AB == '/' ||
+             AB == '=';
     }));
     vcl::IPtr<hbd::IQvCryptSimpleSigner> verifier = Signer(kContent, detached, true);
     EXPECT_TRUE(verifier->Verify(text)) << detached;
@@ -190,13 +190,13 @@ TEST_F(CryptoMessages, HashAlgorithms) {
 
 TEST_F(CryptoMessages, SigningNeedsThePrivateKey) {
   try {
-    hbd::TQvCrypt::SignMessage(kContent, fNoKey, hbd::algRSA_SHA256RSA, false, false);
+    hbd::TQvCrypt::SignMessage(kContent, FNoKey, hbd::algRSA_SHA256RSA, false, false);
     FAIL();
   } catch (const hbd::ECryptoObjectsException& e) {
     EXPECT_EQ(e.Message(), u"Chyba CryptoAPI: (-2146885621) \r\nCertifikát nemá přiřazený soukromý klíč.");
   }
   // A key file that belongs to another certificate is no key of this one.
-  fs::copy_file(fRoot / "My" / "a_novak.key", fRoot / "My" / "b_dup.key");
+  fs::copy_file(FRoot / "My" / "a_novak.key", FRoot / "My" / "b_dup.key");
   vcl::IPtr<hbd::IQvCryptCertificate> dup =
       hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser)->Stores(u"My")->Certificates()->Items(1);
   EXPECT_THROW(hbd::TQvCrypt::SignMessage(kContent, dup, hbd::algRSA_SHA256RSA, false, false),
@@ -205,7 +205,7 @@ TEST_F(CryptoMessages, SigningNeedsThePrivateKey) {
 
 TEST_F(CryptoMessages, EncryptAndDecrypt) {
   for (bool base64 : {false, true}) {
-    const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, fSigner, hbd::algRSA_DES_EDE3_CBC, base64);
+    const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, FSigner, hbd::algRSA_DES_EDE3_CBC, base64);
     EXPECT_FALSE(Contains(message, kContent));
     // The content-encryption algorithm's identifier stands in the binary message.
     if (!base64) {
@@ -214,19 +214,19 @@ TEST_F(CryptoMessages, EncryptAndDecrypt) {
     vcl::IPtr<hbd::IQvCryptSimpleEncrypter> decrypter = hbd::TQvCrypt::CreateSimpleEncrypter();
     decrypter->SetContent(message);
     decrypter->SetEncodeBase64(base64);
-    EXPECT_EQ(decrypter->Decrypt(fMy), kContent) << base64;
+    EXPECT_EQ(decrypter->Decrypt(FMy), kContent) << base64;
     // A store without the recipient's private key cannot open it.
-    EXPECT_THROW(decrypter->Decrypt(fStores->Stores(u"Root")), hbd::ECryptoObjectsException);
+    EXPECT_THROW(decrypter->Decrypt(FStores->Stores(u"Root")), hbd::ECryptoObjectsException);
   }
 }
 
 TEST_F(CryptoMessages, DecryptWithoutTheRecipientsKey) {
   // For the certificate without a key: the store holds another key, not the recipient's.
-  const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, fNoKey, hbd::algRSA_DES_EDE3_CBC, false);
+  const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, FNoKey, hbd::algRSA_DES_EDE3_CBC, false);
   vcl::IPtr<hbd::IQvCryptSimpleEncrypter> decrypter = hbd::TQvCrypt::CreateSimpleEncrypter();
   decrypter->SetContent(message);
   try {
-    decrypter->Decrypt(fMy);
+    decrypter->Decrypt(FMy);
     FAIL();
   } catch (const hbd::ECryptoObjectsException& e) {
     EXPECT_EQ(e.Message(), u"Chyba CryptoAPI: (-2146885620) \r\nNelze najít certifikát a soukromý klíč pro dešifrování.");
@@ -235,28 +235,28 @@ TEST_F(CryptoMessages, DecryptWithoutTheRecipientsKey) {
   // message names it as the recipient; the key must still never "open" the message. Each encryption
   // draws a fresh content key, so every round is a new chance for garbage to pass as content.
   for (int round = 0; round < 300; ++round) {
-    decrypter->SetContent(hbd::TQvCrypt::EncryptMessage(kContent, fNoKey, hbd::algRSA_DES_EDE3_CBC, false));
-    EXPECT_THROW(decrypter->Decrypt(fMy), hbd::ECryptoObjectsException) << "round " << round;
+    decrypter->SetContent(hbd::TQvCrypt::EncryptMessage(kContent, FNoKey, hbd::algRSA_DES_EDE3_CBC, false));
+    EXPECT_THROW(decrypter->Decrypt(FMy), hbd::ECryptoObjectsException) << "round " << round;
   }
   // Damaged messages raise the same way.
   for (const vcl::TBytes& bad : {Bytes("x"), vcl::TBytes(message.begin(), message.begin() + 40)}) {
     decrypter->SetContent(bad);
-    EXPECT_THROW(decrypter->Decrypt(fMy), hbd::ECryptoObjectsException);
+    EXPECT_THROW(decrypter->Decrypt(FMy), hbd::ECryptoObjectsException);
   }
 }
 
 TEST_F(CryptoMessages, UnsuitableEncryptionAlgorithmsAreRefused) {
   for (auto algorithm : {hbd::algRSA_RSA, hbd::algRSA_SHA256RSA}) {
-    EXPECT_THROW(hbd::TQvCrypt::EncryptMessage(kContent, fSigner, algorithm, false), hbd::ECryptoObjectsException)
+    EXPECT_THROW(hbd::TQvCrypt::EncryptMessage(kContent, FSigner, algorithm, false), hbd::ECryptoObjectsException)
         << int(algorithm);
   }
   // The old stream and block ciphers either work or are refused, never anything else.
   for (auto algorithm : {hbd::algRSA_RC2CBC, hbd::algRSA_RC4, hbd::algRSA_RC5_CBCPad}) {
     try {
-      const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, fSigner, algorithm, false);
+      const vcl::TBytes message = hbd::TQvCrypt::EncryptMessage(kContent, FSigner, algorithm, false);
       vcl::IPtr<hbd::IQvCryptSimpleEncrypter> decrypter = hbd::TQvCrypt::CreateSimpleEncrypter();
       decrypter->SetContent(message);
-      EXPECT_EQ(decrypter->Decrypt(fMy), kContent) << int(algorithm);
+      EXPECT_EQ(decrypter->Decrypt(FMy), kContent) << int(algorithm);
     } catch (const hbd::ECryptoObjectsException&) {
     }
   }

@@ -38,10 +38,10 @@ class CryptoStores : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path fixtures = hbdtest::CertFixtures();
-    const fs::path my = fRoot / "My";
+    const fs::path my = FRoot / "My";
     fs::create_directories(my / "Sub.pem");
-    fs::create_directories(fRoot / "Root");
-    fs::create_directories(fRoot / "CA");
+    fs::create_directories(FRoot / "Root");
+    fs::create_directories(FRoot / "CA");
     fs::copy_file(fixtures / "novak.pem", my / "a_novak.pem");
     fs::copy_file(fixtures / "novak.key", my / "a_novak.key");
     fs::copy_file(fixtures / "dup.pem", my / "b_dup.pem");
@@ -51,8 +51,8 @@ class CryptoStores : public ::testing::Test {
     WriteText(my / "f_empty.crt", "");
     WriteText(my / "g_garbage.der", std::string("\x30\x82\xff\xff\x01", 5));
     WriteText(my / "readme.txt", "not a certificate");
-    fs::copy_file(fixtures / "alias.pem", fRoot / "Root" / "alias.pem");
-    ASSERT_EQ(setenv("QORVA_CERT_STORES", fRoot.c_str(), 1), 0);
+    fs::copy_file(fixtures / "alias.pem", FRoot / "Root" / "alias.pem");
+    ASSERT_EQ(setenv("QORVA_CERT_STORES", FRoot.c_str(), 1), 0);
   }
   void TearDown() override {
     unsetenv("QORVA_CERT_STORES");
@@ -64,8 +64,8 @@ class CryptoStores : public ::testing::Test {
     return store->Certificates();
   }
 
-  mirvanetest::TempFolder fFolder{"certstores"};
-  fs::path fRoot{fFolder.Path()};
+  mirvanetest::TempFolder FFolder{"certstores"};
+  fs::path FRoot{FFolder.Path()};
 };
 
 TEST_F(CryptoStores, ListsTheFoldersOfTheCurrentUserInNameOrder) {
@@ -87,8 +87,8 @@ TEST_F(CryptoStores, ListsTheFoldersOfTheCurrentUserInNameOrder) {
 }
 
 TEST_F(CryptoStores, NamesDifferingInCaseOnlyFindTheLastStore) {
-  fs::create_directories(fRoot / "my");
-  fs::copy_file(hbdtest::CertFixtures() / "ca.pem", fRoot / "my" / "ca.pem");
+  fs::create_directories(FRoot / "my");
+  fs::copy_file(hbdtest::CertFixtures() / "ca.pem", FRoot / "my" / "ca.pem");
   vcl::IPtr<hbd::IQvCryptCertStores> stores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
   ASSERT_EQ(stores->Count(), 4);
   vcl::Integer last = -1;
@@ -104,7 +104,7 @@ TEST_F(CryptoStores, OtherLocationsAndAMissingRootHaveNoStores) {
                         hbd::csslCurrentUserGroupPolicy, hbd::csslLocalMachineGroupPolicy,
                         hbd::csslLocalMachineEnterprise})
     EXPECT_EQ(hbd::TQvCrypt::GetCertSystemStores(location)->Count(), 0) << int(location);
-  setenv("QORVA_CERT_STORES", (fRoot / "missing").c_str(), 1);
+  setenv("QORVA_CERT_STORES", (FRoot / "missing").c_str(), 1);
   EXPECT_EQ(hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser)->Count(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(CryptoStores, ProviderInformation) {
   EXPECT_EQ(novak->ProviderName(), u"Čipová karta");
   EXPECT_EQ(novak->ProviderType(), 24);
   // Written beside the certificate, and read back by a new listing.
-  EXPECT_EQ(ReadText(fRoot / "My" / "a_novak.prov"), "ProvName=Čipová karta\nProvType=24\n");
+  EXPECT_EQ(ReadText(FRoot / "My" / "a_novak.prov"), "ProvName=Čipová karta\nProvType=24\n");
   vcl::IPtr<hbd::IQvCryptCertificate> again = My()->Items(0);
   EXPECT_EQ(again->ProviderName(), u"Čipová karta");
   EXPECT_EQ(again->ProviderType(), 24);
@@ -208,7 +208,7 @@ TEST_F(CryptoStores, ProviderInformation) {
 TEST_F(CryptoStores, DamagedProviderInformationRaisesTheAdaptersError) {
   for (const char* text : {"ProvName=x\n", "ProvType=1\n", "ProvName=x\nProvType=abc\n", "nonsense\n",
                            "ProvName=x\nProvType=1\nProvType=-2\n", "ProvName=x\nProvType=1\nother\n"}) {
-    WriteText(fRoot / "My" / "a_novak.prov", text);
+    WriteText(FRoot / "My" / "a_novak.prov", text);
     vcl::IPtr<hbd::IQvCryptCertificate> novak = My()->Items(0);
     try {
       novak->ProviderName();
@@ -228,7 +228,7 @@ TEST_F(CryptoStores, ProviderInformationThatCannotBeWritten) {
   vcl::IPtr<hbd::IQvCryptCertificateInternals> internals = novak.As<hbd::IQvCryptCertificateInternals>();
   EXPECT_EQ(novak->ProviderName(), u"a_novak.key");
   // A folder in the way of the information file: the write fails, the old information stays.
-  fs::create_directories(fRoot / "My" / "a_novak.prov" / "x");
+  fs::create_directories(FRoot / "My" / "a_novak.prov" / "x");
   try {
     internals->SetProviderInfo(u"x", 1);
     ADD_FAILURE();
@@ -247,7 +247,7 @@ TEST_F(CryptoStores, ProviderInformationThatCannotBeWritten) {
 TEST_F(CryptoStores, AccessStateFollowsTheStoreFolder) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
   vcl::IPtr<hbd::IQvCryptCertificate> novak = My()->Items(0);
-  fs::permissions(fRoot / "My", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(FRoot / "My", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   vcl::IPtr<hbd::IQvCryptCertificateInternals> internals = novak.As<hbd::IQvCryptCertificateInternals>();
   EXPECT_FALSE(internals->HasAccessState());
@@ -270,8 +270,8 @@ TEST_F(CryptoStores, CertificatesKeepTheirStoreOpen) {
 
 TEST_F(CryptoStores, AStoreRemovedAfterListingListsNothing) {
   vcl::IPtr<hbd::IQvCryptCertStores> stores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
-  fs::create_directories(fRoot / "Later");
-  fs::remove_all(fRoot / "CA");
+  fs::create_directories(FRoot / "Later");
+  fs::remove_all(FRoot / "CA");
   EXPECT_EQ(stores->Count(), 3);  // listed once, not again
   EXPECT_EQ(stores->Stores(u"CA")->Certificates()->Count(), 0);
   EXPECT_FALSE(stores->Stores(u"Later"));

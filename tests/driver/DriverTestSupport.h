@@ -61,8 +61,8 @@ struct ScriptedDialogs : hbd::IQvDriverDialogProvider {
 /// A driver object of its own, a private folder and 7 March 2024 as today.
 class DriverFixture : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
-  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
+  ostest::TempFolder FTmp;
+  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> FDriver;
 
   void SetUp() override {
     core::InitializeParamsUnit();  // the properties blob is a parameter stream
@@ -70,35 +70,35 @@ class DriverFixture : public ::testing::Test {
     Reset();
   }
   void TearDown() override {
-    driver.reset();
+    FDriver.reset();
     vcl::SetNowProvider({});
   }
   /// A fresh driver object (empty blob, no extra properties).
-  void Reset() { driver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>(); }
+  void Reset() { FDriver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>(); }
 
   /// A name in the private folder.
-  vcl::String Path(const std::string& ARelative) const { return tmp / ARelative; }
+  vcl::String Path(const std::string& ARelative) const { return FTmp / ARelative; }
   /// Replaces the blob with these string settings.
   void Settings(std::initializer_list<std::pair<const char16_t*, vcl::String>> ASettings) {
     core::TQvParameters params;
     for (const auto& [name, value] : ASettings) params.NewFromDataType(core::dtString, name)->SetAsString(value);
-    driver->SaveProperties(params);
+    FDriver->SaveProperties(params);
   }
-  void Extra(const char16_t* AName, const char16_t* AValue) { driver->SetExtraProperty(AName, AValue); }
+  void Extra(const char16_t* AName, const char16_t* AValue) { FDriver->SetExtraProperty(AName, AValue); }
   /// SendPaymentOrder with the bytes of AXml.
   vcl::Integer Send(const std::string& AXml) {
-    return driver->SendPaymentOrder(AXml.data(), static_cast<vcl::Integer>(AXml.size()));
+    return FDriver->SendPaymentOrder(AXml.data(), static_cast<vcl::Integer>(AXml.size()));
   }
   /// The blob as it stands now.
   core::TQvParameters& Blob() {
-    fBlob.Clear();
-    driver->LoadProperties(fBlob);
-    return fBlob;
+    FBlob.Clear();
+    FDriver->LoadProperties(FBlob);
+    return FBlob;
   }
-  static std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+  static std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
  private:
-  core::TQvParameters fBlob;
+  core::TQvParameters FBlob;
 };
 
 }  // namespace hbdtest

@@ -70,9 +70,9 @@ TEST(HBDDriverCountry, SEPATexts) {
 
 namespace {
 
-vcl::IPtr<data::IQvXMLDOMDocument> Document(const char* xml) {
+vcl::IPtr<data::IQvXMLDOMDocument> Document(const char* AXml) {
   vcl::IPtr<data::IQvXMLDOMDocument> doc = data::NewXMLDOMDocument();
-  const std::string text(xml);
+  const std::string text(AXml);
   doc->LoadFromBytes(vcl::TBytes(text.begin(), text.end()), true);
   doc->OpenRoot();
   return doc;

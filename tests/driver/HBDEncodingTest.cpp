@@ -21,18 +21,18 @@ using vcl::TBytes;
 
 using vcltest::Hex;
 
-TBytes UTF16(const String& text) { return qrl::QRLEncoding::Convert(text, 1200); }
+TBytes UTF16(const String& AText) { return qrl::QRLEncoding::Convert(AText, 1200); }
 
 // The settings of one case, built on a fresh parameter list.
 using TSettings = std::function<void(TQvParameters&)>;
 
-void SetBool(TQvParameters& p, const char16_t* name, bool value) {
-  p.NewFromDataType(core::dtBoolean, name)->SetAsBoolean(value);
+void SetBool(TQvParameters& AP, const char16_t* AName, bool AValue) {
+  AP.NewFromDataType(core::dtBoolean, AName)->SetAsBoolean(AValue);
 }
-void SetInt(TQvParameters& p, const char16_t* name, vcl::Integer value) {
-  p.NewFromDataType(core::dtInteger, name)->SetAsInteger(value);
+void SetInt(TQvParameters& AP, const char16_t* AName, vcl::Integer AValue) {
+  AP.NewFromDataType(core::dtInteger, AName)->SetAsInteger(AValue);
 }
-void SetPresent(TQvParameters& p, const char16_t* name) { p.NewFromDataType(core::dtString, name); }
+void SetPresent(TQvParameters& AP, const char16_t* AName) { AP.NewFromDataType(core::dtString, AName); }
 
 class HBDEncodingFixture : public ::testing::Test {
  protected:
@@ -54,38 +54,38 @@ TEST_F(HBDEncodingFixture, PaymentOrderTargetBySettings) {
     hbd::TQvHBDEncoding target;
   } rows[] = {
       {"no encoding keys", [](TQvParameters&) {}, hbd::hbdWINDOWS_1250},
-      {"own choice UTF-8", [](TQvParameters& p) { SetBool(p, u"SupportEncoding", true); SetInt(p, u"ExportEncoding", 1); },
+      {"own choice UTF-8", [](TQvParameters& AP) { SetBool(AP, u"SupportEncoding", true); SetInt(AP, u"ExportEncoding", 1); },
        hbd::hbdUTF_8},
-      {"own choice UTF-16", [](TQvParameters& p) { SetBool(p, u"SupportEncoding", true); SetInt(p, u"ExportEncoding", 5); },
+      {"own choice UTF-16", [](TQvParameters& AP) { SetBool(AP, u"SupportEncoding", true); SetInt(AP, u"ExportEncoding", 5); },
        hbd::hbdUTF_16},
       {"own choice switched off",
-       [](TQvParameters& p) { SetBool(p, u"SupportEncoding", false); SetInt(p, u"ExportEncoding", 1); },
+       [](TQvParameters& AP) { SetBool(AP, u"SupportEncoding", false); SetInt(AP, u"ExportEncoding", 1); },
        hbd::hbdWINDOWS_1250},
-      {"choice without the switch", [](TQvParameters& p) { SetInt(p, u"ExportEncoding", 3); }, hbd::hbdWINDOWS_1250},
-      {"switch without a choice", [](TQvParameters& p) { SetBool(p, u"SupportEncoding", true); }, hbd::hbdWINDOWS_1250},
-      {"SEPA check alone", [](TQvParameters& p) { SetPresent(p, u"SEPACheckEncoding"); }, hbd::hbdUTF_8},
+      {"choice without the switch", [](TQvParameters& AP) { SetInt(AP, u"ExportEncoding", 3); }, hbd::hbdWINDOWS_1250},
+      {"switch without a choice", [](TQvParameters& AP) { SetBool(AP, u"SupportEncoding", true); }, hbd::hbdWINDOWS_1250},
+      {"SEPA check alone", [](TQvParameters& AP) { SetPresent(AP, u"SEPACheckEncoding"); }, hbd::hbdUTF_8},
       {"SEPA check, own choice decides",
-       [](TQvParameters& p) {
-         SetPresent(p, u"SEPACheckEncoding");
-         SetBool(p, u"SupportEncoding", true);
-         SetInt(p, u"ExportEncoding", 3);
+       [](TQvParameters& AP) {
+         SetPresent(AP, u"SEPACheckEncoding");
+         SetBool(AP, u"SupportEncoding", true);
+         SetInt(AP, u"ExportEncoding", 3);
        },
        hbd::hbdCP_852},
       {"SEPA order encoding wins over the own choice",
-       [](TQvParameters& p) {
-         SetPresent(p, u"SEPACheckEncoding");
-         SetInt(p, u"SEPAOrderEncoding", 2);
-         SetBool(p, u"SupportEncoding", true);
-         SetInt(p, u"ExportEncoding", 3);
+       [](TQvParameters& AP) {
+         SetPresent(AP, u"SEPACheckEncoding");
+         SetInt(AP, u"SEPAOrderEncoding", 2);
+         SetBool(AP, u"SupportEncoding", true);
+         SetInt(AP, u"ExportEncoding", 3);
        },
        hbd::hbdISO_8859_2},
-      {"SEPA order encoding needs the SEPA check", [](TQvParameters& p) { SetInt(p, u"SEPAOrderEncoding", 4); },
+      {"SEPA order encoding needs the SEPA check", [](TQvParameters& AP) { SetInt(AP, u"SEPAOrderEncoding", 4); },
        hbd::hbdWINDOWS_1250},
       {"the first entry of a name counts",
-       [](TQvParameters& p) {
-         SetBool(p, u"SupportEncoding", true);
-         SetInt(p, u"exportencoding", 4);
-         SetInt(p, u"ExportEncoding", 1);
+       [](TQvParameters& AP) {
+         SetBool(AP, u"SupportEncoding", true);
+         SetInt(AP, u"exportencoding", 4);
+         SetInt(AP, u"ExportEncoding", 1);
        },
        hbd::hbdCP_895},
   };

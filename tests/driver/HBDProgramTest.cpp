@@ -18,8 +18,8 @@ namespace {
 
 using vcl::String;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string ReadAll(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

@@ -52,13 +52,13 @@ const std::set<std::string>& ExportNames() {
 }
 
 /// The dynamic symbols the module defines, as nm lists them.
-std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+std::set<std::string> DefinedDynamicSymbols(const std::string& APath) {
 #ifdef MIRVANE_NM
   const std::string nm = MIRVANE_NM;
 #else
   const std::string nm = "nm";
 #endif
-  const std::string command = "'" + nm + "' -D --defined-only '" + path + "'";
+  const std::string command = "'" + nm + "' -D --defined-only '" + APath + "'";
   std::set<std::string> symbols;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return symbols;
@@ -77,13 +77,13 @@ TEST(DriverModule, DefinesExactlyTheThirteenExportsAndNoOtherSymbol) {
 }
 
 /// The shared libraries the module needs (its NEEDED entries), as readelf lists them.
-std::set<std::string> NeededLibraries(const std::string& path) {
+std::set<std::string> NeededLibraries(const std::string& APath) {
 #ifdef MIRVANE_READELF
   const std::string readelf = MIRVANE_READELF;
 #else
   const std::string readelf = "readelf";
 #endif
-  const std::string command = "'" + readelf + "' -d '" + path + "'";
+  const std::string command = "'" + readelf + "' -d '" + APath + "'";
   std::set<std::string> needed;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return needed;
@@ -104,8 +104,8 @@ std::set<std::string> NeededLibraries(const std::string& path) {
 // __tls_get_addr, which the address sanitizer's run-time supplies in the test build instead.
 TEST(DriverModule, NeedsOnlyTheRunTimeLibraries) {
   std::set<std::string> needed = NeededLibraries(ModulePath());
-  std::erase_if(needed, [](const std::string& name) {
-    return name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0 || name.rfind("ld-linux", 0) == 0;
+  std::erase_if(needed, [](const std::string& AName) {
+    return AName.rfind("libasan", 0) == 0 || AName.rfind("libubsan", 0) == 0 || AName.rfind("ld-linux", 0) == 0;
   });
   EXPECT_EQ(needed, (std::set<std::string>{"libc.so.6", "libgcc_s.so.1", "libm.so.6", "libstdc++.so.6"}));
 }
@@ -239,10 +239,10 @@ std::vector<fs::path> FilesIn(const fs::path& AFolder) {
 
 class DriverExports : public testing::Test {
  protected:
-  TempDir Dir;
-  std::unique_ptr<Module> M = std::make_unique<Module>(Dir.Path());
-  fs::path Export() const { return Dir.Path() / "export"; }
-  fs::path Import() const { return Dir.Path() / "import"; }
+  TempDir FDir;
+  std::unique_ptr<Module> FM = std::make_unique<Module>(FDir.Path());
+  fs::path Export() const { return FDir.Path() / "export"; }
+  fs::path Import() const { return FDir.Path() / "import"; }
   void SetUp() override {
     fs::create_directory(Export());
     fs::create_directory(Import());
@@ -252,10 +252,10 @@ class DriverExports : public testing::Test {
     AEntries.emplace_back(u"ExportPath", vcl::Utf8ToString(Export().string()));
     AEntries.emplace_back(u"ImportPath", vcl::Utf8ToString(Import().string()));
     const std::vector<uint8_t> blob = MakeBlob(AEntries);
-    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+    ASSERT_EQ(FM->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
   }
   vcl::String BlobString(const char16_t* AName) const {
-    return ReadBlob(M->Blob())->ParamAsString(AName, u"<none>");
+    return ReadBlob(FM->Blob())->ParamAsString(AName, u"<none>");
   }
 };
 
@@ -269,35 +269,35 @@ TEST_F(DriverExports, IdentityAndFixedNumbers) {
     SCOPED_TRACE(c.Size);
     std::array<char16_t, 20> buffer;
     buffer.fill(u'#');
-    EXPECT_EQ(M->GetDriverName(buffer.data(), c.Size), c.Expected);
+    EXPECT_EQ(FM->GetDriverName(buffer.data(), c.Size), c.Expected);
     if (c.Expected > 0) {
       EXPECT_EQ(std::u16string(buffer.data(), 15), u"VelloncourtBank");
       EXPECT_EQ(buffer[15], u'#');
     }
   }
-  EXPECT_EQ(M->GetDriverName(nullptr, 32), 0);
+  EXPECT_EQ(FM->GetDriverName(nullptr, 32), 0);
 
   MvDriverGuid id;
   std::memset(&id, 0xAB, sizeof id);
-  M->GetDriverID(&id);
+  FM->GetDriverID(&id);
   const uint8_t expected[16] = {0x6B, 0x30, 0x4E, 0xAA, 0x32, 0xBA, 0xC9, 0x49,
                                 0xA5, 0xF0, 0xAD, 0x53, 0x62, 0x6A, 0x25, 0x11};
   EXPECT_EQ(std::memcmp(&id, expected, 16), 0);
-  M->GetDriverID(nullptr);  // nothing to fill, nothing happens
+  FM->GetDriverID(nullptr);  // nothing to fill, nothing happens
 
-  EXPECT_EQ(M->GetBankInfo(), 6);
-  EXPECT_EQ(M->GetSupportedStructureID(), 1);
-  EXPECT_EQ(M->GetWhoIsWho(), 37004);
+  EXPECT_EQ(FM->GetBankInfo(), 6);
+  EXPECT_EQ(FM->GetSupportedStructureID(), 1);
+  EXPECT_EQ(FM->GetWhoIsWho(), 37004);
 }
 
 TEST_F(DriverExports, EmptyPropertiesGetTheNonVisualMarkOnly) {
-  EXPECT_EQ(M->GetPropertiesSize(), 0);
-  ASSERT_EQ(M->InitDriverProperties(nullptr, 0), 1);
-  ASSERT_GT(M->GetPropertiesSize(), 0);
-  const std::vector<uint8_t> blob = M->Blob();
-  EXPECT_EQ(M->Blob(), blob) << "reading the blob does not consume it";
+  EXPECT_EQ(FM->GetPropertiesSize(), 0);
+  ASSERT_EQ(FM->InitDriverProperties(nullptr, 0), 1);
+  ASSERT_GT(FM->GetPropertiesSize(), 0);
+  const std::vector<uint8_t> blob = FM->Blob();
+  EXPECT_EQ(FM->Blob(), blob) << "reading the blob does not consume it";
   std::vector<uint8_t> larger(blob.size() + 10, 0);
-  EXPECT_EQ(M->GetPropertiesData(larger.data(), static_cast<int32_t>(larger.size())),
+  EXPECT_EQ(FM->GetPropertiesData(larger.data(), static_cast<int32_t>(larger.size())),
             static_cast<int32_t>(blob.size()));
   auto params = ReadBlob(blob);
   ASSERT_EQ(params->Count(), 1);
@@ -308,19 +308,19 @@ TEST_F(DriverExports, EmptyPropertiesGetTheNonVisualMarkOnly) {
 
 TEST_F(DriverExports, UnreadablePropertiesFailButAreKept) {
   const uint8_t garbage[] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
-  EXPECT_EQ(M->InitDriverProperties(garbage, sizeof garbage), 0);
-  EXPECT_EQ(M->Blob(), std::vector<uint8_t>(std::begin(garbage), std::end(garbage)));
-  EXPECT_EQ(M->InitDriverProperties(nullptr, 5), 0);
+  EXPECT_EQ(FM->InitDriverProperties(garbage, sizeof garbage), 0);
+  EXPECT_EQ(FM->Blob(), std::vector<uint8_t>(std::begin(garbage), std::end(garbage)));
+  EXPECT_EQ(FM->InitDriverProperties(nullptr, 5), 0);
   uint8_t buffer[4];
-  EXPECT_EQ(M->GetPropertiesData(nullptr, 4), 0);
-  EXPECT_EQ(M->GetPropertiesData(buffer, -4), 0);
+  EXPECT_EQ(FM->GetPropertiesData(nullptr, 4), 0);
+  EXPECT_EQ(FM->GetPropertiesData(buffer, -4), 0);
 }
 
 TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsKeepsTheSettingsAndSaysWhy) {
   InitWithFolders();
-  const auto was = ReadBlob(M->Blob());
-  EXPECT_EQ(M->EditProperties(0), 0);
-  const auto now = ReadBlob(M->Blob());
+  const auto was = ReadBlob(FM->Blob());
+  EXPECT_EQ(FM->EditProperties(0), 0);
+  const auto now = ReadBlob(FM->Blob());
   for (vcl::Integer i = 0; i < was->Count(); ++i) {
     const core::TQvParameter* p = was->GetParam(i);
     EXPECT_EQ(now->ParamAsString(p->Name(), u"<missing>"), p->AsString()) << vcl::StringToUtf8(p->Name());
@@ -332,7 +332,7 @@ TEST_F(DriverExports, EditPropertiesWithoutAUserInterfaceFailsKeepsTheSettingsAn
 
 TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob) {
   InitWithFolders();
-  ASSERT_EQ(M->Send(kOrder), 1);
+  ASSERT_EQ(FM->Send(kOrder), 1);
   const std::vector<fs::path> files = FilesIn(Export());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string(), "0000" + Today("%m%d") + "01.EIB");
@@ -344,17 +344,17 @@ TEST_F(DriverExports, PaymentOrderBecomesAPaymentFileAndTheMessageGoesToTheBlob)
   EXPECT_EQ(message.rfind(u"Elektronický platební příkaz byl úspěšně vytvořen.", 0), 0u) << vcl::StringToUtf8(message);
   EXPECT_NE(message.find(vcl::Utf8ToString(files[0].filename().string())), vcl::String::npos);
 
-  ASSERT_EQ(M->Send(kOrder), 1);
+  ASSERT_EQ(FM->Send(kOrder), 1);
   EXPECT_EQ(FilesIn(Export()).size(), 2u);
   EXPECT_TRUE(fs::exists(Export() / ("0000" + Today("%m%d") + "02.EIB")));
 }
 
 TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndALaterValueReplacesTheEarlier) {
   InitWithFolders();
-  EXPECT_EQ(M->Extra(u"filenaming", u"0042"), 1);
-  EXPECT_EQ(M->Extra(u"FileNaming", u"0077"), 1);
-  EXPECT_EQ(M->Extra(u"ForeignOrLocal", u"z"), 1);
-  ASSERT_EQ(M->Send(kOrder), 1);
+  EXPECT_EQ(FM->Extra(u"filenaming", u"0042"), 1);
+  EXPECT_EQ(FM->Extra(u"FileNaming", u"0077"), 1);
+  EXPECT_EQ(FM->Extra(u"ForeignOrLocal", u"z"), 1);
+  ASSERT_EQ(FM->Send(kOrder), 1);
   std::vector<fs::path> files = FilesIn(Export());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().substr(0, 4), "0077");
@@ -363,8 +363,8 @@ TEST_F(DriverExports, ExtraPropertiesChooseNamingAndKindAndALaterValueReplacesTh
   EXPECT_EQ(std::count(first.begin(), first.end(), ','), 22) << "a foreign line has 23 fields: " << first;
 
   // The same loaded module, another prefix for the next order.
-  EXPECT_EQ(M->Extra(u"FILENAMING", u"0099"), 1);
-  ASSERT_EQ(M->Send(kOrder), 1);
+  EXPECT_EQ(FM->Extra(u"FILENAMING", u"0099"), 1);
+  ASSERT_EQ(FM->Send(kOrder), 1);
   files = FilesIn(Export());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(fs::exists(Export() / ("0099" + Today("%m%d") + "01.EIB")));
@@ -397,14 +397,14 @@ TEST_F(DriverExports, VisualModeOnlyForTheExactValueA) {
 
 TEST_F(DriverExports, PaymentOrderFailuresGiveZero) {
   InitWithFolders();
-  EXPECT_EQ(M->Send("<ZEFA-RQ-PaymentOrder><Rows>"), 0);
-  EXPECT_EQ(M->Send(""), 0);
-  EXPECT_EQ(M->SendPaymentOrder(nullptr, 100), 0);
+  EXPECT_EQ(FM->Send("<ZEFA-RQ-PaymentOrder><Rows>"), 0);
+  EXPECT_EQ(FM->Send(""), 0);
+  EXPECT_EQ(FM->SendPaymentOrder(nullptr, 100), 0);
   EXPECT_TRUE(FilesIn(Export()).empty());
 
-  const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString((Dir.Path() / "missing").string())}});
-  ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
-  EXPECT_EQ(M->Send(kOrder), 0);
+  const std::vector<uint8_t> blob = MakeBlob({{u"ExportPath", vcl::Utf8ToString((FDir.Path() / "missing").string())}});
+  ASSERT_EQ(FM->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+  EXPECT_EQ(FM->Send(kOrder), 0);
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"nelze vytvořit."), vcl::String::npos);
   EXPECT_EQ(BlobString(u"Result_State"), u"N");
 }
@@ -442,10 +442,10 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   const fs::path statement = Import() / "VYPIS.TXT";
   WriteCp1250(statement, "\"hlavicka\";\"x\"\r\n" + StatementLine("1", "+0012345") + "\r\n" +
                              StatementLine("7", "+1") + "\r\n" + StatementLine("2", "-500") + "\r\n");
-  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
-  const int32_t size = M->ReceiveBankStatement();
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  const int32_t size = FM->ReceiveBankStatement();
   ASSERT_GT(size, 0);
-  const std::vector<uint8_t> data = M->Received(size + 8);
+  const std::vector<uint8_t> data = FM->Received(size + 8);
   ASSERT_EQ(data.size(), static_cast<size_t>(size));
   ASSERT_GE(data.size(), 2u);
   EXPECT_EQ(data[0], 0xFF);
@@ -464,8 +464,8 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
 
   // The file is gone now: the call fails and the previous statement is still there.
   fs::remove(statement);
-  EXPECT_EQ(M->ReceiveBankStatement(), 0);
-  EXPECT_EQ(M->Received(size), data);
+  EXPECT_EQ(FM->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FM->Received(size), data);
   EXPECT_EQ(BlobString(u"Result_State"), u"N");
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
 }
@@ -517,14 +517,14 @@ TEST_F(DriverExports, ASecondReceiveReadsTheFileItWasGiven) {
   const fs::path second = Import() / "VYPIS2.TXT";
   WriteCp1250(first, StatementLine("1", "+0000100") + "\r\n");
   WriteCp1250(second, StatementLine("1", "+0000200") + "\r\n" + StatementLine("2", "+0000300") + "\r\n");
-  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(first.string()).c_str()), 1);
-  int32_t size = M->ReceiveBankStatement();
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(first.string()).c_str()), 1);
+  int32_t size = FM->ReceiveBankStatement();
   ASSERT_GT(size, 0);
-  EXPECT_EQ(ElementText(ReceivedText(*M, size), u"Amount"), u"1");
-  ASSERT_EQ(M->Extra(u"ImportFile", vcl::Utf8ToString(second.string()).c_str()), 1);
-  size = M->ReceiveBankStatement();
+  EXPECT_EQ(ElementText(ReceivedText(*FM, size), u"Amount"), u"1");
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(second.string()).c_str()), 1);
+  size = FM->ReceiveBankStatement();
   ASSERT_GT(size, 0);
-  const std::u16string text = ReceivedText(*M, size);
+  const std::u16string text = ReceivedText(*FM, size);
   EXPECT_EQ(ElementText(text, u"Amount"), u"2") << "not the first statement again";
   EXPECT_NE(text.find(u"<Amount>3</Amount>"), std::u16string::npos);
   EXPECT_EQ(BlobString(u"StatementFileName"), vcl::Utf8ToString(second.string()));
@@ -537,9 +537,9 @@ TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
   for (int i = 0; i < 6; ++i) text += StatementLine("7", "+1") + "\r\n";
   text += StatementLine("2", "-500") + "\r\n";
   WriteCp1250(statement, text);
-  M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
-  ASSERT_GT(M->ReceiveBankStatement(), 0);
-  auto params = ReadBlob(M->Blob());
+  FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+  ASSERT_GT(FM->ReceiveBankStatement(), 0);
+  auto params = ReadBlob(FM->Blob());
   EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 2);
   EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 7) << "blank lines are not counted";
   EXPECT_EQ(vcl::StringToUtf8(params->ParamAsString(u"StatementSkippedLines", u"")),
@@ -657,7 +657,7 @@ TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
     if (c.Support >= 0) entries.push_back({u"SupportEncoding", core::dtBoolean, u"", c.Support == 1});
     if (c.Import >= 0) entries.push_back({u"ImportEncoding", core::dtInteger, u"", false, c.Import});
     const std::vector<uint8_t> blob = MakeTypedBlob(entries);
-    ASSERT_EQ(M->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
+    ASSERT_EQ(FM->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size())), 1);
 
     std::u16string line = vcl::Utf8ToString(StatementLine("1", "+100"));
     line.replace(line.find(u"Úhrada"), 6, description);
@@ -665,12 +665,12 @@ TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
     vcl::TEncoding::Shared(c.FileCodePage).GetBytes(line + u"\r\n" + line + u"\r\n", file);
     const fs::path statement = Import() / "VYPIS.TXT";
     std::ofstream(statement, std::ios::binary) << file;
-    M->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
-    const int32_t size = M->ReceiveBankStatement();
+    FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
+    const int32_t size = FM->ReceiveBankStatement();
     ASSERT_GT(size, 0);
-    const std::u16string text = ReceivedText(*M, size);
+    const std::u16string text = ReceivedText(*FM, size);
     EXPECT_EQ(ElementText(text, u"Description") == description, c.Readable) << vcl::StringToUtf8(text);
-    EXPECT_EQ(ReadBlob(M->Blob())->ParamAsInteger(u"StatementRowCount", -1), 2);
+    EXPECT_EQ(ReadBlob(FM->Blob())->ParamAsInteger(u"StatementRowCount", -1), 2);
   }
 }
 
@@ -698,7 +698,7 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
     if (std::string(c.Element) != "SentDate") second += "<SentDate>20261215</SentDate>";
     const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate></Row>"
                               "<Row>" + second + "</Row></Rows></ZEFA-RQ-PaymentOrder>";
-    const int32_t result = M->Send(order);
+    const int32_t result = FM->Send(order);
     const std::vector<fs::path> files = FilesIn(Export());
     if (c.Field == nullptr) {
       EXPECT_EQ(result, 0);
@@ -725,10 +725,10 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
 }
 
 TEST_F(DriverExports, NullTextsAreEmpty) {
-  EXPECT_EQ(M->SetExtraProperty(nullptr, nullptr), 1);
-  EXPECT_EQ(M->SetExtraProperty(u"RunVisual", nullptr), 1);
+  EXPECT_EQ(FM->SetExtraProperty(nullptr, nullptr), 1);
+  EXPECT_EQ(FM->SetExtraProperty(u"RunVisual", nullptr), 1);
   InitWithFolders();
-  EXPECT_EQ(M->Send(kOrder), 1) << "an empty RunVisual is not visual";
+  EXPECT_EQ(FM->Send(kOrder), 1) << "an empty RunVisual is not visual";
 }
 
 }  // namespace

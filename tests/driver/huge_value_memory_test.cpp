@@ -186,10 +186,10 @@ TEST_F(HugeValueMemory, PropertiesWithOneHugeBlobValueStayWithinFourTimesTheirSi
                      [&](const std::string& ABlob) {
                        // A run as the host makes it: the blob in, a job that reads and writes the
                        // properties, the blob out.
-                       driver->InitDriverProperties(ABlob.data(), static_cast<vcl::Integer>(ABlob.size()));
+                       FDriver->InitDriverProperties(ABlob.data(), static_cast<vcl::Integer>(ABlob.size()));
                        if (Send(OrderWithHugeText(10)) != 1) throw std::runtime_error("the export failed");
-                       std::vector<uint8_t> after(static_cast<size_t>(driver->GetPropertiesSize()));
-                       driver->GetPropertiesData(after.data(), static_cast<vcl::Integer>(after.size()));
+                       std::vector<uint8_t> after(static_cast<size_t>(FDriver->GetPropertiesSize()));
+                       FDriver->GetPropertiesData(after.data(), static_cast<vcl::Integer>(after.size()));
                        if (after.size() < ABlob.size()) throw std::runtime_error("the blob value was lost");
                      }});
 }
@@ -207,9 +207,9 @@ TEST_F(HugeValueMemory, HostProgramStaysWithinFourTimesItsInput) {
   for (const Case& c : cases) {
     const std::string order = OrderWithHugeText(c.TextBytes ? c.TextBytes : 10);
     const std::string props = PropertiesBlob(Path(""), c.BlobBytes);
-    std::ofstream(tmp.Native("order.xml"), std::ios::binary) << order;
-    std::ofstream(tmp.Native("test.props"), std::ios::binary) << props;
-    const int64_t peak = ProgramPeak({kMirvane, "--props", tmp.Native("test.props"), "send", tmp.Native("order.xml")});
+    std::ofstream(FTmp.Native("order.xml"), std::ios::binary) << order;
+    std::ofstream(FTmp.Native("test.props"), std::ios::binary) << props;
+    const int64_t peak = ProgramPeak({kMirvane, "--props", FTmp.Native("test.props"), "send", FTmp.Native("order.xml")});
     ASSERT_GE(peak, 0) << c.Name << ": mirvane failed";
     const size_t input = order.size() + props.size();
     const double ratio = static_cast<double>(peak) / static_cast<double>(input);

@@ -59,35 +59,35 @@ struct RunResult {
 class Mirvane : public testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directory(Dir / "export");
-    fs::create_directory(Dir / "import");
+    fs::create_directory(FDir / "export");
+    fs::create_directory(FDir / "import");
   }
 
   /// Runs mirvane with the properties file of the test and the given arguments; AEnvironment (a
   /// prefix for env(1), "-u DISPLAY" say) changes its environment.
   RunResult Mv(const std::vector<std::string>& AArguments, bool AWithProps = true, const std::string& AEnvironment = "") {
     // A run that waits for ever (on a FIFO, on a program) is ended and shows as exit code 124.
-    std::string command = "cd " + Quote(Dir.string()) + " && timeout 120 " +
+    std::string command = "cd " + Quote(FDir.string()) + " && timeout 120 " +
                           (AEnvironment.empty() ? "" : "env " + AEnvironment + " ") + Quote(kMirvaneName);
-    if (AWithProps) command += " --props " + Quote((Dir / "test.props").string());
+    if (AWithProps) command += " --props " + Quote((FDir / "test.props").string());
     for (const std::string& a : AArguments) command += " " + Quote(a);
-    command += " >" + Quote((Dir / "out.txt").string()) + " 2>" + Quote((Dir / "err.txt").string());
+    command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
     const int status = std::system(command.c_str());
     RunResult run;
     run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = MirvaneReadFile(Dir / "out.txt");
-    run.Err = MirvaneReadFile(Dir / "err.txt");
+    run.Out = MirvaneReadFile(FDir / "out.txt");
+    run.Err = MirvaneReadFile(FDir / "err.txt");
     return run;
   }
 
   void SetFolders() {
-    const RunResult set = Mv({"props", "set", "ExportPath=" + (Dir / "export").string(),
-                        "ImportPath=" + (Dir / "import").string()});
+    const RunResult set = Mv({"props", "set", "ExportPath=" + (FDir / "export").string(),
+                        "ImportPath=" + (FDir / "import").string()});
     ASSERT_EQ(set.Code, 0) << set.Err;
   }
 
-  mirvanetest::TempFolder Folder{"mv-host-"};
-  fs::path Dir{Folder.Path()};
+  mirvanetest::TempFolder FOlder{"mv-host-"};
+  fs::path FDir{FOlder.Path()};
 };
 
 TEST_F(Mirvane, UsageErrorsAndHelp) {
@@ -133,12 +133,12 @@ TEST_F(Mirvane, PropertiesAreSetShownAndTyped) {
   EXPECT_NE(show.Out.find("TrimZeros (dtBoolean) = "), std::string::npos) << show.Out;
   EXPECT_NE(show.Out.find("ExportPath (dtString) = /srv/bank out\n"), std::string::npos) << show.Out;
 
-  const std::string before = MirvaneReadFile(Dir / "test.props");
+  const std::string before = MirvaneReadFile(FDir / "test.props");
   const RunResult bad = Mv({"props", "set", "TrimZeros=maybe"});
   EXPECT_EQ(bad.Code, 2);
-  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "a refused value changes nothing";
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << "a refused value changes nothing";
 
-  std::ofstream(Dir / "test.props", std::ios::binary) << "not a parameter list";
+  std::ofstream(FDir / "test.props", std::ios::binary) << "not a parameter list";
   EXPECT_EQ(Mv({"props", "show"}).Code, 4);
 }
 
@@ -157,12 +157,12 @@ const char kMirvaneOrder[] =
 
 TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
   const RunResult send = Mv({"--file-naming", "0005", "send", "order.xml"});
   ASSERT_EQ(send.Code, 0) << send.Err;
   EXPECT_NE(send.Out.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << send.Out;
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(Dir / "export")) files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(FDir / "export")) files.push_back(e.path());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string().substr(0, 4), "0005");
   EXPECT_EQ(files[0].extension(), ".EIB");
@@ -177,46 +177,46 @@ TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
 }
 
 TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
-  ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (Dir / "missing").string()}).Code, 0);
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (FDir / "missing").string()}).Code, 0);
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
   const RunResult send = Mv({"send", "order.xml"});
   EXPECT_EQ(send.Code, 1);
   EXPECT_NE(send.Err.find("nelze vytvořit."), std::string::npos) << send.Err;
 
-  std::ofstream(Dir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
+  std::ofstream(FDir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
   EXPECT_EQ(Mv({"send", "broken.xml"}).Code, 1);
 
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
-  const RunResult receive = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
+  const RunResult receive = Mv({"receive", (FDir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(receive.Code, 1);
   EXPECT_NE(receive.Err.find("Není nastaven adresář bankovních výpisů (vlastnost ImportPath)"), std::string::npos)
       << receive.Err;
   EXPECT_NE(receive.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << receive.Err;
-  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (Dir / "missing").string()}).Code, 0);
-  const RunResult missing = Mv({"receive", (Dir / "import" / "VYPIS.TXT").string()});
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "missing").string()}).Code, 0);
+  const RunResult missing = Mv({"receive", (FDir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(missing.Code, 1);
-  EXPECT_NE(missing.Err.find("Adresář " + (Dir / "missing").string() + "/ neexistuje, proto nelze v operaci pokračovat."),
+  EXPECT_NE(missing.Err.find("Adresář " + (FDir / "missing").string() + "/ neexistuje, proto nelze v operaci pokračovat."),
             std::string::npos)
       << missing.Err;
 
   SetFolders();
   std::string unreadable = kMirvaneOrder;
   unreadable.replace(unreadable.find("10.5"), 4, "1 234,56");
-  std::ofstream(Dir / "unreadable.xml", std::ios::binary) << unreadable;
+  std::ofstream(FDir / "unreadable.xml", std::ios::binary) << unreadable;
   const RunResult refused = Mv({"send", "unreadable.xml"});
   EXPECT_EQ(refused.Code, 1);
   EXPECT_NE(refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst."),
             std::string::npos)
       << refused.Err;
-  EXPECT_TRUE(fs::is_empty(Dir / "export"));
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
 }
 
 // A visual run without a display: the driver asks nothing, writes nothing and says why, for both
 // roads; receive --visual takes no statement file of its own.
 TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << "\r\n";
   const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
   const std::vector<std::vector<std::string>> runs = {{"--visual", "send", "order.xml"}, {"--visual", "receive"}};
   for (const auto& arguments : runs) {
@@ -224,28 +224,28 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
     const RunResult run = Mv(arguments, true, noDisplay);
     EXPECT_EQ(run.Code, 1) << run.Err;
     EXPECT_NE(run.Err.find("VelloncourtBank: Okna nelze zobrazit: No display"), std::string::npos) << run.Err;
-    EXPECT_TRUE(fs::is_empty(Dir / "export"));
-    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
   const RunResult withFile = Mv({"--visual", "receive", "import/VYPIS.TXT"}, true, noDisplay);
   EXPECT_EQ(withFile.Code, 2);
   EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
   // The properties dialog too: nothing shown, the reason given, the properties file as it was.
-  const std::string props = MirvaneReadFile(Dir / "test.props");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
   const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
   EXPECT_EQ(edit.Code, 1) << edit.Err;
   EXPECT_NE(edit.Err.find("the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit: No display"),
             std::string::npos)
       << edit.Err;
-  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
 }
 
 // Qt's offscreen platform in a user's environment is no display: a visual run and the properties
 // dialog say so at once instead of waiting for ever on a window nobody sees.
 TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
   // "timeout" ends a run that would wait on the window, so a regression fails instead of hanging.
   const std::string offscreen =
       "-u DISPLAY -u WAYLAND_DISPLAY -u MIRVANE_OFFSCREEN_WINDOWS QT_QPA_PLATFORM=offscreen timeout -s KILL 60";
@@ -259,13 +259,13 @@ TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
               {{"props", "edit"}, why}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.arguments[0] + " " + r.arguments[1]);
-    const std::string props = MirvaneReadFile(Dir / "test.props");
+    const std::string props = MirvaneReadFile(FDir / "test.props");
     const RunResult run = Mv(r.arguments, true, offscreen);
     EXPECT_EQ(run.Code, 1) << run.Err;
     EXPECT_NE(run.Err.find(r.says), std::string::npos) << run.Err;
-    EXPECT_TRUE(fs::is_empty(Dir / "export"));
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
     if (r.arguments[0] == "props") {
-      EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+      EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
     }
   }
 }
@@ -284,28 +284,28 @@ std::string MirvaneStatementLine(const std::string& AType, const std::string& AD
 
 TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
 
   const RunResult receive = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(receive.Code, 0) << receive.Err;
-  const std::string document = MirvaneReadFile(Dir / "VYPIS.xml");
+  const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
   ASSERT_GT(document.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(document[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(document[1]), 0xFE);
 
   const RunResult show = Mv({"props", "show", "--all"});
-  EXPECT_NE(show.Out.find("StatementFileName (dtString) = " + (Dir / "import" / "VYPIS.TXT").string()),
+  EXPECT_NE(show.Out.find("StatementFileName (dtString) = " + (FDir / "import" / "VYPIS.TXT").string()),
             std::string::npos)
       << show.Out;
 
   const RunResult named = Mv({"receive", "--out", "elsewhere.xml", "import/VYPIS.TXT"});
   ASSERT_EQ(named.Code, 0) << named.Err;
-  EXPECT_EQ(MirvaneReadFile(Dir / "elsewhere.xml"), document);
+  EXPECT_EQ(MirvaneReadFile(FDir / "elsewhere.xml"), document);
 }
 
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
 TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
-  const fs::path prefix = Dir / "prefix";
+  const fs::path prefix = FDir / "prefix";
   const std::string install = Quote(MIRVANE_CMAKE) + " --install " + Quote(MIRVANE_BUILD_DIR) + " --prefix " +
                               Quote(prefix.string()) + " >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0) << install;
@@ -313,9 +313,9 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
   ASSERT_TRUE(fs::exists(prefix / "lib" / "libVelloncourtBank.so"));
   // Run from elsewhere, with nothing pointing at the module: it is found in ../lib.
   const std::string run = "cd / && env -u MIRVANE_DRIVER_MODULE " + Quote((prefix / "bin" / "mirvane").string()) +
-                          " info >" + Quote((Dir / "info.txt").string()) + " 2>&1";
-  EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(Dir / "info.txt");
-  EXPECT_NE(MirvaneReadFile(Dir / "info.txt").find("VelloncourtBank"), std::string::npos);
+                          " info >" + Quote((FDir / "info.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(FDir / "info.txt");
+  EXPECT_NE(MirvaneReadFile(FDir / "info.txt").find("VelloncourtBank"), std::string::npos);
   if (fs::exists(fs::path(MIRVANE_BUILD_DIR) / "libMirvaneQtWindows.so")) {
     EXPECT_TRUE(fs::exists(prefix / "lib" / "libMirvaneQtWindows.so")) << "the visual runs' plugin goes beside the module";
   }
@@ -323,9 +323,9 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
   // What scripts/demo.sh builds (the module and mirvane) brings every file the install installs,
   // so that installing after the demo neither fails nor stops half-way.
   const std::string inputs = Quote(MIRVANE_NINJA) + " -C " + Quote(MIRVANE_BUILD_DIR) +
-                             " -t inputs VelloncourtBank mirvane >" + Quote((Dir / "inputs.txt").string());
+                             " -t inputs VelloncourtBank mirvane >" + Quote((FDir / "inputs.txt").string());
   ASSERT_EQ(std::system(inputs.c_str()), 0) << inputs;
-  const std::string built = MirvaneReadFile(Dir / "inputs.txt");
+  const std::string built = MirvaneReadFile(FDir / "inputs.txt");
   for (const auto& e : fs::recursive_directory_iterator(prefix)) {
     if (!e.is_regular_file() || e.path().filename() == "mirvane") continue;
     EXPECT_NE(built.find(e.path().filename().string()), std::string::npos)
@@ -338,7 +338,7 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
 TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   const RunResult show = Mv({"props", "show"});
   ASSERT_EQ(show.Code, 0) << show.Err;
-  EXPECT_NE(show.Out.find("No properties file " + (Dir / "test.props").string() + " yet; the driver's defaults"),
+  EXPECT_NE(show.Out.find("No properties file " + (FDir / "test.props").string() + " yet; the driver's defaults"),
             std::string::npos)
       << show.Out;
   EXPECT_NE(show.Out.find("FileNaming (dtString) = 0000\n"), std::string::npos) << show.Out;
@@ -347,7 +347,7 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   EXPECT_NE(show.Out.find("RunProgramTimeLimit (dtInteger) = " + std::to_string(hbd::DefaultProgramTimeLimit) + "\n"),
             std::string::npos)
       << "the driver's own default:\n" << show.Out;
-  EXPECT_FALSE(fs::exists(Dir / "test.props")) << "showing makes no file";
+  EXPECT_FALSE(fs::exists(FDir / "test.props")) << "showing makes no file";
 
   ASSERT_EQ(Mv({"props", "set", "FileNaming=0001"}).Code, 0);
   const RunResult stored = Mv({"props", "show"});
@@ -356,64 +356,64 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
 
 TEST_F(Mirvane, PropsSetRefusesANameTheDriverDoesNotKnowUnlessForced) {
   ASSERT_EQ(Mv({"props", "set", "exportpath=/srv/out"}).Code, 0) << "names are matched ignoring case";
-  const std::string before = MirvaneReadFile(Dir / "test.props");
+  const std::string before = MirvaneReadFile(FDir / "test.props");
   const RunResult unknown = Mv({"props", "set", "FileNaming=0002", "ExportFolder=/srv/out"});
   EXPECT_EQ(unknown.Code, 2);
   EXPECT_NE(unknown.Err.find("ExportFolder"), std::string::npos) << unknown.Err;
   EXPECT_NE(unknown.Err.find("ExportPath, FileNaming"), std::string::npos) << "the known names: " << unknown.Err;
-  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "nothing of a refused command is kept";
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << "nothing of a refused command is kept";
 
   ASSERT_EQ(Mv({"--force", "props", "set", "ExportFolder=/srv/out"}).Code, 0);
   EXPECT_NE(Mv({"props", "show", "--all"}).Out.find("ExportFolder (dtString) = /srv/out\n"), std::string::npos);
 }
 
 TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
-  std::ofstream(Dir / "test.props", std::ios::binary) << "not a parameter list";
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "test.props", std::ios::binary) << "not a parameter list";
   const std::vector<std::vector<std::string>> commands = {
       {"props", "show"}, {"props", "set", "FileNaming=1"}, {"send", "order.xml"}, {"receive", "import/VYPIS.TXT"}};
   for (const auto& command : commands) {
     const RunResult run = Mv(command);
     EXPECT_EQ(run.Code, 4) << command[0] << " " << command[1] << "\n" << run.Err;
     EXPECT_NE(run.Err.find("damaged"), std::string::npos) << run.Err;
-    EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), "not a parameter list");
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), "not a parameter list");
   }
-  EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+  EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
-  const std::string before = MirvaneReadFile(Dir / "test.props");
-  fs::create_directory(Dir / "taken.xml");
-  for (const std::string& out : {(Dir / "missing" / "out.xml").string(), (Dir / "taken.xml").string()}) {
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string before = MirvaneReadFile(FDir / "test.props");
+  fs::create_directory(FDir / "taken.xml");
+  for (const std::string& out : {(FDir / "missing" / "out.xml").string(), (FDir / "taken.xml").string()}) {
     const RunResult run = Mv({"receive", "--out", out, "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 4) << out;
     EXPECT_NE(run.Err.find("cannot write the statement document"), std::string::npos) << run.Err;
-    EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << "the driver did not run: " << out;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << "the driver did not run: " << out;
   }
 }
 
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // A copy of the module with a configuration beside it that writes the driver's log.
-  fs::create_directory(Dir / "module");
-  fs::copy_file(DriverModule(), Dir / "module" / "libVelloncourtBank.so");
-  std::ofstream(Dir / "module" / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (Dir / "logs").string()
+  fs::create_directory(FDir / "module");
+  fs::copy_file(DriverModule(), FDir / "module" / "libVelloncourtBank.so");
+  std::ofstream(FDir / "module" / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
                                               << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
-  fs::create_directory(Dir / "logs");
+  fs::create_directory(FDir / "logs");
   SetFolders();
   // The statement lies outside the import folder: that is allowed.
-  fs::create_directory(Dir / "elsewhere");
+  fs::create_directory(FDir / "elsewhere");
   std::string text = "\"hlavicka\"\r\n" + MirvaneStatementLine("1") + "\r\n\r\n";
   for (int i = 0; i < 7; ++i) text += MirvaneStatementLine("9") + "\r\n";
   text += MirvaneStatementLine("2", std::string("a\x01" "b", 3)) + "\r\n";
-  std::ofstream(Dir / "elsewhere" / "VYPIS.TXT", std::ios::binary) << text;
+  std::ofstream(FDir / "elsewhere" / "VYPIS.TXT", std::ios::binary) << text;
 
-  const RunResult run = Mv({"--module", (Dir / "module" / "libVelloncourtBank.so").string(), "receive",
+  const RunResult run = Mv({"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive",
                             "elsewhere/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Out.find("Imported 2 payments from " + (Dir / "elsewhere" / "VYPIS.TXT").string() + ".\n"),
+  EXPECT_NE(run.Out.find("Imported 2 payments from " + (FDir / "elsewhere" / "VYPIS.TXT").string() + ".\n"),
             std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("Skipped 8 non-blank lines:\n  line 1: 1 fields instead of 35\n"
@@ -421,7 +421,7 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
             std::string::npos)
       << run.Out;
   EXPECT_NE(run.Out.find("  ... and 3 more (see the log)\n"), std::string::npos) << run.Out;
-  const size_t at = run.Out.find("Driver's log: " + (Dir / "logs").string() + "/");
+  const size_t at = run.Out.find("Driver's log: " + (FDir / "logs").string() + "/");
   ASSERT_NE(at, std::string::npos) << run.Out;
   const std::string logFile = run.Out.substr(at + 14, run.Out.find('\n', at) - at - 14);
   const std::string log = MirvaneReadFile(logFile);
@@ -429,7 +429,7 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
 
   // The document is well-formed XML whatever the statement held.
-  EXPECT_EQ(std::system(("xmllint --noout " + Quote((Dir / "VYPIS.xml").string())).c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 
   // Without a configuration the log is not written, and mirvane says where to switch it on.
   const RunResult plain = Mv({"receive", "elsewhere/VYPIS.TXT"});
@@ -439,15 +439,15 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
 
 TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("bytes, UTF-8)"), std::string::npos) << run.Out;
-  const std::string document = MirvaneReadFile(Dir / "VYPIS.xml");
+  const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
   EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZEFA-RQ-BankStatement><Rows><Row>", 0), 0u)
       << document;
   EXPECT_NE(document.find("<Description>\xC3\x9Ahrada</Description>"), std::string::npos) << document;
-  EXPECT_EQ(std::system(("xmllint --noout " + Quote((Dir / "VYPIS.xml").string())).c_str()), 0);
+  EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 }
 
 // The payment file is told before the properties are saved: when they cannot be, the user still
@@ -455,14 +455,14 @@ TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
 TEST_F(Mirvane, SendNamesThePaymentFileEvenWhenThePropertiesCannotBeSaved) {
   SetFolders();
   // The program run after the export puts a folder where the properties file is.
-  const std::string props = (Dir / "test.props").string();
+  const std::string props = (FDir / "test.props").string();
   ASSERT_EQ(Mv({"props", "set", "RunAfterExport=/bin/sh -c \"rm -f '" + props + "' && mkdir -p '" + props + "/x'\""}).Code,
             0);
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
   const RunResult send = Mv({"send", "order.xml"});
   EXPECT_EQ(send.Code, 4) << send.Err;
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(Dir / "export")) files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(FDir / "export")) files.push_back(e.path());
   ASSERT_EQ(files.size(), 1u);
   EXPECT_NE(send.Out.find(files[0].string()), std::string::npos) << "the file's name is shown:\n" << send.Out;
   EXPECT_NE(send.Err.find("was written all the same"), std::string::npos) << send.Err;
@@ -471,11 +471,11 @@ TEST_F(Mirvane, SendNamesThePaymentFileEvenWhenThePropertiesCannotBeSaved) {
 // Every path argument that is no regular file is refused with the reason, never read or waited on.
 TEST_F(Mirvane, PathsThatAreNoFilesAreRefusedWithTheReason) {
   SetFolders();
-  fs::create_directory(Dir / "folder");
-  ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
-  const std::string props = MirvaneReadFile(Dir / "test.props");
+  fs::create_directory(FDir / "folder");
+  ASSERT_EQ(mkfifo((FDir / "fifo").c_str(), 0600), 0);
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string props = MirvaneReadFile(FDir / "test.props");
   struct Case {
     std::vector<std::string> Arguments;
     const char* Reason;
@@ -498,16 +498,16 @@ TEST_F(Mirvane, PathsThatAreNoFilesAreRefusedWithTheReason) {
     EXPECT_EQ(run.Code, 4) << shown << "\n" << run.Err;
     EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << shown << "\n" << run.Err;
   }
-  EXPECT_TRUE(fs::is_empty(Dir / "export"));
-  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
 }
 
 // A file larger than the driver takes (its exports take a size of 32 bits) is refused by its size
 // before any room is taken for it, however much it claims (a sparse file).
 TEST_F(Mirvane, FilesTooLargeForTheDriverAreRefusedBySize) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  const std::string props = MirvaneReadFile(Dir / "test.props");
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const std::string props = MirvaneReadFile(FDir / "test.props");
   struct Case {
     std::vector<std::string> Arguments;
     uintmax_t Size;
@@ -525,22 +525,22 @@ TEST_F(Mirvane, FilesTooLargeForTheDriverAreRefusedBySize) {
     for (const auto& a : c.Arguments) shown += a + " ";
     SCOPED_TRACE(shown + std::to_string(c.Size));
     {
-      std::ofstream(Dir / "huge", std::ios::binary | std::ios::trunc) << "<";
+      std::ofstream(FDir / "huge", std::ios::binary | std::ios::trunc) << "<";
     }
-    fs::resize_file(Dir / "huge", c.Size);
+    fs::resize_file(FDir / "huge", c.Size);
     const RunResult run = Mv(c.Arguments);
     EXPECT_EQ(run.Code, 4) << run.Err;
     EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
   }
-  EXPECT_TRUE(fs::is_empty(Dir / "export"));
-  EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), props);
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
 }
 
 // What is not a payment order, or has no payment, is refused before anything is written or run;
 // a document that does not parse is refused with the parser's reason.
 TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
   SetFolders();
-  ASSERT_EQ(Mv({"props", "set", "RunAfterExport=touch " + (Dir / "ran").string()}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "RunAfterExport=touch " + (FDir / "ran").string()}).Code, 0);
   struct Case {
     std::string Document;
     std::string Reason;
@@ -557,13 +557,13 @@ TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Document);
-    std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << c.Document;
+    std::ofstream(FDir / "order.xml", std::ios::binary | std::ios::trunc) << c.Document;
     const RunResult send = Mv({"send", "order.xml"});
     EXPECT_EQ(send.Code, 1) << send.Err;
     EXPECT_NE(send.Err.find(c.Reason), std::string::npos) << send.Err;
     EXPECT_EQ(send.Out.find("úspěšně"), std::string::npos) << send.Out;
-    EXPECT_TRUE(fs::is_empty(Dir / "export"));
-    EXPECT_FALSE(fs::exists(Dir / "ran"));
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+    EXPECT_FALSE(fs::exists(FDir / "ran"));
   }
   // The parser's reason names the line and the column (of the name in the tag that breaks it).
   const struct {
@@ -575,7 +575,7 @@ TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
   };
   for (const auto& b : broken) {
     SCOPED_TRACE(b.Document);
-    std::ofstream(Dir / "order.xml", std::ios::binary | std::ios::trunc) << b.Document;
+    std::ofstream(FDir / "order.xml", std::ios::binary | std::ios::trunc) << b.Document;
     const RunResult run = Mv({"send", "order.xml"});
     EXPECT_NE(run.Err.find(std::string("nelze přečíst.\nChyba XML parseru: mismatched tag ") + b.Where + "\n"),
               std::string::npos)
@@ -599,18 +599,18 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Reason);
-    std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1) << run.Out;
     EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out.find("Imported"), std::string::npos) << run.Out;
-    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
       << "\"hlavicka\"\r\n" << MirvaneStatementLine("7") << "\r\n";
   const RunResult skipped = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(skipped.Code, 0) << skipped.Err;
-  EXPECT_NE(skipped.Out.find("No payment imported from " + (Dir / "import" / "VYPIS.TXT").string() +
+  EXPECT_NE(skipped.Out.find("No payment imported from " + (FDir / "import" / "VYPIS.TXT").string() +
                              ": every non-blank line was skipped.\nSkipped 2 non-blank lines:\n"
                              "  line 1: 1 fields instead of 35\n  line 2: type \"7\" is not a transaction (1 to 6)\n"),
             std::string::npos)
@@ -630,13 +630,13 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
     if (*encoding != '\0') {
       ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
     }
-    std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
+    std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
         << MirvaneStatementLine("1") << "\r\n" << bad << "\r\n";
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("Řádek 2 výpisu, pole 8 (Amount): hodnotu \"1523X0\" nelze přečíst."), std::string::npos)
         << run.Err;
-    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
 }
 
@@ -644,8 +644,8 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
 // past its limit is reported, and one that runs too long is ended.
 TEST_F(Mirvane, ProgramsThatFailOrHangAreReportedAndEnded) {
   SetFolders();
-  std::ofstream(Dir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   ASSERT_EQ(Mv({"props", "set", "RunProgramTimeLimit=1"}).Code, 0);
   struct Case {
     std::string Command;
@@ -698,15 +698,15 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
         params.NewFromDataType(core::dtString, name)->SetAsString(u"1");
       vcl::TMemoryStream stream;
       params.SaveToStream(stream);
-      std::ofstream(Dir / "test.props", std::ios::binary | std::ios::trunc)
+      std::ofstream(FDir / "test.props", std::ios::binary | std::ios::trunc)
           .write(static_cast<const char*>(stream.Memory()), static_cast<std::streamsize>(stream.Size()));
     }
     for (const Case& c : cases) {
-      const std::string before = MirvaneReadFile(Dir / "test.props");
+      const std::string before = MirvaneReadFile(FDir / "test.props");
       const RunResult run = Mv({"props", "set", c.Assignment});
       EXPECT_EQ(run.Code, c.Code) << c.Assignment << "\n" << run.Err;
       if (c.Code != 0) {
-        EXPECT_EQ(MirvaneReadFile(Dir / "test.props"), before) << c.Assignment;
+        EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << c.Assignment;
       }
     }
   }
@@ -718,8 +718,8 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
 // After a successful import the statement file stays, moves or goes, as the settings choose.
 TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   SetFolders();
-  fs::create_directory(Dir / "done");
-  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  fs::create_directory(FDir / "done");
+  const fs::path statement = FDir / "import" / "VYPIS.TXT";
   const auto write = [&] { std::ofstream(statement, std::ios::binary | std::ios::trunc) << MirvaneStatementLine("1") << "\r\n"; };
 
   write();
@@ -727,12 +727,12 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_TRUE(fs::exists(statement)) << "kept by default";
 
-  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (FDir / "done").string()}).Code, 0);
   run = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_FALSE(fs::exists(statement));
-  EXPECT_TRUE(fs::exists(Dir / "done" / "VYPIS.TXT"));
-  EXPECT_NE(run.Out.find("Statement file moved to " + (Dir / "done" / "VYPIS.TXT").string() + ".\n"), std::string::npos)
+  EXPECT_TRUE(fs::exists(FDir / "done" / "VYPIS.TXT"));
+  EXPECT_NE(run.Out.find("Statement file moved to " + (FDir / "done" / "VYPIS.TXT").string() + ".\n"), std::string::npos)
       << run.Out;
 
   // An earlier statement of the same name is never replaced: the new one stays, and the user is told.
@@ -741,7 +741,7 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   EXPECT_EQ(run.Code, 4);
   EXPECT_TRUE(fs::exists(statement));
   EXPECT_NE(run.Err.find("stays where it is: it cannot be moved to"), std::string::npos) << run.Err;
-  EXPECT_TRUE(fs::exists(Dir / "VYPIS.xml")) << "the document is written all the same";
+  EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml")) << "the document is written all the same";
 
   ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 0);
   run = Mv({"receive", "import/VYPIS.TXT"});
@@ -765,16 +765,16 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
 // it is not deleted, since nothing of it reached the document.
 TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
   SetFolders();
-  fs::create_directory(Dir / "done");
-  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  fs::create_directory(FDir / "done");
+  const fs::path statement = FDir / "import" / "VYPIS.TXT";
   const std::string skipped = "\"hlavicka\"\r\n" + MirvaneStatementLine("7") + "\r\n";
   std::ofstream(statement, std::ios::binary) << skipped;
-  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (FDir / "done").string()}).Code, 0);
   RunResult run = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("every non-blank line was skipped"), std::string::npos) << run.Out;
   EXPECT_FALSE(fs::exists(statement));
-  EXPECT_EQ(MirvaneReadFile(Dir / "done" / "VYPIS.TXT"), skipped);
+  EXPECT_EQ(MirvaneReadFile(FDir / "done" / "VYPIS.TXT"), skipped);
 
   std::ofstream(statement, std::ios::binary) << skipped;
   ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=2"}).Code, 0);
@@ -796,19 +796,19 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     GTEST_SKIP() << "needs Xvfb and xdotool";
   const std::string display = ":" + std::to_string(200 + getpid() % 300);
   const std::string xvfb = "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >" +
-                           Quote((Dir / "xvfb.pid").string());
+                           Quote((FDir / "xvfb.pid").string());
   ASSERT_EQ(std::system(xvfb.c_str()), 0);
   struct StopServer {
     fs::path PidFile;
     ~StopServer() { std::system(("kill $(cat " + Quote(PidFile.string()) + ") 2>/dev/null").c_str()); }
-  } stop{Dir / "xvfb.pid"};
+  } stop{FDir / "xvfb.pid"};
   const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
   for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::system("sleep 0.1");
   ASSERT_TRUE(fs::exists(socket)) << "the X server did not start";
 
   SetFolders();
-  fs::create_directory(Dir / "done");
-  const fs::path statement = Dir / "import" / "VYPIS.TXT";
+  fs::create_directory(FDir / "done");
+  const fs::path statement = FDir / "import" / "VYPIS.TXT";
   // Enter, once the dialog is up, picks the one statement of the folder.
   const std::string pressEnter =
       "(for i in $(seq 300); do w=$(DISPLAY=" + display +
@@ -822,8 +822,8 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     fs::path Left;
   };
   const Case cases[] = {
-      {{"StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (Dir / "done").string()},
-       "Statement file moved to " + (Dir / "done" / "VYPIS.TXT").string() + ".\n", Dir / "done" / "VYPIS.TXT"},
+      {{"StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (FDir / "done").string()},
+       "Statement file moved to " + (FDir / "done" / "VYPIS.TXT").string() + ".\n", FDir / "done" / "VYPIS.TXT"},
       {{"StatementFileAfterProcess=2"}, "Statement file " + statement.string() + " deleted.\n", fs::path()},
   };
   for (const Case& c : cases) {
@@ -835,19 +835,19 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     ASSERT_EQ(std::system(pressEnter.c_str()), 0);
     const RunResult run = Mv({"--visual", "receive"}, true, environment);
     ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
-    EXPECT_TRUE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml"));
     EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
     EXPECT_FALSE(fs::exists(statement));
     if (!c.Left.empty()) {
       EXPECT_TRUE(fs::exists(c.Left));
     }
-    fs::remove(Dir / "VYPIS.xml");
+    fs::remove(FDir / "VYPIS.xml");
   }
 }
 
 // Without ImportPath the driver refuses the import, and mirvane says how to set it.
 TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
-  std::ofstream(Dir / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   for (const char* importPath : std::initializer_list<const char*>{nullptr, "ImportPath=", "ImportPath=   "}) {
     SCOPED_TRACE(importPath != nullptr ? importPath : "never set");
     if (importPath != nullptr) {
@@ -860,10 +860,10 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
     EXPECT_NE(run.Err.find("mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n"),
               std::string::npos)
         << run.Err;
-    EXPECT_FALSE(fs::exists(Dir / "VYPIS.xml"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
   // A folder that is set but missing is the driver's own message, without the hint.
-  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (Dir / "nowhere").string()}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "nowhere").string()}).Code, 0);
   const RunResult missing = Mv({"receive", "VYPIS.TXT"});
   EXPECT_EQ(missing.Code, 1);
   EXPECT_EQ(missing.Err.find("props set ImportPath"), std::string::npos) << missing.Err;
@@ -872,7 +872,7 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
 // props show lists the settings; what the driver keeps for itself only with --all.
 TEST_F(Mirvane, PropsShowListsTheSettingsAndTheRestUnderAll) {
   SetFolders();
-  std::ofstream(Dir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   ASSERT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 0);
   const RunResult show = Mv({"props", "show"});
   ASSERT_EQ(show.Code, 0) << show.Err;

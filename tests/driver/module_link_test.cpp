@@ -37,8 +37,8 @@ const char kHost[] = MIRVANE_HOST_PROGRAM;
 const char kHost[] = "mirvane";
 #endif
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+std::string ReadBytes(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary | std::ios::ate);
   if (!in) return {};
   std::string bytes(static_cast<size_t>(in.tellg()), '\0');
   in.seekg(0);
@@ -59,37 +59,37 @@ struct TElfFile {
   std::vector<TSection> Sections;
   std::vector<Elf64_Dyn> Dynamic;
 
-  const TSection* Section(const std::string& name) const {
+  const TSection* Section(const std::string& AName) const {
     for (const TSection& section : Sections)
-      if (section.Name == name) return &section;
+      if (section.Name == AName) return &section;
     return nullptr;
   }
-  const Elf64_Phdr* Segment(uint32_t type) const {
+  const Elf64_Phdr* Segment(uint32_t AType) const {
     for (const Elf64_Phdr& segment : Segments)
-      if (segment.p_type == type) return &segment;
+      if (segment.p_type == AType) return &segment;
     return nullptr;
   }
   /// The value of the dynamic entry `tag`, 0 when the module has none.
-  uint64_t DynamicValue(int64_t tag) const {
+  uint64_t DynamicValue(int64_t ATag) const {
     for (const Elf64_Dyn& entry : Dynamic)
-      if (entry.d_tag == tag) return entry.d_un.d_val;
+      if (entry.d_tag == ATag) return entry.d_un.d_val;
     return 0;
   }
 };
 
 /// Copies `count` records of type T from `offset` of `file`; false when they do not lie within it.
 template <typename T>
-bool CopyRecords(const std::string& file, uint64_t offset, uint64_t count, std::vector<T>& out) {
-  if (offset > file.size() || count > (file.size() - offset) / sizeof(T)) return false;
-  out.resize(count);
-  if (count > 0) std::memcpy(out.data(), file.data() + offset, count * sizeof(T));
+bool CopyRecords(const std::string& AFile, uint64_t AOffset, uint64_t ACount, std::vector<T>& AOut) {
+  if (AOffset > AFile.size() || ACount > (AFile.size() - AOffset) / sizeof(T)) return false;
+  AOut.resize(ACount);
+  if (ACount > 0) std::memcpy(AOut.data(), AFile.data() + AOffset, ACount * sizeof(T));
   return true;
 }
 
 /// The module file at `path` read as a 64-bit little-endian shared object; nullopt when it is not
 /// one or its tables lie outside the file.
-std::optional<TElfFile> ReadElf(const std::string& path) {
-  const std::string file = ReadBytes(path);
+std::optional<TElfFile> ReadElf(const std::string& APath) {
+  const std::string file = ReadBytes(APath);
   Elf64_Ehdr header;
   if (file.size() < sizeof header) return std::nullopt;
   std::memcpy(&header, file.data(), sizeof header);
@@ -114,12 +114,12 @@ std::optional<TElfFile> ReadElf(const std::string& path) {
   return elf;
 }
 
-bool Within(uint64_t start, uint64_t size, const Elf64_Phdr& segment) {
-  return start >= segment.p_vaddr && start + size <= segment.p_vaddr + segment.p_memsz;
+bool Within(uint64_t AStart, uint64_t ASize, const Elf64_Phdr& ASegment) {
+  return AStart >= ASegment.p_vaddr && AStart + ASize <= ASegment.p_vaddr + ASegment.p_memsz;
 }
 
-bool Overlaps(const Elf64_Shdr& section, const Elf64_Phdr& segment) {
-  return section.sh_addr < segment.p_vaddr + segment.p_memsz && segment.p_vaddr < section.sh_addr + section.sh_size;
+bool Overlaps(const Elf64_Shdr& ASection, const Elf64_Phdr& ASegment) {
+  return ASection.sh_addr < ASegment.p_vaddr + ASegment.p_memsz && ASegment.p_vaddr < ASection.sh_addr + ASection.sh_size;
 }
 
 TEST(ModuleLink, TheLoaderBindsEverythingAtLoadAndThenMakesTheRelocatedDataReadOnly) {
@@ -170,7 +170,7 @@ struct TMapping {
 };
 
 /// The mapping of this process that holds `address`.
-std::optional<TMapping> MappingOf(uintptr_t address) {
+std::optional<TMapping> MappingOf(uintptr_t AAddress) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -180,7 +180,7 @@ std::optional<TMapping> MappingOf(uintptr_t address) {
     std::string offset, device, inode;
     fields >> std::hex >> mapping.Start >> dash >> mapping.End >> mapping.Protection >> offset >> device >> inode;
     std::getline(fields >> std::ws, mapping.Path);
-    if (address >= mapping.Start && address < mapping.End) return mapping;
+    if (AAddress >= mapping.Start && AAddress < mapping.End) return mapping;
   }
   return std::nullopt;
 }
@@ -230,9 +230,9 @@ std::string FindDebugger() {
   return {};
 }
 
-std::string ModuleLinkQuote(const std::string& text) {
+std::string ModuleLinkQuote(const std::string& AText) {
   std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : AText) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 

@@ -31,10 +31,10 @@ namespace {
 using hbd::CFxVelloncourtBankFiles;
 using hbd::TQvVelloncourtPayment;
 
-std::string PaymentU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string PaymentU8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
-std::string PaymentReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string PaymentReadAll(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -191,11 +191,11 @@ TEST(PaymentFileName, PrefixIsLettersDigitsDashAndUnderscoreStartingWithALetterO
 
 class PaymentFileWriterTest : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
-  vcl::String Folder() const { return vcl::Utf8ToString(tmp.Path() + "/"); }
+  ostest::TempFolder FTmp;
+  vcl::String Folder() const { return vcl::Utf8ToString(FTmp.Path() + "/"); }
   size_t EntryCount() const {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Path())) ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(FTmp.Path())) ++n;
     return n;
   }
 };
@@ -210,7 +210,7 @@ TEST_F(PaymentFileWriterTest, PublishesTheCompleteFileUnderItsName) {
     EXPECT_FALSE(os::FileSys::FileExists(Folder() + u"A.EIB"));
     EXPECT_TRUE(w.Publish(u"A.EIB"));
   }
-  const std::string content = PaymentReadAll(tmp.Native("A.EIB"));
+  const std::string content = PaymentReadAll(FTmp.Native("A.EIB"));
   EXPECT_EQ(content.size(), 8u + 200000u + 3u);
   EXPECT_EQ(content.substr(0, 8), "line 1\r\n");
   EXPECT_EQ(EntryCount(), 1u);
@@ -220,7 +220,7 @@ TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
   // The publication above, run again in a child under strace: the folder's fsync must follow the
   // system call that gives the file its name. (The leak checker cannot run under a tracer.)
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  const std::string trace = tmp.Native("trace");
+  const std::string trace = FTmp.Native("trace");
   const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e trace=link,linkat,rename,renameat,renameat2,fsync -o '" + trace +
                               "' /proc/" + std::to_string(::getpid()) +
                               "/exe --gtest_filter=PaymentFileWriterTest.PublishesTheCompleteFileUnderItsName "
@@ -240,15 +240,15 @@ TEST_F(PaymentFileWriterTest, TheFolderIsSyncedAfterTheLink) {
 }
 
 TEST_F(PaymentFileWriterTest, ATakenNameIsNeverOverwritten) {
-  std::ofstream(tmp.Native("A.EIB")) << "someone else's";
+  std::ofstream(FTmp.Native("A.EIB")) << "someone else's";
   {
     hbd::TQvPaymentFileWriter w(Folder());
     w.Write("mine");
     EXPECT_FALSE(w.Publish(u"A.EIB"));
     EXPECT_TRUE(w.Publish(u"B.EIB"));
   }
-  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "someone else's");
-  EXPECT_EQ(PaymentReadAll(tmp.Native("B.EIB")), "mine");
+  EXPECT_EQ(PaymentReadAll(FTmp.Native("A.EIB")), "someone else's");
+  EXPECT_EQ(PaymentReadAll(FTmp.Native("B.EIB")), "mine");
   EXPECT_EQ(EntryCount(), 2u);
 }
 
@@ -268,11 +268,11 @@ TEST_F(PaymentFileWriterTest, AMissingFolderCannotBeCreated) {
 
 TEST_F(PaymentFileWriterTest, AFolderWithoutRightsCannotBeCreated) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-  std::filesystem::create_directory(tmp.Native("ro"));
-  ::chmod(tmp.Native("ro").c_str(), 0500);
-  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(vcl::Utf8ToString(tmp.Native("ro/"))));
-  ::chmod(tmp.Native("ro").c_str(), 0700);
-  EXPECT_TRUE(std::filesystem::is_empty(tmp.Native("ro")));
+  std::filesystem::create_directory(FTmp.Native("ro"));
+  ::chmod(FTmp.Native("ro").c_str(), 0500);
+  EXPECT_ANY_THROW(hbd::TQvPaymentFileWriter w(vcl::Utf8ToString(FTmp.Native("ro/"))));
+  ::chmod(FTmp.Native("ro").c_str(), 0700);
+  EXPECT_TRUE(std::filesystem::is_empty(FTmp.Native("ro")));
 }
 
 TEST_F(PaymentFileWriterTest, AShortWriteRaisesAndRemovesTheFile) {
@@ -305,17 +305,17 @@ class PaymentExportTest : public hbdtest::DriverFixture {
  protected:
   void SetUp() override {
     DriverFixture::SetUp();
-    std::filesystem::create_directory(tmp.Native("exp"));
+    std::filesystem::create_directory(FTmp.Native("exp"));
     Settings({{u"ExportPath", Path("exp")}});
   }
   /// The names in the export folder, sorted.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(tmp.Native("exp"))) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp"))) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string File(const std::string& name) const { return PaymentReadAll(tmp.Native("exp/" + name)); }
+  std::string File(const std::string& AName) const { return PaymentReadAll(FTmp.Native("exp/" + AName)); }
 };
 
 const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -378,7 +378,7 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
   for (int n = 3; n <= 98; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "00000307%02d.EIB", n);
-    std::ofstream(tmp.Native(std::string("exp/") + name)) << "taken";
+    std::ofstream(FTmp.Native(std::string("exp/") + name)) << "taken";
   }
   ASSERT_EQ(Send(kTwoRows), 1);
   EXPECT_EQ(File("0000030799.EIB").substr(0, 12), "\"0000000001\"");
@@ -391,7 +391,7 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   const std::string last = "\r\nSoubor plateb nelze vytvořit: všech 99 jmen souborů dne (" +
-                           tmp.Native("exp/0000030701.EIB") + " až " + tmp.Native("exp/0000030799.EIB") +
+                           FTmp.Native("exp/0000030701.EIB") + " až " + FTmp.Native("exp/0000030799.EIB") +
                            ") je obsazeno.";
   EXPECT_TRUE(message.ends_with(last)) << message;
 }
@@ -399,9 +399,9 @@ TEST_F(PaymentExportTest, NumbersOfTheDayAreNeverReused) {
 TEST_F(PaymentExportTest, ANameTakenWhileWritingMovesToTheNextNumber) {
   // A folder of the first name is no file, so the search takes that name; publishing finds it
   // taken, as when another process wins the name meanwhile, and the file gets the next number.
-  std::filesystem::create_directory(tmp.Native("exp/0000030701.EIB"));
+  std::filesystem::create_directory(FTmp.Native("exp/0000030701.EIB"));
   ASSERT_EQ(Send(kTwoRows), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("exp/0000030701.EIB")));
+  EXPECT_TRUE(std::filesystem::is_directory(FTmp.Native("exp/0000030701.EIB")));
   EXPECT_EQ(File("0000030702.EIB").substr(0, 12), "\"0000000001\"");
   EXPECT_EQ(Files(), (std::vector<std::string>{"0000030701.EIB", "0000030702.EIB"}));
   EXPECT_NE(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")).find("0000030702.EIB"), std::string::npos);
@@ -426,7 +426,7 @@ TEST_F(PaymentExportTest, PrefixOutsideTheTableIsRefused) {
               std::string::npos);
   }
   EXPECT_TRUE(Files().empty());
-  EXPECT_FALSE(std::filesystem::exists(tmp.Native("evil030701.EIB")));
+  EXPECT_FALSE(std::filesystem::exists(FTmp.Native("evil030701.EIB")));
 }
 
 TEST_F(PaymentExportTest, PrefixThatWouldReadAsAnOptionIsRefused) {
@@ -447,14 +447,14 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
   // A writer that was killed leaves its temporary file without a lock; a running one holds its own.
-  std::ofstream(tmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
-  std::ofstream(tmp.Native("exp/.other.tmp")) << "not ours";
+  std::ofstream(FTmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+  std::ofstream(FTmp.Native("exp/.other.tmp")) << "not ours";
   hbd::TQvPaymentFileWriter running(Path("exp/"));
   running.Write("half a file");
   ASSERT_EQ(Send(kTwoRows), 1);
@@ -471,7 +471,7 @@ TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
   EXPECT_THROW(w.Write("more"), vcl::EWriteError);
   EXPECT_EQ(hbd::TQvPaymentFileWriter::RemoveStaleFiles(Folder()), 0);
   EXPECT_TRUE(w.Publish(u"A.EIB"));
-  EXPECT_EQ(PaymentReadAll(tmp.Native("A.EIB")), "complete");
+  EXPECT_EQ(PaymentReadAll(FTmp.Native("A.EIB")), "complete");
 }
 
 TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
@@ -486,7 +486,7 @@ TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
     ASSERT_EQ(Send("<PaymentOrder><Rows><Row><TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
               1);
     const std::string file = File("0000030701.EIB");
-    std::filesystem::remove(tmp.Native("exp/0000030701.EIB"));
+    std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
     const std::string expected = "\"" + std::string(before, 'a') + "?" + std::string(20000, 'b') + "\"";
     ASSERT_NE(file.find(expected), std::string::npos) << file.substr(0, 100);
   }
@@ -497,7 +497,7 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   Settings({{u"ExportPath", Path("exp")}, {u"FileNaming", vcl::String(prefix)}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + tmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
+            "Soubor " + FTmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
                 "\r\nnelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
@@ -509,7 +509,7 @@ const char* const kOneRow = "<Row><Amount>12.5</Amount><TargetBankAccount>19-200
 
 TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
   // A file system of 64 KiB of its own takes the first chunk of the file and refuses the rest.
-  const std::string full = tmp.Native("full");
+  const std::string full = FTmp.Native("full");
   std::filesystem::create_directory(full);
   if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a small file system here";
@@ -530,9 +530,9 @@ TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
   ASSERT_EQ(Send(kTwoRows), 1);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
-                tmp.Native("exp/0000030701.EIB") + "\r\n");
+                FTmp.Native("exp/0000030701.EIB") + "\r\n");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
-  EXPECT_TRUE(std::filesystem::exists(tmp.Native("exp/0000030701.done")));
+  EXPECT_TRUE(std::filesystem::exists(FTmp.Native("exp/0000030701.done")));
 }
 
 // An empty payment file must never reach the bank: an order without payments, or a document that
@@ -556,7 +556,7 @@ TEST_F(PaymentExportTest, AnOrderWithoutPaymentsIsRefusedAndWritesNothing) {
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
   EXPECT_TRUE(Files().empty());
-  EXPECT_FALSE(std::filesystem::exists(tmp.Native("ran")));
+  EXPECT_FALSE(std::filesystem::exists(FTmp.Native("ran")));
 }
 
 TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
@@ -565,12 +565,12 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(Path("exp"));
   params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
   params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(9);
-  driver->SaveProperties(params);
+  FDriver->SaveProperties(params);
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
   const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
-  EXPECT_EQ(message.rfind("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
-  EXPECT_GT(message.size(), ("Soubor " + tmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+  EXPECT_EQ(message.rfind("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
       << "the reason follows";
 }
 
@@ -607,7 +607,7 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdInformation);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
             "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
-                tmp.Native("exp/XY030701.EIB") + "\r\n");
+                FTmp.Native("exp/XY030701.EIB") + "\r\n");
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 
   // Cancel in either query: nothing written, nothing said.
@@ -632,7 +632,7 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
-            "Soubor " + tmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

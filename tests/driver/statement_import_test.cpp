@@ -26,19 +26,19 @@ namespace {
 
 using hbd::CFxVelloncourtBankFiles;
 
-std::string ImportU8(std::u16string_view s) { return vcl::StringToUtf8(vcl::String(s)); }
+std::string ImportU8(std::u16string_view AS) { return vcl::StringToUtf8(vcl::String(AS)); }
 
 /// A statement line of 35 quoted fields; `fields` sets some of them by index.
-std::u16string StatementLine(std::vector<std::pair<int, std::u16string>> fields, bool trailingSeparator = false) {
+std::u16string StatementLine(std::vector<std::pair<int, std::u16string>> AFields, bool ATrailingSeparator = false) {
   std::vector<std::u16string> all(35, u"\"\"");
   all[18] = u"\"1\"";
-  for (auto& [i, v] : fields) all[i] = v;
+  for (auto& [i, v] : AFields) all[i] = v;
   std::u16string line;
   for (size_t i = 0; i < all.size(); ++i) {
     if (i) line.push_back(u';');
     line += all[i];
   }
-  if (trailingSeparator) line.push_back(u';');
+  if (ATrailingSeparator) line.push_back(u';');
   return line;
 }
 
@@ -207,18 +207,18 @@ class StatementImportTest : public hbdtest::DriverFixture {
  protected:
   void SetUp() override {
     DriverFixture::SetUp();
-    std::filesystem::create_directory(tmp.Native("in"));
+    std::filesystem::create_directory(FTmp.Native("in"));
     Settings({{u"ImportPath", Path("in")}});
   }
   /// Writes the statement file `name` in the import folder from UTF-16 text, in code page 1250.
-  vcl::String Statement(const std::string& name, std::u16string_view text) {
-    std::ofstream(tmp.Native("in/" + name), std::ios::binary) << hbdtest::Cp1250(text);
-    return Path("in/" + name);
+  vcl::String Statement(const std::string& AName, std::u16string_view AText) {
+    std::ofstream(FTmp.Native("in/" + AName), std::ios::binary) << hbdtest::Cp1250(AText);
+    return Path("in/" + AName);
   }
   /// The statement document the driver holds, as text (without the byte-order mark and the CR LF
   /// at the end, which are checked separately).
   std::string Document() {
-    vcl::TMemoryStream& s = driver->ReceivedDataStream();
+    vcl::TMemoryStream& s = FDriver->ReceivedDataStream();
     const auto* p = static_cast<const uint8_t*>(s.Memory());
     std::u16string text;
     for (vcl::Int64 i = 2; i + 1 < s.Size(); i += 2) text.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
@@ -244,9 +244,9 @@ TEST_F(StatementImportTest, TransactionLinesBecomeRows) {
   text += StatementLine({{18, u"\"7\""}}) + u"\n";
   text += StatementLine({{6, u"\"C\""}, {7, u"\"-500\""}, {18, u"\"6\""}}) + u"\r";
   Extra(u"ImportFile", Statement("v1.TXT", text).c_str());
-  const vcl::Integer size = driver->ReceiveBankStatement();
+  const vcl::Integer size = FDriver->ReceiveBankStatement();
   ASSERT_GT(size, 0);
-  EXPECT_EQ(size, driver->ReceivedDataStream().Size());
+  EXPECT_EQ(size, FDriver->ReceivedDataStream().Size());
   EXPECT_EQ(Document(),
             std::string(kDeclaration) +
                 "<ZEFA-RQ-BankStatement><Rows>"
@@ -265,7 +265,7 @@ TEST_F(StatementImportTest, TransactionLinesBecomeRows) {
 
 TEST_F(StatementImportTest, NoTransactionGivesEmptyRows) {
   Extra(u"ImportFile", Statement("empty.TXT", u"\"HEADER\"\r\n" + StatementLine({{18, u"\"01\""}})).c_str());
-  const vcl::Integer size = driver->ReceiveBankStatement();
+  const vcl::Integer size = FDriver->ReceiveBankStatement();
   ASSERT_GT(size, 0);
   const std::string doc = Document();
   EXPECT_TRUE(doc == std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows/></ZEFA-RQ-BankStatement>" ||
@@ -276,12 +276,12 @@ TEST_F(StatementImportTest, NoTransactionGivesEmptyRows) {
 TEST_F(StatementImportTest, MissingFolderIsReported) {
   Settings({{u"ImportPath", Path("nowhere")}});
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({})).c_str());
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + tmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + FTmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 
   Settings({});  // an empty import path is named as not set, with where to set it
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_EQ(ImportU8(ErrorMessage()),
             "Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
             "Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.");
@@ -291,13 +291,13 @@ TEST_F(StatementImportTest, MissingFolderIsReported) {
 TEST_F(StatementImportTest, TheProgramRunsBeforeTheFolderIsChecked) {
   Settings({{u"ImportPath", Path("made")}, {u"RunBeforeImport", u"mkdir %2"}});
   Extra(u"ImportFile", u"");
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(tmp.Native("made")));
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(FTmp.Native("made")));
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
 TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(Blob().ParamExist(u"StatementFileName"));
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u"x"), u"");
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
@@ -306,21 +306,21 @@ TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
 
 TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.");
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/gone.TXT"));
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({{7, u"\"100\""}})).c_str());
-  const vcl::Integer size = driver->ReceiveBankStatement();
+  const vcl::Integer size = FDriver->ReceiveBankStatement();
   ASSERT_GT(size, 0);
   const std::string before = Document();
   Statement("v.TXT", StatementLine({{7, u"\"12x\""}}));
-  EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
+  EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native("in/v.TXT") +
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") +
                                     "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -328,16 +328,16 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
 TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
   // A FIFO with no writer would block the open for ever, a link to an endless device would grow
   // memory until the machine gives out, a folder reads nothing: each is refused with the reason.
-  ASSERT_EQ(::mkfifo(tmp.Native("in/fifo.TXT").c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", tmp.Native("in/zero.TXT"));
-  std::filesystem::create_symlink(tmp.Native("in/fifo.TXT"), tmp.Native("in/link.TXT"));
+  ASSERT_EQ(::mkfifo(FTmp.Native("in/fifo.TXT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", FTmp.Native("in/zero.TXT"));
+  std::filesystem::create_symlink(FTmp.Native("in/fifo.TXT"), FTmp.Native("in/link.TXT"));
   for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT"}) {
     SCOPED_TRACE(name);
     Reset();
     Settings({{u"ImportPath", Path("in")}});
     Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
-    EXPECT_THROW(driver->ReceiveBankStatement(), vcl::EAbort);
-    EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + tmp.Native(std::string("in/") + name) +
+    EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
+    EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native(std::string("in/") + name) +
                                       "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
@@ -345,9 +345,9 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
 
 TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
-  const std::string one = "VelloncourtBank: Soubor " + tmp.Native("in/gone.TXT") + "\r\nneexistuje.";
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.";
   EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
 }
 
@@ -359,24 +359,24 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   Extra(u"RunVisual", u"A");
   Statement("b.TXT", StatementLine({}));
   Statement("a.TXT", StatementLine({}));
-  std::ofstream(tmp.Native("in/notes.doc")) << "x";
+  std::ofstream(FTmp.Native("in/notes.doc")) << "x";
 
   dialogs.files = {1};
-  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
   ASSERT_EQ(dialogs.listed.size(), 1u);
   ASSERT_EQ(dialogs.listed[0].size(), 2u);
   EXPECT_EQ(ImportU8(dialogs.listed[0][0].Name), "a.TXT");
   EXPECT_EQ(ImportU8(dialogs.listed[0][1].Name), "b.TXT");
   EXPECT_EQ(ImportU8(dialogs.listed[0][0].Description).substr(0, 8), "Ze dne: ");
-  EXPECT_EQ(ImportU8(dialogs.prompts[0]), "Vyberte prosím soubor výpisu|" + tmp.Native("in/"));
+  EXPECT_EQ(ImportU8(dialogs.prompts[0]), "Vyberte prosím soubor výpisu|" + FTmp.Native("in/"));
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/b.TXT"));
 
   dialogs.files = {-1};  // cancel
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(ui.MessageBoxes().empty());
 
   Settings({{u"ImportPath", Path("nowhere")}});
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ImportU8(ui.MessageBoxes()[0].Caption), "CHYBA");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
@@ -392,10 +392,10 @@ TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNo
   Settings({{u"ImportPath", Path("in")}, {u"RunBeforeImport", u"touch " + Path("in/ran")}});
   Extra(u"RunVisual", u"A");
   Statement("a.TXT", StatementLine({}));
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(dialogs.prompts.empty());
   EXPECT_TRUE(ui.MessageBoxes().empty());
-  EXPECT_FALSE(std::filesystem::exists(tmp.Native("in/ran"))) << "the program before the import is not run";
+  EXPECT_FALSE(std::filesystem::exists(FTmp.Native("in/ran"))) << "the program before the import is not run";
   EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Proces není interaktivní.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -403,7 +403,7 @@ TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNo
 TEST_F(StatementImportTest, TheFileSelectionListsEveryMaskOfTheListOnce) {
   hbdtest::ScriptedDialogs dialogs;
   hbd::TQvScopedDriverDialogProvider installed(&dialogs);
-  for (const char* name : {"a.txt", "b.TXT", "c.csv", "d.txt.bak", "e.doc"}) std::ofstream(tmp.Native("in/") + name) << "x";
+  for (const char* name : {"a.txt", "b.TXT", "c.csv", "d.txt.bak", "e.doc"}) std::ofstream(FTmp.Native("in/") + name) << "x";
   struct Case {
     const char16_t* mask;
     std::vector<std::string> listed;
@@ -434,22 +434,22 @@ TEST(StatementFileDescription, DateOfTheFile) {
 /// The driver's log with a memory target on the test's thread.
 class StatementLogTest : public StatementImportTest {
  protected:
-  qrl::TQvCustomLog* log = nullptr;
+  qrl::TQvCustomLog* FLog = nullptr;
   void SetUp() override {
-    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    qrl::SetLogsConfigurationFile(FTmp / "QORVA.CFG");
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
-    log = qrl::NewLog<qrl::TQvCustomLog>(u"VelloncourtBank", false);
-    log->SetEnabled(true);
-    log->SetLevel(qrl::logDebug);
-    log->SetTargets({qrl::ltMemory});
-    log->SetLineFormat(u"%3:s");
+    FLog = qrl::NewLog<qrl::TQvCustomLog>(u"VelloncourtBank", false);
+    FLog->SetEnabled(true);
+    FLog->SetLevel(qrl::logDebug);
+    FLog->SetTargets({qrl::ltMemory});
+    FLog->SetLineFormat(u"%3:s");
     StatementImportTest::SetUp();
-    driver->SetLog(log);
+    FDriver->SetLog(FLog);
   }
   void TearDown() override {
     StatementImportTest::TearDown();
-    log->Free();
+    FLog->Free();
     qrl::FinalizeLogUnit();
     qrl::FinalizeEventMonitorUnit();
     qrl::SetLogsConfigurationFile(vcl::String());
@@ -464,7 +464,7 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   const vcl::String file = Statement("log.TXT", text);
   Extra(u"ImportFile", file.c_str());
   qrl::GetMonitorList()->Get()->Clear();
-  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
   const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
   const std::string name = vcl::StringToUtf8(file);
   EXPECT_NE(memory.find("Statement " + name + ": line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
@@ -488,10 +488,10 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   // with the line, then the same row once more after a CR alone.
   const std::string row = line.substr(0, at) + description + line.substr(at + 1);
   const std::string file = row + "\r\n\x02\"a;b\"" + std::string(34, ';') + "\n" + row + "\r";
-  std::ofstream(tmp.Native("in/bytes.TXT"), std::ios::binary) << file;
+  std::ofstream(FTmp.Native("in/bytes.TXT"), std::ios::binary) << file;
   Extra(u"ImportFile", Path("in/bytes.TXT").c_str());
   qrl::GetMonitorList()->Get()->Clear();
-  ASSERT_GT(driver->ReceiveBankStatement(), 0);
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
 
   vcl::String expected = vcl::TEncoding::Shared(1250).GetString(description);
   const size_t replaced = CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(expected);
@@ -528,10 +528,10 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
     file.replace(file.find('@'), 1, longText);
     file += "\n" + hbdtest::Cp1250(StatementLine({{18, u"\"7\""}}));
     ASSERT_GT(file.size(), 2 * kPiece);
-    std::ofstream(tmp.Native("in/pieces.TXT"), std::ios::binary) << file;
+    std::ofstream(FTmp.Native("in/pieces.TXT"), std::ios::binary) << file;
     Extra(u"ImportFile", Path("in/pieces.TXT").c_str());
     qrl::GetMonitorList()->Get()->Clear();
-    ASSERT_GT(driver->ReceiveBankStatement(), 0);
+    ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
     EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
     EXPECT_NE(Document().find("<Description>first</Description>"), std::string::npos);
     EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
@@ -551,13 +551,13 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
 // inside quotes and control characters anywhere, and every kind of line end.
 TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
   std::mt19937 random(20240307);
-  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
   // Separators and quotes only inside quotes, where they cut nothing.
-  const auto text = [&](size_t length, bool quoted) {
+  const auto text = [&](size_t ALength, bool AQuoted) {
     static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-;;\"\"";
     std::string t;
-    for (size_t i = 0; i < length; ++i) {
-      const char c = kUnits[pick(sizeof kUnits - (quoted ? 1 : 5))];
+    for (size_t i = 0; i < ALength; ++i) {
+      const char c = kUnits[pick(sizeof kUnits - (AQuoted ? 1 : 5))];
       t.push_back(c);
       if (c == '"') t.push_back(c);  // a quote doubled closes and opens again: the field stays one
     }
@@ -584,20 +584,20 @@ TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
     static const char* const kEnds[] = {"\r\n", "\n", "\r"};
     file += kEnds[pick(3)];
   }
-  std::ofstream(tmp.Native("in/blocks.TXT"), std::ios::binary) << file;
+  std::ofstream(FTmp.Native("in/blocks.TXT"), std::ios::binary) << file;
   Extra(u"ImportFile", Path("in/blocks.TXT").c_str());
   std::string documents[2], logs[2];
   vcl::Integer rows[2], skipped[2];
   for (int run = 0; run < 2; ++run) {
     if (run == 1) {  // UTF-8 chosen for the import
       core::TQvParameters params;
-      driver->LoadProperties(params);
+      FDriver->LoadProperties(params);
       params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
       params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(hbd::hbdUTF_8);
-      driver->SaveProperties(params);
+      FDriver->SaveProperties(params);
     }
     qrl::GetMonitorList()->Get()->Clear();
-    ASSERT_GT(driver->ReceiveBankStatement(), 0) << run;
+    ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << run;
     documents[run] = Document();
     logs[run] = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
     rows[run] = Blob().ParamAsInteger(hbd::StatementRowCountName, 0);

@@ -15,32 +15,32 @@ using DriverObjectTest = hbdtest::DriverFixture;
 
 TEST_F(DriverObjectTest, Identity) {
   char16_t name[16] = {};
-  EXPECT_EQ(driver->GetDriverName(name, 32), 15);
+  EXPECT_EQ(FDriver->GetDriverName(name, 32), 15);
   EXPECT_EQ(std::u16string(name, 15), u"VelloncourtBank");
   EXPECT_EQ(name[15], u'\0');  // nothing written after the name
-  EXPECT_EQ(driver->GetDriverName(name, 30), 15);
-  EXPECT_EQ(driver->GetDriverName(name, 28), 0);
-  EXPECT_EQ(vcl::GUIDToString(driver->GetDriverID()), u"{AA4E306B-BA32-49C9-A5F0-AD53626A2511}");
-  EXPECT_EQ(driver->GetBankInfo(), 6);
-  EXPECT_EQ(driver->GetSupportedStructureID(), 1);
-  EXPECT_EQ(driver->GetWhoIsWho(), 37004);
+  EXPECT_EQ(FDriver->GetDriverName(name, 30), 15);
+  EXPECT_EQ(FDriver->GetDriverName(name, 28), 0);
+  EXPECT_EQ(vcl::GUIDToString(FDriver->GetDriverID()), u"{AA4E306B-BA32-49C9-A5F0-AD53626A2511}");
+  EXPECT_EQ(FDriver->GetBankInfo(), 6);
+  EXPECT_EQ(FDriver->GetSupportedStructureID(), 1);
+  EXPECT_EQ(FDriver->GetWhoIsWho(), 37004);
 }
 
 TEST_F(DriverObjectTest, InitDriverPropertiesMarksNonVisualSupport) {
-  EXPECT_EQ(driver->InitDriverProperties(nullptr, 0), 1);
+  EXPECT_EQ(FDriver->InitDriverProperties(nullptr, 0), 1);
   core::TQvParameters& blob = Blob();
   ASSERT_EQ(blob.Count(), 1);
   EXPECT_EQ(blob.GetParam(0)->Name(), u"SupportNonVisualExecution");
   EXPECT_EQ(blob.GetParam(0)->DataType(), core::dtInteger);
   EXPECT_EQ(blob.GetParam(0)->AsInteger(), 11);
-  EXPECT_GT(driver->GetPropertiesSize(), 0);
+  EXPECT_GT(FDriver->GetPropertiesSize(), 0);
 
 }
 
 TEST_F(DriverObjectTest, UnreadablePropertiesFailWithTheBytesKept) {
   const char garbage[] = "not a parameter stream";
-  EXPECT_ANY_THROW(driver->InitDriverProperties(garbage, 22));
-  EXPECT_EQ(driver->GetPropertiesSize(), 22);
+  EXPECT_ANY_THROW(FDriver->InitDriverProperties(garbage, 22));
+  EXPECT_EQ(FDriver->GetPropertiesSize(), 22);
 }
 
 TEST(DriverUnit, CreatesAndFreesTheModulesDriver) {

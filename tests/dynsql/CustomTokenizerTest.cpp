@@ -19,16 +19,16 @@ enum { tkEnd, tkNumber, tkWord, tkBlank, tkDot, tkUnknown };
 class TTestTokenizer : public TQvCustomTokenizer {
  public:
   explicit TTestTokenizer(const String& AText, bool ASkipBlanks = true)
-      : TQvCustomTokenizer(AText), fSkipBlanks(ASkipBlanks) {
-    fTokens = {{u"konec", u""},      {u"číslo", u"\\d+"}, {u"slovo", u"[a-z]+"},
+      : TQvCustomTokenizer(AText), FSkipBlanks(ASkipBlanks) {
+    FTokens = {{u"konec", u""},      {u"číslo", u"\\d+"}, {u"slovo", u"[a-z]+"},
                {u"mezera", u"\\s+"}, {u"tečka", u"\\."},  {u"neznámý", u""}};
   }
 
  protected:
-  bool SkipToken(vcl::Integer AToken) const override { return fSkipBlanks && AToken == tkBlank; }
+  bool SkipToken(vcl::Integer AToken) const override { return FSkipBlanks && AToken == tkBlank; }
 
  private:
-  bool fSkipBlanks;
+  bool FSkipBlanks;
 };
 
 struct TRead {
@@ -37,11 +37,11 @@ struct TRead {
   bool operator==(const TRead&) const = default;
 };
 
-std::vector<TRead> ReadAll(TQvCustomTokenizer& t, int AMax = 20) {
+std::vector<TRead> ReadAll(TQvCustomTokenizer& AT, int AMax = 20) {
   std::vector<TRead> r;
   for (int i = 0; i < AMax; ++i) {
     String v;
-    const vcl::Integer k = t.Next(v);
+    const vcl::Integer k = AT.Next(v);
     r.push_back({k, v});
     if (k == tkEnd || k == tkUnknown) break;
   }

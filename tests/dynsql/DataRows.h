@@ -26,12 +26,12 @@ class TRowItem : public business::TQvDataItem {
   /// Runs on every save (after the counter).
   std::function<void()> OnSave;
 
-  explicit TRowItem(vcl::String AID = {}) : fID(std::move(AID)) {}
+  explicit TRowItem(vcl::String AID = {}) : FID(std::move(AID)) {}
 
-  vcl::String GetKey() override { return fID; }
-  vcl::String GetID() override { return fID; }
-  void SetID(vcl::String AID) { fID = std::move(AID); }
-  vcl::String GetDisplayName() override { return u"Row " + fID; }
+  vcl::String GetKey() override { return FID; }
+  vcl::String GetID() override { return FID; }
+  void SetID(vcl::String AID) { FID = std::move(AID); }
+  vcl::String GetDisplayName() override { return u"Row " + FID; }
   void GetFieldValues(core::TQvParameters* AParams) override {
     for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
       core::TQvParameter* p = AParams->GetParam(i);
@@ -68,7 +68,7 @@ class TRowItem : public business::TQvDataItem {
   }
 
  private:
-  vcl::String fID;
+  vcl::String FID;
 };
 
 class TDataRows : public dynsql::TQvDataDataSet {
@@ -102,7 +102,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
   }
   TRowItem& Row(vcl::Integer AIndex) { return static_cast<TRowItem&>(*Collection()->GetItem(AIndex)); }
 
-  using dynsql::TQvDataDataSet::fRecNo;
+  using dynsql::TQvDataDataSet::FRecNo;
 
  protected:
   vcl::IPtr<business::IQvFieldsStructure> GetFieldDescriptions(const vcl::TStrings* AFieldNames) override {

@@ -18,17 +18,17 @@ namespace {
 class DatasetLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    qrl::SetLogsConfigurationFile((dir / "QORVA.CFG").u16string());
+    qrl::SetLogsConfigurationFile((FDir / "QORVA.CFG").u16string());
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
     ASSERT_EQ(dynsql::TQvCustomDataSet::DataSetLog(), nullptr);
     dynsql::TQvCustomDataSet::InitializeUnit();
-    log = dynsql::TQvCustomDataSet::DataSetLog();
-    ASSERT_NE(log, nullptr);
-    ASSERT_EQ(qrl::TQvLogSettings::FindLog(u"DataSet"), log);
-    log->SetLevel(qrl::logDebug);
-    log->SetTargets({qrl::ltMemory});
-    log->SetLineFormat(u"%3:s");
+    FLog = dynsql::TQvCustomDataSet::DataSetLog();
+    ASSERT_NE(FLog, nullptr);
+    ASSERT_EQ(qrl::TQvLogSettings::FindLog(u"DataSet"), FLog);
+    FLog->SetLevel(qrl::logDebug);
+    FLog->SetTargets({qrl::ltMemory});
+    FLog->SetLineFormat(u"%3:s");
     qrl::GetMonitorList()->Get()->Clear();
   }
   void TearDown() override {
@@ -40,9 +40,9 @@ class DatasetLog : public ::testing::Test {
   }
   static std::string Memory() { return vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary()); }
 
-  mirvanetest::TempFolder folder{"datasetlog-"};
-  std::filesystem::path dir{folder.Path()};
-  qrl::TQvCustomLog* log = nullptr;
+  mirvanetest::TempFolder FFolder{"datasetlog-"};
+  std::filesystem::path FDir{FFolder.Path()};
+  qrl::TQvCustomLog* FLog = nullptr;
 };
 
 TEST_F(DatasetLog, OpeningAndClosingAreLoggedOnlyWhileTheLogIsActive) {
@@ -51,12 +51,12 @@ TEST_F(DatasetLog, OpeningAndClosingAreLoggedOnlyWhileTheLogIsActive) {
   ds.AddRow(u"0000000001", 10, u"Ann", 1.5);
   const std::string prefix = vcl::StringToUtf8(ds.ClassName()) + "(Rows).";
 
-  log->SetEnabled(false);
+  FLog->SetEnabled(false);
   ds.Open();
   ds.Close();
   EXPECT_EQ(Memory().find(prefix), std::string::npos) << Memory();
 
-  log->SetEnabled(true);
+  FLog->SetEnabled(true);
   ds.Open();
   ds.Close();
   const std::string memory = Memory();

@@ -49,7 +49,7 @@ class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
   bool SupportsObjectKeySorting() override { return SupportsByKey; }
   bool GetPreferSortedByObjectKey() override { return PreferByKey; }
   vcl::Integer GetOrderCount() override { return static_cast<vcl::Integer>(Orders.size()); }
-  vcl::IPtr<IQvOrderLink> GetOrders(vcl::Integer i) override { return Orders[static_cast<size_t>(i)]; }
+  vcl::IPtr<IQvOrderLink> GetOrders(vcl::Integer AI) override { return Orders[static_cast<size_t>(AI)]; }
 
   std::vector<vcl::IPtr<TOrder>> Orders;
   vcl::TDataSet* Main = nullptr;
@@ -68,41 +68,41 @@ class TFactory : public TQvDynamicSQLDataSetFactory {
 class DynSQLCompactDataSet : public ::testing::Test {
  protected:
   DynSQLCompactDataSet() {
-    for (const char16_t* id : {u"Code", u"FirmName", u"Amount"}) engine->Orders.push_back(vcl::New<TOrder>(id));
-    mainDesc.Name = u"MAIN";
-    mainDesc.NewField()->FieldName = u"Code";
-    main.SetDataPointer(&mainDesc);
-    engine->Main = &main;
-    ds.OnAfterSort = vcl::TNotifyEvent(this, &DynSQLCompactDataSet::AfterSort);
+    for (const char16_t* id : {u"Code", u"FirmName", u"Amount"}) FEngine->Orders.push_back(vcl::New<TOrder>(id));
+    FMainDesc.Name = u"MAIN";
+    FMainDesc.NewField()->FieldName = u"Code";
+    FMain.SetDataPointer(&FMainDesc);
+    FEngine->Main = &FMain;
+    FDs.OnAfterSort = vcl::TNotifyEvent(this, &DynSQLCompactDataSet::AfterSort);
   }
   void AfterSort(vcl::TObject* ASender) {
-    EXPECT_EQ(ASender, &ds);
-    ++afterSorts;
+    EXPECT_EQ(ASender, &FDs);
+    ++FAfterSorts;
   }
   std::vector<std::pair<String, cmpl::TQRLDatasetSorting>> Current() {
     std::vector<std::pair<String, cmpl::TQRLDatasetSorting>> r;
-    auto crate = ds.DynSQLSorter().GetCurrentSorting();
+    auto crate = FDs.DynSQLSorter().GetCurrentSorting();
     for (vcl::Integer i = 0; i < crate->GetCount(); ++i)
       r.emplace_back(crate->GetItems(i)->GetName(), crate->GetItems(i)->GetSortingType());
     return r;
   }
 
-  vcl::IPtr<TEngine> engine = vcl::New<TEngine>();
-  TFactory factory{[this](vcl::TObject*) -> vcl::IPtr<IQvDynamicSQL> { return engine; }};
-  TQvDynamicSQLDatasetDesc mainDesc;
-  TQvCompactDataSet main;
-  TQvDynSQLCompactDataSet ds{nullptr, &factory};
-  int afterSorts = 0;
+  vcl::IPtr<TEngine> FEngine = vcl::New<TEngine>();
+  TFactory FFactory{[this](vcl::TObject*) -> vcl::IPtr<IQvDynamicSQL> { return FEngine; }};
+  TQvDynamicSQLDatasetDesc FMainDesc;
+  TQvCompactDataSet FMain;
+  TQvDynSQLCompactDataSet FDs{nullptr, &FFactory};
+  int FAfterSorts = 0;
 };
 
 TEST_F(DynSQLCompactDataSet, SortSetsTheOrderLinksInTheEntriesOrder) {
   auto crate = cmpl::NewFieldsSortCrate();
   crate->Add(u"Amount", cmpl::dssDescending, u"");
   crate->Add(u"Code", cmpl::dssAscending, u"");
-  EXPECT_TRUE(ds.SortData(crate));
-  EXPECT_FALSE(engine->SortedByKey);  // two entries never sort by a class key
-  EXPECT_EQ(afterSorts, 1);
-  const auto& o = engine->Orders;
+  EXPECT_TRUE(FDs.SortData(crate));
+  EXPECT_FALSE(FEngine->SortedByKey);  // two entries never sort by a class key
+  EXPECT_EQ(FAfterSorts, 1);
+  const auto& o = FEngine->Orders;
   EXPECT_EQ(o[0]->Kind, okAscending);
   EXPECT_EQ(o[0]->Order, 1);
   EXPECT_EQ(o[1]->Kind, okNone);  // reset
@@ -113,33 +113,33 @@ TEST_F(DynSQLCompactDataSet, SortSetsTheOrderLinksInTheEntriesOrder) {
   // Listed in the links' order, not by their numbers.
   EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{
                            {u"Code", cmpl::dssAscending}, {u"Amount", cmpl::dssDescending}}));
-  EXPECT_EQ(ds.DynSQLSorter().GetSortingItemsCount(), 2);
+  EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 2);
 }
 
 TEST_F(DynSQLCompactDataSet, AnEntryWithoutALinkStopsTheSortAndKeepsTheEarlierLinks) {
   auto crate = cmpl::NewFieldsSortCrate();
   crate->Add(u"Code", cmpl::dssDescending, u"");
   crate->Add(u"Nothing", cmpl::dssAscending, u"");
-  EXPECT_FALSE(ds.SortData(crate));
-  EXPECT_EQ(afterSorts, 0);
-  EXPECT_EQ(engine->Orders[0]->Kind, okDescending);
-  EXPECT_EQ(engine->Orders[0]->Order, 0);
-  EXPECT_EQ(engine->Orders[2]->Kind, okNone);
-  EXPECT_EQ(ds.DynSQLSorter().GetSortingItemsCount(), 0);
+  EXPECT_FALSE(FDs.SortData(crate));
+  EXPECT_EQ(FAfterSorts, 0);
+  EXPECT_EQ(FEngine->Orders[0]->Kind, okDescending);
+  EXPECT_EQ(FEngine->Orders[0]->Order, 0);
+  EXPECT_EQ(FEngine->Orders[2]->Kind, okNone);
+  EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 0);
 }
 
 TEST_F(DynSQLCompactDataSet, MappingsDecideForListedFieldsAndNamesForOthers) {
-  ds.Mappings().Add(u"Firm=firmname");
-  ds.Mappings().Add(u"Total=Nothing");
-  EXPECT_FALSE(ds.CanSortField(u"Firm"));  // no business class yet
-  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(vcl::GuidOf("{11111111-2222-3333-4444-555555555555}")));
+  FDs.Mappings().Add(u"Firm=firmname");
+  FDs.Mappings().Add(u"Total=Nothing");
+  EXPECT_FALSE(FDs.CanSortField(u"Firm"));  // no business class yet
+  FDs.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(vcl::GuidOf("{11111111-2222-3333-4444-555555555555}")));
   const std::pair<String, bool> rows[] = {
       {u"Firm", true}, {u"Total", false}, {u"FirmName", true}, {u"Code_ID", true}, {u"Codes", false}};
-  for (const auto& [field, expected] : rows) EXPECT_EQ(ds.CanSortField(field), expected) << vcl::StringToUtf8(field);
-  EXPECT_TRUE(ds.SortByField(u"Firm", cmpl::dssDescending));
-  EXPECT_EQ(engine->Orders[1]->Kind, okDescending);
+  for (const auto& [field, expected] : rows) EXPECT_EQ(FDs.CanSortField(field), expected) << vcl::StringToUtf8(field);
+  EXPECT_TRUE(FDs.SortByField(u"Firm", cmpl::dssDescending));
+  EXPECT_EQ(FEngine->Orders[1]->Kind, okDescending);
   EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{u"Firm", cmpl::dssDescending}}));
-  engine->Orders[1]->Temporary.clear();
+  FEngine->Orders[1]->Temporary.clear();
   EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{
                            {u"FirmName", cmpl::dssDescending}}));
 }
@@ -147,13 +147,13 @@ TEST_F(DynSQLCompactDataSet, MappingsDecideForListedFieldsAndNamesForOthers) {
 TEST_F(DynSQLCompactDataSet, SearchKeysOfTheMainDescriptionAreAccepted) {
   business::TQvBusinessKeyDescRecord key;
   key.SetName(u"CODE");
-  EXPECT_FALSE(ds.DynSQLSorter().AcceptKey(key));
+  EXPECT_FALSE(FDs.DynSQLSorter().AcceptKey(key));
   key.Flags = business::KeyFlag(business::kfForSearch);
-  EXPECT_TRUE(ds.DynSQLSorter().AcceptKey(key));
+  EXPECT_TRUE(FDs.DynSQLSorter().AcceptKey(key));
   key.SetName(u"Other");
-  EXPECT_FALSE(ds.DynSQLSorter().AcceptKey(key));
-  engine->Main = nullptr;
-  EXPECT_THROW(ds.DynSQLSorter().AcceptKey(key), vcl::EInvalidOperation);
+  EXPECT_FALSE(FDs.DynSQLSorter().AcceptKey(key));
+  FEngine->Main = nullptr;
+  EXPECT_THROW(FDs.DynSQLSorter().AcceptKey(key), vcl::EInvalidOperation);
 }
 
 TEST(DynSQLCompactDataSetWithoutEngine, SortingFailsWithAClearError) {
@@ -167,8 +167,8 @@ const vcl::TGUID kFirm = vcl::GuidOf("{3C5E7A90-1B2D-4F6E-8A0C-9D1E2F3A4B5C}");
 
 business::TQvBusinessKeyDescRecord Key(const String& AName, const String& AExpression, bool AForSearch) {
   business::TQvBusinessKeyDescRecord k;
-  k.fName = AName;
-  k.fExpression = AExpression;
+  k.FName = AName;
+  k.FExpression = AExpression;
   k.DataType = qrl::ktString;
   if (AForSearch) k.Flags = business::KeyFlag(business::kfForSearch);
   return k;
@@ -195,7 +195,7 @@ class TFirm : public business::test::TBusinessDataDouble, public business::IQvKe
   void PopulateKeys(vcl::TStrings* AKeys, const vcl::IPtr<business::IQvKeysDefinition>& ADefinition) override {
     AKeys->Clear();
     business::TQvKeyDescriptions* d = ADefinition->GetKeyDescriptions();
-    for (vcl::Integer i = 0; i < d->Count(); ++i) AKeys->Add(Values.ParamByName(d->GetItem(i).fExpression)->AsString());
+    for (vcl::Integer i = 0; i < d->Count(); ++i) AKeys->Add(Values.ParamByName(d->GetItem(i).FExpression)->AsString());
   }
 };
 
@@ -204,14 +204,14 @@ class TFirm : public business::test::TBusinessDataDouble, public business::IQvKe
 class DynSQLCompactDataSetOfFirms : public DynSQLCompactDataSet {
  protected:
   DynSQLCompactDataSetOfFirms() {
-    engine->Orders.push_back(vcl::New<TOrder>(u"City"));
-    mainDesc.NewField()->FieldName = u"City";
-    space->Dummies[kFirm] = vcl::New<TFirm>();
-    ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kFirm));
-    ds.OnGetObjectSpace = getSpace.Method();
-    ds.AutoFill = true;
-    ds.Open();  // no key names: the package takes every key of the class
-    ds.Close();
+    FEngine->Orders.push_back(vcl::New<TOrder>(u"City"));
+    FMainDesc.NewField()->FieldName = u"City";
+    FSpace->Dummies[kFirm] = vcl::New<TFirm>();
+    FDs.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kFirm));
+    FDs.OnGetObjectSpace = FGetSpace.Method();
+    FDs.AutoFill = true;
+    FDs.Open();  // no key names: the package takes every key of the class
+    FDs.Close();
     const std::pair<const char16_t*, const char16_t*> firms[] = {{u"B", u"Praha"}, {u"C", u"Brno"}, {u"A", u"Cheb"}};
     int n = 0;
     for (const auto& [code, city] : firms) {
@@ -219,35 +219,35 @@ class DynSQLCompactDataSetOfFirms : public DynSQLCompactDataSet {
       o->OID = vcl::Format(u"%.10d", {++n});
       o->Values.ParamByName(u"CODE")->SetAsString(code);
       o->Values.ParamByName(u"CITY")->SetAsString(city);
-      ds.Package().Add(vcl::IPtr<business::IQvBusinessMoniker>(business::test::TBusinessMonikerDouble::Of(o)));
+      FDs.Package().Add(vcl::IPtr<business::IQvBusinessMoniker>(business::test::TBusinessMonikerDouble::Of(o)));
     }
-    ds.Open();
+    FDs.Open();
   }
-  ~DynSQLCompactDataSetOfFirms() override { ds.Close(); }
+  ~DynSQLCompactDataSetOfFirms() override { FDs.Close(); }
   std::vector<String> Column(const char16_t* AField) {
     std::vector<String> r;
-    for (ds.First(); !ds.Eof(); ds.Next()) r.push_back(ds.FieldByName(AField).AsString());
+    for (FDs.First(); !FDs.Eof(); FDs.Next()) r.push_back(FDs.FieldByName(AField).AsString());
     return r;
   }
 
-  vcl::IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
-  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
-      [this](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
+  vcl::IPtr<business::test::TObjectSpaceDouble> FSpace = vcl::New<business::test::TObjectSpaceDouble>();
+  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> FGetSpace{
+      [this](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(FSpace); }};
 };
 
 TEST_F(DynSQLCompactDataSetOfFirms, ASearchKeyFieldSortsTheRowsThroughTheKeysSorter) {
-  EXPECT_EQ(ds.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 2);
-  EXPECT_EQ(&ds.Sorter(), static_cast<cmpl::IQRLSorter*>(&ds.DynSQLSorter()));  // one sorter
-  ASSERT_TRUE(ds.CanSortField(u"Code"));
-  EXPECT_TRUE(ds.SortByField(u"Code", cmpl::dssDescending));
-  EXPECT_TRUE(engine->SortedByKey);
-  EXPECT_EQ(engine->SortKeyName, u"Code");
-  EXPECT_EQ(afterSorts, 1);
-  for (const auto& link : engine->Orders) {
+  EXPECT_EQ(FDs.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 2);
+  EXPECT_EQ(&FDs.Sorter(), static_cast<cmpl::IQRLSorter*>(&FDs.DynSQLSorter()));  // one sorter
+  ASSERT_TRUE(FDs.CanSortField(u"Code"));
+  EXPECT_TRUE(FDs.SortByField(u"Code", cmpl::dssDescending));
+  EXPECT_TRUE(FEngine->SortedByKey);
+  EXPECT_EQ(FEngine->SortKeyName, u"Code");
+  EXPECT_EQ(FAfterSorts, 1);
+  for (const auto& link : FEngine->Orders) {
     EXPECT_EQ(link->Kind, okNone);
     EXPECT_EQ(link->Order, -1);
   }
-  EXPECT_TRUE(ds.Collection()->GetSorted());
+  EXPECT_TRUE(FDs.Collection()->GetSorted());
   EXPECT_EQ(Column(u"CODE"), (std::vector<String>{u"C", u"B", u"A"}));
   EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{u"Code", cmpl::dssDescending}}));
 }
@@ -263,14 +263,14 @@ TEST_F(DynSQLCompactDataSetOfFirms, OtherSortsGoThroughTheOrderLinksAndLeaveTheR
       {"the engine cannot sort by object key", u"Code", true, false},
   };
   for (const TCase& c : cases) {
-    engine->SortedByKey = false;
-    engine->PreferByKey = c.Prefer;
-    engine->SupportsByKey = c.Supports;
-    engine->SortKeyName = u"(none)";
-    EXPECT_TRUE(ds.SortByField(c.Field, cmpl::dssAscending)) << c.Why;
-    EXPECT_FALSE(engine->SortedByKey) << c.Why;
-    EXPECT_EQ(engine->SortKeyName, u"(none)") << c.Why;
-    EXPECT_FALSE(ds.Collection()->GetSorted()) << c.Why;
+    FEngine->SortedByKey = false;
+    FEngine->PreferByKey = c.Prefer;
+    FEngine->SupportsByKey = c.Supports;
+    FEngine->SortKeyName = u"(none)";
+    EXPECT_TRUE(FDs.SortByField(c.Field, cmpl::dssAscending)) << c.Why;
+    EXPECT_FALSE(FEngine->SortedByKey) << c.Why;
+    EXPECT_EQ(FEngine->SortKeyName, u"(none)") << c.Why;
+    EXPECT_FALSE(FDs.Collection()->GetSorted()) << c.Why;
     EXPECT_EQ(Column(u"CODE"), (std::vector<String>{u"B", u"C", u"A"})) << c.Why;
     EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{c.Field, cmpl::dssAscending}}))
         << c.Why;

@@ -34,58 +34,58 @@ class DynamicSQLDescriptors : public test::TRepositoryTest {
 };
 
 // The stored form of the descriptor the write test builds, written item by item.
-void WriteExpected(core::TQvWriter& w) {
-  w.WriteInteger(72);
-  w.WriteInteger(6);
-  w.WriteBoolean(true);
-  w.WriteString(u"CZ, SK");
-  w.WriteString(u"Invoices");
-  w.Write(&kController, 16);
-  w.WriteBoolean(true);
-  w.WriteInteger(1);  // conditions
-  w.WriteString(u"FIRM");
-  w.WriteInteger(0);
-  w.WriteString(u"");
-  w.WriteInteger(ctInteger);
-  w.WriteInteger(0);
-  w.WriteString(u"Firm");
-  w.WriteString(u"Hidden=True\r\n");
-  w.WriteString(u"");
-  w.WriteString(u"A");
-  w.WriteString(u"");
-  w.WriteListBegin();
-  w.WriteInteger(ckSingle);
-  w.WriteString(u"A.FIRM_ID = {:VALUE}\r\n");
-  w.WriteInteger(ckNull);
-  w.WriteString(u"A.FIRM_ID IS NULL\r\n");
-  w.WriteListEnd();
-  w.WriteInteger(1);  // datasets
-  w.WriteString(u"MAIN");
-  w.WriteString(u"SELECT {FIELDS} FROM DOCS A {JOIN} {WHERE}");
-  w.WriteString(u"");
-  w.WriteString(u"Documents");
-  w.WriteString(u"CH");
-  w.WriteInteger(1);  // aliases
-  w.WriteString(u"F");
-  w.WriteString(u"CLS");
-  w.WriteString(u"P");
-  w.WriteString(u"Firms");
-  w.WriteString(u"LEFT JOIN FIRMS F ON F.ID = A.FIRM_ID");
-  w.WriteInteger(1);  // fields
-  w.WriteString(u"A.NAME");
-  w.WriteString(u"NAME");
-  w.WriteString(u"Name");
-  w.WriteString(u"");
-  w.WriteInteger(40);
-  w.WriteInteger(core::dtString);
-  w.WriteString(u"");
-  w.WriteInteger(1);  // keys
-  w.WriteString(u"Code");
-  w.WriteString(u"A.CODE");
-  w.WriteInteger(0);
-  w.WriteString(u"Code");
-  w.WriteString(u"");
-  w.WriteBoolean(true);
+void WriteExpected(core::TQvWriter& AW) {
+  AW.WriteInteger(72);
+  AW.WriteInteger(6);
+  AW.WriteBoolean(true);
+  AW.WriteString(u"CZ, SK");
+  AW.WriteString(u"Invoices");
+  AW.Write(&kController, 16);
+  AW.WriteBoolean(true);
+  AW.WriteInteger(1);  // conditions
+  AW.WriteString(u"FIRM");
+  AW.WriteInteger(0);
+  AW.WriteString(u"");
+  AW.WriteInteger(ctInteger);
+  AW.WriteInteger(0);
+  AW.WriteString(u"Firm");
+  AW.WriteString(u"Hidden=True\r\n");
+  AW.WriteString(u"");
+  AW.WriteString(u"A");
+  AW.WriteString(u"");
+  AW.WriteListBegin();
+  AW.WriteInteger(ckSingle);
+  AW.WriteString(u"A.FIRM_ID = {:VALUE}\r\n");
+  AW.WriteInteger(ckNull);
+  AW.WriteString(u"A.FIRM_ID IS NULL\r\n");
+  AW.WriteListEnd();
+  AW.WriteInteger(1);  // datasets
+  AW.WriteString(u"MAIN");
+  AW.WriteString(u"SELECT {FIELDS} FROM DOCS A {JOIN} {WHERE}");
+  AW.WriteString(u"");
+  AW.WriteString(u"Documents");
+  AW.WriteString(u"CH");
+  AW.WriteInteger(1);  // aliases
+  AW.WriteString(u"F");
+  AW.WriteString(u"CLS");
+  AW.WriteString(u"P");
+  AW.WriteString(u"Firms");
+  AW.WriteString(u"LEFT JOIN FIRMS F ON F.ID = A.FIRM_ID");
+  AW.WriteInteger(1);  // fields
+  AW.WriteString(u"A.NAME");
+  AW.WriteString(u"NAME");
+  AW.WriteString(u"Name");
+  AW.WriteString(u"");
+  AW.WriteInteger(40);
+  AW.WriteInteger(core::dtString);
+  AW.WriteString(u"");
+  AW.WriteInteger(1);  // keys
+  AW.WriteString(u"Code");
+  AW.WriteString(u"A.CODE");
+  AW.WriteInteger(0);
+  AW.WriteString(u"Code");
+  AW.WriteString(u"");
+  AW.WriteBoolean(true);
 }
 
 TEST_F(DynamicSQLDescriptors, WritesVersionSixItemByItemAndReadsItBack) {
@@ -160,35 +160,35 @@ TEST_F(DynamicSQLDescriptors, WritesVersionSixItemByItemAndReadsItBack) {
 
 // Version 1: no localization texts, no SingleKeys, the obsolete condition text, no JoinSQL, no Hidden.
 TEST_F(DynamicSQLDescriptors, ReadsTheFirstVersionAndWritesItAgainAsTheSixth) {
-  Seed([](core::TQvWriter& w) {
-    w.WriteInteger(72);
-    w.WriteInteger(1);
-    w.WriteBoolean(false);
-    w.WriteString(u"Old");
-    w.Write(&kController, 16);
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"C1"}) w.WriteString(s);
-    w.WriteInteger(0);
-    w.WriteString(u"");
-    w.WriteInteger(ctString);
-    w.WriteString(u"obsolete");
-    w.WriteInteger(3);
-    w.WriteString(u"Caption");
-    w.WriteString(u"");
-    w.WriteString(u"");
-    w.WriteString(u"A");
-    w.WriteListBegin();
-    w.WriteListEnd();
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"MAIN", u"SELECT 1 FROM T", u"", u"Main"}) w.WriteString(s);
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"T", u"CLS", u"", u""}) w.WriteString(s);
-    w.WriteInteger(0);
-    w.WriteInteger(1);
-    w.WriteString(u"K");
-    w.WriteString(u"T.K");
-    w.WriteInteger(0);
-    w.WriteString(u"Key");
+  Seed([](core::TQvWriter& AW) {
+    AW.WriteInteger(72);
+    AW.WriteInteger(1);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"Old");
+    AW.Write(&kController, 16);
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"C1"}) AW.WriteString(s);
+    AW.WriteInteger(0);
+    AW.WriteString(u"");
+    AW.WriteInteger(ctString);
+    AW.WriteString(u"obsolete");
+    AW.WriteInteger(3);
+    AW.WriteString(u"Caption");
+    AW.WriteString(u"");
+    AW.WriteString(u"");
+    AW.WriteString(u"A");
+    AW.WriteListBegin();
+    AW.WriteListEnd();
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"MAIN", u"SELECT 1 FROM T", u"", u"Main"}) AW.WriteString(s);
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"T", u"CLS", u"", u""}) AW.WriteString(s);
+    AW.WriteInteger(0);
+    AW.WriteInteger(1);
+    AW.WriteString(u"K");
+    AW.WriteString(u"T.K");
+    AW.WriteInteger(0);
+    AW.WriteString(u"Key");
   });
   TQvDynamicSQLDescriptor d(Ctx());
   ASSERT_TRUE(d.Open(kSql, TQvTypeOpen::toReadOnly));
@@ -213,14 +213,14 @@ TEST_F(DynamicSQLDescriptors, ReadsTheFirstVersionAndWritesItAgainAsTheSixth) {
 }
 
 TEST_F(DynamicSQLDescriptors, AStoredFormThatEndsEarlyIsAReadingError) {
-  Seed([](core::TQvWriter& w) {
-    w.WriteInteger(72);
-    w.WriteInteger(6);
-    w.WriteBoolean(false);
-    w.WriteString(u"");
-    w.WriteString(u"Cut");
-    w.Write(&kController, 16);
-    w.WriteInteger(1000000);  // conditions that are not there
+  Seed([](core::TQvWriter& AW) {
+    AW.WriteInteger(72);
+    AW.WriteInteger(6);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"");
+    AW.WriteString(u"Cut");
+    AW.Write(&kController, 16);
+    AW.WriteInteger(1000000);  // conditions that are not there
   });
   TQvDynamicSQLDescriptor d(Ctx());
   EXPECT_ANY_THROW(d.Open(kSql, TQvTypeOpen::toReadOnly));
@@ -323,48 +323,48 @@ class DescriptorVersions : public test::TRepositoryTest, public ::testing::WithP
 TEST_P(DescriptorVersions, ReadTheItemsOfTheirVersion) {
   const int v = GetParam();
   const String key = u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kSql);
-  Seed(key, [v](core::TQvWriter& w) {
-    w.WriteInteger(72);
-    w.WriteInteger(v);
-    w.WriteBoolean(true);
-    if (v >= 2) w.WriteString(u"SK");
-    w.WriteString(u"Name");
-    w.Write(&kController, 16);
-    w.WriteBoolean(true);  // SingleKeys
-    w.WriteInteger(1);
-    w.WriteString(u"C");
-    w.WriteInteger(0);
-    w.WriteString(u"P");
-    w.WriteInteger(ctBoolean);
-    if (v <= 5) w.WriteString(u"obsolete");
-    w.WriteInteger(2);
-    w.WriteString(u"Caption");
-    w.WriteString(u"A=1\r\n");
-    w.WriteString(u"TPL");
-    w.WriteString(u"X");
-    if (v >= 2) w.WriteString(u"CH");
-    w.WriteListBegin();
-    w.WriteInteger(ckRange);
-    w.WriteString(u"X BETWEEN {:VALUE} AND {:HIGH}\r\n");
-    w.WriteListEnd();
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"MAIN", u"SELECT 1", u"", u"Main"}) w.WriteString(s);
-    if (v >= 2) w.WriteString(u"CZ");
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"F", u"CLS", u"P", u"D"}) w.WriteString(s);
-    if (v >= 5) w.WriteString(u"JOIN F ON F.ID = X.F");
-    w.WriteInteger(1);
-    for (const char16_t* s : {u"X.N", u"N", u"Label", u"PC"}) w.WriteString(s);
-    w.WriteInteger(10);
-    w.WriteInteger(core::dtString);
-    if (v >= 2) w.WriteString(u"SK");
-    w.WriteInteger(1);
-    w.WriteString(u"K");
-    w.WriteString(u"X.K");
-    w.WriteInteger(0);
-    w.WriteString(u"Key");
-    if (v >= 2) w.WriteString(u"CZ, SK");
-    if (v >= 3) w.WriteBoolean(true);
+  Seed(key, [v](core::TQvWriter& AW) {
+    AW.WriteInteger(72);
+    AW.WriteInteger(v);
+    AW.WriteBoolean(true);
+    if (v >= 2) AW.WriteString(u"SK");
+    AW.WriteString(u"Name");
+    AW.Write(&kController, 16);
+    AW.WriteBoolean(true);  // SingleKeys
+    AW.WriteInteger(1);
+    AW.WriteString(u"C");
+    AW.WriteInteger(0);
+    AW.WriteString(u"P");
+    AW.WriteInteger(ctBoolean);
+    if (v <= 5) AW.WriteString(u"obsolete");
+    AW.WriteInteger(2);
+    AW.WriteString(u"Caption");
+    AW.WriteString(u"A=1\r\n");
+    AW.WriteString(u"TPL");
+    AW.WriteString(u"X");
+    if (v >= 2) AW.WriteString(u"CH");
+    AW.WriteListBegin();
+    AW.WriteInteger(ckRange);
+    AW.WriteString(u"X BETWEEN {:VALUE} AND {:HIGH}\r\n");
+    AW.WriteListEnd();
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"MAIN", u"SELECT 1", u"", u"Main"}) AW.WriteString(s);
+    if (v >= 2) AW.WriteString(u"CZ");
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"F", u"CLS", u"P", u"D"}) AW.WriteString(s);
+    if (v >= 5) AW.WriteString(u"JOIN F ON F.ID = X.F");
+    AW.WriteInteger(1);
+    for (const char16_t* s : {u"X.N", u"N", u"Label", u"PC"}) AW.WriteString(s);
+    AW.WriteInteger(10);
+    AW.WriteInteger(core::dtString);
+    if (v >= 2) AW.WriteString(u"SK");
+    AW.WriteInteger(1);
+    AW.WriteString(u"K");
+    AW.WriteString(u"X.K");
+    AW.WriteInteger(0);
+    AW.WriteString(u"Key");
+    if (v >= 2) AW.WriteString(u"CZ, SK");
+    if (v >= 3) AW.WriteBoolean(true);
   });
   TQvDynamicSQLDescriptor d(Ctx());
   ASSERT_TRUE(d.Open(kSql, backend::TQvTypeOpen::toReadOnly));
@@ -386,7 +386,7 @@ TEST_P(DescriptorVersions, ReadTheItemsOfTheirVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, DescriptorVersions, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
-                         [](const auto& info) { return "Version" + std::to_string(info.param); });
+                         [](const auto& AInfo) { return "Version" + std::to_string(AInfo.param); });
 
 }  // namespace
 }  // namespace dynsql

@@ -29,12 +29,12 @@ class ProgPoints : public test::TRepositoryTest {
 
 TEST_F(ProgPoints, ReportGroupOfVersionThreeReadsWithANullSiteAndIsWrittenAsSix) {
   const String key = String(kRepGroupsKey) + qrl::QRLGuid::Pack(kPoint);
-  Seed(key, [](core::TQvWriter& w) {
-    w.WriteInteger(74);
-    w.WriteInteger(3);
-    w.WriteBoolean(false);
-    w.WriteString(u"SK");
-    w.WriteString(u"Reports");
+  Seed(key, [](core::TQvWriter& AW) {
+    AW.WriteInteger(74);
+    AW.WriteInteger(3);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"SK");
+    AW.WriteString(u"Reports");
   });
   TQvRepGroupDescriptor g(Ctx());
   ASSERT_TRUE(g.Open(kPoint, TQvTypeOpen::toReadOnly));
@@ -46,13 +46,13 @@ TEST_F(ProgPoints, ReportGroupOfVersionThreeReadsWithANullSiteAndIsWrittenAsSix)
   g.BeginUpdate();
   g.SiteID = kSite;
   g.EndUpdate();
-  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& w) {
-              w.WriteInteger(74);
-              w.WriteInteger(6);
-              w.WriteBoolean(false);
-              w.WriteString(u"SK");
-              w.WriteString(u"Reports");
-              w.Write(&kSite, 16);
+  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& AW) {
+              AW.WriteInteger(74);
+              AW.WriteInteger(6);
+              AW.WriteBoolean(false);
+              AW.WriteString(u"SK");
+              AW.WriteString(u"Reports");
+              AW.Write(&kSite, 16);
             }));
   TQvRepGroupDescriptor again(Ctx());
   ASSERT_TRUE(again.Open(kPoint, TQvTypeOpen::toReadOnly));
@@ -85,17 +85,17 @@ TEST_F(ProgPoints, TemplateKeepsItsListsAndConditionTree) {
   EXPECT_EQ(r.DefaultAlias, u"A");
 
   // A stored tree of another class is refused.
-  Seed(u"\\DYNSQL\\DYNSQLTEMPLATES\\" + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& w) {
-    w.WriteInteger(78);
-    w.WriteInteger(6);
-    w.WriteBoolean(false);
-    w.WriteString(u"");
+  Seed(u"\\DYNSQL\\DYNSQLTEMPLATES\\" + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& AW) {
+    AW.WriteInteger(78);
+    AW.WriteInteger(6);
+    AW.WriteBoolean(false);
+    AW.WriteString(u"");
     for (int i = 0; i < 2; ++i) {
-      w.WriteString(u"");
-      w.WriteInteger(0);
+      AW.WriteString(u"");
+      AW.WriteInteger(0);
     }
-    for (int i = 0; i < 4; ++i) w.WriteString(u"");
-    w.WriteInteger(60);  // a program point's class number where the tree belongs
+    for (int i = 0; i < 4; ++i) AW.WriteString(u"");
+    AW.WriteInteger(60);  // a program point's class number where the tree belongs
   });
   TQvTemplateDescriptor bad(Ctx());
   EXPECT_ANY_THROW(bad.Open(kSql2, TQvTypeOpen::toReadOnly));
@@ -114,16 +114,16 @@ TEST_F(ProgPoints, FieldInfoKeepsOneEntryPerCodeLastAdded) {
     EXPECT_EQ(d.GetFieldInfo(1), again);
     d.EndUpdate();
   }
-  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& w) {
-              w.WriteInteger(89);
-              w.WriteInteger(1);
-              w.WriteInteger(2);
-              w.WriteInteger(7);
-              w.WriteInteger(2);
-              w.WriteBoolean(true);
-              w.WriteInteger(5);
-              w.WriteInteger(3);
-              w.WriteBoolean(true);
+  EXPECT_EQ(Stored(key), StreamBytes([](core::TQvWriter& AW) {
+              AW.WriteInteger(89);
+              AW.WriteInteger(1);
+              AW.WriteInteger(2);
+              AW.WriteInteger(7);
+              AW.WriteInteger(2);
+              AW.WriteBoolean(true);
+              AW.WriteInteger(5);
+              AW.WriteInteger(3);
+              AW.WriteBoolean(true);
             }));
   TQvBOFieldInfoDescriptor r(Ctx());
   ASSERT_TRUE(r.Open(kDynamicSQLProgPointsSql, TQvTypeOpen::toReadOnly));

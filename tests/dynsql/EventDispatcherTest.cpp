@@ -25,18 +25,18 @@ class TRecorder : public TQvMessageListener {
   VCL_CLASS(TRecorder, TQvMessageListener)
  public:
   TRecorder(std::vector<std::string>& ALog, std::string AName, vcl::Integer ATag)
-      : fLog(ALog), fName(std::move(AName)), fTag(ATag) {}
+      : FLog(ALog), FName(std::move(AName)), FTag(ATag) {}
   void Dispatch(vcl::TMessage& AMessage) override {
     if (AMessage.Msg != kMsg) return TQvMessageListener::Dispatch(AMessage);
-    fLog.push_back(fName + ":" + std::to_string(AMessage.Result));
-    AMessage.Result = AMessage.Result * 10 + fTag;
+    FLog.push_back(FName + ":" + std::to_string(AMessage.Result));
+    AMessage.Result = AMessage.Result * 10 + FTag;
   }
-  void DefaultHandler(vcl::TMessage& AMessage) override { fLog.push_back(fName + ":default"); }
+  void DefaultHandler(vcl::TMessage& AMessage) override { FLog.push_back(FName + ":default"); }
 
  private:
-  std::vector<std::string>& fLog;
-  std::string fName;
-  vcl::Integer fTag;
+  std::vector<std::string>& FLog;
+  std::string FName;
+  vcl::Integer FTag;
 };
 
 TEST(EventDispatcher, ListenersShareOneCopyInTheOrderAdded) {
@@ -155,8 +155,8 @@ TEST(DynamicSQLDataSetFactory, FieldValuesBecomeTypedInputParameters) {
   EXPECT_EQ(row.GetFloatData(4), 2.5);
   EXPECT_EQ(row.GetFloatData(5), 45000.25);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(row.Structure().GetField(i)->fDataType, cols[i].Expected) << i;
-  EXPECT_EQ(row.Structure().GetField(0)->fFieldName, u"P_S");
+    EXPECT_EQ(row.Structure().GetField(i)->FDataType, cols[i].Expected) << i;
+  EXPECT_EQ(row.Structure().GetField(0)->FFieldName, u"P_S");
 }
 
 }  // namespace

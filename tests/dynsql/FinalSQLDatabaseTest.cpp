@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCondition{"CaseMacroDefaultOption", kKindCase, u"", u"", u"", false, false, false, ctSpecial, ckSpecial, 2},
         TCondition{"CaseMacroElse", kKindCase, u"", u"", u"7", false, false, false, ctSpecial, ckSpecial, 5},
         TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace dynsql

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                    u"##CASE{OPTION}\n##1#\nA ##CASE{KINDS}\n##1#\nB\n##END#\n##END#\n", u"1", u"\nA  \nB\n"},
         TMacroCase{"OnlyLineFeedLeft", u"##CASE{OPTION}\n##1#\nA\n##END#\n", u"9", u""},
         TMacroCase{"NoMacro", u"A = 1", u"1", u"A = 1"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(CaseMacroBounds, SelfRepeatingOrDeepTextsStopWithAnError) {
   core::TQvParameters values;

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"QuotedCondition", u"'a b'", u"", u"", u" ( X LIKE 'a'AND X LIKE 'b' ) "},
         TCase{"NestedOrInAnd", u"(a OR b) -c", u"", u"", u" ( (X LIKE 'a' OR X LIKE 'b') AND NOT X LIKE 'c' ) "},
         TCase{"UnclosedPhraseDropsTheRest", u"a \"b c", u"", u"\"", u" ( X LIKE 'a' ) "}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 struct TBad {
   String Cond;

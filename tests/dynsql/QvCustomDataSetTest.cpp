@@ -30,7 +30,7 @@ core::TQvParameter* NewParam(core::TQvParameters& ARow, core::TQvDataType AType,
   return ARow.NewFromDataType(AType, AName);
 }
 
-TBytes BytesOf(const char* s) { return TBytes(s, s + std::char_traits<char>::length(s)); }
+TBytes BytesOf(const char* AS) { return TBytes(AS, AS + std::char_traits<char>::length(AS)); }
 
 /// Counts the field changes the dataset reports to its links.
 class TChangeLink : public TDataLink {
@@ -80,11 +80,11 @@ struct TPeople : ::testing::Test {
   void TearDown() override { link.SetDataSource(nullptr); }
 
   void AddPerson(int AID, const String& AName, double ABorn, const TBytes& ANote) {
-    ds.AddRow([&](core::TQvParameters& r) {
-      NewParam(r, core::dtInteger, u"ID")->SetAsInteger(AID);
-      NewParam(r, core::dtString, u"NAME")->SetAsString(AName);
-      if (ABorn != 0) NewParam(r, core::dtDate, u"BORN")->SetAsDateTime(ABorn);
-      if (!ANote.empty()) NewParam(r, core::dtBlob, u"NOTE")->SetAsBytes(ANote);
+    ds.AddRow([&](core::TQvParameters& AR) {
+      NewParam(AR, core::dtInteger, u"ID")->SetAsInteger(AID);
+      NewParam(AR, core::dtString, u"NAME")->SetAsString(AName);
+      if (ABorn != 0) NewParam(AR, core::dtDate, u"BORN")->SetAsDateTime(ABorn);
+      if (!ANote.empty()) NewParam(AR, core::dtBlob, u"NOTE")->SetAsBytes(ANote);
     });
   }
 
@@ -152,7 +152,7 @@ TEST(TQvCustomDataSetDates, ANegativeTimeReadsAsMidnight) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"T", ftTime);
   ds.RowTemplate.NewFromDataType(core::dtTime, u"T");
-  ds.AddRow([](core::TQvParameters& r) { r.NewFromDataType(core::dtTime, u"T")->SetAsDateTime(0.5); });
+  ds.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtTime, u"T")->SetAsDateTime(0.5); });
   ds.Open();
   EXPECT_EQ(ds.FieldByName(u"T").AsDateTime(), 0.5);
   ds.Edit();
@@ -332,7 +332,7 @@ TEST_P(TConversion, AValueTravelsFromParameterToFieldAndBack) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"V", c.FieldType, c.FieldType == ftWideString ? 8 : 0);
   ds.RowTemplate.NewFromDataType(c.ParamType, u"V");
-  ds.AddRow([&](core::TQvParameters& r) { r.NewFromDataType(c.ParamType, u"V")->SetAsVariant(c.Value); });
+  ds.AddRow([&](core::TQvParameters& AR) { AR.NewFromDataType(c.ParamType, u"V")->SetAsVariant(c.Value); });
   ds.Open();
   TField& f = ds.FieldByName(u"V");
   auto back = dynsql::FieldToParameter(f);
@@ -357,12 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TConversionCase{"DateTime", ftDateTime, core::dtDateTime, Variant::FromDateTime(45123.5)},
                       TConversionCase{"WideString", ftWideString, core::dtString, Variant(String(u"žluťouč"))},
                       TConversionCase{"Largeint", ftLargeint, core::dtInt64, Variant(Int64(1) << 40)}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"S", ftWideString, 3);
-  ds.AddRow([](core::TQvParameters& r) { r.NewFromDataType(core::dtString, u"S")->SetAsString(u"abcdef"); });
+  ds.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtString, u"S")->SetAsString(u"abcdef"); });
   ds.Open();
   EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
 }
@@ -415,9 +415,9 @@ struct TMasterDetail : ::testing::Test {
     master.FieldDefs().Add(u"ID", ftInteger);
     master.FieldDefs().Add(u"NAME", ftWideString, 10);
     for (auto [id, name] : {std::pair{1, u"a"}, std::pair{1, u"b"}, std::pair{2, u"c"}})
-      master.AddRow([&](core::TQvParameters& r) {
-        r.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id);
-        r.NewFromDataType(core::dtString, u"NAME")->SetAsString(name);
+      master.AddRow([&](core::TQvParameters& AR) {
+        AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id);
+        AR.NewFromDataType(core::dtString, u"NAME")->SetAsString(name);
       });
     detail.FieldDefs().Add(u"X", ftInteger);
     masterSource.SetDataSet(&master);

@@ -105,8 +105,8 @@ TEST_F(TData, FakeFieldsComeFromTheirHandlerAndSeeTheRow) {
     f->SetDataSet(&ds);
   }
   THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
-      [&](dynsql::TQvDataDataSet* d, core::TQvParameters* p) {
-        p->ParamByName(u"fake_Label")->SetAsString(u"<" + d->FieldByName(u"NAME").AsString() + u">");
+      [&](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+        AP->ParamByName(u"fake_Label")->SetAsString(u"<" + AD->FieldByName(u"NAME").AsString() + u">");
       }};
   ds.OnGetFakeFields = get.Method();
   ds.Open();
@@ -210,16 +210,16 @@ TEST_P(TPostRefused, AFailedInsertLeavesTheCollectionAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TPostRefused,
     ::testing::Values(
-        TRefusal{"HardRefusal", [](TRowItem& i) { i.CanSave = false; i.ValidateMsg = u"Chybí název"; }, true, {}, 1},
-        TRefusal{"SaveFails", [](TRowItem& i) { i.FailSave = [] { throw Exception(u"disk full"); }; }, false,
+        TRefusal{"HardRefusal", [](TRowItem& AI) { AI.CanSave = false; AI.ValidateMsg = u"Chybí název"; }, true, {}, 1},
+        TRefusal{"SaveFails", [](TRowItem& AI) { AI.FailSave = [] { throw Exception(u"disk full"); }; }, false,
                  u"disk full\r\nZáznam nelze uložit.", 0},
         TRefusal{"UserDeclinesWarning",
-                 [](TRowItem& i) { i.ValidateField = u"NAME"; i.ValidateMsg = u"Krátký název"; }, true, {}, 1}),
-    [](const auto& i) { return std::string(i.param.Name); });
+                 [](TRowItem& AI) { AI.ValidateField = u"NAME"; AI.ValidateMsg = u"Krátký název"; }, true, {}, 1}),
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TData, AKnownErrorOfTheSavePassesUnchanged) {
-  ds.PrepareNew = [](TRowItem& i) {
-    i.FailSave = [] {
+  ds.PrepareNew = [](TRowItem& AI) {
+    AI.FailSave = [] {
       core::QvError e(1520, u"Neplatný objekt", core::esSerious);
       e.SetKnown(true);
       throw e;
@@ -240,7 +240,7 @@ TEST_F(TData, AKnownErrorOfTheSavePassesUnchanged) {
 }
 
 TEST_F(TData, AHardRefusalWithoutMessageShowsTheGeneralText) {
-  ds.PrepareNew = [](TRowItem& i) { i.CanSave = false; };
+  ds.PrepareNew = [](TRowItem& AI) { AI.CanSave = false; };
   ds.Open();
   ds.Append();
   EXPECT_THROW(ds.Post(), EAbort);
@@ -252,9 +252,9 @@ TEST_F(TData, AHardRefusalWithoutMessageShowsTheGeneralText) {
 }
 
 TEST_F(TData, AWarningAsksTheUserUnlessSoftValidationIsOff) {
-  ds.Plans[0].Prepare = [](TRowItem& i) {
-    i.ValidateField = u"NAME";
-    i.ValidateMsg = u"Název je krátký";
+  ds.Plans[0].Prepare = [](TRowItem& AI) {
+    AI.ValidateField = u"NAME";
+    AI.ValidateMsg = u"Název je krátký";
   };
   ds.Open();
   ds.Edit();
@@ -290,10 +290,10 @@ TEST_F(TData, DeletingRemovesAndDeletesTheItem) {
 }
 
 TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
-  ds.Plans[0].Prepare = [](TRowItem& i) {
-    i.DeleteOk = false;
-    i.CanDelete = false;
-    i.DeleteMsg = u"Má doklady";
+  ds.Plans[0].Prepare = [](TRowItem& AI) {
+    AI.DeleteOk = false;
+    AI.CanDelete = false;
+    AI.DeleteMsg = u"Má doklady";
   };
   ds.Open();
   EXPECT_THROW(ds.Delete(), EAbort);
@@ -313,7 +313,7 @@ TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
 TEST_F(TData, ValidateNowOnAnInsertLeavesNoItemWhateverTheOutcome) {
   ds.Open();
   for (bool refuse : {false, true}) {
-    ds.PrepareNew = [refuse](TRowItem& i) { i.CanSave = !refuse; };
+    ds.PrepareNew = [refuse](TRowItem& AI) { AI.CanSave = !refuse; };
     ds.Append();
     EXPECT_EQ(ds.ValidateNow(), !refuse);
     EXPECT_EQ(ds.Collection()->GetCount(), 3);
@@ -375,7 +375,7 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
-  ds.Plans[0].Prepare = [&](TRowItem& i) { i.OnSave = [&] { ++saves; }; };
+  ds.Plans[0].Prepare = [&](TRowItem& AI) { AI.OnSave = [&] { ++saves; }; };
   ds.Open();
   ds.Edit();
   ds.FieldByName(u"NAME").SetAsString(u"Anna");
@@ -449,7 +449,7 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
 
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
-  ds.Plans[1].Prepare = [](TRowItem& i) { i.SetSelected(true); };
+  ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };
   ds.Open();
   TField& sel = ds.FieldByName(u"SEL");
   EXPECT_EQ(sel.FieldKind(), fkCalculated);

@@ -21,8 +21,8 @@ const TGUID kClass = GuidOf("{0E7B6C54-2D18-4A93-B5E1-7F0A3C2D9B46}");
 
 business::TQvBusinessKeyDescRecord Key(const String& AName, const String& AExpression, bool AInternal = false) {
   business::TQvBusinessKeyDescRecord k;
-  k.fName = AName;
-  k.fExpression = AExpression;
+  k.FName = AName;
+  k.FExpression = AExpression;
   k.DataType = qrl::ktString;
   if (AInternal) k.Flags = business::KeyFlag(business::kfInternal);
   return k;
@@ -65,7 +65,7 @@ struct TSorting : ::testing::Test {
     auto* dummy = static_cast<TKeyedDummy*>(space->Dummies[kClass].get());
     for (const char16_t* n : ANames)
       for (auto& k : dummy->Keys)
-        if (k.fName == n) def->GetKeyDescriptions()->Add(k);
+        if (k.FName == n) def->GetKeyDescriptions()->Add(k);
     ds.SetKeysDefinition(def);
   }
 };
@@ -137,7 +137,7 @@ TEST_F(TPackageSorting, AMissingKeyIsAddedToThePackageAndOrdersTheRows) {
   EXPECT_EQ(added, 1);
   auto* keys = ds.Package().GetKeysDefinition()->GetKeyDescriptions();
   ASSERT_EQ(keys->Count(), 1);
-  EXPECT_EQ(keys->GetItem(0).fName, u"Code");
+  EXPECT_EQ(keys->GetItem(0).FName, u"Code");
   EXPECT_TRUE(ds.Collection()->GetSorted());
   EXPECT_EQ(ds.Collection()->GetOrder(), 1);
 }

@@ -121,15 +121,15 @@ TEST_F(TObjects, RowsShowTheirObjects) {
 TEST_F(TObjects, AnInsertedRecordGetsANewPrefilledObjectThatIsSavedOnPost) {
   std::vector<String> steps;
   THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> before{
-      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& o) {
-        auto* p = static_cast<TBusinessDataDouble*>(o.get());
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& AO) {
+        auto* p = static_cast<TBusinessDataDouble*>(AO.get());
         steps.push_back(u"before prefill, news " + IntToStr(p->News) + u", prefills " + IntToStr(p->Prefills));
       }};
   THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> final{
       [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { steps.push_back(u"final"); }};
   ds.OnBeforePrefillObject = before.Method();
   ds.OnFinalPrefillObject = final.Method();
-  space->Prepare = [](TBusinessDataDouble& o) { o.Values.ParamByName(u"NAME")->SetAsString(u"prefilled"); };
+  space->Prepare = [](TBusinessDataDouble& AO) { AO.Values.ParamByName(u"NAME")->SetAsString(u"prefilled"); };
   ds.Open();
   ds.Append();
   EXPECT_EQ(steps, (std::vector<String>{u"before prefill, news 1, prefills 0", u"final"}));
@@ -199,37 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, TFailedSave,
     ::testing::Values(
         TSaveFailure{"PlainError",
-                     [](TBusinessDataDouble& o) { o.SaveError = [] { throw Exception(u"disk full"); }; }, true, false,
+                     [](TBusinessDataDouble& AO) { AO.SaveError = [] { throw Exception(u"disk full"); }; }, true, false,
                      u"disk full\r\nZáznam nelze uložit."},
         TSaveFailure{"InvalidValidObject",
-                     [](TBusinessDataDouble& o) {
-                       o.ErrorText = u"Chybí jméno";
-                       o.ErrorField = u"NAME";
-                       o.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
+                     [](TBusinessDataDouble& AO) {
+                       AO.ErrorText = u"Chybí jméno";
+                       AO.ErrorField = u"NAME";
+                       AO.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
                      },
                      true, true, {}},
         TSaveFailure{"InvalidNewObjectWithoutRecovery",
-                     [](TBusinessDataDouble& o) {
-                       o.SaveError = [&o] {
-                         o.State |= business::ObjectState(business::osInvalid);
+                     [](TBusinessDataDouble& AO) {
+                       AO.SaveError = [&AO] {
+                         AO.State |= business::ObjectState(business::osInvalid);
                          throw Exception(u"disk full");
                        };
                      },
                      false, false, u"disk full"},
         TSaveFailure{"InvalidNewObjectRecovered",
-                     [](TBusinessDataDouble& o) {
-                       o.SaveError = [&o] {
-                         o.State |= business::ObjectState(business::osInvalid);
+                     [](TBusinessDataDouble& AO) {
+                       AO.SaveError = [&AO] {
+                         AO.State |= business::ObjectState(business::osInvalid);
                          throw Exception(u"disk full");
                        };
                      },
                      true, false, kRecovered}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TObjects, ASaveRefusedOnAValidObjectShowsTheObjectsErrorText) {
-  space->Prepare = [](TBusinessDataDouble& o) {
-    o.ErrorText = u"Chybí jméno";
-    o.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
+  space->Prepare = [](TBusinessDataDouble& AO) {
+    AO.ErrorText = u"Chybí jméno";
+    AO.SaveError = [] { throw core::QvError(1520, u"invalid", core::esSerious); };
   };
   ds.Open();
   ds.Append();
@@ -396,7 +396,7 @@ class TScriptingCentral : public qorvatest::TCentralCacheDouble {
   IPtr<core::IQvScriptingEngine> Engine;
   IPtr<core::IQvContext> CreateContext() override {
     auto context = vcl::New<qorvatest::TContextDouble>();
-    context->fCentral = IPtr<core::IQvCentralCache>(this);
+    context->FCentral = IPtr<core::IQvCentralCache>(this);
     return context;
   }
   IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return Engine; }
@@ -540,8 +540,8 @@ class TKeyedPerson : public TBusinessDataDouble, public business::IQvKeysStructu
   VCL_INTERFACES(TBusinessDataDouble, business::IQvKeysStructureSource)
  public:
   TKeyedPerson() : TBusinessDataDouble(PersonFields()) {
-    Key.fName = u"ByName";
-    Key.fExpression = u"NAME";
+    Key.FName = u"ByName";
+    Key.FExpression = u"NAME";
     Key.DataType = qrl::ktString;
   }
   business::TQvBusinessKeyDescRecord Key;
@@ -573,7 +573,7 @@ TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithThe
   ds.Open();
   IPtr<business::IQvKeysDefinition> keys = ds.GetKeysDefinition();
   ASSERT_EQ(keys->GetKeyDescriptions()->Count(), 1);
-  EXPECT_EQ(keys->GetKeyDescriptions()->GetItem(0).fName, u"ByName");
+  EXPECT_EQ(keys->GetKeyDescriptions()->GetItem(0).FName, u"ByName");
   ASSERT_EQ(ds.MonikerCollection().GetCount(), 2);
   ASSERT_EQ(factory->Made.size(), 2u);
   for (Integer i = 0; i < 2; ++i) {
@@ -598,10 +598,10 @@ TEST_F(TObjects, FillingFromAMonikerCollectionGivesRowsMonikersOfTheirOwnWithThe
 // ---- the moniker of a new row
 
 /// The monikers the rows of ds hold.
-std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ds) {
+std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ADs) {
   std::vector<business::IQvBusinessMoniker*> r;
-  for (Integer i = 0; i < ds.MonikerCollection().GetCount(); ++i)
-    r.push_back(static_cast<business::TQvMonikerStandaloneData*>(ds.MonikerCollection().GetItem(i))->GetMoniker().get());
+  for (Integer i = 0; i < ADs.MonikerCollection().GetCount(); ++i)
+    r.push_back(static_cast<business::TQvMonikerStandaloneData*>(ADs.MonikerCollection().GetItem(i))->GetMoniker().get());
   return r;
 }
 
@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TNewRowFailure{"KeysRefused", business::test::TMonikerStep::SetKeysDefinition},
                       TNewRowFailure{"BindRefused", business::test::TMonikerStep::Bind},
                       TNewRowFailure{"KeyUnreadable", business::test::TMonikerStep::ReadOID}),
-    [](const auto& i) { return std::string(i.param.Name); });
+    [](const auto& AI) { return std::string(AI.param.Name); });
 
 TEST_F(TObjects, WithoutAMonikerFactoryANewRowCannotBePosted) {
   space->AppContext = vcl::New<qrl::TQvApplicationContext>();

@@ -85,7 +85,7 @@ TEST_F(TPackage, ANewRecordAddsAnEntryAndAFailedOneLeavesNone) {
   EXPECT_EQ(ds.Package().UsedItemCount(), 3);
   EXPECT_EQ(ds.RecordCount(), 3);
 
-  space->Prepare = [](TBusinessDataDouble& o) { o.SaveError = [] { throw Exception(u"disk full"); }; };
+  space->Prepare = [](TBusinessDataDouble& AO) { AO.SaveError = [] { throw Exception(u"disk full"); }; };
   ds.Append();
   ds.FieldByName(u"NAME").SetAsString(u"fourth");
   EXPECT_THROW(ds.Post(), dynsql::EQvDatabaseError);

@@ -168,8 +168,8 @@ TEST_F(TRows, DeletingARowCanHideTheRowsItsDeletionMarked) {
   auto second = documents[0]->Lines->GetBusinessObject(1);
   // Deleting the first line marks the second with it.
   THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> cascade{
-      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& o) {
-        o->MarkForDelete();
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& AO) {
+        AO->MarkForDelete();
         second->MarkForDelete();
       }};
   rows.OnDeleteObject = cascade.Method();
@@ -198,7 +198,7 @@ TEST_F(TRows, WithoutUpdatingTheHeaderRowChangesLeaveItsRecordAlone) {
 
 TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
   std::vector<String> calls;
-  THandler<void(TDataSet*)> before{[&](TDataSet* d) { calls.push_back(u"before " + d->ClassName()); }};
+  THandler<void(TDataSet*)> before{[&](TDataSet* AD) { calls.push_back(u"before " + AD->ClassName()); }};
   rows.HeaderDatasetBeforeSet = before.Method();
   TDataSet plain;
   plain.FieldDefs().Add(u"N", ftInteger);

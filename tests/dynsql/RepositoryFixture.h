@@ -41,30 +41,30 @@ class TRepositoryTest : public ::testing::Test {
     backend::FinalizeBackendDescriptorUnit();
   }
   TRepositoryTest() {
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        backend::LocalStorageSource::IID, pool);
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        backend::LocalStorageSource::IID, FPool);
   }
-  ~TRepositoryTest() override { vcl::IPtr<qrl::IQvApplicationContext>(ctx).As<qrl::IQvDisposable>()->Dispose(); }
-  backend::TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  ~TRepositoryTest() override { vcl::IPtr<qrl::IQvApplicationContext>(FCtx).As<qrl::IQvDisposable>()->Dispose(); }
+  backend::TQvCustomDescriptor::TAppContext Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
 
   /// Stores "Data" of AKey as the object stream AWrite writes.
   void Seed(const vcl::String& AKey, const std::function<void(core::TQvWriter&)>& AWrite) {
-    store->SeedStream(backend::TQvRootKey::ROOT, AKey, u"Data", AWrite);
+    FStore->SeedStream(backend::TQvRootKey::ROOT, AKey, u"Data", AWrite);
   }
   /// The stored "Data" of AKey.
   std::vector<uint8_t> Stored(const vcl::String& AKey) {
-    store->SetRoot(backend::TQvRootKey::ROOT);
-    EXPECT_TRUE(store->Open(AKey, false));
+    FStore->SetRoot(backend::TQvRootKey::ROOT);
+    EXPECT_TRUE(FStore->Open(AKey, false));
     core::TQvVariantStream s;
-    s.ReadFromVariant(store->Get(u"Data"));
+    s.ReadFromVariant(FStore->Get(u"Data"));
     const auto* p = static_cast<const uint8_t*>(s.Memory());
     return {p, p + s.Size()};
   }
 
-  std::shared_ptr<backend::test::TMemoryStore> store = std::make_shared<backend::test::TMemoryStore>();
-  vcl::IPtr<backend::test::TStoragePoolDouble> pool = vcl::New<backend::test::TStoragePoolDouble>(store);
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
+  std::shared_ptr<backend::test::TMemoryStore> FStore = std::make_shared<backend::test::TMemoryStore>();
+  vcl::IPtr<backend::test::TStoragePoolDouble> FPool = vcl::New<backend::test::TStoragePoolDouble>(FStore);
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
 };
 
 }  // namespace dynsql::test

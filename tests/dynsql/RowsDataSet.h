@@ -44,9 +44,9 @@ class TRowsDataSet : public dynsql::TQvCustomDataSet {
     return *Rows.back();
   }
 
-  core::TQvParameters& GetRow() override { return fRow; }
+  core::TQvParameters& GetRow() override { return FRow; }
   using dynsql::TQvCustomDataSet::GetAccessBuffer;
-  using dynsql::TQvCustomDataSet::fFilterBuffer;
+  using dynsql::TQvCustomDataSet::FFilterBuffer;
 
  protected:
   void InternalOpen() override {
@@ -59,39 +59,39 @@ class TRowsDataSet : public dynsql::TQvCustomDataSet {
     }
     BindFields(true);
     InitRecordLayout(true);
-    fCursor = -1;
-    fOpen = true;
+    FCursor = -1;
+    FOpen = true;
   }
   void InternalClose() override {
-    fOpen = false;
+    FOpen = false;
     dynsql::TQvCustomDataSet::InternalClose();
     InitRecordLayout(false);
   }
-  bool IsCursorOpen() override { return fOpen; }
-  void InternalFirst() override { fCursor = -1; }
-  void InternalLast() override { fCursor = static_cast<int>(Rows.size()); }
+  bool IsCursorOpen() override { return FOpen; }
+  void InternalFirst() override { FCursor = -1; }
+  void InternalLast() override { FCursor = static_cast<int>(Rows.size()); }
   vcl::Integer GetRecordCount() const override { return static_cast<vcl::Integer>(Rows.size()); }
-  vcl::Integer GetRecNo() const override { return fCursor + 1; }
+  vcl::Integer GetRecNo() const override { return FCursor + 1; }
 
   vcl::TGetResult GetRecord(vcl::TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool) override {
     for (;;) {
       switch (AGetMode) {
         case vcl::gmNext:
-          if (fCursor >= static_cast<int>(Rows.size()) - 1) { fCursor = static_cast<int>(Rows.size()); return vcl::grEOF; }
-          ++fCursor;
+          if (FCursor >= static_cast<int>(Rows.size()) - 1) { FCursor = static_cast<int>(Rows.size()); return vcl::grEOF; }
+          ++FCursor;
           break;
         case vcl::gmPrior:
-          if (fCursor <= 0) { fCursor = -1; return vcl::grBOF; }
-          --fCursor;
+          if (FCursor <= 0) { FCursor = -1; return vcl::grBOF; }
+          --FCursor;
           break;
         case vcl::gmCurrent:
-          if (fCursor < 0 || fCursor >= static_cast<int>(Rows.size())) return vcl::grError;
+          if (FCursor < 0 || FCursor >= static_cast<int>(Rows.size())) return vcl::grError;
           break;
       }
-      const int64_t bm = fCursor;
+      const int64_t bm = FCursor;
       SetBookmarkData(ABuffer, &bm);
       SetBookmarkFlag(ABuffer, vcl::bfCurrent);
-      ParametersToBuffer(*Rows[static_cast<size_t>(fCursor)], ABuffer, true, false);
+      ParametersToBuffer(*Rows[static_cast<size_t>(FCursor)], ABuffer, true, false);
       GetCalcFields(ABuffer);
       if (FilterRecord(ABuffer)) return vcl::grOK;
       if (AGetMode == vcl::gmCurrent) return vcl::grError;
@@ -100,28 +100,28 @@ class TRowsDataSet : public dynsql::TQvCustomDataSet {
   void InternalGotoBookmark(const void* ABookmark) override {
     int64_t bm;
     std::memcpy(&bm, ABookmark, 8);
-    fCursor = static_cast<int>(bm);
+    FCursor = static_cast<int>(bm);
   }
   void InternalPost() override {
     core::TQvParameters* row;
     if (State() == vcl::dsInsert) {
       Rows.push_back(std::unique_ptr<core::TQvParameters>(RowTemplate.Clone()));
       row = Rows.back().get();
-      fCursor = static_cast<int>(Rows.size()) - 1;
+      FCursor = static_cast<int>(Rows.size()) - 1;
     } else {
-      row = Rows[static_cast<size_t>(fCursor)].get();
+      row = Rows[static_cast<size_t>(FCursor)].get();
     }
     BufferToParameters(*row, ActiveBuffer(), true);
   }
   void InternalDelete() override {
-    Rows.erase(Rows.begin() + fCursor);
-    if (fCursor >= static_cast<int>(Rows.size())) fCursor = static_cast<int>(Rows.size()) - 1;
+    Rows.erase(Rows.begin() + FCursor);
+    if (FCursor >= static_cast<int>(Rows.size())) FCursor = static_cast<int>(Rows.size()) - 1;
   }
 
  private:
-  core::TQvParameters fRow;
-  int fCursor = -1;
-  bool fOpen = false;
+  core::TQvParameters FRow;
+  int FCursor = -1;
+  bool FOpen = false;
 };
 
 }  // namespace dynsql_test

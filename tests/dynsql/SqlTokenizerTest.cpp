@@ -24,8 +24,8 @@ struct TTok {
   bool operator==(const TTok&) const = default;
 };
 
-void PrintTo(const TTok& t, std::ostream* os) {
-  *os << vcl::StringToUtf8(SqlTokenName(t.Kind)) << " \"" << vcl::StringToUtf8(t.Value) << "\"";
+void PrintTo(const TTok& AT, std::ostream* AOs) {
+  *AOs << vcl::StringToUtf8(SqlTokenName(AT.Kind)) << " \"" << vcl::StringToUtf8(AT.Value) << "\"";
 }
 
 std::vector<TTok> Tokens(const String& ASql) {
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{nstLeft, u"LEFT"}, {nstWhiteSpace, WS}, {nstJoin, u"JOIN"}, {nstWhiteSpace, WS}, {nstIdent, u"F"},
                {nstWhiteSpace, WS}, {nstOn, u"ON"}, {nstWhiteSpace, WS}, {nstIdent, u"F"}, {nstDot, u"."},
                {nstIdent, u"ID"}, {nstEqual, u"="}, {nstIdent, u"A"}, {nstDot, u"."}, {nstIdent, u"F"}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(SqlTokenizer, EmptyTextIsAtEofWithoutPosition) {
   auto t = TQvSqlTokenizer::New(u"");

@@ -34,11 +34,11 @@ inline String Id(int AN) {
 class TClassT {
  public:
   TClassT() {
-    fAppContext = vcl::New<qrl::TQvApplicationContext>();
-    const backend::TQvCustomDescriptor::TAppContext ctx = vcl::IPtr<qrl::IQvApplicationContext>(fAppContext);
-    fDescriptor = std::make_unique<backend::TQvPersistSQLClassDescriptor>(ctx);
-    fFields = std::make_unique<backend::TQvBOExtraFieldsDescriptor>(ctx);
-    auto& d = *fDescriptor;
+    FAppContext = vcl::New<qrl::TQvApplicationContext>();
+    const backend::TQvCustomDescriptor::TAppContext ctx = vcl::IPtr<qrl::IQvApplicationContext>(FAppContext);
+    FDescriptor = std::make_unique<backend::TQvPersistSQLClassDescriptor>(ctx);
+    FFields = std::make_unique<backend::TQvBOExtraFieldsDescriptor>(ctx);
+    auto& d = *FDescriptor;
     d.SetCmdSelect(u"SELECT ID, VER, NAME{FieldNames} FROM T WHERE ID=:ID");
     d.SetCmdInsert(u"INSERT INTO T (ID, VER, NAME{FieldNames}) VALUES (:ID, :VER, :NAME{FieldValues})");
     d.SetCmdUpdate(u"UPDATE T SET VER=VER+1, NAME=:NAME{FieldsAssignment} WHERE ID=:ID AND VER=:VER");
@@ -46,24 +46,24 @@ class TClassT {
     d.SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
     d.SetCmdClassAction(1, u"SELECT ID, NAME FROM T ORDER BY ID");
     d.SetCmdObjectAction(2, u"UPDATE T SET NAME=:NAME WHERE ID=:OBJID");
-    fFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
+    FFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
   }
   ~TClassT() {
-    fDescriptor.reset();
-    fFields.reset();
-    vcl::IPtr<qrl::IQvApplicationContext>(fAppContext).As<qrl::IQvDisposable>()->Dispose();
+    FDescriptor.reset();
+    FFields.reset();
+    vcl::IPtr<qrl::IQvApplicationContext>(FAppContext).As<qrl::IQvDisposable>()->Dispose();
   }
   void AddTo(TFbDbSession& ASession) {
     ASession.AddPersistClass(
         kClass,
-        qrl::TRc<backend::TQvPersistSQLClassDescriptor>::New(fDescriptor.get(), [](backend::TQvPersistSQLClassDescriptor*) {}),
-        qrl::TRc<backend::TQvBOExtraFieldsDescriptor>::New(fFields.get(), [](backend::TQvBOExtraFieldsDescriptor*) {}));
+        qrl::TRc<backend::TQvPersistSQLClassDescriptor>::New(FDescriptor.get(), [](backend::TQvPersistSQLClassDescriptor*) {}),
+        qrl::TRc<backend::TQvBOExtraFieldsDescriptor>::New(FFields.get(), [](backend::TQvBOExtraFieldsDescriptor*) {}));
   }
 
  private:
-  vcl::IPtr<qrl::TQvApplicationContext> fAppContext;
-  std::unique_ptr<backend::TQvPersistSQLClassDescriptor> fDescriptor;
-  std::unique_ptr<backend::TQvBOExtraFieldsDescriptor> fFields;
+  vcl::IPtr<qrl::TQvApplicationContext> FAppContext;
+  std::unique_ptr<backend::TQvPersistSQLClassDescriptor> FDescriptor;
+  std::unique_ptr<backend::TQvBOExtraFieldsDescriptor> FFields;
 };
 
 }  // namespace fbdb::test

@@ -44,17 +44,17 @@ class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterfac
   void SetUp() override {
     TFbDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    CreateTableT(*Connection);
-    Context = ContextOn(Connection);
+    CreateTableT(*FConnection);
+    FContext = ContextOn(FConnection);
   }
   void TearDown() override {
-    Context = nullptr;
+    FContext = nullptr;
     TFbDatabaseTest::TearDown();
   }
   /// A context whose session works on AConnection.
   IPtr<IContext> ContextOn(const IPtr<TFbConnection>& AConnection) {
     auto session = vcl::New<TFbDbSession>(AConnection);
-    fClass.AddTo(*session);
+    FClass.AddTo(*session);
     return vcl::New<backend::test::TDbContextDouble>(IPtr<ISession>(session), nullptr);
   }
   static IPtr<qrl::IRc<TQvInputRowBuffer>> Row(const String& AId, vcl::Integer AVer, const String& AName) {
@@ -70,7 +70,7 @@ class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterfac
     return Value(TEntityCountCmd::New(kClass)->Run(AContext)).AsInteger();
   }
   void Insert(const String& AId, vcl::Integer AVer, const String& AName) {
-    TInsertEntityCmd::New(kClass, Row(AId, AVer, AName))->Run(Context);
+    TInsertEntityCmd::New(kClass, Row(AId, AVer, AName))->Run(FContext);
   }
   /// The NAME of the object AId as a load finds it, "-" when there is none.
   String NameOf(const IPtr<IContext>& AContext, const String& AId) {
@@ -82,29 +82,29 @@ class FbDbCommands : public TFbDatabaseTest, public ::testing::WithParamInterfac
     return AContext->Session()->PersistConnection().As<IQvPersistConnection>()->InTransaction();
   }
 
-  TClassT fClass;
-  IPtr<IContext> Context;
+  TClassT FClass;
+  IPtr<IContext> FContext;
 };
 
 TEST_P(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
   Insert(u"0000000001", 1, u"Novák");
   Insert(u"0000000002", 1, u"Dvořák");
-  EXPECT_EQ(Count(Context), 2);
+  EXPECT_EQ(Count(FContext), 2);
 
-  const IPtr<ILoadEntityMsg> loaded = TLoadEntityCmd::New(kClass, u"0000000001", false)->Run(Context).As<ILoadEntityMsg>();
+  const IPtr<ILoadEntityMsg> loaded = TLoadEntityCmd::New(kClass, u"0000000001", false)->Run(FContext).As<ILoadEntityMsg>();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(vcl::VarToStr(loaded->NewEnv()->Apply(u"NAME")), u"Novák");
   EXPECT_EQ(vcl::VarToStr(loaded->NewEnv()->Apply(u"X_A")), u"xNovák");  // the extra field
   EXPECT_EQ(loaded->NewEnv()->Apply(u"VER").AsInteger(), 1);
-  EXPECT_TRUE(Value(TEntityExistsCmd::New(kClass, u"0000000002")->Run(Context)).AsBoolean());
-  EXPECT_FALSE(Value(TEntityExistsCmd::New(kClass, u"0000000003")->Run(Context)).AsBoolean());
-  EXPECT_EQ(NameOf(Context, u"0000000003"), u"-");
+  EXPECT_TRUE(Value(TEntityExistsCmd::New(kClass, u"0000000002")->Run(FContext)).AsBoolean());
+  EXPECT_FALSE(Value(TEntityExistsCmd::New(kClass, u"0000000003")->Run(FContext)).AsBoolean());
+  EXPECT_EQ(NameOf(FContext, u"0000000003"), u"-");
 
-  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"Novotný"))->Run(Context);
-  EXPECT_EQ(NameOf(Context, u"0000000001"), u"Novotný");
-  TDeleteEntityCmd::New(kClass, u"0000000001", 2)->Run(Context);
-  EXPECT_EQ(Count(Context), 1);
-  EXPECT_FALSE(InTransaction(Context));
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"Novotný"))->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"Novotný");
+  TDeleteEntityCmd::New(kClass, u"0000000001", 2)->Run(FContext);
+  EXPECT_EQ(Count(FContext), 1);
+  EXPECT_FALSE(InTransaction(FContext));
 }
 
 TEST_P(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
@@ -114,28 +114,28 @@ TEST_P(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
   EXPECT_EQ(NameOf(other, u"0000000001"), u"Původní");
   TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"Druhý"))->Run(other);
   try {
-    TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"První"))->Run(Context);
+    TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"První"))->Run(FContext);
     FAIL() << "the stale save went through";
   } catch (const core::QvError& E) {
     EXPECT_EQ(E.ErrorCode(), qeDbRowChanged);
   }
-  EXPECT_THROW(TDeleteEntityCmd::New(kClass, u"0000000001", 1)->Run(Context), core::QvError);
-  EXPECT_EQ(NameOf(Context, u"0000000001"), u"Druhý");
-  EXPECT_FALSE(InTransaction(Context));
+  EXPECT_THROW(TDeleteEntityCmd::New(kClass, u"0000000001", 1)->Run(FContext), core::QvError);
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"Druhý");
+  EXPECT_FALSE(InTransaction(FContext));
 }
 
 TEST_P(FbDbCommands, TransactionCommandsCommitAndRollBackTogether) {
-  TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)->Run(Context);
+  TStartTransactionCmd::New(TQvTransactionType::taRepeatableRead)->Run(FContext);
   Insert(u"0000000001", 1, u"A");
   Insert(u"0000000002", 1, u"B");
-  TRollbackTransactionCmd::New()->Run(Context);
-  EXPECT_EQ(Count(Context), 0);
+  TRollbackTransactionCmd::New()->Run(FContext);
+  EXPECT_EQ(Count(FContext), 0);
 
-  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
   Insert(u"0000000001", 1, u"A");
   const IPtr<IContext> other = ContextOn(Attach());
   EXPECT_EQ(Count(other), 0);
-  TCommitTransactionCmd::New()->Run(Context);
+  TCommitTransactionCmd::New()->Run(FContext);
   EXPECT_EQ(Count(other), 1);
 }
 
@@ -148,20 +148,20 @@ TEST_P(FbDbCommands, ConstraintViolationCarriesTheEngineErrorAndLeavesNothingBeh
     EXPECT_EQ(E.ErrorCode(), isc_unique_key_violation);
     EXPECT_NE(E.Message().find(u"PRIMARY"), String::npos) << vcl::StringToUtf8(E.Message());
   }
-  EXPECT_FALSE(InTransaction(Context));
-  EXPECT_EQ(NameOf(Context, u"0000000001"), u"A");
+  EXPECT_FALSE(InTransaction(FContext));
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"A");
   // The session goes on working after the failure.
   Insert(u"0000000002", 1, u"C");
-  EXPECT_EQ(Count(Context), 2);
+  EXPECT_EQ(Count(FContext), 2);
 }
 
 TEST_P(FbDbCommands, RowHeldByAnotherTransactionFailsWithTheEngineErrorAndRollsBack) {
   Insert(u"0000000001", 1, u"A");
-  TFbConnectParams impatient = Params;
+  TFbConnectParams impatient = FParams;
   impatient.LockTimeout = 1;
   const IPtr<IContext> other = ContextOn(TFbConnection::Open(impatient));
-  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
-  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"B"))->Run(Context);
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+  TUpdateEntityCmd::New(kClass, Row(u"0000000001", 1, u"B"))->Run(FContext);
   // The other session's save fails on the held row; its owner rolls its transaction back, the
   // insert before the save with it.
   TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(other);
@@ -177,7 +177,7 @@ TEST_P(FbDbCommands, RowHeldByAnotherTransactionFailsWithTheEngineErrorAndRollsB
   }
   EXPECT_TRUE(InTransaction(other));  // an explicit transaction is its owner's to end
   TRollbackTransactionCmd::New()->Run(other);
-  TCommitTransactionCmd::New()->Run(Context);
+  TCommitTransactionCmd::New()->Run(FContext);
   EXPECT_EQ(NameOf(other, u"0000000001"), u"B");
   EXPECT_EQ(Count(other), 1);
 }
@@ -186,7 +186,7 @@ TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
   for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
   TActionItem item = TActionItem::Create(kClass, 1, true);
   item.DataSizeLimit = 500;
-  TActionResult r = TExecuteActionCmd::New(item)->Run(Context).As<IExecuteActionMsg>()->Result();
+  TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
   std::vector<String> ids;
   int chunks = 0;
   for (;;) {
@@ -194,7 +194,7 @@ TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
     r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
     if (r.HoldSQLCommandID.empty()) break;
     ASSERT_LT(chunks, 100);
-    r = TExecuteActionNextDataCmd::New(r)->Run(Context).As<IExecuteActionMsg>()->Result();
+    r = TExecuteActionNextDataCmd::New(r)->Run(FContext).As<IExecuteActionMsg>()->Result();
   }
   EXPECT_GT(chunks, 2);
   ASSERT_EQ(ids.size(), 30u);
@@ -203,11 +203,11 @@ TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
 
 TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
   const TActionResult r =
-      TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(Context).As<IPrepareActionMsg>()->Result();
+      TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(FContext).As<IPrepareActionMsg>()->Result();
   const TQvRowBufferStructure& s = r.Rows->Get()->Structure();
   ASSERT_EQ(s.FieldCount(), 2);
-  EXPECT_EQ(s.GetField(0).fFieldName, u"ID");
-  EXPECT_EQ(s.GetField(1).fFieldName, u"NAME");
+  EXPECT_EQ(s.GetField(0).FFieldName, u"ID");
+  EXPECT_EQ(s.GetField(1).FFieldName, u"NAME");
 }
 
 /// A batch of object action 2 renaming the objects AIds, each to be changed exactly once.
@@ -227,49 +227,49 @@ TActionItem RenameBatch(std::initializer_list<const char16_t*> AIds) {
 TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   Insert(u"0000000001", 1, u"A");
   Insert(u"0000000002", 1, u"B");
-  TExecuteActionCmd::New(RenameBatch({u"0000000001", u"0000000002"}))->Run(Context);
-  EXPECT_EQ(NameOf(Context, u"0000000002"), u"nové 0000000002");
+  TExecuteActionCmd::New(RenameBatch({u"0000000001", u"0000000002"}))->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 
   // The third row matches nothing: the whole batch is rolled back.
   try {
-    TExecuteActionCmd::New(RenameBatch({u"0000000002", u"0000000001", u"0000000009"}))->Run(Context);
+    TExecuteActionCmd::New(RenameBatch({u"0000000002", u"0000000001", u"0000000009"}))->Run(FContext);
     FAIL() << "a batch row that changed nothing went through";
   } catch (const core::QvError& E) {
     EXPECT_EQ(E.ErrorCode(), qeDbActionRowsAffected);
   }
-  EXPECT_FALSE(InTransaction(Context));
-  EXPECT_EQ(NameOf(Context, u"0000000001"), u"nové 0000000001");
-  EXPECT_EQ(NameOf(Context, u"0000000002"), u"nové 0000000002");
+  EXPECT_FALSE(InTransaction(FContext));
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"nové 0000000001");
+  EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 }
 
 TEST_P(FbDbCommands, ServiceCommands) {
   // The first id made inside a transaction that is then rolled back leaves a working sequence.
-  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(Context);
-  std::set<String> ids{vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)))};
-  TRollbackTransactionCmd::New()->Run(Context);
+  TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+  std::set<String> ids{vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext)))};
+  TRollbackTransactionCmd::New()->Run(FContext);
   for (int i = 0; i < 5; ++i) {
-    const String id = vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(Context)));
+    const String id = vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext)));
     EXPECT_EQ(id.size(), 10u);
     EXPECT_FALSE(core::IsEmptyOID(id));
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 6u);
-  EXPECT_NE(vcl::VarToStr(Value(TGetDBVersionCmd::New()->Run(Context))).find(u"Firebird"), String::npos);
-  EXPECT_EQ(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database)->Run(Context))), u"OK");
-  EXPECT_NE(vcl::VarToStr(Value(TTestConnectionCmd::New(Params.Database + u".none")->Run(Context))), u"OK");
-  TSetClientIdentifierCmd::New(u"pokladna 1")->Run(Context);
+  EXPECT_NE(vcl::VarToStr(Value(TGetDBVersionCmd::New()->Run(FContext))).find(u"Firebird"), String::npos);
+  EXPECT_EQ(vcl::VarToStr(Value(TTestConnectionCmd::New(FParams.Database)->Run(FContext))), u"OK");
+  EXPECT_NE(vcl::VarToStr(Value(TTestConnectionCmd::New(FParams.Database + u".none")->Run(FContext))), u"OK");
+  TSetClientIdentifierCmd::New(u"pokladna 1")->Run(FContext);
 
   // Create and drop a database the session knows by its connection id.
   const vcl::TGUID kOther = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
-  const TFbConnectParams other = At(fDir / "other.fdb");
-  auto session = Context->Session().As<IDbSession>();
-  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(Context), core::QvError);  // not named yet
+  const TFbConnectParams other = At(FDir / "other.fdb");
+  auto session = FContext->Session().As<IDbSession>();
+  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(FContext), core::QvError);  // not named yet
   dynamic_cast<TFbDbSession&>(*session).AddDatabase(kOther, other);
-  TCreateDatabaseCmd::New(kOther)->Run(Context);
-  EXPECT_TRUE(std::filesystem::exists(fDir / "other.fdb"));
-  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(Context), core::QvError);  // exists
-  TDropDatabaseCmd::New(kOther)->Run(Context);
-  EXPECT_FALSE(std::filesystem::exists(fDir / "other.fdb"));
+  TCreateDatabaseCmd::New(kOther)->Run(FContext);
+  EXPECT_TRUE(std::filesystem::exists(FDir / "other.fdb"));
+  EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(FContext), core::QvError);  // exists
+  TDropDatabaseCmd::New(kOther)->Run(FContext);
+  EXPECT_FALSE(std::filesystem::exists(FDir / "other.fdb"));
 }
 
 // Every command runs on the embedded engine and once more through the tests' own server.

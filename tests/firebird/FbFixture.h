@@ -28,42 +28,42 @@ inline std::string WhereName(const ::testing::TestParamInfo<TWhere>& AInfo) {
 
 class TFbDatabaseTest : public ::testing::Test {
  protected:
-  explicit TFbDatabaseTest(TWhere AWhere = TWhere::Embedded) : fWhere(AWhere) {}
+  explicit TFbDatabaseTest(TWhere AWhere = TWhere::Embedded) : FWhere(AWhere) {}
   void SetUp() override {
-    fFolder = std::make_unique<mirvanetest::TempFolder>("fbdb.");
-    fDir = fFolder->Path();
-    if (fWhere == TWhere::Server && !Server()) {
+    FFolder = std::make_unique<mirvanetest::TempFolder>("fbdb.");
+    FDir = FFolder->Path();
+    if (FWhere == TWhere::Server && !Server()) {
       ASSERT_NO_THROW(Server() = std::make_unique<TFbServer>());
     }
-    Params = At(fDir / "test.fdb");
-    Connection = TFbConnection::Create(Params);
+    FParams = At(FDir / "test.fdb");
+    FConnection = TFbConnection::Create(FParams);
   }
   void TearDown() override {
-    Connection = nullptr;
-    fFolder.reset();
+    FConnection = nullptr;
+    FFolder.reset();
   }
   /// Stops the server at the end of a suite that used it.
   static void StopServer() { Server().reset(); }
   /// The database file AFile where this test's databases live.
   TFbConnectParams At(const std::filesystem::path& AFile) const {
-    if (fWhere == TWhere::Server) return Server()->Database(AFile);
+    if (FWhere == TWhere::Server) return Server()->Database(AFile);
     TFbConnectParams params;
     params.Database = vcl::Utf8ToString(AFile.string());
     return params;
   }
   /// A second attachment to the same database.
-  vcl::IPtr<TFbConnection> Attach() { return TFbConnection::Open(Params); }
+  vcl::IPtr<TFbConnection> Attach() { return TFbConnection::Open(FParams); }
 
   static std::unique_ptr<TFbServer>& Server() {
     static std::unique_ptr<TFbServer> server;
     return server;
   }
 
-  TWhere fWhere;
-  std::unique_ptr<mirvanetest::TempFolder> fFolder;
-  std::filesystem::path fDir;
-  TFbConnectParams Params;
-  vcl::IPtr<TFbConnection> Connection;
+  TWhere FWhere;
+  std::unique_ptr<mirvanetest::TempFolder> FFolder;
+  std::filesystem::path FDir;
+  TFbConnectParams FParams;
+  vcl::IPtr<TFbConnection> FConnection;
 };
 
 }  // namespace fbdb::test

@@ -69,39 +69,39 @@ TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
 class FbLostFile : public TFbDatabaseTest {};
 
 TEST_F(FbLostFile, ARelativePathStaysTheFileAttachedWhenTheProcessChangesFolder) {
-  Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  FConnection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
   const std::filesystem::path start = std::filesystem::current_path();
   struct TBack {
     std::filesystem::path Folder;
     ~TBack() { std::filesystem::current_path(Folder); }
   } back{start};
-  auto params = Params;
-  params.Database = vcl::Utf8ToString(std::filesystem::relative(fDir / "test.fdb", start).string());
+  auto params = FParams;
+  params.Database = vcl::Utf8ToString(std::filesystem::relative(FDir / "test.fdb", start).string());
   vcl::IPtr<TFbConnection> c = TFbConnection::Open(params);
-  std::filesystem::current_path(fDir.parent_path());
+  std::filesystem::current_path(FDir.parent_path());
   c->StartTransaction(backend::TQvTransactionType::taReadCommited);
   c->ExecuteImmediate(u"INSERT INTO T VALUES (5)");
   EXPECT_NO_THROW(c->Commit()) << "the file attached to is still there";
 }
 
 TEST_F(FbLostFile, CommitsFailOnceTheDatabaseFileIsDeletedOrReplaced) {
-  Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
-  Connection->ExecuteImmediate(u"INSERT INTO T VALUES (1)");  // the file is there: fine
-  const std::filesystem::path file = fDir / "test.fdb";
+  FConnection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+  FConnection->ExecuteImmediate(u"INSERT INTO T VALUES (1)");  // the file is there: fine
+  const std::filesystem::path file = FDir / "test.fdb";
   struct TCase {
     const char* Name;
     std::function<void(const std::filesystem::path&)> Lose;  // deletes or replaces the file
   };
   const TCase losses[] = {
-      {"deleted", [](const std::filesystem::path& f) { std::filesystem::remove(f); }},
-      {"replaced", [](const std::filesystem::path& f) {
-         std::filesystem::copy_file(f, f.string() + ".copy");
-         std::filesystem::rename(f.string() + ".copy", f);
+      {"deleted", [](const std::filesystem::path& AF) { std::filesystem::remove(AF); }},
+      {"replaced", [](const std::filesystem::path& AF) {
+         std::filesystem::copy_file(AF, AF.string() + ".copy");
+         std::filesystem::rename(AF.string() + ".copy", AF);
        }},
   };
   for (const TCase& loss : losses) {
     SCOPED_TRACE(loss.Name);
-    vcl::IPtr<TFbConnection> c = TFbConnection::Open(Params);
+    vcl::IPtr<TFbConnection> c = TFbConnection::Open(FParams);
     c->StartTransaction(backend::TQvTransactionType::taReadCommited);
     c->ExecuteImmediate(u"INSERT INTO T VALUES (2)");
     loss.Lose(file);
@@ -126,9 +126,9 @@ TEST_F(FbLostFile, CommitsFailOnceTheDatabaseFileIsDeletedOrReplaced) {
     c = nullptr;
     if (!std::filesystem::exists(file)) {
       // The first connection still holds the deleted file; a new database takes the name.
-      Connection = nullptr;
-      Connection = TFbConnection::Create(Params);
-      Connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+      FConnection = nullptr;
+      FConnection = TFbConnection::Create(FParams);
+      FConnection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
     }
   }
 }

@@ -24,12 +24,12 @@ class FbSQLCommandTest : public TFbDatabaseTest {
   void SetUp() override {
     TFbDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection->ExecuteImmediate(
+    FConnection->ExecuteImmediate(
         u"CREATE TABLE T (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
         u"AMOUNT NUMERIC(15,2), BIG BIGINT, F DOUBLE PRECISION, D DATE, TS TIMESTAMP, TM TIME, OK BOOLEAN, "
         u"NOTE BLOB SUB_TYPE TEXT, RAW BLOB SUB_TYPE BINARY)");
   }
-  vcl::IPtr<TFbSQLCommand> Command(const String& ASQL) { return vcl::New<TFbSQLCommand>(Connection, ASQL, 1); }
+  vcl::IPtr<TFbSQLCommand> Command(const String& ASQL) { return vcl::New<TFbSQLCommand>(FConnection, ASQL, 1); }
   void Insert(const String& AId, vcl::Integer AVer, const String& AName) {
     TQvInputRowBuffer p;
     p.NewStrData(u"ID", AId);
@@ -95,8 +95,8 @@ TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
   EXPECT_EQ(row.GetIntData(s.FindField(u"OK")), 1);
   EXPECT_EQ(row.GetMemoData(s.FindField(u"NOTE")), String(40000, u'é'));
   EXPECT_EQ(row.GetBlobData(s.FindField(u"RAW")), (vcl::TBytes{0, 1, 2, 255}));
-  EXPECT_EQ(s.GetField(s.FindField(u"BIG")).fDataType, core::dtInt64);
-  EXPECT_EQ(s.GetField(s.FindField(u"D")).fDataType, core::dtDate);
+  EXPECT_EQ(s.GetField(s.FindField(u"BIG")).FDataType, core::dtInt64);
+  EXPECT_EQ(s.GetField(s.FindField(u"D")).FDataType, core::dtDate);
 
   EXPECT_FALSE(Command(u"SELECT * FROM T WHERE ID=:ID")->Load(u"0000000002", row));
 }
@@ -154,7 +154,7 @@ TEST_F(FbSQLCommandTest, SaveAndDeleteTellWhetherTheyChangedARow) {
   auto del = Command(u"DELETE FROM T WHERE ID=:ID AND VER=:VER");
   EXPECT_FALSE(del->Delete(u"0000000001", 1));
   EXPECT_TRUE(del->Delete(u"0000000001", 2));
-  EXPECT_EQ(Count(Connection), 0);
+  EXPECT_EQ(Count(FConnection), 0);
 }
 
 TEST_F(FbSQLCommandTest, MissingParameterIsRefusedBeforeAnythingRuns) {
@@ -168,7 +168,7 @@ TEST_F(FbSQLCommandTest, MissingParameterIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(E.ErrorCode(), qeFbMissingParam);
     EXPECT_NE(E.Message().find(u"VER"), String::npos);
   }
-  EXPECT_EQ(Count(Connection), 0);
+  EXPECT_EQ(Count(FConnection), 0);
 }
 
 TEST_F(FbSQLCommandTest, EngineErrorsCarryItsCodeAndTextAndUndoTheWrite) {
@@ -196,26 +196,26 @@ TEST_F(FbSQLCommandTest, EngineErrorsCarryItsCodeAndTextAndUndoTheWrite) {
       EXPECT_FALSE(E.Message().empty());
     }
   }
-  EXPECT_EQ(Count(Connection), 1);
-  EXPECT_FALSE(Connection->InTransaction());
+  EXPECT_EQ(Count(FConnection), 1);
+  EXPECT_FALSE(FConnection->InTransaction());
 }
 
 TEST_F(FbSQLCommandTest, ExplicitTransactionKeepsWritesUntilCommitAndDropsThemOnRollback) {
   auto other = Attach();
-  Connection->StartTransaction(backend::TQvTransactionType::taReadCommited);
+  FConnection->StartTransaction(backend::TQvTransactionType::taReadCommited);
   Insert(u"0000000001", 1, u"A");
-  EXPECT_EQ(Count(Connection), 1);
+  EXPECT_EQ(Count(FConnection), 1);
   EXPECT_EQ(Count(other), 0);  // not yet committed
-  Connection->Rollback();
-  EXPECT_EQ(Count(Connection), 0);
+  FConnection->Rollback();
+  EXPECT_EQ(Count(FConnection), 0);
 
-  Connection->StartTransaction(backend::TQvTransactionType::taSerializable);
-  EXPECT_THROW(Connection->StartTransaction(backend::TQvTransactionType::taReadCommited), core::QvError);
+  FConnection->StartTransaction(backend::TQvTransactionType::taSerializable);
+  EXPECT_THROW(FConnection->StartTransaction(backend::TQvTransactionType::taReadCommited), core::QvError);
   Insert(u"0000000002", 1, u"B");
-  Connection->Commit();
-  EXPECT_FALSE(Connection->InTransaction());
+  FConnection->Commit();
+  EXPECT_FALSE(FConnection->InTransaction());
   EXPECT_EQ(Count(other), 1);
-  EXPECT_THROW(Connection->Commit(), core::QvError);
+  EXPECT_THROW(FConnection->Commit(), core::QvError);
 }
 
 TEST_F(FbSQLCommandTest, EveryTransactionTypeStartsAndReadOnlyOnesRefuseWrites) {
@@ -228,20 +228,20 @@ TEST_F(FbSQLCommandTest, EveryTransactionTypeStartsAndReadOnlyOnesRefuseWrites) 
               {TQvTransactionType::taSerializable, true},       {TQvTransactionType::taBackup, false}};
   int n = 0;
   for (const auto& row : rows) {
-    Connection->StartTransaction(row.Type);
+    FConnection->StartTransaction(row.Type);
     if (row.Writes) {
       Insert(u"000000000" + vcl::IntToStr(++n), 1, u"A");
     } else {
       EXPECT_THROW(Insert(u"0000000099", 1, u"A"), core::QvError) << static_cast<int>(row.Type);
     }
-    Connection->Commit();
+    FConnection->Commit();
   }
-  EXPECT_EQ(Count(Connection), 3);
+  EXPECT_EQ(Count(FConnection), 3);
 }
 
 TEST_F(FbSQLCommandTest, VersionAndClientIdentifier) {
-  EXPECT_NE(Connection->GetDBVersion().find(u"Firebird"), String::npos);
-  Connection->SetClientIdentifier(u"kasa 'A'");
+  EXPECT_NE(FConnection->GetDBVersion().find(u"Firebird"), String::npos);
+  FConnection->SetClientIdentifier(u"kasa 'A'");
   TQvRowBuffer row;
   ASSERT_TRUE(Command(u"SELECT RDB$GET_CONTEXT('USER_SESSION', 'CLIENT_IDENTIFIER') FROM RDB$DATABASE "
                       u"WHERE :X IS NOT NULL")

@@ -35,29 +35,29 @@ class TFbServer {
   /// Prepares the folder, creates the security database with SYSDBA, starts the server and waits
   /// until it answers (at most 20 seconds). Raises vcl::Exception with the reason when it cannot.
   TFbServer() {
-    std::filesystem::create_directory(fDir / "lock");
+    std::filesystem::create_directory(FDir / "lock");
     for (const char* name : {"plugins", "intl", "firebird.msg", "plugins.conf", "lib", "UDF"})
-      std::filesystem::create_symlink(std::filesystem::path(kEngineRoot) / name, fDir / name);
+      std::filesystem::create_symlink(std::filesystem::path(kEngineRoot) / name, FDir / name);
     // A port of this process and this server: several test programs and servers run at once.
     static int instances = 0;
-    fPort = 20000 + static_cast<int>((os::Process::GetCurrentProcessId() * 4 + instances++) % 40000);
-    std::ofstream(fDir / "firebird.conf") << "RemoteServicePort = " << fPort << "\n"
+    FPort = 20000 + static_cast<int>((os::Process::GetCurrentProcessId() * 4 + instances++) % 40000);
+    std::ofstream(FDir / "firebird.conf") << "RemoteServicePort = " << FPort << "\n"
                                           << "RemoteBindAddress = 127.0.0.1\n"
-                                          << "SecurityDatabase = " << (fDir / "security.fdb").string() << "\n"
+                                          << "SecurityDatabase = " << (FDir / "security.fdb").string() << "\n"
                                           << "AuthServer = Srp\nAuthClient = Srp\nUserManager = Srp\n";
-    std::ofstream(fDir / "databases.conf");
-    std::ofstream(fDir / "init.sql") << "CREATE DATABASE '" << (fDir / "security.fdb").string() << "';\n"
+    std::ofstream(FDir / "databases.conf");
+    std::ofstream(FDir / "init.sql") << "CREATE DATABASE '" << (FDir / "security.fdb").string() << "';\n"
                                      << "CREATE USER SYSDBA PASSWORD '" << kPassword << "';\nCOMMIT;\n";
     // The security database is made by the engine embedded in isql, reading this folder's
     // configuration; the tests' own process keeps the installed one.
     std::string output;
     const int32_t code = os::Exec::RunCaptured(
-        Env({kIsql, "-user", "SYSDBA", "-q", "-i", (fDir / "init.sql").string()}), output);
-    if (code != 0 || !std::filesystem::exists(fDir / "security.fdb"))
+        Env({kIsql, "-user", "SYSDBA", "-q", "-i", (FDir / "init.sql").string()}), output);
+    if (code != 0 || !std::filesystem::exists(FDir / "security.fdb"))
       throw vcl::Exception(u"security database not created: " + vcl::Utf8ToString(output));
     os::Exec::TStartOptions options;
     options.EndWithCaller = true;
-    fPid = os::Exec::StartWith(Env({kServer}), options);
+    FPid = os::Exec::StartWith(Env({kServer}), options);
     try {
       WaitUntilAnswering();
     } catch (const vcl::Exception&) {
@@ -73,7 +73,7 @@ class TFbServer {
   /// Connection parameters of the database file AFile of the server.
   TFbConnectParams Database(const std::filesystem::path& AFile) const {
     TFbConnectParams params;
-    params.Database = vcl::Utf8ToString("127.0.0.1/" + std::to_string(fPort) + ":" + AFile.string());
+    params.Database = vcl::Utf8ToString("127.0.0.1/" + std::to_string(FPort) + ":" + AFile.string());
     params.Password = vcl::Utf8ToString(kPassword);
     return params;
   }
@@ -88,27 +88,27 @@ class TFbServer {
   /// SIGTERM, at most three seconds for the server to end, SIGKILL when it has not (a server
   /// that lost a client mid-transaction may linger); then collects it.
   void Stop() noexcept {
-    if (fPid > 0) {
-      ::kill(fPid, SIGTERM);
-      for (int i = 0; i < 30 && !Ended(fPid); ++i) os::Process::Sleep(100);
-      if (!Ended(fPid)) ::kill(fPid, SIGKILL);
+    if (FPid > 0) {
+      ::kill(FPid, SIGTERM);
+      for (int i = 0; i < 30 && !Ended(FPid); ++i) os::Process::Sleep(100);
+      if (!Ended(FPid)) ::kill(FPid, SIGKILL);
       try {
-        os::Exec::Wait(fPid);
+        os::Exec::Wait(FPid);
       } catch (const vcl::Exception&) {
         // already collected
       }
-      fPid = 0;
+      FPid = 0;
     }
   }
   std::vector<vcl::String> Env(std::initializer_list<std::string> AArgs) const {
-    std::vector<vcl::String> argv = {u"/usr/bin/env", vcl::Utf8ToString("FIREBIRD=" + fDir.string()),
-                                     vcl::Utf8ToString("FIREBIRD_LOCK=" + (fDir / "lock").string())};
+    std::vector<vcl::String> argv = {u"/usr/bin/env", vcl::Utf8ToString("FIREBIRD=" + FDir.string()),
+                                     vcl::Utf8ToString("FIREBIRD_LOCK=" + (FDir / "lock").string())};
     for (const std::string& a : AArgs) argv.push_back(vcl::Utf8ToString(a));
     return argv;
   }
   void WaitUntilAnswering() {
     // The server's security database is always there: attaching to it proves the server listens.
-    const TFbConnectParams probe = Database(fDir / "none.fdb");
+    const TFbConnectParams probe = Database(FDir / "none.fdb");
     vcl::String last;
     for (int i = 0; i < 200; ++i) {
       try {
@@ -123,10 +123,10 @@ class TFbServer {
     throw vcl::Exception(u"the server did not answer: " + last);
   }
 
-  mirvanetest::TempFolder fFolder{"fbserver."};  // removed after the destructor's Stop
-  std::filesystem::path fDir{fFolder.Path()};
-  int fPort = 0;
-  int32_t fPid = 0;
+  mirvanetest::TempFolder FFolder{"fbserver."};  // removed after the destructor's Stop
+  std::filesystem::path FDir{FFolder.Path()};
+  int FPort = 0;
+  int32_t FPid = 0;
 };
 
 }  // namespace fbdb::test

@@ -32,17 +32,17 @@ class FbService : public TFbDatabaseTest {
   void SetUp() override {
     TFbDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    CreateTableT(*Connection);
-    fSession = vcl::New<TFbDbSession>(Connection);
-    fClass.AddTo(*fSession);
-    fService = vcl::New<TFbService>(fSession);
+    CreateTableT(*FConnection);
+    FSession = vcl::New<TFbDbSession>(FConnection);
+    FClass.AddTo(*FSession);
+    FService = vcl::New<TFbService>(FSession);
   }
   void TearDown() override {
-    fService = nullptr;
-    fSession = nullptr;
+    FService = nullptr;
+    FSession = nullptr;
     TFbDatabaseTest::TearDown();
   }
-  IPtr<IMsg> Run(const IPtr<ICmd>& ACmd) { return fService->Execute(ACmd, {}); }
+  IPtr<IMsg> Run(const IPtr<ICmd>& ACmd) { return FService->Execute(ACmd, {}); }
   vcl::Integer Count() { return Run(TEntityCountCmd::New(kClass)).As<IValueMsg>()->Value().AsInteger(); }
   static IPtr<qrl::IRc<TQvInputRowBuffer>> Row(const vcl::String& AId) {
     auto* p = new TQvInputRowBuffer();
@@ -53,9 +53,9 @@ class FbService : public TFbDatabaseTest {
     return qrl::TRc<TQvInputRowBuffer>::New(p);
   }
 
-  TClassT fClass;
-  IPtr<TFbDbSession> fSession;
-  IPtr<TFbService> fService;
+  TClassT FClass;
+  IPtr<TFbDbSession> FSession;
+  IPtr<TFbService> FService;
 };
 
 /// The application context's service cache as the runner finds it: it always hands out one service.
@@ -63,13 +63,13 @@ class TOneServiceCache : public vcl::TInterfacedObject, public IBackendServiceCa
   VCL_CLASS(TOneServiceCache, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IBackendServiceCache, BackendServiceCache)
  public:
-  explicit TOneServiceCache(IPtr<IService> AService) : fService(std::move(AService)) {}
-  IPtr<IService> Get() override { return fService; }
+  explicit TOneServiceCache(IPtr<IService> AService) : FService(std::move(AService)) {}
+  IPtr<IService> Get() override { return FService; }
   void Put(const IPtr<IService>&) override {}
   IPtr<IBackendServiceCache> GetThreadCache() override { return IPtr<IBackendServiceCache>(this); }
 
  private:
-  IPtr<IService> fService;
+  IPtr<IService> FService;
 };
 
 TEST_F(FbService, TheRunnerReachesItThroughTheApplicationContext) {
@@ -81,7 +81,7 @@ TEST_F(FbService, TheRunnerReachesItThroughTheApplicationContext) {
     app.As<qrl::IQvDisposable>()->Dispose();
   });
   app.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-      BackendServiceCache::IID, vcl::New<TOneServiceCache>(IPtr<IService>(fService)));
+      BackendServiceCache::IID, vcl::New<TOneServiceCache>(IPtr<IService>(FService)));
   const TMaybe<TSessionConnectionItem> none;
   Run::OpVoid(app, none, DbOp::StartTransaction(TQvTransactionType::taReadCommited));
   Run::OpVoid(app, none, DbOp::InsertEntity(kClass, [](TQvInputRowBuffer& AParams) {
@@ -117,8 +117,8 @@ TEST_F(FbService, ACachedLoadIsSentOnceThenAnsweredAsHeld) {
 TEST_F(FbService, EndingTheSessionRollsBackItsOpenTransaction) {
   Run(TStartTransactionCmd::New(TQvTransactionType::taReadCommited));
   Run(TInsertEntityCmd::New(kClass, Row(Id(1))));
-  vcl::New<TFbContext>(fSession, nullptr, qrl::CFxHashSetFactory<vcl::String>::New(0))->ReleaseSession();
-  EXPECT_FALSE(Connection->InTransaction());
+  vcl::New<TFbContext>(FSession, nullptr, qrl::CFxHashSetFactory<vcl::String>::New(0))->ReleaseSession();
+  EXPECT_FALSE(FConnection->InTransaction());
   EXPECT_EQ(Count(), 0);
 }
 

@@ -15,7 +15,7 @@ using vcl::String;
 class TProbeSorter : public TQRLCustomFieldListDataSetSorter {
   VCL_CLASS(TProbeSorter, TQRLCustomFieldListDataSetSorter)
  public:
-  TProbeSorter() : TQRLCustomFieldListDataSetSorter(nullptr) { fList.Add(u"Nazev=Description"); }
+  TProbeSorter() : TQRLCustomFieldListDataSetSorter(nullptr) { FList.Add(u"Nazev=Description"); }
   bool Answer = true;
   bool Fail = false;
   String SortedBy;
@@ -29,10 +29,10 @@ class TProbeSorter : public TQRLCustomFieldListDataSetSorter {
   }
   void DoActualizeSortingInfo() override {}
   void DoAfterSort() override { ++AfterSorts; }
-  vcl::TStrings& GetFieldList() override { return fList; }
+  vcl::TStrings& GetFieldList() override { return FList; }
 
  private:
-  vcl::TStringList fList;
+  vcl::TStringList FList;
 };
 
 struct TSorter : ::testing::Test {

@@ -232,7 +232,7 @@ TEST(QvMemoryDataset, TooLargeRecordExplainsItself) {
     md.Open();
     FAIL();
   } catch (const EQvDataSetException& e) {
-    EXPECT_EQ(String(QvMemoryRecordTooLargeText), e.Message());
+    EXPECT_EQ(String(SMemoryRecordTooLarge), e.Message());
     EXPECT_NE(String::npos, e.Message().find(u"CAST funkce"));
   }
   EXPECT_FALSE(md.Active());

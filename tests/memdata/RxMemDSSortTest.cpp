@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCompareRow{"Largeint", ftLargeint, INT64_C(1) << 40, 5, 1},
                       TCompareRow{"BytesHaveNoOrder", ftBytes, 1, 2, 0},
                       TCompareRow{"BcdHasNoOrder", ftBCD, 1, 2, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(CompareFieldValues, FloatsAndTextsByTheCzechSort) {
   const double x = -1.5, y = 2.25;
@@ -77,8 +77,8 @@ struct TSortTable : ::testing::Test {
     md.FieldDefs().Add(u"D", ftBCD);
     md.Open();
   }
-  void Add(const Variant& n, const Variant& s, const Variant& d = Variant(1)) {
-    md.AppendRecord({n, s, s, Variant(), d});
+  void Add(const Variant& AN, const Variant& AS, const Variant& AD = Variant(1)) {
+    md.AppendRecord({AN, AS, AS, Variant(), AD});
   }
   std::vector<String> Column(const char16_t* AName) {
     std::vector<String> out;

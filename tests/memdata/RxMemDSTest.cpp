@@ -13,9 +13,9 @@ namespace {
 using namespace vcl;
 using cmpl::TRxMemoryData;
 
-Integer IdOf(const TBookmark& b) {
+Integer IdOf(const TBookmark& AB) {
   Integer id;
-  std::memcpy(&id, b.data(), 4);
+  std::memcpy(&id, AB.data(), 4);
   return id;
 }
 
@@ -27,7 +27,7 @@ struct TTable : ::testing::Test {
     md.FieldDefs().Add(u"S", ftString, 10);
     md.Open();
   }
-  void Add(Integer n, const String& s) { md.AppendRecord({Variant(n), Variant(s)}); }
+  void Add(Integer AN, const String& AS) { md.AppendRecord({Variant(AN), Variant(AS)}); }
   std::vector<Integer> Ns() {
     std::vector<Integer> out;
     for (md.First(); !md.Eof(); md.Next()) out.push_back(md.FieldByName(u"N").AsInteger());

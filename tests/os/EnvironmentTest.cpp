@@ -55,7 +55,7 @@ TEST(Environment, BlockHoldsEveryVariable) {
   ScopedEnv gone(u"MV_OS_TEST_BLOCK", std::nullopt);
   const std::vector<vcl::String> after = os::Environment::Block();
   EXPECT_EQ(std::count_if(after.begin(), after.end(),
-                          [](const vcl::String& e) { return e.rfind(u"MV_OS_TEST_BLOCK=", 0) == 0; }),
+                          [](const vcl::String& AE) { return AE.rfind(u"MV_OS_TEST_BLOCK=", 0) == 0; }),
             0);
 }
 

@@ -16,19 +16,19 @@ class TempFolder : public mirvanetest::TempFolder {
  public:
   TempFolder() : mirvanetest::TempFolder("mv-os-test-") {}
   /// A name inside the folder, as UTF-16.
-  vcl::String operator/(const std::string& relative) const { return vcl::Utf8ToString(Native(relative)); }
+  vcl::String operator/(const std::string& ARelative) const { return vcl::Utf8ToString(Native(ARelative)); }
 };
 
 /// Sets (or, with std::nullopt, removes) an environment variable and restores it at the end.
 class ScopedEnv {
  public:
-  ScopedEnv(const vcl::String& name, std::optional<vcl::String> value) : FName(name) {
+  ScopedEnv(const vcl::String& AName, std::optional<vcl::String> AValue) : FName(AName) {
     vcl::String old;
-    if (os::Environment::Get(name, old)) FOld = old;
-    if (value)
-      os::Environment::Set(name, *value);
+    if (os::Environment::Get(AName, old)) FOld = old;
+    if (AValue)
+      os::Environment::Set(AName, *AValue);
     else
-      os::Environment::Unset(name);
+      os::Environment::Unset(AName);
   }
   ~ScopedEnv() {
     if (FOld)

@@ -21,24 +21,24 @@ using testing::TOutput;
 class ProfilerACe : public ::testing::Test {
  protected:
   void SetUp() override {
-    context = vcl::New<qrl::TQvApplicationContext>();
-    vcl::IPtr<qrl::IQvApplicationContext>(context).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+    FContext = vcl::New<qrl::TQvApplicationContext>();
+    vcl::IPtr<qrl::IQvApplicationContext>(FContext).As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         IQvProfilerACe::IID, vcl::New<TQvProfilerACe>());
-    ace = vcl::IPtr<qrl::IQvApplicationContext>(context)->GetExtension<IQvProfilerACe>();
-    service = static_cast<TQvProfilerACe*>(ace.As<IQvProfilerACeController>().get());
-    store = vcl::New<TQvProfilerDataStore>();
-    store->Init();
+    FAce = vcl::IPtr<qrl::IQvApplicationContext>(FContext)->GetExtension<IQvProfilerACe>();
+    FService = static_cast<TQvProfilerACe*>(FAce.As<IQvProfilerACeController>().get());
+    FStore = vcl::New<TQvProfilerDataStore>();
+    FStore->Init();
   }
   void TearDown() override {
-    store->Dispose();
-    context->Dispose();
+    FStore->Dispose();
+    FContext->Dispose();
   }
-  void SetStore() { service->SetDataStore(store); }
+  void SetStore() { FService->SetDataStore(FStore); }
   // Replays the store into a new output prepared by the service.
   std::unique_ptr<TOutput> Results() {
     auto out = std::make_unique<TOutput>();
-    service->PrepareOutput(out->Output);
-    service->Export(out->Output.As<vcl::IInterface>(), ogbAreaClassMethod);
+    FService->PrepareOutput(out->Output);
+    FService->Export(out->Output.As<vcl::IInterface>(), ogbAreaClassMethod);
     return out;
   }
   template <class F>
@@ -51,57 +51,57 @@ class ProfilerACe : public ::testing::Test {
     }
   }
 
-  vcl::IPtr<qrl::TQvApplicationContext> context;
-  vcl::IPtr<IQvProfilerACe> ace;
-  TQvProfilerACe* service = nullptr;
-  vcl::IPtr<TQvProfilerDataStore> store;
+  vcl::IPtr<qrl::TQvApplicationContext> FContext;
+  vcl::IPtr<IQvProfilerACe> FAce;
+  TQvProfilerACe* FService = nullptr;
+  vcl::IPtr<TQvProfilerDataStore> FStore;
 };
 
 TEST_F(ProfilerACe, GettersHandOutOneProfilerPerAreaDummyWithoutStore) {
-  auto early = ace->GetBOProfiler();
+  auto early = FAce->GetBOProfiler();
   EXPECT_EQ(early->GetArea(), u"BO");
   SetStore();
-  service->Start();
+  FService->Start();
   // Created before the store: a dummy for good.
   EXPECT_FALSE(early->GetEnabled());
-  EXPECT_EQ(ace->GetBOProfiler().get(), early.get());
-  auto backend = ace->GetBackendProfiler();
+  EXPECT_EQ(FAce->GetBOProfiler().get(), early.get());
+  auto backend = FAce->GetBackendProfiler();
   EXPECT_EQ(backend->GetArea(), u"BND");
   EXPECT_TRUE(backend->GetEnabled());
   EXPECT_TRUE(backend->GetOwner());
-  EXPECT_EQ(ace->GetStoreClosingProfiler()->GetArea(), u"STCL");
-  EXPECT_EQ(ace->GetPSAProfiler()->GetArea(), u"PA");
+  EXPECT_EQ(FAce->GetStoreClosingProfiler()->GetArea(), u"STCL");
+  EXPECT_EQ(FAce->GetPSAProfiler()->GetArea(), u"PA");
   // The process-wide references hold the working profilers of "E" and "SCR".
-  EXPECT_EQ(ProcessEProfiler().get(), ace->GetEProfiler().get());
+  EXPECT_EQ(ProcessEProfiler().get(), FAce->GetEProfiler().get());
   EXPECT_EQ(ProcessSCRProfiler()->GetArea(), u"SCR");
-  service->Stop();
-  context->Dispose();
+  FService->Stop();
+  FContext->Dispose();
   EXPECT_FALSE(ProcessEProfiler());
   EXPECT_FALSE(ProcessSCRProfiler());
 }
 
 TEST_F(ProfilerACe, StartStopNestingAndAllowedThreads) {
-  ExpectAssert([&] { service->Start(); }, u"Assertion failed");  // no data store
+  ExpectAssert([&] { FService->Start(); }, u"Assertion failed");  // no data store
   SetStore();
-  ExpectAssert([&] { service->Stop(); }, u"Profiler: chyba v zanoření Start() a Stop()");
-  service->AddEnabledThread(5);
-  service->AddEnabledThread(5);
-  EXPECT_EQ(service->EnabledThreads(), std::vector<uint32_t>{5});
-  service->Start();
-  service->Start();
-  ExpectAssert([&] { service->AddEnabledThread(6); }, u"Profiler: Povolená vlákna lze přidávat");
-  ExpectAssert([&] { service->SetDataStore(nullptr); }, u"Assertion failed");
-  service->Stop();
-  EXPECT_TRUE(service->GetEnabled());
-  EXPECT_EQ(service->EnabledThreads(), std::vector<uint32_t>{5});
-  service->Stop();
-  EXPECT_FALSE(service->GetEnabled());
-  EXPECT_TRUE(service->EnabledThreads().empty());
+  ExpectAssert([&] { FService->Stop(); }, u"Profiler: chyba v zanoření Start() a Stop()");
+  FService->AddEnabledThread(5);
+  FService->AddEnabledThread(5);
+  EXPECT_EQ(FService->EnabledThreads(), std::vector<uint32_t>{5});
+  FService->Start();
+  FService->Start();
+  ExpectAssert([&] { FService->AddEnabledThread(6); }, u"Profiler: Povolená vlákna lze přidávat");
+  ExpectAssert([&] { FService->SetDataStore(nullptr); }, u"Assertion failed");
+  FService->Stop();
+  EXPECT_TRUE(FService->GetEnabled());
+  EXPECT_EQ(FService->EnabledThreads(), std::vector<uint32_t>{5});
+  FService->Stop();
+  EXPECT_FALSE(FService->GetEnabled());
+  EXPECT_TRUE(FService->EnabledThreads().empty());
 }
 
 TEST_F(ProfilerACe, RecordsOnlyWhileOnAndOnlyAllowedThreads) {
   SetStore();
-  auto bo = ace->GetBOProfiler();
+  auto bo = FAce->GetBOProfiler();
   bo->EnterProc(u"TX", u"Off", nullptr);  // dropped: profiling is off
   const uint32_t me = os::Process::GetCurrentThreadId();
   struct TRow {
@@ -109,11 +109,11 @@ TEST_F(ProfilerACe, RecordsOnlyWhileOnAndOnlyAllowedThreads) {
     bool Recorded;
   };
   for (const TRow& row : {TRow{{}, true}, TRow{{me}, true}, TRow{{me + 1}, false}}) {
-    for (uint32_t t : row.Allowed) service->AddEnabledThread(t);
-    service->Start();
-    service->EnterProc(u"BO", u"TX", u"Save", nullptr, 12345);
+    for (uint32_t t : row.Allowed) FService->AddEnabledThread(t);
+    FService->Start();
+    FService->EnterProc(u"BO", u"TX", u"Save", nullptr, 12345);
     bo->ExitProc(u"TX", u"Save", nullptr);
-    service->Stop();
+    FService->Stop();
     auto out = Results();
     auto stat = out->Stat(u"Save", me);
     EXPECT_EQ(out->Output->GetCount(), row.Recorded ? 1 : 0);
@@ -122,7 +122,7 @@ TEST_F(ProfilerACe, RecordsOnlyWhileOnAndOnlyAllowedThreads) {
       EXPECT_EQ(stat->GetNumberOfCalls(), 1);
       // The exit's counter was read by the service: a real, later reading.
       EXPECT_GT(stat->GetWithChildren(), 0);
-      EXPECT_EQ(out->Output->GetPerformanceFrequency(), service->GetFrequency());
+      EXPECT_EQ(out->Output->GetPerformanceFrequency(), FService->GetFrequency());
     }
   }
 }
@@ -141,43 +141,43 @@ class TFlakyArea : public TQvProfilerArea {
 
 TEST_F(ProfilerACe, AreaHelpersAreFoundByExactCode) {
   auto tcp = vcl::New<TFlakyArea>();
-  service->RegisterArea(tcp);
-  ExpectAssert([&] { service->RegisterArea(vcl::New<TQvProfilerArea>(u"TCP", u"other")); }, u"Assertion failed");
-  ExpectAssert([&] { service->RegisterArea(nullptr); }, u"Area helper instance was not specified.");
-  EXPECT_THROW(service->FindArea(u"TCP"), EProfiler);
-  EXPECT_EQ(service->FindArea(u"TCP").get(), static_cast<IQvProfilerArea*>(tcp.get()));
-  service->FindArea(u"TCP");
+  FService->RegisterArea(tcp);
+  ExpectAssert([&] { FService->RegisterArea(vcl::New<TQvProfilerArea>(u"TCP", u"other")); }, u"Assertion failed");
+  ExpectAssert([&] { FService->RegisterArea(nullptr); }, u"Area helper instance was not specified.");
+  EXPECT_THROW(FService->FindArea(u"TCP"), EProfiler);
+  EXPECT_EQ(FService->FindArea(u"TCP").get(), static_cast<IQvProfilerArea*>(tcp.get()));
+  FService->FindArea(u"TCP");
   EXPECT_EQ(tcp->Runs, 2);
-  auto stcl = service->FindArea(u"STCL");
+  auto stcl = FService->FindArea(u"STCL");
   EXPECT_EQ(stcl->GetFullAreaName(), u"STCL");
-  EXPECT_EQ(service->FindArea(u"STCL").get(), stcl.get());
-  EXPECT_EQ(service->FindArea(u"tcp")->GetFullAreaName(), u"tcp");
+  EXPECT_EQ(FService->FindArea(u"STCL").get(), stcl.get());
+  EXPECT_EQ(FService->FindArea(u"tcp")->GetFullAreaName(), u"tcp");
   EXPECT_EQ(stcl->GetBackgroundColor(), clWindow);
   ExpectAssert([] { TQvProfilerArea(u"", u"x"); }, u"Area is not defined.");
 }
 
 TEST_F(ProfilerACe, DisplayTextComesFromTheAreaHelper) {
   SetStore();
-  service->Start();
-  ace->GetSCRProfiler()->EnterProc(u"TS", u"Run", nullptr);
-  ace->GetSCRProfiler()->ExitProc(u"TS", u"Run", nullptr);
-  service->Stop();
+  FService->Start();
+  FAce->GetSCRProfiler()->EnterProc(u"TS", u"Run", nullptr);
+  FAce->GetSCRProfiler()->ExitProc(u"TS", u"Run", nullptr);
+  FService->Stop();
   auto out = Results();
   ASSERT_EQ(out->Output->GetCount(), 1);
   EXPECT_EQ(out->Output->GetItem(0)->GetDisplayMethod(), u"SCR.TS.Run");
   TOutput byArea;
-  service->PrepareOutput(byArea.Output);
+  FService->PrepareOutput(byArea.Output);
   out->Output->Export(byArea.Output.As<vcl::IInterface>(), ogbArea);
   EXPECT_EQ(byArea->GetItem(0)->GetDisplayMethod(), u"SCR.SCR");
-  ExpectAssert([&] { service->Export(nullptr, ogbArea); }, u"ADestination instance is required.");
+  ExpectAssert([&] { FService->Export(nullptr, ogbArea); }, u"ADestination instance is required.");
 }
 
 // Threads keep recording while profiling stops, the store is taken away and disposed: every
 // recorded call is whole, nothing is used after it is freed (also run under ThreadSanitizer).
 TEST_F(ProfilerACe, StoppingWhileThreadsRecordIsRaceFree) {
   SetStore();
-  service->Start();
-  auto bo = ace->GetBOProfiler();
+  FService->Start();
+  auto bo = FAce->GetBOProfiler();
   std::atomic<bool> stop{false};
   std::atomic<int> running{0};
   std::vector<std::thread> threads;
@@ -191,7 +191,7 @@ TEST_F(ProfilerACe, StoppingWhileThreadsRecordIsRaceFree) {
     });
   while (running < 4) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  service->Stop();
+  FService->Stop();
   {
     auto out = Results();
     for (int32_t i = 0; i < out->Output->GetCount(); ++i) {
@@ -200,14 +200,14 @@ TEST_F(ProfilerACe, StoppingWhileThreadsRecordIsRaceFree) {
       EXPECT_EQ(stat->GetChildrenCalls()->GetCount(), 0);  // never nested: each thread's pairs match
     }
   }
-  service->Start();
-  service->Stop();
-  service->SetDataStore(nullptr);
-  store->Dispose();
-  service->SetDataStore(store);
-  service->Start();  // the disposed store takes no events
+  FService->Start();
+  FService->Stop();
+  FService->SetDataStore(nullptr);
+  FStore->Dispose();
+  FService->SetDataStore(FStore);
+  FService->Start();  // the disposed store takes no events
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  service->Stop();
+  FService->Stop();
   stop = true;
   for (auto& t : threads) t.join();
 }

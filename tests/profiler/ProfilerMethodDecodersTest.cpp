@@ -24,7 +24,7 @@ struct ActionRow {
   vcl::String params;
 };
 
-void PrintTo(const ActionRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ActionRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
 
 class PSADecoder : public ::testing::TestWithParam<ActionRow> {};
 
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionRow{"NoDigits", u"Load?Oabc", false, u"", false, 0, u""},
         ActionRow{"NumberTooLarge", u"Load?O99999999999", true, u"Load", true, -1, u""},
         ActionRow{"EmptyMethod", u"?C1", true, u"", false, 1, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 class SRVDecoder : public ::testing::TestWithParam<ActionRow> {};
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionRow{"EmptyBaseWithSuffix", u"?C3", true, u"", false, 3, u""},
         // The expression never matches an empty text.
         ActionRow{"Empty", u"", false, u"", false, 0, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 struct TCPRow {
   const char* name;
@@ -92,7 +92,7 @@ struct TCPRow {
   vcl::String data;
 };
 
-void PrintTo(const TCPRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TCPRow& ARow, std::ostream* AOs) { *AOs << ARow.name; }
 
 class TCPDecoder : public ::testing::TestWithParam<TCPRow> {};
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCPRow{"LastSplitWins", u"A?B?1?C?D?2?EE", true, u"A?B?1?C.D", 2, u"DropObject", u"EE"},
         TCPRow{"NoCommand", u"Obj?Call", false, u"", 0, u"", u""},
         TCPRow{"CommandNotANumber", u"Obj?Call?x?00", false, u"", 0, u"", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(TCPDecoderCommandName, NamesEveryCommand) {
   const char* const names[] = {"Unknown", "CreateObject", "DropObject", "CallMethod", "CastObject",

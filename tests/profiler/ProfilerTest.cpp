@@ -65,9 +65,9 @@ TEST(TQvProfilerTest, ForwardsEventsWithItsAreaAndAskesForTheCounter) {
 
 TEST(TQvProfilerTest, WithoutOwnerEveryEventRaises) {
   vcl::IPtr<IQvProfiler> profiler = vcl::New<TQvProfiler>(u"BO", nullptr);
-  const auto expectNoOwner = [](auto&& call) {
+  const auto expectNoOwner = [](auto&& ACall) {
     try {
-      call();
+      ACall();
       ADD_FAILURE() << "no error";
     } catch (const EProfiler& e) {
       EXPECT_EQ(e.Message(), u"Owner není přiřazen.");

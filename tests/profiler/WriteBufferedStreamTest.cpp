@@ -50,11 +50,11 @@ TEST(TQRLWriteBufferedStreamTest, PassesWholeBuffersAndLargeBlocksInOrder) {
 TEST(TQRLWriteBufferedStreamTest, CannotReadSeekOrResize) {
   TQRLWriteBufferedStream out;
   vcl::Byte b = 0;
-  const auto expectNotSupported = [](auto&& call, auto tag) {
+  const auto expectNotSupported = [](auto&& ACall, auto ATag) {
     try {
-      call();
+      ACall();
       ADD_FAILURE() << "no error";
-    } catch (const decltype(tag)& e) {
+    } catch (const decltype(ATag)& e) {
       EXPECT_EQ(e.Message(), u"Function not supported");
     }
   };

@@ -27,26 +27,26 @@ class TTestSectionACe : public project::TQvConfigSectionACe, public IQvTestSecti
   static inline bool FailRead = false;
   vcl::String FileName;
 
-  vcl::Integer GetCount() override { return Get([&] { return fCount; }); }
-  vcl::String GetName() override { return Get([&] { return fName; }); }
-  bool GetFlag() override { return Get([&] { return fFlag; }); }
-  int Loads() override { return fLoads; }
+  vcl::Integer GetCount() override { return Get([&] { return FCount; }); }
+  vcl::String GetName() override { return Get([&] { return FName; }); }
+  bool GetFlag() override { return Get([&] { return FFlag; }); }
+  int Loads() override { return FLoads; }
 
  protected:
   void SetDefaultValues() override {
     if (FailDefaults) throw vcl::EConvertError(u"bad default");
-    fCount = 5;
-    fName = u"none";
-    fFlag = false;
+    FCount = 5;
+    FName = u"none";
+    FFlag = false;
   }
   void ReadConfiguration(project::IQvSectionReader& R) override {
     if (FailRead) throw vcl::Exception(u"M");
     if (R.GetSection() == u"First") {
-      ++fLoads;
-      fCount = R.ReadInteger(u"Count", 1, 10, fCount);
-      fName = R.ReadString(u"Name", fName);
+      ++FLoads;
+      FCount = R.ReadInteger(u"Count", 1, 10, FCount);
+      FName = R.ReadString(u"Name", FName);
     } else {
-      fFlag = R.ReadBool(u"Flag", fFlag);
+      FFlag = R.ReadBool(u"Flag", FFlag);
     }
   }
   void LogValues(project::IQvCfgSectionLog& L) override {
@@ -61,44 +61,44 @@ class TTestSectionACe : public project::TQvConfigSectionACe, public IQvTestSecti
   }
 
  private:
-  vcl::Integer fCount = 0;
-  vcl::String fName;
-  bool fFlag = false;
-  int fLoads = 0;
+  vcl::Integer FCount = 0;
+  vcl::String FName;
+  bool FFlag = false;
+  int FLoads = 0;
 };
 
 class CfgReader : public ProjectFixture {
  protected:
-  vcl::IPtr<IQvTestSectionACe> section;
-  vcl::IPtr<project::IQvCfgSectionACe> control;
+  vcl::IPtr<IQvTestSectionACe> FSection;
+  vcl::IPtr<project::IQvCfgSectionACe> FControl;
 
   void SetUp() override {
     ProjectFixture::SetUp();
     TTestSectionACe::FailDefaults = TTestSectionACe::FailRead = false;
     auto addIn = vcl::New<TTestSectionACe>();
-    addIn->FileName = tmp / "settings.cfg";
+    addIn->FileName = FTmp / "settings.cfg";
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         IQvTestSectionACe::IID, addIn.As<vcl::IInterface>());
-    section = qrl::GetGlobalAppContext()->GetExtension<IQvTestSectionACe>();
-    control = section.As<project::IQvCfgSectionACe>();
+    FSection = qrl::GetGlobalAppContext()->GetExtension<IQvTestSectionACe>();
+    FControl = FSection.As<project::IQvCfgSectionACe>();
   }
   void TearDown() override {
     TTestSectionACe::FailDefaults = TTestSectionACe::FailRead = false;
-    section = nullptr;
-    control = nullptr;
+    FSection = nullptr;
+    FControl = nullptr;
     ProjectFixture::TearDown();
   }
-  void Settings(const std::string& text) { WriteFile("settings.cfg", text); }
+  void Settings(const std::string& AText) { WriteFile("settings.cfg", AText); }
 };
 
 TEST_F(CfgReader, MissingFileOrSectionGivesTheDefaults) {
-  EXPECT_EQ(section->GetCount(), 5);
-  EXPECT_EQ(section->GetName(), u"none");
-  EXPECT_EQ(section->Loads(), 0) << "no file, nothing read";
+  EXPECT_EQ(FSection->GetCount(), 5);
+  EXPECT_EQ(FSection->GetName(), u"none");
+  EXPECT_EQ(FSection->Loads(), 0) << "no file, nothing read";
   Settings("[Other]\nCount=7\n");
-  control->Reload();
-  EXPECT_EQ(section->GetCount(), 5);
-  EXPECT_FALSE(section->GetFlag());
+  FControl->Reload();
+  EXPECT_EQ(FSection->GetCount(), 5);
+  EXPECT_FALSE(FSection->GetFlag());
 }
 
 TEST_F(CfgReader, ReadsEverySectionOnceAndClampsBoundedIntegers) {
@@ -109,48 +109,48 @@ TEST_F(CfgReader, ReadsEverySectionOnceAndClampsBoundedIntegers) {
   } rows[] = {{"0", 1}, {"99", 10}, {"7", 7}, {"seven", 5}, {"x7", 7}, {"-3", 1}};
   for (const Row& row : rows) {
     Settings(std::string("[First]\nCount=") + row.stored + "\nName=abc\n[Second]\nFlag=1\n");
-    control->Reload();
-    EXPECT_EQ(section->GetCount(), row.expected) << row.stored;
-    EXPECT_EQ(section->GetName(), u"abc");
-    EXPECT_TRUE(section->GetFlag());
+    FControl->Reload();
+    EXPECT_EQ(FSection->GetCount(), row.expected) << row.stored;
+    EXPECT_EQ(FSection->GetName(), u"abc");
+    EXPECT_TRUE(FSection->GetFlag());
   }
-  const int loads = section->Loads();
-  section->GetName();
-  section->GetCount();
-  EXPECT_EQ(section->Loads(), loads) << "getters do not read the file again";
+  const int loads = FSection->Loads();
+  FSection->GetName();
+  FSection->GetCount();
+  EXPECT_EQ(FSection->Loads(), loads) << "getters do not read the file again";
 }
 
 TEST_F(CfgReader, ReloadSeesChangesAndDeletedKeysFallBackToTheirDefaults) {
   Settings("[First]\nCount=8\nName=old\n");
-  control->Reload();
-  EXPECT_EQ(section->GetName(), u"old");
+  FControl->Reload();
+  EXPECT_EQ(FSection->GetName(), u"old");
   Settings("[First]\nCount=9\n");
-  EXPECT_EQ(section->GetCount(), 8) << "not read again before Reload";
-  control->Reload();
-  EXPECT_EQ(section->GetCount(), 9);
-  EXPECT_EQ(section->GetName(), u"none");
+  EXPECT_EQ(FSection->GetCount(), 8) << "not read again before Reload";
+  FControl->Reload();
+  EXPECT_EQ(FSection->GetCount(), 9);
+  EXPECT_EQ(FSection->GetName(), u"none");
   // Reload with another file reads that one from now on.
   const vcl::String other = WriteFile("other.cfg", "[First]\nName=other\n");
-  control->Reload(other);
-  EXPECT_EQ(section->GetName(), u"other");
+  FControl->Reload(other);
+  EXPECT_EQ(FSection->GetName(), u"other");
 }
 
 TEST_F(CfgReader, FailuresAreWrappedAndTheNextGetterTriesAgain) {
   Settings("[First]\nCount=3\n");
   TTestSectionACe::FailRead = true;
   try {
-    control->Reload();
+    FControl->Reload();
     FAIL() << "no error";
   } catch (const project::ECfgReaderACe& e) {
     EXPECT_EQ(e.Message(), u"Nelze načíst konfiguraci.\r\nM");
   }
-  EXPECT_THROW(section->GetCount(), project::ECfgReaderACe) << "still not loaded";
+  EXPECT_THROW(FSection->GetCount(), project::ECfgReaderACe) << "still not loaded";
   TTestSectionACe::FailRead = false;
-  EXPECT_EQ(section->GetCount(), 3) << "loaded on the next getter";
+  EXPECT_EQ(FSection->GetCount(), 3) << "loaded on the next getter";
 
   TTestSectionACe::FailDefaults = true;
   try {
-    control->Reload();
+    FControl->Reload();
     FAIL() << "no error";
   } catch (const project::ECfgReaderACe& e) {
     EXPECT_EQ(e.Message(), u"Nelze načíst konfiguraci.\r\nNelze nastavit výchozí hodnoty.\r\nbad default");
@@ -169,10 +169,10 @@ TEST_F(CfgReader, FailedDefaultsAtCreationRaiseTheDefaultsError) {
 
 TEST_F(CfgReader, LogConfigurationWritesTheFrameTheSectionsAndTheValues) {
   Settings("[First]\nCount=4\nName=n\n[Second]\nFlag=1\n");
-  control->Reload();
-  control->LogConfiguration();
+  FControl->Reload();
+  FControl->LogConfiguration();
   const std::vector<std::string> expected = {
-      "", "LogConfiguration()", "-->", "FileName: " + tmp.Native("settings.cfg"), "Section: First", "Section: Second",
+      "", "LogConfiguration()", "-->", "FileName: " + FTmp.Native("settings.cfg"), "Section: First", "Section: Second",
       "-----", "Count: 4", "Name: n", "Flag: Ano", "-----", "<--", ""};
   EXPECT_EQ(Texts("AppContextExtension"), expected);
 }
@@ -180,9 +180,9 @@ TEST_F(CfgReader, LogConfigurationWritesTheFrameTheSectionsAndTheValues) {
 TEST_F(CfgReader, ConcurrentFirstGettersLoadOnce) {
   Settings("[First]\nCount=6\n");
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { EXPECT_EQ(section->GetCount(), 6); });
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { EXPECT_EQ(FSection->GetCount(), 6); });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(section->Loads(), 1);
+  EXPECT_EQ(FSection->Loads(), 1);
 }
 
 TEST(SettingsReader, OpenTwiceIsAProgrammingError) {

@@ -29,12 +29,12 @@ std::vector<std::string> gEvents;
 class TRecordingExtension : public project::TQvProjectExtension {
   VCL_CLASS(TRecordingExtension, project::TQvProjectExtension)
  public:
-  explicit TRecordingExtension(std::string AName = "x", std::string AFailOn = "") : fName(AName), fFailOn(AFailOn) {}
+  explicit TRecordingExtension(std::string AName = "x", std::string AFailOn = "") : FName(AName), FFailOn(AFailOn) {}
 
  protected:
   void Note(const std::string& AEvent) {
-    gEvents.push_back(fName + "." + AEvent);
-    if (AEvent == fFailOn) throw vcl::EConvertError(u"failed in " + vcl::Utf8ToString(fName));
+    gEvents.push_back(FName + "." + AEvent);
+    if (AEvent == FFailOn) throw vcl::EConvertError(u"failed in " + vcl::Utf8ToString(FName));
   }
   void DoRegisterAplicationContextExtensions(const project::TProjectPtr&, const project::TContextPtr&) override {
     Note("Register");
@@ -53,7 +53,7 @@ class TRecordingExtension : public project::TQvProjectExtension {
   void DoDispose() override { Note("Dispose"); }
 
  private:
-  std::string fName, fFailOn;
+  std::string FName, FFailOn;
 };
 
 // A project with the recording extensions, which can be made to fail on one event.
@@ -87,20 +87,20 @@ class DLLProject : public ProjectFixture {
     gFailOn.clear();
   }
   void TearDown() override {
-    if (fHook) fHook(project::DLL_PROCESS_DETACH);
+    if (FHook) FHook(project::DLL_PROCESS_DETACH);
     ProjectFixture::TearDown();
   }
   /// RunApp with AClass over a hook that held the previous handler; false when it raised.
   bool Run(project::TQvDLLProjectClass AClass) {
-    fHook = &PreviousHandler;
+    FHook = &PreviousHandler;
     try {
-      project::TQvDLLProject::RunApp(AClass, fHook);
+      project::TQvDLLProject::RunApp(AClass, FHook);
       return true;
     } catch (const vcl::Exception&) {
       return false;
     }
   }
-  project::TDLLProc fHook = nullptr;
+  project::TDLLProc FHook = nullptr;
 };
 
 TEST_F(DLLProject, AttachRunsTheEventsInOrderAndLogsThem) {
@@ -123,11 +123,11 @@ TEST_F(DLLProject, AttachRunsTheEventsInOrderAndLogsThem) {
   EXPECT_EQ(project::ProjectExeNameUpper().substr(project::ProjectExeNameUpper().size() - 15), u" (Test Project)");
 
   // Thread notifications reach only the previous handler; the detach disposes of everything.
-  fHook(project::DLL_THREAD_ATTACH);
-  fHook(project::DLL_THREAD_DETACH);
+  FHook(project::DLL_THREAD_ATTACH);
+  FHook(project::DLL_THREAD_DETACH);
   gEvents.clear();
-  fHook(project::DLL_PROCESS_DETACH);
-  fHook = nullptr;
+  FHook(project::DLL_PROCESS_DETACH);
+  FHook = nullptr;
   EXPECT_FALSE(project::TQvDLLProject::LiveProject());
   // Disposed in registration order (and once more each when their last reference goes).
   ASSERT_GE(gEvents.size(), 2u);
@@ -150,8 +150,8 @@ TEST_F(DLLProject, AFailingExtensionIsLoggedAndLeavesNoProject) {
   EXPECT_EQ(*(error + 1), "<-- (ProcessAttach)");
   EXPECT_NE(RawLog().find("Nastala chyba (EConvertError)\r\n  failed in A\r\n"), std::string::npos) << RawLog();
   // The unload then has nothing to detach, but the previous handler still hears of it.
-  fHook(project::DLL_PROCESS_DETACH);
-  fHook = nullptr;
+  FHook(project::DLL_PROCESS_DETACH);
+  FHook = nullptr;
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "PROCESS_DETACH"), 0);
   EXPECT_EQ(gPrevious, (std::vector<int32_t>{1, 0}));
 }
@@ -214,8 +214,8 @@ TEST_F(DLLProject, TheMirvaneProjectRegistersTheAddInsInTheirContexts) {
     EXPECT_TRUE(own->TryGetExtension(iid, found));
   }
   EXPECT_TRUE(top->GetExtension<project::IQvInteractiveACe>()->GetIsInteractive());
-  fHook(project::DLL_PROCESS_DETACH);
-  fHook = nullptr;
+  FHook(project::DLL_PROCESS_DETACH);
+  FHook = nullptr;
   // The detach disposed of the process-wide context too.
   EXPECT_THROW(top.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
                    project::IQvQorvaEnvACe::IID, vcl::New<project::TQvQorvaEnvACe>().As<vcl::IInterface>()),
@@ -226,49 +226,49 @@ TEST_F(DLLProject, TheMirvaneProjectRegistersTheAddInsInTheirContexts) {
 
 class Extensions : public ProjectFixture {
  protected:
-  vcl::IPtr<project::TQvProjectExtensions> all = vcl::New<project::TQvProjectExtensions>();
-  vcl::IPtr<project::IQvProjectExtensionsInternals> internals = all.As<project::IQvProjectExtensionsInternals>();
-  vcl::IPtr<project::IQvProject> project = TTestProject::NewProject().As<project::IQvProject>();
+  vcl::IPtr<project::TQvProjectExtensions> FAll = vcl::New<project::TQvProjectExtensions>();
+  vcl::IPtr<project::IQvProjectExtensionsInternals> FInternals = FAll.As<project::IQvProjectExtensionsInternals>();
+  vcl::IPtr<project::IQvProject> FProject = TTestProject::NewProject().As<project::IQvProject>();
   void SetUp() override {
     ProjectFixture::SetUp();
     gEvents.clear();
   }
   void TearDown() override {
-    all->Dispose();
+    FAll->Dispose();
     ProjectFixture::TearDown();
   }
 };
 
 TEST_F(Extensions, RegistrationNeedsAnExtensionAndAContext) {
   try {
-    internals->RegisterExtension(nullptr);
+    FInternals->RegisterExtension(nullptr);
     FAIL();
   } catch (const project::ECannotRegisterNil& e) {
     EXPECT_EQ(e.Message(), u"Cannot register nil extension!");
   }
   try {
-    internals->RegisterExtension(vcl::New<TRecordingExtension>().As<project::IQvProjectExtension>());
+    FInternals->RegisterExtension(vcl::New<TRecordingExtension>().As<project::IQvProjectExtension>());
     FAIL();
   } catch (const project::EProjectException& e) {
     EXPECT_EQ(e.Message(), u"Aplikační kontext není k dispozici!");
   }
-  EXPECT_EQ(all->Count(), 0u);
-  all->ConnectToAppContext(qrl::GetGlobalAppContext());
-  internals->RegisterExtensions({});
-  EXPECT_EQ(all->Count(), 0u);
+  EXPECT_EQ(FAll->Count(), 0u);
+  FAll->ConnectToAppContext(qrl::GetGlobalAppContext());
+  FInternals->RegisterExtensions({});
+  EXPECT_EQ(FAll->Count(), 0u);
   auto extension = vcl::New<TRecordingExtension>();
-  internals->RegisterExtension(extension.As<project::IQvProjectExtension>());
+  FInternals->RegisterExtension(extension.As<project::IQvProjectExtension>());
   EXPECT_EQ(extension->GetAppContext(), qrl::GetGlobalAppContext()) << "connected to the composite's context";
 }
 
 TEST_F(Extensions, EventsReachEachExtensionInOrderUntilOneFails) {
-  all->ConnectToAppContext(qrl::GetGlobalAppContext());
-  internals->RegisterExtensions({vcl::New<TRecordingExtension>("A", "RunPreparation").As<project::IQvProjectExtension>(),
+  FAll->ConnectToAppContext(qrl::GetGlobalAppContext());
+  FInternals->RegisterExtensions({vcl::New<TRecordingExtension>("A", "RunPreparation").As<project::IQvProjectExtension>(),
                                  vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>()});
-  all->UpdateConfiguration(project);
-  EXPECT_THROW(all->RunPreparation(project), vcl::EConvertError);
+  FAll->UpdateConfiguration(FProject);
+  EXPECT_THROW(FAll->RunPreparation(FProject), vcl::EConvertError);
   bool disconnected = false;
-  all->DisconnectedFromServer(project, disconnected);
+  FAll->DisconnectedFromServer(FProject, disconnected);
   EXPECT_FALSE(disconnected) << "flipped by both";
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.UpdateConfiguration", "B.UpdateConfiguration", "A.RunPreparation",
                                                 "A.Disconnected", "B.Disconnected"}));
@@ -283,7 +283,7 @@ TEST_F(Extensions, NilArgumentsAreRefusedBeforeAnyHook) {
     EXPECT_EQ(e.Message(), u"Project cannot be nil!");
   }
   try {
-    extension->RegisterAplicationContextExtensions(project, nullptr);
+    extension->RegisterAplicationContextExtensions(FProject, nullptr);
     FAIL();
   } catch (const project::EProjectExceptionNilTopAppContext& e) {
     EXPECT_EQ(e.Message(), u"TopAppContext cannot be nil!");
@@ -302,12 +302,12 @@ TEST_F(Extensions, TheErrorBoxShowsOnlyInAnInteractiveProcess) {
   box->ConnectToAppContext(context);
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend scope(&ui);
-  box->OnError(project, nullptr, u"Chyba!");
+  box->OnError(FProject, nullptr, u"Chyba!");
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Chyba!");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdStop);
   context->GetExtension<project::IQvInteractiveACe>()->SetToNonInteractive();
-  box->OnUnhandledException(project, nullptr, u"Jiná chyba");
+  box->OnUnhandledException(FProject, nullptr, u"Jiná chyba");
   EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "no window in a non-interactive process";
 }
 

@@ -31,7 +31,7 @@ class HookFixture : public ProjectFixture {
     ProjectFixture::SetUp();
     qrl::InitializeLogsUnit();
     project::InitializeExceptionHookLogUnit();
-    log = project::ExceptionHookLog;
+    FLog = project::ExceptionHookLog;
   }
   void TearDown() override {
     while (project::CFxExceptionProvider::Unhook()) {
@@ -42,22 +42,22 @@ class HookFixture : public ProjectFixture {
   }
   void HookWithLog() {
     ASSERT_TRUE(project::CFxExceptionProvider::Hook());
-    ASSERT_TRUE(project::CFxExceptionProvider::AddNotifier(log->ExceptNotifier()));
+    ASSERT_TRUE(project::CFxExceptionProvider::AddNotifier(FLog->ExceptNotifier()));
   }
   uint64_t Count() {
     uint64_t count = 0;
-    log->AtomicGetAndClear(count);
+    FLog->AtomicGetAndClear(count);
     return count;
   }
-  project::TQvExceptionHookLog* log = nullptr;
+  project::TQvExceptionHookLog* FLog = nullptr;
 };
 
 // ---- the log -------------------------------------------------------------------------------------
 
 TEST_F(HookFixture, ARaisedExceptionIsWrittenWithItsCallStackAndCounted) {
-  ASSERT_NE(log, nullptr);
-  EXPECT_EQ(log->Name(), u"ExceptionHook");
-  EXPECT_EQ(log->GetDefaultLevel(), qrl::logError);
+  ASSERT_NE(FLog, nullptr);
+  EXPECT_EQ(FLog->Name(), u"ExceptionHook");
+  EXPECT_EQ(FLog->GetDefaultLevel(), qrl::logError);
   HookWithLog();
   RaiseAndCatch(RaiseConvertError);
   const std::vector<std::string> expected = {"EConvertError exception", "-----", "Message:", "CallStack:", "-----",
@@ -66,16 +66,16 @@ TEST_F(HookFixture, ARaisedExceptionIsWrittenWithItsCallStackAndCounted) {
   // The frames follow "CallStack:" in the same entry, one a line.
   EXPECT_TRUE(std::regex_search(RawLog(), std::regex(R"(CallStack:\r\n\s*\[[0-9A-F]{16}\] .*\r\n)"))) << RawLog();
   uint64_t count = 0;
-  EXPECT_EQ(log->AtomicGetAndClear(count), 1u);
+  EXPECT_EQ(FLog->AtomicGetAndClear(count), 1u);
   EXPECT_EQ(count, 1u);
-  EXPECT_EQ(log->AtomicGetAndClear(count), 0u);
+  EXPECT_EQ(FLog->AtomicGetAndClear(count), 0u);
   EXPECT_EQ(count, 0u);
 }
 
 TEST_F(HookFixture, AnInactiveOrExcludingLogOnlyCounts) {
   HookWithLog();
   RaiseAndCatch(RaiseAbort);  // excluded by default
-  log->SetEnabled(false);
+  FLog->SetEnabled(false);
   RaiseAndCatch(RaiseConvertError);
   RaiseAndCatch(RaiseConvertError);
   EXPECT_TRUE(Texts("ExceptionHook").empty());
@@ -86,7 +86,7 @@ TEST_F(HookFixture, WithoutTheHookRaisesPassUnseen) {
   RaiseAndCatch(RaiseConvertError);
   // Notified by hand (as by another hook), the log writes no call stack: nothing was recorded.
   vcl::EConvertError error(u"by hand");
-  log->ExceptNotifyProc(&error, nullptr, false);
+  FLog->ExceptNotifyProc(&error, nullptr, false);
   EXPECT_EQ(Texts("ExceptionHook"), (std::vector<std::string>{"EConvertError exception", "-----", "Message:",
                                                                 "-----", ""}));
   EXPECT_EQ(Count(), 1u);
@@ -134,7 +134,7 @@ TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
   profiler::SetProcessProfilers(recorder.As<profiler::IQvProfiler>(), nullptr);
   HookWithLog();
   RaiseAndCatch(RaiseConvertError);
-  log->SetEnabled(false);
+  FLog->SetEnabled(false);
   RaiseAndCatch(RaiseConvertError);
   profiler::SetProcessProfilers(nullptr, nullptr);
   RaiseAndCatch(RaiseConvertError);
@@ -164,19 +164,19 @@ class TWindowsOnlyProject : public project::TQvDLLProject {
 class WindowsProject : public HookFixture {
  protected:
   void TearDown() override {
-    if (fHook) fHook(project::DLL_PROCESS_DETACH);
+    if (FHook) FHook(project::DLL_PROCESS_DETACH);
     HookFixture::TearDown();
   }
   void Attach() {
-    fHook = nullptr;
-    project::TQvDLLProject::RunApp(&TWindowsOnlyProject::NewProject, fHook);
+    FHook = nullptr;
+    project::TQvDLLProject::RunApp(&TWindowsOnlyProject::NewProject, FHook);
     ASSERT_TRUE(project::TQvDLLProject::LiveProject());
   }
   void Detach() {
-    fHook(project::DLL_PROCESS_DETACH);
-    fHook = nullptr;
+    FHook(project::DLL_PROCESS_DETACH);
+    FHook = nullptr;
   }
-  project::TDLLProc fHook = nullptr;
+  project::TDLLProc FHook = nullptr;
 };
 
 TEST_F(WindowsProject, TheAttachHooksAndTheDisposeUnhooks) {

@@ -25,26 +25,26 @@ class TPlainProject : public project::TQvDLLProject {
 
 class GUIProject : public projecttest::ProjectFixture {
  protected:
-  vcl::IPtr<qrl::IQvApplicationContext> top, own;
-  vcl::IPtr<project::TQvDLLProject> project;
-  vcl::IPtr<project::TQvGUIProject> gui;
+  vcl::IPtr<qrl::IQvApplicationContext> FTop, FOwn;
+  vcl::IPtr<project::TQvDLLProject> FProject;
+  vcl::IPtr<project::TQvGUIProject> FGui;
 
   void SetUp() override {
     ProjectFixture::SetUp();
-    top = vcl::New<qrl::TQvApplicationContext>();
-    own = vcl::New<qrl::TQvApplicationContext>(top);
-    project = vcl::New<TPlainProject>();
-    gui = vcl::New<project::TQvGUIProject>();
-    project->ConnectToAppContext(own);
-    gui->ConnectToAppContext(own);
+    FTop = vcl::New<qrl::TQvApplicationContext>();
+    FOwn = vcl::New<qrl::TQvApplicationContext>(FTop);
+    FProject = vcl::New<TPlainProject>();
+    FGui = vcl::New<project::TQvGUIProject>();
+    FProject->ConnectToAppContext(FOwn);
+    FGui->ConnectToAppContext(FOwn);
   }
   void TearDown() override {
-    gui->Dispose();
-    own.As<qrl::IQvDisposable>()->Dispose();
-    top.As<qrl::IQvDisposable>()->Dispose();
-    gui = nullptr;
-    project = nullptr;
-    own = top = nullptr;
+    FGui->Dispose();
+    FOwn.As<qrl::IQvDisposable>()->Dispose();
+    FTop.As<qrl::IQvDisposable>()->Dispose();
+    FGui = nullptr;
+    FProject = nullptr;
+    FOwn = FTop = nullptr;
     ProjectFixture::TearDown();
   }
 };
@@ -53,22 +53,22 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   core::TQvHeadlessUIBackend ui;
   ui.SetTaskBar(core::TQvHeadlessUIBackend::TTaskBar::Available);
   core::TQvScopedUIBackend installed(&ui);
-  const project::TProjectPtr asProject = project.As<project::IQvProject>();
-  gui->RegisterAplicationContextExtensions(asProject, top);
+  const project::TProjectPtr asProject = FProject.As<project::IQvProject>();
+  FGui->RegisterAplicationContextExtensions(asProject, FTop);
 
-  vcl::IPtr<project::IQvWinTaskBarACe> taskbar = top->TryGetExtension<project::IQvWinTaskBarACe>();
+  vcl::IPtr<project::IQvWinTaskBarACe> taskbar = FTop->TryGetExtension<project::IQvWinTaskBarACe>();
   ASSERT_TRUE(taskbar);
   EXPECT_TRUE(taskbar->AddTab(5)) << "the shell object was made at initialisation";
-  EXPECT_FALSE(top->TryGetExtension<project::IQvGUIServicesACe>());
-  vcl::IPtr<project::IQvGUIServicesACe> services = own->TryGetExtension<project::IQvGUIServicesACe>();
+  EXPECT_FALSE(FTop->TryGetExtension<project::IQvGUIServicesACe>());
+  vcl::IPtr<project::IQvGUIServicesACe> services = FOwn->TryGetExtension<project::IQvGUIServicesACe>();
   ASSERT_TRUE(services);
   EXPECT_FALSE(services->GetDialogServices()) << "nil before the preparation";
 
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-  waitWin.fProcessFormsMessages = false;
-  gui->RunPreparation(asProject);
-  EXPECT_TRUE(waitWin.fProcessFormsMessages);
-  EXPECT_EQ(waitWin.fWinTaskBarACe.get(), taskbar.As<vcl::IInterface>().get()) << "the project's taskbar add-in";
+  waitWin.FProcessFormsMessages = false;
+  FGui->RunPreparation(asProject);
+  EXPECT_TRUE(waitWin.FProcessFormsMessages);
+  EXPECT_EQ(waitWin.FWinTaskBarACe.get(), taskbar.As<vcl::IInterface>().get()) << "the project's taskbar add-in";
   vcl::IPtr<project::IQvDialogServices> dialogs = services->GetDialogServices();
   ASSERT_TRUE(dialogs);
   EXPECT_NE(dynamic_cast<project::TQvDialogServices*>(dialogs.get()), nullptr);
@@ -81,23 +81,23 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   EXPECT_EQ(ui.ModalForms()[0].second, parent);
 
   // Disposal takes the taskbar add-in back from the wait-window manager.
-  gui->Dispose();
-  EXPECT_FALSE(waitWin.fWinTaskBarACe);
+  FGui->Dispose();
+  EXPECT_FALSE(waitWin.FWinTaskBarACe);
 }
 
 TEST_F(GUIProject, PreparationNeedsTheTaskbarInTheProjectsContext) {
-  const project::TProjectPtr asProject = project.As<project::IQvProject>();
+  const project::TProjectPtr asProject = FProject.As<project::IQvProject>();
   // The GUI services alone, in the own context: the project's context has no taskbar add-in.
-  own.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+  FOwn.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       project::IQvGUIServicesACe::IID, vcl::New<project::TQvGUIServicesACe>().As<vcl::IInterface>());
-  EXPECT_ANY_THROW(gui->RunPreparation(asProject));
-  EXPECT_FALSE(core::WaitWinManager().fWinTaskBarACe);
-  EXPECT_FALSE(own->GetExtension<project::IQvGUIServicesACe>()->GetDialogServices());
+  EXPECT_ANY_THROW(FGui->RunPreparation(asProject));
+  EXPECT_FALSE(core::WaitWinManager().FWinTaskBarACe);
+  EXPECT_FALSE(FOwn->GetExtension<project::IQvGUIServicesACe>()->GetDialogServices());
 }
 
 TEST_F(GUIProject, PreparationWithoutRegistrationFails) {
   // Nothing registered: the own context has no GUI services add-in to prepare.
-  EXPECT_ANY_THROW(gui->RunPreparation(project.As<project::IQvProject>()));
+  EXPECT_ANY_THROW(FGui->RunPreparation(FProject.As<project::IQvProject>()));
 }
 
 }  // namespace

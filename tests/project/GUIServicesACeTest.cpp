@@ -13,13 +13,13 @@ using project::IQvParentForm;
 
 class GUIServices : public ::testing::Test {
  protected:
-  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<qrl::IQvApplicationContext> FContext = vcl::New<qrl::TQvApplicationContext>();
   vcl::IPtr<IQvGUIServicesACe> Register() {
-    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+    FContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         IQvGUIServicesACe::IID, vcl::New<project::TQvGUIServicesACe>().As<vcl::IInterface>());
-    return context->GetExtension<IQvGUIServicesACe>();
+    return FContext->GetExtension<IQvGUIServicesACe>();
   }
-  void TearDown() override { context.As<qrl::IQvDisposable>()->Dispose(); }
+  void TearDown() override { FContext.As<qrl::IQvDisposable>()->Dispose(); }
 };
 
 TEST_F(GUIServices, DialogServicesAreNilUntilSetThenTheLastSet) {

@@ -16,13 +16,13 @@ class TReason : public vcl::TInterfacedObject, public project::IQvCannotShowForm
 
 class AddIns : public ::testing::Test {
  protected:
-  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<qrl::IQvApplicationContext> FContext = vcl::New<qrl::TQvApplicationContext>();
   template <class T, class I>
   vcl::IPtr<I> Add() {
-    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(I::IID, vcl::New<T>().template As<vcl::IInterface>());
-    return context->GetExtension<I>();
+    FContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(I::IID, vcl::New<T>().template As<vcl::IInterface>());
+    return FContext->GetExtension<I>();
   }
-  void TearDown() override { context.As<qrl::IQvDisposable>()->Dispose(); }
+  void TearDown() override { FContext.As<qrl::IQvDisposable>()->Dispose(); }
 };
 
 TEST_F(AddIns, WindowsAreRefusedOnlyInANonInteractiveProcess) {
@@ -71,7 +71,7 @@ TEST_F(AddIns, TimersAreFreedOnceWithTheContext) {
   timers->Add(new TCountedTimer);
   timers->Add(first);  // handed over twice: still freed once
   EXPECT_EQ(gDestroyed, 0);
-  context.As<qrl::IQvDisposable>()->Dispose();
+  FContext.As<qrl::IQvDisposable>()->Dispose();
   EXPECT_EQ(gDestroyed, 2);
 }
 

@@ -23,12 +23,12 @@ namespace {
 int LoadedLazyLibraries() {
   int found = 0;
   ::dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+      [](dl_phdr_info* AInfo, size_t, void* AData) {
+        const std::string name = AInfo->dlpi_name != nullptr ? AInfo->dlpi_name : "";
         const std::string file = name.substr(name.find_last_of('/') + 1);
-        if (file.rfind("libicu", 0) == 0) *static_cast<int*>(data) |= 1;
-        if (file.rfind("libcrypto.", 0) == 0) *static_cast<int*>(data) |= 2;
-        if (file.rfind("libz.", 0) == 0) *static_cast<int*>(data) |= 4;
+        if (file.rfind("libicu", 0) == 0) *static_cast<int*>(AData) |= 1;
+        if (file.rfind("libcrypto.", 0) == 0) *static_cast<int*>(AData) |= 2;
+        if (file.rfind("libz.", 0) == 0) *static_cast<int*>(AData) |= 4;
         return 0;
       },
       &found);
@@ -66,35 +66,35 @@ std::string ModulePath() {
 
 class ModuleLoad : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
-  std::string module;
+  ostest::TempFolder FTmp;
+  std::string FModule;
 
   void SetUp() override {
     // A copy of the module in a folder of its own, so that its QORVA.CFG and its ServicePack.ver
     // are the test's.
-    std::filesystem::create_directory(tmp.Native("lib"));
-    std::filesystem::create_directory(tmp.Native("logs"));
-    module = tmp.Native("lib/libVelloncourtBank.so");
-    std::filesystem::copy_file(ModulePath(), module);
+    std::filesystem::create_directory(FTmp.Native("lib"));
+    std::filesystem::create_directory(FTmp.Native("logs"));
+    FModule = FTmp.Native("lib/libVelloncourtBank.so");
+    std::filesystem::copy_file(ModulePath(), FModule);
   }
 
   /// QORVA.CFG beside the module: the log folder, the project's log with every level and only its
   /// name and text on each line, and `extra`.
-  void Config(const std::string& extra = "") {
-    std::ofstream out(tmp.Native("lib/QORVA.CFG"), std::ios::binary);
-    out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << tmp.Native("logs") << "\n"
-        << "[Log.Mirvane Driver]\nEnabled=1\nLevel=6\nLineFormat=%3:s|%1:s|\n" << extra;
+  void Config(const std::string& AExtra = "") {
+    std::ofstream out(FTmp.Native("lib/QORVA.CFG"), std::ios::binary);
+    out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << FTmp.Native("logs") << "\n"
+        << "[Log.Mirvane Driver]\nEnabled=1\nLevel=6\nLineFormat=%3:s|%1:s|\n" << AExtra;
   }
 
   /// Loads and unloads the module `times` times in a child process; the child's exit status (0
   /// when every load succeeded and the export GetDriverName answered).
-  int LoadInChild(int times = 1) {
+  int LoadInChild(int ATimes = 1) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::setenv("QORVA_REGISTRY", tmp.Native("registry.ini").c_str(), 1);
+      ::setenv("QORVA_REGISTRY", FTmp.Native("registry.ini").c_str(), 1);
       int status = 0;
-      for (int i = 0; i < times; ++i) {
-        void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+      for (int i = 0; i < ATimes; ++i) {
+        void* handle = ::dlopen(FModule.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) ::_exit(10);
         using TGetDriverName = int32_t (*)(char16_t*, int32_t);
         auto getName = reinterpret_cast<TGetDriverName>(::dlsym(handle, "GetDriverName"));
@@ -111,13 +111,13 @@ class ModuleLoad : public ::testing::Test {
 
   /// Loads and unloads the module once in a new run of this program (see kLoadProbe), with the
   /// command-line switch `aSwitch` when given and `tmpDir` as its temporary folder; its exit status.
-  int ProbeInNewProcess(const char* aSwitch = nullptr, const std::string& tmpDir = "") {
+  int ProbeInNewProcess(const char* AASwitch = nullptr, const std::string& ATmpDir = "") {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::setenv("QORVA_REGISTRY", tmp.Native("registry.ini").c_str(), 1);
-      ::setenv("MIRVANE_LOAD_PROBE", module.c_str(), 1);
-      if (!tmpDir.empty()) ::setenv("TMPDIR", tmpDir.c_str(), 1);
-      ::execl("/proc/self/exe", "load-probe", aSwitch, static_cast<char*>(nullptr));
+      ::setenv("QORVA_REGISTRY", FTmp.Native("registry.ini").c_str(), 1);
+      ::setenv("MIRVANE_LOAD_PROBE", FModule.c_str(), 1);
+      if (!ATmpDir.empty()) ::setenv("TMPDIR", ATmpDir.c_str(), 1);
+      ::execl("/proc/self/exe", "load-probe", AASwitch, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = -1;
@@ -128,7 +128,7 @@ class ModuleLoad : public ::testing::Test {
   /// The entries of the project's log, as "<level>|<text>", in the order written.
   std::vector<std::string> ProjectEntries() {
     std::vector<std::string> entries;
-    for (const auto& file : std::filesystem::directory_iterator(tmp.Native("logs"))) {
+    for (const auto& file : std::filesystem::directory_iterator(FTmp.Native("logs"))) {
       std::ifstream in(file.path(), std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
@@ -147,9 +147,9 @@ class ModuleLoad : public ::testing::Test {
     return entries;
   }
 
-  static size_t IndexOf(const std::vector<std::string>& entries, const std::string& entry, size_t from = 0) {
-    for (size_t i = from; i < entries.size(); ++i)
-      if (entries[i] == entry) return i;
+  static size_t IndexOf(const std::vector<std::string>& AEntries, const std::string& AEntry, size_t AFrom = 0) {
+    for (size_t i = AFrom; i < AEntries.size(); ++i)
+      if (AEntries[i] == AEntry) return i;
     return std::string::npos;
   }
 };
@@ -203,7 +203,7 @@ TEST_F(ModuleLoad, ReadsTheBusinessLayersKeysWithoutFailingOnBadValues) {
 // store's event stream lives in a temporary file that the unload deletes.
 TEST_F(ModuleLoad, TheProfilerStartsOnItsSwitchAndLeavesNoTemporaryFile) {
   Config();
-  const std::string temp = tmp.Native("temp");
+  const std::string temp = FTmp.Native("temp");
   std::filesystem::create_directory(temp);
   for (const char* aSwitch : {static_cast<const char*>(nullptr), "--ProfilingAutoStart", "/profilingautostart"}) {
     SCOPED_TRACE(aSwitch ? aSwitch : "no switch");

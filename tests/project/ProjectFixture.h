@@ -27,13 +27,13 @@ namespace projecttest {
 
 class ProjectFixture : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
-  ostest::ScopedEnv registry{u"QORVA_REGISTRY", tmp / "registry.ini"};
+  ostest::TempFolder FTmp;
+  ostest::ScopedEnv FRegistry{u"QORVA_REGISTRY", FTmp / "registry.ini"};
 
   void SetUp() override {
-    std::filesystem::create_directory(tmp.Native("logs"));
+    std::filesystem::create_directory(FTmp.Native("logs"));
     LogConfig("");
-    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    qrl::SetLogsConfigurationFile(FTmp / "QORVA.CFG");
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
     qrl::FinalizeAppContextUnit();
@@ -59,16 +59,16 @@ class ProjectFixture : public ::testing::Test {
 
   /// Writes QORVA.CFG of the logs: Client and Server sections, the log folder, every log on at
   /// every level with lines "<name>|<text>", then `text`. Logs made afterwards read it.
-  void LogConfig(const std::string& text) {
-    std::ofstream out(tmp.Native("QORVA.CFG"), std::ios::binary);
-    out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << tmp.Native("logs")
-        << "\nEnabled=1\nLevel=6\nLineFormat=%3:s|\n" << text;
+  void LogConfig(const std::string& AText) {
+    std::ofstream out(FTmp.Native("QORVA.CFG"), std::ios::binary);
+    out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << FTmp.Native("logs")
+        << "\nEnabled=1\nLevel=6\nLineFormat=%3:s|\n" << AText;
   }
   /// Writes a configuration file `name` in the private folder and returns its full name.
-  vcl::String WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream out(tmp.Native(name), std::ios::binary);
-    out << text;
-    return tmp / name;
+  vcl::String WriteFile(const std::string& AName, const std::string& AText) {
+    std::ofstream out(FTmp.Native(AName), std::ios::binary);
+    out << AText;
+    return FTmp / AName;
   }
 
   /// The whole log file.
@@ -79,15 +79,15 @@ class ProjectFixture : public ::testing::Test {
     return s.str();
   }
   /// The texts the log `name` wrote, in order (the first line of each entry).
-  static std::vector<std::string> Texts(const std::string& name) {
+  static std::vector<std::string> Texts(const std::string& AName) {
     std::vector<std::string> texts;
     const std::string all = RawLog();
-    const std::string tag = name + "| ";
+    const std::string tag = AName + "| ";
     size_t start = 0;
     for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2) {
       const std::string line = all.substr(start, end - start);
       if (line.compare(0, tag.size(), tag) == 0) texts.push_back(line.substr(tag.size()));
-      else if (line == name + "|") texts.push_back("");
+      else if (line == AName + "|") texts.push_back("");
     }
     return texts;
   }
@@ -96,8 +96,8 @@ class ProjectFixture : public ::testing::Test {
 /// Registers a new add-in TAddIn under TInterface in AContext and returns it as TInterface
 /// (initialised by the query).
 template <class TAddIn, class TInterface, class... Args>
-vcl::IPtr<TInterface> Register(const vcl::IPtr<qrl::IQvApplicationContext>& AContext, Args&&... args) {
-  vcl::IPtr<TInterface> addIn = vcl::New<TAddIn>(std::forward<Args>(args)...).template As<TInterface>();
+vcl::IPtr<TInterface> Register(const vcl::IPtr<qrl::IQvApplicationContext>& AContext, Args&&... AArgs) {
+  vcl::IPtr<TInterface> addIn = vcl::New<TAddIn>(std::forward<Args>(AArgs)...).template As<TInterface>();
   AContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(TInterface::IID,
                                                                         addIn.template As<vcl::IInterface>());
   return AContext->GetExtension<TInterface>();

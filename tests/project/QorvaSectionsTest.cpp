@@ -22,8 +22,8 @@ class Sections : public ProjectFixture {
   vcl::IPtr<qrl::IQvApplicationContext> Context() { return qrl::GetGlobalAppContext(); }
   /// Points the add-in at a configuration file with `text` and loads it.
   template <class I>
-  void Load(const vcl::IPtr<I>& AAddIn, const std::string& text) {
-    AAddIn.template As<project::IQvCfgSectionACe>()->Reload(WriteFile("section.cfg", text));
+  void Load(const vcl::IPtr<I>& AAddIn, const std::string& AText) {
+    AAddIn.template As<project::IQvCfgSectionACe>()->Reload(WriteFile("section.cfg", AText));
   }
   template <class I>
   std::vector<std::string> LoggedValues(const vcl::IPtr<I>& AAddIn) {

@@ -22,7 +22,7 @@ namespace {
 using project::TQvExceptNotifyMethod;
 
 vcl::NativeUInt Self() { return static_cast<vcl::NativeUInt>(::pthread_self()); }
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 // The lines of a text whose every line ends with CR LF; an empty list when one does not.
 std::vector<std::string> Lines(const vcl::String& AText) {
@@ -139,26 +139,26 @@ __attribute__((noinline)) void RaiseInteger() { throw 42; }
 
 class RaiseHook : public ::testing::Test {
  protected:
-  TRecorder recorder;
+  TRecorder FRecorder;
   void TearDown() override {
-    project::DebugRemoveNotifier(recorder.Method());
+    project::DebugRemoveNotifier(FRecorder.Method());
     while (project::DebugUnhookExceptions()) {
     }
     project::DebugClearThreadStacks();
   }
   // Raises and catches through `raise`; returns the caught std::exception's address (or null).
   template <class F>
-  const void* RaiseAndCatch(F raise) {
+  const void* RaiseAndCatch(F ARaise) {
     try {
-      raise();
+      ARaise();
     } catch (const std::exception& e) {
-      frames = project::DebugLastRaiseFrames(&e);
+      FFrames = project::DebugLastRaiseFrames(&e);
       return &e;
     } catch (...) {
     }
     return nullptr;
   }
-  std::vector<void*> frames;
+  std::vector<void*> FFrames;
 };
 
 TEST_F(RaiseHook, NestingCountsHooksAndUnhooks) {
@@ -175,30 +175,30 @@ TEST_F(RaiseHook, NestingCountsHooksAndUnhooks) {
 
 TEST_F(RaiseHook, ANotifierStandsOnce) {
   EXPECT_FALSE(project::DebugAddNotifier(TQvExceptNotifyMethod()));
-  EXPECT_TRUE(project::DebugAddNotifier(recorder.Method()));
-  EXPECT_FALSE(project::DebugAddNotifier(recorder.Method()));
-  EXPECT_TRUE(project::DebugRemoveNotifier(recorder.Method()));
-  EXPECT_FALSE(project::DebugRemoveNotifier(recorder.Method()));
+  EXPECT_TRUE(project::DebugAddNotifier(FRecorder.Method()));
+  EXPECT_FALSE(project::DebugAddNotifier(FRecorder.Method()));
+  EXPECT_TRUE(project::DebugRemoveNotifier(FRecorder.Method()));
+  EXPECT_FALSE(project::DebugRemoveNotifier(FRecorder.Method()));
 }
 
 TEST_F(RaiseHook, ARaiseIsNotifiedWithItsObjectAddressAndStack) {
-  project::DebugAddNotifier(recorder.Method());
+  project::DebugAddNotifier(FRecorder.Method());
   RaiseAndCatch(QvDebugStackRaiseConvertError);
-  EXPECT_EQ(recorder.Calls, 0) << "the hook is off";
-  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(FRecorder.Calls, 0) << "the hook is off";
+  EXPECT_TRUE(FFrames.empty());
 
   project::DebugHookExceptions();
   const void* caught = RaiseAndCatch(QvDebugStackRaiseConvertError);
-  EXPECT_EQ(recorder.Calls, 1);
-  EXPECT_EQ(static_cast<const void*>(recorder.LastObj.load()), caught);
-  EXPECT_FALSE(recorder.LastOS);
+  EXPECT_EQ(FRecorder.Calls, 1);
+  EXPECT_EQ(static_cast<const void*>(FRecorder.LastObj.load()), caught);
+  EXPECT_FALSE(FRecorder.LastOS);
   // The address of the raise and the first recorded frame lie in the raising function.
   const auto start = reinterpret_cast<uintptr_t>(&QvDebugStackRaiseConvertError);
-  const auto addr = reinterpret_cast<uintptr_t>(recorder.LastAddr.load());
+  const auto addr = reinterpret_cast<uintptr_t>(FRecorder.LastAddr.load());
   EXPECT_GT(addr, start);
   EXPECT_LT(addr - start, 1024u);
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.front(), recorder.LastAddr.load());
+  ASSERT_FALSE(FFrames.empty());
+  EXPECT_EQ(FFrames.front(), FRecorder.LastAddr.load());
 
   // Another exception object has no recorded stack.
   vcl::EConvertError other(u"never raised");
@@ -209,18 +209,18 @@ TEST_F(RaiseHook, ARaiseIsNotifiedWithItsObjectAddressAndStack) {
 }
 
 TEST_F(RaiseHook, ARaiseOfAnythingElseIsNotifiedWithoutObject) {
-  project::DebugAddNotifier(recorder.Method());
+  project::DebugAddNotifier(FRecorder.Method());
   project::DebugHookExceptions();
   EXPECT_EQ(RaiseAndCatch(RaiseInteger), nullptr);
-  EXPECT_EQ(recorder.Calls, 1);
-  EXPECT_EQ(recorder.LastObj, nullptr);
+  EXPECT_EQ(FRecorder.Calls, 1);
+  EXPECT_EQ(FRecorder.LastObj, nullptr);
 }
 
 TEST_F(RaiseHook, NotifiersNeitherRecurseNorReplaceTheRaise) {
-  project::DebugAddNotifier(recorder.Method());
+  project::DebugAddNotifier(FRecorder.Method());
   project::DebugHookExceptions();
-  recorder.ThrowInside = true;
-  recorder.RaiseOut = true;
+  FRecorder.ThrowInside = true;
+  FRecorder.RaiseOut = true;
   const void* caught = nullptr;
   try {
     QvDebugStackRaiseConvertError();
@@ -231,14 +231,14 @@ TEST_F(RaiseHook, NotifiersNeitherRecurseNorReplaceTheRaise) {
     EXPECT_FALSE(project::DebugLastRaiseFrames(&e).empty());
   }
   EXPECT_NE(caught, nullptr);
-  EXPECT_EQ(recorder.Calls, 1);
+  EXPECT_EQ(FRecorder.Calls, 1);
 }
 
 TEST_F(RaiseHook, EachThreadKeepsItsOwnRecordAndEveryRaiseIsCounted) {
-  project::DebugAddNotifier(recorder.Method());
+  project::DebugAddNotifier(FRecorder.Method());
   project::DebugHookExceptions();
   RaiseAndCatch(QvDebugStackRaiseConvertError);
-  const std::vector<void*> mine = frames;
+  const std::vector<void*> mine = FFrames;
   constexpr int kThreads = 4, kRaises = 200;
   std::vector<std::thread> threads;
   std::atomic<int> withStack{0};
@@ -254,7 +254,7 @@ TEST_F(RaiseHook, EachThreadKeepsItsOwnRecordAndEveryRaiseIsCounted) {
       project::DebugClearThreadStacks();
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(recorder.Calls, 1 + kThreads * kRaises);
+  EXPECT_EQ(FRecorder.Calls, 1 + kThreads * kRaises);
   EXPECT_EQ(withStack, kThreads * kRaises);
   EXPECT_EQ(project::DebugLastRaiseFrames(), mine);
 }

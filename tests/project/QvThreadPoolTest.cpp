@@ -111,10 +111,10 @@ TEST(ThreadPoolQueue, AWorkerTakesItsOwnNewestItemFirst) {
   pool.SetMaxWorkerThreads(1);
   std::vector<int> order;
   std::mutex orderLock;
-  auto record = [&](int n) {
-    return [&, n](TTestTask&) {
+  auto record = [&](int AN) {
+    return [&, AN](TTestTask&) {
       std::lock_guard l(orderLock);
-      order.push_back(n);
+      order.push_back(AN);
     };
   };
   auto b = NewTask(pool, record(2));
@@ -233,26 +233,26 @@ TEST(ThreadPoolShutdown, WorkAddedByAWorkerRunsBeforeThePoolGoes) {
 // fresh process-wide context.
 class ThreadPoolRetirement : public ::testing::Test {
  protected:
-  std::atomic<vcl::Cardinal> tick{1000000};
-  vcl::IPtr<TConfigDouble> config;
+  std::atomic<vcl::Cardinal> FTick{1000000};
+  vcl::IPtr<TConfigDouble> FConfig;
 
   void SetUp() override {
     qrl::FinalizeAppContextUnit();
     qrl::InitializeAppContextUnit();
-    config = vcl::IPtr<TConfigDouble>(vcl::New<TConfigDouble>().get());
+    FConfig = vcl::IPtr<TConfigDouble>(vcl::New<TConfigDouble>().get());
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        project::IQvThreadPoolConfigACe::IID, config.As<vcl::IInterface>());
+        project::IQvThreadPoolConfigACe::IID, FConfig.As<vcl::IInterface>());
   }
   void TearDown() override {
     qrl::FinalizeAppContextUnit();
     qrl::InitializeAppContextUnit();
   }
-  project::TThreadPoolTimings Timings(vcl::Cardinal retiredWait) {
+  project::TThreadPoolTimings Timings(vcl::Cardinal ARetiredWait) {
     project::TThreadPoolTimings t;
     t.IdleWaitMs = 2;
-    t.RetiredWaitMs = retiredWait;
-    t.RetiredWaitMaxMs = retiredWait;
-    t.Tick = [this] { return tick.load(); };
+    t.RetiredWaitMs = ARetiredWait;
+    t.RetiredWaitMaxMs = ARetiredWait;
+    t.Tick = [this] { return FTick.load(); };
     return t;
   }
 };
@@ -266,13 +266,13 @@ TEST_F(ThreadPoolRetirement, AWorkerStaysUntilThreadMaxAgeHasPassedSinceItsLastI
   ASSERT_TRUE(task->Wait(10000u));
   // Idle again only after it has noted the tick of its completed item.
   ASSERT_TRUE(WaitUntil([&] { return pool.GetIdleWorkerCount() == 1; }));
-  tick += 100000;  // 100 s later
-  const int reads = config->MaxAgeReads;
-  ASSERT_TRUE(WaitUntil([&] { return config->MaxAgeReads >= reads + 3; })) << "timed-out waits look at the age";
+  FTick += 100000;  // 100 s later
+  const int reads = FConfig->MaxAgeReads;
+  ASSERT_TRUE(WaitUntil([&] { return FConfig->MaxAgeReads >= reads + 3; })) << "timed-out waits look at the age";
   EXPECT_EQ(pool.GetRetiredWorkerCount(), 0);
   EXPECT_EQ(pool.GetWorkerCount(), 1);
 
-  tick += 200000;  // 300 s after the last item
+  FTick += 200000;  // 300 s after the last item
   ASSERT_TRUE(WaitUntil([&] { return pool.GetRetiredWorkerCount() == 1; }));
   EXPECT_EQ(pool.GetWorkerCount(), 1) << "a retired worker waits for the wake event";
   EXPECT_EQ(pool.GetIdleWorkerCount(), 0);
@@ -286,7 +286,7 @@ TEST_F(ThreadPoolRetirement, AWorkerStaysUntilThreadMaxAgeHasPassedSinceItsLastI
 }
 
 TEST_F(ThreadPoolRetirement, ARetiredWorkerEndsAndTheNextItemStartsANewOne) {
-  config->MaxAge = 0;
+  FConfig->MaxAge = 0;
   TThreadPool pool(Timings(5));
   pool.SetMaxWorkerThreads(1);
   auto task = NewTask(pool, nullptr);
@@ -320,14 +320,14 @@ TEST_F(ThreadPoolRetirement, WithoutAConfigurationWorkersRetireAndCountsStayRigh
 }
 
 TEST_F(ThreadPoolRetirement, DestroyWakesRetiredWorkers) {
-  tick = 0xFFFFFFF0u;
+  FTick = 0xFFFFFFF0u;
   auto pool = std::make_unique<TThreadPool>(Timings(600000));
   pool->SetMaxWorkerThreads(1);
   auto task = NewTask(*pool, nullptr);
   task->Start();
   ASSERT_TRUE(task->Wait(10000u));
   ASSERT_TRUE(WaitUntil([&] { return pool->GetIdleWorkerCount() == 1; }));
-  tick = 300000;  // wrapped, 300 s later
+  FTick = 300000;  // wrapped, 300 s later
   ASSERT_TRUE(WaitUntil([&] { return pool->GetRetiredWorkerCount() == 1; }));
   pool.reset();  // must not wait out the retired worker's ten minutes
 }

@@ -30,19 +30,19 @@ inline bool WaitUntil(const std::function<bool()>& APredicate) {
 class Gate {
  public:
   void Open() {
-    std::lock_guard l(fLock);
-    fOpen = true;
-    fCv.notify_all();
+    std::lock_guard l(FLock);
+    FOpen = true;
+    FCv.notify_all();
   }
   void Pass() {
-    std::unique_lock l(fLock);
-    fCv.wait(l, [&] { return fOpen; });
+    std::unique_lock l(FLock);
+    FCv.wait(l, [&] { return FOpen; });
   }
 
  private:
-  std::mutex fLock;
-  std::condition_variable fCv;
-  bool fOpen = false;
+  std::mutex FLock;
+  std::condition_variable FCv;
+  bool FOpen = false;
 };
 
 class ETaskCanceled : public vcl::Exception {
@@ -63,15 +63,15 @@ class TTestTask : public vcl::TInterfacedObject,
   using TBody = std::function<void(TTestTask&)>;
   TTestTask(project::TThreadPool* APool, TBody ABody, vcl::String AContext = u"ctx", vcl::String AId = u"",
             project::TQvThreadPoolType AType = project::ptMain)
-      : fPool(APool), fBody(std::move(ABody)), fContext(std::move(AContext)), fId(std::move(AId)), fType(AType) {}
+      : FPool(APool), FBody(std::move(ABody)), FContext(std::move(AContext)), FId(std::move(AId)), FType(AType) {}
 
-  bool ShouldSkip() override { return fCancel; }
+  bool ShouldSkip() override { return FCancel; }
   void Execute() override {
     auto expected = project::TTaskStatus::WaitingToRun;
-    if (!fStatus.compare_exchange_strong(expected, project::TTaskStatus::Running)) return;
+    if (!FStatus.compare_exchange_strong(expected, project::TTaskStatus::Running)) return;
     auto result = project::TTaskStatus::Completed;
     try {
-      if (fBody) fBody(*this);
+      if (FBody) FBody(*this);
     } catch (const ETaskCanceled&) {
       result = project::TTaskStatus::Canceled;
     } catch (...) {
@@ -82,71 +82,71 @@ class TTestTask : public vcl::TInterfacedObject,
   }
   bool Wait(vcl::Cardinal ATimeoutMs) override { return Wait(std::chrono::milliseconds(ATimeoutMs)); }
   bool Wait(std::chrono::milliseconds ATimeout) override {
-    std::unique_lock l(fLock);
-    return fCv.wait_for(l, ATimeout, [&] { return Ended(); });
+    std::unique_lock l(FLock);
+    return FCv.wait_for(l, ATimeout, [&] { return Ended(); });
   }
   void Cancel() override {
     {
-      std::lock_guard l(fLock);
-      fCancel = true;
-      fCv.notify_all();
+      std::lock_guard l(FLock);
+      FCancel = true;
+      FCv.notify_all();
     }
     auto expected = project::TTaskStatus::WaitingToRun;
-    if (fStatus.compare_exchange_strong(expected, project::TTaskStatus::Canceled)) SetStatus(project::TTaskStatus::Canceled);
+    if (FStatus.compare_exchange_strong(expected, project::TTaskStatus::Canceled)) SetStatus(project::TTaskStatus::Canceled);
   }
   void CheckCanceled() override {
-    if (fCancel) throw ETaskCanceled(u"canceled");
+    if (FCancel) throw ETaskCanceled(u"canceled");
   }
   vcl::IPtr<project::ITask> Start() override {
-    ++fStarts;
-    fStatus = project::TTaskStatus::WaitingToRun;
+    ++FStarts;
+    FStatus = project::TTaskStatus::WaitingToRun;
     vcl::IPtr<project::ITask> self(this);
-    if (fPool) fPool->Queue(self.As<project::IQvThreadPoolWorkItem>());
+    if (FPool) FPool->Queue(self.As<project::IQvThreadPoolWorkItem>());
     return self;
   }
-  project::TTaskStatus GetStatus() override { return fStatus; }
+  project::TTaskStatus GetStatus() override { return FStatus; }
   vcl::Integer GetId() override { return 1; }
 
   vcl::String GetDescription() override { return u"test task"; }
-  vcl::String GetContextIdentification() override { return fContext; }
-  vcl::String GetTaskIdentification() override { return fId; }
-  project::TQvThreadPoolType GetThreadPoolType() override { return fType; }
+  vcl::String GetContextIdentification() override { return FContext; }
+  vcl::String GetTaskIdentification() override { return FId; }
+  project::TQvThreadPoolType GetThreadPoolType() override { return FType; }
 
   /// Blocks the body until Cancel, then raises as CheckCanceled does.
   void WaitForCancel() {
     {
-      std::unique_lock l(fLock);
-      fCv.wait(l, [&] { return fCancel.load(); });
+      std::unique_lock l(FLock);
+      FCv.wait(l, [&] { return FCancel.load(); });
     }
     CheckCanceled();
   }
   bool Ended() const {
-    auto s = fStatus.load();
+    auto s = FStatus.load();
     return s == project::TTaskStatus::Completed || s == project::TTaskStatus::Canceled ||
            s == project::TTaskStatus::Exception;
   }
-  int Starts() const { return fStarts; }
+  int Starts() const { return FStarts; }
   /// Makes Execute raise after the body (the pool must survive it).
   bool RaiseFromExecute = false;
 
  private:
   void SetStatus(project::TTaskStatus AStatus) {
-    std::lock_guard l(fLock);
-    fStatus = AStatus;
-    fCv.notify_all();
+    std::lock_guard l(FLock);
+    FStatus = AStatus;
+    FCv.notify_all();
   }
   void RaiseIfAsked() {
     if (RaiseFromExecute) throw std::runtime_error("item failed");
   }
-  project::TThreadPool* fPool;
-  TBody fBody;
-  vcl::String fContext, fId;
-  project::TQvThreadPoolType fType;
-  std::atomic<project::TTaskStatus> fStatus{project::TTaskStatus::Created};
-  std::atomic<bool> fCancel{false};
-  std::atomic<int> fStarts{0};
-  std::mutex fLock;
-  std::condition_variable fCv;
+  project::TThreadPool* FPool;
+  TBody FBody;
+  vcl::String FContext, FId;
+  project::TQvThreadPoolType FType;
+  std::atomic<project::TTaskStatus> FStatus{project::TTaskStatus::Created};
+  std::atomic<bool> FCancel{false};
+  std::atomic<int> FStarts{0};
+  std::mutex FLock;
+  std::condition_variable FCv;
 };
 
 /// The thread-pool section with values the test sets; counts the reads of ThreadMaxAge.

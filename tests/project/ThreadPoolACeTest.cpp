@@ -25,49 +25,49 @@ using projecttest::WaitUntil;
 
 class ThreadPoolService : public ::testing::Test {
  protected:
-  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
-  vcl::IPtr<TConfigDouble> config{vcl::New<TConfigDouble>().get()};
-  vcl::IPtr<IQvThreadPoolACe> service;
+  vcl::IPtr<qrl::IQvApplicationContext> FContext = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<TConfigDouble> FConfig{vcl::New<TConfigDouble>().get()};
+  vcl::IPtr<IQvThreadPoolACe> FService;
 
   void SetUp() override {
-    auto internals = context.As<qrl::IQvApplicationContextInternals>();
-    internals->RegisterExtension(project::IQvThreadPoolConfigACe::IID, config.As<vcl::IInterface>());
+    auto internals = FContext.As<qrl::IQvApplicationContextInternals>();
+    internals->RegisterExtension(project::IQvThreadPoolConfigACe::IID, FConfig.As<vcl::IInterface>());
     internals->RegisterExtension(IQvThreadPoolACe::IID, vcl::New<project::TQvThreadPoolACe>().As<vcl::IInterface>());
-    service = context->GetExtension<IQvThreadPoolACe>();
+    FService = FContext->GetExtension<IQvThreadPoolACe>();
   }
   void TearDown() override {
-    service = nullptr;
-    context.As<qrl::IQvDisposable>()->Dispose();
+    FService = nullptr;
+    FContext.As<qrl::IQvDisposable>()->Dispose();
   }
 
   /// A task on the context's pool of its type.
   vcl::IPtr<TTestTask> Task(const vcl::String& AContext, const vcl::String& AId, TQvThreadPoolType AType,
                             TTestTask::TBody ABody) {
     return vcl::IPtr<TTestTask>(
-        vcl::New<TTestTask>(service->GetThreadPool(AContext, AType), std::move(ABody), AContext, AId, AType).get());
+        vcl::New<TTestTask>(FService->GetThreadPool(AContext, AType), std::move(ABody), AContext, AId, AType).get());
   }
   /// Runs until cancelled, then ends as canceled.
   vcl::IPtr<TTestTask> Running(const vcl::String& AContext, const vcl::String& AId,
                                TQvThreadPoolType AType = ptMain) {
-    auto task = Task(AContext, AId, AType, [](TTestTask& t) { t.WaitForCancel(); });
-    service->AddAndStart(task);
+    auto task = Task(AContext, AId, AType, [](TTestTask& AT) { AT.WaitForCancel(); });
+    FService->AddAndStart(task);
     EXPECT_TRUE(WaitUntil([&] { return task->GetStatus() == TTaskStatus::Running; }));
     return task;
   }
 };
 
 TEST_F(ThreadPoolService, PoolsAreMadeOncePerContextAndTypeWithConfiguredBounds) {
-  config->MainCount = 2;
-  config->ExecutingCount = 0;
-  project::TThreadPool* main = service->GetThreadPool(u"Import", ptMain);
+  FConfig->MainCount = 2;
+  FConfig->ExecutingCount = 0;
+  project::TThreadPool* main = FService->GetThreadPool(u"Import", ptMain);
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(service->GetThreadPool(u"Import", ptMain), main);
-  EXPECT_NE(service->GetThreadPool(u"import", ptMain), main) << "identifications are case-sensitive";
+  EXPECT_EQ(FService->GetThreadPool(u"Import", ptMain), main);
+  EXPECT_NE(FService->GetThreadPool(u"import", ptMain), main) << "identifications are case-sensitive";
   EXPECT_EQ(main->GetMinWorkerThreads(), 2);
   EXPECT_EQ(main->GetMaxWorkerThreads(), 2);
   EXPECT_EQ(main->GetWorkerCount(), 0) << "no thread before the first task";
 
-  project::TThreadPool* executing = service->GetThreadPool(u"Import", ptExecuting);
+  project::TThreadPool* executing = FService->GetThreadPool(u"Import", ptExecuting);
   EXPECT_NE(executing, main);
   EXPECT_EQ(executing->GetMinWorkerThreads(), 0);
   EXPECT_EQ(executing->GetMaxWorkerThreads(), 2 * os::Process::UsableProcessorCount())
@@ -95,14 +95,14 @@ TEST_F(ThreadPoolService, WithoutConfigurationThePoolIsKeptWithDefaultBounds) {
 }
 
 TEST_F(ThreadPoolService, CountingSkipsCanceledAndFailedTasks) {
-  config->MainCount = 4;
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"never used", u"", {}), 0);
+  FConfig->MainCount = 4;
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"never used", u"", {}), 0);
 
   auto completed = Task(u"A", u"load", ptMain, nullptr);
-  service->AddAndStart(completed);
+  FService->AddAndStart(completed);
   ASSERT_TRUE(completed->Wait(10000u));
   auto failed = Task(u"A", u"load", ptMain, [](TTestTask&) { throw std::runtime_error("x"); });
-  service->AddAndStart(failed);
+  FService->AddAndStart(failed);
   ASSERT_TRUE(failed->Wait(10000u));
   ASSERT_EQ(failed->GetStatus(), TTaskStatus::Exception);
   auto running = Running(u"A", u"load");
@@ -124,50 +124,50 @@ TEST_F(ThreadPoolService, CountingSkipsCanceledAndFailedTasks) {
   };
   for (const Case& c : before) {
     SCOPED_TRACE(vcl::StringToUtf8(c.id));
-    EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", c.id, c.types), c.expected);
+    EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", c.id, c.types), c.expected);
   }
 
-  service->ClearTasks(u"A", u"load", {});
+  FService->ClearTasks(u"A", u"load", {});
   ASSERT_TRUE(running->Wait(10000u));
   EXPECT_EQ(running->GetStatus(), TTaskStatus::Canceled);
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"load", {}), 1) << "the completed task still counts";
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"load", {}), 1) << "the completed task still counts";
   EXPECT_EQ(other->GetStatus(), TTaskStatus::Running) << "other identifications are left alone";
   EXPECT_EQ(unnamed->GetStatus(), TTaskStatus::Running);
 
-  service->ClearTasks(u"A", u"", {});  // an empty identification clears every task of the context
+  FService->ClearTasks(u"A", u"", {});  // an empty identification clears every task of the context
   ASSERT_TRUE(other->Wait(10000u));
   ASSERT_TRUE(unnamed->Wait(10000u));
   EXPECT_EQ(completed->GetStatus(), TTaskStatus::Completed);
 }
 
 TEST_F(ThreadPoolService, ClearingFiltersByContextAndType) {
-  config->MainCount = 2;
-  config->ExecutingCount = 2;
+  FConfig->MainCount = 2;
+  FConfig->ExecutingCount = 2;
   auto aMain = Running(u"A", u"x", ptMain);
   auto aExec = Running(u"A", u"x", ptExecuting);
   auto bMain = Running(u"B", u"y", ptMain);
 
-  service->ClearTasks(u"A", u"x", {ptExecuting});
+  FService->ClearTasks(u"A", u"x", {ptExecuting});
   ASSERT_TRUE(aExec->Wait(10000u));
   EXPECT_EQ(aMain->GetStatus(), TTaskStatus::Running);
-  service->ClearTasks(u"missing", u"", {});
+  FService->ClearTasks(u"missing", u"", {});
   EXPECT_EQ(bMain->GetStatus(), TTaskStatus::Running);
 
   // A blank context clears every context, whatever the task identification says.
-  service->ClearTasks(u"  \t", u"something else", {});
+  FService->ClearTasks(u"  \t", u"something else", {});
   ASSERT_TRUE(aMain->Wait(10000u));
   ASSERT_TRUE(bMain->Wait(10000u));
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"B", u"y", {}), 0);
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"B", u"y", {}), 0);
 }
 
 TEST_F(ThreadPoolService, RemovedTasksAreNoLongerSeen) {
   auto task = Running(u"A", u"x");
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"x", {}), 1);
-  service->Remove(task);
-  service->Remove(task);  // not there any more: nothing
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
-  service->ClearTasks(u"A", u"", {});
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"x", {}), 1);
+  FService->Remove(task);
+  FService->Remove(task);  // not there any more: nothing
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
+  FService->ClearTasks(u"A", u"", {});
   EXPECT_EQ(task->GetStatus(), TTaskStatus::Running) << "a removed task is not cancelled by the service";
   task->Cancel();
   ASSERT_TRUE(task->Wait(10000u));
@@ -193,81 +193,81 @@ TEST_F(ThreadPoolService, TasksWithoutTheTaskInterfacesAreRefused) {
     int starts = 0;
   };
   vcl::IPtr<TBare> bare(vcl::New<TBare>().get());
-  EXPECT_THROW(service->AddAndStart(bare.As<project::ITask>()), vcl::EIntfCastError);
+  EXPECT_THROW(FService->AddAndStart(bare.As<project::ITask>()), vcl::EIntfCastError);
   EXPECT_EQ(bare->starts, 0);
-  EXPECT_THROW(service->Remove(bare.As<project::ITask>()), vcl::EIntfCastError);
-  EXPECT_THROW(service->AddAndStart(nullptr), vcl::EArgumentNilException);
-  EXPECT_THROW(service->Remove(nullptr), vcl::EArgumentNilException);
+  EXPECT_THROW(FService->Remove(bare.As<project::ITask>()), vcl::EIntfCastError);
+  EXPECT_THROW(FService->AddAndStart(nullptr), vcl::EArgumentNilException);
+  EXPECT_THROW(FService->Remove(nullptr), vcl::EArgumentNilException);
 
   // A task without a pool type fails only where a type filter is given.
   class TNoType : public TTestTask {
    public:
     using TTestTask::TTestTask;
-    vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-      if (iid == project::IQvThreadPoolTaskType::IID) return vcl::E_NOINTERFACE;
-      return TTestTask::QueryInterface(iid, obj);
+    vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+      if (AIid == project::IQvThreadPoolTaskType::IID) return vcl::E_NOINTERFACE;
+      return TTestTask::QueryInterface(AIid, AObj);
     }
   };
-  vcl::IPtr<TNoType> untyped(vcl::New<TNoType>(service->GetThreadPool(u"A", ptMain), nullptr, u"A", u"").get());
-  service->AddAndStart(untyped.As<project::ITask>());
+  vcl::IPtr<TNoType> untyped(vcl::New<TNoType>(FService->GetThreadPool(u"A", ptMain), nullptr, u"A", u"").get());
+  FService->AddAndStart(untyped.As<project::ITask>());
   ASSERT_TRUE(untyped->Wait(10000u));
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"", {}), 1);
-  EXPECT_THROW(service->GetNotCanceledTasksCount(u"A", u"", {ptMain}), vcl::EIntfCastError);
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"", {}), 1);
+  EXPECT_THROW(FService->GetNotCanceledTasksCount(u"A", u"", {ptMain}), vcl::EIntfCastError);
 }
 
 TEST_F(ThreadPoolService, ShutDownCancelsTasksFreesPoolsAndThenDoesNothing) {
-  config->MainCount = 2;
+  FConfig->MainCount = 2;
   auto a = Running(u"A", u"x");
   auto b = Running(u"B", u"y", ptExecuting);
-  auto third = Task(u"A", u"z", ptMain, [](TTestTask& t) { t.WaitForCancel(); });
-  service->AddAndStart(third);
-  project::TThreadPool* poolOfA = service->GetThreadPool(u"A", ptMain);
+  auto third = Task(u"A", u"z", ptMain, [](TTestTask& AT) { AT.WaitForCancel(); });
+  FService->AddAndStart(third);
+  project::TThreadPool* poolOfA = FService->GetThreadPool(u"A", ptMain);
   EXPECT_GT(poolOfA->GetWorkerCount(), 0);
 
-  service->ShutDown();  // returns only when every worker has ended
+  FService->ShutDown();  // returns only when every worker has ended
   EXPECT_EQ(a->GetStatus(), TTaskStatus::Canceled);
   EXPECT_EQ(b->GetStatus(), TTaskStatus::Canceled);
   EXPECT_EQ(third->GetStatus(), TTaskStatus::Canceled);
 
-  EXPECT_EQ(service->GetThreadPool(u"A", ptMain), nullptr);
+  EXPECT_EQ(FService->GetThreadPool(u"A", ptMain), nullptr);
   auto late = vcl::IPtr<TTestTask>(vcl::New<TTestTask>(nullptr, nullptr, u"A", u"x").get());
-  service->AddAndStart(late);
+  FService->AddAndStart(late);
   EXPECT_EQ(late->Starts(), 0) << "a task given after shut-down is not started";
-  EXPECT_EQ(service->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
-  service->Remove(a);
-  service->ClearTasks(u"", u"", {});
-  service->ShutDown();  // a second time: nothing
+  EXPECT_EQ(FService->GetNotCanceledTasksCount(u"A", u"x", {}), 0);
+  FService->Remove(a);
+  FService->ClearTasks(u"", u"", {});
+  FService->ShutDown();  // a second time: nothing
 }
 
 TEST_F(ThreadPoolService, ATaskMayCallTheServiceWhileItsPoolIsFreed) {
   Gate release;
   std::atomic<bool> removed{false};
   vcl::IPtr<TTestTask> task;
-  task = Task(u"A", u"x", ptMain, [&](TTestTask& t) {
-    t.WaitForCancel();
+  task = Task(u"A", u"x", ptMain, [&](TTestTask& AT) {
+    AT.WaitForCancel();
   });
   auto remover = Task(u"A", u"r", ptMain, [&, this](TTestTask&) {
     release.Pass();
-    service->Remove(task);  // the service is shut down or not yet: it never blocks for good
+    FService->Remove(task);  // the service is shut down or not yet: it never blocks for good
     removed = true;
   });
-  config->MainCount = 2;
-  service->AddAndStart(task);
-  service->AddAndStart(remover);
+  FConfig->MainCount = 2;
+  FService->AddAndStart(task);
+  FService->AddAndStart(remover);
   std::thread opener([&] { release.Open(); });
-  service->ShutDown();
+  FService->ShutDown();
   opener.join();
   EXPECT_TRUE(removed || remover->GetStatus() == TTaskStatus::Canceled);
 }
 
 TEST_F(ThreadPoolService, ATaskMayShutTheServiceDown) {
   auto sibling = Running(u"A", u"x");
-  auto closer = Task(u"B", u"close", ptMain, [this](TTestTask&) { service->ShutDown(); });
-  service->AddAndStart(closer);
+  auto closer = Task(u"B", u"close", ptMain, [this](TTestTask&) { FService->ShutDown(); });
+  FService->AddAndStart(closer);
   ASSERT_TRUE(closer->Wait(10000u));
   EXPECT_EQ(closer->GetStatus(), TTaskStatus::Completed);
   EXPECT_EQ(sibling->GetStatus(), TTaskStatus::Canceled) << "the other pool was freed after its task ended";
-  EXPECT_EQ(service->GetThreadPool(u"B", ptMain), nullptr);
+  EXPECT_EQ(FService->GetThreadPool(u"B", ptMain), nullptr);
 }
 
 }  // namespace

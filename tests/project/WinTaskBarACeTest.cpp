@@ -25,19 +25,19 @@ std::vector<std::string> U8(const std::vector<vcl::String>& ALines) {
 
 class TaskBar : public ::testing::Test {
  protected:
-  TQvHeadlessUIBackend ui;
-  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  TQvHeadlessUIBackend FUi;
+  vcl::IPtr<qrl::IQvApplicationContext> FContext = vcl::New<qrl::TQvApplicationContext>();
 
   /// Registers AAddIn and returns it initialised (the first query initialises it).
   vcl::IPtr<IQvWinTaskBarACe> Register(vcl::IPtr<vcl::IInterface> AAddIn) {
-    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(IQvWinTaskBarACe::IID, AAddIn);
-    return context->GetExtension<IQvWinTaskBarACe>();
+    FContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(IQvWinTaskBarACe::IID, AAddIn);
+    return FContext->GetExtension<IQvWinTaskBarACe>();
   }
   vcl::IPtr<IQvWinTaskBarACe> Register() { return Register(vcl::New<TQvWinTaskBarACe>().As<vcl::IInterface>()); }
-  std::vector<std::string> Calls() const { return U8(ui.TaskBarCalls()); }
+  std::vector<std::string> Calls() const { return U8(FUi.TaskBarCalls()); }
   void Dispose() {
-    if (context) context.As<qrl::IQvDisposable>()->Dispose();
-    context = nullptr;
+    if (FContext) FContext.As<qrl::IQvDisposable>()->Dispose();
+    FContext = nullptr;
   }
   void TearDown() override { Dispose(); }
 };
@@ -66,13 +66,13 @@ TEST_F(TaskBar, WithoutAShellObjectEverythingIsFalse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.ClearTaskBarCalls();
-    ui.SetTaskBar(c.taskbar);
-    ui.SetApplicationWindows({false, 0, 100, {{200, true, true}}});
-    context = vcl::New<qrl::TQvApplicationContext>();
-    core::TQvScopedUIBackend installed(c.install ? &ui : nullptr);
+    FUi.ClearTaskBarCalls();
+    FUi.SetTaskBar(c.taskbar);
+    FUi.SetApplicationWindows({false, 0, 100, {{200, true, true}}});
+    FContext = vcl::New<qrl::TQvApplicationContext>();
+    core::TQvScopedUIBackend installed(c.install ? &FUi : nullptr);
     vcl::IPtr<IQvWinTaskBarACe> taskbar = Register();
-    core::TQvScopedUIBackend always(&ui);  // the ...All operations would find windows now
+    core::TQvScopedUIBackend always(&FUi);  // the ...All operations would find windows now
     EXPECT_FALSE(taskbar->SetProgressState(100, project::tbpsNormal));
     EXPECT_FALSE(taskbar->SetProgressValue(100, 1, 2));
     EXPECT_FALSE(taskbar->AddTab(100));
@@ -88,8 +88,8 @@ TEST_F(TaskBar, WithoutAShellObjectEverythingIsFalse) {
 }
 
 TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
-  ui.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
-  core::TQvScopedUIBackend installed(&ui);
+  FUi.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
+  core::TQvScopedUIBackend installed(&FUi);
   vcl::IPtr<IQvWinTaskBarACe> taskbar = Register();
   EXPECT_EQ(Calls(), std::vector<std::string>{"HrInit"});
 
@@ -107,10 +107,10 @@ TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
       {"UnregisterTab 21", [&] { return taskbar->UnregisterTab(21); }},
   };
   for (vcl::Integer result : {core::QV_S_OK, core::QV_E_FAIL, vcl::Integer(1)}) {
-    ui.SetTaskBarResult(result);
+    FUi.SetTaskBarResult(result);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.call) + " answering " + std::to_string(result));
-      ui.ClearTaskBarCalls();
+      FUi.ClearTaskBarCalls();
       // Only S_OK is success: S_FALSE (1) and failures are not.
       EXPECT_EQ(c.run(), result == core::QV_S_OK);
       EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
@@ -118,10 +118,10 @@ TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
   }
 
   // The shell object is released when the add-in is disposed, and not used afterwards.
-  ui.ClearTaskBarCalls();
+  FUi.ClearTaskBarCalls();
   Dispose();
   EXPECT_EQ(Calls(), std::vector<std::string>{"Release"});
-  ui.SetTaskBarResult(core::QV_S_OK);
+  FUi.SetTaskBarResult(core::QV_S_OK);
   EXPECT_FALSE(taskbar->AddTab(21));
   EXPECT_EQ(Calls(), std::vector<std::string>{"Release"});
 }
@@ -133,8 +133,8 @@ TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
 TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
-  ui.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
-  core::TQvScopedUIBackend installed(&ui);
+  FUi.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
+  core::TQvScopedUIBackend installed(&FUi);
   vcl::IPtr<IQvWinTaskBarACe> taskbar = Register();
   const std::vector<core::TQvScreenForm> forms = {
       {300, true, true}, {301, true, false}, {302, false, true}, {303, true, true}};
@@ -154,16 +154,16 @@ TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.SetApplicationWindows(c.windows);
-    ui.ClearTaskBarCalls();
+    FUi.SetApplicationWindows(c.windows);
+    FUi.ClearTaskBarCalls();
     taskbar->SetProgressStateAll(project::tbpsPaused);
     EXPECT_EQ(Calls(), c.states);
   }
 
   // A failing window does not stop the others.
-  ui.SetApplicationWindows({false, 0, 10, forms});
-  ui.SetTaskBarResult(core::QV_E_FAIL);
-  ui.ClearTaskBarCalls();
+  FUi.SetApplicationWindows({false, 0, 10, forms});
+  FUi.SetTaskBarResult(core::QV_E_FAIL);
+  FUi.ClearTaskBarCalls();
   taskbar->SetProgressValueAll(3, 4);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SetProgressValue 10 3/4", "SetProgressValue 300 3/4",
                                                 "SetProgressValue 303 3/4"}));
@@ -197,8 +197,8 @@ class TRaisingTaskBarACe : public TQvWinTaskBarACe {
 };
 
 TEST_F(TaskBar, RaisingShellCallsReadAsFailures) {
-  core::TQvScopedUIBackend installed(&ui);
-  ui.SetApplicationWindows({false, 0, 10, {{300, true, true}}});
+  core::TQvScopedUIBackend installed(&FUi);
+  FUi.SetApplicationWindows({false, 0, 10, {{300, true, true}}});
   vcl::IPtr<IQvWinTaskBarACe> taskbar = Register(vcl::New<TRaisingTaskBarACe>().As<vcl::IInterface>());
   EXPECT_FALSE(taskbar->SetProgressState(1, project::tbpsError));
   EXPECT_FALSE(taskbar->SetProgressValue(1, 1, 1));
@@ -211,7 +211,7 @@ TEST_F(TaskBar, RaisingShellCallsReadAsFailures) {
   Dispose();
 
   // Making the object raises: the add-in initialises without one.
-  context = vcl::New<qrl::TQvApplicationContext>();
+  FContext = vcl::New<qrl::TQvApplicationContext>();
   auto addIn = vcl::New<TRaisingTaskBarACe>();
   addIn->raiseOnInit = true;
   taskbar = Register(addIn.As<vcl::IInterface>());

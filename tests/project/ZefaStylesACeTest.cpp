@@ -34,24 +34,24 @@ TEST(ColorValues, EveryFormOfAValue) {
 
 class StyleManager : public ::testing::Test {
  protected:
-  mirvanetest::TempFolder stylesFolder{"mv-styles-"};
-  fs::path folder{stylesFolder.Path()};
-  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
-  vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
+  mirvanetest::TempFolder FStylesFolder{"mv-styles-"};
+  fs::path FFolder{FStylesFolder.Path()};
+  vcl::IPtr<qrl::IQvApplicationContext> FContext = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<project::IQvZefaStyleManagerACe> FStyles;
 
   void SetUp() override {
     auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
-    manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
-    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
+    manager->SetStylesFolder(vcl::Utf8ToString(FFolder.string() + "/"));
+    FContext.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
                                                                            manager.As<vcl::IInterface>());
-    styles = context->GetExtension<project::IQvZefaStyleManagerACe>();
+    FStyles = FContext->GetExtension<project::IQvZefaStyleManagerACe>();
   }
   void TearDown() override {
-    styles = nullptr;
-    context.As<qrl::IQvDisposable>()->Dispose();
+    FStyles = nullptr;
+    FContext.As<qrl::IQvDisposable>()->Dispose();
   }
-  void Write(const char* AName, const std::string& AText) { std::ofstream(folder / AName) << AText; }
-  TColor Color(const char16_t* AName) { return styles->GetZEFAColor(AName); }
+  void Write(const char* AName, const std::string& AText) { std::ofstream(FFolder / AName) << AText; }
+  TColor Color(const char16_t* AName) { return FStyles->GetZEFAColor(AName); }
 };
 
 TEST_F(StyleManager, TheStylesColoursOverrideTheDefaultsWhichOverrideTheSampledOnes) {
@@ -68,8 +68,8 @@ TEST_F(StyleManager, TheStylesColoursOverrideTheDefaultsWhichOverrideTheSampledO
   Write("ZEFA_Lux.acl", "[colors]\nacl_Shared=#0A0B0C\nacl_Ref=@acl_A extra\n");
   Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
   EXPECT_EQ(Color(u"acl_anything"), 0xFFFFFF) << "white before any style is applied";
-  styles->SetStyleFromRegistry(project::ssZefa);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa);
+  FStyles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
   EXPECT_EQ(Color(u"ACL_A"), 0x302010) << "names are without case";
   EXPECT_EQ(Color(u"acl_Shared"), 0x0C0B0A) << "the style's file wins over default.acl";
   EXPECT_EQ(Color(u"acl_EditButtonNormal"), 0x010101) << "default.acl wins over the sampled colour";
@@ -85,21 +85,21 @@ TEST_F(StyleManager, TheStylesColoursOverrideTheDefaultsWhichOverrideTheSampledO
               "Nebyla nalezena žádná definice barvy acl_Missing ve stylovém ACL souboru ani v souboru výchozích barev "
               "(default.acl).");
   }
-  styles->ReloadColorForZefaStyle(1);
+  FStyles->ReloadColorForZefaStyle(1);
   EXPECT_EQ(Color(u"acl_D"), 0xFFFFFF) << "variant 1 after the reload";
 }
 
 TEST_F(StyleManager, MissingFilesAndAReferenceBeforeItsDefinition) {
-  EXPECT_THROW(styles->SetZefaStyle(), project::ECannotLoadVSF);
+  EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadVSF);
   Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
-  EXPECT_THROW(styles->SetZefaStyle(), project::ECannotLoadACL);
+  EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadACL);
   Write("default.acl", "[colors]\nacl_X=@acl_Y\nacl_Y=#000001\n");
   Write("ZEFA_Lux.acl", "[colors]\n");
   // Before a style was applied an unknown reference is white.
-  styles->SetZefaStyle();
+  FStyles->SetZefaStyle();
   EXPECT_EQ(Color(u"acl_X"), 0xFFFFFF);
   // Afterwards it raises.
-  EXPECT_THROW(styles->SetZefaStyle(), project::EQvZEFAColorNotDefined);
+  EXPECT_THROW(FStyles->SetZefaStyle(), project::EQvZEFAColorNotDefined);
 }
 
 TEST(ColorValues, StyleColoursAreNamedWithoutTheirPrefix) {
@@ -118,8 +118,8 @@ TEST(ColorValues, StyleColoursAreNamedWithoutTheirPrefix) {
 TEST_F(StyleManager, TheSystemLookReadsOnlyTheDefaults) {
   Write("default.acl", "[colors]\nacl_A=#000001\n");
   Write("ZEFA_Lux.acl", "[colors]\nacl_B=#000002\n");
-  styles->SetSelectedStyle(project::ssSystem, project::ssZefa);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem);
+  FStyles->SetSelectedStyle(project::ssSystem, project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem);
   EXPECT_EQ(Color(u"acl_A"), 0x010000);
   EXPECT_THROW(Color(u"acl_B"), project::EQvZEFAColorNotDefined);
 }
@@ -131,7 +131,7 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
         "// the style\n[Style]\nName = Lux\n[SystemColors]\nclBtnFace = #102030\n[StyleColors]\nPanel = 1,2,3\n"
         "[StyleFonts]\nEditBoxTextNormal = #010203\n[Metrics]\nScrollBarWidth = 12\nbuttonframe = 4\n");
   const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
-  styles->SetZefaStyle();
+  FStyles->SetZefaStyle();
   EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
   EXPECT_EQ(vcl::StyleServices()->Name(), u"Lux");
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), 0x302010u);
@@ -144,14 +144,14 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CYHSCROLL), 17);
   EXPECT_EQ(services->GetStyleMetric(vcl::smButtonFrame), 4);
   EXPECT_EQ(services->GetStyleMetric(vcl::smEditFrame), 2);
-  styles->SetSystemStyle(false);
+  FStyles->SetSystemStyle(false);
   EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
   EXPECT_EQ(vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), 17);
   EXPECT_EQ(services->GetStyleMetric(vcl::smButtonFrame), 3);
   EXPECT_EQ(Color(u"acl_Face"), 0xF0F0F0);
-  styles->SetZefaStyle();
-  context.As<qrl::IQvDisposable>()->Dispose();
+  FStyles->SetZefaStyle();
+  FContext.As<qrl::IQvDisposable>()->Dispose();
   EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << "the manager's style goes with it";
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
 }
@@ -165,30 +165,30 @@ TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystem
                           "[Metrics]\nScrollBarWidth = #102030\n", "[Metrics]\nScrollBarLength = 12\n"};
   for (const char* text : broken) {
     Write("ZEFA_Lux.vsf", text);
-    EXPECT_THROW(styles->SetZefaStyle(), vcl::EAbort) << text;
+    EXPECT_THROW(FStyles->SetZefaStyle(), vcl::EAbort) << text;
     EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << text;
   }
 }
 
 TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
-  const std::string store = (folder / "registry.ini").string();
+  const std::string store = (FFolder / "registry.ini").string();
   ::setenv("QORVA_REGISTRY", store.c_str(), 1);
   Write("default.acl", "[colors]\nacl_A=#000001\n");
   Write("ZEFA_Lux.acl", "[colors]\n");
   Write("ZEFA_Lux.vsf", "[Style]\n");
-  styles->SetStyleFromRegistry(project::ssZefa);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa) << "nothing stored: the default";
-  styles->SaveStyleToRegistry(project::ssSystem);
-  styles->SetStyleFromRegistry(project::ssZefa);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem);
+  FStyles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa) << "nothing stored: the default";
+  FStyles->SaveStyleToRegistry(project::ssSystem);
+  FStyles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem);
   EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
-  styles->SaveStyleToRegistry(project::ssZefa);
-  styles->SetStyleFromRegistry(project::ssSystem);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssZefa);
+  FStyles->SaveStyleToRegistry(project::ssZefa);
+  FStyles->SetStyleFromRegistry(project::ssSystem);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
   EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
   std::ofstream(store) << "[Software\\Zefa Software\\Qorva\\SelectedStyle]\n\"SelectedStyleIndex\"=\"7\"\n";
-  styles->SetStyleFromRegistry(project::ssSystem);
-  EXPECT_EQ(styles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
+  FStyles->SetStyleFromRegistry(project::ssSystem);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
   ::unsetenv("QORVA_REGISTRY");
 }
 

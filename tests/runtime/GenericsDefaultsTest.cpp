@@ -80,7 +80,7 @@ TEST(GenericsDefaults, EqualValuesHashAlikeAndHashesSpread) {
 TEST(GenericsDefaults, ComparersFromDefaultsAndFunctions) {
   auto c = TComparer<int>::Default();
   EXPECT_LT(c->Compare(1, 2), 0);
-  auto desc = TComparer<int>::Construct([](const int& a, const int& b) { return b - a; });
+  auto desc = TComparer<int>::Construct([](const int& AA, const int& AB) { return AB - AA; });
   EXPECT_GT(desc->Compare(1, 2), 0);
   auto eq = TEqualityComparer<String>::Default();
   EXPECT_TRUE(eq->Equals(u"x", u"x"));

@@ -21,11 +21,11 @@ namespace logtest {
 
 class LogFixture : public ::testing::Test {
  protected:
-  ostest::TempFolder tmp;
+  ostest::TempFolder FTmp;
 
   void SetUp() override {
-    std::filesystem::create_directory(tmp.Native("logs"));
-    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    std::filesystem::create_directory(FTmp.Native("logs"));
+    qrl::SetLogsConfigurationFile(FTmp / "QORVA.CFG");
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
   }
@@ -38,18 +38,18 @@ class LogFixture : public ::testing::Test {
 
   /// Writes QORVA.CFG: the sections Client and Server, [Logs] with the log folder `logs` of the
   /// private folder, then `text`.
-  void Config(const std::string& text, bool withServer = true, const std::string& logs = "logs") {
-    std::ofstream out(tmp.Native("QORVA.CFG"), std::ios::binary);
-    out << "[Client]\n" << (withServer ? "[Server]\n" : "") << "[Logs]\nLogsDirectory=" << tmp.Native(logs)
-        << "\n" << text;
+  void Config(const std::string& AText, bool AWithServer = true, const std::string& ALogs = "logs") {
+    std::ofstream out(FTmp.Native("QORVA.CFG"), std::ios::binary);
+    out << "[Client]\n" << (AWithServer ? "[Server]\n" : "") << "[Logs]\nLogsDirectory=" << FTmp.Native(ALogs)
+        << "\n" << AText;
   }
   /// The machine's section prefix ("<machine>:").
   static std::string Machine() { return vcl::StringToUtf8(qrl::QRLSystem::GetMachineName()) + ":"; }
 
   /// The content of the current log file; empty when it does not exist.
   static std::string LogText() { return FileText(vcl::StringToUtf8(qrl::TQvLogSettings::LogFilePath())); }
-  static std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+  static std::string FileText(const std::string& APath) {
+    std::ifstream in(APath, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -64,9 +64,9 @@ class LogFixture : public ::testing::Test {
     return lines;
   }
   /// The texts of the lines written with the line format "%3:s" by the log `name`.
-  static std::vector<std::string> Texts(const std::string& name) {
+  static std::vector<std::string> Texts(const std::string& AName) {
     std::vector<std::string> texts;
-    const std::string tag = name + " ";
+    const std::string tag = AName + " ";
     for (const std::string& line : LogLines())
       if (line.compare(0, tag.size(), tag) == 0) texts.push_back(line.substr(tag.size()));
     return texts;

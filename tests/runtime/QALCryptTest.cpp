@@ -13,17 +13,17 @@ namespace {
 using vcl::String;
 using vcl::TBytes;
 
-std::string Hex(const TBytes& b) {
+std::string Hex(const TBytes& AB) {
   static const char kDigits[] = "0123456789abcdef";
   std::string r;
-  for (uint8_t c : b) {
+  for (uint8_t c : AB) {
     r += kDigits[c >> 4];
     r += kDigits[c & 15];
   }
   return r;
 }
 
-TBytes Ascii(const char* s) { return TBytes(s, s + std::strlen(s)); }
+TBytes Ascii(const char* AS) { return TBytes(AS, AS + std::strlen(AS)); }
 
 // ---------------------------------------------------------------------------------------------
 // Digests: the published vectors, the same as `openssl dgst`

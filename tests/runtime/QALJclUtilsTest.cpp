@@ -105,7 +105,7 @@ TEST(QALJclUtils, AdvBuildFileList) {
 
   vcl::TStringList custom;
   QALJclUtils::AdvBuildFileList(dir / "*", 0, &custom, qrl::amCustom, 0, u"",
-                                [](uint32_t, const os::FileInfo& e) { return e.Name.ends_with(u".csv"); });
+                                [](uint32_t, const os::FileInfo& AE) { return AE.Name.ends_with(u".csv"); });
   ASSERT_EQ(custom.Count(), 1);
   EXPECT_EQ(custom.Get(0), u"c.csv");
 

@@ -14,7 +14,7 @@ namespace {
 using vcl::String;
 using vcl::TBytes;
 
-TBytes B(const std::string& s) { return TBytes(s.begin(), s.end()); }
+TBytes B(const std::string& AS) { return TBytes(AS.begin(), AS.end()); }
 
 // The test vectors of RFC 4648, section 10.
 TEST(QRLBase64Test, EncodesAndDecodesTheStandardVectors) {

@@ -58,12 +58,12 @@ class QRLCOMObjectTest : public ::testing::Test {
   void SetUp() override { gTally = Tally(); }
   // A new probe through its factory, as the interface asked for; the object beside it.
   template <class I>
-  IPtr<I> Make(TComProbe** object = nullptr) {
-    IPtr<I> result = factory.CreateComObject().As<I>();
-    if (object) *object = dynamic_cast<TComProbe*>(result.template As<IQvInstance>()->GetInstance());
+  IPtr<I> Make(TComProbe** AObject = nullptr) {
+    IPtr<I> result = FFactory.CreateComObject().As<I>();
+    if (AObject) *AObject = dynamic_cast<TComProbe*>(result.template As<IQvInstance>()->GetInstance());
     return result;
   }
-  vcl::TComObjectFactory factory{TComProbe::StaticClass(), CLSID_Probe};
+  vcl::TComObjectFactory FFactory{TComProbe::StaticClass(), CLSID_Probe};
 };
 
 TEST_F(QRLCOMObjectTest, GuardedReleaseDestroysOnce) {
@@ -193,7 +193,7 @@ TEST_F(QRLCOMObjectTest, FreeingAHeldObjectDirectlyDestroysItOnce) {
 using TOuter = vcltest::TAggregatingOuter;
 
 TEST_F(QRLCOMObjectTest, AggregatedObjectHoldsOnItsOwnCount) {
-  IPtr<TOuter> outer = vcl::New<TOuter>(factory);
+  IPtr<TOuter> outer = vcl::New<TOuter>(FFactory);
   IPtr<IQvHeldObject> held = IPtr<IInterface>(static_cast<IInterface*>(outer.get())).As<IQvHeldObject>();
   auto* inner = dynamic_cast<TComProbe*>(held.As<IQvInstance>()->GetInstance());
   ASSERT_NE(inner, nullptr);

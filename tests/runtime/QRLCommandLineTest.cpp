@@ -9,7 +9,7 @@ using vcl::String;
 // Sets the parameters for one scope.
 struct ScopedParams {
   std::vector<String> params;
-  explicit ScopedParams(std::vector<String> p) : params(std::move(p)) { qrl::SetCmdLineParams(&params); }
+  explicit ScopedParams(std::vector<String> AP) : params(std::move(AP)) { qrl::SetCmdLineParams(&params); }
   ~ScopedParams() { qrl::SetCmdLineParams(nullptr); }
 };
 

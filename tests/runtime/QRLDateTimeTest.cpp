@@ -20,7 +20,7 @@ using qrl::CFxDateTime;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string U8(const String& AS) { return StringToUtf8(AS); }
 
 using vcltest::DT;
 using vcltest::FixedNow;

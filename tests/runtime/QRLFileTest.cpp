@@ -20,11 +20,11 @@ using qrl::QRLFile;
 using qrl::QRLTempFunc;
 using vcl::String;
 
-std::string QRLFileU8(const String& s) { return vcl::StringToUtf8(s); }
+std::string QRLFileU8(const String& AS) { return vcl::StringToUtf8(AS); }
 
-void Put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+void Put(const std::string& APath, const std::string& ABytes) {
+  fs::create_directories(fs::path(APath).parent_path());
+  std::ofstream(APath, std::ios::binary) << ABytes;
 }
 
 TEST(QRLFile, GetFullPathPutsRelativePathsBelowTheBase) {

@@ -14,7 +14,7 @@ using namespace qrl;
 
 namespace {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string U8(const String& AS) { return StringToUtf8(AS); }
 
 // ---------------------------------------------------------------------------------------------
 // Comparison

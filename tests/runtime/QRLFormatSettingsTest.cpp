@@ -16,14 +16,14 @@ using vcl::TFormatSettings;
 class FormatSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = vcl::FormatSettings();
+    FSaved = vcl::FormatSettings();
     qrl::InitializeFormatSettingsUnit();
   }
   void TearDown() override {
     qrl::FinalizeFormatSettingsUnit();  // also frees this thread's cache
-    vcl::FormatSettings() = saved_;
+    vcl::FormatSettings() = FSaved;
   }
-  TFormatSettings saved_;
+  TFormatSettings FSaved;
 };
 
 TEST_F(FormatSettingsTest, NewCorrectsTheLocaleShortDate) {

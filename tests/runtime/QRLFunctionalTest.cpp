@@ -62,9 +62,9 @@ TEST(QRLFunctional, VecAllAndAny) {
   }
   int asked = 0;
   const auto v = TVec<int>::FromArray({1, 5, 7, 9});
-  EXPECT_TRUE(Vec::Any<int>(v, [&](int x) { ++asked; return x > 4; }));
+  EXPECT_TRUE(Vec::Any<int>(v, [&](int AX) { ++asked; return AX > 4; }));
   EXPECT_EQ(asked, 2);  // stopped at the first hit
-  EXPECT_FALSE(Vec::All<int>(v, [](int x) { return x > 4; }));
+  EXPECT_FALSE(Vec::All<int>(v, [](int AX) { return AX > 4; }));
   EXPECT_EQ(TVec<int>().Count(), 0);
 }
 
@@ -103,13 +103,13 @@ TEST(QRLFunctional, MaybePairVoid) {
   const auto n = TMaybe<std::string>::Create(true, "filler");
   EXPECT_TRUE(n.IsNothing());
   EXPECT_FALSE(n.IsJust());
-  EXPECT_EQ(n.fValue, "filler");
+  EXPECT_EQ(n.FValue, "filler");
   EXPECT_TRUE(Maybe::Just(5).IsJust());
-  EXPECT_EQ(Maybe::Just(5).fValue, 5);
+  EXPECT_EQ(Maybe::Just(5).FValue, 5);
   EXPECT_TRUE(Maybe::Nothing<int>().IsNothing());
   const auto p = Pair::New<int, std::string>(1, "a");
-  EXPECT_EQ(p.fFirst, 1);
-  EXPECT_EQ(p.fSecond, "a");
+  EXPECT_EQ(p.FFirst, 1);
+  EXPECT_EQ(p.FSecond, "a");
   EXPECT_TRUE(TVoid() == TVoid());
   EXPECT_FALSE(TVoid() < TVoid());
   EXPECT_FALSE(TVoid() > TVoid());

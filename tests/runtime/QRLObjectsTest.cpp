@@ -34,26 +34,26 @@ class TProbe : public qrl::TQvInterfacedObject, public IProbe {
   VCL_CLASS(TProbe, qrl::TQvInterfacedObject)
   VCL_INTERFACES(qrl::TQvInterfacedObject, IProbe)
  public:
-  explicit TProbe(Tally* tally, bool selfRefInDestructor = false)
-      : fTally(tally), fSelfRef(selfRefInDestructor) {
+  explicit TProbe(Tally* ATally, bool ASelfRefInDestructor = false)
+      : FTally(ATally), FSelfRef(ASelfRefInDestructor) {
     IPtr<IProbe> self(this);  // taken and dropped while constructing: must not free the object
   }
   TProbe() : TProbe(nullptr) {}
   ~TProbe() override {
-    if (fSelfRef && fTally) {
+    if (FSelfRef && FTally) {
       IProbe* self = this;
       self->AddRef();
-      fTally->innerRelease = self->Release();
+      FTally->innerRelease = self->Release();
       IPtr<IProbe> again(this);  // and through a smart pointer
     }
-    if (fTally) ++fTally->destroyed;
+    if (FTally) ++FTally->destroyed;
   }
   int Value() override { return 7; }
   int32_t Count() const { return RefCount(); }
 
  private:
-  Tally* fTally;
-  bool fSelfRef;
+  Tally* FTally;
+  bool FSelfRef;
 };
 
 TEST(QRLObjects, ReleaseInsideTheDestructorDestroysOnce) {
@@ -121,10 +121,10 @@ TEST(QRLObjects, InstanceTurnsTheInterfaceBackIntoItsObject) {
 
 class HeldTest : public ::testing::Test {
  protected:
-  Tally t;
-  TProbe* Make(IPtr<IQvHeldObject>& held) {
-    held = vcl::New<TProbe>(&t).As<IQvHeldObject>();
-    return dynamic_cast<TProbe*>(held.As<IQvInstance>()->GetInstance());
+  Tally FT;
+  TProbe* Make(IPtr<IQvHeldObject>& AHeld) {
+    AHeld = vcl::New<TProbe>(&FT).As<IQvHeldObject>();
+    return dynamic_cast<TProbe*>(AHeld.As<IQvInstance>()->GetInstance());
   }
 };
 
@@ -135,10 +135,10 @@ TEST_F(HeldTest, HoldKeepsTheObjectAliveUntilUnhold) {
   EXPECT_EQ(obj->Count(), 2);
   IQvHeldObject* raw = held.get();
   held = nullptr;  // the last outside reference
-  EXPECT_EQ(t.destroyed, 0);
+  EXPECT_EQ(FT.destroyed, 0);
   EXPECT_TRUE(obj->IsHeld());
   raw->Unhold();  // the holder's reference was the last
-  EXPECT_EQ(t.destroyed, 1);
+  EXPECT_EQ(FT.destroyed, 1);
 }
 
 TEST_F(HeldTest, HoldTwiceLeavesOneHolder) {
@@ -152,9 +152,9 @@ TEST_F(HeldTest, HoldTwiceLeavesOneHolder) {
   EXPECT_FALSE(obj->IsHeld());
   held->Unhold();  // without a holder: nothing
   EXPECT_EQ(obj->Count(), 1);
-  EXPECT_EQ(t.destroyed, 0);
+  EXPECT_EQ(FT.destroyed, 0);
   held = nullptr;
-  EXPECT_EQ(t.destroyed, 1);
+  EXPECT_EQ(FT.destroyed, 1);
 }
 
 TEST_F(HeldTest, FreeingAHeldObjectDirectlyDestroysItOnce) {
@@ -163,7 +163,7 @@ TEST_F(HeldTest, FreeingAHeldObjectDirectlyDestroysItOnce) {
   held->Hold();
   held.detach()->Release();  // only the holder keeps it now
   delete obj;
-  EXPECT_EQ(t.destroyed, 1);
+  EXPECT_EQ(FT.destroyed, 1);
 }
 
 // ---- reference-count policies ----
@@ -171,21 +171,21 @@ TEST_F(HeldTest, FreeingAHeldObjectDirectlyDestroysItOnce) {
 // A class that keeps its own count through the policy class.
 class TSelfCounted : public vcl::TObject, public IProbe {
  public:
-  explicit TSelfCounted(int* destroyed) : fDestroyed(destroyed) {
-    qrl::TQvRefCountImplementation::MyNewInstance(fRefCount);
+  explicit TSelfCounted(int* ADestroyed) : FDestroyed(ADestroyed) {
+    qrl::TQvRefCountImplementation::MyNewInstance(FRefCount);
   }
-  ~TSelfCounted() override { ++*fDestroyed; }
-  void EndConstruction() { qrl::TQvRefCountImplementation::MyAfterConstruction(fRefCount); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    return qrl::TQvRefCountImplementation::QueryInterface<TSelfCounted, IProbe>(this, iid, obj);
+  ~TSelfCounted() override { ++*FDestroyed; }
+  void EndConstruction() { qrl::TQvRefCountImplementation::MyAfterConstruction(FRefCount); }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    return qrl::TQvRefCountImplementation::QueryInterface<TSelfCounted, IProbe>(this, AIid, AObj);
   }
-  int32_t AddRef() noexcept override { return qrl::TQvRefCountImplementation::AddRef(fRefCount); }
-  int32_t Release() noexcept override { return qrl::TQvRefCountImplementation::Release(this, fRefCount); }
+  int32_t AddRef() noexcept override { return qrl::TQvRefCountImplementation::AddRef(FRefCount); }
+  int32_t Release() noexcept override { return qrl::TQvRefCountImplementation::Release(this, FRefCount); }
   int Value() override { return 3; }
-  int32_t fRefCount = 0;
+  int32_t FRefCount = 0;
 
  private:
-  int* fDestroyed;
+  int* FDestroyed;
 };
 
 TEST(QRLObjects, RefCountPolicyReleaseFreesOnlyAtTheLastReference) {
@@ -198,11 +198,11 @@ TEST(QRLObjects, RefCountPolicyReleaseFreesOnlyAtTheLastReference) {
   for (const Row& row : rows) {
     int destroyed = 0;
     auto* obj = new TSelfCounted(&destroyed);
-    EXPECT_EQ(obj->fRefCount, 1) << "counted while constructing";
+    EXPECT_EQ(obj->FRefCount, 1) << "counted while constructing";
     obj->EndConstruction();
-    EXPECT_EQ(obj->fRefCount, 0);
+    EXPECT_EQ(obj->FRefCount, 0);
     for (int i = 0; i < row.refs; ++i) EXPECT_EQ(obj->AddRef(), i + 1);
-    EXPECT_EQ(qrl::TQvRefCountImplementation::Release(obj, obj->fRefCount), row.expected) << row.refs;
+    EXPECT_EQ(qrl::TQvRefCountImplementation::Release(obj, obj->FRefCount), row.expected) << row.refs;
     EXPECT_EQ(destroyed, row.destroyed) << row.refs;
     if (!destroyed) delete obj;
   }
@@ -219,7 +219,7 @@ TEST(QRLObjects, PolicyQueryInterface) {
     EXPECT_EQ(out, nullptr);
     IPtr<IInterface> base;
     ASSERT_TRUE(vcl::Supports(p, base));
-    EXPECT_EQ(obj->fRefCount, 2);
+    EXPECT_EQ(obj->FRefCount, 2);
     EXPECT_EQ(base.As<IProbe>()->Value(), 3);
   }
   EXPECT_EQ(destroyed, 1);
@@ -272,12 +272,12 @@ TEST(QRLObjects, InterfaceHolderOwnsOneReference) {
 class TLiving : public qrl::TQRLInterfacedObject2 {
   VCL_CLASS(TLiving, qrl::TQRLInterfacedObject2)
  public:
-  explicit TLiving(std::vector<std::string>* log) : fLog(log) {}
-  std::vector<std::string>* fLog;
+  explicit TLiving(std::vector<std::string>* ALog) : FLog(ALog) {}
+  std::vector<std::string>* FLog;
 
  protected:
-  void DoDispose() override { fLog->push_back(fAppContext ? "dispose(connected)" : "dispose(alone)"); }
-  void AfterConnect() override { fLog->push_back(fAppContext ? "connect" : "connect(nil)"); }
+  void DoDispose() override { FLog->push_back(FAppContext ? "dispose(connected)" : "dispose(alone)"); }
+  void AfterConnect() override { FLog->push_back(FAppContext ? "connect" : "connect(nil)"); }
 };
 
 TEST(QRLObjects, ObjectInAContextConnectsAndDisposes) {
@@ -305,14 +305,14 @@ namespace {
 class TFailingDispose : public qrl::TQRLInterfacedObject2 {
   VCL_CLASS(TFailingDispose, qrl::TQRLInterfacedObject2)
  public:
-  explicit TFailingDispose(int* destroyed) : fDestroyed(destroyed) {}
-  ~TFailingDispose() override { ++*fDestroyed; }
+  explicit TFailingDispose(int* ADestroyed) : FDestroyed(ADestroyed) {}
+  ~TFailingDispose() override { ++*FDestroyed; }
 
  protected:
   void DoDispose() override { throw vcl::EInvalidOperation(u"cannot let go"); }
 
  private:
-  int* fDestroyed;
+  int* FDestroyed;
 };
 
 TEST(QRLObjects, FailingDisposeAtTheLastReleaseStillDestroys) {

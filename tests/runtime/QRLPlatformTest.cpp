@@ -18,8 +18,8 @@ using qrl::QRLQorvaEnv;
 using qrl::QRLZefaSystem;
 using vcl::String;
 
-bool EndsWith(const String& text, const String& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+bool EndsWith(const String& AText, const String& AEnd) {
+  return AText.size() >= AEnd.size() && AText.compare(AText.size() - AEnd.size(), AEnd.size(), AEnd) == 0;
 }
 
 TEST(QRLDllFunc, LoadsLibrariesAndTheirEntryPoints) {

@@ -13,7 +13,7 @@ namespace {
 using vcl::String;
 using Opt = TQvRegEx::TQvPerlRegExOption;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 // ---------------------------------------------------------------------------------------------
 // Replacement templates
@@ -274,9 +274,9 @@ TEST(RegExCursor, AnEmptyMatchStillAdvances) {
 // ---------------------------------------------------------------------------------------------
 
 template <class E, class F>
-String MessageOf(F f) {
+String MessageOf(F AF) {
   try {
-    f();
+    AF();
   } catch (const E& e) {
     return e.Message();
   }

@@ -20,9 +20,9 @@ namespace {
 
 using vcltest::Hex;
 
-TBytes Counting(size_t n) {
-  TBytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<Byte>(i * 31 + i / 256);
+TBytes Counting(size_t AN) {
+  TBytes b(AN);
+  for (size_t i = 0; i < AN; ++i) b[i] = static_cast<Byte>(i * 31 + i / 256);
   return b;
 }
 
@@ -40,7 +40,7 @@ class TSpyStream : public TQRLMemoryStream {
 /// Takes only `Room` bytes in all (a full disk).
 class TFullStream : public TQRLMemoryStream {
  public:
-  explicit TFullStream(Int64 room) : Room(room) {}
+  explicit TFullStream(Int64 ARoom) : Room(ARoom) {}
   Integer Write(const void* Buffer, Integer Count) override {
     const Integer n = static_cast<Integer>(std::min<Int64>(Count, std::max<Int64>(0, Room - Size())));
     return TQRLMemoryStream::Write(Buffer, n);

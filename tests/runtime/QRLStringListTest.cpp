@@ -15,9 +15,9 @@ using vcl::Integer;
 class ByLength : public vcl::TInterfacedObject, public IComparerString {
   VCL_INTERFACES(vcl::TInterfacedObject, IComparerString)
  public:
-  Integer Compare(vcl::StringView a, vcl::StringView b) override {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return vcl::CompareStr(a, b);
+  Integer Compare(vcl::StringView AA, vcl::StringView AB) override {
+    if (AA.size() != AB.size()) return AA.size() < AB.size() ? -1 : 1;
+    return vcl::CompareStr(AA, AB);
   }
 };
 

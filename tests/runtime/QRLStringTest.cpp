@@ -19,7 +19,7 @@ namespace {
 
 using vcl::TStringList;
 
-std::vector<String> Lines(const vcl::TStrings& list) { return list.ToStringArray(); }
+std::vector<String> Lines(const vcl::TStrings& AList) { return AList.ToStringArray(); }
 
 // ---- field splitting ----
 
@@ -113,7 +113,7 @@ TEST(QRLStringTest, SplitIntoAListAndJoinListsAndSets) {
 
   vcl::IPtr<IQvHashSet<String>> set = vcl::New<TQvHashSet<String>>(0);
   set->Add(u"only");
-  EXPECT_EQ(QRLString::Join(set, u",", [](String s) { return u"<" + s + u">"; }), u"<only>");
+  EXPECT_EQ(QRLString::Join(set, u",", [](String AS) { return u"<" + AS + u">"; }), u"<only>");
   set->Add(u"");
   set->Add(u"two");
   const String joined = QRLString::Join(set, u",", nullptr);

@@ -34,13 +34,13 @@ using vcl::String;
 // Sets (or, with nullopt, removes) a variable for the life of the object.
 class ScopedVar {
  public:
-  ScopedVar(const String& name, std::optional<String> value) : FName(name) {
+  ScopedVar(const String& AName, std::optional<String> AValue) : FName(AName) {
     String old;
-    if (os::Environment::Get(name, old)) FOld = old;
-    if (value)
-      os::Environment::Set(name, *value);
+    if (os::Environment::Get(AName, old)) FOld = old;
+    if (AValue)
+      os::Environment::Set(AName, *AValue);
     else
-      os::Environment::Unset(name);
+      os::Environment::Unset(AName);
   }
   ~ScopedVar() {
     if (FOld)
@@ -233,20 +233,20 @@ TEST(QRLSystem, IdentityAndNotImplemented) {
 class ScratchFolder : public mirvanetest::TempFolder {
  public:
   ScratchFolder() : mirvanetest::TempFolder("mv-qrl-exec-") {}
-  std::string File(const char* name) const { return Native(name); }
-  String FileW(const char* name) const { return vcl::Utf8ToString(File(name)); }
+  std::string File(const char* AName) const { return Native(AName); }
+  String FileW(const char* AName) const { return vcl::Utf8ToString(File(AName)); }
 };
 
-std::string ReadAll(const std::string& file) {
-  std::ifstream in(file);
+std::string ReadAll(const std::string& AFile) {
+  std::ifstream in(AFile);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 // True once the process is gone or has ended (a zombie nobody collected yet).
-bool ProcessEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+bool ProcessEnded(pid_t APid) {
+  std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
   if (!stat) return true;
   std::string line;
   std::getline(stat, line);
@@ -254,13 +254,13 @@ bool ProcessEnded(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+bool WaitUntil(const std::function<bool()>& ACondition, std::chrono::milliseconds ALimit) {
+  const auto end = std::chrono::steady_clock::now() + ALimit;
   while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
+    if (ACondition()) return true;
     ::usleep(20000);
   }
-  return condition();
+  return ACondition();
 }
 
 TEST(QRLSystemExec, ExecFileTellsWhetherTheProgramStarted) {
@@ -314,13 +314,13 @@ TEST(QRLSystemExec, NotWaitingReturnsAtOnce) {
 }
 
 // Runs `body` in a child process that then ends normally; returns what the child wrote to the pipe.
-std::string InChildProcess(const std::function<std::string()>& body) {
+std::string InChildProcess(const std::function<std::string()>& ABody) {
   int fds[2];
   if (::pipe(fds) != 0) return std::string();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
-    const std::string text = body();
+    const std::string text = ABody();
     if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(2);
     ::close(fds[1]);
     ::exit(0);  // a normal end: the process's clean-up runs

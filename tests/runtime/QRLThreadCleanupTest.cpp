@@ -16,9 +16,9 @@ namespace {
 // Other units may have procedures registered too; these tests look only at their own.
 std::mutex gLock;
 std::string gCalls;
-void Log(char c) {
+void Log(char AC) {
   std::lock_guard<std::mutex> g(gLock);
-  gCalls.push_back(c);
+  gCalls.push_back(AC);
 }
 std::string TakeCalls() {
   std::lock_guard<std::mutex> g(gLock);

@@ -34,9 +34,9 @@ struct TOwner : vcl::TObject {
 };
 
 template <class F>
-bool WaitUntil(F done, int ms = 3000) {
-  const auto end = steady_clock::now() + milliseconds(ms);
-  while (!done()) {
+bool WaitUntil(F ADone, int AMs = 3000) {
+  const auto end = steady_clock::now() + milliseconds(AMs);
+  while (!ADone()) {
     if (steady_clock::now() > end) return false;
     std::this_thread::sleep_for(milliseconds(2));
   }

@@ -13,10 +13,10 @@ namespace {
 using vcl::String;
 using vcl::TStringList;
 
-std::vector<String> Tokens(vcl::StringView text, vcl::Char sep, bool ignoreBlank) {
+std::vector<String> Tokens(vcl::StringView AText, vcl::Char ASep, bool AIgnoreBlank) {
   TStringList list;
   list.Add(u"stale");
-  QRLToken::TokenToStrings(text, sep, list, ignoreBlank);
+  QRLToken::TokenToStrings(AText, ASep, list, AIgnoreBlank);
   return list.ToStringArray();
 }
 

@@ -21,19 +21,19 @@ TBytes Sample() {
   return d;
 }
 
-uint32_t Crc(const TBytes& b) { return static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size()))); }
+uint32_t Crc(const TBytes& AB) { return static_cast<uint32_t>(crc32(0, AB.data(), static_cast<uInt>(AB.size()))); }
 
-TBytes CompressWith(const TBytes& data, TQRLZCompressionLevel level, Integer windowBits) {
+TBytes CompressWith(const TBytes& AData, TQRLZCompressionLevel ALevel, Integer AWindowBits) {
   TQRLMemoryStream out;
-  TQRLZCompressionStream z(out, level, windowBits);
-  z.WriteBuffer(data.data(), Int64(data.size()));
+  TQRLZCompressionStream z(out, ALevel, AWindowBits);
+  z.WriteBuffer(AData.data(), Int64(AData.size()));
   z.Finish();
   return out.ToBytes();
 }
 
-TBytes DecompressWith(const TBytes& packed, Integer windowBits) {
-  TQRLMemoryStream in(packed), out;
-  TQRLZDecompressionStream z(in, windowBits);
+TBytes DecompressWith(const TBytes& APacked, Integer AWindowBits) {
+  TQRLMemoryStream in(APacked), out;
+  TQRLZDecompressionStream z(in, AWindowBits);
   QRLStream::Copy(&z, &out, 0);
   return out.ToBytes();
 }

@@ -38,14 +38,14 @@ struct Sortable {
   int exchanges = 0;
 };
 
-void ExchangeItems(void* d, Integer i, Integer j) {
-  auto* s = static_cast<Sortable*>(d);
-  std::swap(s->items.at(static_cast<size_t>(i)), s->items.at(static_cast<size_t>(j)));
+void ExchangeItems(void* AD, Integer AI, Integer AJ) {
+  auto* s = static_cast<Sortable*>(AD);
+  std::swap(s->items.at(static_cast<size_t>(AI)), s->items.at(static_cast<size_t>(AJ)));
   ++s->exchanges;
 }
-Integer CompareItems(void* d, Integer i, Integer j) {
-  auto* s = static_cast<Sortable*>(d);
-  const int a = s->items.at(static_cast<size_t>(i)), b = s->items.at(static_cast<size_t>(j));
+Integer CompareItems(void* AD, Integer AI, Integer AJ) {
+  auto* s = static_cast<Sortable*>(AD);
+  const int a = s->items.at(static_cast<size_t>(AI)), b = s->items.at(static_cast<size_t>(AJ));
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -60,9 +60,9 @@ TEST(QvClassesSort, QuickSortOrdersTheRangeWithEitherCompareForm) {
     Sortable m{input};
     int calls = 0;
     qrl::QuickSort(0, static_cast<Integer>(input.size()) - 1, &m, ExchangeItems,
-                   qrl::TQvSortCompareMethod([&](void* d, Integer i, Integer j) {
+                   qrl::TQvSortCompareMethod([&](void* AD, Integer AI, Integer AJ) {
                      ++calls;
-                     return CompareItems(d, i, j);
+                     return CompareItems(AD, AI, AJ);
                    }));
     EXPECT_EQ(m.items, s.items);
     if (input.empty()) {
@@ -80,9 +80,9 @@ TEST(QvClassesSort, QuickSortTouchesOnlyItsRange) {
   EXPECT_EQ(one.exchanges, 1) << "a position is exchanged with itself too";
 }
 
-void* GetItem(void* d, Integer i) { return &static_cast<std::vector<int>*>(d)->at(static_cast<size_t>(i)); }
-Integer CompareKey(void* item, void* key) {
-  const int a = *static_cast<int*>(item), b = *static_cast<int*>(key);
+void* GetItem(void* AD, Integer AI) { return &static_cast<std::vector<int>*>(AD)->at(static_cast<size_t>(AI)); }
+Integer CompareKey(void* AItem, void* AKey) {
+  const int a = *static_cast<int*>(AItem), b = *static_cast<int*>(AKey);
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -243,7 +243,7 @@ TEST(QvSortedInterfaceList, ReleasesItsInterfacesAndCastsItself) {
   EXPECT_EQ(counted->RefCount(), 1);
   qrl::TQvSortedInterfaceList local;
   bool freed = false;
-  vcl::Variant w = local.ToARCScriptingInstance([&](vcl::TObject* o) { freed = o == &local; });
+  vcl::Variant w = local.ToARCScriptingInstance([&](vcl::TObject* AO) { freed = AO == &local; });
   w.Clear();
   EXPECT_TRUE(freed);
   qrl::FinalizeVariantARCUnit();

@@ -26,9 +26,9 @@ struct ScanRow {
   const char* expected;  // Iso of the written value; nullptr: nothing written
 };
 
-void PrintTo(const ScanRow& row, std::ostream* os) {
-  *os << StringToUtf8(row.picture) << (row.mode == qrl::dtsoExact ? " exact " : " order ") << '"'
-      << StringToUtf8(row.text) << '"';
+void PrintTo(const ScanRow& ARow, std::ostream* AOs) {
+  *AOs << StringToUtf8(ARow.picture) << (ARow.mode == qrl::dtsoExact ? " exact " : " order ") << '"'
+      << StringToUtf8(ARow.text) << '"';
 }
 
 class ScanTable : public ::testing::TestWithParam<ScanRow> {};

@@ -45,42 +45,42 @@ TEST_P(QvDictionaryOps, BehaveAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, QvDictionaryOps,
     testing::Values(
-        TDictCase{"AddNew", [](auto& d) { d.Add(u"three", 3); }, nullptr, {{u"one", 1}, {u"two", 2}, {u"three", 3}}},
-        TDictCase{"AddPresent", [](auto& d) { d.Add(u"one", 9); }, u"Duplicates not allowed", {{u"one", 1}, {u"two", 2}}},
-        TDictCase{"AddDiffersInCase", [](auto& d) { d.Add(u"One", 9); }, nullptr,
+        TDictCase{"AddNew", [](auto& AD) { AD.Add(u"three", 3); }, nullptr, {{u"one", 1}, {u"two", 2}, {u"three", 3}}},
+        TDictCase{"AddPresent", [](auto& AD) { AD.Add(u"one", 9); }, u"Duplicates not allowed", {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"AddDiffersInCase", [](auto& AD) { AD.Add(u"One", 9); }, nullptr,
                   {{u"one", 1}, {u"One", 9}, {u"two", 2}}},
-        TDictCase{"SetItemPresent", [](auto& d) { d.SetItem(u"two", 22); }, nullptr, {{u"one", 1}, {u"two", 22}}},
-        TDictCase{"SetItemAbsentDoesNotAdd", [](auto& d) { d.SetItem(u"six", 6); }, u"Item not found",
+        TDictCase{"SetItemPresent", [](auto& AD) { AD.SetItem(u"two", 22); }, nullptr, {{u"one", 1}, {u"two", 22}}},
+        TDictCase{"SetItemAbsentDoesNotAdd", [](auto& AD) { AD.SetItem(u"six", 6); }, u"Item not found",
                   {{u"one", 1}, {u"two", 2}}},
-        TDictCase{"GetItemAbsent", [](auto& d) { d.GetItem(u"six"); }, u"Item not found", {{u"one", 1}, {u"two", 2}}},
-        TDictCase{"AddOrSetValueAdds", [](auto& d) { d.AddOrSetValue(u"six", 6); }, nullptr,
+        TDictCase{"GetItemAbsent", [](auto& AD) { AD.GetItem(u"six"); }, u"Item not found", {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"AddOrSetValueAdds", [](auto& AD) { AD.AddOrSetValue(u"six", 6); }, nullptr,
                   {{u"one", 1}, {u"two", 2}, {u"six", 6}}},
-        TDictCase{"AddOrSetValueReplaces", [](auto& d) { d.AddOrSetValue(u"one", 11); }, nullptr,
+        TDictCase{"AddOrSetValueReplaces", [](auto& AD) { AD.AddOrSetValue(u"one", 11); }, nullptr,
                   {{u"one", 11}, {u"two", 2}}},
-        TDictCase{"RemovePresent", [](auto& d) { d.Remove(u"one"); }, nullptr, {{u"two", 2}}},
-        TDictCase{"RemoveAbsent", [](auto& d) { d.Remove(u"zzz"); }, nullptr, {{u"one", 1}, {u"two", 2}}},
+        TDictCase{"RemovePresent", [](auto& AD) { AD.Remove(u"one"); }, nullptr, {{u"two", 2}}},
+        TDictCase{"RemoveAbsent", [](auto& AD) { AD.Remove(u"zzz"); }, nullptr, {{u"one", 1}, {u"two", 2}}},
         TDictCase{"ExtractPresent",
-                  [](auto& d) {
-                    const auto p = d.ExtractPair(u"two");
+                  [](auto& AD) {
+                    const auto p = AD.ExtractPair(u"two");
                     EXPECT_EQ(p.Key, u"two");
                     EXPECT_EQ(p.Value, 2);
                   },
                   nullptr, {{u"one", 1}}},
         TDictCase{"ExtractAbsent",
-                  [](auto& d) {
-                    const auto p = d.ExtractPair(u"six");
+                  [](auto& AD) {
+                    const auto p = AD.ExtractPair(u"six");
                     EXPECT_EQ(p.Key, u"six");
                     EXPECT_EQ(p.Value, 0);
                   },
                   nullptr, {{u"one", 1}, {u"two", 2}}},
         TDictCase{"ClearAndReuse",
-                  [](auto& d) {
-                    d.Clear();
-                    d.TrimExcess();
-                    d.Add(u"new", 5);
+                  [](auto& AD) {
+                    AD.Clear();
+                    AD.TrimExcess();
+                    AD.Add(u"new", 5);
                   },
                   nullptr, {{u"new", 5}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(QvDictionary, LookUps) {
   auto dict = CFxDictionaryFactory<String, int>::New(nullptr, 100);
@@ -110,14 +110,14 @@ TEST(QvDictionary, GuidKeysDifferingInOneByteAreDifferentKeys) {
 
 TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
   auto caseless = TEqualityComparer<String>::Construct(
-      [](const String& a, const String& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-          if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+      [](const String& AA, const String& AB) {
+        if (AA.size() != AB.size()) return false;
+        for (size_t i = 0; i < AA.size(); ++i)
+          if ((AA[i] | 0x20) != (AB[i] | 0x20)) return false;
         return true;
       },
-      [](const String& s) {
-        String low = s;
+      [](const String& AS) {
+        String low = AS;
         for (auto& c : low) c = static_cast<char16_t>(c | 0x20);
         return static_cast<int>(DefaultHash(low));
       });
@@ -129,10 +129,10 @@ TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
 
 /// A derived dictionary whose key operations see keys in lower case.
 class TLowerKeyDictionary : public TQvDictionary<String, int> {
-  static String Low(String s) {
-    for (auto& c : s)
+  static String Low(String AS) {
+    for (auto& c : AS)
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    return s;
+    return AS;
   }
 
  public:

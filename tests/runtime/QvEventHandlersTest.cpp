@@ -14,11 +14,11 @@ class TOwnerHandlers : public TQvEventHandlers<TKind> {
  public:
   std::vector<IQvEventHandler<TKind>*> Entries() {
     std::vector<IQvEventHandler<TKind>*> out;
-    if (fEventHandlers)
-      for (const auto& h : *fEventHandlers) out.push_back(h.get());
+    if (FEventHandlers)
+      for (const auto& h : *FEventHandlers) out.push_back(h.get());
     return out;
   }
-  bool Disposed() const { return !fEventHandlers; }
+  bool Disposed() const { return !FEventHandlers; }
 };
 
 TEST(QvEventHandlers, KeepsOneEntryPerHandlerInAddingOrder) {

@@ -18,7 +18,7 @@ using qrl::TQvMonitor;
 using qrl::TQvMonitorList;
 using vcl::String;
 
-String Sep(int n) { return String(static_cast<size_t>(n), u'\u0007'); }
+String Sep(int AN) { return String(static_cast<size_t>(AN), u'\u0007'); }
 
 TEST(EventMonitor, KeepsTheNewestEntriesUpToTheMaximum) {
   struct Row {

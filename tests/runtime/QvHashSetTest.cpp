@@ -54,11 +54,11 @@ TEST(QvHashSet, ChangesAreRefusedWhileAnEnumeratorLives) {
 TEST(QvHashSet, EachAndRemoveWhenWalkASnapshotAndMayChangeTheSet) {
   auto set = CFxHashSetFactory<int>::New(0);
   for (int i = 0; i < 10; ++i) set->Add(i);
-  set->Each([&](const int& v) {
-    if (v < 3) set->Add(v + 100);
+  set->Each([&](const int& AV) {
+    if (AV < 3) set->Add(AV + 100);
   });
   EXPECT_EQ(set->GetCount(), 13);
-  set->Remove([](const int& v) { return v % 2 == 0; });
+  set->Remove([](const int& AV) { return AV % 2 == 0; });
   EXPECT_EQ(set->GetCount(), 6);  // 1 3 5 7 9 101
   EXPECT_TRUE(set->Contains(101));
   EXPECT_FALSE(set->Contains(100));

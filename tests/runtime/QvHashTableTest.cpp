@@ -44,7 +44,7 @@ TEST_P(QvHashTableRandom, AgreesWithReferenceMap) {
 INSTANTIATE_TEST_SUITE_P(KeyRanges, QvHashTableRandom, testing::Values(7, 64, 1000, 50000));
 
 TEST(QvHashTable, ConstantHashStillFindsEveryKey) {
-  auto same = TEqualityComparer<int>::Construct([](const int& a, const int& b) { return a == b; },
+  auto same = TEqualityComparer<int>::Construct([](const int& AA, const int& AB) { return AA == AB; },
                                                 [](const int&) { return 42; });
   TQvHashTable<int, int> table(same, 0);
   for (int i = 0; i < 100; ++i) table.AddNew(table.Hash(i), i, i * 2);

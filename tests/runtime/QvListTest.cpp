@@ -21,8 +21,8 @@ struct TNote {
   TCollectionNotification Action;
   friend bool operator==(const TNote&, const TNote&) = default;
 };
-std::ostream& operator<<(std::ostream& os, const TNote& n) {
-  return os << vcl::StringToUtf8(n.Value) << "/" << n.Action;
+std::ostream& operator<<(std::ostream& AOs, const TNote& AN) {
+  return AOs << vcl::StringToUtf8(AN.Value) << "/" << AN.Action;
 }
 
 /// A list that records every notification it hears.
@@ -42,13 +42,13 @@ class TRecordingList : public TQvList<String> {
 class TCaseInsensitiveList : public TQvList<String> {
  protected:
   IPtr<IComparer<String>> GetComparer() override {
-    return TComparer<String>::Construct([](const String& a, const String& b) {
-      auto low = [](String s) {
-        for (auto& c : s)
+    return TComparer<String>::Construct([](const String& AA, const String& AB) {
+      auto low = [](String AS) {
+        for (auto& c : AS)
           if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-        return s;
+        return AS;
       };
-      return DefaultCompare(low(a), low(b));
+      return DefaultCompare(low(AA), low(AB));
     });
   }
 };
@@ -82,49 +82,49 @@ TEST_P(QvListNotify, ReportsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, QvListNotify,
     testing::Values(
-        TNotifyCase{"Add", {u"a"}, [](auto& l) { EXPECT_EQ(l.Add(u"b"), 1); }, {u"a", u"b"}, {{u"b", cnAdded}}},
-        TNotifyCase{"SetItemRemovedThenAdded", {u"a", u"x"}, [](auto& l) { l.SetItem(0, u"b"); },
+        TNotifyCase{"Add", {u"a"}, [](auto& AL) { EXPECT_EQ(AL.Add(u"b"), 1); }, {u"a", u"b"}, {{u"b", cnAdded}}},
+        TNotifyCase{"SetItemRemovedThenAdded", {u"a", u"x"}, [](auto& AL) { AL.SetItem(0, u"b"); },
                     {u"b", u"x"}, {{u"a", cnRemoved}, {u"b", cnAdded}}},
-        TNotifyCase{"SetItemWithItself", {u"a"}, [](auto& l) { l.SetItem(0, l.GetItem(0)); },
+        TNotifyCase{"SetItemWithItself", {u"a"}, [](auto& AL) { AL.SetItem(0, AL.GetItem(0)); },
                     {u"a"}, {{u"a", cnRemoved}, {u"a", cnAdded}}},
-        TNotifyCase{"SetCountShrinkAscending", {u"a", u"b", u"c", u"d", u"e"}, [](auto& l) { l.SetCount(2); },
+        TNotifyCase{"SetCountShrinkAscending", {u"a", u"b", u"c", u"d", u"e"}, [](auto& AL) { AL.SetCount(2); },
                     {u"a", u"b"}, {{u"c", cnRemoved}, {u"d", cnRemoved}, {u"e", cnRemoved}}},
-        TNotifyCase{"SetCountGrowSilent", {u"a"}, [](auto& l) { l.SetCount(3); }, {u"a", u"", u""}, {}},
-        TNotifyCase{"SetCapacityBelowCount", {u"a", u"b", u"c"}, [](auto& l) { l.SetCapacity(1); },
+        TNotifyCase{"SetCountGrowSilent", {u"a"}, [](auto& AL) { AL.SetCount(3); }, {u"a", u"", u""}, {}},
+        TNotifyCase{"SetCapacityBelowCount", {u"a", u"b", u"c"}, [](auto& AL) { AL.SetCapacity(1); },
                     {u"a"}, {{u"b", cnRemoved}, {u"c", cnRemoved}}},
-        TNotifyCase{"DeleteRange", {u"a", u"b", u"c", u"d"}, [](auto& l) { l.DeleteRange(1, 2); },
+        TNotifyCase{"DeleteRange", {u"a", u"b", u"c", u"d"}, [](auto& AL) { AL.DeleteRange(1, 2); },
                     {u"a", u"d"}, {{u"b", cnRemoved}, {u"c", cnRemoved}}},
-        TNotifyCase{"Clear", {u"a", u"b"}, [](auto& l) { l.Clear(); }, {}, {{u"a", cnRemoved}, {u"b", cnRemoved}}},
-        TNotifyCase{"RemoveFirstOfTwo", {u"a", u"b", u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"a"), 0); },
+        TNotifyCase{"Clear", {u"a", u"b"}, [](auto& AL) { AL.Clear(); }, {}, {{u"a", cnRemoved}, {u"b", cnRemoved}}},
+        TNotifyCase{"RemoveFirstOfTwo", {u"a", u"b", u"a"}, [](auto& AL) { EXPECT_EQ(AL.Remove(u"a"), 0); },
                     {u"b", u"a"}, {{u"a", cnRemoved}}},
-        TNotifyCase{"RemoveSecondOfTwo", {u"b", u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"a"), 1); },
+        TNotifyCase{"RemoveSecondOfTwo", {u"b", u"a"}, [](auto& AL) { EXPECT_EQ(AL.Remove(u"a"), 1); },
                     {u"b"}, {{u"a", cnRemoved}}},
-        TNotifyCase{"RemoveAbsent", {u"a"}, [](auto& l) { EXPECT_EQ(l.Remove(u"z"), -1); }, {u"a"}, {}},
-        TNotifyCase{"Extract", {u"a", u"b"}, [](auto& l) { EXPECT_EQ(l.Extract(u"b"), u"b"); },
+        TNotifyCase{"RemoveAbsent", {u"a"}, [](auto& AL) { EXPECT_EQ(AL.Remove(u"z"), -1); }, {u"a"}, {}},
+        TNotifyCase{"Extract", {u"a", u"b"}, [](auto& AL) { EXPECT_EQ(AL.Extract(u"b"), u"b"); },
                     {u"a"}, {{u"b", cnExtracted}}},
-        TNotifyCase{"ExtractAbsent", {u"a"}, [](auto& l) { EXPECT_EQ(l.Extract(u"z"), u""); }, {u"a"}, {}},
-        TNotifyCase{"InsertRange", {u"a", u"d"}, [](auto& l) { l.InsertRange(1, {u"b", u"c"}); },
+        TNotifyCase{"ExtractAbsent", {u"a"}, [](auto& AL) { EXPECT_EQ(AL.Extract(u"z"), u""); }, {u"a"}, {}},
+        TNotifyCase{"InsertRange", {u"a", u"d"}, [](auto& AL) { AL.InsertRange(1, {u"b", u"c"}); },
                     {u"a", u"b", u"c", u"d"}, {{u"b", cnAdded}, {u"c", cnAdded}}},
-        TNotifyCase{"AddListOfItself", {u"a", u"b"}, [](auto& l) { l.AddList(IPtr<IQvList<String>>(&l)); },
+        TNotifyCase{"AddListOfItself", {u"a", u"b"}, [](auto& AL) { AL.AddList(IPtr<IQvList<String>>(&AL)); },
                     {u"a", u"b", u"a", u"b"}, {{u"a", cnAdded}, {u"b", cnAdded}}},
         TNotifyCase{"AddRangeOfItsOwnItems", {u"a", u"b"},
-                    [](auto& l) { l.AddRange(std::span<const String>(&*l.begin(), 2)); },
+                    [](auto& AL) { AL.AddRange(std::span<const String>(&*AL.begin(), 2)); },
                     {u"a", u"b", u"a", u"b"}, {{u"a", cnAdded}, {u"b", cnAdded}}},
         TNotifyCase{"ReorderingIsSilent", {u"c", u"a", u"b"},
-                    [](auto& l) {
-                      l.Exchange(0, 2);
-                      l.Move(0, 2);
-                      l.Reverse();
-                      l.Sort();
+                    [](auto& AL) {
+                      AL.Exchange(0, 2);
+                      AL.Move(0, 2);
+                      AL.Reverse();
+                      AL.Sort();
                     },
                     {u"a", u"b", u"c"}, {}},
         TNotifyCase{"MoveForwardAndBack", {u"a", u"b", u"c", u"d"},
-                    [](auto& l) {
-                      l.Move(0, 2);  // b c a d
-                      l.Move(3, 1);  // b d c a
+                    [](auto& AL) {
+                      AL.Move(0, 2);  // b c a d
+                      AL.Move(3, 1);  // b d c a
                     },
                     {u"b", u"d", u"c", u"a"}, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(QvList, NotifyErrorReachesCallerAfterStoring) {
   IPtr<TRecordingList> list = vcl::New<TRecordingList>();
@@ -156,22 +156,22 @@ TEST_P(QvListRange, RaisesArgumentOutOfRangeAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadIndexes, QvListRange,
-    testing::Values(TRangeCase{"GetItemNegative", [](auto& l) { l.GetItem(-1); }},
-                    TRangeCase{"GetItemAtCount", [](auto& l) { l.GetItem(3); }},
-                    TRangeCase{"SetItemAtCount", [](auto& l) { l.SetItem(3, u"x"); }},
-                    TRangeCase{"DeleteAtCount", [](auto& l) { l.Delete(3); }},
-                    TRangeCase{"InsertPastCount", [](auto& l) { l.Insert(4, u"x"); }},
-                    TRangeCase{"InsertNegative", [](auto& l) { l.Insert(-1, u"x"); }},
-                    TRangeCase{"InsertRangePastCount", [](auto& l) { l.InsertRange(4, {u"x"}); }},
-                    TRangeCase{"DeleteRangeNegativeIndex", [](auto& l) { l.DeleteRange(-1, 1); }},
-                    TRangeCase{"DeleteRangeNegativeCount", [](auto& l) { l.DeleteRange(0, -1); }},
-                    TRangeCase{"DeleteRangePastEnd", [](auto& l) { l.DeleteRange(2, 2); }},
-                    TRangeCase{"MoveToCount", [](auto& l) { l.Move(0, 3); }},
-                    TRangeCase{"MoveFromNegative", [](auto& l) { l.Move(-1, 0); }},
-                    TRangeCase{"ExchangeOutside", [](auto& l) { l.Exchange(0, 5); }},
-                    TRangeCase{"SetCountNegative", [](auto& l) { l.SetCount(-1); }},
-                    TRangeCase{"SetCapacityNegative", [](auto& l) { l.SetCapacity(-1); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing::Values(TRangeCase{"GetItemNegative", [](auto& AL) { AL.GetItem(-1); }},
+                    TRangeCase{"GetItemAtCount", [](auto& AL) { AL.GetItem(3); }},
+                    TRangeCase{"SetItemAtCount", [](auto& AL) { AL.SetItem(3, u"x"); }},
+                    TRangeCase{"DeleteAtCount", [](auto& AL) { AL.Delete(3); }},
+                    TRangeCase{"InsertPastCount", [](auto& AL) { AL.Insert(4, u"x"); }},
+                    TRangeCase{"InsertNegative", [](auto& AL) { AL.Insert(-1, u"x"); }},
+                    TRangeCase{"InsertRangePastCount", [](auto& AL) { AL.InsertRange(4, {u"x"}); }},
+                    TRangeCase{"DeleteRangeNegativeIndex", [](auto& AL) { AL.DeleteRange(-1, 1); }},
+                    TRangeCase{"DeleteRangeNegativeCount", [](auto& AL) { AL.DeleteRange(0, -1); }},
+                    TRangeCase{"DeleteRangePastEnd", [](auto& AL) { AL.DeleteRange(2, 2); }},
+                    TRangeCase{"MoveToCount", [](auto& AL) { AL.Move(0, 3); }},
+                    TRangeCase{"MoveFromNegative", [](auto& AL) { AL.Move(-1, 0); }},
+                    TRangeCase{"ExchangeOutside", [](auto& AL) { AL.Exchange(0, 5); }},
+                    TRangeCase{"SetCountNegative", [](auto& AL) { AL.SetCount(-1); }},
+                    TRangeCase{"SetCapacityNegative", [](auto& AL) { AL.SetCapacity(-1); }}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(QvList, FirstAndLastOfEmptyListFail) {
   auto list = CFxCollectionsFactory<int>::NewList();
@@ -206,7 +206,7 @@ TEST_P(QvListBinarySearch, FindsLowestIndexOrInsertionPoint) {
   EXPECT_EQ(index, c.Index);
   // The same through an outside comparer with the reverse order on the reversed list.
   list->Reverse();
-  auto desc = TComparer<int>::Construct([](const int& a, const int& b) { return DefaultCompare(b, a); });
+  auto desc = TComparer<int>::Construct([](const int& AA, const int& AB) { return DefaultCompare(AB, AA); });
   index = -99;
   const bool found = list->BinarySearch(c.Item, index, desc);
   EXPECT_EQ(found, c.Found);
@@ -361,8 +361,8 @@ struct TTracked : vcl::TObject {
 
 class QvObjectList : public testing::Test {
  protected:
-  std::set<const TTracked*> freed;
-  TTracked* Make() { return new TTracked(&freed); }
+  std::set<const TTracked*> FFreed;
+  TTracked* Make() { return new TTracked(&FFreed); }
 };
 
 TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
@@ -370,30 +370,30 @@ TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
   TTracked *a = Make(), *b = Make(), *c = Make(), *d = Make(), *e = Make();
   list->AddRange({a, b, c});
   list->Delete(0);
-  EXPECT_EQ(freed, (std::set<const TTracked*>{a}));
+  EXPECT_EQ(FFreed, (std::set<const TTracked*>{a}));
   list->SetItem(0, d);  // replaces b
-  EXPECT_TRUE(freed.count(b));
+  EXPECT_TRUE(FFreed.count(b));
   EXPECT_EQ(list->Extract(c), c);
-  EXPECT_FALSE(freed.count(c));
+  EXPECT_FALSE(FFreed.count(c));
   list->Add(e);
   list->Remove(e);
-  EXPECT_TRUE(freed.count(e));
+  EXPECT_TRUE(FFreed.count(e));
   list->Add(c);
   list = nullptr;  // destruction frees d and c
-  EXPECT_EQ(freed.size(), 5u);
+  EXPECT_EQ(FFreed.size(), 5u);
 }
 
 TEST_F(QvObjectList, ClearAndShrinkFree) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
   list->AddRange({Make(), Make(), Make()});
   list->SetCount(1);
-  EXPECT_EQ(freed.size(), 2u);
+  EXPECT_EQ(FFreed.size(), 2u);
   list->Clear();
-  EXPECT_EQ(freed.size(), 3u);
+  EXPECT_EQ(FFreed.size(), 3u);
 }
 
 TEST_F(QvObjectList, NonOwningListFreesNothing) {
-  TTracked a(&freed), b(&freed);
+  TTracked a(&FFreed), b(&FFreed);
   {
     auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(false);
     EXPECT_FALSE(list->GetOwnsObjects());
@@ -402,16 +402,16 @@ TEST_F(QvObjectList, NonOwningListFreesNothing) {
     list->Clear();
     list->Add(&a);
   }
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 TEST_F(QvObjectList, OwnershipChangeAffectsLaterRemovalsOnly) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
-  TTracked keep(&freed);
+  TTracked keep(&FFreed);
   list->Add(&keep);
   list->SetOwnsObjects(false);
   list->Clear();
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 TEST_F(QvObjectList, PackDropsEmptyPlaces) {
@@ -420,7 +420,7 @@ TEST_F(QvObjectList, PackDropsEmptyPlaces) {
   list->AddRange({a, nullptr, b, nullptr});
   list->Pack();
   EXPECT_EQ(list->ToArray(), (std::vector<TTracked*>{a, b}));
-  EXPECT_TRUE(freed.empty());
+  EXPECT_TRUE(FFreed.empty());
 }
 
 }  // namespace

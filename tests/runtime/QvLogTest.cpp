@@ -25,7 +25,7 @@ struct LogPtr {
   TQvCustomLog* operator->() const { return log; }
 };
 
-LogPtr MakeLog(const String& name) { return LogPtr{NewLog<TQvCustomLog>(name, true)}; }
+LogPtr MakeLog(const String& AName) { return LogPtr{NewLog<TQvCustomLog>(AName, true)}; }
 
 class Log : public LogFixture {};
 
@@ -247,7 +247,7 @@ TEST_F(Log, GlobalKeysAndTheMachineSection) {
   EXPECT_EQ(TQvLogSettings::MaxLogSize(), 0x200);
   EXPECT_EQ(TQvLogSettings::MaxLogFileParts(), 3);
   EXPECT_EQ(TQvLogSettings::TextIndent(), 20);
-  EXPECT_EQ(TQvLogSettings::LogsDirectory(), tmp / "logs/");
+  EXPECT_EQ(TQvLogSettings::LogsDirectory(), FTmp / "logs/");
   EXPECT_EQ(TQvLogSettings::LogFileName(),
             qrl::HostProgramName() + u"-" + vcl::IntToStr(static_cast<int>(::getpid())) + u".txt");
 
@@ -280,15 +280,15 @@ TEST_F(Log, ChangedFileNameFormatSwitchesTheFile) {
   Config("Enabled=1\nFileNameFormat=b.log\n");
   LogPtr other = MakeLog(u"Other");
   log->WriteEvent(qrl::logSystem, u"second");
-  EXPECT_NE(FileText(tmp.Native("logs/a.log")).find("first"), std::string::npos);
-  EXPECT_EQ(FileText(tmp.Native("logs/a.log")).find("second"), std::string::npos);
-  EXPECT_NE(FileText(tmp.Native("logs/b.log")).find("second"), std::string::npos);
+  EXPECT_NE(FileText(FTmp.Native("logs/a.log")).find("first"), std::string::npos);
+  EXPECT_EQ(FileText(FTmp.Native("logs/a.log")).find("second"), std::string::npos);
+  EXPECT_NE(FileText(FTmp.Native("logs/b.log")).find("second"), std::string::npos);
 }
 
 TEST_F(Log, RotationKeepsTheEntryThatCrossedTheLimit) {
   Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=r.log\nMaxLogSize=10\nMaxLogFileParts=2\n");
   LogPtr log = MakeLog(u"L");
-  const std::string base = tmp.Native("logs/r.log");
+  const std::string base = FTmp.Native("logs/r.log");
   log->WriteEvent(qrl::logSystem, u"e1 padding");  // 15 bytes: no rotation yet (size before was 0)
   log->WriteEvent(qrl::logSystem, u"e2");          // size before 15 > 10: written, then rotated
   EXPECT_EQ(FileText(base + ".1"), "L e1 padding\r\nL e2\r\n");
@@ -309,17 +309,17 @@ TEST_F(Log, MissingFolderSwitchesFileOutputOffUntilFoundAgain) {
   Config("Enabled=1\nTarget=file;memory\nLineFormat=%3:s\nCanFormatText=0\nFileNameFormat=f.log\n");
   LogPtr log = MakeLog(u"L");
   EXPECT_TRUE(TQvLogSettings::FolderAccessible());
-  std::filesystem::remove_all(tmp.Native("logs"));
+  std::filesystem::remove_all(FTmp.Native("logs"));
   log->WriteEvent(qrl::logSystem, u"lost");
   EXPECT_FALSE(TQvLogSettings::FolderAccessible());
   EXPECT_EQ(Memory(), u"L lost");  // memory goes on
-  std::filesystem::create_directory(tmp.Native("logs"));
+  std::filesystem::create_directory(FTmp.Native("logs"));
   log->WriteEvent(qrl::logSystem, u"still off");
-  EXPECT_FALSE(std::filesystem::exists(tmp.Native("logs/f.log")));
+  EXPECT_FALSE(std::filesystem::exists(FTmp.Native("logs/f.log")));
   LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
   EXPECT_TRUE(TQvLogSettings::FolderAccessible());
   log->WriteEvent(qrl::logSystem, u"back");
-  EXPECT_EQ(FileText(tmp.Native("logs/f.log")), "L back");
+  EXPECT_EQ(FileText(FTmp.Native("logs/f.log")), "L back");
 }
 
 TEST_F(Log, LogsManagerRefreshInterval) {
@@ -344,11 +344,11 @@ TEST_F(Log, RefreshReportsAFolderThatBecameAccessible) {
   Config("[Log.LogsManager]\nEnabled=1\nLevel=6\nTarget=memory\nLineFormat=%3:s\nCanFormatText=0\n", true, "later");
   qrl::InitializeLogsUnit();
   EXPECT_FALSE(TQvLogSettings::FolderAccessible());
-  std::filesystem::create_directory(tmp.Native("later"));
+  std::filesystem::create_directory(FTmp.Native("later"));
   qrl::GetMonitorList()->Get()->Clear();
   qrl::GetLogsManager()->RefreshConfiguration(nullptr);
   EXPECT_EQ(Memory(), u"LogsManager Reading configuration...LogsManager Configuration was read.LogsManager LogsPath " +
-                          (tmp / "later/") + u" was not accessible up till now, part of log could be missing");
+                          (FTmp / "later/") + u" was not accessible up till now, part of log could be missing");
 }
 
 TEST_F(Log, ConcurrentWritersKeepTheirLinesWhole) {

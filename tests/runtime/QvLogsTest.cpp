@@ -15,7 +15,7 @@ using vcl::String;
 // Stand-ins for the platform error: known by its class name, its code kept as help context.
 class FakeQvError : public vcl::Exception {
  public:
-  FakeQvError(int code, String message) : vcl::Exception(std::move(message), code) {}
+  FakeQvError(int ACode, String AMessage) : vcl::Exception(std::move(AMessage), ACode) {}
   String ClassName() const override { return u"QvError"; }
 };
 class FakeDerivedError : public FakeQvError {
@@ -29,8 +29,8 @@ VCL_DECLARE_EXCEPTION(EIdSocketError, Exception);
 
 class NamedLogs : public LogFixture {
  protected:
-  void Start(const std::string& config) {
-    Config(config);
+  void Start(const std::string& AConfig) {
+    Config(AConfig);
     qrl::InitializeLogsUnit();
   }
 };

@@ -22,11 +22,11 @@ class TTestCache : public TQvManagedCache<String, int> {
 
 class ManagedCacheTest : public ::testing::Test {
  protected:
-  vcl::IPtr<TTestCache> Make(int maxAge, int maxItems) { return vcl::New<TTestCache>(maxAge, maxItems); }
+  vcl::IPtr<TTestCache> Make(int AMaxAge, int AMaxItems) { return vcl::New<TTestCache>(AMaxAge, AMaxItems); }
 
-  static std::string Keys(TTestCache& c) {
+  static std::string Keys(TTestCache& AC) {
     std::string r;
-    const auto all = c.GetAllItems();
+    const auto all = AC.GetAllItems();
     for (const auto& pair : all) {
       if (!r.empty()) r += ",";
       r += vcl::StringToUtf8(pair.Key) + "=" + std::to_string(pair.Value);
@@ -174,8 +174,8 @@ TEST_F(ManagedCacheTest, RemoveAndClearReleaseTheValues) {
 
 TEST_F(ManagedCacheTest, TheComparerDecidesWhichKeysAreTheSame) {
   auto comparer = TEqualityComparer<String>::Construct(
-      [](const String& a, const String& b) { return vcl::SameText(a, b); },
-      [](const String& v) { return static_cast<vcl::Integer>(DefaultHash(vcl::UpperCase(v))); });
+      [](const String& AA, const String& AB) { return vcl::SameText(AA, AB); },
+      [](const String& AV) { return static_cast<vcl::Integer>(DefaultHash(vcl::UpperCase(AV))); });
   auto c = vcl::New<TQvManagedCache<String, int>>(0, -1, comparer);
   c->Add(u"Abc", 1);
   c->Add(u"ABC", 2);  // the same key: only the value changes

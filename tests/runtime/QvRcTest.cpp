@@ -17,7 +17,7 @@ TEST(QvRc, DeletesTheObjectWithoutDisposeProcedure) {
   int freed = 0;
   auto rc = TRc<TResource>::New(new TResource(&freed));
   int seen = 0;
-  rc->Use([&](TResource* r) { seen = r->Value; });
+  rc->Use([&](TResource* AR) { seen = AR->Value; });
   EXPECT_EQ(seen, 5);
   auto copy = rc;
   rc = nullptr;
@@ -31,7 +31,7 @@ TEST(QvRc, DisposeProcedureReplacesDeletion) {
   int freed = 0;
   TResource kept(&freed);
   TResource* disposed = nullptr;
-  TRc<TResource>::New(&kept, [&](TResource* r) { disposed = r; });
+  TRc<TResource>::New(&kept, [&](TResource* AR) { disposed = AR; });
   EXPECT_EQ(disposed, &kept);
   EXPECT_EQ(freed, 0);
   // An error of the dispose procedure does not escape the release.

@@ -17,11 +17,11 @@ using qrl::EScriptingStackOverflow;
 using qrl::TScriptingContext;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
-std::string OverflowMessage(TScriptingContext& sc) {
+std::string OverflowMessage(TScriptingContext& ASc) {
   try {
-    sc.PushFrame(u"S", u"1", u"F");
+    ASc.PushFrame(u"S", u"1", u"F");
   } catch (const EScriptingStackOverflow& e) {
     return U8(e.Message());
   }
@@ -134,11 +134,11 @@ TEST(ScriptingContext, EntryOfAFailedPushNamesNoFrame) {
 class TClientACe : public qrl::TQvQorvaClientDefaultsACe {
   VCL_CLASS(TClientACe, qrl::TQvQorvaClientDefaultsACe)
  public:
-  explicit TClientACe(int depth) : fDepth(depth) {}
-  vcl::Integer ScriptingStackCount() override { return fDepth; }
+  explicit TClientACe(int ADepth) : FDepth(ADepth) {}
+  vcl::Integer ScriptingStackCount() override { return FDepth; }
 
  private:
-  int fDepth;
+  int FDepth;
 };
 
 class CurrentScriptingContextTest : public ::testing::Test {
@@ -151,11 +151,11 @@ class CurrentScriptingContextTest : public ::testing::Test {
     qrl::FinalizeScriptingContextUnit();
     qrl::FinalizeAppContextUnit();
   }
-  static void UseDepth(int depth) {
+  static void UseDepth(int ADepth) {
     auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
     internals->UnregisterExtension(qrl::IQvQorvaClientACe::IID, true);
     internals->RegisterExtension(qrl::IQvQorvaClientACe::IID,
-                                 vcl::New<TClientACe>(depth).As<vcl::IInterface>());
+                                 vcl::New<TClientACe>(ADepth).As<vcl::IInterface>());
   }
 };
 

@@ -28,25 +28,25 @@ class TProduct : public vcl::TInterfacedObject, public IProduct {
   VCL_CLASS(TProduct, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IProduct)
  public:
-  explicit TProduct(std::string tag) : fTag(std::move(tag)) {}
-  std::string Tag() override { return fTag; }
+  explicit TProduct(std::string ATag) : FTag(std::move(ATag)) {}
+  std::string Tag() override { return FTag; }
 
  private:
-  std::string fTag;
+  std::string FTag;
 };
 
-TIOCFunc Maker(const std::string& tag, int* calls = nullptr) {
-  return [tag, calls]() -> IPtr<IInterface> {
-    if (calls) ++*calls;
-    return vcl::New<TProduct>(tag).As<IInterface>();
+TIOCFunc Maker(const std::string& ATag, int* ACalls = nullptr) {
+  return [ATag, ACalls]() -> IPtr<IInterface> {
+    if (ACalls) ++*ACalls;
+    return vcl::New<TProduct>(ATag).As<IInterface>();
   };
 }
 
-std::string TagOf(const IPtr<IInterface>& obj) { return obj.As<IProduct>()->Tag(); }
+std::string TagOf(const IPtr<IInterface>& AObj) { return AObj.As<IProduct>()->Tag(); }
 
 class SimpleIOCTest : public ::testing::Test {
  protected:
-  IPtr<IQvSimpleIOC> ioc = vcl::New<qrl::TQvSimpleIOC>();
+  IPtr<IQvSimpleIOC> FIoc = vcl::New<qrl::TQvSimpleIOC>();
 
 };
 
@@ -66,73 +66,73 @@ TEST_F(SimpleIOCTest, ValidationOfNameAndFactory) {
   for (const Row& row : rows) {
     const TIOCFunc proc = row.withProc ? Maker("x") : TIOCFunc();
     for (bool exchange : {false, true}) {
-      auto call = [&] { exchange ? ioc->Exchange(row.name, proc) : ioc->RegisterType(row.name, proc); };
+      auto call = [&] { exchange ? FIoc->Exchange(row.name, proc) : FIoc->RegisterType(row.name, proc); };
       if (row.kind == kEmptyName)
         EXPECT_EQ(MessageOf<qrl::ESimpleIOC_EmptyTypeName>(call), row.message) << exchange;
       else
         EXPECT_EQ(MessageOf<qrl::ESimpleIOC_NilProc>(call), row.message) << exchange;
     }
   }
-  EXPECT_THROW(ioc->New(u"Tiskárna"), qrl::ESimpleIOC_HaveNotBeenRegistered) << "nothing was registered";
+  EXPECT_THROW(FIoc->New(u"Tiskárna"), qrl::ESimpleIOC_HaveNotBeenRegistered) << "nothing was registered";
 }
 
 TEST_F(SimpleIOCTest, NamesIgnoreLetterCase) {
-  ioc->RegisterType(u"Čtečka", Maker("first"));
-  EXPECT_EQ(MessageOf<qrl::ESimpleIOC_AlreadyRegistered>([&] { ioc->RegisterType(u"ČTEČKA", Maker("second")); }),
+  FIoc->RegisterType(u"Čtečka", Maker("first"));
+  EXPECT_EQ(MessageOf<qrl::ESimpleIOC_AlreadyRegistered>([&] { FIoc->RegisterType(u"ČTEČKA", Maker("second")); }),
             "Druhá registrace třídy ČTEČKA!");
-  EXPECT_EQ(TagOf(ioc->New(u"čtečka")), "first") << "the failed registration changed nothing";
-  EXPECT_EQ(TagOf(ioc->Resolve(u"ČteČka")), "first");
-  EXPECT_THROW(ioc->RegisterType(u"Čtečka", Maker("x")), qrl::ESimpleIOC) << "the family's base catches it";
+  EXPECT_EQ(TagOf(FIoc->New(u"čtečka")), "first") << "the failed registration changed nothing";
+  EXPECT_EQ(TagOf(FIoc->Resolve(u"ČteČka")), "first");
+  EXPECT_THROW(FIoc->RegisterType(u"Čtečka", Maker("x")), qrl::ESimpleIOC) << "the family's base catches it";
 }
 
 TEST_F(SimpleIOCTest, UnknownNameAndFailingFactory) {
-  ioc->RegisterType(u"{E90047BC-1560-4962-8850-955DDFD97353}", Maker("reader"));
-  EXPECT_EQ(TagOf(ioc->New(u"{e90047bc-1560-4962-8850-955ddfd97353}")), "reader");
-  EXPECT_EQ(MessageOf<qrl::ESimpleIOC_HaveNotBeenRegistered>([&] { ioc->New(u"Nikdo"); }),
+  FIoc->RegisterType(u"{E90047BC-1560-4962-8850-955DDFD97353}", Maker("reader"));
+  EXPECT_EQ(TagOf(FIoc->New(u"{e90047bc-1560-4962-8850-955ddfd97353}")), "reader");
+  EXPECT_EQ(MessageOf<qrl::ESimpleIOC_HaveNotBeenRegistered>([&] { FIoc->New(u"Nikdo"); }),
             "Třída Nikdo nebyla registrována!");
-  EXPECT_THROW(ioc->Resolve(u"Nikdo"), qrl::ESimpleIOC_HaveNotBeenRegistered);
-  ioc->RegisterType(u"Vadná", []() -> IPtr<IInterface> { throw vcl::EConvertError(u"nelze"); });
-  EXPECT_EQ(MessageOf<vcl::EConvertError>([&] { ioc->New(u"Vadná"); }), "nelze");
+  EXPECT_THROW(FIoc->Resolve(u"Nikdo"), qrl::ESimpleIOC_HaveNotBeenRegistered);
+  FIoc->RegisterType(u"Vadná", []() -> IPtr<IInterface> { throw vcl::EConvertError(u"nelze"); });
+  EXPECT_EQ(MessageOf<vcl::EConvertError>([&] { FIoc->New(u"Vadná"); }), "nelze");
 }
 
 TEST_F(SimpleIOCTest, EveryNewCallsTheFactory) {
   int calls = 0;
-  ioc->RegisterType(u"Fresh", Maker("fresh", &calls));
-  IPtr<IInterface> a = ioc->New(u"Fresh");
-  IPtr<IInterface> b = ioc->Resolve(u"Fresh");
+  FIoc->RegisterType(u"Fresh", Maker("fresh", &calls));
+  IPtr<IInterface> a = FIoc->New(u"Fresh");
+  IPtr<IInterface> b = FIoc->Resolve(u"Fresh");
   EXPECT_EQ(calls, 2);
   EXPECT_NE(a, b);
   // A factory that hands out one shared instance gives it each time.
   IPtr<IInterface> shared = vcl::New<TProduct>("shared").As<IInterface>();
-  ioc->RegisterType(u"Shared", [shared] { return shared; });
-  EXPECT_EQ(ioc->New(u"Shared"), ioc->New(u"Shared"));
+  FIoc->RegisterType(u"Shared", [shared] { return shared; });
+  EXPECT_EQ(FIoc->New(u"Shared"), FIoc->New(u"Shared"));
 }
 
 TEST_F(SimpleIOCTest, ExchangeAndRestore) {
-  ioc->RegisterType(u"Tisk", Maker("registered"));
-  ioc->Exchange(u"tisk", Maker("override 1"));
-  EXPECT_EQ(TagOf(ioc->New(u"Tisk")), "override 1");
-  ioc->Exchange(u"TISK", Maker("override 2"));
-  EXPECT_EQ(TagOf(ioc->New(u"Tisk")), "override 2") << "only the last override counts";
-  ioc->Exchange(u"Nový", Maker("new"));  // unknown: registered as its factory
-  EXPECT_EQ(TagOf(ioc->New(u"Nový")), "new");
-  EXPECT_THROW(ioc->RegisterType(u"Nový", Maker("x")), qrl::ESimpleIOC_AlreadyRegistered);
-  ioc->RestoreAll();
-  EXPECT_EQ(TagOf(ioc->New(u"Tisk")), "registered");
-  EXPECT_EQ(TagOf(ioc->New(u"Nový")), "new") << "RestoreAll removes no registration";
-  ioc->RestoreAll();
-  EXPECT_EQ(TagOf(ioc->New(u"Tisk")), "registered");
+  FIoc->RegisterType(u"Tisk", Maker("registered"));
+  FIoc->Exchange(u"tisk", Maker("override 1"));
+  EXPECT_EQ(TagOf(FIoc->New(u"Tisk")), "override 1");
+  FIoc->Exchange(u"TISK", Maker("override 2"));
+  EXPECT_EQ(TagOf(FIoc->New(u"Tisk")), "override 2") << "only the last override counts";
+  FIoc->Exchange(u"Nový", Maker("new"));  // unknown: registered as its factory
+  EXPECT_EQ(TagOf(FIoc->New(u"Nový")), "new");
+  EXPECT_THROW(FIoc->RegisterType(u"Nový", Maker("x")), qrl::ESimpleIOC_AlreadyRegistered);
+  FIoc->RestoreAll();
+  EXPECT_EQ(TagOf(FIoc->New(u"Tisk")), "registered");
+  EXPECT_EQ(TagOf(FIoc->New(u"Nový")), "new") << "RestoreAll removes no registration";
+  FIoc->RestoreAll();
+  EXPECT_EQ(TagOf(FIoc->New(u"Tisk")), "registered");
 }
 
 TEST_F(SimpleIOCTest, OverrideMayExchangeItsOwnName) {
-  ioc->RegisterType(u"Self", Maker("registered"));
+  FIoc->RegisterType(u"Self", Maker("registered"));
   const std::string tag(64, 'b');  // long enough to live on the heap
-  ioc->Exchange(u"Self", [this, tag]() -> IPtr<IInterface> {
-    ioc->Exchange(u"Self", Maker("after"));  // replaces the running override
+  FIoc->Exchange(u"Self", [this, tag]() -> IPtr<IInterface> {
+    FIoc->Exchange(u"Self", Maker("after"));  // replaces the running override
     return vcl::New<TProduct>(tag).As<IInterface>();
   });
-  EXPECT_EQ(TagOf(ioc->New(u"Self")), tag);
-  EXPECT_EQ(TagOf(ioc->New(u"Self")), "after");
+  EXPECT_EQ(TagOf(FIoc->New(u"Self")), tag);
+  EXPECT_EQ(TagOf(FIoc->New(u"Self")), "after");
 }
 
 TEST(SimpleIOC, PlainObjectFreedByItsOwner) {

@@ -20,9 +20,9 @@ using vcl::String;
 using V = std::vector<Integer>;
 using S = std::vector<String>;
 
-IPtr<IQvStrings<Integer>> Make(std::initializer_list<std::pair<const char16_t*, Integer>> entries) {
+IPtr<IQvStrings<Integer>> Make(std::initializer_list<std::pair<const char16_t*, Integer>> AEntries) {
   auto list = CFxCollectionsFactory<Integer>::NewStrings();
-  for (const auto& [s, v] : entries) list->AddData(s, v);
+  for (const auto& [s, v] : AEntries) list->AddData(s, v);
   return list;
 }
 
@@ -141,8 +141,8 @@ TEST(QvStringsTest, LookupsAndEnumeration) {
 class ByValue : public vcl::TInterfacedObject, public IQvStringsComparer<Integer> {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsComparer<Integer>)
  public:
-  Integer Compare(const String&, const String&, const Integer& l, const Integer& r) override {
-    return l < r ? -1 : (l > r ? 1 : 0);
+  Integer Compare(const String&, const String&, const Integer& AL, const Integer& AR) override {
+    return AL < AR ? -1 : (AL > AR ? 1 : 0);
   }
 };
 

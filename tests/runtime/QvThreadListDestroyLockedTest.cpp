@@ -52,7 +52,7 @@ class TSlowItem {
 
 class ReporterScope {
  public:
-  explicit ReporterScope(qrl::TQvAssertionReporter r) : FOld(qrl::SetAssertionReporter(std::move(r))) {}
+  explicit ReporterScope(qrl::TQvAssertionReporter AR) : FOld(qrl::SetAssertionReporter(std::move(AR))) {}
   ~ReporterScope() { qrl::SetAssertionReporter(std::move(FOld)); }
 
  private:
@@ -63,10 +63,10 @@ TEST(ThreadCollectionsDestroyedLocked, ReportThroughTheAssertionPathAndWaitForTh
   Latch inside, release;
   std::vector<std::string> journal;
   std::mutex journalLock;
-  ReporterScope scope([&](const vcl::String& text) {
+  ReporterScope scope([&](const vcl::String& AText) {
     {
       std::lock_guard<std::mutex> g(journalLock);
-      journal.push_back(vcl::StringToUtf8(text));
+      journal.push_back(vcl::StringToUtf8(AText));
     }
     release.Open();  // the holder may finish now
   });
@@ -100,7 +100,7 @@ TEST(ThreadCollectionsDestroyedLocked, AFreeLockIsNotReported) {
 TEST(AssertionReporter, WordsTheTextAsAnAssertionAndNeverRaises) {
   std::vector<std::string> texts;
   {
-    ReporterScope scope([&](const vcl::String& t) { texts.push_back(vcl::StringToUtf8(t)); });
+    ReporterScope scope([&](const vcl::String& AT) { texts.push_back(vcl::StringToUtf8(AT)); });
     qrl::ReportAssertion(u"Něco selhalo", "/src/runtime/Unit.cpp", 12);
     qrl::ReportAssertion(u"", "Other.h", 3);
   }

@@ -22,10 +22,10 @@ namespace {
 using qrl::TARCData;
 using vcl::Variant;
 
-std::string VariantARCU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string VariantARCU8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
-std::string Hex(const void* p) {
-  return VariantARCU8(vcl::Format(u"%x", {static_cast<vcl::UInt64>(reinterpret_cast<uintptr_t>(p))}));
+std::string Hex(const void* AP) {
+  return VariantARCU8(vcl::Format(u"%x", {static_cast<vcl::UInt64>(reinterpret_cast<uintptr_t>(AP))}));
 }
 
 // An object that counts its destructions.
@@ -81,9 +81,9 @@ class VariantARC : public logtest::LogFixture {
     LogFixture::TearDown();
   }
   static std::vector<std::string> Lines() { return Texts("ARCScripting"); }
-  static bool Logged(const std::string& text) {
+  static bool Logged(const std::string& AText) {
     for (const std::string& line : Lines())
-      if (line == text) return true;
+      if (line == AText) return true;
     return false;
   }
 };
@@ -145,12 +145,12 @@ TEST_F(VariantARC, AnOwnedComponentIsLeftToItsOwnerAndItsGuardGoesWithIt) {
   auto* owner = new vcl::TComponent(nullptr);
   auto* widget = new TWidget(owner, &dead);
   Variant v = TARCData::New(widget);
-  qrl::TARCGuardComponent* guard = qrl::VarARCInfo(v)->fARCGuard;
+  qrl::TARCGuardComponent* guard = qrl::VarARCInfo(v)->FARCGuard;
   ASSERT_NE(guard, nullptr);
   EXPECT_TRUE(guard->IsOwned());
   EXPECT_EQ(guard->Owner(), nullptr);
   std::vector<vcl::TObject*> heard;
-  qrl::VarARCAttachObserver(v, [&](vcl::TObject* o) { heard.push_back(o); });
+  qrl::VarARCAttachObserver(v, [&](vcl::TObject* AO) { heard.push_back(AO); });
   v.Clear();
   EXPECT_EQ(dead, 0) << "owned: not freed by ARC";
   EXPECT_TRUE(heard.empty());
@@ -184,7 +184,7 @@ TEST_F(VariantARC, AComponentWithAParentIsNotFreedEither) {
   vcl::TComponent parent(nullptr);
   auto* placed = new TPlaced(&parent, &dead);
   Variant v = TARCData::New(placed);
-  EXPECT_TRUE(qrl::VarARCInfo(v)->fARCGuard->IsOwned());
+  EXPECT_TRUE(qrl::VarARCInfo(v)->FARCGuard->IsOwned());
   v.Clear();
   EXPECT_EQ(dead, 0);
   placed->Free();  // what the parent does when it goes
@@ -195,7 +195,7 @@ TEST_F(VariantARC, AComponentWithoutOwnerIsFreedAndItsGuardKeepsAway) {
   int dead = 0;
   auto* widget = new TWidget(nullptr, &dead);
   Variant v = TARCData::New(widget);
-  EXPECT_FALSE(qrl::VarARCInfo(v)->fARCGuard->IsOwned());
+  EXPECT_FALSE(qrl::VarARCInfo(v)->FARCGuard->IsOwned());
   v.Clear();
   EXPECT_EQ(dead, 1);
   EXPECT_FALSE(Logged("guard notified of freeing instance " + Hex(widget) + " of type TWidget"));
@@ -283,7 +283,7 @@ TEST_F(VariantARC, ObserversHearTheFreeingAndTheirErrorsAreSwallowed) {
   int dead = 0;
   std::vector<std::string> heard;
   Variant v = TARCData::New(new TThing(&dead));
-  qrl::VarARCAttachObserver(v, [&](vcl::TObject* o) { heard.push_back("first " + VariantARCU8(o->ClassName())); });
+  qrl::VarARCAttachObserver(v, [&](vcl::TObject* AO) { heard.push_back("first " + VariantARCU8(AO->ClassName())); });
   qrl::VarARCAttachObserver(v, [&](vcl::TObject*) {
     heard.push_back("failing");
     throw std::runtime_error("observer failed");
@@ -291,7 +291,7 @@ TEST_F(VariantARC, ObserversHearTheFreeingAndTheirErrorsAreSwallowed) {
   qrl::TARCObserver* gone = qrl::VarARCAttachObserver(v, [&](vcl::TObject*) { heard.push_back("gone"); });
   qrl::VarARCAttachObserver(v, [&](vcl::TObject*) { heard.push_back("last"); });
   delete gone;  // freed early: detached
-  EXPECT_EQ(qrl::VarARCInfo(v)->fFreeObservers->Count(), 3);
+  EXPECT_EQ(qrl::VarARCInfo(v)->FFreeObservers->Count(), 3);
   v.Clear();
   EXPECT_EQ(heard, (std::vector<std::string>{"first TThing", "failing", "last"}));
   EXPECT_EQ(dead, 1);
@@ -315,11 +315,11 @@ TEST_F(VariantARC, GroupedRecordsCountAlongTheChainAndTheRootDecides) {
   Variant root = TARCData::New(new TThing(&deadRoot));
   Variant m1 = TARCData::New(&member);
   qrl::PARCInfo mi = qrl::VarARCInfo(m1);
-  mi->fGroupInfo = qrl::VarARCInfo(root);
-  mi->fGroupInfo->fRefCounter += mi->fRefCounter;  // the group counts the member's reference
+  mi->FGroupInfo = qrl::VarARCInfo(root);
+  mi->FGroupInfo->FRefCounter += mi->FRefCounter;  // the group counts the member's reference
   Variant m2 = m1;
   EXPECT_EQ(qrl::VarARCRefCount(m1), 3) << "the root's counter";
-  EXPECT_EQ(mi->fRefCounter, 2);
+  EXPECT_EQ(mi->FRefCounter, 2);
   root.Clear();
   EXPECT_EQ(deadRoot, 0) << "the members keep the group";
   m1.Clear();
@@ -331,8 +331,8 @@ TEST_F(VariantARC, GroupedRecordsCountAlongTheChainAndTheRootDecides) {
   Variant root2 = TARCData::New(new TThing(&deadRoot));
   Variant m3 = TARCData::New(&member, [](vcl::TObject*) {});
   qrl::PARCInfo m3i = qrl::VarARCInfo(m3);
-  m3i->fGroupInfo = qrl::VarARCInfo(root2);
-  m3i->fGroupInfo->fRefCounter += 1;
+  m3i->FGroupInfo = qrl::VarARCInfo(root2);
+  m3i->FGroupInfo->FRefCounter += 1;
   m3.Clear();  // the member's record goes (the leak check watches it)
   EXPECT_EQ(qrl::VarARCRefCount(root2), 1);
   root2.Clear();
@@ -366,7 +366,7 @@ TEST_F(VariantARCScripting, RecordsTheScriptStackTypeAndOnRequestTheNativeStack)
   qrl::TScriptingContext* sc = qrl::CurrentScriptingContext();
   sc->PushFrame(u"Unit1", u"12:5", u"Compute");
   sc->PushCallstack([] { return vcl::String(u"TThing.Run"); });
-  sc->fLastNewType = u"TThing";
+  sc->FLastNewType = u"TThing";
   TThing thing;
   Variant v = TARCData::New(&thing, [](vcl::TObject*) {});
   EXPECT_EQ(VariantARCU8(qrl::VarARCInfo(v)->ScriptingInfo()),

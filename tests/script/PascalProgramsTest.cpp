@@ -619,6 +619,6 @@ TEST_P(PascalPrograms, FreePascalPrintsTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PascalPrograms, ::testing::ValuesIn(kPrograms),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

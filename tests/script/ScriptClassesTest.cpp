@@ -21,12 +21,12 @@ using scripttest::ScriptFixture;
 class TScriptThing : public vcl::TObject {
   VCL_CLASS(TScriptThing, vcl::TObject)
  public:
-  vcl::String fName;
-  vcl::Integer fCount = 0;
-  bool fActive = false;
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Name", &TScriptThing::fName).Published(),
-                                                vcl::Field(u"Count", &TScriptThing::fCount).Published(),
-                                                vcl::Field(u"Active", &TScriptThing::fActive).Published());
+  vcl::String FName;
+  vcl::Integer FCount = 0;
+  bool FActive = false;
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Name", &TScriptThing::FName).Published(),
+                                                vcl::Field(u"Count", &TScriptThing::FCount).Published(),
+                                                vcl::Field(u"Active", &TScriptThing::FActive).Published());
 };
 
 class TSpecialThing : public TScriptThing {
@@ -41,38 +41,38 @@ class ScriptClasses : public ScriptFixture {
  protected:
   void SetUp() override {
     vcl::PublishFields<TScriptThing>(TScriptThing::Fields);
-    TfsClassVariable* cls = Host.AddClass(TScriptThing::StaticClass(), u"TObject");
+    TfsClassVariable* cls = FHost.AddClass(TScriptThing::StaticClass(), u"TObject");
     cls->AddMethod(u"function Describe(Prefix: string): string",
-                   [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* caller) {
-                     auto* t = static_cast<TScriptThing*>(obj);
-                     return vcl::Variant(vcl::VarToStr(caller->Params(0)) + t->fName + u"/" + name);
+                   [](vcl::TObject* AObj, vcl::TClass, const vcl::String& AName, TfsMethodHelper* ACaller) {
+                     auto* t = static_cast<TScriptThing*>(AObj);
+                     return vcl::Variant(vcl::VarToStr(ACaller->Params(0)) + t->FName + u"/" + AName);
                    });
-    Host.AddClass(TSpecialThing::StaticClass(), u"TScriptThing");
-    Host.AddClass(TOtherThing::StaticClass(), u"TObject");
-    thing.fName = u"box";
-    thing.fCount = 3;
-    Host.AddObject(u"Thing", &thing);
-    Host.AddObject(u"Special", &special);
-    Host.AddObject(u"Other", &other);
+    FHost.AddClass(TSpecialThing::StaticClass(), u"TScriptThing");
+    FHost.AddClass(TOtherThing::StaticClass(), u"TObject");
+    FThing.FName = u"box";
+    FThing.FCount = 3;
+    FHost.AddObject(u"Thing", &FThing);
+    FHost.AddObject(u"Special", &FSpecial);
+    FHost.AddObject(u"Other", &FOther);
   }
   void TearDown() override { vcl::UnregisterPublished(TScriptThing::StaticClass()); }
 
-  TScriptThing thing;
-  TSpecialThing special;
-  TOtherThing other;
+  TScriptThing FThing;
+  TSpecialThing FSpecial;
+  TOtherThing FOther;
 };
 
 TEST_F(ScriptClasses, PublishedFieldsAreReadAndWritten) {
   EXPECT_EQ(RunText("begin\n  WriteLn(Thing.Name, ' ', Thing.Count);\n  Thing.Count := Thing.Count + 4;\n"
                     "  Thing.Name := 'crate';\n  Thing.Active := True;\n  if Thing.Active then WriteLn('active')\nend."),
             "box 3\nactive\n");
-  EXPECT_EQ(thing.fCount, 7);
-  EXPECT_EQ(vcl::StringToUtf8(thing.fName), "crate");
-  EXPECT_TRUE(thing.fActive);
+  EXPECT_EQ(FThing.FCount, 7);
+  EXPECT_EQ(vcl::StringToUtf8(FThing.FName), "crate");
+  EXPECT_TRUE(FThing.FActive);
 }
 
 TEST_F(ScriptClasses, DescendantsFindTheAncestorsMembers) {
-  special.fName = u"s";
+  FSpecial.FName = u"s";
   EXPECT_EQ(RunText("begin WriteLn(Special.Name, ' ', Special.Describe('>')) end."), "s >s/DESCRIBE\n");
   EXPECT_EQ(RunText("begin WriteLn(Other.Name) end."), "ERROR 1:21: Undeclared identifier: 'Name'");
 }
@@ -81,7 +81,7 @@ TEST_F(ScriptClasses, WithResolvesNamesThroughTheObject) {
   EXPECT_EQ(RunText("var Count: Integer;\nbegin\n  Count := 100;\n  with Thing do begin Count := Count + 1; WriteLn(Name, ' ', Count) end;\n"
                     "  WriteLn(Count)\nend."),
             "box 4\n100\n");
-  EXPECT_EQ(thing.fCount, 4);
+  EXPECT_EQ(FThing.FCount, 4);
   EXPECT_EQ(RunText("var i: Integer;\nbegin with i do WriteLn(1) end."), "ERROR 2:12: Object expected");
 }
 
@@ -96,26 +96,26 @@ TEST_F(ScriptClasses, IsTestsTheScriptClassChain) {
 
 TEST_F(ScriptClasses, RegistrationConflicts) {
   try {
-    Host.AddClass(TScriptThing::StaticClass(), u"TObject");
+    FHost.AddClass(TScriptThing::StaticClass(), u"TObject");
     FAIL() << "registered twice";
   } catch (const ERegistrationDuplicityError& e) {
     EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Skriptingová třída TScriptThing(TObject) je již zaregistrovaná.");
   }
-  EXPECT_THROW(Host.AddVariable(u"thing", u"Integer", 1), ERegistrationDuplicityError);
-  EXPECT_THROW(Host.AddConst(u"THING", u"Integer", 1), ERegistrationDuplicityConstantError);
-  Host.AddEnum(u"TColorKind", u"ckRed, ckBlue");
-  EXPECT_EQ(Host.Find(u"ckBlue")->GetValue().AsInteger(), 1);
-  EXPECT_TRUE(Host.Find(u"ckRed")->IsReadOnly());
+  EXPECT_THROW(FHost.AddVariable(u"thing", u"Integer", 1), ERegistrationDuplicityError);
+  EXPECT_THROW(FHost.AddConst(u"THING", u"Integer", 1), ERegistrationDuplicityConstantError);
+  FHost.AddEnum(u"TColorKind", u"ckRed, ckBlue");
+  EXPECT_EQ(FHost.Find(u"ckBlue")->GetValue().AsInteger(), 1);
+  EXPECT_TRUE(FHost.Find(u"ckRed")->IsReadOnly());
   try {
-    Host.AddEnum(u"TShade", u"shLight, ckBlue, shDark");
+    FHost.AddEnum(u"TShade", u"shLight, ckBlue, shDark");
     FAIL() << "ckBlue twice";
   } catch (const ERegistrationDuplicityError& e) {
     EXPECT_EQ(vcl::StringToUtf8(e.Message()),
               "Identifikátor ckBlue je již zaregistrovaný a do výčtového typu TShade jej již nelze přidat.");
   }
-  EXPECT_NE(Host.Find(u"shLight"), nullptr) << "the names before the clash stay";
-  EXPECT_EQ(Host.Find(u"shDark"), nullptr);
-  EXPECT_THROW(Host.AddMethod(u"function Broken(: Integer", nullptr), vcl::EConvertError);
+  EXPECT_NE(FHost.Find(u"shLight"), nullptr) << "the names before the clash stay";
+  EXPECT_EQ(FHost.Find(u"shDark"), nullptr);
+  EXPECT_THROW(FHost.AddMethod(u"function Broken(: Integer", nullptr), vcl::EConvertError);
 }
 
 class TAliasedThing : public vcl::TObject {
@@ -126,13 +126,13 @@ class TConnectedThing : public vcl::TObject {
 };
 
 TEST_F(ScriptClasses, ScriptTypeNamesAndConnectedNativeClasses) {
-  TfsClassVariable* alias = Host.AddClass(TAliasedThing::StaticClass(), u"TAlias", u"TObject", u"", true);
+  TfsClassVariable* alias = FHost.AddClass(TAliasedThing::StaticClass(), u"TAlias", u"TObject", u"", true);
   alias->AddMethod(u"function Hello: string", [](auto, auto, auto&, auto*) { return vcl::Variant(u"hi"); });
-  EXPECT_EQ(Host.FindClass(u"TAlias"), alias);
-  EXPECT_EQ(Host.FindAliasClass(u"TAliasedThing"), alias);
+  EXPECT_EQ(FHost.FindClass(u"TAlias"), alias);
+  EXPECT_EQ(FHost.FindAliasClass(u"TAliasedThing"), alias);
   EXPECT_EQ(vcl::StringToUtf8(alias->Name()), "TAliasedThing");
   try {
-    Host.AddClass(TAliasedThing::StaticClass(), u"TSecondName", u"TObject", u"", true);
+    FHost.AddClass(TAliasedThing::StaticClass(), u"TSecondName", u"TObject", u"", true);
     FAIL() << "the native class is registered";
   } catch (const ERegistrationDuplicityError& e) {
     EXPECT_EQ(vcl::StringToUtf8(e.Message()),
@@ -141,26 +141,26 @@ TEST_F(ScriptClasses, ScriptTypeNamesAndConnectedNativeClasses) {
   }
   TAliasedThing aliased;
   TConnectedThing connected;
-  Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias);
-  Host.AddObject(u"Aliased", &aliased);
-  Host.AddObject(u"Connected", &connected);
+  FHost.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias);
+  FHost.AddObject(u"Aliased", &aliased);
+  FHost.AddObject(u"Connected", &connected);
   EXPECT_EQ(RunText("begin WriteLn(Aliased.Hello, ' ', Connected.Hello); if Connected is TAlias then WriteLn('is') end."),
             "hi hi\nis\n");
-  EXPECT_THROW(Host.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias), ERegistrationDuplicityError);
+  EXPECT_THROW(FHost.ConnectNativeToScriptingClass(TConnectedThing::StaticClass(), alias), ERegistrationDuplicityError);
 }
 
 TEST_F(ScriptClasses, AClassCannotDescendFromItself) {
   try {
-    Host.AddClass(TAliasedThing::StaticClass(), u"TAliasedThing");
+    FHost.AddClass(TAliasedThing::StaticClass(), u"TAliasedThing");
     FAIL() << "self ancestor";
   } catch (const ERegistrationDuplicityError& e) {
     EXPECT_EQ(vcl::StringToUtf8(e.Message()), "Skriptingová třída TAliasedThing je definovaná jako potomek sám sebe.");
   }
-  EXPECT_THROW(Host.AddClass(TAliasedThing::StaticClass(), u"TNotRegistered"), vcl::EAssertionFailed);
+  EXPECT_THROW(FHost.AddClass(TAliasedThing::StaticClass(), u"TNotRegistered"), vcl::EAssertionFailed);
 }
 
 TEST_F(ScriptClasses, LaterMemberOfAKindReplacesTheEarlierOne) {
-  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  TfsClassVariable* cls = FHost.FindClass(u"TOtherThing");
   auto first = [](auto, auto, auto&, auto*) { return vcl::Variant(1); };
   auto second = [](auto, auto, auto&, auto*) { return vcl::Variant(2); };
   cls->AddMethod(u"function Value: Integer", first);
@@ -171,33 +171,33 @@ TEST_F(ScriptClasses, LaterMemberOfAKindReplacesTheEarlierOne) {
 }
 
 TEST_F(ScriptClasses, PropertyOfUnknownTypeIsKeptAsUnknown) {
-  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  TfsClassVariable* cls = FHost.FindClass(u"TOtherThing");
   TfsPropertyHelper* p = cls->AddProperty(u"Owner", u"TNotRegistered", [](auto, auto, auto&, auto*) { return vcl::Null(); });
   EXPECT_EQ(p->Typ(), fvtUnknown);
   EXPECT_THROW(cls->AddProperty(u"Bad", u"", nullptr), vcl::EAssertionFailed);
 }
 
 TEST_F(ScriptClasses, TypesRegisteredLaterAreGivenBackByTheCheck) {
-  Host.AddVariable(u"Later", u"TLaterThing", vcl::Null());
-  TfsClassVariable* other = Host.FindClass(u"TOtherThing");
+  FHost.AddVariable(u"Later", u"TLaterThing", vcl::Null());
+  TfsClassVariable* other = FHost.FindClass(u"TOtherThing");
   other->AddProperty(u"Partner", u"TLaterThing", [](auto, auto, auto&, auto*) { return vcl::Null(); });
-  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtUnknown);
+  EXPECT_EQ(FHost.Find(u"Later")->Typ(), fvtUnknown);
   try {
-    Host.CheckUnRegisteredTypes();
+    FHost.CheckUnRegisteredTypes();
     FAIL() << "TLaterThing is not registered yet";
   } catch (const ETypeRegistrationError& e) {
     EXPECT_EQ(vcl::StringToUtf8(e.Message()),
               "Selhala registrace těchto položek skriptování:\r\n Later [type=TLaterThing]  - chybí registrace typu\r\n"
               "TOtherThing.Partner [type=TLaterThing]  - chybí registrace typu");
   }
-  Host.AddType(u"TLaterThing", fvtClass);
-  Host.CheckUnRegisteredTypes();
-  EXPECT_EQ(Host.Find(u"Later")->Typ(), fvtClass);
+  FHost.AddType(u"TLaterThing", fvtClass);
+  FHost.CheckUnRegisteredTypes();
+  EXPECT_EQ(FHost.Find(u"Later")->Typ(), fvtClass);
   EXPECT_EQ(other->Find(u"Partner")->Typ(), fvtClass);
 }
 
 TEST_F(ScriptClasses, ConstructorBecomesAFunctionOfTypeConstructor) {
-  TfsClassVariable* cls = Host.FindClass(u"TOtherThing");
+  TfsClassVariable* cls = FHost.FindClass(u"TOtherThing");
   TfsMethodHelper* m = cls->AddConstructor(u"constructor Create(AOwner: TOtherThing)", nullptr);
   EXPECT_EQ(m->Typ(), fvtConstructor);
   EXPECT_EQ(vcl::StringToUtf8(m->Syntax()), "function Create(AOwner: TOtherThing): Constructor");
@@ -206,10 +206,10 @@ TEST_F(ScriptClasses, ConstructorBecomesAFunctionOfTypeConstructor) {
 }
 
 TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
-  TfsClassVariable* cls = Host.FindClass(u"TScriptThing");
+  TfsClassVariable* cls = FHost.FindClass(u"TScriptThing");
   EXPECT_TRUE(vcl::VarIsNull(cls->GetValue()));
-  cls->GetParam(0)->SetValue(ObjectRef(&thing));
-  EXPECT_EQ(ObjectOf(cls->GetValue()), &thing);
+  cls->GetParam(0)->SetValue(ObjectRef(&FThing));
+  EXPECT_EQ(ObjectOf(cls->GetValue()), &FThing);
   EXPECT_TRUE(vcl::VarIsNull(cls->GetValue())) << "the cast argument is reset";
   EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Thing).Name) end."), "box\n");
   EXPECT_EQ(RunText("begin WriteLn(TScriptThing(Special).Name) end."), "\n") << "a descendant fits";
@@ -237,33 +237,33 @@ class TScriptSubGrid : public TScriptGrid {
 class IndexedProperties : public ScriptFixture {
  protected:
   void SetUp() override {
-    TfsClassVariable* cls = Host.AddClass(TScriptGrid::StaticClass(), u"TObject");
+    TfsClassVariable* cls = FHost.AddClass(TScriptGrid::StaticClass(), u"TObject");
     cls->AddIndexProperty(u"Cells", u"Integer, Integer", u"String",
-                          [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* c) {
-                            auto* g = static_cast<TScriptGrid*>(obj);
-                            g->Calls.push_back(vcl::StringToUtf8(name));
-                            auto key = std::make_pair(c->Params(0).AsInteger(), c->Params(1).AsInteger());
-                            if (name == u"CELLS.SET") g->Cells[key] = vcl::VarToStr(c->Params(2));
+                          [](vcl::TObject* AObj, vcl::TClass, const vcl::String& AName, TfsMethodHelper* AC) {
+                            auto* g = static_cast<TScriptGrid*>(AObj);
+                            g->Calls.push_back(vcl::StringToUtf8(AName));
+                            auto key = std::make_pair(AC->Params(0).AsInteger(), AC->Params(1).AsInteger());
+                            if (AName == u"CELLS.SET") g->Cells[key] = vcl::VarToStr(AC->Params(2));
                             return vcl::Variant(g->Cells[key]);
                           });
     cls->AddDefaultProperty(u"Items", u"Integer", u"Integer",
-                            [](vcl::TObject* obj, vcl::TClass, const vcl::String& name, TfsMethodHelper* c) {
-                              auto* g = static_cast<TScriptGrid*>(obj);
-                              vcl::Integer i = c->Params(0).AsInteger();
+                            [](vcl::TObject* AObj, vcl::TClass, const vcl::String& AName, TfsMethodHelper* AC) {
+                              auto* g = static_cast<TScriptGrid*>(AObj);
+                              vcl::Integer i = AC->Params(0).AsInteger();
                               if (i < 0 || i >= static_cast<vcl::Integer>(g->Items.size()))
                                 throw vcl::ERangeError(u"Index out of range");
-                              if (name == u"ITEMS.SET") g->Items[static_cast<size_t>(i)] = c->Params(1).AsInteger();
+                              if (AName == u"ITEMS.SET") g->Items[static_cast<size_t>(i)] = AC->Params(1).AsInteger();
                               return vcl::Variant(g->Items[static_cast<size_t>(i)]);
                             });
     cls->AddIndexProperty(u"Fixed", u"Integer", u"Integer",
-                          [](auto, auto, auto&, TfsMethodHelper* c) { return vcl::Variant(c->Params(0).AsInteger() * 2); },
+                          [](auto, auto, auto&, TfsMethodHelper* AC) { return vcl::Variant(AC->Params(0).AsInteger() * 2); },
                           true);
-    Host.AddClass(TScriptSubGrid::StaticClass(), u"TScriptGrid");
-    Host.AddObject(u"Grid", &grid);
-    Host.AddObject(u"Sub", &sub);
+    FHost.AddClass(TScriptSubGrid::StaticClass(), u"TScriptGrid");
+    FHost.AddObject(u"Grid", &FGrid);
+    FHost.AddObject(u"Sub", &FSub);
   }
-  TScriptGrid grid;
-  TScriptSubGrid sub;
+  TScriptGrid FGrid;
+  TScriptSubGrid FSub;
 };
 
 TEST_F(IndexedProperties, ReadAndWriteThroughTheAccessors) {
@@ -271,9 +271,9 @@ TEST_F(IndexedProperties, ReadAndWriteThroughTheAccessors) {
                     "  WriteLn(Grid.Cells[2, 1], ' ', Grid.Cells[1, 1], '.');\n"
                     "  for i := 0 to 2 do Grid[i] := Grid[i] + i;\n  WriteLn(Grid[0], ' ', Grid[2], ' ', Grid.Items[1], ' ', Grid.Fixed[21])\nend."),
             "ab .\n10 32 21 42\n");
-  EXPECT_EQ(vcl::StringToUtf8(grid.Cells[{2, 1}]), "ab");
-  EXPECT_EQ(grid.Items, (std::vector<vcl::Integer>{10, 21, 32}));
-  EXPECT_EQ(grid.Calls, (std::vector<std::string>{"CELLS.SET", "CELLS.GET", "CELLS.SET", "CELLS.GET", "CELLS.GET"}));
+  EXPECT_EQ(vcl::StringToUtf8(FGrid.Cells[{2, 1}]), "ab");
+  EXPECT_EQ(FGrid.Items, (std::vector<vcl::Integer>{10, 21, 32}));
+  EXPECT_EQ(FGrid.Calls, (std::vector<std::string>{"CELLS.SET", "CELLS.GET", "CELLS.SET", "CELLS.GET", "CELLS.GET"}));
 }
 
 TEST_F(IndexedProperties, DefaultPropertyOfTheAncestorAndErrors) {
@@ -294,8 +294,8 @@ namespace {
 class TScriptCounter : public vcl::TObject {
   VCL_CLASS(TScriptCounter, vcl::TObject)
  public:
-  vcl::Integer fValue = 0;
-  std::map<vcl::Integer, vcl::String> fSlots;
+  vcl::Integer FValue = 0;
+  std::map<vcl::Integer, vcl::String> FSlots;
 };
 
 std::string Joined(const vcl::Variant& AArray) {
@@ -308,41 +308,41 @@ std::string Joined(const vcl::Variant& AArray) {
 class OldStyleCallbacks : public ScriptFixture {
  protected:
   void SetUp() override {
-    TfsClassVariable* cls = Host.AddClass(TScriptCounter::StaticClass(), u"TObject");
+    TfsClassVariable* cls = FHost.AddClass(TScriptCounter::StaticClass(), u"TObject");
     cls->AddMethod(u"function Split(Text: string; var Head: string; var Count: Integer): Boolean",
-                   [this](vcl::TObject* obj, vcl::TClass, const vcl::String& name, vcl::Variant& params) {
-                     Calls.push_back(vcl::StringToUtf8(name) + " " + Joined(params));
-                     SplitArray = &params;
-                     vcl::String text = vcl::VarToStr(vcl::VarArrayGet(params, {0}));
-                     vcl::VarArrayPut(params, vcl::Variant(text.substr(0, 1)), {1});
-                     vcl::VarArrayPut(params, vcl::Variant(static_cast<vcl::Integer>(text.size())), {2});
-                     vcl::VarArrayPut(params, vcl::Variant(u"changed"), {0});  // a value parameter: not given back
-                     return vcl::Variant(obj == &counter);
+                   [this](vcl::TObject* AObj, vcl::TClass, const vcl::String& AName, vcl::Variant& AParams) {
+                     FCalls.push_back(vcl::StringToUtf8(AName) + " " + Joined(AParams));
+                     FSplitArray = &AParams;
+                     vcl::String text = vcl::VarToStr(vcl::VarArrayGet(AParams, {0}));
+                     vcl::VarArrayPut(AParams, vcl::Variant(text.substr(0, 1)), {1});
+                     vcl::VarArrayPut(AParams, vcl::Variant(static_cast<vcl::Integer>(text.size())), {2});
+                     vcl::VarArrayPut(AParams, vcl::Variant(u"changed"), {0});  // a value parameter: not given back
+                     return vcl::Variant(AObj == &FCounter);
                    });
     cls->AddProperty(
         u"Value", u"Integer",
-        [](vcl::TObject* obj, vcl::TClass, const vcl::String&) { return vcl::Variant(static_cast<TScriptCounter*>(obj)->fValue); },
-        [](vcl::TObject* obj, vcl::TClass, const vcl::String&, const vcl::Variant& v) {
-          static_cast<TScriptCounter*>(obj)->fValue = v.AsInteger();
+        [](vcl::TObject* AObj, vcl::TClass, const vcl::String&) { return vcl::Variant(static_cast<TScriptCounter*>(AObj)->FValue); },
+        [](vcl::TObject* AObj, vcl::TClass, const vcl::String&, const vcl::Variant& AV) {
+          static_cast<TScriptCounter*>(AObj)->FValue = AV.AsInteger();
         });
-    cls->AddProperty(u"Label", u"String", [](vcl::TObject*, vcl::TClass, const vcl::String& name) { return vcl::Variant(name); });
+    cls->AddProperty(u"Label", u"String", [](vcl::TObject*, vcl::TClass, const vcl::String& AName) { return vcl::Variant(AName); });
     cls->AddIndexProperty(u"Slots", u"Integer", u"String",
-                          [this](vcl::TObject* obj, vcl::TClass, const vcl::String& name, vcl::Variant& params) {
-                            Calls.push_back(vcl::StringToUtf8(name) + " " + Joined(params));
-                            auto* c = static_cast<TScriptCounter*>(obj);
-                            vcl::Integer slot = vcl::VarArrayGet(params, {0}).AsInteger();
-                            if (name == u"SLOTS.SET") c->fSlots[slot] = vcl::VarToStr(vcl::VarArrayGet(params, {1}));
-                            return vcl::Variant(c->fSlots[slot]);
+                          [this](vcl::TObject* AObj, vcl::TClass, const vcl::String& AName, vcl::Variant& AParams) {
+                            FCalls.push_back(vcl::StringToUtf8(AName) + " " + Joined(AParams));
+                            auto* c = static_cast<TScriptCounter*>(AObj);
+                            vcl::Integer slot = vcl::VarArrayGet(AParams, {0}).AsInteger();
+                            if (AName == u"SLOTS.SET") c->FSlots[slot] = vcl::VarToStr(vcl::VarArrayGet(AParams, {1}));
+                            return vcl::Variant(c->FSlots[slot]);
                           });
     cls->AddMethod(u"function Silent(A: Integer): Integer", TfsCallMethodNewEvent());
-    cls->AddProperty(u"Flag", u"Boolean", [](vcl::TObject* obj, vcl::TClass, const vcl::String&) {
-      return vcl::Variant(static_cast<TScriptCounter*>(obj)->fValue);  // a number, not a Boolean
+    cls->AddProperty(u"Flag", u"Boolean", [](vcl::TObject* AObj, vcl::TClass, const vcl::String&) {
+      return vcl::Variant(static_cast<TScriptCounter*>(AObj)->FValue);  // a number, not a Boolean
     });
-    Host.AddObject(u"Counter", &counter);
+    FHost.AddObject(u"Counter", &FCounter);
   }
-  TScriptCounter counter;
-  std::vector<std::string> Calls;
-  vcl::Variant* SplitArray = nullptr;
+  TScriptCounter FCounter;
+  std::vector<std::string> FCalls;
+  vcl::Variant* FSplitArray = nullptr;
 };
 
 TEST_F(OldStyleCallbacks, ArgumentsTravelInTheValueArrayAndVarParametersComeBack) {
@@ -351,11 +351,11 @@ TEST_F(OldStyleCallbacks, ArgumentsTravelInTheValueArrayAndVarParametersComeBack
                     "  Counter.Value := Counter.Value + 5;\n  WriteLn(Counter.Value, ' ', Counter.Label);\n"
                     "  Counter.Slots[3] := 'c';\n  WriteLn(Counter.Slots[3], ' ', Counter.Silent(1))\nend."),
             "x 3 xyz\n5 LABEL\nc 0\n");
-  EXPECT_EQ(counter.fValue, 5);
-  EXPECT_EQ(Calls, (std::vector<std::string>{"SPLIT xyz,,0", "SLOTS.SET 3,c", "SLOTS.GET 3"}));
-  ASSERT_NE(SplitArray, nullptr);
-  ASSERT_TRUE(vcl::VarIsArray(*SplitArray));
-  for (vcl::Integer i = 0; i <= 2; ++i) EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(*SplitArray, {i}))) << i;
+  EXPECT_EQ(FCounter.FValue, 5);
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"SPLIT xyz,,0", "SLOTS.SET 3,c", "SLOTS.GET 3"}));
+  ASSERT_NE(FSplitArray, nullptr);
+  ASSERT_TRUE(vcl::VarIsArray(*FSplitArray));
+  for (vcl::Integer i = 0; i <= 2; ++i) EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(*FSplitArray, {i}))) << i;
   EXPECT_EQ(RunText("begin Counter.Label := 'x' end."), "ERROR 1:7: Cannot assign to a read-only item");
   EXPECT_EQ(RunText("begin\n  Counter.Value := 0;\n  if Counter.Flag then WriteLn('on') else WriteLn('off');\n"
                     "  Counter.Value := 7;\n  if Counter.Flag then WriteLn('on') else WriteLn('off')\nend."),
@@ -372,9 +372,9 @@ namespace {
 class TScriptSeries : public vcl::TObject {
   VCL_CLASS(TScriptSeries, vcl::TObject)
  public:
-  vcl::Variant fValues = vcl::VarArrayOf({vcl::Variant(1), vcl::Variant(2), vcl::Variant(3)});
-  vcl::Variant fGrid = vcl::VarArrayCreate({0, 1, 0, 2}, vcl::varVariant);
-  vcl::Variant fCube = vcl::VarArrayCreate({0, 1, 0, 1, 0, 1}, vcl::varVariant);
+  vcl::Variant FValues = vcl::VarArrayOf({vcl::Variant(1), vcl::Variant(2), vcl::Variant(3)});
+  vcl::Variant FGrid = vcl::VarArrayCreate({0, 1, 0, 2}, vcl::varVariant);
+  vcl::Variant FCube = vcl::VarArrayCreate({0, 1, 0, 1, 0, 1}, vcl::varVariant);
 };
 
 class ArrayProperties : public ScriptFixture {
@@ -382,31 +382,31 @@ class ArrayProperties : public ScriptFixture {
   void SetUp() override {
     for (vcl::Integer i = 0; i <= 1; ++i)
       for (vcl::Integer j = 0; j <= 2; ++j) {
-        vcl::VarArrayPut(series.fGrid, vcl::Variant(i * 10 + j), {i, j});
+        vcl::VarArrayPut(FSeries.FGrid, vcl::Variant(i * 10 + j), {i, j});
         if (j <= 1)
-          for (vcl::Integer k = 0; k <= 1; ++k) vcl::VarArrayPut(series.fCube, vcl::Variant(i * 100 + j * 10 + k), {i, j, k});
+          for (vcl::Integer k = 0; k <= 1; ++k) vcl::VarArrayPut(FSeries.FCube, vcl::Variant(i * 100 + j * 10 + k), {i, j, k});
       }
-    Host.AddType(u"TValues", fvtArray);
-    TfsClassVariable* cls = Host.AddClass(TScriptSeries::StaticClass(), u"TObject");
-    auto field = [](const vcl::String& name) {
-      return [name](vcl::TObject* obj, vcl::TClass, const vcl::String& prop) -> vcl::Variant& {
-        auto* s = static_cast<TScriptSeries*>(obj);
-        EXPECT_EQ(prop, vcl::UpperCase(name));
-        return name == u"Values" ? s->fValues : name == u"Grid" ? s->fGrid : s->fCube;
+    FHost.AddType(u"TValues", fvtArray);
+    TfsClassVariable* cls = FHost.AddClass(TScriptSeries::StaticClass(), u"TObject");
+    auto field = [](const vcl::String& AName) {
+      return [AName](vcl::TObject* AObj, vcl::TClass, const vcl::String& AProp) -> vcl::Variant& {
+        auto* s = static_cast<TScriptSeries*>(AObj);
+        EXPECT_EQ(AProp, vcl::UpperCase(AName));
+        return AName == u"Values" ? s->FValues : AName == u"Grid" ? s->FGrid : s->FCube;
       };
     };
     for (const char16_t* name : {u"Values", u"Grid", u"Cube"})
       cls->AddProperty(
           name, u"TValues",
-          [get = field(name)](vcl::TObject* o, vcl::TClass c, const vcl::String& p, TfsPropertyHelper*) { return get(o, c, p); },
-          [get = field(name)](vcl::TObject* o, vcl::TClass c, const vcl::String& p, const vcl::Variant& v,
-                              TfsPropertyHelper*) { get(o, c, p) = v; });
-    cls->AddProperty(u"Fixed", u"TValues", [](vcl::TObject* o, vcl::TClass, const vcl::String&, TfsPropertyHelper*) {
-      return static_cast<TScriptSeries*>(o)->fValues;
+          [get = field(name)](vcl::TObject* AO, vcl::TClass AC, const vcl::String& AP, TfsPropertyHelper*) { return get(AO, AC, AP); },
+          [get = field(name)](vcl::TObject* AO, vcl::TClass AC, const vcl::String& AP, const vcl::Variant& AV,
+                              TfsPropertyHelper*) { get(AO, AC, AP) = AV; });
+    cls->AddProperty(u"Fixed", u"TValues", [](vcl::TObject* AO, vcl::TClass, const vcl::String&, TfsPropertyHelper*) {
+      return static_cast<TScriptSeries*>(AO)->FValues;
     });
-    Host.AddObject(u"Series", &series);
+    FHost.AddObject(u"Series", &FSeries);
   }
-  TScriptSeries series;
+  TScriptSeries FSeries;
 };
 
 TEST_F(ArrayProperties, ElementsOfOneToThreeDimensionsAreReadAndWrittenThroughTheProperty) {
@@ -414,11 +414,11 @@ TEST_F(ArrayProperties, ElementsOfOneToThreeDimensionsAreReadAndWrittenThroughTh
                     "  Series.Values[1] := 7;\n  Series.Grid[0, 1] := 'x';\n  Series.Cube[0, 1, 1] := 5;\n"
                     "  WriteLn(Series.Values[1], Series.Grid[0, 1], Series.Cube[0, 1, 1], ' ', Series.Fixed[1])\nend."),
             "13 12 101\n7x5 7\n");
-  EXPECT_EQ(vcl::VarArrayGet(series.fValues, {1}).AsInteger(), 7);
-  EXPECT_EQ(vcl::StringToUtf8(vcl::VarToStr(vcl::VarArrayGet(series.fGrid, {0, 1}))), "x");
-  EXPECT_EQ(vcl::VarArrayGet(series.fCube, {0, 1, 1}).AsInteger(), 5);
+  EXPECT_EQ(vcl::VarArrayGet(FSeries.FValues, {1}).AsInteger(), 7);
+  EXPECT_EQ(vcl::StringToUtf8(vcl::VarToStr(vcl::VarArrayGet(FSeries.FGrid, {0, 1}))), "x");
+  EXPECT_EQ(vcl::VarArrayGet(FSeries.FCube, {0, 1, 1}).AsInteger(), 5);
   EXPECT_EQ(RunText("begin Series.Fixed[0] := 1 end."), "RAISED: Property Fixed is read-only");
-  EXPECT_EQ(vcl::VarArrayGet(series.fValues, {0}).AsInteger(), 1);
+  EXPECT_EQ(vcl::VarArrayGet(FSeries.FValues, {0}).AsInteger(), 1);
   EXPECT_EQ(RunText("begin WriteLn(Series.Values[5]) end."), "RAISED: Variant or safe array index out of bounds");
   EXPECT_EQ(RunText("begin WriteLn(Series.Grid[1]) end."), "RAISED: Variant or safe array index out of bounds");
 }

@@ -18,7 +18,7 @@ namespace {
 using namespace script;
 using scripttest::ScriptFixture;
 
-std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 std::string Bytes(vcl::TMemoryStream& AStream) {
   return std::string(static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size()));
@@ -55,20 +55,20 @@ std::string Framed(const std::string& APayload, uint32_t AVersion = 1) {
 class ScriptCode : public ScriptFixture {
  protected:
   ScriptCode() {
-    Host.OnGetUnit = [](TfsScript*, const vcl::String& name, vcl::String& text) {
-      if (vcl::SameText(name, u"Lib")) text = u"uses Deep;\nfunction Twice(i: Integer): Integer; begin Result := Deep(i) * 2 end; end.";
-      if (vcl::SameText(name, u"Deep")) text = u"function Deep(i: Integer): Integer; begin Result := i + 1 end; end.";
+    FHost.OnGetUnit = [](TfsScript*, const vcl::String& AName, vcl::String& AText) {
+      if (vcl::SameText(AName, u"Lib")) AText = u"uses Deep;\nfunction Twice(i: Integer): Integer; begin Result := Deep(i) * 2 end; end.";
+      if (vcl::SameText(AName, u"Deep")) AText = u"function Deep(i: Integer): Integer; begin Result := i + 1 end; end.";
     };
-    Loaded.SetParent(&Bare);
-    Loaded.SetScriptID(u"Loaded");
-    script::TfsStdLib::Register(&Bare, [this](const vcl::String& s) { Out += vcl::StringToUtf8(s); });
-    Bare.SetScriptingContext(&Context);
+    FLoaded.SetParent(&FBare);
+    FLoaded.SetScriptID(u"Loaded");
+    script::TfsStdLib::Register(&FBare, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    FBare.SetScriptingContext(&FContext);
   }
   /// Runs Loaded; its output.
   std::string RunLoaded() {
-    Out.clear();
-    Loaded.Execute();
-    return Out;
+    FOut.clear();
+    FLoaded.Execute();
+    return FOut;
   }
 
   static constexpr const char* kProgram =
@@ -76,72 +76,72 @@ class ScriptCode : public ScriptFixture {
       "  WriteLn('total ', total);\n  try RaiseException('boom') except WriteLn(Copy(ExceptionMessage, 1, 4)) end\nend.";
 
   /// A host without a unit handler: what a loaded program uses must come from its code.
-  TfsScript Bare;
-  TfsScript Loaded;
-  vcl::TMemoryStream Code;
+  TfsScript FBare;
+  TfsScript FLoaded;
+  vcl::TMemoryStream FCode;
 };
 
 TEST_F(ScriptCode, StoredCodeLoadsAndRunsTheSameWithItsUnits) {
   EXPECT_EQ(RunText(kProgram), "total 18\nboom\n");
-  vcl::Integer itemsAfterRun = Prog.Count();
-  Prog.Clear();
-  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
-  ASSERT_TRUE(Prog.GetILCode(Code)) << U8(Prog.ErrorMsg());
-  EXPECT_EQ(Prog.Count(), 0) << "checking builds nothing here";
-  EXPECT_TRUE(Prog.ErrorMsg().empty());
-  Code.SetPosition(0);
-  ASSERT_TRUE(Loaded.SetILCode(Code)) << U8(Loaded.ErrorMsg());
-  EXPECT_EQ(Loaded.Count(), itemsAfterRun);
-  EXPECT_EQ(U8(Loaded.Lines()->Text()), U8(Prog.Lines()->Text()));
+  vcl::Integer itemsAfterRun = FProg.Count();
+  FProg.Clear();
+  FProg.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  ASSERT_TRUE(FProg.GetILCode(FCode)) << U8(FProg.ErrorMsg());
+  EXPECT_EQ(FProg.Count(), 0) << "checking builds nothing here";
+  EXPECT_TRUE(FProg.ErrorMsg().empty());
+  FCode.SetPosition(0);
+  ASSERT_TRUE(FLoaded.SetILCode(FCode)) << U8(FLoaded.ErrorMsg());
+  EXPECT_EQ(FLoaded.Count(), itemsAfterRun);
+  EXPECT_EQ(U8(FLoaded.Lines()->Text()), U8(FProg.Lines()->Text()));
   EXPECT_EQ(RunLoaded(), "total 18\nboom\n");
   EXPECT_EQ(RunLoaded(), "total 18\nboom\n") << "and again";
 }
 
 TEST_F(ScriptCode, CompilingWithCodeWritesItAlsoForAProgramWithErrors) {
-  Prog.Lines()->SetText(u"begin\n  WriteLn(1);\n  x := 2\nend.");
-  EXPECT_FALSE(Prog.Compile(Code));
-  const std::string failedPos = U8(Prog.ErrorPos()), failedMsg = U8(Prog.ErrorMsg());
-  ASSERT_GT(Code.Size(), 0);
-  Code.SetPosition(0);
-  EXPECT_FALSE(Loaded.SetILCode(Code));
-  EXPECT_EQ(U8(Loaded.ErrorPos()), failedPos);
-  EXPECT_EQ(U8(Loaded.ErrorMsg()), failedMsg);
-  EXPECT_EQ(Loaded.Count(), 0);
+  FProg.Lines()->SetText(u"begin\n  WriteLn(1);\n  x := 2\nend.");
+  EXPECT_FALSE(FProg.Compile(FCode));
+  const std::string failedPos = U8(FProg.ErrorPos()), failedMsg = U8(FProg.ErrorMsg());
+  ASSERT_GT(FCode.Size(), 0);
+  FCode.SetPosition(0);
+  EXPECT_FALSE(FLoaded.SetILCode(FCode));
+  EXPECT_EQ(U8(FLoaded.ErrorPos()), failedPos);
+  EXPECT_EQ(U8(FLoaded.ErrorMsg()), failedMsg);
+  EXPECT_EQ(FLoaded.Count(), 0);
 
-  Prog.Clear();
-  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
-  Code.Clear();
-  ASSERT_TRUE(Prog.Compile(Code));
-  EXPECT_GT(Prog.Count(), 0) << "this compile builds the program";
-  Code.SetPosition(0);
-  ASSERT_TRUE(Loaded.SetILCode(Code));
+  FProg.Clear();
+  FProg.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  FCode.Clear();
+  ASSERT_TRUE(FProg.Compile(FCode));
+  EXPECT_GT(FProg.Count(), 0) << "this compile builds the program";
+  FCode.SetPosition(0);
+  ASSERT_TRUE(FLoaded.SetILCode(FCode));
   EXPECT_EQ(RunLoaded(), "total 18\nboom\n");
 }
 
 TEST_F(ScriptCode, AProgramThatDoesNotCompileGivesNoCode) {
-  Prog.Lines()->SetText(u"var a: Integer;\nbegin a := 'text' end.");
-  EXPECT_FALSE(Prog.GetILCode(Code));
-  EXPECT_EQ(Code.Size(), 0);
-  EXPECT_FALSE(Prog.ErrorMsg().empty());
-  EXPECT_FALSE(Prog.ErrorPos().empty());
-  EXPECT_EQ(Prog.Count(), 0);
-  Prog.SetSyntaxType(u"Cobol");
-  EXPECT_FALSE(Prog.GetILCode(Code));
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Unsupported syntax: Cobol");
+  FProg.Lines()->SetText(u"var a: Integer;\nbegin a := 'text' end.");
+  EXPECT_FALSE(FProg.GetILCode(FCode));
+  EXPECT_EQ(FCode.Size(), 0);
+  EXPECT_FALSE(FProg.ErrorMsg().empty());
+  EXPECT_FALSE(FProg.ErrorPos().empty());
+  EXPECT_EQ(FProg.Count(), 0);
+  FProg.SetSyntaxType(u"Cobol");
+  EXPECT_FALSE(FProg.GetILCode(FCode));
+  EXPECT_EQ(U8(FProg.ErrorMsg()), "Unsupported syntax: Cobol");
 }
 
 TEST_F(ScriptCode, DamagedOrForeignCodeIsRefusedWithItsReason) {
-  Prog.Lines()->SetText(vcl::Utf8ToString(kProgram));
-  ASSERT_TRUE(Prog.GetILCode(Code));
-  const std::string good = Bytes(Code);
-  auto flipped = [&](size_t at) {
+  FProg.Lines()->SetText(vcl::Utf8ToString(kProgram));
+  ASSERT_TRUE(FProg.GetILCode(FCode));
+  const std::string good = Bytes(FCode);
+  auto flipped = [&](size_t AAt) {
     std::string b = good;
-    b[at] = static_cast<char>(b[at] ^ 0x5A);
+    b[AAt] = static_cast<char>(b[AAt] ^ 0x5A);
     return b;
   };
-  auto version = [&](uint32_t v) {
+  auto version = [&](uint32_t AV) {
     std::string b = good;
-    for (int i = 0; i < 4; ++i) b[8 + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) b[8 + static_cast<size_t>(i)] = static_cast<char>((AV >> (8 * i)) & 0xFF);
     return b;
   };
   std::string hugeText;  // a text length far beyond the payload, behind a correct checksum
@@ -173,22 +173,22 @@ TEST_F(ScriptCode, DamagedOrForeignCodeIsRefusedWithItsReason) {
       {"data after the program", Framed(trailing), "unexpected data after the program"},
   };
   for (const Row& row : rows) {
-    Fill(Code, row.Bytes);
-    EXPECT_FALSE(Loaded.SetILCode(Code)) << row.Name;
-    EXPECT_EQ(U8(Loaded.ErrorMsg()), std::string("Invalid script code: ") + row.Reason) << row.Name;
-    EXPECT_EQ(U8(Loaded.ErrorUnit()), "Loaded") << row.Name;
-    EXPECT_EQ(Loaded.Count(), 0) << row.Name;
+    Fill(FCode, row.Bytes);
+    EXPECT_FALSE(FLoaded.SetILCode(FCode)) << row.Name;
+    EXPECT_EQ(U8(FLoaded.ErrorMsg()), std::string("Invalid script code: ") + row.Reason) << row.Name;
+    EXPECT_EQ(U8(FLoaded.ErrorUnit()), "Loaded") << row.Name;
+    EXPECT_EQ(FLoaded.Count(), 0) << row.Name;
   }
-  Fill(Code, good);
-  EXPECT_TRUE(Loaded.SetILCode(Code)) << "the good code still loads";
-  EXPECT_TRUE(Loaded.ErrorMsg().empty());
+  Fill(FCode, good);
+  EXPECT_TRUE(FLoaded.SetILCode(FCode)) << "the good code still loads";
+  EXPECT_TRUE(FLoaded.ErrorMsg().empty());
 }
 
 TEST_F(ScriptCode, AUnitTheCodeLacksIsACompileErrorNotAQuestionToTheHost) {
   std::string payload;
-  auto text = [&](const std::u16string& s) {
-    PutU32(payload, static_cast<uint32_t>(s.size()));
-    for (char16_t c : s) {
+  auto text = [&](const std::u16string& AS) {
+    PutU32(payload, static_cast<uint32_t>(AS.size()));
+    for (char16_t c : AS) {
       payload.push_back(static_cast<char>(c & 0xFF));
       payload.push_back(static_cast<char>(c >> 8));
     }
@@ -196,11 +196,11 @@ TEST_F(ScriptCode, AUnitTheCodeLacksIsACompileErrorNotAQuestionToTheHost) {
   text(u"PascalScript");
   text(u"uses Lib;\nbegin WriteLn(Twice(1)) end.");
   PutU32(payload, 0);
-  Fill(Code, Framed(payload));
-  Bare.OnGetUnit = [](TfsScript*, const vcl::String&, vcl::String&) { ADD_FAILURE() << "the host was asked"; };
-  EXPECT_FALSE(Loaded.SetILCode(Code));
-  EXPECT_EQ(U8(Loaded.ErrorMsg()), "Unit 'Lib' not found");
-  EXPECT_TRUE(static_cast<bool>(Bare.OnGetUnit)) << "the host's handler is left in place";
+  Fill(FCode, Framed(payload));
+  FBare.OnGetUnit = [](TfsScript*, const vcl::String&, vcl::String&) { ADD_FAILURE() << "the host was asked"; };
+  EXPECT_FALSE(FLoaded.SetILCode(FCode));
+  EXPECT_EQ(U8(FLoaded.ErrorMsg()), "Unit 'Lib' not found");
+  EXPECT_TRUE(static_cast<bool>(FBare.OnGetUnit)) << "the host's handler is left in place";
 }
 
 // ---- the Evaluate wrappers of the other syntaxes ----
@@ -208,7 +208,7 @@ TEST_F(ScriptCode, AUnitTheCodeLacksIsACompileErrorNotAQuestionToTheHost) {
 TEST_F(ScriptFixture, EvaluateInEachSyntaxKeepsItsOwnOperators) {
   ASSERT_TRUE(CompileOk("var Total: Integer; Name: string;\nfunction Twice(i: Integer): Integer; begin Result := i * 2 end;\n"
                         "begin Total := 5; Name := 'x' end."));
-  Prog.Execute();
+  FProg.Execute();
   struct Row {
     const char* Syntax;
     const char* Expression;
@@ -236,9 +236,9 @@ TEST_F(ScriptFixture, EvaluateInEachSyntaxKeepsItsOwnOperators) {
       {"BasicScript", "twice(-Total)", "-10"},
   };
   for (const Row& row : rows) {
-    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
-    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
-    EXPECT_FALSE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression << " -> " << U8(vcl::VarToStr(v));
+    FProg.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = FProg.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_FALSE(FProg.EvaluteRiseError()) << row.Syntax << ": " << row.Expression << " -> " << U8(vcl::VarToStr(v));
     EXPECT_EQ(U8(vcl::VarToStr(v)), row.Value) << row.Syntax << ": " << row.Expression;
   }
 }
@@ -261,14 +261,14 @@ TEST_F(ScriptFixture, EvaluateInAnotherSyntaxReportsWhatItCannotTake) {
       {"C++Script", "Missing + 1", "Undeclared identifier: 'Missing'"},
   };
   for (const Row& row : rows) {
-    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
-    vcl::Variant v = Prog.Evaluate(vcl::Utf8ToString(row.Expression));
-    EXPECT_TRUE(Prog.EvaluteRiseError()) << row.Syntax << ": " << row.Expression;
+    FProg.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    vcl::Variant v = FProg.Evaluate(vcl::Utf8ToString(row.Expression));
+    EXPECT_TRUE(FProg.EvaluteRiseError()) << row.Syntax << ": " << row.Expression;
     EXPECT_EQ(U8(vcl::VarToStr(v)), row.Error) << row.Syntax << ": " << row.Expression;
   }
-  Prog.SetSyntaxType(u"Cobol");
-  EXPECT_TRUE(vcl::VarIsNull(Prog.Evaluate(u"1 + 2"))) << "no wrapper for an unknown syntax";
-  EXPECT_FALSE(Prog.EvaluteRiseError());
+  FProg.SetSyntaxType(u"Cobol");
+  EXPECT_TRUE(vcl::VarIsNull(FProg.Evaluate(u"1 + 2"))) << "no wrapper for an unknown syntax";
+  EXPECT_FALSE(FProg.EvaluteRiseError());
 }
 
 TEST_F(ScriptFixture, OtherSyntaxesCompileOnlyTheOneFunctionProgram) {
@@ -286,23 +286,23 @@ TEST_F(ScriptFixture, OtherSyntaxesCompileOnlyTheOneFunctionProgram) {
       {"BasicScript", "function F\nreturn 1\nend sub", "3:5 BasicScript: 'function' expected. Only a function returning one expression can be compiled in this syntax"},
   };
   for (const Row& row : rows) {
-    Prog.Clear();
-    Prog.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
-    Prog.Lines()->SetText(vcl::Utf8ToString(row.Source));
-    bool ok = Prog.Compile();
-    std::string got = ok ? "" : U8(Prog.ErrorPos()) + " " + U8(Prog.ErrorMsg());
+    FProg.Clear();
+    FProg.SetSyntaxType(vcl::Utf8ToString(row.Syntax));
+    FProg.Lines()->SetText(vcl::Utf8ToString(row.Source));
+    bool ok = FProg.Compile();
+    std::string got = ok ? "" : U8(FProg.ErrorPos()) + " " + U8(FProg.ErrorMsg());
     EXPECT_EQ(got, row.Error) << row.Syntax << ": " << row.Source;
     if (ok) {
-      EXPECT_EQ(Prog.CallFunction(u"Answer", vcl::Null()).AsInteger(), 42) << row.Syntax;
+      EXPECT_EQ(FProg.CallFunction(u"Answer", vcl::Null()).AsInteger(), 42) << row.Syntax;
     }
   }
   // An error inside the expression names the expression's line.
-  Prog.Clear();
-  Prog.SetSyntaxType(u"C++Script");
-  Prog.Lines()->SetText(u"int F() {\n\n  return Nope;\n} {}");
-  EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(U8(Prog.ErrorMsg()), "Undeclared identifier: 'Nope'");
-  EXPECT_EQ(U8(Prog.ErrorPos()).substr(0, 2), "3:");
+  FProg.Clear();
+  FProg.SetSyntaxType(u"C++Script");
+  FProg.Lines()->SetText(u"int F() {\n\n  return Nope;\n} {}");
+  EXPECT_FALSE(FProg.Compile());
+  EXPECT_EQ(U8(FProg.ErrorMsg()), "Undeclared identifier: 'Nope'");
+  EXPECT_EQ(U8(FProg.ErrorPos()).substr(0, 2), "3:");
 }
 
 // ---- reference-counted values ----
@@ -323,32 +323,32 @@ class ScriptARC : public logtest::LogFixture {
     qrl::InitializeLogsUnit();
     qrl::InitializeVariantARCUnit();
     gFreed = 0;
-    Host.SetScriptingContext(&Context);
-    TfsStdLib::Register(&Host, [this](const vcl::String& s) { Out += vcl::StringToUtf8(s); });
-    Host.AddMethod(u"function NewThing: Variant", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    FHost.SetScriptingContext(&FContext);
+    TfsStdLib::Register(&FHost, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    FHost.AddMethod(u"function NewThing: Variant", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
       return qrl::TARCData::New(new TThing);
     });
-    Host.AddMethod(u"function Freed: Integer", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    FHost.AddMethod(u"function Freed: Integer", [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
       return vcl::Variant(gFreed);
     });
-    Host.AddMethod(u"procedure Keep(V: Variant)", [this](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* c) {
-      Kept = qrl::VarARCRefCount(c->Params(0));
+    FHost.AddMethod(u"procedure Keep(V: Variant)", [this](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* AC) {
+      FKept = qrl::VarARCRefCount(AC->Params(0));
       return vcl::Null();
     });
-    Prog.SetParent(&Host);
-    Prog.SetScriptID(u"Main");
+    FProg.SetParent(&FHost);
+    FProg.SetScriptID(u"Main");
   }
   void TearDown() override {
-    Prog.Clear();
-    Host.ClearRTTI();
-    Host.Clear();
+    FProg.Clear();
+    FHost.ClearRTTI();
+    FHost.Clear();
     qrl::FinalizeVariantARCUnit();
     LogFixture::TearDown();
   }
   bool Load(const char* ASource) {
-    Prog.Lines()->SetText(vcl::Utf8ToString(ASource));
-    bool ok = Prog.Compile();
-    EXPECT_TRUE(ok) << U8(Prog.ErrorMsg());
+    FProg.Lines()->SetText(vcl::Utf8ToString(ASource));
+    bool ok = FProg.Compile();
+    EXPECT_TRUE(ok) << U8(FProg.ErrorMsg());
     return ok;
   }
   static bool Has(const std::vector<std::string>& ALines, const std::string& AText) {
@@ -357,20 +357,20 @@ class ScriptARC : public logtest::LogFixture {
     return false;
   }
 
-  qrl::TScriptingContext Context{200};
-  TfsScript Host;
-  TfsScript Prog;
-  std::string Out;
-  vcl::Integer Kept = 0;
+  qrl::TScriptingContext FContext{200};
+  TfsScript FHost;
+  TfsScript FProg;
+  std::string FOut;
+  vcl::Integer FKept = 0;
 };
 
 TEST_F(ScriptARC, ARunClearsItsVariablesAndAProcedureItsLocals) {
   ASSERT_TRUE(Load("var g: Variant;\nprocedure Local;\nvar x: Variant;\nbegin x := NewThing end;\n"
                    "begin Local; WriteLn(Freed); g := NewThing; Keep(g); WriteLn(Freed) end."));
-  Prog.Execute();
-  EXPECT_EQ(Out, "1\n1\n") << "the local's object goes when the procedure ends, the global's stays during the run";
+  FProg.Execute();
+  EXPECT_EQ(FOut, "1\n1\n") << "the local's object goes when the procedure ends, the global's stays during the run";
   EXPECT_EQ(gFreed, 2) << "and the global's when the run ends";
-  EXPECT_EQ(Kept, 3) << "the variable, the parameter and the copy the host read held it";
+  EXPECT_EQ(FKept, 3) << "the variable, the parameter and the copy the host read held it";
   std::vector<std::string> lines = Texts("ARCScripting");
   EXPECT_TRUE(Has(lines, "clear procedure Main.Local (2:11, called from 5:7)")) << testing::PrintToString(lines);
   EXPECT_TRUE(Has(lines, "  var x: Variant, rc 1")) << testing::PrintToString(lines);
@@ -378,39 +378,39 @@ TEST_F(ScriptARC, ARunClearsItsVariablesAndAProcedureItsLocals) {
   EXPECT_TRUE(Has(lines, "  par V: Variant, rc 1")) << testing::PrintToString(lines);
   EXPECT_TRUE(Has(lines, "clear script execute")) << testing::PrintToString(lines);
   EXPECT_TRUE(Has(lines, "  var g: Variant, rc 1")) << testing::PrintToString(lines);
-  EXPECT_TRUE(vcl::VarIsEmpty(Prog.GetVariables(u"g")));
+  EXPECT_TRUE(vcl::VarIsEmpty(FProg.GetVariables(u"g")));
 }
 
 TEST_F(ScriptARC, ACallFromTheHostClearsTheRoutinesValuesAlsoWhenItFails) {
   ASSERT_TRUE(Load("function Make(Fail: Boolean): Integer;\nvar x: Variant;\n"
                    "begin x := NewThing; if Fail then RaiseException('no'); Result := 7 end;\nbegin end."));
-  EXPECT_EQ(Prog.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(false)})).AsInteger(), 7);
+  EXPECT_EQ(FProg.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(false)})).AsInteger(), 7);
   EXPECT_EQ(gFreed, 1);
-  EXPECT_THROW(Prog.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(true)})), vcl::Exception);
+  EXPECT_THROW(FProg.CallFunction(u"Make", vcl::VarArrayOf({vcl::Variant(true)})), vcl::Exception);
   EXPECT_EQ(gFreed, 2);
 }
 
 TEST_F(ScriptARC, MembersReachTheInstanceOfAnARCValueAndRefuseAReleasedOne) {
-  TfsClassVariable* cls = Host.AddClass(TThing::StaticClass(), u"TObject");
+  TfsClassVariable* cls = FHost.AddClass(TThing::StaticClass(), u"TObject");
   std::string lastNewType;
-  cls->AddMethod(u"function Who: string", [&](vcl::TObject* obj, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
-    lastNewType = U8(Context.fLastNewType);
-    return vcl::Variant(obj ? obj->ClassName() : vcl::String(u"nil"));
+  cls->AddMethod(u"function Who: string", [&](vcl::TObject* AObj, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    lastNewType = U8(FContext.FLastNewType);
+    return vcl::Variant(AObj ? AObj->ClassName() : vcl::String(u"nil"));
   });
   TThing gone;
   vcl::Variant released = qrl::TARCData::New(&gone, [](vcl::TObject*) {});
   qrl::VarARCInfo(released)->MarkAsReleased();
-  Host.AddMethod(u"function Released: Variant",
+  FHost.AddMethod(u"function Released: Variant",
                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) { return released; });
   ASSERT_TRUE(Load("var t: TThing;\nbegin\n  t := NewThing;\n  WriteLn(t.Who);\n  t := Released;\n  WriteLn(t.Who)\nend."));
   try {
-    Prog.Execute();
+    FProg.Execute();
     FAIL() << "a released instance reached the method";
   } catch (const qrl::EVariantARCInvalidUse& e) {
     std::string m = U8(e.Message());
     EXPECT_NE(m.find("\r\nunit: Main, pos: 1:5, expression: t.Who (TThing)"), std::string::npos) << m;
   }
-  EXPECT_EQ(Out, "TThing\n");
+  EXPECT_EQ(FOut, "TThing\n");
   EXPECT_EQ(lastNewType, "TThing") << "a new-style call records the type its parent has in the script";
 }
 

@@ -33,19 +33,19 @@ class ScriptEvents : public ScriptFixture {
   void SetUp() override {
     // The programs hang under the host, the host under the platform's root script: a program is
     // where its routines' events are filed.
-    Host.SetParent(&Root);
+    FHost.SetParent(&FRoot);
     vcl::TPublished<TClicker>().Field(u"OnClick", &TClicker::OnClick).Register();
-    TfsClassVariable* cls = Host.AddClass(TClicker::StaticClass(), u"TObject");
-    event = cls->AddEvent(u"OnClick", TfsNotifyEvent::Class());
-    Host.AddObject(u"Button", button);
-    native.Log = &Out;
-    button->OnClick = vcl::TNotifyEvent(&native, &TNative::Clicked);
-    second.SetParent(&Host);
-    second.SetScriptID(u"Second");
+    TfsClassVariable* cls = FHost.AddClass(TClicker::StaticClass(), u"TObject");
+    FEvent = cls->AddEvent(u"OnClick", TfsNotifyEvent::Class());
+    FHost.AddObject(u"Button", FButton);
+    FNative.Log = &FOut;
+    FButton->OnClick = vcl::TNotifyEvent(&FNative, &TNative::Clicked);
+    FSecond.SetParent(&FHost);
+    FSecond.SetScriptID(u"Second");
   }
   void TearDown() override {
-    event->ClearAllCustomEvents();
-    vcl::TComponent::Free(button);
+    FEvent->ClearAllCustomEvents();
+    vcl::TComponent::Free(FButton);
     vcl::UnregisterPublished(TClicker::StaticClass());
   }
   void Load(TfsScript& AScript, const std::string& ASource) {
@@ -54,11 +54,11 @@ class ScriptEvents : public ScriptFixture {
     AScript.Execute();
   }
 
-  TfsScript Root;
-  TClicker* button = new TClicker(nullptr);
-  TNative native;
-  TfsEventHelper* event = nullptr;
-  TfsScript second;
+  TfsScript FRoot;
+  TClicker* FButton = new TClicker(nullptr);
+  TNative FNative;
+  TfsEventHelper* FEvent = nullptr;
+  TfsScript FSecond;
 };
 
 const char kFirst[] =
@@ -75,38 +75,38 @@ const char kSecond[] =
     "begin end.";
 
 TEST_F(ScriptEvents, FirstAttachmentKeepsTheNativeHandlerAndDetachingPutsItBack) {
-  Load(Prog, kFirst);
-  Prog.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "first;native;");
-  Out.clear();
-  Prog.CallFunction(u"Replace", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "other;native;") << "the same program replaces its handler";
-  Out.clear();
-  Prog.CallFunction(u"Detach", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "native;");
-  EXPECT_TRUE(button->OnClick == vcl::TNotifyEvent(&native, &TNative::Clicked));
-  Prog.CallFunction(u"Detach", vcl::VarArrayOf({}));  // nothing attached: nothing happens
-  EXPECT_TRUE(button->OnClick == vcl::TNotifyEvent(&native, &TNative::Clicked));
+  Load(FProg, kFirst);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;native;");
+  FOut.clear();
+  FProg.CallFunction(u"Replace", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "other;native;") << "the same program replaces its handler";
+  FOut.clear();
+  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "native;");
+  EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));  // nothing attached: nothing happens
+  EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
 }
 
 TEST_F(ScriptEvents, ProgramsChainAndDetachingTheFirstHandsOverTheNativeHandler) {
-  Load(Prog, kFirst);
-  Load(second, kSecond);
-  Prog.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  second.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "first;second;native;");
-  Out.clear();
-  Prog.CallFunction(u"Detach", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "second;native;");
-  Out.clear();
-  second.CallFunction(u"Detach", vcl::VarArrayOf({}));
-  button->Click();
-  EXPECT_EQ(Out, "native;");
+  Load(FProg, kFirst);
+  Load(FSecond, kSecond);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;second;native;");
+  FOut.clear();
+  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "second;native;");
+  FOut.clear();
+  FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  FButton->Click();
+  EXPECT_EQ(FOut, "native;");
 }
 
 TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {
@@ -115,17 +115,17 @@ TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {
 }
 
 TEST_F(ScriptEvents, ADestroyedComponentsObserverIsFreedAtTheNextAttachment) {
-  Load(Prog, kFirst);
-  Prog.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  EXPECT_TRUE(event->ExistObserverForInstance(button));
-  vcl::TComponent::Free(button);
-  EXPECT_TRUE(event->ExistObserverForInstance(button)) << "queued, not yet freed";
-  button = new TClicker(nullptr);
-  Host.SetVariables(u"Button", ObjectRef(button));
-  Prog.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  EXPECT_EQ(event->ExistObserver(), true);
-  button->Click();
-  EXPECT_EQ(Out, "first;");
+  Load(FProg, kFirst);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  EXPECT_TRUE(FEvent->ExistObserverForInstance(FButton));
+  vcl::TComponent::Free(FButton);
+  EXPECT_TRUE(FEvent->ExistObserverForInstance(FButton)) << "queued, not yet freed";
+  FButton = new TClicker(nullptr);
+  FHost.SetVariables(u"Button", ObjectRef(FButton));
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  EXPECT_EQ(FEvent->ExistObserver(), true);
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;");
 }
 
 }  // namespace

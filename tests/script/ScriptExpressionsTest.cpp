@@ -16,20 +16,20 @@ using namespace script;
 using scripttest::ScriptFixture;
 
 // Feeds "2 + 3 * 4"-style texts (tokens separated by blanks) to an expression.
-void Feed(TfsCustomExpression& e, const std::string& text) {
+void Feed(TfsCustomExpression& AE, const std::string& AText) {
   size_t p = 0;
   int col = 1;
-  while (p < text.size()) {
-    size_t q = text.find(' ', p);
-    if (q == std::string::npos) q = text.size();
-    std::string tok = text.substr(p, q - p);
-    e.SetCurrentPos(u"1:" + vcl::IntToStr(col));
-    if (tok == "T") e.AddConst(true);
-    else if (tok == "F") e.AddConst(false);
-    else if (tok[0] == '\'') e.AddConst(vcl::Utf8ToString(tok.substr(1, tok.size() - 2)));
-    else if (isdigit(static_cast<unsigned char>(tok[0])) && tok.find('.') != std::string::npos) e.AddConst(std::stod(tok));
-    else if (isdigit(static_cast<unsigned char>(tok[0]))) e.AddConst(std::stoi(tok));
-    else e.AddOperator(vcl::Utf8ToString(tok));
+  while (p < AText.size()) {
+    size_t q = AText.find(' ', p);
+    if (q == std::string::npos) q = AText.size();
+    std::string tok = AText.substr(p, q - p);
+    AE.SetCurrentPos(u"1:" + vcl::IntToStr(col));
+    if (tok == "T") AE.AddConst(true);
+    else if (tok == "F") AE.AddConst(false);
+    else if (tok[0] == '\'') AE.AddConst(vcl::Utf8ToString(tok.substr(1, tok.size() - 2)));
+    else if (isdigit(static_cast<unsigned char>(tok[0])) && tok.find('.') != std::string::npos) AE.AddConst(std::stod(tok));
+    else if (isdigit(static_cast<unsigned char>(tok[0]))) AE.AddConst(std::stoi(tok));
+    else AE.AddOperator(vcl::Utf8ToString(tok));
     col += static_cast<int>(tok.size()) + 1;
     p = q + 1;
   }
@@ -135,21 +135,21 @@ const FoldCase kFolds[] = {
 class Folding : public scripttest::ScriptFixture, public ::testing::WithParamInterface<FoldCase> {};
 
 TEST_P(Folding, OptimizeTurnsSelfUpdatesIntoCompoundAssignments) {
-  Host.AddVariable(u"x", vcl::Utf8ToString(GetParam().Type), vcl::Unassigned());
-  Host.AddVariable(u"y", u"Integer", 0);
-  auto* d = new TfsVariableDesignator(&Prog);
-  d->AddStep(new TfsDesignatorItem(Host.Find(u"x"), u"1:1"));
+  FHost.AddVariable(u"x", vcl::Utf8ToString(GetParam().Type), vcl::Unassigned());
+  FHost.AddVariable(u"y", u"Integer", 0);
+  auto* d = new TfsVariableDesignator(&FProg);
+  d->AddStep(new TfsDesignatorItem(FHost.Find(u"x"), u"1:1"));
   d->Finalize();
   std::unique_ptr<TfsDesignator> owner(d);
-  TfsCustomExpression e(&Prog);
+  TfsCustomExpression e(&FProg);
   std::string src = GetParam().Source;
   for (size_t p = 0; p < src.size();) {
     size_t q = src.find(' ', p);
     if (q == std::string::npos) q = src.size();
     std::string tok = src.substr(p, q - p);
     if (tok == "x" || tok == "y") {
-      auto* v = new TfsVariableDesignator(&Prog);
-      v->AddStep(new TfsDesignatorItem(Host.Find(vcl::Utf8ToString(tok)), u"1:1"));
+      auto* v = new TfsVariableDesignator(&FProg);
+      v->AddStep(new TfsDesignatorItem(FHost.Find(vcl::Utf8ToString(tok)), u"1:1"));
       v->Finalize();
       e.AddDesignator(v);
     } else if (tok[0] == '\'') {
@@ -166,7 +166,7 @@ TEST_P(Folding, OptimizeTurnsSelfUpdatesIntoCompoundAssignments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Folding, ::testing::ValuesIn(kFolds),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, FoldedAssignmentsKeepTheirMeaning) {
   EXPECT_EQ(RunText("var i: Integer; s: string;\nbegin i := 10; i := i - 3; i := 2 * i; s := 'b'; s := 'a' + s; s := s + 'c';"
@@ -175,7 +175,7 @@ TEST_F(ScriptFixture, FoldedAssignmentsKeepTheirMeaning) {
 }
 
 TEST_F(ScriptFixture, BooleanAndOrShortCircuit) {
-  Host.AddMethod(u"function Boom: Boolean", [](auto, auto, auto&, auto*) -> vcl::Variant {
+  FHost.AddMethod(u"function Boom: Boolean", [](auto, auto, auto&, auto*) -> vcl::Variant {
     throw vcl::Exception(u"evaluated");
   });
   EXPECT_EQ(RunText("begin if True or Boom then WriteLn('or'); if not (False and Boom) then WriteLn('and') end."),
@@ -185,17 +185,17 @@ TEST_F(ScriptFixture, BooleanAndOrShortCircuit) {
 
 // ---- sets ----
 
-std::string Elements(const vcl::Variant& a) {
+std::string Elements(const vcl::Variant& AA) {
   std::string out;
-  for (vcl::Integer i = 0; i <= vcl::VarArrayHighBound(a, 1); ++i) {
-    vcl::Variant e = vcl::VarArrayGet(a, {i});
+  for (vcl::Integer i = 0; i <= vcl::VarArrayHighBound(AA, 1); ++i) {
+    vcl::Variant e = vcl::VarArrayGet(AA, {i});
     out += (out.empty() ? "" : ",") + (vcl::VarIsNull(e) ? std::string("null") : vcl::StringToUtf8(vcl::VarToStr(e)));
   }
   return out;
 }
 
 TEST(SetOperations, UnionDifferenceIntersectionSame) {
-  auto set = [](std::initializer_list<vcl::Variant> v) { return vcl::VarArrayOf(v); };
+  auto set = [](std::initializer_list<vcl::Variant> AV) { return vcl::VarArrayOf(AV); };
   EXPECT_EQ(Elements(CFxSetOperations::Union(set({1, 2}), set({2, 3}))), "1,2,3");
   EXPECT_EQ(Elements(CFxSetOperations::Difference(set({1, 2, 3}), set({2}))), "1,3");
   EXPECT_EQ(Elements(CFxSetOperations::Intersection(set({1, 2}), set({2, 3}))), "2");

@@ -16,42 +16,42 @@ namespace scripttest {
 
 class ScriptFixture : public ::testing::Test {
  protected:
-  explicit ScriptFixture(int AFrameLimit = 200) : Context(AFrameLimit) {
-    Host.SetScriptingContext(&Context);
-    script::TfsStdLib::Register(&Host, [this](const vcl::String& s) { Out += vcl::StringToUtf8(s); });
-    Prog.SetParent(&Host);
-    Prog.SetScriptID(u"Main");
+  explicit ScriptFixture(int AFrameLimit = 200) : FContext(AFrameLimit) {
+    FHost.SetScriptingContext(&FContext);
+    script::TfsStdLib::Register(&FHost, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    FProg.SetParent(&FHost);
+    FProg.SetScriptID(u"Main");
   }
 
   /// Compiles ASource into Prog; a failed compile fails the test with the error.
   bool CompileOk(const std::string& ASource) {
-    Prog.Clear();
-    Prog.Lines()->SetText(vcl::Utf8ToString(ASource));
-    bool ok = Prog.Compile();
-    EXPECT_TRUE(ok) << vcl::StringToUtf8(Prog.ErrorPos()) << ": " << vcl::StringToUtf8(Prog.ErrorMsg());
+    FProg.Clear();
+    FProg.Lines()->SetText(vcl::Utf8ToString(ASource));
+    bool ok = FProg.Compile();
+    EXPECT_TRUE(ok) << vcl::StringToUtf8(FProg.ErrorPos()) << ": " << vcl::StringToUtf8(FProg.ErrorMsg());
     return ok;
   }
 
   /// Compiles and runs ASource; the output, or "ERROR <pos>: <message>" for a compile error, or the
   /// output followed by "RAISED: <first line of the message>" for a run-time error.
   std::string RunText(const std::string& ASource) {
-    Out.clear();
-    Prog.Clear();
-    Prog.Lines()->SetText(vcl::Utf8ToString(ASource));
-    if (!Prog.Compile()) return "ERROR " + vcl::StringToUtf8(Prog.ErrorPos()) + ": " + vcl::StringToUtf8(Prog.ErrorMsg());
+    FOut.clear();
+    FProg.Clear();
+    FProg.Lines()->SetText(vcl::Utf8ToString(ASource));
+    if (!FProg.Compile()) return "ERROR " + vcl::StringToUtf8(FProg.ErrorPos()) + ": " + vcl::StringToUtf8(FProg.ErrorMsg());
     try {
-      Prog.Execute();
+      FProg.Execute();
     } catch (const vcl::Exception& e) {
       std::string m = vcl::StringToUtf8(e.Message());
-      return Out + "RAISED: " + m.substr(0, m.find('\r'));
+      return FOut + "RAISED: " + m.substr(0, m.find('\r'));
     }
-    return Out;
+    return FOut;
   }
 
-  qrl::TScriptingContext Context;
-  script::TfsScript Host;
-  script::TfsScript Prog;
-  std::string Out;
+  qrl::TScriptingContext FContext;
+  script::TfsScript FHost;
+  script::TfsScript FProg;
+  std::string FOut;
 };
 
 }  // namespace scripttest

@@ -13,7 +13,7 @@ namespace {
 
 using namespace script;
 
-std::string ScriptItemsU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptItemsU8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 struct StoreCase {
   const char* Name;
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"StringFromInt", fvtString, vcl::Variant(42), vcl::varUString, "42"},
                       StoreCase{"Int64FromInt", fvtInt64, vcl::Variant(7), vcl::varInt64, "7"},
                       StoreCase{"VariantUnchanged", fvtVariant, vcl::Variant(u"x"), vcl::varUString, "x"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(Variables, ConversionFailureRaises) {
   TfsVariable v(u"v", fvtInt, u"Integer");
@@ -66,8 +66,8 @@ TEST(Variables, ValueHookAnswersUnlessItAnswersNull) {
   v.SetValue(5);
   vcl::Variant answer = vcl::Null();
   std::string askedFor;
-  v.SetOnGetVarValue([&](const vcl::String& name, TfsVarType, vcl::Variant& old) {
-    askedFor = ScriptItemsU8(name) + "=" + ScriptItemsU8(vcl::VarToStr(old));
+  v.SetOnGetVarValue([&](const vcl::String& AName, TfsVarType, vcl::Variant& AOld) {
+    askedFor = ScriptItemsU8(AName) + "=" + ScriptItemsU8(vcl::VarToStr(AOld));
     return answer;
   });
   EXPECT_EQ(v.GetValue().AsInteger(), 5);

@@ -21,7 +21,7 @@ namespace {
 using namespace script;
 using scripttest::ScriptFixture;
 
-std::string ScriptRegistrationU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptRegistrationU8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 enum TColorKind { ckRed, ckGreen, ckBlue };
 
@@ -82,28 +82,28 @@ class ScriptRegistration : public ScriptFixture {
         .Field(u"Kinds", &TPaint::Kinds, &ColorKindsInfo())
         .Field(u"OnValue", &TPaint::OnValue)
         .Register();
-    Host.AddEnumType(&ColorKindInfo(), u"Colours", {u"red", u"green", u"blue"});
-    Host.AddEnumSetEx(u"TColorKinds", u"TColorKind");
-    Host.AddEnumSet(u"TOptions", u"opFast, opSafe, opLoud");
-    Host.AddEventClass<TfsValueEvent>();
-    TfsClassVariable* cls = Host.AddClass(TPaint::StaticClass(), u"TObject");
-    event = cls->AddEventOfType(u"OnValue", u"TValueEvent");
-    Host.AddObject(u"Paint", paint);
+    FHost.AddEnumType(&ColorKindInfo(), u"Colours", {u"red", u"green", u"blue"});
+    FHost.AddEnumSetEx(u"TColorKinds", u"TColorKind");
+    FHost.AddEnumSet(u"TOptions", u"opFast, opSafe, opLoud");
+    FHost.AddEventClass<TfsValueEvent>();
+    TfsClassVariable* cls = FHost.AddClass(TPaint::StaticClass(), u"TObject");
+    FEvent = cls->AddEventOfType(u"OnValue", u"TValueEvent");
+    FHost.AddObject(u"Paint", FPaint);
   }
   void TearDown() override {
-    event->ClearAllCustomEvents();
-    vcl::TComponent::Free(paint);
+    FEvent->ClearAllCustomEvents();
+    vcl::TComponent::Free(FPaint);
     vcl::UnregisterPublished(TPaint::StaticClass());
   }
   template <class T>
   T* FindTypeItem(const char16_t* AName) {
-    for (vcl::Integer i = 0; i < Host.Count(); ++i)
-      if (auto* item = dynamic_cast<T*>(Host.Items(i)); item && item->Name() == AName) return item;
+    for (vcl::Integer i = 0; i < FHost.Count(); ++i)
+      if (auto* item = dynamic_cast<T*>(FHost.Items(i)); item && item->Name() == AName) return item;
     return nullptr;
   }
 
-  TPaint* paint = new TPaint(nullptr);
-  TfsEventHelper* event = nullptr;
+  TPaint* FPaint = new TPaint(nullptr);
+  TfsEventHelper* FEvent = nullptr;
 };
 
 // ---- enumerations and sets in programs ----
@@ -151,13 +151,13 @@ TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
        "ERROR 1:15: Type name used as a value: 'TColorKinds'"},
   };
   for (const ScriptRegistrationProgramCase& c : cases) {
-    paint->Kinds = 0;
+    FPaint->Kinds = 0;
     EXPECT_EQ(RunText(c.Source), c.Output) << c.Name;
     if (c.Kinds >= 0) {
-      EXPECT_EQ(paint->Kinds, c.Kinds) << c.Name;
+      EXPECT_EQ(FPaint->Kinds, c.Kinds) << c.Name;
     }
   }
-  EXPECT_EQ(paint->Kind, ckGreen);
+  EXPECT_EQ(FPaint->Kind, ckGreen);
 }
 
 TEST_F(ScriptRegistration, TypeItemsKeepTheirNamesAndTheEnumerationTypeItsDescription) {
@@ -172,38 +172,38 @@ TEST_F(ScriptRegistration, TypeItemsKeepTheirNamesAndTheEnumerationTypeItsDescri
   ASSERT_NE(kinds, nullptr);
   EXPECT_EQ(ScriptRegistrationU8(kinds->Names()), "TColorKind");
   // The elements are read-only constants of their type, numbered in order.
-  TfsCustomVariable* loud = Host.Find(u"OPLOUD");
+  TfsCustomVariable* loud = FHost.Find(u"OPLOUD");
   ASSERT_NE(loud, nullptr);
   EXPECT_EQ(loud->GetValue().AsInteger(), 2);
   EXPECT_EQ(ScriptRegistrationU8(loud->TypeName()), "TOptions");
   loud->SetValue(vcl::Variant(0));
   EXPECT_EQ(loud->GetValue().AsInteger(), 2);
-  EXPECT_EQ(Host.FindType(u"TColorKinds"), fvtEnum);
-  EXPECT_EQ(Host.FindType(u"TOptions"), fvtEnum);
+  EXPECT_EQ(FHost.FindType(u"TColorKinds"), fvtEnum);
+  EXPECT_EQ(FHost.FindType(u"TOptions"), fvtEnum);
 }
 
 TEST_F(ScriptRegistration, ConflictingEnumerationsAndSetsAreRefused) {
-  auto message = [](const std::function<void()>& f) -> std::string {
+  auto message = [](const std::function<void()>& AF) -> std::string {
     try {
-      f();
+      AF();
     } catch (const vcl::Exception& e) {
       return ScriptRegistrationU8(e.Message());
     }
     return "no error";
   };
-  EXPECT_EQ(message([&] { Host.AddEnumSet(u"TOptions", u"opX"); }), "Množina TOptions je již zaregistrovaná.");
-  EXPECT_EQ(message([&] { Host.AddEnumSetEx(u"TColorKinds", u"TColorKind"); }), "Množina TColorKinds je již zaregistrovaná.");
-  EXPECT_EQ(message([&] { Host.AddEnumSet(u"TOther", u"opFirst, opFast, opLast"); }),
+  EXPECT_EQ(message([&] { FHost.AddEnumSet(u"TOptions", u"opX"); }), "Množina TOptions je již zaregistrovaná.");
+  EXPECT_EQ(message([&] { FHost.AddEnumSetEx(u"TColorKinds", u"TColorKind"); }), "Množina TColorKinds je již zaregistrovaná.");
+  EXPECT_EQ(message([&] { FHost.AddEnumSet(u"TOther", u"opFirst, opFast, opLast"); }),
             "Identifikátor opFast je již zaregistrovaný a do množiny TOther jej již nelze přidat.");
-  EXPECT_NE(Host.Find(u"opFirst"), nullptr) << "the names before the conflict stay";
-  EXPECT_EQ(Host.Find(u"opLast"), nullptr);
+  EXPECT_NE(FHost.Find(u"opFirst"), nullptr) << "the names before the conflict stay";
+  EXPECT_EQ(FHost.Find(u"opLast"), nullptr);
 
   static const vcl::TTypeInfo single{vcl::tkEnumeration, u"TSingle", {u"sOnly"}, nullptr, nullptr};
-  EXPECT_THROW(Host.AddEnumType(&single, u"", {u"only"}), vcl::EAssertionFailed);
+  EXPECT_THROW(FHost.AddEnumType(&single, u"", {u"only"}), vcl::EAssertionFailed);
   static const vcl::TTypeInfo pair{vcl::tkEnumeration, u"TPair", {u"pA", u"pB"}, nullptr, nullptr};
-  EXPECT_THROW(Host.AddEnumType(&pair, u"", {u"a"}), vcl::EAssertionFailed);
-  EXPECT_EQ(Host.Find(u"TPair"), nullptr);
-  EXPECT_THROW(Host.AddEnumType(&ColorKindsInfo(), u"", {}), vcl::EAssertionFailed) << "a set is no enumeration";
+  EXPECT_THROW(FHost.AddEnumType(&pair, u"", {u"a"}), vcl::EAssertionFailed);
+  EXPECT_EQ(FHost.Find(u"TPair"), nullptr);
+  EXPECT_THROW(FHost.AddEnumType(&ColorKindsInfo(), u"", {}), vcl::EAssertionFailed) << "a set is no enumeration";
 }
 
 // ---- event classes ----
@@ -212,20 +212,20 @@ TEST_F(ScriptRegistration, AProcedureAssignedToAnEventOfItsTypeIsCalledBackByThe
   EXPECT_EQ(RunText("procedure Twice(Sender: TObject; var V: Integer);\nbegin V := V * 2; WriteLn('called') end;\n"
                     "begin Paint.OnValue := 'Twice' end."),
             "");
-  EXPECT_EQ(paint->Fire(21), 42);
-  EXPECT_EQ(Out, "called\n");
-  Out.clear();
+  EXPECT_EQ(FPaint->Fire(21), 42);
+  EXPECT_EQ(FOut, "called\n");
+  FOut.clear();
   EXPECT_EQ(RunText("begin Paint.OnValue := 0 end."), "");
-  EXPECT_EQ(paint->Fire(21), 21);
-  EXPECT_EQ(Out, "");
+  EXPECT_EQ(FPaint->Fire(21), 21);
+  EXPECT_EQ(FOut, "");
 }
 
 TEST_F(ScriptRegistration, EventClassesAreFoundUpTheChainAndRegisteredOncePerScript) {
-  EXPECT_TRUE(static_cast<bool>(Prog.FindEventClass(u"tvalueevent"))) << "found through the parent, case ignored";
-  EXPECT_FALSE(static_cast<bool>(Prog.FindEventClass(u"TNotifyEvent")));
-  EXPECT_THROW(Host.AddEventClass<TfsValueEvent>(), vcl::EAssertionFailed);
-  Prog.AddEventClass<TfsValueEvent>();  // a script of its own may register the type again
-  TfsClassVariable* cls = Host.FindClass(u"TPaint");
+  EXPECT_TRUE(static_cast<bool>(FProg.FindEventClass(u"tvalueevent"))) << "found through the parent, case ignored";
+  EXPECT_FALSE(static_cast<bool>(FProg.FindEventClass(u"TNotifyEvent")));
+  EXPECT_THROW(FHost.AddEventClass<TfsValueEvent>(), vcl::EAssertionFailed);
+  FProg.AddEventClass<TfsValueEvent>();  // a script of its own may register the type again
+  TfsClassVariable* cls = FHost.FindClass(u"TPaint");
   try {
     cls->AddEventOfType(u"OnOther", u"TUnknownEvent");
     ADD_FAILURE() << "no error";
@@ -244,23 +244,23 @@ class TOrderForm : public vcl::TForm {
 };
 
 TEST_F(ScriptRegistration, AFormsComponentsAreReachedByName) {
-  Host.AddClass(vcl::TForm::StaticClass(), u"TObject");
+  FHost.AddClass(vcl::TForm::StaticClass(), u"TObject");
   auto* form = new TOrderForm(nullptr);
   form->SetName(u"OrderForm");
   auto* first = new TPaint(form);
   first->SetName(u"First");
   auto* second = new TPaint(form);
   second->SetName(u"Second");
-  Host.AddForm(form, u"the order");
+  FHost.AddForm(form, u"the order");
   EXPECT_EQ(RunText("begin OrderForm.First.Kind := ckBlue; OrderForm.Second.Kinds := [ckGreen];\n"
                     "if OrderForm.First.Kind = ckBlue then WriteLn('first blue') end."),
             "first blue\n");
   EXPECT_EQ(first->Kind, ckBlue);
   EXPECT_EQ(second->Kinds, 2);
-  TfsClassVariable* cls = Host.FindClass(u"TOrderForm");
+  TfsClassVariable* cls = FHost.FindClass(u"TOrderForm");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(ScriptRegistrationU8(cls->Ancestor()), "TForm");
-  EXPECT_EQ(ScriptRegistrationU8(Host.Find(u"OrderForm")->Description()), "the order");
+  EXPECT_EQ(ScriptRegistrationU8(FHost.Find(u"OrderForm")->Description()), "the order");
   EXPECT_EQ(RunText("begin OrderForm.Third.Kind := ckBlue end."), "ERROR 1:17: Undeclared identifier: 'Third'");
   vcl::TComponent::Free(form);
 }
@@ -268,16 +268,16 @@ TEST_F(ScriptRegistration, AFormsComponentsAreReachedByName) {
 TEST_F(ScriptRegistration, AComponentOfAnUnregisteredPlainClassRegistersNothing) {
   auto* plain = new vcl::TComponent(nullptr);
   plain->SetName(u"Plain");
-  vcl::Integer before = Host.Count();
-  Host.AddComponent(plain);
-  EXPECT_EQ(Host.Count(), before);
-  EXPECT_EQ(Host.Find(u"Plain"), nullptr);
-  EXPECT_EQ(Host.FindClass(u"TComponent"), nullptr);
+  vcl::Integer before = FHost.Count();
+  FHost.AddComponent(plain);
+  EXPECT_EQ(FHost.Count(), before);
+  EXPECT_EQ(FHost.Find(u"Plain"), nullptr);
+  EXPECT_EQ(FHost.FindClass(u"TComponent"), nullptr);
   // A component of a registered class is added as an object with its owned components as members.
-  auto* inner = new TPaint(paint);
+  auto* inner = new TPaint(FPaint);
   inner->SetName(u"Inner");
-  paint->SetName(u"Outer");
-  Host.AddComponent(paint);
+  FPaint->SetName(u"Outer");
+  FHost.AddComponent(FPaint);
   EXPECT_EQ(RunText("begin Outer.Inner.Kind := ckGreen end."), "");
   EXPECT_EQ(inner->Kind, ckGreen);
   vcl::TComponent::Free(plain);
@@ -290,13 +290,13 @@ class TScriptingService : public vcl::TInterfacedObject, public qrl::IQvQorvaScr
   VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvQorvaScriptingACe)
  public:
   TScriptingService(bool ADeprecated, bool AMalfunction, bool AExperimental)
-      : fDeprecated(ADeprecated), fMalfunction(AMalfunction), fExperimental(AExperimental) {}
-  bool GetHideDeprecated() override { return fDeprecated; }
-  bool GetHideMalfunction() override { return fMalfunction; }
-  bool GetHideExperimental() override { return fExperimental; }
+      : FDeprecated(ADeprecated), FMalfunction(AMalfunction), FExperimental(AExperimental) {}
+  bool GetHideDeprecated() override { return FDeprecated; }
+  bool GetHideMalfunction() override { return FMalfunction; }
+  bool GetHideExperimental() override { return FExperimental; }
 
  private:
-  bool fDeprecated, fMalfunction, fExperimental;
+  bool FDeprecated, FMalfunction, FExperimental;
 };
 
 enum class Warning { None, Deprecated, Malfunction, Experimental, Plain };
@@ -315,7 +315,7 @@ TScriptingAttributeList Attributes(Warning AWarning) {
 
 class AttributeGate : public ::testing::Test {
  protected:
-  AttributeGate() { Host.SetParent(&Root); }
+  AttributeGate() { FHost.SetParent(&FRoot); }
   /// A context offering a service that hides the given kinds.
   static vcl::IPtr<qrl::IQvApplicationContext> ContextWith(bool ADeprecated, bool AMalfunction, bool AExperimental) {
     auto context = vcl::New<qrl::TQvApplicationContext>().As<qrl::IQvApplicationContext>();
@@ -327,8 +327,8 @@ class AttributeGate : public ::testing::Test {
     return [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) { return vcl::Variant(0); };
   }
 
-  TfsScript Root;
-  TfsScript Host;
+  TfsScript FRoot;
+  TfsScript FHost;
 };
 
 TEST_F(AttributeGate, TheServiceHidesTheWarnedKindsItIsAskedTo) {
@@ -362,35 +362,35 @@ TEST_F(AttributeGate, TheServiceHidesTheWarnedKindsItIsAskedTo) {
 }
 
 TEST_F(AttributeGate, WithoutAServiceEverythingIsRegisteredAndAContextWithoutOneIsAnError) {
-  EXPECT_EQ(Host.GetScriptingACe(), nullptr);
-  EXPECT_NE(Host.AddMethod(u"function F: Integer", Zero(), Attributes(Warning::Deprecated)), nullptr);
+  EXPECT_EQ(FHost.GetScriptingACe(), nullptr);
+  EXPECT_NE(FHost.AddMethod(u"function F: Integer", Zero(), Attributes(Warning::Deprecated)), nullptr);
   auto context = vcl::New<qrl::TQvApplicationContext>().As<qrl::IQvApplicationContext>();
-  Root.ConnectToAppContext(context.get());
-  EXPECT_EQ(Host.FindAppContext(), context.get());
-  EXPECT_THROW(Host.AddMethod(u"function G: Integer", Zero(), Attributes(Warning::Deprecated)), qrl::EApplicationContext);
-  EXPECT_NE(Host.AddMethod(u"function H: Integer", Zero(), TScriptingAttributeList()), nullptr)
+  FRoot.ConnectToAppContext(context.get());
+  EXPECT_EQ(FHost.FindAppContext(), context.get());
+  EXPECT_THROW(FHost.AddMethod(u"function G: Integer", Zero(), Attributes(Warning::Deprecated)), qrl::EApplicationContext);
+  EXPECT_NE(FHost.AddMethod(u"function H: Integer", Zero(), TScriptingAttributeList()), nullptr)
       << "no attributes: the service is not asked";
 }
 
 TEST_F(AttributeGate, ARefusedClassIsAPlaceholderOutsideTheScript) {
-  Root.ConnectToAppContext(ContextWith(true, false, false).get());
-  Host.AddClass(vcl::TObject::StaticClass(), vcl::String());
-  TfsClassVariable* cls = Host.AddClass(vcl::TComponent::StaticClass(), u"TObject", Attributes(Warning::Deprecated));
+  FRoot.ConnectToAppContext(ContextWith(true, false, false).get());
+  FHost.AddClass(vcl::TObject::StaticClass(), vcl::String());
+  TfsClassVariable* cls = FHost.AddClass(vcl::TComponent::StaticClass(), u"TObject", Attributes(Warning::Deprecated));
   ASSERT_NE(cls, nullptr);
-  EXPECT_EQ(Host.FindClass(u"TComponent"), nullptr);
-  EXPECT_EQ(Host.FindAliasClass(u"TComponent"), nullptr);
+  EXPECT_EQ(FHost.FindClass(u"TComponent"), nullptr);
+  EXPECT_EQ(FHost.FindAliasClass(u"TComponent"), nullptr);
   TfsMethodHelper* go = cls->AddMethod(u"procedure Go", Zero(), Attributes(Warning::Plain));
   EXPECT_EQ(cls->Find(u"Go"), go) << "members can be added to the placeholder";
   // The self-ancestor check comes before the gate; a class under a script name is refused the same way.
-  EXPECT_THROW(Host.AddClass(vcl::TComponent::StaticClass(), u"TThing", u"TComponent", Attributes(Warning::Deprecated),
+  EXPECT_THROW(FHost.AddClass(vcl::TComponent::StaticClass(), u"TThing", u"TComponent", Attributes(Warning::Deprecated),
                              u"", true),
                ERegistrationDuplicityError);
   TfsClassVariable* named =
-      Host.AddClass(vcl::TComponent::StaticClass(), u"TThing", u"TObject", Attributes(Warning::Deprecated), u"", true);
-  EXPECT_EQ(Host.FindClass(u"TThing"), nullptr);
+      FHost.AddClass(vcl::TComponent::StaticClass(), u"TThing", u"TObject", Attributes(Warning::Deprecated), u"", true);
+  EXPECT_EQ(FHost.FindClass(u"TThing"), nullptr);
   EXPECT_NE(named, cls);
   // Members of a registered class pass the same gate.
-  TfsClassVariable* obj = Host.FindClass(u"TObject");
+  TfsClassVariable* obj = FHost.FindClass(u"TObject");
   EXPECT_EQ(obj->AddMethod(u"procedure Old", Zero(), Attributes(Warning::Deprecated)), nullptr);
   EXPECT_EQ(obj->AddProperty(u"Old", u"Integer", Attributes(Warning::Deprecated), nullptr), nullptr);
   EXPECT_EQ(obj->Find(u"Old"), nullptr);

@@ -16,7 +16,7 @@ namespace {
 using scripttest::ScriptFixture;
 using script::TfsScript;
 
-std::string ScriptU8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+std::string ScriptU8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 // ---- compile errors ----
 
@@ -78,44 +78,44 @@ const CompileErrorCase kCompileErrors[] = {
 class CompileErrors : public ScriptFixture, public ::testing::WithParamInterface<CompileErrorCase> {};
 
 TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
-  Prog.Lines()->SetText(vcl::Utf8ToString(GetParam().Source));
-  ASSERT_FALSE(Prog.Compile());
-  EXPECT_EQ(ScriptU8(Prog.ErrorPos()), GetParam().Pos);
-  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), GetParam().Message);
-  EXPECT_EQ(ScriptU8(Prog.ErrorUnit()), "Main");
-  EXPECT_EQ(Prog.Count(), 0) << "the items of a failed program are gone";
-  EXPECT_EQ(Prog.Statement()->Count(), 0);
+  FProg.Lines()->SetText(vcl::Utf8ToString(GetParam().Source));
+  ASSERT_FALSE(FProg.Compile());
+  EXPECT_EQ(ScriptU8(FProg.ErrorPos()), GetParam().Pos);
+  EXPECT_EQ(ScriptU8(FProg.ErrorMsg()), GetParam().Message);
+  EXPECT_EQ(ScriptU8(FProg.ErrorUnit()), "Main");
+  EXPECT_EQ(FProg.Count(), 0) << "the items of a failed program are gone";
+  EXPECT_EQ(FProg.Statement()->Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, DeepNestingIsACompileErrorNotACrash) {
   std::string deep = "var i: Integer;\nbegin i := " + std::string(5000, '(') + "1" + std::string(5000, ')') + " end.";
-  Prog.Lines()->SetText(vcl::Utf8ToString(deep));
-  EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Nesting too deep");
+  FProg.Lines()->SetText(vcl::Utf8ToString(deep));
+  EXPECT_FALSE(FProg.Compile());
+  EXPECT_EQ(ScriptU8(FProg.ErrorMsg()), "Nesting too deep");
   std::string longSum = "var i: Integer;\nbegin i := 1";
   for (int k = 0; k < 5000; ++k) longSum += " + 1";
-  Prog.Lines()->SetText(vcl::Utf8ToString(longSum + " end."));
-  EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Expression too long");
+  FProg.Lines()->SetText(vcl::Utf8ToString(longSum + " end."));
+  EXPECT_FALSE(FProg.Compile());
+  EXPECT_EQ(ScriptU8(FProg.ErrorMsg()), "Expression too long");
   std::string nestedRoutines;
   for (int k = 0; k < 3000; ++k) nestedRoutines += "procedure P" + std::to_string(k) + ";\n";
-  Prog.Lines()->SetText(vcl::Utf8ToString(nestedRoutines));
-  EXPECT_FALSE(Prog.Compile());
-  EXPECT_EQ(ScriptU8(Prog.ErrorMsg()), "Nesting too deep");
+  FProg.Lines()->SetText(vcl::Utf8ToString(nestedRoutines));
+  EXPECT_FALSE(FProg.Compile());
+  EXPECT_EQ(ScriptU8(FProg.ErrorMsg()), "Nesting too deep");
 }
 
 TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) {
-  Prog.Lines()->SetText(u"begin x end.");
-  ASSERT_FALSE(Prog.Compile());
-  Host.OnGetUnit = [](TfsScript*, const vcl::String& name, vcl::String& text) {
-    if (vcl::SameText(name, u"Lib")) text = u"function Twice(i: Integer): Integer; begin Result := i * 2 end; end.";
+  FProg.Lines()->SetText(u"begin x end.");
+  ASSERT_FALSE(FProg.Compile());
+  FHost.OnGetUnit = [](TfsScript*, const vcl::String& AName, vcl::String& AText) {
+    if (vcl::SameText(AName, u"Lib")) AText = u"function Twice(i: Integer): Integer; begin Result := i * 2 end; end.";
   };
   EXPECT_EQ(RunText("uses Lib;\nbegin WriteLn(Twice(21)) end."), "42\n");
-  EXPECT_TRUE(Prog.ErrorMsg().empty());
-  EXPECT_TRUE(Prog.ErrorPos().empty());
+  EXPECT_TRUE(FProg.ErrorMsg().empty());
+  EXPECT_TRUE(FProg.ErrorPos().empty());
 }
 
 // ---- run-time errors ----
@@ -126,8 +126,8 @@ struct ErrorReport {
 
 TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
   std::vector<ErrorReport> reports;
-  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
+  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
+    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
   };
   std::string out = RunText(
       "function Inner(d: Integer): Integer;\n"
@@ -151,8 +151,8 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
 
 TEST_F(ScriptFixture, AnErrorRaisedAgainIsReportedAtTheRaise) {
   std::vector<ErrorReport> reports;
-  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
+  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
+    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
   };
   std::string out = RunText(
       "var z: Integer;\n"
@@ -179,7 +179,7 @@ TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
       "begin A end.");
   ASSERT_EQ(out.rfind("RAISED: deep", 0), 0u) << out;
   try {
-    Prog.Execute();
+    FProg.Execute();
     FAIL() << "no exception";
   } catch (const vcl::Exception& e) {
     std::string m = ScriptU8(e.Message());
@@ -199,8 +199,8 @@ TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
     EXPECT_EQ(lines[1], "B (Main):  C (2:20)");
     EXPECT_EQ(lines[3], "TfsScript.Execute (Main):  A (4:7)");
   }
-  EXPECT_EQ(Context.FrameStackTop(), -1);
-  EXPECT_EQ(Context.CallstackTop(), -1);
+  EXPECT_EQ(FContext.FrameStackTop(), -1);
+  EXPECT_EQ(FContext.CallstackTop(), -1);
 }
 
 class FrameLimit : public ScriptFixture {
@@ -210,16 +210,16 @@ class FrameLimit : public ScriptFixture {
 
 TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
   int errors = 0;
-  Host.OnError = [&](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) { ++errors; };
+  FHost.OnError = [&](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) { ++errors; };
   ASSERT_TRUE(CompileOk("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end."));
   try {
-    Prog.Execute();
+    FProg.Execute();
     FAIL() << "no overflow";
   } catch (const qrl::EScriptingStackOverflow& e) {
     EXPECT_EQ(ScriptU8(e.Message()).rfind("Scripting callstack overflow(max 50)", 0), 0u) << ScriptU8(e.Message());
   }
   EXPECT_EQ(errors, 1);
-  EXPECT_EQ(Context.FrameStackTop(), -1) << "every frame was popped";
+  EXPECT_EQ(FContext.FrameStackTop(), -1) << "every frame was popped";
   // The script runs again afterwards.
   EXPECT_EQ(RunText("function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0 end;\n"
                     "begin WriteLn(F(40)) end."),
@@ -228,7 +228,7 @@ TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
 
 TEST_F(ScriptFixture, DefaultFrameLimitOfAThousandIsReachedWithoutExhaustingTheStack) {
   qrl::TScriptingContext deep(1000);
-  Host.SetScriptingContext(&deep);
+  FHost.SetScriptingContext(&deep);
   EXPECT_EQ(RunText("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end."),
             "RAISED: Scripting callstack overflow(max 1000)");
   EXPECT_EQ(deep.FrameStackTop(), -1);
@@ -237,67 +237,67 @@ TEST_F(ScriptFixture, DefaultFrameLimitOfAThousandIsReachedWithoutExhaustingTheS
 TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin while True do i := i + 1 end."));
   int lines = 0;
-  Prog.OnRunLine = [&](TfsScript* sender, const vcl::String&, const vcl::String&) {
-    if (++lines == 1000) Prog.Terminate();
+  FProg.OnRunLine = [&](TfsScript* ASender, const vcl::String&, const vcl::String&) {
+    if (++lines == 1000) FProg.Terminate();
   };
-  Prog.Execute();
+  FProg.Execute();
   // One line for the loop, then one per pass: the run stopped right after the 1000th line.
-  EXPECT_EQ(Prog.GetVariables(u"i").AsInteger(), 998);
-  EXPECT_FALSE(Prog.IsRunning);
-  EXPECT_FALSE(Prog.Terminated) << "reset for the next run";
+  EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 998);
+  EXPECT_FALSE(FProg.IsRunning);
+  EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
 
 TEST_F(ScriptFixture, TerminateReachesARunningRoutine) {
   ASSERT_TRUE(CompileOk("procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\nbegin Spin; WriteLn('after') end."));
   int lines = 0;
-  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (++lines == 100) Prog.Terminate();
+  FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
+    if (++lines == 100) FProg.Terminate();
   };
-  Out.clear();
-  Prog.Execute();
-  EXPECT_EQ(Out, "");
+  FOut.clear();
+  FProg.Execute();
+  EXPECT_EQ(FOut, "");
 }
 
 TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementAndCanBeCaught) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  try\n    for i := 1 to 10 do WriteLn(i);\n  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."));
   bool requested = false;
-  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (Out == "1\n2\n" && !requested) {
+  FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
+    if (FOut == "1\n2\n" && !requested) {
       requested = true;
-      Prog.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+      FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
     }
   };
-  Out.clear();
-  Prog.Execute();
-  EXPECT_EQ(Out, "1\n2\nstopped: halt\n");
+  FOut.clear();
+  FProg.Execute();
+  EXPECT_EQ(FOut, "1\n2\nstopped: halt\n");
 }
 
 // ---- evaluating and calling from native code ----
 
 TEST_F(ScriptFixture, EvaluateAndModify) {
   ASSERT_TRUE(CompileOk("var Total: Integer; Name: string;\nbegin Total := 5; Name := 'x' end."));
-  Prog.Execute();
-  EXPECT_EQ(Prog.Evaluate(u"Total * 2 + 1").AsInteger(), 11);
-  EXPECT_FALSE(Prog.EvaluteRiseError());
-  EXPECT_EQ(ScriptU8(Prog.Evaluate(u"Name + 'y'").AsString()), "xy");
-  vcl::Variant bad = Prog.Evaluate(u"Total +");
-  EXPECT_TRUE(Prog.EvaluteRiseError());
+  FProg.Execute();
+  EXPECT_EQ(FProg.Evaluate(u"Total * 2 + 1").AsInteger(), 11);
+  EXPECT_FALSE(FProg.EvaluteRiseError());
+  EXPECT_EQ(ScriptU8(FProg.Evaluate(u"Name + 'y'").AsString()), "xy");
+  vcl::Variant bad = FProg.Evaluate(u"Total +");
+  EXPECT_TRUE(FProg.EvaluteRiseError());
   EXPECT_EQ(ScriptU8(bad.AsString()), "Expression expected");
-  EXPECT_EQ(Prog.Modify(u"Total", u"Total + 10").AsInteger(), 15);
-  EXPECT_EQ(Prog.GetVariables(u"total").AsInteger(), 15);
+  EXPECT_EQ(FProg.Modify(u"Total", u"Total + 10").AsInteger(), 15);
+  EXPECT_EQ(FProg.GetVariables(u"total").AsInteger(), 15);
 }
 
 TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
   ASSERT_TRUE(CompileOk("var g: Integer;\nprocedure P(a: Integer);\nvar loc: Integer;\nbegin\n  loc := a * 2;\n  g := loc\nend;\n"
                         "begin g := 1; P(21) end."));
   std::vector<std::string> seen;
-  Prog.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& pos) {
-    if (pos == u"6:3") seen.push_back(ScriptU8(vcl::VarToStr(Prog.Evaluate(u"loc + a + g"))));
+  FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) {
+    if (APos == u"6:3") seen.push_back(ScriptU8(vcl::VarToStr(FProg.Evaluate(u"loc + a + g"))));
   };
-  Prog.Execute();
+  FProg.Execute();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "64") << "loc 42, a 21, g 1";
-  EXPECT_TRUE(Prog.OnRunLine) << "the handler is back after evaluating";
+  EXPECT_TRUE(FProg.OnRunLine) << "the handler is back after evaluating";
 }
 
 TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
@@ -305,36 +305,36 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
       "function Join(a, b: string): string; begin Result := a + '-' + b end;\n"
       "procedure Bump(var n: Integer; by: Integer); begin n := n + by end;\n"
       "begin end."));
-  EXPECT_EQ(ScriptU8(Prog.CallFunction(u"Join", vcl::VarArrayOf({u"a", u"b"})).AsString()), "a-b");
+  EXPECT_EQ(ScriptU8(FProg.CallFunction(u"Join", vcl::VarArrayOf({u"a", u"b"})).AsString()), "a-b");
   vcl::Variant args = vcl::VarArrayOf({1, 41});
-  Prog.CallFunction1(u"Bump", args);
+  FProg.CallFunction1(u"Bump", args);
   EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 42);
-  EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"Nothing", vcl::VarArrayOf({}))));
-  EXPECT_TRUE(vcl::VarIsNull(Prog.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
+  EXPECT_TRUE(vcl::VarIsNull(FProg.CallFunction(u"Nothing", vcl::VarArrayOf({}))));
+  EXPECT_TRUE(vcl::VarIsNull(FProg.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
 }
 
 TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarParametersBack) {
   std::string inner;
-  Host.AddMethod(u"procedure Again(Depth: Integer)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
-                                                         script::TfsMethodHelper* c) {
-    vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"in"), c->Params(0)});
-    Prog.CallFunction1(u"Grow", params);
+  FHost.AddMethod(u"procedure Again(Depth: Integer)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                         script::TfsMethodHelper* AC) {
+    vcl::Variant params = vcl::VarArrayOf({vcl::Variant(u"in"), AC->Params(0)});
+    FProg.CallFunction1(u"Grow", params);
     inner = U8(vcl::VarToStr(vcl::VarArrayGet(params, {0})));
     return vcl::Null();
   });
   ASSERT_TRUE(CompileOk("var t: string;\nprocedure Grow(var s: string; depth: Integer);\nbegin\n"
                         "  if depth > 0 then Again(depth - 1);\n  s := s + IntToStr(depth)\nend;\n"
                         "begin t := 'out'; Grow(t, 1); WriteLn(t) end."));
-  Prog.Execute();
+  FProg.Execute();
   EXPECT_EQ(inner, "in0");
-  EXPECT_EQ(Out, "out1\n") << "the running call keeps its own parameters";
+  EXPECT_EQ(FOut, "out1\n") << "the running call keeps its own parameters";
 }
 
 TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
-  EXPECT_TRUE(vcl::VarIsNull(Prog.GetVariables(u"Fresh")));
-  Prog.SetVariables(u"Fresh", 7);
-  EXPECT_EQ(Prog.GetVariables(u"FRESH").AsInteger(), 7);
-  EXPECT_NE(Prog.FindLocal(u"Fresh"), nullptr);
+  EXPECT_TRUE(vcl::VarIsNull(FProg.GetVariables(u"Fresh")));
+  FProg.SetVariables(u"Fresh", 7);
+  EXPECT_EQ(FProg.GetVariables(u"FRESH").AsInteger(), 7);
+  EXPECT_NE(FProg.FindLocal(u"Fresh"), nullptr);
 }
 
 // ---- items ----
@@ -407,34 +407,34 @@ TEST(ScriptItems, ExecutableLines) {
 
 TEST_F(ScriptFixture, ClearItemsTakesTheCompiledProgramWithTheItems) {
   int owner = 0;
-  Prog.SetAddedBy(&owner);
+  FProg.SetAddedBy(&owner);
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  i := 41;\n  i := i + 1;\n  WriteLn(i)\nend."));
-  Prog.SetAddedBy(nullptr);
-  Prog.AddVariable(u"Kept", u"Integer", 7);
-  Prog.Execute();
-  EXPECT_EQ(Out, "42\n");
-  Prog.ClearItems(&owner);
-  EXPECT_EQ(Prog.Find(u"i"), nullptr);
-  EXPECT_NE(Prog.Find(u"Kept"), nullptr);
-  EXPECT_EQ(Prog.Statement()->Count(), 0);
-  EXPECT_FALSE(Prog.IsExecutableLine(3, u"Main"));
-  Out.clear();
-  Prog.Execute();  // nothing left to run, and nothing freed is touched
-  EXPECT_EQ(Out, "");
+  FProg.SetAddedBy(nullptr);
+  FProg.AddVariable(u"Kept", u"Integer", 7);
+  FProg.Execute();
+  EXPECT_EQ(FOut, "42\n");
+  FProg.ClearItems(&owner);
+  EXPECT_EQ(FProg.Find(u"i"), nullptr);
+  EXPECT_NE(FProg.Find(u"Kept"), nullptr);
+  EXPECT_EQ(FProg.Statement()->Count(), 0);
+  EXPECT_FALSE(FProg.IsExecutableLine(3, u"Main"));
+  FOut.clear();
+  FProg.Execute();  // nothing left to run, and nothing freed is touched
+  EXPECT_EQ(FOut, "");
 }
 
 TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  i := 1;\n\n  WriteLn(i)\nend."));
-  EXPECT_TRUE(Prog.IsExecutableLine(3, u"Main"));
-  EXPECT_FALSE(Prog.IsExecutableLine(4, u"Main"));
-  EXPECT_TRUE(Prog.IsExecutableLine(5, u"Main"));
+  EXPECT_TRUE(FProg.IsExecutableLine(3, u"Main"));
+  EXPECT_FALSE(FProg.IsExecutableLine(4, u"Main"));
+  EXPECT_TRUE(FProg.IsExecutableLine(5, u"Main"));
 }
 
 TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
   std::vector<std::string> seen;
-  Host.OnCallStackChange = [&](TfsScript*, const vcl::String& text) { seen.push_back(ScriptU8(text)); };
+  FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) { seen.push_back(ScriptU8(AText)); };
   ASSERT_TRUE(CompileOk("procedure P;\nbegin\n  WriteLn('x')\nend;\nbegin\n  P\nend."));
-  Prog.Execute();
+  FProg.Execute();
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[0], "P Main\t1:11\r\n");
   EXPECT_EQ(seen[1], "P Main\t3:3\r\n");
@@ -443,13 +443,13 @@ TEST_F(ScriptFixture, CallStackFollowsRoutinesAndTheirCurrentLine) {
 
 TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
   std::vector<ErrorReport> reports;
-  Host.OnError = [&](TfsScript*, const vcl::String& unit, const vcl::String& pos, const vcl::String& msg) {
-    reports.push_back({ScriptU8(unit), ScriptU8(pos), ScriptU8(msg)});
+  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
+    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
   };
   ASSERT_TRUE(CompileOk("procedure P(const s: string);\nbegin\n  if s <> '' then\n    raise EConvertError.Create('bad ' + s)\nend;\n"
                         "begin\n  P('');\n  P('value')\nend."));
   try {
-    Prog.Execute();
+    FProg.Execute();
     FAIL() << "the raise did not reach the host";
   } catch (const vcl::EConvertError& e) {
     EXPECT_EQ(ScriptU8(e.Message()).substr(0, 9), "bad value");

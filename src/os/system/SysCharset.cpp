@@ -12,15 +12,15 @@ namespace {
 const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
 // Runs the converter, growing `out` while it reports a full output; in == nullptr resets.
-CharsetConverter::TStop Run(iconv_t cd, char** in, size_t* inLeft, std::string& out) {
+CharsetConverter::TStop Run(iconv_t ACd, char** AIn, size_t* AInLeft, std::string& AOut) {
   for (;;) {
-    const size_t old = out.size();
-    const size_t room = (inLeft ? *inLeft : 0) * 2 + 32;
-    out.resize(old + room);
-    char* o = out.data() + old;
+    const size_t old = AOut.size();
+    const size_t room = (AInLeft ? *AInLeft : 0) * 2 + 32;
+    AOut.resize(old + room);
+    char* o = AOut.data() + old;
     size_t oLeft = room;
-    const size_t r = ::iconv(cd, in, inLeft, &o, &oLeft);
-    out.resize(old + (room - oLeft));
+    const size_t r = ::iconv(ACd, AIn, AInLeft, &o, &oLeft);
+    AOut.resize(old + (room - oLeft));
     if (r != static_cast<size_t>(-1)) return CharsetConverter::TStop::Done;
     if (errno == E2BIG) continue;
     return errno == EINVAL ? CharsetConverter::TStop::Incomplete : CharsetConverter::TStop::Unconvertible;
@@ -29,8 +29,8 @@ CharsetConverter::TStop Run(iconv_t cd, char** in, size_t* inLeft, std::string& 
 
 }  // namespace
 
-CharsetConverter::CharsetConverter(const char* to, const char* from) noexcept
-    : FHandle(reinterpret_cast<void*>(::iconv_open(to, from))) {}
+CharsetConverter::CharsetConverter(const char* ATo, const char* AFrom) noexcept
+    : FHandle(reinterpret_cast<void*>(::iconv_open(ATo, AFrom))) {}
 
 CharsetConverter::~CharsetConverter() {
   if (IsOpen()) ::iconv_close(reinterpret_cast<iconv_t>(FHandle));
@@ -38,13 +38,13 @@ CharsetConverter::~CharsetConverter() {
 
 bool CharsetConverter::IsOpen() const noexcept { return reinterpret_cast<iconv_t>(FHandle) != kNone; }
 
-CharsetConverter::TStop CharsetConverter::Convert(const char*& in, size_t& inLeft, std::string& out) {
-  char* at = const_cast<char*>(in);
-  const TStop stop = Run(reinterpret_cast<iconv_t>(FHandle), &at, &inLeft, out);
-  in = at;
+CharsetConverter::TStop CharsetConverter::Convert(const char*& AIn, size_t& AInLeft, std::string& AOut) {
+  char* at = const_cast<char*>(AIn);
+  const TStop stop = Run(reinterpret_cast<iconv_t>(FHandle), &at, &AInLeft, AOut);
+  AIn = at;
   return stop;
 }
 
-void CharsetConverter::Reset(std::string& out) { Run(reinterpret_cast<iconv_t>(FHandle), nullptr, nullptr, out); }
+void CharsetConverter::Reset(std::string& AOut) { Run(reinterpret_cast<iconv_t>(FHandle), nullptr, nullptr, AOut); }
 
 }  // namespace os::sys

@@ -23,7 +23,7 @@ class CharsetConverter {
   };
 
   /// A converter from the encoding `from` to `to`; IsOpen tells whether the system knows both.
-  CharsetConverter(const char* to, const char* from) noexcept;
+  CharsetConverter(const char* ATo, const char* AFrom) noexcept;
   ~CharsetConverter();
   CharsetConverter(const CharsetConverter&) = delete;
   CharsetConverter& operator=(const CharsetConverter&) = delete;
@@ -34,10 +34,10 @@ class CharsetConverter {
   /// Converts from `in` (`inLeft` bytes) and appends the result to `out`, until all input is
   /// converted or a stop; `in` and `inLeft` then point past what was converted. Raises only
   /// std::bad_alloc.
-  TStop Convert(const char*& in, size_t& inLeft, std::string& out);
+  TStop Convert(const char*& AIn, size_t& AInLeft, std::string& AOut);
 
   /// Appends to `out` what returns a stateful target encoding to its initial state.
-  void Reset(std::string& out);
+  void Reset(std::string& AOut);
 
  private:
   void* FHandle;

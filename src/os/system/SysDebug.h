@@ -12,8 +12,8 @@ namespace os::sys {
 /// Stores at most `capacity` return addresses of the calling thread's stack, innermost first, in
 /// `frames` and returns their number. Always inlined, so the first address lies in the caller's
 /// own function, exactly as if the caller had walked the stack itself.
-[[gnu::always_inline]] inline int CaptureFrames(void** frames, int capacity) noexcept {
-  return ::backtrace(frames, capacity);
+[[gnu::always_inline]] inline int CaptureFrames(void** AFrames, int ACapacity) noexcept {
+  return ::backtrace(AFrames, ACapacity);
 }
 
 /// True when a debugger (any tracer) is attached to the process.

@@ -8,14 +8,14 @@ namespace os::sys {
 namespace {
 
 // strerror_r comes in two flavours; each overload takes the result of one of them.
-[[maybe_unused]] const char* PickText(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* PickText(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* PickText(int AResult, const char* ABuffer) { return AResult == 0 ? ABuffer : nullptr; }
+[[maybe_unused]] const char* PickText(const char* AResult, const char*) { return AResult; }
 
 }  // namespace
 
-std::string ErrorText(int errorCode) {
+std::string ErrorText(int AErrorCode) {
   char buffer[256] = {};
-  const char* text = PickText(::strerror_r(errorCode, buffer, sizeof buffer), buffer);
+  const char* text = PickText(::strerror_r(AErrorCode, buffer, sizeof buffer), buffer);
   return text != nullptr ? std::string(text) : std::string();
 }
 

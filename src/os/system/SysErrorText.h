@@ -9,6 +9,6 @@ namespace os::sys {
 
 /// The C library's text (UTF-8, the process's message locale) for the errno value `errorCode`;
 /// empty when the library has no text for it. Never raises except std::bad_alloc.
-std::string ErrorText(int errorCode);
+std::string ErrorText(int AErrorCode);
 
 }  // namespace os::sys

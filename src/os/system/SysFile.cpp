@@ -15,56 +15,56 @@ namespace {
 
 static_assert(sizeof(off_t) == 8, "large files need a 64-bit off_t");
 
-void FillStat(const struct stat& st, FileStat& out) {
-  out.Device = static_cast<uint64_t>(st.st_dev);
-  out.Inode = static_cast<uint64_t>(st.st_ino);
-  out.Permissions = static_cast<uint32_t>(st.st_mode & 07777);
-  out.IsDirectory = S_ISDIR(st.st_mode);
-  out.Size = static_cast<int64_t>(st.st_size);
+void FillStat(const struct stat& ASt, FileStat& AOut) {
+  AOut.Device = static_cast<uint64_t>(ASt.st_dev);
+  AOut.Inode = static_cast<uint64_t>(ASt.st_ino);
+  AOut.Permissions = static_cast<uint32_t>(ASt.st_mode & 07777);
+  AOut.IsDirectory = S_ISDIR(ASt.st_mode);
+  AOut.Size = static_cast<int64_t>(ASt.st_size);
 }
 
 }  // namespace
 
-int OpenFile(const char* path, unsigned flags, uint32_t permissions, int& fd) {
+int OpenFile(const char* APath, unsigned AFlags, uint32_t APermissions, int& AFd) {
   int native = O_CLOEXEC;
-  switch (flags & ofReadWrite) {
+  switch (AFlags & ofReadWrite) {
     case ofRead: native |= O_RDONLY; break;
     case ofWrite: native |= O_WRONLY; break;
     case ofReadWrite: native |= O_RDWR; break;
-    default: fd = -1; return EINVAL;
+    default: AFd = -1; return EINVAL;
   }
-  if (flags & ofCreate) native |= O_CREAT;
-  if (flags & ofExclusive) native |= O_EXCL;
-  if (flags & ofAppend) native |= O_APPEND;
+  if (AFlags & ofCreate) native |= O_CREAT;
+  if (AFlags & ofExclusive) native |= O_EXCL;
+  if (AFlags & ofAppend) native |= O_APPEND;
   do {
-    fd = ::open(path, native, static_cast<mode_t>(permissions));
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? errno : 0;
+    AFd = ::open(APath, native, static_cast<mode_t>(APermissions));
+  } while (AFd < 0 && errno == EINTR);
+  return AFd < 0 ? errno : 0;
 }
 
 // Linux has closed the descriptor even when close reports EINTR, so a repeat could close a
 // descriptor another thread has just opened.
-int CloseFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+int CloseFile(int AFd) { return ::close(AFd) == 0 ? 0 : errno; }
 
-int ReadFile(int fd, void* buffer, size_t count, size_t& got) {
-  got = 0;
+int ReadFile(int AFd, void* ABuffer, size_t ACount, size_t& AGot) {
+  AGot = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, count);
+    const ssize_t n = ::read(AFd, ABuffer, ACount);
     if (n >= 0) {
-      got = static_cast<size_t>(n);
+      AGot = static_cast<size_t>(n);
       return 0;
     }
     if (errno != EINTR) return errno;
   }
 }
 
-int WriteFile(int fd, const void* buffer, size_t count, size_t& done) {
-  const auto* p = static_cast<const char*>(buffer);
-  done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, p + done, count - done);
+int WriteFile(int AFd, const void* ABuffer, size_t ACount, size_t& ADone) {
+  const auto* p = static_cast<const char*>(ABuffer);
+  ADone = 0;
+  while (ADone < ACount) {
+    const ssize_t n = ::write(AFd, p + ADone, ACount - ADone);
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      ADone += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -74,66 +74,66 @@ int WriteFile(int fd, const void* buffer, size_t count, size_t& done) {
   return 0;
 }
 
-int SeekFile(int fd, int64_t offset, TSeekFrom from, int64_t& position) {
+int SeekFile(int AFd, int64_t AOffset, TSeekFrom AFrom, int64_t& APosition) {
   int whence = SEEK_SET;
-  switch (from) {
+  switch (AFrom) {
     case TSeekFrom::Begin: whence = SEEK_SET; break;
     case TSeekFrom::Current: whence = SEEK_CUR; break;
     case TSeekFrom::End: whence = SEEK_END; break;
   }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
-  position = static_cast<int64_t>(at);
+  const off_t at = ::lseek(AFd, static_cast<off_t>(AOffset), whence);
+  APosition = static_cast<int64_t>(at);
   return at < 0 ? errno : 0;
 }
 
-int TruncateFile(int fd, int64_t size) {
+int TruncateFile(int AFd, int64_t ASize) {
   int rc;
   do {
-    rc = ::ftruncate(fd, static_cast<off_t>(size));
+    rc = ::ftruncate(AFd, static_cast<off_t>(ASize));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
-int SyncFile(int fd) {
+int SyncFile(int AFd) {
   int rc;
   do {
-    rc = ::fsync(fd);
+    rc = ::fsync(AFd);
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
-int SetFilePermissions(int fd, uint32_t permissions) {
-  return ::fchmod(fd, static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+int SetFilePermissions(int AFd, uint32_t APermissions) {
+  return ::fchmod(AFd, static_cast<mode_t>(APermissions & 07777)) == 0 ? 0 : errno;
 }
 
-int TryLockFile(int fd, TFileLock kind) {
-  const int operation = (kind == TFileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+int TryLockFile(int AFd, TFileLock AKind) {
+  const int operation = (AKind == TFileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   int rc;
   do {
-    rc = ::flock(fd, operation);
+    rc = ::flock(AFd, operation);
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
-int StatPath(const char* path, FileStat& stat) {
+int StatPath(const char* APath, FileStat& AStat) {
   struct stat st {};
-  if (::stat(path, &st) != 0) return errno;
-  FillStat(st, stat);
+  if (::stat(APath, &st) != 0) return errno;
+  FillStat(st, AStat);
   return 0;
 }
 
-int StatFile(int fd, FileStat& stat) {
+int StatFile(int AFd, FileStat& AStat) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  FillStat(st, stat);
+  if (::fstat(AFd, &st) != 0) return errno;
+  FillStat(st, AStat);
   return 0;
 }
 
-int DeleteFile(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
+int DeleteFile(const char* APath) { return ::unlink(APath) == 0 ? 0 : errno; }
 
-int RenameFile(const char* from, const char* to) { return ::rename(from, to) == 0 ? 0 : errno; }
+int RenameFile(const char* AFrom, const char* ATo) { return ::rename(AFrom, ATo) == 0 ? 0 : errno; }
 
-bool IsWritable(const char* path) { return ::access(path, W_OK) == 0; }
+bool IsWritable(const char* APath) { return ::access(APath, W_OK) == 0; }
 
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);

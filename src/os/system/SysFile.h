@@ -46,49 +46,49 @@ struct FileStat {
 
 /// Opens (or creates) `path` with `flags`; `permissions` (such as 0666, less the process's mask)
 /// apply to a file made by ofCreate. The descriptor goes to `fd` (-1 on failure).
-int OpenFile(const char* path, unsigned flags, uint32_t permissions, int& fd);
+int OpenFile(const char* APath, unsigned AFlags, uint32_t APermissions, int& AFd);
 
 /// Closes `fd`, never repeated: the descriptor is gone even when the close reports a failure.
-int CloseFile(int fd);
+int CloseFile(int AFd);
 
 /// Reads at most `count` bytes into `buffer`; `got` is the number read, 0 at the end of the file.
-int ReadFile(int fd, void* buffer, size_t count, size_t& got);
+int ReadFile(int AFd, void* ABuffer, size_t ACount, size_t& AGot);
 
 /// Writes all `count` bytes of `buffer`, going on after partial writes; `done` is the number
 /// written. A write that takes nothing ends the loop with EIO.
-int WriteFile(int fd, const void* buffer, size_t count, size_t& done);
+int WriteFile(int AFd, const void* ABuffer, size_t ACount, size_t& ADone);
 
 /// Moves the position of `fd` to `offset` counted from `from`; `position` is the new position
 /// (-1 on failure).
-int SeekFile(int fd, int64_t offset, TSeekFrom from, int64_t& position);
+int SeekFile(int AFd, int64_t AOffset, TSeekFrom AFrom, int64_t& APosition);
 
 /// Sets the size of the open file `fd` to `size` bytes, cutting or extending it with zeros.
-int TruncateFile(int fd, int64_t size);
+int TruncateFile(int AFd, int64_t ASize);
 
 /// Writes what the system holds of `fd` in its caches to the device.
-int SyncFile(int fd);
+int SyncFile(int AFd);
 
 /// Sets the permission bits (07777) of the open file `fd`.
-int SetFilePermissions(int fd, uint32_t permissions);
+int SetFilePermissions(int AFd, uint32_t APermissions);
 
 /// Takes an advisory lock of `kind` on the open file `fd` without waiting: EWOULDBLOCK when
 /// another open of the file holds a lock that conflicts.
-int TryLockFile(int fd, TFileLock kind);
+int TryLockFile(int AFd, TFileLock AKind);
 
 /// The facts of `path` (links are followed) in `stat`.
-int StatPath(const char* path, FileStat& stat);
+int StatPath(const char* APath, FileStat& AStat);
 
 /// The facts of the open file `fd` in `stat`.
-int StatFile(int fd, FileStat& stat);
+int StatFile(int AFd, FileStat& AStat);
 
 /// Deletes the file (or link) `path`.
-int DeleteFile(const char* path);
+int DeleteFile(const char* APath);
 
 /// Renames `from` to `to`, replacing an existing file `to` in one step.
-int RenameFile(const char* from, const char* to);
+int RenameFile(const char* AFrom, const char* ATo);
 
 /// True when the process may write to `path` (a file, or a folder: create entries in it).
-bool IsWritable(const char* path);
+bool IsWritable(const char* APath);
 
 /// The current folder; empty when it cannot be read (for example when it has been removed).
 std::string CurrentDirectory();

@@ -5,38 +5,38 @@
 
 namespace os::sys {
 
-void* OpenLibrary(const char* name) noexcept {
+void* OpenLibrary(const char* AName) noexcept {
   ::dlerror();
-  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  return ::dlopen(AName, RTLD_NOW | RTLD_LOCAL);
 }
 
-void* LibrarySymbol(void* library, const char* name) noexcept {
+void* LibrarySymbol(void* ALibrary, const char* AName) noexcept {
   ::dlerror();
-  return ::dlsym(library, name);
+  return ::dlsym(ALibrary, AName);
 }
 
-bool CloseLibrary(void* library) noexcept {
+bool CloseLibrary(void* ALibrary) noexcept {
   ::dlerror();
-  return ::dlclose(library) == 0;
+  return ::dlclose(ALibrary) == 0;
 }
 
-void* NextSymbol(const char* name) noexcept { return ::dlsym(RTLD_NEXT, name); }
+void* NextSymbol(const char* AName) noexcept { return ::dlsym(RTLD_NEXT, AName); }
 
-void* GlobalSymbol(const char* name) noexcept { return ::dlsym(RTLD_DEFAULT, name); }
+void* GlobalSymbol(const char* AName) noexcept { return ::dlsym(RTLD_DEFAULT, AName); }
 
 std::string LoaderError() {
   const char* text = ::dlerror();
   return text != nullptr ? std::string(text) : std::string();
 }
 
-bool DescribeAddress(const void* address, AddressInfo& info) noexcept {
+bool DescribeAddress(const void* AAddress, AddressInfo& AInfo) noexcept {
   Dl_info found{};
-  info = AddressInfo();
-  if (::dladdr(address, &found) == 0) return false;
-  info.FileName = found.dli_fname;
-  info.FileBase = found.dli_fbase;
-  info.SymbolName = found.dli_sname;
-  info.SymbolAddress = found.dli_saddr;
+  AInfo = AddressInfo();
+  if (::dladdr(AAddress, &found) == 0) return false;
+  AInfo.FileName = found.dli_fname;
+  AInfo.FileBase = found.dli_fbase;
+  AInfo.SymbolName = found.dli_sname;
+  AInfo.SymbolAddress = found.dli_saddr;
   return true;
 }
 

@@ -14,22 +14,22 @@ namespace os::sys {
 /// Loads the library `name` (a bare name is searched the system's usual way, a name with "/" is a
 /// path) with its symbols bound at once and kept local to it; null on failure. Loading a loaded
 /// library returns it again, counted.
-void* OpenLibrary(const char* name) noexcept;
+void* OpenLibrary(const char* AName) noexcept;
 
 /// The address of the symbol `name` in `library`; null when it is missing.
-void* LibrarySymbol(void* library, const char* name) noexcept;
+void* LibrarySymbol(void* ALibrary, const char* AName) noexcept;
 
 /// Releases one load of `library`; False when the loader fails.
-bool CloseLibrary(void* library) noexcept;
+bool CloseLibrary(void* ALibrary) noexcept;
 
 /// The definition of `name` that follows the calling program or library in the loader's search
 /// order (for an entry that wraps the same entry of another library); null when there is none.
 /// The seam is linked statically, so the calling object is the program or library that holds the
 /// caller.
-void* NextSymbol(const char* name) noexcept;
+void* NextSymbol(const char* AName) noexcept;
 
 /// The first definition of `name` in the loader's global search order; null when there is none.
-void* GlobalSymbol(const char* name) noexcept;
+void* GlobalSymbol(const char* AName) noexcept;
 
 /// The loader's text for the calling thread's last failure of this unit's operations, cleared by
 /// the reading; empty when there is none.
@@ -46,6 +46,6 @@ struct AddressInfo {
 
 /// Fills `info` for `address`; False when no loaded object holds it. The texts live as long as
 /// the object stays loaded.
-bool DescribeAddress(const void* address, AddressInfo& info) noexcept;
+bool DescribeAddress(const void* AAddress, AddressInfo& AInfo) noexcept;
 
 }  // namespace os::sys

@@ -11,6 +11,6 @@ namespace os::sys {
 
 /// Asks for huge pages for the memory [`start`, `start` + `size`), which must start on a page
 /// boundary. Only a hint: nothing changes where the system offers no huge pages.
-inline void AdviseHugePages(void* start, size_t size) noexcept { ::madvise(start, size, MADV_HUGEPAGE); }
+inline void AdviseHugePages(void* AStart, size_t ASize) noexcept { ::madvise(AStart, ASize, MADV_HUGEPAGE); }
 
 }  // namespace os::sys

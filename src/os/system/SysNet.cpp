@@ -8,12 +8,12 @@
 
 namespace os::sys {
 
-std::string ResolveIPv4(const char* name) {
+std::string ResolveIPv4(const char* AName) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return std::string();
+  if (::getaddrinfo(AName, nullptr, &hints, &found) != 0 || found == nullptr) return std::string();
   char text[INET_ADDRSTRLEN] = {};
   const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
   const bool ok = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;

@@ -19,25 +19,25 @@ std::mutex& EnvironmentLock() {
 }
 }  // namespace
 
-bool EnvironmentValue(const char* name, std::string& value) {
+bool EnvironmentValue(const char* AName, std::string& AValue) {
   std::lock_guard<std::mutex> guard(EnvironmentLock());
-  const char* v = ::getenv(name);
+  const char* v = ::getenv(AName);
   if (v == nullptr) {
-    value.clear();
+    AValue.clear();
     return false;
   }
-  value = v;
+  AValue = v;
   return true;
 }
 
-bool SetEnvironmentValue(const char* name, const char* value) {
+bool SetEnvironmentValue(const char* AName, const char* AValue) {
   std::lock_guard<std::mutex> guard(EnvironmentLock());
-  return ::setenv(name, value, 1) == 0;
+  return ::setenv(AName, AValue, 1) == 0;
 }
 
-bool UnsetEnvironmentValue(const char* name) {
+bool UnsetEnvironmentValue(const char* AName) {
   std::lock_guard<std::mutex> guard(EnvironmentLock());
-  return ::unsetenv(name) == 0;
+  return ::unsetenv(AName) == 0;
 }
 
 std::vector<std::string> EnvironmentBlock() {
@@ -49,11 +49,11 @@ std::vector<std::string> EnvironmentBlock() {
 
 uint32_t ProcessId() noexcept { return static_cast<uint32_t>(::getpid()); }
 
-int FillRandom(void* buffer, size_t count) noexcept {
-  auto* bytes = static_cast<unsigned char*>(buffer);
+int FillRandom(void* ABuffer, size_t ACount) noexcept {
+  auto* bytes = static_cast<unsigned char*>(ABuffer);
   size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
+  while (got < ACount) {
+    const ssize_t n = ::getrandom(bytes + got, ACount - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -63,16 +63,16 @@ int FillRandom(void* buffer, size_t count) noexcept {
   return 0;
 }
 
-void WriteStandardError(const char* text, size_t count) noexcept {
-  while (count > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, text, count);
+void WriteStandardError(const char* AText, size_t ACount) noexcept {
+  while (ACount > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, AText, ACount);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    text += n;
-    count -= static_cast<size_t>(n);
+    AText += n;
+    ACount -= static_cast<size_t>(n);
   }
 }
 
-void ExitProcessNow(int exitCode) noexcept { ::_exit(exitCode); }
+void ExitProcessNow(int AExitCode) noexcept { ::_exit(AExitCode); }
 
 }  // namespace os::sys

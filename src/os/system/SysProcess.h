@@ -16,24 +16,24 @@ uint32_t ProcessId() noexcept;
 /// these functions never see the environment half-changed. Names are matched exactly.
 /// True when the variable `name` is set (its value may be empty), its value stored in `value`;
 /// False, with `value` cleared, when it is not set.
-bool EnvironmentValue(const char* name, std::string& value);
+bool EnvironmentValue(const char* AName, std::string& AValue);
 /// Sets `name` to `value`, replacing an earlier value; False when the system refuses.
-bool SetEnvironmentValue(const char* name, const char* value);
+bool SetEnvironmentValue(const char* AName, const char* AValue);
 /// Removes `name`; False when the system refuses.
-bool UnsetEnvironmentValue(const char* name);
+bool UnsetEnvironmentValue(const char* AName);
 /// Every variable as "NAME=VALUE", in the order the process holds them.
 std::vector<std::string> EnvironmentBlock();
 
 /// Fills `buffer` with `count` bytes from the system's random source (suitable for keys and
 /// identifiers); waits until the source is ready. Returns the errno value of a failure, 0 on
 /// success.
-int FillRandom(void* buffer, size_t count) noexcept;
+int FillRandom(void* ABuffer, size_t ACount) noexcept;
 
 /// Writes `count` bytes to the standard error stream with no buffering, formatting or
 /// allocation (safe while the process is failing); a failure is ignored.
-void WriteStandardError(const char* text, size_t count) noexcept;
+void WriteStandardError(const char* AText, size_t ACount) noexcept;
 
 /// Ends the process at once with `exitCode`: no exit handlers, no destructors, no flushing.
-[[noreturn]] void ExitProcessNow(int exitCode) noexcept;
+[[noreturn]] void ExitProcessNow(int AExitCode) noexcept;
 
 }  // namespace os::sys

@@ -22,34 +22,34 @@ constexpr size_t kTempDigits = 20;  // 16 hexadecimal digits of the random numbe
 constexpr char kTempSuffix[] = ".tmp";
 
 // The folder of `path` with a trailing "/" ("./" for a bare name), and its last component in `name`.
-std::string FolderOf(const std::string& path, std::string* name = nullptr) {
-  std::string n = path;
+std::string FolderOf(const std::string& APath, std::string* AName = nullptr) {
+  std::string n = APath;
   while (n.size() > 1 && n.back() == '/') n.pop_back();
   const size_t slash = n.rfind('/');
   std::string folder = slash == std::string::npos ? std::string(".") : n.substr(0, slash);
   if (slash != std::string::npos) n.erase(0, slash + 1);
   if (folder.empty() || folder.back() != '/') folder += '/';
-  if (name) *name = std::move(n);
+  if (AName) *AName = std::move(n);
   return folder;
 }
 
 // The same file: the descriptor's and the name's device and inode agree.
-bool NamesFile(int fd, const std::string& path) {
+bool NamesFile(int AFd, const std::string& APath) {
   struct stat held{}, named{};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+  return ::fstat(AFd, &held) == 0 && ::lstat(APath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
 
-int LockExclusiveNow(int fd) {
+int LockExclusiveNow(int AFd) {
   int rc;
   do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    rc = ::flock(AFd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
 // A fresh hidden name beside `path`: "<folder>/.<name>.<random><counter>.tmp".
-std::string TempNameBeside(const std::string& path) {
+std::string TempNameBeside(const std::string& APath) {
   static std::atomic<uint32_t> counter{0};
   uint64_t random = 0;
   if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
@@ -59,7 +59,7 @@ std::string TempNameBeside(const std::string& path) {
   std::snprintf(suffix, sizeof suffix, ".%016llx%04x%s", static_cast<unsigned long long>(random),
                 static_cast<unsigned>(counter.fetch_add(1) & 0xFFFF), kTempSuffix);
   std::string name;
-  const std::string folder = FolderOf(path, &name);
+  const std::string folder = FolderOf(APath, &name);
   return folder + "." + name + suffix;
 }
 
@@ -164,9 +164,9 @@ int TReplacingFile::Install(bool Replace) {
   return err;
 }
 
-int RemoveFileIfUnlocked(const std::string& path, bool& removed) {
-  removed = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int RemoveFileIfUnlocked(const std::string& APath, bool& ARemoved) {
+  ARemoved = false;
+  const int fd = ::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? 0 : errno;  // a link: not a file of ours
   int err = 0;
   struct stat held{};
@@ -176,8 +176,8 @@ int RemoveFileIfUnlocked(const std::string& path, bool& removed) {
     err = LockExclusiveNow(fd);
     if (err == EWOULDBLOCK) {
       err = 0;  // held by a live writer
-    } else if (err == 0 && NamesFile(fd, path)) {
-      if (::unlink(path.c_str()) == 0) removed = true;
+    } else if (err == 0 && NamesFile(fd, APath)) {
+      if (::unlink(APath.c_str()) == 0) ARemoved = true;
       else err = errno;
     }
   }

@@ -70,7 +70,7 @@ class TReplacingFile {
 /// (a symbolic link is not followed) and locked exclusively without waiting, and unlinked only
 /// while the name still names the locked file. `removed` tells whether it was. Returns 0 (also
 /// when it was held, is a link or is no regular file) or the errno value of the failure.
-int RemoveFileIfUnlocked(const std::string& path, bool& removed);
+int RemoveFileIfUnlocked(const std::string& APath, bool& ARemoved);
 
 /// Renames `From` to `To` only when no file is named `To`, atomically where the file system allows
 /// (RENAME_NOREPLACE, else a hard link and an unlink; folders by a plain rename after a check).

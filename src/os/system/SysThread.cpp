@@ -10,14 +10,14 @@ namespace os::sys {
 
 uint32_t CurrentThreadId() noexcept { return static_cast<uint32_t>(::gettid()); }
 
-int SetCurrentThreadName(const char* name) noexcept {
+int SetCurrentThreadName(const char* AName) noexcept {
   char shortName[16] = {};
-  std::memcpy(shortName, name, std::min<size_t>(std::strlen(name), sizeof shortName - 1));
+  std::memcpy(shortName, AName, std::min<size_t>(std::strlen(AName), sizeof shortName - 1));
   return ::pthread_setname_np(::pthread_self(), shortName);
 }
 
-int CurrentThreadStackTop(const void*& top) noexcept {
-  top = nullptr;
+int CurrentThreadStackTop(const void*& ATop) noexcept {
+  ATop = nullptr;
   pthread_attr_t attr;
   int rc = ::pthread_getattr_np(::pthread_self(), &attr);
   if (rc != 0) return rc;
@@ -26,10 +26,10 @@ int CurrentThreadStackTop(const void*& top) noexcept {
   rc = ::pthread_attr_getstack(&attr, &base, &size);
   ::pthread_attr_destroy(&attr);
   if (rc != 0) return rc;
-  top = static_cast<const char*>(base) + size;
+  ATop = static_cast<const char*>(base) + size;
   return 0;
 }
 
-void ExitCurrentThread(void* result) { ::pthread_exit(result); }
+void ExitCurrentThread(void* AResult) { ::pthread_exit(AResult); }
 
 }  // namespace os::sys

@@ -18,19 +18,19 @@ using TThreadKey = pthread_key_t;
 
 /// Makes a key; `destroy` (may be null) is called with a thread's value, when not null, as that
 /// thread ends. False when the system has no key left.
-inline bool CreateThreadKey(TThreadKey& key, void (*destroy)(void*)) noexcept {
-  return ::pthread_key_create(&key, destroy) == 0;
+inline bool CreateThreadKey(TThreadKey& AKey, void (*ADestroy)(void*)) noexcept {
+  return ::pthread_key_create(&AKey, ADestroy) == 0;
 }
 
 /// Deletes the key; the values of threads are not destroyed.
-inline void DeleteThreadKey(TThreadKey key) noexcept { ::pthread_key_delete(key); }
+inline void DeleteThreadKey(TThreadKey AKey) noexcept { ::pthread_key_delete(AKey); }
 
 /// The calling thread's value under `key`, null when it has none.
-inline void* GetThreadValue(TThreadKey key) noexcept { return ::pthread_getspecific(key); }
+inline void* GetThreadValue(TThreadKey AKey) noexcept { return ::pthread_getspecific(AKey); }
 
 /// Sets the calling thread's value under `key`; False when the system cannot store it.
-inline bool SetThreadValue(TThreadKey key, const void* value) noexcept {
-  return ::pthread_setspecific(key, value) == 0;
+inline bool SetThreadValue(TThreadKey AKey, const void* AValue) noexcept {
+  return ::pthread_setspecific(AKey, AValue) == 0;
 }
 
 /// The calling thread's system-wide identifier (the kernel's thread id).
@@ -41,13 +41,13 @@ inline uintptr_t CurrentThreadHandle() noexcept { return static_cast<uintptr_t>(
 
 /// Names the calling thread for debuggers and the process list; the system keeps the first 15
 /// bytes. Returns the errno value of a failure, 0 on success.
-int SetCurrentThreadName(const char* name) noexcept;
+int SetCurrentThreadName(const char* AName) noexcept;
 
 /// The upper end (the highest address, where the stack starts) of the calling thread's stack in
 /// `top`. Returns the errno value of a failure, 0 on success.
-int CurrentThreadStackTop(const void*& top) noexcept;
+int CurrentThreadStackTop(const void*& ATop) noexcept;
 
 /// Ends the calling thread with `result` as its exit value; the thread's keys are cleaned up.
-[[noreturn]] void ExitCurrentThread(void* result);
+[[noreturn]] void ExitCurrentThread(void* AResult);
 
 }  // namespace os::sys

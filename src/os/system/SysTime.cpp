@@ -14,19 +14,19 @@ UnixTime RealTimeNow() noexcept {
   return now;
 }
 
-bool ToLocalTime(int64_t seconds, LocalTime& local) noexcept {
-  local = LocalTime();
-  const time_t t = static_cast<time_t>(seconds);
+bool ToLocalTime(int64_t ASeconds, LocalTime& ALocal) noexcept {
+  ALocal = LocalTime();
+  const time_t t = static_cast<time_t>(ASeconds);
   tm parts{};
   if (::localtime_r(&t, &parts) == nullptr) return false;
-  local.Year = parts.tm_year + 1900;
-  local.Month = parts.tm_mon + 1;
-  local.Day = parts.tm_mday;
-  local.Hour = parts.tm_hour;
-  local.Minute = parts.tm_min;
-  local.Second = parts.tm_sec;
-  local.UtcOffsetSeconds = static_cast<int32_t>(parts.tm_gmtoff);
-  local.IsDaylightTime = parts.tm_isdst > 0;
+  ALocal.Year = parts.tm_year + 1900;
+  ALocal.Month = parts.tm_mon + 1;
+  ALocal.Day = parts.tm_mday;
+  ALocal.Hour = parts.tm_hour;
+  ALocal.Minute = parts.tm_min;
+  ALocal.Second = parts.tm_sec;
+  ALocal.UtcOffsetSeconds = static_cast<int32_t>(parts.tm_gmtoff);
+  ALocal.IsDaylightTime = parts.tm_isdst > 0;
   return true;
 }
 

@@ -32,6 +32,6 @@ UnixTime RealTimeNow() noexcept;
 
 /// `seconds` after 1970-01-01 UTC seen in the local time zone; False, with `local` reset, when
 /// the moment lies outside what the system can take apart.
-bool ToLocalTime(int64_t seconds, LocalTime& local) noexcept;
+bool ToLocalTime(int64_t ASeconds, LocalTime& ALocal) noexcept;
 
 }  // namespace os::sys

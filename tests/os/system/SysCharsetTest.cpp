@@ -11,8 +11,8 @@ namespace {
 using os::sys::CharsetConverter;
 using TStop = CharsetConverter::TStop;
 
-std::string Utf16(const std::u16string& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+std::string Utf16(const std::u16string& AText) {
+  return std::string(reinterpret_cast<const char*>(AText.data()), AText.size() * 2);
 }
 
 TEST(SysCharset, ConvertsBetweenEncodings) {

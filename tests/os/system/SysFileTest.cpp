@@ -18,10 +18,10 @@ namespace {
 
 using namespace os::sys;
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const std::string& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string ReadText(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -29,8 +29,8 @@ std::string ReadText(const std::string& path) {
 struct OpenFd {
   int Fd = -1;
   int Error = 0;
-  OpenFd(const std::string& path, unsigned flags, uint32_t permissions = 0666) {
-    Error = OpenFile(path.c_str(), flags, permissions, Fd);
+  OpenFd(const std::string& APath, unsigned AFlags, uint32_t APermissions = 0666) {
+    Error = OpenFile(APath.c_str(), AFlags, APermissions, Fd);
   }
   ~OpenFd() {
     if (Fd >= 0) CloseFile(Fd);

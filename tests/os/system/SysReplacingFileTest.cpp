@@ -15,15 +15,15 @@ namespace {
 
 class ReplacingFile : public ::testing::Test {
  protected:
-  std::string Native(const std::string& name) const { return FFolder.Native(name); }
-  std::string Read(const std::string& name) const { return FFolder.Read(name); }
-  void Put(const std::string& name, const std::string& text) const { FFolder.Put(name, text); }
+  std::string Native(const std::string& AName) const { return FFolder.Native(AName); }
+  std::string Read(const std::string& AName) const { return FFolder.Read(AName); }
+  void Put(const std::string& AName, const std::string& AText) const { FFolder.Put(AName, AText); }
   size_t EntryCount() const { return FFolder.EntryCount(); }
 
   systest::TestFolder FFolder;
   std::filesystem::path FDir{FFolder.Path()};
-  static void Write(const os::sys::TReplacingFile& file, const std::string& text) {
-    ASSERT_EQ(::write(file.Handle(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  static void Write(const os::sys::TReplacingFile& AFile, const std::string& AText) {
+    ASSERT_EQ(::write(AFile.Handle(), AText.data(), AText.size()), static_cast<ssize_t>(AText.size()));
   }
 };
 

@@ -19,9 +19,9 @@ using namespace os::sys;
 std::atomic<int> gDestroyed{0};
 std::atomic<intptr_t> gDestroyedValue{0};
 
-void CountDestroy(void* value) {
+void CountDestroy(void* AValue) {
   gDestroyed.fetch_add(1);
-  gDestroyedValue.store(reinterpret_cast<intptr_t>(value));
+  gDestroyedValue.store(reinterpret_cast<intptr_t>(AValue));
 }
 
 TEST(SysThread, EachThreadHasItsOwnValueDestroyedAsItEnds) {

@@ -16,9 +16,9 @@ using namespace os::sys;
 // Runs under the given TZ and restores the previous one.
 class ScopedTz {
  public:
-  explicit ScopedTz(const char* tz) {
+  explicit ScopedTz(const char* ATz) {
     if (const char* old = ::getenv("TZ")) FOld = old;
-    ::setenv("TZ", tz, 1);
+    ::setenv("TZ", ATz, 1);
     ::tzset();
   }
   ~ScopedTz() {
@@ -36,7 +36,7 @@ TEST(SysTime, RealTimeNowIsTheSystemsClock) {
   ::clock_gettime(CLOCK_REALTIME, &before);
   const UnixTime now = RealTimeNow();
   ::clock_gettime(CLOCK_REALTIME, &after);
-  const auto ns = [](int64_t s, int64_t n) { return s * 1000000000 + n; };
+  const auto ns = [](int64_t AS, int64_t AN) { return AS * 1000000000 + AN; };
   EXPECT_LE(ns(before.tv_sec, before.tv_nsec), ns(now.Seconds, now.Nanoseconds));
   EXPECT_LE(ns(now.Seconds, now.Nanoseconds), ns(after.tv_sec, after.tv_nsec));
   EXPECT_GE(now.Nanoseconds, 0);

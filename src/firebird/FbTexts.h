@@ -1,0 +1,28 @@
+// The messages the Firebird backend shows the user, in one table: what its commands, connections
+// and sessions raise. Texts only; the code that raises them fills the %s and %d placeholders
+// (vcl::Format).
+//
+//   throw core::QvError(fbdb::SNoTransaction);
+#pragma once
+
+namespace fbdb {
+
+/// A parameter of an SQL command has no value: the parameter's name.
+inline constexpr const char16_t* SMissingParam = u"Chybí hodnota parametru %s příkazu SQL";
+/// A column was read while the command has no current row.
+inline constexpr const char16_t* SNotOpened = u"Příkaz SQL nemá žádný aktuální řádek";
+/// A column of a type the backend cannot read: the column's name and the engine's type number.
+inline constexpr const char16_t* SUnsupportedType = u"Nepodporovaný typ sloupce %s (%d)";
+/// A text parameter longer than its column: the parameter's name.
+inline constexpr const char16_t* STextTooLong = u"Hodnota parametru %s je příliš dlouhá";
+/// A session was asked for a connection it does not know: the connection's name.
+inline constexpr const char16_t* SUnknownConnection = u"Neznámé připojení k databázi %s";
+/// A transaction was started while one runs.
+inline constexpr const char16_t* STransactionActive = u"Transakce již probíhá";
+/// A transaction was committed or rolled back while none runs.
+inline constexpr const char16_t* SNoTransaction = u"Žádná transakce neprobíhá";
+/// The database file went away under an open transaction: the file's path.
+inline constexpr const char16_t* SDatabaseFileGone =
+    u"Soubor databáze \"%s\" byl smazán nebo nahrazen; změny transakce nelze uložit.";
+
+}  // namespace fbdb
