@@ -137,9 +137,9 @@ struct IQvDynamicSQL : vcl::IInterface {
 /// Hands out the dynamic SQL of a dataset factory (Sender is nullptr when the factory asks).
 using TQvOnGetDynamicSQLEvent = std::function<vcl::IPtr<IQvDynamicSQL>(vcl::TObject* Sender)>;
 /// Lets a handler change an SQL fragment (the WHERE part) an engine made.
-using TQvCreateSQLFragmentEvet = std::function<void(vcl::String& aSQLFragment)>;
+using TQvCreateSQLFragmentEvet = std::function<void(vcl::String& ASQLFragment)>;
 /// Lets a handler change the ORDER BY part an engine made.
-using TQvCreateSQLOrderByEvet = std::function<void(vcl::String& aSQLFragment)>;
+using TQvCreateSQLOrderByEvet = std::function<void(vcl::String& ASQLFragment)>;
 /// Answers the caption a condition link shows.
 using TQvConditionLinkGetCaptionEvent = std::function<vcl::String(const vcl::IPtr<IQvConditionLink>& AConditionLink)>;
 
