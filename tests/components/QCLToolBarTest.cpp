@@ -172,7 +172,9 @@ TEST_F(ToolBarStyleHookTest, ThePlatformStyleAttachesTheHookAndItPaintsTheButton
   const vcl::TColorRef top = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, 0});
   const vcl::TColorRef bottom = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, Bar->Height() - 1});
   const vcl::TColor from = vcl::StyleServices()->GetStyleColor(vcl::scToolBarGradientBase);
-  if (from != vcl::clNone) EXPECT_EQ(top, static_cast<vcl::TColorRef>(vcl::ColorToRGB(from)));
+  if (from != vcl::clNone) {
+    EXPECT_EQ(top, static_cast<vcl::TColorRef>(vcl::ColorToRGB(from)));
+  }
   EXPECT_NE(top, bottom);
 }
 
