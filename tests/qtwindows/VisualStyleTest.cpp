@@ -430,6 +430,7 @@ TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
   mouse(QEvent::MouseButtonPress, centre(thumb), Qt::LeftButton);
   mouse(QEvent::MouseMove, top, Qt::LeftButton);
   EXPECT_EQ(hook->ListThumbLook(), Look::lblPressed);
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
   EXPECT_EQ(face(thumb), pressed) << "the pressed thumb's face";
   mouse(QEvent::MouseButtonRelease, top, Qt::NoButton);
   EXPECT_EQ(box->TopIndex(), 0) << "the first page shown";
