@@ -391,15 +391,17 @@ TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
   EXPECT_EQ(hook->ListDownLook(), Look::lblPressed);
   EXPECT_EQ(face(down), pressed) << "the pressed down arrow's face";
   while (held.elapsed() < 250) Settle();
-  if (held.elapsed() < 300) EXPECT_EQ(box->TopIndex(), 1) << "no repetition before 300 ms";
+  if (held.elapsed() < 300) {
+    EXPECT_EQ(box->TopIndex(), 1) << "no repetition before 300 ms";
+  }
   pumpFor(700);
-  const Integer reached = box->TopIndex();
+  const vcl::Integer reached = box->TopIndex();
   EXPECT_GE(reached, 4) << "repeated every 50 ms after the start";
   EXPECT_EQ(hook->ListTimerCode(), 6);
   // The mouse leaves the held arrow: the arrow looks normal and the repetition stops.
   mouse(QEvent::MouseMove, QPoint(20, 20), Qt::LeftButton);
   EXPECT_EQ(hook->ListDownLook(), Look::lblNormal);
-  const Integer stopped = box->TopIndex();
+  const vcl::Integer stopped = box->TopIndex();
   pumpFor(200);
   EXPECT_EQ(box->TopIndex(), stopped);
   mouse(QEvent::MouseButtonRelease, QPoint(20, 20), Qt::NoButton);
@@ -410,12 +412,12 @@ TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
   // The track held near its end: a page less one item at once, then pages until the thumb reaches
   // the mouse, and no further.
   ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-  const Integer before = box->TopIndex();
+  const vcl::Integer before = box->TopIndex();
   const QPoint nearEnd((bar.Left + bar.Right) / 2, down.Top - 2);
   ASSERT_GT(nearEnd.y(), thumb.Bottom);
   mouse(QEvent::MouseMove, nearEnd, Qt::NoButton);
   mouse(QEvent::MouseButtonPress, nearEnd, Qt::LeftButton);
-  const Integer page = box->ClientHeight() / box->ItemHeight();
+  const vcl::Integer page = box->ClientHeight() / box->ItemHeight();
   EXPECT_EQ(box->TopIndex(), before + page - 1);
   pumpFor(1200);
   ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
