@@ -47,6 +47,13 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
     vcl::TCustomListBox::MouseUp(Button, Shift, X, Y);
     if (Button == vcl::mbLeft) FBox->CloseUp(X >= 0 && Y >= 0 && X < Width() && Y < Height());
   }
+  /// Under a custom style the box's hook sees the list's messages first and paints over its bar.
+  void WndProc(TMessage& M) override {
+    auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(FBox) : nullptr;
+    if (hook && hook->ListMessage(*this, M)) return;
+    vcl::TCustomListBox::WndProc(M);
+    if (hook && M.Msg == vcl::WM_NCPAINT && M.LParam) hook->PaintListScrollBar(*this, *reinterpret_cast<vcl::TCanvas*>(M.LParam));
+  }
 
  private:
   TQCLCustComboBox* FBox;
@@ -275,6 +282,7 @@ void TQCLCustComboBox::DropDown() {
   if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
   FList->SetBounds(corner.X, top, DropDownWidth(), height);
   FList->SetItemIndex(FItemIndex);
+  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ResetList();
   FList->SetVisible(true);
   vcl::ShowWindow(FList->Handle(), true);
   FDroppedDown = true;
@@ -285,6 +293,7 @@ void TQCLCustComboBox::CloseUp(bool AAccept) {
   if (!FDroppedDown) return;
   FDroppedDown = false;
   const Integer chosen = FList->ItemIndex();
+  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ResetList();
   if (FList->HandleAllocated()) vcl::ShowWindow(FList->Handle(), false);
   FList->SetVisible(false);
   Invalidate();
@@ -781,6 +790,7 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(vcl::TWinControl* AControl)
 
 TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
   fButtonImageList = nullptr;
+  StopListTimer();
   FControl->WindowProc = FOldProc;
 }
 
@@ -878,6 +888,208 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
       return;
     default: FOldProc(M);
   }
+}
+
+// The dropped list's scroll bar. The window layer turns presses on the bar into WM_VSCROLL
+// requests (SB_LINEUP .. SB_PAGEDOWN, SB_THUMBTRACK while the thumb is dragged, SB_ENDSCROLL at the
+// release) and tells the list where the mouse is while a part is held; the hook keeps the parts'
+// looks from these and repeats a held part's scrolling on timer 1 of the list.
+
+namespace {
+constexpr vcl::Cardinal ListTimerId = 1;
+
+/// The parts of AList's vertical bar in window coordinates; False without a bar.
+bool ListBarParts(vcl::HWND AList, vcl::TRect& ABar, vcl::TRect& AUp, vcl::TRect& AThumb, vcl::TRect& ADown) {
+  return AList && vcl::GetScrollBarParts(AList, vcl::SB_VERT, ABar, AUp, AThumb, ADown);
+}
+
+/// The number of whole items that fit into the list's client height.
+Integer WholeItems(vcl::TCustomListBox& AList) {
+  return AList.ItemHeight() > 0 ? AList.ClientHeight() / AList.ItemHeight() : 0;
+}
+}  // namespace
+
+void TQCLCustComboBoxStyleHook::StartListTimer(Integer ACode) {
+  StopListTimer();
+  if (!FListHandle) return;
+  FListBoxTimerCode = ACode;
+  vcl::SetTimer(FListHandle, ListTimerId, ACode <= 4 ? 300 : 50);
+}
+
+void TQCLCustComboBoxStyleHook::StopListTimer() {
+  FListBoxTimerCode = -1;
+  if (FListHandle) vcl::KillTimer(FListHandle, ListTimerId);
+}
+
+void TQCLCustComboBoxStyleHook::ResetList() {
+  StopListTimer();
+  FListBoxUpBtnDown = FListBoxDownBtnDown = false;
+  FVSliderState = FVUpState = FVDownState = lblNormal;
+  FMovePos = {-1, -1};
+}
+
+bool TQCLCustComboBoxStyleHook::ListLooksFromMouse(vcl::HWND AList) {
+  vcl::TRect bar, up, thumb, down;
+  ListBarParts(AList, bar, up, thumb, down);
+  bool changed = false;
+  const auto look = [&](TListBarLook& ALook, const vcl::TRect& APart) {
+    const TListBarLook now = APart.Contains(FMovePos) ? lblHot : lblNormal;
+    changed |= now != ALook;
+    ALook = now;
+  };
+  look(FVUpState, up);
+  look(FVSliderState, thumb);
+  look(FVDownState, down);
+  return changed;
+}
+
+void TQCLCustComboBoxStyleHook::ListScrollTo(vcl::TCustomListBox& AList, Integer ATop) {
+  ATop = std::clamp<Integer>(ATop, 0, std::max<Integer>(AList.Count() - 1, 0));
+  if (ATop != AList.TopIndex()) AList.SetTopIndex(ATop);
+  vcl::InvalidateFrame(AList.Handle());
+}
+
+bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage& M) {
+  if (!AList.HandleAllocated()) return false;
+  FListHandle = AList.Handle();
+  vcl::TRect bar, up, thumb, down;
+  const bool hasBar = ListBarParts(FListHandle, bar, up, thumb, down);
+  switch (M.Msg) {
+    case vcl::WM_VSCROLL: {
+      if (!hasBar) return false;
+      const Integer v = WholeItems(AList);
+      switch (vcl::LoWord(static_cast<vcl::NativeUInt>(M.WParam))) {
+        case vcl::SB_LINEUP:
+          FListBoxUpBtnDown = true;
+          FVUpState = lblPressed;
+          ListScrollTo(AList, AList.TopIndex() - 1);
+          StartListTimer(1);
+          return true;
+        case vcl::SB_LINEDOWN:
+          FListBoxDownBtnDown = true;
+          FVDownState = lblPressed;
+          ListScrollTo(AList, AList.TopIndex() + 1);
+          StartListTimer(2);
+          return true;
+        case vcl::SB_PAGEUP:
+          ListScrollTo(AList, std::max<Integer>(0, AList.TopIndex() + 1 - v));
+          StartListTimer(3);
+          return true;
+        case vcl::SB_PAGEDOWN:
+          ListScrollTo(AList, AList.TopIndex() + v - 1);
+          StartListTimer(4);
+          return true;
+        case vcl::SB_THUMBTRACK:
+          if (FVSliderState != lblPressed) {
+            FVSliderState = lblPressed;
+            vcl::InvalidateFrame(FListHandle);
+          }
+          return false;
+        case vcl::SB_ENDSCROLL:
+          // The release: nothing held any more; each part shows whether the mouse is on it.
+          FListBoxUpBtnDown = FListBoxDownBtnDown = false;
+          FVSliderState = FVUpState = FVDownState = lblNormal;
+          ListLooksFromMouse(FListHandle);
+          StopListTimer();
+          vcl::InvalidateFrame(FListHandle);
+          return false;
+        default: return false;
+      }
+    }
+    case vcl::WM_MOUSEMOVE: {
+      const vcl::TRect ciw = vcl::GetClientInWindow(FListHandle);
+      FMovePos = {vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam)) + ciw.Left,
+                  vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam) >> 16) + ciw.Top};
+      if (!hasBar || FVSliderState == lblPressed) return false;
+      bool changed = false;
+      if (FListBoxUpBtnDown || FListBoxDownBtnDown) {
+        // A held arrow the mouse left looks normal and stops; entered again, it repeats at once fast.
+        TListBarLook& look = FListBoxUpBtnDown ? FVUpState : FVDownState;
+        const bool on = (FListBoxUpBtnDown ? up : down).Contains(FMovePos);
+        if (!on && look == lblPressed) {
+          look = lblNormal;
+          StopListTimer();
+          changed = true;
+        } else if (on && look != lblPressed) {
+          look = lblPressed;
+          StartListTimer(FListBoxUpBtnDown ? 5 : 6);
+          changed = true;
+        }
+      } else if (FListBoxTimerCode >= 3) {
+        // A held track keeps its repetition; the page steps stop at the mouse themselves.
+      } else if (!bar.Contains(FMovePos)) {
+        changed = FVSliderState != lblNormal || FVUpState != lblNormal || FVDownState != lblNormal;
+        if (changed) {
+          StopListTimer();
+          FVSliderState = FVUpState = FVDownState = lblNormal;
+        }
+      } else {
+        changed = ListLooksFromMouse(FListHandle);
+      }
+      if (changed) vcl::InvalidateFrame(FListHandle);
+      return false;
+    }
+    case vcl::CM_MOUSELEAVE:
+      if (!FListBoxUpBtnDown && !FListBoxDownBtnDown && FVSliderState != lblPressed &&
+          (FVSliderState != lblNormal || FVUpState != lblNormal || FVDownState != lblNormal)) {
+        FVSliderState = FVUpState = FVDownState = lblNormal;
+        vcl::InvalidateFrame(FListHandle);
+      }
+      return false;
+    case vcl::WM_TIMER: {
+      if (static_cast<vcl::Cardinal>(M.WParam) != ListTimerId) return false;
+      M.Result = 0;
+      Integer code = FListBoxTimerCode;
+      if (code >= 1 && code <= 4) {
+        // The first repetition after the slow start switches to the fast one.
+        code += 4;
+        StartListTimer(code);
+      }
+      const Integer v = WholeItems(AList);
+      switch (code) {
+        case 5: ListScrollTo(AList, AList.TopIndex() - 1); break;
+        case 6: ListScrollTo(AList, AList.TopIndex() + 1); break;
+        case 7:
+          // Page up until the thumb reaches the mouse.
+          if (!hasBar || FMovePos.Y >= thumb.Top) StopListTimer();
+          else ListScrollTo(AList, std::max<Integer>(0, AList.TopIndex() + 1 - v));
+          break;
+        case 8:
+          if (!hasBar || FMovePos.Y < thumb.Bottom) StopListTimer();
+          else ListScrollTo(AList, AList.TopIndex() + v - 1);
+          break;
+        default: StopListTimer();
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void TQCLCustComboBoxStyleHook::PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas) {
+  vcl::TRect bar, up, thumb, down;
+  if (!AList.HandleAllocated() || !ListBarParts(AList.Handle(), bar, up, thumb, down)) return;
+  const auto paint = [&](TListBarLook ALook, const vcl::TRect& APart) {
+    if (ALook == lblNormal || APart.IsEmpty()) return;
+    vcl::TRect face = APart;
+    face.Inflate(-1, -1);
+    ACanvas.Brush()->SetStyle(vcl::bsSolid);
+    ACanvas.Brush()->SetColor(vcl::StyleServices()->GetStyleColor(ALook == lblHot ? vcl::scButtonHot : vcl::scButtonPressed));
+    ACanvas.FillRect(face);
+  };
+  // An arrow painted over gets its glyph again.
+  const auto glyph = [&](const vcl::TRect& AArrow, bool AUp) {
+    const Integer cx = (AArrow.Left + AArrow.Right) / 2, cy = (AArrow.Top + AArrow.Bottom) / 2;
+    ACanvas.Pen()->SetColor(vcl::clBtnText);
+    ACanvas.Brush()->SetColor(vcl::clBtnText);
+    if (AUp) ACanvas.Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
+    else ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  };
+  paint(FVSliderState, thumb);
+  paint(FVUpState, up);
+  paint(FVDownState, down);
+  if (FVUpState != lblNormal) glyph(up, true);
+  if (FVDownState != lblNormal) glyph(down, false);
 }
 
 }  // namespace qcl

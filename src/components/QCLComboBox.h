@@ -319,6 +319,26 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   bool HasButtonGlyph();
   void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { fButtonImageList = AValue; }
 
+  /// The look of one part of the dropped list's scroll bar.
+  enum TListBarLook { lblNormal, lblHot, lblPressed };
+  /// The dropped list's messages come here before the list handles them. The hook keeps the looks
+  /// of the list's scroll-bar parts (hot under the mouse, pressed while held down), repeats the
+  /// scrolling of a held arrow (one item, then after 300 ms one every 50 ms) or track (a page less
+  /// one item towards the mouse, repeated until the thumb reaches it), and stops repeating when
+  /// the mouse leaves a held arrow. True when the message is answered here.
+  bool ListMessage(vcl::TCustomListBox& AList, vcl::TMessage& M);
+  /// Paints the list's scroll-bar parts that are hot or pressed on ACanvas (window coordinates),
+  /// after the window layer painted the frame and the bar.
+  void PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas);
+  /// The list was dropped down or closed up: no repetition runs and every part looks normal.
+  void ResetList();
+  TListBarLook ListThumbLook() const noexcept { return FVSliderState; }
+  TListBarLook ListUpLook() const noexcept { return FVUpState; }
+  TListBarLook ListDownLook() const noexcept { return FVDownState; }
+  /// The repetition running on the list: 1 / 2 an arrow held (slow), 3 / 4 the track above / below
+  /// the thumb (slow), 5 to 8 the same fast; 0 or -1 none.
+  Integer ListTimerCode() const noexcept { return FListBoxTimerCode; }
+
  protected:
   virtual bool StyleActive() const;
   virtual void WndProc(vcl::TMessage& Message);
@@ -329,6 +349,17 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   vcl::TCustomImageList* fButtonImageList = nullptr;
   bool FMouseOnButton = false;
   bool FMouseInControl = false;
+  void StartListTimer(Integer ACode);
+  void StopListTimer();
+  /// Scrolls the list to ATop (kept in range) and repaints its bar.
+  void ListScrollTo(vcl::TCustomListBox& AList, Integer ATop);
+  /// Each part hot when the last mouse position lies on it, else normal; True when one changed.
+  bool ListLooksFromMouse(vcl::HWND AList);
+  vcl::HWND FListHandle = 0;
+  vcl::TPoint FMovePos{-1, -1};  // the last mouse position over the list, window coordinates
+  TListBarLook FVSliderState = lblNormal, FVUpState = lblNormal, FVDownState = lblNormal;
+  Integer FListBoxTimerCode = 0;
+  bool FListBoxUpBtnDown = false, FListBoxDownBtnDown = false;
   vcl::TColor FBrushColor = vcl::clWindow;
   vcl::TColor FFontColor = vcl::clWindowText;
 };

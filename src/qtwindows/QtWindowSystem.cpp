@@ -323,6 +323,16 @@ class TQtWindow : public QWidget {
     return QRect(R.Left - inset.X, R.Top - inset.Y, R.Width(), R.Height());
   }
 
+  /// Puts the window into AState (minimised, maximised or normal) and keeps asking for it until the
+  /// window system reports that state: a window manager carries a request out later, and the report
+  /// of an earlier one (a minimise just before a restore) must not leave the window there.
+  void RequestState(Qt::WindowState AState) {
+    FWantedState = AState;
+    FStateRetries = MaxStateRetries;
+    FStateAsked.start();
+    ApplyWantedState();
+  }
+
   HWND Handle;
   HWND Owner = 0;      ///< the window it was made for (its transient parent); 0: none
   Cardinal Style = 0;  ///< WS_ bits the window was made with
@@ -343,9 +353,29 @@ class TQtWindow : public QWidget {
   void leaveEvent(QEvent* E) override;
   void resizeEvent(QResizeEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
+  void changeEvent(QEvent* E) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is the controls' key
 
  private:
+  /// How often, and for how long after a request, a report of another state is answered by asking
+  /// for the wanted one again: reports of earlier requests may follow one of the wanted state, and a
+  /// window manager that refuses a state is not asked for ever, nor is the user's own change undone.
+  static constexpr int MaxStateRetries = 4;
+  static constexpr qint64 StateSettleMs = 2000;
+  static constexpr Qt::WindowStates ShownStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+  /// The window is in the wanted state (a minimised window may keep its maximised size for later).
+  bool InWantedState() const {
+    const Qt::WindowStates now = windowState() & ShownStates;
+    return FWantedState == Qt::WindowMinimized ? (now & Qt::WindowMinimized) != 0 : now == Qt::WindowStates(FWantedState);
+  }
+  void ApplyWantedState() {
+    if (FWantedState == Qt::WindowMinimized) showMinimized();
+    else if (FWantedState == Qt::WindowMaximized) showMaximized();
+    else showNormal();
+  }
+  Qt::WindowState FWantedState = Qt::WindowNoState;
+  int FStateRetries = 0;
+  QElapsedTimer FStateAsked;  ///< since the last request
   void Mouse(QMouseEvent* E, TMouseAction AAction);
   void Key(QKeyEvent* E, bool ADown);
   TQtWindowSystem& FOwner;
@@ -530,9 +560,7 @@ class TQtWindowSystem : public IWindowSystem {
   bool SetWindowState(HWND AWindow, Integer AState) override {
     TQtWindow* w = Find(AWindow);
     if (!w || !w->TopLevel()) return false;
-    if (AState == 1) w->showMinimized();
-    else if (AState == 2) w->showMaximized();
-    else w->showNormal();
+    w->RequestState(AState == 1 ? Qt::WindowMinimized : AState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
     return true;
   }
 
@@ -723,6 +751,18 @@ void TQtWindow::resizeEvent(QResizeEvent* E) {
       const Integer frameW = whole ? Bounds.Width() - Client.Width() : 0, frameH = whole ? Bounds.Height() - Client.Height() : 0;
       host->WindowResized(Handle, {width() - frameW, height() - frameH});
     }
+}
+
+void TQtWindow::changeEvent(QEvent* E) {
+  QWidget::changeEvent(E);
+  // Only the window system's reports count: the state Qt sets at once on a request is no news.
+  if (E->type() != QEvent::WindowStateChange || !E->spontaneous() || FStateRetries <= 0) return;
+  if (InWantedState() || FStateAsked.elapsed() > StateSettleMs) return;
+  // The report of an earlier request arrived after the last one: ask again once the event is done.
+  --FStateRetries;
+  QTimer::singleShot(0, this, [this] {
+    if (!InWantedState()) ApplyWantedState();
+  });
 }
 
 void TQtWindow::closeEvent(QCloseEvent* E) {

@@ -252,24 +252,14 @@ void PaintNonClient(const TWindow& w, IPaintDevice& d) {
   }
   if (w.Style & WS_BORDER) bevel(TPenSpec{ColorToRGB(clWindowFrame)}, TPenSpec{ColorToRGB(clWindowFrame)});
   for (Integer bar = 0; bar < 2; ++bar) {
-    const TRect br = BarRect(w, bar);
-    if (br.IsEmpty()) continue;
+    TRect br, a1, th, a2;
+    if (!GetScrollBarParts(w.Handle, bar, br, a1, th, a2)) continue;
     d.FillRect(br, {ColorToRGB(clScrollBar), bsSolid});
     const bool vert = bar == SB_VERT;
-    const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
-    const TRect a1 = vert ? TRect{br.Left, br.Top, br.Right, br.Top + arrow} : TRect{br.Left, br.Top, br.Left + arrow, br.Bottom};
-    const TRect a2 = vert ? TRect{br.Left, br.Bottom - arrow, br.Right, br.Bottom}
-                          : TRect{br.Right - arrow, br.Top, br.Right, br.Bottom};
     const TBrushSpec faceBrush{ColorToRGB(clBtnFace), bsSolid};
     d.Rectangle(a1, shadow, faceBrush);
     d.Rectangle(a2, shadow, faceBrush);
-    const Integer track = (vert ? br.Height() : br.Width()) - 2 * arrow;
-    const auto [start, len] = Thumb(w.Bars[bar], track);
-    if (len > 0 && track > len) {
-      const TRect th = vert ? TRect{br.Left, a1.Bottom + start, br.Right, a1.Bottom + start + len}
-                            : TRect{a1.Right + start, br.Top, a1.Right + start + len, br.Bottom};
-      d.Rectangle(th, shadow, faceBrush);
-    }
+    if (!th.IsEmpty()) d.Rectangle(th, shadow, faceBrush);
     // The arrows' glyphs: small triangles.
     const TPenSpec ink{ColorToRGB(clBtnText)};
     const TBrushSpec inkBrush{ColorToRGB(clBtnText), bsSolid};
@@ -456,6 +446,11 @@ class THost : public IWindowHost {
         b.TrackPos = span > 0 ? std::clamp<Integer>(b.Min + static_cast<Integer>(static_cast<Int64>(along - len / 2) * (maxPos - b.Min) / span), b.Min, maxPos) : b.Min;
         PostInput(s.ScrollWindow, vert ? WM_VSCROLL : WM_HSCROLL,
                   SB_THUMBTRACK | (static_cast<WPARAM>(static_cast<Word>(b.TrackPos)) << 16), 0);
+      } else if (w) {
+        // An arrow or the track held down: the window learns where the mouse is (it may stop
+        // repeating its scrolling when the mouse leaves the part).
+        const TPoint p = ScreenToClient(s.ScrollWindow, screen);
+        PostInput(s.ScrollWindow, WM_MOUSEMOVE, MouseKeys(in.Shift), MakeLParam(p.X, p.Y));
       }
       return;
     }
@@ -1163,6 +1158,25 @@ bool GetScrollInfo(HWND AWindow, Integer ABar, TScrollInfo& AInfo) {
   if (AInfo.fMask & SIF_PAGE) AInfo.nPage = b.Page;
   if (AInfo.fMask & SIF_POS) AInfo.nPos = b.Pos;
   if (AInfo.fMask & SIF_TRACKPOS) AInfo.nTrackPos = b.TrackPos;
+  return true;
+}
+
+bool GetScrollBarParts(HWND AWindow, Integer ABar, TRect& ABarRect, TRect& AFirst, TRect& AThumb, TRect& ALast) {
+  ABarRect = AFirst = AThumb = ALast = {};
+  const TWindow* w = Find(AWindow);
+  if (!w || (ABar != SB_VERT && ABar != SB_HORZ)) return false;
+  const TRect br = BarRect(*w, ABar);
+  if (br.IsEmpty()) return false;
+  const bool vert = ABar == SB_VERT;
+  const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
+  ABarRect = br;
+  AFirst = vert ? TRect{br.Left, br.Top, br.Right, br.Top + arrow} : TRect{br.Left, br.Top, br.Left + arrow, br.Bottom};
+  ALast = vert ? TRect{br.Left, br.Bottom - arrow, br.Right, br.Bottom} : TRect{br.Right - arrow, br.Top, br.Right, br.Bottom};
+  const Integer track = (vert ? br.Height() : br.Width()) - 2 * arrow;
+  const auto [start, len] = Thumb(w->Bars[ABar], track);
+  if (len > 0 && track > len)
+    AThumb = vert ? TRect{br.Left, AFirst.Bottom + start, br.Right, AFirst.Bottom + start + len}
+                  : TRect{AFirst.Right + start, br.Top, AFirst.Right + start + len, br.Bottom};
   return true;
 }
 

@@ -220,6 +220,10 @@ Integer GetScrollPos(HWND AWindow, Integer ABar);
 Integer SetScrollPos(HWND AWindow, Integer ABar, Integer APos, bool ARedraw);
 bool SetScrollRange(HWND AWindow, Integer ABar, Integer AMin, Integer AMax, bool ARedraw);
 bool ShowScrollBar(HWND AWindow, Integer ABar, bool AShow);
+/// The parts of AWindow's scroll bar ABar (SB_VERT, SB_HORZ) in window coordinates: the whole bar,
+/// its first and last arrow buttons and its thumb (empty when the track has no room for one), as a
+/// press on the bar finds them. False (and the parts empty) when the bar is not shown.
+bool GetScrollBarParts(HWND AWindow, Integer ABar, TRect& ABarRect, TRect& AFirst, TRect& AThumb, TRect& ALast);
 
 /// The application's hook on every queued message before it is dispatched; True: handled (not
 /// dispatched). Installed by the application object.

@@ -9,7 +9,9 @@
 #include "qtwindows/QtPictures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "project/ZefaStylesACe.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -309,6 +312,134 @@ TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
     combo->CloseUp(false);
     Settle();
   }
+}
+
+/// The dropped list's scroll bar under the style, driven by real mouse events on the pop-up: the
+/// part under the mouse looks hot, a held part pressed; a held arrow scrolls one item at once, then
+/// after 300 ms one every 50 ms, and stops when the mouse leaves it; a press on the track scrolls a
+/// page less one item; the thumb follows a drag; the release leaves no part pressed.
+TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
+  styles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  vcl::TForm form(nullptr);
+  form.SetName(u"ListBarForm");
+  form.SetCaption(u"Seznam");
+  form.SetBounds(120, 120, 300, 120);
+  auto* combo = new qcl::TQCLComboBox(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(10, 10, 180, 21);
+  combo->SetStyle(qcl::csDropDownList);
+  for (int i = 1; i <= 40; ++i) combo->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  combo->SetItemIndex(0);
+  combo->SetDropDownCount(6);
+  form.Show();
+  Settle();
+  combo->DropDown();
+  Settle();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(combo);
+  ASSERT_NE(hook, nullptr);
+  QWidget* list = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != TopWidget(u"ListBarForm")) list = w;
+  ASSERT_NE(list, nullptr);
+  vcl::TCustomListBox* box = combo->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  ASSERT_FALSE(thumb.IsEmpty());
+  using Look = qcl::TQCLCustComboBoxStyleHook::TListBarLook;
+  const auto centre = [](const vcl::TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+  const auto mouse = [&](QEvent::Type AType, QPoint AAt, Qt::MouseButtons AHeld) {
+    QMouseEvent e(AType, AAt, list->mapToGlobal(AAt), AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  AHeld, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &e);
+    Settle();
+  };
+  // A pixel of a part's face, clear of an arrow's glyph.
+  const auto face = [&](const vcl::TRect& APart) {
+    const QRgb rgb = list->grab().toImage().pixel(APart.Left + 2, APart.Top + 2);
+    return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+  };
+  const auto styleColor = [](vcl::TStyleColor AColor) {
+    return static_cast<TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
+  };
+  const auto pumpFor = [](int AMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < AMs) Settle();
+  };
+  const TColor hot = styleColor(vcl::scButtonHot), pressed = styleColor(vcl::scButtonPressed);
+  ASSERT_NE(hot, pressed);
+
+  // Hot under the mouse, normal again off the bar.
+  mouse(QEvent::MouseMove, centre(up), Qt::NoButton);
+  EXPECT_EQ(hook->ListUpLook(), Look::lblHot);
+  EXPECT_EQ(hook->ListDownLook(), Look::lblNormal);
+  EXPECT_EQ(face(up), hot) << "the hot up arrow's face";
+  mouse(QEvent::MouseMove, centre(thumb), Qt::NoButton);
+  EXPECT_EQ(hook->ListThumbLook(), Look::lblHot);
+  EXPECT_EQ(hook->ListUpLook(), Look::lblNormal);
+  mouse(QEvent::MouseMove, QPoint(20, 20), Qt::NoButton);
+  EXPECT_EQ(hook->ListThumbLook(), Look::lblNormal);
+  const TColor normalFace = face(down);
+  EXPECT_NE(normalFace, hot);
+
+  // The down arrow held: one item at once, the slow start, then the fast repetition.
+  QElapsedTimer held;
+  held.start();
+  mouse(QEvent::MouseButtonPress, centre(down), Qt::LeftButton);
+  EXPECT_EQ(box->TopIndex(), 1);
+  EXPECT_EQ(hook->ListDownLook(), Look::lblPressed);
+  EXPECT_EQ(face(down), pressed) << "the pressed down arrow's face";
+  while (held.elapsed() < 250) Settle();
+  if (held.elapsed() < 300) {
+    EXPECT_EQ(box->TopIndex(), 1) << "no repetition before 300 ms";
+  }
+  pumpFor(700);
+  const vcl::Integer reached = box->TopIndex();
+  EXPECT_GE(reached, 4) << "repeated every 50 ms after the start";
+  EXPECT_EQ(hook->ListTimerCode(), 6);
+  // The mouse leaves the held arrow: the arrow looks normal and the repetition stops.
+  mouse(QEvent::MouseMove, QPoint(20, 20), Qt::LeftButton);
+  EXPECT_EQ(hook->ListDownLook(), Look::lblNormal);
+  const vcl::Integer stopped = box->TopIndex();
+  pumpFor(200);
+  EXPECT_EQ(box->TopIndex(), stopped);
+  mouse(QEvent::MouseButtonRelease, QPoint(20, 20), Qt::NoButton);
+  EXPECT_EQ(hook->ListDownLook(), Look::lblNormal);
+  EXPECT_LE(hook->ListTimerCode(), 0);
+  EXPECT_TRUE(combo->DroppedDown()) << "scrolling keeps the list dropped";
+
+  // The track held near its end: a page less one item at once, then pages until the thumb reaches
+  // the mouse, and no further.
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const vcl::Integer before = box->TopIndex();
+  const QPoint nearEnd((bar.Left + bar.Right) / 2, down.Top - 2);
+  ASSERT_GT(nearEnd.y(), thumb.Bottom);
+  mouse(QEvent::MouseMove, nearEnd, Qt::NoButton);
+  mouse(QEvent::MouseButtonPress, nearEnd, Qt::LeftButton);
+  const vcl::Integer page = box->ClientHeight() / box->ItemHeight();
+  EXPECT_EQ(box->TopIndex(), before + page - 1);
+  pumpFor(1200);
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_GT(box->TopIndex(), before + page - 1) << "repeated";
+  EXPECT_GE(thumb.Bottom, nearEnd.y()) << "until the thumb reached the mouse";
+  EXPECT_LE(hook->ListTimerCode(), 0);
+  mouse(QEvent::MouseButtonRelease, nearEnd, Qt::NoButton);
+
+  // The thumb dragged to the top: pressed while dragged, no longer pressed after the release.
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const QPoint top(centre(thumb).x(), up.Bottom + 1);
+  mouse(QEvent::MouseButtonPress, centre(thumb), Qt::LeftButton);
+  mouse(QEvent::MouseMove, top, Qt::LeftButton);
+  EXPECT_EQ(hook->ListThumbLook(), Look::lblPressed);
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_EQ(face(thumb), pressed) << "the pressed thumb's face";
+  mouse(QEvent::MouseButtonRelease, top, Qt::NoButton);
+  EXPECT_EQ(box->TopIndex(), 0) << "the first page shown";
+  EXPECT_NE(hook->ListThumbLook(), Look::lblPressed);
+  ASSERT_TRUE(Shot(list, "style_zefa_combo_list_bar_after_drag.png"));
+  combo->CloseUp(false);
+  Settle();
 }
 
 }  // namespace
