@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "base/Interface.h"
 #include "components/ShowWindows.h"
 #include "ui/Forms.h"
 
