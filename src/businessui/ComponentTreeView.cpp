@@ -33,7 +33,7 @@ void TQvComponentTreeView::Load(TQvHierarchicalComponent* ARootComponent) {
   Clear();
   SetNodeDataSize(sizeof(TQvHierarchicalComponent*));
   PVirtualNode node = AddChild(nullptr, ARootComponent);
-  fRootComponent = ARootComponent;
+  FRootComponent = ARootComponent;
   ReinitNode(node, false);
   SetExpanded(node, true);
   Invalidate();
@@ -104,13 +104,13 @@ void TQvComponentTreeView::DoInitChildren(PVirtualNode ANode, vcl::Cardinal& ACh
 
 PVirtualNode TQvComponentTreeView::AddComponentToFocusedNode(business::TQvHierarchicalComponentClass AClass) {
   VCL_ASSERT(AClass);
-  if (fReadOnly || !FocusedNode()) return nullptr;
+  if (FReadOnly || !FocusedNode()) return nullptr;
   return AddComponentToNode(FocusedNode(), AClass);
 }
 
 PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, business::TQvHierarchicalComponentClass AClass) {
   VCL_ASSERT(ANode && AClass);
-  if (fReadOnly) return nullptr;
+  if (FReadOnly) return nullptr;
   TQvHierarchicalComponent* parent = NodeComponent(ANode);
   VCL_ASSERT(parent && AClass->Factory);
   // The class is asked through a new instance (its rules are instance operations); an instance the
@@ -123,7 +123,7 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
                                    {AClass->ClassName(), parent->ClassName()});
   }
   SetExpanded(ANode, true);  // the node's existing children are made before the new one joins
-  if (fRootComponent) fRootComponent->InsertComponent(component);
+  if (FRootComponent) FRootComponent->InsertComponent(component);
   if (AfterCreateComponent) AfterCreateComponent(this, component);
   parent->Add(component);
   PVirtualNode node = AddChild(ANode, component);
@@ -131,7 +131,7 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   ClearSelection();
   SetFocusedNode(node);
   SetSelected(node, true);
-  fLastInsertedClass = AClass;
+  FLastInsertedClass = AClass;
   // The new component's default children, each with its own defaults.
   if (AfterAddComponent) AfterAddComponent(this, node);
   business::TQvHierarchicalComponentClassArray classes;
@@ -146,17 +146,17 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
 
 void TQvComponentTreeView::DeleteFocusedNode() {
   PVirtualNode node = FocusedNode();
-  if (fReadOnly || !node) return;
+  if (FReadOnly || !node) return;
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!c || c == fRootComponent || !c->CanDelete()) return;
+  if (!c || c == FRootComponent || !c->CanDelete()) return;
   DeleteNode(node);
   c->Free();
 }
 
 bool TQvComponentTreeView::MoveNode(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
-  fMovedMethod = AMode;
-  fNodeMoved = false;
-  const bool moved = MoveTo(ANode, ATarget, AMode) && fNodeMoved;
+  FMovedMethod = AMode;
+  FNodeMoved = false;
+  const bool moved = MoveTo(ANode, ATarget, AMode) && FNodeMoved;
   SetSelected(ANode, true);
   SetFocusedNode(ANode);
   ScrollIntoView(ANode);
@@ -167,7 +167,7 @@ bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
   bool result = false;
   PVirtualNode node = FocusedNode();
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!fReadOnly && node && c && c->CanChangePosition()) {
+  if (!FReadOnly && node && c && c->CanChangePosition()) {
     switch (ADirection) {
       case mdUp:
         if (PVirtualNode prev = GetPreviousSibling(node)) result = MoveNode(node, prev, qvcl::amInsertBefore);
@@ -201,20 +201,20 @@ bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget
   TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
   bool allowed = c && parent && c->CanChangePosition() && c->CanMove();
   if (allowed && parent != c->Parent()) allowed = c->CanAcceptParent(parent);
-  fMovedNode = ANode;
-  fMovedToNode = ATarget;
-  fMovedMethod = AMode;
-  fNodeMoved = allowed;
+  FMovedNode = ANode;
+  FMovedToNode = ATarget;
+  FMovedMethod = AMode;
+  FNodeMoved = allowed;
   return allowed;
 }
 
 void TQvComponentTreeView::DoNodeMoved(PVirtualNode ANode) {
-  TQvHierarchicalComponent* c = NodeComponent(fMovedNode);
-  TQvHierarchicalComponent* target = NodeComponent(fMovedToNode);
+  TQvHierarchicalComponent* c = NodeComponent(FMovedNode);
+  TQvHierarchicalComponent* target = NodeComponent(FMovedToNode);
   if (c && target) {
     if (c->Parent()) c->Parent()->Remove(c);
     // Positions are taken after the removal, so a move within one parent lands where it was asked.
-    switch (fMovedMethod) {
+    switch (FMovedMethod) {
       case qvcl::amInsertBefore: target->Parent()->Insert(target->ItemIndex(), c); break;
       case qvcl::amInsertAfter: target->Parent()->Insert(target->ItemIndex() + 1, c); break;
       case qvcl::amAddChildFirst: target->Insert(0, c); break;
@@ -226,7 +226,7 @@ void TQvComponentTreeView::DoNodeMoved(PVirtualNode ANode) {
 }
 
 bool TQvComponentTreeView::DoDragAllowed(PVirtualNode ANode, qvcl::TColumnIndex AColumn) {
-  return !fReadOnly && NodeComponent(ANode) != fRootComponent;
+  return !FReadOnly && NodeComponent(ANode) != FRootComponent;
 }
 
 bool TQvComponentTreeView::DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState,
@@ -246,9 +246,9 @@ void TQvComponentTreeView::DoDragDrop(vcl::TObject* ASource, const std::vector<v
                                  : AMode == qvcl::dmOnNode ? qvcl::amAddChildLast
                                  : AMode == qvcl::dmBelow  ? qvcl::amInsertAfter
                                                            : qvcl::amNoWhere;
-  if (NodeComponent(target) == fRootComponent)
+  if (NodeComponent(target) == FRootComponent)
     mode = mode == qvcl::amInsertBefore ? qvcl::amAddChildFirst : qvcl::amAddChildLast;
-  fMovedMethod = mode;
+  FMovedMethod = mode;
   ProcessDrop(target, mode);
 }
 

@@ -37,7 +37,7 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// Clears the tree and shows ARootComponent as its one root node, initialised anew and expanded.
   /// The tree does not own the components.
   void Load(business::TQvHierarchicalComponent* ARootComponent);
-  business::TQvHierarchicalComponent* RootComponent() const noexcept { return fRootComponent; }
+  business::TQvHierarchicalComponent* RootComponent() const noexcept { return FRootComponent; }
   /// The component of ANode; null for null.
   business::TQvHierarchicalComponent* NodeComponent(qvcl::PVirtualNode ANode) const noexcept;
 
@@ -59,12 +59,12 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// the node moved.
   bool MoveFocusedNode(TQvMoveDirection ADirection);
 
-  bool ReadOnly() const noexcept { return fReadOnly; }
-  void SetReadOnly(bool AValue) noexcept { fReadOnly = AValue; }
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool AValue) noexcept { FReadOnly = AValue; }
   /// The class of the last component added.
-  business::TQvHierarchicalComponentClass LastInsertedClass() const noexcept { return fLastInsertedClass; }
+  business::TQvHierarchicalComponentClass LastInsertedClass() const noexcept { return FLastInsertedClass; }
   /// Whether the last move was allowed.
-  bool NodeMoved() const noexcept { return fNodeMoved; }
+  bool NodeMoved() const noexcept { return FNodeMoved; }
 
   TQvAfterAddComponentEvent AfterAddComponent;
   TQvAfterCreateComponentEvent AfterCreateComponent;
@@ -101,13 +101,13 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// The component the moved node gets as its parent by AMode against ATarget.
   business::TQvHierarchicalComponent* NewParent(qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) const;
 
-  business::TQvHierarchicalComponent* fRootComponent = nullptr;
-  business::TQvHierarchicalComponentClass fLastInsertedClass = nullptr;
-  qvcl::PVirtualNode fMovedNode = nullptr;
-  qvcl::PVirtualNode fMovedToNode = nullptr;
-  qvcl::TVTNodeAttachMode fMovedMethod = qvcl::amNoWhere;
-  bool fNodeMoved = false;
-  bool fReadOnly = false;
+  business::TQvHierarchicalComponent* FRootComponent = nullptr;
+  business::TQvHierarchicalComponentClass FLastInsertedClass = nullptr;
+  qvcl::PVirtualNode FMovedNode = nullptr;
+  qvcl::PVirtualNode FMovedToNode = nullptr;
+  qvcl::TVTNodeAttachMode FMovedMethod = qvcl::amNoWhere;
+  bool FNodeMoved = false;
+  bool FReadOnly = false;
 };
 
 }  // namespace businessui

@@ -39,31 +39,31 @@ void NewKey(dynsql::TQvDynamicSQLDescriptor& ASQL, const vcl::String& AID, const
 
 }  // namespace
 
-vcl::String TQvDefRollDescriptor::BOCLSIDPacked() const { return qrl::QRLGuid::Pack(fBOCLSID); }
-vcl::String TQvDefRollDescriptor::SiteCLSIDPacked() const { return qrl::QRLGuid::Pack(fSiteCLSID); }
-vcl::String TQvDefRollDescriptor::DynSQLIDPacked() const { return qrl::QRLGuid::Pack(fDynSQLID); }
-vcl::String TQvDefRollDescriptor::ProgPointIDPacked() const { return qrl::QRLGuid::Pack(fProgPointID); }
-vcl::String TQvDefRollDescriptor::BitmapIDPacked() const { return qrl::QRLGuid::Pack(fBitmapID); }
+vcl::String TQvDefRollDescriptor::BOCLSIDPacked() const { return qrl::QRLGuid::Pack(FBOCLSID); }
+vcl::String TQvDefRollDescriptor::SiteCLSIDPacked() const { return qrl::QRLGuid::Pack(FSiteCLSID); }
+vcl::String TQvDefRollDescriptor::DynSQLIDPacked() const { return qrl::QRLGuid::Pack(FDynSQLID); }
+vcl::String TQvDefRollDescriptor::ProgPointIDPacked() const { return qrl::QRLGuid::Pack(FProgPointID); }
+vcl::String TQvDefRollDescriptor::BitmapIDPacked() const { return qrl::QRLGuid::Pack(FBitmapID); }
 
 void TQvDefRollDescriptor::ClearData() {
-  const vcl::String page = fSiteDefaultPage;
-  const vcl::Integer position = fSiteDefaultPosition;
+  const vcl::String page = FSiteDefaultPage;
+  const vcl::Integer position = FSiteDefaultPosition;
   TStreamFields::ClearData();
-  fSiteDefaultPage = page;
-  fSiteDefaultPosition = position;
+  FSiteDefaultPage = page;
+  FSiteDefaultPosition = position;
 }
 
 void TQvDefRollDescriptor::FlushDynamicSQL() {
   dynsql::TQvDynamicSQLIterator iterator(FAppContext);
-  std::unique_ptr<dynsql::TQvDynamicSQLDescriptor> sql = iterator.NewSQL(fDynSQLID);
-  sql->SetName(fDynSQLName);
-  sql->SetSystem(fSystem);
+  std::unique_ptr<dynsql::TQvDynamicSQLDescriptor> sql = iterator.NewSQL(FDynSQLID);
+  sql->SetName(FDynSQLName);
+  sql->SetSystem(FSystem);
   const vcl::String clsid = BOCLSIDPacked();
   if (!sql->DataSetByName(u"MAIN")) {
     dynsql::TQvDynamicSQLDatasetDesc* main = sql->NewDataSet();
     main->Name = u"MAIN";
     main->SQL = kMainDataSetSQL;
-    main->DisplayLabel = fRollUserName;
+    main->DisplayLabel = FRollUserName;
     dynsql::TQvDynamicSQLAliasDesc* alias = main->NewAlias();
     alias->Alias = u"A";
     alias->CLSID = clsid;
@@ -93,33 +93,33 @@ void TQvDefRollDescriptor::FlushDynamicSQL() {
 
 void TQvDefRollDescriptor::Flush() {
   TStreamFields::Flush();
-  const bool hasSQL = fDynSQLID != vcl::GUID_NULL;
-  const bool hasPoint = fProgPointID != vcl::GUID_NULL;
+  const bool hasSQL = FDynSQLID != vcl::GUID_NULL;
+  const bool hasPoint = FProgPointID != vcl::GUID_NULL;
   if (hasSQL) FlushDynamicSQL();
   if (hasPoint) {
     dynsql::TQvProgPointIterator points(FAppContext);
-    std::unique_ptr<dynsql::TQvProgPointDescriptor> point = points.NewProgPoint(fProgPointID);
-    point->Name = fProgPointName;
-    point->SetSystem(fSystem);
+    std::unique_ptr<dynsql::TQvProgPointDescriptor> point = points.NewProgPoint(FProgPointID);
+    point->Name = FProgPointName;
+    point->SetSystem(FSystem);
     point->Flush();
   }
   // A relation needs both ends: without a program point there is nothing to relate the SQL to.
   if (hasSQL && hasPoint) {
-    dynsql::TQvProgPointRelationsIterator relations(FAppContext, fProgPointID);
-    std::unique_ptr<dynsql::TQvProgPointRelationDescriptor> relation = relations.NewRelation(fDynSQLID);
-    relation->SetSystem(fSystem);
+    dynsql::TQvProgPointRelationsIterator relations(FAppContext, FProgPointID);
+    std::unique_ptr<dynsql::TQvProgPointRelationDescriptor> relation = relations.NewRelation(FDynSQLID);
+    relation->SetSystem(FSystem);
     relation->Flush();
   }
 }
 
 bool TQvDefRollDescriptor::Delete() {
-  if (fProgPointID != vcl::GUID_NULL) {
+  if (FProgPointID != vcl::GUID_NULL) {
     dynsql::TQvProgPointDescriptor point(FAppContext);
-    if (point.Open(fProgPointID, backend::TQvTypeOpen::toReadOnly))
-      dynsql::TQvProgPointRelationsIterator(FAppContext, fProgPointID).DeleteRelation(fDynSQLID);
-    dynsql::TQvProgPointIterator(FAppContext).DeleteProgPoint(fProgPointID);
+    if (point.Open(FProgPointID, backend::TQvTypeOpen::toReadOnly))
+      dynsql::TQvProgPointRelationsIterator(FAppContext, FProgPointID).DeleteRelation(FDynSQLID);
+    dynsql::TQvProgPointIterator(FAppContext).DeleteProgPoint(FProgPointID);
   }
-  if (fDynSQLID != vcl::GUID_NULL) dynsql::TQvDynamicSQLIterator(FAppContext).DeleteSQL(fDynSQLID);
+  if (FDynSQLID != vcl::GUID_NULL) dynsql::TQvDynamicSQLIterator(FAppContext).DeleteSQL(FDynSQLID);
   return TQvPersistCustomDescriptor::Delete(GuidID());
 }
 

@@ -44,46 +44,46 @@ class TQvDefRollDescriptor
  public:
   using TStreamFields::TStreamFields;
 
-  const vcl::String& RollName() const noexcept { return fRollName; }
-  void SetRollName(const vcl::String& AValue) { fRollName = AValue; }
-  const vcl::String& RollUserName() const noexcept { return fRollUserName; }
-  void SetRollUserName(const vcl::String& AValue) { fRollUserName = AValue; }
-  const vcl::String& BOName() const noexcept { return fBOName; }
-  void SetBOName(const vcl::String& AValue) { fBOName = AValue; }
-  const vcl::String& BOUserName() const noexcept { return fBOUserName; }
-  void SetBOUserName(const vcl::String& AValue) { fBOUserName = AValue; }
-  const vcl::TGUID& BOCLSID() const noexcept { return fBOCLSID; }
-  void SetBOCLSID(const vcl::TGUID& AValue) { fBOCLSID = AValue; }
-  const vcl::String& SiteName() const noexcept { return fSiteName; }
-  void SetSiteName(const vcl::String& AValue) { fSiteName = AValue; }
-  const vcl::String& SiteUserName() const noexcept { return fSiteUserName; }
-  void SetSiteUserName(const vcl::String& AValue) { fSiteUserName = AValue; }
-  const vcl::String& SiteUserDescription() const noexcept { return fSiteUserDescription; }
-  void SetSiteUserDescription(const vcl::String& AValue) { fSiteUserDescription = AValue; }
-  const vcl::String& SiteDefaultPage() const noexcept { return fSiteDefaultPage; }
-  void SetSiteDefaultPage(const vcl::String& AValue) { fSiteDefaultPage = AValue; }
-  vcl::Integer SiteDefaultPosition() const noexcept { return fSiteDefaultPosition; }
-  void SetSiteDefaultPosition(vcl::Integer AValue) { fSiteDefaultPosition = AValue; }
-  const vcl::String& SiteDefaultPath() const noexcept { return fSiteDefaultPath; }
-  void SetSiteDefaultPath(const vcl::String& AValue) { fSiteDefaultPath = AValue; }
-  const vcl::TGUID& SiteCLSID() const noexcept { return fSiteCLSID; }
-  void SetSiteCLSID(const vcl::TGUID& AValue) { fSiteCLSID = AValue; }
-  const vcl::String& DynSQLName() const noexcept { return fDynSQLName; }
-  void SetDynSQLName(const vcl::String& AValue) { fDynSQLName = AValue; }
-  const vcl::TGUID& DynSQLID() const noexcept { return fDynSQLID; }
-  void SetDynSQLID(const vcl::TGUID& AValue) { fDynSQLID = AValue; }
-  const vcl::String& ProgPointName() const noexcept { return fProgPointName; }
-  void SetProgPointName(const vcl::String& AValue) { fProgPointName = AValue; }
-  const vcl::TGUID& ProgPointID() const noexcept { return fProgPointID; }
-  void SetProgPointID(const vcl::TGUID& AValue) { fProgPointID = AValue; }
-  bool System() const noexcept { return fSystem; }
-  void SetSystem(bool AValue) { fSystem = AValue; }
-  const vcl::TGUID& BitmapID() const noexcept { return fBitmapID; }
-  void SetBitmapID(const vcl::TGUID& AValue) { fBitmapID = AValue; }
-  bool HideSystemFields() const noexcept { return fHideSystemFields; }
-  void SetHideSystemFields(bool AValue) { fHideSystemFields = AValue; }
-  const vcl::String& BOWebAPICollectionName() const noexcept { return fBOWebAPICollectionName; }
-  void SetBOWebAPICollectionName(const vcl::String& AValue) { fBOWebAPICollectionName = AValue; }
+  const vcl::String& RollName() const noexcept { return FRollName; }
+  void SetRollName(const vcl::String& AValue) { FRollName = AValue; }
+  const vcl::String& RollUserName() const noexcept { return FRollUserName; }
+  void SetRollUserName(const vcl::String& AValue) { FRollUserName = AValue; }
+  const vcl::String& BOName() const noexcept { return FBOName; }
+  void SetBOName(const vcl::String& AValue) { FBOName = AValue; }
+  const vcl::String& BOUserName() const noexcept { return FBOUserName; }
+  void SetBOUserName(const vcl::String& AValue) { FBOUserName = AValue; }
+  const vcl::TGUID& BOCLSID() const noexcept { return FBOCLSID; }
+  void SetBOCLSID(const vcl::TGUID& AValue) { FBOCLSID = AValue; }
+  const vcl::String& SiteName() const noexcept { return FSiteName; }
+  void SetSiteName(const vcl::String& AValue) { FSiteName = AValue; }
+  const vcl::String& SiteUserName() const noexcept { return FSiteUserName; }
+  void SetSiteUserName(const vcl::String& AValue) { FSiteUserName = AValue; }
+  const vcl::String& SiteUserDescription() const noexcept { return FSiteUserDescription; }
+  void SetSiteUserDescription(const vcl::String& AValue) { FSiteUserDescription = AValue; }
+  const vcl::String& SiteDefaultPage() const noexcept { return FSiteDefaultPage; }
+  void SetSiteDefaultPage(const vcl::String& AValue) { FSiteDefaultPage = AValue; }
+  vcl::Integer SiteDefaultPosition() const noexcept { return FSiteDefaultPosition; }
+  void SetSiteDefaultPosition(vcl::Integer AValue) { FSiteDefaultPosition = AValue; }
+  const vcl::String& SiteDefaultPath() const noexcept { return FSiteDefaultPath; }
+  void SetSiteDefaultPath(const vcl::String& AValue) { FSiteDefaultPath = AValue; }
+  const vcl::TGUID& SiteCLSID() const noexcept { return FSiteCLSID; }
+  void SetSiteCLSID(const vcl::TGUID& AValue) { FSiteCLSID = AValue; }
+  const vcl::String& DynSQLName() const noexcept { return FDynSQLName; }
+  void SetDynSQLName(const vcl::String& AValue) { FDynSQLName = AValue; }
+  const vcl::TGUID& DynSQLID() const noexcept { return FDynSQLID; }
+  void SetDynSQLID(const vcl::TGUID& AValue) { FDynSQLID = AValue; }
+  const vcl::String& ProgPointName() const noexcept { return FProgPointName; }
+  void SetProgPointName(const vcl::String& AValue) { FProgPointName = AValue; }
+  const vcl::TGUID& ProgPointID() const noexcept { return FProgPointID; }
+  void SetProgPointID(const vcl::TGUID& AValue) { FProgPointID = AValue; }
+  bool System() const noexcept { return FSystem; }
+  void SetSystem(bool AValue) { FSystem = AValue; }
+  const vcl::TGUID& BitmapID() const noexcept { return FBitmapID; }
+  void SetBitmapID(const vcl::TGUID& AValue) { FBitmapID = AValue; }
+  bool HideSystemFields() const noexcept { return FHideSystemFields; }
+  void SetHideSystemFields(bool AValue) { FHideSystemFields = AValue; }
+  const vcl::String& BOWebAPICollectionName() const noexcept { return FBOWebAPICollectionName; }
+  void SetBOWebAPICollectionName(const vcl::String& AValue) { FBOWebAPICollectionName = AValue; }
 
   /// The GUIDs as their packed texts (26 characters).
   vcl::String BOCLSIDPacked() const;
@@ -111,38 +111,38 @@ class TQvDefRollDescriptor
  private:
   void FlushDynamicSQL();
 
-  vcl::String fRollName, fRollUserName, fBOName, fBOUserName;
-  vcl::TGUID fBOCLSID{};
-  vcl::String fSiteName, fSiteUserName, fSiteUserDescription, fSiteDefaultPage;
-  vcl::Integer fSiteDefaultPosition = 0;
-  vcl::TGUID fSiteCLSID{};
-  vcl::String fDynSQLName;
-  vcl::TGUID fDynSQLID{};
-  vcl::String fProgPointName;
-  vcl::TGUID fProgPointID{};
-  bool fSystem = false;
-  vcl::TGUID fBitmapID{};
-  bool fHideSystemFields = false;
-  vcl::String fSiteDefaultPath;
-  vcl::String fBOWebAPICollectionName;
+  vcl::String FRollName, FRollUserName, FBOName, FBOUserName;
+  vcl::TGUID FBOCLSID{};
+  vcl::String FSiteName, FSiteUserName, FSiteUserDescription, FSiteDefaultPage;
+  vcl::Integer FSiteDefaultPosition = 0;
+  vcl::TGUID FSiteCLSID{};
+  vcl::String FDynSQLName;
+  vcl::TGUID FDynSQLID{};
+  vcl::String FProgPointName;
+  vcl::TGUID FProgPointID{};
+  bool FSystem = false;
+  vcl::TGUID FBitmapID{};
+  bool FHideSystemFields = false;
+  vcl::String FSiteDefaultPath;
+  vcl::String FBOWebAPICollectionName;
 
  public:
   using D = TQvDefRollDescriptor;
   static constexpr auto Fields = vcl::FieldList(
-      backend::TQvPersistCustomDescriptor::Fields, vcl::Field(u"RollName", &D::fRollName),
-      vcl::Field(u"RollUserName", &D::fRollUserName), vcl::Field(u"BOName", &D::fBOName),
-      vcl::Field(u"BOUserName", &D::fBOUserName), vcl::Field(u"BOCLSIDPacked", &D::fBOCLSID).As<TPackedGuidText>(),
-      vcl::Field(u"SiteName", &D::fSiteName), vcl::Field(u"SiteUserName", &D::fSiteUserName),
-      vcl::Field(u"SiteUserDescription", &D::fSiteUserDescription),
-      vcl::Field(u"SiteDefaultPage", &D::fSiteDefaultPage), vcl::Field(u"SiteDefaultPosition", &D::fSiteDefaultPosition),
-      vcl::Field(u"SiteCLSIDPacked", &D::fSiteCLSID).As<TPackedGuidText>(),
-      vcl::Field(u"DynSQLName", &D::fDynSQLName), vcl::Field(u"DynSQLIDPacked", &D::fDynSQLID).As<TPackedGuidText>(),
-      vcl::Field(u"ProgPointName", &D::fProgPointName),
-      vcl::Field(u"ProgPointIDPacked", &D::fProgPointID).As<TPackedGuidText>(), vcl::Field(u"System", &D::fSystem),
-      vcl::Field(u"BitmapIDPacked", &D::fBitmapID).As<TPackedGuidText>(),
-      vcl::Field(u"HideSystemFields", &D::fHideSystemFields).Since(2),
-      vcl::Field(u"SiteDefaultPath", &D::fSiteDefaultPath).Since(3),
-      vcl::Field(u"BOWebAPICollectionName", &D::fBOWebAPICollectionName).Since(4));
+      backend::TQvPersistCustomDescriptor::Fields, vcl::Field(u"RollName", &D::FRollName),
+      vcl::Field(u"RollUserName", &D::FRollUserName), vcl::Field(u"BOName", &D::FBOName),
+      vcl::Field(u"BOUserName", &D::FBOUserName), vcl::Field(u"BOCLSIDPacked", &D::FBOCLSID).As<TPackedGuidText>(),
+      vcl::Field(u"SiteName", &D::FSiteName), vcl::Field(u"SiteUserName", &D::FSiteUserName),
+      vcl::Field(u"SiteUserDescription", &D::FSiteUserDescription),
+      vcl::Field(u"SiteDefaultPage", &D::FSiteDefaultPage), vcl::Field(u"SiteDefaultPosition", &D::FSiteDefaultPosition),
+      vcl::Field(u"SiteCLSIDPacked", &D::FSiteCLSID).As<TPackedGuidText>(),
+      vcl::Field(u"DynSQLName", &D::FDynSQLName), vcl::Field(u"DynSQLIDPacked", &D::FDynSQLID).As<TPackedGuidText>(),
+      vcl::Field(u"ProgPointName", &D::FProgPointName),
+      vcl::Field(u"ProgPointIDPacked", &D::FProgPointID).As<TPackedGuidText>(), vcl::Field(u"System", &D::FSystem),
+      vcl::Field(u"BitmapIDPacked", &D::FBitmapID).As<TPackedGuidText>(),
+      vcl::Field(u"HideSystemFields", &D::FHideSystemFields).Since(2),
+      vcl::Field(u"SiteDefaultPath", &D::FSiteDefaultPath).Since(3),
+      vcl::Field(u"BOWebAPICollectionName", &D::FBOWebAPICollectionName).Since(4));
 };
 
 /// Registers the persistent class number; the finalization undoes it.

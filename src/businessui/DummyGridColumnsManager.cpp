@@ -16,13 +16,13 @@ vcl::IPtr<IQvGridLayout> TQvDummyGridColumnsManager::TQvDummyGridLayouts::New() 
 }
 
 vcl::IPtr<IQvGridLayouts> TQvDummyGridColumnsManager::GetLayouts() {
-  if (!fLayouts) fLayouts = NewLayouts();
-  return fLayouts;
+  if (!FLayouts) FLayouts = NewLayouts();
+  return FLayouts;
 }
 
 vcl::IPtr<IQvGridLayouts> TQvDummyGridColumnsManager::GetVolatileLayouts() {
-  if (!fVolatileLayouts) fVolatileLayouts = NewLayouts();
-  return fVolatileLayouts;
+  if (!FVolatileLayouts) FVolatileLayouts = NewLayouts();
+  return FVolatileLayouts;
 }
 
 vcl::IPtr<IQvGridLayout> TQvDummyGridColumnsManager::Kept(vcl::IPtr<IQvGridLayout>& ALayout) {

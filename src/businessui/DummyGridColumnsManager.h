@@ -78,9 +78,9 @@ class TQvDummyGridColumnsManager : public vcl::TInterfacedObject, public qrl::IQ
   void RefillFromGrid(const vcl::IPtr<IQvGridLayout>&) override {}
   void RecreateFactoryLayout() override {}
   /// Each of the three: its own empty layout, made by the first call and kept.
-  vcl::IPtr<IQvGridLayout> GetFactoryLayout() override { return Kept(fFactoryLayout); }
-  vcl::IPtr<IQvGridLayout> GetCloseLayout() override { return Kept(fCloseLayout); }
-  vcl::IPtr<IQvGridLayout> GetUnsavedColumnsLayout() override { return Kept(fUnsavedColumnsLayout); }
+  vcl::IPtr<IQvGridLayout> GetFactoryLayout() override { return Kept(FFactoryLayout); }
+  vcl::IPtr<IQvGridLayout> GetCloseLayout() override { return Kept(FCloseLayout); }
+  vcl::IPtr<IQvGridLayout> GetUnsavedColumnsLayout() override { return Kept(FUnsavedColumnsLayout); }
   vcl::IPtr<IQvGridLayout> GetActiveLayout() override { return nullptr; }
   vcl::IPtr<IQvGridLayout> GetProcessingLayout() override { return nullptr; }
   void LoadAgendaInitialLayout(const String&, core::TQvParameters*) override {}
@@ -98,11 +98,11 @@ class TQvDummyGridColumnsManager : public vcl::TInterfacedObject, public qrl::IQ
  private:
   vcl::IPtr<IQvGridLayout> Kept(vcl::IPtr<IQvGridLayout>& ALayout);
 
-  vcl::IPtr<IQvGridLayouts> fLayouts;
-  vcl::IPtr<IQvGridLayouts> fVolatileLayouts;
-  vcl::IPtr<IQvGridLayout> fFactoryLayout;
-  vcl::IPtr<IQvGridLayout> fCloseLayout;
-  vcl::IPtr<IQvGridLayout> fUnsavedColumnsLayout;
+  vcl::IPtr<IQvGridLayouts> FLayouts;
+  vcl::IPtr<IQvGridLayouts> FVolatileLayouts;
+  vcl::IPtr<IQvGridLayout> FFactoryLayout;
+  vcl::IPtr<IQvGridLayout> FCloseLayout;
+  vcl::IPtr<IQvGridLayout> FUnsavedColumnsLayout;
 };
 
 }  // namespace businessui

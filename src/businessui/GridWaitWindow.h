@@ -15,12 +15,12 @@ namespace businessui {
 class TGridWaitWindow {
  public:
   TGridWaitWindow(const vcl::String& ACaption, const vcl::String& AText, vcl::Integer AMax = 0)
-      : fWait(vcl::New<core::TQvWaitWinObject>(&core::WaitWinManager())) {
-    fWait->Start(ACaption, AText, AMax, 0);
+      : FWait(vcl::New<core::TQvWaitWinObject>(&core::WaitWinManager())) {
+    FWait->Start(ACaption, AText, AMax, 0);
   }
   ~TGridWaitWindow() {
     try {
-      fWait->Stop(100);
+      FWait->Stop(100);
     } catch (...) {
     }
   }
@@ -28,15 +28,15 @@ class TGridWaitWindow {
   TGridWaitWindow& operator=(const TGridWaitWindow&) = delete;
 
   /// One progress step.
-  void Step() { fWait->StepIt(); }
-  void SetText(const vcl::String& AText) { fWait->SetText(AText); }
+  void Step() { FWait->StepIt(); }
+  void SetText(const vcl::String& AText) { FWait->SetText(AText); }
   /// AProgress formatted with ACount as its text, every 100th call (AIndex 0, 100, 200, ...).
   void Progress(vcl::Integer AIndex, const char16_t* AProgress, vcl::Integer ACount) {
-    if (AIndex % 100 == 0) fWait->SetText(vcl::Format(AProgress, {vcl::IntToStr(ACount)}));
+    if (AIndex % 100 == 0) FWait->SetText(vcl::Format(AProgress, {vcl::IntToStr(ACount)}));
   }
 
  private:
-  vcl::IPtr<core::TQvWaitWinObject> fWait;
+  vcl::IPtr<core::TQvWaitWinObject> FWait;
 };
 
 }  // namespace businessui

@@ -20,50 +20,50 @@ void FreeItem(TMenuItem* AItem) { vcl::TComponent::Free(AItem); }
 
 TQvPreviouslyMenuInfo::TQvPreviouslyMenuInfo(vcl::TMenu* ASourceMenu)
     : vcl::TComponent(nullptr),
-      fSourceMenu(ASourceMenu),
-      fOldMenu(new TMenuItem(nullptr), &FreeItem),
-      fOldMenuCode(u"M" + qrl::QRLGuid::Pack(vcl::CreateGUID())) {
-  if (fSourceMenu) fSourceMenu->FreeNotification(this);
+      FSourceMenu(ASourceMenu),
+      FOldMenu(new TMenuItem(nullptr), &FreeItem),
+      FOldMenuCode(u"M" + qrl::QRLGuid::Pack(vcl::CreateGUID())) {
+  if (FSourceMenu) FSourceMenu->FreeNotification(this);
 }
 
 TQvPreviouslyMenuInfo::~TQvPreviouslyMenuInfo() {
-  if (fSourceMenu) fSourceMenu->RemoveFreeNotification(this);
-  for (TMenuItem* item : fCreatedMenuItems) item->RemoveFreeNotification(this);
+  if (FSourceMenu) FSourceMenu->RemoveFreeNotification(this);
+  for (TMenuItem* item : FCreatedMenuItems) item->RemoveFreeNotification(this);
 }
 
-void TQvPreviouslyMenuInfo::AddRightmostMenuItem(TMenuItem* AItem) { fRightmostMenuItems.push_back(AItem); }
+void TQvPreviouslyMenuInfo::AddRightmostMenuItem(TMenuItem* AItem) { FRightmostMenuItems.push_back(AItem); }
 
 Integer TQvPreviouslyMenuInfo::IndexOfAddRightmostMenuItem(const TMenuItem* AItem) const {
-  for (size_t i = 0; i < fRightmostMenuItems.size(); ++i)
-    if (fRightmostMenuItems[i] == AItem) return static_cast<Integer>(i);
+  for (size_t i = 0; i < FRightmostMenuItems.size(); ++i)
+    if (FRightmostMenuItems[i] == AItem) return static_cast<Integer>(i);
   return -1;
 }
 
 TMenuItem* TQvPreviouslyMenuInfo::GetRightmostMenuItem(Integer AIndex) const {
-  return fRightmostMenuItems.at(static_cast<size_t>(AIndex));
+  return FRightmostMenuItems.at(static_cast<size_t>(AIndex));
 }
 
 void TQvPreviouslyMenuInfo::AddCreatedMenuItem(TMenuItem* AItem) {
-  fCreatedMenuItems.push_back(AItem);
+  FCreatedMenuItems.push_back(AItem);
   AItem->FreeNotification(this);
 }
 
 void TQvPreviouslyMenuInfo::DeleteCreatedMenuItem(Integer AIndex) {
-  TMenuItem* item = fCreatedMenuItems.at(static_cast<size_t>(AIndex));
-  fCreatedMenuItems.erase(fCreatedMenuItems.begin() + AIndex);
+  TMenuItem* item = FCreatedMenuItems.at(static_cast<size_t>(AIndex));
+  FCreatedMenuItems.erase(FCreatedMenuItems.begin() + AIndex);
   item->RemoveFreeNotification(this);
 }
 
 TMenuItem* TQvPreviouslyMenuInfo::GetCreatedMenuItem(Integer AIndex) const {
-  return fCreatedMenuItems.at(static_cast<size_t>(AIndex));
+  return FCreatedMenuItems.at(static_cast<size_t>(AIndex));
 }
 
 void TQvPreviouslyMenuInfo::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TComponent::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
-  if (AComponent == fSourceMenu) fSourceMenu = nullptr;
-  std::erase(fCreatedMenuItems, AComponent);
-  std::erase(fRightmostMenuItems, AComponent);
+  if (AComponent == FSourceMenu) FSourceMenu = nullptr;
+  std::erase(FCreatedMenuItems, AComponent);
+  std::erase(FRightmostMenuItems, AComponent);
 }
 
 // ---- copying and merging ---------------------------------------------------------------------------
@@ -177,7 +177,7 @@ void TQvMenuMerger::Merge(vcl::TComponent* AOwner, vcl::TMenu* ATargetMenu, vcl:
   VCL_ASSERT(ATargetMenu != nullptr && ASourceMenu != nullptr);
   auto info = std::make_unique<TQvPreviouslyMenuInfo>(ASourceMenu);
   TQvPreviouslyMenuInfo& record = *info;
-  fPreviouslyMenusList.push_back(std::move(info));
+  FPreviouslyMenusList.push_back(std::move(info));
   vcl::TScopeExit undo([&] { UnMerge(ATargetMenu->Items()); });
   BackupLevel(record.OldMenu(), ATargetMenu->Items(), record.OldMenuCode());
   MergeLevel(AOwner, ATargetMenu->Items(), ASourceMenu->Items(), record);
@@ -185,10 +185,10 @@ void TQvMenuMerger::Merge(vcl::TComponent* AOwner, vcl::TMenu* ATargetMenu, vcl:
 }
 
 void TQvMenuMerger::UnMerge(TMenuItem* AItems) {
-  if (fPreviouslyMenusList.empty()) return;
+  if (FPreviouslyMenusList.empty()) return;
   // The record leaves the stack whatever happens below, so a failing undo is not repeated.
-  std::unique_ptr<TQvPreviouslyMenuInfo> info = std::move(fPreviouslyMenusList.back());
-  fPreviouslyMenusList.pop_back();
+  std::unique_ptr<TQvPreviouslyMenuInfo> info = std::move(FPreviouslyMenusList.back());
+  FPreviouslyMenusList.pop_back();
   vcl::TMenu* source = info->SourceMenu();
   while (info->CreatedCount() > 0) {
     TMenuItem* created = info->GetCreatedMenuItem(info->CreatedCount() - 1);
@@ -202,14 +202,14 @@ void TQvMenuMerger::UnMerge(TMenuItem* AItems) {
 }
 
 void TQvMenuMerger::UnMergeAll(TMenuItem*) {
-  if (!fPreviouslyMenusList.empty())
+  if (!FPreviouslyMenusList.empty())
     throw vcl::Exception(
         u"Při slučování položek hlavního menu došlo k neočekávané nekonzistenci. Oznamte prosím "
         u"správci systému, jakými kroky jste k této chybě došli.");
 }
 
 void TQvMenuMerger::UnMergeQuietly(TMenuItem* AItems) noexcept {
-  while (!fPreviouslyMenusList.empty()) {
+  while (!FPreviouslyMenusList.empty()) {
     try {
       UnMerge(AItems);
     } catch (...) {
@@ -223,12 +223,12 @@ void TQvMenuMerger::UnMergeQuietly(TMenuItem* AItems) noexcept {
 TQvPopupMenu::TQvPopupMenu(vcl::TComponent* AOwner) : qcl::TQCLPopupMenu(AOwner) {}
 
 TQvPopupMenu::~TQvPopupMenu() {
-  if (fMenuMerger) fMenuMerger->UnMergeQuietly(Items());
+  if (FMenuMerger) FMenuMerger->UnMergeQuietly(Items());
 }
 
 TQvMenuMerger& TQvPopupMenu::Merger() {
-  if (!fMenuMerger) fMenuMerger = std::make_unique<TQvMenuMerger>();
-  return *fMenuMerger;
+  if (!FMenuMerger) FMenuMerger = std::make_unique<TQvMenuMerger>();
+  return *FMenuMerger;
 }
 
 void TQvPopupMenu::Merge(vcl::TMenu* ASourceMenu) {
@@ -236,11 +236,11 @@ void TQvPopupMenu::Merge(vcl::TMenu* ASourceMenu) {
 }
 
 void TQvPopupMenu::UnMerge() {
-  if (fMenuMerger) fMenuMerger->UnMerge(Items());
+  if (FMenuMerger) FMenuMerger->UnMerge(Items());
 }
 
 void TQvPopupMenu::UnMergeAll() {
-  if (fMenuMerger) fMenuMerger->UnMergeAll(Items());
+  if (FMenuMerger) FMenuMerger->UnMergeAll(Items());
 }
 
 TMenuItem* TQvPopupMenu::MenuItemByName(vcl::StringView AName, TMenuItem* AIn) { return FindMenuItemByName(AName, AIn); }

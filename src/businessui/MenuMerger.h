@@ -34,31 +34,31 @@ class TQvPreviouslyMenuInfo : public vcl::TComponent {
   explicit TQvPreviouslyMenuInfo(vcl::TMenu* ASourceMenu = nullptr);
   ~TQvPreviouslyMenuInfo() override;
 
-  vcl::TMenu* SourceMenu() const noexcept { return fSourceMenu; }
+  vcl::TMenu* SourceMenu() const noexcept { return FSourceMenu; }
   /// The root of the backup tree (owned).
-  vcl::TMenuItem* OldMenu() const noexcept { return fOldMenu.get(); }
+  vcl::TMenuItem* OldMenu() const noexcept { return FOldMenu.get(); }
   /// "M" followed by a new packed GUID: the prefix of the backup items' names.
-  const vcl::String& OldMenuCode() const noexcept { return fOldMenuCode; }
+  const vcl::String& OldMenuCode() const noexcept { return FOldMenuCode; }
 
   void AddRightmostMenuItem(vcl::TMenuItem* AItem);
   /// The index of AItem among the rightmost items; -1 when it is not one.
   vcl::Integer IndexOfAddRightmostMenuItem(const vcl::TMenuItem* AItem) const;
   vcl::TMenuItem* GetRightmostMenuItem(vcl::Integer AIndex) const;
-  vcl::Integer RightmostCount() const noexcept { return static_cast<vcl::Integer>(fRightmostMenuItems.size()); }
+  vcl::Integer RightmostCount() const noexcept { return static_cast<vcl::Integer>(FRightmostMenuItems.size()); }
 
   void AddCreatedMenuItem(vcl::TMenuItem* AItem);
   void DeleteCreatedMenuItem(vcl::Integer AIndex);
   vcl::TMenuItem* GetCreatedMenuItem(vcl::Integer AIndex) const;
-  vcl::Integer CreatedCount() const noexcept { return static_cast<vcl::Integer>(fCreatedMenuItems.size()); }
+  vcl::Integer CreatedCount() const noexcept { return static_cast<vcl::Integer>(FCreatedMenuItems.size()); }
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
-  vcl::TMenu* fSourceMenu;
-  std::vector<vcl::TMenuItem*> fRightmostMenuItems;
-  std::unique_ptr<vcl::TMenuItem, void (*)(vcl::TMenuItem*)> fOldMenu;
-  std::vector<vcl::TMenuItem*> fCreatedMenuItems;
-  vcl::String fOldMenuCode;
+  vcl::TMenu* FSourceMenu;
+  std::vector<vcl::TMenuItem*> FRightmostMenuItems;
+  std::unique_ptr<vcl::TMenuItem, void (*)(vcl::TMenuItem*)> FOldMenu;
+  std::vector<vcl::TMenuItem*> FCreatedMenuItems;
+  vcl::String FOldMenuCode;
 };
 
 /// The merges of one target menu, as a stack (the last entry is the current merge).
@@ -82,10 +82,10 @@ class TQvMenuMerger : public qcl::TQvMenuMergerBase {
   /// Undoes every recorded merge, the latest first, without raising (for destructors).
   void UnMergeQuietly(vcl::TMenuItem* AItems) noexcept override;
   /// The number of merges recorded.
-  vcl::Integer MergeCount() const noexcept override { return static_cast<vcl::Integer>(fPreviouslyMenusList.size()); }
+  vcl::Integer MergeCount() const noexcept override { return static_cast<vcl::Integer>(FPreviouslyMenusList.size()); }
 
  private:
-  std::vector<std::unique_ptr<TQvPreviouslyMenuInfo>> fPreviouslyMenusList;
+  std::vector<std::unique_ptr<TQvPreviouslyMenuInfo>> FPreviouslyMenusList;
 };
 
 /// The component library's popup menu with a merger of its own (made on first use).
@@ -108,7 +108,7 @@ class TQvPopupMenu : public qcl::TQCLPopupMenu {
 
  private:
   TQvMenuMerger& Merger();
-  std::unique_ptr<TQvMenuMerger> fMenuMerger;
+  std::unique_ptr<TQvMenuMerger> FMenuMerger;
 };
 
 /// The unit's initialization: main menus of the component library make their mergers here

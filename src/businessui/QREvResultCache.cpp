@@ -10,10 +10,10 @@ using business::TQvEvalDisplayResult;
 using business::TQvEvaluationConditionResult;
 
 TQvQREvResultCache::TQvQREvResultCache(vcl::Integer ASize)
-    : fItems(static_cast<size_t>(std::max<vcl::Integer>(ASize, 1))),
-      fSize(std::max<vcl::Integer>(ASize, 1)),
-      fBuckets(static_cast<size_t>(fSize), -1) {
-  for (TQREvResultCacheItem& item : fItems) Free(item);
+    : FItems(static_cast<size_t>(std::max<vcl::Integer>(ASize, 1))),
+      FSize(std::max<vcl::Integer>(ASize, 1)),
+      FBuckets(static_cast<size_t>(FSize), -1) {
+  for (TQREvResultCacheItem& item : FItems) Free(item);
 }
 
 void TQvQREvResultCache::Free(TQREvResultCacheItem& AItem) {
@@ -42,13 +42,13 @@ vcl::Integer TQvQREvResultCache::Bucket(const vcl::String& AKey, vcl::Integer AS
     mix(c >> 8);
   }
   mix(static_cast<uint32_t>(ASubKey) & 0xFFu);
-  return static_cast<vcl::Integer>(h % static_cast<uint32_t>(fSize));
+  return static_cast<vcl::Integer>(h % static_cast<uint32_t>(FSize));
 }
 
 vcl::Integer TQvQREvResultCache::Find(const vcl::String& AKey, vcl::Integer AObjVersion, vcl::Integer ASubKey) const {
-  for (vcl::Integer i = fBuckets[static_cast<size_t>(Bucket(AKey, ASubKey))]; i >= 0;
-       i = fItems[static_cast<size_t>(i)].Next) {
-    const TQREvResultCacheItem& item = fItems[static_cast<size_t>(i)];
+  for (vcl::Integer i = FBuckets[static_cast<size_t>(Bucket(AKey, ASubKey))]; i >= 0;
+       i = FItems[static_cast<size_t>(i)].Next) {
+    const TQREvResultCacheItem& item = FItems[static_cast<size_t>(i)];
     if (item.ObjVersion == AObjVersion && item.SubKey == ASubKey && item.Key == AKey) return i;
   }
   return -1;
@@ -58,13 +58,13 @@ TQREvResultCacheItem& TQvQREvResultCache::FindExisting(const vcl::String& AKey, 
                                                        vcl::Integer ASubKey) {
   const vcl::Integer i = Find(AKey, AObjVersion, ASubKey);
   if (i < 0) throw vcl::Exception(u"Hodnota v cachi nenalezena");
-  return fItems[static_cast<size_t>(i)];
+  return FItems[static_cast<size_t>(i)];
 }
 
 void TQvQREvResultCache::Unlink(vcl::Integer AIndex) {
-  TQREvResultCacheItem& item = fItems[static_cast<size_t>(AIndex)];
-  vcl::Integer* link = &fBuckets[static_cast<size_t>(Bucket(item.Key, item.SubKey))];
-  while (*link >= 0 && *link != AIndex) link = &fItems[static_cast<size_t>(*link)].Next;
+  TQREvResultCacheItem& item = FItems[static_cast<size_t>(AIndex)];
+  vcl::Integer* link = &FBuckets[static_cast<size_t>(Bucket(item.Key, item.SubKey))];
+  while (*link >= 0 && *link != AIndex) link = &FItems[static_cast<size_t>(*link)].Next;
   if (*link == AIndex) *link = item.Next;
   item.Next = -1;
   item.Used = false;
@@ -72,22 +72,22 @@ void TQvQREvResultCache::Unlink(vcl::Integer AIndex) {
 
 TQREvResultCacheItem& TQvQREvResultCache::NextEntry(const vcl::String& AKey, vcl::Integer AObjVersion,
                                                     vcl::Integer ASubKey) {
-  fNewest = fNewest + 1 >= fSize ? 0 : fNewest + 1;
-  fIsClear = false;
-  TQREvResultCacheItem& item = fItems[static_cast<size_t>(fNewest)];
+  FNewest = FNewest + 1 >= FSize ? 0 : FNewest + 1;
+  FIsClear = false;
+  TQREvResultCacheItem& item = FItems[static_cast<size_t>(FNewest)];
   if (item.Used && item.Key == AKey && item.ObjVersion == AObjVersion && item.SubKey == ASubKey) {
     item.IsValid = true;
     return item;
   }
-  if (item.Used) Unlink(fNewest);
+  if (item.Used) Unlink(FNewest);
   item.Key = AKey;
   item.ObjVersion = AObjVersion;
   item.SubKey = ASubKey;
   item.IsValid = true;
   item.Used = true;
-  vcl::Integer& head = fBuckets[static_cast<size_t>(Bucket(AKey, ASubKey))];
+  vcl::Integer& head = FBuckets[static_cast<size_t>(Bucket(AKey, ASubKey))];
   item.Next = head;
-  head = fNewest;
+  head = FNewest;
   return item;
 }
 
@@ -110,7 +110,7 @@ TQvEvalDisplayResult TQvQREvResultCache::ValueResultOf(const vcl::String& AOID, 
     free.Data = SFreeData;
     return free;
   }
-  const TQREvResultCacheItem& item = fItems[static_cast<size_t>(i)];
+  const TQREvResultCacheItem& item = FItems[static_cast<size_t>(i)];
   AFound = item.IsValid ? cfsValid : cfsNotValid;
   return item.Value_R;
 }
@@ -122,7 +122,7 @@ TQvEvaluationConditionResult TQvQREvResultCache::ValueConditionOf(const vcl::Str
     AFound = cfsNotFound;
     return business::QvECRFalse;
   }
-  const TQREvResultCacheItem& item = fItems[static_cast<size_t>(i)];
+  const TQREvResultCacheItem& item = FItems[static_cast<size_t>(i)];
   AFound = item.IsValid ? cfsValid : cfsNotValid;
   return item.Value_C;
 }
@@ -143,28 +143,28 @@ void TQvQREvResultCache::ChangeValueCondition(const vcl::String& AOID, vcl::Inte
 
 bool TQvQREvResultCache::GetIsValid(const vcl::String& AOID, vcl::Integer AObjVersion, vcl::Integer ASubKey) const {
   const vcl::Integer i = Find(AOID, AObjVersion, ASubKey);
-  return i >= 0 && fItems[static_cast<size_t>(i)].IsValid;
+  return i >= 0 && FItems[static_cast<size_t>(i)].IsValid;
 }
 
 void TQvQREvResultCache::SetIsValid(const vcl::String& AOID, vcl::Integer AObjVersion, vcl::Integer ASubKey,
                                     bool AValue) {
   const vcl::Integer i = Find(AOID, AObjVersion, ASubKey);
-  if (i >= 0) fItems[static_cast<size_t>(i)].IsValid = AValue;
+  if (i >= 0) FItems[static_cast<size_t>(i)].IsValid = AValue;
 }
 
 void TQvQREvResultCache::Clear() {
-  if (fIsClear) return;
-  for (TQREvResultCacheItem& item : fItems) Free(item);
-  std::fill(fBuckets.begin(), fBuckets.end(), -1);
-  fNewest = -1;
-  fIsClear = true;
+  if (FIsClear) return;
+  for (TQREvResultCacheItem& item : FItems) Free(item);
+  std::fill(FBuckets.begin(), FBuckets.end(), -1);
+  FNewest = -1;
+  FIsClear = true;
 }
 
 vcl::Integer TQvQREvResultCache::LongestChain() const {
   vcl::Integer longest = 0;
-  for (vcl::Integer head : fBuckets) {
+  for (vcl::Integer head : FBuckets) {
     vcl::Integer n = 0;
-    for (vcl::Integer i = head; i >= 0; i = fItems[static_cast<size_t>(i)].Next) ++n;
+    for (vcl::Integer i = head; i >= 0; i = FItems[static_cast<size_t>(i)].Next) ++n;
     longest = std::max(longest, n);
   }
   return longest;

@@ -43,7 +43,7 @@ class TQvQREvResultCache {
   /// ASize entries (at least one), all free.
   explicit TQvQREvResultCache(vcl::Integer ASize);
 
-  vcl::Integer Size() const noexcept { return fSize; }
+  vcl::Integer Size() const noexcept { return FSize; }
   /// Stores a new valid value result under (AOID, AObjVersion, ASubKey) in the next ring entry.
   void AddResult(const vcl::String& AOID, vcl::Integer AObjVersion, vcl::Integer ASubKey,
                  const business::TQvEvalDisplayResult& AValue);
@@ -79,11 +79,11 @@ class TQvQREvResultCache {
   void Unlink(vcl::Integer AIndex);
   static void Free(TQREvResultCacheItem& AItem);
 
-  std::vector<TQREvResultCacheItem> fItems;
-  vcl::Integer fSize;
-  vcl::Integer fNewest = -1;
-  std::vector<vcl::Integer> fBuckets;  ///< the head entry of each bucket, -1 for an empty one
-  bool fIsClear = true;
+  std::vector<TQREvResultCacheItem> FItems;
+  vcl::Integer FSize;
+  vcl::Integer FNewest = -1;
+  std::vector<vcl::Integer> FBuckets;  ///< the head entry of each bucket, -1 for an empty one
+  bool FIsClear = true;
 };
 
 }  // namespace businessui

@@ -13,20 +13,20 @@ namespace businessui {
 
 TQvCustComboEdit::TQvCustComboEdit(vcl::TComponent* AOwner) : qcl::TQCLCustComboEdit(AOwner) {}
 
-void TQvCustComboEdit::UpdatePreviousText() { SetTextKeepingPrevious(vcl::String(fPreviousText)); }
+void TQvCustComboEdit::UpdatePreviousText() { SetTextKeepingPrevious(vcl::String(FPreviousText)); }
 
 vcl::IPtr<core::IQvContext> TQvCustComboEdit::GetContext() {
   return qcl::CFxCmplQorva::FindContext(OnGetContext, {this, DataSource()});
 }
 
 bool TQvCustComboEdit::FindFirst(const vcl::String&) {
-  fTextFirst.clear();
+  FTextFirst.clear();
   return false;
 }
 
 void TQvCustComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
   if (Text() == AText) return;
-  fPreviousText = Text();
+  FPreviousText = Text();
   SetText(AText);
 }
 
@@ -63,38 +63,38 @@ void TQvCustComboEdit::AutoComplete() {
   bool found = false;
   const vcl::String token = GetTokenAtCaret(Text(), caret, start, length, found);
   if (token.empty()) return;
-  fComplete = false;
-  vcl::TScopeExit restore([this] { fComplete = true; });
+  FComplete = false;
+  vcl::TScopeExit restore([this] { FComplete = true; });
   if (!found && !FindFirst(token)) return;
-  if (fAutoLookUp) ApplyFoundID(fIDFirst, false);
+  if (FAutoLookUp) ApplyFoundID(FIDFirst, false);
   {
-    fDisableWhispererWindowUpdate = true;
-    vcl::TScopeExit enable([this] { fDisableWhispererWindowUpdate = false; });
+    FDisableWhispererWindowUpdate = true;
+    vcl::TScopeExit enable([this] { FDisableWhispererWindowUpdate = false; });
     const vcl::String text = Text();
     const size_t keep = text.size() >= static_cast<size_t>(length) ? text.size() - static_cast<size_t>(length) : 0;
-    SetTextKeepingPrevious(text.substr(0, keep) + fTextFirst);
+    SetTextKeepingPrevious(text.substr(0, keep) + FTextFirst);
   }
-  Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(start + static_cast<vcl::Integer>(fTextFirst.size()) - 1),
+  Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(start + static_cast<vcl::Integer>(FTextFirst.size()) - 1),
           static_cast<vcl::LPARAM>(caret));
 }
 
 void TQvCustComboEdit::Change() {
   qcl::TQCLCustComboEdit::Change();
   const vcl::Integer length = static_cast<vcl::Integer>(Text().size());
-  if (!fDoNotFindFirstValid && fComplete &&
-      ((fKey != vcl::VK_BACK && fKey != vcl::VK_DELETE) || IsWhispererMode()) && length >= fMinLength &&
-      (fLastTextLength < length || IsWhispererMode()))
+  if (!FDoNotFindFirstValid && FComplete &&
+      ((FKey != vcl::VK_BACK && FKey != vcl::VK_DELETE) || IsWhispererMode()) && length >= FMinLength &&
+      (FLastTextLength < length || IsWhispererMode()))
     AutoComplete();
   // A completed tail that is still selected is not counted: typing over it makes the text grow.
   const vcl::Integer size = static_cast<vcl::Integer>(Text().size());
-  fLastTextLength = SelLength() > 0 && SelStart() + SelLength() == size ? SelStart() : size;
+  FLastTextLength = SelLength() > 0 && SelStart() + SelLength() == size ? SelStart() : size;
 }
 
 void TQvCustComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  fWasKeyDown = true;
+  FWasKeyDown = true;
   if (Key == vcl::VK_RETURN && !IsPopupVisible()) ValidateText();
   qcl::TQCLCustComboEdit::KeyDown(Key, Shift);
-  fKey = Key;
+  FKey = Key;
 }
 
 void TQvCustComboEdit::KeyPress(vcl::Char& Key) {
@@ -106,10 +106,10 @@ void TQvCustComboEdit::KeyPress(vcl::Char& Key) {
 }
 
 void TQvCustComboEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
-  if (!fChangedByUser && Focused() && fWasKeyDown && Text() != fTextBeforeKeyDown && Key != vcl::VK_RETURN &&
+  if (!FChangedByUser && Focused() && FWasKeyDown && Text() != FTextBeforeKeyDown && Key != vcl::VK_RETURN &&
       (Shift & (vcl::ssAlt | vcl::ssCtrl)) == 0)
-    fChangedByUser = true;
-  fWasKeyDown = false;
+    FChangedByUser = true;
+  FWasKeyDown = false;
   qcl::TQCLCustComboEdit::KeyUp(Key, Shift);
 }
 
@@ -118,15 +118,15 @@ bool TQvCustComboEdit::IsValidChar(vcl::Char Key) {
 }
 
 void TQvCustComboEdit::CMEnter(vcl::TMessage& M) {
-  fTextBeforeKeyDown = Text();
+  FTextBeforeKeyDown = Text();
   Inherited<qcl::TQCLCustComboEdit>(M);
 }
 
 void TQvCustComboEdit::DoExitEdit() {
   qcl::TQCLCustComboEdit::DoExitEdit();
-  if (fChangedByUser || (fWasKeyDown && Text() != fTextBeforeKeyDown)) {
+  if (FChangedByUser || (FWasKeyDown && Text() != FTextBeforeKeyDown)) {
     ValidateText();
-    fChangedByUser = false;
+    FChangedByUser = false;
   }
 }
 

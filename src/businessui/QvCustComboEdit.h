@@ -26,18 +26,18 @@ class TQvCustComboEdit : public qcl::TQCLCustComboEdit {
   explicit TQvCustComboEdit(vcl::TComponent* AOwner = nullptr);
 
   /// Completion is allowed (True after construction).
-  bool Complete() const noexcept { return fComplete; }
-  void SetComplete(bool AValue) noexcept { fComplete = AValue; }
+  bool Complete() const noexcept { return FComplete; }
+  void SetComplete(bool AValue) noexcept { FComplete = AValue; }
   /// The shortest text that is completed (0 after construction).
-  vcl::Word MinLengthComplete() const noexcept { return fMinLength; }
-  void SetMinLengthComplete(vcl::Word AValue) noexcept { fMinLength = AValue; }
+  vcl::Word MinLengthComplete() const noexcept { return FMinLength; }
+  void SetMinLengthComplete(vcl::Word AValue) noexcept { FMinLength = AValue; }
   /// A found completion also applies its identifier (ApplyFoundID); False after construction.
-  bool AutoLookUp() const noexcept { return fAutoLookUp; }
-  void SetAutoLookUp(bool AValue) noexcept { fAutoLookUp = AValue; }
+  bool AutoLookUp() const noexcept { return FAutoLookUp; }
+  void SetAutoLookUp(bool AValue) noexcept { FAutoLookUp = AValue; }
   /// The user changed the text since the last validation.
-  bool ChangedByUser() const noexcept { return fChangedByUser; }
+  bool ChangedByUser() const noexcept { return FChangedByUser; }
   /// The text before the last change made through SetTextKeepingPrevious.
-  const vcl::String& PreviousText() const noexcept { return fPreviousText; }
+  const vcl::String& PreviousText() const noexcept { return FPreviousText; }
   /// Puts the text before the last programmatic change back (the replaced text becomes the previous one).
   void UpdatePreviousText();
   /// The business context of the edit: OnGetContext, else the components around the edit and its
@@ -83,18 +83,18 @@ class TQvCustComboEdit : public qcl::TQCLCustComboEdit {
   bool IsValidChar(vcl::Char Key) override;
   void CMEnter(vcl::TMessage& M);
 
-  bool fComplete = true;
-  vcl::Word fKey = 0;
-  vcl::Word fMinLength = 0;
-  vcl::String fTextFirst;
-  vcl::String fIDFirst;
-  bool fDoNotFindFirstValid = false;
-  vcl::String fPreviousText;
-  bool fChangedByUser = false;
-  vcl::String fTextBeforeKeyDown;
-  bool fWasKeyDown = false;
-  bool fAutoLookUp = false;
-  vcl::Integer fLastTextLength = 0;
+  bool FComplete = true;
+  vcl::Word FKey = 0;
+  vcl::Word FMinLength = 0;
+  vcl::String FTextFirst;
+  vcl::String FIDFirst;
+  bool FDoNotFindFirstValid = false;
+  vcl::String FPreviousText;
+  bool FChangedByUser = false;
+  vcl::String FTextBeforeKeyDown;
+  bool FWasKeyDown = false;
+  bool FAutoLookUp = false;
+  vcl::Integer FLastTextLength = 0;
 };
 
 }  // namespace businessui

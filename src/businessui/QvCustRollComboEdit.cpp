@@ -65,50 +65,50 @@ TQvShowRollByCLSID SetRollComboEditShowRoll(TQvShowRollByCLSID AHandler) {
 const TQvShowRollByCLSID& RollComboEditShowRoll() { return ShowRollHandler(); }
 
 TQvCustRollComboEdit::TQvCustRollComboEdit(vcl::TComponent* AOwner)
-    : TQvCustComboEdit(AOwner), fParameters(std::make_unique<vcl::TStringList>()) {}
+    : TQvCustComboEdit(AOwner), FParameters(std::make_unique<vcl::TStringList>()) {}
 
 TQvCustRollComboEdit::~TQvCustRollComboEdit() {
-  if (fChangeTimer) fChangeTimer->OnTimer = {};
-  fRoll = nullptr;
+  if (FChangeTimer) FChangeTimer->OnTimer = {};
+  FRoll = nullptr;
 }
 
 // ---- the roll --------------------------------------------------------------------------------------
 
 void TQvCustRollComboEdit::SetClassID(const vcl::TGUID& AValue) {
-  if (fClassID == AValue) return;
-  fClassID = AValue;
+  if (FClassID == AValue) return;
+  FClassID = AValue;
   DropRoll();
 }
 
 void TQvCustRollComboEdit::SetSecurityMask(vcl::Integer AValue) {
-  fSecurityMask = AValue;
+  FSecurityMask = AValue;
   DropRoll();
 }
 
 vcl::IPtr<dynsql::IQvRoll> TQvCustRollComboEdit::GetRoll() {
-  if (!fRoll) LoadRoll(fClassID, fSecurityMask);
-  return fRoll;
+  if (!FRoll) LoadRoll(FClassID, FSecurityMask);
+  return FRoll;
 }
 
-void TQvCustRollComboEdit::DropRoll() { fRoll = nullptr; }
+void TQvCustRollComboEdit::DropRoll() { FRoll = nullptr; }
 
 void TQvCustRollComboEdit::LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) {
-  fRoll = nullptr;
+  FRoll = nullptr;
   if (AClassID == vcl::TGUID{}) return;
   vcl::IPtr<core::IQvContext> context = GetContext();
   if (!context) return;
   vcl::IPtr<dynsql::IQvRollFactory> factory;
   if (!vcl::Supports(context.get(), factory)) return;
-  fRoll = factory->GetRoll(AClassID, AMask);
-  if (!fRoll) return;
-  if (OnAfterLoadRoll) OnAfterLoadRoll(this, fRoll);
+  FRoll = factory->GetRoll(AClassID, AMask);
+  if (!FRoll) return;
+  if (OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
   vcl::TStringList names;
-  fRoll->EditableFields(&names, nullptr);
-  if (names.Count() > 0 && !fDisableRollPopupMenu) BuildPopupMenu();
+  FRoll->EditableFields(&names, nullptr);
+  if (names.Count() > 0 && !FDisableRollPopupMenu) BuildPopupMenu();
 }
 
 void TQvCustRollComboEdit::CheckClassID() {
-  if (fClassID == vcl::TGUID{})
+  if (FClassID == vcl::TGUID{})
     throw core::QvError(2500, vcl::Format(u"Nesprávná třída číselníku (%s)", {u"Control=" + Name()}), core::esFatal);
 }
 
@@ -127,8 +127,8 @@ void TQvCustRollComboEdit::FillParams(core::TQvParameters* AParams, const vcl::S
   vcl::TBytes bytes(sizeof rect);
   std::memcpy(bytes.data(), rect, sizeof rect);
   AParams->GetOrCreateParam(core::dtBytes, u"_Rect")->SetAsBytes(bytes);
-  if (!fTextField.empty()) SetStringParam(AParams, u"_TextField", fTextField);
-  core::StringsToParameters(fParameters.get(), AParams);
+  if (!FTextField.empty()) SetStringParam(AParams, u"_TextField", FTextField);
+  core::StringsToParameters(FParameters.get(), AParams);
   if (IsOnSiteForm()) AParams->GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(this);
 }
 
@@ -169,9 +169,9 @@ bool TQvCustRollComboEdit::RollValidate(dynsql::TQvValidate AType) {
   if (!Enabled()) return true;
   core::TQvParameters params;
   {
-    fDoSetParamsEvent = true;
-    fHackType = AType;
-    vcl::TScopeExit restore([this] { fDoSetParamsEvent = false; });
+    FDoSetParamsEvent = true;
+    FHackType = AType;
+    vcl::TScopeExit restore([this] { FDoSetParamsEvent = false; });
     SetParams(&params, AType);
   }
   bool result = false;
@@ -210,18 +210,18 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   WriteDataTextToField();
   DoAfterValidate(AResult, AParams, AType);
   UpdateConnectedControl(false);
-  if (!fWasKeyDown) fTextBeforeKeyDown = Text();
+  if (!FWasKeyDown) FTextBeforeKeyDown = Text();
 }
 
 void TQvCustRollComboEdit::ApplyValidationResult(core::TQvParameters* AParams) {
   if (!AParams) return;
-  if (core::TQvParameter* id = AParams->ParamByName(u"_ID"); id && id->AsString() != fDataText) {
-    fDataText = id->AsString();
-    if (AdmitsOnIDChange() && !fDisableAdmiting) fChangeAdmited = true;
+  if (core::TQvParameter* id = AParams->ParamByName(u"_ID"); id && id->AsString() != FDataText) {
+    FDataText = id->AsString();
+    if (AdmitsOnIDChange() && !FDisableAdmiting) FChangeAdmited = true;
   }
-  fDoNotFindFirstValid = true;
-  vcl::TScopeExit restore([this] { fDoNotFindFirstValid = false; });
-  SetTextKeepingPrevious(GetFieldText(fTextField));
+  FDoNotFindFirstValid = true;
+  vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+  SetTextKeepingPrevious(GetFieldText(FTextField));
 }
 
 void TQvCustRollComboEdit::WriteDataTextToField() {
@@ -230,10 +230,10 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
   vcl::TField* field = Field();
   bool cut = false;
   if (GetMultiChoice() && (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) &&
-      field->Size() < static_cast<vcl::Integer>(fDataText.size())) {
+      field->Size() < static_cast<vcl::Integer>(FDataText.size())) {
     // Only whole identifiers are kept: the value is cut at the last ";" that fits, and the user is
     // told how many were left out.
-    const vcl::String whole = fDataText;
+    const vcl::String whole = FDataText;
     size_t keep = whole.rfind(u';', static_cast<size_t>(std::max<vcl::Integer>(field->Size(), 0)));
     if (keep == vcl::String::npos || static_cast<vcl::Integer>(keep) > field->Size()) keep = 0;
     const vcl::String kept = whole.substr(0, keep);
@@ -250,15 +250,15 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
     ApplyDataText(kept, false);
     cut = true;
   }
-  cmpl::SetProtectedText(*field, fDataText);
+  cmpl::SetProtectedText(*field, FDataText);
   if (cut) ShowFieldValue();
 }
 
 bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce) {
   CheckClassID();
   if (!AForce && AValue == DataText()) return false;
-  fDataText = AValue;
-  fDataTextChanged = true;
+  FDataText = AValue;
+  FDataTextChanged = true;
   if (RollValidate(dynsql::vkLookUp)) {
     UpdateConnectedControl(false);
     return true;
@@ -266,15 +266,15 @@ bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce)
   return false;
 }
 
-vcl::String TQvCustRollComboEdit::DataText() { return OnGetDataText ? OnGetDataText(this, fDataText) : fDataText; }
+vcl::String TQvCustRollComboEdit::DataText() { return OnGetDataText ? OnGetDataText(this, FDataText) : FDataText; }
 
 void TQvCustRollComboEdit::SetDataText(const vcl::String& AValue) {
   {
-    fDisableAdmiting = true;
-    vcl::TScopeExit restore([this] { fDisableAdmiting = false; });
+    FDisableAdmiting = true;
+    vcl::TScopeExit restore([this] { FDisableAdmiting = false; });
     ApplyDataText(AValue, false);
   }
-  fPreviousText = Text();
+  FPreviousText = Text();
 }
 
 bool TQvCustRollComboEdit::IsEmpty() { return core::IsEmptyOID(DataText()); }
@@ -285,28 +285,28 @@ void TQvCustRollComboEdit::Prefill() {
 }
 
 void TQvCustRollComboEdit::RefreshDataText() {
-  if (fClassID == vcl::TGUID{}) return;
+  if (FClassID == vcl::TGUID{}) return;
   const vcl::String old = DataText();
   SetDataText(u"");
   SetDataText(old);
 }
 
 vcl::String TQvCustRollComboEdit::GetNullDataText() {
-  if (fClassID == vcl::TGUID{} || GetMultiChoice()) return {};
+  if (FClassID == vcl::TGUID{} || GetMultiChoice()) return {};
   auto roll = GetRoll();
   return roll ? roll->GetNullID() : vcl::String();
 }
 
 void TQvCustRollComboEdit::ClearData() {
   SetText(u"");
-  fDataText = GetNullDataText();
+  FDataText = GetNullDataText();
   ClearConnectedCaption();
 }
 
 bool TQvCustRollComboEdit::CorrectDataText() {
-  if (fCorrectingDataText) return false;
-  fCorrectingDataText = true;
-  vcl::TScopeExit restore([this] { fCorrectingDataText = false; });
+  if (FCorrectingDataText) return false;
+  FCorrectingDataText = true;
+  vcl::TScopeExit restore([this] { FCorrectingDataText = false; });
   if (ReadOnly()) return false;
   const bool result = !Text().empty() && RollValidate(dynsql::vkFindExact);
   if (!result) ClearData();
@@ -314,11 +314,11 @@ bool TQvCustRollComboEdit::CorrectDataText() {
 }
 
 void TQvCustRollComboEdit::ValidateText() {
-  if (fInAsyncRequest || ReadOnly()) return;
+  if (FInAsyncRequest || ReadOnly()) return;
   if (SuggestionPending() && EditCanModify()) AcceptPopupValue();
   if (!IsDataLinkActive() || !DataSource() || DataLink()->Editing()) {
     AdmitChange(CorrectDataText());
-    if (GetMultiChoice()) fTextFirst.clear();
+    if (GetMultiChoice()) FTextFirst.clear();
   }
 }
 
@@ -332,8 +332,8 @@ void TQvCustRollComboEdit::AdmitChange(bool AValid) {
       throw;
     }
   }
-  if (fChangeAdmited) {
-    vcl::TScopeExit clear([this] { fChangeAdmited = false; });
+  if (FChangeAdmited) {
+    vcl::TScopeExit clear([this] { FChangeAdmited = false; });
     if (OnAdmit) OnAdmit(this, AValid);
   }
 }
@@ -366,16 +366,16 @@ void TQvCustRollComboEdit::ShowFieldValue() {
     return;
   }
   CheckClassID();
-  fDataTextChanged = false;
+  FDataTextChanged = false;
   const vcl::String value = field->DataType() == vcl::ftMemo || field->DataType() == vcl::ftWideMemo
                                 ? cmpl::GetProtectedAsString(*field)
                                 : cmpl::GetProtectedText(*field);
   {
-    fDoNotFindFirstValid = true;
-    vcl::TScopeExit restore([this] { fDoNotFindFirstValid = false; });
+    FDoNotFindFirstValid = true;
+    vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
     ApplyDataText(value, false);
-    if (!fDataTextChanged) {
-      SetTextKeepingPrevious(GetFieldText(fTextField));
+    if (!FDataTextChanged) {
+      SetTextKeepingPrevious(GetFieldText(FTextField));
       UpdateConnectedControl(false);
     }
   }
@@ -384,7 +384,7 @@ void TQvCustRollComboEdit::ShowFieldValue() {
 void TQvCustRollComboEdit::UpdateFieldText() {
   VCL_ASSERT(IsDataLinkActive() && Field());
   CorrectDataText();
-  cmpl::SetProtectedText(*Field(), fDataText);
+  cmpl::SetProtectedText(*Field(), FDataText);
 }
 
 // ---- the button ------------------------------------------------------------------------------------
@@ -400,7 +400,7 @@ void TQvCustRollComboEdit::ButtonClick() {
       OpenRollForDetails();
     } else {
       const bool result = ValidateOnButton();
-      if (!fInAsyncRequest) AdmitChange(result);
+      if (!FInAsyncRequest) AdmitChange(result);
     }
   } catch (const vcl::EAbort&) {
     throw;
@@ -412,26 +412,26 @@ void TQvCustRollComboEdit::ButtonClick() {
 bool TQvCustRollComboEdit::ShowRollForValidation(core::TQvParameters* AParams) {
   const TQvShowRollByCLSID& show = ShowRollHandler();
   if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
-  return show(GetContext(), vcl::GetParentForm(this), fClassID, AParams, fSecurityMask, u"");
+  return show(GetContext(), vcl::GetParentForm(this), FClassID, AParams, FSecurityMask, u"");
 }
 
 bool TQvCustRollComboEdit::ValidateOnButton() {
-  if (fInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
+  if (FInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
   auto roll = GetRoll();
-  if (!roll || fTextField.empty()) return false;
+  if (!roll || FTextField.empty()) return false;
   if (!Enabled()) return true;
   core::TQvParameters params;
   {
-    fDoSetParamsEvent = true;
-    fHackType = dynsql::vkList;
-    vcl::TScopeExit restore([this] { fDoSetParamsEvent = false; });
+    FDoSetParamsEvent = true;
+    FHackType = dynsql::vkList;
+    vcl::TScopeExit restore([this] { FDoSetParamsEvent = false; });
     SetParams(&params, dynsql::vkList);
   }
-  if (GetFieldText(fTextField) != Text())
-    SetStringParam(&params, u"_ID", FindFirst(Text()) ? fIDFirst : vcl::String());
+  if (GetFieldText(FTextField) != Text())
+    SetStringParam(&params, u"_ID", FindFirst(Text()) ? FIDFirst : vcl::String());
   const bool result = ShowRollForValidation(&params);
-  fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
-  if (!fInAsyncRequest) {
+  FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+  if (!FInAsyncRequest) {
     if (!result) throw vcl::EAbort(u"Operation aborted");
     ProcessValidateResult(dynsql::vkList, &params, true);
   }
@@ -450,7 +450,7 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
     const vcl::String command = shift ? vcl::String() : u"DoShow;" + DataText();
     const TQvShowRollByCLSID& show = ShowRollHandler();
     if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
-    show(GetContext(), vcl::GetParentForm(this), fClassID, &params, 0, command);
+    show(GetContext(), vcl::GetParentForm(this), FClassID, &params, 0, command);
   } catch (const vcl::EAbort&) {
   } catch (const vcl::Exception& E) {
     ShowActionError(E);
@@ -458,7 +458,7 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
 }
 
 void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
-  fInAsyncRequest = false;
+  FInAsyncRequest = false;
   M.Result = 0;
   // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
   const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
@@ -475,41 +475,41 @@ void TQvCustRollComboEdit::SetConnectedControl(vcl::TControl* AValue) {
     throw vcl::Exception(vcl::Format(u"Prvek %s nelze použít, protože nemá zveřejněnou vlastnost Caption",
                                      {AValue->ClassName() + u"." + AValue->Name()}));
   ClearConnectedCaption();
-  if (fConnectedControl) fConnectedControl->RemoveFreeNotification(this);
-  fConnectedControl = AValue;
-  fHasActualConnectedControlText = false;
-  if (fConnectedControl) fConnectedControl->FreeNotification(this);
+  if (FConnectedControl) FConnectedControl->RemoveFreeNotification(this);
+  FConnectedControl = AValue;
+  FHasActualConnectedControlText = false;
+  if (FConnectedControl) FConnectedControl->FreeNotification(this);
   ClearConnectedCaption();
 }
 
 void TQvCustRollComboEdit::ClearConnectedCaption() {
-  if (fConnectedControl) fConnectedControl->SetCaption(u"");
+  if (FConnectedControl) FConnectedControl->SetCaption(u"");
 }
 
 void TQvCustRollComboEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   TQvCustComboEdit::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fConnectedControl) fConnectedControl = nullptr;
+  if (Operation == vcl::opRemove && AComponent == FConnectedControl) FConnectedControl = nullptr;
 }
 
 void TQvCustRollComboEdit::UpdateConnectedControl(bool AClear) {
-  if (!fConnectedControl) return;
+  if (!FConnectedControl) return;
   vcl::String text;
   if (!AClear) {
     const vcl::String data = DataText();
-    if (!fHasActualConnectedControlText || data != fDataTextForActualConnectedControlText) {
-      text = fConnectedControlField.empty()       ? vcl::String()
-             : fConnectedControlField == fTextField ? Text()
-                                                    : GetFieldText(fConnectedControlField);
-      fActualConnectedControlText = text;
-      fDataTextForActualConnectedControlText = data;
-      fHasActualConnectedControlText = true;
+    if (!FHasActualConnectedControlText || data != FDataTextForActualConnectedControlText) {
+      text = FConnectedControlField.empty()       ? vcl::String()
+             : FConnectedControlField == FTextField ? Text()
+                                                    : GetFieldText(FConnectedControlField);
+      FActualConnectedControlText = text;
+      FDataTextForActualConnectedControlText = data;
+      FHasActualConnectedControlText = true;
     } else {
-      text = fConnectedControlField.empty()       ? vcl::String()
-             : fConnectedControlField == fTextField ? fActualConnectedControlText
-                                                    : GetFieldText(fConnectedControlField);
+      text = FConnectedControlField.empty()       ? vcl::String()
+             : FConnectedControlField == FTextField ? FActualConnectedControlText
+                                                    : GetFieldText(FConnectedControlField);
     }
   }
-  fConnectedControl->SetCaption(text);
+  FConnectedControl->SetCaption(text);
 }
 
 void TQvCustRollComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
@@ -526,34 +526,34 @@ void TQvCustRollComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
 bool TQvCustRollComboEdit::ReadOnly() const { return TQvCustComboEdit::ReadOnly(); }
 
 void TQvCustRollComboEdit::SetReadOnly(bool AValue) {
-  fBaseReadOnly = AValue;
+  FBaseReadOnly = AValue;
   const bool isProtected = IsDataLinkActive() && Field() &&
-                           !qcl::TComponentHelper::Accessible(this, DataLink()->DataSet(), fTextField,
+                           !qcl::TComponentHelper::Accessible(this, DataLink()->DataSet(), FTextField,
                                                               Field()->FieldName());
   TQvCustComboEdit::SetReadOnly(AValue || isProtected);
-  if (vcl::TPopupMenu* menu = fRollMenu)
+  if (vcl::TPopupMenu* menu = FRollMenu)
     for (vcl::Integer i = 0; i < menu->Items()->Count(); ++i)
       if (menu->Items()->Items(i)->Caption() == kDetailsCaption) menu->Items()->Items(i)->SetEnabled(!isProtected);
 }
 
 void TQvCustRollComboEdit::WMCut(vcl::TMessage& M) {
-  fChangedByUser = true;
+  FChangedByUser = true;
   Inherited<TQvCustComboEdit>(M);
 }
 
 void TQvCustRollComboEdit::WMPaste(vcl::TMessage& M) {
-  fChangedByUser = true;
+  FChangedByUser = true;
   Inherited<TQvCustComboEdit>(M);
 }
 
 void TQvCustRollComboEdit::WMContextMenu(vcl::TMessage& M) {
   GetRoll();
-  if (!fRollMenu) return;
+  if (!FRollMenu) return;
   // At the mouse point, or under the edit's left edge when the keyboard asked (-1, -1).
   vcl::TPoint at{static_cast<int16_t>(M.LParam & 0xFFFF), static_cast<int16_t>((M.LParam >> 16) & 0xFFFF)};
   if (at.X == -1 && at.Y == -1) at = ClientToScreen({0, Height()});
-  fRollMenu->SetPopupComponent(this);
-  fRollMenu->Popup(at.X, at.Y);
+  FRollMenu->SetPopupComponent(this);
+  FRollMenu->Popup(at.X, at.Y);
   M.Result = 1;
 }
 

@@ -83,9 +83,9 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
 
   // ---- the roll ----
   /// The roll's class identifier; a change drops the roll.
-  const vcl::TGUID& ClassID() const noexcept { return fClassID; }
+  const vcl::TGUID& ClassID() const noexcept { return FClassID; }
   void SetClassID(const vcl::TGUID& AValue);
-  vcl::Integer SecurityMask() const noexcept { return fSecurityMask; }
+  vcl::Integer SecurityMask() const noexcept { return FSecurityMask; }
   /// A change drops the roll.
   void SetSecurityMask(vcl::Integer AValue);
   /// The roll, created on first use through the context's roll factory; nullptr without a class
@@ -112,34 +112,34 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void Clear();
 
   // ---- what is shown ----
-  const vcl::String& TextField() const noexcept { return fTextField; }
+  const vcl::String& TextField() const noexcept { return FTextField; }
   /// The roll field shown in the edit; the button's hint and the shown text follow.
   void SetTextField(const vcl::String& AValue);
-  vcl::TControl* ConnectedControl() const noexcept { return fConnectedControl; }
+  vcl::TControl* ConnectedControl() const noexcept { return FConnectedControl; }
   /// A label-like control showing ConnectedControlField of the record. Raises for a control without a
   /// published Caption ("Prvek %s nelze použít, ..."), keeping the one before.
   void SetConnectedControl(vcl::TControl* AValue);
-  const vcl::String& ConnectedControlField() const noexcept { return fConnectedControlField; }
-  void SetConnectedControlField(const vcl::String& AValue) { fConnectedControlField = AValue; }
+  const vcl::String& ConnectedControlField() const noexcept { return FConnectedControlField; }
+  void SetConnectedControlField(const vcl::String& AValue) { FConnectedControlField = AValue; }
   /// name=value lines added to every parameter set sent to the roll.
-  vcl::TStrings* Parameters() const noexcept { return fParameters.get(); }
+  vcl::TStrings* Parameters() const noexcept { return FParameters.get(); }
   void SetParameters(vcl::TStrings* AValue);
-  bool MultiChoice() const noexcept { return fMultiChoice; }
-  void SetMultiChoice(bool AValue) noexcept { fMultiChoice = AValue; }
-  dynsql::TQvPrefillingMethod Prefilling() const noexcept { return fPrefilling; }
-  void SetPrefilling(dynsql::TQvPrefillingMethod AValue) noexcept { fPrefilling = AValue; }
-  bool ForcedField() const noexcept { return fForcedField; }
-  void SetForcedField(bool AValue) noexcept { fForcedField = AValue; }
+  bool MultiChoice() const noexcept { return FMultiChoice; }
+  void SetMultiChoice(bool AValue) noexcept { FMultiChoice = AValue; }
+  dynsql::TQvPrefillingMethod Prefilling() const noexcept { return FPrefilling; }
+  void SetPrefilling(dynsql::TQvPrefillingMethod AValue) noexcept { FPrefilling = AValue; }
+  bool ForcedField() const noexcept { return FForcedField; }
+  void SetForcedField(bool AValue) noexcept { FForcedField = AValue; }
   /// The requested state combined with the data protection of TextField for the bound field.
   bool ReadOnly() const;
   void SetReadOnly(bool AValue);
   /// Suggestions while typing (True after construction); switching on closes an open drop-down.
-  bool Whisperer() const noexcept { return fWhisperer; }
+  bool Whisperer() const noexcept { return FWhisperer; }
   void SetWhisperer(bool AValue);
   /// The suggestion timer exists and runs: a suggestion is pending.
   bool SuggestionPending() const;
   /// A pick through the roll's window waits for its answer.
-  bool InAsyncRequest() const noexcept { return fInAsyncRequest; }
+  bool InAsyncRequest() const noexcept { return FInAsyncRequest; }
   /// OnGetControlForSizing, else the edit.
   vcl::TControl* GetControlForSizing();
 
@@ -162,7 +162,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void SetPackedExtraProperties(const vcl::String& AProperties);
 
   /// The context menu, built when the roll first comes with editable fields; nullptr before.
-  TQvPopupMenu* RollMenu() const noexcept { return fRollMenu; }
+  TQvPopupMenu* RollMenu() const noexcept { return FRollMenu; }
 
   // ---- events ----
   TQvGetDataTextEvent OnGetDataText;
@@ -181,7 +181,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void ClearData() override;
   vcl::String GetTokenAtCaret(const vcl::String& AText, vcl::Integer ASelStart, vcl::Integer& AStart,
                               vcl::Integer& ALength, bool& AFound) override;
-  bool IsWhispererMode() override { return !fMultiChoice; }
+  bool IsWhispererMode() override { return !FMultiChoice; }
   void UpdateWhisperer() override;
   bool ApplyFoundID(const vcl::String& AID, bool AForce) override;
 
@@ -196,9 +196,9 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   virtual void ApplyValidationResult(core::TQvParameters* AParams);
   virtual void DoAfterValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType);
   virtual void DoBeforeValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType);
-  virtual dynsql::TQvPrefillingMethod GetPrefilling() { return fPrefilling; }
-  virtual bool GetMultiChoice() { return fMultiChoice; }
-  virtual bool GetForcedField() { return fForcedField; }
+  virtual dynsql::TQvPrefillingMethod GetPrefilling() { return FPrefilling; }
+  virtual bool GetMultiChoice() { return FMultiChoice; }
+  virtual bool GetForcedField() { return FForcedField; }
   /// A validation that changes the identifier marks the change for OnAdmit when True; False here.
   virtual bool AdmitsOnIDChange() { return false; }
   /// The ShowRoll command for the button's pick.
@@ -245,7 +245,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void ClearConnectedCaption();
   void RefreshDataText();
   vcl::String GetNullDataText();
-  void ApplyReadOnly() { SetReadOnly(fBaseReadOnly); }
+  void ApplyReadOnly() { SetReadOnly(FBaseReadOnly); }
   bool IsOnSiteForm();
   void ShowActionError(const vcl::Exception& E);
   // Suggestions.
@@ -270,41 +270,41 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void MenuDetails(vcl::TObject* Sender);
   void MenuClear(vcl::TObject* Sender);
 
-  vcl::IPtr<dynsql::IQvRoll> fRoll;
-  vcl::Integer fSecurityMask = 0;
-  vcl::String fTextField = u"Code";
-  std::unique_ptr<vcl::TStringList> fParameters;
-  vcl::TControl* fConnectedControl = nullptr;
-  vcl::String fConnectedControlField;
-  bool fChangeAdmited = false;
-  bool fDisableAdmiting = false;
-  vcl::String fDataText;
-  bool fMultiChoice = false;
-  dynsql::TQvPrefillingMethod fPrefilling = dynsql::pmNone;
-  bool fForcedField = false;
-  vcl::TGUID fClassID{};
-  bool fInAsyncRequest = false;
-  bool fDoSetParamsEvent = false;
-  dynsql::TQvValidate fHackType = dynsql::vkFindExact;
-  vcl::String fDataTextForActualConnectedControlText;
-  vcl::String fActualConnectedControlText;
-  bool fHasActualConnectedControlText = false;
-  bool fCorrectingDataText = false;
-  bool fDisableRollPopupMenu = false;
-  bool fIsDefaultsFilled = false;
-  vcl::String fDefaultTextField;
-  vcl::String fDefaultConnectedControlField;
-  vcl::Integer fDefaultWidth = 0;
-  vcl::Integer fDefaultConnectedControlLeft = 0;
-  vcl::Integer fDefaultConnectedControlWidth = 0;
-  vcl::String fTempText;
-  bool fTextChanging = false;
-  bool fBaseReadOnly = false;
-  bool fDataTextChanged = false;
-  bool fWhisperer = true;
-  vcl::TTimer* fChangeTimer = nullptr;
-  TQvPopupMenu* fRollMenu = nullptr;
-  TQvComponentProfiling fProfiling;
+  vcl::IPtr<dynsql::IQvRoll> FRoll;
+  vcl::Integer FSecurityMask = 0;
+  vcl::String FTextField = u"Code";
+  std::unique_ptr<vcl::TStringList> FParameters;
+  vcl::TControl* FConnectedControl = nullptr;
+  vcl::String FConnectedControlField;
+  bool FChangeAdmited = false;
+  bool FDisableAdmiting = false;
+  vcl::String FDataText;
+  bool FMultiChoice = false;
+  dynsql::TQvPrefillingMethod FPrefilling = dynsql::pmNone;
+  bool FForcedField = false;
+  vcl::TGUID FClassID{};
+  bool FInAsyncRequest = false;
+  bool FDoSetParamsEvent = false;
+  dynsql::TQvValidate FHackType = dynsql::vkFindExact;
+  vcl::String FDataTextForActualConnectedControlText;
+  vcl::String FActualConnectedControlText;
+  bool FHasActualConnectedControlText = false;
+  bool FCorrectingDataText = false;
+  bool FDisableRollPopupMenu = false;
+  bool FIsDefaultsFilled = false;
+  vcl::String FDefaultTextField;
+  vcl::String FDefaultConnectedControlField;
+  vcl::Integer FDefaultWidth = 0;
+  vcl::Integer FDefaultConnectedControlLeft = 0;
+  vcl::Integer FDefaultConnectedControlWidth = 0;
+  vcl::String FTempText;
+  bool FTextChanging = false;
+  bool FBaseReadOnly = false;
+  bool FDataTextChanged = false;
+  bool FWhisperer = true;
+  vcl::TTimer* FChangeTimer = nullptr;
+  TQvPopupMenu* FRollMenu = nullptr;
+  TQvComponentProfiling FProfiling;
 };
 
 /// Stores the layout of every code-list edit in AControl and below it whose layout is not the

@@ -77,18 +77,18 @@ void TQvCustRollComboEdit::SetTextFromPopup(vcl::TObject*, const vcl::String& AT
 }
 
 void TQvCustRollComboEdit::UpdateWhisperer() {
-  if (fDisableWhispererWindowUpdate) return;
+  if (FDisableWhispererWindowUpdate) return;
   TQvRollComboEditPopup* popup = WhispererPopup();
-  if (popup && !popup->Visible() && Enabled() && Visible() && !ReadOnly() && fWhisperer) {
+  if (popup && !popup->Visible() && Enabled() && Visible() && !ReadOnly() && FWhisperer) {
     ConfigWhisperer();
     StartChangeTimer();
   }
 }
 
 void TQvCustRollComboEdit::Change() {
-  if (!fDisableAdmiting) fChangeAdmited = true;
+  if (!FDisableAdmiting) FChangeAdmited = true;
   TQvCustComboEdit::Change();
-  if (!fDisableWhispererWindowUpdate && IsPopupVisible() && Enabled() && Visible() && !ReadOnly())
+  if (!FDisableWhispererWindowUpdate && IsPopupVisible() && Enabled() && Visible() && !ReadOnly())
     StartChangeTimer();
 }
 
@@ -97,9 +97,9 @@ void TQvCustRollComboEdit::ConfigWhisperer() {
   auto roll = GetRoll();
   if (!roll || !roll->HasWhisperer()) return;
   core::TQvParameters params;
-  core::StringsToParameters(fParameters.get(), &params);
+  core::StringsToParameters(FParameters.get(), &params);
   PrepareWhispererParams(&params, dynsql::vkFindPart);
-  roll->ConfigWhisperer(fTextField, &params);
+  roll->ConfigWhisperer(FTextField, &params);
 }
 
 void TQvCustRollComboEdit::StartChangeTimer() {
@@ -109,30 +109,30 @@ void TQvCustRollComboEdit::StartChangeTimer() {
     return;
   }
   if (TQvRollComboEditPopup* popup = WhispererPopup()) popup->StartUpdateWhisperer();
-  if (!fChangeTimer) {
-    fChangeTimer = new vcl::TTimer(this);
-    fChangeTimer->OnTimer = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::OnChangeTimer);
+  if (!FChangeTimer) {
+    FChangeTimer = new vcl::TTimer(this);
+    FChangeTimer->OnTimer = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::OnChangeTimer);
   }
-  fChangeTimer->SetEnabled(false);
-  fChangeTimer->SetInterval(static_cast<vcl::Cardinal>(std::max<vcl::Integer>(DelayToShowWhisperer(), 1)));
-  fChangeTimer->SetEnabled(true);
+  FChangeTimer->SetEnabled(false);
+  FChangeTimer->SetInterval(static_cast<vcl::Cardinal>(std::max<vcl::Integer>(DelayToShowWhisperer(), 1)));
+  FChangeTimer->SetEnabled(true);
 }
 
 void TQvCustRollComboEdit::StopChangeTimer() {
-  if (fChangeTimer) {
-    vcl::TTimer* timer = fChangeTimer;
-    fChangeTimer = nullptr;
+  if (FChangeTimer) {
+    vcl::TTimer* timer = FChangeTimer;
+    FChangeTimer = nullptr;
     timer->SetEnabled(false);
     timer->Free();
   }
-  if (fPopup)
-    if (auto* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) popup->StopUpdateWhisperer();
+  if (FPopup)
+    if (auto* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) popup->StopUpdateWhisperer();
 }
 
-bool TQvCustRollComboEdit::SuggestionPending() const { return fChangeTimer && fChangeTimer->Enabled(); }
+bool TQvCustRollComboEdit::SuggestionPending() const { return FChangeTimer && FChangeTimer->Enabled(); }
 
 void TQvCustRollComboEdit::OnChangeTimer(vcl::TObject*) {
-  auto profiled = fProfiling.Enter(ClassName(), u"ProcessChangeTimer");
+  auto profiled = FProfiling.Enter(ClassName(), u"ProcessChangeTimer");
   StopChangeTimer();
   UpdateWhispererList();
 }
@@ -167,8 +167,8 @@ void TQvCustRollComboEdit::ApplyPopupValue() {
       items->First();
       if (!items->Eof()) item = items->GetItem();
     }
-  } else if (fPopup) {
-    vcl::IPtr<vcl::IInterface> value = fPopup->GetValue();
+  } else if (FPopup) {
+    vcl::IPtr<vcl::IInterface> value = FPopup->GetValue();
     vcl::Supports(value.get(), item);
   }
   if (item && !core::IsEmptyOID(item->GetID()) && ApplyFoundID(item->GetID(), true)) AdmitChange(true);
@@ -185,8 +185,8 @@ void TQvCustRollComboEdit::DoExitEdit() {
 }
 
 void TQvCustRollComboEdit::SetWhisperer(bool AValue) {
-  if (fWhisperer == AValue) return;
-  fWhisperer = AValue;
+  if (FWhisperer == AValue) return;
+  FWhisperer = AValue;
   if (AValue && IsPopupVisible()) PopupCloseUp(false);
 }
 
@@ -211,8 +211,8 @@ bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
   }
   DoAfterValidate(result, &params, dynsql::vkFindPart);
   if (result) {
-    fTextFirst = params.ParamAsString(u"_Text", u"");
-    fIDFirst = params.ParamAsString(u"_ID", u"");
+    FTextFirst = params.ParamAsString(u"_Text", u"");
+    FIDFirst = params.ParamAsString(u"_ID", u"");
   }
   return result;
 }
@@ -242,8 +242,8 @@ bool TQvCustRollComboEdit::FindFirstMulti(const vcl::String& AText) {
     }
   }
   if (texts.size() > 1 || ids.size() > 1) {
-    fTextFirst = texts;
-    fIDFirst = ids;
+    FTextFirst = texts;
+    FIDFirst = ids;
     return true;
   }
   return result;
@@ -263,39 +263,39 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
   vcl::String candidate;
   const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
   if (s > 0) {
-    if (fTempText.empty()) {
+    if (FTempText.empty()) {
       const vcl::String before = AText.substr(0, static_cast<size_t>(s - 1));
       const size_t comma = before.rfind(u',');
-      fTempText = comma == vcl::String::npos ? before : before.substr(comma + 1);
+      FTempText = comma == vcl::String::npos ? before : before.substr(comma + 1);
     }
     const vcl::Char typed = AText[static_cast<size_t>(s - 1)];
-    candidate = fTempText + typed;
+    candidate = FTempText + typed;
     AFound = FindFirstPart(candidate);
-    if (!AFound && !fTempText.empty() && fTempText.back() == u',') {
+    if (!AFound && !FTempText.empty() && FTempText.back() == u',') {
       candidate = vcl::String(1, typed);
       AFound = FindFirstPart(candidate);
     }
   }
-  if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() && vcl::SameText(fTextFirst, fTempText) &&
-      !AFound && !fTextChanging) {
+  if (!AText.empty() && AText.back() == u',' && !FTextFirst.empty() && vcl::SameText(FTextFirst, FTempText) &&
+      !AFound && !FTextChanging) {
     // A comma behind a complete item: the item as the roll writes it, then the comma.
-    fTextChanging = true;
-    vcl::TScopeExit restore([this] { fTextChanging = false; });
-    const size_t cut = std::min(AText.size(), fTempText.size() + 1);
-    const vcl::String text = AText.substr(0, AText.size() - cut) + QuotedItem(fTextFirst) + u",";
-    fTempText.clear();
-    fTextFirst.clear();
+    FTextChanging = true;
+    vcl::TScopeExit restore([this] { FTextChanging = false; });
+    const size_t cut = std::min(AText.size(), FTempText.size() + 1);
+    const vcl::String text = AText.substr(0, AText.size() - cut) + QuotedItem(FTextFirst) + u",";
+    FTempText.clear();
+    FTextFirst.clear();
     SetText(text);
     SetSelLength(0);
     SetSelStart(static_cast<vcl::Integer>(Text().size()));
   } else if (AFound) {
     result = candidate;
-    fTempText = candidate;
+    FTempText = candidate;
     ALength = static_cast<vcl::Integer>(candidate.size());
     AStart = static_cast<vcl::Integer>(AText.size()) - ALength + 1;
   } else {
-    fTempText.clear();
-    fTextFirst.clear();
+    FTempText.clear();
+    FTextFirst.clear();
   }
   return result;
 }
@@ -306,20 +306,20 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (GetMultiChoice() && Key == vcl::VK_RIGHT) {
     if (mods == 0 && SelLength() > 0) {
-      fTempText += Text()[static_cast<size_t>(SelStart())];
+      FTempText += Text()[static_cast<size_t>(SelStart())];
       Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(SelStart() + SelLength()),
               static_cast<vcl::LPARAM>(SelStart() + 1));
       Key = 0;
       return;
     }
     if (mods == vcl::ssCtrl) {
-      fTempText = fTextFirst;
-      if (!fTextFirst.empty()) {
-        fDoNotFindFirstValid = true;
-        vcl::TScopeExit restore([this] { fDoNotFindFirstValid = false; });
+      FTempText = FTextFirst;
+      if (!FTextFirst.empty()) {
+        FDoNotFindFirstValid = true;
+        vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
         SetText(Text() + u",");
         SetSelStart(static_cast<vcl::Integer>(Text().size()));
-        fTextFirst.clear();
+        FTextFirst.clear();
         Key = 0;
         return;
       }
@@ -333,17 +333,17 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   }
   if (Key == vcl::VK_BACK || Key == vcl::VK_END || Key == vcl::VK_HOME || Key == vcl::VK_LEFT ||
       Key == vcl::VK_DELETE)
-    fTempText.clear();
+    FTempText.clear();
 }
 
 void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
-  const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
-                      fTextFirst.find(u',') == vcl::String::npos;
+  const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !FTextFirst.empty() &&
+                      FTextFirst.find(u',') == vcl::String::npos;
   TQvCustComboEdit::KeyPress(Key);
   if (accept && Key == u',') {
     // The completion is taken as it stands and the comma typed behind it.
-    fTempText.clear();
-    fTextFirst.clear();
+    FTempText.clear();
+    FTextFirst.clear();
     SetSelLength(0);
     SetSelStart(static_cast<vcl::Integer>(Text().size()));
     SetSelText(u",");
@@ -353,8 +353,8 @@ void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
 
 void TQvCustRollComboEdit::Clear() {
   if (ReadOnly()) return;
-  fTextBeforeKeyDown.clear();
-  fWasKeyDown = false;
+  FTextBeforeKeyDown.clear();
+  FWasKeyDown = false;
   if (IsDataLinkActive() && Field()) {
     // The null identifier goes into the field; it comes back through the link.
     vcl::TDataSet* data = DataLink()->DataSet();
@@ -370,8 +370,8 @@ void TQvCustRollComboEdit::Clear() {
 // ---- the context menu ------------------------------------------------------------------------------
 
 void TQvCustRollComboEdit::BuildPopupMenu() {
-  if (fRollMenu) return;
-  fRollMenu = new TQvPopupMenu(this);
+  if (FRollMenu) return;
+  FRollMenu = new TQvPopupMenu(this);
   struct TEntry {
     const char16_t* Caption;
     void (TQvCustRollComboEdit::*Action)(vcl::TObject*);
@@ -388,27 +388,27 @@ void TQvCustRollComboEdit::BuildPopupMenu() {
       {u"Vyčistit", &TQvCustRollComboEdit::MenuClear, kWritableOnlyTag},
   };
   for (const TEntry& e : kEntries) {
-    auto* item = new vcl::TMenuItem(fRollMenu);
+    auto* item = new vcl::TMenuItem(FRollMenu);
     item->SetCaption(e.Caption);
     item->SetTag(e.Tag);
     if (e.Action) item->OnClick = vcl::TNotifyEvent(this, e.Action);
     if (e.Tag == kWritableOnlyTag) item->SetShortCut(vcl::TextToShortCut(u"Ctrl+Del"));
-    fRollMenu->Items()->Add(item);
+    FRollMenu->Items()->Add(item);
   }
-  fRollMenu->OnPopup = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::MenuPopup);
+  FRollMenu->OnPopup = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::MenuPopup);
   UpdateButtonHint();
 }
 
 void TQvCustRollComboEdit::UpdateButtonHint() {
   Button()->SetHint(vcl::Format(
       u"Pomocí pravého tlačítka myši můžete nastavit vlastnosti číselníkové položky.\r\nAktuální zadávaný údaj je %s.",
-      {fTextField}));
+      {FTextField}));
 }
 
 void TQvCustRollComboEdit::MenuPopup(vcl::TObject*) {
-  if (!fRollMenu) return;
-  for (vcl::Integer i = 0; i < fRollMenu->Items()->Count(); ++i)
-    if (fRollMenu->Items()->Items(i)->Tag() == kWritableOnlyTag) fRollMenu->Items()->Items(i)->SetVisible(!ReadOnly());
+  if (!FRollMenu) return;
+  for (vcl::Integer i = 0; i < FRollMenu->Items()->Count(); ++i)
+    if (FRollMenu->Items()->Items(i)->Tag() == kWritableOnlyTag) FRollMenu->Items()->Items(i)->SetVisible(!ReadOnly());
 }
 
 void TQvCustRollComboEdit::MenuCopy(vcl::TObject*) { vcl::Clipboard()->SetAsText(Text()); }
@@ -437,13 +437,13 @@ void TQvCustRollComboEdit::MenuDetails(vcl::TObject*) { OpenRollForDetails(); }
 void TQvCustRollComboEdit::MenuClear(vcl::TObject*) { Clear(); }
 
 void TQvCustRollComboEdit::SetTextField(const vcl::String& AValue) {
-  fTextField = AValue;
-  if (fRollMenu) UpdateButtonHint();
+  FTextField = AValue;
+  if (FRollMenu) UpdateButtonHint();
 }
 
 void TQvCustRollComboEdit::SetParameters(vcl::TStrings* AValue) {
-  if (AValue) fParameters->Assign(*AValue);
-  else fParameters->Clear();
+  if (AValue) FParameters->Assign(*AValue);
+  else FParameters->Clear();
 }
 
 // ---- the layout ------------------------------------------------------------------------------------
@@ -451,32 +451,32 @@ void TQvCustRollComboEdit::SetParameters(vcl::TStrings* AValue) {
 void TQvCustRollComboEdit::GetExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField,
                                               vcl::Integer& AWidth, vcl::Integer& AConnectedControlLeft,
                                               vcl::Integer& AConnectedControlWidth) {
-  ATextField = fTextField;
-  AConnectedControlField = fConnectedControlField;
+  ATextField = FTextField;
+  AConnectedControlField = FConnectedControlField;
   AWidth = qcl::CFxDPIScaling::Unscale(GetControlForSizing()->Width());
-  AConnectedControlLeft = fConnectedControl ? qcl::CFxDPIScaling::Unscale(fConnectedControl->Left()) : 0;
-  AConnectedControlWidth = fConnectedControl ? qcl::CFxDPIScaling::Unscale(fConnectedControl->Width()) : 0;
+  AConnectedControlLeft = FConnectedControl ? qcl::CFxDPIScaling::Unscale(FConnectedControl->Left()) : 0;
+  AConnectedControlWidth = FConnectedControl ? qcl::CFxDPIScaling::Unscale(FConnectedControl->Width()) : 0;
 }
 
 void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, const vcl::String& AConnectedControlField,
                                               vcl::Integer AWidth, vcl::Integer AConnectedControlLeft,
                                               vcl::Integer AConnectedControlWidth) {
-  if (!fIsDefaultsFilled) {
-    fDefaultTextField = fTextField;
-    fDefaultConnectedControlField = fConnectedControlField;
-    fDefaultWidth = GetControlForSizing()->Width();
-    fDefaultConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
-    fDefaultConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
-    fIsDefaultsFilled = true;
+  if (!FIsDefaultsFilled) {
+    FDefaultTextField = FTextField;
+    FDefaultConnectedControlField = FConnectedControlField;
+    FDefaultWidth = GetControlForSizing()->Width();
+    FDefaultConnectedControlLeft = FConnectedControl ? FConnectedControl->Left() : 0;
+    FDefaultConnectedControlWidth = FConnectedControl ? FConnectedControl->Width() : 0;
+    FIsDefaultsFilled = true;
   }
   SetTextField(ATextField);
   SetConnectedControlField(AConnectedControlField);
   GetControlForSizing()->SetWidth(AWidth);
-  if (fConnectedControl) {
-    fConnectedControl->SetLeft(AConnectedControlLeft);
-    fConnectedControl->SetWidth(AConnectedControlWidth);
+  if (FConnectedControl) {
+    FConnectedControl->SetLeft(AConnectedControlLeft);
+    FConnectedControl->SetWidth(AConnectedControlWidth);
   }
-  fHasActualConnectedControlText = false;
+  FHasActualConnectedControlText = false;
   RefreshDataText();
   ApplyReadOnly();
 }
@@ -484,20 +484,20 @@ void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, con
 void TQvCustRollComboEdit::GetDefaultExtraProperties(vcl::String& ATextField, vcl::String& AConnectedControlField,
                                                      vcl::Integer& AWidth, vcl::Integer& AConnectedControlLeft,
                                                      vcl::Integer& AConnectedControlWidth) {
-  if (!fIsDefaultsFilled) {
+  if (!FIsDefaultsFilled) {
     // The current layout in device pixels, as the captured defaults are kept.
-    ATextField = fTextField;
-    AConnectedControlField = fConnectedControlField;
+    ATextField = FTextField;
+    AConnectedControlField = FConnectedControlField;
     AWidth = GetControlForSizing()->Width();
-    AConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
-    AConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
+    AConnectedControlLeft = FConnectedControl ? FConnectedControl->Left() : 0;
+    AConnectedControlWidth = FConnectedControl ? FConnectedControl->Width() : 0;
     return;
   }
-  ATextField = fDefaultTextField;
-  AConnectedControlField = fDefaultConnectedControlField;
-  AWidth = fDefaultWidth;
-  AConnectedControlLeft = fConnectedControl ? fDefaultConnectedControlLeft : 0;
-  AConnectedControlWidth = fConnectedControl ? fDefaultConnectedControlWidth : 0;
+  ATextField = FDefaultTextField;
+  AConnectedControlField = FDefaultConnectedControlField;
+  AWidth = FDefaultWidth;
+  AConnectedControlLeft = FConnectedControl ? FDefaultConnectedControlLeft : 0;
+  AConnectedControlWidth = FConnectedControl ? FDefaultConnectedControlWidth : 0;
 }
 
 void TQvCustRollComboEdit::RevertToDefaultExtraProperties() {
@@ -505,7 +505,7 @@ void TQvCustRollComboEdit::RevertToDefaultExtraProperties() {
   vcl::Integer width = 0, left = 0, connectedWidth = 0;
   GetDefaultExtraProperties(textField, connectedField, width, left, connectedWidth);
   SetExtraProperties(textField, connectedField, width, left, connectedWidth);
-  fIsDefaultsFilled = false;
+  FIsDefaultsFilled = false;
 }
 
 bool TQvCustRollComboEdit::IsExtraPropertiesSet() {
@@ -513,10 +513,10 @@ bool TQvCustRollComboEdit::IsExtraPropertiesSet() {
   vcl::String textField, connectedField, defTextField, defConnectedField;
   vcl::Integer defWidth = 0, defLeft = 0, defConnectedWidth = 0;
   GetDefaultExtraProperties(defTextField, defConnectedField, defWidth, defLeft, defConnectedWidth);
-  return fTextField != defTextField || fConnectedControlField != defConnectedField ||
+  return FTextField != defTextField || FConnectedControlField != defConnectedField ||
          GetControlForSizing()->Width() != defWidth ||
-         (fConnectedControl ? fConnectedControl->Left() : 0) != defLeft ||
-         (fConnectedControl ? fConnectedControl->Width() : 0) != defConnectedWidth;
+         (FConnectedControl ? FConnectedControl->Left() : 0) != defLeft ||
+         (FConnectedControl ? FConnectedControl->Width() : 0) != defConnectedWidth;
 }
 
 vcl::String TQvCustRollComboEdit::GetPackedExtraProperties() {

@@ -102,15 +102,15 @@ String FieldText(TField* AField) {
 // ---------------------------------------------------------------------------------------------------
 // TQvColExtender
 
-TQvColExtender::TQvColExtender(TQvColumn* AColumn) : fColumn(AColumn) {}
+TQvColExtender::TQvColExtender(TQvColumn* AColumn) : FColumn(AColumn) {}
 TQvColExtender::~TQvColExtender() = default;
 
-TQvDBGrid* TQvColExtender::Grid() const { return fColumn ? fColumn->QvGrid() : nullptr; }
+TQvDBGrid* TQvColExtender::Grid() const { return FColumn ? FColumn->QvGrid() : nullptr; }
 
 void TQvColExtender::SetActive(bool AValue) {
   if (AValue && !Props.Active) {
     Props.Active = true;
-    if (fColumn) fColumn->SetFieldName(u"");
+    if (FColumn) FColumn->SetFieldName(u"");
     Props.IsDesign = true;
     return;
   }
@@ -124,8 +124,8 @@ void TQvColExtender::SetActiveOnSystem(bool AValue) {
 void TQvColExtender::SetExpression(const String& AValue) {
   if (AValue == Props.Expression) return;
   Props.Expression = AValue;
-  fHiddenList.clear();
-  fHiddenState = 0;
+  FHiddenList.clear();
+  FHiddenState = 0;
 }
 
 void TQvColExtender::Assign(const TQvColExtender& ASource) {
@@ -147,33 +147,33 @@ String TQvColExtender::GetProperDBMeaning() const {
 }
 
 TQvQREvResultCache* TQvColExtender::EnsureCache() {
-  if (!fCache && CacheCapacity > 0) fCache = std::make_unique<TQvQREvResultCache>(CacheCapacity);
-  return fCache.get();
+  if (!FCache && CacheCapacity > 0) FCache = std::make_unique<TQvQREvResultCache>(CacheCapacity);
+  return FCache.get();
 }
 
 void TQvColExtender::ClearCache() {
-  if (fCache) fCache->Clear();
+  if (FCache) FCache->Clear();
 }
 
 void TQvColExtender::ClearCacheOnCurrentRow() {
-  if (!fCache) return;
+  if (!FCache) return;
   TQvDBGrid* grid = Grid();
   auto* ods = grid ? grid->ObjectDataSet() : nullptr;
   if (!ods) throw vcl::Exception(SCannotEvaluate);
   vcl::IPtr<business::IQvBusinessObject> object = ods->ActiveObject();
   if (!object) {
-    fCache->Clear();
+    FCache->Clear();
     return;
   }
   const String oid = object->GetOID();
   const Integer version = object->GetVersion();
-  for (Integer sub = 0; sub <= 2; ++sub) fCache->SetIsValid(oid, version, sub, false);
+  for (Integer sub = 0; sub <= 2; ++sub) FCache->SetIsValid(oid, version, sub, false);
 }
 
 void TQvColExtender::SetEnumerationTexts(const std::vector<String>& ATexts, Integer AStartValue) {
-  fHiddenList = ATexts;
-  fHiddenStartValue = AStartValue;
-  fHiddenState = fHiddenList.empty() ? 1 : 2;
+  FHiddenList = ATexts;
+  FHiddenStartValue = AStartValue;
+  FHiddenState = FHiddenList.empty() ? 1 : 2;
 }
 
 void TQvColExtender::LoadEnumerationTexts() {
@@ -181,7 +181,7 @@ void TQvColExtender::LoadEnumerationTexts() {
   // dataset's class, or of the class a "path." of link fields leads to); a grid without an object
   // space or over another dataset has none to offer, and an expression that is no plain field path
   // names none. The texts are the enumeration's names, the first value is the start number.
-  fHiddenState = 1;
+  FHiddenState = 1;
   TQvDBGrid* grid = Grid();
   dynsql::TQvCustomObjectDataSet* ods = grid ? grid->ObjectDataSet() : nullptr;
   vcl::IPtr<business::IQvObjectSpace> space = ods ? grid->GetObjectSpace() : nullptr;
@@ -227,14 +227,14 @@ void TQvColExtender::LoadEnumerationTexts() {
 
 String TQvColExtender::TranslateEnumeration(const String& AText) {
   if (Props.ColumnType != udtCounted) return AText;
-  if (fHiddenState == 0) LoadEnumerationTexts();
-  if (fHiddenState != 2 || AText.empty()) return AText;
+  if (FHiddenState == 0) LoadEnumerationTexts();
+  if (FHiddenState != 2 || AText.empty()) return AText;
   Integer n = 0;
   if (!vcl::TryStrToInt(AText, n)) return vcl::Format(SEnumItemNotFound, {AText});
-  if (n == 0 && fHiddenStartValue != 0) return {};
-  const Integer count = static_cast<Integer>(fHiddenList.size());
-  if (n >= fHiddenStartValue && n < fHiddenStartValue + count)
-    return fHiddenList[static_cast<size_t>(n - fHiddenStartValue)];
+  if (n == 0 && FHiddenStartValue != 0) return {};
+  const Integer count = static_cast<Integer>(FHiddenList.size());
+  if (n >= FHiddenStartValue && n < FHiddenStartValue + count)
+    return FHiddenList[static_cast<size_t>(n - FHiddenStartValue)];
   return vcl::Format(SEnumItemNotFound, {vcl::IntToStr(n)});
 }
 
@@ -329,12 +329,12 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
   }
   TQREvResultCacheFoundState found = cfsNotFound;
   if (cache) {
-    if (IsEditState(ds) && (fGridDrawState & qvcl::gdSelected)) cache->SetIsValid(oid, version, ASubKey, false);
+    if (IsEditState(ds) && (FGridDrawState & qvcl::gdSelected)) cache->SetIsValid(oid, version, ASubKey, false);
     r = cache->ValueResultOf(oid, version, ASubKey, found);
     if (found == cfsValid) return r;
   }
   try {
-    ++grid->fEvaluationCount;
+    ++grid->FEvaluationCount;
     r = AEvaluate(object, memory, &params);
   } catch (const vcl::Exception& E) {
     if (E.ClassName() == u"ETCPDisconnected") throw;
@@ -405,14 +405,14 @@ Integer TQvColExtender::EvalExpressionBackColor() {
 // Columns
 
 TQvColumn::TQvColumn(qvcl::TDBGridColumns* ACollection)
-    : qvcl::TColumn(ACollection), fColExtender(std::make_unique<TQvColExtender>(this)) {}
+    : qvcl::TColumn(ACollection), FColExtender(std::make_unique<TQvColExtender>(this)) {}
 
 TQvColumn::~TQvColumn() = default;
 
 TQvDBGrid* TQvColumn::QvGrid() const { return dynamic_cast<TQvDBGrid*>(Grid()); }
 
 String TQvColumn::GetIdentificator() {
-  if (fColExtender->Active()) return fColExtender->Props.ColumnID;
+  if (FColExtender->Active()) return FColExtender->Props.ColumnID;
   if (!FieldName().empty()) return FieldName();
   String caption = Title()->Caption();
   std::replace(caption.begin(), caption.end(), u'=', u'^');
@@ -420,15 +420,15 @@ String TQvColumn::GetIdentificator() {
 }
 
 String TQvColumn::CookFieldName() {
-  return fColExtender->Active() ? fColExtender->GetProperDBMeaning() : FieldName();
+  return FColExtender->Active() ? FColExtender->GetProperDBMeaning() : FieldName();
 }
 
-bool TQvColumn::IsSystem() const { return !fColExtender->Active() || fColExtender->Props.IsSystem; }
+bool TQvColumn::IsSystem() const { return !FColExtender->Active() || FColExtender->Props.IsSystem; }
 
 void TQvColumn::Assign(qvcl::TColumn& ASource) {
   qvcl::TColumn::Assign(ASource);
   if (auto* src = dynamic_cast<TQvColumn*>(&ASource)) {
-    fColExtender->Assign(*src->fColExtender);
+    FColExtender->Assign(*src->FColExtender);
     Hint = src->Hint;
   }
 }
@@ -492,29 +492,29 @@ void TQvDBGridDataLink::FocusControl(vcl::TField** AField) {
 
 TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   ReplaceColumnsAndLink(std::make_unique<TQvDBGridColumns>(this), std::make_unique<TQvDBGridDataLink>(this));
-  fOldOnSelectedRowsChange = SelectedRows()->OnChange;
+  FOldOnSelectedRowsChange = SelectedRows()->OnChange;
   SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
-  fDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
 }
 
 TQvDBGrid::~TQvDBGrid() {
-  SelectedRows()->OnChange = fOldOnSelectedRowsChange;
+  SelectedRows()->OnChange = FOldOnSelectedRowsChange;
   SetInfoGridPanel(nullptr);
 }
 
 void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
-  if (fInfoGridPanel == AValue) return;
-  if (fInfoGridPanel) {
-    fInfoGridPanel->OnIsPagingDataSet = nullptr;
-    fInfoGridPanel->OnRecordCount = nullptr;
-    fInfoGridPanel->OnRecordPosition = nullptr;
-    fInfoGridPanel->OnFreed = nullptr;
+  if (FInfoGridPanel == AValue) return;
+  if (FInfoGridPanel) {
+    FInfoGridPanel->OnIsPagingDataSet = nullptr;
+    FInfoGridPanel->OnRecordCount = nullptr;
+    FInfoGridPanel->OnRecordPosition = nullptr;
+    FInfoGridPanel->OnFreed = nullptr;
   }
-  fInfoGridPanel = AValue;
+  FInfoGridPanel = AValue;
   if (!AValue) return;
   AValue->SetMultiSelect(MultiSelect());
   // Either may go first: the panel tells the grid, the grid's destructor lets go of the panel.
-  AValue->OnFreed = [this] { fInfoGridPanel = nullptr; };
+  AValue->OnFreed = [this] { FInfoGridPanel = nullptr; };
   AValue->OnIsPagingDataSet = [this] { return IsPagingDataSet(); };
   AValue->OnRecordCount = [this] {
     vcl::TDataSet* ds = DataSet();
@@ -533,25 +533,25 @@ void TQvDBGrid::Invalidate() {
 }
 
 void TQvDBGrid::UpdateInfoGridPanel() {
-  if (!fInfoGridPanel || Destroying()) return;
+  if (!FInfoGridPanel || Destroying()) return;
   vcl::TDataSet* ds = DataSet();
   if (ds) {
     if (IsSequenced()) {
-      fInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
+      FInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
       if (!ds->Active()) {
-        fInfoGridPanel->SetAllCount(0);
+        FInfoGridPanel->SetAllCount(0);
       } else {
-        if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
-        if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());
+        if (FInfoGridPanel->AllCount() != ds->RecordCount()) FInfoGridPanel->SetAllCount(ds->RecordCount());
+        if (FInfoGridPanel->Actual() != ds->RecNo()) FInfoGridPanel->SetActual(ds->RecNo());
       }
     } else {
-      fInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
-      fInfoGridPanel->SetAllCount(0);
-      fInfoGridPanel->InitRecordCountButtonCaption();
+      FInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
+      FInfoGridPanel->SetAllCount(0);
+      FInfoGridPanel->InitRecordCountButtonCaption();
     }
   }
-  if (!fSuppressSelectedCountRefresh && fInfoGridPanel->SelectedCount() != SelectedRows()->Count())
-    fInfoGridPanel->SetSelectedCount(SelectedRows()->Count());
+  if (!FSuppressSelectedCountRefresh && FInfoGridPanel->SelectedCount() != SelectedRows()->Count())
+    FInfoGridPanel->SetSelectedCount(SelectedRows()->Count());
 }
 
 vcl::TDataSet* TQvDBGrid::DataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
@@ -589,17 +589,17 @@ vcl::IPtr<business::IQvObjectSpace> TQvDBGrid::GetObjectSpace() {
 }
 
 business::TQvObjectEvaluator* TQvDBGrid::Evaluator() {
-  if (!fEvaluator) fEvaluator = std::make_unique<business::TQvObjectEvaluator>();
-  return fEvaluator.get();
+  if (!FEvaluator) FEvaluator = std::make_unique<business::TQvObjectEvaluator>();
+  return FEvaluator.get();
 }
 
 void TQvDBGrid::EnablePaint() {
-  if (fPaintCounter > 0) --fPaintCounter;
+  if (FPaintCounter > 0) --FPaintCounter;
   Invalidate();
 }
 
 void TQvDBGrid::Paint() {
-  if (fPaintCounter > 0) return;
+  if (FPaintCounter > 0) return;
   qcl::TQCLDBGrid::Paint();
 }
 
@@ -636,7 +636,7 @@ bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(
 // Extender painting
 
 void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
-  fGridDrawState = AState;
+  FGridDrawState = AState;
   TQvDBGrid* grid = Grid();
   if (!grid) return;
   vcl::TCanvas& cv = *grid->Canvas();
@@ -674,7 +674,7 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
     const Integer y = (height - cv.TextHeight(T)) / 2;
     Integer x = ARect.Left + space;
-    const qvcl::TAlignment align = fColumn->Alignment();
+    const qvcl::TAlignment align = FColumn->Alignment();
     if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
     else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
     cv.TextRect(ARect, x, ARect.Top + y, T);
@@ -689,8 +689,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     cv.FillRect(ARect);
     const Integer size = 14;
     Integer bx = ARect.Left + (ARect.Right - ARect.Left - size) / 2;
-    if (fColumn->Alignment() == qvcl::taLeftJustify) bx = ARect.Left + space;
-    else if (fColumn->Alignment() == qvcl::taRightJustify) bx = ARect.Right - size - space;
+    if (FColumn->Alignment() == qvcl::taLeftJustify) bx = ARect.Left + space;
+    else if (FColumn->Alignment() == qvcl::taRightJustify) bx = ARect.Right - size - space;
     if (ARect.Right - ARect.Left < size) bx = ARect.Left;
     const Integer by = height >= size ? ARect.Top + (height - size) / 2 : ARect.Top;
     const TRect box{bx, by, bx + size, by + size};
@@ -853,8 +853,8 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   vcl::TCanvas& cv = *Canvas();
   const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
   const vcl::TColor colour = marker == qcl::smNone ? vcl::clGrayText : vcl::clWindowText;
-  const auto row = [&](Integer y, Integer from, Integer to) {
-    for (Integer x = from; x <= to; ++x) cv.SetPixel(x0 + x, y0 + y, colour);
+  const auto row = [&](Integer AY, Integer AFrom, Integer ATo) {
+    for (Integer x = AFrom; x <= ATo; ++x) cv.SetPixel(x0 + x, y0 + AY, colour);
   };
   if (marker == qcl::smNone) {
     row(0, 0, 6);

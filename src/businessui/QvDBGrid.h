@@ -127,7 +127,7 @@ class TQvColExtender {
   /// Copies every property (through the setters).
   void Assign(const TQvColExtender& ASource);
 
-  TQvColumn* Column() const noexcept { return fColumn; }
+  TQvColumn* Column() const noexcept { return FColumn; }
   /// The name the extender evaluates: the expression (counted, expression) or the field name
   /// (linked), followed by "." and DisplayLinkedField for the roll display.
   String GetProperDBMeaning() const;
@@ -156,7 +156,7 @@ class TQvColExtender {
   /// "Položka výčtu (%s) nebyla nalezena". Other columns' texts pass unchanged.
   String TranslateEnumeration(const String& AText);
   /// The cache (null until first needed or with caching off).
-  TQvQREvResultCache* Cache() const noexcept { return fCache.get(); }
+  TQvQREvResultCache* Cache() const noexcept { return FCache.get(); }
   /// The capacity of new caches (the client configuration's "UserDefinedColumnsCache"; 150 by
   /// default; 0 or less: no caching).
   static Integer CacheCapacity;
@@ -169,12 +169,12 @@ class TQvColExtender {
   business::TQvEvalDisplayResult EvaluateWith(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset,
                                               TEval&& AEvaluate);
 
-  TQvColumn* fColumn;
-  std::vector<String> fHiddenList;
-  Integer fHiddenState = 0;  ///< 0 not yet looked for, 1 looked for without result, 2 loaded
-  Integer fHiddenStartValue = 1;
-  std::unique_ptr<TQvQREvResultCache> fCache;
-  qvcl::TGridDrawState fGridDrawState = 0;
+  TQvColumn* FColumn;
+  std::vector<String> FHiddenList;
+  Integer FHiddenState = 0;  ///< 0 not yet looked for, 1 looked for without result, 2 loaded
+  Integer FHiddenStartValue = 1;
+  std::unique_ptr<TQvQREvResultCache> FCache;
+  qvcl::TGridDrawState FGridDrawState = 0;
 };
 
 /// A column of the platform grid: the base column with its extender and a hint.
@@ -183,9 +183,9 @@ class TQvColumn : public qvcl::TColumn {
  public:
   explicit TQvColumn(qvcl::TDBGridColumns* ACollection);
   ~TQvColumn() override;
-  TQvColExtender* ColExtender() const noexcept { return fColExtender.get(); }
+  TQvColExtender* ColExtender() const noexcept { return FColExtender.get(); }
   /// Copies AValue's properties into the owned extender.
-  void SetColExtender(const TQvColExtender& AValue) { fColExtender->Assign(AValue); }
+  void SetColExtender(const TQvColExtender& AValue) { FColExtender->Assign(AValue); }
   String Hint;
   /// The grid (null outside one).
   TQvDBGrid* QvGrid() const;
@@ -200,7 +200,7 @@ class TQvColumn : public qvcl::TColumn {
   void Assign(qvcl::TColumn& ASource) override;
 
  private:
-  std::unique_ptr<TQvColExtender> fColExtender;
+  std::unique_ptr<TQvColExtender> FColExtender;
 };
 
 /// The columns of the platform grid.
@@ -319,9 +319,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   dynsql::TQvDataDataSet* DataDataSet() const;
   dynsql::TQvCustomObjectDataSet* ObjectDataSet() const;
 
-  TQvDBGridOptions QvOptions() const noexcept { return fQvOptions; }
-  void SetQvOptions(TQvDBGridOptions AValue) noexcept { fQvOptions = AValue; }
-  const String& ImageFieldName() const noexcept { return fImageFieldName; }
+  TQvDBGridOptions QvOptions() const noexcept { return FQvOptions; }
+  void SetQvOptions(TQvDBGridOptions AValue) noexcept { FQvOptions = AValue; }
+  const String& ImageFieldName() const noexcept { return FImageFieldName; }
   /// The object space of the grid's business data (OnGetObjectSpace, else the dataset's).
   vcl::IPtr<business::IQvObjectSpace> GetObjectSpace();
   std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
@@ -329,23 +329,23 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   business::TQvObjectEvaluator* Evaluator();
 
   // --- information panel -------------------------------------------------------------------------
-  TQvInfoGridPanel* InfoGridPanel() const noexcept { return fInfoGridPanel; }
+  TQvInfoGridPanel* InfoGridPanel() const noexcept { return FInfoGridPanel; }
   /// The panel under the grid (not owned; null: none); it is told the grid's multi-selection and
   /// asks the grid for the paging state, count and position.
   void SetInfoGridPanel(TQvInfoGridPanel* AValue);
   /// The panel's record number, total and selected count from the dataset (nothing without a panel).
   void UpdateInfoGridPanel();
   /// Keeps the panel's selected count as it is (while rows are marked in bulk by the caller).
-  void SetSuppressSelectedCountRefresh(bool AValue) noexcept { fSuppressSelectedCountRefresh = AValue; }
+  void SetSuppressSelectedCountRefresh(bool AValue) noexcept { FSuppressSelectedCountRefresh = AValue; }
   /// Invalidates, then refreshes the information panel.
   void Invalidate() override;
 
   // --- painting guard ----------------------------------------------------------------------------
-  void DisablePaint() noexcept { ++fPaintCounter; }
+  void DisablePaint() noexcept { ++FPaintCounter; }
   /// Never below 0; paints.
   void EnablePaint();
   /// Evaluations of expression cells since creation (how much painting cost).
-  Integer EvaluationCount() const noexcept { return fEvaluationCount; }
+  Integer EvaluationCount() const noexcept { return FEvaluationCount; }
 
   // --- multi-row selection -----------------------------------------------------------------------
   /// Marks the rows whose IDs ARows lists (";"-separated); an empty text marks all rows.
@@ -390,7 +390,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FillStringFromSelectedRows(bool AUseRowSelect);
   /// Appends one string child per selected row holding its ID.
   void SelectedToParam(core::TQvParameter* AParam);
-  void BeginSelectedRowsChange() noexcept { ++fBeginEndSelectedRowsChangeCounter; }
+  void BeginSelectedRowsChange() noexcept { ++FBeginEndSelectedRowsChangeCounter; }
   /// The outermost end fires AfterSelectionChanged once when anything changed.
   void EndSelectedRowsChange();
   TQvDbGridAfterSelectionChangedEvent AfterSelectionChanged;
@@ -451,7 +451,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Repaints (without erasing) the sort marker's strip, the right-most 10 pixels of the cell.
   void InvalidateSortMarker(qvcl::TGridCoord ACoord);
   /// The title cell under the mouse while styles are on ((-1, -1): none).
-  qvcl::TGridCoord MouseCell() const noexcept { return fMouseCell; }
+  qvcl::TGridCoord MouseCell() const noexcept { return FMouseCell; }
 
   // --- keys --------------------------------------------------------------------------------------
   /// The key table of a sequenced dataset; True lets the base grid see the key.
@@ -519,39 +519,39 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void DeleteCurrent();
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
 
-  TQvInfoGridPanel* fInfoGridPanel = nullptr;
-  TQvTitleMenu* fTitleMenu = nullptr;
-  qvcl::TColumn* fHintColumn = nullptr;
-  qvcl::TGridCoord fMouseCell{-1, -1};
-  bool fMouseCellPainted = false;
+  TQvInfoGridPanel* FInfoGridPanel = nullptr;
+  TQvTitleMenu* FTitleMenu = nullptr;
+  qvcl::TColumn* FHintColumn = nullptr;
+  qvcl::TGridCoord FMouseCell{-1, -1};
+  bool FMouseCellPainted = false;
   /// The column's hint, else its title caption.
   String HintOf(qvcl::TColumn* AColumn) const;
   void UpdateHint(vcl::TMessage& Message);
-  vcl::IPtr<IQvGridManager> fColumnsMgr;
-  bool fSuppressSelectedCountRefresh = false;
-  vcl::TNotifyEvent fOldOnSelectedRowsChange;
-  Integer fBeginEndSelectedRowsChangeCounter = 0;
-  Integer fSelectedRowsChangeCounter = 0;
-  TQvDBGridOptions fQvOptions = QvOption(qgoAllowDelete);
-  String fImageFieldName;
-  Integer fPaintCounter = 0;
-  Integer fEvaluationCount = 0;
-  std::unique_ptr<business::TQvObjectEvaluator> fEvaluator;
+  vcl::IPtr<IQvGridManager> FColumnsMgr;
+  bool FSuppressSelectedCountRefresh = false;
+  vcl::TNotifyEvent FOldOnSelectedRowsChange;
+  Integer FBeginEndSelectedRowsChangeCounter = 0;
+  Integer FSelectedRowsChangeCounter = 0;
+  TQvDBGridOptions FQvOptions = QvOption(qgoAllowDelete);
+  String FImageFieldName;
+  Integer FPaintCounter = 0;
+  Integer FEvaluationCount = 0;
+  std::unique_ptr<business::TQvObjectEvaluator> FEvaluator;
   // Range state of Shift moves.
-  Integer fAnchorRecNo = 0;
-  bool fLastSelection = false;
-  Integer fLastSelectionDirection = 0;
-  vcl::TBookmark fLastSelectionBookmark;
-  vcl::TShiftState fLastShift = 0;
-  bool fRangeStarted = false;
+  Integer FAnchorRecNo = 0;
+  bool FLastSelection = false;
+  Integer FLastSelectionDirection = 0;
+  vcl::TBookmark FLastSelectionBookmark;
+  vcl::TShiftState FLastShift = 0;
+  bool FRangeStarted = false;
   // Mass delete.
-  String fActualConfirmationObjectName;
-  bool fCancelDeleteSelected = false;
+  String FActualConfirmationObjectName;
+  bool FCancelDeleteSelected = false;
   /// The batch of a mass delete: remembered answers, collected errors, the result.
-  std::unique_ptr<qcl::TQvAutoConfirmationMaster> fDeleteAutoConfirmation;
+  std::unique_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
   // Copy and export.
-  vcl::TDataSet* fDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
-  std::vector<vcl::IPtr<core::IQvTempFile>> fExportFiles;
+  vcl::TDataSet* FDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
+  std::vector<vcl::IPtr<core::IQvTempFile>> FExportFiles;
 };
 
 /// Makes the component library's selection dialogs (the file selection among them) list their

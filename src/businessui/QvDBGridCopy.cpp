@@ -95,7 +95,7 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
   AHeading.clear();
   AIdentifiers.clear();
   vcl::TDataSet* ds = DataLink()->DataSet();
-  const Integer first = !fImageFieldName.empty() ? 1 : 0;
+  const Integer first = !FImageFieldName.empty() ? 1 : 0;
   for (Integer i = first; i < QvColumns()->Count(); ++i) {
     TQvColumn* c = QvColumns()->QvItems(i);
     if (!c->Visible()) continue;
@@ -124,7 +124,7 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
 }
 
 String TQvDBGrid::CellTextOf(const String& AIdentifier, bool AForFile) {
-  vcl::TDataSet* ds = fDetachedDataSet ? fDetachedDataSet : DataLink()->DataSet();
+  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet : DataLink()->DataSet();
   if (!ds) return {};
   if (vcl::TField* f = ds->FindField(AIdentifier)) {
     const String text = FieldValueText(f);
@@ -165,8 +165,8 @@ void TQvDBGrid::Detached(F&& AWork) {
   });
   // The grid neither paints nor scrolls per row while the rows are walked.
   SetDataSource(nullptr);
-  fDetachedDataSet = ds;
-  vcl::TScopeExit unlink([&] { fDetachedDataSet = nullptr; });
+  FDetachedDataSet = ds;
+  vcl::TScopeExit unlink([&] { FDetachedDataSet = nullptr; });
   AWork(ds);
 }
 
@@ -400,7 +400,7 @@ void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextC
   }
   LastExportFileName = name;
   // The file stays while the grid lives: the program may read it well after it was started.
-  fExportFiles.push_back(file);
+  FExportFiles.push_back(file);
   const bool opened = ExportTarget.Open ? ExportTarget.Open(name, ATextColumns) : OpenInSpreadsheet(name, ATextColumns);
   if (!opened) core::ShowMessageEx(u"Chyba", SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false, 0);
 }

@@ -24,7 +24,7 @@ inline constexpr const char16_t* SDeleteResultCaption = u"Hromadné mazání - v
 }  // namespace
 
 void TQvDBGrid::DoDelete() {
-  if (ReadOnly() || !(fQvOptions & QvOption(qgoAllowDelete))) return;
+  if (ReadOnly() || !(FQvOptions & QvOption(qgoAllowDelete))) return;
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   if (MultiSelect() && SelectedRows()->Count() > 0) DeleteSelected();
@@ -58,24 +58,24 @@ void TQvDBGrid::DeleteSelected() {
   vcl::TScopeExit detach([data] {
     if (data) data->OnValidateDelete = {};
   });
-  qcl::TQvAutoConfirmationMaster& batch = *fDeleteAutoConfirmation;
+  qcl::TQvAutoConfirmationMaster& batch = *FDeleteAutoConfirmation;
   batch.Start(SDeleteWaitCaption, SDeleteWaitText);
   vcl::TScopeExit stop([&batch] { batch.Stop(); });
-  fCancelDeleteSelected = false;
+  FCancelDeleteSelected = false;
   Integer deleted = 0;
   for (const vcl::TBookmark& b : rows) {
     batch.Update();
-    fActualConfirmationObjectName.clear();
+    FActualConfirmationObjectName.clear();
     try {
       if (!ds->BookmarkValid(b)) continue;
       ds->GotoBookmark(b);
       if (auto* ods = ObjectDataSet())
-        if (auto object = ods->CurrentObject()) fActualConfirmationObjectName = object->GetDisplayName();
+        if (auto object = ods->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
       ds->Delete();
       ++deleted;
     } catch (const vcl::Exception& E) {
-      batch.AddConvertedError(E, fActualConfirmationObjectName);
-      if (fCancelDeleteSelected) break;
+      batch.AddConvertedError(E, FActualConfirmationObjectName);
+      if (FCancelDeleteSelected) break;
     }
   }
   batch.ShowResultDialog(vcl::GetParentForm(this), SDeleteResultCaption,
@@ -85,12 +85,12 @@ void TQvDBGrid::DeleteSelected() {
 void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
   // The batch offers to apply an answer to every later row with the same message and replays it;
   // Cancel is never remembered and ends the batch after this row.
-  const Integer answer = fDeleteAutoConfirmation->ShowDialog(
-      vcl::GetParentForm(this), GridApplicationTitle() + u" " + fActualConfirmationObjectName,
+  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
+      vcl::GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
       AMsg + u"\r\n" + SDeleteAnyway, 2);
   if (answer == core::mrCancel) {
     APerform = false;
-    fCancelDeleteSelected = true;
+    FCancelDeleteSelected = true;
   } else if (answer == core::mrYes) {
     APerform = true;
   } else if (answer == core::mrNo) {

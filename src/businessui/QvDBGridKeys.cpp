@@ -160,7 +160,7 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
   if (!(Options() & qvcl::dgTitles)) {
     SetShowHint(false);
     vcl::Application()->CancelHint();
-    fHintColumn = nullptr;
+    FHintColumn = nullptr;
     return;
   }
   const auto at = static_cast<vcl::NativeUInt>(Message.LParam);
@@ -171,7 +171,7 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
     vcl::Application()->CancelHint();
     const Integer index = cell.X - FixedCols();
     if (!ShowCellHint) {
-      fHintColumn = nullptr;
+      FHintColumn = nullptr;
     } else if (index >= 0 && index < Columns()->Count()) {
       String text = HintOf(Columns()->Items(index));
       if (OnShowCellHint) OnShowCellHint(text, index, cell.Y);
@@ -184,8 +184,8 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
   const Integer index = cell.X - IndicatorOffset();
   if (index < 0 || index >= Columns()->Count()) return;
   qvcl::TColumn* column = Columns()->Items(index);
-  if (column == fHintColumn) return;
-  fHintColumn = column;
+  if (column == FHintColumn) return;
+  FHintColumn = column;
   SetHint(HintOf(column));
   vcl::Application()->CancelHint();
   SetShowHint(true);
@@ -195,10 +195,10 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
 void TQvDBGrid::WndProc(vcl::TMessage& Message) {
   if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
   else if (Message.Msg == vcl::CM_MOUSELEAVE) {
-    const qvcl::TGridCoord old = fMouseCell;
-    fMouseCell = {-1, -1};
-    if (fMouseCellPainted) {
-      fMouseCellPainted = false;
+    const qvcl::TGridCoord old = FMouseCell;
+    FMouseCell = {-1, -1};
+    if (FMouseCellPainted) {
+      FMouseCellPainted = false;
       InvalidateSortMarker(old);
     }
   }
@@ -208,15 +208,15 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
 void TQvDBGrid::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
   if (vcl::StyleServices()->Enabled()) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
-    if (cell != fMouseCell) {
+    if (cell != FMouseCell) {
       const bool title = cell.Y >= 0 && cell.Y < TitleOffset() && cell.X >= IndicatorOffset() &&
                          cell.X - IndicatorOffset() < Columns()->Count();
-      if (title || fMouseCellPainted) {
-        const qvcl::TGridCoord old = fMouseCell;
-        fMouseCell = title ? cell : qvcl::TGridCoord{-1, -1};
-        fMouseCellPainted = title;
+      if (title || FMouseCellPainted) {
+        const qvcl::TGridCoord old = FMouseCell;
+        FMouseCell = title ? cell : qvcl::TGridCoord{-1, -1};
+        FMouseCellPainted = title;
         InvalidateSortMarker(old);
-        InvalidateSortMarker(fMouseCell);
+        InvalidateSortMarker(FMouseCell);
       }
     }
   }

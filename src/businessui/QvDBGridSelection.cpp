@@ -24,16 +24,16 @@ namespace businessui {
 void TQvDBGrid::SelectedRowsChanged(vcl::TObject* Sender) {
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
-  if (fOldOnSelectedRowsChange) fOldOnSelectedRowsChange(Sender);
-  ++fSelectedRowsChangeCounter;
+  if (FOldOnSelectedRowsChange) FOldOnSelectedRowsChange(Sender);
+  ++FSelectedRowsChangeCounter;
   UpdateInfoGridPanel();
 }
 
 void TQvDBGrid::EndSelectedRowsChange() {
-  VCL_ASSERT(fBeginEndSelectedRowsChangeCounter > 0);
-  if (--fBeginEndSelectedRowsChangeCounter > 0) return;
-  const bool changed = fSelectedRowsChangeCounter > 0;
-  fSelectedRowsChangeCounter = 0;
+  VCL_ASSERT(FBeginEndSelectedRowsChangeCounter > 0);
+  if (--FBeginEndSelectedRowsChangeCounter > 0) return;
+  const bool changed = FSelectedRowsChangeCounter > 0;
+  FSelectedRowsChangeCounter = 0;
   if (!changed || !AfterSelectionChanged) return;
   vcl::TStringList ids;
   FillListFromSelectedRows(&ids, false);
@@ -42,7 +42,7 @@ void TQvDBGrid::EndSelectedRowsChange() {
 
 void TQvDBGrid::SetMultiSelect(bool AValue) {
   qcl::TQCLDBGrid::SetMultiSelect(AValue);
-  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(AValue);
+  if (FInfoGridPanel) FInfoGridPanel->SetMultiSelect(AValue);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -251,7 +251,7 @@ std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
   std::vector<vcl::TBookmark> out;
   dynsql::TQvDataDataSet* data = DataDataSet();
   if (data && !data->OnFilterRecord) {
-    CollectionScan([&](Integer, const vcl::TBookmark& b) { out.push_back(b); });
+    CollectionScan([&](Integer, const vcl::TBookmark& AB) { out.push_back(AB); });
     return out;
   }
   if (data) return data->SortBookmarkList(marks->ToArray());
@@ -352,20 +352,20 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
   vcl::TScopeExit after([&] {
-    fLastShift = AShift;
+    FLastShift = AShift;
     Invalidate();
   });
   const bool marking = MultiSelect() && DataLink()->Active();
   // A new range starts with another shift state: its anchor is the current row, whose mark flips.
-  if (fLastShift != AShift || AShift != vcl::ssShift || !fRangeStarted) {
-    fRangeStarted = true;
-    fLastSelectionBookmark = ds->GetBookmark();
-    fAnchorRecNo = ds->RecNo();
-    if (marking) marks->SetSelected(fLastSelectionBookmark, !marks->Find(fLastSelectionBookmark));
-    fLastSelection = marks->Find(fLastSelectionBookmark);
-    fLastSelectionDirection = ACount;
-  } else if (ds->CompareBookmarks(ds->GetBookmark(), fLastSelectionBookmark) == 0) {
-    fLastSelectionDirection = ACount;
+  if (FLastShift != AShift || AShift != vcl::ssShift || !FRangeStarted) {
+    FRangeStarted = true;
+    FLastSelectionBookmark = ds->GetBookmark();
+    FAnchorRecNo = ds->RecNo();
+    if (marking) marks->SetSelected(FLastSelectionBookmark, !marks->Find(FLastSelectionBookmark));
+    FLastSelection = marks->Find(FLastSelectionBookmark);
+    FLastSelectionDirection = ACount;
+  } else if (ds->CompareBookmarks(ds->GetBookmark(), FLastSelectionBookmark) == 0) {
+    FLastSelectionDirection = ACount;
   }
   if (ACount == 0) return;
   const bool extend = marking && AExtend;
@@ -382,7 +382,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     else ds->SetRecNo(R + ACount);
     if (!extend) return;
     business::TQvDataItem* anchorItem = nullptr;
-    items->GetDataItemByBookmark(fLastSelectionBookmark, anchorItem);
+    items->GetDataItemByBookmark(FLastSelectionBookmark, anchorItem);
     const Integer A = anchorItem ? items->IndexOf(anchorItem) : S;
     cur = data->CurrentItem();
     const Integer E = cur ? items->IndexOf(cur) : S;
@@ -394,7 +394,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
       if (!away && G == E) continue;
       const vcl::TBookmark b = items->GetItem(G)->AsDataBookmark();
       if (AToggle) marks->SetSelected(b, !marks->Find(b));
-      else marks->SetSelected(b, away ? fLastSelection : !fLastSelection);
+      else marks->SetSelected(b, away ? FLastSelection : !FLastSelection);
     }
     return;
   }
@@ -405,11 +405,11 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     if (extend) {
       const vcl::TBookmark b = ds->GetBookmark();
       if (AToggle) {
-        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, fLastSelectionBookmark) != 0)
+        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
           marks->SetSelected(b, !marks->Find(b));
       } else {
-        const bool reverse = (ACount > 0 && fLastSelectionDirection < 0) || (ACount < 0 && fLastSelectionDirection > 0);
-        marks->SetSelected(b, fLastSelection && !reverse);
+        const bool reverse = (ACount > 0 && FLastSelectionDirection < 0) || (ACount < 0 && FLastSelectionDirection > 0);
+        marks->SetSelected(b, FLastSelection && !reverse);
       }
     }
     if (ACount == 0) break;
@@ -429,8 +429,8 @@ void TQvDBGrid::MoveWithoutMarking(Integer ACount, Integer AKind) {
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
   vcl::TScopeExit after([&] {
-    fLastShift = 0;
-    fRangeStarted = false;
+    FLastShift = 0;
+    FRangeStarted = false;
   });
   if (AKind == 1) ds->First();
   else if (AKind == 2) ds->Last();

@@ -28,13 +28,13 @@ class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
   VCL_CLASS(TQvGridView, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvGrid)
  public:
-  explicit TQvGridView(TQvDBGrid* AGrid) : fGrid(AGrid) {}
-  qvcl::TDBGridColumns* GetGridColumns() override { return fGrid->Columns(); }
+  explicit TQvGridView(TQvDBGrid* AGrid) : FGrid(AGrid) {}
+  qvcl::TDBGridColumns* GetGridColumns() override { return FGrid->Columns(); }
   vcl::TGUID GetGridGuid() override { return {}; }
   bool GetColDefsAreSiteIndependent() override { return false; }
 
  private:
-  TQvDBGrid* fGrid;
+  TQvDBGrid* FGrid;
 };
 
 /// ACaption without its hot-key marks ("&&" stays one "&").
@@ -79,7 +79,7 @@ void UseLayout(const vcl::IPtr<IQvGridLayout>& ALayout) {
 // ---- the grid's side
 
 vcl::IPtr<IQvGridManager> TQvDBGrid::ColumnsMgr() {
-  if (fColumnsMgr && (!fColumnsMgr->IsDummy() || !GetObjectSpace())) return fColumnsMgr;
+  if (FColumnsMgr && (!FColumnsMgr->IsDummy() || !GetObjectSpace())) return FColumnsMgr;
   vcl::IPtr<IQvGridManager> manager;
   if (GetObjectSpace()) {
     try {
@@ -90,17 +90,17 @@ vcl::IPtr<IQvGridManager> TQvDBGrid::ColumnsMgr() {
     }
   }
   if (!manager) {
-    if (fColumnsMgr) return fColumnsMgr;
+    if (FColumnsMgr) return FColumnsMgr;
     manager = vcl::New<TQvDummyGridColumnsManager>().As<IQvGridManager>();
   }
-  fColumnsMgr = manager;
-  fColumnsMgr->Init(vcl::New<TQvGridView>(this).As<IQvGrid>());
-  return fColumnsMgr;
+  FColumnsMgr = manager;
+  FColumnsMgr->Init(vcl::New<TQvGridView>(this).As<IQvGrid>());
+  return FColumnsMgr;
 }
 
 TQvDBGrid::TQvTitleMenu* TQvDBGrid::TitleMenu() {
-  if (!fTitleMenu) fTitleMenu = new TQvTitleMenu(this);
-  return fTitleMenu;
+  if (!FTitleMenu) FTitleMenu = new TQvTitleMenu(this);
+  return FTitleMenu;
 }
 
 void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
@@ -135,24 +135,24 @@ void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
 
 // ---- the menu
 
-TQvDBGrid::TQvTitleMenu::TQvTitleMenu(TQvDBGrid* AOwner) : TQvPopupMenu(AOwner), fGrid(AOwner) {}
+TQvDBGrid::TQvTitleMenu::TQvTitleMenu(TQvDBGrid* AOwner) : TQvPopupMenu(AOwner), FGrid(AOwner) {}
 
 cmpl::IQRLDataSetSort* TQvDBGrid::TQvTitleMenu::GetSorter() {
-  return dynamic_cast<cmpl::IQRLDataSetSort*>(fGrid->DataSet());
+  return dynamic_cast<cmpl::IQRLDataSetSort*>(FGrid->DataSet());
 }
 
 void TQvDBGrid::TQvTitleMenu::Show(Integer AX, Integer AY, bool AColIsFixed) {
-  fCurrentCol = nullptr;
-  const vcl::TPoint p = fGrid->ScreenToClient({AX, AY});
-  const qvcl::TGridCoord cell = fGrid->MouseCoord(p.X, p.Y);
-  if (cell.X >= fGrid->IndicatorOffset() && cell.Y >= 0 && cell.Y < fGrid->TitleOffset())
-    fCurrentCol = dynamic_cast<TQvColumn*>(fGrid->ColumnFromGridCol(cell.X, cell.Y));
+  FCurrentCol = nullptr;
+  const vcl::TPoint p = FGrid->ScreenToClient({AX, AY});
+  const qvcl::TGridCoord cell = FGrid->MouseCoord(p.X, p.Y);
+  if (cell.X >= FGrid->IndicatorOffset() && cell.Y >= 0 && cell.Y < FGrid->TitleOffset())
+    FCurrentCol = dynamic_cast<TQvColumn*>(FGrid->ColumnFromGridCol(cell.X, cell.Y));
   RebuildMenus(AColIsFixed);
   Popup(AX, AY);
 }
 
 void TQvDBGrid::TQvTitleMenu::Popup(Integer X, Integer Y) {
-  if (fGrid->AfterRebuildTitleMenu) fGrid->AfterRebuildTitleMenu(this, fCurrentCol);
+  if (FGrid->AfterRebuildTitleMenu) FGrid->AfterRebuildTitleMenu(this, FCurrentCol);
   if (Items()->Count() > 0) TQvPopupMenu::Popup(X, Y);
 }
 
@@ -168,7 +168,7 @@ vcl::TMenuItem* TQvDBGrid::TQvTitleMenu::AddItem(vcl::TMenuItem* AParent, const 
 void TQvDBGrid::TQvTitleMenu::AddSeparator(vcl::TMenuItem* AParent) { AddItem(AParent, u"-", nullptr); }
 
 bool TQvDBGrid::TQvTitleMenu::IsActive(const vcl::IPtr<IQvGridLayout>& ALayout, bool AMatchGlobal) {
-  vcl::IPtr<IQvGridLayout> active = fGrid->ColumnsMgr()->GetActiveLayout();
+  vcl::IPtr<IQvGridLayout> active = FGrid->ColumnsMgr()->GetActiveLayout();
   if (!active || active->GetName() != ALayout->GetName()) return false;
   return AMatchGlobal ? active->GetGlobal() == ALayout->GetGlobal() : !active->GetGlobal();
 }
@@ -184,14 +184,14 @@ vcl::TMenuItem* TQvDBGrid::TQvTitleMenu::AddLayoutItem(vcl::TMenuItem* AParent, 
 }
 
 void TQvDBGrid::TQvTitleMenu::AddCloseLayoutItem(vcl::TMenuItem* AParent) {
-  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
+  vcl::IPtr<IQvGridManager> mgr = FGrid->ColumnsMgr();
   if (mgr->IsDummy()) return;
   if (vcl::IPtr<IQvGridLayout> layout = mgr->GetCloseLayout())
     AddLayoutItem(AParent, layout, &TQvTitleMenu::CloseLayoutClick, true);
 }
 
 void TQvDBGrid::TQvTitleMenu::AddFactoryLayoutItem(vcl::TMenuItem* AParent) {
-  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
+  vcl::IPtr<IQvGridManager> mgr = FGrid->ColumnsMgr();
   if (mgr->IsDummy()) return;
   if (vcl::IPtr<IQvGridLayout> layout = mgr->GetFactoryLayout())
     AddLayoutItem(AParent, layout, &TQvTitleMenu::FactoryLayoutClick, true);
@@ -200,18 +200,18 @@ void TQvDBGrid::TQvTitleMenu::AddFactoryLayoutItem(vcl::TMenuItem* AParent) {
 void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
   Items()->Clear();
   vcl::TMenuItem* root = Items();
-  vcl::IPtr<IQvGridManager> mgr = fGrid->ColumnsMgr();
-  const qvcl::TDBGridOptions options = fGrid->Options();
-  const bool currentNotFixed = fCurrentCol && !fGrid->GetIsColumnFixed(fCurrentCol->Index());
+  vcl::IPtr<IQvGridManager> mgr = FGrid->ColumnsMgr();
+  const qvcl::TDBGridOptions options = FGrid->Options();
+  const bool currentNotFixed = FCurrentCol && !FGrid->GetIsColumnFixed(FCurrentCol->Index());
   if (!mgr->GetSupportsEdit() || (options & qvcl::dgDisableColumnEditing)) {
     AddCloseLayoutItem(root);
     AddFactoryLayoutItem(root);
   } else {
     if (!AColIsFixed && currentNotFixed) {
       Integer shown = 0;
-      for (Integer i = 0; i < fGrid->Columns()->Count(); ++i) {
-        qvcl::TColumn* c = fGrid->Columns()->Items(i);
-        if (!fGrid->GetIsColumnFixed(i) && c->Visible() && c->Width() > 0) ++shown;
+      for (Integer i = 0; i < FGrid->Columns()->Count(); ++i) {
+        qvcl::TColumn* c = FGrid->Columns()->Items(i);
+        if (!FGrid->GetIsColumnFixed(i) && c->Visible() && c->Width() > 0) ++shown;
       }
       if (shown > 1) AddItem(root, STitleMenuHideColumn, &TQvTitleMenu::HideColumnClick);
     }
@@ -242,20 +242,20 @@ void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
   AddSeparator(root);
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   if (AColIsFixed || !sorter || !currentNotFixed || (options & qvcl::dgDisableSorting)) return;
-  const String field = TQvDBGrid::SortFieldOf(fCurrentCol);
+  const String field = TQvDBGrid::SortFieldOf(FCurrentCol);
   if (field.empty()) return;
   if (sorter->CanSortField(field)) {
     AddItem(root, STitleMenuSortAsc, &TQvTitleMenu::SortAscendingClick);
     AddItem(root, STitleMenuSortDesc, &TQvTitleMenu::SortDescendingClick);
   }
-  if (dynamic_cast<cmpl::TQvMemoryDataset*>(fGrid->DataSet()) && fGrid->ShowMemorySortingMenu) {
+  if (dynamic_cast<cmpl::TQvMemoryDataset*>(FGrid->DataSet()) && FGrid->ShowMemorySortingMenu) {
     AddSeparator(root);
     AddItem(root, STitleMenuSortDialog, &TQvTitleMenu::MemorySortClick);
   }
 }
 
 void TQvDBGrid::TQvTitleMenu::HideColumnClick(vcl::TObject*) {
-  if (fCurrentCol) fCurrentCol->SetVisible(false);
+  if (FCurrentCol) FCurrentCol->SetVisible(false);
 }
 
 void TQvDBGrid::TQvTitleMenu::LayoutClick(vcl::TObject* Sender) {
@@ -263,7 +263,7 @@ void TQvDBGrid::TQvTitleMenu::LayoutClick(vcl::TObject* Sender) {
   if (!item) return;
   bool global = false;
   const String name = LayoutNameOf(item->Caption(), global);
-  UseFrom(fGrid->ColumnsMgr()->GetLayouts(), name, global);
+  UseFrom(FGrid->ColumnsMgr()->GetLayouts(), name, global);
 }
 
 void TQvDBGrid::TQvTitleMenu::VolatileLayoutClick(vcl::TObject* Sender) {
@@ -271,24 +271,24 @@ void TQvDBGrid::TQvTitleMenu::VolatileLayoutClick(vcl::TObject* Sender) {
   if (!item) return;
   bool global = false;
   const String name = LayoutNameOf(item->Caption(), global);
-  UseFrom(fGrid->ColumnsMgr()->GetVolatileLayouts(), name, false);
+  UseFrom(FGrid->ColumnsMgr()->GetVolatileLayouts(), name, false);
 }
 
-void TQvDBGrid::TQvTitleMenu::FactoryLayoutClick(vcl::TObject*) { UseLayout(fGrid->ColumnsMgr()->GetFactoryLayout()); }
+void TQvDBGrid::TQvTitleMenu::FactoryLayoutClick(vcl::TObject*) { UseLayout(FGrid->ColumnsMgr()->GetFactoryLayout()); }
 void TQvDBGrid::TQvTitleMenu::UnsavedLayoutClick(vcl::TObject*) {
-  UseLayout(fGrid->ColumnsMgr()->GetUnsavedColumnsLayout());
+  UseLayout(FGrid->ColumnsMgr()->GetUnsavedColumnsLayout());
 }
-void TQvDBGrid::TQvTitleMenu::CloseLayoutClick(vcl::TObject*) { UseLayout(fGrid->ColumnsMgr()->GetCloseLayout()); }
-void TQvDBGrid::TQvTitleMenu::EditorClick(vcl::TObject*) { fGrid->ColumnsMgr()->EditDialog(); }
+void TQvDBGrid::TQvTitleMenu::CloseLayoutClick(vcl::TObject*) { UseLayout(FGrid->ColumnsMgr()->GetCloseLayout()); }
+void TQvDBGrid::TQvTitleMenu::EditorClick(vcl::TObject*) { FGrid->ColumnsMgr()->EditDialog(); }
 void TQvDBGrid::TQvTitleMenu::SortAscendingClick(vcl::TObject*) { SortByCurrent(false); }
 void TQvDBGrid::TQvTitleMenu::SortDescendingClick(vcl::TObject*) { SortByCurrent(true); }
 
 void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
-  VCL_ASSERT_MSG(fCurrentCol != nullptr, u"uQvDBGrid: sorting without a current column");
+  VCL_ASSERT_MSG(FCurrentCol != nullptr, u"uQvDBGrid: sorting without a current column");
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   if (!sorter) return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
-  crate->Add(TQvDBGrid::SortFieldOf(fCurrentCol), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
+  crate->Add(TQvDBGrid::SortFieldOf(FCurrentCol), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
   sorter->SortData(crate);
 }
 
@@ -296,8 +296,8 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   if (!sorter) return;
   vcl::TStringList columns;
-  for (Integer i = 0; i < fGrid->Columns()->Count(); ++i) {
-    qvcl::TColumn* c = fGrid->Columns()->Items(i);
+  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i) {
+    qvcl::TColumn* c = FGrid->Columns()->Items(i);
     const String field = TQvDBGrid::SortFieldOf(c);
     if (!field.empty() && sorter->CanSortField(field)) columns.Add(field + u"=" + c->Title()->Caption());
   }
@@ -308,7 +308,7 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
     fields += (i ? u";" : u"") + item->GetName();
     descending = item->GetSortingType() == cmpl::dssDescending;
   }
-  if (!CFxOrderByDialog::ExecuteMemoryDialog(fContext, fields, descending, &columns, fGrid)) return;
+  if (!CFxOrderByDialog::ExecuteMemoryDialog(FContext, fields, descending, &columns, FGrid)) return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
   size_t from = 0;
   while (from <= fields.size()) {

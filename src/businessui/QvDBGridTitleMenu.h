@@ -33,7 +33,7 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   /// AOwner is the grid the menu serves (and is owned by).
   explicit TQvTitleMenu(TQvDBGrid* AOwner);
   /// The context the memory sort dialog gets.
-  void InitContext(const vcl::IPtr<core::IQvContext>& AContext) { fContext = AContext; }
+  void InitContext(const vcl::IPtr<core::IQvContext>& AContext) { FContext = AContext; }
   /// Finds the column under the screen point (AX, AY), rebuilds the items and pops up there.
   void Show(Integer AX, Integer AY, bool AColIsFixed);
   /// AfterRebuildTitleMenu, then pops up only when the menu has an item.
@@ -42,8 +42,8 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   /// the indicator column, so no column items and no sorting.
   void RebuildMenus(bool AColIsFixed);
   /// The column under the last Show (null: none).
-  TQvColumn* CurrentCol() const noexcept { return fCurrentCol; }
-  void SetCurrentCol(TQvColumn* AValue) noexcept { fCurrentCol = AValue; }
+  TQvColumn* CurrentCol() const noexcept { return FCurrentCol; }
+  void SetCurrentCol(TQvColumn* AValue) noexcept { FCurrentCol = AValue; }
   /// The grid dataset's sorter; null when it cannot sort.
   virtual cmpl::IQRLDataSetSort* GetSorter();
 
@@ -68,9 +68,9 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   void MemorySortClick(vcl::TObject* Sender);
   void SortByCurrent(bool ADescending);
 
-  TQvDBGrid* fGrid;
-  TQvColumn* fCurrentCol = nullptr;
-  vcl::IPtr<core::IQvContext> fContext;
+  TQvDBGrid* FGrid;
+  TQvColumn* FCurrentCol = nullptr;
+  vcl::IPtr<core::IQvContext> FContext;
 };
 
 }  // namespace businessui

@@ -34,33 +34,33 @@ TQvInfoGridPanel::~TQvInfoGridPanel() {
 // The parts are made once the panel has a parent window (a window's client area needs one).
 void TQvInfoGridPanel::SetParent(vcl::TWinControl* AParent) {
   qcl::TQCLPanel::SetParent(AParent);
-  if (!AParent || fSummaryPanel) return;
-  fSummaryPanel = NewPart(this);
-  fLabelSummaryDesc = NewLabel(fSummaryPanel, String(u" ") + SInfoTotal, false);
-  fActualLabel = NewLabel(fSummaryPanel, u"0 ", true);
-  fLabelSummaryDividerDesc = NewLabel(fSummaryPanel, SInfoOf, false);
-  fAllLabel = NewLabel(fSummaryPanel, u"0 ", true);
-  fSpacePanel = NewPart(this);
-  fSpacePanel->SetWidth(5);
-  fSelectedPanel = NewPart(this);
-  fLabelSelectedDesc = NewLabel(fSelectedPanel, String(u" ") + SInfoSelected, false);
-  fSelectedLabel = NewLabel(fSelectedPanel, u"0 ", true);
-  fRecordCountButton = new qcl::TQvButton(this);
-  fRecordCountButton->SetName(u"btnRecordCount");
-  fRecordCountButton->SetParent(this);
-  fRecordCountButton->SetBounds(0, 0, 80, 25);
-  fRecordCountButton->SetVisible(false);
-  fRecordCountButton->SetHint(SInfoRecordCountHint);
-  fRecordCountButton->SetShowHint(true);
-  fRecordCountButton->OnClick = vcl::TNotifyEvent(this, &TQvInfoGridPanel::RecordCountClick);
+  if (!AParent || FSummaryPanel) return;
+  FSummaryPanel = NewPart(this);
+  FLabelSummaryDesc = NewLabel(FSummaryPanel, String(u" ") + SInfoTotal, false);
+  FActualLabel = NewLabel(FSummaryPanel, u"0 ", true);
+  FLabelSummaryDividerDesc = NewLabel(FSummaryPanel, SInfoOf, false);
+  FAllLabel = NewLabel(FSummaryPanel, u"0 ", true);
+  FSpacePanel = NewPart(this);
+  FSpacePanel->SetWidth(5);
+  FSelectedPanel = NewPart(this);
+  FLabelSelectedDesc = NewLabel(FSelectedPanel, String(u" ") + SInfoSelected, false);
+  FSelectedLabel = NewLabel(FSelectedPanel, u"0 ", true);
+  FRecordCountButton = new qcl::TQvButton(this);
+  FRecordCountButton->SetName(u"btnRecordCount");
+  FRecordCountButton->SetParent(this);
+  FRecordCountButton->SetBounds(0, 0, 80, 25);
+  FRecordCountButton->SetVisible(false);
+  FRecordCountButton->SetHint(SInfoRecordCountHint);
+  FRecordCountButton->SetShowHint(true);
+  FRecordCountButton->OnClick = vcl::TNotifyEvent(this, &TQvInfoGridPanel::RecordCountClick);
   InitRecordCountButtonCaption();
-  const vcl::Integer selected = fSelectedCount;
-  fSelectedCount = -1;
-  SetAllCount(fAllCount);
-  SetActual(fActual);
-  fSpacePanel->SetVisible(false);
-  fSelectedPanel->SetVisible(false);
-  SetSelectedCount(fMultiSelect ? selected : 0);
+  const vcl::Integer selected = FSelectedCount;
+  FSelectedCount = -1;
+  SetAllCount(FAllCount);
+  SetActual(FActual);
+  FSpacePanel->SetVisible(false);
+  FSelectedPanel->SetVisible(false);
+  SetSelectedCount(FMultiSelect ? selected : 0);
 }
 
 qcl::TQvLabel* TQvInfoGridPanel::NewLabel(qcl::TQvPanel* AParent, const String& ACaption, bool ABold) {
@@ -73,81 +73,81 @@ qcl::TQvLabel* TQvInfoGridPanel::NewLabel(qcl::TQvPanel* AParent, const String& 
 }
 
 void TQvInfoGridPanel::ShowSummary(TSummary AState) {
-  if (!fSummaryPanel) return;
-  if (fFiltered) {
-    fLabelSummaryDesc->SetCaption(u"");
-    fLabelSummaryDividerDesc->SetCaption(u"");
-    fActualLabel->SetCaption(u"???");
-    fAllLabel->SetCaption(u"");
+  if (!FSummaryPanel) return;
+  if (FFiltered) {
+    FLabelSummaryDesc->SetCaption(u"");
+    FLabelSummaryDividerDesc->SetCaption(u"");
+    FActualLabel->SetCaption(u"???");
+    FAllLabel->SetCaption(u"");
     SetHint(SInfoFilteredHint);
     SetShowHint(true);
   } else if (AState == TSummary::NoRecords) {
-    fLabelSummaryDesc->SetCaption(String(u" ") + SInfoNoRecords);
-    fLabelSummaryDividerDesc->SetCaption(u"");
-    fActualLabel->SetCaption(u"");
-    fAllLabel->SetCaption(u"");
+    FLabelSummaryDesc->SetCaption(String(u" ") + SInfoNoRecords);
+    FLabelSummaryDividerDesc->SetCaption(u"");
+    FActualLabel->SetCaption(u"");
+    FAllLabel->SetCaption(u"");
   } else {
-    fLabelSummaryDesc->SetCaption(String(u" ") + SInfoRecord);
-    fLabelSummaryDividerDesc->SetCaption(SInfoOf);
-    fActualLabel->SetCaption(vcl::IntToStr(fActual) + u" ");
-    fAllLabel->SetCaption(vcl::IntToStr(fAllCount) + u" ");
+    FLabelSummaryDesc->SetCaption(String(u" ") + SInfoRecord);
+    FLabelSummaryDividerDesc->SetCaption(SInfoOf);
+    FActualLabel->SetCaption(vcl::IntToStr(FActual) + u" ");
+    FAllLabel->SetCaption(vcl::IntToStr(FAllCount) + u" ");
   }
-  LayoutPart(fSummaryPanel);
+  LayoutPart(FSummaryPanel);
   AutoWidth();
 }
 
 void TQvInfoGridPanel::SetAllCount(Integer AValue) {
-  if (!fSummaryPanel) {
-    fAllCount = AValue;
+  if (!FSummaryPanel) {
+    FAllCount = AValue;
     return;
   }
   if (Paging()) {
-    fAllCount = 0;
-    fSummaryPanel->SetVisible(false);
-    fRecordCountButton->SetVisible(true);
+    FAllCount = 0;
+    FSummaryPanel->SetVisible(false);
+    FRecordCountButton->SetVisible(true);
     AutoWidth();
     return;
   }
-  fAllCount = AValue;
-  if (AValue == 0) fActual = 0;
+  FAllCount = AValue;
+  if (AValue == 0) FActual = 0;
   ShowSummary(AValue != 0 ? TSummary::Records : TSummary::NoRecords);
 }
 
 void TQvInfoGridPanel::SetActual(Integer AValue) {
-  if (!fSummaryPanel) {
-    fActual = fAllCount == 0 ? 0 : AValue;
+  if (!FSummaryPanel) {
+    FActual = FAllCount == 0 ? 0 : AValue;
     return;
   }
   if (Paging()) {
-    fActual = 0;
+    FActual = 0;
     return;
   }
-  if (fAllCount == 0) {
-    fActual = 0;
+  if (FAllCount == 0) {
+    FActual = 0;
     ShowSummary(TSummary::NoRecords);
     return;
   }
-  fActual = AValue;
+  FActual = AValue;
   ShowSummary(TSummary::Records);
 }
 
 void TQvInfoGridPanel::SetSelectedCount(Integer AValue) {
-  if (AValue == fSelectedCount) return;
-  fSelectedCount = AValue;
-  if (!fSummaryPanel) return;
+  if (AValue == FSelectedCount) return;
+  FSelectedCount = AValue;
+  if (!FSummaryPanel) return;
   if (AValue <= 0) {
-    fSpacePanel->SetVisible(false);
-    fSelectedPanel->SetVisible(false);
+    FSpacePanel->SetVisible(false);
+    FSelectedPanel->SetVisible(false);
     AutoWidth();
     return;
   }
-  if (!fSelectedPanel->Visible()) {
-    fSpacePanel->SetVisible(true);
-    fSelectedPanel->SetVisible(true);
+  if (!FSelectedPanel->Visible()) {
+    FSpacePanel->SetVisible(true);
+    FSelectedPanel->SetVisible(true);
   }
-  fSelectedLabel->SetCaption(vcl::IntToStr(AValue) + u" ");
-  if (!Paging()) ShowSummary(fAllCount != 0 || fFiltered ? TSummary::Records : TSummary::NoRecords);
-  LayoutPart(fSelectedPanel);
+  FSelectedLabel->SetCaption(vcl::IntToStr(AValue) + u" ");
+  if (!Paging()) ShowSummary(FAllCount != 0 || FFiltered ? TSummary::Records : TSummary::NoRecords);
+  LayoutPart(FSelectedPanel);
   AutoWidth();
 }
 
@@ -158,42 +158,42 @@ void TQvInfoGridPanel::SetCounts(Integer AAllCount, Integer AActual, Integer ASe
 }
 
 void TQvInfoGridPanel::SetMultiSelect(bool AValue) {
-  fMultiSelect = AValue;
-  if (!fSummaryPanel) return;
+  FMultiSelect = AValue;
+  if (!FSummaryPanel) return;
   if (AValue) return;
-  fSpacePanel->SetVisible(false);
-  fSelectedPanel->SetVisible(false);
+  FSpacePanel->SetVisible(false);
+  FSelectedPanel->SetVisible(false);
   AutoWidth();
 }
 
 void TQvInfoGridPanel::InitRecordCountButtonCaption() {
-  if (!fSummaryPanel) return;
-  fRecordCountButton->SetCaption(SInfoRecordCount);
+  if (!FSummaryPanel) return;
+  FRecordCountButton->SetCaption(SInfoRecordCount);
   FitButton();
 }
 
 void TQvInfoGridPanel::UpdateRecordCount() {
-  if (!fSummaryPanel) return;
-  if (fRecordCountButton->Visible()) RecordCountClick(fRecordCountButton);
+  if (!FSummaryPanel) return;
+  if (FRecordCountButton->Visible()) RecordCountClick(FRecordCountButton);
 }
 
 void TQvInfoGridPanel::RecordCountClick(vcl::TObject*) {
   const Integer count = OnRecordCount ? OnRecordCount() : 0;
   const Integer position = OnRecordPosition ? OnRecordPosition() : 0;
-  fRecordCountButton->SetCaption(count != 0 ? vcl::Format(u"Záznam: %0:d z %1:d", {position, count})
+  FRecordCountButton->SetCaption(count != 0 ? vcl::Format(u"Záznam: %0:d z %1:d", {position, count})
                                             : String(SInfoNoRecords));
   FitButton();
 }
 
 void TQvInfoGridPanel::FitButton() {
   vcl::TBitmap measure;
-  measure.Canvas()->Font()->Assign(*fRecordCountButton->Font());
-  fRecordCountButton->SetWidth(measure.Canvas()->TextWidth(fRecordCountButton->Caption()) + 1 + 23);
+  measure.Canvas()->Font()->Assign(*FRecordCountButton->Font());
+  FRecordCountButton->SetWidth(measure.Canvas()->TextWidth(FRecordCountButton->Caption()) + 1 + 23);
 }
 
 void TQvInfoGridPanel::LayoutPart(qcl::TQvPanel* APart) {
   if (!APart->Visible()) return;
-  Integer x = fLeftTextSpace;
+  Integer x = FLeftTextSpace;
   Integer right = x;
   for (Integer i = 0; i < APart->ControlCount(); ++i) {
     vcl::TControl* c = APart->Controls(i);
@@ -208,10 +208,10 @@ void TQvInfoGridPanel::LayoutPart(qcl::TQvPanel* APart) {
 // From the left: the summary (or the record-count button), the 5-pixel gap, the selected part; the
 // panel as wide as what it shows.
 void TQvInfoGridPanel::AutoWidth() {
-  if (!fSummaryPanel) return;
+  if (!FSummaryPanel) return;
   Integer x = 0;
-  for (vcl::TControl* part : std::initializer_list<vcl::TControl*>{fRecordCountButton, fSummaryPanel, fSpacePanel,
-                                                                   fSelectedPanel}) {
+  for (vcl::TControl* part : std::initializer_list<vcl::TControl*>{FRecordCountButton, FSummaryPanel, FSpacePanel,
+                                                                   FSelectedPanel}) {
     if (!part->Visible()) continue;
     part->SetBounds(x, 0, part->Width(), Height());
     x += part->Width();
@@ -221,12 +221,12 @@ void TQvInfoGridPanel::AutoWidth() {
 
 String TQvInfoGridPanel::Text() const {
   String out;
-  if (!fSummaryPanel) return out;
-  for (qcl::TQvPanel* part : {fSummaryPanel, fSelectedPanel}) {
+  if (!FSummaryPanel) return out;
+  for (qcl::TQvPanel* part : {FSummaryPanel, FSelectedPanel}) {
     if (!part->Visible()) continue;
     for (Integer i = 0; i < part->ControlCount(); ++i) out += part->Controls(i)->Caption();
   }
-  if (fRecordCountButton->Visible()) out = fRecordCountButton->Caption() + out;
+  if (FRecordCountButton->Visible()) out = FRecordCountButton->Caption() + out;
   return out;
 }
 

@@ -36,24 +36,24 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   /// Tells OnFreed (the grid that shows the panel lets go of it).
   ~TQvInfoGridPanel() override;
 
-  vcl::Integer AllCount() const noexcept { return fAllCount; }
+  vcl::Integer AllCount() const noexcept { return FAllCount; }
   /// The total: "Záznam: <actual> z <total>", or "Žádné záznamy" (Actual back to 0) for 0. In
   /// paging mode the count stays 0 and the record-count button replaces the summary.
   void SetAllCount(vcl::Integer AValue);
-  vcl::Integer Actual() const noexcept { return fActual; }
+  vcl::Integer Actual() const noexcept { return FActual; }
   /// The current record number; 0 while the total is 0.
   void SetActual(vcl::Integer AValue);
-  vcl::Integer SelectedCount() const noexcept { return fSelectedCount; }
+  vcl::Integer SelectedCount() const noexcept { return FSelectedCount; }
   /// "Označeno: <n>" right of the summary; 0 or less hides it.
   void SetSelectedCount(vcl::Integer AValue);
-  bool MultiSelect() const noexcept { return fMultiSelect; }
+  bool MultiSelect() const noexcept { return FMultiSelect; }
   /// Off hides the selected part.
   void SetMultiSelect(bool AValue) override;
   /// The total, then the current record number, then the selected count, through their setters.
   void SetCounts(vcl::Integer AAllCount, vcl::Integer AActual, vcl::Integer ASelectedCount) override;
-  bool Filtered() const noexcept { return fFiltered; }
+  bool Filtered() const noexcept { return FFiltered; }
   /// Takes effect at the next summary update: "???" with an explaining hint.
-  void SetFiltered(bool AValue) noexcept { fFiltered = AValue; }
+  void SetFiltered(bool AValue) noexcept { FFiltered = AValue; }
   /// The record-count button's caption back to "Počet záznamů".
   void InitRecordCountButtonCaption();
   /// Clicks the record-count button when it is shown.
@@ -61,7 +61,7 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   /// The texts shown, left to right (for tests and hints): the visible labels' captions joined.
   vcl::String Text() const;
   /// The record-count button (shown in paging mode).
-  qcl::TQvButton* RecordCountButton() const noexcept { return fRecordCountButton; }
+  qcl::TQvButton* RecordCountButton() const noexcept { return FRecordCountButton; }
   /// Makes the parts when the panel first gets a parent.
   void SetParent(vcl::TWinControl* AParent) override;
 
@@ -81,22 +81,22 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   void RecordCountClick(vcl::TObject* Sender);
   qcl::TQvLabel* NewLabel(qcl::TQvPanel* AParent, const vcl::String& ACaption, bool ABold);
 
-  qcl::TQvPanel* fSummaryPanel = nullptr;
-  qcl::TQvPanel* fSpacePanel = nullptr;
-  qcl::TQvPanel* fSelectedPanel = nullptr;
-  qcl::TQvLabel* fLabelSummaryDesc = nullptr;
-  qcl::TQvLabel* fActualLabel = nullptr;
-  qcl::TQvLabel* fLabelSummaryDividerDesc = nullptr;
-  qcl::TQvLabel* fAllLabel = nullptr;
-  qcl::TQvLabel* fLabelSelectedDesc = nullptr;
-  qcl::TQvLabel* fSelectedLabel = nullptr;
-  qcl::TQvButton* fRecordCountButton = nullptr;
-  bool fMultiSelect = false;
-  bool fFiltered = false;
-  vcl::Integer fAllCount = 0;
-  vcl::Integer fSelectedCount = -1;
-  vcl::Integer fActual = 0;
-  vcl::Integer fLeftTextSpace = 5;
+  qcl::TQvPanel* FSummaryPanel = nullptr;
+  qcl::TQvPanel* FSpacePanel = nullptr;
+  qcl::TQvPanel* FSelectedPanel = nullptr;
+  qcl::TQvLabel* FLabelSummaryDesc = nullptr;
+  qcl::TQvLabel* FActualLabel = nullptr;
+  qcl::TQvLabel* FLabelSummaryDividerDesc = nullptr;
+  qcl::TQvLabel* FAllLabel = nullptr;
+  qcl::TQvLabel* FLabelSelectedDesc = nullptr;
+  qcl::TQvLabel* FSelectedLabel = nullptr;
+  qcl::TQvButton* FRecordCountButton = nullptr;
+  bool FMultiSelect = false;
+  bool FFiltered = false;
+  vcl::Integer FAllCount = 0;
+  vcl::Integer FSelectedCount = -1;
+  vcl::Integer FActual = 0;
+  vcl::Integer FLeftTextSpace = 5;
 };
 
 }  // namespace businessui

@@ -41,14 +41,14 @@ class TQvLabel : public qcl::TQCLLabel {
   vcl::TDataSource* DataSource() const;
   /// The data source stays the same when the label switches between field and expression mode.
   void SetDataSource(vcl::TDataSource* AValue);
-  const vcl::String& DataField() const noexcept { return fDataField; }
+  const vcl::String& DataField() const noexcept { return FDataField; }
   /// Clears the expression (field mode) and shows the field's display text.
   void SetDataField(const vcl::String& AValue);
-  const vcl::String& Expression() const noexcept { return fExpression; }
+  const vcl::String& Expression() const noexcept { return FExpression; }
   /// A changed value is stored, the link made for the mode (a non-empty expression: expression
   /// mode) and the expression evaluated.
   void SetExpression(const vcl::String& AValue);
-  bool EvaluateOnRecordChange() const noexcept { return fEvaluateOnRecordChange; }
+  bool EvaluateOnRecordChange() const noexcept { return FEvaluateOnRecordChange; }
   /// With True, a change of a field of the current record evaluates the expression again; with
   /// False (the default) only a change of the dataset, a scroll or the link's activation does.
   void SetEvaluateOnRecordChange(bool AValue);
@@ -62,7 +62,7 @@ class TQvLabel : public qcl::TQCLLabel {
   /// there is no current object (also over any other dataset). Never raises.
   virtual void Evaluate();
   /// The link in use: a field link in field mode, an expression link in expression mode.
-  vcl::TDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  vcl::TDataLink* DataLink() const noexcept { return FDataLink.get(); }
 
  protected:
   /// Makes the link of the current mode, handing it the previous link's data source.
@@ -76,14 +76,14 @@ class TQvLabel : public qcl::TQCLLabel {
   bool ExpressionMode() const;
   vcl::IPtr<business::IQvObjectSpace> ObjectSpace();
 
-  std::unique_ptr<vcl::TDataLink> fDataLink;
-  vcl::String fExpression;
-  vcl::String fDataField;
-  bool fEvaluateOnRecordChange = false;
-  std::unique_ptr<business::TQvObjectEvaluator> fEvaluator;
-  vcl::IPtr<business::IQvObjectSpace> fObjectSpace;
-  bool fObjectSpaceFound = false;
-  vcl::String fReportChannel;
+  std::unique_ptr<vcl::TDataLink> FDataLink;
+  vcl::String FExpression;
+  vcl::String FDataField;
+  bool FEvaluateOnRecordChange = false;
+  std::unique_ptr<business::TQvObjectEvaluator> FEvaluator;
+  vcl::IPtr<business::IQvObjectSpace> FObjectSpace;
+  bool FObjectSpaceFound = false;
+  vcl::String FReportChannel;
 };
 
 }  // namespace businessui

@@ -51,22 +51,22 @@ void TQvGridLink::Reset() {
 // The grid hears each event once: a scroll is not also a change of the whole data set, so the
 // rows already rendered scroll instead of all being drawn again.
 void TQvGridLink::ActiveChanged() {
-  if (fEnabled) FGrid->LinkActive();
+  if (FEnabled) FGrid->LinkActive();
 }
 void TQvGridLink::DataSetChanged() {
-  if (fEnabled) FGrid->DataSetChanged();
+  if (FEnabled) FGrid->DataSetChanged();
 }
 void TQvGridLink::DataSetScrolled(Integer ADistance) {
-  if (fEnabled) FGrid->DataSetScrolled(ADistance);
+  if (FEnabled) FGrid->DataSetScrolled(ADistance);
 }
 void TQvGridLink::EditingChanged() {
-  if (fEnabled) FGrid->EditingChanged();
+  if (FEnabled) FGrid->EditingChanged();
 }
 void TQvGridLink::FocusControl(TField** AField) {
-  if (fEnabled) FGrid->FocusField(AField);
+  if (FEnabled) FGrid->FocusField(AField);
 }
 void TQvGridLink::RecordChanged(TField* AField) {
-  if (fEnabled) FGrid->RecordChanged(AField);
+  if (FEnabled) FGrid->RecordChanged(AField);
 }
 void TQvGridLink::UpdateData() {
   FInUpdateData = true;
@@ -91,15 +91,15 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetColor(clWindow);
   FBookmarks = std::make_unique<TQvMultiGridBookmarkList>(this);
   SetTabStop(true);
-  fDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
 }
 
 TQvMultiGrid::~TQvMultiGrid() {
-  fDestroying = true;
+  FDestroying = true;
   FGridLink->SetEnabled(false);
-  while (!fHiddenColumns.empty()) delete fHiddenColumns.back();  // each leaves the list as it goes
-  fSinks.clear();
-  fDestroying = true;
+  while (!FHiddenColumns.empty()) delete FHiddenColumns.back();  // each leaves the list as it goes
+  FSinks.clear();
+  FDestroying = true;
   ClearColums();
   if (OnLayoutsChange) OnLayoutsChange(this);
   FLayouts.clear();
@@ -109,13 +109,13 @@ TQvMultiGrid::~TQvMultiGrid() {
 Integer TQvMultiGrid::DefaultRowHeight() { return qcl::GetGridRowHeightMode() == 1 ? 17 : 22; }
 
 Integer TQvMultiGrid::TextHeightByFont() {
-  if (fDefaultTextHeightByFont == 0) {
+  if (FDefaultTextHeightByFont == 0) {
     TBitmap probe;
     probe.SetSize(1, 1);
     probe.Canvas()->Font()->Assign(*Font());
-    fDefaultTextHeightByFont = probe.Canvas()->TextHeight(u"W") + 4;
+    FDefaultTextHeightByFont = probe.Canvas()->TextHeight(u"W") + 4;
   }
-  return fDefaultTextHeightByFont;
+  return FDefaultTextHeightByFont;
 }
 
 TDataSource* TQvMultiGrid::DataSource() const { return FGridLink->DataSource(); }
@@ -144,7 +144,7 @@ void TQvMultiGrid::SetOptions(TQvMultiGridOptions AValue) {
   if (changed & kVisual) {
     if (changed & goMultiSelect) {
       FBookmarks->Clear();
-      if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+      if (FInfoGridPanel) FInfoGridPanel->SetMultiSelect(MultiSelect());
     }
     if (changed & (goGap | goRowLines | goColLines)) UpdateLayoutGeometry();
     if (changed & (goHeaders | goRowLines)) CalculateRowCount();
@@ -186,39 +186,39 @@ void TQvMultiGrid::SetBorderStyle(TBorderStyle AValue) {
 }
 
 void TQvMultiGrid::SetImages(TCustomImageList* AValue) {
-  if (AValue == fImages) return;
-  if (fImages) fImages->RemoveFreeNotification(this);
-  fImages = AValue;
-  if (fImages) fImages->FreeNotification(this);
+  if (AValue == FImages) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AValue;
+  if (FImages) FImages->FreeNotification(this);
   UpdateLayoutGeometry();
   RepaintGrid();
 }
 
 void TQvMultiGrid::SetImageFieldName(const String& AValue) {
-  if (AValue == fImageFieldName) return;
-  fImageFieldName = AValue;
+  if (AValue == FImageFieldName) return;
+  FImageFieldName = AValue;
   UpdateLayoutGeometry();
   RepaintGrid();
 }
 
 void TQvMultiGrid::SetInfoGridPanel(IQvGridInfoPanel* AValue) {
-  if (fInfoGridPanelComponent) fInfoGridPanelComponent->RemoveFreeNotification(this);
-  fInfoGridPanel = AValue;
-  fInfoGridPanelComponent = dynamic_cast<TComponent*>(AValue);
-  if (fInfoGridPanelComponent) fInfoGridPanelComponent->FreeNotification(this);
-  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+  if (FInfoGridPanelComponent) FInfoGridPanelComponent->RemoveFreeNotification(this);
+  FInfoGridPanel = AValue;
+  FInfoGridPanelComponent = dynamic_cast<TComponent*>(AValue);
+  if (FInfoGridPanelComponent) FInfoGridPanelComponent->FreeNotification(this);
+  if (FInfoGridPanel) FInfoGridPanel->SetMultiSelect(MultiSelect());
   Invalidate();
 }
 
 void TQvMultiGrid::Notification(TComponent* AComponent, TOperation AOperation) {
   TCustomControl::Notification(AComponent, AOperation);
   if (AOperation != opRemove) return;
-  if (AComponent == fInfoGridPanelComponent) {
-    fInfoGridPanel = nullptr;
-    fInfoGridPanelComponent = nullptr;
+  if (AComponent == FInfoGridPanelComponent) {
+    FInfoGridPanel = nullptr;
+    FInfoGridPanelComponent = nullptr;
   }
-  if (AComponent == fImages) {
-    fImages = nullptr;
+  if (AComponent == FImages) {
+    FImages = nullptr;
     UpdateLayoutGeometry();
   }
   if (DataSource() && AComponent == DataSource()) SetDataSource(nullptr);
@@ -232,10 +232,10 @@ const std::vector<TQvMultiGridCustomColumn*>* TQvMultiGrid::Layouts(Integer AInd
 // ---- columns and layouts --------------------------------------------------------------------------
 
 void TQvMultiGrid::AddColumn(TQvMultiGridCustomColumn* AColumn) {
-  if (fVisibleLine == -1 || fVisibleLine == AColumn->Line()) {
+  if (FVisibleLine == -1 || FVisibleLine == AColumn->Line()) {
     AColumn->SetParentComponent(this);
-  } else if (std::find(fHiddenColumns.begin(), fHiddenColumns.end(), AColumn) == fHiddenColumns.end()) {
-    fHiddenColumns.push_back(AColumn);
+  } else if (std::find(FHiddenColumns.begin(), FHiddenColumns.end(), AColumn) == FHiddenColumns.end()) {
+    FHiddenColumns.push_back(AColumn);
     AColumn->SetHiddenBy(this);
   }
 }
@@ -292,9 +292,9 @@ void TQvMultiGrid::EndLayout() {
   if (FLayoutSupressCount > 0 && --FLayoutSupressCount == 0) LayoutChanged();
 }
 
-void TQvMultiGrid::AddSink(TQvGridEventCustomSink* ASink) { fSinks.push_back(ASink); }
+void TQvMultiGrid::AddSink(TQvGridEventCustomSink* ASink) { FSinks.push_back(ASink); }
 
-void TQvMultiGrid::RemoveSink(TQvGridEventCustomSink* ASink) { std::erase(fSinks, ASink); }
+void TQvMultiGrid::RemoveSink(TQvGridEventCustomSink* ASink) { std::erase(FSinks, ASink); }
 
 void TQvMultiGrid::ColumnJoined(TQvMultiGridCustomColumn* AColumn) {
   VCL_ASSERT(AColumn != nullptr);
@@ -307,25 +307,25 @@ void TQvMultiGrid::ColumnLeft(TQvMultiGridCustomColumn* AColumn) {
   std::erase(FColumns, AColumn);
   if (FLastSelectedColumn == AColumn) FLastSelectedColumn = nullptr;
   if (FSelectedColumn == AColumn) FSelectedColumn = nullptr;
-  if (fSizingColumn == AColumn) fSizingColumn = nullptr, fGridState = gsNormal;
-  if (fHintColumn == AColumn) fHintColumn = nullptr;
+  if (FSizingColumn == AColumn) FSizingColumn = nullptr, FGridState = gsNormal;
+  if (FHintColumn == AColumn) FHintColumn = nullptr;
   LayoutChanged();
 }
 
 void TQvMultiGrid::HiddenColumnFreed(TQvMultiGridCustomColumn* AColumn) {
-  std::erase(fHiddenColumns, AColumn);
+  std::erase(FHiddenColumns, AColumn);
   AColumn->SetHiddenBy(nullptr);
 }
 
 void TQvMultiGrid::ColumnChanged(TQvMultiGridCustomColumn*) { LayoutChanged(); }
 
 void TQvMultiGrid::LayoutChanged() {
-  if (FLayoutSupressCount > 0 || fDestroying || Destroying()) return;
+  if (FLayoutSupressCount > 0 || FDestroying || Destroying()) return;
   RebuildLayouts();
 }
 
 void TQvMultiGrid::RebuildLayouts() {
-  ++fLayoutRebuilds;
+  ++FLayoutRebuilds;
   std::stable_sort(FColumns.begin(), FColumns.end(),
                    [](const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) { return CompareColumns(A, B) < 0; });
   if (OnLayoutsChange) OnLayoutsChange(this);
@@ -340,7 +340,7 @@ void TQvMultiGrid::RebuildLayouts() {
   FActiveRows->Clear();
   UpdateLayoutGeometry();
   if (OnLayoutsChanged) OnLayoutsChanged(this);
-  for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(fSinks)) sink->ColumnLayoutChanged();
+  for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(FSinks)) sink->ColumnLayoutChanged();
   RepaintGrid();
 }
 
@@ -348,10 +348,10 @@ Integer TQvMultiGrid::RowWidth() {
   return (GetParentForm(this) ? ClientWidth() : Width()) - EdgeLeft() - EdgeRight();
 }
 
-Integer TQvMultiGrid::ImagesWidth() const noexcept { return ImagesShown() ? fImages->Width() + 3 : 0; }
+Integer TQvMultiGrid::ImagesWidth() const noexcept { return ImagesShown() ? FImages->Width() + 3 : 0; }
 
 void TQvMultiGrid::UpdateLayoutGeometry() {
-  if (Destroying() || fDestroying) return;
+  if (Destroying() || FDestroying) return;
   const bool rowLines = FOptions & goRowLines, colLines = FOptions & goColLines;
   Integer largest = 0;
   const Integer rowWidth = RowWidth();
@@ -415,15 +415,15 @@ void TQvMultiGrid::SetRowHeight(Integer AValue) {
 }
 
 void TQvMultiGrid::SetVisibleLine(Integer AValue) {
-  if (AValue == fVisibleLine) return;
-  fEnableCalculateRowCount = false;
+  if (AValue == FVisibleLine) return;
+  FEnableCalculateRowCount = false;
   {
-    TScopeExit enable([&] { fEnableCalculateRowCount = true; });
+    TScopeExit enable([&] { FEnableCalculateRowCount = true; });
     BeginLayout();
     TScopeExit end([&] { --FLayoutSupressCount; });
-    for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(fHiddenColumns))
+    for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FHiddenColumns))
       if (AValue < 0 || c->Line() == AValue) {
-        std::erase(fHiddenColumns, c);
+        std::erase(FHiddenColumns, c);
         c->SetHiddenBy(nullptr);
         c->SetParentComponent(this);
       }
@@ -431,10 +431,10 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
       for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FColumns))
         if (c->Line() != AValue) {
           c->SetParentComponent(nullptr);
-          fHiddenColumns.push_back(c);
+          FHiddenColumns.push_back(c);
           c->SetHiddenBy(this);
         }
-    fVisibleLine = AValue;
+    FVisibleLine = AValue;
   }
   CalculateRowCount();
   SyncRow();
@@ -443,17 +443,17 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
 
 String TQvMultiGrid::ColumnWidthsText() const {
   String text;
-  auto add = [&](const TQvMultiGridCustomColumn* c) {
-    if (c->Elastic()) return;
-    const Integer width = c->Visible() ? c->Width() : c->SaveWidth();
-    text += c->Name() + u"=" + IntToStr(width) + u";";
+  auto add = [&](const TQvMultiGridCustomColumn* AC) {
+    if (AC->Elastic()) return;
+    const Integer width = AC->Visible() ? AC->Width() : AC->SaveWidth();
+    text += AC->Name() + u"=" + IntToStr(width) + u";";
   };
   for (const TQvMultiGridCustomColumn* c : FColumns) add(c);
-  for (const TQvMultiGridCustomColumn* c : fHiddenColumns) add(c);
+  for (const TQvMultiGridCustomColumn* c : FHiddenColumns) add(c);
   return text;
 }
 
-void TQvMultiGrid::RestoreFromDefaultSetting() { RestoreColumnWidths(fDefaultSetting); }
+void TQvMultiGrid::RestoreFromDefaultSetting() { RestoreColumnWidths(FDefaultSetting); }
 
 void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
   BeginLayout();
@@ -480,7 +480,7 @@ void TQvMultiGrid::Loaded() {
   LayoutChanged();
   SetEditMode(FOptions & goAlwaysShowEditor);
   ResetCell();
-  fDefaultSetting = ColumnWidthsText();
+  FDefaultSetting = ColumnWidthsText();
 }
 
 void TQvMultiGrid::ClearMaxTextWidths() {
@@ -520,7 +520,7 @@ TRect TQvMultiGrid::FullWidthRect(Integer AVisualRow) {
 }
 
 void TQvMultiGrid::CalculateRowCount() {
-  if (!fEnableCalculateRowCount) return;
+  if (!FEnableCalculateRowCount) return;
   const Integer height = GetParentForm(this) ? ClientHeight() : Height();
   Integer rows = height / (FRowHeight + ((FOptions & goRowLines) ? 1 : 0)) - ((FOptions & goHeaders) ? 1 : 0);
   if (rows < 0) rows = 0;
@@ -598,10 +598,10 @@ void TQvMultiGrid::LinkActive() {
   Integer row = 0;
   if (FGridLink->Active()) {
     row = FGridLink->ActiveRecord();
-    fOldRecordCount = DataSet()->RecordCount();
+    FOldRecordCount = DataSet()->RecordCount();
   } else {
     SetEditMode(false);
-    fOldRecordCount = 0;
+    FOldRecordCount = 0;
   }
   UpdateDataRowCount();
   SetRowIndex(row);
@@ -622,7 +622,7 @@ void TQvMultiGrid::DataSetChanged() {
   }
   FRecordChanged = false;
   SyncRow();
-  if (TDataSet* ds = DataSet()) fOldRecordCount = ds->RecordCount();
+  if (TDataSet* ds = DataSet()) FOldRecordCount = ds->RecordCount();
 }
 
 void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
@@ -667,10 +667,10 @@ void TQvMultiGrid::EditingChanged() {
   }
   FInserting = ds && ds->State() == dsInsert;
   FRecordChanged = !FGridLink->Editing();
-  if (FRecordChanged && !repainted && ds && ds->RecordCount() != fOldRecordCount) FRecordChanged = false;
-  if (!FGridLink->Editing() && fHideLinesAfterEdit >= 0) {
-    const Integer line = fHideLinesAfterEdit;
-    fHideLinesAfterEdit = -1;
+  if (FRecordChanged && !repainted && ds && ds->RecordCount() != FOldRecordCount) FRecordChanged = false;
+  if (!FGridLink->Editing() && FHideLinesAfterEdit >= 0) {
+    const Integer line = FHideLinesAfterEdit;
+    FHideLinesAfterEdit = -1;
     SetVisibleLine(line);
   }
   RepaintCurrentRow();
@@ -694,8 +694,8 @@ void TQvMultiGrid::FocusField(TField** AField) {
       }
     }
     FWrapFlag = 0;
-    if (fVisibleLine < 0) return;
-    fHideLinesAfterEdit = fVisibleLine;
+    if (FVisibleLine < 0) return;
+    FHideLinesAfterEdit = FVisibleLine;
     SetVisibleLine(-1);
   }
 }
@@ -709,7 +709,7 @@ void TQvMultiGrid::RecordChanged(TField* AField) {
       RepaintCurrentRow();
     }
   }
-  if (TDataSet* ds = DataSet()) fOldRecordCount = ds->RecordCount();
+  if (TDataSet* ds = DataSet()) FOldRecordCount = ds->RecordCount();
 }
 
 bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
@@ -829,10 +829,10 @@ void TQvMultiGrid::UpdateScrollBar() {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds || !HandleAllocated()) return;
   TScrollInfo old;
-  old.fMask = SIF_ALL;
+  old.FMask = SIF_ALL;
   GetScrollInfo(Handle(), SB_VERT, old);
   TScrollInfo info = old;
-  info.fMask = SIF_ALL;
+  info.FMask = SIF_ALL;
   if (Sequenced()) {
     info.nMin = 1;
     info.nPage = static_cast<Cardinal>(FRowCount);
@@ -957,18 +957,18 @@ bool TQvMultiGrid::IsRowSelected(Integer ARow) {
 }
 
 void TQvMultiGrid::EndSelectedRowsChange() {
-  if (fBeginEndSelectedRowsChangeCounter <= 0) AssertFailed(u"", __FILE__, __LINE__);
-  if (--fBeginEndSelectedRowsChangeCounter > 0) return;
-  if (fSelectedRowsChangeCounter > 0) DoSelectedRowsChange();
-  fSelectedRowsChangeCounter = 0;
+  if (FBeginEndSelectedRowsChangeCounter <= 0) AssertFailed(u"", __FILE__, __LINE__);
+  if (--FBeginEndSelectedRowsChangeCounter > 0) return;
+  if (FSelectedRowsChangeCounter > 0) DoSelectedRowsChange();
+  FSelectedRowsChangeCounter = 0;
   if (HandleAllocated()) Update();
 }
 
 void TQvMultiGrid::UpdateInfoPanel() {
-  if (fDestroying || Destroying() || !fInfoGridPanel || !FGridLink) return;
+  if (FDestroying || Destroying() || !FInfoGridPanel || !FGridLink) return;
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
-  fInfoGridPanel->SetCounts(ds->RecordCount(), ds->RecNo(), FBookmarks->Count());
+  FInfoGridPanel->SetCounts(ds->RecordCount(), ds->RecNo(), FBookmarks->Count());
 }
 
 void TQvMultiGrid::SelectAll() {
@@ -1001,7 +1001,7 @@ void TQvMultiGrid::SelectAll() {
       }
       FBookmarks->AddSorted(std::move(all));
       ds->GotoBookmark(current);
-      ++fSelectedRowsChangeCounter;
+      ++FSelectedRowsChangeCounter;
     }
   }
   RepaintGrid();
@@ -1033,7 +1033,7 @@ void TQvMultiGrid::UnselectAll() {
   BeginSelectedRowsChange();
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
-    if (FBookmarks->Count() > 0) ++fSelectedRowsChangeCounter;
+    if (FBookmarks->Count() > 0) ++FSelectedRowsChangeCounter;
     FBookmarks->Clear();
   }
   RepaintGrid();
@@ -1053,7 +1053,7 @@ void TQvMultiGrid::InvertSelectedRows() {
       FBookmarks->Clear();
       SelectAll();
       FBookmarks->RemoveSorted(before);
-      ++fSelectedRowsChangeCounter;
+      ++FSelectedRowsChangeCounter;
     }
   }
   RepaintGrid();
@@ -1070,22 +1070,22 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
   if (recNo < 1 || count <= 0 || recNo > count || ds->State() == dsInsert) return;
   if (recNo + ADistance > count) ADistance = count - recNo;
   if (recNo + ADistance < 1) ADistance = 1 - recNo;
-  if (fAnchorRecNo == 0) fAnchorRecNo = 1;
+  if (FAnchorRecNo == 0) FAnchorRecNo = 1;
   auto apply = [&](bool ABeyond) {
     const TBookmark bm = ds->GetBookmark();
     if (AMode == 1) FBookmarks->InvertItem(bm);
-    else if (ABeyond == fLastSelection) FBookmarks->AddItem(bm);
+    else if (ABeyond == FLastSelection) FBookmarks->AddItem(bm);
     else FBookmarks->DeleteItem(bm);
-    ++fSelectedRowsChangeCounter;
+    ++FSelectedRowsChangeCounter;
   };
-  if (!(fLastShift == AShiftKind && AShiftKind == 1)) {
-    fAnchorRecNo = recNo;
-    fAnchorBookmark = ds->GetBookmark();
+  if (!(FLastShift == AShiftKind && AShiftKind == 1)) {
+    FAnchorRecNo = recNo;
+    FAnchorBookmark = ds->GetBookmark();
     if (MultiSelect() && AToggle) {
-      FBookmarks->InvertItem(fAnchorBookmark);
-      ++fSelectedRowsChangeCounter;
+      FBookmarks->InvertItem(FAnchorBookmark);
+      ++FSelectedRowsChangeCounter;
     }
-    fLastSelection = FBookmarks->IndexOf(fAnchorBookmark) >= 0;
+    FLastSelection = FBookmarks->IndexOf(FAnchorBookmark) >= 0;
   }
   if (ADistance == 0) {
     RepaintCurrentRow();
@@ -1097,8 +1097,8 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
     Integer remaining = ADistance;
     for (;;) {
       const Integer cur = ds->RecNo();
-      if (cur != fAnchorRecNo) {
-        const bool beyond = (ADistance > 0 && fAnchorRecNo < cur) || (ADistance < 0 && cur < fAnchorRecNo);
+      if (cur != FAnchorRecNo) {
+        const bool beyond = (ADistance > 0 && FAnchorRecNo < cur) || (ADistance < 0 && cur < FAnchorRecNo);
         if (beyond || remaining != 0) apply(beyond);
       }
       if (remaining == 0) break;
@@ -1107,7 +1107,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
     }
     RepaintSelectedRows();
   }
-  fLastShift = AShiftKind;
+  FLastShift = AShiftKind;
   UpdateInfoPanel();
 }
 
@@ -1208,7 +1208,7 @@ TQvMultiGridCustomColumn* TQvMultiGrid::HeaderColumnAtPoint(Integer X, Integer Y
 bool TQvMultiGrid::HasSeveralLines() const {
   for (const TQvMultiGridCustomColumn* c : FColumns)
     if (c->Line() > 0) return true;
-  for (const TQvMultiGridCustomColumn* c : fHiddenColumns)
+  for (const TQvMultiGridCustomColumn* c : FHiddenColumns)
     if (c->Line() > 0) return true;
   return false;
 }
@@ -1232,10 +1232,10 @@ bool TQvMultiGrid::ColumnSizingHitTest(Integer X, Integer Y, bool AStart) {
     border.Right += 3;
     if (border.Contains(TPoint{X, Y})) {
       if (AStart) {
-        fGridState = gsColSizing;
-        fSizingColumn = c;
-        fSizingPos = X;
-        fOriginalSize = c->Width();
+        FGridState = gsColSizing;
+        FSizingColumn = c;
+        FSizingPos = X;
+        FOriginalSize = c->Width();
       }
       return true;
     }
@@ -1244,9 +1244,9 @@ bool TQvMultiGrid::ColumnSizingHitTest(Integer X, Integer Y, bool AStart) {
 }
 
 void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly) {
-  if (fResizing || !AColumn) return;
-  fResizing = true;
-  TScopeExit done([&] { fResizing = false; });
+  if (FResizing || !AColumn) return;
+  FResizing = true;
+  TScopeExit done([&] { FResizing = false; });
   const Integer change = ANewWidth - AColumn->Width();
   if (change == 0) return;
   TQvMultiGridCustomColumn *last = nullptr, *elastic = nullptr, *neighbour = nullptr;
@@ -1257,7 +1257,7 @@ void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewW
     if (c->Left() == AColumn->Left() + AColumn->Width() + 1) neighbour = c;
   }
   if (!elastic && change > 0 && last) {
-    const Integer limit = Width() - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize() - (ImagesShown() ? fImages->Width() : 0);
+    const Integer limit = Width() - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize() - (ImagesShown() ? FImages->Width() : 0);
     if (limit < last->Left() + last->Width()) return;
   }
   int kind = 0;
@@ -1283,14 +1283,14 @@ void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewW
 }
 
 vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
-  if (!fVisibleLinePopupMenu) fVisibleLinePopupMenu = std::make_unique<TPopupMenu>(nullptr);
-  TMenuItem* items = fVisibleLinePopupMenu->Items();
+  if (!FVisibleLinePopupMenu) FVisibleLinePopupMenu = std::make_unique<TPopupMenu>(nullptr);
+  TMenuItem* items = FVisibleLinePopupMenu->Items();
   while (items->Count() > 0) delete items->Items(items->Count() - 1);
   Integer largest = 0;
   for (const TQvMultiGridCustomColumn* c : FColumns) largest = std::max(largest, c->Line());
-  for (const TQvMultiGridCustomColumn* c : fHiddenColumns) largest = std::max(largest, c->Line());
+  for (const TQvMultiGridCustomColumn* c : FHiddenColumns) largest = std::max(largest, c->Line());
   auto add = [&](const String& ACaption, Integer ATag, bool AChecked) {
-    auto* item = new TMenuItem(fVisibleLinePopupMenu.get());
+    auto* item = new TMenuItem(FVisibleLinePopupMenu.get());
     item->SetCaption(ACaption);
     item->SetTag(ATag);
     item->SetGroupIndex(1);
@@ -1300,10 +1300,10 @@ vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
     items->Add(item);
   };
   if (largest > 0) {
-    for (Integer i = 0; i <= largest; ++i) add(Format(u"%d. část řádku", {i + 1}), i + 1, fVisibleLine == i);
-    add(u"Celý řádek", 0, fVisibleLine < 0);
+    for (Integer i = 0; i <= largest; ++i) add(Format(u"%d. část řádku", {i + 1}), i + 1, FVisibleLine == i);
+    add(u"Celý řádek", 0, FVisibleLine < 0);
   }
-  return fVisibleLinePopupMenu.get();
+  return FVisibleLinePopupMenu.get();
 }
 
 void TQvMultiGrid::LinePopupClick(TObject* Sender) { SetVisibleLine(static_cast<Integer>(static_cast<TMenuItem*>(Sender)->Tag()) - 1); }
@@ -1321,7 +1321,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
   if (FGridLink->Active()) {
     const TRect toggle{0, 0, GapSize(), FRowHeight};
     if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) {
-      fVisibleLineClick = true;
+      FVisibleLineClick = true;
     } else if ((FOptions & goHeaders) && X >= GapSize() && Y >= 0 && Y <= FRowHeight) {
       Inherited<TCustomControl>(M);
       return;
@@ -1345,8 +1345,8 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
 }
 
 void TQvMultiGrid::WMLButtonUp(TMessage& M) {
-  if (fVisibleLineClick) {
-    fVisibleLineClick = false;
+  if (FVisibleLineClick) {
+    FVisibleLineClick = false;
     const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
     const TRect toggle{0, 0, GapSize(), FRowHeight};
     if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) ToggleLineDisplay();
@@ -1364,17 +1364,17 @@ void TQvMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQvMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if (fGridState == gsColSizing && fSizingColumn)
-    ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  if (FGridState == gsColSizing && FSizingColumn)
+    ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0);
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TQvMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (fGridState == gsColSizing && fSizingColumn)
-    ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  if (FGridState == gsColSizing && FSizingColumn)
+    ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0);
   TCustomControl::MouseUp(Button, Shift, X, Y);
-  fGridState = gsNormal;
-  fSizingColumn = nullptr;
+  FGridState = gsNormal;
+  FSizingColumn = nullptr;
 }
 
 void TQvMultiGrid::WndProc(TMessage& Message) {
@@ -1382,20 +1382,20 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
     const Integer X = SignedLo(static_cast<NativeUInt>(Message.LParam)), Y = SignedHi(static_cast<NativeUInt>(Message.LParam));
     if (!(FOptions & goHeaders) || Y > FRowHeight) {
       SetShowHint(false);
-      fHintColumn = nullptr;
+      FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
       const String hint = u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
       if (hint != Hint()) SetHint(hint);
       SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
-      if (c != fHintColumn) {
-        fHintColumn = c;
+      if (c != FHintColumn) {
+        FHintColumn = c;
         SetHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
         SetShowHint(true);
       }
     } else {
       SetShowHint(false);
-      fHintColumn = nullptr;
+      FHintColumn = nullptr;
     }
   }
   TCustomControl::WndProc(Message);
@@ -1441,7 +1441,7 @@ void TQvMultiGrid::KeyPress(Char& Key) {
 
 void TQvMultiGrid::CMFontChanged(TMessage& M) {
   Inherited<TCustomControl>(M);
-  fDefaultTextHeightByFont = 0;
+  FDefaultTextHeightByFont = 0;
 }
 
 void TQvMultiGrid::WMSetReadOnly(TMessage& M) {
@@ -1730,9 +1730,9 @@ void TQvMultiGrid::DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked) 
   c->Pen()->SetStyle(psSolid);
   c->Pen()->SetMode(pmCopy);
   const Integer X = ARect.Left + ARect.Width() / 2 + 1, Y = ARect.Top + ARect.Height() / 2 + 1;
-  auto seg = [&](Integer x1, Integer y1, Integer x2, Integer y2) {
-    c->MoveTo(X + x1, Y + y1);
-    c->LineTo(X + x2, Y + y2);
+  auto seg = [&](Integer AX1, Integer AY1, Integer AX2, Integer AY2) {
+    c->MoveTo(X + AX1, Y + AY1);
+    c->LineTo(X + AX2, Y + AY2);
   };
   switch (glyph) {
     case gArrow:
@@ -1761,13 +1761,13 @@ void TQvMultiGrid::PaintImageCell(Integer AVisualRow) {
   if (FOptions & goRowLines) ++r.Bottom;
   DrawFixedCell(r, AVisualRow);
   const bool header = (FOptions & goHeaders) && AVisualRow == 0;
-  if (header || !fImages || fImages->Count() == 0) return;
+  if (header || !FImages || FImages->Count() == 0) return;
   const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
   if (row >= FActiveRows->Count()) return;
   const Integer index = FActiveRows->Rows(row).ImageIndex() - 1;  // 1-based; 0 shows none
   if (index < 0) return;
-  const Integer image = std::min(index, fImages->Count() - 1);
-  fImages->Draw(FCanvas, r.Right - fImages->Width(), r.Top + (r.Height() - fImages->Height()) / 2, image, true);
+  const Integer image = std::min(index, FImages->Count() - 1);
+  FImages->Draw(FCanvas, r.Right - FImages->Width(), r.Top + (r.Height() - FImages->Height()) / 2, image, true);
 }
 
 void TQvMultiGrid::DrawLineToggle() {
@@ -1778,7 +1778,7 @@ void TQvMultiGrid::DrawLineToggle() {
   c->Pen()->SetWidth(oldWidth + 1);
   const Integer w = GapSize() + 1;
   const Integer x = EdgeLeft() + w / 2 - 1;
-  if (fVisibleLine < 0) {
+  if (FVisibleLine < 0) {
     c->Polyline({{x - 3, 5}, {x, 2}, {x + 3, 5}});
     c->Polyline({{x - 3, 9}, {x, 6}, {x + 3, 9}});
   } else {
@@ -1793,11 +1793,11 @@ void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader)
   const TQvRowColors colors = GetRowColors(AHeader ? 0 : ARow, false, false, false);
   FCanvas->Pen()->SetColor(colors.Brush);
   const Integer right = EdgeLeft() + RowWidth();
-  auto over = [&](Integer y) {
-    FCanvas->MoveTo(0, y);
-    FCanvas->LineTo(EdgeLeft(), y);
-    FCanvas->MoveTo(right, y);
-    FCanvas->LineTo(ClientWidth(), y);
+  auto over = [&](Integer AY) {
+    FCanvas->MoveTo(0, AY);
+    FCanvas->LineTo(EdgeLeft(), AY);
+    FCanvas->MoveTo(right, AY);
+    FCanvas->LineTo(ClientWidth(), AY);
   };
   if (!AHeader) over(ARect.Top);
   over(ARect.Bottom);

@@ -194,11 +194,11 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void SetDefaultLayout(Integer AValue);
   vcl::TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(vcl::TBorderStyle AValue);
-  vcl::TCustomImageList* Images() const noexcept { return fImages; }
+  vcl::TCustomImageList* Images() const noexcept { return FImages; }
   void SetImages(vcl::TCustomImageList* AValue);
-  const String& ImageFieldName() const noexcept { return fImageFieldName; }
+  const String& ImageFieldName() const noexcept { return FImageFieldName; }
   void SetImageFieldName(const String& AValue);
-  IQvGridInfoPanel* InfoGridPanel() const noexcept { return fInfoGridPanel; }
+  IQvGridInfoPanel* InfoGridPanel() const noexcept { return FInfoGridPanel; }
   /// The panel (not owned; null: none) gets MultiSelect and is kept current; a panel that is a
   /// component is let go when it is freed.
   void SetInfoGridPanel(IQvGridInfoPanel* AValue);
@@ -228,14 +228,14 @@ class TQvMultiGrid : public vcl::TCustomControl {
   TQvGridLink* DataLink() noexcept { return FGridLink.get(); }
   TQvMultiGridBookmarkList* SelectedRows() noexcept { return FBookmarks.get(); }
   TQvActiveRows* ActiveRows() noexcept { return FActiveRows.get(); }
-  Integer VisibleLine() const noexcept { return fVisibleLine; }
+  Integer VisibleLine() const noexcept { return FVisibleLine; }
   /// Shows only line AValue of every layout (-1: all lines): the other lines' columns leave the grid
   /// for the hidden list and come back with -1.
   void SetVisibleLine(Integer AValue);
-  const String& DefaultSetting() const noexcept { return fDefaultSetting; }
-  bool LastFindingValueInGridSuccessful() const noexcept { return fLastFindingValueInGridSuccessful; }
-  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { fLastFindingValueInGridSuccessful = AValue; }
-  TQvGridState GridState() const noexcept { return fGridState; }
+  const String& DefaultSetting() const noexcept { return FDefaultSetting; }
+  bool LastFindingValueInGridSuccessful() const noexcept { return FLastFindingValueInGridSuccessful; }
+  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { FLastFindingValueInGridSuccessful = AValue; }
+  TQvGridState GridState() const noexcept { return FGridState; }
   static constexpr Integer EdgeLeft() noexcept { return 10; }
   static constexpr Integer EdgeRight() noexcept { return 10; }
   /// 17 in the compact row-height mode, else 22 (scaled by the font when the UI is scaled).
@@ -266,7 +266,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void AddSink(TQvGridEventCustomSink* ASink);
   void RemoveSink(TQvGridEventCustomSink* ASink);
   /// How many times the layouts were rebuilt (for callers that batch changes).
-  Integer LayoutRebuildCount() const noexcept { return fLayoutRebuilds; }
+  Integer LayoutRebuildCount() const noexcept { return FLayoutRebuilds; }
   /// "name=width;" for every non-elastic column, shown then hidden (widths unscaled).
   String ColumnWidthsText() const;
   /// Applies DefaultSetting as column-width text.
@@ -285,7 +285,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The row rectangle over the whole client width, a pixel more above and below.
   TRect FullWidthRect(Integer AVisualRow);
   /// Whether an images column is shown (Images and ImageFieldName set).
-  bool ImagesShown() const noexcept { return fImages && !fImageFieldName.empty(); }
+  bool ImagesShown() const noexcept { return FImages && !FImageFieldName.empty(); }
   /// The images column's width (images width plus 3) when shown, else 0.
   Integer ImagesWidth() const noexcept;
   /// The visual row of data row ADataRow.
@@ -315,7 +315,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
 
   // --- marking
   bool IsRowSelected(Integer ARow);
-  void BeginSelectedRowsChange() noexcept { ++fBeginEndSelectedRowsChangeCounter; }
+  void BeginSelectedRowsChange() noexcept { ++FBeginEndSelectedRowsChangeCounter; }
   /// The outermost end runs DoSelectedRowsChange when anything changed; an unbalanced end raises
   /// EAssertionFailed.
   void EndSelectedRowsChange();
@@ -377,7 +377,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// Pops the line menu up at client point (X, Y).
   void ShowLinePopup(Integer X, Integer Y);
   /// Toggles between all lines and line 0.
-  void ToggleLineDisplay() { SetVisibleLine(fVisibleLine >= 0 ? -1 : 0); }
+  void ToggleLineDisplay() { SetVisibleLine(FVisibleLine >= 0 ? -1 : 0); }
 
   // --- in-place editing (QvMultiGridEditing.cpp)
   /// The editor; null until the grid first needed one.
@@ -450,7 +450,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The find dialog of the host (set once by the layer that supplies it).
   static inline std::function<void(TQvMultiGrid*)> FindDialogHook;
   /// A running mass delete's identity (the null GUID outside one).
-  const vcl::TGUID& DeleteDlgIdent() const noexcept { return fDeleteDlgIdent; }
+  const vcl::TGUID& DeleteDlgIdent() const noexcept { return FDeleteDlgIdent; }
 
   // --- events
   core::TQvOnGetContextEvent OnGetContext;
@@ -579,7 +579,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void ClearMaxTextWidths();
   void LinePopupClick(vcl::TObject* Sender);
 
-  std::vector<TQvGridEventCustomSink*> fSinks;
+  std::vector<TQvGridEventCustomSink*> FSinks;
   Integer FDefaultLayout = 0;
   bool FReadOnly = false;
   Integer FLayoutSupressCount = 0;
@@ -605,46 +605,46 @@ class TQvMultiGrid : public vcl::TCustomControl {
   vcl::TCanvas* FCanvas = nullptr;  ///< the paint canvas while painting
   TQvMultiGridCustomColumn* FLastSelectedColumn = nullptr;
   TQvMultiGridCustomColumn* FSelectedColumn = nullptr;
-  Integer fOldRecordCount = 0;
-  vcl::TCustomImageList* fImages = nullptr;
-  String fImageFieldName;
+  Integer FOldRecordCount = 0;
+  vcl::TCustomImageList* FImages = nullptr;
+  String FImageFieldName;
   std::unique_ptr<TQvMultiGridBookmarkList> FBookmarks;
-  Integer fAnchorRecNo = 0;
-  vcl::TBookmark fAnchorBookmark;
-  bool fLastSelection = false;
-  Integer fLastShift = -1;
-  Integer fBeginEndSelectedRowsChangeCounter = 0;
-  Integer fSelectedRowsChangeCounter = 0;
-  IQvGridInfoPanel* fInfoGridPanel = nullptr;
-  vcl::TComponent* fInfoGridPanelComponent = nullptr;  ///< the panel as a component, told of its freeing
-  Integer fVisibleLine = -1;
-  std::vector<TQvMultiGridCustomColumn*> fHiddenColumns;
-  Integer fHideLinesAfterEdit = -1;
-  bool fEnableCalculateRowCount = true;
-  bool fVisibleLineClick = false;
-  bool fLastFindingValueInGridSuccessful = false;
-  TQvGridState fGridState = gsNormal;
-  TQvMultiGridCustomColumn* fSizingColumn = nullptr;
-  Integer fSizingPos = 0;
-  Integer fOriginalSize = 0;
-  String fDefaultSetting;
-  TQvMultiGridCustomColumn* fHintColumn = nullptr;
-  Integer fDefaultTextHeightByFont = 0;
-  Integer fLayoutRebuilds = 0;
-  bool fDestroying = false;
-  bool fResizing = false;
+  Integer FAnchorRecNo = 0;
+  vcl::TBookmark FAnchorBookmark;
+  bool FLastSelection = false;
+  Integer FLastShift = -1;
+  Integer FBeginEndSelectedRowsChangeCounter = 0;
+  Integer FSelectedRowsChangeCounter = 0;
+  IQvGridInfoPanel* FInfoGridPanel = nullptr;
+  vcl::TComponent* FInfoGridPanelComponent = nullptr;  ///< the panel as a component, told of its freeing
+  Integer FVisibleLine = -1;
+  std::vector<TQvMultiGridCustomColumn*> FHiddenColumns;
+  Integer FHideLinesAfterEdit = -1;
+  bool FEnableCalculateRowCount = true;
+  bool FVisibleLineClick = false;
+  bool FLastFindingValueInGridSuccessful = false;
+  TQvGridState FGridState = gsNormal;
+  TQvMultiGridCustomColumn* FSizingColumn = nullptr;
+  Integer FSizingPos = 0;
+  Integer FOriginalSize = 0;
+  String FDefaultSetting;
+  TQvMultiGridCustomColumn* FHintColumn = nullptr;
+  Integer FDefaultTextHeightByFont = 0;
+  Integer FLayoutRebuilds = 0;
+  bool FDestroying = false;
+  bool FResizing = false;
   std::unique_ptr<vcl::TCanvas> FPaintCanvas;
-  std::unique_ptr<vcl::TPopupMenu> fVisibleLinePopupMenu;
+  std::unique_ptr<vcl::TPopupMenu> FVisibleLinePopupMenu;
   TQvInplaceEdit* FInplaceEdit = nullptr;
   String FEditText;
   bool FEditTextModified = false;
   bool FCanEditModify = true;
   bool FSuspendedEditMode = false;
-  bool fInPlaceEditUpdating = false;
-  vcl::TGUID fDeleteDlgIdent{};
-  bool fCancelDeleteSelected = false;
-  String fActualConfirmationObjectName;
-  std::unique_ptr<qcl::TQvAutoConfirmationMaster> fDeleteAutoConfirmation;
+  bool FInPlaceEditUpdating = false;
+  vcl::TGUID FDeleteDlgIdent{};
+  bool FCancelDeleteSelected = false;
+  String FActualConfirmationObjectName;
+  std::unique_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
 };
 
 }  // namespace businessui

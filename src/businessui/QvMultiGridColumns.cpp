@@ -63,7 +63,7 @@ TQvMultiGridCustomColumn::TQvMultiGridCustomColumn(TComponent* AOwner)
 }
 
 TQvMultiGridCustomColumn::~TQvMultiGridCustomColumn() {
-  if (fHiddenBy) fHiddenBy->HiddenColumnFreed(this);
+  if (FHiddenBy) FHiddenBy->HiddenColumnFreed(this);
   if (FGrid) {
     TQvMultiGrid* grid = FGrid;
     FGrid = nullptr;
@@ -104,13 +104,13 @@ void TQvMultiGridCustomColumn::Changed() {
 void TQvMultiGridCustomColumn::SetCaption(const String& AValue) {
   if (AValue == FCaption) return;
   FCaption = AValue;
-  if (FAutoSize) fMaxTextWidth = MeasureText(FCaption);
+  if (FAutoSize) FMaxTextWidth = MeasureText(FCaption);
   Changed();
 }
 
 void TQvMultiGridCustomColumn::SetHint(const String& AValue) {
-  if (AValue == fHint) return;
-  fHint = AValue;
+  if (AValue == FHint) return;
+  FHint = AValue;
   Changed();
 }
 
@@ -239,7 +239,7 @@ String TQvMultiGridCustomColumn::GetText() {
     text = dynamic_cast<TBlobField*>(f) ? f->AsString() : f->DisplayText();
   }
   if (OnGetTextEvent) OnGetTextEvent(this, text);
-  if (FAutoSize) fMaxTextWidth = std::max(fMaxTextWidth, MeasureText(Trim(text)));
+  if (FAutoSize) FMaxTextWidth = std::max(FMaxTextWidth, MeasureText(Trim(text)));
   return text;
 }
 
@@ -289,7 +289,7 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
 }
 
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
-  FReadOnly = fReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
 }
 
 String TQvMultiGridCustomColumn::GetEditMask() { return {}; }

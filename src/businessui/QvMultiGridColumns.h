@@ -45,11 +45,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool HasParent() const override { return FGrid != nullptr; }
   TQvMultiGrid* Grid() const noexcept { return FGrid; }
   /// The grid that keeps this column hidden while it shows another line (null: none).
-  void SetHiddenBy(TQvMultiGrid* AGrid) noexcept { fHiddenBy = AGrid; }
+  void SetHiddenBy(TQvMultiGrid* AGrid) noexcept { FHiddenBy = AGrid; }
 
   const String& Caption() const noexcept { return FCaption; }
   void SetCaption(const String& AValue);
-  const String& Hint() const noexcept { return fHint; }
+  const String& Hint() const noexcept { return FHint; }
   void SetHint(const String& AValue);
   Integer Width() const noexcept { return FWidth; }
   /// Stores the width (also the saved width while hidden) and asks the grid to rebuild.
@@ -72,8 +72,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool AutoSize() const noexcept { return FAutoSize; }
   /// Stays off while the column is elastic.
   void SetAutoSize(bool AValue);
-  Integer MaxTextWidth() const noexcept { return fMaxTextWidth; }
-  void SetMaxTextWidth(Integer AValue) noexcept { fMaxTextWidth = AValue; }
+  Integer MaxTextWidth() const noexcept { return FMaxTextWidth; }
+  void SetMaxTextWidth(Integer AValue) noexcept { FMaxTextWidth = AValue; }
   bool Visible() const noexcept { return FVisible; }
   /// Hiding keeps the width in SaveWidth and makes it 0; showing brings it back.
   void SetVisible(bool AValue);
@@ -85,7 +85,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// With a field: the column's flag or the field's; without one the column's flag.
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
-  void SetReadOnly(bool AValue) noexcept { FReadOnly = fReadOnlyBackup = AValue; }
+  void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
   /// The read-only state for the current record: the column's own (SetReadOnly), else the grid's
   /// OnGetColumnReadOnly.
   void UpdateReadOnly();
@@ -171,7 +171,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   Integer MeasureText(const String& AText) const;
 
   TQvMultiGrid* FGrid = nullptr;
-  TQvMultiGrid* fHiddenBy = nullptr;
+  TQvMultiGrid* FHiddenBy = nullptr;
   Integer FTop = 0;
   Integer FLeft = 0;
   bool FVisible = true;
@@ -190,11 +190,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   std::unique_ptr<qcl::TQvFieldDataLink> FColumnLink;
   vcl::Cardinal FDropDownRows = 7;
   TQvColumnButtonStyle FButtonStyle = cbsAuto;
-  bool fReadOnlyBackup = false;
+  bool FReadOnlyBackup = false;
   bool FComplete = false;
   bool FAutoSize = false;
-  Integer fMaxTextWidth = 0;
-  String fHint;
+  Integer FMaxTextWidth = 0;
+  String FHint;
 };
 
 /// The plain column: the field's text, numbers right-aligned.

@@ -85,17 +85,17 @@ void TQvMultiGrid::DeleteMarked() {
 
   Integer deleted = 0;
   {
-    fDeleteAutoConfirmation->Start(SDeleteWaitCaption, SDeleteWaitText);
-    fDeleteDlgIdent = CreateGUID();
-    fCancelDeleteSelected = false;
+    FDeleteAutoConfirmation->Start(SDeleteWaitCaption, SDeleteWaitText);
+    FDeleteDlgIdent = CreateGUID();
+    FCancelDeleteSelected = false;
     TScopeExit stop([&] {
-      fDeleteDlgIdent = TGUID{};
-      fDeleteAutoConfirmation->Stop();
+      FDeleteDlgIdent = TGUID{};
+      FDeleteAutoConfirmation->Stop();
     });
     BeginSelectedRowsChange();
     TScopeExit marksChanged([&] { EndSelectedRowsChange(); });
     for (const TBookmark& mark : marks) {
-      fDeleteAutoConfirmation->Update();
+      FDeleteAutoConfirmation->Update();
       // A record deleted meanwhile (its bookmark gone) is what the user asked for: counted.
       bool gone = !ds->BookmarkValid(mark);
       if (!gone) {
@@ -108,38 +108,38 @@ void TQvMultiGrid::DeleteMarked() {
       }
       if (gone) {
         FBookmarks->DeleteItem(mark);
-        ++fSelectedRowsChangeCounter;
+        ++FSelectedRowsChangeCounter;
         ++deleted;
         continue;
       }
-      fActualConfirmationObjectName.clear();
+      FActualConfirmationObjectName.clear();
       if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(ds))
-        if (auto object = objects->CurrentObject()) fActualConfirmationObjectName = object->GetDisplayName();
+        if (auto object = objects->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
       try {
         ds->Delete();
         FBookmarks->DeleteItem(mark);
-        ++fSelectedRowsChangeCounter;
+        ++FSelectedRowsChangeCounter;
         ++deleted;
       } catch (const EAbort&) {
         // The user kept the record (No or Cancel in its confirmation): no error of the batch.
       } catch (const Exception& E) {
-        fDeleteAutoConfirmation->AddConvertedError(E, fActualConfirmationObjectName);
+        FDeleteAutoConfirmation->AddConvertedError(E, FActualConfirmationObjectName);
       }
-      if (fCancelDeleteSelected) break;
+      if (FCancelDeleteSelected) break;
     }
   }
-  fDeleteAutoConfirmation->ShowResultDialog(GetParentForm(this), SMgDeleteResultCaption,
+  FDeleteAutoConfirmation->ShowResultDialog(GetParentForm(this), SMgDeleteResultCaption,
                                             Format(SDeleteResult, {IntToStr(deleted)}));
   core::ShowDeletedRecordsMessage(deleted, GetParentForm(this));
   DoAfterDelete();
 }
 
 void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
-  const Integer answer = fDeleteAutoConfirmation->ShowDialog(
-      GetParentForm(this), GridApplicationTitle() + u" " + fActualConfirmationObjectName,
-      AMsg + u"\r\n" + SDeleteAnyway, 2, fDeleteDlgIdent);
+  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
+      GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
+      AMsg + u"\r\n" + SDeleteAnyway, 2, FDeleteDlgIdent);
   APerform = answer == mrYes;
-  if (answer == mrCancel) fCancelDeleteSelected = true;
+  if (answer == mrCancel) FCancelDeleteSelected = true;
 }
 
 // ---- find ---------------------------------------------------------------------------------------------

@@ -50,25 +50,25 @@ TQvMultiGridDateColumn::TQvMultiGridDateColumn(TComponent* AOwner) : TQvMultiGri
 }
 
 TQvMultiGridDateColumn::~TQvMultiGridDateColumn() {
-  if (fPopup != nullptr) {
-    fPopup->RemoveFreeNotification(this);
-    fPopup->OnCloseUp = {};
+  if (FPopup != nullptr) {
+    FPopup->RemoveFreeNotification(this);
+    FPopup->OnCloseUp = {};
   }
-  fPopup = nullptr;
+  FPopup = nullptr;
 }
 
 const qrl::TQvDateTimeScanner& TQvMultiGridDateColumn::TextScanner() {
   const TFormatSettings& fs = qrl::CFxDateTime::Settings();
-  const bool stale = !fScanner || fScannerShowsTime != fShowTime || fScannerDateFormat != fs.ShortDateFormat ||
-                     (fShowTime && fScannerTimeFormat != fs.ShortTimeFormat);
+  const bool stale = !FScanner || FScannerShowsTime != FShowTime || FScannerDateFormat != fs.ShortDateFormat ||
+                     (FShowTime && FScannerTimeFormat != fs.ShortTimeFormat);
   if (stale) {
-    fScanner = std::make_unique<qrl::TQvDateTimeScanner>(
-        fShowTime ? qrl::TQvDateTimeScanner::DateTimePicture() : fs.ShortDateFormat, qrl::dtsoOrder);
-    fScannerShowsTime = fShowTime;
-    fScannerDateFormat = fs.ShortDateFormat;
-    fScannerTimeFormat = fs.ShortTimeFormat;
+    FScanner = std::make_unique<qrl::TQvDateTimeScanner>(
+        FShowTime ? qrl::TQvDateTimeScanner::DateTimePicture() : fs.ShortDateFormat, qrl::dtsoOrder);
+    FScannerShowsTime = FShowTime;
+    FScannerDateFormat = fs.ShortDateFormat;
+    FScannerTimeFormat = fs.ShortTimeFormat;
   }
-  return *fScanner;
+  return *FScanner;
 }
 
 String TQvMultiGridDateColumn::GetText() {
@@ -78,7 +78,7 @@ String TQvMultiGridDateColumn::GetText() {
   TDateTime date = core::CFxDate::NullDate();
   if (!text.empty() && !TextScanner().Scan(text, date)) date = core::CFxDate::NullDate();
   if (date == core::CFxDate::NullDate()) return String(SMgEmptyDate);
-  return qrl::CFxDateTime::FormatDateTime(DateTextFormat(fShowTime), date);
+  return qrl::CFxDateTime::FormatDateTime(DateTextFormat(FShowTime), date);
 }
 
 void TQvMultiGridDateColumn::SetText(const String& AText) {
@@ -91,7 +91,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
     return;
   }
   // The typed text, read leniently in the order of the default date format.
-  const qrl::TQvDateTimeScanner scanner(DateTextFormat(fShowTime), qrl::dtsoOrder);
+  const qrl::TQvDateTimeScanner scanner(DateTextFormat(FShowTime), qrl::dtsoOrder);
   TDateTime value = -1;
   if (!scanner.Scan(AText, value) || value < 1 || !qrl::CFxDateTime::ValidDate(value)) MgRefuse(this, f, SMgWrongDate);
   String text = AText;
@@ -102,7 +102,7 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
     return;
   }
   const double days = std::trunc(value);
-  if (!fShowTime)
+  if (!FShowTime)
     f->SetAsDateTime(days);
   else if (value != days)
     f->SetAsDateTime(value);
@@ -121,7 +121,7 @@ void TQvMultiGridDateColumn::SetDate(TDateTime AValue) {
   TField* f = Field();
   if (f == nullptr || MgProtected(this, f) || !qrl::CFxDateTime::ValidDate(AValue)) return;
   const double days = std::trunc(AValue);
-  if (fShowTime && !f->IsNull()) {
+  if (FShowTime && !f->IsNull()) {
     const double old = f->AsDateTime();
     f->SetAsDateTime(days + std::fabs(old - std::trunc(old)));
   } else {
@@ -134,12 +134,12 @@ void TQvMultiGridDateColumn::ApplyDate(TDateTime AValue) {
 }
 
 void TQvMultiGridDateColumn::DropDownCalendar() {
-  if (FGrid == nullptr || ReadOnly() || fPopupVisible) return;
-  if (fPopup == nullptr) {
-    fPopup = qcl::CreatePopupCalendar(FGrid);
-    fPopup->FreeNotification(this);
+  if (FGrid == nullptr || ReadOnly() || FPopupVisible) return;
+  if (FPopup == nullptr) {
+    FPopup = qcl::CreatePopupCalendar(FGrid);
+    FPopup->FreeNotification(this);
   }
-  fPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
+  FPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
   // Below the editor or the current row's cell, or wherever there is room.
   TRect cell{};
   if (TQvInplaceEdit* edit = FGrid->InplaceEdit(); edit != nullptr && edit->EditorVisible()) {
@@ -154,17 +154,17 @@ void TQvMultiGridDateColumn::DropDownCalendar() {
     const TPoint tl = FGrid->ClientToScreen({r.Left, r.Top});
     cell = TRect{tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()};
   }
-  fPopup->AdjustPanelSize();
-  const TPoint at = qcl::QCLRect::GetHappyPosition(cell, fPopup->Width(), fPopup->Height(), false);
+  FPopup->AdjustPanelSize();
+  const TPoint at = qcl::QCLRect::GetHappyPosition(cell, FPopup->Width(), FPopup->Height(), false);
   // Opening the calendar on an empty cell fills in today.
   const String text = GetText();
   if (IsEmptyDateText(text)) ApplyDate(Date());
   TDateTime shown = Date();
   if (TField* f = Field(); f != nullptr && !f->IsNull() && qrl::CFxDateTime::ValidDate(f->AsDateTime()))
     shown = std::trunc(f->AsDateTime());
-  fPopup->SetValue(New<qcl::TQvPopupValue<TDate>>(shown).As<IInterface>());
-  fPopup->Show(at);
-  fPopupVisible = true;
+  FPopup->SetValue(New<qcl::TQvPopupValue<TDate>>(shown).As<IInterface>());
+  FPopup->Show(at);
+  FPopupVisible = true;
   EditorFollowsCalendar(true);
 }
 
@@ -187,32 +187,32 @@ void TQvMultiGridDateColumn::EditorFollowsCalendar(bool AOpen) {
 }
 
 TDateTime TQvMultiGridDateColumn::CalendarDate() {
-  auto box = fPopup->GetValue().As<qcl::IQvPopupValue<TDate>>();
+  auto box = FPopup->GetValue().As<qcl::IQvPopupValue<TDate>>();
   return box ? box->GetValue() : 0;
 }
 
 void TQvMultiGridDateColumn::Notification(TComponent* AComponent, TOperation Operation) {
   TQvMultiGridCustomColumn::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == fPopup) {
+  if (Operation == opRemove && AComponent == FPopup) {
     // The grid that owns the calendar is going: its editor may be gone already.
-    fPopup = nullptr;
-    fPopupVisible = false;
+    FPopup = nullptr;
+    FPopupVisible = false;
   }
 }
 
 void TQvMultiGridDateColumn::HideCalendar() {
-  if (fPopup != nullptr) fPopup->Hide();
+  if (FPopup != nullptr) FPopup->Hide();
 }
 
 void TQvMultiGridDateColumn::CloseUpCalendar(bool AAccept) {
-  if (fPopup == nullptr || !fPopupVisible) return;
+  if (FPopup == nullptr || !FPopupVisible) return;
   if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
   const TDateTime date = CalendarDate();
   // The popup reports its own close-up too: the flag first, so that it is not handled twice.
-  fPopupVisible = false;
-  fPopup->OnCloseUp = {};
+  FPopupVisible = false;
+  FPopup->OnCloseUp = {};
   HideCalendar();
-  fPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
+  FPopup->OnCloseUp = {this, &TQvMultiGridDateColumn::CalendarClosed};
   EditorFollowsCalendar(false);
   if (AAccept) AcceptCalendarDate(date);
 }
@@ -237,11 +237,11 @@ void TQvMultiGridDateColumn::AcceptCalendarDate(TDateTime ADate) {
 }
 
 bool TQvMultiGridDateColumn::EditorKeyDown(Word& Key, TShiftState Shift) {
-  if (fPopupVisible && fPopup != nullptr) {
+  if (FPopupVisible && FPopup != nullptr) {
     switch (Key) {
       case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_ADD:
       case VK_SUBTRACT:
-        fPopup->KeyDown(Key, Shift);
+        FPopup->KeyDown(Key, Shift);
         return true;
       case VK_RETURN:
         CloseUpCalendar(true);
@@ -258,14 +258,14 @@ bool TQvMultiGridDateColumn::EditorKeyDown(Word& Key, TShiftState Shift) {
 
 bool TQvMultiGridDateColumn::EditorKeyPress(Char& Key) {
   const bool separator = Key == u',' || Key == u'.' || Key == u'/';
-  if (fPopupVisible && fPopup != nullptr) {
+  if (FPopupVisible && FPopup != nullptr) {
     if (separator) return true;
     Word code = 0;
     if (Key == u'+') code = VK_ADD;
     if (Key == u'-') code = VK_SUBTRACT;
     if (Key == u'T' || Key == u't') code = u'T';
     if (code == 0) return false;
-    fPopup->KeyDown(code, 0);
+    FPopup->KeyDown(code, 0);
     return true;
   }
   if (separator) {
@@ -288,8 +288,8 @@ bool TQvMultiGridDateColumn::EditorKeyPress(Char& Key) {
 
 void TQvMultiGridDateColumn::CalendarClosed(bool AAccept) {
   // The calendar closed itself (a day picked, Escape): treat it as ours.
-  if (!fPopupVisible) return;
-  fPopupVisible = false;
+  if (!FPopupVisible) return;
+  FPopupVisible = false;
   EditorFollowsCalendar(false);
   if (AAccept) AcceptCalendarDate(CalendarDate());
 }
@@ -306,7 +306,7 @@ void TQvMultiGridDateColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
 void TQvMultiGridDateColumn::UserAction() {
   TQvMultiGridCustomColumn::UserAction();
   if (FGrid == nullptr) return;
-  if (fPopupVisible)
+  if (FPopupVisible)
     CloseUpCalendar(true);
   else
     DropDownCalendar();
@@ -335,7 +335,7 @@ bool TQvMultiGridDateColumn::StepDate(Word AKey, TShiftState AShift, String& ATe
 
 // ---- TQvMultiGridNumericTimeColumn ----------------------------------------------------------------------
 
-String TQvMultiGridNumericTimeColumn::GetEditMask() { return fMask.empty() ? String(DefaultEditMask) : fMask; }
+String TQvMultiGridNumericTimeColumn::GetEditMask() { return FMask.empty() ? String(DefaultEditMask) : FMask; }
 
 String TQvMultiGridNumericTimeColumn::GetText() {
   TField* f = Field();
@@ -345,9 +345,9 @@ String TQvMultiGridNumericTimeColumn::GetText() {
   const double value = f->AsFloat();
   String text = qrl::QRLFloat::IsZero(value, 2) ? String(seconds ? u"00:00:00" : u"00:00:00,00")
                                                  : qrl::CFxDateTime::FormatDurationInS(value, seconds ? 0 : 2, true);
-  if (!ReadOnly() && !fMask.empty()) {
+  if (!ReadOnly() && !FMask.empty()) {
     // A mask with more than two hour digits: hours shown with three.
-    const std::size_t hourDigits = fMask.find(u"\\:");
+    const std::size_t hourDigits = FMask.find(u"\\:");
     const std::size_t colon = text.find(u':');
     if (hourDigits != String::npos && hourDigits > 2 && colon != String::npos && colon < 3)
       text.insert(0, 3 - colon, u'0');
@@ -431,14 +431,14 @@ void TQvMultiGridLookupColumn::RebuildPickList() {
 }
 
 String TQvMultiGridLookupColumn::GetText() {
-  if (fRefreshValuesInGetText && OnGetValues) OnGetValues(this);
+  if (FRefreshValuesInGetText && OnGetValues) OnGetValues(this);
   const String saved = FValues ? FValues->Text() : String();
   String text;
   if (OnGetTextEvent) OnGetTextEvent(this, text);
   TField* f = Field();
   if (text.empty() && f != nullptr) {
     const String stored = cmpl::GetProtectedAsString(*f);
-    if (fTextFromField || stored == cmpl::ProtectedFieldText) {
+    if (FTextFromField || stored == cmpl::ProtectedFieldText) {
       text = stored;
     } else if (FValues) {
       Integer found = -1;

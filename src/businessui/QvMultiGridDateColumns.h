@@ -38,13 +38,13 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// Leaves the calendar (which the grid owns) without its close-up handler.
   ~TQvMultiGridDateColumn() override;
 
-  bool ShowTime() const noexcept { return fShowTime; }
+  bool ShowTime() const noexcept { return FShowTime; }
   /// With the time: the text shows hours and minutes after the date, and typed times are kept.
-  void SetShowTime(bool AValue) noexcept { fShowTime = AValue; }
+  void SetShowTime(bool AValue) noexcept { FShowTime = AValue; }
   /// Whether the calendar is open.
-  bool PopupVisible() const noexcept { return fPopupVisible; }
+  bool PopupVisible() const noexcept { return FPopupVisible; }
   /// The calendar popup, made on first use with the grid as owner; null before.
-  qcl::TQCLPopupCalendar* PopupWindow() const noexcept { return fPopup; }
+  qcl::TQCLPopupCalendar* PopupWindow() const noexcept { return FPopup; }
 
   /// "*****" for a field that data protection hides; "  .  .    " for an empty date; else the date
   /// in the platform's default date format ("dd.mm.yyyy" by the user's date order), with ShowTime
@@ -118,12 +118,12 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// closed, the editor takes the focus again and shows its caret.
   void EditorFollowsCalendar(bool AOpen);
 
-  bool fShowTime = false;
-  bool fPopupVisible = false;
-  qcl::TQCLPopupCalendar* fPopup = nullptr;
-  std::unique_ptr<qrl::TQvDateTimeScanner> fScanner;
-  bool fScannerShowsTime = false;
-  String fScannerDateFormat, fScannerTimeFormat;
+  bool FShowTime = false;
+  bool FPopupVisible = false;
+  qcl::TQCLPopupCalendar* FPopup = nullptr;
+  std::unique_ptr<qrl::TQvDateTimeScanner> FScanner;
+  bool FScannerShowsTime = false;
+  String FScannerDateFormat, FScannerTimeFormat;
 };
 
 class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
@@ -136,8 +136,8 @@ class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
   /// The mask without hundredths.
   static constexpr vcl::StringView SecondsEditMask = u"99\\:99\\:99;1;0";
 
-  const String& EditMask() const noexcept { return fMask; }
-  void SetEditMask(const String& AValue) { fMask = AValue; }
+  const String& EditMask() const noexcept { return FMask; }
+  void SetEditMask(const String& AValue) { FMask = AValue; }
   /// EditMask, or DefaultEditMask while it is empty.
   String GetEditMask() override;
 
@@ -152,7 +152,7 @@ class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
   void SetText(const String& AText) override;
 
  private:
-  String fMask;
+  String FMask;
 };
 
 using TQvMultiGridLookupColumnEvent = vcl::TMethod<void(class TQvMultiGridLookupColumn* Sender)>;
@@ -168,12 +168,12 @@ class TQvMultiGridLookupColumn : public TQvMultiGridCustomColumn {
   vcl::TStrings* Values();
   /// Copies AValue's lines (null drops the list); the pick list follows.
   void SetValues(vcl::TStrings* AValue);
-  bool TextFromField() const noexcept { return fTextFromField; }
+  bool TextFromField() const noexcept { return FTextFromField; }
   /// The cell shows the field's own text instead of looking the value up.
-  void SetTextFromField(bool AValue) noexcept { fTextFromField = AValue; }
-  bool RefreshValuesInGetText() const noexcept { return fRefreshValuesInGetText; }
+  void SetTextFromField(bool AValue) noexcept { FTextFromField = AValue; }
+  bool RefreshValuesInGetText() const noexcept { return FRefreshValuesInGetText; }
   /// OnGetValues fires before every GetText.
-  void SetRefreshValuesInGetText(bool AValue) noexcept { fRefreshValuesInGetText = AValue; }
+  void SetRefreshValuesInGetText(bool AValue) noexcept { FRefreshValuesInGetText = AValue; }
 
   /// The text of the stored value: OnGetTextEvent may give it; else the field's text with
   /// TextFromField, or the text of the first line whose value equals the stored one (exactly); an
@@ -200,8 +200,8 @@ class TQvMultiGridLookupColumn : public TQvMultiGridCustomColumn {
   void ValuesChanged(vcl::TObject* Sender);
 
   std::unique_ptr<vcl::TStringList> FValues;
-  bool fTextFromField = false;
-  bool fRefreshValuesInGetText = false;
+  bool FTextFromField = false;
+  bool FRefreshValuesInGetText = false;
 };
 
 }  // namespace businessui

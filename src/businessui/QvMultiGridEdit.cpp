@@ -192,7 +192,7 @@ bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
     auto roll = column->Roll();
     if (SuggestionPending() && roll && roll->HasWhisperer() && !roll->HasOnlyAutoCompleteDataSource())
       ProcessChangeTimer(nullptr);
-    TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup);
+    TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup);
     if (popup && popup->Visible() && popup->ItemCount() > 1) {
       popup->Perform(WM_KEYDOWN, Key, 0);
       Key = 0;
@@ -202,7 +202,7 @@ bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
     return false;
   }
   if (Key == VK_END && GetPopupVisible()) {
-    fPopup->Perform(WM_KEYDOWN, Key, 0);
+    FPopup->Perform(WM_KEYDOWN, Key, 0);
     Key = 0;
     return true;
   }
@@ -211,7 +211,7 @@ bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
 }
 
 void TQvInplaceEdit::CMWantSpecialKey(TMessage& M) {
-  if (M.WParam == VK_RETURN && (FListVisible || fDatePopupVisible)) M.Result = 1;
+  if (M.WParam == VK_RETURN && (FListVisible || FDatePopupVisible)) M.Result = 1;
   else Inherited<TQCLEdit>(M);
 }
 
@@ -226,8 +226,8 @@ void TQvInplaceEdit::SetHideCaret() {
 }
 
 void TQvInplaceEdit::InitValue(const String& AValue) {
-  fBlock = true;
-  TScopeExit unblock([&] { fBlock = false; });
+  FBlock = true;
+  TScopeExit unblock([&] { FBlock = false; });
   SetText(AValue);
   SetModified(false);
 }
@@ -248,12 +248,12 @@ void TQvInplaceEdit::Hide() {
 void TQvInplaceEdit::Move(const TRect& ALoc) {
   StopChangeTimer();
   CloseUp(false);
-  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) {
+  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) {
     if (popup->Visible()) popup->Hide();
     popup->UpdateWhisperer(u"", nullptr);
   }
   FLastText = String(1, u'\x01');
-  fIsFocusing = false;
+  FIsFocusing = false;
   if (ALoc.IsEmpty()) {
     Hide();
     return;
@@ -287,20 +287,20 @@ void TQvInplaceEdit::UpdateContents() {
     SetEditMask(u"");
     InitValue(u"");
     SetMaxLength(0);
-    fDecimalPlaces = 0;
+    FDecimalPlaces = 0;
     return;
   }
   SetEditMask(column->GetEditMask());
   const String text = FGrid->GetEditText();
   FGrid->FEditText = text;
   InitValue(text);
-  fDecimalPlaces = 0;
+  FDecimalPlaces = 0;
   // A numeric-time cell holds a duration text, not a number with decimal places.
   auto* f = dynamic_cast<TFloatField*>(column->Field());
   if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) {
     Integer places = f->Precision();
     if (FGrid->OnGetCellDecimalPlaces) FGrid->OnGetCellDecimalPlaces(this, column, places);
-    fDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(places, 0, 255));
+    FDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(places, 0, 255));
   }
   SetMaxLength(column->GetEditLimit());
 }
@@ -320,7 +320,7 @@ void TQvInplaceEdit::RemovePendingChar() {
 
 void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   const TShiftState mods = Shift & kEditModifiers;
-  fWasCtrlSpace = (mods & ssCtrl) && Key == VK_SPACE;
+  FWasCtrlSpace = (mods & ssCtrl) && Key == VK_SPACE;
   if (!FGrid) {
     TQCLEdit::KeyDown(Key, Shift);
     return;
@@ -435,7 +435,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     Key = 0;
     return;
   }
-  if (Key == u' ' && fWasCtrlSpace) {
+  if (Key == u' ' && FWasCtrlSpace) {
     Key = 0;
     return;
   }
@@ -446,7 +446,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
   }
   FGrid->KeyPress(Key);
-  if (Key >= u' ' && (!FGrid->CanEditAcceptKey(Key) || (fDecimalPlaces > 0 && !IsValidChar(Key)))) {
+  if (Key >= u' ' && (!FGrid->CanEditAcceptKey(Key) || (FDecimalPlaces > 0 && !IsValidChar(Key)))) {
     Key = 0;
     MessageBeep(0);
     return;
@@ -479,7 +479,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
 }
 
 bool TQvInplaceEdit::IsValidChar(Char AKey) {
-  if (fDecimalPlaces == 0) return true;
+  if (FDecimalPlaces == 0) return true;
   const TFormatSettings fs = qrl::QRLFormatSettings::New();
   String text = Text();
   const Integer start = std::clamp<Integer>(SelStart(), 0, static_cast<Integer>(text.size()));
@@ -489,7 +489,7 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   if (sep != String::npos) {
     size_t end = text.find_first_of(u"Ee", sep);
     if (end == String::npos) end = text.size();
-    if (end - sep - 1 > fDecimalPlaces) return false;
+    if (end - sep - 1 > FDecimalPlaces) return false;
   }
   Extended value = 0;
   // A sign alone, or a number still missing its exponent's digits, is a text on its way.
@@ -504,7 +504,7 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   if (!column || low > high) return true;
   TField* field = column->Field();
   if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
-    return qrl::QRLFloat::Between(low, value, high, fDecimalPlaces);
+    return qrl::QRLFloat::Between(low, value, high, FDecimalPlaces);
   if (dynamic_cast<TIntegerField*>(field)) return qrl::QRLFloat::Between(low, value, high, 0);
   return true;
 }
@@ -567,7 +567,7 @@ void TQvInplaceEdit::SuggestionStep() {
   auto roll = column ? column->Roll() : nullptr;
   if (!roll || !roll->HasWhisperer()) return;
   TQvRollComboEditPopup* popup = SuggestionPopup();
-  if (!popup || !Enabled() || !Visible() || ReadOnly() || fDisableWhispererWindowUpdate) return;
+  if (!popup || !Enabled() || !Visible() || ReadOnly() || FDisableWhispererWindowUpdate) return;
   if (Trim(Text()).empty()) {
     StopChangeTimer();
     PopupCloseUp(false);
@@ -585,29 +585,29 @@ void TQvInplaceEdit::SuggestionStep() {
 
 void TQvInplaceEdit::StartChangeTimer() {
   if (TQvRollComboEditPopup* popup = SuggestionPopup()) popup->StartUpdateWhisperer();
-  if (!fChangeTimer) {
-    fChangeTimer = new TTimer(this);
-    fChangeTimer->OnTimer = TNotifyEvent(this, &TQvInplaceEdit::ProcessChangeTimer);
+  if (!FChangeTimer) {
+    FChangeTimer = new TTimer(this);
+    FChangeTimer->OnTimer = TNotifyEvent(this, &TQvInplaceEdit::ProcessChangeTimer);
   }
-  fChangeTimer->SetEnabled(false);
-  fChangeTimer->SetInterval(static_cast<Cardinal>(std::max<Integer>(DelayToShowWhisperer(), 1)));
-  fChangeTimer->SetEnabled(true);
+  FChangeTimer->SetEnabled(false);
+  FChangeTimer->SetInterval(static_cast<Cardinal>(std::max<Integer>(DelayToShowWhisperer(), 1)));
+  FChangeTimer->SetEnabled(true);
 }
 
 void TQvInplaceEdit::StopChangeTimer() {
-  if (fChangeTimer) {
-    TTimer* timer = fChangeTimer;
-    fChangeTimer = nullptr;
+  if (FChangeTimer) {
+    TTimer* timer = FChangeTimer;
+    FChangeTimer = nullptr;
     timer->SetEnabled(false);
     timer->Free();
   }
-  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(fPopup)) popup->StopUpdateWhisperer();
+  if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) popup->StopUpdateWhisperer();
 }
 
-bool TQvInplaceEdit::SuggestionPending() const { return fChangeTimer && fChangeTimer->Enabled(); }
+bool TQvInplaceEdit::SuggestionPending() const { return FChangeTimer && FChangeTimer->Enabled(); }
 
 void TQvInplaceEdit::ProcessChangeTimer(TObject*) {
-  auto profiled = fProfiling.Enter(ClassName(), u"ProcessChangeTimer");
+  auto profiled = FProfiling.Enter(ClassName(), u"ProcessChangeTimer");
   StopChangeTimer();
   TQvRollComboEditPopup* popup = SuggestionPopup();
   if (!popup) return;
@@ -642,7 +642,7 @@ void TQvInplaceEdit::PopupCloseUp(bool AAccept) {
   }
   // A search still waits: the drop-down shows an older list, so the roll is asked afresh.
   StopChangeTimer();
-  if (TQCLEdit::GetPopupVisible()) fPopup->Hide();
+  if (TQCLEdit::GetPopupVisible()) FPopup->Hide();
   if (!AAccept || !FGrid->EditTextModified() || !EditCanModify()) return;
   auto roll = column->Roll();
   if (!roll || Trim(Text()).empty()) return;
@@ -654,7 +654,7 @@ void TQvInplaceEdit::PopupCloseUp(bool AAccept) {
 
 void TQvInplaceEdit::ApplyPopupValue() {
   IPtr<dynsql::IQvWhispererItem> item;
-  if (fPopup) Supports(fPopup->GetValue().get(), item);
+  if (FPopup) Supports(FPopup->GetValue().get(), item);
   if (item) ApplySuggestion(item);
 }
 
@@ -681,7 +681,7 @@ void TQvInplaceEdit::ApplySuggestion(const IPtr<dynsql::IQvWhispererItem>& AItem
 
 void TQvInplaceEdit::Change() {
   TQCLEdit::Change();
-  if (fBlock || !FGrid) return;
+  if (FBlock || !FGrid) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
   if (column) column->Change();
   if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText && RollColumn()) {
@@ -693,8 +693,8 @@ void TQvInplaceEdit::Change() {
       const String typed = Text();
       String completed = typed;
       if (column->Complete(completed)) {
-        fBlock = true;
-        TScopeExit unblock([&] { fBlock = false; });
+        FBlock = true;
+        TScopeExit unblock([&] { FBlock = false; });
         SetText(completed);
         SetSelStart(static_cast<Integer>(typed.size()));
         SetSelLength(static_cast<Integer>(completed.size()) - static_cast<Integer>(typed.size()));
@@ -716,10 +716,10 @@ void TQvInplaceEdit::RegroupNumber() {
   const String regrouped = core::InsertThousandSeparators(core::RemoveThousandSeparators(text), true);
   if (regrouped == text) return;
   FFormatting = true;
-  fBlock = true;
+  FBlock = true;
   TScopeExit done([&] {
     FFormatting = false;
-    fBlock = false;
+    FBlock = false;
   });
   const Integer fromEnd = static_cast<Integer>(text.size()) - SelStart();
   SetText(regrouped);
@@ -756,7 +756,7 @@ void TQvInplaceEdit::WMGetDlgCode(TMessage& M) {
 
 void TQvInplaceEdit::WMSetFocus(TMessage& M) {
   Inherited<TQCLEdit>(M);
-  fIsFocusing = true;
+  FIsFocusing = true;
 }
 
 void TQvInplaceEdit::WMKillFocus(TMessage& M) {

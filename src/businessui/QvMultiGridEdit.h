@@ -75,8 +75,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// The button is visible for every style but esSimple.
   void SetEditStyle(TQvEditStyle AValue);
   /// Decimal places a float cell may hold (0: no check).
-  vcl::Byte DecimalPlaces() const noexcept { return fDecimalPlaces; }
-  void SetDecimalPlaces(vcl::Byte AValue) noexcept { fDecimalPlaces = AValue; }
+  vcl::Byte DecimalPlaces() const noexcept { return FDecimalPlaces; }
+  void SetDecimalPlaces(vcl::Byte AValue) noexcept { FDecimalPlaces = AValue; }
   /// The text set without change handling or completion.
   void InitValue(const String& AValue);
   /// Removes the selection.
@@ -108,8 +108,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// The pick list (made for esPickList); null before.
   TQvPopupListbox* PickListBox() const noexcept { return FPickList; }
   /// A date column's calendar is open (the caret is hidden meanwhile).
-  bool DatePopupVisible() const noexcept { return fDatePopupVisible; }
-  void SetDatePopupVisible(bool AValue) noexcept { fDatePopupVisible = AValue; }
+  bool DatePopupVisible() const noexcept { return FDatePopupVisible; }
+  void SetDatePopupVisible(bool AValue) noexcept { FDatePopupVisible = AValue; }
   /// A caret of the editor's height, 2 pixels wide for a bold font, else 1, shown.
   void SetShowCaret();
   void SetHideCaret();
@@ -182,18 +182,18 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   String FLastText = String(1, u'\x01');
   TQvMultiGrid* FGrid = nullptr;
   vcl::Word FKey = 0;
-  bool fBlock = false;
+  bool FBlock = false;
   TQvEditStyle FEditStyle = esSimple;
-  vcl::Byte fDecimalPlaces = 0;
-  bool fWasCtrlSpace = false;
+  vcl::Byte FDecimalPlaces = 0;
+  bool FWasCtrlSpace = false;
   bool FFormatting = false;
-  bool fIsFocusing = true;
+  bool FIsFocusing = true;
   TQvPopupListbox* FPickList = nullptr;
   vcl::TCustomListBox* FActiveList = nullptr;
   bool FListVisible = false;
-  bool fDatePopupVisible = false;
-  vcl::TTimer* fChangeTimer = nullptr;
-  TQvComponentProfiling fProfiling;
+  bool FDatePopupVisible = false;
+  vcl::TTimer* FChangeTimer = nullptr;
+  TQvComponentProfiling FProfiling;
 };
 
 }  // namespace businessui

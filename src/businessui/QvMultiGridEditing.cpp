@@ -77,9 +77,9 @@ void TQvMultiGrid::HideEditor() {
 }
 
 void TQvMultiGrid::UpdateEdit() {
-  if (!FEditMode || fDestroying) return;
-  fInPlaceEditUpdating = true;
-  TScopeExit done([&] { fInPlaceEditUpdating = false; });
+  if (!FEditMode || FDestroying) return;
+  FInPlaceEditUpdating = true;
+  TScopeExit done([&] { FInPlaceEditUpdating = false; });
   if (FInplaceRow < 0) FInplaceRow = FRowIndex;
   const TRect area = CellAreaRect(VisualRow(FInplaceRow));
   TQvMultiGridCustomColumn* column = SelectedColumn();
@@ -204,7 +204,7 @@ void TQvMultiGrid::SetFirstColumn() {
 }
 
 void TQvMultiGrid::LeaveCell(bool AClearLast) {
-  if (FEditTextModified && !fDestroying && FGridLink->Active()) FGridLink->UpdateRecord();
+  if (FEditTextModified && !FDestroying && FGridLink->Active()) FGridLink->UpdateRecord();
   if (FLastSelectedColumn) {
     try {
       FLastSelectedColumn->CloseUp();
@@ -301,7 +301,7 @@ void TQvMultiGrid::WriteEditText() {
   if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
   if (!FGridLink->Edit()) return;
   FSelectedColumn->SetText(FEditText);
-  if (!fDestroying) RepaintCurrentRow();
+  if (!FDestroying) RepaintCurrentRow();
 }
 
 bool TQvMultiGrid::CanEditModify() {

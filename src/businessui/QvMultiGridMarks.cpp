@@ -99,7 +99,7 @@ Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll
     }
     const Integer before = FBookmarks->Count();
     FBookmarks->AddSorted(std::move(found));
-    if (FBookmarks->Count() != before) ++fSelectedRowsChangeCounter;
+    if (FBookmarks->Count() != before) ++FSelectedRowsChangeCounter;
   }
   RepaintGrid();
   UpdateInfoPanel();
@@ -113,7 +113,7 @@ Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
     if (!AParams) {
-      if (FBookmarks->Count() > 0) ++fSelectedRowsChangeCounter;
+      if (FBookmarks->Count() > 0) ++FSelectedRowsChangeCounter;
       FBookmarks->Clear();
     } else {
       TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
@@ -122,7 +122,7 @@ Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
                       [&](TBookmark&& ABookmark) { found.push_back(std::move(ABookmark)); });
       const Integer before = FBookmarks->Count();
       FBookmarks->RemoveSorted(std::move(found));
-      if (FBookmarks->Count() != before) ++fSelectedRowsChangeCounter;
+      if (FBookmarks->Count() != before) ++FSelectedRowsChangeCounter;
     }
   }
   RepaintGrid();
@@ -172,7 +172,7 @@ Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::v
     const Integer before = FBookmarks->Count();
     if (!remove.empty()) FBookmarks->RemoveSorted(std::move(remove));
     FBookmarks->AddSorted(std::move(add));
-    if (FBookmarks->Count() != before || AHow == hsInverse) ++fSelectedRowsChangeCounter;
+    if (FBookmarks->Count() != before || AHow == hsInverse) ++FSelectedRowsChangeCounter;
   }
   RepaintGrid();
   UpdateInfoPanel();

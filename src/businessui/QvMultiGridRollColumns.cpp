@@ -34,13 +34,13 @@ void SetStringParam(core::TQvParameters* AParams, StringView AName, const String
 /// Silences this thread's wait window for its lifetime (a look-up per painted cell must not flash it).
 class TQuietWaitWindow {
  public:
-  TQuietWaitWindow() : fBefore(core::WaitWinManager().Board()) { core::WaitWinManager().SetBoard(qcl::WaitWinNullBoard(), true); }
-  ~TQuietWaitWindow() { core::WaitWinManager().SetBoard(fBefore, true); }
+  TQuietWaitWindow() : FBefore(core::WaitWinManager().Board()) { core::WaitWinManager().SetBoard(qcl::WaitWinNullBoard(), true); }
+  ~TQuietWaitWindow() { core::WaitWinManager().SetBoard(FBefore, true); }
   TQuietWaitWindow(const TQuietWaitWindow&) = delete;
   TQuietWaitWindow& operator=(const TQuietWaitWindow&) = delete;
 
  private:
-  IPtr<core::IQvWaitWinBoard> fBefore;
+  IPtr<core::IQvWaitWinBoard> FBefore;
 };
 
 }  // namespace
@@ -54,7 +54,7 @@ TQvMultiGridCustomRollColumn::TQvMultiGridCustomRollColumn(TComponent* AOwner)
 
 TQvMultiGridCustomRollColumn::~TQvMultiGridCustomRollColumn() {
   // A docked roll may still answer: its delivery must not reach a freed column.
-  if (fInAsyncRequest) SiteRequestMessenger().Forget(this);
+  if (FInAsyncRequest) SiteRequestMessenger().Forget(this);
   FRoll = nullptr;
 }
 
@@ -142,7 +142,7 @@ void TQvMultiGridCustomRollColumn::FillParams(core::TQvParameters* AParams, dyns
 
 void TQvMultiGridRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) {
   TQvMultiGridCustomRollColumn::FillParams(AParams, AType);
-  if (fAllowRollInitParams)
+  if (FAllowRollInitParams)
     if (auto roll = Roll()) roll->InitParams(AParams);
 }
 
@@ -156,25 +156,25 @@ bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) 
 }
 
 bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
-  if (fInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
+  if (FInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
   auto roll = Roll();
   if (!roll) return false;
   if (!Visible()) return true;
   core::TQvParameters params;
   {
-    fAllowRollInitParams = true;
-    TScopeExit restore([this] { fAllowRollInitParams = false; });
+    FAllowRollInitParams = true;
+    TScopeExit restore([this] { FAllowRollInitParams = false; });
     FillParams(&params, AType);
   }
   DoBeforeValidate(false, &params, AType);
   bool result = false;
   if (AType == dynsql::vkList) {
     const bool chosen = ShowRollWindow(&params);
-    fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
-    if (!fInAsyncRequest && !chosen) throw EAbort(u"Operation aborted");
+    FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+    if (!FInAsyncRequest && !chosen) throw EAbort(u"Operation aborted");
     result = chosen;
-    fIDSelectedFromRoll = chosen;
-  } else if (fIDSelectedFromRoll) {
+    FIDSelectedFromRoll = chosen;
+  } else if (FIDSelectedFromRoll) {
     result = true;
   } else {
     try {
@@ -184,9 +184,9 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
       result = true;
     }
   }
-  fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
-  fAsyncType = AType;
-  if (!fInAsyncRequest) ProcessValidateResult(AType, &params, result);
+  FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+  FAsyncType = AType;
+  if (!FInAsyncRequest) ProcessValidateResult(AType, &params, result);
   return result;
 }
 
@@ -224,9 +224,9 @@ void TQvMultiGridCustomRollColumn::DoAfterValidate(bool AResult, core::TQvParame
 }
 
 bool TQvMultiGridCustomRollColumn::CorrectDataText() {
-  if (fCorrectingDataText) return false;
-  fCorrectingDataText = true;
-  TScopeExit restore([this] { fCorrectingDataText = false; });
+  if (FCorrectingDataText) return false;
+  FCorrectingDataText = true;
+  TScopeExit restore([this] { FCorrectingDataText = false; });
   if (ReadOnly()) return false;
   const bool result = Validate(dynsql::vkFindExact);
   if (!result) FDataText = NullID();
@@ -243,7 +243,7 @@ void TQvMultiGridCustomRollColumn::WriteDataText(bool ACorrect) {
 void TQvMultiGridCustomRollColumn::LinkUpdateData(TObject*) { WriteDataText(true); }
 
 void TQvMultiGridCustomRollColumn::FinishUserAction(bool) {
-  if (fInAsyncRequest || !FColumnLink->DataSource()) return;
+  if (FInAsyncRequest || !FColumnLink->DataSource()) return;
   FColumnLink->Modified();
   try {
     FColumnLink->UpdateRecord();
@@ -251,7 +251,7 @@ void TQvMultiGridCustomRollColumn::FinishUserAction(bool) {
     if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->SelectAll();
     throw;
   }
-  fIDSelectedFromRoll = false;
+  FIDSelectedFromRoll = false;
 }
 
 void TQvMultiGridCustomRollColumn::UserAction() {
@@ -262,17 +262,17 @@ void TQvMultiGridCustomRollColumn::UserAction() {
 
 void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
   M.Result = 0;
-  if (!fInAsyncRequest) return;
-  fInAsyncRequest = false;
+  if (!FInAsyncRequest) return;
+  FInAsyncRequest = false;
   const IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
   if (!request) return;
   const bool result = request->GetResult();
   // A pick the user cancelled changes nothing.
-  if (fAsyncType == dynsql::vkList && !result) return;
+  if (FAsyncType == dynsql::vkList && !result) return;
   // An accepted pick is written as chosen: the validation that runs while the record is updated
   // must not look the record up again by the text the site sent.
-  if (fAsyncType == dynsql::vkList) fIDSelectedFromRoll = true;
-  ProcessValidateResult(fAsyncType, request->GetParams(), result);
+  if (FAsyncType == dynsql::vkList) FIDSelectedFromRoll = true;
+  ProcessValidateResult(FAsyncType, request->GetParams(), result);
   FinishUserAction(result);
   if (FGrid) FGrid->UpdateEdit();
 }
@@ -328,7 +328,7 @@ String TQvMultiGridCustomRollColumn::GetDisplayText() {
   else
     LookUpQuietly(&params);
   String text = params.ParamAsString(u"_Text", u"");
-  if (fCallGetTextEvent && OnGetTextEvent) OnGetTextEvent(this, text);
+  if (FCallGetTextEvent && OnGetTextEvent) OnGetTextEvent(this, text);
   return text;
 }
 

@@ -62,12 +62,12 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   /// Copies AValue; nullptr is ignored.
   void SetParameters(vcl::TStrings* AValue);
   /// OnGetTextEvent also filters the looked-up display text.
-  bool CallGetTextEvent() const noexcept { return fCallGetTextEvent; }
-  void SetCallGetTextEvent(bool AValue) noexcept { fCallGetTextEvent = AValue; }
+  bool CallGetTextEvent() const noexcept { return FCallGetTextEvent; }
+  void SetCallGetTextEvent(bool AValue) noexcept { FCallGetTextEvent = AValue; }
   /// A pick through the roll's window waits for its answer.
-  bool InAsyncRequest() const noexcept { return fInAsyncRequest; }
+  bool InAsyncRequest() const noexcept { return FInAsyncRequest; }
   /// The last pick chose a record that is not yet written.
-  bool IDSelectedFromRoll() const noexcept { return fIDSelectedFromRoll; }
+  bool IDSelectedFromRoll() const noexcept { return FIDSelectedFromRoll; }
 
   /// Validates the current value with the roll. vkList opens the roll's window: a window closed
   /// without a choice ends in EAbort; on a site form the answer comes later (InAsyncRequest). The
@@ -130,18 +130,18 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
 
   vcl::TGUID FClassID{};
   vcl::IPtr<dynsql::IQvRoll> FRoll;
-  bool fInAsyncRequest = false;
-  dynsql::TQvValidate fAsyncType = dynsql::vkFindExact;
+  bool FInAsyncRequest = false;
+  dynsql::TQvValidate FAsyncType = dynsql::vkFindExact;
   bool FForcedField = false;
   vcl::Integer FSecurityMask = 0;
   vcl::String FDataText;
   std::unique_ptr<vcl::TStringList> FParameters;
   vcl::String FTextField = u"Code";
   vcl::String FText;
-  bool fCorrectingDataText = false;
-  bool fIDSelectedFromRoll = false;
-  bool fAllowRollInitParams = false;
-  bool fCallGetTextEvent = false;
+  bool FCorrectingDataText = false;
+  bool FIDSelectedFromRoll = false;
+  bool FAllowRollInitParams = false;
+  bool FCallGetTextEvent = false;
 
  private:
   void LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMask);

@@ -40,7 +40,7 @@ void TQvActiveRow::SetDirty(bool AValue) noexcept {
   FDirty = AValue;
   if (AValue) {
     FLayout = -1;
-    fImageIndex = -1;
+    FImageIndex = -1;
   }
 }
 
@@ -71,15 +71,15 @@ Integer TQvActiveRow::Layout() {
 }
 
 Integer TQvActiveRow::ImageIndex() {
-  if (fImageIndex >= 0) return fImageIndex;
+  if (FImageIndex >= 0) return FImageIndex;
   TQvMultiGrid* grid = FActiveRows->Grid();
-  fImageIndex = 0;
+  FImageIndex = 0;
   MgAtRecord(grid, Index(), [&](bool AActive) {
     if (!AActive) return;
     if (TDataSet* ds = grid->DataLink()->DataSet())
-      if (TField* f = ds->FindField(grid->ImageFieldName()); f && !f->IsNull()) fImageIndex = f->AsInteger();
+      if (TField* f = ds->FindField(grid->ImageFieldName()); f && !f->IsNull()) FImageIndex = f->AsInteger();
   });
-  return fImageIndex;
+  return FImageIndex;
 }
 
 // ---- TQvActiveRows --------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ bool TQvMultiGridBookmarkList::Refresh() {
 }
 
 void TQvMultiGridBookmarkList::AddSorted(std::vector<TBookmark>&& ABookmarks) {
-  std::erase_if(ABookmarks, [](const TBookmark& b) { return b.empty(); });
+  std::erase_if(ABookmarks, [](const TBookmark& AB) { return AB.empty(); });
   auto less = [this](const TBookmark& A, const TBookmark& B) { return Compare(A, B) < 0; };
   if (!std::is_sorted(ABookmarks.begin(), ABookmarks.end(), less)) std::sort(ABookmarks.begin(), ABookmarks.end(), less);
   std::vector<TBookmark> merged;

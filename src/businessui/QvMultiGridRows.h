@@ -40,7 +40,7 @@ class TQvActiveRow {
   /// The integer value of the grid's ImageFieldName for the row's record; cached.
   Integer ImageIndex();
   void ResetLayout() noexcept { FLayout = -1; }
-  void ResetImageIndex() noexcept { fImageIndex = -1; }
+  void ResetImageIndex() noexcept { FImageIndex = -1; }
   /// The row's index among the owner's rows.
   Integer Index() const;
 
@@ -49,7 +49,7 @@ class TQvActiveRow {
   TQvActiveRows* FActiveRows;
   bool FDirty = true;
   Integer FLayout = -1;
-  Integer fImageIndex = -1;
+  Integer FImageIndex = -1;
 };
 
 /// The rows on screen of a grid (index 0 the top data row).

@@ -26,12 +26,12 @@ vcl::String PlainUpper(vcl::StringView AText) {
 // ---- profiling -------------------------------------------------------------------------------------
 
 vcl::IPtr<profiler::IQvProfiler> TQvComponentProfiling::Profiler() {
-  if (!fFetched) {
-    fFetched = true;
+  if (!FFetched) {
+    FFetched = true;
     if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
-      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) fProfiler = service->GetCPNTProfiler();
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = service->GetCPNTProfiler();
   }
-  return fProfiler;
+  return FProfiler;
 }
 
 // ---- drawing rules ---------------------------------------------------------------------------------
@@ -87,42 +87,42 @@ TQvPopupRollListBox::TQvPopupRollListBox(vcl::TComponent* AOwner) : qcl::TQCLLis
   SetTabStop(false);
   SetHighLightRow(true);
   Font()->SetName(u"MS Shell Dlg 2");
-  Font()->SetSize(fNormalFontSize);
+  Font()->SetSize(FNormalFontSize);
 }
 
 void TQvPopupRollListBox::SetFilterText(const vcl::String& AValue) {
-  if (fFilter == AValue) return;
-  fFilter = AValue;
+  if (FFilter == AValue) return;
+  FFilter = AValue;
   Invalidate();
 }
 
 void TQvPopupRollListBox::SetIsLoading(bool AValue) {
-  if (fIsLoading == AValue) return;
-  fIsLoading = AValue;
+  if (FIsLoading == AValue) return;
+  FIsLoading = AValue;
   Invalidate();
 }
 
 vcl::Integer TQvPopupRollListBox::NormalLineHeight() {
-  if (fNormalHeightFont < 0) {
+  if (FNormalHeightFont < 0) {
     Canvas()->Font()->Assign(*Font());
-    Canvas()->Font()->SetSize(fNormalFontSize);
-    fNormalHeightFont = Canvas()->TextHeight(u"W");
+    Canvas()->Font()->SetSize(FNormalFontSize);
+    FNormalHeightFont = Canvas()->TextHeight(u"W");
   }
-  return fNormalHeightFont;
+  return FNormalHeightFont;
 }
 
 vcl::Integer TQvPopupRollListBox::SmallLineHeight() {
-  if (fSmallHeightFont < 0) {
+  if (FSmallHeightFont < 0) {
     Canvas()->Font()->Assign(*Font());
-    Canvas()->Font()->SetSize(fSmallFontSize);
-    fSmallHeightFont = Canvas()->TextHeight(u"W");
-    Canvas()->Font()->SetSize(fNormalFontSize);
+    Canvas()->Font()->SetSize(FSmallFontSize);
+    FSmallHeightFont = Canvas()->TextHeight(u"W");
+    Canvas()->Font()->SetSize(FNormalFontSize);
   }
-  return fSmallHeightFont;
+  return FSmallHeightFont;
 }
 
 bool TQvPopupRollListBox::HasHeader(const vcl::IPtr<dynsql::IQvWhispererItem>& AItem) const {
-  return !fIsOnlyAutoCompleteDataSource && !vcl::Trim(AItem->GetHaderCaption()).empty();
+  return !FIsOnlyAutoCompleteDataSource && !vcl::Trim(AItem->GetHaderCaption()).empty();
 }
 
 vcl::Integer TQvPopupRollListBox::EntryHeight(vcl::Integer AIndex) {
@@ -137,7 +137,7 @@ vcl::Integer TQvPopupRollListBox::EntryHeight(vcl::Integer AIndex) {
 }
 
 vcl::Integer TQvPopupRollListBox::MeasureItems(vcl::Integer AMaxCalculateItem) {
-  auto profiled = fProfiling.Enter(ClassName(), u"MeasureItems");
+  auto profiled = FProfiling.Enter(ClassName(), u"MeasureItems");
   vcl::Integer sum = 0;
   if (!OnGetDataItemEvent) return 0;
   vcl::Integer smallest = 0;
@@ -194,7 +194,7 @@ void TQvPopupRollListBox::Paint() {
 void TQvPopupRollListBox::DrawRow(const vcl::String& ARow, vcl::Integer X, vcl::Integer Y,
                                   const std::vector<vcl::String>& AWords) {
   vcl::TCanvas& c = *Canvas();
-  const vcl::Byte base = fIsLoading ? vcl::fsItalic : 0;
+  const vcl::Byte base = FIsLoading ? vcl::fsItalic : 0;
   vcl::Integer at = 0;
   for (const auto& [length, bold] : WhispererRowPieces(ARow, AWords)) {
     c.Font()->SetStyle(static_cast<vcl::Byte>(base | (bold ? vcl::fsBold : 0)));
@@ -211,7 +211,7 @@ void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect
   auto item = OnGetDataItemEvent(Items()->Strings(AIndex));
   if (!item) return;
   vcl::TCanvas& c = *Canvas();
-  const std::vector<vcl::String> words = item->GetIsError() ? std::vector<vcl::String>{} : WhispererFilterWords(fFilter);
+  const std::vector<vcl::String> words = item->GetIsError() ? std::vector<vcl::String>{} : WhispererFilterWords(FFilter);
   vcl::TRect rect = ARect;
   c.Brush()->SetStyle(vcl::bsSolid);
   if (HasHeader(item)) {
@@ -221,10 +221,10 @@ void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect
     c.Brush()->SetColor(qcl::NamedStyleColor(u"acl_ActiveRecordWithoutFocusBack", vcl::cl3DLight));
     c.Font()->SetColor(qcl::NamedStyleColor(u"acl_ActiveRecordWithoutFocusFont", vcl::clWindowText));
     c.FillRect(header);
-    c.Font()->SetSize(fSmallFontSize);
+    c.Font()->SetSize(FSmallFontSize);
     c.TextOut(header.Left + 20, header.Top + 3, item->GetHaderCaption());
-    c.Font()->SetSize(fNormalFontSize);
-    if (fIsLoading) {
+    c.Font()->SetSize(FNormalFontSize);
+    if (FIsLoading) {
       // The search mark: a small lens left of the caption.
       c.Pen()->SetColor(c.Font()->Color());
       c.Brush()->SetStyle(vcl::bsClear);
@@ -245,14 +245,14 @@ void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect
   if (item->GetIsError()) c.Font()->SetColor(vcl::clRed);
   c.FillRect(rect);
   c.Brush()->SetStyle(vcl::bsClear);
-  c.Font()->SetSize(fNormalFontSize);
+  c.Font()->SetSize(FNormalFontSize);
   DrawRow(item->GetCaption(), rect.Left + 10, rect.Top + 5, words);
   const vcl::String second = item->GetSecondaryRow();
   if (!vcl::Trim(second).empty()) {
-    c.Font()->SetSize(fSmallFontSize);
+    c.Font()->SetSize(FSmallFontSize);
     DrawRow(second, rect.Left + 10, rect.Top + 5 + NormalLineHeight(), words);
   }
-  c.Font()->SetSize(fNormalFontSize);
+  c.Font()->SetSize(FNormalFontSize);
   c.Brush()->SetStyle(vcl::bsSolid);
 }
 
@@ -269,21 +269,21 @@ void TQvPopupRollListBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState S
 // ---- the drop-down ---------------------------------------------------------------------------------
 
 TQvRollComboEditPopup::TQvRollComboEditPopup(vcl::TWinControl* AOwner)
-    : qcl::TQCLPopupWindow(AOwner), fData(vcl::New<dynsql::TQvWhispererItems>()) {
-  fControl = new TQvPopupRollListBox(nullptr);
-  fControl->SetAlign(vcl::alClient);
-  fControl->SetBorderStyle(vcl::bsNone);
-  fControl->SetColor(vcl::clWindow);
-  fControl->SetParent(this);
-  fControl->OnMouseDown = vcl::TMouseEvent(this, &TQvRollComboEditPopup::ItemClick);
-  fControl->OnGetDataItemEvent = TGetDataItemEvent(this, &TQvRollComboEditPopup::FindItem);
+    : qcl::TQCLPopupWindow(AOwner), FData(vcl::New<dynsql::TQvWhispererItems>()) {
+  FControl = new TQvPopupRollListBox(nullptr);
+  FControl->SetAlign(vcl::alClient);
+  FControl->SetBorderStyle(vcl::bsNone);
+  FControl->SetColor(vcl::clWindow);
+  FControl->SetParent(this);
+  FControl->OnMouseDown = vcl::TMouseEvent(this, &TQvRollComboEditPopup::ItemClick);
+  FControl->OnGetDataItemEvent = TGetDataItemEvent(this, &TQvRollComboEditPopup::FindItem);
   SetTabStop(false);
-  SetBounds(0, 0, 320, 6 * (fControl->NormalLineHeight() + 10) + 4);
+  SetBounds(0, 0, 320, 6 * (FControl->NormalLineHeight() + 10) + 4);
 }
 
 TQvRollComboEditPopup::~TQvRollComboEditPopup() {
-  delete fControl;
-  fControl = nullptr;
+  delete FControl;
+  FControl = nullptr;
 }
 
 vcl::HRESULT TQvRollComboEditPopup::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
@@ -300,79 +300,79 @@ vcl::HRESULT TQvRollComboEditPopup::QueryInterface(const vcl::TGUID& AIID, void*
 }
 
 vcl::IPtr<dynsql::IQvWhispererItem> TQvRollComboEditPopup::FindItem(const vcl::String& AItemID) {
-  return fData ? fData->FindItem(AItemID) : nullptr;
+  return FData ? FData->FindItem(AItemID) : nullptr;
 }
 
 void TQvRollComboEditPopup::ItemClick(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer,
                                       vcl::Integer Y) {
-  const vcl::Integer index = fControl->EntryAtPos(Y);
-  fControl->SetItemIndex(index);
+  const vcl::Integer index = FControl->EntryAtPos(Y);
+  FControl->SetItemIndex(index);
   if (index >= 0) CloseUp(true);
 }
 
 bool TQvRollComboEditPopup::UpdateWhisperer(const vcl::String& AText,
                                             const vcl::IPtr<business::IQvBusinessObject>& ADataObject) {
-  fControl->SetIsLoading(false);
-  if (fUpdatingWhisperer) return false;
-  fUpdatingWhisperer = true;
-  vcl::TScopeExit done([this] { fUpdatingWhisperer = false; });
+  FControl->SetIsLoading(false);
+  if (FUpdatingWhisperer) return false;
+  FUpdatingWhisperer = true;
+  vcl::TScopeExit done([this] { FUpdatingWhisperer = false; });
   const bool any = InternalUpdateWhisperer(AText, ADataObject);
-  if (any) fControl->SetFilterText(fUseActuallySearched ? fActuallySearched : AText);
+  if (any) FControl->SetFilterText(FUseActuallySearched ? FActuallySearched : AText);
   return any;
 }
 
 bool TQvRollComboEditPopup::InternalUpdateWhisperer(const vcl::String& AText,
                                                     const vcl::IPtr<business::IQvBusinessObject>& ADataObject) {
-  auto profiled = fProfiling.Enter(ClassName(), u"InternalUpdateWhisperer");
-  const vcl::Integer selected = fControl->ItemIndex();
+  auto profiled = FProfiling.Enter(ClassName(), u"InternalUpdateWhisperer");
+  const vcl::Integer selected = FControl->ItemIndex();
   bool any = false;
   {
-    fControl->Items()->BeginUpdate();
-    vcl::TScopeExit endUpdate([this] { fControl->Items()->EndUpdate(); });
-    fControl->Items()->Clear();
-    fUseActuallySearched = false;
-    fActuallySearched.clear();
-    if (vcl::IPtr<dynsql::IQvRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
-      fData = roll->GetWhispererItems(AText, false, ADataObject);
-      if (!fData) fData = vcl::New<dynsql::TQvWhispererItems>();
+    FControl->Items()->BeginUpdate();
+    vcl::TScopeExit endUpdate([this] { FControl->Items()->EndUpdate(); });
+    FControl->Items()->Clear();
+    FUseActuallySearched = false;
+    FActuallySearched.clear();
+    if (vcl::IPtr<dynsql::IQvRoll> roll = FOnGetRoll ? FOnGetRoll() : nullptr) {
+      FData = roll->GetWhispererItems(AText, false, ADataObject);
+      if (!FData) FData = vcl::New<dynsql::TQvWhispererItems>();
       vcl::IPtr<dynsql::IQvWhispererActuallySearched> searched;
-      if (vcl::Supports(fData.get(), searched) && searched->ReadUseActuallySearched()) {
-        fUseActuallySearched = true;
-        fActuallySearched = searched->ReadActuallySearched();
+      if (vcl::Supports(FData.get(), searched) && searched->ReadUseActuallySearched()) {
+        FUseActuallySearched = true;
+        FActuallySearched = searched->ReadActuallySearched();
       }
-      fControl->SetIsOnlyAutoCompleteDataSource(roll->HasOnlyAutoCompleteDataSource());
-      fData->First();
-      any = !fData->Eof();
-      for (; !fData->Eof(); fData->Next())
-        if (auto item = fData->GetItem()) fControl->Items()->Add(item->GetIdentification());
+      FControl->SetIsOnlyAutoCompleteDataSource(roll->HasOnlyAutoCompleteDataSource());
+      FData->First();
+      any = !FData->Eof();
+      for (; !FData->Eof(); FData->Next())
+        if (auto item = FData->GetItem()) FControl->Items()->Add(item->GetIdentification());
     }
   }
-  if (fControl->Count() > 0) {
-    fControl->SetItemIndex(selected < 0 || selected >= fControl->Count() ? 0 : selected);
-    const vcl::Integer height = fControl->MeasureItems(fDisplayCount) + 4;
+  if (FControl->Count() > 0) {
+    FControl->SetItemIndex(selected < 0 || selected >= FControl->Count() ? 0 : selected);
+    const vcl::Integer height = FControl->MeasureItems(FDisplayCount) + 4;
     if (height != Height()) SetHeight(height);
   }
   return any;
 }
 
 vcl::IPtr<vcl::IInterface> TQvRollComboEditPopup::GetValue() {
-  const vcl::Integer index = fControl->ItemIndex();
-  if (index < 0 || index >= fControl->Count())
+  const vcl::Integer index = FControl->ItemIndex();
+  if (index < 0 || index >= FControl->Count())
     return vcl::New<dynsql::TQvWhispererItemAutoComplete>(kEmptyID, u"", u"").As<vcl::IInterface>();
-  auto item = FindItem(fControl->Items()->Strings(index));
+  auto item = FindItem(FControl->Items()->Strings(index));
   return item ? item.As<vcl::IInterface>() : nullptr;
 }
 
 void TQvRollComboEditPopup::Show(vcl::TPoint Origin) {
-  fControl->SetItemIndex(-1);
-  if (fControl->Count() > 0) fControl->SetItemIndex(0);
-  fControl->SetTopIndex(0);
+  FControl->SetItemIndex(-1);
+  if (FControl->Count() > 0) FControl->SetItemIndex(0);
+  FControl->SetTopIndex(0);
   qcl::TQCLPopupWindow::Show(Origin);
-  if (vcl::IPtr<dynsql::IQvRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
+  if (vcl::IPtr<dynsql::IQvRoll> roll = FOnGetRoll ? FOnGetRoll() : nullptr) {
     const vcl::Integer width = roll->GetWhispererMinWidth();
     if (width > 0) SetWidth(width);
   }
-  fControl->Invalidate();
+  FControl->Invalidate();
 }
 
 void TQvRollComboEditPopup::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
@@ -384,13 +384,13 @@ void TQvRollComboEditPopup::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     case vcl::VK_HOME:
       if (ctrlOnly) {
         vcl::Word key = Key;
-        fControl->Perform(vcl::WM_KEYDOWN, key, 0);
+        FControl->Perform(vcl::WM_KEYDOWN, key, 0);
         return;
       }
-      if (Key == vcl::VK_END && Visible() && fOnSetTextToEditEvent && fControl->Count() > 0 &&
-          fControl->ItemIndex() >= 0) {
-        auto item = FindItem(fControl->Items()->Strings(fControl->ItemIndex()));
-        if (item && !item->GetID().empty()) fOnSetTextToEditEvent(this, item->GetCaption());
+      if (Key == vcl::VK_END && Visible() && FOnSetTextToEditEvent && FControl->Count() > 0 &&
+          FControl->ItemIndex() >= 0) {
+        auto item = FindItem(FControl->Items()->Strings(FControl->ItemIndex()));
+        if (item && !item->GetID().empty()) FOnSetTextToEditEvent(this, item->GetCaption());
       }
       return;
     case vcl::VK_LEFT:
@@ -399,7 +399,7 @@ void TQvRollComboEditPopup::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       vcl::LPARAM flags = 0;
       if (Shift & vcl::ssShift) flags += 4;
       if (Shift & vcl::ssCtrl) flags += 8;
-      fControl->Perform(vcl::WM_KEYDOWN, Key, flags);
+      FControl->Perform(vcl::WM_KEYDOWN, Key, flags);
     }
   }
 }

@@ -67,8 +67,8 @@ class TQvComponentProfiling {
   vcl::IPtr<profiler::IQvProfiler> Profiler();
 
  private:
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
-  bool fFetched = false;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
+  bool FFetched = false;
 };
 
 /// The owner-drawn list inside the drop-down: one entry a suggestion, of its own height.
@@ -81,13 +81,13 @@ class TQvPopupRollListBox : public qcl::TQCLListBox {
   /// Gives the item of an entry; without it entries are neither measured nor drawn.
   TGetDataItemEvent OnGetDataItemEvent;
   /// The typed text whose words are drawn in bold.
-  const vcl::String& FilterText() const noexcept { return fFilter; }
+  const vcl::String& FilterText() const noexcept { return FFilter; }
   void SetFilterText(const vcl::String& AValue);
   /// The roll offers only auto-complete items: header lines are not drawn.
-  bool IsOnlyAutoCompleteDataSource() const noexcept { return fIsOnlyAutoCompleteDataSource; }
-  void SetIsOnlyAutoCompleteDataSource(bool AValue) noexcept { fIsOnlyAutoCompleteDataSource = AValue; }
+  bool IsOnlyAutoCompleteDataSource() const noexcept { return FIsOnlyAutoCompleteDataSource; }
+  void SetIsOnlyAutoCompleteDataSource(bool AValue) noexcept { FIsOnlyAutoCompleteDataSource = AValue; }
   /// A new search is pending: the entries are drawn in italics and the header shows the search mark.
-  bool IsLoading() const noexcept { return fIsLoading; }
+  bool IsLoading() const noexcept { return FIsLoading; }
   void SetIsLoading(bool AValue);
 
   /// The height of entry AIndex (see the .cpp); the normal line height + 10 without an item.
@@ -114,14 +114,14 @@ class TQvPopupRollListBox : public qcl::TQCLListBox {
   bool HasHeader(const vcl::IPtr<dynsql::IQvWhispererItem>& AItem) const;
   void DrawRow(const vcl::String& ARow, vcl::Integer X, vcl::Integer Y, const std::vector<vcl::String>& AWords);
 
-  vcl::Integer fNormalHeightFont = -1;
-  vcl::Integer fSmallHeightFont = -1;
-  vcl::Integer fNormalFontSize = 10;
-  vcl::Integer fSmallFontSize = 8;
-  vcl::String fFilter;
-  bool fIsOnlyAutoCompleteDataSource = false;
-  bool fIsLoading = false;
-  TQvComponentProfiling fProfiling;
+  vcl::Integer FNormalHeightFont = -1;
+  vcl::Integer FSmallHeightFont = -1;
+  vcl::Integer FNormalFontSize = 10;
+  vcl::Integer FSmallFontSize = 8;
+  vcl::String FFilter;
+  bool FIsOnlyAutoCompleteDataSource = false;
+  bool FIsLoading = false;
+  TQvComponentProfiling FProfiling;
 };
 
 class TQvRollComboEditPopup : public qcl::TQCLPopupWindow,
@@ -137,20 +137,20 @@ class TQvRollComboEditPopup : public qcl::TQCLPopupWindow,
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
-  void SetOnGetRollEvent(const dynsql::TQvOnGetRollEvent& AValue) override { fOnGetRoll = AValue; }
-  void SetOnSetTextToEditEvent(const TQvOnSetTextToEditEvent& AValue) override { fOnSetTextToEditEvent = AValue; }
+  void SetOnGetRollEvent(const dynsql::TQvOnGetRollEvent& AValue) override { FOnGetRoll = AValue; }
+  void SetOnSetTextToEditEvent(const TQvOnSetTextToEditEvent& AValue) override { FOnSetTextToEditEvent = AValue; }
 
   /// Refills the list with the roll's suggestions for AText; True when there are any. A call made
   /// while a refill runs answers False and changes nothing. The selected entry stays when it still
   /// exists, else the first is selected; the popup's height follows the first 6 entries.
   bool UpdateWhisperer(const vcl::String& AText, const vcl::IPtr<business::IQvBusinessObject>& ADataObject);
   /// The searching look on or off.
-  void StartUpdateWhisperer() { fControl->SetIsLoading(true); }
-  void StopUpdateWhisperer() { fControl->SetIsLoading(false); }
+  void StartUpdateWhisperer() { FControl->SetIsLoading(true); }
+  void StopUpdateWhisperer() { FControl->SetIsLoading(false); }
   /// The number of entries.
-  vcl::Integer ItemCount() const { return fControl->Count(); }
+  vcl::Integer ItemCount() const { return FControl->Count(); }
   /// The list.
-  TQvPopupRollListBox* List() const noexcept { return fControl; }
+  TQvPopupRollListBox* List() const noexcept { return FControl; }
   /// The selected entry's item; without a selection an item of the empty identifier "0000000000".
   vcl::IPtr<vcl::IInterface> GetValue() override;
   void SetValue(const vcl::IPtr<vcl::IInterface>&) override {}
@@ -169,15 +169,15 @@ class TQvRollComboEditPopup : public qcl::TQCLPopupWindow,
   void ItemClick(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X,
                  vcl::Integer Y);
 
-  vcl::Integer fDisplayCount = 6;
-  TQvPopupRollListBox* fControl = nullptr;
-  vcl::IPtr<dynsql::IQvWhispererItems> fData;
-  dynsql::TQvOnGetRollEvent fOnGetRoll;
-  bool fUpdatingWhisperer = false;
-  vcl::String fActuallySearched;
-  bool fUseActuallySearched = false;
-  TQvOnSetTextToEditEvent fOnSetTextToEditEvent;
-  TQvComponentProfiling fProfiling;
+  vcl::Integer FDisplayCount = 6;
+  TQvPopupRollListBox* FControl = nullptr;
+  vcl::IPtr<dynsql::IQvWhispererItems> FData;
+  dynsql::TQvOnGetRollEvent FOnGetRoll;
+  bool FUpdatingWhisperer = false;
+  vcl::String FActuallySearched;
+  bool FUseActuallySearched = false;
+  TQvOnSetTextToEditEvent FOnSetTextToEditEvent;
+  TQvComponentProfiling FProfiling;
 };
 
 }  // namespace businessui

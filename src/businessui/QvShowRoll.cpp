@@ -160,13 +160,13 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       RollLog(qrl::llEnter, u"QvShowRoll.NewFormDetailed");
       form = new TRollForm(vcl::Application());
       rollSite->DisableCommand(SQvRollCommandDock);
-      if (ARoll->HasSiteCaching()) form->fRoll = ARoll;
+      if (ARoll->HasSiteCaching()) form->FRoll = ARoll;
       rollSite->DetailedChanged();
       RollLog(qrl::llLeave, u"QvShowRoll.NewFormDetailed");
     } else {
       RollLog(qrl::llEnter, u"QvShowRoll.NewFormNotDetailed");
       form = new TRollPopupForm(vcl::Application());
-      if (ARoll->HasSiteCaching()) form->fRoll = ARoll;
+      if (ARoll->HasSiteCaching()) form->FRoll = ARoll;
       RollLog(qrl::llLeave, u"QvShowRoll.NewFormNotDetailed");
     }
 

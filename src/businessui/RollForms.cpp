@@ -16,13 +16,13 @@ TRollForm::TRollForm(vcl::TComponent* AOwner) : TSiteContainerForm(AOwner) {
   SetClientSize(339, 291);
   SetPosition(vcl::poDesigned);
   core::SetMinSizeConstraints(Constraints(), 2);
-  fWaitWinBoard = CreateWaitWinBoard();
+  FWaitWinBoard = CreateWaitWinBoard();
 }
 
 TRollForm::~TRollForm() {
-  if (fWaitWinBoardExchanged && core::WaitWinManager().Board() == fWaitWinBoard)
-    core::WaitWinManager().SetBoard(fOldWaitWinBoard, true);
-  fWaitWinBoard = nullptr;
+  if (FWaitWinBoardExchanged && core::WaitWinManager().Board() == FWaitWinBoard)
+    core::WaitWinManager().SetBoard(FOldWaitWinBoard, true);
+  FWaitWinBoard = nullptr;
 }
 
 vcl::IPtr<core::IQvWaitWinBoard> TRollForm::CreateWaitWinBoard() {
@@ -35,86 +35,86 @@ void TRollForm::CreateParams(vcl::TCreateParams& Params) {
 }
 
 void TRollForm::LoadProperties() {
-  fLoading = true;
+  FLoading = true;
   TSiteContainerForm::LoadProperties();
 }
 
 void TRollForm::PropertiesLoaded(core::TQvParameters* AParams) {
-  fWidth = AParams->ParamAsInteger(u"LargeWidth", 600);
-  fHeight = AParams->ParamAsInteger(u"LargeHeight", 400);
-  fLeft = AParams->ParamAsInteger(u"LargeLeft", (vcl::Screen()->Width() - fWidth) / 2);
-  fTop = AParams->ParamAsInteger(u"LargeTop", (vcl::Screen()->Height() - fHeight) / 2);
-  fState = AParams->ParamAsInteger(u"LargeState", 1);
+  FWidth = AParams->ParamAsInteger(u"LargeWidth", 600);
+  FHeight = AParams->ParamAsInteger(u"LargeHeight", 400);
+  FLeft = AParams->ParamAsInteger(u"LargeLeft", (vcl::Screen()->Width() - FWidth) / 2);
+  FTop = AParams->ParamAsInteger(u"LargeTop", (vcl::Screen()->Height() - FHeight) / 2);
+  FState = AParams->ParamAsInteger(u"LargeState", 1);
 }
 
 void TRollForm::PropertiesSaving(core::TQvParameters* AParams) {
-  AParams->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(fWidth);
-  AParams->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(fHeight);
-  AParams->GetOrCreateParam(core::dtInteger, u"LargeLeft")->SetAsInteger(fLeft);
-  AParams->GetOrCreateParam(core::dtInteger, u"LargeTop")->SetAsInteger(fTop);
-  AParams->GetOrCreateParam(core::dtInteger, u"LargeState")->SetAsInteger(fState);
+  AParams->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(FWidth);
+  AParams->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(FHeight);
+  AParams->GetOrCreateParam(core::dtInteger, u"LargeLeft")->SetAsInteger(FLeft);
+  AParams->GetOrCreateParam(core::dtInteger, u"LargeTop")->SetAsInteger(FTop);
+  AParams->GetOrCreateParam(core::dtInteger, u"LargeState")->SetAsInteger(FState);
 }
 
 void TRollForm::ContainerLinked(TQvFormSiteContainer* AContainer) {
   TSiteContainerForm::ContainerLinked(AContainer);
-  AContainer->SetRoll(fRoll);
+  AContainer->SetRoll(FRoll);
 }
 
 vcl::IPtr<core::IQvSiteContainer> TRollForm::CreateContainer() {
   vcl::IPtr<core::IQvSiteContainer> container = TSiteContainerForm::CreateContainer();
   vcl::IPtr<dynsql::IQvRollInjection> injection;
-  if (vcl::Supports(container.get(), injection)) injection->SetRoll(fRoll);
+  if (vcl::Supports(container.get(), injection)) injection->SetRoll(FRoll);
   return container;
 }
 
 void TRollForm::NormalizePosition(const vcl::TRect& ARect) {
-  vcl::TPoint at = qcl::QCLRect::GetHappyPosition(ARect, fWidth, fHeight, true);
-  fLeft = at.X;
-  fTop = at.Y;
+  vcl::TPoint at = qcl::QCLRect::GetHappyPosition(ARect, FWidth, FHeight, true);
+  FLeft = at.X;
+  FTop = at.Y;
 }
 
 void TRollForm::DoShow() {
   TSiteContainerForm::DoShow();
-  fLoading = false;
-  ApplyFormPlacement(*this, fTop, fLeft, fWidth, fHeight, fState);
+  FLoading = false;
+  ApplyFormPlacement(*this, FTop, FLeft, FWidth, FHeight, FState);
   SetWaitWinBoard();
 }
 
 void TRollForm::Resize() {
   TSiteContainerForm::Resize();
-  if (fLoading) return;
+  if (FLoading) return;
   TQvFormPlacement placement = GetFormPlacement(*this);
-  fLeft = placement.Left;
-  fTop = placement.Top;
-  fWidth = placement.Width;
-  fHeight = placement.Height;
-  fState = placement.State;
+  FLeft = placement.Left;
+  FTop = placement.Top;
+  FWidth = placement.Width;
+  FHeight = placement.Height;
+  FState = placement.State;
 }
 
 void TRollForm::SetWaitWinBoard() { vcl::PostMessage(Handle(), WM_QVEXCHANGEWAITBOARD, 0, 0); }
 
 void TRollForm::WMExchangeWaitBoard(vcl::TMessage& M) {
   (void)M;
-  if (!fWaitWinBoardExchanged) {
-    fOldWaitWinBoard = core::WaitWinManager().Board();
-    fWaitWinBoardExchanged = true;
+  if (!FWaitWinBoardExchanged) {
+    FOldWaitWinBoard = core::WaitWinManager().Board();
+    FWaitWinBoardExchanged = true;
   }
-  core::WaitWinManager().SetBoard(fWaitWinBoard, true);
+  core::WaitWinManager().SetBoard(FWaitWinBoard, true);
   if (HandleAllocated() && Visible() && CanFocus()) SetFocus();
 }
 
 void TRollForm::Activate() {
   TSiteContainerForm::Activate();
-  if (fWaitWinBoardExchanged) core::WaitWinManager().SetBoard(fWaitWinBoard, true);
+  if (FWaitWinBoardExchanged) core::WaitWinManager().SetBoard(FWaitWinBoard, true);
 }
 
 void TRollForm::DoClose(vcl::TCloseAction& Action) {
   TSiteContainerForm::DoClose(Action);
-  if (fWaitWinBoardExchanged) core::WaitWinManager().SetBoard(fOldWaitWinBoard, true);
+  if (FWaitWinBoardExchanged) core::WaitWinManager().SetBoard(FOldWaitWinBoard, true);
 }
 
 void TQvRollPopupContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TComponent* AComponent) {
-  if (AKind == 4) fPanel->SetControl(dynamic_cast<vcl::TControl*>(AComponent));
+  if (AKind == 4) FPanel->SetControl(dynamic_cast<vcl::TControl*>(AComponent));
 }
 
 TRollPopupForm::TRollPopupForm(vcl::TComponent* AOwner) : TRollForm(AOwner) {
@@ -122,28 +122,28 @@ TRollPopupForm::TRollPopupForm(vcl::TComponent* AOwner) : TRollForm(AOwner) {
   SetBorderStyle(vcl::bsSizeToolWin);
   SetClientSize(339, 294);
   core::SetMinSizeConstraints(Constraints(), 1);
-  fState = 1;
+  FState = 1;
 }
 
 vcl::IPtr<core::IQvSiteContainer> TRollPopupForm::CreateContainer() {
   vcl::IPtr<core::IQvSiteContainer> container = vcl::New<TQvRollPopupContainer>(this);
   vcl::IPtr<dynsql::IQvRollInjection> injection;
-  if (vcl::Supports(container.get(), injection)) injection->SetRoll(fRoll);
+  if (vcl::Supports(container.get(), injection)) injection->SetRoll(FRoll);
   return container;
 }
 
 void TRollPopupForm::PropertiesLoaded(core::TQvParameters* AParams) {
   vcl::Integer width = 0, height = 0;
   vcl::IPtr<core::IQvRollSite> rollSite;
-  if (fContainer && fContainer->GetSite() && vcl::Supports(fContainer->GetSite().get(), rollSite))
+  if (FContainer && FContainer->GetSite() && vcl::Supports(FContainer->GetSite().get(), rollSite))
     rollSite->GetDefaultSmallSize(width, height);
-  fWidth = AParams->ParamAsInteger(u"SmallWidth", width);
-  fHeight = AParams->ParamAsInteger(u"SmallHeight", height);
+  FWidth = AParams->ParamAsInteger(u"SmallWidth", width);
+  FHeight = AParams->ParamAsInteger(u"SmallHeight", height);
 }
 
 void TRollPopupForm::PropertiesSaving(core::TQvParameters* AParams) {
-  AParams->GetOrCreateParam(core::dtInteger, u"SmallWidth")->SetAsInteger(fWidth);
-  AParams->GetOrCreateParam(core::dtInteger, u"SmallHeight")->SetAsInteger(fHeight);
+  AParams->GetOrCreateParam(core::dtInteger, u"SmallWidth")->SetAsInteger(FWidth);
+  AParams->GetOrCreateParam(core::dtInteger, u"SmallHeight")->SetAsInteger(FHeight);
 }
 
 }  // namespace businessui

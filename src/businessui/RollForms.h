@@ -44,17 +44,17 @@ class TRollForm : public TSiteContainerForm {
   virtual void SetWaitWinBoard();
 
   /// The roll whose site this form shows, set when the roll caches its site.
-  vcl::IPtr<dynsql::IQvRoll> fRoll;
+  vcl::IPtr<dynsql::IQvRoll> FRoll;
 
   // the placement kept for the layout
-  vcl::Integer PlacementLeft() const noexcept { return fLeft; }
-  vcl::Integer PlacementTop() const noexcept { return fTop; }
-  vcl::Integer PlacementWidth() const noexcept { return fWidth; }
-  vcl::Integer PlacementHeight() const noexcept { return fHeight; }
-  vcl::Integer PlacementState() const noexcept { return fState; }
-  bool Loading() const noexcept { return fLoading; }
+  vcl::Integer PlacementLeft() const noexcept { return FLeft; }
+  vcl::Integer PlacementTop() const noexcept { return FTop; }
+  vcl::Integer PlacementWidth() const noexcept { return FWidth; }
+  vcl::Integer PlacementHeight() const noexcept { return FHeight; }
+  vcl::Integer PlacementState() const noexcept { return FState; }
+  bool Loading() const noexcept { return FLoading; }
   /// The form's own wait board.
-  const vcl::IPtr<core::IQvWaitWinBoard>& WaitWinBoard() const noexcept { return fWaitWinBoard; }
+  const vcl::IPtr<core::IQvWaitWinBoard>& WaitWinBoard() const noexcept { return FWaitWinBoard; }
 
  protected:
   /// A dialog board writing to the form's caption.
@@ -71,15 +71,15 @@ class TRollForm : public TSiteContainerForm {
   void DoClose(vcl::TCloseAction& Action) override;
   void WMExchangeWaitBoard(vcl::TMessage& M);
 
-  bool fLoading = false;
-  vcl::Integer fLeft = 0;
-  vcl::Integer fTop = 0;
-  vcl::Integer fWidth = 0;
-  vcl::Integer fHeight = 0;
-  vcl::Integer fState = 0;
-  vcl::IPtr<core::IQvWaitWinBoard> fWaitWinBoard;
-  bool fWaitWinBoardExchanged = false;
-  vcl::IPtr<core::IQvWaitWinBoard> fOldWaitWinBoard;
+  bool FLoading = false;
+  vcl::Integer FLeft = 0;
+  vcl::Integer FTop = 0;
+  vcl::Integer FWidth = 0;
+  vcl::Integer FHeight = 0;
+  vcl::Integer FState = 0;
+  vcl::IPtr<core::IQvWaitWinBoard> FWaitWinBoard;
+  bool FWaitWinBoardExchanged = false;
+  vcl::IPtr<core::IQvWaitWinBoard> FOldWaitWinBoard;
 };
 
 /// The container of the popup form: only a roll site's compact panel (kind 4) goes into the panel;

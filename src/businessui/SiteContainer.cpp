@@ -60,55 +60,55 @@ bool TrySetFocusIfAssigned(vcl::TWinControl* AControl) {
 // ---- pins ----
 
 void TQvCustomContainerPin::SetActive(bool AValue) {
-  if (fActive == AValue) return;
-  fActive = AValue;
+  if (FActive == AValue) return;
+  FActive = AValue;
   ActiveChanged(AValue);
 }
 
 TQvContainerPinList::~TQvContainerPinList() {
   Reset();
-  fDestroying = true;
+  FDestroying = true;
   DeleteAll();
 }
 
 void TQvContainerPinList::ActiveChanged(bool AActive) {
-  for (auto* pin : fPins) pin->SetActive(AActive);
+  for (auto* pin : FPins) pin->SetActive(AActive);
 }
 
 void TQvContainerPinList::Reset() {
   TQvCustomContainerPin::Reset();
-  if (fDestroying) return;
-  if (fAutoDelete)
+  if (FDestroying) return;
+  if (FAutoDelete)
     DeleteAll();
   else
-    for (auto* pin : fPins) pin->Reset();
+    for (auto* pin : FPins) pin->Reset();
 }
 
 bool TQvContainerPinList::ContainsObject(vcl::TObject* AObject) {
-  return std::any_of(fPins.begin(), fPins.end(), [&](auto* pin) { return pin->ContainsObject(AObject); });
+  return std::any_of(FPins.begin(), FPins.end(), [&](auto* APin) { return APin->ContainsObject(AObject); });
 }
 
 bool TQvContainerPinList::ContainsControl(vcl::TControl* AControl) {
-  return std::any_of(fPins.begin(), fPins.end(), [&](auto* pin) { return pin->ContainsControl(AControl); });
+  return std::any_of(FPins.begin(), FPins.end(), [&](auto* APin) { return APin->ContainsControl(AControl); });
 }
 
 vcl::Integer TQvContainerPinList::Add(TQvCustomContainerPin* APin) {
-  fPins.push_back(APin);
+  FPins.push_back(APin);
   return Count() - 1;
 }
 
 void TQvContainerPinList::Release(TQvCustomContainerPin* APin) {
-  fPins.erase(std::remove(fPins.begin(), fPins.end(), APin), fPins.end());
+  FPins.erase(std::remove(FPins.begin(), FPins.end(), APin), FPins.end());
 }
 
 void TQvContainerPinList::Delete(vcl::Integer AIndex) {
-  TQvCustomContainerPin* pin = fPins.at(static_cast<std::size_t>(AIndex));
-  fPins.erase(fPins.begin() + AIndex);
+  TQvCustomContainerPin* pin = FPins.at(static_cast<std::size_t>(AIndex));
+  FPins.erase(FPins.begin() + AIndex);
   delete pin;
 }
 
 void TQvContainerPinList::DeleteAll() {
-  while (!fPins.empty()) Delete(Count() - 1);
+  while (!FPins.empty()) Delete(Count() - 1);
 }
 
 TQvControlContainerPin::~TQvControlContainerPin() {
@@ -119,10 +119,10 @@ TQvControlContainerPin::~TQvControlContainerPin() {
 }
 
 void TQvControlContainerPin::SetControl(vcl::TControl* AValue) {
-  if (fControl == AValue) return;
+  if (FControl == AValue) return;
   SetActive(false);
-  fControl = AValue;
-  fParent = AValue ? AValue->Parent() : nullptr;
+  FControl = AValue;
+  FParent = AValue ? AValue->Parent() : nullptr;
 }
 
 void TQvControlContainerPin::Reset() {
@@ -131,21 +131,21 @@ void TQvControlContainerPin::Reset() {
 }
 
 bool TQvControlContainerPin::ContainsObject(vcl::TObject* AObject) {
-  return fControl && ContainsInTree(fControl, AObject);
+  return FControl && ContainsInTree(FControl, AObject);
 }
 
 bool TQvControlContainerPin::ContainsControl(vcl::TControl* AControl) { return ContainsObject(AControl); }
 
 void TQvControlContainerPin::ActiveChanged(bool AActive) {
-  if (!fControl) return;
+  if (!FControl) return;
   if (AActive) {
-    fControl->SetParent(fHostControl);
+    FControl->SetParent(FHostControl);
     return;
   }
-  fControl->SetParent(fParent);
-  if (!fParent) return;
+  FControl->SetParent(FParent);
+  if (!FParent) return;
   std::vector<vcl::TControl*> controls;
-  CollectChildrenFirst(fParent, controls);
+  CollectChildrenFirst(FParent, controls);
   for (auto* control : controls) {
     control->Perform(WM_QVCONTROLUNPINNED, 0, 0);
     if (auto* win = dynamic_cast<vcl::TWinControl*>(control)) qcl::TWinControlHelper::RecreateWindow(win);
@@ -153,9 +153,9 @@ void TQvControlContainerPin::ActiveChanged(bool AActive) {
 }
 
 void TQvCustomMenuContainerPin::SetMenu(vcl::TMenu* AValue) {
-  if (fMenu == AValue) return;
+  if (FMenu == AValue) return;
   SetActive(false);
-  fMenu = AValue;
+  FMenu = AValue;
 }
 
 void TQvCustomMenuContainerPin::Reset() {
@@ -164,7 +164,7 @@ void TQvCustomMenuContainerPin::Reset() {
 }
 
 bool TQvCustomMenuContainerPin::ContainsObject(vcl::TObject* AObject) {
-  return fMenu && fMenu->Items() && ContainsMenuItem(fMenu->Items(), AObject);
+  return FMenu && FMenu->Items() && ContainsMenuItem(FMenu->Items(), AObject);
 }
 
 TQvMenuContainerPin::TQvMenuContainerPin(qcl::TQvMainMenu* AHostMenu) : TQvCustomMenuContainerPin(AHostMenu) {}
@@ -187,22 +187,22 @@ void TQvMenuContainerPin::ActiveChanged(bool AActive) {
 
 // ---- the container ----
 
-TQvCustomSiteContainer::TQvCustomSiteContainer() : fActiveControl(std::make_unique<business::TQvComponentHolder>()) {}
+TQvCustomSiteContainer::TQvCustomSiteContainer() : FActiveControl(std::make_unique<business::TQvComponentHolder>()) {}
 
 TQvCustomSiteContainer::~TQvCustomSiteContainer() {
   try {
     SetSite(nullptr);
   } catch (...) {  // destroying never raises out of the unlink
   }
-  if (fPins) {
-    fPins->Reset();
-    fPins->DeleteAll();
+  if (FPins) {
+    FPins->Reset();
+    FPins->DeleteAll();
   }
 }
 
 TQvContainerPinList& TQvCustomSiteContainer::PinList() {
-  if (!fPins) fPins = std::make_unique<TQvContainerPinList>(false);
-  return *fPins;
+  if (!FPins) FPins = std::make_unique<TQvContainerPinList>(false);
+  return *FPins;
 }
 
 void TQvCustomSiteContainer::SetPins(std::initializer_list<TQvCustomContainerPin*> APins) {
@@ -216,15 +216,15 @@ void TQvCustomSiteContainer::SetSite(const vcl::IPtr<core::IQvSite>& AValue) {
   const vcl::String name = ClassName() + u".SetSite";
   SiteLog(name, qrl::llEnter);
   vcl::TScopeExit leave([&name] { SiteLog(name, qrl::llLeave); });
-  if (fConnecting || AValue == fSite) return;
-  fConnecting = true;
-  vcl::TScopeExit done([this] { fConnecting = false; });
-  if (fSite) {
+  if (FConnecting || AValue == FSite) return;
+  FConnecting = true;
+  vcl::TScopeExit done([this] { FConnecting = false; });
+  if (FSite) {
     BeforeUnlink();
-    vcl::IPtr<core::IQvSite> old = fSite;
+    vcl::IPtr<core::IQvSite> old = FSite;
     old->SetContainer(nullptr);
   }
-  fSite = AValue;
+  FSite = AValue;
   if (!AValue) return;
   try {
     AValue->SetContainer(vcl::IPtr<core::IQvSiteContainer>(static_cast<core::IQvSiteContainer*>(this)));
@@ -239,7 +239,7 @@ void TQvCustomSiteContainer::SetSite(const vcl::IPtr<core::IQvSite>& AValue) {
   } catch (...) {
     // The site could not be shown here: it lets the container go and destroys its form, and the
     // container forgets it, so that nothing later talks to the dead site.
-    fSite = nullptr;
+    FSite = nullptr;
     try {
       AValue->SetContainer(nullptr);
     } catch (...) {  // its failure is not the one the caller needs to see
@@ -250,23 +250,23 @@ void TQvCustomSiteContainer::SetSite(const vcl::IPtr<core::IQvSite>& AValue) {
 }
 
 void TQvCustomSiteContainer::AfterLink() {
-  fSite->EnumComponents(-1, [this](vcl::Integer AKind, vcl::TComponent* AComponent) {
+  FSite->EnumComponents(-1, [this](vcl::Integer AKind, vcl::TComponent* AComponent) {
     PlaceSiteComponent(AKind, AComponent);
   });
-  fSite->AfterContainerLink();
+  FSite->AfterContainerLink();
 }
 
 void TQvCustomSiteContainer::BeforeUnlink() {
-  if (fVisible) SetVisible(false);
-  fSite->BeforeContainerUnlink();
-  if (fPins) fPins->Reset();
-  fClosePrepared = false;
-  fActiveControl->SetComponent(nullptr);
+  if (FVisible) SetVisible(false);
+  FSite->BeforeContainerUnlink();
+  if (FPins) FPins->Reset();
+  FClosePrepared = false;
+  FActiveControl->SetComponent(nullptr);
 }
 
 void TQvCustomSiteContainer::GetDefaultSize(vcl::Integer& AWidth, vcl::Integer& AHeight) {
-  if (fSite) {
-    fSite->GetDefaultSize(AWidth, AHeight);
+  if (FSite) {
+    FSite->GetDefaultSize(AWidth, AHeight);
   } else {
     AWidth = 0;
     AHeight = 0;
@@ -275,90 +275,90 @@ void TQvCustomSiteContainer::GetDefaultSize(vcl::Integer& AWidth, vcl::Integer& 
 
 core::TQvSiteContainerStatus TQvCustomSiteContainer::GetStatus() {
   core::TQvSiteContainerStatus status = 0;
-  if (fSite) status |= core::scActive;
-  if (fVisible) status |= core::scVisible;
-  if (fFocused) status |= core::scFocused;
+  if (FSite) status |= core::scActive;
+  if (FVisible) status |= core::scVisible;
+  if (FFocused) status |= core::scFocused;
   return status;
 }
 
-vcl::String TQvCustomSiteContainer::GetCaption() { return fSite ? fSite->GetCaption() : vcl::String(u"Prázdný"); }
+vcl::String TQvCustomSiteContainer::GetCaption() { return FSite ? FSite->GetCaption() : vcl::String(u"Prázdný"); }
 
 vcl::TWinControl* TQvCustomSiteContainer::GetActiveControl() {
-  if (fFocused) return GetFocusedControl();
-  return dynamic_cast<vcl::TWinControl*>(fActiveControl->Component());
+  if (FFocused) return GetFocusedControl();
+  return dynamic_cast<vcl::TWinControl*>(FActiveControl->Component());
 }
 
 void TQvCustomSiteContainer::SetActiveControl(vcl::TWinControl* AValue) {
   if (!AValue) return;
-  if (fFocused)
+  if (FFocused)
     qcl::TWinControlHelper::ShowAndFocus(AValue);
-  else if (fPins && fPins->ContainsObject(AValue))
-    fActiveControl->SetComponent(AValue);
+  else if (FPins && FPins->ContainsObject(AValue))
+    FActiveControl->SetComponent(AValue);
 }
 
 void TQvCustomSiteContainer::SetVisible(bool AValue) {
-  if (fVisible == AValue) return;
-  if (!AValue && fFocused) SetFocused(false);
-  fVisible = AValue;
-  if (!AValue && fSite)
-    if (auto events = WindowEventsOf(fSite)) events->Hide();
+  if (FVisible == AValue) return;
+  if (!AValue && FFocused) SetFocused(false);
+  FVisible = AValue;
+  if (!AValue && FSite)
+    if (auto events = WindowEventsOf(FSite)) events->Hide();
   BeforePinsSwitch();
   {
     vcl::TScopeExit after([this] { AfterPinsSwitch(); });
-    if (fPins) fPins->SetActive(AValue);
+    if (FPins) FPins->SetActive(AValue);
   }
-  if (AValue && fSite)
-    if (auto events = WindowEventsOf(fSite)) events->Show();
+  if (AValue && FSite)
+    if (auto events = WindowEventsOf(FSite)) events->Show();
 }
 
 void TQvCustomSiteContainer::SetFocused(bool AValue) {
-  if (fFocused == AValue) return;
-  if (AValue && !fVisible) SetVisible(true);
-  fFocused = AValue;
-  if (!fSite) return;
-  auto events = WindowEventsOf(fSite);
+  if (FFocused == AValue) return;
+  if (AValue && !FVisible) SetVisible(true);
+  FFocused = AValue;
+  if (!FSite) return;
+  auto events = WindowEventsOf(FSite);
   if (AValue) {
     if (events) events->Activate();
-    auto* remembered = dynamic_cast<vcl::TWinControl*>(fActiveControl->Component());
+    auto* remembered = dynamic_cast<vcl::TWinControl*>(FActiveControl->Component());
     if (remembered) {
       TrySetFocusIfAssigned(remembered);
-    } else if (!fActiveControl->Component() && !fActiveControl->ComponentName().empty()) {
+    } else if (!FActiveControl->Component() && !FActiveControl->ComponentName().empty()) {
       auto* found = dynamic_cast<vcl::TWinControl*>(
-          FindControl(fActiveControl->ComponentName(), fActiveControl->ComponentClass()));
+          FindControl(FActiveControl->ComponentName(), FActiveControl->ComponentClass()));
       TrySetFocusIfAssigned(found);
     }
   } else {
-    fActiveControl->SetComponent(GetFocusedControl());
+    FActiveControl->SetComponent(GetFocusedControl());
     if (events) events->Deactivate();
   }
 }
 
 bool TQvCustomSiteContainer::CanCloseSiteNow() {
   bool canClose = true;
-  if (fSite)
-    if (auto events = WindowEventsOf(fSite)) {
+  if (FSite)
+    if (auto events = WindowEventsOf(FSite)) {
       events->CloseQuery(canClose);
       if (canClose) canClose = !GetFrozen();
     }
-  fClosePrepared = canClose;
+  FClosePrepared = canClose;
   return canClose;
 }
 
 void TQvCustomSiteContainer::CloseSite() {
   vcl::IPtr<core::IQvSiteContainer> keepAlive(static_cast<core::IQvSiteContainer*>(this));
-  if (!fSite) return;
-  if (fRoll && !fRoll->GetRollSite()) {
-    if (fClosePrepared || CanCloseSiteNow()) {
-      vcl::IPtr<core::IQvSite> site = fSite;
-      vcl::IPtr<dynsql::IQvRoll> roll = fRoll;
+  if (!FSite) return;
+  if (FRoll && !FRoll->GetRollSite()) {
+    if (FClosePrepared || CanCloseSiteNow()) {
+      vcl::IPtr<core::IQvSite> site = FSite;
+      vcl::IPtr<dynsql::IQvRoll> roll = FRoll;
       roll->SetRollSite(site);
       SetSite(nullptr);
       vcl::IPtr<core::IQvRollSite> rollSite;
       if (auto kept = roll->GetRollSite(); kept && vcl::Supports(kept.get(), rollSite)) rollSite->StopDetailed();
     }
   }
-  if (fSite && (fClosePrepared || CanCloseSiteNow())) {
-    vcl::IPtr<core::IQvSite> site = fSite;
+  if (FSite && (FClosePrepared || CanCloseSiteNow())) {
+    vcl::IPtr<core::IQvSite> site = FSite;
     site->SetContainer(nullptr);
     site->Close();
   }

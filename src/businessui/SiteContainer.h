@@ -54,7 +54,7 @@ class TQvCustomContainerPin : public vcl::TObject {
   /// Descendants call Reset in their own destructor, while their state still exists.
   ~TQvCustomContainerPin() override = default;
 
-  bool Active() const noexcept { return fActive; }
+  bool Active() const noexcept { return FActive; }
   /// Stores a different value and calls ActiveChanged; the same value does nothing.
   void SetActive(bool AValue);
   /// Puts the pinned thing back (Active False).
@@ -69,7 +69,7 @@ class TQvCustomContainerPin : public vcl::TObject {
   virtual void ActiveChanged(bool AActive) { (void)AActive; }
 
  private:
-  bool fActive = false;
+  bool FActive = false;
 };
 
 /// Switches many pins at once, in insertion order.
@@ -77,7 +77,7 @@ class TQvContainerPinList : public TQvCustomContainerPin {
   VCL_CLASS(TQvContainerPinList, TQvCustomContainerPin)
  public:
   /// AAutoDelete: Reset frees the pins instead of only resetting them.
-  explicit TQvContainerPinList(bool AAutoDelete) : fAutoDelete(AAutoDelete) {}
+  explicit TQvContainerPinList(bool AAutoDelete) : FAutoDelete(AAutoDelete) {}
   /// Resets the pins and frees those the list still holds.
   ~TQvContainerPinList() override;
 
@@ -94,29 +94,29 @@ class TQvContainerPinList : public TQvCustomContainerPin {
   void Delete(vcl::Integer AIndex);
   /// Frees every pin, from the last to the first.
   void DeleteAll();
-  TQvCustomContainerPin* GetPin(vcl::Integer AIndex) const { return fPins.at(static_cast<std::size_t>(AIndex)); }
-  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(fPins.size()); }
+  TQvCustomContainerPin* GetPin(vcl::Integer AIndex) const { return FPins.at(static_cast<std::size_t>(AIndex)); }
+  vcl::Integer Count() const noexcept { return static_cast<vcl::Integer>(FPins.size()); }
 
  protected:
   void ActiveChanged(bool AActive) override;
 
  private:
-  std::vector<TQvCustomContainerPin*> fPins;  // owned
-  bool fAutoDelete = false;
-  bool fDestroying = false;
+  std::vector<TQvCustomContainerPin*> FPins;  // owned
+  bool FAutoDelete = false;
+  bool FDestroying = false;
 };
 
 /// Moves one control into a host control and back to the parent it had when it was pinned.
 class TQvControlContainerPin : public TQvCustomContainerPin {
   VCL_CLASS(TQvControlContainerPin, TQvCustomContainerPin)
  public:
-  explicit TQvControlContainerPin(vcl::TWinControl* AHostControl) : fHostControl(AHostControl) {}
+  explicit TQvControlContainerPin(vcl::TWinControl* AHostControl) : FHostControl(AHostControl) {}
   ~TQvControlContainerPin() override;
 
-  vcl::TControl* Control() const noexcept { return fControl; }
+  vcl::TControl* Control() const noexcept { return FControl; }
   /// A different control first deactivates the pin; the control's current parent becomes its home.
   void SetControl(vcl::TControl* AValue);
-  vcl::TWinControl* HostControl() const noexcept { return fHostControl; }
+  vcl::TWinControl* HostControl() const noexcept { return FHostControl; }
 
   void Reset() override;
   /// AObject is the pinned control or any control inside it.
@@ -130,29 +130,29 @@ class TQvControlContainerPin : public TQvCustomContainerPin {
   void ActiveChanged(bool AActive) override;
 
  private:
-  vcl::TWinControl* fHostControl = nullptr;
-  vcl::TControl* fControl = nullptr;
-  vcl::TWinControl* fParent = nullptr;
+  vcl::TWinControl* FHostControl = nullptr;
+  vcl::TControl* FControl = nullptr;
+  vcl::TWinControl* FParent = nullptr;
 };
 
 /// Pins a menu into a host menu; what the move is, descendants say.
 class TQvCustomMenuContainerPin : public TQvCustomContainerPin {
   VCL_CLASS(TQvCustomMenuContainerPin, TQvCustomContainerPin)
  public:
-  explicit TQvCustomMenuContainerPin(vcl::TMenu* AHostMenu) : fHostMenu(AHostMenu) {}
+  explicit TQvCustomMenuContainerPin(vcl::TMenu* AHostMenu) : FHostMenu(AHostMenu) {}
 
-  vcl::TMenu* Menu() const noexcept { return fMenu; }
+  vcl::TMenu* Menu() const noexcept { return FMenu; }
   /// A different menu first deactivates the pin.
   void SetMenu(vcl::TMenu* AValue);
-  vcl::TMenu* HostMenu() const noexcept { return fHostMenu; }
+  vcl::TMenu* HostMenu() const noexcept { return FHostMenu; }
 
   void Reset() override;
   /// AObject is the menu's root item or an item below it.
   bool ContainsObject(vcl::TObject* AObject) override;
 
  private:
-  vcl::TMenu* fHostMenu = nullptr;
-  vcl::TMenu* fMenu = nullptr;
+  vcl::TMenu* FHostMenu = nullptr;
+  vcl::TMenu* FMenu = nullptr;
 };
 
 /// Merges the pinned menu into a platform main menu and unmerges it.
@@ -181,7 +181,7 @@ class TQvCustomSiteContainer : public qrl::TQvInterfacedObject,
 
   /// Resets and frees the current pins, then owns APins in their order.
   void SetPins(std::initializer_list<TQvCustomContainerPin*> APins);
-  TQvContainerPinList* Pins() const noexcept { return fPins.get(); }
+  TQvContainerPinList* Pins() const noexcept { return FPins.get(); }
 
   // IQvSiteContainer
   vcl::TMenuItem* MenuItemByName(const vcl::String& AName) override = 0;
@@ -193,7 +193,7 @@ class TQvCustomSiteContainer : public qrl::TQvInterfacedObject,
   /// scActive with a site, scVisible, scFocused.
   core::TQvSiteContainerStatus GetStatus() override;
   vcl::IPtr<core::IQvSiteContainerProvider> CreateProvider() override { return nullptr; }
-  vcl::IPtr<core::IQvSite> GetSite() override { return fSite; }
+  vcl::IPtr<core::IQvSite> GetSite() override { return FSite; }
   void PostCloseSiteMessage() override = 0;
   void PostNotify(vcl::Integer ACode) override = 0;
   void MakeVisible() override {}
@@ -208,16 +208,16 @@ class TQvCustomSiteContainer : public qrl::TQvInterfacedObject,
   void UnFreeze() override = 0;
 
   // IQvRollInjection, IQvRollKeeper
-  void SetRoll(const vcl::IPtr<dynsql::IQvRoll>& ARoll) override { fRoll = ARoll; }
-  vcl::IPtr<dynsql::IQvRoll> GetRoll() override { return fRoll; }
+  void SetRoll(const vcl::IPtr<dynsql::IQvRoll>& ARoll) override { FRoll = ARoll; }
+  vcl::IPtr<dynsql::IQvRoll> GetRoll() override { return FRoll; }
 
   /// The site's caption; "Prázdný" without a site.
   vcl::String GetCaption();
-  bool Visible() const noexcept { return fVisible; }
+  bool Visible() const noexcept { return FVisible; }
   /// Showing moves the pins in (and tells the site Show after); hiding unfocuses first, tells the
   /// site Hide and moves the pins out.
   void SetVisible(bool AValue);
-  bool Focused() const noexcept { return fFocused; }
+  bool Focused() const noexcept { return FFocused; }
   /// Focusing shows first, tells the site Activate and focuses the remembered control (found again
   /// by name when it was freed); unfocusing remembers the focused control and tells Deactivate.
   void SetFocused(bool AValue);
@@ -246,18 +246,18 @@ class TQvCustomSiteContainer : public qrl::TQvInterfacedObject,
     return nullptr;
   }
 
-  vcl::IPtr<core::IQvSite> fSite;
-  vcl::IPtr<dynsql::IQvRoll> fRoll;
+  vcl::IPtr<core::IQvSite> FSite;
+  vcl::IPtr<dynsql::IQvRoll> FRoll;
 
  private:
   TQvContainerPinList& PinList();
 
-  std::unique_ptr<TQvContainerPinList> fPins;
-  bool fConnecting = false;
-  bool fVisible = false;
-  bool fFocused = false;
-  bool fClosePrepared = false;
-  std::unique_ptr<business::TQvComponentHolder> fActiveControl;
+  std::unique_ptr<TQvContainerPinList> FPins;
+  bool FConnecting = false;
+  bool FVisible = false;
+  bool FFocused = false;
+  bool FClosePrepared = false;
+  std::unique_ptr<business::TQvComponentHolder> FActiveControl;
 };
 
 /// Focuses AControl when it is given and can take the focus; whether it did.

@@ -27,11 +27,11 @@ vcl::IPtr<core::IQvContext> ContextOf(const vcl::IPtr<core::IQvSite>& ASite) {
 // ---- the container ----
 
 TQvFormSiteContainer::TQvFormSiteContainer(TSiteContainerForm* AForm)
-    : fForm(AForm),
-      fMenu(new TQvMenuContainerPin(AForm->mnuMenu)),
-      fPanel(new TQvControlContainerPin(AForm->pnPanel)),
-      fStatusbar(new TQvControlContainerPin(AForm->pnStatusbar)) {
-  SetPins({fMenu, fPanel, fStatusbar});
+    : FForm(AForm),
+      FMenu(new TQvMenuContainerPin(AForm->mnuMenu)),
+      FPanel(new TQvControlContainerPin(AForm->pnPanel)),
+      FStatusbar(new TQvControlContainerPin(AForm->pnStatusbar)) {
+  SetPins({FMenu, FPanel, FStatusbar});
 }
 
 TQvFormSiteContainer::~TQvFormSiteContainer() {
@@ -40,76 +40,76 @@ TQvFormSiteContainer::~TQvFormSiteContainer() {
   } catch (...) {      // destroying never raises out of the unlink
   }
   // A container whose site had let go already was not unlinked above: its form must not keep it.
-  if (fForm && fForm->fContainer == this) fForm->fContainer = nullptr;
+  if (FForm && FForm->FContainer == this) FForm->FContainer = nullptr;
 }
 
 void TQvFormSiteContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TComponent* AComponent) {
   switch (AKind) {
-    case 0: fMenu->SetMenu(dynamic_cast<vcl::TMenu*>(AComponent)); break;
-    case 1: fPanel->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
-    case 2: fStatusbar->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
+    case 0: FMenu->SetMenu(dynamic_cast<vcl::TMenu*>(AComponent)); break;
+    case 1: FPanel->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
+    case 2: FStatusbar->SetControl(dynamic_cast<vcl::TControl*>(AComponent)); break;
     default: break;
   }
 }
 
 void TQvFormSiteContainer::AfterLink() {
   TQvCustomSiteContainer::AfterLink();
-  if (fForm) fForm->ContainerLinked(this);
+  if (FForm) FForm->ContainerLinked(this);
 }
 
 void TQvFormSiteContainer::BeforeUnlink() {
-  if (fForm) fForm->ContainerUnlinked(this);
+  if (FForm) FForm->ContainerUnlinked(this);
   TQvCustomSiteContainer::BeforeUnlink();
 }
 
 void TQvFormSiteContainer::BeforePinsSwitch() {
-  if (!fForm) return;
-  vcl::TControl* bar = fStatusbar->Control();
+  if (!FForm) return;
+  vcl::TControl* bar = FStatusbar->Control();
   // The pins switch to the state just set: a status bar shows only while the container is visible.
-  fForm->pnStatusbar->SetHeight(Visible() && bar ? bar->Height() : 0);
+  FForm->pnStatusbar->SetHeight(Visible() && bar ? bar->Height() : 0);
 }
 
-vcl::TWinControl* TQvFormSiteContainer::GetFocusedControl() { return fForm ? fForm->ActiveControl() : nullptr; }
+vcl::TWinControl* TQvFormSiteContainer::GetFocusedControl() { return FForm ? FForm->ActiveControl() : nullptr; }
 
 vcl::TControl* TQvFormSiteContainer::FindControl(const vcl::String& AName, vcl::TClass AClass) {
-  return fForm ? FindControlByName(fForm, AName, AClass) : nullptr;
+  return FForm ? FindControlByName(FForm, AName, AClass) : nullptr;
 }
 
 vcl::TMenuItem* TQvFormSiteContainer::MenuItemByName(const vcl::String& AName) {
-  if (!Visible() && fMenu->Menu())
-    if (auto* item = FindMenuItemByName(AName, fMenu->Menu()->Items())) return item;
-  return fForm ? FindMenuItemByName(AName, fForm->mnuMenu->Items()) : nullptr;
+  if (!Visible() && FMenu->Menu())
+    if (auto* item = FindMenuItemByName(AName, FMenu->Menu()->Items())) return item;
+  return FForm ? FindMenuItemByName(AName, FForm->mnuMenu->Items()) : nullptr;
 }
 
 void TQvFormSiteContainer::PostNotify(vcl::Integer ACode) {
-  if (fForm) vcl::PostMessage(fForm->Handle(), WM_QVSITENOTIFY, static_cast<vcl::WPARAM>(ACode), 0);
+  if (FForm) vcl::PostMessage(FForm->Handle(), WM_QVSITENOTIFY, static_cast<vcl::WPARAM>(ACode), 0);
 }
 
 void TQvFormSiteContainer::UpdateContainer() {
-  if (fForm && fSite) fForm->fHelpContext = fSite->GetHelpContext();
+  if (FForm && FSite) FForm->FHelpContext = FSite->GetHelpContext();
 }
 
 void TQvFormSiteContainer::Freeze(const vcl::String& AUserCaption, const std::function<void()>& AUserEvent) {
   (void)AUserCaption;
   (void)AUserEvent;
-  if (fFrozen) throw core::QvError(4700, u"SiteContainerAlreadyFrozen", core::esSerious);
-  fFrozen = true;
-  if (!fForm) return;
-  fFormHostDockSiteEnabled = fForm->Enabled();
-  fForm->SetEnabled(false);
-  fPanelHostControlEnabled = fForm->pnPanel->Enabled();
-  fForm->pnPanel->SetEnabled(false);
-  fStatusbarHostControlEnabled = fForm->pnStatusbar->Enabled();
-  fForm->pnStatusbar->SetEnabled(false);
+  if (FFrozen) throw core::QvError(4700, u"SiteContainerAlreadyFrozen", core::esSerious);
+  FFrozen = true;
+  if (!FForm) return;
+  FFormHostDockSiteEnabled = FForm->Enabled();
+  FForm->SetEnabled(false);
+  FPanelHostControlEnabled = FForm->pnPanel->Enabled();
+  FForm->pnPanel->SetEnabled(false);
+  FStatusbarHostControlEnabled = FForm->pnStatusbar->Enabled();
+  FForm->pnStatusbar->SetEnabled(false);
 }
 
 void TQvFormSiteContainer::UnFreeze() {
-  if (fForm) {
-    fForm->SetEnabled(fFormHostDockSiteEnabled);
-    fForm->pnPanel->SetEnabled(fPanelHostControlEnabled);
-    fForm->pnStatusbar->SetEnabled(fStatusbarHostControlEnabled);
+  if (FForm) {
+    FForm->SetEnabled(FFormHostDockSiteEnabled);
+    FForm->pnPanel->SetEnabled(FPanelHostControlEnabled);
+    FForm->pnStatusbar->SetEnabled(FStatusbarHostControlEnabled);
   }
-  fFrozen = false;
+  FFrozen = false;
 }
 
 // ---- the form ----
@@ -146,23 +146,23 @@ void TSiteContainerForm::DestroyingStarted() noexcept {
 }
 
 void TSiteContainerForm::ReleaseContainer() noexcept {
-  if (!fContainer) return;
-  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
+  if (!FContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
   try {
-    fContainer->CloseSite();
+    FContainer->CloseSite();
   } catch (...) {  // a form being freed raises nothing
   }
-  if (fContainer) {
+  if (FContainer) {
     // the site did not let go: the container stays alive with it, without this form
-    fContainer->fForm = nullptr;
-    fContainer = nullptr;
+    FContainer->FForm = nullptr;
+    FContainer = nullptr;
   }
 }
 
 void TSiteContainerForm::InitSite(const vcl::IPtr<core::IQvSite>& ASite, const vcl::String& ASiteCommand) {
-  if (fContainer) fContainer->SetSite(nullptr);
+  if (FContainer) FContainer->SetSite(nullptr);
   vcl::IPtr<core::IQvSiteContainer> container = CreateContainer();
-  fSiteCommand = ASiteCommand;
+  FSiteCommand = ASiteCommand;
   ASite->SetContainer(container);
 }
 
@@ -171,7 +171,7 @@ vcl::IPtr<core::IQvSiteContainer> TSiteContainerForm::CreateContainer() {
 }
 
 void TSiteContainerForm::ContainerLinked(TQvFormSiteContainer* AContainer) {
-  fContainer = AContainer;
+  FContainer = AContainer;
   LoadProperties();
 }
 
@@ -180,22 +180,22 @@ void TSiteContainerForm::ContainerUnlinked(TQvFormSiteContainer* AContainer) {
   {
     // The container goes whatever the save does: a failed save reaches the caller, and the form
     // keeps no pointer to a container that may be freed next.
-    vcl::TScopeExit forget([this] { fContainer = nullptr; });
+    vcl::TScopeExit forget([this] { FContainer = nullptr; });
     SaveProperties();
   }
-  if (!fClosing) Close();
+  if (!FClosing) Close();
 }
 
 vcl::String TSiteContainerForm::GetPropertiesKey() {
   vcl::TGUID clsid{};
   vcl::IPtr<qrl::IQvCOMObject> com;
-  if (fContainer && fContainer->GetSite() && vcl::Supports(fContainer->GetSite().get(), com)) clsid = com->GetCOMCLSID();
+  if (FContainer && FContainer->GetSite() && vcl::Supports(FContainer->GetSite().get(), com)) clsid = com->GetCOMCLSID();
   return GetPropertiesName() + u"\\" + qrl::QRLGuid::Pack(clsid);
 }
 
 vcl::IPtr<core::IQvCompanyCache> TSiteContainerForm::CompanyCache() {
-  if (!fContainer) return nullptr;
-  vcl::IPtr<core::IQvContext> context = ContextOf(fContainer->GetSite());
+  if (!FContainer) return nullptr;
+  vcl::IPtr<core::IQvContext> context = ContextOf(FContainer->GetSite());
   return context ? context->GetCompanyCache() : nullptr;
 }
 
@@ -208,44 +208,44 @@ void TSiteContainerForm::LoadProperties() {
 void TSiteContainerForm::SaveProperties() {
   core::TQvParameters params;
   PropertiesSaving(&params);
-  if (!fContainer) return;
+  if (!FContainer) return;
   if (auto cache = CompanyCache()) cache->SaveProperties(GetPropertiesKey(), &params);
 }
 
 void TSiteContainerForm::DoShow() {
   vcl::TForm::DoShow();
-  if (!fContainer) return;
-  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
-  fContainer->SetVisible(true);
-  if (vcl::IPtr<core::IQvSite> site = fContainer->GetSite()) {
-    site->ApplySiteCommand(fSiteCommand);
+  if (!FContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
+  FContainer->SetVisible(true);
+  if (vcl::IPtr<core::IQvSite> site = FContainer->GetSite()) {
+    site->ApplySiteCommand(FSiteCommand);
     site->OpenDone();
   }
-  if (fContainer) fContainer->SetFocused(true);
+  if (FContainer) FContainer->SetFocused(true);
 }
 
 void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
   (void)Sender;
-  if (!fContainer || fContainer->GetFrozen()) return;
-  fContainer->SetFocused(false);
-  fContainer->SetVisible(false);
+  if (!FContainer || FContainer->GetFrozen()) return;
+  FContainer->SetFocused(false);
+  FContainer->SetVisible(false);
 }
 
 void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {
   (void)Sender;
-  if (fClosing) return;
-  fClosing = true;
-  vcl::TScopeExit done([this] { fClosing = false; });
-  if (!fContainer) return;
-  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(fContainer));
-  CanClose = fContainer->CanCloseSiteNow();
-  if (CanClose) fContainer->CloseSite();
+  if (FClosing) return;
+  FClosing = true;
+  vcl::TScopeExit done([this] { FClosing = false; });
+  if (!FContainer) return;
+  vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
+  CanClose = FContainer->CanCloseSiteNow();
+  if (CanClose) FContainer->CloseSite();
 }
 
 vcl::IPtr<business::IQvWindowEvents> TSiteContainerForm::SiteInput() {
   vcl::IPtr<business::IQvWindowEvents> events;
-  if (fContainer && !fContainer->GetFrozen())
-    if (auto site = fContainer->GetSite()) vcl::Supports(site.get(), events);
+  if (FContainer && !FContainer->GetFrozen())
+    if (auto site = FContainer->GetSite()) vcl::Supports(site.get(), events);
   return events;
 }
 
@@ -279,7 +279,7 @@ void TSiteContainerForm::WMRedrawAll(vcl::TMessage& M) {
 }
 
 void TSiteContainerForm::WMHelp(vcl::TMessage& M) {
-  if (fContainer && fContainer->GetFrozen()) return;
+  if (FContainer && FContainer->GetFrozen()) return;
   Inherited<vcl::TForm>(M);
 }
 

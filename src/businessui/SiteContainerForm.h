@@ -50,7 +50,7 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   void PostCloseSiteMessage() override { PostNotify(1); }
   /// The form's help context := the site's.
   void UpdateContainer() override;
-  bool GetFrozen() override { return fFrozen; }
+  bool GetFrozen() override { return FFrozen; }
   /// Disables the form and its panel and status-bar hosts, remembering their Enabled states; raises
   /// QvError 4700 "SiteContainerAlreadyFrozen" (esSerious) when already frozen. Both arguments are
   /// not used.
@@ -58,11 +58,11 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   /// Gives the hosts the Enabled states remembered by Freeze (True before any) and thaws.
   void UnFreeze() override;
 
-  TSiteContainerForm* Form() const noexcept { return fForm; }
+  TSiteContainerForm* Form() const noexcept { return FForm; }
   using TQvCustomSiteContainer::GetDefaultSize;
-  TQvMenuContainerPin* MenuPin() const noexcept { return fMenu; }
-  TQvControlContainerPin* PanelPin() const noexcept { return fPanel; }
-  TQvControlContainerPin* StatusbarPin() const noexcept { return fStatusbar; }
+  TQvMenuContainerPin* MenuPin() const noexcept { return FMenu; }
+  TQvControlContainerPin* PanelPin() const noexcept { return FPanel; }
+  TQvControlContainerPin* StatusbarPin() const noexcept { return FStatusbar; }
 
  protected:
   /// Kind 0 the menu, 1 the panel, 2 the status bar; others are ignored.
@@ -74,17 +74,17 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   vcl::TWinControl* GetFocusedControl() override;
   vcl::TControl* FindControl(const vcl::String& AName, vcl::TClass AClass) override;
 
-  TSiteContainerForm* fForm;
-  TQvMenuContainerPin* fMenu;           // owned by the pin list
-  TQvControlContainerPin* fPanel;       // owned by the pin list
-  TQvControlContainerPin* fStatusbar;   // owned by the pin list
+  TSiteContainerForm* FForm;
+  TQvMenuContainerPin* FMenu;           // owned by the pin list
+  TQvControlContainerPin* FPanel;       // owned by the pin list
+  TQvControlContainerPin* FStatusbar;   // owned by the pin list
 
  private:
   friend class TSiteContainerForm;
-  bool fFrozen = false;
-  bool fFormHostDockSiteEnabled = true;
-  bool fPanelHostControlEnabled = true;
-  bool fStatusbarHostControlEnabled = true;
+  bool FFrozen = false;
+  bool FFormHostDockSiteEnabled = true;
+  bool FPanelHostControlEnabled = true;
+  bool FStatusbarHostControlEnabled = true;
 };
 
 /// A form that shows one site.
@@ -103,12 +103,12 @@ class TSiteContainerForm : public vcl::TForm {
   /// links itself through it); ASiteCommand is applied when the form shows.
   virtual void InitSite(const vcl::IPtr<core::IQvSite>& ASite, const vcl::String& ASiteCommand);
   /// The container linked now (nil without a site).
-  TQvFormSiteContainer* Container() const noexcept { return fContainer; }
+  TQvFormSiteContainer* Container() const noexcept { return FContainer; }
   /// The key of the layout: GetPropertiesName + "\" + the site's class identifier, packed.
   virtual vcl::String GetPropertiesKey();
   virtual vcl::String GetPropertiesName() { return u"SiteContainers"; }
   /// The help context the site gave through UpdateContainer.
-  vcl::Integer HelpContext() const noexcept { return fHelpContext; }
+  vcl::Integer HelpContext() const noexcept { return FHelpContext; }
 
   qcl::TQvMainMenu* mnuMenu = nullptr;
   qcl::TQvPanel* pnPanel = nullptr;
@@ -140,10 +140,10 @@ class TSiteContainerForm : public vcl::TForm {
   void WMRedrawAll(vcl::TMessage& M);
   void WMHelp(vcl::TMessage& M);
 
-  TQvFormSiteContainer* fContainer = nullptr;
-  bool fClosing = false;
-  vcl::String fSiteCommand;
-  vcl::Integer fHelpContext = 0;
+  TQvFormSiteContainer* FContainer = nullptr;
+  bool FClosing = false;
+  vcl::String FSiteCommand;
+  vcl::Integer FHelpContext = 0;
 
  private:
   /// Closes the linked site; a site that does not let go keeps the container, without this form.

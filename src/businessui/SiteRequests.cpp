@@ -7,12 +7,12 @@
 namespace businessui {
 
 void TQvCustomSiteRequest::Answer() {
-  if (fStatus == core::srsWaiting) fStatus = core::srsAnswered;
+  if (FStatus == core::srsWaiting) FStatus = core::srsAnswered;
 }
 
 void TQvValidateRequest::SetParams(const core::TQvParameters* AParams) {
-  fParams.Clear();
-  if (AParams) fParams.Assign(AParams);
+  FParams.Clear();
+  if (AParams) FParams.Assign(AParams);
 }
 
 vcl::IPtr<core::IQvValidateRequest> ValidateRequestOf(const vcl::TMessage& AMessage) {
@@ -25,9 +25,9 @@ vcl::IPtr<core::IQvValidateRequest> ValidateRequestOf(const vcl::TMessage& AMess
 
 void TQvSiteRequestItem::DispatchMessage(bool& ADispatched) {
   ADispatched = false;
-  vcl::TMessage message{fMsg, reinterpret_cast<vcl::WPARAM>(fRequest.get()), 0, 0};
+  vcl::TMessage message{FMsg, reinterpret_cast<vcl::WPARAM>(FRequest.get()), 0, 0};
   try {
-    vcl::DispatchObjectMessage(fObject, message);
+    vcl::DispatchObjectMessage(FObject, message);
   } catch (const vcl::EAbort&) {
     ADispatched = message.Result == 0;
     throw;
@@ -36,34 +36,34 @@ void TQvSiteRequestItem::DispatchMessage(bool& ADispatched) {
 }
 
 TQvSiteRequestMessenger::~TQvSiteRequestMessenger() {
-  while (!fSites.empty()) {
-    auto& items = std::prev(fSites.end())->second;
+  while (!FSites.empty()) {
+    auto& items = std::prev(FSites.end())->second;
     while (!items.empty()) items.pop_back();
-    fSites.erase(std::prev(fSites.end()));
+    FSites.erase(std::prev(FSites.end()));
   }
 }
 
 void TQvSiteRequestMessenger::Add(const vcl::IPtr<core::IQvSiteRequest>& ARequest, const vcl::TGUID& ASiteID,
                                   vcl::Cardinal AMsg, vcl::TObject* AObject) {
-  fSites[qrl::QRLGuid::Pack(ASiteID)].push_back(std::make_unique<TQvSiteRequestItem>(ARequest, AMsg, AObject));
+  FSites[qrl::QRLGuid::Pack(ASiteID)].push_back(std::make_unique<TQvSiteRequestItem>(ARequest, AMsg, AObject));
 }
 
 void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
   const vcl::String key = qrl::QRLGuid::Pack(ASiteID);
-  auto found = fSites.find(key);
-  if (found == fSites.end()) return;
+  auto found = FSites.find(key);
+  if (found == FSites.end()) return;
   bool aborted = false;
   std::size_t i = 0;
   // A receiver may add to or cancel queues while it runs: the queue is looked up again after every
   // delivery, and the item is freed only when it is still where it was.
   while (true) {
-    found = fSites.find(key);
-    if (found == fSites.end() || i >= found->second.size()) break;
+    found = FSites.find(key);
+    if (found == FSites.end() || i >= found->second.size()) break;
     TQvSiteRequestItem* item = found->second[i].get();
     bool dispatched = false;
     auto settle = [&] {
-      auto queue = fSites.find(key);
-      if (queue == fSites.end()) return;
+      auto queue = FSites.find(key);
+      if (queue == FSites.end()) return;
       auto& items = queue->second;
       if (dispatched && i < items.size() && items[i].get() == item)
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
@@ -78,48 +78,48 @@ void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
       continue;
     } catch (...) {
       settle();
-      found = fSites.find(key);
-      if (found != fSites.end() && found->second.empty()) fSites.erase(found);
+      found = FSites.find(key);
+      if (found != FSites.end() && found->second.empty()) FSites.erase(found);
       throw;
     }
     settle();
   }
-  found = fSites.find(key);
-  if (found != fSites.end() && found->second.empty()) fSites.erase(found);
+  found = FSites.find(key);
+  if (found != FSites.end() && found->second.empty()) FSites.erase(found);
   if (aborted) throw vcl::EAbort(u"");
 }
 
 void TQvSiteRequestMessenger::Cancel(const vcl::TGUID& ASiteID) {
-  auto found = fSites.find(qrl::QRLGuid::Pack(ASiteID));
-  if (found == fSites.end()) return;
+  auto found = FSites.find(qrl::QRLGuid::Pack(ASiteID));
+  if (found == FSites.end()) return;
   auto& items = found->second;
   while (!items.empty()) items.pop_back();
-  fSites.erase(found);
+  FSites.erase(found);
 }
 
 void TQvSiteRequestMessenger::Withdraw(const vcl::IPtr<core::IQvSiteRequest>& ARequest, const vcl::TGUID& ASiteID) {
-  auto found = fSites.find(qrl::QRLGuid::Pack(ASiteID));
-  if (found == fSites.end()) return;
+  auto found = FSites.find(qrl::QRLGuid::Pack(ASiteID));
+  if (found == FSites.end()) return;
   auto& items = found->second;
-  std::erase_if(items, [&](const auto& item) { return item->Request() == ARequest; });
-  if (items.empty()) fSites.erase(found);
+  std::erase_if(items, [&](const auto& AItem) { return AItem->Request() == ARequest; });
+  if (items.empty()) FSites.erase(found);
 }
 
 void TQvSiteRequestMessenger::Forget(const vcl::TObject* AObject) {
-  for (auto it = fSites.begin(); it != fSites.end();) {
-    std::erase_if(it->second, [&](const auto& item) { return item->Object() == AObject; });
-    it = it->second.empty() ? fSites.erase(it) : std::next(it);
+  for (auto it = FSites.begin(); it != FSites.end();) {
+    std::erase_if(it->second, [&](const auto& AItem) { return AItem->Object() == AObject; });
+    it = it->second.empty() ? FSites.erase(it) : std::next(it);
   }
 }
 
 vcl::Integer TQvSiteRequestMessenger::Count(const vcl::TGUID& ASiteID) const {
-  auto found = fSites.find(qrl::QRLGuid::Pack(ASiteID));
-  return found == fSites.end() ? 0 : static_cast<vcl::Integer>(found->second.size());
+  auto found = FSites.find(qrl::QRLGuid::Pack(ASiteID));
+  return found == FSites.end() ? 0 : static_cast<vcl::Integer>(found->second.size());
 }
 
 TQvSiteRequestItem* TQvSiteRequestMessenger::Item(const vcl::TGUID& ASiteID, vcl::Integer AIndex) const {
-  auto found = fSites.find(qrl::QRLGuid::Pack(ASiteID));
-  if (found == fSites.end() || AIndex < 0 || AIndex >= static_cast<vcl::Integer>(found->second.size()))
+  auto found = FSites.find(qrl::QRLGuid::Pack(ASiteID));
+  if (found == FSites.end() || AIndex < 0 || AIndex >= static_cast<vcl::Integer>(found->second.size()))
     return nullptr;
   return found->second[static_cast<std::size_t>(AIndex)].get();
 }

@@ -41,14 +41,14 @@ class TQvCustomSiteRequest : public qrl::TQvInterfacedObject, public core::IQvSi
  public:
   TQvCustomSiteRequest() = default;
 
-  core::TQvSiteRequestStatus GetStatus() override { return fStatus; }
+  core::TQvSiteRequestStatus GetStatus() override { return FStatus; }
   /// srsWaiting becomes srsAnswered; answered and cancelled requests stay as they are.
   void Answer() override;
   /// srsCanceled from any status.
-  void Cancel() override { fStatus = core::srsCanceled; }
+  void Cancel() override { FStatus = core::srsCanceled; }
 
  private:
-  core::TQvSiteRequestStatus fStatus = core::srsWaiting;
+  core::TQvSiteRequestStatus FStatus = core::srsWaiting;
 };
 
 /// A request with a parameter tree of its own and the site's verdict (False after creation).
@@ -63,12 +63,12 @@ class TQvValidateRequest : public TQvCustomSiteRequest, public core::IQvValidate
   void Cancel() override { TQvCustomSiteRequest::Cancel(); }
 
   /// The request's own tree; owned by the request.
-  core::TQvParameters* GetParams() override { return &fParams; }
+  core::TQvParameters* GetParams() override { return &FParams; }
   /// Replaces the tree by a copy of AParams (nil empties it); later changes of AParams do not reach
   /// the request.
   void SetParams(const core::TQvParameters* AParams) override;
-  bool GetResult() override { return fResult; }
-  void SetResult(bool AValue) override { fResult = AValue; }
+  bool GetResult() override { return FResult; }
+  void SetResult(bool AValue) override { FResult = AValue; }
 
   /// The request as a site request (the interface the messenger and the sites take).
   vcl::IPtr<core::IQvSiteRequest> AsSiteRequest() {
@@ -76,8 +76,8 @@ class TQvValidateRequest : public TQvCustomSiteRequest, public core::IQvValidate
   }
 
  private:
-  core::TQvParameters fParams;
-  bool fResult = false;
+  core::TQvParameters FParams;
+  bool FResult = false;
 };
 
 /// The request a message of the messenger carries, as a validate request; nil when the message
@@ -89,7 +89,7 @@ class TQvSiteRequestItem : public vcl::TObject {
   VCL_CLASS(TQvSiteRequestItem, vcl::TObject)
  public:
   TQvSiteRequestItem(const vcl::IPtr<core::IQvSiteRequest>& ARequest, vcl::Cardinal AMsg, vcl::TObject* AObject)
-      : fRequest(ARequest), fMsg(AMsg), fObject(AObject) {}
+      : FRequest(ARequest), FMsg(AMsg), FObject(AObject) {}
 
   /// Sends the message (Msg, WParam = the request, Result 0) to the object's handler for its
   /// number (an object without one gets the default handling, which leaves Result 0).
@@ -97,14 +97,14 @@ class TQvSiteRequestItem : public vcl::TObject {
   /// passes on); any other exception leaves ADispatched False and passes on.
   void DispatchMessage(bool& ADispatched);
 
-  const vcl::IPtr<core::IQvSiteRequest>& Request() const noexcept { return fRequest; }
-  vcl::Cardinal Msg() const noexcept { return fMsg; }
-  vcl::TObject* Object() const noexcept { return fObject; }
+  const vcl::IPtr<core::IQvSiteRequest>& Request() const noexcept { return FRequest; }
+  vcl::Cardinal Msg() const noexcept { return FMsg; }
+  vcl::TObject* Object() const noexcept { return FObject; }
 
  private:
-  vcl::IPtr<core::IQvSiteRequest> fRequest;
-  vcl::Cardinal fMsg = 0;
-  vcl::TObject* fObject = nullptr;
+  vcl::IPtr<core::IQvSiteRequest> FRequest;
+  vcl::Cardinal FMsg = 0;
+  vcl::TObject* FObject = nullptr;
 };
 
 /// Per site, the queue of requests whose answers are still to be delivered, in the order added.
@@ -142,12 +142,12 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   /// The queued item at AIndex of the site's queue; nil when out of range.
   TQvSiteRequestItem* Item(const vcl::TGUID& ASiteID, vcl::Integer AIndex) const;
   /// The number of sites with a queue.
-  vcl::Integer SiteCount() const noexcept { return static_cast<vcl::Integer>(fSites.size()); }
+  vcl::Integer SiteCount() const noexcept { return static_cast<vcl::Integer>(FSites.size()); }
 
  private:
   using TQueue = std::vector<std::unique_ptr<TQvSiteRequestItem>>;
   // keyed by the site identifier's packed text, sorted
-  std::map<vcl::String, TQueue> fSites;
+  std::map<vcl::String, TQueue> FSites;
 };
 
 /// The process's messenger; exists between InitializeSiteRequestMessangerUnit and

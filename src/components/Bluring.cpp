@@ -25,12 +25,12 @@ void TBluringForm::Cover(vcl::TWinControl* AControl, vcl::TColor AColor, vcl::By
   const vcl::TRect area = AControl->ClientRect();
   SetBoundsRect(area);
   SetColor(Blend(AControl->Color(), AColor, ABlendValue));
-  fPicture = {};
+  FPicture = {};
   if (vcl::IWindowSystem* system = vcl::WindowSystem(); system && AControl->HandleAllocated() && !area.IsEmpty()) {
-    fPicture.Resize(area.Width(), area.Height(), 0xFF000000u | vcl::ColorToRGB(AControl->Color()));
-    vcl::PaintClientTo(AControl->Handle(), *system->NewImageDevice(fPicture));
-    for (size_t i = 0; i < fPicture.Pixels.size(); i += 4) {
-      uint8_t* pixel = &fPicture.Pixels[i];
+    FPicture.Resize(area.Width(), area.Height(), 0xFF000000u | vcl::ColorToRGB(AControl->Color()));
+    vcl::PaintClientTo(AControl->Handle(), *system->NewImageDevice(FPicture));
+    for (size_t i = 0; i < FPicture.Pixels.size(); i += 4) {
+      uint8_t* pixel = &FPicture.Pixels[i];
       const auto under = static_cast<vcl::TColor>(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16));
       const vcl::TColorRef blended = vcl::ColorToRGB(Blend(under, AColor, ABlendValue));
       for (int channel = 0; channel < 3; ++channel) pixel[channel] = static_cast<uint8_t>(blended >> (8 * channel));
@@ -44,8 +44,8 @@ void TBluringForm::Cover(vcl::TWinControl* AControl, vcl::TColor AColor, vcl::By
 
 void TBluringForm::Paint() {
   vcl::IPaintDevice* device = Canvas()->Device();
-  if (device && fPicture.Width > 0 && fPicture.Height > 0) {
-    device->DrawImage({0, 0, fPicture.Width, fPicture.Height}, fPicture, {0, 0, fPicture.Width, fPicture.Height});
+  if (device && FPicture.Width > 0 && FPicture.Height > 0) {
+    device->DrawImage({0, 0, FPicture.Width, FPicture.Height}, FPicture, {0, 0, FPicture.Width, FPicture.Height});
     return;
   }
   Canvas()->Brush()->SetColor(Color());

@@ -26,7 +26,7 @@ class TBluringForm : public vcl::TCustomControl {
   /// picture of AControl, puts it on AControl above its other children and shows it.
   void Cover(vcl::TWinControl* AControl, vcl::TColor AColor, vcl::Byte ABlendValue);
   /// The blended picture the veil shows; empty when none could be taken.
-  const vcl::TPixelBuffer& Picture() const noexcept { return fPicture; }
+  const vcl::TPixelBuffer& Picture() const noexcept { return FPicture; }
 
   /// The blended colour: each of red, green and blue is AUnder + (AOver - AUnder) * ABlend / 255.
   static vcl::TColor Blend(vcl::TColor AUnder, vcl::TColor AOver, vcl::Byte ABlend) noexcept;
@@ -44,7 +44,7 @@ class TBluringForm : public vcl::TCustomControl {
   void Paint() override;
 
  private:
-  vcl::TPixelBuffer fPicture;
+  vcl::TPixelBuffer FPicture;
 };
 
 }  // namespace qcl

@@ -36,7 +36,7 @@ TQCLButton* NewButton(vcl::TForm* AForm, vcl::TWinControl* AParent, const char16
 }  // namespace
 
 TChoiceDialogForm::TChoiceDialogForm(vcl::TComponent* AOwner)
-    : vcl::TForm(AOwner), fHints(std::make_unique<vcl::TStringList>()) {
+    : vcl::TForm(AOwner), FHints(std::make_unique<vcl::TStringList>()) {
   SetName(u"ChoiceDialogForm");
   SetCaption(u"ChoiceDialogForm");
   SetBorderStyle(vcl::bsDialog);
@@ -82,9 +82,9 @@ TChoiceDialogForm::TChoiceDialogForm(vcl::TComponent* AOwner)
 TChoiceDialogForm::~TChoiceDialogForm() = default;
 
 void TChoiceDialogForm::SetHintIndex(Integer AIndex) {
-  if (fHints->Count() == 0) return;
-  const Integer line = AIndex < 0 ? 0 : std::min(AIndex, fHints->Count() - 1);
-  if (!fHints->Strings(line).empty()) lblInfo->SetCaption(fHints->Strings(line));
+  if (FHints->Count() == 0) return;
+  const Integer line = AIndex < 0 ? 0 : std::min(AIndex, FHints->Count() - 1);
+  if (!FHints->Strings(line).empty()) lblInfo->SetCaption(FHints->Strings(line));
 }
 
 void TChoiceDialogForm::btnOKClick(vcl::TObject*) {

@@ -46,9 +46,9 @@ class TChoiceDialogForm : public vcl::TForm {
   /// The hint lines; line AIndex (line 0 for a negative index, the last line past the end) becomes
   /// the information text when it is not empty. Nothing without hint lines.
   void SetHintIndex(vcl::Integer AIndex);
-  vcl::TStringList* Hints() const noexcept { return fHints.get(); }
-  vcl::Integer HelpContext() const noexcept { return fHelpContext; }
-  void SetHelpContext(vcl::Integer AValue) noexcept { fHelpContext = AValue; }
+  vcl::TStringList* Hints() const noexcept { return FHints.get(); }
+  vcl::Integer HelpContext() const noexcept { return FHelpContext; }
+  void SetHelpContext(vcl::Integer AValue) noexcept { FHelpContext = AValue; }
 
  private:
   void btnOKClick(vcl::TObject* Sender);
@@ -57,8 +57,8 @@ class TChoiceDialogForm : public vcl::TForm {
   void ChoiceDblClick(vcl::TObject* Sender);
   friend vcl::Integer ExecuteChoiceDialog(vcl::TCustomForm*, vcl::StringView, std::span<const vcl::String>,
                                           vcl::Integer, vcl::Integer, vcl::StringView);
-  std::unique_ptr<vcl::TStringList> fHints;
-  vcl::Integer fHelpContext = 0;
+  std::unique_ptr<vcl::TStringList> FHints;
+  vcl::Integer FHelpContext = 0;
 };
 
 /// Asks the user to choose one of AItems (empty entries are left out) over AParentForm, with

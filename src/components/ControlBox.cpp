@@ -38,13 +38,13 @@ TQCLCustControlBox::TQCLCustControlBox(vcl::TComponent* AOwner) : TQCLPanel(AOwn
 TQCLCustControlBox::~TQCLCustControlBox() {
   // The application events, the more button and the popup form (with the overflow box) go before
   // the box's own parts.
-  vcl::TComponent::Free(fAppEvents);
-  fAppEvents = nullptr;
-  vcl::TComponent::Free(fMoreBtn);
-  fMoreBtn = nullptr;
-  fMoreCB = nullptr;
-  vcl::TComponent::Free(fMoreFrm);
-  fMoreFrm = nullptr;
+  vcl::TComponent::Free(FAppEvents);
+  FAppEvents = nullptr;
+  vcl::TComponent::Free(FMoreBtn);
+  FMoreBtn = nullptr;
+  FMoreCB = nullptr;
+  vcl::TComponent::Free(FMoreFrm);
+  FMoreFrm = nullptr;
 }
 
 void TQCLCustControlBox::Relayout() {
@@ -53,128 +53,128 @@ void TQCLCustControlBox::Relayout() {
 }
 
 void TQCLCustControlBox::SetLayoutType(TLayoutType AValue) {
-  if (fLayoutType == AValue) return;
-  fLayoutType = AValue;
-  if (fMoreCB) fMoreCB->SetLayoutType(AValue);
+  if (FLayoutType == AValue) return;
+  FLayoutType = AValue;
+  if (FMoreCB) FMoreCB->SetLayoutType(AValue);
   Relayout();
 }
 
 void TQCLCustControlBox::SetLayoutDirection(TLayoutDirection AValue) {
-  if (fLayoutDirection == AValue) return;
-  fLayoutDirection = AValue;
-  if (fMoreCB) fMoreCB->SetLayoutDirection(AValue);
+  if (FLayoutDirection == AValue) return;
+  FLayoutDirection = AValue;
+  if (FMoreCB) FMoreCB->SetLayoutDirection(AValue);
   Relayout();
 }
 
 void TQCLCustControlBox::SetLayoutDistance(Integer AValue) {
-  if (fLayoutDistance == AValue) return;
-  fLayoutDistance = AValue;
-  if (fMoreCB) fMoreCB->SetLayoutDistance(AValue);
+  if (FLayoutDistance == AValue) return;
+  FLayoutDistance = AValue;
+  if (FMoreCB) FMoreCB->SetLayoutDistance(AValue);
   Relayout();
 }
 
 void TQCLCustControlBox::SetMoreButtonShow(bool AValue) {
-  const bool wasOn = fMoreButtonShow;
-  fMoreButtonShow = AValue;
-  if (AValue && !fAppEvents) {
-    fAppEvents = new vcl::TApplicationEvents(nullptr);  // freed by the destructor
-    fAppEvents->OnActionExecute = vcl::TActionEvent(this, &TQCLCustControlBox::AppActionExecute);
+  const bool wasOn = FMoreButtonShow;
+  FMoreButtonShow = AValue;
+  if (AValue && !FAppEvents) {
+    FAppEvents = new vcl::TApplicationEvents(nullptr);  // freed by the destructor
+    FAppEvents->OnActionExecute = vcl::TActionEvent(this, &TQCLCustControlBox::AppActionExecute);
   }
   if (wasOn && !AValue) {
     // Nothing may stay behind in a box that can no longer be opened.
     CloseMoreForm();
     TakeBackOverflow();
-    if (fMoreBtn) ParkMoreButton();
+    if (FMoreBtn) ParkMoreButton();
   }
   Relayout();
 }
 
 void TQCLCustControlBox::SetMoreButtonSize(Integer AValue) {
-  fMoreButtonSize = AValue;
+  FMoreButtonSize = AValue;
   Relayout();
 }
 
 void TQCLCustControlBox::SetMoreButtonOffset(Integer AValue) {
-  fMoreButtonOffset = AValue;
+  FMoreButtonOffset = AValue;
   Relayout();
 }
 
 void TQCLCustControlBox::SetMoreButtonCaption(vcl::StringView AValue) {
-  fMoreButtonCaption = vcl::String(AValue);
+  FMoreButtonCaption = vcl::String(AValue);
   Relayout();
 }
 
 void TQCLCustControlBox::SetMoreButtonShortCaption(vcl::StringView AValue) {
-  fMoreButtonShortCaption = vcl::String(AValue);
+  FMoreButtonShortCaption = vcl::String(AValue);
   Relayout();
 }
 
 void TQCLCustControlBox::SetTopOffsetColor(vcl::TColor AValue) {
-  fTopOffsetColor = AValue;
+  FTopOffsetColor = AValue;
   Invalidate();
 }
 
 // ---- the popup parts -------------------------------------------------------------------------------
 
 void TQCLCustControlBox::EnsurePopup() {
-  if (!fMoreFrm) {
-    fMoreFrm = new vcl::TForm(nullptr);
-    fMoreFrm->SetName(u"MoreForm");
-    fMoreFrm->SetPosition(vcl::poDesigned);
-    fMoreFrm->SetBorderStyle(vcl::bsNone);
-    fMoreFrm->SetKeyPreview(true);
-    fMoreFrm->SetBounds(0, 0, 0, 0);
-    fMoreFrm->OnKeyDown = vcl::TKeyEvent(this, &TQCLCustControlBox::MoreFormKeyDown);
-    fMoreFrm->OnDeactivate = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreFormDeactivate);
+  if (!FMoreFrm) {
+    FMoreFrm = new vcl::TForm(nullptr);
+    FMoreFrm->SetName(u"MoreForm");
+    FMoreFrm->SetPosition(vcl::poDesigned);
+    FMoreFrm->SetBorderStyle(vcl::bsNone);
+    FMoreFrm->SetKeyPreview(true);
+    FMoreFrm->SetBounds(0, 0, 0, 0);
+    FMoreFrm->OnKeyDown = vcl::TKeyEvent(this, &TQCLCustControlBox::MoreFormKeyDown);
+    FMoreFrm->OnDeactivate = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreFormDeactivate);
   }
-  if (!fMoreCB) {
-    fMoreCB = new TQCLCustControlBox(fMoreFrm);
-    fMoreCB->SetName(u"MoreBox");
-    fMoreCB->SetParent(fMoreFrm);
-    fMoreCB->SetBevelOuter(vcl::bvRaised);
-    fMoreCB->fLayoutDirection = fLayoutDirection;
-    fMoreCB->fLayoutDistance = fLayoutDistance;
-    fMoreCB->fLayoutType = fLayoutType;
-    fMoreCB->SetBounds(0, 0, 0, 0);
-    fMoreCB->OnResize = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreBoxResize);
+  if (!FMoreCB) {
+    FMoreCB = new TQCLCustControlBox(FMoreFrm);
+    FMoreCB->SetName(u"MoreBox");
+    FMoreCB->SetParent(FMoreFrm);
+    FMoreCB->SetBevelOuter(vcl::bvRaised);
+    FMoreCB->FLayoutDirection = FLayoutDirection;
+    FMoreCB->FLayoutDistance = FLayoutDistance;
+    FMoreCB->FLayoutType = FLayoutType;
+    FMoreCB->SetBounds(0, 0, 0, 0);
+    FMoreCB->OnResize = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreBoxResize);
   }
-  if (!fMoreBtn) {
-    fMoreBtn = new TQCLButton(nullptr);
-    fMoreBtn->SetName(u"MoreButton");
-    fMoreBtn->OnClick = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreButtonClick);
+  if (!FMoreBtn) {
+    FMoreBtn = new TQCLButton(nullptr);
+    FMoreBtn->SetName(u"MoreButton");
+    FMoreBtn->OnClick = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreButtonClick);
   }
 }
 
 void TQCLCustControlBox::ParkMoreButton() {
-  fMoreBtn->SetVisible(false);
-  fMoreBtn->SetParent(fMoreFrm);
-  fMoreBtn->SetBounds(-1, -1, fMoreBtn->Width(), fMoreBtn->Height());
-  fMoreBtn->SetShowHint(true);
-  fMoreBtn->SetHint(u"Další tlačítka");
-  const bool large = Vertical() ? fMoreButtonSize >= 15 : fMoreButtonSize >= 30;
-  fMoreBtn->SetCaption(large ? fMoreButtonCaption : fMoreButtonShortCaption);
+  FMoreBtn->SetVisible(false);
+  FMoreBtn->SetParent(FMoreFrm);
+  FMoreBtn->SetBounds(-1, -1, FMoreBtn->Width(), FMoreBtn->Height());
+  FMoreBtn->SetShowHint(true);
+  FMoreBtn->SetHint(u"Další tlačítka");
+  const bool large = Vertical() ? FMoreButtonSize >= 15 : FMoreButtonSize >= 30;
+  FMoreBtn->SetCaption(large ? FMoreButtonCaption : FMoreButtonShortCaption);
   if (Vertical())
-    fMoreBtn->SetHeight(fMoreButtonSize);
+    FMoreBtn->SetHeight(FMoreButtonSize);
   else
-    fMoreBtn->SetWidth(fMoreButtonSize);
+    FMoreBtn->SetWidth(FMoreButtonSize);
 }
 
 void TQCLCustControlBox::TakeBackOverflow() {
-  if (!fMoreCB || fMoreCB->ControlCount() == 0) return;
-  fMoreCB->DisableAlign();
-  vcl::TScopeExit enable([&] { fMoreCB->EnableAlign(); });
+  if (!FMoreCB || FMoreCB->ControlCount() == 0) return;
+  FMoreCB->DisableAlign();
+  vcl::TScopeExit enable([&] { FMoreCB->EnableAlign(); });
   // The overflow box holds the tail of the box's controls, in their order: they come back at the
   // end of the box, in that order, and at the end of its tab order.
   std::vector<TControl*> back;
-  for (Integer i = 0; i < fMoreCB->ControlCount(); ++i) back.push_back(fMoreCB->Controls(i));
-  fMoreCB->SortControls(back);
+  for (Integer i = 0; i < FMoreCB->ControlCount(); ++i) back.push_back(FMoreCB->Controls(i));
+  FMoreCB->SortControls(back);
   Integer end = 0;
   for (Integer i = 0; i < ControlCount(); ++i)
     end = std::max(end, Vertical() ? Controls(i)->BoundsRect().Bottom : Controls(i)->BoundsRect().Right);
   for (TControl* c : back) {
     c->SetParent(this);
     c->SetHeight(MovedHeight(c));
-    switch (fLayoutDirection) {
+    switch (FLayoutDirection) {
       case ldVertical: c->SetTop(++end); break;
       case ldHorizontal: c->SetLeft(++end); break;
       case ldVerticalBottom: c->SetTop(-1); break;
@@ -182,49 +182,49 @@ void TQCLCustControlBox::TakeBackOverflow() {
     }
     if (auto* win = dynamic_cast<vcl::TWinControl*>(c)) win->SetTabOrder(ControlCount());
   }
-  fMoreCB->SetBounds(0, 0, 0, 0);
+  FMoreCB->SetBounds(0, 0, 0, 0);
 }
 
 void TQCLCustControlBox::MoveToOverflow(TControl* AControl) {
-  const Integer d = fLayoutDistance;
+  const Integer d = FLayoutDistance;
   if (Vertical())
-    fMoreCB->SetBounds(0, 0, std::max(fMoreCB->Width(), AControl->Width() + 2 * d), fMoreCB->Height() + AControl->Height() + d);
+    FMoreCB->SetBounds(0, 0, std::max(FMoreCB->Width(), AControl->Width() + 2 * d), FMoreCB->Height() + AControl->Height() + d);
   else
-    fMoreCB->SetBounds(0, 0, fMoreCB->Width() + AControl->Width() + d, std::max(fMoreCB->Height(), AControl->Height() + 2 * d));
-  AControl->SetParent(fMoreCB);
+    FMoreCB->SetBounds(0, 0, FMoreCB->Width() + AControl->Width() + d, std::max(FMoreCB->Height(), AControl->Height() + 2 * d));
+  AControl->SetParent(FMoreCB);
   AControl->SetHeight(MovedHeight(AControl));
-  if (fLayoutDirection == ldVertical) AControl->SetTop(-1);
-  if (fLayoutDirection == ldHorizontal) AControl->SetLeft(-1);
+  if (FLayoutDirection == ldVertical) AControl->SetTop(-1);
+  if (FLayoutDirection == ldHorizontal) AControl->SetLeft(-1);
   if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl)) win->SetTabOrder(0);
   if (Vertical())
-    fMoreFrm->SetWidth(std::max(fMoreFrm->Width(), AControl->Width() + 2 * d));
+    FMoreFrm->SetWidth(std::max(FMoreFrm->Width(), AControl->Width() + 2 * d));
   else
-    fMoreFrm->SetHeight(std::max(fMoreFrm->Height(), AControl->Height() + 2 * d));
+    FMoreFrm->SetHeight(std::max(FMoreFrm->Height(), AControl->Height() + 2 * d));
 }
 
 void TQCLCustControlBox::MoreBoxResize(vcl::TObject*) {
-  if (!fMoreFrm || !fMoreCB) return;
+  if (!FMoreFrm || !FMoreCB) return;
   if (Vertical())
-    fMoreFrm->SetHeight(fMoreCB->Height());
+    FMoreFrm->SetHeight(FMoreCB->Height());
   else
-    fMoreFrm->SetWidth(fMoreCB->Width());
+    FMoreFrm->SetWidth(FMoreCB->Width());
 }
 
 void TQCLCustControlBox::ShowMoreForm() {
-  if (!fMoreCB || fMoreCB->ControlCount() == 0) return;
+  if (!FMoreCB || FMoreCB->ControlCount() == 0) return;
   Integer height = 0;
-  for (Integer i = 0; i < fMoreCB->ControlCount(); ++i) height += fMoreCB->Controls(i)->Height() + 8;
-  fMoreCB->SetAlign(Vertical() ? vcl::alTop : vcl::alLeft);
-  fMoreCB->SetHeight(height);
-  fMoreFrm->SetClientSize(fMoreCB->Width(), fMoreCB->Height());
-  const vcl::TPoint at = QCLRect::GetHappyPosition(QCLRect::AbsoluteBoundsRect(fMoreBtn), fMoreFrm->Width(), fMoreFrm->Height(), false);
-  fMoreFrm->SetBounds(at.X, at.Y, fMoreFrm->Width(), fMoreFrm->Height());
-  fMoreCB->Realign();
-  fMoreFrm->Show();
+  for (Integer i = 0; i < FMoreCB->ControlCount(); ++i) height += FMoreCB->Controls(i)->Height() + 8;
+  FMoreCB->SetAlign(Vertical() ? vcl::alTop : vcl::alLeft);
+  FMoreCB->SetHeight(height);
+  FMoreFrm->SetClientSize(FMoreCB->Width(), FMoreCB->Height());
+  const vcl::TPoint at = QCLRect::GetHappyPosition(QCLRect::AbsoluteBoundsRect(FMoreBtn), FMoreFrm->Width(), FMoreFrm->Height(), false);
+  FMoreFrm->SetBounds(at.X, at.Y, FMoreFrm->Width(), FMoreFrm->Height());
+  FMoreCB->Realign();
+  FMoreFrm->Show();
 }
 
 void TQCLCustControlBox::CloseMoreForm() {
-  if (fMoreFrm && fMoreFrm->Visible()) fMoreFrm->Hide();
+  if (FMoreFrm && FMoreFrm->Visible()) FMoreFrm->Hide();
 }
 
 void TQCLCustControlBox::MoreButtonClick(vcl::TObject*) { ShowMoreForm(); }
@@ -237,13 +237,13 @@ void TQCLCustControlBox::MoreFormKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TSh
 }
 
 void TQCLCustControlBox::MoreFormDeactivate(vcl::TObject*) {
-  if (fMoreButtonShow) CloseMoreForm();
+  if (FMoreButtonShow) CloseMoreForm();
 }
 
 void TQCLCustControlBox::AppActionExecute(vcl::TBasicAction* Action, bool&) {
-  if (!fMoreButtonShow || !fMoreCB || !fMoreFrm || !fMoreFrm->Visible()) return;
-  for (Integer i = 0; i < fMoreCB->ControlCount(); ++i)
-    if (fMoreCB->Controls(i)->Action() == Action) {
+  if (!FMoreButtonShow || !FMoreCB || !FMoreFrm || !FMoreFrm->Visible()) return;
+  for (Integer i = 0; i < FMoreCB->ControlCount(); ++i)
+    if (FMoreCB->Controls(i)->Action() == Action) {
       CloseMoreForm();
       return;
     }
@@ -252,10 +252,10 @@ void TQCLCustControlBox::AppActionExecute(vcl::TBasicAction* Action, bool&) {
 // ---- layout ----------------------------------------------------------------------------------------
 
 void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
-  const bool byLeft = fLayoutDirection == ldHorizontal || fLayoutDirection == ldHorizontalRight;
+  const bool byLeft = FLayoutDirection == ldHorizontal || FLayoutDirection == ldHorizontalRight;
   std::stable_sort(AList.begin(), AList.end(),
-                   [byLeft](TControl* a, TControl* b) { return byLeft ? a->Left() < b->Left() : a->Top() < b->Top(); });
-  std::stable_partition(AList.begin(), AList.end(), [](TControl* c) { return c->Align() == vcl::alNone; });
+                   [byLeft](TControl* AA, TControl* AB) { return byLeft ? AA->Left() < AB->Left() : AA->Top() < AB->Top(); });
+  std::stable_partition(AList.begin(), AList.end(), [](TControl* AC) { return AC->Align() == vcl::alNone; });
   // Windowed controls in tab order; each unwindowed control stays after the one it followed. The list
   // falls into runs (a windowed control and the unwindowed ones after it; a leading run of unwindowed
   // controls keeps its place) and the runs are ordered by their head's tab position, in linear-log time.
@@ -277,7 +277,7 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
     else
       runs.back().End = i + 1;
   }
-  std::stable_sort(runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.Pos < b.Pos; });
+  std::stable_sort(runs.begin(), runs.end(), [](const TRun& AA, const TRun& AB) { return AA.Pos < AB.Pos; });
   std::vector<TControl*> sorted(AList.begin(), AList.begin() + static_cast<std::ptrdiff_t>(lead));
   sorted.reserve(AList.size());
   for (const TRun& run : runs)
@@ -286,13 +286,13 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
 }
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
-  if (fInLayout) return;
-  fInLayout = true;
-  vcl::TScopeExit done([&] { fInLayout = false; });
-  const Integer d = fLayoutDistance;
-  ARect.Top += fTopOffset;
+  if (FInLayout) return;
+  FInLayout = true;
+  vcl::TScopeExit done([&] { FInLayout = false; });
+  const Integer d = FLayoutDistance;
+  ARect.Top += FTopOffset;
   const TRect r0 = ARect;
-  if (fMoreButtonShow) {
+  if (FMoreButtonShow) {
     EnsurePopup();
     ParkMoreButton();
   }
@@ -304,79 +304,79 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
   if (r0.Right - ARect.Right > b) ARect.Right -= d;
   if (r0.Bottom - ARect.Bottom > b) ARect.Bottom -= d;
   TRect r = ARect;
-  if (fMoreButtonShow) TakeBackOverflow();
+  if (FMoreButtonShow) TakeBackOverflow();
 
   std::vector<TControl*> list;
   for (Integer i = 0; i < ControlCount(); ++i) list.push_back(Controls(i));
   SortControls(list);
 
   // Placement, forward for ldVertical and ldHorizontal, backward for the others.
-  const bool forward = fLayoutDirection == ldVertical || fLayoutDirection == ldHorizontal;
-  auto place = [&](TControl* c) {
-    if (!IsPlaceable(c)) return;
+  const bool forward = FLayoutDirection == ldVertical || FLayoutDirection == ldHorizontal;
+  auto place = [&](TControl* AC) {
+    if (!IsPlaceable(AC)) return;
     TRect p = r;
     if (Vertical()) {
       p.Left += d;
       p.Right -= d;
     }
-    switch (fLayoutDirection) {
-      case ldVertical: p.Bottom = p.Top + c->Height(); r.Top = p.Bottom + d; break;
-      case ldHorizontal: p.Right = p.Left + c->Width(); r.Left = p.Right + d; break;
-      case ldVerticalBottom: p.Top = p.Bottom - c->Height(); r.Bottom = p.Top - d; break;
-      case ldHorizontalRight: p.Left = p.Right - c->Width(); r.Right = p.Left - d; break;
+    switch (FLayoutDirection) {
+      case ldVertical: p.Bottom = p.Top + AC->Height(); r.Top = p.Bottom + d; break;
+      case ldHorizontal: p.Right = p.Left + AC->Width(); r.Left = p.Right + d; break;
+      case ldVerticalBottom: p.Top = p.Bottom - AC->Height(); r.Bottom = p.Top - d; break;
+      case ldHorizontalRight: p.Left = p.Right - AC->Width(); r.Right = p.Left - d; break;
     }
-    if (fLayoutType != ltAutosize) {
+    if (FLayoutType != ltAutosize) {
       Integer shift = 0;
       if (Vertical()) {
         const Integer right = p.Right;
-        p.Right = p.Left + c->Width();
-        if (fLayoutType == ltCenter) shift = (right - p.Right) / 2;
-        if (fLayoutType == ltOpposite) shift = right - p.Right;
+        p.Right = p.Left + AC->Width();
+        if (FLayoutType == ltCenter) shift = (right - p.Right) / 2;
+        if (FLayoutType == ltOpposite) shift = right - p.Right;
         p.Left += shift;
         p.Right += shift;
       } else {
         const Integer bottom = p.Bottom;
-        p.Bottom = p.Top + c->Height();
-        if (fLayoutType == ltCenter) shift = (bottom - p.Bottom) / 2;
-        if (fLayoutType == ltOpposite) shift = bottom - p.Bottom;
+        p.Bottom = p.Top + AC->Height();
+        if (FLayoutType == ltCenter) shift = (bottom - p.Bottom) / 2;
+        if (FLayoutType == ltOpposite) shift = bottom - p.Bottom;
         p.Top += shift;
         p.Bottom += shift;
       }
     }
-    c->SetBoundsRect(p);
+    AC->SetBoundsRect(p);
   };
   if (forward)
     std::for_each(list.begin(), list.end(), place);
   else
     std::for_each(list.rbegin(), list.rend(), place);
 
-  if (fMoreButtonShow) {
+  if (FMoreButtonShow) {
     // The more button's place along the direction.
-    Integer x = r.Left + fMoreButtonOffset, y = r.Top + fMoreButtonOffset;
-    if (fLayoutDirection == ldVertical) y = std::max(r0.Top + fMoreButtonOffset, r0.Bottom - fMoreButtonSize - fMoreButtonOffset);
-    if (fLayoutDirection == ldHorizontal) x = std::max(r0.Left + fMoreButtonOffset, r.Right - fMoreButtonSize - fMoreButtonOffset);
-    fMoreCB->DisableAlign();
-    vcl::TScopeExit enable([&] { fMoreCB->EnableAlign(); });
-    auto fits = [&](TControl* c, const TRect& cb) {
-      const TRect btn = fMoreBtn->BoundsRect();
-      const bool parked = !fMoreBtn->Visible() || fMoreBtn->Parent() != this;
-      switch (fLayoutDirection) {
-        case ldVertical: return cb.Bottom < r.Bottom && (parked || cb.Bottom < btn.Top - fMoreButtonOffset);
-        case ldHorizontal: return cb.Right < r.Right && (parked || cb.Right < btn.Left - fMoreButtonOffset);
-        case ldVerticalBottom: return r.Top < c->Top() && (parked || btn.Bottom + fMoreButtonOffset < c->Top());
-        case ldHorizontalRight: return r.Left < c->Left() && (parked || btn.Right + fMoreButtonOffset < c->Left());
+    Integer x = r.Left + FMoreButtonOffset, y = r.Top + FMoreButtonOffset;
+    if (FLayoutDirection == ldVertical) y = std::max(r0.Top + FMoreButtonOffset, r0.Bottom - FMoreButtonSize - FMoreButtonOffset);
+    if (FLayoutDirection == ldHorizontal) x = std::max(r0.Left + FMoreButtonOffset, r.Right - FMoreButtonSize - FMoreButtonOffset);
+    FMoreCB->DisableAlign();
+    vcl::TScopeExit enable([&] { FMoreCB->EnableAlign(); });
+    auto fits = [&](TControl* AC, const TRect& ACb) {
+      const TRect btn = FMoreBtn->BoundsRect();
+      const bool parked = !FMoreBtn->Visible() || FMoreBtn->Parent() != this;
+      switch (FLayoutDirection) {
+        case ldVertical: return ACb.Bottom < r.Bottom && (parked || ACb.Bottom < btn.Top - FMoreButtonOffset);
+        case ldHorizontal: return ACb.Right < r.Right && (parked || ACb.Right < btn.Left - FMoreButtonOffset);
+        case ldVerticalBottom: return r.Top < AC->Top() && (parked || btn.Bottom + FMoreButtonOffset < AC->Top());
+        case ldHorizontalRight: return r.Left < AC->Left() && (parked || btn.Right + FMoreButtonOffset < AC->Left());
       }
       return true;
     };
-    auto overflow = [&](TControl* c) {
-      if (c->Align() != vcl::alNone || !c->Visible() || c == fMoreBtn) return;
-      const TRect cb = c->BoundsRect();
-      const bool buttonOut = fMoreBtn->Parent() == this && fMoreBtn->Visible() &&
-                             !(fMoreBtn->Top() >= r.Top && fMoreBtn->BoundsRect().Bottom <= r.Bottom &&
-                               fMoreBtn->Left() >= r.Left && fMoreBtn->BoundsRect().Right <= r.Right);
-      if (!buttonOut && fits(c, cb)) return;
-      MoveToOverflow(c);
-      switch (fLayoutDirection) {
+    auto overflow = [&](TControl* AC) {
+      if (AC->Align() != vcl::alNone || !AC->Visible() || AC == FMoreBtn) return;
+      const TRect cb = AC->BoundsRect();
+      const bool buttonOut = FMoreBtn->Parent() == this && FMoreBtn->Visible() &&
+                             !(FMoreBtn->Top() >= r.Top && FMoreBtn->BoundsRect().Bottom <= r.Bottom &&
+                               FMoreBtn->Left() >= r.Left && FMoreBtn->BoundsRect().Right <= r.Right);
+      if (!buttonOut && fits(AC, cb)) return;
+      MoveToOverflow(AC);
+      switch (FLayoutDirection) {
         case ldVertical: r.Top = cb.Top - d; break;
         case ldHorizontal: r.Left = cb.Left - d; break;
         case ldVerticalBottom: r.Bottom = cb.Bottom + d; break;
@@ -384,28 +384,28 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
       }
       Integer a = 0;
       for (TControl* other : list)
-        if (other != c && other->Parent() == this && other->Visible()) {
-          if (fLayoutDirection == ldVertical && other->BoundsRect().Bottom <= cb.Top) a = std::max(a, other->BoundsRect().Bottom);
-          if (fLayoutDirection == ldHorizontal && other->BoundsRect().Right <= cb.Left) a = std::max(a, other->BoundsRect().Right);
+        if (other != AC && other->Parent() == this && other->Visible()) {
+          if (FLayoutDirection == ldVertical && other->BoundsRect().Bottom <= cb.Top) a = std::max(a, other->BoundsRect().Bottom);
+          if (FLayoutDirection == ldHorizontal && other->BoundsRect().Right <= cb.Left) a = std::max(a, other->BoundsRect().Right);
         }
-      fMoreBtn->SetParent(this);
-      fMoreBtn->SetVisible(true);
-      TRect btn = fMoreBtn->BoundsRect();
+      FMoreBtn->SetParent(this);
+      FMoreBtn->SetVisible(true);
+      TRect btn = FMoreBtn->BoundsRect();
       const TRect client = ClientRect();
       if (Vertical()) {
-        const Integer top = fLayoutDirection == ldVertical ? std::min(a + 2 * fMoreButtonOffset, y) : y;
+        const Integer top = FLayoutDirection == ldVertical ? std::min(a + 2 * FMoreButtonOffset, y) : y;
         const Integer width = (Width() - 8) / 2;
         Integer left = client.Right - width - d;
         if (left + width > r.Right) left = r.Right - width;
-        btn = TRect{left, top, left + width, top + fMoreButtonSize};
+        btn = TRect{left, top, left + width, top + FMoreButtonSize};
       } else {
-        const Integer left = fLayoutDirection == ldHorizontal ? std::min(a + 2 * fMoreButtonOffset, x) : x;
+        const Integer left = FLayoutDirection == ldHorizontal ? std::min(a + 2 * FMoreButtonOffset, x) : x;
         const Integer height = (Height() - 8) / 2;
         Integer top = client.Bottom - height - d;
         if (top + height > r.Bottom) top = r.Bottom - height;
-        btn = TRect{left, top, left + fMoreButtonSize, top + height};
+        btn = TRect{left, top, left + FMoreButtonSize, top + height};
       }
-      fMoreBtn->SetBoundsRect(btn);
+      FMoreBtn->SetBoundsRect(btn);
       // Tab order: after the windowed controls that lie at or above the button.
       Integer order = kMoreButtonTabOrder;
       Integer lastTop = 0;
@@ -417,7 +417,7 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
             lastTop = win->Top();
             first = false;
           }
-      fMoreBtn->SetTabOrder(order);
+      FMoreBtn->SetTabOrder(order);
     };
     if (forward)
       std::for_each(list.rbegin(), list.rend(), overflow);
@@ -429,10 +429,10 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
 
 void TQCLCustControlBox::Paint() {
   TQCLPanel::Paint();
-  if (fTopOffset <= 0) return;
+  if (FTopOffset <= 0) return;
   const bool styled = vcl::TStyleManager::IsCustomStyleActive();
-  Canvas()->Brush()->SetColor(styled ? fTopOffsetColor : vcl::clWindow);
-  Canvas()->FillRect(TRect{0, 0, Width(), fTopOffset - 1});
+  Canvas()->Brush()->SetColor(styled ? FTopOffsetColor : vcl::clWindow);
+  Canvas()->FillRect(TRect{0, 0, Width(), FTopOffset - 1});
 }
 
 }  // namespace qcl

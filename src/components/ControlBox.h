@@ -39,42 +39,42 @@ class TQCLCustControlBox : public TQCLPanel {
   /// Frees the more button and the popup form with the overflow box (and the controls on it).
   ~TQCLCustControlBox() override;
 
-  TLayoutType LayoutType() const noexcept { return fLayoutType; }
+  TLayoutType LayoutType() const noexcept { return FLayoutType; }
   void SetLayoutType(TLayoutType AValue);
-  TLayoutDirection LayoutDirection() const noexcept { return fLayoutDirection; }
+  TLayoutDirection LayoutDirection() const noexcept { return FLayoutDirection; }
   void SetLayoutDirection(TLayoutDirection AValue);
   /// Pixels between two controls and between the controls and the box's sides.
-  vcl::Integer LayoutDistance() const noexcept { return fLayoutDistance; }
+  vcl::Integer LayoutDistance() const noexcept { return FLayoutDistance; }
   void SetLayoutDistance(vcl::Integer AValue);
   /// Controls that do not fit move into the overflow box behind a "more" button. Switching it off
   /// brings every control of the overflow box back into the box.
-  bool MoreButtonShow() const noexcept { return fMoreButtonShow; }
+  bool MoreButtonShow() const noexcept { return FMoreButtonShow; }
   void SetMoreButtonShow(bool AValue);
   /// The more button's height (vertical directions) or width (horizontal ones), pixels.
-  vcl::Integer MoreButtonSize() const noexcept { return fMoreButtonSize; }
+  vcl::Integer MoreButtonSize() const noexcept { return FMoreButtonSize; }
   void SetMoreButtonSize(vcl::Integer AValue);
   /// The gap between the more button and the controls and edges, pixels.
-  vcl::Integer MoreButtonOffset() const noexcept { return fMoreButtonOffset; }
+  vcl::Integer MoreButtonOffset() const noexcept { return FMoreButtonOffset; }
   void SetMoreButtonOffset(vcl::Integer AValue);
   /// The more button's caption when it is large enough (15 pixels for the vertical directions, 30
   /// for the horizontal ones), else the short caption.
-  const vcl::String& MoreButtonCaption() const noexcept { return fMoreButtonCaption; }
+  const vcl::String& MoreButtonCaption() const noexcept { return FMoreButtonCaption; }
   void SetMoreButtonCaption(vcl::StringView AValue);
-  const vcl::String& MoreButtonShortCaption() const noexcept { return fMoreButtonShortCaption; }
+  const vcl::String& MoreButtonShortCaption() const noexcept { return FMoreButtonShortCaption; }
   void SetMoreButtonShortCaption(vcl::StringView AValue);
   /// A strip of that many pixels at the top stays free, painted in TopOffsetColor under a custom
   /// style (clWindow otherwise).
-  vcl::Integer TopOffset() const noexcept { return fTopOffset; }
-  void SetTopOffset(vcl::Integer AValue) noexcept { fTopOffset = AValue; }
-  vcl::TColor TopOffsetColor() const noexcept { return fTopOffsetColor; }
+  vcl::Integer TopOffset() const noexcept { return FTopOffset; }
+  void SetTopOffset(vcl::Integer AValue) noexcept { FTopOffset = AValue; }
+  vcl::TColor TopOffsetColor() const noexcept { return FTopOffsetColor; }
   void SetTopOffsetColor(vcl::TColor AValue);
 
   /// The more button (null until MoreButtonShow was first on); it sits on the box while controls
   /// are in the overflow box, else hidden on the popup form.
-  TQCLButton* MoreButton() const noexcept { return fMoreBtn; }
+  TQCLButton* MoreButton() const noexcept { return FMoreBtn; }
   /// The overflow box (null until needed) and its popup form.
-  TQCLCustControlBox* MoreBox() const noexcept { return fMoreCB; }
-  vcl::TForm* MoreForm() const noexcept { return fMoreFrm; }
+  TQCLCustControlBox* MoreBox() const noexcept { return FMoreCB; }
+  vcl::TForm* MoreForm() const noexcept { return FMoreFrm; }
   /// Opens the popup form with the overflow box next to the more button; nothing when the overflow
   /// box is empty.
   void ShowMoreForm();
@@ -103,23 +103,23 @@ class TQCLCustControlBox : public TQCLPanel {
   void MoreBoxResize(vcl::TObject* Sender);
   /// An action executes: the popup form closes when a control on the overflow box shows it.
   void AppActionExecute(vcl::TBasicAction* Action, bool& Handled);
-  bool Vertical() const noexcept { return fLayoutDirection == ldVertical || fLayoutDirection == ldVerticalBottom; }
+  bool Vertical() const noexcept { return FLayoutDirection == ldVertical || FLayoutDirection == ldVerticalBottom; }
 
-  TLayoutType fLayoutType = ltAutosize;
-  TLayoutDirection fLayoutDirection = ldVertical;
-  vcl::Integer fLayoutDistance = 8;
-  bool fMoreButtonShow = false;
-  vcl::Integer fMoreButtonSize = 18;
-  vcl::Integer fMoreButtonOffset = 5;
-  vcl::String fMoreButtonCaption = u">";
-  vcl::String fMoreButtonShortCaption = u">";
-  vcl::Integer fTopOffset = 0;
-  vcl::TColor fTopOffsetColor = vcl::clWindow;
-  vcl::TForm* fMoreFrm = nullptr;
-  TQCLCustControlBox* fMoreCB = nullptr;
-  TQCLButton* fMoreBtn = nullptr;
-  vcl::TApplicationEvents* fAppEvents = nullptr;  ///< freed with the box; made when MoreButtonShow first goes on
-  bool fInLayout = false;
+  TLayoutType FLayoutType = ltAutosize;
+  TLayoutDirection FLayoutDirection = ldVertical;
+  vcl::Integer FLayoutDistance = 8;
+  bool FMoreButtonShow = false;
+  vcl::Integer FMoreButtonSize = 18;
+  vcl::Integer FMoreButtonOffset = 5;
+  vcl::String FMoreButtonCaption = u">";
+  vcl::String FMoreButtonShortCaption = u">";
+  vcl::Integer FTopOffset = 0;
+  vcl::TColor FTopOffsetColor = vcl::clWindow;
+  vcl::TForm* FMoreFrm = nullptr;
+  TQCLCustControlBox* FMoreCB = nullptr;
+  TQCLButton* FMoreBtn = nullptr;
+  vcl::TApplicationEvents* FAppEvents = nullptr;  ///< freed with the box; made when MoreButtonShow first goes on
+  bool FInLayout = false;
 };
 
 /// The published control box.

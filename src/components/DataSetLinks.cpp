@@ -27,9 +27,9 @@ vcl::HRESULT TQvDataLink::QueryInterface(const vcl::TGUID& AIID, void** AObj) no
 }
 
 void TQvDataLink::SetEnabled(bool Value) {
-  if (Value == fEnabled) return;
-  fEnabled = Value;
-  if (fEnabled) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  if (FEnabled) {
     DataSetChanged();
     EditingChanged();
   }
@@ -37,37 +37,37 @@ void TQvDataLink::SetEnabled(bool Value) {
 
 void TQvDataLink::ActiveChanged() {
   vcl::TDataLink::ActiveChanged();
-  if (fEnabled && fOnActiveChanged) fOnActiveChanged(this);
+  if (FEnabled && FOnActiveChanged) FOnActiveChanged(this);
 }
 
 void TQvDataLink::DataSetChanged() {
   vcl::TDataLink::DataSetChanged();  // RecordChanged(nullptr): the record event hears it too
-  if (fEnabled && fOnDataSetChanged) fOnDataSetChanged(this);
+  if (FEnabled && FOnDataSetChanged) FOnDataSetChanged(this);
 }
 
 void TQvDataLink::DataSetScrolled(vcl::Integer Distance) {
   vcl::TDataLink::DataSetScrolled(Distance);  // DataSetChanged: a scroll is a change of the data set too
-  if (fEnabled && fOnDataSetScrolled) fOnDataSetScrolled(Distance);
+  if (FEnabled && FOnDataSetScrolled) FOnDataSetScrolled(Distance);
 }
 
 void TQvDataLink::EditingChanged() {
   vcl::TDataLink::EditingChanged();
-  if (fEnabled && fOnEditingChanged) fOnEditingChanged(this);
+  if (FEnabled && FOnEditingChanged) FOnEditingChanged(this);
 }
 
 void TQvDataLink::FocusControl(vcl::TField** Field) {
   vcl::TDataLink::FocusControl(Field);
-  if (fEnabled && fOnFocusControl) fOnFocusControl(Field);
+  if (FEnabled && FOnFocusControl) FOnFocusControl(Field);
 }
 
 void TQvDataLink::RecordChanged(vcl::TField* Field) {
   vcl::TDataLink::RecordChanged(Field);
-  if (fEnabled && fOnRecordChanged) fOnRecordChanged(Field);
+  if (FEnabled && FOnRecordChanged) FOnRecordChanged(Field);
 }
 
 void TQvDataLink::UpdateData() {
   vcl::TDataLink::UpdateData();
-  if (fEnabled && fOnUpdateData) fOnUpdateData(this);
+  if (FEnabled && FOnUpdateData) FOnUpdateData(this);
 }
 
 // ---- TQvFieldDataLink -----------------------------------------------------------------------------
@@ -77,28 +77,28 @@ vcl::HRESULT TQvFieldDataLink::QueryInterface(const vcl::TGUID& AIID, void** AOb
 }
 
 void TQvFieldDataLink::SetEnabled(bool Value) {
-  if (Value == fEnabled) return;
-  fEnabled = Value;
-  if (fEnabled) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  if (FEnabled) {
     Reset();
     EditingChanged();
   }
 }
 
 void TQvFieldDataLink::DoDataChange() {
-  if (fEnabled) qvcl::TFieldDataLink::DoDataChange();
+  if (FEnabled) qvcl::TFieldDataLink::DoDataChange();
 }
 
 void TQvFieldDataLink::DoEditingChange() {
-  if (fEnabled) qvcl::TFieldDataLink::DoEditingChange();
+  if (FEnabled) qvcl::TFieldDataLink::DoEditingChange();
 }
 
 void TQvFieldDataLink::DoUpdateData() {
-  if (fEnabled) qvcl::TFieldDataLink::DoUpdateData();
+  if (FEnabled) qvcl::TFieldDataLink::DoUpdateData();
 }
 
 void TQvFieldDataLink::DoActiveChange() {
-  if (fEnabled) qvcl::TFieldDataLink::DoActiveChange();
+  if (FEnabled) qvcl::TFieldDataLink::DoActiveChange();
 }
 
 void TQvFieldDataLink::FocusControl(vcl::TField** Field) {

@@ -40,13 +40,13 @@ class TQvDataLink : public vcl::TDataLink, public IQvDataSetDataLink {
   int32_t Release() noexcept override { return -1; }
 
   /// True from construction.
-  bool GetEnabled() override { return fEnabled; }
+  bool GetEnabled() override { return FEnabled; }
   /// Nothing when unchanged; switching on runs DataSetChanged and then EditingChanged.
   void SetEnabled(bool Value) override;
-  bool Enabled() const noexcept { return fEnabled; }
+  bool Enabled() const noexcept { return FEnabled; }
 
   /// Not used by the link itself; kept for descendants that count their users.
-  vcl::Integer fRefCount = 0;
+  vcl::Integer FRefCount = 0;
 
  protected:
   // Each runs the inherited behaviour, then its event while the link is enabled.
@@ -58,14 +58,14 @@ class TQvDataLink : public vcl::TDataLink, public IQvDataSetDataLink {
   void RecordChanged(vcl::TField* Field) override;
   void UpdateData() override;
 
-  bool fEnabled = true;
-  vcl::TNotifyEvent fOnDataSetChanged;
-  vcl::TNotifyEvent fOnActiveChanged;
-  vcl::TFieldNotifyEvent fOnRecordChanged;
-  vcl::TNotifyEvent fOnEditingChanged;
-  TQvDataSetScrollEvent fOnDataSetScrolled;
-  TQvDataSetFocusControlEvent fOnFocusControl;
-  vcl::TNotifyEvent fOnUpdateData;
+  bool FEnabled = true;
+  vcl::TNotifyEvent FOnDataSetChanged;
+  vcl::TNotifyEvent FOnActiveChanged;
+  vcl::TFieldNotifyEvent FOnRecordChanged;
+  vcl::TNotifyEvent FOnEditingChanged;
+  TQvDataSetScrollEvent FOnDataSetScrolled;
+  TQvDataSetFocusControlEvent FOnFocusControl;
+  vcl::TNotifyEvent FOnUpdateData;
 };
 
 /// A field link whose four notifications reach the control only while it is enabled; its own
@@ -81,14 +81,14 @@ class TQvFieldDataLink : public qvcl::TFieldDataLink, public IQvDataSetDataLink 
   int32_t Release() noexcept override { return -1; }
 
   /// True from construction.
-  bool GetEnabled() override { return fEnabled; }
+  bool GetEnabled() override { return FEnabled; }
   /// Nothing when unchanged; switching on re-reads the record into the control (Reset), then
   /// EditingChanged.
   void SetEnabled(bool Value) override;
-  bool Enabled() const noexcept { return fEnabled; }
+  bool Enabled() const noexcept { return FEnabled; }
 
   /// Not used by the link itself.
-  vcl::Integer fRefCount = 0;
+  vcl::Integer FRefCount = 0;
 
  protected:
   void DoDataChange() override;
@@ -99,7 +99,7 @@ class TQvFieldDataLink : public qvcl::TFieldDataLink, public IQvDataSetDataLink 
   /// become active) and focuses it; when it then has the focus, *Field is cleared (served).
   void FocusControl(vcl::TField** Field) override;
 
-  bool fEnabled = true;
+  bool FEnabled = true;
 };
 
 }  // namespace qcl

@@ -3,23 +3,23 @@
 namespace qcl {
 
 void TQvDialogWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
-  if (!fForm) return;
-  if (!fCaptionStored) {
-    fCaption = fForm->Caption();
-    fCaptionStored = true;
+  if (!FForm) return;
+  if (!FCaptionStored) {
+    FCaption = FForm->Caption();
+    FCaptionStored = true;
   }
-  vcl::String caption = fCaption;
+  vcl::String caption = FCaption;
   if (!AItem.Caption.empty()) caption += u" - " + AItem.Caption;
   if (!AItem.Text.empty()) caption += u" - " + AItem.Text;
-  fForm->SetCaption(caption);
+  FForm->SetCaption(caption);
 }
 
 void TQvDialogWaitWinBoard::Hide() {
-  if (fForm && fCaptionStored) fForm->SetCaption(fCaption);
+  if (FForm && FCaptionStored) FForm->SetCaption(FCaption);
 }
 
 void TQvDialogWaitWinBoard::DoDispose() {
-  fForm = nullptr;
+  FForm = nullptr;
   TQvWaitWinBoard::DoDispose();
 }
 

@@ -14,23 +14,23 @@ class TQvDialogWaitWinBoard : public TQvWaitWinBoard {
   VCL_CLASS(TQvDialogWaitWinBoard, TQvWaitWinBoard)
  public:
   /// A board writing to AForm's caption (not owned).
-  explicit TQvDialogWaitWinBoard(vcl::TCustomForm* AForm) : fForm(AForm) {}
+  explicit TQvDialogWaitWinBoard(vcl::TCustomForm* AForm) : FForm(AForm) {}
   /// The first show keeps the form's caption; every show sets the kept caption, followed by
   /// " - <item caption>" when that is not empty and " - <item text>" when that is not empty.
   /// Progress is not shown.
   void Show(const core::TQvWaitItem& AItem) override;
   /// The kept caption comes back (nothing before the first show).
   void Hide() override;
-  vcl::TCustomForm* Form() const noexcept { return fForm; }
+  vcl::TCustomForm* Form() const noexcept { return FForm; }
 
  protected:
   /// Forgets the form.
   void DoDispose() override;
 
  private:
-  vcl::TCustomForm* fForm;
-  vcl::String fCaption;
-  bool fCaptionStored = false;
+  vcl::TCustomForm* FForm;
+  vcl::String FCaption;
+  bool FCaptionStored = false;
 };
 
 }  // namespace qcl

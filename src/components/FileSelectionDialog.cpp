@@ -66,10 +66,10 @@ void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const Strin
   const size_t slash = name.rfind(u'/');
   const String namePart = slash == String::npos ? name : name.substr(slash + 1);
   CanAdd = false;
-  for (size_t start = 0; start < fFileMask.size() && !CanAdd;) {
-    size_t end = fFileMask.find(u';', start);
-    if (end == String::npos) end = fFileMask.size();
-    const String mask = vcl::Trim(vcl::StringView(fFileMask).substr(start, end - start));
+  for (size_t start = 0; start < FFileMask.size() && !CanAdd;) {
+    size_t end = FFileMask.find(u';', start);
+    if (end == String::npos) end = FFileMask.size();
+    const String mask = vcl::Trim(vcl::StringView(FFileMask).substr(start, end - start));
     if (mask.empty()) break;  // a blank rest counts as no mask
     CanAdd = qrl::QRLFile::MatchesMasks(namePart, vcl::AnsiUpperCase(mask));
     start = end + 1;
@@ -80,9 +80,9 @@ void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const Strin
 void TQvFileSelectionDialog::FileIteratorAddFile(vcl::TObject*, const String& FileName, const TQCLFileInfo& FileInfo) {
   const size_t slash = FileName.rfind(u'/');
   dtMain->AppendRecord({vcl::Variant(slash == String::npos ? FileName : FileName.substr(slash + 1))});
-  if (fGetDescriptionRountine) {
+  if (FGetDescriptionRountine) {
     dtMain->Edit();
-    dtMainDescription->SetAsString(fGetDescriptionRountine(FileName, FileInfo));
+    dtMainDescription->SetAsString(FGetDescriptionRountine(FileName, FileInfo));
     dtMain->Post();
   }
 }
@@ -103,12 +103,12 @@ void TQvFileSelectionDialog::SetShowDescription(bool AValue) { grdList->Columns(
 void TQvFileSelectionDialog::DoShow() {
   TQvMemorySelectionDialog::DoShow();
   qvcl::TDBGridColumns* columns = grdList->Columns();
-  if (fParamsEx == nullptr) {
+  if (FParamsEx == nullptr) {
     FitLastColumn();
     return;
   }
   SetBorderStyle(vcl::bsSizeable);
-  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  core::TQvParameters* layout = FParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
   if (const auto load = FormHooks().LoadFormPlacement) {
     load(*this, *layout);
   } else {
@@ -151,8 +151,8 @@ void TQvFileSelectionDialog::FitLastColumn() {
 }
 
 void TQvFileSelectionDialog::SaveLayout() {
-  if (fParamsEx == nullptr) return;
-  core::TQvParameters* layout = fParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
+  if (FParamsEx == nullptr) return;
+  core::TQvParameters* layout = FParamsEx->GetOrCreateParam(core::dtList, kLayoutList)->AsList();
   if (const auto save = FormHooks().SaveFormPlacement) {
     save(*this, *layout);
   } else {
@@ -181,7 +181,7 @@ auto RunFileSelection(vcl::StringView ACaption, core::TQvParameters* AParams, TB
   CheckMainThread(ACaption);
   auto* form = new TQvFileSelectionDialog(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->fParamsEx = AParams;
+  form->FParamsEx = AParams;
   vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
   form->SetCaption(ACaption);
   return ABody(*form);
@@ -201,11 +201,11 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
                              const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
                              vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
   if (AItems.empty()) return -1;
-  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> Integer {
-    form.SetShowDescription(AHasDescriptions);
-    form.SetRows(AItems);
-    if (!ChooseRow(form, AParentForm, ADefaultFile)) return -1;
-    const String chosen = form.dtMainFileName->AsString();
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& AForm) -> Integer {
+    AForm.SetShowDescription(AHasDescriptions);
+    AForm.SetRows(AItems);
+    if (!ChooseRow(AForm, AParentForm, ADefaultFile)) return -1;
+    const String chosen = AForm.dtMainFileName->AsString();
     for (size_t i = 0; i < AItems.size(); ++i)
       if (AItems[i].FileName == chosen) return static_cast<Integer>(i);
     return -1;
@@ -215,23 +215,23 @@ Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACap
 String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
                                   vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
-  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& form) -> String {
-    form.FileIterator->SetRootFolder(String(AFolder));
-    form.fFileMask = String(AMask);
-    form.fGetDescriptionRountine = ADescriptionRoutine;
-    form.SetShowDescription(static_cast<bool>(ADescriptionRoutine));
+  return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& AForm) -> String {
+    AForm.FileIterator->SetRootFolder(String(AFolder));
+    AForm.FFileMask = String(AMask);
+    AForm.FGetDescriptionRountine = ADescriptionRoutine;
+    AForm.SetShowDescription(static_cast<bool>(ADescriptionRoutine));
     {
       // A long folder is listed under the wait window, kept painted by the mask test.
       core::TQvWaitWinManager& waitWin = core::WaitWinManager();
       waitWin.Start(u"Načítání dat", u"Probíhá načítání dat.", -1, 0);
       vcl::TScopeExit stopWaitWin([&] { waitWin.Stop(100); });
-      form.dtMain->DisableControls();
-      vcl::TScopeExit enable([&] { form.dtMain->EnableControls(); });
-      form.FileIterator->Iterate();
-      form.dtMain->SortOnFields(u"FileName", true, false);
+      AForm.dtMain->DisableControls();
+      vcl::TScopeExit enable([&] { AForm.dtMain->EnableControls(); });
+      AForm.FileIterator->Iterate();
+      AForm.dtMain->SortOnFields(u"FileName", true, false);
     }
-    if (!ChooseRow(form, AParentForm, ADefaultFile)) return {};
-    return core::NormalizeFolder(AFolder) + form.dtMainFileName->AsString();
+    if (!ChooseRow(AForm, AParentForm, ADefaultFile)) return {};
+    return core::NormalizeFolder(AFolder) + AForm.dtMainFileName->AsString();
   });
 }
 

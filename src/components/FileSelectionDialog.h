@@ -43,14 +43,14 @@ class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
   vcl::TWideStringField* dtMainDescription = nullptr;
   /// The caller's list that keeps the dialog's layout (not owned; null: none). With a list the
   /// dialog reads its layout when shown and writes it with SaveLayout.
-  core::TQvParameters* fParamsEx = nullptr;
+  core::TQvParameters* FParamsEx = nullptr;
   /// Lists the folder for ExecuteFileSelectionDialog: names with their folder and details, no
   /// sub-folders.
   TQCLFileIterator* FileIterator = nullptr;
   /// The masks a listed file must match, separated by ";".
-  vcl::String fFileMask;
+  vcl::String FFileMask;
   /// The caller's description routine (empty: none).
-  TQvGetFileDescriptionRoutine fGetDescriptionRountine;
+  TQvGetFileDescriptionRoutine FGetDescriptionRountine;
 
   /// False: the caller keeps what the dialog remembers.
   bool UsesProperties() override { return false; }

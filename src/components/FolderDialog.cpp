@@ -121,11 +121,11 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 void TQvFolderDialog::SetFolder(const String& AFolder) {
-  fFolder = NearestExistingFolder(AFolder);
-  edFolder->SetText(fFolder);
+  FFolder = NearestExistingFolder(AFolder);
+  edFolder->SetText(FFolder);
   lbFolders->Items()->Clear();
-  if (fFolder != u"/") lbFolders->Items()->Add(kParentFolderEntry);
-  for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*"))
+  if (FFolder != u"/") lbFolders->Items()->Add(kParentFolderEntry);
+  for (const os::FileInfo& info : os::FileSys::FindFiles(FFolder, u"*"))
     if ((info.Attr & os::FileSys::faDirectory) != 0 && info.Name.front() != u'.') lbFolders->Items()->Add(info.Name);
   lbFolders->SetItemIndex(-1);
 }
@@ -133,35 +133,35 @@ void TQvFolderDialog::SetFolder(const String& AFolder) {
 String TQvFolderDialog::TypedPath() const {
   const String typed = vcl::Trim(edFolder->Text());
   if (typed.empty()) return typed;
-  return WithoutDotSteps(typed.front() == u'/' ? typed : JoinFolder(fFolder, typed));
+  return WithoutDotSteps(typed.front() == u'/' ? typed : JoinFolder(FFolder, typed));
 }
 
 String TQvFolderDialog::ChosenFolder() const {
   const String typed = TypedPath();
-  if (!typed.empty() && typed != fFolder && os::FileSys::DirectoryExists(typed)) return typed;
+  if (!typed.empty() && typed != FFolder && os::FileSys::DirectoryExists(typed)) return typed;
   const Integer index = lbFolders->ItemIndex();
-  if (index < 0) return fFolder;
+  if (index < 0) return FFolder;
   const String name = lbFolders->Items()->Strings(index);
-  return name == kParentFolderEntry ? fFolder : JoinFolder(fFolder, name);
+  return name == kParentFolderEntry ? FFolder : JoinFolder(FFolder, name);
 }
 
 bool TQvFolderDialog::OpenSelected() {
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return false;
   const String name = lbFolders->Items()->Strings(index);
-  SetFolder(name == kParentFolderEntry ? ParentFolder(fFolder) : JoinFolder(fFolder, name));
+  SetFolder(name == kParentFolderEntry ? ParentFolder(FFolder) : JoinFolder(FFolder, name));
   return true;
 }
 
 void TQvFolderDialog::OpenTypedPath() {
   const String typed = TypedPath();
-  SetFolder(typed.empty() ? fFolder : typed);
+  SetFolder(typed.empty() ? FFolder : typed);
 }
 
 bool TQvFolderDialog::CloseQuery() {
   if (ModalResult() == vcl::mrOk) {
     const String typed = TypedPath();
-    if (!typed.empty() && typed != fFolder && !os::FileSys::DirectoryExists(typed)) {
+    if (!typed.empty() && typed != FFolder && !os::FileSys::DirectoryExists(typed)) {
       OpenTypedPath();
       return false;
     }
@@ -173,7 +173,7 @@ void TQvFolderDialog::CMDialogKey(vcl::TMessage& M) {
   // Enter opens what the focused field names (a path other than the one shown, a selected entry);
   // otherwise it is OK's.
   const bool plainEnter = M.WParam == vcl::VK_RETURN && (vcl::KeyboardShiftState() & (vcl::ssAlt | vcl::ssCtrl)) == 0;
-  if (plainEnter && ActiveControl() == edFolder && TypedPath() != fFolder) {
+  if (plainEnter && ActiveControl() == edFolder && TypedPath() != FFolder) {
     OpenTypedPath();
     M.Result = 1;
     return;

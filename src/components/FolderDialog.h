@@ -43,7 +43,7 @@ class TQvFolderDialog : public vcl::TForm {
   /// the process's working folder).
   void SetFolder(const vcl::String& AFolder);
   /// The folder shown, without a trailing "/" (except the root).
-  const vcl::String& Folder() const noexcept { return fFolder; }
+  const vcl::String& Folder() const noexcept { return FFolder; }
   /// The typed path when it differs from Folder and names an existing folder (a relative one lies
   /// in Folder); else the selected sub-folder's full path, or Folder when none (or "..") is selected.
   vcl::String ChosenFolder() const;
@@ -69,7 +69,7 @@ class TQvFolderDialog : public vcl::TForm {
   vcl::String TypedPath() const;
   void lbFoldersDblClick(vcl::TObject* Sender);
   void lbFoldersKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
-  vcl::String fFolder;
+  vcl::String FFolder;
 };
 
 /// Lets the user choose a folder, starting at AFolder; True with the chosen folder in AFolder on

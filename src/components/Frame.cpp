@@ -38,66 +38,66 @@ qrl::IQvSimpleIOC* TQvFrame::Registry() {
 
 TQvFrame::TQvFrame() {
   qrl::IQvSimpleIOC* ioc = Registry();
-  fActivateEvent = Make<IQvFrameActivateEvent>(ioc, u"ActivateEvent");
-  fBehaviorNotCreated = Make<IQvFrameBehavior>(ioc, u"BehaviorNotCreated");
-  fBehaviorNotVisible = Make<IQvFrameBehavior>(ioc, u"BehaviorNotVisible");
-  fBehaviorVisible = Make<IQvFrameBehavior>(ioc, u"BehaviorVisible");
-  for (auto* b : {&fBehaviorNotCreated, &fBehaviorNotVisible, &fBehaviorVisible}) (*b)->SetActivateEvent(fActivateEvent);
-  fBehavior = fBehaviorNotCreated;
-  fFrame = Make<IQvFrame>(ioc, u"NullFrame");
-  fNewAndDock = Make<INewAndDock>(ioc, u"NewAndDock");
-  fNewAndDock->SetActivateEvent(fActivateEvent);
-  fHandlerOnAfterScroll = vcl::New<business::TQvDataSetNotifyEventHandler>(
+  FActivateEvent = Make<IQvFrameActivateEvent>(ioc, u"ActivateEvent");
+  FBehaviorNotCreated = Make<IQvFrameBehavior>(ioc, u"BehaviorNotCreated");
+  FBehaviorNotVisible = Make<IQvFrameBehavior>(ioc, u"BehaviorNotVisible");
+  FBehaviorVisible = Make<IQvFrameBehavior>(ioc, u"BehaviorVisible");
+  for (auto* b : {&FBehaviorNotCreated, &FBehaviorNotVisible, &FBehaviorVisible}) (*b)->SetActivateEvent(FActivateEvent);
+  FBehavior = FBehaviorNotCreated;
+  FFrame = Make<IQvFrame>(ioc, u"NullFrame");
+  FNewAndDock = Make<INewAndDock>(ioc, u"NewAndDock");
+  FNewAndDock->SetActivateEvent(FActivateEvent);
+  FHandlerOnAfterScroll = vcl::New<business::TQvDataSetNotifyEventHandler>(
       business::neAfterScroll, true, vcl::TDataSetNotifyEvent(this, &TQvFrame::AfterScroll));
 }
 
 TQvFrame::~TQvFrame() { TQvFrame::Dispose(); }
 
 void TQvFrame::AfterScroll(vcl::TDataSet*) {
-  if (fFrame) fBehavior->Refresh(fFrame);
+  if (FFrame) FBehavior->Refresh(FFrame);
 }
 
 const vcl::IPtr<IQvFrame>& TQvFrame::Inner() {
-  if (!fFrame) throw EFrame(u"Was disposed!");
-  return fFrame;
+  if (!FFrame) throw EFrame(u"Was disposed!");
+  return FFrame;
 }
 
 vcl::IPtr<IQvFrameSetup> TQvFrame::Setup() {
-  if (!fNewAndDock) throw EFrame(u"Was disposed!");
-  return fNewAndDock.As<IQvFrameSetup>();
+  if (!FNewAndDock) throw EFrame(u"Was disposed!");
+  return FNewAndDock.As<IQvFrameSetup>();
 }
 
 void TQvFrame::Activate() {
   Inner();
-  fNewAndDock->Execute(fFrame);
-  fBehavior = fBehaviorVisible;
-  fActivateEvent->SetName(fFrame);
-  fFrame.As<IQvFrameForm>()->ActivateDataSource();
-  fActivateEvent->LoadProperties(fFrame);
-  fActivateEvent->SetReadOnly(fFrame);
-  fActivateEvent->Refresh(fFrame);
-  fActivateEvent->Resync(fFrame);
-  fActivateEvent->SetFirstFocus(fFrame);
-  fBehavior->Activate(fFrame);
+  FNewAndDock->Execute(FFrame);
+  FBehavior = FBehaviorVisible;
+  FActivateEvent->SetName(FFrame);
+  FFrame.As<IQvFrameForm>()->ActivateDataSource();
+  FActivateEvent->LoadProperties(FFrame);
+  FActivateEvent->SetReadOnly(FFrame);
+  FActivateEvent->Refresh(FFrame);
+  FActivateEvent->Resync(FFrame);
+  FActivateEvent->SetFirstFocus(FFrame);
+  FBehavior->Activate(FFrame);
 }
 
 void TQvFrame::Deactivate() {
-  if (fBehavior->Deactivate(Inner())) fBehavior = fBehaviorNotVisible;
+  if (FBehavior->Deactivate(Inner())) FBehavior = FBehaviorNotVisible;
 }
 
-bool TQvFrame::GetActivated() { return fBehavior == fBehaviorVisible; }
-void TQvFrame::Refresh() { fBehavior->Refresh(Inner()); }
-vcl::String TQvFrame::GetName() { return fBehavior->GetName(Inner()); }
-void TQvFrame::SetName(const vcl::String& AValue) { fBehavior->SetName(Inner(), AValue); }
-void TQvFrame::ResetToDefault() { fBehavior->ResetToDefault(Inner()); }
-bool TQvFrame::GetReadOnly() { return fBehavior->GetReadOnly(Inner()); }
-void TQvFrame::SetReadOnly(bool AReadOnly) { fBehavior->SetReadOnly(Inner(), AReadOnly); }
-bool TQvFrame::CanLeave() { return fBehavior->CanLeave(Inner()); }
-void TQvFrame::Resync() { fBehavior->Resync(Inner()); }
-void TQvFrame::SetFirstFocus() { fBehavior->SetFirstFocus(Inner()); }
+bool TQvFrame::GetActivated() { return FBehavior == FBehaviorVisible; }
+void TQvFrame::Refresh() { FBehavior->Refresh(Inner()); }
+vcl::String TQvFrame::GetName() { return FBehavior->GetName(Inner()); }
+void TQvFrame::SetName(const vcl::String& AValue) { FBehavior->SetName(Inner(), AValue); }
+void TQvFrame::ResetToDefault() { FBehavior->ResetToDefault(Inner()); }
+bool TQvFrame::GetReadOnly() { return FBehavior->GetReadOnly(Inner()); }
+void TQvFrame::SetReadOnly(bool AReadOnly) { FBehavior->SetReadOnly(Inner(), AReadOnly); }
+bool TQvFrame::CanLeave() { return FBehavior->CanLeave(Inner()); }
+void TQvFrame::Resync() { FBehavior->Resync(Inner()); }
+void TQvFrame::SetFirstFocus() { FBehavior->SetFirstFocus(Inner()); }
 
 void TQvFrame::FocusControl(vcl::TDataSource* ADataSource, const vcl::String& AFieldName, bool& AFocused) {
-  fBehavior->FocusControl(vcl::IPtr<IQvFrame>(static_cast<IQvFrame*>(this)), Inner(), ADataSource, AFieldName,
+  FBehavior->FocusControl(vcl::IPtr<IQvFrame>(static_cast<IQvFrame*>(this)), Inner(), ADataSource, AFieldName,
                           AFocused);
 }
 
@@ -119,25 +119,25 @@ void TQvFrame::LoadProperties(core::TQvParameters* ACrate) {
     entry = Entry(ACrate, made);
     const vcl::TGUID conversion = Setup()->GetDataConversionCLSID();
     if (made && conversion != vcl::GUID_NULL) {
-      auto* holder = static_cast<TNewAndDock*>(fNewAndDock.get());
+      auto* holder = static_cast<TNewAndDock*>(FNewAndDock.get());
       holder->ClassIdFactory()->CreateInstance(conversion).As<IQvFrameDataConversion>()->Convert(ACrate, entry);
     }
   }
-  fBehavior->LoadProperties(fFrame, entry);
+  FBehavior->LoadProperties(FFrame, entry);
 }
 
 void TQvFrame::SaveProperties(core::TQvParameters* ACrate) {
   Inner();
   bool made = false;
-  fBehavior->SaveProperties(fFrame, Entry(ACrate, made));
+  FBehavior->SaveProperties(FFrame, Entry(ACrate, made));
 }
 
 void TQvFrame::DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) {
-  if (!fNewAndDock || !ADataset || !ADataSource || ADataSource != Setup()->GetDataSource()) return;
+  if (!FNewAndDock || !ADataset || !ADataSource || ADataSource != Setup()->GetDataSource()) return;
   if (ADataSource->DataSet())
-    ADataset->AddEvent(fHandlerOnAfterScroll);
+    ADataset->AddEvent(FHandlerOnAfterScroll);
   else
-    ADataset->RemoveEvent(fHandlerOnAfterScroll);
+    ADataset->RemoveEvent(FHandlerOnAfterScroll);
 }
 
 vcl::IPtr<IQvWinControl> TQvFrame::GetDock() { return Setup()->GetDock(); }
@@ -154,37 +154,37 @@ void TQvFrame::SetDataStamp(const vcl::IPtr<IQvFrameDataStamp>& AValue) { Setup(
 void TQvFrame::SetCLSID(const vcl::TGUID& AValue) {
   vcl::IPtr<IQvFrameSetup> setup = Setup();
   if (AValue == setup->GetCLSID()) return;
-  fBehavior = fBehaviorNotCreated;
-  fFrame = Make<IQvFrame>(Registry(), u"NullFrame");
+  FBehavior = FBehaviorNotCreated;
+  FFrame = Make<IQvFrame>(Registry(), u"NullFrame");
   setup->SetCLSID(AValue);
 }
 
 vcl::IPtr<IQvFrameController> TQvFrame::GetFrameController() {
-  return fNewAndDock ? fNewAndDock.As<IQvFrameControllerKeeper>()->GetFrameController() : nullptr;
+  return FNewAndDock ? FNewAndDock.As<IQvFrameControllerKeeper>()->GetFrameController() : nullptr;
 }
 void TQvFrame::SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) {
-  if (fNewAndDock) fNewAndDock.As<IQvFrameControllerInjection>()->SetFrameController(AValue);
+  if (FNewAndDock) FNewAndDock.As<IQvFrameControllerInjection>()->SetFrameController(AValue);
 }
 void TQvFrame::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
-  fNewAndDock.As<core::IQvContextualObject2>()->InitContext(AContext);
+  FNewAndDock.As<core::IQvContextualObject2>()->InitContext(AContext);
   Inner().As<core::IQvContextualObject2>()->InitContext(AContext);
 }
 vcl::IPtr<core::IQvContext> TQvFrame::GetContext() {
-  return fNewAndDock ? fNewAndDock.As<core::IQvContextualObject>()->GetContext() : nullptr;
+  return FNewAndDock ? FNewAndDock.As<core::IQvContextualObject>()->GetContext() : nullptr;
 }
 void TQvFrame::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
-  fNewAndDock.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
+  FNewAndDock.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
   Inner().As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
 }
 vcl::IPtr<qrl::IQvApplicationContext> TQvFrame::GetAppContext() {
-  return fNewAndDock ? fNewAndDock.As<qrl::IQvAppContext>()->GetAppContext() : nullptr;
+  return FNewAndDock ? FNewAndDock.As<qrl::IQvAppContext>()->GetAppContext() : nullptr;
 }
 
 void TQvFrame::Dispose() {
-  fActivateEvent = nullptr;
-  fFrame = nullptr;
-  DisposeNow(fHandlerOnAfterScroll);
-  DisposeNow(fNewAndDock);
+  FActivateEvent = nullptr;
+  FFrame = nullptr;
+  DisposeNow(FHandlerOnAfterScroll);
+  DisposeNow(FNewAndDock);
 }
 
 // ---- the setup holder
@@ -198,47 +198,47 @@ qrl::IQvSimpleIOC* TQvFrame::TNewAndDock::Registry() {
   return ioc.get();
 }
 
-TQvFrame::TNewAndDock::TNewAndDock() : fFrameContext(Make<IQvFrameContextContainer>(Registry(), u"FrameContext")) {}
+TQvFrame::TNewAndDock::TNewAndDock() : FFrameContext(Make<IQvFrameContextContainer>(Registry(), u"FrameContext")) {}
 
 TQvFrame::TNewAndDock::~TNewAndDock() { TNewAndDock::Dispose(); }
 
 vcl::IPtr<IQvClassIdFactory> TQvFrame::TNewAndDock::ClassIdFactory() {
-  if (!fAppContext) vcl::RaiseIntfCastError();
-  return fAppContext.As<IQvClassIdFactory>();
+  if (!FAppContext) vcl::RaiseIntfCastError();
+  return FAppContext.As<IQvClassIdFactory>();
 }
 
 void TQvFrame::TNewAndDock::Execute(vcl::IPtr<IQvFrame>& AFrame) {
-  if (fFrame) return;
-  if (fCLSID == vcl::GUID_NULL) throw ENewAndDock(u"Parameter ACLSID must be specified");
-  fFrame = ClassIdFactory()->CreateInstance(fCLSID).As<IQvFrameForm>();
-  fFrame.As<IQvFrameControllerInjection>()->SetFrameController(fFrameController);
-  fFrame->SetFrameContext(fFrameContext);
+  if (FFrame) return;
+  if (FCLSID == vcl::GUID_NULL) throw ENewAndDock(u"Parameter ACLSID must be specified");
+  FFrame = ClassIdFactory()->CreateInstance(FCLSID).As<IQvFrameForm>();
+  FFrame.As<IQvFrameControllerInjection>()->SetFrameController(FFrameController);
+  FFrame->SetFrameContext(FFrameContext);
   vcl::IPtr<qrl::IQvAppContext2> appContext2;
-  if (vcl::Supports<qrl::IQvAppContext2>(fFrame, appContext2)) appContext2->ConnectToAppContext(fAppContext);
+  if (vcl::Supports<qrl::IQvAppContext2>(FFrame, appContext2)) appContext2->ConnectToAppContext(FAppContext);
   vcl::IPtr<core::IQvContextualObject2> context2;
-  if (vcl::Supports<core::IQvContextualObject2>(fFrame, context2)) context2->InitContext(fContext);
-  fFrame->Dock(fDock);
-  fFrame->SetDataSource(fDataSource);
-  fFrame->AfterDocked();
-  fActivateEvent->SwitchRefreshOn();
-  AFrame = fFrame.As<IQvFrame>();
+  if (vcl::Supports<core::IQvContextualObject2>(FFrame, context2)) context2->InitContext(FContext);
+  FFrame->Dock(FDock);
+  FFrame->SetDataSource(FDataSource);
+  FFrame->AfterDocked();
+  FActivateEvent->SwitchRefreshOn();
+  AFrame = FFrame.As<IQvFrame>();
 }
 
 void TQvFrame::TNewAndDock::SetCLSID(const vcl::TGUID& AValue) {
-  if (AValue != fCLSID) DisposeNow(fFrame);
-  fCLSID = AValue;
+  if (AValue != FCLSID) DisposeNow(FFrame);
+  FCLSID = AValue;
 }
 
 void TQvFrame::TNewAndDock::Dispose() {
-  DisposeNow(fFrame);
-  fDataStamp = nullptr;
-  fFrameContext = nullptr;
-  fFrameController = nullptr;
-  fDataSource = nullptr;
-  fActivateEvent = nullptr;
-  fDock = nullptr;
-  fContext = nullptr;
-  fAppContext = nullptr;
+  DisposeNow(FFrame);
+  FDataStamp = nullptr;
+  FFrameContext = nullptr;
+  FFrameController = nullptr;
+  FDataSource = nullptr;
+  FActivateEvent = nullptr;
+  FDock = nullptr;
+  FContext = nullptr;
+  FAppContext = nullptr;
 }
 
 }  // namespace qcl

@@ -132,14 +132,14 @@ class TQvFrame : public qrl::TQvInterfacedObject,
   core::TQvParameters* Entry(core::TQvParameters* ACrate, bool& AMade);
   void AfterScroll(vcl::TDataSet* ADataSet);
 
-  vcl::IPtr<IQvFrame> fFrame;
-  vcl::IPtr<INewAndDock> fNewAndDock;
-  vcl::IPtr<IQvFrameActivateEvent> fActivateEvent;
-  vcl::IPtr<IQvFrameBehavior> fBehavior;
-  vcl::IPtr<IQvFrameBehavior> fBehaviorNotCreated;
-  vcl::IPtr<IQvFrameBehavior> fBehaviorNotVisible;
-  vcl::IPtr<IQvFrameBehavior> fBehaviorVisible;
-  vcl::IPtr<business::IQvDataSetNotifyEventHandler> fHandlerOnAfterScroll;
+  vcl::IPtr<IQvFrame> FFrame;
+  vcl::IPtr<INewAndDock> FNewAndDock;
+  vcl::IPtr<IQvFrameActivateEvent> FActivateEvent;
+  vcl::IPtr<IQvFrameBehavior> FBehavior;
+  vcl::IPtr<IQvFrameBehavior> FBehaviorNotCreated;
+  vcl::IPtr<IQvFrameBehavior> FBehaviorNotVisible;
+  vcl::IPtr<IQvFrameBehavior> FBehaviorVisible;
+  vcl::IPtr<business::IQvDataSetNotifyEventHandler> FHandlerOnAfterScroll;
 };
 
 /// The setup holder of a frame: keeps where and how the frame form is made and makes it.
@@ -167,50 +167,50 @@ class TQvFrame::TNewAndDock : public qrl::TQvInterfacedObject,
   static qrl::IQvSimpleIOC* Registry();
 
   void Execute(vcl::IPtr<IQvFrame>& AFrame) override;
-  vcl::IPtr<IQvFrameActivateEvent> GetActivateEvent() override { return fActivateEvent; }
-  void SetActivateEvent(const vcl::IPtr<IQvFrameActivateEvent>& AValue) override { fActivateEvent = AValue; }
+  vcl::IPtr<IQvFrameActivateEvent> GetActivateEvent() override { return FActivateEvent; }
+  void SetActivateEvent(const vcl::IPtr<IQvFrameActivateEvent>& AValue) override { FActivateEvent = AValue; }
 
-  vcl::IPtr<IQvWinControl> GetDock() override { return fDock; }
-  void SetDock(const vcl::IPtr<IQvWinControl>& AValue) override { fDock = AValue; }
-  vcl::TDataSource* GetDataSource() override { return fDataSource; }
-  void SetDataSource(vcl::TDataSource* AValue) override { fDataSource = AValue; }
-  vcl::TGUID GetCLSID() override { return fCLSID; }
+  vcl::IPtr<IQvWinControl> GetDock() override { return FDock; }
+  void SetDock(const vcl::IPtr<IQvWinControl>& AValue) override { FDock = AValue; }
+  vcl::TDataSource* GetDataSource() override { return FDataSource; }
+  void SetDataSource(vcl::TDataSource* AValue) override { FDataSource = AValue; }
+  vcl::TGUID GetCLSID() override { return FCLSID; }
   /// A different id first disposes and forgets the frame form.
   void SetCLSID(const vcl::TGUID& AValue) override;
-  vcl::IPtr<IQvFrameContextContainer> GetFrameContext() override { return fFrameContext; }
-  vcl::TGUID GetDataConversionCLSID() override { return fDataConversionCLSID; }
-  void SetDataConversionCLSID(const vcl::TGUID& AValue) override { fDataConversionCLSID = AValue; }
-  vcl::IPtr<IQvFrameDataStamp> GetDataStamp() override { return fDataStamp; }
-  void SetDataStamp(const vcl::IPtr<IQvFrameDataStamp>& AValue) override { fDataStamp = AValue; }
+  vcl::IPtr<IQvFrameContextContainer> GetFrameContext() override { return FFrameContext; }
+  vcl::TGUID GetDataConversionCLSID() override { return FDataConversionCLSID; }
+  void SetDataConversionCLSID(const vcl::TGUID& AValue) override { FDataConversionCLSID = AValue; }
+  vcl::IPtr<IQvFrameDataStamp> GetDataStamp() override { return FDataStamp; }
+  void SetDataStamp(const vcl::IPtr<IQvFrameDataStamp>& AValue) override { FDataStamp = AValue; }
 
-  vcl::IPtr<IQvFrameController> GetFrameController() override { return fFrameController; }
-  void SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) override { fFrameController = AValue; }
-  void InitContext(const vcl::IPtr<core::IQvContext>& AContext) override { fContext = AContext; }
-  vcl::IPtr<core::IQvContext> GetContext() override { return fContext; }
+  vcl::IPtr<IQvFrameController> GetFrameController() override { return FFrameController; }
+  void SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) override { FFrameController = AValue; }
+  void InitContext(const vcl::IPtr<core::IQvContext>& AContext) override { FContext = AContext; }
+  vcl::IPtr<core::IQvContext> GetContext() override { return FContext; }
   void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) override {
-    fAppContext = AAppContext;
+    FAppContext = AAppContext;
   }
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return fAppContext; }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return FAppContext; }
   /// Disposes and drops the form, then drops everything else it holds.
   void Dispose() override;
 
   /// The frame form once made, else null.
-  vcl::IPtr<IQvFrameForm> FrameForm() const { return fFrame; }
+  vcl::IPtr<IQvFrameForm> FrameForm() const { return FFrame; }
   /// The application context's class-id factory; the interface-cast error when there is none.
   vcl::IPtr<IQvClassIdFactory> ClassIdFactory();
 
  private:
-  vcl::IPtr<IQvFrameForm> fFrame;
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<core::IQvContext> fContext;
-  vcl::IPtr<IQvWinControl> fDock;
-  vcl::IPtr<IQvFrameActivateEvent> fActivateEvent;
-  vcl::TDataSource* fDataSource = nullptr;
-  vcl::IPtr<IQvFrameController> fFrameController;
-  vcl::TGUID fCLSID{};
-  vcl::IPtr<IQvFrameContextContainer> fFrameContext;
-  vcl::TGUID fDataConversionCLSID{};
-  vcl::IPtr<IQvFrameDataStamp> fDataStamp;
+  vcl::IPtr<IQvFrameForm> FFrame;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<core::IQvContext> FContext;
+  vcl::IPtr<IQvWinControl> FDock;
+  vcl::IPtr<IQvFrameActivateEvent> FActivateEvent;
+  vcl::TDataSource* FDataSource = nullptr;
+  vcl::IPtr<IQvFrameController> FFrameController;
+  vcl::TGUID FCLSID{};
+  vcl::IPtr<IQvFrameContextContainer> FFrameContext;
+  vcl::TGUID FDataConversionCLSID{};
+  vcl::IPtr<IQvFrameDataStamp> FDataStamp;
 };
 
 /// Disposes what AField holds: clears the field first, then calls IQvDisposable::Dispose on the

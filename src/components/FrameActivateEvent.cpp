@@ -4,63 +4,63 @@
 namespace qcl {
 
 void TQvFrameActivateEvent::SwitchRefreshOn() {
-  fRefreshIsOn = true;
-  fResyncIsOn = false;  // a refresh shows everything anew
+  FRefreshIsOn = true;
+  FResyncIsOn = false;  // a refresh shows everything anew
 }
 
 void TQvFrameActivateEvent::Refresh(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fRefreshIsOn) return;
+  if (!FRefreshIsOn) return;
   AFrame->Refresh();
-  fRefreshIsOn = false;
+  FRefreshIsOn = false;
 }
 
 void TQvFrameActivateEvent::SwitchLoadPropertiesOn(core::TQvParameters* ACrate) {
-  fLoadCrate.reset(ACrate ? ACrate->Clone() : nullptr);
-  fLoadPropertiesIsOn = true;
+  FLoadCrate.reset(ACrate ? ACrate->Clone() : nullptr);
+  FLoadPropertiesIsOn = true;
 }
 
 void TQvFrameActivateEvent::LoadProperties(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fLoadPropertiesIsOn) return;
-  AFrame->LoadProperties(fLoadCrate.get());
-  fLoadPropertiesIsOn = false;
+  if (!FLoadPropertiesIsOn) return;
+  AFrame->LoadProperties(FLoadCrate.get());
+  FLoadPropertiesIsOn = false;
 }
 
 void TQvFrameActivateEvent::SaveProperties(core::TQvParameters* ACrate) {
-  if (fLoadCrate && ACrate) ACrate->Assign(fLoadCrate.get());
+  if (FLoadCrate && ACrate) ACrate->Assign(FLoadCrate.get());
 }
 
 void TQvFrameActivateEvent::SwitchSetNameOn(const vcl::String& AName) {
-  fName = AName;
-  fSetNameIsOn = true;
+  FName = AName;
+  FSetNameIsOn = true;
 }
 
 void TQvFrameActivateEvent::SetName(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fSetNameIsOn) return;
-  AFrame->SetName(fName);
-  fSetNameIsOn = false;
+  if (!FSetNameIsOn) return;
+  AFrame->SetName(FName);
+  FSetNameIsOn = false;
 }
 
 void TQvFrameActivateEvent::TurnSetReadOnlyOn(bool AReadOnly) {
-  fReadOnly = AReadOnly;
-  fTurnReadOnlyOn = true;
+  FReadOnly = AReadOnly;
+  FTurnReadOnlyOn = true;
 }
 
 void TQvFrameActivateEvent::SetReadOnly(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fTurnReadOnlyOn) return;
-  AFrame->SetReadOnly(fReadOnly);
-  fTurnReadOnlyOn = false;
+  if (!FTurnReadOnlyOn) return;
+  AFrame->SetReadOnly(FReadOnly);
+  FTurnReadOnlyOn = false;
 }
 
 void TQvFrameActivateEvent::Resync(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fResyncIsOn) return;
+  if (!FResyncIsOn) return;
   AFrame->Resync();
-  fResyncIsOn = false;
+  FResyncIsOn = false;
 }
 
 void TQvFrameActivateEvent::SetFirstFocus(const vcl::IPtr<IQvFrame>& AFrame) {
-  if (!fSetFocusIsOn) return;
+  if (!FSetFocusIsOn) return;
   AFrame->SetFirstFocus();
-  fSetFocusIsOn = false;
+  FSetFocusIsOn = false;
 }
 
 }  // namespace qcl

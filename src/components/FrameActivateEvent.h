@@ -25,25 +25,25 @@ class TQvFrameActivateEvent : public qrl::TQvInterfacedObject, public IQvFrameAc
   void ResetToDefault() override { SwitchLoadPropertiesOn(nullptr); }
   void SwitchSetNameOn(const vcl::String& AName) override;
   void SetName(const vcl::IPtr<IQvFrame>& AFrame) override;
-  vcl::String GetName() override { return fName; }
-  bool GetReadOnly() override { return fReadOnly; }
+  vcl::String GetName() override { return FName; }
+  bool GetReadOnly() override { return FReadOnly; }
   void TurnSetReadOnlyOn(bool AReadOnly) override;
   void SetReadOnly(const vcl::IPtr<IQvFrame>& AFrame) override;
-  void SwitchResyncOn() override { fResyncIsOn = true; }
+  void SwitchResyncOn() override { FResyncIsOn = true; }
   void Resync(const vcl::IPtr<IQvFrame>& AFrame) override;
-  void SwitchSetFirstFocusOn() override { fSetFocusIsOn = true; }
+  void SwitchSetFirstFocusOn() override { FSetFocusIsOn = true; }
   void SetFirstFocus(const vcl::IPtr<IQvFrame>& AFrame) override;
 
  private:
-  bool fRefreshIsOn = false;
-  bool fLoadPropertiesIsOn = false;
-  std::unique_ptr<core::TQvParameters> fLoadCrate;  // a private copy; null means the defaults
-  bool fSetNameIsOn = false;
-  vcl::String fName;
-  bool fTurnReadOnlyOn = false;
-  bool fReadOnly = false;
-  bool fResyncIsOn = false;
-  bool fSetFocusIsOn = false;
+  bool FRefreshIsOn = false;
+  bool FLoadPropertiesIsOn = false;
+  std::unique_ptr<core::TQvParameters> FLoadCrate;  // a private copy; null means the defaults
+  bool FSetNameIsOn = false;
+  vcl::String FName;
+  bool FTurnReadOnlyOn = false;
+  bool FReadOnly = false;
+  bool FResyncIsOn = false;
+  bool FSetFocusIsOn = false;
 };
 
 }  // namespace qcl

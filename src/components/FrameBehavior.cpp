@@ -26,26 +26,26 @@ void TQvFrameBehavior::FocusThroughActivation(const vcl::IPtr<IQvFrame>& Sender,
 // ---- not created
 
 void TQvFrameBehaviorNotCreated::DoLoadProperties(const vcl::IPtr<IQvFrame>&, core::TQvParameters* ACrate) {
-  fActivateEvent->SwitchLoadPropertiesOn(ACrate);
+  FActivateEvent->SwitchLoadPropertiesOn(ACrate);
 }
 void TQvFrameBehaviorNotCreated::DoSaveProperties(const vcl::IPtr<IQvFrame>&, core::TQvParameters* ACrate) {
-  fActivateEvent->SaveProperties(ACrate);
+  FActivateEvent->SaveProperties(ACrate);
 }
-void TQvFrameBehaviorNotCreated::DoResetToDefault(const vcl::IPtr<IQvFrame>&) { fActivateEvent->ResetToDefault(); }
-vcl::String TQvFrameBehaviorNotCreated::DoGetName(const vcl::IPtr<IQvFrame>&) { return fActivateEvent->GetName(); }
+void TQvFrameBehaviorNotCreated::DoResetToDefault(const vcl::IPtr<IQvFrame>&) { FActivateEvent->ResetToDefault(); }
+vcl::String TQvFrameBehaviorNotCreated::DoGetName(const vcl::IPtr<IQvFrame>&) { return FActivateEvent->GetName(); }
 void TQvFrameBehaviorNotCreated::DoSetName(const vcl::IPtr<IQvFrame>&, const vcl::String& AValue) {
-  fActivateEvent->SwitchSetNameOn(AValue);
+  FActivateEvent->SwitchSetNameOn(AValue);
 }
-bool TQvFrameBehaviorNotCreated::DoGetReadOnly(const vcl::IPtr<IQvFrame>&) { return fActivateEvent->GetReadOnly(); }
+bool TQvFrameBehaviorNotCreated::DoGetReadOnly(const vcl::IPtr<IQvFrame>&) { return FActivateEvent->GetReadOnly(); }
 void TQvFrameBehaviorNotCreated::DoSetReadOnly(const vcl::IPtr<IQvFrame>&, bool AReadOnly) {
-  fActivateEvent->TurnSetReadOnlyOn(AReadOnly);
+  FActivateEvent->TurnSetReadOnlyOn(AReadOnly);
 }
 void TQvFrameBehaviorNotCreated::DoFocusControl(const vcl::IPtr<IQvFrame>& Sender, const vcl::IPtr<IQvFrame>&,
                                                 vcl::TDataSource* ADataSource, const vcl::String& AFieldName,
                                                 bool& AFocused) {
   FocusThroughActivation(Sender, ADataSource, AFieldName, AFocused);
 }
-void TQvFrameBehaviorNotCreated::DoSetFirstFocus(const vcl::IPtr<IQvFrame>&) { fActivateEvent->SwitchSetFirstFocusOn(); }
+void TQvFrameBehaviorNotCreated::DoSetFirstFocus(const vcl::IPtr<IQvFrame>&) { FActivateEvent->SwitchSetFirstFocusOn(); }
 
 // ---- visible
 
@@ -56,21 +56,21 @@ bool TQvFrameBehaviorVisible::DoDeactivate(const vcl::IPtr<IQvFrame>& AFrame) {
 
 // ---- not visible
 
-void TQvFrameBehaviorNotVisible::DoRefresh(const vcl::IPtr<IQvFrame>&) { fActivateEvent->SwitchRefreshOn(); }
+void TQvFrameBehaviorNotVisible::DoRefresh(const vcl::IPtr<IQvFrame>&) { FActivateEvent->SwitchRefreshOn(); }
 void TQvFrameBehaviorNotVisible::DoLoadProperties(const vcl::IPtr<IQvFrame>&, core::TQvParameters* ACrate) {
-  fActivateEvent->SwitchLoadPropertiesOn(ACrate);
+  FActivateEvent->SwitchLoadPropertiesOn(ACrate);
 }
-void TQvFrameBehaviorNotVisible::DoResetToDefault(const vcl::IPtr<IQvFrame>&) { fActivateEvent->ResetToDefault(); }
-bool TQvFrameBehaviorNotVisible::DoGetReadOnly(const vcl::IPtr<IQvFrame>&) { return fActivateEvent->GetReadOnly(); }
+void TQvFrameBehaviorNotVisible::DoResetToDefault(const vcl::IPtr<IQvFrame>&) { FActivateEvent->ResetToDefault(); }
+bool TQvFrameBehaviorNotVisible::DoGetReadOnly(const vcl::IPtr<IQvFrame>&) { return FActivateEvent->GetReadOnly(); }
 void TQvFrameBehaviorNotVisible::DoSetReadOnly(const vcl::IPtr<IQvFrame>&, bool AReadOnly) {
-  fActivateEvent->TurnSetReadOnlyOn(AReadOnly);
+  FActivateEvent->TurnSetReadOnlyOn(AReadOnly);
 }
 void TQvFrameBehaviorNotVisible::DoFocusControl(const vcl::IPtr<IQvFrame>& Sender, const vcl::IPtr<IQvFrame>&,
                                                 vcl::TDataSource* ADataSource, const vcl::String& AFieldName,
                                                 bool& AFocused) {
   FocusThroughActivation(Sender, ADataSource, AFieldName, AFocused);
 }
-void TQvFrameBehaviorNotVisible::DoResync(const vcl::IPtr<IQvFrame>&) { fActivateEvent->SwitchResyncOn(); }
-void TQvFrameBehaviorNotVisible::DoSetFirstFocus(const vcl::IPtr<IQvFrame>&) { fActivateEvent->SwitchSetFirstFocusOn(); }
+void TQvFrameBehaviorNotVisible::DoResync(const vcl::IPtr<IQvFrame>&) { FActivateEvent->SwitchResyncOn(); }
+void TQvFrameBehaviorNotVisible::DoSetFirstFocus(const vcl::IPtr<IQvFrame>&) { FActivateEvent->SwitchSetFirstFocusOn(); }
 
 }  // namespace qcl

@@ -40,8 +40,8 @@ class TQvFrameBehavior : public qrl::TQvInterfacedObject, public IQvFrameBehavio
  public:
   TQvFrameBehavior() = default;
 
-  vcl::IPtr<IQvFrameActivateEvent> GetActivateEvent() override { return fActivateEvent; }
-  void SetActivateEvent(const vcl::IPtr<IQvFrameActivateEvent>& AValue) override { fActivateEvent = AValue; }
+  vcl::IPtr<IQvFrameActivateEvent> GetActivateEvent() override { return FActivateEvent; }
+  void SetActivateEvent(const vcl::IPtr<IQvFrameActivateEvent>& AValue) override { FActivateEvent = AValue; }
   void Activate(const vcl::IPtr<IQvFrame>& AFrame) override { DoActivate(AFrame); }
   bool Deactivate(const vcl::IPtr<IQvFrame>& AFrame) override { return DoDeactivate(AFrame); }
   void Refresh(const vcl::IPtr<IQvFrame>& AFrame) override { DoRefresh(AFrame); }
@@ -87,7 +87,7 @@ class TQvFrameBehavior : public qrl::TQvInterfacedObject, public IQvFrameBehavio
   void FocusThroughActivation(const vcl::IPtr<IQvFrame>& Sender, vcl::TDataSource* ADataSource,
                               const vcl::String& AFieldName, bool& AFocused);
 
-  vcl::IPtr<IQvFrameActivateEvent> fActivateEvent;
+  vcl::IPtr<IQvFrameActivateEvent> FActivateEvent;
 };
 
 /// Before the frame form exists: records, answers from the record.

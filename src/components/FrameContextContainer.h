@@ -22,14 +22,14 @@ class TQvFrameContextContainer : public qrl::TQvInterfacedObject, public IQvFram
 
   /// The container's own interfaces first; otherwise the first item that supports iid answers
   /// with its own interface. Null items are skipped.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   void Add(const std::vector<vcl::IPtr<vcl::IInterface>>& AArray) override;
 
   /// The items in the order they were added, nulls included.
-  const std::vector<vcl::IPtr<vcl::IInterface>>& Items() const noexcept { return fItems; }
+  const std::vector<vcl::IPtr<vcl::IInterface>>& Items() const noexcept { return FItems; }
 
  private:
-  std::vector<vcl::IPtr<vcl::IInterface>> fItems;
+  std::vector<vcl::IPtr<vcl::IInterface>> FItems;
 };
 
 }  // namespace qcl

@@ -26,25 +26,25 @@ vcl::IPtr<IQvFrameController> TQvFrameController::NewController() {
 TQvFrameController::~TQvFrameController() { TQvFrameController::Dispose(); }
 
 void TQvFrameController::CheckNotDisposed() const {
-  if (fDisposed) throw EFrameController(u"Was disposed!");
+  if (FDisposed) throw EFrameController(u"Was disposed!");
 }
 
 /// Calls AOperation with every frame's IQvFrame, then every nested controller's.
 template <class F>
 void TQvFrameController::ForAll(F AOperation) {
   CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;  // a frame may change the lists
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;  // a frame may change the lists
   for (const vcl::IPtr<IQvFrame>& f : frames) AOperation(f);
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers) AOperation(c.As<IQvFrame>());
 }
 
 vcl::IPtr<IQvFrameController> TQvFrameController::New() {
   CheckNotDisposed();
   vcl::IPtr<IQvFrameController> child = Registry()->New(u"FrameController").As<IQvFrameController>();
-  child.As<qrl::IQvAppContext2>()->ConnectToAppContext(fAppContext);
+  child.As<qrl::IQvAppContext2>()->ConnectToAppContext(FAppContext);
   child.As<IQvFrameControllerInjection>()->SetFrameController(vcl::IPtr<IQvFrameController>(this));
-  fControllers.push_back(child);
+  FControllers.push_back(child);
   return child;
 }
 
@@ -55,13 +55,13 @@ vcl::IPtr<IQvFrameController> TQvFrameController::New(const vcl::String& AName) 
 }
 
 void TQvFrameController::Remove(const vcl::IPtr<IQvFrameController>& AController) {
-  auto it = std::find(fControllers.begin(), fControllers.end(), AController);
-  if (it != fControllers.end()) fControllers.erase(it);
+  auto it = std::find(FControllers.begin(), FControllers.end(), AController);
+  if (it != FControllers.end()) FControllers.erase(it);
 }
 
 void TQvFrameController::Remove(const vcl::IPtr<IQvFrame>& AFrame) {
-  auto it = std::find(fFrames.begin(), fFrames.end(), AFrame);
-  if (it != fFrames.end()) fFrames.erase(it);
+  auto it = std::find(FFrames.begin(), FFrames.end(), AFrame);
+  if (it != FFrames.end()) FFrames.erase(it);
 }
 
 void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
@@ -71,9 +71,9 @@ void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
   if (FindFrame(name))
     throw EFrameController(
         vcl::Format(u"Parameter AFrame with name \"%s\" already exists in Frames collection", {name}));
-  fFrames.push_back(AFrame);
-  AFrame.As<qrl::IQvAppContext2>()->ConnectToAppContext(fAppContext);
-  AFrame.As<core::IQvContextualObject2>()->InitContext(fContext);
+  FFrames.push_back(AFrame);
+  AFrame.As<qrl::IQvAppContext2>()->ConnectToAppContext(FAppContext);
+  AFrame.As<core::IQvContextualObject2>()->InitContext(FContext);
   AFrame.As<IQvFrameControllerInjection>()->SetFrameController(vcl::IPtr<IQvFrameController>(this));
 }
 
@@ -100,25 +100,25 @@ vcl::IPtr<IQvFrame> TQvFrameController::Add(const vcl::String& AFrameName, const
 
 void TQvFrameController::SetIsInteractive(bool AValue) {
   CheckNotDisposed();
-  fIsInteractive = AValue;
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  FIsInteractive = AValue;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers) c->SetIsInteractive(AValue);
 }
 
 void TQvFrameController::FormShow() {
   CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
   for (const vcl::IPtr<IQvFrame>& f : frames) {
     vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
     if (dock && dock->IsOnVisiblePage() && !f->GetActivated()) f->Activate();
   }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers) c->FormShow();
 }
 
 vcl::IPtr<IQvFrame> TQvFrameController::FindFrame(const vcl::String& AFrameName) {
   CheckNotDisposed();
-  for (const vcl::IPtr<IQvFrame>& f : fFrames)
+  for (const vcl::IPtr<IQvFrame>& f : FFrames)
     if (f->GetName() == AFrameName) return f;
   return nullptr;
 }
@@ -131,55 +131,55 @@ vcl::IPtr<IQvFrame> TQvFrameController::FrameByName(const vcl::String& AFrameNam
 
 void TQvFrameController::Activate() {
   CheckNotDisposed();
-  if (fIsInteractive) {
-    const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  if (FIsInteractive) {
+    const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
     for (const vcl::IPtr<IQvFrame>& f : frames) {
       vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
       if (dock && dock->IsOnVisiblePage()) f->Activate();
     }
   }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers) c.As<IQvFrame>()->Activate();
 }
 
 void TQvFrameController::Deactivate() {
-  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Deactivate(); });
+  ForAll([](const vcl::IPtr<IQvFrame>& AF) { AF->Deactivate(); });
 }
 
 bool TQvFrameController::GetActivated() { throw EFrame(u"The method is not intended to call."); }
 bool TQvFrameController::GetReadOnly() { throw EFrame(u"The method is not intended to call."); }
 
 void TQvFrameController::Refresh() {
-  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Refresh(); });
+  ForAll([](const vcl::IPtr<IQvFrame>& AF) { AF->Refresh(); });
 }
 void TQvFrameController::LoadProperties(core::TQvParameters* ACrate) {
-  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->LoadProperties(ACrate); });
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF->LoadProperties(ACrate); });
 }
 void TQvFrameController::SaveProperties(core::TQvParameters* ACrate) {
-  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->SaveProperties(ACrate); });
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF->SaveProperties(ACrate); });
 }
 void TQvFrameController::ResetToDefault() {
-  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->ResetToDefault(); });
+  ForAll([](const vcl::IPtr<IQvFrame>& AF) { AF->ResetToDefault(); });
 }
 void TQvFrameController::SetReadOnly(bool AReadOnly) {
-  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f->SetReadOnly(AReadOnly); });
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF->SetReadOnly(AReadOnly); });
 }
 void TQvFrameController::Resync() {
-  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->Resync(); });
+  ForAll([](const vcl::IPtr<IQvFrame>& AF) { AF->Resync(); });
 }
 void TQvFrameController::SetFirstFocus() {
-  ForAll([](const vcl::IPtr<IQvFrame>& f) { f->SetFirstFocus(); });
+  ForAll([](const vcl::IPtr<IQvFrame>& AF) { AF->SetFirstFocus(); });
 }
 
 void TQvFrameController::FocusControl(vcl::TDataSource* ADataSource, const vcl::String& AFieldName, bool& AFocused) {
   if (AFocused) return;
   CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
   for (const vcl::IPtr<IQvFrame>& f : frames) {
     f->FocusControl(ADataSource, AFieldName, AFocused);
     if (AFocused) return;
   }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers) {
     c.As<IQvFrame>()->FocusControl(ADataSource, AFieldName, AFocused);
     if (AFocused) return;
@@ -188,10 +188,10 @@ void TQvFrameController::FocusControl(vcl::TDataSource* ADataSource, const vcl::
 
 bool TQvFrameController::CanLeave() {
   CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
   for (const vcl::IPtr<IQvFrame>& f : frames)
     if (!f->CanLeave()) return false;
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers)
     if (!c.As<IQvFrame>()->CanLeave()) return false;
   return true;
@@ -199,44 +199,44 @@ bool TQvFrameController::CanLeave() {
 
 void TQvFrameController::DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) {
   CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = fFrames;
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
   for (const vcl::IPtr<IQvFrame>& f : frames) f.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = fControllers;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
   for (const vcl::IPtr<IQvFrameController>& c : controllers)
     c.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
 }
 
 void TQvFrameController::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
   CheckNotDisposed();
-  fContext = AContext;
-  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f.As<core::IQvContextualObject2>()->InitContext(AContext); });
+  FContext = AContext;
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF.As<core::IQvContextualObject2>()->InitContext(AContext); });
 }
 
 void TQvFrameController::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
   CheckNotDisposed();
-  fAppContext = AAppContext;
-  ForAll([&](const vcl::IPtr<IQvFrame>& f) { f.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext); });
+  FAppContext = AAppContext;
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext); });
 }
 
 void TQvFrameController::Dispose() {
-  if (fDisposed) return;
-  if (vcl::IPtr<IQvFrameController> parent = std::move(fParentController)) {
-    fParentController = nullptr;
+  if (FDisposed) return;
+  if (vcl::IPtr<IQvFrameController> parent = std::move(FParentController)) {
+    FParentController = nullptr;
     parent->Remove(vcl::IPtr<IQvFrameController>(this));
   }
-  fDisposed = true;
-  while (!fFrames.empty()) {
-    vcl::IPtr<IQvFrame> f = fFrames.front();
-    fFrames.erase(fFrames.begin());
+  FDisposed = true;
+  while (!FFrames.empty()) {
+    vcl::IPtr<IQvFrame> f = FFrames.front();
+    FFrames.erase(FFrames.begin());
     DisposeNow(f);
   }
-  while (!fControllers.empty()) {
-    vcl::IPtr<IQvFrameController> c = fControllers.front();
-    fControllers.erase(fControllers.begin());
+  while (!FControllers.empty()) {
+    vcl::IPtr<IQvFrameController> c = FControllers.front();
+    FControllers.erase(FControllers.begin());
     DisposeNow(c);
   }
-  fAppContext = nullptr;
-  fContext = nullptr;
+  FAppContext = nullptr;
+  FContext = nullptr;
 }
 
 }  // namespace qcl

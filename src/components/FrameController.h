@@ -70,7 +70,7 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
                           const vcl::TGUID& ACLSID, const std::vector<vcl::IPtr<vcl::IInterface>>& AContexts,
                           vcl::TDataSource* ADataSource, const vcl::TGUID& ADataConversionCLSID,
                           const vcl::IPtr<IQvFrameDataStamp>& ADataStamp) override;
-  bool GetIsInteractive() override { return fIsInteractive; }
+  bool GetIsInteractive() override { return FIsInteractive; }
   /// Stores the flag and passes it to every nested controller.
   void SetIsInteractive(bool AValue) override;
   /// Activates every frame on a visible page that is not active (whatever the interactive flag
@@ -88,8 +88,8 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
   /// Raises EFrame "The method is not intended to call."
   bool GetActivated() override;
   void Refresh() override;
-  vcl::String GetName() override { return fName; }
-  void SetName(const vcl::String& AValue) override { fName = AValue; }
+  vcl::String GetName() override { return FName; }
+  void SetName(const vcl::String& AValue) override { FName = AValue; }
   void LoadProperties(core::TQvParameters* ACrate) override;
   void SaveProperties(core::TQvParameters* ACrate) override;
   void ResetToDefault() override;
@@ -105,31 +105,31 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
   void SetFirstFocus() override;
 
   void DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) override;
-  void SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) override { fParentController = AValue; }
+  void SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) override { FParentController = AValue; }
   void InitContext(const vcl::IPtr<core::IQvContext>& AContext) override;
-  vcl::IPtr<core::IQvContext> GetContext() override { return fContext; }
+  vcl::IPtr<core::IQvContext> GetContext() override { return FContext; }
   void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) override;
-  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return fAppContext; }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return FAppContext; }
   /// Leaves the parent, disposes every frame and nested controller (taking each out first), drops
   /// the contexts. A second Dispose does nothing.
   void Dispose() override;
 
   /// Whether Dispose ran.
-  bool Disposed() const noexcept { return fDisposed; }
+  bool Disposed() const noexcept { return FDisposed; }
 
  private:
   void CheckNotDisposed() const;
   template <class F>
   void ForAll(F AOperation);
 
-  vcl::String fName;
-  std::vector<vcl::IPtr<IQvFrameController>> fControllers;
-  std::vector<vcl::IPtr<IQvFrame>> fFrames;
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<core::IQvContext> fContext;
-  bool fIsInteractive = false;
-  vcl::IPtr<IQvFrameController> fParentController;
-  bool fDisposed = false;
+  vcl::String FName;
+  std::vector<vcl::IPtr<IQvFrameController>> FControllers;
+  std::vector<vcl::IPtr<IQvFrame>> FFrames;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<core::IQvContext> FContext;
+  bool FIsInteractive = false;
+  vcl::IPtr<IQvFrameController> FParentController;
+  bool FDisposed = false;
 };
 
 }  // namespace qcl

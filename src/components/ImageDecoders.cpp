@@ -21,13 +21,13 @@ namespace {
 
 [[noreturn]] void Fail(const char16_t* AText) { throw EInvalidGraphic(vcl::String(AText)); }
 
-uint32_t Le16(std::span<const uint8_t> d, size_t at) {
-  if (at + 2 > d.size()) Fail(u"Obrázek je zkrácený");
-  return d[at] | (d[at + 1] << 8);
+uint32_t Le16(std::span<const uint8_t> AD, size_t AAt) {
+  if (AAt + 2 > AD.size()) Fail(u"Obrázek je zkrácený");
+  return AD[AAt] | (AD[AAt + 1] << 8);
 }
-uint32_t Le32(std::span<const uint8_t> d, size_t at) {
-  if (at + 4 > d.size()) Fail(u"Obrázek je zkrácený");
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
+uint32_t Le32(std::span<const uint8_t> AD, size_t AAt) {
+  if (AAt + 4 > AD.size()) Fail(u"Obrázek je zkrácený");
+  return AD[AAt] | (AD[AAt + 1] << 8) | (AD[AAt + 2] << 16) | (static_cast<uint32_t>(AD[AAt + 3]) << 24);
 }
 void Put(vcl::TPixelBuffer& B, int64_t X, int64_t Y, uint8_t R, uint8_t G, uint8_t Bl, uint8_t A) {
   uint8_t* p = &B.Pixels[(static_cast<size_t>(Y) * B.Width + static_cast<size_t>(X)) * 4];

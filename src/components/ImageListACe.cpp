@@ -126,71 +126,71 @@ void LoadBitmapResource(vcl::StringView AName, vcl::TBitmap& ABitmap) {
 TQvImageListDescription::TQvImageListDescription(vcl::StringView AImageListName, vcl::Integer AGlyphcount,
                                                  vcl::Integer AWidth, vcl::Integer AHeight,
                                                  vcl::StringView AResourceName, vcl::TColor AMaskColor)
-    : fImageListName(AImageListName),
-      fGlyphcount(AGlyphcount),
-      fWidth(AWidth),
-      fHeight(AHeight),
-      fResourceName(AResourceName),
-      fMaskColor(AMaskColor) {}
+    : FImageListName(AImageListName),
+      FGlyphcount(AGlyphcount),
+      FWidth(AWidth),
+      FHeight(AHeight),
+      FResourceName(AResourceName),
+      FMaskColor(AMaskColor) {}
 
 TQCLImageList* TQvImageListDescription::GetImageList() {
-  if (!fImageList) {
-    fImageList = std::make_unique<TQCLImageList>();
-    fImageList->SetSize(fWidth, fHeight);
+  if (!FImageList) {
+    FImageList = std::make_unique<TQCLImageList>();
+    FImageList->SetSize(FWidth, FHeight);
     LoadImages();
   }
-  return fImageList.get();
+  return FImageList.get();
 }
 
 void TQvImageListDescription::ReloadImages() {
-  if (!fImageList) {
+  if (!FImageList) {
     GetImageList();
     return;
   }
-  fImageList->Clear();
+  FImageList->Clear();
   LoadImages();
 }
 
 void TQvImageListDescription::LoadImages() {
-  if (fResourceName.empty()) return;
-  vcl::String name = fResourceName;
-  if (fColorForACL > 0) {
-    const vcl::String variant = fResourceName + u"_" + vcl::IntToStr(fColorForACL);
+  if (FResourceName.empty()) return;
+  vcl::String name = FResourceName;
+  if (FColorForACL > 0) {
+    const vcl::String variant = FResourceName + u"_" + vcl::IntToStr(FColorForACL);
     if (HasBitmapResource(variant)) name = variant;
   }
   if (!HasBitmapResource(name)) return;
   vcl::TBitmap bitmap;
   LoadBitmapResource(name, bitmap);
   bitmap.SetTransparentColor(kMask);
-  fImageList->AddMasked(&bitmap, fMaskColor);
+  FImageList->AddMasked(&bitmap, FMaskColor);
 }
 
 // ---- TQvImageListACe ---------------------------------------------------------------------------------
 
 TQvImageListDescription* TQvImageListACe::Find(vcl::StringView AName) {
-  for (auto& d : fImageListDesc)
-    if (vcl::SameText(d->fImageListName, AName)) return d.get();
+  for (auto& d : FImageListDesc)
+    if (vcl::SameText(d->FImageListName, AName)) return d.get();
   return nullptr;
 }
 
 void TQvImageListACe::Register(std::unique_ptr<TQvImageListDescription> ADescription) {
-  const vcl::String name = vcl::Trim(ADescription->fImageListName);
+  const vcl::String name = vcl::Trim(ADescription->FImageListName);
   VCL_ASSERT(!name.empty());
   if (Find(name) != nullptr)
     throw EImageListDescriptorAlreadyExists(
-        vcl::Format(u"Pokus o druhou registraci ImageListu s názvem %s", {ADescription->fImageListName}));
-  fImageListDesc.push_back(std::move(ADescription));
+        vcl::Format(u"Pokus o druhou registraci ImageListu s názvem %s", {ADescription->FImageListName}));
+  FImageListDesc.push_back(std::move(ADescription));
 }
 
 void TQvImageListACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
-  fColorForACL = 0;
-  fImageListDesc.clear();
+  FColorForACL = 0;
+  FImageListDesc.clear();
   ReLoadComponentImages();
 }
 
 void TQvImageListACe::DoDispose() {
-  fImageListDesc.clear();
+  FImageListDesc.clear();
   qrl::TQvApplicationContextExtension::DoDispose();
 }
 
@@ -201,11 +201,11 @@ void TQvImageListACe::RegisterImageList(vcl::StringView AImageListName, TQCLImag
   VCL_ASSERT(list != nullptr);
   auto d = std::make_unique<TQvImageListDescription>(AImageListName, ANumGlyphs, list->Width(), list->Height(),
                                                      u"", AMaskColor);
-  d->fImageList = std::move(list);
+  d->FImageList = std::move(list);
   Register(std::move(d));
 }
 
-vcl::Integer TQvImageListACe::ImageListCount() { return static_cast<vcl::Integer>(fImageListDesc.size()); }
+vcl::Integer TQvImageListACe::ImageListCount() { return static_cast<vcl::Integer>(FImageListDesc.size()); }
 
 bool TQvImageListACe::ImageListExists(vcl::StringView AImageListName) { return Find(AImageListName) != nullptr; }
 
@@ -217,9 +217,9 @@ TQCLImageList* TQvImageListACe::GetImageList(vcl::StringView AName) {
 }
 
 void TQvImageListACe::DeleteImageList(vcl::StringView AImageListName) {
-  for (auto it = fImageListDesc.begin(); it != fImageListDesc.end(); ++it)
-    if (vcl::SameText((*it)->fImageListName, AImageListName)) {
-      fImageListDesc.erase(it);
+  for (auto it = FImageListDesc.begin(); it != FImageListDesc.end(); ++it)
+    if (vcl::SameText((*it)->FImageListName, AImageListName)) {
+      FImageListDesc.erase(it);
       return;
     }
 }
@@ -233,14 +233,14 @@ void TQvImageListACe::ReLoadComponentImages() {
       d = made.get();
       Register(std::move(made));
     }
-    d->fColorForACL = fColorForACL;
+    d->FColorForACL = FColorForACL;
     d->ReloadImages();
   }
 }
 
 vcl::Integer TQvImageListACe::GetGlyphCount(vcl::StringView AImageListName) {
   TQvImageListDescription* d = Find(AImageListName);
-  return d ? d->fGlyphcount : 1;
+  return d ? d->FGlyphcount : 1;
 }
 
 void TQvImageListACe::FillImageListWithImages(TQCLImageList* AImageList, vcl::StringView AGlobImageListName,
@@ -260,7 +260,7 @@ void TQvImageListACe::FillImageListWithImages(TQCLImageList* AImageList, vcl::St
   }
 }
 
-void TQvImageListACe::SetColorForACL(vcl::Integer AValue) { fColorForACL = AValue; }
+void TQvImageListACe::SetColorForACL(vcl::Integer AValue) { FColorForACL = AValue; }
 
 // ---- Bitmaps from lists ------------------------------------------------------------------------------
 

@@ -53,13 +53,13 @@ class TQvImageListDescription {
  public:
   TQvImageListDescription(vcl::StringView AImageListName, vcl::Integer AGlyphcount, vcl::Integer AWidth,
                           vcl::Integer AHeight, vcl::StringView AResourceName, vcl::TColor AMaskColor);
-  vcl::String fImageListName;
-  vcl::Integer fGlyphcount;
-  vcl::Integer fWidth, fHeight;
-  vcl::String fResourceName;
-  vcl::TColor fMaskColor;
-  std::unique_ptr<TQCLImageList> fImageList;
-  vcl::Integer fColorForACL = 0;
+  vcl::String FImageListName;
+  vcl::Integer FGlyphcount;
+  vcl::Integer FWidth, FHeight;
+  vcl::String FResourceName;
+  vcl::TColor FMaskColor;
+  std::unique_ptr<TQCLImageList> FImageList;
+  vcl::Integer FColorForACL = 0;
 
   /// The list, made and loaded on first use.
   TQCLImageList* GetImageList();
@@ -140,8 +140,8 @@ class TQvImageListACe : public qrl::TQvApplicationContextExtension,
  private:
   TQvImageListDescription* Find(vcl::StringView AName);
   void Register(std::unique_ptr<TQvImageListDescription> ADescription);
-  std::vector<std::unique_ptr<TQvImageListDescription>> fImageListDesc;
-  vcl::Integer fColorForACL = 0;
+  std::vector<std::unique_ptr<TQvImageListDescription>> FImageListDesc;
+  vcl::Integer FColorForACL = 0;
 };
 
 /// Copies image AIndex of the named list of the process-wide context's registry into ABitmap (with

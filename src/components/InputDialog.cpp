@@ -103,8 +103,8 @@ void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescript
   const Integer leftGap = edInput->Left() - (lblDescription->Left() + lblDescription->Width());
   const Integer rightGap = pnInput->Width() - (edInput->Left() + edInput->Width());
 
-  fHelpContext = AHelpContext;
-  if (fHelpContext <= 0) pnHelp->Hide();
+  FHelpContext = AHelpContext;
+  if (FHelpContext <= 0) pnHelp->Hide();
 
   lblDescription->SetCaption(ADescription);
   lblDescription->SetAutoSize(true);

@@ -29,7 +29,7 @@ class TQvInputDialog : public vcl::TForm {
   TQvPanel* pnInput = nullptr;
   TQvEdit* edInput = nullptr;
   TQvLabel* lblDescription = nullptr;
-  vcl::Integer fHelpContext = 0;
+  vcl::Integer FHelpContext = 0;
 
   /// Everything QvInputDialog does before it shows the form (steps of its contract).
   void Prepare(vcl::StringView ACaption, vcl::StringView ADescription, vcl::StringView AValue,

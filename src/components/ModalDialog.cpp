@@ -24,14 +24,14 @@ TQvCustomModalDialog::TQvCustomModalDialog(vcl::TComponent* AOwner) : vcl::TForm
 TQvCustomModalDialog::~TQvCustomModalDialog() = default;
 
 void TQvCustomModalDialog::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
-  fContext = AContext ? core::CloneContextWithClass(AContext) : nullptr;
-  if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
+  FContext = AContext ? core::CloneContextWithClass(AContext) : nullptr;
+  if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
   ContextInitialized();
 }
 
 void TQvCustomModalDialog::DialogLoadProperties() {
-  if (!UsesProperties() || fPropertyLoaded) return;
-  fPropertyLoaded = true;
+  if (!UsesProperties() || FPropertyLoaded) return;
+  FPropertyLoaded = true;
   LoadProperties();
 }
 
@@ -45,7 +45,7 @@ bool TQvCustomModalDialog::CloseQuery() {
   return vcl::TForm::CloseQuery();
 }
 
-vcl::TCustomForm* TQvCustomModalDialog::MessageParentForm() { return Visible() ? this : fParentForm; }
+vcl::TCustomForm* TQvCustomModalDialog::MessageParentForm() { return Visible() ? this : FParentForm; }
 
 Integer TQvCustomModalDialog::MessageDialog(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
                                             core::TMsgDlgButtons AButtons, Integer ADefault,
@@ -69,10 +69,10 @@ bool TQvCustomModalDialog::StoresFormSize() {
 bool TQvCustomModalDialog::UsesProperties() { return true; }
 
 void TQvCustomModalDialog::LoadProperties() {
-  if (!fContext) return;
+  if (!FContext) return;
   core::TQvParameters params;
   try {
-    vcl::IPtr<core::IQvCompanyCache> cache = fContext->GetCompanyCache();
+    vcl::IPtr<core::IQvCompanyCache> cache = FContext->GetCompanyCache();
     if (cache) cache->LoadProperties(GetPropertiesKey(), &params);
   } catch (const std::exception&) {
     // What cannot be read counts as nothing stored.
@@ -81,23 +81,23 @@ void TQvCustomModalDialog::LoadProperties() {
   try {
     LoadingProperties(params);
     PropertiesLoaded();
-    if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
-    fLoadPars->Assign(&params);
+    if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
+    FLoadPars->Assign(&params);
   } catch (const vcl::Exception&) {
     ShowMessage(u"Chyba", u"Nepodařilo se načíst parametry nastavení.", core::mdError, false);
   }
 }
 
 void TQvCustomModalDialog::SaveProperties() {
-  if (!fContext) return;
+  if (!FContext) return;
   try {
     core::TQvParameters params;
     SavingProperties(params);
-    if (fLoadPars && core::SameParameters(&params, fLoadPars.get())) return;
-    if (vcl::IPtr<core::IQvCompanyCache> cache = fContext->GetCompanyCache())
+    if (FLoadPars && core::SameParameters(&params, FLoadPars.get())) return;
+    if (vcl::IPtr<core::IQvCompanyCache> cache = FContext->GetCompanyCache())
       cache->SaveProperties(GetPropertiesKey(), &params);
-    if (!fLoadPars) fLoadPars = std::make_unique<core::TQvParameters>();
-    fLoadPars->Assign(&params);
+    if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
+    FLoadPars->Assign(&params);
   } catch (const vcl::Exception&) {
     ShowMessage(u"Chyba", u"Nepodařilo se uložit parametry nastavení.", core::mdError, false);
   }
@@ -182,8 +182,8 @@ TModalDialog::TModalDialog(vcl::TComponent* AOwner) : TQvCustomModalDialog(AOwne
 }
 
 void TModalDialog::SetHelpContext(Integer AValue) {
-  if (AValue == fHelpContext) return;
-  fHelpContext = AValue;
+  if (AValue == FHelpContext) return;
+  FHelpContext = AValue;
   btnHelp->SetVisible(AValue >= 0);
   ActualizeButtonsPanel();
 }

@@ -33,10 +33,10 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   /// The dialog's own company-level clone of AContext (null clears it; core::CloneContextWithClass);
   /// then ContextInitialized.
   void InitContext(const vcl::IPtr<core::IQvContext>& AContext);
-  vcl::IPtr<core::IQvContext> GetContext() const { return fContext; }
+  vcl::IPtr<core::IQvContext> GetContext() const { return FContext; }
   /// The form over which the dialog's message boxes appear while the dialog is not visible.
-  vcl::TCustomForm* ParentForm() const noexcept { return fParentForm; }
-  void SetParentForm(vcl::TCustomForm* AValue) noexcept { fParentForm = AValue; }
+  vcl::TCustomForm* ParentForm() const noexcept { return FParentForm; }
+  void SetParentForm(vcl::TCustomForm* AValue) noexcept { FParentForm = AValue; }
 
   /// When UsesProperties and not loaded yet: LoadProperties (once per dialog).
   void DialogLoadProperties() override;
@@ -80,10 +80,10 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   bool CloseQuery() override;
 
  private:
-  vcl::IPtr<core::IQvContext> fContext;
-  bool fPropertyLoaded = false;
-  std::unique_ptr<core::TQvParameters> fLoadPars;
-  vcl::TCustomForm* fParentForm = nullptr;
+  vcl::IPtr<core::IQvContext> FContext;
+  bool FPropertyLoaded = false;
+  std::unique_ptr<core::TQvParameters> FLoadPars;
+  vcl::TCustomForm* FParentForm = nullptr;
 };
 
 class TModalDialog : public TQvCustomModalDialog {
@@ -101,7 +101,7 @@ class TModalDialog : public TQvCustomModalDialog {
   TQvButton* btnCancel = nullptr;
   TQvButton* btnHelp = nullptr;
 
-  vcl::Integer HelpContext() const noexcept { return fHelpContext; }
+  vcl::Integer HelpContext() const noexcept { return FHelpContext; }
   /// The Help button shows exactly for a value of 0 or more; the buttons close up.
   void SetHelpContext(vcl::Integer AValue);
   /// Lays the buttons out again: the visible ones stand at the right edge.
@@ -129,7 +129,7 @@ class TModalDialog : public TQvCustomModalDialog {
  private:
   void btnOKClick(vcl::TObject* Sender);
   void btnHelpClick(vcl::TObject* Sender);
-  vcl::Integer fHelpContext = 0;
+  vcl::Integer FHelpContext = 0;
 };
 
 }  // namespace qcl

@@ -7,61 +7,61 @@ namespace qcl {
 
 using vcl::Integer;
 
-void PaintMessageTypeIcon(vcl::TCanvas& c, const vcl::TRect& R, core::TMsgDlgType AType) {
+void PaintMessageTypeIcon(vcl::TCanvas& AC, const vcl::TRect& R, core::TMsgDlgType AType) {
   const Integer w = R.Width(), h = R.Height();
-  c.Font()->SetName(u"DejaVu Sans");
-  c.Font()->SetStyle(vcl::fsBold);
-  c.Font()->SetHeight(-std::max<Integer>(8, h * 2 / 3));
-  c.Font()->SetColor(vcl::clWhite);
+  AC.Font()->SetName(u"DejaVu Sans");
+  AC.Font()->SetStyle(vcl::fsBold);
+  AC.Font()->SetHeight(-std::max<Integer>(8, h * 2 / 3));
+  AC.Font()->SetColor(vcl::clWhite);
   vcl::String glyph;
   switch (AType) {
     case core::mdError:
     case core::mdStop: {
-      c.Pen()->SetColor(0x1C1CB0);
-      c.Brush()->SetColor(0x2B2BD9);
-      c.Ellipse(R);
+      AC.Pen()->SetColor(0x1C1CB0);
+      AC.Brush()->SetColor(0x2B2BD9);
+      AC.Ellipse(R);
       // A white cross of three-pixel strokes.
-      c.Pen()->SetColor(vcl::clWhite);
+      AC.Pen()->SetColor(vcl::clWhite);
       const Integer a = w * 3 / 10, b = w - a;
       for (Integer d = -1; d <= 1; ++d) {
-        c.MoveTo(R.Left + a + d, R.Top + a);
-        c.LineTo(R.Left + b + d, R.Top + b);
-        c.MoveTo(R.Left + b + d, R.Top + a);
-        c.LineTo(R.Left + a + d, R.Top + b);
+        AC.MoveTo(R.Left + a + d, R.Top + a);
+        AC.LineTo(R.Left + b + d, R.Top + b);
+        AC.MoveTo(R.Left + b + d, R.Top + a);
+        AC.LineTo(R.Left + a + d, R.Top + b);
       }
       return;
     }
     case core::mdWarning:
     case core::mdExclamation:
-      c.Pen()->SetColor(0x0080C0);
-      c.Brush()->SetColor(0x00C8FF);
-      c.Polygon({{R.Left + w / 2, R.Top + 1}, {R.Left + w - 1, R.Top + h - 2}, {R.Left, R.Top + h - 2}});
-      c.Font()->SetColor(vcl::clBlack);
+      AC.Pen()->SetColor(0x0080C0);
+      AC.Brush()->SetColor(0x00C8FF);
+      AC.Polygon({{R.Left + w / 2, R.Top + 1}, {R.Left + w - 1, R.Top + h - 2}, {R.Left, R.Top + h - 2}});
+      AC.Font()->SetColor(vcl::clBlack);
       glyph = u"!";
       break;
     case core::mdConfirm:
     case core::mdInformation:
-      c.Pen()->SetColor(0x9C5A1E);
-      c.Brush()->SetColor(0xD68A3A);
-      c.Ellipse(R);
+      AC.Pen()->SetColor(0x9C5A1E);
+      AC.Brush()->SetColor(0xD68A3A);
+      AC.Ellipse(R);
       glyph = AType == core::mdConfirm ? u"?" : u"i";
       break;
   }
-  c.Brush()->SetStyle(vcl::bsClear);
+  AC.Brush()->SetStyle(vcl::bsClear);
   vcl::TRect text = R;
   text.Top += AType == core::mdWarning || AType == core::mdExclamation ? h / 10 : 0;
-  c.TextRect(text, glyph, vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine);
-  c.Brush()->SetStyle(vcl::bsSolid);
+  AC.TextRect(text, glyph, vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine);
+  AC.Brush()->SetStyle(vcl::bsSolid);
 }
 
-void PaintCopyGlyph(vcl::TCanvas& c, Integer X, Integer Y) {
-  c.Pen()->SetColor(vcl::clBtnText);
-  c.Brush()->SetColor(vcl::clWindow);
-  c.Rectangle(X, Y, X + 9, Y + 11);
-  c.Rectangle(X + 4, Y + 4, X + 13, Y + 15);
+void PaintCopyGlyph(vcl::TCanvas& AC, Integer X, Integer Y) {
+  AC.Pen()->SetColor(vcl::clBtnText);
+  AC.Brush()->SetColor(vcl::clWindow);
+  AC.Rectangle(X, Y, X + 9, Y + 11);
+  AC.Rectangle(X + 4, Y + 4, X + 13, Y + 15);
   for (Integer y = 7; y <= 12; y += 2) {
-    c.MoveTo(X + 6, Y + y);
-    c.LineTo(X + 11, Y + y);
+    AC.MoveTo(X + 6, Y + y);
+    AC.LineTo(X + 11, Y + y);
   }
 }
 
@@ -93,8 +93,8 @@ void PaintGridIndicators(vcl::TBitmap& B) {
     const vcl::TColor ink = (i == 0 || i == 1 || i == 4 || i == 5) ? vcl::TColor(0x5A3A1E) : vcl::TColor(0x909090);
     c.Brush()->SetColor(ink);
     c.Pen()->SetColor(ink);
-    const auto arrow = [&](Integer left) {
-      for (Integer k = 0; k < 4; ++k) c.FillRect(vcl::TRect{x + left + k, k, x + left + k + 1, 7 - k});
+    const auto arrow = [&](Integer ALeft) {
+      for (Integer k = 0; k < 4; ++k) c.FillRect(vcl::TRect{x + ALeft + k, k, x + ALeft + k + 1, 7 - k});
     };
     switch (i) {
       case 0:

@@ -58,12 +58,12 @@ void TQCLCustAction::StandardClickEvent(vcl::TObject* Sender) {
 
 bool TQCLCustAction::IsCaptionStored() const { return !Caption().empty() && !vcl::SameText(Caption(), Name()); }
 
-vcl::HRESULT TQCLCustAction::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == qrl::IQvAppContext::IID || iid == vcl::IInterface::IID) {
-    *obj = static_cast<qrl::IQvAppContext*>(this);
+vcl::HRESULT TQCLCustAction::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == qrl::IQvAppContext::IID || AIid == vcl::IInterface::IID) {
+    *AObj = static_cast<qrl::IQvAppContext*>(this);
     return vcl::S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return vcl::E_NOINTERFACE;
 }
 

@@ -88,7 +88,7 @@ class TQCLCustAction : public vcl::TCustomAction, public qrl::IQvAppContext {
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
   // IInterface: the action's lifetime is its owner's; the interface counts nothing.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   /// The owner's context when the owner lives in one, else the process-wide context.

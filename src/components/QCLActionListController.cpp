@@ -27,7 +27,7 @@ vcl::String HintFirstLine(const vcl::String& AText) { return AText.substr(0, ATe
 /// Takes AItem out of AList (where it is).
 template <class T>
 void ForgetGenerated(std::vector<T*>& AList, const vcl::TComponent* AItem) {
-  std::erase_if(AList, [AItem](T* c) { return static_cast<const vcl::TComponent*>(c) == AItem; });
+  std::erase_if(AList, [AItem](T* AC) { return static_cast<const vcl::TComponent*>(AC) == AItem; });
 }
 }  // namespace
 
@@ -271,11 +271,11 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
   if (!qcl || !qcl->ShowControl()) return nullptr;
   // Sizes designed at 96 pixels per inch follow the font's scale.
   const Integer m = CFxDPIScaling::UnscaleByFont(100);
-  const auto scaled = [m](Integer v) { return v * m / 100; };
-  const auto button = [&](TQCLCustButton* b, TQCLAction* a) {
-    b->SetBounds(scaled(MarginWidth()), b->Top(), scaled(75), scaled(ButtonHeight()));
-    b->SetDefault(a->Default());
-    b->SetCancel(a->Cancel());
+  const auto scaled = [m](Integer AV) { return AV * m / 100; };
+  const auto button = [&](TQCLCustButton* AB, TQCLAction* AA) {
+    AB->SetBounds(scaled(MarginWidth()), AB->Top(), scaled(75), scaled(ButtonHeight()));
+    AB->SetDefault(AA->Default());
+    AB->SetCancel(AA->Cancel());
   };
   if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(qcl)) {
     auto* combo = static_cast<TQCLCustComboButton*>(CreateComboButton(multi));

@@ -22,7 +22,7 @@ constexpr vcl::Cardinal BM_SETSTYLE = 0x00F4;
 TQCLButtonStyleHook::TQCLButtonStyleHook(vcl::TWinControl* AControl) : qvcl::TVclButtonStyleHook(AControl) {}
 
 bool TQCLButtonStyleHook::IsDefault() const {
-  if (fDefaultByStyle >= 0) return fDefaultByStyle == 1;
+  if (FDefaultByStyle >= 0) return FDefaultByStyle == 1;
   auto* button = dynamic_cast<vcl::TButton*>(Control());
   return button && button->Default();
 }
@@ -45,8 +45,8 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   ACanvas.Brush()->SetColor(parent);
   ACanvas.FillRect(r);
   if (!link) {
-    const vcl::TThemedButton state = fDown && fMouseIn ? vcl::tbPushButtonPressed
-                                     : fMouseIn        ? vcl::tbPushButtonHot
+    const vcl::TThemedButton state = FDown && FMouseIn ? vcl::tbPushButtonPressed
+                                     : FMouseIn        ? vcl::tbPushButtonHot
                                      : focused         ? vcl::tbPushButtonDefaulted
                                      : enabled         ? vcl::tbPushButtonNormal
                                                        : vcl::tbPushButtonDisabled;
@@ -56,7 +56,7 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   }
   const bool marked = (button && enabled && isDefault) || focused;
   if (link) {
-    if (marked || fMouseIn) {
+    if (marked || FMouseIn) {
       ACanvas.Pen()->SetColor(NamedStyleColor(marked ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
                                               vcl::clHighlight));
       ACanvas.Brush()->SetColor(NamedStyleColor(u"acl_BlankColor", vcl::clWindow));
@@ -101,19 +101,19 @@ void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
       const vcl::Integer byStyle = style == 1 || style == 13 || style == 15   ? 1
                                    : style == 0 || style == 12 || style == 14 ? 0
                                                                               : -1;
-      if (byStyle != fDefaultByStyle) Control()->Invalidate();
-      fDefaultByStyle = byStyle;
+      if (byStyle != FDefaultByStyle) Control()->Invalidate();
+      FDefaultByStyle = byStyle;
       return;
     }
     case vcl::CM_MOUSEENTER:
     case vcl::CM_MOUSELEAVE:
       CallDefaultProc(M);
-      fMouseIn = M.Msg == vcl::CM_MOUSEENTER;
+      FMouseIn = M.Msg == vcl::CM_MOUSEENTER;
       Control()->Invalidate();
       return;
     case vcl::WM_LBUTTONDOWN:
     case vcl::WM_LBUTTONUP:
-      fDown = M.Msg == vcl::WM_LBUTTONDOWN;
+      FDown = M.Msg == vcl::WM_LBUTTONDOWN;
       CallDefaultProc(M);
       Control()->Invalidate();
       return;

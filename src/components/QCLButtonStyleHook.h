@@ -35,9 +35,9 @@ class TQCLButtonStyleHook : public qvcl::TVclButtonStyleHook {
   void WndProc(vcl::TMessage& Message) override;
 
  private:
-  vcl::Integer fDefaultByStyle = -1;
-  bool fMouseIn = false;
-  bool fDown = false;
+  vcl::Integer FDefaultByStyle = -1;
+  bool FMouseIn = false;
+  bool FDown = false;
 };
 
 }  // namespace qcl

@@ -78,7 +78,7 @@ bool TQCLCustCheckBox::ReadOnly() const {
 }
 
 void TQCLCustCheckBox::SetReadOnly(bool AValue) {
-  fBaseReadOnly = AValue;
+  FBaseReadOnly = AValue;
   FReadOnly = AValue || !FieldAccessible();
   SetEnabled(!FReadOnly);
   if (FDataLink && FDataLink->DataSource()) FDataLink->SetReadOnly(FReadOnly);
@@ -97,8 +97,8 @@ void TQCLCustCheckBox::SetValueUnchecked(vcl::StringView AValue) {
 }
 
 void TQCLCustCheckBox::SetTransparent(bool AValue) {
-  if (fTransparent == AValue) return;
-  fTransparent = AValue;
+  if (FTransparent == AValue) return;
+  FTransparent = AValue;
   Invalidate();
 }
 
@@ -188,7 +188,7 @@ void TQCLCustCheckBox::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
 }
 
 vcl::TColor TQCLCustCheckBox::BackgroundColor() {
-  return fTransparent && Parent() ? Parent()->Color() : Color();
+  return FTransparent && Parent() ? Parent()->Color() : Color();
 }
 
 vcl::Integer TQCLCustCheckBox::GetOptimalWidth() {

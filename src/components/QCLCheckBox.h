@@ -58,7 +58,7 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   /// is set or the field is refused by the data protection; the link's flag follows.
   void SetReadOnly(bool AValue);
   /// Applies the requested read-only state again (after the data protection changed).
-  void CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+  void CorrectDataProtectionAccessible() { SetReadOnly(FBaseReadOnly); }
   /// The inherited setter with AValue and-ed with the field's accessibility.
   void SetEnabled(bool AValue) override;
 
@@ -70,11 +70,11 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   const vcl::String& ValueUnchecked() const noexcept { return FValueUncheck; }
   void SetValueUnchecked(vcl::StringView AValue);
   /// The parent's colour shows behind the box (True at first); off, the box paints its Color.
-  bool Transparent() const noexcept { return fTransparent; }
+  bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
   /// A plain stored value.
-  bool PageHeader() const noexcept { return fPageHeader; }
-  void SetPageHeader(bool AValue) noexcept { fPageHeader = AValue; }
+  bool PageHeader() const noexcept { return FPageHeader; }
+  void SetPageHeader(bool AValue) noexcept { FPageHeader = AValue; }
 
   /// Whether the lists of texts and the check state belong in a form file.
   bool IsValueCheckedStored() const;
@@ -122,9 +122,9 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   bool FReadOnly = false;
   vcl::String FValueCheck = u"True";
   vcl::String FValueUncheck = u"False";
-  bool fBaseReadOnly = false;
-  bool fTransparent = true;
-  bool fPageHeader = false;
+  bool FBaseReadOnly = false;
+  bool FTransparent = true;
+  bool FPageHeader = false;
   TQvDataLinkEventStates FInternalState;
 };
 

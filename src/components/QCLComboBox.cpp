@@ -142,8 +142,8 @@ TQCLCustComboBox::~TQCLCustComboBox() {
   }
   FValues->OnChange = {};
   FItems->OnChange = {};
-  if (fDataLink) fDataLink->SetDataSource(nullptr);
-  fDataLink.reset();
+  if (FDataLink) FDataLink->SetDataSource(nullptr);
+  FDataLink.reset();
 }
 
 String TQCLCustComboBox::Item(Integer AIndex) const {
@@ -215,12 +215,12 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
     }
     Invalidate();
   }
-  if (!fDataProtectionChangingStyle) fOrigComboBoxStyle = AValue;
+  if (!FDataProtectionChangingStyle) FOrigComboBoxStyle = AValue;
 }
 
 void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
-  fDataProtectionChangingStyle = true;
-  vcl::TScopeExit restore([this] { fDataProtectionChangingStyle = false; });
+  FDataProtectionChangingStyle = true;
+  vcl::TScopeExit restore([this] { FDataProtectionChangingStyle = false; });
   SetStyle(AValue);
 }
 
@@ -252,7 +252,7 @@ void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
 }
 
 Integer TQCLCustComboBox::DropDownWidth() {
-  if (fDroppedWidth != -1) return std::max(fDroppedWidth, Width());
+  if (FDroppedWidth != -1) return std::max(FDroppedWidth, Width());
   Canvas()->Font()->Assign(*Font());
   Integer w = 0;
   for (Integer i = 0; i < ItemCount(); ++i) w = std::max(w, Canvas()->TextWidth(FItems->Strings(i)));
@@ -266,12 +266,12 @@ void TQCLCustComboBox::WMGetDlgCode(TMessage& M) {
 }
 
 void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
-  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(fDataLink.get()) : 0;
+  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
 }
 
 void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || ItemCount() == 0) return;
-  if (IsDataLinkActive()) fDataLink->Edit();
+  if (IsDataLinkActive()) FDataLink->Edit();
   if (!FList) FList = new TQCLComboBoxList(this);
   FList->Items()->Assign(*FItems);
   FList->Font()->Assign(*Font());
@@ -299,32 +299,32 @@ void TQCLCustComboBox::CloseUp(bool AAccept) {
   Invalidate();
   if (AAccept && chosen >= 0) SelectByUser(chosen);
   // A box that could not edit shows the field's value again.
-  if (IsDataLinkActive() && !fDataLink->Editing()) DataChange();
+  if (IsDataLinkActive() && !FDataLink->Editing()) DataChange();
 }
 
 void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   if (ItemCount() == 0) return;
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
-  if (IsDataLinkActive() && !fDataLink->Edit()) return;
+  if (IsDataLinkActive() && !FDataLink->Edit()) return;
   SetItemIndex(AIndex);
   Click();
   Change();
 }
 
 void TQCLCustComboBox::Click() {
-  if (IsDataLinkActive()) fDataLink->Edit();
+  if (IsDataLinkActive()) FDataLink->Edit();
   vcl::TCustomControl::Click();
-  if (IsDataLinkActive() && fDataLink->Editing()) {
-    fDataLink->Modified();
-    fDataLink->UpdateRecord();
+  if (IsDataLinkActive() && FDataLink->Editing()) {
+    FDataLink->Modified();
+    FDataLink->UpdateRecord();
   }
 }
 
 void TQCLCustComboBox::Change() {
-  if (IsDataLinkActive()) fDataLink->Edit();
+  if (IsDataLinkActive()) FDataLink->Edit();
   if (OnChange) OnChange(this);
-  if (IsDataLinkActive()) fDataLink->Modified();
+  if (IsDataLinkActive()) FDataLink->Modified();
   DoValueChanged();
 }
 
@@ -332,7 +332,7 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   vcl::TCustomControl::KeyDown(Key, Shift);
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
-    if (!fDataLink->Edit() && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
+    if (!FDataLink->Edit() && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
   }
   const bool alt = (Shift & vcl::ssAlt) != 0;
   if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
@@ -381,7 +381,7 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
   if (Key == vcl::VK_ESCAPE && IsDataLinkActive()) {
-    fDataLink->Reset();
+    FDataLink->Reset();
     Key = 0;
     return;
   }
@@ -393,7 +393,7 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
     return;
   }
   if (Key < u' ') return;
-  if (IsDataLinkActive() && !fDataLink->Edit()) {
+  if (IsDataLinkActive() && !FDataLink->Edit()) {
     Key = 0;
     return;
   }
@@ -456,9 +456,9 @@ void TQCLCustComboBox::DoEnter() {
 
 void TQCLCustComboBox::DoExit() {
   CloseUp(false);
-  if (IsDataLinkActive() && DataSetEditing(fDataLink.get()) && !ReadOnly()) {
+  if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
     try {
-      fDataLink->UpdateRecord();
+      FDataLink->UpdateRecord();
     } catch (const vcl::EAbort&) {
     } catch (...) {
       if (CanFocus()) SetFocus();
@@ -521,58 +521,58 @@ void TQCLCustComboBox::Paint() {
 // The data link.
 
 void TQCLCustComboBox::CreateDataLink() {
-  if (fDataLink) return;
-  fDataLink = std::make_unique<TQvFieldDataLink>();
-  fDataLink->SetControl(this);
-  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkDataChange);
-  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkUpdateData);
+  if (FDataLink) return;
+  FDataLink = std::make_unique<TQvFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkDataChange);
+  FDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustComboBox::LinkUpdateData);
 }
 
-bool TQCLCustComboBox::IsDataLinkActive() { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+bool TQCLCustComboBox::IsDataLinkActive() { return TComponentHelper::IsDataLinkActive(this, FDataLink.get()); }
 
-bool TQCLCustComboBox::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+bool TQCLCustComboBox::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
 
 void TQCLCustComboBox::SetDataLinkEnabled(bool Value) {
-  TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value);
+  TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), Value);
 }
 
 vcl::HRESULT TQCLCustComboBox::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
   return QueryDataLinkControl(this, AIID, AObj);
 }
 
-bool TQCLCustComboBox::FieldAccessible() { return TComponentHelper::FieldAccessible(this, fDataLink.get()); }
+bool TQCLCustComboBox::FieldAccessible() { return TComponentHelper::FieldAccessible(this, FDataLink.get()); }
 
 vcl::TField* TQCLCustComboBox::Field() const {
-  return TComponentHelper::IsDataLinkActive(this, fDataLink.get()) ? fDataLink->Field() : nullptr;
+  return TComponentHelper::IsDataLinkActive(this, FDataLink.get()) ? FDataLink->Field() : nullptr;
 }
 
-String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+String TQCLCustComboBox::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 
 void TQCLCustComboBox::SetDataField(vcl::StringView AValue) {
   CreateDataLink();
-  fDataLink->SetFieldName(AValue);
+  FDataLink->SetFieldName(AValue);
 }
 
-vcl::TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+vcl::TDataSource* TQCLCustComboBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 
 void TQCLCustComboBox::SetDataSource(vcl::TDataSource* AValue) {
   CreateDataLink();
-  if (vcl::TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
-  fDataLink->SetDataSource(AValue);
+  if (vcl::TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(AValue);
   if (AValue) AValue->FreeNotification(this);
 }
 
 void TQCLCustComboBox::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomControl::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+  if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
 bool TQCLCustComboBox::ReadOnly() const {
-  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+  return TComponentHelper::GetDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
 }
 
 void TQCLCustComboBox::SetReadOnly(bool AValue) {
-  fBaseReadOnly = AValue;
+  FBaseReadOnly = AValue;
   FReadOnly = AValue || !FieldAccessible();
   SetColor(FReadOnly ? vcl::cl3DLight : vcl::clWindow);
   if (FEdit) {
@@ -581,11 +581,11 @@ void TQCLCustComboBox::SetReadOnly(bool AValue) {
   }
   SetEnabled(!FReadOnly);
   SetTabStop(!FReadOnly);
-  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+  TComponentHelper::UpdateDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
 }
 
 void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
-  if (IsDataLinkActive() && fDataLink->Field()) fDataLink->Field()->SetTextValue(GetComboValue());
+  if (IsDataLinkActive() && FDataLink->Field()) FDataLink->Field()->SetTextValue(GetComboValue());
 }
 
 void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
@@ -594,10 +594,10 @@ void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
 
 void TQCLCustComboBox::DataChange() {
   if (FDroppedDown) return;  // the value shown does not change under an open list
-  if (IsDataLinkActive() && fDataLink->Field()) {
+  if (IsDataLinkActive() && FDataLink->Field()) {
     if (FieldAccessible()) {
-      if (FStyle != fOrigComboBoxStyle) SetStyleKeepingChoice(fOrigComboBoxStyle);
-      SetComboValue(fDataLink->Field()->Text(), false);
+      if (FStyle != FOrigComboBoxStyle) SetStyleKeepingChoice(FOrigComboBoxStyle);
+      SetComboValue(FDataLink->Field()->Text(), false);
     } else {
       // A list-only box has no place for a text: it shows the stars as a drop-down box for a while.
       if (FStyle == csDropDownList) SetStyleKeepingChoice(csDropDown);
@@ -605,7 +605,7 @@ void TQCLCustComboBox::DataChange() {
     }
     return;
   }
-  if (FStyle != fOrigComboBoxStyle) SetStyleKeepingChoice(fOrigComboBoxStyle);
+  if (FStyle != FOrigComboBoxStyle) SetStyleKeepingChoice(FOrigComboBoxStyle);
   SetComboValue(String(), false);
 }
 
@@ -646,7 +646,7 @@ void TQCLCustComboBox::SetFocus() {
 
 bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
 
-bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || fDataLink->Edit()); }
+bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || FDataLink->Edit()); }
 
 bool TQCLCustComboBox::SelectMatchingItem(const String& ACandidate) {
   const Integer found = FindPrefix(ACandidate);
@@ -685,7 +685,7 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   if (Key == vcl::VK_ESCAPE) {
     if (IsDataLinkActive()) {
-      fDataLink->Reset();
+      FDataLink->Reset();
       FEdit->SelectAll();
       Key = 0;
     }
@@ -748,8 +748,8 @@ void TQCLCustComboBox::BeforeClear() {
 }
 
 void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
-  void (TQCLCustComboBox::*before)() = &TQCLCustComboBox::BeforeClear;
-  void (TQCLCustComboBox::*after)() = &TQCLCustComboBox::AfterClear;
+  void (TQCLCustComboBox::*ABefore)() = &TQCLCustComboBox::BeforeClear;
+  void (TQCLCustComboBox::*AAfter)() = &TQCLCustComboBox::AfterClear;
   switch (AMsg) {
     case vcl::WM_CUT: before = &TQCLCustComboBox::BeforeCut; after = &TQCLCustComboBox::AfterCut; break;
     case vcl::WM_PASTE: before = &TQCLCustComboBox::BeforePaste; after = &TQCLCustComboBox::AfterPaste; break;
@@ -763,7 +763,7 @@ void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) 
   }
   try {
     if (!IsDataLinkActive()) AfterUnboundTextChange();
-    else if (fDataLink->Edit()) (this->*after)();
+    else if (FDataLink->Edit()) (this->*after)();
   } catch (...) {
     // A failed change leaves the text as it was before the message.
     FEdit->SetText(ABefore);  // the box's text follows through EditChanged
@@ -783,13 +783,13 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(vcl::TWinControl* AControl)
     if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext()) {
       vcl::IPtr<vcl::IInterface> ext;
       if (context->TryGetExtension(IQvImageListACe::IID, ext) && ext)
-        fButtonImageList = ext.As<IQvImageListACe>()->GetImageList(u"ComponentImages");
+        FButtonImageList = ext.As<IQvImageListACe>()->GetImageList(u"ComponentImages");
     }
   }
 }
 
 TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
-  fButtonImageList = nullptr;
+  FButtonImageList = nullptr;
   StopListTimer();
   FControl->WindowProc = FOldProc;
 }
@@ -797,7 +797,7 @@ TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
 bool TQCLCustComboBoxStyleHook::StyleActive() const { return CustomStyleInForce(); }
 
 bool TQCLCustComboBoxStyleHook::HasButtonGlyph() {
-  return fButtonImageList && ButtonStateIndex() < fButtonImageList->Count();
+  return FButtonImageList && ButtonStateIndex() < FButtonImageList->Count();
 }
 
 vcl::TRect TQCLCustComboBoxStyleHook::DropButtonRect() {
@@ -855,7 +855,7 @@ void TQCLCustComboBoxStyleHook::PaintFrame(vcl::TCanvas& ACanvas) {
   c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
   if (StyleActive() && HasButtonGlyph()) {
     const vcl::TRect b = DropButtonRect();
-    fButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
+    FButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
   }
   ACanvas.Draw(0, 0, &bmp);
 }

@@ -135,8 +135,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void SetDropDownCount(Integer AValue) noexcept { FDropDownCount = AValue > 0 ? AValue : 1; }
   /// -1: the dropped list is as wide as its widest item (plus the thumb, plus a scroll bar when it
   /// scrolls); else its minimum width. Never narrower than the box.
-  Integer DroppedWidth() const noexcept { return fDroppedWidth; }
-  void SetDroppedWidth(Integer AValue) noexcept { fDroppedWidth = AValue; }
+  Integer DroppedWidth() const noexcept { return FDroppedWidth; }
+  void SetDroppedWidth(Integer AValue) noexcept { FDroppedWidth = AValue; }
   /// The width the list takes when it drops down.
   Integer DropDownWidth();
 
@@ -155,7 +155,7 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// Keeps AValue as requested and applies it or-ed with the field's inaccessibility: a read-only
   /// box is greyed out (cl3DLight), disabled and no tab stop.
   void SetReadOnly(bool AValue);
-  void CorrectDataProtectionAccessible() override { SetReadOnly(fBaseReadOnly); }
+  void CorrectDataProtectionAccessible() override { SetReadOnly(FBaseReadOnly); }
   vcl::TField* Field() const;
   vcl::String DataField() const;
   /// Creates the link on first use and sets its field name.
@@ -163,7 +163,7 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   vcl::TDataSource* DataSource() const;
   /// Creates the link on first use and binds it to AValue (free notification kept).
   void SetDataSource(vcl::TDataSource* AValue);
-  TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  TQvFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
   bool IsDataLinkActive() override;
   bool GetDataLinkEnabled() override;
   void SetDataLinkEnabled(bool Value) override;
@@ -256,14 +256,14 @@ class TQCLCustComboBox : public vcl::TCustomControl,
 
   std::unique_ptr<vcl::TStringList> FItems;
   std::unique_ptr<vcl::TStringList> FValues;
-  std::unique_ptr<TQvFieldDataLink> fDataLink;
+  std::unique_ptr<TQvFieldDataLink> FDataLink;
   Integer FItemIndex = -1;
   TComboBoxStyle FStyle = csDropDown;
-  TComboBoxStyle fOrigComboBoxStyle = csDropDown;
-  bool fDataProtectionChangingStyle = false;
+  TComboBoxStyle FOrigComboBoxStyle = csDropDown;
+  bool FDataProtectionChangingStyle = false;
   bool FReadOnly = false;
-  bool fBaseReadOnly = false;
-  Integer fDroppedWidth = -1;
+  bool FBaseReadOnly = false;
+  Integer FDroppedWidth = -1;
   Integer FDropDownCount = 8;
   vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use
   bool FDroppedDown = false;
@@ -314,10 +314,10 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   vcl::TColor BrushColor() const noexcept { return FBrushColor; }
   vcl::TColor FontColor() const noexcept { return FFontColor; }
   /// The glyphs of the button; null without a custom style or registry.
-  vcl::TCustomImageList* ButtonImages() const noexcept { return fButtonImageList; }
+  vcl::TCustomImageList* ButtonImages() const noexcept { return FButtonImageList; }
   /// The glyphs hold one for the button's state (otherwise the box draws its arrow itself).
   bool HasButtonGlyph();
-  void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { fButtonImageList = AValue; }
+  void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { FButtonImageList = AValue; }
 
   /// The look of one part of the dropped list's scroll bar.
   enum TListBarLook { lblNormal, lblHot, lblPressed };
@@ -346,7 +346,7 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
  private:
   vcl::TWinControl* FControl;
   vcl::TWndMethod FOldProc;
-  vcl::TCustomImageList* fButtonImageList = nullptr;
+  vcl::TCustomImageList* FButtonImageList = nullptr;
   bool FMouseOnButton = false;
   bool FMouseInControl = false;
   void StartListTimer(Integer ACode);

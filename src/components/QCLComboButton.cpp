@@ -40,9 +40,9 @@ Integer TQCLCustComboButton::CaptionRight() const { return TQCLCustButton::Capti
 
 void TQCLCustComboButton::RebuildMenu() {
   FPopupMenu->Items()->Clear();
-  AddItemEntries(FPopupMenu->Items(), FPopupMenu, *FItems, FSubItemsDelimiter, [this](vcl::TMenuItem* entry) {
-    PrepareMenuItem(entry);
-    entry->OnClick = vcl::TNotifyEvent(this, &TQCLCustComboButton::EntryClick);
+  AddItemEntries(FPopupMenu->Items(), FPopupMenu, *FItems, FSubItemsDelimiter, [this](vcl::TMenuItem* AEntry) {
+    PrepareMenuItem(AEntry);
+    AEntry->OnClick = vcl::TNotifyEvent(this, &TQCLCustComboButton::EntryClick);
   });
   Invalidate();
 }

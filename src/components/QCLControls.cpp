@@ -29,22 +29,22 @@ void TQCLCustPanel::SetPanelColorScheme(TQCLPanelColorScheme AValue) {
   SetColor(AValue == pcWizardWhite ? vcl::clWhite : vcl::clBtnFace);
 }
 
-vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
-  else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
-  else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLOverlappedControl*>(this));
+vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQCLOverlappedControlInfo::IID) *AObj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (AIid == IQCLOverlappedControl::IID) *AObj = static_cast<IQCLOverlappedControl*>(this);
+  else if (AIid == vcl::IInterface::IID) *AObj = static_cast<vcl::IInterface*>(static_cast<IQCLOverlappedControl*>(this));
   else {
-    *obj = nullptr;
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   return vcl::S_OK;
 }
 
-void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) { fPaintStyle = AValue; }
+void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) { FPaintStyle = AValue; }
 
 void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
-  if (fDrawTransparentBorder == AValue) return;
-  fDrawTransparentBorder = AValue;
+  if (FDrawTransparentBorder == AValue) return;
+  FDrawTransparentBorder = AValue;
   Invalidate();
 }
 
@@ -78,11 +78,11 @@ struct TBarNode {
       : Control(AControl), Left(AControl->Left()), Width(AControl->Width()), Align(AControl->Align()) {
     if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl))
       for (Integer i = 0; i < win->ControlCount(); ++i) Children.emplace_back(win->Controls(i));
-    const auto rank = [](vcl::TAlign a) { return a == vcl::alLeft ? 0 : a == vcl::alRight ? 2 : 1; };
-    std::stable_sort(Children.begin(), Children.end(), [&](const TBarNode& a, const TBarNode& b) {
-      if (a.Left != b.Left) return a.Left < b.Left;
-      if (rank(a.Align) != rank(b.Align)) return rank(a.Align) < rank(b.Align);
-      return a.Width < b.Width;
+    const auto rank = [](vcl::TAlign AA) { return AA == vcl::alLeft ? 0 : AA == vcl::alRight ? 2 : 1; };
+    std::stable_sort(Children.begin(), Children.end(), [&](const TBarNode& AA, const TBarNode& AB) {
+      if (AA.Left != AB.Left) return AA.Left < AB.Left;
+      if (rank(AA.Align) != rank(AB.Align)) return rank(AA.Align) < rank(AB.Align);
+      return AA.Width < AB.Width;
     });
   }
   static bool Counted(const vcl::TControl* C) {

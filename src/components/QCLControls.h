@@ -41,19 +41,19 @@ class TQCLCustButton : public vcl::TButton {
   /// The width the caption needs: its text width plus 2 x 12 pixels, at least 75.
   virtual vcl::Integer OptimalWidth();
   /// The look under a custom style (the button style hook paints it); a push button at first.
-  TQCLPaintStyle PaintStyle() const noexcept { return fPaintStyle; }
+  TQCLPaintStyle PaintStyle() const noexcept { return FPaintStyle; }
   void SetPaintStyle(TQCLPaintStyle AValue);
   /// Under a custom style a 1-pixel margin around the face is left in the parent's colour (True
   /// at first); setting it repaints.
-  bool DrawTransparentBorder() const noexcept { return fDrawTransparentBorder; }
+  bool DrawTransparentBorder() const noexcept { return FDrawTransparentBorder; }
   void SetDrawTransparentBorder(bool AValue);
   /// The caption's area: from 2 pixels after the left edge to 2 pixels before the right edge.
   vcl::Integer CaptionLeft() const { return 2; }
   virtual vcl::Integer CaptionRight() const { return Width() - 2; }
 
  private:
-  TQCLPaintStyle fPaintStyle = bpsButtonStyle;
-  bool fDrawTransparentBorder = true;
+  TQCLPaintStyle FPaintStyle = bpsButtonStyle;
+  bool FDrawTransparentBorder = true;
 };
 
 class TQCLButton : public TQCLCustButton {
@@ -94,7 +94,7 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   virtual vcl::Integer OptimalWidth();
 
   // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   // IQCLOverlappedControlInfo

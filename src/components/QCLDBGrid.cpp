@@ -23,74 +23,74 @@ using vcl::TColor;
 
 void TQvDBGridColors::InitWithSuffix(vcl::StringView ASuffix) {
   auto named = [&](const char16_t* AName) { return QCLNamedColors::Get(u"acl_" + String(AName) + String(ASuffix)); };
-  fActiveSelectedRecordHavingFocus = named(u"ActiveSelectedRecordHavingFocus");
-  fInactiveSelectedRecordHavingFocus = named(u"InactiveSelectedRecordHavingFocus");
-  fActiveRecordHavingFocus = named(u"ActiveRecordHavingFocus");
-  fInactiveSelectedRecordWithoutFocus = named(u"InactiveSelectedRecordWithoutFocus");
-  fInactiveRecordHavingFocus = named(u"InactiveRecordHavingFocus");
-  fActiveSelectedRecordWithoutFocus = named(u"ActiveSelectedRecordWithoutFocus");
-  fActiveRecordWithoutFocus = named(u"ActiveRecordWithoutFocus");
+  FActiveSelectedRecordHavingFocus = named(u"ActiveSelectedRecordHavingFocus");
+  FInactiveSelectedRecordHavingFocus = named(u"InactiveSelectedRecordHavingFocus");
+  FActiveRecordHavingFocus = named(u"ActiveRecordHavingFocus");
+  FInactiveSelectedRecordWithoutFocus = named(u"InactiveSelectedRecordWithoutFocus");
+  FInactiveRecordHavingFocus = named(u"InactiveRecordHavingFocus");
+  FActiveSelectedRecordWithoutFocus = named(u"ActiveSelectedRecordWithoutFocus");
+  FActiveRecordWithoutFocus = named(u"ActiveRecordWithoutFocus");
 }
 
 // ---- TQCLCell -------------------------------------------------------------------------------------
 
 TQCLDBGrid::TQCLCell::TQCLCell(TQCLDBGrid* AGrid)
-    : fGrid(AGrid),
-      fFontColors(std::make_unique<TQvDBGridFontColors>()),
-      fBackgroundColors(std::make_unique<TQvDBGridBackgroundColors>()) {}
+    : FGrid(AGrid),
+      FFontColors(std::make_unique<TQvDBGridFontColors>()),
+      FBackgroundColors(std::make_unique<TQvDBGridBackgroundColors>()) {}
 
 void TQCLDBGrid::TQCLCell::InitColors() {
-  if (fColorsInitialized) return;
-  fFontColors->Init();
-  fBackgroundColors->Init();
-  fColorsInitialized = true;
+  if (FColorsInitialized) return;
+  FFontColors->Init();
+  FBackgroundColors->Init();
+  FColorsInitialized = true;
 }
 
 bool TQCLDBGrid::TQCLCell::Greyed() const {
-  return !vcl::TStyleManager::IsCustomStyleActive() && fGrid->GreyIfReadOnly() && fGrid->ReadOnly();
+  return !vcl::TStyleManager::IsCustomStyleActive() && FGrid->GreyIfReadOnly() && FGrid->ReadOnly();
 }
 
 bool TQCLDBGrid::TQCLCell::Highlight(Integer, Integer ADataRow, const String&, TGridDrawState) {
-  if (!fGrid->DataLink()->Active()) return false;
+  if (!FGrid->DataLink()->Active()) return false;
   InitColors();
-  const bool current = ADataRow == fGrid->Row() - fGrid->TitleOffset();
-  const bool selected = ADataRow >= 0 && fGrid->RowSelected(ADataRow + fGrid->TitleOffset());
-  vcl::TCanvas& c = *fGrid->Canvas();
+  const bool current = ADataRow == FGrid->Row() - FGrid->TitleOffset();
+  const bool selected = ADataRow >= 0 && FGrid->RowSelected(ADataRow + FGrid->TitleOffset());
+  vcl::TCanvas& c = *FGrid->Canvas();
   c.Brush()->SetColor(GetHighlightBackgroundColor(current, selected));
   c.Pen()->SetColor(GetHighlightFontColor(current, selected));
   c.Font()->SetColor(c.Pen()->Color());
   return false;
 }
 
-TColor TQCLDBGrid::TQCLCell::GetHighlightBackgroundColor(bool mRowIsActual, bool mRowIsSelected) {
+TColor TQCLDBGrid::TQCLCell::GetHighlightBackgroundColor(bool AMRowIsActual, bool AMRowIsSelected) {
   InitColors();
-  const TQvDBGridColors& b = *fBackgroundColors;
+  const TQvDBGridColors& b = *FBackgroundColors;
   // The system style is the only style here, so a selected row that is not current takes the
   // colour of unfocused selected rows.
   const bool systemStyle = !vcl::TStyleManager::IsCustomStyleActive();
-  if (fGrid->GridFocused()) {
-    if (mRowIsSelected)
-      return mRowIsActual ? b.fActiveSelectedRecordHavingFocus
-                          : (systemStyle ? b.fInactiveSelectedRecordWithoutFocus : b.fInactiveSelectedRecordHavingFocus);
-    if (mRowIsActual) return b.fActiveRecordHavingFocus;
+  if (FGrid->GridFocused()) {
+    if (AMRowIsSelected)
+      return AMRowIsActual ? b.FActiveSelectedRecordHavingFocus
+                          : (systemStyle ? b.FInactiveSelectedRecordWithoutFocus : b.FInactiveSelectedRecordHavingFocus);
+    if (AMRowIsActual) return b.FActiveRecordHavingFocus;
   } else {
-    if (mRowIsSelected) return mRowIsActual ? b.fActiveSelectedRecordWithoutFocus : b.fInactiveSelectedRecordWithoutFocus;
-    if (mRowIsActual) return b.fActiveRecordWithoutFocus;
+    if (AMRowIsSelected) return AMRowIsActual ? b.FActiveSelectedRecordWithoutFocus : b.FInactiveSelectedRecordWithoutFocus;
+    if (AMRowIsActual) return b.FActiveRecordWithoutFocus;
   }
-  return Greyed() ? b.fInactiveSelectedRecordWithoutFocus : b.fInactiveRecordHavingFocus;
+  return Greyed() ? b.FInactiveSelectedRecordWithoutFocus : b.FInactiveRecordHavingFocus;
 }
 
-TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool mRowIsActual, bool mRowIsSelected) {
+TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool AMRowIsActual, bool AMRowIsSelected) {
   InitColors();
-  const TQvDBGridColors& f = *fFontColors;
-  if (fGrid->GridFocused()) {
-    if (mRowIsSelected) return mRowIsActual ? f.fActiveSelectedRecordHavingFocus : f.fInactiveSelectedRecordHavingFocus;
-    if (mRowIsActual) return f.fActiveRecordHavingFocus;
+  const TQvDBGridColors& f = *FFontColors;
+  if (FGrid->GridFocused()) {
+    if (AMRowIsSelected) return AMRowIsActual ? f.FActiveSelectedRecordHavingFocus : f.FInactiveSelectedRecordHavingFocus;
+    if (AMRowIsActual) return f.FActiveRecordHavingFocus;
   } else {
-    if (mRowIsSelected) return mRowIsActual ? f.fActiveSelectedRecordWithoutFocus : f.fInactiveSelectedRecordWithoutFocus;
-    if (mRowIsActual) return f.fActiveRecordWithoutFocus;
+    if (AMRowIsSelected) return AMRowIsActual ? f.FActiveSelectedRecordWithoutFocus : f.FInactiveSelectedRecordWithoutFocus;
+    if (AMRowIsActual) return f.FActiveRecordWithoutFocus;
   }
-  return Greyed() ? f.fInactiveSelectedRecordWithoutFocus : f.fInactiveRecordHavingFocus;
+  return Greyed() ? f.FInactiveSelectedRecordWithoutFocus : f.FInactiveRecordHavingFocus;
 }
 
 // ---- TQCLDBGrid -----------------------------------------------------------------------------------
@@ -103,7 +103,7 @@ constexpr vcl::TColor kIndicatorMask = 0xFF00FF;
 
 TQCLDBGrid::TQCLDBGrid(vcl::TComponent* AOwner) : TQCLCustDBGrid(AOwner) {
   SetBorderStyle(vcl::bsNone);
-  fCell = CreateCell();
+  FCell = CreateCell();
   SetOptions((Options() & ~qvcl::dgEditing) | qvcl::dgRowSelect | qvcl::dgAlwaysShowSelection);
 }
 
@@ -111,7 +111,7 @@ TQCLDBGrid::~TQCLDBGrid() = default;
 
 TDBGridOptions TQCLDBGrid::Options() const noexcept {
   const TDBGridOptions base = TQCLCustDBGrid::Options() & ~qvcl::dgMultiSelect;
-  return fMultiSelect ? base | qvcl::dgMultiSelect : base;
+  return FMultiSelect ? base | qvcl::dgMultiSelect : base;
 }
 
 void TQCLDBGrid::SetOptions(TDBGridOptions AValue) {
@@ -120,26 +120,26 @@ void TQCLDBGrid::SetOptions(TDBGridOptions AValue) {
 }
 
 void TQCLDBGrid::SetMultiSelect(bool AValue) {
-  if (fMultiSelect == AValue) return;
-  fMultiSelect = AValue;
-  if (!fMultiSelect) {
+  if (FMultiSelect == AValue) return;
+  FMultiSelect = AValue;
+  if (!FMultiSelect) {
     SelectedRows()->Clear();
     Invalidate();
   }
 }
 
 Integer TQCLDBGrid::SelCount() const {
-  return fMultiSelect && DataLink() != nullptr && DataLink()->Active() ? SelectedRows()->Count() : 0;
+  return FMultiSelect && DataLink() != nullptr && DataLink()->Active() ? SelectedRows()->Count() : 0;
 }
 
 bool TQCLDBGrid::ActiveRowSelected() {
-  if (!fMultiSelect || !DataLink()->Active() || DataLink()->DataSet()->IsEmpty()) return false;
+  if (!FMultiSelect || !DataLink()->Active() || DataLink()->DataSet()->IsEmpty()) return false;
   return SelectedRows()->Find(DataLink()->DataSet()->GetBookmark());
 }
 
 void TQCLDBGrid::SetTitleButtons(bool AValue) {
-  if (fTitleButtons == AValue) return;
-  fTitleButtons = AValue;
+  if (FTitleButtons == AValue) return;
+  FTitleButtons = AValue;
   Invalidate();
   SetOptions(Options());
   LayoutChanged();
@@ -154,7 +154,7 @@ void TQCLDBGrid::SetRowsHeight(Integer AValue) {
 }
 
 void TQCLDBGrid::SetSuppressIndicatorColumn(bool AValue) {
-  fSuppressIndicatorColumn = AValue;
+  FSuppressIndicatorColumn = AValue;
   SetOptions(AValue ? Options() & ~qvcl::dgIndicator : Options() | qvcl::dgIndicator);
 }
 
@@ -208,19 +208,19 @@ void TQCLDBGrid::DoGetCellParams(vcl::TField* AField, vcl::TFont* AFont, TColor&
     OnGetCellParams(this, AField, AFont, ABackground, AHighlight);
   else
     OnGetCellProps(this, AField, AFont, ABackground);
-  if (AHighlight && !fIgnoreRestoreHighlightColor) {
+  if (AHighlight && !FIgnoreRestoreHighlightColor) {
     ABackground = background;
     AFont->SetColor(fontColor);
   }
 }
 
 void TQCLDBGrid::DrawCell(Integer ACol, Integer ARow, vcl::TRect ARect, TGridDrawState AState) {
-  fDrawCellRow = ARow;
+  FDrawCellRow = ARow;
   TQCLCustDBGrid::DrawCell(ACol, ARow, ARect, AState);
 }
 
 bool TQCLDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const String& AValue, TGridDrawState AState) {
-  return fCell->Highlight(ACol - IndicatorOffset(), ARow - TitleOffset(), AValue, AState);
+  return FCell->Highlight(ACol - IndicatorOffset(), ARow - TitleOffset(), AValue, AState);
 }
 
 Integer TQCLDBGrid::StyledIndicatorImage(Integer AImage, bool AFocused) noexcept {
@@ -242,14 +242,14 @@ void TQCLDBGrid::DrawIndicatorImage(const vcl::TRect& ARect, Integer AImage, Int
   vcl::TImageList* list = nullptr;
   if (vcl::IPtr<IQvImageListACe> lists = GlobalImageLists()) list = lists->GetImageList(kIndicatorList);
   if (!list) {
-    if (!fOwnIndicators) {
-      fOwnIndicators = std::make_unique<vcl::TImageList>();
-      fOwnIndicators->SetSize(9, 7);
+    if (!FOwnIndicators) {
+      FOwnIndicators = std::make_unique<vcl::TImageList>();
+      FOwnIndicators->SetSize(9, 7);
       vcl::TBitmap strip;
       LoadBitmapResource(kIndicatorList, strip);
-      fOwnIndicators->AddMasked(&strip, kIndicatorMask);
+      FOwnIndicators->AddMasked(&strip, kIndicatorMask);
     }
-    list = fOwnIndicators.get();
+    list = FOwnIndicators.get();
   }
   if (index >= list->Count()) return;
   list->Draw(Canvas(), ARect.Left + (ARect.Width() - list->Width()) / 2,
@@ -258,7 +258,7 @@ void TQCLDBGrid::DrawIndicatorImage(const vcl::TRect& ARect, Integer AImage, Int
 
 void TQCLDBGrid::SelectionFocusChanged(bool AFocused) {
   TQCLCustDBGrid::SelectionFocusChanged(AFocused);
-  if (fMultiSelect && SelectedRows()->Count() > 0) Invalidate();
+  if (FMultiSelect && SelectedRows()->Count() > 0) Invalidate();
 }
 
 void TQCLDBGrid::AfterDrawIndicator(const vcl::TRect& ARect) {
@@ -276,7 +276,7 @@ void TQCLDBGrid::PrepareColumnCellColours(TColumn* AColumn, TGridDrawState AStat
   TColor background = c.Brush()->Color();
   const bool showing = (Options() & qvcl::dgAlwaysShowSelection) || GridFocused();
   bool highlighted = (AState & qvcl::gdSelected) && showing;
-  if (fDrawCellRow == Row() && !(Options() & qvcl::dgRowSelect) && fRowHighlight) highlighted = showing;
+  if (FDrawCellRow == Row() && !(Options() & qvcl::dgRowSelect) && FRowHighlight) highlighted = showing;
   highlighted = highlighted || ActiveRowSelected();
   DoGetCellParams(AColumn ? AColumn->Field() : nullptr, c.Font(), background, highlighted);
   c.Brush()->SetColor(background);
@@ -290,9 +290,9 @@ void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColu
 void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   TQCLCustDBGrid::MouseDown(Button, Shift, X, Y);
   const qvcl::TGridCoord cell = MouseCoord(X, Y);
-  fPressedCol = ColumnFromGridCol(cell.X, cell.Y);
+  FPressedCol = ColumnFromGridCol(cell.X, cell.Y);
   if ((Options() & qvcl::dgColumnResize) && cell.Y < TitleOffset()) return;
-  if (Button == vcl::mbLeft && fMultiSelect && DataLink()->Active() && (Shift & vcl::ssCtrl) &&
+  if (Button == vcl::mbLeft && FMultiSelect && DataLink()->Active() && (Shift & vcl::ssCtrl) &&
       !DataLink()->DataSet()->IsEmpty()) {
     SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
     Invalidate();
@@ -308,7 +308,7 @@ bool TQCLDBGrid::CanEditModify() { return TQCLCustDBGrid::CanEditModify() && !Re
 
 void TQCLDBGrid::GetIndicatorState(Integer ARow, vcl::TRect&, Integer& AIndicator) {
   // The base knows nothing of this grid's multi-selection: selected rows are marked here.
-  if (!fMultiSelect || !DataLink()->Active()) return;
+  if (!FMultiSelect || !DataLink()->Active()) return;
   if (RowSelected(ARow + TitleOffset())) AIndicator = ARow == DataLink()->ActiveRecord() ? 4 : 3;
 }
 
@@ -317,7 +317,7 @@ void TQCLDBGrid::DrawRowEdge(const vcl::TRect& ARect, Integer ARow, bool ALeft, 
   vcl::TCanvas& c = *Canvas();
   if (DataLink()->Active()) {
     const bool selected = ARow >= TitleOffset() && RowSelected(ARow);
-    c.Brush()->SetColor(fCell->GetHighlightBackgroundColor(ARow == Row(), selected));
+    c.Brush()->SetColor(FCell->GetHighlightBackgroundColor(ARow == Row(), selected));
   } else {
     c.Brush()->SetColor(GetCellColor());
   }
@@ -333,7 +333,7 @@ void TQCLDBGrid::DrawRowEdge(const vcl::TRect& ARect, Integer ARow, bool ALeft, 
 }
 
 TColor TQCLDBGrid::GetSelectionColor() {
-  return fCell->GetHighlightBackgroundColor(true, RowSelected(Row()));
+  return FCell->GetHighlightBackgroundColor(true, RowSelected(Row()));
 }
 
 TColor TQCLDBGrid::GetLineColor() { return QCLNamedColors::Get(u"acl_GridLineColor"); }
@@ -370,7 +370,7 @@ bool TQCLDBGrid::IsInActiveWindow() {
   return form != nullptr && form->Active();
 }
 
-qrl::TQvCustomLog* TQCLDBGrid::TraceLog() const { return fTraceLog ? fTraceLog : qrl::GridPaintMsg; }
+qrl::TQvCustomLog* TQCLDBGrid::TraceLog() const { return FTraceLog ? FTraceLog : qrl::GridPaintMsg; }
 
 template <class F>
 void TQCLDBGrid::Traced(const char16_t* ABefore, const char16_t* AAfter, const char16_t* AExceptMessage,
@@ -404,17 +404,17 @@ void TQCLDBGrid::WndProc(vcl::TMessage& Message) {
   }
   // Messages handled inside this one carry numbers at least 100001 higher; each traced message
   // leaves the counter 1 higher.
-  const Integer number = fNumberMessage;
-  fNumberMessage = number + 100001;
-  vcl::TScopeExit lower([this] { fNumberMessage -= 100000; });
+  const Integer number = FNumberMessage;
+  FNumberMessage = number + 100001;
+  vcl::TScopeExit lower([this] { FNumberMessage -= 100000; });
   Traced(u"TQCLDBGrid.WndProc_Before:", u"TQCLDBGrid.WndProc_After :", u"TQCLDBGrid.WndProc.ExceptMessage:",
          u"TQCLDBGrid.WndProc.Exception:", number, Message, [&] {
            if (Message.Msg == vcl::WM_PAINT)
              Traced(u"TQCLDBGrid.WMPaint_Before:", u"TQCLDBGrid.WMPaint_After :", u"TQCLDBGrid.WMPaint.ExceptMessage:",
-                    u"TQCLDBGrid.WMPaint.Exception:", fNumberMessage, Message, [&] { UntracedWndProc(Message); });
+                    u"TQCLDBGrid.WMPaint.Exception:", FNumberMessage, Message, [&] { UntracedWndProc(Message); });
            else if (Message.Msg == vcl::WM_NCPAINT)
              Traced(u"TQCLDBGrid.WMNCPaint_Before:", u"TQCLDBGrid.WMNCPaint_After :",
-                    u"TQCLDBGrid.WMNCPaint.ExceptMessage:", u"TQCLDBGrid.WMNCPaint.Exception:", fNumberMessage, Message,
+                    u"TQCLDBGrid.WMNCPaint.ExceptMessage:", u"TQCLDBGrid.WMNCPaint.Exception:", FNumberMessage, Message,
                     [&] { UntracedWndProc(Message); });
            else
              UntracedWndProc(Message);

@@ -47,13 +47,13 @@ class TQvDBGridColors {
   /// Fills the colours; empty here.
   virtual void Init() {}
 
-  vcl::TColor fActiveSelectedRecordHavingFocus = vcl::clWindow;
-  vcl::TColor fInactiveSelectedRecordHavingFocus = vcl::clWindow;
-  vcl::TColor fActiveRecordHavingFocus = vcl::clWindow;
-  vcl::TColor fInactiveSelectedRecordWithoutFocus = vcl::clWindow;
-  vcl::TColor fInactiveRecordHavingFocus = vcl::clWindow;
-  vcl::TColor fActiveSelectedRecordWithoutFocus = vcl::clWindow;
-  vcl::TColor fActiveRecordWithoutFocus = vcl::clWindow;
+  vcl::TColor FActiveSelectedRecordHavingFocus = vcl::clWindow;
+  vcl::TColor FInactiveSelectedRecordHavingFocus = vcl::clWindow;
+  vcl::TColor FActiveRecordHavingFocus = vcl::clWindow;
+  vcl::TColor FInactiveSelectedRecordWithoutFocus = vcl::clWindow;
+  vcl::TColor FInactiveRecordHavingFocus = vcl::clWindow;
+  vcl::TColor FActiveSelectedRecordWithoutFocus = vcl::clWindow;
+  vcl::TColor FActiveRecordWithoutFocus = vcl::clWindow;
 
  protected:
   /// Each colour from the named colour "acl_<field name without f><ASuffix>".
@@ -92,18 +92,18 @@ class TQCLDBGrid : public TQCLCustDBGrid {
     virtual bool Highlight(vcl::Integer ADataCol, vcl::Integer ADataRow, const vcl::String& AValue,
                            qvcl::TGridDrawState AState);
     /// The row's font colour (see the table in the grid's note).
-    vcl::TColor GetHighlightFontColor(bool mRowIsActual, bool mRowIsSelected);
+    vcl::TColor GetHighlightFontColor(bool AMRowIsActual, bool AMRowIsSelected);
     /// The row's background colour.
-    vcl::TColor GetHighlightBackgroundColor(bool mRowIsActual, bool mRowIsSelected);
-    bool ColorsInitialized() const noexcept { return fColorsInitialized; }
+    vcl::TColor GetHighlightBackgroundColor(bool AMRowIsActual, bool AMRowIsSelected);
+    bool ColorsInitialized() const noexcept { return FColorsInitialized; }
 
    private:
     void InitColors();
     bool Greyed() const;
-    TQCLDBGrid* fGrid;
-    std::unique_ptr<TQvDBGridFontColors> fFontColors;
-    std::unique_ptr<TQvDBGridBackgroundColors> fBackgroundColors;
-    bool fColorsInitialized = false;
+    TQCLDBGrid* FGrid;
+    std::unique_ptr<TQvDBGridFontColors> FFontColors;
+    std::unique_ptr<TQvDBGridBackgroundColors> FBackgroundColors;
+    bool FColorsInitialized = false;
   };
 
   /// No border; whole rows selected and always shown, no editing; row highlight on.
@@ -114,29 +114,29 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   qvcl::TDBGridOptions Options() const noexcept;
   /// Stores AValue without dgMultiSelect in the base, then MultiSelect from whether it had it.
   void SetOptions(qvcl::TDBGridOptions AValue);
-  bool MultiSelect() const noexcept { return fMultiSelect; }
+  bool MultiSelect() const noexcept { return FMultiSelect; }
   /// Switching it off empties the selection.
   virtual void SetMultiSelect(bool AValue);
   /// The number of selected rows (0 without multi-selection or active link).
   vcl::Integer SelCount() const;
-  bool TitleButtons() const noexcept { return fTitleButtons; }
+  bool TitleButtons() const noexcept { return FTitleButtons; }
   /// Titles act as buttons; a change re-lays the grid.
   void SetTitleButtons(bool AValue);
   /// The default row height.
   vcl::Integer RowsHeight() const noexcept { return DefaultRowHeight(); }
   /// Sets the default row height (the title row Value + 2) and lets the grid lay its rows out again.
   void SetRowsHeight(vcl::Integer AValue);
-  bool SuppressIndicatorColumn() const noexcept { return fSuppressIndicatorColumn; }
+  bool SuppressIndicatorColumn() const noexcept { return FSuppressIndicatorColumn; }
   /// True takes the indicator column away, False brings it back.
   void SetSuppressIndicatorColumn(bool AValue);
-  bool IgnoreRestoreHighlightColor() const noexcept { return fIgnoreRestoreHighlightColor; }
+  bool IgnoreRestoreHighlightColor() const noexcept { return FIgnoreRestoreHighlightColor; }
   /// With it, OnGetCellParams may also colour highlighted cells.
-  void SetIgnoreRestoreHighlightColor(bool AValue) noexcept { fIgnoreRestoreHighlightColor = AValue; }
+  void SetIgnoreRestoreHighlightColor(bool AValue) noexcept { FIgnoreRestoreHighlightColor = AValue; }
   /// Whether the cells of the current row are painted as highlighted (True from construction).
-  bool RowHighlight() const noexcept { return fRowHighlight; }
+  bool RowHighlight() const noexcept { return FRowHighlight; }
   /// The result of the last search in the grid, kept for the searching code of descendants.
-  bool LastFindingValueInGridSuccessful() const noexcept { return fLastFindingValueInGridSuccessful; }
-  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { fLastFindingValueInGridSuccessful = AValue; }
+  bool LastFindingValueInGridSuccessful() const noexcept { return FLastFindingValueInGridSuccessful; }
+  void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { FLastFindingValueInGridSuccessful = AValue; }
   /// The pixel row where the title rows end.
   vcl::Integer FixedRowsHeight();
   /// 5: the blank strip at each side of every row.
@@ -148,9 +148,9 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   /// The column shown in grid column ACol (the indicator counted off), or null.
   virtual qvcl::TColumn* ColumnFromGridCol(vcl::Integer ACol, vcl::Integer ARow);
   /// The column under the last mouse press (null outside the data columns).
-  qvcl::TColumn* PressedCol() const noexcept { return fPressedCol; }
+  qvcl::TColumn* PressedCol() const noexcept { return FPressedCol; }
   /// The grid's cell object (owned by the grid).
-  TQCLCell* Cell() const noexcept { return fCell.get(); }
+  TQCLCell* Cell() const noexcept { return FCell.get(); }
   /// Whether the current record is among the selected rows (with multi-selection on).
   bool ActiveRowSelected() override;
   /// The image of the "GridIndicators" list that a row's indicator shows under a custom style, for
@@ -174,9 +174,9 @@ class TQCLDBGrid : public TQCLCustDBGrid {
 
   /// The log the grid traces its window and paint messages to while that log is active: the named
   /// log GridPaintMsg, or ALog (null: GridPaintMsg again).
-  void SetTraceLog(qrl::TQvCustomLog* ALog) noexcept { fTraceLog = ALog; }
+  void SetTraceLog(qrl::TQvCustomLog* ALog) noexcept { FTraceLog = ALog; }
   /// The trace's message counter: each traced message adds 1; 0 while nothing was traced.
-  vcl::Integer NumberMessage() const noexcept { return fNumberMessage; }
+  vcl::Integer NumberMessage() const noexcept { return FNumberMessage; }
 
   TGetBtnParamsEvent OnGetBtnParams;
   TGetCellPropsEvent OnGetCellProps;
@@ -246,19 +246,19 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   void Traced(const char16_t* ABefore, const char16_t* AAfter, const char16_t* AExceptMessage,
               const char16_t* AException, vcl::Integer ANumber, vcl::TMessage& Message, F&& AStep);
 
-  bool fTitleButtons = false;
-  bool fRowHighlight = true;
-  bool fMultiSelect = false;
-  qvcl::TColumn* fPressedCol = nullptr;
-  vcl::Integer fDrawCellRow = 0;
-  bool fLastFindingValueInGridSuccessful = false;
-  std::unique_ptr<TQCLCell> fCell;
+  bool FTitleButtons = false;
+  bool FRowHighlight = true;
+  bool FMultiSelect = false;
+  qvcl::TColumn* FPressedCol = nullptr;
+  vcl::Integer FDrawCellRow = 0;
+  bool FLastFindingValueInGridSuccessful = false;
+  std::unique_ptr<TQCLCell> FCell;
   /// The indicator images when the process has no image-list registry.
-  std::unique_ptr<vcl::TImageList> fOwnIndicators;
-  bool fIgnoreRestoreHighlightColor = false;
-  bool fSuppressIndicatorColumn = false;
-  vcl::Integer fNumberMessage = 0;
-  qrl::TQvCustomLog* fTraceLog = nullptr;
+  std::unique_ptr<vcl::TImageList> FOwnIndicators;
+  bool FIgnoreRestoreHighlightColor = false;
+  bool FSuppressIndicatorColumn = false;
+  vcl::Integer FNumberMessage = 0;
+  qrl::TQvCustomLog* FTraceLog = nullptr;
 };
 
 }  // namespace qcl

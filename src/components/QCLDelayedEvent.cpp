@@ -22,13 +22,13 @@ TQCLDelayedEvent* Find(const void* AIdent) {
 }
 }  // namespace
 
-TQCLDelayedEvent::TQCLDelayedEvent(const void* AIdent) : vcl::TWinControl(nullptr), fIdent(AIdent) {
+TQCLDelayedEvent::TQCLDelayedEvent(const void* AIdent) : vcl::TWinControl(nullptr), FIdent(AIdent) {
   SetVisible(false);
 }
 
 TQCLDelayedEvent::~TQCLDelayedEvent() {
-  fIdent = nullptr;
-  fEvent = {};
+  FIdent = nullptr;
+  FEvent = {};
 }
 
 void TQCLDelayedEvent::CreateParams(vcl::TCreateParams& Params) {
@@ -38,32 +38,32 @@ void TQCLDelayedEvent::CreateParams(vcl::TCreateParams& Params) {
 
 bool TQCLDelayedEvent::DelayEvent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender) {
   if (ASender == this) {
-    ASender = fSender;
+    ASender = FSender;
     return false;
   }
-  if (fStarted) return true;
-  fEvent = AEvent;
-  fSender = ASender;
-  fStarted = true;
+  if (FStarted) return true;
+  FEvent = AEvent;
+  FSender = ASender;
+  FStarted = true;
   vcl::PostMessage(Handle(), WM_QCLDELAYEDEVENT, 0, 0);
   return true;
 }
 
 void TQCLDelayedEvent::StopEvent() {
   vcl::Application()->ProcessMessages();
-  fStarted = false;
+  FStarted = false;
 }
 
 void TQCLDelayedEvent::WMDelayed(vcl::TMessage& M) {
-  const vcl::TNotifyEvent event = fEvent;
+  const vcl::TNotifyEvent event = FEvent;
   if (!event) return;
-  fInHandler = true;
+  FInHandler = true;
   struct TDone {
     TQCLDelayedEvent* W;
     // Runs last, also when the handler raised: a window stopped inside its own handler goes now.
     ~TDone() {
-      W->fInHandler = false;
-      if (W->fFreeWhenDone) W->Free();
+      W->FInHandler = false;
+      if (W->FFreeWhenDone) W->Free();
     }
   } done{this};
   event(this);
@@ -87,8 +87,8 @@ void StopDelayedEventByIdent(const void* AIdent) {
     std::vector<TQCLDelayedEvent*>& L;
     ~TRemove() {
       L.erase(std::remove(L.begin(), L.end(), W), L.end());
-      if (W->fInHandler)
-        W->fFreeWhenDone = true;
+      if (W->FInHandler)
+        W->FFreeWhenDone = true;
       else
         W->Free();
     }

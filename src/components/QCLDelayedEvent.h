@@ -38,8 +38,8 @@ class TQCLDelayedEvent : public vcl::TWinControl {
   /// Handles the application's pending messages (requests among them are dropped), then accepts
   /// requests again.
   void StopEvent();
-  const void* Ident() const noexcept { return fIdent; }
-  bool Started() const noexcept { return fStarted; }
+  const void* Ident() const noexcept { return FIdent; }
+  bool Started() const noexcept { return FStarted; }
 
  protected:
   /// A hidden top-level window: it needs no parent form.
@@ -49,12 +49,12 @@ class TQCLDelayedEvent : public vcl::TWinControl {
   friend void StopDelayedEventByIdent(const void* AIdent);
   void WMDelayed(vcl::TMessage& M);
 
-  vcl::TNotifyEvent fEvent;
-  vcl::TObject* fSender = nullptr;
-  bool fStarted = false;
-  const void* fIdent;
-  bool fInHandler = false;
-  bool fFreeWhenDone = false;
+  vcl::TNotifyEvent FEvent;
+  vcl::TObject* FSender = nullptr;
+  bool FStarted = false;
+  const void* FIdent;
+  bool FInHandler = false;
+  bool FFreeWhenDone = false;
 };
 
 /// The window of AIdent (made and listed on the first request) answers DelayEvent.

@@ -21,8 +21,8 @@ class TQCLDirectoryEdit : public TQCLCustFileNameEdit {
  public:
   using TQCLCustFileNameEdit::TQCLCustFileNameEdit;
 
-  TSelectDirOpts DialogOptions() const noexcept { return fDialogOptions; }
-  void SetDialogOptions(TSelectDirOpts AValue) noexcept { fDialogOptions = AValue; }
+  TSelectDirOpts DialogOptions() const noexcept { return FDialogOptions; }
+  void SetDialogOptions(TSelectDirOpts AValue) noexcept { FDialogOptions = AValue; }
 
  protected:
   /// The folder picker starting at Name; True with the chosen folder in Name when the user
@@ -30,7 +30,7 @@ class TQCLDirectoryEdit : public TQCLCustFileNameEdit {
   bool ExecuteFileDialog(vcl::String& Name) override;
 
  private:
-  TSelectDirOpts fDialogOptions = 0;
+  TSelectDirOpts FDialogOptions = 0;
 };
 
 }  // namespace qcl

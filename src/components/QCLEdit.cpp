@@ -64,46 +64,46 @@ TQCLCustEdit::TQCLCustEdit(vcl::TComponent* AOwner) : vcl::TCustomMaskEdit(AOwne
 
 TQCLCustEdit::~TQCLCustEdit() {
   OnChange = {};  // an edit going away reports no change of its text
-  if (fDataLink) fDataLink->SetDataSource(nullptr);
-  fDataLink.reset();
+  if (FDataLink) FDataLink->SetDataSource(nullptr);
+  FDataLink.reset();
   // A popup the edit owns goes with the edit's components (freed with the edit, never twice).
-  if (fPopupOwned) fPopup = nullptr;
+  if (FPopupOwned) FPopup = nullptr;
   FreePopup();
 }
 
 void TQCLCustEdit::CreateDataLink() {
-  if (fDataLink) return;
-  fDataLink = std::make_unique<TQvFieldDataLink>();
-  fDataLink->SetControl(this);
-  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkUpdateData);
-  fDataLink->OnActiveChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkActiveChange);
-  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkDataChange);
-  fDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkEditingChange);
+  if (FDataLink) return;
+  FDataLink = std::make_unique<TQvFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkUpdateData);
+  FDataLink->OnActiveChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkActiveChange);
+  FDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkDataChange);
+  FDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQCLCustEdit::LinkEditingChange);
 }
 
-bool TQCLCustEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+bool TQCLCustEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, FDataLink.get()); }
 
-bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
 
-void TQCLCustEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), Value); }
+void TQCLCustEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), Value); }
 
 vcl::HRESULT TQCLCustEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
   return QueryDataLinkControl(this, AIID, AObj);
 }
 
 bool TQCLCustEdit::FieldAccessible() const {
-  return TComponentHelper::FieldAccessible(this, fDataLink.get());
+  return TComponentHelper::FieldAccessible(this, FDataLink.get());
 }
 
 bool TQCLCustEdit::ReadOnly() const {
-  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), vcl::TCustomMaskEdit::ReadOnly());
+  return TComponentHelper::GetDataLinkReadOnly(this, FDataLink.get(), vcl::TCustomMaskEdit::ReadOnly());
 }
 
 void TQCLCustEdit::SetReadOnly(bool AValue) {
-  fBaseReadOnly = AValue;
+  FBaseReadOnly = AValue;
   const bool effective = AValue || !FieldAccessible();
   SetEditReadOnly(effective);
-  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), effective);
+  TComponentHelper::UpdateDataLinkReadOnly(this, FDataLink.get(), effective);
 }
 
 void TQCLCustEdit::SetEditReadOnly(bool AValue) {
@@ -113,30 +113,30 @@ void TQCLCustEdit::SetEditReadOnly(bool AValue) {
 
 void TQCLCustEdit::SetEnabled(bool AValue) { vcl::TCustomMaskEdit::SetEnabled(AValue && FieldAccessible()); }
 
-vcl::TField* TQCLCustEdit::Field() const { return IsDataLinkActive() ? fDataLink->Field() : nullptr; }
+vcl::TField* TQCLCustEdit::Field() const { return IsDataLinkActive() ? FDataLink->Field() : nullptr; }
 
-String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+String TQCLCustEdit::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 
 void TQCLCustEdit::SetDataField(vcl::StringView AValue) {
   CreateDataLink();
-  fDataLink->SetFieldName(AValue);
+  FDataLink->SetFieldName(AValue);
   DataFieldChanged();
 }
 
-vcl::TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+vcl::TDataSource* TQCLCustEdit::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 
 void TQCLCustEdit::SetDataSource(vcl::TDataSource* AValue) {
   CreateDataLink();
-  if (vcl::TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
-  fDataLink->SetDataSource(AValue);
+  if (vcl::TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(AValue);
   if (AValue) AValue->FreeNotification(this);
   DataSourceChanged();
 }
 
 void TQCLCustEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomMaskEdit::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
-  if (Operation == vcl::opRemove && AComponent == fPopup) fPopup = nullptr;
+  if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+  if (Operation == vcl::opRemove && AComponent == FPopup) FPopup = nullptr;
 }
 
 bool TQCLCustEdit::IsTextStored() {
@@ -161,13 +161,13 @@ void TQCLCustEdit::LinkUpdateData(vcl::TObject*) {
 }
 
 void TQCLCustEdit::UpdateFieldText() {
-  VCL_ASSERT(IsDataLinkActive() && fDataLink->Field());
-  fDataLink->Field()->SetTextValue(Text());
+  VCL_ASSERT(IsDataLinkActive() && FDataLink->Field());
+  FDataLink->Field()->SetTextValue(Text());
 }
 
 void TQCLCustEdit::LinkActiveChange(vcl::TObject*) {
   BeforeActiveChange();
-  if (IsDataLinkActive() && fDataLink->DataSet() && fDataLink->DataSet()->Active()) ActiveChanged();
+  if (IsDataLinkActive() && FDataLink->DataSet() && FDataLink->DataSet()->Active()) ActiveChanged();
 }
 
 void TQCLCustEdit::LinkDataChange(vcl::TObject* Sender) {
@@ -180,10 +180,10 @@ void TQCLCustEdit::LinkEditingChange(vcl::TObject*) {
   if (IsDataLinkActive()) EditingChanged();
 }
 
-void TQCLCustEdit::EditingChanged() { SetEditReadOnly(fDataLink->ReadOnly()); }
+void TQCLCustEdit::EditingChanged() { SetEditReadOnly(FDataLink->ReadOnly()); }
 
 void TQCLCustEdit::ShowFieldValue() {
-  vcl::TField* field = fDataLink->Field();
+  vcl::TField* field = FDataLink->Field();
   if (!field) {
     SetEditMask(u"");
     SetText(u"");
@@ -195,11 +195,11 @@ void TQCLCustEdit::ShowFieldValue() {
   }
   if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
     SetMaxLength(field->Size());
-  if (fFocused && fDataLink->CanModify()) {
+  if (FFocused && FDataLink->CanModify()) {
     SetText(field->Text());
   } else {
     SetText(field->DisplayText());
-    if (fDataLink->Editing()) SetModified(true);
+    if (FDataLink->Editing()) SetModified(true);
   }
 }
 
@@ -210,18 +210,18 @@ bool TQCLCustEdit::IsValidChar(Char Key) {
 }
 
 bool TQCLCustEdit::EditCanModify() {
-  if (IsDataLinkActive()) return fDataLink->Edit();
+  if (IsDataLinkActive()) return FDataLink->Edit();
   return vcl::TCustomMaskEdit::EditCanModify();
 }
 
 void TQCLCustEdit::Reset() {
   if (!IsDataLinkActive()) return;
-  fDataLink->Reset();
+  FDataLink->Reset();
   SelectAll();
 }
 
 void TQCLCustEdit::Change() {
-  if (IsDataLinkActive()) fDataLink->Modified();
+  if (IsDataLinkActive()) FDataLink->Modified();
   vcl::TCustomMaskEdit::Change();
 }
 
@@ -251,11 +251,11 @@ void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, Char& Key, 
 
 void TQCLCustEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   if (GetPopupVisible()) {
-    fPopup->Perform(vcl::WM_KEYDOWN, Key, 0);
+    FPopup->Perform(vcl::WM_KEYDOWN, Key, 0);
     Key = 0;
     return;
   }
-  DataAwareKeyDown(this, fDataLink.get(), Key, Shift);
+  DataAwareKeyDown(this, FDataLink.get(), Key, Shift);
   vcl::TCustomMaskEdit::KeyDown(Key, Shift);
 }
 
@@ -266,7 +266,7 @@ bool TQCLCustEdit::HandleEnterEscape(Char Key) {
   }
   if (Key == vcl::VK_RETURN && !ReadOnly()) {
     (void)CanExitEdit();
-    if (IsDataLinkActive() && DataSetEditing(fDataLink.get())) fDataLink->UpdateRecord();
+    if (IsDataLinkActive() && DataSetEditing(FDataLink.get())) FDataLink->UpdateRecord();
   }
   return false;
 }
@@ -283,7 +283,7 @@ void TQCLCustEdit::CNKeyDown(TMessage& M) {
       return;
     }
     if (M.WParam == vcl::VK_ESCAPE && IsDataLinkActive()) {
-      fDataLink->Reset();
+      FDataLink->Reset();
       SelectAll();
     }
   }
@@ -301,7 +301,7 @@ void TQCLCustEdit::KeyPress(Char& Key) {
     }
   }
   const bool valid = IsValidChar(Key);
-  DataAwareKeyPress(this, fDataLink.get(), Key, valid);
+  DataAwareKeyPress(this, FDataLink.get(), Key, valid);
   vcl::TCustomMaskEdit::KeyPress(Key);
 }
 
@@ -311,14 +311,14 @@ void TQCLCustEdit::WMGetDlgCode(TMessage& M) {
 }
 
 void TQCLCustEdit::CMGetDataLink(TMessage& M) {
-  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(fDataLink.get()) : 0;
+  M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
 }
 
 // Focus.
 
 void TQCLCustEdit::SetFocused(bool AValue) {
-  if (fFocused == AValue) return;
-  fFocused = AValue;
+  if (FFocused == AValue) return;
+  FFocused = AValue;
   if (!IsMasked()) Invalidate();
 }
 
@@ -326,8 +326,8 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
   SetFocused(true);
   EditStateChanged();
   Inherited<vcl::TCustomMaskEdit>(M);
-  if (IsDataLinkActive() && !fDataLink->CanModify()) SetEditReadOnly(true);
-  if (fAutoSelectOnEnter && !ReadOnly() && HandleAllocated())
+  if (IsDataLinkActive() && !FDataLink->CanModify()) SetEditReadOnly(true);
+  if (FAutoSelectOnEnter && !ReadOnly() && HandleAllocated())
     vcl::PostMessage(Handle(), vcl::EM_SETSEL, 0, static_cast<vcl::LPARAM>(-1));
 }
 
@@ -337,9 +337,9 @@ void TQCLCustEdit::CMExit(TMessage& M) {
   try {
     canExit = CanExitEdit();
     DoExitEdit();
-    if (IsDataLinkActive() && DataSetEditing(fDataLink.get()) && !ReadOnly()) {
+    if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
       try {
-        fDataLink->UpdateRecord();
+        FDataLink->UpdateRecord();
       } catch (const vcl::EAbort&) {
       }
     }
@@ -362,7 +362,7 @@ void TQCLCustEdit::CMExit(TMessage& M) {
 void TQCLCustEdit::WMKillFocus(TMessage& M) {
   Inherited<vcl::TCustomMaskEdit>(M);
   ValidateEdit();
-  fForcedFocusOnPopupClose = false;
+  FForcedFocusOnPopupClose = false;
   PopupCloseUp(AcceptOnFocusLoss());
 }
 
@@ -370,7 +370,7 @@ void TQCLCustEdit::CMCancelMode(TMessage& M) {
   Inherited<vcl::TCustomMaskEdit>(M);
   auto* sender = reinterpret_cast<vcl::TControl*>(M.LParam);
   const bool fromChild = sender && sender != this && ContainsControl(sender);
-  const bool fromPopup = sender && fPopup && (sender == fPopup || fPopup->ContainsControl(sender));
+  const bool fromPopup = sender && FPopup && (sender == FPopup || FPopup->ContainsControl(sender));
   if (GetPopupVisible() && !fromChild && !fromPopup) PopupCloseUp(AcceptOnFocusLoss());
 }
 
@@ -404,7 +404,7 @@ void TQCLCustEdit::GuardedClipboard(TMessage& M, void (TQCLCustEdit::*ABefore)()
         AfterUnboundTextChange();
         EditStateChanged();
       }
-    } else if (fDataLink->Edit()) {
+    } else if (FDataLink->Edit()) {
       Inherited<vcl::TCustomMaskEdit>(M);
       (this->*AAfter)();
     }
@@ -428,28 +428,28 @@ void TQCLCustEdit::WMUndo(TMessage& M) { GuardedClipboard(M, &TQCLCustEdit::Befo
 // Popup.
 
 TQCLPopupWindow* TQCLCustEdit::GetPopup() {
-  if (!fPopup) {
+  if (!FPopup) {
     if (TQCLPopupWindow* p = CreatePopup()) {
-      fPopup = p;
-      fPopupOwned = p->Owner() == this;
-      fPopup->FreeNotification(this);
-      fPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::PopupCloseUp);
+      FPopup = p;
+      FPopupOwned = p->Owner() == this;
+      FPopup->FreeNotification(this);
+      FPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::PopupCloseUp);
     }
   }
-  return fPopup;
+  return FPopup;
 }
 
 void TQCLCustEdit::FreePopup() {
-  TQCLPopupWindow* p = fPopup;
-  fPopup = nullptr;
+  TQCLPopupWindow* p = FPopup;
+  FPopup = nullptr;
   if (p) p->Free();
 }
 
-bool TQCLCustEdit::GetPopupVisible() { return fPopup && fPopup->Visible(); }
+bool TQCLCustEdit::GetPopupVisible() { return FPopup && FPopup->Visible(); }
 
 void TQCLCustEdit::PopupDropDown(bool ADisableEdit) {
-  if (IsDataLinkActive()) fDataLink->Edit();
-  fDisableEditOnPopup = ADisableEdit;
+  if (IsDataLinkActive()) FDataLink->Edit();
+  FDisableEditOnPopup = ADisableEdit;
   TQCLPopupWindow* popup = GetPopup();
   if (!popup || ReadOnly() || !Enabled() || popup->Visible() || !Focused()) return;
   BeforePopupDropDown();
@@ -459,25 +459,25 @@ void TQCLCustEdit::PopupDropDown(bool ADisableEdit) {
   const vcl::TPoint at = QCLRect::GetHappyPosition(vcl::TRect{origin.X, origin.Y, corner.X, corner.Y},
                                                    popup->Width(), popup->Height(), false);
   popup->Show(at);
-  if (fDisableEditOnPopup) SetEditReadOnly(true);
+  if (FDisableEditOnPopup) SetEditReadOnly(true);
 }
 
 void TQCLCustEdit::PopupCloseUp(bool AAccept) {
   if (GetPopupVisible()) {
     if (vcl::HWND capture = vcl::GetCapture()) vcl::SendMessage(capture, vcl::WM_CANCELMODE, 0, 0);
     BeforePopupCloseUp();
-    fPopup->Hide();
-    if (CanFocus() && fForcedFocusOnPopupClose) {
+    FPopup->Hide();
+    if (CanFocus() && FForcedFocusOnPopupClose) {
       try {
         SetFocus();
       } catch (const vcl::Exception&) {
       }
     }
-    fForcedFocusOnPopupClose = true;
+    FForcedFocusOnPopupClose = true;
     SetReadOnly(false);
     Invalidate();
-    fDisableWhispererWindowUpdate = true;
-    vcl::TScopeExit restore([this] { fDisableWhispererWindowUpdate = false; });
+    FDisableWhispererWindowUpdate = true;
+    vcl::TScopeExit restore([this] { FDisableWhispererWindowUpdate = false; });
     if (AAccept && EditCanModify() && AcceptPopupValue() && Focused()) SelectAll();
   } else if (AcceptValueWithoutPopup() && AAccept && EditCanModify() && AcceptPopupValue() && Focused()) {
     SelectAll();
@@ -487,7 +487,7 @@ void TQCLCustEdit::PopupCloseUp(bool AAccept) {
 bool TQCLCustEdit::AcceptPopupValue() {
   const bool has = PopupHasValue();
   if (has) {
-    if (IsDataLinkActive()) fDataLink->Edit();
+    if (IsDataLinkActive()) FDataLink->Edit();
     ApplyPopupValue();
     SelectAll();
   }
@@ -496,11 +496,11 @@ bool TQCLCustEdit::AcceptPopupValue() {
 
 // ---- TQCLEditButton --------------------------------------------------------------------------------
 
-TQCLEditButton::TGlyph::TGlyph(TQCLEditButton* AButton) : vcl::TCustomControl(nullptr), fButton(AButton) {
+TQCLEditButton::TGlyph::TGlyph(TQCLEditButton* AButton) : vcl::TCustomControl(nullptr), FButton(AButton) {
   SetVisible(false);
   SetTabStop(false);
   SetParentColor(true);
-  fBitMap.SetTransparentColor(vcl::clFuchsia);
+  FBitMap.SetTransparentColor(vcl::clFuchsia);
 }
 
 void TQCLEditButton::TGlyph::CreateParams(vcl::TCreateParams& Params) {
@@ -512,27 +512,27 @@ void TQCLEditButton::TGlyph::CreateParams(vcl::TCreateParams& Params) {
 void TQCLEditButton::TGlyph::CreateWnd() {
   vcl::TCustomControl::CreateWnd();
   if (Visible()) {
-    fButton->EditControl()->UpdateEditMargins();
-    if (!fButton->EditControl()->ReadOnly()) fButton->SetEnabled(true);
+    FButton->EditControl()->UpdateEditMargins();
+    if (!FButton->EditControl()->ReadOnly()) FButton->SetEnabled(true);
   }
 }
 
 void TQCLEditButton::TGlyph::SetState(TButtonState AValue) {
-  if (fState == AValue) return;
-  fState = AValue;
+  if (FState == AValue) return;
+  FState = AValue;
   Invalidate();
 }
 
 Integer TQCLEditButton::TGlyph::ImageIndexNow() {
-  vcl::TCustomImageList* images = fButton->EditControl()->GetImages();
+  vcl::TCustomImageList* images = FButton->EditControl()->GetImages();
   if (!images || !Visible()) return -1;
-  Integer index = fButton->ImageIndex();
+  Integer index = FButton->ImageIndex();
   if (!Enabled()) {
-    if (fButton->DisabledImageIndex() != -1) index = fButton->DisabledImageIndex();
-  } else if (fState == bsHot) {
-    if (fButton->HotImageIndex() != -1) index = fButton->HotImageIndex();
-  } else if (fState == bsPushed) {
-    if (fButton->PressedImageIndex() != -1) index = fButton->PressedImageIndex();
+    if (FButton->DisabledImageIndex() != -1) index = FButton->DisabledImageIndex();
+  } else if (FState == bsHot) {
+    if (FButton->HotImageIndex() != -1) index = FButton->HotImageIndex();
+  } else if (FState == bsPushed) {
+    if (FButton->PressedImageIndex() != -1) index = FButton->PressedImageIndex();
   }
   // The component images hold each picture twice: the disabled form, then the enabled one.
   if (Enabled()) ++index;
@@ -541,24 +541,24 @@ Integer TQCLEditButton::TGlyph::ImageIndexNow() {
 
 void TQCLEditButton::TGlyph::UpdateBitmap() {
   const Integer index = ImageIndexNow();
-  if (index < 0 || index == fBitMapIndexLoaded) return;
-  vcl::TCustomImageList* images = fButton->EditControl()->GetImages();
+  if (index < 0 || index == FBitMapIndexLoaded) return;
+  vcl::TCustomImageList* images = FButton->EditControl()->GetImages();
   const vcl::TRect client = ClientRect();
-  fBitMap.SetSize(client.Width(), client.Height());
-  vcl::TCanvas* c = fBitMap.Canvas();
+  FBitMap.SetSize(client.Width(), client.Height());
+  vcl::TCanvas* c = FBitMap.Canvas();
   c->Brush()->SetStyle(vcl::bsSolid);
   c->Brush()->SetColor(index >= images->Count() ? vcl::clRed : vcl::clFuchsia);
   c->FillRect(vcl::TRect{0, 0, client.Width(), client.Height()});
-  fBitMap.SetTransparent(true);
+  FBitMap.SetTransparent(true);
   if (index < images->Count())
     images->Draw(c, (client.Width() - images->Width()) / 2, (client.Height() - images->Height()) / 2, index, true);
-  fBitMapIndexLoaded = index;
+  FBitMapIndexLoaded = index;
 }
 
 vcl::TColor TQCLEditButton::TGlyph::BackgroundColor() {
-  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  TQCLCustButtonedEdit* edit = FButton->EditControl();
   if (edit->ReadOnly() || !edit->Enabled()) return edit->EditButtonDisabledColor();
-  if (fState == bsHot || edit->IsMouseOverGlyph(this)) return edit->EditButtonHotColor();
+  if (FState == bsHot || edit->IsMouseOverGlyph(this)) return edit->EditButtonHotColor();
   if (edit->Focused()) return edit->EditButtonFocusedColor();
   return edit->EditButtonNormalColor();
 }
@@ -566,7 +566,7 @@ vcl::TColor TQCLEditButton::TGlyph::BackgroundColor() {
 void TQCLEditButton::TGlyph::Paint() {
   vcl::TCustomControl::Paint();
   if (!Visible()) return;
-  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  TQCLCustButtonedEdit* edit = FButton->EditControl();
   const vcl::TRect r = ClientRect();
   if (CustomStyleInForce()) {
     vcl::TColor font = vcl::clWindowText, back = vcl::clWindow;
@@ -581,19 +581,19 @@ void TQCLEditButton::TGlyph::Paint() {
   }
   if (edit->GetImages()) {
     UpdateBitmap();
-    if (fBitMapIndexLoaded >= 0) Canvas()->Draw(r.Left, r.Top, &fBitMap);
+    if (FBitMapIndexLoaded >= 0) Canvas()->Draw(r.Left, r.Top, &FBitMap);
   } else {
     edit->PaintGlyphWithoutImage(*Canvas(), r, Enabled());
   }
 }
 
 void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
-  TQCLCustButtonedEdit* edit = fButton->EditControl();
+  TQCLCustButtonedEdit* edit = FButton->EditControl();
   if (M.Msg == vcl::WM_CONTEXTMENU) return;  // the edits have no context menus
   vcl::TCustomControl::WndProc(M);
   switch (M.Msg) {
     case vcl::WM_LBUTTONDOWN:
-      if (vcl::TPopupMenu* menu = fButton->DropDownMenu()) {
+      if (vcl::TPopupMenu* menu = FButton->DropDownMenu()) {
         // The menu opens under the edit, its left edge at the glyph's.
         const vcl::TPoint at = ClientToScreen({0, edit->Height()});
         menu->SetPopupComponent(edit);
@@ -605,7 +605,7 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
     case vcl::WM_LBUTTONUP:
     case vcl::CM_MOUSELEAVE: SetState(bsNormal); break;
     case vcl::CM_MOUSEENTER: SetState(bsHot); break;
-    case vcl::CM_VISIBLECHANGED: fButton->UpdateBounds(); break;
+    case vcl::CM_VISIBLECHANGED: FButton->UpdateBounds(); break;
     case vcl::CM_STYLECHANGED: ResetBitmapIndex(); break;
     default: return;
   }
@@ -637,7 +637,7 @@ void TQCLEditButton::Assign(const TQCLEditButton& ASource) {
   SetDisabledImageIndex(ASource.FDisabledImageIndex);
   SetHotImageIndex(ASource.FHotImageIndex);
   SetPressedImageIndex(ASource.FPressedImageIndex);
-  SetImageWidth(ASource.fImageWidth);
+  SetImageWidth(ASource.FImageWidth);
   SetHint(ASource.Hint());
   SetEnabled(ASource.Enabled());
   SetVisible(ASource.Visible());
@@ -670,8 +670,8 @@ void TQCLEditButton::SetPressedImageIndex(Integer AValue) {
 }
 
 void TQCLEditButton::SetImageWidth(Integer AValue) {
-  if (AValue == fImageWidth) return;
-  fImageWidth = AValue;
+  if (AValue == FImageWidth) return;
+  FImageWidth = AValue;
   UpdateBounds();
 }
 
@@ -691,7 +691,7 @@ void TQCLEditButton::SetVisible(bool AValue) {
 void TQCLEditButton::UpdateBounds() {
   if (!FGlyph) return;
   TQCLCustButtonedEdit* edit = FEditControl;
-  const Integer width = fImageWidth;
+  const Integer width = FImageWidth;
   Integer height = edit->Height() - 2;
   Integer left = edit->Width() - width - 3;
   if (edit->BorderStyle() == vcl::bsSingle) {
@@ -761,15 +761,15 @@ void TQCLCustButtonedEdit::SetButtonImages(vcl::TCustomImageList*) {
 
 void TQCLCustButtonedEdit::InitButtonColors() {
   if (!CustomStyleInForce()) {
-    fEditButtonNormalColor = vcl::clFuchsia;
-    fEditButtonDisabledColor = vcl::clFuchsia;
-    fEditButtonHotColor = NamedStyleColor(u"acl_EditButtonHot", vcl::clFuchsia);
+    FEditButtonNormalColor = vcl::clFuchsia;
+    FEditButtonDisabledColor = vcl::clFuchsia;
+    FEditButtonHotColor = NamedStyleColor(u"acl_EditButtonHot", vcl::clFuchsia);
     return;
   }
-  fEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
-  fEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
-  fEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
-  fEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+  FEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+  FEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
+  FEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+  FEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
 }
 
 bool TQCLCustButtonedEdit::IsMouseOverGlyph(vcl::TControl* AGlyph) {
@@ -816,7 +816,7 @@ void TQCLCustButtonedEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     if (Shift & vcl::ssShift) shortcut |= 0x2000;
     if (Shift & vcl::ssCtrl) shortcut |= 0x4000;
     if (Shift & vcl::ssAlt) shortcut |= 0x8000;
-    if (shortcut == fClickKey) {
+    if (shortcut == FClickKey) {
       Key = 0;
       FButton->Click();
       return;

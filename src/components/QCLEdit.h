@@ -68,7 +68,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   /// Enables the edit only when AValue is set and the bound field is accessible.
   void SetEnabled(bool AValue) override;
   /// Applies the requested read-only state again: a change of the field's accessibility takes effect.
-  void CorrectDataProtectionAccessible() override { SetReadOnly(fBaseReadOnly); }
+  void CorrectDataProtectionAccessible() override { SetReadOnly(FBaseReadOnly); }
 
   /// The two interfaces and IInterface; the edit's lifetime is its owner's (no reference counting).
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
@@ -87,7 +87,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   /// Creates the link on first use and binds it to AValue (free notification kept), then DataSourceChanged.
   void SetDataSource(vcl::TDataSource* AValue);
   /// The link, null until DataField or DataSource was first set.
-  TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  TQvFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
   /// The link has a data source with a dataset and a field name.
   bool IsDataLinkActive() const;
   bool IsDataLinkActive() override { return static_cast<const TQCLCustEdit*>(this)->IsDataLinkActive(); }
@@ -97,8 +97,8 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   void SetDataLinkEnabled(bool Value) override;
 
   /// The focus frame is drawn by the style hook only while this is set (True after construction).
-  bool ShowFrameOnFocus() const noexcept { return fShowFrameOnFocus; }
-  void SetShowFrameOnFocus(bool AValue) noexcept { fShowFrameOnFocus = AValue; }
+  bool ShowFrameOnFocus() const noexcept { return FShowFrameOnFocus; }
+  void SetShowFrameOnFocus(bool AValue) noexcept { FShowFrameOnFocus = AValue; }
   /// The text belongs in a stored form: the edit is unbound, the text not empty and not the name.
   bool IsTextStored();
   /// The popup shows now.
@@ -171,8 +171,8 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
 
   /// Takes the popup's value when it has one (the link editing first), selects all; whether it had one.
   bool AcceptPopupValue();
-  bool AutoSelectOnEnter() const noexcept { return fAutoSelectOnEnter; }
-  void SetAutoSelectOnEnter(bool AValue) noexcept { fAutoSelectOnEnter = AValue; }
+  bool AutoSelectOnEnter() const noexcept { return FAutoSelectOnEnter; }
+  void SetAutoSelectOnEnter(bool AValue) noexcept { FAutoSelectOnEnter = AValue; }
 
   bool EditCanModify() override;
   void Change() override;
@@ -196,10 +196,10 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   void WMClear(vcl::TMessage& M);
   void WMUndo(vcl::TMessage& M);
 
-  TQCLPopupWindow* fPopup = nullptr;
-  bool fDisableWhispererWindowUpdate = false;
-  bool fDisableEditOnPopup = false;
-  bool fForcedFocusOnPopupClose = true;
+  TQCLPopupWindow* FPopup = nullptr;
+  bool FDisableWhispererWindowUpdate = false;
+  bool FDisableEditOnPopup = false;
+  bool FForcedFocusOnPopupClose = true;
 
  private:
   void CreateDataLink();
@@ -214,12 +214,12 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   void LinkDataChange(vcl::TObject* Sender);
   void LinkEditingChange(vcl::TObject* Sender);
 
-  std::unique_ptr<TQvFieldDataLink> fDataLink;
-  bool fShowFrameOnFocus = true;
-  bool fFocused = false;
-  bool fAutoSelectOnEnter = false;
-  bool fBaseReadOnly = false;
-  bool fPopupOwned = false;
+  std::unique_ptr<TQvFieldDataLink> FDataLink;
+  bool FShowFrameOnFocus = true;
+  bool FFocused = false;
+  bool FAutoSelectOnEnter = false;
+  bool FBaseReadOnly = false;
+  bool FPopupOwned = false;
 };
 
 /// With an active link: Delete, or Shift+Insert, puts the link into edit mode.
@@ -241,15 +241,15 @@ class TQCLEditButton : public vcl::TObject {
     VCL_CLASS(TGlyph, vcl::TCustomControl)
    public:
     explicit TGlyph(TQCLEditButton* AButton);
-    TQCLEditButton* Button() const noexcept { return fButton; }
-    TButtonState State() const noexcept { return fState; }
+    TQCLEditButton* Button() const noexcept { return FButton; }
+    TButtonState State() const noexcept { return FState; }
     void SetState(TButtonState AValue);
     /// The image shown now (see QCLEdit.cpp); -1 without images or while hidden.
     Integer ImageIndexNow();
     /// Forgets the prepared image; the next paint prepares it again.
-    void ResetBitmapIndex() noexcept { fBitMapIndexLoaded = -1; }
+    void ResetBitmapIndex() noexcept { FBitMapIndexLoaded = -1; }
     /// The prepared image of the current state (fuchsia is transparent; red for an index past the list).
-    vcl::TBitmap* Bitmap() noexcept { return &fBitMap; }
+    vcl::TBitmap* Bitmap() noexcept { return &FBitMap; }
     /// The background colour of the current state; clFuchsia paints none.
     vcl::TColor BackgroundColor();
     void WndProc(vcl::TMessage& Message) override;
@@ -261,10 +261,10 @@ class TQCLEditButton : public vcl::TObject {
 
    private:
     void UpdateBitmap();
-    TQCLEditButton* fButton;
-    TButtonState fState = bsNormal;
-    vcl::TBitmap fBitMap;
-    Integer fBitMapIndexLoaded = -1;
+    TQCLEditButton* FButton;
+    TButtonState FState = bsNormal;
+    vcl::TBitmap FBitMap;
+    Integer FBitMapIndexLoaded = -1;
   };
 
   /// A hidden button of AEditControl with no images and the default image width 16.
@@ -291,7 +291,7 @@ class TQCLEditButton : public vcl::TObject {
   Integer PressedImageIndex() const noexcept { return FPressedImageIndex; }
   void SetPressedImageIndex(Integer AValue);
   /// The glyph's width (16, or the width of the edit's images); a change lays the glyph out again.
-  Integer ImageWidth() const noexcept { return fImageWidth; }
+  Integer ImageWidth() const noexcept { return FImageWidth; }
   void SetImageWidth(Integer AValue);
   /// The glyph takes clicks; it is repainted when this changes.
   bool Enabled() const noexcept { return FGlyph->Enabled(); }
@@ -317,7 +317,7 @@ class TQCLEditButton : public vcl::TObject {
   Integer FPressedImageIndex = -1;
   TQCLCustButtonedEdit* FEditControl;
   TGlyph* FGlyph = nullptr;
-  Integer fImageWidth = 16;
+  Integer FImageWidth = 16;
   vcl::TPopupMenu* FDropDownMenu = nullptr;
   friend class TQCLCustButtonedEdit;
 };
@@ -349,10 +349,10 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   /// The mouse cursor lies on AGlyph.
   bool IsMouseOverGlyph(vcl::TControl* AGlyph);
   /// The glyph's background in each state; clFuchsia paints none.
-  vcl::TColor EditButtonNormalColor() const noexcept { return fEditButtonNormalColor; }
-  vcl::TColor EditButtonDisabledColor() const noexcept { return fEditButtonDisabledColor; }
-  vcl::TColor EditButtonHotColor() const noexcept { return fEditButtonHotColor; }
-  vcl::TColor EditButtonFocusedColor() const noexcept { return fEditButtonFocusedColor; }
+  vcl::TColor EditButtonNormalColor() const noexcept { return FEditButtonNormalColor; }
+  vcl::TColor EditButtonDisabledColor() const noexcept { return FEditButtonDisabledColor; }
+  vcl::TColor EditButtonHotColor() const noexcept { return FEditButtonHotColor; }
+  vcl::TColor EditButtonFocusedColor() const noexcept { return FEditButtonFocusedColor; }
   /// The text keeps clear of a visible button: right margin = glyph width + 1.
   void UpdateEditMargins();
   /// Paints what stands for the button when there is no image to show: an ellipsis here.
@@ -388,16 +388,16 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   /// A new style drops the images: the next paint takes them from the registry under that style.
   void CMStyleChanged(vcl::TMessage& M);
 
-  vcl::TColor fEditButtonNormalColor = vcl::clFuchsia;
-  vcl::TColor fEditButtonDisabledColor = vcl::clFuchsia;
-  vcl::TColor fEditButtonHotColor = vcl::clFuchsia;
-  vcl::TColor fEditButtonFocusedColor = vcl::clFuchsia;
+  vcl::TColor FEditButtonNormalColor = vcl::clFuchsia;
+  vcl::TColor FEditButtonDisabledColor = vcl::clFuchsia;
+  vcl::TColor FEditButtonHotColor = vcl::clFuchsia;
+  vcl::TColor FEditButtonFocusedColor = vcl::clFuchsia;
 
  private:
   void GlyphClick(vcl::TObject* Sender);
   vcl::TCustomImageList* FImages = nullptr;
   std::unique_ptr<TQCLEditButton> FButton;
-  vcl::Word fClickKey = scAltDown;
+  vcl::Word FClickKey = scAltDown;
 };
 
 /// The buttoned edit as the forms use it.

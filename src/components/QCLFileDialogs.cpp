@@ -103,7 +103,7 @@ TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwne
 }
 
 void TQvSaveDialogForm::SetFilter(const String& AFilter, Integer AFilterIndex) {
-  fTypes.clear();
+  FTypes.clear();
   cbTypes->ClearItems();
   std::vector<String> parts;
   size_t start = 0;
@@ -114,28 +114,28 @@ void TQvSaveDialogForm::SetFilter(const String& AFilter, Integer AFilterIndex) {
     start = bar + 1;
   }
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    fTypes.push_back({parts[i], parts[i + 1]});
+    FTypes.push_back({parts[i], parts[i + 1]});
     cbTypes->AddItem(parts[i]);
   }
-  const Integer index = AFilterIndex >= 1 && AFilterIndex <= static_cast<Integer>(fTypes.size()) ? AFilterIndex - 1 : 0;
-  cbTypes->SetItemIndex(fTypes.empty() ? -1 : index);
-  if (!fFolder.empty()) FillEntries();
+  const Integer index = AFilterIndex >= 1 && AFilterIndex <= static_cast<Integer>(FTypes.size()) ? AFilterIndex - 1 : 0;
+  cbTypes->SetItemIndex(FTypes.empty() ? -1 : index);
+  if (!FFolder.empty()) FillEntries();
 }
 
 void TQvSaveDialogForm::SetFolder(const String& AFolder) {
-  fFolder = NearestExistingFolder(AFolder);
-  lblFolder->SetCaption(u"Uložit do: " + fFolder);
+  FFolder = NearestExistingFolder(AFolder);
+  lblFolder->SetCaption(u"Uložit do: " + FFolder);
   FillEntries();
 }
 
 void TQvSaveDialogForm::FillEntries() {
   const Integer type = cbTypes->ItemIndex();
-  const String masks = type >= 0 && type < static_cast<Integer>(fTypes.size()) ? fTypes[type].Masks : String(u"*");
+  const String masks = type >= 0 && type < static_cast<Integer>(FTypes.size()) ? FTypes[type].Masks : String(u"*");
   vcl::TStrings* items = lbEntries->Items();
   items->Clear();
-  if (fFolder != u"/") items->Add(kParentFolderEntry);
+  if (FFolder != u"/") items->Add(kParentFolderEntry);
   std::vector<String> files;
-  for (const os::FileInfo& info : os::FileSys::FindFiles(fFolder, u"*")) {
+  for (const os::FileInfo& info : os::FileSys::FindFiles(FFolder, u"*")) {
     if ((info.Attr & os::FileSys::faDirectory) != 0)
       items->Add(info.Name + u"/");
     else if (qrl::QRLFile::MatchesMasks(info.Name, masks))
@@ -147,9 +147,9 @@ void TQvSaveDialogForm::FillEntries() {
 
 String TQvSaveDialogForm::TypeExtension() const {
   const Integer type = cbTypes->ItemIndex();
-  if (type < 0 || type >= static_cast<Integer>(fTypes.size())) return DefaultExt;
+  if (type < 0 || type >= static_cast<Integer>(FTypes.size())) return DefaultExt;
   // The first mask of the type: "*.xml" gives "xml"; "*.*" or "*" gives none of its own.
-  String mask = fTypes[type].Masks.substr(0, fTypes[type].Masks.find(u';'));
+  String mask = FTypes[type].Masks.substr(0, FTypes[type].Masks.find(u';'));
   mask = vcl::Trim(mask);
   const auto dot = mask.rfind(u'.');
   if (dot == String::npos) return DefaultExt;
@@ -161,9 +161,9 @@ void TQvSaveDialogForm::OpenEntry(Integer AIndex) {
   if (AIndex < 0 || AIndex >= lbEntries->Count()) return;
   const String entry = lbEntries->Items()->Strings(AIndex);
   if (entry == kParentFolderEntry)
-    SetFolder(ParentFolder(fFolder));
+    SetFolder(ParentFolder(FFolder));
   else if (IsFolderEntry(entry))
-    SetFolder(JoinFolder(fFolder, entry.substr(0, entry.size() - 1)));
+    SetFolder(JoinFolder(FFolder, entry.substr(0, entry.size() - 1)));
   else {
     edName->SetText(entry);
     if (TryAccept()) SetModalResult(vcl::mrOk);
@@ -193,9 +193,9 @@ void TQvSaveDialogForm::btnOKClick(vcl::TObject*) {
 bool TQvSaveDialogForm::TryAccept() {
   String name = vcl::Trim(edName->Text());
   if (name.empty()) return false;
-  String path = name.front() == u'/' ? name : JoinFolder(fFolder, name);
+  String path = name.front() == u'/' ? name : JoinFolder(FFolder, name);
   if (name == kParentFolderEntry || os::FileSys::DirectoryExists(path)) {
-    SetFolder(name == kParentFolderEntry ? ParentFolder(fFolder) : path);
+    SetFolder(name == kParentFolderEntry ? ParentFolder(FFolder) : path);
     edName->SetText(u"");
     return false;
   }
@@ -219,7 +219,7 @@ bool TQvSaveDialogForm::TryAccept() {
                             core::mdbYesNo, 2, 0, false, this, 0) != vcl::mrYes)
       return false;
   }
-  fFileName = path;
+  FFileName = path;
   return true;
 }
 
@@ -230,28 +230,28 @@ TQCLSaveDialog::TQCLSaveDialog(vcl::TComponent* AOwner) : vcl::TComponent(AOwner
 TQCLSaveDialog::~TQCLSaveDialog() = default;
 
 void TQCLSaveDialog::SetModalParentForm(vcl::TCustomForm* AValue) {
-  if (fModalParentForm == AValue) return;
-  if (fModalParentForm && !IsReservedParent(fModalParentForm)) fModalParentForm->RemoveFreeNotification(this);
-  fModalParentForm = AValue;
-  if (fModalParentForm && !IsReservedParent(fModalParentForm)) fModalParentForm->FreeNotification(this);
+  if (FModalParentForm == AValue) return;
+  if (FModalParentForm && !IsReservedParent(FModalParentForm)) FModalParentForm->RemoveFreeNotification(this);
+  FModalParentForm = AValue;
+  if (FModalParentForm && !IsReservedParent(FModalParentForm)) FModalParentForm->FreeNotification(this);
 }
 
 void TQCLSaveDialog::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TComponent::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fModalParentForm) fModalParentForm = nullptr;
+  if (Operation == vcl::opRemove && AComponent == FModalParentForm) FModalParentForm = nullptr;
 }
 
 bool TQCLSaveDialog::Execute() {
-  if (!fProfilerFetched) {
-    fProfilerFetched = true;
-    fProfiler = UserInteractionProfiler();
+  if (!FProfilerFetched) {
+    FProfilerFetched = true;
+    FProfiler = UserInteractionProfiler();
   }
-  if (fProfiler) fProfiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
+  if (FProfiler) FProfiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
   vcl::TScopeExit exitProc([&] {
-    if (fProfiler) fProfiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
+    if (FProfiler) FProfiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
   });
   CheckCanShowWindow(ClassName());
-  vcl::TCustomForm* parent = fModalParentForm && !IsReservedParent(fModalParentForm) ? fModalParentForm : nullptr;
+  vcl::TCustomForm* parent = FModalParentForm && !IsReservedParent(FModalParentForm) ? FModalParentForm : nullptr;
   return Execute(parent ? parent->Handle() : vcl::HWND{0});
 }
 
@@ -262,7 +262,7 @@ bool TQCLSaveDialog::Execute(vcl::TCustomForm* AParentForm) {
 
 bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
   CheckCanShowWindow(ClassName());
-  fParentWnd = AParentWnd;
+  FParentWnd = AParentWnd;
   const String title = Title.empty() ? DefaultTitle() : Title;
   CheckMainThread(title);
 
@@ -292,7 +292,7 @@ bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
 }
 
 Integer TQCLSaveDialog::TaskModalDialog(TQvSaveDialogForm& AForm, TQvDialogData& ADialogData) {
-  QCLSystemDialogs::SetDialogDataParentWnd(fParentWnd, ADialogData);
+  QCLSystemDialogs::SetDialogDataParentWnd(FParentWnd, ADialogData);
   return QCLDialog::ShowModal(&AForm, FormOfWindow(ADialogData.OwnerWnd));
 }
 

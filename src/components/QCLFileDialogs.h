@@ -60,7 +60,7 @@ class TQvSaveDialogForm : public vcl::TForm, public IQvWithoutModalVeil {
   /// Shows AFolder (one that does not exist: its nearest existing parent; empty: the working
   /// folder) with its sub-folders and the files of the chosen type.
   void SetFolder(const vcl::String& AFolder);
-  const vcl::String& Folder() const noexcept { return fFolder; }
+  const vcl::String& Folder() const noexcept { return FFolder; }
   /// The file type chosen, from 1 (0 without types).
   vcl::Integer FilterIndex() const { return cbTypes->ItemIndex() + 1; }
   /// Checks the typed name as OK does: a folder (or "..") is opened and False answered; a name
@@ -68,7 +68,7 @@ class TQvSaveDialogForm : public vcl::TForm, public IQvWithoutModalVeil {
   /// a name is refused.
   bool TryAccept();
   /// The accepted file's full path.
-  const vcl::String& FileName() const noexcept { return fFileName; }
+  const vcl::String& FileName() const noexcept { return FFileName; }
 
   TQvLabel* lblFolder = nullptr;
   vcl::TListBox* lbEntries = nullptr;
@@ -97,9 +97,9 @@ class TQvSaveDialogForm : public vcl::TForm, public IQvWithoutModalVeil {
   /// The extension the chosen type gives to a name without one ("" when it allows any).
   vcl::String TypeExtension() const;
 
-  std::vector<TType> fTypes;
-  vcl::String fFolder;
-  vcl::String fFileName;
+  std::vector<TType> FTypes;
+  vcl::String FFolder;
+  vcl::String FFileName;
 };
 
 /// The platform's save dialog.
@@ -123,10 +123,10 @@ class TQCLSaveDialog : public vcl::TComponent {
   vcl::String FileName;
 
   /// The form whose window owns the dialog; null: none.
-  vcl::TCustomForm* ModalParentForm() const noexcept { return fModalParentForm; }
+  vcl::TCustomForm* ModalParentForm() const noexcept { return FModalParentForm; }
   void SetModalParentForm(vcl::TCustomForm* AValue);
   /// The owner window given to the last Execute; 0: none.
-  vcl::HWND ParentWnd() const noexcept { return fParentWnd; }
+  vcl::HWND ParentWnd() const noexcept { return FParentWnd; }
 
   /// Tells the user-interaction profiler ("QCLSaveDialog", "Execute"), checks that a window may be
   /// shown (ECannotShowWindow naming the class otherwise), then Execute with ModalParentForm's
@@ -177,10 +177,10 @@ class TQCLSaveDialog : public vcl::TComponent {
                               vcl::TCustomForm* AParentForm);
 
  private:
-  vcl::TCustomForm* fModalParentForm = nullptr;
-  vcl::HWND fParentWnd = 0;
-  vcl::IPtr<profiler::IQvProfiler> fProfiler;
-  bool fProfilerFetched = false;
+  vcl::TCustomForm* FModalParentForm = nullptr;
+  vcl::HWND FParentWnd = 0;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
+  bool FProfilerFetched = false;
 };
 
 /// The platform's open dialog: the save dialog's form with "Otevřít", which by default takes only a

@@ -22,10 +22,10 @@ void TQCLCustFileNameEdit::SetButtonImages(vcl::TCustomImageList* AImages) {
 void TQCLCustFileNameEdit::InitButtonColors() {
   TQCLCustButtonedEdit::InitButtonColors();
   if (CustomStyleInForce()) {
-    fEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
-    fEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
-    fEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
-    fEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackFocused", vcl::clWindow);
+    FEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+    FEditButtonDisabledColor = NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
+    FEditButtonHotColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
+    FEditButtonFocusedColor = NamedStyleColor(u"acl_EditBackFocused", vcl::clWindow);
   }
 }
 
@@ -36,7 +36,7 @@ void TQCLCustFileNameEdit::PopupDropDown(bool ADisableEdit) {
 
 void TQCLCustFileNameEdit::RunFileDialog() {
   vcl::String name = Text();
-  if (name.empty()) name = fInitialDir;
+  if (name.empty()) name = FInitialDir;
   if (name.empty()) name = qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_PERSONAL);
   bool action = true;
   if (OnBeforeDialog) OnBeforeDialog(this, name, action);

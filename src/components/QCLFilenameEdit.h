@@ -21,8 +21,8 @@ class TQCLCustFileNameEdit : public TQCLCustButtonedEdit {
   explicit TQCLCustFileNameEdit(vcl::TComponent* AOwner = nullptr);
 
   /// The starting value while the edit is empty.
-  const vcl::String& InitialDir() const noexcept { return fInitialDir; }
-  void SetInitialDir(vcl::StringView AValue) { fInitialDir = vcl::String(AValue); }
+  const vcl::String& InitialDir() const noexcept { return FInitialDir; }
+  void SetInitialDir(vcl::StringView AValue) { FInitialDir = vcl::String(AValue); }
   /// The inherited popup, then, for a writable enabled edit without a visible popup, the dialog:
   /// the button's default click therefore opens it. Raises the runtime library's error when the
   /// documents folder is needed and cannot be found (the dialog does not open then).
@@ -45,7 +45,7 @@ class TQCLCustFileNameEdit : public TQCLCustButtonedEdit {
 
  private:
   void RunFileDialog();
-  vcl::String fInitialDir;
+  vcl::String FInitialDir;
 };
 
 }  // namespace qcl

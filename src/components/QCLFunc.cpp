@@ -117,7 +117,7 @@ void CFxColor::DecodeColor(vcl::TColor AColor, vcl::Byte& ARed, vcl::Byte& ABlue
 }
 
 Integer CFxColor::EncodeColor(Integer ARed, Integer ABlue, Integer AGreen) noexcept {
-  auto part = [](Integer v) { return static_cast<uint32_t>(v >= 255 ? 255 : v & 0xFF); };
+  auto part = [](Integer AV) { return static_cast<uint32_t>(AV >= 255 ? 255 : AV & 0xFF); };
   return static_cast<Integer>(part(ARed) | (part(AGreen) << 8) | (part(ABlue) << 16));
 }
 
@@ -131,10 +131,10 @@ vcl::TColor CFxColor::BlendColors(vcl::TColor AColor1, vcl::TColor AColor2, Inte
   vcl::Byte r1 = 0, b1 = 0, g1 = 0, r2 = 0, b2 = 0, g2 = 0;
   DecodeColor(static_cast<vcl::TColor>(vcl::ColorToRGB(AColor1)), r1, b1, g1);
   DecodeColor(static_cast<vcl::TColor>(vcl::ColorToRGB(AColor2)), r2, b2, g2);
-  auto mix = [APercent](Integer c1, Integer c2) -> Integer {
-    if (APercent == 50) return (c1 + c2) / 2;
+  auto mix = [APercent](Integer AC1, Integer AC2) -> Integer {
+    if (APercent == 50) return (AC1 + AC2) / 2;
     // The product first: (c1 - c2) * APercent / 100 is then the correctly rounded quotient.
-    const Integer v = c2 + static_cast<Integer>(std::floor((c1 - c2) * APercent / 100.0));
+    const Integer v = AC2 + static_cast<Integer>(std::floor((AC1 - AC2) * APercent / 100.0));
     return std::clamp<Integer>(v, 0, 255);
   };
   return static_cast<vcl::TColor>(EncodeColor(mix(r1, r2), mix(b1, b2), mix(g1, g2)));
@@ -165,19 +165,19 @@ void CFxColor::ConvertRGB2HSL(vcl::Byte ARed, vcl::Byte AGreen, vcl::Byte ABlue,
 
 void CFxColor::ConvertHSL2RGB(double AHue, double ASaturation, double ALuminance, vcl::Byte& ARed, vcl::Byte& AGreen,
                               vcl::Byte& ABlue) noexcept {
-  auto byte = [](double v) { return static_cast<vcl::Byte>(std::clamp(std::lround(v * 255), 0L, 255L)); };
+  auto byte = [](double AV) { return static_cast<vcl::Byte>(std::clamp(std::lround(AV * 255), 0L, 255L)); };
   if (ASaturation == 0) {
     ARed = AGreen = ABlue = byte(ALuminance);
     return;
   }
   const double q = ALuminance < 0.5 ? ALuminance * (1 + ASaturation) : ALuminance + ASaturation - ALuminance * ASaturation;
   const double p = 2 * ALuminance - q;
-  auto channel = [p, q](double t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+  auto channel = [p, q](double AT) {
+    if (AT < 0) AT += 1;
+    if (AT > 1) AT -= 1;
+    if (AT < 1.0 / 6) return p + (q - p) * 6 * AT;
+    if (AT < 0.5) return q;
+    if (AT < 2.0 / 3) return p + (q - p) * (2.0 / 3 - AT) * 6;
     return p;
   };
   ARed = byte(channel(AHue + 1.0 / 3));
@@ -297,14 +297,14 @@ void DrawCondensed(vcl::TCanvas* ACanvas, vcl::TPoint AOrigin, Draw ADraw) {
 }  // namespace
 
 void CFxCanvas::TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Integer AY, vcl::StringView AText) {
-  DrawCondensed(ACanvas, {AX, AY}, [&](vcl::Integer dx) { ACanvas->TextOut(AX + dx, AY, AText); });
+  DrawCondensed(ACanvas, {AX, AY}, [&](vcl::Integer ADx) { ACanvas->TextOut(AX + ADx, AY, AText); });
 }
 
 void CFxCanvas::TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
                                 vcl::TTextFormat ATextFormat) {
-  DrawCondensed(ACanvas, {ARect.Left, ARect.Top}, [&](vcl::Integer dx) {
+  DrawCondensed(ACanvas, {ARect.Left, ARect.Top}, [&](vcl::Integer ADx) {
     vcl::TRect r = ARect;
-    r.Offset(dx, 0);
+    r.Offset(ADx, 0);
     ACanvas->TextRect(r, AText, ATextFormat);
   });
 }

@@ -10,7 +10,7 @@
 namespace qcl {
 
 void TQCLCustGroupBox::SetRightToLeft(bool AValue) {
-  fRightToLeft = AValue;
+  FRightToLeft = AValue;
   Invalidate();
 }
 
@@ -21,7 +21,7 @@ vcl::TRect TQCLCustGroupBox::CaptionRect() {
   const vcl::String caption = vcl::StripAccelChars(Caption());
   const vcl::Integer w = caption.empty() ? 0 : c.TextWidth(caption);
   const vcl::Integer h = c.TextHeight(caption.empty() ? vcl::StringView(u"Wy") : vcl::StringView(caption));
-  if (fRightToLeft) return vcl::Rect(Width() - w - 10, 0, Width() - 10, h);
+  if (FRightToLeft) return vcl::Rect(Width() - w - 10, 0, Width() - 10, h);
   return vcl::Rect(10, 0, w + 10, h);
 }
 

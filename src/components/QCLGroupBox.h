@@ -23,7 +23,7 @@ class TQCLCustGroupBox : public vcl::TCustomGroupBox {
   /// layer's place.
   vcl::TRect CaptionRect() override;
   /// Right-to-left reading (mirrors the caption under a custom style).
-  bool RightToLeft() const noexcept { return fRightToLeft; }
+  bool RightToLeft() const noexcept { return FRightToLeft; }
   void SetRightToLeft(bool AValue);
 
  protected:
@@ -33,7 +33,7 @@ class TQCLCustGroupBox : public vcl::TCustomGroupBox {
   void Paint() override;
 
  private:
-  bool fRightToLeft = false;
+  bool FRightToLeft = false;
 };
 
 class TQCLGroupBox : public TQCLCustGroupBox {

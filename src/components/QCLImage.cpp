@@ -59,10 +59,10 @@ void TQCLCustImage::PictureLoaded() {
 }
 
 void TQCLCustImage::SetImageIndex(vcl::Integer AValue) {
-  if (AValue == fImageIndex || AValue < 0) return;
-  fImageIndex = AValue;
-  if (fImageListName.empty()) return;
-  LoadFromImageList(*FPicture->Bitmap(), fImageListName, AValue);
+  if (AValue == FImageIndex || AValue < 0) return;
+  FImageIndex = AValue;
+  if (FImageListName.empty()) return;
+  LoadFromImageList(*FPicture->Bitmap(), FImageListName, AValue);
   PictureLoaded();
 }
 

@@ -36,10 +36,10 @@ class TQCLCustImage : public vcl::TGraphicControl {
   /// The control follows the picture's size whenever a picture is loaded.
   bool AutoSize() const noexcept { return FAutoSize; }
   void SetAutoSize(bool AValue) noexcept { FAutoSize = AValue; }
-  const vcl::String& ImageListName() const noexcept { return fImageListName; }
+  const vcl::String& ImageListName() const noexcept { return FImageListName; }
   /// Only stored: the next SetImageIndex loads from the list.
-  void SetImageListName(vcl::StringView AValue) { fImageListName = vcl::String(AValue); }
-  vcl::Integer ImageIndex() const noexcept { return fImageIndex; }
+  void SetImageListName(vcl::StringView AValue) { FImageListName = vcl::String(AValue); }
+  vcl::Integer ImageIndex() const noexcept { return FImageIndex; }
   /// Nothing for the current index or a negative one. Otherwise stored; with a list name the picture
   /// becomes that image of the named list (LoadFromImageList; EImageListACe for a name not
   /// registered) and the control takes its size (when AutoSize is off, as AutoSize does otherwise).
@@ -57,8 +57,8 @@ class TQCLCustImage : public vcl::TGraphicControl {
   void PictureLoaded();
   std::unique_ptr<vcl::TPicture> FPicture;
   bool FAutoSize = false;
-  vcl::String fImageListName;
-  vcl::Integer fImageIndex = -1;
+  vcl::String FImageListName;
+  vcl::Integer FImageIndex = -1;
 };
 
 class TQCLImage : public TQCLCustImage {

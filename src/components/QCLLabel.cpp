@@ -143,21 +143,21 @@ void TQCLCustLabel::SetParent(vcl::TWinControl* AParent) {
 }
 
 void TQCLCustLabel::SetVerticalUp(bool AValue) {
-  fVerticalUp = AValue;
-  if (AValue) fVerticalDown = false;
+  FVerticalUp = AValue;
+  if (AValue) FVerticalDown = false;
   AdjustBounds();
   Invalidate();
 }
 
 void TQCLCustLabel::SetVerticalDown(bool AValue) {
-  fVerticalDown = AValue;
-  if (AValue) fVerticalUp = false;
+  FVerticalDown = AValue;
+  if (AValue) FVerticalUp = false;
   AdjustBounds();
   Invalidate();
 }
 
 void TQCLCustLabel::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-  if (AutoSize() && (fVerticalUp || fVerticalDown) && Canvas() != nullptr) {
+  if (AutoSize() && (FVerticalUp || FVerticalDown) && Canvas() != nullptr) {
     Canvas()->Font()->Assign(*Font());
     const String text = DisplayText();
     AWidth = Canvas()->TextHeight(text.empty() ? String(u"Žy") : text);
@@ -167,7 +167,7 @@ void TQCLCustLabel::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integ
 }
 
 void TQCLCustLabel::Paint() {
-  if (fVerticalUp || fVerticalDown)
+  if (FVerticalUp || FVerticalDown)
     PaintVertical();
   else
     vcl::TCustomLabel::Paint();
@@ -183,7 +183,7 @@ void TQCLCustLabel::PaintVertical() {
   canvas->Font()->Assign(*Font());
   if (!Enabled()) canvas->Font()->SetColor(vcl::clGrayText);
   // Upwards the text starts at the bottom-left corner, downwards at the top-right one.
-  if (fVerticalUp)
+  if (FVerticalUp)
     TCanvasHelper::AngleTextOut(canvas, 900, 0, client.Bottom, DisplayText());
   else
     TCanvasHelper::AngleTextOut(canvas, 2700, client.Right, 0, DisplayText());

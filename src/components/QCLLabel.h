@@ -66,10 +66,10 @@ class TQCLCustLabel : public vcl::TCustomLabel, public IQvDataLinkControl {
   TQCLCustLabelStyle Style() const noexcept { return FStyle; }
   void SetStyle(TQCLCustLabelStyle AValue);
   /// Text reading upwards (bottom to top); turns VerticalDown off. Repaints.
-  bool VerticalUp() const noexcept { return fVerticalUp; }
+  bool VerticalUp() const noexcept { return FVerticalUp; }
   void SetVerticalUp(bool AValue);
   /// Text reading downwards (top to bottom); turns VerticalUp off. Repaints.
-  bool VerticalDown() const noexcept { return fVerticalDown; }
+  bool VerticalDown() const noexcept { return FVerticalDown; }
   void SetVerticalDown(bool AValue);
 
   /// With AutoSize and vertical text, the width becomes the text's height and the height its
@@ -116,8 +116,8 @@ class TQCLCustLabel : public vcl::TCustomLabel, public IQvDataLinkControl {
 
   std::unique_ptr<vcl::TDataLink> FDataLink;
   TQCLCustLabelStyle FStyle = lsDefault;
-  bool fVerticalDown = false;
-  bool fVerticalUp = false;
+  bool FVerticalDown = false;
+  bool FVerticalUp = false;
 };
 
 }  // namespace qcl

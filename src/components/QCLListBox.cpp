@@ -20,10 +20,10 @@ bool CustomStyleActive() noexcept {
 TQCLCustListBox::TQCLCustListBox(vcl::TComponent* AOwner) : vcl::TCustomListBox(AOwner) { SetItemHeight(16); }
 
 void TQCLCustListBox::SetHighLightRow(bool AValue) {
-  if (fHighLightRow == AValue) return;
-  fHighLightRow = AValue;
-  if (!AValue && fHighLightIndex >= 0) {
-    fHighLightIndex = -1;
+  if (FHighLightRow == AValue) return;
+  FHighLightRow = AValue;
+  if (!AValue && FHighLightIndex >= 0) {
+    FHighLightIndex = -1;
     Invalidate();
   }
 }
@@ -32,7 +32,7 @@ void TQCLCustListBox::SetItemColors(vcl::Integer AIndex, bool ASelected, bool AF
   vcl::TCanvas& c = *Canvas();
   const bool custom = CustomStyleActive();
   const bool manager = StyleManagerReachable();
-  if (fHighLightIndex >= 0 && fHighLightIndex == AIndex) {
+  if (FHighLightIndex >= 0 && FHighLightIndex == AIndex) {
     if (manager) {
       c.Brush()->SetColor(QCLNamedColors::Get(u"acl_InactiveSelectedRecordHavingFocusBack"));
       c.Font()->SetColor(QCLNamedColors::Get(u"acl_InactiveSelectedRecordHavingFocusFont"));
@@ -63,17 +63,17 @@ void TQCLCustListBox::DrawItem(vcl::Integer AIndex, const vcl::TRect& ARect, boo
 
 void TQCLCustListBox::MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) {
   vcl::TCustomListBox::MouseMove(Shift, X, Y);
-  if (!fHighLightRow) return;
+  if (!FHighLightRow) return;
   const vcl::Integer index = ItemAtPos({X, Y}, true);
-  if (index == fHighLightIndex) return;
-  fHighLightIndex = index;
+  if (index == FHighLightIndex) return;
+  FHighLightIndex = index;
   Invalidate();
 }
 
 void TQCLCustListBox::CMMouseLeave(vcl::TMessage& M) {
   Inherited<vcl::TCustomListBox>(M);
-  if (fHighLightIndex < 0) return;
-  fHighLightIndex = -1;
+  if (FHighLightIndex < 0) return;
+  FHighLightIndex = -1;
   Invalidate();
 }
 

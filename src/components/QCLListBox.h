@@ -27,10 +27,10 @@ class TQCLCustListBox : public vcl::TCustomListBox {
   explicit TQCLCustListBox(vcl::TComponent* AOwner = nullptr);
 
   /// The row under the mouse is shown hot (only while this is on).
-  bool HighLightRow() const noexcept { return fHighLightRow; }
+  bool HighLightRow() const noexcept { return FHighLightRow; }
   void SetHighLightRow(bool AValue);
   /// The hot-tracked row; -1: none.
-  vcl::Integer HighLightIndex() const noexcept { return fHighLightIndex; }
+  vcl::Integer HighLightIndex() const noexcept { return FHighLightIndex; }
 
  protected:
   /// SetItemColors, then the inherited drawing.
@@ -45,8 +45,8 @@ class TQCLCustListBox : public vcl::TCustomListBox {
 
  private:
   void CMMouseLeave(vcl::TMessage& M);
-  bool fHighLightRow = false;
-  vcl::Integer fHighLightIndex = -1;
+  bool FHighLightRow = false;
+  vcl::Integer FHighLightIndex = -1;
 };
 
 class TQCLListBox : public TQCLCustListBox {

@@ -68,7 +68,7 @@ bool TQCLCustMemo::GetReadOnly() const {
 }
 
 void TQCLCustMemo::SetReadOnly(bool AValue) {
-  fBaseReadOnly = AValue;
+  FBaseReadOnly = AValue;
   const bool state = AValue || !FieldAccessible();
   SetMemoReadOnly(state);
   if (FDataLink) TComponentHelper::UpdateDataLinkReadOnly(this, FDataLink.get(), state);

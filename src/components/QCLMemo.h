@@ -60,7 +60,7 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   /// is refused by the data protection (a read-only memo stays enabled).
   void SetReadOnly(bool AValue);
   /// Applies the requested read-only state again (after the data protection changed).
-  void CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+  void CorrectDataProtectionAccessible() { SetReadOnly(FBaseReadOnly); }
 
   /// A blob field shows at once (True) or on request.
   bool AutoDisplay() const noexcept { return FAutoDisplay; }
@@ -121,11 +121,11 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   void CMGetDataLink(vcl::TMessage& M);
 
   std::unique_ptr<TQvFieldDataLink> FDataLink;
-  bool fShowFrameOnFocus = true;
+  bool FShowFrameOnFocus = true;
   bool FAutoDisplay = true;
   bool FFocused = false;
   bool FMemoLoaded = false;
-  bool fBaseReadOnly = false;
+  bool FBaseReadOnly = false;
 };
 
 class TQCLMemo : public TQCLCustMemo {

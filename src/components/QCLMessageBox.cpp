@@ -47,7 +47,7 @@ Integer QCLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
                             core::TMsgDlgButtons AButtons, Integer ADefault, core::TMsgDlgParams AParams,
                             bool AWithBeep, vcl::TCustomForm* AParentForm, Integer AHelpContext) {
   return InternalShow(ACaption, AText, u"", AType, AButtons, ADefault, AParams, AWithBeep, AHelpContext,
-                      [&](TQCLMessageBoxForm* form) { return QCLDialog::ShowModal(form, AParentForm); });
+                      [&](TQCLMessageBoxForm* AForm) { return QCLDialog::ShowModal(AForm, AParentForm); });
 }
 
 Integer QCLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
@@ -55,9 +55,9 @@ Integer QCLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
                             const vcl::IPtr<project::IQvParentForm>& AParentForm, bool AWithBeep,
                             Integer AHelpContext) {
   return InternalShow(ACaption, AText, u"", AType, AButtons, ADefault, AParams, AWithBeep, AHelpContext,
-                      [&](TQCLMessageBoxForm* form) {
-                        if (AParentForm) return AParentForm->ShowModalOnMe(form);
-                        return QCLDialog::ShowModal(form, static_cast<vcl::TCustomForm*>(nullptr));
+                      [&](TQCLMessageBoxForm* AForm) {
+                        if (AParentForm) return AParentForm->ShowModalOnMe(AForm);
+                        return QCLDialog::ShowModal(AForm, static_cast<vcl::TCustomForm*>(nullptr));
                       });
 }
 
@@ -99,7 +99,7 @@ Integer QCLMessageBox::ShowAdvanced(vcl::StringView ACaption, vcl::StringView AT
                                     core::TMsgDlgParams AParams, vcl::TCustomForm* AParentForm,
                                     Integer AHelpContext) {
   return InternalShow(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, false, AHelpContext,
-                      [&](TQCLMessageBoxForm* form) { return QCLDialog::ShowModal(form, AParentForm); });
+                      [&](TQCLMessageBoxForm* AForm) { return QCLDialog::ShowModal(AForm, AParentForm); });
 }
 
 }  // namespace qcl

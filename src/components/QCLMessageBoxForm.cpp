@@ -140,14 +140,14 @@ TQCLMessageBoxForm::TQCLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   if (ADefault >= 1 && ADefault <= static_cast<Integer>(FButtons.size()))
     FDefaultButton = FButtons[static_cast<size_t>(ADefault - 1)];
   FDisableExitButton = !Has(mbOK) && !Has(mbCancel);
-  fWaitWinBoard = vcl::New<TQvDialogWaitWinBoard>(this).As<core::IQvWaitWinBoard>();
+  FWaitWinBoard = vcl::New<TQvDialogWaitWinBoard>(this).As<core::IQvWaitWinBoard>();
   CreateControls();
   Layout();
 }
 
 TQCLMessageBoxForm::~TQCLMessageBoxForm() {
   GiveWaitWindowBack();
-  core::DisposeWaitWinBoard(fWaitWinBoard);
+  core::DisposeWaitWinBoard(FWaitWinBoard);
 }
 
 void TQCLMessageBoxForm::DoShow() {
@@ -156,18 +156,18 @@ void TQCLMessageBoxForm::DoShow() {
 }
 
 void TQCLMessageBoxForm::WMQvSetWaitBoard(vcl::TMessage&) {
-  if (fWaitWinTaken || !Visible()) return;
+  if (FWaitWinTaken || !Visible()) return;
   core::TQvWaitWinManager& manager = core::WaitWinManager();
-  fOldWaitWinBoard = manager.Board();
-  manager.SetBoard(fWaitWinBoard);
-  fWaitWinTaken = true;
+  FOldWaitWinBoard = manager.Board();
+  manager.SetBoard(FWaitWinBoard);
+  FWaitWinTaken = true;
 }
 
 void TQCLMessageBoxForm::GiveWaitWindowBack() {
-  if (!fWaitWinTaken) return;
-  fWaitWinTaken = false;
-  core::WaitWinManager().SetBoard(fOldWaitWinBoard);
-  fOldWaitWinBoard = nullptr;
+  if (!FWaitWinTaken) return;
+  FWaitWinTaken = false;
+  core::WaitWinManager().SetBoard(FOldWaitWinBoard);
+  FOldWaitWinBoard = nullptr;
 }
 
 void TQCLMessageBoxForm::DoClose(vcl::TCloseAction& Action) {

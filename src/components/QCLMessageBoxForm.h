@@ -101,7 +101,7 @@ class TQCLMessageBoxForm : public vcl::TForm,
   /// schránky."); the box stays open.
   void CopyToClipboard();
   /// The board through which the box shows the wait window while it is open.
-  const vcl::IPtr<core::IQvWaitWinBoard>& WaitWinBoard() const noexcept { return fWaitWinBoard; }
+  const vcl::IPtr<core::IQvWaitWinBoard>& WaitWinBoard() const noexcept { return FWaitWinBoard; }
 
   /// The buttons in display order.
   const std::vector<TMsgDlgBtn>& Buttons() const noexcept { return FButtons; }
@@ -167,9 +167,9 @@ class TQCLMessageBoxForm : public vcl::TForm,
   TMsgDlgBtn FDefaultButton = mbYes;
   core::TMsgDlgParams FParams = 0;
   vcl::Integer FHelpContext = 0;
-  vcl::IPtr<core::IQvWaitWinBoard> fWaitWinBoard;
-  vcl::IPtr<core::IQvWaitWinBoard> fOldWaitWinBoard;
-  bool fWaitWinTaken = false;
+  vcl::IPtr<core::IQvWaitWinBoard> FWaitWinBoard;
+  vcl::IPtr<core::IQvWaitWinBoard> FOldWaitWinBoard;
+  bool FWaitWinTaken = false;
 };
 
 }  // namespace qcl

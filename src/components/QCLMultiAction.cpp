@@ -19,7 +19,7 @@ using vcl::TMenuItem;
 
 void AddItemEntries(TMenuItem* AParent, vcl::TComponent* AOwner, const vcl::TStrings& AItems, vcl::StringView ADelimiter,
                     const std::function<void(TMenuItem*)>& APrepare) {
-  const auto hasText = [&](const String& s) { return s.find_first_not_of(ADelimiter) != String::npos; };
+  const auto hasText = [&](const String& AS) { return AS.find_first_not_of(ADelimiter) != String::npos; };
   for (Integer i = 0; i < AItems.Count(); ++i) {
     TMenuItem* parent = AParent;
     String caption = AItems.Strings(i);
@@ -278,25 +278,25 @@ void TQCLMultiMenuControl::ItemsChanged() {
   const bool ctrlNumber = multi && multi->ShortCutCtrlNumber();
   const String delimiter = multi ? multi->SubItemsDelimiter() : String();
   TMenuItem* twin = nullptr;
-  AddItemEntries(m, m, *FItems, delimiter, [&](TMenuItem* entry) {
-    const Integer i = static_cast<Integer>(entry->Tag());
-    entry->OnClick = click;
+  AddItemEntries(m, m, *FItems, delimiter, [&](TMenuItem* AEntry) {
+    const Integer i = static_cast<Integer>(AEntry->Tag());
+    AEntry->OnClick = click;
     if (ctrlNumber) {
       if (i == 0) {
         // A hidden twin keeps the action's own shortcut running item 0.
         twin = new TMenuItem(m);
-        twin->SetCaption(entry->Caption());
+        twin->SetCaption(AEntry->Caption());
         twin->SetTag(0);
         twin->OnClick = click;
         twin->SetShortCut(s);
         twin->SetVisible(false);
       }
-      if (s != 0) entry->SetShortCut(vcl::TextToShortCut(u"Ctrl+" + vcl::IntToStr(i + 1)));
+      if (s != 0) AEntry->SetShortCut(vcl::TextToShortCut(u"Ctrl+" + vcl::IntToStr(i + 1)));
     } else if (i == 0) {
-      entry->SetShortCut(s);
+      AEntry->SetShortCut(s);
     }
     if (multi && i < multi->ExtendedShortCuts()->Count() && !multi->ExtendedShortCuts()->Get(i).empty())
-      entry->SetShortCut(multi->ExtendedShortCuts()->GetShortCuts(i));
+      AEntry->SetShortCut(multi->ExtendedShortCuts()->GetShortCuts(i));
   });
   auto* qclAction = dynamic_cast<TQCLAction*>(Action());
   if (s == 0 && qclAction && qclAction->Default()) s = vcl::TextToShortCut(u"Enter");

@@ -26,28 +26,28 @@ TRect Moved(TRect R, vcl::TPoint ABy, Integer ASign) noexcept {
 
 // ---- TQCLOverlapper ---------------------------------------------------------------------------------
 
-vcl::HRESULT TQCLOverlapper::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQCLOverlapper::IID || iid == vcl::IInterface::IID) {
-    *obj = static_cast<IQCLOverlapper*>(this);
+vcl::HRESULT TQCLOverlapper::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQCLOverlapper::IID || AIid == vcl::IInterface::IID) {
+    *AObj = static_cast<IQCLOverlapper*>(this);
     return vcl::S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return vcl::E_NOINTERFACE;
 }
 
 void TQCLOverlapper::Overlap(vcl::TControl* AControl, TQCLOverlappingDirection ADirection, vcl::TColor AColor) {
   if (!AControl) return;
-  TRect r = fScreenTabsRect;
+  TRect r = FScreenTabsRect;
   vcl::TWinControl* p = AControl->Parent();
   for (; p; p = p->Parent()) {
     IQCLOverlappedControl* container = OverlappedOf(p);
     if (!container) return;
-    if (!container->AddOverlap(fHWND, r, ADirection, AColor)) break;
+    if (!container->AddOverlap(FHWND, r, ADirection, AColor)) break;
   }
   for (; p; p = p->Parent()) {
     IQCLOverlappedControl* container = OverlappedOf(p);
     if (!container) return;
-    container->RemoveOverlapOf(fHWND, ADirection);
+    container->RemoveOverlapOf(FHWND, ADirection);
   }
 }
 
@@ -56,18 +56,18 @@ void TQCLOverlapper::RemoveOverlap(vcl::TControl* AControl, TQCLOverlappingDirec
   for (vcl::TWinControl* p = AControl->Parent(); p; p = p->Parent()) {
     IQCLOverlappedControl* container = OverlappedOf(p);
     if (!container) return;
-    container->RemoveOverlapOf(fHWND, ADirection);
+    container->RemoveOverlapOf(FHWND, ADirection);
   }
 }
 
 // ---- TQCLOverlappedExecutor ------------------------------------------------------------------------
 
-vcl::HRESULT TQCLOverlappedExecutor::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQCLOverlappedControl::IID || iid == vcl::IInterface::IID) {
-    *obj = static_cast<IQCLOverlappedControl*>(this);
+vcl::HRESULT TQCLOverlappedExecutor::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQCLOverlappedControl::IID || AIid == vcl::IInterface::IID) {
+    *AObj = static_cast<IQCLOverlappedControl*>(this);
     return vcl::S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return vcl::E_NOINTERFACE;
 }
 
@@ -83,18 +83,18 @@ TRect TQCLOverlappedExecutor::SubtractRect(const TRect& O, const TRect& S) noexc
 }
 
 void TQCLOverlappedExecutor::Fill(const TRect& R, vcl::TColor AColor) {
-  if (!R.IsEmpty()) fFills.push_back({R, AColor});  // an empty rectangle paints nothing
+  if (!R.IsEmpty()) FFills.push_back({R, AColor});  // an empty rectangle paints nothing
 }
 
 void TQCLOverlappedExecutor::StoreAndPaint(TRectCache& ACache, HWND AHWND, const TRect& W, vcl::TColor AColor) {
-  auto it = std::find_if(ACache.begin(), ACache.end(), [&](const auto& e) { return e.first == AHWND; });
+  auto it = std::find_if(ACache.begin(), ACache.end(), [&](const auto& AE) { return AE.first == AHWND; });
   if (it != ACache.end()) {
     if (it->second == W) return;
     // Erase the old strip where no other window's strip of this side covers it.
     TRect old = it->second;
     for (const auto& [other, strip] : ACache)
       if (other != AHWND) old = SubtractRect(old, strip);
-    Fill(old, fContainer->GetBackgroundColor());
+    Fill(old, FContainer->GetBackgroundColor());
     it->second = W;
   } else {
     ACache.emplace_back(AHWND, W);
@@ -104,33 +104,33 @@ void TQCLOverlappedExecutor::StoreAndPaint(TRectCache& ACache, HWND AHWND, const
 
 bool TQCLOverlappedExecutor::AddOverlap(HWND AHWND, TRect& ARect, TQCLOverlappingDirection ADirection,
                                         vcl::TColor AColor) {
-  if (!vcl::IsWindowVisible(fContainer->GetHandle())) return false;
-  const vcl::TPoint origin = fContainer->GetScreenOrigin();
-  const TRect w = fContainer->GetOverlapStrip(Moved(ARect, origin, -1), ADirection);
-  if (!vcl::IntersectRect(w, fContainer->GetClientArea()).IsEmpty()) return false;
-  StoreAndPaint(fRectCaches[ADirection], AHWND, w, AColor);
+  if (!vcl::IsWindowVisible(FContainer->GetHandle())) return false;
+  const vcl::TPoint origin = FContainer->GetScreenOrigin();
+  const TRect w = FContainer->GetOverlapStrip(Moved(ARect, origin, -1), ADirection);
+  if (!vcl::IntersectRect(w, FContainer->GetClientArea()).IsEmpty()) return false;
+  StoreAndPaint(FRectCaches[ADirection], AHWND, w, AColor);
   ARect = Moved(w, origin, 1);
   return true;
 }
 
 void TQCLOverlappedExecutor::RemoveOverlapOf(HWND AHWND, TQCLOverlappingDirection ADirection) {
-  TRectCache& cache = fRectCaches[ADirection];
-  auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& e) { return e.first == AHWND; });
+  TRectCache& cache = FRectCaches[ADirection];
+  auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& AE) { return AE.first == AHWND; });
   if (it == cache.end()) return;
   const TRect strip = it->second;
   cache.erase(it);
-  if (vcl::IsWindowVisible(fContainer->GetHandle())) Fill(strip, fContainer->GetBackgroundColor());
+  if (vcl::IsWindowVisible(FContainer->GetHandle())) Fill(strip, FContainer->GetBackgroundColor());
 }
 
 void TQCLOverlappedExecutor::RequestOverlaps() {
-  fFills.clear();  // the record covers one round of announcements, not the control's life
+  FFills.clear();  // the record covers one round of announcements, not the control's life
   for (Integer d = odLeft; d <= odBottom; ++d)
-    for (const auto& entry : fRectCaches[d]) vcl::PostMessage(entry.first, WM_QVREQUESTOVERLAP, 0, d);
-  for (TRectCache& cache : fRectCaches) cache.clear();
+    for (const auto& entry : FRectCaches[d]) vcl::PostMessage(entry.first, WM_QVREQUESTOVERLAP, 0, d);
+  for (TRectCache& cache : FRectCaches) cache.clear();
 }
 
 TRect TQCLOverlappedExecutor::StripOf(HWND AHWND, TQCLOverlappingDirection ADirection) const {
-  for (const auto& [window, strip] : fRectCaches[ADirection])
+  for (const auto& [window, strip] : FRectCaches[ADirection])
     if (window == AHWND) return strip;
   return {};
 }

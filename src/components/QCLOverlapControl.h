@@ -84,10 +84,10 @@ struct IQCLOverlapper : vcl::IInterface {
 class TQCLOverlapper : public IQCLOverlapper {
  public:
   TQCLOverlapper(vcl::HWND AHWND, const vcl::TRect& AScreenTabsRect) noexcept
-      : fHWND(AHWND), fScreenTabsRect(AScreenTabsRect) {}
+      : FHWND(AHWND), FScreenTabsRect(AScreenTabsRect) {}
 
   // IInterface: lives on the stack of its caller; nothing is counted.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   /// Walks the parents from AControl's while they are IQCLOverlappedControl; each gets the strip the
@@ -96,8 +96,8 @@ class TQCLOverlapper : public IQCLOverlapper {
   void RemoveOverlap(vcl::TControl* AControl, TQCLOverlappingDirection ADirection) override;
 
  private:
-  vcl::HWND fHWND;
-  vcl::TRect fScreenTabsRect;
+  vcl::HWND FHWND;
+  vcl::TRect FScreenTabsRect;
 };
 
 /// One strip the executor painted, in the container's window coordinates.
@@ -111,13 +111,13 @@ struct TQCLOverlapFill {
 class TQCLOverlappedExecutor : public IQCLOverlappedControl {
  public:
   /// AContainer must outlive the executor (the container owns it).
-  explicit TQCLOverlappedExecutor(IQCLOverlappedControlInfo* AContainer) noexcept : fContainer(AContainer) {}
+  explicit TQCLOverlappedExecutor(IQCLOverlappedControlInfo* AContainer) noexcept : FContainer(AContainer) {}
   virtual ~TQCLOverlappedExecutor() = default;
   TQCLOverlappedExecutor(const TQCLOverlappedExecutor&) = delete;
   TQCLOverlappedExecutor& operator=(const TQCLOverlappedExecutor&) = delete;
 
   // IInterface: owned by its container; nothing is counted.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   bool AddOverlap(vcl::HWND AHWND, vcl::TRect& ARect, TQCLOverlappingDirection ADirection,
@@ -128,8 +128,8 @@ class TQCLOverlappedExecutor : public IQCLOverlappedControl {
   /// The strip held for AHWND toward ADirection (window coordinates); empty when none.
   vcl::TRect StripOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) const;
   /// The fills since the strips were last asked for again (RequestOverlaps) or ClearFills, in order.
-  const std::vector<TQCLOverlapFill>& Fills() const noexcept { return fFills; }
-  void ClearFills() noexcept { fFills.clear(); }
+  const std::vector<TQCLOverlapFill>& Fills() const noexcept { return FFills; }
+  void ClearFills() noexcept { FFills.clear(); }
 
   /// O without the part S covers, cut once per axis at most (top, bottom, left, right in turn).
   static vcl::TRect SubtractRect(const vcl::TRect& O, const vcl::TRect& S) noexcept;
@@ -143,9 +143,9 @@ class TQCLOverlappedExecutor : public IQCLOverlappedControl {
   using TRectCache = std::vector<std::pair<vcl::HWND, vcl::TRect>>;
   void StoreAndPaint(TRectCache& ACache, vcl::HWND AHWND, const vcl::TRect& W, vcl::TColor AColor);
 
-  IQCLOverlappedControlInfo* fContainer;
-  std::array<TRectCache, 4> fRectCaches;
-  std::vector<TQCLOverlapFill> fFills;
+  IQCLOverlappedControlInfo* FContainer;
+  std::array<TRectCache, 4> FRectCaches;
+  std::vector<TQCLOverlapFill> FFills;
 };
 
 /// The container side for a control: IQCLOverlappedControlInfo is the control's own;
@@ -158,19 +158,19 @@ class TQCLOverlappedContainer : public IQCLOverlappedControlInfo, public IQCLOve
   }
   /// Nothing to do before an overlapper has asked (no executor is made for it).
   void RemoveOverlapOf(vcl::HWND AHWND, TQCLOverlappingDirection ADirection) override {
-    if (fOverlappedExecutor) fOverlappedExecutor->RemoveOverlapOf(AHWND, ADirection);
+    if (FOverlappedExecutor) FOverlappedExecutor->RemoveOverlapOf(AHWND, ADirection);
   }
   void RequestOverlaps() override {
-    if (fOverlappedExecutor) fOverlappedExecutor->RequestOverlaps();
+    if (FOverlappedExecutor) FOverlappedExecutor->RequestOverlaps();
   }
   /// The control's executor, made now when there is none.
   TQCLOverlappedExecutor& OverlappedExecutor() {
-    if (!fOverlappedExecutor) fOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
-    return *fOverlappedExecutor;
+    if (!FOverlappedExecutor) FOverlappedExecutor = std::make_unique<TQCLOverlappedExecutor>(this);
+    return *FOverlappedExecutor;
   }
 
  private:
-  std::unique_ptr<TQCLOverlappedExecutor> fOverlappedExecutor;
+  std::unique_ptr<TQCLOverlappedExecutor> FOverlappedExecutor;
 };
 
 /// The strip between the edge of a container AWidth x AHeight on side ADirection and ARect, as the

@@ -25,14 +25,14 @@ Integer TQCLCustPageControl::TabIndexToPageIndex(Integer TabIndex) {
 
 // ---- TQCLTabSheet ----------------------------------------------------------------------------------
 
-vcl::HRESULT TQCLTabSheet::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQCLTabSheet::IID || iid == IQvWinControl::IID) *obj = static_cast<IQCLTabSheet*>(this);
-  else if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
-  else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
-  else if (iid == qvcl::IQvFrameControllerTabSheet::IID) *obj = static_cast<qvcl::IQvFrameControllerTabSheet*>(this);
-  else if (iid == vcl::IInterface::IID) *obj = static_cast<vcl::IInterface*>(static_cast<IQCLTabSheet*>(this));
+vcl::HRESULT TQCLTabSheet::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQCLTabSheet::IID || AIid == IQvWinControl::IID) *AObj = static_cast<IQCLTabSheet*>(this);
+  else if (AIid == IQCLOverlappedControlInfo::IID) *AObj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (AIid == IQCLOverlappedControl::IID) *AObj = static_cast<IQCLOverlappedControl*>(this);
+  else if (AIid == qvcl::IQvFrameControllerTabSheet::IID) *AObj = static_cast<qvcl::IQvFrameControllerTabSheet*>(this);
+  else if (AIid == vcl::IInterface::IID) *AObj = static_cast<vcl::IInterface*>(static_cast<IQCLTabSheet*>(this));
   else {
-    *obj = nullptr;
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   return vcl::S_OK;
@@ -113,18 +113,18 @@ bool TQCLPageControl::InDialog() const {
 }
 
 void TQCLPageControl::SetExpandTabsToTop(bool AValue) {
-  if (fExpandTabsToTop == AValue) return;
-  fExpandTabsToTop = AValue;
+  if (FExpandTabsToTop == AValue) return;
+  FExpandTabsToTop = AValue;
   Invalidate();
 }
 
 Integer TQCLPageControl::DetermineTabHeight() {
-  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(fStyledTabHeight);
+  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(FStyledTabHeight);
   return TQCLCustPageControl::DetermineTabHeight();
 }
 
 Integer TQCLPageControl::DetermineTabPadding() {
-  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(fStyledTabPadding);
+  if (vcl::TStyleManager::IsCustomStyleActive()) return CFxDPIScaling::ScaleByFont(FStyledTabPadding);
   return TQCLCustPageControl::DetermineTabPadding();
 }
 
@@ -201,15 +201,15 @@ void TQCLPageControl::WMQvStyleChanged(TMessage& M) {
   Inherited<TQCLCustPageControl>(M);
 }
 
-vcl::HRESULT TQCLPageControl::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQCLPageControl::IID || iid == IQvWinControl::IID || iid == vcl::IInterface::IID)
-    *obj = static_cast<IQCLPageControl*>(this);
-  else if (iid == IQCLOverlappedControlInfo::IID)
-    *obj = static_cast<IQCLOverlappedControlInfo*>(this);
-  else if (iid == IQCLOverlappedControl::IID)
-    *obj = static_cast<IQCLOverlappedControl*>(this);
+vcl::HRESULT TQCLPageControl::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQCLPageControl::IID || AIid == IQvWinControl::IID || AIid == vcl::IInterface::IID)
+    *AObj = static_cast<IQCLPageControl*>(this);
+  else if (AIid == IQCLOverlappedControlInfo::IID)
+    *AObj = static_cast<IQCLOverlappedControlInfo*>(this);
+  else if (AIid == IQCLOverlappedControl::IID)
+    *AObj = static_cast<IQCLOverlappedControl*>(this);
   else {
-    *obj = nullptr;
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   return vcl::S_OK;
@@ -249,7 +249,7 @@ TRect TQCLPageControl::GetClientArea() {
   } else {
     r = ClientAreaInWindow(this);
   }
-  const Integer side = CFxDPIScaling::ScaleByFont(4), tabs = CFxDPIScaling::ScaleByFont(fStyledTabHeight);
+  const Integer side = CFxDPIScaling::ScaleByFont(4), tabs = CFxDPIScaling::ScaleByFont(FStyledTabHeight);
   const qvcl::TTabPosition pos = TabPosition();
   r.Left += pos == qvcl::tpLeft ? tabs : side;
   r.Top += pos == qvcl::tpTop ? tabs : side;
@@ -259,18 +259,18 @@ TRect TQCLPageControl::GetClientArea() {
 }
 
 vcl::TColor TQCLPageControl::GetBackgroundColor() {
-  if (fTabSpecialColor != 0) return fTabSpecialColor;
+  if (FTabSpecialColor != 0) return FTabSpecialColor;
   if (IsNested() || HiddenActiveTab()) return QCLNamedColors::Get(u"acl_BlankColor");
   return QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight");
 }
 
 vcl::TColor TQCLPageControl::OverlapColor() const {
-  return fTabSpecialColor != 0 ? fTabSpecialColor : QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight");
+  return FTabSpecialColor != 0 ? FTabSpecialColor : QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight");
 }
 
 TRect TQCLPageControl::ScreenTabsRect() {
   TRect r = ClientRect();
-  const Integer extent = CFxDPIScaling::ScaleByFont(fStyledTabHeight * std::max<Integer>(RowCount(), 1));
+  const Integer extent = CFxDPIScaling::ScaleByFont(FStyledTabHeight * std::max<Integer>(RowCount(), 1));
   switch (TabPosition()) {
     case qvcl::tpTop: r.Bottom = extent; break;
     case qvcl::tpBottom: r.Top = r.Bottom - extent; break;

@@ -57,7 +57,7 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
   void SetMargins(const vcl::TRect& AValue) noexcept { FMargins = AValue; }
 
   // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   // IQvWinControl
@@ -132,40 +132,40 @@ class TQCLPageControl : public TQCLCustPageControl,
 
   // Metrics of the styled tab strip, design pixels at 96 pixels per inch unless said otherwise.
   /// Colour of the tab strip; 0 means not set.
-  vcl::TColor TabSpecialColor() const noexcept { return fTabSpecialColor; }
+  vcl::TColor TabSpecialColor() const noexcept { return FTabSpecialColor; }
   /// Stored; the strip's painting under a custom style reads it.
-  void SetTabSpecialColor(vcl::TColor AValue) noexcept { fTabSpecialColor = AValue; }
-  bool ExpandTabsToTop() const noexcept { return fExpandTabsToTop; }
+  void SetTabSpecialColor(vcl::TColor AValue) noexcept { FTabSpecialColor = AValue; }
+  bool ExpandTabsToTop() const noexcept { return FExpandTabsToTop; }
   /// Repaints when the value changes.
   void SetExpandTabsToTop(bool AValue);
-  bool ForcedBorderLeft() const noexcept { return fForcedBorderLeft; }
-  void SetForcedBorderLeft(bool AValue) noexcept { fForcedBorderLeft = AValue; }
-  bool ForcedBorderRight() const noexcept { return fForcedBorderRight; }
-  void SetForcedBorderRight(bool AValue) noexcept { fForcedBorderRight = AValue; }
-  bool ForcedBorderTop() const noexcept { return fForcedBorderTop; }
-  void SetForcedBorderTop(bool AValue) noexcept { fForcedBorderTop = AValue; }
-  bool ForcedBorderBottom() const noexcept { return fForcedBorderBottom; }
-  void SetForcedBorderBottom(bool AValue) noexcept { fForcedBorderBottom = AValue; }
-  vcl::Integer StyledTabUnderlineThickness() const noexcept { return fStyledTabUnderlineThickness; }
-  void SetStyledTabUnderlineThickness(vcl::Integer AValue) noexcept { fStyledTabUnderlineThickness = AValue; }
-  vcl::Integer StyledTabUnderlineToClientOffset() const noexcept { return fStyledTabUnderlineToClientOffset; }
-  void SetStyledTabUnderlineToClientOffset(vcl::Integer AValue) noexcept { fStyledTabUnderlineToClientOffset = AValue; }
-  vcl::Integer StyledTabHighlightTopOffset() const noexcept { return fStyledTabHighlightTopOffset; }
-  void SetStyledTabHighlightTopOffset(vcl::Integer AValue) noexcept { fStyledTabHighlightTopOffset = AValue; }
-  vcl::Integer StyledTabTextTopOffset() const noexcept { return fStyledTabTextTopOffset; }
-  void SetStyledTabTextTopOffset(vcl::Integer AValue) noexcept { fStyledTabTextTopOffset = AValue; }
+  bool ForcedBorderLeft() const noexcept { return FForcedBorderLeft; }
+  void SetForcedBorderLeft(bool AValue) noexcept { FForcedBorderLeft = AValue; }
+  bool ForcedBorderRight() const noexcept { return FForcedBorderRight; }
+  void SetForcedBorderRight(bool AValue) noexcept { FForcedBorderRight = AValue; }
+  bool ForcedBorderTop() const noexcept { return FForcedBorderTop; }
+  void SetForcedBorderTop(bool AValue) noexcept { FForcedBorderTop = AValue; }
+  bool ForcedBorderBottom() const noexcept { return FForcedBorderBottom; }
+  void SetForcedBorderBottom(bool AValue) noexcept { FForcedBorderBottom = AValue; }
+  vcl::Integer StyledTabUnderlineThickness() const noexcept { return FStyledTabUnderlineThickness; }
+  void SetStyledTabUnderlineThickness(vcl::Integer AValue) noexcept { FStyledTabUnderlineThickness = AValue; }
+  vcl::Integer StyledTabUnderlineToClientOffset() const noexcept { return FStyledTabUnderlineToClientOffset; }
+  void SetStyledTabUnderlineToClientOffset(vcl::Integer AValue) noexcept { FStyledTabUnderlineToClientOffset = AValue; }
+  vcl::Integer StyledTabHighlightTopOffset() const noexcept { return FStyledTabHighlightTopOffset; }
+  void SetStyledTabHighlightTopOffset(vcl::Integer AValue) noexcept { FStyledTabHighlightTopOffset = AValue; }
+  vcl::Integer StyledTabTextTopOffset() const noexcept { return FStyledTabTextTopOffset; }
+  void SetStyledTabTextTopOffset(vcl::Integer AValue) noexcept { FStyledTabTextTopOffset = AValue; }
   /// Points, not scaled.
-  vcl::Integer StyledTabFontSize() const noexcept { return fStyledTabFontSize; }
-  void SetStyledTabFontSize(vcl::Integer AValue) noexcept { fStyledTabFontSize = AValue; }
+  vcl::Integer StyledTabFontSize() const noexcept { return FStyledTabFontSize; }
+  void SetStyledTabFontSize(vcl::Integer AValue) noexcept { FStyledTabFontSize = AValue; }
   /// Per cent of the caption's width that the marker reaches beyond it.
-  vcl::Integer StyledTabUnderlineOverLapPct() const noexcept { return fStyledTabUnderlineOverLapPct; }
-  void SetStyledTabUnderlineOverLapPct(vcl::Integer AValue) noexcept { fStyledTabUnderlineOverLapPct = AValue; }
+  vcl::Integer StyledTabUnderlineOverLapPct() const noexcept { return FStyledTabUnderlineOverLapPct; }
+  void SetStyledTabUnderlineOverLapPct(vcl::Integer AValue) noexcept { FStyledTabUnderlineOverLapPct = AValue; }
   /// The tab height under a custom style.
-  vcl::Integer StyledTabHeight() const noexcept { return fStyledTabHeight; }
-  void SetStyledTabHeight(vcl::Integer AValue) noexcept { fStyledTabHeight = AValue; }
+  vcl::Integer StyledTabHeight() const noexcept { return FStyledTabHeight; }
+  void SetStyledTabHeight(vcl::Integer AValue) noexcept { FStyledTabHeight = AValue; }
   /// The horizontal tab padding under a custom style.
-  vcl::Integer StyledTabPadding() const noexcept { return fStyledTabPadding; }
-  void SetStyledTabPadding(vcl::Integer AValue) noexcept { fStyledTabPadding = AValue; }
+  vcl::Integer StyledTabPadding() const noexcept { return FStyledTabPadding; }
+  void SetStyledTabPadding(vcl::Integer AValue) noexcept { FStyledTabPadding = AValue; }
 
   /// The band of the tabs in client coordinates, both ends inclusive (ScaleByFont(45) deep).
   vcl::TRect TabBand();
@@ -173,7 +173,7 @@ class TQCLPageControl : public TQCLCustPageControl,
   bool TabsOverflow();
 
   // IInterface: the control's lifetime is its owner's, the interfaces count nothing.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   // IQvWinControl
@@ -237,20 +237,20 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// The two sides the band runs to: left and right for tabs across the top or bottom, top and
   /// bottom for tabs down a side.
   std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> BandSides() const;
-  vcl::TColor fTabSpecialColor = 0;
-  bool fExpandTabsToTop = false;
-  bool fForcedBorderLeft = false;
-  bool fForcedBorderRight = false;
-  bool fForcedBorderTop = false;
-  bool fForcedBorderBottom = false;
-  vcl::Integer fStyledTabUnderlineThickness = 3;
-  vcl::Integer fStyledTabUnderlineToClientOffset = 10;
-  vcl::Integer fStyledTabHighlightTopOffset = 5;
-  vcl::Integer fStyledTabTextTopOffset = 12;
-  vcl::Integer fStyledTabFontSize = 10;
-  vcl::Integer fStyledTabUnderlineOverLapPct = 20;
-  vcl::Integer fStyledTabHeight = 45;
-  vcl::Integer fStyledTabPadding = 30;
+  vcl::TColor FTabSpecialColor = 0;
+  bool FExpandTabsToTop = false;
+  bool FForcedBorderLeft = false;
+  bool FForcedBorderRight = false;
+  bool FForcedBorderTop = false;
+  bool FForcedBorderBottom = false;
+  vcl::Integer FStyledTabUnderlineThickness = 3;
+  vcl::Integer FStyledTabUnderlineToClientOffset = 10;
+  vcl::Integer FStyledTabHighlightTopOffset = 5;
+  vcl::Integer FStyledTabTextTopOffset = 12;
+  vcl::Integer FStyledTabFontSize = 10;
+  vcl::Integer FStyledTabUnderlineOverLapPct = 20;
+  vcl::Integer FStyledTabHeight = 45;
+  vcl::Integer FStyledTabPadding = 30;
 };
 
 }  // namespace qcl

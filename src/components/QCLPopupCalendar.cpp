@@ -38,18 +38,18 @@ TQCLMonthCalendar::TQCLMonthCalendar(vcl::TComponent* AOwner) : vcl::TCustomCont
 }
 
 void TQCLMonthCalendar::SetDate(TDate AValue) {
-  fDate = AValue == 0 ? 0 : Day(AValue);
-  ShowMonthOf(fDate == 0 ? vcl::Date() : fDate);
+  FDate = AValue == 0 ? 0 : Day(AValue);
+  ShowMonthOf(FDate == 0 ? vcl::Date() : FDate);
 }
 
 void TQCLMonthCalendar::ShowMonthOf(TDate ADay) {
   vcl::Word y, m, d;
   vcl::DecodeDate(ADay, y, m, d);
-  fMonth = vcl::EncodeDate(y, m, 1);
+  FMonth = vcl::EncodeDate(y, m, 1);
   Invalidate();
 }
 
-TDate TQCLMonthCalendar::FirstShown() const { return fMonth - MondayIndex(fMonth); }
+TDate TQCLMonthCalendar::FirstShown() const { return FMonth - MondayIndex(FMonth); }
 
 TDate TQCLMonthCalendar::DayAt(Integer X, Integer Y) const {
   const Integer top = kCaption + kDayNames;
@@ -81,7 +81,7 @@ void TQCLMonthCalendar::Paint() {
   c.Brush()->SetColor(vcl::clBtnFace);
   c.FillRect({0, 0, client.Right, kCaption});
   vcl::Word y, m, d;
-  vcl::DecodeDate(fMonth, y, m, d);
+  vcl::DecodeDate(FMonth, y, m, d);
   c.Brush()->SetStyle(vcl::bsClear);
   TRect caption{0, 0, client.Right, kCaption};
   c.TextRect(caption, vcl::String(kMonthNames[m - 1]) + u" " + vcl::IntToStr(y),
@@ -115,14 +115,14 @@ void TQCLMonthCalendar::Paint() {
       const TDate day = first + row * 7 + col;
       TRect r = DayRect(day);
       vcl::DecodeDate(day, y, m, d);
-      const bool inMonth = day >= fMonth && day < vcl::IncMonth(fMonth, 1);
-      if (day == fDate) {
+      const bool inMonth = day >= FMonth && day < vcl::IncMonth(FMonth, 1);
+      if (day == FDate) {
         c.Brush()->SetStyle(vcl::bsSolid);
         c.Brush()->SetColor(Focused() ? vcl::clHighlight : vcl::clBtnFace);
         c.FillRect(r);
         c.Brush()->SetStyle(vcl::bsClear);
       }
-      c.Font()->SetColor(day == fDate && Focused() ? vcl::clHighlightText : inMonth ? Font()->Color() : vcl::clGrayText);
+      c.Font()->SetColor(day == FDate && Focused() ? vcl::clHighlightText : inMonth ? Font()->Color() : vcl::clGrayText);
       c.TextRect(r, vcl::IntToStr(d), vcl::tfSingleLine | vcl::tfCenter | vcl::tfVerticalCenter);
       if (day == today) {
         c.Pen()->SetColor(vcl::clRed);
@@ -137,11 +137,11 @@ void TQCLMonthCalendar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
   vcl::TCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button != vcl::mbLeft || Shift != 0) return;
   if (PrevMonthRect().Contains({X, Y})) {
-    ShowMonthOf(vcl::IncMonth(fMonth, -1));
+    ShowMonthOf(vcl::IncMonth(FMonth, -1));
     return;
   }
   if (NextMonthRect().Contains({X, Y})) {
-    ShowMonthOf(vcl::IncMonth(fMonth, 1));
+    ShowMonthOf(vcl::IncMonth(FMonth, 1));
     return;
   }
   const TDate day = DayAt(X, Y);
@@ -152,7 +152,7 @@ void TQCLMonthCalendar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
 
 void TQCLMonthCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   vcl::TCustomControl::KeyDown(Key, Shift);
-  const TDate base = fDate == 0 ? vcl::Date() : fDate;
+  const TDate base = FDate == 0 ? vcl::Date() : FDate;
   vcl::Word y, m, d;
   vcl::DecodeDate(base, y, m, d);
   switch (Key) {
@@ -174,16 +174,16 @@ void TQCLMonthCalendar::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WA
 // ---- TQCLPopupCalendar ---------------------------------------------------------------------------
 
 TQCLPopupCalendar::TQCLPopupCalendar(vcl::TWinControl* AOwner) : TQCLPopupWindow(AOwner) {
-  fCalendar = new TQCLMonthCalendar(this);
-  fCalendar->SetParent(this);
-  fCalendar->SetBounds(0, 0, fCalendar->Width(), fCalendar->Height());
-  fCalendar->OnSelectDay = vcl::TNotifyEvent(this, &TQCLPopupCalendar::SelectDay);
+  FCalendar = new TQCLMonthCalendar(this);
+  FCalendar->SetParent(this);
+  FCalendar->SetBounds(0, 0, FCalendar->Width(), FCalendar->Height());
+  FCalendar->OnSelectDay = vcl::TNotifyEvent(this, &TQCLPopupCalendar::SelectDay);
   AdjustPanelSize();
 }
 
 void TQCLPopupCalendar::SelectDay(vcl::TObject*) { CloseUp(true); }
 
-void TQCLPopupCalendar::AdjustPanelSize() { SetBounds(Left(), Top(), fCalendar->Width() + 2, fCalendar->Height() + 2); }
+void TQCLPopupCalendar::AdjustPanelSize() { SetBounds(Left(), Top(), FCalendar->Width() + 2, FCalendar->Height() + 2); }
 
 void TQCLPopupCalendar::Show(vcl::TPoint Origin) {
   TQCLPopupWindow::Show(Origin);
@@ -191,31 +191,31 @@ void TQCLPopupCalendar::Show(vcl::TPoint Origin) {
 }
 
 vcl::IPtr<vcl::IInterface> TQCLPopupCalendar::GetValue() {
-  return vcl::New<TQvPopupValue<TDate>>(fCalendar->Date()).As<vcl::IInterface>();
+  return vcl::New<TQvPopupValue<TDate>>(FCalendar->Date()).As<vcl::IInterface>();
 }
 
 void TQCLPopupCalendar::SetValue(const vcl::IPtr<vcl::IInterface>& AValue) {
-  if (auto v = AValue.As<IQvPopupValue<TDate>>()) fCalendar->SetDate(v->GetValue());
+  if (auto v = AValue.As<IQvPopupValue<TDate>>()) FCalendar->SetDate(v->GetValue());
 }
 
 void TQCLPopupCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   TQCLPopupWindow::KeyDown(Key, Shift);
-  if (!fCalendar) return;
+  if (!FCalendar) return;
   const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (Key == kKeyT || Key == kKeyF5) {
-    fCalendar->SetDate(vcl::Now());
+    FCalendar->SetDate(vcl::Now());
     Key = 0;
   } else if (Key == kKeyAdd || Key == kKeySubtract) {
     const int sign = Key == kKeyAdd ? 1 : -1;
-    const TDate base = CFxMonthCalendar::NvlDate(fCalendar->Date(), vcl::Now());
+    const TDate base = CFxMonthCalendar::NvlDate(FCalendar->Date(), vcl::Now());
     if (mods == 0) {
-      fCalendar->SetDate(base + sign);
+      FCalendar->SetDate(base + sign);
       Key = 0;
     } else if (mods == vcl::ssShift) {
-      fCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncMonth(base) : CFxMonthCalendar::DecMonth(base));
+      FCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncMonth(base) : CFxMonthCalendar::DecMonth(base));
       Key = 0;
     } else if (mods == (vcl::ssShift | vcl::ssCtrl)) {
-      fCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncYear(base) : CFxMonthCalendar::DecYear(base));
+      FCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncYear(base) : CFxMonthCalendar::DecYear(base));
       Key = 0;
     }
   }
@@ -223,7 +223,7 @@ void TQCLPopupCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     vcl::WPARAM flags = 0;
     if (Shift & vcl::ssShift) flags |= vcl::MK_SHIFT;
     if (Shift & vcl::ssCtrl) flags |= vcl::MK_CONTROL;
-    fCalendar->Perform(vcl::WM_KEYDOWN, Key, static_cast<vcl::LPARAM>(flags));
+    FCalendar->Perform(vcl::WM_KEYDOWN, Key, static_cast<vcl::LPARAM>(flags));
   }
 }
 

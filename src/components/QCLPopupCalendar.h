@@ -37,14 +37,14 @@ class TQvPopupValue : public vcl::TInterfacedObject, public IQvPopupValue<T> {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvPopupValue<T>)
  public:
   /// Holds AValue (T's zero by default).
-  explicit TQvPopupValue(T AValue = T()) : fValue(AValue) {}
+  explicit TQvPopupValue(T AValue = T()) : FValue(AValue) {}
   /// Replaces the value held.
-  void SetValue(T AValue) override { fValue = AValue; }
+  void SetValue(T AValue) override { FValue = AValue; }
   /// The value held.
-  T GetValue() override { return fValue; }
+  T GetValue() override { return FValue; }
 
  private:
-  T fValue;
+  T FValue;
 };
 
 /// A month of days to pick from.
@@ -56,11 +56,11 @@ class TQCLMonthCalendar : public vcl::TCustomControl {
   explicit TQCLMonthCalendar(vcl::TComponent* AOwner = nullptr);
 
   /// The selected day (whole days); 0 selects none and shows today's month.
-  vcl::TDate Date() const noexcept { return fDate; }
+  vcl::TDate Date() const noexcept { return FDate; }
   /// Selects the day of AValue (the time of day is dropped) and shows its month.
   void SetDate(vcl::TDate AValue);
   /// The first day of the month shown.
-  vcl::TDate MonthShown() const noexcept { return fMonth; }
+  vcl::TDate MonthShown() const noexcept { return FMonth; }
   /// The day under the client point, greyed days of the neighbouring months included; 0 elsewhere.
   vcl::TDate DayAt(vcl::Integer X, vcl::Integer Y) const;
   /// The client rectangle of ADay's cell; empty when the day is not shown.
@@ -83,8 +83,8 @@ class TQCLMonthCalendar : public vcl::TCustomControl {
   /// The Monday that starts the first row.
   vcl::TDate FirstShown() const;
   void ShowMonthOf(vcl::TDate ADay);
-  vcl::TDate fDate = 0;
-  vcl::TDate fMonth = 0;
+  vcl::TDate FDate = 0;
+  vcl::TDate FMonth = 0;
 };
 
 class TQCLPopupCalendar : public TQCLPopupWindow {
@@ -94,7 +94,7 @@ class TQCLPopupCalendar : public TQCLPopupWindow {
   explicit TQCLPopupCalendar(vcl::TWinControl* AOwner);
 
   /// The month calendar inside; owned by the popup.
-  TQCLMonthCalendar* Calendar() const noexcept { return fCalendar; }
+  TQCLMonthCalendar* Calendar() const noexcept { return FCalendar; }
   /// A new IQvPopupValue<TDate> with the calendar's date.
   vcl::IPtr<vcl::IInterface> GetValue() override;
   /// The calendar's date from AValue's IQvPopupValue<TDate>; anything else is ignored.
@@ -107,7 +107,7 @@ class TQCLPopupCalendar : public TQCLPopupWindow {
 
  private:
   void SelectDay(vcl::TObject* Sender);
-  TQCLMonthCalendar* fCalendar;
+  TQCLMonthCalendar* FCalendar;
 };
 
 /// A calendar popup for AOwner.

@@ -10,7 +10,7 @@ constexpr vcl::Cardinal kSaveBits = 0x0800;
 constexpr vcl::LRESULT kNoActivate = 3;
 }  // namespace
 
-TQCLPopupWindow::TQCLPopupWindow(vcl::TWinControl* AOwner) : vcl::TCustomControl(AOwner), fEditor(AOwner) {
+TQCLPopupWindow::TQCLPopupWindow(vcl::TWinControl* AOwner) : vcl::TCustomControl(AOwner), FEditor(AOwner) {
   SetControlStyle(ControlStyle() | vcl::csAcceptsControls);
   SetVisible(false);
   SetParent(AOwner);

@@ -29,7 +29,7 @@ class TQCLPopupWindow : public vcl::TCustomControl {
   explicit TQCLPopupWindow(vcl::TWinControl* AOwner);
 
   /// The edit that owns the popup.
-  vcl::TWinControl* Editor() const noexcept { return fEditor; }
+  vcl::TWinControl* Editor() const noexcept { return FEditor; }
   /// Runs OnCloseUp with Accept when it is assigned.
   virtual void CloseUp(bool Accept);
   /// The popup's value as an interface of its own kind.
@@ -54,7 +54,7 @@ class TQCLPopupWindow : public vcl::TCustomControl {
   void WMMouseActivate(vcl::TMessage& M);
 
  private:
-  vcl::TWinControl* fEditor;
+  vcl::TWinControl* FEditor;
 };
 
 /// Date and time stepping of the calendar keys; values are days with the time of day as fraction.

@@ -10,14 +10,14 @@ using vcl::Integer;
 using vcl::String;
 
 TQCLRadioGroup::TQCLRadioGroup(vcl::TComponent* AOwner)
-    : vcl::TCustomRadioGroup(AOwner), fValues(std::make_unique<vcl::TStringList>()) {}
+    : vcl::TCustomRadioGroup(AOwner), FValues(std::make_unique<vcl::TStringList>()) {}
 
 TQCLRadioGroup::~TQCLRadioGroup() = default;
 
-void TQCLRadioGroup::SetValues(const vcl::TStrings& AValue) { fValues->Assign(AValue); }
+void TQCLRadioGroup::SetValues(const vcl::TStrings& AValue) { FValues->Assign(AValue); }
 
 String TQCLRadioGroup::ButtonValue(Integer AIndex) const {
-  if (AIndex >= 0 && AIndex < fValues->Count() && !fValues->Strings(AIndex).empty()) return fValues->Strings(AIndex);
+  if (AIndex >= 0 && AIndex < FValues->Count() && !FValues->Strings(AIndex).empty()) return FValues->Strings(AIndex);
   if (AIndex >= 0 && AIndex < Items()->Count()) return Items()->Strings(AIndex);
   return {};
 }
@@ -25,10 +25,10 @@ String TQCLRadioGroup::ButtonValue(Integer AIndex) const {
 String TQCLRadioGroup::Value() const { return ItemIndex() < 0 ? String() : ButtonValue(ItemIndex()); }
 
 void TQCLRadioGroup::SetValue(vcl::StringView AValue) {
-  if (fValue == AValue) return;
+  if (FValue == AValue) return;
   {
-    fInSetValue = true;
-    vcl::TScopeExit done([&] { fInSetValue = false; });
+    FInSetValue = true;
+    vcl::TScopeExit done([&] { FInSetValue = false; });
     vcl::TRadioButton* old = Buttons(ItemIndex());
     const bool hadFocus = old && old->Focused();
     Integer found = -1;
@@ -41,18 +41,18 @@ void TQCLRadioGroup::SetValue(vcl::StringView AValue) {
 }
 
 void TQCLRadioGroup::ChangeValue(vcl::StringView AValue) {
-  fValue = String(AValue);
+  FValue = String(AValue);
   if (OnChange) OnChange(this);
 }
 
 void TQCLRadioGroup::Click() {
-  if (fInSetValue) return;
+  if (FInSetValue) return;
   if (ItemIndex() >= 0) ChangeValue(ButtonValue(ItemIndex()));
   vcl::TCustomRadioGroup::Click();
 }
 
 void TQCLRadioGroup::SetReadOnly(bool AValue) {
-  fReadOnly = AValue;
+  FReadOnly = AValue;
   SetEnabled(!AValue);
 }
 
@@ -73,12 +73,12 @@ void TQCLRadioGroup::SetItemFocus(Integer AIndex) {
 }
 
 void TQvRadioGroup::SetDrawFrameFromTop(bool AValue) {
-  fDrawFrameFromTop = AValue;
+  FDrawFrameFromTop = AValue;
   Invalidate();
 }
 
 void TQvRadioGroup::Paint() {
-  if (!Caption().empty() || !fDrawFrameFromTop) {
+  if (!Caption().empty() || !FDrawFrameFromTop) {
     TQCLRadioGroup::Paint();
     return;
   }

@@ -26,7 +26,7 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup {
   ~TQCLRadioGroup() override;
 
   /// The values of the buttons, parallel to Items; assigning copies.
-  vcl::TStringList* Values() const noexcept { return fValues.get(); }
+  vcl::TStringList* Values() const noexcept { return FValues.get(); }
   void SetValues(const vcl::TStrings& AValue);
   /// The value of button AIndex: its line of Values when there and not empty, else its caption;
   /// empty outside the items.
@@ -38,7 +38,7 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup {
   /// focus on the group's buttons, and fires OnChange; nothing when AValue is the value already.
   void SetValue(vcl::StringView AValue);
   /// A read-only group is disabled as a whole.
-  bool ReadOnly() const noexcept { return fReadOnly; }
+  bool ReadOnly() const noexcept { return FReadOnly; }
   void SetReadOnly(bool AValue);
   /// Whether button AIndex is enabled; disabling the checked button clears the selection.
   bool GetItemEnabled(vcl::Integer AIndex) const;
@@ -50,16 +50,16 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup {
   vcl::TNotifyEvent OnChange;
 
  protected:
-  bool CanModify() override { return !fReadOnly; }
+  bool CanModify() override { return !FReadOnly; }
   /// A button was chosen by the user: the value follows, then OnClick.
   void Click() override;
 
  private:
   void ChangeValue(vcl::StringView AValue);
-  std::unique_ptr<vcl::TStringList> fValues;
-  vcl::String fValue;
-  bool fInSetValue = false;
-  bool fReadOnly = false;
+  std::unique_ptr<vcl::TStringList> FValues;
+  vcl::String FValue;
+  bool FInSetValue = false;
+  bool FReadOnly = false;
 };
 
 class TQvRadioGroup : public TQCLRadioGroup {
@@ -68,14 +68,14 @@ class TQvRadioGroup : public TQCLRadioGroup {
   explicit TQvRadioGroup(vcl::TComponent* AOwner = nullptr) : TQCLRadioGroup(AOwner) {}
 
   /// Without a caption, the frame starts at the top edge instead of half a text line lower.
-  bool DrawFrameFromTop() const noexcept { return fDrawFrameFromTop; }
+  bool DrawFrameFromTop() const noexcept { return FDrawFrameFromTop; }
   void SetDrawFrameFromTop(bool AValue);
 
  protected:
   void Paint() override;
 
  private:
-  bool fDrawFrameFromTop = false;
+  bool FDrawFrameFromTop = false;
 };
 
 }  // namespace qcl

@@ -56,7 +56,7 @@ void TQCLScrollBox::ContentChanged() { ScrollTo(FPosition); }
 void TQCLScrollBox::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   vcl::TScrollInfo si;
-  si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  si.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
   si.nMin = 0;
   si.nMax = std::max<Integer>(0, ContentHeight() - 1);
   si.nPage = static_cast<vcl::Cardinal>(std::max<Integer>(1, ClientHeight()));

@@ -13,46 +13,46 @@ TQCLCustSpeedButton::TQCLCustSpeedButton(vcl::TComponent* AOwner) : qvcl::TVCLSp
 }
 
 void TQCLCustSpeedButton::SetDropDownMenu(vcl::TPopupMenu* AValue) {
-  if (fDropDownMenu == AValue) return;
-  if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
-  fDropDownMenu = AValue;
+  if (FDropDownMenu == AValue) return;
+  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(this);
+  FDropDownMenu = AValue;
   if (AValue) AValue->FreeNotification(this);
-  if (fMarkDropDown) Invalidate();
+  if (FMarkDropDown) Invalidate();
 }
 
 void TQCLCustSpeedButton::SetMarkDropDown(bool AValue) {
-  if (fMarkDropDown == AValue) return;
-  fMarkDropDown = AValue;
+  if (FMarkDropDown == AValue) return;
+  FMarkDropDown = AValue;
   Invalidate();
 }
 
 void TQCLCustSpeedButton::LoadGlyph() {
   vcl::TBitmap glyph;
-  LoadFromImageList(glyph, fImageListName, fImageIndex);
+  LoadFromImageList(glyph, FImageListName, FImageIndex);
   SetGlyph(&glyph);
-  if (vcl::IPtr<IQvImageListACe> registry = GlobalImageLists()) SetNumGlyphs(registry->GetGlyphCount(fImageListName));
+  if (vcl::IPtr<IQvImageListACe> registry = GlobalImageLists()) SetNumGlyphs(registry->GetGlyphCount(FImageListName));
 }
 
 void TQCLCustSpeedButton::SetImageIndex(Integer AValue) {
-  if (AValue == fImageIndex || AValue < 0) return;
-  fImageIndex = AValue;
-  if (!fImageListName.empty()) LoadGlyph();
+  if (AValue == FImageIndex || AValue < 0) return;
+  FImageIndex = AValue;
+  if (!FImageListName.empty()) LoadGlyph();
 }
 
 void TQCLCustSpeedButton::SetImageListName(vcl::StringView AValue) {
-  if (fImageListName == AValue) return;
-  fImageListName = vcl::String(AValue);
-  if (!fImageListName.empty() && fImageIndex >= 0) LoadGlyph();
+  if (FImageListName == AValue) return;
+  FImageListName = vcl::String(AValue);
+  if (!FImageListName.empty() && FImageIndex >= 0) LoadGlyph();
 }
 
 void TQCLCustSpeedButton::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   qvcl::TVCLSpeedButton::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fDropDownMenu) SetDropDownMenu(nullptr);
+  if (Operation == vcl::opRemove && AComponent == FDropDownMenu) SetDropDownMenu(nullptr);
 }
 
 vcl::TPoint TQCLCustSpeedButton::MenuPoint() const {
-  if (!fDropDownMenu) return {0, 0};
-  switch (fDropDownMenu->Alignment()) {
+  if (!FDropDownMenu) return {0, 0};
+  switch (FDropDownMenu->Alignment()) {
     case vcl::TPopupMenu::paRight: return {Width() + 1, Height()};
     case vcl::TPopupMenu::paCenter: return {Width() / 2, Height()};
     default: return {-1, Height()};
@@ -60,12 +60,12 @@ vcl::TPoint TQCLCustSpeedButton::MenuPoint() const {
 }
 
 bool TQCLCustSpeedButton::DropDown(bool AForce) {
-  if (!fDropDownMenu || (!AForce && !fDropDownMenu->AutoPopup())) return false;
+  if (!FDropDownMenu || (!AForce && !FDropDownMenu->AutoPopup())) return false;
   // The button gives the mouse up before the menu takes it.
   if (vcl::GetCapture()) vcl::ReleaseCapture();
-  fDropDownMenu->SetPopupComponent(this);
+  FDropDownMenu->SetPopupComponent(this);
   const vcl::TPoint at = ClientToScreen(MenuPoint());
-  fDropDownMenu->Popup(at.X, at.Y);
+  FDropDownMenu->Popup(at.X, at.Y);
   return true;
 }
 
@@ -79,21 +79,21 @@ void TQCLCustSpeedButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState S
 
 vcl::TRect TQCLCustSpeedButton::GetContentRect(const vcl::TRect& ARect) {
   vcl::TRect r = qvcl::TVCLSpeedButton::GetContentRect(ARect);
-  if (fMarkDropDown && fDropDownMenu) r.Right -= kDropDownMarkWidth;
+  if (FMarkDropDown && FDropDownMenu) r.Right -= kDropDownMarkWidth;
   return r;
 }
 
 void TQCLCustSpeedButton::Paint() {
   qvcl::TVCLSpeedButton::Paint();
-  if (!fMarkDropDown || !fDropDownMenu) return;
+  if (!FMarkDropDown || !FDropDownMenu) return;
   vcl::TCanvas& c = *Canvas();
   const Integer x = ClientWidth() - kDropDownMarkWidth, y = ClientHeight() / 2;
   // A downward triangle, 7, 5, 3 and 1 pixels wide.
-  const auto mark = [&](Integer dx, Integer dy, vcl::TColor AColor) {
+  const auto mark = [&](Integer ADx, Integer ADy, vcl::TColor AColor) {
     c.Pen()->SetColor(AColor);
     for (Integer row = 0; row < 4; ++row) {
-      c.MoveTo(x + dx + row, y + dy - 1 + row);
-      c.LineTo(x + dx + 7 - row, y + dy - 1 + row);
+      c.MoveTo(x + ADx + row, y + ADy - 1 + row);
+      c.LineTo(x + ADx + 7 - row, y + ADy - 1 + row);
     }
   };
   if (State() == qvcl::bsDisabled) {

@@ -26,18 +26,18 @@ class TQCLCustSpeedButton : public qvcl::TVCLSpeedButton {
   explicit TQCLCustSpeedButton(vcl::TComponent* AOwner = nullptr);
 
   /// The drop-down menu (not owned; forgotten when it is freed); setting it repaints when marked.
-  vcl::TPopupMenu* DropDownMenu() const noexcept { return fDropDownMenu; }
+  vcl::TPopupMenu* DropDownMenu() const noexcept { return FDropDownMenu; }
   void SetDropDownMenu(vcl::TPopupMenu* AValue);
   /// Whether the drop-down mark is drawn (and keeps glyph and caption clear) while there is a menu.
-  bool MarkDropDown() const noexcept { return fMarkDropDown; }
+  bool MarkDropDown() const noexcept { return FMarkDropDown; }
   void SetMarkDropDown(bool AValue);
   /// The registered image list the glyph comes from; setting a new name loads the glyph when
   /// ImageIndex is 0 or more (raises EImageListACe for a name the registry does not know).
-  const vcl::String& ImageListName() const noexcept { return fImageListName; }
+  const vcl::String& ImageListName() const noexcept { return FImageListName; }
   void SetImageListName(vcl::StringView AValue);
   /// The glyph's image in that list; a negative value or the same index changes nothing, another
   /// loads the glyph (with the list's glyph count) when a list is named.
-  vcl::Integer ImageIndex() const noexcept { return fImageIndex; }
+  vcl::Integer ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(vcl::Integer AValue);
   /// Drops the menu down below the button even when its AutoPopup is off; True when it did.
   bool CheckBtnMenuDropDown();
@@ -60,10 +60,10 @@ class TQCLCustSpeedButton : public qvcl::TVCLSpeedButton {
   bool DropDown(bool AForce);
   void LoadGlyph();
 
-  vcl::TPopupMenu* fDropDownMenu = nullptr;
-  bool fMarkDropDown = true;
-  vcl::String fImageListName;
-  vcl::Integer fImageIndex = -1;
+  vcl::TPopupMenu* FDropDownMenu = nullptr;
+  bool FMarkDropDown = true;
+  vcl::String FImageListName;
+  vcl::Integer FImageIndex = -1;
 };
 
 class TQCLSpeedButton : public TQCLCustSpeedButton {

@@ -15,19 +15,19 @@ TQCLCustSplitter::TQCLCustSplitter(vcl::TComponent* AOwner) : vcl::TSplitter(AOw
 }
 
 void TQCLCustSplitter::SetSplitterColor(TQCLSplitterColor AValue) {
-  if (fSplitterColor == AValue) return;
-  fSplitterColor = AValue;
+  if (FSplitterColor == AValue) return;
+  FSplitterColor = AValue;
   Invalidate();
 }
 
 vcl::TColor TQCLCustSplitter::BackgroundColor() {
-  if (!StyleManagerReachable() || fSplitterColor == scColor) return Color();
-  return QCLNamedColors::Get(fSplitterColor == scDivider ? u"acl_SplitterBackColor" : u"acl_SplitterPaperBackColor");
+  if (!StyleManagerReachable() || FSplitterColor == scColor) return Color();
+  return QCLNamedColors::Get(FSplitterColor == scDivider ? u"acl_SplitterBackColor" : u"acl_SplitterPaperBackColor");
 }
 
 vcl::TColor TQCLCustSplitter::LineColor() {
-  if (!StyleManagerReachable() || fSplitterColor == scColor) return Color();
-  switch (fSplitterColor) {
+  if (!StyleManagerReachable() || FSplitterColor == scColor) return Color();
+  switch (FSplitterColor) {
     case scDivider: return QCLNamedColors::Get(u"acl_SplitterLineColor");
     case scPaper: return QCLNamedColors::Get(u"acl_SplitterPaperLineColorOver");
     default: return QCLNamedColors::Get(u"acl_SplitterPaperLineColor");
@@ -35,8 +35,8 @@ vcl::TColor TQCLCustSplitter::LineColor() {
 }
 
 vcl::TColor TQCLCustSplitter::LineColorOver() {
-  if (!StyleManagerReachable() || fSplitterColor == scColor) return Color();
-  return QCLNamedColors::Get(fSplitterColor == scDivider ? u"acl_SplitterLineColorOver" : u"acl_SplitterPaperLineColorOver");
+  if (!StyleManagerReachable() || FSplitterColor == scColor) return Color();
+  return QCLNamedColors::Get(FSplitterColor == scDivider ? u"acl_SplitterLineColorOver" : u"acl_SplitterPaperLineColorOver");
 }
 
 void TQCLCustSplitter::Paint() {

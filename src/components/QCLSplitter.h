@@ -25,7 +25,7 @@ class TQCLCustSplitter : public vcl::TSplitter {
   /// height 3.
   explicit TQCLCustSplitter(vcl::TComponent* AOwner = nullptr);
 
-  TQCLSplitterColor SplitterColor() const noexcept { return fSplitterColor; }
+  TQCLSplitterColor SplitterColor() const noexcept { return FSplitterColor; }
   void SetSplitterColor(TQCLSplitterColor AValue);
   /// Whether the mouse is over the splitter.
   bool MouseOn() const noexcept { return FMouseOn; }
@@ -44,7 +44,7 @@ class TQCLCustSplitter : public vcl::TSplitter {
   void CMMouseEnter(vcl::TMessage& M);
   void CMMouseLeave(vcl::TMessage& M);
   bool FMouseOn = false;
-  TQCLSplitterColor fSplitterColor = scPaper;
+  TQCLSplitterColor FSplitterColor = scPaper;
 };
 
 class TQCLSplitter : public TQCLCustSplitter {

@@ -64,10 +64,10 @@ void DrawSortMarker(vcl::TCanvas& ACanvas, qvcl::TQvSortState AState, const TRec
 // ---- column options ------------------------------------------------------------------------------
 
 void TQCLColumnOptions::SetCaption(StringView AValue) {
-  fCaption = String(AValue);
-  if (fColumn < 0 || fOwner == nullptr || fOwner->Owner() == nullptr) return;
+  FCaption = String(AValue);
+  if (FColumn < 0 || FOwner == nullptr || FOwner->Owner() == nullptr) return;
   try {
-    fOwner->Owner()->SetCells(fColumn, 0, fCaption);
+    FOwner->Owner()->SetCells(FColumn, 0, FCaption);
   } catch (const std::exception&) {
     // Only the cell is missed; the caption is kept.
   }
@@ -76,41 +76,41 @@ void TQCLColumnOptions::SetCaption(StringView AValue) {
 TQCLColumnOptions* TQCLListColumnOptions::Items(Integer AIndex) const {
   if (AIndex < 0 || AIndex >= Count())
     throw vcl::EListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
-  return fItems[static_cast<size_t>(AIndex)].get();
+  return FItems[static_cast<size_t>(AIndex)].get();
 }
 
 TQCLColumnOptions* TQCLListColumnOptions::GetColumnOptions(Integer ACol) {
   if (TQCLColumnOptions* found = FindColumnOptions(ACol)) return found;
   auto options = std::make_unique<TQCLColumnOptions>(this);
   options->SetColumn(ACol);
-  fItems.push_back(std::move(options));
-  return fItems.back().get();
+  FItems.push_back(std::move(options));
+  return FItems.back().get();
 }
 
 TQCLColumnOptions* TQCLListColumnOptions::FindColumnOptions(Integer ACol) const noexcept {
-  for (const auto& o : fItems)
+  for (const auto& o : FItems)
     if (o->Column() == ACol) return o.get();
   return nullptr;
 }
 
 TQCLColumnOptions* TQCLListColumnOptions::GetColumnOptionsSort(Integer AOrder) const noexcept {
-  for (const auto& o : fItems)
+  for (const auto& o : FItems)
     if (o->OrderSorted() == AOrder) return o.get();
   return nullptr;
 }
 
 void TQCLListColumnOptions::ClearOrderSort() noexcept {
-  for (const auto& o : fItems) o->SetOrderSorted(-1);
+  for (const auto& o : FItems) o->SetOrderSorted(-1);
 }
 
 void TQCLListColumnOptions::DeleteColumnOptions(Integer ACol) {
-  std::erase_if(fItems, [ACol](const auto& o) { return o->Column() == ACol; });
+  std::erase_if(FItems, [ACol](const auto& AO) { return AO->Column() == ACol; });
 }
 
 // ---- the grid ------------------------------------------------------------------------------------
 
 TQCLCustStringGrid::TQCLCustStringGrid(vcl::TComponent* AOwner)
-    : qvcl::TQVclStringGrid(AOwner), fColumnsOptions(std::make_unique<TQCLListColumnOptions>(this)) {
+    : qvcl::TQVclStringGrid(AOwner), FColumnsOptions(std::make_unique<TQCLListColumnOptions>(this)) {
   SetBorderStyle(vcl::bsNone);
   SetDefaultRowHeight(25);
   SetDefaultHeaderHeight(30);
@@ -128,25 +128,25 @@ TColor TQCLCustStringGrid::StyleColor(const char16_t* AName, TColor AFallback) {
 bool TQCLCustStringGrid::GridFocused() { return HandleAllocated() && vcl::GetFocus() == Handle(); }
 
 void TQCLCustStringGrid::SetClickSort(bool AValue) {
-  if (fClickSort == AValue) return;
-  fClickSort = AValue;
+  if (FClickSort == AValue) return;
+  FClickSort = AValue;
   if (FixedRows() > 0) InvalidateRow(0);
 }
 
 void TQCLCustStringGrid::SetVisibleCursor(bool AValue) {
-  if (fVisibleCursor == AValue) return;
-  fVisibleCursor = AValue;
+  if (FVisibleCursor == AValue) return;
+  FVisibleCursor = AValue;
   if (Visible()) InvalidateRow(Row());
 }
 
 void TQCLCustStringGrid::SetDefaultHeaderHeight(Integer AValue) {
-  fDefaultHeaderHeight = AValue;
+  FDefaultHeaderHeight = AValue;
   if (RowCount() > 0) SetRowHeights(0, AValue);
 }
 
 void TQCLCustStringGrid::AfterCountsChanged(Integer OldColCount, Integer OldRowCount) {
   qvcl::TQVclStringGrid::AfterCountsChanged(OldColCount, OldRowCount);
-  if (RowCount() > 0 && RowHeights(0) != fDefaultHeaderHeight) SetRowHeights(0, fDefaultHeaderHeight);
+  if (RowCount() > 0 && RowHeights(0) != FDefaultHeaderHeight) SetRowHeights(0, FDefaultHeaderHeight);
 }
 
 void TQCLCustStringGrid::TopLeftChanged() {
@@ -160,18 +160,18 @@ void TQCLCustStringGrid::TopLeftChanged() {
 
 void TQCLCustStringGrid::Resize() {
   qvcl::TQVclStringGrid::Resize();
-  if (!fResizeCol) return;
+  if (!FResizeCol) return;
   Integer w = ClientWidth() - ColCount();
   Integer s = 0;
   for (Integer c = 0; c < ColCount(); ++c) {
-    const TQCLColumnOptions* o = fColumnsOptions->FindColumnOptions(c);
+    const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (o && o->EnableResize()) s += ColWidths(c);
     else w -= ColWidths(c);
   }
   if (s == 0) return;
-  const double factor = static_cast<double>(w - fResizeSpace) / s;
+  const double factor = static_cast<double>(w - FResizeSpace) / s;
   for (Integer c = 0; c < ColCount(); ++c) {
-    const TQCLColumnOptions* o = fColumnsOptions->FindColumnOptions(c);
+    const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (!o || !o->EnableResize()) continue;
     const Integer width = static_cast<Integer>(std::nearbyint(factor * ColWidths(c)));
     SetColWidths(c, std::max(width, o->MinResize()));
@@ -190,9 +190,9 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGrid
     qvcl::TQVclStringGrid::DrawCell(ACol, ARow, ARect, AState);
     return;
   }
-  const TQCLColumnOptions* options = fColumnsOptions->FindColumnOptions(ACol);
+  const TQCLColumnOptions* options = FColumnsOptions->FindColumnOptions(ACol);
   // Row 0 is a header only while it is a fixed row.
-  if (ARow == 0 && FixedRows() > 0 && fClickSort && options && options->EnableSort()) {
+  if (ARow == 0 && FixedRows() > 0 && FClickSort && options && options->EnableSort()) {
     qvcl::TAlignment alignment = qvcl::taLeftJustify;
     switch (AlignOf(ACol, ARow)) {
       case ahRight: alignment = qvcl::taRightJustify; break;
@@ -208,7 +208,7 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGrid
   } else {
     DrawDataCell(ACol, ARow, ARect, AState);
   }
-  if (fVisibleCursor && ACol == 0 && ARow == Row()) DrawCursorGlyph(ARect);
+  if (FVisibleCursor && ACol == 0 && ARow == Row()) DrawCursorGlyph(ARect);
 }
 
 void TQCLCustStringGrid::DrawHeaderCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState,
@@ -246,7 +246,7 @@ void TQCLCustStringGrid::DrawDataCell(Integer ACol, Integer ARow, TRect ARect, T
   TRect r = ARect;
   if (!ShowVerticalLines()) r.Inflate(1, 0);
   c.FillRect(r);
-  if (const TQCLColumnOptions* o = fColumnsOptions->FindColumnOptions(ACol)) r.Left += o->ColOptions()->Level;
+  if (const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(ACol)) r.Left += o->ColOptions()->Level;
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, r, AState);
   else DrawStandartText(r, Cells(ACol, ARow), AlignOf(ACol, ARow));
 }
@@ -381,12 +381,12 @@ void TQCLCustStringGrid::InsertRow(Integer AIndex, const vcl::TStrings* AStrings
 }
 
 void TQCLCustStringGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (fClickSort && GridFocused() && GridState() == qvcl::gsNormal && FixedRows() > 0 && Button == vcl::mbLeft) {
+  if (FClickSort && GridFocused() && GridState() == qvcl::gsNormal && FixedRows() > 0 && Button == vcl::mbLeft) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
-    TQCLColumnOptions* o = cell.X >= 0 ? fColumnsOptions->FindColumnOptions(cell.X) : nullptr;
+    TQCLColumnOptions* o = cell.X >= 0 ? FColumnsOptions->FindColumnOptions(cell.X) : nullptr;
     if (o && o->EnableSort() && cell.Y >= 0 && cell.Y < FixedRows()) {
       if (o->OrderSorted() == 0) o->SetSortDirection(o->SortDirection() == sdAscending ? sdDescending : sdAscending);
-      fColumnsOptions->ClearOrderSort();
+      FColumnsOptions->ClearOrderSort();
       o->SetOrderSorted(0);
       if (OnClickSort) OnClickSort(this, cell.X, cell.Y);
       SortByOptions();
@@ -411,8 +411,8 @@ TQCLStringGridSortType TQCLCustStringGrid::DetectSortType(Integer ACol) {
 void TQCLCustStringGrid::SortByOptions() {
   if (EditorMode() || RowCount() - FixedRows() < 2) return;
   bool any = false;
-  for (Integer i = 0; i < fColumnsOptions->Count(); ++i) {
-    TQCLColumnOptions* o = fColumnsOptions->Items(i);
+  for (Integer i = 0; i < FColumnsOptions->Count(); ++i) {
+    TQCLColumnOptions* o = FColumnsOptions->Items(i);
     if (o->OrderSorted() < 0) continue;
     if (o->SortType() == gsAutomatic) o->SetSortType(DetectSortType(o->Column()));
     any = true;
@@ -432,7 +432,7 @@ void TQCLCustStringGrid::Sort() {
   };
   std::vector<TKey> keys;
   for (Integer order = 0;; ++order) {
-    const TQCLColumnOptions* o = fColumnsOptions->GetColumnOptionsSort(order);
+    const TQCLColumnOptions* o = FColumnsOptions->GetColumnOptionsSort(order);
     if (!o) break;
     keys.push_back({o->Column(), o->SortType(), o->SortDirection() == sdDescending});
   }

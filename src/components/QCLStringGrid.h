@@ -57,57 +57,57 @@ class TQCLListColumnOptions;
 class TQCLColumnOptions : public vcl::TObject {
   VCL_CLASS(TQCLColumnOptions, vcl::TObject)
  public:
-  explicit TQCLColumnOptions(TQCLListColumnOptions* AOwner = nullptr) : fOwner(AOwner) {}
+  explicit TQCLColumnOptions(TQCLListColumnOptions* AOwner = nullptr) : FOwner(AOwner) {}
 
   /// The column these options belong to; -1 for options of no column.
-  Integer Column() const noexcept { return fColumn; }
-  void SetColumn(Integer AValue) noexcept { fColumn = AValue; }
+  Integer Column() const noexcept { return FColumn; }
+  void SetColumn(Integer AValue) noexcept { FColumn = AValue; }
   /// Whether a click on the column's header sorts by it.
-  bool EnableSort() const noexcept { return fEnableSort; }
-  void SetEnableSort(bool AValue) noexcept { fEnableSort = AValue; }
+  bool EnableSort() const noexcept { return FEnableSort; }
+  void SetEnableSort(bool AValue) noexcept { FEnableSort = AValue; }
   /// The column's place among the sort keys: 0 the primary key, -1 no key.
-  Integer OrderSorted() const noexcept { return fOrderSorted; }
-  void SetOrderSorted(Integer AValue) noexcept { fOrderSorted = AValue; }
-  TQCLSortDirection SortDirection() const noexcept { return fSortDirection; }
-  void SetSortDirection(TQCLSortDirection AValue) noexcept { fSortDirection = AValue; }
-  TQCLStringGridSortType SortType() const noexcept { return fSortType; }
-  void SetSortType(TQCLStringGridSortType AValue) noexcept { fSortType = AValue; }
-  const String& Caption() const noexcept { return fCaption; }
+  Integer OrderSorted() const noexcept { return FOrderSorted; }
+  void SetOrderSorted(Integer AValue) noexcept { FOrderSorted = AValue; }
+  TQCLSortDirection SortDirection() const noexcept { return FSortDirection; }
+  void SetSortDirection(TQCLSortDirection AValue) noexcept { FSortDirection = AValue; }
+  TQCLStringGridSortType SortType() const noexcept { return FSortType; }
+  void SetSortType(TQCLStringGridSortType AValue) noexcept { FSortType = AValue; }
+  const String& Caption() const noexcept { return FCaption; }
   /// Keeps the caption and writes it into the column's cell of row 0 (when Column >= 0; a failure
   /// to write it is ignored).
   void SetCaption(StringView AValue);
-  TQCLCellOptions* HeaderOptions() noexcept { return &fHeaderOptions; }
-  const TQCLCellOptions* HeaderOptions() const noexcept { return &fHeaderOptions; }
-  TQCLCellOptions* ColOptions() noexcept { return &fColOptions; }
-  const TQCLCellOptions* ColOptions() const noexcept { return &fColOptions; }
+  TQCLCellOptions* HeaderOptions() noexcept { return &FHeaderOptions; }
+  const TQCLCellOptions* HeaderOptions() const noexcept { return &FHeaderOptions; }
+  TQCLCellOptions* ColOptions() noexcept { return &FColOptions; }
+  const TQCLCellOptions* ColOptions() const noexcept { return &FColOptions; }
   /// Whether the column takes part in column fitting (TQCLCustStringGrid::ResizeCol).
-  bool EnableResize() const noexcept { return fEnableResize; }
-  void SetEnableResize(bool AValue) noexcept { fEnableResize = AValue; }
+  bool EnableResize() const noexcept { return FEnableResize; }
+  void SetEnableResize(bool AValue) noexcept { FEnableResize = AValue; }
   /// The least width column fitting gives the column.
-  Integer MinResize() const noexcept { return fMinResize; }
-  void SetMinResize(Integer AValue) noexcept { fMinResize = AValue; }
+  Integer MinResize() const noexcept { return FMinResize; }
+  void SetMinResize(Integer AValue) noexcept { FMinResize = AValue; }
 
  private:
-  TQCLListColumnOptions* fOwner;
-  Integer fColumn = -1;
-  bool fEnableSort = false;
-  Integer fOrderSorted = -1;
-  TQCLSortDirection fSortDirection = sdAscending;
-  TQCLStringGridSortType fSortType = gsAutomatic;
-  String fCaption;
-  TQCLCellOptions fHeaderOptions;
-  TQCLCellOptions fColOptions;
-  bool fEnableResize = false;
-  Integer fMinResize = 0;
+  TQCLListColumnOptions* FOwner;
+  Integer FColumn = -1;
+  bool FEnableSort = false;
+  Integer FOrderSorted = -1;
+  TQCLSortDirection FSortDirection = sdAscending;
+  TQCLStringGridSortType FSortType = gsAutomatic;
+  String FCaption;
+  TQCLCellOptions FHeaderOptions;
+  TQCLCellOptions FColOptions;
+  bool FEnableResize = false;
+  Integer FMinResize = 0;
 };
 
 /// The column options of a grid, in the order they were first asked for. Owns them.
 class TQCLListColumnOptions : public vcl::TObject {
   VCL_CLASS(TQCLListColumnOptions, vcl::TObject)
  public:
-  explicit TQCLListColumnOptions(TQCLCustStringGrid* AOwner = nullptr) : fOwner(AOwner) {}
-  TQCLCustStringGrid* Owner() const noexcept { return fOwner; }
-  Integer Count() const noexcept { return static_cast<Integer>(fItems.size()); }
+  explicit TQCLListColumnOptions(TQCLCustStringGrid* AOwner = nullptr) : FOwner(AOwner) {}
+  TQCLCustStringGrid* Owner() const noexcept { return FOwner; }
+  Integer Count() const noexcept { return static_cast<Integer>(FItems.size()); }
   /// The options at AIndex (0..Count-1) of the list; raises EListError outside.
   TQCLColumnOptions* Items(Integer AIndex) const;
   /// The options of column ACol, made and appended (with Column = ACol) when there are none.
@@ -122,8 +122,8 @@ class TQCLListColumnOptions : public vcl::TObject {
   void DeleteColumnOptions(Integer ACol);
 
  private:
-  TQCLCustStringGrid* fOwner;
-  std::vector<std::unique_ptr<TQCLColumnOptions>> fItems;
+  TQCLCustStringGrid* FOwner;
+  std::vector<std::unique_ptr<TQCLColumnOptions>> FItems;
 };
 
 class TQCLCustStringGrid : public qvcl::TQVclStringGrid {
@@ -136,21 +136,21 @@ class TQCLCustStringGrid : public qvcl::TQVclStringGrid {
   /// Fit the columns with EnableResize to the client width whenever the window's size changes:
   /// the width left by the other columns (and one pixel a grid line) less ResizeSpace is shared in
   /// proportion to their widths, each at least its MinResize.
-  bool ResizeCol() const noexcept { return fResizeCol; }
-  void SetResizeCol(bool AValue) noexcept { fResizeCol = AValue; }
-  Integer ResizeSpace() const noexcept { return fResizeSpace; }
-  void SetResizeSpace(Integer AValue) noexcept { fResizeSpace = AValue; }
-  TQCLListColumnOptions* ColumnsOptions() const noexcept { return fColumnsOptions.get(); }
+  bool ResizeCol() const noexcept { return FResizeCol; }
+  void SetResizeCol(bool AValue) noexcept { FResizeCol = AValue; }
+  Integer ResizeSpace() const noexcept { return FResizeSpace; }
+  void SetResizeSpace(Integer AValue) noexcept { FResizeSpace = AValue; }
+  TQCLListColumnOptions* ColumnsOptions() const noexcept { return FColumnsOptions.get(); }
   /// A left-button click on the header of a column with EnableSort sorts the rows by that column
   /// alone (a second click on the primary key reverses its direction). Setting it repaints the
   /// header row.
-  bool ClickSort() const noexcept { return fClickSort; }
+  bool ClickSort() const noexcept { return FClickSort; }
   void SetClickSort(bool AValue);
   /// Shows a cursor glyph in column 0 of the current row. Setting it repaints the current row.
-  bool VisibleCursor() const noexcept { return fVisibleCursor; }
+  bool VisibleCursor() const noexcept { return FVisibleCursor; }
   void SetVisibleCursor(bool AValue);
   /// The height of row 0, kept whenever the counts change.
-  Integer DefaultHeaderHeight() const noexcept { return fDefaultHeaderHeight; }
+  Integer DefaultHeaderHeight() const noexcept { return FDefaultHeaderHeight; }
   void SetDefaultHeaderHeight(Integer AValue);
 
   /// Makes (ACol, ARow) the current cell and scrolls it into view, raised to the first non-fixed
@@ -217,12 +217,12 @@ class TQCLCustStringGrid : public qvcl::TQVclStringGrid {
   /// The grid has the focus.
   bool GridFocused();
 
-  bool fResizeCol = false;
-  Integer fResizeSpace = 4;
-  std::unique_ptr<TQCLListColumnOptions> fColumnsOptions;
-  bool fClickSort = false;
-  bool fVisibleCursor = false;
-  Integer fDefaultHeaderHeight = 30;
+  bool FResizeCol = false;
+  Integer FResizeSpace = 4;
+  std::unique_ptr<TQCLListColumnOptions> FColumnsOptions;
+  bool FClickSort = false;
+  bool FVisibleCursor = false;
+  Integer FDefaultHeaderHeight = 30;
 };
 
 class TQCLStringGrid : public TQCLCustStringGrid {

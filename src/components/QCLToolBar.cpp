@@ -181,14 +181,14 @@ void TQCLToolBarStyleHook::PaintNC(TCanvas& ACanvas) {
   if (!FBar || FBar->EdgeBorders() == 0) return;
   TRect r{0, 0, FControl->Width(), FControl->Height()};
   // Sunken outside, raised one pixel inside.
-  auto edge = [&](const TRect& e, TColor ATopLeft, TColor ABottomRight) {
+  auto edge = [&](const TRect& AE, TColor ATopLeft, TColor ABottomRight) {
     ACanvas.Pen()->SetColor(ATopLeft);
-    ACanvas.MoveTo(e.Left, e.Bottom - 1);
-    ACanvas.LineTo(e.Left, e.Top);
-    ACanvas.LineTo(e.Right - 1, e.Top);
+    ACanvas.MoveTo(AE.Left, AE.Bottom - 1);
+    ACanvas.LineTo(AE.Left, AE.Top);
+    ACanvas.LineTo(AE.Right - 1, AE.Top);
     ACanvas.Pen()->SetColor(ABottomRight);
-    ACanvas.LineTo(e.Right - 1, e.Bottom - 1);
-    ACanvas.LineTo(e.Left, e.Bottom - 1);
+    ACanvas.LineTo(AE.Right - 1, AE.Bottom - 1);
+    ACanvas.LineTo(AE.Left, AE.Bottom - 1);
   };
   edge(r, vcl::clBtnShadow, vcl::clBtnHighlight);
   edge({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, vcl::clBtnHighlight, vcl::clBtnShadow);

@@ -40,14 +40,14 @@ class TQvToolBar : public TQCLToolBar {
   VCL_CLASS(TQvToolBar, TQCLToolBar)
  public:
   using TQCLToolBar::TQCLToolBar;
-  const vcl::String& ImageListName() const noexcept { return fImageListName; }
-  void SetImageListName(vcl::StringView AValue) { fImageListName = vcl::String(AValue); }
-  const vcl::String& DisableImageListName() const noexcept { return fDisableImageListName; }
-  void SetDisableImageListName(vcl::StringView AValue) { fDisableImageListName = vcl::String(AValue); }
+  const vcl::String& ImageListName() const noexcept { return FImageListName; }
+  void SetImageListName(vcl::StringView AValue) { FImageListName = vcl::String(AValue); }
+  const vcl::String& DisableImageListName() const noexcept { return FDisableImageListName; }
+  void SetDisableImageListName(vcl::StringView AValue) { FDisableImageListName = vcl::String(AValue); }
 
  private:
-  vcl::String fImageListName;
-  vcl::String fDisableImageListName;
+  vcl::String FImageListName;
+  vcl::String FDisableImageListName;
 };
 
 /// The face states of a tool-bar button as the hook draws them.

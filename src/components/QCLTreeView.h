@@ -25,11 +25,11 @@ class TQCLCustTreeView : public vcl::TCustomTreeView {
  public:
   using vcl::TCustomTreeView::TCustomTreeView;
   /// Whether a drag shows the picture of the dragged node (False: the drag shows none).
-  bool UseDragImages() const noexcept { return fUseDragImages; }
-  void SetUseDragImages(bool AValue) noexcept { fUseDragImages = AValue; }
+  bool UseDragImages() const noexcept { return FUseDragImages; }
+  void SetUseDragImages(bool AValue) noexcept { FUseDragImages = AValue; }
   /// The inherited picture only with UseDragImages; null otherwise.
   vcl::TCustomImageList* GetDragImages() override {
-    return fUseDragImages ? vcl::TCustomTreeView::GetDragImages() : nullptr;
+    return FUseDragImages ? vcl::TCustomTreeView::GetDragImages() : nullptr;
   }
 
  protected:
@@ -47,7 +47,7 @@ class TQCLCustTreeView : public vcl::TCustomTreeView {
 
  private:
   void DrawExpandButton(vcl::TTreeNode* ANode);
-  bool fUseDragImages = false;
+  bool FUseDragImages = false;
 };
 
 class TQCLTreeView : public TQCLCustTreeView {

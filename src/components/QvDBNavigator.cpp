@@ -69,15 +69,15 @@ void PaintNavigatorImages(vcl::TBitmap& B) {
       const Integer x = image * 64 + state * 16, shift = state >= 2 ? 1 : 0;
       c.Pen()->SetColor(colours[state]);
       c.Brush()->SetColor(colours[state]);
-      auto triangle = [&](Integer tipX, Integer baseX, Integer cy) {
+      auto triangle = [&](Integer ATipX, Integer ABaseX, Integer ACy) {
         // A triangle pointing left (tip left of base) or right, 8 pixels high.
-        const Integer step = tipX < baseX ? 1 : -1;
-        for (Integer col = tipX, half = 0; col != baseX + step; col += step, ++half) {
-          c.MoveTo(x + col + shift, cy - half + shift);
-          c.LineTo(x + col + shift, cy + half + 1 + shift);
+        const Integer step = ATipX < ABaseX ? 1 : -1;
+        for (Integer col = ATipX, half = 0; col != ABaseX + step; col += step, ++half) {
+          c.MoveTo(x + col + shift, ACy - half + shift);
+          c.LineTo(x + col + shift, ACy + half + 1 + shift);
         }
       };
-      auto bar = [&](Integer barX) { c.FillRect(vcl::TRect{x + barX + shift, 4 + shift, x + barX + 2 + shift, 13 + shift}); };
+      auto bar = [&](Integer ABarX) { c.FillRect(vcl::TRect{x + ABarX + shift, 4 + shift, x + ABarX + 2 + shift, 13 + shift}); };
       switch (image) {
         case 0: triangle(5, 9, 8); break;                       // prior
         case 1: triangle(10, 6, 8); break;                      // next
@@ -230,9 +230,9 @@ void TQvNavButton::RepeatTick() {
 // ---- TQvNavDataLink -------------------------------------------------------------------------------
 
 TQvNavDataLink::TQvNavDataLink(TQvCustomDBNavigator* ANavigator) : FNavigator(ANavigator) {
-  fOnDataSetChanged = {this, &TQvNavDataLink::DataSetChangedHeard};
-  fOnEditingChanged = {this, &TQvNavDataLink::EditingChangedHeard};
-  fOnActiveChanged = {this, &TQvNavDataLink::ActiveChangedHeard};
+  FOnDataSetChanged = {this, &TQvNavDataLink::DataSetChangedHeard};
+  FOnEditingChanged = {this, &TQvNavDataLink::EditingChangedHeard};
+  FOnActiveChanged = {this, &TQvNavDataLink::ActiveChangedHeard};
 }
 
 void TQvNavDataLink::DataSetChangedHeard(vcl::TObject*) { FNavigator->DataChanged(); }
@@ -253,24 +253,24 @@ TQvNavMenuItem::TQvNavMenuItem(TQvNavButton* AButton) {
 TQvNavMenuItem::~TQvNavMenuItem() { UnbindNavButton(); }
 
 void TQvNavMenuItem::Click() {
-  if (fNavButton != nullptr && FEnabled) fNavButton->Click();
+  if (FNavButton != nullptr && FEnabled) FNavButton->Click();
 }
 
 void TQvNavMenuItem::BindNavButton(TQvNavButton* ANavButton) {
   UnbindNavButton();
-  fNavButton = ANavButton;
-  if (fNavButton != nullptr) fNavButton->OnEnabledChange = {this, &TQvNavMenuItem::ButtonEnabledChanged};
+  FNavButton = ANavButton;
+  if (FNavButton != nullptr) FNavButton->OnEnabledChange = {this, &TQvNavMenuItem::ButtonEnabledChanged};
 }
 
 void TQvNavMenuItem::UnbindNavButton() {
-  if (fNavButton != nullptr) fNavButton->OnEnabledChange = {};
-  fNavButton = nullptr;
+  if (FNavButton != nullptr) FNavButton->OnEnabledChange = {};
+  FNavButton = nullptr;
 }
 
-void TQvNavMenuItem::ForgetNavButton() noexcept { fNavButton = nullptr; }
+void TQvNavMenuItem::ForgetNavButton() noexcept { FNavButton = nullptr; }
 
 void TQvNavMenuItem::ButtonEnabledChanged(vcl::TObject*) {
-  if (fNavButton != nullptr) FEnabled = fNavButton->Enabled();
+  if (FNavButton != nullptr) FEnabled = FNavButton->Enabled();
 }
 
 // ---- TQvCustomDBNavigator -------------------------------------------------------------------------
@@ -278,7 +278,7 @@ void TQvNavMenuItem::ButtonEnabledChanged(vcl::TObject*) {
 TQvCustomDBNavigator::TQvCustomDBNavigator(vcl::TComponent* AOwner) : TQCLCustPanel(AOwner) {
   SetControlStyle(ControlStyle() & ~(vcl::csAcceptsControls | vcl::csSetCaption));
   FDataLink = std::make_unique<TQvNavDataLink>(this);
-  fConfirmText = u"Vymazat řádek?";
+  FConfirmText = u"Vymazat řádek?";
   for (int b = 0; b < kNavButtonCount; ++b) {
     FCaptions[b] = DefaultCaption(TQvNavigateBtn(b));
     FHints[b] = DefaultHint(TQvNavigateBtn(b));
@@ -289,11 +289,11 @@ TQvCustomDBNavigator::TQvCustomDBNavigator(vcl::TComponent* AOwner) : TQCLCustPa
 
 TQvCustomDBNavigator::~TQvCustomDBNavigator() {
   // The multi-grid may be gone already, as the buttons may: its link goes without touching it.
-  fQvMultiGrid.reset();
+  FQvMultiGrid.reset();
   // The buttons may be gone already (an owner frees its components first): the menu's entries
   // forget them, and the link leaves its source without telling the navigator.
-  for (auto& item : fDropDownMenu) item->ForgetNavButton();
-  fDropDownMenu.clear();
+  for (auto& item : FDropDownMenu) item->ForgetNavButton();
+  FDropDownMenu.clear();
   FDataLink->SetEnabled(false);
   FDataLink->SetDataSource(nullptr);
 }
@@ -313,8 +313,8 @@ void TQvCustomDBNavigator::CreateButtons() {
     button->SetFlat(IsMoveButton(b));
     button->SetIndex(b);
     button->SetVisible((FVisibleButtons & NavButton(b)) != 0);
-    button->SetBounds(x, 0, MinBtnSize.X, MinBtnSize.Y);
-    x += MinBtnSize.X;
+    button->SetBounds(x, 0, FMinBtnSize.X, FMinBtnSize.Y);
+    x += FMinBtnSize.X;
     button->SetDrawTextFlags(button->DrawTextFlags() | qvcl::DT_END_ELLIPSIS);
     button->OnClick = {this, &TQvCustomDBNavigator::ButtonClicked};
     button->SetParent(this);
@@ -325,29 +325,29 @@ void TQvCustomDBNavigator::CreateButtons() {
     }
     button->SetDrawHotAsExclusive(true);
     button->SetShowHint(true);
-    Buttons[b] = button;
+    FButtons[b] = button;
   }
-  fDropDownButton = new TQvNavButton(this);
-  fDropDownButton->SetFlat(false);
-  fDropDownButton->SetVisible(false);
-  fDropDownButton->OnClick = {this, &TQvCustomDBNavigator::DropDownClicked};
-  fDropDownButton->SetLayout(qvcl::blGlyphRight);
-  fDropDownButton->SetCaption(u"Více");
-  fDropDownButton->SetHint(u"Další volby ...");
-  fDropDownButton->SetParentFont(true);
-  fDropDownButton->SetDropDown(true);
-  fDropDownButton->SetBounds(0, 0, 0, 0);
-  fDropDownButton->SetParent(this);
-  fDropDownPopup = new TQCLPopupMenu(this);
+  FDropDownButton = new TQvNavButton(this);
+  FDropDownButton->SetFlat(false);
+  FDropDownButton->SetVisible(false);
+  FDropDownButton->OnClick = {this, &TQvCustomDBNavigator::DropDownClicked};
+  FDropDownButton->SetLayout(qvcl::blGlyphRight);
+  FDropDownButton->SetCaption(u"Více");
+  FDropDownButton->SetHint(u"Další volby ...");
+  FDropDownButton->SetParentFont(true);
+  FDropDownButton->SetDropDown(true);
+  FDropDownButton->SetBounds(0, 0, 0, 0);
+  FDropDownButton->SetParent(this);
+  FDropDownPopup = new TQCLPopupMenu(this);
   ApplyTexts();
-  Buttons[qvnbPrior]->SetNavStyle(Buttons[qvnbPrior]->NavStyle() | nsAllowTimer);
-  Buttons[qvnbNext]->SetNavStyle(Buttons[qvnbNext]->NavStyle() | nsAllowTimer);
+  FButtons[qvnbPrior]->SetNavStyle(FButtons[qvnbPrior]->NavStyle() | nsAllowTimer);
+  FButtons[qvnbNext]->SetNavStyle(FButtons[qvnbNext]->NavStyle() | nsAllowTimer);
 }
 
 void TQvCustomDBNavigator::ApplyTexts() {
   for (int i = 0; i < kNavButtonCount; ++i) {
     const auto b = TQvNavigateBtn(i);
-    TQvNavButton* button = Buttons[b];
+    TQvNavButton* button = FButtons[b];
     button->SetHint(FHints[b]);
     const bool text = IsMoveButton(b) ? FBtnMoveCaptionType == qvnbtText : FBtnCaptionType == qvnbtText;
     if (text) {
@@ -376,11 +376,11 @@ void TQvCustomDBNavigator::SetButtonHint(TQvNavigateBtn AButton, vcl::StringView
 }
 
 bool TQvCustomDBNavigator::AllwaysEnabledUser(TQvNavigateBtn AButton) const noexcept {
-  return AButton >= qvnbUser1 && fAllwaysEnabledUser[AButton - qvnbUser1];
+  return AButton >= qvnbUser1 && FAllwaysEnabledUser[AButton - qvnbUser1];
 }
 
 void TQvCustomDBNavigator::SetAllwaysEnabledUser(TQvNavigateBtn AButton, bool AValue) {
-  if (AButton >= qvnbUser1) fAllwaysEnabledUser[AButton - qvnbUser1] = AValue;
+  if (AButton >= qvnbUser1) FAllwaysEnabledUser[AButton - qvnbUser1] = AValue;
 }
 
 void TQvCustomDBNavigator::SetDataSource(vcl::TDataSource* AValue) {
@@ -392,7 +392,7 @@ void TQvCustomDBNavigator::SetDataSource(vcl::TDataSource* AValue) {
 
 void TQvCustomDBNavigator::SetVisibleButtons(TQvButtonSet AValue) {
   FVisibleButtons = AValue & ((TQvButtonSet(1) << kNavButtonCount) - 1);
-  for (int b = 0; b < kNavButtonCount; ++b) Buttons[b]->SetVisible((FVisibleButtons & NavButton(TQvNavigateBtn(b))) != 0);
+  for (int b = 0; b < kNavButtonCount; ++b) FButtons[b]->SetVisible((FVisibleButtons & NavButton(TQvNavigateBtn(b))) != 0);
   LayoutButtons();
 }
 
@@ -417,26 +417,26 @@ void TQvCustomDBNavigator::SetBtnMoveWidth(Integer AValue) {
 }
 
 void TQvCustomDBNavigator::SetReadOnly(bool AValue) {
-  if (fReadOnly == AValue) return;
-  fReadOnly = AValue;
+  if (FReadOnly == AValue) return;
+  FReadOnly = AValue;
   ActiveChanged();
 }
 
 void TQvCustomDBNavigator::SetQvDBGrid(TQCLDBGrid* AValue) {
-  if (fQvDBGrid == AValue) return;
-  if (fQvDBGrid != nullptr) fQvDBGrid->RemoveFreeNotification(this);
-  fQvDBGrid = AValue;
-  if (fQvDBGrid != nullptr) {
+  if (FQvDBGrid == AValue) return;
+  if (FQvDBGrid != nullptr) FQvDBGrid->RemoveFreeNotification(this);
+  FQvDBGrid = AValue;
+  if (FQvDBGrid != nullptr) {
     DropMultiGrid();
-    fQvDBGrid->FreeNotification(this);
+    FQvDBGrid->FreeNotification(this);
   }
   if (!Destroying()) ActiveChanged();
 }
 
 void TQvCustomDBNavigator::DropMultiGrid() noexcept {
-  if (!fQvMultiGrid) return;
-  if (vcl::TComponent* grid = fQvMultiGrid->NavigatorGridComponent()) grid->RemoveFreeNotification(this);
-  fQvMultiGrid.reset();
+  if (!FQvMultiGrid) return;
+  if (vcl::TComponent* grid = FQvMultiGrid->NavigatorGridComponent()) grid->RemoveFreeNotification(this);
+  FQvMultiGrid.reset();
 }
 
 void TQvCustomDBNavigator::SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AValue) {
@@ -445,7 +445,7 @@ void TQvCustomDBNavigator::SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AVal
     SetQvDBGrid(nullptr);
     if (vcl::TComponent* grid = AValue->NavigatorGridComponent()) grid->FreeNotification(this);
   }
-  fQvMultiGrid = std::move(AValue);
+  FQvMultiGrid = std::move(AValue);
   if (!Destroying()) ActiveChanged();
 }
 
@@ -453,12 +453,12 @@ void TQvCustomDBNavigator::Notification(vcl::TComponent* AComponent, vcl::TOpera
   TQCLCustPanel::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
   if (FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
-  if (AComponent == fQvDBGrid) {
-    fQvDBGrid = nullptr;
+  if (AComponent == FQvDBGrid) {
+    FQvDBGrid = nullptr;
     if (!Destroying()) ActiveChanged();
   }
-  if (fQvMultiGrid && AComponent == fQvMultiGrid->NavigatorGridComponent()) {
-    fQvMultiGrid.reset();
+  if (FQvMultiGrid && AComponent == FQvMultiGrid->NavigatorGridComponent()) {
+    FQvMultiGrid.reset();
     if (!Destroying()) ActiveChanged();
   }
 }
@@ -470,30 +470,30 @@ void TQvCustomDBNavigator::CreateWnd() {
 }
 
 void TQvCustomDBNavigator::LayoutButtons() {
-  if (!HandleAllocated() || FLayingOut || Buttons[qvnbFirst] == nullptr) return;
+  if (!HandleAllocated() || FLayingOut || FButtons[qvnbFirst] == nullptr) return;
   FLayingOut = true;
   vcl::TScopeExit done([this] { FLayingOut = false; });
   const Integer height = ClientHeight(), width = ClientWidth();
   Integer x = 0;
   for (TQvNavigateBtn b : kMoveOrder) {
     if (FVisibleButtons & NavButton(b)) {
-      Buttons[b]->SetBounds(x, 0, FBtnMoveWidth, height);
+      FButtons[b]->SetBounds(x, 0, FBtnMoveWidth, height);
       x += FBtnMoveWidth;
     } else {
-      Buttons[b]->SetBounds(width + 1, 0, 0, 0);
+      FButtons[b]->SetBounds(width + 1, 0, 0, 0);
     }
   }
   x += kActionGap;
-  fDropDownButton->SetVisible(false);
-  for (int b = 0; b < kNavButtonCount; ++b) Buttons[b]->SetVisible((FVisibleButtons & NavButton(TQvNavigateBtn(b))) != 0);
+  FDropDownButton->SetVisible(false);
+  for (int b = 0; b < kNavButtonCount; ++b) FButtons[b]->SetVisible((FVisibleButtons & NavButton(TQvNavigateBtn(b))) != 0);
   const Integer actionsStart = x;
   for (TQvNavigateBtn b : kActionOrder) {
     if (FVisibleButtons & NavButton(b)) {
-      const Integer w = Buttons[b]->GetOptimalWidth();
-      Buttons[b]->SetBounds(x, 0, w, height);
+      const Integer w = FButtons[b]->GetOptimalWidth();
+      FButtons[b]->SetBounds(x, 0, w, height);
       x += w;
     } else {
-      Buttons[b]->SetBounds(width + 1, 0, 0, 0);
+      FButtons[b]->SetBounds(width + 1, 0, 0, 0);
     }
   }
   if (x > width) {
@@ -502,22 +502,22 @@ void TQvCustomDBNavigator::LayoutButtons() {
     } else {
       // Overflow: from the first action button that leaves no room for "Více" on, the buttons go
       // into its menu.
-      fDropDownMenu.clear();
-      const Integer dropWidth = fDropDownButton->GetOptimalWidth();
+      FDropDownMenu.clear();
+      const Integer dropWidth = FDropDownButton->GetOptimalWidth();
       Integer pos = actionsStart;
       bool overflowing = false;
       for (TQvNavigateBtn b : kActionOrder) {
         if (!(FVisibleButtons & NavButton(b))) continue;
-        TQvNavButton* button = Buttons[b];
+        TQvNavButton* button = FButtons[b];
         const Integer w = button->Width();
         if (!overflowing && pos + w + dropWidth > width) {
           overflowing = true;
-          fDropDownButton->SetBounds(pos, 0, dropWidth, height);
-          fDropDownButton->SetVisible(true);
+          FDropDownButton->SetBounds(pos, 0, dropWidth, height);
+          FDropDownButton->SetVisible(true);
           pos += dropWidth;
         }
         if (overflowing) {
-          fDropDownMenu.push_back(std::make_unique<TQvNavMenuItem>(button));
+          FDropDownMenu.push_back(std::make_unique<TQvNavMenuItem>(button));
           button->SetVisible(false);
         } else {
           button->SetBounds(pos, 0, w, height);
@@ -540,37 +540,37 @@ void TQvCustomDBNavigator::DataChanged() {
   const bool upEnable = Enabled() && active && !data->Bof();
   const bool downEnable = Enabled() && active && !data->Eof();
   const bool hasRecord = active && !data->IsEmpty();
-  Buttons[qvnbFirst]->SetEnabled(upEnable);
-  Buttons[qvnbPrior]->SetEnabled(upEnable);
-  Buttons[qvnbNext]->SetEnabled(downEnable);
-  Buttons[qvnbLast]->SetEnabled(downEnable);
-  Buttons[qvnbUp]->SetEnabled(upEnable && !fReadOnly);
-  Buttons[qvnbDown]->SetEnabled(downEnable && !fReadOnly);
-  Buttons[qvnbFind]->SetEnabled(hasRecord && (fQvDBGrid != nullptr || fQvMultiGrid));
-  Buttons[qvnbDelete]->SetEnabled(!fReadOnly && Enabled() && active && data->CanModify() && hasRecord);
-  Buttons[qvnbInsert]->SetEnabled(!fReadOnly);
-  Buttons[qvnbAppend]->SetEnabled(!fReadOnly);
+  FButtons[qvnbFirst]->SetEnabled(upEnable);
+  FButtons[qvnbPrior]->SetEnabled(upEnable);
+  FButtons[qvnbNext]->SetEnabled(downEnable);
+  FButtons[qvnbLast]->SetEnabled(downEnable);
+  FButtons[qvnbUp]->SetEnabled(upEnable && !FReadOnly);
+  FButtons[qvnbDown]->SetEnabled(downEnable && !FReadOnly);
+  FButtons[qvnbFind]->SetEnabled(hasRecord && (FQvDBGrid != nullptr || FQvMultiGrid));
+  FButtons[qvnbDelete]->SetEnabled(!FReadOnly && Enabled() && active && data->CanModify() && hasRecord);
+  FButtons[qvnbInsert]->SetEnabled(!FReadOnly);
+  FButtons[qvnbAppend]->SetEnabled(!FReadOnly);
   if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
 void TQvCustomDBNavigator::EditingChanged() {
-  const bool canModify = !fReadOnly && Enabled() && FDataLink->Active() && FDataLink->DataSet()->CanModify();
-  Buttons[qvnbInsert]->SetEnabled(canModify);
-  Buttons[qvnbAppend]->SetEnabled(canModify);
+  const bool canModify = !FReadOnly && Enabled() && FDataLink->Active() && FDataLink->DataSet()->CanModify();
+  FButtons[qvnbInsert]->SetEnabled(canModify);
+  FButtons[qvnbAppend]->SetEnabled(canModify);
   if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
 void TQvCustomDBNavigator::ActiveChanged() {
-  if (Buttons[qvnbFirst] == nullptr) return;
+  if (FButtons[qvnbFirst] == nullptr) return;
   if (Enabled() && FDataLink->Active()) {
     DataChanged();
     EditingChanged();
   } else {
-    for (int b = qvnbFirst; b <= qvnbDelete; ++b) Buttons[b]->SetEnabled(false);
+    for (int b = qvnbFirst; b <= qvnbDelete; ++b) FButtons[b]->SetEnabled(false);
   }
   for (int b = qvnbUser1; b <= qvnbUser9; ++b)
-    if (fAllwaysEnabledUser[b - qvnbUser1]) Buttons[b]->SetEnabled(true);
-  fDropDownButton->SetEnabled(true);
+    if (FAllwaysEnabledUser[b - qvnbUser1]) FButtons[b]->SetEnabled(true);
+  FDropDownButton->SetEnabled(true);
   if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
@@ -600,26 +600,26 @@ void TQvCustomDBNavigator::ButtonClicked(vcl::TObject* Sender) {
 }
 
 void TQvCustomDBNavigator::DropDownClicked(vcl::TObject*) {
-  if (fDropDownPopup->MenuActive()) return;
-  vcl::TMenuItem* root = fDropDownPopup->Items();
+  if (FDropDownPopup->MenuActive()) return;
+  vcl::TMenuItem* root = FDropDownPopup->Items();
   while (root->Count() > 0) root->Items(root->Count() - 1)->Free();
-  for (const auto& entry : fDropDownMenu) {
-    auto* item = new vcl::TMenuItem(fDropDownPopup);
+  for (const auto& entry : FDropDownMenu) {
+    auto* item = new vcl::TMenuItem(FDropDownPopup);
     item->SetCaption(entry->Caption());
     item->SetTag(entry->Tag());
     item->SetEnabled(entry->Enabled());
     item->OnClick = {this, &TQvCustomDBNavigator::DropDownItemClicked};
     root->Add(item);
   }
-  const vcl::TPoint at = fDropDownButton->ClientToScreen({0, fDropDownButton->Height()});
-  fDropDownPopup->SetPopupComponent(fDropDownButton);
-  fDropDownPopup->Popup(at.X, at.Y);
+  const vcl::TPoint at = FDropDownButton->ClientToScreen({0, FDropDownButton->Height()});
+  FDropDownPopup->SetPopupComponent(FDropDownButton);
+  FDropDownPopup->Popup(at.X, at.Y);
 }
 
 void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
   // The entries may have been rebuilt while the menu was open: the entry is found by its button.
   const vcl::NativeInt tag = static_cast<vcl::TMenuItem*>(Sender)->Tag();
-  for (const auto& entry : fDropDownMenu)
+  for (const auto& entry : FDropDownMenu)
     if (entry->Tag() == tag) {
       entry->Click();
       return;
@@ -627,7 +627,7 @@ void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
 }
 
 bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {
-  return QCLMessageBox::Show(u"Potvrzení", fConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
+  return QCLMessageBox::Show(u"Potvrzení", FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
                              false, vcl::GetParentForm(this), 0) == core::mrOk;
 }
 
@@ -646,16 +646,16 @@ void TQvCustomDBNavigator::BtnClick(TQvNavigateBtn AIndex) {
       case qvnbUp: MoveRecord(false); break;
       case qvnbDown: MoveRecord(true); break;
       case qvnbFind:
-        if (fQvMultiGrid) fQvMultiGrid->FindValueInGrid();
-        if (fQvDBGrid != nullptr) fQvDBGrid->FindValueInGrid();
+        if (FQvMultiGrid) FQvMultiGrid->FindValueInGrid();
+        if (FQvDBGrid != nullptr) FQvDBGrid->FindValueInGrid();
         break;
       case qvnbInsert: data->Insert(); break;
       case qvnbAppend: data->Append(); break;
       case qvnbDelete:
-        if (fQvMultiGrid)
-          fQvMultiGrid->DoDelete();
-        else if (fQvDBGrid != nullptr)
-          fQvDBGrid->DoDelete();
+        if (FQvMultiGrid)
+          FQvMultiGrid->DoDelete();
+        else if (FQvDBGrid != nullptr)
+          FQvDBGrid->DoDelete();
         else if (!FConfirmDelete || ConfirmDeleteQuestion())
           data->Delete();
         break;
@@ -676,7 +676,7 @@ void TQvCustomDBNavigator::MoveRecord(bool ADown) {
   vcl::TScopeExit enable([data] { data->EnableControls(); });
   auto* move = dynamic_cast<cmpl::IQvMoveRecord*>(data);
   if (move == nullptr) return;
-  if (fQvMultiGrid && data->State() != vcl::dsEdit && data->State() != vcl::dsInsert) {
+  if (FQvMultiGrid && data->State() != vcl::dsEdit && data->State() != vcl::dsInsert) {
     MoveMarkedRows(*move, ADown);
   } else if (ADown) {
     move->MoveRecordDown();
@@ -687,7 +687,7 @@ void TQvCustomDBNavigator::MoveRecord(bool ADown) {
 
 void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown) {
   vcl::TDataSet* data = DataSource()->DataSet();
-  const std::vector<vcl::TBookmark> marks = fQvMultiGrid->MarkedRows();
+  const std::vector<vcl::TBookmark> marks = FQvMultiGrid->MarkedRows();
   if (marks.empty()) {
     if (ADown)
       AMove.MoveRecordDown();
@@ -704,7 +704,7 @@ void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown
       data->GotoBookmark(mark);
       rows.emplace_back(data->RecNo(), mark);
     }
-  std::sort(rows.begin(), rows.end(), [ADown](const auto& a, const auto& b) { return ADown ? a.first > b.first : a.first < b.first; });
+  std::sort(rows.begin(), rows.end(), [ADown](const auto& AA, const auto& AB) { return ADown ? AA.first > AB.first : AA.first < AB.first; });
   std::vector<vcl::TBookmark> moved;
   const bool atEnd = rows.empty() || rows.front().first == (ADown ? data->RecordCount() : 1);
   for (const auto& [position, mark] : rows) {
@@ -718,15 +718,15 @@ void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown
     moved.push_back(data->GetBookmark());  // the moved record's bookmark, wherever it went
   }
   if (data->BookmarkValid(current)) data->GotoBookmark(current);
-  fQvMultiGrid->MarkRows(moved);
+  FQvMultiGrid->MarkRows(moved);
 }
 
 void TQvCustomDBNavigator::SetFocusedButton(TQvNavigateBtn AValue) {
   if (AValue == FFocusedButton) return;
-  TQvNavButton* old = Buttons[FFocusedButton];
+  TQvNavButton* old = FButtons[FFocusedButton];
   FFocusedButton = AValue;
   old->Invalidate();
-  Buttons[FFocusedButton]->Invalidate();
+  FButtons[FFocusedButton]->Invalidate();
 }
 
 void TQvCustomDBNavigator::ButtonMouseDown(TQvNavButton* AButton) {
@@ -735,26 +735,26 @@ void TQvCustomDBNavigator::ButtonMouseDown(TQvNavButton* AButton) {
   if (!Focused()) {
     if (TabStop() && CanFocus()) SetFocus();
   } else if (old != FFocusedButton) {
-    Buttons[old]->Invalidate();
-    Buttons[FFocusedButton]->Invalidate();
+    FButtons[old]->Invalidate();
+    FButtons[FFocusedButton]->Invalidate();
   }
 }
 
 void TQvCustomDBNavigator::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   switch (Key) {
     case vcl::VK_SPACE:
-      if (Buttons[FFocusedButton]->Enabled()) Buttons[FFocusedButton]->Click();
+      if (FButtons[FFocusedButton]->Enabled()) FButtons[FFocusedButton]->Click();
       break;
     case vcl::VK_LEFT:
       for (int b = int(FFocusedButton) - 1; b >= qvnbFirst; --b)
-        if (Buttons[b]->Visible()) {
+        if (FButtons[b]->Visible()) {
           SetFocusedButton(TQvNavigateBtn(b));
           break;
         }
       break;
     case vcl::VK_RIGHT:
       for (int b = int(FFocusedButton) + 1; b <= qvnbUser9; ++b)
-        if (Buttons[b]->Visible()) {
+        if (FButtons[b]->Visible()) {
           SetFocusedButton(TQvNavigateBtn(b));
           break;
         }
@@ -765,7 +765,7 @@ void TQvCustomDBNavigator::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQvCustomDBNavigator::WMFocus(vcl::TMessage& M) {
   Inherited<TQCLCustPanel>(M);
-  Buttons[FFocusedButton]->Invalidate();
+  FButtons[FFocusedButton]->Invalidate();
 }
 
 void TQvCustomDBNavigator::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WANTARROWS; }

@@ -135,7 +135,7 @@ class TQvNavMenuItem {
   const vcl::String& Caption() const noexcept { return FCaption; }
   vcl::NativeInt Tag() const noexcept { return FTag; }
   bool Enabled() const noexcept { return FEnabled; }
-  TQvNavButton* NavButton() const noexcept { return fNavButton; }
+  TQvNavButton* NavButton() const noexcept { return FNavButton; }
   /// Clicks the bound button.
   void Click();
   /// Follows ANavButton's enabled state from now on.
@@ -150,7 +150,7 @@ class TQvNavMenuItem {
   vcl::String FCaption;
   vcl::NativeInt FTag = 0;
   bool FEnabled = true;
-  TQvNavButton* fNavButton = nullptr;
+  TQvNavButton* FNavButton = nullptr;
 };
 
 /// A grid of a later layer that a navigator is tied to (the multi-grid): the find and delete
@@ -213,19 +213,19 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   bool ConfirmDelete() const noexcept { return FConfirmDelete; }
   void SetConfirmDelete(bool AValue) noexcept { FConfirmDelete = AValue; }
   /// "Vymazat řádek?" until set.
-  const vcl::String& ConfirmText() const noexcept { return fConfirmText; }
-  void SetConfirmText(vcl::StringView AValue) { fConfirmText = vcl::String(AValue); }
-  bool ReadOnly() const noexcept { return fReadOnly; }
+  const vcl::String& ConfirmText() const noexcept { return FConfirmText; }
+  void SetConfirmText(vcl::StringView AValue) { FConfirmText = vcl::String(AValue); }
+  bool ReadOnly() const noexcept { return FReadOnly; }
   /// Up, Down, Insert, Append and Delete stay disabled while read-only.
   void SetReadOnly(bool AValue);
   /// The attached data grid (null: none), whose find and delete the buttons use. Attaching one
   /// lets an attached multi-grid go.
-  TQCLDBGrid* QvDBGrid() const noexcept { return fQvDBGrid; }
+  TQCLDBGrid* QvDBGrid() const noexcept { return FQvDBGrid; }
   void SetQvDBGrid(TQCLDBGrid* AValue);
   /// The attached multi-grid (null: none), whose find and delete the buttons use and whose marked
   /// records Up and Down move. The navigator owns AValue; attaching one lets an attached data grid
   /// go, and the navigator lets it go when its grid component is freed.
-  IQvNavigatorGrid* QvMultiGrid() const noexcept { return fQvMultiGrid.get(); }
+  IQvNavigatorGrid* QvMultiGrid() const noexcept { return FQvMultiGrid.get(); }
   void SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AValue);
 
   /// The caption of a button ("První", "Předchozí", ... "User9" until set).
@@ -242,14 +242,14 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void SetAllwaysEnabledUser(TQvNavigateBtn AButton, bool AValue);
 
   /// The button of that kind.
-  TQvNavButton* GetButton(TQvNavigateBtn AIndex) const noexcept { return Buttons[AIndex]; }
+  TQvNavButton* GetButton(TQvNavigateBtn AIndex) const noexcept { return FButtons[AIndex]; }
   /// The "Více" button.
-  TQvNavButton* DropDownButton() const noexcept { return fDropDownButton; }
+  TQvNavButton* DropDownButton() const noexcept { return FDropDownButton; }
   /// The entries of the "Více" menu, rebuilt by each layout that overflows.
-  const std::vector<std::unique_ptr<TQvNavMenuItem>>& DropDownMenu() const noexcept { return fDropDownMenu; }
+  const std::vector<std::unique_ptr<TQvNavMenuItem>>& DropDownMenu() const noexcept { return FDropDownMenu; }
   /// The popup menu the "Více" button shows under itself: one item per entry, made afresh with the
   /// entries' captions and enabled states each time it opens. Owned by the navigator.
-  TQCLPopupMenu* DropDownPopup() const noexcept { return fDropDownPopup; }
+  TQCLPopupMenu* DropDownPopup() const noexcept { return FDropDownPopup; }
   /// The keyboard's button.
   TQvNavigateBtn FocusedButton() const noexcept { return FFocusedButton; }
 
@@ -303,24 +303,24 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
 
   std::array<vcl::String, kNavButtonCount> FCaptions;
   std::array<vcl::String, kNavButtonCount> FHints;
-  std::array<bool, 9> fAllwaysEnabledUser{};
-  bool fReadOnly = false;
+  std::array<bool, 9> FAllwaysEnabledUser{};
+  bool FReadOnly = false;
   std::unique_ptr<TQvNavDataLink> FDataLink;
   TQvButtonSet FVisibleButtons = kDefaultNavButtons;
   TQvNavButtonCaptionType FBtnCaptionType = qvnbtText;
   TQvNavButtonCaptionType FBtnMoveCaptionType = qvnbtGlypth;
   vcl::Integer FBtnWidth = 50;
   vcl::Integer FBtnMoveWidth = 24;
-  vcl::String fConfirmText;
-  vcl::TPoint MinBtnSize{25, 18};
+  vcl::String FConfirmText;
+  vcl::TPoint FMinBtnSize{25, 18};
   TQvNavigateBtn FFocusedButton = qvnbFirst;
   bool FConfirmDelete = true;
-  TQCLDBGrid* fQvDBGrid = nullptr;
-  std::unique_ptr<IQvNavigatorGrid> fQvMultiGrid;
-  std::array<TQvNavButton*, kNavButtonCount> Buttons{};
-  TQvNavButton* fDropDownButton = nullptr;
-  std::vector<std::unique_ptr<TQvNavMenuItem>> fDropDownMenu;
-  TQCLPopupMenu* fDropDownPopup = nullptr;
+  TQCLDBGrid* FQvDBGrid = nullptr;
+  std::unique_ptr<IQvNavigatorGrid> FQvMultiGrid;
+  std::array<TQvNavButton*, kNavButtonCount> FButtons{};
+  TQvNavButton* FDropDownButton = nullptr;
+  std::vector<std::unique_ptr<TQvNavMenuItem>> FDropDownMenu;
+  TQCLPopupMenu* FDropDownPopup = nullptr;
   bool FLayingOut = false;
 };
 

@@ -19,23 +19,23 @@ TQvMenuMergerFactory MenuMergerFactory() noexcept { return gMenuMergerFactory; }
 TQvMainMenu::TQvMainMenu(vcl::TComponent* AOwner) : TQCLMainMenu(AOwner) {}
 
 TQvMainMenu::~TQvMainMenu() {
-  if (fMenuMerger) fMenuMerger->UnMergeQuietly(Items());
+  if (FMenuMerger) FMenuMerger->UnMergeQuietly(Items());
 }
 
 void TQvMainMenu::Merge(vcl::TMenu* ASourceMenu) {
-  if (!fMenuMerger) {
+  if (!FMenuMerger) {
     if (!gMenuMergerFactory) throw vcl::EInvalidOperation(u"No menu merger is installed");
-    fMenuMerger = gMenuMergerFactory();
+    FMenuMerger = gMenuMergerFactory();
   }
-  fMenuMerger->Merge(Owner() ? Owner() : this, this, ASourceMenu);
+  FMenuMerger->Merge(Owner() ? Owner() : this, this, ASourceMenu);
 }
 
 void TQvMainMenu::UnMerge() {
-  if (fMenuMerger) fMenuMerger->UnMerge(Items());
+  if (FMenuMerger) FMenuMerger->UnMerge(Items());
 }
 
 void TQvMainMenu::UnMergeAll() {
-  if (fMenuMerger) fMenuMerger->UnMergeAll(Items());
+  if (FMenuMerger) FMenuMerger->UnMergeAll(Items());
 }
 
 }  // namespace qcl

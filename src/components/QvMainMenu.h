@@ -72,7 +72,7 @@ class TQvMainMenu : public TQCLMainMenu {
   }
 
  private:
-  std::unique_ptr<TQvMenuMergerBase> fMenuMerger;
+  std::unique_ptr<TQvMenuMergerBase> FMenuMerger;
 };
 
 }  // namespace qcl

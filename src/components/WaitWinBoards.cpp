@@ -9,31 +9,31 @@ vcl::TThreadLocal<vcl::IPtr<core::IQvWaitWinBoard>> tNullBoard;
 }  // namespace
 
 void TQvEmbeddedWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
-  if (fLabel && fLabel->Caption() != AItem.Text) {
-    fLabel->SetCaption(AItem.Text);
-    fLabel->Update();
+  if (FLabel && FLabel->Caption() != AItem.Text) {
+    FLabel->SetCaption(AItem.Text);
+    FLabel->Update();
   }
-  if (fProgress && AItem.Max >= 0) {
-    fProgress->SetMax(AItem.Max);
-    fProgress->SetPosition(AItem.Position);
-    fProgress->Update();
+  if (FProgress && AItem.Max >= 0) {
+    FProgress->SetMax(AItem.Max);
+    FProgress->SetPosition(AItem.Position);
+    FProgress->Update();
   }
 }
 
 void TQvEmbeddedWaitWinBoard::Hide() {
-  if (fLabel) {
-    fLabel->SetCaption(u"");
-    fLabel->Update();
+  if (FLabel) {
+    FLabel->SetCaption(u"");
+    FLabel->Update();
   }
-  if (fProgress) {
-    fProgress->SetPosition(0);
-    fProgress->Update();
+  if (FProgress) {
+    FProgress->SetPosition(0);
+    FProgress->Update();
   }
 }
 
 void TQvEmbeddedWaitWinBoard::DoDispose() {
-  fLabel = nullptr;
-  fProgress = nullptr;
+  FLabel = nullptr;
+  FProgress = nullptr;
   TQvWaitWinBoard::DoDispose();
 }
 

@@ -53,23 +53,23 @@ class TQvEmbeddedWaitWinBoard : public TQvWaitWinBoard {
   VCL_CLASS(TQvEmbeddedWaitWinBoard, TQvWaitWinBoard)
  public:
   TQvEmbeddedWaitWinBoard(vcl::TCustomLabel* ALabel, vcl::TProgressBar* AProgress)
-      : fLabel(ALabel), fProgress(AProgress) {}
+      : FLabel(ALabel), FProgress(AProgress) {}
   /// The label takes the item's text (repainted at once, only when it changed); the progress bar
   /// the item's maximum and position when the maximum is 0 or more (repainted at once). The
   /// item's caption is not shown.
   void Show(const core::TQvWaitItem& AItem) override;
   /// The label's caption empty and the bar at 0, both repainted at once.
   void Hide() override;
-  vcl::TCustomLabel* Label() const noexcept { return fLabel; }
-  vcl::TProgressBar* Progress() const noexcept { return fProgress; }
+  vcl::TCustomLabel* Label() const noexcept { return FLabel; }
+  vcl::TProgressBar* Progress() const noexcept { return FProgress; }
 
  protected:
   /// Forgets the label and the progress bar.
   void DoDispose() override;
 
  private:
-  vcl::TCustomLabel* fLabel;
-  vcl::TProgressBar* fProgress;
+  vcl::TCustomLabel* FLabel;
+  vcl::TProgressBar* FProgress;
 };
 
 /// The calling thread's null board, made on first use.

@@ -40,15 +40,15 @@ TWaitWinForm::TWaitWinForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 TWaitWinForm::~TWaitWinForm() {
-  if (vcl::IPtr<IQvFormWaitWinBoard> board = std::move(fBoard)) board->SetForm(nullptr);
+  if (vcl::IPtr<IQvFormWaitWinBoard> board = std::move(FBoard)) board->SetForm(nullptr);
 }
 
-vcl::HRESULT TWaitWinForm::QueryInterface(const vcl::TGUID& iid, void** obj) noexcept {
-  if (iid == IQvWaitWinProcessMessages::IID || iid == vcl::IInterface::IID) {
-    *obj = static_cast<IQvWaitWinProcessMessages*>(this);
+vcl::HRESULT TWaitWinForm::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQvWaitWinProcessMessages::IID || AIid == vcl::IInterface::IID) {
+    *AObj = static_cast<IQvWaitWinProcessMessages*>(this);
     return vcl::S_OK;
   }
-  *obj = nullptr;
+  *AObj = nullptr;
   return vcl::E_NOINTERFACE;
 }
 
@@ -56,7 +56,7 @@ void TWaitWinForm::DoClose(vcl::TCloseAction& Action) {
   vcl::TForm::DoClose(Action);
   Action = vcl::caFree;
   // The board makes a new form for the next update instead of showing this one again.
-  if (vcl::IPtr<IQvFormWaitWinBoard> board = std::move(fBoard)) board->SetForm(nullptr);
+  if (vcl::IPtr<IQvFormWaitWinBoard> board = std::move(FBoard)) board->SetForm(nullptr);
 }
 
 void TWaitWinForm::WMWaitWinClose(vcl::TMessage&) { Close(); }
@@ -78,11 +78,11 @@ void TWaitWinForm::ProcessPaintMessages() {
 }
 
 void TQvFormWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
-  if (!fForm) {
-    fForm = new TWaitWinForm(nullptr);
-    fForm->SetBoard(vcl::IPtr<IQvFormWaitWinBoard>(static_cast<IQvFormWaitWinBoard*>(this)));
+  if (!FForm) {
+    FForm = new TWaitWinForm(nullptr);
+    FForm->SetBoard(vcl::IPtr<IQvFormWaitWinBoard>(static_cast<IQvFormWaitWinBoard*>(this)));
   }
-  TWaitWinForm& form = *fForm;
+  TWaitWinForm& form = *FForm;
   const bool captionChanged = form.Caption() != AItem.Caption;
   if (captionChanged) form.SetCaption(AItem.Caption);
   const bool textChanged = form.lblText()->Caption() != AItem.Text;
@@ -105,12 +105,12 @@ void TQvFormWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
     progressChanged = form.barProgress()->Position() != AItem.Position || layoutChanged;
   }
   {
-    fShowing = true;
-    vcl::TScopeExit showing([this] { fShowing = false; });
+    FShowing = true;
+    vcl::TScopeExit showing([this] { FShowing = false; });
     form.Show();
   }
-  if (fHidePending) {
-    fHidePending = false;
+  if (FHidePending) {
+    FHidePending = false;
     Hide();
     return;
   }
@@ -121,9 +121,9 @@ void TQvFormWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
 }
 
 void TQvFormWaitWinBoard::Hide() {
-  if (!fForm) return;
-  if (fShowing) {
-    fHidePending = true;
+  if (!FForm) return;
+  if (FShowing) {
+    FHidePending = true;
     return;
   }
   try {
@@ -134,8 +134,8 @@ void TQvFormWaitWinBoard::Hide() {
 }
 
 void TQvFormWaitWinBoard::FreeForm() {
-  TWaitWinForm* form = fForm;
-  fForm = nullptr;
+  TWaitWinForm* form = FForm;
+  FForm = nullptr;
   if (!form) return;
   form->SetBoard(nullptr);
   delete form;

@@ -47,13 +47,13 @@ class TWaitWinForm : public vcl::TForm, public IQvWaitWinProcessMessages {
   TQCLProgressBar* barProgress() const noexcept { return FProgress; }
   TQCLMessageIcon* img() const noexcept { return FImage; }
   /// The board that owns the form; null when it forgot the form.
-  vcl::IPtr<IQvFormWaitWinBoard> Board() const { return fBoard; }
-  void SetBoard(const vcl::IPtr<IQvFormWaitWinBoard>& ABoard) { fBoard = ABoard; }
+  vcl::IPtr<IQvFormWaitWinBoard> Board() const { return FBoard; }
+  void SetBoard(const vcl::IPtr<IQvFormWaitWinBoard>& ABoard) { FBoard = ABoard; }
 
   void ProcessPaintMessages() override;
 
   // IInterface: the form's lifetime is its own, the interfaces count nothing.
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
 
@@ -66,7 +66,7 @@ class TWaitWinForm : public vcl::TForm, public IQvWaitWinProcessMessages {
   TQCLLabel* FLabel = nullptr;
   TQCLProgressBar* FProgress = nullptr;
   TQCLMessageIcon* FImage = nullptr;
-  vcl::IPtr<IQvFormWaitWinBoard> fBoard;
+  vcl::IPtr<IQvFormWaitWinBoard> FBoard;
 };
 
 /// The board that shows the manager's top item on a wait form of its own.
@@ -75,7 +75,7 @@ class TQvFormWaitWinBoard : public TQvWaitWinBoard, public IQvFormWaitWinBoard {
   VCL_INTERFACES(TQvWaitWinBoard, IQvFormWaitWinBoard)
  public:
   TQvFormWaitWinBoard() = default;
-  void SetForm(TWaitWinForm* AForm) override { fForm = AForm; }
+  void SetForm(TWaitWinForm* AForm) override { FForm = AForm; }
   /// The form (made on the first show): the item's caption, its text (the label repainted at
   /// once when it changed), the progress bar shown only for a maximum of 0 or more (the form 24
   /// pixels higher with it) at the item's position; then the form shows and the changed parts
@@ -85,7 +85,7 @@ class TQvFormWaitWinBoard : public TQvWaitWinBoard, public IQvFormWaitWinBoard {
   /// the show is over, so the window never stays up after the manager hid it.
   void Hide() override;
   /// The form shown now; null when there is none.
-  TWaitWinForm* Form() const noexcept { return fForm; }
+  TWaitWinForm* Form() const noexcept { return FForm; }
 
  protected:
   /// Frees the form.
@@ -93,9 +93,9 @@ class TQvFormWaitWinBoard : public TQvWaitWinBoard, public IQvFormWaitWinBoard {
 
  private:
   void FreeForm();
-  TWaitWinForm* fForm = nullptr;
-  bool fShowing = false;
-  bool fHidePending = false;
+  TWaitWinForm* FForm = nullptr;
+  bool FShowing = false;
+  bool FHidePending = false;
 };
 
 /// The loading thread's board: made at load and set as the default board of that thread's

@@ -58,7 +58,7 @@ TBookmark TBookmarkList::CurrentRow() const {
 void TBookmarkList::Add(const TBookmark& B) {
   CheckNotIterating();
   FList.insert(B);
-  if (fUpdates == 0) Changed();
+  if (FUpdates == 0) Changed();
   FTempValid = false;
 }
 
@@ -76,14 +76,14 @@ void TBookmarkList::Clear() {
   CheckNotIterating();
   FList.clear();
   FTempValid = false;
-  if (fUpdates > 0) return;
+  if (FUpdates > 0) return;
   InvalidateGrid();
   Changed();
 }
 
 void TBookmarkList::EndUpdate() {
-  if (fUpdates <= 0) return;
-  if (--fUpdates == 0) {
+  if (FUpdates <= 0) return;
+  if (--FUpdates == 0) {
     Changed();
     InvalidateGrid();
   }
@@ -93,7 +93,7 @@ void TBookmarkList::SetSelected(const TBookmark& B, bool AValue) {
   if (B.empty() || Find(B) == AValue) return;
   if (AValue) Add(B);
   else Remove(B);
-  if (fUpdates == 0) InvalidateCurrentRow();
+  if (FUpdates == 0) InvalidateCurrentRow();
 }
 
 bool TBookmarkList::CurrentRowSelected() const { return Find(CurrentRow()); }

@@ -90,7 +90,7 @@ class TBookmarkList : public vcl::TObject {
   void Delete();
   /// Drops bookmarks that no longer identify a record; true when any was dropped (the grid repaints).
   bool Refresh();
-  void BeginUpdate() noexcept { ++fUpdates; }
+  void BeginUpdate() noexcept { ++FUpdates; }
   /// The last one raises OnChange and repaints the grid, even when nothing changed.
   void EndUpdate();
   /// For the grid: clears and records whether its link is active.
@@ -123,7 +123,7 @@ class TBookmarkList : public vcl::TObject {
   mutable Integer FIterating = 0;
   TQVclCustomDBGrid* FGrid;
   bool FLinkActive = false;
-  Integer fUpdates = 0;
+  Integer FUpdates = 0;
 };
 
 }  // namespace qvcl

@@ -46,7 +46,7 @@ TVCLGlyphList* TVCLGlyphCache::GetList(Integer AWidth, Integer AHeight) {
 
 void TVCLGlyphCache::ReturnList(TVCLGlyphList* AList) {
   if (!AList || AList->GlyphCount() != 0) return;
-  std::erase_if(FLists, [AList](const auto& l) { return l.get() == AList; });
+  std::erase_if(FLists, [AList](const auto& AL) { return AL.get() == AList; });
 }
 
 namespace {

@@ -209,12 +209,12 @@ void TVCLCustomSpeedButton::SetDrawTextFlags(Integer AValue) {
 }
 
 void TVCLCustomSpeedButton::SetDrawTransparentBorder(bool AValue) {
-  fDrawTransparentBorder = AValue;
+  FDrawTransparentBorder = AValue;
   Invalidate();
 }
 
 void TVCLCustomSpeedButton::SetDrawAsLink(bool AValue) {
-  fDrawAsLink = AValue;
+  FDrawAsLink = AValue;
   if (AValue) FCursor = crHandPoint;
   Invalidate();
 }
@@ -310,8 +310,8 @@ void TVCLCustomSpeedButton::DrawCaption(const TRect& At, TButtonState AState) {
   else fmt |= tfSingleLine;
   if (FDrawTextFlags & DT_END_ELLIPSIS) fmt |= tfEndEllipsis;
   TRect r = At;
-  if (fDrawAsLink) {
-    c.Font()->SetColor(AState == bsDisabled ? fDrawAsLinkDisabledColor : fDrawAsLinkEnabledColor);
+  if (FDrawAsLink) {
+    c.Font()->SetColor(AState == bsDisabled ? FDrawAsLinkDisabledColor : FDrawAsLinkEnabledColor);
     c.TextRect(r, caption, fmt);
   } else if (AState == bsDisabled) {
     TRect shifted = r;
@@ -334,16 +334,16 @@ void TVCLCustomSpeedButton::Paint() {
   }
   TCanvas& c = *Canvas();
   c.Font()->Assign(*Font());
-  if (fDrawAsLink) c.Font()->SetStyle(c.Font()->Style() | fsUnderline);
+  if (FDrawAsLink) c.Font()->SetStyle(c.Font()->Style() | fsUnderline);
   TRect r = ClientRect();
   if (!FTransparent) {
     c.Brush()->SetColor(Color());
     c.FillRect(r);
   }
-  if (fDrawTransparentBorder && !StyleServices()->IsSystemStyle()) r.Inflate(-1, -1);
+  if (FDrawTransparentBorder && !StyleServices()->IsSystemStyle()) r.Inflate(-1, -1);
   const bool pressed = FState == bsDown || FState == bsExclusive;
   const bool hot = FMouseInControl && Enabled();
-  const bool drawFrame = !fDrawAsLink && (!FFlat || hot || pressed);
+  const bool drawFrame = !FDrawAsLink && (!FFlat || hot || pressed);
   if (drawFrame) {
     // A raised frame, sunken when pressed.
     const TColor tl = pressed ? clBtnShadow : clBtnHighlight, br = pressed ? clBtnHighlight : cl3DDkShadow;
@@ -356,7 +356,7 @@ void TVCLCustomSpeedButton::Paint() {
     c.LineTo(r.Left - 1, r.Bottom - 1);
   }
   r.Inflate(-1, -1);
-  if (pressed && FState == bsExclusive && !(FFlat && hot) && !fDrawAsLink) {
+  if (pressed && FState == bsExclusive && !(FFlat && hot) && !FDrawAsLink) {
     c.Brush()->SetColor(cl3DLight);
     c.Brush()->SetStyle(bsSolid);
     c.FillRect(r);
@@ -367,7 +367,7 @@ void TVCLCustomSpeedButton::Paint() {
   if (!Text().empty()) caption = c.TextExtent(Text());
   TRect gr, tr;
   LayoutGlyphAndCaption(content, GlyphSize(), caption, gr, tr);
-  const TButtonState drawState = (fDrawHotAsExclusive && hot && FState != bsDisabled) ? bsDown : FState;
+  const TButtonState drawState = (FDrawHotAsExclusive && hot && FState != bsDisabled) ? bsDown : FState;
   FLastImage = FLastGlyph = -1;
   DrawGlyph(gr, drawState);
   DrawCaption(tr, drawState);
@@ -469,7 +469,7 @@ void TVCLCustomSpeedButton::CMDialogChar(TMessage& M) {
       ++i;
       continue;
     }
-    auto up = [](Char ch) { return (ch >= u'a' && ch <= u'z') ? static_cast<Char>(ch - 32) : ch; };
+    auto up = [](Char ACh) { return (ACh >= u'a' && ACh <= u'z') ? static_cast<Char>(ACh - 32) : ACh; };
     if (up(t[i + 1]) == up(key) && Enabled() && Visible() && Parent() && Parent()->Showing()) {
       Click();
       M.Result = 1;

@@ -137,17 +137,17 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   void SetSelectedImageIndex(Integer AValue);
   Integer DrawTextFlags() const noexcept { return FDrawTextFlags; }
   void SetDrawTextFlags(Integer AValue);
-  bool DrawTransparentBorder() const noexcept { return fDrawTransparentBorder; }
+  bool DrawTransparentBorder() const noexcept { return FDrawTransparentBorder; }
   void SetDrawTransparentBorder(bool AValue);
-  bool DrawAsLink() const noexcept { return fDrawAsLink; }
+  bool DrawAsLink() const noexcept { return FDrawAsLink; }
   /// On: no frame, an underlined caption, the hand cursor (which stays when switched off).
   void SetDrawAsLink(bool AValue);
-  TColor DrawAsLinkEnabledColor() const noexcept { return fDrawAsLinkEnabledColor; }
-  void SetDrawAsLinkEnabledColor(TColor AValue) noexcept { fDrawAsLinkEnabledColor = AValue; }
-  TColor DrawAsLinkDisabledColor() const noexcept { return fDrawAsLinkDisabledColor; }
-  void SetDrawAsLinkDisabledColor(TColor AValue) noexcept { fDrawAsLinkDisabledColor = AValue; }
-  bool DrawHotAsExclusive() const noexcept { return fDrawHotAsExclusive; }
-  void SetDrawHotAsExclusive(bool AValue) noexcept { fDrawHotAsExclusive = AValue; }
+  TColor DrawAsLinkEnabledColor() const noexcept { return FDrawAsLinkEnabledColor; }
+  void SetDrawAsLinkEnabledColor(TColor AValue) noexcept { FDrawAsLinkEnabledColor = AValue; }
+  TColor DrawAsLinkDisabledColor() const noexcept { return FDrawAsLinkDisabledColor; }
+  void SetDrawAsLinkDisabledColor(TColor AValue) noexcept { FDrawAsLinkDisabledColor = AValue; }
+  bool DrawHotAsExclusive() const noexcept { return FDrawHotAsExclusive; }
+  void SetDrawHotAsExclusive(bool AValue) noexcept { FDrawHotAsExclusive = AValue; }
   Integer Cursor() const noexcept { return FCursor; }
   void SetCursor(Integer AValue) noexcept { FCursor = AValue; }
   TButtonState State() const noexcept { return FState; }
@@ -221,11 +221,11 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   Integer FImageIndex = -1, FDisabledImageIndex = -1, FHotImageIndex = -1, FPressedImageIndex = -1,
           FSelectedImageIndex = -1;
   Integer FDrawTextFlags = 0;
-  bool fDrawTransparentBorder = true;
-  bool fDrawAsLink = false;
-  TColor fDrawAsLinkEnabledColor = vcl::clBlack;
-  TColor fDrawAsLinkDisabledColor = vcl::clBlack;
-  bool fDrawHotAsExclusive = false;
+  bool FDrawTransparentBorder = true;
+  bool FDrawAsLink = false;
+  TColor FDrawAsLinkEnabledColor = vcl::clBlack;
+  TColor FDrawAsLinkDisabledColor = vcl::clBlack;
+  bool FDrawHotAsExclusive = false;
   Integer FCursor = 0;
   TButtonState FState = bsUp;
   TRect FLastGlyphRect, FLastCaptionRect;

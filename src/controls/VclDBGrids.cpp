@@ -644,78 +644,78 @@ void TDBGridColumns::RegisterStoredForm() {
     // the column as set, whatever its collection's defaults.
     TPublished<TColumn>()
         .Property(
-            u"Alignment", [](const TColumn& c) { return c.FAlignment; }, &TColumn::SetAlignment,
+            u"Alignment", [](const TColumn& AC) { return AC.FAlignment; }, &TColumn::SetAlignment,
             &AlignmentTypeInfo())
-        .Stored([](const TColumn& c) {
-          return (c.FAssignedValues & cvAlignment) && c.FAlignment != const_cast<TColumn&>(c).DefaultAlignment();
+        .Stored([](const TColumn& AC) {
+          return (AC.FAssignedValues & cvAlignment) && AC.FAlignment != const_cast<TColumn&>(AC).DefaultAlignment();
         })
         .Field(u"ButtonStyle", &TColumn::FButtonStyle, &ButtonStyleInfo())
         .Default(cbsAuto)
         .Property(
-            u"Color", [](const TColumn& c) { return c.FColor; }, &TColumn::SetColor)
-        .Stored([](const TColumn& c) {
-          return (c.FAssignedValues & cvColor) && c.FColor != const_cast<TColumn&>(c).DefaultColor();
+            u"Color", [](const TColumn& AC) { return AC.FColor; }, &TColumn::SetColor)
+        .Stored([](const TColumn& AC) {
+          return (AC.FAssignedValues & cvColor) && AC.FColor != const_cast<TColumn&>(AC).DefaultColor();
         })
         .Field(u"DropDownRows", &TColumn::FDropDownRows)
         .Default(7)
         .Field(u"Expanded", &TColumn::FExpanded)
         .Default(1)
         .Field(u"FieldName", &TColumn::FFieldName)
-        .ReadOnly(u"Font", [](const TColumn& c) { return const_cast<TColumn&>(c).Font(); })
-        .Stored([](const TColumn& c) { return (c.FAssignedValues & cvFont) != 0; })
-        .ReadOnly(u"PickList", [](const TColumn& c) { return const_cast<TColumn&>(c).PickList(); })
+        .ReadOnly(u"Font", [](const TColumn& AC) { return const_cast<TColumn&>(AC).Font(); })
+        .Stored([](const TColumn& AC) { return (AC.FAssignedValues & cvFont) != 0; })
+        .ReadOnly(u"PickList", [](const TColumn& AC) { return const_cast<TColumn&>(AC).PickList(); })
         .Stored(&TColumn::HasPickList)
         .Property(
-            u"ReadOnly", [](const TColumn& c) { return c.FReadOnly; },
-            [](TColumn& c, bool v) {
-              c.FReadOnly = v;
-              c.FAssignedValues |= cvReadOnly;
+            u"ReadOnly", [](const TColumn& AC) { return AC.FReadOnly; },
+            [](TColumn& AC, bool AV) {
+              AC.FReadOnly = AV;
+              AC.FAssignedValues |= cvReadOnly;
             })
-        .Stored([](const TColumn& c) {
-          return (c.FAssignedValues & cvReadOnly) && c.FReadOnly != const_cast<TColumn&>(c).DefaultReadOnly();
+        .Stored([](const TColumn& AC) {
+          return (AC.FAssignedValues & cvReadOnly) && AC.FReadOnly != const_cast<TColumn&>(AC).DefaultReadOnly();
         })
         // A column that never made its title has nothing in it to write.
-        .ReadOnly(u"Title", [](const TColumn& c) { return c.Title(); })
-        .Stored([](const TColumn& c) { return c.FTitle != nullptr; })
+        .ReadOnly(u"Title", [](const TColumn& AC) { return AC.Title(); })
+        .Stored([](const TColumn& AC) { return AC.FTitle != nullptr; })
         .Property(
-            u"Width", [](const TColumn& c) { return c.FWidth; },
-            [](TColumn& c, Integer v) {
-              c.FWidth = v;
-              c.FAssignedValues |= cvWidth;
+            u"Width", [](const TColumn& AC) { return AC.FWidth; },
+            [](TColumn& AC, Integer AV) {
+              AC.FWidth = AV;
+              AC.FAssignedValues |= cvWidth;
             })
-        .Stored([](const TColumn& c) {
-          return (c.FAssignedValues & cvWidth) && c.FWidth != const_cast<TColumn&>(c).DefaultWidth();
+        .Stored([](const TColumn& AC) {
+          return (AC.FAssignedValues & cvWidth) && AC.FWidth != const_cast<TColumn&>(AC).DefaultWidth();
         })
         .Field(u"Visible", &TColumn::FVisible)
         .Register();
     TPublished<TColumnTitle>()
         .Property(
-            u"Alignment", [](const TColumnTitle& t) { return t.FAlignment; }, &TColumnTitle::SetAlignment,
+            u"Alignment", [](const TColumnTitle& AT) { return AT.FAlignment; }, &TColumnTitle::SetAlignment,
             &AlignmentTypeInfo())
-        .Stored([](const TColumnTitle& t) {
-          return (t.FColumn->FAssignedValues & cvTitleAlignment) && t.FAlignment != taLeftJustify;
+        .Stored([](const TColumnTitle& AT) {
+          return (AT.FColumn->FAssignedValues & cvTitleAlignment) && AT.FAlignment != taLeftJustify;
         })
         .Property(
-            u"Caption", [](const TColumnTitle& t) { return t.FCaption; },
-            [](TColumnTitle& t, const String& v) {
-              t.FCaption = v;
-              t.FColumn->FAssignedValues |= cvTitleCaption;
+            u"Caption", [](const TColumnTitle& AT) { return AT.FCaption; },
+            [](TColumnTitle& AT, const String& AV) {
+              AT.FCaption = AV;
+              AT.FColumn->FAssignedValues |= cvTitleCaption;
             })
-        .Stored([](const TColumnTitle& t) {
-          return (t.FColumn->FAssignedValues & cvTitleCaption) && t.FCaption != t.DefaultCaption();
+        .Stored([](const TColumnTitle& AT) {
+          return (AT.FColumn->FAssignedValues & cvTitleCaption) && AT.FCaption != AT.DefaultCaption();
         })
         .Property(
-            u"Color", [](const TColumnTitle& t) { return t.FColor; }, &TColumnTitle::SetColor)
-        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleColor) != 0; })
-        .ReadOnly(u"Font", [](const TColumnTitle& t) { return const_cast<TColumnTitle&>(t).Font(); })
-        .Stored([](const TColumnTitle& t) { return (t.FColumn->FAssignedValues & cvTitleFont) != 0; })
+            u"Color", [](const TColumnTitle& AT) { return AT.FColor; }, &TColumnTitle::SetColor)
+        .Stored([](const TColumnTitle& AT) { return (AT.FColumn->FAssignedValues & cvTitleColor) != 0; })
+        .ReadOnly(u"Font", [](const TColumnTitle& AT) { return const_cast<TColumnTitle&>(AT).Font(); })
+        .Stored([](const TColumnTitle& AT) { return (AT.FColumn->FAssignedValues & cvTitleFont) != 0; })
         .Register();
     TStreamingRules columns;
-    columns.ItemCount = [](const TObject& c) { return static_cast<const TDBGridColumns&>(c).Count(); };
-    columns.Item = [](const TObject& c, Integer i) -> TObject* { return static_cast<const TDBGridColumns&>(c).Items(i); };
-    columns.ClearItems = [](TObject& c) { static_cast<TDBGridColumns&>(c).Clear(); };
-    columns.AddItem = [](TObject& c) -> TObject* {
-      auto& items = static_cast<TDBGridColumns&>(c);
+    columns.ItemCount = [](const TObject& AC) { return static_cast<const TDBGridColumns&>(AC).Count(); };
+    columns.Item = [](const TObject& AC, Integer AI) -> TObject* { return static_cast<const TDBGridColumns&>(AC).Items(AI); };
+    columns.ClearItems = [](TObject& AC) { static_cast<TDBGridColumns&>(AC).Clear(); };
+    columns.AddItem = [](TObject& AC) -> TObject* {
+      auto& items = static_cast<TDBGridColumns&>(AC);
       if (items.Count() >= MaxStreamedColumns)
         throw EReadError(Format(u"A columns stream may hold at most %d columns", {MaxStreamedColumns}));
       return items.Add();
@@ -891,8 +891,8 @@ void TGridDataLink::UpdateData() {
 TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner)
     : TQVclCustomGrid(AOwner), FTitleFont(std::make_unique<TFont>()) {
   FDefaultDrawing = false;  // the base grid's: this grid paints its cells itself
-  DesignOptionsBoost = goColSizing;
-  VirtualView = true;
+  FDesignOptionsBoost = goColSizing;
+  FVirtualView = true;
   SetScrollBars(ssHorizontal);
   TQVclCustomGrid::SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing |
                               goColMoving | goEditing | goTabs | goFixedColClick | goFixedHotTrack);
@@ -974,7 +974,7 @@ void TQVclCustomDBGrid::SetOptions(TDBGridOptions AValue) {
   if (AValue == FDBOptions) return;
   if (AValue & dgRowSelect) AValue &= ~(dgEditing | dgAlwaysShowEditor);
   TGridOptions base = TQVclCustomGrid::Options();
-  auto setIf = [&](bool on, TGridOptions bits) { base = on ? (base | bits) : (base & ~bits); };
+  auto setIf = [&](bool AOn, TGridOptions ABits) { base = AOn ? (base | ABits) : (base & ~ABits); };
   setIf(AValue & dgEditing, goEditing);
   setIf(AValue & dgAlwaysShowEditor, goAlwaysShowEditor);
   setIf(AValue & dgColumnResize, goColSizing | goColMoving);
@@ -2132,7 +2132,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
 void TQVclCustomDBGrid::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   TScrollInfo si;
-  si.fMask = SIF_ALL;
+  si.FMask = SIF_ALL;
   if (!FDataLink->Active()) {
     si.nMin = 0;
     si.nMax = 0;

@@ -45,23 +45,23 @@ void SymmetricDiffRects(const TRect& R1, const TRect& R2, TRect (&Out)[4]) {
     return;
   }
   const TRect U = UnionRect(R1, R2);
-  auto counts = [&](TPoint p) {
-    auto in = [&](const TRect& r) { return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom; };
+  auto counts = [&](TPoint AP) {
+    auto in = [&](const TRect& AR) { return AP.X >= AR.Left && AP.X <= AR.Right && AP.Y >= AR.Top && AP.Y <= AR.Bottom; };
     return in(R1) || in(R2);
   };
-  auto band = [&](TPoint p1, TPoint p2, TPoint p3, TRect& r, int edge, Integer value) {
-    if (counts(p1)) {
-      r = {p1.X, p1.Y, counts(p3) ? p3.X : p2.X, counts(p3) ? p3.Y : p2.Y};
-    } else if (counts(p2)) {
-      r = {p2.X, p2.Y, p3.X, p3.Y};
+  auto band = [&](TPoint AP1, TPoint AP2, TPoint AP3, TRect& AR, int AEdge, Integer AValue) {
+    if (counts(AP1)) {
+      AR = {AP1.X, AP1.Y, counts(AP3) ? AP3.X : AP2.X, counts(AP3) ? AP3.Y : AP2.Y};
+    } else if (counts(AP2)) {
+      AR = {AP2.X, AP2.Y, AP3.X, AP3.Y};
     } else {
       return;
     }
-    switch (edge) {
-      case 0: r.Right = value; break;
-      case 1: r.Bottom = value; break;
-      case 2: r.Left = value; break;
-      default: r.Top = value; break;
+    switch (AEdge) {
+      case 0: AR.Right = AValue; break;
+      case 1: AR.Bottom = AValue; break;
+      case 2: AR.Left = AValue; break;
+      default: AR.Top = AValue; break;
     }
   };
   band({U.Left, U.Top}, {U.Left, I.Top}, {U.Left, I.Bottom}, Out[0], 0, I.Left);
@@ -81,7 +81,7 @@ void AdjustIndexForMove(Integer& Pos, Integer From, Integer To) noexcept {
 TColor ShadowColor(TColor AColor, Integer ADelta) {
   // The class library's shadow of a colour: each channel moved by ADelta and clamped.
   const TColorRef c = ColorToRGB(AColor);
-  auto ch = [&](int shift) { return std::clamp<Integer>(static_cast<Integer>((c >> shift) & 0xFF) + ADelta, 0, 255); };
+  auto ch = [&](int AShift) { return std::clamp<Integer>(static_cast<Integer>((c >> AShift) & 0xFF) + ADelta, 0, 255); };
   return RGB(static_cast<Byte>(ch(0)), static_cast<Byte>(ch(8)), static_cast<Byte>(ch(16)));
 }
 
@@ -204,7 +204,7 @@ void TQVclCustomGrid::RegisterStoredForm() {
                   &BorderStyleInfo())
         .Default(bsSingle)
         .Property(u"GradientEndColor", &TQVclCustomGrid::GradientEndColor, &TQVclCustomGrid::SetGradientEndColor)
-        .Stored([](const TQVclDrawGrid& g) { return g.GradientEndColor() != TQVclCustomGrid::DefaultGradientEndColor(); })
+        .Stored([](const TQVclDrawGrid& AG) { return AG.GradientEndColor() != TQVclCustomGrid::DefaultGradientEndColor(); })
         .Property(u"GradientStartColor", &TQVclCustomGrid::GradientStartColor,
                   &TQVclCustomGrid::SetGradientStartColor)
         .Default(clWhite)
@@ -576,8 +576,8 @@ const char16_t* TQVclCustomGrid::StoredExtentsName(TStoredExtents AKind) noexcep
 
 bool TQVclCustomGrid::IsExtentsStored(TStoredExtents AKind, const TQVclCustomGrid* AAncestor) const {
   if (!FSaveCellExtents) return false;
-  auto array = [AKind](const TQVclCustomGrid& g) -> const TExtents& {
-    return AKind == seColWidths ? g.FColWidths : AKind == seRowHeights ? g.FRowHeights : g.FColAlignments;
+  auto array = [AKind](const TQVclCustomGrid& AG) -> const TExtents& {
+    return AKind == seColWidths ? AG.FColWidths : AKind == seRowHeights ? AG.FRowHeights : AG.FColAlignments;
   };
   if (AAncestor) return array(*this) != array(*AAncestor);
   return !array(*this).empty();
@@ -613,14 +613,14 @@ void TQVclCustomGrid::ComputeDrawInfo(TGridDrawInfo& D) {
 
 void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth, Integer UseHeight) {
   const bool vertLines = ShowVerticalLines();
-  auto fixedInfo = [&](TGridAxisDrawInfo& A, bool horz) {
-    A.GridBegin = horz ? GetHorizontalInset() : GetVerticalInset();
-    const TGridOptions lineOpts = horz ? (vertLines ? (goFixedVertLine | goVertLine) : 0) : (goFixedHorzLine | goHorzLine);
+  auto fixedInfo = [&](TGridAxisDrawInfo& A, bool AHorz) {
+    A.GridBegin = AHorz ? GetHorizontalInset() : GetVerticalInset();
+    const TGridOptions lineOpts = AHorz ? (vertLines ? (goFixedVertLine | goVertLine) : 0) : (goFixedHorzLine | goHorzLine);
     A.EffectiveLineWidth = (FOptions & lineOpts) ? FGridLineWidth : 0;
-    A.FixedCellCount = horz ? FFixedCols : FFixedRows;
-    A.FirstGridCell = horz ? FTopLeft.X : FTopLeft.Y;
-    A.GridCellCount = horz ? FColCount : FRowCount;
-    A.GetExtent = horz ? &TQVclCustomGrid::ColWidths : &TQVclCustomGrid::RowHeights;
+    A.FixedCellCount = AHorz ? FFixedCols : FFixedRows;
+    A.FirstGridCell = AHorz ? FTopLeft.X : FTopLeft.Y;
+    A.GridCellCount = AHorz ? FColCount : FRowCount;
+    A.GetExtent = AHorz ? &TQVclCustomGrid::ColWidths : &TQVclCustomGrid::RowHeights;
     A.FixedBoundary = A.GridBegin;
     for (Integer i = 0; i < A.FixedCellCount; ++i) {
       const Integer e = ExtentOf(A, i);
@@ -851,7 +851,7 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
     FTopLeft.X = std::clamp(FTopLeft.X, FFixedCols, std::max(FFixedCols, FColCount - 1));
     FTopLeft.Y = std::clamp(FTopLeft.Y, FFixedRows, std::max(FFixedRows, FRowCount - 1));
     if (!IsUpdating()) {
-      if (VirtualView || FTopLeft.X != old.Horz.FirstGridCell || FTopLeft.Y != old.Vert.FirstGridCell) {
+      if (FVirtualView || FTopLeft.X != old.Horz.FirstGridCell || FTopLeft.Y != old.Vert.FirstGridCell) {
         Invalidate();
       } else if (HandleAllocated()) {
         TGridDrawInfo now;
@@ -1044,14 +1044,14 @@ TGridCoord TQVclCustomGrid::LargestTopLeft(TGridCoord C, const TGridDrawInfo& D)
 /// scrolled to when every shown column fits.
 class TQvUpdateScrollRange : public TObject {
  public:
-  explicit TQvUpdateScrollRange(TQVclCustomGrid* AGrid) : fGrid(AGrid) {}
+  explicit TQvUpdateScrollRange(TQVclCustomGrid* AGrid) : FGrid(AGrid) {}
   Integer CalcMaxCellX(const TGridAxisDrawInfo& A, Integer Start) const {
     if (Start < A.FixedCellCount) return A.FixedCellCount;
     Integer line = A.GridExtent + A.EffectiveLineWidth;
     Integer result = Start;
     Integer lastExtent = 0;
     for (Integer i = Start; i >= A.FixedCellCount; --i) {
-      const Integer e = fGrid->ExtentOf(A, i);
+      const Integer e = FGrid->ExtentOf(A, i);
       lastExtent = e;
       if (e > 0) {
         line -= e + A.EffectiveLineWidth;
@@ -1062,13 +1062,13 @@ class TQvUpdateScrollRange : public TObject {
     return lastExtent <= 0 ? A.FixedCellCount : result;
   }
   void SetAxisRange(TGridDrawInfo& D, TGridCoord& MaxTopLeft, Integer& Current, Integer Old, bool& Updated) {
-    fGrid->ComputeDrawInfoForSize(D, D.Horz.GridExtent, D.Vert.GridExtent);
-    MaxTopLeft = {CalcMaxCellX(D.Horz, fGrid->ColCount() - 1), fGrid->CalcMaxCell(D.Vert, fGrid->RowCount() - 1)};
+    FGrid->ComputeDrawInfoForSize(D, D.Horz.GridExtent, D.Vert.GridExtent);
+    MaxTopLeft = {CalcMaxCellX(D.Horz, FGrid->ColCount() - 1), FGrid->CalcMaxCell(D.Vert, FGrid->RowCount() - 1)};
     const Integer Max = MaxTopLeft.X;
-    SetScrollRange(fGrid->Handle(), SB_HORZ, 0, fGrid->FixedCols() < Max ? 127 : 0, true);
+    SetScrollRange(FGrid->Handle(), SB_HORZ, 0, FGrid->FixedCols() < Max ? 127 : 0, true);
     if (Max < Old) {
       if (!Updated) {
-        fGrid->Update();
+        FGrid->Update();
         Updated = true;
       }
       Current = Max;
@@ -1076,7 +1076,7 @@ class TQvUpdateScrollRange : public TObject {
   }
 
  private:
-  TQVclCustomGrid* fGrid;
+  TQVclCustomGrid* FGrid;
 };
 
 void TQVclCustomGrid::SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated) {
@@ -1144,8 +1144,8 @@ void TQVclCustomGrid::SyncScrollThumbs() {
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   const TGridCoord maxTL = LargestTopLeft({FColCount - 1, FRowCount - 1}, d);
-  auto setPos = [&](Integer bar, Integer pos) {
-    if (GetScrollPos(Handle(), bar) != pos) SetScrollPos(Handle(), bar, pos, true);
+  auto setPos = [&](Integer ABar, Integer APos) {
+    if (GetScrollPos(Handle(), ABar) != APos) SetScrollPos(Handle(), ABar, APos, true);
   };
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
     if (FColCount == 1) {
@@ -1195,24 +1195,24 @@ void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integ
   const Integer Min = horz ? FFixedCols : FFixedRows;
   const Integer Max = horz ? maxTL.X : maxTL.Y;
   const Integer cur = horz ? FTopLeft.X : FTopLeft.Y;
-  auto step = [&](Integer value) -> Integer {
+  auto step = [&](Integer AValue) -> Integer {
     switch (Code) {
-      case SB_LINEUP: return value - 1;
-      case SB_LINEDOWN: return value + 1;
+      case SB_LINEUP: return AValue - 1;
+      case SB_LINEDOWN: return AValue + 1;
       case SB_PAGEUP: {
         const TGridCoord l = LargestTopLeft(FTopLeft, d);
-        return value - std::max(1, cur - (horz ? l.X : l.Y));
+        return AValue - std::max(1, cur - (horz ? l.X : l.Y));
       }
       case SB_PAGEDOWN: {
         TGridDrawInfo f;
         ComputeDrawInfo(f);
-        return value + std::max(1, (horz ? f.Horz.LastFullVisibleCell : f.Vert.LastFullVisibleCell) - cur);
+        return AValue + std::max(1, (horz ? f.Horz.LastFullVisibleCell : f.Vert.LastFullVisibleCell) - cur);
       }
       case SB_THUMBPOSITION: return Min + MulDiv(Pos, Max - Min, 127);
-      case SB_THUMBTRACK: return (FOptions & goThumbTracking) ? Min + MulDiv(Pos, Max - Min, 127) : value;
+      case SB_THUMBTRACK: return (FOptions & goThumbTracking) ? Min + MulDiv(Pos, Max - Min, 127) : AValue;
       case SB_TOP: return Min;
       case SB_BOTTOM: return Max;
-      default: return value;
+      default: return AValue;
     }
   };
   Integer v = step(cur);
@@ -1242,13 +1242,13 @@ void TQVclCustomGrid::AfterTopLeftMove(TGridCoord Old) {
   if (HandleAllocated()) {
     TGridDrawInfo d;
     ComputeDrawInfo(d);
-    auto amount = [&](const TGridAxisDrawInfo& A, Integer from, Integer to) {
+    auto amount = [&](const TGridAxisDrawInfo& A, Integer AFrom, Integer ATo) {
       Integer sum = 0;
-      for (Integer i = std::min(from, to); i < std::max(from, to); ++i) {
+      for (Integer i = std::min(AFrom, ATo); i < std::max(AFrom, ATo); ++i) {
         const Integer e = ExtentOf(A, i);
         if (e >= 0) sum += e + A.EffectiveLineWidth;
       }
-      return to > from ? -sum : sum;
+      return ATo > AFrom ? -sum : sum;
     };
     const Integer dx = amount(d.Horz, Old.X, FTopLeft.X);
     const Integer dy = amount(d.Vert, Old.Y, FTopLeft.Y);
@@ -1271,8 +1271,8 @@ void TQVclCustomGrid::ScrollContentsWithInfo(Integer DX, Integer DY, const TGrid
   if (!HandleAllocated()) return;
   const Integer I = GetHorizontalInset();
   const Cardinal flags = SW_INVALIDATE | (FDefaultDrawing ? 0 : SW_ERASE);
-  auto scroll = [&](TRect r, Integer dx, Integer dy) {
-    if (!r.IsEmpty()) ScrollWindowEx(Handle(), dx, dy, &r, &r, nullptr, flags);
+  auto scroll = [&](TRect AR, Integer ADx, Integer ADy) {
+    if (!AR.IsEmpty()) ScrollWindowEx(Handle(), ADx, ADy, &AR, &AR, nullptr, flags);
   };
   if (DY != 0 && DX != 0) {
     scroll({D.Horz.FixedBoundary, 0, D.Horz.GridExtent + I, D.Vert.FixedBoundary}, DX, 0);
@@ -1578,9 +1578,9 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
     const TColorRef top = ColorToRGB((AState & gdPressed) ? FGradientEndColor : FGradientStartColor);
     const TColorRef bottom = ColorToRGB((AState & gdPressed) ? FGradientStartColor : FGradientEndColor);
     const Integer h = std::max<Integer>(r.Height() - 1, 1);
-    auto mix = [&](Integer shift, Integer y) {
-      const Integer a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
-      return static_cast<TColorRef>((a + (b - a) * y / h) & 0xFF) << shift;
+    auto mix = [&](Integer AShift, Integer AY) {
+      const Integer a = (top >> AShift) & 0xFF, b = (bottom >> AShift) & 0xFF;
+      return static_cast<TColorRef>((a + (b - a) * AY / h) & 0xFF) << AShift;
     };
     c.Brush()->SetStyle(bsSolid);
     for (Integer y = 0; y < r.Height(); ++y) {

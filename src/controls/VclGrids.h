@@ -431,8 +431,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   TGridCoord FTopLeft;
   bool FCanEditModify = true;
   TGridOptions FOptions = DefaultGridOptions;
-  TGridOptions DesignOptionsBoost = goRowSizing | goColSizing;
-  bool VirtualView = false;
+  TGridOptions FDesignOptionsBoost = goRowSizing | goColSizing;
+  bool FVirtualView = false;
   TColor FInternalColor = vcl::clNone;
   TGridDrawingStyle FInternalDrawingStyle = gdsClassic;
   TQVclInplaceEdit* FInplaceEdit = nullptr;

@@ -599,7 +599,7 @@ void TQVclPageControl::DetachPage(TQvclTabSheet* Page) {
 
 void TQVclPageControl::AddSheetTab(TQvclTabSheet* Page) {
   Tabs()->InsertObject(Page->TabIndex(), Page->Text(), Page);
-  fLastInsertedPage = Page;
+  FLastInsertedPage = Page;
   UpdateActivePage();
 }
 

@@ -314,7 +314,7 @@ class TQVclPageControl : public TQVclCustomTabControl {
   std::vector<TQvclTabSheet*> FPages;
   TQvclTabSheet* FActivePage = nullptr;
   bool FInSetActivePage = false;
-  TQvclTabSheet* fLastInsertedPage = nullptr;
+  TQvclTabSheet* FLastInsertedPage = nullptr;
 };
 
 }  // namespace qvcl

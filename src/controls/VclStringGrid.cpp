@@ -57,15 +57,15 @@ Integer TSparsePointerArray::ForAll(const std::function<Integer(Integer, void*)>
 }
 
 Integer TSparsePointerArray::SectionCount() const {
-  return static_cast<Integer>(std::count_if(FDir.begin(), FDir.end(), [](const auto& s) { return s != nullptr; }));
+  return static_cast<Integer>(std::count_if(FDir.begin(), FDir.end(), [](const auto& AS) { return AS != nullptr; }));
 }
 
 void TSparsePointerArray::ResetHighBound() {
   Integer last = -1;
   const Integer bound = FHighBound;
-  ForAll([&](Integer i, void*) {
-    if (i > bound) return 1;
-    last = i;
+  ForAll([&](Integer AI, void*) {
+    if (AI > bound) return 1;
+    last = AI;
     return 0;
   });
   FHighBound = last;
@@ -126,8 +126,8 @@ void TSparseList::Clear() {
 TStringSparseList::TStringSparseList(TSPAQuantum AQuantum) : FList(std::make_unique<TSparseList>(AQuantum)) {}
 
 TStringSparseList::~TStringSparseList() {
-  FList->ForAll([](Integer, void* p) {
-    delete static_cast<TStrItem*>(p);
+  FList->ForAll([](Integer, void* AP) {
+    delete static_cast<TStrItem*>(AP);
     return 0;
   });
 }
@@ -177,8 +177,8 @@ void TStringSparseList::Delete(Integer Index) {
 void TStringSparseList::Exchange(Integer Index1, Integer Index2) { FList->Exchange(Index1, Index2); }
 
 void TStringSparseList::Clear() {
-  FList->ForAll([](Integer, void* p) {
-    delete static_cast<TStrItem*>(p);
+  FList->ForAll([](Integer, void* AP) {
+    delete static_cast<TStrItem*>(AP);
     return 0;
   });
   FList->Clear();
@@ -192,9 +192,9 @@ void TStringSparseList::WriteData(TWriter& W) const {
     return 0;
   });
   W.WriteInteger(n);
-  FList->ForAll([&](Integer i, void* p) {
-    W.WriteInteger(i);
-    W.WriteString(static_cast<TStrItem*>(p)->FString);
+  FList->ForAll([&](Integer AI, void* AP) {
+    W.WriteInteger(AI);
+    W.WriteString(static_cast<TStrItem*>(AP)->FString);
     return 0;
   });
 }
@@ -272,8 +272,8 @@ void TStringGridStrings::Clear() {
     const Integer row = FIndex - 1;
     if (!FGrid->HasRowData(row)) return;
     std::vector<Integer> stored;
-    static_cast<TStringSparseList*>(FGrid->FData->Get(row))->List().ForAll([&](Integer i, void*) {
-      stored.push_back(i);
+    static_cast<TStringSparseList*>(FGrid->FData->Get(row))->List().ForAll([&](Integer AI, void*) {
+      stored.push_back(AI);
       return 0;
     });
     for (Integer col : stored) {
@@ -318,17 +318,17 @@ TQVclStringGrid::TQVclStringGrid(TComponent* AOwner)
 }
 
 bool TQVclStringGrid::HasCellTexts() const {
-  return FData->ForAll([](Integer, void* p) {
-    auto* cells = static_cast<TStringSparseList*>(p);
+  return FData->ForAll([](Integer, void* AP) {
+    auto* cells = static_cast<TStringSparseList*>(AP);
     return cells->List().ForAll([cells](Integer ACol, void*) { return cells->Strings(ACol).empty() ? 0 : 1; });
   }) != 0;
 }
 
 void TQVclStringGrid::WriteCells(TWriter& W) const {
   W.WriteListBegin();
-  FData->ForAll([&W](Integer ARow, void* p) {
+  FData->ForAll([&W](Integer ARow, void* AP) {
     W.WriteInteger(ARow);
-    static_cast<TStringSparseList*>(p)->WriteData(W);
+    static_cast<TStringSparseList*>(AP)->WriteData(W);
     return 0;
   });
   W.WriteListEnd();
@@ -352,16 +352,16 @@ void TQVclStringGrid::ReadCells(TReader& R) {
 }
 
 TQVclStringGrid::~TQVclStringGrid() {
-  FRows->ForAll([](Integer, void* p) {
-    delete static_cast<TStringGridStrings*>(p);
+  FRows->ForAll([](Integer, void* AP) {
+    delete static_cast<TStringGridStrings*>(AP);
     return 0;
   });
-  FCols->ForAll([](Integer, void* p) {
-    delete static_cast<TStringGridStrings*>(p);
+  FCols->ForAll([](Integer, void* AP) {
+    delete static_cast<TStringGridStrings*>(AP);
     return 0;
   });
-  FData->ForAll([](Integer, void* p) {
-    delete static_cast<TStringSparseList*>(p);
+  FData->ForAll([](Integer, void* AP) {
+    delete static_cast<TStringSparseList*>(AP);
     return 0;
   });
 }
@@ -447,8 +447,8 @@ void TQVclStringGrid::SetEditText(Integer ACol, Integer ARow, const String& Valu
 }
 
 void TQVclStringGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
-  FData->ForAll([&](Integer, void* p) {
-    static_cast<TStringSparseList*>(p)->Move(FromIndex, ToIndex);
+  FData->ForAll([&](Integer, void* AP) {
+    static_cast<TStringSparseList*>(AP)->Move(FromIndex, ToIndex);
     return 0;
   });
   InvalidateWholeGrid();

@@ -85,12 +85,12 @@ TBaseVirtualTree::~TBaseVirtualTree() {
 }
 
 Integer TBaseVirtualTree::NodeRows(PVirtualNode ANode) noexcept {
-  return 1 + ((ANode->States & vsExpanded) ? ANode->SubtreeRows : 0);
+  return 1 + ((ANode->States & vsExpanded) ? ANode->FSubtreeRows : 0);
 }
 
 void TBaseVirtualTree::RowsChanged(PVirtualNode ANode, Integer ADelta) noexcept {
   for (PVirtualNode p = ANode->Parent; p; p = p->Parent) {
-    p->SubtreeRows += ADelta;
+    p->FSubtreeRows += ADelta;
     if (p == FRoot.get() || !(p->States & vsExpanded)) break;
   }
 }
@@ -115,7 +115,7 @@ void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
     }
     ANode->States |= vsHasChildren;
     // The new nodes are one row each; the parent's rows follow when it is expanded.
-    ANode->SubtreeRows += static_cast<Integer>(AValue - old);
+    ANode->FSubtreeRows += static_cast<Integer>(AValue - old);
     if (ANode != FRoot.get() && (ANode->States & vsExpanded)) RowsChanged(ANode, static_cast<Integer>(AValue - old));
   } else {
     while (children.size() > AValue) DeleteNode(children.back().get());
@@ -178,12 +178,12 @@ void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
     if (ANode->Children.empty()) InitChildren(ANode);
     if (ANode->Children.empty() || Expanded(ANode)) return;
     ANode->States |= vsExpanded;
-    RowsChanged(ANode, ANode->SubtreeRows);
+    RowsChanged(ANode, ANode->FSubtreeRows);
     if (OnExpanded) OnExpanded(this, ANode);
   } else {
     // The focus of a node that disappears goes to the collapsed node.
     if (FFocusedNode && FFocusedNode != ANode && HasAsParent(FFocusedNode, ANode)) SetFocusedNode(ANode);
-    RowsChanged(ANode, -ANode->SubtreeRows);
+    RowsChanged(ANode, -ANode->FSubtreeRows);
     ANode->States &= ~static_cast<Cardinal>(vsExpanded);
     if (OnCollapsed) OnCollapsed(this, ANode);
   }
@@ -269,7 +269,7 @@ Integer TBaseVirtualTree::RowOfNode(PVirtualNode ANode) const noexcept {
   for (PVirtualNode n = ANode;;) {
     PVirtualNode parent = n->Parent;
     // Siblings of one row each (nothing of theirs expanded): the index is the count.
-    if (parent->SubtreeRows == static_cast<Integer>(parent->Children.size())) {
+    if (parent->FSubtreeRows == static_cast<Integer>(parent->Children.size())) {
       row += static_cast<Integer>(n->Index);
     } else {
       for (Cardinal i = 0; i < n->Index; ++i) row += NodeRows(parent->Children[i].get());
@@ -282,11 +282,11 @@ Integer TBaseVirtualTree::RowOfNode(PVirtualNode ANode) const noexcept {
 }
 
 PVirtualNode TBaseVirtualTree::NodeAtRow(Integer ARow) const noexcept {
-  if (ARow < 0 || ARow >= FRoot->SubtreeRows) return nullptr;
+  if (ARow < 0 || ARow >= FRoot->FSubtreeRows) return nullptr;
   PVirtualNode parent = FRoot.get();
   for (;;) {
     const auto& children = parent->Children;
-    if (parent->SubtreeRows == static_cast<Integer>(children.size()))
+    if (parent->FSubtreeRows == static_cast<Integer>(children.size()))
       return ARow < static_cast<Integer>(children.size()) ? children[static_cast<size_t>(ARow)].get() : nullptr;
     PVirtualNode next = nullptr;
     for (const auto& child : children) {
@@ -328,7 +328,7 @@ std::unique_ptr<TVirtualNode> TBaseVirtualTree::Detach(PVirtualNode ANode) {
   for (size_t i = ANode->Index; i < siblings.size(); ++i) siblings[i]->Index = static_cast<Cardinal>(i);
   if (siblings.empty() && parent != FRoot.get()) {
     parent->States &= ~static_cast<Cardinal>(vsHasChildren | vsExpanded);
-    parent->SubtreeRows = 0;
+    parent->FSubtreeRows = 0;
   }
   ANode->Parent = nullptr;
   return owned;
@@ -365,7 +365,7 @@ void TBaseVirtualTree::ForgetSubtree(PVirtualNode ANode) {
     FFocusedNode = nullptr;
     DoFocusChange(nullptr, FHeader->MainColumn());
   }
-  const auto inside = [&](PVirtualNode n) { return HasAsParent(n, ANode); };
+  const auto inside = [&](PVirtualNode AN) { return HasAsParent(AN, ANode); };
   const size_t selected = FSelection.size();
   FSelection.erase(std::remove_if(FSelection.begin(), FSelection.end(), inside), FSelection.end());
   if (FDragCandidate && inside(FDragCandidate)) FDragCandidate = nullptr;
@@ -388,12 +388,12 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode, bool AResetHasChildren
     ForgetSubtree(child.get());
     FreeSubtree(child.get());
   }
-  const Integer rows = ANode->SubtreeRows;
+  const Integer rows = ANode->FSubtreeRows;
   ANode->Children.clear();
   if (ANode == FRoot.get()) {
-    ANode->SubtreeRows = 0;
+    ANode->FSubtreeRows = 0;
   } else {
-    ANode->SubtreeRows = 0;
+    ANode->FSubtreeRows = 0;
     if (ANode->States & vsExpanded) RowsChanged(ANode, -rows);
     ANode->States &= ~static_cast<Cardinal>(vsExpanded);
     if (AResetHasChildren) ANode->States &= ~static_cast<Cardinal>(vsHasChildren);
@@ -521,7 +521,7 @@ void TBaseVirtualTree::StructureChanged() {
 void TBaseVirtualTree::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   vcl::TScrollInfo si;
-  si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  si.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, VisibleCount() - 1);
   si.nPage = static_cast<Cardinal>(VisibleRowCount());

@@ -71,7 +71,7 @@ struct TVirtualNode {
 
  private:
   friend class TBaseVirtualTree;
-  Integer SubtreeRows = 0;  ///< rows the children show when this node is expanded
+  Integer FSubtreeRows = 0;  ///< rows the children show when this node is expanded
 };
 using PVirtualNode = TVirtualNode*;
 
@@ -251,7 +251,7 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   /// Whether ANode lies inside AAncestor's subtree (or is AAncestor).
   static bool HasAsParent(PVirtualNode ANode, PVirtualNode AAncestor) noexcept;
   /// How many rows show: the visible nodes.
-  Integer VisibleCount() const noexcept { return FRoot->SubtreeRows; }
+  Integer VisibleCount() const noexcept { return FRoot->FSubtreeRows; }
 
   // ---- Focus and selection
   PVirtualNode FocusedNode() const noexcept { return FFocusedNode; }

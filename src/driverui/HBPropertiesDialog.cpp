@@ -33,20 +33,20 @@ T* Make(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::StringView ANam
 /// saved after.
 class TQvHBPropertiesDialogHolder : public hbd::IQvHBPropertiesDialog {
  public:
-  explicit TQvHBPropertiesDialogHolder(TQvCustomHBPropertiesDialog* AForm) : fForm(AForm) {}
-  ~TQvHBPropertiesDialogHolder() override { fForm->Free(); }
+  explicit TQvHBPropertiesDialogHolder(TQvCustomHBPropertiesDialog* AForm) : FForm(AForm) {}
+  ~TQvHBPropertiesDialogHolder() override { FForm->Free(); }
   TQvHBPropertiesDialogHolder(const TQvHBPropertiesDialogHolder&) = delete;
   TQvHBPropertiesDialogHolder& operator=(const TQvHBPropertiesDialogHolder&) = delete;
 
-  vcl::TCustomForm* Form() override { return fForm; }
+  vcl::TCustomForm* Form() override { return FForm; }
   void LoadingProperties(core::TQvParameters& AParams) override {
-    fForm->LoadingProperties(AParams);
-    fForm->AfterLoading();
+    FForm->LoadingProperties(AParams);
+    FForm->AfterLoading();
   }
-  void SavingProperties(core::TQvParameters& AParams) override { fForm->SavingProperties(AParams); }
+  void SavingProperties(core::TQvParameters& AParams) override { FForm->SavingProperties(AParams); }
 
  private:
-  TQvCustomHBPropertiesDialog* fForm;
+  TQvCustomHBPropertiesDialog* FForm;
 };
 
 }  // namespace
@@ -164,7 +164,7 @@ void CloseUpHiddenRows(const std::vector<std::vector<vcl::TControl*>>& ARows) {
   for (const auto& row : ARows) tops.push_back(RowTop(row));
   Integer shift = 0;
   for (size_t i = 0; i < ARows.size(); ++i) {
-    const bool hidden = std::none_of(ARows[i].begin(), ARows[i].end(), [](vcl::TControl* c) { return c->Visible(); });
+    const bool hidden = std::none_of(ARows[i].begin(), ARows[i].end(), [](vcl::TControl* AC) { return AC->Visible(); });
     if (hidden) {
       if (i + 1 < ARows.size()) shift += tops[i + 1] - tops[i];
     } else if (shift != 0) {
@@ -230,7 +230,7 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
   const bool signature = SupportExportSignature();
   tabSignature->SetTabVisible(signature);
   tabExportSignature->SetTabVisible(signature);
-  if (signature) fCertSystemStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
+  if (signature) FCertSystemStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
   cbStatementFileAfterProcess->ClearItems();
   cbStatementFileAfterProcess->AddItem(u"Ponechat v původní složce", u"0");
   cbStatementFileAfterProcess->AddItem(MoveToFolderAction, u"1");
@@ -387,7 +387,7 @@ void TQvVelloncourtBankPropertiesDialog::LoadingProperties(core::TQvParameters& 
   edRunBeforeImport->SetText(AParams.ParamAsString(u"RunBeforeImport", u""));
   chkTrimZeros->SetChecked(AParams.ParamAsBoolean(u"TrimZeros", true));
   const core::TQvParameter* limit = AParams.ParamByName(hbd::RunProgramTimeLimitName);
-  fRunProgramTimeLimit.reset(limit ? limit->Clone() : nullptr);
+  FRunProgramTimeLimit.reset(limit ? limit->Clone() : nullptr);
 }
 
 void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {
@@ -398,11 +398,11 @@ void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& A
   AParams.GetOrCreateParam(core::dtString, u"ImportPath")->SetAsString(edImportPath->Text());
   AParams.GetOrCreateParam(core::dtString, u"RunBeforeImport")->SetAsString(edRunBeforeImport->Text());
   AParams.GetOrCreateParam(core::dtBoolean, u"TrimZeros")->SetAsBoolean(chkTrimZeros->Checked());
-  if (fRunProgramTimeLimit) {
+  if (FRunProgramTimeLimit) {
     if (core::TQvParameter* limit = AParams.ParamByName(hbd::RunProgramTimeLimitName))
-      limit->Assign(fRunProgramTimeLimit.get());
+      limit->Assign(FRunProgramTimeLimit.get());
     else
-      AParams.Add(fRunProgramTimeLimit->Clone());
+      AParams.Add(FRunProgramTimeLimit->Clone());
   }
 }
 

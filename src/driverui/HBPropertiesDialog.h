@@ -107,7 +107,7 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   void btnDefaultClick(vcl::TObject* Sender);
   void cbStatementFileAfterProcessChange(vcl::TObject* Sender);
   /// The current user's certificate stores while signatures are offered.
-  vcl::IPtr<hbd::IQvCryptCertStores> fCertSystemStores;
+  vcl::IPtr<hbd::IQvCryptCertStores> FCertSystemStores;
 };
 
 class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
@@ -145,7 +145,7 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
 
  private:
   /// The loaded entry of the programs' time limit (null when there was none).
-  std::unique_ptr<core::TQvParameter> fRunProgramTimeLimit;
+  std::unique_ptr<core::TQvParameter> FRunProgramTimeLimit;
 };
 
 /// The properties dialog of the driver named ADriverName ("VelloncourtBank"), as the driver base

@@ -29,8 +29,8 @@ class TQvProfilerAreaForm : public vcl::TForm, public profiler::IQvProfilerAreaD
   explicit TQvProfilerAreaForm(vcl::TComponent* AOwner = nullptr);
 
   /// Keeps the area object that made the form.
-  void SetProfilerArea(const vcl::IPtr<profiler::IQvProfilerAreaFrame>& AValue) override { fProfilerArea = AValue; }
-  const vcl::IPtr<profiler::IQvProfilerAreaFrame>& ProfilerArea() const noexcept { return fProfilerArea; }
+  void SetProfilerArea(const vcl::IPtr<profiler::IQvProfilerAreaFrame>& AValue) override { FProfilerArea = AValue; }
+  const vcl::IPtr<profiler::IQvProfilerAreaFrame>& ProfilerArea() const noexcept { return FProfilerArea; }
   /// Called once right after creation; a form prepares its controls here. Nothing in the base.
   void InitializeForm() override {}
   /// The control pnFrame is docked into; the form itself before any docking.
@@ -55,7 +55,7 @@ class TQvProfilerAreaForm : public vcl::TForm, public profiler::IQvProfilerAreaD
   virtual void DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>& AMS) {}
 
  private:
-  vcl::IPtr<profiler::IQvProfilerAreaFrame> fProfilerArea;
+  vcl::IPtr<profiler::IQvProfilerAreaFrame> FProfilerArea;
 };
 
 /// Registers the base form and the detail form class of every area under its class name; the

@@ -118,17 +118,17 @@ TQvProfilingForm::TQvProfilingForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner)
   pgcGroupBy->OnChanging = qvcl::TTabChangingEvent(this, &TQvProfilingForm::pgcGroupByChanging);
   pgcGroupBy->OnChange = vcl::TNotifyEvent(this, &TQvProfilingForm::pgcGroupByChange);
 
-  fThreadsEdit = new TfrmThreadsEditor(nullptr);
+  FThreadsEdit = new TfrmThreadsEditor(nullptr);
   UpdateActions();
 }
 
 // The views are components of the window and go with it (before this body runs when the window
 // is freed); the outputs they showed are disposed here.
 TQvProfilingForm::~TQvProfilingForm() {
-  CFxProfilerOutputStatistic::Dispose(fOutputAreaClassMethod);
-  CFxProfilerOutputStatistic::Dispose(fOutputAreaMethod);
-  CFxProfilerOutputStatistic::Dispose(fOutputArea);
-  if (fThreadsEdit) fThreadsEdit->Free();
+  CFxProfilerOutputStatistic::Dispose(FOutputAreaClassMethod);
+  CFxProfilerOutputStatistic::Dispose(FOutputAreaMethod);
+  CFxProfilerOutputStatistic::Dispose(FOutputArea);
+  if (FThreadsEdit) FThreadsEdit->Free();
 }
 
 void TQvProfilingForm::CreateParams(vcl::TCreateParams& Params) {
@@ -137,7 +137,7 @@ void TQvProfilingForm::CreateParams(vcl::TCreateParams& Params) {
 }
 
 void TQvProfilingForm::Initialize() {
-  fProfilerHandler = fAppContext->GetExtension<profiler::IQvProfilerACe>().As<profiler::IQvProfilingHandler>();
+  FProfilerHandler = FAppContext->GetExtension<profiler::IQvProfilerACe>().As<profiler::IQvProfilingHandler>();
   const auto frame = [&](qcl::TQvTabSheet* ASheet, bool ADetail) {
     auto* f = new TQvProfilingHandlerFrame(this);
     f->SetDockTo(ASheet);
@@ -145,9 +145,9 @@ void TQvProfilingForm::Initialize() {
     f->Initialize();
     return f;
   };
-  fFrameAreaClassMethod = frame(tabAreaClassMethod, true);
-  fFrameAreaMethod = frame(tabAreaMethod, false);
-  fFrameArea = frame(tabArea, false);
+  FFrameAreaClassMethod = frame(tabAreaClassMethod, true);
+  FFrameAreaMethod = frame(tabAreaMethod, false);
+  FFrameArea = frame(tabArea, false);
   pgcGroupBy->SetActivePageIndex(0);
   UpdateActions();
 }
@@ -166,21 +166,21 @@ void TQvProfilingForm::Activate() {
 
 TQvProfilingHandlerFrame* TQvProfilingForm::ActiveFrame() const {
   switch (pgcGroupBy->ActivePageIndex()) {
-    case 0: return fFrameAreaClassMethod;
-    case 1: return fFrameAreaMethod;
-    case 2: return fFrameArea;
+    case 0: return FFrameAreaClassMethod;
+    case 1: return FFrameAreaMethod;
+    case 2: return FFrameArea;
     default: return nullptr;
   }
 }
 
 void TQvProfilingForm::UpdateActions() {
-  const bool profiling = fProfilerHandler && fProfilerHandler->GetEnabled();
-  actStart->SetEnabled(fProfilerHandler && !profiling);
-  actProfileThreads->SetEnabled(fProfilerHandler && !profiling);
+  const bool profiling = FProfilerHandler && FProfilerHandler->GetEnabled();
+  actStart->SetEnabled(FProfilerHandler && !profiling);
+  actProfileThreads->SetEnabled(FProfilerHandler && !profiling);
   actStop->SetEnabled(profiling);
   actPause->SetEnabled(profiling);
-  actShowStatistics->SetEnabled(fProfilerHandler && !profiling && fFirstStop);
-  actSave->SetEnabled(fOutputAreaClassMethod != nullptr);
+  actShowStatistics->SetEnabled(FProfilerHandler && !profiling && FFirstStop);
+  actSave->SetEnabled(FOutputAreaClassMethod != nullptr);
   actLoad->SetEnabled(true);
 }
 
@@ -205,19 +205,19 @@ void TQvProfilingForm::FormKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftSta
 // ---- Actions
 
 void TQvProfilingForm::actStartExecute(vcl::TObject*) {
-  for (vcl::Integer i = 0; i < fThreadsEdit->memThreads->Lines()->Count(); ++i) {
+  for (vcl::Integer i = 0; i < FThreadsEdit->memThreads->Lines()->Count(); ++i) {
     // A line that is no number counts as 0; the low 32 bits of a number are the thread.
-    const vcl::Int64 value = vcl::StrToInt64Def(vcl::Trim(fThreadsEdit->memThreads->Lines()->Strings(i)), 0);
+    const vcl::Int64 value = vcl::StrToInt64Def(vcl::Trim(FThreadsEdit->memThreads->Lines()->Strings(i)), 0);
     const auto thread = static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
-    if (thread != 0) fProfilerHandler->AddEnabledThread(thread);
+    if (thread != 0) FProfilerHandler->AddEnabledThread(thread);
   }
-  fProfilerHandler->Start();
+  FProfilerHandler->Start();
   UpdateActions();
 }
 
 void TQvProfilingForm::actPauseExecute(vcl::TObject*) {
-  fProfilerHandler->Stop();
-  fFirstStop = true;
+  FProfilerHandler->Stop();
+  FFirstStop = true;
   UpdateActions();
 }
 
@@ -229,39 +229,39 @@ void TQvProfilingForm::actStopExecute(vcl::TObject* Sender) {
 void TQvProfilingForm::actShowStatisticsExecute(vcl::TObject*) {
   // The export empties the data store: the new outputs are made beside the shown ones, and a
   // second look without new profiling keeps what is shown instead of showing nothing.
-  IPtr<profiler::IQvProfilerOutput> byAreaClassMethod = CFxProfilerOutputStatistic::New(fProfilerHandler);
+  IPtr<profiler::IQvProfilerOutput> byAreaClassMethod = CFxProfilerOutputStatistic::New(FProfilerHandler);
   IPtr<profiler::IQvProfilerOutput> byAreaMethod, byArea;
   vcl::TScopeExit disposeUnused([&] {
     for (auto* o : {&byAreaClassMethod, &byAreaMethod, &byArea}) CFxProfilerOutputStatistic::Dispose(*o);
   });
-  fProfilerHandler.As<profiler::IQvExportStatistics>()->Export(byAreaClassMethod, profiler::ogbAreaClassMethod);
-  if (fOutputAreaClassMethod && byAreaClassMethod.As<profiler::IQvMethodsList>()->GetCount() == 0) {
+  FProfilerHandler.As<profiler::IQvExportStatistics>()->Export(byAreaClassMethod, profiler::ogbAreaClassMethod);
+  if (FOutputAreaClassMethod && byAreaClassMethod.As<profiler::IQvMethodsList>()->GetCount() == 0) {
     UpdateActions();
     return;
   }
-  byAreaMethod = CFxProfilerOutputStatistic::New(fProfilerHandler);
+  byAreaMethod = CFxProfilerOutputStatistic::New(FProfilerHandler);
   byAreaClassMethod.As<profiler::IQvExportStatistics>()->Export(byAreaMethod, profiler::ogbAreaMethod);
-  byArea = CFxProfilerOutputStatistic::New(fProfilerHandler);
+  byArea = CFxProfilerOutputStatistic::New(FProfilerHandler);
   byAreaClassMethod.As<profiler::IQvExportStatistics>()->Export(byArea, profiler::ogbArea);
   ClearOutputs();
-  fOutputAreaClassMethod = std::exchange(byAreaClassMethod, nullptr);
-  fOutputAreaMethod = std::exchange(byAreaMethod, nullptr);
-  fOutputArea = std::exchange(byArea, nullptr);
+  FOutputAreaClassMethod = std::exchange(byAreaClassMethod, nullptr);
+  FOutputAreaMethod = std::exchange(byAreaMethod, nullptr);
+  FOutputArea = std::exchange(byArea, nullptr);
   ShowOutputs();
-  fFileName.clear();
+  FFileName.clear();
   UpdateCaption();
   UpdateActions();
 }
 
 void TQvProfilingForm::ShowOutputs() {
-  fFrameAreaClassMethod->SetMethodsList(fOutputAreaClassMethod.As<profiler::IQvMethodsList>());
-  fFrameAreaMethod->SetMethodsList(fOutputAreaMethod.As<profiler::IQvMethodsList>());
-  fFrameArea->SetMethodsList(fOutputArea.As<profiler::IQvMethodsList>());
+  FFrameAreaClassMethod->SetMethodsList(FOutputAreaClassMethod.As<profiler::IQvMethodsList>());
+  FFrameAreaMethod->SetMethodsList(FOutputAreaMethod.As<profiler::IQvMethodsList>());
+  FFrameArea->SetMethodsList(FOutputArea.As<profiler::IQvMethodsList>());
 }
 
 void TQvProfilingForm::actProfileThreadsExecute(vcl::TObject*) {
-  const String saved = fThreadsEdit->memThreads->Lines()->Text();
-  if (qcl::QCLDialog::ShowModal(fThreadsEdit, this) != vcl::mrOk) fThreadsEdit->memThreads->Lines()->SetText(saved);
+  const String saved = FThreadsEdit->memThreads->Lines()->Text();
+  if (qcl::QCLDialog::ShowModal(FThreadsEdit, this) != vcl::mrOk) FThreadsEdit->memThreads->Lines()->SetText(saved);
 }
 
 bool TQvProfilingForm::AskFileName(bool ASave, String& AFileName) {
@@ -285,47 +285,47 @@ void TQvProfilingForm::actSaveExecute(vcl::TObject*) {
 
 void TQvProfilingForm::LoadFile(const String& AFileName) {
   // Read whole before anything shown is touched: a file that fails replaces nothing.
-  profiler::TQvProfileResults results = CFxProfilerOutputStatistic::LoadFromFile(AFileName, fProfilerHandler);
+  profiler::TQvProfileResults results = CFxProfilerOutputStatistic::LoadFromFile(AFileName, FProfilerHandler);
   ClearOutputs();
-  fOutputAreaClassMethod = std::exchange(results.ByAreaClassMethod, nullptr);
-  fOutputAreaMethod = std::exchange(results.ByAreaMethod, nullptr);
-  fOutputArea = std::exchange(results.ByArea, nullptr);
+  FOutputAreaClassMethod = std::exchange(results.ByAreaClassMethod, nullptr);
+  FOutputAreaMethod = std::exchange(results.ByAreaMethod, nullptr);
+  FOutputArea = std::exchange(results.ByArea, nullptr);
   ShowOutputs();
-  fFileName = AFileName;
+  FFileName = AFileName;
   UpdateCaption();
   UpdateActions();
 }
 
 void TQvProfilingForm::SaveToFile(const String& AFileName) {
-  if (!fOutputAreaClassMethod || !fOutputAreaMethod || !fOutputArea)
+  if (!FOutputAreaClassMethod || !FOutputAreaMethod || !FOutputArea)
     throw vcl::EInvalidOperation(u"No statistics to save");
   vcl::TMemoryStream stream;
-  CFxProfilerOutputStatistic::WriteResults(stream, *fOutputAreaClassMethod, *fOutputAreaMethod, *fOutputArea);
+  CFxProfilerOutputStatistic::WriteResults(stream, *FOutputAreaClassMethod, *FOutputAreaMethod, *FOutputArea);
   os::FileSys::WriteFileAtomic(AFileName, std::string_view(static_cast<const char*>(stream.Memory()),
                                                            static_cast<size_t>(stream.Size())));
-  fFileName = AFileName;
+  FFileName = AFileName;
   UpdateCaption();
 }
 
 void TQvProfilingForm::ClearOutputs() {
-  for (TQvProfilingHandlerFrame* frame : {fFrameAreaClassMethod, fFrameAreaMethod, fFrameArea})
+  for (TQvProfilingHandlerFrame* frame : {FFrameAreaClassMethod, FFrameAreaMethod, FFrameArea})
     if (frame) frame->DisposeData();
-  CFxProfilerOutputStatistic::Dispose(fOutputAreaClassMethod);
-  CFxProfilerOutputStatistic::Dispose(fOutputAreaMethod);
-  CFxProfilerOutputStatistic::Dispose(fOutputArea);
+  CFxProfilerOutputStatistic::Dispose(FOutputAreaClassMethod);
+  CFxProfilerOutputStatistic::Dispose(FOutputAreaMethod);
+  CFxProfilerOutputStatistic::Dispose(FOutputArea);
 }
 
 void TQvProfilingForm::UpdateCaption() {
   String caption = vcl::Application()->Title() + u" Profiler";
-  if (!fFileName.empty()) caption += u" [" + fFileName + u"]";
+  if (!FFileName.empty()) caption += u" [" + FFileName + u"]";
   SetCaption(caption);
 }
 
-void TQvProfilingForm::pgcGroupByChanging(vcl::TObject*, bool&) { fLastActivateFrame = ActiveFrame(); }
+void TQvProfilingForm::pgcGroupByChanging(vcl::TObject*, bool&) { FLastActivateFrame = ActiveFrame(); }
 
 void TQvProfilingForm::pgcGroupByChange(vcl::TObject*) {
-  if (TQvProfilingHandlerFrame* frame = ActiveFrame(); frame && fLastActivateFrame && frame != fLastActivateFrame)
-    frame->UpdateSettings(fLastActivateFrame);
+  if (TQvProfilingHandlerFrame* frame = ActiveFrame(); frame && FLastActivateFrame && frame != FLastActivateFrame)
+    frame->UpdateSettings(FLastActivateFrame);
 }
 
 void InitializeProfilingFormUnit() {

@@ -32,7 +32,7 @@ class TQvProfilingForm : public vcl::TForm, public qcl::IQvToolForm {
   /// The three views go with the window; the outputs are disposed and the threads dialog freed.
   ~TQvProfilingForm() override;
 
-  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) { fAppContext = AAppContext; }
+  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) { FAppContext = AAppContext; }
   /// Finds the profiling handler of the context's profiler service and makes the three results
   /// views (the second and third without method detail); the first page becomes active. Raises the
   /// context's error when it has no profiler service.
@@ -54,13 +54,13 @@ class TQvProfilingForm : public vcl::TForm, public qcl::IQvToolForm {
   /// The window's shortcut for AKey with AShift runs its action; True when one ran.
   bool ExecuteShortCut(vcl::Word AKey, vcl::TShiftState AShift);
 
-  const vcl::String& FileName() const noexcept { return fFileName; }
-  bool FirstStop() const noexcept { return fFirstStop; }
+  const vcl::String& FileName() const noexcept { return FFileName; }
+  bool FirstStop() const noexcept { return FFirstStop; }
   /// The results views of the three pages.
-  TQvProfilingHandlerFrame* FrameAreaClassMethod() const noexcept { return fFrameAreaClassMethod; }
-  TQvProfilingHandlerFrame* FrameAreaMethod() const noexcept { return fFrameAreaMethod; }
-  TQvProfilingHandlerFrame* FrameArea() const noexcept { return fFrameArea; }
-  TfrmThreadsEditor* ThreadsEdit() const noexcept { return fThreadsEdit; }
+  TQvProfilingHandlerFrame* FrameAreaClassMethod() const noexcept { return FFrameAreaClassMethod; }
+  TQvProfilingHandlerFrame* FrameAreaMethod() const noexcept { return FFrameAreaMethod; }
+  TQvProfilingHandlerFrame* FrameArea() const noexcept { return FFrameArea; }
+  TfrmThreadsEditor* ThreadsEdit() const noexcept { return FThreadsEdit; }
   /// Asks for the file to open and to save to; the open and save dialogs by default. Tests and
   /// callers that know the file set them (False: cancelled).
   std::function<bool(vcl::String& AFileName)> AskOpenFileName;
@@ -111,18 +111,18 @@ class TQvProfilingForm : public vcl::TForm, public qcl::IQvToolForm {
   bool AskFileName(bool ASave, vcl::String& AFileName);
   void ShowOutputs();
 
-  vcl::IPtr<qrl::IQvApplicationContext> fAppContext;
-  vcl::IPtr<profiler::IQvProfilingHandler> fProfilerHandler;
-  vcl::IPtr<profiler::IQvProfilerOutput> fOutputAreaClassMethod;
-  vcl::IPtr<profiler::IQvProfilerOutput> fOutputAreaMethod;
-  vcl::IPtr<profiler::IQvProfilerOutput> fOutputArea;
-  TQvProfilingHandlerFrame* fFrameAreaClassMethod = nullptr;
-  TQvProfilingHandlerFrame* fFrameAreaMethod = nullptr;
-  TQvProfilingHandlerFrame* fFrameArea = nullptr;
-  bool fFirstStop = false;
-  vcl::String fFileName;
-  TQvProfilingHandlerFrame* fLastActivateFrame = nullptr;
-  TfrmThreadsEditor* fThreadsEdit = nullptr;
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<profiler::IQvProfilingHandler> FProfilerHandler;
+  vcl::IPtr<profiler::IQvProfilerOutput> FOutputAreaClassMethod;
+  vcl::IPtr<profiler::IQvProfilerOutput> FOutputAreaMethod;
+  vcl::IPtr<profiler::IQvProfilerOutput> FOutputArea;
+  TQvProfilingHandlerFrame* FFrameAreaClassMethod = nullptr;
+  TQvProfilingHandlerFrame* FFrameAreaMethod = nullptr;
+  TQvProfilingHandlerFrame* FFrameArea = nullptr;
+  bool FFirstStop = false;
+  vcl::String FFileName;
+  TQvProfilingHandlerFrame* FLastActivateFrame = nullptr;
+  TfrmThreadsEditor* FThreadsEdit = nullptr;
 };
 
 /// Gives the profiler service the window (made once, shown on request); the finalization takes it

@@ -224,7 +224,7 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
   edMethodStatisticsFilter->SetText(u"");
   edMethodStatisticsFilter->OnChange =
       vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::edMethodStatisticsFilterChange);
-  fFilterColor = edMethodStatisticsFilter->Color();
+  FFilterColor = edMethodStatisticsFilter->Color();
   lblFilter = NewLabel(this, pnFilter, u"&Filter:", vcl::alRight, u"lblFilter");
   lblFilter->SetFocusControl(edMethodStatisticsFilter);
   lvMethodStatistics = newListView(pnMethods, u"lvMethodStatistics");
@@ -286,14 +286,14 @@ void TQvProfilingHandlerFrame::SetDockTo(vcl::TWinControl* AValue) {
 
 void TQvProfilingHandlerFrame::SetMethodsList(const IPtr<IQvMethodsList>& AList) {
   lvMethodStatistics->BeginUpdate();
-  fMethodsList = AList;
-  fMethodsListVisibleIndexes.reset();
+  FMethodsList = AList;
+  FMethodsListVisibleIndexes.reset();
   lvMethodStatistics->SetItemIndex(-1);
   FillThreads();
   if (tvThreads->RootNodeCount() > 0) {
     tvThreads->SetFocusedNode(tvThreads->GetFirst());
     tvThreads->SetSelected(tvThreads->GetFirst(), true);
-    if (fMethodsList) fMethodsList->SortBy(profiler::sfWithChildren);
+    if (FMethodsList) FMethodsList->SortBy(profiler::sfWithChildren);
   }
   lvMethodStatistics->EndUpdate();
   RefreshFilter();
@@ -305,19 +305,19 @@ void TQvProfilingHandlerFrame::SetMethodsList(const IPtr<IQvMethodsList>& AList)
 
 void TQvProfilingHandlerFrame::HideMethodDetail() {
   ShowWithSplitter(pnMethodDetail, splMethodDetail, false);
-  fHiddenMethodDetail = true;
+  FHiddenMethodDetail = true;
 }
 
 void TQvProfilingHandlerFrame::UpdateSettings(TQvProfilingHandlerFrame* AFrom) {
   if (!AFrom) return;
-  if (fMethodsList && AFrom->fMethodsList) {
-    const Integer key = AFrom->fMethodsList->GetSelectKeys();
+  if (FMethodsList && AFrom->FMethodsList) {
+    const Integer key = AFrom->FMethodsList->GetSelectKeys();
     if (key >= 0 && static_cast<vcl::Cardinal>(key) < tvThreads->RootNodeCount()) {
       qvcl::PVirtualNode node = tvThreads->RootNode()->Children[static_cast<size_t>(key)].get();
       tvThreads->SetSelected(node, true);
       tvThreads->SetFocusedNode(node);
     }
-    fMethodsList->SetSort(AFrom->fMethodsList->GetSort());
+    FMethodsList->SetSort(AFrom->FMethodsList->GetSort());
     RefreshFilter();
   }
   const std::pair<TListView*, TListView*> views[] = {{lvCallers, AFrom->lvCallers},
@@ -329,19 +329,19 @@ void TQvProfilingHandlerFrame::UpdateSettings(TQvProfilingHandlerFrame* AFrom) {
 }
 
 void TQvProfilingHandlerFrame::DisposeData() {
-  fMethodsList = nullptr;
-  fMethodsListVisibleIndexes.reset();
-  fCallers = nullptr;
-  fChildrenCalls = nullptr;
+  FMethodsList = nullptr;
+  FMethodsListVisibleIndexes.reset();
+  FCallers = nullptr;
+  FChildrenCalls = nullptr;
   for (TListView* view : {lvCallers, lvMethodStatistics, lvChildrenCalls}) view->SetItemCount(0);
 }
 
 void TQvProfilingHandlerFrame::Dispose() {
   DisposeData();
-  if (fSelectedFrameForm) fSelectedFrameForm->DeactivateFrameForm();
-  fSelectedFrameForm = nullptr;
-  for (auto& [code, form] : fAreaFrameCache) form->Free();
-  fAreaFrameCache.clear();
+  if (FSelectedFrameForm) FSelectedFrameForm->DeactivateFrameForm();
+  FSelectedFrameForm = nullptr;
+  for (auto& [code, form] : FAreaFrameCache) form->Free();
+  FAreaFrameCache.clear();
 }
 
 void TQvProfilingHandlerFrame::FormActivate(vcl::TObject*) {
@@ -351,13 +351,13 @@ void TQvProfilingHandlerFrame::FormActivate(vcl::TObject*) {
 // ---- Threads
 
 void TQvProfilingHandlerFrame::FillThreads() {
-  fStartCleaningThread = true;
+  FStartCleaningThread = true;
   {
-    vcl::TScopeExit reset([&] { fStartCleaningThread = false; });
+    vcl::TScopeExit reset([&] { FStartCleaningThread = false; });
     tvThreads->Clear();
   }
-  if (!fMethodsList) return;
-  const std::vector<String> keys = fMethodsList->GetKeys();
+  if (!FMethodsList) return;
+  const std::vector<String> keys = FMethodsList->GetKeys();
   for (size_t i = 0; i < keys.size(); ++i) {
     qvcl::PVirtualNode node = tvThreads->AddChild(nullptr);
     *tvThreads->GetNodeData<Integer>(node) = static_cast<Integer>(i);
@@ -366,16 +366,16 @@ void TQvProfilingHandlerFrame::FillThreads() {
 
 void TQvProfilingHandlerFrame::tvThreadsGetText(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex,
                                                 String& CellText) {
-  if (!fMethodsList) return;
-  const std::vector<String> keys = fMethodsList->GetKeys();
+  if (!FMethodsList) return;
+  const std::vector<String> keys = FMethodsList->GetKeys();
   const Integer key = *tvThreads->GetNodeData<Integer>(Node);
   if (key >= 0 && static_cast<size_t>(key) < keys.size()) CellText = keys[static_cast<size_t>(key)];
 }
 
 void TQvProfilingHandlerFrame::tvThreadsChange(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex) {
-  if (fStartCleaningThread || (ComponentState() & vcl::csDestroying) || !Node) return;
-  if (fMethodsList) {
-    fMethodsList->SetSelectKeys(*tvThreads->GetNodeData<Integer>(Node));
+  if (FStartCleaningThread || (ComponentState() & vcl::csDestroying) || !Node) return;
+  if (FMethodsList) {
+    FMethodsList->SetSelectKeys(*tvThreads->GetNodeData<Integer>(Node));
     RefreshFilter();
   } else {
     lvMethodStatistics->SetItemCount(0);
@@ -396,65 +396,65 @@ void TQvProfilingHandlerFrame::RefreshFilter() {
   ApplyFilter(edMethodStatisticsFilter->Text());
   lvMethodStatistics->Invalidate();
   UpdateDetails();
-  SelectStatistics(fMethodsList.get(), lvMethodStatistics, hash, false);
+  SelectStatistics(FMethodsList.get(), lvMethodStatistics, hash, false);
 }
 
 void TQvProfilingHandlerFrame::ApplyFilter(const String& AText) {
   String text = AText;
-  if (fMethodsList && !vcl::Trim(text).empty()) {
+  if (FMethodsList && !vcl::Trim(text).empty()) {
     // A pattern that does not compile keeps the filter applied before it; the box says so.
     qrl::TQvRegEx regex;
     regex.SetOptions({qrl::TQvRegEx::preCaseLess});
     try {
       regex.SetRegEx(text);
       regex.Study();
-      fFilterRefused = false;
+      FFilterRefused = false;
     } catch (const vcl::Exception& E) {
-      fFilterRefused = true;
+      FFilterRefused = true;
       edMethodStatisticsFilter->SetHint(E.Message());
-      text = fAppliedFilter;
+      text = FAppliedFilter;
       if (!vcl::Trim(text).empty()) {
         regex.SetRegEx(text);
         regex.Study();
       }
     }
-    edMethodStatisticsFilter->SetColor(fFilterRefused ? kRefusedFilterColor : fFilterColor);
-    edMethodStatisticsFilter->SetShowHint(fFilterRefused);
+    edMethodStatisticsFilter->SetColor(FFilterRefused ? kRefusedFilterColor : FFilterColor);
+    edMethodStatisticsFilter->SetShowHint(FFilterRefused);
     if (!vcl::Trim(text).empty()) {
       auto visible = std::make_unique<std::vector<Integer>>();
-      const Integer count = fMethodsList->GetCount();
+      const Integer count = FMethodsList->GetCount();
       for (Integer i = 0; i < count; ++i) {
-        regex.SetSubject(fMethodsList->GetItem(i)->GetDisplayMethod());
+        regex.SetSubject(FMethodsList->GetItem(i)->GetDisplayMethod());
         if (regex.Match()) visible->push_back(i);
       }
-      fMethodsListVisibleIndexes = std::move(visible);
-      fAppliedFilter = text;
+      FMethodsListVisibleIndexes = std::move(visible);
+      FAppliedFilter = text;
       lvMethodStatistics->BeginUpdate();
-      lvMethodStatistics->SetItemCount(static_cast<Integer>(fMethodsListVisibleIndexes->size()));
+      lvMethodStatistics->SetItemCount(static_cast<Integer>(FMethodsListVisibleIndexes->size()));
       lvMethodStatistics->EndUpdate();
       return;
     }
   } else {
-    fFilterRefused = false;
-    edMethodStatisticsFilter->SetColor(fFilterColor);
+    FFilterRefused = false;
+    edMethodStatisticsFilter->SetColor(FFilterColor);
     edMethodStatisticsFilter->SetShowHint(false);
   }
-  fAppliedFilter = text;
-  fMethodsListVisibleIndexes.reset();
-  lvMethodStatistics->SetItemCount(fMethodsList ? fMethodsList->GetCount() : 0);
+  FAppliedFilter = text;
+  FMethodsListVisibleIndexes.reset();
+  lvMethodStatistics->SetItemCount(FMethodsList ? FMethodsList->GetCount() : 0);
 }
 
 IPtr<IQvMethodStatistics> TQvProfilingHandlerFrame::GetVisibleStatistics(Integer ARow) {
-  if (ARow < 0 || !fMethodsList) return nullptr;
-  if (fMethodsListVisibleIndexes && static_cast<size_t>(ARow) < fMethodsListVisibleIndexes->size())
-    ARow = (*fMethodsListVisibleIndexes)[static_cast<size_t>(ARow)];
-  return ARow < fMethodsList->GetCount() ? fMethodsList->GetItem(ARow) : nullptr;
+  if (ARow < 0 || !FMethodsList) return nullptr;
+  if (FMethodsListVisibleIndexes && static_cast<size_t>(ARow) < FMethodsListVisibleIndexes->size())
+    ARow = (*FMethodsListVisibleIndexes)[static_cast<size_t>(ARow)];
+  return ARow < FMethodsList->GetCount() ? FMethodsList->GetItem(ARow) : nullptr;
 }
 
 IQvMethodsList* TQvProfilingHandlerFrame::ListOf(TListView* AView) const {
-  if (AView == lvMethodStatistics) return fMethodsList.get();
-  if (AView == lvCallers) return fCallers.get();
-  if (AView == lvChildrenCalls) return fChildrenCalls.get();
+  if (AView == lvMethodStatistics) return FMethodsList.get();
+  if (AView == lvCallers) return FCallers.get();
+  if (AView == lvChildrenCalls) return FChildrenCalls.get();
   return nullptr;
 }
 
@@ -517,14 +517,14 @@ void TQvProfilingHandlerFrame::lvMethodStatisticsSelectItem(vcl::TObject*, vcl::
 void TQvProfilingHandlerFrame::UpdateDetails() {
   IPtr<IQvMethodStatistics> s = SelectedStatistics();
   if (pnChildrenCalls->Visible()) {
-    fChildrenCalls = s ? s->GetChildrenCalls() : nullptr;
+    FChildrenCalls = s ? s->GetChildrenCalls() : nullptr;
     lvChildrenCalls->SetItemIndex(-1);
-    lvChildrenCalls->SetItemCount(fChildrenCalls ? fChildrenCalls->GetCount() : 0);
+    lvChildrenCalls->SetItemCount(FChildrenCalls ? FChildrenCalls->GetCount() : 0);
   }
   if (pnCallers->Visible()) {
-    fCallers = s ? s->GetCallers() : nullptr;
+    FCallers = s ? s->GetCallers() : nullptr;
     lvCallers->SetItemIndex(-1);
-    lvCallers->SetItemCount(fCallers ? fCallers->GetCount() : 0);
+    lvCallers->SetItemCount(FCallers ? FCallers->GetCount() : 0);
   }
   UpdateMethodDetail();
 }
@@ -538,24 +538,24 @@ void TQvProfilingHandlerFrame::UpdateMethodDetail() {
   lblMethodDetail->SetFocusControl(nullptr);
   for (Integer i = 0; i < pnMethodDetail->ControlCount(); ++i)
     if (pnMethodDetail->Controls(i) != pnMethodDetailCaption) pnMethodDetail->Controls(i)->SetVisible(false);
-  fSelectedFrameForm = nullptr;
+  FSelectedFrameForm = nullptr;
 }
 
 void TQvProfilingHandlerFrame::ShowMethodDetail(const IPtr<IQvMethodStatistics>& AStatistics) {
   TQvProfilerAreaForm* form = GetAreaForm(AStatistics->GetArea());
-  if (!fSelectedFrameForm || form != fSelectedFrameForm) {
-    if (fSelectedFrameForm) fSelectedFrameForm->DeactivateFrameForm();
-    fSelectedFrameForm = form;
+  if (!FSelectedFrameForm || form != FSelectedFrameForm) {
+    if (FSelectedFrameForm) FSelectedFrameForm->DeactivateFrameForm();
+    FSelectedFrameForm = form;
     form->ActivateFrameForm();
   }
-  fSelectedFrameForm->UpdateData(AStatistics);
-  lblMethodDetail->SetFocusControl(fSelectedFrameForm->GetFocusControl());
+  FSelectedFrameForm->UpdateData(AStatistics);
+  lblMethodDetail->SetFocusControl(FSelectedFrameForm->GetFocusControl());
 }
 
 TQvProfilerAreaForm* TQvProfilingHandlerFrame::GetAreaForm(const IPtr<profiler::IQvProfilerArea>& AArea) {
   VCL_ASSERT(AArea);
   const String code = AArea->GetArea();
-  if (auto it = fAreaFrameCache.find(code); it != fAreaFrameCache.end()) return it->second;
+  if (auto it = FAreaFrameCache.find(code); it != FAreaFrameCache.end()) return it->second;
   IPtr<profiler::IQvProfilerAreaFrame> frame;
   VCL_ASSERT_MSG(vcl::Supports(AArea, frame), code);
   vcl::TComponent* made = frame->CreateForm(this);
@@ -565,7 +565,7 @@ TQvProfilerAreaForm* TQvProfilingHandlerFrame::GetAreaForm(const IPtr<profiler::
     VCL_ASSERT_MSG(false, code);
   }
   form->SetDockTo(pnMethodDetail);
-  fAreaFrameCache.emplace(code, form);
+  FAreaFrameCache.emplace(code, form);
   return form;
 }
 
@@ -592,8 +592,8 @@ void TQvProfilingHandlerFrame::SelectStatistics(IQvMethodsList* AList, TListView
   Integer row = 0;
   if (AHash != 0 && AList) {
     row = -1;
-    if (AView == lvMethodStatistics && fMethodsListVisibleIndexes) {
-      const auto& visible = *fMethodsListVisibleIndexes;
+    if (AView == lvMethodStatistics && FMethodsListVisibleIndexes) {
+      const auto& visible = *FMethodsListVisibleIndexes;
       for (size_t i = 0; i < visible.size() && row < 0; ++i)
         if (visible[i] < AList->GetCount() && AList->GetItem(visible[i])->GetHash() == AHash)
           row = static_cast<Integer>(i);
@@ -613,7 +613,7 @@ void TQvProfilingHandlerFrame::SelectStatistics(IQvMethodsList* AList, TListView
 void TQvProfilingHandlerFrame::ListViewDblClick(vcl::TObject* Sender) {
   auto* view = static_cast<TListView*>(Sender);
   if (IPtr<IQvMethodStatistics> s = RowStatistics(view, view->ItemIndex()))
-    SelectStatistics(fMethodsList.get(), lvMethodStatistics, s->GetHash(), true);
+    SelectStatistics(FMethodsList.get(), lvMethodStatistics, s->GetHash(), true);
 }
 
 // ---- Export
@@ -660,19 +660,19 @@ void TQvProfilingHandlerFrame::ListViewKeyUp(vcl::TObject* Sender, vcl::Word& Ke
 void TQvProfilingHandlerFrame::ListViewMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState,
                                                Integer X, Integer Y) {
   if (Button != vcl::mbRight) return;
-  fPopupListView = static_cast<TListView*>(Sender);
-  const vcl::TPoint at = fPopupListView->ClientToScreen({X, Y});
-  mnuListView->SetPopupComponent(fPopupListView);
+  FPopupListView = static_cast<TListView*>(Sender);
+  const vcl::TPoint at = FPopupListView->ClientToScreen({X, Y});
+  mnuListView->SetPopupComponent(FPopupListView);
   mnuListView->Popup(at.X, at.Y);
 }
 
-void TQvProfilingHandlerFrame::miCopyToClipboardClick(vcl::TObject*) { CopyToClipboard(fPopupListView); }
+void TQvProfilingHandlerFrame::miCopyToClipboardClick(vcl::TObject*) { CopyToClipboard(FPopupListView); }
 
 void TQvProfilingHandlerFrame::miSaveToFileClick(vcl::TObject*) {
-  if (!fPopupListView) return;
+  if (!FPopupListView) return;
   QCLSaveDialog1->FileName.clear();
-  if (!QCLSaveDialog1->Execute(vcl::GetParentForm(fPopupListView))) return;
-  SaveToFile(fPopupListView, QCLSaveDialog1->FileName);
+  if (!QCLSaveDialog1->Execute(vcl::GetParentForm(FPopupListView))) return;
+  SaveToFile(FPopupListView, QCLSaveDialog1->FileName);
 }
 
 // ---- Toolbar

@@ -48,7 +48,7 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   /// Makes AValue the parent of pnFrame (the view for null) and destroys the view's own window.
   void SetDockTo(vcl::TWinControl* AValue);
 
-  const vcl::IPtr<profiler::IQvMethodsList>& MethodsList() const noexcept { return fMethodsList; }
+  const vcl::IPtr<profiler::IQvMethodsList>& MethodsList() const noexcept { return FMethodsList; }
   /// Shows AList (null: nothing): the thread tree is filled anew, its first node selected, the
   /// list sorted by "w/children", the filter applied again and the first row selected.
   void SetMethodsList(const vcl::IPtr<profiler::IQvMethodsList>& AList);
@@ -82,9 +82,9 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   /// file appears whole or not at all.
   void SaveToFile(vcl::TListView* AView, const vcl::String& AFileName);
   /// Whether the filter text was refused (the box is marked and the previous filter applies).
-  bool FilterRefused() const noexcept { return fFilterRefused; }
+  bool FilterRefused() const noexcept { return FFilterRefused; }
   /// The detail form shown now; null for none.
-  TQvProfilerAreaForm* SelectedFrameForm() const noexcept { return fSelectedFrameForm; }
+  TQvProfilerAreaForm* SelectedFrameForm() const noexcept { return FSelectedFrameForm; }
 
   qcl::TQCLPanel* pnFrame;
   qcl::TQCLPanel* tbFuntions;
@@ -119,7 +119,7 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   qcl::TQCLSaveDialog* QCLSaveDialog1;
 
   /// The list view the popup menu was opened on; null when none.
-  vcl::TListView* PopupListView() const noexcept { return fPopupListView; }
+  vcl::TListView* PopupListView() const noexcept { return FPopupListView; }
   /// The toolbar buttons' actions: show or hide the callers and the children panels.
   void actShowCallersExecute(vcl::TObject* Sender);
   void actShowChildrenCallsExecute(vcl::TObject* Sender);
@@ -157,20 +157,20 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
                        vcl::Integer Y);
   void ColourRow(vcl::TListView* AView, vcl::TListItem* AItem);
 
-  vcl::IPtr<profiler::IQvMethodsList> fMethodsList;
+  vcl::IPtr<profiler::IQvMethodsList> FMethodsList;
   /// Positions in fMethodsList of the rows that pass the filter; absent while no filter applies.
-  std::unique_ptr<std::vector<vcl::Integer>> fMethodsListVisibleIndexes;
-  vcl::IPtr<profiler::IQvMethodsList> fCallers;
-  vcl::IPtr<profiler::IQvMethodsList> fChildrenCalls;
+  std::unique_ptr<std::vector<vcl::Integer>> FMethodsListVisibleIndexes;
+  vcl::IPtr<profiler::IQvMethodsList> FCallers;
+  vcl::IPtr<profiler::IQvMethodsList> FChildrenCalls;
   /// Area code to its detail form (owned by the view).
-  std::map<vcl::String, TQvProfilerAreaForm*> fAreaFrameCache;
-  TQvProfilerAreaForm* fSelectedFrameForm = nullptr;
-  bool fStartCleaningThread = false;
-  bool fHiddenMethodDetail = false;
-  bool fFilterRefused = false;
-  vcl::String fAppliedFilter;
-  vcl::TColor fFilterColor;
-  vcl::TListView* fPopupListView = nullptr;
+  std::map<vcl::String, TQvProfilerAreaForm*> FAreaFrameCache;
+  TQvProfilerAreaForm* FSelectedFrameForm = nullptr;
+  bool FStartCleaningThread = false;
+  bool FHiddenMethodDetail = false;
+  bool FFilterRefused = false;
+  vcl::String FAppliedFilter;
+  vcl::TColor FFilterColor;
+  vcl::TListView* FPopupListView = nullptr;
 };
 
 }  // namespace profilerforms

@@ -145,7 +145,7 @@ class TPainterDevice : public IPaintDevice {
       solid.setStyle(Qt::SolidLine);
       FPainter.setPen(solid);
       QPolygon points;
-      ForEachLinePixel(A, B, P.Style, [&](Integer x, Integer y) { points << QPoint(x + FOrigin.X, y + FOrigin.Y); });
+      ForEachLinePixel(A, B, P.Style, [&](Integer AX, Integer AY) { points << QPoint(AX + FOrigin.X, AY + FOrigin.Y); });
       FPainter.drawPoints(points);
     }
     FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -13,43 +13,43 @@ namespace refhost {
 void TRefServices::Register(const vcl::TGUID& AKey, const vcl::IPtr<vcl::IInterface>& AService) {
   const vcl::String key = vcl::GUIDToString(AKey);
   if (!AService || AKey == vcl::GUID_NULL) throw vcl::EInvalidOperation(u"Službu nelze zaregistrovat pod " + key);
-  auto found = fServices.find(key);
-  if (found != fServices.end()) {
+  auto found = FServices.find(key);
+  if (found != FServices.end()) {
     if (found->second == AService) return;
     throw vcl::EInvalidOperation(u"Služba " + key + u" už je zaregistrována");
   }
-  fServices.emplace(key, AService);
+  FServices.emplace(key, AService);
 }
 
-void TRefServices::Unregister(const vcl::TGUID& AKey) { fServices.erase(vcl::GUIDToString(AKey)); }
+void TRefServices::Unregister(const vcl::TGUID& AKey) { FServices.erase(vcl::GUIDToString(AKey)); }
 
 vcl::IPtr<vcl::IInterface> TRefServices::Get(const vcl::TGUID& AKey) const {
-  auto found = fServices.find(vcl::GUIDToString(AKey));
-  return found == fServices.end() ? nullptr : found->second;
+  auto found = FServices.find(vcl::GUIDToString(AKey));
+  return found == FServices.end() ? nullptr : found->second;
 }
 
 // ---- company cache ----
 
 TRefCompanyCache::TRefCompanyCache(const vcl::String& AFileName, const vcl::String& ACompanyName)
-    : fFileName(AFileName), fCompanyName(ACompanyName) {
-  if (os::FileSys::FileExists(fFileName)) fStore.LoadFromFile(fFileName);
+    : FFileName(AFileName), FCompanyName(ACompanyName) {
+  if (os::FileSys::FileExists(FFileName)) FStore.LoadFromFile(FFileName);
 }
 
-void TRefCompanyCache::Write() const { fStore.SaveToFile(fFileName); }
+void TRefCompanyCache::Write() const { FStore.SaveToFile(FFileName); }
 
 void TRefCompanyCache::SaveProperties(const vcl::String& ASubKey, core::TQvParameters* AParams) {
   core::TQvParameters copy;
   if (AParams) copy.Assign(AParams);
-  while (fStore.DeleteByName(ASubKey)) {
+  while (FStore.DeleteByName(ASubKey)) {
   }
-  auto* entry = static_cast<core::TQvParameters*>(fStore.NewFromDataType(core::dtList, ASubKey));
+  auto* entry = static_cast<core::TQvParameters*>(FStore.NewFromDataType(core::dtList, ASubKey));
   entry->Assign(&copy);
   entry->SetName(ASubKey);
   Write();
 }
 
 void TRefCompanyCache::LoadProperties(const vcl::String& ASubKey, core::TQvParameters* AParams) {
-  core::TQvParameter* entry = fStore.ParamByName(ASubKey);
+  core::TQvParameter* entry = FStore.ParamByName(ASubKey);
   if (!entry || !AParams) return;
   const vcl::String name = AParams->Name();
   AParams->Assign(entry);
@@ -58,14 +58,14 @@ void TRefCompanyCache::LoadProperties(const vcl::String& ASubKey, core::TQvParam
 
 void TRefCompanyCache::DeleteProperties(const vcl::String& ASubKey) {
   bool deleted = false;
-  while (fStore.DeleteByName(ASubKey)) deleted = true;
+  while (FStore.DeleteByName(ASubKey)) deleted = true;
   if (deleted) Write();
 }
 
 void TRefCompanyCache::GetPropertiesNames(const vcl::String& ASubKey, vcl::TStrings* ANames) {
   const vcl::String prefix = vcl::UpperCase(ASubKey) + u"\\";
-  for (vcl::Integer i = 0; i < fStore.Count(); ++i) {
-    const vcl::String name = fStore.GetParam(i)->Name();
+  for (vcl::Integer i = 0; i < FStore.Count(); ++i) {
+    const vcl::String name = FStore.GetParam(i)->Name();
     if (vcl::UpperCase(name).rfind(prefix, 0) != 0) continue;
     vcl::String rest = name.substr(prefix.size());
     rest = rest.substr(0, rest.find(u'\\'));
@@ -79,26 +79,26 @@ vcl::IPtr<core::IQvContext> TRefCompanyCache::CreateContext() {
 
 // ---- context ----
 
-TRefContext::TRefContext(const vcl::IPtr<core::IQvCompanyCache>& ACompanyCache) : fCompanyCache(ACompanyCache) {}
+TRefContext::TRefContext(const vcl::IPtr<core::IQvCompanyCache>& ACompanyCache) : FCompanyCache(ACompanyCache) {}
 
 void TRefContext::RegisterRoll(const vcl::TGUID& AClassID, const TRefRollMaker& AMaker) {
-  fRolls[vcl::GUIDToString(AClassID)] = AMaker;
+  FRolls[vcl::GUIDToString(AClassID)] = AMaker;
 }
 
 void TRefContext::RegisterClass(const vcl::TGUID& AClassID, const TRefObjectMaker& AMaker) {
-  fClasses[vcl::GUIDToString(AClassID)] = AMaker;
+  FClasses[vcl::GUIDToString(AClassID)] = AMaker;
 }
 
 vcl::IPtr<dynsql::IQvRoll> TRefContext::GetRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) {
-  auto found = fRolls.find(vcl::GUIDToString(AClassID));
-  if (found == fRolls.end())
+  auto found = FRolls.find(vcl::GUIDToString(AClassID));
+  if (found == FRolls.end())
     throw vcl::EInvalidOperation(u"Roletka " + vcl::GUIDToString(AClassID) + u" není zaregistrována");
   return found->second(AMask);
 }
 
 vcl::IPtr<core::IQvContextualObject> TRefContext::CreateContextualObject(const vcl::TGUID& AClassId) {
-  auto found = fClasses.find(vcl::GUIDToString(AClassId));
-  if (found == fClasses.end())
+  auto found = FClasses.find(vcl::GUIDToString(AClassId));
+  if (found == FClasses.end())
     throw vcl::EInvalidOperation(u"Třída " + vcl::GUIDToString(AClassId) + u" není zaregistrována");
   return found->second(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(this)));
 }

@@ -40,18 +40,18 @@ class TRefServices {
   vcl::IPtr<vcl::IInterface> Get(const vcl::TGUID& AKey) const;
 
  private:
-  std::map<vcl::String, vcl::IPtr<vcl::IInterface>> fServices;  // by the key's text
+  std::map<vcl::String, vcl::IPtr<vcl::IInterface>> FServices;  // by the key's text
 };
 
 /// The active-site service: the identifier of the site that asks now (the null GUID when none).
 class TRefActiveSiteService : public vcl::TInterfacedObject, public core::IQvActiveSiteService {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvActiveSiteService)
  public:
-  vcl::TGUID GetActiveSiteID() override { return fActiveSiteID; }
-  void SetActiveSiteID(const vcl::TGUID& AValue) { fActiveSiteID = AValue; }
+  vcl::TGUID GetActiveSiteID() override { return FActiveSiteID; }
+  void SetActiveSiteID(const vcl::TGUID& AValue) { FActiveSiteID = AValue; }
 
  private:
-  vcl::TGUID fActiveSiteID{};
+  vcl::TGUID FActiveSiteID{};
 };
 
 /// A company cache whose properties live in one file: a tree of property lists by key, written as
@@ -84,10 +84,10 @@ class TRefCompanyCache : public vcl::TInterfacedObject, public core::IQvCompanyC
     GetPropertiesNames(ASubKey, ANames);
   }
   vcl::IPtr<core::IQvContext> CreateContext() override;
-  vcl::String GetCompanyName() override { return fCompanyName; }
+  vcl::String GetCompanyName() override { return FCompanyName; }
   vcl::String GetLoginID() override { return u"reference"; }
 
-  const vcl::String& FileName() const noexcept { return fFileName; }
+  const vcl::String& FileName() const noexcept { return FFileName; }
 
   // what a reference company does not keep
   vcl::IPtr<vcl::IInterface> GetMaster() override { return {}; }
@@ -177,9 +177,9 @@ class TRefCompanyCache : public vcl::TInterfacedObject, public core::IQvCompanyC
  private:
   void Write() const;
 
-  vcl::String fFileName;
-  vcl::String fCompanyName;
-  core::TQvParameters fStore;  // one list per key
+  vcl::String FFileName;
+  vcl::String FCompanyName;
+  core::TQvParameters FStore;  // one list per key
 };
 
 /// Makes the roll of a class for a security mask.
@@ -197,20 +197,20 @@ class TRefContext : public vcl::TInterfacedObject,
  public:
   explicit TRefContext(const vcl::IPtr<core::IQvCompanyCache>& ACompanyCache);
 
-  TRefServices& Services() noexcept { return fServices; }
+  TRefServices& Services() noexcept { return FServices; }
   /// Rolls of AClassID come from AMaker (replacing an earlier maker of that class).
   void RegisterRoll(const vcl::TGUID& AClassID, const TRefRollMaker& AMaker);
   /// Objects of AClassID come from AMaker (replacing an earlier maker of that class).
   void RegisterClass(const vcl::TGUID& AClassID, const TRefObjectMaker& AMaker);
 
   // IQvContextServices
-  vcl::IPtr<vcl::IInterface> GetService(const vcl::TGUID& AKey) override { return fServices.Get(AKey); }
+  vcl::IPtr<vcl::IInterface> GetService(const vcl::TGUID& AKey) override { return FServices.Get(AKey); }
   // IQvRollFactory
   /// The roll of the registered maker; raises vcl::EInvalidOperation "Roletka {id} není
   /// zaregistrována" for a class without one.
   vcl::IPtr<dynsql::IQvRoll> GetRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) override;
   // IQvContext
-  vcl::IPtr<core::IQvCompanyCache> GetCompanyCache() override { return fCompanyCache; }
+  vcl::IPtr<core::IQvCompanyCache> GetCompanyCache() override { return FCompanyCache; }
   /// An object of the registered maker; raises vcl::EInvalidOperation for an unknown class.
   vcl::IPtr<core::IQvContextualObject> CreateContextualObject(const vcl::TGUID& AClassId) override;
   /// This context (one company, one connection).
@@ -232,10 +232,10 @@ class TRefContext : public vcl::TInterfacedObject,
   void SQLSelect(const vcl::String& ASQL, vcl::TDataSet* AResult, const core::TQvParameters* AInputParams) override {}
 
  private:
-  vcl::IPtr<core::IQvCompanyCache> fCompanyCache;
-  TRefServices fServices;
-  std::map<vcl::String, TRefRollMaker> fRolls;
-  std::map<vcl::String, TRefObjectMaker> fClasses;
+  vcl::IPtr<core::IQvCompanyCache> FCompanyCache;
+  TRefServices FServices;
+  std::map<vcl::String, TRefRollMaker> FRolls;
+  std::map<vcl::String, TRefObjectMaker> FClasses;
 };
 
 }  // namespace refhost

@@ -24,16 +24,16 @@ class TRefWhispererItem : public dynsql::TQvWhispererItem {
   TRefWhispererItem(const vcl::String& AID, vcl::String ACaption, vcl::String ASecondaryRow,
                     const vcl::String& AHaderCaption)
       : dynsql::TQvWhispererItem(AID, AHaderCaption),
-        fCaption(std::move(ACaption)),
-        fSecondaryRow(std::move(ASecondaryRow)) {}
-  vcl::String GetCaption() override { return fCaption; }
-  vcl::String GetSecondaryRow() override { return fSecondaryRow; }
-  bool GetHasSecondaryRow() override { return !fSecondaryRow.empty(); }
+        FCaption(std::move(ACaption)),
+        FSecondaryRow(std::move(ASecondaryRow)) {}
+  vcl::String GetCaption() override { return FCaption; }
+  vcl::String GetSecondaryRow() override { return FSecondaryRow; }
+  bool GetHasSecondaryRow() override { return !FSecondaryRow.empty(); }
   vcl::String GetClassIdentification() override { return u"TRefWhispererItem"; }
 
  private:
-  vcl::String fCaption;
-  vcl::String fSecondaryRow;
+  vcl::String FCaption;
+  vcl::String FSecondaryRow;
 };
 
 std::vector<vcl::String> WordsOf(const vcl::String& AKey) {
@@ -68,18 +68,18 @@ vcl::String IDOfOrdinal(vcl::Integer AOrdinal) {
 }  // namespace
 
 TRefRoll::TRefRoll(const vcl::TGUID& AClassID, vcl::String ADescription, std::vector<TRefRollRow> ARows)
-    : fClassID(AClassID), fDescription(std::move(ADescription)), fRows(std::move(ARows)) {
-  fSearchText.reserve(fRows.size());
-  fByCode.reserve(fRows.size());
+    : FClassID(AClassID), FDescription(std::move(ADescription)), FRows(std::move(ARows)) {
+  FSearchText.reserve(FRows.size());
+  FByCode.reserve(FRows.size());
   for (vcl::Integer i = 0; i < RowCount(); ++i) {
-    const TRefRollRow& row = fRows[static_cast<size_t>(i)];
-    fByID.emplace(row.ID, i);
-    fByCode.emplace_back(KeyOf(row.Code), i);
-    for (vcl::String& word : WordsOf(KeyOf(row.Name))) fByNameWord.emplace_back(std::move(word), i);
-    fSearchText.push_back(KeyOf(row.Code + u" " + row.Name + u" " + row.Detail));
+    const TRefRollRow& row = FRows[static_cast<size_t>(i)];
+    FByID.emplace(row.ID, i);
+    FByCode.emplace_back(KeyOf(row.Code), i);
+    for (vcl::String& word : WordsOf(KeyOf(row.Name))) FByNameWord.emplace_back(std::move(word), i);
+    FSearchText.push_back(KeyOf(row.Code + u" " + row.Name + u" " + row.Detail));
   }
-  std::stable_sort(fByCode.begin(), fByCode.end());
-  std::stable_sort(fByNameWord.begin(), fByNameWord.end());
+  std::stable_sort(FByCode.begin(), FByCode.end());
+  std::stable_sort(FByNameWord.begin(), FByNameWord.end());
 }
 
 vcl::String TRefRoll::KeyOf(vcl::StringView AText) {
@@ -94,13 +94,13 @@ void TRefRoll::VisitPrefix(const TIndex& AIndex, const vcl::String& APrefix, F A
 }
 
 vcl::Integer TRefRoll::IndexOfID(vcl::StringView AID) const {
-  auto it = fByID.find(vcl::String(AID));
-  return it == fByID.end() ? -1 : it->second;
+  auto it = FByID.find(vcl::String(AID));
+  return it == FByID.end() ? -1 : it->second;
 }
 
 vcl::String TRefRoll::FieldOf(vcl::Integer ARow, vcl::StringView AFieldName) const {
   if (ARow < 0 || ARow >= RowCount()) return {};
-  const TRefRollRow& row = fRows[static_cast<size_t>(ARow)];
+  const TRefRollRow& row = FRows[static_cast<size_t>(ARow)];
   if (vcl::SameText(AFieldName, u"ID")) return row.ID;
   if (vcl::SameText(AFieldName, u"Code")) return row.Code;
   if (vcl::SameText(AFieldName, u"Name")) return row.Name;
@@ -113,8 +113,8 @@ bool TRefRoll::IsNullID(const vcl::String& AID) { return IndexOfID(AID) < 0; }
 vcl::Integer TRefRoll::FindRow(vcl::StringView AFieldName, const vcl::String& AKey, bool APrefix) const {
   if (vcl::SameText(AFieldName, u"Code")) {
     vcl::Integer found = -1;
-    VisitPrefix(fByCode, AKey, [&](vcl::Integer ARow) {
-      if (!APrefix && KeyOf(fRows[static_cast<size_t>(ARow)].Code) != AKey) return true;
+    VisitPrefix(FByCode, AKey, [&](vcl::Integer ARow) {
+      if (!APrefix && KeyOf(FRows[static_cast<size_t>(ARow)].Code) != AKey) return true;
       found = ARow;
       return false;
     });
@@ -130,7 +130,7 @@ vcl::Integer TRefRoll::FindRow(vcl::StringView AFieldName, const vcl::String& AK
 bool TRefRoll::Answer(const TParams* AParams, vcl::Integer ARow) const {
   if (ARow < 0) return false;
   auto* params = const_cast<TParams*>(AParams);
-  SetString(params, u"_ID", fRows[static_cast<size_t>(ARow)].ID);
+  SetString(params, u"_ID", FRows[static_cast<size_t>(ARow)].ID);
   SetString(params, u"_Text", FieldOf(ARow, TextFieldOf(AParams)));
   return true;
 }
@@ -159,7 +159,7 @@ void TRefRoll::EditableFields(vcl::TStrings* ANames, vcl::TStrings* AValues) {
 }
 
 bool TRefRoll::LookUp(const TParams* AParams) {
-  ++fSearchCount;
+  ++FSearchCount;
   if (!AParams) return false;
   const vcl::String id = AParams->ParamAsString(u"_ID", u"");
   if (id.find(u';') == vcl::String::npos) return Answer(AParams, IndexOfID(id));
@@ -192,7 +192,7 @@ bool TRefRoll::LookUp(const vcl::String& AID, const vcl::String& AFieldName, vcl
 bool TRefRoll::LookUp(const vcl::String& AID, const TParams*) { return IndexOfID(AID) >= 0; }
 
 bool TRefRoll::FindExact(const TParams* AParams) {
-  ++fSearchCount;
+  ++FSearchCount;
   if (!AParams) return false;
   const vcl::String text = vcl::Trim(AParams->ParamAsString(u"_Text", u""));
   if (text.empty()) return false;
@@ -208,7 +208,7 @@ bool TRefRoll::FindExact(const TParams* AParams) {
     if (item.empty()) continue;
     const vcl::Integer row = FindRow(TextFieldOf(AParams), KeyOf(item), false);
     if (row < 0) return false;
-    ids += (ids.empty() ? u"" : u";") + fRows[static_cast<size_t>(row)].ID;
+    ids += (ids.empty() ? u"" : u";") + FRows[static_cast<size_t>(row)].ID;
     texts += (texts.empty() ? u"" : u",") +
              qrl::QRLString::SysQuotedStrWhenContainsChars(FieldOf(row, TextFieldOf(AParams)), u",'");
   }
@@ -221,7 +221,7 @@ bool TRefRoll::FindExact(const TParams* AParams) {
 
 vcl::String TRefRoll::FindExact(const vcl::String& AFieldName, const vcl::String& AValue, TParams*) {
   const vcl::Integer row = FindRow(AFieldName, KeyOf(AValue), false);
-  return row < 0 ? GetNullID() : fRows[static_cast<size_t>(row)].ID;
+  return row < 0 ? GetNullID() : FRows[static_cast<size_t>(row)].ID;
 }
 
 vcl::String TRefRoll::FindExact(const vcl::String& AFieldName, double AValue, const TParams* AParams) {
@@ -229,7 +229,7 @@ vcl::String TRefRoll::FindExact(const vcl::String& AFieldName, double AValue, co
 }
 
 bool TRefRoll::FindPart(const TParams* AParams) {
-  ++fSearchCount;
+  ++FSearchCount;
   if (!AParams) return false;
   const vcl::String text = AParams->ParamAsString(u"_Text", u"");
   if (text.empty()) return false;
@@ -244,7 +244,7 @@ bool TRefRoll::Prefill(const TParams* AParams, dynsql::TQvPrefillingMethod APref
 
 vcl::IPtr<dynsql::IQvWhispererItems> TRefRoll::GetWhispererItems(const vcl::String& AValue, bool AOnlyFirstItem,
                                                                   const vcl::IPtr<business::IQvBusinessObject>&) {
-  ++fSearchCount;
+  ++FSearchCount;
   auto items = vcl::New<dynsql::TQvWhispererItems>();
   const std::vector<vcl::String> words = WordsOf(KeyOf(AValue));
   if (words.empty()) return items;
@@ -252,29 +252,29 @@ vcl::IPtr<dynsql::IQvWhispererItems> TRefRoll::GetWhispererItems(const vcl::Stri
   std::vector<vcl::Integer> found;
   auto take = [&](vcl::Integer ARow) {
     if (std::find(found.begin(), found.end(), ARow) != found.end()) return true;
-    const vcl::String& text = fSearchText[static_cast<size_t>(ARow)];
+    const vcl::String& text = FSearchText[static_cast<size_t>(ARow)];
     for (const vcl::String& w : words)
       if (text.find(w) == vcl::String::npos) return true;
     found.push_back(ARow);
     return found.size() < limit;
   };
-  VisitPrefix(fByCode, words.front(), take);
-  if (found.size() < limit) VisitPrefix(fByNameWord, words.front(), take);
+  VisitPrefix(FByCode, words.front(), take);
+  if (found.size() < limit) VisitPrefix(FByNameWord, words.front(), take);
   for (size_t i = 0; i < found.size(); ++i) {
-    const TRefRollRow& row = fRows[static_cast<size_t>(found[i])];
+    const TRefRollRow& row = FRows[static_cast<size_t>(found[i])];
     items->Add(vcl::New<TRefWhispererItem>(row.ID, row.Code + u"  " + row.Name, row.Detail,
-                                           i == 0 ? fDescription : vcl::String()));
+                                           i == 0 ? FDescription : vcl::String()));
   }
   return items;
 }
 
 void TRefRoll::ConfigWhisperer(const vcl::String& ATextFieldToWhispererSource, const TParams*) {
-  fWhispererTextField = ATextFieldToWhispererSource;
+  FWhispererTextField = ATextFieldToWhispererSource;
 }
 
 void TRefRoll::GetIDs(const TParams*, vcl::TStrings* AList, bool AApostrophes) {
   if (!AList) return;
-  for (const TRefRollRow& row : fRows) AList->Add(AApostrophes ? u"'" + row.ID + u"'" : row.ID);
+  for (const TRefRollRow& row : FRows) AList->Add(AApostrophes ? u"'" + row.ID + u"'" : row.ID);
 }
 
 void TRefRoll::GetIDs(const vcl::String& AFieldName, const vcl::String& AFieldValue, const TParams*,
@@ -282,7 +282,7 @@ void TRefRoll::GetIDs(const vcl::String& AFieldName, const vcl::String& AFieldVa
   if (!AIDs) return;
   const vcl::String key = KeyOf(AFieldValue);
   for (vcl::Integer i = 0; i < RowCount(); ++i)
-    if (KeyOf(FieldOf(i, AFieldName)) == key) AIDs->Add(fRows[static_cast<size_t>(i)].ID);
+    if (KeyOf(FieldOf(i, AFieldName)) == key) AIDs->Add(FRows[static_cast<size_t>(i)].ID);
 }
 
 std::vector<TRefRollRow> BankRollRows() {
@@ -329,10 +329,10 @@ vcl::IPtr<TRefRoll> NewGeneratedRoll(vcl::Integer ARowCount) {
 }
 
 vcl::IPtr<dynsql::IQvRoll> TRefRollContext::GetRoll(const vcl::TGUID& AClassID, vcl::Integer) {
-  auto it = fRolls.find(AClassID);
-  if (it == fRolls.end())
+  auto it = FRolls.find(AClassID);
+  if (it == FRolls.end())
     throw vcl::Exception(vcl::Format(u"Číselník třídy %s není k dispozici", {vcl::GUIDToString(AClassID)}));
-  ++fRollRequests;
+  ++FRollRequests;
   return it->second;
 }
 

@@ -50,16 +50,16 @@ class TRefRoll : public qrl::TQvInterfacedObject, public dynsql::IQvRoll {
   /// At most this many suggestions come back from one search.
   static constexpr vcl::Integer kMaxSuggestions = 50;
 
-  vcl::Integer RowCount() const noexcept { return static_cast<vcl::Integer>(fRows.size()); }
-  const TRefRollRow& Row(vcl::Integer AIndex) const { return fRows.at(static_cast<size_t>(AIndex)); }
+  vcl::Integer RowCount() const noexcept { return static_cast<vcl::Integer>(FRows.size()); }
+  const TRefRollRow& Row(vcl::Integer AIndex) const { return FRows.at(static_cast<size_t>(AIndex)); }
   /// The row of identifier AID; -1 when none.
   vcl::Integer IndexOfID(vcl::StringView AID) const;
   /// The value of field AFieldName of row ARow (see the class comment).
   vcl::String FieldOf(vcl::Integer ARow, vcl::StringView AFieldName) const;
   /// How many times FindExact, FindPart, LookUp and GetWhispererItems were asked.
-  vcl::Integer SearchCount() const noexcept { return fSearchCount; }
+  vcl::Integer SearchCount() const noexcept { return FSearchCount; }
   /// The text field and filter the last ConfigWhisperer gave.
-  const vcl::String& WhispererTextField() const noexcept { return fWhispererTextField; }
+  const vcl::String& WhispererTextField() const noexcept { return FWhispererTextField; }
 
   // ---- what the code-list edits use ----
   vcl::String GetNullID() override { return u"0000000000"; }
@@ -67,10 +67,10 @@ class TRefRoll : public qrl::TQvInterfacedObject, public dynsql::IQvRoll {
   /// vkFindExact, vkLookUp, vkFindPart and vkPrefill; vkList and vkCorrectSelected answer False (the
   /// list is the roll's window).
   bool DeprecatedValidate(dynsql::TQvValidate AType, TParams* AParams, dynsql::TQvPrefillingMethod APrefilling) override;
-  vcl::String GetDescription() override { return fDescription; }
+  vcl::String GetDescription() override { return FDescription; }
   /// "Code" and "Name" with their Czech captions: the fields a user may show in an edit.
   void EditableFields(vcl::TStrings* ANames, vcl::TStrings* AValues) override;
-  vcl::TGUID GetBusinessObjectCLSID() override { return fClassID; }
+  vcl::TGUID GetBusinessObjectCLSID() override { return FClassID; }
   /// "_ID" of AParams: "_Text" takes the "_TextField" value of that row. False when unknown.
   bool LookUp(const TParams* AParams) override;
   vcl::String LookUp(const vcl::String& AID, const vcl::String& AFieldName, const TParams* AParams) override;
@@ -104,10 +104,10 @@ class TRefRoll : public qrl::TQvInterfacedObject, public dynsql::IQvRoll {
   vcl::String GetSQLNullID() override { return u"'0000000000'"; }
   void ReLoad() override {}
   bool CanReload() override { return false; }
-  vcl::TGUID SiteClassID() override { return fClassID; }
+  vcl::TGUID SiteClassID() override { return FClassID; }
   bool HasSiteCaching() override { return false; }
-  vcl::IPtr<core::IQvSite> GetRollSite() override { return fSite; }
-  void SetRollSite(const vcl::IPtr<core::IQvSite>& ASite) override { fSite = ASite; }
+  vcl::IPtr<core::IQvSite> GetRollSite() override { return FSite; }
+  void SetRollSite(const vcl::IPtr<core::IQvSite>& ASite) override { FSite = ASite; }
   void ComboBevelFields(vcl::TStrings*, vcl::TStrings*) override {}
   vcl::String GetDefaultTextKey() override { return u"Code"; }
   vcl::Integer GetMask() override { return 0; }
@@ -159,16 +159,16 @@ class TRefRoll : public qrl::TQvInterfacedObject, public dynsql::IQvRoll {
   vcl::Integer FindRow(vcl::StringView AFieldName, const vcl::String& AKey, bool APrefix) const;
   bool Answer(const TParams* AParams, vcl::Integer ARow) const;
 
-  vcl::TGUID fClassID;
-  vcl::String fDescription;
-  std::vector<TRefRollRow> fRows;
-  std::vector<vcl::String> fSearchText;  ///< per row: code, name and detail in key form
-  std::map<vcl::String, vcl::Integer> fByID;
-  TIndex fByCode;
-  TIndex fByNameWord;
-  vcl::IPtr<core::IQvSite> fSite;
-  vcl::String fWhispererTextField;
-  vcl::Integer fSearchCount = 0;
+  vcl::TGUID FClassID;
+  vcl::String FDescription;
+  std::vector<TRefRollRow> FRows;
+  std::vector<vcl::String> FSearchText;  ///< per row: code, name and detail in key form
+  std::map<vcl::String, vcl::Integer> FByID;
+  TIndex FByCode;
+  TIndex FByNameWord;
+  vcl::IPtr<core::IQvSite> FSite;
+  vcl::String FWhispererTextField;
+  vcl::Integer FSearchCount = 0;
 };
 
 /// The banks of the driver's bank table that have a bank code (not empty, not the placeholder
@@ -195,11 +195,11 @@ class TRefRollContext : public qrl::TQvInterfacedObject, public core::IQvContext
  public:
   TRefRollContext() = default;
   /// Registers ARoll under AClassID (a second call replaces it).
-  void AddRoll(const vcl::TGUID& AClassID, const vcl::IPtr<dynsql::IQvRoll>& ARoll) { fRolls[AClassID] = ARoll; }
+  void AddRoll(const vcl::TGUID& AClassID, const vcl::IPtr<dynsql::IQvRoll>& ARoll) { FRolls[AClassID] = ARoll; }
   /// The roll registered under AClassID; raises for a class without one.
   vcl::IPtr<dynsql::IQvRoll> GetRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) override;
   /// How many rolls the factory handed out.
-  vcl::Integer RollRequests() const noexcept { return fRollRequests; }
+  vcl::Integer RollRequests() const noexcept { return FRollRequests; }
 
   vcl::IPtr<core::IQvRunEnvironment> GetRunEnvironment() override { return nullptr; }
   vcl::TGUID GetConnection() override { return {}; }
@@ -221,8 +221,8 @@ class TRefRollContext : public qrl::TQvInterfacedObject, public core::IQvContext
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return nullptr; }
 
  private:
-  std::unordered_map<vcl::TGUID, vcl::IPtr<dynsql::IQvRoll>> fRolls;
-  vcl::Integer fRollRequests = 0;
+  std::unordered_map<vcl::TGUID, vcl::IPtr<dynsql::IQvRoll>> FRolls;
+  vcl::Integer FRollRequests = 0;
 };
 
 }  // namespace refhost

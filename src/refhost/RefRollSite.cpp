@@ -28,8 +28,8 @@ namespace {
 
 class TGeneratedRows : public TRefRollRows {
  public:
-  explicit TGeneratedRows(vcl::Integer ACount) : fCount(ACount) {}
-  vcl::Integer Count() const override { return fCount; }
+  explicit TGeneratedRows(vcl::Integer ACount) : FCount(ACount) {}
+  vcl::Integer Count() const override { return FCount; }
   TRefRollRow Row(vcl::Integer AIndex) const override { return GeneratedRollRow(AIndex + 1); }
   /// The codes are the numbers in order: found without walking the rows.
   vcl::Integer FindCode(const vcl::String& ACode) const override {
@@ -39,11 +39,11 @@ class TGeneratedRows : public TRefRollRows {
     vcl::String low = ACode;
     while (low.size() < 6) low += u'0';
     const vcl::Integer first = std::max<vcl::Integer>(vcl::StrToInt(low), 1);
-    return first <= fCount ? first - 1 : -1;
+    return first <= FCount ? first - 1 : -1;
   }
 
  private:
-  vcl::Integer fCount;
+  vcl::Integer FCount;
 };
 
 }  // namespace
@@ -54,57 +54,57 @@ std::shared_ptr<TRefRollRows> GeneratedRows(vcl::Integer ACount) { return std::m
 
 TRefRollSite::TRefRollSite(const vcl::IPtr<core::IQvContext>& AContext, std::shared_ptr<TRefRollRows> ARows,
                            const vcl::String& ACaption)
-    : fContext(AContext), fRows(std::move(ARows)), fCaption(ACaption), fSiteID(qrl::QRLGuid::CreateNew()) {
+    : FContext(AContext), FRows(std::move(ARows)), FCaption(ACaption), FSiteID(qrl::QRLGuid::CreateNew()) {
   MakeForm();
 }
 
 TRefRollSite::~TRefRollSite() = default;
 
 vcl::TListView* TRefRollSite::MakeList(vcl::TPanel* AParent) {
-  auto* list = new vcl::TListView(fForm.get());
+  auto* list = new vcl::TListView(FForm.get());
   list->SetParent(AParent);
   list->SetAlign(vcl::alClient);
   list->AddColumn(u"Kód", 70);
   list->AddColumn(u"Název", 260);
   list->OnData = vcl::TLVOwnerDataEvent(this, &TRefRollSite::ListData);
   list->OnDblClick = vcl::TNotifyEvent(this, &TRefRollSite::ListDblClick);
-  list->SetItemCount(fRows->Count());
+  list->SetItemCount(FRows->Count());
   return list;
 }
 
 void TRefRollSite::MakeForm() {
-  fForm = std::make_unique<vcl::TForm>(nullptr);
-  fForm->SetCaption(fCaption);
-  fMenu = new vcl::TMainMenu(fForm.get());
-  fMenu->SetName(u"mnuRoll");
-  auto* item = new vcl::TMenuItem(fForm.get());
+  FForm = std::make_unique<vcl::TForm>(nullptr);
+  FForm->SetCaption(FCaption);
+  FMenu = new vcl::TMainMenu(FForm.get());
+  FMenu->SetName(u"mnuRoll");
+  auto* item = new vcl::TMenuItem(FForm.get());
   item->SetName(u"miRollChoose");
   item->SetCaption(u"&Vybrat");
-  fMenu->Items()->Add(item);
+  FMenu->Items()->Add(item);
   // the panels fill the host they are pinned into
-  fPanel = new vcl::TPanel(fForm.get());
-  fPanel->SetCaption(u"");
-  fPanel->SetAlign(vcl::alClient);
-  fPanel->SetParent(fForm.get());
-  fList = MakeList(fPanel);
-  fStatusbar = new vcl::TPanel(fForm.get());
-  fStatusbar->SetHeight(19);
-  fStatusbar->SetAlign(vcl::alBottom);
-  fStatusbar->SetAlignment(vcl::taLeftJustify);
-  fStatusbar->SetCaption(u" Záznamů: " + vcl::IntToStr(fRows->Count()));
-  fStatusbar->SetParent(fForm.get());
-  fCompact = new vcl::TPanel(fForm.get());
-  fCompact->SetCaption(u"");
-  fCompact->SetAlign(vcl::alClient);
-  fCompact->SetParent(fForm.get());
-  fCompactList = MakeList(fCompact);
+  FPanel = new vcl::TPanel(FForm.get());
+  FPanel->SetCaption(u"");
+  FPanel->SetAlign(vcl::alClient);
+  FPanel->SetParent(FForm.get());
+  FList = MakeList(FPanel);
+  FStatusbar = new vcl::TPanel(FForm.get());
+  FStatusbar->SetHeight(19);
+  FStatusbar->SetAlign(vcl::alBottom);
+  FStatusbar->SetAlignment(vcl::taLeftJustify);
+  FStatusbar->SetCaption(u" Záznamů: " + vcl::IntToStr(FRows->Count()));
+  FStatusbar->SetParent(FForm.get());
+  FCompact = new vcl::TPanel(FForm.get());
+  FCompact->SetCaption(u"");
+  FCompact->SetAlign(vcl::alClient);
+  FCompact->SetParent(FForm.get());
+  FCompactList = MakeList(FCompact);
 }
 
-vcl::TListView* TRefRollSite::List() const { return fDetailed ? fList : fCompactList; }
+vcl::TListView* TRefRollSite::List() const { return FDetailed ? FList : FCompactList; }
 
 void TRefRollSite::ListData(vcl::TObject* Sender, vcl::TListItem* Item) {
   (void)Sender;
-  const TRefRollRow row = fRows->Row(Item->Index());
+  const TRefRollRow row = FRows->Row(Item->Index());
   Item->SetCaption(row.Code);
   Item->SubItems()->Add(row.Name);
 }
@@ -115,62 +115,62 @@ void TRefRollSite::ListDblClick(vcl::TObject* Sender) {
 
 void TRefRollSite::EnumComponents(vcl::Integer AType, const core::TQvEnumComponentsProc& AProc) {
   (void)AType;
-  AProc(0, fMenu);
-  AProc(1, fPanel);
-  AProc(2, fStatusbar);
-  AProc(4, fCompact);
+  AProc(0, FMenu);
+  AProc(1, FPanel);
+  AProc(2, FStatusbar);
+  AProc(4, FCompact);
 }
 
 void TRefRollSite::SetContainer(const vcl::IPtr<core::IQvSiteContainer>& AValue) {
-  if (fContainer == AValue) return;
-  if (fContainer) {
-    vcl::IPtr<core::IQvSiteContainer> old = fContainer;
-    fContainer = nullptr;
+  if (FContainer == AValue) return;
+  if (FContainer) {
+    vcl::IPtr<core::IQvSiteContainer> old = FContainer;
+    FContainer = nullptr;
     old->SetSite(nullptr);
   }
-  fContainer = AValue;
+  FContainer = AValue;
   if (AValue) AValue->SetSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(this)));
 }
 
 void TRefRollSite::Close() {
-  if (fRequest && fRequest->GetStatus() == core::srsWaiting) fRequest->Cancel();
+  if (FRequest && FRequest->GetStatus() == core::srsWaiting) FRequest->Cancel();
   SetContainer(nullptr);
 }
 
 void TRefRollSite::InitRequest(const vcl::IPtr<core::IQvSiteRequest>& ARequest) {
-  fRequest = nullptr;
-  vcl::Supports(ARequest.get(), fRequest);
-  fAskingSite = vcl::GUID_NULL;
-  if (auto active = core::ContextService<core::IQvActiveSiteService>(fContext, core::CQvActiveSiteServiceKey))
-    fAskingSite = active->GetActiveSiteID();
-  if (!fRequest) return;
-  const vcl::Integer found = fRows->FindCode(fRequest->GetParams()->ParamAsString(u"_Text", u""));
-  fList->SetItemIndex(found);
-  fCompactList->SetItemIndex(found);
+  FRequest = nullptr;
+  vcl::Supports(ARequest.get(), FRequest);
+  FAskingSite = vcl::GUID_NULL;
+  if (auto active = core::ContextService<core::IQvActiveSiteService>(FContext, core::CQvActiveSiteServiceKey))
+    FAskingSite = active->GetActiveSiteID();
+  if (!FRequest) return;
+  const vcl::Integer found = FRows->FindCode(FRequest->GetParams()->ParamAsString(u"_Text", u""));
+  FList->SetItemIndex(found);
+  FCompactList->SetItemIndex(found);
 }
 
 void TRefRollSite::Choose(vcl::Integer AIndex) {
-  if (!fRequest || fRequest->GetStatus() != core::srsWaiting || AIndex < 0 || AIndex >= fRows->Count()) return;
-  const TRefRollRow row = fRows->Row(AIndex);
-  core::TQvParameters* params = fRequest->GetParams();
+  if (!FRequest || FRequest->GetStatus() != core::srsWaiting || AIndex < 0 || AIndex >= FRows->Count()) return;
+  const TRefRollRow row = FRows->Row(AIndex);
+  core::TQvParameters* params = FRequest->GetParams();
   params->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(row.ID);
   params->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(row.Code);
   params->GetOrCreateParam(core::dtString, u"Name")->SetAsString(row.Name);
-  fRequest->SetResult(true);
-  fRequest->Answer();
-  if (fContainer) fContainer->PostCloseSiteMessage();
+  FRequest->SetResult(true);
+  FRequest->Answer();
+  if (FContainer) FContainer->PostCloseSiteMessage();
   // docked: the object that asked hears of the answer now
-  if (fAsyncMode && fAskingSite != vcl::GUID_NULL) {
-    fAsyncMode = false;
-    businessui::SiteRequestMessenger().Proceed(fAskingSite);
+  if (FAsyncMode && FAskingSite != vcl::GUID_NULL) {
+    FAsyncMode = false;
+    businessui::SiteRequestMessenger().Proceed(FAskingSite);
   }
 }
 
 void TRefRollSite::CancelRequest() {
-  if (fRequest) fRequest->Cancel();
-  if (fAsyncMode && fAskingSite != vcl::GUID_NULL) businessui::SiteRequestMessenger().Cancel(fAskingSite);
-  fAsyncMode = false;
-  if (fContainer) fContainer->PostCloseSiteMessage();
+  if (FRequest) FRequest->Cancel();
+  if (FAsyncMode && FAskingSite != vcl::GUID_NULL) businessui::SiteRequestMessenger().Cancel(FAskingSite);
+  FAsyncMode = false;
+  if (FContainer) FContainer->PostCloseSiteMessage();
 }
 
 void TRefRollSite::GetDefaultSize(vcl::Integer& AWidth, vcl::Integer& AHeight) {
@@ -185,14 +185,14 @@ void TRefRollSite::GetDefaultSmallSize(vcl::Integer& AWidth, vcl::Integer& AHeig
 
 void TRefRollSite::DestroyForm(bool AOnlyDestroy) {
   (void)AOnlyDestroy;
-  fForm.reset();
-  fMenu = nullptr;
-  fPanel = fStatusbar = fCompact = nullptr;
-  fList = fCompactList = nullptr;
+  FForm.reset();
+  FMenu = nullptr;
+  FPanel = FStatusbar = FCompact = nullptr;
+  FList = FCompactList = nullptr;
 }
 
 void TRefRollSite::VerifyFormExists() {
-  if (!fForm) MakeForm();
+  if (!FForm) MakeForm();
 }
 
 void TRefRollSite::OpenDone() {
@@ -200,8 +200,8 @@ void TRefRollSite::OpenDone() {
 }
 
 void TRefRollSite::StopDetailed() {
-  fDetailed = false;
-  fAsyncMode = false;
+  FDetailed = false;
+  FAsyncMode = false;
 }
 
 void TRefRollSite::KeyDown(vcl::Word& Key, business::TQvShiftState Shift) {
@@ -218,14 +218,14 @@ void TRefRollSite::KeyDown(vcl::Word& Key, business::TQvShiftState Shift) {
 // ---- the provider ----
 
 TRefSiteContainerProvider::~TRefSiteContainerProvider() {
-  for (auto*& form : fForms) {
+  for (auto*& form : FForms) {
     delete form;
     form = nullptr;
   }
 }
 
 void TRefSiteContainerProvider::Dock(vcl::Integer ASlot, const vcl::IPtr<core::IQvSite>& ASite) {
-  businessui::TSiteContainerForm*& form = fForms[ASlot];
+  businessui::TSiteContainerForm*& form = FForms[ASlot];
   if (!form) {
     form = new businessui::TSiteContainerForm(nullptr);
     form->SetCaption(ASlot == 0 ? u"Hlavní místo" : u"Vedlejší místo");

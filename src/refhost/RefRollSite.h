@@ -49,12 +49,12 @@ class TRefRollRows {
 /// Rows held in a list.
 class TRefRollRowList : public TRefRollRows {
  public:
-  explicit TRefRollRowList(std::vector<TRefRollRow> ARows) : fRows(std::move(ARows)) {}
-  vcl::Integer Count() const override { return static_cast<vcl::Integer>(fRows.size()); }
-  TRefRollRow Row(vcl::Integer AIndex) const override { return fRows.at(static_cast<std::size_t>(AIndex)); }
+  explicit TRefRollRowList(std::vector<TRefRollRow> ARows) : FRows(std::move(ARows)) {}
+  vcl::Integer Count() const override { return static_cast<vcl::Integer>(FRows.size()); }
+  TRefRollRow Row(vcl::Integer AIndex) const override { return FRows.at(static_cast<std::size_t>(AIndex)); }
 
  private:
-  std::vector<TRefRollRow> fRows;
+  std::vector<TRefRollRow> FRows;
 };
 
 /// The rows of BankRollRows: the records of the banks roll.
@@ -87,22 +87,22 @@ class TRefRollSite : public vcl::TInterfacedObject,
   void CancelRequest();
   /// The list of the view shown (the compact one in the popup, else the full one).
   vcl::TListView* List() const;
-  const vcl::IPtr<core::IQvValidateRequest>& Request() const noexcept { return fRequest; }
+  const vcl::IPtr<core::IQvValidateRequest>& Request() const noexcept { return FRequest; }
 
   // IQvSite
   vcl::TGUID GetBitmap(vcl::Integer AKind) override { return {}; }
-  vcl::String GetCaption() override { return fCaption; }
+  vcl::String GetCaption() override { return FCaption; }
   vcl::String GetDescription() override { return {}; }
   vcl::String GetHint() override { return {}; }
   void GetConstraints(vcl::Integer& AMinWidth, vcl::Integer& AMinHeight, vcl::Integer& AMaxWidth,
                       vcl::Integer& AMaxHeight) override {}
-  vcl::IPtr<core::IQvSiteContainer> GetContainer() override { return fContainer; }
-  vcl::TGUID GetSiteID() override { return fSiteID; }
+  vcl::IPtr<core::IQvSiteContainer> GetContainer() override { return FContainer; }
+  vcl::TGUID GetSiteID() override { return FSiteID; }
   vcl::TGUID GetSiteCLSID() override { return CRefRollSiteCLSID; }
   core::TQvSiteInfoRec GetSiteFormInfo() override { return {}; }
   vcl::Integer GetHelpContext() override { return 0; }
   vcl::String GetPropertiesKey() override { return {}; }
-  void SetCaption(const vcl::String& AValue) override { fCaption = AValue; }
+  void SetCaption(const vcl::String& AValue) override { FCaption = AValue; }
   void SetHint(const vcl::String& AValue) override {}
   void SetDescription(const vcl::String& AValue) override {}
   /// The menu (0), the full panel (1), the status bar (2) and the compact panel (4).
@@ -126,20 +126,20 @@ class TRefRollSite : public vcl::TInterfacedObject,
   void OpenDone() override;
 
   // IQvRollSite
-  bool GetDetailed() override { return fDetailed; }
-  void SetDetailed(bool AValue) override { fDetailed = AValue; }
-  bool GetRolled() override { return fRolled; }
-  void SetRolled(bool AValue) override { fRolled = AValue; }
-  void StartAsyncMode() override { fAsyncMode = true; }
+  bool GetDetailed() override { return FDetailed; }
+  void SetDetailed(bool AValue) override { FDetailed = AValue; }
+  bool GetRolled() override { return FRolled; }
+  void SetRolled(bool AValue) override { FRolled = AValue; }
+  void StartAsyncMode() override { FAsyncMode = true; }
   void DisableCommand(const vcl::String& ACommand) override {}
-  bool GetAsyncMode() override { return fAsyncMode; }
+  bool GetAsyncMode() override { return FAsyncMode; }
   void StopDetailed() override;
   void GetDefaultSmallSize(vcl::Integer& AWidth, vcl::Integer& AHeight) override;
   void DetailedChanged() override {}
   vcl::TGUID RollCLSID() override { return {}; }
 
   // IQvContextualObject, IQvCOMObject
-  vcl::IPtr<core::IQvContext> GetContext() override { return fContext; }
+  vcl::IPtr<core::IQvContext> GetContext() override { return FContext; }
   vcl::TGUID GetCOMCLSID() override { return CRefRollSiteCLSID; }
 
   // IQvWindowEvents
@@ -166,23 +166,23 @@ class TRefRollSite : public vcl::TInterfacedObject,
   void ListData(vcl::TObject* Sender, vcl::TListItem* Item);
   void ListDblClick(vcl::TObject* Sender);
 
-  vcl::IPtr<core::IQvContext> fContext;
-  std::shared_ptr<TRefRollRows> fRows;
-  vcl::String fCaption;
-  vcl::TGUID fSiteID;
-  vcl::IPtr<core::IQvSiteContainer> fContainer;
-  vcl::IPtr<core::IQvValidateRequest> fRequest;
-  vcl::TGUID fAskingSite{};
-  std::unique_ptr<vcl::TForm> fForm;
-  vcl::TMainMenu* fMenu = nullptr;
-  vcl::TPanel* fPanel = nullptr;
-  vcl::TPanel* fStatusbar = nullptr;
-  vcl::TPanel* fCompact = nullptr;
-  vcl::TListView* fList = nullptr;
-  vcl::TListView* fCompactList = nullptr;
-  bool fDetailed = false;
-  bool fRolled = true;
-  bool fAsyncMode = false;
+  vcl::IPtr<core::IQvContext> FContext;
+  std::shared_ptr<TRefRollRows> FRows;
+  vcl::String FCaption;
+  vcl::TGUID FSiteID;
+  vcl::IPtr<core::IQvSiteContainer> FContainer;
+  vcl::IPtr<core::IQvValidateRequest> FRequest;
+  vcl::TGUID FAskingSite{};
+  std::unique_ptr<vcl::TForm> FForm;
+  vcl::TMainMenu* FMenu = nullptr;
+  vcl::TPanel* FPanel = nullptr;
+  vcl::TPanel* FStatusbar = nullptr;
+  vcl::TPanel* FCompact = nullptr;
+  vcl::TListView* FList = nullptr;
+  vcl::TListView* FCompactList = nullptr;
+  bool FDetailed = false;
+  bool FRolled = true;
+  bool FAsyncMode = false;
 };
 
 /// Docks sites into site-container forms of its own: PushSite into the main slot's form, PinSite
@@ -196,11 +196,11 @@ class TRefSiteContainerProvider : public vcl::TInterfacedObject, public core::IQ
   void PushSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock(0, ASite); }
   void PinSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock(1, ASite); }
   /// The form of slot ASlot (0 main, 1 other); nil before the first docking there.
-  businessui::TSiteContainerForm* SlotForm(vcl::Integer ASlot) const { return fForms[ASlot]; }
+  businessui::TSiteContainerForm* SlotForm(vcl::Integer ASlot) const { return FForms[ASlot]; }
 
  private:
   void Dock(vcl::Integer ASlot, const vcl::IPtr<core::IQvSite>& ASite);
-  businessui::TSiteContainerForm* fForms[2] = {nullptr, nullptr};
+  businessui::TSiteContainerForm* FForms[2] = {nullptr, nullptr};
 };
 
 }  // namespace refhost

@@ -62,18 +62,18 @@ StringView KindCaption(TSDStatementType AKind) noexcept { return KindRow(AKind).
 vcl::TColor KindColor(TSDStatementType AKind) noexcept { return KindRow(AKind).Color; }
 
 void TQvListBox::DestroyWnd() {
-  fRestoreSelectedList.clear();
+  FRestoreSelectedList.clear();
   if ((ControlState() & vcl::csRecreating) && MultiSelect())
     for (Integer i = 0; i < Count(); ++i)
-      if (Selected(i)) fRestoreSelectedList.push_back(i);
+      if (Selected(i)) FRestoreSelectedList.push_back(i);
   vcl::TCustomListBox::DestroyWnd();
 }
 
 void TQvListBox::CreateWnd() {
   vcl::TCustomListBox::CreateWnd();
-  for (Integer i : fRestoreSelectedList)
+  for (Integer i : FRestoreSelectedList)
     if (i < Count()) SetSelected(i, true);
-  fRestoreSelectedList.clear();
+  FRestoreSelectedList.clear();
 }
 
 void TQvListBox::DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) {
@@ -92,7 +92,7 @@ const std::vector<String>& TQvCodeComplForm::ReservedWords() {
 }
 
 TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
-    : vcl::TForm(AOwner), fSDPasPar(std::make_unique<TSDPasPar>()), fDataTree(std::make_unique<vcl::TStringList>()) {
+    : vcl::TForm(AOwner), FSDPasPar(std::make_unique<TSDPasPar>()), FDataTree(std::make_unique<vcl::TStringList>()) {
   SetName(u"QvCodeComplForm");  // before anything makes the window, which takes the name
   SetBorderStyle(vcl::bsNone);
   SetColor(vcl::clBtnFace);
@@ -100,15 +100,15 @@ TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
   Constraints()->SetMinWidth(256);
   Constraints()->SetMinHeight(128);
   SetKeyPreview(true);
-  fList = new TQvListBox(this);
-  fList->SetName(u"lbCompletion");
-  fList->SetParent(this);
-  fList->SetAlign(vcl::alClient);
-  fList->SetBorderStyle(vcl::bsNone);
-  fList->SetTabOrder(0);
-  fList->OnDrawItem = TDrawItemEvent(this, &TQvCodeComplForm::ListDrawItem);
-  fList->OnKeyDown = vcl::TKeyEvent(this, &TQvCodeComplForm::ListKeyDown);
-  fList->OnDblClick = vcl::TNotifyEvent(this, &TQvCodeComplForm::ListDblClick);
+  FList = new TQvListBox(this);
+  FList->SetName(u"lbCompletion");
+  FList->SetParent(this);
+  FList->SetAlign(vcl::alClient);
+  FList->SetBorderStyle(vcl::bsNone);
+  FList->SetTabOrder(0);
+  FList->OnDrawItem = TDrawItemEvent(this, &TQvCodeComplForm::ListDrawItem);
+  FList->OnKeyDown = vcl::TKeyEvent(this, &TQvCodeComplForm::ListKeyDown);
+  FList->OnDblClick = vcl::TNotifyEvent(this, &TQvCodeComplForm::ListDblClick);
 }
 
 // The list's rows point into the parser's tree without owning anything; the list box (a component
@@ -122,9 +122,9 @@ void TQvCodeComplForm::CreateParams(vcl::TCreateParams& Params) {
 }
 
 void TQvCodeComplForm::DoShow() {
-  fList->Font()->SetName(u"Arial");
-  fList->Font()->SetSize(8);
-  if (fList->Count() > 0) fList->SetItemIndex(0);
+  FList->Font()->SetName(u"Arial");
+  FList->Font()->SetSize(8);
+  if (FList->Count() > 0) FList->SetItemIndex(0);
   vcl::TForm::DoShow();
 }
 
@@ -133,16 +133,16 @@ void TQvCodeComplForm::WMMouseActivate(vcl::TMessage& M) { M.Result = kMaNoActiv
 void TQvCodeComplForm::ParseSS(const vcl::TStrings* ASS, bool AAppend, StringView ANameStream,
                                bool AWithImplementation, bool AWithUses) {
   const String module = ANameStream.empty() ? String(u"-loc-") : String(ANameStream);
-  fList->Items()->Clear();  // the rows may point at entities about to go
-  if (!AAppend) fSDPasPar->ClearEntitiesByModuleName(u"");
-  else if (AWithUses) fSDPasPar->ClearEntitiesByUnitName(module);
-  else fSDPasPar->ClearEntitiesByModuleName(module);
-  fSDPasPar->Parse(ASS, module, AWithImplementation);
+  FList->Items()->Clear();  // the rows may point at entities about to go
+  if (!AAppend) FSDPasPar->ClearEntitiesByModuleName(u"");
+  else if (AWithUses) FSDPasPar->ClearEntitiesByUnitName(module);
+  else FSDPasPar->ClearEntitiesByModuleName(module);
+  FSDPasPar->Parse(ASS, module, AWithImplementation);
 }
 
 void TQvCodeComplForm::AddReserved() {
   for (const auto& word : ReservedWords()) {
-    auto* e = new TSDParEntity(fSDPasPar->RootEntity());
+    auto* e = new TSDParEntity(FSDPasPar->RootEntity());
     e->SetStatementKind(stReserved);
     e->SetNameEnt(word);
     e->ModuleName = u"-reserved-";
@@ -203,11 +203,11 @@ void AddScriptItem(TSDParEntity* AParent, script::TfsCustomVariable* AItem) {
 
 void TQvCodeComplForm::ReadFromScript(script::TfsScript* AfsScript) {
   for (script::TfsScript* s = AfsScript; s; s = s->Parent())
-    for (vcl::Integer i = 0; i < s->Count(); ++i) AddScriptItem(fSDPasPar->RootEntity(), s->Items(i));
+    for (vcl::Integer i = 0; i < s->Count(); ++i) AddScriptItem(FSDPasPar->RootEntity(), s->Items(i));
 }
 
 TSDParEntity* TQvCodeComplForm::FindEntityByName(TSDParEntity* AParent, StringView AName) const {
-  return fSDPasPar->FindEntityByName(AParent, AName, 0);
+  return FSDPasPar->FindEntityByName(AParent, AName, 0);
 }
 
 String TQvCodeComplForm::FindProcOrFunc(TSDParEntity* AParent, StringView ANameEnt) const {
@@ -221,8 +221,8 @@ String TQvCodeComplForm::LocParamForNameEnt(const TSDParEntity* AEnt) {
 }
 
 vcl::Variant TQvCodeComplForm::ReadSiteSetting(StringView AName, const vcl::Variant& ADefault) const {
-  if (!fSiteContext) return ADefault;
-  auto cache = fSiteContext->GetCompanyCache();
+  if (!FSiteContext) return ADefault;
+  auto cache = FSiteContext->GetCompanyCache();
   if (!cache) return ADefault;
   core::TQvParameters params(u"");
   cache->LoadProperties(String(AName), &params);
@@ -242,18 +242,18 @@ bool TQvCodeComplForm::CorrrectCompletion(StringView AFilter, StringView AParent
   if (gFilling) return false;
   gFilling = true;
   vcl::TScopeExit endFill([] { gFilling = false; });
-  fFilter = AFilter;
-  fFindFromBegin = !ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
+  FFilter = AFilter;
+  FFindFromBegin = !ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
   vcl::TStringList found;
-  const bool exact = fSDPasPar->CorrrectCompletion(AFilter, AParentClass, u"", ANameStream, ALine, fFindFromBegin, &found);
-  auto* items = fList->Items();
+  const bool exact = FSDPasPar->CorrrectCompletion(AFilter, AParentClass, u"", ANameStream, ALine, FFindFromBegin, &found);
+  auto* items = FList->Items();
   items->BeginUpdate();
   {
     vcl::TScopeExit endUpdate([&] { items->EndUpdate(); });
     items->Clear();
     for (Integer i = 0; i < found.Count(); ++i) items->AddObject(found.Strings(i), found.Objects(i));
   }
-  if (fList->Count() > 0) fList->SetItemIndex(0);
+  if (FList->Count() > 0) FList->SetItemIndex(0);
   return exact;
 }
 
@@ -277,7 +277,7 @@ void TQvCodeComplForm::SetPosition(vcl::TControl* ASender, vcl::TPoint AValue) {
 void TQvCodeComplForm::ShowList() {
   if (Visible()) return;
   SetVisible(true);
-  if (fList->Count() > 0 && fList->ItemIndex() < 0) fList->SetItemIndex(0);
+  if (FList->Count() > 0 && FList->ItemIndex() < 0) FList->SetItemIndex(0);
 }
 
 void TQvCodeComplForm::HideList() {
@@ -286,9 +286,9 @@ void TQvCodeComplForm::HideList() {
 
 void TQvCodeComplForm::DoCompletion() {
   HideList();
-  const Integer index = fList->ItemIndex();
-  if (index < 0 || index >= fList->Count() || !OnCompletion) return;
-  OnCompletion(this, static_cast<TSDParEntity*>(fList->Items()->Objects(index)), index);
+  const Integer index = FList->ItemIndex();
+  if (index < 0 || index >= FList->Count() || !OnCompletion) return;
+  OnCompletion(this, static_cast<TSDParEntity*>(FList->Items()->Objects(index)), index);
 }
 
 void TQvCodeComplForm::ListKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftState) {
@@ -313,8 +313,8 @@ std::vector<TQvComplRowPart> TQvCodeComplForm::LayoutRow(
     Integer AIndex, bool ASelected, Integer ARowHeight,
     const std::function<Integer(StringView, vcl::Byte)>& AMeasure) const {
   std::vector<TQvComplRowPart> parts;
-  if (AIndex < 0 || AIndex >= fList->Count()) return parts;
-  auto* e = static_cast<const TSDParEntity*>(fList->Items()->Objects(AIndex));
+  if (AIndex < 0 || AIndex >= FList->Count()) return parts;
+  auto* e = static_cast<const TSDParEntity*>(FList->Items()->Objects(AIndex));
   if (!e) return parts;
   const Integer h = ARowHeight;
   const vcl::TColor kindColor = KindColor(e->StatementKind());
@@ -326,15 +326,15 @@ std::vector<TQvComplRowPart> TQvCodeComplForm::LayoutRow(
   if (!owner.empty()) parts.push_back({x, owner, rowColor, 0});
   x += AMeasure(owner, 0) + AMeasure(u" ", 0);
   const String& name = e->NameEnt();
-  if (fFilter.empty()) {
+  if (FFilter.empty()) {
     parts.push_back({x, name, rowColor, vcl::fsBold});
     x += AMeasure(name + u" ", vcl::fsBold);
   } else {
-    auto at = vcl::UpperCase(name).find(vcl::UpperCase(fFilter));
+    auto at = vcl::UpperCase(name).find(vcl::UpperCase(FFilter));
     if (at == String::npos) at = 0;
     const String before = name.substr(0, at);
-    const String marked = name.substr(at, fFilter.size());
-    const String rest = at + fFilter.size() < name.size() ? name.substr(at + fFilter.size(), 255) : String();
+    const String marked = name.substr(at, FFilter.size());
+    const String rest = at + FFilter.size() < name.size() ? name.substr(at + FFilter.size(), 255) : String();
     if (!before.empty()) parts.push_back({x, before, rowColor, vcl::fsBold});
     x += AMeasure(before, vcl::fsBold) + 1;
     parts.push_back({x, marked, vcl::clRed, vcl::fsBold});
@@ -355,16 +355,16 @@ std::vector<TQvComplRowPart> TQvCodeComplForm::LayoutRow(
 }
 
 void TQvCodeComplForm::ListDrawItem(vcl::TObject*, Integer Index, const vcl::TRect& Rect, bool Selected) {
-  if (!fList->Visible() || fSDPasPar->RootEntity()->KindPars().empty()) return;
-  vcl::TCanvas* c = fList->Canvas();
-  c->Brush()->SetColor(Selected ? vcl::clHighlight : fList->Color());
+  if (!FList->Visible() || FSDPasPar->RootEntity()->KindPars().empty()) return;
+  vcl::TCanvas* c = FList->Canvas();
+  c->Brush()->SetColor(Selected ? vcl::clHighlight : FList->Color());
   c->FillRect(Rect);
   const Integer h = Rect.Height();
-  auto* e = static_cast<const TSDParEntity*>(fList->Items()->Objects(Index));
+  auto* e = static_cast<const TSDParEntity*>(FList->Items()->Objects(Index));
   if (e && e->Icon()) c->Draw(Rect.Left + 4, Rect.Top, e->Icon());
-  auto measure = [c](StringView s, vcl::Byte style) {
-    c->Font()->SetStyle(style);
-    return c->TextWidth(s);
+  auto measure = [c](StringView AS, vcl::Byte AStyle) {
+    c->Font()->SetStyle(AStyle);
+    return c->TextWidth(AS);
   };
   const auto parts = LayoutRow(Index, Selected, h, measure);
   for (const auto& part : parts) {
@@ -376,7 +376,7 @@ void TQvCodeComplForm::ListDrawItem(vcl::TObject*, Integer Index, const vcl::TRe
   c->Font()->SetStyle(0);
   if (parts.empty()) return;
   const Integer x = parts.back().X;
-  if (x > fRequiredWidth) fRequiredWidth = x;
+  if (x > FRequiredWidth) FRequiredWidth = x;
   if (Width() < x) SetBounds(Left(), Top(), x, Height());
 }
 

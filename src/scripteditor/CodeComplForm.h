@@ -53,7 +53,7 @@ class TQvListBox : public vcl::TCustomListBox {
   void DestroyWnd() override;
 
  private:
-  std::vector<Integer> fRestoreSelectedList;
+  std::vector<Integer> FRestoreSelectedList;
 };
 
 /// One piece of a drawn row: text at a position in a colour and a font style.
@@ -72,19 +72,19 @@ class TQvCodeComplForm : public vcl::TForm {
   explicit TQvCodeComplForm(vcl::TComponent* AOwner = nullptr);
   ~TQvCodeComplForm() override;
 
-  TQvListBox* ListBox() const noexcept { return fList; }
-  TSDPasPar* Parser() const noexcept { return fSDPasPar.get(); }
+  TQvListBox* ListBox() const noexcept { return FList; }
+  TSDPasPar* Parser() const noexcept { return FSDPasPar.get(); }
   /// A string list for the host; the form does not fill it.
-  vcl::TStringList* DataTree() const noexcept { return fDataTree.get(); }
+  vcl::TStringList* DataTree() const noexcept { return FDataTree.get(); }
   /// Names must begin with the filter (true) or contain it (false); set by each fill from the site
   /// setting "FilterEx".
-  bool FindFromBegin() const noexcept { return fFindFromBegin; }
-  void SetFindFromBegin(bool AValue) noexcept { fFindFromBegin = AValue; }
-  const vcl::IPtr<core::IQvContext>& SiteContext() const noexcept { return fSiteContext; }
-  void SetSiteContext(vcl::IPtr<core::IQvContext> AValue) { fSiteContext = std::move(AValue); }
+  bool FindFromBegin() const noexcept { return FFindFromBegin; }
+  void SetFindFromBegin(bool AValue) noexcept { FFindFromBegin = AValue; }
+  const vcl::IPtr<core::IQvContext>& SiteContext() const noexcept { return FSiteContext; }
+  void SetSiteContext(vcl::IPtr<core::IQvContext> AValue) { FSiteContext = std::move(AValue); }
   /// The widest row drawn so far (at most 1000 pixels).
-  Integer RequiredWidth() const noexcept { return fRequiredWidth; }
-  void SetRequiredWidth(Integer AValue) noexcept { fRequiredWidth = AValue; }
+  Integer RequiredWidth() const noexcept { return FRequiredWidth; }
+  void SetRequiredWidth(Integer AValue) noexcept { FRequiredWidth = AValue; }
   /// The reserved words the list offers.
   static const std::vector<String>& ReservedWords();
 
@@ -99,8 +99,8 @@ class TQvCodeComplForm : public vcl::TForm {
   /// classes with their members, properties, events and methods; macros and the script's own
   /// routines are left out) under the root, with the module name "-sys-".
   void ReadFromScript(script::TfsScript* AfsScript);
-  void ClearEntities(StringView AModuleName) { fSDPasPar->ClearEntitiesByModuleName(AModuleName); }
-  void ClearEntitiesWithoutBasic() { fSDPasPar->ClearEntitiesWithoutBasic(); }
+  void ClearEntities(StringView AModuleName) { FSDPasPar->ClearEntitiesByModuleName(AModuleName); }
+  void ClearEntitiesWithoutBasic() { FSDPasPar->ClearEntitiesWithoutBasic(); }
   TSDParEntity* FindEntityByName(TSDParEntity* AParent, StringView AName) const;
   /// The Arguments of the function or procedure named ANameEnt under AParent; empty otherwise.
   String FindProcOrFunc(TSDParEntity* AParent, StringView ANameEnt) const;
@@ -137,13 +137,13 @@ class TQvCodeComplForm : public vcl::TForm {
   void ListDblClick(vcl::TObject* Sender);
   void WMMouseActivate(vcl::TMessage& M);
 
-  TQvListBox* fList = nullptr;
-  std::unique_ptr<TSDPasPar> fSDPasPar;
-  String fFilter;
-  bool fFindFromBegin = true;
-  std::unique_ptr<vcl::TStringList> fDataTree;
-  vcl::IPtr<core::IQvContext> fSiteContext;
-  Integer fRequiredWidth = 0;
+  TQvListBox* FList = nullptr;
+  std::unique_ptr<TSDPasPar> FSDPasPar;
+  String FFilter;
+  bool FFindFromBegin = true;
+  std::unique_ptr<vcl::TStringList> FDataTree;
+  vcl::IPtr<core::IQvContext> FSiteContext;
+  Integer FRequiredWidth = 0;
 };
 
 }  // namespace scriptedit

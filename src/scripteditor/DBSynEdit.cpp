@@ -22,95 +22,95 @@ TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwn
 }
 
 TQALSynEdit::~TQALSynEdit() {
-  if (fDataLink) {
-    fDataLink->OnDataChange = nullptr;
-    fDataLink->OnEditingChange = nullptr;
-    fDataLink->OnUpdateData = nullptr;
-    fDataLink->SetDataSource(nullptr);
+  if (FDataLink) {
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->OnEditingChange = nullptr;
+    FDataLink->OnUpdateData = nullptr;
+    FDataLink->SetDataSource(nullptr);
   }
 }
 
 void TQALSynEdit::EnsureLink() {
-  if (fDataLink) return;
-  fDataLink = std::make_unique<qcl::TQvFieldDataLink>();
-  fDataLink->SetControl(this);
-  fDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQALSynEdit::DataChange);
-  fDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQALSynEdit::EditingChange);
-  fDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQALSynEdit::UpdateData);
+  if (FDataLink) return;
+  FDataLink = std::make_unique<qcl::TQvFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQALSynEdit::DataChange);
+  FDataLink->OnEditingChange = vcl::TNotifyEvent(this, &TQALSynEdit::EditingChange);
+  FDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQALSynEdit::UpdateData);
 }
 
 vcl::HRESULT TQALSynEdit::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
   return qcl::QueryDataLinkControl(this, AIID, AObj);
 }
 
-bool TQALSynEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, fDataLink.get()); }
+bool TQALSynEdit::IsDataLinkActive() const { return TComponentHelper::IsDataLinkActive(this, FDataLink.get()); }
 
-bool TQALSynEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+bool TQALSynEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
 
 void TQALSynEdit::SetDataLinkEnabled(bool AValue) {
-  TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), AValue);
+  TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), AValue);
 }
 
 void TQALSynEdit::CMGetDataLink(vcl::TMessage& M) {
-  M.Result = reinterpret_cast<vcl::LRESULT>(static_cast<vcl::TDataLink*>(fDataLink.get()));
+  M.Result = reinterpret_cast<vcl::LRESULT>(static_cast<vcl::TDataLink*>(FDataLink.get()));
 }
 
-vcl::TDataSource* TQALSynEdit::DataSource() const { return IsDataLinkActive() ? fDataLink->DataSource() : nullptr; }
+vcl::TDataSource* TQALSynEdit::DataSource() const { return IsDataLinkActive() ? FDataLink->DataSource() : nullptr; }
 
 void TQALSynEdit::SetDataSource(vcl::TDataSource* ADataSource) {
   EnsureLink();
-  if (auto* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
-  fDataLink->SetDataSource(ADataSource);
+  if (auto* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(ADataSource);
   if (ADataSource) ADataSource->FreeNotification(this);
   // A read-only flag set while the link had no data source holds for the new one.
   Loaded();
 }
 
 void TQALSynEdit::Loaded() {
-  TComponentHelper::SetDataLinkReadOnly(this, fDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
+  TComponentHelper::SetDataLinkReadOnly(this, FDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
 }
 
-String TQALSynEdit::DataField() const { return IsDataLinkActive() ? fDataLink->FieldName() : String(); }
+String TQALSynEdit::DataField() const { return IsDataLinkActive() ? FDataLink->FieldName() : String(); }
 
 void TQALSynEdit::SetDataField(const String& AValue) {
   EnsureLink();
-  fDataLink->SetFieldName(AValue);
+  FDataLink->SetFieldName(AValue);
 }
 
-vcl::TField* TQALSynEdit::Field() const { return IsDataLinkActive() ? fDataLink->Field() : nullptr; }
+vcl::TField* TQALSynEdit::Field() const { return IsDataLinkActive() ? FDataLink->Field() : nullptr; }
 
-bool TQALSynEdit::FieldAccessible() const { return TComponentHelper::FieldAccessible(this, fDataLink.get()); }
+bool TQALSynEdit::FieldAccessible() const { return TComponentHelper::FieldAccessible(this, FDataLink.get()); }
 
 bool TQALSynEdit::GetReadOnly() const {
-  return TComponentHelper::GetDataLinkReadOnly(this, fDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
+  return TComponentHelper::GetDataLinkReadOnly(this, FDataLink.get(), synedit::TCustomSynEdit::GetReadOnly());
 }
 
 void TQALSynEdit::SetReadOnly(bool AValue) {
   const bool value = AValue || !FieldAccessible();
   synedit::TCustomSynEdit::SetReadOnly(value);
-  TComponentHelper::UpdateDataLinkReadOnly(this, fDataLink.get(), value);
+  TComponentHelper::UpdateDataLinkReadOnly(this, FDataLink.get(), value);
 }
 
 void TQALSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   synedit::TCustomSynEdit::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+  if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
 void TQALSynEdit::ShowText(vcl::StringView AText) {
-  fLoading = true;
-  vcl::TScopeExit done([this] { fLoading = false; });
+  FLoading = true;
+  vcl::TScopeExit done([this] { FLoading = false; });
   SetText(AText);
 }
 
 void TQALSynEdit::DataChange(vcl::TObject*) {
   if (!IsDataLinkActive()) return;
-  vcl::TField* field = fDataLink->Field();
+  vcl::TField* field = FDataLink->Field();
   if (!field) {
     ShowText(u"");
     return;
   }
-  if (fBeginEdit) {  // the dataset entered edit state for this editor: keep the text under the caret
-    fBeginEdit = false;
+  if (FBeginEdit) {  // the dataset entered edit state for this editor: keep the text under the caret
+    FBeginEdit = false;
     return;
   }
   if (!FieldAccessible()) {
@@ -127,9 +127,9 @@ void TQALSynEdit::DataChange(vcl::TObject*) {
 void TQALSynEdit::LoadMemo() {
   if (!IsDataLinkActive()) return;
   try {
-    auto stream = fDataLink->DataSource()->DataSet()->CreateBlobStream(fDataLink->Field(), vcl::bmRead);
-    fLoading = true;
-    vcl::TScopeExit done([this] { fLoading = false; });
+    auto stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(FDataLink->Field(), vcl::bmRead);
+    FLoading = true;
+    vcl::TScopeExit done([this] { FLoading = false; });
     BeginUpdate();
     vcl::TScopeExit endUpdate([this] { EndUpdate(); });
     Lines().LoadFromStream(*stream, &vcl::TEncoding::Unicode());
@@ -142,15 +142,15 @@ void TQALSynEdit::LoadMemo() {
 }
 
 void TQALSynEdit::EditingChange(vcl::TObject*) {
-  if (IsDataLinkActive() && fDataLink->Editing() && fDataLink->DataSource()->DataSet()->State() != vcl::dsInsert)
-    fBeginEdit = true;
+  if (IsDataLinkActive() && FDataLink->Editing() && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert)
+    FBeginEdit = true;
 }
 
 void TQALSynEdit::UpdateData(vcl::TObject*) {
-  if (!IsDataLinkActive() || !fDataLink->Field() || !FieldAccessible()) return;
-  vcl::TField* field = fDataLink->Field();
+  if (!IsDataLinkActive() || !FDataLink->Field() || !FieldAccessible()) return;
+  vcl::TField* field = FDataLink->Field();
   if (field->IsBlob()) {
-    auto stream = fDataLink->DataSource()->DataSet()->CreateBlobStream(field, vcl::bmWrite);
+    auto stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(field, vcl::bmWrite);
     const bool bom = Lines().WriteBOM();
     Lines().SetWriteBOM(false);
     vcl::TScopeExit restore([&] { Lines().SetWriteBOM(bom); });
@@ -164,14 +164,14 @@ void TQALSynEdit::UpdateData(vcl::TObject*) {
 }
 
 void TQALSynEdit::DoChange() {
-  if (IsDataLinkActive() && !fLoading) fDataLink->Modified();
+  if (IsDataLinkActive() && !FLoading) FDataLink->Modified();
   synedit::TCustomSynEdit::DoChange();
 }
 
 void TQALSynEdit::DoLinesChanged() {
-  if (IsDataLinkActive() && !fLoading) {
-    fDataLink->Modified();
-    if (fDataLink->Editing()) fDataLink->UpdateRecord();
+  if (IsDataLinkActive() && !FLoading) {
+    FDataLink->Modified();
+    if (FDataLink->Editing()) FDataLink->UpdateRecord();
   }
   synedit::TCustomSynEdit::DoLinesChanged();
 }
@@ -179,8 +179,8 @@ void TQALSynEdit::DoLinesChanged() {
 void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
   if (IsDataLinkActive()) {
     if (ACommand == synedit::ecChar && AChar == 27) {
-      fBeginEdit = false;
-      fDataLink->Reset();
+      FBeginEdit = false;
+      FDataLink->Reset();
       return;  // Escape types nothing
     }
     if (synedit::IsEditingCommand(ACommand)) EnterEdit();
@@ -189,10 +189,10 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
 }
 
 void TQALSynEdit::EnterEdit() {
-  fDataLink->Edit();
+  FDataLink->Edit();
   // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
   // nothing later may be.
-  fBeginEdit = false;
+  FBeginEdit = false;
 }
 
 void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
@@ -201,9 +201,9 @@ void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
 }
 
 void TQALSynEdit::SetEditing(bool AValue) {
-  if (fEditing == AValue) return;
-  fEditing = AValue;
-  if (fDataLink && (!fDataLink->Field() || !fDataLink->Field()->IsBlob())) fDataLink->Reset();
+  if (FEditing == AValue) return;
+  FEditing = AValue;
+  if (FDataLink && (!FDataLink->Field() || !FDataLink->Field()->IsBlob())) FDataLink->Reset();
 }
 
 void TQALSynEdit::DoEnter() {
@@ -213,10 +213,10 @@ void TQALSynEdit::DoEnter() {
 
 void TQALSynEdit::DoExit() {
   if (IsDataLinkActive() && !GetReadOnly()) {
-    const auto state = fDataLink->DataSource()->DataSet()->State();
+    const auto state = FDataLink->DataSource()->DataSet()->State();
     if (state == vcl::dsEdit || state == vcl::dsInsert || state == vcl::dsSetKey) {
       try {
-        fDataLink->UpdateRecord();
+        FDataLink->UpdateRecord();
       } catch (const vcl::EAbort&) {
         // a silent abort keeps the edit and the focus moves on
       } catch (const vcl::Exception&) {

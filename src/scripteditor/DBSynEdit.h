@@ -78,7 +78,7 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   void DoEnter() override;
   void DoExit() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
-  qcl::TQvFieldDataLink* DataLink() const noexcept { return fDataLink.get(); }
+  qcl::TQvFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
 
  private:
   void EnsureLink();
@@ -92,10 +92,10 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   void SetEditing(bool AValue);
   void ShowText(vcl::StringView AText);
 
-  std::unique_ptr<qcl::TQvFieldDataLink> fDataLink;
-  bool fBeginEdit = false;
-  bool fEditing = false;
-  bool fLoading = false;
+  std::unique_ptr<qcl::TQvFieldDataLink> FDataLink;
+  bool FBeginEdit = false;
+  bool FEditing = false;
+  bool FLoading = false;
 };
 
 }  // namespace scriptedit

@@ -33,32 +33,32 @@ bool IsPasKeyword(StringView AUpper) {
   return std::binary_search(std::begin(kKeywords), std::end(kKeywords), AUpper);
 }
 
-TPasLexer::TPasLexer(StringView AText) : fText(AText) { Next(); }
+TPasLexer::TPasLexer(StringView AText) : FText(AText) { Next(); }
 
 void TPasLexer::Advance() {
-  if (fText[fPos] == u'\n') {
-    ++fLine;
-    fLineStart = static_cast<Integer>(fPos + 1);
+  if (FText[FPos] == u'\n') {
+    ++FLine;
+    FLineStart = static_cast<Integer>(FPos + 1);
   }
-  ++fPos;
+  ++FPos;
 }
 
 void TPasLexer::SkipBlanksAndComments() {
-  const size_t n = fText.size();
-  while (fPos < n) {
-    const char16_t c = fText[fPos];
+  const size_t n = FText.size();
+  while (FPos < n) {
+    const char16_t c = FText[FPos];
     if (c <= u' ') {
       Advance();
     } else if (c == u'{') {
-      while (fPos < n && fText[fPos] != u'}') Advance();
-      if (fPos < n) Advance();
-    } else if (c == u'(' && fPos + 1 < n && fText[fPos + 1] == u'*') {
+      while (FPos < n && FText[FPos] != u'}') Advance();
+      if (FPos < n) Advance();
+    } else if (c == u'(' && FPos + 1 < n && FText[FPos + 1] == u'*') {
       Advance();
       Advance();
-      while (fPos < n && !(fText[fPos] == u'*' && fPos + 1 < n && fText[fPos + 1] == u')')) Advance();
-      if (fPos < n) { Advance(); Advance(); }
-    } else if (c == u'/' && fPos + 1 < n && fText[fPos + 1] == u'/') {
-      while (fPos < n && fText[fPos] != u'\n') Advance();
+      while (FPos < n && !(FText[FPos] == u'*' && FPos + 1 < n && FText[FPos + 1] == u')')) Advance();
+      if (FPos < n) { Advance(); Advance(); }
+    } else if (c == u'/' && FPos + 1 < n && FText[FPos + 1] == u'/') {
+      while (FPos < n && FText[FPos] != u'\n') Advance();
     } else {
       return;
     }
@@ -67,53 +67,53 @@ void TPasLexer::SkipBlanksAndComments() {
 
 void TPasLexer::Next() {
   SkipBlanksAndComments();
-  const size_t n = fText.size();
-  fStart = fPos;
-  fColumn = static_cast<Integer>(fPos) - fLineStart;
-  if (fPos >= n) {
-    fKind = tkEof;
-    fEnd = fPos;
-    fUpper.clear();
+  const size_t n = FText.size();
+  FStart = FPos;
+  FColumn = static_cast<Integer>(FPos) - FLineStart;
+  if (FPos >= n) {
+    FKind = tkEof;
+    FEnd = FPos;
+    FUpper.clear();
     return;
   }
-  const char16_t c = fText[fPos];
+  const char16_t c = FText[FPos];
   if (IsNameStart(c)) {
-    while (fPos < n && IsNameChar(fText[fPos])) ++fPos;
-    fKind = tkIdentifier;
-  } else if (IsDigit(c) || (c == u'$' && fPos + 1 < n)) {
-    ++fPos;
-    while (fPos < n && (IsNameChar(fText[fPos]) ||
-                        (fText[fPos] == u'.' && fPos + 1 < n && IsDigit(fText[fPos + 1]))))
-      ++fPos;
-    fKind = tkNumber;
+    while (FPos < n && IsNameChar(FText[FPos])) ++FPos;
+    FKind = tkIdentifier;
+  } else if (IsDigit(c) || (c == u'$' && FPos + 1 < n)) {
+    ++FPos;
+    while (FPos < n && (IsNameChar(FText[FPos]) ||
+                        (FText[FPos] == u'.' && FPos + 1 < n && IsDigit(FText[FPos + 1]))))
+      ++FPos;
+    FKind = tkNumber;
   } else if (c == u'\'' || c == u'"' || c == u'#') {
     // 'it''s', "text", #13#10 and their concatenations form one string token; a string never
     // runs past its line.
-    while (fPos < n && (fText[fPos] == u'\'' || fText[fPos] == u'"' || fText[fPos] == u'#')) {
-      const char16_t q = fText[fPos];
-      ++fPos;
+    while (FPos < n && (FText[FPos] == u'\'' || FText[FPos] == u'"' || FText[FPos] == u'#')) {
+      const char16_t q = FText[FPos];
+      ++FPos;
       if (q == u'#') {
-        while (fPos < n && (IsNameChar(fText[fPos]) || fText[fPos] == u'$')) ++fPos;
+        while (FPos < n && (IsNameChar(FText[FPos]) || FText[FPos] == u'$')) ++FPos;
         continue;
       }
-      while (fPos < n && fText[fPos] != q && fText[fPos] != u'\n') ++fPos;
-      if (fPos < n && fText[fPos] == q) ++fPos;
+      while (FPos < n && FText[FPos] != q && FText[FPos] != u'\n') ++FPos;
+      if (FPos < n && FText[FPos] == q) ++FPos;
     }
-    fKind = tkString;
+    FKind = tkString;
   } else {
-    ++fPos;
-    if (fPos < n) {
-      const char16_t d = fText[fPos];
+    ++FPos;
+    if (FPos < n) {
+      const char16_t d = FText[FPos];
       if ((c == u':' && d == u'=') || (c == u'<' && (d == u'=' || d == u'>')) || (c == u'>' && d == u'=') ||
           (c == u'.' && d == u'.'))
-        ++fPos;
+        ++FPos;
     }
-    fKind = tkSymbol;
+    FKind = tkSymbol;
   }
-  fEnd = fPos;
-  fUpper.assign(fText.substr(fStart, fEnd - fStart));
-  for (auto& ch : fUpper) ch = Up(ch);
-  if (fKind == tkIdentifier && IsPasKeyword(fUpper)) fKind = tkKeyword;
+  FEnd = FPos;
+  FUpper.assign(FText.substr(FStart, FEnd - FStart));
+  for (auto& ch : FUpper) ch = Up(ch);
+  if (FKind == tkIdentifier && IsPasKeyword(FUpper)) FKind = tkKeyword;
 }
 
 }  // namespace scriptedit

@@ -23,29 +23,29 @@ class TPasLexer {
 
   /// Moves to the next token; at the end it stays on tkEof.
   void Next();
-  TPasTokenKind Kind() const noexcept { return fKind; }
+  TPasTokenKind Kind() const noexcept { return FKind; }
   /// The token's text as written (a string token with its quotes).
-  StringView Token() const noexcept { return fText.substr(fStart, fEnd - fStart); }
+  StringView Token() const noexcept { return FText.substr(FStart, FEnd - FStart); }
   /// The token upper-cased (ASCII), the form keywords and symbols are compared in.
-  const String& UpperToken() const noexcept { return fUpper; }
+  const String& UpperToken() const noexcept { return FUpper; }
   /// Whether the token is the keyword or symbol AUpper (given upper-cased).
-  bool Is(StringView AUpper) const noexcept { return fKind != tkEof && fUpper == AUpper; }
+  bool Is(StringView AUpper) const noexcept { return FKind != tkEof && FUpper == AUpper; }
   /// The token's line, from 1.
-  Integer LineNumber() const noexcept { return fLine; }
+  Integer LineNumber() const noexcept { return FLine; }
   /// The token's column, from 0.
-  Integer TokenColumn() const noexcept { return fColumn; }
+  Integer TokenColumn() const noexcept { return FColumn; }
   /// The token's offset in the text: a different value for every token.
-  Integer TokenPos() const noexcept { return static_cast<Integer>(fStart); }
+  Integer TokenPos() const noexcept { return static_cast<Integer>(FStart); }
 
  private:
   void SkipBlanksAndComments();
   void Advance();  // one character, counting lines
 
-  StringView fText;
-  size_t fPos = 0, fStart = 0, fEnd = 0;
-  Integer fLine = 1, fLineStart = 0, fColumn = 0;
-  TPasTokenKind fKind = tkEof;
-  String fUpper;
+  StringView FText;
+  size_t FPos = 0, FStart = 0, FEnd = 0;
+  Integer FLine = 1, FLineStart = 0, FColumn = 0;
+  TPasTokenKind FKind = tkEof;
+  String FUpper;
 };
 
 /// Whether AUpper (upper-cased) is a reserved word of the script language.

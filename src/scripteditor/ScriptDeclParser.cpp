@@ -61,114 +61,114 @@ TSDParEntity::TSDParEntity(TSDParEntity* AParent) {
 }
 
 TSDParEntity::~TSDParEntity() {
-  if (fParent) fParent->RemoveChild(this);
-  for (auto it = fKindPars.rbegin(); it != fKindPars.rend(); ++it) {
-    (*it)->fParent = nullptr;  // the list goes as a whole
+  if (FParent) FParent->RemoveChild(this);
+  for (auto it = FKindPars.rbegin(); it != FKindPars.rend(); ++it) {
+    (*it)->FParent = nullptr;  // the list goes as a whole
     delete *it;
   }
 }
 
 void TSDParEntity::TreeChanged() noexcept {
   auto* root = this;
-  while (root->fParent) root = root->fParent;
-  ++root->fTreeVersion;
+  while (root->FParent) root = root->FParent;
+  ++root->FTreeVersion;
 }
 
 void TSDParEntity::AddChild(TSDParEntity* AChild) {
   TreeChanged();
-  AChild->fParent = this;
-  fKindPars.push_back(AChild);
-  fChildByName.emplace(AChild->fNameEnt, AChild);
+  AChild->FParent = this;
+  FKindPars.push_back(AChild);
+  FChildByName.emplace(AChild->FNameEnt, AChild);
 }
 
 void TSDParEntity::RemoveChild(TSDParEntity* AChild) {
   TreeChanged();
-  auto it = std::find(fKindPars.begin(), fKindPars.end(), AChild);
-  if (it != fKindPars.end()) fKindPars.erase(it);
-  AChild->fParent = nullptr;
-  auto named = fChildByName.find(AChild->fNameEnt);
-  if (named != fChildByName.end() && named->second == AChild) {
-    fChildByName.erase(named);
-    for (auto* other : fKindPars)
-      if (other->fNameEnt == AChild->fNameEnt) {
-        fChildByName.emplace(other->fNameEnt, other);
+  auto it = std::find(FKindPars.begin(), FKindPars.end(), AChild);
+  if (it != FKindPars.end()) FKindPars.erase(it);
+  AChild->FParent = nullptr;
+  auto named = FChildByName.find(AChild->FNameEnt);
+  if (named != FChildByName.end() && named->second == AChild) {
+    FChildByName.erase(named);
+    for (auto* other : FKindPars)
+      if (other->FNameEnt == AChild->FNameEnt) {
+        FChildByName.emplace(other->FNameEnt, other);
         break;
       }
   }
 }
 
 void TSDParEntity::SetParent(TSDParEntity* AValue) {
-  if (AValue == fParent) return;
-  if (fParent) fParent->RemoveChild(this);
+  if (AValue == FParent) return;
+  if (FParent) FParent->RemoveChild(this);
   if (AValue) AValue->AddChild(this);
 }
 
 void TSDParEntity::SetNameEnt(StringView AValue) {
-  String name = fStatementKind == stRoot ? String(u"ROOT") : String(AValue);
-  if (name == fNameEnt) return;
-  if (!fParent) {
-    fNameEnt = std::move(name);
+  String name = FStatementKind == stRoot ? String(u"ROOT") : String(AValue);
+  if (name == FNameEnt) return;
+  if (!FParent) {
+    FNameEnt = std::move(name);
     return;
   }
-  auto& index = fParent->fChildByName;
-  auto old = index.find(fNameEnt);
+  auto& index = FParent->FChildByName;
+  auto old = index.find(FNameEnt);
   if (old != index.end() && old->second == this) {
     index.erase(old);
-    for (auto* other : fParent->fKindPars)
-      if (other != this && other->fNameEnt == fNameEnt) {
-        index.emplace(other->fNameEnt, other);
+    for (auto* other : FParent->FKindPars)
+      if (other != this && other->FNameEnt == FNameEnt) {
+        index.emplace(other->FNameEnt, other);
         break;
       }
   }
-  fNameEnt = std::move(name);
-  index.emplace(fNameEnt, this);
+  FNameEnt = std::move(name);
+  index.emplace(FNameEnt, this);
   TreeChanged();
 }
 
 void TSDParEntity::SetIcon(const vcl::TGraphic* AValue) {
   if (!AValue) {
-    fIcon.reset();
+    FIcon.reset();
     return;
   }
-  if (!fIcon) fIcon = std::make_unique<vcl::TIcon>();
-  fIcon->Assign(*AValue);
+  if (!FIcon) FIcon = std::make_unique<vcl::TIcon>();
+  FIcon->Assign(*AValue);
 }
 
 Integer TSDParEntity::Level() const noexcept {
   Integer n = 0;
-  for (auto* p = fParent; p; p = p->fParent) ++n;
+  for (auto* p = FParent; p; p = p->FParent) ++n;
   return n;
 }
 
 String TSDParEntity::FullPath() const {
-  if (!fParent) return fNameEnt;
-  String path = fNameEnt;
-  for (auto* p = fParent; p && p->fParent; p = p->fParent) path = p->fNameEnt + u"." + path;
+  if (!FParent) return FNameEnt;
+  String path = FNameEnt;
+  for (auto* p = FParent; p && p->FParent; p = p->FParent) path = p->FNameEnt + u"." + path;
   return path;
 }
 
 String TSDParEntity::NameWithParent() const {
-  return IsClassKind(fParent) ? fParent->fNameEnt + u"." + fNameEnt : fNameEnt;
+  return IsClassKind(FParent) ? FParent->FNameEnt + u"." + FNameEnt : FNameEnt;
 }
 
-String TSDParEntity::ParentClass() const { return IsClassKind(fParent) ? fParent->fNameEnt : String(); }
+String TSDParEntity::ParentClass() const { return IsClassKind(FParent) ? FParent->FNameEnt : String(); }
 
-bool TSDParEntity::IsLocalParam() const noexcept { return fParent && IsRoutineKind(fParent->fStatementKind); }
+bool TSDParEntity::IsLocalParam() const noexcept { return FParent && IsRoutineKind(FParent->FStatementKind); }
 
 bool TSDParEntity::IsLocalParamAtLine(Integer ALine, StringView AModuleName) const {
-  return IsLocalParam() && ModuleName == AModuleName && ALine >= fParent->StartLineNumber &&
-         (fParent->EndLineNumber == 0 || ALine < fParent->EndLineNumber);
+  return IsLocalParam() && ModuleName == AModuleName && ALine >= FParent->StartLineNumber &&
+         (FParent->EndLineNumber == 0 || ALine < FParent->EndLineNumber);
 }
 
 String TSDParEntity::Arguments() const {
   String result;
-  const auto k = fStatementKind;
+  const auto k = FStatementKind;
   if (IsRoutineKind(k) || k == stConstructor || k == stDestructor) {
     String list;
-    for (auto* c : fKindPars) {
-      if (c->fStatementKind != stFormalParam) continue;
+    for (auto* c : FKindPars) {
+      if (c->FStatementKind != stFormalParam) continue;
       if (!list.empty()) list += u"; ";
-      list += c->fNameEnt + u": " + c->TypeEnt;
+      list += c->FNameEnt + u": " + c->TypeEnt;
     }
     if (!list.empty()) result = u"(" + list + u")";
   }
@@ -216,10 +216,10 @@ String TSDParEntity::ParamResultMethod() const {
 
 bool TSDParEntity::IsCorrectParentClass(StringView AClass, StringView AIdentifier, Integer& ALevel) const {
   ALevel = 0;
-  if (!fParent) return false;
-  if (IsClassKind(fParent)) {
+  if (!FParent) return false;
+  if (IsClassKind(FParent)) {
     const String chain = UpperCase(AClass);
-    const String key = UpperCase(fParent->fNameEnt) + u";";
+    const String key = UpperCase(FParent->FNameEnt) + u";";
     for (size_t at = chain.find(key); at != String::npos; at = chain.find(key, at + 1)) {
       if (at >= 2 && chain[at - 2] >= u'0' && chain[at - 2] <= u'9' && chain[at - 1] >= u'0' &&
           chain[at - 1] <= u'9') {
@@ -230,21 +230,21 @@ bool TSDParEntity::IsCorrectParentClass(StringView AClass, StringView AIdentifie
     return false;
   }
   ALevel = 1;
-  return SameText(fParent->FullPath(), AIdentifier);
+  return SameText(FParent->FullPath(), AIdentifier);
 }
 
 // ---- TSDPasPar ----
 
-TSDPasPar::TSDPasPar() : fRootEntity(std::make_unique<TSDParEntity>()) {
-  fRootEntity->fStatementKind = stRoot;
-  fRootEntity->SetNameEnt(u"ROOT");
-  fActiveEntity = fRootEntity.get();
+TSDPasPar::TSDPasPar() : FRootEntity(std::make_unique<TSDParEntity>()) {
+  FRootEntity->FStatementKind = stRoot;
+  FRootEntity->SetNameEnt(u"ROOT");
+  FActiveEntity = FRootEntity.get();
 }
 
 TSDPasPar::~TSDPasPar() = default;
 
 bool TSDPasPar::Parse(const vcl::TStrings* AStrings, StringView AModuleName, bool AWithImplementation) {
-  fWithImplementation = AWithImplementation;
+  FWithImplementation = AWithImplementation;
   ParseStrings(AStrings, AModuleName);
   LoadUsedModules();
   return true;
@@ -253,22 +253,22 @@ bool TSDPasPar::Parse(const vcl::TStrings* AStrings, StringView AModuleName, boo
 void TSDPasPar::ParseStrings(const vcl::TStrings* AStrings, StringView AModuleName) {
   if (!AStrings) throw std::invalid_argument("ScriptDeclParser: ParseStrings needs a string list");
   const String text = AStrings->Text();
-  fActiveEntity = fRootEntity.get();
-  fModuleName = AModuleName;
-  fMethodLevel = 0;
-  fWorkList.clear();
-  fTypeEntity = nullptr;
-  fVisibility = viUnknown;
+  FActiveEntity = FRootEntity.get();
+  FModuleName = AModuleName;
+  FMethodLevel = 0;
+  FWorkList.clear();
+  FTypeEntity = nullptr;
+  FVisibility = viUnknown;
   Run(text);
-  fActiveEntity = fRootEntity.get();
-  fWorkList.clear();
-  fLastParamRec = {};
+  FActiveEntity = FRootEntity.get();
+  FWorkList.clear();
+  FLastParamRec = {};
 }
 
 void TSDPasPar::LoadUsedModules() {
   if (!OnGetUsesStreamEvent) return;
   std::vector<String> used;
-  for (auto* c : fRootEntity->KindPars())
+  for (auto* c : FRootEntity->KindPars())
     if (c->StatementKind() == stUses) used.push_back(c->NameEnt());
   for (const auto& name : used) {
     if (IsModuleLoaded(name)) continue;
@@ -279,48 +279,48 @@ void TSDPasPar::LoadUsedModules() {
 }
 
 bool TSDPasPar::IsModuleLoaded(StringView AModuleName) const {
-  for (auto* c : fRootEntity->KindPars())
+  for (auto* c : FRootEntity->KindPars())
     if (c->ModuleName == AModuleName) return true;
   return false;
 }
 
 TSDParEntity* TSDPasPar::CreateNewEntity(TSDParEntity* AParent, TSDStatementType AStatementKind, StringView AName) {
-  TSDParEntity* parent = AParent ? AParent : fRootEntity.get();
-  auto found = parent->fChildByName.find(String(AName));
-  if (found != parent->fChildByName.end()) return found->second;
+  TSDParEntity* parent = AParent ? AParent : FRootEntity.get();
+  auto found = parent->FChildByName.find(String(AName));
+  if (found != parent->FChildByName.end()) return found->second;
   auto* e = new TSDParEntity();
-  e->fStatementKind = AStatementKind;
-  e->fNameEnt = AName;
+  e->FStatementKind = AStatementKind;
+  e->FNameEnt = AName;
   if (InsideRun()) {
     e->StartLineNumber = Lexer().LineNumber();
     e->TokenPos = Lexer().TokenColumn();
   }
-  e->ModuleName = fModuleName;
+  e->ModuleName = FModuleName;
   parent->AddChild(e);
   return e;
 }
 
 void TSDPasPar::FreeRootChildren(bool (*AMatch)(const TSDParEntity*, const void*), const void* AContext) {
-  auto& root = *fRootEntity;
+  auto& root = *FRootEntity;
   std::vector<TSDParEntity*> keep, drop;
-  for (auto* c : root.fKindPars) (AMatch(c, AContext) ? drop : keep).push_back(c);
+  for (auto* c : root.FKindPars) (AMatch(c, AContext) ? drop : keep).push_back(c);
   if (drop.empty()) return;
-  root.fKindPars = std::move(keep);
-  root.fChildByName.clear();
-  for (auto* c : root.fKindPars) root.fChildByName.emplace(c->fNameEnt, c);
+  root.FKindPars = std::move(keep);
+  root.FChildByName.clear();
+  for (auto* c : root.FKindPars) root.FChildByName.emplace(c->FNameEnt, c);
   for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
-    (*it)->fParent = nullptr;
+    (*it)->FParent = nullptr;
     delete *it;
   }
-  fActiveEntity = fRootEntity.get();
-  fLastParamRec = {};
+  FActiveEntity = FRootEntity.get();
+  FLastParamRec = {};
 }
 
 void TSDPasPar::ClearEntitiesByModuleName(StringView AModuleName) {
   FreeRootChildren(
-      [](const TSDParEntity* e, const void* m) {
-        auto name = *static_cast<const StringView*>(m);
-        return name.empty() || e->ModuleName == name;
+      [](const TSDParEntity* AE, const void* AM) {
+        auto name = *static_cast<const StringView*>(AM);
+        return name.empty() || AE->ModuleName == name;
       },
       &AModuleName);
 }
@@ -328,7 +328,7 @@ void TSDPasPar::ClearEntitiesByModuleName(StringView AModuleName) {
 void TSDPasPar::ClearEntitiesByUnitName(StringView AUnitName) {
   if (!AUnitName.empty()) {
     std::vector<String> used;
-    for (auto* c : fRootEntity->KindPars())
+    for (auto* c : FRootEntity->KindPars())
       if (c->StatementKind() == stUses && c->ModuleName == AUnitName) used.push_back(c->NameEnt());
     for (const auto& u : used)
       if (!u.empty()) ClearEntitiesByModuleName(u);
@@ -338,17 +338,17 @@ void TSDPasPar::ClearEntitiesByUnitName(StringView AUnitName) {
 
 void TSDPasPar::ClearEntitiesWithoutBasic() {
   FreeRootChildren(
-      [](const TSDParEntity* e, const void*) { return e->ModuleName != u"-sys-" && e->ModuleName != u"-reserved-"; },
+      [](const TSDParEntity* AE, const void*) { return AE->ModuleName != u"-sys-" && AE->ModuleName != u"-reserved-"; },
       nullptr);
 }
 
 void TSDPasPar::ClearReserved() {
-  FreeRootChildren([](const TSDParEntity* e, const void*) { return e->StatementKind() == stReserved; }, nullptr);
+  FreeRootChildren([](const TSDParEntity* AE, const void*) { return AE->StatementKind() == stReserved; }, nullptr);
 }
 
 TSDParEntity* TSDPasPar::FindEntityByName(TSDParEntity* AParent, StringView AName, Integer ALine) const {
   if (AName.empty()) return nullptr;
-  const TSDParEntity* parent = AParent ? AParent : fRootEntity.get();
+  const TSDParEntity* parent = AParent ? AParent : FRootEntity.get();
   const String upper = UpperCase(AName);
   for (auto* c : parent->KindPars()) {
     if (UpperCase(c->NameEnt()) == upper) return c;
@@ -375,9 +375,9 @@ bool TSDPasPar::IsTypeOf(StringView AName, StringView ATypeName) const {
 TSDParEntity* TSDPasPar::FindDeep(StringView AUpperName, bool (*AAccept)(const TSDParEntity*, const void*),
                                   const void* AContext) const {
   if (AUpperName.empty()) return nullptr;
-  return WalkBelow(fRootEntity.get(), [&](const TSDParEntity* e) {
-    return e->NameEnt().size() == AUpperName.size() && UpperCase(e->NameEnt()) == AUpperName &&
-           (!AAccept || AAccept(e, AContext));
+  return WalkBelow(FRootEntity.get(), [&](const TSDParEntity* AE) {
+    return AE->NameEnt().size() == AUpperName.size() && UpperCase(AE->NameEnt()) == AUpperName &&
+           (!AAccept || AAccept(AE, AContext));
   });
 }
 
@@ -394,12 +394,12 @@ void TSDPasPar::ResolveIdentifierType(StringView AIdentifier, Integer ALine, Str
     struct Ctx { Integer Line; const String* Module; } ctx{ALine, &module};
     found = FindDeep(
         upper,
-        [](const TSDParEntity* e, const void* c) {
-          auto* x = static_cast<const Ctx*>(c);
-          return e->IsLocalParamAtLine(x->Line, *x->Module);
+        [](const TSDParEntity* AE, const void* AC) {
+          auto* x = static_cast<const Ctx*>(AC);
+          return AE->IsLocalParamAtLine(x->Line, *x->Module);
         },
         &ctx);
-    if (!found) found = FindDeep(upper, [](const TSDParEntity* e, const void*) { return !e->IsLocalParam(); }, nullptr);
+    if (!found) found = FindDeep(upper, [](const TSDParEntity* AE, const void*) { return !AE->IsLocalParam(); }, nullptr);
   } else {
     String prefixChain, prefixType;
     ResolveIdentifierType(AIdentifier.substr(0, dot), ALine, u"-loc-", prefixChain, prefixType);
@@ -408,10 +408,10 @@ void TSDPasPar::ResolveIdentifierType(StringView AIdentifier, Integer ALine, Str
     struct Ctx { const TSDPasPar* Self; const String* Type; } ctx{this, &prefixType};
     found = FindDeep(
         member,
-        [](const TSDParEntity* e, const void* c) {
-          auto* x = static_cast<const Ctx*>(c);
-          return e->Parent() && (SameText(e->Parent()->NameEnt(), *x->Type) ||
-                                 x->Self->IsTypeOf(*x->Type, e->Parent()->NameEnt()));
+        [](const TSDParEntity* AE, const void* AC) {
+          auto* x = static_cast<const Ctx*>(AC);
+          return AE->Parent() && (SameText(AE->Parent()->NameEnt(), *x->Type) ||
+                                 x->Self->IsTypeOf(*x->Type, AE->Parent()->NameEnt()));
         },
         &ctx);
   }
@@ -439,9 +439,9 @@ void TSDPasPar::ResolveIdentifierType(StringView AIdentifier, Integer ALine, Str
 String TSDPasPar::GetParameters(StringView AFullName, Integer ALine) {
   if (AFullName.empty()) return {};
   const String upper = UpperCase(AFullName);
-  if (fLastParamRec.Valid && fLastParamRec.TreeVersion == fRootEntity->fTreeVersion &&
-      fLastParamRec.LastY == ALine && fLastParamRec.LastFullname == upper)
-    return fLastParamRec.LastResultParams;
+  if (FLastParamRec.Valid && FLastParamRec.TreeVersion == FRootEntity->FTreeVersion &&
+      FLastParamRec.LastY == ALine && FLastParamRec.LastFullname == upper)
+    return FLastParamRec.LastResultParams;
   TSDParEntity* chosen = nullptr;
   const auto dot = AFullName.rfind(u'.');
   if (dot == StringView::npos) {
@@ -451,28 +451,28 @@ String TSDPasPar::GetParameters(StringView AFullName, Integer ALine) {
     ResolveIdentifierType(AFullName.substr(0, dot), ALine, u"-loc-", chain, type);
     const String member = UpperCase(AFullName.substr(dot + 1));
     size_t best = String::npos;
-    WalkBelow(fRootEntity.get(), [&](TSDParEntity* e) {
-      if (!e->Parent() || UpperCase(e->NameEnt()) != member) return false;
-      const auto at = chain.find(e->Parent()->NameEnt());
+    WalkBelow(FRootEntity.get(), [&](TSDParEntity* AE) {
+      if (!AE->Parent() || UpperCase(AE->NameEnt()) != member) return false;
+      const auto at = chain.find(AE->Parent()->NameEnt());
       if (at != String::npos && at < 254 && (best == String::npos || at < best)) {
         best = at;
-        chosen = e;
+        chosen = AE;
       }
       return false;
     });
   }
   String result;
   if (chosen) result = chosen->Param.empty() ? chosen->Arguments() : chosen->ParamFormalParMethod();
-  if (!fLastParamRec.Valid || fLastParamRec.TreeVersion != fRootEntity->fTreeVersion) {
-    fLastParamRec = {};  // a kept completion of another tree must not answer either
-    fLastParamRec.TreeVersion = fRootEntity->fTreeVersion;
-    fLastParamRec.Valid = true;
-    fLastResultList.clear();
-    fLastParamRec.Line = -2;  // no completion kept
+  if (!FLastParamRec.Valid || FLastParamRec.TreeVersion != FRootEntity->FTreeVersion) {
+    FLastParamRec = {};  // a kept completion of another tree must not answer either
+    FLastParamRec.TreeVersion = FRootEntity->FTreeVersion;
+    FLastParamRec.Valid = true;
+    FLastResultList.clear();
+    FLastParamRec.Line = -2;  // no completion kept
   }
-  fLastParamRec.LastFullname = upper;
-  fLastParamRec.LastY = ALine;
-  fLastParamRec.LastResultParams = result;
+  FLastParamRec.LastFullname = upper;
+  FLastParamRec.LastY = ALine;
+  FLastParamRec.LastResultParams = result;
   return result;
 }
 
@@ -480,12 +480,12 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
                                    StringView AModuleName, Integer ALine, bool AFindAtBegin,
                                    vcl::TStrings* AResultList) {
   if (!AResultList) throw std::invalid_argument("ScriptDeclParser: CorrrectCompletion needs a string list");
-  auto& last = fLastParamRec;
+  auto& last = FLastParamRec;
   AResultList->BeginUpdate();
   AResultList->Clear();
-  if (last.Valid && last.TreeVersion == fRootEntity->fTreeVersion && last.Line != -2 && last.Filter == AFilter && last.Identifier == AIdentifier && last.LastType == AType &&
+  if (last.Valid && last.TreeVersion == FRootEntity->FTreeVersion && last.Line != -2 && last.Filter == AFilter && last.Identifier == AIdentifier && last.LastType == AType &&
       last.ModuleName == AModuleName && last.Line == ALine && last.FindAtBegin == AFindAtBegin) {
-    for (auto& [text, entity] : fLastResultList) AResultList->AddObject(text, entity);
+    for (auto& [text, entity] : FLastResultList) AResultList->AddObject(text, entity);
     AResultList->EndUpdate();
     return last.LastResult;
   }
@@ -495,8 +495,8 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   bool exact = false;
   std::vector<std::pair<String, TSDParEntity*>> rows;
   std::unordered_set<String> seen;
-  auto visit = [&](TSDParEntity* e) {
-    const String& name = e->NameEnt();
+  auto visit = [&](TSDParEntity* AE) {
+    const String& name = AE->NameEnt();
     if (!filter.empty()) {
       if (AFindAtBegin) {
         if (name.size() < filter.size() || UpperCase(StringView(name).substr(0, filter.size())) != filter) return false;
@@ -505,32 +505,32 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
       }
     }
     Integer level = 0;
-    const bool local = e->IsLocalParamAtLine(ALine, AModuleName);
+    const bool local = AE->IsLocalParamAtLine(ALine, AModuleName);
     if (!AIdentifier.empty()) {
-      if (!e->IsCorrectParentClass(chain, AIdentifier, level)) return false;
-    } else if (!e->IsFirstLevel() && !local) {
+      if (!AE->IsCorrectParentClass(chain, AIdentifier, level)) return false;
+    } else if (!AE->IsFirstLevel() && !local) {
       return false;
     }
-    if (e->StatementKind() == stUses) return false;
+    if (AE->StatementKind() == stUses) return false;
     String text = local ? String(u" ") : String();
     if (!chain.empty()) text += TwoDigits(level);
     text += name;
-    if (seen.insert(UpperCase(text)).second) rows.emplace_back(std::move(text), e);
+    if (seen.insert(UpperCase(text)).second) rows.emplace_back(std::move(text), AE);
     if (SameText(name, AFilter)) exact = true;
     return false;
   };
   if (AIdentifier.empty() && AFindAtBegin) {
     for (auto* e : Candidates(filter, ALine)) visit(e);
   } else {
-    WalkBelow(fRootEntity.get(), visit);
+    WalkBelow(FRootEntity.get(), visit);
   }
-  auto levelOf = [](const String& s) {
-    return s.size() >= 2 && s[0] >= u'0' && s[0] <= u'9' && s[1] >= u'0' && s[1] <= u'9'
-               ? (s[0] - u'0') * 10 + (s[1] - u'0')
+  auto levelOf = [](const String& AS) {
+    return AS.size() >= 2 && AS[0] >= u'0' && AS[0] <= u'9' && AS[1] >= u'0' && AS[1] <= u'9'
+               ? (AS[0] - u'0') * 10 + (AS[1] - u'0')
                : -1;
   };
-  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-    const int la = levelOf(a.first), lb = levelOf(b.first);
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& AA, const auto& AB) {
+    const int la = levelOf(AA.first), lb = levelOf(AB.first);
     return la >= 0 && lb >= 0 && la < lb;
   });
   for (auto& [text, entity] : rows) AResultList->AddObject(text, entity);
@@ -542,41 +542,41 @@ bool TSDPasPar::CorrrectCompletion(StringView AFilter, StringView AIdentifier, S
   last.Line = ALine;
   last.FindAtBegin = AFindAtBegin;
   last.LastResult = exact;
-  if (!last.Valid || last.TreeVersion != fRootEntity->fTreeVersion) {
+  if (!last.Valid || last.TreeVersion != FRootEntity->FTreeVersion) {
     last.LastFullname.clear();  // a kept parameter answer of another tree must not answer either
     last.LastY = -1;
   }
   last.Valid = true;
-  last.TreeVersion = fRootEntity->fTreeVersion;
-  fLastResultList = std::move(rows);
+  last.TreeVersion = FRootEntity->FTreeVersion;
+  FLastResultList = std::move(rows);
   return exact;
 }
 
 void TSDPasPar::UpdateIndex() {
-  if (fIndex.TreeVersion == fRootEntity->fTreeVersion) return;
-  fIndex = {};
+  if (FIndex.TreeVersion == FRootEntity->FTreeVersion) return;
+  FIndex = {};
   std::uint32_t order = 0;
-  TSDParEntity* root = fRootEntity.get();
-  WalkBelow(root, [&](TSDParEntity* e) {
-    e->fWalkOrder = order++;
-    if (e->Parent() == root) fIndex.FirstLevel.emplace_back(UpperCase(e->NameEnt()), e);
-    if (IsRoutineKind(e->StatementKind()) && !e->KindPars().empty())
-      (e->EndLineNumber > 0 ? fIndex.Routines : fIndex.OpenRoutines).push_back(e);
+  TSDParEntity* root = FRootEntity.get();
+  WalkBelow(root, [&](TSDParEntity* AE) {
+    AE->FWalkOrder = order++;
+    if (AE->Parent() == root) FIndex.FirstLevel.emplace_back(UpperCase(AE->NameEnt()), AE);
+    if (IsRoutineKind(AE->StatementKind()) && !AE->KindPars().empty())
+      (AE->EndLineNumber > 0 ? FIndex.Routines : FIndex.OpenRoutines).push_back(AE);
     return false;
   });
-  std::stable_sort(fIndex.FirstLevel.begin(), fIndex.FirstLevel.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::stable_sort(fIndex.Routines.begin(), fIndex.Routines.end(),
-                   [](auto* a, auto* b) { return a->StartLineNumber < b->StartLineNumber; });
-  fIndex.TreeVersion = fRootEntity->fTreeVersion;
+  std::stable_sort(FIndex.FirstLevel.begin(), FIndex.FirstLevel.end(),
+                   [](const auto& AA, const auto& AB) { return AA.first < AB.first; });
+  std::stable_sort(FIndex.Routines.begin(), FIndex.Routines.end(),
+                   [](auto* AA, auto* AB) { return AA->StartLineNumber < AB->StartLineNumber; });
+  FIndex.TreeVersion = FRootEntity->FTreeVersion;
 }
 
 std::vector<TSDParEntity*> TSDPasPar::Candidates(const String& AUpperFilter, Integer ALine) {
   UpdateIndex();
   std::vector<TSDParEntity*> found;
-  auto& first = fIndex.FirstLevel;
+  auto& first = FIndex.FirstLevel;
   for (auto it = std::lower_bound(first.begin(), first.end(), AUpperFilter,
-                                  [](const auto& a, const String& f) { return a.first < f; });
+                                  [](const auto& AA, const String& AF) { return AA.first < AF; });
        it != first.end() && it->first.compare(0, AUpperFilter.size(), AUpperFilter) == 0; ++it)
     found.push_back(it->second);
   auto addChildren = [&](TSDParEntity* ARoutine) {
@@ -584,16 +584,16 @@ std::vector<TSDParEntity*> TSDPasPar::Candidates(const String& AUpperFilter, Int
   };
   // Bodies nest or follow each other, so every body holding ALine encloses the one that starts last
   // at or above ALine: that routine and the routines around it are all there is to look at.
-  auto& routines = fIndex.Routines;
+  auto& routines = FIndex.Routines;
   auto after = std::upper_bound(routines.begin(), routines.end(), ALine,
-                                [](Integer line, auto* r) { return line < r->StartLineNumber; });
+                                [](Integer ALine, auto* AR) { return ALine < AR->StartLineNumber; });
   if (after != routines.begin()) {
     for (TSDParEntity* r = *(after - 1); r && IsRoutineKind(r->StatementKind()); r = r->Parent())
       if (ALine >= r->StartLineNumber && (r->EndLineNumber == 0 || ALine < r->EndLineNumber)) addChildren(r);
   }
-  for (auto* r : fIndex.OpenRoutines)
+  for (auto* r : FIndex.OpenRoutines)
     if (ALine >= r->StartLineNumber) addChildren(r);
-  std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->fWalkOrder < b->fWalkOrder; });
+  std::sort(found.begin(), found.end(), [](auto* AA, auto* AB) { return AA->FWalkOrder < AB->FWalkOrder; });
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }
@@ -601,7 +601,7 @@ std::vector<TSDParEntity*> TSDPasPar::Candidates(const String& AUpperFilter, Int
 String TSDPasPar::CorrectTextForNameFull(StringView AText) const {
   auto parts = SplitDots(AText);
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto* e = FindDeep(UpperCase(parts[i]), [](const TSDParEntity* x, const void*) { return !IsClassKind(x); },
+    auto* e = FindDeep(UpperCase(parts[i]), [](const TSDParEntity* AX, const void*) { return !IsClassKind(AX); },
                        nullptr);
     if (e && !e->TypeEnt.empty()) parts[i] = e->TypeEnt;
   }
@@ -616,8 +616,8 @@ TSDParEntity* TSDPasPar::CreateNewEntityByHeadFunc(StringView AModuleName, Strin
   struct Tok { Kind K; size_t Pos, Len; String TypeText; };
   std::vector<Tok> toks;
   static constexpr StringView kSingles = u"(),:;<>";
-  auto startsWith = [&](size_t at, StringView word) {
-    return text.size() - at >= word.size() && UpperCase(StringView(text).substr(at, word.size())) == word;
+  auto startsWith = [&](size_t AAt, StringView AWord) {
+    return text.size() - AAt >= AWord.size() && UpperCase(StringView(text).substr(AAt, AWord.size())) == AWord;
   };
   for (size_t i = 0; i < text.size();) {
     if (text[i] == u' ') { ++i; continue; }
@@ -651,7 +651,7 @@ TSDParEntity* TSDPasPar::CreateNewEntityByHeadFunc(StringView AModuleName, Strin
     i = j;
   }
   if (toks.empty() || toks[0].K != kName) return nullptr;
-  auto* e = new TSDParEntity(fRootEntity.get());
+  auto* e = new TSDParEntity(FRootEntity.get());
   e->SetStatementKind(stFunction);
   e->SetNameEnt(StringView(text).substr(toks[0].Pos, toks[0].Len));
   e->ModuleName = AModuleName;
@@ -674,144 +674,144 @@ TSDParEntity* TSDPasPar::CreateNewEntityByHeadFunc(StringView AModuleName, Strin
 void TSDPasPar::UsesItem() {
   String name(Lexer().Token());
   if (Lexer().Kind() == tkString && name.size() >= 2) name = name.substr(1, name.size() - 2);
-  CreateNewEntity(fActiveEntity, stUses, name);
+  CreateNewEntity(FActiveEntity, stUses, name);
 }
 
 void TSDPasPar::RoutineHeading(TRoutineKind AKind, bool AClassMethod) {
-  fPendingKind = AKind;
-  fPendingClassMethod = AClassMethod;
+  FPendingKind = AKind;
+  FPendingClassMethod = AClassMethod;
 }
 
 void TSDPasPar::RoutineName() {
-  TSDParEntity* parent = fActiveEntity;
+  TSDParEntity* parent = FActiveEntity;
   TSDStatementType kind;
   if (IsClassKind(parent)) {
-    if (fPendingClassMethod && (fPendingKind == rkFunction || fPendingKind == rkProcedure))
-      kind = fPendingKind == rkFunction ? stClassFunction : stClassProcedure;
+    if (FPendingClassMethod && (FPendingKind == rkFunction || FPendingKind == rkProcedure))
+      kind = FPendingKind == rkFunction ? stClassFunction : stClassProcedure;
     else
-      kind = fPendingKind == rkFunction      ? stFunction
-             : fPendingKind == rkProcedure   ? stProcedure
-             : fPendingKind == rkConstructor ? stConstructor
+      kind = FPendingKind == rkFunction      ? stFunction
+             : FPendingKind == rkProcedure   ? stProcedure
+             : FPendingKind == rkConstructor ? stConstructor
                                              : stDestructor;
   } else {
-    while (parent != fRootEntity.get() && !IsRoutineKind(parent->StatementKind())) parent = parent->Parent();
-    kind = fPendingKind == rkFunction ? stFunction : stProcedure;
-    if (fPendingKind == rkConstructor) kind = stConstructor;
-    if (fPendingKind == rkDestructor) kind = stDestructor;
+    while (parent != FRootEntity.get() && !IsRoutineKind(parent->StatementKind())) parent = parent->Parent();
+    kind = FPendingKind == rkFunction ? stFunction : stProcedure;
+    if (FPendingKind == rkConstructor) kind = stConstructor;
+    if (FPendingKind == rkDestructor) kind = stDestructor;
   }
-  fActiveEntity = CreateNewEntity(parent, kind, Lexer().Token());
-  ++fMethodLevel;
-  fWorkList.clear();
+  FActiveEntity = CreateNewEntity(parent, kind, Lexer().Token());
+  ++FMethodLevel;
+  FWorkList.clear();
 }
 
 void TSDPasPar::FormalParamName(bool AFirstInGroup) {
-  if (AFirstInGroup) fWorkList.clear();
-  fWorkList.push_back(CreateNewEntity(fActiveEntity, stFormalParam, Lexer().Token()));
+  if (AFirstInGroup) FWorkList.clear();
+  FWorkList.push_back(CreateNewEntity(FActiveEntity, stFormalParam, Lexer().Token()));
 }
 
-void TSDPasPar::FormalParamsDone() { fWorkList.clear(); }
+void TSDPasPar::FormalParamsDone() { FWorkList.clear(); }
 
 void TSDPasPar::TypeName() {
   const String type(Lexer().Token());
-  if (fWorkList.empty()) {
-    if (fActiveEntity != fRootEntity.get()) fActiveEntity->TypeEnt = type;
+  if (FWorkList.empty()) {
+    if (FActiveEntity != FRootEntity.get()) FActiveEntity->TypeEnt = type;
   } else {
-    for (auto* e : fWorkList) e->TypeEnt = type;
+    for (auto* e : FWorkList) e->TypeEnt = type;
   }
-  fWorkList.clear();
+  FWorkList.clear();
 }
 
 void TSDPasPar::RoutineHeadingDone(bool AHasBody) {
-  fWorkList.clear();
+  FWorkList.clear();
   if (AHasBody) return;
   // A heading without a block (a class member, a forward or interface declaration).
-  if (fActiveEntity->Parent()) fActiveEntity = fActiveEntity->Parent();
-  if (fMethodLevel > 0) --fMethodLevel;
+  if (FActiveEntity->Parent()) FActiveEntity = FActiveEntity->Parent();
+  if (FMethodLevel > 0) --FMethodLevel;
 }
 
 void TSDPasPar::RoutineBodyEnd() {
-  fActiveEntity->EndLineNumber = Lexer().LineNumber();
-  if (fActiveEntity->Parent() && fMethodLevel > 0) {
-    fActiveEntity = fActiveEntity->Parent();
-    --fMethodLevel;
+  FActiveEntity->EndLineNumber = Lexer().LineNumber();
+  if (FActiveEntity->Parent() && FMethodLevel > 0) {
+    FActiveEntity = FActiveEntity->Parent();
+    --FMethodLevel;
   }
 }
 
 void TSDPasPar::VarName(bool AFirst) {
-  if (AFirst) fWorkList.clear();
-  const bool atRoot = fActiveEntity == fRootEntity.get();
-  fWorkList.push_back(CreateNewEntity(fActiveEntity, atRoot ? stVar : stLocalVar, Lexer().Token()));
+  if (AFirst) FWorkList.clear();
+  const bool atRoot = FActiveEntity == FRootEntity.get();
+  FWorkList.push_back(CreateNewEntity(FActiveEntity, atRoot ? stVar : stLocalVar, Lexer().Token()));
 }
 
-void TSDPasPar::VarDeclDone() { fWorkList.clear(); }
+void TSDPasPar::VarDeclDone() { FWorkList.clear(); }
 
 void TSDPasPar::ConstName() {
-  const bool atRoot = fActiveEntity == fRootEntity.get();
-  fWorkList.assign(1, CreateNewEntity(fActiveEntity, atRoot ? stConst : stLocalConst, Lexer().Token()));
-  fTypeEntity = fWorkList.front();
+  const bool atRoot = FActiveEntity == FRootEntity.get();
+  FWorkList.assign(1, CreateNewEntity(FActiveEntity, atRoot ? stConst : stLocalConst, Lexer().Token()));
+  FTypeEntity = FWorkList.front();
 }
 
 void TSDPasPar::ConstValue() {
-  if (fTypeEntity) fTypeEntity->ValueEnt = Lexer().Token();
+  if (FTypeEntity) FTypeEntity->ValueEnt = Lexer().Token();
 }
 
 void TSDPasPar::ConstDeclDone() {
-  fWorkList.clear();
-  fTypeEntity = nullptr;
+  FWorkList.clear();
+  FTypeEntity = nullptr;
 }
 
 void TSDPasPar::TypeDeclName() {
-  fNameInTypeDecl = Lexer().Token();
-  const bool atRoot = fActiveEntity == fRootEntity.get();
-  fTypeEntity = CreateNewEntity(fActiveEntity, atRoot ? stType : stLocalType, fNameInTypeDecl);
+  FNameInTypeDecl = Lexer().Token();
+  const bool atRoot = FActiveEntity == FRootEntity.get();
+  FTypeEntity = CreateNewEntity(FActiveEntity, atRoot ? stType : stLocalType, FNameInTypeDecl);
 }
 
 void TSDPasPar::TypeKind() {
-  if (fTypeEntity) fTypeEntity->TypeEnt = Lexer().Token();
+  if (FTypeEntity) FTypeEntity->TypeEnt = Lexer().Token();
 }
 
 void TSDPasPar::EnumIdentifier() {
-  if (!fTypeEntity) return;
-  auto& t = fTypeEntity->TypeEnt;
+  if (!FTypeEntity) return;
+  auto& t = FTypeEntity->TypeEnt;
   if (t.empty() || t.back() != u'(') t += u", ";
   t += Lexer().Token();
 }
 
 void TSDPasPar::TypeDeclDone() {
-  fTypeEntity = nullptr;
-  fWorkList.clear();
+  FTypeEntity = nullptr;
+  FWorkList.clear();
 }
 
 void TSDPasPar::ClassBodyStart() {
-  if (fTypeEntity) {
-    fTypeEntity->SetStatementKind(stClass);
-    fTypeEntity->TypeEnt.clear();
+  if (FTypeEntity) {
+    FTypeEntity->SetStatementKind(stClass);
+    FTypeEntity->TypeEnt.clear();
   } else {
-    fTypeEntity = CreateNewEntity(fActiveEntity, stClass, fNameInTypeDecl);
+    FTypeEntity = CreateNewEntity(FActiveEntity, stClass, FNameInTypeDecl);
   }
-  fActiveEntity = fTypeEntity;
+  FActiveEntity = FTypeEntity;
 }
 
 void TSDPasPar::ClassAncestor() {
-  auto& t = fActiveEntity->TypeEnt;
+  auto& t = FActiveEntity->TypeEnt;
   if (!t.empty()) t += u",";
   t += Lexer().Token();
 }
 
-void TSDPasPar::ClassVisibility(TSDVisibility AVisibility) { fVisibility = AVisibility; }
+void TSDPasPar::ClassVisibility(TSDVisibility AVisibility) { FVisibility = AVisibility; }
 
 void TSDPasPar::PropertyName() {
-  fWorkList.assign(1, CreateNewEntity(fActiveEntity, stProperty, Lexer().Token()));
+  FWorkList.assign(1, CreateNewEntity(FActiveEntity, stProperty, Lexer().Token()));
 }
 
 void TSDPasPar::ClassMemberDone() {
-  fWorkList.clear();
-  if (fTypeEntity) fActiveEntity = fTypeEntity;
+  FWorkList.clear();
+  if (FTypeEntity) FActiveEntity = FTypeEntity;
 }
 
 void TSDPasPar::ClassBodyEnd() {
-  if (fActiveEntity->Parent()) fActiveEntity = fActiveEntity->Parent();
-  fVisibility = viUnknown;
+  if (FActiveEntity->Parent()) FActiveEntity = FActiveEntity->Parent();
+  FVisibility = viUnknown;
 }
 
 }  // namespace scriptedit

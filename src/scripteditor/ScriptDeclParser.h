@@ -43,12 +43,12 @@ class TSDParEntity : public vcl::TObject {
   /// Leaves the parent's children and frees its own (the last first).
   ~TSDParEntity() override;
 
-  TSDParEntity* Parent() const noexcept { return fParent; }
+  TSDParEntity* Parent() const noexcept { return FParent; }
   /// Leaves the old parent's children and is appended to AValue's.
   void SetParent(TSDParEntity* AValue);
-  TSDStatementType StatementKind() const noexcept { return fStatementKind; }
-  void SetStatementKind(TSDStatementType AValue) noexcept { fStatementKind = AValue; }
-  const String& NameEnt() const noexcept { return fNameEnt; }
+  TSDStatementType StatementKind() const noexcept { return FStatementKind; }
+  void SetStatementKind(TSDStatementType AValue) noexcept { FStatementKind = AValue; }
+  const String& NameEnt() const noexcept { return FNameEnt; }
   /// The root is always named "ROOT"; any other entity takes AValue.
   void SetNameEnt(StringView AValue);
   /// Type name, result type, ancestor list of a class or enumeration text.
@@ -68,14 +68,14 @@ class TSDParEntity : public vcl::TObject {
   /// A routine's declaration text: keyword, name, parameters in brackets and ": result".
   String Param;
   /// The children, in declaration order.
-  const std::vector<TSDParEntity*>& KindPars() const noexcept { return fKindPars; }
+  const std::vector<TSDParEntity*>& KindPars() const noexcept { return FKindPars; }
   /// The picture of the completion list, or null.
-  vcl::TIcon* Icon() const noexcept { return fIcon.get(); }
+  vcl::TIcon* Icon() const noexcept { return FIcon.get(); }
   /// Keeps a copy of AValue; null frees it.
   void SetIcon(const vcl::TGraphic* AValue);
   /// The text completion inserts; NameEnt when none was set.
-  String ResultText() const { return fResultText.empty() ? fNameEnt : fResultText; }
-  void SetResultText(StringView AValue) { fResultText = AValue; }
+  String ResultText() const { return FResultText.empty() ? FNameEnt : FResultText; }
+  void SetResultText(StringView AValue) { FResultText = AValue; }
 
   /// Number of ancestors (1 for a child of the root).
   Integer Level() const noexcept;
@@ -104,22 +104,22 @@ class TSDParEntity : public vcl::TObject {
 
  private:
   friend class TSDPasPar;
-  TSDParEntity* fParent = nullptr;
-  TSDStatementType fStatementKind = stUnknown;
-  String fNameEnt;
-  std::vector<TSDParEntity*> fKindPars;
+  TSDParEntity* FParent = nullptr;
+  TSDStatementType FStatementKind = stUnknown;
+  String FNameEnt;
+  std::vector<TSDParEntity*> FKindPars;
   // The first child of each exact name, for CreateNewEntity.
-  std::unordered_map<String, TSDParEntity*> fChildByName;
+  std::unordered_map<String, TSDParEntity*> FChildByName;
   // Counts the changes of the tree below this root (children added, removed or renamed); the
   // parser's kept answers are valid only for the count they were made at.
-  std::uint64_t fTreeVersion = 0;
+  std::uint64_t FTreeVersion = 0;
   // Position in a depth-first walk of the tree, set when the parser builds its completion index.
-  std::uint32_t fWalkOrder = 0;
+  std::uint32_t FWalkOrder = 0;
   void TreeChanged() noexcept;
   void AddChild(TSDParEntity* AChild);
   void RemoveChild(TSDParEntity* AChild);
-  std::unique_ptr<vcl::TIcon> fIcon;
-  String fResultText;
+  std::unique_ptr<vcl::TIcon> FIcon;
+  String FResultText;
 };
 
 /// Fills AStream with the lines of the module AModuleName.
@@ -144,7 +144,7 @@ class TSDPasPar : public TSimplePasParser {
   TSDPasPar();
   ~TSDPasPar() override;
 
-  TSDParEntity* RootEntity() const noexcept { return fRootEntity.get(); }
+  TSDParEntity* RootEntity() const noexcept { return FRootEntity.get(); }
   TSDGetUsesStreamEvent OnGetUsesStreamEvent;
 
   /// Parses AStrings as module AModuleName (the implementation section only when
@@ -190,7 +190,7 @@ class TSDPasPar : public TSimplePasParser {
   TSDParEntity* CreateNewEntityByHeadFunc(StringView AModuleName, StringView AFuncStr);
 
  protected:
-  bool WantImplementation() override { return fWithImplementation; }
+  bool WantImplementation() override { return FWithImplementation; }
   void UsesItem() override;
   void RoutineHeading(TRoutineKind AKind, bool AClassMethod) override;
   void RoutineName() override;
@@ -220,19 +220,19 @@ class TSDPasPar : public TSimplePasParser {
                          const void* AContext) const;
   void FreeRootChildren(bool (*AMatch)(const TSDParEntity*, const void*), const void* AContext);
 
-  std::vector<TSDParEntity*> fWorkList;
-  std::unique_ptr<TSDParEntity> fRootEntity;
-  TSDParEntity* fActiveEntity = nullptr;
-  TSDParEntity* fTypeEntity = nullptr;
-  Integer fMethodLevel = 0;
-  String fModuleName;
-  String fNameInTypeDecl;
-  TSDVisibility fVisibility = viUnknown;
-  bool fWithImplementation = true;
-  TRoutineKind fPendingKind = rkProcedure;
-  bool fPendingClassMethod = false;
-  TSDLastParamRec fLastParamRec;
-  std::vector<std::pair<String, TSDParEntity*>> fLastResultList;
+  std::vector<TSDParEntity*> FWorkList;
+  std::unique_ptr<TSDParEntity> FRootEntity;
+  TSDParEntity* FActiveEntity = nullptr;
+  TSDParEntity* FTypeEntity = nullptr;
+  Integer FMethodLevel = 0;
+  String FModuleName;
+  String FNameInTypeDecl;
+  TSDVisibility FVisibility = viUnknown;
+  bool FWithImplementation = true;
+  TRoutineKind FPendingKind = rkProcedure;
+  bool FPendingClassMethod = false;
+  TSDLastParamRec FLastParamRec;
+  std::vector<std::pair<String, TSDParEntity*>> FLastResultList;
   // What completion without a qualifier needs, so that a query costs the names it finds rather than
   // the size of the tree: the first-level entities by upper-cased name, the routines with a body by
   // their first line, and the routines whose body was not seen. Rebuilt when the tree changed.
@@ -242,7 +242,7 @@ class TSDPasPar : public TSimplePasParser {
     std::vector<TSDParEntity*> Routines;
     std::vector<TSDParEntity*> OpenRoutines;
   };
-  TCompletionIndex fIndex;
+  TCompletionIndex FIndex;
   void UpdateIndex();
   /// The first-level entities whose names begin with AUpperFilter and the locals at ALine, in the
   /// order of a depth-first walk.

@@ -33,93 +33,93 @@ TQvSynEditSearchPanel::TQvSynEditSearchPanel(vcl::TComponent* AOwner) : qcl::TQv
 }
 
 void TQvSynEditSearchPanel::EnsureChildren() {
-  if (fSearchEdit || !Parent()) return;
-  fFind = new qcl::TQvLabel(this);
-  fFind->SetParent(this);
-  fFind->SetBounds(16, 8, 50, 13);
-  fFind->SetCaption(u"Vyhledat:");
-  fDescription = new qcl::TQvLabel(this);
-  fDescription->SetParent(this);
-  fDescription->SetBounds(180, 8, 258, 13);
-  fDescription->SetCaption(u"(Esc - ukončit hledání, Ctrl+F3 - přejít na další výskyt)");
-  fSearchEdit = new qcl::TQvEdit(this);
-  fSearchEdit->SetParent(this);
-  fSearchEdit->SetBounds(70, 4, 100, 21);
-  fSearchEdit->SetTabStop(false);
-  fSearchEdit->SetEnabled(false);
-  fSearchEdit->SetText(fText);
+  if (FSearchEdit || !Parent()) return;
+  FFind = new qcl::TQvLabel(this);
+  FFind->SetParent(this);
+  FFind->SetBounds(16, 8, 50, 13);
+  FFind->SetCaption(u"Vyhledat:");
+  FDescription = new qcl::TQvLabel(this);
+  FDescription->SetParent(this);
+  FDescription->SetBounds(180, 8, 258, 13);
+  FDescription->SetCaption(u"(Esc - ukončit hledání, Ctrl+F3 - přejít na další výskyt)");
+  FSearchEdit = new qcl::TQvEdit(this);
+  FSearchEdit->SetParent(this);
+  FSearchEdit->SetBounds(70, 4, 100, 21);
+  FSearchEdit->SetTabStop(false);
+  FSearchEdit->SetEnabled(false);
+  FSearchEdit->SetText(FText);
 }
 
 void TQvSynEditSearchPanel::ShowSearchText(vcl::StringView ASearchText) {
-  fText = ASearchText;
-  if (fSearchEdit) fSearchEdit->SetText(fText);
+  FText = ASearchText;
+  if (FSearchEdit) FSearchEdit->SetText(FText);
 }
 
 // ---- the editor ----
 
 TQvCustomSynEdit::TQvCustomSynEdit(vcl::TComponent* AOwner) : TQALSynEdit(AOwner) {
-  fISComplProp = new synedit::TSynCompletionProposal(this);
-  fISComplProp->SetEditor(this);
-  fISComplProp->OnExecute = synedit::TSynCompletionExecute(this, &TQvCustomSynEdit::ExecuteParamCompletion);
-  fISComplProp->DefaultType = synedit::ctParams;
-  fISComplProp->Options = synedit::scoLimitToMatchedText | synedit::scoUseBuiltInTimer;
-  fISComplProp->EndOfTokenChr = u"()[]. ";
-  fISComplProp->TriggerChars = u"(";
-  fISComplProp->ShortCutKey = vcl::VK_SPACE;
-  fISComplProp->ShortCutShift = vcl::ssCtrl | vcl::ssShift;
-  fCodeCompletionForm = new TQvCodeComplForm(this);
-  fCodeCompletionForm->OnCompletion = TCompletionEvent(this, &TQvCustomSynEdit::CompletionDone);
-  fCodeCompletionForm->Parser()->OnGetUsesStreamEvent =
+  FISComplProp = new synedit::TSynCompletionProposal(this);
+  FISComplProp->SetEditor(this);
+  FISComplProp->OnExecute = synedit::TSynCompletionExecute(this, &TQvCustomSynEdit::ExecuteParamCompletion);
+  FISComplProp->DefaultType = synedit::ctParams;
+  FISComplProp->Options = synedit::scoLimitToMatchedText | synedit::scoUseBuiltInTimer;
+  FISComplProp->EndOfTokenChr = u"()[]. ";
+  FISComplProp->TriggerChars = u"(";
+  FISComplProp->ShortCutKey = vcl::VK_SPACE;
+  FISComplProp->ShortCutShift = vcl::ssCtrl | vcl::ssShift;
+  FCodeCompletionForm = new TQvCodeComplForm(this);
+  FCodeCompletionForm->OnCompletion = TCompletionEvent(this, &TQvCustomSynEdit::CompletionDone);
+  FCodeCompletionForm->Parser()->OnGetUsesStreamEvent =
       TSDGetUsesStreamEvent(this, &TQvCustomSynEdit::GetUsesStream);
-  fSearchPanel = new TQvSynEditSearchPanel(this);
+  FSearchPanel = new TQvSynEditSearchPanel(this);
 }
 
 // The owned completion form, proposal and panel are freed (with the editor's other components)
 // before this body runs: it touches none of them.
 TQvCustomSynEdit::~TQvCustomSynEdit() {
-  if (fTimerId) vcl::KillTimerProc(fTimerId);
-  fTimerId = 0;
+  if (FTimerId) vcl::KillTimerProc(FTimerId);
+  FTimerId = 0;
 }
 
 void TQvCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   TQALSynEdit::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
-  if (AComponent == fCodeCompletionForm) fCodeCompletionForm = nullptr;
-  if (AComponent == fISComplProp) fISComplProp = nullptr;
-  if (AComponent == fSearchPanel) fSearchPanel = nullptr;
+  if (AComponent == FCodeCompletionForm) FCodeCompletionForm = nullptr;
+  if (AComponent == FISComplProp) FISComplProp = nullptr;
+  if (AComponent == FSearchPanel) FSearchPanel = nullptr;
 }
 
 void TQvCustomSynEdit::SetCompletionEnabled(bool AValue) {
-  fCompletionEnabled = AValue;
+  FCompletionEnabled = AValue;
   StopInsightTimer();
 }
 
 void TQvCustomSynEdit::SetCodeCompletion(bool AValue) {
-  fCodeCompletion = AValue;
+  FCodeCompletion = AValue;
   StopInsightTimer();
 }
 
 void TQvCustomSynEdit::SetParamCompletion(bool AValue) {
-  fParamCompletion = AValue;
+  FParamCompletion = AValue;
   StopInsightTimer();
 }
 
 void TQvCustomSynEdit::SetISenceDelay(Integer AValue) {
-  fISenceDelay = AValue;
+  FISenceDelay = AValue;
   StopInsightTimer();
 }
 
 void TQvCustomSynEdit::SetBracketHighlight(bool AValue) {
-  fBracketHighlight = AValue;
+  FBracketHighlight = AValue;
   Invalidate();
 }
 
 bool TQvCustomSynEdit::CompletionShowing() const {
-  return !Destroying() && fCodeCompletionForm && fCodeCompletionForm->Visible();
+  return !Destroying() && FCodeCompletionForm && FCodeCompletionForm->Visible();
 }
 
 void TQvCustomSynEdit::GetUsesStream(const String& AModuleName, vcl::TStrings* AStream) {
-  if (OnGetUsesStreamEvent) OnGetUsesStreamEvent(fCodeCompletionForm, AModuleName, AStream);
+  if (OnGetUsesStreamEvent) OnGetUsesStreamEvent(FCodeCompletionForm, AModuleName, AStream);
 }
 
 // ---- words at the caret ----
@@ -166,8 +166,8 @@ void TQvCustomSynEdit::QualifierBeforeWord(vcl::StringView ALine, Integer APos, 
 // ---- completion ----
 
 void TQvCustomSynEdit::ShowCompletion() {
-  if (!fCodeCompletionForm) return;
-  if (!CompletionShowing() && OnFilliSense) OnFilliSense(fCodeCompletionForm);
+  if (!FCodeCompletionForm) return;
+  if (!CompletionShowing() && OnFilliSense) OnFilliSense(FCodeCompletionForm);
   const auto caret = CaretXY();
   const String line = caret.Line <= Lines().Count() ? Lines().Strings(caret.Line - 1) : String();
   // The word up to the caret and where it starts.
@@ -175,9 +175,9 @@ void TQvCustomSynEdit::ShowCompletion() {
   while (start > 0 && synedit::IsIdentChar(line[start - 1])) --start;
   const Integer caretIndex = std::min<Integer>(caret.Char - 1, static_cast<Integer>(line.size()));
   const String part = line.substr(start, caretIndex - start);
-  fCodeCompletionForm->SetPosition(this, RowColumnToPixels(caret));
-  fParent.clear();
-  QualifierBeforeWord(line, start + 1, fParent);
+  FCodeCompletionForm->SetPosition(this, RowColumnToPixels(caret));
+  FParent.clear();
+  QualifierBeforeWord(line, start + 1, FParent);
   const vcl::Char before = caret.Char > 1 && caret.Char - 2 < static_cast<Integer>(line.size()) ? line[caret.Char - 2] : u' ';
   const bool goesOn = (before >= u'A' && before <= u'Z') || (before >= u'a' && before <= u'z') || before == u'.' ||
                       before == u'_' || before == u'(' || before == u'[' || before == u' ';
@@ -185,19 +185,19 @@ void TQvCustomSynEdit::ShowCompletion() {
     HideCompletion();
     return;
   }
-  fCodeCompletionForm->SetRequiredWidth(100);
-  fCodeCompletionForm->CorrrectCompletion(part, fParent, fModuleName, caret.Line);
-  const bool rows = fCodeCompletionForm->ListBox()->Count() > 0;
+  FCodeCompletionForm->SetRequiredWidth(100);
+  FCodeCompletionForm->CorrrectCompletion(part, FParent, FModuleName, caret.Line);
+  const bool rows = FCodeCompletionForm->ListBox()->Count() > 0;
   if (CompletionShowing()) {
-    if (!rows && fParent.empty()) HideCompletion();
+    if (!rows && FParent.empty()) HideCompletion();
   } else if (rows) {
-    fCodeCompletionForm->ShowList();
+    FCodeCompletionForm->ShowList();
     if (CanFocus()) SetFocus();
   }
 }
 
 void TQvCustomSynEdit::HideCompletion() {
-  if (!Destroying() && fCodeCompletionForm) fCodeCompletionForm->HideList();
+  if (!Destroying() && FCodeCompletionForm) FCodeCompletionForm->HideList();
 }
 
 void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, Integer) {
@@ -218,26 +218,26 @@ void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, I
 // ---- insight timer ----
 
 void TQvCustomSynEdit::StartInsightTimer() {
-  if (!fCompletionEnabled || !(fCodeCompletion || fParamCompletion)) return;
-  if (fTimerId) vcl::KillTimerProc(fTimerId);
-  fTimerId = vcl::SetTimerProc(static_cast<vcl::Cardinal>(std::max(fISenceDelay, 10)), [this] { InsightTimerFired(); });
+  if (!FCompletionEnabled || !(FCodeCompletion || FParamCompletion)) return;
+  if (FTimerId) vcl::KillTimerProc(FTimerId);
+  FTimerId = vcl::SetTimerProc(static_cast<vcl::Cardinal>(std::max(FISenceDelay, 10)), [this] { InsightTimerFired(); });
 }
 
 void TQvCustomSynEdit::StopInsightTimer() {
-  if (fTimerId) vcl::KillTimerProc(fTimerId);
-  fTimerId = 0;
+  if (FTimerId) vcl::KillTimerProc(FTimerId);
+  FTimerId = 0;
 }
 
 void TQvCustomSynEdit::InsightTimerFired() {
   StopInsightTimer();
-  if (fCodeCompletion) ShowCompletion();
+  if (FCodeCompletion) ShowCompletion();
 }
 
 // ---- parameter hints ----
 
 void TQvCustomSynEdit::ExecuteParamCompletion(synedit::TSynCompletionType, vcl::TObject*, String&, Integer&, Integer&,
                                               bool& CanExecute) {
-  if (!fCompletionEnabled) {
+  if (!FCompletionEnabled) {
     CanExecute = false;
     return;
   }
@@ -267,34 +267,34 @@ void TQvCustomSynEdit::ExecuteParamCompletion(synedit::TSynCompletionType, vcl::
     --i;
   }
   if (name != gLastHintName || caret.Line != gLastHintLine) {
-    if (!CompletionShowing() && OnFilliSense) OnFilliSense(fCodeCompletionForm);
+    if (!CompletionShowing() && OnFilliSense) OnFilliSense(FCodeCompletionForm);
     gLastHintName = name;
     gLastHintLine = caret.Line;
   }
-  String text = fCodeCompletionForm->Parser()->GetParameters(name, caret.Line);
-  fISComplProp->ItemList()->Clear();
+  String text = FCodeCompletionForm->Parser()->GetParameters(name, caret.Line);
+  FISComplProp->ItemList()->Clear();
   if (!text.empty()) {
     text = vcl::StringReplace(text, u": ", u":", vcl::rfReplaceAll | vcl::rfIgnoreCase);
-    fISComplProp->ItemList()->Add(text);
-    fISComplProp->SetCurrentIndex(count);
+    FISComplProp->ItemList()->Add(text);
+    FISComplProp->SetCurrentIndex(count);
   }
 }
 
 // ---- keys and mouse ----
 
 void TQvCustomSynEdit::EndSearch() {
-  fIncrementalSearching = false;
-  fSearchPanel->SetHeight(0);
-  fSearchPanel->SetParent(nullptr);
+  FIncrementalSearching = false;
+  FSearchPanel->SetHeight(0);
+  FSearchPanel->SetParent(nullptr);
 }
 
 void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   StopInsightTimer();
   // A key that types nothing (Ctrl+Space on a window system that sends no character for it) must
   // not leave the next typed character swallowed.
-  if (Key != vcl::VK_SHIFT && Key != vcl::VK_CONTROL && Key != vcl::VK_MENU) fClearKey = false;
-  if (fCompletionEnabled && CompletionShowing()) {
-    auto* list = fCodeCompletionForm->ListBox();
+  if (Key != vcl::VK_SHIFT && Key != vcl::VK_CONTROL && Key != vcl::VK_MENU) FClearKey = false;
+  if (FCompletionEnabled && CompletionShowing()) {
+    auto* list = FCodeCompletionForm->ListBox();
     const Integer page = static_cast<Integer>(std::lround(list->Height() / 16.0));
     const Integer count = list->Count();
     auto moveBy = [&](Integer ADelta) {
@@ -310,7 +310,7 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
         break;
       case vcl::VK_PRIOR: moveBy(-page); break;
       case vcl::VK_RETURN:
-        fCodeCompletionForm->DoCompletion();
+        FCodeCompletionForm->DoCompletion();
         HideCompletion();
         break;
       case vcl::VK_ESCAPE: HideCompletion(); break;
@@ -321,15 +321,15 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       return;
     }
   }
-  if (CtrlAlone(Shift) && Key == vcl::VK_SPACE) fClearKey = true;
-  if (fParamCompletion && fCompletionEnabled && fISComplProp->IsShortCut(Key, Shift)) {
-    fISComplProp->ActivateCompletion();
+  if (CtrlAlone(Shift) && Key == vcl::VK_SPACE) FClearKey = true;
+  if (FParamCompletion && FCompletionEnabled && FISComplProp->IsShortCut(Key, Shift)) {
+    FISComplProp->ActivateCompletion();
     Key = 0;
     return;
   }
-  if (fFastSearch) {
+  if (FFastSearch) {
     const bool ctrl = (Shift & vcl::ssCtrl) != 0;
-    if (fIncrementalSearching &&
+    if (FIncrementalSearching &&
         (Key == vcl::VK_CANCEL || Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE || Key == vcl::VK_END ||
          Key == vcl::VK_HOME || Key == vcl::VK_LEFT || Key == vcl::VK_UP || Key == vcl::VK_RIGHT ||
          Key == vcl::VK_DOWN)) {
@@ -339,22 +339,22 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
         return;
       }
     }
-    if ((ctrl && Key == kVkF3 && !fSearchText.empty()) || (fIncrementalSearching && !(ctrl && Key == kVkE))) {
-      fSearchPanel->SetHeight(kSearchPanelHeight);
-      fIncrementalSearching = true;
+    if ((ctrl && Key == kVkF3 && !FSearchText.empty()) || (FIncrementalSearching && !(ctrl && Key == kVkE))) {
+      FSearchPanel->SetHeight(kSearchPanelHeight);
+      FIncrementalSearching = true;
     }
-    if (fIncrementalSearching && (Key == vcl::VK_BACK || Key == kVkF3)) {
+    if (FIncrementalSearching && (Key == vcl::VK_BACK || Key == kVkF3)) {
       if (Key == kVkF3) SearchStep(1);
       Key = 0;
       return;
     }
     if (ctrl && Key == kVkE) {
-      fSearchPanel->SetParent(Parent());
-      fSearchPanel->EnsureChildren();
-      fSearchPanel->SetHeight(kSearchPanelHeight);
-      fIncrementalSearching = true;
-      fSearchText.clear();
-      fSearchPanel->ShowSearchText(fSearchText);
+      FSearchPanel->SetParent(Parent());
+      FSearchPanel->EnsureChildren();
+      FSearchPanel->SetHeight(kSearchPanelHeight);
+      FIncrementalSearching = true;
+      FSearchText.clear();
+      FSearchPanel->ShowSearchText(FSearchText);
       Key = 0;
       return;
     }
@@ -365,16 +365,16 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
   const bool findNext = AKey == 1;
   if (AKey == vcl::VK_BACK) {
-    if (!fSearchText.empty()) fSearchText.pop_back();
+    if (!FSearchText.empty()) FSearchText.pop_back();
   } else if (!findNext) {
-    fSearchText += AKey;
+    FSearchText += AKey;
   }
   try {
-    if (!fSearchText.empty()) {
+    if (!FSearchText.empty()) {
       // The whole text and the search text compare in upper case; the search starts one character
       // after the selection's start (two for the next hit).
       const String text = vcl::AnsiUpperCase(Text());
-      const String what = vcl::AnsiUpperCase(fSearchText);
+      const String what = vcl::AnsiUpperCase(FSearchText);
       const auto begin = BlockBegin();
       size_t offset = 0;
       for (Integer l = 1; l < begin.Line; ++l) offset += Lines().Strings(l - 1).size() + 2;
@@ -391,22 +391,22 @@ void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
           ++from.Line;
         }
         from.Char = static_cast<Integer>(rest) + 1;
-        SetSelection(from, {from.Char + static_cast<Integer>(fSearchText.size()), from.Line});
+        SetSelection(from, {from.Char + static_cast<Integer>(FSearchText.size()), from.Line});
       } else if (!findNext && AKey != vcl::VK_BACK) {
-        fSearchText.pop_back();
+        FSearchText.pop_back();
       }
     }
   } catch (const vcl::Exception&) {
     // a failed search leaves the text and the selection as they were
   }
-  fClearKey = true;
-  fSearchPanel->ShowSearchText(fSearchText);
+  FClearKey = true;
+  FSearchPanel->ShowSearchText(FSearchText);
 }
 
 void TQvCustomSynEdit::KeyPress(vcl::Char& Key) {
-  if (fFastSearch && fIncrementalSearching) SearchStep(Key);
-  if (fClearKey) {
-    fClearKey = false;
+  if (FFastSearch && FIncrementalSearching) SearchStep(Key);
+  if (FClearKey) {
+    FClearKey = false;
     Key = 0;
     return;
   }
@@ -416,13 +416,13 @@ void TQvCustomSynEdit::KeyPress(vcl::Char& Key) {
   }
   const vcl::Char typed = Key;
   TQALSynEdit::KeyPress(Key);
-  if (fParamCompletion && fCompletionEnabled &&
-      (fISComplProp->IsTriggerChar(typed) || fISComplProp->Active()))
-    fISComplProp->ActivateCompletion();
+  if (FParamCompletion && FCompletionEnabled &&
+      (FISComplProp->IsTriggerChar(typed) || FISComplProp->Active()))
+    FISComplProp->ActivateCompletion();
 }
 
 void TQvCustomSynEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
-  if (fCompletionEnabled && !fIncrementalSearching && Key != vcl::VK_PRIOR && Key != vcl::VK_NEXT &&
+  if (FCompletionEnabled && !FIncrementalSearching && Key != vcl::VK_PRIOR && Key != vcl::VK_NEXT &&
       Key != vcl::VK_UP && Key != vcl::VK_DOWN) {
     StopInsightTimer();
     if (Key == kVkPeriod || Key == vcl::VK_BACK || (Key > 64 && Shift == 0)) StartInsightTimer();
@@ -449,7 +449,7 @@ void TQvCustomSynEdit::CMVisibleChanged(vcl::TMessage& M) {
 
 void TQvCustomSynEdit::DoOnPaintTransient(synedit::TTransientType ATransientType) {
   TQALSynEdit::DoOnPaintTransient(ATransientType);
-  if (fBracketHighlight) PaintBracketHighlight(ATransientType);
+  if (FBracketHighlight) PaintBracketHighlight(ATransientType);
 }
 
 void TQvCustomSynEdit::PaintBracketHighlight(synedit::TTransientType ATransientType) {
@@ -482,8 +482,8 @@ void TQvCustomSynEdit::PaintBracketHighlight(synedit::TTransientType ATransientT
     if (token != String(1, open) && token != String(1, close)) continue;
     vcl::TColor fg, bg;
     if (ATransientType == synedit::ttAfter) {
-      fg = fBracketFG;
-      bg = fBracketBG;
+      fg = FBracketFG;
+      bg = FBracketBG;
     } else {
       fg = attr->Foreground == vcl::clNone ? Font()->Color() : attr->Foreground;
       bg = attr->Background == vcl::clNone ? Color() : attr->Background;

@@ -32,16 +32,16 @@ class TQvSynEditSearchPanel : public qcl::TQvPanel {
   /// Shows ASearchText in the panel's edit.
   void ShowSearchText(vcl::StringView ASearchText);
   /// The text shown.
-  const String& SearchText() const noexcept { return fText; }
+  const String& SearchText() const noexcept { return FText; }
   /// Makes the labels and the edit once the panel stands on a window (edits need one).
   void EnsureChildren();
-  qcl::TQvEdit* SearchEdit() const noexcept { return fSearchEdit; }
+  qcl::TQvEdit* SearchEdit() const noexcept { return FSearchEdit; }
 
  private:
-  qcl::TQvLabel* fFind = nullptr;
-  qcl::TQvLabel* fDescription = nullptr;
-  qcl::TQvEdit* fSearchEdit = nullptr;
-  String fText;
+  qcl::TQvLabel* FFind = nullptr;
+  qcl::TQvLabel* FDescription = nullptr;
+  qcl::TQvEdit* FSearchEdit = nullptr;
+  String FText;
 };
 
 class TQvCustomSynEdit : public TQALSynEdit {
@@ -51,34 +51,34 @@ class TQvCustomSynEdit : public TQALSynEdit {
   explicit TQvCustomSynEdit(vcl::TComponent* AOwner = nullptr);
   ~TQvCustomSynEdit() override;
 
-  TQvCodeComplForm* CodeCompletionForm() const noexcept { return fCodeCompletionForm; }
-  synedit::TSynCompletionProposal* ParamProposal() const noexcept { return fISComplProp; }
-  TQvSynEditSearchPanel* SearchPanel() const noexcept { return fSearchPanel; }
+  TQvCodeComplForm* CodeCompletionForm() const noexcept { return FCodeCompletionForm; }
+  synedit::TSynCompletionProposal* ParamProposal() const noexcept { return FISComplProp; }
+  TQvSynEditSearchPanel* SearchPanel() const noexcept { return FSearchPanel; }
   /// The module under which the edited script's declarations live in the completion's parser.
-  const String& ModuleName() const noexcept { return fModuleName; }
-  void SetModuleName(vcl::StringView AValue) { fModuleName = AValue; }
+  const String& ModuleName() const noexcept { return FModuleName; }
+  void SetModuleName(vcl::StringView AValue) { FModuleName = AValue; }
 
-  bool CompletionEnabled() const noexcept { return fCompletionEnabled; }
+  bool CompletionEnabled() const noexcept { return FCompletionEnabled; }
   void SetCompletionEnabled(bool AValue);
-  bool FastSearch() const noexcept { return fFastSearch; }
-  void SetFastSearch(bool AValue) noexcept { fFastSearch = AValue; }
-  bool CodeCompletion() const noexcept { return fCodeCompletion; }
+  bool FastSearch() const noexcept { return FFastSearch; }
+  void SetFastSearch(bool AValue) noexcept { FFastSearch = AValue; }
+  bool CodeCompletion() const noexcept { return FCodeCompletion; }
   /// Stores the value and stops the insight timer (as do the two setters below).
   void SetCodeCompletion(bool AValue);
-  bool ParamCompletion() const noexcept { return fParamCompletion; }
+  bool ParamCompletion() const noexcept { return FParamCompletion; }
   void SetParamCompletion(bool AValue);
   /// The pause in typing (milliseconds) after which the completion opens by itself.
-  Integer ISenceDelay() const noexcept { return fISenceDelay; }
+  Integer ISenceDelay() const noexcept { return FISenceDelay; }
   void SetISenceDelay(Integer AValue);
-  bool BracketHighlight() const noexcept { return fBracketHighlight; }
+  bool BracketHighlight() const noexcept { return FBracketHighlight; }
   void SetBracketHighlight(bool AValue);
-  vcl::TColor BracketFG() const noexcept { return fBracketFG; }
-  vcl::TColor BracketBG() const noexcept { return fBracketBG; }
+  vcl::TColor BracketFG() const noexcept { return FBracketFG; }
+  vcl::TColor BracketBG() const noexcept { return FBracketBG; }
   /// Whether the incremental search runs.
-  bool IncrementalSearching() const noexcept { return fIncrementalSearching; }
-  const String& SearchText() const noexcept { return fSearchText; }
+  bool IncrementalSearching() const noexcept { return FIncrementalSearching; }
+  const String& SearchText() const noexcept { return FSearchText; }
   /// Whether the insight timer is counting.
-  bool InsightTimerRunning() const noexcept { return fTimerId != 0; }
+  bool InsightTimerRunning() const noexcept { return FTimerId != 0; }
 
   /// The identifier around the caret, when the character before the caret belongs to it.
   String WordAtCaret() const;
@@ -118,23 +118,23 @@ class TQvCustomSynEdit : public TQALSynEdit {
   void PaintBracketHighlight(synedit::TTransientType ATransientType);
   bool CompletionShowing() const;
 
-  synedit::TSynCompletionProposal* fISComplProp = nullptr;
-  vcl::Cardinal fTimerId = 0;
-  TQvCodeComplForm* fCodeCompletionForm = nullptr;
-  String fParent;
-  String fModuleName;
-  bool fClearKey = false;
-  String fSearchText;
-  bool fIncrementalSearching = false;
-  bool fCompletionEnabled = false;
-  bool fFastSearch = true;
-  bool fCodeCompletion = false;
-  bool fParamCompletion = false;
-  Integer fISenceDelay = 500;
-  TQvSynEditSearchPanel* fSearchPanel = nullptr;
-  bool fBracketHighlight = true;
-  vcl::TColor fBracketFG = vcl::clCaptionText;
-  vcl::TColor fBracketBG = vcl::clActiveCaption;
+  synedit::TSynCompletionProposal* FISComplProp = nullptr;
+  vcl::Cardinal FTimerId = 0;
+  TQvCodeComplForm* FCodeCompletionForm = nullptr;
+  String FParent;
+  String FModuleName;
+  bool FClearKey = false;
+  String FSearchText;
+  bool FIncrementalSearching = false;
+  bool FCompletionEnabled = false;
+  bool FFastSearch = true;
+  bool FCodeCompletion = false;
+  bool FParamCompletion = false;
+  Integer FISenceDelay = 500;
+  TQvSynEditSearchPanel* FSearchPanel = nullptr;
+  bool FBracketHighlight = true;
+  vcl::TColor FBracketFG = vcl::clCaptionText;
+  vcl::TColor FBracketBG = vcl::clActiveCaption;
 };
 
 /// The script editor as a component.

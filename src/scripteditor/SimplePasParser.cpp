@@ -27,41 +27,41 @@ bool TSimplePasParser::Run(const String& AUnitName, vcl::TStream* ASourceStream)
 }
 
 bool TSimplePasParser::Run(StringView AText) {
-  fLastError.clear();
-  fInInterface = false;
-  fLexer = std::make_unique<TPasLexer>(AText);
+  FLastError.clear();
+  FInInterface = false;
+  FLexer = std::make_unique<TPasLexer>(AText);
   bool ok = true;
   try {
     TokenAdvanced();
     Goal();
   } catch (const ESyntax&) {
     ok = false;
-    if (OnMessage) OnMessage(this, fLastError);
+    if (OnMessage) OnMessage(this, FLastError);
   }
-  fLexer.reset();
+  FLexer.reset();
   return ok;
 }
 
 void TSimplePasParser::Next() {
-  fLexer->Next();
+  FLexer->Next();
   TokenAdvanced();
 }
 
 void TSimplePasParser::Expected(StringView AWhat) {
-  String found = fLexer->Kind() == tkEof ? String(u"end of text") : String(fLexer->Token());
-  fLastError = u"'" + String(AWhat) + u"' expected found '" + found + u"'";
+  String found = FLexer->Kind() == tkEof ? String(u"end of text") : String(FLexer->Token());
+  FLastError = u"'" + String(AWhat) + u"' expected found '" + found + u"'";
   throw ESyntax{};
 }
 
 void TSimplePasParser::Expect(StringView AUpper) {
-  if (!fLexer->Is(AUpper)) Expected(AUpper);
+  if (!FLexer->Is(AUpper)) Expected(AUpper);
   Next();
 }
 
-bool TSimplePasParser::IsIdent() const { return fLexer->Kind() == tkIdentifier; }
+bool TSimplePasParser::IsIdent() const { return FLexer->Kind() == tkIdentifier; }
 
 void TSimplePasParser::Goal() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   if (lx.Is(u"PROGRAM") || lx.Is(u"UNIT") || lx.Is(u"LIBRARY")) {
     SkipTo({u";"});
     Next();
@@ -70,11 +70,11 @@ void TSimplePasParser::Goal() {
     if (lx.Is(u"USES")) {
       UsesClause();
     } else if (lx.Is(u"INTERFACE")) {
-      fInInterface = true;
+      FInInterface = true;
       Next();
     } else if (lx.Is(u"IMPLEMENTATION")) {
       if (!WantImplementation()) return;
-      fInInterface = false;
+      FInInterface = false;
       Next();
     } else if (lx.Is(u"BEGIN") || lx.Is(u"INITIALIZATION")) {
       CompoundStatement();
@@ -88,25 +88,25 @@ void TSimplePasParser::Goal() {
 void TSimplePasParser::UsesClause() {
   Next();
   for (;;) {
-    if (!IsIdent() && fLexer->Kind() != tkString) Expected(u"identifier");
+    if (!IsIdent() && FLexer->Kind() != tkString) Expected(u"identifier");
     UsesItem();
     Next();
-    while (fLexer->Is(u".")) {  // a dotted unit name: only its first part names the module
+    while (FLexer->Is(u".")) {  // a dotted unit name: only its first part names the module
       Next();
       Next();
     }
-    if (fLexer->Is(u"IN")) {
+    if (FLexer->Is(u"IN")) {
       Next();
       Next();
     }
-    if (!fLexer->Is(u",")) break;
+    if (!FLexer->Is(u",")) break;
     Next();
   }
   Expect(u";");
 }
 
 bool TSimplePasParser::DeclarationItem() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   if (lx.Is(u"VAR")) {
     VarSection();
   } else if (lx.Is(u"CONST")) {
@@ -131,7 +131,7 @@ void TSimplePasParser::VarSection() {
   while (IsIdent()) {
     VarName(true);
     Next();
-    while (fLexer->Is(u",")) {
+    while (FLexer->Is(u",")) {
       Next();
       if (!IsIdent()) Expected(u"identifier");
       VarName(false);
@@ -139,7 +139,7 @@ void TSimplePasParser::VarSection() {
     }
     Expect(u":");
     TypeReference();
-    if (fLexer->Is(u"=")) SkipTo({u";"});
+    if (FLexer->Is(u"=")) SkipTo({u";"});
     Expect(u";");
     VarDeclDone();
   }
@@ -150,7 +150,7 @@ void TSimplePasParser::ConstSection() {
   while (IsIdent()) {
     ConstName();
     Next();
-    if (fLexer->Is(u":")) {
+    if (FLexer->Is(u":")) {
       Next();
       TypeReference();
     }
@@ -163,7 +163,7 @@ void TSimplePasParser::ConstSection() {
 }
 
 void TSimplePasParser::TypeSection() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   Next();
   while (IsIdent()) {
     TypeDeclName();
@@ -200,7 +200,7 @@ void TSimplePasParser::TypeSection() {
 }
 
 void TSimplePasParser::TypeReference() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   if (lx.Kind() == tkEof) Expected(u"type");
   TypeName();
   if (lx.Is(u"RECORD")) {
@@ -215,7 +215,7 @@ void TSimplePasParser::TypeReference() {
 // Moves to the first of AStops outside brackets and record/class blocks (or to the end of the text,
 // which is an error).
 void TSimplePasParser::SkipTo(std::initializer_list<StringView> AStops) {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   int depth = 0;
   for (;;) {
     if (lx.Kind() == tkEof) Expected(*AStops.begin());
@@ -232,7 +232,7 @@ void TSimplePasParser::SkipTo(std::initializer_list<StringView> AStops) {
 }
 
 void TSimplePasParser::ClassBody() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   ClassBodyStart();
   if (lx.Is(u"(")) {
     Next();
@@ -298,7 +298,7 @@ void TSimplePasParser::ClassBody() {
 }
 
 void TSimplePasParser::Routine(bool AInClass, bool AClassMethod) {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   const String& u = lx.UpperToken();
   const TRoutineKind kind = u == u"FUNCTION"      ? rkFunction
                             : u == u"CONSTRUCTOR" ? rkConstructor
@@ -336,13 +336,13 @@ void TSimplePasParser::Routine(bool AInClass, bool AClassMethod) {
     if (lx.Is(u"FORWARD") || lx.Is(u"EXTERNAL")) external = true;
     SkipTo({u";"});
   }
-  const bool body = !AInClass && !fInInterface && !external;
+  const bool body = !AInClass && !FInInterface && !external;
   RoutineHeadingDone(body);
   if (body) Block();
 }
 
 void TSimplePasParser::FormalParameters() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   Next();
   while (!lx.Is(u")")) {
     if (lx.Is(u"VAR") || lx.Is(u"CONST") || lx.UpperToken() == u"OUT") Next();
@@ -368,7 +368,7 @@ void TSimplePasParser::FormalParameters() {
 }
 
 void TSimplePasParser::Block() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   while (!lx.Is(u"BEGIN")) {
     if (lx.Kind() == tkEof) Expected(u"begin");
     if (!DeclarationItem()) Expected(u"begin");
@@ -381,7 +381,7 @@ void TSimplePasParser::Block() {
 
 // From "begin" (or "initialization") to the "end" that closes it; the lexer stays on that end.
 void TSimplePasParser::CompoundStatement() {
-  auto& lx = *fLexer;
+  auto& lx = *FLexer;
   int depth = 0;
   for (;;) {
     if (lx.Kind() == tkEof) Expected(u"end");

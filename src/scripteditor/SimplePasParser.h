@@ -41,15 +41,15 @@ class TSimplePasParser : public vcl::TObject {
   /// a file that cannot be opened.
   bool Run(const String& AUnitName, vcl::TStream* ASourceStream);
   /// The message of the last syntax error ("'X' expected found 'Y'"); empty after a clean run.
-  const String& LastError() const noexcept { return fLastError; }
+  const String& LastError() const noexcept { return FLastError; }
   /// Hears each syntax error's message.
   TPasParserMessageEvent OnMessage;
 
  protected:
   /// The lexer of the running parse (only valid inside the rules).
-  TPasLexer& Lexer() { return *fLexer; }
+  TPasLexer& Lexer() { return *FLexer; }
   /// Whether a parse is running (the lexer exists).
-  bool InsideRun() const noexcept { return fLexer != nullptr; }
+  bool InsideRun() const noexcept { return FLexer != nullptr; }
 
   // ---- rules (the lexer stands on the token named) ----
   /// Every token the walk moves to.
@@ -116,9 +116,9 @@ class TSimplePasParser : public vcl::TObject {
   void Block();
   void CompoundStatement();
 
-  std::unique_ptr<TPasLexer> fLexer;
-  String fLastError;
-  bool fInInterface = false;
+  std::unique_ptr<TPasLexer> FLexer;
+  String FLastError;
+  bool FInInterface = false;
 };
 
 }  // namespace scriptedit

@@ -5,34 +5,34 @@
 namespace synedit {
 
 TSynCompletionProposal::TSynCompletionProposal(vcl::TComponent* AOwner)
-    : vcl::TComponent(AOwner), fItems(std::make_unique<vcl::TStringList>()) {}
+    : vcl::TComponent(AOwner), FItems(std::make_unique<vcl::TStringList>()) {}
 
 TSynCompletionProposal::~TSynCompletionProposal() { SetEditor(nullptr); }
 
 void TSynCompletionProposal::SetEditor(TCustomSynEdit* AValue) {
-  if (fEditor == AValue) return;
-  if (fEditor) fEditor->RemoveFreeNotification(this);
-  fEditor = AValue;
-  if (fEditor) fEditor->FreeNotification(this);
+  if (FEditor == AValue) return;
+  if (FEditor) FEditor->RemoveFreeNotification(this);
+  FEditor = AValue;
+  if (FEditor) FEditor->FreeNotification(this);
 }
 
 void TSynCompletionProposal::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TComponent::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fEditor) {
-    fEditor = nullptr;
-    fActive = false;
+  if (Operation == vcl::opRemove && AComponent == FEditor) {
+    FEditor = nullptr;
+    FActive = false;
   }
 }
 
 void TSynCompletionProposal::ActivateCompletion() {
-  fActive = false;
-  if (!fEditor) return;
-  String input = fEditor->WordAtCursor();
-  const vcl::TPoint at = fEditor->RowColumnToPixels(fEditor->CaretXY());
-  Integer x = at.X, y = at.Y + fEditor->LineHeight();
+  FActive = false;
+  if (!FEditor) return;
+  String input = FEditor->WordAtCursor();
+  const vcl::TPoint at = FEditor->RowColumnToPixels(FEditor->CaretXY());
+  Integer x = at.X, y = at.Y + FEditor->LineHeight();
   bool canExecute = true;
   if (OnExecute) OnExecute(DefaultType, this, input, x, y, canExecute);
-  fActive = canExecute && fItems->Count() > 0;
+  FActive = canExecute && FItems->Count() > 0;
 }
 
 }  // namespace synedit

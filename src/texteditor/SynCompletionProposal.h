@@ -39,20 +39,20 @@ class TSynCompletionProposal : public vcl::TComponent {
   explicit TSynCompletionProposal(vcl::TComponent* AOwner = nullptr);
   ~TSynCompletionProposal() override;
 
-  TCustomSynEdit* Editor() const noexcept { return fEditor; }
+  TCustomSynEdit* Editor() const noexcept { return FEditor; }
   /// The editor the proposal serves (its caret gives the position); null: none.
   void SetEditor(TCustomSynEdit* AValue);
   /// The items shown.
-  vcl::TStrings* ItemList() const noexcept { return fItems.get(); }
+  vcl::TStrings* ItemList() const noexcept { return FItems.get(); }
   /// The current item (for parameter hints: the parameter being typed).
-  Integer CurrentIndex() const noexcept { return fCurrentIndex; }
-  void SetCurrentIndex(Integer AValue) noexcept { fCurrentIndex = AValue; }
+  Integer CurrentIndex() const noexcept { return FCurrentIndex; }
+  void SetCurrentIndex(Integer AValue) noexcept { FCurrentIndex = AValue; }
   /// Whether the proposal is open (OnExecute allowed it and left items).
-  bool Active() const noexcept { return fActive; }
+  bool Active() const noexcept { return FActive; }
   /// Runs OnExecute at the editor's caret and opens the proposal when it allows and items exist.
   void ActivateCompletion();
   /// Closes the proposal.
-  void CancelCompletion() noexcept { fActive = false; }
+  void CancelCompletion() noexcept { FActive = false; }
   /// Whether typing AChar opens the proposal.
   bool IsTriggerChar(vcl::Char AChar) const noexcept { return TriggerChars.find(AChar) != String::npos; }
   /// Whether the key with its modifiers is the proposal's shortcut.
@@ -74,10 +74,10 @@ class TSynCompletionProposal : public vcl::TComponent {
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
-  TCustomSynEdit* fEditor = nullptr;
-  std::unique_ptr<vcl::TStringList> fItems;
-  Integer fCurrentIndex = 0;
-  bool fActive = false;
+  TCustomSynEdit* FEditor = nullptr;
+  std::unique_ptr<vcl::TStringList> FItems;
+  Integer FCurrentIndex = 0;
+  bool FActive = false;
 };
 
 }  // namespace synedit

@@ -23,17 +23,17 @@ struct TCustomSynEdit::TChange {
 /// The lines: a string list that tells the editor when someone else changes it.
 class TCustomSynEdit::TLines : public vcl::TStringList {
  public:
-  explicit TLines(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+  explicit TLines(TCustomSynEdit* AEditor) : FEditor(AEditor) {}
 
  protected:
   void Changed() override {
     vcl::TStringList::Changed();
     // Inside an update of the list (loading a text) the editor hears the change once, at its end.
-    if (!fEditor->fInternalEdit && UpdateCount() == 0) fEditor->LinesChangedOutside();
+    if (!FEditor->FInternalEdit && UpdateCount() == 0) FEditor->LinesChangedOutside();
   }
 
  private:
-  TCustomSynEdit* fEditor;
+  TCustomSynEdit* FEditor;
 };
 
 namespace {
@@ -60,7 +60,7 @@ constexpr vcl::StringView kLineBreak = u"\r\n";
 }  // namespace
 
 TCustomSynEdit::TCustomSynEdit(vcl::TComponent* AOwner)
-    : vcl::TCustomControl(AOwner), fLines(std::make_unique<TLines>(this)) {
+    : vcl::TCustomControl(AOwner), FLines(std::make_unique<TLines>(this)) {
   SetTabStop(true);
   SetColor(vcl::clWindow);
   Font()->SetName(u"Courier New");
@@ -69,17 +69,17 @@ TCustomSynEdit::TCustomSynEdit(vcl::TComponent* AOwner)
 }
 
 TCustomSynEdit::~TCustomSynEdit() {
-  if (fHighlighter) fHighlighter->RemoveFreeNotification(this);
+  if (FHighlighter) FHighlighter->RemoveFreeNotification(this);
 }
 
 // ---- lines and positions ----
 
 String TCustomSynEdit::LineText(Integer ALine) const {
-  return ALine >= 1 && ALine <= fLines->Count() ? fLines->Strings(ALine - 1) : String();
+  return ALine >= 1 && ALine <= FLines->Count() ? FLines->Strings(ALine - 1) : String();
 }
 
 TBufferCoord TCustomSynEdit::Clamp(TBufferCoord APos, bool APastEol) const {
-  const Integer count = std::max<Integer>(1, fLines->Count());
+  const Integer count = std::max<Integer>(1, FLines->Count());
   APos.Line = std::clamp<Integer>(APos.Line, 1, count);
   APos.Char = std::max<Integer>(1, APos.Char);
   if (!APastEol) APos.Char = std::min<Integer>(APos.Char, static_cast<Integer>(LineText(APos.Line).size()) + 1);
@@ -128,7 +128,7 @@ TBufferCoord TCustomSynEdit::WordEnd(TBufferCoord APos) const {
   const String line = LineText(APos.Line);
   const Integer n = static_cast<Integer>(line.size());
   Integer i = APos.Char - 1;
-  if (i >= n) return APos.Line < fLines->Count() ? TBufferCoord{1, APos.Line + 1} : TBufferCoord{n + 1, APos.Line};
+  if (i >= n) return APos.Line < FLines->Count() ? TBufferCoord{1, APos.Line + 1} : TBufferCoord{n + 1, APos.Line};
   if (IsIdentChar(line[i])) {
     while (i < n && IsIdentChar(line[i])) ++i;
   } else if (!IsBlank(line[i])) {
@@ -141,31 +141,31 @@ TBufferCoord TCustomSynEdit::WordEnd(TBufferCoord APos) const {
 // ---- the text primitives ----
 
 void TCustomSynEdit::BeginChange() {
-  if (fChangeDepth++ == 0) {
-    fUndo.emplace_back();
-    fCurrentChange = &fUndo.back();
+  if (FChangeDepth++ == 0) {
+    FUndo.emplace_back();
+    FCurrentChange = &FUndo.back();
   }
 }
 
 void TCustomSynEdit::EndChange() {
-  if (--fChangeDepth > 0) return;
-  const bool changed = !fUndo.back().empty();
-  if (!changed) fUndo.pop_back();
-  fCurrentChange = nullptr;
+  if (--FChangeDepth > 0) return;
+  const bool changed = !FUndo.back().empty();
+  if (!changed) FUndo.pop_back();
+  FCurrentChange = nullptr;
   if (!changed) return;
-  fRedo.clear();
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
-  fModified = true;
+  FRedo.clear();
+  while (static_cast<Integer>(FUndo.size()) > FMaxUndo) FUndo.erase(FUndo.begin());
+  FModified = true;
   DoLinesChanged();
   DoChange();
 }
 
 TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText) {
-  fInternalEdit = true;
-  vcl::TScopeExit internal([this] { fInternalEdit = false; });
-  if (fLines->Count() == 0) fLines->Add(u"");
+  FInternalEdit = true;
+  vcl::TScopeExit internal([this] { FInternalEdit = false; });
+  if (FLines->Count() == 0) FLines->Add(u"");
   APos = Clamp(APos, true);
-  String line = fLines->Strings(APos.Line - 1);
+  String line = FLines->Strings(APos.Line - 1);
   String text(AText);
   if (APos.Char - 1 > static_cast<Integer>(line.size())) {
     // After the end of the line: the blanks up to the caret become part of the insertion.
@@ -176,23 +176,23 @@ TBufferCoord TCustomSynEdit::InsertText(TBufferCoord APos, vcl::StringView AText
   const std::vector<String> pieces = SplitLines(text);
   const String head = line.substr(0, APos.Char - 1), tail = line.substr(APos.Char - 1);
   TBufferCoord end;
-  fLines->BeginUpdate();
+  FLines->BeginUpdate();
   if (pieces.size() == 1) {
-    fLines->SetStrings(APos.Line - 1, head + pieces[0] + tail);
+    FLines->SetStrings(APos.Line - 1, head + pieces[0] + tail);
     end = {APos.Char + static_cast<Integer>(pieces[0].size()), APos.Line};
   } else {
-    fLines->SetStrings(APos.Line - 1, head + pieces[0]);
-    for (size_t i = 1; i + 1 < pieces.size(); ++i) fLines->Insert(APos.Line - 1 + static_cast<Integer>(i), pieces[i]);
+    FLines->SetStrings(APos.Line - 1, head + pieces[0]);
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) FLines->Insert(APos.Line - 1 + static_cast<Integer>(i), pieces[i]);
     const Integer last = APos.Line + static_cast<Integer>(pieces.size()) - 1;
-    fLines->Insert(last - 1, pieces.back() + tail);
+    FLines->Insert(last - 1, pieces.back() + tail);
     end = {static_cast<Integer>(pieces.back().size()) + 1, last};
   }
-  fLines->EndUpdate();
+  FLines->EndUpdate();
   // An insertion only lengthens lines: the longest can only grow.
-  if (fLongestValid)
+  if (FLongestValid)
     for (Integer l = APos.Line; l <= end.Line; ++l)
-      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(LineText(l).size()));
-  if (fCurrentChange) fCurrentChange->push_back({true, APos, end, text, fCaret, fSelAnchor});
+      FLongest = std::max<Integer>(FLongest, static_cast<Integer>(LineText(l).size()));
+  if (FCurrentChange) FCurrentChange->push_back({true, APos, end, text, FCaret, FSelAnchor});
   return end;
 }
 
@@ -200,33 +200,33 @@ String TCustomSynEdit::DeleteText(TBufferCoord AFrom, TBufferCoord ATo) {
   if (ATo < AFrom) std::swap(AFrom, ATo);
   AFrom = Clamp(AFrom, false);
   ATo = Clamp(ATo, false);
-  if (AFrom == ATo || fLines->Count() == 0) return {};
-  fInternalEdit = true;
-  vcl::TScopeExit internal([this] { fInternalEdit = false; });
+  if (AFrom == ATo || FLines->Count() == 0) return {};
+  FInternalEdit = true;
+  vcl::TScopeExit internal([this] { FInternalEdit = false; });
   InvalidateRanges(AFrom.Line);
   const String text = TextRange(AFrom, ATo);
   const String joined = LineText(AFrom.Line).substr(0, AFrom.Char - 1) + LineText(ATo.Line).substr(ATo.Char - 1);
   // Shortening the longest line leaves the longest unknown until the scroll bars need it.
-  for (Integer l = AFrom.Line; fLongestValid && l <= ATo.Line; ++l)
-    if (static_cast<Integer>(LineText(l).size()) >= fLongest) fLongestValid = false;
-  if (fLongestValid) fLongest = std::max<Integer>(fLongest, static_cast<Integer>(joined.size()));
-  fLines->BeginUpdate();
-  for (Integer l = ATo.Line; l > AFrom.Line; --l) fLines->Delete(l - 1);
-  fLines->SetStrings(AFrom.Line - 1, joined);
-  fLines->EndUpdate();
-  if (fCurrentChange) fCurrentChange->push_back({false, AFrom, ATo, text, fCaret, fSelAnchor});
+  for (Integer l = AFrom.Line; FLongestValid && l <= ATo.Line; ++l)
+    if (static_cast<Integer>(LineText(l).size()) >= FLongest) FLongestValid = false;
+  if (FLongestValid) FLongest = std::max<Integer>(FLongest, static_cast<Integer>(joined.size()));
+  FLines->BeginUpdate();
+  for (Integer l = ATo.Line; l > AFrom.Line; --l) FLines->Delete(l - 1);
+  FLines->SetStrings(AFrom.Line - 1, joined);
+  FLines->EndUpdate();
+  if (FCurrentChange) FCurrentChange->push_back({false, AFrom, ATo, text, FCaret, FSelAnchor});
   return text;
 }
 
 void TCustomSynEdit::ReplaceSelection(vcl::StringView AText) {
-  TBufferCoord at = fCaret;
+  TBufferCoord at = FCaret;
   if (SelAvail()) {
     at = BlockBegin();
     DeleteText(BlockBegin(), BlockEnd());
   }
   TBufferCoord end = AText.empty() ? at : InsertText(at, AText);
-  fCaret = fSelAnchor = end;
-  fLastCaretX = end.Char;
+  FCaret = FSelAnchor = end;
+  FLastCaretX = end.Char;
 }
 
 void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
@@ -259,9 +259,9 @@ void TCustomSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
       }
     }
     const TBufferCoord end = InsertText(at, text);
-    fSelAnchor = at;
-    fCaret = end;
-    fLastCaretX = end.Char;
+    FSelAnchor = at;
+    FCaret = end;
+    FLastCaretX = end.Char;
   }
   EnsureCursorPosVisible();
   UpdateCaret();
@@ -269,14 +269,14 @@ void TCustomSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
 }
 
 void TCustomSynEdit::LinesChangedOutside() {
-  fLongestValid = false;
+  FLongestValid = false;
   ClearUndo();
   InvalidateRanges(0);
-  fCaret = Clamp(fCaret, (fOptions & eoScrollPastEol) != 0);
-  fSelAnchor = fCaret;
-  fTopLine = std::clamp<Integer>(fTopLine, 1, std::max<Integer>(1, fLines->Count()));
-  if (fUpdateCount > 0) {
-    fChangedInUpdate = true;
+  FCaret = Clamp(FCaret, (FOptions & eoScrollPastEol) != 0);
+  FSelAnchor = FCaret;
+  FTopLine = std::clamp<Integer>(FTopLine, 1, std::max<Integer>(1, FLines->Count()));
+  if (FUpdateCount > 0) {
+    FChangedInUpdate = true;
     return;
   }
   DoLinesChanged();
@@ -286,14 +286,14 @@ void TCustomSynEdit::LinesChangedOutside() {
 }
 
 void TCustomSynEdit::BeginUpdate() {
-  ++fUpdateCount;
-  fLines->BeginUpdate();
+  ++FUpdateCount;
+  FLines->BeginUpdate();
 }
 
 void TCustomSynEdit::EndUpdate() {
-  fLines->EndUpdate();
-  if (--fUpdateCount > 0 || !fChangedInUpdate) return;
-  fChangedInUpdate = false;
+  FLines->EndUpdate();
+  if (--FUpdateCount > 0 || !FChangedInUpdate) return;
+  FChangedInUpdate = false;
   DoLinesChanged();
   DoChange();
   UpdateScrollBars();
@@ -301,34 +301,34 @@ void TCustomSynEdit::EndUpdate() {
 }
 
 void TCustomSynEdit::SetModified(bool AValue) {
-  if (fModified == AValue) return;
-  fModified = AValue;
+  if (FModified == AValue) return;
+  FModified = AValue;
   StatusChanged();
 }
 
 // ---- undo ----
 
 void TCustomSynEdit::Undo() {
-  if (fUndo.empty()) return;
-  std::vector<TChange> group = std::move(fUndo.back());
-  fUndo.pop_back();
+  if (FUndo.empty()) return;
+  std::vector<TChange> group = std::move(FUndo.back());
+  FUndo.pop_back();
   // Replayed outside any change, so nothing is recorded again.
   for (auto it = group.rbegin(); it != group.rend(); ++it) {
     if (it->Insert) DeleteText(it->From, it->To);
     else InsertText(it->From, it->Text);
   }
-  fCaret = group.front().CaretBefore;
-  fSelAnchor = group.front().AnchorBefore;
-  fRedo.push_back(std::move(group));
-  fModified = !fUndo.empty();
+  FCaret = group.front().CaretBefore;
+  FSelAnchor = group.front().AnchorBefore;
+  FRedo.push_back(std::move(group));
+  FModified = !FUndo.empty();
   TextRestored();
 }
 
 void TCustomSynEdit::Redo() {
-  if (fRedo.empty()) return;
-  std::vector<TChange> group = std::move(fRedo.back());
-  fRedo.pop_back();
-  TBufferCoord caret = fCaret;
+  if (FRedo.empty()) return;
+  std::vector<TChange> group = std::move(FRedo.back());
+  FRedo.pop_back();
+  TBufferCoord caret = FCaret;
   for (const TChange& c : group) {
     if (c.Insert) {
       caret = InsertText(c.From, c.Text);
@@ -337,9 +337,9 @@ void TCustomSynEdit::Redo() {
       caret = c.From;
     }
   }
-  fUndo.push_back(std::move(group));
-  fCaret = fSelAnchor = caret;
-  fModified = true;
+  FUndo.push_back(std::move(group));
+  FCaret = FSelAnchor = caret;
+  FModified = true;
   TextRestored();
 }
 
@@ -353,20 +353,20 @@ void TCustomSynEdit::TextRestored() {
 }
 
 void TCustomSynEdit::ClearUndo() {
-  fUndo.clear();
-  fRedo.clear();
+  FUndo.clear();
+  FRedo.clear();
 }
 
 void TCustomSynEdit::SetMaxUndo(Integer AValue) {
-  fMaxUndo = std::max<Integer>(0, AValue);
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+  FMaxUndo = std::max<Integer>(0, AValue);
+  while (static_cast<Integer>(FUndo.size()) > FMaxUndo) FUndo.erase(FUndo.begin());
 }
 
 // ---- caret and selection ----
 
 void TCustomSynEdit::MoveCaret(TBufferCoord APos, bool ASelect) {
-  fCaret = Clamp(APos, (fOptions & eoScrollPastEol) != 0);
-  if (!ASelect) fSelAnchor = fCaret;
+  FCaret = Clamp(APos, (FOptions & eoScrollPastEol) != 0);
+  if (!ASelect) FSelAnchor = FCaret;
   EnsureCursorPosVisible();
   UpdateCaret();
   Invalidate();
@@ -374,18 +374,18 @@ void TCustomSynEdit::MoveCaret(TBufferCoord APos, bool ASelect) {
 
 void TCustomSynEdit::SetCaretXY(TBufferCoord AValue) {
   MoveCaret(AValue, false);
-  fLastCaretX = fCaret.Char;
+  FLastCaretX = FCaret.Char;
   StatusChanged();
 }
 
 void TCustomSynEdit::SetSelection(TBufferCoord ABegin, TBufferCoord AEnd) {
-  fSelAnchor = Clamp(ABegin, false);
+  FSelAnchor = Clamp(ABegin, false);
   MoveCaret(AEnd, true);
   StatusChanged();
 }
 
 void TCustomSynEdit::SelectAll() {
-  const Integer last = std::max<Integer>(1, fLines->Count());
+  const Integer last = std::max<Integer>(1, FLines->Count());
   SetSelection({1, 1}, {static_cast<Integer>(LineText(last).size()) + 1, last});
 }
 
@@ -405,46 +405,46 @@ void TCustomSynEdit::CommandProcessor(TSynEditorCommand ACommand, vcl::Char ACha
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
   const bool select = ACommand > ecSelection && ACommand < ecSelectAll;
   const TSynEditorCommand move = select ? static_cast<TSynEditorCommand>(ACommand - ecSelection) : ACommand;
-  const String line = LineText(fCaret.Line);
+  const String line = LineText(FCaret.Line);
   const Integer len = static_cast<Integer>(line.size());
-  const Integer lines = std::max<Integer>(1, fLines->Count());
-  const bool pastEol = (fOptions & eoScrollPastEol) != 0;
+  const Integer lines = std::max<Integer>(1, FLines->Count());
+  const bool pastEol = (FOptions & eoScrollPastEol) != 0;
   auto vertical = [&](Integer ALine) {
-    Integer x = (fOptions & eoKeepCaretX) ? fLastCaretX : fCaret.Char;
+    Integer x = (FOptions & eoKeepCaretX) ? FLastCaretX : FCaret.Char;
     TBufferCoord to = Clamp({x, ALine}, pastEol);
     MoveCaret(to, select);
   };
   auto horizontal = [&](TBufferCoord ATo) {
     MoveCaret(ATo, select);
-    fLastCaretX = fCaret.Char;
+    FLastCaretX = FCaret.Char;
   };
 
   if (move >= ecLeft && move <= ecGotoXY) {
     switch (move) {
       case ecLeft:
-        if (fCaret.Char > 1) horizontal({fCaret.Char - 1, fCaret.Line});
-        else if (fCaret.Line > 1) horizontal({static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1});
+        if (FCaret.Char > 1) horizontal({FCaret.Char - 1, FCaret.Line});
+        else if (FCaret.Line > 1) horizontal({static_cast<Integer>(LineText(FCaret.Line - 1).size()) + 1, FCaret.Line - 1});
         break;
       case ecRight:
-        if (fCaret.Char <= len || pastEol) horizontal({fCaret.Char + 1, fCaret.Line});
-        else if (fCaret.Line < lines) horizontal({1, fCaret.Line + 1});
+        if (FCaret.Char <= len || pastEol) horizontal({FCaret.Char + 1, FCaret.Line});
+        else if (FCaret.Line < lines) horizontal({1, FCaret.Line + 1});
         break;
-      case ecUp: vertical(fCaret.Line - 1); break;
-      case ecDown: vertical(fCaret.Line + 1); break;
-      case ecWordLeft: horizontal(WordStart(fCaret)); break;
-      case ecWordRight: horizontal(WordEnd(fCaret)); break;
-      case ecLineStart: horizontal({1, fCaret.Line}); break;
-      case ecLineEnd: horizontal({len + 1, fCaret.Line}); break;
+      case ecUp: vertical(FCaret.Line - 1); break;
+      case ecDown: vertical(FCaret.Line + 1); break;
+      case ecWordLeft: horizontal(WordStart(FCaret)); break;
+      case ecWordRight: horizontal(WordEnd(FCaret)); break;
+      case ecLineStart: horizontal({1, FCaret.Line}); break;
+      case ecLineEnd: horizontal({len + 1, FCaret.Line}); break;
       case ecPageUp:
-        SetTopLine(fTopLine - LinesInWindow());
-        vertical(fCaret.Line - LinesInWindow());
+        SetTopLine(FTopLine - LinesInWindow());
+        vertical(FCaret.Line - LinesInWindow());
         break;
       case ecPageDown:
-        SetTopLine(fTopLine + LinesInWindow());
-        vertical(fCaret.Line + LinesInWindow());
+        SetTopLine(FTopLine + LinesInWindow());
+        vertical(FCaret.Line + LinesInWindow());
         break;
-      case ecPageTop: vertical(fTopLine); break;
-      case ecPageBottom: vertical(fTopLine + LinesInWindow() - 1); break;
+      case ecPageTop: vertical(FTopLine); break;
+      case ecPageBottom: vertical(FTopLine + LinesInWindow() - 1); break;
       case ecEditorTop: horizontal({1, 1}); break;
       case ecEditorBottom: horizontal({static_cast<Integer>(LineText(lines).size()) + 1, lines}); break;
       case ecGotoXY:
@@ -457,11 +457,11 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
   }
   switch (ACommand) {
     case ecSelectAll: SelectAll(); return;
-    case ecScrollUp: SetTopLine(fTopLine - 1); return;
-    case ecScrollDown: SetTopLine(fTopLine + 1); return;
-    case ecInsertMode: fInsertMode = true; StatusChanged(); return;
-    case ecOverwriteMode: fInsertMode = false; StatusChanged(); return;
-    case ecToggleMode: fInsertMode = !fInsertMode; StatusChanged(); return;
+    case ecScrollUp: SetTopLine(FTopLine - 1); return;
+    case ecScrollDown: SetTopLine(FTopLine + 1); return;
+    case ecInsertMode: FInsertMode = true; StatusChanged(); return;
+    case ecOverwriteMode: FInsertMode = false; StatusChanged(); return;
+    case ecToggleMode: FInsertMode = !FInsertMode; StatusChanged(); return;
     case ecCopy:
       if (SelAvail()) vcl::Clipboard()->SetAsText(SelText());
       return;
@@ -481,93 +481,93 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
     switch (ACommand) {
       case ecDeleteLastChar:
         if (SelAvail()) ReplaceSelection({});
-        else if (fCaret.Char > len + 1) fCaret.Char--;  // in the blank space after the line
-        else if (fCaret.Char > 1) {
-          DeleteText({fCaret.Char - 1, fCaret.Line}, fCaret);
-          fCaret.Char--;
+        else if (FCaret.Char > len + 1) FCaret.Char--;  // in the blank space after the line
+        else if (FCaret.Char > 1) {
+          DeleteText({FCaret.Char - 1, FCaret.Line}, FCaret);
+          FCaret.Char--;
         }
-        else if (fCaret.Line > 1) {
-          const TBufferCoord joint{static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1};
-          DeleteText(joint, {1, fCaret.Line});
-          fCaret = joint;
+        else if (FCaret.Line > 1) {
+          const TBufferCoord joint{static_cast<Integer>(LineText(FCaret.Line - 1).size()) + 1, FCaret.Line - 1};
+          DeleteText(joint, {1, FCaret.Line});
+          FCaret = joint;
         }
         break;
       case ecDeleteChar:
         if (SelAvail()) ReplaceSelection({});
-        else if (fCaret.Char <= len) DeleteText(fCaret, {fCaret.Char + 1, fCaret.Line});
-        else if (fCaret.Line < lines) {
-          if (fCaret.Char > len + 1) InsertText({len + 1, fCaret.Line}, String(fCaret.Char - len - 1, u' '));
-          DeleteText({static_cast<Integer>(LineText(fCaret.Line).size()) + 1, fCaret.Line}, {1, fCaret.Line + 1});
+        else if (FCaret.Char <= len) DeleteText(FCaret, {FCaret.Char + 1, FCaret.Line});
+        else if (FCaret.Line < lines) {
+          if (FCaret.Char > len + 1) InsertText({len + 1, FCaret.Line}, String(FCaret.Char - len - 1, u' '));
+          DeleteText({static_cast<Integer>(LineText(FCaret.Line).size()) + 1, FCaret.Line}, {1, FCaret.Line + 1});
         }
         break;
       case ecDeleteWord:
         if (SelAvail()) ReplaceSelection({});
         else {
-          TBufferCoord to = WordEnd(fCaret);
-          if (to.Line != fCaret.Line) to = {len + 1, fCaret.Line};
-          if (to == fCaret && fCaret.Line < lines) to = {1, fCaret.Line + 1};
-          DeleteText(fCaret, to);
+          TBufferCoord to = WordEnd(FCaret);
+          if (to.Line != FCaret.Line) to = {len + 1, FCaret.Line};
+          if (to == FCaret && FCaret.Line < lines) to = {1, FCaret.Line + 1};
+          DeleteText(FCaret, to);
         }
         break;
       case ecDeleteLastWord:
         if (SelAvail()) ReplaceSelection({});
         else {
-          const TBufferCoord from = WordStart(fCaret);
-          DeleteText(from, fCaret);
-          fCaret = from;
+          const TBufferCoord from = WordStart(FCaret);
+          DeleteText(from, FCaret);
+          FCaret = from;
         }
         break;
       case ecDeleteBOL:
-        DeleteText({1, fCaret.Line}, fCaret);
-        fCaret.Char = 1;
+        DeleteText({1, FCaret.Line}, FCaret);
+        FCaret.Char = 1;
         break;
-      case ecDeleteEOL: DeleteText(fCaret, {len + 1, fCaret.Line}); break;
+      case ecDeleteEOL: DeleteText(FCaret, {len + 1, FCaret.Line}); break;
       case ecDeleteLine:
-        if (fCaret.Line < lines) DeleteText({1, fCaret.Line}, {1, fCaret.Line + 1});
-        else if (fCaret.Line > 1)
-          DeleteText({static_cast<Integer>(LineText(fCaret.Line - 1).size()) + 1, fCaret.Line - 1}, {len + 1, fCaret.Line});
+        if (FCaret.Line < lines) DeleteText({1, FCaret.Line}, {1, FCaret.Line + 1});
+        else if (FCaret.Line > 1)
+          DeleteText({static_cast<Integer>(LineText(FCaret.Line - 1).size()) + 1, FCaret.Line - 1}, {len + 1, FCaret.Line});
         else DeleteText({1, 1}, {len + 1, 1});
-        fCaret = Clamp({1, fCaret.Line}, false);
+        FCaret = Clamp({1, FCaret.Line}, false);
         break;
       case ecClearAll:
         DeleteText({1, 1}, {static_cast<Integer>(LineText(lines).size()) + 1, lines});
-        fCaret = {1, 1};
+        FCaret = {1, 1};
         break;
       case ecLineBreak:
       case ecInsertLine: {
         String indent;
-        if (fOptions & eoAutoIndent) {
+        if (FOptions & eoAutoIndent) {
           Integer i = 0;
-          while (i < len && i < fCaret.Char - 1 && IsBlank(line[i])) ++i;
+          while (i < len && i < FCaret.Char - 1 && IsBlank(line[i])) ++i;
           indent = line.substr(0, i);
         }
-        const TBufferCoord before = SelAvail() ? BlockBegin() : fCaret;
+        const TBufferCoord before = SelAvail() ? BlockBegin() : FCaret;
         ReplaceSelection(String(kLineBreak) + indent);
-        if (ACommand == ecInsertLine) fCaret = before;
+        if (ACommand == ecInsertLine) FCaret = before;
         break;
       }
       case ecChar:
         if (AChar < u' ' && AChar != u'\t') break;
-        if (!fInsertMode && !SelAvail() && fCaret.Char <= len) DeleteText(fCaret, {fCaret.Char + 1, fCaret.Line});
+        if (!FInsertMode && !SelAvail() && FCaret.Char <= len) DeleteText(FCaret, {FCaret.Char + 1, FCaret.Line});
         ReplaceSelection(String(1, AChar));
         break;
       case ecImeStr:
         if (AData) ReplaceSelection(*static_cast<const String*>(AData));
         break;
       case ecTab:
-        if (fOptions & eoTabsToSpaces) {
-          const Integer column = (SelAvail() ? BlockBegin() : fCaret).Char;
-          ReplaceSelection(String(fTabWidth - (column - 1) % fTabWidth, u' '));
+        if (FOptions & eoTabsToSpaces) {
+          const Integer column = (SelAvail() ? BlockBegin() : FCaret).Char;
+          ReplaceSelection(String(FTabWidth - (column - 1) % FTabWidth, u' '));
         } else {
           ReplaceSelection(u"\t");
         }
         break;
       case ecShiftTab: {
         Integer blanks = 0;
-        while (blanks < len && blanks < fTabWidth && line[blanks] == u' ') ++blanks;
+        while (blanks < len && blanks < FTabWidth && line[blanks] == u' ') ++blanks;
         if (blanks > 0) {
-          DeleteText({1, fCaret.Line}, {blanks + 1, fCaret.Line});
-          fCaret.Char = std::max<Integer>(1, fCaret.Char - blanks);
+          DeleteText({1, FCaret.Line}, {blanks + 1, FCaret.Line});
+          FCaret.Char = std::max<Integer>(1, FCaret.Char - blanks);
         }
         break;
       }
@@ -580,9 +580,9 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
       case ecPaste: ReplaceSelection(vcl::Clipboard()->AsText()); break;
       default: break;
     }
-    fCaret = Clamp(fCaret, true);
-    fSelAnchor = fCaret;
-    fLastCaretX = fCaret.Char;
+    FCaret = Clamp(FCaret, true);
+    FSelAnchor = FCaret;
+    FLastCaretX = FCaret.Char;
   }
   EnsureCursorPosVisible();
   UpdateCaret();
@@ -598,7 +598,7 @@ bool TCustomSynEdit::Find(const String& ASearch, TSynSearchOptions AOptions, TBu
   const bool whole = (AOptions & ssoWholeWord) != 0;
   const bool back = (AOptions & ssoBackwards) != 0;
   const String needle = matchCase ? ASearch : vcl::AnsiUpperCase(ASearch);
-  const Integer count = fLines->Count();
+  const Integer count = FLines->Count();
   auto matchesAt = [&](const String& AHay, const String& ALine, size_t AAt) {
     if (!whole) return true;
     const bool startOk = AAt == 0 || !IsIdentChar(ALine[AAt - 1]);
@@ -642,7 +642,7 @@ bool TCustomSynEdit::Find(const String& ASearch, TSynSearchOptions AOptions, TBu
 Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& AReplace, TSynSearchOptions AOptions) {
   if (ASearch.empty()) return 0;
   const bool back = (AOptions & ssoBackwards) != 0;
-  const Integer lines = std::max<Integer>(1, fLines->Count());
+  const Integer lines = std::max<Integer>(1, FLines->Count());
   TBufferCoord from = back ? BlockBegin() : BlockEnd();
   if (AOptions & ssoEntireScope) from = back ? TBufferCoord{static_cast<Integer>(LineText(lines).size()) + 1, lines} : TBufferCoord{1, 1};
   const bool replace = (AOptions & (ssoReplace | ssoReplaceAll)) != 0;
@@ -663,8 +663,8 @@ Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& ARepl
       ++found;
       DeleteText(b, e);
       const TBufferCoord end = AReplace.empty() ? b : InsertText(b, AReplace);
-      fSelAnchor = b;
-      fCaret = end;
+      FSelAnchor = b;
+      FCaret = end;
       from = back ? b : end;
       if (!(AOptions & ssoReplaceAll)) break;
     }
@@ -678,60 +678,60 @@ Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& ARepl
 // ---- settings and view ----
 
 void TCustomSynEdit::SetHighlighter(TSynCustomHighlighter* AValue) {
-  if (fHighlighter == AValue) return;
-  if (fHighlighter) fHighlighter->RemoveFreeNotification(this);
-  fHighlighter = AValue;
-  if (fHighlighter) fHighlighter->FreeNotification(this);
+  if (FHighlighter == AValue) return;
+  if (FHighlighter) FHighlighter->RemoveFreeNotification(this);
+  FHighlighter = AValue;
+  if (FHighlighter) FHighlighter->FreeNotification(this);
   InvalidateRanges(0);
   Invalidate();
 }
 
 void TCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomControl::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == fHighlighter) {
-    fHighlighter = nullptr;
+  if (Operation == vcl::opRemove && AComponent == FHighlighter) {
+    FHighlighter = nullptr;
     Invalidate();
   }
 }
 
 void TCustomSynEdit::SetActiveLineColor(vcl::TColor AValue) {
-  fActiveLineColor = AValue;
+  FActiveLineColor = AValue;
   Invalidate();
 }
 
 Integer TCustomSynEdit::CharWidth() const {
-  if (fCharWidth == 0) {
+  if (FCharWidth == 0) {
     vcl::TCanvas* canvas = Canvas();
     canvas->Font()->Assign(*Font());
-    fCharWidth = std::max<Integer>(1, canvas->TextWidth(u"M"));
+    FCharWidth = std::max<Integer>(1, canvas->TextWidth(u"M"));
   }
-  return fCharWidth;
+  return FCharWidth;
 }
 
 Integer TCustomSynEdit::LineHeight() const {
-  if (fLineHeight == 0) {
+  if (FLineHeight == 0) {
     vcl::TCanvas* canvas = Canvas();
     canvas->Font()->Assign(*Font());
-    fLineHeight = std::max<Integer>(1, canvas->TextHeight(u"Mg"));
+    FLineHeight = std::max<Integer>(1, canvas->TextHeight(u"Mg"));
   }
-  return fLineHeight;
+  return FLineHeight;
 }
 
 void TCustomSynEdit::FontChanged(vcl::TObject* Sender) {
-  fCharWidth = fLineHeight = 0;
+  FCharWidth = FLineHeight = 0;
   vcl::TCustomControl::FontChanged(Sender);
 }
 
 void TCustomSynEdit::CreateWnd() {
-  fCharWidth = fLineHeight = 0;
+  FCharWidth = FLineHeight = 0;
   vcl::TCustomControl::CreateWnd();
 }
 
 Integer TCustomSynEdit::GutterWidth() const {
-  if (!fGutter.Visible) return 0;
-  if (!fGutter.ShowLineNumbers) return 16;
-  const Integer digits = std::max<Integer>(fGutter.DigitCount,
-                                           static_cast<Integer>(vcl::IntToStr(std::max<Integer>(1, fLines->Count())).size()));
+  if (!FGutter.Visible) return 0;
+  if (!FGutter.ShowLineNumbers) return 16;
+  const Integer digits = std::max<Integer>(FGutter.DigitCount,
+                                           static_cast<Integer>(vcl::IntToStr(std::max<Integer>(1, FLines->Count())).size()));
   return (digits + 1) * CharWidth() + 4;
 }
 
@@ -744,10 +744,10 @@ Integer TCustomSynEdit::CharsInWindow() const {
 }
 
 void TCustomSynEdit::SetTopLine(Integer AValue) {
-  const Integer maxTop = std::max<Integer>(1, fLines->Count() - LinesInWindow() + 1);
+  const Integer maxTop = std::max<Integer>(1, FLines->Count() - LinesInWindow() + 1);
   AValue = std::clamp<Integer>(AValue, 1, maxTop);
-  if (AValue == fTopLine) return;
-  fTopLine = AValue;
+  if (AValue == FTopLine) return;
+  FTopLine = AValue;
   UpdateScrollBars();
   UpdateCaret();
   Invalidate();
@@ -755,8 +755,8 @@ void TCustomSynEdit::SetTopLine(Integer AValue) {
 
 void TCustomSynEdit::SetLeftChar(Integer AValue) {
   AValue = std::max<Integer>(1, AValue);
-  if (AValue == fLeftChar) return;
-  fLeftChar = AValue;
+  if (AValue == FLeftChar) return;
+  FLeftChar = AValue;
   UpdateScrollBars();
   UpdateCaret();
   Invalidate();
@@ -764,49 +764,49 @@ void TCustomSynEdit::SetLeftChar(Integer AValue) {
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
   const Integer rows = LinesInWindow();
-  if (fCaret.Line < fTopLine) SetTopLine(fCaret.Line);
-  else if (fCaret.Line >= fTopLine + rows) SetTopLine(fCaret.Line - rows + 1);
+  if (FCaret.Line < FTopLine) SetTopLine(FCaret.Line);
+  else if (FCaret.Line >= FTopLine + rows) SetTopLine(FCaret.Line - rows + 1);
   const Integer cols = CharsInWindow();
-  if (fCaret.Char < fLeftChar) SetLeftChar(fCaret.Char);
-  else if (fCaret.Char >= fLeftChar + cols) SetLeftChar(fCaret.Char - cols + 1);
+  if (FCaret.Char < FLeftChar) SetLeftChar(FCaret.Char);
+  else if (FCaret.Char >= FLeftChar + cols) SetLeftChar(FCaret.Char - cols + 1);
 }
 
 TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
   const Integer cw = CharWidth();
-  const Integer col = fLeftChar + std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
-  const Integer row = fTopLine + std::max<Integer>(0, Y) / LineHeight();
-  return Clamp({col, row}, (fOptions & eoScrollPastEol) != 0);
+  const Integer col = FLeftChar + std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
+  const Integer row = FTopLine + std::max<Integer>(0, Y) / LineHeight();
+  return Clamp({col, row}, (FOptions & eoScrollPastEol) != 0);
 }
 
 vcl::TPoint TCustomSynEdit::RowColumnToPixels(TBufferCoord APos) const {
-  return {GutterWidth() + (APos.Char - fLeftChar) * CharWidth(), (APos.Line - fTopLine) * LineHeight()};
+  return {GutterWidth() + (APos.Char - FLeftChar) * CharWidth(), (APos.Line - FTopLine) * LineHeight()};
 }
 
 void TCustomSynEdit::UpdateScrollBars() {
   if (!HandleAllocated()) return;
   vcl::TScrollInfo v;
-  v.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  v.nMax = std::max<Integer>(0, fLines->Count() - 1);
+  v.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  v.nMax = std::max<Integer>(0, FLines->Count() - 1);
   v.nPage = static_cast<vcl::Cardinal>(LinesInWindow());
-  v.nPos = fTopLine - 1;
+  v.nPos = FTopLine - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_VERT, v, true);
-  if (!fLongestValid) {
-    fLongest = 0;
-    for (Integer i = 0; i < fLines->Count(); ++i)
-      fLongest = std::max<Integer>(fLongest, static_cast<Integer>(fLines->Strings(i).size()));
-    fLongestValid = true;
+  if (!FLongestValid) {
+    FLongest = 0;
+    for (Integer i = 0; i < FLines->Count(); ++i)
+      FLongest = std::max<Integer>(FLongest, static_cast<Integer>(FLines->Strings(i).size()));
+    FLongestValid = true;
   }
   vcl::TScrollInfo h;
-  h.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  h.nMax = fLongest;
+  h.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  h.nMax = FLongest;
   h.nPage = static_cast<vcl::Cardinal>(CharsInWindow());
-  h.nPos = fLeftChar - 1;
+  h.nPos = FLeftChar - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, h, true);
 }
 
 void TCustomSynEdit::UpdateCaret() {
   if (!HandleAllocated() || !Focused()) return;
-  const vcl::TPoint p = RowColumnToPixels(fCaret);
+  const vcl::TPoint p = RowColumnToPixels(FCaret);
   vcl::SetCaretPos(p.X, p.Y);
 }
 
@@ -827,22 +827,22 @@ void TCustomSynEdit::DoOnPaintTransient(TTransientType ATransientType) {
 // ---- painting ----
 
 void TCustomSynEdit::PrepareRanges() {
-  if (!fHighlighter) return;
+  if (!FHighlighter) return;
   // Only the lines above the view whose ranges are not known yet are scanned: an edit in view
   // costs nothing here, however long the text.
-  if (fRangesValid < 1) {
-    fRanges.assign(1, 0);
-    fRangesValid = 1;
+  if (FRangesValid < 1) {
+    FRanges.assign(1, 0);
+    FRangesValid = 1;
   }
-  if (static_cast<Integer>(fRanges.size()) < fTopLine) fRanges.resize(fTopLine);
-  for (Integer i = fRangesValid; i < fTopLine; ++i) {
-    fHighlighter->SetRange(fRanges[i - 1]);
-    fHighlighter->SetLine(LineText(i), i);
-    while (!fHighlighter->GetEol()) fHighlighter->Next();
-    fRanges[i] = fHighlighter->GetRange();
+  if (static_cast<Integer>(FRanges.size()) < FTopLine) FRanges.resize(FTopLine);
+  for (Integer i = FRangesValid; i < FTopLine; ++i) {
+    FHighlighter->SetRange(FRanges[i - 1]);
+    FHighlighter->SetLine(LineText(i), i);
+    while (!FHighlighter->GetEol()) FHighlighter->Next();
+    FRanges[i] = FHighlighter->GetRange();
   }
-  fRangesValid = std::max(fRangesValid, fTopLine);
-  fHighlighter->SetRange(fRanges[fTopLine - 1]);
+  FRangesValid = std::max(FRangesValid, FTopLine);
+  FHighlighter->SetRange(FRanges[FTopLine - 1]);
 }
 
 void TCustomSynEdit::Paint() {
@@ -852,15 +852,15 @@ void TCustomSynEdit::Paint() {
   const Integer cw = CharWidth(), lh = LineHeight(), gw = GutterWidth();
   DoOnPaintTransient(ttBefore);
 
-  const Integer last = std::min<Integer>(fLines->Count(), fTopLine + LinesInWindow());
+  const Integer last = std::min<Integer>(FLines->Count(), FTopLine + LinesInWindow());
   if (gw > 0) {
-    canvas->Brush()->SetColor(fGutter.Color);
+    canvas->Brush()->SetColor(FGutter.Color);
     canvas->FillRect({0, 0, gw, client.Bottom});
-    if (fGutter.ShowLineNumbers) {
+    if (FGutter.ShowLineNumbers) {
       canvas->Font()->SetColor(vcl::clWindowText);
-      for (Integer l = fTopLine; l <= last; ++l) {
+      for (Integer l = FTopLine; l <= last; ++l) {
         const String number = vcl::IntToStr(l);
-        canvas->TextOut(gw - 4 - static_cast<Integer>(number.size()) * cw, (l - fTopLine) * lh, number);
+        canvas->TextOut(gw - 4 - static_cast<Integer>(number.size()) * cw, (l - FTopLine) * lh, number);
       }
     }
   }
@@ -880,11 +880,11 @@ void TCustomSynEdit::Paint() {
     }
     return known == 1;
   };
-  for (Integer l = fTopLine; l <= last; ++l) {
-    const Integer y = (l - fTopLine) * lh;
+  for (Integer l = FTopLine; l <= last; ++l) {
+    const Integer y = (l - FTopLine) * lh;
     const String line = LineText(l);
     vcl::TColor background = Color(), special = vcl::clNone;
-    if (l == fCaret.Line && fActiveLineColor != vcl::clNone) background = fActiveLineColor;
+    if (l == FCaret.Line && FActiveLineColor != vcl::clNone) background = FActiveLineColor;
     bool isSpecial = false;
     vcl::TColor fg = vcl::clNone;
     if (OnSpecialLineColors) OnSpecialLineColors(this, l, isSpecial, fg, special);
@@ -894,7 +894,7 @@ void TCustomSynEdit::Paint() {
       canvas->FillRect({gw, y, client.Right, y + lh});
     }
     auto drawRun = [&](Integer AFrom, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
-      const Integer x = gw + (AFrom - (fLeftChar - 1)) * cw;
+      const Integer x = gw + (AFrom - (FLeftChar - 1)) * cw;
       if (x + static_cast<Integer>(AText.size()) * cw < gw || x > client.Right) return;
       canvas->Font()->SetColor(isSpecial && fg != vcl::clNone ? fg : AColor);
       canvas->Font()->SetStyle(AStyle);
@@ -909,12 +909,12 @@ void TCustomSynEdit::Paint() {
       }
       canvas->Brush()->SetStyle(vcl::bsSolid);
     };
-    if (fHighlighter) {
-      fHighlighter->SetLine(line, l);
-      for (; !fHighlighter->GetEol(); fHighlighter->Next()) {
-        TSynHighlighterAttributes* attr = fHighlighter->GetTokenAttribute();
-        if (fHighlighter->GetTokenKind() == tkSpace) continue;
-        drawRun(fHighlighter->GetTokenPos(), fHighlighter->GetToken(), attr ? attr->Foreground : Font()->Color(),
+    if (FHighlighter) {
+      FHighlighter->SetLine(line, l);
+      for (; !FHighlighter->GetEol(); FHighlighter->Next()) {
+        TSynHighlighterAttributes* attr = FHighlighter->GetTokenAttribute();
+        if (FHighlighter->GetTokenKind() == tkSpace) continue;
+        drawRun(FHighlighter->GetTokenPos(), FHighlighter->GetToken(), attr ? attr->Foreground : Font()->Color(),
                 attr ? attr->Style : 0);
       }
     } else {
@@ -925,7 +925,7 @@ void TCustomSynEdit::Paint() {
       const Integer from = l == selBegin.Line ? selBegin.Char - 1 : 0;
       const Integer to = l == selEnd.Line ? selEnd.Char - 1 : static_cast<Integer>(line.size()) + 1;
       if (to > from) {
-        const Integer x0 = gw + (from - (fLeftChar - 1)) * cw, x1 = gw + (to - (fLeftChar - 1)) * cw;
+        const Integer x0 = gw + (from - (FLeftChar - 1)) * cw, x1 = gw + (to - (FLeftChar - 1)) * cw;
         canvas->Brush()->SetColor(vcl::clHighlight);
         canvas->FillRect({std::max(x0, gw), y, x1, y + lh});
         const String text = from < static_cast<Integer>(line.size()) ? line.substr(from, to - from) : String();
@@ -933,8 +933,8 @@ void TCustomSynEdit::Paint() {
       }
     }
   }
-  if (fRightEdge > 0) {
-    const Integer x = gw + (fRightEdge - (fLeftChar - 1)) * cw;
+  if (FRightEdge > 0) {
+    const Integer x = gw + (FRightEdge - (FLeftChar - 1)) * cw;
     if (x > gw && x < client.Right) {
       canvas->Pen()->SetColor(vcl::clSilver);
       canvas->MoveTo(x, 0);
@@ -947,7 +947,7 @@ void TCustomSynEdit::Paint() {
 // ---- input ----
 
 void TCustomSynEdit::WMGetDlgCode(vcl::TMessage& Message) {
-  Message.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | (fWantTabs ? vcl::DLGC_WANTTAB : 0);
+  Message.Result = vcl::DLGC_WANTARROWS | vcl::DLGC_WANTCHARS | (FWantTabs ? vcl::DLGC_WANTTAB : 0);
 }
 
 namespace {
@@ -967,12 +967,12 @@ Integer ScrollTarget(const vcl::TMessage& Message, Integer ACurrent, Integer APa
 }  // namespace
 
 void TCustomSynEdit::WMVScroll(vcl::TMessage& Message) {
-  SetTopLine(ScrollTarget(Message, fTopLine, LinesInWindow()));
+  SetTopLine(ScrollTarget(Message, FTopLine, LinesInWindow()));
   Message.Result = 0;
 }
 
 void TCustomSynEdit::WMHScroll(vcl::TMessage& Message) {
-  SetLeftChar(ScrollTarget(Message, fLeftChar, CharsInWindow()));
+  SetLeftChar(ScrollTarget(Message, FLeftChar, CharsInWindow()));
   Message.Result = 0;
 }
 
@@ -995,7 +995,7 @@ void TCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     case vcl::VK_INSERT: command = shift ? ecPaste : ctrl ? ecCopy : ecToggleMode; break;
     case vcl::VK_RETURN: command = ctrl ? ecInsertLine : ecLineBreak; break;
     case vcl::VK_TAB:
-      if (fWantTabs && !ctrl) command = shift ? ecShiftTab : ecTab;
+      if (FWantTabs && !ctrl) command = shift ? ecShiftTab : ecTab;
       break;
     default:
       if (ctrl) {
@@ -1037,24 +1037,24 @@ void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift,
     return;
   }
   MoveCaret(pos, (Shift & vcl::ssShift) != 0);
-  fLastCaretX = fCaret.Char;
-  fMouseSelecting = true;
+  FLastCaretX = FCaret.Char;
+  FMouseSelecting = true;
   StatusChanged();
 }
 
 void TCustomSynEdit::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
   vcl::TCustomControl::MouseMove(Shift, X, Y);
-  if (fMouseSelecting && (Shift & vcl::ssLeft)) MoveCaret(PixelsToRowColumn(X, Y), true);
+  if (FMouseSelecting && (Shift & vcl::ssLeft)) MoveCaret(PixelsToRowColumn(X, Y), true);
 }
 
 void TCustomSynEdit::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   vcl::TCustomControl::MouseUp(Button, Shift, X, Y);
-  if (Button == vcl::mbLeft) fMouseSelecting = false;
+  if (Button == vcl::mbLeft) FMouseSelecting = false;
 }
 
 bool TCustomSynEdit::DoMouseWheel(vcl::TShiftState Shift, Integer WheelDelta, vcl::TPoint MousePos) {
   if (vcl::TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  SetTopLine(fTopLine - WheelDelta / 120 * 3);
+  SetTopLine(FTopLine - WheelDelta / 120 * 3);
   return true;
 }
 
@@ -1082,7 +1082,7 @@ void TCustomSynEdit::DoExit() {
 TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {
   static constexpr vcl::StringView kOpen = u"([{<", kClose = u")]}>";
   const TBufferCoord none{0, 0};
-  if (APos.Line < 1 || APos.Line > fLines->Count()) return none;
+  if (APos.Line < 1 || APos.Line > FLines->Count()) return none;
   const String first = LineText(APos.Line);
   if (APos.Char < 1 || APos.Char > static_cast<Integer>(first.size())) return none;
   const vcl::Char c = first[static_cast<size_t>(APos.Char - 1)];
@@ -1097,7 +1097,7 @@ TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {
     ch += forward ? 1 : -1;
     while (ch < 1 || ch > static_cast<Integer>(text.size())) {
       line += forward ? 1 : -1;
-      if (line < 1 || line > fLines->Count()) return none;
+      if (line < 1 || line > FLines->Count()) return none;
       text = LineText(line);
       ch = forward ? 1 : static_cast<Integer>(text.size());
     }

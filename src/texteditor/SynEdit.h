@@ -55,27 +55,27 @@ class TCustomSynEdit : public vcl::TCustomControl {
 
   // ---- text ----
   /// The lines; changing them directly clears the undo list.
-  vcl::TStrings& Lines() noexcept { return *fLines; }
-  String Text() const { return fLines->Text(); }
-  void SetText(vcl::StringView AValue) { fLines->SetText(AValue); }
-  bool Modified() const noexcept { return fModified; }
+  vcl::TStrings& Lines() noexcept { return *FLines; }
+  String Text() const { return FLines->Text(); }
+  void SetText(vcl::StringView AValue) { FLines->SetText(AValue); }
+  bool Modified() const noexcept { return FModified; }
   void SetModified(bool AValue);
   void BeginUpdate();
   void EndUpdate();
 
   // ---- caret and selection ----
-  TBufferCoord CaretXY() const noexcept { return fCaret; }
+  TBufferCoord CaretXY() const noexcept { return FCaret; }
   /// Moves the caret (kept within the lines; past the end of a line only with eoScrollPastEol) and
   /// drops the selection.
   void SetCaretXY(TBufferCoord AValue);
-  Integer CaretX() const noexcept { return fCaret.Char; }
-  Integer CaretY() const noexcept { return fCaret.Line; }
+  Integer CaretX() const noexcept { return FCaret.Char; }
+  Integer CaretY() const noexcept { return FCaret.Line; }
   /// The selection's start and end, in text order.
-  TBufferCoord BlockBegin() const { return fSelAnchor < fCaret ? fSelAnchor : fCaret; }
-  TBufferCoord BlockEnd() const { return fSelAnchor < fCaret ? fCaret : fSelAnchor; }
+  TBufferCoord BlockBegin() const { return FSelAnchor < FCaret ? FSelAnchor : FCaret; }
+  TBufferCoord BlockEnd() const { return FSelAnchor < FCaret ? FCaret : FSelAnchor; }
   /// Selects from ABegin to AEnd; the caret goes to AEnd.
   void SetSelection(TBufferCoord ABegin, TBufferCoord AEnd);
-  bool SelAvail() const { return !(fSelAnchor == fCaret); }
+  bool SelAvail() const { return !(FSelAnchor == FCaret); }
   String SelText() const;
   /// Replaces the selection (or inserts at the caret) as one undoable change.
   void SetSelText(vcl::StringView AValue);
@@ -86,7 +86,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// editor with a selection.
   virtual void DragDrop(vcl::TObject* Source, Integer X, Integer Y);
   /// The identifier at or just before the caret; empty when there is none.
-  String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
+  String WordAtCursor() const { return GetWordAtRowCol(FCaret); }
   String GetWordAtRowCol(TBufferCoord APos) const;
   /// The bracket matching the one at APos (one of ( ) [ ] { } < >), counting nested pairs of the
   /// same kind across lines; {0, 0} when APos holds no bracket or its partner is missing.
@@ -100,39 +100,39 @@ class TCustomSynEdit : public vcl::TCustomControl {
   void CommandProcessor(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
   /// Runs one command. ecGotoXY and ecImeStr take a TBufferCoord* and a const String* as AData.
   virtual void ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
-  bool CanUndo() const noexcept { return !fUndo.empty(); }
-  bool CanRedo() const noexcept { return !fRedo.empty(); }
+  bool CanUndo() const noexcept { return !FUndo.empty(); }
+  bool CanRedo() const noexcept { return !FRedo.empty(); }
   void Undo();
   void Redo();
   void ClearUndo();
-  Integer MaxUndo() const noexcept { return fMaxUndo; }
+  Integer MaxUndo() const noexcept { return FMaxUndo; }
   void SetMaxUndo(Integer AValue);
 
   // ---- settings ----
-  virtual bool GetReadOnly() const { return fReadOnly; }
-  virtual void SetReadOnly(bool AValue) { fReadOnly = AValue; }
-  bool InsertMode() const noexcept { return fInsertMode; }
-  void SetInsertMode(bool AValue) { fInsertMode = AValue; }
-  Integer TabWidth() const noexcept { return fTabWidth; }
-  void SetTabWidth(Integer AValue) { fTabWidth = AValue < 1 ? 1 : AValue; }
-  TSynEditorOptions Options() const noexcept { return fOptions; }
-  void SetOptions(TSynEditorOptions AValue) { fOptions = AValue; }
-  TSynCustomHighlighter* Highlighter() const noexcept { return fHighlighter; }
+  virtual bool GetReadOnly() const { return FReadOnly; }
+  virtual void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+  bool InsertMode() const noexcept { return FInsertMode; }
+  void SetInsertMode(bool AValue) { FInsertMode = AValue; }
+  Integer TabWidth() const noexcept { return FTabWidth; }
+  void SetTabWidth(Integer AValue) { FTabWidth = AValue < 1 ? 1 : AValue; }
+  TSynEditorOptions Options() const noexcept { return FOptions; }
+  void SetOptions(TSynEditorOptions AValue) { FOptions = AValue; }
+  TSynCustomHighlighter* Highlighter() const noexcept { return FHighlighter; }
   /// The highlighter (not owned; the editor forgets it when it is freed).
   void SetHighlighter(TSynCustomHighlighter* AValue);
-  TSynGutter& Gutter() noexcept { return fGutter; }
-  vcl::TColor ActiveLineColor() const noexcept { return fActiveLineColor; }
+  TSynGutter& Gutter() noexcept { return FGutter; }
+  vcl::TColor ActiveLineColor() const noexcept { return FActiveLineColor; }
   void SetActiveLineColor(vcl::TColor AValue);
   /// The column after which a thin line is drawn; 0: none.
-  Integer RightEdge() const noexcept { return fRightEdge; }
-  void SetRightEdge(Integer AValue) { fRightEdge = AValue; Invalidate(); }
-  bool WantTabs() const noexcept { return fWantTabs; }
-  void SetWantTabs(bool AValue) { fWantTabs = AValue; }
+  Integer RightEdge() const noexcept { return FRightEdge; }
+  void SetRightEdge(Integer AValue) { FRightEdge = AValue; Invalidate(); }
+  bool WantTabs() const noexcept { return FWantTabs; }
+  void SetWantTabs(bool AValue) { FWantTabs = AValue; }
 
   // ---- view ----
-  Integer TopLine() const noexcept { return fTopLine; }
+  Integer TopLine() const noexcept { return FTopLine; }
   void SetTopLine(Integer AValue);
-  Integer LeftChar() const noexcept { return fLeftChar; }
+  Integer LeftChar() const noexcept { return FLeftChar; }
   void SetLeftChar(Integer AValue);
   Integer LinesInWindow() const;
   Integer CharsInWindow() const;
@@ -211,43 +211,43 @@ class TCustomSynEdit : public vcl::TCustomControl {
   bool Find(const String& ASearch, TSynSearchOptions AOptions, TBufferCoord AFrom, TBufferCoord& ABegin,
             TBufferCoord& AEnd) const;
 
-  std::unique_ptr<vcl::TStringList> fLines;  // a TLines
-  TBufferCoord fCaret;
-  TBufferCoord fSelAnchor;
-  Integer fLastCaretX = 1;
-  bool fModified = false;
-  bool fReadOnly = false;
-  bool fInsertMode = true;
-  bool fWantTabs = true;
-  bool fMouseSelecting = false;
-  Integer fTabWidth = 8;
-  TSynEditorOptions fOptions = eoAutoIndent | eoKeepCaretX | eoTabsToSpaces;
-  TSynCustomHighlighter* fHighlighter = nullptr;
-  TSynGutter fGutter;
-  vcl::TColor fActiveLineColor = vcl::clNone;
-  Integer fRightEdge = 80;
-  Integer fTopLine = 1;
-  Integer fLeftChar = 1;
-  Integer fUpdateCount = 0;
-  bool fChangedInUpdate = false;
+  std::unique_ptr<vcl::TStringList> FLines;  // a TLines
+  TBufferCoord FCaret;
+  TBufferCoord FSelAnchor;
+  Integer FLastCaretX = 1;
+  bool FModified = false;
+  bool FReadOnly = false;
+  bool FInsertMode = true;
+  bool FWantTabs = true;
+  bool FMouseSelecting = false;
+  Integer FTabWidth = 8;
+  TSynEditorOptions FOptions = eoAutoIndent | eoKeepCaretX | eoTabsToSpaces;
+  TSynCustomHighlighter* FHighlighter = nullptr;
+  TSynGutter FGutter;
+  vcl::TColor FActiveLineColor = vcl::clNone;
+  Integer FRightEdge = 80;
+  Integer FTopLine = 1;
+  Integer FLeftChar = 1;
+  Integer FUpdateCount = 0;
+  bool FChangedInUpdate = false;
   // Undo: each entry is one command's changes, undone together.
-  std::vector<std::vector<TChange>> fUndo, fRedo;
-  std::vector<TChange>* fCurrentChange = nullptr;
-  Integer fChangeDepth = 0;
-  bool fInternalEdit = false;
-  Integer fMaxUndo = 1024;
+  std::vector<std::vector<TChange>> FUndo, FRedo;
+  std::vector<TChange>* FCurrentChange = nullptr;
+  Integer FChangeDepth = 0;
+  bool FInternalEdit = false;
+  Integer FMaxUndo = 1024;
   // The character cell, measured on first use after a change of font or window (0: not measured).
-  mutable Integer fCharWidth = 0;
-  mutable Integer fLineHeight = 0;
+  mutable Integer FCharWidth = 0;
+  mutable Integer FLineHeight = 0;
   // The length of the longest line (the horizontal scroll range), kept up to date by the edits and
   // counted again only after the longest line was shortened or the lines were changed from outside.
-  Integer fLongest = 0;
-  bool fLongestValid = false;
+  Integer FLongest = 0;
+  bool FLongestValid = false;
   // The highlighter's range at the start of each line: fRanges[i] for line i + 1; the first
   // fRangesValid entries are up to date.
-  std::vector<Integer> fRanges;
-  Integer fRangesValid = 0;
-  void InvalidateRanges(Integer AFromLine) { fRangesValid = std::min(fRangesValid, AFromLine); }
+  std::vector<Integer> FRanges;
+  Integer FRangesValid = 0;
+  void InvalidateRanges(Integer AFromLine) { FRangesValid = std::min(FRangesValid, AFromLine); }
   void PrepareRanges();
 };
 

@@ -25,120 +25,120 @@ bool IsHexDigit(vcl::Char C) { return IsDigit(C) || (C >= u'A' && C <= u'F') || 
 
 TSynCustomHighlighter::TSynCustomHighlighter(vcl::TComponent* AOwner)
     : vcl::TComponent(AOwner),
-      fKey(std::make_unique<TSynHighlighterAttributes>(u"Key", vcl::clNavy, vcl::fsBold)),
-      fComment(std::make_unique<TSynHighlighterAttributes>(u"Comment", vcl::clGreen, vcl::fsItalic)),
-      fString(std::make_unique<TSynHighlighterAttributes>(u"String", vcl::clBlue)),
-      fNumber(std::make_unique<TSynHighlighterAttributes>(u"Number", vcl::clMaroon)),
-      fIdentifier(std::make_unique<TSynHighlighterAttributes>(u"Identifier", vcl::clWindowText)),
-      fSymbol(std::make_unique<TSynHighlighterAttributes>(u"Symbol", vcl::clWindowText)),
-      fSpace(std::make_unique<TSynHighlighterAttributes>(u"Space", vcl::clWindowText)) {}
+      FKey(std::make_unique<TSynHighlighterAttributes>(u"Key", vcl::clNavy, vcl::fsBold)),
+      FComment(std::make_unique<TSynHighlighterAttributes>(u"Comment", vcl::clGreen, vcl::fsItalic)),
+      FString(std::make_unique<TSynHighlighterAttributes>(u"String", vcl::clBlue)),
+      FNumber(std::make_unique<TSynHighlighterAttributes>(u"Number", vcl::clMaroon)),
+      FIdentifier(std::make_unique<TSynHighlighterAttributes>(u"Identifier", vcl::clWindowText)),
+      FSymbol(std::make_unique<TSynHighlighterAttributes>(u"Symbol", vcl::clWindowText)),
+      FSpace(std::make_unique<TSynHighlighterAttributes>(u"Space", vcl::clWindowText)) {}
 
 TSynCustomHighlighter::~TSynCustomHighlighter() = default;
 
 void TSynCustomHighlighter::SetKeywords(std::initializer_list<const char16_t*> AWords) {
-  for (const char16_t* w : AWords) fKeywords.insert(vcl::UpperCase(w));
+  for (const char16_t* w : AWords) FKeywords.insert(vcl::UpperCase(w));
 }
 
-bool TSynCustomHighlighter::IsKeyword(const String& AWord) const { return fKeywords.count(vcl::UpperCase(AWord)) != 0; }
+bool TSynCustomHighlighter::IsKeyword(const String& AWord) const { return FKeywords.count(vcl::UpperCase(AWord)) != 0; }
 
 void TSynCustomHighlighter::SetLine(const String& ALine, Integer ALineNumber) {
-  fLine = ALine;
-  fLineNumber = ALineNumber;
-  fRun = 0;
-  fTokenPos = fTokenEnd = 0;
+  FLine = ALine;
+  FLineNumber = ALineNumber;
+  FRun = 0;
+  FTokenPos = FTokenEnd = 0;
   Next();
 }
 
 void TSynCustomHighlighter::Next() {
-  fTokenPos = fRun;
-  if (fRun >= static_cast<Integer>(fLine.size())) {
-    fTokenEnd = fRun;
-    fTokenKind = tkNull;
+  FTokenPos = FRun;
+  if (FRun >= static_cast<Integer>(FLine.size())) {
+    FTokenEnd = FRun;
+    FTokenKind = tkNull;
     return;
   }
   ScanToken();
-  if (fRun <= fTokenPos) fRun = fTokenPos + 1;  // every token takes at least one character
-  fTokenEnd = fRun;
+  if (FRun <= FTokenPos) FRun = FTokenPos + 1;  // every token takes at least one character
+  FTokenEnd = FRun;
 }
 
 TSynHighlighterAttributes* TSynCustomHighlighter::GetTokenAttribute() const {
-  switch (fTokenKind) {
-    case tkKey: return fKey.get();
-    case tkComment: return fComment.get();
-    case tkString: return fString.get();
-    case tkNumber: return fNumber.get();
-    case tkIdentifier: return fIdentifier.get();
-    case tkSpace: return fSpace.get();
+  switch (FTokenKind) {
+    case tkKey: return FKey.get();
+    case tkComment: return FComment.get();
+    case tkString: return FString.get();
+    case tkNumber: return FNumber.get();
+    case tkIdentifier: return FIdentifier.get();
+    case tkSpace: return FSpace.get();
     case tkSymbol:
-    case tkUnknown: return fSymbol.get();
+    case tkUnknown: return FSymbol.get();
     default: return nullptr;
   }
 }
 
 void TSynCustomHighlighter::ScanIdentifier() {
-  while (fRun < static_cast<Integer>(fLine.size()) && IsIdentChar(fLine[fRun])) ++fRun;
-  fTokenKind = IsKeyword(fLine.substr(fTokenPos, fRun - fTokenPos)) ? tkKey : tkIdentifier;
+  while (FRun < static_cast<Integer>(FLine.size()) && IsIdentChar(FLine[FRun])) ++FRun;
+  FTokenKind = IsKeyword(FLine.substr(FTokenPos, FRun - FTokenPos)) ? tkKey : tkIdentifier;
 }
 
 void TSynCustomHighlighter::ScanNumber() {
-  const Integer n = static_cast<Integer>(fLine.size());
-  while (fRun < n && IsDigit(fLine[fRun])) ++fRun;
-  if (fRun + 1 < n && fLine[fRun] == u'.' && IsDigit(fLine[fRun + 1])) {
-    ++fRun;
-    while (fRun < n && IsDigit(fLine[fRun])) ++fRun;
+  const Integer n = static_cast<Integer>(FLine.size());
+  while (FRun < n && IsDigit(FLine[FRun])) ++FRun;
+  if (FRun + 1 < n && FLine[FRun] == u'.' && IsDigit(FLine[FRun + 1])) {
+    ++FRun;
+    while (FRun < n && IsDigit(FLine[FRun])) ++FRun;
   }
-  if (fRun < n && (fLine[fRun] == u'e' || fLine[fRun] == u'E')) {
-    Integer e = fRun + 1;
-    if (e < n && (fLine[e] == u'+' || fLine[e] == u'-')) ++e;
-    if (e < n && IsDigit(fLine[e])) {
-      fRun = e;
-      while (fRun < n && IsDigit(fLine[fRun])) ++fRun;
+  if (FRun < n && (FLine[FRun] == u'e' || FLine[FRun] == u'E')) {
+    Integer e = FRun + 1;
+    if (e < n && (FLine[e] == u'+' || FLine[e] == u'-')) ++e;
+    if (e < n && IsDigit(FLine[e])) {
+      FRun = e;
+      while (FRun < n && IsDigit(FLine[FRun])) ++FRun;
     }
   }
-  fTokenKind = tkNumber;
+  FTokenKind = tkNumber;
 }
 
 void TSynCustomHighlighter::ScanBlockComment(const String& AClose, Integer ARange) {
-  const size_t end = fLine.find(AClose, fRun);
+  const size_t end = FLine.find(AClose, FRun);
   if (end == String::npos) {
-    fRun = static_cast<Integer>(fLine.size());
-    fRange = ARange;
+    FRun = static_cast<Integer>(FLine.size());
+    FRange = ARange;
   } else {
-    fRun = static_cast<Integer>(end + AClose.size());
-    fRange = 0;
+    FRun = static_cast<Integer>(end + AClose.size());
+    FRange = 0;
   }
-  fTokenKind = tkComment;
+  FTokenKind = tkComment;
 }
 
 void TSynCustomHighlighter::ScanQuoted(vcl::Char AQuote) {
-  const Integer n = static_cast<Integer>(fLine.size());
-  ++fRun;
-  while (fRun < n) {
-    if (fLine[fRun] == AQuote) {
-      if (fRun + 1 < n && fLine[fRun + 1] == AQuote) {
-        fRun += 2;
+  const Integer n = static_cast<Integer>(FLine.size());
+  ++FRun;
+  while (FRun < n) {
+    if (FLine[FRun] == AQuote) {
+      if (FRun + 1 < n && FLine[FRun + 1] == AQuote) {
+        FRun += 2;
         continue;
       }
-      ++fRun;
+      ++FRun;
       break;
     }
-    ++fRun;
+    ++FRun;
   }
-  fTokenKind = tkString;
+  FTokenKind = tkString;
 }
 
 void TSynCustomHighlighter::ScanToken() {
-  const vcl::Char c = fLine[fRun];
+  const vcl::Char c = FLine[FRun];
   if (IsBlankChar(c)) {
-    while (fRun < static_cast<Integer>(fLine.size()) && IsBlankChar(fLine[fRun])) ++fRun;
-    fTokenKind = tkSpace;
+    while (FRun < static_cast<Integer>(FLine.size()) && IsBlankChar(FLine[FRun])) ++FRun;
+    FTokenKind = tkSpace;
   } else if (IsDigit(c)) {
     ScanNumber();
   } else if (IsIdentChar(c)) {
     ScanIdentifier();
   } else {
-    ++fRun;
-    fTokenKind = tkSymbol;
+    ++FRun;
+    FTokenKind = tkSymbol;
   }
 }
 
@@ -160,17 +160,17 @@ TSynSQLSyn::TSynSQLSyn(vcl::TComponent* AOwner) : TSynCustomHighlighter(AOwner) 
 }
 
 void TSynSQLSyn::ScanToken() {
-  if (fRange == kSqlBlockComment) {
+  if (FRange == kSqlBlockComment) {
     ScanBlockComment(u"*/", kSqlBlockComment);
     return;
   }
-  const Integer n = static_cast<Integer>(fLine.size());
-  const vcl::Char c = fLine[fRun];
-  if (c == u'-' && fRun + 1 < n && fLine[fRun + 1] == u'-') {
-    fRun = n;
-    fTokenKind = tkComment;
-  } else if (c == u'/' && fRun + 1 < n && fLine[fRun + 1] == u'*') {
-    fRun += 2;
+  const Integer n = static_cast<Integer>(FLine.size());
+  const vcl::Char c = FLine[FRun];
+  if (c == u'-' && FRun + 1 < n && FLine[FRun + 1] == u'-') {
+    FRun = n;
+    FTokenKind = tkComment;
+  } else if (c == u'/' && FRun + 1 < n && FLine[FRun + 1] == u'*') {
+    FRun += 2;
     ScanBlockComment(u"*/", kSqlBlockComment);
   } else if (c == u'\'' || c == u'"') {
     ScanQuoted(c);
@@ -196,35 +196,35 @@ TSynPasSyn::TSynPasSyn(vcl::TComponent* AOwner) : TSynCustomHighlighter(AOwner) 
 }
 
 void TSynPasSyn::ScanToken() {
-  if (fRange == kPasBraceComment) {
+  if (FRange == kPasBraceComment) {
     ScanBlockComment(u"}", kPasBraceComment);
     return;
   }
-  if (fRange == kPasParenComment) {
+  if (FRange == kPasParenComment) {
     ScanBlockComment(u"*)", kPasParenComment);
     return;
   }
-  const Integer n = static_cast<Integer>(fLine.size());
-  const vcl::Char c = fLine[fRun];
-  if (c == u'/' && fRun + 1 < n && fLine[fRun + 1] == u'/') {
-    fRun = n;
-    fTokenKind = tkComment;
+  const Integer n = static_cast<Integer>(FLine.size());
+  const vcl::Char c = FLine[FRun];
+  if (c == u'/' && FRun + 1 < n && FLine[FRun + 1] == u'/') {
+    FRun = n;
+    FTokenKind = tkComment;
   } else if (c == u'{') {
-    ++fRun;
+    ++FRun;
     ScanBlockComment(u"}", kPasBraceComment);
-  } else if (c == u'(' && fRun + 1 < n && fLine[fRun + 1] == u'*') {
-    fRun += 2;
+  } else if (c == u'(' && FRun + 1 < n && FLine[FRun + 1] == u'*') {
+    FRun += 2;
     ScanBlockComment(u"*)", kPasParenComment);
   } else if (c == u'\'') {
     ScanQuoted(c);
   } else if (c == u'#') {
-    ++fRun;
-    while (fRun < n && (IsDigit(fLine[fRun]) || fLine[fRun] == u'$' || IsHexDigit(fLine[fRun]))) ++fRun;
-    fTokenKind = tkString;
+    ++FRun;
+    while (FRun < n && (IsDigit(FLine[FRun]) || FLine[FRun] == u'$' || IsHexDigit(FLine[FRun]))) ++FRun;
+    FTokenKind = tkString;
   } else if (c == u'$') {
-    ++fRun;
-    while (fRun < n && IsHexDigit(fLine[fRun])) ++fRun;
-    fTokenKind = tkNumber;
+    ++FRun;
+    while (FRun < n && IsHexDigit(FLine[FRun])) ++FRun;
+    FTokenKind = tkNumber;
   } else {
     TSynCustomHighlighter::ScanToken();
   }

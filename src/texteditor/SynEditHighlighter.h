@@ -50,24 +50,24 @@ class TSynCustomHighlighter : public vcl::TComponent {
   /// Reads the next token.
   void Next();
   /// True once every token of the line was read.
-  bool GetEol() const noexcept { return fTokenPos >= static_cast<Integer>(fLine.size()) && fTokenEnd == fTokenPos; }
-  String GetToken() const { return fLine.substr(fTokenPos, fTokenEnd - fTokenPos); }
+  bool GetEol() const noexcept { return FTokenPos >= static_cast<Integer>(FLine.size()) && FTokenEnd == FTokenPos; }
+  String GetToken() const { return FLine.substr(FTokenPos, FTokenEnd - FTokenPos); }
   /// The token's first character, from 0.
-  Integer GetTokenPos() const noexcept { return fTokenPos; }
-  TSynTokenKind GetTokenKind() const noexcept { return fTokenKind; }
+  Integer GetTokenPos() const noexcept { return FTokenPos; }
+  TSynTokenKind GetTokenKind() const noexcept { return FTokenKind; }
   TSynHighlighterAttributes* GetTokenAttribute() const;
   /// The range the scan stands in at the end of the line read (0: none); the next line starts in it.
-  Integer GetRange() const noexcept { return fRange; }
-  void SetRange(Integer AValue) noexcept { fRange = AValue; }
-  void ResetRange() noexcept { fRange = 0; }
+  Integer GetRange() const noexcept { return FRange; }
+  void SetRange(Integer AValue) noexcept { FRange = AValue; }
+  void ResetRange() noexcept { FRange = 0; }
 
-  TSynHighlighterAttributes* KeyAttri() const { return fKey.get(); }
-  TSynHighlighterAttributes* CommentAttri() const { return fComment.get(); }
-  TSynHighlighterAttributes* StringAttri() const { return fString.get(); }
-  TSynHighlighterAttributes* NumberAttri() const { return fNumber.get(); }
-  TSynHighlighterAttributes* IdentifierAttri() const { return fIdentifier.get(); }
-  TSynHighlighterAttributes* SymbolAttri() const { return fSymbol.get(); }
-  TSynHighlighterAttributes* SpaceAttri() const { return fSpace.get(); }
+  TSynHighlighterAttributes* KeyAttri() const { return FKey.get(); }
+  TSynHighlighterAttributes* CommentAttri() const { return FComment.get(); }
+  TSynHighlighterAttributes* StringAttri() const { return FString.get(); }
+  TSynHighlighterAttributes* NumberAttri() const { return FNumber.get(); }
+  TSynHighlighterAttributes* IdentifierAttri() const { return FIdentifier.get(); }
+  TSynHighlighterAttributes* SymbolAttri() const { return FSymbol.get(); }
+  TSynHighlighterAttributes* SpaceAttri() const { return FSpace.get(); }
   /// Whether a word (case ignored) is a keyword of the language.
   bool IsKeyword(const String& AWord) const;
 
@@ -83,17 +83,17 @@ class TSynCustomHighlighter : public vcl::TComponent {
   /// Runs to the closing quote (two quotes stand for one); an unclosed string ends with the line.
   void ScanQuoted(vcl::Char AQuote);
 
-  String fLine;
-  Integer fLineNumber = 0;
-  Integer fRun = 0;
-  Integer fTokenPos = 0;
-  Integer fTokenEnd = 0;
-  TSynTokenKind fTokenKind = tkNull;
-  Integer fRange = 0;
+  String FLine;
+  Integer FLineNumber = 0;
+  Integer FRun = 0;
+  Integer FTokenPos = 0;
+  Integer FTokenEnd = 0;
+  TSynTokenKind FTokenKind = tkNull;
+  Integer FRange = 0;
 
  private:
-  std::set<String> fKeywords;  // upper case
-  std::unique_ptr<TSynHighlighterAttributes> fKey, fComment, fString, fNumber, fIdentifier, fSymbol, fSpace;
+  std::set<String> FKeywords;  // upper case
+  std::unique_ptr<TSynHighlighterAttributes> FKey, FComment, FString, FNumber, FIdentifier, FSymbol, FSpace;
 };
 
 /// SQL: keywords, '...' and "..." texts, -- line comments and /* */ block comments.

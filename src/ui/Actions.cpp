@@ -28,7 +28,7 @@ bool DispatchToControls(TWinControl* AParent, TBasicAction* AAction, bool AExecu
 bool DispatchToActiveForm(TBasicAction* AAction, bool AExecute) {
   TCustomForm* form = Screen()->ActiveCustomForm();
   if (!form) return false;
-  auto handles = [&](TControl* c) { return AExecute ? c->ExecuteAction(AAction) : c->UpdateAction(AAction); };
+  auto handles = [&](TControl* AC) { return AExecute ? AC->ExecuteAction(AAction) : AC->UpdateAction(AAction); };
   TWinControl* active = Screen()->ActiveControl();
   if (active && form->ContainsControl(active) && handles(active)) return true;
   if (handles(form)) return true;
@@ -80,16 +80,16 @@ bool TContainedAction::Update() {
 namespace {
 // Runs F on every client link that is a TActionLink (a copy of the list: a client may leave).
 template <class F>
-void ForLinks(const std::vector<TBasicActionLink*>& AClients, F f) {
+void ForLinks(const std::vector<TBasicActionLink*>& AClients, F AF) {
   for (TBasicActionLink* link : std::vector<TBasicActionLink*>(AClients))
-    if (auto* l = dynamic_cast<TActionLink*>(link)) f(*l);
+    if (auto* l = dynamic_cast<TActionLink*>(link)) AF(*l);
 }
 }  // namespace
 
 void TCustomAction::SetCaption(StringView AValue) {
   if (FCaption == AValue) return;
   const String v(AValue);
-  ForLinks(FClients, [&](TActionLink& l) { l.SetCaption(v); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetCaption(v); });
   FCaption = v;
   Change();
 }
@@ -99,7 +99,7 @@ void TCustomAction::SetChecked(bool AValue) {
   FChecking = true;
   TScopeExit done([&] { FChecking = false; });
   if (FChecked == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetChecked(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetChecked(AValue); });
   FChecked = AValue;
   if (AValue && FGroupIndex > 0 && ActionList()) {
     for (Integer i = 0; i < ActionList()->ActionCount(); ++i) {
@@ -112,14 +112,14 @@ void TCustomAction::SetChecked(bool AValue) {
 
 void TCustomAction::SetEnabled(bool AValue) {
   if (FEnabled == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetEnabled(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetEnabled(AValue); });
   FEnabled = AValue;
   Change();
 }
 
 void TCustomAction::SetGroupIndex(Integer AValue) {
   if (FGroupIndex == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetGroupIndex(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetGroupIndex(AValue); });
   FGroupIndex = AValue;
   // A checked action joining a group unchecks the others checked there.
   if (FChecked && FGroupIndex > 0 && ActionList()) {
@@ -133,7 +133,7 @@ void TCustomAction::SetGroupIndex(Integer AValue) {
 
 void TCustomAction::SetHelpContext(Integer AValue) {
   if (FHelpContext == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetHelpContext(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetHelpContext(AValue); });
   FHelpContext = AValue;
   Change();
 }
@@ -141,35 +141,35 @@ void TCustomAction::SetHelpContext(Integer AValue) {
 void TCustomAction::SetHint(StringView AValue) {
   if (FHint == AValue) return;
   const String v(AValue);
-  ForLinks(FClients, [&](TActionLink& l) { l.SetHint(v); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetHint(v); });
   FHint = v;
   Change();
 }
 
 void TCustomAction::SetImageIndex(Integer AValue) {
   if (FImageIndex == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetImageIndex(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetImageIndex(AValue); });
   FImageIndex = AValue;
   Change();
 }
 
 void TCustomAction::SetShortCut(TShortCut AValue) {
   if (FShortCut == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetShortCut(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetShortCut(AValue); });
   FShortCut = AValue;
   Change();
 }
 
 void TCustomAction::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetVisible(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetVisible(AValue); });
   FVisible = AValue;
   Change();
 }
 
 void TCustomAction::SetAutoCheck(bool AValue) {
   if (FAutoCheck == AValue) return;
-  ForLinks(FClients, [&](TActionLink& l) { l.SetAutoCheck(AValue); });
+  ForLinks(FClients, [&](TActionLink& AL) { AL.SetAutoCheck(AValue); });
   FAutoCheck = AValue;
   Change();
 }

@@ -12,22 +12,22 @@ namespace vcl {
 
 namespace {
 
-void CheckSize(Integer value) {
-  if (value < 0) throw ERangeError(u"Range check error");
+void CheckSize(Integer AValue) {
+  if (AValue < 0) throw ERangeError(u"Range check error");
 }
 
 // Sets a minimum; a set maximum below it follows it up.
-void SetMin(Integer value, Integer& min, Integer& max) {
-  CheckSize(value);
-  min = value;
-  if (max > 0 && min > max) max = min;
+void SetMin(Integer AValue, Integer& AMin, Integer& AMax) {
+  CheckSize(AValue);
+  AMin = AValue;
+  if (AMax > 0 && AMin > AMax) AMax = AMin;
 }
 
 // Sets a maximum; a minimum above it follows it down (0 lifts the maximum and leaves the minimum).
-void SetMax(Integer value, Integer& min, Integer& max) {
-  CheckSize(value);
-  max = value;
-  if (max > 0 && min > max) min = max;
+void SetMax(Integer AValue, Integer& AMin, Integer& AMax) {
+  CheckSize(AValue);
+  AMax = AValue;
+  if (AMax > 0 && AMin > AMax) AMin = AMax;
 }
 
 }  // namespace
@@ -1064,12 +1064,12 @@ void TWinControl::AlignControls(TControl* AControl, TRect& ARect) {
     std::vector<TControl*> list;
     for (TControl* c : FControls)
       if (c->Align() == a && c->Visible()) list.push_back(c);
-    std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
+    std::stable_sort(list.begin(), list.end(), [a](TControl* AX, TControl* AY) {
       switch (a) {
-        case alTop: return x->Top() < y->Top();
-        case alBottom: return x->Top() + x->Height() > y->Top() + y->Height();
-        case alLeft: return x->Left() < y->Left();
-        case alRight: return x->Left() + x->Width() > y->Left() + y->Width();
+        case alTop: return AX->Top() < AY->Top();
+        case alBottom: return AX->Top() + AX->Height() > AY->Top() + AY->Height();
+        case alLeft: return AX->Left() < AY->Left();
+        case alRight: return AX->Left() + AX->Width() > AY->Left() + AY->Width();
         default: return false;
       }
     });

@@ -342,8 +342,8 @@ Integer TCustomForm::ShowModal() {
     TCustomForm* Active;
     ~TRestore() {
       Self->FModal = false;
-      const auto alive = [](TCustomForm* f) {
-        return std::find(Screen()->FForms.begin(), Screen()->FForms.end(), f) != Screen()->FForms.end();
+      const auto alive = [](TCustomForm* AF) {
+        return std::find(Screen()->FForms.begin(), Screen()->FForms.end(), AF) != Screen()->FForms.end();
       };
       for (TCustomForm* f : Forms)
         if (alive(f)) f->SetEnabled(true);
@@ -460,9 +460,9 @@ void TApplication::HandleException(TObject* Sender) {
       OnException(Sender, e);
       taken = true;
     }
-    DispatchEvents([&](TApplicationEvents* c) {
-      if (!c->OnException) return false;
-      c->OnException(Sender, e);
+    DispatchEvents([&](TApplicationEvents* AC) {
+      if (!AC->OnException) return false;
+      AC->OnException(Sender, e);
       taken = true;
       return false;
     });
@@ -477,8 +477,8 @@ void TApplication::HandleException(TObject* Sender) {
 bool TApplication::ProcessMessage(TMsg& Msg) {
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
-  DispatchEvents([&](TApplicationEvents* c) {
-    if (!handled && c->OnMessage) c->OnMessage(Msg, handled);
+  DispatchEvents([&](TApplicationEvents* AC) {
+    if (!handled && AC->OnMessage) AC->OnMessage(Msg, handled);
     return handled;
   });
   if (handled) return true;
@@ -523,8 +523,8 @@ void TApplication::DispatchEvents(F AEvent) {
 bool TApplication::ActionEvent(TBasicAction* AAction, bool AUpdate) {
   bool handled = false;
   if (TActionEvent& own = AUpdate ? OnActionUpdate : OnActionExecute) own(AAction, handled);
-  DispatchEvents([&](TApplicationEvents* c) {
-    if (TActionEvent& e = AUpdate ? c->OnActionUpdate : c->OnActionExecute; !handled && e) e(AAction, handled);
+  DispatchEvents([&](TApplicationEvents* AC) {
+    if (TActionEvent& e = AUpdate ? AC->OnActionUpdate : AC->OnActionExecute; !handled && e) e(AAction, handled);
     return handled;
   });
   return handled;
@@ -623,8 +623,8 @@ void TApplication::TrackMouse(TMsg& Msg) {
     c->Perform(CM_MOUSEENTER, 0, 0);
     FHint = LongHint(c->Hint());
     if (OnHint) OnHint(this);
-    DispatchEvents([this](TApplicationEvents* c) {
-      if (c->OnHint) c->OnHint(this);
+    DispatchEvents([this](TApplicationEvents* AC) {
+      if (AC->OnHint) AC->OnHint(this);
       return false;
     });
   }
@@ -676,8 +676,8 @@ void TApplication::ShowHintNow() {
   info.CursorRect = control->ClientRect();
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
-  DispatchEvents([&](TApplicationEvents* c) {
-    if (canShow && c->OnShowHint) c->OnShowHint(info.HintStr, canShow, info);
+  DispatchEvents([&](TApplicationEvents* AC) {
+    if (canShow && AC->OnShowHint) AC->OnShowHint(info.HintStr, canShow, info);
     return !canShow;
   });
   if (!canShow || info.HintStr.empty()) return;
@@ -792,7 +792,7 @@ TCustomForm* TScreen::CustomForms(Integer AIndex) const {
 TApplication* Application() {
   static std::unique_ptr<TApplication> application = [] {
     auto app = std::make_unique<TApplication>();
-    SetMessageHook([](TMsg& m) { return Application()->ProcessMessage(m); });
+    SetMessageHook([](TMsg& AM) { return Application()->ProcessMessage(AM); });
     SetExceptionReporter([] { Application()->HandleException(nullptr); });
     return app;
   }();

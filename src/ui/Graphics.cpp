@@ -27,7 +27,7 @@ void RegisterFontStreaming() {
   TPublished<TFont>()
       .Property(u"Color", &TFont::Color, &TFont::SetColor)
       .Property(u"Height", &TFont::Height, &TFont::SetHeight)
-      .Property(u"Name", &TFont::Name, [](TFont& f, const String& v) { f.SetName(v); })
+      .Property(u"Name", &TFont::Name, [](TFont& AF, const String& AV) { AF.SetName(AV); })
       .Property(u"Style", &TFont::Style, &TFont::SetStyle, &FontStylesInfo())
       .Register();
 }

@@ -44,7 +44,7 @@ TChangeLink::~TChangeLink() {
 }
 
 TCustomImageList::~TCustomImageList() {
-  std::erase_if(Registry(), [this](const auto& e) { return e.second == this; });
+  std::erase_if(Registry(), [this](const auto& AE) { return AE.second == this; });
   for (TChangeLink* link : FChangeLinks) link->FSender = nullptr;
 }
 

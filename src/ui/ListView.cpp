@@ -194,7 +194,7 @@ void TCustomListView::SetLeftOffset(Integer AValue) {
 void TCustomListView::UpdateScrollBars() {
   if (!HandleAllocated() || FUpdateCount > 0) return;
   TScrollInfo si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, FItemCount - 1);
   si.nPage = static_cast<Cardinal>(VisibleRowCount());

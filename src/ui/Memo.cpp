@@ -414,7 +414,7 @@ void TCustomMemo::UpdateScrollBars() {
   if (!HandleAllocated() || FUpdating > 0) return;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
     TScrollInfo si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMax = std::max(0, RowCount() - 1);
     si.nPage = static_cast<Cardinal>(VisibleRowCount());
     si.nPos = FTopRow;
@@ -423,7 +423,7 @@ void TCustomMemo::UpdateScrollBars() {
   if (!FWordWrap && (FScrollBars == ssHorizontal || FScrollBars == ssBoth)) {
     EnsureLayout();
     TScrollInfo si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMax = FMaxLineWidth + 2 * kMemoMarginX;
     si.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
     si.nPos = FLeftOffset;
@@ -544,7 +544,7 @@ void TCustomMemo::Paint() {
       a = from.Line == row.Line ? std::max(from.Col, row.Start) : row.Start;
       b = to.Line == row.Line ? std::min(to.Col, row.End) : row.End;
     }
-    const auto part = [&](Integer s, Integer e) { return line.substr(static_cast<size_t>(s), static_cast<size_t>(e - s)); };
+    const auto part = [&](Integer AS, Integer AE) { return line.substr(static_cast<size_t>(AS), static_cast<size_t>(AE - AS)); };
     c.Brush()->SetStyle(bsClear);
     c.Font()->SetColor(ink);
     c.TextOut(kMemoMarginX - FLeftOffset, y, part(row.Start, a));
@@ -668,7 +668,7 @@ void TCustomMemo::HandleKey(TMessage& M) {
   const auto key = static_cast<Word>(M.WParam);
   const TShiftState shift = KeyboardShiftState();
   const bool ext = (shift & ssShift) != 0, ctrl = (shift & ssCtrl) != 0;
-  const auto lineLen = [&](Integer l) { return static_cast<Integer>(FLines[static_cast<size_t>(l)].size()); };
+  const auto lineLen = [&](Integer AL) { return static_cast<Integer>(FLines[static_cast<size_t>(AL)].size()); };
   const auto vertical = [&](Integer ARows) {
     Canvas()->Font()->Assign(*Font());
     const Integer row = RowOfPos(FCaret);

@@ -532,25 +532,25 @@ class TPopupMenuLoop {
  public:
   using TLoop = TPopupMenu::TLoop;
 
-  explicit TPopupMenuLoop(TPopupMenu* AMenu) : M(AMenu), L(*AMenu->FLoop) {}
+  explicit TPopupMenuLoop(TPopupMenu* AMenu) : FM(AMenu), FL(*AMenu->FLoop) {}
 
   /// Opens a level for AParent's visible children beside AAnchor (screen rectangle of the entry
   /// that opens it; for the first level an empty rectangle at the popup point).
   bool Open(TMenuItem* AParent, const TRect& AAnchor, bool AFirstLevel) {
-    if (!AFirstLevel) M->SubMenuOpening(AParent);
+    if (!AFirstLevel) FM->SubMenuOpening(AParent);
     TLoop::TLevel level;
     level.Parent = AParent;
     for (Integer i = 0; i < AParent->Count(); ++i)
       if (AParent->Items(i)->Visible()) level.Entries.push_back({AParent->Items(i), {}});
     if (level.Entries.empty()) return false;
-    auto* window = new TPopupMenuWindow(M, static_cast<Integer>(L.Levels.size()));
+    auto* window = new TPopupMenuWindow(FM, static_cast<Integer>(FL.Levels.size()));
     level.Window = window;
     TCanvas* canvas = window->Canvas();
     canvas->Font()->Assign(*window->Font());
     Integer captionW = 0, shortcutW = 0;
     for (auto& e : level.Entries) {
       Integer accel = -1;
-      captionW = std::max(captionW, canvas->TextWidth(StripAmpersands(M->EntryCaption(e.Item), accel)));
+      captionW = std::max(captionW, canvas->TextWidth(StripAmpersands(FM->EntryCaption(e.Item), accel)));
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
     }
     const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) + kArrowColumn;
@@ -585,7 +585,7 @@ class TPopupMenuLoop {
     }
     left = std::max(work.Left, std::min(left, work.Right - w));
     top = std::max(work.Top, std::min(top, work.Bottom - h));
-    L.Levels.push_back(std::move(level));
+    FL.Levels.push_back(std::move(level));
     window->SetBounds(left, top, w, h);
     window->SetVisible(true);
     ShowWindow(window->Handle(), true);
@@ -594,15 +594,15 @@ class TPopupMenuLoop {
 
   /// Closes the levels above ALevel.
   void CloseAbove(Integer ALevel) {
-    while (static_cast<Integer>(L.Levels.size()) > ALevel + 1) {
-      TPopupMenuWindow* w = L.Levels.back().Window;
-      L.Levels.pop_back();
+    while (static_cast<Integer>(FL.Levels.size()) > ALevel + 1) {
+      TPopupMenuWindow* w = FL.Levels.back().Window;
+      FL.Levels.pop_back();
       if (w) w->Free();
     }
   }
 
   void Select(Integer ALevel, Integer AIndex) {
-    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    auto& level = FL.Levels[static_cast<size_t>(ALevel)];
     if (level.Selected == AIndex) return;
     level.Selected = AIndex;
     level.Window->Invalidate();
@@ -610,13 +610,13 @@ class TPopupMenuLoop {
 
   /// The next selectable entry after (ADir 1) or before (ADir -1) the selection, round the end.
   void Step(Integer ADir) {
-    auto& level = L.Levels.back();
+    auto& level = FL.Levels.back();
     const Integer n = static_cast<Integer>(level.Entries.size());
     Integer i = level.Selected;
     for (Integer k = 0; k < n; ++k) {
       i = i < 0 ? (ADir > 0 ? 0 : n - 1) : (i + ADir + n) % n;
       if (Selectable(level.Entries[static_cast<size_t>(i)].Item)) {
-        Select(static_cast<Integer>(L.Levels.size()) - 1, i);
+        Select(static_cast<Integer>(FL.Levels.size()) - 1, i);
         return;
       }
     }
@@ -624,7 +624,7 @@ class TPopupMenuLoop {
 
   /// Opens the sub-menu of the selected entry of ALevel; with ASelectFirst its first entry is selected.
   bool OpenSelected(Integer ALevel, bool ASelectFirst) {
-    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    auto& level = FL.Levels[static_cast<size_t>(ALevel)];
     if (level.Selected < 0) return false;
     const auto& e = level.Entries[static_cast<size_t>(level.Selected)];
     if (!e.Item->Enabled() || !HasVisibleChild(e.Item)) return false;
@@ -639,7 +639,7 @@ class TPopupMenuLoop {
 
   /// Chooses the selected entry of the deepest level: opens its sub-menu or ends the loop with it.
   void Choose(Integer ALevel) {
-    auto& level = L.Levels[static_cast<size_t>(ALevel)];
+    auto& level = FL.Levels[static_cast<size_t>(ALevel)];
     if (level.Selected < 0) return;
     TMenuItem* item = level.Entries[static_cast<size_t>(level.Selected)].Item;
     if (!Selectable(item)) return;
@@ -647,19 +647,19 @@ class TPopupMenuLoop {
       OpenSelected(ALevel, true);
       return;
     }
-    L.Chosen = item;
-    L.End = TPopupMenu::leChosen;
-    L.Done = true;
+    FL.Chosen = item;
+    FL.End = TPopupMenu::leChosen;
+    FL.Done = true;
   }
 
   /// Ends the loop without a choice, for AEnd.
   void EndWith(TPopupMenu::TLoopEnd AEnd) {
-    L.End = AEnd;
-    L.Done = true;
+    FL.End = AEnd;
+    FL.Done = true;
   }
 
   void Key(Word AKey) {
-    const Integer deepest = static_cast<Integer>(L.Levels.size()) - 1;
+    const Integer deepest = static_cast<Integer>(FL.Levels.size()) - 1;
     switch (AKey) {
       case VK_DOWN: Step(1); break;
       case VK_UP: Step(-1); break;
@@ -672,10 +672,10 @@ class TPopupMenuLoop {
       case VK_LEFT:
         if (Column(-1)) break;
         if (deepest > 0) CloseAbove(deepest - 1);
-        else if (M->EndsSideways()) EndWith(TPopupMenu::leLeft);
+        else if (FM->EndsSideways()) EndWith(TPopupMenu::leLeft);
         break;
       case VK_RIGHT:
-        if (!OpenSelected(deepest, true) && !Column(1) && M->EndsSideways()) EndWith(TPopupMenu::leRight);
+        if (!OpenSelected(deepest, true) && !Column(1) && FM->EndsSideways()) EndWith(TPopupMenu::leRight);
         break;
       default: break;
     }
@@ -684,7 +684,7 @@ class TPopupMenuLoop {
   /// Moves the selection of the deepest level to the selectable entry of the next column left
   /// (ADir -1) or right (1) at the selected entry's height; False when there is none.
   bool Column(Integer ADir) {
-    auto& level = L.Levels.back();
+    auto& level = FL.Levels.back();
     if (level.Selected < 0) return false;
     const TRect cur = level.Entries[static_cast<size_t>(level.Selected)].R;
     const TPoint probe{ADir < 0 ? cur.Left - 1 : cur.Right + 1, cur.Top};
@@ -692,7 +692,7 @@ class TPopupMenuLoop {
       const TRect& r = level.Entries[i].R;
       if (r.Left <= probe.X && probe.X < r.Right && r.Top <= probe.Y && probe.Y < r.Bottom) {
         if (!Selectable(level.Entries[i].Item)) return false;
-        Select(static_cast<Integer>(L.Levels.size()) - 1, static_cast<Integer>(i));
+        Select(static_cast<Integer>(FL.Levels.size()) - 1, static_cast<Integer>(i));
         return true;
       }
     }
@@ -701,15 +701,15 @@ class TPopupMenuLoop {
 
   /// An accelerator letter: the only entry with it is chosen; several are selected in turn.
   void Accelerator(vcl::Char C) {
-    const Integer deepest = static_cast<Integer>(L.Levels.size()) - 1;
-    auto& level = L.Levels.back();
+    const Integer deepest = static_cast<Integer>(FL.Levels.size()) - 1;
+    auto& level = FL.Levels.back();
     const vcl::Char want = UpperChar(C);
     std::vector<Integer> hits;
     for (size_t i = 0; i < level.Entries.size(); ++i) {
       TMenuItem* item = level.Entries[i].Item;
       if (!Selectable(item)) continue;
       Integer accel = -1;
-      const String text = StripAmpersands(M->EntryCaption(item), accel);
+      const String text = StripAmpersands(FM->EntryCaption(item), accel);
       if (accel >= 0 && UpperChar(text[static_cast<size_t>(accel)]) == want) hits.push_back(static_cast<Integer>(i));
     }
     if (hits.empty()) return;
@@ -724,8 +724,8 @@ class TPopupMenuLoop {
 
   /// The level and entry under the screen point; level -1 when outside every menu window.
   std::pair<Integer, Integer> HitTest(TPoint AScreen) {
-    for (Integer lv = static_cast<Integer>(L.Levels.size()) - 1; lv >= 0; --lv) {
-      auto& level = L.Levels[static_cast<size_t>(lv)];
+    for (Integer lv = static_cast<Integer>(FL.Levels.size()) - 1; lv >= 0; --lv) {
+      auto& level = FL.Levels[static_cast<size_t>(lv)];
       const TRect b = level.Window->BoundsRect();
       if (!b.Contains(AScreen)) continue;
       const TPoint p = level.Window->ScreenToClient(AScreen);
@@ -745,14 +745,14 @@ class TPopupMenuLoop {
                        m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK;
     const bool release = m == WM_LBUTTONUP || m == WM_RBUTTONUP;
     if (lv < 0) {
-      if (M->MouseOutside(screen, press)) EndWith(TPopupMenu::leOutside);
+      if (FM->MouseOutside(screen, press)) EndWith(TPopupMenu::leOutside);
       return;
     }
     if (m == WM_MOUSEMOVE || press) {
       if (index < 0) return;
       Select(lv, index);
-      TMenuItem* item = L.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
-      const bool opensThis = static_cast<Integer>(L.Levels.size()) > lv + 1 && L.Levels[static_cast<size_t>(lv) + 1].Parent == item;
+      TMenuItem* item = FL.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
+      const bool opensThis = static_cast<Integer>(FL.Levels.size()) > lv + 1 && FL.Levels[static_cast<size_t>(lv) + 1].Parent == item;
       if (!opensThis) {
         CloseAbove(lv);
         if (Selectable(item) && HasVisibleChild(item)) OpenSelected(lv, false);
@@ -761,11 +761,11 @@ class TPopupMenuLoop {
     }
     if (release && index >= 0) {
       Select(lv, index);
-      TMenuItem* item = L.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
+      TMenuItem* item = FL.Levels[static_cast<size_t>(lv)].Entries[static_cast<size_t>(index)].Item;
       if (Selectable(item) && !HasVisibleChild(item)) {
-        L.Chosen = item;
-        L.End = TPopupMenu::leChosen;
-        L.Done = true;
+        FL.Chosen = item;
+        FL.End = TPopupMenu::leChosen;
+        FL.Done = true;
       }
     }
   }
@@ -791,8 +791,8 @@ class TPopupMenuLoop {
   }
 
  private:
-  TPopupMenu* M;
-  TLoop& L;
+  TPopupMenu* FM;
+  TLoop& FL;
 };
 
 void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {

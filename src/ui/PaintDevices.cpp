@@ -212,7 +212,7 @@ void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
     return;
   }
   // A wide pen is solid: each of its points a square of the pen's width.
-  ForEachLinePixel(AFrom, ATo, Pen.Width <= 1 ? Pen.Style : psSolid, [&](Integer x, Integer y) { PenDot(x, y, Pen); });
+  ForEachLinePixel(AFrom, ATo, Pen.Width <= 1 ? Pen.Style : psSolid, [&](Integer AX, Integer AY) { PenDot(AX, AY, Pen); });
 }
 
 void TRasterDevice::Rectangle(const TRect& R, const TPenSpec& Pen, const TBrushSpec& Brush) {

@@ -331,16 +331,16 @@ void TCustomEdit::HandleKey(TMessage& M) {
   const bool ctrl = (shift & ssCtrl) != 0;
   const String t = Text();
   const Integer n = static_cast<Integer>(t.size());
-  auto moveTo = [&](Integer pos) { SetSelection(ext ? FAnchor : pos, pos); };
-  auto wordLeft = [&](Integer p) {
-    while (p > 0 && !IsWordChar(t[static_cast<size_t>(p - 1)])) --p;
-    while (p > 0 && IsWordChar(t[static_cast<size_t>(p - 1)])) --p;
-    return p;
+  auto moveTo = [&](Integer APos) { SetSelection(ext ? FAnchor : APos, APos); };
+  auto wordLeft = [&](Integer AP) {
+    while (AP > 0 && !IsWordChar(t[static_cast<size_t>(AP - 1)])) --AP;
+    while (AP > 0 && IsWordChar(t[static_cast<size_t>(AP - 1)])) --AP;
+    return AP;
   };
-  auto wordRight = [&](Integer p) {
-    while (p < n && IsWordChar(t[static_cast<size_t>(p)])) ++p;
-    while (p < n && !IsWordChar(t[static_cast<size_t>(p)])) ++p;
-    return p;
+  auto wordRight = [&](Integer AP) {
+    while (AP < n && IsWordChar(t[static_cast<size_t>(AP)])) ++AP;
+    while (AP < n && !IsWordChar(t[static_cast<size_t>(AP)])) ++AP;
+    return AP;
   };
   switch (key) {
     case VK_LEFT:
@@ -654,7 +654,7 @@ Integer TCustomListBox::ItemAtPos(TPoint APos, bool AExisting) {
 void TCustomListBox::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   TScrollInfo si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, Count() - 1);
   si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight() / FItemHeight));

@@ -256,7 +256,7 @@ TTreeNode* TTreeNodes::AddChildObject(TTreeNode* AParent, StringView AText, void
 void TTreeNodes::Delete(TTreeNode* ANode) {
   if (!ANode) return;
   auto& siblings = SiblingsOf(ANode->FParent);
-  const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == ANode; });
+  const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& AP) { return AP.get() == ANode; });
   if (it == siblings.end()) return;
   if (FOwner) FOwner->NodeDeleting(ANode);
   const std::unique_ptr<TTreeNode> gone = std::move(*it);  // freed at the end of the scope
@@ -438,13 +438,13 @@ void TCustomTreeView::MakeRowVisible(Integer ARow) {
 void TCustomTreeView::UpdateScrollBars() {
   if (!HandleAllocated()) return;
   TScrollInfo si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMax = std::max(0, static_cast<Integer>(VisibleNodes().size()) - 1);
   si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight() / ItemHeight()));
   si.nPos = FTopRow;
   SetScrollInfo(Handle(), SB_VERT, si, true);
   TScrollInfo sh;
-  sh.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  sh.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   sh.nMax = std::max(0, ContentWidth() - 1);
   sh.nPage = static_cast<Cardinal>(std::max(1, ClientWidth()));
   sh.nPos = FScrollX;
@@ -461,7 +461,7 @@ void TCustomTreeView::NodesChanged() {
 
 void TCustomTreeView::NodeDeleting(TTreeNode* ANode) {
   FRowsValid = false;
-  const auto inside = [ANode](const TTreeNode* n) { return n && (n == ANode || n->HasAsParent(ANode)); };
+  const auto inside = [ANode](const TTreeNode* AN) { return AN && (AN == ANode || AN->HasAsParent(ANode)); };
   // A dragged node that goes ends its drag silently; a target that goes is no target.
   if (inside(FDragNode)) {
     FDragNode = nullptr;
@@ -691,7 +691,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
   if (rows.empty()) return;
   const Integer page = std::max(1, ClientHeight() / ItemHeight() - 1);
   const Integer row = FSelected ? RowOf(FSelected) : -1;
-  const auto go = [&](Integer r) { SetSelected(rows[static_cast<size_t>(std::clamp(r, 0, static_cast<Integer>(rows.size()) - 1))]); };
+  const auto go = [&](Integer AR) { SetSelected(rows[static_cast<size_t>(std::clamp(AR, 0, static_cast<Integer>(rows.size()) - 1))]); };
   switch (Key) {
     case VK_UP: go(row - 1); break;
     case VK_DOWN: go(row + 1); break;

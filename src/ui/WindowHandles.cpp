@@ -88,9 +88,9 @@ TState& S() {
   return state;
 }
 
-TWindow* Find(HWND h) noexcept {
+TWindow* Find(HWND AH) noexcept {
   auto& w = S().Windows;
-  auto it = w.find(h);
+  auto it = w.find(AH);
   return it == w.end() ? nullptr : it->second.get();
 }
 
@@ -102,46 +102,46 @@ Int64 TickNow() {
 /// Whether the layer paints the window's frame and scroll bars: those of child windows and of
 /// pop-ups (top-level windows without a caption or sizing frame, such as a dropped list); a window
 /// system frames the other top-level windows itself.
-bool PaintsOwnFrame(const TWindow& w) {
-  return (w.Style & WS_CHILD) || ((w.Style & WS_CAPTION) != WS_CAPTION && !(w.Style & WS_THICKFRAME));
+bool PaintsOwnFrame(const TWindow& AW) {
+  return (AW.Style & WS_CHILD) || ((AW.Style & WS_CAPTION) != WS_CAPTION && !(AW.Style & WS_THICKFRAME));
 }
 
 /// The client area inside the window, from the style bits (and the system's frame at top level).
-TRect ClientInWindow(const TWindow& w) {
-  TRect c{0, 0, w.Bounds.Width(), w.Bounds.Height()};
-  if (!PaintsOwnFrame(w)) {
+TRect ClientInWindow(const TWindow& AW) {
+  TRect c{0, 0, AW.Bounds.Width(), AW.Bounds.Height()};
+  if (!PaintsOwnFrame(AW)) {
     if (IWindowSystem* ws = WindowSystem()) {
       const TRect f = ws->FrameInsets();
       c = {f.Left, f.Top, c.Right - f.Right, c.Bottom - f.Bottom};
     }
   } else {
     Integer edge = 0;
-    if (w.ExStyle & WS_EX_CLIENTEDGE) edge += 2;
-    if (w.Style & WS_BORDER) edge += 1;
+    if (AW.ExStyle & WS_EX_CLIENTEDGE) edge += 2;
+    if (AW.Style & WS_BORDER) edge += 1;
     c.Inflate(-edge, -edge);
   }
-  if (w.Style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
-  if (w.Style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
+  if (AW.Style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (AW.Style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
   if (c.Right < c.Left) c.Right = c.Left;
   if (c.Bottom < c.Top) c.Bottom = c.Top;
   return c;
 }
 
-TRect ClientRectOf(const TWindow& w) {
-  const TRect c = ClientInWindow(w);
+TRect ClientRectOf(const TWindow& AW) {
+  const TRect c = ClientInWindow(AW);
   return {0, 0, c.Width(), c.Height()};
 }
 
-TWindowSpec SpecOf(const TWindow& w) {
+TWindowSpec SpecOf(const TWindow& AW) {
   TWindowSpec s;
-  s.Parent = w.Parent;
-  s.Owner = w.Owner;
-  s.Bounds = w.Bounds;
-  s.ClientRect = ClientInWindow(w);
-  s.Style = w.Style;
-  s.ExStyle = w.ExStyle;
-  s.Caption = w.Text;
-  if (w.Control) s.Name = w.Control->Name();
+  s.Parent = AW.Parent;
+  s.Owner = AW.Owner;
+  s.Bounds = AW.Bounds;
+  s.ClientRect = ClientInWindow(AW);
+  s.Style = AW.Style;
+  s.ExStyle = AW.ExStyle;
+  s.Caption = AW.Text;
+  if (AW.Control) s.Name = AW.Control->Name();
   return s;
 }
 
@@ -156,224 +156,224 @@ void ScheduleWake() {
   if (due >= 0) ws->WakeAfter(static_cast<Cardinal>(due));
 }
 
-void PostInput(HWND h, Cardinal msg, WPARAM w, LPARAM l) {
-  TMsg m{h, msg, w, l, static_cast<Cardinal>(TickNow()), S().Cursor};
+void PostInput(HWND AH, Cardinal AMsg, WPARAM AW, LPARAM AL) {
+  TMsg m{AH, AMsg, AW, AL, static_cast<Cardinal>(TickNow()), S().Cursor};
   S().Queue.push_back(m);
 }
 
-WPARAM MouseKeys(TShiftState s) {
+WPARAM MouseKeys(TShiftState AS) {
   WPARAM k = 0;
-  if (s & ssLeft) k |= MK_LBUTTON;
-  if (s & ssRight) k |= MK_RBUTTON;
-  if (s & ssMiddle) k |= MK_MBUTTON;
-  if (s & ssShift) k |= MK_SHIFT;
-  if (s & ssCtrl) k |= MK_CONTROL;
+  if (AS & ssLeft) k |= MK_LBUTTON;
+  if (AS & ssRight) k |= MK_RBUTTON;
+  if (AS & ssMiddle) k |= MK_MBUTTON;
+  if (AS & ssShift) k |= MK_SHIFT;
+  if (AS & ssCtrl) k |= MK_CONTROL;
   return k;
 }
 
 /// The scroll bar rectangles in window coordinates; empty when the bar is not shown.
-TRect BarRect(const TWindow& w, Integer bar) {
-  const TRect c = ClientInWindow(w);
-  if (bar == SB_VERT && (w.Style & WS_VSCROLL)) return {c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom};
-  if (bar == SB_HORZ && (w.Style & WS_HSCROLL)) return {c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL)};
+TRect BarRect(const TWindow& AW, Integer ABar) {
+  const TRect c = ClientInWindow(AW);
+  if (ABar == SB_VERT && (AW.Style & WS_VSCROLL)) return {c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom};
+  if (ABar == SB_HORZ && (AW.Style & WS_HSCROLL)) return {c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL)};
   return {};
 }
 
 /// The thumb of a bar along its length: start and length in pixels from the bar's start.
-std::pair<Integer, Integer> Thumb(const TBar& b, Integer track) {
-  const Integer range = b.Max - b.Min + 1;
-  if (track <= 0 || range <= 0) return {0, 0};
-  Integer len = b.Page ? static_cast<Integer>(static_cast<Int64>(track) * b.Page / range) : GetSystemMetrics(SM_CXVSCROLL);
-  len = std::clamp<Integer>(len, 8, std::max(8, track));
-  const Integer maxPos = std::max<Integer>(b.Min, b.Max - std::max<Integer>(static_cast<Integer>(b.Page) - 1, 0));
-  const Integer span = maxPos - b.Min;
-  const Integer start = span > 0 ? static_cast<Integer>(static_cast<Int64>(track - len) * (b.Pos - b.Min) / span) : 0;
+std::pair<Integer, Integer> Thumb(const TBar& AB, Integer ATrack) {
+  const Integer range = AB.Max - AB.Min + 1;
+  if (ATrack <= 0 || range <= 0) return {0, 0};
+  Integer len = AB.Page ? static_cast<Integer>(static_cast<Int64>(ATrack) * AB.Page / range) : GetSystemMetrics(SM_CXVSCROLL);
+  len = std::clamp<Integer>(len, 8, std::max(8, ATrack));
+  const Integer maxPos = std::max<Integer>(AB.Min, AB.Max - std::max<Integer>(static_cast<Integer>(AB.Page) - 1, 0));
+  const Integer span = maxPos - AB.Min;
+  const Integer start = span > 0 ? static_cast<Integer>(static_cast<Int64>(ATrack - len) * (AB.Pos - AB.Min) / span) : 0;
   return {start, len};
 }
 
 /// A press on a scroll bar: the request it makes (SB_LINEUP ...), or SB_THUMBTRACK on the thumb.
-Word BarRequest(const TWindow& w, Integer bar, TPoint p /* window coordinates */) {
-  const TRect r = BarRect(w, bar);
-  const bool vert = bar == SB_VERT;
-  const Integer along = vert ? p.Y - r.Top : p.X - r.Left;
+Word BarRequest(const TWindow& AW, Integer ABar, TPoint AP /* window coordinates */) {
+  const TRect r = BarRect(AW, ABar);
+  const bool vert = ABar == SB_VERT;
+  const Integer along = vert ? AP.Y - r.Top : AP.X - r.Left;
   const Integer length = vert ? r.Height() : r.Width();
   const Integer arrow = vert ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
   if (along < arrow) return SB_LINEUP;
   if (along >= length - arrow) return SB_LINEDOWN;
-  const auto [start, len] = Thumb(w.Bars[bar], length - 2 * arrow);
+  const auto [start, len] = Thumb(AW.Bars[ABar], length - 2 * arrow);
   const Integer t = along - arrow;
   if (t < start) return SB_PAGEUP;
   if (t >= start + len) return SB_PAGEDOWN;
   return SB_THUMBTRACK;
 }
 
-void ClientChanged(TWindow& w, const TRect& oldClient) {
-  const TRect now = ClientRectOf(w);
-  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowBounds(w.Handle, w.Bounds, ClientInWindow(w));
-  if (now != oldClient)
-    SendMessage(w.Handle, WM_SIZE, 0, MakeLParam(now.Width(), now.Height()));
+void ClientChanged(TWindow& AW, const TRect& AOldClient) {
+  const TRect now = ClientRectOf(AW);
+  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowBounds(AW.Handle, AW.Bounds, ClientInWindow(AW));
+  if (now != AOldClient)
+    SendMessage(AW.Handle, WM_SIZE, 0, MakeLParam(now.Width(), now.Height()));
   // The frame and the bars are painted with the window.
-  w.Update = UnionRect(w.Update, now);
-  w.Erase = true;
-  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(w.Handle, {0, 0, w.Bounds.Width(), w.Bounds.Height()});
+  AW.Update = UnionRect(AW.Update, now);
+  AW.Erase = true;
+  if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AW.Handle, {0, 0, AW.Bounds.Width(), AW.Bounds.Height()});
 }
 
-void UpdateBarVisibility(TWindow& w, Integer bar) {
-  const TBar& b = w.Bars[bar];
+void UpdateBarVisibility(TWindow& AW, Integer ABar) {
+  const TBar& b = AW.Bars[ABar];
   const bool needed = b.Max > b.Min && (b.Page == 0 || static_cast<Int64>(b.Page) <= static_cast<Int64>(b.Max) - b.Min);
-  const Cardinal bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
-  const bool shown = (w.Style & bit) != 0;
+  const Cardinal bit = ABar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+  const bool shown = (AW.Style & bit) != 0;
   const bool show = needed || (b.DisableNoScroll && shown);
   if (show == shown) return;
-  const TRect old = ClientRectOf(w);
-  w.Style = show ? (w.Style | bit) : (w.Style & ~bit);
-  ClientChanged(w, old);
+  const TRect old = ClientRectOf(AW);
+  AW.Style = show ? (AW.Style | bit) : (AW.Style & ~bit);
+  ClientChanged(AW, old);
 }
 
 
 /// Paints the frame and scroll bars of a window whose frame the layer paints on ADevice (origin at
 /// the window's corner).
-void PaintNonClient(const TWindow& w, IPaintDevice& d) {
-  if (!PaintsOwnFrame(w)) return;
-  const TRect r{0, 0, w.Bounds.Width(), w.Bounds.Height()};
+void PaintNonClient(const TWindow& AW, IPaintDevice& AD) {
+  if (!PaintsOwnFrame(AW)) return;
+  const TRect r{0, 0, AW.Bounds.Width(), AW.Bounds.Height()};
   const TPenSpec shadow{ColorToRGB(clBtnShadow)}, light{ColorToRGB(clBtnHighlight)},
       dark{ColorToRGB(cl3DDkShadow)}, face{ColorToRGB(cl3DLight)};
   TRect e = r;
-  auto bevel = [&](const TPenSpec& tl, const TPenSpec& br) {
-    d.Line({e.Left, e.Bottom - 1}, {e.Left, e.Top}, tl);
-    d.Line({e.Left, e.Top}, {e.Right, e.Top}, tl);
-    d.Line({e.Right - 1, e.Top + 1}, {e.Right - 1, e.Bottom}, br);
-    d.Line({e.Left, e.Bottom - 1}, {e.Right - 1, e.Bottom - 1}, br);
+  auto bevel = [&](const TPenSpec& ATl, const TPenSpec& ABr) {
+    AD.Line({e.Left, e.Bottom - 1}, {e.Left, e.Top}, ATl);
+    AD.Line({e.Left, e.Top}, {e.Right, e.Top}, ATl);
+    AD.Line({e.Right - 1, e.Top + 1}, {e.Right - 1, e.Bottom}, ABr);
+    AD.Line({e.Left, e.Bottom - 1}, {e.Right - 1, e.Bottom - 1}, ABr);
     e.Inflate(-1, -1);
   };
-  if (w.ExStyle & WS_EX_CLIENTEDGE) {
+  if (AW.ExStyle & WS_EX_CLIENTEDGE) {
     bevel(shadow, light);
     bevel(dark, face);
   }
-  if (w.Style & WS_BORDER) bevel(TPenSpec{ColorToRGB(clWindowFrame)}, TPenSpec{ColorToRGB(clWindowFrame)});
+  if (AW.Style & WS_BORDER) bevel(TPenSpec{ColorToRGB(clWindowFrame)}, TPenSpec{ColorToRGB(clWindowFrame)});
   for (Integer bar = 0; bar < 2; ++bar) {
     TRect br, a1, th, a2;
-    if (!GetScrollBarParts(w.Handle, bar, br, a1, th, a2)) continue;
-    d.FillRect(br, {ColorToRGB(clScrollBar), bsSolid});
+    if (!GetScrollBarParts(AW.Handle, bar, br, a1, th, a2)) continue;
+    AD.FillRect(br, {ColorToRGB(clScrollBar), bsSolid});
     const bool vert = bar == SB_VERT;
     const TBrushSpec faceBrush{ColorToRGB(clBtnFace), bsSolid};
-    d.Rectangle(a1, shadow, faceBrush);
-    d.Rectangle(a2, shadow, faceBrush);
-    if (!th.IsEmpty()) d.Rectangle(th, shadow, faceBrush);
+    AD.Rectangle(a1, shadow, faceBrush);
+    AD.Rectangle(a2, shadow, faceBrush);
+    if (!th.IsEmpty()) AD.Rectangle(th, shadow, faceBrush);
     // The arrows' glyphs: small triangles.
     const TPenSpec ink{ColorToRGB(clBtnText)};
     const TBrushSpec inkBrush{ColorToRGB(clBtnText), bsSolid};
-    auto tri = [&](const TRect& a, bool first) {
-      const Integer cx = (a.Left + a.Right) / 2, cy = (a.Top + a.Bottom) / 2;
-      std::vector<TPoint> p = vert ? (first ? std::vector<TPoint>{{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}}
+    auto tri = [&](const TRect& AA, bool AFirst) {
+      const Integer cx = (AA.Left + AA.Right) / 2, cy = (AA.Top + AA.Bottom) / 2;
+      std::vector<TPoint> p = vert ? (AFirst ? std::vector<TPoint>{{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}}
                                             : std::vector<TPoint>{{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}})
-                                   : (first ? std::vector<TPoint>{{cx + 1, cy - 3}, {cx + 1, cy + 3}, {cx - 2, cy}}
+                                   : (AFirst ? std::vector<TPoint>{{cx + 1, cy - 3}, {cx + 1, cy + 3}, {cx - 2, cy}}
                                             : std::vector<TPoint>{{cx - 1, cy - 3}, {cx - 1, cy + 3}, {cx + 2, cy}});
-      d.Polygon(p, ink, inkBrush);
+      AD.Polygon(p, ink, inkBrush);
     };
     tri(a1, true);
     tri(a2, false);
   }
   // The square where both bars meet.
-  const TRect hb = BarRect(w, SB_HORZ), vb = BarRect(w, SB_VERT);
-  if (!hb.IsEmpty() && !vb.IsEmpty()) d.FillRect({vb.Left, hb.Top, vb.Right, hb.Bottom}, {ColorToRGB(clBtnFace), bsSolid});
+  const TRect hb = BarRect(AW, SB_HORZ), vb = BarRect(AW, SB_VERT);
+  if (!hb.IsEmpty() && !vb.IsEmpty()) AD.FillRect({vb.Left, hb.Top, vb.Right, hb.Bottom}, {ColorToRGB(clBtnFace), bsSolid});
 }
 
 /// The host side of the window system: paints and input come in here.
 class THost : public IWindowHost {
  public:
-  void PaintWindow(HWND h, IPaintDevice& device, const TRect& update) override {
+  void PaintWindow(HWND AH, IPaintDevice& ADevice, const TRect& AUpdate) override {
     try {
-      PaintNow(h, device, update);
+      PaintNow(AH, ADevice, AUpdate);
     } catch (...) {
       ReportException();
     }
   }
 
-  void MouseInput(HWND h, const TMouseInput& in) override {
+  void MouseInput(HWND AH, const TMouseInput& AIn) override {
     try {
-      Mouse(h, in);
+      Mouse(AH, AIn);
     } catch (...) {
       ReportException();
     }
   }
 
-  void KeyInput(HWND, Word key, bool down, TShiftState shift) override {
-    TShiftState held = shift & (ssShift | ssAlt | ssCtrl);
-    const TShiftState bit = key == VK_SHIFT ? ssShift : key == VK_CONTROL ? ssCtrl : key == VK_MENU ? ssAlt : 0;
-    held = down ? (held | bit) : (held & ~bit);
+  void KeyInput(HWND, Word AKey, bool ADown, TShiftState AShift) override {
+    TShiftState held = AShift & (ssShift | ssAlt | ssCtrl);
+    const TShiftState bit = AKey == VK_SHIFT ? ssShift : AKey == VK_CONTROL ? ssCtrl : AKey == VK_MENU ? ssAlt : 0;
+    held = ADown ? (held | bit) : (held & ~bit);
     S().Shift = held;
-    S().KeysDown[key & 0xFF] = down;
+    S().KeysDown[AKey & 0xFF] = ADown;
     const HWND target = S().Focus;
     if (!target) return;
     // Alt itself comes as a system key, down and up, as do the keys pressed with it.
-    const bool alt = (shift & ssAlt) != 0 || key == VK_MENU;
-    const Cardinal msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    const bool alt = (AShift & ssAlt) != 0 || AKey == VK_MENU;
+    const Cardinal msg = alt ? (ADown ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (ADown ? WM_KEYDOWN : WM_KEYUP);
     LPARAM l = 1;
     if (alt) l |= AltMask;
-    if (!down) l |= static_cast<LPARAM>(0xC0000000u);
-    PostInput(target, msg, key, l);
+    if (!ADown) l |= static_cast<LPARAM>(0xC0000000u);
+    PostInput(target, msg, AKey, l);
   }
 
-  void CharInput(HWND, Char c) override {
+  void CharInput(HWND, Char AC) override {
     if (!S().Focus) return;
     // A character typed with Alt (and without Ctrl, which with Alt types the third level of a
     // keyboard) is an accelerator, never text.
     const bool accelerator = (S().Shift & (ssAlt | ssCtrl)) == ssAlt;
-    PostInput(S().Focus, accelerator ? WM_SYSCHAR : WM_CHAR, c, accelerator ? (1 | AltMask) : 1);
+    PostInput(S().Focus, accelerator ? WM_SYSCHAR : WM_CHAR, AC, accelerator ? (1 | AltMask) : 1);
   }
 
-  void WindowResized(HWND h, TSize size) override {
+  void WindowResized(HWND AH, TSize ASize) override {
     try {
-      TWindow* w = Find(h);
+      TWindow* w = Find(AH);
       if (!w) return;
       const TRect c = ClientInWindow(*w);
       const Integer extraW = w->Bounds.Width() - c.Width(), extraH = w->Bounds.Height() - c.Height();
       if (TWinControl* ctl = w->Control)
-        ctl->SetBounds(ctl->Left(), ctl->Top(), size.cx + extraW, size.cy + extraH);
+        ctl->SetBounds(ctl->Left(), ctl->Top(), ASize.cx + extraW, ASize.cy + extraH);
     } catch (...) {
       ReportException();
     }
   }
 
-  void CloseRequested(HWND h) override { PostMessage(h, WM_CLOSE, 0, 0); }
+  void CloseRequested(HWND AH) override { PostMessage(AH, WM_CLOSE, 0, 0); }
 
   // The system keeps one wake-up: ask for the next timer's.
   void Wake() override { ScheduleWake(); }
 
-  static void PaintNow(HWND h, IPaintDevice& device, const TRect& update) {
-    TWindow* w = Find(h);
+  static void PaintNow(HWND AH, IPaintDevice& ADevice, const TRect& AUpdate) {
+    TWindow* w = Find(AH);
     if (!w || w->InPaint) return;
     // A window with its drawing switched off keeps what it has to paint for later.
     for (TWindow* up = w; up; up = Find(up->Parent))
       if (up->RedrawOff) return;
-    PaintNonClient(*w, device);
+    PaintNonClient(*w, ADevice);
     if (PaintsOwnFrame(*w)) {
       // A style hook may paint over the frame and the scroll bars (origin at the window's corner).
       TCanvas frame;
-      frame.SetDevice(&device);
-      SendMessage(h, WM_NCPAINT, 0, reinterpret_cast<LPARAM>(&frame));
-      w = Find(h);
+      frame.SetDevice(&ADevice);
+      SendMessage(AH, WM_NCPAINT, 0, reinterpret_cast<LPARAM>(&frame));
+      w = Find(AH);
       if (!w) return;
     }
     const TRect ciw = ClientInWindow(*w);
-    const TPoint origin = device.Origin();
+    const TPoint origin = ADevice.Origin();
     TRect client{0, 0, ciw.Width(), ciw.Height()};
-    TRect upd = update;
+    TRect upd = AUpdate;
     upd.Offset(-ciw.Left, -ciw.Top);
     upd = UnionRect(IntersectRect(upd, client), IntersectRect(w->Update, client));
     const bool erase = w->Erase || w->Update.IsEmpty();
     w->Update = {};
     w->Erase = false;
     if (upd.IsEmpty()) return;
-    device.SetOrigin({origin.X + ciw.Left, origin.Y + ciw.Top});
-    device.IntersectClipRect(upd);
+    ADevice.SetOrigin({origin.X + ciw.Left, origin.Y + ciw.Top});
+    ADevice.IntersectClipRect(upd);
     // Children paint themselves: their windows are left out of the parent's painting.
     for (HWND c : w->Children) {
       TWindow* cw = Find(c);
-      if (cw && (cw->Style & WS_VISIBLE)) device.ExcludeClipRect(cw->Bounds);
+      if (cw && (cw->Style & WS_VISIBLE)) ADevice.ExcludeClipRect(cw->Bounds);
     }
-    w->Paint = {&device, upd, erase};
+    w->Paint = {&ADevice, upd, erase};
     w->InPaint = true;
     struct TDone {
       TWindow* W;
@@ -386,36 +386,36 @@ class THost : public IWindowHost {
         }
         D.SetOrigin(O);
       }
-    } done{w, device, origin};
-    if (erase) SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&device), 0);
-    if (Find(h)) SendMessage(h, WM_PAINT, 0, 0);
+    } done{w, ADevice, origin};
+    if (erase) SendMessage(AH, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&ADevice), 0);
+    if (Find(AH)) SendMessage(AH, WM_PAINT, 0, 0);
   }
 
  private:
-  static void Mouse(HWND h, const TMouseInput& in) {
+  static void Mouse(HWND AH, const TMouseInput& AIn) {
     TState& s = S();
-    if (!Find(h)) return;
-    const TPoint screen = ClientToScreen(h, in.Pos);
+    if (!Find(AH)) return;
+    const TPoint screen = ClientToScreen(AH, AIn.Pos);
     s.Cursor = screen;
-    s.Shift = in.Shift & (ssShift | ssAlt | ssCtrl);
-    if (in.Action == TMouseAction::Down || in.Action == TMouseAction::Up) {
-      const Word button = in.Button == mbLeft ? VK_LBUTTON : in.Button == mbRight ? VK_RBUTTON : VK_MBUTTON;
-      s.KeysDown[button] = in.Action == TMouseAction::Down;
+    s.Shift = AIn.Shift & (ssShift | ssAlt | ssCtrl);
+    if (AIn.Action == TMouseAction::Down || AIn.Action == TMouseAction::Up) {
+      const Word button = AIn.Button == mbLeft ? VK_LBUTTON : AIn.Button == mbRight ? VK_RBUTTON : VK_MBUTTON;
+      s.KeysDown[button] = AIn.Action == TMouseAction::Down;
     }
-    if (in.Action == TMouseAction::Leave) {
+    if (AIn.Action == TMouseAction::Leave) {
       // The mouse left the top-level window: whoever holds it keeps it, else it is nobody's.
-      if (!s.Capture) PostInput(GetTopLevel(h), WM_MOUSELEAVE, 0, 0);
+      if (!s.Capture) PostInput(GetTopLevel(AH), WM_MOUSELEAVE, 0, 0);
       return;
     }
-    if (in.Action == TMouseAction::Wheel) {
+    if (AIn.Action == TMouseAction::Wheel) {
       if (s.Focus)
         PostInput(s.Focus, WM_MOUSEWHEEL,
-                  (static_cast<WPARAM>(static_cast<Word>(static_cast<SmallInt>(in.WheelDelta))) << 16) | MouseKeys(in.Shift),
+                  (static_cast<WPARAM>(static_cast<Word>(static_cast<SmallInt>(AIn.WheelDelta))) << 16) | MouseKeys(AIn.Shift),
                   MakeLParam(screen.X, screen.Y));
       return;
     }
     // A scroll bar being pressed gets the release.
-    if (s.ScrollWindow && in.Action == TMouseAction::Up) {
+    if (s.ScrollWindow && AIn.Action == TMouseAction::Up) {
       const HWND sw = s.ScrollWindow;
       const Cardinal msg = s.ScrollBar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
       if (s.ScrollThumb) {
@@ -427,7 +427,7 @@ class THost : public IWindowHost {
       s.ScrollWindow = 0;
       return;
     }
-    if (s.ScrollWindow && in.Action == TMouseAction::Move) {
+    if (s.ScrollWindow && AIn.Action == TMouseAction::Move) {
       TWindow* w = Find(s.ScrollWindow);
       if (w && s.ScrollThumb) {
         // The thumb follows the mouse along the track.
@@ -450,16 +450,16 @@ class THost : public IWindowHost {
         // An arrow or the track held down: the window learns where the mouse is (it may stop
         // repeating its scrolling when the mouse leaves the part).
         const TPoint p = ScreenToClient(s.ScrollWindow, screen);
-        PostInput(s.ScrollWindow, WM_MOUSEMOVE, MouseKeys(in.Shift), MakeLParam(p.X, p.Y));
+        PostInput(s.ScrollWindow, WM_MOUSEMOVE, MouseKeys(AIn.Shift), MakeLParam(p.X, p.Y));
       }
       return;
     }
-    HWND target = s.Capture ? s.Capture : WindowFromPoint(screen, GetTopLevel(h));
+    HWND target = s.Capture ? s.Capture : WindowFromPoint(screen, GetTopLevel(AH));
     if (!target) return;
     TWindow* tw = Find(target);
     const TPoint client = ScreenToClient(target, screen);
     // A press on a scroll bar scrolls instead of reaching the client.
-    if (!s.Capture && in.Action == TMouseAction::Down && in.Button == mbLeft) {
+    if (!s.Capture && AIn.Action == TMouseAction::Down && AIn.Button == mbLeft) {
       const TRect ciw = ClientInWindow(*tw);
       const TPoint inWindow{client.X + ciw.Left, client.Y + ciw.Top};
       for (Integer bar = 0; bar < 2; ++bar)
@@ -474,8 +474,8 @@ class THost : public IWindowHost {
         }
     }
     const LPARAM pos = MakeLParam(client.X, client.Y);
-    WPARAM keys = MouseKeys(in.Shift);
-    if (in.Action == TMouseAction::Move) {
+    WPARAM keys = MouseKeys(AIn.Shift);
+    if (AIn.Action == TMouseAction::Move) {
       PostInput(target, WM_MOUSEMOVE, keys, pos);
       return;
     }
@@ -483,36 +483,36 @@ class THost : public IWindowHost {
     static constexpr Cardinal upMsg[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr Cardinal dblMsg[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
     static constexpr WPARAM buttonKey[] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
-    const int b = static_cast<int>(in.Button);
-    if (in.Action == TMouseAction::Up) {
+    const int b = static_cast<int>(AIn.Button);
+    if (AIn.Action == TMouseAction::Up) {
       PostInput(target, upMsg[b], keys & ~buttonKey[b], pos);
       return;
     }
     keys |= buttonKey[b];
     const Cardinal now = static_cast<Cardinal>(TickNow());
     TClickTrack& last = s.LastClick;
-    const bool dbl = last.Valid && last.Window == target && last.Button == in.Button &&
+    const bool dbl = last.Valid && last.Window == target && last.Button == AIn.Button &&
                      now - last.Time <= DoubleClickTime && std::abs(screen.X - last.Pos.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                      std::abs(screen.Y - last.Pos.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 && (tw->ClassStyle & CS_DBLCLKS);
     if (dbl) {
       last.Valid = false;
       PostInput(target, dblMsg[b], keys, pos);
     } else {
-      last = {target, in.Button, now, screen, true};
+      last = {target, AIn.Button, now, screen, true};
       PostInput(target, downMsg[b], keys, pos);
     }
   }
 };
 
-void RemoveFromParent(TWindow& w) {
-  if (TWindow* p = Find(w.Parent)) std::erase(p->Children, w.Handle);
+void RemoveFromParent(TWindow& AW) {
+  if (TWindow* p = Find(AW.Parent)) std::erase(p->Children, AW.Handle);
 }
 
 /// Paints window h whole, its top-left corner at device point AAt, inside AClip (device
 /// coordinates), then its shown child windows over it. What the window still had to paint on the
 /// screen stays to be painted there.
-void PaintTreeTo(HWND h, IPaintDevice& ADevice, TPoint AAt, const TRect& AClip) {
-  TWindow* w = Find(h);
+void PaintTreeTo(HWND AH, IPaintDevice& ADevice, TPoint AAt, const TRect& AClip) {
+  TWindow* w = Find(AH);
   if (!w) return;
   const TRect visible = IntersectRect(AClip, {AAt.X, AAt.Y, AAt.X + w->Bounds.Width(), AAt.Y + w->Bounds.Height()});
   if (visible.IsEmpty()) return;
@@ -523,9 +523,9 @@ void PaintTreeTo(HWND h, IPaintDevice& ADevice, TPoint AAt, const TRect& AClip) 
   ADevice.SetOrigin({0, 0});
   ADevice.SetClipRect(visible);
   ADevice.SetOrigin(AAt);
-  THost::PaintNow(h, ADevice, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+  THost::PaintNow(AH, ADevice, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
   ADevice.RestoreState();
-  w = Find(h);
+  w = Find(AH);
   if (!w) return;
   w->Update = pending;
   w->Erase = pendingErase;
@@ -600,8 +600,8 @@ void DestroyWindow(HWND AWindow) noexcept {
   w = Find(AWindow);
   if (!w) return;
   if (s.CaretWindow == AWindow) DestroyCaret();
-  std::erase_if(s.Timers, [&](const TTimer& t) { return t.Window == AWindow; });
-  std::erase_if(s.Queue, [&](const TMsg& m) { return m.hwnd == AWindow; });
+  std::erase_if(s.Timers, [&](const TTimer& AT) { return AT.Window == AWindow; });
+  std::erase_if(s.Queue, [&](const TMsg& AM) { return AM.hwnd == AWindow; });
   if (s.LastClick.Window == AWindow) s.LastClick.Valid = false;
   if (s.ScrollWindow == AWindow) s.ScrollWindow = 0;
   const bool visible = (w->Style & WS_VISIBLE) != 0;
@@ -1095,7 +1095,7 @@ Cardinal SetTimer(HWND AWindow, Cardinal AId, Cardinal AElapse) {
   if (!Find(AWindow)) return 0;
   TState& s = S();
   AElapse = std::max<Cardinal>(AElapse, 10);
-  auto it = std::find_if(s.Timers.begin(), s.Timers.end(), [&](const TTimer& t) { return t.Window == AWindow && t.Id == AId; });
+  auto it = std::find_if(s.Timers.begin(), s.Timers.end(), [&](const TTimer& AT) { return AT.Window == AWindow && AT.Id == AId; });
   if (it == s.Timers.end()) it = s.Timers.insert(s.Timers.end(), TTimer{AWindow, AId, 0, 0, {}});
   it->Elapse = AElapse;
   it->Due = TickNow() + AElapse;
@@ -1104,7 +1104,7 @@ Cardinal SetTimer(HWND AWindow, Cardinal AId, Cardinal AElapse) {
 }
 
 bool KillTimer(HWND AWindow, Cardinal AId) {
-  return std::erase_if(S().Timers, [&](const TTimer& t) { return t.Window == AWindow && t.Id == AId && !t.Proc; }) > 0;
+  return std::erase_if(S().Timers, [&](const TTimer& AT) { return AT.Window == AWindow && AT.Id == AId && !AT.Proc; }) > 0;
 }
 
 Cardinal SetTimerProc(Cardinal AElapse, std::function<void()> AProc) {
@@ -1116,7 +1116,7 @@ Cardinal SetTimerProc(Cardinal AElapse, std::function<void()> AProc) {
 }
 
 void KillTimerProc(Cardinal AId) {
-  std::erase_if(S().Timers, [&](const TTimer& t) { return t.Id == AId && t.Proc; });
+  std::erase_if(S().Timers, [&](const TTimer& AT) { return AT.Id == AId && AT.Proc; });
 }
 
 Int64 NextTimerDue() {
@@ -1131,14 +1131,14 @@ Integer SetScrollInfo(HWND AWindow, Integer ABar, const TScrollInfo& AInfo, bool
   TWindow* w = Find(AWindow);
   if (!w || ABar < 0 || ABar > 1) return 0;
   TBar& b = w->Bars[ABar];
-  if (AInfo.fMask & SIF_RANGE) {
+  if (AInfo.FMask & SIF_RANGE) {
     b.Min = AInfo.nMin;
     b.Max = std::max(AInfo.nMin, AInfo.nMax);
   }
-  if (AInfo.fMask & SIF_PAGE)
+  if (AInfo.FMask & SIF_PAGE)
     b.Page = static_cast<Cardinal>(std::min<Int64>(AInfo.nPage, static_cast<Int64>(b.Max) - b.Min + 1));
-  if (AInfo.fMask & SIF_POS) b.Pos = AInfo.nPos;
-  b.DisableNoScroll = (AInfo.fMask & SIF_DISABLENOSCROLL) != 0;
+  if (AInfo.FMask & SIF_POS) b.Pos = AInfo.nPos;
+  b.DisableNoScroll = (AInfo.FMask & SIF_DISABLENOSCROLL) != 0;
   const Integer maxPos = std::max<Integer>(b.Min, b.Max - std::max<Integer>(static_cast<Integer>(b.Page) - 1, 0));
   b.Pos = std::clamp(b.Pos, b.Min, maxPos);
   UpdateBarVisibility(*w, ABar);
@@ -1151,13 +1151,13 @@ bool GetScrollInfo(HWND AWindow, Integer ABar, TScrollInfo& AInfo) {
   TWindow* w = Find(AWindow);
   if (!w || ABar < 0 || ABar > 1) return false;
   const TBar& b = w->Bars[ABar];
-  if (AInfo.fMask & SIF_RANGE) {
+  if (AInfo.FMask & SIF_RANGE) {
     AInfo.nMin = b.Min;
     AInfo.nMax = b.Max;
   }
-  if (AInfo.fMask & SIF_PAGE) AInfo.nPage = b.Page;
-  if (AInfo.fMask & SIF_POS) AInfo.nPos = b.Pos;
-  if (AInfo.fMask & SIF_TRACKPOS) AInfo.nTrackPos = b.TrackPos;
+  if (AInfo.FMask & SIF_PAGE) AInfo.nPage = b.Page;
+  if (AInfo.FMask & SIF_POS) AInfo.nPos = b.Pos;
+  if (AInfo.FMask & SIF_TRACKPOS) AInfo.nTrackPos = b.TrackPos;
   return true;
 }
 
@@ -1182,14 +1182,14 @@ bool GetScrollBarParts(HWND AWindow, Integer ABar, TRect& ABarRect, TRect& AFirs
 
 Integer GetScrollPos(HWND AWindow, Integer ABar) {
   TScrollInfo i;
-  i.fMask = SIF_POS;
+  i.FMask = SIF_POS;
   return GetScrollInfo(AWindow, ABar, i) ? i.nPos : 0;
 }
 
 Integer SetScrollPos(HWND AWindow, Integer ABar, Integer APos, bool ARedraw) {
   const Integer old = GetScrollPos(AWindow, ABar);
   TScrollInfo i;
-  i.fMask = SIF_POS;
+  i.FMask = SIF_POS;
   i.nPos = APos;
   SetScrollInfo(AWindow, ABar, i, ARedraw);
   return old;
@@ -1197,7 +1197,7 @@ Integer SetScrollPos(HWND AWindow, Integer ABar, Integer APos, bool ARedraw) {
 
 bool SetScrollRange(HWND AWindow, Integer ABar, Integer AMin, Integer AMax, bool ARedraw) {
   TScrollInfo i;
-  i.fMask = SIF_RANGE;
+  i.FMask = SIF_RANGE;
   i.nMin = AMin;
   i.nMax = AMax;
   SetScrollInfo(AWindow, ABar, i, ARedraw);

@@ -49,7 +49,7 @@ struct TMsg {
 
 /// One scroll bar's state, as SetScrollInfo and GetScrollInfo pass it.
 struct TScrollInfo {
-  Cardinal fMask = SIF_ALL;
+  Cardinal FMask = SIF_ALL;
   Integer nMin = 0;
   Integer nMax = 0;
   Cardinal nPage = 0;
@@ -166,7 +166,7 @@ void ScrollWindowEx(HWND AWindow, Integer ADX, Integer ADY, const TRect* AScroll
 struct TPaintStruct {
   IPaintDevice* Device = nullptr;
   TRect rcPaint;
-  bool fErase = false;
+  bool FErase = false;
 };
 TPaintStruct BeginPaint(HWND AWindow);
 void EndPaint(HWND AWindow, const TPaintStruct& APaint);

@@ -70,73 +70,73 @@ String Shape(TQvHierarchicalComponent* C) {
 class ComponentTree : public ::testing::Test {
  protected:
   ComponentTree() {
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 300, 400);
-    tree = new TQvComponentTreeView(form);
-    tree->SetParent(form);
-    tree->SetAlign(vcl::alClient);
-    root = new TTestNode();
-    root->SetName(u"root");
-    a = Node<TTestNode>(root, u"A");
-    a1 = Node<TTestNode>(a, u"A1");
-    a2 = Node<TTestNode>(a, u"A2");
-    b = Node<TTestNode>(root, u"B");
-    c = Node<TTestNode>(root, u"C");
-    c->Movable = false;
-    form->Show();
-    tree->Load(root);
-    tree->FullExpand();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 300, 400);
+    FTree = new TQvComponentTreeView(FForm);
+    FTree->SetParent(FForm);
+    FTree->SetAlign(vcl::alClient);
+    FRoot = new TTestNode();
+    FRoot->SetName(u"root");
+    FA = Node<TTestNode>(FRoot, u"A");
+    FA1 = Node<TTestNode>(FA, u"A1");
+    FA2 = Node<TTestNode>(FA, u"A2");
+    FB = Node<TTestNode>(FRoot, u"B");
+    FC = Node<TTestNode>(FRoot, u"C");
+    FC->Movable = false;
+    FForm->Show();
+    FTree->Load(FRoot);
+    FTree->FullExpand();
     vcl::Application()->ProcessMessages();
   }
   ~ComponentTree() override {
-    form->Free();
-    root->Free();
+    FForm->Free();
+    FRoot->Free();
   }
 
   template <class T>
   T* Node(TQvHierarchicalComponent* AParent, const String& AName) {
-    auto* n = new T(root);
+    auto* n = new T(FRoot);
     n->SetName(AName);
     if (AParent) AParent->Add(n);
     return n;
   }
   /// The node showing AComponent; null when none does.
   PVirtualNode NodeOf(TQvHierarchicalComponent* AComponent) {
-    for (PVirtualNode n = tree->GetFirst(); n; n = tree->GetNext(n))
-      if (tree->NodeComponent(n) == AComponent) return n;
+    for (PVirtualNode n = FTree->GetFirst(); n; n = FTree->GetNext(n))
+      if (FTree->NodeComponent(n) == AComponent) return n;
     return nullptr;
   }
   /// The structure the tree's nodes show, in the form of Shape.
   String TreeShape(PVirtualNode ANode) {
-    String s = tree->Text(ANode);
-    tree->SetExpanded(ANode, true);
-    if (tree->ChildCount(ANode) == 0) return s;
+    String s = FTree->Text(ANode);
+    FTree->SetExpanded(ANode, true);
+    if (FTree->ChildCount(ANode) == 0) return s;
     s += u"(";
-    for (PVirtualNode n = tree->GetFirstChild(ANode); n; n = tree->GetNextSibling(n))
-      s += (n == tree->GetFirstChild(ANode) ? u"" : u",") + TreeShape(n);
+    for (PVirtualNode n = FTree->GetFirstChild(ANode); n; n = FTree->GetNextSibling(n))
+      s += (n == FTree->GetFirstChild(ANode) ? u"" : u",") + TreeShape(n);
     return s + u")";
   }
-  void Focus(TQvHierarchicalComponent* AComponent) { tree->SetFocusedNode(NodeOf(AComponent)); }
+  void Focus(TQvHierarchicalComponent* AComponent) { FTree->SetFocusedNode(NodeOf(AComponent)); }
   /// Drags AFrom's row onto AOnto's row: its upper edge (-1), middle (0) or lower edge (1).
   void Drag(TQvHierarchicalComponent* AFrom, TQvHierarchicalComponent* AOnto, int AWhere) {
-    const vcl::TRect from = tree->GetDisplayRect(NodeOf(AFrom));
-    const vcl::TRect to = tree->GetDisplayRect(NodeOf(AOnto));
+    const vcl::TRect from = FTree->GetDisplayRect(NodeOf(AFrom));
+    const vcl::TRect to = FTree->GetDisplayRect(NodeOf(AOnto));
     const vcl::Integer y = AWhere < 0 ? to.Top + 1 : AWhere > 0 ? to.Bottom - 2 : (to.Top + to.Bottom) / 2;
-    ws.MouseDown(tree->Handle(), {60, from.Top + 5});
-    ws.MouseMove(tree->Handle(), {60, from.Top + 15}, vcl::ssLeft);
-    ws.MouseMove(tree->Handle(), {60, y}, vcl::ssLeft);
-    ws.MouseUp(tree->Handle(), {60, y});
+    FWs.MouseDown(FTree->Handle(), {60, from.Top + 5});
+    FWs.MouseMove(FTree->Handle(), {60, from.Top + 15}, vcl::ssLeft);
+    FWs.MouseMove(FTree->Handle(), {60, y}, vcl::ssLeft);
+    FWs.MouseUp(FTree->Handle(), {60, y});
     vcl::Application()->ProcessMessages();
   }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi{&ui};
-  vcl::TForm* form;
-  TQvComponentTreeView* tree;
-  TTestNode* root = nullptr;
-  TTestNode *a = nullptr, *a1 = nullptr, *a2 = nullptr, *b = nullptr, *c = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalledUi{&FUi};
+  vcl::TForm* FForm;
+  TQvComponentTreeView* FTree;
+  TTestNode* FRoot = nullptr;
+  TTestNode *FA = nullptr, *FA1 = nullptr, *FA2 = nullptr, *FB = nullptr, *FC = nullptr;
 };
 
 struct TMoveCase {
@@ -166,19 +166,19 @@ class ComponentTreeMoves : public ComponentTree, public ::testing::WithParamInte
 TEST_P(ComponentTreeMoves, FollowTheRulesOnComponentsAndNodesAlike) {
   const TMoveCase& m = GetParam();
   TTestNode* focused = nullptr;
-  for (TTestNode* n : {a, a1, a2, b, c})
+  for (TTestNode* n : {FA, FA1, FA2, FB, FC})
     if (vcl::StringToUtf8(n->Name()) == m.Focused) focused = n;
   Focus(focused);
-  tree->SetReadOnly(m.ReadOnly);
-  EXPECT_EQ(tree->MoveFocusedNode(m.Direction), m.Moved);
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), m.Shape);
-  EXPECT_EQ(vcl::StringToUtf8(TreeShape(tree->GetFirst())), m.Shape);
-  EXPECT_EQ(tree->FocusedNode(), NodeOf(focused)) << "the moved node keeps the focus";
-  ASSERT_EQ(ui.MessageBoxes().size(), m.Moved ? 0u : 1u);
+  FTree->SetReadOnly(m.ReadOnly);
+  EXPECT_EQ(FTree->MoveFocusedNode(m.Direction), m.Moved);
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), m.Shape);
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), m.Shape);
+  EXPECT_EQ(FTree->FocusedNode(), NodeOf(focused)) << "the moved node keeps the focus";
+  ASSERT_EQ(FUi.MessageBoxes().size(), m.Moved ? 0u : 1u);
   if (!m.Moved) {
-    EXPECT_EQ(ui.MessageBoxes()[0].Caption, u"Upozornění");
-    EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Požadovaný přesun není možné provést.");
-    EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+    EXPECT_EQ(FUi.MessageBoxes()[0].Caption, u"Upozornění");
+    EXPECT_EQ(FUi.MessageBoxes()[0].Text, u"Požadovaný přesun není možné provést.");
+    EXPECT_EQ(FUi.MessageBoxes()[0].Type, core::mdWarning);
   }
 }
 
@@ -186,16 +186,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ComponentTreeMoves, ::testing::ValuesIn(kMoves),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ComponentTree, ANodeNeverGoesIntoALeaf) {
-  Node<TLeafNode>(a, u"L");
-  auto* m = Node<TLeafNode>(a, u"M");
-  tree->Load(root);
-  tree->FullExpand();
+  Node<TLeafNode>(FA, u"L");
+  auto* m = Node<TLeafNode>(FA, u"M");
+  FTree->Load(FRoot);
+  FTree->FullExpand();
   Focus(m);
-  EXPECT_FALSE(tree->MoveFocusedNode(mdRight)) << "into the leaf before it";
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), "root(A(A1,A2,L,M),B,C)");
-  EXPECT_TRUE(tree->MoveFocusedNode(mdLeft)) << "a leaf may stand under the root";
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), "root(A(A1,A2,L),M,B,C)");
-  EXPECT_EQ(vcl::StringToUtf8(TreeShape(tree->GetFirst())), "root(A(A1,A2,L),M,B,C)");
+  EXPECT_FALSE(FTree->MoveFocusedNode(mdRight)) << "into the leaf before it";
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2,L,M),B,C)");
+  EXPECT_TRUE(FTree->MoveFocusedNode(mdLeft)) << "a leaf may stand under the root";
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2,L),M,B,C)");
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1,A2,L),M,B,C)");
 }
 
 struct TDropCase {
@@ -220,27 +220,27 @@ class ComponentTreeDrops : public ComponentTree, public ::testing::WithParamInte
 TEST_P(ComponentTreeDrops, MoveTheDraggedNodeByWhereItFalls) {
   const TDropCase& d = GetParam();
   const auto find = [&](const char* AName) -> TTestNode* {
-    for (TTestNode* n : {root, a, a1, a2, b, c})
+    for (TTestNode* n : {FRoot, FA, FA1, FA2, FB, FC})
       if (vcl::StringToUtf8(n->Name()) == AName) return n;
     return nullptr;
   };
   // C cannot change position: the cases that drag C use a movable C.
-  c->Movable = true;
+  FC->Movable = true;
   Drag(find(d.Dragged), find(d.Onto), d.Where);
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), d.Shape);
-  EXPECT_EQ(vcl::StringToUtf8(TreeShape(tree->GetFirst())), d.Shape);
-  EXPECT_FALSE(tree->Dragging());
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), d.Shape);
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), d.Shape);
+  EXPECT_FALSE(FTree->Dragging());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentTreeDrops, ::testing::ValuesIn(kDrops),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ComponentTree, TheRootAndAReadOnlyTreeCannotBeDragged) {
-  Drag(root, b, 1);
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), "root(A(A1,A2),B,C)");
-  tree->SetReadOnly(true);
-  Drag(b, a, -1);
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), "root(A(A1,A2),B,C)");
+  Drag(FRoot, FB, 1);
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
+  FTree->SetReadOnly(true);
+  Drag(FB, FA, -1);
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
 }
 
 TEST_F(ComponentTree, AddingAGroupBuildsItsDefaultChildrenFiringBothEventsForEach) {
@@ -249,70 +249,70 @@ TEST_F(ComponentTree, AddingAGroupBuildsItsDefaultChildrenFiringBothEventsForEac
     void Created(vcl::TObject*, TQvHierarchicalComponent*) { ++created; }
     void Added(vcl::TObject*, PVirtualNode) { ++added; }
   } counter;
-  tree->AfterCreateComponent = TQvAfterCreateComponentEvent(&counter, &TCounter::Created);
-  tree->AfterAddComponent = TQvAfterAddComponentEvent(&counter, &TCounter::Added);
-  Focus(b);
-  PVirtualNode group = tree->AddComponentToFocusedNode(TGroupNode::StaticClass());
+  FTree->AfterCreateComponent = TQvAfterCreateComponentEvent(&counter, &TCounter::Created);
+  FTree->AfterAddComponent = TQvAfterAddComponentEvent(&counter, &TCounter::Added);
+  Focus(FB);
+  PVirtualNode group = FTree->AddComponentToFocusedNode(TGroupNode::StaticClass());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(counter.created, 3);
   EXPECT_EQ(counter.added, 3);
-  EXPECT_EQ(tree->FocusedNode(), group) << "the new group is focused again after its children";
-  EXPECT_TRUE(tree->Selected(group));
-  EXPECT_EQ(tree->LastInsertedClass(), TLeafNode::StaticClass());
-  TQvHierarchicalComponent* made = tree->NodeComponent(group);
-  EXPECT_EQ(made->Owner(), root);
-  EXPECT_EQ(vcl::StringToUtf8(Shape(b)), "B((,))") << "a group of two unnamed leaves";
-  EXPECT_EQ(tree->ChildCount(group), 2u);
+  EXPECT_EQ(FTree->FocusedNode(), group) << "the new group is focused again after its children";
+  EXPECT_TRUE(FTree->Selected(group));
+  EXPECT_EQ(FTree->LastInsertedClass(), TLeafNode::StaticClass());
+  TQvHierarchicalComponent* made = FTree->NodeComponent(group);
+  EXPECT_EQ(made->Owner(), FRoot);
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FB)), "B((,))") << "a group of two unnamed leaves";
+  EXPECT_EQ(FTree->ChildCount(group), 2u);
 }
 
 TEST_F(ComponentTree, AClassThatDoesNotFitItsParentRaises2603AndAddsNothing) {
-  auto* leaf = Node<TLeafNode>(a, u"L");
-  tree->Load(root);
-  tree->FullExpand();
+  auto* leaf = Node<TLeafNode>(FA, u"L");
+  FTree->Load(FRoot);
+  FTree->FullExpand();
   try {
-    tree->AddComponentToNode(NodeOf(leaf), TTestNode::StaticClass());
+    FTree->AddComponentToNode(NodeOf(leaf), TTestNode::StaticClass());
     FAIL() << "no error";
   } catch (const core::QvError& E) {
     EXPECT_EQ(E.HelpContext(), 2603);
     EXPECT_EQ(E.Message(), u"Třídu TTestNode není možné zařadit do třídy TLeafNode!");
   }
   EXPECT_EQ(leaf->Count(), 0);
-  EXPECT_EQ(tree->ChildCount(NodeOf(leaf)), 0u);
+  EXPECT_EQ(FTree->ChildCount(NodeOf(leaf)), 0u);
 }
 
 TEST_F(ComponentTree, AHiddenChildGetsNoNodeAndDoesNotCountAsChildren) {
   struct THider {
     TQvHierarchicalComponent* hidden;
     void IsHidden(vcl::TObject*, TQvHierarchicalComponent* C, bool& R) { R = C == hidden; }
-  } hider{a2};
-  tree->OnNodeIsHidden = TQvComponentTreeViewNodeTestEvent(&hider, &THider::IsHidden);
-  tree->Load(root);
-  tree->FullExpand();
-  EXPECT_EQ(vcl::StringToUtf8(TreeShape(tree->GetFirst())), "root(A(A1),B,C)");
-  hider.hidden = a1;
-  auto* only = Node<TTestNode>(b, u"B1");
+  } hider{FA2};
+  FTree->OnNodeIsHidden = TQvComponentTreeViewNodeTestEvent(&hider, &THider::IsHidden);
+  FTree->Load(FRoot);
+  FTree->FullExpand();
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1),B,C)");
+  hider.hidden = FA1;
+  auto* only = Node<TTestNode>(FB, u"B1");
   hider.hidden = only;
-  tree->Load(root);
-  EXPECT_FALSE(tree->HasChildren(NodeOf(b))) << "B's only child is hidden";
+  FTree->Load(FRoot);
+  EXPECT_FALSE(FTree->HasChildren(NodeOf(FB))) << "B's only child is hidden";
 }
 
 TEST_F(ComponentTree, DeletingFreesTheComponentUnlessItOrTheTreeRefuses) {
-  Focus(root);
-  tree->DeleteFocusedNode();
-  EXPECT_EQ(root->Count(), 3) << "the root stays";
-  b->Deletable = false;
-  Focus(b);
-  tree->DeleteFocusedNode();
-  EXPECT_NE(NodeOf(b), nullptr);
-  tree->SetReadOnly(true);
-  Focus(a2);
-  tree->DeleteFocusedNode();
-  EXPECT_NE(NodeOf(a2), nullptr);
-  tree->SetReadOnly(false);
-  tree->DeleteFocusedNode();
-  EXPECT_EQ(vcl::StringToUtf8(Shape(root)), "root(A(A1),B,C)");
-  EXPECT_EQ(vcl::StringToUtf8(TreeShape(tree->GetFirst())), "root(A(A1),B,C)");
-  EXPECT_EQ(tree->AddComponentToFocusedNode(TTestNode::StaticClass()), nullptr) << "no node is focused any more";
+  Focus(FRoot);
+  FTree->DeleteFocusedNode();
+  EXPECT_EQ(FRoot->Count(), 3) << "the root stays";
+  FB->Deletable = false;
+  Focus(FB);
+  FTree->DeleteFocusedNode();
+  EXPECT_NE(NodeOf(FB), nullptr);
+  FTree->SetReadOnly(true);
+  Focus(FA2);
+  FTree->DeleteFocusedNode();
+  EXPECT_NE(NodeOf(FA2), nullptr);
+  FTree->SetReadOnly(false);
+  FTree->DeleteFocusedNode();
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1),B,C)");
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1),B,C)");
+  EXPECT_EQ(FTree->AddComponentToFocusedNode(TTestNode::StaticClass()), nullptr) << "no node is focused any more";
 }
 
 }  // namespace

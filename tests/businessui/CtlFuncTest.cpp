@@ -38,20 +38,20 @@ class TSelfSwitchingControl : public vcl::TCustomControl {
 
 class CtlFuncTest : public ::testing::Test {
  protected:
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
-  vcl::TForm* form = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
+  vcl::TForm* FForm = nullptr;
 
   void SetUp() override {
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(100, 100, 500, 400);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(100, 100, 500, 400);
   }
-  void TearDown() override { form->Free(); }
+  void TearDown() override { FForm->Free(); }
   template <class T>
   T* Make(const char16_t* AName = u"") {
-    auto* c = new T(form);
+    auto* c = new T(FForm);
     c->SetName(AName);
-    c->SetParent(form);
+    c->SetParent(FForm);
     return c;
   }
 };
@@ -94,22 +94,22 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
 
 TEST_F(CtlFuncTest, FindControlByNameSearchesDepthFirstWithExactClass) {
   auto* outer = Make<vcl::TPanel>(u"pnOuter");
-  auto* inner = new vcl::TEdit(form);
+  auto* inner = new vcl::TEdit(FForm);
   inner->SetName(u"edName");
   inner->SetParent(outer);
   auto* later = Make<vcl::TEdit>(u"EDNAME");
-  EXPECT_EQ(businessui::FindControlByName(form, u"edname"), inner);
-  EXPECT_EQ(businessui::FindControlByName(form, u"edName", vcl::TPanel::StaticClass()), nullptr);
-  EXPECT_EQ(businessui::FindControlByName(form, u"pnOuter", vcl::TPanel::StaticClass()), outer);
+  EXPECT_EQ(businessui::FindControlByName(FForm, u"edname"), inner);
+  EXPECT_EQ(businessui::FindControlByName(FForm, u"edName", vcl::TPanel::StaticClass()), nullptr);
+  EXPECT_EQ(businessui::FindControlByName(FForm, u"pnOuter", vcl::TPanel::StaticClass()), outer);
   // Descendant classes do not count as the asked class.
-  EXPECT_EQ(businessui::FindControlByName(form, u"edName", vcl::TCustomEdit::StaticClass()), nullptr);
+  EXPECT_EQ(businessui::FindControlByName(FForm, u"edName", vcl::TCustomEdit::StaticClass()), nullptr);
   (void)later;
 }
 
 TEST_F(CtlFuncTest, FindMenuItemByNameFindsDeeperItemsBeforeLaterSiblings) {
-  vcl::TPopupMenu menu(form);
+  vcl::TPopupMenu menu(FForm);
   auto add = [&](vcl::TMenuItem* AParent, const char16_t* AName) {
-    auto* item = new vcl::TMenuItem(form);
+    auto* item = new vcl::TMenuItem(FForm);
     item->SetName(AName);
     AParent->Add(item);
     return item;
@@ -126,7 +126,7 @@ TEST_F(CtlFuncTest, FindMenuItemByNameFindsDeeperItemsBeforeLaterSiblings) {
 class PlacementTest : public CtlFuncTest {
  protected:
   void SetUp() override {
-    ws.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}},
+    FWs.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}},
                     {TRect{1920, 0, 3200, 1024}, TRect{1920, 24, 3200, 1024}}});
     CtlFuncTest::SetUp();
   }
@@ -152,11 +152,11 @@ TEST_F(PlacementTest, ApplyFormPlacementKeepsTheFormOnThePrimaryWorkArea) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    form->SetWindowState(vcl::wsNormal);
-    form->SetPosition(c.position);
-    businessui::ApplyFormPlacement(*form, c.top, c.left, c.width, c.height, c.state);
-    EXPECT_EQ(form->NormalBounds(), c.expected);
-    EXPECT_EQ(form->WindowState(), c.expectedState);
+    FForm->SetWindowState(vcl::wsNormal);
+    FForm->SetPosition(c.position);
+    businessui::ApplyFormPlacement(*FForm, c.top, c.left, c.width, c.height, c.state);
+    EXPECT_EQ(FForm->NormalBounds(), c.expected);
+    EXPECT_EQ(FForm->WindowState(), c.expectedState);
   }
 }
 
@@ -164,21 +164,21 @@ TEST_F(PlacementTest, AFormOnTheSecondMonitorStaysThereAndIsCentredOnIt) {
   auto* active = new vcl::TForm(nullptr);
   active->SetBounds(2000, 100, 400, 300);
   active->Show();
-  form->SetPosition(vcl::poDesigned);
-  businessui::ApplyFormPlacement(*form, 0, 3000, 640, 480, 1);
-  EXPECT_EQ(form->NormalBounds(), (TRect{2560, 24, 3200, 504}));
+  FForm->SetPosition(vcl::poDesigned);
+  businessui::ApplyFormPlacement(*FForm, 0, 3000, 640, 480, 1);
+  EXPECT_EQ(FForm->NormalBounds(), (TRect{2560, 24, 3200, 504}));
   // Centring uses the work area's own origin, not the primary monitor's.
-  form->SetPosition(vcl::poScreenCenter);
-  businessui::ApplyFormPlacement(*form, 0, 0, 640, 480, 1);
-  EXPECT_EQ(form->NormalBounds(), (TRect{2240, 284, 2880, 764}));
+  FForm->SetPosition(vcl::poScreenCenter);
+  businessui::ApplyFormPlacement(*FForm, 0, 0, 640, 480, 1);
+  EXPECT_EQ(FForm->NormalBounds(), (TRect{2240, 284, 2880, 764}));
   active->Free();
 }
 
 TEST_F(PlacementTest, SavedPlacementComesBackAfterARestart) {
-  form->SetBounds(150, 120, 700, 500);
-  form->SetWindowState(vcl::wsMaximized);
+  FForm->SetBounds(150, 120, 700, 500);
+  FForm->SetWindowState(vcl::wsMaximized);
   core::TQvParameters params;
-  businessui::SaveFormPlacement(*form, params);
+  businessui::SaveFormPlacement(*FForm, params);
   EXPECT_EQ(params.ParamAsInteger(u"Left", 0), 150);
   EXPECT_EQ(params.ParamAsInteger(u"State", 0), 3);
 
@@ -204,10 +204,10 @@ TEST_F(PlacementTest, TheUnitServesTheComponentLibrarysPlacementHooksWhileLoaded
   const qcl::TQvFormHooks before = qcl::SetFormHooks({});
   businessui::InitializeCtlFuncUnit();
   ASSERT_NE(qcl::FormHooks().SaveFormPlacement, nullptr);
-  form->SetBounds(150, 120, 700, 500);
-  form->SetWindowState(vcl::wsMaximized);
+  FForm->SetBounds(150, 120, 700, 500);
+  FForm->SetWindowState(vcl::wsMaximized);
   core::TQvParameters params;
-  qcl::FormHooks().SaveFormPlacement(*form, params);
+  qcl::FormHooks().SaveFormPlacement(*FForm, params);
   EXPECT_EQ(params.ParamAsInteger(u"Width", 0), 700);
   EXPECT_EQ(params.ParamAsInteger(u"State", 0), 3);
   auto* again = new vcl::TForm(nullptr);

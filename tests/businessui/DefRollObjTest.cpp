@@ -26,29 +26,29 @@ const vcl::TGUID kBitmap = vcl::GuidOf("{F4F4F4F4-1234-5678-9ABC-DEF012345678}")
 
 /// A stream of the descriptor in AVersion's form with the values that version holds; with AAsCurrent
 /// the same values in the current form (version 4, the values AVersion lacks at their defaults).
-void WriteRoll(core::TQvWriter& w, vcl::Integer AVersion, bool AAsCurrent = false) {
-  w.WriteInteger(businessui::kDefRollDescriptorID);
-  w.WriteInteger(AAsCurrent ? 4 : AVersion);
-  w.WriteString(u"Banks");
-  w.WriteString(u"Banky");
-  w.WriteString(u"Bank");
-  w.WriteString(u"Banka");
-  w.WriteString(qrl::QRLGuid::Pack(kBO));
-  w.WriteString(u"BankSite");
-  w.WriteString(u"Seznam bank");
-  w.WriteString(u"Banky a spořitelny");
-  w.WriteString(u"Číselníky");
-  w.WriteInteger(3);
-  w.WriteString(qrl::QRLGuid::Pack(kRollSite));
-  w.WriteString(u"BankSQL");
-  w.WriteString(qrl::QRLGuid::Pack(kRollSQL));
-  w.WriteString(u"BankPoint");
-  w.WriteString(qrl::QRLGuid::Pack(kRollPoint));
-  w.WriteBoolean(true);
-  w.WriteString(qrl::QRLGuid::Pack(kBitmap));
-  if (AVersion >= 2 || AAsCurrent) w.WriteBoolean(AVersion >= 2);
-  if (AVersion >= 3 || AAsCurrent) w.WriteString(AVersion >= 3 ? u"Číselníky/Banky" : u"");
-  if (AVersion >= 4 || AAsCurrent) w.WriteString(AVersion >= 4 ? u"banks" : u"");
+void WriteRoll(core::TQvWriter& AW, vcl::Integer AVersion, bool AAsCurrent = false) {
+  AW.WriteInteger(businessui::kDefRollDescriptorID);
+  AW.WriteInteger(AAsCurrent ? 4 : AVersion);
+  AW.WriteString(u"Banks");
+  AW.WriteString(u"Banky");
+  AW.WriteString(u"Bank");
+  AW.WriteString(u"Banka");
+  AW.WriteString(qrl::QRLGuid::Pack(kBO));
+  AW.WriteString(u"BankSite");
+  AW.WriteString(u"Seznam bank");
+  AW.WriteString(u"Banky a spořitelny");
+  AW.WriteString(u"Číselníky");
+  AW.WriteInteger(3);
+  AW.WriteString(qrl::QRLGuid::Pack(kRollSite));
+  AW.WriteString(u"BankSQL");
+  AW.WriteString(qrl::QRLGuid::Pack(kRollSQL));
+  AW.WriteString(u"BankPoint");
+  AW.WriteString(qrl::QRLGuid::Pack(kRollPoint));
+  AW.WriteBoolean(true);
+  AW.WriteString(qrl::QRLGuid::Pack(kBitmap));
+  if (AVersion >= 2 || AAsCurrent) AW.WriteBoolean(AVersion >= 2);
+  if (AVersion >= 3 || AAsCurrent) AW.WriteString(AVersion >= 3 ? u"Číselníky/Banky" : u"");
+  if (AVersion >= 4 || AAsCurrent) AW.WriteString(AVersion >= 4 ? u"banks" : u"");
 }
 
 class DefRoll : public dynsql::test::TRepositoryTest {
@@ -65,7 +65,7 @@ class DefRoll : public dynsql::test::TRepositoryTest {
   String Key() { return u"\\DEFROLLS\\" + qrl::QRLGuid::Pack(kRoll); }
   /// A definition opened for writing, with the identifiers given.
   std::unique_ptr<TQvDefRollDescriptor> Writable(const vcl::TGUID& ASQL, const vcl::TGUID& APoint) {
-    Seed(Key(), [](core::TQvWriter& w) { WriteRoll(w, 4); });
+    Seed(Key(), [](core::TQvWriter& AW) { WriteRoll(AW, 4); });
     auto d = std::make_unique<TQvDefRollDescriptor>(Ctx());
     EXPECT_TRUE(d->Open(kRoll, TQvTypeOpen::toReadOnly));
     EXPECT_TRUE(d->Open(kRoll, TQvTypeOpen::toWriteOnly));
@@ -78,7 +78,7 @@ class DefRoll : public dynsql::test::TRepositoryTest {
 TEST_F(DefRoll, EveryStoredVersionReadsAndIsWrittenBackInTheCurrentForm) {
   for (vcl::Integer version = 1; version <= 4; ++version) {
     SCOPED_TRACE(version);
-    Seed(Key(), [version](core::TQvWriter& w) { WriteRoll(w, version); });
+    Seed(Key(), [version](core::TQvWriter& AW) { WriteRoll(AW, version); });
     TQvDefRollDescriptor d(Ctx());
     ASSERT_TRUE(d.Open(kRoll, TQvTypeOpen::toReadOnly));
     EXPECT_EQ(d.ReadVersion(), version);
@@ -96,12 +96,12 @@ TEST_F(DefRoll, EveryStoredVersionReadsAndIsWrittenBackInTheCurrentForm) {
     // written back: all twenty values in the current form, byte for byte
     ASSERT_TRUE(d.Open(kRoll, TQvTypeOpen::toWriteOnly));
     d.Flush();
-    EXPECT_EQ(Stored(Key()), dynsql::test::StreamBytes([version](core::TQvWriter& w) { WriteRoll(w, version, true); }));
+    EXPECT_EQ(Stored(Key()), dynsql::test::StreamBytes([version](core::TQvWriter& AW) { WriteRoll(AW, version, true); }));
   }
 }
 
 TEST_F(DefRoll, ClearingKeepsTheDefaultPageAndPosition) {
-  Seed(Key(), [](core::TQvWriter& w) { WriteRoll(w, 4); });
+  Seed(Key(), [](core::TQvWriter& AW) { WriteRoll(AW, 4); });
   TQvDefRollDescriptor d(Ctx());
   ASSERT_TRUE(d.Open(kRoll, TQvTypeOpen::toReadOnly));
   FStore->SetRoot(backend::TQvRootKey::ROOT);

@@ -41,30 +41,30 @@ class GridCopyRights : public ::testing::Test {
  protected:
   void SetUp() override {
     business::InitializeOperationsUnit();
-    Context->FCentral = Central;
+    FContext->FCentral = FCentral;
   }
   void TearDown() override { business::FinalizeOperationsUnit(); }
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installed{&ui};
-  vcl::IPtr<TCentral> Central = vcl::New<TCentral>();
-  vcl::IPtr<qorvatest::TContextDouble> Context = vcl::New<qorvatest::TContextDouble>();
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalled{&FUi};
+  vcl::IPtr<TCentral> FCentral = vcl::New<TCentral>();
+  vcl::IPtr<qorvatest::TContextDouble> FContext = vcl::New<qorvatest::TContextDouble>();
 };
 
 TEST_F(GridCopyRights, WithoutAContextThereIsNobodyToAsk) {
   EXPECT_TRUE(businessui::CheckGridCopyRight(nullptr, nullptr));
-  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
 }
 
 TEST_F(GridCopyRights, AnUnguardedPointAllowsAndAFailingSecurityLayerDeniesWithAMessage) {
-  Central->Defs->Fail = false;
-  EXPECT_TRUE(businessui::CheckGridCopyRight(Context, nullptr));
-  EXPECT_TRUE(ui.MessageBoxes().empty());
+  FCentral->Defs->Fail = false;
+  EXPECT_TRUE(businessui::CheckGridCopyRight(FContext, nullptr));
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
 
-  Central->Defs->Fail = true;
+  FCentral->Defs->Fail = true;
   auto* parent = reinterpret_cast<vcl::TCustomForm*>(0x10);
-  EXPECT_FALSE(businessui::CheckGridCopyRight(Context, parent));
-  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  const core::TQvMessageBoxRequest& box = ui.MessageBoxes()[0];
+  EXPECT_FALSE(businessui::CheckGridCopyRight(FContext, parent));
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  const core::TQvMessageBoxRequest& box = FUi.MessageBoxes()[0];
   EXPECT_EQ(box.Caption, u"Neoprávněný přístup");
   EXPECT_EQ(box.Type, core::mdExclamation);
   EXPECT_EQ(box.ParentForm, parent);

@@ -17,7 +17,7 @@
 
 namespace gridtest {
 
-inline std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+inline std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 /// "R" and the number in three or more digits.
 inline vcl::String RowID(vcl::Integer I) {
@@ -28,43 +28,43 @@ inline vcl::String RowID(vcl::Integer I) {
 
 class GridFixture : public ::testing::Test {
  protected:
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installed{&ui};
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalled{&FUi};
 
-  dynsql_test::TDataRows Data;
+  dynsql_test::TDataRows FData;
   /// The rows the helpers read (Data unless a test shows other rows).
-  dynsql_test::TDataRows* Rows = &Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
-  businessui::TQvDBGrid* Grid = nullptr;
+  dynsql_test::TDataRows* FRows = &FData;
+  vcl::TDataSource FSource;
+  vcl::TForm* FOrm = nullptr;
+  businessui::TQvDBGrid* FGrid = nullptr;
 
   void SetUp() override { qrl::InitializeAppContextUnit(); }
   void TearDown() override {
-    if (Form) Form->Free();
+    if (FOrm) FOrm->Free();
     Pump();
-    Data.Close();
+    FData.Close();
     qrl::FinalizeAppContextUnit();
   }
 
  public:
   /// ACount rows: ID RowID(i), value i, NAME "row i", AMOUNT i * 1.5; open, on the first row.
   void OpenRows(vcl::Integer ACount) {
-    for (vcl::Integer i = 1; i <= ACount; ++i) Data.AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i * 1.5);
-    Data.Open();
-    Source.SetDataSet(&Data);
+    for (vcl::Integer i = 1; i <= ACount; ++i) FData.AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i * 1.5);
+    FData.Open();
+    FSource.SetDataSet(&FData);
   }
   /// A shown form with the grid over the rows (multi-selection on).
   void ShowGrid(vcl::Integer AWidth = 500, vcl::Integer AHeight = 300) {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(0, 0, AWidth + 20, AHeight + 20);
-    Grid = new businessui::TQvDBGrid(Form);
-    Grid->SetParent(Form);
-    Grid->SetBounds(0, 0, AWidth, AHeight);
-    Grid->SetDataSource(&Source);
-    Grid->SetMultiSelect(true);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(0, 0, AWidth + 20, AHeight + 20);
+    FGrid = new businessui::TQvDBGrid(FOrm);
+    FGrid->SetParent(FOrm);
+    FGrid->SetBounds(0, 0, AWidth, AHeight);
+    FGrid->SetDataSource(&FSource);
+    FGrid->SetMultiSelect(true);
+    FOrm->Show();
     Pump();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
@@ -72,16 +72,16 @@ class GridFixture : public ::testing::Test {
   std::string Selected() {
     vcl::TStringList ids;
     vcl::TStringList sorted;
-    for (vcl::Integer i = 0; i < Rows->Collection()->GetCount(); ++i) {
-      const vcl::TBookmark b = Rows->Collection()->GetItem(i)->AsDataBookmark();
-      if (Grid->SelectedRows()->Find(b)) sorted.Add(Rows->Collection()->GetItem(i)->GetID());
+    for (vcl::Integer i = 0; i < FRows->Collection()->GetCount(); ++i) {
+      const vcl::TBookmark b = FRows->Collection()->GetItem(i)->AsDataBookmark();
+      if (FGrid->SelectedRows()->Find(b)) sorted.Add(FRows->Collection()->GetItem(i)->GetID());
     }
     std::string out;
     for (vcl::Integer i = 0; i < sorted.Count(); ++i) out += (i ? ";" : "") + U8(sorted.Strings(i));
     return out;
   }
   /// The current row's ID.
-  std::string Current() { return U8(Rows->CurrentItem() ? Rows->CurrentItem()->GetID() : vcl::String()); }
+  std::string Current() { return U8(FRows->CurrentItem() ? FRows->CurrentItem()->GetID() : vcl::String()); }
 };
 
 }  // namespace gridtest

@@ -62,167 +62,167 @@ std::string Snapshot(const TMenuItem* AItem) {
 
 class MenuMergerTest : public ::testing::Test {
  protected:
-  vcl::TComponent owner;
-  businessui::TQvPopupMenu* target = new businessui::TQvPopupMenu(&owner);
-  vcl::TPopupMenu* source = new vcl::TPopupMenu(&owner);
-  int clicks = 0;
+  vcl::TComponent FOwner;
+  businessui::TQvPopupMenu* FTarget = new businessui::TQvPopupMenu(&FOwner);
+  vcl::TPopupMenu* FSource = new vcl::TPopupMenu(&FOwner);
+  int FClicks = 0;
 
   TMenuItem* Add(TMenuItem* AParent, const char16_t* AName, const char16_t* ACaption) {
-    auto* item = new TMenuItem(&owner);
+    auto* item = new TMenuItem(&FOwner);
     item->SetName(AName);
     item->SetCaption(ACaption);
     AParent->Add(item);
     return item;
   }
  public:
-  void Click(vcl::TObject*) { ++clicks; }
+  void Click(vcl::TObject*) { ++FClicks; }
   Integer failWhenEntries = 0;
   void FailingChange(vcl::TObject*, TMenuItem*, bool ARebuild) {
-    if (failWhenEntries && ARebuild && target->Items()->Count() == failWhenEntries) {
+    if (failWhenEntries && ARebuild && FTarget->Items()->Count() == failWhenEntries) {
       failWhenEntries = 0;
       throw vcl::Exception(u"no room");
     }
   }
 
   void SetUp() override {
-    TMenuItem* file = Add(target->Items(), u"miFile", u"&Soubor");
+    TMenuItem* file = Add(FTarget->Items(), u"miFile", u"&Soubor");
     Add(file, u"miOpen", u"Otevřít");
     Add(file, u"miClose", u"Zavřít");
-    Add(target->Items(), u"miHelp", u"Nápověda");
+    Add(FTarget->Items(), u"miHelp", u"Nápověda");
   }
 };
 
 TEST_F(MenuMergerTest, MergeThenUnmergeRestoresTheTargetAndWritesStateBack) {
-  TMenuItem* grid = Add(source->Items(), u"miGrid", u"Tabulka");
+  TMenuItem* grid = Add(FSource->Items(), u"miGrid", u"Tabulka");
   TMenuItem* copy = Add(grid, u"miCopy", u"Kopírovat");
   copy->SetShortCut(vcl::TextToShortCut(u"Ctrl+C"));
-  TMenuItem* file = Add(source->Items(), u"miFile", u"Soubor tabulky");
+  TMenuItem* file = Add(FSource->Items(), u"miFile", u"Soubor tabulky");
   TMenuItem* exportItem = Add(file, u"miExport", u"Export");
-  const std::string before = Snapshot(target->Items());
+  const std::string before = Snapshot(FTarget->Items());
 
-  target->Merge(source);
-  EXPECT_EQ(Snapshot(target->Items()),
+  FTarget->Merge(FSource);
+  EXPECT_EQ(Snapshot(FTarget->Items()),
             "miFile:Soubor tabulky[miOpen:Otevřít;miClose:Zavřít;miExport:Export;];miHelp:Nápověda;"
             "miGrid:Tabulka[miCopy:Kopírovat@16451;];");
   // The user works with the copies: their state goes back to the source items.
-  TMenuItem* copied = businessui::TQvPopupMenu::MenuItemByName(u"miExport", target->Items());
+  TMenuItem* copied = businessui::TQvPopupMenu::MenuItemByName(u"miExport", FTarget->Items());
   ASSERT_NE(copied, exportItem);
   copied->SetChecked(true);
   copied->SetEnabled(false);
 
-  target->UnMerge();
-  EXPECT_EQ(Snapshot(target->Items()), before);
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
   EXPECT_TRUE(exportItem->Checked());
   EXPECT_FALSE(exportItem->Enabled());
-  EXPECT_EQ(Snapshot(source->Items()), "miGrid:Tabulka[miCopy:Kopírovat@16451;];miFile:Soubor tabulky[miExport:Export+c-e;];");
+  EXPECT_EQ(Snapshot(FSource->Items()), "miGrid:Tabulka[miCopy:Kopírovat@16451;];miFile:Soubor tabulky[miExport:Export+c-e;];");
   // Only the source's own items are left: every copy was freed.
-  EXPECT_EQ(target->Items()->Items(0)->Count(), 2);
+  EXPECT_EQ(FTarget->Items()->Items(0)->Count(), 2);
 }
 
 TEST_F(MenuMergerTest, RightmostItemsStayLastAndGetTheirMarkBack) {
-  TMenuItem* window = Add(source->Items(), u"miWindow", u">Okno");
-  Add(source->Items(), u"miData", u"Data");
-  target->Merge(source);
-  const TMenuItem* root = target->Items();
+  TMenuItem* window = Add(FSource->Items(), u"miWindow", u">Okno");
+  Add(FSource->Items(), u"miData", u"Data");
+  FTarget->Merge(FSource);
+  const TMenuItem* root = FTarget->Items();
   ASSERT_EQ(root->Count(), 4);
   EXPECT_EQ(root->Items(3)->Name(), u"miWindow");
   EXPECT_EQ(root->Items(3)->Caption(), u"Okno");
   EXPECT_EQ(root->Items(2)->Name(), u"miData");
 
-  target->UnMerge();
+  FTarget->UnMerge();
   EXPECT_EQ(window->Caption(), u">Okno");
   EXPECT_EQ(root->Count(), 2);
 }
 
 TEST_F(MenuMergerTest, StackedMergesAreUndoneLastFirst) {
-  vcl::TPopupMenu second(&owner);
-  Add(source->Items(), u"miFile", u"Soubor A")->SetBreak(vcl::mbBreak);
-  Add(source->Items(), u"miA", u"A");
+  vcl::TPopupMenu second(&FOwner);
+  Add(FSource->Items(), u"miFile", u"Soubor A")->SetBreak(vcl::mbBreak);
+  Add(FSource->Items(), u"miA", u"A");
   Add(second.Items(), u"miFile", u"Soubor B");
   Add(second.Items(), u"miB", u"B");
-  const std::string before = Snapshot(target->Items());
-  target->Merge(source);
-  const std::string afterFirst = Snapshot(target->Items());
-  target->Merge(&second);
-  EXPECT_EQ(Snapshot(target->Items()),
+  const std::string before = Snapshot(FTarget->Items());
+  FTarget->Merge(FSource);
+  const std::string afterFirst = Snapshot(FTarget->Items());
+  FTarget->Merge(&second);
+  EXPECT_EQ(Snapshot(FTarget->Items()),
             "miFile:Soubor B[miOpen:Otevřít;miClose:Zavřít;];miHelp:Nápověda;miA:A;miB:B;");
-  target->UnMerge();
-  EXPECT_EQ(Snapshot(target->Items()), afterFirst);
-  target->UnMerge();
-  EXPECT_EQ(Snapshot(target->Items()), before);
-  target->UnMerge();  // nothing recorded: nothing happens
-  EXPECT_EQ(Snapshot(target->Items()), before);
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), afterFirst);
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  FTarget->UnMerge();  // nothing recorded: nothing happens
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
 }
 
 TEST_F(MenuMergerTest, ASameNamedItemKeepsTheSourcesClickHandler) {
-  TMenuItem* help = Add(source->Items(), u"miHelp", u"Nápověda k tabulce");
+  TMenuItem* help = Add(FSource->Items(), u"miHelp", u"Nápověda k tabulce");
   help->OnClick = vcl::TNotifyEvent(this, &MenuMergerTest::Click);
-  target->Merge(source);
-  target->UnMerge();
-  TMenuItem* targetHelp = target->Items()->Items(1);
+  FTarget->Merge(FSource);
+  FTarget->UnMerge();
+  TMenuItem* targetHelp = FTarget->Items()->Items(1);
   EXPECT_EQ(targetHelp->Caption(), u"Nápověda");
   targetHelp->Click();
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(FClicks, 1);
 }
 
 TEST_F(MenuMergerTest, AFailingMergeIsUndoneAndTheFailureGoesOn) {
-  Add(source->Items(), u"miA", u"A");
-  Add(source->Items(), u"miB", u"B");
-  const std::string before = Snapshot(target->Items());
+  Add(FSource->Items(), u"miA", u"A");
+  Add(FSource->Items(), u"miB", u"B");
+  const std::string before = Snapshot(FTarget->Items());
   failWhenEntries = 4;  // the target's change handler raises once the second copy is in
-  target->OnChange = vcl::TMethod<void(vcl::TObject*, TMenuItem*, bool)>(this, &MenuMergerTest::FailingChange);
-  EXPECT_THROW(target->Merge(source), vcl::Exception);
-  target->OnChange = nullptr;
+  FTarget->OnChange = vcl::TMethod<void(vcl::TObject*, TMenuItem*, bool)>(this, &MenuMergerTest::FailingChange);
+  EXPECT_THROW(FTarget->Merge(FSource), vcl::Exception);
+  FTarget->OnChange = nullptr;
   EXPECT_EQ(failWhenEntries, 0);
-  EXPECT_EQ(Snapshot(target->Items()), before);
-  EXPECT_NO_THROW(target->UnMergeAll());  // nothing left recorded
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  EXPECT_NO_THROW(FTarget->UnMergeAll());  // nothing left recorded
 }
 
 TEST_F(MenuMergerTest, UnMergeAllRaisesWhileAMergeIsRecorded) {
-  EXPECT_NO_THROW(target->UnMergeAll());
-  Add(source->Items(), u"miA", u"A");
-  target->Merge(source);
-  EXPECT_THROW(target->UnMergeAll(), vcl::Exception);
-  target->UnMerge();
-  EXPECT_NO_THROW(target->UnMergeAll());
+  EXPECT_NO_THROW(FTarget->UnMergeAll());
+  Add(FSource->Items(), u"miA", u"A");
+  FTarget->Merge(FSource);
+  EXPECT_THROW(FTarget->UnMergeAll(), vcl::Exception);
+  FTarget->UnMerge();
+  EXPECT_NO_THROW(FTarget->UnMergeAll());
 }
 
 TEST_F(MenuMergerTest, FreeingAMenuWithMergesLeftUndoesThemWithoutRaising) {
-  TMenuItem* a = Add(source->Items(), u"miA", u"A");
-  target->Merge(source);
-  target->Merge(source);
-  businessui::TQvPopupMenu::MenuItemByName(u"miA", target->Items())->SetChecked(true);
+  TMenuItem* a = Add(FSource->Items(), u"miA", u"A");
+  FTarget->Merge(FSource);
+  FTarget->Merge(FSource);
+  businessui::TQvPopupMenu::MenuItemByName(u"miA", FTarget->Items())->SetChecked(true);
   auto copies = [&] {
     Integer n = 0;
-    for (Integer i = 0; i < owner.ComponentCount(); ++i)
-      if (owner.Components(i)->Name() == u"miA" && owner.Components(i) != a) ++n;
+    for (Integer i = 0; i < FOwner.ComponentCount(); ++i)
+      if (FOwner.Components(i)->Name() == u"miA" && FOwner.Components(i) != a) ++n;
     return n;
   };
   EXPECT_EQ(copies(), 1);  // the second merge merged into the first one's copy
-  EXPECT_NO_THROW(target->Free());
-  target = nullptr;
+  EXPECT_NO_THROW(FTarget->Free());
+  FTarget = nullptr;
   // The copies (owned by the menu's owner) are gone; the last state went back to the source.
   EXPECT_EQ(copies(), 0);
   EXPECT_TRUE(a->Checked());
 }
 
 TEST_F(MenuMergerTest, TenThousandCyclesKeepMemoryFlat) {
-  TMenuItem* grid = Add(source->Items(), u"miGrid", u"Tabulka");
+  TMenuItem* grid = Add(FSource->Items(), u"miGrid", u"Tabulka");
   Add(grid, u"miCopy", u"Kopírovat");
-  Add(source->Items(), u"miFile", u"Soubor");
-  Add(source->Items(), u"miWindow", u">Okno");
+  Add(FSource->Items(), u"miFile", u"Soubor");
+  Add(FSource->Items(), u"miWindow", u">Okno");
   for (int i = 0; i < 100; ++i) {
-    target->Merge(source);
-    target->UnMerge();
+    FTarget->Merge(FSource);
+    FTarget->UnMerge();
   }
-  const Integer owned = owner.ComponentCount();
+  const Integer owned = FOwner.ComponentCount();
   const size_t heap = HeapInUse();
   for (int i = 0; i < 10000; ++i) {
-    target->Merge(source);
-    target->UnMerge();
+    FTarget->Merge(FSource);
+    FTarget->UnMerge();
   }
-  EXPECT_EQ(owner.ComponentCount(), owned);
-  EXPECT_EQ(target->ComponentCount(), 0);
+  EXPECT_EQ(FOwner.ComponentCount(), owned);
+  EXPECT_EQ(FTarget->ComponentCount(), 0);
   // A merge's records come to some kilobytes: ten thousand kept would be tens of megabytes.
   EXPECT_LT(HeapInUse(), heap + 64 * 1024);
 }

@@ -10,7 +10,7 @@ namespace {
 
 using vcl::String;
 
-std::string Utf8Of(const String& s) { return vcl::StringToUtf8(s); }
+std::string Utf8Of(const String& AS) { return vcl::StringToUtf8(AS); }
 
 TEST(QALTokenTest, TokensComeOffOneByOneWithoutTheirBlanksAndQuotes) {
   struct Case {

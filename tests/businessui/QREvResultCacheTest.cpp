@@ -19,10 +19,10 @@ TQvEvalDisplayResult Value(const char16_t* AData) {
   return r;
 }
 
-TQREvResultCacheFoundState Found(const TQvQREvResultCache& c, const vcl::String& AOID, vcl::Integer AVersion,
+TQREvResultCacheFoundState Found(const TQvQREvResultCache& AC, const vcl::String& AOID, vcl::Integer AVersion,
                                  vcl::Integer ASub, vcl::String* AData = nullptr) {
   TQREvResultCacheFoundState f;
-  TQvEvalDisplayResult r = c.ValueResultOf(AOID, AVersion, ASub, f);
+  TQvEvalDisplayResult r = AC.ValueResultOf(AOID, AVersion, ASub, f);
   if (AData) *AData = r.Data;
   return f;
 }

@@ -19,31 +19,31 @@ using vcl::Variant;
 
 class QvColExtenderTest : public GridFixture {
  protected:
-  cmpl::TQvMemoryDataset Memory;
+  cmpl::TQvMemoryDataset FMemory;
   void SetUp() override {
     GridFixture::SetUp();
-    Memory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
-    Memory.FieldDefs().Add(u"PCT", vcl::ftFloat);
-    Memory.FieldDefs().Add(u"PAID", vcl::ftLargeint);
-    Memory.FieldDefs().Add(u"KIND", vcl::ftWideString, 10);
-    Memory.FieldDefs().Add(u"QTY", vcl::ftFloat);
-    Memory.Open();
-    Memory.AppendRecord({Variant(1000.0), Variant(0.256), Variant(int64_t(4294967296)), Variant(u"2"), Variant(-5.0)});
-    Memory.AppendRecord({Variant(10.0), Variant(1.5), Variant(int64_t(0)), Variant(u"x"), Variant(3.0)});
-    Memory.First();
-    Source.SetDataSet(&Memory);
+    FMemory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+    FMemory.FieldDefs().Add(u"PCT", vcl::ftFloat);
+    FMemory.FieldDefs().Add(u"PAID", vcl::ftLargeint);
+    FMemory.FieldDefs().Add(u"KIND", vcl::ftWideString, 10);
+    FMemory.FieldDefs().Add(u"QTY", vcl::ftFloat);
+    FMemory.Open();
+    FMemory.AppendRecord({Variant(1000.0), Variant(0.256), Variant(int64_t(4294967296)), Variant(u"2"), Variant(-5.0)});
+    FMemory.AppendRecord({Variant(10.0), Variant(1.5), Variant(int64_t(0)), Variant(u"x"), Variant(3.0)});
+    FMemory.First();
+    FSource.SetDataSet(&FMemory);
     ShowGrid();
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Form = nullptr;
+    if (FOrm) FOrm->Free();
+    FOrm = nullptr;
     Pump();
-    Memory.Close();
+    FMemory.Close();
     GridFixture::TearDown();
   }
   TQvColumn* Column(businessui::TQvUserDefColType AType, businessui::TQvUserDefColDisplayType ADisplay,
                     const String& ANameOrExpression, const String& AMask = {}) {
-    TQvColumn* c = Grid->QvColumns()->AddColumn();
+    TQvColumn* c = FGrid->QvColumns()->AddColumn();
     c->ColExtender()->SetActive(true);
     c->ColExtender()->Props.ColumnType = AType;
     c->ColExtender()->Props.DisplayType = ADisplay;
@@ -67,7 +67,7 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
   EXPECT_EQ(Value(masked), "1\xC2\xA0" "000,00");
   EXPECT_EQ(Value(quantity), "-5");
   EXPECT_EQ(Value(wrongKind), "?????");
-  Memory.Next();
+  FMemory.Next();
   EXPECT_EQ(Value(check), "Ne");
   EXPECT_EQ(Value(percent), "150%");
 }
@@ -79,7 +79,7 @@ TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   EXPECT_EQ(Value(vat), "1210,00");
   EXPECT_EQ(Value(broken), "Neznámá proměnná: NOPE") << "the evaluator's error text";
   // A counted column translates numbers into the texts of its enumeration.
-  TQvColumn* kind = Grid->QvColumns()->AddColumn();
+  TQvColumn* kind = FGrid->QvColumns()->AddColumn();
   kind->ColExtender()->SetActive(true);
   kind->ColExtender()->Props.ColumnType = udtCounted;
   const struct {
@@ -99,44 +99,44 @@ TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
 TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEvaluatesAgain) {
   using namespace businessui;
   Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
-  Grid->Invalidate();
-  Grid->Update();
-  const Integer first = Grid->EvaluationCount();
+  FGrid->Invalidate();
+  FGrid->Update();
+  const Integer first = FGrid->EvaluationCount();
   ASSERT_GT(first, 0);
-  Grid->Invalidate();
-  Grid->Update();
-  EXPECT_EQ(Grid->EvaluationCount(), first) << "an unchanged screen";
-  Memory.Edit();
-  Memory.FieldByName(u"AMOUNT").SetAsFloat(2000);
-  Memory.Post();
-  Grid->Invalidate();
-  Grid->Update();
-  EXPECT_GT(Grid->EvaluationCount(), first);
-  Grid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
-  EXPECT_EQ(U8(Grid->QvColumns()->QvItems(0)->ColExtender()->GetDisplayValueAsString()), "2420,00");
+  FGrid->Invalidate();
+  FGrid->Update();
+  EXPECT_EQ(FGrid->EvaluationCount(), first) << "an unchanged screen";
+  FMemory.Edit();
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(2000);
+  FMemory.Post();
+  FGrid->Invalidate();
+  FGrid->Update();
+  EXPECT_GT(FGrid->EvaluationCount(), first);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  EXPECT_EQ(U8(FGrid->QvColumns()->QvItems(0)->ColExtender()->GetDisplayValueAsString()), "2420,00");
 }
 
 TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
-  Grid->SetTitleButtons(true);
-  Grid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
-  Grid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
   Pump();
-  const vcl::TRect title = Grid->CellRect(Grid->IndicatorOffset() + 1, 0);
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
   const auto clickTitle = [&] {
-    ws.Click(Grid->Handle(), {title.Left + 5, title.Top + 5});
+    FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
     Pump();
-    Memory.First();
-    return Memory.FieldByName(u"AMOUNT").AsFloat();
+    FMemory.First();
+    return FMemory.FieldByName(u"AMOUNT").AsFloat();
   };
   EXPECT_EQ(clickTitle(), 10.0) << "ascending first";
   EXPECT_EQ(clickTitle(), 1000.0) << "then descending";
   EXPECT_EQ(clickTitle(), 10.0);
-  Grid->SetOptions(Grid->Options() | qvcl::dgDisableSorting);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
-  TQvColumn* plain = Grid->QvColumns()->AddColumn();
+  TQvColumn* plain = FGrid->QvColumns()->AddColumn();
   plain->Title()->SetCaption(u"A=B");
   EXPECT_EQ(U8(plain->GetIdentificator()), "^A^B");
   plain->SetFieldName(u"PAID");
@@ -146,12 +146,12 @@ TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
   EXPECT_EQ(U8(plain->GetIdentificator()), "COL1");
   EXPECT_EQ(U8(plain->FieldName()), "") << "an active extender takes the column's field";
 
-  Grid->QvColumns()->Clear();
-  Grid->QvColumns()->AddColumn()->SetFieldName(u"PAID");
-  Memory.Edit();
-  Memory.FieldByName(u"PAID").SetAsLargeInt(9007199254740993);
-  Memory.Post();
-  Grid->SaveDataToClipboard2(false, 0);
+  FGrid->QvColumns()->Clear();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"PAID");
+  FMemory.Edit();
+  FMemory.FieldByName(u"PAID").SetAsLargeInt(9007199254740993);
+  FMemory.Post();
+  FGrid->SaveDataToClipboard2(false, 0);
   EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "PAID\r\n9007199254740993\r\n");
 }
 
@@ -161,33 +161,33 @@ class TEnumClass : public business::test::TBusinessDataDouble {
   VCL_CLASS(TEnumClass, business::test::TBusinessDataDouble)
  public:
   TEnumClass(String AField, vcl::TGUID ALink, std::vector<String> ANames, Integer AStart)
-      : TBusinessDataDouble({}), fField(std::move(AField)), fLink(ALink), fNames(std::move(ANames)), fStart(AStart) {}
+      : TBusinessDataDouble({}), FField(std::move(AField)), FLink(ALink), FNames(std::move(ANames)), FStart(AStart) {}
   using TBusinessDataDouble::FindFieldDesc;
   bool FindFieldDesc(const String& AFldName, business::PQvBusinessFieldDescRecord& AFldDesc) override {
-    if (!vcl::SameText(AFldName, fField)) return false;
-    fDesc.Name = fField;
-    fDesc.Code = 7;
-    fDesc.Kind = {business::fkPersistent, business::fkEnumeration};
-    AFldDesc = &fDesc;
+    if (!vcl::SameText(AFldName, FField)) return false;
+    FDesc.Name = FField;
+    FDesc.Code = 7;
+    FDesc.Kind = {business::fkPersistent, business::fkEnumeration};
+    AFldDesc = &FDesc;
     return true;
   }
   void GetFieldEnumerationValues(Integer ACode, vcl::TStrings* ANames, vcl::TStrings* AValues) override {
     EXPECT_EQ(ACode, 7);
-    for (size_t i = 0; i < fNames.size(); ++i) {
-      ANames->Add(fNames[i]);
-      AValues->Add(vcl::IntToStr(fStart + Integer(i)));
+    for (size_t i = 0; i < FNames.size(); ++i) {
+      ANames->Add(FNames[i]);
+      AValues->Add(vcl::IntToStr(FStart + Integer(i)));
     }
   }
   vcl::TGUID GetFieldClassID(const String& AFieldName) override {
-    return vcl::SameText(AFieldName, u"BANK") ? fLink : vcl::TGUID{};
+    return vcl::SameText(AFieldName, u"BANK") ? FLink : vcl::TGUID{};
   }
 
  private:
-  String fField;
-  vcl::TGUID fLink;
-  std::vector<String> fNames;
-  Integer fStart;
-  business::TQvBusinessFieldDescRecord fDesc;
+  String FField;
+  vcl::TGUID FLink;
+  std::vector<String> FNames;
+  Integer FStart;
+  business::TQvBusinessFieldDescRecord FDesc;
 };
 
 TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
@@ -198,11 +198,11 @@ TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
   space->Dummies[bank] = vcl::New<TEnumClass>(u"U_KIND", vcl::TGUID{}, std::vector<String>{u"Tuzemská", u"Zahraniční"}, 0);
   dynsql::TQvObjectDataSet payments;
   payments.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(payment));
-  Source.SetDataSet(&payments);
+  FSource.SetDataSet(&payments);
   ShowGrid();
-  Grid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
   const auto counted = [&](const char16_t* AExpression) {
-    TQvColumn* c = Grid->QvColumns()->AddColumn();
+    TQvColumn* c = FGrid->QvColumns()->AddColumn();
     c->ColExtender()->SetActive(true);
     c->ColExtender()->Props.ColumnType = businessui::udtCounted;
     c->ColExtender()->SetExpression(AExpression);
@@ -230,8 +230,8 @@ TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
   EXPECT_EQ(U8(e->TranslateEnumeration(u"1")), "1");
   e->SetExpression(u"S_STATE");
   EXPECT_EQ(U8(e->TranslateEnumeration(u"1")), "Nový");
-  Form->Free();
-  Form = nullptr;
+  FOrm->Free();
+  FOrm = nullptr;
 }
 
 }  // namespace

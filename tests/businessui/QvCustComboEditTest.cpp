@@ -29,37 +29,37 @@ class TWordEdit : public businessui::TQvCustComboEdit {
   bool FindFirst(const String& AText) override {
     for (size_t i = 0; i < Words.size(); ++i)
       if (vcl::UpperCase(Words[i]).rfind(vcl::UpperCase(AText), 0) == 0) {
-        fTextFirst = Words[i];
-        fIDFirst = vcl::IntToStr(static_cast<vcl::Integer>(i));
+        FTextFirst = Words[i];
+        FIDFirst = vcl::IntToStr(static_cast<vcl::Integer>(i));
         return true;
       }
-    fTextFirst.clear();
+    FTextFirst.clear();
     return false;
   }
 };
 
 class CustComboEditTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  TWordEdit* edit = nullptr;
-  TWordEdit* other = nullptr;
+  vcl::TForm* FForm = nullptr;
+  TWordEdit* FEdit = nullptr;
+  TWordEdit* FOther = nullptr;
 
   void SetUp() override {
     QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 300, 120);
-    edit = new TWordEdit(form);
-    edit->SetParent(form);
-    edit->SetBounds(8, 8, 150, 21);
-    other = new TWordEdit(form);
-    other->SetParent(form);
-    other->SetBounds(8, 40, 150, 21);
-    form->Show();
-    edit->SetFocus();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 300, 120);
+    FEdit = new TWordEdit(FForm);
+    FEdit->SetParent(FForm);
+    FEdit->SetBounds(8, 8, 150, 21);
+    FOther = new TWordEdit(FForm);
+    FOther->SetParent(FForm);
+    FOther->SetBounds(8, 40, 150, 21);
+    FForm->Show();
+    FEdit->SetFocus();
     Run();
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
   void Run() { vcl::Application()->ProcessMessages(); }
@@ -67,22 +67,22 @@ class CustComboEditTest : public QclFixture {
   void Type(const String& AText) {
     for (vcl::Char c : AText) {
       const auto key = static_cast<vcl::Word>(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
-      ws.KeyDown(key);
-      ws.TypeText(String(1, c));
-      ws.KeyUp(key);
+      FWs.KeyDown(key);
+      FWs.TypeText(String(1, c));
+      FWs.KeyUp(key);
     }
     Run();
   }
   void Backspace() {
-    ws.KeyDown(vcl::VK_BACK);
-    ws.TypeText(u"\b");
-    ws.KeyUp(vcl::VK_BACK);
+    FWs.KeyDown(vcl::VK_BACK);
+    FWs.TypeText(u"\b");
+    FWs.KeyUp(vcl::VK_BACK);
     Run();
   }
-  std::string Shown() const { return vcl::StringToUtf8(edit->Text()); }
+  std::string Shown() const { return vcl::StringToUtf8(FEdit->Text()); }
   std::string Selected() const {
-    return vcl::StringToUtf8(edit->Text().substr(static_cast<size_t>(edit->SelStart()),
-                                                 static_cast<size_t>(edit->SelLength())));
+    return vcl::StringToUtf8(FEdit->Text().substr(static_cast<size_t>(FEdit->SelStart()),
+                                                 static_cast<size_t>(FEdit->SelLength())));
   }
 };
 
@@ -107,8 +107,8 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    edit->SetText(u"");
-    edit->SetMinLengthComplete(c.minLength);
+    FEdit->SetText(u"");
+    FEdit->SetMinLengthComplete(c.minLength);
     Run();
     Type(c.typed);
     for (int i = 0; i < c.backspaces; ++i) Backspace();
@@ -118,37 +118,37 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
 }
 
 TEST_F(CustComboEditTest, EnterAndLeavingValidateOnlyAChangedText) {
-  other->SetFocus();
+  FOther->SetFocus();
   Run();
-  edit->SetFocus();
+  FEdit->SetFocus();
   Run();
-  other->SetFocus();
+  FOther->SetFocus();
   Run();
-  EXPECT_EQ(edit->Validations, 0) << "leaving without typing";
-  edit->SetFocus();
+  EXPECT_EQ(FEdit->Validations, 0) << "leaving without typing";
+  FEdit->SetFocus();
   Run();
   Type(u"x");
-  EXPECT_TRUE(edit->ChangedByUser());
-  other->SetFocus();
+  EXPECT_TRUE(FEdit->ChangedByUser());
+  FOther->SetFocus();
   Run();
-  EXPECT_EQ(edit->Validations, 1) << "leaving after typing, once";
-  EXPECT_FALSE(edit->ChangedByUser());
-  edit->SetFocus();
+  EXPECT_EQ(FEdit->Validations, 1) << "leaving after typing, once";
+  EXPECT_FALSE(FEdit->ChangedByUser());
+  FEdit->SetFocus();
   Run();
-  other->SetFocus();
+  FOther->SetFocus();
   Run();
-  EXPECT_EQ(edit->Validations, 1) << "and not again";
-  edit->SetFocus();
+  EXPECT_EQ(FEdit->Validations, 1) << "and not again";
+  FEdit->SetFocus();
   Run();
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   Run();
-  EXPECT_EQ(edit->Validations, 2) << "Enter with the drop-down closed validates";
+  EXPECT_EQ(FEdit->Validations, 2) << "Enter with the drop-down closed validates";
 }
 
 TEST_F(CustComboEditTest, ATabCharacterInsertsNothing) {
-  edit->SetText(u"ab");
-  edit->SetSelStart(2);
-  edit->Perform(vcl::WM_CHAR, vcl::VK_TAB, 0);
+  FEdit->SetText(u"ab");
+  FEdit->SetSelStart(2);
+  FEdit->Perform(vcl::WM_CHAR, vcl::VK_TAB, 0);
   Run();
   EXPECT_EQ(Shown(), "ab");
 }
@@ -157,16 +157,16 @@ TEST_F(CustComboEditTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
   qcltest::TCheckingData data(u"Code");
   vcl::TDataSource source;
   source.SetDataSet(&data);
-  edit->SetText(u"");
-  edit->SetDataSource(&source);
-  edit->SetDataField(u"Code");
-  other->SetFocus();
-  edit->SetFocus();
+  FEdit->SetText(u"");
+  FEdit->SetDataSource(&source);
+  FEdit->SetDataField(u"Code");
+  FOther->SetFocus();
+  FEdit->SetFocus();
   Run();
   Type(u"x1y");
   EXPECT_EQ(Shown(), "xy") << "the data set refuses digits in the field";
   EXPECT_EQ(data.Asked, (std::vector<std::string>{"Code", "Code", "Code"}));
-  edit->SetDataSource(nullptr);
+  FEdit->SetDataSource(nullptr);
 }
 
 }  // namespace

@@ -38,20 +38,20 @@ class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDat
 
 class QvDBGridCopyTest : public GridFixture {
  protected:
-  TProtectedRows Protected;
-  TProtectedRows& Rows = Protected;
+  TProtectedRows FProtected;
+  TProtectedRows& FRows = FProtected;
   void SetUp() override {
     GridFixture::SetUp();
-    GridFixture::Rows = &Protected;
-    Rows.AddRow(u"A000000001", 1, u"say \"hi\"", 1234.5);
-    Rows.AddRow(u"A000000002", 2, u"two\r\nlines", 0.25);
-    Rows.AddRow(u"A000000003", 3, u"tab\there", -3);
-    Rows.AddRow(u"A000000004", 4, u"007", 10);
-    Rows.Open();
-    static_cast<vcl::TNumericField&>(Rows.FieldByName(u"AMOUNT")).SetDisplayFormat(u"#,##0.00");
-    Source.SetDataSet(&Rows);
+    GridFixture::FRows = &FProtected;
+    FRows.AddRow(u"A000000001", 1, u"say \"hi\"", 1234.5);
+    FRows.AddRow(u"A000000002", 2, u"two\r\nlines", 0.25);
+    FRows.AddRow(u"A000000003", 3, u"tab\there", -3);
+    FRows.AddRow(u"A000000004", 4, u"007", 10);
+    FRows.Open();
+    static_cast<vcl::TNumericField&>(FRows.FieldByName(u"AMOUNT")).SetDisplayFormat(u"#,##0.00");
+    FSource.SetDataSet(&FRows);
     ShowGrid();
-    auto* cols = Grid->QvColumns();
+    auto* cols = FGrid->QvColumns();
     for (const char16_t* name : {u"NAME", u"AMOUNT", u"LOCKED"}) cols->AddColumn()->SetFieldName(name);
     businessui::TQvColumn* vat = cols->AddColumn();
     vat->Title()->SetCaption(u"S DPH");
@@ -62,62 +62,62 @@ class QvDBGridCopyTest : public GridFixture {
     Pump();
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Form = nullptr;
+    if (FOrm) FOrm->Free();
+    FOrm = nullptr;
     Pump();
-    Rows.Close();
+    FRows.Close();
     GridFixture::TearDown();
   }
   std::string Clip() { return U8(vcl::Clipboard()->AsText()); }
 };
 
 TEST_F(QvDBGridCopyTest, CopiedTextQuotesTextCellsHidesProtectedOnesAndKeepsEachRowOnOneLine) {
-  Grid->SelectRows(u"A000000001;A000000002;A000000003");
-  Grid->SaveDataToClipboard2(false, 0);
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  FGrid->SaveDataToClipboard2(false, 0);
   EXPECT_EQ(Clip(),
             "N\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n"
             "\"say \"\"hi\"\"\"\t1234,50\t\"*****\"\t2469\r\n"
             "\"two lines\"\t0,25\t\"*****\"\t0,5\r\n"
             "\"tab here\"\t-3,00\t\"*****\"\t-6\r\n");
   EXPECT_EQ(Selected(), "A000000001;A000000002;A000000003") << "the selection is back";
-  EXPECT_EQ(Grid->DataSource(), &Source);
+  EXPECT_EQ(FGrid->DataSource(), &FSource);
 
   // By ID through the strings; nothing selected: the current row only, and nothing selected after.
-  Grid->UnselectAll();
-  Rows.SetRecNo(4);
+  FGrid->UnselectAll();
+  FRows.SetRecNo(4);
   vcl::TStringList text;
-  Grid->SaveDataToStrings(false, 1, false, false, 0, &text);
+  FGrid->SaveDataToStrings(false, 1, false, false, 0, &text);
   ASSERT_EQ(text.Count(), 1);
   EXPECT_EQ(U8(text.Strings(0)), "N\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n\"007\"\t10,00\t\"*****\"\t20\r\n");
   EXPECT_EQ(Selected(), "");
   EXPECT_EQ(Current(), "A000000004");
-  Grid->SaveDataToStrings(false, 2, false, false, 0, &text);
+  FGrid->SaveDataToStrings(false, 2, false, false, 0, &text);
   EXPECT_EQ(text.Count(), 4) << "the identifiers only";
   EXPECT_EQ(U8(text.Strings(3)), "VAT");
 }
 
 TEST_F(QvDBGridCopyTest, ALongCopyAsksFirstAndNoCopiesNothing) {
-  Grid->SelectRows(u"A000000001;A000000002");
+  FGrid->SelectRows(u"A000000001;A000000002");
   vcl::Clipboard()->SetAsText(u"before");
-  ui.AnswerNext(core::mrNo);
-  Grid->SaveDataToClipboard2(true, 1);
-  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_NE(ui.MessageBoxes()[0].Text.find(u"Je označeno 2 záznamů"), String::npos);
+  FUi.AnswerNext(core::mrNo);
+  FGrid->SaveDataToClipboard2(true, 1);
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_NE(FUi.MessageBoxes()[0].Text.find(u"Je označeno 2 záznamů"), String::npos);
   EXPECT_EQ(Clip(), "before");
-  Grid->SaveDataToClipboard2(true, 2);
-  EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "within the limit nobody is asked";
+  FGrid->SaveDataToClipboard2(true, 2);
+  EXPECT_EQ(FUi.MessageBoxes().size(), 1u) << "within the limit nobody is asked";
 }
 
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
   std::vector<bool> textColumns;
   String opened;
-  Grid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
     opened = AName;
     textColumns = AText;
     return true;
   };
-  Grid->SelectRows(u"A000000002;A000000004");
-  Grid->ExportData(false, 0);
+  FGrid->SelectRows(u"A000000002;A000000004");
+  FGrid->ExportData(false, 0);
   ASSERT_FALSE(opened.empty());
   std::ifstream in(U8(opened), std::ios::binary);
   std::stringstream bytes;
@@ -170,13 +170,13 @@ TEST_F(QvDBGridCopyTest, TheSpreadsheetProgramImportsTheExportCellByCellKeepingL
     GTEST_SKIP() << "LibreOffice (soffice) is not installed, so its import of the export file is not checked";
   std::vector<bool> textColumns;
   String exported;
-  Grid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
     exported = AName;
     textColumns = AText;
     return true;
   };
-  Grid->SelectRows(u"A000000002;A000000004");
-  Grid->ExportData(false, 0);
+  FGrid->SelectRows(u"A000000002;A000000004");
+  FGrid->ExportData(false, 0);
   ASSERT_FALSE(exported.empty());
   // The headless program reads the file with the options the grid opens it with and writes the
   // sheet back as tab-separated text.
@@ -214,13 +214,13 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
 /// without errors is a plain message of the user interface.)
 class TBatchAnswers {
  public:
-  explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : fAnswers(std::move(AAnswers)) {
-    fTimer = vcl::SetTimerProc(1, [this] { Poll(); });
+  explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : FAnswers(std::move(AAnswers)) {
+    FTimer = vcl::SetTimerProc(1, [this] { Poll(); });
   }
-  ~TBatchAnswers() { vcl::KillTimerProc(fTimer); }
+  ~TBatchAnswers() { vcl::KillTimerProc(FTimer); }
   std::vector<String> Questions;
   String Result, Errors;
-  size_t Pending() const { return fAnswers.size() - fNext; }
+  size_t Pending() const { return FAnswers.size() - FNext; }
 
  private:
   void Poll() {
@@ -229,7 +229,7 @@ class TBatchAnswers {
       if (!box || !box->Visible() || box->ModalResult() != 0) continue;
       if (auto* question = dynamic_cast<qcl::TQvConfirmationMessageForm*>(box)) {
         Questions.push_back(question->MessageLabel()->Caption());
-        const auto [answer, toAll] = fNext < fAnswers.size() ? fAnswers[fNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
+        const auto [answer, toAll] = FNext < FAnswers.size() ? FAnswers[FNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
         question->CheckBoxAllInOne()->SetChecked(toAll);
         question->SetModalResult(answer);
       } else if (auto* result = dynamic_cast<qcl::TQvConfirmationResultMessageForm*>(box)) {
@@ -242,75 +242,75 @@ class TBatchAnswers {
       }
     }
   }
-  std::vector<std::pair<Integer, bool>> fAnswers;
-  size_t fNext = 0;
-  vcl::Cardinal fTimer = 0;
+  std::vector<std::pair<Integer, bool>> FAnswers;
+  size_t FNext = 0;
+  vcl::Cardinal FTimer = 0;
 };
 
 TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   // Three rows; deleting A000000002 fails.
-  dynsql_test::THandler<void(vcl::TDataSet*)> before{[](vcl::TDataSet* ds) {
-    if (ds->FieldByName(u"ID").AsInteger() == 2) throw core::QvError(7, u"Záznam je zamčen", core::esSerious);
+  dynsql_test::THandler<void(vcl::TDataSet*)> before{[](vcl::TDataSet* ADs) {
+    if (ADs->FieldByName(u"ID").AsInteger() == 2) throw core::QvError(7, u"Záznam je zamčen", core::esSerious);
   }};
-  Rows.BeforeDelete = before.Method();
-  Grid->SelectRows(u"A000000001;A000000002;A000000003");
-  ui.AnswerNext(core::mrYes);
+  FRows.BeforeDelete = before.Method();
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  FUi.AnswerNext(core::mrYes);
   TBatchAnswers forms({});
-  Grid->DoDelete();
-  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-  EXPECT_NE(ui.MessageBoxes()[0].Text.find(u"Opravdu chcete vymazat 3 označené záznamy?"), String::npos);
+  FGrid->DoDelete();
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_NE(FUi.MessageBoxes()[0].Text.find(u"Opravdu chcete vymazat 3 označené záznamy?"), String::npos);
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
   EXPECT_NE(forms.Errors.find(u"- Záznam je zamčen"), String::npos) << U8(forms.Errors);
-  EXPECT_EQ(Rows.RecordCount(), 2);
+  EXPECT_EQ(FRows.RecordCount(), 2);
 }
 
 TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
-  for (Integer i = 0; i < 4; ++i) Rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", Rows.Row(i).DeleteOk = false;
-  Grid->SelectRows(u"A000000001;A000000002;A000000003");
-  ui.AnswerNext(core::mrYes);  // the batch
+  for (Integer i = 0; i < 4; ++i) FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  FUi.AnswerNext(core::mrYes);  // the batch
   {
     TBatchAnswers forms({{vcl::mrYes, false},      // A000000001: delete anyway
                          {vcl::mrCancel, true}});  // A000000002: stop (never remembered)
-    Grid->DoDelete();
+    FGrid->DoDelete();
     EXPECT_EQ(forms.Pending(), 0u);
     ASSERT_EQ(forms.Questions.size(), 2u);
     EXPECT_EQ(U8(forms.Questions[0]), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
     EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 1");
   }
-  EXPECT_EQ(ui.PendingAnswers(), 0u);
-  EXPECT_EQ(Rows.RecordCount(), 3);
+  EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  EXPECT_EQ(FRows.RecordCount(), 3);
 
   // No to the first question deletes nothing; a read-only grid does not even ask.
-  Grid->SelectRows(u"A000000003");
-  ui.AnswerNext(core::mrNo);
-  Grid->DoDelete();
-  EXPECT_EQ(Rows.RecordCount(), 3);
-  Grid->SetReadOnly(true);
-  const size_t asked = ui.MessageBoxes().size();
-  Grid->DoDelete();
-  EXPECT_EQ(ui.MessageBoxes().size(), asked);
+  FGrid->SelectRows(u"A000000003");
+  FUi.AnswerNext(core::mrNo);
+  FGrid->DoDelete();
+  EXPECT_EQ(FRows.RecordCount(), 3);
+  FGrid->SetReadOnly(true);
+  const size_t asked = FUi.MessageBoxes().size();
+  FGrid->DoDelete();
+  EXPECT_EQ(FUi.MessageBoxes().size(), asked);
 }
 
 TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotForTheNext) {
-  for (Integer i = 0; i < 4; ++i) Rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", Rows.Row(i).DeleteOk = false;
-  Grid->SelectRows(u"A000000001;A000000002;A000000003");
-  ui.AnswerNext(core::mrYes);
+  for (Integer i = 0; i < 4; ++i) FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  FUi.AnswerNext(core::mrYes);
   {
     TBatchAnswers forms({{vcl::mrYes, true}});
-    Grid->DoDelete();
+    FGrid->DoDelete();
     EXPECT_EQ(forms.Questions.size(), 1u) << "asked once for three rows";
-    ASSERT_FALSE(ui.MessageBoxes().empty());
-    EXPECT_EQ(U8(ui.MessageBoxes().back().Text), "Počet smazaných záznamů: 3") << "nothing failed: a plain message";
+    ASSERT_FALSE(FUi.MessageBoxes().empty());
+    EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Počet smazaných záznamů: 3") << "nothing failed: a plain message";
   }
-  EXPECT_EQ(Rows.RecordCount(), 1);
+  EXPECT_EQ(FRows.RecordCount(), 1);
   // The next batch asks again.
-  Grid->SelectRows(u"A000000004");
-  ui.AnswerNext(core::mrYes);
+  FGrid->SelectRows(u"A000000004");
+  FUi.AnswerNext(core::mrYes);
   TBatchAnswers forms({{vcl::mrNo, false}});
-  Grid->DoDelete();
+  FGrid->DoDelete();
   EXPECT_EQ(forms.Questions.size(), 1u);
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 0");
-  EXPECT_EQ(Rows.RecordCount(), 1);
+  EXPECT_EQ(FRows.RecordCount(), 1);
 }
 
 }  // namespace

@@ -22,18 +22,18 @@ class TFakeLayout : public TQvDummyGridColumnsManager::TQvDummyGridLayout {
   VCL_CLASS(TFakeLayout, TQvDummyGridColumnsManager::TQvDummyGridLayout)
  public:
   TFakeLayout(String AName, bool AGlobal, bool ADefault, Integer ACount, std::vector<std::string>* AUsed)
-      : fName(std::move(AName)), fGlobal(AGlobal), fDefault(ADefault), fCount(ACount), fUsed(AUsed) {}
-  String GetName() override { return fName; }
-  bool GetGlobal() override { return fGlobal; }
-  bool GetIsDefault() override { return fDefault; }
-  Integer GetCount() override { return fCount; }
-  void Use() override { fUsed->push_back(U8(fName) + (fGlobal ? " global" : "")); }
+      : FName(std::move(AName)), FGlobal(AGlobal), FDefault(ADefault), FCount(ACount), FUsed(AUsed) {}
+  String GetName() override { return FName; }
+  bool GetGlobal() override { return FGlobal; }
+  bool GetIsDefault() override { return FDefault; }
+  Integer GetCount() override { return FCount; }
+  void Use() override { FUsed->push_back(U8(FName) + (FGlobal ? " global" : "")); }
 
  private:
-  String fName;
-  bool fGlobal, fDefault;
-  Integer fCount;
-  std::vector<std::string>* fUsed;
+  String FName;
+  bool FGlobal, FDefault;
+  Integer FCount;
+  std::vector<std::string>* FUsed;
 };
 
 class TFakeLayouts : public TQvDummyGridColumnsManager::TQvDummyGridLayouts {
@@ -103,32 +103,32 @@ std::string TitleMenuText(const vcl::TMenuItem* AItem, const std::string& AInden
 
 class QvDBGridTitleMenuTest : public GridFixture {
  protected:
-  cmpl::TQvMemoryDataset Memory;
+  cmpl::TQvMemoryDataset FMemory;
   void SetUp() override {
     GridFixture::SetUp();
-    Memory.FieldDefs().Add(u"NAME", vcl::ftWideString, 10);
-    Memory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
-    Memory.Open();
+    FMemory.FieldDefs().Add(u"NAME", vcl::ftWideString, 10);
+    FMemory.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+    FMemory.Open();
     for (const auto& [name, amount] : {std::pair{u"b", 2.0}, {u"a", 3.0}, {u"c", 1.0}})
-      Memory.AppendRecord({Variant(name), Variant(amount)});
-    Memory.First();
-    Source.SetDataSet(&Memory);
+      FMemory.AppendRecord({Variant(name), Variant(amount)});
+    FMemory.First();
+    FSource.SetDataSet(&FMemory);
     ShowGrid();
-    Grid->SetTitleButtons(true);
-    for (const char16_t* name : {u"NAME", u"AMOUNT"}) Grid->QvColumns()->AddColumn()->SetFieldName(name);
+    FGrid->SetTitleButtons(true);
+    for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
     Pump();
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Form = nullptr;
+    if (FOrm) FOrm->Free();
+    FOrm = nullptr;
     Pump();
-    Memory.Close();
+    FMemory.Close();
     GridFixture::TearDown();
   }
   /// The menu rebuilt over column AIndex.
   businessui::TQvDBGrid::TQvTitleMenu* MenuOver(Integer AIndex, bool AColIsFixed = false) {
-    auto* menu = Grid->TitleMenu();
-    menu->SetCurrentCol(AIndex < 0 ? nullptr : Grid->QvColumns()->QvItems(AIndex));
+    auto* menu = FGrid->TitleMenu();
+    menu->SetCurrentCol(AIndex < 0 ? nullptr : FGrid->QvColumns()->QvItems(AIndex));
     menu->RebuildMenus(AColIsFixed);
     return menu;
   }
@@ -139,9 +139,9 @@ class QvDBGridTitleMenuTest : public GridFixture {
   }
   std::string Names() {
     std::string out;
-    vcl::TBookmark at = Memory.GetBookmark();
-    for (Memory.First(); !Memory.Eof(); Memory.Next()) out += U8(Memory.FieldByName(u"NAME").AsString());
-    Memory.GotoBookmark(at);
+    vcl::TBookmark at = FMemory.GetBookmark();
+    for (FMemory.First(); !FMemory.Eof(); FMemory.Next()) out += U8(FMemory.FieldByName(u"NAME").AsString());
+    FMemory.GotoBookmark(at);
     return out;
   }
   /// Installs the fake manager through the application's object creation and gives the grid an
@@ -151,20 +151,20 @@ class QvDBGridTitleMenuTest : public GridFixture {
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
     auto space = vcl::New<business::test::TObjectSpaceDouble>();
-    Grid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+    FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
     return factory;
   }
 };
 
 TEST_F(QvDBGridTitleMenuTest, TheDummyManagerLeavesOnlyTheSortItems) {
-  EXPECT_TRUE(Grid->ColumnsMgr()->IsDummy());
+  EXPECT_TRUE(FGrid->ColumnsMgr()->IsDummy());
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
   // The indicator column, no column, or sorting switched off: no sort items.
   EXPECT_EQ(TitleMenuText(MenuOver(0, true)->Items()), "-\n");
   EXPECT_EQ(TitleMenuText(MenuOver(-1)->Items()), "-\n");
-  Grid->ShowMemorySortingMenu = false;
+  FGrid->ShowMemorySortingMenu = false;
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n");
-  Grid->SetOptions(Grid->Options() | qvcl::dgDisableSorting);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\n");
 }
 
@@ -180,7 +180,7 @@ TEST_F(QvDBGridTitleMenuTest, SortingFromTheMenuOrdersTheRowsByTheColumn) {
 TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCaption) {
   auto factory = WithManager();
   TFakeManager& mgr = *factory->Manager;
-  ASSERT_FALSE(Grid->ColumnsMgr()->IsDummy()) << "the dummy is replaced once there is an object space";
+  ASSERT_FALSE(FGrid->ColumnsMgr()->IsDummy()) << "the dummy is replaced once there is an object space";
   auto* menu = MenuOver(1);
   EXPECT_EQ(TitleMenuText(menu->Items()),
             "Skrýt tento sloupec\n"
@@ -208,29 +208,29 @@ TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCapti
   EXPECT_EQ(mgr.Edits, 1);
 
   // The same items in another menu, working the same.
-  vcl::TPopupMenu other(Form);
-  Grid->AddTitleMenuColumnItems(other.Items());
+  vcl::TPopupMenu other(FOrm);
+  FGrid->AddTitleMenuColumnItems(other.Items());
   ASSERT_EQ(other.Items()->Count(), 9);
   other.Items()->Items(0)->Click();
   EXPECT_EQ(mgr.Used.back(), "Můj global");
 
   // Hiding leaves one visible column, which cannot be hidden.
   Click(MenuOver(1), u"Skrýt tento sloupec");
-  EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
+  EXPECT_FALSE(FGrid->Columns()->Items(1)->Visible());
   EXPECT_EQ(MenuOver(0)->Items()->Find(u"Skrýt tento sloupec"), nullptr);
   // A manager that may not edit: only its close and factory layouts.
-  Grid->SetOptions(Grid->Options() | qvcl::dgDisableColumnEditing | qvcl::dgDisableSorting);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableColumnEditing | qvcl::dgDisableSorting);
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "Při zavření ..\nVýrobní ..\n-\n");
 }
 
 TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   qvcl::TColumn* shownFor = nullptr;
   std::string items;
-  Grid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu* AMenu, qvcl::TColumn* AColumn) {
+  FGrid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu* AMenu, qvcl::TColumn* AColumn) {
     shownFor = AColumn;
     items = TitleMenuText(AMenu->Items());
   };
-  const vcl::TRect title = Grid->CellRect(Grid->IndicatorOffset() + 1, 0);
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
   const auto clickAt = [&](vcl::TPoint AClient, vcl::TMouseButton AButton, vcl::TShiftState AShift) {
     shownFor = nullptr;
     items.clear();
@@ -238,22 +238,22 @@ TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
     auto id = std::make_shared<vcl::Cardinal>(0);
     *id = vcl::SetTimerProc(1, [this, id] {
       vcl::KillTimerProc(*id);
-      Grid->TitleMenu()->CloseMenu();
+      FGrid->TitleMenu()->CloseMenu();
     });
-    ws.MouseDown(Grid->Handle(), AClient, AButton, AShift);
-    ws.MouseUp(Grid->Handle(), AClient, AButton, AShift);
+    FWs.MouseDown(FGrid->Handle(), AClient, AButton, AShift);
+    FWs.MouseUp(FGrid->Handle(), AClient, AButton, AShift);
     Pump();
     vcl::KillTimerProc(*id);
   };
   clickAt({title.Left + 5, title.Top + 5}, vcl::mbRight, 0);
-  EXPECT_EQ(shownFor, Grid->Columns()->Items(1));
+  EXPECT_EQ(shownFor, FGrid->Columns()->Items(1));
   EXPECT_NE(items.find("Třídit sestupně"), std::string::npos);
   // A left click, a shifted right click or one on a data row opens nothing.
   clickAt({title.Left + 5, title.Top + 5}, vcl::mbLeft, 0);
   EXPECT_EQ(shownFor, nullptr);
   clickAt({title.Left + 5, title.Top + 5}, vcl::mbRight, vcl::ssShift);
   EXPECT_EQ(shownFor, nullptr);
-  const vcl::TRect cell = Grid->CellRect(Grid->IndicatorOffset() + 1, 1);
+  const vcl::TRect cell = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 1);
   clickAt({cell.Left + 5, cell.Top + 5}, vcl::mbRight, 0);
   EXPECT_EQ(shownFor, nullptr);
 }

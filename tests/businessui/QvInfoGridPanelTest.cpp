@@ -16,64 +16,64 @@ class QvInfoGridPanelTest : public GridFixture {
  protected:
   void SetUp() override {
     GridFixture::SetUp();
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(0, 0, 600, 300);
-    Panel = new TQvInfoGridPanel(Form);
-    Panel->SetParent(Form);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(0, 0, 600, 300);
+    FPanel = new TQvInfoGridPanel(FOrm);
+    FPanel->SetParent(FOrm);
   }
-  TQvInfoGridPanel* Panel = nullptr;
+  TQvInfoGridPanel* FPanel = nullptr;
 };
 
 TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
-  EXPECT_EQ(U8(Panel->Text()), " Žádné záznamy");
-  Panel->SetActual(5);
-  EXPECT_EQ(Panel->Actual(), 0) << "no position before a total";
-  Panel->SetAllCount(120);
-  Panel->SetActual(5);
-  EXPECT_EQ(U8(Panel->Text()), " Záznam: 5 z 120 ");
-  Panel->SetMultiSelect(true);
-  Panel->SetSelectedCount(3);
-  EXPECT_EQ(U8(Panel->Text()), " Záznam: 5 z 120  Označeno: 3 ");
-  const vcl::Integer wide = Panel->Width();
-  Panel->SetSelectedCount(0);
-  EXPECT_EQ(U8(Panel->Text()), " Záznam: 5 z 120 ");
-  EXPECT_LT(Panel->Width(), wide);
-  Panel->SetFiltered(true);
-  Panel->SetAllCount(7);
-  EXPECT_EQ(U8(Panel->Text()), "???");
-  EXPECT_EQ(U8(Panel->Hint()), "Způsob filtrování seznamu neumožňuje zobrazit\r\npočet záznamů a aktuální pozici.");
+  EXPECT_EQ(U8(FPanel->Text()), " Žádné záznamy");
+  FPanel->SetActual(5);
+  EXPECT_EQ(FPanel->Actual(), 0) << "no position before a total";
+  FPanel->SetAllCount(120);
+  FPanel->SetActual(5);
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
+  FPanel->SetMultiSelect(true);
+  FPanel->SetSelectedCount(3);
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120  Označeno: 3 ");
+  const vcl::Integer wide = FPanel->Width();
+  FPanel->SetSelectedCount(0);
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
+  EXPECT_LT(FPanel->Width(), wide);
+  FPanel->SetFiltered(true);
+  FPanel->SetAllCount(7);
+  EXPECT_EQ(U8(FPanel->Text()), "???");
+  EXPECT_EQ(U8(FPanel->Hint()), "Způsob filtrování seznamu neumožňuje zobrazit\r\npočet záznamů a aktuální pozici.");
 }
 
 TEST_F(QvInfoGridPanelTest, PagingShowsTheRecordCountButton) {
-  Panel->OnIsPagingDataSet = [] { return true; };
+  FPanel->OnIsPagingDataSet = [] { return true; };
   vcl::Integer count = 0;
-  Panel->OnRecordCount = [&] { return count; };
-  Panel->OnRecordPosition = [] { return 4; };
-  Panel->SetAllCount(50);
-  EXPECT_EQ(Panel->AllCount(), 0);
-  ASSERT_TRUE(Panel->RecordCountButton()->Visible());
-  Panel->UpdateRecordCount();
-  EXPECT_EQ(U8(Panel->RecordCountButton()->Caption()), "Žádné záznamy");
+  FPanel->OnRecordCount = [&] { return count; };
+  FPanel->OnRecordPosition = [] { return 4; };
+  FPanel->SetAllCount(50);
+  EXPECT_EQ(FPanel->AllCount(), 0);
+  ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
+  FPanel->UpdateRecordCount();
+  EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Žádné záznamy");
   count = 80;
-  Panel->UpdateRecordCount();
-  EXPECT_EQ(U8(Panel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
+  FPanel->UpdateRecordCount();
+  EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
 }
 
 TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
-  Form->Free();
-  Form = nullptr;
+  FOrm->Free();
+  FOrm = nullptr;
   OpenRows(12);
   ShowGrid();
-  auto* info = new TQvInfoGridPanel(Form);
-  info->SetParent(Form);
-  Grid->SetInfoGridPanel(info);
+  auto* info = new TQvInfoGridPanel(FOrm);
+  info->SetParent(FOrm);
+  FGrid->SetInfoGridPanel(info);
   Pump();
   EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 12 ");
-  Data.SetRecNo(5);
+  FData.SetRecNo(5);
   Pump();
-  Grid->SelectRows(u"R002;R004;R009");
+  FGrid->SelectRows(u"R002;R004;R009");
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12  Označeno: 3 ");
-  Grid->UnselectAll();
+  FGrid->UnselectAll();
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12 ");
 }
 
@@ -83,27 +83,27 @@ TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed)
   data.Open();
   for (vcl::Integer i = 1; i <= 20; ++i) data.AppendRecord({vcl::Variant(i)});
   data.First();
-  Source.SetDataSet(&data);
-  auto* grid = new businessui::TQvMultiGrid(Form);
+  FSource.SetDataSet(&data);
+  auto* grid = new businessui::TQvMultiGrid(FOrm);
   grid->SetBounds(0, 30, 400, 200);
-  grid->SetParent(Form);
-  auto* column = new businessui::TQvMultiGridColumn(Form);
+  grid->SetParent(FOrm);
+  auto* column = new businessui::TQvMultiGridColumn(FOrm);
   column->SetFieldName(u"N");
   column->SetWidth(60);
   column->SetParentComponent(grid);
-  Form->Show();
-  grid->SetInfoGridPanel(Panel);
+  FOrm->Show();
+  grid->SetInfoGridPanel(FPanel);
   grid->SetOptions(grid->Options() | businessui::goMultiSelect);
-  grid->SetDataSource(&Source);
+  grid->SetDataSource(&FSource);
   Pump();
-  EXPECT_TRUE(Panel->MultiSelect());
+  EXPECT_TRUE(FPanel->MultiSelect());
   data.SetRecNo(4);
   grid->SelectAll();
   Pump();
-  EXPECT_EQ(U8(Panel->Text()), " Záznam: 4 z 20  Označeno: 20 ");
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 4 z 20  Označeno: 20 ");
   // The panel goes first; the grid goes on without it.
-  Panel->Free();
-  Panel = nullptr;
+  FPanel->Free();
+  FPanel = nullptr;
   EXPECT_EQ(grid->InfoGridPanel(), nullptr);
   data.Next();
   grid->Invalidate();

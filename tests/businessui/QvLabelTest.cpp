@@ -64,50 +64,50 @@ class TCountingLabel : public businessui::TQvLabel {
 
 class QvLabelTest : public ::testing::Test {
  protected:
-  business::test::TReportHostDouble host;  // a fresh application context with report channels
-  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
-  IPtr<business::test::TMonikerFactoryDouble> factory = vcl::New<business::test::TMonikerFactoryDouble>();
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installed{&ui};
-  dynsql::TQvObjectDataSet people;
-  std::vector<IPtr<TBusinessDataDouble>> objects;
-  TDataSource source;
-  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[this](TObject*) {
-    return IPtr<business::IQvObjectSpace>(space);
+  business::test::TReportHostDouble FHost;  // a fresh application context with report channels
+  IPtr<business::test::TObjectSpaceDouble> FSpace = vcl::New<business::test::TObjectSpaceDouble>();
+  IPtr<business::test::TMonikerFactoryDouble> FFactory = vcl::New<business::test::TMonikerFactoryDouble>();
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalled{&FUi};
+  dynsql::TQvObjectDataSet FPeople;
+  std::vector<IPtr<TBusinessDataDouble>> FObjects;
+  TDataSource FSource;
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> FGetSpace{[this](TObject*) {
+    return IPtr<business::IQvObjectSpace>(FSpace);
   }};
-  THandler<void(TDataSet*)> onOpen{[this](TDataSet*) {
-    for (auto& p : objects) people.AddMoniker(TBusinessMonikerDouble::Of(p));
+  THandler<void(TDataSet*)> FOnOpen{[this](TDataSet*) {
+    for (auto& p : FObjects) FPeople.AddMoniker(TBusinessMonikerDouble::Of(p));
   }};
 
   void SetUp() override {
-    space->AppContext = business::test::ContextWithFactory(factory);
-    space->Dummies[kPersonClass] = vcl::New<TBusinessDataDouble>(PersonFields());
+    FSpace->AppContext = business::test::ContextWithFactory(FFactory);
+    FSpace->Dummies[kPersonClass] = vcl::New<TBusinessDataDouble>(PersonFields());
     for (auto [id, name] : {std::pair{1, u"Ann"}, std::pair{2, u"Bob"}}) {
       IPtr<TBusinessDataDouble> p = vcl::New<TPerson>();
       p->OID = u"000000000" + IntToStr(id);
       p->Values.ParamByName(u"ID")->SetAsInteger(id);
       p->Values.ParamByName(u"NAME")->SetAsString(name);
-      objects.push_back(p);
+      FObjects.push_back(p);
     }
-    people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kPersonClass));
-    people.OnGetObjectSpace = getSpace.Method();
-    people.OnOpen = onOpen.Method();
-    people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-    people.Open();
-    source.SetDataSet(&people);
+    FPeople.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kPersonClass));
+    FPeople.OnGetObjectSpace = FGetSpace.Method();
+    FPeople.OnOpen = FOnOpen.Method();
+    FPeople.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    FPeople.Open();
+    FSource.SetDataSet(&FPeople);
   }
-  void TearDown() override { people.Close(); }
+  void TearDown() override { FPeople.Close(); }
   static std::string U8(const String& S) { return StringToUtf8(S); }
 };
 
 TEST_F(QvLabelTest, ExpressionShowsTheCurrentObjectsResultAndFollowsTheDataset) {
   businessui::TQvLabel label;
-  label.SetDataSource(&source);
+  label.SetDataSource(&FSource);
   label.SetExpression(u"[NAME]");
   EXPECT_EQ(U8(label.Caption()), "Ann");
-  people.Next();
+  FPeople.Next();
   EXPECT_EQ(U8(label.Caption()), "Bob") << "a scroll evaluates again";
-  EXPECT_EQ(host.Channels->Channel->Context->Space.get(), static_cast<business::IQvObjectSpace*>(space.get()))
+  EXPECT_EQ(FHost.Channels->Channel->Context->Space.get(), static_cast<business::IQvObjectSpace*>(FSpace.get()))
       << "the evaluator's report channel is opened for the dataset's object space";
 
   // Edge cases, each from the state the previous one left.
@@ -119,9 +119,9 @@ TEST_F(QvLabelTest, ExpressionShowsTheCurrentObjectsResultAndFollowsTheDataset) 
       {"an expression of blanks evaluates nothing", [&] { label.SetExpression(u"   "); }, "Bob"},
       {"a failed evaluation shows its error text", [&] { label.SetExpression(u"[NOPE]"); }, "Neznámá proměnná: NOPE"},
       {"the data field clears the expression and shows the field", [&] { label.SetDataField(u"ID"); }, "2"},
-      {"the field follows the dataset", [&] { people.First(); }, "1"},
+      {"the field follows the dataset", [&] { FPeople.First(); }, "1"},
       {"an expression again", [&] { label.SetExpression(u"[NAME]"); }, "Ann"},
-      {"an empty dataset has no object", [&] { people.Close(); objects.clear(); people.Open(); }, ""},
+      {"an empty dataset has no object", [&] { FPeople.Close(); FObjects.clear(); FPeople.Open(); }, ""},
   };
   for (const auto& s : steps) {
     s.Step();
@@ -150,17 +150,17 @@ TEST_F(QvLabelTest, FieldChangesOfTheCurrentRecordEvaluateOnlyWhenAskedFor) {
   for (bool onRecordChange : {false, true}) {
     TCountingLabel label;
     label.SetEvaluateOnRecordChange(onRecordChange);
-    label.SetDataSource(&source);
+    label.SetDataSource(&FSource);
     label.SetExpression(u"[NAME]");
-    people.Edit();
+    FPeople.Edit();
     const Integer before = label.Evaluations;
-    people.FieldByName(u"NAME").SetAsString(u"Cyd");
+    FPeople.FieldByName(u"NAME").SetAsString(u"Cyd");
     EXPECT_EQ(label.Evaluations > before, onRecordChange) << "EvaluateOnRecordChange " << onRecordChange;
-    people.Cancel();
+    FPeople.Cancel();
     const Integer beforeScroll = label.Evaluations;
-    people.Next();
+    FPeople.Next();
     EXPECT_GT(label.Evaluations, beforeScroll) << "a scroll always evaluates";
-    people.First();
+    FPeople.First();
     label.SetDataSource(nullptr);
   }
 }

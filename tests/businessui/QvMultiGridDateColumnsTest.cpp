@@ -22,53 +22,53 @@ namespace {
 using vcltest::DT;
 using vcltest::Iso;
 
-std::string S8(const String& s) { return StringToUtf8(s); }
+std::string S8(const String& AS) { return StringToUtf8(AS); }
 
 /// One record of a date, a date-time, seconds and an integer flag, shown in a grid on a form.
 class DateColumnsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Data.FieldDefs().Add(u"D", ftDate);
-    Data.FieldDefs().Add(u"DT", ftDateTime);
-    Data.FieldDefs().Add(u"Secs", ftFloat);
-    Data.FieldDefs().Add(u"Flag", ftInteger);
-    Data.Open();
-    Data.Append();
-    Data.Post();
-    Source.SetDataSet(&Data);
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 520, 420);
-    Grid = new TQvMultiGrid(Form);
-    Grid->SetBounds(0, 0, 400, 300);
-    Grid->SetParent(Form);
-    Form->Show();
+    FData.FieldDefs().Add(u"D", ftDate);
+    FData.FieldDefs().Add(u"DT", ftDateTime);
+    FData.FieldDefs().Add(u"Secs", ftFloat);
+    FData.FieldDefs().Add(u"Flag", ftInteger);
+    FData.Open();
+    FData.Append();
+    FData.Post();
+    FSource.SetDataSet(&FData);
+    FOrm = new TForm(nullptr);
+    FOrm->SetBounds(100, 100, 520, 420);
+    FGrid = new TQvMultiGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 300);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
   }
   void TearDown() override {
-    Data.Cancel();
-    Form->Free();
+    FData.Cancel();
+    FOrm->Free();
     Application()->ProcessMessages();
   }
   template <class C>
   C* Add(const char16_t* AField, Integer AOrder) {
-    auto* c = new C(Form);
+    auto* c = new C(FOrm);
     c->SetFieldName(AField);
     c->SetOrder(AOrder);
-    c->SetParentComponent(Grid);
+    c->SetParentComponent(FGrid);
     return c;
   }
   void Attach() {
-    Grid->SetDataSource(&Source);
+    FGrid->SetDataSource(&FSource);
     Application()->ProcessMessages();
   }
-  TField& F(const char16_t* AName) { return Data.FieldByName(AName); }
+  TField& F(const char16_t* AName) { return FData.FieldByName(AName); }
 
-  vcltest::FixedNow Clock{DT(2026, 6, 15, 10, 20)};
-  THeadlessWindowSystem WS;
-  TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  TDataSource Source;
-  TForm* Form = nullptr;
-  TQvMultiGrid* Grid = nullptr;
+  vcltest::FixedNow FClock{DT(2026, 6, 15, 10, 20)};
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  cmpl::TRxMemoryData FData;
+  TDataSource FSource;
+  TForm* FOrm = nullptr;
+  TQvMultiGrid* FGrid = nullptr;
 };
 
 TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
@@ -101,7 +101,7 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
       {"date alone keeps the time of day", true, u"7 3 2021", "2021-03-07 08:30:00.000"},
       {"hour 25", true, u"7.3.2021 25:00", nullptr},
   };
-  Data.Edit();
+  FData.Edit();
   F(u"D").SetAsDateTime(DT(2020, 1, 1));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -125,7 +125,7 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
 TEST_F(DateColumnsTest, TheDatePictureIsReadOnceForAllCells) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
-  Data.Edit();
+  FData.Edit();
   F(u"D").SetAsDateTime(DT(2021, 3, 5));
   const qrl::TQvDateTimeScanner* first = &d->TextScanner();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(S8(d->GetText()), "05.03.2021");
@@ -180,7 +180,7 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Data.Edit();
+    FData.Edit();
     F(u"D").SetAsDateTime(DT(2025, 1, 31));
     String text;
     EXPECT_EQ(d->StepDate(row.key, row.shift, text), row.expected != nullptr);
@@ -199,21 +199,21 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
 TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
-  Data.Edit();
+  FData.Edit();
   F(u"D").SetAsDateTime(DT(2025, 1, 31));
-  Data.Post();
-  Grid->SetFocus();
-  Grid->SetEditMode(true);
+  FData.Post();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
   Application()->ProcessMessages();
-  ASSERT_EQ(Grid->SelectedColumn(), d);
-  TQvInplaceEdit* edit = Grid->InplaceEdit();
+  ASSERT_EQ(FGrid->SelectedColumn(), d);
+  TQvInplaceEdit* edit = FGrid->InplaceEdit();
   ASSERT_NE(edit, nullptr);
   auto press = [&](Word AKey, TShiftState AShift = 0) {
-    WS.PressKey(AKey, AShift);
+    FWs.PressKey(AKey, AShift);
     Application()->ProcessMessages();
   };
   auto type = [&](const char16_t* AText) {
-    WS.TypeText(AText);
+    FWs.TypeText(AText);
     Application()->ProcessMessages();
   };
   press(VK_ADD);
@@ -234,7 +234,7 @@ TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
 
   // The calendar: the arrows move its day, Enter accepts it.
   edit->InitValue(u"04.12.2026");
-  Grid->EditButtonClick();
+  FGrid->EditButtonClick();
   Application()->ProcessMessages();
   ASSERT_TRUE(d->PopupVisible());
   EXPECT_EQ(Iso(d->PopupWindow()->Calendar()->Date()), "2026-12-04 00:00:00.000");
@@ -252,7 +252,7 @@ TEST_F(DateColumnsTest, NumericTimeTextsShownAndTyped) {
   auto* t = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 0);
   Attach();
   EXPECT_EQ(S8(t->GetEditMask()), "99\\:99\\:99\\,99;1;0");
-  Data.Edit();
+  FData.Edit();
   F(u"Secs").SetAsFloat(0);
   EXPECT_EQ(S8(t->GetText()), "00:00:00,00");
   t->SetEditMask(String(TQvMultiGridNumericTimeColumn::SecondsEditMask));
@@ -302,7 +302,7 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
 
   // An empty integer field of an existing record shows the line of "0".
   EXPECT_EQ(S8(l->GetText()), "Ne");
-  Data.Edit();
+  FData.Edit();
   l->SetText(u"Ano");
   EXPECT_EQ(F(u"Flag").AsInteger(), 1);
   EXPECT_EQ(S8(l->GetText()), "Ano");
@@ -316,7 +316,7 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_TRUE(F(u"Flag").IsNull());
   // The text event may change the lines for one call only.
   struct LinesChanger : TObject {
-    void Change(TQvMultiGridCustomColumn* c, String&) { static_cast<TQvMultiGridLookupColumn*>(c)->Values()->SetText(u"Jiné=5"); }
+    void Change(TQvMultiGridCustomColumn* AC, String&) { static_cast<TQvMultiGridLookupColumn*>(AC)->Values()->SetText(u"Jiné=5"); }
   } changer;
   l->OnGetTextEvent = {&changer, &LinesChanger::Change};
   l->GetText();
@@ -341,28 +341,28 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
 class InplaceEditorTest : public DateColumnsTest {
  protected:
   TQvInplaceEdit* OpenEditor() {
-    Grid->SetFocus();
-    Grid->SetEditMode(true);
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
     Application()->ProcessMessages();
-    return Grid->InplaceEdit();
+    return FGrid->InplaceEdit();
   }
   /// The key with AShift held, then the held keys released.
   void Press(Word AKey, TShiftState AShift = 0) {
-    WS.PressKey(AKey, AShift);
-    if (AShift & ssAlt) WS.KeyUp(VK_MENU, 0);
+    FWs.PressKey(AKey, AShift);
+    if (AShift & ssAlt) FWs.KeyUp(VK_MENU, 0);
     Application()->ProcessMessages();
   }
   void Type(const char16_t* AText) {
-    WS.TypeText(AText);
+    FWs.TypeText(AText);
     Application()->ProcessMessages();
   }
 };
 
 TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
-  Data.Edit();
+  FData.Edit();
   F(u"Flag").SetAsInteger(0);
-  Data.Post();
+  FData.Post();
   Attach();
   l->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
   TQvInplaceEdit* edit = OpenEditor();
@@ -396,7 +396,7 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   ASSERT_TRUE(edit->ListVisible());
   Type(u"n");
   EXPECT_EQ(list->ItemIndex(), 1);
-  WS.Wait(2100);
+  FWs.Wait(2100);
   Type(u"a");
   EXPECT_EQ(list->ItemIndex(), 0);
   EXPECT_EQ(S8(list->SearchText()), "a");
@@ -407,28 +407,28 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
 
 TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChangesNothing) {
   auto* t = Add<TQvMultiGridColumn>(u"Flag", 0);
-  Data.Edit();
+  FData.Edit();
   F(u"Flag").SetAsInteger(5);
-  Data.Post();
+  FData.Post();
   Attach();
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
-  ASSERT_EQ(Data.State(), dsBrowse);
+  ASSERT_EQ(FData.State(), dsBrowse);
   Clipboard()->SetAsText(u"42");
   edit->SelectAll();
   edit->Perform(WM_PASTE, 0, 0);
-  EXPECT_EQ(Data.State(), dsEdit) << "the record is edited by the paste";
+  EXPECT_EQ(FData.State(), dsEdit) << "the record is edited by the paste";
   EXPECT_EQ(S8(edit->Text()), "42");
   Press(VK_RETURN);
   EXPECT_EQ(F(u"Flag").AsInteger(), 42);
 
-  Data.Post();
+  FData.Post();
   t->SetReadOnly(true);
-  Grid->UpdateEdit();
+  FGrid->UpdateEdit();
   edit->SelectAll();
   edit->Perform(WM_PASTE, 0, 0);
   EXPECT_EQ(S8(edit->Text()), "42");
-  EXPECT_EQ(Data.State(), dsBrowse);
+  EXPECT_EQ(FData.State(), dsBrowse);
 }
 
 TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
@@ -441,20 +441,20 @@ TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
       AMax = 100;
     }
   } rules;
-  Grid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
-  Grid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  FGrid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
+  FGrid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
   Attach();
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
-  ASSERT_EQ(Grid->SelectedColumn(), amount);
+  ASSERT_EQ(FGrid->SelectedColumn(), amount);
   EXPECT_EQ(edit->DecimalPlaces(), 2);
   edit->SelectAll();
   Type(u"150");  // 150 lies above the bound: the last digit is refused
   EXPECT_EQ(S8(edit->Text()), "15");
 
-  Grid->SetSelectedColumn(duration);
+  FGrid->SetSelectedColumn(duration);
   Application()->ProcessMessages();
-  ASSERT_EQ(Grid->SelectedColumn(), duration);
+  ASSERT_EQ(FGrid->SelectedColumn(), duration);
   EXPECT_EQ(edit->DecimalPlaces(), 0) << "a duration is not checked as a number";
   const std::string before = S8(edit->Text());
   edit->SetSelStart(0);

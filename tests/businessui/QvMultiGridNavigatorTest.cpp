@@ -19,89 +19,89 @@ using businessui::TQvMultiGrid;
 class MultiGridNavigatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Data.FieldDefs().Add(u"N", ftInteger);
-    Data.Open();
-    for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({Variant(i)});
-    Data.First();
-    Source.SetDataSet(&Data);
-    Form = new TForm(nullptr);
-    Form->SetBounds(0, 0, 500, 400);
-    Grid = new TQvMultiGrid(Form);
-    Grid->SetParent(Form);
-    Grid->SetBounds(0, 30, 400, 300);
-    Grid->SetOptions(Grid->Options() | businessui::goMultiSelect);
-    auto* column = new businessui::TQvMultiGridColumn(Form);
+    FData.FieldDefs().Add(u"N", ftInteger);
+    FData.Open();
+    for (Integer i = 1; i <= 5; ++i) FData.AppendRecord({Variant(i)});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FOrm = new TForm(nullptr);
+    FOrm->SetBounds(0, 0, 500, 400);
+    FGrid = new TQvMultiGrid(FOrm);
+    FGrid->SetParent(FOrm);
+    FGrid->SetBounds(0, 30, 400, 300);
+    FGrid->SetOptions(FGrid->Options() | businessui::goMultiSelect);
+    auto* column = new businessui::TQvMultiGridColumn(FOrm);
     column->SetFieldName(u"N");
-    column->SetParentComponent(Grid);
-    Grid->SetDataSource(&Source);
-    Nav = new qcl::TQvDBNavigator(Form);
-    Nav->SetParent(Form);
-    Nav->SetDataSource(&Source);
-    businessui::SetNavigatorMultiGrid(Nav, Grid);
-    Form->Show();
+    column->SetParentComponent(FGrid);
+    FGrid->SetDataSource(&FSource);
+    FNav = new qcl::TQvDBNavigator(FOrm);
+    FNav->SetParent(FOrm);
+    FNav->SetDataSource(&FSource);
+    businessui::SetNavigatorMultiGrid(FNav, FGrid);
+    FOrm->Show();
     Application()->ProcessMessages();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     Application()->ProcessMessages();
   }
-  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
+  Integer N() { return FData.FieldByName(u"N").AsInteger(); }
   std::vector<Integer> Order() {
     std::vector<Integer> o;
-    for (Data.First(); !Data.Eof(); Data.Next()) o.push_back(N());
+    for (FData.First(); !FData.Eof(); FData.Next()) o.push_back(N());
     return o;
   }
   void Mark(Integer AN) {
-    ASSERT_TRUE(Data.Locate(u"N", Variant(AN), {}));
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    ASSERT_TRUE(FData.Locate(u"N", Variant(AN), {}));
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
   }
   std::vector<Integer> Marked() {
     std::vector<Integer> numbers;
-    for (Data.First(); !Data.Eof(); Data.Next())
-      if (Grid->SelectedRows()->CurrentRowSelected()) numbers.push_back(N());
+    for (FData.First(); !FData.Eof(); FData.Next())
+      if (FGrid->SelectedRows()->CurrentRowSelected()) numbers.push_back(N());
     return numbers;
   }
 
-  THeadlessWindowSystem WS;
-  TScopedWindowSystem Installed{&WS};
-  cmpl::TQvMemoryDataset Data;
-  TDataSource Source;
-  TForm* Form = nullptr;
-  TQvMultiGrid* Grid = nullptr;
-  qcl::TQvDBNavigator* Nav = nullptr;
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  cmpl::TQvMemoryDataset FData;
+  TDataSource FSource;
+  TForm* FOrm = nullptr;
+  TQvMultiGrid* FGrid = nullptr;
+  qcl::TQvDBNavigator* FNav = nullptr;
 };
 
 TEST_F(MultiGridNavigatorTest, DownAndUpMoveTheMarkedRowsAndTheyStayMarked) {
   Mark(2);
   Mark(4);
-  Data.First();
-  Nav->BtnClick(qcl::qvnbDown);
+  FData.First();
+  FNav->BtnClick(qcl::qvnbDown);
   EXPECT_EQ(Order(), (std::vector<Integer>{1, 3, 2, 5, 4}));
   EXPECT_EQ(Marked(), (std::vector<Integer>{2, 4}));
-  Nav->BtnClick(qcl::qvnbDown);  // 4 is last now: nothing moves
+  FNav->BtnClick(qcl::qvnbDown);  // 4 is last now: nothing moves
   EXPECT_EQ(Order(), (std::vector<Integer>{1, 3, 2, 5, 4}));
-  Nav->BtnClick(qcl::qvnbUp);
-  Nav->BtnClick(qcl::qvnbUp);
+  FNav->BtnClick(qcl::qvnbUp);
+  FNav->BtnClick(qcl::qvnbUp);
   EXPECT_EQ(Order(), (std::vector<Integer>{2, 1, 4, 3, 5}));
   EXPECT_EQ(Marked(), (std::vector<Integer>{2, 4}));
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
 }
 
 TEST_F(MultiGridNavigatorTest, SwitchedStylesMakeTheGridsWindowAgainWithItsMarks) {
   Mark(2);
-  const HWND before = Grid->Handle();
-  Grid->Perform(qcl::WM_QV_STYLESWITCHED, 0, 0);
+  const HWND before = FGrid->Handle();
+  FGrid->Perform(qcl::WM_QV_STYLESWITCHED, 0, 0);
   Application()->ProcessMessages();
-  EXPECT_NE(Grid->Handle(), before);
-  EXPECT_TRUE(IsWindowVisible(Grid->Handle()));
+  EXPECT_NE(FGrid->Handle(), before);
+  EXPECT_TRUE(IsWindowVisible(FGrid->Handle()));
   EXPECT_EQ(Marked(), std::vector<Integer>{2});
 }
 
 TEST_F(MultiGridNavigatorTest, FindFollowsTheGridWhichIsLetGoWhenFreed) {
-  EXPECT_TRUE(Nav->GetButton(qcl::qvnbFind)->Enabled());
-  Grid->Free();
-  EXPECT_EQ(Nav->QvMultiGrid(), nullptr);
-  EXPECT_FALSE(Nav->GetButton(qcl::qvnbFind)->Enabled());
+  EXPECT_TRUE(FNav->GetButton(qcl::qvnbFind)->Enabled());
+  FGrid->Free();
+  EXPECT_EQ(FNav->QvMultiGrid(), nullptr);
+  EXPECT_FALSE(FNav->GetButton(qcl::qvnbFind)->Enabled());
 }
 
 }  // namespace

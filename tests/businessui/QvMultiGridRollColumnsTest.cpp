@@ -25,7 +25,7 @@ namespace {
 using namespace vcl;
 using namespace businessui;
 
-std::string S8(const String& s) { return StringToUtf8(s); }
+std::string S8(const String& AS) { return StringToUtf8(AS); }
 
 const TGUID kBanks = GuidOf("{3F2B8C11-5A0D-4E7B-9C21-7D4E6A1B2C30}");
 constexpr char16_t kNull[] = u"0000000000";
@@ -58,26 +58,26 @@ class TBankRoll : public TStubRoll {
                                     {u"0000000015", u"0100", u"Komerční banka"}};
 
   String GetNullID() override { return kNull; }
-  String GetDefaultTextKey() override { return fDefaultTextKey; }
+  String GetDefaultTextKey() override { return FDefaultTextKey; }
   void InitParams(TParams* AParams) override {
-    ++fInitParams;
+    ++FInitParams;
     AParams->GetOrCreateParam(core::dtString, u"_RollOwn")->SetAsString(u"1");
   }
   bool DeprecatedValidate(dynsql::TQvValidate AType, TParams* AParams, dynsql::TQvPrefillingMethod) override {
-    ++fValidates;
-    fLastParams.Assign(AParams);
+    ++FValidates;
+    FLastParams.Assign(AParams);
     return FindBy(AParams, u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindExact(const TParams* AParams) override {
-    ++fFindExacts;
+    ++FFindExacts;
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindPart(const TParams* AParams) override {
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), true);
   }
   bool LookUp(const TParams* AParams) override {
-    ++fLookUps;
-    if (fProtected) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
+    ++FLookUps;
+    if (FProtected) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
     auto* params = const_cast<TParams*>(AParams);
     const String id = AParams->ParamAsString(u"_ID", u"");
     for (const TBank& b : kRows)
@@ -90,13 +90,13 @@ class TBankRoll : public TStubRoll {
     return false;
   }
 
-  int fValidates = 0;
-  int fFindExacts = 0;
-  int fLookUps = 0;
-  int fInitParams = 0;
-  bool fProtected = false;
-  String fDefaultTextKey;
-  core::TQvParameters fLastParams;
+  int FValidates = 0;
+  int FFindExacts = 0;
+  int FLookUps = 0;
+  int FInitParams = 0;
+  bool FProtected = false;
+  String FDefaultTextKey;
+  core::TQvParameters FLastParams;
 
  private:
   bool FindBy(TParams* AParams, const char16_t*, const String& AText, bool APrefix) {
@@ -118,7 +118,7 @@ class TWhisperingBankRoll : public TBankRoll {
   bool HasWhisperer() override { return true; }
   IPtr<dynsql::IQvWhispererItems> GetWhispererItems(const String& AValue, bool AOnlyFirstItem,
                                                      const IPtr<business::IQvBusinessObject>&) override {
-    ++fSuggestionSearches;
+    ++FSuggestionSearches;
     auto items = New<dynsql::TQvWhispererItems>();
     for (const TBank& b : kRows)
       if (String(b.Code).starts_with(AValue)) {
@@ -127,9 +127,9 @@ class TWhisperingBankRoll : public TBankRoll {
       }
     return items.As<dynsql::IQvWhispererItems>();
   }
-  void ConfigWhisperer(const String& ATextField, const TParams*) override { fConfiguredField = ATextField; }
-  int fSuggestionSearches = 0;
-  String fConfiguredField;
+  void ConfigWhisperer(const String& ATextField, const TParams*) override { FConfiguredField = ATextField; }
+  int FSuggestionSearches = 0;
+  String FConfiguredField;
 };
 
 /// A form the grid counts as a site form: picks through the roll's window answer later.
@@ -137,12 +137,12 @@ class TSiteForm : public TForm, public qcl::IQvSiteForm {
   VCL_CLASS(TSiteForm, TForm)
  public:
   using TForm::TForm;
-  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override {
-    if (iid == qcl::IQvSiteForm::IID || iid == IInterface::IID) {
-      *obj = static_cast<qcl::IQvSiteForm*>(this);
+  HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == qcl::IQvSiteForm::IID || AIid == IInterface::IID) {
+      *AObj = static_cast<qcl::IQvSiteForm*>(this);
       return S_OK;
     }
-    *obj = nullptr;
+    *AObj = nullptr;
     return E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -155,69 +155,69 @@ class RollColumnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeSiteRequestMessangerUnit();
-    Data.FieldDefs().Add(u"BankID", ftString, 10);
-    Data.FieldDefs().Add(u"Note", ftString, 20);
-    Data.Open();
-    Data.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"a"))});
-    Source.SetDataSet(&Data);
-    Context->fRoll = Roll.As<dynsql::IQvRoll>();
-    before = SetRollComboEditShowRoll([this](const IPtr<core::IQvContext>&, TCustomForm* AForm, const TGUID& AClassID,
+    FData.FieldDefs().Add(u"BankID", ftString, 10);
+    FData.FieldDefs().Add(u"Note", ftString, 20);
+    FData.Open();
+    FData.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"a"))});
+    FSource.SetDataSet(&FData);
+    FContext->FRoll = FRoll.As<dynsql::IQvRoll>();
+    FBefore = SetRollComboEditShowRoll([this](const IPtr<core::IQvContext>&, TCustomForm* AForm, const TGUID& AClassID,
                                              core::TQvParameters* AParams, Integer, const String&) {
-      ++fWindows;
-      fWindowParams.Assign(AParams);
-      fWindowForm = AForm;
+      ++FWindows;
+      FWindowParams.Assign(AParams);
+      FWindowForm = AForm;
       EXPECT_EQ(AClassID, kBanks);
-      if (fAsync) {
+      if (FAsync) {
         AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
         return false;
       }
-      if (fPick.empty()) return false;
-      AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(fPick);
+      if (FPick.empty()) return false;
+      AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(FPick);
       AParams->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"picked");
       return true;
     });
   }
   void TearDown() override {
-    SetRollComboEditShowRoll(before);
-    if (Data.State() != dsBrowse) Data.Cancel();
-    if (Form) Form->Free();
+    SetRollComboEditShowRoll(FBefore);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    if (FOrm) FOrm->Free();
     Application()->ProcessMessages();
     FinalizeSiteRequestMessangerUnit();
   }
   /// The grid on a form (a site form with AOnSite) with the bank column.
   TQvMultiGridRollColumn* MakeGrid(bool AOnSite = false) {
-    Form = AOnSite ? new TSiteForm(nullptr) : new TForm(nullptr);
-    Form->SetBounds(100, 100, 520, 300);
-    Grid = new TQvMultiGrid(Form);
-    Grid->SetBounds(0, 0, 400, 200);
-    Grid->SetParent(Form);
-    auto context = Context.As<core::IQvContext>();
-    Grid->OnGetContext = [context](TObject*) { return context; };
-    auto* c = new TQvMultiGridRollColumn(Form);
+    FOrm = AOnSite ? new TSiteForm(nullptr) : new TForm(nullptr);
+    FOrm->SetBounds(100, 100, 520, 300);
+    FGrid = new TQvMultiGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 200);
+    FGrid->SetParent(FOrm);
+    auto context = FContext.As<core::IQvContext>();
+    FGrid->OnGetContext = [context](TObject*) { return context; };
+    auto* c = new TQvMultiGridRollColumn(FOrm);
     c->SetFieldName(u"BankID");
     c->SetClassID(qrl::QRLGuid::Pack(kBanks));
-    c->SetParentComponent(Grid);
-    Grid->SetDataSource(&Source);
-    Form->Show();
+    c->SetParentComponent(FGrid);
+    FGrid->SetDataSource(&FSource);
+    FOrm->Show();
     Application()->ProcessMessages();
     return c;
   }
-  String Stored() { return Data.FieldByName(u"BankID").AsString(); }
+  String Stored() { return FData.FieldByName(u"BankID").AsString(); }
 
-  THeadlessWindowSystem WS;
-  TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  TDataSource Source;
-  TForm* Form = nullptr;
-  TQvMultiGrid* Grid = nullptr;
-  IPtr<TBankRoll> Roll = New<TBankRoll>();
-  IPtr<sitetest::TSiteContext> Context = New<sitetest::TSiteContext>();
-  TQvShowRollByCLSID before;
-  String fPick;
-  bool fAsync = false;
-  int fWindows = 0;
-  core::TQvParameters fWindowParams;
-  TCustomForm* fWindowForm = nullptr;
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  cmpl::TRxMemoryData FData;
+  TDataSource FSource;
+  TForm* FOrm = nullptr;
+  TQvMultiGrid* FGrid = nullptr;
+  IPtr<TBankRoll> FRoll = New<TBankRoll>();
+  IPtr<sitetest::TSiteContext> FContext = New<sitetest::TSiteContext>();
+  TQvShowRollByCLSID FBefore;
+  String FPick;
+  bool FAsync = false;
+  int FWindows = 0;
+  core::TQvParameters FWindowParams;
+  TCustomForm* FWindowForm = nullptr;
 };
 
 TEST_F(RollColumnTest, CellsShowTheLookedUpTextWithoutAskingForEmptyIdentifiers) {
@@ -239,20 +239,20 @@ TEST_F(RollColumnTest, CellsShowTheLookedUpTextWithoutAskingForEmptyIdentifiers)
       {u"", u"Code", "", false},
       {u"0000000077", u"Code", "", true},   // a record the roll does not know
   };
-  Data.Edit();
+  FData.Edit();
   for (const Row& row : rows) {
     SCOPED_TRACE(S8(row.stored));
-    Data.FieldByName(u"BankID").SetAsString(row.stored);
+    FData.FieldByName(u"BankID").SetAsString(row.stored);
     c->SetTextField(row.textField);
-    const int asked = Roll->fLookUps;
+    const int asked = FRoll->FLookUps;
     EXPECT_EQ(S8(c->GetDisplayText()), row.shown);
-    EXPECT_EQ(Roll->fLookUps - asked, row.asks ? 1 : 0);
+    EXPECT_EQ(FRoll->FLookUps - asked, row.asks ? 1 : 0);
   }
   // Data protection hides the text instead of failing the paint.
-  Data.FieldByName(u"BankID").SetAsString(u"0000000009");
-  Roll->fProtected = true;
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
+  FRoll->FProtected = true;
   EXPECT_EQ(S8(c->GetDisplayText()), "*****");
-  Roll->fProtected = false;
+  FRoll->FProtected = false;
   // The editor's text: the value read again from the field and its text looked up.
   c->SetTextField(u"Code");
   c->RefreshText();
@@ -272,27 +272,27 @@ TEST_F(RollColumnTest, TheRollFollowsClassAndMaskAndTheTextFieldItsDefault) {
   c->SetSecurityMask(4);
   c->Roll();
   EXPECT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(Context->fMaskAsked, 4);
+  EXPECT_EQ(FContext->FMaskAsked, 4);
   c->SetClassID(u"");
   EXPECT_FALSE(c->Roll()) << "no class, no roll";
   EXPECT_FALSE(c->Validate(dynsql::vkFindExact));
 
   c->SetClassID(qrl::QRLGuid::Pack(kBanks));
   c->SetTextField(u"");
-  Roll->fDefaultTextKey = u"Name";
+  FRoll->FDefaultTextKey = u"Name";
   c->Roll();
   EXPECT_EQ(S8(c->TextField()), "Name");
   c->SetTextField(u"");
-  Roll->fDefaultTextKey = u"";
+  FRoll->FDefaultTextKey = u"";
   EXPECT_EQ(S8(c->TextField()), "Code");
 }
 
 TEST_F(RollColumnTest, TheParameterSetCarriesValueEditorAndExtraLines) {
   auto* c = MakeGrid();
   c->Parameters()->SetText(u"=ignored\nA=1\nA=2\nOwner=Novák");
-  Data.Edit();
+  FData.Edit();
   c->SetText(u"0800");
-  const core::TQvParameters& p = Roll->fLastParams;
+  const core::TQvParameters& p = FRoll->FLastParams;
   EXPECT_EQ(S8(p.ParamAsString(u"_Text", u"?")), "0800");
   EXPECT_EQ(S8(p.ParamAsString(u"_TextField", u"?")), "Code");
   ASSERT_TRUE(p.ParamExist(u"_ForcedField"));
@@ -318,36 +318,36 @@ TEST_F(RollColumnTest, TypedCodesAreValidatedAndUnknownOnesEmptyTheValue) {
     const char* stored;
   };
   const Row rows[] = {{u"0800", "0000000008"}, {u"0100", "0000000015"}, {u"9999", "0000000000"}, {u"", "0000000000"}};
-  Data.Edit();
+  FData.Edit();
   for (const Row& row : rows) {
     SCOPED_TRACE(S8(row.typed));
-    Data.FieldByName(u"BankID").SetAsString(u"0000000009");
+    FData.FieldByName(u"BankID").SetAsString(u"0000000009");
     c->SetText(row.typed);
     EXPECT_EQ(S8(Stored()), row.stored);
     EXPECT_EQ(S8(c->DataText()), row.stored);
   }
   // A read-only column keeps the value and asks nobody.
-  Data.FieldByName(u"BankID").SetAsString(u"0000000009");
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
   c->SetReadOnly(true);
-  const int asked = Roll->fValidates;
+  const int asked = FRoll->FValidates;
   c->SetText(u"0800");
-  EXPECT_EQ(Roll->fValidates, asked);
+  EXPECT_EQ(FRoll->FValidates, asked);
   EXPECT_EQ(S8(Stored()), "0000000009");
 }
 
 TEST_F(RollColumnTest, ThroughTheGridsEditorACodeIsWrittenAndShown) {
   auto* c = MakeGrid();
-  Grid->SetFocus();
-  Grid->SetEditMode(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
   Application()->ProcessMessages();
-  ASSERT_EQ(Grid->SelectedColumn(), c);
-  TQvInplaceEdit* edit = Grid->InplaceEdit();
+  ASSERT_EQ(FGrid->SelectedColumn(), c);
+  TQvInplaceEdit* edit = FGrid->InplaceEdit();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(S8(edit->Text()), "0300");
   EXPECT_EQ(edit->EditStyle(), esEllipsis);
   edit->SelectAll();
-  WS.TypeText(u"0100");
-  WS.PressKey(VK_RETURN);
+  FWs.TypeText(u"0100");
+  FWs.PressKey(VK_RETURN);
   Application()->ProcessMessages();
   EXPECT_EQ(S8(Stored()), "0000000015");
   EXPECT_EQ(S8(c->GetDisplayText()), "0100");
@@ -355,53 +355,53 @@ TEST_F(RollColumnTest, ThroughTheGridsEditorACodeIsWrittenAndShown) {
 
 TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
   auto* c = MakeGrid();
-  Grid->SetFocus();
-  Grid->SetEditMode(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
   Application()->ProcessMessages();
-  fPick = u"0000000008";
-  Grid->EditButtonClick();
-  EXPECT_EQ(fWindows, 1);
-  EXPECT_EQ(fWindowForm, Form);
-  EXPECT_EQ(Roll->fValidates, 0) << "the pick is taken without asking the roll again";
+  FPick = u"0000000008";
+  FGrid->EditButtonClick();
+  EXPECT_EQ(FWindows, 1);
+  EXPECT_EQ(FWindowForm, FOrm);
+  EXPECT_EQ(FRoll->FValidates, 0) << "the pick is taken without asking the roll again";
   EXPECT_EQ(S8(Stored()), "0000000008");
   EXPECT_EQ(S8(c->GetDisplayText()), "0800");
-  EXPECT_EQ(S8(Grid->InplaceEdit()->Text()), "0800");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "0800");
   EXPECT_FALSE(c->IDSelectedFromRoll()) << "written";
   EXPECT_FALSE(c->InAsyncRequest());
 
-  fPick = u"";
+  FPick = u"";
   EXPECT_THROW(c->UserAction(), EAbort);
   EXPECT_EQ(S8(Stored()), "0000000008");
   // A read-only column opens no window.
   c->SetReadOnly(true);
   c->UserAction();
-  EXPECT_EQ(fWindows, 2);
+  EXPECT_EQ(FWindows, 2);
 }
 
 TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesNothing) {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi(&ui);
   MakeGrid();
-  Grid->SetFocus();
-  Grid->SetEditMode(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
   Application()->ProcessMessages();
   SetRollComboEditShowRoll([](const IPtr<core::IQvContext>&, TCustomForm*, const TGUID&, core::TQvParameters*, Integer,
                               const String&) -> bool { throw core::QvError(77, u"Roletka není dostupná", core::esSerious); });
-  Grid->EditButtonClick();  // the error does not leave the grid
+  FGrid->EditButtonClick();  // the error does not leave the grid
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Caption), "Chyba");
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Text), "Roletka není dostupná");
   EXPECT_EQ(S8(Stored()), "0000000009");
-  EXPECT_TRUE(Grid->EditMode());
+  EXPECT_TRUE(FGrid->EditMode());
 }
 
 TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
   auto* c = MakeGrid(true);
-  Data.Edit();
-  fAsync = true;
+  FData.Edit();
+  FAsync = true;
   c->UserAction();
   EXPECT_TRUE(c->InAsyncRequest());
-  EXPECT_EQ(fWindowParams.ParamByName(u"_AsyncRequestObject")->AsObject(), static_cast<TObject*>(c));
+  EXPECT_EQ(FWindowParams.ParamByName(u"_AsyncRequestObject")->AsObject(), static_cast<TObject*>(c));
   EXPECT_EQ(S8(Stored()), "0000000009") << "nothing written before the answer";
   try {
     c->Validate(dynsql::vkFindExact);
@@ -413,7 +413,7 @@ TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
   const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F60}");
   auto answer = [&](const char16_t* AID, bool AResult) {
     auto request = New<TQvValidateRequest>();
-    request->SetParams(&fWindowParams);
+    request->SetParams(&FWindowParams);
     request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
     request->GetParams()->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"x");
     request->SetResult(AResult);
@@ -433,7 +433,7 @@ TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
   EXPECT_FALSE(c->InAsyncRequest());
   EXPECT_EQ(S8(Stored()), "0000000015");
   EXPECT_EQ(S8(c->GetDisplayText()), "0100");
-  EXPECT_EQ(Roll->fValidates, 0) << "the pick is not looked up again";
+  EXPECT_EQ(FRoll->FValidates, 0) << "the pick is not looked up again";
   EXPECT_FALSE(c->IDSelectedFromRoll());
   // An answer nobody waits for any more changes nothing.
   answer(u"0000000008", true);
@@ -442,8 +442,8 @@ TEST_F(RollColumnTest, OnASiteFormThePickWaitsForItsAnswer) {
 
 TEST_F(RollColumnTest, AColumnFreedWhileItsAnswerIsAwaitedIsNotReached) {
   auto* c = MakeGrid(true);
-  Data.Edit();
-  fAsync = true;
+  FData.Edit();
+  FAsync = true;
   c->UserAction();
   const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F61}");
   auto request = New<TQvValidateRequest>();
@@ -461,24 +461,24 @@ TEST_F(RollColumnTest, CopiedRowsHoldEachTextFieldOfARollOnceAndLookupTextsAsTex
     AColumn->SetFieldName(AField);
     AColumn->SetCaption(ACaption);
     AColumn->SetOrder(AOrder);
-    AColumn->SetParentComponent(Grid);
+    AColumn->SetParentComponent(FGrid);
   };
-  auto* name = new TQvMultiGridRollColumn(Form);
+  auto* name = new TQvMultiGridRollColumn(FOrm);
   name->SetClassID(qrl::QRLGuid::Pack(kBanks));
   name->SetTextField(u"Name");
   add(name, u"BankID", u"Banka", 1);
-  auto* again = new TQvMultiGridRollColumn(Form);  // the code once more: exported once
+  auto* again = new TQvMultiGridRollColumn(FOrm);  // the code once more: exported once
   again->SetClassID(qrl::QRLGuid::Pack(kBanks));
   add(again, u"BankID", u"Kód 2", 2);
-  auto* note = new TQvMultiGridLookupColumn(Form);
+  auto* note = new TQvMultiGridLookupColumn(FOrm);
   note->Values()->SetText(u"Ano \"1\"=a");
   add(note, u"Note", u"Poznámka", 3);
-  Data.Edit();
-  Data.FieldByName(u"BankID").SetAsString(u"0000000008");
-  Data.Post();
+  FData.Edit();
+  FData.FieldByName(u"BankID").SetAsString(u"0000000008");
+  FData.Post();
   std::vector<TQvMultiGridCustomColumn*> columns;
-  EXPECT_EQ(S8(Grid->GetTitleForClipboard(columns)), "Kód\tBanka\tPoznámka");
-  EXPECT_EQ(S8(Grid->GetRowForClipboard(columns)), "\"0800\"\t\"Česká spořitelna\"\t\"Ano \"1\"\"");
+  EXPECT_EQ(S8(FGrid->GetTitleForClipboard(columns)), "Kód\tBanka\tPoznámka");
+  EXPECT_EQ(S8(FGrid->GetRowForClipboard(columns)), "\"0800\"\t\"Česká spořitelna\"\t\"Ano \"1\"\"");
 }
 
 TEST_F(RollColumnTest, CompletionTakesThePartsRecord) {
@@ -497,28 +497,28 @@ class RollSuggestionTest : public RollColumnTest {
  protected:
   void SetUp() override {
     RollColumnTest::SetUp();
-    Context->fRoll = Whispering.As<dynsql::IQvRoll>();
+    FContext->FRoll = FWhispering.As<dynsql::IQvRoll>();
   }
   TQvInplaceEdit* OpenEditor() {
     MakeGrid();
-    Grid->SetFocus();
-    Grid->SetEditMode(true);
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
     Application()->ProcessMessages();
-    return Grid->InplaceEdit();
+    return FGrid->InplaceEdit();
   }
   void Type(const char16_t* AText) {
-    WS.TypeText(AText);
+    FWs.TypeText(AText);
     Application()->ProcessMessages();
   }
   void Press(Word AKey, TShiftState AShift = 0) {
-    WS.PressKey(AKey, AShift);
+    FWs.PressKey(AKey, AShift);
     Application()->ProcessMessages();
   }
   void Wait(Cardinal AMs) {
-    WS.Wait(AMs);
+    FWs.Wait(AMs);
     Application()->ProcessMessages();
   }
-  IPtr<TWhisperingBankRoll> Whispering = New<TWhisperingBankRoll>();
+  IPtr<TWhisperingBankRoll> FWhispering = New<TWhisperingBankRoll>();
 };
 
 TEST_F(RollSuggestionTest, TypedTextShowsSuggestionsAfterThePauseAndEnterTakesOne) {
@@ -527,8 +527,8 @@ TEST_F(RollSuggestionTest, TypedTextShowsSuggestionsAfterThePauseAndEnterTakesOn
   edit->SelectAll();
   Type(u"0");
   EXPECT_TRUE(edit->SuggestionPending());
-  EXPECT_EQ(Whispering->fSuggestionSearches, 0) << "nothing is looked for before the pause";
-  EXPECT_EQ(S8(Whispering->fConfiguredField), "Code");
+  EXPECT_EQ(FWhispering->FSuggestionSearches, 0) << "nothing is looked for before the pause";
+  EXPECT_EQ(S8(FWhispering->FConfiguredField), "Code");
   EXPECT_EQ(S8(edit->Text()), "0") << "a roll column does not complete in place";
   Wait(700);
   ASSERT_NE(edit->SuggestionPopup(), nullptr);

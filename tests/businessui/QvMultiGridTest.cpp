@@ -27,39 +27,39 @@
 
 namespace multigrid_test {
 
-std::string U8(const String& s) { return StringToUtf8(s); }
+std::string U8(const String& AS) { return StringToUtf8(AS); }
 
 /// A grid 400 x 300 on a shown form over a table of "N" (integer) and "Name" records.
 class MultiGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Data.FieldDefs().Add(u"N", ftInteger);
-    Data.FieldDefs().Add(u"Name", ftString, 20);
-    Data.FieldDefs().Add(u"Kind", ftString, 1);
-    Data.Open();
-    Source.SetDataSet(&Data);
-    Form = new TForm(nullptr);
-    Form->SetBounds(100, 100, 520, 420);
-    Grid = new TQvMultiGrid(Form);
-    Grid->SetBounds(0, 0, 400, 300);
-    Grid->SetParent(Form);
-    Form->Show();
+    FData.FieldDefs().Add(u"N", ftInteger);
+    FData.FieldDefs().Add(u"Name", ftString, 20);
+    FData.FieldDefs().Add(u"Kind", ftString, 1);
+    FData.Open();
+    FSource.SetDataSet(&FData);
+    FOrm = new TForm(nullptr);
+    FOrm->SetBounds(100, 100, 520, 420);
+    FGrid = new TQvMultiGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 300);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     Pump();
   }
   void Pump() { Application()->ProcessMessages(); }
   void Fill(Integer ACount) {
-    Data.DisableControls();
+    FData.DisableControls();
     for (Integer i = 1; i <= ACount; ++i)
-      Data.AppendRecord({Variant(i), Variant(u"name " + Utf8ToString(std::to_string(i))), Variant(String(u"T"))});
-    Data.First();
-    Data.EnableControls();
+      FData.AppendRecord({Variant(i), Variant(u"name " + Utf8ToString(std::to_string(i))), Variant(String(u"T"))});
+    FData.First();
+    FData.EnableControls();
   }
   TQvMultiGridColumn* Column(const char16_t* AField, Integer ALayout, Integer ALine, Integer AOrder, Integer AWidth,
                              bool AElastic = false) {
-    auto* c = new TQvMultiGridColumn(Form);
+    auto* c = new TQvMultiGridColumn(FOrm);
     c->SetName(String(u"col") + AField + Utf8ToString(std::to_string(ALayout * 100 + ALine * 10 + AOrder)));
     c->SetFieldName(AField);
     c->SetCaption(AField);
@@ -68,26 +68,26 @@ class MultiGridTest : public ::testing::Test {
     c->SetOrder(AOrder);
     c->SetWidth(AWidth);
     c->SetElastic(AElastic);
-    c->SetParentComponent(Grid);
+    c->SetParentComponent(FGrid);
     return c;
   }
   void Attach() {
-    Grid->SetDataSource(&Source);
+    FGrid->SetDataSource(&FSource);
     Pump();
-    Grid->SetFocus();
+    FGrid->SetFocus();
     Pump();
   }
   void Key(Word AKey, TShiftState AShift = 0) {
-    WS.PressKey(AKey, AShift);
+    FWs.PressKey(AKey, AShift);
     Pump();
   }
 
-  THeadlessWindowSystem WS;
-  TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  TDataSource Source;
-  TForm* Form = nullptr;
-  TQvMultiGrid* Grid = nullptr;
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  cmpl::TRxMemoryData FData;
+  TDataSource FSource;
+  TForm* FOrm = nullptr;
+  TQvMultiGrid* FGrid = nullptr;
 };
 
 // ---- layouts and geometry -------------------------------------------------------------------------
@@ -104,43 +104,43 @@ TEST_F(MultiGridTest, RowHeightSumsTheLinesOfTheTallestLayoutWithOnePixelBetween
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(testing::Message() << t.H1 << "+" << t.H2 << (t.RowLines ? " with" : " without") << " row lines");
-    Grid->ClearColums();
-    Grid->SetOptions(t.RowLines ? Grid->Options() | goRowLines : Grid->Options() & ~goRowLines);
-    Grid->BeginLayout();
+    FGrid->ClearColums();
+    FGrid->SetOptions(t.RowLines ? FGrid->Options() | goRowLines : FGrid->Options() & ~goRowLines);
+    FGrid->BeginLayout();
     Column(u"N", 0, 0, 0, 50)->SetHeight(t.H1);
     Column(u"Name", 0, 1, 0, 50)->SetHeight(t.H2);
     Column(u"N", 1, 0, 0, 50)->SetHeight(10);  // a lower layout does not count
-    Grid->EndLayout();
-    EXPECT_EQ(Grid->RowHeight(), t.Expected);
+    FGrid->EndLayout();
+    EXPECT_EQ(FGrid->RowHeight(), t.Expected);
   }
   // Never less than the default row height (a column is never lower than the font's text).
-  Grid->ClearColums();
+  FGrid->ClearColums();
   Column(u"N", 0, 0, 0, 50)->SetHeight(8);
-  EXPECT_EQ(Grid->RowHeight(), TQvMultiGrid::DefaultRowHeight());
+  EXPECT_EQ(FGrid->RowHeight(), TQvMultiGrid::DefaultRowHeight());
 }
 
 TEST_F(MultiGridTest, LayoutListHoldsLayoutZeroAndEveryLayoutUpToTheLastUsed) {
   Column(u"N", 2, 0, 0, 50);
   Column(u"Name", 4, 0, 0, 50);
-  ASSERT_EQ(Grid->LayoutCount(), 5);
-  EXPECT_TRUE(Grid->Layouts(0)->empty());
-  EXPECT_TRUE(Grid->Layouts(1)->empty());
-  EXPECT_EQ(Grid->Layouts(2)->size(), 1u);
-  EXPECT_TRUE(Grid->Layouts(3)->empty());
-  EXPECT_EQ(Grid->Layouts(5), nullptr);
+  ASSERT_EQ(FGrid->LayoutCount(), 5);
+  EXPECT_TRUE(FGrid->Layouts(0)->empty());
+  EXPECT_TRUE(FGrid->Layouts(1)->empty());
+  EXPECT_EQ(FGrid->Layouts(2)->size(), 1u);
+  EXPECT_TRUE(FGrid->Layouts(3)->empty());
+  EXPECT_EQ(FGrid->Layouts(5), nullptr);
 }
 
 TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePixels) {
-  Grid->SetOptions(Grid->Options() | goColLines | goGap);
-  Grid->BeginLayout();
+  FGrid->SetOptions(FGrid->Options() | goColLines | goGap);
+  FGrid->BeginLayout();
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 100);
   TQvMultiGridColumn* e = Column(u"Name", 0, 0, 1, 10, true);
   TQvMultiGridColumn* second = Column(u"Kind", 0, 0, 2, 40, true);
-  Grid->EndLayout();
+  FGrid->EndLayout();
   EXPECT_TRUE(e->Elastic());
   EXPECT_FALSE(second->Elastic()) << "only the first elastic column of a line stays elastic";
   // RowWidth minus the others (each with its line pixel) minus the gap.
-  const Integer expected = Grid->RowWidth() - (100 + 1) - (40 + 1) - 1 - Grid->GapSize();
+  const Integer expected = FGrid->RowWidth() - (100 + 1) - (40 + 1) - 1 - FGrid->GapSize();
   EXPECT_EQ(e->Width(), expected);
   EXPECT_EQ(a->Left(), 0);
   EXPECT_EQ(e->Left(), 101);
@@ -150,103 +150,103 @@ TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePix
 }
 
 TEST_F(MultiGridTest, SecondLineStartsBelowTheFirstLineAndItsPixel) {
-  Grid->BeginLayout();
+  FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60)->SetHeight(30);
   TQvMultiGridColumn* below = Column(u"Name", 0, 1, 0, 60);
-  Grid->EndLayout();
+  FGrid->EndLayout();
   EXPECT_EQ(below->Top(), 31);
   EXPECT_EQ(below->Left(), 0);
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
-  const Integer before = Grid->LayoutRebuildCount();
-  Grid->BeginLayout();
+  const Integer before = FGrid->LayoutRebuildCount();
+  FGrid->BeginLayout();
   for (Integer i = 0; i < 200; ++i) Column(u"N", i % 3, i % 2, i, 20);
-  Grid->EndLayout();
-  EXPECT_EQ(Grid->LayoutRebuildCount() - before, 1);
-  EXPECT_EQ(Grid->ColumnCount(), 200);
+  FGrid->EndLayout();
+  EXPECT_EQ(FGrid->LayoutRebuildCount() - before, 1);
+  EXPECT_EQ(FGrid->ColumnCount(), 200);
   // The columns are in (layout, line, order) order.
-  for (Integer i = 1; i < Grid->ColumnCount(); ++i)
-    EXPECT_LE(CompareColumns(Grid->Columns(i - 1), Grid->Columns(i)), 0);
+  for (Integer i = 1; i < FGrid->ColumnCount(); ++i)
+    EXPECT_LE(CompareColumns(FGrid->Columns(i - 1), FGrid->Columns(i)), 0);
 }
 
 TEST_F(MultiGridTest, ColumnWidthTextRoundTripsAndRestoresNamesIgnoringCase) {
-  Grid->BeginLayout();
+  FGrid->BeginLayout();
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 70);
   TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 90);
   Column(u"Kind", 0, 0, 2, 10, true);  // elastic columns are not listed
-  Grid->EndLayout();
-  Grid->Loaded();
-  const String text = Grid->DefaultSetting();
+  FGrid->EndLayout();
+  FGrid->Loaded();
+  const String text = FGrid->DefaultSetting();
   EXPECT_EQ(U8(text), U8(a->Name() + u"=70;" + b->Name() + u"=90;"));
   a->SetWidth(15);
   b->SetWidth(16);
-  Grid->RestoreFromDefaultSetting();
+  FGrid->RestoreFromDefaultSetting();
   EXPECT_EQ(a->Width(), 70);
   EXPECT_EQ(b->Width(), 90);
-  Grid->RestoreColumnWidths(UpperCase(a->Name()) + u"=33;;=5;");
+  FGrid->RestoreColumnWidths(UpperCase(a->Name()) + u"=33;;=5;");
   EXPECT_EQ(a->Width(), 33);
-  EXPECT_EQ(Grid->ColumnByName(UpperCase(a->Name())), nullptr) << "ColumnByName is case-sensitive";
-  EXPECT_EQ(Grid->ColumnByName(a->Name()), a);
-  EXPECT_THROW(Grid->RestoreColumnWidths(a->Name() + u"=wide;"), EConvertError);
+  EXPECT_EQ(FGrid->ColumnByName(UpperCase(a->Name())), nullptr) << "ColumnByName is case-sensitive";
+  EXPECT_EQ(FGrid->ColumnByName(a->Name()), a);
+  EXPECT_THROW(FGrid->RestoreColumnWidths(a->Name() + u"=wide;"), EConvertError);
 }
 
 TEST_F(MultiGridTest, VisibleLineHidesTheOtherLinesAndMinusOneBringsThemBack) {
-  Grid->BeginLayout();
+  FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* second = Column(u"Name", 0, 1, 0, 60);
-  Grid->EndLayout();
-  Grid->SetVisibleLine(1);
-  EXPECT_EQ(Grid->ColumnCount(), 1);
-  EXPECT_EQ(Grid->Columns(0)->FieldName(), u"Name");
-  Grid->SetVisibleLine(-1);
-  EXPECT_EQ(Grid->ColumnCount(), 2);
-  Grid->SetVisibleLine(5);
-  EXPECT_EQ(Grid->ColumnCount(), 0);
-  Grid->SetVisibleLine(-1);
-  EXPECT_EQ(Grid->ColumnCount(), 2);
+  FGrid->EndLayout();
+  FGrid->SetVisibleLine(1);
+  EXPECT_EQ(FGrid->ColumnCount(), 1);
+  EXPECT_EQ(FGrid->Columns(0)->FieldName(), u"Name");
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
+  FGrid->SetVisibleLine(5);
+  EXPECT_EQ(FGrid->ColumnCount(), 0);
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
   // A hidden column freed by its owner is forgotten by the grid (the form frees the other one).
-  Grid->SetVisibleLine(0);
+  FGrid->SetVisibleLine(0);
   delete second;
-  Grid->SetVisibleLine(-1);
-  EXPECT_EQ(Grid->ColumnCount(), 1);
-  Grid->SetVisibleLine(0);
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(FGrid->ColumnCount(), 1);
+  FGrid->SetVisibleLine(0);
 }
 
 TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
-  Grid->BeginLayout();
+  FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 1, 2, 0, 60);
-  Grid->EndLayout();
-  TPopupMenu* menu = Grid->FillLinePopup();
+  FGrid->EndLayout();
+  TPopupMenu* menu = FGrid->FillLinePopup();
   ASSERT_EQ(menu->Items()->Count(), 4);
   EXPECT_EQ(U8(menu->Items()->Items(0)->Caption()), "1. část řádku");
   EXPECT_EQ(U8(menu->Items()->Items(2)->Caption()), "3. část řádku");
   EXPECT_EQ(U8(menu->Items()->Items(3)->Caption()), "Celý řádek");
   EXPECT_TRUE(menu->Items()->Items(3)->Checked());
   menu->Items()->Items(2)->Click();
-  EXPECT_EQ(Grid->VisibleLine(), 2);
-  EXPECT_EQ(Grid->ColumnCount(), 1);
-  menu = Grid->FillLinePopup();
+  EXPECT_EQ(FGrid->VisibleLine(), 2);
+  EXPECT_EQ(FGrid->ColumnCount(), 1);
+  menu = FGrid->FillLinePopup();
   EXPECT_TRUE(menu->Items()->Items(2)->Checked());
   menu->Items()->Items(3)->Click();
-  EXPECT_EQ(Grid->VisibleLine(), -1);
-  EXPECT_EQ(Grid->ColumnCount(), 2);
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
 }
 
 TEST_F(MultiGridTest, RelocateColumnsKeepsTheWidthForThreeOrLess) {
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
-  Grid->RelocateColumns({a}, 1, 4, 3, true, false);
+  FGrid->RelocateColumns({a}, 1, 4, 3, true, false);
   EXPECT_EQ(a->Line(), 1);
   EXPECT_EQ(a->Order(), 4);
   EXPECT_EQ(a->Width(), 60);
-  Grid->RelocateColumns({a}, 1, 4, 4, false, false);
+  FGrid->RelocateColumns({a}, 1, 4, 4, false, false);
   EXPECT_EQ(a->Width(), 4);
 }
 
 TEST_F(MultiGridTest, ColumnOfAnotherParentIsRefused) {
-  auto* c = new TQvMultiGridColumn(Form);
-  EXPECT_THROW(c->SetParentComponent(Form), core::QvError);
+  auto* c = new TQvMultiGridColumn(FOrm);
+  EXPECT_THROW(c->SetParentComponent(FOrm), core::QvError);
   EXPECT_EQ(c->Grid(), nullptr);
 }
 
@@ -258,38 +258,38 @@ TEST_F(MultiGridTest, NextOnTheLastRecordAppendsAndPreviousCancelsTheEmptyNewRec
   Fill(3);
   Attach();
   Key(VK_END);
-  EXPECT_EQ(Data.RecNo(), 3);
+  EXPECT_EQ(FData.RecNo(), 3);
   Key(VK_DOWN);
-  EXPECT_EQ(Data.State(), dsInsert) << "moving past the last record appends";
-  EXPECT_TRUE(Grid->EditMode());
+  EXPECT_EQ(FData.State(), dsInsert) << "moving past the last record appends";
+  EXPECT_TRUE(FGrid->EditMode());
   Key(VK_DOWN);
-  EXPECT_EQ(Data.State(), dsInsert) << "a second step on the empty new record keeps it";
-  EXPECT_EQ(Data.RecordCount(), 3);
+  EXPECT_EQ(FData.State(), dsInsert) << "a second step on the empty new record keeps it";
+  EXPECT_EQ(FData.RecordCount(), 3);
   Key(VK_UP);
-  EXPECT_EQ(Data.State(), dsBrowse) << "going back drops the empty new record";
-  EXPECT_EQ(Data.RecordCount(), 3);
+  EXPECT_EQ(FData.State(), dsBrowse) << "going back drops the empty new record";
+  EXPECT_EQ(FData.RecordCount(), 3);
 }
 
 TEST_F(MultiGridTest, AppendingIsNotOfferedWhenTheOptionIsOff) {
   Column(u"N", 0, 0, 0, 60);
   Fill(2);
   Attach();
-  Grid->SetOptions(Grid->Options() & ~goAllowAppend);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
   Key(VK_END);
   Key(VK_DOWN);
-  EXPECT_EQ(Data.State(), dsBrowse);
-  EXPECT_EQ(Data.RecNo(), 2);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecNo(), 2);
 }
 
 TEST_F(MultiGridTest, ClickOnARowMakesItsRecordCurrent) {
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
   Attach();
-  const TRect r = Grid->RowRect(Grid->VisualRow(4));
-  WS.Click(Grid->Handle(), {r.Left + 30, r.Top + 5});
+  const TRect r = FGrid->RowRect(FGrid->VisualRow(4));
+  FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
   Pump();
-  EXPECT_EQ(Data.RecNo(), 5);
-  EXPECT_EQ(Grid->RowIndex(), 4);
+  EXPECT_EQ(FData.RecNo(), 5);
+  EXPECT_EQ(FGrid->RowIndex(), 4);
 }
 
 // ---- the scroll bar -------------------------------------------------------------------------------
@@ -301,15 +301,15 @@ TEST_F(MultiGridTest, ScrollBarOfASequencedDatasetCountsRecords) {
   };
   for (const TCase t : {TCase{50, 20}, TCase{1, 1}, TCase{0, 0}}) {
     SCOPED_TRACE(t.Records);
-    Grid->SetDataSource(nullptr);
-    Data.Close();
-    Data.Open();
+    FGrid->SetDataSource(nullptr);
+    FData.Close();
+    FData.Open();
     Fill(t.Records);
-    if (t.MoveTo > 0) Data.SetRecNo(t.MoveTo);
+    if (t.MoveTo > 0) FData.SetRecNo(t.MoveTo);
     Attach();
     TScrollInfo info;
-    ASSERT_TRUE(GetScrollInfo(Grid->Handle(), SB_VERT, info));
-    const Integer rows = Grid->RowCount();
+    ASSERT_TRUE(GetScrollInfo(FGrid->Handle(), SB_VERT, info));
+    const Integer rows = FGrid->RowCount();
     EXPECT_EQ(info.nMin, 1);
     EXPECT_EQ(static_cast<Integer>(info.nPage), rows);
     EXPECT_EQ(info.nMax, t.Records > 1 ? t.Records + rows - 1 : rows + 1);
@@ -325,13 +325,13 @@ TEST_F(MultiGridTest, ScrollBarOfANotSequencedDatasetShowsTopMiddleOrBottom) {
   struct TAll : TObject {
     void Filter(TDataSet*, bool& Accept) { Accept = true; }
   } all;
-  Data.OnFilterRecord = {&all, &TAll::Filter};
-  Data.SetFiltered(true);
-  ASSERT_FALSE(Data.IsSequenced());
+  FData.OnFilterRecord = {&all, &TAll::Filter};
+  FData.SetFiltered(true);
+  ASSERT_FALSE(FData.IsSequenced());
   Attach();
   auto pos = [&] {
     TScrollInfo info;
-    GetScrollInfo(Grid->Handle(), SB_VERT, info);
+    GetScrollInfo(FGrid->Handle(), SB_VERT, info);
     EXPECT_EQ(info.nMin, 0);
     EXPECT_EQ(info.nMax, 4);
     return info.nPos;
@@ -342,9 +342,9 @@ TEST_F(MultiGridTest, ScrollBarOfANotSequencedDatasetShowsTopMiddleOrBottom) {
   EXPECT_EQ(pos(), 2);
   Key(VK_END);
   EXPECT_EQ(pos(), 4);
-  Grid->SetDataSource(nullptr);
-  Data.SetFiltered(false);
-  Data.OnFilterRecord = {};
+  FGrid->SetDataSource(nullptr);
+  FData.SetFiltered(false);
+  FData.OnFilterRecord = {};
 }
 
 TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
@@ -352,14 +352,14 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   Fill(100);
   Attach();
   TMessage m{WM_VSCROLL, static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 40)), 0, 0};
-  Grid->WndProc(m);
-  EXPECT_EQ(Data.RecNo(), 40);
+  FGrid->WndProc(m);
+  EXPECT_EQ(FData.RecNo(), 40);
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 500));
-  Grid->WndProc(m);
-  EXPECT_EQ(Data.RecNo(), 100);
+  FGrid->WndProc(m);
+  EXPECT_EQ(FData.RecNo(), 100);
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 1));
-  Grid->WndProc(m);
-  EXPECT_EQ(Data.RecNo(), 1);
+  FGrid->WndProc(m);
+  EXPECT_EQ(FData.RecNo(), 1);
 }
 
 // ---- keys and marking -----------------------------------------------------------------------------
@@ -368,14 +368,14 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
   Column(u"N", 0, 0, 0, 60);
   Fill(100);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
   struct TCase {
     Word Key;
     TShiftState Shift;
     Integer RecNo;  // after the key
     Integer Marks;  // after the key
   };
-  const Integer page = Grid->DataLink()->BufferCount();
+  const Integer page = FGrid->DataLink()->BufferCount();
   const TCase cases[] = {
       {VK_DOWN, 0, 2, 0},
       {VK_RIGHT, 0, 3, 0},
@@ -398,8 +398,8 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
   for (const TCase& t : cases) {
     SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
     Key(t.Key, t.Shift);
-    EXPECT_EQ(Data.RecNo(), t.RecNo);
-    EXPECT_EQ(Grid->SelectedRows()->Count(), t.Marks);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
   }
 }
 
@@ -407,65 +407,65 @@ TEST_F(MultiGridTest, ShiftDownThreeTimesMarksFourRecordsAndShiftUpUnmarksTheLas
   Column(u"N", 0, 0, 0, 60);
   Fill(20);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Data.SetRecNo(5);
-  Grid->ResetSelectionAnchor();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(5);
+  FGrid->ResetSelectionAnchor();
   for (int i = 0; i < 3; ++i) Key(VK_DOWN, ssShift);
-  ASSERT_EQ(Grid->SelectedRows()->Count(), 4);
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 4);
   for (Integer recNo = 5; recNo <= 8; ++recNo) {
-    Data.SetRecNo(recNo);
-    EXPECT_TRUE(Grid->SelectedRows()->CurrentRowSelected()) << recNo;
+    FData.SetRecNo(recNo);
+    EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected()) << recNo;
   }
-  Data.SetRecNo(8);
+  FData.SetRecNo(8);
   Key(VK_UP, ssShift);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 3);
-  Data.SetRecNo(8);
-  EXPECT_FALSE(Grid->SelectedRows()->CurrentRowSelected());
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FData.SetRecNo(8);
+  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected());
 }
 
 TEST_F(MultiGridTest, CtrlClickTogglesTheClickedRecordsMark) {
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
   auto ctrlClick = [&](Integer ARow) {
-    const TRect r = Grid->RowRect(Grid->VisualRow(ARow));
-    WS.MouseMove(Grid->Handle(), {r.Left + 30, r.Top + 5}, ssCtrl);
-    WS.MouseDown(Grid->Handle(), {r.Left + 30, r.Top + 5}, mbLeft, ssCtrl);
-    WS.MouseUp(Grid->Handle(), {r.Left + 30, r.Top + 5}, mbLeft, ssCtrl);
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    FWs.MouseMove(FGrid->Handle(), {r.Left + 30, r.Top + 5}, ssCtrl);
+    FWs.MouseDown(FGrid->Handle(), {r.Left + 30, r.Top + 5}, mbLeft, ssCtrl);
+    FWs.MouseUp(FGrid->Handle(), {r.Left + 30, r.Top + 5}, mbLeft, ssCtrl);
     Pump();
   };
   ctrlClick(2);
   ctrlClick(5);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 2);
-  EXPECT_TRUE(Grid->IsRowSelected(2));
-  EXPECT_TRUE(Grid->IsRowSelected(5));
-  EXPECT_FALSE(Grid->IsRowSelected(3));
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
+  EXPECT_TRUE(FGrid->IsRowSelected(2));
+  EXPECT_TRUE(FGrid->IsRowSelected(5));
+  EXPECT_FALSE(FGrid->IsRowSelected(3));
   ctrlClick(2);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
 }
 
 TEST_F(MultiGridTest, InvertMarksTheOthersAndMarksClearWhenTheDatasetCloses) {
   Column(u"N", 0, 0, 0, 60);
   Fill(5);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Data.SetRecNo(2);
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Data.SetRecNo(4);
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Grid->InvertSelectedRows();
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 3);
-  Data.SetRecNo(2);
-  EXPECT_FALSE(Grid->SelectedRows()->CurrentRowSelected());
-  EXPECT_EQ(Data.RecNo(), 2);
-  Data.Close();
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
-  EXPECT_THROW(Grid->SelectedRows()->CurrentRowSelected(), core::QvError);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(2);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(4);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->InvertSelectedRows();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FData.SetRecNo(2);
+  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected());
+  EXPECT_EQ(FData.RecNo(), 2);
+  FData.Close();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  EXPECT_THROW(FGrid->SelectedRows()->CurrentRowSelected(), core::QvError);
 }
 
 TEST_F(MultiGridTest, UnbalancedEndOfMarkingChangesIsAnAssertionFailure) {
-  EXPECT_THROW(Grid->EndSelectedRowsChange(), EAssertionFailed);
+  EXPECT_THROW(FGrid->EndSelectedRowsChange(), EAssertionFailed);
 }
 
 /// A panel double that keeps what the grid told it.
@@ -484,15 +484,15 @@ TEST_F(MultiGridTest, InfoPanelShowsTheRecordAndTheMarks) {
   Fill(30);
   Attach();
   TPanelDouble panel;
-  Grid->SetInfoGridPanel(&panel);
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  FGrid->SetInfoGridPanel(&panel);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
   EXPECT_TRUE(panel.MultiSelect);
   Key(VK_DOWN, ssShift);
   Key(VK_DOWN, ssShift);
   EXPECT_EQ(panel.All, 30);
   EXPECT_EQ(panel.Actual, 3);
   EXPECT_EQ(panel.Selected, 3);
-  Grid->SetInfoGridPanel(nullptr);
+  FGrid->SetInfoGridPanel(nullptr);
 }
 
 // ---- the bookmark list ----------------------------------------------------------------------------
@@ -502,8 +502,8 @@ TEST_F(MultiGridTest, BookmarkListKeepsSortedUniqueMarksAndAnswersFindWithTheIns
   Fill(10);
   Attach();
   std::vector<TBookmark> marks;
-  for (Data.First(); !Data.Eof(); Data.Next()) marks.push_back(Data.GetBookmark());
-  TQvMultiGridBookmarkList& list = *Grid->SelectedRows();
+  for (FData.First(); !FData.Eof(); FData.Next()) marks.push_back(FData.GetBookmark());
+  TQvMultiGridBookmarkList& list = *FGrid->SelectedRows();
   list.AddItem(marks[6]);
   list.AddItem(marks[2]);
   list.AddItem(marks[2]);
@@ -529,15 +529,15 @@ TEST_F(MultiGridTest, FindCacheAnswersForTheBookmarksBytesNotForItsPlaceInMemory
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
   Attach();
-  Data.SetRecNo(3);
-  TQvMultiGridBookmarkList& list = *Grid->SelectedRows();
-  list.AddItem(Data.GetBookmark());
-  Data.SetRecNo(3);
-  TBookmark probe = Data.GetBookmark();
+  FData.SetRecNo(3);
+  TQvMultiGridBookmarkList& list = *FGrid->SelectedRows();
+  list.AddItem(FData.GetBookmark());
+  FData.SetRecNo(3);
+  TBookmark probe = FData.GetBookmark();
   EXPECT_GE(list.IndexOf(probe), 0);
   // The same buffer, reused for another record: the answer must be that record's.
-  Data.SetRecNo(7);
-  const TBookmark other = Data.GetBookmark();
+  FData.SetRecNo(7);
+  const TBookmark other = FData.GetBookmark();
   ASSERT_EQ(other.size(), probe.size());
   std::copy(other.begin(), other.end(), probe.begin());
   EXPECT_EQ(list.IndexOf(probe), -1);
@@ -547,21 +547,21 @@ TEST_F(MultiGridTest, RefreshDropsTheMarksOfDeletedRecords) {
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Data.SetRecNo(2);
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Data.SetRecNo(5);
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Data.Delete();
-  EXPECT_TRUE(Grid->SelectedRows()->Refresh());
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
-  EXPECT_FALSE(Grid->SelectedRows()->Refresh());
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(2);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(5);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.Delete();
+  EXPECT_TRUE(FGrid->SelectedRows()->Refresh());
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  EXPECT_FALSE(FGrid->SelectedRows()->Refresh());
 }
 
 // ---- active rows ----------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ActiveRowsScrollKeepTheirRowObjectsAndCountCutsThemBack) {
-  TQvActiveRows rows(Grid);
+  TQvActiveRows rows(FGrid);
   rows.SetCount(5);
   std::vector<TQvActiveRow*> before;
   for (Integer i = 0; i < 5; ++i) before.push_back(&rows.Rows(i));
@@ -589,19 +589,19 @@ TEST_F(MultiGridTest, LayoutEventErrorDuringPaintGivesLayoutZero) {
       throw Exception(u"no layout");
     }
   } failing;
-  Grid->OnLayoutIndexNeeded = {&failing, &TFailing::Layout};
+  FGrid->OnLayoutIndexNeeded = {&failing, &TFailing::Layout};
   Attach();
   EXPECT_NO_THROW({
-    Grid->Invalidate();
+    FGrid->Invalidate();
     Pump();
   });
-  EXPECT_EQ(Grid->ActiveRows()->Rows(0).Layout(), 0);
-  Grid->ActiveRows()->Rows(1).SetDirty(true);  // asked again, not from the cache
+  EXPECT_EQ(FGrid->ActiveRows()->Rows(0).Layout(), 0);
+  FGrid->ActiveRows()->Rows(1).SetDirty(true);  // asked again, not from the cache
   Integer layout = -1;
-  EXPECT_NO_THROW(layout = Grid->ActiveRows()->Rows(1).Layout());
+  EXPECT_NO_THROW(layout = FGrid->ActiveRows()->Rows(1).Layout());
   EXPECT_EQ(layout, 0);
-  EXPECT_EQ(Data.RecNo(), 1) << "the active record is restored";
-  Grid->OnLayoutIndexNeeded = {};
+  EXPECT_EQ(FData.RecNo(), 1) << "the active record is restored";
+  FGrid->OnLayoutIndexNeeded = {};
 }
 
 // ---- sizing and hints -----------------------------------------------------------------------------
@@ -611,20 +611,20 @@ TEST_F(MultiGridTest, DraggingAHeaderBorderSizesTheColumnAndNeverBelowThreePixel
   Column(u"Name", 0, 0, 1, 60, true);
   Fill(3);
   Attach();
-  const TRect header = Grid->CellAreaRect(0);
+  const TRect header = FGrid->CellAreaRect(0);
   const Integer border = header.Left + a->Left() + a->Width();
-  EXPECT_TRUE(Grid->ColumnSizingHitTest(border, header.Top + 5, false));
-  EXPECT_FALSE(Grid->ColumnSizingHitTest(border - 10, header.Top + 5, false));
-  WS.MouseMove(Grid->Handle(), {border, header.Top + 5});
-  WS.MouseDown(Grid->Handle(), {border, header.Top + 5});
-  WS.MouseMove(Grid->Handle(), {border + 25, header.Top + 5}, ssLeft);
-  WS.MouseUp(Grid->Handle(), {border + 25, header.Top + 5});
+  EXPECT_TRUE(FGrid->ColumnSizingHitTest(border, header.Top + 5, false));
+  EXPECT_FALSE(FGrid->ColumnSizingHitTest(border - 10, header.Top + 5, false));
+  FWs.MouseMove(FGrid->Handle(), {border, header.Top + 5});
+  FWs.MouseDown(FGrid->Handle(), {border, header.Top + 5});
+  FWs.MouseMove(FGrid->Handle(), {border + 25, header.Top + 5}, ssLeft);
+  FWs.MouseUp(FGrid->Handle(), {border + 25, header.Top + 5});
   Pump();
   EXPECT_EQ(a->Width(), 105);
-  EXPECT_EQ(Grid->GridState(), gsNormal);
-  Grid->ResizeColumn(a, 2, false);
+  EXPECT_EQ(FGrid->GridState(), gsNormal);
+  FGrid->ResizeColumn(a, 2, false);
   EXPECT_EQ(a->Width(), 105) << "3 pixels at least";
-  Grid->ResizeColumn(a, 3, false);
+  FGrid->ResizeColumn(a, 3, false);
   EXPECT_EQ(a->Width(), 3);
 }
 
@@ -634,17 +634,17 @@ TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
   b->SetHint(u"Jméno příjemce");
   Fill(3);
   Attach();
-  const TRect header = Grid->CellAreaRect(0);
+  const TRect header = FGrid->CellAreaRect(0);
   auto hintAt = [&](Integer X) {
     TMessage m{WM_MOUSEMOVE, 0, MakeLParam(X, header.Top + 4), 0};
-    Grid->WndProc(m);
-    return U8(Grid->Hint());
+    FGrid->WndProc(m);
+    return U8(FGrid->Hint());
   };
   EXPECT_EQ(hintAt(header.Left + a->Left() + 5), "N");
   EXPECT_EQ(hintAt(header.Left + b->Left() + 5), "Jméno příjemce");
-  TMessage below{WM_MOUSEMOVE, 0, MakeLParam(header.Left + 5, Grid->RowHeight() + 20), 0};
-  Grid->WndProc(below);
-  EXPECT_FALSE(Grid->ShowHint());
+  TMessage below{WM_MOUSEMOVE, 0, MakeLParam(header.Left + 5, FGrid->RowHeight() + 20), 0};
+  FGrid->WndProc(below);
+  EXPECT_FALSE(FGrid->ShowHint());
 }
 
 // ---- colours --------------------------------------------------------------------------------------
@@ -716,31 +716,31 @@ TEST_F(MultiGridTest, PaintShowsCaptionsTextsTheMarkedRowColourAndTheFocusFrame)
   Column(u"Name", 0, 0, 1, 100, true);
   Fill(10);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Data.SetRecNo(3);
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Data.SetRecNo(1);
-  Grid->Invalidate();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(3);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(1);
+  FGrid->Invalidate();
   Pump();
-  const HWND h = Grid->Handle();
+  const HWND h = FGrid->Handle();
   // Row 2 (record 3) is marked: its cells have the marked brush.
-  const TRect marked = Grid->CellAreaRect(Grid->VisualRow(2));
-  EXPECT_EQ(WS.PixelAt(h, {marked.Left + a->Width() - 3, marked.Top + 2}), ColorToRGB(clInactiveCaption));
+  const TRect marked = FGrid->CellAreaRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FWs.PixelAt(h, {marked.Left + a->Width() - 3, marked.Top + 2}), ColorToRGB(clInactiveCaption));
   // An unmarked row is white.
-  const TRect plain = Grid->CellAreaRect(Grid->VisualRow(4));
-  EXPECT_EQ(WS.PixelAt(h, {plain.Left + a->Width() - 3, plain.Top + 2}), ColorToRGB(clWindow));
+  const TRect plain = FGrid->CellAreaRect(FGrid->VisualRow(4));
+  EXPECT_EQ(FWs.PixelAt(h, {plain.Left + a->Width() - 3, plain.Top + 2}), ColorToRGB(clWindow));
   // The focus frame runs along the top of the current row over the client width.
-  const TRect frame = Grid->FullWidthRect(Grid->VisualRow(0));
-  EXPECT_EQ(WS.PixelAt(h, {frame.Left + 40, frame.Top}), ColorToRGB(TQvMultiGridColors::GetFocusedRowFrameColor(true)));
+  const TRect frame = FGrid->FullWidthRect(FGrid->VisualRow(0));
+  EXPECT_EQ(FWs.PixelAt(h, {frame.Left + 40, frame.Top}), ColorToRGB(TQvMultiGridColors::GetFocusedRowFrameColor(true)));
   // The header is button face.
-  const TRect header = Grid->CellAreaRect(0);
-  EXPECT_EQ(WS.PixelAt(h, {header.Right - 3, header.Top + 2}), ColorToRGB(clBtnFace));
+  const TRect header = FGrid->CellAreaRect(0);
+  EXPECT_EQ(FWs.PixelAt(h, {header.Right - 3, header.Top + 2}), ColorToRGB(clBtnFace));
   // The text of a cell paints dark pixels in it.
-  const TRect cell = Grid->CellAreaRect(Grid->VisualRow(4));
+  const TRect cell = FGrid->CellAreaRect(FGrid->VisualRow(4));
   Integer dark = 0;
   for (Integer y = cell.Top; y < cell.Bottom; ++y)
     for (Integer x = cell.Left + a->Width(); x < cell.Left + a->Width() + 60; ++x)
-      dark += (WS.PixelAt(h, {x, y}) & 0xFF) < 0x60 ? 1 : 0;
+      dark += (FWs.PixelAt(h, {x, y}) & 0xFF) < 0x60 ? 1 : 0;
   EXPECT_GT(dark, 10);
 }
 
@@ -751,21 +751,21 @@ TEST_F(MultiGridTest, TwoLayoutsPaintForeignRowsOnTwoLines) {
   FillStatement(statement, 12);
   TDataSource source;
   source.SetDataSet(&statement);
-  Grid->SetDataSource(nullptr);
-  AddStatementColumns(Grid, Form);
+  FGrid->SetDataSource(nullptr);
+  AddStatementColumns(FGrid, FOrm);
   TStatementLayouts layouts;
-  Grid->OnLayoutIndexNeeded = {&layouts, &TStatementLayouts::LayoutIndexNeeded};
-  Grid->SetDataSource(&source);
+  FGrid->OnLayoutIndexNeeded = {&layouts, &TStatementLayouts::LayoutIndexNeeded};
+  FGrid->SetDataSource(&source);
   Pump();
-  EXPECT_EQ(Grid->LayoutCount(), 2);
-  EXPECT_EQ(Grid->ActiveRows()->Rows(0).Layout(), 0);
-  EXPECT_EQ(Grid->ActiveRows()->Rows(2).Layout(), 1);
-  TQvMultiGridCustomColumn* iban = Grid->ColumnByName(u"fIBAN");
+  EXPECT_EQ(FGrid->LayoutCount(), 2);
+  EXPECT_EQ(FGrid->ActiveRows()->Rows(0).Layout(), 0);
+  EXPECT_EQ(FGrid->ActiveRows()->Rows(2).Layout(), 1);
+  TQvMultiGridCustomColumn* iban = FGrid->ColumnByName(u"fIBAN");
   ASSERT_NE(iban, nullptr);
   EXPECT_GT(iban->Top(), 0);
   EXPECT_EQ(U8(static_cast<TQvMultiGridColumn*>(iban)->GetAlignment() == taLeftJustify ? u"left" : u"right"), "left");
-  Grid->SetDataSource(nullptr);
-  Grid->OnLayoutIndexNeeded = {};
+  FGrid->SetDataSource(nullptr);
+  FGrid->OnLayoutIndexNeeded = {};
 }
 
 // ---- columns --------------------------------------------------------------------------------------
@@ -801,14 +801,14 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
   TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
   Fill(2);
   Attach();
-  Data.Edit();
+  FData.Edit();
   const Char thousands = qrl::QRLFormatSettings::New().ThousandSeparator;
   n->SetText(String(u"1") + thousands + u"234");
-  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 1234);
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 1234);
   EXPECT_THROW(n->SetText(u"12a"), EAbort);
   EXPECT_THROW(n->SetText(u"3000000000"), EAbort);
-  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 1234);
-  Data.Cancel();
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 1234);
+  FData.Cancel();
 }
 
 // ---- in-place editing ----------------------------------------------------------------------------
@@ -826,17 +826,17 @@ class MultiGridEditTest : public MultiGridTest {
     qrl::FinalizeAppContextUnit();
   }
   /// The editor's text and the column of the cell cursor.
-  String EditorText() { return Grid->InplaceEdit() ? Grid->InplaceEdit()->Text() : String(u"<none>"); }
+  String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
   String Cell() {
-    TQvMultiGridCustomColumn* c = Grid->SelectedColumn();
+    TQvMultiGridCustomColumn* c = FGrid->SelectedColumn();
     return c ? c->FieldName() : String(u"<none>");
   }
   void Type(const String& AText) {
-    WS.TypeText(AText);
+    FWs.TypeText(AText);
     Pump();
   }
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUI{&ui};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalledUi{&FUi};
 };
 
 TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRecord) {
@@ -845,10 +845,10 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
   Column(u"Kind", 0, 0, 2, 40)->SetReadOnly(true);
   Fill(3);
   Attach();
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(true);
   Pump();
-  ASSERT_NE(Grid->InplaceEdit(), nullptr);
-  EXPECT_TRUE(Grid->InplaceEdit()->Focused()) << "the editor takes the focus from the grid";
+  ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+  EXPECT_TRUE(FGrid->InplaceEdit()->Focused()) << "the editor takes the focus from the grid";
   struct TStep {
     TShiftState Shift;
     Integer RecNo;
@@ -859,14 +859,14 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
                          {ssShift, 1, "N"}};
   for (const TStep& s : steps) {
     Key(VK_TAB, s.Shift);
-    EXPECT_EQ(Data.RecNo(), s.RecNo);
+    EXPECT_EQ(FData.RecNo(), s.RecNo);
     EXPECT_EQ(U8(Cell()), s.Cell);
   }
   // The editor lies over the current cell.
-  const TRect area = Grid->CellAreaRect(Grid->VisualRow(Grid->RowIndex()));
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
   Key(VK_TAB);
-  EXPECT_EQ(Grid->InplaceEdit()->Left(), area.Left + name->Left());
-  EXPECT_EQ(Grid->InplaceEdit()->Width(), name->Width());
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(FGrid->InplaceEdit()->Width(), name->Width());
   EXPECT_EQ(U8(EditorText()), "name 1");
 }
 
@@ -875,22 +875,22 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   Column(u"Name", 0, 0, 1, 100);
   Fill(2);
   Attach();
-  Data.Last();
-  Grid->SetEditMode(true);
+  FData.Last();
+  FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);  // Name
-  EXPECT_FALSE(Grid->IsTabAtDataEnd(0)) << "appending is allowed: Tab stays in the grid";
+  EXPECT_FALSE(FGrid->IsTabAtDataEnd(0)) << "appending is allowed: Tab stays in the grid";
   Key(VK_TAB);
-  EXPECT_EQ(Data.State(), dsInsert);
+  EXPECT_EQ(FData.State(), dsInsert);
   EXPECT_EQ(U8(Cell()), "N");
   // An untouched new record: Tab on its last cell would leave the grid instead of appending again.
   Key(VK_TAB);
-  EXPECT_TRUE(Grid->IsTabAtDataEnd(0));
-  Grid->SetOptions(Grid->Options() & ~goAllowAppend);
+  EXPECT_TRUE(FGrid->IsTabAtDataEnd(0));
+  FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
   Key(VK_ESCAPE);
   Key(VK_ESCAPE);
-  Data.Last();
-  EXPECT_EQ(Data.RecordCount(), 2);
+  FData.Last();
+  EXPECT_EQ(FData.RecordCount(), 2);
 }
 
 TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
@@ -898,27 +898,27 @@ TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
   Column(u"Name", 0, 0, 1, 100);
   Fill(3);
   Attach();
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);
   Type(u"nový");
   EXPECT_EQ(U8(EditorText()), "nový") << "the whole text was selected: typing replaces it";
-  EXPECT_EQ(Data.State(), dsEdit);
+  EXPECT_EQ(FData.State(), dsEdit);
   Key(VK_TAB);  // leaves the cell: the text goes into the field
-  EXPECT_EQ(Data.RecNo(), 2);
-  Data.First();
-  EXPECT_EQ(U8(Data.FieldByName(u"Name").AsString()), "nový");
+  EXPECT_EQ(FData.RecNo(), 2);
+  FData.First();
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
   // A number cell refuses a letter and keeps the typed digits.
-  Grid->SetEditMode(false);
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(false);
+  FGrid->SetEditMode(true);
   Pump();
   ASSERT_EQ(U8(Cell()), "N");
   Type(u"42x");
   EXPECT_EQ(U8(EditorText()), "42");
   Key(VK_DOWN);  // to the grid: the next record, the record posted
-  EXPECT_EQ(Data.RecNo(), 2);
-  Data.First();
-  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 42);
+  EXPECT_EQ(FData.RecNo(), 2);
+  FData.First();
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 42);
 }
 
 TEST_F(MultiGridEditTest, EditorKeyTable) {
@@ -926,8 +926,8 @@ TEST_F(MultiGridEditTest, EditorKeyTable) {
   Column(u"Name", 0, 0, 1, 100);
   Fill(40);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  const Integer page = Grid->DataLink()->BufferCount();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  const Integer page = FGrid->DataLink()->BufferCount();
   struct TCase {
     const char* Name;
     Word Key;
@@ -950,14 +950,14 @@ TEST_F(MultiGridEditTest, EditorKeyTable) {
       {"Left stays in the text", VK_LEFT, 0, 1, 1, true},
       {"F2 ends edit mode", VK_F2, 0, 1, 1, false},
   };
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(true);
   Pump();
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
     Key(t.Key, t.Shift);
-    EXPECT_EQ(Data.RecNo(), t.RecNo);
-    EXPECT_EQ(Grid->SelectedRows()->Count(), t.Marks);
-    EXPECT_EQ(Grid->EditMode(), t.EditMode);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
+    EXPECT_EQ(FGrid->EditMode(), t.EditMode);
   }
 }
 
@@ -966,18 +966,18 @@ TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   Column(u"Name", 0, 0, 1, 100);
   Fill(3);
   Attach();
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);
   Type(u"jiný");
   Key(VK_ESCAPE);  // the text changed: the editor keeps the key
   Type(u"\x1b");
   EXPECT_EQ(U8(EditorText()), "name 1");
-  EXPECT_TRUE(Grid->EditMode());
+  EXPECT_TRUE(FGrid->EditMode());
   Key(VK_ESCAPE);  // unchanged: the grid cancels
-  EXPECT_FALSE(Grid->EditMode());
-  EXPECT_EQ(Data.State(), dsBrowse);
-  EXPECT_EQ(U8(Data.FieldByName(u"Name").AsString()), "name 1");
+  EXPECT_FALSE(FGrid->EditMode());
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
 }
 
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
@@ -988,13 +988,13 @@ TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherTex
   name->PickList()->Add(u"Ne");
   Fill(2);
   Attach();
-  Grid->SetEditMode(true);
+  FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);
   Type(u"a");
   EXPECT_EQ(U8(EditorText()), "Ano");
-  EXPECT_EQ(Grid->InplaceEdit()->SelStart(), 1);
-  EXPECT_EQ(Grid->InplaceEdit()->SelLength(), 2);
+  EXPECT_EQ(FGrid->InplaceEdit()->SelStart(), 1);
+  EXPECT_EQ(FGrid->InplaceEdit()->SelLength(), 2);
   // Backspace removes the selected tail and does not complete again.
   Key(VK_BACK);
   Type(u"\b");
@@ -1004,7 +1004,7 @@ TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherTex
   EXPECT_EQ(U8(EditorText()), "A");
   Type(u"n");
   EXPECT_EQ(U8(EditorText()), "Ano");
-  EXPECT_EQ(Grid->InplaceEdit()->SelStart(), 2);
+  EXPECT_EQ(FGrid->InplaceEdit()->SelStart(), 2);
 }
 
 TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
@@ -1019,18 +1019,18 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   struct TTwo : TObject {
     void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
   } two;
-  Grid->OnGetCellDecimalPlaces = {&two, &TTwo::Places};
-  Grid->SetDataSource(&source);
+  FGrid->OnGetCellDecimalPlaces = {&two, &TTwo::Places};
+  FGrid->SetDataSource(&source);
   Pump();
-  Grid->SetFocus();
-  Grid->SetEditMode(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
   Pump();
-  ASSERT_EQ(Grid->InplaceEdit()->DecimalPlaces(), 2);
+  ASSERT_EQ(FGrid->InplaceEdit()->DecimalPlaces(), 2);
   const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
   Type(u"12.345");  // "." becomes the decimal separator; the third decimal is refused
   EXPECT_EQ(U8(EditorText()), U8(String(u"12") + dec + u"34"));
-  Grid->SetDataSource(nullptr);
-  Grid->OnGetCellDecimalPlaces = {};
+  FGrid->SetDataSource(nullptr);
+  FGrid->OnGetCellDecimalPlaces = {};
 }
 
 // ---- delete and clipboard -------------------------------------------------------------------------
@@ -1039,47 +1039,47 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
   for (Integer recNo : {2, 3, 5}) {
-    Data.SetRecNo(recNo);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    FData.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
   }
   // Record 3 is deleted behind the grid's back: its mark stays, its bookmark is gone.
-  Data.SetRecNo(3);
-  Grid->DataLink()->SetEnabled(false);
-  Data.Delete();
-  Grid->DataLink()->SetEnabled(true);
-  ASSERT_EQ(Grid->SelectedRows()->Count(), 3);
+  FData.SetRecNo(3);
+  FGrid->DataLink()->SetEnabled(false);
+  FData.Delete();
+  FGrid->DataLink()->SetEnabled(true);
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
   Integer after = 0;
   struct TAfter : TObject {
     Integer* Count;
     void Deleted(TObject*) { ++*Count; }
   } afterDelete;
   afterDelete.Count = &after;
-  Grid->OnAfterDelete = {&afterDelete, &TAfter::Deleted};
-  ui.AnswerNext(core::mrYes);
+  FGrid->OnAfterDelete = {&afterDelete, &TAfter::Deleted};
+  FUi.AnswerNext(core::mrYes);
   Key(VK_DELETE, ssAlt);
-  ASSERT_GE(ui.MessageBoxes().size(), 2u);
-  EXPECT_NE(ui.MessageBoxes()[0].Text.find(u"3"), String::npos) << U8(ui.MessageBoxes()[0].Text);
+  ASSERT_GE(FUi.MessageBoxes().size(), 2u);
+  EXPECT_NE(FUi.MessageBoxes()[0].Text.find(u"3"), String::npos) << U8(FUi.MessageBoxes()[0].Text);
   bool reported = false;
-  for (const auto& box : ui.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 3") != String::npos;
+  for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 3") != String::npos;
   EXPECT_TRUE(reported);
-  EXPECT_EQ(Data.RecordCount(), 3);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+  EXPECT_EQ(FData.RecordCount(), 3);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
   EXPECT_EQ(after, 1);
-  EXPECT_EQ(Grid->DeleteDlgIdent(), TGUID{}) << "the batch is over";
+  EXPECT_EQ(FGrid->DeleteDlgIdent(), TGUID{}) << "the batch is over";
   // No to the question deletes nothing; in edit state the marked delete ends silently.
-  Data.First();
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
-  ui.AnswerNext(core::mrNo);
-  Grid->DoDelete();
-  EXPECT_EQ(Data.RecordCount(), 3);
-  Data.Edit();
-  const size_t asked = ui.MessageBoxes().size();
-  EXPECT_THROW(Grid->DoDelete(), EAbort);
-  EXPECT_EQ(ui.MessageBoxes().size(), asked);
-  Data.Cancel();
-  Grid->OnAfterDelete = {};
+  FData.First();
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FUi.AnswerNext(core::mrNo);
+  FGrid->DoDelete();
+  EXPECT_EQ(FData.RecordCount(), 3);
+  FData.Edit();
+  const size_t asked = FUi.MessageBoxes().size();
+  EXPECT_THROW(FGrid->DoDelete(), EAbort);
+  EXPECT_EQ(FUi.MessageBoxes().size(), asked);
+  FData.Cancel();
+  FGrid->OnAfterDelete = {};
 }
 
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
@@ -1088,25 +1088,25 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Column(u"Name", 1, 0, 0, 100);  // the same field in another layout: exported once
   Fill(4);
   Attach();
-  Data.SetRecNo(2);
-  Data.Edit();
-  Data.FieldByName(u"Name").SetAsString(u"say \"hi\"");
-  Data.Post();
+  FData.SetRecNo(2);
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"say \"hi\"");
+  FData.Post();
   Clipboard()->SetAsText(u"");
   // Without marks: the heading and the current row.
   Key(u'C', ssCtrl);
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"say \"\"hi\"\"\"\r\n");
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
   for (Integer recNo : {4, 1}) {
-    Data.SetRecNo(recNo);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    FData.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
   }
-  Data.SetRecNo(3);
-  Grid->SetEditMode(true);
+  FData.SetRecNo(3);
+  FGrid->SetEditMode(true);
   Pump();
   Key(u'C', ssCtrl);  // from the editor too: the rows, not the editor's selection
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n4\t\"name 4\"\r\n");
-  EXPECT_EQ(Data.RecNo(), 3) << "the current record comes back";
+  EXPECT_EQ(FData.RecNo(), 3) << "the current record comes back";
 }
 
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollectionOrder) {
@@ -1117,8 +1117,8 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
   source.SetDataSet(&rows);
   Column(u"ID", 0, 0, 0, 60);
   Column(u"NAME", 0, 0, 1, 100);
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Grid->SetDataSource(&source);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
   Pump();
   rows.SetRecNo(3);
   Integer scrolled = 0;
@@ -1128,29 +1128,29 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
   } count;
   count.N = &scrolled;
   rows.AfterScroll = {&count, &TCount::Scrolled};
-  Grid->SelectAll();
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 5);
+  FGrid->SelectAll();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 5);
   EXPECT_EQ(scrolled, 0) << "the items are marked without moving the dataset";
   EXPECT_EQ(rows.RecNo(), 3);
   rows.AfterScroll = {};
   // Marks of records 4 and 2 come back in the collection's order.
-  Grid->UnselectAll();
+  FGrid->UnselectAll();
   for (Integer recNo : {4, 2}) {
     rows.SetRecNo(recNo);
-    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
   }
   TStringList ids;
-  Grid->FillSortedStringsFromSelectedRows(&ids);
+  FGrid->FillSortedStringsFromSelectedRows(&ids);
   ASSERT_EQ(ids.Count(), 2);
   EXPECT_EQ(U8(ids.Strings(0)), "A000000002");
   EXPECT_EQ(U8(ids.Strings(1)), "A000000004");
-  Grid->SaveSelectedRowsToClipboard();
+  FGrid->SaveSelectedRowsToClipboard();
   EXPECT_EQ(U8(Clipboard()->AsText()), "ID\tNAME\r\n2\t\"row 2\"\r\n4\t\"row 4\"\r\n");
-  Grid->UnselectAll();
-  Grid->FillSortedStringsFromSelectedRows(&ids);
+  FGrid->UnselectAll();
+  FGrid->FillSortedStringsFromSelectedRows(&ids);
   ASSERT_EQ(ids.Count(), 1);
   EXPECT_EQ(U8(ids.Strings(0)), "A000000002") << "without marks: the current item, as before the copy";
-  Grid->SetDataSource(nullptr);
+  FGrid->SetDataSource(nullptr);
 }
 
 // Marking by identifiers over a data dataset: the collection's identifiers sorted once, the
@@ -1163,8 +1163,8 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   TDataSource source;
   source.SetDataSet(&rows);
   Column(u"ID", 0, 0, 0, 60);
-  Grid->SetOptions(Grid->Options() | goMultiSelect);
-  Grid->SetDataSource(&source);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
   Pump();
   rows.SetRecNo(3);
   Integer scrolled = 0;
@@ -1177,8 +1177,8 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   };
   auto marked = [&] {
     TStringList ids;
-    Grid->FillSortedStringsFromSelectedRows(&ids);
-    return Grid->SelectedRows()->Count() == 0 ? std::string("-") : join(ids);
+    FGrid->FillSortedStringsFromSelectedRows(&ids);
+    return FGrid->SelectedRows()->Count() == 0 ? std::string("-") : join(ids);
   };
   auto params = [](std::initializer_list<const char16_t*> AIDs) {
     auto p = std::make_unique<core::TQvParameters>();
@@ -1194,21 +1194,21 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   };
   const TCase cases[] = {
       {"listed IDs, letter case ignored, unknown passed over",
-       [&] { return Grid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
-      {"an empty piece ends the list", [&] { return Grid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
+       [&] { return FGrid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
+      {"an empty piece ends the list", [&] { return FGrid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
        "A000000001;A000000002;A000000005"},
-      {"a blank text marks nothing", [&] { return Grid->SelectRows(String(u"  ")); }, 0,
+      {"a blank text marks nothing", [&] { return FGrid->SelectRows(String(u"  ")); }, 0,
        "A000000001;A000000002;A000000005"},
-      {"an empty parameter list marks nothing", [&] { return Grid->SelectRows(params({}).get()); }, 0,
+      {"an empty parameter list marks nothing", [&] { return FGrid->SelectRows(params({}).get()); }, 0,
        "A000000001;A000000002;A000000005"},
-      {"unmarking listed IDs answers the marks left", [&] { return Grid->UnSelectRows(params({u"A000000002", u"X"}).get()); },
+      {"unmarking listed IDs answers the marks left", [&] { return FGrid->UnSelectRows(params({u"A000000002", u"X"}).get()); },
        2, "A000000001;A000000005"},
-      {"inverting marks the others", [&] { Grid->InvertSelectedRows(); return Grid->SelectedRows()->Count(); }, 4,
+      {"inverting marks the others", [&] { FGrid->InvertSelectedRows(); return FGrid->SelectedRows()->Count(); }, 4,
        "A000000002;A000000003;A000000004;A000000006"},
-      {"null marks every item", [&] { return Grid->SelectRows(static_cast<core::TQvParameters*>(nullptr)); }, 6,
+      {"null marks every item", [&] { return FGrid->SelectRows(static_cast<core::TQvParameters*>(nullptr)); }, 6,
        "A000000001;A000000002;A000000003;A000000004;A000000005;A000000006"},
-      {"unmarking with null answers 0", [&] { return Grid->UnSelectRows(nullptr); }, 0, "-"},
-      {"parameters mark their IDs", [&] { return Grid->SelectRows(params({u"A000000006", u"A000000004"}).get()); }, 2,
+      {"unmarking with null answers 0", [&] { return FGrid->UnSelectRows(nullptr); }, 0, "-"},
+      {"parameters mark their IDs", [&] { return FGrid->SelectRows(params({u"A000000006", u"A000000004"}).get()); }, 2,
        "A000000004;A000000006"},
   };
   for (const TCase& c : cases) {
@@ -1220,35 +1220,35 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   rows.AfterScroll = {};
 
   // The marks read back as items and identifiers in mark order.
-  ASSERT_NE(Grid->GetSelectedDataItem(0), nullptr);
-  ASSERT_NE(Grid->GetSelectedDataItem(1), nullptr);
-  std::set<std::string> items{U8(Grid->GetSelectedDataItem(0)->GetID()), U8(Grid->GetSelectedDataItem(1)->GetID())};
+  ASSERT_NE(FGrid->GetSelectedDataItem(0), nullptr);
+  ASSERT_NE(FGrid->GetSelectedDataItem(1), nullptr);
+  std::set<std::string> items{U8(FGrid->GetSelectedDataItem(0)->GetID()), U8(FGrid->GetSelectedDataItem(1)->GetID())};
   EXPECT_EQ(items, (std::set<std::string>{"A000000004", "A000000006"}));
-  EXPECT_EQ(Grid->GetSelectedDataItem(2), nullptr);
-  EXPECT_EQ(Grid->FillListFromSelectedRows(true).size(), 2u);
-  EXPECT_THROW(Grid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
+  EXPECT_EQ(FGrid->GetSelectedDataItem(2), nullptr);
+  EXPECT_EQ(FGrid->FillListFromSelectedRows(true).size(), 2u);
+  EXPECT_THROW(FGrid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
   TStringList ids;
-  Grid->UnselectAll();
-  Grid->FillStringsFromSelectedRows(&ids);
+  FGrid->UnselectAll();
+  FGrid->FillStringsFromSelectedRows(&ids);
   EXPECT_EQ(join(ids), "A000000003") << "without marks: the current item";
-  Grid->FillListFromSelectedRows(&ids, false);
+  FGrid->FillListFromSelectedRows(&ids, false);
   EXPECT_EQ(ids.Count(), 0);
 
   // Filtered through a handler: only the odd records exist, the dataset is walked.
-  dynsql_test::THandler<void(TDataSet*, bool&)> odd{[](TDataSet* ds, bool& accept) {
-    accept = ds->FieldByName(u"ID").AsInteger() % 2 == 1;
+  dynsql_test::THandler<void(TDataSet*, bool&)> odd{[](TDataSet* ADs, bool& AAccept) {
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1;
   }};
   rows.OnFilterRecord = odd.Method();
   rows.SetFiltered(true);
   rows.First();
   rows.Next();
-  EXPECT_EQ(Grid->SelectRows(String(u"A000000002;A000000003")), 1);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
-  Grid->SelectAll();
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 3) << "every record the filter lets through";
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000002;A000000003")), 1);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  FGrid->SelectAll();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 3) << "every record the filter lets through";
   EXPECT_EQ(U8(rows.FieldByName(u"ID").AsString()), "3") << "the walk comes back to the current record";
   rows.OnFilterRecord = {};
-  Grid->SetDataSource(nullptr);
+  FGrid->SetDataSource(nullptr);
 }
 
 }  // namespace multigrid_test

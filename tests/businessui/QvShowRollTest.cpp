@@ -36,18 +36,18 @@ class TActiveSite : public vcl::TInterfacedObject, public core::IQvActiveSiteSer
 class TProvider : public vcl::TInterfacedObject, public core::IQvSiteContainerProvider {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSiteContainerProvider)
  public:
-  explicit TProvider(TCallLog& ALog) : fLog(ALog) {}
-  ~TProvider() override { delete fForm; }
+  explicit TProvider(TCallLog& ALog) : FLog(ALog) {}
+  ~TProvider() override { delete FForm; }
   void PushSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock("Provider.PushSite", ASite); }
   void PinSite(const vcl::IPtr<core::IQvSite>& ASite) override { Dock("Provider.PinSite", ASite); }
   void Dock(const char* ACall, const vcl::IPtr<core::IQvSite>& ASite) {
-    fLog.Add(ACall);
-    delete fForm;
-    fForm = new businessui::TSiteContainerForm(nullptr);
-    fForm->InitSite(ASite, u"");
+    FLog.Add(ACall);
+    delete FForm;
+    FForm = new businessui::TSiteContainerForm(nullptr);
+    FForm->InitSite(ASite, u"");
   }
-  TCallLog& fLog;
-  businessui::TSiteContainerForm* fForm = nullptr;
+  TCallLog& FLog;
+  businessui::TSiteContainerForm* FForm = nullptr;
 };
 
 /// Something else kept under the provider's key (a context's modeless marker, say).
@@ -58,28 +58,28 @@ class TNotAProvider : public vcl::TInterfacedObject {};
 class TScriptedShowRoll : public businessui::TQvShowRoll {
  public:
   TScriptedShowRoll(TScriptedSite* const& ASite, std::string AScript, std::string& AForms)
-      : fSite(ASite), fScript(std::move(AScript)), fForms(AForms) {}
+      : FSite(ASite), FScript(std::move(AScript)), FForms(AForms) {}
 
  protected:
   void ShowFormModal(TRollForm* AForm, vcl::TCustomForm*, const vcl::IPtr<core::IQvValidateRequest>& ARequest) override {
-    fForms += dynamic_cast<TRollPopupForm*>(AForm) ? 'P' : 'D';
+    FForms += dynamic_cast<TRollPopupForm*>(AForm) ? 'P' : 'D';
     AForm->Show();
-    const char step = fPass < fScript.size() ? fScript[fPass] : 'a';
-    ++fPass;
+    const char step = FPass < FScript.size() ? FScript[FPass] : 'a';
+    ++FPass;
     switch (step) {
-      case 'a': fSite->AnswerWith(u"0800", u"Česká spořitelna"); break;
+      case 'a': FSite->AnswerWith(u"0800", u"Česká spořitelna"); break;
       case 'k': ARequest->Cancel(); break;
-      case 'c': fSite->fDetailed = false; break;
-      case 'd': fSite->fDetailed = true; break;
+      case 'c': FSite->FDetailed = false; break;
+      case 'd': FSite->FDetailed = true; break;
       case 'x': ARequest->GetParams()->GetOrCreateParam(core::dtString, u"_ExtendSiteCommand")->SetAsString(u"next"); break;
       default: break;
     }
     AForm->Hide();
   }
-  TScriptedSite* const& fSite;
-  std::string fScript;
-  std::string& fForms;
-  std::size_t fPass = 0;
+  TScriptedSite* const& FSite;
+  std::string FScript;
+  std::string& FForms;
+  std::size_t FPass = 0;
 };
 
 struct PassCase {
@@ -96,35 +96,35 @@ struct PassCase {
 
 class ShowRollPasses : public sitetest::SiteFixture, public ::testing::WithParamInterface<PassCase> {
  protected:
-  TCallLog log;
-  vcl::IPtr<TSiteContext> context = vcl::New<TSiteContext>();
-  vcl::IPtr<TScriptedRoll> roll = vcl::New<TScriptedRoll>(log);
-  TScriptedSite* site = nullptr;
-  vcl::IPtr<TProvider> provider = vcl::New<TProvider>(log);
-  std::string forms;
-  vcl::TComponent asker{nullptr};
+  TCallLog FLog;
+  vcl::IPtr<TSiteContext> FContext = vcl::New<TSiteContext>();
+  vcl::IPtr<TScriptedRoll> FRoll = vcl::New<TScriptedRoll>(FLog);
+  TScriptedSite* FSite = nullptr;
+  vcl::IPtr<TProvider> FProvider = vcl::New<TProvider>(FLog);
+  std::string FForms;
+  vcl::TComponent FAsker{nullptr};
 
   void Arrange(const std::string& AScript) {
-    context->fMakeSite = [this] {
-      auto made = vcl::New<TScriptedSite>(log);
-      made->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
-      site = made.get();
+    FContext->FMakeSite = [this] {
+      auto made = vcl::New<TScriptedSite>(FLog);
+      made->FContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
+      FSite = made.get();
       return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
     };
     businessui::ModuleIOC().Exchange(u"ShowRoll", [this, AScript] {
       return vcl::IPtr<vcl::IInterface>(
-          static_cast<businessui::IQvShowRoll*>(vcl::New<TScriptedShowRoll>(site, AScript, forms).get()));
+          static_cast<businessui::IQvShowRoll*>(vcl::New<TScriptedShowRoll>(FSite, AScript, FForms).get()));
     });
   }
   bool Run(core::TQvParameters& AParams) {
-    return businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())), nullptr,
-                                vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get())), &AParams, u"");
+    return businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get())), nullptr,
+                                vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())), &AParams, u"");
   }
   void TearDown() override {
-    context->fServices.clear();  // the provider's form lets its site go (back to the roll)
-    context->fRoll = nullptr;
-    provider = nullptr;
-    roll->fSite = nullptr;
+    FContext->FServices.clear();  // the provider's form lets its site go (back to the roll)
+    FContext->FRoll = nullptr;
+    FProvider = nullptr;
+    FRoll->FSite = nullptr;
     sitetest::SiteFixture::TearDown();
   }
 };
@@ -132,31 +132,31 @@ class ShowRollPasses : public sitetest::SiteFixture, public ::testing::WithParam
 TEST_P(ShowRollPasses, Table) {
   const PassCase& c = GetParam();
   Arrange(c.script);
-  if (c.activeSite) context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
-  if (c.provider) context->SetService(core::CQvSiteContainerProviderKey, provider);
+  if (c.activeSite) FContext->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  if (c.provider) FContext->SetService(core::CQvSiteContainerProviderKey, FProvider);
   core::TQvParameters params;
   params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(c.detailed);
-  if (c.asyncObject) params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  if (c.asyncObject) params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&FAsker);
   const bool result = Run(params);
-  EXPECT_EQ(forms, c.forms);
+  EXPECT_EQ(FForms, c.forms);
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(params.ParamAsInteger(u"_RollMask", 0), 6);
   const bool docked = *c.dockCall != 0;
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), docked ? 1 : 0);
   EXPECT_EQ(params.ParamAsBoolean(u"_AsyncRequest", false), docked);
   if (docked) {
-    EXPECT_TRUE(log.Has(c.dockCall));
-    EXPECT_TRUE(log.Has("Site.BeginDocking"));
-    EXPECT_TRUE(log.Has("Site.EndDocking"));
-    ASSERT_TRUE(site->fContainer);
+    EXPECT_TRUE(FLog.Has(c.dockCall));
+    EXPECT_TRUE(FLog.Has("Site.BeginDocking"));
+    EXPECT_TRUE(FLog.Has("Site.EndDocking"));
+    ASSERT_TRUE(FSite->FContainer);
     vcl::IPtr<dynsql::IQvRollKeeper> keeper;
-    ASSERT_TRUE(vcl::Supports(site->fContainer.get(), keeper));
-    EXPECT_EQ(keeper->GetRoll().get(), static_cast<dynsql::IQvRoll*>(roll.get())) << "the container keeps the roll";
+    ASSERT_TRUE(vcl::Supports(FSite->FContainer.get(), keeper));
+    EXPECT_EQ(keeper->GetRoll().get(), static_cast<dynsql::IQvRoll*>(FRoll.get())) << "the container keeps the roll";
   } else {
-    EXPECT_FALSE(log.Has("Provider.PushSite"));
-    EXPECT_FALSE(log.Has("Provider.PinSite"));
+    EXPECT_FALSE(FLog.Has("Provider.PushSite"));
+    EXPECT_FALSE(FLog.Has("Provider.PinSite"));
   }
-  EXPECT_EQ(context->fSitesMade, 1);
+  EXPECT_EQ(FContext->FSitesMade, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,20 +182,20 @@ TEST_F(ShowRollCommand, DockingInTheOtherSlotOrWithoutDecision) {
   } rows[] = {{false, false, "Provider.PushSite", "Site.StartAsyncMode"},
               {true, false, "Provider.PinSite", "Site.StartAsyncMode"},
               {false, true, "Provider.PushSite", "Site.SetRolled(0)"}};
-  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
-  context->SetService(core::CQvSiteContainerProviderKey, provider);
+  FContext->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  FContext->SetService(core::CQvSiteContainerProviderKey, FProvider);
   Arrange("");
   for (const Row& row : rows) {
-    log.fCalls.clear();
-    roll->fSite = nullptr;
+    FLog.FCalls.clear();
+    FRoll->FSite = nullptr;
     core::TQvParameters params;
     params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
     params.GetOrCreateParam(core::dtBoolean, u"_InOtherSlot")->SetAsBoolean(row.otherSlot);
     params.GetOrCreateParam(core::dtBoolean, u"_WithoutDecision")->SetAsBoolean(row.withoutDecision);
-    params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+    params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&FAsker);
     EXPECT_FALSE(Run(params));
-    EXPECT_TRUE(log.Has(row.dockCall)) << row.dockCall;
-    EXPECT_TRUE(log.Has(row.modeCall)) << row.modeCall;
+    EXPECT_TRUE(FLog.Has(row.dockCall)) << row.dockCall;
+    EXPECT_TRUE(FLog.Has(row.modeCall)) << row.modeCall;
     businessui::SiteRequestMessenger().Cancel(kAskingSite);
   }
 }
@@ -203,11 +203,11 @@ TEST_F(ShowRollCommand, DockingInTheOtherSlotOrWithoutDecision) {
 TEST_F(ShowRollCommand, TheExtendedSiteCommandServesOnlyTheFollowingPasses) {
   Arrange("xwa");
   core::TQvParameters params;
-  businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())), nullptr,
-                       vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get())), &params, u"first");
-  EXPECT_EQ(forms, "PPP");
+  businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get())), nullptr,
+                       vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())), &params, u"first");
+  EXPECT_EQ(FForms, "PPP");
   std::vector<std::string> applied;
-  for (const auto& c : log.fCalls)
+  for (const auto& c : FLog.FCalls)
     if (c.rfind("Site.ApplySiteCommand", 0) == 0) applied.push_back(c);
   ASSERT_EQ(applied.size(), 3u);
   EXPECT_EQ(applied[0], "Site.ApplySiteCommand(first)");
@@ -225,7 +225,7 @@ TEST_F(ShowRollCommand, TheCallersParametersComeBackAsTheRequestHasThem) {
   EXPECT_EQ(params.ParamAsString(u"_Text", u""), u"Česká spořitelna");
   EXPECT_EQ(params.ParamAsString(u"Mine", u""), u"kept");
   EXPECT_EQ(params.ParamAsInteger(u"_RollMask", 0), 6);
-  EXPECT_TRUE(site->fRequest->GetParams()->IsSame(&params, core::ckBasic));
+  EXPECT_TRUE(FSite->FRequest->GetParams()->IsSame(&params, core::ckBasic));
 }
 
 TEST_F(ShowRollCommand, ACachedSiteIsReusedUnlessDetailIsAskedOfAnAsynchronousOne) {
@@ -235,58 +235,58 @@ TEST_F(ShowRollCommand, ACachedSiteIsReusedUnlessDetailIsAskedOfAnAsynchronousOn
   } rows[] = {{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 1}};
   Arrange("");
   for (const Row& row : rows) {
-    auto cached = vcl::New<TScriptedSite>(log);
-    cached->fAsync = row.async;
-    site = cached.get();
-    roll->fSite = vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(cached.get()));
-    context->fSitesMade = 0;
+    auto cached = vcl::New<TScriptedSite>(FLog);
+    cached->FAsync = row.async;
+    FSite = cached.get();
+    FRoll->FSite = vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(cached.get()));
+    FContext->FSitesMade = 0;
     core::TQvParameters params;
     params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(row.detailed);
     Run(params);
-    EXPECT_EQ(context->fSitesMade, row.sitesMade) << row.async << row.detailed;
+    EXPECT_EQ(FContext->FSitesMade, row.sitesMade) << row.async << row.detailed;
     Pump();
   }
 }
 
 TEST_F(ShowRollCommand, AFailedDockingClosesTheSiteAndWithdrawsItsRequest) {
-  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
-  context->SetService(core::CQvSiteContainerProviderKey, provider);
+  FContext->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  FContext->SetService(core::CQvSiteContainerProviderKey, FProvider);
   Arrange("");
-  context->fMakeSite = [this] {
-    auto made = vcl::New<TScriptedSite>(log);
-    made->fFailApply = true;
-    site = made.get();
+  FContext->FMakeSite = [this] {
+    auto made = vcl::New<TScriptedSite>(FLog);
+    made->FFailApply = true;
+    FSite = made.get();
     return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
   };
   core::TQvParameters params;
   params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
-  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&FAsker);
   EXPECT_THROW(Run(params), vcl::Exception);
   EXPECT_FALSE(params.ParamAsBoolean(u"_AsyncRequest", true));
-  EXPECT_TRUE(log.Has("Site.Close"));
+  EXPECT_TRUE(FLog.Has("Site.Close"));
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), 0) << "nobody will answer it";
 }
 
 TEST_F(ShowRollCommand, AnEntryUnderTheProvidersKeyThatIsNoProviderShowsTheRollModally) {
-  context->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
-  context->SetService(core::CQvSiteContainerProviderKey, vcl::New<TNotAProvider>());
+  FContext->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  FContext->SetService(core::CQvSiteContainerProviderKey, vcl::New<TNotAProvider>());
   Arrange("a");
   core::TQvParameters params;
   params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
-  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&FAsker);
   EXPECT_TRUE(Run(params));
-  EXPECT_EQ(forms, "D");
+  EXPECT_EQ(FForms, "D");
 }
 
 TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
   Arrange("a");
-  context->fRoll = vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get()));
+  FContext->FRoll = vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get()));
   const vcl::TGUID banks = vcl::GuidOf("{11112222-3333-4444-5555-666677778888}");
   core::TQvParameters params;
-  EXPECT_TRUE(businessui::ShowRollByCLSID(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())),
+  EXPECT_TRUE(businessui::ShowRollByCLSID(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get())),
                                           nullptr, banks, &params, 6, u""));
-  EXPECT_EQ(context->fRollAsked, banks);
-  EXPECT_EQ(context->fMaskAsked, 6);
+  EXPECT_EQ(FContext->FRollAsked, banks);
+  EXPECT_EQ(FContext->FMaskAsked, 6);
 }
 
 }  // namespace

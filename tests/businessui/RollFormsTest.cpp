@@ -21,39 +21,39 @@ using sitetest::TScriptedSite;
 
 class RollForms : public sitetest::SiteFixture {
  protected:
-  TCallLog log;
-  vcl::IPtr<sitetest::TMemoryCompanyCache> cache = vcl::New<sitetest::TMemoryCompanyCache>();
-  vcl::IPtr<qorvatest::TContextDouble> context = vcl::New<qorvatest::TContextDouble>();
-  vcl::IPtr<TScriptedSite> site = vcl::New<TScriptedSite>(log);
-  TRollForm* form = nullptr;
+  TCallLog FLog;
+  vcl::IPtr<sitetest::TMemoryCompanyCache> FCache = vcl::New<sitetest::TMemoryCompanyCache>();
+  vcl::IPtr<qorvatest::TContextDouble> FContext = vcl::New<qorvatest::TContextDouble>();
+  vcl::IPtr<TScriptedSite> FSite = vcl::New<TScriptedSite>(FLog);
+  TRollForm* FForm = nullptr;
 
   void SetUp() override {
     sitetest::SiteFixture::SetUp();
-    context->FCompany = vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get()));
-    site->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+    FContext->FCompany = vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(FCache.get()));
+    FSite->FContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
   }
   void TearDown() override {
-    if (form) form->Free();
+    if (FForm) FForm->Free();
     sitetest::SiteFixture::TearDown();
   }
   template <class F>
   F* Open() {
     auto* made = new F(nullptr);
-    form = made;
-    made->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"");
+    FForm = made;
+    made->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(FSite.get())), u"");
     return made;
   }
-  vcl::String Key(const char16_t* AName) { return vcl::String(AName) + u"\\" + qrl::QRLGuid::Pack(site->fClassID); }
+  vcl::String Key(const char16_t* AName) { return vcl::String(AName) + u"\\" + qrl::QRLGuid::Pack(FSite->FClassID); }
   /// Closes the form's site, which saves the layout.
   void CloseSite() {
-    form->Container()->CloseSite();
+    FForm->Container()->CloseSite();
     Pump();
   }
 };
 
 TEST_F(RollForms, WithoutALayoutTheDetailedFormIsCentredAtItsDefaultSize) {
   auto* f = Open<TRollForm>();
-  EXPECT_EQ(cache->fLoads.back(), Key(u"RollFormContainers"));
+  EXPECT_EQ(FCache->FLoads.back(), Key(u"RollFormContainers"));
   EXPECT_EQ(f->PlacementWidth(), 600);
   EXPECT_EQ(f->PlacementHeight(), 400);
   EXPECT_EQ(f->PlacementLeft(), (vcl::Screen()->Width() - 600) / 2);
@@ -65,14 +65,14 @@ TEST_F(RollForms, WithoutALayoutTheDetailedFormIsCentredAtItsDefaultSize) {
 
 TEST_F(RollForms, WithoutALayoutThePopupTakesTheSitesCompactSize) {
   auto* f = Open<TRollPopupForm>();
-  EXPECT_EQ(cache->fLoads.back(), Key(u"RollPopupContainers"));
+  EXPECT_EQ(FCache->FLoads.back(), Key(u"RollPopupContainers"));
   EXPECT_EQ(f->PlacementWidth(), 420);
   EXPECT_EQ(f->PlacementHeight(), 310);
   EXPECT_EQ(f->Constraints()->MinWidth(), 400);
   EXPECT_EQ(f->Constraints()->MinHeight(), 300);
   f->Show();
-  EXPECT_EQ(site->fCompact->Parent(), f->pnPanel) << "only the compact panel is pinned";
-  EXPECT_NE(site->fPanel->Parent(), f->pnPanel);
+  EXPECT_EQ(FSite->FCompact->Parent(), f->pnPanel) << "only the compact panel is pinned";
+  EXPECT_NE(FSite->FPanel->Parent(), f->pnPanel);
 }
 
 TEST_F(RollForms, EachFormStoresItsOwnValues) {
@@ -89,15 +89,15 @@ TEST_F(RollForms, EachFormStoresItsOwnValues) {
     f->Show();
     f->SetBounds(f->Left(), f->Top(), 950, 640);
     CloseSite();
-    auto stored = cache->fStored.find(Key(row.name));
-    ASSERT_NE(stored, cache->fStored.end());
+    auto stored = FCache->FStored.find(Key(row.name));
+    ASSERT_NE(stored, FCache->FStored.end());
     EXPECT_EQ(stored->second->Count(), static_cast<vcl::Integer>(row.stored.size()));
     for (const char16_t* name : row.stored) EXPECT_NE(stored->second->ParamByName(name), nullptr);
     EXPECT_EQ(stored->second->ParamAsInteger(row.popup ? u"SmallWidth" : u"LargeWidth", 0), 950);
-    form->Free();
-    form = nullptr;
-    site = vcl::New<TScriptedSite>(log);
-    site->fContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+    FForm->Free();
+    FForm = nullptr;
+    FSite = vcl::New<TScriptedSite>(FLog);
+    FSite->FContext = vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(RollForms, AResizeWhileLoadingKeepsTheLoadedPlacement) {
   auto stored = std::make_unique<core::TQvParameters>();
   stored->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(1000);
   stored->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(700);
-  cache->fStored[Key(u"RollFormContainers")] = std::move(stored);
+  FCache->FStored[Key(u"RollFormContainers")] = std::move(stored);
   auto* f = Open<TRollForm>();
   EXPECT_TRUE(f->Loading());
   f->SetBounds(0, 0, 920, 560);  // before the form shows

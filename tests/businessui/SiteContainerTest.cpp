@@ -25,100 +25,100 @@ using sitetest::TScriptedSite;
 
 class SiteContainer : public sitetest::SiteFixture {
  protected:
-  TCallLog log;
-  TSiteContainerForm* form = nullptr;
+  TCallLog FLog;
+  TSiteContainerForm* FForm = nullptr;
   void TearDown() override {
-    if (form) form->Free();
+    if (FForm) FForm->Free();
     sitetest::SiteFixture::TearDown();
   }
   /// The site linked into a new site-container form.
   vcl::IPtr<TScriptedSite> Linked(bool AWithStatusbar = true) {
-    auto site = vcl::New<TScriptedSite>(log, AWithStatusbar);
-    form = new TSiteContainerForm(nullptr);
-    form->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"open");
+    auto site = vcl::New<TScriptedSite>(FLog, AWithStatusbar);
+    FForm = new TSiteContainerForm(nullptr);
+    FForm->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"open");
     return site;
   }
   bool HostMenuHas(const char16_t* AName) {
-    return businessui::FindMenuItemByName(AName, form->mnuMenu->Items()) != nullptr;
+    return businessui::FindMenuItemByName(AName, FForm->mnuMenu->Items()) != nullptr;
   }
 };
 
 TEST_F(SiteContainer, ShowingPinsTheSiteInAndHidingPutsItBack) {
   auto site = Linked();
-  ASSERT_NE(form->Container(), nullptr);
-  EXPECT_EQ(form->Container()->GetStatus(), core::scActive);
+  ASSERT_NE(FForm->Container(), nullptr);
+  EXPECT_EQ(FForm->Container()->GetStatus(), core::scActive);
   EXPECT_FALSE(HostMenuHas(u"miSiteAction"));
-  EXPECT_NE(form->Container()->MenuItemByName(u"miSiteAction"), nullptr) << "hidden: the site's own menu";
+  EXPECT_NE(FForm->Container()->MenuItemByName(u"miSiteAction"), nullptr) << "hidden: the site's own menu";
 
-  form->Show();
+  FForm->Show();
   EXPECT_TRUE(HostMenuHas(u"miSiteAction")) << "the menu pin merged the site's menu";
-  EXPECT_EQ(site->fPanel->Parent(), form->pnPanel);
-  EXPECT_EQ(site->fStatusbar->Parent(), form->pnStatusbar);
-  EXPECT_EQ(form->pnStatusbar->Height(), 23);
-  EXPECT_EQ(form->Container()->GetStatus(), core::scActive | core::scVisible | core::scFocused);
-  vcl::TMenuItem* merged = form->Container()->MenuItemByName(u"miSiteAction");
+  EXPECT_EQ(site->FPanel->Parent(), FForm->pnPanel);
+  EXPECT_EQ(site->FStatusbar->Parent(), FForm->pnStatusbar);
+  EXPECT_EQ(FForm->pnStatusbar->Height(), 23);
+  EXPECT_EQ(FForm->Container()->GetStatus(), core::scActive | core::scVisible | core::scFocused);
+  vcl::TMenuItem* merged = FForm->Container()->MenuItemByName(u"miSiteAction");
   ASSERT_NE(merged, nullptr);
-  EXPECT_EQ(merged->GetParentMenu(), form->mnuMenu) << "visible: found in the merged main menu";
-  EXPECT_TRUE(log.Has("Site.ApplySiteCommand(open)"));
-  EXPECT_TRUE(log.Has("Site.OpenDone"));
-  EXPECT_TRUE(log.Has("Site.Activate"));
+  EXPECT_EQ(merged->GetParentMenu(), FForm->mnuMenu) << "visible: found in the merged main menu";
+  EXPECT_TRUE(FLog.Has("Site.ApplySiteCommand(open)"));
+  EXPECT_TRUE(FLog.Has("Site.OpenDone"));
+  EXPECT_TRUE(FLog.Has("Site.Activate"));
 
-  form->Hide();
+  FForm->Hide();
   EXPECT_FALSE(HostMenuHas(u"miSiteAction")) << "the menu pin unmerged it";
-  EXPECT_EQ(site->fPanel->Parent(), site->fForm.get());
-  EXPECT_EQ(site->fStatusbar->Parent(), site->fForm.get());
-  EXPECT_EQ(form->pnStatusbar->Height(), 0);
-  EXPECT_EQ(form->Container()->GetStatus(), core::scActive);
-  EXPECT_TRUE(log.Has("Site.Deactivate"));
-  EXPECT_TRUE(log.Has("Site.Hide"));
+  EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+  EXPECT_EQ(site->FStatusbar->Parent(), site->FForm.get());
+  EXPECT_EQ(FForm->pnStatusbar->Height(), 0);
+  EXPECT_EQ(FForm->Container()->GetStatus(), core::scActive);
+  EXPECT_TRUE(FLog.Has("Site.Deactivate"));
+  EXPECT_TRUE(FLog.Has("Site.Hide"));
 
-  form->Show();  // and once more: the pins work again
+  FForm->Show();  // and once more: the pins work again
   EXPECT_TRUE(HostMenuHas(u"miSiteAction"));
-  EXPECT_EQ(site->fPanel->Parent(), form->pnPanel);
+  EXPECT_EQ(site->FPanel->Parent(), FForm->pnPanel);
 }
 
 TEST_F(SiteContainer, ASiteWithoutStatusbarLeavesTheHostAtHeightZero) {
   auto site = Linked(false);
-  form->Show();
-  EXPECT_EQ(form->pnStatusbar->Height(), 0);
-  EXPECT_EQ(site->fPanel->Parent(), form->pnPanel);
+  FForm->Show();
+  EXPECT_EQ(FForm->pnStatusbar->Height(), 0);
+  EXPECT_EQ(site->FPanel->Parent(), FForm->pnPanel);
 }
 
 TEST_F(SiteContainer, AFailedLinkDestroysTheSitesFormAndKeepsNoDeadSite) {
-  auto site = vcl::New<TScriptedSite>(log);
-  site->fFailEnum = true;
-  form = new TSiteContainerForm(nullptr);
+  auto site = vcl::New<TScriptedSite>(FLog);
+  site->FFailEnum = true;
+  FForm = new TSiteContainerForm(nullptr);
   {
-    auto container = vcl::New<TQvFormSiteContainer>(form);
+    auto container = vcl::New<TQvFormSiteContainer>(FForm);
     EXPECT_THROW(container->SetSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get()))),
                  vcl::Exception);
-    EXPECT_TRUE(log.Has("Site.DestroyForm"));
-    EXPECT_EQ(site->fContainer, nullptr) << "the site was told to let the container go";
+    EXPECT_TRUE(FLog.Has("Site.DestroyForm"));
+    EXPECT_EQ(site->FContainer, nullptr) << "the site was told to let the container go";
     EXPECT_EQ(container->GetSite(), nullptr);
     EXPECT_EQ(container->GetStatus(), 0);
     EXPECT_EQ(container->GetCaption(), u"Prázdný");
-    log.fCalls.clear();
+    FLog.FCalls.clear();
   }  // the container ends: nothing more reaches the dead site
-  EXPECT_TRUE(log.fCalls.empty()) << log.fCalls.front();
+  EXPECT_TRUE(FLog.FCalls.empty()) << FLog.FCalls.front();
 }
 
 TEST_F(SiteContainer, LinkingTheLinkedSiteOrUnlinkingAnEmptyContainerDoesNothing) {
   auto site = Linked();
-  log.fCalls.clear();
-  form->Container()->SetSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())));
-  EXPECT_TRUE(log.fCalls.empty());
-  auto empty = vcl::New<TQvFormSiteContainer>(form);
+  FLog.FCalls.clear();
+  FForm->Container()->SetSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())));
+  EXPECT_TRUE(FLog.FCalls.empty());
+  auto empty = vcl::New<TQvFormSiteContainer>(FForm);
   empty->SetSite(nullptr);
-  EXPECT_TRUE(log.fCalls.empty());
+  EXPECT_TRUE(FLog.FCalls.empty());
 }
 
 TEST_F(SiteContainer, FreezeTwiceFailsAndUnfreezeGivesBackTheStatesFound) {
   auto site = Linked();
-  form->Show();
-  form->pnStatusbar->SetEnabled(false);  // disabled before the freeze: stays so
-  TQvFormSiteContainer* container = form->Container();
+  FForm->Show();
+  FForm->pnStatusbar->SetEnabled(false);  // disabled before the freeze: stays so
+  TQvFormSiteContainer* container = FForm->Container();
   container->Freeze(u"", nullptr);
-  EXPECT_FALSE(form->pnPanel->Enabled());
+  EXPECT_FALSE(FForm->pnPanel->Enabled());
   try {
     container->Freeze(u"", nullptr);
     FAIL() << "a second freeze";
@@ -126,38 +126,38 @@ TEST_F(SiteContainer, FreezeTwiceFailsAndUnfreezeGivesBackTheStatesFound) {
     EXPECT_EQ(e.ErrorCode(), 4700);
     EXPECT_EQ(e.Message(), u"SiteContainerAlreadyFrozen");
   }
-  form->Hide();  // frozen: the container stays visible
+  FForm->Hide();  // frozen: the container stays visible
   EXPECT_EQ(container->GetStatus() & core::scVisible, core::scVisible);
-  form->Show();
-  log.fCalls.clear();
+  FForm->Show();
+  FLog.FCalls.clear();
   vcl::Word key = 13;
-  form->OnKeyDown(form, key, 0);
-  EXPECT_FALSE(log.Has("Site.KeyDown")) << "keys do not reach a frozen site";
+  FForm->OnKeyDown(FForm, key, 0);
+  EXPECT_FALSE(FLog.Has("Site.KeyDown")) << "keys do not reach a frozen site";
   container->UnFreeze();
-  EXPECT_TRUE(form->pnPanel->Enabled());
-  EXPECT_FALSE(form->pnStatusbar->Enabled());
-  form->OnKeyDown(form, key, 0);
-  EXPECT_TRUE(log.Has("Site.KeyDown"));
+  EXPECT_TRUE(FForm->pnPanel->Enabled());
+  EXPECT_FALSE(FForm->pnStatusbar->Enabled());
+  FForm->OnKeyDown(FForm, key, 0);
+  EXPECT_TRUE(FLog.Has("Site.KeyDown"));
 }
 
 TEST_F(SiteContainer, ACloseRequestIsPostedAndOtherNotificationsAreIgnored) {
   auto site = Linked();
-  form->Show();
-  form->Container()->PostNotify(2);
+  FForm->Show();
+  FForm->Container()->PostNotify(2);
   Pump();
-  EXPECT_TRUE(form->Visible());
-  form->Container()->PostCloseSiteMessage();
-  EXPECT_TRUE(form->Visible()) << "not before the message is handled";
+  EXPECT_TRUE(FForm->Visible());
+  FForm->Container()->PostCloseSiteMessage();
+  EXPECT_TRUE(FForm->Visible()) << "not before the message is handled";
   Pump();
-  EXPECT_FALSE(form->Visible());
-  EXPECT_TRUE(log.Has("Site.CloseQuery"));
-  EXPECT_TRUE(log.Has("Site.Close"));
+  EXPECT_FALSE(FForm->Visible());
+  EXPECT_TRUE(FLog.Has("Site.CloseQuery"));
+  EXPECT_TRUE(FLog.Has("Site.Close"));
 }
 
 TEST_F(SiteContainer, UpdateContainerTakesTheSitesHelpContext) {
   auto site = Linked();
-  form->Container()->UpdateContainer();
-  EXPECT_EQ(form->HelpContext(), 77);
+  FForm->Container()->UpdateContainer();
+  EXPECT_EQ(FForm->HelpContext(), 77);
 }
 
 TEST(ContainerPinList, ResetKeepsOrFreesThePins) {

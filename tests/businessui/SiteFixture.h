@@ -16,10 +16,10 @@ namespace sitetest {
 
 class SiteFixture : public ::testing::Test {
  protected:
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installed{&ui};
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalled{&FUi};
 
   void SetUp() override {
     qrl::InitializeAppContextUnit();

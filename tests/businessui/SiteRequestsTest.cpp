@@ -62,21 +62,21 @@ enum class Reply { Done, Keep, Abort, Fail };
 class TReceiver : public vcl::TComponent, public vcl::TMessageTarget {
   VCL_MESSAGE_HANDLERS(TReceiver, vcl::TMessageTarget, {businessui::WM_QV_SITEREQUEST, &TReceiver::WMAnswer})
  public:
-  TReceiver(char AName, Reply AReply, std::string& ALog) : vcl::TComponent(nullptr), fName(AName), fReply(AReply), fLog(ALog) {}
+  TReceiver(char AName, Reply AReply, std::string& ALog) : vcl::TComponent(nullptr), FName(AName), FReply(AReply), FLog(ALog) {}
   void WMAnswer(vcl::TMessage& M) {
-    fLog += fName;
+    FLog += FName;
     auto request = businessui::ValidateRequestOf(M);
     if (!request) throw vcl::Exception(u"no request");
-    switch (fReply) {
+    switch (FReply) {
       case Reply::Done: break;
       case Reply::Keep: M.Result = 1; break;
       case Reply::Abort: throw vcl::EAbort(u"");
       case Reply::Fail: throw vcl::Exception(u"receiver failed");
     }
   }
-  char fName;
-  Reply fReply;
-  std::string& fLog;
+  char FName;
+  Reply FReply;
+  std::string& FLog;
 };
 
 struct QueueCase {
@@ -87,8 +87,8 @@ struct QueueCase {
   const char* raised;      // "", "abort" or "error"
 };
 
-Reply ReplyOf(char c) {
-  switch (c) {
+Reply ReplyOf(char AC) {
+  switch (AC) {
     case 'k': return Reply::Keep;
     case 'a': return Reply::Abort;
     case 'f': return Reply::Fail;
@@ -120,7 +120,7 @@ TEST_P(MessengerQueue, OneProceed) {
   EXPECT_EQ(raised, c.raised);
   std::string left;
   for (vcl::Integer i = 0; i < messenger.Count(site); ++i)
-    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->fName;
+    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->FName;
   EXPECT_EQ(left, c.left);
   EXPECT_EQ(messenger.SiteCount(), left.empty() ? 0 : 1) << "an emptied queue is removed";
 }

@@ -35,41 +35,41 @@ class TLoggingControl : public vcl::TCustomControl, public qcl::IQCLControlOverr
 
 class AntiFlickerTest : public QclFixture {
  protected:
-  vcl::TForm form{nullptr};
-  TLoggingControl* control = nullptr;
+  vcl::TForm FForm{nullptr};
+  TLoggingControl* FControl = nullptr;
   void SetUp() override {
     QclFixture::SetUp();
-    form.SetBounds(0, 0, 300, 200);
-    control = new TLoggingControl(&form);
-    control->SetParent(&form);
-    control->SetBounds(0, 0, 100, 100);
-    form.Show();
-    control->HandleNeeded();
-    control->log.clear();
+    FForm.SetBounds(0, 0, 300, 200);
+    FControl = new TLoggingControl(&FForm);
+    FControl->SetParent(&FForm);
+    FControl->SetBounds(0, 0, 100, 100);
+    FForm.Show();
+    FControl->HandleNeeded();
+    FControl->log.clear();
   }
 };
 
 TEST_F(AntiFlickerTest, NestedRunsSuspendOnceAndRealignOnce) {
   bool redrawOffInside = false;
-  qcl::CFxAntiFlicker::Run(control, [&] {
+  qcl::CFxAntiFlicker::Run(FControl, [&] {
     EXPECT_TRUE(qcl::CFxAntiFlicker::Active());
-    qcl::CFxAntiFlicker::Run(control, [&] { redrawOffInside = !vcl::IsRedrawOn(control->Handle()); }, true, true);
+    qcl::CFxAntiFlicker::Run(FControl, [&] { redrawOffInside = !vcl::IsRedrawOn(FControl->Handle()); }, true, true);
   }, true, true);
   EXPECT_TRUE(redrawOffInside);
-  EXPECT_EQ(control->log, (std::vector<std::string>{"redraw off", "override disable", "align", "override enable",
+  EXPECT_EQ(FControl->log, (std::vector<std::string>{"redraw off", "override disable", "align", "override enable",
                                                     "redraw on"}));
   EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
-  EXPECT_TRUE(vcl::IsRedrawOn(control->Handle()));
+  EXPECT_TRUE(vcl::IsRedrawOn(FControl->Handle()));
 }
 
 TEST_F(AntiFlickerTest, AHiddenControlKeepsItsRedrawAndAFailingProcStillResumes) {
-  control->Hide();
-  qcl::CFxAntiFlicker::Run(control, [] {}, true, false);
-  EXPECT_TRUE(control->log.empty()) << "not on a visible page: redraw untouched";
-  control->Show();
-  EXPECT_THROW(qcl::CFxAntiFlicker::Run(control, [] { throw vcl::Exception(u"failed"); }, true, true),
+  FControl->Hide();
+  qcl::CFxAntiFlicker::Run(FControl, [] {}, true, false);
+  EXPECT_TRUE(FControl->log.empty()) << "not on a visible page: redraw untouched";
+  FControl->Show();
+  EXPECT_THROW(qcl::CFxAntiFlicker::Run(FControl, [] { throw vcl::Exception(u"failed"); }, true, true),
                vcl::Exception);
-  EXPECT_EQ(control->log.back(), "redraw on");
+  EXPECT_EQ(FControl->log.back(), "redraw on");
   EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
   bool ran = false;
   qcl::CFxAntiFlicker::Run(nullptr, [&] { ran = true; }, true, true);

@@ -31,7 +31,7 @@ class TVeilProbe : public vcl::TForm, public qcl::IQvShowWithoutPopupForm, publi
   VCL_CLASS(TVeilProbe, vcl::TForm)
   VCL_MESSAGE_HANDLERS(TVeilProbe, vcl::TForm, {vcl::WM_USER + 1, &TVeilProbe::Answer})
  public:
-  explicit TVeilProbe(vcl::TWinControl* AWatched) : vcl::TForm(nullptr), fWatched(AWatched) {
+  explicit TVeilProbe(vcl::TWinControl* AWatched) : vcl::TForm(nullptr), FWatched(AWatched) {
     SetBounds(0, 0, 200, 100);
     OnActivate = vcl::TNotifyEvent(this, &TVeilProbe::Activated);
   }
@@ -46,16 +46,16 @@ class TVeilProbe : public vcl::TForm, public qcl::IQvShowWithoutPopupForm, publi
 
  private:
   void Activated(vcl::TObject*) {
-    veilsWhileOpen = VeilsOn(fWatched);
-    for (vcl::Integer i = 0; i < fWatched->ControlCount(); ++i)
-      if (fWatched->Controls(i)->Name() == u"_blurer") {
-        veilColor = fWatched->Controls(i)->Color();
-        veilBounds = fWatched->Controls(i)->BoundsRect();
+    veilsWhileOpen = VeilsOn(FWatched);
+    for (vcl::Integer i = 0; i < FWatched->ControlCount(); ++i)
+      if (FWatched->Controls(i)->Name() == u"_blurer") {
+        veilColor = FWatched->Controls(i)->Color();
+        veilBounds = FWatched->Controls(i)->BoundsRect();
       }
     vcl::PostMessage(Handle(), vcl::WM_USER + 1, 0, 0);
   }
   void Answer(vcl::TMessage&) { SetModalResult(vcl::mrOk); }
-  vcl::TWinControl* fWatched;
+  vcl::TWinControl* FWatched;
 };
 
 /// A probe that asks to be shown without the veil.
@@ -69,11 +69,11 @@ class TUnveiledProbe : public TVeilProbe, public qcl::IQvWithoutModalVeil {
 class THostedForm : public vcl::TForm, public qcl::IQvHostedForm {
   VCL_CLASS(THostedForm, vcl::TForm)
  public:
-  explicit THostedForm(vcl::TCustomForm* AHost) : vcl::TForm(nullptr), fHost(AHost) {}
-  vcl::TCustomForm* GetHostForm(bool) override { return fHost; }
+  explicit THostedForm(vcl::TCustomForm* AHost) : vcl::TForm(nullptr), FHost(AHost) {}
+  vcl::TCustomForm* GetHostForm(bool) override { return FHost; }
 
  private:
-  vcl::TCustomForm* fHost;
+  vcl::TCustomForm* FHost;
 };
 
 enum class Client { None, VeilOn, VeilOff };
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, VeilTest,
                                            VeilRow{"NoClientConfiguration", Client::None, true, false, 0},
                                            VeilRow{"NoParent", Client::VeilOn, false, false, 0},
                                            VeilRow{"DialogWithoutVeil", Client::VeilOn, true, true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST_F(VeilTest, ReservedParentsSetTheFormsFlagsAndAHostedParentGivesWayToItsHost) {
   auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
@@ -193,7 +193,7 @@ TEST_F(VeilTest, TheVeilShowsTheParentsPictureBlended) {
     SCOPED_TRACE(p.where);
     const vcl::TColorRef expected = vcl::ColorToRGB(qcl::TBluringForm::Blend(p.under, vcl::clWhite, 180));
     EXPECT_EQ(veil->Picture().Pixel(p.at.X, p.at.Y), expected) << "the picture";
-    EXPECT_EQ(ws.PixelAt(parent.Handle(), p.at), expected) << "what the window shows";
+    EXPECT_EQ(FWs.PixelAt(parent.Handle(), p.at), expected) << "what the window shows";
   }
   qcl::TBluringForm::RemoveBlur(&parent);
 }

@@ -15,8 +15,8 @@ namespace qcltest {
 /// One open string field AFieldName with an appended record; IsValidChar refuses digits in it.
 class TCheckingData : public cmpl::TRxMemoryData, public cmpl::IQvValidationCharObject {
  public:
-  explicit TCheckingData(vcl::String AFieldName) : fFieldName(std::move(AFieldName)) {
-    FieldDefs().Add(fFieldName, vcl::ftString, 20);
+  explicit TCheckingData(vcl::String AFieldName) : FFieldName(std::move(AFieldName)) {
+    FieldDefs().Add(FFieldName, vcl::ftString, 20);
     Open();
     Append();
   }
@@ -24,17 +24,17 @@ class TCheckingData : public cmpl::TRxMemoryData, public cmpl::IQvValidationChar
   std::vector<std::string> Asked;
   bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) override {
     Asked.push_back(vcl::StringToUtf8(AFieldName));
-    return !(AFieldName == fFieldName && AKey >= u'0' && AKey <= u'9');
+    return !(AFieldName == FFieldName && AKey >= u'0' && AKey <= u'9');
   }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
-    *obj = nullptr;
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
 
  private:
-  vcl::String fFieldName;
+  vcl::String FFieldName;
 };
 
 }  // namespace qcltest

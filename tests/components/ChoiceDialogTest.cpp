@@ -18,58 +18,58 @@ using vcl::String;
 
 class RadioGroupValueTest : public qcltest::QclFormFixture {
  protected:
-  qcl::TQvRadioGroup* group = nullptr;
-  int changes = 0;
+  qcl::TQvRadioGroup* FGroup = nullptr;
+  int FChanges = 0;
   void SetUp() override {
     QclFormFixture::SetUp();
-    group = new qcl::TQvRadioGroup(form);
-    group->SetParent(form);
-    group->SetBounds(10, 10, 200, 120);
-    for (const char16_t* s : {u"Ano", u"Ne", u"Možná"}) group->Items()->Add(s);
-    group->OnChange = vcl::TNotifyEvent(this, &RadioGroupValueTest::Changed);
+    FGroup = new qcl::TQvRadioGroup(FForm);
+    FGroup->SetParent(FForm);
+    FGroup->SetBounds(10, 10, 200, 120);
+    for (const char16_t* s : {u"Ano", u"Ne", u"Možná"}) FGroup->Items()->Add(s);
+    FGroup->OnChange = vcl::TNotifyEvent(this, &RadioGroupValueTest::Changed);
   }
-  void Changed(vcl::TObject*) { ++changes; }
+  void Changed(vcl::TObject*) { ++FChanges; }
 };
 
 TEST_F(RadioGroupValueTest, ValuesShorterThanItemsFallBackToTheCaptions) {
-  group->Values()->Add(u"A");
-  group->Values()->Add(u"");
+  FGroup->Values()->Add(u"A");
+  FGroup->Values()->Add(u"");
   const char16_t* expected[] = {u"A", u"Ne", u"Možná"};
   for (Integer i = 0; i < 3; ++i) {
-    group->SetItemIndex(i);
-    EXPECT_EQ(group->Value(), expected[i]);
+    FGroup->SetItemIndex(i);
+    EXPECT_EQ(FGroup->Value(), expected[i]);
   }
-  group->SetItemIndex(-1);
-  EXPECT_EQ(group->Value(), u"");
+  FGroup->SetItemIndex(-1);
+  EXPECT_EQ(FGroup->Value(), u"");
 }
 
 TEST_F(RadioGroupValueTest, SettingAValueChecksItsButtonAndFiresOnChange) {
-  group->Values()->Add(u"A");
-  group->Values()->Add(u"N");
-  group->SetValue(u"N");
-  EXPECT_EQ(group->ItemIndex(), 1);
-  EXPECT_EQ(changes, 1);
-  group->SetValue(u"X");  // no button has it: nothing checked, still a change
-  EXPECT_EQ(group->ItemIndex(), -1);
-  EXPECT_EQ(changes, 2);
-  group->SetValue(u"X");
-  EXPECT_EQ(changes, 2);
+  FGroup->Values()->Add(u"A");
+  FGroup->Values()->Add(u"N");
+  FGroup->SetValue(u"N");
+  EXPECT_EQ(FGroup->ItemIndex(), 1);
+  EXPECT_EQ(FChanges, 1);
+  FGroup->SetValue(u"X");  // no button has it: nothing checked, still a change
+  EXPECT_EQ(FGroup->ItemIndex(), -1);
+  EXPECT_EQ(FChanges, 2);
+  FGroup->SetValue(u"X");
+  EXPECT_EQ(FChanges, 2);
 }
 
 TEST_F(RadioGroupValueTest, AUserChoiceSetsTheValueUnlessReadOnly) {
-  group->Buttons(2)->Click();
-  EXPECT_EQ(group->ItemIndex(), 2);
-  EXPECT_EQ(group->Value(), u"Možná");
-  EXPECT_EQ(changes, 1);
-  group->SetReadOnly(true);
-  EXPECT_FALSE(group->Enabled());
-  group->Buttons(0)->Click();
-  EXPECT_EQ(group->ItemIndex(), 2);
-  EXPECT_TRUE(group->Buttons(2)->Checked());
-  group->SetReadOnly(false);
-  group->SetItemEnabled(2, false);  // disabling the checked button clears the selection
-  EXPECT_EQ(group->ItemIndex(), -1);
-  EXPECT_FALSE(group->GetItemEnabled(2));
+  FGroup->Buttons(2)->Click();
+  EXPECT_EQ(FGroup->ItemIndex(), 2);
+  EXPECT_EQ(FGroup->Value(), u"Možná");
+  EXPECT_EQ(FChanges, 1);
+  FGroup->SetReadOnly(true);
+  EXPECT_FALSE(FGroup->Enabled());
+  FGroup->Buttons(0)->Click();
+  EXPECT_EQ(FGroup->ItemIndex(), 2);
+  EXPECT_TRUE(FGroup->Buttons(2)->Checked());
+  FGroup->SetReadOnly(false);
+  FGroup->SetItemEnabled(2, false);  // disabling the checked button clears the selection
+  EXPECT_EQ(FGroup->ItemIndex(), -1);
+  EXPECT_FALSE(FGroup->GetItemEnabled(2));
 }
 
 class ChoiceDialogTest : public qcltest::QclFormFixture {
@@ -87,7 +87,7 @@ TEST_F(ChoiceDialogTest, EmptyEntriesAreLeftOutAndTheDefaultFollows) {
     EXPECT_EQ(d->rgChoices->ItemIndex(), 1);  // "C"
     d->btnOK->Click();
   });
-  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 2, 0, u""), 2);
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 2, 0, u""), 2);
   EXPECT_EQ(shown, 2);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ChoiceDialogTest, ADefaultOnAnEmptyEntryPreselectsTheFirstChoice) {
     EXPECT_EQ(Dialog()->rgChoices->ItemIndex(), 0);
     Dialog()->btnCancel->Click();
   });
-  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 1, 0, u""), -1);
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 1, 0, u""), -1);
 }
 
 TEST_F(ChoiceDialogTest, WithoutHintsAndHelpTheDialogIsSmaller) {
@@ -110,13 +110,13 @@ TEST_F(ChoiceDialogTest, WithoutHintsAndHelpTheDialogIsSmaller) {
     EXPECT_FALSE(Dialog()->pnHelp->Visible());
     Dialog()->btnCancel->Click();
   });
-  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"");
+  qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"");
   qcltest::Later([&] {
     fullHeight = Dialog()->ClientHeight();
     fullWidth = Dialog()->ClientWidth();
     Dialog()->btnCancel->Click();
   });
-  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 7, u"x\ny");
+  qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 7, u"x\ny");
   EXPECT_EQ(fullWidth - plainWidth, 81);
   EXPECT_GT(fullHeight - plainHeight, 0);  // the hint line takes room again
 }
@@ -134,20 +134,20 @@ TEST_F(ChoiceDialogTest, HintsFollowTheSelectionAndOkNeedsAChoice) {
     second->Click();
     second->OnDblClick(second);  // a double click chooses at once
   });
-  EXPECT_EQ(qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"první\ndruhá\ntřetí\nčtvrtá"), 1);
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"první\ndruhá\ntřetí\nčtvrtá"), 1);
 }
 
 TEST_F(ChoiceDialogTest, TheDialogIsCentredOnItsParentsMonitor) {
-  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 24, 3200, 1024}}});
-  form->SetBounds(2000, 100, 400, 300);
+  FForm->SetBounds(2000, 100, 400, 300);
   const std::vector<String> items{u"A", u"B"};
   vcl::TRect bounds;
   qcltest::Later([&] {
     bounds = Dialog()->BoundsRect();
     Dialog()->btnCancel->Click();
   });
-  qcl::ExecuteChoiceDialog(form, u"Volba", items, 0, 0, u"");
+  qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"");
   EXPECT_GE(bounds.Left, 1920);
   EXPECT_LE(bounds.Right, 3200);
   EXPECT_EQ(bounds.Left - 1920, 3200 - bounds.Right + ((1280 - bounds.Width()) % 2));

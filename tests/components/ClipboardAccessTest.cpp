@@ -12,13 +12,13 @@ using vcl::String;
 class ClipboardAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FOldSleeper = qcl::Utils::SetSleeper([this](vcl::Cardinal ms) { Pauses.push_back(ms); });
+    FOldSleeper = qcl::Utils::SetSleeper([this](vcl::Cardinal AMs) { FPauses.push_back(AMs); });
   }
   void TearDown() override {
     qcl::Utils::SetSleeper(FOldSleeper);
     qcl::Utils::SetInspector(nullptr);
   }
-  std::vector<vcl::Cardinal> Pauses;
+  std::vector<vcl::Cardinal> FPauses;
 
  private:
   qcl::Utils::TSleeper FOldSleeper;
@@ -33,7 +33,7 @@ TEST_F(ClipboardAccessTest, RunsAgainWhileTheClipboardIsBusy) {
   } rows[] = {{0, 1, 0, false}, {2, 3, 2, false}, {5, 6, 5, false}, {99, 6, 5, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.Failures);
-    Pauses.clear();
+    FPauses.clear();
     int runs = 0;
     const auto op = [&] {
       if (runs++ < r.Failures) throw vcl::EClipboardException(u"Cannot open clipboard");
@@ -41,8 +41,8 @@ TEST_F(ClipboardAccessTest, RunsAgainWhileTheClipboardIsBusy) {
     if (r.Raises) EXPECT_THROW(qcl::Utils::DoClipboard(op), qcl::EClipboard);
     else EXPECT_NO_THROW(qcl::Utils::DoClipboard(op));
     EXPECT_EQ(runs, r.Runs);
-    EXPECT_EQ(Pauses.size(), r.Pauses);
-    for (vcl::Cardinal ms : Pauses) EXPECT_EQ(ms, 100u);
+    EXPECT_EQ(FPauses.size(), r.Pauses);
+    for (vcl::Cardinal ms : FPauses) EXPECT_EQ(ms, 100u);
   }
 }
 
@@ -54,7 +54,7 @@ TEST_F(ClipboardAccessTest, OtherErrorsPassAtOnceUnchanged) {
                }),
                vcl::EConvertError);
   EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(Pauses.empty());
+  EXPECT_TRUE(FPauses.empty());
 }
 
 TEST_F(ClipboardAccessTest, TheReportNamesWhoBlocksAndWhoOwnsTheClipboard) {

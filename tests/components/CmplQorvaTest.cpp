@@ -48,12 +48,12 @@ class TContextual : public vcl::TComponent, public core::IQvContextualObject {
     ++Asked;
     return Context;
   }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (iid == core::IQvContextualObject::IID || iid == vcl::IInterface::IID) {
-      *obj = static_cast<core::IQvContextualObject*>(this);
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == core::IQvContextualObject::IID || AIid == vcl::IInterface::IID) {
+      *AObj = static_cast<core::IQvContextualObject*>(this);
       return vcl::S_OK;
     }
-    *obj = nullptr;
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -65,12 +65,12 @@ class TSiteForm : public vcl::TForm, public qcl::IQvSiteForm {
   VCL_CLASS(TSiteForm, vcl::TForm)
  public:
   using vcl::TForm::TForm;
-  vcl::HRESULT QueryInterface(const vcl::TGUID& iid, void** obj) noexcept override {
-    if (iid == qcl::IQvSiteForm::IID || iid == vcl::IInterface::IID) {
-      *obj = static_cast<qcl::IQvSiteForm*>(this);
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == qcl::IQvSiteForm::IID || AIid == vcl::IInterface::IID) {
+      *AObj = static_cast<qcl::IQvSiteForm*>(this);
       return vcl::S_OK;
     }
-    *obj = nullptr;
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -79,11 +79,11 @@ class TSiteForm : public vcl::TForm, public qcl::IQvSiteForm {
 
 class CmplQorvaTest : public qcltest::QclFixture {
  protected:
-  std::map<String, std::unique_ptr<core::TQvParameters>> Stored;
+  std::map<String, std::unique_ptr<core::TQvParameters>> FStored;
   vcl::IPtr<core::IQvObjectSpace> NewSpace(const char16_t* AUser) {
     auto space = vcl::New<TSpace>();
     space->User = AUser;
-    space->Stored = &Stored;
+    space->Stored = &FStored;
     return space.As<core::IQvObjectSpace>();
   }
 };
@@ -144,8 +144,8 @@ TEST_F(CmplQorvaTest, SortingDefaultsAreKeptPerUser) {
   EXPECT_TRUE(first);
   EXPECT_FALSE(sorted);
   qcl::CFxCmplQorva::SaveDefaultValueOfSorting(a, false, true);
-  ASSERT_EQ(Stored.count(u"USERA00001/ShowFirstDisplayName"), 1u);
-  EXPECT_NE(Stored[u"USERA00001/ShowFirstDisplayName"]->ParamByName(u"%s/SortObjectField"), nullptr);
+  ASSERT_EQ(FStored.count(u"USERA00001/ShowFirstDisplayName"), 1u);
+  EXPECT_NE(FStored[u"USERA00001/ShowFirstDisplayName"]->ParamByName(u"%s/SortObjectField"), nullptr);
   qcl::CFxCmplQorva::LoadDefaultValueOfSorting(a, first, sorted);
   EXPECT_FALSE(first);
   EXPECT_TRUE(sorted);

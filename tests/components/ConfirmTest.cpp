@@ -19,41 +19,41 @@ class ConfirmTest : public qcltest::QclFormFixture {
     Later([this, AResult, AApplyToAll] {
       auto* f = Shown<qcl::TQvConfirmationMessageForm>();
       ASSERT_NE(f, nullptr);
-      ++Forms;
-      Texts.push_back(qcltest::U8(f->MessageLabel()->Caption()));
-      BoxEnabled = f->CheckBoxAllInOne()->Enabled();
-      WarnVisible = f->CheckBoxWarnAtEnd()->Visible();
+      ++FOrms;
+      FTexts.push_back(qcltest::U8(f->MessageLabel()->Caption()));
+      FBoxEnabled = f->CheckBoxAllInOne()->Enabled();
+      FWarnVisible = f->CheckBoxWarnAtEnd()->Visible();
       f->CheckBoxAllInOne()->SetChecked(AApplyToAll);
       f->SetModalResult(AResult);
     });
   }
-  int Forms = 0;
-  std::vector<std::string> Texts;
-  bool BoxEnabled = false;
-  bool WarnVisible = true;
+  int FOrms = 0;
+  std::vector<std::string> FTexts;
+  bool FBoxEnabled = false;
+  bool FWarnVisible = true;
 };
 
 TEST_F(ConfirmTest, QuestionsDifferingOnlyInQuotesShareTheAnswerAppliedToAll) {
   qcl::TQvAutoConfirmationMaster master(false);
   master.Start(u"", u"");
   AnswerNext(vcl::mrYes, true);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Smazat \"Faktura 1\"?", 1), vcl::mrYes);
-  EXPECT_TRUE(BoxEnabled);
-  EXPECT_FALSE(WarnVisible);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Smazat \"Faktura 2\"?", 1), vcl::mrYes);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"SMAZAT \"x\"?", 1), vcl::mrYes);  // case ignored
-  EXPECT_EQ(Forms, 1);
-  EXPECT_EQ(Texts.front(), "Smazat \"Faktura 1\"?");
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat \"Faktura 1\"?", 1), vcl::mrYes);
+  EXPECT_TRUE(FBoxEnabled);
+  EXPECT_FALSE(FWarnVisible);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat \"Faktura 2\"?", 1), vcl::mrYes);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"SMAZAT \"x\"?", 1), vcl::mrYes);  // case ignored
+  EXPECT_EQ(FOrms, 1);
+  EXPECT_EQ(FTexts.front(), "Smazat \"Faktura 1\"?");
   // Another kind is asked.
   AnswerNext(vcl::mrNo, false);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Přepsat \"a\"?", 1), vcl::mrNo);
-  EXPECT_EQ(Forms, 2);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Přepsat \"a\"?", 1), vcl::mrNo);
+  EXPECT_EQ(FOrms, 2);
   // A kind given by its type is told apart by the type alone.
   const vcl::TGUID type = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
   AnswerNext(vcl::mrNo, true);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"jedno", 1, type), vcl::mrNo);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"úplně jiné", 1, type), vcl::mrNo);
-  EXPECT_EQ(Forms, 3);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"jedno", 1, type), vcl::mrNo);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"úplně jiné", 1, type), vcl::mrNo);
+  EXPECT_EQ(FOrms, 3);
   master.Stop();
   EXPECT_EQ(master.ItemCount(), 0);
 }
@@ -61,24 +61,24 @@ TEST_F(ConfirmTest, QuestionsDifferingOnlyInQuotesShareTheAnswerAppliedToAll) {
 TEST_F(ConfirmTest, ACancelledQuestionIsAskedAgainEvenWhenAppliedToAll) {
   qcl::TQvAutoConfirmationMaster master(true);
   AnswerNext(vcl::mrCancel, true);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Smazat?", 1), vcl::mrCancel);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1), vcl::mrCancel);
   AnswerNext(vcl::mrYes, false);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Smazat?", 1), vcl::mrYes);
-  EXPECT_EQ(Forms, 2);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1), vcl::mrYes);
+  EXPECT_EQ(FOrms, 2);
 }
 
 TEST_F(ConfirmTest, AMasterOutsideABatchAsksEveryTimeWithTheBoxesDisabled) {
   qcl::TQvAutoConfirmationMaster master(false);
   for (int i = 0; i < 2; ++i) {
     AnswerNext(vcl::mrYes, true);
-    EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Smazat?", 1), vcl::mrYes);
-    EXPECT_FALSE(BoxEnabled);
+    EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1), vcl::mrYes);
+    EXPECT_FALSE(FBoxEnabled);
   }
-  EXPECT_EQ(Forms, 2);
+  EXPECT_EQ(FOrms, 2);
   // With WarnAtEnd every question is answered 1 without a form.
   master.SetWarnAtEnd(true);
-  EXPECT_EQ(master.ShowDialog(form, u"Dotaz", u"Cokoli?", 1), 1);
-  EXPECT_EQ(Forms, 2);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Cokoli?", 1), 1);
+  EXPECT_EQ(FOrms, 2);
 }
 
 TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
@@ -101,7 +101,7 @@ TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
     EXPECT_TRUE(f->WarningsMemo()->ReadOnly());
     f->SetModalResult(vcl::mrOk);
   });
-  master.ShowResultDialog(form, u"Mazání", u"Hotovo.");
+  master.ShowResultDialog(FForm, u"Mazání", u"Hotovo.");
   EXPECT_EQ(memo.rfind("- první\r\n- Faktura 7: druhá\r\n- ", 0), 0u) << memo;
   EXPECT_EQ(memo.substr(memo.size() - 2), "\r\n");
 }
@@ -119,7 +119,7 @@ TEST_F(ConfirmTest, WithoutErrorsTheResultIsASimpleMessage) {
       box->SetModalResult(vcl::mrOk);
     }
   });
-  master.ShowResultDialog(form, u"Mazání", u"Vše smazáno.");
+  master.ShowResultDialog(FForm, u"Mazání", u"Vše smazáno.");
   EXPECT_FALSE(resultForm);
   EXPECT_EQ(text, "Vše smazáno.");
 }

@@ -28,26 +28,26 @@ using vcl::String;
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
-    Data.Open();
-    for (Integer i = 1; i <= 3; ++i) Data.AppendRecord({vcl::Variant(i), vcl::Variant(String(u"n") + char16_t(u'0' + i))});
-    Data.First();
-    Source.SetDataSet(&Data);
+    FData.FieldDefs().Add(u"N", vcl::ftInteger);
+    FData.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    FData.Open();
+    for (Integer i = 1; i <= 3; ++i) FData.AppendRecord({vcl::Variant(i), vcl::Variant(String(u"n") + char16_t(u'0' + i))});
+    FData.First();
+    FSource.SetDataSet(&FData);
   }
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
+  cmpl::TRxMemoryData FData;
+  vcl::TDataSource FSource;
 };
 
 /// A record link that writes what it hears into a log.
 class TLoggingLink : public qcl::TQvDataLink {
  public:
   TLoggingLink() {
-    fOnActiveChanged = {this, &TLoggingLink::ActiveHeard};
-    fOnDataSetChanged = {this, &TLoggingLink::Changed};
-    fOnEditingChanged = {this, &TLoggingLink::Editing};
-    fOnDataSetScrolled = {this, &TLoggingLink::Scrolled};
-    fOnRecordChanged = {this, &TLoggingLink::Record};
+    FOnActiveChanged = {this, &TLoggingLink::ActiveHeard};
+    FOnDataSetChanged = {this, &TLoggingLink::Changed};
+    FOnEditingChanged = {this, &TLoggingLink::Editing};
+    FOnDataSetScrolled = {this, &TLoggingLink::Scrolled};
+    FOnRecordChanged = {this, &TLoggingLink::Record};
   }
   std::vector<std::string> Log;
 
@@ -63,20 +63,20 @@ using DataLinkTest = LinkFixture;
 
 TEST_F(DataLinkTest, ASwitchedOffLinkStaysConnectedAndCatchesUpWhenSwitchedOn) {
   TLoggingLink link;
-  link.SetDataSource(&Source);
+  link.SetDataSource(&FSource);
   EXPECT_EQ(link.Log, (std::vector<std::string>{"active"}));
   link.Log.clear();
 
-  Data.Next();  // a scroll is also a change of the data set for the record link
+  FData.Next();  // a scroll is also a change of the data set for the record link
   EXPECT_EQ(link.Log, (std::vector<std::string>{"record", "changed", "scrolled 1"}));
   link.Log.clear();
 
   link.SetEnabled(false);
   link.SetEnabled(false);  // unchanged: nothing
-  Data.Next();
-  Data.Edit();
-  Data.FieldByName(u"Name").SetAsString(u"x");
-  Data.Cancel();
+  FData.Next();
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"x");
+  FData.Cancel();
   EXPECT_TRUE(link.Log.empty());
   EXPECT_TRUE(link.Active());  // still on its source
 
@@ -106,62 +106,62 @@ class FieldLinkTest : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(0, 0, 300, 200);
-    Edit = new vcl::TEdit(Form);
-    Edit->SetParent(Form);
-    Link.SetControl(Edit);
-    Link.OnDataChange = {this, &FieldLinkTest::DataChange};
-    Link.SetDataSource(&Source);
-    Link.SetFieldName(u"Name");
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(0, 0, 300, 200);
+    FEdit = new vcl::TEdit(FOrm);
+    FEdit->SetParent(FOrm);
+    FLink.SetControl(FEdit);
+    FLink.OnDataChange = {this, &FieldLinkTest::DataChange};
+    FLink.SetDataSource(&FSource);
+    FLink.SetFieldName(u"Name");
   }
-  void TearDown() override { Form->Free(); }
+  void TearDown() override { FOrm->Free(); }
   void DataChange(vcl::TObject*) {
-    Shown = Link.Field() ? Link.Field()->AsString() : u"";
-    ++Changes;
+    FShown = FLink.Field() ? FLink.Field()->AsString() : u"";
+    ++FChanges;
   }
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  vcl::TEdit* Edit = nullptr;
-  qcl::TQvFieldDataLink Link;
-  String Shown;
-  int Changes = 0;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  vcl::TEdit* FEdit = nullptr;
+  qcl::TQvFieldDataLink FLink;
+  String FShown;
+  int FChanges = 0;
 };
 
 TEST_F(FieldLinkTest, ADisabledFieldLinkKeepsItsControlStillAndShowsTheRecordWhenEnabled) {
-  EXPECT_EQ(vcl::StringToUtf8(Shown), "n1");
-  Link.SetEnabled(false);
-  const int before = Changes;
-  Data.Last();
-  EXPECT_EQ(Changes, before);
-  EXPECT_EQ(vcl::StringToUtf8(Shown), "n1");
-  EXPECT_EQ(Link.Field(), Data.FindField(u"Name"));  // its own bookkeeping goes on
-  Link.SetEnabled(true);
-  EXPECT_EQ(vcl::StringToUtf8(Shown), "n3");
-  const int after = Changes;
-  Link.SetEnabled(true);
-  EXPECT_EQ(Changes, after);
+  EXPECT_EQ(vcl::StringToUtf8(FShown), "n1");
+  FLink.SetEnabled(false);
+  const int before = FChanges;
+  FData.Last();
+  EXPECT_EQ(FChanges, before);
+  EXPECT_EQ(vcl::StringToUtf8(FShown), "n1");
+  EXPECT_EQ(FLink.Field(), FData.FindField(u"Name"));  // its own bookkeeping goes on
+  FLink.SetEnabled(true);
+  EXPECT_EQ(vcl::StringToUtf8(FShown), "n3");
+  const int after = FChanges;
+  FLink.SetEnabled(true);
+  EXPECT_EQ(FChanges, after);
 }
 
 TEST_F(FieldLinkTest, AFocusRequestForItsFieldOnAHiddenSheetActivatesTheSheetAndFocusesTheControl) {
-  auto* pages = new qcl::TQvPageControl(Form);
-  pages->SetParent(Form);
+  auto* pages = new qcl::TQvPageControl(FOrm);
+  pages->SetParent(FOrm);
   pages->SetBounds(0, 0, 280, 180);
-  auto* first = new qcl::TQvTabSheet(Form);
+  auto* first = new qcl::TQvTabSheet(FOrm);
   first->SetPageControl(pages);
-  auto* second = new qcl::TQvTabSheet(Form);
+  auto* second = new qcl::TQvTabSheet(FOrm);
   second->SetPageControl(pages);
-  Edit->SetParent(second);
+  FEdit->SetParent(second);
   pages->SetActivePage(first);
-  Form->Show();
+  FOrm->Show();
   vcl::Application()->ProcessMessages();
 
-  Data.FieldByName(u"N").FocusControl();  // another field: not this link's
+  FData.FieldByName(u"N").FocusControl();  // another field: not this link's
   EXPECT_EQ(pages->ActivePage(), first);
-  Data.FieldByName(u"Name").FocusControl();
+  FData.FieldByName(u"Name").FocusControl();
   EXPECT_EQ(pages->ActivePage(), second);
-  EXPECT_TRUE(Edit->Focused());
+  EXPECT_TRUE(FEdit->Focused());
 }
 
 using ComponentHelperTest = LinkFixture;
@@ -172,7 +172,7 @@ TEST_F(ComponentHelperTest, AFieldLinkIsActiveOnlyWithASourceADataSetAndAFieldNa
   TLoggingLink record;
   EXPECT_FALSE(TComponentHelper::IsDataLinkActive(&owner, nullptr));
   EXPECT_FALSE(TComponentHelper::IsDataLinkActive(&owner, &field));
-  field.SetDataSource(&Source);
+  field.SetDataSource(&FSource);
   EXPECT_FALSE(TComponentHelper::IsDataLinkActive(&owner, &field));  // no field name yet
   EXPECT_FALSE(TComponentHelper::GetDataLinkEnabled(&owner, &field));  // though the link is enabled
   TComponentHelper::SetDataLinkEnabled(&owner, &field, false);       // not active: nothing
@@ -183,10 +183,10 @@ TEST_F(ComponentHelperTest, AFieldLinkIsActiveOnlyWithASourceADataSetAndAFieldNa
   TComponentHelper::SetDataLinkEnabled(&owner, &field, false);
   EXPECT_FALSE(TComponentHelper::GetDataLinkEnabled(&owner, &field));
 
-  record.SetDataSource(&Source);  // any other link: a source is enough
+  record.SetDataSource(&FSource);  // any other link: a source is enough
   EXPECT_TRUE(TComponentHelper::IsDataLinkActive(&owner, &record));
   vcl::TDataLink plain;  // active, but without the switch
-  plain.SetDataSource(&Source);
+  plain.SetDataSource(&FSource);
   EXPECT_FALSE(TComponentHelper::GetDataLinkEnabled(&owner, &plain));
   plain.SetDataSource(nullptr);
   record.SetDataSource(nullptr);
@@ -198,7 +198,7 @@ TEST_F(ComponentHelperTest, ReadOnlyGoesToAFieldLinkWithASourceAndOtherLinksAreR
   EXPECT_TRUE(TComponentHelper::GetDataLinkReadOnly(&owner, &field, true));  // no source: the default
   TComponentHelper::SetDataLinkReadOnly(&owner, &field, true);
   EXPECT_FALSE(field.ReadOnly());
-  field.SetDataSource(&Source);
+  field.SetDataSource(&FSource);
   TComponentHelper::UpdateDataLinkReadOnly(&owner, &field, true);
   EXPECT_TRUE(field.ReadOnly());
   EXPECT_TRUE(TComponentHelper::GetDataLinkReadOnly(&owner, &field, false));
@@ -238,7 +238,7 @@ TEST_F(ComponentHelperTest, ACaptionIsStoredOnlyWhenItIsNotTheNameAndTheLinkIsNo
   EXPECT_FALSE(TComponentHelper::IsCaptionStored(&label, &link, u"LBLNAME"));
   EXPECT_FALSE(TComponentHelper::IsCaptionStored(&label, &link, u""));
   EXPECT_TRUE(TComponentHelper::IsCaptionStored(&label, &link, u"Jméno"));
-  link.SetDataSource(&Source);
+  link.SetDataSource(&FSource);
   EXPECT_FALSE(TComponentHelper::IsCaptionStored(&label, &link, u"Jméno"));
   link.SetDataSource(nullptr);
 }
@@ -262,7 +262,7 @@ TEST(Bookmarks, AnObjectBookmarkIsEightBytesAndOtherLengthsRaise) {
 TEST(Bookmarks, SortFollowsTheComparisonAndKeepsEqualOnesInOrder) {
   qcl::TQvBookmarks list;
   for (vcl::Byte b : {3, 1, 2, 1}) list.push_back(vcl::TBookmark{b, vcl::Byte(list.size())});
-  list.Sort([](const vcl::TBookmark& a, const vcl::TBookmark& b) { return Integer(a[0]) - Integer(b[0]); });
+  list.Sort([](const vcl::TBookmark& AA, const vcl::TBookmark& AB) { return Integer(AA[0]) - Integer(AB[0]); });
   std::vector<vcl::Byte> order;
   for (const auto& b : list) order.push_back(b[1]);
   EXPECT_EQ(order, (std::vector<vcl::Byte>{1, 3, 2, 0}));

@@ -21,7 +21,7 @@ using vcl::String;
 class FileSelectionTest : public QclFixture {
  protected:
   // Deliberately out of order and in mixed case: the dialog sorts by name, case ignored.
-  const std::vector<qcl::TQvFileSelectionRow> items = {
+  const std::vector<qcl::TQvFileSelectionRow> FItems = {
       {u"c.TXT", u"Ze dne: 03.03.2024"}, {u"A.txt", u"Ze dne: 01.03.2024"}, {u"b.TXT", u"Ze dne: 02.03.2024"}};
 
 
@@ -42,29 +42,29 @@ TEST_F(FileSelectionTest, KeysAndClicksPickAFileAndTheIndexIsTheCallers) {
   };
   const Case cases[] = {
       {"Enter takes the first in name order", u"",
-       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 1},
+       [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_RETURN); }, 1},
       {"Down and Enter take the second", u"",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
        },
        2},
       {"the default file is selected at first", u"c.TXT",
-       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 0},
+       [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_RETURN); }, 0},
       {"a default that matches only without case is not taken", u"C.TXT",
-       [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_RETURN); }, 1},
+       [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_RETURN); }, 1},
       {"End goes to the last, Home back to the first", u"",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_END);
-         ws.PressKey(vcl::VK_HOME);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_END);
+         AWs.PressKey(vcl::VK_HOME);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
        },
        2},
       {"Escape cancels even with a row selected", u"",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_ESCAPE);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_ESCAPE);
        },
        -1},
   };
@@ -75,8 +75,8 @@ TEST_F(FileSelectionTest, KeysAndClicksPickAFileAndTheIndexIsTheCallers) {
     if (styled) look.emplace();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      c.script(ws);
-      EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", u"/in/", items, true, c.defaultFile),
+      c.script(FWs);
+      EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Vyberte prosím soubor výpisu", u"/in/", FItems, true, c.defaultFile),
                 c.result);
       vcl::Application()->ProcessMessages();
     }
@@ -94,10 +94,10 @@ TEST_F(FileSelectionTest, ADoubleClickOnARowConfirmsIt) {
       Ws->DoubleClick(list->Handle(), {cell.Left + 5, cell.Top + 5});
     }
   } clicker;
-  clicker.Ws = &ws;
+  clicker.Ws = &FWs;
   clicker.Test = this;
   vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&clicker, &TClicker::Activated);
-  const Integer chosen = qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"");
+  const Integer chosen = qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"");
   vcl::Screen()->OnActiveFormChange = nullptr;
   EXPECT_EQ(chosen, 0);
 }
@@ -131,8 +131,8 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&user, &TUser::Activated);
   core::TQvParameters params;
   user.Resize = true;
-  ws.PressKey(vcl::VK_ESCAPE);  // a cancelled dialog keeps its layout too
-  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), -1);
+  FWs.PressKey(vcl::VK_ESCAPE);  // a cancelled dialog keeps its layout too
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params), -1);
   EXPECT_TRUE(user.SeenFilled) << "with no widths kept yet the columns fill the list";
   core::TQvParameter* layout = params.ParamByName(u"FileSelDialogForm");
   ASSERT_NE(layout, nullptr);
@@ -146,8 +146,8 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
 
   user.Resize = false;
   vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
-  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params), 1);
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params), 1);
   EXPECT_EQ(user.Seen, vcl::Bounds(100, 80, 600, 400)) << "the second call opens where the first closed";
   EXPECT_EQ(user.SeenNameWidth, 250);
   EXPECT_EQ(user.SeenDescriptionWidth, 310);
@@ -155,16 +155,16 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   // A layout that puts the dialog off the screen is brought back onto the work area.
   layout->AsList()->ParamByName(u"Left")->SetAsInteger(5000);
   vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
-  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
-  EXPECT_EQ(user.Seen.Right, ws.WorkArea().Right);
+  FWs.PressKey(vcl::VK_RETURN);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params);
+  EXPECT_EQ(user.Seen.Right, FWs.WorkArea().Right);
   EXPECT_EQ(user.SeenState, vcl::wsNormal);
 
   // A kept maximised state opens the dialog maximised, and it is kept again.
   layout->AsList()->ParamByName(u"State")->SetAsInteger(3);
   vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
-  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u"", &params);
+  FWs.PressKey(vcl::VK_RETURN);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params);
   EXPECT_EQ(user.SeenState, vcl::wsMaximized);
   EXPECT_EQ(layout->AsList()->ParamAsInteger(u"State", -1), 3);
   vcl::Screen()->OnActiveFormChange = nullptr;
@@ -172,18 +172,18 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
 
 TEST_F(FileSelectionTest, AnEmptyListIsNotShownAndTheDescriptionColumnIsOptional) {
   EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", {}, true, u""), -1);
-  EXPECT_TRUE(ws.WindowEvents().empty()) << "no window for an empty list";
+  EXPECT_TRUE(FWs.WindowEvents().empty()) << "no window for an empty list";
 
-  auto painted = [&](const char16_t* text) {
+  auto painted = [&](const char16_t* AText) {
     bool found = false;
-    for (const String& op : ws.PaintLog()) found = found || op.find(text) != String::npos;
+    for (const String& op : FWs.PaintLog()) found = found || op.find(AText) != String::npos;
     return found;
   };
   for (bool described : {false, true}) {
     SCOPED_TRACE(described ? "with descriptions" : "without descriptions");
-    ws.ClearPaintLog();
+    FWs.ClearPaintLog();
     qcl::TQvFileSelectionDialog dialog(nullptr);
-    dialog.SetRows(items);
+    dialog.SetRows(FItems);
     dialog.SetShowDescription(described);
     dialog.Show();
     vcl::Application()->ProcessMessages();
@@ -205,14 +205,14 @@ TEST_F(FileSelectionTest, TheRowsAreTheDatasetsInNameOrderAndTheCurrentOneStaysI
   EXPECT_EQ(U8(dialog.dtMainFileName->AsString()), "f100.TXT") << "sorted, the first current";
   const Integer visible = dialog.grdList->VisibleRowCount();
   ASSERT_LT(visible, 40);
-  auto painted = [&](const char16_t* text) {
+  auto painted = [&](const char16_t* AText) {
     bool found = false;
-    for (const String& op : ws.PaintLog()) found = found || op.find(text) != String::npos;
+    for (const String& op : FWs.PaintLog()) found = found || op.find(AText) != String::npos;
     return found;
   };
   EXPECT_TRUE(painted(u"f100.TXT"));
   EXPECT_FALSE(painted(u"f139.TXT")) << "only the rows in view are drawn";
-  ws.ClearPaintLog();
+  FWs.ClearPaintLog();
   dialog.dtMain->Last();
   vcl::Application()->ProcessMessages();
   EXPECT_TRUE(painted(u"f139.TXT"));
@@ -226,41 +226,41 @@ class FolderSelectionTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Temp = std::make_unique<mirvanetest::TempFolder>("mv-fsel-");
-    Root = Temp->Path();
-    std::filesystem::create_directories(Root / "sub");
+    FTemp = std::make_unique<mirvanetest::TempFolder>("mv-fsel-");
+    FRoot = FTemp->Path();
+    std::filesystem::create_directories(FRoot / "sub");
     for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.csv", "README", "sub/e.TXT"})
-      std::ofstream(Root / name) << "x";
+      std::ofstream(FRoot / name) << "x";
     vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(this, &FolderSelectionTest::Activated);
   }
   void TearDown() override {
     vcl::Screen()->OnActiveFormChange = nullptr;
-    Temp.reset();
+    FTemp.reset();
     QclFixture::TearDown();
   }
   /// Notes the listed names and whether the description column shows.
   void Activated(vcl::TObject*) {
     auto* dialog = Shown<qcl::TQvFileSelectionDialog>();
     if (!dialog || vcl::Screen()->ActiveCustomForm() != dialog) return;
-    Listed.clear();
+    FListed.clear();
     const bool empty = dialog->dtMain->IsEmpty();
     const vcl::TBookmark current = empty ? vcl::TBookmark() : dialog->dtMain->GetBookmark();
     for (dialog->dtMain->First(); !dialog->dtMain->Eof(); dialog->dtMain->Next()) {
-      Listed += U8(dialog->dtMainFileName->AsString()) + " ";
-      Described = U8(dialog->dtMainDescription->AsString());
+      FListed += U8(dialog->dtMainFileName->AsString()) + " ";
+      FDescribed = U8(dialog->dtMainDescription->AsString());
     }
     if (!empty) dialog->dtMain->GotoBookmark(current);
-    DescriptionShown = dialog->grdList->Columns()->Items(1)->Visible();
-    for (vcl::Word key : Keys) ws.PressKey(key);
+    FDescriptionShown = dialog->grdList->Columns()->Items(1)->Visible();
+    for (vcl::Word key : FKeys) FWs.PressKey(key);
   }
-  String Folder() const { return vcl::Utf8ToString(Root.string()); }
+  String Folder() const { return vcl::Utf8ToString(FRoot.string()); }
 
-  std::unique_ptr<mirvanetest::TempFolder> Temp;
-  std::filesystem::path Root;
-  std::string Listed, Described;
-  bool DescriptionShown = false;
+  std::unique_ptr<mirvanetest::TempFolder> FTemp;
+  std::filesystem::path FRoot;
+  std::string FListed, FDescribed;
+  bool FDescriptionShown = false;
   /// Typed once the dialog shows (the listing itself lets waiting input through).
-  std::vector<vcl::Word> Keys = {vcl::VK_ESCAPE};
+  std::vector<vcl::Word> FKeys = {vcl::VK_ESCAPE};
 };
 
 TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
@@ -277,7 +277,7 @@ TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.mask));
     EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), c.mask, nullptr, u"", nullptr)), "");
-    EXPECT_EQ(Listed, c.listed);
+    EXPECT_EQ(FListed, c.listed);
     vcl::Application()->ProcessMessages();
   }
 }
@@ -288,26 +288,26 @@ TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDesc
     if (const core::TQvWaitItem* top = core::WaitWinManager().Top()) waitShown = U8(top->Caption + u": " + top->Text);
     return u"Ze dne " + vcl::IntToStr(AInfo.Size) + u" " + AName.substr(AName.rfind(u'/') + 1);
   };
-  Keys = {vcl::VK_DOWN, vcl::VK_RETURN};
+  FKeys = {vcl::VK_DOWN, vcl::VK_RETURN};
   EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), u"*.TXT", describe, u"", nullptr)),
-            (Root / "b.txt").string());
-  EXPECT_TRUE(DescriptionShown);
-  EXPECT_EQ(Described, "Ze dne 1 b.txt");
+            (FRoot / "b.txt").string());
+  EXPECT_TRUE(FDescriptionShown);
+  EXPECT_EQ(FDescribed, "Ze dne 1 b.txt");
   EXPECT_EQ(waitShown, "Načítání dat: Probíhá načítání dat.");
   EXPECT_EQ(core::WaitWinManager().Top(), nullptr) << "the wait window ends with the listing";
   vcl::Application()->ProcessMessages();
 
-  Keys = {vcl::VK_RETURN};
+  FKeys = {vcl::VK_RETURN};
   EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/", u"*.TXT", nullptr, u"b.txt", nullptr)),
-            (Root / "b.txt").string())
+            (FRoot / "b.txt").string())
       << "the default file is current; the folder keeps one delimiter";
-  EXPECT_FALSE(DescriptionShown);
+  EXPECT_FALSE(FDescriptionShown);
   vcl::Application()->ProcessMessages();
 
   EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder() + u"/none", u"*.TXT", nullptr, u"", nullptr)),
             "")
       << "a missing folder lists nothing, and OK on nothing chooses nothing";
-  EXPECT_EQ(Listed, "");
+  EXPECT_EQ(FListed, "");
 }
 
 }  // namespace

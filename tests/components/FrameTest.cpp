@@ -148,34 +148,34 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FrameHiddenReplay,
     ::testing::Values(
         HiddenReplayRow{"RefreshThenResync",
-                        [](qcl::IQvFrame& f, auto&, auto&) { f.Refresh(), f.Resync(); },
+                        [](qcl::IQvFrame& AF, auto&, auto&) { AF.Refresh(), AF.Resync(); },
                         {"A.Refresh", "A.Resync"}},
         HiddenReplayRow{"ResyncThenRefresh",
-                        [](qcl::IQvFrame& f, auto&, auto&) { f.Resync(), f.Refresh(); },
+                        [](qcl::IQvFrame& AF, auto&, auto&) { AF.Resync(), AF.Refresh(); },
                         {"A.Refresh"}},
         HiddenReplayRow{"TwoLoadsKeepTheSecond",
-                        [](qcl::IQvFrame& f, auto& a, auto& b) { f.LoadProperties(&a), f.LoadProperties(&b); },
+                        [](qcl::IQvFrame& AF, auto& AA, auto& AB) { AF.LoadProperties(&AA), AF.LoadProperties(&AB); },
                         {"A.LoadProperties 20"}},
         HiddenReplayRow{"ResetAfterLoadLoadsNil",
-                        [](qcl::IQvFrame& f, auto& a, auto&) { f.LoadProperties(&a), f.ResetToDefault(); },
+                        [](qcl::IQvFrame& AF, auto& AA, auto&) { AF.LoadProperties(&AA), AF.ResetToDefault(); },
                         {"A.LoadProperties nil"}},
         HiddenReplayRow{"ReadOnlyAndFirstFocus",
-                        [](qcl::IQvFrame& f, auto&, auto&) { f.SetReadOnly(true), f.SetFirstFocus(); },
+                        [](qcl::IQvFrame& AF, auto&, auto&) { AF.SetReadOnly(true), AF.SetFirstFocus(); },
                         {"A.SetReadOnly 1", "A.SetFirstFocus"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST_F(FrameTest, HiddenFrameAnswersReadOnlyFromTheRecordAndNameFromTheForm) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   EXPECT_FALSE(frame->GetReadOnly()) << "never set, before creation";
   frame->Activate();
-  factory->made[0]->readOnly = true;
+  FFactory->made[0]->readOnly = true;
   EXPECT_TRUE(frame->GetReadOnly()) << "visible: the form answers";
   frame->Deactivate();
   EXPECT_FALSE(frame->GetReadOnly()) << "hidden: the last recorded value";
   Take();
   frame->SetName(u"Direct");
   EXPECT_EQ(Take(), Log{"A.SetName Direct"}) << "hidden: a name goes straight to the form";
-  factory->made[0]->name = u"FormSays";
+  FFactory->made[0]->name = u"FormSays";
   EXPECT_EQ(frame->GetName(), u"FormSays");
   EXPECT_TRUE(frame->CanLeave());
   EXPECT_TRUE(Take().empty()) << "hidden: CanLeave does not ask the form";
@@ -194,7 +194,7 @@ TEST_F(FrameTest, ActivationWithoutClassIdFailsAndLosesNothing) {
 
 TEST_F(FrameTest, AFormWithoutClassIdFactoryEndsActivationWithTheCastError) {
   IPtr<qcl::IQvFrame> frame = vcl::New<qcl::TQvFrame>();
-  frames.push_back(frame);
+  FFrames.push_back(frame);
   frame.As<qcl::IQvFrameSetup>()->SetCLSID(kFormA);
   EXPECT_THROW(frame->Activate(), vcl::EIntfCastError);
   EXPECT_FALSE(frame->GetActivated());
@@ -230,8 +230,8 @@ TEST_P(FrameFocus, HiddenFrameIsActivatedAndHiddenAgainWhenTheFocusDidNotMove) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   frame->Activate();
   frame->Deactivate();
-  factory->made[0]->placesFocus = GetParam().placesFocus;
-  factory->made[0]->raiseOnFocus = GetParam().raises;
+  FFactory->made[0]->placesFocus = GetParam().placesFocus;
+  FFactory->made[0]->raiseOnFocus = GetParam().raises;
   Take();
   bool focused = false;
   if (GetParam().raises)
@@ -251,13 +251,13 @@ TEST_P(FrameFocus, HiddenFrameIsActivatedAndHiddenAgainWhenTheFocusDidNotMove) {
 INSTANTIATE_TEST_SUITE_P(Rows, FrameFocus,
                          ::testing::Values(FocusRow{"CannotPlace", false, false}, FocusRow{"Places", true, false},
                                            FocusRow{"Raises", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 /// A frame whose form moves the focus stays active.
 class FrameFocusOnAForm : public FrameFixture {
  protected:
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
 };
 
 TEST_F(FrameFocusOnAForm, AFrameWhoseFormMovedTheFocusStaysActive) {
@@ -277,8 +277,8 @@ TEST_F(FrameFocusOnAForm, AFrameWhoseFormMovedTheFocusStaysActive) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   frame->Activate();
   frame->Deactivate();
-  factory->made[0]->focusTarget = target;
-  factory->made[0]->placesFocus = true;
+  FFactory->made[0]->focusTarget = target;
+  FFactory->made[0]->placesFocus = true;
   Take();
   bool focused = false;
   frame->FocusControl(nullptr, u"Amount", focused);

@@ -18,7 +18,7 @@ namespace frametest {
 
 using Log = std::vector<std::string>;
 
-inline std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+inline std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 /// A frame form that appends "<tag>.<operation>[ argument]" to a shared log for every call.
 class TFakeFrameForm : public vcl::TInterfacedObject,
@@ -32,7 +32,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvFrameForm, qcl::IQvFrame, qrl::IQvDisposable,
                  qcl::IQvFrameControllerInjection, qrl::IQvAppContext2, core::IQvContextualObject2)
  public:
-  TFakeFrameForm(Log* ALog, std::string ATag) : fLog(ALog), fTag(std::move(ATag)) {}
+  TFakeFrameForm(Log* ALog, std::string ATag) : FLog(ALog), FTag(std::move(ATag)) {}
 
   bool canLeave = true;
   bool readOnly = false;
@@ -73,7 +73,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
         (ACrate ? (ACrate->ParamByName(u"Width") ? U8(ACrate->ParamByName(u"Width")->AsString()) : "-") : "nil"));
   }
   void SaveProperties(core::TQvParameters* ACrate) override {
-    ACrate->GetOrCreateParam(core::dtString, u"Width")->SetAsString(u"saved-" + vcl::Utf8ToString(fTag));
+    ACrate->GetOrCreateParam(core::dtString, u"Width")->SetAsString(u"saved-" + vcl::Utf8ToString(FTag));
     Put("SaveProperties");
   }
   void ResetToDefault() override { Put("ResetToDefault"); }
@@ -107,9 +107,9 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   void InitContext(const vcl::IPtr<core::IQvContext>&) override { Put("InitContext"); }
 
  private:
-  void Put(const std::string& AWhat) { fLog->push_back(fTag + "." + AWhat); }
-  Log* fLog;
-  std::string fTag;
+  void Put(const std::string& AWhat) { FLog->push_back(FTag + "." + AWhat); }
+  Log* FLog;
+  std::string FTag;
 };
 
 /// A conversion of stored properties that writes "Converted" into the new entry and logs the call.
@@ -117,14 +117,14 @@ class TFakeConversion : public vcl::TInterfacedObject, public qcl::IQvFrameDataC
   VCL_CLASS(TFakeConversion, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvFrameDataConversion)
  public:
-  explicit TFakeConversion(Log* ALog) : fLog(ALog) {}
+  explicit TFakeConversion(Log* ALog) : FLog(ALog) {}
   void Convert(core::TQvParameters* ACrate, core::TQvParameters* AFrameCrate) override {
-    fLog->push_back("Convert " + U8(ACrate->ParamByName(u"Old") ? ACrate->ParamByName(u"Old")->AsString() : u"-"));
+    FLog->push_back("Convert " + U8(ACrate->ParamByName(u"Old") ? ACrate->ParamByName(u"Old")->AsString() : u"-"));
     AFrameCrate->GetOrCreateParam(core::dtString, u"Width")->SetAsString(u"converted");
   }
 
  private:
-  Log* fLog;
+  Log* FLog;
 };
 
 /// A class-id factory: makes a TFakeFrameForm tagged by the class id's registered tag, or a
@@ -135,21 +135,21 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
  public:
   static constexpr vcl::TGUID kConversion = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
 
-  explicit TFakeFactory(Log* ALog) : fLog(ALog) {}
+  explicit TFakeFactory(Log* ALog) : FLog(ALog) {}
   std::unordered_map<vcl::TGUID, std::string> tags;
   std::vector<vcl::IPtr<TFakeFrameForm>> made;
 
   vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
-    if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(fLog));
+    if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(FLog));
     auto tag = tags.find(ACLSID);
     if (tag == tags.end()) throw vcl::Exception(u"unknown class id");
-    vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(fLog, tag->second);
+    vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(FLog, tag->second);
     made.push_back(form);
     return vcl::IPtr<vcl::IInterface>(form);
   }
 
  private:
-  Log* fLog;
+  Log* FLog;
 };
 
 /// A dock whose page visibility and path the test sets.
@@ -194,35 +194,35 @@ class FrameFixture : public ::testing::Test {
   static constexpr vcl::TGUID kFormA = vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000001}");
   static constexpr vcl::TGUID kFormB = vcl::GuidOf("{BBBBBBBB-0000-0000-0000-000000000002}");
 
-  Log log;
-  vcl::IPtr<TFakeFactory> factory = vcl::New<TFakeFactory>(&log);
-  vcl::IPtr<qrl::TQvApplicationContext> appContext = vcl::New<qrl::TQvApplicationContext>();
+  Log FLog;
+  vcl::IPtr<TFakeFactory> FFactory = vcl::New<TFakeFactory>(&FLog);
+  vcl::IPtr<qrl::TQvApplicationContext> FAppContext = vcl::New<qrl::TQvApplicationContext>();
 
   void SetUp() override {
-    factory->tags[kFormA] = "A";
-    factory->tags[kFormB] = "B";
-    appContext->RegisterExtension(qcl::IQvClassIdFactory::IID, vcl::IPtr<vcl::IInterface>(factory));
+    FFactory->tags[kFormA] = "A";
+    FFactory->tags[kFormB] = "B";
+    FAppContext->RegisterExtension(qcl::IQvClassIdFactory::IID, vcl::IPtr<vcl::IInterface>(FFactory));
   }
   void TearDown() override {
-    appContext->Dispose();
-    for (auto& f : factory->made) f->controller = nullptr;
+    FAppContext->Dispose();
+    for (auto& f : FFactory->made) f->controller = nullptr;
   }
 
   /// A new frame connected to the context, docked into ADock, with class id ACLSID.
   vcl::IPtr<qcl::IQvFrame> NewFrame(const vcl::IPtr<qcl::IQvWinControl>& ADock, const vcl::TGUID& ACLSID = kFormA) {
     vcl::IPtr<qcl::IQvFrame> frame = vcl::New<qcl::TQvFrame>();
-    frame.As<qrl::IQvAppContext2>()->ConnectToAppContext(vcl::IPtr<qrl::IQvApplicationContext>(appContext));
+    frame.As<qrl::IQvAppContext2>()->ConnectToAppContext(vcl::IPtr<qrl::IQvApplicationContext>(FAppContext));
     frame.As<qcl::IQvFrameSetup>()->SetDock(ADock);
     frame.As<qcl::IQvFrameSetup>()->SetCLSID(ACLSID);
-    frames.push_back(frame);
+    FFrames.push_back(frame);
     return frame;
   }
   /// The log since the last call, then cleared.
-  Log Take() { return std::exchange(log, {}); }
+  Log Take() { return std::exchange(FLog, {}); }
 
-  std::vector<vcl::IPtr<qcl::IQvFrame>> frames;  // disposed after the test
+  std::vector<vcl::IPtr<qcl::IQvFrame>> FFrames;  // disposed after the test
   ~FrameFixture() override {
-    for (auto& f : frames) f.As<qrl::IQvDisposable>()->Dispose();
+    for (auto& f : FFrames) f.As<qrl::IQvDisposable>()->Dispose();
   }
 };
 

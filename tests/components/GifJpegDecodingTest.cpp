@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"HugeScreen", Gif(65535, 65535, 4, kTwoPixels)},
         HostileRow{"NoImage", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
         HostileRow{"UnknownBlock", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x99}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 // Clear, index 1, then 7 while the next free code is still 6: giflib takes such a code as the
 // previous string's first index and goes on, so the picture decodes, every pixel from the table.

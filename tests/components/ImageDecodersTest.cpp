@@ -25,16 +25,16 @@ std::vector<uint32_t> Words(const vcl::TPixelBuffer& B) {
   return out;
 }
 
-void Le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
+void Le16(Bytes& AB, uint32_t AV) {
+  AB.push_back(static_cast<uint8_t>(AV));
+  AB.push_back(static_cast<uint8_t>(AV >> 8));
 }
-void Le32(Bytes& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
+void Le32(Bytes& AB, uint32_t AV) {
+  Le16(AB, AV & 0xFFFF);
+  Le16(AB, AV >> 16);
 }
-void Be32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+void Be32(Bytes& AB, uint32_t AV) {
+  for (int s = 24; s >= 0; s -= 8) AB.push_back(static_cast<uint8_t>(AV >> s));
 }
 
 // ---- BMP ----------------------------------------------------------------------------------------------
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BmpRow{"Bits32AlphaUnused", Bmp(1, 1, 32, 0, {}, {}, {10, 20, 30, 0}), 1, 1, {0x1E140AFF}},
         BmpRow{"Bits32AlphaUsed", Bmp(2, 1, 32, 0, {}, {}, {10, 20, 30, 0, 10, 20, 30, 128}), 2, 1,
                {0x1E140A00, 0x1E140A80}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 struct BadRow {
   const char* name;
@@ -119,9 +119,9 @@ class BmpRejects : public ::testing::TestWithParam<BadRow> {};
 
 TEST_P(BmpRejects, WithEInvalidGraphic) { EXPECT_THROW(qcl::DecodeBmp(GetParam().data), qcl::EInvalidGraphic); }
 
-Bytes Cut(Bytes b, size_t n) {
-  b.resize(b.size() - n);
-  return b;
+Bytes Cut(Bytes AB, size_t AN) {
+  AB.resize(AB.size() - AN);
+  return AB;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,16 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRow{"NoSize", Bmp(0, 2, 24, 0, {}, {}, {})},
                       BadRow{"IndexBeyondPalette", Bmp(1, 1, 8, 0, {0, 0, 0, 0}, {}, {5, 0, 0, 0})},
                       BadRow{"HugeDimensions", Bmp(1 << 20, 1 << 20, 24, 0, {}, {}, {})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 // ---- PNG ----------------------------------------------------------------------------------------------
 
-void Chunk(Bytes& png, const char* AType, const Bytes& ABody, bool ABadCrc = false) {
-  Be32(png, static_cast<uint32_t>(ABody.size()));
+void Chunk(Bytes& APng, const char* AType, const Bytes& ABody, bool ABadCrc = false) {
+  Be32(APng, static_cast<uint32_t>(ABody.size()));
   Bytes typed(AType, AType + 4);
   typed.insert(typed.end(), ABody.begin(), ABody.end());
-  png.insert(png.end(), typed.begin(), typed.end());
-  Be32(png, qrl::QALCRC32::Calc(typed) ^ (ABadCrc ? 1u : 0u));
+  APng.insert(APng.end(), typed.begin(), typed.end());
+  Be32(APng, qrl::QALCRC32::Calc(typed) ^ (ABadCrc ? 1u : 0u));
 }
 
 Bytes Deflate(const Bytes& ARaw) {
@@ -159,18 +159,18 @@ struct PngSpec {
   Bytes raw;  // the filtered scanlines (each with its filter byte), of every pass in turn
 };
 
-Bytes Png(const PngSpec& s, const char* AExtraCritical = nullptr) {
+Bytes Png(const PngSpec& AS, const char* AExtraCritical = nullptr) {
   Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
-  Be32(ihdr, s.width);
-  Be32(ihdr, s.height);
-  ihdr.insert(ihdr.end(), {s.depth, s.colorType, 0, 0, s.interlace});
+  Be32(ihdr, AS.width);
+  Be32(ihdr, AS.height);
+  ihdr.insert(ihdr.end(), {AS.depth, AS.colorType, 0, 0, AS.interlace});
   Chunk(png, "IHDR", ihdr);
-  if (!s.palette.empty()) Chunk(png, "PLTE", s.palette);
-  if (!s.trns.empty()) Chunk(png, "tRNS", s.trns);
+  if (!AS.palette.empty()) Chunk(png, "PLTE", AS.palette);
+  if (!AS.trns.empty()) Chunk(png, "tRNS", AS.trns);
   if (AExtraCritical) Chunk(png, AExtraCritical, {1, 2});
   Chunk(png, "tEXt", {'a', 0, 'b'});  // ancillary: skipped
-  const Bytes packed = Deflate(s.raw);
+  const Bytes packed = Deflate(AS.raw);
   // Split over two IDAT chunks: they are one stream.
   const size_t half = packed.size() / 2;
   Chunk(png, "IDAT", Bytes(packed.begin(), packed.begin() + static_cast<long>(half)));
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         PngRow{"Adam7Interlaced",
                {3, 2, 8, 0, 1, {}, {}, {0, 1, /**/ 0, 3, /**/ 0, 2, /**/ 0, 4, 5, 6}},
                {0x010101FF, 0x020202FF, 0x030303FF, 0x040404FF, 0x050505FF, 0x060606FF}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(PngRejects, DamagedOrUnsupportedDataRaiseEInvalidGraphic) {
   const PngSpec good{1, 1, 8, 0, 0, {}, {}, {0, 5}};

@@ -39,22 +39,22 @@ vcl::TColorRef ImagePixel(vcl::TCustomImageList* AList, vcl::Integer AIndex, vcl
 
 class ImageListACeTest : public QclFixture {
  protected:
-  vcl::IPtr<qcl::IQvImageListACe> reg;
+  vcl::IPtr<qcl::IQvImageListACe> FReg;
   void SetUp() override {
     QclFixture::SetUp();
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
-    reg = qcl::GlobalImageLists();
-    ASSERT_TRUE(reg);
+    FReg = qcl::GlobalImageLists();
+    ASSERT_TRUE(FReg);
   }
   void TearDown() override {
-    reg = nullptr;
+    FReg = nullptr;
     QclFixture::TearDown();
   }
 };
 
 TEST_F(ImageListACeTest, BuiltInListsHaveTheirSizesAndTheModuleShipsTheMessageBoxPictures) {
-  EXPECT_EQ(reg->ImageListCount(), 58);
+  EXPECT_EQ(FReg->ImageListCount(), 58);
   struct {
     const char16_t* name;
     vcl::Integer width, height, glyphs, images;
@@ -64,15 +64,15 @@ TEST_F(ImageListACeTest, BuiltInListsHaveTheirSizesAndTheModuleShipsTheMessageBo
               {u"MultigridInplaceEditorStyleImages", 13, 14, 3, 0},
               {u"GridIndicators", 9, 7, 1, 8}};  // the data grid's indicator images
   for (const auto& r : rows) {
-    qcl::TQCLImageList* list = reg->GetImageList(r.name);
+    qcl::TQCLImageList* list = FReg->GetImageList(r.name);
     ASSERT_NE(list, nullptr) << U8(r.name);
     EXPECT_EQ(list->Width(), r.width) << U8(r.name);
     EXPECT_EQ(list->Height(), r.height) << U8(r.name);
     EXPECT_EQ(list->Count(), r.images) << U8(r.name);
-    EXPECT_EQ(reg->GetGlyphCount(r.name), r.glyphs) << U8(r.name);
+    EXPECT_EQ(FReg->GetGlyphCount(r.name), r.glyphs) << U8(r.name);
   }
   // The icons' background is cut out; their middles are painted.
-  qcl::TQCLImageList* icons = reg->GetImageList(u"MessageBoxTypeImages");
+  qcl::TQCLImageList* icons = FReg->GetImageList(u"MessageBoxTypeImages");
   vcl::TBitmap error;
   icons->GetBitmap(core::mdError, &error);
   EXPECT_EQ(error.Image().Alpha(0, 0), 0) << "the corner is outside the disc";
@@ -89,34 +89,34 @@ TEST_F(ImageListACeTest, NamesIgnoreCaseGetImageListTrimsAndUnknownNamesAnswerDe
               {u"  ComponentImages ", false, true},
               {u"NoSuchList", false, false}};
   for (const auto& r : rows) {
-    EXPECT_EQ(reg->ImageListExists(r.name), r.exists) << U8(r.name);
-    EXPECT_EQ(reg->GetImageList(r.name) != nullptr, r.found) << U8(r.name);
+    EXPECT_EQ(FReg->ImageListExists(r.name), r.exists) << U8(r.name);
+    EXPECT_EQ(FReg->GetImageList(r.name) != nullptr, r.found) << U8(r.name);
   }
-  EXPECT_EQ(reg->GetGlyphCount(u"NoSuchList"), 1);
-  EXPECT_EQ(reg->GetGlyphCount(u"BUTTONIMAGES2020"), 4);
-  EXPECT_THROW(reg->GetImageList(u"   "), vcl::EAssertionFailed);
+  EXPECT_EQ(FReg->GetGlyphCount(u"NoSuchList"), 1);
+  EXPECT_EQ(FReg->GetGlyphCount(u"BUTTONIMAGES2020"), 4);
+  EXPECT_THROW(FReg->GetImageList(u"   "), vcl::EAssertionFailed);
 }
 
 TEST_F(ImageListACeTest, RegisteredListsAreOwnedOnceDeletedAndNeverRegisteredTwice) {
-  reg->RegisterImageList(u"Mine", ListOf(8, 4, {vcl::clRed, vcl::clBlue}), 2, 0xFF00FF);
-  EXPECT_EQ(reg->ImageListCount(), 59);
-  ASSERT_NE(reg->GetImageList(u"MINE"), nullptr);
-  EXPECT_EQ(reg->GetImageList(u"Mine")->Count(), 2);
-  EXPECT_EQ(reg->GetGlyphCount(u"Mine"), 2);
+  FReg->RegisterImageList(u"Mine", ListOf(8, 4, {vcl::clRed, vcl::clBlue}), 2, 0xFF00FF);
+  EXPECT_EQ(FReg->ImageListCount(), 59);
+  ASSERT_NE(FReg->GetImageList(u"MINE"), nullptr);
+  EXPECT_EQ(FReg->GetImageList(u"Mine")->Count(), 2);
+  EXPECT_EQ(FReg->GetGlyphCount(u"Mine"), 2);
   struct {
     const char16_t* name;
   } taken[] = {{u"mine"}, {u"ButtonImages"}, {u"buttonimages"}};
   for (const auto& t : taken)
-    EXPECT_THROW(reg->RegisterImageList(t.name, ListOf(8, 4, {vcl::clRed}), 1, 0xFF00FF),
+    EXPECT_THROW(FReg->RegisterImageList(t.name, ListOf(8, 4, {vcl::clRed}), 1, 0xFF00FF),
                  qcl::EImageListDescriptorAlreadyExists)
         << U8(t.name);
-  EXPECT_THROW(reg->RegisterImageList(u"", ListOf(8, 4, {}), 1, 0xFF00FF), vcl::EAssertionFailed);
-  EXPECT_THROW(reg->RegisterImageList(u"Other", nullptr, 1, 0xFF00FF), vcl::EAssertionFailed);
-  EXPECT_EQ(reg->ImageListCount(), 59);
-  reg->DeleteImageList(u"NoSuchList");
-  reg->DeleteImageList(u"MINE");
-  EXPECT_EQ(reg->ImageListCount(), 58);
-  EXPECT_FALSE(reg->ImageListExists(u"Mine"));
+  EXPECT_THROW(FReg->RegisterImageList(u"", ListOf(8, 4, {}), 1, 0xFF00FF), vcl::EAssertionFailed);
+  EXPECT_THROW(FReg->RegisterImageList(u"Other", nullptr, 1, 0xFF00FF), vcl::EAssertionFailed);
+  EXPECT_EQ(FReg->ImageListCount(), 59);
+  FReg->DeleteImageList(u"NoSuchList");
+  FReg->DeleteImageList(u"MINE");
+  EXPECT_EQ(FReg->ImageListCount(), 58);
+  EXPECT_FALSE(FReg->ImageListExists(u"Mine"));
 }
 
 TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
@@ -124,7 +124,7 @@ TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
                               [](vcl::TBitmap& B) { Strip(B, 40, 20, {vcl::clRed, vcl::clRed}); });
   qcl::RegisterBitmapResource(u"ButtonImages_2",
                               [](vcl::TBitmap& B) { Strip(B, 40, 20, {vcl::clBlue, vcl::clBlue}); });
-  reg.As<qcl::IQvImageListACeInternals>()->Reinitialize();
+  FReg.As<qcl::IQvImageListACeInternals>()->Reinitialize();
   struct {
     vcl::Integer colour;
     bool reload;
@@ -135,30 +135,30 @@ TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
                {3, true, vcl::clRed},  // no variant 3: the plain resource
                {0, true, vcl::clRed}};
   for (const auto& s : steps) {
-    reg->SetColorForACL(s.colour);
-    if (s.reload) reg->ReLoadComponentImages();
-    qcl::TQCLImageList* list = reg->GetImageList(u"ButtonImages");
+    FReg->SetColorForACL(s.colour);
+    if (s.reload) FReg->ReLoadComponentImages();
+    qcl::TQCLImageList* list = FReg->GetImageList(u"ButtonImages");
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(ImagePixel(list, 1, 5, 5), s.expected) << "colour " << s.colour << (s.reload ? " reloaded" : "");
   }
-  EXPECT_EQ(reg->ImageListCount(), 58) << "a reload registers no list twice";
+  EXPECT_EQ(FReg->ImageListCount(), 58) << "a reload registers no list twice";
 }
 
 TEST_F(ImageListACeTest, FillImageListTakesTheChosenImagesInOrder) {
-  reg->RegisterImageList(u"Colours", ListOf(4, 4, {vcl::clRed, vcl::clLime, vcl::clBlue}), 1, 0xFF00FF);
+  FReg->RegisterImageList(u"Colours", ListOf(4, 4, {vcl::clRed, vcl::clLime, vcl::clBlue}), 1, 0xFF00FF);
   qcl::TQCLImageList target;
   target.SetSize(4, 4);
-  reg->FillImageListWithImages(&target, u"Colours", {2, 0, 2});
+  FReg->FillImageListWithImages(&target, u"Colours", {2, 0, 2});
   ASSERT_EQ(target.Count(), 3);
   EXPECT_EQ(ImagePixel(&target, 0, 1, 1), static_cast<vcl::TColorRef>(vcl::clBlue));
   EXPECT_EQ(ImagePixel(&target, 1, 1, 1), static_cast<vcl::TColorRef>(vcl::clRed));
-  EXPECT_THROW(reg->FillImageListWithImages(&target, u"NoSuchList", {0}), qcl::EImageListACe);
+  EXPECT_THROW(FReg->FillImageListWithImages(&target, u"NoSuchList", {0}), qcl::EImageListACe);
   EXPECT_EQ(target.Count(), 3) << "unchanged by the failed call";
-  EXPECT_THROW(reg->FillImageListWithImages(&target, u"Colours", {3}), vcl::EInvalidOperation);
+  EXPECT_THROW(FReg->FillImageListWithImages(&target, u"Colours", {3}), vcl::EInvalidOperation);
 }
 
 TEST_F(ImageListACeTest, BitmapsFromNamedListsAreTransparentCopiesAndBadIndexesChangeNothing) {
-  reg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
+  FReg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
   vcl::TBitmap bmp;
   qcl::LoadFromImageList(bmp, u"Colours", 1);
   EXPECT_EQ(bmp.Width(), 6);
@@ -178,7 +178,7 @@ TEST_F(ImageListACeTest, BitmapsFromNamedListsAreTransparentCopiesAndBadIndexesC
 TEST_F(ImageListACeTest, WithoutARegistryBitmapsFromNamedListsAreLeftAlone) {
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(qcl::IQvImageListACe::IID,
                                                                                             true);
-  reg = nullptr;
+  FReg = nullptr;
   vcl::TBitmap bmp;
   bmp.SetSize(3, 3);
   EXPECT_NO_THROW(qcl::LoadFromImageList(bmp, u"NoSuchList", 0));
@@ -187,14 +187,14 @@ TEST_F(ImageListACeTest, WithoutARegistryBitmapsFromNamedListsAreLeftAlone) {
 
 TEST_F(ImageListACeTest, TheMessageBoxTakesItsIconAndCopyGlyphFromTheRegistry) {
   // Lists of plain colours in place of the shipped pictures show where the box takes them from.
-  reg->DeleteImageList(u"MessageBoxTypeImages");
-  reg->RegisterImageList(u"MessageBoxTypeImages",
+  FReg->DeleteImageList(u"MessageBoxTypeImages");
+  FReg->RegisterImageList(u"MessageBoxTypeImages",
                          ListOf(32, 32, {vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow, vcl::clGray}),
                          1, 0xFF00FF);
-  reg->DeleteImageList(u"MessageBoxTypeImagesSmall");
+  FReg->DeleteImageList(u"MessageBoxTypeImagesSmall");
   std::vector<vcl::TColor> small(7, vcl::clSilver);
   small[qcl::kCopyGlyphIndex] = vcl::clNavy;
-  reg->RegisterImageList(u"MessageBoxTypeImagesSmall", ListOf(24, 24, small), 1, 0xFF00FF);
+  FReg->RegisterImageList(u"MessageBoxTypeImagesSmall", ListOf(24, 24, small), 1, 0xFF00FF);
   struct {
     core::TMsgDlgType type;
     vcl::TColor colour;
@@ -205,12 +205,12 @@ TEST_F(ImageListACeTest, TheMessageBoxTakesItsIconAndCopyGlyphFromTheRegistry) {
     vcl::Application()->ProcessMessages();
     qcl::TQCLMessageIcon* icon = box.Icon();
     const vcl::TPoint centre{icon->Left() + 16, icon->Top() + 16};
-    EXPECT_EQ(ws.PixelAt(icon->Parent()->Handle(), centre), static_cast<vcl::TColorRef>(r.colour)) << r.type;
+    EXPECT_EQ(FWs.PixelAt(icon->Parent()->Handle(), centre), static_cast<vcl::TColorRef>(r.colour)) << r.type;
     vcl::TControl* copy = nullptr;
     for (vcl::Integer i = 0; i < box.ComponentCount(); ++i)
       if (auto* c = dynamic_cast<qcl::TQCLCopyButton*>(box.Components(i))) copy = c;
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(ws.PixelAt(copy->Parent()->Handle(), {copy->Left() + 12, copy->Top() + 12}),
+    EXPECT_EQ(FWs.PixelAt(copy->Parent()->Handle(), {copy->Left() + 12, copy->Top() + 12}),
               static_cast<vcl::TColorRef>(vcl::clNavy));
     box.Hide();
   }
@@ -219,10 +219,10 @@ TEST_F(ImageListACeTest, TheMessageBoxTakesItsIconAndCopyGlyphFromTheRegistry) {
 // A 1 x 1 PNG of one RGBA pixel.
 vcl::TBytes OnePixelPng(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
   vcl::TBytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  auto chunk = [&png](const char* type, const vcl::TBytes& body) {
-    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(body.size() >> s));
-    vcl::TBytes typed(type, type + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
+  auto chunk = [&png](const char* AType, const vcl::TBytes& ABody) {
+    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(ABody.size() >> s));
+    vcl::TBytes typed(AType, AType + 4);
+    typed.insert(typed.end(), ABody.begin(), ABody.end());
     png.insert(png.end(), typed.begin(), typed.end());
     const uint32_t crc = qrl::QALCRC32::Calc(typed);
     for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<uint8_t>(crc >> s));
@@ -238,7 +238,7 @@ vcl::TBytes OnePixelPng(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
 }
 
 TEST_F(ImageListACeTest, TheImageControlLoadsFromListsAndResources) {
-  reg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
+  FReg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
   qcl::TQCLImage img;
   img.SetImageListName(u"Colours");
   EXPECT_EQ(img.Picture()->Graphic(), nullptr) << "the name alone loads nothing";

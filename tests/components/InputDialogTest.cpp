@@ -20,49 +20,49 @@ TEST_F(InputDialogTest, TheUserEditsConfirmsOrCancels) {
   };
   const Case cases[] = {
       {"typing replaces the selected proposal, Enter confirms",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.TypeText(u"AB12");
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.TypeText(u"AB12");
+         AWs.PressKey(vcl::VK_RETURN);
        },
        true, "AB12"},
       {"End, Backspace and typing edit the proposal",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_END);
-         ws.KeyDown(vcl::VK_BACK);
-         ws.TypeText(u"\b");  // a keyboard gives Backspace as a key and a character
-         ws.KeyUp(vcl::VK_BACK);
-         ws.TypeText(u"9ž");
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_END);
+         AWs.KeyDown(vcl::VK_BACK);
+         AWs.TypeText(u"\b");  // a keyboard gives Backspace as a key and a character
+         AWs.KeyUp(vcl::VK_BACK);
+         AWs.TypeText(u"9ž");
+         AWs.PressKey(vcl::VK_RETURN);
        },
        true, "0009ž"},
       {"Escape cancels and keeps the value",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.TypeText(u"XY");
-         ws.PressKey(vcl::VK_ESCAPE);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.TypeText(u"XY");
+         AWs.PressKey(vcl::VK_ESCAPE);
        },
        false, "0000"},
       {"Tab to Storno and Space cancels",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.TypeText(u"XY");
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_SPACE);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.TypeText(u"XY");
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_SPACE);
        },
        false, "0000"},
       {"Enter on a focused Storno cancels: the focused push button answers Enter",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_RETURN);
        },
        false, "0000"},
       {"a loop with nothing more to come cancels",
-       [](vcl::THeadlessWindowSystem& ws) { ws.Wait(1); },
+       [](vcl::THeadlessWindowSystem& AWs) { AWs.Wait(1); },
        false, "0000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.script(ws);
+    c.script(FWs);
     String value = u"0000";
     EXPECT_EQ(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value), c.result);
     EXPECT_EQ(U8(value), c.value);
@@ -98,8 +98,8 @@ TEST_F(InputDialogTest, HelpShowsOnlyForAPositiveContextAndLimitsApply) {
   EXPECT_EQ(help.edInput->MaxLength(), 3);
   EXPECT_EQ(help.edInput->PasswordChar(), u'*');
 
-  ws.TypeText(u"abcdef");
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.TypeText(u"abcdef");
+  FWs.PressKey(vcl::VK_RETURN);
   String value;
   ASSERT_TRUE(qcl::QvInputDialog(nullptr, u"Heslo", u"Heslo:", value, 0, 0, 3, 0, u'*'));
   EXPECT_EQ(U8(value), "abc") << "typing stops at MaxLength";
@@ -108,14 +108,14 @@ TEST_F(InputDialogTest, HelpShowsOnlyForAPositiveContextAndLimitsApply) {
 // The one rule of the visual road: a process that is not interactive is refused before the dialog's
 // window exists, instead of the query answering by itself.
 TEST_F(InputDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowExists) {
-  interactive->SetToNonInteractive();
+  FInteractive->SetToNonInteractive();
   String value = u"0000";
   EXPECT_THROW(qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value),
                project::ECannotShowWindow);
   EXPECT_EQ(U8(value), "0000");
-  for (const String& e : ws.WindowEvents()) EXPECT_EQ(e.rfind(u"show", 0), String::npos) << U8(e);
+  for (const String& e : FWs.WindowEvents()) EXPECT_EQ(e.rfind(u"show", 0), String::npos) << U8(e);
   String reason;
-  EXPECT_FALSE(ui.CanShowDialogs(reason));
+  EXPECT_FALSE(FUi.CanShowDialogs(reason));
   EXPECT_EQ(U8(reason), "Proces není interaktivní: okna nelze zobrazit.");
 }
 

@@ -16,15 +16,15 @@ class MemorySelectionTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Dialog = new qcl::TQvMemorySelectionDialog(nullptr);
-    Dialog->SetCaption(u"Vyberte město");
-    Dialog->dtMain->FieldDefs().Add(u"Name", vcl::ftWideString, 30);
-    Dialog->dtMain->Open();
-    for (const char16_t* town : {u"Brno", u"Olomouc", u"Praha"}) Dialog->dtMain->AppendRecord({vcl::Variant(town)});
-    Dialog->dtMain->First();
+    FDialog = new qcl::TQvMemorySelectionDialog(nullptr);
+    FDialog->SetCaption(u"Vyberte město");
+    FDialog->dtMain->FieldDefs().Add(u"Name", vcl::ftWideString, 30);
+    FDialog->dtMain->Open();
+    for (const char16_t* town : {u"Brno", u"Olomouc", u"Praha"}) FDialog->dtMain->AppendRecord({vcl::Variant(town)});
+    FDialog->dtMain->First();
   }
   void TearDown() override {
-    Dialog->Free();
+    FDialog->Free();
     QclFixture::TearDown();
   }
   /// Double-clicks grid row ARow once the dialog is shown.
@@ -41,29 +41,29 @@ class MemorySelectionTest : public QclFixture {
       if (DisableOK) Ws->PressKey(vcl::VK_ESCAPE);
     }
   };
-  Integer Show() { return qcl::QCLDialog::ShowModal(Dialog, static_cast<vcl::TCustomForm*>(nullptr)); }
-  vcl::String Chosen() { return Dialog->dtMain->FieldByName(u"Name").AsString(); }
+  Integer Show() { return qcl::QCLDialog::ShowModal(FDialog, static_cast<vcl::TCustomForm*>(nullptr)); }
+  vcl::String Chosen() { return FDialog->dtMain->FieldByName(u"Name").AsString(); }
 
-  qcl::TQvMemorySelectionDialog* Dialog = nullptr;
+  qcl::TQvMemorySelectionDialog* FDialog = nullptr;
 };
 
 TEST_F(MemorySelectionTest, TheGridFillsTheClientAboveTheNavigatorWhichServesIt) {
-  EXPECT_EQ(Dialog->ClientWidth(), 440);
-  EXPECT_EQ(Dialog->ClientHeight(), 255);
-  const vcl::TRect grid = Dialog->grdList->BoundsRect(), nav = Dialog->dbNavigator->BoundsRect();
+  EXPECT_EQ(FDialog->ClientWidth(), 440);
+  EXPECT_EQ(FDialog->ClientHeight(), 255);
+  const vcl::TRect grid = FDialog->grdList->BoundsRect(), nav = FDialog->dbNavigator->BoundsRect();
   EXPECT_EQ(grid.Left, 5);
   EXPECT_EQ(grid.Top, 5);
   EXPECT_EQ(grid.Bottom, nav.Top);
   EXPECT_EQ(nav.Height(), 28);
-  EXPECT_EQ(Dialog->dbNavigator->QvDBGrid(), Dialog->grdList);
-  EXPECT_EQ(Dialog->dbNavigator->DataSource(), Dialog->dsMain);
-  EXPECT_EQ(Dialog->dbNavigator->VisibleButtons(),
+  EXPECT_EQ(FDialog->dbNavigator->QvDBGrid(), FDialog->grdList);
+  EXPECT_EQ(FDialog->dbNavigator->DataSource(), FDialog->dsMain);
+  EXPECT_EQ(FDialog->dbNavigator->VisibleButtons(),
             qcl::NavButtons({qcl::qvnbFirst, qcl::qvnbPrior, qcl::qvnbNext, qcl::qvnbLast, qcl::qvnbFind}));
-  EXPECT_TRUE(Dialog->grdList->ReadOnly());
-  EXPECT_EQ(Dialog->grdList->Options() & qcl::TQvCustomSelectionDialog::kListOptions,
+  EXPECT_TRUE(FDialog->grdList->ReadOnly());
+  EXPECT_EQ(FDialog->grdList->Options() & qcl::TQvCustomSelectionDialog::kListOptions,
             qcl::TQvCustomSelectionDialog::kListOptions);
-  EXPECT_TRUE(Dialog->dbNavigator->GetButton(qcl::qvnbFind)->Enabled());
-  EXPECT_FALSE(Dialog->dbNavigator->GetButton(qcl::qvnbPrior)->Enabled()) << "on the first town";
+  EXPECT_TRUE(FDialog->dbNavigator->GetButton(qcl::qvnbFind)->Enabled());
+  EXPECT_FALSE(FDialog->dbNavigator->GetButton(qcl::qvnbPrior)->Enabled()) << "on the first town";
 }
 
 TEST_F(MemorySelectionTest, KeysOrADoubleClickPickARowAndCancelKeepsNoChoice) {
@@ -74,17 +74,17 @@ TEST_F(MemorySelectionTest, KeysOrADoubleClickPickARowAndCancelKeepsNoChoice) {
     const char* chosen;
   };
   const Case cases[] = {
-      {"Down and Enter", [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_DOWN); ws.PressKey(vcl::VK_RETURN); },
+      {"Down and Enter", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_DOWN); AWs.PressKey(vcl::VK_RETURN); },
        vcl::mrOk, "Olomouc"},
-      {"End and Enter", [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_END); ws.PressKey(vcl::VK_RETURN); },
+      {"End and Enter", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_END); AWs.PressKey(vcl::VK_RETURN); },
        vcl::mrOk, "Praha"},
-      {"Escape", [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_ESCAPE); }, vcl::mrCancel, nullptr},
+      {"Escape", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_ESCAPE); }, vcl::mrCancel, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Dialog->dtMain->First();
-    Dialog->SetActiveControl(Dialog->grdList);  // OK took the focus when the last case closed
-    c.script(ws);
+    FDialog->dtMain->First();
+    FDialog->SetActiveControl(FDialog->grdList);  // OK took the focus when the last case closed
+    c.script(FWs);
     EXPECT_EQ(Show(), c.result);
     if (c.chosen) {
       EXPECT_EQ(U8(Chosen()), c.chosen);
@@ -95,8 +95,8 @@ TEST_F(MemorySelectionTest, KeysOrADoubleClickPickARowAndCancelKeepsNoChoice) {
 
 TEST_F(MemorySelectionTest, ADoubleClickConfirmsOnlyWhileOKIsEnabled) {
   TDoubleClicker clicker;
-  clicker.Ws = &ws;
-  clicker.Dialog = Dialog;
+  clicker.Ws = &FWs;
+  clicker.Dialog = FDialog;
   vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&clicker, &TDoubleClicker::Activated);
   EXPECT_EQ(Show(), vcl::mrOk);
   EXPECT_EQ(U8(Chosen()), "Olomouc");

@@ -64,11 +64,11 @@ class TTestDialog : public qcl::TModalDialog {
 
 class ModalDialogTest : public QclFixture {
  protected:
-  vcl::IPtr<TStoringCompanyCache> cache = vcl::New<TStoringCompanyCache>();
-  vcl::IPtr<TCacheContext> context = vcl::New<TCacheContext>();
+  vcl::IPtr<TStoringCompanyCache> FCache = vcl::New<TStoringCompanyCache>();
+  vcl::IPtr<TCacheContext> FContext = vcl::New<TCacheContext>();
   void SetUp() override {
     QclFixture::SetUp();
-    context->FCompany = cache.As<core::IQvCompanyCache>();
+    FContext->FCompany = FCache.As<core::IQvCompanyCache>();
   }
   Integer Show(TTestDialog& ADialog) { return qcl::QCLDialog::ShowModal(&ADialog, static_cast<vcl::TCustomForm*>(nullptr)); }
 };
@@ -91,20 +91,20 @@ TEST_F(ModalDialogTest, OkClosesOnlyWhenValidAndNotKeptOpen) {
     TTestDialog dialog;
     dialog.Valid = c.valid;
     dialog.KeepOpenOnOK = c.keepOpen;
-    ws.PressKey(vcl::VK_RETURN);
-    ws.PressKey(vcl::VK_RETURN);
-    ws.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_ESCAPE);
     EXPECT_EQ(Show(dialog), c.result);
     EXPECT_EQ(dialog.Validations, c.validations);
-    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
   }
 }
 
 TEST_F(ModalDialogTest, HelpShowsForANonNegativeContextAndTheButtonsCloseUp) {
   TTestDialog dialog;
   // In the bottom bar's coordinates (the buttons stand on a panel of their own at its right).
-  const auto rightEdge = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left() + b->Width(); };
-  const auto left = [&](qcl::TQvButton* b) { return b->Parent()->Left() + b->Left(); };
+  const auto rightEdge = [&](qcl::TQvButton* AB) { return AB->Parent()->Left() + AB->Left() + AB->Width(); };
+  const auto left = [&](qcl::TQvButton* AB) { return AB->Parent()->Left() + AB->Left(); };
   const Integer edge = dialog.pnBottom->Width() - 6;
   EXPECT_FALSE(dialog.btnHelp->Visible());
   EXPECT_EQ(rightEdge(dialog.btnCancel), edge);
@@ -123,49 +123,49 @@ TEST_F(ModalDialogTest, HelpShowsForANonNegativeContextAndTheButtonsCloseUp) {
 TEST_F(ModalDialogTest, ASizeableDialogKeepsItsSizeInTheCompanyCacheAndSavesOnlyChanges) {
   {
     TTestDialog dialog(true);
-    dialog.InitContext(context.As<core::IQvContext>());
-    ws.PressKey(vcl::VK_RETURN);
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    FWs.PressKey(vcl::VK_RETURN);
     ASSERT_EQ(Show(dialog), vcl::mrOk);
-    ASSERT_EQ(cache->Saves, 1);
-    const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+    ASSERT_EQ(FCache->Saves, 1);
+    const core::TQvParameters& stored = *FCache->Stored.at(u"CustModalDlg\\TestDialog\\");
     EXPECT_EQ(stored.ParamAsInteger(u"FH", 0), dialog.Height());
     EXPECT_EQ(stored.ParamAsInteger(u"FW", 0), dialog.Width());
     EXPECT_TRUE(stored.ParamExist(u"RollComboEdits"));
   }
   // The stored size comes back; a size as large as the screen is ignored.
-  cache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FW")->SetAsInteger(500);
-  cache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FH")->SetAsInteger(ws.ScreenRect().Height());
+  FCache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FW")->SetAsInteger(500);
+  FCache->Stored.at(u"CustModalDlg\\TestDialog\\")->ParamByName(u"FH")->SetAsInteger(FWs.ScreenRect().Height());
   TTestDialog again(true);
   const Integer designedHeight = again.Height();
-  again.InitContext(context.As<core::IQvContext>());
-  ws.PressKey(vcl::VK_RETURN);
-  ws.PressKey(vcl::VK_ESCAPE);
+  again.InitContext(FContext.As<core::IQvContext>());
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_ESCAPE);
   ASSERT_EQ(Show(again), vcl::mrOk);
   EXPECT_EQ(again.Width(), 500);
   EXPECT_EQ(again.Height(), designedHeight);
-  EXPECT_EQ(cache->Saves, 2) << "the height changed from what was loaded";
-  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(FCache->Saves, 2) << "the height changed from what was loaded";
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_RETURN);
   ASSERT_EQ(Show(again), vcl::mrOk);
-  EXPECT_EQ(cache->Saves, 2) << "nothing changed: nothing is written";
+  EXPECT_EQ(FCache->Saves, 2) << "nothing changed: nothing is written";
 }
 
 TEST_F(ModalDialogTest, AFixedDialogStoresNoSizeAndOneWithoutContextNothing) {
   TTestDialog fixed;
-  fixed.InitContext(context.As<core::IQvContext>());
-  ws.PressKey(vcl::VK_RETURN);
+  fixed.InitContext(FContext.As<core::IQvContext>());
+  FWs.PressKey(vcl::VK_RETURN);
   ASSERT_EQ(Show(fixed), vcl::mrOk);
-  const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+  const core::TQvParameters& stored = *FCache->Stored.at(u"CustModalDlg\\TestDialog\\");
   EXPECT_FALSE(stored.ParamExist(u"FH"));
   EXPECT_FALSE(stored.ParamExist(u"FW"));
   EXPECT_TRUE(stored.ParamExist(u"RollComboEdits"));
 
-  cache->Saves = 0;
+  FCache->Saves = 0;
   TTestDialog alone;
-  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_RETURN);
   ASSERT_EQ(Show(alone), vcl::mrOk);
-  EXPECT_EQ(cache->Saves, 0);
+  EXPECT_EQ(FCache->Saves, 0);
 }
 
 // The code-list combo edits' settings go through the hooks the business controls install; a
@@ -190,14 +190,14 @@ TEST_F(ModalDialogTest, RollComboEditsGoThroughTheHooksAndAMaximisedDialogStores
   TRollRecorder::Calls.clear();
   {
     TTestDialog dialog(true);
-    dialog.InitContext(context.As<core::IQvContext>());
+    dialog.InitContext(FContext.As<core::IQvContext>());
     dialog.SetBounds(50, 50, 400, 300);
     dialog.SetWindowState(vcl::wsMaximized);
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);
     ASSERT_EQ(Show(dialog), vcl::mrOk);
     ASSERT_EQ(dialog.WindowState(), vcl::wsMaximized);
     ASSERT_NE(dialog.Width(), 400);  // it covers the work area
-    const core::TQvParameters& stored = *cache->Stored.at(u"CustModalDlg\\TestDialog\\");
+    const core::TQvParameters& stored = *FCache->Stored.at(u"CustModalDlg\\TestDialog\\");
     EXPECT_EQ(stored.ParamAsInteger(u"FW", 0), 400);
     EXPECT_EQ(stored.ParamAsInteger(u"FH", 0), 300);
     const core::TQvParameter* edits = stored.ParamByName(u"RollComboEdits");
@@ -205,9 +205,9 @@ TEST_F(ModalDialogTest, RollComboEditsGoThroughTheHooksAndAMaximisedDialogStores
     EXPECT_EQ(edits->AsList()->ParamAsString(u"Edit1", u""), u"kód");
   }
   TTestDialog again(true);
-  again.InitContext(context.As<core::IQvContext>());
-  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_ESCAPE);
+  again.InitContext(FContext.As<core::IQvContext>());
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_ESCAPE);
   Show(again);
   qcl::SetFormHooks(old);
   ASSERT_GE(TRollRecorder::Calls.size(), 2u);

@@ -25,27 +25,27 @@ class ActionListControllerTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    list = new vcl::TActionList(form);
-    box = new qcl::TQvControlBox(form);
-    box->SetParent(form);
-    box->SetBounds(0, 0, 120, 300);
-    box->SetLayoutType(qcl::TQCLCustControlBox::ltFront);
-    menu = new vcl::TPopupMenu(form);
-    controller = new qcl::TQvActionListController(form);
+    FList = new vcl::TActionList(FForm);
+    FBox = new qcl::TQvControlBox(FForm);
+    FBox->SetParent(FForm);
+    FBox->SetBounds(0, 0, 120, 300);
+    FBox->SetLayoutType(qcl::TQCLCustControlBox::ltFront);
+    FMenu = new vcl::TPopupMenu(FForm);
+    FController = new qcl::TQvActionListController(FForm);
   }
   template <class T>
   T* Add(const char16_t* AName) {
-    auto* a = new T(form);
+    auto* a = new T(FForm);
     a->SetName(AName);
     a->SetCaption(AName);
-    a->SetActionList(list);
+    a->SetActionList(FList);
     return a;
   }
   /// The generated controls as "name:class" in the order of their place in the box.
   std::vector<std::string> Placed() {
-    std::vector<vcl::TControl*> controls(controller->GeneratedControls());
-    std::stable_sort(controls.begin(), controls.end(), [](vcl::TControl* a, vcl::TControl* b) {
-      return a->ClientToScreen({0, 0}).Y < b->ClientToScreen({0, 0}).Y;
+    std::vector<vcl::TControl*> controls(FController->GeneratedControls());
+    std::stable_sort(controls.begin(), controls.end(), [](vcl::TControl* AA, vcl::TControl* AB) {
+      return AA->ClientToScreen({0, 0}).Y < AB->ClientToScreen({0, 0}).Y;
     });
     std::vector<std::string> out;
     for (vcl::TControl* c : controls) out.push_back(vcl::StringToUtf8(c->Name()) + ":" + vcl::StringToUtf8(c->ClassName()));
@@ -53,23 +53,23 @@ class ActionListControllerTest : public QclFormFixture {
   }
   std::vector<std::string> MenuCaptions() {
     std::vector<std::string> out;
-    for (Integer i = 0; i < menu->Items()->Count(); ++i) out.push_back(vcl::StringToUtf8(menu->Items()->Items(i)->Caption()));
+    for (Integer i = 0; i < FMenu->Items()->Count(); ++i) out.push_back(vcl::StringToUtf8(FMenu->Items()->Items(i)->Caption()));
     return out;
   }
   void Bind() {
-    controller->SetControlBox(box);
-    controller->SetMenuItem(menu->Items());
-    controller->SetActionList(list);
+    FController->SetControlBox(FBox);
+    FController->SetMenuItem(FMenu->Items());
+    FController->SetActionList(FList);
   }
 
  public:
   void Hide(vcl::TObject*, vcl::TContainedAction*, bool& Active) { Active = false; }
 
  protected:
-  vcl::TActionList* list = nullptr;
-  qcl::TQvControlBox* box = nullptr;
-  vcl::TPopupMenu* menu = nullptr;
-  qcl::TQvActionListController* controller = nullptr;
+  vcl::TActionList* FList = nullptr;
+  qcl::TQvControlBox* FBox = nullptr;
+  vcl::TPopupMenu* FMenu = nullptr;
+  qcl::TQvActionListController* FController = nullptr;
 };
 
 TEST_F(ActionListControllerTest, EachKindOfActionGetsItsControlInListOrder) {
@@ -82,12 +82,12 @@ TEST_F(ActionListControllerTest, EachKindOfActionGetsItsControlInListOrder) {
   Add<vcl::TAction>(u"Obycejna");  // not the component library's: nothing
   Bind();
   EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CCara:TQvPanel", "CFiltr:TQvCheckBox", "CTisk:TQvComboButton"}));
-  const auto& c = controller->GeneratedControls();
+  const auto& c = FController->GeneratedControls();
   ASSERT_EQ(c.size(), 4u);
   EXPECT_EQ(c[0]->Width(), 75);
-  EXPECT_EQ(c[0]->Height(), controller->ButtonHeight());
+  EXPECT_EQ(c[0]->Height(), FController->ButtonHeight());
   EXPECT_EQ(c[1]->Width(), 10);
-  EXPECT_EQ(c[1]->Height(), controller->SeparatorHeight());
+  EXPECT_EQ(c[1]->Height(), FController->SeparatorHeight());
   EXPECT_TRUE(static_cast<vcl::TCheckBox*>(c[2])->Checked());
   EXPECT_TRUE(c[0]->ShowHint());
   auto* combo = static_cast<qcl::TQvComboButton*>(c[3]);
@@ -96,18 +96,18 @@ TEST_F(ActionListControllerTest, EachKindOfActionGetsItsControlInListOrder) {
   // Menu items for all four (the separator action's is a separator line); the multi-action's with
   // its sub-menu.
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Ulozit", "-", "Filtr", "Tisk"}));
-  EXPECT_EQ(menu->Items()->Items(3)->Name(), u"MTisk");
-  EXPECT_EQ(menu->Items()->Items(3)->Count(), 2);
+  EXPECT_EQ(FMenu->Items()->Items(3)->Name(), u"MTisk");
+  EXPECT_EQ(FMenu->Items()->Items(3)->Count(), 2);
 
   // A rebuild starts from scratch: the same controls again, nothing left over.
-  controller->RefreshActions();
-  EXPECT_EQ(controller->GeneratedControls().size(), 4u);
-  EXPECT_EQ(box->ControlCount(), 4);
-  EXPECT_EQ(menu->Items()->Count(), 4);
+  FController->RefreshActions();
+  EXPECT_EQ(FController->GeneratedControls().size(), 4u);
+  EXPECT_EQ(FBox->ControlCount(), 4);
+  EXPECT_EQ(FMenu->Items()->Count(), 4);
   // Without an action list nothing is left.
-  controller->SetActionList(nullptr);
-  EXPECT_EQ(box->ControlCount(), 0);
-  EXPECT_EQ(menu->Items()->Count(), 0);
+  FController->SetActionList(nullptr);
+  EXPECT_EQ(FBox->ControlCount(), 0);
+  EXPECT_EQ(FMenu->Items()->Count(), 0);
 }
 
 TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparator) {
@@ -115,19 +115,19 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   Add<qcl::TQCLAction>(u"Ulozit");
   Add<qcl::TQCLAction>(u"Smazat");
   Bind();
-  qcl::TQCLCustControlBox* apart = controller->KeepApartBox();
+  qcl::TQCLCustControlBox* apart = FController->KeepApartBox();
   ASSERT_NE(apart, nullptr);
-  EXPECT_EQ(apart->Parent(), box);
+  EXPECT_EQ(apart->Parent(), FBox);
   EXPECT_EQ(apart->Align(), vcl::alBottom);
   EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CSmazat:TQvButton", "CZavrit:TQvButton"}));
-  EXPECT_EQ(controller->GeneratedControls()[0]->Parent(), apart);
+  EXPECT_EQ(FController->GeneratedControls()[0]->Parent(), apart);
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Ulozit", "Smazat", "-", "Zavrit"}));
   // Freeing the box takes the kept-apart box with it; the controller forgets both.
-  box->Free();
-  box = nullptr;
-  EXPECT_EQ(controller->ControlBox(), nullptr);
-  EXPECT_EQ(controller->KeepApartBox(), nullptr);
-  EXPECT_TRUE(controller->GeneratedControls().empty());
+  FBox->Free();
+  FBox = nullptr;
+  EXPECT_EQ(FController->ControlBox(), nullptr);
+  EXPECT_EQ(FController->KeepApartBox(), nullptr);
+  EXPECT_TRUE(FController->GeneratedControls().empty());
 }
 
 TEST_F(ActionListControllerTest, ASharedShortCutWorksForWhicheverActionIsEnabled) {
@@ -164,23 +164,23 @@ TEST_F(ActionListControllerTest, PrepareHidesActionsButNotThoseOfCategoryStar) {
 TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   auto* a = Add<qcl::TQCLAction>(u"Wide");
   a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
-  box->SetWidth(80);
+  FBox->SetWidth(80);
   Bind();
-  const Integer optimal = static_cast<qcl::TQCLCustButton*>(controller->GeneratedControls()[0])->OptimalWidth();
+  const Integer optimal = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0])->OptimalWidth();
   EXPECT_GT(optimal, 80);
-  EXPECT_EQ(box->Width(), optimal + 2 * box->LayoutDistance());
+  EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());
 
-  controller->SetHiddenControlBox(true);
-  EXPECT_EQ(box->Width(), 0);
-  controller->RefreshActions();
-  EXPECT_EQ(box->Width(), 0);
-  controller->SetHiddenControlBox(false);
-  EXPECT_EQ(box->Width(), optimal + 2 * box->LayoutDistance());  // the width it had
+  FController->SetHiddenControlBox(true);
+  EXPECT_EQ(FBox->Width(), 0);
+  FController->RefreshActions();
+  EXPECT_EQ(FBox->Width(), 0);
+  FController->SetHiddenControlBox(false);
+  EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());  // the width it had
 }
 
 TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
-  auto* tool = new qcl::TQvButton(form);
-  tool->SetParent(form);
+  auto* tool = new qcl::TQvButton(FForm);
+  tool->SetParent(FForm);
   tool->SetHint(u"první řádek\r\ndruhý");
   auto* a = Add<qcl::TQCLAction>(u"Nastroj");
   a->SetShowControl(false);
@@ -191,7 +191,7 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), a);
   EXPECT_EQ(tool->Hint(), u"Spustí nástroj");
   EXPECT_TRUE(tool->Enabled());
-  controller->SetActionList(nullptr);
+  FController->SetActionList(nullptr);
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
   EXPECT_FALSE(tool->Enabled());

@@ -36,33 +36,33 @@ class QCLActionTest : public qcltest::QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 300, 200);
-    Action = new qcl::TQCLAction(Form);
-    Action->SetName(u"Save");
-    Action->SetCaption(u"Uložit");
-    Action->SetHint(u"Uloží doklad");
-    Action->OnExecute = vcl::TNotifyEvent(&Counter, &TCounter::Execute);
-    Button = new qcl::TQvButton(Form);
-    Button->SetParent(Form);
-    Button->SetAction(Action);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 300, 200);
+    FAction = new qcl::TQCLAction(FOrm);
+    FAction->SetName(u"Save");
+    FAction->SetCaption(u"Uložit");
+    FAction->SetHint(u"Uloží doklad");
+    FAction->OnExecute = vcl::TNotifyEvent(&FCounter, &TCounter::Execute);
+    FButton = new qcl::TQvButton(FOrm);
+    FButton->SetParent(FOrm);
+    FButton->SetAction(FAction);
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
     QclFixture::TearDown();
   }
   String Hint() {
     vcl::THintInfo info;
-    info.HintStr = Button->Hint();
-    Button->Perform(vcl::CM_HINTSHOW, 0, reinterpret_cast<vcl::LPARAM>(&info));
+    info.HintStr = FButton->Hint();
+    FButton->Perform(vcl::CM_HINTSHOW, 0, reinterpret_cast<vcl::LPARAM>(&info));
     return info.HintStr;
   }
 
-  TCounter Counter;
-  vcl::TForm* Form = nullptr;
-  qcl::TQCLAction* Action = nullptr;
-  qcl::TQvButton* Button = nullptr;
+  TCounter FCounter;
+  vcl::TForm* FOrm = nullptr;
+  qcl::TQCLAction* FAction = nullptr;
+  qcl::TQvButton* FButton = nullptr;
 };
 
 struct THintRow {
@@ -75,9 +75,9 @@ struct THintRow {
 class QCLActionHint : public QCLActionTest, public ::testing::WithParamInterface<THintRow> {};
 
 TEST_P(QCLActionHint, ShowsTheShortcutOrEnterForTheDefaultAction) {
-  Action->SetDefault(GetParam().Default);
-  Action->SetCancel(GetParam().Cancel);
-  Action->SetShortCut(GetParam().ShortCut);
+  FAction->SetDefault(GetParam().Default);
+  FAction->SetCancel(GetParam().Cancel);
+  FAction->SetShortCut(GetParam().ShortCut);
   EXPECT_EQ(U8(Hint()), GetParam().Hint);
 }
 
@@ -86,92 +86,92 @@ INSTANTIATE_TEST_SUITE_P(Rows, QCLActionHint,
                                            THintRow{"CancelWithout", false, true, 0, "Uloží doklad"},
                                            THintRow{"Own", true, false, vcl::scCtrl | 'S', "Uloží doklad (Ctrl+S)"},
                                            THintRow{"Plain", false, false, 0, "Uloží doklad"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(QCLActionTest, AnotherKindOfActionKeepsItsHintOnThePlatformsButton) {
-  auto* plain = new vcl::TAction(Form);
+  auto* plain = new vcl::TAction(FOrm);
   plain->SetHint(u"Tisk");
   plain->SetShortCut(vcl::scCtrl | 'P');
-  Button->SetAction(plain);
+  FButton->SetAction(plain);
   EXPECT_EQ(U8(Hint()), "Tisk");
 }
 
 TEST_F(QCLActionTest, FastClicksExecuteOnceAndALaterClickAgain) {
-  Button->OnClick = vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(Action), &qcl::TQCLCustAction::StandardClickEvent);
-  Button->Click();
-  Button->Click();
-  EXPECT_EQ(Counter.Executions, 0);  // queued: the click handler returns at once
+  FButton->OnClick = vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(FAction), &qcl::TQCLCustAction::StandardClickEvent);
+  FButton->Click();
+  FButton->Click();
+  EXPECT_EQ(FCounter.Executions, 0);  // queued: the click handler returns at once
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Counter.Executions, 1);
+  EXPECT_EQ(FCounter.Executions, 1);
   EXPECT_EQ(qcl::DelayedEventCount(), 0);
 
-  Button->Click();
+  FButton->Click();
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Counter.Executions, 2);
+  EXPECT_EQ(FCounter.Executions, 2);
 }
 
 TEST_F(QCLActionTest, AFailingExecutionStillStopsTheQueuedClick) {
-  Counter.Raise = true;
-  Action->StandardClickEvent(Button);
+  FCounter.Raise = true;
+  FAction->StandardClickEvent(FButton);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(U8(vcl::Application()->LastExceptionText()), "Akce selhala");
   EXPECT_EQ(qcl::DelayedEventCount(), 0);
   EXPECT_EQ(qcl::TActionExecuteDeep::Depth(), 0);
-  Counter.Raise = false;
-  Action->StandardClickEvent(Button);
+  FCounter.Raise = false;
+  FAction->StandardClickEvent(FButton);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Counter.Executions, 2);
+  EXPECT_EQ(FCounter.Executions, 2);
 }
 
 TEST_F(QCLActionTest, TheDepthCountsNestedExecutionsPerThread) {
-  auto* inner = new qcl::TQCLAction(Form);
-  inner->OnExecute = vcl::TNotifyEvent(&Counter, &TCounter::Execute);
-  Counter.Inner = inner;
+  auto* inner = new qcl::TQCLAction(FOrm);
+  inner->OnExecute = vcl::TNotifyEvent(&FCounter, &TCounter::Execute);
+  FCounter.Inner = inner;
   EXPECT_FALSE(qcl::TActionExecuteDeep::IsRootExecute());
-  Action->Execute();
-  EXPECT_EQ(Counter.Depths, (std::vector<int>{1, 2}));
-  EXPECT_EQ(Counter.Roots, (std::vector<bool>{true, false}));
+  FAction->Execute();
+  EXPECT_EQ(FCounter.Depths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(FCounter.Roots, (std::vector<bool>{true, false}));
   EXPECT_EQ(qcl::TActionExecuteDeep::Depth(), 0);
 }
 
 TEST_F(QCLActionTest, ADisabledActionWithdrawsItsShortcutWhileAsked) {
   const vcl::TShortCut ctrlS = vcl::scCtrl | 'S', ctrlU = vcl::scCtrl | 'U';
-  Action->SetShortCut(ctrlS);
-  Action->SetEnabled(false);
-  EXPECT_EQ(Action->ShortCut(), ctrlS);  // the switch is off: nothing withdrawn
-  Action->SetEnabled(true);
+  FAction->SetShortCut(ctrlS);
+  FAction->SetEnabled(false);
+  EXPECT_EQ(FAction->ShortCut(), ctrlS);  // the switch is off: nothing withdrawn
+  FAction->SetEnabled(true);
 
-  Action->SetClearShortCutWhenDisable(true);
-  Action->SetEnabled(false);
-  EXPECT_EQ(Action->ShortCut(), 0);
-  Action->SetEnabled(true);
-  EXPECT_EQ(Action->ShortCut(), ctrlS);
+  FAction->SetClearShortCutWhenDisable(true);
+  FAction->SetEnabled(false);
+  EXPECT_EQ(FAction->ShortCut(), 0);
+  FAction->SetEnabled(true);
+  EXPECT_EQ(FAction->ShortCut(), ctrlS);
 
-  Action->SetEnabled(false);
-  Action->SetShortCut(ctrlU);   // a new shortcut while disabled...
-  Action->SetEnabled(false);    // ...is withdrawn by disabling again
-  EXPECT_EQ(Action->ShortCut(), 0);
-  EXPECT_EQ(Action->SavedShortCut(), ctrlU);
-  Action->SetClearShortCutWhenDisable(false);  // switching off gives it back at once
-  EXPECT_EQ(Action->ShortCut(), ctrlU);
+  FAction->SetEnabled(false);
+  FAction->SetShortCut(ctrlU);   // a new shortcut while disabled...
+  FAction->SetEnabled(false);    // ...is withdrawn by disabling again
+  EXPECT_EQ(FAction->ShortCut(), 0);
+  EXPECT_EQ(FAction->SavedShortCut(), ctrlU);
+  FAction->SetClearShortCutWhenDisable(false);  // switching off gives it back at once
+  EXPECT_EQ(FAction->ShortCut(), ctrlU);
 }
 
 TEST_F(QCLActionTest, MenuItemsOfTheActionKinds) {
-  vcl::TMenuItem* item = Action->CreateMenuItem();
-  EXPECT_EQ(item->Owner(), Action);
-  EXPECT_EQ(item->Action(), Action);
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
+  EXPECT_EQ(item->Owner(), FAction);
+  EXPECT_EQ(item->Action(), FAction);
   EXPECT_EQ(U8(item->Caption()), "Uložit");
   item->Click();
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Counter.Executions, 1);
+  EXPECT_EQ(FCounter.Executions, 1);
 
-  auto* separator = new qcl::TQCLCustSeparatorAction(Form);
+  auto* separator = new qcl::TQCLCustSeparatorAction(FOrm);
   vcl::TMenuItem* line = separator->CreateMenuItem();
   EXPECT_TRUE(line->IsLine());
   EXPECT_EQ(line->Action(), nullptr);
   EXPECT_FALSE(line->OnClick);
 
-  auto* check = new qcl::TQCLCustCheckAction(Form);
+  auto* check = new qcl::TQCLCustCheckAction(FOrm);
   EXPECT_EQ(check->CreateMenuItem()->Action(), check);
 
   qcl::TQCLCustAction bare(nullptr);
@@ -179,20 +179,20 @@ TEST_F(QCLActionTest, MenuItemsOfTheActionKinds) {
 }
 
 TEST_F(QCLActionTest, CaptionStorageToolControlAndContext) {
-  EXPECT_TRUE(Action->IsCaptionStored());
-  Action->SetCaption(u"SAVE");
-  EXPECT_FALSE(Action->IsCaptionStored());
-  Action->SetCaption(u"");
-  EXPECT_FALSE(Action->IsCaptionStored());
+  EXPECT_TRUE(FAction->IsCaptionStored());
+  FAction->SetCaption(u"SAVE");
+  EXPECT_FALSE(FAction->IsCaptionStored());
+  FAction->SetCaption(u"");
+  EXPECT_FALSE(FAction->IsCaptionStored());
 
   auto* tool = new vcl::TButton(nullptr);
-  Action->SetToolControl(tool);
+  FAction->SetToolControl(tool);
   tool->Free();
-  EXPECT_EQ(Action->ToolControl(), nullptr);
+  EXPECT_EQ(FAction->ToolControl(), nullptr);
 
-  EXPECT_TRUE(Action->ShowControl());
-  EXPECT_TRUE(Action->ShowMenuItem());
-  EXPECT_EQ(Action->GetAppContext().get(), qrl::GetGlobalAppContext().get());
+  EXPECT_TRUE(FAction->ShowControl());
+  EXPECT_TRUE(FAction->ShowMenuItem());
+  EXPECT_EQ(FAction->GetAppContext().get(), qrl::GetGlobalAppContext().get());
 }
 
 }  // namespace

@@ -21,37 +21,37 @@ class QCLBasicControlsTest : public qcltest::QclFormFixture {
 };
 
 TEST_F(QCLBasicControlsTest, TheHotTrackedRowShowsInTheInactiveSelectionColoursUntilTheMouseLeaves) {
-  auto* list = new qcl::TQCLListBox(form);
-  list->SetParent(form);
+  auto* list = new qcl::TQCLListBox(FForm);
+  list->SetParent(FForm);
   list->SetBounds(10, 10, 150, 100);
   for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
   list->SetHighLightRow(true);
   Pump();
   const vcl::TRect row = list->ItemRect(1);
-  ws.MouseMove(list->Handle(), {20, row.Top + 3});
+  FWs.MouseMove(list->Handle(), {20, row.Top + 3});
   Pump();
   EXPECT_EQ(list->HighLightIndex(), 1);
   // Without a style manager: the highlight colours.
-  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clHighlight));
-  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, list->ItemRect(2).Top + 3}), vcl::ColorToRGB(vcl::clWindow));
-  ws.MouseLeave(list->Handle());
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {row.Right - 3, list->ItemRect(2).Top + 3}), vcl::ColorToRGB(vcl::clWindow));
+  FWs.MouseLeave(list->Handle());
   Pump();
   EXPECT_EQ(list->HighLightIndex(), -1);
-  EXPECT_EQ(ws.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clWindow));
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {row.Right - 3, row.Top + 3}), vcl::ColorToRGB(vcl::clWindow));
   // Without HighLightRow nothing is tracked.
   list->SetHighLightRow(false);
-  ws.MouseMove(list->Handle(), {20, row.Top + 3});
+  FWs.MouseMove(list->Handle(), {20, row.Top + 3});
   Pump();
   EXPECT_EQ(list->HighLightIndex(), -1);
   EXPECT_EQ(list->ItemHeight(), 16);
 }
 
 TEST_F(QCLBasicControlsTest, AGroupBoxLeavesAGapForItsCaptionAndLaysChildrenOutBelowIt) {
-  auto* box = new qcl::TQCLGroupBox(form);
-  box->SetParent(form);
+  auto* box = new qcl::TQCLGroupBox(FForm);
+  box->SetParent(FForm);
   box->SetBounds(10, 10, 200, 100);
   box->SetCaption(u"Adresa");
-  auto* inner = new qcl::TQvPanel(form);
+  auto* inner = new qcl::TQvPanel(FForm);
   inner->SetParent(box);
   inner->SetAlign(vcl::alClient);
   Pump();
@@ -60,18 +60,18 @@ TEST_F(QCLBasicControlsTest, AGroupBoxLeavesAGapForItsCaptionAndLaysChildrenOutB
   EXPECT_GE(inner->Top(), caption.Height());
   const Integer line = caption.Height() / 2;
   const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow);
-  EXPECT_EQ(ws.PixelAt(box->Handle(), {0, line + 10}), shadow);
-  EXPECT_EQ(ws.PixelAt(box->Handle(), {caption.Right + 20, line}), shadow);
-  EXPECT_NE(ws.PixelAt(box->Handle(), {caption.Left + 1, line}), shadow);  // the gap
+  EXPECT_EQ(FWs.PixelAt(box->Handle(), {0, line + 10}), shadow);
+  EXPECT_EQ(FWs.PixelAt(box->Handle(), {caption.Right + 20, line}), shadow);
+  EXPECT_NE(FWs.PixelAt(box->Handle(), {caption.Left + 1, line}), shadow);  // the gap
 }
 
 TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMouse) {
-  auto* left = new qcl::TQvPanel(form);
-  left->SetParent(form);
+  auto* left = new qcl::TQvPanel(FForm);
+  left->SetParent(FForm);
   left->SetAlign(vcl::alLeft);
   left->SetWidth(100);
-  auto* splitter = new qcl::TQCLSplitter(form);
-  splitter->SetParent(form);
+  auto* splitter = new qcl::TQCLSplitter(FForm);
+  splitter->SetParent(FForm);
   splitter->SetAlign(vcl::alLeft);
   splitter->SetLeft(200);
   splitter->SetColor(vcl::clRed);
@@ -83,22 +83,22 @@ TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMous
   splitter->SetSplitterColor(qcl::scDivider);  // without a style manager still the colour
   EXPECT_EQ(splitter->LineColorOver(), vcl::clRed);
   EXPECT_FALSE(splitter->MouseOn());
-  ws.MouseMove(form->Handle(), {splitter->Left() + 2, 50});
+  FWs.MouseMove(FForm->Handle(), {splitter->Left() + 2, 50});
   Pump();
   EXPECT_TRUE(splitter->MouseOn());
-  ws.MouseMove(form->Handle(), {300, 50});
+  FWs.MouseMove(FForm->Handle(), {300, 50});
   Pump();
   EXPECT_FALSE(splitter->MouseOn());
 }
 
 TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {
-  auto* bevel = new qcl::TQvBevel(form);
-  bevel->SetParent(form);
+  auto* bevel = new qcl::TQvBevel(FForm);
+  bevel->SetParent(FForm);
   bevel->SetBounds(20, 20, 40, 30);
   bevel->SetStyle(vcl::bsRaised);
   Pump();
-  const auto at = [&](Integer x, Integer y) { return ws.PixelAt(form->Handle(), {20 + x, 20 + y}); };
-  const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow), face = vcl::ColorToRGB(form->Color());
+  const auto at = [&](Integer AX, Integer AY) { return FWs.PixelAt(FForm->Handle(), {20 + AX, 20 + AY}); };
+  const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow), face = vcl::ColorToRGB(FForm->Color());
   for (vcl::TPoint p : {vcl::TPoint{0, 0}, vcl::TPoint{39, 0}, vcl::TPoint{0, 29}, vcl::TPoint{39, 29}, vcl::TPoint{20, 29}})
     EXPECT_EQ(at(p.X, p.Y), shadow) << p.X << "," << p.Y;
   EXPECT_EQ(at(1, 1), face);
@@ -119,8 +119,8 @@ TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {
 }
 
 TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) {
-  auto* tree = new qcl::TQCLTreeView(form);
-  tree->SetParent(form);
+  auto* tree = new qcl::TQCLTreeView(FForm);
+  tree->SetParent(FForm);
   tree->SetBounds(10, 10, 200, 150);
   tree->Items()->Add(nullptr, u"A")->SetHasChildren(true);
   Pump();
@@ -129,8 +129,8 @@ TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) 
 }
 
 TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
-  auto* tree = new qcl::TQCLTreeView(form);
-  tree->SetParent(form);
+  auto* tree = new qcl::TQCLTreeView(FForm);
+  tree->SetParent(FForm);
   tree->SetBounds(10, 10, 200, 150);
   tree->SetDragMode(vcl::dmAutomatic);
   for (const char16_t* name : {u"Doklady", u"Faktury"}) tree->Items()->Add(nullptr, name);
@@ -139,9 +139,9 @@ TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
   for (bool images : {false, true}) {
     SCOPED_TRACE(images);
     tree->SetUseDragImages(images);
-    ws.Advance(1000);  // no double click with the press before
-    ws.MouseDown(tree->Handle(), {from.Left + 2, from.Top + 3});
-    ws.MouseMove(tree->Handle(), {to.Left + 40, to.Top + 3}, vcl::ssLeft);
+    FWs.Advance(1000);  // no double click with the press before
+    FWs.MouseDown(tree->Handle(), {from.Left + 2, from.Top + 3});
+    FWs.MouseMove(tree->Handle(), {to.Left + 40, to.Top + 3}, vcl::ssLeft);
     Pump();
     ASSERT_TRUE(tree->Dragging()) << "the drag itself does not depend on the pictures";
     vcl::TCustomImageList* pictures = tree->GetDragImages();
@@ -152,7 +152,7 @@ TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
       EXPECT_EQ(pictures->Height(), tree->ItemHeight());
       EXPECT_EQ(pictures->Width(), from.Width()) << "the node's text with its margins";
     }
-    ws.MouseUp(tree->Handle(), {to.Left + 40, to.Top + 3});
+    FWs.MouseUp(tree->Handle(), {to.Left + 40, to.Top + 3});
     Pump();
     EXPECT_FALSE(tree->Dragging());
   }
@@ -175,7 +175,7 @@ TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
 }
 
 TEST_F(QCLBasicControlsTest, AProgressBarIs17PixelsHigh) {
-  qcl::TQCLProgressBar bar(form);
+  qcl::TQCLProgressBar bar(FForm);
   EXPECT_EQ(bar.Height(), 17);
 }
 

@@ -22,8 +22,8 @@ class TProtectedData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataPr
     return std::find(Refused.begin(), Refused.end(), AFieldName) == Refused.end();
   }
   bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), u""); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
-    *obj = nullptr;
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -34,35 +34,35 @@ class QCLCheckBoxTest : public qcltest::QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Data.FieldDefs().Add(u"Flag", vcl::ftBoolean);
-    Data.FieldDefs().Add(u"Text", vcl::ftString, 10);
-    Data.FieldDefs().Add(u"Count", vcl::ftInteger);
-    Data.Open();
-    Data.AppendRecord({vcl::Null(), Variant(u"ANO"), Variant(5)});
-    Data.AppendRecord({Variant(true), Variant(u"0"), Variant(0)});
-    Data.AppendRecord({Variant(false), Variant(u"x"), vcl::Null()});
-    Data.First();
-    Source.SetDataSet(&Data);
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 300, 200);
-    Box = new qcl::TQCLCheckBox(Form);
-    Box->SetParent(Form);
-    Box->SetValueChecked(u"A; ano ;1");
-    Box->SetValueUnchecked(u"N;ne;0");
+    FData.FieldDefs().Add(u"Flag", vcl::ftBoolean);
+    FData.FieldDefs().Add(u"Text", vcl::ftString, 10);
+    FData.FieldDefs().Add(u"Count", vcl::ftInteger);
+    FData.Open();
+    FData.AppendRecord({vcl::Null(), Variant(u"ANO"), Variant(5)});
+    FData.AppendRecord({Variant(true), Variant(u"0"), Variant(0)});
+    FData.AppendRecord({Variant(false), Variant(u"x"), vcl::Null()});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 300, 200);
+    FBox = new qcl::TQCLCheckBox(FOrm);
+    FBox->SetParent(FOrm);
+    FBox->SetValueChecked(u"A; ano ;1");
+    FBox->SetValueUnchecked(u"N;ne;0");
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     QclFixture::TearDown();
   }
   void Bind(const char16_t* AField) {
-    Box->SetDataSource(&Source);
-    Box->SetDataField(AField);
+    FBox->SetDataSource(&FSource);
+    FBox->SetDataField(AField);
   }
 
-  TProtectedData Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
-  qcl::TQCLCheckBox* Box = nullptr;
+  TProtectedData FData;
+  vcl::TDataSource FSource;
+  vcl::TForm* FOrm = nullptr;
+  qcl::TQCLCheckBox* FBox = nullptr;
 };
 
 struct TStateRow {
@@ -75,13 +75,13 @@ class QCLCheckBoxStates : public QCLCheckBoxTest, public ::testing::WithParamInt
 
 TEST_P(QCLCheckBoxStates, ShowTheFieldOfEveryRecord) {
   if (GetParam().DefaultTexts) {
-    Box->SetValueChecked(u"True");
-    Box->SetValueUnchecked(u"False");
+    FBox->SetValueChecked(u"True");
+    FBox->SetValueUnchecked(u"False");
   }
   Bind(GetParam().Field);
   for (int r = 0; r < 3; ++r) {
-    EXPECT_EQ(Box->State(), GetParam().States[r]) << "record " << r;
-    Data.Next();
+    EXPECT_EQ(FBox->State(), GetParam().States[r]) << "record " << r;
+    FData.Next();
   }
 }
 
@@ -97,107 +97,107 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QCLCheckBoxTest, ClickingAGrayedTextBoxWritesTheFirstCheckedText) {
   Bind(u"Text");
-  Data.Last();  // "x": grayed
-  ASSERT_EQ(Box->State(), vcl::cbGrayed);
-  Box->Click();
-  EXPECT_EQ(Box->State(), vcl::cbChecked);
-  EXPECT_EQ(U8(Data.FieldByName(u"Text").AsString()), "A");
-  EXPECT_EQ(Data.State(), vcl::dsEdit);
-  Box->Click();
-  EXPECT_EQ(U8(Data.FieldByName(u"Text").AsString()), "N");
+  FData.Last();  // "x": grayed
+  ASSERT_EQ(FBox->State(), vcl::cbGrayed);
+  FBox->Click();
+  EXPECT_EQ(FBox->State(), vcl::cbChecked);
+  EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "A");
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  FBox->Click();
+  EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
 }
 
 TEST_F(QCLCheckBoxTest, ANullBooleanBecomesCheckedAndTrue) {
   Bind(u"Flag");
-  ASSERT_EQ(Box->State(), vcl::cbGrayed);
-  Box->Click();
-  EXPECT_EQ(Box->State(), vcl::cbChecked);
-  EXPECT_TRUE(Data.FieldByName(u"Flag").AsBoolean());
-  EXPECT_FALSE(Data.FieldByName(u"Flag").IsNull());
+  ASSERT_EQ(FBox->State(), vcl::cbGrayed);
+  FBox->Click();
+  EXPECT_EQ(FBox->State(), vcl::cbChecked);
+  EXPECT_TRUE(FData.FieldByName(u"Flag").AsBoolean());
+  EXPECT_FALSE(FData.FieldByName(u"Flag").IsNull());
 }
 
 TEST_F(QCLCheckBoxTest, MovingToAnotherRecordNeverWritesThePreviousOne) {
   Bind(u"Flag");
-  Data.Next();
-  Data.Next();
-  Data.First();
-  EXPECT_TRUE(Data.FieldByName(u"Flag").IsNull());
-  EXPECT_EQ(Data.State(), vcl::dsBrowse);
+  FData.Next();
+  FData.Next();
+  FData.First();
+  EXPECT_TRUE(FData.FieldByName(u"Flag").IsNull());
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
 }
 
 TEST_F(QCLCheckBoxTest, AReadOnlySourceLeavesTheBoxUnchanged) {
   Bind(u"Flag");
-  Source.SetAutoEdit(false);
-  Data.Next();
-  ASSERT_TRUE(Box->Checked());
-  Box->Click();
-  EXPECT_TRUE(Box->Checked());
-  EXPECT_TRUE(Data.FieldByName(u"Flag").AsBoolean());
+  FSource.SetAutoEdit(false);
+  FData.Next();
+  ASSERT_TRUE(FBox->Checked());
+  FBox->Click();
+  EXPECT_TRUE(FBox->Checked());
+  EXPECT_TRUE(FData.FieldByName(u"Flag").AsBoolean());
 }
 
 TEST_F(QCLCheckBoxTest, BackspaceAsksTheDataSetToEditWithoutAChange) {
   Bind(u"Flag");
-  Data.Next();
-  Form->Show();
-  Box->SetFocus();
+  FData.Next();
+  FOrm->Show();
+  FBox->SetFocus();
   vcl::Application()->ProcessMessages();
-  ws.TypeText(u"\b");
-  while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Data.State(), vcl::dsEdit);
-  EXPECT_TRUE(Box->Checked());
-  EXPECT_TRUE(Data.FieldByName(u"Flag").AsBoolean());
+  FWs.TypeText(u"\b");
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_TRUE(FBox->Checked());
+  EXPECT_TRUE(FData.FieldByName(u"Flag").AsBoolean());
 }
 
 TEST_F(QCLCheckBoxTest, ARefusedFieldIsGrayedAndStaysDisabled) {
-  Data.Refused = {u"Flag"};
+  FData.Refused = {u"Flag"};
   Bind(u"Flag");
-  Data.Next();  // a value the user may not see
-  EXPECT_EQ(Box->State(), vcl::cbGrayed);
-  Box->SetReadOnly(false);
-  EXPECT_TRUE(Box->ReadOnly());
-  EXPECT_FALSE(Box->Enabled());
-  Box->SetEnabled(true);
-  EXPECT_FALSE(Box->Enabled());
+  FData.Next();  // a value the user may not see
+  EXPECT_EQ(FBox->State(), vcl::cbGrayed);
+  FBox->SetReadOnly(false);
+  EXPECT_TRUE(FBox->ReadOnly());
+  EXPECT_FALSE(FBox->Enabled());
+  FBox->SetEnabled(true);
+  EXPECT_FALSE(FBox->Enabled());
 
-  Data.Refused.clear();
-  Box->CorrectDataProtectionAccessible();
-  EXPECT_TRUE(Box->Enabled());
+  FData.Refused.clear();
+  FBox->CorrectDataProtectionAccessible();
+  EXPECT_TRUE(FBox->Enabled());
 }
 
 TEST_F(QCLCheckBoxTest, AnUnboundBoxTogglesAndFollowsItsAction) {
-  Box->SetAllowGrayed(true);
-  Box->Click();
-  EXPECT_EQ(Box->State(), vcl::cbGrayed);
-  Box->Click();
-  EXPECT_EQ(Box->State(), vcl::cbChecked);
+  FBox->SetAllowGrayed(true);
+  FBox->Click();
+  EXPECT_EQ(FBox->State(), vcl::cbGrayed);
+  FBox->Click();
+  EXPECT_EQ(FBox->State(), vcl::cbChecked);
   vcl::TAction action(nullptr);
   action.SetEnabled(false);
-  Box->SetAction(&action);
-  EXPECT_FALSE(Box->Enabled());
-  Box->SetAction(nullptr);
+  FBox->SetAction(&action);
+  EXPECT_FALSE(FBox->Enabled());
+  FBox->SetAction(nullptr);
 }
 
 TEST_F(QCLCheckBoxTest, StoredValuesWidthAndBackground) {
-  EXPECT_TRUE(Box->IsValueCheckedStored());
-  Box->SetValueChecked(u"TRUE");
-  Box->SetValueUnchecked(u"false");
-  EXPECT_FALSE(Box->IsValueCheckedStored());
-  EXPECT_FALSE(Box->IsValueUncheckedStored());
-  EXPECT_TRUE(Box->IsCheckedStored());
+  EXPECT_TRUE(FBox->IsValueCheckedStored());
+  FBox->SetValueChecked(u"TRUE");
+  FBox->SetValueUnchecked(u"false");
+  EXPECT_FALSE(FBox->IsValueCheckedStored());
+  EXPECT_FALSE(FBox->IsValueUncheckedStored());
+  EXPECT_TRUE(FBox->IsCheckedStored());
   Bind(u"Flag");
-  EXPECT_FALSE(Box->IsCheckedStored());
+  EXPECT_FALSE(FBox->IsCheckedStored());
 
-  Box->SetCaption(u"");
-  EXPECT_EQ(Box->GetOptimalWidth(), 18);
+  FBox->SetCaption(u"");
+  EXPECT_EQ(FBox->GetOptimalWidth(), 18);
 
   // Transparent: the parent's colour shows; opaque: the box's own colour.
-  Form->SetColor(vcl::clWhite);
-  Box->SetColor(vcl::clYellow);
-  Form->Show();
+  FOrm->SetColor(vcl::clWhite);
+  FBox->SetColor(vcl::clYellow);
+  FOrm->Show();
   vcl::Application()->ProcessMessages();
-  auto pixel = [&] { return ws.PixelAt(Box->Handle(), {Box->Width() - 2, 1}); };
+  auto pixel = [&] { return FWs.PixelAt(FBox->Handle(), {FBox->Width() - 2, 1}); };
   EXPECT_EQ(pixel(), vcl::ColorToRGB(vcl::clWhite));
-  Box->SetTransparent(false);
+  FBox->SetTransparent(false);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pixel(), vcl::ColorToRGB(vcl::clYellow));
 }

@@ -22,41 +22,41 @@ using vcl::String;
 
 class ComboBoxTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  TProtectedDataDouble data;  // hides "Flag" while Hidden names it
-  vcl::TDataSource source;
+  vcl::TForm* FForm = nullptr;
+  TProtectedDataDouble FData;  // hides "Flag" while Hidden names it
+  vcl::TDataSource FSource;
 
   void SetUp() override {
     QclFixture::SetUp();
-    data.FieldDefs().Add(u"Flag", vcl::ftString, 5);
-    data.Open();
-    for (const char16_t* v : {u"N", u"Y", u"X"}) data.AppendRecord({vcl::Variant(v)});
-    data.First();
-    source.SetDataSet(&data);
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
+    FData.FieldDefs().Add(u"Flag", vcl::ftString, 5);
+    FData.Open();
+    for (const char16_t* v : {u"N", u"Y", u"X"}) FData.AppendRecord({vcl::Variant(v)});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
   }
   void TearDown() override {
-    form->Free();
-    data.Close();
+    FForm->Free();
+    FData.Close();
     QclFixture::TearDown();
   }
   /// A box with Ano / Ne standing for Y / N, bound to Flag.
   qcl::TQCLComboBox* YesNo(qcl::TComboBoxStyle AStyle, bool ABound = true) {
-    auto* box = new qcl::TQCLComboBox(form);
-    box->SetParent(form);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
     box->SetBounds(8, 8, 120, 21);
     box->SetStyle(AStyle);
     box->AddItem(u"Ano", u"Y");
     box->AddItem(u"Ne", u"N");
     if (ABound) {
-      box->SetDataSource(&source);
+      box->SetDataSource(&FSource);
       box->SetDataField(u"Flag");
     }
     return box;
   }
   void ShowFocused(vcl::TWinControl* AControl) {
-    form->Show();
+    FForm->Show();
     AControl->SetFocus();
     vcl::Application()->ProcessMessages();
   }
@@ -79,8 +79,8 @@ TEST_F(ComboBoxTest, TheFieldsValueSelectsItsItemAndTheTextFollowsTheStyle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    data.First();
-    data.MoveBy(c.record);
+    FData.First();
+    FData.MoveBy(c.record);
     auto* box = YesNo(c.style);
     EXPECT_EQ(box->ItemIndex(), c.index);
     EXPECT_EQ(box->Text(), c.text);
@@ -92,8 +92,8 @@ TEST_F(ComboBoxTest, TheFieldsValueSelectsItsItemAndTheTextFollowsTheStyle) {
 TEST_F(ComboBoxTest, ClearingTheItemsOfASelectingListLeavesNoValue) {
   for (bool values : {true, false}) {
     SCOPED_TRACE(values ? "items with values" : "items only");
-    auto* box = new qcl::TQCLComboBox(form);
-    box->SetParent(form);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
     box->SetStyle(qcl::csDropDownList);
     for (const char16_t* item : {u"a", u"b"}) values ? box->AddItem(item, item) : box->AddItem(item);
     box->SetItemIndex(1);
@@ -109,33 +109,33 @@ TEST_F(ComboBoxTest, ASelectionWritesTheItemsValueIntoTheFieldAtOnce) {
   TNotifyCounter valueChanges;
   box->OnValueChanged = valueChanges.Event();
   ShowFocused(box);
-  ws.PressKey(vcl::VK_UP);  // Ne -> Ano
+  FWs.PressKey(vcl::VK_UP);  // Ne -> Ano
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->SelectedText(), u"Ano");
-  EXPECT_EQ(data.State(), vcl::dsEdit);
-  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Y") << "the selection updated the record";
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Y") << "the selection updated the record";
   EXPECT_GE(valueChanges.Count, 1);
-  data.Cancel();
+  FData.Cancel();
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a cancelled record shows its old value again";
 }
 
 TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
-  source.SetAutoEdit(false);
+  FSource.SetAutoEdit(false);
   auto* box = YesNo(qcl::csDropDownList);
   ShowFocused(box);
-  ws.PressKey(vcl::VK_UP);
-  ws.TypeText(u"a");
-  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-  ws.PressKey(vcl::VK_UP);
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_UP);
+  FWs.TypeText(u"a");
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  FWs.PressKey(vcl::VK_UP);
+  FWs.PressKey(vcl::VK_RETURN);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->SelectedText(), u"Ne");
-  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"N");
-  EXPECT_EQ(data.State(), vcl::dsBrowse);
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
 }
 
 TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessibleAgain) {
-  data.Hidden = u"Flag";
+  FData.Hidden = u"Flag";
   auto* box = YesNo(qcl::csDropDownList);
   EXPECT_EQ(box->Style(), qcl::csDropDown) << "a list-only box has no place for the stars";
   EXPECT_EQ(box->Text(), u"*****");
@@ -145,8 +145,8 @@ TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessib
   EXPECT_FALSE(box->Enabled());
   EXPECT_FALSE(box->TabStop());
   EXPECT_EQ(box->Color(), vcl::cl3DLight);
-  data.Hidden.clear();
-  data.Next();
+  FData.Hidden.clear();
+  FData.Next();
   EXPECT_EQ(box->Style(), qcl::csDropDownList) << "the chosen style comes back";
   EXPECT_EQ(box->SelectedText(), u"Ano");
   box->CorrectDataProtectionAccessible();
@@ -160,8 +160,8 @@ TEST_F(ComboBoxTest, AScrollDoesNotChangeTheValueUnderAnOpenList) {
   ShowFocused(box);
   box->DropDown();
   ASSERT_TRUE(box->DroppedDown());
-  data.Cancel();
-  data.Next();  // Y
+  FData.Cancel();
+  FData.Next();  // Y
   EXPECT_EQ(box->SelectedText(), u"Ne");
   box->CloseUp(false);
   EXPECT_EQ(box->SelectedText(), u"Ano") << "closed, the box shows the field again";
@@ -169,7 +169,7 @@ TEST_F(ComboBoxTest, AScrollDoesNotChangeTheValueUnderAnOpenList) {
 
 TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
   auto* box = YesNo(qcl::csDropDownList, false);
-  form->Show();
+  FForm->Show();
   box->Canvas()->Font()->Assign(*box->Font());
   const String wide = u"Přesunout do vybrané složky a pak ještě kousek dál";
   box->AddItem(wide, u"W");
@@ -198,7 +198,7 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
 }
 
 TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
-  auto* box = new qcl::TQCLComboBox(form);
+  auto* box = new qcl::TQCLComboBox(FForm);
   for (const char16_t* t : {u"Plzeň", u"Brno", u"Praha"}) box->AddItem(t, t);
   box->SortItems();
   EXPECT_EQ(box->Items()->Strings(0), u"Brno");
@@ -209,16 +209,16 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
 }
 
 TEST_F(ComboBoxTest, ThePlatformsBoxKeepsItsSelectionWhenItsWindowIsMadeAgain) {
-  auto* box = new qcl::TQvComboBox(form);
-  box->SetParent(form);
+  auto* box = new qcl::TQvComboBox(FForm);
+  box->SetParent(FForm);
   box->SetStyle(qcl::csDropDownList);
   box->AddItem(u"Ano", u"Y");
   box->AddItem(u"Ne", u"N");
   box->SetItemIndex(1);
-  form->Show();
+  FForm->Show();
   vcl::Application()->ProcessMessages();
-  auto* panel = new vcl::TCustomControl(form);
-  panel->SetParent(form);
+  auto* panel = new vcl::TCustomControl(FForm);
+  panel->SetParent(FForm);
   panel->SetBounds(0, 100, 200, 50);
   box->SetParent(panel);
   box->RecreateWnd();
@@ -246,8 +246,8 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(form);
-    box->SetParent(form);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
     box->SetBounds(8, 8, 150, 21);
     box->AddItem(u"Praha");
     box->AddItem(u"Plzeň");
@@ -258,7 +258,7 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
     ShowFocused(box);
     ASSERT_NE(box->EditPart(), nullptr);
     EXPECT_TRUE(box->EditPart()->Focused()) << "the edit part takes the box's focus";
-    ws.TypeText(c.typed);
+    FWs.TypeText(c.typed);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(box->Text(), c.text);
     EXPECT_EQ(box->EditPart()->Text(), c.text);
@@ -271,40 +271,40 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
 }
 
 TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLeft) {
-  auto* box = new qcl::TQCLComboBox(form);
-  box->SetParent(form);
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
   box->SetBounds(8, 8, 150, 21);
   for (const char16_t* t : {u"N", u"Y"}) box->AddItem(t);
-  box->SetDataSource(&source);
+  box->SetDataSource(&FSource);
   box->SetDataField(u"Flag");
-  auto* other = new qcl::TQCLComboBox(form);
-  other->SetParent(form);
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
   other->SetTop(60);
   ShowFocused(box);
   EXPECT_EQ(box->EditPart()->Text(), u"N");
-  ws.PressKey(vcl::VK_DOWN);
+  FWs.PressKey(vcl::VK_DOWN);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->ItemIndex(), 1);
   EXPECT_EQ(box->EditPart()->Text(), u"Y");
-  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Y") << "a selection writes at once";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Y") << "a selection writes at once";
   box->EditPart()->SelectAll();
-  ws.TypeText(u"Q");
+  FWs.TypeText(u"Q");
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->Text(), u"Q");
   EXPECT_EQ(box->ItemIndex(), -1);
   other->SetFocus();
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(data.FieldByName(u"Flag").AsString(), u"Q") << "a typed value is written when the box is left";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Q") << "a typed value is written when the box is left";
 }
 
 TEST_F(ComboBoxTest, AReadOnlyBoxTakesNoTypingNorClipboardChange) {
   vcl::Clipboard()->SetAsText(u"vloženo");
-  auto* box = new qcl::TQCLComboBox(form);
-  box->SetParent(form);
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
   box->SetBounds(8, 8, 150, 21);
   box->AddItem(u"Praha");
   box->SetItemIndex(0);
-  form->Show();
+  FForm->Show();
   vcl::Application()->ProcessMessages();
   box->SetReadOnly(true);
   box->EditPart()->SelectAll();
@@ -332,8 +332,8 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
       {"hot", true, false, false, true, 4, u"acl_EditBackEnabled", u"acl_EditFrameUnfocused"},
       {"disabled", false, false, false, false, 0, u"acl_EditBackDisabled", u"acl_EditFrameDisabled"},
   };
-  auto* other = new qcl::TQCLComboBox(form);
-  other->SetParent(form);
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
   other->SetTop(50);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -386,16 +386,16 @@ TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(form);
-    box->SetParent(form);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
     box->SetBounds(8, 8, 150, 21);
     box->SetStyle(qcl::csDropDownList);
     box->SetAutoComplete(c.autoComplete);
     for (const char16_t* city : {u"Praha", u"Plzeň", u"Pardubice", u"Brno", u"Zlín"}) box->AddItem(city);
     ShowFocused(box);
     for (const Step& step : c.steps) {
-      if (step.pauseBefore > 0) ws.Wait(step.pauseBefore);
-      ws.TypeText(step.typed);
+      if (step.pauseBefore > 0) FWs.Wait(step.pauseBefore);
+      FWs.TypeText(step.typed);
       vcl::Application()->ProcessMessages();
       EXPECT_EQ(U8(box->SelectedText()), U8(step.selected)) << U8(step.typed);
     }
@@ -423,8 +423,8 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(form);
-    box->SetParent(form);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
     box->SetBounds(8, 8, 150, 21);
     box->SetStyle(c.style);
     box->SetAutoDropDown(c.autoDropDown);
@@ -433,12 +433,12 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     TNotifyCounter clicks;
     box->OnClick = clicks.Event();
     ShowFocused(box);
-    ws.TypeText(c.typed);
+    FWs.TypeText(c.typed);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(box->DroppedDown(), c.droppedAfter);
     if (box->DroppedDown()) {
       EXPECT_EQ(U8(box->Item(box->List()->ItemIndex())), U8(c.selected)) << "the open list shows the match";
-      ws.PressKey(vcl::VK_RETURN);
+      FWs.PressKey(vcl::VK_RETURN);
       vcl::Application()->ProcessMessages();
     }
     EXPECT_EQ(U8(box->SelectedText()), U8(c.selected));

@@ -20,43 +20,43 @@ class ComboButtonTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    button = new qcl::TQvComboButton(form);
-    button->SetName(u"Combo");
-    button->SetCaption(u"Tisk");
-    button->SetBounds(10, 10, 100, 25);
-    button->SetParent(form);
-    button->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
-    button->OnPopup = qcl::TComboButtonOnPopupEvent(this, &ComboButtonTest::Popping);
-    button->DropDownMenu()->OnPopup = vcl::TNotifyEvent(this, &ComboButtonTest::MenuShown);
+    FButton = new qcl::TQvComboButton(FForm);
+    FButton->SetName(u"Combo");
+    FButton->SetCaption(u"Tisk");
+    FButton->SetBounds(10, 10, 100, 25);
+    FButton->SetParent(FForm);
+    FButton->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
+    FButton->OnPopup = qcl::TComboButtonOnPopupEvent(this, &ComboButtonTest::Popping);
+    FButton->DropDownMenu()->OnPopup = vcl::TNotifyEvent(this, &ComboButtonTest::MenuShown);
     vcl::Application()->ProcessMessages();
   }
   void SetItems(std::initializer_list<const char16_t*> AItems) {
     vcl::TStringList list;
     for (const char16_t* s : AItems) list.Add(s);
-    button->SetItems(list);
+    FButton->SetItems(list);
   }
   void ClickAt(Integer X) {
-    ws.Click(button->Handle(), {X, 12});
+    FWs.Click(FButton->Handle(), {X, 12});
     vcl::Application()->ProcessMessages();
   }
 
  public:
   void ItemRan(vcl::TObject* Sender, Integer Index) {
-    Log.push_back(std::string(Sender == button ? "item " : "item? ") + std::to_string(Index));
+    FLog.push_back(std::string(Sender == FButton ? "item " : "item? ") + std::to_string(Index));
   }
-  void Popping(vcl::TObject*) { Log.push_back("onpopup"); }
+  void Popping(vcl::TObject*) { FLog.push_back("onpopup"); }
   void Disable(vcl::TObject* Sender) { static_cast<vcl::TCustomAction*>(Sender)->SetEnabled(false); }
   void ActionItem(vcl::TObject*, Integer Index) {
-    Log.push_back("action " + std::to_string(Index) + " depth " + std::to_string(qcl::TActionExecuteDeep::Depth()));
+    FLog.push_back("action " + std::to_string(Index) + " depth " + std::to_string(qcl::TActionExecuteDeep::Depth()));
   }
   void MenuShown(vcl::TObject*) {
-    vcl::TMenuItem* first = button->DropDownMenu()->Items()->Count() ? button->DropDownMenu()->Items()->Items(0) : nullptr;
-    Log.push_back(std::string("menu") + (first && first->Default() ? " bold" : ""));
+    vcl::TMenuItem* first = FButton->DropDownMenu()->Items()->Count() ? FButton->DropDownMenu()->Items()->Items(0) : nullptr;
+    FLog.push_back(std::string("menu") + (first && first->Default() ? " bold" : ""));
   }
 
  protected:
-  qcl::TQvComboButton* button = nullptr;
-  std::vector<std::string> Log;
+  qcl::TQvComboButton* FButton = nullptr;
+  std::vector<std::string> FLog;
 };
 
 // Each row: items, switches, where the click lands (pixels from the right edge), what happens.
@@ -75,10 +75,10 @@ TEST_P(ComboButtonClickTest, TheClickedPartDecides) {
   const TClickCase& c = GetParam();
   if (c.Items == 1) SetItems({u"Sestava"});
   if (c.Items == 2) SetItems({u"Sestava", u"Export"});
-  button->SetForcedMenu(c.ForcedMenu);
-  button->SetPopupOnly(c.PopupOnly);
-  ClickAt(button->Width() - c.FromRight);
-  EXPECT_EQ(Log, c.Expected);
+  FButton->SetForcedMenu(c.ForcedMenu);
+  FButton->SetPopupOnly(c.PopupOnly);
+  ClickAt(FButton->Width() - c.FromRight);
+  EXPECT_EQ(FLog, c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,44 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
         TClickCase{"PopupOnlyOpensEverywhere", 2, false, true, 90, {"onpopup", "menu bold"}},
         TClickCase{"PopupOnlyWithOneItemRunsItemZero", 1, false, true, 5, {"item 0"}},
         TClickCase{"ForcedMenuHasAPartWithOneItemAndNoBoldEntry", 1, true, false, 5, {"onpopup", "menu"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ComboButtonTest, TheDropDownPartWidensTheOptimalWidthAndNarrowsTheCaption) {
   SetItems({u"Sestava"});
-  const Integer plain = button->OptimalWidth();
-  EXPECT_EQ(button->CaptionRight(), button->Width() - 2);
+  const Integer plain = FButton->OptimalWidth();
+  EXPECT_EQ(FButton->CaptionRight(), FButton->Width() - 2);
   SetItems({u"Sestava", u"Export"});
-  EXPECT_EQ(button->OptimalWidth(), plain + button->PopupWidth());
-  EXPECT_EQ(button->CaptionRight(), button->Width() - 2 - button->PopupWidth());
+  EXPECT_EQ(FButton->OptimalWidth(), plain + FButton->PopupWidth());
+  EXPECT_EQ(FButton->CaptionRight(), FButton->Width() - 2 - FButton->PopupWidth());
 }
 
 TEST_F(ComboButtonTest, AltDownOpensUnlessTheActionIsDisabledAndDoNotPopupMenuOnlyAsks) {
   SetItems({u"Sestava", u"Export"});
-  button->SetFocus();
-  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  FButton->SetFocus();
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Log, (std::vector<std::string>{"onpopup", "menu bold"}));
+  EXPECT_EQ(FLog, (std::vector<std::string>{"onpopup", "menu bold"}));
 
-  Log.clear();
-  auto* action = new qcl::TQCLAction(form);
+  FLog.clear();
+  auto* action = new qcl::TQCLAction(FForm);
   action->SetCaption(u"Tisk");
   action->OnUpdate = vcl::TNotifyEvent(this, &ComboButtonTest::Disable);
-  button->SetAction(action);
-  button->DropDown();
-  EXPECT_TRUE(Log.empty());
+  FButton->SetAction(action);
+  FButton->DropDown();
+  EXPECT_TRUE(FLog.empty());
 
-  button->SetAction(nullptr);
-  EXPECT_FALSE(button->Enabled());  // the disabled action disabled the button
-  button->DropDown();
-  EXPECT_TRUE(Log.empty());
-  button->SetEnabled(true);
-  button->SetDoNotPopupMenu(true);
-  button->DropDown();
-  EXPECT_EQ(Log, std::vector<std::string>{"onpopup"});
+  FButton->SetAction(nullptr);
+  EXPECT_FALSE(FButton->Enabled());  // the disabled action disabled the button
+  FButton->DropDown();
+  EXPECT_TRUE(FLog.empty());
+  FButton->SetEnabled(true);
+  FButton->SetDoNotPopupMenu(true);
+  FButton->DropDown();
+  EXPECT_EQ(FLog, std::vector<std::string>{"onpopup"});
 }
 
 TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThroughIt) {
-  auto* action = new qcl::TQvMultiAction(form);
+  auto* action = new qcl::TQvMultiAction(FForm);
   action->SetCaption(u"Tisk");
   action->SetHint(u"Vytiskne");
   action->SetSubItemsDelimiter(u"\\");
@@ -137,23 +137,23 @@ TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThr
   items.Add(u"Export\\CSV");
   action->SetItems(items);
   action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ActionItem);
-  button->SetAction(action);
-  EXPECT_EQ(button->Items()->Count(), 3);
-  EXPECT_EQ(button->Hint(), u"Vytiskne - Sestava");
-  vcl::TMenuItem* root = button->DropDownMenu()->Items();
+  FButton->SetAction(action);
+  EXPECT_EQ(FButton->Items()->Count(), 3);
+  EXPECT_EQ(FButton->Hint(), u"Vytiskne - Sestava");
+  vcl::TMenuItem* root = FButton->DropDownMenu()->Items();
   ASSERT_EQ(root->Count(), 2);
   ASSERT_EQ(root->Items(1)->Count(), 2);
   EXPECT_EQ(root->Items(1)->Items(1)->Caption(), u"CSV");
   // The button's OnClick is the action's own item handler: the entry runs the action's item.
-  EXPECT_TRUE(button->OnClick == action->OnExecuteItem);
+  EXPECT_TRUE(FButton->OnClick == action->OnExecuteItem);
   root->Items(1)->Items(1)->Click();
-  EXPECT_EQ(Log, std::vector<std::string>{"action 2 depth 1"});
+  EXPECT_EQ(FLog, std::vector<std::string>{"action 2 depth 1"});
   EXPECT_EQ(action->ExecuteItem_Index(), 2);
   // A handler of its own runs instead.
-  Log.clear();
-  button->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
+  FLog.clear();
+  FButton->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
   root->Items(0)->Click();
-  EXPECT_EQ(Log, std::vector<std::string>{"item? 0"});
+  EXPECT_EQ(FLog, std::vector<std::string>{"item? 0"});
   // The items follow the action.
   action->Items()->Add(u"Náhled");
   EXPECT_EQ(root->Count(), 3);

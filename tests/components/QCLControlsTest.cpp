@@ -12,20 +12,20 @@ using vcl::Integer;
 
 class ButtonBarTest : public QclFixture {
  protected:
-  vcl::TForm form{nullptr};
+  vcl::TForm FForm{nullptr};
   void SetUp() override {
     QclFixture::SetUp();
-    form.SetBounds(0, 0, 500, 300);
+    FForm.SetBounds(0, 0, 500, 300);
   }
   qcl::TQvPanel* Panel(vcl::TWinControl* AParent, vcl::TAlign AAlign, Integer ALeft, Integer AWidth) {
-    auto* p = new qcl::TQvPanel(&form);
+    auto* p = new qcl::TQvPanel(&FForm);
     p->SetParent(AParent);
     p->SetBounds(ALeft, 0, AWidth, 40);
     p->SetAlign(AAlign);
     return p;
   }
   qcl::TQvButton* Button(vcl::TWinControl* AParent, Integer ALeft, vcl::StringView ACaption = u"OK") {
-    auto* b = new qcl::TQvButton(&form);
+    auto* b = new qcl::TQvButton(&FForm);
     b->SetParent(AParent);
     b->SetBounds(ALeft, 0, 40, 20);
     b->SetCaption(ACaption);
@@ -36,18 +36,18 @@ class ButtonBarTest : public QclFixture {
 TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShowsItsFrameOnlyWhenNeeded) {
   TScopedPlatformStyle look;
   const auto named = [&](const char16_t* AName) { return vcl::ColorToRGB(look.Styles()->GetZEFAColor(AName)); };
-  auto* edit = new vcl::TEdit(&form);
-  edit->SetParent(&form);
+  auto* edit = new vcl::TEdit(&FForm);
+  edit->SetParent(&FForm);
   edit->SetBounds(0, 200, 100, 21);
-  qcl::TQvButton* plain = Button(&form, 10, u"Storno");
-  qcl::TQvButton* byDefault = Button(&form, 60, u"OK");
+  qcl::TQvButton* plain = Button(&FForm, 10, u"Storno");
+  qcl::TQvButton* byDefault = Button(&FForm, 60, u"OK");
   byDefault->SetDefault(true);
-  qcl::TQvButton* link = Button(&form, 110, u"Odkaz");
+  qcl::TQvButton* link = Button(&FForm, 110, u"Odkaz");
   link->SetPaintStyle(qcl::bpsLinkStyle);
-  form.Show();
+  FForm.Show();
   edit->SetFocus();
   vcl::Application()->ProcessMessages();
-  const auto at = [&](vcl::TWinControl* AButton, Integer AX) { return ws.PixelAt(AButton->Handle(), {AX, 10}); };
+  const auto at = [&](vcl::TWinControl* AButton, Integer AX) { return FWs.PixelAt(AButton->Handle(), {AX, 10}); };
   // The rounded frames' left edges stand at x = 1.
   const vcl::TColorRef frame = named(u"acl_ControlSecondaryColorFull");
   EXPECT_EQ(at(byDefault, 1), frame) << "the default button's rounded frame";
@@ -80,7 +80,7 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
   int light = 0;
   for (Integer y = 0; y < link->Height(); ++y)
     for (Integer x = 0; x < link->Width(); ++x)
-      if (ws.PixelAt(link->Handle(), {x, y}) == named(u"acl_ControlSecondaryColorLight")) ++light;
+      if (FWs.PixelAt(link->Handle(), {x, y}) == named(u"acl_ControlSecondaryColorLight")) ++light;
   EXPECT_GT(light, 0) << "the caption in the light colour";
 }
 
@@ -102,7 +102,7 @@ TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnCol
     if (styled) look.emplace();
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.What) + (styled ? " styled" : " system"));
-      qcl::TQvPanel* panel = Panel(&form, vcl::alNone, 0, 100);
+      qcl::TQvPanel* panel = Panel(&FForm, vcl::alNone, 0, 100);
       panel->SetBottomInModalDialog(c.Bottom);
       panel->SetPanelColorScheme(c.Scheme);
       if (c.Scheme == qcl::pcDefault) panel->SetColor(vcl::clYellow);
@@ -116,7 +116,7 @@ TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnCol
 }
 
 TEST_F(ButtonBarTest, AnInnerPanelAlignedRightPacksItsButtonsAndTheBarIs33High) {
-  qcl::TQvPanel* bar = Panel(&form, vcl::alBottom, 0, 500);
+  qcl::TQvPanel* bar = Panel(&FForm, vcl::alBottom, 0, 500);
   qcl::TQvPanel* buttons = Panel(bar, vcl::alRight, 200, 100);
   qcl::TQvButton* b[] = {Button(buttons, 10), Button(buttons, 30), Button(buttons, 50)};
   bar->SetBottomInModalDialog(true);
@@ -134,9 +134,9 @@ TEST_F(ButtonBarTest, AnInnerPanelAlignedRightPacksItsButtonsAndTheBarIs33High) 
 }
 
 TEST_F(ButtonBarTest, ButtonsStandAtTheRightInTheirOrderAndHiddenOnesTakeNoRoom) {
-  qcl::TQvPanel* bar = Panel(&form, vcl::alBottom, 0, 500);
+  qcl::TQvPanel* bar = Panel(&FForm, vcl::alBottom, 0, 500);
   qcl::TQvPanel* left = Panel(bar, vcl::alLeft, 0, 100);
-  auto* copy = new qcl::TQvButton(&form);
+  auto* copy = new qcl::TQvButton(&FForm);
   copy->SetParent(left);
   copy->SetBounds(0, 0, 30, 20);
   // Put on in another order than they stand: the layout goes by Left; a long caption widens.
@@ -157,7 +157,7 @@ TEST_F(ButtonBarTest, ButtonsStandAtTheRightInTheirOrderAndHiddenOnesTakeNoRoom)
   bar->BottomInModalDialogAdjust();
   EXPECT_EQ(first->Left() + first->Width(), third->Left() - 6);
   // A panel that is no button bar is as wide as it is.
-  qcl::TQvPanel* plain = Panel(&form, vcl::alNone, 0, 123);
+  qcl::TQvPanel* plain = Panel(&FForm, vcl::alNone, 0, 123);
   EXPECT_EQ(plain->OptimalWidth(), 123);
 }
 

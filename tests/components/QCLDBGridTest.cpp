@@ -28,68 +28,68 @@ class QCLDBGridTest : public DataFormFixture {
     DataFormFixture::SetUp();
     OpenNumbers(30, true);
     NewForm(400, 300);
-    Grid = new qcl::TQCLDBGrid(Form);
-    Grid->SetParent(Form);
-    Grid->SetBounds(0, 0, 300, 230);
-    Grid->SetDataSource(&Source);
+    FGrid = new qcl::TQCLDBGrid(Form);
+    FGrid->SetParent(Form);
+    FGrid->SetBounds(0, 0, 300, 230);
+    FGrid->SetDataSource(&Source);
     Form->Show();
     Pump();
   }
   /// The colour at the middle of the data cell in column 1 of grid row ARow.
   vcl::TColorRef RowColour(Integer ARow) {
-    const vcl::TRect r = Grid->CellRect(1, ARow);
-    return ws.PixelAt(Grid->Handle(), {r.Right - 3, (r.Top + r.Bottom) / 2});
+    const vcl::TRect r = FGrid->CellRect(1, ARow);
+    return FWs.PixelAt(FGrid->Handle(), {r.Right - 3, (r.Top + r.Bottom) / 2});
   }
   void Wheel(int16_t ADelta, bool ACtrl = false) {
     const vcl::WPARAM keys = ACtrl ? vcl::MK_CONTROL : 0;
-    Grid->Perform(vcl::WM_MOUSEWHEEL, (vcl::WPARAM(uint16_t(ADelta)) << 16) | keys, 0);
+    FGrid->Perform(vcl::WM_MOUSEWHEEL, (vcl::WPARAM(uint16_t(ADelta)) << 16) | keys, 0);
     Pump();
   }
 
-  qcl::TQCLDBGrid* Grid = nullptr;
+  qcl::TQCLDBGrid* FGrid = nullptr;
 };
 
 TEST_F(QCLDBGridTest, MultiSelectIsTheGridsOwnAndTheBaseNeverSeesIt) {
-  EXPECT_TRUE(Grid->Options() & qvcl::dgRowSelect);
-  EXPECT_TRUE(Grid->Options() & qvcl::dgAlwaysShowSelection);
-  EXPECT_FALSE(Grid->Options() & qvcl::dgEditing);
-  Grid->SetOptions(Grid->Options() | qvcl::dgMultiSelect);
-  EXPECT_TRUE(Grid->MultiSelect());
-  EXPECT_TRUE(Grid->Options() & qvcl::dgMultiSelect);
-  EXPECT_FALSE(Grid->qvcl::TQVclCustomDBGrid::Options() & qvcl::dgMultiSelect) << "kept out of the base";
+  EXPECT_TRUE(FGrid->Options() & qvcl::dgRowSelect);
+  EXPECT_TRUE(FGrid->Options() & qvcl::dgAlwaysShowSelection);
+  EXPECT_FALSE(FGrid->Options() & qvcl::dgEditing);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgMultiSelect);
+  EXPECT_TRUE(FGrid->MultiSelect());
+  EXPECT_TRUE(FGrid->Options() & qvcl::dgMultiSelect);
+  EXPECT_FALSE(FGrid->qvcl::TQVclCustomDBGrid::Options() & qvcl::dgMultiSelect) << "kept out of the base";
 
   // Ctrl+click toggles the clicked row; a plain click only moves.
-  const vcl::TRect third = Grid->CellRect(1, 3);
-  ws.Click(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft);
+  const vcl::TRect third = FGrid->CellRect(1, 3);
+  FWs.Click(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft);
   Pump();
-  EXPECT_EQ(Grid->SelCount(), 0);
-  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
-  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->SelCount(), 0);
+  FWs.MouseDown(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  FWs.MouseUp(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
   Pump();
   EXPECT_EQ(N(), 3);
-  EXPECT_EQ(Grid->SelCount(), 1);
-  EXPECT_TRUE(Grid->ActiveRowSelected());
+  EXPECT_EQ(FGrid->SelCount(), 1);
+  EXPECT_TRUE(FGrid->ActiveRowSelected());
   // A Ctrl+click on the title row with resizable columns selects nothing.
-  const vcl::TRect title = Grid->CellRect(1, 0);
-  ws.MouseDown(Grid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
-  ws.MouseUp(Grid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  const vcl::TRect title = FGrid->CellRect(1, 0);
+  FWs.MouseDown(FGrid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  FWs.MouseUp(FGrid->Handle(), {title.Left + 20, title.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
   Pump();
-  EXPECT_EQ(Grid->SelCount(), 1);
-  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
-  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->SelCount(), 1);
+  FWs.MouseDown(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  FWs.MouseUp(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
   Pump();
-  EXPECT_EQ(Grid->SelCount(), 0) << "the second Ctrl+click takes it back";
+  EXPECT_EQ(FGrid->SelCount(), 0) << "the second Ctrl+click takes it back";
 
-  ws.MouseDown(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
-  ws.MouseUp(Grid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  FWs.MouseDown(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
+  FWs.MouseUp(FGrid->Handle(), {third.Left + 4, third.Top + 4}, vcl::mbLeft, vcl::ssCtrl);
   Pump();
-  Grid->SetMultiSelect(false);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 0) << "switching it off empties the selection";
-  EXPECT_FALSE(Grid->Options() & qvcl::dgMultiSelect);
+  FGrid->SetMultiSelect(false);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "switching it off empties the selection";
+  EXPECT_FALSE(FGrid->Options() & qvcl::dgMultiSelect);
 }
 
 TEST_F(QCLDBGridTest, ANotchOfAnySizeMovesOneRecordAndCtrlScrollsColumnsWithinTheirBounds) {
-  Grid->SetFocus();
+  FGrid->SetFocus();
   Pump();
   Wheel(-360);
   EXPECT_EQ(N(), 2);
@@ -97,14 +97,14 @@ TEST_F(QCLDBGridTest, ANotchOfAnySizeMovesOneRecordAndCtrlScrollsColumnsWithinTh
   EXPECT_EQ(N(), 3);
   Wheel(120);
   EXPECT_EQ(N(), 2);
-  const Integer left = Grid->LeftCol();
+  const Integer left = FGrid->LeftCol();
   Wheel(120, true);
-  EXPECT_EQ(Grid->LeftCol(), left) << "the first data column never scrolls away below FixedCols";
+  EXPECT_EQ(FGrid->LeftCol(), left) << "the first data column never scrolls away below FixedCols";
   EXPECT_EQ(N(), 2);
   Wheel(-120, true);
-  EXPECT_EQ(Grid->LeftCol(), left + 1);
+  EXPECT_EQ(FGrid->LeftCol(), left + 1);
   Wheel(120, true);
-  EXPECT_EQ(Grid->LeftCol(), left);
+  EXPECT_EQ(FGrid->LeftCol(), left);
 
   // Another window is active: the wheel is ignored.
   auto* other = new vcl::TForm(nullptr);
@@ -119,27 +119,27 @@ TEST_F(QCLDBGridTest, ANotchOfAnySizeMovesOneRecordAndCtrlScrollsColumnsWithinTh
 
 TEST_F(QCLDBGridTest, TheCurrentRowAndTheOthersTakeTheirNamedColours) {
   using qcl::QCLNamedColors;
-  const auto rgb = [](const char16_t* name) { return vcl::ColorToRGB(QCLNamedColors::Get(name)); };
+  const auto rgb = [](const char16_t* AName) { return vcl::ColorToRGB(QCLNamedColors::Get(AName)); };
   Form->SetActiveControl(nullptr);
   Pump();
-  ASSERT_FALSE(Grid->Focused());
+  ASSERT_FALSE(FGrid->Focused());
   EXPECT_EQ(RowColour(1), rgb(u"acl_ActiveRecordWithoutFocusBack"));
   EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveRecordHavingFocusBack"));
-  Grid->SetFocus();
+  FGrid->SetFocus();
   Pump();
   EXPECT_EQ(RowColour(1), rgb(u"acl_ActiveRecordHavingFocusBack"));
   EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveRecordHavingFocusBack"));
-  Grid->SetMultiSelect(true);
+  FGrid->SetMultiSelect(true);
   Data.Next();
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
   Data.Next();
   Pump();
   EXPECT_EQ(RowColour(2), rgb(u"acl_InactiveSelectedRecordWithoutFocusBack")) << "selected, not current";
   EXPECT_EQ(RowColour(3), rgb(u"acl_ActiveRecordHavingFocusBack"));
   // The 5-pixel edges at both sides show the blank colour.
-  const vcl::TRect first = Grid->CellRect(0, 1);
-  EXPECT_EQ(ws.PixelAt(Grid->Handle(), {2, first.Top + 3}), rgb(u"acl_BlankColor"));
-  EXPECT_EQ(Grid->EdgeHorizontal(), 5);
+  const vcl::TRect first = FGrid->CellRect(0, 1);
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {2, first.Top + 3}), rgb(u"acl_BlankColor"));
+  EXPECT_EQ(FGrid->EdgeHorizontal(), 5);
   EXPECT_EQ(first.Left, 5);
 }
 
@@ -150,13 +150,13 @@ struct TRedCells : vcl::TObject {
 
 TEST_F(QCLDBGridTest, ACellHandlerColoursHighlightedCellsOnlyWhenRestoringIsSwitchedOff) {
   TRedCells red;
-  Grid->OnGetCellParams = {&red, &TRedCells::Params};
-  Grid->Invalidate();
+  FGrid->OnGetCellParams = {&red, &TRedCells::Params};
+  FGrid->Invalidate();
   Pump();
   EXPECT_EQ(RowColour(2), vcl::ColorToRGB(vcl::clRed)) << "an ordinary cell takes the handler's colour";
   EXPECT_NE(RowColour(1), vcl::ColorToRGB(vcl::clRed)) << "the current row keeps its highlight";
-  Grid->SetIgnoreRestoreHighlightColor(true);
-  Grid->Invalidate();
+  FGrid->SetIgnoreRestoreHighlightColor(true);
+  FGrid->Invalidate();
   Pump();
   EXPECT_EQ(RowColour(1), vcl::ColorToRGB(vcl::clRed));
 }
@@ -164,26 +164,26 @@ TEST_F(QCLDBGridTest, ACellHandlerColoursHighlightedCellsOnlyWhenRestoringIsSwit
 TEST_F(QCLDBGridTest, LocateBringsTheFoundRecordIntoTheWantedRowAndKeepsItCurrent) {
   qcl::TQCLDBGrid lonely(nullptr);
   EXPECT_FALSE(lonely.Locate(u"N", vcl::Variant(3), 1)) << "no dataset";
-  EXPECT_TRUE(Grid->Locate(u"N", vcl::Variant(20), 2));
+  EXPECT_TRUE(FGrid->Locate(u"N", vcl::Variant(20), 2));
   EXPECT_EQ(N(), 20);
   Pump();
-  EXPECT_LE(Grid->Row(), 2);
-  EXPECT_GE(Grid->Row(), 1);
-  EXPECT_FALSE(Grid->Locate(u"N", vcl::Variant(99), 2));
+  EXPECT_LE(FGrid->Row(), 2);
+  EXPECT_GE(FGrid->Row(), 1);
+  EXPECT_FALSE(FGrid->Locate(u"N", vcl::Variant(99), 2));
   EXPECT_EQ(N(), 20);
 }
 
 TEST_F(QCLDBGridTest, RowsAreAtLeast25PixelsAndTheIndicatorColumnCanBeSuppressed) {
-  EXPECT_GE(Grid->CellRect(1, 1).Height(), 25);
-  EXPECT_GE(Grid->CellRect(1, 0).Height(), 30);
-  EXPECT_GT(Grid->IndicatorOffset(), 0);
-  Grid->SetSuppressIndicatorColumn(true);
-  EXPECT_FALSE(Grid->Options() & qvcl::dgIndicator);
-  EXPECT_EQ(Grid->IndicatorOffset(), 0);
-  EXPECT_EQ(Grid->ColumnFromGridCol(0, 1), Grid->Columns()->Items(0));
-  Grid->SetSuppressIndicatorColumn(false);
-  EXPECT_EQ(Grid->ColumnFromGridCol(1, 1), Grid->Columns()->Items(0));
-  EXPECT_EQ(Grid->ColumnFromGridCol(5, 1), nullptr);
+  EXPECT_GE(FGrid->CellRect(1, 1).Height(), 25);
+  EXPECT_GE(FGrid->CellRect(1, 0).Height(), 30);
+  EXPECT_GT(FGrid->IndicatorOffset(), 0);
+  FGrid->SetSuppressIndicatorColumn(true);
+  EXPECT_FALSE(FGrid->Options() & qvcl::dgIndicator);
+  EXPECT_EQ(FGrid->IndicatorOffset(), 0);
+  EXPECT_EQ(FGrid->ColumnFromGridCol(0, 1), FGrid->Columns()->Items(0));
+  FGrid->SetSuppressIndicatorColumn(false);
+  EXPECT_EQ(FGrid->ColumnFromGridCol(1, 1), FGrid->Columns()->Items(0));
+  EXPECT_EQ(FGrid->ColumnFromGridCol(5, 1), nullptr);
 }
 
 /// A log that keeps the texts and message numbers it is given while it is switched on.
@@ -207,23 +207,23 @@ TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
   qrl::InitializeLogUnit();
   auto* traceLog = new TTraceLog();  // not registered: no configuration reaches it
   TTraceLog& log = *traceLog;
-  Grid->SetName(u"grid");
-  Grid->SetTraceLog(traceLog);
+  FGrid->SetName(u"grid");
+  FGrid->SetTraceLog(traceLog);
   vcl::TScopeExit letGo([&] {
-    Grid->SetTraceLog(nullptr);
+    FGrid->SetTraceLog(nullptr);
     traceLog->Free();
     qrl::FinalizeLogUnit();
     qrl::FinalizeEventMonitorUnit();
   });
-  Grid->Perform(vcl::WM_NULL, 0, 0);
-  Grid->Invalidate();
+  FGrid->Perform(vcl::WM_NULL, 0, 0);
+  FGrid->Invalidate();
   Pump();
   EXPECT_TRUE(log.Lines.empty()) << "an inactive log gets nothing";
-  EXPECT_EQ(Grid->NumberMessage(), 0);
+  EXPECT_EQ(FGrid->NumberMessage(), 0);
 
   log.On = true;
-  Grid->Perform(vcl::WM_NULL, 0, 0);
-  Grid->Perform(vcl::WM_PAINT, 0, 0);
+  FGrid->Perform(vcl::WM_NULL, 0, 0);
+  FGrid->Perform(vcl::WM_PAINT, 0, 0);
   EXPECT_EQ(log.Lines, (std::vector<std::string>{
                            "TQCLDBGrid.WndProc_Before:grid_0 #0",
                            "TQCLDBGrid.WndProc_After :grid_0 #0",
@@ -232,7 +232,7 @@ TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
                            "TQCLDBGrid.WMPaint_After :grid_100002 #15",
                            "TQCLDBGrid.WndProc_After :grid_1 #15",
                        }));
-  EXPECT_EQ(Grid->NumberMessage(), 2);
+  EXPECT_EQ(FGrid->NumberMessage(), 2);
 }
 
 TEST(QCLDBGridIndicators, UnderACustomStyleOnlyMarksOfSelectedAndInsertedRowsShow) {
@@ -266,31 +266,31 @@ class TPlainStyle : public vcl::TCustomStyle {
 TEST_F(QCLDBGridTest, UnderACustomStyleTheIndicatorShowsTheSelectionMarkAndNotTheCurrentRowsArrow) {
   // The number of pixels of the indicator cell of grid row ARow in AColour.
   const auto inked = [&](Integer ARow, vcl::TColorRef AColour) {
-    const vcl::TRect r = Grid->CellRect(0, ARow);
+    const vcl::TRect r = FGrid->CellRect(0, ARow);
     Integer n = 0;
     for (Integer y = r.Top; y < r.Bottom; ++y)
-      for (Integer x = r.Left; x < r.Right; ++x) n += ws.PixelAt(Grid->Handle(), {x, y}) == AColour;
+      for (Integer x = r.Left; x < r.Right; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
     return n;
   };
   const vcl::TColorRef black = 0, dark = 0x5A3A1E, grey = 0x909090;
-  Grid->SetMultiSelect(true);
+  FGrid->SetMultiSelect(true);
   Data.Next();
-  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
   Data.Next();
   Form->SetActiveControl(nullptr);
   Pump();
-  ASSERT_FALSE(Grid->Focused());
+  ASSERT_FALSE(FGrid->Focused());
   EXPECT_GT(inked(3, black), 0) << "the system look: the current row's arrow";
   TPlainStyle style;
   vcl::TStyleManager::SetStyle(&style);
   vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
-  Grid->Invalidate();
+  FGrid->Invalidate();
   Pump();
   EXPECT_GT(inked(2, grey), 0) << "a selected row of a grid without the focus: image 3";
   EXPECT_EQ(inked(3, black) + inked(3, grey) + inked(3, dark), 0) << "the current row that is not selected: nothing";
-  Grid->SetFocus();
+  FGrid->SetFocus();
   Pump();
-  ASSERT_TRUE(Grid->Focused());
+  ASSERT_TRUE(FGrid->Focused());
   EXPECT_GT(inked(2, dark), 0) << "with the focus: image 1";
 }
 

@@ -74,7 +74,7 @@ TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheWorkAreaAndDesignedAfte
     TAnsweringForm form;
     form.SetPosition(position);
     EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
-    const vcl::TRect work = ws.WorkArea();
+    const vcl::TRect work = FWs.WorkArea();
     EXPECT_EQ(form.SeenBounds.Left, (work.Width() - form.Width()) / 2);
     EXPECT_EQ(form.SeenBounds.Top, (work.Height() - form.Height()) / 2);
     EXPECT_EQ(form.Position(), vcl::poDesigned);
@@ -82,7 +82,7 @@ TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheWorkAreaAndDesignedAfte
 }
 
 TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
-  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
   vcl::TForm parent(nullptr);
   parent.SetBounds(2000, 100, 400, 300);
@@ -192,17 +192,17 @@ struct LogFile : logtest::LogFixture {
 /// line holding the text alone).
 class ModalServiceLogTest : public ModalServiceTest {
  protected:
-  ostest::TempFolder tmp;
+  ostest::TempFolder FTmp;
   void SetUp() override {
     ModalServiceTest::SetUp();
-    std::filesystem::create_directory(tmp.Native("logs"));
+    std::filesystem::create_directory(FTmp.Native("logs"));
     {
-      std::ofstream out(tmp.Native("QORVA.CFG"), std::ios::binary);
-      out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << tmp.Native("logs")
+      std::ofstream out(FTmp.Native("QORVA.CFG"), std::ios::binary);
+      out << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << FTmp.Native("logs")
           << "\n[Log.WindowsInfo~TaskGroup]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n"
              "[Log.ModalWindows]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n";
     }
-    qrl::SetLogsConfigurationFile(tmp / "QORVA.CFG");
+    qrl::SetLogsConfigurationFile(FTmp / "QORVA.CFG");
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
     qrl::InitializeLogsUnit();
@@ -232,9 +232,9 @@ TEST_F(ModalServiceLogTest, EveryCallIsProfiledAndLoggedAlsoWhenTheDialogFails) 
 
   const std::string text = LogFile::LogText();
   // Entered and left twice; the failing call leaves too.
-  auto count = [&](const std::string& what) {
+  auto count = [&](const std::string& AWhat) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (size_t at = text.find(AWhat); at != std::string::npos; at = text.find(AWhat, at + 1)) ++n;
     return n;
   };
   EXPECT_EQ(count("QCLDialog.QvShowModal()"), 2u) << text;
@@ -258,8 +258,8 @@ class TRefusingForm : public vcl::TForm, public project::IQvCannotShowFormErrorM
   VCL_CLASS(TRefusingForm, vcl::TForm)
  public:
   TRefusingForm() : vcl::TForm(nullptr) {}
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
-    *obj = nullptr;
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -268,7 +268,7 @@ class TRefusingForm : public vcl::TForm, public project::IQvCannotShowFormErrorM
 };
 
 TEST_F(ModalServiceTest, ANonInteractiveProcessRefusesWithTheFormsOwnTextBeforeAnyWindowExists) {
-  interactive->SetToNonInteractive();
+  FInteractive->SetToNonInteractive();
   TRefusingForm own;
   TAnsweringForm plain;
   plain.SetCaption(u"Tisk");
@@ -279,14 +279,14 @@ TEST_F(ModalServiceTest, ANonInteractiveProcessRefusesWithTheFormsOwnTextBeforeA
   const Case cases[] = {{&own, "Tisk sestavy nelze na serveru zobrazit."},
                         {&plain, "Okno Tisk (TAnsweringForm) nelze modálně zobrazit"}};
   for (const Case& c : cases) {
-    const size_t events = ws.WindowEvents().size();
+    const size_t events = FWs.WindowEvents().size();
     try {
       qcl::QCLDialog::ShowModal(c.form, static_cast<vcl::TCustomForm*>(nullptr));
       ADD_FAILURE() << "shown: " << c.message;
     } catch (const project::ECannotShowWindow& e) {
       EXPECT_EQ(U8(e.Message()), c.message);
     }
-    EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made or shown";
+    EXPECT_EQ(FWs.WindowEvents().size(), events) << "no window was made or shown";
   }
 }
 

@@ -33,59 +33,59 @@ using vcl::String;
 /// A form with an OK (default) and a Storno (cancel) button, and a dataset of two records.
 class EditTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  vcl::TButton* ok = nullptr;
-  vcl::TButton* cancel = nullptr;
-  TProtectedDataDouble data{u"Secret"};
-  vcl::TDataSource source;
-  int okClicks = 0, cancelClicks = 0, buttonClicks = 0;
+  vcl::TForm* FForm = nullptr;
+  vcl::TButton* FOk = nullptr;
+  vcl::TButton* FCancel = nullptr;
+  TProtectedDataDouble FData{u"Secret"};
+  vcl::TDataSource FSource;
+  int FOkClicks = 0, FCancelClicks = 0, FButtonClicks = 0;
 
   void SetUp() override {
     QclFixture::SetUp();
-    data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-    data.FieldDefs().Add(u"Secret", vcl::ftString, 20);
-    data.Open();
-    data.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
-    data.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
-    data.First();
-    source.SetDataSet(&data);
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    ok = new vcl::TButton(form);
-    ok->SetParent(form);
-    ok->SetBounds(200, 250, 75, 25);
-    ok->SetDefault(true);
-    ok->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
-    cancel = new vcl::TButton(form);
-    cancel->SetParent(form);
-    cancel->SetBounds(290, 250, 75, 25);
-    cancel->SetCancel(true);
-    cancel->OnClick = vcl::TNotifyEvent(this, &EditTest::CancelClick);
+    FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    FData.FieldDefs().Add(u"Secret", vcl::ftString, 20);
+    FData.Open();
+    FData.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
+    FData.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FOk = new vcl::TButton(FForm);
+    FOk->SetParent(FForm);
+    FOk->SetBounds(200, 250, 75, 25);
+    FOk->SetDefault(true);
+    FOk->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
+    FCancel = new vcl::TButton(FForm);
+    FCancel->SetParent(FForm);
+    FCancel->SetBounds(290, 250, 75, 25);
+    FCancel->SetCancel(true);
+    FCancel->OnClick = vcl::TNotifyEvent(this, &EditTest::CancelClick);
   }
   void TearDown() override {
-    form->Free();
-    data.Close();
+    FForm->Free();
+    FData.Close();
     QclFixture::TearDown();
   }
 
   template <class T>
   T* MakeEdit(Integer ATop = 8) {
-    auto* edit = new T(form);
-    edit->SetParent(form);
+    auto* edit = new T(FForm);
+    edit->SetParent(FForm);
     edit->SetBounds(8, ATop, 200, 21);
     return edit;
   }
   void ShowFocused(vcl::TWinControl* AControl) {
-    form->Show();
+    FForm->Show();
     AControl->SetFocus();
     vcl::Application()->ProcessMessages();
   }
   void Run() { vcl::Application()->ProcessMessages(); }
 
  public:
-  void OkClick(vcl::TObject*) { ++okClicks; }
-  void CancelClick(vcl::TObject*) { ++cancelClicks; }
-  void ButtonClick(vcl::TObject*) { ++buttonClicks; }
+  void OkClick(vcl::TObject*) { ++FOkClicks; }
+  void CancelClick(vcl::TObject*) { ++FCancelClicks; }
+  void ButtonClick(vcl::TObject*) { ++FButtonClicks; }
 };
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
@@ -93,21 +93,21 @@ class EditTest : public QclFixture {
 TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   auto* other = MakeEdit<qcl::TQCLEdit>(40);
-  edit->SetDataSource(&source);
+  edit->SetDataSource(&FSource);
   edit->SetDataField(u"Name");
   EXPECT_EQ(edit->Text(), u"Nováková");
   EXPECT_EQ(edit->MaxLength(), 20) << "an unlimited edit takes the string field's size";
   ASSERT_NE(edit->Field(), nullptr);
-  data.Next();
+  FData.Next();
   EXPECT_EQ(edit->Text(), u"Dvořák") << "a scroll shows the next record";
   ShowFocused(edit);
-  ws.PressKey(vcl::VK_END);
-  ws.TypeText(u"ová");
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"ová");
   Run();
-  EXPECT_EQ(data.State(), vcl::dsEdit) << "typing puts the dataset into edit mode";
+  EXPECT_EQ(FData.State(), vcl::dsEdit) << "typing puts the dataset into edit mode";
   other->SetFocus();
   Run();
-  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
 
@@ -116,12 +116,12 @@ TEST_F(EditTest, AnEditWhoseLinkIsSwitchedOffKeepsStillUntilItIsSwitchedOnAgain)
   vcl::IPtr<qcl::IQvDataLinkControl> control;
   ASSERT_EQ(edit->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
   EXPECT_FALSE(control->GetDataLinkEnabled()) << "no link yet";
-  edit->SetDataSource(&source);
+  edit->SetDataSource(&FSource);
   EXPECT_FALSE(control->IsDataLinkActive()) << "a data source without a field name";
   edit->SetDataField(u"Name");
   EXPECT_TRUE(control->IsDataLinkActive());
   control->SetDataLinkEnabled(false);
-  data.Next();
+  FData.Next();
   EXPECT_EQ(edit->Text(), u"Nováková") << "a switched-off link does not show the scroll";
   control->SetDataLinkEnabled(true);
   EXPECT_EQ(edit->Text(), u"Dvořák") << "switched on, the edit shows the record it stands on";
@@ -149,27 +149,27 @@ TEST_F(EditTest, EnterAndEscapeReachTheFormsButtonsAndActOnTheRecordFirst) {
     auto* edit = MakeEdit<qcl::TQCLEdit>();
     edit->SetText(u"Nováková");
     if (c.bound) {
-      edit->SetDataSource(&source);
+      edit->SetDataSource(&FSource);
       edit->SetDataField(u"Name");
     }
     ShowFocused(edit);
-    okClicks = cancelClicks = 0;
-    ws.PressKey(vcl::VK_END);
-    ws.TypeText(u"k");
-    ws.PressKey(c.key);
+    FOkClicks = FCancelClicks = 0;
+    FWs.PressKey(vcl::VK_END);
+    FWs.TypeText(u"k");
+    FWs.PressKey(c.key);
     Run();
-    EXPECT_EQ(okClicks, c.ok);
-    EXPECT_EQ(cancelClicks, c.cancel);
-    EXPECT_EQ(data.FieldByName(u"Name").AsString(), c.field);
+    EXPECT_EQ(FOkClicks, c.ok);
+    EXPECT_EQ(FCancelClicks, c.cancel);
+    EXPECT_EQ(FData.FieldByName(u"Name").AsString(), c.field);
     EXPECT_EQ(edit->Text(), c.text);
-    data.Cancel();
+    FData.Cancel();
     edit->Free();
   }
 }
 
 TEST_F(EditTest, AProtectedFieldShowsStarsAndKeepsTheEditReadOnlyAndDisabled) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
-  edit->SetDataSource(&source);
+  edit->SetDataSource(&FSource);
   edit->SetDataField(u"Secret");
   EXPECT_EQ(edit->Text(), u"*****");
   edit->SetReadOnly(false);
@@ -213,7 +213,7 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     SCOPED_TRACE(c.what);
     auto* edit = MakeEdit<TFailingEdit>();
     if (c.bound) {
-      edit->SetDataSource(&source);
+      edit->SetDataSource(&FSource);
       edit->SetDataField(u"Name");
     } else {
       edit->SetText(u"Nováková");
@@ -225,8 +225,8 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     edit->Perform(c.msg, 0, 0);
     EXPECT_EQ(edit->Text(), c.text);
     EXPECT_EQ(edit->failures, c.failures);
-    EXPECT_EQ(data.State(), c.bound ? vcl::dsEdit : vcl::dsBrowse);
-    data.Cancel();
+    EXPECT_EQ(FData.State(), c.bound ? vcl::dsEdit : vcl::dsBrowse);
+    FData.Cancel();
     edit->Free();
   }
 }
@@ -263,7 +263,7 @@ class TNotingPopup : public qcl::TQCLPopupWindow {
 class TPopupEdit : public qcl::TQCLEdit {
  public:
   using qcl::TQCLEdit::TQCLEdit;
-  TNotingPopup* popup() { return static_cast<TNotingPopup*>(fPopup); }
+  TNotingPopup* popup() { return static_cast<TNotingPopup*>(FPopup); }
 
  protected:
   qcl::TQCLPopupWindow* CreatePopup() override { return new TNotingPopup(this); }
@@ -290,19 +290,19 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
     edit->SetText(u"Nováková");
     edit->Button()->SetVisible(true);
     ShowFocused(edit);
-    okClicks = cancelClicks = 0;
-    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    FOkClicks = FCancelClicks = 0;
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
     Run();
     ASSERT_NE(edit->popup(), nullptr);
     EXPECT_TRUE(edit->IsPopupVisible());
     EXPECT_TRUE(edit->vcl::TCustomMaskEdit::ReadOnly()) << "the text is locked while the popup shows";
-    ws.PressKey(vcl::VK_DOWN);
-    ws.TypeText(u"x");
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.TypeText(u"x");
     Run();
     EXPECT_EQ(edit->popup()->keys, std::vector<vcl::Word>{vcl::VK_DOWN}) << "the arrow went to the popup";
     EXPECT_EQ(edit->Text(), u"Nováková");
     if (c.key) {
-      ws.PressKey(c.key);
+      FWs.PressKey(c.key);
       Run();
     } else {
       other->SetFocus();
@@ -310,8 +310,8 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
     }
     EXPECT_FALSE(edit->IsPopupVisible());
     EXPECT_EQ(edit->Text(), c.text);
-    EXPECT_EQ(okClicks, c.ok) << "a key that closed the popup does not reach the form";
-    EXPECT_EQ(cancelClicks, c.cancel);
+    EXPECT_EQ(FOkClicks, c.ok) << "a key that closed the popup does not reach the form";
+    EXPECT_EQ(FCancelClicks, c.cancel);
     EXPECT_FALSE(edit->ReadOnly()) << "the text is writable again";
     EXPECT_EQ(edit->Focused(), c.key != 0);
     other->Free();
@@ -323,7 +323,7 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
 
 TEST_F(EditTest, TheButtonIsHiddenUntilShownAndKeepsTheTextClearOfItself) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
-  form->Show();
+  FForm->Show();
   Run();
   EXPECT_FALSE(edit->Button()->Visible());
   EXPECT_EQ(edit->Button()->Width(), 0);
@@ -357,11 +357,11 @@ TEST_F(EditTest, AltDownAndAClickOnTheGlyphClickTheButtonOnlyWhileItShows) {
     edit->Button()->SetVisible(c.visible);
     edit->SetReadOnly(c.readOnly);
     ShowFocused(edit);
-    buttonClicks = 0;
-    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-    if (c.visible) ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    FButtonClicks = 0;
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    if (c.visible) FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     Run();
-    EXPECT_EQ(buttonClicks, c.clicks);
+    EXPECT_EQ(FButtonClicks, c.clicks);
     EXPECT_EQ(edit->Button()->Enabled(), !c.readOnly);
     edit->SetReadOnly(false);
     EXPECT_TRUE(edit->Button()->Enabled()) << "a writable edit enables its button again";
@@ -373,7 +373,7 @@ TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton
   auto* edit = MakeEdit<qcl::TQCLEdit>(40);
   edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
   edit->Button()->SetVisible(true);
-  auto* menu = new qcl::TQCLPopupMenu(form);
+  auto* menu = new qcl::TQCLPopupMenu(FForm);
   auto* item = new vcl::TMenuItem(menu);
   item->SetCaption(u"Vymazat");
   item->OnClick = vcl::TNotifyEvent(this, &EditTest::OkClick);
@@ -386,24 +386,24 @@ TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton
   Later([&] {
     bounds = menu->PopupMenu()->BoundsRect();
     state = glyph->State();
-    ws.PressKey(vcl::VK_DOWN);
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
-  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  FWs.Click(glyph->Handle(), vcl::TPoint{3, 3});
   Run();
   const vcl::TPoint under = glyph->ClientToScreen({0, edit->Height()});
   EXPECT_EQ(bounds.Left, under.X);
   EXPECT_EQ(bounds.Top, under.Y);
   EXPECT_NE(state, qcl::TQCLEditButton::bsPushed);
-  EXPECT_EQ(okClicks, 1) << "the entry was chosen";
-  EXPECT_EQ(buttonClicks, 0) << "the button itself was not clicked";
+  EXPECT_EQ(FOkClicks, 1) << "the entry was chosen";
+  EXPECT_EQ(FButtonClicks, 0) << "the button itself was not clicked";
   EXPECT_EQ(menu->PopupComponent(), edit);
   // A freed menu is forgotten; the glyph clicks the button again.
   menu->Free();
   EXPECT_EQ(edit->Button()->DropDownMenu(), nullptr);
-  ws.Click(glyph->Handle(), vcl::TPoint{3, 3});
+  FWs.Click(glyph->Handle(), vcl::TPoint{3, 3});
   Run();
-  EXPECT_EQ(buttonClicks, 1);
+  EXPECT_EQ(FButtonClicks, 1);
 }
 
 TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {
@@ -417,7 +417,7 @@ TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   edit->SetImages(&images);
   edit->Button()->SetVisible(true);
-  form->Show();
+  FForm->Show();
   Run();
   qcl::TQCLEditButton::TGlyph* glyph = edit->Button()->Glyph();
   EXPECT_EQ(glyph->ImageIndexNow(), 0) << "no indexes set: -1, + 1 for the enabled glyph";
@@ -445,11 +445,11 @@ TEST_F(EditTest, TheGlyphShowsTheEnabledImageOfItsStateAndRedPastTheList) {
   }
   edit->SetReadOnly(false);
   glyph->SetState(qcl::TQCLEditButton::bsNormal);
-  ws.MouseMove(glyph->Handle(), vcl::TPoint{3, 3});
+  FWs.MouseMove(glyph->Handle(), vcl::TPoint{3, 3});
   Run();
   EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsHot) << "the mouse over the glyph makes it hot";
   EXPECT_EQ(glyph->ImageIndexNow(), 5);
-  ws.MouseMove(form->Handle(), vcl::TPoint{300, 200});
+  FWs.MouseMove(FForm->Handle(), vcl::TPoint{300, 200});
   Run();
   EXPECT_EQ(glyph->State(), qcl::TQCLEditButton::bsNormal);
   edit->Button()->SetImageIndex(6);  // image 7 does not exist
@@ -466,12 +466,12 @@ TEST_F(EditTest, AComboEditSelectsAllWhenEnteredByTheKeyboardOnly) {
   combo->SetText(u"Praha");
   EXPECT_TRUE(combo->Button()->Visible()) << "a combo edit shows its button from the start";
   ShowFocused(first);
-  ws.PressKey(vcl::VK_TAB);
+  FWs.PressKey(vcl::VK_TAB);
   Run();
   ASSERT_TRUE(combo->Focused());
   EXPECT_EQ(combo->SelLength(), 5);
   first->SetFocus();
-  ws.Click(combo->Handle(), vcl::TPoint{60, 5});
+  FWs.Click(combo->Handle(), vcl::TPoint{60, 5});
   Run();
   ASSERT_TRUE(combo->Focused());
   EXPECT_EQ(combo->SelLength(), 0) << "a click places the caret instead";
@@ -548,7 +548,7 @@ TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
     edit->SetInitialDir(c.initialDir);
     edit->answer = c.answer;
     ShowFocused(edit);
-    ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     Run();
     EXPECT_EQ(edit->started, c.started);
     EXPECT_EQ(edit->Text(), c.result);
@@ -559,14 +559,14 @@ TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
 
 TEST_F(EditTest, ABoundDirectoryEditWritesTheChosenFolderIntoTheRecord) {
   auto* edit = MakeEdit<TScriptedFileEdit>();
-  edit->SetDataSource(&source);
+  edit->SetDataSource(&FSource);
   edit->SetDataField(u"Name");
   ShowFocused(edit);
-  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  FWs.PressKey(vcl::VK_RETURN);
   Run();
-  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"/data/chosen");
-  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"/data/chosen");
+  EXPECT_EQ(FOkClicks, 1);
 }
 
 /// Notes the caption of every form that becomes active.
@@ -583,8 +583,8 @@ TEST_F(EditTest, TheDirectoryEditOpensTheFolderPickerWithItsCaption) {
   ShowFocused(edit);
   TActiveForms active;
   vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&active, &TActiveForms::Changed);
-  ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-  ws.PressKey(vcl::VK_ESCAPE);  // the picker's Storno
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  FWs.PressKey(vcl::VK_ESCAPE);  // the picker's Storno
   Run();
   vcl::Screen()->OnActiveFormChange = {};
   ASSERT_FALSE(active.captions.empty());
@@ -642,13 +642,13 @@ TEST_F(EditTest, TheStyleHookColoursFollowTheEditsStateAndOwnColours) {
     SCOPED_TRACE(c.what);
     vcl::TWinControl* control = nullptr;
     if (c.plainEdit) {
-      control = new vcl::TEdit(form);
+      control = new vcl::TEdit(FForm);
     } else {
-      auto* e = new qcl::TQCLEdit(form);
+      auto* e = new qcl::TQCLEdit(FForm);
       e->SetReadOnly(c.readOnly);
       control = e;
     }
-    control->SetParent(form);
+    control->SetParent(FForm);
     control->SetEnabled(c.enabled);
     control->SetColor(c.color);
     control->Font()->SetColor(c.fontColor);
@@ -708,7 +708,7 @@ TEST_F(EditTest, TheStyleHookFollowsStateChangesAndLeavesTheGlyphOutOfTheBackgro
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   edit->Button()->SetVisible(true);
   edit->SetColor(vcl::clYellow);
-  form->Show();
+  FForm->Show();
   vcl::Application()->ProcessMessages();
   TStyledHook hook(edit);
   EXPECT_EQ(hook.BrushColor(), vcl::clYellow);

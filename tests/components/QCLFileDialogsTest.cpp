@@ -22,30 +22,30 @@ class SaveDialogTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Temp = std::make_unique<mirvanetest::TempFolder>("savedlg.");
-    Dir = Temp->Path();
-    std::ofstream(Dir / "a.xml") << "x";
-    std::ofstream(Dir / "b.txt") << "x";
-    fs::create_directory(Dir / "sub");
+    FTemp = std::make_unique<mirvanetest::TempFolder>("savedlg.");
+    FDir = FTemp->Path();
+    std::ofstream(FDir / "a.xml") << "x";
+    std::ofstream(FDir / "b.txt") << "x";
+    fs::create_directory(FDir / "sub");
   }
   void TearDown() override {
-    Temp.reset();
+    FTemp.reset();
     QclFixture::TearDown();
   }
-  String Path(const std::string& ARelative) const { return vcl::Utf8ToString((Dir / ARelative).string()); }
-  String Folder() const { return vcl::Utf8ToString(Dir.string()); }
+  String Path(const std::string& ARelative) const { return vcl::Utf8ToString((FDir / ARelative).string()); }
+  String Folder() const { return vcl::Utf8ToString(FDir.string()); }
   void Settle() {
-    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
   }
-  std::unique_ptr<mirvanetest::TempFolder> Temp;
-  fs::path Dir;
+  std::unique_ptr<mirvanetest::TempFolder> FTemp;
+  fs::path FDir;
 };
 
 TEST_F(SaveDialogTest, TheFormListsFoldersAndTheFilesOfTheChosenType) {
   qcl::TQvSaveDialogForm form(nullptr);
   form.SetFilter(qcl::GetFileDialogFilter(qcl::fdfRTFEditor), 2);  // rtf, then txt
   form.SetFolder(Folder() + u"/");
-  EXPECT_EQ(U8(form.Folder()), Dir.string());
+  EXPECT_EQ(U8(form.Folder()), FDir.string());
   EXPECT_EQ(form.FilterIndex(), 2);
   std::vector<std::string> entries;
   for (vcl::Integer i = 0; i < form.lbEntries->Count(); ++i) entries.push_back(U8(form.lbEntries->Items()->Strings(i)));
@@ -55,7 +55,7 @@ TEST_F(SaveDialogTest, TheFormListsFoldersAndTheFilesOfTheChosenType) {
   EXPECT_EQ(form.FilterIndex(), 1);
   EXPECT_EQ(form.lbEntries->Count(), 4);  // .., sub/, a.xml, b.txt
   form.SetFolder(Path("missing/deeper"));  // the nearest existing folder
-  EXPECT_EQ(U8(form.Folder()), Dir.string());
+  EXPECT_EQ(U8(form.Folder()), FDir.string());
 }
 
 struct TSaveCase {
@@ -68,50 +68,50 @@ struct TSaveCase {
 
 TEST_F(SaveDialogTest, TheUserNamesConfirmsOrCancels) {
   const TSaveCase cases[] = {
-      {"a name without extension gets the type's", [](auto& ws) {
-         ws.TypeText(u"výpis");
-         ws.PressKey(vcl::VK_RETURN);
+      {"a name without extension gets the type's", [](auto& AWs) {
+         AWs.TypeText(u"výpis");
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "výpis.xml", 1},
-      {"a name with its own extension keeps it", [](auto& ws) {
-         ws.TypeText(u"data.dat");
-         ws.PressKey(vcl::VK_RETURN);
+      {"a name with its own extension keeps it", [](auto& AWs) {
+         AWs.TypeText(u"data.dat");
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "data.dat", 1},
-      {"a folder name opens the folder; the next name goes there", [](auto& ws) {
-         ws.TypeText(u"sub");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.TypeText(u"x");
-         ws.PressKey(vcl::VK_RETURN);
+      {"a folder name opens the folder; the next name goes there", [](auto& AWs) {
+         AWs.TypeText(u"sub");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.TypeText(u"x");
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "sub/x.xml", 1},
-      {"an existing file needs a confirmation: No keeps the dialog, Escape cancels", [](auto& ws) {
-         ws.TypeText(u"a");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);  // the box's default button: Ne
-         ws.PressKey(vcl::VK_ESCAPE);
+      {"an existing file needs a confirmation: No keeps the dialog, Escape cancels", [](auto& AWs) {
+         AWs.TypeText(u"a");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);  // the box's default button: Ne
+         AWs.PressKey(vcl::VK_ESCAPE);
        }, false, "", 1},
-      {"an existing file replaced on Ano", [](auto& ws) {
-         ws.TypeText(u"a.xml");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_SPACE);
+      {"an existing file replaced on Ano", [](auto& AWs) {
+         AWs.TypeText(u"a.xml");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_SPACE);
        }, true, "a.xml", 1},
-      {"a missing folder is refused with a message", [](auto& ws) {
-         ws.TypeText(u"nic/x");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);  // OK of the message
-         ws.PressKey(vcl::VK_ESCAPE);
+      {"a missing folder is refused with a message", [](auto& AWs) {
+         AWs.TypeText(u"nic/x");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);  // OK of the message
+         AWs.PressKey(vcl::VK_ESCAPE);
        }, false, "", 1},
   };
   for (const TSaveCase& c : cases) {
     SCOPED_TRACE(c.What);
-    fs::remove(Dir / "sub" / "x.xml");
-    c.Script(ws);
+    fs::remove(FDir / "sub" / "x.xml");
+    c.Script(FWs);
     String file = u"návrh";
     vcl::Integer index = 1;
     const bool result = qcl::TQCLSaveDialog::ExecuteDialog(qcl::GetFileDialogFilter(qcl::fdfXML), u"xml", Folder(),
                                                            u"Uložit výpis", qcl::ofOverwritePrompt, index, file, nullptr);
     Settle();
     EXPECT_EQ(result, c.Result);
-    EXPECT_EQ(U8(file), c.File.empty() ? "návrh" : (Dir / c.File).string());
+    EXPECT_EQ(U8(file), c.File.empty() ? "návrh" : (FDir / c.File).string());
     EXPECT_EQ(index, c.FilterIndex);
   }
 }
@@ -124,36 +124,36 @@ TEST_F(SaveDialogTest, TheOpenDialogTakesOnlyAFileThatExists) {
     std::string File;
   };
   const TOpenCase cases[] = {
-      {"an existing file is opened", [](auto& ws) {
-         ws.TypeText(u"a");
-         ws.PressKey(vcl::VK_RETURN);
+      {"an existing file is opened", [](auto& AWs) {
+         AWs.TypeText(u"a");
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "a.xml"},
-      {"a missing file is refused with a message; Escape then cancels", [](auto& ws) {
-         ws.TypeText(u"chybí");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);  // OK of the message
-         ws.PressKey(vcl::VK_ESCAPE);
+      {"a missing file is refused with a message; Escape then cancels", [](auto& AWs) {
+         AWs.TypeText(u"chybí");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);  // OK of the message
+         AWs.PressKey(vcl::VK_ESCAPE);
        }, false, ""},
   };
   for (const TOpenCase& c : cases) {
     SCOPED_TRACE(c.What);
-    c.Script(ws);
+    c.Script(FWs);
     String file;
     vcl::Integer index = 1;
     const bool result = qcl::TQCLOpenDialog::ExecuteDialog(qcl::GetFileDialogFilter(qcl::fdfXML), u"xml", Folder(), u"",
                                                            qcl::ofFileMustExist | qcl::ofPathMustExist, index, file, nullptr);
     Settle();
     EXPECT_EQ(result, c.Result);
-    EXPECT_EQ(U8(file), c.File.empty() ? "" : (Dir / c.File).string());
+    EXPECT_EQ(U8(file), c.File.empty() ? "" : (FDir / c.File).string());
   }
   qcl::TQCLOpenDialog dialog(nullptr);
   dialog.InitialDir = Folder();
   String caption, button;
-  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& f) {
-    caption = f.Caption();
-    button = f.btnOK->Caption();
+  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& AF) {
+    caption = AF.Caption();
+    button = AF.btnOK->Caption();
   };
-  ws.PressKey(vcl::VK_ESCAPE);
+  FWs.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(dialog.Execute(vcl::HWND{0}));
   Settle();
   EXPECT_EQ(U8(caption), "Otevřít");
@@ -168,10 +168,10 @@ TEST_F(SaveDialogTest, TheChosenTypeIsReturnedAndGivesItsExtension) {
   dialog.FilterIndex = 2;
   dialog.FileName = u"nastaveni";
   String caption;
-  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& f) { caption = f.Caption(); };
-  ws.PressKey(vcl::VK_RETURN);
+  dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& AF) { caption = AF.Caption(); };
+  FWs.PressKey(vcl::VK_RETURN);
   ASSERT_TRUE(dialog.Execute());
-  EXPECT_EQ(U8(dialog.FileName), (Dir / "nastaveni.txt").string());
+  EXPECT_EQ(U8(dialog.FileName), (FDir / "nastaveni.txt").string());
   EXPECT_EQ(dialog.FilterIndex, 2);
   EXPECT_EQ(U8(caption), "Uložit jako");
 }
@@ -206,7 +206,7 @@ TEST_F(SaveDialogTest, OwnerVeilAndReservedParent) {
   // Execute owned by the parent's window lays no veil of its own.
   qcl::TQCLSaveDialog dialog(nullptr);
   dialog.InitialDir = Folder();
-  ws.PressKey(vcl::VK_ESCAPE);
+  FWs.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(dialog.Execute(&parent));
   EXPECT_EQ(dialog.ParentWnd(), parent.Handle());
   EXPECT_EQ(spy.Seen, (std::vector<bool>{false}));
@@ -214,19 +214,19 @@ TEST_F(SaveDialogTest, OwnerVeilAndReservedParent) {
   // ExecuteDialog veils the parent while the dialog is open and takes the veil away afterwards.
   String file;
   vcl::Integer index = 1;
-  ws.PressKey(vcl::VK_ESCAPE);
+  FWs.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(qcl::TQCLSaveDialog::ExecuteDialog(u"", u"", Folder(), u"", 0, index, file, &parent));
   EXPECT_EQ(spy.Seen, (std::vector<bool>{false, true}));
   EXPECT_FALSE(Veiled(&parent));
 
   // The reserved parent counts as none: no owner, no veil.
-  ws.PressKey(vcl::VK_ESCAPE);
+  FWs.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(qcl::TQCLSaveDialog::ExecuteDialog(u"", u"", Folder(), u"", 0, index, file, qcl::ShowTopMostFormParent));
   EXPECT_EQ(spy.Seen, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(SaveDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindow) {
-  interactive->SetToNonInteractive();
+  FInteractive->SetToNonInteractive();
   const vcl::Integer forms = vcl::Screen()->CustomFormCount();
   String file = u"f";
   EXPECT_THROW(qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"T", file, nullptr),
@@ -237,12 +237,12 @@ TEST_F(SaveDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindow) {
 
 TEST_F(SaveDialogTest, TheFolderPickerChoosesASubFolder) {
   String folder = Folder();
-  ws.PressKey(vcl::VK_DOWN);  // ".."
-  ws.PressKey(vcl::VK_DOWN);  // "sub"
-  ws.PressKey(vcl::VK_RETURN);  // opens "sub"
-  ws.PressKey(vcl::VK_RETURN);  // nothing selected there: chooses the folder shown
+  FWs.PressKey(vcl::VK_DOWN);  // ".."
+  FWs.PressKey(vcl::VK_DOWN);  // "sub"
+  FWs.PressKey(vcl::VK_RETURN);  // opens "sub"
+  FWs.PressKey(vcl::VK_RETURN);  // nothing selected there: chooses the folder shown
   ASSERT_TRUE(qcl::SelectDirectoryDialog(u"Složka", folder, nullptr));
-  EXPECT_EQ(U8(folder), (Dir / "sub").string());
+  EXPECT_EQ(U8(folder), (FDir / "sub").string());
 }
 
 TEST(SystemDialogs, TheOwnerIsSetOnlyForAWindow) {

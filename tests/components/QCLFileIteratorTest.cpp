@@ -18,10 +18,10 @@ using Names = std::vector<std::string>;
 /// root/a.txt (3 bytes), root/.profile, root/sub/b.txt, root/.cache/hidden.txt
 class FileIteratorTest : public vcltest::TempDirTest {
  protected:
-  qcl::TQCLFileIterator files{nullptr};
-  Names reported;
-  std::vector<qcl::TQCLFileInfo> infos;
-  std::vector<std::string> events;
+  qcl::TQCLFileIterator FFiles{nullptr};
+  Names FReported;
+  std::vector<qcl::TQCLFileInfo> FInfos;
+  std::vector<std::string> FEvents;
 
   void SetUp() override {
     vcltest::TempDirTest::SetUp();
@@ -31,13 +31,13 @@ class FileIteratorTest : public vcltest::TempDirTest {
     Put(".profile", "");
     Put("sub/b.txt", "b");
     Put(".cache/hidden.txt", "h");
-    files.SetRootFolder(vcl::Utf8ToString(FDir.string()));
-    files.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo& AInfo) {
-      reported.push_back(Relative(AName));
-      infos.push_back(AInfo);
+    FFiles.SetRootFolder(vcl::Utf8ToString(FDir.string()));
+    FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo& AInfo) {
+      FReported.push_back(Relative(AName));
+      FInfos.push_back(AInfo);
     };
-    files.OnActivate = vcl::TNotifyEvent(this, &FileIteratorTest::Activated);
-    files.OnTerminate = vcl::TNotifyEvent(this, &FileIteratorTest::Terminated);
+    FFiles.OnActivate = vcl::TNotifyEvent(this, &FileIteratorTest::Activated);
+    FFiles.OnTerminate = vcl::TNotifyEvent(this, &FileIteratorTest::Terminated);
   }
   /// A reported name with the temporary folder written as "<root>".
   std::string Relative(const vcl::String& AName) const {
@@ -46,9 +46,9 @@ class FileIteratorTest : public vcltest::TempDirTest {
     if (s.starts_with(root)) s = "<root>" + s.substr(root.size());
     return s;
   }
-  void Activated(vcl::TObject*) { events.push_back("activate"); }
+  void Activated(vcl::TObject*) { FEvents.push_back("activate"); }
   void Terminated(vcl::TObject*) {
-    events.push_back(files.IsIdle() ? "terminate idle" : "terminate busy");
+    FEvents.push_back(FFiles.IsIdle() ? "terminate idle" : "terminate busy");
   }
 };
 
@@ -61,11 +61,11 @@ struct OptionsRow {
 class FileIteratorOptions : public FileIteratorTest, public ::testing::WithParamInterface<OptionsRow> {};
 
 TEST_P(FileIteratorOptions, ReportTheNamesTheOptionsAskFor) {
-  files.SetOptions(GetParam().options);
-  files.Iterate();
-  EXPECT_EQ(reported, GetParam().expected);
+  FFiles.SetOptions(GetParam().options);
+  FFiles.Iterate();
+  EXPECT_EQ(FReported, GetParam().expected);
   if (!(GetParam().options & qcl::fiDetails)) {
-    for (const qcl::TQCLFileInfo& info : infos) EXPECT_EQ(info.Size | info.Time | info.Attr, 0);
+    for (const qcl::TQCLFileInfo& info : FInfos) EXPECT_EQ(info.Size | info.Time | info.Attr, 0);
   }
 }
 
@@ -76,57 +76,57 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsRow{"PathOnly", qcl::fiPath, {"<root>/.profile", "<root>/a.txt"}},
                       OptionsRow{"Nothing", 0, {".profile", "a.txt"}},
                       OptionsRow{"RecurseBareNames", qcl::fiRecurseFolders, {".profile", "a.txt", "b.txt"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST_F(FileIteratorTest, DetailsCarryTheSizeAndAPackedTime) {
-  files.SetOptions(qcl::fiDetails);
-  files.Iterate();
-  ASSERT_EQ(reported.size(), 2u);
-  EXPECT_EQ(reported[1], "a.txt");
-  EXPECT_EQ(infos[1].Size, 3);
-  const uint32_t packed = static_cast<uint32_t>(infos[1].Time);
+  FFiles.SetOptions(qcl::fiDetails);
+  FFiles.Iterate();
+  ASSERT_EQ(FReported.size(), 2u);
+  EXPECT_EQ(FReported[1], "a.txt");
+  EXPECT_EQ(FInfos[1].Size, 3);
+  const uint32_t packed = static_cast<uint32_t>(FInfos[1].Time);
   EXPECT_GE((packed >> 25) + 1980, 2020u) << "year";
   EXPECT_GE((packed >> 21) & 0xF, 1u) << "month";
   EXPECT_LE((packed >> 21) & 0xF, 12u);
 }
 
 TEST_F(FileIteratorTest, ATrailingDelimiterChangesNothing) {
-  files.SetRootFolder(vcl::Utf8ToString(FDir.string()) + u"/");
-  files.Iterate();
-  EXPECT_EQ(reported, (Names{"<root>/.profile", "<root>/a.txt", "<root>/sub/b.txt"}));
+  FFiles.SetRootFolder(vcl::Utf8ToString(FDir.string()) + u"/");
+  FFiles.Iterate();
+  EXPECT_EQ(FReported, (Names{"<root>/.profile", "<root>/a.txt", "<root>/sub/b.txt"}));
 }
 
 TEST_F(FileIteratorTest, QueryRejectsOneFileOnly) {
-  files.OnAddFileQuery = [](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&, bool& ACanAdd) {
+  FFiles.OnAddFileQuery = [](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&, bool& ACanAdd) {
     if (AName.ends_with(u"a.txt")) ACanAdd = false;
   };
-  files.Iterate();
-  EXPECT_EQ(reported, (Names{"<root>/.profile", "<root>/sub/b.txt"}));
+  FFiles.Iterate();
+  EXPECT_EQ(FReported, (Names{"<root>/.profile", "<root>/sub/b.txt"}));
 }
 
 TEST_F(FileIteratorTest, WithoutFileHandlersNothingHappens) {
-  files.OnAddFile = nullptr;
-  files.Iterate();
-  EXPECT_TRUE(events.empty());
+  FFiles.OnAddFile = nullptr;
+  FFiles.Iterate();
+  EXPECT_TRUE(FEvents.empty());
 }
 
 TEST_F(FileIteratorTest, CancelInTheFirstFileStopsEveryLevelAndTerminatesOnce) {
-  files.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
-    reported.push_back(Relative(AName));
-    files.Cancel();
+  FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+    FReported.push_back(Relative(AName));
+    FFiles.Cancel();
   };
-  files.Iterate();
-  EXPECT_EQ(reported, Names{"<root>/.profile"});
-  EXPECT_EQ(events, (std::vector<std::string>{"activate", "terminate busy"}));
-  EXPECT_TRUE(files.IsIdle());
+  FFiles.Iterate();
+  EXPECT_EQ(FReported, Names{"<root>/.profile"});
+  EXPECT_EQ(FEvents, (std::vector<std::string>{"activate", "terminate busy"}));
+  EXPECT_TRUE(FFiles.IsIdle());
 }
 
 TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingHandlerEndsIt) {
-  files.OnAddFile = [this](vcl::TObject*, const vcl::String&, const qcl::TQCLFileInfo&) {
-    EXPECT_THROW(files.SetOptions(0), qcl::EQCLFileIteratorError);
-    EXPECT_THROW(files.SetRootFolder(u"/tmp"), qcl::EQCLFileIteratorError);
+  FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String&, const qcl::TQCLFileInfo&) {
+    EXPECT_THROW(FFiles.SetOptions(0), qcl::EQCLFileIteratorError);
+    EXPECT_THROW(FFiles.SetRootFolder(u"/tmp"), qcl::EQCLFileIteratorError);
     try {
-      files.Iterate();
+      FFiles.Iterate();
       ADD_FAILURE() << "a second walk started";
     } catch (const qcl::EQCLFileIteratorError& e) {
       EXPECT_EQ(vcl::StringToUtf8(e.Message()),
@@ -134,15 +134,15 @@ TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingH
     }
     throw vcl::Exception(u"handler failed");
   };
-  EXPECT_THROW(files.Iterate(), vcl::Exception);
-  EXPECT_EQ(events, (std::vector<std::string>{"activate", "terminate busy"}));
-  EXPECT_EQ(files.Options(), qcl::fiPath | qcl::fiDetails | qcl::fiRecurseFolders) << "the value stayed";
-  files.SetRootFolder(Path("missing"));
-  files.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
-    reported.push_back(Relative(AName));
+  EXPECT_THROW(FFiles.Iterate(), vcl::Exception);
+  EXPECT_EQ(FEvents, (std::vector<std::string>{"activate", "terminate busy"}));
+  EXPECT_EQ(FFiles.Options(), qcl::fiPath | qcl::fiDetails | qcl::fiRecurseFolders) << "the value stayed";
+  FFiles.SetRootFolder(Path("missing"));
+  FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+    FReported.push_back(Relative(AName));
   };
-  files.Iterate();
-  EXPECT_TRUE(reported.empty()) << "a folder that cannot be listed gives nothing";
+  FFiles.Iterate();
+  EXPECT_TRUE(FReported.empty()) << "a folder that cannot be listed gives nothing";
 }
 
 }  // namespace

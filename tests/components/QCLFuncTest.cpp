@@ -113,18 +113,18 @@ TEST(QCLRect, ConstructorsMovesAndShapeQuestions) {
 /// top: its work area does not start at its monitor's corner.
 class TwoMonitorsTest : public qcltest::QclFixture {
  protected:
-  const TRect secondBounds{1920, 100, 3200, 1124};
-  const TRect secondWork{1920, 130, 3200, 1124};
+  const TRect FSecondBounds{1920, 100, 3200, 1124};
+  const TRect FSecondWork{1920, 130, 3200, 1124};
   void SetUp() override {
     QclFixture::SetUp();
-    ws.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}, {secondBounds, secondWork}});
+    FWs.SetMonitors({{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}, {FSecondBounds, FSecondWork}});
   }
 };
 
 TEST_F(TwoMonitorsTest, MonitorQueriesFollowTheActiveForm) {
   EXPECT_EQ(QCLRect::GetScreenBounds(), (TRect{0, 0, 1920, 1040})) << "no active form: the primary monitor";
   EXPECT_EQ(QCLRect::GetMonitorLeftTopPoint(), (TPoint{0, 0}));
-  EXPECT_EQ(QCLRect::GetScreenBounds(1), secondWork);
+  EXPECT_EQ(QCLRect::GetScreenBounds(1), FSecondWork);
   EXPECT_THROW(QCLRect::GetScreenBounds(2), vcl::EListError);
   EXPECT_EQ(QCLRect::GetPrimaryMonitorZeroPoint(), (TPoint{0, 0}));
   EXPECT_TRUE(QCLRect::IsRectInAnyMonitor({2000, 200, 2100, 300})) << "on the second monitor";
@@ -134,8 +134,8 @@ TEST_F(TwoMonitorsTest, MonitorQueriesFollowTheActiveForm) {
   form.SetBounds(2000, 300, 400, 300);
   form.Show();
   ASSERT_EQ(vcl::Screen()->ActiveCustomForm(), &form);
-  EXPECT_EQ(QCLRect::GetScreenBounds(), secondWork);
-  EXPECT_EQ(QCLRect::GetMonitorLeftTopPoint(), secondBounds.TopLeft());
+  EXPECT_EQ(QCLRect::GetScreenBounds(), FSecondWork);
+  EXPECT_EQ(QCLRect::GetMonitorLeftTopPoint(), FSecondBounds.TopLeft());
 }
 
 TEST_F(TwoMonitorsTest, APopUpNextToAControlOnTheSecondMonitorStaysThere) {
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CondensedText,
                                            CondensedRow{"TextOutBold", vcl::fsBold, false, false},
                                            CondensedRow{"TextRect", vcl::fsItalic, true, true},
                                            CondensedRow{"TextRectBold", vcl::fsBold | vcl::fsItalic, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 /// The box around the dark pixels of ABitmap (empty when there are none).
 TRect InkBox(vcl::TBitmap& ABitmap) {

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureRow{"Emf", {1, 0, 0, 0}, QCLGraphic::gtEmf},
                       SignatureRow{"Empty", {}, QCLGraphic::gtUnknown},
                       SignatureRow{"Text", {'h', 'e', 'l', 'l', 'o'}, QCLGraphic::gtUnknown}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(QCLGraphic, ClassNamesAndTheGraphicsMade) {
   struct {

@@ -20,31 +20,31 @@ using vcl::Variant;
 /// that the data protection hides.
 class LabelTest : public QclFixture {
  protected:
-  TProtectedDataDouble data{u"Secret"};
-  vcl::TDataSource source;
-  vcl::TForm* form = nullptr;
-  qcl::TQCLLabel* label = nullptr;
+  TProtectedDataDouble FData{u"Secret"};
+  vcl::TDataSource FSource;
+  vcl::TForm* FForm = nullptr;
+  qcl::TQCLLabel* FLabel = nullptr;
 
   void SetUp() override {
     QclFixture::SetUp();
-    data.FieldDefs().Add(u"Due", vcl::ftDate);
-    data.FieldDefs().Add(u"Stamp", vcl::ftDateTime);
-    data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
-    data.FieldDefs().Add(u"Secret", vcl::ftWideString, 20);
-    data.Open();
-    data.AppendRecord({Variant(vcl::TDateTime(0)), Variant(vcl::TDateTime(0)), Variant(u"Nováková"), Variant(u"heslo")});
-    data.AppendRecord({Variant(vcl::TDateTime(45000)), Variant(vcl::TDateTime(45000.5)), Variant(u"Dvořák"),
+    FData.FieldDefs().Add(u"Due", vcl::ftDate);
+    FData.FieldDefs().Add(u"Stamp", vcl::ftDateTime);
+    FData.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    FData.FieldDefs().Add(u"Secret", vcl::ftWideString, 20);
+    FData.Open();
+    FData.AppendRecord({Variant(vcl::TDateTime(0)), Variant(vcl::TDateTime(0)), Variant(u"Nováková"), Variant(u"heslo")});
+    FData.AppendRecord({Variant(vcl::TDateTime(45000)), Variant(vcl::TDateTime(45000.5)), Variant(u"Dvořák"),
                        Variant(u"tajné")});
-    data.First();
-    source.SetDataSet(&data);
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    label = new qcl::TQCLLabel(form);
-    label->SetParent(form);
-    label->SetCaption(u"&Popisek");
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FLabel = new qcl::TQCLLabel(FForm);
+    FLabel->SetParent(FForm);
+    FLabel->SetCaption(u"&Popisek");
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
 };
@@ -62,46 +62,46 @@ TEST_F(LabelTest, ABoundLabelShowsItsFieldsTextOnEveryRecord) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(U8(row.field));
-    label->SetDataSource(&source);
-    label->SetDataField(row.field);
-    EXPECT_FALSE(label->ShowAccelChar());
-    data.First();
-    EXPECT_EQ(U8(label->Caption()), row.first);
-    data.Next();
-    const std::string second = row.second.empty() ? U8(data.FieldByName(row.field).DisplayText()) : row.second;
+    FLabel->SetDataSource(&FSource);
+    FLabel->SetDataField(row.field);
+    EXPECT_FALSE(FLabel->ShowAccelChar());
+    FData.First();
+    EXPECT_EQ(U8(FLabel->Caption()), row.first);
+    FData.Next();
+    const std::string second = row.second.empty() ? U8(FData.FieldByName(row.field).DisplayText()) : row.second;
     EXPECT_FALSE(second.empty());
-    EXPECT_EQ(U8(label->Caption()), second);
-    EXPECT_EQ(U8(label->DisplayText()), second);
+    EXPECT_EQ(U8(FLabel->Caption()), second);
+    EXPECT_EQ(U8(FLabel->DisplayText()), second);
   }
   // A date-time holding 0 shows nothing either; one with a value its display text.
-  label->SetDataField(u"Stamp");
-  data.First();
-  EXPECT_EQ(U8(label->Caption()), "");
-  data.Next();
-  EXPECT_EQ(label->Caption(), data.FieldByName(u"Stamp").DisplayText());
-  EXPECT_EQ(label->Field(), &data.FieldByName(u"Stamp"));
+  FLabel->SetDataField(u"Stamp");
+  FData.First();
+  EXPECT_EQ(U8(FLabel->Caption()), "");
+  FData.Next();
+  EXPECT_EQ(FLabel->Caption(), FData.FieldByName(u"Stamp").DisplayText());
+  EXPECT_EQ(FLabel->Field(), &FData.FieldByName(u"Stamp"));
 }
 
 TEST_F(LabelTest, ALabelWithoutAnActiveLinkKeepsItsCaptionAndLetsGoOfAFreedSource) {
   vcl::TDataSource empty;  // no data set
-  label->SetDataSource(&empty);
-  label->SetDataField(u"Name");
-  EXPECT_EQ(U8(label->Caption()), "&Popisek");
-  EXPECT_EQ(U8(label->DisplayText()), "&Popisek");  // accelerator marks no longer hidden
-  EXPECT_EQ(label->Field(), nullptr);
-  EXPECT_FALSE(label->IsDataLinkActive());
-  EXPECT_EQ(label->Perform(vcl::CM_GETDATALINK, 0, 0), 0);
+  FLabel->SetDataSource(&empty);
+  FLabel->SetDataField(u"Name");
+  EXPECT_EQ(U8(FLabel->Caption()), "&Popisek");
+  EXPECT_EQ(U8(FLabel->DisplayText()), "&Popisek");  // accelerator marks no longer hidden
+  EXPECT_EQ(FLabel->Field(), nullptr);
+  EXPECT_FALSE(FLabel->IsDataLinkActive());
+  EXPECT_EQ(FLabel->Perform(vcl::CM_GETDATALINK, 0, 0), 0);
 
   auto* owned = new vcl::TDataSource(nullptr);
-  owned->SetDataSet(&data);
-  label->SetDataSource(owned);
-  EXPECT_TRUE(label->IsDataLinkActive());
-  EXPECT_EQ(U8(label->Caption()), "Nováková");
-  EXPECT_EQ(label->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(label->DataLink()));
+  owned->SetDataSet(&FData);
+  FLabel->SetDataSource(owned);
+  EXPECT_TRUE(FLabel->IsDataLinkActive());
+  EXPECT_EQ(U8(FLabel->Caption()), "Nováková");
+  EXPECT_EQ(FLabel->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(FLabel->DataLink()));
   owned->Free();
-  EXPECT_EQ(label->DataSource(), nullptr);
-  EXPECT_EQ(U8(label->Caption()), "Nováková");
-  EXPECT_EQ(U8(label->DataField()), "Name");
+  EXPECT_EQ(FLabel->DataSource(), nullptr);
+  EXPECT_EQ(U8(FLabel->Caption()), "Nováková");
+  EXPECT_EQ(U8(FLabel->DataField()), "Name");
 }
 
 /// Executes on a data source by moving its data set to the next record.
@@ -113,11 +113,11 @@ class TNextAction : public vcl::TBasicAction {
 
 TEST_F(LabelTest, ADataActionAimedAtABoundLabelReachesItsDataSet) {
   TNextAction next;
-  EXPECT_FALSE(label->ExecuteAction(&next));  // not bound: nothing to act on
-  label->SetDataSource(&source);
-  label->SetDataField(u"Name");
-  EXPECT_TRUE(label->ExecuteAction(&next));
-  EXPECT_EQ(U8(label->Caption()), "Dvořák");
+  EXPECT_FALSE(FLabel->ExecuteAction(&next));  // not bound: nothing to act on
+  FLabel->SetDataSource(&FSource);
+  FLabel->SetDataField(u"Name");
+  EXPECT_TRUE(FLabel->ExecuteAction(&next));
+  EXPECT_EQ(U8(FLabel->Caption()), "Dvořák");
 }
 
 /// The ink of a label: the number of its pixels darker than mid-grey in the upper and the lower
@@ -138,45 +138,45 @@ TInk InkOf(vcl::THeadlessWindowSystem& AWs, vcl::TForm* AForm, vcl::TControl* AC
 }
 
 TEST_F(LabelTest, VerticalTextIsExclusiveSwapsTheAutoSizeAndReadsInItsDirection) {
-  label->SetCaption(u"MMMM        ");  // the ink lies at the text's start
-  form->Show();
-  const Integer across = label->Width(), high = label->Height();
+  FLabel->SetCaption(u"MMMM        ");  // the ink lies at the text's start
+  FForm->Show();
+  const Integer across = FLabel->Width(), high = FLabel->Height();
   ASSERT_GT(across, high);
 
-  label->SetVerticalDown(true);
-  label->SetVerticalUp(true);
-  EXPECT_TRUE(label->VerticalUp());
-  EXPECT_FALSE(label->VerticalDown());
-  EXPECT_EQ(label->Width(), high);
-  EXPECT_EQ(label->Height(), across);
-  const TInk up = InkOf(ws, form, label);
+  FLabel->SetVerticalDown(true);
+  FLabel->SetVerticalUp(true);
+  EXPECT_TRUE(FLabel->VerticalUp());
+  EXPECT_FALSE(FLabel->VerticalDown());
+  EXPECT_EQ(FLabel->Width(), high);
+  EXPECT_EQ(FLabel->Height(), across);
+  const TInk up = InkOf(FWs, FForm, FLabel);
   EXPECT_GT(up.lower, 2 * up.upper) << "reading upwards, the text starts at the bottom";
 
-  label->SetVerticalDown(true);
-  EXPECT_FALSE(label->VerticalUp());
-  const TInk down = InkOf(ws, form, label);
+  FLabel->SetVerticalDown(true);
+  EXPECT_FALSE(FLabel->VerticalUp());
+  const TInk down = InkOf(FWs, FForm, FLabel);
   EXPECT_GT(down.upper, 2 * down.lower) << "reading downwards, the text starts at the top";
 
-  label->SetVerticalDown(false);
-  EXPECT_EQ(label->Width(), across);
-  EXPECT_EQ(label->Height(), high);
+  FLabel->SetVerticalDown(false);
+  EXPECT_EQ(FLabel->Width(), across);
+  EXPECT_EQ(FLabel->Height(), high);
 }
 
 TEST_F(LabelTest, TheLinkLookTakesTheStylesColourAgainAfterAStyleChange) {
   TScopedPlatformStyle style;
   const vcl::TColor link = style.Styles()->GetZEFAColor(u"acl_LabelLink");
-  label->SetStyle(qcl::TQCLCustLabel::lsLink);
-  EXPECT_TRUE(label->Font()->Style() & vcl::fsUnderline);
-  EXPECT_EQ(label->Font()->Color(), link);
-  label->Font()->SetColor(vcl::clRed);  // as a style change leaves it
-  label->Perform(0x4424, 0, 0);
-  EXPECT_EQ(label->Font()->Color(), link);
+  FLabel->SetStyle(qcl::TQCLCustLabel::lsLink);
+  EXPECT_TRUE(FLabel->Font()->Style() & vcl::fsUnderline);
+  EXPECT_EQ(FLabel->Font()->Color(), link);
+  FLabel->Font()->SetColor(vcl::clRed);  // as a style change leaves it
+  FLabel->Perform(0x4424, 0, 0);
+  EXPECT_EQ(FLabel->Font()->Color(), link);
   // Back to the default style only stores the value.
-  label->SetStyle(qcl::TQCLCustLabel::lsDefault);
-  label->Font()->SetColor(vcl::clRed);
-  label->Perform(0x4424, 0, 0);
-  EXPECT_EQ(label->Font()->Color(), vcl::clRed);
-  EXPECT_TRUE(label->Font()->Style() & vcl::fsUnderline);
+  FLabel->SetStyle(qcl::TQCLCustLabel::lsDefault);
+  FLabel->Font()->SetColor(vcl::clRed);
+  FLabel->Perform(0x4424, 0, 0);
+  EXPECT_EQ(FLabel->Font()->Color(), vcl::clRed);
+  EXPECT_TRUE(FLabel->Font()->Style() & vcl::fsUnderline);
 }
 
 /// A panel that gives its labels the window-text colour.
@@ -190,16 +190,16 @@ class TGrayPanel : public qcl::TQCLPanel, public qcl::IQvLabelOnPanel {
 };
 
 TEST_F(LabelTest, ALabelTakesThePanelsFontColourAndKeepsItOnAnOrdinaryPanel) {
-  label->Font()->SetColor(vcl::clBlue);
-  label->SetParentFont(false);
-  auto* gray = new TGrayPanel(form);
-  gray->SetParent(form);
-  auto* plain = new qcl::TQCLPanel(form);
-  plain->SetParent(form);
-  label->SetParent(gray);
-  EXPECT_EQ(label->Font()->Color(), vcl::clWindowText);
-  label->SetParent(plain);
-  EXPECT_EQ(label->Font()->Color(), vcl::clWindowText);
+  FLabel->Font()->SetColor(vcl::clBlue);
+  FLabel->SetParentFont(false);
+  auto* gray = new TGrayPanel(FForm);
+  gray->SetParent(FForm);
+  auto* plain = new qcl::TQCLPanel(FForm);
+  plain->SetParent(FForm);
+  FLabel->SetParent(gray);
+  EXPECT_EQ(FLabel->Font()->Color(), vcl::clWindowText);
+  FLabel->SetParent(plain);
+  EXPECT_EQ(FLabel->Font()->Color(), vcl::clWindowText);
 }
 
 }  // namespace

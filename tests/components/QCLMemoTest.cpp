@@ -19,51 +19,51 @@ class QCLMemoTest : public qcltest::QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-    Data.FieldDefs().Add(u"Note", vcl::ftMemo);
-    Data.Open();
-    Data.AppendRecord({Variant(u"Novák"), Variant(u"první řádek\r\ndruhý řádek")});
-    Data.First();
-    Data.FieldByName(u"Note").SetDisplayLabel(u"Poznámka");
-    Source.SetDataSet(&Data);
-    Memo = new qcl::TQvMemo(form);
-    Memo->SetParent(form);
-    Memo->SetBounds(10, 10, 200, 100);
-    Memo->SetName(u"Memo");
-    Other = new qcl::TQvMemo(form);
-    Other->SetParent(form);
-    Other->SetBounds(10, 150, 200, 100);
+    FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    FData.FieldDefs().Add(u"Note", vcl::ftMemo);
+    FData.Open();
+    FData.AppendRecord({Variant(u"Novák"), Variant(u"první řádek\r\ndruhý řádek")});
+    FData.First();
+    FData.FieldByName(u"Note").SetDisplayLabel(u"Poznámka");
+    FSource.SetDataSet(&FData);
+    FMemo = new qcl::TQvMemo(FForm);
+    FMemo->SetParent(FForm);
+    FMemo->SetBounds(10, 10, 200, 100);
+    FMemo->SetName(u"Memo");
+    FOther = new qcl::TQvMemo(FForm);
+    FOther->SetParent(FForm);
+    FOther->SetBounds(10, 150, 200, 100);
   }
   void Bind(const char16_t* AField) {
-    Memo->SetDataSource(&Source);
-    Memo->SetDataField(AField);
+    FMemo->SetDataSource(&FSource);
+    FMemo->SetDataField(AField);
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
-  qcl::TQvMemo* Memo = nullptr;
-  qcl::TQvMemo* Other = nullptr;
+  cmpl::TRxMemoryData FData;
+  vcl::TDataSource FSource;
+  qcl::TQvMemo* FMemo = nullptr;
+  qcl::TQvMemo* FOther = nullptr;
 };
 
 TEST_F(QCLMemoTest, ABlobShowsOnRequestWhenAutoDisplayIsOff) {
-  Memo->SetAutoDisplay(false);
+  FMemo->SetAutoDisplay(false);
   Bind(u"Note");
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "(Poznámka)");
-  EXPECT_FALSE(Memo->MemoLoaded());
-  Memo->SetFocus();
-  ws.TypeText(u"x");  // any key but Enter does nothing yet
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "(Poznámka)");
+  EXPECT_FALSE(FMemo->MemoLoaded());
+  FMemo->SetFocus();
+  FWs.TypeText(u"x");  // any key but Enter does nothing yet
   Pump();
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "(Poznámka)");
-  ws.TypeText(u"\r");
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "(Poznámka)");
+  FWs.TypeText(u"\r");
   Pump();
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "první řádek\r\ndruhý řádek");
-  EXPECT_TRUE(Memo->MemoLoaded());
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "první řádek\r\ndruhý řádek");
+  EXPECT_TRUE(FMemo->MemoLoaded());
   // Switched on at run time, the blob loads at once.
-  Other->SetAutoDisplay(false);
-  Other->SetDataSource(&Source);
-  Other->SetDataField(u"Note");
-  Other->SetAutoDisplay(true);
-  EXPECT_EQ(qcltest::U8(Other->Lines()->Strings(1)), "druhý řádek");
+  FOther->SetAutoDisplay(false);
+  FOther->SetDataSource(&FSource);
+  FOther->SetDataField(u"Note");
+  FOther->SetAutoDisplay(true);
+  EXPECT_EQ(qcltest::U8(FOther->Lines()->Strings(1)), "druhý řádek");
 }
 
 TEST_F(QCLMemoTest, EscapeIsDroppedAndCtrlAAloneSelectsAll) {
@@ -71,18 +71,18 @@ TEST_F(QCLMemoTest, EscapeIsDroppedAndCtrlAAloneSelectsAll) {
     int Presses = 0;
     void Press(vcl::TObject*, vcl::Char&) { ++Presses; }
   } keys;
-  Memo->OnKeyPress = {&keys, &TKeys::Press};
-  Memo->SetText(u"abc\r\ndef");
-  Memo->SetFocus();
-  ws.TypeText(u"\x1b");  // Escape as the window systems type it
+  FMemo->OnKeyPress = {&keys, &TKeys::Press};
+  FMemo->SetText(u"abc\r\ndef");
+  FMemo->SetFocus();
+  FWs.TypeText(u"\x1b");  // Escape as the window systems type it
   Pump();
   EXPECT_EQ(keys.Presses, 0);
-  ws.PressKey('A', vcl::ssCtrl | vcl::ssShift);
+  FWs.PressKey('A', vcl::ssCtrl | vcl::ssShift);
   Pump();
-  EXPECT_EQ(Memo->SelLength(), 0);
-  ws.PressKey('A', vcl::ssCtrl);
+  EXPECT_EQ(FMemo->SelLength(), 0);
+  FWs.PressKey('A', vcl::ssCtrl);
   Pump();
-  EXPECT_EQ(Memo->SelLength(), Memo->TextLength());
+  EXPECT_EQ(FMemo->SelLength(), FMemo->TextLength());
 }
 
 TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
@@ -91,38 +91,38 @@ TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
       Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
     }
   } brackets;
-  Data.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
+  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
   Bind(u"Name");
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "[Novák]");
-  Memo->SetFocus();
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
+  FMemo->SetFocus();
   Pump();
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "Novák");
-  Other->SetFocus();
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "Novák");
+  FOther->SetFocus();
   Pump();
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "[Novák]");
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
 }
 
 TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {
-  Memo->SetText(u"beze změny");
-  Memo->SetReadOnly(true);
+  FMemo->SetText(u"beze změny");
+  FMemo->SetReadOnly(true);
   vcl::Clipboard()->SetAsText(u"vloženo");
-  Memo->SelectAll();
-  Memo->PasteFromClipboard();
-  Memo->CutToClipboard();
-  Memo->ClearSelection();
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "beze změny");
-  EXPECT_TRUE(Memo->Enabled());
+  FMemo->SelectAll();
+  FMemo->PasteFromClipboard();
+  FMemo->CutToClipboard();
+  FMemo->ClearSelection();
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "beze změny");
+  EXPECT_TRUE(FMemo->Enabled());
   EXPECT_EQ(qcltest::U8(vcl::Clipboard()->AsText()), "vloženo");
 }
 
 TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {
-  Memo->SetText(u"Dobrý den");
-  Memo->SetSelStart(6);
-  Memo->SetSelLength(3);
-  Memo->PasteText(u"večer");
-  EXPECT_EQ(qcltest::U8(Memo->Text()), "Dobrý večer");
-  EXPECT_EQ(Memo->SelStart(), 11);
-  EXPECT_EQ(Memo->SelLength(), 0);
+  FMemo->SetText(u"Dobrý den");
+  FMemo->SetSelStart(6);
+  FMemo->SetSelLength(3);
+  FMemo->PasteText(u"večer");
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "Dobrý večer");
+  EXPECT_EQ(FMemo->SelStart(), 11);
+  EXPECT_EQ(FMemo->SelLength(), 0);
 }
 
 // The colour of AControl's window at APos (window coordinates: the frame starts at 0, 0).
@@ -134,7 +134,7 @@ vcl::TColor WindowPixel(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* ACont
 TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
   vcl::TColor systemFrame = 0;
   Pump();
-  systemFrame = WindowPixel(ws, Memo, {1, 50});
+  systemFrame = WindowPixel(FWs, FMemo, {1, 50});
   qcltest::TScopedPlatformStyle look;
   auto named = [&](const char16_t* AName) {
     return static_cast<vcl::TColor>(vcl::ColorToRGB(look.Styles()->GetZEFAColor(AName)));
@@ -142,7 +142,7 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
   auto style = [](vcl::TStyleColor AColor) {
     return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
   };
-  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustMemoStyleHook>(Memo), nullptr);
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustMemoStyleHook>(FMemo), nullptr);
   struct Case {
     const char* what;
     bool focused, readOnly, enabled;
@@ -162,22 +162,22 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Memo->SetEnabled(true);
-    (c.focused ? Memo : Other)->SetFocus();
-    Memo->SetReadOnly(c.readOnly);
-    Memo->SetEnabled(c.enabled);
-    Memo->SetColor(c.color);
-    vcl::InvalidateFrame(Memo->Handle());  // the whole window painted anew, frame included
+    FMemo->SetEnabled(true);
+    (c.focused ? FMemo : FOther)->SetFocus();
+    FMemo->SetReadOnly(c.readOnly);
+    FMemo->SetEnabled(c.enabled);
+    FMemo->SetColor(c.color);
+    vcl::InvalidateFrame(FMemo->Handle());  // the whole window painted anew, frame included
     Pump();
-    EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(Memo), c.frame);
-    EXPECT_EQ(WindowPixel(ws, Memo, {0, 50}), 0xFFFFFF) << "the outer ring is white";
-    EXPECT_EQ(WindowPixel(ws, Memo, {1, 50}), named(c.frame));
-    EXPECT_EQ(WindowPixel(ws, Memo, {100, 1}), named(c.frame));
-    EXPECT_EQ(WindowPixel(ws, Memo, {100, 60}), c.back == vcl::scWindow ? c.color : style(c.back))
+    EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(FMemo), c.frame);
+    EXPECT_EQ(WindowPixel(FWs, FMemo, {0, 50}), 0xFFFFFF) << "the outer ring is white";
+    EXPECT_EQ(WindowPixel(FWs, FMemo, {1, 50}), named(c.frame));
+    EXPECT_EQ(WindowPixel(FWs, FMemo, {100, 1}), named(c.frame));
+    EXPECT_EQ(WindowPixel(FWs, FMemo, {100, 60}), c.back == vcl::scWindow ? c.color : style(c.back))
         << "the text area";
   }
   // A memo of another class keeps the unfocused frame whatever its state.
-  auto* plain = new vcl::TMemo(form);
+  auto* plain = new vcl::TMemo(FForm);
   EXPECT_EQ(qcl::TQCLCustMemoStyleHook::MemoFrameColorName(plain), u"acl_EditFrameUnfocused");
   plain->Free();
   EXPECT_NE(systemFrame, named(u"acl_EditFrameUnfocused")) << "the system look has its own frame";

@@ -66,15 +66,15 @@ TEST_F(MessageBoxTest, EscapeAndTheCloseButtonAnswerOnlyWhereOkOrCancelIsThere) 
       {core::mdbYesNo, 0}, {core::mdbAbortRetryIgnore, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons);
-    ws.PressKey(vcl::VK_ESCAPE);
-    ws.PressKey(vcl::VK_F4, vcl::ssAlt);
-    ws.Wait(1);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_F4, vcl::ssAlt);
+    FWs.Wait(1);
     // Escape and Alt+F4 are ignored by a box without OK and Cancel: then its first button answers.
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);
     const vcl::Integer answer =
         qcl::QCLMessageBox::Show(u"Dotaz", u"Smazat?", core::mdConfirm, c.buttons, 1, 0, false, nullptr, 0);
     vcl::Application()->ProcessMessages();
-    while (ws.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
     if (c.escape != 0)
       EXPECT_EQ(answer, c.escape);
     else
@@ -83,9 +83,9 @@ TEST_F(MessageBoxTest, EscapeAndTheCloseButtonAnswerOnlyWhereOkOrCancelIsThere) 
 }
 
 TEST_F(MessageBoxTest, CtrlCCopiesTheBoxInTheCopyLayout) {
-  ws.PressKey('C', vcl::ssCtrl);
-  ws.PressKey(vcl::VK_TAB);
-  ws.PressKey(vcl::VK_SPACE);  // the second button, "Ne"
+  FWs.PressKey('C', vcl::ssCtrl);
+  FWs.PressKey(vcl::VK_TAB);
+  FWs.PressKey(vcl::VK_SPACE);  // the second button, "Ne"
   EXPECT_EQ(qcl::QCLMessageBox::Show(u"Dotaz\r\n", u"Uložit A&B?\r\n\r\n", core::mdConfirm, core::mdbYesNo, 0, 0,
                                      false, nullptr, 0),
             vcl::mrNo);
@@ -135,21 +135,21 @@ TEST_F(MessageBoxTest, TrailingLineBreaksLoseOnlyOne) {
 }
 
 TEST_F(MessageBoxTest, TheSeamShowsTheFormAndANonInteractiveProcessIsRefused) {
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(core::QCLMessageBox::Show(u"VelloncourtBank", u"Hotovo.", core::mdInformation, core::mdbOk, 0, 0, false,
                                       nullptr, 0),
             vcl::mrOk);
-  EXPECT_NE(std::find(ws.WindowEvents().begin(), ws.WindowEvents().end(), u"show MessageForm"), ws.WindowEvents().end());
+  EXPECT_NE(std::find(FWs.WindowEvents().begin(), FWs.WindowEvents().end(), u"show MessageForm"), FWs.WindowEvents().end());
 
-  interactive->SetToNonInteractive();
-  const size_t events = ws.WindowEvents().size();
+  FInteractive->SetToNonInteractive();
+  const size_t events = FWs.WindowEvents().size();
   try {
     qcl::QCLMessageBox::Show(u"VelloncourtBank", u"Hotovo.", core::mdInformation, core::mdbOk, 0, 0, false, nullptr, 0);
     FAIL() << "no box in a process that is not interactive";
   } catch (const project::ECannotShowWindow& e) {
     EXPECT_EQ(U8(e.Message()), "Okno VelloncourtBank: Hotovo.\r\n nelze modálně zobrazit");
   }
-  EXPECT_EQ(ws.WindowEvents().size(), events) << "no window was made";
+  EXPECT_EQ(FWs.WindowEvents().size(), events) << "no window was made";
 }
 
 // A parent form object that answers No for every box it is asked to show.
@@ -175,7 +175,7 @@ TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) 
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Type);
     const auto before = vcl::MessageBeepCount();
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);
     qcl::QCLMessageBox::ShowMessage(u"C", u"T", row.Type, row.WithBeep, nullptr, 0);
     EXPECT_EQ(vcl::MessageBeepCount() - before, static_cast<vcl::Cardinal>(row.Beeps));
   }
@@ -187,7 +187,7 @@ TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) 
             vcl::mrNo);
   EXPECT_EQ(parent->Shown, 1);
 
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(qcl::QCLMessageBox::ShowFmt(u"C", u"Soubor %s\r\nnelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
                                         core::mdbOk, 0, 0, false, nullptr, 0),
             vcl::mrOk);
@@ -212,7 +212,7 @@ TEST_F(MessageBoxTest, AnOpenBoxTakesOverTheWaitWindowAndGivesItBack) {
     whileOpen = U8(box->Caption());
     waitWin.Stop(0);
     afterStop = U8(box->Caption());
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   EXPECT_EQ(qcl::QCLMessageBox::ShowMessage(u"Dotaz", u"Pokračovat?", core::mdInformation, false, nullptr, 0), vcl::mrOk);
   EXPECT_TRUE(tookOver);
@@ -250,7 +250,7 @@ TEST_F(MessageBoxTest, ASystemModalBoxIsTopMost) {
     vcl::Cardinal exStyle = 0;
     Later([&] {
       exStyle = vcl::GetExStyle(box.Handle());
-      ws.PressKey(vcl::VK_RETURN);
+      FWs.PressKey(vcl::VK_RETURN);
     });
     EXPECT_EQ(qcl::QCLDialog::ShowModal(&box, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
     EXPECT_EQ((exStyle & vcl::WS_EX_TOPMOST) != 0, params != 0);
@@ -258,7 +258,7 @@ TEST_F(MessageBoxTest, ASystemModalBoxIsTopMost) {
 }
 
 TEST_F(MessageBoxTest, ABoxOpensOnTheMonitorOfTheActiveForm) {
-  ws.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
   vcl::TForm active(nullptr);
   active.SetBounds(2000, 100, 600, 400);

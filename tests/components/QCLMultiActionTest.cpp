@@ -36,25 +36,25 @@ class MultiActionTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    action = new qcl::TQCLMultiAction(form);
-    action->SetName(u"Tisk");
-    action->SetCaption(u"&Tisk");
-    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+    FAction = new qcl::TQCLMultiAction(FForm);
+    FAction->SetName(u"Tisk");
+    FAction->SetCaption(u"&Tisk");
+    FAction->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
   }
   void SetItems(std::initializer_list<const char16_t*> AItems) {
     vcl::TStringList list;
     for (const char16_t* s : AItems) list.Add(s);
-    action->SetItems(list);
+    FAction->SetItems(list);
   }
 
  public:
   void ExecuteItem(vcl::TObject* Sender, Integer Index) {
-    Ran.push_back(std::string(Sender == action ? "" : "?") + std::to_string(Index));
+    FRan.push_back(std::string(Sender == FAction ? "" : "?") + std::to_string(Index));
   }
 
  protected:
-  qcl::TQCLMultiAction* action = nullptr;
-  std::vector<std::string> Ran;
+  qcl::TQCLMultiAction* FAction = nullptr;
+  std::vector<std::string> FRan;
 };
 
 // Each row: the items, delimiter, action shortcut and switches, and the sub-menu expected.
@@ -73,15 +73,15 @@ class MultiActionMenuTest : public MultiActionTest, public ::testing::WithParamI
 
 TEST_P(MultiActionMenuTest, TheMenuItemShowsTheItems) {
   const TMenuCase& c = GetParam();
-  action->SetSubItemsDelimiter(c.Delimiter);
-  action->SetShortCut(vcl::TextToShortCut(c.ShortCut));
-  action->SetShortCutCtrlNumber(c.CtrlNumber);
-  action->SetDefault(c.Default);
-  action->SetEnableShiftModify(c.ShiftModify);
+  FAction->SetSubItemsDelimiter(c.Delimiter);
+  FAction->SetShortCut(vcl::TextToShortCut(c.ShortCut));
+  FAction->SetShortCutCtrlNumber(c.CtrlNumber);
+  FAction->SetDefault(c.Default);
+  FAction->SetEnableShiftModify(c.ShiftModify);
   vcl::TStringList items;
   for (const char16_t* s : c.Items) items.Add(s);
-  action->SetItems(items);
-  vcl::TMenuItem* item = action->CreateMenuItem();
+  FAction->SetItems(items);
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
   EXPECT_EQ(item->Caption(), u"&Tisk");
   EXPECT_EQ(Tree(item), c.Expected);
 }
@@ -106,51 +106,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "A#0; B#1; -; &Tisk... Shift+Enter#-1"},
         TMenuCase{"AShiftedShortCutGetsNoChoiceShortCut", {u"A", u"B"}, u"", u"Shift+F5", false, false, true,
                   "A Shift+F5#0; B#1; -; &Tisk...#-1"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(MultiActionTest, OneItemRunsFromTheMenuItemItselfWithTheActionsShortCut) {
-  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
   SetItems({u"Jediná"});
-  vcl::TMenuItem* item = action->CreateMenuItem();
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
   EXPECT_EQ(item->Count(), 0);
   EXPECT_EQ(item->ShortCut(), vcl::TextToShortCut(u"F5"));
   item->Click();
   vcl::Application()->ProcessMessages();  // the click is queued
-  EXPECT_EQ(Ran, std::vector<std::string>{"0"});
-  EXPECT_EQ(action->ExecuteItem_Index(), 0);
+  EXPECT_EQ(FRan, std::vector<std::string>{"0"});
+  EXPECT_EQ(FAction->ExecuteItem_Index(), 0);
 }
 
 TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
   SetItems({u"A", u"B", u"C"});
-  vcl::TMenuItem* item = action->CreateMenuItem();
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
   item->Items(2)->Click();
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Ran, std::vector<std::string>{"2"});
+  EXPECT_EQ(FRan, std::vector<std::string>{"2"});
   // Changing the items rebuilds the entries; the menu item takes caption and state from the action.
-  action->Items()->Add(u"D");
+  FAction->Items()->Add(u"D");
   EXPECT_EQ(Tree(item), "A#0; B#1; C#2; D#3");
-  action->Items()->Clear();
-  action->Items()->Add(u"X");
+  FAction->Items()->Clear();
+  FAction->Items()->Add(u"X");
   EXPECT_EQ(item->Count(), 0);
-  action->SetCaption(u"Tisk všeho");
-  action->SetEnabled(false);
+  FAction->SetCaption(u"Tisk všeho");
+  FAction->SetEnabled(false);
   EXPECT_EQ(item->Caption(), u"Tisk všeho");
   EXPECT_FALSE(item->Enabled());
   // The choice entry of a plain multi-action has no dialog behind it.
-  action->SetEnabled(true);
+  FAction->SetEnabled(true);
   SetItems({u"A", u"B"});
-  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
   SetItems({u"A", u"B"});
   ASSERT_EQ(Tree(item), "A F5#0; B#1; -; Tisk všeho... Shift+F5#-1");
   EXPECT_THROW(item->Items(3)->Click(), vcl::Exception);
-  action->Clean();
-  EXPECT_EQ(action->Control(), nullptr);
+  FAction->Clean();
+  EXPECT_EQ(FAction->Control(), nullptr);
 }
 
 TEST_F(MultiActionTest, APlainExecutionRunsItemZero) {
   SetItems({u"A", u"B"});
-  EXPECT_TRUE(action->Execute());
-  EXPECT_EQ(Ran, std::vector<std::string>{"0"});
+  EXPECT_TRUE(FAction->Execute());
+  EXPECT_EQ(FRan, std::vector<std::string>{"0"});
   // Its own OnExecute handles a plain execution; an item without OnExecuteItem runs OnExecute.
   int plain = 0;
   struct TCount : vcl::TObject {
@@ -158,19 +158,19 @@ TEST_F(MultiActionTest, APlainExecutionRunsItemZero) {
     void Run(vcl::TObject*) { ++*N; }
   } counter;
   counter.N = &plain;
-  action->OnExecute = vcl::TNotifyEvent(&counter, &TCount::Run);
-  EXPECT_TRUE(action->Execute());
+  FAction->OnExecute = vcl::TNotifyEvent(&counter, &TCount::Run);
+  EXPECT_TRUE(FAction->Execute());
   EXPECT_EQ(plain, 1);
-  EXPECT_EQ(Ran.size(), 1u);
-  action->OnExecuteItem = {};
-  action->ExecuteItem(1, false);
+  EXPECT_EQ(FRan.size(), 1u);
+  FAction->OnExecuteItem = {};
+  FAction->ExecuteItem(1, false);
   EXPECT_EQ(plain, 2);
-  EXPECT_EQ(action->ExecuteItem_Index(), 1);
+  EXPECT_EQ(FAction->ExecuteItem_Index(), 1);
   EXPECT_EQ(qcl::TActionExecuteDeep::Depth(), 0);
   // A disabled action runs nothing.
-  action->OnExecute = {};
-  action->SetEnabled(false);
-  EXPECT_FALSE(action->Execute());
+  FAction->OnExecute = {};
+  FAction->SetEnabled(false);
+  EXPECT_FALSE(FAction->Execute());
 }
 
 TEST_F(MultiActionTest, ExtendedShortCutsRunTheirItemsWhileEnabled) {
@@ -179,15 +179,15 @@ TEST_F(MultiActionTest, ExtendedShortCutsRunTheirItemsWhileEnabled) {
   keys.Add(u"");
   keys.Add(u"");
   keys.Add(u"Ctrl+P");
-  action->SetExtendedShortCuts(keys);
-  EXPECT_FALSE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+Q"), 0));
-  EXPECT_TRUE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
-  EXPECT_EQ(Ran, std::vector<std::string>{"2"});
+  FAction->SetExtendedShortCuts(keys);
+  EXPECT_FALSE(FAction->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+Q"), 0));
+  EXPECT_TRUE(FAction->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
+  EXPECT_EQ(FRan, std::vector<std::string>{"2"});
   // The entry shows its own shortcut.
-  EXPECT_EQ(Tree(action->CreateMenuItem()), "A#0; B#1; C Ctrl+P#2");
-  action->SetEnabled(false);
-  EXPECT_FALSE(action->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
-  EXPECT_EQ(Ran.size(), 1u);
+  EXPECT_EQ(Tree(FAction->CreateMenuItem()), "A#0; B#1; C Ctrl+P#2");
+  FAction->SetEnabled(false);
+  EXPECT_FALSE(FAction->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
+  EXPECT_EQ(FRan.size(), 1u);
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
@@ -206,32 +206,32 @@ TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
       {u"Vytiskne", u"", false, false, u"Vytiskne"},
   };
   for (const TRow& r : rows) {
-    action->SetHint(r.Hint);
-    action->SetDefault(r.Default);
-    action->SetForcedMenu(r.Forced);
+    FAction->SetHint(r.Hint);
+    FAction->SetDefault(r.Default);
+    FAction->SetForcedMenu(r.Forced);
     SetItems({r.First, u"Další"});
-    EXPECT_EQ(action->ControlHint(), r.Expected) << vcl::StringToUtf8(r.Hint);
+    EXPECT_EQ(FAction->ControlHint(), r.Expected) << vcl::StringToUtf8(r.Hint);
   }
 }
 
 class PopupMenuActionTest : public QclFormFixture {
  public:
-  void EntryClick(vcl::TObject* Sender) { Clicked.push_back(vcl::StringToUtf8(static_cast<vcl::TMenuItem*>(Sender)->Caption())); }
+  void EntryClick(vcl::TObject* Sender) { FClicked.push_back(vcl::StringToUtf8(static_cast<vcl::TMenuItem*>(Sender)->Caption())); }
   void MenuPopup(vcl::TObject*) {}
 
  protected:
-  vcl::TPopupMenu* menu = nullptr;
-  std::vector<std::string> Clicked;
+  vcl::TPopupMenu* FMenu = nullptr;
+  std::vector<std::string> FClicked;
   void SetUp() override {
     QclFormFixture::SetUp();
-    menu = new vcl::TPopupMenu(form);
-    menu->OnPopup = vcl::TNotifyEvent(this, &PopupMenuActionTest::MenuPopup);
+    FMenu = new vcl::TPopupMenu(FForm);
+    FMenu->OnPopup = vcl::TNotifyEvent(this, &PopupMenuActionTest::MenuPopup);
   }
   vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr) {
-    auto* item = new vcl::TMenuItem(form);
+    auto* item = new vcl::TMenuItem(FForm);
     item->SetCaption(ACaption);
     item->OnClick = vcl::TNotifyEvent(this, &PopupMenuActionTest::EntryClick);
-    (AParent ? AParent : menu->Items())->Add(item);
+    (AParent ? AParent : FMenu->Items())->Add(item);
     return item;
   }
   static std::vector<std::string> Items(qcl::TQCLCustMultiAction* AAction) {
@@ -250,10 +250,10 @@ TEST_F(PopupMenuActionTest, TheItemsMirrorTheMenuAndRunTheirEntries) {
   Add(u"CSV", formats);
   vcl::TMenuItem* xml = Add(u"XML", formats);
   Add(u"Zavřít");
-  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
+  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(FForm, u"Akce", FMenu);
   EXPECT_EQ(action->Caption(), u"Akce");
   EXPECT_EQ(action->Hint(), u"Otevře doklad");
-  EXPECT_TRUE(action->OnPopup == menu->OnPopup);
+  EXPECT_TRUE(action->OnPopup == FMenu->OnPopup);
   EXPECT_EQ(Items(action), (std::vector<std::string>{"Otevřít", "Export\\PDF", "Export\\Formáty\\CSV",
                                                      "Export\\Formáty\\XML", "Zavřít"}));
   EXPECT_EQ(action->SubItemsDelimiter(), u"\\");
@@ -261,7 +261,7 @@ TEST_F(PopupMenuActionTest, TheItemsMirrorTheMenuAndRunTheirEntries) {
   xml->SetEnabled(false);
   action->ExecuteItem(3, true);  // a disabled entry is not clicked
   action->ExecuteItem(0, true);
-  EXPECT_EQ(Clicked, (std::vector<std::string>{"XML", "Otevřít"}));
+  EXPECT_EQ(FClicked, (std::vector<std::string>{"XML", "Otevřít"}));
   // A change of the menu rebuilds the items; a prepared action is active while a menu is bound.
   Add(u"Nový");
   EXPECT_EQ(Items(action).back(), "Nový");
@@ -272,18 +272,18 @@ TEST_F(PopupMenuActionTest, TheItemsMirrorTheMenuAndRunTheirEntries) {
 
 TEST_F(PopupMenuActionTest, FreeingTheMenuOrTheActionUnbindsBoth) {
   Add(u"A");
-  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
-  ASSERT_TRUE(static_cast<bool>(menu->OnChange));
+  auto* action = qcl::TQCLCustMultiAction::CreatePopupMenuAction(FForm, u"Akce", FMenu);
+  ASSERT_TRUE(static_cast<bool>(FMenu->OnChange));
   action->Free();
-  EXPECT_FALSE(static_cast<bool>(menu->OnChange));  // the menu no longer calls into a freed holder
+  EXPECT_FALSE(static_cast<bool>(FMenu->OnChange));  // the menu no longer calls into a freed holder
   Add(u"B");                                        // and changes without harm
-  auto* second = qcl::TQCLCustMultiAction::CreatePopupMenuAction(form, u"Akce", menu);
-  menu->Free();
-  menu = nullptr;
+  auto* second = qcl::TQCLCustMultiAction::CreatePopupMenuAction(FForm, u"Akce", FMenu);
+  FMenu->Free();
+  FMenu = nullptr;
   EXPECT_FALSE(static_cast<bool>(second->OnPrepare));
   EXPECT_FALSE(static_cast<bool>(second->OnExecuteItem));
   EXPECT_NO_THROW(second->ExecuteItem(0, true));
-  EXPECT_TRUE(Clicked.empty());
+  EXPECT_TRUE(FClicked.empty());
 }
 
 }  // namespace

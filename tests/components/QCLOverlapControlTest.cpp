@@ -25,8 +25,8 @@ constexpr vcl::TColor Band = 0x00336699, Back = 0x00EEEEEE;
 class TFakeContainer : public qcl::IQCLOverlappedControlInfo {
  public:
   HWND handle = 0;
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** obj) noexcept override {
-    *obj = nullptr;
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
@@ -83,7 +83,7 @@ TEST(OverlapSubtract, CutsOncePerAxisInOrder) {
 
 TEST_F(OverlapTest, ExecutorPaintsStripsOnceAndErasesTheOldOneSparingOthers) {
   TFakeContainer info;
-  info.handle = form->Handle();
+  info.handle = FForm->Handle();
   TQCLOverlappedExecutor ex(&info);
   const HWND a = 7001, b = 7002;
 
@@ -115,7 +115,7 @@ TEST_F(OverlapTest, ExecutorPaintsStripsOnceAndErasesTheOldOneSparingOthers) {
 
 TEST_F(OverlapTest, ExecutorRefusesStripsIntoTheClientAreaAndHiddenContainers) {
   TFakeContainer info;
-  info.handle = form->Handle();
+  info.handle = FForm->Handle();
   TQCLOverlappedExecutor ex(&info);
   // The strip from the top edge down to y = 30 reaches the client area (which starts at 20).
   TRect r{130, 80, 160, 90};
@@ -123,8 +123,8 @@ TEST_F(OverlapTest, ExecutorRefusesStripsIntoTheClientAreaAndHiddenContainers) {
   EXPECT_EQ(r, (TRect{130, 80, 160, 90})) << "a refusal leaves the rectangle";
   EXPECT_TRUE(ex.Fills().empty());
 
-  auto* hidden = new qcl::TQCLPanel(form);
-  hidden->SetParent(form);
+  auto* hidden = new qcl::TQCLPanel(FForm);
+  hidden->SetParent(FForm);
   hidden->SetVisible(false);
   info.handle = hidden->Handle();
   r = {110, 60, 250, 80};
@@ -135,12 +135,12 @@ TEST_F(OverlapTest, ExecutorRefusesStripsIntoTheClientAreaAndHiddenContainers) {
 }
 
 TEST_F(OverlapTest, RemovalErasesWhenShownAndRequestsPostToEveryWindow) {
-  auto* p1 = new qcl::TQCLPanel(form);
-  p1->SetParent(form);
-  auto* p2 = new qcl::TQCLPanel(form);
-  p2->SetParent(form);
+  auto* p1 = new qcl::TQCLPanel(FForm);
+  p1->SetParent(FForm);
+  auto* p2 = new qcl::TQCLPanel(FForm);
+  p2->SetParent(FForm);
   TFakeContainer info;
-  info.handle = form->Handle();
+  info.handle = FForm->Handle();
   TQCLOverlappedExecutor ex(&info);
   TakeRequests();
 
@@ -170,7 +170,7 @@ TEST_F(OverlapTest, RemovalErasesWhenShownAndRequestsPostToEveryWindow) {
   r = {110, 60, 250, 80};
   ASSERT_TRUE(ex.AddOverlap(p2->Handle(), r, qcl::odLeft, Band));
   ex.ClearFills();
-  form->Hide();
+  FForm->Hide();
   ex.RemoveOverlapOf(p2->Handle(), qcl::odLeft);
   EXPECT_TRUE(ex.Fills().empty());
   EXPECT_TRUE(ex.StripOf(p2->Handle(), qcl::odLeft).IsEmpty());
@@ -180,14 +180,14 @@ TEST_F(OverlapTest, RemovalErasesWhenShownAndRequestsPostToEveryWindow) {
 
 TEST_F(OverlapTest, OverlapperPaintsEachBorderOutwardsAndRemovesFromTheFirstRefusal) {
   // form > outer (border, at 10,10) > inner (border, at 0,5) > pages (at 0,0 of inner's client)
-  auto* outer = new TBorderPanel(form);
-  outer->SetParent(form);
+  auto* outer = new TBorderPanel(FForm);
+  outer->SetParent(FForm);
   outer->SetBounds(10, 10, 300, 200);
-  auto* inner = new TBorderPanel(form);
+  auto* inner = new TBorderPanel(FForm);
   inner->SetParent(outer);
   inner->SetBounds(0, 5, 250, 150);
   inner->SetColor(0x00112233);
-  auto* pages = new qcl::TQCLPageControl(form);
+  auto* pages = new qcl::TQCLPageControl(FForm);
   pages->SetParent(inner);
   pages->SetBounds(0, 0, 200, 100);
   vcl::Application()->ProcessMessages();
@@ -213,10 +213,10 @@ TEST_F(OverlapTest, OverlapperPaintsEachBorderOutwardsAndRemovesFromTheFirstRefu
 }
 
 TEST_F(OverlapTest, AContainerWithoutBorderRefusesAndTheWalkStopsAtNonContainers) {
-  auto* plain = new qcl::TQCLPanel(form);
-  plain->SetParent(form);
+  auto* plain = new qcl::TQCLPanel(FForm);
+  plain->SetParent(FForm);
   plain->SetBounds(10, 10, 300, 200);
-  auto* pages = new qcl::TQCLPageControl(form);
+  auto* pages = new qcl::TQCLPageControl(FForm);
   pages->SetParent(plain);
   pages->SetBounds(3, 0, 200, 100);
   vcl::Application()->ProcessMessages();
@@ -224,7 +224,7 @@ TEST_F(OverlapTest, AContainerWithoutBorderRefusesAndTheWalkStopsAtNonContainers
   qcl::TQCLOverlapper(pages->Handle(), {o.X, o.Y, o.X + 200, o.Y + 45}).Overlap(pages, qcl::odLeft, Band);
   EXPECT_TRUE(plain->OverlappedExecutor().Fills().empty()) << "the strip would lie in its client area";
   // The form is no container: nothing is asked of it, and a control without parent is left alone.
-  auto* loose = new qcl::TQCLPageControl(form);
+  auto* loose = new qcl::TQCLPageControl(FForm);
   qcl::TQCLOverlapper(0, {}).Overlap(loose, qcl::odLeft, Band);
   qcl::TQCLOverlapper(0, {}).RemoveOverlap(nullptr, qcl::odLeft);
 }
@@ -232,14 +232,14 @@ TEST_F(OverlapTest, AContainerWithoutBorderRefusesAndTheWalkStopsAtNonContainers
 // ---- the page control as overlapper and as container ---------------------------------------------
 
 TEST_F(OverlapTest, PageControlAnswersRequestsAndTakesItsStripsBackWithItsWindow) {
-  auto* panel = new TBorderPanel(form);
-  panel->SetParent(form);
+  auto* panel = new TBorderPanel(FForm);
+  panel->SetParent(FForm);
   panel->SetBounds(10, 10, 300, 200);
-  auto* pages = new qcl::TQCLPageControl(form);
+  auto* pages = new qcl::TQCLPageControl(FForm);
   pages->SetParent(panel);
   pages->SetBounds(0, 20, 200, 100);
   pages->SetTabSpecialColor(Band);
-  auto* sheet = new qcl::TQCLTabSheet(form);
+  auto* sheet = new qcl::TQCLTabSheet(FForm);
   sheet->SetPageControl(pages);
   vcl::Application()->ProcessMessages();
   qcl::TQCLOverlappedExecutor& ex = panel->OverlappedExecutor();
@@ -276,15 +276,15 @@ TEST_F(OverlapTest, PageControlAnswersRequestsAndTakesItsStripsBackWithItsWindow
 }
 
 TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
-  auto* outer = new qcl::TQCLPageControl(form);
-  outer->SetParent(form);
+  auto* outer = new qcl::TQCLPageControl(FForm);
+  outer->SetParent(FForm);
   outer->SetBounds(0, 0, 400, 300);
-  auto* sheet = new qcl::TQCLTabSheet(form);
+  auto* sheet = new qcl::TQCLTabSheet(FForm);
   sheet->SetPageControl(outer);
-  auto* nested = new qcl::TQCLPageControl(form);
+  auto* nested = new qcl::TQCLPageControl(FForm);
   nested->SetParent(sheet);
   nested->SetBounds(0, 0, 200, 150);
-  auto* inner = new qcl::TQCLTabSheet(form);
+  auto* inner = new qcl::TQCLTabSheet(FForm);
   inner->SetPageControl(nested);
   vcl::Application()->ProcessMessages();
 

@@ -39,11 +39,11 @@ class THook : public TQCLPageControlStyleHook {
 class PageStyleHookTest : public QclFormFixture {
  protected:
   qcl::TQCLPageControl* MakePages(vcl::TWinControl* AParent, TRect ABounds, int ASheets = 2) {
-    auto* pages = new qcl::TQCLPageControl(form);
+    auto* pages = new qcl::TQCLPageControl(FForm);
     pages->SetParent(AParent);
     pages->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
     for (int i = 0; i < ASheets; ++i) {
-      auto* s = new qcl::TQCLTabSheet(form);
+      auto* s = new qcl::TQCLTabSheet(FForm);
       s->SetPageControl(pages);
       s->SetCaption(i == 0 ? u"&General" : u"Advanced");
     }
@@ -54,7 +54,7 @@ class PageStyleHookTest : public QclFormFixture {
   vcl::TPixelBuffer Background(TQCLPageControlStyleHook& AHook) {
     vcl::TPixelBuffer image;
     image.Resize(AHook.Control()->Width(), AHook.Control()->Height());
-    std::unique_ptr<vcl::IPaintDevice> device = ws.NewImageDevice(image);
+    std::unique_ptr<vcl::IPaintDevice> device = FWs.NewImageDevice(image);
     vcl::TCanvas canvas;
     canvas.SetDevice(device.get());
     AHook.PaintBackground(canvas);
@@ -92,7 +92,7 @@ TEST(PageStyleHookRules, MarkerReachesBeyondTheCaptionButNeverBeyondTheTab) {
 }
 
 TEST_F(PageStyleHookTest, BackgroundColoursForTopLevelNestedHiddenAndSpecial) {
-  auto* top = MakePages(form, {0, 0, 300, 200});
+  auto* top = MakePages(FForm, {0, 0, 300, 200});
   vcl::Application()->ProcessMessages();
   THook hook(top);
   EXPECT_EQ(hook.TabStripRect(), (TRect{0, 0, 300, 45}));
@@ -145,7 +145,7 @@ TEST_F(PageStyleHookTest, BackgroundColoursForTopLevelNestedHiddenAndSpecial) {
 }
 
 TEST_F(PageStyleHookTest, SelectedTabCarriesTheMarkerAndTheHighlightOnlyWithFocus) {
-  auto* pages = MakePages(form, {10, 10, 400, 300});
+  auto* pages = MakePages(FForm, {10, 10, 400, 300});
   pages->SetStyledTabTextTopOffset(41);  // the caption in the tab's lowest 4 pixels, below the marker
   THook hook(pages);
   pages->Invalidate();
@@ -154,24 +154,24 @@ TEST_F(PageStyleHookTest, SelectedTabCarriesTheMarkerAndTheHighlightOnlyWithFocu
   const TRect tab = pages->TabRect(0);
   // The marker: three lines from 10 pixels above the tab's bottom, centred under the caption.
   const Integer midX = (tab.Left + tab.Right + 2) / 2;
-  for (Integer k = 10; k < 13; ++k) EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - k}), vcl::ColorToRGB(Marker)) << k;
-  EXPECT_NE(ws.PixelAt(h, {midX, tab.Bottom - 13}), vcl::ColorToRGB(Marker));
-  EXPECT_NE(ws.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "no highlight without focus";
+  for (Integer k = 10; k < 13; ++k) EXPECT_EQ(FWs.PixelAt(h, {midX, tab.Bottom - k}), vcl::ColorToRGB(Marker)) << k;
+  EXPECT_NE(FWs.PixelAt(h, {midX, tab.Bottom - 13}), vcl::ColorToRGB(Marker));
+  EXPECT_NE(FWs.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "no highlight without focus";
   // The other tab has no marker.
   const TRect other = pages->TabRect(1);
-  EXPECT_NE(ws.PixelAt(h, {(other.Left + other.Right) / 2, other.Bottom - 10}), vcl::ColorToRGB(Marker));
+  EXPECT_NE(FWs.PixelAt(h, {(other.Left + other.Right) / 2, other.Bottom - 10}), vcl::ColorToRGB(Marker));
 
   pages->SetFocus();
   pages->Invalidate();
   vcl::Application()->ProcessMessages();
   ASSERT_TRUE(pages->Focused());
-  EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "the rounded highlight";
-  EXPECT_EQ(ws.PixelAt(h, {midX, tab.Bottom - 10}), vcl::ColorToRGB(Marker)) << "the marker lies over it";
+  EXPECT_EQ(FWs.PixelAt(h, {midX, tab.Bottom - 14}), vcl::ColorToRGB(FocusDark)) << "the rounded highlight";
+  EXPECT_EQ(FWs.PixelAt(h, {midX, tab.Bottom - 10}), vcl::ColorToRGB(Marker)) << "the marker lies over it";
 }
 
 TEST_F(PageStyleHookTest, PaintingAnnouncesTheBandToTheContainersUnlessTheActiveTabIsHidden) {
-  auto* panel = new TBorderPanel(form);
-  panel->SetParent(form);
+  auto* panel = new TBorderPanel(FForm);
+  panel->SetParent(FForm);
   panel->SetBounds(10, 10, 300, 250);
   auto* pages = MakePages(panel, {0, 0, 298, 200});
   THook hook(pages);
@@ -186,8 +186,8 @@ TEST_F(PageStyleHookTest, PaintingAnnouncesTheBandToTheContainersUnlessTheActive
 
 
   // A page control whose active tab is hidden announces nothing.
-  auto* panel2 = new TBorderPanel(form);
-  panel2->SetParent(form);
+  auto* panel2 = new TBorderPanel(FForm);
+  panel2->SetParent(FForm);
   panel2->SetBounds(10, 270, 300, 120);
   auto* hidden = MakePages(panel2, {0, 0, 298, 100});
   auto* sheet = static_cast<qcl::TQCLTabSheet*>(hidden->Pages(1));
@@ -200,17 +200,17 @@ TEST_F(PageStyleHookTest, PaintingAnnouncesTheBandToTheContainersUnlessTheActive
 }
 
 TEST_F(PageStyleHookTest, WithoutACustomStyleTheControlPaintsItself) {
-  auto* pages = MakePages(form, {0, 0, 300, 200});
+  auto* pages = MakePages(FForm, {0, 0, 300, 200});
   vcl::Application()->ProcessMessages();
-  const vcl::TColorRef before = ws.PixelAt(pages->Handle(), {150, 5});
+  const vcl::TColorRef before = FWs.PixelAt(pages->Handle(), {150, 5});
   {
     TQCLPageControlStyleHook hook(pages);  // the real switch: no custom style in force
     pages->Invalidate();
     vcl::Application()->ProcessMessages();
-    EXPECT_EQ(ws.PixelAt(pages->Handle(), {150, 5}), before);
+    EXPECT_EQ(FWs.PixelAt(pages->Handle(), {150, 5}), before);
   }
-  auto* panel = new qcl::TQCLPanel(form);  // another control is left to its own painting
-  panel->SetParent(form);
+  auto* panel = new qcl::TQCLPanel(FForm);  // another control is left to its own painting
+  panel->SetParent(FForm);
   THook other(panel);
   EXPECT_EQ(other.Pages(), nullptr);
   EXPECT_EQ(other.Images(), nullptr);

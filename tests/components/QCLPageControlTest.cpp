@@ -38,29 +38,29 @@ class TMapPages : public qcl::TQCLPageControl {
 
 class PageControlTest : public QclFixture {
  protected:
-  std::vector<std::string> log;
-  vcl::TForm* form = nullptr;
-  int changing = 0, changed = 0;
-  bool allow = true;
+  std::vector<std::string> FLog;
+  vcl::TForm* FForm = nullptr;
+  int FChanging = 0, FChanged = 0;
+  bool FAllow = true;
 
   void SetUp() override {
     QclFixture::SetUp();
-    GLog = &log;
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
+    GLog = &FLog;
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     GLog = nullptr;
     QclFixture::TearDown();
   }
   /// A page control filling AParent with sheets "a", "b", ...; the events counted.
   TMapPages* MakePages(vcl::TWinControl* AParent, int ACount, std::vector<TLogSheet*>& ASheets) {
-    auto* pages = new TMapPages(form);
+    auto* pages = new TMapPages(FForm);
     pages->SetParent(AParent);
     pages->SetAlign(vcl::alClient);
     for (int i = 0; i < ACount; ++i) {
-      auto* s = new TLogSheet(form);
+      auto* s = new TLogSheet(FForm);
       s->SetName(vcl::String(1, static_cast<char16_t>(u'a' + i)));
       s->SetPageControl(pages);
       s->SetCaption(s->Name());
@@ -73,10 +73,10 @@ class PageControlTest : public QclFixture {
 
  public:
   void Changing(vcl::TObject*, bool& AAllow) {
-    ++changing;
-    AAllow = allow;
+    ++FChanging;
+    AAllow = FAllow;
   }
-  void Changed(vcl::TObject*) { ++changed; }
+  void Changed(vcl::TObject*) { ++FChanged; }
   int parentWheel = 0;
   void Wheel(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& AHandled) {
     ++parentWheel;
@@ -100,7 +100,7 @@ TEST_F(PageControlTest, ATabIndexNamesThePageShowingThatVisibleTab) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<TLogSheet*> sheets;
-    auto* pages = MakePages(form, static_cast<int>(c.visible.size()), sheets);
+    auto* pages = MakePages(FForm, static_cast<int>(c.visible.size()), sheets);
     for (size_t i = 0; i < c.visible.size(); ++i) sheets[i]->SetTabVisible(c.visible[i]);
     EXPECT_EQ(pages->PageOfTab(c.tab), c.page);
     for (auto* s : sheets) s->Free();
@@ -110,37 +110,37 @@ TEST_F(PageControlTest, ATabIndexNamesThePageShowingThatVisibleTab) {
 
 TEST_F(PageControlTest, SettingTheActivePageAsksOnChangingAndLeavesTheNewFramesToTheCaller) {
   std::vector<TLogSheet*> s;
-  auto* pages = MakePages(form, 3, s);
-  form->Show();
+  auto* pages = MakePages(FForm, 3, s);
+  FForm->Show();
   ASSERT_EQ(pages->ActivePage(), s[0]);
 
   EXPECT_TRUE(pages->QvSetActivePage(s[0])) << "the active page is taken as it is";
-  EXPECT_EQ(changing + changed, 0);
+  EXPECT_EQ(FChanging + FChanged, 0);
 
-  allow = false;
+  FAllow = false;
   EXPECT_FALSE(pages->QvSetActivePage(s[1]));
   EXPECT_EQ(pages->ActivePage(), s[0]);
-  EXPECT_EQ(changing, 1);
-  EXPECT_EQ(changed, 0);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(FChanging, 1);
+  EXPECT_EQ(FChanged, 0);
+  EXPECT_TRUE(FLog.empty());
 
-  allow = true;
+  FAllow = true;
   std::vector<TLogSheet*> others;
-  auto* other = MakePages(form, 1, others);
-  const int before = changing + changed;
+  auto* other = MakePages(FForm, 1, others);
+  const int before = FChanging + FChanged;
   EXPECT_FALSE(pages->QvSetActivePage(others[0])) << "a page of another page control";
   EXPECT_EQ(pages->ActivePage(), s[0]);
-  EXPECT_EQ(changing + changed, before);
+  EXPECT_EQ(FChanging + FChanged, before);
   others[0]->Free();
   other->Free();
-  log.clear();
+  FLog.clear();
 
   EXPECT_TRUE(pages->QvSetActivePage(s[1]));
   EXPECT_EQ(pages->ActivePage(), s[1]);
   EXPECT_TRUE(s[1]->Visible());
   EXPECT_FALSE(s[0]->Visible());
-  EXPECT_EQ(changed, 1);
-  EXPECT_EQ(log, std::vector<std::string>{"deactivate a"}) << "the new sheet's frames are not activated";
+  EXPECT_EQ(FChanged, 1);
+  EXPECT_EQ(FLog, std::vector<std::string>{"deactivate a"}) << "the new sheet's frames are not activated";
 
   // The same through the control interfaces.
   qcl::IQCLPageControl* intf = qcl::QueryControl<qcl::IQCLPageControl>(pages);
@@ -150,45 +150,45 @@ TEST_F(PageControlTest, SettingTheActivePageAsksOnChangingAndLeavesTheNewFramesT
   EXPECT_EQ(pages->ActivePage(), s[2]);
   EXPECT_FALSE(intf->QvSetActivePage(nullptr));
   EXPECT_EQ(s[0]->GetPageControl(), intf);
-  const int events = changing + changed;
+  const int events = FChanging + FChanged;
   intf->SetActivePage(s[0]);
   EXPECT_EQ(pages->ActivePage(), s[0]);
-  EXPECT_EQ(changing + changed, events) << "the interface's setter fires no events";
+  EXPECT_EQ(FChanging + FChanged, events) << "the interface's setter fires no events";
   intf->SetActivePage(nullptr);
   EXPECT_EQ(pages->ActivePage(), nullptr);
 }
 
 TEST_F(PageControlTest, AChangedActivePageIndexActivatesTheNewFramesOnce) {
   std::vector<TLogSheet*> s;
-  auto* pages = MakePages(form, 2, s);
-  form->Show();
+  auto* pages = MakePages(FForm, 2, s);
+  FForm->Show();
   pages->SetActivePageIndex(0);
-  EXPECT_TRUE(log.empty()) << "the index it already has reactivates nothing";
+  EXPECT_TRUE(FLog.empty()) << "the index it already has reactivates nothing";
   pages->SetActivePageIndex(1);
-  EXPECT_EQ(log, (std::vector<std::string>{"deactivate a", "activate b"}));
+  EXPECT_EQ(FLog, (std::vector<std::string>{"deactivate a", "activate b"}));
 }
 
 TEST_F(PageControlTest, AUserChangeTellsTheFramesOfBothSheetsAndOnChangingMayRefuseIt) {
   std::vector<TLogSheet*> s;
-  auto* pages = MakePages(form, 2, s);
-  form->Show();
+  auto* pages = MakePages(FForm, 2, s);
+  FForm->Show();
   pages->SetFocus();
   vcl::Application()->ProcessMessages();
-  allow = false;
-  ws.PressKey(vcl::VK_RIGHT);
+  FAllow = false;
+  FWs.PressKey(vcl::VK_RIGHT);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pages->ActivePage(), s[0]);
-  EXPECT_TRUE(log.empty());
-  allow = true;
+  EXPECT_TRUE(FLog.empty());
+  FAllow = true;
   const TRect tab = pages->TabRect(1);
-  ws.Click(pages->Handle(), vcl::TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2});
+  FWs.Click(pages->Handle(), vcl::TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2});
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pages->ActivePage(), s[1]);
-  EXPECT_EQ(log, (std::vector<std::string>{"deactivate a", "activate b"}));
+  EXPECT_EQ(FLog, (std::vector<std::string>{"deactivate a", "activate b"}));
   // A sheet being destroyed runs none of its hooks.
-  log.clear();
+  FLog.clear();
   s[1]->Free();
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(FLog.empty());
 }
 
 TEST_F(PageControlTest, TheShownSheetKeepsSixPixelsOffTheEdgesOnlyInAPlainTopLevelPageControl) {
@@ -211,13 +211,13 @@ TEST_F(PageControlTest, TheShownSheetKeepsSixPixelsOffTheEdgesOnlyInAPlainTopLev
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<TLogSheet*> outerSheets, sheets;
-    vcl::TForm* host = form;
+    vcl::TForm* host = FForm;
     qcl::TModalDialog* dialog = nullptr;
     TMapPages* outer = nullptr;
     if (c.place == Case::dialog) host = dialog = new qcl::TModalDialog(nullptr);
     vcl::TWinControl* parent = dialog ? static_cast<vcl::TWinControl*>(dialog->pnClient) : host;
     if (c.place == Case::nested) {
-      outer = MakePages(form, 1, outerSheets);
+      outer = MakePages(FForm, 1, outerSheets);
       parent = outerSheets[0];
     }
     auto* pages = MakePages(parent, 2, sheets);
@@ -272,10 +272,10 @@ TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesN
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<TLogSheet*> sheets;
-    auto* pages = MakePages(form, c.tabs, sheets);
+    auto* pages = MakePages(FForm, c.tabs, sheets);
     for (auto* s : sheets) s->SetCaption(u"Dlouhý popis " + s->Name());
     pages->SetMultiLine(c.multiLine);
-    form->Show();
+    FForm->Show();
     vcl::Application()->ProcessMessages();
     const Integer before = pages->TabRect(1).Left;
     const vcl::TPoint screen = pages->ClientToScreen({20, c.y});
@@ -283,7 +283,7 @@ TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesN
         (static_cast<uint32_t>(static_cast<uint16_t>(screen.Y)) << 16) | static_cast<uint16_t>(screen.X));
     const auto wparam = static_cast<vcl::WPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(c.delta)) << 16);
     parentWheel = 0;
-    form->OnMouseWheel = vcl::TMouseWheelEvent(this, &PageControlTest::Wheel);
+    FForm->OnMouseWheel = vcl::TMouseWheelEvent(this, &PageControlTest::Wheel);
     EXPECT_EQ(pages->Perform(vcl::CM_MOUSEWHEEL, wparam, lparam), 1);
     EXPECT_EQ(parentWheel, 0) << "the wheel stays with the page control";
     const Integer after = pages->TabRect(1).Left;
@@ -292,7 +292,7 @@ TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesN
     } else {
       EXPECT_EQ(after, before);
     }
-    form->OnMouseWheel = {};
+    FForm->OnMouseWheel = {};
     for (auto* s : sheets) s->Free();
     pages->Free();
   }
@@ -300,9 +300,9 @@ TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesN
 
 TEST_F(PageControlTest, TheSheetAndPageControlAnswerTheirInterfacesAndThePathOfPages) {
   std::vector<TLogSheet*> s;
-  auto* pages = MakePages(form, 2, s);
+  auto* pages = MakePages(FForm, 2, s);
   pages->SetName(u"pgc");
-  form->Show();
+  FForm->Show();
   auto* sheet = qcl::QueryControl<qcl::IQCLTabSheet>(s[1]);
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(sheet->IsOnVisiblePage());

@@ -16,34 +16,34 @@ using vcl::EncodeDate;
 
 class CalendarTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  vcl::TEdit* edit = nullptr;
-  qcl::TQCLPopupCalendar* popup = nullptr;
-  std::vector<bool> closeUps;
+  vcl::TForm* FForm = nullptr;
+  vcl::TEdit* FEdit = nullptr;
+  qcl::TQCLPopupCalendar* FPopup = nullptr;
+  std::vector<bool> FCloseUps;
 
   void SetUp() override {
     QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    edit = new vcl::TEdit(form);
-    edit->SetParent(form);
-    popup = qcl::CreatePopupCalendar(edit);
-    popup->OnCloseUp = qcl::TCloseUpEvent(this, &CalendarTest::CloseUp);
-    form->Show();
-    edit->SetFocus();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(100, 100, 300, 200);
+    FEdit = new vcl::TEdit(FForm);
+    FEdit->SetParent(FForm);
+    FPopup = qcl::CreatePopupCalendar(FEdit);
+    FPopup->OnCloseUp = qcl::TCloseUpEvent(this, &CalendarTest::CloseUp);
+    FForm->Show();
+    FEdit->SetFocus();
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
   TDate Value() {
-    auto v = popup->GetValue().As<qcl::IQvPopupValue<TDate>>();
+    auto v = FPopup->GetValue().As<qcl::IQvPopupValue<TDate>>();
     return v ? v->GetValue() : -1;
   }
-  void SetValue(TDate ADate) { popup->SetValue(vcl::New<qcl::TQvPopupValue<TDate>>(ADate).As<vcl::IInterface>()); }
+  void SetValue(TDate ADate) { FPopup->SetValue(vcl::New<qcl::TQvPopupValue<TDate>>(ADate).As<vcl::IInterface>()); }
 
  public:
-  void CloseUp(bool AAccept) { closeUps.push_back(AAccept); }
+  void CloseUp(bool AAccept) { FCloseUps.push_back(AAccept); }
 };
 
 TEST_F(CalendarTest, TheKeysStepTheDateFromItOrFromToday) {
@@ -73,19 +73,19 @@ TEST_F(CalendarTest, TheKeysStepTheDateFromItOrFromToday) {
     SetValue(c.start);
     EXPECT_EQ(Value(), c.start);
     vcl::Word key = c.key;
-    popup->KeyDown(key, c.shift);
+    FPopup->KeyDown(key, c.shift);
     EXPECT_EQ(Value(), c.expected);
   }
-  EXPECT_TRUE(closeUps.empty()) << "keys never close the popup";
+  EXPECT_TRUE(FCloseUps.empty()) << "keys never close the popup";
 }
 
 TEST_F(CalendarTest, AClickOnADayGreyedOnesIncludedTakesItAndClosesAccepting) {
   SetValue(EncodeDate(2025, 2, 10));
-  popup->Show(edit->ClientToScreen({0, edit->Height()}));
+  FPopup->Show(FEdit->ClientToScreen({0, FEdit->Height()}));
   vcl::Application()->ProcessMessages();
-  qcl::TQCLMonthCalendar* cal = popup->Calendar();
-  EXPECT_EQ(popup->Width(), cal->Width() + 2);
-  EXPECT_EQ(popup->Height(), cal->Height() + 2);
+  qcl::TQCLMonthCalendar* cal = FPopup->Calendar();
+  EXPECT_EQ(FPopup->Width(), cal->Width() + 2);
+  EXPECT_EQ(FPopup->Height(), cal->Height() + 2);
   EXPECT_EQ(cal->MonthShown(), EncodeDate(2025, 2, 1));
   // February 2025 starts on a Saturday: the first row begins with Monday 27 January.
   EXPECT_FALSE(cal->DayRect(EncodeDate(2025, 1, 27)).IsEmpty());
@@ -100,36 +100,36 @@ TEST_F(CalendarTest, AClickOnADayGreyedOnesIncludedTakesItAndClosesAccepting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetValue(EncodeDate(2025, 2, 10));
-    closeUps.clear();
+    FCloseUps.clear();
     const vcl::TRect r = cal->DayRect(c.day);
     ASSERT_FALSE(r.IsEmpty());
-    ws.Click(cal->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    FWs.Click(cal->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(Value(), c.day);
-    EXPECT_EQ(closeUps, std::vector<bool>{true});
-    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(FCloseUps, std::vector<bool>{true});
+    EXPECT_TRUE(FEdit->Focused());
   }
   // The caption's arrows page the month without choosing a day.
-  closeUps.clear();
+  FCloseUps.clear();
   SetValue(EncodeDate(2025, 2, 10));
   const vcl::TRect next = cal->NextMonthRect();
-  ws.Click(cal->Handle(), {(next.Left + next.Right) / 2, (next.Top + next.Bottom) / 2});
+  FWs.Click(cal->Handle(), {(next.Left + next.Right) / 2, (next.Top + next.Bottom) / 2});
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(cal->MonthShown(), EncodeDate(2025, 3, 1));
   EXPECT_EQ(Value(), EncodeDate(2025, 2, 10));
   // A click with Shift held chooses nothing.
   const vcl::TRect r = cal->DayRect(EncodeDate(2025, 3, 12));
-  ws.MouseDown(cal->Handle(), {r.Left + 2, r.Top + 2}, vcl::mbLeft, vcl::ssShift);
-  ws.MouseUp(cal->Handle(), {r.Left + 2, r.Top + 2}, vcl::mbLeft, vcl::ssShift);
+  FWs.MouseDown(cal->Handle(), {r.Left + 2, r.Top + 2}, vcl::mbLeft, vcl::ssShift);
+  FWs.MouseUp(cal->Handle(), {r.Left + 2, r.Top + 2}, vcl::mbLeft, vcl::ssShift);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(Value(), EncodeDate(2025, 2, 10));
 }
 
 TEST_F(CalendarTest, AValueOfAnotherKindLeavesTheDateAndEveryValueIsANewObject) {
   SetValue(EncodeDate(2025, 6, 1));
-  auto first = popup->GetValue();
-  EXPECT_NE(first.get(), popup->GetValue().get());
-  popup->SetValue(nullptr);
+  auto first = FPopup->GetValue();
+  EXPECT_NE(first.get(), FPopup->GetValue().get());
+  FPopup->SetValue(nullptr);
   EXPECT_EQ(Value(), EncodeDate(2025, 6, 1));
   SetValue(EncodeDate(2025, 6, 1) + 0.75);
   EXPECT_EQ(Value(), EncodeDate(2025, 6, 1)) << "the calendar keeps whole days";

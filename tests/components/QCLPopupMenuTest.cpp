@@ -23,14 +23,14 @@ class PopupMenuTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    form->SetBounds(0, 0, 400, 300);
-    form->SetFocus();
+    FForm->SetBounds(0, 0, 400, 300);
+    FForm->SetFocus();
     vcl::Application()->ProcessMessages();
-    menu = new qcl::TQCLPopupMenu(form);
+    menu = new qcl::TQCLPopupMenu(FForm);
     menu->OnExitMenu = vcl::TNotifyEvent(this, &PopupMenuTest::ExitMenu);
   }
   vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr) {
-    auto* item = new vcl::TMenuItem(form);
+    auto* item = new vcl::TMenuItem(FForm);
     item->SetCaption(ACaption);
     item->OnClick = vcl::TNotifyEvent(this, &PopupMenuTest::Click);
     (AParent ? AParent : menu->Items())->Add(item);
@@ -38,7 +38,7 @@ class PopupMenuTest : public QclFormFixture {
   }
   std::vector<std::string> PaintedTexts() {
     std::vector<std::string> out;
-    for (const String& line : ws.PaintLog()) {
+    for (const String& line : FWs.PaintLog()) {
       const std::string s = vcl::StringToUtf8(line);
       if (s.rfind("PopupMenuLevel", 0) == 0 && s.find(": Text ") != std::string::npos)
         out.push_back(s.substr(s.find('"')));
@@ -70,17 +70,17 @@ TEST_F(PopupMenuTest, ACaptionEndingInTwoDotsShowsWithoutThemAsARadioEntry) {
   radio->SetChecked(true);
   auto* check = Add(u"Mřížka");
   check->SetChecked(true);
-  ws.ClearPaintLog();
+  FWs.ClearPaintLog();
   Later([&] {
-    ws.PressKey(vcl::VK_DOWN);
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   menu->Popup(50, 50);
   const auto texts = PaintedTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0].rfind("\"Podle data\"", 0), 0u) << texts[0];
   int dots = 0;
-  for (const String& line : ws.PaintLog()) dots += vcl::StringToUtf8(line).find(": Ellipse ") != std::string::npos;
+  for (const String& line : FWs.PaintLog()) dots += vcl::StringToUtf8(line).find(": Ellipse ") != std::string::npos;
   EXPECT_GE(dots, 1) << "the radio entry shows a dot, the check entry none";
   EXPECT_EQ(qcl::TQCLCustPopupMenu::ShownCaption(check), u"Mřížka");
   // The item keeps its caption; its click runs after the exit handler.
@@ -94,12 +94,12 @@ TEST_F(PopupMenuTest, ASubMenuItemFillsItsChildrenAsItOpens) {
   sub->OnClick = vcl::TNotifyEvent(this, &PopupMenuTest::FillOnDemand);
   Integer entries = 0;
   Later([&] {
-    ws.PressKey(vcl::VK_UP);
-    ws.PressKey(vcl::VK_RIGHT);
+    FWs.PressKey(vcl::VK_UP);
+    FWs.PressKey(vcl::VK_RIGHT);
     Later([&] {
       while (menu->EntryItem(1, entries)) ++entries;
-      ws.PressKey(vcl::VK_UP);
-      ws.PressKey(vcl::VK_RETURN);
+      FWs.PressKey(vcl::VK_UP);
+      FWs.PressKey(vcl::VK_RETURN);
     });
   });
   menu->Popup(50, 50);
@@ -108,7 +108,7 @@ TEST_F(PopupMenuTest, ASubMenuItemFillsItsChildrenAsItOpens) {
 }
 
 TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing) {
-  vcl::TCustomAction action(form);
+  vcl::TCustomAction action(FForm);
   action.SetCaption(u"Akce");
   action.OnUpdate = vcl::TNotifyEvent(this, &PopupMenuTest::UpdateAction);
   auto* item = Add(u"Akce");
@@ -118,7 +118,7 @@ TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing)
   Later([&] {
     menu->Popup(10, 10);
     Log.push_back(std::string("window ") + (menu->PopupMenu() ? "shown" : "none"));
-    ws.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_ESCAPE);
   });
   menu->Popup(50, 50);
   EXPECT_EQ(Log, (std::vector<std::string>{"update", "window shown", "exit"}));

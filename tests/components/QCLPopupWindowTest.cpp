@@ -24,32 +24,32 @@ class TPlainPopup : public qcl::TQCLPopupWindow {
 
 class PopupTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  vcl::TEdit* edit = nullptr;
-  TPlainPopup* popup = nullptr;
-  std::vector<bool> closeUps;
+  vcl::TForm* FForm = nullptr;
+  vcl::TEdit* FEdit = nullptr;
+  TPlainPopup* FPopup = nullptr;
+  std::vector<bool> FCloseUps;
 
   void SetUp() override {
     QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    edit = new vcl::TEdit(form);
-    edit->SetParent(form);
-    edit->SetBounds(10, 10, 120, 21);
-    popup = new TPlainPopup(edit);
-    popup->SetBounds(0, 0, 80, 60);
-    popup->OnCloseUp = qcl::TCloseUpEvent(this, &PopupTest::CloseUp);
-    form->Show();
-    edit->SetFocus();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(100, 100, 300, 200);
+    FEdit = new vcl::TEdit(FForm);
+    FEdit->SetParent(FForm);
+    FEdit->SetBounds(10, 10, 120, 21);
+    FPopup = new TPlainPopup(FEdit);
+    FPopup->SetBounds(0, 0, 80, 60);
+    FPopup->OnCloseUp = qcl::TCloseUpEvent(this, &PopupTest::CloseUp);
+    FForm->Show();
+    FEdit->SetFocus();
     vcl::Application()->ProcessMessages();
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
 
  public:
-  void CloseUp(bool AAccept) { closeUps.push_back(AAccept); }
+  void CloseUp(bool AAccept) { FCloseUps.push_back(AAccept); }
 };
 
 TEST_F(PopupTest, TheReleaseOfTheLeftButtonClosesItAcceptingOnlyInsideAndTheEditKeepsTheFocus) {
@@ -67,27 +67,27 @@ TEST_F(PopupTest, TheReleaseOfTheLeftButtonClosesItAcceptingOnlyInsideAndTheEdit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    closeUps.clear();
-    popup->Show(edit->ClientToScreen({0, edit->Height()}));
+    FCloseUps.clear();
+    FPopup->Show(FEdit->ClientToScreen({0, FEdit->Height()}));
     vcl::Application()->ProcessMessages();
-    ASSERT_TRUE(popup->Visible());
-    EXPECT_EQ((vcl::TPoint{popup->Left(), popup->Top()}), edit->ClientToScreen({0, edit->Height()}));
-    ws.MouseDown(popup->Handle(), c.down, c.button);
-    ws.MouseUp(popup->Handle(), c.up, c.button);
+    ASSERT_TRUE(FPopup->Visible());
+    EXPECT_EQ((vcl::TPoint{FPopup->Left(), FPopup->Top()}), FEdit->ClientToScreen({0, FEdit->Height()}));
+    FWs.MouseDown(FPopup->Handle(), c.down, c.button);
+    FWs.MouseUp(FPopup->Handle(), c.up, c.button);
     vcl::Application()->ProcessMessages();
-    EXPECT_EQ(closeUps, c.closeUps);
-    EXPECT_TRUE(edit->Focused()) << "the popup never takes the focus";
-    popup->Hide();
-    EXPECT_FALSE(popup->Visible());
+    EXPECT_EQ(FCloseUps, c.closeUps);
+    EXPECT_TRUE(FEdit->Focused()) << "the popup never takes the focus";
+    FPopup->Hide();
+    EXPECT_FALSE(FPopup->Visible());
   }
 }
 
 TEST_F(PopupTest, ItIsNeverActivatedAndDropsTheFocus) {
-  EXPECT_EQ(popup->Perform(vcl::WM_MOUSEACTIVATE, 0, 0), 3);
-  popup->Show({0, 0});
-  popup->Perform(vcl::WM_SETFOCUS, 0, 0);
-  EXPECT_TRUE(edit->Focused());
-  EXPECT_EQ(popup->GetPopupText(), u"");
+  EXPECT_EQ(FPopup->Perform(vcl::WM_MOUSEACTIVATE, 0, 0), 3);
+  FPopup->Show({0, 0});
+  FPopup->Perform(vcl::WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(FEdit->Focused());
+  EXPECT_EQ(FPopup->GetPopupText(), u"");
 }
 
 TEST(MonthCalendarSteps, MonthsAndYearsKeepTheDayWhereTheMonthAllows) {

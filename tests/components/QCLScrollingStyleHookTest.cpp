@@ -35,72 +35,72 @@ class TRecordingLog : public qrl::TQvCustomLog {
 
 class ScrollingHookTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  vcl::TListBox* list = nullptr;
-  TRecordingLog* log = nullptr;
+  vcl::TForm* FForm = nullptr;
+  vcl::TListBox* FList = nullptr;
+  TRecordingLog* FLog = nullptr;
   void SetUp() override {
     QclFixture::SetUp();
     qrl::InitializeEventMonitorUnit();
     qrl::InitializeLogUnit();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 300, 300);
-    list = new vcl::TListBox(form);
-    list->SetName(u"grid");
-    list->SetParent(form);
-    list->SetBounds(8, 8, 150, 100);
-    for (int i = 0; i < 40; ++i) list->Items()->Add(u"řádek " + vcl::IntToStr(i));
-    form->Show();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 300, 300);
+    FList = new vcl::TListBox(FForm);
+    FList->SetName(u"grid");
+    FList->SetParent(FForm);
+    FList->SetBounds(8, 8, 150, 100);
+    for (int i = 0; i < 40; ++i) FList->Items()->Add(u"řádek " + vcl::IntToStr(i));
+    FForm->Show();
     vcl::Application()->ProcessMessages();
-    log = new TRecordingLog();  // not registered: no configuration reaches it
+    FLog = new TRecordingLog();  // not registered: no configuration reaches it
   }
   void TearDown() override {
-    form->Free();
-    log->Free();
+    FForm->Free();
+    FLog->Free();
     qrl::FinalizeLogUnit();
     qrl::FinalizeEventMonitorUnit();
     QclFixture::TearDown();
   }
   void Scroll(vcl::Word ACode, Integer APos) {
-    list->Perform(vcl::WM_VSCROLL, ACode | (static_cast<vcl::WPARAM>(APos) << 16), 0);
+    FList->Perform(vcl::WM_VSCROLL, ACode | (static_cast<vcl::WPARAM>(APos) << 16), 0);
   }
 };
 
 TEST_F(ScrollingHookTest, ADraggedThumbScrollsOnlyWhenItIsReleased) {
-  qcl::TQCLScrollingStyleHook hook(list, log);
+  qcl::TQCLScrollingStyleHook hook(FList, FLog);
   Scroll(vcl::SB_THUMBTRACK, 5);
   Scroll(vcl::SB_THUMBTRACK, 9);
-  EXPECT_EQ(list->TopIndex(), 0) << "the drag does not scroll";
+  EXPECT_EQ(FList->TopIndex(), 0) << "the drag does not scroll";
   EXPECT_TRUE(hook.VertThumbPressed());
   Scroll(vcl::SB_THUMBPOSITION, 9);
-  EXPECT_EQ(list->TopIndex(), 9) << "the release scrolls once, to the final position";
+  EXPECT_EQ(FList->TopIndex(), 9) << "the release scrolls once, to the final position";
   EXPECT_FALSE(hook.VertThumbPressed());
   // A release that comes as a button release posts the last position.
   Scroll(vcl::SB_THUMBTRACK, 3);
-  list->Perform(vcl::WM_LBUTTONUP, 0, 0);
-  EXPECT_EQ(list->TopIndex(), 9);
+  FList->Perform(vcl::WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(FList->TopIndex(), 9);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(list->TopIndex(), 3);
+  EXPECT_EQ(FList->TopIndex(), 3);
   Scroll(vcl::SB_LINEDOWN, 0);
-  EXPECT_EQ(list->TopIndex(), 4) << "other scroll requests pass at once";
+  EXPECT_EQ(FList->TopIndex(), 4) << "other scroll requests pass at once";
 }
 
 TEST_F(ScrollingHookTest, AnActiveLogNumbersEachMessageAndTracesItBeforeAndAfter) {
-  qcl::TQCLScrollingStyleHook hook(list, log);
-  list->Perform(vcl::WM_NULL, 0, 0);
-  EXPECT_TRUE(log->Lines.empty()) << "an inactive log: no trace, no number";
+  qcl::TQCLScrollingStyleHook hook(FList, FLog);
+  FList->Perform(vcl::WM_NULL, 0, 0);
+  EXPECT_TRUE(FLog->Lines.empty()) << "an inactive log: no trace, no number";
   EXPECT_EQ(hook.NumberMessage(), 0);
-  log->On = true;
-  list->Perform(vcl::WM_NULL, 0, 0);
-  list->Perform(vcl::WM_NULL, 0, 0);
+  FLog->On = true;
+  FList->Perform(vcl::WM_NULL, 0, 0);
+  FList->Perform(vcl::WM_NULL, 0, 0);
   hook.TracedStep(u"PaintBackground", [] {});
   const std::vector<std::string> expected = {
       "TQCLScrollingStyleHook.WndProc_Before:grid_0 #0", "TQCLScrollingStyleHook.WndProc_After :grid_0 #0",
       "TQCLScrollingStyleHook.WndProc_Before:grid_1 #0", "TQCLScrollingStyleHook.WndProc_After :grid_1 #0",
       "TQCLScrollingStyleHook.PaintBackgroun_Before:grid_2", "TQCLScrollingStyleHook.PaintBackgroun_After :grid_2"};
-  EXPECT_EQ(log->Lines, expected);
-  log->Lines.clear();
+  EXPECT_EQ(FLog->Lines, expected);
+  FLog->Lines.clear();
   EXPECT_THROW(hook.TracedStep(u"Paint", [] { throw vcl::Exception(u"broken"); }), vcl::Exception);
-  EXPECT_EQ(log->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.Paint         _Before:grid_2",
+  EXPECT_EQ(FLog->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.Paint         _Before:grid_2",
                                                   "TQCLScrollingStyleHook.Paint.Exception:grid_2 level 2"}));
 }
 
@@ -108,14 +108,14 @@ TEST_F(ScrollingHookTest, AFailingMessageIsTracedAndPassesOn) {
   struct TFailing : vcl::TObject {
     void Proc(vcl::TMessage&) { throw vcl::Exception(u"broken"); }
   } failing;
-  list->WindowProc = vcl::TWndMethod(&failing, &TFailing::Proc);
+  FList->WindowProc = vcl::TWndMethod(&failing, &TFailing::Proc);
   {
-    qcl::TQCLScrollingStyleHook hook(list, log);
-    log->On = true;
-    EXPECT_THROW(list->Perform(vcl::WM_NULL, 0, 0), vcl::Exception);
+    qcl::TQCLScrollingStyleHook hook(FList, FLog);
+    FLog->On = true;
+    EXPECT_THROW(FList->Perform(vcl::WM_NULL, 0, 0), vcl::Exception);
   }
-  list->WindowProc = vcl::TWndMethod(list, &vcl::TListBox::WndProc);
-  EXPECT_EQ(log->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.WndProc_Before:grid_0 #0",
+  FList->WindowProc = vcl::TWndMethod(FList, &vcl::TListBox::WndProc);
+  EXPECT_EQ(FLog->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.WndProc_Before:grid_0 #0",
                                                   "TQCLScrollingStyleHook.WndProc.ExceptMessage:grid_0 #0",
                                                   "TQCLScrollingStyleHook.WndProc.Exception:grid_0 level 2"}));
 }

@@ -29,69 +29,69 @@ class SpeedButtonTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    button = new TOpenSpeedButton(form);
-    button->SetParent(form);
-    button->SetBounds(20, 20, 60, 24);
-    menu = new vcl::TPopupMenu(form);
-    auto* item = new vcl::TMenuItem(form);
+    FButton = new TOpenSpeedButton(FForm);
+    FButton->SetParent(FForm);
+    FButton->SetBounds(20, 20, 60, 24);
+    FMenu = new vcl::TPopupMenu(FForm);
+    auto* item = new vcl::TMenuItem(FForm);
     item->SetCaption(u"Položka");
-    menu->Items()->Add(item);
-    menu->OnPopup = vcl::TNotifyEvent(this, &SpeedButtonTest::Shown);
+    FMenu->Items()->Add(item);
+    FMenu->OnPopup = vcl::TNotifyEvent(this, &SpeedButtonTest::Shown);
     vcl::Application()->ProcessMessages();
   }
 
  public:
   void Shown(vcl::TObject*) {
-    Log.push_back("popup at " + std::to_string(menu->PopupPoint().X) + "," + std::to_string(menu->PopupPoint().Y) +
-                  (menu->PopupComponent() == button ? " for the button" : ""));
+    FLog.push_back("popup at " + std::to_string(FMenu->PopupPoint().X) + "," + std::to_string(FMenu->PopupPoint().Y) +
+                  (FMenu->PopupComponent() == FButton ? " for the button" : ""));
   }
 
  protected:
-  TOpenSpeedButton* button = nullptr;
-  vcl::TPopupMenu* menu = nullptr;
-  std::vector<std::string> Log;
+  TOpenSpeedButton* FButton = nullptr;
+  vcl::TPopupMenu* FMenu = nullptr;
+  std::vector<std::string> FLog;
 };
 
 TEST_F(SpeedButtonTest, TheMarkAndTheNarrowedContentNeedAMenu) {
-  const vcl::TRect whole = button->Content();
-  button->SetMarkDropDown(true);
-  EXPECT_EQ(button->Content(), whole);  // no menu: nothing narrowed
-  button->SetDropDownMenu(menu);
-  EXPECT_EQ(button->Content().Right, whole.Right - qcl::TQCLCustSpeedButton::kDropDownMarkWidth);
-  button->SetMarkDropDown(false);
-  EXPECT_EQ(button->Content(), whole);
+  const vcl::TRect whole = FButton->Content();
+  FButton->SetMarkDropDown(true);
+  EXPECT_EQ(FButton->Content(), whole);  // no menu: nothing narrowed
+  FButton->SetDropDownMenu(FMenu);
+  EXPECT_EQ(FButton->Content().Right, whole.Right - qcl::TQCLCustSpeedButton::kDropDownMarkWidth);
+  FButton->SetMarkDropDown(false);
+  EXPECT_EQ(FButton->Content(), whole);
   // A freed menu is forgotten.
-  button->SetMarkDropDown(true);
-  menu->Free();
-  menu = nullptr;
-  EXPECT_EQ(button->DropDownMenu(), nullptr);
-  EXPECT_EQ(button->Content(), whole);
+  FButton->SetMarkDropDown(true);
+  FMenu->Free();
+  FMenu = nullptr;
+  EXPECT_EQ(FButton->DropDownMenu(), nullptr);
+  EXPECT_EQ(FButton->Content(), whole);
 }
 
 TEST_F(SpeedButtonTest, APressDropsTheMenuBelowTheButtonUnlessAutoPopupIsOff) {
-  button->SetDropDownMenu(menu);
-  const vcl::TPoint origin = button->ClientToScreen({0, 0});
-  ws.MouseDown(form->Handle(), {30, 30});
+  FButton->SetDropDownMenu(FMenu);
+  const vcl::TPoint origin = FButton->ClientToScreen({0, 0});
+  FWs.MouseDown(FForm->Handle(), {30, 30});
   vcl::Application()->ProcessMessages();
-  ASSERT_EQ(Log.size(), 1u);
-  EXPECT_EQ(Log[0], "popup at " + std::to_string(origin.X - 1) + "," + std::to_string(origin.Y + 24) + " for the button");
-  ws.MouseUp(form->Handle(), {30, 30});
+  ASSERT_EQ(FLog.size(), 1u);
+  EXPECT_EQ(FLog[0], "popup at " + std::to_string(origin.X - 1) + "," + std::to_string(origin.Y + 24) + " for the button");
+  FWs.MouseUp(FForm->Handle(), {30, 30});
   vcl::Application()->ProcessMessages();
-  EXPECT_FALSE(button->Down());
-  EXPECT_NE(button->State(), qvcl::bsDown);  // not left pressed while the menu ran
+  EXPECT_FALSE(FButton->Down());
+  EXPECT_NE(FButton->State(), qvcl::bsDown);  // not left pressed while the menu ran
 
-  Log.clear();
-  menu->SetAutoPopup(false);
-  ws.Click(form->Handle(), {30, 30});
+  FLog.clear();
+  FMenu->SetAutoPopup(false);
+  FWs.Click(FForm->Handle(), {30, 30});
   vcl::Application()->ProcessMessages();
-  EXPECT_TRUE(Log.empty());
-  EXPECT_TRUE(button->CheckBtnMenuDropDown());
-  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_TRUE(FLog.empty());
+  EXPECT_TRUE(FButton->CheckBtnMenuDropDown());
+  ASSERT_EQ(FLog.size(), 1u);
   // Centred and right-aligned menus drop at the middle and past the right edge.
-  menu->SetAlignment(vcl::TPopupMenu::paCenter);
-  EXPECT_EQ(button->MenuPoint(), (vcl::TPoint{30, 24}));
-  menu->SetAlignment(vcl::TPopupMenu::paRight);
-  EXPECT_EQ(button->MenuPoint(), (vcl::TPoint{61, 24}));
+  FMenu->SetAlignment(vcl::TPopupMenu::paCenter);
+  EXPECT_EQ(FButton->MenuPoint(), (vcl::TPoint{30, 24}));
+  FMenu->SetAlignment(vcl::TPopupMenu::paRight);
+  EXPECT_EQ(FButton->MenuPoint(), (vcl::TPoint{61, 24}));
 }
 
 class SpeedButtonImagesTest : public SpeedButtonTest {
@@ -112,22 +112,22 @@ class SpeedButtonImagesTest : public SpeedButtonTest {
     list->AddMasked(&strip, 0xFF00FF);
     qcl::GlobalImageLists()->RegisterImageList(u"SpeedTest", list, 2, 0xFF00FF);
   }
-  vcl::TColorRef GlyphPixel() { return button->Glyph()->Image().Pixel(1, 1); }
+  vcl::TColorRef GlyphPixel() { return FButton->Glyph()->Image().Pixel(1, 1); }
 };
 
 TEST_F(SpeedButtonImagesTest, TheGlyphComesFromTheNamedListInEitherOrder) {
-  button->SetImageIndex(1);  // no list named yet: nothing loaded
-  EXPECT_TRUE(button->Glyph()->Empty());
-  button->SetImageListName(u"SpeedTest");
-  ASSERT_FALSE(button->Glyph()->Empty());
+  FButton->SetImageIndex(1);  // no list named yet: nothing loaded
+  EXPECT_TRUE(FButton->Glyph()->Empty());
+  FButton->SetImageListName(u"SpeedTest");
+  ASSERT_FALSE(FButton->Glyph()->Empty());
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clBlue));
-  EXPECT_EQ(button->NumGlyphs(), 2);  // the list's glyph count
-  button->SetImageIndex(-1);  // keeps the glyph
-  EXPECT_EQ(button->ImageIndex(), 1);
+  EXPECT_EQ(FButton->NumGlyphs(), 2);  // the list's glyph count
+  FButton->SetImageIndex(-1);  // keeps the glyph
+  EXPECT_EQ(FButton->ImageIndex(), 1);
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clBlue));
-  button->SetImageIndex(2);
+  FButton->SetImageIndex(2);
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clGreen));
-  EXPECT_THROW(button->SetImageListName(u"NoSuchList"), qcl::EImageListACe);
+  EXPECT_THROW(FButton->SetImageListName(u"NoSuchList"), qcl::EImageListACe);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using namespace qcl;
 using vcl::Integer;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 /// The grid with its protected hooks open to the tests.
 class TTestStringGrid : public TQvStringGrid {
@@ -42,18 +42,18 @@ class TTestStringGrid : public TQvStringGrid {
 class StringGrid : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 516, 339);  // client 500 x 300
-    Grid = new TTestStringGrid(Form);
-    Grid->SetScrollBars(qvcl::ssNone);
-    Grid->SetBounds(0, 0, 480, 280);
-    Grid->SetParent(Form);
-    Grid->SetColCount(3);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 516, 339);  // client 500 x 300
+    FGrid = new TTestStringGrid(FOrm);
+    FGrid->SetScrollBars(qvcl::ssNone);
+    FGrid->SetBounds(0, 0, 480, 280);
+    FGrid->SetParent(FOrm);
+    FGrid->SetColCount(3);
+    FOrm->Show();
     Pump();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
     SetGridRowHeightMode(0);
     SetGridHorizontalLines(false);
@@ -62,63 +62,63 @@ class StringGrid : public ::testing::Test {
 
   /// Rows of data under a header row: each text is one row, cells separated by "|".
   void Fill(const std::vector<std::string>& ARows) {
-    Grid->SetRowCount(static_cast<Integer>(ARows.size()) + 1);
+    FGrid->SetRowCount(static_cast<Integer>(ARows.size()) + 1);
     for (size_t r = 0; r < ARows.size(); ++r) {
       Integer c = 0;
       std::string rest = ARows[r];
       for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
-        Grid->SetCells(c++, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest.substr(0, bar)));
-      Grid->SetCells(c, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest));
+        FGrid->SetCells(c++, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest.substr(0, bar)));
+      FGrid->SetCells(c, static_cast<Integer>(r) + 1, vcl::Utf8ToString(rest));
     }
   }
   /// The data rows' cells of column ACol, top to bottom, joined by ",".
   std::string Column(Integer ACol) {
     std::string s;
-    for (Integer r = Grid->FixedRows(); r < Grid->RowCount(); ++r)
-      s += (r > Grid->FixedRows() ? "," : "") + U8(Grid->Cells(ACol, r));
+    for (Integer r = FGrid->FixedRows(); r < FGrid->RowCount(); ++r)
+      s += (r > FGrid->FixedRows() ? "," : "") + U8(FGrid->Cells(ACol, r));
     return s;
   }
   void ClickHeader(Integer ACol) {
-    const vcl::TRect r = Grid->CellRect(ACol, 0);
-    WS.Click(Grid->Handle(), {r.Left + 5, r.Top + 5});
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 5});
     Pump();
   }
-  TQCLColumnOptions* Options(Integer ACol) { return Grid->ColumnsOptions()->GetColumnOptions(ACol); }
+  TQCLColumnOptions* Options(Integer ACol) { return FGrid->ColumnsOptions()->GetColumnOptions(ACol); }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TTestStringGrid* Grid = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TTestStringGrid* FGrid = nullptr;
 };
 
 TEST_F(StringGrid, ClickOnASortableHeaderSortsAscendingThenDescendingAndKeepsTheCurrentData) {
   Fill({"b|2", "c|3", "a|1"});
   Options(0)->SetCaption(u"Name");
   Options(0)->SetEnableSort(true);
-  Grid->SetClickSort(true);
+  FGrid->SetClickSort(true);
   struct TSink {
     std::vector<Integer> Cols;
     void Clicked(vcl::TObject*, Integer ACol, Integer) { Cols.push_back(ACol); }
   } sink;
-  Grid->OnClickSort = {&sink, &TSink::Clicked};
-  Grid->SetFocus();
-  Grid->MoveTo(1, 2);  // "c|3"
+  FGrid->OnClickSort = {&sink, &TSink::Clicked};
+  FGrid->SetFocus();
+  FGrid->MoveTo(1, 2);  // "c|3"
   ClickHeader(0);
   EXPECT_EQ(Column(0), "a,b,c");
   EXPECT_EQ(Column(1), "1,2,3") << "whole rows move";
   EXPECT_EQ(Options(0)->OrderSorted(), 0);
-  EXPECT_EQ(Grid->Row(), 3) << "the current cell follows its data";
-  EXPECT_EQ(Grid->Col(), 1);
+  EXPECT_EQ(FGrid->Row(), 3) << "the current cell follows its data";
+  EXPECT_EQ(FGrid->Col(), 1);
   ClickHeader(0);
   EXPECT_EQ(Column(0), "c,b,a");
   EXPECT_EQ(Options(0)->SortDirection(), sdDescending);
-  EXPECT_EQ(Grid->Row(), 1);
+  EXPECT_EQ(FGrid->Row(), 1);
   EXPECT_EQ(sink.Cols, (std::vector<Integer>{0, 0}));
-  EXPECT_EQ(U8(Grid->Cells(0, 0)), "Name") << "the caption stays in the header";
+  EXPECT_EQ(U8(FGrid->Cells(0, 0)), "Name") << "the caption stays in the header";
 
   ClickHeader(1);  // a column without EnableSort
   EXPECT_EQ(Column(0), "c,b,a");
-  Grid->SetClickSort(false);
+  FGrid->SetClickSort(false);
   ClickHeader(0);
   EXPECT_EQ(Column(0), "c,b,a") << "no sorting without ClickSort";
 }
@@ -127,8 +127,8 @@ TEST_F(StringGrid, ClickingAnotherColumnMakesItTheOnlyKey) {
   Fill({"b|1", "a|3", "c|2"});
   Options(0)->SetEnableSort(true);
   Options(1)->SetEnableSort(true);
-  Grid->SetClickSort(true);
-  Grid->SetFocus();
+  FGrid->SetClickSort(true);
+  FGrid->SetFocus();
   ClickHeader(0);
   ClickHeader(1);
   EXPECT_EQ(Column(1), "1,2,3");
@@ -155,7 +155,7 @@ TEST_P(SortTypes, DetectTheColumnTypeOnceAndSortByIt) {
   }
   Fill(rows);
   Options(0)->SetOrderSorted(0);
-  Grid->SortByOptions();
+  FGrid->SortByOptions();
   EXPECT_EQ(Options(0)->SortType(), GetParam().type);
   std::string expected = GetParam().sorted;
   for (size_t at; (at = expected.find('_')) != std::string::npos;) expected.replace(at, 1, sep);
@@ -177,33 +177,33 @@ TEST_F(StringGrid, SeveralKeysSortInKeyOrderAndAKeptTypeIsNotDetectedAgain) {
   Options(1)->SetOrderSorted(1);
   Options(1)->SetSortDirection(sdDescending);
   Options(0)->SetOrderSorted(0);
-  Grid->SortByOptions();
+  FGrid->SortByOptions();
   EXPECT_EQ(Column(0), "x,x,y,y");
   EXPECT_EQ(Column(1), "2,1,2,1");
   Options(1)->SetSortType(gsString);
-  Grid->SetCells(1, 1, u"10");
-  Grid->SetCells(1, 2, u"9");
-  Grid->SortByOptions();
+  FGrid->SetCells(1, 1, u"10");
+  FGrid->SetCells(1, 2, u"9");
+  FGrid->SortByOptions();
   EXPECT_EQ(Column(1), "9,10,2,1") << "text order: \"9\" before \"10\" descending";
 }
 
 TEST_F(StringGrid, SortingNeedsTwoDataRowsAKeyAndNoOpenEditor) {
   Fill({"b"});
   Options(0)->SetOrderSorted(0);
-  Grid->SortByOptions();
+  FGrid->SortByOptions();
   EXPECT_EQ(Options(0)->SortType(), gsAutomatic) << "one data row: nothing is detected";
   Fill({"b", "a"});
   Options(0)->SetOrderSorted(-1);
-  Grid->SortByOptions();
+  FGrid->SortByOptions();
   EXPECT_EQ(Column(0), "b,a");
   Options(0)->SetOrderSorted(0);
-  Grid->SetOptions(Grid->Options() | qvcl::goEditing);
-  Grid->SetFocus();
-  Grid->SetEditorMode(true);
-  Grid->SortByOptions();
+  FGrid->SetOptions(FGrid->Options() | qvcl::goEditing);
+  FGrid->SetFocus();
+  FGrid->SetEditorMode(true);
+  FGrid->SortByOptions();
   EXPECT_EQ(Column(0), "b,a");
-  Grid->SetEditorMode(false);
-  Grid->SortByOptions();
+  FGrid->SetEditorMode(false);
+  FGrid->SortByOptions();
   EXPECT_EQ(Column(0), "a,b");
 }
 
@@ -212,20 +212,20 @@ TEST_F(StringGrid, InsertAndDeleteRowsMoveTheFollowingRows) {
   vcl::TStringList row;
   row.Add(u"n0");
   row.Add(u"n1");
-  Grid->InsertRow(-1, &row);
-  EXPECT_EQ(Grid->RowCount(), 5);
+  FGrid->InsertRow(-1, &row);
+  EXPECT_EQ(FGrid->RowCount(), 5);
   EXPECT_EQ(Column(0), "a,b,c,n0") << "-1 appends";
-  EXPECT_EQ(U8(Grid->Cells(1, 4)), "n1");
-  Grid->InsertRow(2, nullptr);
+  EXPECT_EQ(U8(FGrid->Cells(1, 4)), "n1");
+  FGrid->InsertRow(2, nullptr);
   EXPECT_EQ(Column(0), "a,,b,c,n0");
-  EXPECT_EQ(U8(Grid->Cells(1, 2)), "");
-  Grid->DeleteRow(Grid->RowCount());
-  EXPECT_EQ(Grid->RowCount(), 6) << "an index past the end deletes nothing";
-  Grid->DeleteRow(2);
+  EXPECT_EQ(U8(FGrid->Cells(1, 2)), "");
+  FGrid->DeleteRow(FGrid->RowCount());
+  EXPECT_EQ(FGrid->RowCount(), 6) << "an index past the end deletes nothing";
+  FGrid->DeleteRow(2);
   EXPECT_EQ(Column(0), "a,b,c,n0");
-  Grid->DeleteRow(4);
+  FGrid->DeleteRow(4);
   EXPECT_EQ(Column(0), "a,b,c");
-  Grid->SetRowCount(5);
+  FGrid->SetRowCount(5);
   EXPECT_EQ(Column(0), "a,b,c,") << "a deleted last row leaves nothing behind";
 }
 
@@ -234,10 +234,10 @@ TEST_F(StringGrid, ACaptionIsWrittenIntoTheHeaderCellOfItsColumn) {
   loose.SetCaption(u"nowhere");  // no column, no list: only kept
   EXPECT_EQ(U8(loose.Caption()), "nowhere");
   Options(2)->SetCaption(u"Částka");
-  EXPECT_EQ(U8(Grid->Cells(2, 0)), "Částka");
-  EXPECT_EQ(Grid->ColumnsOptions()->FindColumnOptions(1), nullptr) << "options are made on request only";
-  Grid->ColumnsOptions()->DeleteColumnOptions(2);
-  EXPECT_EQ(Grid->ColumnsOptions()->Count(), 0);
+  EXPECT_EQ(U8(FGrid->Cells(2, 0)), "Částka");
+  EXPECT_EQ(FGrid->ColumnsOptions()->FindColumnOptions(1), nullptr) << "options are made on request only";
+  FGrid->ColumnsOptions()->DeleteColumnOptions(2);
+  EXPECT_EQ(FGrid->ColumnsOptions()->Count(), 0);
 }
 
 struct FitRow {
@@ -249,18 +249,18 @@ struct FitRow {
 class ColumnFitting : public StringGrid, public ::testing::WithParamInterface<FitRow> {};
 
 TEST_P(ColumnFitting, SharesTheClientWidthByTheColumnsWidths) {
-  Grid->SetColCount(2);
-  Grid->SetColWidths(0, 100);
-  Grid->SetColWidths(1, 300);
+  FGrid->SetColCount(2);
+  FGrid->SetColWidths(0, 100);
+  FGrid->SetColWidths(1, 300);
   Options(0)->SetEnableResize(true);
   Options(0)->SetMinResize(GetParam().min0);
   Options(1)->SetEnableResize(true);
   Options(1)->SetMinResize(GetParam().min1);
-  Grid->SetResizeCol(true);
-  Grid->SetWidth(506);  // borderless: the client is 506 wide
+  FGrid->SetResizeCol(true);
+  FGrid->SetWidth(506);  // borderless: the client is 506 wide
   Pump();
-  EXPECT_EQ(Grid->ColWidths(0), GetParam().width0);
-  EXPECT_EQ(Grid->ColWidths(1), GetParam().width1);
+  EXPECT_EQ(FGrid->ColWidths(0), GetParam().width0);
+  EXPECT_EQ(FGrid->ColWidths(1), GetParam().width1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ColumnFitting,
@@ -269,15 +269,15 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColumnFitting,
                          [](const ::testing::TestParamInfo<FitRow>& info) { return std::string(info.param.name); });
 
 TEST_F(StringGrid, FittingSkipsColumnsWithoutEnableResize) {
-  Grid->SetColCount(2);
-  Grid->SetColWidths(0, 100);
-  Grid->SetColWidths(1, 300);
+  FGrid->SetColCount(2);
+  FGrid->SetColWidths(0, 100);
+  FGrid->SetColWidths(1, 300);
   Options(1)->SetEnableResize(true);
-  Grid->SetResizeCol(true);
-  Grid->SetWidth(506);
+  FGrid->SetResizeCol(true);
+  FGrid->SetWidth(506);
   Pump();
-  EXPECT_EQ(Grid->ColWidths(0), 100);
-  EXPECT_EQ(Grid->ColWidths(1), 506 - 2 - 100 - 4);
+  EXPECT_EQ(FGrid->ColWidths(0), 100);
+  EXPECT_EQ(FGrid->ColWidths(1), 506 - 2 - 100 - 4);
 }
 
 TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
@@ -286,20 +286,20 @@ TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
   Options(0)->SetEnableSort(true);
   Options(0)->SetOrderSorted(0);
   Options(1)->SetCaption(u"Value");
-  Grid->SetClickSort(true);
-  Grid->SetVisibleCursor(true);
-  Grid->MoveTo(1, 2);
+  FGrid->SetClickSort(true);
+  FGrid->SetVisibleCursor(true);
+  FGrid->MoveTo(1, 2);
   Pump();
-  WS.ClearPaintLog();
-  Grid->Repaint();
-  const vcl::TRect name = Grid->CellRect(0, 0);
-  const vcl::TRect value = Grid->CellRect(1, 0);
-  const Integer nameWidth = Grid->GetCanvas()->TextWidth(u"Name");
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
+  const vcl::TRect name = FGrid->CellRect(0, 0);
+  const vcl::TRect value = FGrid->CellRect(1, 0);
+  const Integer nameWidth = FGrid->GetCanvas()->TextWidth(u"Name");
   std::string nameText, valueText;
   Integer markerLines = 0, glyphLines = 0;
-  const vcl::TRect row2 = Grid->CellRect(0, 2);
+  const vcl::TRect row2 = FGrid->CellRect(0, 2);
   const Integer markerLeft = name.Left + 3 + nameWidth + 3 + 1;
-  for (const String& l : WS.PaintLog()) {
+  for (const String& l : FWs.PaintLog()) {
     const std::string s = U8(l);
     if (s.find("\"Name\"") != std::string::npos) nameText = s;
     if (s.find("\"Value\"") != std::string::npos) valueText = s;
@@ -327,15 +327,15 @@ TEST_F(StringGrid, ADataCellIsIndentedByItsLevelAndAlignedByTheEvent) {
   struct TAlign {
     TQVclAlignHoriz Align(vcl::TObject*, Integer ACol, Integer) { return ACol == 1 ? ahRight : ahLeft; }
   } align;
-  Grid->OnAlignHoriz = {&align, &TAlign::Align};
+  FGrid->OnAlignHoriz = {&align, &TAlign::Align};
   Pump();
-  WS.ClearPaintLog();
-  Grid->Repaint();
-  const vcl::TRect a = Grid->CellRect(0, 1);
-  const vcl::TRect x = Grid->CellRect(1, 1);
-  const Integer xWidth = Grid->GetCanvas()->TextWidth(u"x");
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
+  const vcl::TRect a = FGrid->CellRect(0, 1);
+  const vcl::TRect x = FGrid->CellRect(1, 1);
+  const Integer xWidth = FGrid->GetCanvas()->TextWidth(u"x");
   bool left = false, right = false;
-  for (const String& l : WS.PaintLog()) {
+  for (const String& l : FWs.PaintLog()) {
     const std::string s = U8(l);
     // Without vertical lines the cell is widened by a pixel on each side.
     left = left || s.find("Text " + std::to_string(a.Left - 1 + 7 + 2) + ",") != std::string::npos;
@@ -351,7 +351,7 @@ class StyledStringGrid : public StringGrid {
  protected:
   void SetUp() override {
     qrl::InitializeAppContextUnit();
-    std::ofstream(folder / "default.acl") << "[colors]\n"
+    std::ofstream(FFolder / "default.acl") << "[colors]\n"
                                              "acl_SortingColumnTitleFont=#010203\n"
                                              "acl_SortingColumnTitleBack=#112233\n"
                                              "acl_StyleFontColor=#040506\n"
@@ -368,10 +368,10 @@ class StyledStringGrid : public StringGrid {
                                              "acl_GridBackgroundColor=#FEFEFE\n"
                                              "acl_GridFixedBorderColor=#AABBCC\n"
                                              "acl_GridFixedColor=#DDEEFF\n";
-    std::ofstream(folder / "ZEFA_Lux.acl") << "[colors]\n";
-    std::ofstream(folder / "ZEFA_Lux.vsf") << "[Style]\nName = ZEFA_Lux\n";
+    std::ofstream(FFolder / "ZEFA_Lux.acl") << "[colors]\n";
+    std::ofstream(FFolder / "ZEFA_Lux.vsf") << "[Style]\nName = ZEFA_Lux\n";
     auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
-    manager->SetStylesFolder(vcl::Utf8ToString(folder.string() + "/"));
+    manager->SetStylesFolder(vcl::Utf8ToString(FFolder.string() + "/"));
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
     qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>()->SetStyleFromRegistry(project::ssZefa);
@@ -383,14 +383,14 @@ class StyledStringGrid : public StringGrid {
   }
   /// Whether a paint operation of that kind used the colour.
   bool Painted(const std::string& AKind, const std::string& AColor) {
-    for (const String& l : WS.PaintLog()) {
+    for (const String& l : FWs.PaintLog()) {
       const std::string s = U8(l);
       if (s.find(": " + AKind + " ") != std::string::npos && s.find(AColor) != std::string::npos) return true;
     }
     return false;
   }
-  mirvanetest::TempFolder styles{"mv-grid-styles-"};
-  std::filesystem::path folder{styles.Path()};
+  mirvanetest::TempFolder FStyles{"mv-grid-styles-"};
+  std::filesystem::path FFolder{FStyles.Path()};
 };
 
 TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {
@@ -399,29 +399,29 @@ TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {
   Options(0)->SetEnableSort(true);
   Options(0)->SetOrderSorted(0);
   Options(1)->SetCaption(u"Value");
-  Grid->SetClickSort(true);
-  Grid->MoveTo(1, 2);
+  FGrid->SetClickSort(true);
+  FGrid->MoveTo(1, 2);
   Pump();
-  WS.ClearPaintLog();
-  Grid->Repaint();
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
   EXPECT_TRUE(Painted("FillRect", "#112233")) << "the sorted column's header";
   EXPECT_TRUE(Painted("Text", "\"Name\" #010203"));
   EXPECT_TRUE(Painted("FillRect", "#445566")) << "another column's header";
   EXPECT_TRUE(Painted("Text", "\"Value\" #040506"));
   EXPECT_TRUE(Painted("Line", "#778899")) << "grid lines";
-  Grid->SetFocus();
+  FGrid->SetFocus();
   Pump();
-  WS.ClearPaintLog();
-  Grid->Repaint();
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
   EXPECT_TRUE(Painted("FillRect", "#101010")) << "the current row's edges, the grid focused";
   EXPECT_TRUE(Painted("FillRect", "#505050")) << "the other rows' edges";
-  auto* other = new vcl::TButton(Form);
-  other->SetParent(Form);
+  auto* other = new vcl::TButton(FOrm);
+  other->SetParent(FOrm);
   other->SetBounds(0, 285, 80, 10);
   other->SetFocus();
   Pump();
-  WS.ClearPaintLog();
-  Grid->Repaint();
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
   EXPECT_TRUE(Painted("FillRect", "#202020")) << "the current row's edges, the grid not focused";
   EXPECT_TRUE(Painted("FillRect", "#606060"));
 }

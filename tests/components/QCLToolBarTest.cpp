@@ -41,21 +41,21 @@ class TNotingBar : public qcl::TQvToolBar {
 
 class ToolBarStyleHookTest : public QclFormFixture {
  protected:
-  TNotingBar* Bar = nullptr;
+  TNotingBar* FBar = nullptr;
   void SetUp() override {
     QclFormFixture::SetUp();
-    Bar = new TNotingBar(form);
-    Bar->SetParent(form);
-    Bar->SetEdgeBorders(0);
+    FBar = new TNotingBar(FForm);
+    FBar->SetParent(FForm);
+    FBar->SetEdgeBorders(0);
   }
   vcl::TToolButton* Add(vcl::TToolButtonStyle AStyle) {
-    auto* b = new vcl::TToolButton(form);
+    auto* b = new vcl::TToolButton(FForm);
     b->SetStyle(AStyle);
-    b->SetParent(Bar);
+    b->SetParent(FBar);
     return b;
   }
   vcl::TPoint Centre(Integer AIndex) {
-    const vcl::TRect r = Bar->ItemRect(AIndex);
+    const vcl::TRect r = FBar->ItemRect(AIndex);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
 };
@@ -106,22 +106,22 @@ TEST_F(ToolBarStyleHookTest, TheKeyboardsHotButtonShowsHotWithTheMouseElsewhere)
   Add(vcl::tbsButton);
   Add(vcl::tbsButton);
   vcl::Application()->ProcessMessages();
-  THook hook(Bar);
+  THook hook(FBar);
   EXPECT_EQ(hook.ButtonCount(), 2);
   EXPECT_FALSE(hook.IsHot(1));
-  Bar->Perform(vcl::TB_SETHOTITEM, 1, 0);
+  FBar->Perform(vcl::TB_SETHOTITEM, 1, 0);
   EXPECT_TRUE(hook.IsHot(1));
   EXPECT_FALSE(hook.IsHot(0));
   // The mouse makes its button hot only while it is inside; leaving clears it.
-  ws.MouseMove(Bar->Handle(), Centre(0));
+  FWs.MouseMove(FBar->Handle(), Centre(0));
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(hook.HotIndex(), 0);
   EXPECT_TRUE(hook.IsHot(0));
-  ws.MouseLeave(Bar->Handle());
+  FWs.MouseLeave(FBar->Handle());
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(hook.HotIndex(), -1);
   // A button hidden or outside answers an empty rectangle and counts as hidden.
-  Bar->Buttons(1)->SetVisible(false);
+  FBar->Buttons(1)->SetVisible(false);
   EXPECT_TRUE(hook.ItemRect(1).IsEmpty());
   EXPECT_TRUE(hook.ItemInfo(1).Hidden);
   EXPECT_TRUE(hook.ItemRect(7).IsEmpty());
@@ -131,18 +131,18 @@ TEST_F(ToolBarStyleHookTest, TheKeyboardsHotButtonShowsHotWithTheMouseElsewhere)
 TEST_F(ToolBarStyleHookTest, TheArrowStaysDownWhileTheDropDownIsOpen) {
   Add(vcl::tbsButton);
   auto* split = Add(vcl::tbsDropDown);
-  auto* menu = new vcl::TPopupMenu(form);
+  auto* menu = new vcl::TPopupMenu(FForm);
   split->SetDropdownMenu(menu);
   vcl::Application()->ProcessMessages();
-  THook hook(Bar);
-  Bar->Hook = &hook;
-  ws.MouseMove(Bar->Handle(), Centre(1));
+  THook hook(FBar);
+  FBar->Hook = &hook;
+  FWs.MouseMove(FBar->Handle(), Centre(1));
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(hook.HotIndex(), 1);
-  ws.Click(Bar->Handle(), {Bar->ItemRect(1).Right - 3, 10});
+  FWs.Click(FBar->Handle(), {FBar->ItemRect(1).Right - 3, 10});
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Bar->ArrowDown, (std::vector<Integer>{1}));
-  EXPECT_EQ(Bar->Hot, (std::vector<Integer>{-1}));
+  EXPECT_EQ(FBar->ArrowDown, (std::vector<Integer>{1}));
+  EXPECT_EQ(FBar->Hot, (std::vector<Integer>{-1}));
   EXPECT_EQ(hook.ArrowDownIndex(), -1);
 }
 
@@ -153,24 +153,24 @@ TEST_F(ToolBarStyleHookTest, ThePlatformStyleAttachesTheHookAndItPaintsTheButton
   check->SetDown(true);
   Add(vcl::tbsButton)->SetEnabled(false);
   vcl::Application()->ProcessMessages();
-  auto* hook = vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(Bar);
+  auto* hook = vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar);
   ASSERT_NE(hook, nullptr);
-  Bar->Invalidate();
+  FBar->Invalidate();
   vcl::Application()->ProcessMessages();
-  const vcl::TColorRef background = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, 5});
+  const vcl::TColorRef background = FWs.PixelAt(FBar->Handle(), {FBar->Width() - 3, 5});
   // A normal and a disabled button are flat; the checked one has a face.
-  EXPECT_EQ(ws.PixelAt(Bar->Handle(), Centre(0)), background);
-  EXPECT_EQ(ws.PixelAt(Bar->Handle(), Centre(2)), background);
-  EXPECT_NE(ws.PixelAt(Bar->Handle(), Centre(1)), background);
+  EXPECT_EQ(FWs.PixelAt(FBar->Handle(), Centre(0)), background);
+  EXPECT_EQ(FWs.PixelAt(FBar->Handle(), Centre(2)), background);
+  EXPECT_NE(FWs.PixelAt(FBar->Handle(), Centre(1)), background);
   // Under the mouse the first button gets a face too.
-  ws.MouseMove(Bar->Handle(), Centre(0));
+  FWs.MouseMove(FBar->Handle(), Centre(0));
   vcl::Application()->ProcessMessages();
-  EXPECT_NE(ws.PixelAt(Bar->Handle(), Centre(0)), background);
+  EXPECT_NE(FWs.PixelAt(FBar->Handle(), Centre(0)), background);
   // The gradient style runs from the top colour to the bottom one.
-  Bar->SetDrawingStyle(vcl::dsGradient);
+  FBar->SetDrawingStyle(vcl::dsGradient);
   vcl::Application()->ProcessMessages();
-  const vcl::TColorRef top = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, 0});
-  const vcl::TColorRef bottom = ws.PixelAt(Bar->Handle(), {Bar->Width() - 3, Bar->Height() - 1});
+  const vcl::TColorRef top = FWs.PixelAt(FBar->Handle(), {FBar->Width() - 3, 0});
+  const vcl::TColorRef bottom = FWs.PixelAt(FBar->Handle(), {FBar->Width() - 3, FBar->Height() - 1});
   const vcl::TColor from = vcl::StyleServices()->GetStyleColor(vcl::scToolBarGradientBase);
   if (from != vcl::clNone) {
     EXPECT_EQ(top, static_cast<vcl::TColorRef>(vcl::ColorToRGB(from)));
@@ -179,14 +179,14 @@ TEST_F(ToolBarStyleHookTest, ThePlatformStyleAttachesTheHookAndItPaintsTheButton
 }
 
 TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
-  Bar->SetName(u"Tools");
-  EXPECT_FALSE(Bar->IsCaptionStored());  // empty
-  Bar->SetCaption(u"tools");
-  EXPECT_FALSE(Bar->IsCaptionStored());  // the name, case ignored
-  Bar->SetCaption(u"Nástroje");
-  EXPECT_TRUE(Bar->IsCaptionStored());
-  Bar->SetImageListName(u"Navigator");
-  EXPECT_EQ(Bar->ImageListName(), u"Navigator");
+  FBar->SetName(u"Tools");
+  EXPECT_FALSE(FBar->IsCaptionStored());  // empty
+  FBar->SetCaption(u"tools");
+  EXPECT_FALSE(FBar->IsCaptionStored());  // the name, case ignored
+  FBar->SetCaption(u"Nástroje");
+  EXPECT_TRUE(FBar->IsCaptionStored());
+  FBar->SetImageListName(u"Navigator");
+  EXPECT_EQ(FBar->ImageListName(), u"Navigator");
 }
 
 }  // namespace

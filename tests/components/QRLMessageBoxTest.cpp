@@ -68,17 +68,17 @@ class QRLMessageBoxTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&Spy, &TBoxSpy::ActiveFormChanged);
+    vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&FSpy, &TBoxSpy::ActiveFormChanged);
   }
   void TearDown() override {
     vcl::Screen()->OnActiveFormChange = {};
     QclFixture::TearDown();
   }
   vcl::Integer Show(core::TMsgDlgButtons AButtons, vcl::Integer ADefault = 0, vcl::TCustomForm* AParent = nullptr) {
-    Spy.Box = nullptr;
+    FSpy.Box = nullptr;
     return qcl::QRLMessageBox::Show(u"Dotaz", u"Pokračovat?", core::mdConfirm, AButtons, ADefault, 0, false, AParent);
   }
-  TBoxSpy Spy;
+  TBoxSpy FSpy;
 };
 
 struct TKeyRow {
@@ -102,20 +102,20 @@ TEST_F(QRLMessageBoxTest, ButtonsAndKeysAnswerTheSystemsIdentifiers) {
   };
   for (const TKeyRow& row : rows) {
     SCOPED_TRACE(row.What);
-    for (vcl::Word key : row.Keys) ws.PressKey(key);
+    for (vcl::Word key : row.Keys) FWs.PressKey(key);
     EXPECT_EQ(Show(row.Buttons, row.Default), row.Result);
   }
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbYesYesAllCancel);
-  EXPECT_EQ(Spy.Captions, (std::vector<std::string>{"Ano", "Ano vše", "Přerušit"}));
-  ws.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(FSpy.Captions, (std::vector<std::string>{"Ano", "Ano vše", "Přerušit"}));
+  FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbYesNoCancel);
-  EXPECT_EQ(Spy.Captions, (std::vector<std::string>{"&Ano", "&Ne", "Storno"}));
+  EXPECT_EQ(FSpy.Captions, (std::vector<std::string>{"&Ano", "&Ne", "Storno"}));
 }
 
 TEST_F(QRLMessageBoxTest, CtrlCCopiesTheBox) {
-  ws.PressKey('C', vcl::ssCtrl);
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey('C', vcl::ssCtrl);
+  FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbOkCancel);
   const std::string dashes(27, '-');
   EXPECT_EQ(U8(vcl::Clipboard()->AsText()),
@@ -127,43 +127,43 @@ TEST_F(QRLMessageBoxTest, TheOwnerIsTheActiveFormOrNoneAndTopMostOnRequest) {
   main.SetBounds(400, 300, 300, 200);
   main.Show();
   vcl::Application()->ProcessMessages();
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbOk);
-  EXPECT_EQ(Spy.Centre.X, 550);  // centred over the active form
-  EXPECT_EQ(Spy.Centre.Y, 400);
-  EXPECT_FALSE(Spy.TopMost);
+  EXPECT_EQ(FSpy.Centre.X, 550);  // centred over the active form
+  EXPECT_EQ(FSpy.Centre.Y, 400);
+  EXPECT_FALSE(FSpy.TopMost);
 
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbOk, 0, qcl::ShowTopMostFormParent);
-  EXPECT_TRUE(Spy.TopMost);
-  EXPECT_NE(Spy.Centre.X, 550);  // no owner: centred on the screen
+  EXPECT_TRUE(FSpy.TopMost);
+  EXPECT_NE(FSpy.Centre.X, 550);  // no owner: centred on the screen
 }
 
 TEST_F(QRLMessageBoxTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowOrBeep) {
-  interactive->SetToNonInteractive();
-  const size_t events = ws.WindowEvents().size();
+  FInteractive->SetToNonInteractive();
+  const size_t events = FWs.WindowEvents().size();
   const Cardinal beeps = qcl::QRLMessageBox::BeepCount();
   EXPECT_THROW(qcl::QRLMessageBox::Show(u"C", u"T", core::mdError, core::mdbOk, 0, 0, true, nullptr),
                project::ECannotShowWindow);
-  EXPECT_EQ(ws.WindowEvents().size(), events);
+  EXPECT_EQ(FWs.WindowEvents().size(), events);
   EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps);
 }
 
 TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
   vcl::Application()->SetTitle(u"Mirvane");
   const Cardinal beeps = qcl::QRLMessageBox::BeepCount();
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(qcl::QRLMessageBox::ShowSimpleMessage(u"Hotovo.", nullptr), qcl::IDOK);
-  EXPECT_EQ(Spy.Caption, "Mirvane");
-  EXPECT_EQ(Spy.Text, "Hotovo.");
+  EXPECT_EQ(FSpy.Caption, "Mirvane");
+  EXPECT_EQ(FSpy.Text, "Hotovo.");
   // The first box is freed: the second may well be made at its address, which the spy would take for
   // the box it has already seen.
-  Spy.Box = nullptr;
-  ws.PressKey(vcl::VK_RETURN);
+  FSpy.Box = nullptr;
+  FWs.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(qcl::QRLMessageBox::ShowFmt(u"Chyba", u"Soubor %s nelze načíst.", {vcl::String(u"a.txt")}, core::mdError,
                                         core::mdbOk, 0, 0, true, nullptr),
             qcl::IDOK);
-  EXPECT_EQ(Spy.Text.substr(0, 35), "Soubor a.txt nelze načíst.\r\n\r\nTip");
+  EXPECT_EQ(FSpy.Text.substr(0, 35), "Soubor a.txt nelze načíst.\r\n\r\nTip");
   EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps + 1);
 }
 

@@ -24,7 +24,7 @@
 
 namespace qcltest {
 
-inline std::string U8(const vcl::String& s) { return vcl::StringToUtf8(s); }
+inline std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
 
 /// Runs AStep once, when the event loop (a menu's, a dialog's) next waits: the headless window
 /// system's virtual clock moves only then. A step may call Later for the wait after it.
@@ -69,20 +69,20 @@ class TScopedPlatformStyle {
 
 class QclFixture : public ::testing::Test {
  protected:
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
-  qcl::TQvWindowedUIBackend ui;
-  core::TQvScopedUIBackend installed{&ui};
-  vcl::IPtr<project::IQvInteractiveACe> interactive;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
+  qcl::TQvWindowedUIBackend FUi;
+  core::TQvScopedUIBackend FInstalled{&FUi};
+  vcl::IPtr<project::IQvInteractiveACe> FInteractive;
 
   void SetUp() override {
     qrl::InitializeAppContextUnit();
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         project::IQvInteractiveACe::IID, vcl::New<project::TQvInteractiveACe>().As<vcl::IInterface>());
-    interactive = qrl::GetGlobalAppContext()->GetExtension<project::IQvInteractiveACe>();
+    FInteractive = qrl::GetGlobalAppContext()->GetExtension<project::IQvInteractiveACe>();
   }
   void TearDown() override {
-    interactive = nullptr;
+    FInteractive = nullptr;
     qrl::FinalizeAppContextUnit();
   }
 
@@ -99,16 +99,16 @@ class QclFixture : public ::testing::Test {
 /// QclFixture with a shown form of 500 x 400 pixels, freed after each test.
 class QclFormFixture : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
+  vcl::TForm* FForm = nullptr;
 
   void SetUp() override {
     QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 500, 400);
-    form->Show();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 500, 400);
+    FForm->Show();
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
 };

@@ -91,7 +91,7 @@ class NavigatorTest : public DataFormFixture {
   /// A press and release on the button, through the navigator's window.
   void Press(TQvNavigateBtn B) {
     qvcl::TVCLSpeedButton* b = Nav->GetButton(B);
-    ws.Click(Nav->Handle(), {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
+    FWs.Click(Nav->Handle(), {b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
     Pump();
   }
 
@@ -119,34 +119,34 @@ TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
   };
   const Case cases[] = {
       {"on the first record", [](NavigatorTest&) {}, "NLDIAX"},
-      {"in the middle", [](NavigatorTest& t) { t.Data.MoveBy(2); }, "FPNLUDIAX"},
-      {"on the last record", [](NavigatorTest& t) { t.Data.Last(); }, "FPUIAX"},
-      {"read-only", [](NavigatorTest& t) { t.Data.MoveBy(2); t.Nav->SetReadOnly(true); }, "FPNL"},
+      {"in the middle", [](NavigatorTest& AT) { AT.Data.MoveBy(2); }, "FPNLUDIAX"},
+      {"on the last record", [](NavigatorTest& AT) { AT.Data.Last(); }, "FPUIAX"},
+      {"read-only", [](NavigatorTest& AT) { AT.Data.MoveBy(2); AT.Nav->SetReadOnly(true); }, "FPNL"},
       {"with a grid attached, find too",
-       [](NavigatorTest& t) {
-         auto* grid = new qcl::TQCLDBGrid(t.Form);
-         t.Nav->SetQvDBGrid(grid);
+       [](NavigatorTest& AT) {
+         auto* grid = new qcl::TQCLDBGrid(AT.Form);
+         AT.Nav->SetQvDBGrid(grid);
        },
        "NLDSIAX"},
       {"with a multi-grid attached, find too",
-       [](NavigatorTest& t) { AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form)); }, "NLDSIAX"},
+       [](NavigatorTest& AT) { AttachFakeGrid(AT.Nav, new vcl::TComponent(AT.Form)); }, "NLDSIAX"},
       {"a multi-grid, read-only, in the middle",
-       [](NavigatorTest& t) {
-         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
-         t.Data.MoveBy(2);
-         t.Nav->SetReadOnly(true);
+       [](NavigatorTest& AT) {
+         AttachFakeGrid(AT.Nav, new vcl::TComponent(AT.Form));
+         AT.Data.MoveBy(2);
+         AT.Nav->SetReadOnly(true);
        },
        "FPNLS"},
       {"a multi-grid over an empty dataset: nothing to find",
-       [](NavigatorTest& t) {
-         AttachFakeGrid(t.Nav, new vcl::TComponent(t.Form));
-         t.Data.EmptyTable();
+       [](NavigatorTest& AT) {
+         AttachFakeGrid(AT.Nav, new vcl::TComponent(AT.Form));
+         AT.Data.EmptyTable();
        },
        "IA"},
-      {"empty", [](NavigatorTest& t) { t.Data.EmptyTable(); }, "IA"},
-      {"closed", [](NavigatorTest& t) { t.Data.Close(); }, ""},
-      {"without a source", [](NavigatorTest& t) { t.Nav->SetDataSource(nullptr); }, ""},
-      {"the navigator disabled", [](NavigatorTest& t) { t.Nav->SetEnabled(false); }, ""},
+      {"empty", [](NavigatorTest& AT) { AT.Data.EmptyTable(); }, "IA"},
+      {"closed", [](NavigatorTest& AT) { AT.Data.Close(); }, ""},
+      {"without a source", [](NavigatorTest& AT) { AT.Nav->SetDataSource(nullptr); }, ""},
+      {"the navigator disabled", [](NavigatorTest& AT) { AT.Nav->SetEnabled(false); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,10 +205,10 @@ TEST_F(NavigatorTest, WithoutAnOpenDatasetAClickRunsOnlyTheEvents) {
 
 TEST_F(NavigatorTest, DeleteAsksFirstAndCancelKeepsTheRecord) {
   Data.MoveBy(1);
-  ws.PressKey(vcl::VK_ESCAPE);
+  FWs.PressKey(vcl::VK_ESCAPE);
   Nav->BtnClick(qcl::qvnbDelete);
   EXPECT_EQ(Data.RecordCount(), 5);
-  ws.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
   Nav->BtnClick(qcl::qvnbDelete);
   EXPECT_EQ(Data.RecordCount(), 4);
   EXPECT_EQ(N(), 3);
@@ -287,11 +287,11 @@ TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAn
     bounds = menu->PopupMenu()->BoundsRect();
     for (Integer i = 0; menu->EntryItem(0, i); ++i)
       shown.push_back(U8(menu->EntryItem(0, i)->Caption()) + (menu->EntryItem(0, i)->Enabled() ? "" : " (disabled)"));
-    ws.PressKey(vcl::VK_DOWN);
-    ws.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   Log.clear();
-  ws.Click(Nav->Handle(), {more->Left() + 5, more->Top() + 5});
+  FWs.Click(Nav->Handle(), {more->Left() + 5, more->Top() + 5});
   Pump();
   std::vector<std::string> expected;
   for (const auto& entry : Nav->DropDownMenu())
@@ -329,22 +329,22 @@ TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTy
 TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsAndThenEvery100) {
   qvcl::TVCLSpeedButton* next = Nav->GetButton(qcl::qvnbNext);
   const vcl::TPoint at{next->Left() + 5, next->Top() + 5};
-  ws.MouseDown(Nav->Handle(), at);
+  FWs.MouseDown(Nav->Handle(), at);
   Pump();
   EXPECT_EQ(N(), 1);
-  ws.Advance(399);
+  FWs.Advance(399);
   Pump();
   EXPECT_EQ(N(), 1);
-  ws.Advance(1);
+  FWs.Advance(1);
   Pump();
   EXPECT_EQ(N(), 2);
-  ws.Advance(100);
+  FWs.Advance(100);
   Pump();
   EXPECT_EQ(N(), 3);
-  ws.MouseUp(Nav->Handle(), at);
+  FWs.MouseUp(Nav->Handle(), at);
   Pump();
   EXPECT_EQ(N(), 4) << "the release clicks once more";
-  ws.Advance(1000);
+  FWs.Advance(1000);
   Pump();
   EXPECT_EQ(N(), 4) << "the repeating stopped";
 }
@@ -354,16 +354,16 @@ TEST_F(NavigatorTest, ArrowsMoveTheKeyboardsButtonAndSpaceClicksIt) {
   Nav->SetFocus();
   Pump();
   EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst);
-  for (int i = 0; i < 2; ++i) ws.PressKey(vcl::VK_RIGHT);
+  for (int i = 0; i < 2; ++i) FWs.PressKey(vcl::VK_RIGHT);
   Pump();
   EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbNext);
-  ws.PressKey(vcl::VK_SPACE);
+  FWs.PressKey(vcl::VK_SPACE);
   Pump();
   EXPECT_EQ(N(), 2);
-  for (int i = 0; i < 5; ++i) ws.PressKey(vcl::VK_LEFT);
+  for (int i = 0; i < 5; ++i) FWs.PressKey(vcl::VK_LEFT);
   Pump();
   EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbFirst) << "stops at the first";
-  ws.PressKey(vcl::VK_SPACE);
+  FWs.PressKey(vcl::VK_SPACE);
   Pump();
   EXPECT_EQ(N(), 1);
 }

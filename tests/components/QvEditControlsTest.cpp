@@ -28,30 +28,30 @@ namespace fs = std::filesystem;
 /// A shown form with the controls under test; counts the changes the user makes.
 class ControlsTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  int changes = 0;
+  vcl::TForm* FForm = nullptr;
+  int FChanges = 0;
   void SetUp() override {
     QclFixture::SetUp();
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
 
  public:
-  void Changed(vcl::TObject*) { ++changes; }
+  void Changed(vcl::TObject*) { ++FChanges; }
   void Clicked(vcl::TObject*) { ++clicks; }
   void BeforeDialog(vcl::TObject*, vcl::String&, bool& Action) {
-    ++changes;
+    ++FChanges;
     Action = false;
   }
   int clicks = 0;
 
  protected:
   void ShowFocused(vcl::TWinControl* AControl) {
-    form->Show();
+    FForm->Show();
     AControl->SetFocus();
     vcl::Application()->ProcessMessages();
   }
@@ -77,43 +77,43 @@ TEST_F(ControlsTest, TheDropDownListSelectsWithKeysWithinItsItemsAndTellsEachCha
       {"the same letter again goes on to the next", 0, {}, u"pp", 0, 2},
       {"a letter no item starts with changes nothing", 1, {}, u"x", 1, 0},
   };
-  auto* box = new qcl::TQvComboBox(form);
+  auto* box = new qcl::TQvComboBox(FForm);
   box->SetStyle(qcl::csDropDownList);
-  box->SetParent(form);
+  box->SetParent(FForm);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t, t);
   box->OnChange = vcl::TNotifyEvent(this, &ControlsTest::Changed);
   ShowFocused(box);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     box->SetItemIndex(c.start);
-    changes = 0;
-    for (vcl::Word key : c.keys) ws.PressKey(key);
-    ws.TypeText(c.typed);
+    FChanges = 0;
+    for (vcl::Word key : c.keys) FWs.PressKey(key);
+    FWs.TypeText(c.typed);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(box->ItemIndex(), c.index);
-    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(FChanges, c.changes);
   }
   // Setting in code tells nothing; values map both ways; an index outside selects nothing.
-  changes = 0;
+  FChanges = 0;
   box->SetSelectedValue(u"Smazat");
   EXPECT_EQ(box->ItemIndex(), 2);
   EXPECT_EQ(U8(box->SelectedValue()), "Smazat");
   box->SetItemIndex(7);
   EXPECT_EQ(box->ItemIndex(), -1);
   EXPECT_EQ(U8(box->SelectedText()), "");
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(FChanges, 0);
   EXPECT_THROW(box->Item(4), vcl::EListError);
 }
 
 TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEscapeOrLeaving) {
-  auto* box = new qcl::TQvComboBox(form);
+  auto* box = new qcl::TQvComboBox(FForm);
   box->SetStyle(qcl::csDropDownList);
-  box->SetParent(form);
+  box->SetParent(FForm);
   box->SetBounds(8, 8, 150, 21);
   for (const char16_t* t : {u"Ponechat", u"Přesunout", u"Smazat", u"Archivovat"}) box->AddItem(t);
   box->OnChange = vcl::TNotifyEvent(this, &ControlsTest::Changed);
-  auto* other = new vcl::TButton(form);
-  other->SetParent(form);
+  auto* other = new vcl::TButton(FForm);
+  other->SetParent(FForm);
   other->SetBounds(8, 40, 75, 25);
   other->SetDefault(true);  // Enter in the list must not reach it
   other->OnClick = vcl::TNotifyEvent(this, &ControlsTest::Clicked);
@@ -126,50 +126,50 @@ TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEs
   };
   const Case cases[] = {
       {"a click drops down, Down twice and Enter take the item",
-       [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox* box) {
-         ws.Click(box->Handle(), {20, 10});
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox* ABox) {
+         AWs.Click(ABox->Handle(), {20, 10});
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
        },
        2, 1, false},
-      {"F4, End and Enter", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
-         ws.PressKey(vcl::VK_F4);
-         ws.PressKey(vcl::VK_END);
-         ws.PressKey(vcl::VK_RETURN);
+      {"F4, End and Enter", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
+         AWs.PressKey(vcl::VK_F4);
+         AWs.PressKey(vcl::VK_END);
+         AWs.PressKey(vcl::VK_RETURN);
        }, 3, 1, false},
-      {"Alt+Down, Down and Escape change nothing", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
-         ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_ESCAPE);
+      {"Alt+Down, Down and Escape change nothing", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
+         AWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_ESCAPE);
        }, 0, 0, false},
-      {"a letter moves in the shown list only", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
-         ws.PressKey(vcl::VK_F4);
-         ws.TypeText(u"s");
+      {"a letter moves in the shown list only", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
+         AWs.PressKey(vcl::VK_F4);
+         AWs.TypeText(u"s");
        }, 0, 0, true},
-      {"a second click closes without a change", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox* box) {
-         ws.Click(box->Handle(), {20, 10});
-         ws.PressKey(vcl::VK_DOWN);
-         ws.Click(box->Handle(), {20, 10});
+      {"a second click closes without a change", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox* ABox) {
+         AWs.Click(ABox->Handle(), {20, 10});
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.Click(ABox->Handle(), {20, 10});
        }, 0, 0, false},
-      {"Tab away closes without a change", [](vcl::THeadlessWindowSystem& ws, qcl::TQvComboBox*) {
-         ws.PressKey(vcl::VK_F4);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_TAB);
+      {"Tab away closes without a change", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
+         AWs.PressKey(vcl::VK_F4);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_TAB);
        }, 0, 0, false},
   };
-  form->Show();
+  FForm->Show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     box->CloseUp(false);
     box->SetItemIndex(0);
     box->SetFocus();
     vcl::Application()->ProcessMessages();
-    changes = clicks = 0;
-    c.script(ws, box);
+    FChanges = clicks = 0;
+    c.script(FWs, box);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(box->ItemIndex(), c.index);
-    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(FChanges, c.changes);
     EXPECT_EQ(box->DroppedDown(), c.droppedDown);
     EXPECT_EQ(clicks, 0) << "the form's default button stays out of it";
   }
@@ -179,31 +179,31 @@ TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEs
 }
 
 TEST_F(ControlsTest, ThePageControlShowsOnlyTheActivePageAndSkipsHiddenTabs) {
-  auto* pages = new qcl::TQvPageControl(form);
-  pages->SetParent(form);
+  auto* pages = new qcl::TQvPageControl(FForm);
+  pages->SetParent(FForm);
   pages->SetAlign(vcl::alClient);
   qcl::TQvTabSheet* sheet[3];
   const char16_t* captions[] = {u"&První", u"&Druhá", u"&Třetí"};
   for (int i = 0; i < 3; ++i) {
-    sheet[i] = new qcl::TQvTabSheet(form);
+    sheet[i] = new qcl::TQvTabSheet(FForm);
     sheet[i]->SetPageControl(pages);
     sheet[i]->SetCaption(captions[i]);
   }
   EXPECT_EQ(pages->ActivePage(), sheet[0]) << "the first page inserted is shown";
   sheet[1]->SetTabVisible(false);
   ShowFocused(pages);
-  ws.PressKey(vcl::VK_RIGHT);
+  FWs.PressKey(vcl::VK_RIGHT);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pages->ActivePage(), sheet[2]) << "Right skips the hidden tab";
   EXPECT_FALSE(sheet[0]->Visible());
   EXPECT_TRUE(sheet[2]->Visible());
-  ws.PressKey(vcl::VK_LEFT);
+  FWs.PressKey(vcl::VK_LEFT);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pages->ActivePage(), sheet[0]) << "and Left back";
   EXPECT_TRUE(pages->TabRect(sheet[1]).IsEmpty());
   // A click on a tab activates its page; the page fills the area below the tabs, within its margins.
   const vcl::TRect tab = pages->TabRect(sheet[2]);
-  ws.Click(pages->Handle(), vcl::TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2});
+  FWs.Click(pages->Handle(), vcl::TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2});
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(pages->ActivePage(), sheet[2]);
   const vcl::TRect area = pages->DisplayRect();
@@ -230,8 +230,8 @@ TEST_F(ControlsTest, TheFolderButtonRunsOnlyForAWritableEdit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* edit = new qcl::TQvDirectoryEdit(form);
-    edit->SetParent(form);
+    auto* edit = new qcl::TQvDirectoryEdit(FForm);
+    edit->SetParent(FForm);
     edit->SetBounds(8, 8, 200, 21);
     edit->SetText(u"/tmp");
     // Each run of the folder picker is counted and vetoed before it opens.
@@ -241,13 +241,13 @@ TEST_F(ControlsTest, TheFolderButtonRunsOnlyForAWritableEdit) {
     if (c.enabled) {
       ShowFocused(edit);
     } else {
-      form->Show();
+      FForm->Show();
     }
-    changes = 0;
-    ws.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-    ws.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    FChanges = 0;
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     vcl::Application()->ProcessMessages();
-    EXPECT_EQ(changes, c.runs);
+    EXPECT_EQ(FChanges, c.runs);
     EXPECT_EQ(edit->Button()->Glyph()->Left() + edit->Button()->Glyph()->Width(), edit->ClientWidth())
         << "the button stands at the right edge of the client area";
     EXPECT_EQ(edit->Button()->Enabled(), !c.readOnly) << "the button follows the read-only state";
@@ -272,41 +272,41 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   };
   const Case cases[] = {
       {"Down past \"..\" to the first sub-folder, Enter opens it, Enter with nothing selected chooses it",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "bank/in"},
-      {"Enter on \"..\" goes up", [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);
+      {"Enter on \"..\" goes up", [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, ""},
-      {"a double click opens the folder under the mouse", [](vcl::THeadlessWindowSystem& ws) {
-         Later([&ws] {
+      {"a double click opens the folder under the mouse", [](vcl::THeadlessWindowSystem& AWs) {
+         Later([&AWs] {
            auto* list = dynamic_cast<qcl::TQvFolderDialog*>(vcl::Screen()->ActiveCustomForm())->lbFolders;
-           ws.DoubleClick(list->Handle(), {5, list->ItemRect(2).Top + 3});  // "out"
-           ws.PressKey(vcl::VK_RETURN);
+           AWs.DoubleClick(list->Handle(), {5, list->ItemRect(2).Top + 3});  // "out"
+           AWs.PressKey(vcl::VK_RETURN);
          });
        }, true, "bank/out"},
-      {"a relative path typed into the path field opens with Enter", [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB, vcl::ssShift);
-         ws.TypeText(u"../other");
-         ws.PressKey(vcl::VK_RETURN);
-         ws.PressKey(vcl::VK_RETURN);
+      {"a relative path typed into the path field opens with Enter", [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB, vcl::ssShift);
+         AWs.TypeText(u"../other");
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, "other"},
       {"\"..\" opened with Right goes up; nothing selected chooses the folder shown",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RIGHT);
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RIGHT);
+         AWs.PressKey(vcl::VK_RETURN);
        }, true, ""},
-      {"Escape cancels", [](vcl::THeadlessWindowSystem& ws) { ws.PressKey(vcl::VK_ESCAPE); }, false, "bank"},
+      {"Escape cancels", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_ESCAPE); }, false, "bank"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.script(ws);
+    c.script(FWs);
     String folder = start;
     EXPECT_EQ(qcl::SelectFolder(nullptr, u"Vyberte složku", folder), c.result);
     EXPECT_EQ(U8(folder), c.chosen.empty() ? root.string() : (root / c.chosen).string());
@@ -341,15 +341,15 @@ TEST_F(ControlsTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
   TCheckingData data(u"Name");
   vcl::TDataSource source;
   source.SetDataSet(&data);
-  auto* edit = new qcl::TQvEdit(form);
-  edit->SetParent(form);
-  auto* folder = new qcl::TQvDirectoryEdit(form);
-  folder->SetParent(form);
+  auto* edit = new qcl::TQvEdit(FForm);
+  edit->SetParent(FForm);
+  auto* folder = new qcl::TQvDirectoryEdit(FForm);
+  folder->SetParent(FForm);
   folder->SetTop(40);
-  form->Show();
+  FForm->Show();
   // Unbound: every character.
   edit->SetFocus();
-  ws.TypeText(u"a1");
+  FWs.TypeText(u"a1");
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(U8(edit->Text()), "a1");
   EXPECT_TRUE(data.Asked.empty());
@@ -359,7 +359,7 @@ TEST_F(ControlsTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
     e->SetDataField(u"Name");
     e->SetFocus();
     data.Asked.clear();
-    ws.TypeText(u"b2c");
+    FWs.TypeText(u"b2c");
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(U8(e->Text()), "bc");
     EXPECT_EQ(data.Asked.size(), 3u);

@@ -41,67 +41,67 @@ TEST(QvPageControlCategory, WhichPagesACategoryNames) {
 
 class QvPageControlPagesTest : public qcltest::QclFormFixture {
  protected:
-  qcl::TQvPageControl* pages = nullptr;
-  qcl::TQvTabSheet* sheets[3] = {};
-  int changing = 0;
-  bool veto = false;
+  qcl::TQvPageControl* FPages = nullptr;
+  qcl::TQvTabSheet* FSheets[3] = {};
+  int FChanging = 0;
+  bool FVeto = false;
 
   void SetUp() override {
     QclFormFixture::SetUp();
-    pages = new qcl::TQvPageControl(form);
-    pages->SetParent(form);
-    pages->SetBounds(0, 0, 400, 300);
+    FPages = new qcl::TQvPageControl(FForm);
+    FPages->SetParent(FForm);
+    FPages->SetBounds(0, 0, 400, 300);
     const char16_t* names[] = {u"Orders", u"Items", u"Notes"};
     for (int i = 0; i < 3; ++i) {
-      sheets[i] = new qcl::TQvTabSheet(form);
-      sheets[i]->SetName(names[i]);
-      sheets[i]->SetPageControl(pages);
-      sheets[i]->SetCaption(names[i]);
+      FSheets[i] = new qcl::TQvTabSheet(FForm);
+      FSheets[i]->SetName(names[i]);
+      FSheets[i]->SetPageControl(FPages);
+      FSheets[i]->SetCaption(names[i]);
     }
-    pages->OnChanging = qvcl::TTabChangingEvent(this, &QvPageControlPagesTest::Changing);
-    pages->OnSetPageVisible = qcl::TQvSetPageVisibleEvent(this, &QvPageControlPagesTest::PageVisible);
+    FPages->OnChanging = qvcl::TTabChangingEvent(this, &QvPageControlPagesTest::Changing);
+    FPages->OnSetPageVisible = qcl::TQvSetPageVisibleEvent(this, &QvPageControlPagesTest::PageVisible);
   }
  public:
-  void Changing(vcl::TObject*, bool&) { ++changing; }
-  void PageVisible(vcl::TObject*, qcl::TQvTabSheet*, bool& ACanVisible) { ACanVisible = !veto; }
+  void Changing(vcl::TObject*, bool&) { ++FChanging; }
+  void PageVisible(vcl::TObject*, qcl::TQvTabSheet*, bool& ACanVisible) { ACanVisible = !FVeto; }
 };
 
 TEST_F(QvPageControlPagesTest, ShowPageOfTheCurrentPageAnswersTrueWithoutEvents) {
-  ASSERT_TRUE(pages->ShowPage(sheets[1]));
-  EXPECT_EQ(pages->ActivePage(), sheets[1]);
-  const int before = changing;
-  EXPECT_TRUE(pages->ShowPage(sheets[1]));
-  EXPECT_EQ(changing, before);
-  EXPECT_TRUE(pages->ShowsCategory(u"Items;Notes"));
-  EXPECT_FALSE(pages->ShowsCategory(u"Orders"));
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+  const int before = FChanging;
+  EXPECT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FChanging, before);
+  EXPECT_TRUE(FPages->ShowsCategory(u"Items;Notes"));
+  EXPECT_FALSE(FPages->ShowsCategory(u"Orders"));
 }
 
 TEST_F(QvPageControlPagesTest, AVisiblePageWithAHiddenTabIsCurrentWhenNoneIsActive) {
-  pages->SetActivePage(static_cast<qvcl::TQvclTabSheet*>(nullptr));
-  sheets[0]->SetTabVisible(false);
-  sheets[0]->SetVisible(true);
-  EXPECT_EQ(pages->CurrentPage(), sheets[0]);
-  EXPECT_TRUE(pages->ShowsCategory(u"orders"));
-  sheets[2]->SetTabVisible(false);
-  sheets[2]->SetVisible(true);
-  EXPECT_EQ(pages->CurrentPage(), nullptr);  // two such pages: none is current
+  FPages->SetActivePage(static_cast<qvcl::TQvclTabSheet*>(nullptr));
+  FSheets[0]->SetTabVisible(false);
+  FSheets[0]->SetVisible(true);
+  EXPECT_EQ(FPages->CurrentPage(), FSheets[0]);
+  EXPECT_TRUE(FPages->ShowsCategory(u"orders"));
+  FSheets[2]->SetTabVisible(false);
+  FSheets[2]->SetVisible(true);
+  EXPECT_EQ(FPages->CurrentPage(), nullptr);  // two such pages: none is current
 }
 
 TEST_F(QvPageControlPagesTest, SetPageVisibleWithAVetoAnswersFalseAndChangesNothing) {
-  veto = true;
-  EXPECT_FALSE(pages->SetPageVisible(sheets[2], false));
-  EXPECT_TRUE(sheets[2]->TabVisible());
-  veto = false;
-  EXPECT_FALSE(pages->SetPageVisible(sheets[2], true));  // already so
-  EXPECT_TRUE(pages->SetPageVisible(sheets[2], false));
-  EXPECT_FALSE(sheets[2]->TabVisible());
+  FVeto = true;
+  EXPECT_FALSE(FPages->SetPageVisible(FSheets[2], false));
+  EXPECT_TRUE(FSheets[2]->TabVisible());
+  FVeto = false;
+  EXPECT_FALSE(FPages->SetPageVisible(FSheets[2], true));  // already so
+  EXPECT_TRUE(FPages->SetPageVisible(FSheets[2], false));
+  EXPECT_FALSE(FSheets[2]->TabVisible());
 }
 
 TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
-  ASSERT_TRUE(pages->ShowPage(sheets[1]));
-  EXPECT_TRUE(pages->SetPageVisible(sheets[1], false));
-  EXPECT_EQ(pages->ActivePage(), sheets[0]);
-  EXPECT_FALSE(sheets[1]->TabVisible());
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_TRUE(FPages->SetPageVisible(FSheets[1], false));
+  EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+  EXPECT_FALSE(FSheets[1]->TabVisible());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                 vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST, vcl::WS_EX_APPWINDOW | vcl::WS_EX_TOPMOST, false},
         HookRow{"TestingPopupIsNotActivated", qcl::CFxShowWindows::CreateTestingPopupFormParams, false, false,
                 vcl::WS_EX_APPWINDOW | vcl::WS_EX_TOOLWINDOW, vcl::WS_EX_TOOLWINDOW | kNoActivate, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 class ShowWindowsTest : public QclFixture {};
 
@@ -95,7 +95,7 @@ TEST_F(ShowWindowsTest, SetWindowTextTitlesTheWindowAndPassesOverAnUnknownHandle
   vcl::TForm form(nullptr);
   form.Show();
   qcl::CFxShowWindows::SetWindowText(form.Handle(), u"Výpis z účtu");
-  EXPECT_EQ(ws.WindowCaption(form.Handle()), u"Výpis z účtu");
+  EXPECT_EQ(FWs.WindowCaption(form.Handle()), u"Výpis z účtu");
   qcl::CFxShowWindows::SetWindowText(vcl::HWND{999999}, u"nic");  // no such window: nothing
 }
 

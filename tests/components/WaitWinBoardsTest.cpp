@@ -74,44 +74,44 @@ class EmbeddedBoardTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 300, 120);
-    Label = new TCountingLabel(Form);
-    Label->SetParent(Form);
-    Label->SetBounds(8, 8, 200, 16);
-    Bar = new vcl::TProgressBar(Form);
-    Bar->SetParent(Form);
-    Bar->SetBounds(8, 30, 200, 16);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 300, 120);
+    FLabel = new TCountingLabel(FOrm);
+    FLabel->SetParent(FOrm);
+    FLabel->SetBounds(8, 8, 200, 16);
+    FBar = new vcl::TProgressBar(FOrm);
+    FBar->SetParent(FOrm);
+    FBar->SetBounds(8, 30, 200, 16);
+    FOrm->Show();
     vcl::Application()->ProcessMessages();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     QclFixture::TearDown();
   }
-  vcl::TForm* Form = nullptr;
-  TCountingLabel* Label = nullptr;
-  vcl::TProgressBar* Bar = nullptr;
+  vcl::TForm* FOrm = nullptr;
+  TCountingLabel* FLabel = nullptr;
+  vcl::TProgressBar* FBar = nullptr;
 };
 
 TEST_F(EmbeddedBoardTest, WritesTextAndProgressAndRepaintsAtOnce) {
-  auto board = vcl::New<qcl::TQvEmbeddedWaitWinBoard>(Label, Bar);
+  auto board = vcl::New<qcl::TQvEmbeddedWaitWinBoard>(FLabel, FBar);
   board->Show(Item(u"Nezobrazí se", u"Načítám", 200, 50));
-  EXPECT_EQ(U8(Label->Caption()), "Načítám");
-  EXPECT_EQ(Bar->Max(), 200);
-  EXPECT_EQ(Bar->Position(), 50);
-  EXPECT_EQ(Bar->FilledWidth(), 49);  // a quarter of the 196 pixels inside the frame
-  const int paints = Label->Paints;
+  EXPECT_EQ(U8(FLabel->Caption()), "Načítám");
+  EXPECT_EQ(FBar->Max(), 200);
+  EXPECT_EQ(FBar->Position(), 50);
+  EXPECT_EQ(FBar->FilledWidth(), 49);  // a quarter of the 196 pixels inside the frame
+  const int paints = FLabel->Paints;
   EXPECT_GT(paints, 0);  // painted at once, without a message loop
 
   board->Show(Item(u"", u"Načítám", -1, 0));  // same text, no progress: nothing repainted or moved
-  EXPECT_EQ(Label->Paints, paints);
-  EXPECT_EQ(Bar->Position(), 50);
-  EXPECT_EQ(Bar->Max(), 200);
+  EXPECT_EQ(FLabel->Paints, paints);
+  EXPECT_EQ(FBar->Position(), 50);
+  EXPECT_EQ(FBar->Max(), 200);
 
   board->Hide();
-  EXPECT_EQ(U8(Label->Caption()), "");
-  EXPECT_EQ(Bar->Position(), 0);
+  EXPECT_EQ(U8(FLabel->Caption()), "");
+  EXPECT_EQ(FBar->Position(), 0);
   board->Dispose();
   EXPECT_EQ(board->Label(), nullptr);
   EXPECT_EQ(board->Progress(), nullptr);
@@ -119,17 +119,17 @@ TEST_F(EmbeddedBoardTest, WritesTextAndProgressAndRepaintsAtOnce) {
 
 TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences) {
   core::WaitWinManager().FProcessFormsMessages = true;
-  auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), Label, Bar);
+  auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), FLabel, FBar);
   EXPECT_TRUE(manager->FProcessFormsMessages);
   manager->Start(u"", u"Řádek 1", 10, 0);
   manager->StepIt();
   manager->SetText(u"Řádek 2");
-  EXPECT_EQ(U8(Label->Caption()), "Řádek 2");
-  EXPECT_EQ(Bar->Position(), 1);
+  EXPECT_EQ(U8(FLabel->Caption()), "Řádek 2");
+  EXPECT_EQ(FBar->Position(), 1);
   manager->SetBoard(qcl::WaitWinNullBoard());  // the label is cleared, the null board shows nothing
-  EXPECT_EQ(U8(Label->Caption()), "");
+  EXPECT_EQ(U8(FLabel->Caption()), "");
   manager->SetText(u"Řádek 3");
-  EXPECT_EQ(U8(Label->Caption()), "");
+  EXPECT_EQ(U8(FLabel->Caption()), "");
   manager.reset();
   core::WaitWinManager().FProcessFormsMessages = false;
 

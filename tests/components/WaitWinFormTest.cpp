@@ -22,16 +22,16 @@ core::TQvWaitItem WaitItem(const char16_t* ACaption, const char16_t* AText, Inte
 class WaitWinFormTest : public qcltest::QclFixture {
  protected:
   void TearDown() override {
-    Board->Dispose();
-    Board = nullptr;
+    FBoard->Dispose();
+    FBoard = nullptr;
     QclFixture::TearDown();
   }
-  vcl::IPtr<qcl::TQvFormWaitWinBoard> Board = vcl::New<qcl::TQvFormWaitWinBoard>();
+  vcl::IPtr<qcl::TQvFormWaitWinBoard> FBoard = vcl::New<qcl::TQvFormWaitWinBoard>();
 };
 
 TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
-  Board->Show(WaitItem(u"Import", u"Načítám...", -1));
-  qcl::TWaitWinForm* form = Board->Form();
+  FBoard->Show(WaitItem(u"Import", u"Načítám...", -1));
+  qcl::TWaitWinForm* form = FBoard->Form();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(qcltest::U8(form->Caption()), "Import");
@@ -39,8 +39,8 @@ TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
   EXPECT_FALSE(form->barProgress()->Visible());
   qcl::TWaitWinForm designed(nullptr);
   EXPECT_EQ(form->Height(), designed.Height() - 24);
-  Board->Show(WaitItem(u"Import", u"Řádek 3", 10, 3));
-  EXPECT_EQ(Board->Form(), form);
+  FBoard->Show(WaitItem(u"Import", u"Řádek 3", 10, 3));
+  EXPECT_EQ(FBoard->Form(), form);
   EXPECT_TRUE(form->barProgress()->Visible());
   EXPECT_EQ(form->barProgress()->Max(), 10);
   EXPECT_EQ(form->barProgress()->Position(), 3);
@@ -48,34 +48,34 @@ TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
   // Centred in the work area.
   const vcl::TRect area = vcl::Screen()->WorkAreaRect();
   EXPECT_EQ(designed.Left(), area.Left + (area.Width() - designed.Width()) / 2);
-  Board->Hide();
-  EXPECT_EQ(Board->Form(), nullptr);
+  FBoard->Hide();
+  EXPECT_EQ(FBoard->Form(), nullptr);
 }
 
 TEST_F(WaitWinFormTest, UpdatingOnlyTheTextRepaintsTheLabelNotTheForm) {
-  Board->Show(WaitItem(u"Import", u"jedna", -1));
+  FBoard->Show(WaitItem(u"Import", u"jedna", -1));
   vcl::Application()->ProcessMessages();
-  ws.ClearPaintLog();
-  Board->Show(WaitItem(u"Import", u"dvě", -1));
+  FWs.ClearPaintLog();
+  FBoard->Show(WaitItem(u"Import", u"dvě", -1));
   bool label = false;
-  for (const vcl::String& line : ws.PaintLog()) label = label || line.find(u"dvě") != vcl::String::npos;
+  for (const vcl::String& line : FWs.PaintLog()) label = label || line.find(u"dvě") != vcl::String::npos;
   EXPECT_TRUE(label);
-  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
+  EXPECT_EQ(qcltest::U8(FBoard->Form()->lblText()->Caption()), "dvě");
 }
 
 TEST_F(WaitWinFormTest, AFormClosedByTheUserIsFreedAndTheNextUpdateMakesANewOne) {
-  Board->Show(WaitItem(u"Import", u"jedna"));
-  qcl::TWaitWinForm* first = Board->Form();
-  ws.RequestClose(first->Handle());
+  FBoard->Show(WaitItem(u"Import", u"jedna"));
+  qcl::TWaitWinForm* first = FBoard->Form();
+  FWs.RequestClose(first->Handle());
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Board->Form(), nullptr);
-  Board->Show(WaitItem(u"Import", u"dvě"));
-  ASSERT_NE(Board->Form(), nullptr);
-  EXPECT_EQ(qcltest::U8(Board->Form()->lblText()->Caption()), "dvě");
+  EXPECT_EQ(FBoard->Form(), nullptr);
+  FBoard->Show(WaitItem(u"Import", u"dvě"));
+  ASSERT_NE(FBoard->Form(), nullptr);
+  EXPECT_EQ(qcltest::U8(FBoard->Form()->lblText()->Caption()), "dvě");
   // WM_USER + 1 closes it too.
-  vcl::PostMessage(Board->Form()->Handle(), qcl::WM_WAITWIN_CLOSE, 0, 0);
+  vcl::PostMessage(FBoard->Form()->Handle(), qcl::WM_WAITWIN_CLOSE, 0, 0);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(Board->Form(), nullptr);
+  EXPECT_EQ(FBoard->Form(), nullptr);
 }
 
 TEST_F(WaitWinFormTest, AHideWhileTheFormIsBeingShownTakesTheFormAwayAfterTheShow) {
@@ -83,13 +83,13 @@ TEST_F(WaitWinFormTest, AHideWhileTheFormIsBeingShownTakesTheFormAwayAfterTheSho
     qcl::TQvFormWaitWinBoard* Board = nullptr;
     void Shown(vcl::TObject*) { Board->Hide(); }
   } hider;
-  hider.Board = Board.get();
+  hider.Board = FBoard.get();
   // The first show makes the form; the hook is put on it before the second show shows it again.
-  Board->Show(WaitItem(u"Import", u"jedna"));
-  Board->Form()->Hide();
-  Board->Form()->OnShow = {&hider, &THider::Shown};
-  Board->Show(WaitItem(u"Import", u"dvě"));
-  EXPECT_EQ(Board->Form(), nullptr);
+  FBoard->Show(WaitItem(u"Import", u"jedna"));
+  FBoard->Form()->Hide();
+  FBoard->Form()->OnShow = {&hider, &THider::Shown};
+  FBoard->Show(WaitItem(u"Import", u"dvě"));
+  EXPECT_EQ(FBoard->Form(), nullptr);
 }
 
 TEST_F(WaitWinFormTest, TheManagersDefaultBoardShowsTheFormUntilTheLastStop) {

@@ -33,14 +33,14 @@ class WinControlHelper : public qcltest::QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
-    form->SetBounds(0, 0, 300, 200);
+    FForm->SetBounds(0, 0, 300, 200);
     for (int i = 0; i < 3; ++i) {
-      edits[i] = new vcl::TEdit(form);
-      edits[i]->SetParent(form);
+      edits[i] = new vcl::TEdit(FForm);
+      edits[i]->SetParent(FForm);
       edits[i]->SetBounds(10, 10 + 30 * i, 100, 24);
     }
-    probe = new TRecreateProbe(form);
-    probe->SetParent(form);
+    probe = new TRecreateProbe(FForm);
+    probe->SetParent(FForm);
     probe->SetBounds(150, 10, 100, 100);
     vcl::Application()->ProcessMessages();
   }
@@ -81,7 +81,7 @@ TEST_F(WinControlHelper, SetScrollInfoSetsTheBarAndAnswersThePosition) {
   } rows[] = {{5, 5}, {95, 91}, {-3, 0}};
   for (const auto& r : rows) {
     vcl::TScrollInfo si;
-    si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+    si.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
     si.nMin = 0;
     si.nMax = 100;
     si.nPage = 10;
@@ -96,13 +96,13 @@ TEST_F(WinControlHelper, SetScrollInfoSetsTheBarAndAnswersThePosition) {
 
 TEST_F(WinControlHelper, SelectNextAndKeyPressThroughTheDoors) {
   edits[0]->SetFocus();
-  TWinControlHelper::SelectNext(form, edits[0], true, true);
+  TWinControlHelper::SelectNext(FForm, edits[0], true, true);
   EXPECT_TRUE(edits[1]->Focused());
-  TWinControlHelper::SelectNext(form, edits[1], false, true);
+  TWinControlHelper::SelectNext(FForm, edits[1], false, true);
   EXPECT_TRUE(edits[0]->Focused());
 
-  form->SetKeyPreview(true);
-  form->OnKeyPress = vcl::TKeyPressEvent(this, &WinControlHelper::Preview);
+  FForm->SetKeyPreview(true);
+  FForm->OnKeyPress = vcl::TKeyPressEvent(this, &WinControlHelper::Preview);
   vcl::TMessage typed{vcl::WM_CHAR, u'a', 0, 0};
   EXPECT_FALSE(TWinControlHelper::DoKeyPress(edits[0], typed));
   vcl::TMessage eaten{vcl::WM_CHAR, u'x', 0, 0};
@@ -112,7 +112,7 @@ TEST_F(WinControlHelper, SelectNextAndKeyPressThroughTheDoors) {
 
 TEST_F(WinControlHelper, IsInActiveWindowFollowsTheParents) {
   EXPECT_TRUE(TWinControlHelper::IsInActiveWindow(edits[2]));
-  EXPECT_TRUE(TWinControlHelper::IsInActiveWindow(form));
+  EXPECT_TRUE(TWinControlHelper::IsInActiveWindow(FForm));
   vcl::TForm other(nullptr);
   auto* edit = new vcl::TEdit(&other);
   edit->SetParent(&other);

@@ -21,55 +21,55 @@ using vcl::Integer;
 class SpeedButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 316, 239);
-    A = Make(10);
-    B = Make(40);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 316, 239);
+    FA = Make(10);
+    FB = Make(40);
+    FOrm->Show();
     Pump();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   TVCLSpeedButton* Make(Integer X) {
-    auto* b = new TVCLSpeedButton(Form);
+    auto* b = new TVCLSpeedButton(FOrm);
     b->SetLeft(X);
     b->SetTop(10);
-    b->SetParent(Form);
+    b->SetParent(FOrm);
     b->OnClick = {this, &SpeedButtonTest::Clicked};
     return b;
   }
-  void Clicked(vcl::TObject*) { ++Clicks; }
+  void Clicked(vcl::TObject*) { ++FClicks; }
   void Pump() { vcl::Application()->ProcessMessages(); }
-  void Press(TVCLSpeedButton* b, vcl::TPoint p) {
-    WS.MouseDown(Form->Handle(), {b->Left() + p.X, b->Top() + p.Y});
+  void Press(TVCLSpeedButton* AB, vcl::TPoint AP) {
+    FWs.MouseDown(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
     Pump();
   }
-  void Release(TVCLSpeedButton* b, vcl::TPoint p) {
-    WS.MouseUp(Form->Handle(), {b->Left() + p.X, b->Top() + p.Y});
+  void Release(TVCLSpeedButton* AB, vcl::TPoint AP) {
+    FWs.MouseUp(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
     Pump();
   }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TVCLSpeedButton* A = nullptr;
-  TVCLSpeedButton* B = nullptr;
-  int Clicks = 0;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TVCLSpeedButton* FA = nullptr;
+  TVCLSpeedButton* FB = nullptr;
+  int FClicks = 0;
 };
 
 TEST_F(SpeedButtonTest, NewButtonDefaults) {
-  EXPECT_EQ(A->Width(), 23);
-  EXPECT_EQ(A->Height(), 22);
-  EXPECT_TRUE(A->Transparent());
-  EXPECT_TRUE(A->DrawTransparentBorder());
-  EXPECT_EQ(A->Margin(), -1);
-  EXPECT_EQ(A->Spacing(), 4);
-  A->SetMargin(-5);
-  EXPECT_EQ(A->Margin(), -1) << "below -1 is ignored";
-  A->SetTransparent(false);
-  EXPECT_TRUE(A->ControlStyle() & vcl::csOpaque);
+  EXPECT_EQ(FA->Width(), 23);
+  EXPECT_EQ(FA->Height(), 22);
+  EXPECT_TRUE(FA->Transparent());
+  EXPECT_TRUE(FA->DrawTransparentBorder());
+  EXPECT_EQ(FA->Margin(), -1);
+  EXPECT_EQ(FA->Spacing(), 4);
+  FA->SetMargin(-5);
+  EXPECT_EQ(FA->Margin(), -1) << "below -1 is ignored";
+  FA->SetTransparent(false);
+  EXPECT_TRUE(FA->ControlStyle() & vcl::csOpaque);
 }
 
 TEST_F(SpeedButtonTest, GlyphWidthSetsTheNumberOfGlyphs) {
@@ -78,30 +78,30 @@ TEST_F(SpeedButtonTest, GlyphWidthSetsTheNumberOfGlyphs) {
   };
   static const TCase cases[] = {{64, 16, 4}, {80, 16, 1}, {32, 16, 2}, {50, 16, 1}};
   for (const auto& c : cases) {
-    A->SetNumGlyphs(1);
+    FA->SetNumGlyphs(1);
     vcl::TBitmap bmp;
     bmp.SetSize(c.W, c.H);
-    A->SetGlyph(&bmp);
-    EXPECT_EQ(A->NumGlyphs(), c.Num) << c.W << "x" << c.H;
+    FA->SetGlyph(&bmp);
+    EXPECT_EQ(FA->NumGlyphs(), c.Num) << c.W << "x" << c.H;
   }
-  A->SetNumGlyphs(9);
-  EXPECT_EQ(A->NumGlyphs(), 4);
-  A->SetNumGlyphs(0);
-  EXPECT_EQ(A->NumGlyphs(), 4);
+  FA->SetNumGlyphs(9);
+  EXPECT_EQ(FA->NumGlyphs(), 4);
+  FA->SetNumGlyphs(0);
+  EXPECT_EQ(FA->NumGlyphs(), 4);
 }
 
 TEST_F(SpeedButtonTest, DisabledButtonDrawsItsOwnSubImage) {
   vcl::TBitmap two;
   two.SetSize(32, 16);
-  A->SetGlyph(&two);
-  A->SetEnabled(false);
-  A->Repaint();
-  EXPECT_EQ(A->LastGlyphDrawn(), 1) << "the second image of a two-image glyph";
+  FA->SetGlyph(&two);
+  FA->SetEnabled(false);
+  FA->Repaint();
+  EXPECT_EQ(FA->LastGlyphDrawn(), 1) << "the second image of a two-image glyph";
   vcl::TBitmap one;
   one.SetSize(16, 16);
-  A->SetGlyph(&one);
-  A->Repaint();
-  EXPECT_EQ(A->LastGlyphDrawn(), 0) << "a one-image glyph draws that image";
+  FA->SetGlyph(&one);
+  FA->Repaint();
+  EXPECT_EQ(FA->LastGlyphDrawn(), 0) << "a one-image glyph draws that image";
 }
 
 /// A bitmap of AWidth x AHeight in AColor with its bottom-left pixel in AMask (the transparent colour).
@@ -148,98 +148,98 @@ TEST(GlyphList, LendsTheFirstFreeSlotAndMasksItsColour) {
 TEST_F(SpeedButtonTest, ButtonsShareOneGlyphListPerSizeAndGiveItBack) {
   auto red = Glyph(16, 16, vcl::clRed, vcl::clOlive), green = Glyph(16, 16, vcl::clGreen, vcl::clOlive);
   auto big = Glyph(20, 20, vcl::clBlue, vcl::clOlive);
-  EXPECT_EQ(A->GlyphList(), nullptr) << "nothing prepared before a paint";
-  A->SetGlyph(red.get());
-  B->SetGlyph(green.get());
+  EXPECT_EQ(FA->GlyphList(), nullptr) << "nothing prepared before a paint";
+  FA->SetGlyph(red.get());
+  FB->SetGlyph(green.get());
   TVCLSpeedButton* C = Make(70);
   C->SetGlyph(big.get());
-  A->Repaint();
-  B->Repaint();
+  FA->Repaint();
+  FB->Repaint();
   C->Repaint();
   ASSERT_NE(GlyphCache(), nullptr);
   EXPECT_EQ(GlyphCache()->ListCount(), 2);
-  ASSERT_NE(A->GlyphList(), nullptr);
-  EXPECT_EQ(A->GlyphList(), B->GlyphList()) << "one list per size";
-  EXPECT_NE(A->GlyphList(), C->GlyphList());
-  TVCLGlyphList* shared = A->GlyphList();
+  ASSERT_NE(FA->GlyphList(), nullptr);
+  EXPECT_EQ(FA->GlyphList(), FB->GlyphList()) << "one list per size";
+  EXPECT_NE(FA->GlyphList(), C->GlyphList());
+  TVCLGlyphList* shared = FA->GlyphList();
   EXPECT_EQ(shared->GlyphCount(), 2);
-  EXPECT_EQ(SlotPixel(*shared, B->GlyphSlot(0), 5, 5), vcl::clGreen);
+  EXPECT_EQ(SlotPixel(*shared, FB->GlyphSlot(0), 5, 5), vcl::clGreen);
 
-  A->Repaint();
+  FA->Repaint();
   EXPECT_EQ(shared->GlyphCount(), 2) << "a repaint reuses the prepared image";
-  A->SetGlyph(green.get());
-  EXPECT_EQ(A->GlyphList(), nullptr);
+  FA->SetGlyph(green.get());
+  EXPECT_EQ(FA->GlyphList(), nullptr);
   EXPECT_EQ(shared->GlyphCount(), 1) << "a new glyph gives the old image back";
-  A->SetEnabled(false);
-  A->Repaint();
-  EXPECT_NE(A->GlyphSlot(bsUp), -1);
-  EXPECT_EQ(A->GlyphSlot(bsDisabled), -1) << "a one-image glyph has no disabled image of its own";
-  EXPECT_EQ(SlotPixel(*shared, A->GlyphSlot(0), 5, 5), vcl::clGreen);
+  FA->SetEnabled(false);
+  FA->Repaint();
+  EXPECT_NE(FA->GlyphSlot(bsUp), -1);
+  EXPECT_EQ(FA->GlyphSlot(bsDisabled), -1) << "a one-image glyph has no disabled image of its own";
+  EXPECT_EQ(SlotPixel(*shared, FA->GlyphSlot(0), 5, 5), vcl::clGreen);
 
   C->Free();
   EXPECT_EQ(GlyphCache()->ListCount(), 1) << "the list of the size nobody uses is freed";
-  A->Free();
-  B->Free();
-  A = B = nullptr;
+  FA->Free();
+  FB->Free();
+  FA = FB = nullptr;
   EXPECT_EQ(GlyphCache(), nullptr) << "the last button frees the empty cache";
 }
 
 TEST_F(SpeedButtonTest, PressDragAndReleaseFollowTheStateMachine) {
-  Press(A, {5, 5});
-  EXPECT_EQ(A->State(), bsDown);
-  WS.MouseMove(Form->Handle(), {A->Left() + 60, A->Top() + 5}, vcl::ssLeft);
+  Press(FA, {5, 5});
+  EXPECT_EQ(FA->State(), bsDown);
+  FWs.MouseMove(FOrm->Handle(), {FA->Left() + 60, FA->Top() + 5}, vcl::ssLeft);
   Pump();
-  EXPECT_EQ(A->State(), bsUp) << "dragged off";
-  WS.MouseMove(Form->Handle(), {A->Left() + 5, A->Top() + 5}, vcl::ssLeft);
+  EXPECT_EQ(FA->State(), bsUp) << "dragged off";
+  FWs.MouseMove(FOrm->Handle(), {FA->Left() + 5, FA->Top() + 5}, vcl::ssLeft);
   Pump();
-  EXPECT_EQ(A->State(), bsDown) << "dragged back on";
-  WS.MouseMove(Form->Handle(), {A->Left() + 60, A->Top() + 5}, vcl::ssLeft);
-  Release(A, {60, 5});
-  EXPECT_EQ(Clicks, 0) << "released outside: no click";
-  Press(A, {5, 5});
-  Release(A, {5, 5});
-  EXPECT_EQ(Clicks, 1);
-  EXPECT_EQ(A->State(), bsUp);
+  EXPECT_EQ(FA->State(), bsDown) << "dragged back on";
+  FWs.MouseMove(FOrm->Handle(), {FA->Left() + 60, FA->Top() + 5}, vcl::ssLeft);
+  Release(FA, {60, 5});
+  EXPECT_EQ(FClicks, 0) << "released outside: no click";
+  Press(FA, {5, 5});
+  Release(FA, {5, 5});
+  EXPECT_EQ(FClicks, 1);
+  EXPECT_EQ(FA->State(), bsUp);
 }
 
 TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
-  A->SetGroupIndex(1);
-  B->SetGroupIndex(1);
-  A->SetDown(true);
-  EXPECT_EQ(A->State(), bsExclusive);
-  Press(B, {5, 5});
-  Release(B, {5, 5});
-  EXPECT_TRUE(B->Down());
-  EXPECT_FALSE(A->Down()) << "pressing the second raises the first";
-  Press(B, {5, 5});
-  Release(B, {5, 5});
-  EXPECT_TRUE(B->Down()) << "a down button without AllowAllUp stays down";
-  B->SetAllowAllUp(true);
-  EXPECT_TRUE(A->AllowAllUp()) << "the group shares AllowAllUp";
-  B->SetDown(false);
-  EXPECT_FALSE(B->Down());
+  FA->SetGroupIndex(1);
+  FB->SetGroupIndex(1);
+  FA->SetDown(true);
+  EXPECT_EQ(FA->State(), bsExclusive);
+  Press(FB, {5, 5});
+  Release(FB, {5, 5});
+  EXPECT_TRUE(FB->Down());
+  EXPECT_FALSE(FA->Down()) << "pressing the second raises the first";
+  Press(FB, {5, 5});
+  Release(FB, {5, 5});
+  EXPECT_TRUE(FB->Down()) << "a down button without AllowAllUp stays down";
+  FB->SetAllowAllUp(true);
+  EXPECT_TRUE(FA->AllowAllUp()) << "the group shares AllowAllUp";
+  FB->SetDown(false);
+  EXPECT_FALSE(FB->Down());
   auto* solo = Make(80);
   solo->SetDown(true);
   EXPECT_FALSE(solo->Down()) << "without a group a button never stays down";
 }
 
 TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
-  A->SetBounds(10, 10, 100, 30);
+  FA->SetBounds(10, 10, 100, 30);
   vcl::TBitmap g;
   g.SetSize(16, 16);
-  A->SetGlyph(&g);
-  A->SetCaption(u"OK");
+  FA->SetGlyph(&g);
+  FA->SetCaption(u"OK");
   struct TCase {
     TButtonLayout Layout;
     Integer Margin, Spacing;
   };
   static const TCase cases[] = {{blGlyphLeft, -1, 4}, {blGlyphRight, -1, 4}, {blGlyphLeft, 3, -1}, {blGlyphLeft, -1, -1}};
   for (const auto& c : cases) {
-    A->SetLayout(c.Layout);
-    A->SetMargin(c.Margin);
-    A->SetSpacing(c.Spacing);
-    A->Repaint();
-    const vcl::TRect g = A->LastGlyphRect(), t = A->LastCaptionRect();
+    FA->SetLayout(c.Layout);
+    FA->SetMargin(c.Margin);
+    FA->SetSpacing(c.Spacing);
+    FA->Repaint();
+    const vcl::TRect g = FA->LastGlyphRect(), t = FA->LastCaptionRect();
     const Integer content = 100 - 2;  // inside the one-pixel frame
     const Integer free = content - g.Width() - t.Width();
     const Integer gapBefore = c.Layout == blGlyphLeft ? g.Left - 1 : t.Left - 1;
@@ -259,59 +259,59 @@ TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
 }
 
 TEST_F(SpeedButtonTest, LinkLookAndHotAsPressed) {
-  A->SetDrawAsLink(true);
-  EXPECT_EQ(A->Cursor(), crHandPoint);
-  A->SetDrawAsLink(false);
-  EXPECT_EQ(A->Cursor(), crHandPoint) << "switching it off keeps the hand";
+  FA->SetDrawAsLink(true);
+  EXPECT_EQ(FA->Cursor(), crHandPoint);
+  FA->SetDrawAsLink(false);
+  EXPECT_EQ(FA->Cursor(), crHandPoint) << "switching it off keeps the hand";
   vcl::TImageList list(nullptr);
   list.SetSize(16, 16);
   vcl::TBitmap img;
   img.SetSize(16, 16);
   for (int i = 0; i < 3; ++i) list.AddMasked(&img, vcl::clFuchsia);
-  A->SetImages(&list);
-  A->SetImageIndex(0);
-  A->SetHotImageIndex(1);
-  A->SetPressedImageIndex(2);
-  A->Perform(vcl::CM_MOUSEENTER, 0, 0);
-  A->Repaint();
-  EXPECT_TRUE(A->MouseInControl());
-  EXPECT_EQ(A->LastImageDrawn(), 0) << "the hot image is never used";
-  A->SetDrawHotAsExclusive(true);
-  A->Repaint();
-  EXPECT_EQ(A->LastImageDrawn(), 2) << "hot drawn as pressed";
+  FA->SetImages(&list);
+  FA->SetImageIndex(0);
+  FA->SetHotImageIndex(1);
+  FA->SetPressedImageIndex(2);
+  FA->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  FA->Repaint();
+  EXPECT_TRUE(FA->MouseInControl());
+  EXPECT_EQ(FA->LastImageDrawn(), 0) << "the hot image is never used";
+  FA->SetDrawHotAsExclusive(true);
+  FA->Repaint();
+  EXPECT_EQ(FA->LastImageDrawn(), 2) << "hot drawn as pressed";
 }
 
 TEST_F(SpeedButtonTest, TheImageListIsHeardWhileItLivesAndForgottenWhenFreed) {
-  auto* list = new vcl::TImageList(Form);
+  auto* list = new vcl::TImageList(FOrm);
   list->SetSize(16, 16);
   vcl::TBitmap img;
   img.SetSize(16, 16);
   list->AddMasked(&img, vcl::clFuchsia);
-  A->SetImages(list);
-  A->SetImageIndex(0);
-  B->SetImages(list);
+  FA->SetImages(list);
+  FA->SetImageIndex(0);
+  FB->SetImages(list);
   Pump();
-  ASSERT_TRUE(vcl::GetUpdateRect(Form->Handle()).IsEmpty());
+  ASSERT_TRUE(vcl::GetUpdateRect(FOrm->Handle()).IsEmpty());
   list->AddMasked(&img, vcl::clFuchsia);
-  EXPECT_TRUE(vcl::GetUpdateRect(Form->Handle()).Contains({A->Left() + 1, A->Top() + 1}))
+  EXPECT_TRUE(vcl::GetUpdateRect(FOrm->Handle()).Contains({FA->Left() + 1, FA->Top() + 1}))
       << "a change of the list repaints the button";
   Pump();
-  B->SetImages(nullptr);
+  FB->SetImages(nullptr);
   Pump();
   list->Clear();
-  EXPECT_FALSE(vcl::GetUpdateRect(Form->Handle()).Contains({B->Left() + 1, B->Top() + 1}))
+  EXPECT_FALSE(vcl::GetUpdateRect(FOrm->Handle()).Contains({FB->Left() + 1, FB->Top() + 1}))
       << "a button that left the list does not hear it";
   list->Free();
-  EXPECT_EQ(A->Images(), nullptr);
-  A->Repaint();
-  EXPECT_EQ(A->LastImageDrawn(), -1);
+  EXPECT_EQ(FA->Images(), nullptr);
+  FA->Repaint();
+  EXPECT_EQ(FA->LastImageDrawn(), -1);
   // A list that goes by its destructor alone (no Free) is forgotten as well.
   {
     vcl::TImageList scoped(nullptr);
-    A->SetImages(&scoped);
+    FA->SetImages(&scoped);
   }
-  EXPECT_EQ(A->Images(), nullptr);
-  A->Repaint();
+  EXPECT_EQ(FA->Images(), nullptr);
+  FA->Repaint();
 }
 
 // ---- Actions
@@ -320,78 +320,78 @@ class SpeedButtonActionTest : public SpeedButtonTest {
  protected:
   void SetUp() override {
     SpeedButtonTest::SetUp();
-    Images = new vcl::TImageList(Form);
-    Images->SetSize(8, 8);
+    FImages = new vcl::TImageList(FOrm);
+    FImages->SetSize(8, 8);
     for (vcl::TColor c : {vcl::clRed, vcl::clBlue}) {
       vcl::TBitmap b;
       b.SetSize(8, 8);
       b.Canvas()->Brush()->SetColor(c);
       b.Canvas()->FillRect({0, 0, 8, 8});
-      Images->Add(&b, nullptr);
+      FImages->Add(&b, nullptr);
     }
-    List = new vcl::TActionList(Form);
-    List->SetImages(Images);
-    Action = new vcl::TAction(Form);
-    Action->SetActionList(List);
-    Action->SetCaption(u"Tučně");
-    Action->SetImageIndex(0);
-    Action->SetGroupIndex(3);
+    FList = new vcl::TActionList(FOrm);
+    FList->SetImages(FImages);
+    FAction = new vcl::TAction(FOrm);
+    FAction->SetActionList(FList);
+    FAction->SetCaption(u"Tučně");
+    FAction->SetImageIndex(0);
+    FAction->SetGroupIndex(3);
   }
   // The colour of the glyph's middle pixel.
   vcl::TColorRef GlyphColour() {
-    const vcl::TPixelBuffer& p = A->Glyph()->Image();
+    const vcl::TPixelBuffer& p = FA->Glyph()->Image();
     const size_t i = (static_cast<size_t>(4) * p.Width + 4) * 4;
     return vcl::TColorRef(p.Pixels[i] | p.Pixels[i + 1] << 8 | p.Pixels[i + 2] << 16);
   }
-  vcl::TImageList* Images = nullptr;
-  vcl::TActionList* List = nullptr;
-  vcl::TAction* Action = nullptr;
+  vcl::TImageList* FImages = nullptr;
+  vcl::TActionList* FList = nullptr;
+  vcl::TAction* FAction = nullptr;
 };
 
 TEST_F(SpeedButtonActionTest, TheGlyphAndGroupComeFromTheAction) {
-  A->SetAction(Action);
-  EXPECT_EQ(vcl::StringToUtf8(A->Caption()), "Tučně");
-  EXPECT_EQ(A->GroupIndex(), 3);
-  ASSERT_EQ(A->Glyph()->Width(), 8);
+  FA->SetAction(FAction);
+  EXPECT_EQ(vcl::StringToUtf8(FA->Caption()), "Tučně");
+  EXPECT_EQ(FA->GroupIndex(), 3);
+  ASSERT_EQ(FA->Glyph()->Width(), 8);
   EXPECT_EQ(GlyphColour(), vcl::ColorToRGB(vcl::clRed));
 
   // The glyph follows the action's image while it shows the action's image.
-  Action->SetImageIndex(1);
+  FAction->SetImageIndex(1);
   EXPECT_EQ(GlyphColour(), vcl::ColorToRGB(vcl::clBlue));
-  Action->SetImageIndex(7);  // outside the images: no glyph
-  EXPECT_TRUE(A->Glyph()->Empty());
+  FAction->SetImageIndex(7);  // outside the images: no glyph
+  EXPECT_TRUE(FA->Glyph()->Empty());
 }
 
 TEST_F(SpeedButtonActionTest, ALinkedActionReplacesAnOwnGlyphAndImagesTakeTheIndex) {
   vcl::TBitmap own;
   own.SetSize(16, 16);
-  A->SetGlyph(&own);
-  A->SetAction(Action);  // a linked action gives its properties: the own glyph goes
-  EXPECT_EQ(A->Glyph()->Width(), 8);
+  FA->SetGlyph(&own);
+  FA->SetAction(FAction);  // a linked action gives its properties: the own glyph goes
+  EXPECT_EQ(FA->Glyph()->Width(), 8);
 
-  B->SetImages(Images);
-  B->SetAction(Action);
-  EXPECT_EQ(B->ImageIndex(), 0);
-  EXPECT_TRUE(B->Glyph()->Empty());
-  Action->SetImageIndex(1);
-  EXPECT_EQ(B->ImageIndex(), 1);
+  FB->SetImages(FImages);
+  FB->SetAction(FAction);
+  EXPECT_EQ(FB->ImageIndex(), 0);
+  EXPECT_TRUE(FB->Glyph()->Empty());
+  FAction->SetImageIndex(1);
+  EXPECT_EQ(FB->ImageIndex(), 1);
 }
 
 TEST_F(SpeedButtonActionTest, DownFollowsCheckedAndTheGroupUnchecksTheAction) {
-  Action->SetImageIndex(-1);
-  A->SetAllowAllUp(true);
-  A->SetAction(Action);
-  Action->SetChecked(true);
-  EXPECT_TRUE(A->Down());
-  Action->SetChecked(false);
-  EXPECT_FALSE(A->Down());
+  FAction->SetImageIndex(-1);
+  FA->SetAllowAllUp(true);
+  FA->SetAction(FAction);
+  FAction->SetChecked(true);
+  EXPECT_TRUE(FA->Down());
+  FAction->SetChecked(false);
+  EXPECT_FALSE(FA->Down());
 
   // Another button of the group going down raises this one and unchecks its action.
-  Action->SetChecked(true);
-  B->SetGroupIndex(3);
-  B->SetDown(true);
-  EXPECT_FALSE(A->Down());
-  EXPECT_FALSE(Action->Checked());
+  FAction->SetChecked(true);
+  FB->SetGroupIndex(3);
+  FB->SetDown(true);
+  EXPECT_FALSE(FA->Down());
+  EXPECT_FALSE(FAction->Checked());
 }
 
 TEST_F(SpeedButtonActionTest, AClickExecutesTheAction) {
@@ -401,12 +401,12 @@ TEST_F(SpeedButtonActionTest, AClickExecutesTheAction) {
     void Go(vcl::TObject*) { ++*N; }
   } run;
   run.N = &executions;
-  Action->OnExecute = {&run, &TRun::Go};
-  A->SetAction(Action);
-  Press(A, {5, 5});
-  Release(A, {5, 5});
+  FAction->OnExecute = {&run, &TRun::Go};
+  FA->SetAction(FAction);
+  Press(FA, {5, 5});
+  Release(FA, {5, 5});
   EXPECT_EQ(executions, 1);
-  EXPECT_EQ(Clicks, 0);  // OnClick became the action's handler
+  EXPECT_EQ(FClicks, 0);  // OnClick became the action's handler
 }
 
 }  // namespace

@@ -45,98 +45,98 @@ class TButtonWindow : public vcl::TCustomControl {
 class StyleHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 316, 239);
-    Parent = new TCommandCounter(Form);
-    Parent->SetBounds(0, 0, 300, 200);
-    Parent->SetParent(Form);
-    Button = new TButtonWindow(Form);
-    Button->SetBounds(10, 10, 100, 30);
-    Button->SetTabStop(true);
-    Button->SetParent(Parent);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 316, 239);
+    FParent = new TCommandCounter(FOrm);
+    FParent->SetBounds(0, 0, 300, 200);
+    FParent->SetParent(FOrm);
+    FButton = new TButtonWindow(FOrm);
+    FButton->SetBounds(10, 10, 100, 30);
+    FButton->SetTabStop(true);
+    FButton->SetParent(FParent);
+    FOrm->Show();
     Pump();
-    Hook = std::make_unique<TVclButtonStyleHook>(Button);
+    FHook = std::make_unique<TVclButtonStyleHook>(FButton);
   }
   void TearDown() override {
-    Hook.reset();
-    Form->Free();
+    FHook.reset();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TCommandCounter* Parent = nullptr;
-  TButtonWindow* Button = nullptr;
-  std::unique_ptr<TVclButtonStyleHook> Hook;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TCommandCounter* FParent = nullptr;
+  TButtonWindow* FButton = nullptr;
+  std::unique_ptr<TVclButtonStyleHook> FHook;
 };
 
 TEST_F(StyleHookTest, ReleaseOverTheButtonClicksDraggingOffDoesNot) {
-  const vcl::HWND h = Button->Handle();
-  WS.MouseDown(h, {10, 10});
+  const vcl::HWND h = FButton->Handle();
+  FWs.MouseDown(h, {10, 10});
   Pump();
-  EXPECT_TRUE(Hook->Pressed());
-  EXPECT_TRUE(Button->Focused());
-  WS.MouseMove(h, {150, 10}, vcl::ssLeft);
+  EXPECT_TRUE(FHook->Pressed());
+  EXPECT_TRUE(FButton->Focused());
+  FWs.MouseMove(h, {150, 10}, vcl::ssLeft);
   Pump();
-  EXPECT_FALSE(Hook->Pressed()) << "dragged off";
-  WS.MouseUp(h, {150, 10});
+  EXPECT_FALSE(FHook->Pressed()) << "dragged off";
+  FWs.MouseUp(h, {150, 10});
   Pump();
-  EXPECT_EQ(Parent->Clicks, 0);
-  WS.MouseDown(h, {10, 10});
-  WS.MouseMove(h, {150, 10}, vcl::ssLeft);
-  WS.MouseMove(h, {20, 10}, vcl::ssLeft);
-  WS.MouseUp(h, {20, 10});
+  EXPECT_EQ(FParent->Clicks, 0);
+  FWs.MouseDown(h, {10, 10});
+  FWs.MouseMove(h, {150, 10}, vcl::ssLeft);
+  FWs.MouseMove(h, {20, 10}, vcl::ssLeft);
+  FWs.MouseUp(h, {20, 10});
   Pump();
-  EXPECT_EQ(Parent->Clicks, 1) << "dragged back on before the release";
-  EXPECT_EQ(Parent->From, h);
+  EXPECT_EQ(FParent->Clicks, 1) << "dragged back on before the release";
+  EXPECT_EQ(FParent->From, h);
   EXPECT_EQ(vcl::GetCapture(), 0u);
 }
 
 TEST_F(StyleHookTest, SpaceBarPressesAndReleases) {
-  Button->SetFocus();
+  FButton->SetFocus();
   Pump();
-  const Integer before = Hook->Invalidations();
-  WS.KeyDown(vcl::VK_SPACE);
+  const Integer before = FHook->Invalidations();
+  FWs.KeyDown(vcl::VK_SPACE);
   Pump();
-  EXPECT_TRUE(Hook->Pressed());
-  WS.KeyUp(vcl::VK_SPACE);
+  EXPECT_TRUE(FHook->Pressed());
+  FWs.KeyUp(vcl::VK_SPACE);
   Pump();
-  EXPECT_FALSE(Hook->Pressed());
-  EXPECT_GE(Hook->Invalidations() - before, 2);
+  EXPECT_FALSE(FHook->Pressed());
+  EXPECT_GE(FHook->Invalidations() - before, 2);
 }
 
 TEST_F(StyleHookTest, SplitPartWithAMenuIsLeftToTheMenu) {
-  Hook.reset();
-  Button->Split = true;
-  Button->RecreateWnd();
+  FHook.reset();
+  FButton->Split = true;
+  FButton->RecreateWnd();
   Pump();
-  Hook = std::make_unique<TVclButtonStyleHook>(Button);
-  Hook->SetHasDropDownMenu(true);
-  WS.MouseDown(Button->Handle(), {95, 10});  // the arrow part
+  FHook = std::make_unique<TVclButtonStyleHook>(FButton);
+  FHook->SetHasDropDownMenu(true);
+  FWs.MouseDown(FButton->Handle(), {95, 10});  // the arrow part
   Pump();
-  EXPECT_FALSE(Hook->Pressed());
-  WS.MouseUp(Button->Handle(), {95, 10});
+  EXPECT_FALSE(FHook->Pressed());
+  FWs.MouseUp(FButton->Handle(), {95, 10});
   Pump();
-  Hook->SetHasDropDownMenu(false);
-  WS.MouseDown(Button->Handle(), {95, 10});
+  FHook->SetHasDropDownMenu(false);
+  FWs.MouseDown(FButton->Handle(), {95, 10});
   Pump();
-  EXPECT_TRUE(Hook->Pressed()) << "without a menu the arrow is part of the face";
-  WS.MouseUp(Button->Handle(), {95, 10});
+  EXPECT_TRUE(FHook->Pressed()) << "without a menu the arrow is part of the face";
+  FWs.MouseUp(FButton->Handle(), {95, 10});
   Pump();
-  EXPECT_EQ(Parent->Clicks, 1);
+  EXPECT_EQ(FParent->Clicks, 1);
 }
 
 TEST_F(StyleHookTest, AutomaticDragNeverCapturesNorClicks) {
-  Hook->SetAutomaticDrag(true);
-  WS.MouseDown(Button->Handle(), {10, 10});
+  FHook->SetAutomaticDrag(true);
+  FWs.MouseDown(FButton->Handle(), {10, 10});
   Pump();
-  EXPECT_FALSE(Hook->Pressed());
-  WS.MouseUp(Button->Handle(), {10, 10});
+  EXPECT_FALSE(FHook->Pressed());
+  FWs.MouseUp(FButton->Handle(), {10, 10});
   Pump();
-  EXPECT_EQ(Parent->Clicks, 0);
+  EXPECT_EQ(FParent->Clicks, 0);
 }
 
 }  // namespace

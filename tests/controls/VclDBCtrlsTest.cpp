@@ -26,108 +26,108 @@ struct TWatcher : vcl::TObject {
 class FieldDataLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-    Data.Open();
-    Data.AppendRecord({vcl::Variant(1), vcl::Variant(u"one")});
-    Data.AppendRecord({vcl::Variant(2), vcl::Variant(u"two")});
-    Data.First();
-    Source.SetDataSet(&Data);
-    Link.OnDataChange = {&W, &TWatcher::Data};
-    Link.OnEditingChange = {&W, &TWatcher::Editing};
-    Link.OnUpdateData = {&W, &TWatcher::Update};
-    Link.OnActiveChange = {&W, &TWatcher::Active};
+    FData.FieldDefs().Add(u"N", vcl::ftInteger);
+    FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    FData.Open();
+    FData.AppendRecord({vcl::Variant(1), vcl::Variant(u"one")});
+    FData.AppendRecord({vcl::Variant(2), vcl::Variant(u"two")});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FLink.OnDataChange = {&FW, &TWatcher::Data};
+    FLink.OnEditingChange = {&FW, &TWatcher::Editing};
+    FLink.OnUpdateData = {&FW, &TWatcher::Update};
+    FLink.OnActiveChange = {&FW, &TWatcher::Active};
   }
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
-  TFieldDataLink Link;
-  TWatcher W;
+  cmpl::TRxMemoryData FData;
+  vcl::TDataSource FSource;
+  TFieldDataLink FLink;
+  TWatcher FW;
 };
 
 TEST_F(FieldDataLinkTest, ResolvesTheFieldAndHearsOnlyItsChanges) {
-  Link.SetFieldName(u"Name");
-  EXPECT_EQ(Link.Field(), nullptr) << "an inactive link has no field";
-  Link.SetDataSource(&Source);
-  ASSERT_NE(Link.Field(), nullptr);
-  EXPECT_EQ(Link.Field()->FieldName(), u"Name");
-  W.Log.clear();
-  Link.SetFieldName(u"Name");
-  EXPECT_TRUE(W.Log.empty()) << "the same name does nothing";
-  ASSERT_TRUE(Link.Edit());
-  EXPECT_EQ(W.Log.front(), "editing");
-  Link.Modified();
-  Data.FieldByName(u"N").SetAsInteger(5);  // another field of the record
-  EXPECT_TRUE(Link.IsModified());
-  W.Log.clear();
-  Data.FieldByName(u"Name").SetAsString(u"x");  // its own field
-  EXPECT_EQ(W.Log, (std::vector<std::string>{"data"}));
-  EXPECT_FALSE(Link.IsModified());
-  Data.Cancel();
-  Data.Next();
-  EXPECT_EQ(W.Log.back(), "data");
+  FLink.SetFieldName(u"Name");
+  EXPECT_EQ(FLink.Field(), nullptr) << "an inactive link has no field";
+  FLink.SetDataSource(&FSource);
+  ASSERT_NE(FLink.Field(), nullptr);
+  EXPECT_EQ(FLink.Field()->FieldName(), u"Name");
+  FW.Log.clear();
+  FLink.SetFieldName(u"Name");
+  EXPECT_TRUE(FW.Log.empty()) << "the same name does nothing";
+  ASSERT_TRUE(FLink.Edit());
+  EXPECT_EQ(FW.Log.front(), "editing");
+  FLink.Modified();
+  FData.FieldByName(u"N").SetAsInteger(5);  // another field of the record
+  EXPECT_TRUE(FLink.IsModified());
+  FW.Log.clear();
+  FData.FieldByName(u"Name").SetAsString(u"x");  // its own field
+  EXPECT_EQ(FW.Log, (std::vector<std::string>{"data"}));
+  EXPECT_FALSE(FLink.IsModified());
+  FData.Cancel();
+  FData.Next();
+  EXPECT_EQ(FW.Log.back(), "data");
 }
 
 TEST_F(FieldDataLinkTest, UpdateDataFiresOnlyWithAPendingValueAndAField) {
-  Link.SetDataSource(&Source);
-  Link.Modified();
-  Link.UpdateRecord();
-  EXPECT_TRUE(W.Log.empty() || W.Log.back() != "update") << "no field: no OnUpdateData";
-  EXPECT_FALSE(Link.IsModified());
-  Link.SetFieldName(u"N");
-  W.Log.clear();
-  Link.UpdateRecord();
-  EXPECT_TRUE(W.Log.empty()) << "nothing pending";
-  Link.Modified();
-  Link.UpdateRecord();
-  EXPECT_EQ(W.Log, (std::vector<std::string>{"update"}));
+  FLink.SetDataSource(&FSource);
+  FLink.Modified();
+  FLink.UpdateRecord();
+  EXPECT_TRUE(FW.Log.empty() || FW.Log.back() != "update") << "no field: no OnUpdateData";
+  EXPECT_FALSE(FLink.IsModified());
+  FLink.SetFieldName(u"N");
+  FW.Log.clear();
+  FLink.UpdateRecord();
+  EXPECT_TRUE(FW.Log.empty()) << "nothing pending";
+  FLink.Modified();
+  FLink.UpdateRecord();
+  EXPECT_EQ(FW.Log, (std::vector<std::string>{"update"}));
 }
 
 TEST_F(FieldDataLinkTest, AMissingFieldNamesTheControlAndLeavesNoField) {
   vcl::TComponent control;
   control.SetName(u"NameEdit");
-  Link.SetControl(&control);
-  Link.SetDataSource(&Source);
-  Link.SetFieldName(u"N");
-  ASSERT_NE(Link.Field(), nullptr);
+  FLink.SetControl(&control);
+  FLink.SetDataSource(&FSource);
+  FLink.SetFieldName(u"N");
+  ASSERT_NE(FLink.Field(), nullptr);
   try {
-    Link.SetFieldName(u"Missing");
+    FLink.SetFieldName(u"Missing");
     FAIL();
   } catch (const vcl::EDatabaseError& e) {
     EXPECT_EQ(std::string(e.what()), "NameEdit: Field 'Missing' not found");
   }
-  EXPECT_EQ(Link.Field(), nullptr);
-  Link.SetReadOnly(true);
-  Link.SetFieldName(u"N");
-  EXPECT_FALSE(Link.CanModify()) << "a read-only link never edits";
-  EXPECT_FALSE(Link.Edit());
+  EXPECT_EQ(FLink.Field(), nullptr);
+  FLink.SetReadOnly(true);
+  FLink.SetFieldName(u"N");
+  EXPECT_FALSE(FLink.CanModify()) << "a read-only link never edits";
+  EXPECT_FALSE(FLink.Edit());
 }
 
 TEST_F(FieldDataLinkTest, DisabledControlsDropTheFieldSilentlyAndEnablingResolvesIt) {
-  Link.SetDataSource(&Source);
-  Link.SetFieldName(u"N");
-  W.Log.clear();
-  Link.DataEvent(vcl::deDisabledStateChange, 0);
-  EXPECT_EQ(Link.Field(), nullptr);
-  EXPECT_TRUE(W.Log.empty());
-  Link.DataEvent(vcl::deDisabledStateChange, 1);
-  ASSERT_NE(Link.Field(), nullptr);
-  EXPECT_EQ(W.Log.front(), "data");
-  Data.Close();
-  EXPECT_EQ(Link.Field(), nullptr);
-  EXPECT_EQ(W.Log.back(), "active");
+  FLink.SetDataSource(&FSource);
+  FLink.SetFieldName(u"N");
+  FW.Log.clear();
+  FLink.DataEvent(vcl::deDisabledStateChange, 0);
+  EXPECT_EQ(FLink.Field(), nullptr);
+  EXPECT_TRUE(FW.Log.empty());
+  FLink.DataEvent(vcl::deDisabledStateChange, 1);
+  ASSERT_NE(FLink.Field(), nullptr);
+  EXPECT_EQ(FW.Log.front(), "data");
+  FData.Close();
+  EXPECT_EQ(FLink.Field(), nullptr);
+  EXPECT_EQ(FW.Log.back(), "active");
 }
 
 TEST_F(FieldDataLinkTest, TheDatasetsDisableControlsLetsGoOfTheFieldUntilEnabled) {
-  Link.SetDataSource(&Source);
-  Link.SetFieldName(u"Name");
-  Data.DisableControls();
-  EXPECT_EQ(Link.Field(), nullptr);
-  Data.Next();
-  W.Log.clear();
-  Data.EnableControls();
-  ASSERT_NE(Link.Field(), nullptr);
-  EXPECT_EQ(Link.Field()->AsString(), u"two");
-  EXPECT_EQ(W.Log.front(), "data");
+  FLink.SetDataSource(&FSource);
+  FLink.SetFieldName(u"Name");
+  FData.DisableControls();
+  EXPECT_EQ(FLink.Field(), nullptr);
+  FData.Next();
+  FW.Log.clear();
+  FData.EnableControls();
+  ASSERT_NE(FLink.Field(), nullptr);
+  EXPECT_EQ(FLink.Field()->AsString(), u"two");
+  EXPECT_EQ(FW.Log.front(), "data");
 }
 
 }  // namespace

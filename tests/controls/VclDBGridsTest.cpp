@@ -34,7 +34,7 @@ using namespace qvcl;
 using vcl::Integer;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 /// A data grid AGridWidth wide and 200 high on a shown form, over an in-memory table whose fields
 /// the test class defines; the grid gets no data source yet.
@@ -45,26 +45,26 @@ class GridFixture : public ::testing::Test {
   virtual void DefineData() = 0;
   void SetUp() override {
     DefineData();
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, FGridWidth + 216, 339);
-    Grid = new TQVclDBGrid(Form);
-    Grid->SetBorderStyle(vcl::bsNone);
-    Grid->SetBounds(0, 0, FGridWidth, 200);
-    Grid->SetParent(Form);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, FGridWidth + 216, 339);
+    FGrid = new TQVclDBGrid(FOrm);
+    FGrid->SetBorderStyle(vcl::bsNone);
+    FGrid->SetBounds(0, 0, FGridWidth, 200);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     Pump();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  cmpl::TRxMemoryData Data;
-  vcl::TDataSource Source;
-  vcl::TForm* Form = nullptr;
-  TQVclDBGrid* Grid = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  cmpl::TRxMemoryData FData;
+  vcl::TDataSource FSource;
+  vcl::TForm* FOrm = nullptr;
+  TQVclDBGrid* FGrid = nullptr;
 
  private:
   Integer FGridWidth;
@@ -75,29 +75,29 @@ class DBGridTest : public GridFixture {
  protected:
   DBGridTest() : GridFixture(300) {}
   void DefineData() override {
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-    Data.Open();
-    Source.SetDataSet(&Data);
+    FData.FieldDefs().Add(u"N", vcl::ftInteger);
+    FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    FData.Open();
+    FSource.SetDataSet(&FData);
   }
   void Fill(Integer ACount) {
-    Data.DisableControls();
+    FData.DisableControls();
     for (Integer i = 1; i <= ACount; ++i)
-      Data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name " + vcl::Utf8ToString(std::to_string(i)))});
-    Data.First();
-    Data.EnableControls();
+      FData.AppendRecord({vcl::Variant(i), vcl::Variant(u"name " + vcl::Utf8ToString(std::to_string(i)))});
+    FData.First();
+    FData.EnableControls();
   }
   void Attach() {
-    Grid->SetDataSource(&Source);
+    FGrid->SetDataSource(&FSource);
     Pump();
-    Grid->SetFocus();
-    Pump();
-  }
-  void Key(vcl::Word k, vcl::TShiftState s = 0) {
-    WS.PressKey(k, s);
+    FGrid->SetFocus();
     Pump();
   }
-  Integer N() { return Data.FieldByName(u"N").AsInteger(); }
+  void Key(vcl::Word AK, vcl::TShiftState AS = 0) {
+    FWs.PressKey(AK, AS);
+    Pump();
+  }
+  Integer N() { return FData.FieldByName(u"N").AsInteger(); }
 };
 
 /// An in-memory table that can be made to read forward only.
@@ -115,16 +115,16 @@ TEST_F(DBGridTest, AForwardOnlyDatasetIsRefusedWhenAssignedAndWhenItOpens) {
   fwdSource.SetDataSet(&fwd);
   fwd.SetUniDirectional(true);
   try {
-    Grid->SetDataSource(&fwdSource);
+    FGrid->SetDataSource(&fwdSource);
     ADD_FAILURE() << "assigned";
   } catch (const vcl::EDatabaseError& e) {
     EXPECT_EQ(U8(e.Message()), refused);
   }
-  EXPECT_EQ(Grid->DataSource(), &Source) << "the old source stays";
-  EXPECT_EQ(Grid->ColCount(), 3);
+  EXPECT_EQ(FGrid->DataSource(), &FSource) << "the old source stays";
+  EXPECT_EQ(FGrid->ColCount(), 3);
 
   fwd.SetUniDirectional(false);
-  Grid->SetDataSource(&fwdSource);
+  FGrid->SetDataSource(&fwdSource);
   fwd.SetUniDirectional(true);
   try {
     fwd.Open();
@@ -132,51 +132,51 @@ TEST_F(DBGridTest, AForwardOnlyDatasetIsRefusedWhenAssignedAndWhenItOpens) {
   } catch (const vcl::EDatabaseError& e) {
     EXPECT_EQ(U8(e.Message()), refused);
   }
-  EXPECT_EQ(Grid->ColCount(), 2) << "the grid laid out nothing of it";
-  Grid->SetDataSource(nullptr);
+  EXPECT_EQ(FGrid->ColCount(), 2) << "the grid laid out nothing of it";
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(DBGridTest, LaysOutOneColumnPerFieldAndOneRowPerBufferedRecord) {
-  EXPECT_EQ(Grid->ColCount(), 2);
+  EXPECT_EQ(FGrid->ColCount(), 2);
   Fill(30);
   Attach();
-  EXPECT_EQ(Grid->ColCount(), 3);
-  EXPECT_EQ(Grid->FixedCols(), 1);
-  EXPECT_EQ(Grid->FixedRows(), 1);
-  EXPECT_EQ(Grid->ColWidths(0), 17) << "the indicator column";
-  const Integer textH = Grid->Canvas()->TextHeight(u"Wg");
-  EXPECT_EQ(Grid->DefaultRowHeight(), textH + 7 + 1);
-  EXPECT_EQ(Grid->Columns()->State(), csDefault);
-  EXPECT_EQ(Grid->Columns()->Items(1)->Title()->Caption(), u"Name");
-  EXPECT_EQ(Grid->Columns()->Items(0)->Alignment(), taRightJustify) << "numbers align right";
+  EXPECT_EQ(FGrid->ColCount(), 3);
+  EXPECT_EQ(FGrid->FixedCols(), 1);
+  EXPECT_EQ(FGrid->FixedRows(), 1);
+  EXPECT_EQ(FGrid->ColWidths(0), 17) << "the indicator column";
+  const Integer textH = FGrid->Canvas()->TextHeight(u"Wg");
+  EXPECT_EQ(FGrid->DefaultRowHeight(), textH + 7 + 1);
+  EXPECT_EQ(FGrid->Columns()->State(), csDefault);
+  EXPECT_EQ(FGrid->Columns()->Items(1)->Title()->Caption(), u"Name");
+  EXPECT_EQ(FGrid->Columns()->Items(0)->Alignment(), taRightJustify) << "numbers align right";
   // Rows: the title plus as many records as fit.
-  const Integer visible = Grid->VisibleRowCount();
-  EXPECT_EQ(Grid->RowCount(), visible + 1);
-  EXPECT_EQ(Grid->DataLink()->BufferCount(), visible);
-  EXPECT_EQ(Grid->Row(), 1);
-  Data.Close();
-  EXPECT_EQ(Grid->RowCount(), 2) << "an inactive link shows one empty row";
+  const Integer visible = FGrid->VisibleRowCount();
+  EXPECT_EQ(FGrid->RowCount(), visible + 1);
+  EXPECT_EQ(FGrid->DataLink()->BufferCount(), visible);
+  EXPECT_EQ(FGrid->Row(), 1);
+  FData.Close();
+  EXPECT_EQ(FGrid->RowCount(), 2) << "an inactive link shows one empty row";
 }
 
 TEST_F(DBGridTest, PaintsTitlesTextsAndTheArrowInTheCurrentRowOnly) {
   Fill(5);
   Attach();
-  Data.MoveBy(2);
-  WS.ClearPaintLog();
-  Grid->Repaint();
+  FData.MoveBy(2);
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
   std::vector<std::string> texts;
   int polygons = 0;
-  for (const String& l : WS.PaintLog()) {
+  for (const String& l : FWs.PaintLog()) {
     const std::string s = U8(l);
     if (s.find(": Text ") != std::string::npos) texts.push_back(s.substr(s.find('"')));
     if (s.find(": Polygon ") != std::string::npos) ++polygons;
   }
   EXPECT_EQ(polygons, 1) << "one arrow";
-  auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  auto has = [&](const std::string& AT) { return std::find(texts.begin(), texts.end(), AT) != texts.end(); };
   EXPECT_TRUE(has("\"N\" #000000"));
   EXPECT_TRUE(has("\"name 1\" #000000"));
   EXPECT_TRUE(has("\"name 5\" #000000"));
-  EXPECT_EQ(Data.FieldByName(u"N").AsInteger(), 3) << "painting leaves the cursor where it was";
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 3) << "painting leaves the cursor where it was";
 }
 
 TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumnsOtherwise) {
@@ -184,10 +184,10 @@ TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumns
   Attach();
   Key(vcl::VK_END);
   EXPECT_EQ(N(), 1) << "cells: the record stays";
-  EXPECT_EQ(Grid->SelectedIndex(), 1) << "the last column";
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the last column";
   Key(vcl::VK_HOME);
-  EXPECT_EQ(Grid->SelectedIndex(), 0);
-  Grid->SetOptions(Grid->Options() | dgRowSelect);
+  EXPECT_EQ(FGrid->SelectedIndex(), 0);
+  FGrid->SetOptions(FGrid->Options() | dgRowSelect);
   Key(vcl::VK_END);
   EXPECT_EQ(N(), 20);
   Key(vcl::VK_HOME);
@@ -211,111 +211,111 @@ TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   for (const auto& c : cases) {
     if (std::string(c.Name) == "page down") {
       Key(c.Key, c.Shift);
-      EXPECT_EQ(N(), 2 + Grid->VisibleRowCount()) << c.Name;
+      EXPECT_EQ(N(), 2 + FGrid->VisibleRowCount()) << c.Name;
       continue;
     }
     Key(c.Key, c.Shift);
     EXPECT_EQ(N(), c.N) << c.Name;
-    EXPECT_EQ(Grid->Row() - 1, Grid->DataLink()->ActiveRecord()) << c.Name;
+    EXPECT_EQ(FGrid->Row() - 1, FGrid->DataLink()->ActiveRecord()) << c.Name;
   }
   Key(vcl::VK_END, vcl::ssCtrl);
   Key(vcl::VK_DOWN);
-  EXPECT_EQ(Data.State(), vcl::dsInsert);
+  EXPECT_EQ(FData.State(), vcl::dsInsert);
   Key(vcl::VK_UP);
-  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "Up from an untouched new record cancels it";
-  EXPECT_EQ(Data.RecordCount(), 20);
+  EXPECT_EQ(FData.State(), vcl::dsBrowse) << "Up from an untouched new record cancels it";
+  EXPECT_EQ(FData.RecordCount(), 20);
 }
 
 TEST_F(DBGridTest, ShiftTabOnTheFirstColumnGoesToThePreviousRecordsLastColumn) {
   Fill(5);
   Attach();
-  Data.MoveBy(2);
-  Grid->SetSelectedIndex(0);
+  FData.MoveBy(2);
+  FGrid->SetSelectedIndex(0);
   Key(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ(N(), 2);
-  EXPECT_EQ(Grid->SelectedIndex(), 1);
-  Data.First();
-  Grid->SetSelectedIndex(0);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  FData.First();
+  FGrid->SetSelectedIndex(0);
   Key(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ(N(), 1) << "on the first record: its own last column";
-  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
   Key(vcl::VK_TAB);
   Key(vcl::VK_TAB);
   EXPECT_EQ(N(), 2) << "Tab past the last column: the next record";
-  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
 }
 
 TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   Fill(10);
-  Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
+  FGrid->SetBounds(0, 0, 300, 4 * FGrid->DefaultRowHeight() + 40);
   Attach();
-  const Integer page = Grid->VisibleRowCount();
+  const Integer page = FGrid->VisibleRowCount();
   vcl::TScrollInfo si;
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nMin, 1);
   EXPECT_EQ(si.nMax, 10 + page - 1);
   EXPECT_EQ(si.nPage, static_cast<vcl::Cardinal>(page));
-  Data.MoveBy(5);
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  FData.MoveBy(5);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nPos, 6);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
   EXPECT_EQ(N(), 10);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (4 << 16), 0);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (4 << 16), 0);
   EXPECT_EQ(N(), 4);
 }
 
 TEST_F(DBGridTest, TheVerticalBarShowsOnlyWhenTheRecordsOverflowTheRows) {
-  Grid->SetBounds(0, 0, 300, 4 * Grid->DefaultRowHeight() + 40);
+  FGrid->SetBounds(0, 0, 300, 4 * FGrid->DefaultRowHeight() + 40);
   Attach();
-  const Integer page = Grid->VisibleRowCount();
+  const Integer page = FGrid->VisibleRowCount();
   for (const Integer records : {page - 1, page + 6}) {
     SCOPED_TRACE(std::to_string(records) + " records");
-    Data.EmptyTable();
+    FData.EmptyTable();
     Fill(records);
     Pump();
-    EXPECT_EQ(Grid->ClientWidth() < Grid->Width(), records > page);
+    EXPECT_EQ(FGrid->ClientWidth() < FGrid->Width(), records > page);
   }
 }
 
 TEST_F(DBGridTest, ANonSequencedDatasetGetsAThreePositionBar) {
   Fill(10);
-  Data.SetFiltered(true);  // a filtered table does not know record numbers
+  FData.SetFiltered(true);  // a filtered table does not know record numbers
   Attach();
   vcl::TScrollInfo si;
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nMin, 0);
   EXPECT_EQ(si.nMax, 4);
   EXPECT_EQ(si.nPos, 0) << "at the beginning";
-  Data.MoveBy(3);
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  FData.MoveBy(3);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nPos, 2);
-  Data.Last();
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  FData.Last();
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nPos, 4);
 }
 
 TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDataset) {
   Fill(30);
   Attach();
-  const Integer visible = Grid->VisibleRowCount();
-  Data.MoveBy(visible - 1);  // the last visible row
+  const Integer visible = FGrid->VisibleRowCount();
+  FData.MoveBy(visible - 1);  // the last visible row
   Pump();
-  WS.ClearPaintLog();
-  Data.Next();  // the window scrolls by one record
+  FWs.ClearPaintLog();
+  FData.Next();  // the window scrolls by one record
   Pump();
-  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), visible - 1);
-  EXPECT_EQ(Grid->Row(), visible);
-  WS.Wheel(Grid->Handle(), {50, 50}, -2);
+  EXPECT_EQ(FGrid->DataLink()->ActiveRecord(), visible - 1);
+  EXPECT_EQ(FGrid->Row(), visible);
+  FWs.Wheel(FGrid->Handle(), {50, 50}, -2);
   Pump();
   EXPECT_EQ(N(), visible + 1 + 2);
   struct TWheel : vcl::TObject {
-    void Handle(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& handled) { handled = true; }
+    void Handle(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& AHandled) { AHandled = true; }
   } wheel;
-  Grid->OnMouseWheel = {&wheel, &TWheel::Handle};
-  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  FGrid->OnMouseWheel = {&wheel, &TWheel::Handle};
+  FWs.Wheel(FGrid->Handle(), {50, 50}, -1);
   Pump();
   EXPECT_EQ(N(), visible + 1 + 2) << "a handler that takes the wheel keeps the dataset";
-  Grid->OnMouseWheel = {};
+  FGrid->OnMouseWheel = {};
 }
 
 TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {
@@ -324,29 +324,29 @@ TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {
   struct TWheel : vcl::TObject {
     bool Take = false;
     int Heard = 0;
-    void Any(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& handled) {
+    void Any(vcl::TObject*, vcl::TShiftState, Integer, vcl::TPoint, bool& AHandled) {
       ++Heard;
-      handled = Take;
+      AHandled = Take;
     }
-    void Notch(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool& handled) {
+    void Notch(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool& AHandled) {
       ++Heard;
-      handled = Take;
+      AHandled = Take;
     }
   } wheel;
-  Grid->OnMouseWheel = {&wheel, &TWheel::Any};
-  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  FGrid->OnMouseWheel = {&wheel, &TWheel::Any};
+  FWs.Wheel(FGrid->Handle(), {50, 50}, -1);
   Pump();
   EXPECT_EQ(N(), 2) << "OnMouseWheel heard it and left it";
-  Grid->OnMouseWheel = {};
-  Grid->OnMouseWheelDown = {&wheel, &TWheel::Notch};
-  Grid->OnMouseWheelUp = {&wheel, &TWheel::Notch};
-  WS.Wheel(Grid->Handle(), {50, 50}, -2);
-  WS.Wheel(Grid->Handle(), {50, 50}, 1);
+  FGrid->OnMouseWheel = {};
+  FGrid->OnMouseWheelDown = {&wheel, &TWheel::Notch};
+  FGrid->OnMouseWheelUp = {&wheel, &TWheel::Notch};
+  FWs.Wheel(FGrid->Handle(), {50, 50}, -2);
+  FWs.Wheel(FGrid->Handle(), {50, 50}, 1);
   Pump();
   EXPECT_EQ(N(), 3);
   EXPECT_EQ(wheel.Heard, 4);
   wheel.Take = true;
-  WS.Wheel(Grid->Handle(), {50, 50}, -1);
+  FWs.Wheel(FGrid->Handle(), {50, 50}, -1);
   Pump();
   EXPECT_EQ(N(), 3) << "a handler that takes the notch keeps the dataset";
 }
@@ -360,63 +360,63 @@ struct TStepGrid : TQVclDBGrid {
 TEST_F(DBGridTest, TimedScrollingMovesTheDatasetPastTheRowsShown) {
   Fill(30);
   Attach();
-  const Integer visible = Grid->VisibleRowCount();
+  const Integer visible = FGrid->VisibleRowCount();
   ASSERT_GT(visible, 2);
-  TStepGrid::Step(*Grid, TStepGrid::Down);
+  TStepGrid::Step(*FGrid, TStepGrid::Down);
   EXPECT_EQ(N(), visible + 1) << "the record below the last row shown";
-  TStepGrid::Step(*Grid, TStepGrid::Up);
+  TStepGrid::Step(*FGrid, TStepGrid::Up);
   EXPECT_EQ(N(), 1) << "the record above the first row shown";
-  TStepGrid::Step(*Grid, TStepGrid::Up);
+  TStepGrid::Step(*FGrid, TStepGrid::Up);
   EXPECT_EQ(N(), 1);
 }
 
 TEST_F(DBGridTest, ScalingScalesTheIndicatorTheGivenWidthsAndFontsAndKeepsTheFieldsWidths) {
   Fill(3);
   Attach();
-  Grid->SetParentFont(false);
-  const Integer nameWidth = Grid->ColWidths(2);
-  const Integer fontHeight = Grid->Font()->Height();
-  const Integer titleHeight = Grid->TitleFont()->Height();
-  const Integer displayWidths[] = {Data.Fields(0).DisplayWidth(), Data.Fields(1).DisplayWidth()};
-  Grid->ChangeScale(2, 1);
-  EXPECT_EQ(Grid->ColWidths(0), 34) << "the indicator";
-  EXPECT_EQ(Grid->Width(), 600);
-  EXPECT_EQ(Grid->Font()->Height(), 2 * fontHeight);
-  EXPECT_EQ(Grid->TitleFont()->Height(), 2 * titleHeight);
-  EXPECT_FALSE(Grid->ParentFont());
-  EXPECT_EQ(Data.Fields(0).DisplayWidth(), displayWidths[0]) << "default columns leave their fields' widths";
-  EXPECT_EQ(Data.Fields(1).DisplayWidth(), displayWidths[1]);
-  EXPECT_GT(Grid->ColWidths(2), nameWidth) << "and widen with their font";
+  FGrid->SetParentFont(false);
+  const Integer nameWidth = FGrid->ColWidths(2);
+  const Integer fontHeight = FGrid->Font()->Height();
+  const Integer titleHeight = FGrid->TitleFont()->Height();
+  const Integer displayWidths[] = {FData.Fields(0).DisplayWidth(), FData.Fields(1).DisplayWidth()};
+  FGrid->ChangeScale(2, 1);
+  EXPECT_EQ(FGrid->ColWidths(0), 34) << "the indicator";
+  EXPECT_EQ(FGrid->Width(), 600);
+  EXPECT_EQ(FGrid->Font()->Height(), 2 * fontHeight);
+  EXPECT_EQ(FGrid->TitleFont()->Height(), 2 * titleHeight);
+  EXPECT_FALSE(FGrid->ParentFont());
+  EXPECT_EQ(FData.Fields(0).DisplayWidth(), displayWidths[0]) << "default columns leave their fields' widths";
+  EXPECT_EQ(FData.Fields(1).DisplayWidth(), displayWidths[1]);
+  EXPECT_GT(FGrid->ColWidths(2), nameWidth) << "and widen with their font";
 
-  Grid->Columns()->SetState(csCustomized);
-  TColumn* n = Grid->Columns()->Items(0);
+  FGrid->Columns()->SetState(csCustomized);
+  TColumn* n = FGrid->Columns()->Items(0);
   n->SetWidth(50);
   n->Font()->SetHeight(20);
   n->Title()->Font()->SetHeight(10);
-  Grid->ChangeScale(2, 1);
+  FGrid->ChangeScale(2, 1);
   EXPECT_EQ(n->Width(), 100);
-  EXPECT_EQ(Grid->ColWidths(1), 100);
+  EXPECT_EQ(FGrid->ColWidths(1), 100);
   EXPECT_EQ(n->Font()->Height(), 40);
   EXPECT_EQ(n->Title()->Font()->Height(), 20);
-  EXPECT_EQ(Grid->ColWidths(0), 68);
+  EXPECT_EQ(FGrid->ColWidths(0), 68);
 }
 
 TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePerThrottle) {
   Fill(40);
-  Data.SetFiltered(true);  // no record numbers: the bar has the positions 0, 2 (between) and 4
+  FData.SetFiltered(true);  // no record numbers: the bar has the positions 0, 2 (between) and 4
   Attach();
-  const Integer page = Grid->VisibleRowCount();
+  const Integer page = FGrid->VisibleRowCount();
   ASSERT_GT(page, 1);
   auto drop = [&](Integer APos) {
-    Grid->Perform(vcl::WM_VSCROLL, static_cast<vcl::WPARAM>((APos << 16) | vcl::SB_THUMBPOSITION), 0);
+    FGrid->Perform(vcl::WM_VSCROLL, static_cast<vcl::WPARAM>((APos << 16) | vcl::SB_THUMBPOSITION), 0);
     Pump();
   };
   auto goTo = [&](Integer AN) {  // First and Last leave the dataset at its beginning and end
-    Data.First();
-    if (AN == 40) Data.Last();
-    else Data.MoveBy(AN - 1);
+    FData.First();
+    if (AN == 40) FData.Last();
+    else FData.MoveBy(AN - 1);
     Pump();
-    WS.Advance(2 * vcl::DoubleClickTime);
+    FWs.Advance(2 * vcl::DoubleClickTime);
   };
   const struct {
     Integer From, Pos, Expected;
@@ -433,10 +433,10 @@ TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePe
   }
   goTo(20);
   drop(3);
-  WS.Advance(2 * vcl::DoubleClickTime - 1);
+  FWs.Advance(2 * vcl::DoubleClickTime - 1);
   drop(3);
   EXPECT_EQ(N(), 20 + page) << "the second drop came too soon";
-  WS.Advance(1);
+  FWs.Advance(1);
   drop(3);
   EXPECT_EQ(N(), 20 + 2 * page);
   // A move that fails still counts for the throttle.
@@ -444,78 +444,78 @@ TEST_F(DBGridTest, AThumbDropWithoutRecordNumbersMovesAPageTowardsItAtMostOncePe
     void Scroll(vcl::TDataSet*) { throw vcl::Exception(u"no move"); }
   } refuse;
   goTo(20);
-  Data.BeforeScroll = vcl::TDataSetNotifyEvent(&refuse, &TRefuse::Scroll);
+  FData.BeforeScroll = vcl::TDataSetNotifyEvent(&refuse, &TRefuse::Scroll);
   EXPECT_THROW(drop(3), vcl::Exception);
-  Data.BeforeScroll = {};
+  FData.BeforeScroll = {};
   drop(3);
   EXPECT_EQ(N(), 20) << "the drop after the failed one came too soon";
 }
 
 TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
   Fill(12);
-  Grid->SetOptions(Grid->Options() | dgMultiSelect);
+  FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
   Attach();
-  Data.MoveBy(4);  // record 5
+  FData.MoveBy(4);  // record 5
   for (int i = 0; i < 3; ++i) Key(vcl::VK_DOWN, vcl::ssShift);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 4);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 4);
   EXPECT_EQ(N(), 8);
   Key(vcl::VK_UP, vcl::ssShift);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 3);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 3);
   EXPECT_EQ(N(), 7);
   Key(vcl::VK_DOWN);  // a move without Shift ends the selection
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
-  Grid->SetOptions(Grid->Options() | dgConfirmDelete);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  FGrid->SetOptions(FGrid->Options() | dgConfirmDelete);
   Key(vcl::VK_DOWN, vcl::ssShift);
   Key(vcl::VK_DOWN, vcl::ssShift);
-  ASSERT_EQ(Grid->SelectedRows()->Count(), 3);
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
   Key(vcl::VK_DELETE, vcl::ssCtrl);
-  EXPECT_EQ(Data.RecordCount(), 9);
-  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
-  Grid->SetOptions(Grid->Options() & ~dgMultiSelect);
+  EXPECT_EQ(FData.RecordCount(), 9);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  FGrid->SetOptions(FGrid->Options() & ~dgMultiSelect);
 }
 
 TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   Fill(3);
   Attach();
-  Grid->SetSelectedIndex(1);
-  WS.TypeText(u"renamed\r");
+  FGrid->SetSelectedIndex(1);
+  FWs.TypeText(u"renamed\r");
   Pump();
-  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"renamed");
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed");
   Key(vcl::VK_DOWN);
-  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "leaving the record posts it";
-  Data.First();
-  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"renamed");
-  Grid->SetReadOnly(true);
-  WS.TypeText(u"x");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse) << "leaving the record posts it";
+  FData.First();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed");
+  FGrid->SetReadOnly(true);
+  FWs.TypeText(u"x");
   Pump();
-  EXPECT_EQ(Data.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+  EXPECT_EQ(FData.State(), vcl::dsBrowse) << "a read-only grid does not edit";
 }
 
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
   Fill(3);
   Attach();
-  Grid->SetSelectedIndex(1);
-  WS.TypeText(u"typed");
+  FGrid->SetSelectedIndex(1);
+  FWs.TypeText(u"typed");
   Pump();
-  ASSERT_EQ(Data.State(), vcl::dsEdit);
-  Data.FieldByName(u"N").SetAsInteger(99);  // code, while the editor holds the typed text
-  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"typed") << "written before the other change shows";
-  Data.FieldByName(u"Name").SetAsString(u"by code");  // the edited field itself: the code wins
-  Data.Post();
-  Data.First();
+  ASSERT_EQ(FData.State(), vcl::dsEdit);
+  FData.FieldByName(u"N").SetAsInteger(99);  // code, while the editor holds the typed text
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"typed") << "written before the other change shows";
+  FData.FieldByName(u"Name").SetAsString(u"by code");  // the edited field itself: the code wins
+  FData.Post();
+  FData.First();
   EXPECT_EQ(N(), 99);
-  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"by code");
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"by code");
 }
 
 TEST_F(DBGridTest, AFieldAskingForTheFocusGetsItsColumnAndTheEditor) {
   Fill(3);
   Attach();
-  ASSERT_FALSE(Grid->EditorMode());
-  ASSERT_EQ(Grid->SelectedIndex(), 0);
-  Data.FieldByName(u"Name").FocusControl();
+  ASSERT_FALSE(FGrid->EditorMode());
+  ASSERT_EQ(FGrid->SelectedIndex(), 0);
+  FData.FieldByName(u"Name").FocusControl();
   Pump();
-  EXPECT_EQ(Grid->SelectedIndex(), 1);
-  EXPECT_TRUE(Grid->EditorMode());
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  EXPECT_TRUE(FGrid->EditorMode());
 }
 
 TEST_F(DBGridTest, ActionsOnTheDataSourceGoThroughTheLink) {
@@ -528,52 +528,52 @@ TEST_F(DBGridTest, ActionsOnTheDataSourceGoThroughTheLink) {
     void ExecuteTarget(vcl::TObject* ATarget) override { Executed = ATarget; }
     void UpdateTarget(vcl::TObject* ATarget) override { Updated = ATarget; }
   } action;
-  EXPECT_TRUE(Grid->ExecuteAction(&action));
-  EXPECT_TRUE(Grid->UpdateAction(&action));
-  EXPECT_EQ(action.Executed, &Source);
-  EXPECT_EQ(action.Updated, &Source);
+  EXPECT_TRUE(FGrid->ExecuteAction(&action));
+  EXPECT_TRUE(FGrid->UpdateAction(&action));
+  EXPECT_EQ(action.Executed, &FSource);
+  EXPECT_EQ(action.Updated, &FSource);
   vcl::TBasicAction other;  // takes no target: neither link nor grid handles it
-  EXPECT_FALSE(Grid->ExecuteAction(&other));
+  EXPECT_FALSE(FGrid->ExecuteAction(&other));
 }
 
 TEST_F(DBGridTest, ATitleFontChangeReLaysTheTitles) {
   Fill(3);
   Attach();
-  ASSERT_TRUE(Grid->ParentFont());
-  const Integer first = Grid->RowHeights(0);
-  Form->Font()->SetSize(Form->Font()->Size() * 2);  // the parent's font: titles follow as well
-  EXPECT_EQ(Grid->TitleFont()->Size(), Form->Font()->Size());
-  EXPECT_GT(Grid->RowHeights(0), first);
-  EXPECT_TRUE(Grid->ParentFont());
-  const Integer before = Grid->RowHeights(0);
-  Grid->TitleFont()->SetSize(Grid->TitleFont()->Size() * 3);
-  EXPECT_GT(Grid->RowHeights(0), before);
-  EXPECT_FALSE(Grid->ParentFont()) << "the grid's own title font no longer follows the parent";
+  ASSERT_TRUE(FGrid->ParentFont());
+  const Integer first = FGrid->RowHeights(0);
+  FOrm->Font()->SetSize(FOrm->Font()->Size() * 2);  // the parent's font: titles follow as well
+  EXPECT_EQ(FGrid->TitleFont()->Size(), FOrm->Font()->Size());
+  EXPECT_GT(FGrid->RowHeights(0), first);
+  EXPECT_TRUE(FGrid->ParentFont());
+  const Integer before = FGrid->RowHeights(0);
+  FGrid->TitleFont()->SetSize(FGrid->TitleFont()->Size() * 3);
+  EXPECT_GT(FGrid->RowHeights(0), before);
+  EXPECT_FALSE(FGrid->ParentFont()) << "the grid's own title font no longer follows the parent";
 }
 
 TEST_F(DBGridTest, ADraggedDefaultColumnKeepsItsPlaceAndItsWidthGoesToTheField) {
   Fill(3);
   Attach();
-  ASSERT_EQ(Grid->Columns()->State(), csDefault);
-  Grid->Columns()->Items(1)->SetIndex(0);
-  Grid->LayoutChanged();
-  EXPECT_EQ(Grid->Columns()->Items(0)->FieldName(), u"Name");
-  EXPECT_EQ(Data.Fields(0).FieldName(), u"Name") << "the field moved with its column";
-  EXPECT_EQ(Grid->Fields(0), &Data.FieldByName(u"Name")) << "the first data column shows it";
+  ASSERT_EQ(FGrid->Columns()->State(), csDefault);
+  FGrid->Columns()->Items(1)->SetIndex(0);
+  FGrid->LayoutChanged();
+  EXPECT_EQ(FGrid->Columns()->Items(0)->FieldName(), u"Name");
+  EXPECT_EQ(FData.Fields(0).FieldName(), u"Name") << "the field moved with its column";
+  EXPECT_EQ(FGrid->Fields(0), &FData.FieldByName(u"Name")) << "the first data column shows it";
 
-  vcl::TField& n = Data.FieldByName(u"N");
-  Grid->Canvas()->Font()->Assign(*Grid->Columns()->Items(1)->Font());
-  const Integer digit = Grid->Canvas()->TextWidth(u"0");
-  Grid->SetColWidths(2, 4 + 12 * digit);  // as the user sizing the column does
+  vcl::TField& n = FData.FieldByName(u"N");
+  FGrid->Canvas()->Font()->Assign(*FGrid->Columns()->Items(1)->Font());
+  const Integer digit = FGrid->Canvas()->TextWidth(u"0");
+  FGrid->SetColWidths(2, 4 + 12 * digit);  // as the user sizing the column does
   EXPECT_EQ(n.DisplayWidth(), 12);
-  Grid->LayoutChanged();
-  EXPECT_EQ(Grid->ColWidths(2), 4 + 12 * digit);
+  FGrid->LayoutChanged();
+  EXPECT_EQ(FGrid->ColWidths(2), 4 + 12 * digit);
 }
 
 TEST_F(DBGridTest, AColumnsMenuComesUpOnARightClickAndIsForgottenWhenFreed) {
   Fill(3);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->SetState(csCustomized);
   struct TSink : vcl::TObject {
     vcl::TComponent* For = nullptr;
     int Shown = 0;
@@ -584,22 +584,22 @@ TEST_F(DBGridTest, AColumnsMenuComesUpOnARightClickAndIsForgottenWhenFreed) {
   } sink;
   auto* menu = new vcl::TPopupMenu(nullptr);  // not the form's: only the free notification tells
   menu->OnPopup = {&sink, &TSink::Popped};
-  Grid->Columns()->Items(1)->SetPopupMenu(menu);
-  const vcl::TRect other = Grid->CellRect(1, 1), mine = Grid->CellRect(2, 1);
-  WS.Click(Grid->Handle(), {other.Left + 3, other.Top + 3}, vcl::mbRight);
+  FGrid->Columns()->Items(1)->SetPopupMenu(menu);
+  const vcl::TRect other = FGrid->CellRect(1, 1), mine = FGrid->CellRect(2, 1);
+  FWs.Click(FGrid->Handle(), {other.Left + 3, other.Top + 3}, vcl::mbRight);
   Pump();
   EXPECT_EQ(sink.Shown, 0) << "the first column has no menu";
-  WS.Click(Grid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
+  FWs.Click(FGrid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
   Pump();
   EXPECT_EQ(sink.Shown, 1);
-  EXPECT_EQ(sink.For, Grid);
-  EXPECT_EQ(menu->PopupPoint(), Grid->ClientToScreen({mine.Left + 3, mine.Top + 3}));
+  EXPECT_EQ(sink.For, FGrid);
+  EXPECT_EQ(menu->PopupPoint(), FGrid->ClientToScreen({mine.Left + 3, mine.Top + 3}));
   TQVclDBGrid copy(nullptr);  // Assign takes the menu along
-  copy.Columns()->Assign(*Grid->Columns());
+  copy.Columns()->Assign(*FGrid->Columns());
   EXPECT_EQ(copy.Columns()->Items(1)->PopupMenu(), menu);
   menu->Free();
-  EXPECT_EQ(Grid->Columns()->Items(1)->PopupMenu(), nullptr);
-  WS.Click(Grid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
+  EXPECT_EQ(FGrid->Columns()->Items(1)->PopupMenu(), nullptr);
+  FWs.Click(FGrid->Handle(), {mine.Left + 3, mine.Top + 3}, vcl::mbRight);
   Pump();
   EXPECT_EQ(sink.Shown, 1);
 }
@@ -609,26 +609,26 @@ TEST_F(DBGridTest, ClickingADataRowMovesTheDatasetAndTitleClickReportsTheColumn)
   Attach();
   struct TSink : vcl::TObject {
     TColumn* Title = nullptr;
-    void TitleClicked(TColumn* c) { Title = c; }
+    void TitleClicked(TColumn* AC) { Title = AC; }
   } sink;
-  Grid->OnTitleClick = {&sink, &TSink::TitleClicked};
-  const vcl::TRect r = Grid->CellRect(2, 4);
-  WS.Click(Grid->Handle(), {r.Left + 5, r.Top + 3});
+  FGrid->OnTitleClick = {&sink, &TSink::TitleClicked};
+  const vcl::TRect r = FGrid->CellRect(2, 4);
+  FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
   Pump();
   EXPECT_EQ(N(), 4);
-  EXPECT_EQ(Grid->SelectedIndex(), 1);
-  const vcl::TRect t = Grid->CellRect(1, 0);
-  WS.Click(Grid->Handle(), {t.Left + 5, t.Top + 3});
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  const vcl::TRect t = FGrid->CellRect(1, 0);
+  FWs.Click(FGrid->Handle(), {t.Left + 5, t.Top + 3});
   Pump();
-  EXPECT_EQ(sink.Title, Grid->Columns()->Items(0));
+  EXPECT_EQ(sink.Title, FGrid->Columns()->Items(0));
 }
 
 TEST_F(DBGridTest, CustomisedColumnsFollowTheirFieldsUntilSet) {
   Fill(3);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
-  ASSERT_EQ(Grid->Columns()->Count(), 2);
-  TColumn* name = Grid->Columns()->Items(1);
+  FGrid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  TColumn* name = FGrid->Columns()->Items(1);
   EXPECT_TRUE(name->Stored());
   EXPECT_EQ(name->Title()->Caption(), u"Name");
   const Integer followed = name->Width();
@@ -637,29 +637,29 @@ TEST_F(DBGridTest, CustomisedColumnsFollowTheirFieldsUntilSet) {
   name->SetVisible(false);
   EXPECT_EQ(name->Width(), -1);
   EXPECT_EQ(name->RealWidth(), followed);
-  EXPECT_EQ(Grid->ColCount(), 3);
-  EXPECT_EQ(Grid->ColWidths(2), -1) << "an invisible column is hidden";
-  auto* bad = Grid->Columns()->Add();
+  EXPECT_EQ(FGrid->ColCount(), 3);
+  EXPECT_EQ(FGrid->ColWidths(2), -1) << "an invisible column is hidden";
+  auto* bad = FGrid->Columns()->Add();
   bad->SetFieldName(u"NOSUCHFIELD");
   EXPECT_EQ(bad->Field(), nullptr);
-  Grid->Repaint();  // an empty column, the grid keeps working
-  Grid->Columns()->SetState(csDefault);
-  EXPECT_EQ(Grid->Columns()->Count(), 2) << "default columns built again from the fields";
+  FGrid->Repaint();  // an empty column, the grid keeps working
+  FGrid->Columns()->SetState(csDefault);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2) << "default columns built again from the fields";
 }
 
 TEST_F(DBGridTest, ColumnsStreamIsReadBackByASecondGrid) {
   Fill(3);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
-  Grid->Columns()->Items(0)->Title()->SetCaption(u"Číslo");
-  Grid->Columns()->Items(0)->SetWidth(50);
-  Grid->Columns()->Items(1)->PickList()->Add(u"alpha");
-  Grid->Columns()->Items(1)->SetAlignment(taCenter);
+  FGrid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->Items(0)->Title()->SetCaption(u"Číslo");
+  FGrid->Columns()->Items(0)->SetWidth(50);
+  FGrid->Columns()->Items(1)->PickList()->Add(u"alpha");
+  FGrid->Columns()->Items(1)->SetAlignment(taCenter);
   vcl::TMemoryStream stream;
-  Grid->Columns()->SaveToStream(stream);
-  auto* second = new TQVclDBGrid(Form);
-  second->SetParent(Form);
-  second->SetDataSource(&Source);
+  FGrid->Columns()->SaveToStream(stream);
+  auto* second = new TQVclDBGrid(FOrm);
+  second->SetParent(FOrm);
+  second->SetDataSource(&FSource);
   stream.SetPosition(0);
   second->Columns()->LoadFromStream(stream);
   ASSERT_EQ(second->Columns()->Count(), 2);
@@ -696,12 +696,12 @@ TEST_F(DBGridTest, AHugeColumnsStreamIsReadAndTornDown) {
     EXPECT_EQ(many.Count(), kMany - 1);
   }
   stream.SetPosition(0);
-  Grid->Columns()->LoadFromStream(stream);
-  ASSERT_EQ(Grid->Columns()->Count(), kMany);
-  EXPECT_EQ(Grid->ColCount(), kMany + 1);
-  EXPECT_EQ(Grid->Columns()->Items(kMany - 1)->Field(), &Data.FieldByName(u"N"));
-  Grid->Columns()->SetState(csDefault);
-  EXPECT_EQ(Grid->Columns()->Count(), 2);
+  FGrid->Columns()->LoadFromStream(stream);
+  ASSERT_EQ(FGrid->Columns()->Count(), kMany);
+  EXPECT_EQ(FGrid->ColCount(), kMany + 1);
+  EXPECT_EQ(FGrid->Columns()->Items(kMany - 1)->Field(), &FData.FieldByName(u"N"));
+  FGrid->Columns()->SetState(csDefault);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
 }
 
 /// A columns stream of ACount columns, each set up by AColumn (given the column's number).
@@ -726,12 +726,12 @@ TEST_F(DBGridTest, ReadColumnsHoldASmallMultipleOfTheirStream) {
   };
   const Case cases[] = {
       {"named and titled",
-       [](TColumn& c, Integer i) {
-         c.SetFieldName(i % 2 ? u"N" : u"Name");
-         c.Title()->SetCaption(u"Sloupec " + vcl::Utf8ToString(std::to_string(i)));
+       [](TColumn& AC, Integer AI) {
+         AC.SetFieldName(AI % 2 ? u"N" : u"Name");
+         AC.Title()->SetCaption(u"Sloupec " + vcl::Utf8ToString(std::to_string(AI)));
        },
        6},
-      {"named", [](TColumn& c, Integer i) { c.SetFieldName(i % 2 ? u"N" : u"Name"); }, 6},
+      {"named", [](TColumn& AC, Integer AI) { AC.SetFieldName(AI % 2 ? u"N" : u"Name"); }, 6},
       {"nothing set", [](TColumn&, Integer) {}, 16},
   };
   constexpr Integer kColumns = 5000;
@@ -759,41 +759,41 @@ TEST_F(DBGridTest, ReadColumnsHoldASmallMultipleOfTheirStream) {
 TEST_F(DBGridTest, AStreamOfMoreColumnsThanAnyGridShowsIsRefused) {
   Fill(2);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->SetState(csCustomized);
   vcl::TMemoryStream stream;
   WriteColumns(stream, TDBGridColumns::MaxStreamedColumns + 1, [](TColumn&, Integer) {});
   try {
-    Grid->Columns()->LoadFromStream(stream);
+    FGrid->Columns()->LoadFromStream(stream);
     ADD_FAILURE() << "read";
   } catch (const vcl::EReadError& e) {
     EXPECT_NE(U8(e.Message()).find("at most 65536 columns"), std::string::npos) << U8(e.Message());
   }
-  EXPECT_EQ(Grid->Columns()->Count(), 2) << "the columns stay as they were";
+  EXPECT_EQ(FGrid->Columns()->Count(), 2) << "the columns stay as they were";
 }
 
 TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {
   Fill(5);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
-  Grid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
-  Grid->Columns()->Items(1)->Title()->Font()->SetStyle(vcl::fsBold);
-  Grid->Columns()->Items(0)->SetWidth(33);
-  Grid->Columns()->Items(0)->SetColor(vcl::clYellow);
-  Grid->Columns()->Items(0)->SetVisible(false);
-  Grid->SetOptions((Grid->Options() | dgRowSelect) & ~dgIndicator);
-  Grid->SetReadOnly(true);
+  FGrid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
+  FGrid->Columns()->Items(1)->Title()->Font()->SetStyle(vcl::fsBold);
+  FGrid->Columns()->Items(0)->SetWidth(33);
+  FGrid->Columns()->Items(0)->SetColor(vcl::clYellow);
+  FGrid->Columns()->Items(0)->SetVisible(false);
+  FGrid->SetOptions((FGrid->Options() | dgRowSelect) & ~dgIndicator);
+  FGrid->SetReadOnly(true);
   vcl::TMemoryStream stream;
-  vcl::WriteComponent(stream, *Grid);
+  vcl::WriteComponent(stream, *FGrid);
 
-  auto* second = new TQVclDBGrid(Form);
+  auto* second = new TQVclDBGrid(FOrm);
   second->SetBounds(0, 0, 300, 200);
   second->SetBorderStyle(vcl::bsNone);
-  second->SetParent(Form);
-  second->SetDataSource(&Source);
+  second->SetParent(FOrm);
+  second->SetDataSource(&FSource);
   stream.SetPosition(0);
   vcl::ReadComponent(stream, *second);
   Pump();
-  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_EQ(second->Options(), FGrid->Options());
   EXPECT_TRUE(second->ReadOnly());
   ASSERT_EQ(second->Columns()->Count(), 2);
   EXPECT_EQ(second->Columns()->State(), csCustomized);
@@ -805,31 +805,31 @@ TEST_F(DBGridTest, TheGridsStoredFormIsReadBackByASecondGrid) {
   EXPECT_EQ(a->Color(), vcl::clYellow);
   EXPECT_EQ(b->Title()->Caption(), u"Jméno");
   EXPECT_EQ(b->Title()->Font()->Style(), vcl::fsBold);
-  EXPECT_EQ(second->ColCount(), Grid->ColCount());
+  EXPECT_EQ(second->ColCount(), FGrid->ColCount());
   // Both grids show the same: the same cells painted with the same texts.
   auto paint = [&](TQVclDBGrid* AShown, TQVclDBGrid* AHidden) {
     AHidden->SetVisible(false);
     AShown->SetVisible(true);
     Pump();
-    WS.ClearPaintLog();
+    FWs.ClearPaintLog();
     AShown->Repaint();
-    return WS.PaintLog();
+    return FWs.PaintLog();
   };
-  const auto shown = paint(second, Grid);
+  const auto shown = paint(second, FGrid);
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(paint(Grid, second), shown);
+  EXPECT_EQ(paint(FGrid, second), shown);
 }
 
 TEST_F(DBGridTest, DefaultColumnsAreNotStored) {
   Fill(2);
   Attach();
   vcl::TMemoryStream stream;
-  vcl::WriteComponent(stream, *Grid);
+  vcl::WriteComponent(stream, *FGrid);
   const std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
   EXPECT_EQ(bytes.find("Columns"), std::string::npos) << "the columns follow the dataset";
-  Grid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->SetState(csCustomized);
   stream.Clear();
-  vcl::WriteComponent(stream, *Grid);
+  vcl::WriteComponent(stream, *FGrid);
   const std::string stored(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
   EXPECT_NE(stored.find("Columns"), std::string::npos);
 }
@@ -837,13 +837,13 @@ TEST_F(DBGridTest, DefaultColumnsAreNotStored) {
 TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
   Fill(3);
   Attach();
-  Grid->Columns()->SetState(csCustomized);
-  Grid->Columns()->Items(1)->PickList()->Add(u"alpha");
-  Grid->Columns()->Items(1)->PickList()->Add(u"beta");
-  Grid->SetSelectedIndex(1);
-  Grid->SetEditorMode(true);
+  FGrid->Columns()->SetState(csCustomized);
+  FGrid->Columns()->Items(1)->PickList()->Add(u"alpha");
+  FGrid->Columns()->Items(1)->PickList()->Add(u"beta");
+  FGrid->SetSelectedIndex(1);
+  FGrid->SetEditorMode(true);
   Pump();
-  auto* e = dynamic_cast<TQVclInplaceEditList*>(Grid->InplaceEditor());
+  auto* e = dynamic_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esPickList);
   e->DropDown();
@@ -851,14 +851,14 @@ TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
   e->PickList()->SetItemIndex(1);
   e->CloseUp(true);
   EXPECT_EQ(e->Text(), u"beta");
-  WS.TypeText(u"\r");
+  FWs.TypeText(u"\r");
   Pump();
-  EXPECT_EQ(Data.FieldByName(u"Name").AsString(), u"beta");
-  Grid->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
-  Grid->SetSelectedIndex(0);
-  Grid->SetEditorMode(true);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"beta");
+  FGrid->Columns()->Items(0)->SetButtonStyle(cbsEllipsis);
+  FGrid->SetSelectedIndex(0);
+  FGrid->SetEditorMode(true);
   Pump();
-  EXPECT_EQ(static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor())->EditStyle(), esEllipsis);
+  EXPECT_EQ(static_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor())->EditStyle(), esEllipsis);
 }
 
 /// Orders whose "Code" is looked up by their "Key" in a table of codes (B bee, D dee, F eff).
@@ -903,13 +903,13 @@ struct TLookupTables {
 
 TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   TLookupTables t;
-  Grid->SetDataSource(&t.Source);
+  FGrid->SetDataSource(&t.Source);
   Pump();
-  Grid->SetFocus();
-  Grid->SetSelectedIndex(2);
-  Grid->SetEditorMode(true);
+  FGrid->SetFocus();
+  FGrid->SetSelectedIndex(2);
+  FGrid->SetEditorMode(true);
   Pump();
-  auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esPickList);
   EXPECT_TRUE(e->UseDataList());
@@ -939,7 +939,7 @@ TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   e->DataList()->SetItemIndex(0);
   e->CloseUp(false);
   EXPECT_EQ(t.Key->AsString(), u"F") << "a list closed without accepting writes nothing";
-  Grid->SetDataSource(nullptr);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
@@ -948,30 +948,30 @@ TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
     void (*Spoil)(TLookupTables&, TQVclDBGrid&);
   };
   static const TCase cases[] = {
-      {"read-only key field", [](TLookupTables& t, TQVclDBGrid&) { t.Key->SetReadOnly(true); }},
-      {"read-only lookup field", [](TLookupTables& t, TQVclDBGrid&) { t.Code->SetReadOnly(true); }},
-      {"unknown key field", [](TLookupTables& t, TQVclDBGrid&) { t.Code->SetKeyFields(u"Nope"); }},
+      {"read-only key field", [](TLookupTables& AT, TQVclDBGrid&) { AT.Key->SetReadOnly(true); }},
+      {"read-only lookup field", [](TLookupTables& AT, TQVclDBGrid&) { AT.Code->SetReadOnly(true); }},
+      {"unknown key field", [](TLookupTables& AT, TQVclDBGrid&) { AT.Code->SetKeyFields(u"Nope"); }},
       {"read-only column",
-       [](TLookupTables&, TQVclDBGrid& g) {
-         g.Columns()->SetState(csCustomized);
-         g.Columns()->Items(2)->SetReadOnly(true);
+       [](TLookupTables&, TQVclDBGrid& AG) {
+         AG.Columns()->SetState(csCustomized);
+         AG.Columns()->Items(2)->SetReadOnly(true);
        }},
   };
   for (const TCase& c : cases) {
     TLookupTables t;
-    Grid->SetDataSource(&t.Source);
+    FGrid->SetDataSource(&t.Source);
     Pump();
-    c.Spoil(t, *Grid);
-    Grid->SetFocus();
-    Grid->SetSelectedIndex(2);
-    Grid->SetEditorMode(true);
+    c.Spoil(t, *FGrid);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    FGrid->SetEditorMode(true);
     Pump();
-    auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+    auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
     ASSERT_NE(e, nullptr) << c.What;
     EXPECT_EQ(e->EditStyle(), esSimple) << c.What;
     EXPECT_FALSE(e->UseDataList()) << c.What;
-    Grid->SetEditorMode(false);
-    Grid->SetDataSource(nullptr);
+    FGrid->SetEditorMode(false);
+    FGrid->SetDataSource(nullptr);
   }
 }
 
@@ -1000,37 +1000,37 @@ struct TNestedTables {
 
 TEST_F(DBGridTest, TheEllipsisOfADatasetFieldShowsItsNestedTableInAPopupGrid) {
   TNestedTables t;
-  Grid->SetDataSource(&t.Source);
+  FGrid->SetDataSource(&t.Source);
   Pump();
-  Grid->SetFocus();
-  Grid->SetSelectedIndex(1);
-  Grid->SetEditorMode(true);
+  FGrid->SetFocus();
+  FGrid->SetSelectedIndex(1);
+  FGrid->SetEditorMode(true);
   Pump();
-  auto* e = dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esEllipsis);
   vcl::TField& items = t.Orders.FieldByName(u"Items");
-  EXPECT_FALSE(Grid->CanEditModifyField(&items)) << "a dataset field has no text to edit";
+  EXPECT_FALSE(FGrid->CanEditModifyField(&items)) << "a dataset field has no text to edit";
   struct TSetText {
     void Set(vcl::TField*, const String&) {}
   } setText;
   items.OnSetText = {&setText, &TSetText::Set};
-  EXPECT_TRUE(Grid->CanEditModifyField(&items)) << "unless it has a handler for the text";
+  EXPECT_TRUE(FGrid->CanEditModifyField(&items)) << "unless it has a handler for the text";
   EXPECT_EQ(t.Orders.State(), vcl::dsEdit);
   t.Orders.Cancel();
   items.OnSetText = nullptr;
-  const Integer before = Grid->ComponentCount();
-  WS.PressKey(vcl::VK_RETURN, vcl::ssCtrl);  // the editor's keyboard form of the ellipsis button
+  const Integer before = FGrid->ComponentCount();
+  FWs.PressKey(vcl::VK_RETURN, vcl::ssCtrl);  // the editor's keyboard form of the ellipsis button
   Pump();
-  ASSERT_EQ(Grid->ComponentCount(), before + 2) << "the popup grid and its window";
+  ASSERT_EQ(FGrid->ComponentCount(), before + 2) << "the popup grid and its window";
   TQVclDBGrid* popup = nullptr;
-  for (Integer i = before; i < Grid->ComponentCount(); ++i)
-    if (auto* g = dynamic_cast<TQVclDBGrid*>(Grid->Components(i))) popup = g;
+  for (Integer i = before; i < FGrid->ComponentCount(); ++i)
+    if (auto* g = dynamic_cast<TQVclDBGrid*>(FGrid->Components(i))) popup = g;
   ASSERT_NE(popup, nullptr) << "a grid of the same kind";
   EXPECT_TRUE(popup->IsPopupGrid());
   ASSERT_NE(popup->DataSource(), nullptr);
   EXPECT_EQ(popup->DataSource()->DataSet(), &t.Lines);
-  EXPECT_EQ(popup->Options(), Grid->Options());
+  EXPECT_EQ(popup->Options(), FGrid->Options());
   EXPECT_EQ(popup->ColCount(), 2) << "the indicator and the nested table's one field";
   auto* host = dynamic_cast<vcl::TForm*>(popup->Parent());
   ASSERT_NE(host, nullptr);
@@ -1039,29 +1039,29 @@ TEST_F(DBGridTest, TheEllipsisOfADatasetFieldShowsItsNestedTableInAPopupGrid) {
   Integer right = 0;
   for (Integer i = 0; i < popup->ColCount(); ++i) right += popup->ColWidths(i) + popup->GridLineWidth();
   EXPECT_EQ(host->ClientWidth(), right) << "as wide as the popup grid's columns";
-  const vcl::TPoint corner = Grid->ClientToScreen(Grid->CellRect(Grid->Col(), Grid->Row()).TopLeft());
+  const vcl::TPoint corner = FGrid->ClientToScreen(FGrid->CellRect(FGrid->Col(), FGrid->Row()).TopLeft());
   EXPECT_EQ(host->Left(), corner.X);
   EXPECT_EQ(host->Top(), corner.Y);
 
-  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(1)), popup) << "the open one is brought up";
-  EXPECT_EQ(Grid->ComponentCount(), before + 2);
-  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(0)), nullptr) << "not a dataset field";
-  EXPECT_EQ(Grid->ShowPopupEditor(Grid->Columns()->Items(1), 10, 20)->Parent()->Left(), corner.X)
+  EXPECT_EQ(FGrid->ShowPopupEditor(FGrid->Columns()->Items(1)), popup) << "the open one is brought up";
+  EXPECT_EQ(FGrid->ComponentCount(), before + 2);
+  EXPECT_EQ(FGrid->ShowPopupEditor(FGrid->Columns()->Items(0)), nullptr) << "not a dataset field";
+  EXPECT_EQ(FGrid->ShowPopupEditor(FGrid->Columns()->Items(1), 10, 20)->Parent()->Left(), corner.X)
       << "the open one is not moved";
 
-  Grid->SetDataSource(nullptr);
-  Grid->SetDataSource(&t.Source);
-  EXPECT_EQ(Grid->ComponentCount(), before) << "the link's change of activity frees the popup grids";
-  Grid->SetDataSource(nullptr);
+  FGrid->SetDataSource(nullptr);
+  FGrid->SetDataSource(&t.Source);
+  EXPECT_EQ(FGrid->ComponentCount(), before) << "the link's change of activity frees the popup grids";
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {
-  Grid->SetOptions(Grid->Options() | dgRowSelect);
-  EXPECT_FALSE(Grid->Options() & dgEditing);
-  EXPECT_TRUE(static_cast<TQVclCustomGrid*>(Grid)->Options() & goRowSelect);
-  EXPECT_FALSE(static_cast<TQVclCustomGrid*>(Grid)->Options() & goEditing);
-  Grid->SetVerticalRowPadding(1);
-  EXPECT_EQ(Grid->VerticalRowPadding(), 3);
+  FGrid->SetOptions(FGrid->Options() | dgRowSelect);
+  EXPECT_FALSE(FGrid->Options() & dgEditing);
+  EXPECT_TRUE(static_cast<TQVclCustomGrid*>(FGrid)->Options() & goRowSelect);
+  EXPECT_FALSE(static_cast<TQVclCustomGrid*>(FGrid)->Options() & goEditing);
+  FGrid->SetVerticalRowPadding(1);
+  EXPECT_EQ(FGrid->VerticalRowPadding(), 3);
 }
 
 // ---- the bookmark list ---------------------------------------------------------------------------
@@ -1069,13 +1069,13 @@ TEST_F(DBGridTest, OptionsDeriveTheGridOptionsAndRowSelectDropsEditing) {
 TEST_F(DBGridTest, BookmarkListNotifiesAndBatches) {
   Fill(5);
   Attach();
-  TBookmarkList& list = *Grid->SelectedRows();
+  TBookmarkList& list = *FGrid->SelectedRows();
   struct TCounter : vcl::TObject {
     int Changes = 0;
     void Changed(vcl::TObject*) { ++Changes; }
   } counter;
   list.OnChange = {&counter, &TCounter::Changed};
-  const vcl::TBookmark a = Data.GetBookmark();
+  const vcl::TBookmark a = FData.GetBookmark();
   list.Add(a);
   list.Add(a);
   EXPECT_EQ(list.Count(), 1);
@@ -1107,16 +1107,16 @@ TEST_F(DBGridTest, BookmarkListNotifiesAndBatches) {
 TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
   Fill(5);
   Attach();
-  TBookmarkList& list = *Grid->SelectedRows();
+  TBookmarkList& list = *FGrid->SelectedRows();
   list.SetCurrentRowSelected(true);
-  Data.Next();
+  FData.Next();
   list.SetCurrentRowSelected(true);
   EXPECT_TRUE(list.CurrentRowSelected());
-  Data.Delete();
+  FData.Delete();
   EXPECT_TRUE(list.Refresh());
   EXPECT_EQ(list.Count(), 1);
   EXPECT_FALSE(list.Refresh());
-  Data.Close();
+  FData.Close();
   EXPECT_EQ(list.Count(), 0) << "the link going inactive clears the selection";
   EXPECT_THROW(list.CurrentRowSelected(), EInvalidGridOperation);
 }
@@ -1130,41 +1130,41 @@ class NestedTitlesTest : public GridFixture {
  protected:
   NestedTitlesTest() : GridFixture(500) {}
   void DefineData() override {
-    Data.FieldDefs().Add(u"N", vcl::ftInteger);
-    vcl::TFieldDef& addr = Data.FieldDefs().Add(u"Addr", vcl::ftADT);
+    FData.FieldDefs().Add(u"N", vcl::ftInteger);
+    vcl::TFieldDef& addr = FData.FieldDefs().Add(u"Addr", vcl::ftADT);
     addr.ChildDefs().Add(u"Street", vcl::ftWideString, 20);
     addr.ChildDefs().Add(u"Zip", vcl::ftInteger);
-    Data.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    FData.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
   }
   void Open(bool AObjectView) {
-    Data.SetObjectView(AObjectView);
-    Data.Open();
+    FData.SetObjectView(AObjectView);
+    FData.Open();
     for (Integer i = 1; i <= 3; ++i) {
-      Data.Append();
-      Data.FieldByName(u"N").SetAsInteger(i);
-      Data.FieldByName(u"Addr.Street").SetAsString(u"Street " + vcl::Utf8ToString(std::to_string(i)));
-      Data.FieldByName(u"Addr.Zip").SetAsInteger(11000 + i);
-      Data.FieldByName(u"Name").SetAsString(u"name");
-      Data.Post();
+      FData.Append();
+      FData.FieldByName(u"N").SetAsInteger(i);
+      FData.FieldByName(u"Addr.Street").SetAsString(u"Street " + vcl::Utf8ToString(std::to_string(i)));
+      FData.FieldByName(u"Addr.Zip").SetAsInteger(11000 + i);
+      FData.FieldByName(u"Name").SetAsString(u"name");
+      FData.Post();
     }
-    Data.First();
-    Source.SetDataSet(&Data);
-    Grid->SetDataSource(&Source);
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FGrid->SetDataSource(&FSource);
     Pump();
   }
   /// The texts painted, each with the title or data row its top lies in ("row:text").
   std::vector<std::string> PaintedTexts() {
     Pump();
-    WS.ClearPaintLog();
-    Grid->Repaint();
+    FWs.ClearPaintLog();
+    FGrid->Repaint();
     std::vector<std::string> out;
-    for (const String& l : WS.PaintLog()) {
+    for (const String& l : FWs.PaintLog()) {
       const std::string s = U8(l);
       const size_t at = s.find(": Text ");
       if (at == std::string::npos) continue;
       const int y = std::stoi(s.substr(s.find(',', at) + 1));
       Integer row = 0;
-      while (row + 1 < Grid->RowCount() && Grid->CellRect(0, row + 1).Top <= y) ++row;
+      while (row + 1 < FGrid->RowCount() && FGrid->CellRect(0, row + 1).Top <= y) ++row;
       const size_t q = s.find('"');
       out.push_back(std::to_string(row) + ":" + s.substr(q + 1, s.find('"', q + 1) - q - 1));
     }
@@ -1172,27 +1172,27 @@ class NestedTitlesTest : public GridFixture {
   }
   Integer Polygons() {
     Integer n = 0;
-    for (const String& l : WS.PaintLog()) n += U8(l).find(": Polygon ") != std::string::npos;
+    for (const String& l : FWs.PaintLog()) n += U8(l).find(": Polygon ") != std::string::npos;
     return n;
   }
   bool Has(const std::vector<std::string>& ATexts, const std::string& AText) {
     return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
   }
-  TColumn* Column(Integer I) { return Grid->Columns()->Items(I); }
+  TColumn* Column(Integer I) { return FGrid->Columns()->Items(I); }
 };
 
 TEST_F(NestedTitlesTest, AStructuredFieldShowsItsMembersUnderItsTitle) {
   Open(true);
-  ASSERT_EQ(Grid->Columns()->Count(), 5);
-  EXPECT_EQ(Grid->TitleOffset(), 2) << "one title row more for the members";
-  EXPECT_EQ(Grid->FixedRows(), 2);
+  ASSERT_EQ(FGrid->Columns()->Count(), 5);
+  EXPECT_EQ(FGrid->TitleOffset(), 2) << "one title row more for the members";
+  EXPECT_EQ(FGrid->FixedRows(), 2);
   EXPECT_EQ(Column(2)->ParentColumn(), Column(1));
   EXPECT_EQ(Column(3)->Depth(), 1);
   EXPECT_TRUE(Column(1)->Expandable());
   EXPECT_TRUE(Column(1)->Expanded());
   EXPECT_FALSE(Column(1)->Showing()) << "an expanded column shows its members instead";
-  EXPECT_EQ(Grid->ColWidths(2), -1);
-  EXPECT_GE(Grid->RowHeights(0), TQVclCustomDBGrid::kExpandButtonSize);
+  EXPECT_EQ(FGrid->ColWidths(2), -1);
+  EXPECT_GE(FGrid->RowHeights(0), TQVclCustomDBGrid::kExpandButtonSize);
 
   const auto texts = PaintedTexts();
   // The structured title on the first title row, the members' titles on the second, the flat
@@ -1205,35 +1205,35 @@ TEST_F(NestedTitlesTest, AStructuredFieldShowsItsMembersUnderItsTitle) {
 
   // The structured title spans its members' columns; a flat title reaches down over both rows.
   TColumn* master = nullptr;
-  const vcl::TRect addr = Grid->TitleCellRect(Column(3), 0, master);
+  const vcl::TRect addr = FGrid->TitleCellRect(Column(3), 0, master);
   EXPECT_EQ(master, Column(1));
-  EXPECT_EQ(addr.Left, Grid->CellRect(3, 0).Left);
-  EXPECT_EQ(addr.Right, Grid->CellRect(4, 0).Right);
-  const vcl::TRect n = Grid->TitleCellRect(Column(0), 0, master);
+  EXPECT_EQ(addr.Left, FGrid->CellRect(3, 0).Left);
+  EXPECT_EQ(addr.Right, FGrid->CellRect(4, 0).Right);
+  const vcl::TRect n = FGrid->TitleCellRect(Column(0), 0, master);
   EXPECT_EQ(master, Column(0));
-  EXPECT_EQ(n.Bottom, Grid->CellRect(1, 1).Bottom);
-  EXPECT_EQ(Grid->TitleCellRect(Column(0), 1, master), Grid->CellRect(1, 1));
+  EXPECT_EQ(n.Bottom, FGrid->CellRect(1, 1).Bottom);
+  EXPECT_EQ(FGrid->TitleCellRect(Column(0), 1, master), FGrid->CellRect(1, 1));
   EXPECT_EQ(master, nullptr) << "no title of its own on the lower row";
 }
 
 TEST_F(NestedTitlesTest, TheExpandButtonCollapsesAndExpandsTheColumn) {
   Open(true);
-  Grid->SetSelectedIndex(3);  // Addr.Zip
+  FGrid->SetSelectedIndex(3);  // Addr.Zip
   TColumn* master = nullptr;
-  const vcl::TRect title = Grid->TitleCellRect(Column(2), 0, master);
+  const vcl::TRect title = FGrid->TitleCellRect(Column(2), 0, master);
   ASSERT_EQ(master, Column(1));
   const vcl::TPoint button{title.Right - 5, title.Top + 3};
-  ASSERT_TRUE(Grid->IsOnExpandButton(button.X, button.Y, master));
-  EXPECT_FALSE(Grid->IsOnExpandButton(title.Left + 3, title.Top + 3, master)) << "the caption is no button";
+  ASSERT_TRUE(FGrid->IsOnExpandButton(button.X, button.Y, master));
+  EXPECT_FALSE(FGrid->IsOnExpandButton(title.Left + 3, title.Top + 3, master)) << "the caption is no button";
 
-  WS.Click(Grid->Handle(), button);
+  FWs.Click(FGrid->Handle(), button);
   Pump();
   EXPECT_FALSE(Column(1)->Expanded());
   EXPECT_TRUE(Column(1)->Showing());
   EXPECT_FALSE(Column(2)->Showing());
-  EXPECT_EQ(Grid->TitleOffset(), 1) << "no showing member: one title row";
-  EXPECT_EQ(Grid->ColWidths(3), -1);
-  EXPECT_EQ(Grid->SelectedIndex(), 1) << "the current member column went: the current column moves left";
+  EXPECT_EQ(FGrid->TitleOffset(), 1) << "no showing member: one title row";
+  EXPECT_EQ(FGrid->ColWidths(3), -1);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the current member column went: the current column moves left";
   const auto texts = PaintedTexts();
   EXPECT_TRUE(Has(texts, "0:Addr"));
   EXPECT_TRUE(Has(texts, "1:(ADT)")) << "a collapsed structured column shows the field's text";
@@ -1243,16 +1243,16 @@ TEST_F(NestedTitlesTest, TheExpandButtonCollapsesAndExpandsTheColumn) {
   // Expanding again while the structured column is current moves right, to its first member.
   Column(1)->SetExpanded(true);
   Pump();
-  EXPECT_EQ(Grid->TitleOffset(), 2);
-  EXPECT_EQ(Grid->SelectedIndex(), 2);
+  EXPECT_EQ(FGrid->TitleOffset(), 2);
+  EXPECT_EQ(FGrid->SelectedIndex(), 2);
   EXPECT_TRUE(Has(PaintedTexts(), "2:Street 1"));
 }
 
 TEST_F(NestedTitlesTest, WithoutObjectViewTheMembersAreFlatColumns) {
   Open(false);
-  EXPECT_EQ(Grid->TitleOffset(), 1);
+  EXPECT_EQ(FGrid->TitleOffset(), 1);
   const auto texts = PaintedTexts();
-  EXPECT_EQ(Grid->Columns()->Count(), 4) << "the structured field is no column, its members are";
+  EXPECT_EQ(FGrid->Columns()->Count(), 4) << "the structured field is no column, its members are";
   for (const char* t : {"0:N", "0:Addr.Street", "0:Addr.Zip", "0:Name", "1:Street 1"}) EXPECT_TRUE(Has(texts, t)) << t;
   EXPECT_FALSE(Has(texts, "0:Addr"));
   EXPECT_EQ(Polygons(), 1) << "no expand button";
@@ -1260,14 +1260,14 @@ TEST_F(NestedTitlesTest, WithoutObjectViewTheMembersAreFlatColumns) {
 
 TEST_F(NestedTitlesTest, HidingTheStructuredColumnHidesItsMembers) {
   Open(true);
-  Grid->Columns()->SetState(csCustomized);
-  ASSERT_EQ(Grid->Columns()->Count(), 5) << "the members follow their parent";
+  FGrid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(FGrid->Columns()->Count(), 5) << "the members follow their parent";
   EXPECT_EQ(Column(3)->FieldName(), u"Addr.Zip");
   Column(1)->SetVisible(false);
   Pump();
   EXPECT_FALSE(Column(2)->Visible());
   EXPECT_FALSE(Column(3)->Showing());
-  EXPECT_EQ(Grid->TitleOffset(), 1);
+  EXPECT_EQ(FGrid->TitleOffset(), 1);
 }
 
 /// A data grid over a table with persistent fields "N" and "Name" (two records), so a test can
@@ -1276,23 +1276,23 @@ class PersistentFieldsTest : public GridFixture {
  protected:
   PersistentFieldsTest() : GridFixture(300) {}
   void DefineData() override {
-    Table.FieldDefs().Add(u"N", vcl::ftInteger);
-    Table.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
-    auto* n = new vcl::TIntegerField(&Table);
+    FTable.FieldDefs().Add(u"N", vcl::ftInteger);
+    FTable.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+    auto* n = new vcl::TIntegerField(&FTable);
     n->SetFieldName(u"N");
-    n->SetDataSet(&Table);
-    Name = new vcl::TWideStringField(&Table);
-    Name->SetFieldName(u"Name");
-    Name->SetSize(20);
-    Name->SetDataSet(&Table);
-    Table.Open();
-    Table.AppendRecord({1, u"one"});
-    Table.AppendRecord({2, u"two"});
-    Table.First();
-    Source.SetDataSet(&Table);
+    n->SetDataSet(&FTable);
+    FName = new vcl::TWideStringField(&FTable);
+    FName->SetFieldName(u"Name");
+    FName->SetSize(20);
+    FName->SetDataSet(&FTable);
+    FTable.Open();
+    FTable.AppendRecord({1, u"one"});
+    FTable.AppendRecord({2, u"two"});
+    FTable.First();
+    FSource.SetDataSet(&FTable);
   }
-  vcl::TDataSet Table;
-  vcl::TField* Name = nullptr;
+  vcl::TDataSet FTable;
+  vcl::TField* FName = nullptr;
 };
 
 /// Whether the columns are customised, and whether the field goes by Free (the notifications run
@@ -1301,41 +1301,41 @@ class FreedFieldTest : public PersistentFieldsTest, public ::testing::WithParamI
 
 TEST_P(FreedFieldTest, NoColumnKeepsAFreedField) {
   const auto [customised, viaFree] = GetParam();
-  Grid->SetDataSource(&Source);
+  FGrid->SetDataSource(&FSource);
   Pump();
-  if (customised) Grid->Columns()->SetState(csCustomized);
-  ASSERT_EQ(Grid->Columns()->Count(), 2);
-  ASSERT_EQ(Grid->Columns()->Items(1)->Field(), Name);
-  if (viaFree) Name->Free();
-  else delete Name;
-  Name = nullptr;
+  if (customised) FGrid->Columns()->SetState(csCustomized);
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  ASSERT_EQ(FGrid->Columns()->Items(1)->Field(), FName);
+  if (viaFree) FName->Free();
+  else delete FName;
+  FName = nullptr;
   Pump();
   if (customised) {
-    ASSERT_EQ(Grid->Columns()->Count(), 2) << "a stored column stays and names its field";
-    EXPECT_EQ(Grid->Columns()->Items(1)->Field(), nullptr);
-    EXPECT_EQ(Grid->Columns()->Items(1)->Title()->Caption(), u"Name");
-    EXPECT_EQ(Grid->Columns()->Items(1)->Alignment(), taLeftJustify);
+    ASSERT_EQ(FGrid->Columns()->Count(), 2) << "a stored column stays and names its field";
+    EXPECT_EQ(FGrid->Columns()->Items(1)->Field(), nullptr);
+    EXPECT_EQ(FGrid->Columns()->Items(1)->Title()->Caption(), u"Name");
+    EXPECT_EQ(FGrid->Columns()->Items(1)->Alignment(), taLeftJustify);
   } else {
-    EXPECT_EQ(Grid->Columns()->Count(), 1) << "the default columns follow the fields left";
+    EXPECT_EQ(FGrid->Columns()->Count(), 1) << "the default columns follow the fields left";
   }
-  Grid->Repaint();
+  FGrid->Repaint();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FreedFieldTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST_F(PersistentFieldsTest, AFieldFreedWhileTheControlsAreDisabledLaysOutFromTheQueue) {
-  Grid->SetDataSource(&Source);
+  FGrid->SetDataSource(&FSource);
   Pump();
-  ASSERT_EQ(Grid->ColCount(), 3);
-  Table.DisableControls();
-  Name->Free();
-  Name = nullptr;
-  EXPECT_TRUE(Grid->LayoutDeferred());
-  EXPECT_EQ(Grid->Columns()->Items(1)->Field(), nullptr);
-  Table.EnableControls();
+  ASSERT_EQ(FGrid->ColCount(), 3);
+  FTable.DisableControls();
+  FName->Free();
+  FName = nullptr;
+  EXPECT_TRUE(FGrid->LayoutDeferred());
+  EXPECT_EQ(FGrid->Columns()->Items(1)->Field(), nullptr);
+  FTable.EnableControls();
   Pump();
-  EXPECT_FALSE(Grid->LayoutDeferred());
-  EXPECT_EQ(Grid->ColCount(), 2);
+  EXPECT_FALSE(FGrid->LayoutDeferred());
+  EXPECT_EQ(FGrid->ColCount(), 2);
 }
 
 }  // namespace

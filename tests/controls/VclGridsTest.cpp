@@ -19,7 +19,7 @@ using namespace qvcl;
 using vcl::Integer;
 using vcl::String;
 
-std::string VclGridsU8(const String& s) { return vcl::StringToUtf8(s); }
+std::string VclGridsU8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 /// A draw grid that opens its protected operations to the tests and can have insets.
 class TTestGrid : public TQVclDrawGrid {
@@ -54,30 +54,30 @@ class TTestGrid : public TQVclDrawGrid {
 class GridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 516, 339);  // client 500 x 300
-    Grid = new TTestGrid(Form);
-    Grid->SetBorderStyle(vcl::bsNone);
-    Grid->SetScrollBars(ssNone);
-    Grid->SetBounds(0, 0, 400, 200);
-    Grid->SetParent(Form);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 516, 339);  // client 500 x 300
+    FGrid = new TTestGrid(FOrm);
+    FGrid->SetBorderStyle(vcl::bsNone);
+    FGrid->SetScrollBars(ssNone);
+    FGrid->SetBounds(0, 0, 400, 200);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
     Pump();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
-  void Key(vcl::Word k, vcl::TShiftState s = 0) {
-    WS.PressKey(k, s);
+  void Key(vcl::Word AK, vcl::TShiftState AS = 0) {
+    FWs.PressKey(AK, AS);
     Pump();
   }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TTestGrid* Grid = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TTestGrid* FGrid = nullptr;
 };
 
 TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
@@ -114,20 +114,20 @@ TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
 }
 
 TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
-  EXPECT_FALSE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr)) << "no array, nothing stored";
-  Grid->SetColWidths(2, 30);
-  Grid->SetColAlignments(1, taRightJustify);
-  EXPECT_TRUE(Grid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr));
+  EXPECT_FALSE(FGrid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr)) << "no array, nothing stored";
+  FGrid->SetColWidths(2, 30);
+  FGrid->SetColAlignments(1, taRightJustify);
+  EXPECT_TRUE(FGrid->IsExtentsStored(TQVclCustomGrid::seColWidths, nullptr));
   EXPECT_EQ(vcl::String(TQVclCustomGrid::StoredExtentsName(TQVclCustomGrid::seColAlignments)), u"ColAligments");
   vcl::TMemoryStream stream;
   {
     vcl::TWriter w(stream, 256);
-    Grid->WriteExtents(w, TQVclCustomGrid::seColWidths);
-    Grid->WriteExtents(w, TQVclCustomGrid::seColAlignments);
+    FGrid->WriteExtents(w, TQVclCustomGrid::seColWidths);
+    FGrid->WriteExtents(w, TQVclCustomGrid::seColAlignments);
     w.FlushBuffer();
   }
-  auto* second = new TTestGrid(Form);
-  EXPECT_TRUE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "differs from the ancestor";
+  auto* second = new TTestGrid(FOrm);
+  EXPECT_TRUE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, FGrid)) << "differs from the ancestor";
   stream.SetPosition(0);
   {
     vcl::TReader r(stream, 256);
@@ -136,7 +136,7 @@ TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
   }
   EXPECT_EQ(second->ColWidths(2), 30);
   EXPECT_EQ(second->ColAlignments(1), taRightJustify);
-  EXPECT_FALSE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, Grid)) << "equal to the ancestor";
+  EXPECT_FALSE(second->IsExtentsStored(TQVclCustomGrid::seColWidths, FGrid)) << "equal to the ancestor";
   second->SetColCount(8);  // now the stream holds fewer widths than columns
   stream.SetPosition(0);
   vcl::TReader r(stream, 256);
@@ -153,11 +153,11 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   const std::string plain = written(fresh);
   for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor"})
     EXPECT_EQ(plain.find(name), std::string::npos) << name << " has its default";
-  Grid->SetGradientStartColor(vcl::clYellow);
-  Grid->SetGradientEndColor(vcl::clNavy);
-  Grid->SetParentColor(true);  // BorderStyle is bsNone here
+  FGrid->SetGradientStartColor(vcl::clYellow);
+  FGrid->SetGradientEndColor(vcl::clNavy);
+  FGrid->SetParentColor(true);  // BorderStyle is bsNone here
   vcl::TMemoryStream stream;
-  vcl::WriteComponent(stream, *Grid);
+  vcl::WriteComponent(stream, *FGrid);
   stream.SetPosition(0);
   vcl::ReadComponent(stream, fresh);
   EXPECT_EQ(fresh.BorderStyle(), vcl::bsNone);
@@ -185,44 +185,44 @@ TEST_F(GridTest, AStoredFormReadsEachCountBeforeItsFixedCount) {
 }
 
 TEST_F(GridTest, GradientTitlesRunFromTheStartToTheEndColour) {
-  Grid->SetDrawingStyle(gdsGradient);
-  Grid->SetGradientStartColor(vcl::clWhite);
-  Grid->SetGradientEndColor(vcl::clBlack);
-  Grid->Repaint();
-  const vcl::TRect title = Grid->CellRect(1, 0);
-  const vcl::TColorRef top = WS.PixelAt(Grid->Handle(), {title.Left + 5, title.Top});
-  const vcl::TColorRef bottom = WS.PixelAt(Grid->Handle(), {title.Left + 5, title.Bottom - 2});
+  FGrid->SetDrawingStyle(gdsGradient);
+  FGrid->SetGradientStartColor(vcl::clWhite);
+  FGrid->SetGradientEndColor(vcl::clBlack);
+  FGrid->Repaint();
+  const vcl::TRect title = FGrid->CellRect(1, 0);
+  const vcl::TColorRef top = FWs.PixelAt(FGrid->Handle(), {title.Left + 5, title.Top});
+  const vcl::TColorRef bottom = FWs.PixelAt(FGrid->Handle(), {title.Left + 5, title.Bottom - 2});
   EXPECT_EQ(top & 0xFF, 0xFFu);
   EXPECT_LT(bottom & 0xFF, 0x30u);
 }
 
 TEST_F(GridTest, CountsAndFixedCountsKeepTheirInvariants) {
-  Grid->SetColCount(0);
-  EXPECT_EQ(Grid->ColCount(), 1);
-  EXPECT_EQ(Grid->FixedCols(), 0);
-  Grid->SetColCount(5);
-  Grid->SetFixedCols(1);
-  EXPECT_THROW(Grid->SetFixedCols(5), EInvalidGridOperation);
-  EXPECT_EQ(Grid->FixedCols(), 1);
-  EXPECT_THROW(Grid->SetFixedRows(-1), EInvalidGridOperation);
-  EXPECT_EQ(Grid->ColWidths(99), 64) << "reading outside answers the default";
-  EXPECT_THROW(Grid->SetColWidths(5, 10), EInvalidGridOperation);
-  Grid->SetColWidths(2, 30);
-  Grid->SetDefaultColWidth(64);
-  EXPECT_EQ(Grid->ColWidths(2), 64) << "a new default discards individual widths even when unchanged";
-  Grid->SetCol(4);
-  Grid->SetColCount(3);
-  EXPECT_EQ(Grid->Col(), 2);
-  Grid->SetColAlignments(1, taCenter);
-  EXPECT_EQ(Grid->CellAlignments(1, 0), taLeftJustify) << "fixed rows use the default alignment";
-  EXPECT_EQ(Grid->CellAlignments(1, 1), taCenter);
+  FGrid->SetColCount(0);
+  EXPECT_EQ(FGrid->ColCount(), 1);
+  EXPECT_EQ(FGrid->FixedCols(), 0);
+  FGrid->SetColCount(5);
+  FGrid->SetFixedCols(1);
+  EXPECT_THROW(FGrid->SetFixedCols(5), EInvalidGridOperation);
+  EXPECT_EQ(FGrid->FixedCols(), 1);
+  EXPECT_THROW(FGrid->SetFixedRows(-1), EInvalidGridOperation);
+  EXPECT_EQ(FGrid->ColWidths(99), 64) << "reading outside answers the default";
+  EXPECT_THROW(FGrid->SetColWidths(5, 10), EInvalidGridOperation);
+  FGrid->SetColWidths(2, 30);
+  FGrid->SetDefaultColWidth(64);
+  EXPECT_EQ(FGrid->ColWidths(2), 64) << "a new default discards individual widths even when unchanged";
+  FGrid->SetCol(4);
+  FGrid->SetColCount(3);
+  EXPECT_EQ(FGrid->Col(), 2);
+  FGrid->SetColAlignments(1, taCenter);
+  EXPECT_EQ(FGrid->CellAlignments(1, 0), taLeftJustify) << "fixed rows use the default alignment";
+  EXPECT_EQ(FGrid->CellAlignments(1, 1), taCenter);
 }
 
 TEST_F(GridTest, DrawInfoStartsAtTheInsetsAndSkipsHiddenCells) {
-  Grid->Inset = 5;
-  Grid->SetColWidths(2, -1);
+  FGrid->Inset = 5;
+  FGrid->SetColWidths(2, -1);
   TGridDrawInfo d;
-  Grid->ComputeDrawInfo(d);
+  FGrid->ComputeDrawInfo(d);
   EXPECT_EQ(d.Horz.GridBegin, 5);
   EXPECT_EQ(d.Horz.FixedBoundary, 5 + 64 + 1);
   EXPECT_EQ(d.Horz.GridExtent, 400 - 5);
@@ -230,7 +230,7 @@ TEST_F(GridTest, DrawInfoStartsAtTheInsetsAndSkipsHiddenCells) {
   // Columns 1, 3 and 4 are drawn (2 is hidden): 70 + 3 * 65 = 265.
   EXPECT_EQ(d.Horz.GridBoundary, 70 + 3 * 65);
   EXPECT_EQ(d.Horz.LastFullVisibleCell, 4);
-  EXPECT_EQ(Grid->CellRect(3, 1).Left, 70 + 65) << "a hidden column takes no room";
+  EXPECT_EQ(FGrid->CellRect(3, 1).Left, 70 + 65) << "a hidden column takes no room";
   struct TCase {
     Integer X, Y;
     TGridCoord Cell;
@@ -240,24 +240,24 @@ TEST_F(GridTest, DrawInfoStartsAtTheInsetsAndSkipsHiddenCells) {
       {80, 40, {1, 1}},     {500, 40, {-1, -1}},  // right of every column: both -1
       {80, 900, {-1, -1}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Grid->MouseCoord(c.X, c.Y), c.Cell) << c.X << "," << c.Y;
+  for (const auto& c : cases) EXPECT_EQ(FGrid->MouseCoord(c.X, c.Y), c.Cell) << c.X << "," << c.Y;
 }
 
 TEST_F(GridTest, SelectionIsNormalisedAndRowSelectSpansTheRow) {
-  Grid->SetRowCount(10);
-  Grid->SetSelection({3, 4, 1, 2});
-  EXPECT_EQ(Grid->Selection(), (TGridRect{1, 2, 3, 4}));
-  Grid->SetOptions(Grid->Options() | goRowSelect);
-  Grid->SetRow(6);
-  EXPECT_EQ(Grid->Col(), Grid->LeftCol());
-  EXPECT_EQ(Grid->Selection().Right, Grid->ColCount() - 1);
+  FGrid->SetRowCount(10);
+  FGrid->SetSelection({3, 4, 1, 2});
+  EXPECT_EQ(FGrid->Selection(), (TGridRect{1, 2, 3, 4}));
+  FGrid->SetOptions(FGrid->Options() | goRowSelect);
+  FGrid->SetRow(6);
+  EXPECT_EQ(FGrid->Col(), FGrid->LeftCol());
+  EXPECT_EQ(FGrid->Selection().Right, FGrid->ColCount() - 1);
   EXPECT_EQ(TGridRect({1, 2, 3, 4}).ToString(), u"(1, 2)(3, 4)");
 }
 
 TEST_F(GridTest, KeyTableMovesTheCurrentCell) {
-  Grid->SetRowCount(30);
-  Grid->SetColCount(8);
-  Grid->SetFocus();
+  FGrid->SetRowCount(30);
+  FGrid->SetColCount(8);
+  FGrid->SetFocus();
   Pump();
   struct TCase {
     const char* Name;
@@ -275,110 +275,110 @@ TEST_F(GridTest, KeyTableMovesTheCurrentCell) {
   };
   for (const auto& c : cases) {
     Key(c.Key, c.Shift);
-    EXPECT_EQ((TGridCoord{Grid->Col(), Grid->Row()}), c.Cell) << c.Name;
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), c.Cell) << c.Name;
   }
-  EXPECT_EQ(Grid->TopRow(), 1) << "ctrl+home scrolled back";
+  EXPECT_EQ(FGrid->TopRow(), 1) << "ctrl+home scrolled back";
 }
 
 TEST_F(GridTest, TabWrapsAndSkipsColumnsThatAreNoTabStops) {
-  Grid->SetOptions(Grid->Options() | goTabs);
-  Grid->SetFocus();
+  FGrid->SetOptions(FGrid->Options() | goTabs);
+  FGrid->SetFocus();
   Pump();
-  Grid->SetTabStops(2, false);
+  FGrid->SetTabStops(2, false);
   Key(vcl::VK_TAB);
-  EXPECT_EQ(Grid->Col(), 3);
-  Grid->SetCol(4);
+  EXPECT_EQ(FGrid->Col(), 3);
+  FGrid->SetCol(4);
   Key(vcl::VK_TAB);
-  EXPECT_EQ((TGridCoord{Grid->Col(), Grid->Row()}), (TGridCoord{1, 2})) << "wraps to the next row";
-  Grid->SetRow(4);
-  Grid->SetCol(4);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 2})) << "wraps to the next row";
+  FGrid->SetRow(4);
+  FGrid->SetCol(4);
   Key(vcl::VK_TAB);
-  EXPECT_EQ((TGridCoord{Grid->Col(), Grid->Row()}), (TGridCoord{1, 1})) << "after the last cell: back to the first";
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 1})) << "after the last cell: back to the first";
   Key(vcl::VK_TAB, vcl::ssShift);
-  EXPECT_EQ((TGridCoord{Grid->Col(), Grid->Row()}), (TGridCoord{4, 4}));
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{4, 4}));
 }
 
 TEST_F(GridTest, VerticalScrollRangeFollowsTheRowsAndClampsTopRow) {
-  Grid->SetScrollBars(ssVertical);
-  Grid->SetRowCount(40);
+  FGrid->SetScrollBars(ssVertical);
+  FGrid->SetRowCount(40);
   Pump();
   vcl::TScrollInfo si;
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nMax, 127);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
   TGridDrawInfo d;
-  Grid->ComputeDrawInfo(d);
+  FGrid->ComputeDrawInfo(d);
   EXPECT_EQ(d.Vert.LastFullVisibleCell, 39);
-  const Integer bottomTop = Grid->TopRow();
+  const Integer bottomTop = FGrid->TopRow();
   EXPECT_GT(bottomTop, 30);
-  EXPECT_EQ(vcl::GetScrollPos(Grid->Handle(), vcl::SB_VERT), 127);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_LINEUP, 0);
-  EXPECT_EQ(Grid->TopRow(), bottomTop - 1);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBTRACK | (64 << 16), 0);
-  EXPECT_EQ(Grid->TopRow(), bottomTop - 1) << "thumb tracking is off";
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (0 << 16), 0);
-  EXPECT_EQ(Grid->TopRow(), 1);
-  Grid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
-  Grid->BeginUpdate();
-  Grid->SetRowCount(5);  // every row fits now, but the range waits for EndUpdate
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(vcl::GetScrollPos(FGrid->Handle(), vcl::SB_VERT), 127);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_LINEUP, 0);
+  EXPECT_EQ(FGrid->TopRow(), bottomTop - 1);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBTRACK | (64 << 16), 0);
+  EXPECT_EQ(FGrid->TopRow(), bottomTop - 1) << "thumb tracking is off";
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (0 << 16), 0);
+  EXPECT_EQ(FGrid->TopRow(), 1);
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  FGrid->BeginUpdate();
+  FGrid->SetRowCount(5);  // every row fits now, but the range waits for EndUpdate
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nMax, 127);
-  Grid->EndUpdate();
-  Grid->EndUpdate();  // unmatched: nothing
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_VERT, si);
+  FGrid->EndUpdate();
+  FGrid->EndUpdate();  // unmatched: nothing
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
   EXPECT_EQ(si.nMax, 0);
-  EXPECT_EQ(Grid->TopRow(), 1);
+  EXPECT_EQ(FGrid->TopRow(), 1);
 }
 
 TEST_F(GridTest, HiddenLeadingColumnsGiveNoHorizontalRange) {
-  Grid->SetScrollBars(ssHorizontal);
-  Grid->SetColCount(12);
+  FGrid->SetScrollBars(ssHorizontal);
+  FGrid->SetColCount(12);
   Pump();
-  EXPECT_EQ(vcl::GetScrollInfo(Grid->Handle(), vcl::SB_HORZ, *std::make_unique<vcl::TScrollInfo>()), true);
+  EXPECT_EQ(vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_HORZ, *std::make_unique<vcl::TScrollInfo>()), true);
   vcl::TScrollInfo si;
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_HORZ, si);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_HORZ, si);
   EXPECT_EQ(si.nMax, 127);
-  Grid->BeginUpdate();
-  for (Integer i = 1; i < 9; ++i) Grid->SetColWidths(i, -1);
-  Grid->EndUpdate();
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_HORZ, si);
+  FGrid->BeginUpdate();
+  for (Integer i = 1; i < 9; ++i) FGrid->SetColWidths(i, -1);
+  FGrid->EndUpdate();
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_HORZ, si);
   EXPECT_EQ(si.nMax, 0) << "the shown columns all fit";
 }
 
 TEST_F(GridTest, SingleColumnScrollsByPixels) {
-  Grid->SetScrollBars(ssHorizontal);
-  Grid->SetFixedCols(0);
-  Grid->SetColCount(1);
-  Grid->SetColWidths(0, 1000);
+  FGrid->SetScrollBars(ssHorizontal);
+  FGrid->SetFixedCols(0);
+  FGrid->SetColCount(1);
+  FGrid->SetColWidths(0, 1000);
   Pump();
   vcl::TScrollInfo si;
-  vcl::GetScrollInfo(Grid->Handle(), vcl::SB_HORZ, si);
-  EXPECT_EQ(si.nMax, 1000 - Grid->ClientWidth());
-  Grid->Perform(vcl::WM_HSCROLL, vcl::SB_LINEDOWN, 0);
-  EXPECT_EQ(Grid->ColOffset(), Grid->GetCanvas()->TextWidth(u"0"));
-  Grid->Perform(vcl::WM_HSCROLL, vcl::SB_BOTTOM, 0);
-  EXPECT_EQ(Grid->ColOffset(), 1000 - Grid->ClientWidth());
-  Grid->Perform(vcl::WM_HSCROLL, vcl::SB_TOP, 0);
-  EXPECT_EQ(Grid->ColOffset(), 0);
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_HORZ, si);
+  EXPECT_EQ(si.nMax, 1000 - FGrid->ClientWidth());
+  FGrid->Perform(vcl::WM_HSCROLL, vcl::SB_LINEDOWN, 0);
+  EXPECT_EQ(FGrid->ColOffset(), FGrid->GetCanvas()->TextWidth(u"0"));
+  FGrid->Perform(vcl::WM_HSCROLL, vcl::SB_BOTTOM, 0);
+  EXPECT_EQ(FGrid->ColOffset(), 1000 - FGrid->ClientWidth());
+  FGrid->Perform(vcl::WM_HSCROLL, vcl::SB_TOP, 0);
+  EXPECT_EQ(FGrid->ColOffset(), 0);
 }
 
 TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   std::vector<std::string> drawn;
   struct TSink : vcl::TObject {
     std::vector<std::string>* Out;
-    void Draw(vcl::TObject*, Integer c, Integer r, vcl::TRect, TGridDrawState s) {
-      Out->push_back(std::to_string(c) + "," + std::to_string(r) + ((s & gdFixed) ? "F" : "") +
-                     ((s & gdSelected) ? "S" : ""));
+    void Draw(vcl::TObject*, Integer AC, Integer AR, vcl::TRect, TGridDrawState AS) {
+      Out->push_back(std::to_string(AC) + "," + std::to_string(AR) + ((AS & gdFixed) ? "F" : "") +
+                     ((AS & gdSelected) ? "S" : ""));
     }
   } sink;
   sink.Out = &drawn;
-  Grid->OnDrawCell = {&sink, &TSink::Draw};
-  Grid->SetDrawingStyle(gdsClassic);
-  Grid->SetColor(vcl::clSilver);
+  FGrid->OnDrawCell = {&sink, &TSink::Draw};
+  FGrid->SetDrawingStyle(gdsClassic);
+  FGrid->SetColor(vcl::clSilver);
   Pump();
   drawn.clear();
-  WS.ClearPaintLog();
-  Grid->Repaint();
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
   // Order: the fixed corner, the title row, the fixed column, then the data cells row by row.
   ASSERT_GE(drawn.size(), 25u);
   EXPECT_EQ(drawn[0], "0,0F");
@@ -387,7 +387,7 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_EQ(drawn[9], "1,1S");
   EXPECT_EQ(drawn.size(), 25u) << "5 x 5 cells fit in 400 x 200";
   bool grey = false, black = false;
-  for (const String& l : WS.PaintLog()) {
+  for (const String& l : FWs.PaintLog()) {
     const std::string s = VclGridsU8(l);
     if (s.find(": Line ") == std::string::npos) continue;
     grey = grey || s.find("#808080") != std::string::npos;  // data lines on a silver grid
@@ -398,144 +398,144 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
 }
 
 TEST_F(GridTest, InsetsGetRowEdgesForEveryVisibleRow) {
-  Grid->Inset = 5;
-  Grid->Edges.clear();
-  Grid->Repaint();
-  ASSERT_EQ(Grid->Edges.size(), 8u);  // rows 1..4 below the title, left and right
-  EXPECT_EQ(Grid->Edges[0], "1L5");
-  EXPECT_EQ(Grid->Edges[1], "1R5");
+  FGrid->Inset = 5;
+  FGrid->Edges.clear();
+  FGrid->Repaint();
+  ASSERT_EQ(FGrid->Edges.size(), 8u);  // rows 1..4 below the title, left and right
+  EXPECT_EQ(FGrid->Edges[0], "1L5");
+  EXPECT_EQ(FGrid->Edges[1], "1R5");
 }
 
 TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
-  Grid->SetOptions(Grid->Options() | goColSizing);
+  FGrid->SetOptions(FGrid->Options() | goColSizing);
   const Integer edge = 64 + 1 + 64;  // the end of column 1
-  WS.MouseDown(Grid->Handle(), {edge, 10});
+  FWs.MouseDown(FGrid->Handle(), {edge, 10});
   Pump();
-  EXPECT_EQ(Grid->GridState(), gsColSizing);
-  WS.ClearPaintLog();
-  WS.MouseMove(Grid->Handle(), {edge + 20, 10}, vcl::ssLeft);
+  EXPECT_EQ(FGrid->GridState(), gsColSizing);
+  FWs.ClearPaintLog();
+  FWs.MouseMove(FGrid->Handle(), {edge + 20, 10}, vcl::ssLeft);
   Pump();
   bool line = false;  // the dotted line where the edge will be
   const std::string at = std::to_string(edge + 20) + ",0-" + std::to_string(edge + 20) + ",";
-  for (const String& l : WS.PaintLog()) line = line || VclGridsU8(l).find("Line " + at) != std::string::npos;
+  for (const String& l : FWs.PaintLog()) line = line || VclGridsU8(l).find("Line " + at) != std::string::npos;
   EXPECT_TRUE(line);
-  WS.MouseUp(Grid->Handle(), {edge + 20, 10});
+  FWs.MouseUp(FGrid->Handle(), {edge + 20, 10});
   Pump();
-  EXPECT_EQ(Grid->ColWidths(1), 84);
-  EXPECT_EQ(Grid->GridState(), gsNormal);
+  EXPECT_EQ(FGrid->ColWidths(1), 84);
+  EXPECT_EQ(FGrid->GridState(), gsNormal);
   const Integer edge2 = 65 + 84;
-  WS.MouseDown(Grid->Handle(), {edge2, 10});
-  WS.MouseMove(Grid->Handle(), {66, 10}, vcl::ssLeft);
-  WS.MouseUp(Grid->Handle(), {66, 10});
+  FWs.MouseDown(FGrid->Handle(), {edge2, 10});
+  FWs.MouseMove(FGrid->Handle(), {66, 10}, vcl::ssLeft);
+  FWs.MouseUp(FGrid->Handle(), {66, 10});
   Pump();
-  EXPECT_EQ(Grid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
+  EXPECT_EQ(FGrid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
 }
 
 TEST_F(GridTest, MovingColumnsAndRowsCarriesTheirState) {
-  Grid->SetColWidths(1, 10);
-  Grid->SetCol(1);
-  Grid->RelocateGridColumn(1, 3);
-  EXPECT_EQ(Grid->ColWidths(3), 10);
-  EXPECT_EQ(Grid->Col(), 3);
-  Grid->SetRow(2);
-  Grid->RelocateGridRow(1, 3);
-  EXPECT_EQ(Grid->Row(), 1) << "a row between the two moves one step towards the origin";
-  Grid->CountsChanged = 0;
-  Grid->InsertOrRemoveCells(2, 2, true);
-  EXPECT_EQ(Grid->RowCount(), 7);
-  EXPECT_EQ(Grid->CountsChanged, 1);
-  EXPECT_THROW(Grid->InsertOrRemoveCells(6, -6, true), EInvalidGridOperation);
+  FGrid->SetColWidths(1, 10);
+  FGrid->SetCol(1);
+  FGrid->RelocateGridColumn(1, 3);
+  EXPECT_EQ(FGrid->ColWidths(3), 10);
+  EXPECT_EQ(FGrid->Col(), 3);
+  FGrid->SetRow(2);
+  FGrid->RelocateGridRow(1, 3);
+  EXPECT_EQ(FGrid->Row(), 1) << "a row between the two moves one step towards the origin";
+  FGrid->CountsChanged = 0;
+  FGrid->InsertOrRemoveCells(2, 2, true);
+  EXPECT_EQ(FGrid->RowCount(), 7);
+  EXPECT_EQ(FGrid->CountsChanged, 1);
+  EXPECT_THROW(FGrid->InsertOrRemoveCells(6, -6, true), EInvalidGridOperation);
 }
 
 TEST_F(GridTest, ScalingMultipliesTheExtentsBoundsAndFontAndMovesAnOpenEditor) {
-  Grid->SetParentFont(false);
-  Grid->SetColWidths(1, 80);
-  Grid->SetColWidths(2, -1);  // hidden
-  Grid->SetRowHeights(3, 30);
-  Grid->SetOptions(Grid->Options() | goEditing);
-  Grid->SetFocus();
+  FGrid->SetParentFont(false);
+  FGrid->SetColWidths(1, 80);
+  FGrid->SetColWidths(2, -1);  // hidden
+  FGrid->SetRowHeights(3, 30);
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetFocus();
   Pump();
-  WS.TypeText(u"\r");
+  FWs.TypeText(u"\r");
   Pump();
-  ASSERT_TRUE(Grid->EditorMode());
-  const Integer fontHeight = Grid->Font()->Height();
-  Grid->ChangeScale(3, 3);
-  EXPECT_EQ(Grid->ColWidths(1), 80) << "equal factors change nothing";
-  Grid->ChangeScale(3, 2);
-  EXPECT_EQ(Grid->DefaultColWidth(), 96);
-  EXPECT_EQ(Grid->ColWidths(0), 96);
-  EXPECT_EQ(Grid->ColWidths(1), 120);
-  EXPECT_EQ(Grid->ColWidths(2), -1) << "a hidden column stays hidden";
-  EXPECT_EQ(Grid->DefaultRowHeight(), 36);
-  EXPECT_EQ(Grid->RowHeights(3), 45);
-  EXPECT_EQ(Grid->Width(), 600);
-  EXPECT_EQ(Grid->Height(), 300);
-  EXPECT_EQ(Grid->Font()->Height(), MulDiv(fontHeight, 3, 2));
-  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(1, 1)) << "the editor follows its cell";
+  ASSERT_TRUE(FGrid->EditorMode());
+  const Integer fontHeight = FGrid->Font()->Height();
+  FGrid->ChangeScale(3, 3);
+  EXPECT_EQ(FGrid->ColWidths(1), 80) << "equal factors change nothing";
+  FGrid->ChangeScale(3, 2);
+  EXPECT_EQ(FGrid->DefaultColWidth(), 96);
+  EXPECT_EQ(FGrid->ColWidths(0), 96);
+  EXPECT_EQ(FGrid->ColWidths(1), 120);
+  EXPECT_EQ(FGrid->ColWidths(2), -1) << "a hidden column stays hidden";
+  EXPECT_EQ(FGrid->DefaultRowHeight(), 36);
+  EXPECT_EQ(FGrid->RowHeights(3), 45);
+  EXPECT_EQ(FGrid->Width(), 600);
+  EXPECT_EQ(FGrid->Height(), 300);
+  EXPECT_EQ(FGrid->Font()->Height(), MulDiv(fontHeight, 3, 2));
+  EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(1, 1)) << "the editor follows its cell";
 }
 
 TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
-  Grid->SetOptions(Grid->Options() | goEditing);
-  Grid->SetFocus();
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetFocus();
   Pump();
-  WS.TypeText(u"\r");  // Enter arrives as a character too
+  FWs.TypeText(u"\r");  // Enter arrives as a character too
   Pump();
-  ASSERT_NE(Grid->InplaceEditor(), nullptr);
-  EXPECT_TRUE(Grid->EditorMode());
-  EXPECT_TRUE(Grid->InplaceEditor()->EditorVisible());
-  EXPECT_EQ(Grid->InplaceEditor()->Text(), u"c1r1");
-  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(1, 1));
-  WS.TypeText(u"xy");
+  ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+  EXPECT_TRUE(FGrid->EditorMode());
+  EXPECT_TRUE(FGrid->InplaceEditor()->EditorVisible());
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"c1r1");
+  EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(1, 1));
+  FWs.TypeText(u"xy");
   Pump();
   Key(vcl::VK_DOWN);  // handed to the grid: the text is stored, the editor follows the cell
-  ASSERT_FALSE(Grid->Edits.empty());
-  EXPECT_EQ(Grid->Edits.back(), "1,1=xy");
-  EXPECT_EQ(Grid->Row(), 2);
-  EXPECT_FALSE(Grid->EditorMode());
-  WS.TypeText(u"q");  // a character opens the editor with it
+  ASSERT_FALSE(FGrid->Edits.empty());
+  EXPECT_EQ(FGrid->Edits.back(), "1,1=xy");
+  EXPECT_EQ(FGrid->Row(), 2);
+  EXPECT_FALSE(FGrid->EditorMode());
+  FWs.TypeText(u"q");  // a character opens the editor with it
   Pump();
-  ASSERT_TRUE(Grid->EditorMode());
-  EXPECT_EQ(Grid->InplaceEditor()->Text(), u"q");
+  ASSERT_TRUE(FGrid->EditorMode());
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
 }
 
 TEST_F(GridTest, PressOnATitleRestoresTheEditorMode) {
-  Grid->SetOptions(Grid->Options() | goEditing | goColMoving);
-  Grid->SetFocus();
+  FGrid->SetOptions(FGrid->Options() | goEditing | goColMoving);
+  FGrid->SetFocus();
   Pump();
-  Grid->SetEditorMode(true);
-  ASSERT_TRUE(Grid->InplaceEditor()->EditorVisible());
-  WS.MouseDown(Grid->Handle(), {100, 5});
+  FGrid->SetEditorMode(true);
+  ASSERT_TRUE(FGrid->InplaceEditor()->EditorVisible());
+  FWs.MouseDown(FGrid->Handle(), {100, 5});
   Pump();
-  EXPECT_FALSE(Grid->InplaceEditor()->EditorVisible()) << "hidden while the title is pressed";
-  WS.MouseUp(Grid->Handle(), {100, 5});
+  EXPECT_FALSE(FGrid->InplaceEditor()->EditorVisible()) << "hidden while the title is pressed";
+  FWs.MouseUp(FGrid->Handle(), {100, 5});
   Pump();
-  EXPECT_TRUE(Grid->EditorMode());
-  EXPECT_TRUE(Grid->InplaceEditor()->EditorVisible());
-  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(Grid->Col(), Grid->Row()));
+  EXPECT_TRUE(FGrid->EditorMode());
+  EXPECT_TRUE(FGrid->InplaceEditor()->EditorVisible());
+  EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(FGrid->Col(), FGrid->Row()));
 }
 
 TEST_F(GridTest, SelectCellEventCanRefuseAMove) {
   struct TGate : vcl::TObject {
-    void Select(vcl::TObject*, Integer c, Integer, bool& can) { can = c != 3; }
+    void Select(vcl::TObject*, Integer AC, Integer, bool& ACan) { ACan = AC != 3; }
   } gate;
-  Grid->OnSelectCell = {&gate, &TGate::Select};
-  Grid->SetCol(3);
-  EXPECT_EQ(Grid->Col(), 1);
-  Grid->SetFocus();
+  FGrid->OnSelectCell = {&gate, &TGate::Select};
+  FGrid->SetCol(3);
+  EXPECT_EQ(FGrid->Col(), 1);
+  FGrid->SetFocus();
   Pump();
   Key(vcl::VK_RIGHT);
   Key(vcl::VK_RIGHT);
-  EXPECT_EQ(Grid->Col(), 2);
+  EXPECT_EQ(FGrid->Col(), 2);
 }
 
 TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
-  Grid->SetRowCount(20);
-  Grid->SetFocus();
+  FGrid->SetRowCount(20);
+  FGrid->SetFocus();
   Pump();
-  WS.Wheel(Grid->Handle(), {100, 100}, -2);
+  FWs.Wheel(FGrid->Handle(), {100, 100}, -2);
   Pump();
-  EXPECT_EQ(Grid->Row(), 3);
-  EXPECT_EQ(Grid->Perform(vcl::WM_UPDATEUISTATE, 0, 0), 1);
+  EXPECT_EQ(FGrid->Row(), 3);
+  EXPECT_EQ(FGrid->Perform(vcl::WM_UPDATEUISTATE, 0, 0), 1);
 }
 
 }  // namespace

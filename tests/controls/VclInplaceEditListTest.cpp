@@ -50,36 +50,36 @@ class TListGrid : public TQVclDrawGrid {
 class EditListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 416, 339);
-    Grid = new TListGrid(Form);
-    Grid->SetBounds(0, 0, 400, 200);
-    Grid->SetOptions(Grid->Options() | goEditing);
-    Grid->SetParent(Form);
-    Form->Show();
-    Grid->SetFocus();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 416, 339);
+    FGrid = new TListGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 200);
+    FGrid->SetOptions(FGrid->Options() | goEditing);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
+    FGrid->SetFocus();
     Pump();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
   TQVclInplaceEditList* Open(Integer ACol) {
-    Grid->SetCol(ACol);
-    Grid->SetEditorMode(true);
+    FGrid->SetCol(ACol);
+    FGrid->SetEditorMode(true);
     Pump();
-    return static_cast<TQVclInplaceEditList*>(Grid->InplaceEditor());
+    return static_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
   }
-  void Key(vcl::Word k, vcl::TShiftState s = 0) {
-    WS.PressKey(k, s);
+  void Key(vcl::Word AK, vcl::TShiftState AS = 0) {
+    FWs.PressKey(AK, AS);
     Pump();
   }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TListGrid* Grid = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TListGrid* FGrid = nullptr;
 };
 
 TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
@@ -94,13 +94,13 @@ TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
   const vcl::TPoint corner = e->ClientToScreen({0, 0});
   EXPECT_EQ(e->PickList()->Top(), corner.Y + e->Height()) << "below the cell";
   e->CloseUp(false);
-  Grid->Text = u"X";
-  Grid->SetCol(3);
+  FGrid->Text = u"X";
+  FGrid->SetCol(3);
   e = Open(1);
   e->DropDown();
   EXPECT_EQ(e->PickList()->ItemIndex(), -1) << "a text not in the list selects nothing";
   e->CloseUp(true);
-  EXPECT_TRUE(Grid->Edits.empty() || Grid->Edits.back().find("=A") == std::string::npos);
+  EXPECT_TRUE(FGrid->Edits.empty() || FGrid->Edits.back().find("=A") == std::string::npos);
 }
 
 TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
@@ -109,20 +109,20 @@ TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
   ASSERT_TRUE(e->ListVisible());
   Key(vcl::VK_DOWN);  // forwarded to the list: the next item
   EXPECT_EQ(e->PickList()->ItemIndex(), 2);
-  WS.TypeText(u"\r");
+  FWs.TypeText(u"\r");
   Pump();
   EXPECT_FALSE(e->ListVisible());
   EXPECT_EQ(e->Text(), u"abc");
-  ASSERT_FALSE(Grid->Edits.empty());
-  EXPECT_EQ(Grid->Edits.back(), "1,1=abc");
-  const size_t edits = Grid->Edits.size();
+  ASSERT_FALSE(FGrid->Edits.empty());
+  EXPECT_EQ(FGrid->Edits.back(), "1,1=abc");
+  const size_t edits = FGrid->Edits.size();
   Key(vcl::VK_DOWN, vcl::ssAlt);
   Key(vcl::VK_DOWN, vcl::ssAlt);  // closes accepting the same text: nothing written
   EXPECT_FALSE(e->ListVisible());
-  EXPECT_EQ(Grid->Edits.size(), edits);
+  EXPECT_EQ(FGrid->Edits.size(), edits);
   Key(vcl::VK_DOWN, vcl::ssAlt);
   Key(vcl::VK_UP);
-  WS.TypeText(u"\x1b");
+  FWs.TypeText(u"\x1b");
   Pump();
   EXPECT_FALSE(e->ListVisible());
   EXPECT_EQ(e->Text(), u"abc") << "Escape cancels";
@@ -131,11 +131,11 @@ TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
 TEST_F(EditListTest, TypeAheadSearchesWithinTwoSeconds) {
   TQVclInplaceEditList* e = Open(1);
   e->DropDown();
-  WS.TypeText(u"ab");
+  FWs.TypeText(u"ab");
   Pump();
   EXPECT_EQ(e->PickList()->ItemIndex(), 2);
-  WS.Advance(2500);
-  WS.TypeText(u"b");
+  FWs.Advance(2500);
+  FWs.TypeText(u"b");
   Pump();
   EXPECT_EQ(e->PickList()->SearchText(), u"b");
   EXPECT_EQ(e->PickList()->ItemIndex(), 1);
@@ -143,7 +143,7 @@ TEST_F(EditListTest, TypeAheadSearchesWithinTwoSeconds) {
 
 TEST_F(EditListTest, DoubleClicksCycleThroughTheItems) {
   TQVclInplaceEditList* e = Open(1);
-  Grid->Items = {u"x", u"y"};
+  FGrid->Items = {u"x", u"y"};
   e->SetPickListLoaded(false);
   e->SetText(u"y");
   e->Perform(vcl::WM_LBUTTONDBLCLK, 0, vcl::MakeLParam(3, 3));
@@ -153,12 +153,12 @@ TEST_F(EditListTest, DoubleClicksCycleThroughTheItems) {
 }
 
 TEST_F(EditListTest, EmptyFillIsAskedAgain) {
-  Grid->Items.clear();
+  FGrid->Items.clear();
   TQVclInplaceEditList* e = Open(1);
   e->DropDown();
   e->CloseUp(false);
   e->DropDown();
-  EXPECT_EQ(Grid->Fills, 2);
+  EXPECT_EQ(FGrid->Fills, 2);
 }
 
 TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
@@ -172,15 +172,15 @@ TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
   sink.N = &clicks;
   e->OnEditButtonClick = {&sink, &TSink::Clicked};
   const vcl::TRect b = e->ButtonRect();
-  WS.MouseDown(e->Handle(), {b.Left + 3, 5});
+  FWs.MouseDown(e->Handle(), {b.Left + 3, 5});
   Pump();
   EXPECT_TRUE(e->Pressed());
-  WS.MouseMove(e->Handle(), {2, 5}, vcl::ssLeft);
-  WS.MouseUp(e->Handle(), {2, 5});
+  FWs.MouseMove(e->Handle(), {2, 5}, vcl::ssLeft);
+  FWs.MouseUp(e->Handle(), {2, 5});
   Pump();
   EXPECT_EQ(clicks, 0) << "released off the button";
-  WS.Advance(1000);  // not a double click
-  WS.Click(e->Handle(), {b.Left + 3, 5});
+  FWs.Advance(1000);  // not a double click
+  FWs.Click(e->Handle(), {b.Left + 3, 5});
   Pump();
   EXPECT_EQ(clicks, 1);
   Key(vcl::VK_RETURN, vcl::ssCtrl);

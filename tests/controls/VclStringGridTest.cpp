@@ -105,70 +105,70 @@ class TOpenStringGrid : public TQVclStringGrid {
 class StringGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetBounds(100, 100, 416, 339);
-    Grid = new TOpenStringGrid(Form);
-    Grid->SetBounds(0, 0, 340, 130);
-    Grid->SetParent(Form);
-    Form->Show();
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 416, 339);
+    FGrid = new TOpenStringGrid(FOrm);
+    FGrid->SetBounds(0, 0, 340, 130);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
     vcl::Application()->ProcessMessages();
   }
   void TearDown() override {
-    Form->Free();
+    FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  vcl::TForm* Form = nullptr;
-  TOpenStringGrid* Grid = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FOrm = nullptr;
+  TOpenStringGrid* FGrid = nullptr;
 };
 
 TEST_F(StringGridTest, CellsAndViews) {
-  EXPECT_EQ(Grid->Cells(2, 3), u"");
-  EXPECT_FALSE(Grid->HasRowData(3)) << "reading creates nothing";
-  Grid->Rows(3);
-  EXPECT_FALSE(Grid->HasRowData(3)) << "a view does not make the row's list";
-  Grid->SetCells(2, 3, u"x");
-  EXPECT_EQ(Grid->Rows(3)->Strings(2), u"x");
-  EXPECT_EQ(Grid->Cols(2)->Strings(3), u"x");
-  EXPECT_EQ(Grid->Rows(3)->Count(), Grid->ColCount());
-  EXPECT_EQ(Grid->Rows(3)->Add(u""), 0) << "an empty cell takes a blank";
-  EXPECT_EQ(Grid->Cells(0, 3), u" ");
-  for (Integer c = 0; c < Grid->ColCount(); ++c) Grid->SetCells(c, 1, u"full");
-  EXPECT_EQ(Grid->Rows(1)->Add(u"more"), -1);
-  EXPECT_THROW(Grid->Rows(1)->Insert(0, u"y"), vcl::EInvalidOperation);
-  EXPECT_THROW(Grid->Cols(1)->Delete(0), vcl::EInvalidOperation);
+  EXPECT_EQ(FGrid->Cells(2, 3), u"");
+  EXPECT_FALSE(FGrid->HasRowData(3)) << "reading creates nothing";
+  FGrid->Rows(3);
+  EXPECT_FALSE(FGrid->HasRowData(3)) << "a view does not make the row's list";
+  FGrid->SetCells(2, 3, u"x");
+  EXPECT_EQ(FGrid->Rows(3)->Strings(2), u"x");
+  EXPECT_EQ(FGrid->Cols(2)->Strings(3), u"x");
+  EXPECT_EQ(FGrid->Rows(3)->Count(), FGrid->ColCount());
+  EXPECT_EQ(FGrid->Rows(3)->Add(u""), 0) << "an empty cell takes a blank";
+  EXPECT_EQ(FGrid->Cells(0, 3), u" ");
+  for (Integer c = 0; c < FGrid->ColCount(); ++c) FGrid->SetCells(c, 1, u"full");
+  EXPECT_EQ(FGrid->Rows(1)->Add(u"more"), -1);
+  EXPECT_THROW(FGrid->Rows(1)->Insert(0, u"y"), vcl::EInvalidOperation);
+  EXPECT_THROW(FGrid->Cols(1)->Delete(0), vcl::EInvalidOperation);
   vcl::TStringList src;
   src.Add(u"p");
   src.Add(u"q");
-  Grid->SetRows(4, src);
-  EXPECT_EQ(Grid->Cells(1, 4), u"q");
-  Grid->Rows(4)->Clear();
-  EXPECT_EQ(Grid->Cells(1, 4), u"");
+  FGrid->SetRows(4, src);
+  EXPECT_EQ(FGrid->Cells(1, 4), u"q");
+  FGrid->Rows(4)->Clear();
+  EXPECT_EQ(FGrid->Cells(1, 4), u"");
 }
 
 TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
-  Grid->SetCells(1, 1, u"one");
-  Grid->SetCells(3, 1, u"three");
-  Grid->SetOptions(Grid->Options() | goColMoving);
-  Grid->RelocateGridColumn(1, 3);  // as a drag of its title does
-  EXPECT_EQ(Grid->Cells(3, 1), u"one");
-  EXPECT_EQ(Grid->Cells(2, 1), u"three");
+  FGrid->SetCells(1, 1, u"one");
+  FGrid->SetCells(3, 1, u"three");
+  FGrid->SetOptions(FGrid->Options() | goColMoving);
+  FGrid->RelocateGridColumn(1, 3);  // as a drag of its title does
+  EXPECT_EQ(FGrid->Cells(3, 1), u"one");
+  EXPECT_EQ(FGrid->Cells(2, 1), u"three");
 }
 
 TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
-  Grid->Repaint();
-  WS.ClearPaintLog();
-  Grid->Rows(2)->BeginUpdate();
-  for (Integer c = 0; c < 5; ++c) Grid->SetCells(c, 2, u"v");
+  FGrid->Repaint();
+  FWs.ClearPaintLog();
+  FGrid->Rows(2)->BeginUpdate();
+  for (Integer c = 0; c < 5; ++c) FGrid->SetCells(c, 2, u"v");
   vcl::Application()->ProcessMessages();
-  EXPECT_TRUE(WS.PaintLog().empty()) << "nothing painted while updating";
-  Grid->Rows(2)->EndUpdate();
+  EXPECT_TRUE(FWs.PaintLog().empty()) << "nothing painted while updating";
+  FGrid->Rows(2)->EndUpdate();
   vcl::Application()->ProcessMessages();
-  EXPECT_FALSE(WS.PaintLog().empty());
-  const vcl::TRect r = Grid->CellRect(1, 2);
+  EXPECT_FALSE(FWs.PaintLog().empty());
+  const vcl::TRect r = FGrid->CellRect(1, 2);
   bool text = false;
-  for (const vcl::String& l : WS.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
+  for (const vcl::String& l : FWs.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
   EXPECT_TRUE(text) << r.Left;
 }
 
@@ -185,22 +185,22 @@ std::vector<vcl::String> PaintOf(vcl::THeadlessWindowSystem& AWS, TQVclStringGri
 }
 
 TEST_F(StringGridTest, TheStoredFormIsReadBackByASecondGrid) {
-  Grid->SetColCount(6);
-  Grid->SetRowCount(8);
-  Grid->SetFixedRows(2);
-  Grid->SetColWidths(1, 90);
-  Grid->SetRowHeights(3, 40);
-  Grid->SetColAlignments(2, taCenter);
-  Grid->SetOptions(Grid->Options() | goEditing);
-  Grid->SetCells(0, 0, u"Účet");
-  Grid->SetCells(2, 3, u"střed");
-  Grid->SetCells(5, 7, u"last");
+  FGrid->SetColCount(6);
+  FGrid->SetRowCount(8);
+  FGrid->SetFixedRows(2);
+  FGrid->SetColWidths(1, 90);
+  FGrid->SetRowHeights(3, 40);
+  FGrid->SetColAlignments(2, taCenter);
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetCells(0, 0, u"Účet");
+  FGrid->SetCells(2, 3, u"střed");
+  FGrid->SetCells(5, 7, u"last");
   vcl::TMemoryStream m;
-  vcl::WriteComponent(m, *Grid);
+  vcl::WriteComponent(m, *FGrid);
 
-  auto* second = new TQVclStringGrid(Form);
+  auto* second = new TQVclStringGrid(FOrm);
   second->SetBounds(0, 0, 340, 130);
-  second->SetParent(Form);
+  second->SetParent(FOrm);
   m.SetPosition(0);
   vcl::ReadComponent(m, *second);
   EXPECT_EQ(second->ColCount(), 6);
@@ -209,34 +209,34 @@ TEST_F(StringGridTest, TheStoredFormIsReadBackByASecondGrid) {
   EXPECT_EQ(second->ColWidths(1), 90);
   EXPECT_EQ(second->RowHeights(3), 40);
   EXPECT_EQ(second->ColAlignments(2), taCenter);
-  EXPECT_EQ(second->Options(), Grid->Options());
+  EXPECT_EQ(second->Options(), FGrid->Options());
   EXPECT_EQ(second->Cells(2, 3), u"střed");
   EXPECT_EQ(second->Cells(5, 7), u"last");
   EXPECT_FALSE(second->HasRowData(1)) << "rows without cells stay without a list";
 
-  Grid->SetVisible(false);
-  const auto shown = PaintOf(WS, *second);
+  FGrid->SetVisible(false);
+  const auto shown = PaintOf(FWs, *second);
   ASSERT_FALSE(shown.empty());
   second->SetVisible(false);
-  Grid->SetVisible(true);
-  EXPECT_EQ(PaintOf(WS, *Grid), shown) << "both grids paint the same";
+  FGrid->SetVisible(true);
+  EXPECT_EQ(PaintOf(FWs, *FGrid), shown) << "both grids paint the same";
 }
 
 TEST_F(StringGridTest, AGridOfDefaultsStoresNothing) {
   vcl::TMemoryStream m;
-  vcl::WriteComponent(m, *Grid);
+  vcl::WriteComponent(m, *FGrid);
   // "TPF0", the class name, an empty name and the two list ends.
   EXPECT_EQ(m.Size(), 4 + 1 + 15 + 1 + 2);
 }
 
 /// The stream of a string grid of 5 x 5 cells with one "Cells" property of the given value bytes.
-void CellsStream(vcl::TMemoryStream& m, std::initializer_list<vcl::Byte> AValue) {
+void CellsStream(vcl::TMemoryStream& AM, std::initializer_list<vcl::Byte> AValue) {
   const std::string head = std::string("TPF0") + char(15) + "TQVclStringGrid" + char(0) + char(5) + "Cells";
-  m.WriteBuffer(head.data(), static_cast<vcl::Int64>(head.size()));
-  for (vcl::Byte b : AValue) m.WriteBuffer(&b, 1);
+  AM.WriteBuffer(head.data(), static_cast<vcl::Int64>(head.size()));
+  for (vcl::Byte b : AValue) AM.WriteBuffer(&b, 1);
   const vcl::Byte ends[2] = {0, 0};
-  m.WriteBuffer(ends, 2);
-  m.SetPosition(0);
+  AM.WriteBuffer(ends, 2);
+  AM.SetPosition(0);
 }
 
 TEST_F(StringGridTest, CellsOutsideTheGridOrOutOfOrderAreRefused) {
@@ -253,13 +253,13 @@ TEST_F(StringGridTest, CellsOutsideTheGridOrOutOfOrderAreRefused) {
       {"CountPastTheEnd", {0x01, 0x02, 1, 0x04, 0xFF, 0xFF, 0xFF, 0x0F, 0x00}},
   };
   for (const Row& r : rows) {
-    auto* target = new TQVclStringGrid(Form);
+    auto* target = new TQVclStringGrid(FOrm);
     vcl::TMemoryStream m;
     CellsStream(m, r.Value);
     EXPECT_THROW(vcl::ReadComponent(m, *target), vcl::EReadError) << r.Name;
     target->Free();
   }
-  auto* target = new TQVclStringGrid(Form);
+  auto* target = new TQVclStringGrid(FOrm);
   vcl::TMemoryStream good;
   CellsStream(good, {0x01, 0x02, 4, 0x02, 1, 0x02, 4, 0x06, 1, 'z', 0x00});
   vcl::ReadComponent(good, *target);

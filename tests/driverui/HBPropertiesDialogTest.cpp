@@ -21,8 +21,8 @@ class HBPropertiesDialogTest : public QclFixture {
     QclFixture::SetUp();
     core::InitializeParamsUnit();
   }
-  driverui::TQvWindowedDriverDialogs dialogs;
-  hbd::TQvScopedDriverDialogProvider provider{&dialogs};
+  driverui::TQvWindowedDriverDialogs FDialogs;
+  hbd::TQvScopedDriverDialogProvider FProvider{&FDialogs};
 };
 
 /// The control of AForm named AName, null when it has none.
@@ -142,7 +142,7 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
 // it ends where the page's edits end, never past them.
 TEST_F(HBPropertiesDialogTest, AWideLabelKeepsItsControlWithinTheEditsRightEdge) {
   driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
-  const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
+  const auto right = [](vcl::TControl* AC) { return AC->Left() + AC->Width(); };
   const Integer editsRight = right(form.edImportPath);
   struct Case {
     const char* what;
@@ -288,41 +288,41 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
   // The dialog opens on the statements page with the focus on its first field, the statements folder.
   const Case cases[] = {
       {"OK saves the typed folder and the chosen action",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);  // edRunBeforeImport
-         ws.PressKey(vcl::VK_TAB);  // cbStatementFileAfterProcess
-         ws.PressKey(vcl::VK_DOWN);  // "Přesunout do vybrané složky"
-         ws.PressKey(vcl::VK_TAB);  // edStatementFileMoveToDirectory, writable now
-         ws.TypeText(u"/srv/done");
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB);  // edRunBeforeImport
+         AWs.PressKey(vcl::VK_TAB);  // cbStatementFileAfterProcess
+         AWs.PressKey(vcl::VK_DOWN);  // "Přesunout do vybrané složky"
+         AWs.PressKey(vcl::VK_TAB);  // edStatementFileMoveToDirectory, writable now
+         AWs.TypeText(u"/srv/done");
+         AWs.PressKey(vcl::VK_RETURN);
        },
        "1", "/srv/done"},
       {"moving without a folder warns and keeps the dialog open until the folder is typed",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_DOWN);
-         ws.PressKey(vcl::VK_RETURN);  // OK: the message
-         ws.PressKey(vcl::VK_RETURN);  // its OK: back to the folder edit
-         ws.TypeText(u"/x");
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);  // OK: the message
+         AWs.PressKey(vcl::VK_RETURN);  // its OK: back to the folder edit
+         AWs.TypeText(u"/x");
+         AWs.PressKey(vcl::VK_RETURN);
        },
        "1", "/x"},
       {"Smazat leaves the folder read-only and OK closes",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_TAB);
-         ws.PressKey(vcl::VK_END);
-         ws.PressKey(vcl::VK_TAB);
-         ws.TypeText(u"/ignored");
-         ws.PressKey(vcl::VK_RETURN);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_END);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.TypeText(u"/ignored");
+         AWs.PressKey(vcl::VK_RETURN);
        },
        "2", ""},
       {"Escape cancels: the blob stays as it was",
-       [](vcl::THeadlessWindowSystem& ws) {
-         ws.PressKey(vcl::VK_TAB);
-         ws.TypeText(u"/elsewhere");
-         ws.PressKey(vcl::VK_ESCAPE);
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.TypeText(u"/elsewhere");
+         AWs.PressKey(vcl::VK_ESCAPE);
        },
        "<missing>", "<missing>"},
   };
@@ -335,7 +335,7 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
       SCOPED_TRACE(c.what);
       auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
                                 {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
-      c.script(ws);
+      c.script(FWs);
       EXPECT_EQ(driver->EditProperties(0), 1);
       vcl::Application()->ProcessMessages();
       EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");

@@ -31,7 +31,7 @@ TEST_F(WindowedUIThreads, AnotherThreadGetsAReasonAndNoDialog) {
   EXPECT_FALSE(started);
   EXPECT_EQ(U8(startReason), U8(reason));
   EXPECT_EQ(raised, "Okno Parametry výstupu lze zobrazit jen v hlavním vlákně procesu.");
-  EXPECT_TRUE(ws.WindowEvents().empty()) << "no window was made";
+  EXPECT_TRUE(FWs.WindowEvents().empty()) << "no window was made";
 }
 
 }  // namespace

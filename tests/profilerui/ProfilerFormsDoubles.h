@@ -16,7 +16,7 @@ class TStatisticsDouble : public vcl::TInterfacedObject, public profiler::IQvMet
   VCL_CLASS(TStatisticsDouble, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, profiler::IQvMethodStatistics)
  public:
-  explicit TStatisticsDouble(vcl::IPtr<profiler::IQvProfilerMathodCallData> ACall) : fCall(std::move(ACall)) {}
+  explicit TStatisticsDouble(vcl::IPtr<profiler::IQvProfilerMathodCallData> ACall) : FCall(std::move(ACall)) {}
   uint32_t GetHash() override { return 0; }
   vcl::String GetDisplayMethod() override { return {}; }
   int32_t GetNumberOfCalls() override { return 1; }
@@ -32,12 +32,12 @@ class TStatisticsDouble : public vcl::TInterfacedObject, public profiler::IQvMet
   vcl::String GetAvgCallText() override { return {}; }
   vcl::IPtr<profiler::IQvMethodsList> GetChildrenCalls() override { return nullptr; }
   vcl::IPtr<profiler::IQvMethodsList> GetCallers() override { return nullptr; }
-  vcl::IPtr<profiler::IQvProfilerMathodCallData> GetHashedData() override { return fCall; }
+  vcl::IPtr<profiler::IQvProfilerMathodCallData> GetHashedData() override { return FCall; }
   vcl::IPtr<profiler::IQvProfilerArea> GetArea() override { return nullptr; }
   profiler::TQvOutputGroupBy GetGroupBy() override { return {}; }
 
  private:
-  vcl::IPtr<profiler::IQvProfilerMathodCallData> fCall;
+  vcl::IPtr<profiler::IQvProfilerMathodCallData> FCall;
 };
 
 /// The statistic of a new call of AMethod of AClass in the area AArea.

@@ -36,7 +36,7 @@ using profilerforms::test::Statistics;
 using backend::test::TSharedFactoryDouble;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 const vcl::TGUID kClass = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const String kPacked = qrl::QRLGuid::Pack(kClass);
@@ -47,10 +47,10 @@ class DetailForms : public backend::test::DescriptorUnitsTest {
  protected:
   DetailForms() {
     InitializeProfilerFormsUnit();
-    ctx = vcl::New<qrl::TQvApplicationContext>();
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
     auto internals = Ctx().As<qrl::IQvApplicationContextInternals>();
-    internals->RegisterExtension(backend::LocalStorageSource::IID, vcl::New<TStoragePoolDouble>(store));
-    internals->RegisterExtension(backend::BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(shared));
+    internals->RegisterExtension(backend::LocalStorageSource::IID, vcl::New<TStoragePoolDouble>(FStore));
+    internals->RegisterExtension(backend::BackendServiceFactory::IID, vcl::New<TSharedFactoryDouble>(FShared));
     internals->RegisterExtension(profiler::IQvProfilerACe::IID, vcl::New<profiler::TQvProfilerACe>());
     {
       backend::TQvPersistSQLClassDescriptor w(Ctx());
@@ -62,38 +62,38 @@ class DetailForms : public backend::test::DescriptorUnitsTest {
       w.SetCmdObjectAction(12, u"{SQL}");
       w.EndUpdate();
     }
-    ace = Ctx()->GetExtension<profiler::IQvProfilerACe>();
-    profilerw::RegisterProfilerAreas(ace, Ctx());
-    owner = new vcl::TForm(nullptr);
-    owner->SetBounds(0, 0, 600, 300);
-    owner->Show();
+    FAce = Ctx()->GetExtension<profiler::IQvProfilerACe>();
+    profilerw::RegisterProfilerAreas(FAce, Ctx());
+    FOwner = new vcl::TForm(nullptr);
+    FOwner->SetBounds(0, 0, 600, 300);
+    FOwner->Show();
   }
   ~DetailForms() override {
-    owner->Free();
+    FOwner->Free();
     vcl::Application()->ProcessMessages();
-    ace = nullptr;
+    FAce = nullptr;
     backend::CFxNonNativeClient::DeleteClient();
     Ctx().As<qrl::IQvDisposable>()->Dispose();
     FinalizeProfilerFormsUnit();
   }
-  vcl::IPtr<qrl::IQvApplicationContext> Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(ctx); }
+  vcl::IPtr<qrl::IQvApplicationContext> Ctx() { return vcl::IPtr<qrl::IQvApplicationContext>(FCtx); }
   vcl::IPtr<profiler::IQvProfilerAreaFrame> Frame(const String& ACode) {
-    return ace.As<profiler::IQvProfilerACeController>()->FindArea(ACode).As<profiler::IQvProfilerAreaFrame>();
+    return FAce.As<profiler::IQvProfilerACeController>()->FindArea(ACode).As<profiler::IQvProfilerAreaFrame>();
   }
   template <class T>
   T* Form(const String& ACode) {
-    vcl::TComponent* form = Frame(ACode)->CreateForm(owner);
-    EXPECT_EQ(form->Owner(), owner);
+    vcl::TComponent* form = Frame(ACode)->CreateForm(FOwner);
+    EXPECT_EQ(form->Owner(), FOwner);
     return dynamic_cast<T*>(form);
   }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  std::shared_ptr<TMemoryStore> store = std::make_shared<TMemoryStore>();
-  std::shared_ptr<TMemoryStore> shared = std::make_shared<TMemoryStore>();
-  vcl::IPtr<qrl::TQvApplicationContext> ctx;
-  vcl::IPtr<profiler::IQvProfilerACe> ace;
-  vcl::TForm* owner = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  std::shared_ptr<TMemoryStore> FStore = std::make_shared<TMemoryStore>();
+  std::shared_ptr<TMemoryStore> FShared = std::make_shared<TMemoryStore>();
+  vcl::IPtr<qrl::TQvApplicationContext> FCtx;
+  vcl::IPtr<profiler::IQvProfilerACe> FAce;
+  vcl::TForm* FOwner = nullptr;
 };
 
 struct FormRow {
@@ -136,29 +136,29 @@ TEST_F(DetailForms, EveryAreaMakesItsOwnFormKnowingTheArea) {
   for (const FormRow& row : kForms) {
     auto frame = Frame(row.code);
     ASSERT_TRUE(frame) << U8(row.code);
-    vcl::TComponent* made = frame->CreateForm(owner);
+    vcl::TComponent* made = frame->CreateForm(FOwner);
     auto* form = dynamic_cast<TQvProfilerAreaForm*>(made);
     ASSERT_NE(form, nullptr) << U8(row.code);
     EXPECT_EQ(U8(form->ClassName()), U8(row.formClass));
-    EXPECT_EQ(form->Owner(), owner);
+    EXPECT_EQ(form->Owner(), FOwner);
     EXPECT_EQ(form->ProfilerArea().get(), frame.get());
     EXPECT_FALSE(form->Showing()) << "a detail form is never shown as a window";
   }
   // The service's own area for codes nobody registered makes no form.
-  auto plain = ace.As<profiler::IQvProfilerACeController>()->FindArea(u"STCL");
+  auto plain = FAce.As<profiler::IQvProfilerACeController>()->FindArea(u"STCL");
   vcl::IPtr<profiler::IQvProfilerAreaFrame> frame;
   EXPECT_FALSE(vcl::Supports(plain, frame));
 }
 
 TEST_F(DetailForms, WithoutTheRegisteredFormsAnAreaRaisesAndMakesNothing) {
   FinalizeProfilerFormsUnit();
-  const vcl::Integer before = owner->ComponentCount();
-  EXPECT_THROW(Frame(u"TCP")->CreateForm(owner), vcl::EClassNotFound);
-  EXPECT_EQ(owner->ComponentCount(), before);
+  const vcl::Integer before = FOwner->ComponentCount();
+  EXPECT_THROW(Frame(u"TCP")->CreateForm(FOwner), vcl::EClassNotFound);
+  EXPECT_EQ(FOwner->ComponentCount(), before);
   InitializeProfilerFormsUnit();
   vcl::RegisterClass(vcl::TComponent::StaticClass());
   auto area = vcl::New<profilerw::TQvProfilerAreaPlain>(u"X", u"X", 0u, u"TComponent");
-  EXPECT_THROW(area->CreateForm(owner), profiler::EProfiler) << "a registered class that is no detail form";
+  EXPECT_THROW(area->CreateForm(FOwner), profiler::EProfiler) << "a registered class that is no detail form";
   vcl::UnRegisterClass(vcl::TComponent::StaticClass());
 }
 
@@ -173,10 +173,10 @@ class TFailingForm : public TQvProfilerAreaForm {
 TEST_F(DetailForms, AFormWhosePreparationFailsIsFreedAndTheErrorPassesOn) {
   vcl::RegisterClass(TFailingForm::StaticClass());
   vcl::TScopeExit unregister([] { vcl::UnRegisterClass(TFailingForm::StaticClass()); });
-  const vcl::Integer before = owner->ComponentCount();
+  const vcl::Integer before = FOwner->ComponentCount();
   auto area = vcl::New<profilerw::TQvProfilerAreaPlain>(u"X", u"X", 0u, u"TFailingForm");
-  EXPECT_THROW(area->CreateForm(owner), vcl::Exception);
-  EXPECT_EQ(owner->ComponentCount(), before) << "nothing is left with the owner (the leak checker sees the rest)";
+  EXPECT_THROW(area->CreateForm(FOwner), vcl::Exception);
+  EXPECT_EQ(FOwner->ComponentCount(), before) << "nothing is left with the owner (the leak checker sees the rest)";
 }
 
 TEST_F(DetailForms, TheBaseFormShowsOnlyItsTextAndDocksItsPanel) {
@@ -191,8 +191,8 @@ TEST_F(DetailForms, TheBaseFormShowsOnlyItsTextAndDocksItsPanel) {
   EXPECT_EQ(form->GetFocusControl(), nullptr);
   EXPECT_EQ(form->DockTo(), form);
 
-  auto* host = new qcl::TQCLPanel(owner);
-  host->SetParent(owner);
+  auto* host = new qcl::TQCLPanel(FOwner);
+  host->SetParent(FOwner);
   host->SetBounds(0, 0, 300, 200);
   form->SetDockTo(host);
   EXPECT_EQ(form->DockTo(), host);

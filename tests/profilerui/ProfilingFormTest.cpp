@@ -27,59 +27,59 @@ namespace {
 using profiler::IQvMethodsList;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 class ProfilingWindow : public ::testing::Test {
  protected:
   ProfilingWindow() {
     qrl::InitializeAppContextUnit();
     InitializeProfilerFormsUnit();
-    ctx = vcl::New<qrl::TQvApplicationContext>();
-    ctx.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(profiler::IQvProfilerACe::IID,
+    FCtx = vcl::New<qrl::TQvApplicationContext>();
+    FCtx.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(profiler::IQvProfilerACe::IID,
                                                                       vcl::New<profiler::TQvProfilerACe>());
-    ace = ctx->GetExtension<profiler::IQvProfilerACe>();
-    auto controller = ace.As<profiler::IQvProfilerACeController>();
+    FAce = FCtx->GetExtension<profiler::IQvProfilerACe>();
+    auto controller = FAce.As<profiler::IQvProfilerACeController>();
     for (const auto& [code, name] : {std::pair{u"BO", u"Business objects"}, std::pair{u"DT", u"Data sets"}})
       controller->RegisterArea(vcl::New<profiler::TQvProfilerAreaFrame>(code, name));
-    store = vcl::New<profiler::TQvProfilerDataStore>();
-    store->Init();
-    controller->SetDataStore(store);
-    handler = ace.As<profiler::IQvProfilingHandler>();
-    window = new TQvProfilingForm(nullptr);
-    window->ConnectToAppContext(ctx);
-    window->Initialize();
-    window->Show();
+    FStore = vcl::New<profiler::TQvProfilerDataStore>();
+    FStore->Init();
+    controller->SetDataStore(FStore);
+    FHandler = FAce.As<profiler::IQvProfilingHandler>();
+    FWindow = new TQvProfilingForm(nullptr);
+    FWindow->ConnectToAppContext(FCtx);
+    FWindow->Initialize();
+    FWindow->Show();
     vcl::Application()->ProcessMessages();
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(FFolder);
   }
   ~ProfilingWindow() override {
-    window->Free();
-    store->Dispose();
-    ace = nullptr;
-    handler = nullptr;
-    ctx.As<qrl::IQvDisposable>()->Dispose();
+    FWindow->Free();
+    FStore->Dispose();
+    FAce = nullptr;
+    FHandler = nullptr;
+    FCtx.As<qrl::IQvDisposable>()->Dispose();
     FinalizeProfilerFormsUnit();
     qrl::FinalizeAppContextUnit();
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(FFolder);
   }
 
   /// One call of AArea's AClass.AMethod from AStart to AEnd ticks, on this thread.
   void Call(const String& AArea, const String& AClass, const String& AMethod, int64_t AStart, int64_t AEnd) {
-    auto controller = ace.As<profiler::IQvProfilerACeController>();
+    auto controller = FAce.As<profiler::IQvProfilerACeController>();
     controller->EnterProc(AArea, AClass, AMethod, nullptr, AStart);
     controller->ExitProc(AArea, AClass, AMethod, nullptr, AEnd);
   }
   /// Start, a run of five methods, Stop.
   void Run() {
-    window->actStart->Execute();
+    FWindow->actStart->Execute();
     Call(u"BO", u"TOrder", u"Load", 100, 400);
     Call(u"BO", u"TOrder", u"Save", 500, 600);
     Call(u"DT", u"TItems", u"LOAD", 700, 1700);
     Call(u"DT", u"TItems", u"Loader", 1800, 1850);
     Call(u"BO", u"TStatement", u"Validate", 1900, 2100);
-    window->actStop->Execute();
+    FWindow->actStop->Execute();
   }
-  TQvProfilingHandlerFrame* First() { return window->FrameAreaClassMethod(); }
+  TQvProfilingHandlerFrame* First() { return FWindow->FrameAreaClassMethod(); }
   /// The method texts of the rows of the first view, in view order.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
@@ -99,41 +99,41 @@ class ProfilingWindow : public ::testing::Test {
     for (vcl::Integer i = 0; i < First()->lvMethodStatistics->ItemCount(); ++i)
       if (U8(First()->GetVisibleStatistics(i)->GetDisplayMethod()) == AMethod) First()->lvMethodStatistics->SetItemIndex(i);
   }
-  String File(const char* AName) { return vcl::Utf8ToString((folder / AName).string()); }
+  String File(const char* AName) { return vcl::Utf8ToString((FFolder / AName).string()); }
   static std::string ReadFile(const String& AName) {
     std::ifstream in(U8(AName), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi{&ui};
-  vcl::IPtr<qrl::IQvApplicationContext> ctx;
-  vcl::IPtr<profiler::IQvProfilerACe> ace;
-  vcl::IPtr<profiler::IQvProfilingHandler> handler;
-  vcl::IPtr<profiler::TQvProfilerDataStore> store;
-  TQvProfilingForm* window = nullptr;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("profiling_form_" + std::to_string(::getpid()));
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalledUi{&FUi};
+  vcl::IPtr<qrl::IQvApplicationContext> FCtx;
+  vcl::IPtr<profiler::IQvProfilerACe> FAce;
+  vcl::IPtr<profiler::IQvProfilingHandler> FHandler;
+  vcl::IPtr<profiler::TQvProfilerDataStore> FStore;
+  TQvProfilingForm* FWindow = nullptr;
+  std::filesystem::path FFolder = std::filesystem::temp_directory_path() / ("profiling_form_" + std::to_string(::getpid()));
 };
 
 TEST_F(ProfilingWindow, StartRunStopShowsTheThreeGroupingsAndTheThreadTree) {
-  EXPECT_TRUE(window->actStart->Enabled());
-  EXPECT_FALSE(window->actShowStatistics->Enabled()) << "nothing was stopped yet";
+  EXPECT_TRUE(FWindow->actStart->Enabled());
+  EXPECT_FALSE(FWindow->actShowStatistics->Enabled()) << "nothing was stopped yet";
   Run();
-  EXPECT_FALSE(handler->GetEnabled());
-  EXPECT_TRUE(window->actShowStatistics->Enabled());
-  EXPECT_TRUE(window->actSave->Enabled());
+  EXPECT_FALSE(FHandler->GetEnabled());
+  EXPECT_TRUE(FWindow->actShowStatistics->Enabled());
+  EXPECT_TRUE(FWindow->actSave->Enabled());
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
-  EXPECT_EQ(window->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
-  EXPECT_EQ(window->FrameArea()->lvMethodStatistics->ItemCount(), 2) << "BO and DT";
+  EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2) << "BO and DT";
   EXPECT_EQ(First()->tvThreads->RootNodeCount(), 2u) << "all threads, then this thread";
   EXPECT_EQ(U8(First()->tvThreads->Text(First()->tvThreads->GetFirst())), "All thread");
   EXPECT_EQ(Rows().front(), "DT.TItems.LOAD") << "sorted by the time with children, longest first";
   EXPECT_EQ(First()->lvMethodStatistics->ItemIndex(), 0) << "the first row is selected";
   EXPECT_EQ(SelectedRow(), U8(First()->MethodsList()->GetItem(0)->GetDisplayMethod()));
   EXPECT_NE(First()->SelectedFrameForm(), nullptr) << "the area's detail form shows under it";
-  EXPECT_FALSE(window->FrameAreaMethod()->pnMethodDetail->Visible());
+  EXPECT_FALSE(FWindow->FrameAreaMethod()->pnMethodDetail->Visible());
 }
 
 TEST_F(ProfilingWindow, ACaseInsensitiveFilterKeepsTheSelectedMethod) {
@@ -184,9 +184,9 @@ TEST_F(ProfilingWindow, SortingByAColumnTwiceReversesTheOrderAndKeepsTheSelectio
 }
 
 TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile) {
-  window->actStart->Execute();
+  FWindow->actStart->Execute();
   Call(u"BO", u"TOrder", u"Lo\"ad", 100, 400);
-  window->actStop->Execute();
+  FWindow->actStop->Execute();
   vcl::TListView* view = First()->lvMethodStatistics;
   ASSERT_EQ(view->ItemCount(), 1);
   auto s = First()->GetVisibleStatistics(0);
@@ -210,10 +210,10 @@ TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile)
   // Ctrl+C on the list copies the same text; Ctrl+Shift+C does not.
   vcl::Clipboard()->SetAsText(u"before");
   view->SetFocus();
-  ws.PressKey(u'C', vcl::ssCtrl | vcl::ssShift);
+  FWs.PressKey(u'C', vcl::ssCtrl | vcl::ssShift);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(vcl::Clipboard()->AsText(), u"before");
-  ws.PressKey(u'C', vcl::ssCtrl);
+  FWs.PressKey(u'C', vcl::ssCtrl);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(vcl::Clipboard()->AsText(), expected);
   // The save dialog offers the text as what it is.
@@ -224,13 +224,13 @@ TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile)
 TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
   Run();
   const String name = File("run.ap");
-  window->SaveToFile(name);
-  EXPECT_TRUE(U8(window->Caption()).ends_with("[" + U8(name) + "]"));
-  window->LoadFile(name);
+  FWindow->SaveToFile(name);
+  EXPECT_TRUE(U8(FWindow->Caption()).ends_with("[" + U8(name) + "]"));
+  FWindow->LoadFile(name);
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
-  EXPECT_EQ(window->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
-  EXPECT_EQ(window->FrameArea()->lvMethodStatistics->ItemCount(), 2);
-  EXPECT_EQ(window->FileName(), name);
+  EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
+  EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2);
+  EXPECT_EQ(FWindow->FileName(), name);
 }
 
 TEST_F(ProfilingWindow, AFileThatIsNoProfileIsNamedAndWhatWasShownStays) {
@@ -242,29 +242,29 @@ TEST_F(ProfilingWindow, AFileThatIsNoProfileIsNamedAndWhatWasShownStays) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   auto shown = First()->MethodsList();
-  const String caption = window->Caption();
+  const String caption = FWindow->Caption();
   try {
-    window->LoadFile(name);
+    FWindow->LoadFile(name);
     FAIL() << "no error";
   } catch (const profiler::EProfiler& E) {
     EXPECT_EQ(E.Message(), u"Zdá se, že soubor " + name + u" neobsahuje profilovací údaje.");
   }
   EXPECT_EQ(First()->MethodsList(), shown) << "the shown statistics stay";
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
-  EXPECT_EQ(window->Caption(), caption);
-  EXPECT_TRUE(window->FileName().empty());
+  EXPECT_EQ(FWindow->Caption(), caption);
+  EXPECT_TRUE(FWindow->FileName().empty());
 }
 
 TEST_F(ProfilingWindow, ASecondShowStatisticsWithoutNewCallsKeepsTheShownOnes) {
   Run();
   auto shown = First()->MethodsList();
-  window->actShowStatistics->Execute();
+  FWindow->actShowStatistics->Execute();
   EXPECT_EQ(First()->MethodsList(), shown);
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 5);
   // New calls do replace them.
-  window->actStart->Execute();
+  FWindow->actStart->Execute();
   Call(u"BO", u"TOrder", u"Load", 100, 200);
-  window->actStop->Execute();
+  FWindow->actStop->Execute();
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 1);
 }
 
@@ -308,22 +308,22 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
   };
   show(true, true);
   expectLayout("shown");
-  window->SetBounds(window->Left(), window->Top(), window->Width() + 300, window->Height() + 250);
+  FWindow->SetBounds(FWindow->Left(), FWindow->Top(), FWindow->Width() + 300, FWindow->Height() + 250);
   vcl::Application()->ProcessMessages();
   expectLayout("enlarged");
-  window->SetBounds(window->Left(), window->Top(), window->Width() - 400, window->Height() - 350);
+  FWindow->SetBounds(FWindow->Left(), FWindow->Top(), FWindow->Width() - 400, FWindow->Height() - 350);
   vcl::Application()->ProcessMessages();
   expectLayout("made smaller");
   // Hidden, the window resized meanwhile, and shown again: each panel comes back where it stood.
   show(false, false);
   EXPECT_FALSE(view->splCallers->Visible());
   EXPECT_FALSE(view->splChildrenCalls->Visible());
-  window->SetBounds(window->Left(), window->Top(), window->Width() + 200, window->Height() + 300);
+  FWindow->SetBounds(FWindow->Left(), FWindow->Top(), FWindow->Width() + 200, FWindow->Height() + 300);
   vcl::Application()->ProcessMessages();
   show(true, true);
   expectLayout("shown again after a resize");
   // A view without a detail panel shows no splitter for it.
-  TQvProfilingHandlerFrame* other = window->FrameAreaMethod();
+  TQvProfilingHandlerFrame* other = FWindow->FrameAreaMethod();
   EXPECT_FALSE(other->pnMethodDetail->Visible());
   EXPECT_FALSE(other->splMethodDetail->Visible());
 }
@@ -331,7 +331,7 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
 TEST_F(ProfilingWindow, TheNextPageTakesOverTheThreadTheSortingAndTheColumnWidths) {
   Run();
   TQvProfilingHandlerFrame* from = First();
-  TQvProfilingHandlerFrame* to = window->FrameAreaMethod();
+  TQvProfilingHandlerFrame* to = FWindow->FrameAreaMethod();
   // This thread's node, a sort by the method column, a wider method column in every list.
   vcl::TListView* view = from->lvMethodStatistics;
   qvcl::PVirtualNode thread = from->tvThreads->GetLastChild(from->tvThreads->RootNode());
@@ -340,48 +340,48 @@ TEST_F(ProfilingWindow, TheNextPageTakesOverTheThreadTheSortingAndTheColumnWidth
   from->SortByColumn(from->MethodsList().get(), view, view->Column(0));
   for (vcl::TListView* v : {from->lvCallers, from->lvMethodStatistics, from->lvChildrenCalls}) v->Column(0)->SetWidth(345);
   ASSERT_NE(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
-  window->pgcGroupBy->SelectNextPage(true);
-  EXPECT_EQ(window->pgcGroupBy->ActivePageIndex(), 1);
+  FWindow->pgcGroupBy->SelectNextPage(true);
+  EXPECT_EQ(FWindow->pgcGroupBy->ActivePageIndex(), 1);
   EXPECT_EQ(to->MethodsList()->GetSelectKeys(), from->MethodsList()->GetSelectKeys()) << "the same thread";
   EXPECT_EQ(to->MethodsList()->GetSort(), from->MethodsList()->GetSort());
   for (vcl::TListView* v : {to->lvCallers, to->lvMethodStatistics, to->lvChildrenCalls}) EXPECT_EQ(v->Column(0)->Width(), 345);
 }
 
 TEST_F(ProfilingWindow, OnlyNumberLinesOfTheThreadsDialogRestrictProfiling) {
-  window->ThreadsEdit()->memThreads->Lines()->SetText(u"1234\nabc\n0\n");
-  window->actStart->Execute();
-  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(ace.get())->EnabledThreads(), std::vector<uint32_t>{1234});
-  window->actPause->Execute();
-  EXPECT_TRUE(window->FirstStop());
-  EXPECT_TRUE(window->actShowStatistics->Enabled());
+  FWindow->ThreadsEdit()->memThreads->Lines()->SetText(u"1234\nabc\n0\n");
+  FWindow->actStart->Execute();
+  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(FAce.get())->EnabledThreads(), std::vector<uint32_t>{1234});
+  FWindow->actPause->Execute();
+  EXPECT_TRUE(FWindow->FirstStop());
+  EXPECT_TRUE(FWindow->actShowStatistics->Enabled());
 }
 
 TEST_F(ProfilingWindow, CancellingTheThreadsDialogKeepsThePreviousThreads) {
-  window->ThreadsEdit()->memThreads->Lines()->SetText(u"42");
-  ui.AnswerNext(vcl::mrCancel);
-  window->actProfileThreads->Execute();
-  EXPECT_EQ(U8(vcl::Trim(window->ThreadsEdit()->memThreads->Lines()->Text())), "42");
+  FWindow->ThreadsEdit()->memThreads->Lines()->SetText(u"42");
+  FUi.AnswerNext(vcl::mrCancel);
+  FWindow->actProfileThreads->Execute();
+  EXPECT_EQ(U8(vcl::Trim(FWindow->ThreadsEdit()->memThreads->Lines()->Text())), "42");
 }
 
 TEST_F(ProfilingWindow, TheShortcutsRunTheirActionsWhenEnabled) {
-  EXPECT_FALSE(window->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl)) << "Stop while nothing runs";
-  EXPECT_TRUE(window->ExecuteShortCut(vcl::VK_F1, vcl::ssCtrl));
-  EXPECT_TRUE(handler->GetEnabled());
-  EXPECT_TRUE(window->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl));
-  EXPECT_FALSE(handler->GetEnabled());
+  EXPECT_FALSE(FWindow->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl)) << "Stop while nothing runs";
+  EXPECT_TRUE(FWindow->ExecuteShortCut(vcl::VK_F1, vcl::ssCtrl));
+  EXPECT_TRUE(FHandler->GetEnabled());
+  EXPECT_TRUE(FWindow->ExecuteShortCut(vcl::VK_F2, vcl::ssCtrl));
+  EXPECT_FALSE(FHandler->GetEnabled());
 }
 
 TEST_F(ProfilingWindow, TheServiceMakesTheWindowOnceAndShowsItAgain) {
   InitializeProfilingFormUnit();
-  handler->ShowControlForm();
-  auto* made = dynamic_cast<TQvProfilingForm*>(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm());
+  FHandler->ShowControlForm();
+  auto* made = dynamic_cast<TQvProfilingForm*>(static_cast<profiler::TQvProfilerACe*>(FAce.get())->ControlForm());
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Visible());
   EXPECT_EQ(made->WindowState(), vcl::wsMaximized) << "it opens maximised";
   made->Close();
   EXPECT_FALSE(made->Visible()) << "closing only hides it";
-  handler->ShowControlForm();
-  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(ace.get())->ControlForm(), made);
+  FHandler->ShowControlForm();
+  EXPECT_EQ(static_cast<profiler::TQvProfilerACe*>(FAce.get())->ControlForm(), made);
   EXPECT_TRUE(made->Visible());
   FinalizeProfilingFormUnit();
 }

@@ -195,47 +195,47 @@ class QtForm : public ::testing::Test {
  protected:
   void SetUp() override {
     String error;
-    System = LoadNativeWindowSystem(error);
-    ASSERT_NE(System, nullptr) << StringToUtf8(error);
-    ASSERT_EQ(System->Name(), u"qt");
-    Installed = std::make_unique<TScopedWindowSystem>(System);
-    Form = new TForm(nullptr);
-    Form->SetName(u"MainForm");
-    Form->SetCaption(u"Příkaz k úhradě");
-    Form->SetBounds(40, 40, 400, 200);
-    Edit = new TTestEdit(Form);
-    Edit->SetName(u"Edit");
-    Edit->SetBounds(10, 10, 250, 22);
-    Edit->SetText(u"Příliš žluťoučký kůň");
-    Edit->SetParent(Form);
-    Button = new TTestButton(Form);
-    Button->SetName(u"Button");
-    Button->SetBounds(280, 9, 100, 24);
-    Button->SetText(u"Uložit");
-    Button->OnClick = TNotifyEvent(&Counter, &TClickCounter::Click);
-    Button->SetParent(Form);
-    Grid = new TTestGrid(Form);
-    Grid->SetName(u"Grid");
-    Grid->SetBounds(10, 44, 370, 146);
-    Grid->SetParent(Form);
-    Form->Show();
+    FSystem = LoadNativeWindowSystem(error);
+    ASSERT_NE(FSystem, nullptr) << StringToUtf8(error);
+    ASSERT_EQ(FSystem->Name(), u"qt");
+    FInstalled = std::make_unique<TScopedWindowSystem>(FSystem);
+    FOrm = new TForm(nullptr);
+    FOrm->SetName(u"MainForm");
+    FOrm->SetCaption(u"Příkaz k úhradě");
+    FOrm->SetBounds(40, 40, 400, 200);
+    FEdit = new TTestEdit(FOrm);
+    FEdit->SetName(u"Edit");
+    FEdit->SetBounds(10, 10, 250, 22);
+    FEdit->SetText(u"Příliš žluťoučký kůň");
+    FEdit->SetParent(FOrm);
+    FButton = new TTestButton(FOrm);
+    FButton->SetName(u"Button");
+    FButton->SetBounds(280, 9, 100, 24);
+    FButton->SetText(u"Uložit");
+    FButton->OnClick = TNotifyEvent(&FCounter, &TClickCounter::Click);
+    FButton->SetParent(FOrm);
+    FGrid = new TTestGrid(FOrm);
+    FGrid->SetName(u"Grid");
+    FGrid->SetBounds(10, 44, 370, 146);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
     Pump();
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Installed.reset();
+    if (FOrm) FOrm->Free();
+    FInstalled.reset();
   }
   void Pump() {
     for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
   }
 
-  IWindowSystem* System = nullptr;
-  std::unique_ptr<TScopedWindowSystem> Installed;
-  TClickCounter Counter;
-  TForm* Form = nullptr;
-  TTestEdit* Edit = nullptr;
-  TTestButton* Button = nullptr;
-  TTestGrid* Grid = nullptr;
+  IWindowSystem* FSystem = nullptr;
+  std::unique_ptr<TScopedWindowSystem> FInstalled;
+  TClickCounter FCounter;
+  TForm* FOrm = nullptr;
+  TTestEdit* FEdit = nullptr;
+  TTestButton* FButton = nullptr;
+  TTestGrid* FGrid = nullptr;
 };
 
 TEST_F(QtForm, RendersLikeTheExpectedPicture) {
@@ -272,8 +272,8 @@ TEST_F(QtForm, QtInputReachesTheControlsAsMessages) {
   QCoreApplication::sendEvent(button, &press);
   QCoreApplication::sendEvent(button, &release);
   Pump();
-  EXPECT_EQ(Counter.Clicks, 1);
-  EXPECT_TRUE(Button->Focused());
+  EXPECT_EQ(FCounter.Clicks, 1);
+  EXPECT_TRUE(FButton->Focused());
   // A click in the edit focuses it; typed text arrives as WM_CHAR; Tab moves on to the button.
   const QPointF inEdit(30, 8);
   QMouseEvent press2(QEvent::MouseButtonPress, inEdit, edit->mapToGlobal(inEdit), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -281,31 +281,31 @@ TEST_F(QtForm, QtInputReachesTheControlsAsMessages) {
   QCoreApplication::sendEvent(edit, &press2);
   QCoreApplication::sendEvent(edit, &release2);
   Pump();
-  EXPECT_TRUE(Edit->Focused());
+  EXPECT_TRUE(FEdit->Focused());
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString("\b"));
   QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ě"));
   QCoreApplication::sendEvent(edit, &back);
   QCoreApplication::sendEvent(edit, &typed);
   Pump();
-  EXPECT_EQ(StringToUtf8(Edit->Text()), "Příliš žluťoučký kůě");
-  EXPECT_NE(std::find(Edit->Messages.begin(), Edit->Messages.end(), WM_CHAR), Edit->Messages.end());
+  EXPECT_EQ(StringToUtf8(FEdit->Text()), "Příliš žluťoučký kůě");
+  EXPECT_NE(std::find(FEdit->Messages.begin(), FEdit->Messages.end(), WM_CHAR), FEdit->Messages.end());
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString("\t"));
   QCoreApplication::sendEvent(edit, &tab);
   Pump();
-  EXPECT_TRUE(Button->Focused());
-  EXPECT_EQ(StringToUtf8(Edit->Text()), "Příliš žluťoučký kůě");
+  EXPECT_TRUE(FButton->Focused());
+  EXPECT_EQ(StringToUtf8(FEdit->Text()), "Příliš žluťoučký kůě");
 }
 
 TEST_F(QtForm, AModalLoopWaitsOnQtsEventLoopUntilATimerEndsIt) {
   struct Ender : TObject {
     TForm* Dialog = nullptr;
     int Timers = 0;
-    void Seen(TMsg& msg, bool& handled) {
-      if (msg.message != WM_TIMER || !Dialog || msg.hwnd != Dialog->Handle()) return;
+    void Seen(TMsg& AMsg, bool& AHandled) {
+      if (AMsg.message != WM_TIMER || !Dialog || AMsg.hwnd != Dialog->Handle()) return;
       ++Timers;
-      KillTimer(msg.hwnd, static_cast<Cardinal>(msg.wParam));
+      KillTimer(AMsg.hwnd, static_cast<Cardinal>(AMsg.wParam));
       Dialog->SetModalResult(mrOk);
-      handled = true;
+      AHandled = true;
     }
   } ender;
   auto* dialog = new TForm(nullptr);
@@ -314,9 +314,9 @@ TEST_F(QtForm, AModalLoopWaitsOnQtsEventLoopUntilATimerEndsIt) {
   ender.Dialog = dialog;
   Application()->OnMessage = TMessageEvent(&ender, &Ender::Seen);
   SetTimer(dialog->Handle(), 1, 30);
-  const Cardinal start = System->TickCount();
+  const Cardinal start = FSystem->TickCount();
   EXPECT_EQ(dialog->ShowModal(), mrOk);
-  EXPECT_GE(System->TickCount() - start, 25u);
+  EXPECT_GE(FSystem->TickCount() - start, 25u);
   EXPECT_EQ(ender.Timers, 1);
   Application()->OnMessage = nullptr;
   dialog->Free();
@@ -338,7 +338,7 @@ TEST_F(QtForm, QtsScreensAreTheMonitorsThePrimaryFirst) {
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(first.WorkareaRect, (TRect{work.left(), work.top(), work.right() + 1, work.bottom() + 1}));
   // A form's monitor is the one it lies on.
-  EXPECT_EQ(Screen()->MonitorFromRect(Form->BoundsRect()).MonitorNum, 0);
+  EXPECT_EQ(Screen()->MonitorFromRect(FOrm->BoundsRect()).MonitorNum, 0);
   EXPECT_THROW(Screen()->Monitors(static_cast<Integer>(screens.size())), EListError);
 }
 
@@ -350,52 +350,52 @@ TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
   };
   const Row rows[] = {
       {"a line leaves out its end point",
-       [](TCanvas& c) {
-         c.MoveTo(0, 0);
-         c.LineTo(4, 0);
+       [](TCanvas& AC) {
+         AC.MoveTo(0, 0);
+         AC.LineTo(4, 0);
        },
        {{{0, 0}, true}, {{3, 0}, true}, {{4, 0}, false}}},
       {"leftwards too",
-       [](TCanvas& c) {
-         c.MoveTo(4, 2);
-         c.LineTo(1, 2);
+       [](TCanvas& AC) {
+         AC.MoveTo(4, 2);
+         AC.LineTo(1, 2);
        },
        {{{4, 2}, true}, {{2, 2}, true}, {{1, 2}, false}}},
       {"an XOR pen drawn twice restores what was there",
-       [](TCanvas& c) {
-         c.Pen()->SetColor(clWhite);
-         c.Pen()->SetMode(pmXor);
+       [](TCanvas& AC) {
+         AC.Pen()->SetColor(clWhite);
+         AC.Pen()->SetMode(pmXor);
          for (int i = 0; i < 2; ++i) {
-           c.MoveTo(0, 0);
-           c.LineTo(4, 0);
+           AC.MoveTo(0, 0);
+           AC.LineTo(4, 0);
          }
-         c.MoveTo(0, 1);
-         c.LineTo(4, 1);
+         AC.MoveTo(0, 1);
+         AC.LineTo(4, 1);
        },
        {{{0, 0}, false}, {{3, 0}, false}, {{0, 1}, true}, {{3, 1}, true}, {{4, 1}, false}}},
       {"a rectangle's right and bottom edges lie outside",
-       [](TCanvas& c) {
-         c.Brush()->SetStyle(bsClear);
-         c.Rectangle(1, 1, 5, 4);
+       [](TCanvas& AC) {
+         AC.Brush()->SetStyle(bsClear);
+         AC.Rectangle(1, 1, 5, 4);
        },
        {{{1, 1}, true}, {{4, 3}, true}, {{5, 3}, false}, {{4, 4}, false}, {{2, 2}, false}}},
       {"fill covers left to right - 1",
-       [](TCanvas& c) {
-         c.Brush()->SetColor(clBlack);
-         c.FillRect(Rect(1, 1, 3, 3));
+       [](TCanvas& AC) {
+         AC.Brush()->SetColor(clBlack);
+         AC.FillRect(Rect(1, 1, 3, 3));
        },
        {{{1, 1}, true}, {{2, 2}, true}, {{3, 2}, false}, {{2, 3}, false}}},
       {"a frame is one pixel inside",
-       [](TCanvas& c) {
-         c.Brush()->SetColor(clBlack);
-         c.FrameRect(Rect(0, 0, 5, 5));
+       [](TCanvas& AC) {
+         AC.Brush()->SetColor(clBlack);
+         AC.FrameRect(Rect(0, 0, 5, 5));
        },
        {{{0, 0}, true}, {{4, 4}, true}, {{2, 2}, false}, {{5, 5}, false}}},
   };
   for (const Row& r : rows) {
     TPixelBuffer img;
     img.Resize(8, 8);
-    auto device = System->NewImageDevice(img);
+    auto device = FSystem->NewImageDevice(img);
     TCanvas canvas;
     canvas.SetDevice(device.get());
     r.paint(canvas);
@@ -412,14 +412,14 @@ TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
 TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {
   struct Wheel : TObject {
     std::vector<Integer> Deltas;
-    void OnWheel(TObject*, TShiftState, Integer delta, TPoint, bool& handled) {
-      Deltas.push_back(delta);
-      handled = true;
+    void OnWheel(TObject*, TShiftState, Integer ADelta, TPoint, bool& AHandled) {
+      Deltas.push_back(ADelta);
+      AHandled = true;
     }
   } wheel;
-  Grid->OnMouseWheel = TMouseWheelEvent(&wheel, &Wheel::OnWheel);
-  Grid->SetTabStop(true);
-  Grid->SetFocus();
+  FGrid->OnMouseWheel = TMouseWheelEvent(&wheel, &Wheel::OnWheel);
+  FGrid->SetTabStop(true);
+  FGrid->SetFocus();
   Pump();
   QWidget* grid = FindWidget("Grid");
   ASSERT_NE(grid, nullptr);

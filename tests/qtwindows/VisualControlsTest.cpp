@@ -118,10 +118,10 @@ TEST_F(QtControlPictures, AConfirmationAndItsResultForm) {
   qcl::TQvAutoConfirmationMaster master(false);
   master.Start(u"", u"");
   WhenShown<qcl::TQvConfirmationMessageForm>(
-      [](qcl::TQvConfirmationMessageForm* f) {
-        f->CheckBoxAllInOne()->SetChecked(true);
+      [](qcl::TQvConfirmationMessageForm* AF) {
+        AF->CheckBoxAllInOne()->SetChecked(true);
         Settle();
-        EXPECT_TRUE(Shot(f->Name(), "confirmation.png"));
+        EXPECT_TRUE(Shot(AF->Name(), "confirmation.png"));
       },
       vcl::mrYes);
   EXPECT_EQ(master.ShowDialog(nullptr, u"Mazání záznamů", u"Opravdu smazat záznam \"Faktura 2026/0147\"?", 1), vcl::mrYes);
@@ -130,7 +130,7 @@ TEST_F(QtControlPictures, AConfirmationAndItsResultForm) {
   master.AddConvertedError(vcl::Exception(u"Doklad je zaúčtován."), u"Faktura 2026/0150");
   master.Stop();
   WhenShown<qcl::TQvConfirmationResultMessageForm>(
-      [](qcl::TQvConfirmationResultMessageForm* f) { EXPECT_TRUE(Shot(f->Name(), "confirmation_result.png")); }, vcl::mrOk);
+      [](qcl::TQvConfirmationResultMessageForm* AF) { EXPECT_TRUE(Shot(AF->Name(), "confirmation_result.png")); }, vcl::mrOk);
   master.ShowResultDialog(nullptr, u"Mazání záznamů", u"Smazáno 2 ze 4 záznamů.");
 }
 

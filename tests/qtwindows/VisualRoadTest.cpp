@@ -51,7 +51,7 @@ namespace fs = std::filesystem;
 using qttest::ShotDir;
 using vcl::String;
 
-std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 QWidget* Widget(const String& AName) {
   const QString name = QString::fromUtf16(AName.data(), static_cast<qsizetype>(AName.size()));
@@ -168,58 +168,58 @@ const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class QtVisualRoad : public ::testing::Test {
  protected:
-  mirvanetest::TempFolder temp{"mirvane-visual-"};
-  fs::path folder{temp.Path()};
-  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> driver;
+  mirvanetest::TempFolder FTemp{"mirvane-visual-"};
+  fs::path FFolder{FTemp.Path()};
+  std::unique_ptr<hbd::TQvVelloncourtBankHBDriver> FDriver;
 
   void SetUp() override {
-    fs::create_directories(folder / "exp");
-    fs::create_directories(folder / "in");
+    fs::create_directories(FFolder / "exp");
+    fs::create_directories(FFolder / "in");
     core::InitializeParamsUnit();
     vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
     driverui::InitializeQCLUnit();
-    driver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>();
+    FDriver = std::make_unique<hbd::TQvVelloncourtBankHBDriver>();
     core::TQvParameters params;
-    params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(vcl::Utf8ToString((folder / "exp").string()));
-    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(vcl::Utf8ToString((folder / "in").string()));
-    driver->SaveProperties(params);
-    driver->SetExtraProperty(u"RunVisual", u"A");
+    params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(vcl::Utf8ToString((FFolder / "exp").string()));
+    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(vcl::Utf8ToString((FFolder / "in").string()));
+    FDriver->SaveProperties(params);
+    FDriver->SetExtraProperty(u"RunVisual", u"A");
   }
   void TearDown() override {
-    driver.reset();
+    FDriver.reset();
     driverui::FinalizeQCLUnit();
     vcl::SetWindowSystem(nullptr);
     vcl::SetNowProvider({});
   }
   /// The picture's file name: AFile, after the look's prefix.
-  std::string ShotName(const char* AFile) const { return fShotPrefix + AFile; }
+  std::string ShotName(const char* AFile) const { return FShotPrefix + AFile; }
   void StatementImportPicksTheFileInTheDialog();
   void PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
 
-  std::string fShotPrefix;
+  std::string FShotPrefix;
 };
 
 /// The same road in the platform's style: the style manager of the process-wide context applies
 /// the style files that ship with the module.
 class QtVisualRoadStyled : public QtVisualRoad {
  protected:
-  vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
+  vcl::IPtr<project::IQvZefaStyleManagerACe> FStyles;
   void SetUp() override {
     QtVisualRoad::SetUp();
-    fShotPrefix = "zefa_";
+    FShotPrefix = "zefa_";
     qrl::InitializeAppContextUnit();
     auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
     const fs::path shipped = fs::path(__FILE__).parent_path() / ".." / ".." / "src" / "project" / "Styles";
     manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
-    styles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
-    styles->SetZefaStyle();
+    FStyles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
+    FStyles->SetZefaStyle();
     ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
   }
   void TearDown() override {
-    styles->SetSystemStyle(false);
-    styles = nullptr;
+    FStyles->SetSystemStyle(false);
+    FStyles = nullptr;
     QtVisualRoad::TearDown();
     qrl::FinalizeAppContextUnit();
   }
@@ -261,11 +261,11 @@ TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
          return true;
        }},
   });
-  EXPECT_EQ(driver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
+  EXPECT_EQ(FDriver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_EQ(secondPrompt, "Tuzemský(T)/Zahraniční(Z):");
   EXPECT_EQ(caption, "VelloncourtBank");
-  const fs::path file = folder / "exp" / "AB12030701.EIB";
+  const fs::path file = FFolder / "exp" / "AB12030701.EIB";
   EXPECT_TRUE(fs::exists(file)) << "the payment file is under the typed prefix";
   EXPECT_NE(message.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << message;
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
@@ -276,7 +276,7 @@ TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) { StatementImportP
 TEST_F(QtVisualRoadStyled, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
 
 TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
-  fs::remove_all(folder / "in");
+  fs::remove_all(FFolder / "in");
   std::string caption, message;
   core::TMsgDlgType kind = core::mdInformation;
   TRobot robot({
@@ -292,7 +292,7 @@ TEST_F(QtVisualRoad, AnImportFromAMissingFolderSaysSoInAnErrorBox) {
          return true;
        }},
   });
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_EQ(caption, "CHYBA");
   EXPECT_EQ(kind, core::mdError);
@@ -318,7 +318,7 @@ void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
   for (int field = 0; field < 35; ++field)
     payment += std::string(field ? ";" : "") + (field == 18 ? "\"1\"" : field == 7 ? "\"+0000100\"" : "\"\"");
   for (const char* name : {"vypis_03.TXT", "Vypis_01.txt", "vypis_02.TXT", "poznamky.doc"})
-    std::ofstream(folder / "in" / name) << payment << "\r\n";
+    std::ofstream(FFolder / "in" / name) << payment << "\r\n";
   std::vector<std::string> listed;
   TRobot robot({
       {"the file-selection dialog",
@@ -337,17 +337,17 @@ void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
          return true;
        }},
   });
-  driver->ReceiveBankStatement();
+  FDriver->ReceiveBankStatement();
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_EQ(listed, (std::vector<std::string>{"Vypis_01.txt", "vypis_02.TXT", "vypis_03.TXT"}));
   core::TQvParameters params;
-  driver->LoadProperties(params);
-  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (folder / "in" / "vypis_02.TXT").string());
+  FDriver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"StatementFileName", u"")), (FFolder / "in" / "vypis_02.TXT").string());
   EXPECT_TRUE(params.ParamExist(u"FileSelDialogForm")) << "the dialog's layout is kept in the driver's properties";
 }
 
 void QtVisualRoad::PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction() {
-  const std::string newFolder = (folder / "orders").string();
+  const std::string newFolder = (FFolder / "orders").string();
   // Input goes to the control that has the focus when it is posted, so each step waits for the
   // focus its keys need.
   driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
@@ -401,13 +401,13 @@ void QtVisualRoad::PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction()
          return true;
        }},
   });
-  EXPECT_EQ(driver->EditProperties(0), 1);
+  EXPECT_EQ(FDriver->EditProperties(0), 1);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   core::TQvParameters params;
-  driver->LoadProperties(params);
+  FDriver->LoadProperties(params);
   EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"")), newFolder);
   EXPECT_EQ(params.ParamAsInteger(u"StatementFileAfterProcess", -1), 2);
-  EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (folder / "in").string()) << "what was not touched stays";
+  EXPECT_EQ(U8(params.ParamAsString(u"ImportPath", u"")), (FFolder / "in").string()) << "what was not touched stays";
   EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
   EXPECT_FALSE(params.ParamAsBoolean(u"SupportEncoding", true));}
 
@@ -434,7 +434,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
          if (!dialog) return false;
          EXPECT_EQ(vcl::Screen()->ActiveControl(), dialog->edImportPath) << "the first field has the focus";
          importPath = dialog->edImportPath->Text();
-         const auto right = [](vcl::TControl* c) { return c->Left() + c->Width(); };
+         const auto right = [](vcl::TControl* AC) { return AC->Left() + AC->Width(); };
          EXPECT_LE(right(dialog->cbStatementFileAfterProcess), right(dialog->edImportPath) + 1);
          EXPECT_LE(dialog->lblFileAfterProcess->Top() - (dialog->edRunBeforeImport->Top() + dialog->edRunBeforeImport->Height()),
                    16)
@@ -461,7 +461,7 @@ TEST_F(QtVisualRoad, ThePropertiesDialogStartsOnTheFirstFieldAndAltSwitchesPages
          return true;
        }},
   });
-  driver->EditProperties(0);
+  FDriver->EditProperties(0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
 }
 
@@ -481,8 +481,8 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
   qrl::InitializeAppContextUnit();
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
-  fs::create_directories(folder / "in" / "2024");
-  fs::create_directories(folder / "in" / ".cache");
+  fs::create_directories(FFolder / "in" / "2024");
+  fs::create_directories(FFolder / "in" / ".cache");
   driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
   QWidget* window = nullptr;
   std::vector<std::string> listed;
@@ -499,8 +499,8 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
        [&] {
          auto* picker = Active<qcl::TQvFolderDialog>();
          if (!picker) return false;
-         EXPECT_EQ(U8(picker->Folder()), (folder / "in").string()) << "starts at the edit's folder";
-         EXPECT_EQ(U8(picker->edFolder->Text()), (folder / "in").string()) << "the path is shown";
+         EXPECT_EQ(U8(picker->Folder()), (FFolder / "in").string()) << "starts at the edit's folder";
+         EXPECT_EQ(U8(picker->edFolder->Text()), (FFolder / "in").string()) << "the path is shown";
          for (vcl::Integer i = 0; i < picker->lbFolders->Count(); ++i)
            listed.push_back(U8(picker->lbFolders->Items()->Strings(i)));
          QApplication::processEvents();
@@ -514,14 +514,14 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
       {"the sub-folder opened by the double click",
        [&] {
          auto* picker = Active<qcl::TQvFolderDialog>();
-         if (!picker || picker->Folder() != vcl::Utf8ToString((folder / "in" / "2024").string())) return false;
+         if (!picker || picker->Folder() != vcl::Utf8ToString((FFolder / "in" / "2024").string())) return false;
          Key(Widget(u"lbFolders"), Qt::Key_Return, "\r");  // nothing selected: OK
          return true;
        }},
       {"the folder taken, the move chosen without a folder, OK",
        [&] {
          if (!ActivePropertiesDialog(window)) return false;
-         EXPECT_EQ(U8(dialog->edImportPath->Text()), (folder / "in" / "2024").string());
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), (FFolder / "in" / "2024").string());
          dialog->cbStatementFileAfterProcess->SetItemIndex(1);
          dialog->UpdateMoveToDirectory();
          Key(FocusedWidget(), Qt::Key_Return, "\r");
@@ -552,7 +552,7 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
          return true;
        }},
   });
-  driver->EditProperties(0);
+  FDriver->EditProperties(0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_EQ(listed, (std::vector<std::string>{"..", "2024"})) << "hidden folders are left out";
   EXPECT_NE(warning.find("Není vyplněna složka"), std::string::npos) << warning;
@@ -560,7 +560,7 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
 }
 
 TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
-  std::ofstream(folder / "in" / "notes.doc") << "";
+  std::ofstream(FFolder / "in" / "notes.doc") << "";
   std::string message;
   TRobot robot({
       {"the message box",
@@ -573,10 +573,10 @@ TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox
          return true;
        }},
   });
-  EXPECT_EQ(driver->ReceiveBankStatement(), 0);
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;
-  EXPECT_NE(message.find((folder / "in").string()), std::string::npos) << message;
+  EXPECT_NE(message.find((FFolder / "in").string()), std::string::npos) << message;
 }
 
 }  // namespace

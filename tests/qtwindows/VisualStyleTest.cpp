@@ -44,7 +44,7 @@ using vcl::TColor;
 
 class QtStyle : public qtpictures::TQtPicturesTest {
  protected:
-  vcl::IPtr<project::IQvZefaStyleManagerACe> styles;
+  vcl::IPtr<project::IQvZefaStyleManagerACe> FStyles;
 
   void SetUp() override {
     qtpictures::TQtPicturesTest::SetUp();
@@ -54,14 +54,14 @@ class QtStyle : public qtpictures::TQtPicturesTest {
     manager->SetStylesFolder(vcl::Utf8ToString(shipped.lexically_normal().string() + "/"));
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         project::IQvZefaStyleManagerACe::IID, manager.As<vcl::IInterface>());
-    styles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
+    FStyles = qrl::GetGlobalAppContext()->GetExtension<project::IQvZefaStyleManagerACe>();
   }
   void TearDown() override {
-    if (styles) styles->SetSystemStyle(false);
-    styles = nullptr;
+    if (FStyles) FStyles->SetSystemStyle(false);
+    FStyles = nullptr;
     qtpictures::TQtPicturesTest::TearDown();
   }
-  TColor Named(const char16_t* AName) { return static_cast<TColor>(vcl::ColorToRGB(styles->GetZEFAColor(AName))); }
+  TColor Named(const char16_t* AName) { return static_cast<TColor>(vcl::ColorToRGB(FStyles->GetZEFAColor(AName))); }
 };
 
 /// The colour (0x00BBGGRR) of APicture at the point APoint of AControl's window (its top-left
@@ -181,7 +181,7 @@ struct TStyleForm {
 
 TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   // The system look: no hooks, the system's colours.
-  styles->SetSystemStyle(false);
+  FStyles->SetSystemStyle(false);
   {
     TStyleForm f;
     ASSERT_TRUE(Shot(u"StylePicture", "style_system.png"));
@@ -203,7 +203,7 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   }
 
   // The platform's style: the hooks paint in the named colours.
-  styles->SetZefaStyle();
+  FStyles->SetZefaStyle();
   ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
   TStyleForm f;
   ASSERT_TRUE(Shot(u"StylePicture", "style_zefa.png"));
@@ -248,7 +248,7 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   Settle();
 
   // Back to the system look: the hooks go, the system's colours come back.
-  styles->SetSystemStyle(false);
+  FStyles->SetSystemStyle(false);
   Settle();
   EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
   const QImage after = TopWidget(u"StylePicture")->grab().toImage();
@@ -265,8 +265,8 @@ TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
   };
   for (const TLook look : {TLook{false, "style_system_combo_scrolling_list.png"}, TLook{true, "style_zefa_combo_scrolling_list.png"}}) {
     SCOPED_TRACE(look.Shot);
-    if (look.Styled) styles->SetZefaStyle();
-    else styles->SetSystemStyle(false);
+    if (look.Styled) FStyles->SetZefaStyle();
+    else FStyles->SetSystemStyle(false);
     ASSERT_EQ(vcl::TStyleManager::IsCustomStyleActive(), look.Styled);
     vcl::TForm form(nullptr);
     form.SetName(u"DroppedListForm");
@@ -319,7 +319,7 @@ TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
 /// after 300 ms one every 50 ms, and stops when the mouse leaves it; a press on the track scrolls a
 /// page less one item; the thumb follows a drag; the release leaves no part pressed.
 TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
-  styles->SetZefaStyle();
+  FStyles->SetZefaStyle();
   ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
   vcl::TForm form(nullptr);
   form.SetName(u"ListBarForm");

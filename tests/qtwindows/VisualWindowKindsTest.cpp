@@ -69,14 +69,14 @@ class QtWindowKinds : public ::testing::Test {
  protected:
   void SetUp() override {
     String error;
-    System = vcl::LoadNativeWindowSystem(error);
-    ASSERT_NE(System, nullptr) << vcl::StringToUtf8(error);
-    Installed = std::make_unique<vcl::TScopedWindowSystem>(System);
-    Main = new vcl::TForm(nullptr);
-    Main->SetName(u"KindsMain");
-    Main->SetCaption(u"Hlavní okno");
-    Main->SetBounds(40, 40, 420, 260);
-    Main->Show();
+    FSystem = vcl::LoadNativeWindowSystem(error);
+    ASSERT_NE(FSystem, nullptr) << vcl::StringToUtf8(error);
+    FInstalled = std::make_unique<vcl::TScopedWindowSystem>(FSystem);
+    FMain = new vcl::TForm(nullptr);
+    FMain->SetName(u"KindsMain");
+    FMain->SetCaption(u"Hlavní okno");
+    FMain->SetBounds(40, 40, 420, 260);
+    FMain->Show();
     Pump();
   }
   void TearDown() override {
@@ -86,8 +86,8 @@ class QtWindowKinds : public ::testing::Test {
       QTimer::singleShot(std::atoi(hold), &loop, &QEventLoop::quit);
       loop.exec();
     }
-    if (Main) Main->Free();
-    Installed.reset();
+    if (FMain) FMain->Free();
+    FInstalled.reset();
   }
   void Pump() {
     for (int i = 0; i < 5; ++i) {
@@ -107,13 +107,13 @@ class QtWindowKinds : public ::testing::Test {
     Pump();
     return ADone();
   }
-  vcl::IWindowSystem* System = nullptr;
-  std::unique_ptr<vcl::TScopedWindowSystem> Installed;
-  vcl::TForm* Main = nullptr;
+  vcl::IWindowSystem* FSystem = nullptr;
+  std::unique_ptr<vcl::TScopedWindowSystem> FInstalled;
+  vcl::TForm* FMain = nullptr;
 };
 
 TEST_F(QtWindowKinds, APopupIsFramelessDoesNotActivateAndStaysWithItsOwner) {
-  auto* drop = new TDropDown(Main, Main);
+  auto* drop = new TDropDown(FMain, FMain);
   drop->SetName(u"DropDown");
   drop->SetBounds(60, 120, 160, 90);
   drop->Show();
@@ -134,7 +134,7 @@ TEST_F(QtWindowKinds, APopupIsFramelessDoesNotActivateAndStaysWithItsOwner) {
 }
 
 TEST_F(QtWindowKinds, AnOwnedDialogStaysAboveItsOwner) {
-  auto* dialog = new TOwnedDialog(Main, Main);
+  auto* dialog = new TOwnedDialog(FMain, FMain);
   dialog->SetName(u"OwnedDialog");
   dialog->SetCaption(u"Vlastněný dialog");
   dialog->SetBounds(80, 80, 240, 120);
@@ -151,26 +151,26 @@ TEST_F(QtWindowKinds, AnOwnedDialogStaysAboveItsOwner) {
 }
 
 TEST_F(QtWindowKinds, AFormIsMaximisedMinimisedAndRestoredAndItsControlsFollow) {
-  auto* panel = new vcl::TCustomControl(Main);
-  panel->SetParent(Main);
+  auto* panel = new vcl::TCustomControl(FMain);
+  panel->SetParent(FMain);
   panel->SetAlign(vcl::alClient);
   QWidget* w = FindWidget("KindsMain");
   ASSERT_NE(w, nullptr);
   const QSize normal = w->size();
-  Main->SetWindowState(vcl::wsMaximized);
+  FMain->SetWindowState(vcl::wsMaximized);
   EXPECT_TRUE(PumpUntil([&] { return w->isMaximized() && w->width() > normal.width(); }));
-  EXPECT_EQ(Main->WindowState(), vcl::wsMaximized);
-  EXPECT_EQ(QSize(Main->ClientWidth(), Main->ClientHeight()), w->size());
-  EXPECT_EQ(panel->Width(), Main->ClientWidth());
+  EXPECT_EQ(FMain->WindowState(), vcl::wsMaximized);
+  EXPECT_EQ(QSize(FMain->ClientWidth(), FMain->ClientHeight()), w->size());
+  EXPECT_EQ(panel->Width(), FMain->ClientWidth());
   EXPECT_GT(w->width(), normal.width());
-  Main->SetWindowState(vcl::wsMinimized);
+  FMain->SetWindowState(vcl::wsMinimized);
   EXPECT_TRUE(PumpUntil([&] { return w->isMinimized(); }));
-  Main->SetWindowState(vcl::wsNormal);
+  FMain->SetWindowState(vcl::wsNormal);
   PumpUntil([&] { return !w->isMinimized() && !w->isMaximized() && w->size() == normal; });
   EXPECT_FALSE(w->isMaximized());
   EXPECT_FALSE(w->isMinimized());
   EXPECT_EQ(w->size(), normal);
-  EXPECT_EQ(Main->ClientWidth(), normal.width());
+  EXPECT_EQ(FMain->ClientWidth(), normal.width());
 }
 
 }  // namespace

@@ -94,70 +94,70 @@ class TAsker : public vcl::TComponent, public vcl::TMessageTarget {
   TAsker() : vcl::TComponent(nullptr) {}
   void WMAnswer(vcl::TMessage& M) {
     auto request = businessui::ValidateRequestOf(M);
-    fAnswered = request && request->GetResult();
-    fText = request ? request->GetParams()->ParamAsString(u"_Text", u"") : u"";
-    ++fMessages;
+    FAnswered = request && request->GetResult();
+    FText = request ? request->GetParams()->ParamAsString(u"_Text", u"") : u"";
+    ++FMessages;
   }
-  bool fAnswered = false;
-  String fText;
-  int fMessages = 0;
+  bool FAnswered = false;
+  String FText;
+  int FMessages = 0;
 };
 
 class RefHost : public sitetest::SiteFixture {
  protected:
   // forms shown modally run their own message loop on the headless windows
-  qcl::TQvWindowedUIBackend windowed;
-  core::TQvScopedUIBackend windowedInstalled{&windowed};
-  TTempFolder folder;
-  sitetest::TCallLog log;
-  vcl::IPtr<TRefCompanyCache> cache = vcl::New<TRefCompanyCache>(folder.File("company.dat"));
-  vcl::IPtr<TRefContext> context =
-      vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
-  vcl::IPtr<sitetest::TScriptedRoll> roll = vcl::New<sitetest::TScriptedRoll>(log);
-  TRefRollSite* site = nullptr;
+  qcl::TQvWindowedUIBackend FWindowed;
+  core::TQvScopedUIBackend FWindowedInstalled{&FWindowed};
+  TTempFolder FFolder;
+  sitetest::TCallLog FLog;
+  vcl::IPtr<TRefCompanyCache> FCache = vcl::New<TRefCompanyCache>(FFolder.File("company.dat"));
+  vcl::IPtr<TRefContext> FContext =
+      vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(FCache.get())));
+  vcl::IPtr<sitetest::TScriptedRoll> FRoll = vcl::New<sitetest::TScriptedRoll>(FLog);
+  TRefRollSite* FSite = nullptr;
 
   void SetUp() override {
     sitetest::SiteFixture::SetUp();
     core::InitializeParamsUnit();
-    roll->fSiteClassID = refhost::CRefRollSiteCLSID;
-    context->RegisterRoll(kBanks, [this](vcl::Integer) {
-      return vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get()));
+    FRoll->FSiteClassID = refhost::CRefRollSiteCLSID;
+    FContext->RegisterRoll(kBanks, [this](vcl::Integer) {
+      return vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get()));
     });
-    context->RegisterClass(refhost::CRefRollSiteCLSID, [this](const vcl::IPtr<core::IQvContext>& AContext) {
+    FContext->RegisterClass(refhost::CRefRollSiteCLSID, [this](const vcl::IPtr<core::IQvContext>& AContext) {
       auto made = vcl::New<TRefRollSite>(AContext, refhost::BankRows());
-      site = made.get();
+      FSite = made.get();
       return vcl::IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
     });
   }
   void TearDown() override {
-    roll->fSite = nullptr;
+    FRoll->FSite = nullptr;
     sitetest::SiteFixture::TearDown();
   }
   vcl::IPtr<core::IQvContext> Context() {
-    return vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get()));
+    return vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
   }
 };
 
 TEST_F(RefHost, APopupRollIsChosenWithEnterAndRemembersItsSize) {
   core::TQvParameters params;
   params.GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"08");
-  ws.PressKey(vcl::VK_RETURN);  // the user confirms the row the typed text selected
+  FWs.PressKey(vcl::VK_RETURN);  // the user confirms the row the typed text selected
   EXPECT_TRUE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
   EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0000000008") << "the record of the banks roll";
   EXPECT_EQ(params.ParamAsString(u"Name", u""), u"Česká spořitelna");
   Pump();
   core::TQvParameters layout;
-  cache->LoadProperties(u"RollPopupContainers\\" + qrl::QRLGuid::Pack(refhost::CRefRollSiteCLSID), &layout);
+  FCache->LoadProperties(u"RollPopupContainers\\" + qrl::QRLGuid::Pack(refhost::CRefRollSiteCLSID), &layout);
   EXPECT_EQ(layout.ParamAsInteger(u"SmallWidth", 0), 420) << "the popup's size was stored";
-  EXPECT_TRUE(roll->fSite) << "the roll keeps its site for the next time";
+  EXPECT_TRUE(FRoll->FSite) << "the roll keeps its site for the next time";
 }
 
 TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
   auto active = vcl::New<refhost::TRefActiveSiteService>();
   active->SetActiveSiteID(kAsking);
   auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
-  context->Services().Register(core::CQvActiveSiteServiceKey, active);
-  context->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
+  FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
   TAsker asker;
   core::TQvParameters params;
   params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
@@ -166,17 +166,17 @@ TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
   businessui::TSiteContainerForm* docked = provider->SlotForm(0);
   ASSERT_NE(docked, nullptr);
   EXPECT_TRUE(docked->Visible());
-  ASSERT_NE(site, nullptr);
-  EXPECT_EQ(asker.fMessages, 0) << "nothing before the user chooses";
+  ASSERT_NE(FSite, nullptr);
+  EXPECT_EQ(asker.FMessages, 0) << "nothing before the user chooses";
   const vcl::Integer row = refhost::BankRows()->FindCode(u"0300");
-  site->Choose(row);
-  EXPECT_EQ(asker.fMessages, 1);
-  EXPECT_TRUE(asker.fAnswered);
-  EXPECT_EQ(asker.fText, u"0300");
+  FSite->Choose(row);
+  EXPECT_EQ(asker.FMessages, 1);
+  EXPECT_TRUE(asker.FAnswered);
+  EXPECT_EQ(asker.FText, u"0300");
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAsking), 0);
   Pump();
   EXPECT_FALSE(docked->Visible()) << "the answered site closed its form";
-  EXPECT_TRUE(roll->fSite) << "and went back to its roll";
+  EXPECT_TRUE(FRoll->FSite) << "and went back to its roll";
 }
 
 // The driver's properties dialog with a code-list edit on its page: the layout the user gave the
@@ -200,16 +200,16 @@ TEST_F(RefHost, TheDriverPropertiesDialogKeepsItsCodeListLayoutsAcrossARestart) 
   };
   {
     core::TQvParameters properties;
-    auto [dialog, edit] = open(cache, properties);
+    auto [dialog, edit] = open(FCache, properties);
     EXPECT_EQ(vcl::StringToUtf8(edit->GetPackedExtraProperties()), "Code;;120;0;0") << "nothing stored yet";
     edit->SetPackedExtraProperties(u"Name;;160;0;0");
     dynamic_cast<driverui::TQvVelloncourtBankPropertiesDialog*>(dialog->Form())->edRunAfterExport->SetText(u"after.cmd");
     dialog->SavingProperties(properties);
-    cache->SaveProperties(key, &properties);
+    FCache->SaveProperties(key, &properties);
   }
   const core::TQvParameter* stored = nullptr;
   core::TQvParameters properties;
-  auto restarted = vcl::New<TRefCompanyCache>(cache->FileName());
+  auto restarted = vcl::New<TRefCompanyCache>(FCache->FileName());
   auto [dialog, edit] = open(restarted, properties);
   stored = properties.ParamByName(u"RollComboEdits");
   ASSERT_NE(stored, nullptr);
@@ -230,7 +230,7 @@ class TFailingCache : public TRefCompanyCache {
 };
 
 TEST_F(RefHost, AFailedLayoutSaveReachesTheCallerAndTheFormForgetsItsContainer) {
-  auto failing = vcl::New<TFailingCache>(folder.File("failing.dat"));
+  auto failing = vcl::New<TFailingCache>(FFolder.File("failing.dat"));
   auto failingContext =
       vcl::New<TRefContext>(vcl::IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(failing.get())));
   auto made = vcl::New<TRefRollSite>(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(failingContext.get())),

@@ -11,7 +11,7 @@ namespace {
 
 using vcl::String;
 
-std::string Utf8Of(const String& s) { return vcl::StringToUtf8(s); }
+std::string Utf8Of(const String& AS) { return vcl::StringToUtf8(AS); }
 
 std::vector<String> Captions(const vcl::IPtr<dynsql::IQvWhispererItems>& AItems) {
   std::vector<String> captions;

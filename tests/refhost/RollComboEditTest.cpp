@@ -30,59 +30,59 @@ constexpr char16_t kKB[] = u"0000000015";    // Komerční banka (CZ), 0100
 
 class RollComboEditTest : public QclFixture {
  protected:
-  vcl::TForm* form = nullptr;
-  vcl::TLabel* label = nullptr;
-  vcl::IPtr<refhost::TRefRollContext> host = vcl::New<refhost::TRefRollContext>();
-  vcl::IPtr<refhost::TRefRoll> banks = refhost::NewBanksRoll();
-  std::vector<bool> admits;
+  vcl::TForm* FForm = nullptr;
+  vcl::TLabel* FLabel = nullptr;
+  vcl::IPtr<refhost::TRefRollContext> FHost = vcl::New<refhost::TRefRollContext>();
+  vcl::IPtr<refhost::TRefRoll> FBanks = refhost::NewBanksRoll();
+  std::vector<bool> FAdmits;
 
   void SetUp() override {
     QclFixture::SetUp();
-    host->AddRoll(refhost::kBanksRollClassID, banks.As<dynsql::IQvRoll>());
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 500, 300);
-    label = new vcl::TLabel(form);
-    label->SetParent(form);
-    label->SetBounds(220, 12, 200, 17);
+    FHost->AddRoll(refhost::kBanksRollClassID, FBanks.As<dynsql::IQvRoll>());
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 500, 300);
+    FLabel = new vcl::TLabel(FForm);
+    FLabel->SetParent(FForm);
+    FLabel->SetBounds(220, 12, 200, 17);
   }
   void TearDown() override {
-    form->Free();
+    FForm->Free();
     QclFixture::TearDown();
   }
 
   TQvCustRollComboEdit* MakeEdit(Integer ATop = 8) {
-    auto* edit = new TQvCustRollComboEdit(form);
+    auto* edit = new TQvCustRollComboEdit(FForm);
     edit->SetName(u"edBank" + vcl::IntToStr(ATop));
-    edit->SetParent(form);
+    edit->SetParent(FForm);
     edit->SetBounds(8, ATop, 200, 21);
     edit->SetClassID(refhost::kBanksRollClassID);
-    auto context = host.As<core::IQvContext>();
+    auto context = FHost.As<core::IQvContext>();
     edit->OnGetContext = [context](vcl::TObject*) { return context; };
-    edit->OnAdmit = [this](vcl::TObject*, bool AValid) { admits.push_back(AValid); };
+    edit->OnAdmit = [this](vcl::TObject*, bool AValid) { FAdmits.push_back(AValid); };
     return edit;
   }
   void ShowFocused(vcl::TWinControl* AControl) {
-    form->Show();
+    FForm->Show();
     AControl->SetFocus();
     Run();
   }
   void Run() { vcl::Application()->ProcessMessages(); }
   void Type(const String& AText) {
-    ws.TypeText(AText);
+    FWs.TypeText(AText);
     Run();
   }
   void Press(vcl::Word AKey, vcl::TShiftState AShift = 0) {
-    ws.PressKey(AKey, AShift);
+    FWs.PressKey(AKey, AShift);
     Run();
   }
   /// Backspace as the keyboard gives it: the key, then its character.
   void Backspace() {
-    ws.PressKey(vcl::VK_BACK);
-    ws.TypeText(u"\b");
+    FWs.PressKey(vcl::VK_BACK);
+    FWs.TypeText(u"\b");
     Run();
   }
   void Wait(vcl::Cardinal AMilliseconds) {
-    ws.Advance(AMilliseconds);
+    FWs.Advance(AMilliseconds);
     Run();
   }
   businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
@@ -106,37 +106,37 @@ TEST_F(RollComboEditTest, ACodeConfirmedWithEnterIsValidatedByTheRoll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    admits.clear();
+    FAdmits.clear();
     auto* edit = MakeEdit();
     edit->SetWhisperer(false);
-    edit->SetConnectedControl(label);
+    edit->SetConnectedControl(FLabel);
     edit->SetConnectedControlField(u"Name");
     ShowFocused(edit);
     Type(c.typed);
     Press(vcl::VK_RETURN);
     EXPECT_EQ(U8(edit->Text()), U8(c.text)) << "the roll's text, not the typed one";
     EXPECT_EQ(U8(edit->DataText()), U8(c.dataText));
-    EXPECT_EQ(U8(label->Caption()), U8(c.label));
-    EXPECT_EQ(admits, std::vector<bool>{c.admitted});
+    EXPECT_EQ(U8(FLabel->Caption()), U8(c.label));
+    EXPECT_EQ(FAdmits, std::vector<bool>{c.admitted});
     edit->Free();
   }
 }
 
 TEST_F(RollComboEditTest, AssigningTheDataTextLooksTheRecordUpWithoutAdmitting) {
   auto* edit = MakeEdit();
-  edit->SetConnectedControl(label);
+  edit->SetConnectedControl(FLabel);
   edit->SetConnectedControlField(u"Name");
-  const Integer searches = banks->SearchCount();
+  const Integer searches = FBanks->SearchCount();
   edit->SetDataText(kKB);
   EXPECT_EQ(edit->Text(), u"0100");
-  EXPECT_EQ(U8(label->Caption()), "Komerční banka (CZ)");
-  EXPECT_GT(banks->SearchCount(), searches);
-  const Integer after = banks->SearchCount();
+  EXPECT_EQ(U8(FLabel->Caption()), "Komerční banka (CZ)");
+  EXPECT_GT(FBanks->SearchCount(), searches);
+  const Integer after = FBanks->SearchCount();
   edit->SetDataText(kKB);
-  EXPECT_EQ(banks->SearchCount(), after) << "the same value again is not looked up";
+  EXPECT_EQ(FBanks->SearchCount(), after) << "the same value again is not looked up";
   edit->SetDataText(u"0000000999");
   EXPECT_EQ(edit->Text(), u"") << "a failed look-up clears the text";
-  EXPECT_TRUE(admits.empty());
+  EXPECT_TRUE(FAdmits.empty());
 }
 
 TEST_F(RollComboEditTest, AnEditWithoutAClassOrAConnectedControlWithoutCaptionIsRefused) {
@@ -149,11 +149,11 @@ TEST_F(RollComboEditTest, AnEditWithoutAClassOrAConnectedControlWithoutCaptionIs
     EXPECT_EQ(E.ErrorCode(), 2500);
     EXPECT_NE(U8(E.Message()).find("Control=edBank8"), std::string::npos);
   }
-  auto* other = new vcl::TEdit(form);
+  auto* other = new vcl::TEdit(FForm);
   other->SetName(u"edOther");
-  edit->SetConnectedControl(label);
+  edit->SetConnectedControl(FLabel);
   EXPECT_THROW(edit->SetConnectedControl(other), vcl::Exception);
-  EXPECT_EQ(edit->ConnectedControl(), label) << "the connected control stays as it was";
+  EXPECT_EQ(edit->ConnectedControl(), FLabel) << "the connected control stays as it was";
 }
 
 TEST_F(RollComboEditTest, SuggestionsShowSixHundredMillisecondsAfterTheLastKeyAndEnterTakesThem) {
@@ -170,12 +170,12 @@ TEST_F(RollComboEditTest, SuggestionsShowSixHundredMillisecondsAfterTheLastKeyAn
   ASSERT_TRUE(edit->IsPopupVisible());
   EXPECT_EQ(Popup(edit)->ItemCount(), 1);
   EXPECT_EQ(Popup(edit)->List()->FilterText(), u"08");
-  EXPECT_EQ(banks->WhispererTextField(), u"Code");
+  EXPECT_EQ(FBanks->WhispererTextField(), u"Code");
   Press(vcl::VK_RETURN);
   EXPECT_FALSE(edit->IsPopupVisible());
   EXPECT_EQ(edit->DataText(), kCS);
   EXPECT_EQ(edit->Text(), u"0800");
-  EXPECT_EQ(admits, std::vector<bool>{true});
+  EXPECT_EQ(FAdmits, std::vector<bool>{true});
 }
 
 TEST_F(RollComboEditTest, ErasingTheTextClosesTheSuggestionsAndAPendingOneIsTakenOnEnter) {
@@ -301,7 +301,7 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   auto* edit = MakeEdit();
   ShowFocused(edit);
   edit->DoButtonClick();
-  EXPECT_TRUE(admits.empty()) << "nothing is admitted before the answer";
+  EXPECT_TRUE(FAdmits.empty()) << "nothing is admitted before the answer";
   String caption, shown;
   Later([&] {
     auto* box = Shown<qcl::TQCLMessageBoxForm>();
@@ -323,34 +323,34 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the edit took the answer";
   EXPECT_EQ(edit->DataText(), kKB);
   EXPECT_EQ(edit->Text(), u"0100");
-  EXPECT_EQ(admits, std::vector<bool>{true});
+  EXPECT_EQ(FAdmits, std::vector<bool>{true});
 }
 
 // ---- multi-choice ----------------------------------------------------------------------------------
 
 class MultiChoiceTest : public RollComboEditTest {
  protected:
-  cmpl::TRxMemoryData data;
-  vcl::TDataSource source;
+  cmpl::TRxMemoryData FData;
+  vcl::TDataSource FSource;
 
   void SetUp() override {
     RollComboEditTest::SetUp();
-    data.FieldDefs().Add(u"Banks", vcl::ftString, 25);
-    data.Open();
-    data.AppendRecord({vcl::Variant(u"")});
-    data.First();
-    source.SetDataSet(&data);
+    FData.FieldDefs().Add(u"Banks", vcl::ftString, 25);
+    FData.Open();
+    FData.AppendRecord({vcl::Variant(u"")});
+    FData.First();
+    FSource.SetDataSet(&FData);
   }
   void TearDown() override {
     RollComboEditTest::TearDown();
-    data.Close();
+    FData.Close();
   }
 };
 
 TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdentifier) {
   auto* edit = MakeEdit();
   edit->SetMultiChoice(true);
-  edit->SetDataSource(&source);
+  edit->SetDataSource(&FSource);
   edit->SetDataField(u"Banks");
   String shown;
   Later([&] {
@@ -359,28 +359,28 @@ TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdent
     shown = box->MessageLabel()->Caption();
     box->SetModalResult(vcl::mrOk);
   });
-  data.Edit();
+  FData.Edit();
   edit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
-  EXPECT_EQ(U8(data.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB))
+  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB))
       << "two whole identifiers fit in 25 characters, the third is dropped";
   EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
 }
 
 TEST_F(MultiChoiceTest, CtrlDeleteClearsAWritableEditAndLeavesAReadOnlyOneAlone) {
-  data.Edit();
-  data.FieldByName(u"Banks").SetAsString(kCS);
-  data.Post();
+  FData.Edit();
+  FData.FieldByName(u"Banks").SetAsString(kCS);
+  FData.Post();
   for (bool readOnly : {true, false}) {
     SCOPED_TRACE(readOnly ? "read-only" : "writable");
     auto* edit = MakeEdit();
-    edit->SetDataSource(&source);
+    edit->SetDataSource(&FSource);
     edit->SetDataField(u"Banks");
     edit->SetReadOnly(readOnly);
     ShowFocused(edit);
-    data.Edit();  // the record is being edited elsewhere on the form
+    FData.Edit();  // the record is being edited elsewhere on the form
     Press(vcl::VK_DELETE, vcl::ssCtrl);
-    EXPECT_EQ(U8(data.FieldByName(u"Banks").AsString()), readOnly ? U8(kCS) : "0000000000");
-    data.Cancel();
+    EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), readOnly ? U8(kCS) : "0000000000");
+    FData.Cancel();
     edit->Free();
   }
 }
@@ -419,7 +419,7 @@ TEST_F(RollComboEditTest, PackedExtraPropertiesComeBackAndBadPiecesTakeTheirDefa
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.packed));
     auto* edit = MakeEdit();
-    edit->SetConnectedControl(label);
+    edit->SetConnectedControl(FLabel);
     edit->SetPackedExtraProperties(c.packed);
     EXPECT_EQ(U8(edit->GetPackedExtraProperties()), U8(c.repacked));
     EXPECT_TRUE(edit->IsExtraPropertiesSet());
@@ -431,29 +431,29 @@ TEST_F(RollComboEditTest, PackedExtraPropertiesComeBackAndBadPiecesTakeTheirDefa
 }
 
 TEST_F(RollComboEditTest, AFormStoresOnlyChangedLayoutsAndRestoresThemByName) {
-  form->SetName(u"fmBanks");
-  auto* panel = new qcl::TQCLCustPanel(form);
+  FForm->SetName(u"fmBanks");
+  auto* panel = new qcl::TQCLCustPanel(FForm);
   panel->SetName(u"pnTop");
-  panel->SetParent(form);
+  panel->SetParent(FForm);
   panel->SetBounds(0, 60, 480, 60);
   auto* edit = MakeEdit();
   auto* inner = MakeEdit(70);
   inner->SetParent(panel);
   core::TQvParameters store;
   core::TQvParameter* list = store.NewFromDataType(core::dtList, u"RollComboEdits");
-  businessui::SaveRollComboEditsProperties(list, form, u"");
+  businessui::SaveRollComboEditsProperties(list, FForm, u"");
   EXPECT_EQ(list->AsList()->Count(), 0) << "edits at their defaults store nothing";
   inner->SetPackedExtraProperties(u"Name;;120;0;0");
-  businessui::SaveRollComboEditsProperties(list, form, u"");
+  businessui::SaveRollComboEditsProperties(list, FForm, u"");
   ASSERT_EQ(list->AsList()->Count(), 1);
   EXPECT_EQ(U8(static_cast<core::TQvParameter*>(list->AsList()->Member(0))->Name()), "\\fmBanks\\pnTop\\edBank70");
   inner->RevertToDefaultExtraProperties();
-  businessui::LoadRollComboEditsProperties(list, form, u"");
+  businessui::LoadRollComboEditsProperties(list, FForm, u"");
   EXPECT_EQ(U8(inner->GetPackedExtraProperties()), "Name;;120;0;0");
   EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Code;;200;0;0") << "an edit not stored keeps its layout";
   inner->SetName(u"edRenamed");
   inner->RevertToDefaultExtraProperties();
-  businessui::LoadRollComboEditsProperties(list, form, u"");
+  businessui::LoadRollComboEditsProperties(list, FForm, u"");
   EXPECT_FALSE(inner->IsExtraPropertiesSet()) << "a renamed edit keeps its defaults";
 }
 
@@ -467,7 +467,7 @@ TEST_F(RollComboEditTest, AModalDialogKeepsItsEditsLayoutsUnderRollComboEditsFor
     edit->SetParent(dialog->pnClient);
     edit->SetBounds(8, 8, 120, 21);
     edit->SetClassID(refhost::kBanksRollClassID);
-    auto context = host.As<core::IQvContext>();
+    auto context = FHost.As<core::IQvContext>();
     edit->OnGetContext = [context](vcl::TObject*) { return context; };
     return std::make_pair(dialog, edit);
   };

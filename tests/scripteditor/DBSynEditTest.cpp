@@ -31,94 +31,94 @@ class TProtectedData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataPr
 class DataEditor : public ::testing::Test {
  protected:
   DataEditor() {
-    data.FieldDefs().Add(u"Name", vcl::ftWideString, 100);
-    data.FieldDefs().Add(u"Script", vcl::ftWideMemo);
-    data.FieldDefs().Add(u"Secret", vcl::ftWideString, 100);
-    data.Open();
-    data.Append();
-    data.FieldByName(u"Name").SetAsString(u"first");
-    data.FieldByName(u"Secret").SetAsString(u"hidden");
-    data.Post();
-    source.SetDataSet(&data);
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    ed = new TQALSynEdit(form);
-    ed->SetParent(form);
-    ed->SetBounds(0, 0, 400, 300);
-    form->Show();
+    FData.FieldDefs().Add(u"Name", vcl::ftWideString, 100);
+    FData.FieldDefs().Add(u"Script", vcl::ftWideMemo);
+    FData.FieldDefs().Add(u"Secret", vcl::ftWideString, 100);
+    FData.Open();
+    FData.Append();
+    FData.FieldByName(u"Name").SetAsString(u"first");
+    FData.FieldByName(u"Secret").SetAsString(u"hidden");
+    FData.Post();
+    FSource.SetDataSet(&FData);
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FEd = new TQALSynEdit(FForm);
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 0, 400, 300);
+    FForm->Show();
   }
-  ~DataEditor() override { delete form; }
+  ~DataEditor() override { delete FForm; }
   void Type(vcl::StringView AText) {
-    for (auto c : AText) ed->CommandProcessor(synedit::ecChar, c, nullptr);
+    for (auto c : AText) FEd->CommandProcessor(synedit::ecChar, c, nullptr);
   }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  TProtectedData data;
-  vcl::TDataSource source;
-  vcl::TForm* form;
-  TQALSynEdit* ed;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  TProtectedData FData;
+  vcl::TDataSource FSource;
+  vcl::TForm* FForm;
+  TQALSynEdit* FEd;
 };
 
 TEST_F(DataEditor, TheLinkIsActiveOnceSourceAndFieldAreSet) {
-  ed->SetDataSource(&source);
-  EXPECT_EQ(ed->DataSource(), nullptr);
-  EXPECT_EQ(ed->Field(), nullptr);
-  ed->SetDataField(u"Name");
-  EXPECT_EQ(ed->DataSource(), &source);
-  EXPECT_EQ(ed->Field(), &data.FieldByName(u"Name"));
-  EXPECT_EQ(ed->Text(), u"first\r\n");
+  FEd->SetDataSource(&FSource);
+  EXPECT_EQ(FEd->DataSource(), nullptr);
+  EXPECT_EQ(FEd->Field(), nullptr);
+  FEd->SetDataField(u"Name");
+  EXPECT_EQ(FEd->DataSource(), &FSource);
+  EXPECT_EQ(FEd->Field(), &FData.FieldByName(u"Name"));
+  EXPECT_EQ(FEd->Text(), u"first\r\n");
 }
 
 TEST_F(DataEditor, TypingEditsTheRecordWithoutReloadingTheText) {
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Name");
-  ed->SetCaretXY({6, 1});
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  FEd->SetCaretXY({6, 1});
   Type(u"!");
-  EXPECT_EQ(data.State(), vcl::dsEdit);
-  EXPECT_EQ(ed->Text(), u"first!\r\n");
-  EXPECT_EQ(ed->CaretXY(), (synedit::TBufferCoord{7, 1}));
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(FEd->Text(), u"first!\r\n");
+  EXPECT_EQ(FEd->CaretXY(), (synedit::TBufferCoord{7, 1}));
   Type(u"?");
-  data.Post();
-  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"first!?");
+  FData.Post();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first!?");
 }
 
 TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
-  source.SetAutoEdit(false);  // typing cannot put the dataset into edit state
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Name");
-  ed->SetCaretXY({6, 1});
+  FSource.SetAutoEdit(false);  // typing cannot put the dataset into edit state
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  FEd->SetCaretXY({6, 1});
   Type(u"!");
-  EXPECT_EQ(ed->Text(), u"first!\r\n");
-  ed->CommandProcessor(synedit::ecChar, 27, nullptr);
-  EXPECT_EQ(ed->Text(), u"first\r\n");
-  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"first");
+  EXPECT_EQ(FEd->Text(), u"first!\r\n");
+  FEd->CommandProcessor(synedit::ecChar, 27, nullptr);
+  EXPECT_EQ(FEd->Text(), u"first\r\n");
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
 }
 
 TEST_F(DataEditor, AProtectedFieldShowsStarsStaysReadOnlyAndIsNeverWritten) {
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Secret");
-  EXPECT_EQ(ed->Text(), u"*****\r\n");
-  ed->SetReadOnly(false);
-  EXPECT_TRUE(ed->GetReadOnly());
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Secret");
+  EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  FEd->SetReadOnly(false);
+  EXPECT_TRUE(FEd->GetReadOnly());
   Type(u"x");
-  EXPECT_EQ(ed->Text(), u"*****\r\n");
-  data.Edit();
-  data.Post();
-  EXPECT_EQ(data.FieldByName(u"Secret").AsString(), u"hidden");
+  EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  FData.Edit();
+  FData.Post();
+  EXPECT_EQ(FData.FieldByName(u"Secret").AsString(), u"hidden");
 }
 
 TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Script");
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Script");
   for (bool bom : {true, false}) {
-    ed->Lines().SetWriteBOM(bom);
-    data.Edit();
-    ed->SetText(u"begin\nend.");
-    data.UpdateRecord();
-    EXPECT_EQ(ed->Lines().WriteBOM(), bom);
-    data.Post();
-    auto stream = data.CreateBlobStream(&data.FieldByName(u"Script"), vcl::bmRead);
+    FEd->Lines().SetWriteBOM(bom);
+    FData.Edit();
+    FEd->SetText(u"begin\nend.");
+    FData.UpdateRecord();
+    EXPECT_EQ(FEd->Lines().WriteBOM(), bom);
+    FData.Post();
+    auto stream = FData.CreateBlobStream(&FData.FieldByName(u"Script"), vcl::bmRead);
     std::vector<uint8_t> bytes(static_cast<size_t>(stream->Size()));
     stream->ReadBuffer(bytes.data(), static_cast<vcl::Integer>(bytes.size()));
     ASSERT_GE(bytes.size(), 4u);
@@ -126,51 +126,51 @@ TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
     EXPECT_EQ(bytes[1], 0);
   }
   // Loading shows the stored lines again.
-  data.Next();
-  data.First();
-  EXPECT_EQ(ed->Lines().Strings(1), u"end.");
+  FData.Next();
+  FData.First();
+  EXPECT_EQ(FEd->Lines().Strings(1), u"end.");
 }
 
 TEST_F(DataEditor, ADropPutsTheDatasetIntoEditStateSoTheDroppedTextIsPosted) {
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Name");
-  auto* other = new synedit::TSynEdit(form);
-  other->SetParent(form);
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  auto* other = new synedit::TSynEdit(FForm);
+  other->SetParent(FForm);
   other->Lines().SetText(u"abc");
   other->SetSelection({1, 1}, {3, 1});
-  const vcl::TPoint p = ed->RowColumnToPixels({6, 1});
-  ed->DragDrop(other, p.X + 1, p.Y + 1);
-  EXPECT_EQ(data.State(), vcl::dsEdit);
-  EXPECT_EQ(ed->Text(), u"firstab\r\n") << "entering the edit state does not reload the text";
-  data.Post();
-  EXPECT_EQ(data.FieldByName(u"Name").AsString(), u"firstab");
+  const vcl::TPoint p = FEd->RowColumnToPixels({6, 1});
+  FEd->DragDrop(other, p.X + 1, p.Y + 1);
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(FEd->Text(), u"firstab\r\n") << "entering the edit state does not reload the text";
+  FData.Post();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"firstab");
 }
 
 TEST_F(DataEditor, TheLinkIsReachedAndSwitchedThroughTheDataLinkControlInterface) {
   qcl::IQvDataLinkControl* control = nullptr;
-  ASSERT_EQ(ed->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
-  EXPECT_EQ(ed->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
-  ed->SetDataSource(&source);
+  ASSERT_EQ(FEd->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), vcl::S_OK);
+  EXPECT_EQ(FEd->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
+  FEd->SetDataSource(&FSource);
   EXPECT_FALSE(control->IsDataLinkActive());
   EXPECT_FALSE(control->GetDataLinkEnabled()) << "a link that is not active answers False";
-  ed->SetDataField(u"Name");
+  FEd->SetDataField(u"Name");
   EXPECT_TRUE(control->IsDataLinkActive());
   EXPECT_TRUE(control->GetDataLinkEnabled());
-  auto* link = reinterpret_cast<vcl::TDataLink*>(ed->Perform(vcl::CM_GETDATALINK, 0, 0));
+  auto* link = reinterpret_cast<vcl::TDataLink*>(FEd->Perform(vcl::CM_GETDATALINK, 0, 0));
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->DataSource(), &source);
-  data.Append();
-  data.FieldByName(u"Name").SetAsString(u"second");
-  data.Post();
-  EXPECT_EQ(ed->Text(), u"second\r\n");
+  EXPECT_EQ(link->DataSource(), &FSource);
+  FData.Append();
+  FData.FieldByName(u"Name").SetAsString(u"second");
+  FData.Post();
+  EXPECT_EQ(FEd->Text(), u"second\r\n");
   control->SetDataLinkEnabled(false);
   EXPECT_FALSE(control->GetDataLinkEnabled());
   EXPECT_TRUE(control->IsDataLinkActive()) << "switched off, the link still has its source";
-  EXPECT_EQ(ed->DataSource(), &source);
-  data.First();
-  EXPECT_EQ(ed->Text(), u"second\r\n") << "a switched-off link does not follow the dataset";
+  EXPECT_EQ(FEd->DataSource(), &FSource);
+  FData.First();
+  EXPECT_EQ(FEd->Text(), u"second\r\n") << "a switched-off link does not follow the dataset";
   control->SetDataLinkEnabled(true);
-  EXPECT_EQ(ed->Text(), u"first\r\n") << "switched on, the editor shows the record as it is now";
+  EXPECT_EQ(FEd->Text(), u"first\r\n") << "switched on, the editor shows the record as it is now";
 }
 
 TEST_F(DataEditor, AReadOnlyFlagHoldsWhicheverComesFirstTheFlagOrTheLink) {
@@ -180,27 +180,27 @@ TEST_F(DataEditor, AReadOnlyFlagHoldsWhicheverComesFirstTheFlagOrTheLink) {
   } cases[] = {{"flag first", 0}, {"flag between", 1}, {"flag last", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto* e = new TQALSynEdit(form);
-    e->SetParent(form);
+    auto* e = new TQALSynEdit(FForm);
+    e->SetParent(FForm);
     e->SetBounds(0, 0, 200, 100);
     if (c.ReadOnlyAt == 0) e->SetReadOnly(true);
-    e->SetDataSource(&source);
+    e->SetDataSource(&FSource);
     if (c.ReadOnlyAt == 1) e->SetReadOnly(true);
     e->SetDataField(u"Name");
     if (c.ReadOnlyAt == 2) e->SetReadOnly(true);
     EXPECT_TRUE(e->GetReadOnly());
     e->CommandProcessor(synedit::ecChar, u'x', nullptr);
-    EXPECT_EQ(data.State(), vcl::dsBrowse);
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
     EXPECT_EQ(e->Text(), u"first\r\n");
     e->Free();
   }
 }
 
 TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
-  ed->SetDataSource(&source);
-  ed->SetDataField(u"Name");
-  auto* other = new synedit::TSynEdit(form);
-  other->SetParent(form);
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  auto* other = new synedit::TSynEdit(FForm);
+  other->SetParent(FForm);
   other->SetBounds(0, 0, 50, 50);
   struct TRefuse : vcl::TObject {
     bool Silent = false;
@@ -215,12 +215,12 @@ TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
   } cases[] = {{"a failure", false, true, true}, {"a silent abort", true, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ed->SetFocus();
-    ed->SetCaretXY({6, 1});
+    FEd->SetFocus();
+    FEd->SetCaretXY({6, 1});
     Type(u"!");
-    ASSERT_EQ(data.State(), vcl::dsEdit);
+    ASSERT_EQ(FData.State(), vcl::dsEdit);
     refuse.Silent = c.Silent;
-    data.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(&refuse, &TRefuse::Validate);
+    FData.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(&refuse, &TRefuse::Validate);
     bool raised = false;
     try {
       other->SetFocus();
@@ -229,9 +229,9 @@ TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
       EXPECT_EQ(e.Message(), u"refused");
     }
     EXPECT_EQ(raised, c.Raised);
-    EXPECT_EQ(ed->Focused(), c.FocusStays);
-    data.FieldByName(u"Name").OnValidate = {};
-    data.Cancel();
+    EXPECT_EQ(FEd->Focused(), c.FocusStays);
+    FData.FieldByName(u"Name").OnValidate = {};
+    FData.Cancel();
   }
 }
 

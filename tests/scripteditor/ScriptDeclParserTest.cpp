@@ -18,7 +18,7 @@ class DeclParserTest : public ::testing::Test {
   void Parse(const String& AText, StringView AModule = u"-loc-") {
     vcl::TStringList lines;
     lines.SetText(AText);
-    par.Parse(&lines, AModule, true);
+    FPar.Parse(&lines, AModule, true);
   }
   TSDParEntity* Child(TSDParEntity* AParent, StringView AName) {
     for (auto* c : AParent->KindPars())
@@ -27,17 +27,17 @@ class DeclParserTest : public ::testing::Test {
   }
   std::vector<String> Complete(StringView AFilter, StringView AIdent, Integer ALine, bool AFromBegin = true) {
     vcl::TStringList out;
-    par.CorrrectCompletion(AFilter, AIdent, u"", u"-loc-", ALine, AFromBegin, &out);
+    FPar.CorrrectCompletion(AFilter, AIdent, u"", u"-loc-", ALine, AFromBegin, &out);
     std::vector<String> rows;
     for (Integer i = 0; i < out.Count(); ++i) rows.push_back(out.Strings(i));
     return rows;
   }
-  TSDPasPar par;
+  TSDPasPar FPar;
 };
 
 TEST_F(DeclParserTest, NamesDeclaredTogetherShareTheirType) {
   Parse(u"var a, b: Integer;\n    s: String;\nconst Max = 10; Title: String = 'x';\nbegin end.");
-  auto* root = par.RootEntity();
+  auto* root = FPar.RootEntity();
   ASSERT_EQ(root->KindPars().size(), 5u);
   for (auto [name, kind, type] : {std::tuple{u"a", stVar, u"Integer"}, {u"b", stVar, u"Integer"},
                                   {u"s", stVar, u"String"}, {u"Max", stConst, u""}, {u"Title", stConst, u"String"}}) {
@@ -63,7 +63,7 @@ TEST_F(DeclParserTest, NestedRoutinesTheirParametersLocalsAndEndLines) {
         u"  try Inner('', ''); finally end;\n"  // 9
         u"end;\n"                           // 10
         u"function Top: Boolean; begin end;\n");  // 11
-  auto* outer = Child(par.RootEntity(), u"Outer");
+  auto* outer = Child(FPar.RootEntity(), u"Outer");
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->StatementKind(), stProcedure);
   EXPECT_EQ(outer->EndLineNumber, 10);
@@ -75,7 +75,7 @@ TEST_F(DeclParserTest, NestedRoutinesTheirParametersLocalsAndEndLines) {
   // After the inner body the outer routine receives declarations again.
   ASSERT_NE(Child(outer, u"after"), nullptr);
   EXPECT_EQ(Child(outer, u"after")->StatementKind(), stLocalVar);
-  auto* top = Child(par.RootEntity(), u"Top");
+  auto* top = Child(FPar.RootEntity(), u"Top");
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->TypeEnt, u"Boolean");
   EXPECT_TRUE(Child(outer, u"x")->IsLocalParamAtLine(9, u"-loc-"));
@@ -98,7 +98,7 @@ TEST_F(DeclParserTest, ClassesEnumerationsAndUses) {
         u"  end;\n"
         u"var x: Integer; x: String;\n"
         u"begin end.");
-  auto* root = par.RootEntity();
+  auto* root = FPar.RootEntity();
   EXPECT_EQ(Child(root, u"Tools")->StatementKind(), stUses);
   EXPECT_EQ(Child(root, u"Other.pas")->StatementKind(), stUses);
   EXPECT_EQ(Child(root, u"TColor")->TypeEnt, u"(Red, Green, Blue");
@@ -118,15 +118,15 @@ TEST_F(DeclParserTest, ClassesEnumerationsAndUses) {
   // The second declaration of x reuses the first entity.
   EXPECT_EQ(Child(root, u"x")->TypeEnt, u"String");
   EXPECT_EQ(std::count_if(root->KindPars().begin(), root->KindPars().end(),
-                          [](auto* e) { return e->NameEnt() == u"x"; }),
+                          [](auto* AE) { return AE->NameEnt() == u"x"; }),
             1);
 }
 
 TEST_F(DeclParserTest, ASyntaxErrorKeepsWhatCameBefore) {
   Parse(u"var a: Integer;\nprocedure P(x: ;\nvar b: Integer;");
-  EXPECT_NE(Child(par.RootEntity(), u"a"), nullptr);
-  EXPECT_EQ(Child(par.RootEntity(), u"b"), nullptr);
-  EXPECT_NE(par.LastError().find(u"expected"), String::npos);
+  EXPECT_NE(Child(FPar.RootEntity(), u"a"), nullptr);
+  EXPECT_EQ(Child(FPar.RootEntity(), u"b"), nullptr);
+  EXPECT_NE(FPar.LastError().find(u"expected"), String::npos);
 }
 
 TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
@@ -138,7 +138,7 @@ TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
   EXPECT_EQ(Complete(u"c", u"obj", 10), (std::vector<String>{u"01Count"}));
   EXPECT_EQ(Complete(u"", u"", 10), (std::vector<String>{u"TBar", u"TFoo", u"obj"}));
   String chain, type;
-  par.ResolveIdentifierType(u"obj", 10, u"", chain, type);
+  FPar.ResolveIdentifierType(u"obj", 10, u"", chain, type);
   EXPECT_EQ(type, u"TFoo");
   EXPECT_EQ(chain.substr(0, 13), u"00TFoo;01TBar");
 }
@@ -164,24 +164,24 @@ TEST_F(DeclParserTest, CompletionFiltersAndLocalsByLine) {
 TEST_F(DeclParserTest, ARepeatedQueryAnswersFromTheKeptResult) {
   Parse(u"var Alpha: Integer;\nbegin end.");
   vcl::TStringList out;
-  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
+  EXPECT_TRUE(FPar.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
   // A kind that is never listed, set behind the parser's back, shows whether the tree is walked again.
-  auto* alpha = par.RootEntity()->KindPars()[0];
+  auto* alpha = FPar.RootEntity()->KindPars()[0];
   alpha->SetStatementKind(stUses);
-  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
+  EXPECT_TRUE(FPar.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 2, true, &out));
   ASSERT_EQ(out.Count(), 1);
   EXPECT_EQ(out.Strings(0), u"Alpha");
-  EXPECT_FALSE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 3, true, &out));
+  EXPECT_FALSE(FPar.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 3, true, &out));
   EXPECT_EQ(out.Count(), 0);
   // A change of the tree drops the kept answer.
   alpha->SetStatementKind(stVar);
-  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
-  auto* late = new TSDParEntity(par.RootEntity());
+  EXPECT_TRUE(FPar.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
+  auto* late = new TSDParEntity(FPar.RootEntity());
   late->SetStatementKind(stVar);
   late->SetNameEnt(u"AlphaLate");
-  EXPECT_TRUE(par.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
+  EXPECT_TRUE(FPar.CorrrectCompletion(u"alpha", u"", u"", u"-loc-", 4, true, &out));
   EXPECT_EQ(out.Count(), 2);
-  EXPECT_THROW(par.CorrrectCompletion(u"", u"", u"", u"", 1, true, nullptr), std::invalid_argument);
+  EXPECT_THROW(FPar.CorrrectCompletion(u"", u"", u"", u"", 1, true, nullptr), std::invalid_argument);
 }
 
 TEST_F(DeclParserTest, UsedModulesAreLoadedWhenTheyHaveMoreThanOneLine) {
@@ -193,26 +193,26 @@ TEST_F(DeclParserTest, UsedModulesAreLoadedWhenTheyHaveMoreThanOneLine) {
       if (AName == u"Short") AStream->SetText(u"var FromShort: Integer;");
     }
   } modules;
-  par.OnGetUsesStreamEvent = TSDGetUsesStreamEvent(&modules, &Modules::Get);
+  FPar.OnGetUsesStreamEvent = TSDGetUsesStreamEvent(&modules, &Modules::Get);
   auto& asked = modules.asked;
   Parse(u"uses Long, Short;\nbegin end.");
   EXPECT_EQ(asked, (std::vector<String>{u"Long", u"Short"}));
-  ASSERT_NE(Child(par.RootEntity(), u"FromLong"), nullptr);
-  EXPECT_EQ(Child(par.RootEntity(), u"FromLong")->ModuleName, u"Long");
-  EXPECT_EQ(Child(par.RootEntity(), u"FromShort"), nullptr);
-  par.ClearEntitiesByUnitName(u"-loc-");
-  EXPECT_TRUE(par.RootEntity()->KindPars().empty());
+  ASSERT_NE(Child(FPar.RootEntity(), u"FromLong"), nullptr);
+  EXPECT_EQ(Child(FPar.RootEntity(), u"FromLong")->ModuleName, u"Long");
+  EXPECT_EQ(Child(FPar.RootEntity(), u"FromShort"), nullptr);
+  FPar.ClearEntitiesByUnitName(u"-loc-");
+  EXPECT_TRUE(FPar.RootEntity()->KindPars().empty());
 }
 
 TEST_F(DeclParserTest, ParametersOfRoutinesAndMembers) {
   Parse(u"type TFoo = class\n  function Sum(a: Integer; b: String): Boolean;\nend;\n"
         u"function Check(a: Integer; b: String): Boolean;\nbegin end;\n"
         u"var f: TFoo;\nbegin end.");
-  EXPECT_EQ(Child(par.RootEntity(), u"Check")->Arguments(), u"(a: Integer; b: String): Boolean");
-  EXPECT_EQ(par.GetParameters(u"check", 7), u"(a: Integer; b: String): Boolean");
-  EXPECT_EQ(par.GetParameters(u"f.Sum", 7), u"(a: Integer; b: String): Boolean");
-  EXPECT_EQ(par.GetParameters(u"", 7), u"");
-  EXPECT_EQ(par.CorrectTextForNameFull(u"f.Sum"), u"TFoo.Sum");
+  EXPECT_EQ(Child(FPar.RootEntity(), u"Check")->Arguments(), u"(a: Integer; b: String): Boolean");
+  EXPECT_EQ(FPar.GetParameters(u"check", 7), u"(a: Integer; b: String): Boolean");
+  EXPECT_EQ(FPar.GetParameters(u"f.Sum", 7), u"(a: Integer; b: String): Boolean");
+  EXPECT_EQ(FPar.GetParameters(u"", 7), u"");
+  EXPECT_EQ(FPar.CorrectTextForNameFull(u"f.Sum"), u"TFoo.Sum");
 }
 
 TEST_F(DeclParserTest, EntitiesFromFunctionHeads) {
@@ -224,15 +224,15 @@ TEST_F(DeclParserTest, EntitiesFromFunctionHeads) {
       {u"Beep", u"Beep", u"", u""},
   };
   for (const auto& r : rows) {
-    auto* e = par.CreateNewEntityByHeadFunc(u"-func-", r.Head);
+    auto* e = FPar.CreateNewEntityByHeadFunc(u"-func-", r.Head);
     ASSERT_NE(e, nullptr) << vcl::UTF8Encode(r.Head);
     EXPECT_EQ(e->NameEnt(), r.Name);
     EXPECT_EQ(e->Param, r.Param);
     EXPECT_EQ(e->TypeEnt, r.Type);
     EXPECT_EQ(e->ModuleName, u"-func-");
   }
-  EXPECT_EQ(par.CreateNewEntityByHeadFunc(u"-func-", u"function Foo(a: Numeric)"), nullptr);
-  EXPECT_EQ(par.CreateNewEntityByHeadFunc(u"-func-", u"(x)"), nullptr);
+  EXPECT_EQ(FPar.CreateNewEntityByHeadFunc(u"-func-", u"function Foo(a: Numeric)"), nullptr);
+  EXPECT_EQ(FPar.CreateNewEntityByHeadFunc(u"-func-", u"(x)"), nullptr);
 }
 
 // Collects the used modules' names.

@@ -40,55 +40,55 @@ constexpr const char16_t* kScript =
 class ScriptEditor : public ::testing::Test {
  protected:
   ScriptEditor() {
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 500, 300);
-    ed = new TQvSynEdit(form);
-    ed->SetParent(form);
-    ed->SetBounds(0, 0, 500, 300);
-    ed->SetHighlighter(&pascal);
-    ed->SetCompletionEnabled(true);
-    ed->SetCodeCompletion(true);
-    ed->SetParamCompletion(true);
-    ed->SetModuleName(u"-loc-");
-    ed->OnFilliSense = TOnFilliSense(this, &ScriptEditor::Fill);
-    ed->Lines().SetText(kScript);
-    form->Show();
-    ed->SetFocus();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 500, 300);
+    FEd = new TQvSynEdit(FForm);
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 0, 500, 300);
+    FEd->SetHighlighter(&FPascal);
+    FEd->SetCompletionEnabled(true);
+    FEd->SetCodeCompletion(true);
+    FEd->SetParamCompletion(true);
+    FEd->SetModuleName(u"-loc-");
+    FEd->OnFilliSense = TOnFilliSense(this, &ScriptEditor::Fill);
+    FEd->Lines().SetText(kScript);
+    FForm->Show();
+    FEd->SetFocus();
     vcl::Application()->ProcessMessages();
   }
-  ~ScriptEditor() override { delete form; }
+  ~ScriptEditor() override { delete FForm; }
   void Fill(TQvCodeComplForm* AForm) {
-    ++fills;
-    AForm->ParseSS(&ed->Lines(), false, ed->ModuleName(), true, true);
+    ++FFills;
+    AForm->ParseSS(&FEd->Lines(), false, FEd->ModuleName(), true, true);
     AForm->AddReserved();
   }
   void At(Integer AChar, Integer ALine) {
-    ed->SetCaretXY({AChar, ALine});
+    FEd->SetCaretXY({AChar, ALine});
     vcl::Application()->ProcessMessages();
   }
   void Type(vcl::StringView AText) {
-    ws.TypeText(AText);
+    FWs.TypeText(AText);
     vcl::Application()->ProcessMessages();
   }
   void Press(vcl::Word AKey, vcl::TShiftState AShift = 0) {
-    ws.PressKey(AKey, AShift);
+    FWs.PressKey(AKey, AShift);
     vcl::Application()->ProcessMessages();
   }
-  String Line(Integer ALine) { return ed->Lines().Strings(ALine - 1); }
+  String Line(Integer ALine) { return FEd->Lines().Strings(ALine - 1); }
   std::vector<String> Rows() {
     std::vector<String> rows;
-    auto* items = ed->CodeCompletionForm()->ListBox()->Items();
+    auto* items = FEd->CodeCompletionForm()->ListBox()->Items();
     for (Integer i = 0; i < items->Count(); ++i) rows.push_back(items->Strings(i));
     return rows;
   }
-  bool ListShowing() { return ed->CodeCompletionForm()->Visible(); }
+  bool ListShowing() { return FEd->CodeCompletionForm()->Visible(); }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  synedit::TSynPasSyn pascal;
-  vcl::TForm* form;
-  TQvSynEdit* ed;
-  int fills = 0;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  synedit::TSynPasSyn FPascal;
+  vcl::TForm* FForm;
+  TQvSynEdit* FEd;
+  int FFills = 0;
 };
 
 TEST_F(ScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
@@ -98,7 +98,7 @@ TEST_F(ScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   ASSERT_TRUE(ListShowing());
   EXPECT_EQ(Rows(), (std::vector<String>{u"Counter"}));
   EXPECT_EQ(Line(12), u"Cou");  // no blank typed
-  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(FFills, 1);
   Press(vcl::VK_RETURN);
   EXPECT_FALSE(ListShowing());
   EXPECT_EQ(Line(12), u"Counter");
@@ -111,11 +111,11 @@ TEST_F(ScriptEditor, MembersAfterAQualifierAndTheListFollowsTyping) {
   ASSERT_TRUE(ListShowing());
   EXPECT_EQ(Rows(), (std::vector<String>{u"00Sum", u"01BarRun"}));
   Press(vcl::VK_DOWN);  // the list's own keys do not reach the text
-  EXPECT_EQ(ed->CodeCompletionForm()->ListBox()->ItemIndex(), 1);
-  EXPECT_EQ(ed->CaretXY(), (synedit::TBufferCoord{5, 12}));
-  ws.KeyDown('S');
-  ws.TypeText(u"S");
-  ws.KeyUp('S');
+  EXPECT_EQ(FEd->CodeCompletionForm()->ListBox()->ItemIndex(), 1);
+  EXPECT_EQ(FEd->CaretXY(), (synedit::TBufferCoord{5, 12}));
+  FWs.KeyDown('S');
+  FWs.TypeText(u"S");
+  FWs.KeyUp('S');
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(Rows(), (std::vector<String>{u"00Sum"}));
   Press(vcl::VK_ESCAPE);
@@ -128,26 +128,26 @@ TEST_F(ScriptEditor, MembersAfterAQualifierAndTheListFollowsTyping) {
 
 TEST_F(ScriptEditor, APauseAfterALetterOpensTheListADigitDoesNot) {
   At(1, 12);
-  ws.KeyDown('1');
-  ws.TypeText(u"1");
-  ws.KeyUp('1');
+  FWs.KeyDown('1');
+  FWs.TypeText(u"1");
+  FWs.KeyUp('1');
   vcl::Application()->ProcessMessages();
-  EXPECT_FALSE(ed->InsightTimerRunning());
+  EXPECT_FALSE(FEd->InsightTimerRunning());
   Press(vcl::VK_BACK);
-  ws.KeyDown('O');
-  ws.TypeText(u"o");
-  ws.KeyUp('O');
+  FWs.KeyDown('O');
+  FWs.TypeText(u"o");
+  FWs.KeyUp('O');
   vcl::Application()->ProcessMessages();
-  EXPECT_TRUE(ed->InsightTimerRunning());
-  ws.Advance(ed->ISenceDelay() - 100);
+  EXPECT_TRUE(FEd->InsightTimerRunning());
+  FWs.Advance(FEd->ISenceDelay() - 100);
   vcl::Application()->ProcessMessages();
   EXPECT_FALSE(ListShowing());
-  ws.Advance(200);
+  FWs.Advance(200);
   vcl::Application()->ProcessMessages();
   EXPECT_TRUE(ListShowing());
   EXPECT_EQ(Rows(), (std::vector<String>{u"obj", u"of", u"on", u"or"}));
   // A click into the editor hides it.
-  ws.Click(ed->Handle(), {100, 100});
+  FWs.Click(FEd->Handle(), {100, 100});
   vcl::Application()->ProcessMessages();
   EXPECT_FALSE(ListShowing());
 }
@@ -161,66 +161,66 @@ TEST_F(ScriptEditor, ParameterHintsMarkTheArgumentBeingTyped) {
       {u"obj.Sum(1, ", 1},
   };
   for (const auto& r : rows) {
-    ed->Lines().SetStrings(11, r.Text);
+    FEd->Lines().SetStrings(11, r.Text);
     At(static_cast<Integer>(std::u16string_view(r.Text).size()) + 1, 12);
-    ed->ParamProposal()->ActivateCompletion();
-    ASSERT_TRUE(ed->ParamProposal()->Active()) << vcl::UTF8Encode(r.Text);
-    EXPECT_EQ(ed->ParamProposal()->CurrentIndex(), r.Index) << vcl::UTF8Encode(r.Text);
+    FEd->ParamProposal()->ActivateCompletion();
+    ASSERT_TRUE(FEd->ParamProposal()->Active()) << vcl::UTF8Encode(r.Text);
+    EXPECT_EQ(FEd->ParamProposal()->CurrentIndex(), r.Index) << vcl::UTF8Encode(r.Text);
   }
-  EXPECT_EQ(ed->ParamProposal()->ItemList()->Strings(0), u"(a:Integer; b:String):Boolean");
+  EXPECT_EQ(FEd->ParamProposal()->ItemList()->Strings(0), u"(a:Integer; b:String):Boolean");
   // Typing the opening bracket of a call opens the hint.
-  ed->Lines().SetStrings(11, u"");
+  FEd->Lines().SetStrings(11, u"");
   At(1, 12);
   Type(u"Foo(");
-  EXPECT_TRUE(ed->ParamProposal()->Active());
-  EXPECT_EQ(ed->ParamProposal()->ItemList()->Strings(0), u"(x:Integer; y:String; z:Boolean)");
+  EXPECT_TRUE(FEd->ParamProposal()->Active());
+  EXPECT_EQ(FEd->ParamProposal()->ItemList()->Strings(0), u"(x:Integer; y:String; z:Boolean)");
 }
 
 TEST_F(ScriptEditor, IncrementalSearchSelectsHitsAndEndsOnEscape) {
   At(1, 1);
   Press('E', vcl::ssCtrl);
-  EXPECT_TRUE(ed->IncrementalSearching());
-  EXPECT_EQ(ed->SearchPanel()->Parent(), form);
-  EXPECT_EQ(ed->SearchPanel()->Height(), 27);
+  EXPECT_TRUE(FEd->IncrementalSearching());
+  EXPECT_EQ(FEd->SearchPanel()->Parent(), FForm);
+  EXPECT_EQ(FEd->SearchPanel()->Height(), 27);
   Type(u"bar");
-  EXPECT_EQ(ed->SelText(), u"Bar");
-  EXPECT_EQ(ed->BlockBegin(), (synedit::TBufferCoord{4, 2}));
+  EXPECT_EQ(FEd->SelText(), u"Bar");
+  EXPECT_EQ(FEd->BlockBegin(), (synedit::TBufferCoord{4, 2}));
   Type(u"q");  // no hit: the character is dropped
-  EXPECT_EQ(ed->SearchText(), u"bar");
-  EXPECT_EQ(ed->SearchPanel()->SearchText(), u"bar");
-  ASSERT_NE(ed->SearchPanel()->SearchEdit(), nullptr);
-  EXPECT_EQ(ed->SearchPanel()->SearchEdit()->Text(), u"bar");
+  EXPECT_EQ(FEd->SearchText(), u"bar");
+  EXPECT_EQ(FEd->SearchPanel()->SearchText(), u"bar");
+  ASSERT_NE(FEd->SearchPanel()->SearchEdit(), nullptr);
+  EXPECT_EQ(FEd->SearchPanel()->SearchEdit()->Text(), u"bar");
   Press(0x72);  // F3: the next hit
-  EXPECT_EQ(ed->BlockBegin(), (synedit::TBufferCoord{15, 3}));
-  const String before = ed->Text();
+  EXPECT_EQ(FEd->BlockBegin(), (synedit::TBufferCoord{15, 3}));
+  const String before = FEd->Text();
   Press(vcl::VK_ESCAPE);
-  EXPECT_FALSE(ed->IncrementalSearching());
-  EXPECT_EQ(ed->SearchPanel()->Height(), 0);
-  EXPECT_EQ(ed->SearchPanel()->Parent(), nullptr);
-  EXPECT_EQ(ed->Text(), before);
+  EXPECT_FALSE(FEd->IncrementalSearching());
+  EXPECT_EQ(FEd->SearchPanel()->Height(), 0);
+  EXPECT_EQ(FEd->SearchPanel()->Parent(), nullptr);
+  EXPECT_EQ(FEd->Text(), before);
   // Ctrl+F3 resumes with the kept text.
   Press(0x72, vcl::ssCtrl);
-  EXPECT_TRUE(ed->IncrementalSearching());
-  EXPECT_EQ(ed->SearchText(), u"bar");
+  EXPECT_TRUE(FEd->IncrementalSearching());
+  EXPECT_EQ(FEd->SearchText(), u"bar");
 }
 
 TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
-  ed->Lines().SetStrings(11, u"x := (1 + 2);");
-  const std::string colour = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(ed->BracketFG())));
+  FEd->Lines().SetStrings(11, u"x := (1 + 2);");
+  const std::string colour = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(FEd->BracketFG())));
   // How often each bracket is painted in the bracket colour during one repaint.
   auto painted = [&](const std::string& AText) {
-    ws.ClearPaintLog();
-    ed->Repaint();
+    FWs.ClearPaintLog();
+    FEd->Repaint();
     vcl::Application()->ProcessMessages();
     int n = 0;
-    for (const String& line : ws.PaintLog())
+    for (const String& line : FWs.PaintLog())
       if (vcl::StringToUtf8(line).find("\"" + AText + "\" " + colour) != std::string::npos) ++n;
     return n;
   };
   auto extra = [&](const std::string& AText) {
-    ed->SetBracketHighlight(false);
+    FEd->SetBracketHighlight(false);
     const int plain = painted(AText);
-    ed->SetBracketHighlight(true);
+    FEd->SetBracketHighlight(true);
     return painted(AText) - plain;
   };
   for (Integer caret : {6, 12, 13}) {  // before "(", before ")", after ")"
@@ -230,7 +230,7 @@ TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
   }
   At(9, 12);  // no bracket at the caret
   EXPECT_EQ(extra("("), 0);
-  ed->SetSelection({1, 12}, {6, 12});  // nor with a selection
+  FEd->SetSelection({1, 12}, {6, 12});  // nor with a selection
   EXPECT_EQ(extra("("), 0);
 }
 
@@ -238,27 +238,27 @@ TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
 
 class ComplList : public ::testing::Test {
  protected:
-  ComplList() : form(new TQvCodeComplForm(nullptr)) {}
-  ~ComplList() override { delete form; }
+  ComplList() : FForm(new TQvCodeComplForm(nullptr)) {}
+  ~ComplList() override { delete FForm; }
   std::vector<TQvComplRowPart> Layout(StringView AFilter, Integer ARow = 0) {
-    form->CorrrectCompletion(AFilter, u"", u"-loc-", 1);
+    FForm->CorrrectCompletion(AFilter, u"", u"-loc-", 1);
     // Every character 10 pixels wide.
-    return form->LayoutRow(ARow, false, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+    return FForm->LayoutRow(ARow, false, 16, [](StringView AS, vcl::Byte) { return static_cast<Integer>(AS.size()) * 10; });
   }
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  TQvCodeComplForm* form;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  TQvCodeComplForm* FForm;
 };
 
 TEST_F(ComplList, TheTypedPartOfTheNameIsRed) {
-  auto* e = new TSDParEntity(form->Parser()->RootEntity());
+  auto* e = new TSDParEntity(FForm->Parser()->RootEntity());
   e->SetStatementKind(stVar);
   e->SetNameEnt(u"TabControl");
   e->ModuleName = u"-sys-";
-  form->SetFindFromBegin(false);
+  FForm->SetFindFromBegin(false);
   const auto parts = Layout(u"ab");
   ASSERT_TRUE(parts.empty());  // "ab" does not begin the name
-  auto* f = new TSDParEntity(form->Parser()->RootEntity());
+  auto* f = new TSDParEntity(FForm->Parser()->RootEntity());
   f->SetStatementKind(stVar);
   f->SetNameEnt(u"AbTab");
   f->ModuleName = u"MyUnit";
@@ -276,23 +276,23 @@ TEST_F(ComplList, TheTypedPartOfTheNameIsRed) {
 }
 
 TEST_F(ComplList, AFilterInsideTheNameIsMarkedWhereItStands) {
-  auto* e = new TSDParEntity(form->Parser()->RootEntity());
+  auto* e = new TSDParEntity(FForm->Parser()->RootEntity());
   e->SetStatementKind(stFunction);
   e->SetNameEnt(u"TabControl");
   e->ModuleName = u"-sys-";
-  form->Parser()->CorrrectCompletion(u"ab", u"", u"", u"-loc-", 1, false, form->ListBox()->Items());
-  form->CorrrectCompletion(u"ab", u"", u"-loc-", 1);  // from the start: the row goes
-  EXPECT_EQ(form->ListBox()->Count(), 0);
-  form->ListBox()->Items()->AddObject(u"TabControl", e);
+  FForm->Parser()->CorrrectCompletion(u"ab", u"", u"", u"-loc-", 1, false, FForm->ListBox()->Items());
+  FForm->CorrrectCompletion(u"ab", u"", u"-loc-", 1);  // from the start: the row goes
+  EXPECT_EQ(FForm->ListBox()->Count(), 0);
+  FForm->ListBox()->Items()->AddObject(u"TabControl", e);
   // Draw the row kept in the list with the filter of the last fill.
-  const auto row = form->LayoutRow(0, true, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+  const auto row = FForm->LayoutRow(0, true, 16, [](StringView AS, vcl::Byte) { return static_cast<Integer>(AS.size()) * 10; });
   std::vector<String> texts;
   for (const auto& p : row)
     if (!p.Text.empty()) texts.push_back(p.Text);
   EXPECT_EQ(texts, (std::vector<String>{u"function", u"T", u"ab", u"Control"}));
   // A long row is capped at 1000 pixels.
   e->Param = u"function TabControl(" + String(200, u'x') + u")";
-  const auto wide = form->LayoutRow(0, true, 16, [](StringView s, vcl::Byte) { return static_cast<Integer>(s.size()) * 10; });
+  const auto wide = FForm->LayoutRow(0, true, 16, [](StringView AS, vcl::Byte) { return static_cast<Integer>(AS.size()) * 10; });
   EXPECT_EQ(wide.back().X, 1000);
 }
 
@@ -313,31 +313,31 @@ TEST_F(ComplList, PlacementKeepsTheListOnTheScreen) {
 TEST_F(ComplList, KeysOfTheListAndParsingIntoModules) {
   vcl::TStringList lines;
   lines.SetText(u"var Alpha: Integer;\nbegin end.");
-  form->ParseSS(&lines, false, u"", true, false);
-  ASSERT_EQ(form->Parser()->RootEntity()->KindPars().size(), 1u);
-  EXPECT_EQ(form->Parser()->RootEntity()->KindPars()[0]->ModuleName, u"-loc-");
-  form->AddReserved();
-  EXPECT_EQ(form->Parser()->RootEntity()->KindPars().size(), 42u);
+  FForm->ParseSS(&lines, false, u"", true, false);
+  ASSERT_EQ(FForm->Parser()->RootEntity()->KindPars().size(), 1u);
+  EXPECT_EQ(FForm->Parser()->RootEntity()->KindPars()[0]->ModuleName, u"-loc-");
+  FForm->AddReserved();
+  EXPECT_EQ(FForm->Parser()->RootEntity()->KindPars().size(), 42u);
   struct Done {
     std::vector<String> names;
-    void On(vcl::TObject*, TSDParEntity* e, Integer) { names.push_back(e->NameEnt()); }
+    void On(vcl::TObject*, TSDParEntity* AE, Integer) { names.push_back(AE->NameEnt()); }
   } done;
-  form->OnCompletion = TCompletionEvent(&done, &Done::On);
-  form->CorrrectCompletion(u"al", u"", u"-loc-", 2);
-  ASSERT_EQ(form->ListBox()->Count(), 1);
+  FForm->OnCompletion = TCompletionEvent(&done, &Done::On);
+  FForm->CorrrectCompletion(u"al", u"", u"-loc-", 2);
+  ASSERT_EQ(FForm->ListBox()->Count(), 1);
   for (vcl::Word key : {vcl::VK_ESCAPE, vcl::VK_TAB, vcl::VK_RETURN}) {
-    form->ShowList();
+    FForm->ShowList();
     vcl::Word k = key;
-    form->ListBox()->Perform(vcl::WM_KEYDOWN, key, 0);
+    FForm->ListBox()->Perform(vcl::WM_KEYDOWN, key, 0);
     (void)k;
-    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(FForm->Visible());
   }
   EXPECT_EQ(done.names, (std::vector<String>{u"Alpha", u"Alpha"}));
   // Appending a module replaces only that module's entities.
   lines.SetText(u"var Beta: Integer;\nbegin end.");
-  form->ParseSS(&lines, true, u"Other", true, false);
-  form->ParseSS(&lines, true, u"Other", true, false);
-  EXPECT_EQ(form->Parser()->RootEntity()->KindPars().size(), 43u);
+  FForm->ParseSS(&lines, true, u"Other", true, false);
+  FForm->ParseSS(&lines, true, u"Other", true, false);
+  EXPECT_EQ(FForm->Parser()->RootEntity()->KindPars().size(), 43u);
 }
 
 // ---- the items of a compiled script ----
@@ -345,8 +345,8 @@ TEST_F(ComplList, KeysOfTheListAndParsingIntoModules) {
 class TScriptedThing : public vcl::TObject {
   VCL_CLASS(TScriptedThing, vcl::TObject)
  public:
-  vcl::String fCaption;
-  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Caption", &TScriptedThing::fCaption).Published());
+  vcl::String FCaption;
+  static constexpr auto Fields = vcl::FieldList(vcl::Field(u"Caption", &TScriptedThing::FCaption).Published());
 };
 
 const TSDParEntity* Child(const TSDParEntity* AParent, StringView AName) {
@@ -368,9 +368,9 @@ TEST_F(ComplList, TheItemsOfAScriptAndOfItsParentsBecomeSystemEntities) {
   cls->AddConstructor(u"constructor Create(AName: string)", nothing);
   program.AddVariable(u"Total", u"Integer", vcl::Variant(0));
   program.AddMethod(u"procedure Beep", nothing);
-  form->ReadFromScript(&program);
+  FForm->ReadFromScript(&program);
 
-  const TSDParEntity* root = form->Parser()->RootEntity();
+  const TSDParEntity* root = FForm->Parser()->RootEntity();
   const TSDParEntity* total = Child(root, u"Total");
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(total->StatementKind(), stVar);

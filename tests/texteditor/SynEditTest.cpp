@@ -18,26 +18,26 @@ using vcl::String;
 class Editor : public ::testing::Test {
  protected:
   Editor() {
-    form = new vcl::TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    ed = new TSynEdit(form);
-    ed->SetName(u"ed");
-    ed->SetParent(form);
-    ed->SetBounds(0, 0, 400, 300);
-    form->Show();
-    ed->SetFocus();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FEd = new TSynEdit(FForm);
+    FEd->SetName(u"ed");
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 0, 400, 300);
+    FForm->Show();
+    FEd->SetFocus();
     vcl::Application()->ProcessMessages();
   }
-  ~Editor() override { delete form; }
-  void Run(TSynEditorCommand ACommand, vcl::Char AChar = 0) { ed->CommandProcessor(ACommand, AChar, nullptr); }
+  ~Editor() override { delete FForm; }
+  void Run(TSynEditorCommand ACommand, vcl::Char AChar = 0) { FEd->CommandProcessor(ACommand, AChar, nullptr); }
   void Type(vcl::StringView AText) {
     for (vcl::Char c : AText) Run(ecChar, c);
   }
 
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem installed{&ws};
-  vcl::TForm* form;
-  TSynEdit* ed;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FForm;
+  TSynEdit* FEd;
 };
 
 TEST_F(Editor, TypingBreakingAndDeletingLines) {
@@ -46,49 +46,49 @@ TEST_F(Editor, TypingBreakingAndDeletingLines) {
   Type(u"  x := 1;");
   Run(ecLineBreak);  // keeps the indentation
   Type(u"y");
-  EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  y\r\n");
-  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{4, 3}));
+  EXPECT_EQ(FEd->Text(), u"begin\r\n  x := 1;\r\n  y\r\n");
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{4, 3}));
   Run(ecDeleteLastChar);
   Run(ecDeleteLastChar);
   Run(ecDeleteLastChar);
   Run(ecDeleteLastChar);  // joins with the line above
-  EXPECT_EQ(ed->Lines().Count(), 2);
-  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{10, 2}));
-  ed->SetCaretXY({3, 2});
+  EXPECT_EQ(FEd->Lines().Count(), 2);
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{10, 2}));
+  FEd->SetCaretXY({3, 2});
   Run(ecDeleteWord);
-  EXPECT_EQ(ed->Lines().Strings(1), u"  := 1;");
+  EXPECT_EQ(FEd->Lines().Strings(1), u"  := 1;");
   Run(ecDeleteEOL);
   Run(ecEditorTop);
   Run(ecDeleteChar);
-  EXPECT_EQ(ed->Text(), u"egin\r\n  \r\n");
-  EXPECT_TRUE(ed->Modified());
+  EXPECT_EQ(FEd->Text(), u"egin\r\n  \r\n");
+  EXPECT_TRUE(FEd->Modified());
 }
 
 TEST_F(Editor, UndoTakesBackOneCommandAtATime) {
-  ed->Lines().SetText(u"abc\ndef");
-  EXPECT_FALSE(ed->CanUndo());  // a text set from outside is not undone
-  ed->SetSelection({2, 1}, {2, 2});
+  FEd->Lines().SetText(u"abc\ndef");
+  EXPECT_FALSE(FEd->CanUndo());  // a text set from outside is not undone
+  FEd->SetSelection({2, 1}, {2, 2});
   Type(u"X");
-  EXPECT_EQ(ed->Text(), u"aXef\r\n");
-  ed->SetCaretXY({1, 1});
+  EXPECT_EQ(FEd->Text(), u"aXef\r\n");
+  FEd->SetCaretXY({1, 1});
   Run(ecLineBreak);
-  ed->Undo();
-  EXPECT_EQ(ed->Text(), u"aXef\r\n");
-  ed->Undo();
-  EXPECT_EQ(ed->Text(), u"abc\r\ndef\r\n");
-  EXPECT_EQ(ed->BlockBegin(), (TBufferCoord{2, 1}));  // the selection the change replaced
-  EXPECT_EQ(ed->BlockEnd(), (TBufferCoord{2, 2}));
-  EXPECT_FALSE(ed->CanUndo());
-  ed->Redo();
-  ed->Redo();
-  EXPECT_EQ(ed->Text(), u"\r\naXef\r\n");
+  FEd->Undo();
+  EXPECT_EQ(FEd->Text(), u"aXef\r\n");
+  FEd->Undo();
+  EXPECT_EQ(FEd->Text(), u"abc\r\ndef\r\n");
+  EXPECT_EQ(FEd->BlockBegin(), (TBufferCoord{2, 1}));  // the selection the change replaced
+  EXPECT_EQ(FEd->BlockEnd(), (TBufferCoord{2, 2}));
+  EXPECT_FALSE(FEd->CanUndo());
+  FEd->Redo();
+  FEd->Redo();
+  EXPECT_EQ(FEd->Text(), u"\r\naXef\r\n");
   Type(u"z");
-  EXPECT_FALSE(ed->CanRedo());  // a new change forgets what could be redone
+  EXPECT_FALSE(FEd->CanRedo());  // a new change forgets what could be redone
 }
 
 TEST_F(Editor, DroppedTextIsMovedWithinTheEditorAndCopiedFromAnother) {
-  auto* other = new TSynEdit(form);
-  other->SetParent(form);
+  auto* other = new TSynEdit(FForm);
+  other->SetParent(FForm);
   other->SetBounds(0, 0, 100, 100);
   other->Lines().SetText(u"XY");
   const struct {
@@ -106,62 +106,62 @@ TEST_F(Editor, DroppedTextIsMovedWithinTheEditorAndCopiedFromAnother) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ed->Lines().SetText(u"abcX\ndef");
-    TSynEdit* from = c.FromOther ? other : ed;
+    FEd->Lines().SetText(u"abcX\ndef");
+    TSynEdit* from = c.FromOther ? other : FEd;
     from->SetSelection(c.SelBegin, c.SelEnd);
-    const vcl::TPoint p = ed->RowColumnToPixels(c.Drop);
-    ed->DragDrop(from, p.X + 1, p.Y + 1);
-    EXPECT_EQ(ed->Text(), c.Text);
-    EXPECT_EQ(ed->BlockBegin(), c.DropBegin);
-    EXPECT_EQ(ed->BlockEnd(), c.DropEnd);
+    const vcl::TPoint p = FEd->RowColumnToPixels(c.Drop);
+    FEd->DragDrop(from, p.X + 1, p.Y + 1);
+    EXPECT_EQ(FEd->Text(), c.Text);
+    EXPECT_EQ(FEd->BlockBegin(), c.DropBegin);
+    EXPECT_EQ(FEd->BlockEnd(), c.DropEnd);
     EXPECT_EQ(other->Text(), u"XY\r\n");
   }
-  ed->Lines().SetText(u"abcX\ndef");
-  ed->SetSelection({1, 1}, {2, 1});
-  const vcl::TPoint p = ed->RowColumnToPixels({4, 1});
-  ed->DragDrop(ed, p.X + 1, p.Y + 1);
-  ed->Undo();  // a drop is one change
-  EXPECT_EQ(ed->Text(), u"abcX\r\ndef\r\n");
-  ed->SetReadOnly(true);
+  FEd->Lines().SetText(u"abcX\ndef");
+  FEd->SetSelection({1, 1}, {2, 1});
+  const vcl::TPoint p = FEd->RowColumnToPixels({4, 1});
+  FEd->DragDrop(FEd, p.X + 1, p.Y + 1);
+  FEd->Undo();  // a drop is one change
+  EXPECT_EQ(FEd->Text(), u"abcX\r\ndef\r\n");
+  FEd->SetReadOnly(true);
   other->SetSelection({1, 1}, {3, 1});
-  ed->DragDrop(other, 1, 1);
-  ed->DragDrop(form, 1, 1);
-  EXPECT_EQ(ed->Text(), u"abcX\r\ndef\r\n") << "read-only, or no editor dropped";
+  FEd->DragDrop(other, 1, 1);
+  FEd->DragDrop(FForm, 1, 1);
+  EXPECT_EQ(FEd->Text(), u"abcX\r\ndef\r\n") << "read-only, or no editor dropped";
 }
 
 TEST_F(Editor, TextAfterTheLineEndAndOverwriting) {
-  ed->SetOptions(ed->Options() | eoScrollPastEol);
-  ed->Lines().SetText(u"ab");
-  ed->SetCaretXY({5, 1});
+  FEd->SetOptions(FEd->Options() | eoScrollPastEol);
+  FEd->Lines().SetText(u"ab");
+  FEd->SetCaretXY({5, 1});
   Type(u"c");
-  EXPECT_EQ(ed->Lines().Strings(0), u"ab  c");
-  ed->Undo();
-  EXPECT_EQ(ed->Lines().Strings(0), u"ab");  // the blanks went with the character
-  ed->SetCaretXY({1, 1});
+  EXPECT_EQ(FEd->Lines().Strings(0), u"ab  c");
+  FEd->Undo();
+  EXPECT_EQ(FEd->Lines().Strings(0), u"ab");  // the blanks went with the character
+  FEd->SetCaretXY({1, 1});
   Run(ecToggleMode);
   Type(u"XYZ");
-  EXPECT_EQ(ed->Lines().Strings(0), u"XYZ");
-  ed->SetReadOnly(true);
+  EXPECT_EQ(FEd->Lines().Strings(0), u"XYZ");
+  FEd->SetReadOnly(true);
   Type(u"q");
   Run(ecDeleteLine);
-  EXPECT_EQ(ed->Lines().Strings(0), u"XYZ");
+  EXPECT_EQ(FEd->Lines().Strings(0), u"XYZ");
 }
 
 TEST_F(Editor, KeysMoveSelectAndEdit) {
-  ed->Lines().SetText(u"one two\nthree");
-  ed->SetCaretXY({1, 1});
-  ws.PressKey(vcl::VK_RIGHT, vcl::ssCtrl | vcl::ssShift);
+  FEd->Lines().SetText(u"one two\nthree");
+  FEd->SetCaretXY({1, 1});
+  FWs.PressKey(vcl::VK_RIGHT, vcl::ssCtrl | vcl::ssShift);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(ed->SelText(), u"one ");
-  ws.TypeText(u"1 ");
-  ws.PressKey(vcl::VK_END);
-  ws.PressKey(vcl::VK_RETURN);
-  ws.TypeText(u"ž");
-  ws.PressKey('Z', vcl::ssCtrl);
+  EXPECT_EQ(FEd->SelText(), u"one ");
+  FWs.TypeText(u"1 ");
+  FWs.PressKey(vcl::VK_END);
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.TypeText(u"ž");
+  FWs.PressKey('Z', vcl::ssCtrl);
   vcl::Application()->ProcessMessages();
-  EXPECT_EQ(ed->Text(), u"1 two\r\n\r\nthree\r\n");
-  ws.PressKey('A', vcl::ssCtrl);
-  ws.PressKey('C', vcl::ssCtrl);
+  EXPECT_EQ(FEd->Text(), u"1 two\r\n\r\nthree\r\n");
+  FWs.PressKey('A', vcl::ssCtrl);
+  FWs.PressKey('C', vcl::ssCtrl);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(vcl::Clipboard()->AsText(), u"1 two\r\n\r\nthree");
 }
@@ -174,70 +174,70 @@ TEST_F(Editor, CommandsCanBeWatchedAndRefused) {
       if (Ch == u'!') C = ecNone;
     }
   } watcher;
-  ed->OnProcessCommand = TProcessCommandEvent(&watcher, &TWatcher::Process);
+  FEd->OnProcessCommand = TProcessCommandEvent(&watcher, &TWatcher::Process);
   Type(u"a!b");
-  EXPECT_EQ(ed->Text(), u"ab\r\n");
+  EXPECT_EQ(FEd->Text(), u"ab\r\n");
   EXPECT_EQ(watcher.seen.size(), 3u);
-  ed->SetCaretXY({2, 1});
+  FEd->SetCaretXY({2, 1});
   const String word = u"XY";
-  ed->CommandProcessor(ecImeStr, 0, const_cast<String*>(&word));
-  EXPECT_EQ(ed->Text(), u"aXYb\r\n");
-  EXPECT_EQ(ed->WordAtCursor(), u"aXYb");
+  FEd->CommandProcessor(ecImeStr, 0, const_cast<String*>(&word));
+  EXPECT_EQ(FEd->Text(), u"aXYb\r\n");
+  EXPECT_EQ(FEd->WordAtCursor(), u"aXYb");
 }
 
 TEST_F(Editor, SearchAndReplace) {
-  ed->Lines().SetText(u"Alpha beta\nalphabet ALPHA");
-  ed->SetCaretXY({1, 1});
-  EXPECT_EQ(ed->SearchReplace(u"alpha", u"", ssoWholeWord), 1);
-  EXPECT_EQ(ed->BlockBegin(), (TBufferCoord{1, 1}));
-  EXPECT_EQ(ed->SearchReplace(u"alpha", u"", ssoWholeWord), 1);  // on from there: "alphabet" is no whole word
-  EXPECT_EQ(ed->BlockBegin(), (TBufferCoord{10, 2}));
-  EXPECT_EQ(ed->SearchReplace(u"alpha", u"", ssoMatchCase | ssoEntireScope), 1);
-  EXPECT_EQ(ed->BlockBegin(), (TBufferCoord{1, 2}));
-  EXPECT_EQ(ed->SearchReplace(u"alpha", u"Ω", ssoReplaceAll | ssoEntireScope), 3);
-  EXPECT_EQ(ed->Text(), u"Ω beta\r\nΩbet Ω\r\n");
-  ed->Undo();
-  EXPECT_EQ(ed->Text(), u"Alpha beta\r\nalphabet ALPHA\r\n");
-  ed->SetCaretXY({1, 2});
-  EXPECT_EQ(ed->SearchReplace(u"beta", u"", ssoBackwards), 1);
-  EXPECT_EQ(ed->BlockBegin(), (TBufferCoord{7, 1}));
-  EXPECT_EQ(ed->SearchReplace(u"gamma", u"", ssoEntireScope), 0);
+  FEd->Lines().SetText(u"Alpha beta\nalphabet ALPHA");
+  FEd->SetCaretXY({1, 1});
+  EXPECT_EQ(FEd->SearchReplace(u"alpha", u"", ssoWholeWord), 1);
+  EXPECT_EQ(FEd->BlockBegin(), (TBufferCoord{1, 1}));
+  EXPECT_EQ(FEd->SearchReplace(u"alpha", u"", ssoWholeWord), 1);  // on from there: "alphabet" is no whole word
+  EXPECT_EQ(FEd->BlockBegin(), (TBufferCoord{10, 2}));
+  EXPECT_EQ(FEd->SearchReplace(u"alpha", u"", ssoMatchCase | ssoEntireScope), 1);
+  EXPECT_EQ(FEd->BlockBegin(), (TBufferCoord{1, 2}));
+  EXPECT_EQ(FEd->SearchReplace(u"alpha", u"Ω", ssoReplaceAll | ssoEntireScope), 3);
+  EXPECT_EQ(FEd->Text(), u"Ω beta\r\nΩbet Ω\r\n");
+  FEd->Undo();
+  EXPECT_EQ(FEd->Text(), u"Alpha beta\r\nalphabet ALPHA\r\n");
+  FEd->SetCaretXY({1, 2});
+  EXPECT_EQ(FEd->SearchReplace(u"beta", u"", ssoBackwards), 1);
+  EXPECT_EQ(FEd->BlockBegin(), (TBufferCoord{7, 1}));
+  EXPECT_EQ(FEd->SearchReplace(u"gamma", u"", ssoEntireScope), 0);
 }
 
 TEST_F(Editor, TheCaretStaysInViewAndTheScrollBarFollows) {
   String text;
   for (int i = 1; i <= 200; ++i) text += u"line " + vcl::IntToStr(i) + u"\n";
-  ed->Lines().SetText(text);
+  FEd->Lines().SetText(text);
   Run(ecEditorBottom);
-  EXPECT_EQ(ed->CaretY(), 200);
-  EXPECT_EQ(ed->TopLine(), 200 - ed->LinesInWindow() + 1);
+  EXPECT_EQ(FEd->CaretY(), 200);
+  EXPECT_EQ(FEd->TopLine(), 200 - FEd->LinesInWindow() + 1);
   vcl::TScrollInfo info;
-  ASSERT_TRUE(vcl::GetScrollInfo(ed->Handle(), vcl::SB_VERT, info));
-  EXPECT_EQ(info.nPos, ed->TopLine() - 1);
+  ASSERT_TRUE(vcl::GetScrollInfo(FEd->Handle(), vcl::SB_VERT, info));
+  EXPECT_EQ(info.nPos, FEd->TopLine() - 1);
   EXPECT_EQ(info.nMax, 199);
-  ed->Perform(vcl::WM_VSCROLL, vcl::SB_TOP, 0);
-  EXPECT_EQ(ed->TopLine(), 1);
+  FEd->Perform(vcl::WM_VSCROLL, vcl::SB_TOP, 0);
+  EXPECT_EQ(FEd->TopLine(), 1);
   Run(ecPageDown);
-  EXPECT_EQ(ed->CaretY(), 200);  // a page below the end is the end
+  EXPECT_EQ(FEd->CaretY(), 200);  // a page below the end is the end
 }
 
 TEST_F(Editor, TheCellFollowsTheFont) {
-  const vcl::Integer width = ed->CharWidth(), height = ed->LineHeight();
-  ed->Font()->SetHeight(-26);
-  EXPECT_GT(ed->CharWidth(), width);
-  EXPECT_GT(ed->LineHeight(), height);
+  const vcl::Integer width = FEd->CharWidth(), height = FEd->LineHeight();
+  FEd->Font()->SetHeight(-26);
+  EXPECT_GT(FEd->CharWidth(), width);
+  EXPECT_GT(FEd->LineHeight(), height);
 }
 
 TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   TSynPasSyn pascal;
-  ed->SetHighlighter(&pascal);
-  ed->Lines().SetText(u"begin x := 'a'; { note\nstill } end");
-  ed->SetSelection({7, 1}, {8, 1});
-  ws.ClearPaintLog();
-  ed->Repaint();
+  FEd->SetHighlighter(&pascal);
+  FEd->Lines().SetText(u"begin x := 'a'; { note\nstill } end");
+  FEd->SetSelection({7, 1}, {8, 1});
+  FWs.ClearPaintLog();
+  FEd->Repaint();
   vcl::Application()->ProcessMessages();
   auto painted = [&](const std::string& AWhat) {
-    for (const String& line : ws.PaintLog())
+    for (const String& line : FWs.PaintLog())
       if (vcl::StringToUtf8(line).find(AWhat) != std::string::npos) return true;
     return false;
   };
@@ -246,7 +246,7 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   const std::string selected = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(vcl::clHighlightText)));
   // Keywords are bold, and a bold character is wider than a cell here: they are drawn a cell at a
   // time, so each letter stands in its own column.
-  const vcl::Integer cw = ed->CharWidth(), gw = ed->GutterWidth();
+  const vcl::Integer cw = FEd->CharWidth(), gw = FEd->GutterWidth();
   EXPECT_TRUE(painted("Text " + std::to_string(gw) + ",0 \"b\" " + key));
   EXPECT_TRUE(painted("Text " + std::to_string(gw + 4 * cw) + ",0 \"n\" " + key));
   EXPECT_TRUE(painted("\"{ note\" " + comment));
@@ -260,16 +260,16 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
 
 TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
   TSynPasSyn pascal;
-  ed->SetHighlighter(&pascal);
+  FEd->SetHighlighter(&pascal);
   String text = u"{ open\n";
   for (int i = 0; i < 100; ++i) text += u"x\n";
-  ed->Lines().SetText(text + u"} y");
-  ed->SetTopLine(90);
+  FEd->Lines().SetText(text + u"} y");
+  FEd->SetTopLine(90);
   auto colourOfX = [&] {
-    ws.ClearPaintLog();
-    ed->Repaint();
+    FWs.ClearPaintLog();
+    FEd->Repaint();
     vcl::Application()->ProcessMessages();
-    for (const String& line : ws.PaintLog()) {
+    for (const String& line : FWs.PaintLog()) {
       const std::string l = vcl::StringToUtf8(line);
       if (l.find("\"x\" #") != std::string::npos) return l.substr(l.rfind('#'));
     }
@@ -279,9 +279,9 @@ TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
   EXPECT_EQ(colourOfX(), comment);
   // Closing the comment on the first line, out of view, recolours the lines in view.
   const TBufferCoord end{7, 1};
-  ed->CommandProcessor(ecGotoXY, 0, const_cast<TBufferCoord*>(&end));
+  FEd->CommandProcessor(ecGotoXY, 0, const_cast<TBufferCoord*>(&end));
   Run(ecChar, u'}');
-  ed->SetTopLine(90);
+  FEd->SetTopLine(90);
   EXPECT_NE(colourOfX(), comment);
 }
 

@@ -47,63 +47,63 @@ class ActionsTest : public vcltest::VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    List = new vcl::TActionList(Form);
-    Action = new vcl::TAction(Form);
-    Action->SetName(u"Save");
-    Action->SetActionList(List);
-    Action->SetCaption(u"Uložit");
-    Action->SetHint(u"Uloží doklad");
-    Action->OnExecute = vcl::TNotifyEvent(&Rec, &TRecorder::Execute);
-    Button = new vcl::TButton(Form);
-    Button->SetName(u"Button");
-    Button->SetParent(Form);
+    FList = new vcl::TActionList(FOrm);
+    FAction = new vcl::TAction(FOrm);
+    FAction->SetName(u"Save");
+    FAction->SetActionList(FList);
+    FAction->SetCaption(u"Uložit");
+    FAction->SetHint(u"Uloží doklad");
+    FAction->OnExecute = vcl::TNotifyEvent(&FRec, &TRecorder::Execute);
+    FButton = new vcl::TButton(FOrm);
+    FButton->SetName(u"Button");
+    FButton->SetParent(FOrm);
   }
   void TearDown() override {
     vcl::Application()->OnActionExecute = {};
     vcl::Application()->SetHintShortCuts(true);
     VisualTest::TearDown();
   }
-  TRecorder Rec;
-  vcl::TActionList* List = nullptr;
-  vcl::TAction* Action = nullptr;
-  vcl::TButton* Button = nullptr;
+  TRecorder FRec;
+  vcl::TActionList* FList = nullptr;
+  vcl::TAction* FAction = nullptr;
+  vcl::TButton* FButton = nullptr;
 };
 
 TEST_F(ActionsTest, ALinkedControlTakesTheActionAndFollowsItsChanges) {
-  Button->SetAction(Action);
-  EXPECT_EQ(U8(Button->Caption()), "Uložit");
-  EXPECT_EQ(U8(Button->Hint()), "Uloží doklad");
-  EXPECT_TRUE(Button->OnClick == Action->OnExecute);
+  FButton->SetAction(FAction);
+  EXPECT_EQ(U8(FButton->Caption()), "Uložit");
+  EXPECT_EQ(U8(FButton->Hint()), "Uloží doklad");
+  EXPECT_TRUE(FButton->OnClick == FAction->OnExecute);
 
-  Action->SetCaption(u"Uložit vše");
-  Action->SetEnabled(false);
-  Action->SetVisible(false);
-  EXPECT_EQ(U8(Button->Caption()), "Uložit vše");
-  EXPECT_FALSE(Button->Enabled());
-  EXPECT_FALSE(Button->Visible());
+  FAction->SetCaption(u"Uložit vše");
+  FAction->SetEnabled(false);
+  FAction->SetVisible(false);
+  EXPECT_EQ(U8(FButton->Caption()), "Uložit vše");
+  EXPECT_FALSE(FButton->Enabled());
+  EXPECT_FALSE(FButton->Visible());
 
   // A caption the control set itself no longer follows the action; the others still do.
-  Button->SetCaption(u"Vlastní");
-  EXPECT_FALSE(Button->ActionLink()->IsCaptionLinked());
-  Action->SetCaption(u"Jiný");
-  Action->SetEnabled(true);
-  EXPECT_EQ(U8(Button->Caption()), "Vlastní");
-  EXPECT_TRUE(Button->Enabled());
+  FButton->SetCaption(u"Vlastní");
+  EXPECT_FALSE(FButton->ActionLink()->IsCaptionLinked());
+  FAction->SetCaption(u"Jiný");
+  FAction->SetEnabled(true);
+  EXPECT_EQ(U8(FButton->Caption()), "Vlastní");
+  EXPECT_TRUE(FButton->Enabled());
   // Linking again gives every property of the action.
-  Button->SetAction(Action);
-  EXPECT_EQ(U8(Button->Caption()), "Jiný");
+  FButton->SetAction(FAction);
+  EXPECT_EQ(U8(FButton->Caption()), "Jiný");
 }
 
 TEST_F(ActionsTest, AClickExecutesTheActionUnlessOnClickIsAnotherHandler) {
-  Button->SetAction(Action);
-  Button->Click();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"execute"}));
-  EXPECT_EQ(Action->ActionComponent(), nullptr);  // set only while the action runs
+  FButton->SetAction(FAction);
+  FButton->Click();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"execute"}));
+  EXPECT_EQ(FAction->ActionComponent(), nullptr);  // set only while the action runs
 
-  Rec.Calls.clear();
-  Button->OnClick = vcl::TNotifyEvent(&Rec, &TRecorder::Clicked);
-  Button->Click();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"click"}));
+  FRec.Calls.clear();
+  FButton->OnClick = vcl::TNotifyEvent(&FRec, &TRecorder::Clicked);
+  FButton->Click();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"click"}));
 }
 
 struct TExecutionRow {
@@ -117,18 +117,18 @@ class ActionExecutionOrder : public ActionsTest, public ::testing::WithParamInte
 
 TEST_P(ActionExecutionOrder, TheListTheApplicationTheActionThenTheFormsControls) {
   const TExecutionRow& row = GetParam();
-  Rec.ListHandles = row.ListHandles;
-  Rec.AppHandles = row.AppHandles;
-  List->OnExecute = vcl::TActionEvent(&Rec, &TRecorder::ListExecute);
-  vcl::Application()->OnActionExecute = vcl::TActionEvent(&Rec, &TRecorder::AppExecute);
-  if (!row.OwnHandler) Action->OnExecute = {};
-  auto* target = new TTargetProbe(Form);
-  target->SetParent(Form);
-  Form->Show();
+  FRec.ListHandles = row.ListHandles;
+  FRec.AppHandles = row.AppHandles;
+  FList->OnExecute = vcl::TActionEvent(&FRec, &TRecorder::ListExecute);
+  vcl::Application()->OnActionExecute = vcl::TActionEvent(&FRec, &TRecorder::AppExecute);
+  if (!row.OwnHandler) FAction->OnExecute = {};
+  auto* target = new TTargetProbe(FOrm);
+  target->SetParent(FOrm);
+  FOrm->Show();
   Pump();
 
-  EXPECT_EQ(Action->Execute(), row.TargetExecutions > 0 || row.ListHandles || row.AppHandles || row.OwnHandler);
-  EXPECT_EQ(Rec.Calls, row.Calls);
+  EXPECT_EQ(FAction->Execute(), row.TargetExecutions > 0 || row.ListHandles || row.AppHandles || row.OwnHandler);
+  EXPECT_EQ(FRec.Calls, row.Calls);
   EXPECT_EQ(target->Executed, row.TargetExecutions);
 }
 
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TExecutionRow{"Application", false, true, true, {"list", "app"}, 0},
                       TExecutionRow{"Own", false, false, true, {"list", "app", "execute"}, 0},
                       TExecutionRow{"Target", false, false, false, {"list", "app"}, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // Application-events components each see the executions after the application's own handler, the
 // most recently made or activated first, until one handles it or cancels the dispatch.
@@ -155,108 +155,108 @@ struct TEventsRecorder : vcl::TObject {
 };
 
 TEST_F(ActionsTest, ApplicationEventsComponentsSeeExecutionsInTurn) {
-  vcl::Application()->OnActionExecute = vcl::TActionEvent(&Rec, &TRecorder::AppExecute);
+  vcl::Application()->OnActionExecute = vcl::TActionEvent(&FRec, &TRecorder::AppExecute);
   TEventsRecorder first, second;
-  auto* a = new vcl::TApplicationEvents(Form);
-  auto* b = new vcl::TApplicationEvents(Form);
+  auto* a = new vcl::TApplicationEvents(FOrm);
+  auto* b = new vcl::TApplicationEvents(FOrm);
   for (auto [r, e, name] : {std::tuple{&first, a, "a"}, std::tuple{&second, b, "b"}}) {
-    r->Calls = &Rec.Calls;
+    r->Calls = &FRec.Calls;
     r->Name = name;
     r->Events = e;
     e->OnActionExecute = vcl::TActionEvent(r, &TEventsRecorder::Execute);
   }
-  Action->Execute();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "b", "a", "execute"}));  // the newest first
+  FAction->Execute();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"app", "b", "a", "execute"}));  // the newest first
 
-  Rec.Calls.clear();
+  FRec.Calls.clear();
   a->Activate();
   first.Handles = true;
-  EXPECT_TRUE(Action->Execute());
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "a"}));  // handled: nothing further
+  EXPECT_TRUE(FAction->Execute());
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"app", "a"}));  // handled: nothing further
 
-  Rec.Calls.clear();
+  FRec.Calls.clear();
   first.Handles = false;
   first.Cancels = true;
-  Action->Execute();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "a", "execute"}));  // b is not asked
+  FAction->Execute();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"app", "a", "execute"}));  // b is not asked
 
   // A freed component is asked no more; the application's own handler always comes first.
-  Rec.Calls.clear();
+  FRec.Calls.clear();
   a->Free();
-  Rec.AppHandles = true;
-  Action->Execute();
-  EXPECT_EQ(Rec.Calls, std::vector<std::string>{"app"});
-  Rec.Calls.clear();
-  Rec.AppHandles = false;
-  Action->Execute();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"app", "b", "execute"}));
+  FRec.AppHandles = true;
+  FAction->Execute();
+  EXPECT_EQ(FRec.Calls, std::vector<std::string>{"app"});
+  FRec.Calls.clear();
+  FRec.AppHandles = false;
+  FAction->Execute();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"app", "b", "execute"}));
 }
 
 TEST_F(ActionsTest, ADisabledOrSuspendedActionDoesNotRun) {
-  Action->OnUpdate = vcl::TNotifyEvent(&Rec, &TRecorder::Update);
-  Action->SetEnabled(false);
-  EXPECT_FALSE(Action->Execute());
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"update"}));  // asked to update itself first
+  FAction->OnUpdate = vcl::TNotifyEvent(&FRec, &TRecorder::Update);
+  FAction->SetEnabled(false);
+  EXPECT_FALSE(FAction->Execute());
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"update"}));  // asked to update itself first
 
-  Rec.Calls.clear();
-  Action->SetEnabled(true);
-  List->SetState(vcl::asSuspended);
-  EXPECT_FALSE(Action->Execute());
-  EXPECT_TRUE(Rec.Calls.empty());
+  FRec.Calls.clear();
+  FAction->SetEnabled(true);
+  FList->SetState(vcl::asSuspended);
+  EXPECT_FALSE(FAction->Execute());
+  EXPECT_TRUE(FRec.Calls.empty());
 }
 
 TEST_F(ActionsTest, AutoCheckTogglesAndAGroupKeepsOneChecked) {
-  auto* other = new vcl::TAction(Form);
-  other->SetActionList(List);
-  for (vcl::TAction* a : {Action, other}) {
+  auto* other = new vcl::TAction(FOrm);
+  other->SetActionList(FList);
+  for (vcl::TAction* a : {FAction, other}) {
     a->SetAutoCheck(true);
     a->SetGroupIndex(1);
   }
-  Action->Execute();
-  EXPECT_TRUE(Action->Checked());
+  FAction->Execute();
+  EXPECT_TRUE(FAction->Checked());
   other->Execute();
   EXPECT_TRUE(other->Checked());
-  EXPECT_FALSE(Action->Checked());
+  EXPECT_FALSE(FAction->Checked());
   other->Execute();  // a checked action of a group stays checked
   EXPECT_TRUE(other->Checked());
 }
 
 TEST_F(ActionsTest, ACheckBoxShowsTheCheckMarkWithoutClickingAgain) {
-  auto* box = new vcl::TCheckBox(Form);
-  box->SetParent(Form);
-  Action->SetAutoCheck(true);
-  box->SetAction(Action);
-  Action->SetChecked(true);
+  auto* box = new vcl::TCheckBox(FOrm);
+  box->SetParent(FOrm);
+  FAction->SetAutoCheck(true);
+  box->SetAction(FAction);
+  FAction->SetChecked(true);
   EXPECT_TRUE(box->Checked());
-  EXPECT_TRUE(Rec.Calls.empty());  // the action's check mark fires no click
+  EXPECT_TRUE(FRec.Calls.empty());  // the action's check mark fires no click
 
   // The user's click unchecks the box and executes the action once, which unchecks it too.
   box->Click();
   EXPECT_FALSE(box->Checked());
-  EXPECT_FALSE(Action->Checked());
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"execute"}));
+  EXPECT_FALSE(FAction->Checked());
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"execute"}));
 }
 
 TEST_F(ActionsTest, AFreedActionLeavesItsClients) {
-  Button->SetAction(Action);
-  auto* item = new vcl::TMenuItem(Form);
-  item->SetAction(Action);
-  Action->Free();
-  Action = nullptr;
-  EXPECT_EQ(Button->Action(), nullptr);
+  FButton->SetAction(FAction);
+  auto* item = new vcl::TMenuItem(FOrm);
+  item->SetAction(FAction);
+  FAction->Free();
+  FAction = nullptr;
+  EXPECT_EQ(FButton->Action(), nullptr);
   EXPECT_EQ(item->Action(), nullptr);
-  Button->OnClick = {};
-  Button->Click();  // nothing to run, nothing to crash
+  FButton->OnClick = {};
+  FButton->Click();  // nothing to run, nothing to crash
   item->Click();
 }
 
 TEST_F(ActionsTest, TheHintShowsTheShortcutWhenTheApplicationAsks) {
-  Button->SetAction(Action);
-  Action->SetShortCut(vcl::ShortCut(u'S', vcl::ssCtrl));
+  FButton->SetAction(FAction);
+  FAction->SetShortCut(vcl::ShortCut(u'S', vcl::ssCtrl));
   auto hint = [&] {
     vcl::THintInfo info;
-    info.HintStr = Button->Hint();
-    const auto refused = Button->Perform(vcl::CM_HINTSHOW, 0, reinterpret_cast<vcl::LPARAM>(&info));
+    info.HintStr = FButton->Hint();
+    const auto refused = FButton->Perform(vcl::CM_HINTSHOW, 0, reinterpret_cast<vcl::LPARAM>(&info));
     EXPECT_EQ(refused, 0);
     return U8(info.HintStr);
   };
@@ -264,36 +264,36 @@ TEST_F(ActionsTest, TheHintShowsTheShortcutWhenTheApplicationAsks) {
   vcl::Application()->SetHintShortCuts(false);
   EXPECT_EQ(hint(), "Uloží doklad");
   vcl::Application()->SetHintShortCuts(true);
-  Action->OnHint = vcl::THintEvent(&Rec, &TRecorder::NoHint);
+  FAction->OnHint = vcl::THintEvent(&FRec, &TRecorder::NoHint);
   EXPECT_EQ(hint(), "Uloží doklad");
 }
 
 TEST_F(ActionsTest, AMenuItemFollowsItsActionAndExecutesIt) {
-  Action->SetShortCut(vcl::TextToShortCut(u"F2"));
-  auto* menu = new vcl::TMenuItem(Form);
-  auto* item = new vcl::TMenuItem(Form);
+  FAction->SetShortCut(vcl::TextToShortCut(u"F2"));
+  auto* menu = new vcl::TMenuItem(FOrm);
+  auto* item = new vcl::TMenuItem(FOrm);
   menu->Add(item);
-  item->SetAction(Action);
+  item->SetAction(FAction);
   EXPECT_EQ(U8(item->Caption()), "Uložit");
   EXPECT_EQ(item->ShortCut(), 0x71);
-  Action->SetChecked(true);
+  FAction->SetChecked(true);
   EXPECT_TRUE(item->Checked());
   item->Click();
-  EXPECT_EQ(Rec.Calls, (std::vector<std::string>{"execute"}));
-  Action->SetEnabled(false);
-  Rec.Calls.clear();
+  EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"execute"}));
+  FAction->SetEnabled(false);
+  FRec.Calls.clear();
   item->Click();  // a disabled item does nothing
-  EXPECT_TRUE(Rec.Calls.empty());
+  EXPECT_TRUE(FRec.Calls.empty());
 
   // The tree: an item added elsewhere leaves its parent; freeing the parent frees the children.
-  auto* other = new vcl::TMenuItem(Form);
+  auto* other = new vcl::TMenuItem(FOrm);
   other->Add(item);
   EXPECT_EQ(menu->Count(), 0);
   EXPECT_EQ(item->Parent(), other);
   EXPECT_THROW(item->Add(other), vcl::EInvalidOperation);
-  const vcl::Integer owned = Form->ComponentCount();
+  const vcl::Integer owned = FOrm->ComponentCount();
   other->Free();
-  EXPECT_EQ(Form->ComponentCount(), owned - 2);
+  EXPECT_EQ(FOrm->ComponentCount(), owned - 2);
 }
 
 struct TShortCutRow {

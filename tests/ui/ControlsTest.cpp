@@ -16,7 +16,7 @@ struct Sizes {
   bool operator==(const Sizes&) const = default;
 };
 
-Sizes Of(const vcl::TSizeConstraints& c) { return {c.MinWidth(), c.MinHeight(), c.MaxWidth(), c.MaxHeight()}; }
+Sizes Of(const vcl::TSizeConstraints& AC) { return {AC.MinWidth(), AC.MinHeight(), AC.MaxWidth(), AC.MaxHeight()}; }
 
 TEST(Controls, SizeConstraintsKeepMinimumAndMaximumInOrder) {
   enum Op { MinW, MinH, MaxW, MaxH };
@@ -94,10 +94,10 @@ class TDerivedProbe : public TProbe {
 };
 
 TEST_F(ControlModel, MessagesAreDispatchedByNumberMostDerivedFirst) {
-  auto* p = new TDerivedProbe(Form, &Log);
+  auto* p = new TDerivedProbe(FOrm, &FLog);
   p->SetName(u"D");
   EXPECT_EQ(p->Perform(WM_USER + 1, 5), 43);
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"derived first", "user1 D 5"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"derived first", "user1 D 5"}));
   EXPECT_EQ(p->Perform(WM_USER + 2), 7);
   EXPECT_EQ(p->Perform(WM_USER + 3), 0);
 }
@@ -115,82 +115,82 @@ TEST_F(ControlModel, WindowProcCanBeReplacedAndChained) {
   auto* p = Probe(u"P", Bounds(0, 0, 10, 10));
   hook.control = p;
   hook.old = p->WindowProc;
-  hook.log = &Log.Lines;
+  hook.log = &FLog.Lines;
   p->WindowProc = TWndMethod(&hook, &Hook::Proc);
   EXPECT_EQ(p->Perform(WM_USER + 1, 1), 42);
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"hooked", "user1 P 1"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"hooked", "user1 P 1"}));
   p->WindowProc = hook.old;
 }
 
 TEST_F(ControlModel, AClickIsDownUpOnTheControlAndADoubleClickNeedsTimeAndPlace) {
   auto* p = Probe(u"P", Bounds(10, 10, 50, 30));
-  p->OnMouseDown = TMouseEvent(&Log, &TEventLog::MouseDown);
-  p->OnMouseUp = TMouseEvent(&Log, &TEventLog::MouseUp);
-  p->OnClick = TNotifyEvent(&Log, &TEventLog::Click);
-  p->OnDblClick = TNotifyEvent(&Log, &TEventLog::DblClick);
-  Form->Show();
+  p->OnMouseDown = TMouseEvent(&FLog, &TEventLog::MouseDown);
+  p->OnMouseUp = TMouseEvent(&FLog, &TEventLog::MouseUp);
+  p->OnClick = TNotifyEvent(&FLog, &TEventLog::Click);
+  p->OnDblClick = TNotifyEvent(&FLog, &TEventLog::DblClick);
+  FOrm->Show();
   Pump();
-  Log.Clear();
-  WS.DoubleClick(p->Handle(), {4, 6});
+  FLog.Clear();
+  FWs.DoubleClick(p->Handle(), {4, 6});
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"down P 0 4,6", "click P", "up P 0 4,6", "dblclick P",
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"down P 0 4,6", "click P", "up P 0 4,6", "dblclick P",
                                                  "down P 0 4,6 double", "up P 0 4,6"}));
   // Too slow, or too far apart: two single clicks.
-  Log.Clear();
-  WS.Click(p->Handle(), {4, 6});
-  WS.Wait(600);
-  WS.Click(p->Handle(), {4, 6});
-  WS.Wait(10);
-  WS.Click(p->Handle(), {20, 6});
+  FLog.Clear();
+  FWs.Click(p->Handle(), {4, 6});
+  FWs.Wait(600);
+  FWs.Click(p->Handle(), {4, 6});
+  FWs.Wait(10);
+  FWs.Click(p->Handle(), {20, 6});
   Pump();
-  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "click P"), 3);
-  EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "dblclick P"), 0);
+  EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "click P"), 3);
+  EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "dblclick P"), 0);
 }
 
 TEST_F(ControlModel, ThePressedControlKeepsTheMouseAndClicksOnlyWhenReleasedOverIt) {
   auto* a = Probe(u"A", Bounds(10, 10, 50, 30));
   auto* b = Probe(u"B", Bounds(100, 10, 50, 30));
-  a->OnMouseUp = TMouseEvent(&Log, &TEventLog::MouseUp);
-  b->OnMouseUp = TMouseEvent(&Log, &TEventLog::MouseUp);
-  a->OnClick = TNotifyEvent(&Log, &TEventLog::Click);
-  Form->Show();
+  a->OnMouseUp = TMouseEvent(&FLog, &TEventLog::MouseUp);
+  b->OnMouseUp = TMouseEvent(&FLog, &TEventLog::MouseUp);
+  a->OnClick = TNotifyEvent(&FLog, &TEventLog::Click);
+  FOrm->Show();
   Pump();
-  Log.Clear();
-  WS.MouseDown(a->Handle(), {5, 5});
-  WS.MouseMove(b->Handle(), {5, 5});
-  WS.MouseUp(b->Handle(), {5, 5});
+  FLog.Clear();
+  FWs.MouseDown(a->Handle(), {5, 5});
+  FWs.MouseMove(b->Handle(), {5, 5});
+  FWs.MouseUp(b->Handle(), {5, 5});
   Pump();
   // Released over B: A gets the release (in its own coordinates), no click.
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"up A 0 95,5"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"up A 0 95,5"}));
   EXPECT_EQ(GetCapture(), 0u);
 }
 
 TEST_F(ControlModel, GraphicChildrenGetTheMouseOfTheirParentWindowAndEnterLeave) {
-  auto* s = new TSwatch(Form);
+  auto* s = new TSwatch(FOrm);
   s->SetName(u"S");
   s->SetBounds(20, 20, 40, 40);
-  s->SetParent(Form);
-  s->OnMouseDown = TMouseEvent(&Log, &TEventLog::MouseDown);
-  s->OnMouseEnter = TNotifyEvent(&Log, &TEventLog::MouseEnter);
-  s->OnMouseLeave = TNotifyEvent(&Log, &TEventLog::MouseLeave);
-  s->OnClick = TNotifyEvent(&Log, &TEventLog::Click);
-  Form->Show();
+  s->SetParent(FOrm);
+  s->OnMouseDown = TMouseEvent(&FLog, &TEventLog::MouseDown);
+  s->OnMouseEnter = TNotifyEvent(&FLog, &TEventLog::MouseEnter);
+  s->OnMouseLeave = TNotifyEvent(&FLog, &TEventLog::MouseLeave);
+  s->OnClick = TNotifyEvent(&FLog, &TEventLog::Click);
+  FOrm->Show();
   Pump();
-  Log.Clear();
-  WS.MouseMove(Form->Handle(), {25, 25});
-  WS.MouseDown(Form->Handle(), {25, 25});
-  WS.MouseMove(Form->Handle(), {200, 150});  // captured: still S's
-  WS.MouseUp(Form->Handle(), {30, 30});
-  WS.MouseMove(Form->Handle(), {200, 150});
+  FLog.Clear();
+  FWs.MouseMove(FOrm->Handle(), {25, 25});
+  FWs.MouseDown(FOrm->Handle(), {25, 25});
+  FWs.MouseMove(FOrm->Handle(), {200, 150});  // captured: still S's
+  FWs.MouseUp(FOrm->Handle(), {30, 30});
+  FWs.MouseMove(FOrm->Handle(), {200, 150});
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"mouseenter S", "down S 0 5,5", "click S", "mouseleave S"}));
-  EXPECT_EQ(Application()->MouseControl(), Form);
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"mouseenter S", "down S 0 5,5", "click S", "mouseleave S"}));
+  EXPECT_EQ(Application()->MouseControl(), FOrm);
   // Out of the window and back onto the swatch.
-  Log.Clear();
-  WS.MouseMove(Form->Handle(), {25, 25});
-  WS.MouseLeave(Form->Handle());
+  FLog.Clear();
+  FWs.MouseMove(FOrm->Handle(), {25, 25});
+  FWs.MouseLeave(FOrm->Handle());
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"mouseenter S", "mouseleave S"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"mouseenter S", "mouseleave S"}));
   EXPECT_EQ(Application()->MouseControl(), nullptr);
 }
 
@@ -205,20 +205,20 @@ TEST_F(ControlModel, AlignedChildrenShareTheClientAreaAndFollowItsSize) {
   left->SetAlign(alLeft);
   client->SetAlign(alClient);
   fixed->SetAnchors(akRight | akBottom);
-  Form->Show();
+  FOrm->Show();
   struct Row {
     TControl* c;
     TRect expected;
   };
-  auto check = [&](std::initializer_list<Row> rows) {
-    for (const Row& r : rows) EXPECT_EQ(r.c->BoundsRect(), r.expected) << U8(r.c->Name());
+  auto check = [&](std::initializer_list<Row> ARows) {
+    for (const Row& r : ARows) EXPECT_EQ(r.c->BoundsRect(), r.expected) << U8(r.c->Name());
   };
   check({{top, Rect(0, 0, 300, 30)},
          {bottom, Rect(0, 180, 300, 200)},
          {left, Rect(0, 30, 40, 180)},
          {client, Rect(40, 30, 300, 180)},
          {fixed, Rect(250, 150, 290, 190)}});
-  Form->SetBounds(100, 100, 416, 339);  // client 400 x 300
+  FOrm->SetBounds(100, 100, 416, 339);  // client 400 x 300
   check({{top, Rect(0, 0, 400, 30)},
          {bottom, Rect(0, 280, 400, 300)},
          {left, Rect(0, 30, 40, 280)},
@@ -230,21 +230,21 @@ TEST_F(ControlModel, AlignedChildrenShareTheClientAreaAndFollowItsSize) {
 }
 
 TEST_F(ControlModel, APlainDeleteTakesTheWindowsAndChildrenAlong) {
-  auto* box = new TProbe(nullptr, &Log);  // no owner: only its parent frees it
+  auto* box = new TProbe(nullptr, &FLog);  // no owner: only its parent frees it
   box->SetName(u"Box");
   box->SetControlStyle(box->ControlStyle() | csAcceptsControls);
   box->SetBounds(0, 0, 100, 100);
-  box->SetParent(Form);
-  auto* inner = new TProbe(nullptr, &Log);
+  box->SetParent(FOrm);
+  auto* inner = new TProbe(nullptr, &FLog);
   inner->SetBounds(5, 5, 20, 20);
   inner->SetParent(box);
   inner->SetAlign(alClient);
-  Form->Show();
+  FOrm->Show();
   const HWND boxWindow = box->Handle(), innerWindow = inner->Handle();
   delete box;
   EXPECT_FALSE(IsWindow(boxWindow));
   EXPECT_FALSE(IsWindow(innerWindow));
-  EXPECT_EQ(Form->ControlCount(), 0);
+  EXPECT_EQ(FOrm->ControlCount(), 0);
   Pump();
 }
 
@@ -257,32 +257,32 @@ TEST_F(ControlModel, ConstraintsHoldWhenSizing) {
 }
 
 TEST_F(ControlModel, ParentsPaintUnderTheirGraphicChildrenInZOrder) {
-  Form->SetColor(clWhite);
-  auto* back = new TSwatch(Form);
+  FOrm->SetColor(clWhite);
+  auto* back = new TSwatch(FOrm);
   back->SetName(u"Back");
   back->SetBounds(10, 10, 40, 40);
   back->SetColor(clRed);
-  back->SetParent(Form);
-  back->Log = &Log;
-  auto* front = new TSwatch(Form);
+  back->SetParent(FOrm);
+  back->Log = &FLog;
+  auto* front = new TSwatch(FOrm);
   front->SetName(u"Front");
   front->SetBounds(30, 30, 40, 40);
   front->SetColor(clBlue);
-  front->SetParent(Form);
-  front->Log = &Log;
-  Form->Show();
+  front->SetParent(FOrm);
+  front->Log = &FLog;
+  FOrm->Show();
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint Back", "paint Front"}));
-  EXPECT_EQ(WS.PixelAt(Form->Handle(), {35, 35}), static_cast<TColorRef>(clBlue));
-  EXPECT_EQ(WS.PixelAt(Form->Handle(), {15, 15}), static_cast<TColorRef>(clRed));
-  EXPECT_EQ(WS.PixelAt(Form->Handle(), {5, 5}), static_cast<TColorRef>(clWhite));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"paint Back", "paint Front"}));
+  EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {35, 35}), static_cast<TColorRef>(clBlue));
+  EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {15, 15}), static_cast<TColorRef>(clRed));
+  EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {5, 5}), static_cast<TColorRef>(clWhite));
   back->BringToFront();
-  Log.Clear();
+  FLog.Clear();
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint Front", "paint Back"}));
-  EXPECT_EQ(WS.PixelAt(Form->Handle(), {35, 35}), static_cast<TColorRef>(clRed));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"paint Front", "paint Back"}));
+  EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {35, 35}), static_cast<TColorRef>(clRed));
   // The form erased its background first, painted nothing itself, then the swatches.
-  const auto& log = WS.PaintLog();
+  const auto& log = FWs.PaintLog();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(U8(log.front()).rfind("Form: FillRect", 0), 0u) << U8(log.front());
 }
@@ -291,24 +291,24 @@ TEST_F(ControlModel, FontAndColourFollowTheParentUntilSetOwn) {
   auto* box = Probe(u"Box", Bounds(0, 0, 100, 100));
   box->SetControlStyle(box->ControlStyle() | csAcceptsControls);
   auto* p = Probe(u"P", Bounds(0, 0, 10, 10), box);
-  Form->Font()->SetSize(12);
+  FOrm->Font()->SetSize(12);
   EXPECT_EQ(box->Font()->Size(), 12);
   EXPECT_EQ(p->Font()->Size(), 12);
   p->Font()->SetStyle(fsBold);
   EXPECT_FALSE(p->ParentFont());
-  Form->Font()->SetSize(14);
+  FOrm->Font()->SetSize(14);
   EXPECT_EQ(box->Font()->Size(), 14);
   EXPECT_EQ(p->Font()->Size(), 12);
-  Form->SetColor(clYellow);
+  FOrm->SetColor(clYellow);
   EXPECT_EQ(p->Color(), clYellow);
   EXPECT_TRUE(p->ParentColor());
   // Hints follow the same way.
-  Form->SetShowHint(true);
+  FOrm->SetShowHint(true);
   EXPECT_TRUE(p->ShowHint());
   box->SetShowHint(false);
   EXPECT_FALSE(p->ShowHint());
-  Form->SetShowHint(false);
-  Form->SetShowHint(true);
+  FOrm->SetShowHint(false);
+  FOrm->SetShowHint(true);
   EXPECT_FALSE(p->ShowHint());  // the box has its own setting now
 }
 

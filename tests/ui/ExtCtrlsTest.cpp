@@ -11,13 +11,13 @@ using vcl::Integer;
 class ExtCtrlsTest : public vcltest::VisualTest {};
 
 TEST_F(ExtCtrlsTest, ALoweredBoxIsDarkAtTheTopLeftAndLightAtTheBottomRight) {
-  auto* bevel = new vcl::TBevel(Form);
+  auto* bevel = new vcl::TBevel(FOrm);
   bevel->SetBounds(20, 20, 40, 30);
-  bevel->SetParent(Form);
-  Form->Show();
+  bevel->SetParent(FOrm);
+  FOrm->Show();
   Pump();
-  const vcl::HWND h = Form->Handle();
-  const auto at = [&](Integer x, Integer y) { return WS.PixelAt(h, {20 + x, 20 + y}); };
+  const vcl::HWND h = FOrm->Handle();
+  const auto at = [&](Integer AX, Integer AY) { return FWs.PixelAt(h, {20 + AX, 20 + AY}); };
   const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow), light = vcl::ColorToRGB(vcl::clBtnHighlight);
   EXPECT_EQ(at(0, 10), shadow);
   EXPECT_EQ(at(10, 0), shadow);
@@ -29,21 +29,21 @@ TEST_F(ExtCtrlsTest, ALoweredBoxIsDarkAtTheTopLeftAndLightAtTheBottomRight) {
   EXPECT_EQ(at(39, 10), shadow);
   bevel->SetShape(vcl::bsSpacer);
   Pump();
-  EXPECT_EQ(at(0, 10), vcl::ColorToRGB(Form->Color()));
+  EXPECT_EQ(at(0, 10), vcl::ColorToRGB(FOrm->Color()));
 }
 
 TEST_F(ExtCtrlsTest, DraggingASplitterResizesTheControlBeforeIt) {
-  auto* left = new vcl::TPanel(Form);
-  left->SetParent(Form);
+  auto* left = new vcl::TPanel(FOrm);
+  left->SetParent(FOrm);
   left->SetAlign(vcl::alLeft);
   left->SetWidth(100);
-  auto* splitter = new vcl::TSplitter(Form);
-  splitter->SetParent(Form);
+  auto* splitter = new vcl::TSplitter(FOrm);
+  splitter->SetParent(FOrm);
   splitter->SetLeft(150);  // aligned right after the panel
-  auto* client = new vcl::TPanel(Form);
-  client->SetParent(Form);
+  auto* client = new vcl::TPanel(FOrm);
+  client->SetParent(FOrm);
   client->SetAlign(vcl::alClient);
-  Form->Show();
+  FOrm->Show();
   Pump();
   ASSERT_EQ(splitter->Left(), 100);
   EXPECT_EQ(splitter->ResizeControl(), left);
@@ -54,25 +54,25 @@ TEST_F(ExtCtrlsTest, DraggingASplitterResizesTheControlBeforeIt) {
   } counter;
   counter.N = &moved;
   splitter->OnMoved = {&counter, &TCounter::Moved};
-  const vcl::HWND h = Form->Handle();
-  WS.MouseDown(h, {101, 50});
-  WS.MouseMove(h, {141, 50}, vcl::ssLeft);
-  WS.MouseMove(h, {161, 50}, vcl::ssLeft);
-  WS.MouseUp(h, {161, 50});
+  const vcl::HWND h = FOrm->Handle();
+  FWs.MouseDown(h, {101, 50});
+  FWs.MouseMove(h, {141, 50}, vcl::ssLeft);
+  FWs.MouseMove(h, {161, 50}, vcl::ssLeft);
+  FWs.MouseUp(h, {161, 50});
   Pump();
   EXPECT_EQ(left->Width(), 160);
   EXPECT_EQ(splitter->Left(), 160);
   EXPECT_EQ(moved, 1);
   // Never beyond the client control's minimum, and snapped away below half the minimum.
-  WS.MouseDown(h, {161, 50});
-  WS.MouseMove(h, {400, 50}, vcl::ssLeft);
-  WS.MouseUp(h, {400, 50});
+  FWs.MouseDown(h, {161, 50});
+  FWs.MouseMove(h, {400, 50}, vcl::ssLeft);
+  FWs.MouseUp(h, {400, 50});
   Pump();
-  EXPECT_EQ(left->Width(), Form->ClientWidth() - splitter->Width() - splitter->MinSize());
+  EXPECT_EQ(left->Width(), FOrm->ClientWidth() - splitter->Width() - splitter->MinSize());
   const Integer x = splitter->Left() + 1;
-  WS.MouseDown(h, {x, 50});
-  WS.MouseMove(h, {5, 50}, vcl::ssLeft);
-  WS.MouseUp(h, {5, 50});
+  FWs.MouseDown(h, {x, 50});
+  FWs.MouseMove(h, {5, 50}, vcl::ssLeft);
+  FWs.MouseUp(h, {5, 50});
   Pump();
   EXPECT_EQ(left->Width(), 0);
 }
@@ -86,11 +86,11 @@ TEST_F(ExtCtrlsTest, ATimerFiresWhileEnabledAndStopsWhenDisabledOrFreed) {
   counter.N = &ticks;
   const auto pass = [&](int AMilliseconds) {
     for (int i = 0; i < AMilliseconds / 50; ++i) {
-      WS.Wait(50);
+      FWs.Wait(50);
       Pump();
     }
   };
-  auto* timer = new vcl::TTimer(Form);
+  auto* timer = new vcl::TTimer(FOrm);
   timer->SetInterval(100);
   timer->OnTimer = {&counter, &TCounter::Tick};
   pass(350);

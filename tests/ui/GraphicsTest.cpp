@@ -47,10 +47,10 @@ TEST(Graphics, BrushColourMakesAClearBrushSolidAndClNoneMakesItClear) {
 
 class CanvasOnBitmap : public ::testing::Test {
  protected:
-  void SetUp() override { Bmp.SetSize(40, 20); }
-  TBitmap Bmp;
-  TCanvas& C() { return *Bmp.Canvas(); }
-  TColorRef At(Integer x, Integer y) { return Bmp.Image().Pixel(x, y); }
+  void SetUp() override { FBmp.SetSize(40, 20); }
+  TBitmap FBmp;
+  TCanvas& C() { return *FBmp.Canvas(); }
+  TColorRef At(Integer AX, Integer AY) { return FBmp.Image().Pixel(AX, AY); }
 };
 
 TEST_F(CanvasOnBitmap, LineToMovesThePenAndLeavesOutTheEnd) {

@@ -34,101 +34,101 @@ struct TRows {
 class ListView : public ::testing::Test {
  protected:
   ListView() {
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-    view = new TListView(form);
-    view->SetParent(form);
-    view->SetBounds(0, 0, 300, 20 + 10 * 17 + 4);
-    view->AddColumn(u"name", 150);
-    view->AddColumn(u"value", 80, taRightJustify);
-    view->OnData = TLVOwnerDataEvent(&rows, &TRows::Data);
-    view->OnCustomDrawItem = TLVCustomDrawItemEvent(&rows, &TRows::Draw);
-    view->OnColumnClick = TLVColumnClickEvent(&rows, &TRows::Column);
-    view->OnSelectItem = TLVSelectItemEvent(&rows, &TRows::Select);
-    form->Show();
+    FForm = new TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FView = new TListView(FForm);
+    FView->SetParent(FForm);
+    FView->SetBounds(0, 0, 300, 20 + 10 * 17 + 4);
+    FView->AddColumn(u"name", 150);
+    FView->AddColumn(u"value", 80, taRightJustify);
+    FView->OnData = TLVOwnerDataEvent(&FRows, &TRows::Data);
+    FView->OnCustomDrawItem = TLVCustomDrawItemEvent(&FRows, &TRows::Draw);
+    FView->OnColumnClick = TLVColumnClickEvent(&FRows, &TRows::Column);
+    FView->OnSelectItem = TLVSelectItemEvent(&FRows, &TRows::Select);
+    FForm->Show();
     Application()->ProcessMessages();
   }
-  ~ListView() override { form->Free(); }
+  ~ListView() override { FForm->Free(); }
 
-  THeadlessWindowSystem ws;
-  TScopedWindowSystem installed{&ws};
-  TRows rows;
-  TForm* form;
-  TListView* view;
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  TRows FRows;
+  TForm* FForm;
+  TListView* FView;
 };
 
 TEST_F(ListView, AMillionRowsAskOnlyForTheRowsOnScreen) {
-  view->SetItemCount(1000000);
-  rows.asked.clear();
-  view->Repaint();
-  ASSERT_FALSE(rows.asked.empty());
-  EXPECT_LE(*rows.asked.rbegin(), view->VisibleRowCount()) << "the rows on screen and one cut row at most";
-  view->SetTopIndex(500000);
-  rows.asked.clear();
-  view->Repaint();
-  EXPECT_EQ(*rows.asked.begin(), 500000);
-  EXPECT_LE(rows.asked.size(), static_cast<size_t>(view->VisibleRowCount() + 1));
-  EXPECT_EQ(view->Item(7)->ColumnText(1), u"70");
-  EXPECT_EQ(view->Item(1000000), nullptr);
+  FView->SetItemCount(1000000);
+  FRows.asked.clear();
+  FView->Repaint();
+  ASSERT_FALSE(FRows.asked.empty());
+  EXPECT_LE(*FRows.asked.rbegin(), FView->VisibleRowCount()) << "the rows on screen and one cut row at most";
+  FView->SetTopIndex(500000);
+  FRows.asked.clear();
+  FView->Repaint();
+  EXPECT_EQ(*FRows.asked.begin(), 500000);
+  EXPECT_LE(FRows.asked.size(), static_cast<size_t>(FView->VisibleRowCount() + 1));
+  EXPECT_EQ(FView->Item(7)->ColumnText(1), u"70");
+  EXPECT_EQ(FView->Item(1000000), nullptr);
 }
 
 TEST_F(ListView, ARowIsDrawnInTheColoursItsHandlerGives) {
-  view->SetItemCount(5);
-  view->Repaint();
-  const TRect r = view->RowRect(2);
-  EXPECT_EQ(ws.PixelAt(view->Handle(), {200, r.Top + 2}), ColorToRGB(RGB(211, 186, 149)));
-  EXPECT_EQ(ws.PixelAt(view->Handle(), {200, view->RowRect(1).Top + 2}), ColorToRGB(clWindow));
+  FView->SetItemCount(5);
+  FView->Repaint();
+  const TRect r = FView->RowRect(2);
+  EXPECT_EQ(FWs.PixelAt(FView->Handle(), {200, r.Top + 2}), ColorToRGB(RGB(211, 186, 149)));
+  EXPECT_EQ(FWs.PixelAt(FView->Handle(), {200, FView->RowRect(1).Top + 2}), ColorToRGB(clWindow));
 }
 
 TEST_F(ListView, AClickOnAHeaderSectionReportsItsColumnAndAClickOnARowSelectsIt) {
-  view->SetItemCount(5);
-  ws.Click(view->Handle(), {170, 8});
+  FView->SetItemCount(5);
+  FWs.Click(FView->Handle(), {170, 8});
   Application()->ProcessMessages();
-  EXPECT_EQ(rows.clicked, 1);
-  ws.Click(view->Handle(), {20, view->RowRect(3).Top + 4});
+  EXPECT_EQ(FRows.clicked, 1);
+  FWs.Click(FView->Handle(), {20, FView->RowRect(3).Top + 4});
   Application()->ProcessMessages();
-  EXPECT_EQ(view->ItemIndex(), 3);
-  EXPECT_EQ(rows.selections.back(), (std::pair<Integer, bool>{3, true}));
+  EXPECT_EQ(FView->ItemIndex(), 3);
+  EXPECT_EQ(FRows.selections.back(), (std::pair<Integer, bool>{3, true}));
   // Dragging a section's right border sizes the column instead of clicking it.
-  rows.clicked = -1;
-  ws.MouseDown(view->Handle(), {149, 8});
-  ws.MouseMove(view->Handle(), {189, 8}, ssLeft);
-  ws.MouseUp(view->Handle(), {189, 8});
+  FRows.clicked = -1;
+  FWs.MouseDown(FView->Handle(), {149, 8});
+  FWs.MouseMove(FView->Handle(), {189, 8}, ssLeft);
+  FWs.MouseUp(FView->Handle(), {189, 8});
   Application()->ProcessMessages();
-  EXPECT_EQ(view->Column(0)->Width(), 190);
-  EXPECT_EQ(rows.clicked, -1);
+  EXPECT_EQ(FView->Column(0)->Width(), 190);
+  EXPECT_EQ(FRows.clicked, -1);
 }
 
 TEST_F(ListView, TheKeysMoveTheSelectionAndScrollItIntoView) {
-  view->SetItemCount(100);
-  view->SetFocus();
-  ws.PressKey(VK_DOWN);
+  FView->SetItemCount(100);
+  FView->SetFocus();
+  FWs.PressKey(VK_DOWN);
   Application()->ProcessMessages();
-  EXPECT_EQ(view->ItemIndex(), 0);
-  ws.PressKey(VK_END);
+  EXPECT_EQ(FView->ItemIndex(), 0);
+  FWs.PressKey(VK_END);
   Application()->ProcessMessages();
-  EXPECT_EQ(view->ItemIndex(), 99);
-  EXPECT_EQ(view->TopIndex(), 100 - view->VisibleRowCount());
-  ws.PressKey(VK_HOME);
+  EXPECT_EQ(FView->ItemIndex(), 99);
+  EXPECT_EQ(FView->TopIndex(), 100 - FView->VisibleRowCount());
+  FWs.PressKey(VK_HOME);
   Application()->ProcessMessages();
-  EXPECT_EQ(view->TopIndex(), 0);
+  EXPECT_EQ(FView->TopIndex(), 0);
   TScrollInfo si;
-  si.fMask = SIF_ALL;
-  ASSERT_TRUE(GetScrollInfo(view->Handle(), SB_VERT, si));
+  si.FMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(FView->Handle(), SB_VERT, si));
   EXPECT_EQ(si.nMax, 99);
-  EXPECT_EQ(static_cast<Integer>(si.nPage), view->VisibleRowCount());
+  EXPECT_EQ(static_cast<Integer>(si.nPage), FView->VisibleRowCount());
 }
 
 TEST_F(ListView, FewerRowsDropASelectionBeyondThemAndKeepTheTopInside) {
-  view->SetItemCount(100);
-  view->SetItemIndex(80);
-  view->SetTopIndex(70);
-  view->SetItemCount(50);
-  EXPECT_EQ(view->ItemIndex(), -1);
-  EXPECT_EQ(view->TopIndex(), 50 - view->VisibleRowCount());
-  view->SetItemIndex(10);
-  view->SetItemCount(60);
-  EXPECT_EQ(view->ItemIndex(), 10);
+  FView->SetItemCount(100);
+  FView->SetItemIndex(80);
+  FView->SetTopIndex(70);
+  FView->SetItemCount(50);
+  EXPECT_EQ(FView->ItemIndex(), -1);
+  EXPECT_EQ(FView->TopIndex(), 50 - FView->VisibleRowCount());
+  FView->SetItemIndex(10);
+  FView->SetItemCount(60);
+  EXPECT_EQ(FView->ItemIndex(), 10);
 }
 
 }  // namespace

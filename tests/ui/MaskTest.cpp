@@ -13,31 +13,31 @@ class MaskEditTest : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    Edit = new vcl::TMaskEdit(Form);
-    Edit->SetParent(Form);
-    Form->Show();
-    Edit->SetFocus();
+    FEdit = new vcl::TMaskEdit(FOrm);
+    FEdit->SetParent(FOrm);
+    FOrm->Show();
+    FEdit->SetFocus();
     Pump();
   }
-  vcl::TMaskEdit* Edit = nullptr;
+  vcl::TMaskEdit* FEdit = nullptr;
 };
 
 TEST_F(MaskEditTest, TypedCharactersFitThePlaceholdersAndSkipLiterals) {
-  Edit->SetEditMask(u"00.00.0000;1;_");
-  EXPECT_EQ(Edit->Text(), u"  .  .    ");
-  EXPECT_EQ(Edit->MaxLength(), 10);
-  Edit->SetSelStart(0);
+  FEdit->SetEditMask(u"00.00.0000;1;_");
+  EXPECT_EQ(FEdit->Text(), u"  .  .    ");
+  EXPECT_EQ(FEdit->MaxLength(), 10);
+  FEdit->SetSelStart(0);
   const auto beeps = vcl::MessageBeepCount();
-  WS.TypeText(u"1x2311999");
+  FWs.TypeText(u"1x2311999");
   Pump();
-  EXPECT_EQ(Edit->Text(), u"12.31.1999");
+  EXPECT_EQ(FEdit->Text(), u"12.31.1999");
   EXPECT_EQ(vcl::MessageBeepCount(), beeps + 1) << "the letter is refused";
-  EXPECT_NO_THROW(Edit->ValidateEdit());
-  WS.PressKey(vcl::VK_LEFT);
-  WS.TypeText(u"\b");
+  EXPECT_NO_THROW(FEdit->ValidateEdit());
+  FWs.PressKey(vcl::VK_LEFT);
+  FWs.TypeText(u"\b");
   Pump();
-  EXPECT_EQ(Edit->Text(), u"12.31.19 9");
-  EXPECT_THROW(Edit->ValidateEdit(), vcl::EConvertError);
+  EXPECT_EQ(FEdit->Text(), u"12.31.19 9");
+  EXPECT_THROW(FEdit->ValidateEdit(), vcl::EConvertError);
 }
 
 TEST_F(MaskEditTest, SettingAMaskLaysTheTextIntoIt) {
@@ -50,12 +50,12 @@ TEST_F(MaskEditTest, SettingAMaskLaysTheTextIntoIt) {
                                 {u"LL\\-99", u"ab7", u"ab-7 "},
                                 {u"", u"free text", u"free text"}};
   for (const auto& c : cases) {
-    Edit->SetEditMask(u"");
-    Edit->SetText(c.Text);
-    Edit->SetEditMask(c.Mask);
-    EXPECT_EQ(Edit->Text(), c.Laid) << U8(c.Mask);
+    FEdit->SetEditMask(u"");
+    FEdit->SetText(c.Text);
+    FEdit->SetEditMask(c.Mask);
+    EXPECT_EQ(FEdit->Text(), c.Laid) << U8(c.Mask);
   }
-  EXPECT_FALSE(Edit->IsMasked());
+  EXPECT_FALSE(FEdit->IsMasked());
 }
 
 }  // namespace

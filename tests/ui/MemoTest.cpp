@@ -16,11 +16,11 @@ using vcltest::U8;
 class MemoTest : public vcltest::VisualTest {
  protected:
   vcl::TMemo* NewMemo(vcl::TRect ABounds = vcl::Rect(10, 10, 210, 110)) {
-    auto* m = new vcl::TMemo(Form);
+    auto* m = new vcl::TMemo(FOrm);
     m->SetName(u"Memo");
     m->SetBoundsRect(ABounds);
-    m->SetParent(Form);
-    Form->Show();
+    m->SetParent(FOrm);
+    FOrm->Show();
     return m;
   }
 };
@@ -72,19 +72,19 @@ TEST_F(MemoTest, TypingEnterBackspaceAndDeleteEditLines) {
   vcl::TMemo* m = NewMemo();
   m->SetFocus();
   // The window systems type Enter and Backspace as characters too (CR, BS).
-  WS.TypeText(u"ab\rc");
+  FWs.TypeText(u"ab\rc");
   Pump();
   EXPECT_EQ(U8(m->Text()), "ab\r\nc");
   EXPECT_TRUE(m->Modified());
-  WS.PressKey(vcl::VK_HOME);
-  WS.TypeText(u"\b");  // joins the lines
+  FWs.PressKey(vcl::VK_HOME);
+  FWs.TypeText(u"\b");  // joins the lines
   Pump();
   EXPECT_EQ(U8(m->Text()), "abc");
-  WS.PressKey(vcl::VK_LEFT);
-  WS.PressKey(vcl::VK_DELETE);
+  FWs.PressKey(vcl::VK_LEFT);
+  FWs.PressKey(vcl::VK_DELETE);
   Pump();
   EXPECT_EQ(U8(m->Text()), "ac");
-  WS.PressKey(vcl::VK_END, vcl::ssShift);
+  FWs.PressKey(vcl::VK_END, vcl::ssShift);
   Pump();
   EXPECT_EQ(m->SelLength(), 1);
 }
@@ -131,7 +131,7 @@ TEST_F(MemoTest, MaxLengthCutsTypedAndPastedText) {
   vcl::Clipboard()->SetAsText(u"123456789");
   m->PasteFromClipboard();
   EXPECT_EQ(U8(m->Text()), "12345");
-  WS.TypeText(u"x");
+  FWs.TypeText(u"x");
   Pump();
   EXPECT_EQ(U8(m->Text()), "12345");
 }
@@ -177,11 +177,11 @@ TEST_F(MemoTest, AClickPlacesTheCaretOnTheRowUnderIt) {
   m->SetText(u"první\r\ndruhý\r\ntřetí");
   Pump();
   const vcl::TPoint at = m->PointFromPos({2, 3});
-  WS.Click(m->Handle(), {at.X + 1, at.Y + 2});
+  FWs.Click(m->Handle(), {at.X + 1, at.Y + 2});
   Pump();
   EXPECT_EQ(m->CaretPos().Y, 2);
   EXPECT_EQ(m->CaretPos().X, 3);
-  WS.PressKey(vcl::VK_UP);
+  FWs.PressKey(vcl::VK_UP);
   Pump();
   EXPECT_EQ(m->CaretPos().Y, 1);
 }
@@ -193,15 +193,15 @@ TEST_F(MemoTest, PaintingTouchesOnlyTheRowsShown) {
   m->SetText(text);
   m->SetTopRow(4000);
   Pump();
-  WS.ClearPaintLog();
+  FWs.ClearPaintLog();
   m->Repaint();
   size_t texts = 0;
-  for (const String& line : WS.PaintLog())
+  for (const String& line : FWs.PaintLog())
     if (line.find(u"řádek") != String::npos) ++texts;
   EXPECT_GT(texts, 0u);
   EXPECT_LE(texts, static_cast<size_t>(m->VisibleRowCount() + 1) * 3);
   bool shows4000 = false;
-  for (const String& line : WS.PaintLog()) shows4000 = shows4000 || line.find(u"řádek 4000") != String::npos;
+  for (const String& line : FWs.PaintLog()) shows4000 = shows4000 || line.find(u"řádek 4000") != String::npos;
   EXPECT_TRUE(shows4000);
 }
 
@@ -213,9 +213,9 @@ TEST_F(MemoTest, TheSelectionIsPaintedOnItsRowsOnly) {
   m->SetSelLength(4);  // "f", the line break, "g"
   m->Repaint();
   Pump();
-  const auto pixelAfter = [&](vcl::TMemoPos p, Integer dx) {
-    const vcl::TPoint at = m->PointFromPos(p);
-    return WS.PixelAt(m->Handle(), {at.X + dx, at.Y + m->RowHeight() / 2});
+  const auto pixelAfter = [&](vcl::TMemoPos AP, Integer ADx) {
+    const vcl::TPoint at = m->PointFromPos(AP);
+    return FWs.PixelAt(m->Handle(), {at.X + ADx, at.Y + m->RowHeight() / 2});
   };
   const vcl::TColorRef highlight = vcl::ColorToRGB(vcl::clHighlight), window = vcl::ColorToRGB(vcl::clWindow);
   EXPECT_EQ(pixelAfter({0, 2}, 2), window);   // a line before the selection

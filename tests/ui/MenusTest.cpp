@@ -26,16 +26,16 @@ class MenusTest : public vcltest::VisualTest {
  public:
   void SetUp() override {
     VisualTest::SetUp();
-    Form->Show();
+    FOrm->Show();
     Focus = Probe(u"Focus", {10, 10, 60, 30});
     Focus->SetFocus();
     Pump();
-    Menu = new vcl::TPopupMenu(Form);
+    Menu = new vcl::TPopupMenu(FOrm);
   }
 
   /// A new entry under AParent (the menu's root when null), logging "click <caption>" when clicked.
   vcl::TMenuItem* Add(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr, vcl::TShortCut AShortCut = 0) {
-    auto* item = new vcl::TMenuItem(Form);
+    auto* item = new vcl::TMenuItem(FOrm);
     item->SetCaption(ACaption);
     item->SetShortCut(AShortCut);
     item->OnClick = vcl::TNotifyEvent(this, &MenusTest::ItemClick);
@@ -65,7 +65,7 @@ class MenusTest : public vcltest::VisualTest {
   /// The paint operations of the menu windows whose text contains APart.
   std::vector<std::string> MenuPaints(const std::string& APart) {
     std::vector<std::string> out;
-    for (const String& line : WS.PaintLog()) {
+    for (const String& line : FWs.PaintLog()) {
       const std::string s = U8(line);
       if (s.rfind("PopupMenuLevel", 0) == 0 && s.find(APart) != std::string::npos) out.push_back(s.substr(s.find(": ") + 2));
     }
@@ -97,7 +97,7 @@ TEST_F(MenusTest, EntriesArePaintedInTheSystemLook) {
   auto* hidden = Add(u"Skrytá");
   hidden->SetVisible(false);
   (void)open;
-  WS.ClearPaintLog();
+  FWs.ClearPaintLog();
   std::vector<vcl::TRect> rects;
   vcl::TRect bounds;
   Later([&] {
@@ -106,14 +106,14 @@ TEST_F(MenusTest, EntriesArePaintedInTheSystemLook) {
     for (Integer i = 0; i < 6; ++i) rects.push_back(Menu->EntryRect(0, i));
     EXPECT_EQ(Menu->EntryItem(0, 6), nullptr);  // the hidden entry has no place
     // The menu's colour, its frame, the greyed text of the disabled entry.
-    EXPECT_EQ(WS.PixelAt(Window(0), {rects[0].Left + 2, rects[0].Top + 1}), vcl::ColorToRGB(vcl::clMenu));
-    EXPECT_EQ(WS.PixelAt(Window(0), {0, 5}), vcl::ColorToRGB(vcl::clBtnShadow));
+    EXPECT_EQ(FWs.PixelAt(Window(0), {rects[0].Left + 2, rects[0].Top + 1}), vcl::ColorToRGB(vcl::clMenu));
+    EXPECT_EQ(FWs.PixelAt(Window(0), {0, 5}), vcl::ColorToRGB(vcl::clBtnShadow));
     // Text goes over the entry's background, not over a box of its own: most of the caption's
     // area keeps the menu's colour.
     const vcl::TRect r0 = Menu->EntryRect(0, 0);
     int ink = 0, all = 0;
     for (Integer x = r0.Left + vcl::TPopupMenu::kCheckColumn; x < r0.Left + vcl::TPopupMenu::kCheckColumn + 30; ++x)
-      for (Integer y = r0.Top; y < r0.Bottom; ++y, ++all) ink += WS.PixelAt(Window(0), {x, y}) == vcl::ColorToRGB(vcl::clMenuText);
+      for (Integer y = r0.Top; y < r0.Bottom; ++y, ++all) ink += FWs.PixelAt(Window(0), {x, y}) == vcl::ColorToRGB(vcl::clMenuText);
     EXPECT_GT(ink, 0);
     EXPECT_LT(ink * 2, all);
     Menu->CloseMenu();
@@ -137,20 +137,20 @@ TEST_F(MenusTest, EntriesArePaintedInTheSystemLook) {
   ASSERT_EQ(shortcut.size(), 1u);
   const auto del = MenuPaints("\"Del\"");
   ASSERT_EQ(del.size(), 1u);
-  const auto xOf = [](const std::string& s) { return std::stoi(s.substr(5)); };
+  const auto xOf = [](const std::string& AS) { return std::stoi(AS.substr(5)); };
   EXPECT_GT(xOf(shortcut[0]), tx + 60);
   EXPECT_LT(xOf(shortcut[0]), xOf(del[0]));  // right-aligned: the longer text starts further left
   EXPECT_NE(MenuPaints("\"Smazat\"")[0].find(U8(vcl::ColorText(vcl::ColorToRGB(vcl::clGrayText)))), std::string::npos)
       << MenuPaints("\"Smazat\"")[0];
   // A check mark for the check entry, a dot for the radio entry, an arrow for the sub-menu, two
   // lines for the separator.
-  const auto lineAt = [&](const vcl::TRect& r) {
+  const auto lineAt = [&](const vcl::TRect& AR) {
     int n = 0;
     for (const auto& s : MenuPaints("Line "))
       if (const auto comma = s.find(','); comma != std::string::npos) {
         const int y = std::stoi(s.substr(comma + 1));
         const int x = std::stoi(s.substr(5));
-        n += y >= r.Top && y < r.Bottom && x < r.Left + vcl::TPopupMenu::kCheckColumn;
+        n += y >= AR.Top && y < AR.Bottom && x < AR.Left + vcl::TPopupMenu::kCheckColumn;
       }
     return n;
   };
@@ -185,8 +185,8 @@ TEST_P(MenuKeysTest, KeysMoveChooseAndClose) {
   Add(u"&Tisk");
   const TKeyCase& c = GetParam();
   Later([&] {
-    for (vcl::Word k : c.Keys) WS.PressKey(k);
-    if (c.Typed) WS.TypeText(c.Typed);
+    for (vcl::Word k : c.Keys) FWs.PressKey(k);
+    if (c.Typed) FWs.TypeText(c.Typed);
   });
   Menu->Popup(200, 200);
   if (*c.Clicked) {
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"AcceleratorChoosesAtOnce", {}, u"p", "První"},
         TKeyCase{"AcceleratorOfADisabledEntryDoesNothing", {}, u"d", ""},
         TKeyCase{"AcceleratorOpensTheSubMenu", {}, u"vb", "Beta"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(MenusTest, SharedAcceleratorsAreSelectedInTurn) {
   Add(u"&Třetí");
@@ -224,16 +224,16 @@ TEST_F(MenusTest, SharedAcceleratorsAreSelectedInTurn) {
   Add(u"&Konec");
   std::vector<Integer> seen;
   Later([&] {
-    WS.TypeText(u"t");
+    FWs.TypeText(u"t");
     Later([&] {
       seen.push_back(Menu->SelectedIndex(0));
-      WS.TypeText(u"t");
+      FWs.TypeText(u"t");
       Later([&] {
         seen.push_back(Menu->SelectedIndex(0));
-        WS.TypeText(u"t");
+        FWs.TypeText(u"t");
         Later([&] {
           seen.push_back(Menu->SelectedIndex(0));
-          WS.PressKey(vcl::VK_RETURN);
+          FWs.PressKey(vcl::VK_RETURN);
         });
       });
     });
@@ -253,19 +253,19 @@ TEST_F(MenusTest, TheMouseHighlightsOpensSubMenusAndChooses) {
   vcl::TRect subBounds, parentBounds;
   vcl::TColorRef highlight = 0;
   Later([&] {
-    WS.MouseMove(Window(0), Centre(0, 0));
+    FWs.MouseMove(Window(0), Centre(0, 0));
     Later([&] {
       Pump();
       selected = Menu->SelectedIndex(0);
-      highlight = WS.PixelAt(Window(0), {Menu->EntryRect(0, 0).Left + 1, Centre(0, 0).Y});
+      highlight = FWs.PixelAt(Window(0), {Menu->EntryRect(0, 0).Left + 1, Centre(0, 0).Y});
       // A click on a disabled entry does nothing; hovering the sub-menu entry opens it beside.
-      WS.Click(Window(0), Centre(0, 2));
-      WS.MouseMove(Window(0), Centre(0, 1));
+      FWs.Click(Window(0), Centre(0, 2));
+      FWs.MouseMove(Window(0), Centre(0, 1));
       Later([&] {
         levels = Menu->OpenLevels();
         parentBounds = Menu->LevelWindow(0)->BoundsRect();
         subBounds = Menu->LevelWindow(1)->BoundsRect();
-        WS.Click(Window(1), Centre(1, 1));
+        FWs.Click(Window(1), Centre(1, 1));
       });
     });
   });
@@ -280,15 +280,15 @@ TEST_F(MenusTest, TheMouseHighlightsOpensSubMenusAndChooses) {
 
 TEST_F(MenusTest, APressOutsideCancelsAndReachesNothing) {
   Add(u"První");
-  Log.Clear();
+  FLog.Clear();
   Later([&] {
     // Over the probe, outside the menu.
-    WS.Click(Focus->Handle(), {5, 5});
+    FWs.Click(Focus->Handle(), {5, 5});
   });
   Menu->Popup(300, 300);
   EXPECT_TRUE(Clicks.empty());
   EXPECT_FALSE(Menu->MenuActive());
-  for (const auto& line : Log.Lines) EXPECT_EQ(line.rfind("down", 0), std::string::npos) << line;
+  for (const auto& line : FLog.Lines) EXPECT_EQ(line.rfind("down", 0), std::string::npos) << line;
 }
 
 TEST_F(MenusTest, TheLoopEndsWhenNothingCanArriveAndOtherMessagesStillRun) {
@@ -307,16 +307,16 @@ TEST_F(MenusTest, AnEmptyMenuShowsNothingAndAPopupInsideTheLoopIsIgnored) {
   auto* only = Add(u"Skrytá");
   only->SetVisible(false);
   Menu->Popup(10, 10);
-  EXPECT_EQ(WS.WindowEvents().end(),
-            std::find_if(WS.WindowEvents().begin(), WS.WindowEvents().end(),
-                         [](const String& e) { return U8(e).find("PopupMenuLevel") != std::string::npos; }));
+  EXPECT_EQ(FWs.WindowEvents().end(),
+            std::find_if(FWs.WindowEvents().begin(), FWs.WindowEvents().end(),
+                         [](const String& AE) { return U8(AE).find("PopupMenuLevel") != std::string::npos; }));
   only->SetVisible(true);
   Integer levels = 0;
   Later([&] {
     Menu->Popup(50, 50);  // ignored: the loop runs already
     levels = Menu->OpenLevels();
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   Menu->Popup(10, 10);
   EXPECT_EQ(levels, 1);
@@ -326,13 +326,13 @@ TEST_F(MenusTest, AnEmptyMenuShowsNothingAndAPopupInsideTheLoopIsIgnored) {
 TEST_F(MenusTest, AnActionRunsAfterTheMenuClosedAndAnItemFreedMeanwhileIsNotClicked) {
   auto* item = Add(u"Akce");
   item->OnClick = {};
-  vcl::TCustomAction action(Form);
+  vcl::TCustomAction action(FOrm);
   action.SetCaption(u"Akce");
   action.OnExecute = vcl::TNotifyEvent(this, &MenusTest::ActionRan);
   item->SetAction(&action);
   Later([&] {
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   Menu->Popup(10, 10);
   EXPECT_EQ(Events, std::vector<std::string>{"action"});
@@ -346,15 +346,15 @@ TEST_F(MenusTest, AnActionRunsAfterTheMenuClosedAndAnItemFreedMeanwhileIsNotClic
    protected:
     void MenuLoopEnded() override { Victim->Free(); }
   };
-  auto* freeing = new TFreeingMenu(Form);
-  auto* victim = new vcl::TMenuItem(Form);
+  auto* freeing = new TFreeingMenu(FOrm);
+  auto* victim = new vcl::TMenuItem(FOrm);
   victim->SetCaption(u"Oběť");
   victim->OnClick = vcl::TNotifyEvent(this, &MenusTest::ItemClick);
   freeing->Items()->Add(victim);
   freeing->Victim = victim;
   Later([&] {
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
   freeing->Popup(10, 10);
   EXPECT_TRUE(Clicks.empty());
@@ -382,12 +382,12 @@ TEST_F(MenusTest, AMenuTallerThanTheScreenBreaksIntoColumnsAndLeftRightMoveBetwe
     bounds = Menu->LevelWindow(0)->BoundsRect();
     for (Integer i = 1; i < 60 && second.IsEmpty(); ++i)
       if (Menu->EntryRect(0, i).Top == first.Top) second = Menu->EntryRect(0, i);
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_RIGHT);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RIGHT);
     Later([&] {
       seen.push_back(Menu->SelectedIndex(0));
-      WS.PressKey(vcl::VK_LEFT);
+      FWs.PressKey(vcl::VK_LEFT);
       Later([&] {
         seen.push_back(Menu->SelectedIndex(0));
         Menu->CloseMenu();
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MenuPlacementTest,
                                            TPlaceCase{"RightEdge", {1900, 100}, true, false},
                                            TPlaceCase{"BottomEdge", {100, 1030}, false, true},
                                            TPlaceCase{"Corner", {1919, 1039}, true, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(MenusTest, ASubMenuAtTheRightEdgeOpensToTheLeftAndStaysAboveTheBottom) {
   Add(u"První");
@@ -440,8 +440,8 @@ TEST_F(MenusTest, ASubMenuAtTheRightEdgeOpensToTheLeftAndStaysAboveTheBottom) {
   for (const char16_t* c : {u"Alfa", u"Beta", u"Gama", u"Delta", u"Epsilon"}) Add(c, sub);
   vcl::TRect parent, child;
   Later([&] {
-    WS.PressKey(vcl::VK_UP);
-    WS.PressKey(vcl::VK_RIGHT);
+    FWs.PressKey(vcl::VK_UP);
+    FWs.PressKey(vcl::VK_RIGHT);
     Later([&] {
       parent = Menu->LevelWindow(0)->BoundsRect();
       child = Menu->LevelWindow(1)->BoundsRect();
@@ -461,7 +461,7 @@ class MenuBarTest : public MenusTest {
  public:
   void SetUp() override {
     MenusTest::SetUp();
-    Main = new vcl::TMainMenu(Form);
+    Main = new vcl::TMainMenu(FOrm);
     File = AddTo(u"&Soubor");
     AddTo(u"&Otevřít", File, vcl::TextToShortCut(u"Ctrl+O"));
     AddTo(u"&Uložit", File);
@@ -469,13 +469,13 @@ class MenuBarTest : public MenusTest {
     AddTo(u"&Kopírovat", Edit);
     AddTo(u"&Vložit", Edit);
     AddTo(u"&Nápověda");
-    Form->SetMenu(Main);
-    Focus->OnKeyDown = vcl::TKeyEvent(&Log, &vcltest::TEventLog::KeyDown);
+    FOrm->SetMenu(Main);
+    Focus->OnKeyDown = vcl::TKeyEvent(&FLog, &vcltest::TEventLog::KeyDown);
     Pump();
   }
   /// A new entry under AParent (the main menu's root when null), logging its click as ItemClick does.
   vcl::TMenuItem* AddTo(const char16_t* ACaption, vcl::TMenuItem* AParent = nullptr, vcl::TShortCut AShortCut = 0) {
-    auto* item = new vcl::TMenuItem(Form);
+    auto* item = new vcl::TMenuItem(FOrm);
     item->SetCaption(ACaption);
     item->SetShortCut(AShortCut);
     item->OnClick = vcl::TNotifyEvent(this, &MenuBarTest::BarClick);
@@ -487,7 +487,7 @@ class MenuBarTest : public MenusTest {
     std::erase(caption, u'&');
     Clicks.push_back(U8(caption) + (Bar()->InMenuMode() ? " (in menu mode)" : ""));
   }
-  vcl::TMenuBar* Bar() { return Form->MenuBar(); }
+  vcl::TMenuBar* Bar() { return FOrm->MenuBar(); }
   vcl::TPoint BarCentre(Integer AIndex) {
     const vcl::TRect r = Bar()->EntryRect(AIndex);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
@@ -506,8 +506,8 @@ class MenuBarTest : public MenusTest {
   }
 
   void FreeTheForm(vcl::TObject*) {
-    Form->Free();
-    Form = nullptr;
+    FOrm->Free();
+    FOrm = nullptr;
   }
 
   vcl::TMainMenu* Main = nullptr;
@@ -519,7 +519,7 @@ TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
   auto* top = Probe(u"Top", {0, 0, 50, 30});
   top->SetAlign(vcl::alTop);
   ASSERT_NE(Bar(), nullptr);
-  EXPECT_EQ(Form->Menu(), Main);
+  EXPECT_EQ(FOrm->Menu(), Main);
   EXPECT_EQ(Bar()->BoundsRect(), (vcl::TRect{0, 0, 300, vcl::TMenuBar::kRowHeight}));
   EXPECT_EQ(top->Top(), vcl::TMenuBar::kRowHeight);
   // Entries side by side from the left edge, each its caption's width with padding.
@@ -529,21 +529,21 @@ TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
   EXPECT_EQ(Bar()->EntryRect(2).Top, 0);
   EXPECT_GT(Bar()->EntryRect(0).Width(), 2 * vcl::TMenuBar::kItemPadding);
   // The captions are painted without "&", the accelerator underlined.
-  WS.ClearPaintLog();
+  FWs.ClearPaintLog();
   Bar()->Invalidate();
   Pump();
   bool saw = false;
-  for (const String& line : WS.PaintLog())
+  for (const String& line : FWs.PaintLog())
     saw = saw || (U8(line).rfind("MenuBar", 0) == 0 && U8(line).find("\"Soubor\"") != std::string::npos);
   EXPECT_TRUE(saw);
 
   // Too narrow for all entries: a second row, and the aligned control moves down with the bar.
   const Integer needed = Bar()->EntryRect(2).Right;
-  Form->SetWidth(Form->Width() - Form->ClientWidth() + needed - 5);
+  FOrm->SetWidth(FOrm->Width() - FOrm->ClientWidth() + needed - 5);
   EXPECT_EQ(Bar()->Height(), 2 * vcl::TMenuBar::kRowHeight);
   EXPECT_EQ(Bar()->EntryRect(2), (vcl::TRect{0, vcl::TMenuBar::kRowHeight, Bar()->EntryRect(2).Width(), 2 * vcl::TMenuBar::kRowHeight}));
   EXPECT_EQ(top->Top(), 2 * vcl::TMenuBar::kRowHeight);
-  Form->SetWidth(316);
+  FOrm->SetWidth(316);
   // A break starts a row of its own; a hidden entry takes no place.
   Edit->SetBreak(vcl::mbBreak);
   EXPECT_EQ(Bar()->EntryRect(1).Top, vcl::TMenuBar::kRowHeight);
@@ -552,7 +552,7 @@ TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
   EXPECT_EQ(Bar()->EntryCount(), 2);
   EXPECT_EQ(top->Top(), vcl::TMenuBar::kRowHeight);
   // Without a menu there is no bar, and the aligned control goes back up.
-  Form->SetMenu(nullptr);
+  FOrm->SetMenu(nullptr);
   EXPECT_EQ(Bar(), nullptr);
   EXPECT_EQ(top->Top(), 0);
 }
@@ -562,11 +562,11 @@ TEST_F(MenuBarTest, AMenuFreedLeavesAnEmptyBar) {
   top->SetAlign(vcl::alTop);
   Main->Free();
   Main = nullptr;
-  EXPECT_EQ(Form->Menu(), nullptr);
+  EXPECT_EQ(FOrm->Menu(), nullptr);
   EXPECT_EQ(Bar()->EntryCount(), 0);
   EXPECT_EQ(Bar()->Height(), 0);
   EXPECT_EQ(top->Top(), 0);
-  WS.PressKey(vcl::VK_F10);  // nothing to enter
+  FWs.PressKey(vcl::VK_F10);  // nothing to enter
   Pump();
   EXPECT_FALSE(Bar()->InMenuMode());
 }
@@ -585,18 +585,18 @@ class MenuBarKeysTest : public MenuBarTest, public ::testing::WithParamInterface
 
 TEST_P(MenuBarKeysTest, KeysEnterMoveDropAndChoose) {
   const TBarKeyCase& c = GetParam();
-  Log.Clear();
+  FLog.Clear();
   Later([&] {
-    for (vcl::Word k : c.Keys) WS.PressKey(k);
+    for (vcl::Word k : c.Keys) FWs.PressKey(k);
   });
   if (c.Enter == vcl::VK_MENU) {
-    WS.PressKey(vcl::VK_MENU);
+    FWs.PressKey(vcl::VK_MENU);
   } else if (c.Enter == vcl::VK_F10) {
-    WS.PressKey(vcl::VK_F10);
+    FWs.PressKey(vcl::VK_F10);
   } else {
-    WS.KeyDown(vcl::VK_MENU);
-    WS.TypeText(c.Typed);
-    WS.KeyUp(vcl::VK_MENU);
+    FWs.KeyDown(vcl::VK_MENU);
+    FWs.TypeText(c.Typed);
+    FWs.KeyUp(vcl::VK_MENU);
   }
   Pump();
   if (*c.Clicked) {
@@ -609,7 +609,7 @@ TEST_P(MenuBarKeysTest, KeysEnterMoveDropAndChoose) {
   EXPECT_EQ(vcl::GetFocus(), Focus->Handle());  // the bar never takes the focus
   EXPECT_EQ(vcl::GetCapture(), 0u);
   // The menu's keys never reach the focused control (Alt going down does, as it does anywhere).
-  for (const auto& line : Log.Lines) {
+  for (const auto& line : FLog.Lines) {
     if (line != "keydown Focus " + std::to_string(vcl::VK_MENU)) {
       EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
     }
@@ -630,25 +630,25 @@ INSTANTIATE_TEST_SUITE_P(
         TBarKeyCase{"EscapeTwiceLeaves", vcl::VK_F10, nullptr, {vcl::VK_DOWN, vcl::VK_ESCAPE, vcl::VK_ESCAPE}, ""},
         TBarKeyCase{"AltAndALetterDropsItsEntry", 0, u"p", {vcl::VK_DOWN, vcl::VK_RETURN}, "Vložit"},
         TBarKeyCase{"AltAndTheLetterOfAnEntryWithoutChildrenClicksIt", 0, u"n", {}, "Nápověda"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(MenuBarTest, AShortCutClicksItsEntryAndKeysWithoutMenuReachTheControl) {
-  Log.Clear();
-  WS.PressKey('O', vcl::ssCtrl);
+  FLog.Clear();
+  FWs.PressKey('O', vcl::ssCtrl);
   Pump();
   EXPECT_EQ(Clicks, std::vector<std::string>{"Otevřít"});
-  for (const auto& line : Log.Lines) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+  for (const auto& line : FLog.Lines) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
   // A disabled entry's shortcut, or one under a disabled entry, is no shortcut any more.
   File->SetEnabled(false);
   Clicks.clear();
-  WS.PressKey('O', vcl::ssCtrl);
+  FWs.PressKey('O', vcl::ssCtrl);
   Pump();
   EXPECT_TRUE(Clicks.empty());
-  EXPECT_FALSE(Log.Lines.empty());  // the control got the key
+  EXPECT_FALSE(FLog.Lines.empty());  // the control got the key
   // Alt pressed with another key between does not enter the bar.
-  WS.KeyDown(vcl::VK_MENU);
-  WS.PressKey('X', vcl::ssAlt);
-  WS.KeyUp(vcl::VK_MENU);
+  FWs.KeyDown(vcl::VK_MENU);
+  FWs.PressKey('X', vcl::ssAlt);
+  FWs.KeyUp(vcl::VK_MENU);
   Pump();
   EXPECT_FALSE(Bar()->InMenuMode());
 }
@@ -663,16 +663,16 @@ TEST_F(MenuBarTest, TheMouseDropsSwitchesAndChooses) {
     first = DroppedCaptions();
     dropped = Bar()->DropDown()->LevelWindow(0)->BoundsRect();
     selected = Bar()->DropDown()->SelectedIndex(0);  // opened by the mouse: nothing selected yet
-    highlight = WS.PixelAt(Bar()->Handle(), {Bar()->EntryRect(0).Left + 1, 2});
-    WS.MouseMove(Bar()->Handle(), BarCentre(1));  // hovering the next entry switches to it
+    highlight = FWs.PixelAt(Bar()->Handle(), {Bar()->EntryRect(0).Left + 1, 2});
+    FWs.MouseMove(Bar()->Handle(), BarCentre(1));  // hovering the next entry switches to it
     Later([&] {
       second = DroppedCaptions();
       vcl::TPopupMenu* d = Bar()->DropDown();
       const vcl::TRect r = d->EntryRect(0, 1);
-      WS.Click(d->LevelWindow(0)->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      FWs.Click(d->LevelWindow(0)->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     });
   });
-  WS.Click(Bar()->Handle(), BarCentre(0));
+  FWs.Click(Bar()->Handle(), BarCentre(0));
   Pump();
   EXPECT_EQ(first, (std::vector<std::string>{"Otevřít", "Uložit"}));
   EXPECT_EQ(second, (std::vector<std::string>{"Kopírovat", "Vložit"}));
@@ -686,12 +686,12 @@ TEST_F(MenuBarTest, TheMouseDropsSwitchesAndChooses) {
 }
 
 TEST_F(MenuBarTest, APressOutsideClosesAndAnEntryWithoutChildrenIsClickedOnRelease) {
-  Later([&] { WS.Click(Focus->Handle(), {5, 5}); });
-  WS.Click(Bar()->Handle(), BarCentre(0));
+  Later([&] { FWs.Click(Focus->Handle(), {5, 5}); });
+  FWs.Click(Bar()->Handle(), BarCentre(0));
   Pump();
   EXPECT_TRUE(Clicks.empty());
   EXPECT_FALSE(Bar()->InMenuMode());
-  WS.Click(Bar()->Handle(), BarCentre(2));
+  FWs.Click(Bar()->Handle(), BarCentre(2));
   Pump();
   EXPECT_EQ(Clicks, std::vector<std::string>{"Nápověda"});
 }
@@ -701,11 +701,11 @@ TEST_F(MenuBarTest, AFormFreedByTheChosenEntryIsLeftAlone) {
   vcl::TMenuItem* open = File->Items(0);
   open->OnClick = vcl::TNotifyEvent(this, &MenuBarTest::FreeTheForm);
   Later([&] {
-    WS.PressKey(vcl::VK_DOWN);
-    WS.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
   });
-  WS.PressKey(vcl::VK_F10);
+  FWs.PressKey(vcl::VK_F10);
   Pump();
-  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(FOrm, nullptr);
 }
 }  // namespace

@@ -12,11 +12,11 @@ namespace {
 using namespace vcl;
 
 /// The pixels set (not white) of a small image as rows of '#' and '.'.
-std::vector<std::string> Picture(const TPixelBuffer& img) {
+std::vector<std::string> Picture(const TPixelBuffer& AImg) {
   std::vector<std::string> rows;
-  for (Integer y = 0; y < img.Height; ++y) {
+  for (Integer y = 0; y < AImg.Height; ++y) {
     std::string r;
-    for (Integer x = 0; x < img.Width; ++x) r += img.Pixel(x, y) == 0xFFFFFF ? '.' : '#';
+    for (Integer x = 0; x < AImg.Width; ++x) r += AImg.Pixel(x, y) == 0xFFFFFF ? '.' : '#';
     rows.push_back(r);
   }
   return rows;
@@ -46,51 +46,51 @@ INSTANTIATE_TEST_SUITE_P(
     Canvas, RasterRules,
     ::testing::Values(
         PaintCase{"a line leaves out its end point",
-                  [](IPaintDevice& d) { d.Line({0, 0}, {4, 0}, kPen); },
+                  [](IPaintDevice& AD) { AD.Line({0, 0}, {4, 0}, kPen); },
                   {"####..", "......", "......", "......", "......"}},
         PaintCase{"drawn leftwards it leaves out its end point too",
-                  [](IPaintDevice& d) { d.Line({4, 1}, {1, 1}, kPen); },
+                  [](IPaintDevice& AD) { AD.Line({4, 1}, {1, 1}, kPen); },
                   {"......", "..###.", "......", "......", "......"}},
         PaintCase{"and upwards",
-                  [](IPaintDevice& d) { d.Line({0, 4}, {0, 1}, kPen); },
+                  [](IPaintDevice& AD) { AD.Line({0, 4}, {0, 1}, kPen); },
                   {"......", "......", "#.....", "#.....", "#....."}},
         PaintCase{"a diagonal line too",
-                  [](IPaintDevice& d) { d.Line({0, 0}, {3, 3}, kPen); },
+                  [](IPaintDevice& AD) { AD.Line({0, 0}, {3, 3}, kPen); },
                   {"#.....", ".#....", "..#...", "......", "......"}},
         PaintCase{"a rectangle's right and bottom edges lie outside",
-                  [](IPaintDevice& d) { d.Rectangle({1, 1, 5, 4}, kPen, kClear); },
+                  [](IPaintDevice& AD) { AD.Rectangle({1, 1, 5, 4}, kPen, kClear); },
                   {"......", ".####.", ".#..#.", ".####.", "......"}},
         PaintCase{"fill covers left..right-1",
-                  [](IPaintDevice& d) { d.FillRect({1, 1, 3, 3}, kBlack); },
+                  [](IPaintDevice& AD) { AD.FillRect({1, 1, 3, 3}, kBlack); },
                   {"......", ".##...", ".##...", "......", "......"}},
         PaintCase{"a clear brush fills nothing",
-                  [](IPaintDevice& d) { d.FillRect({0, 0, 6, 5}, kClear); },
+                  [](IPaintDevice& AD) { AD.FillRect({0, 0, 6, 5}, kClear); },
                   {"......", "......", "......", "......", "......"}},
         PaintCase{"clipping keeps painting inside",
-                  [](IPaintDevice& d) {
-                    d.SetClipRect({2, 0, 4, 5});
-                    d.FillRect({0, 0, 6, 2}, kBlack);
+                  [](IPaintDevice& AD) {
+                    AD.SetClipRect({2, 0, 4, 5});
+                    AD.FillRect({0, 0, 6, 2}, kBlack);
                   },
                   {"..##..", "..##..", "......", "......", "......"}},
         PaintCase{"an excluded rectangle is left alone",
-                  [](IPaintDevice& d) {
-                    d.ExcludeClipRect({1, 0, 5, 1});
-                    d.FillRect({0, 0, 6, 2}, kBlack);
+                  [](IPaintDevice& AD) {
+                    AD.ExcludeClipRect({1, 0, 5, 1});
+                    AD.FillRect({0, 0, 6, 2}, kBlack);
                   },
                   {"#....#", "######", "......", "......", "......"}},
         PaintCase{"the origin moves everything",
-                  [](IPaintDevice& d) {
-                    d.SetOrigin({2, 1});
-                    d.FillRect({0, 0, 1, 1}, kBlack);
+                  [](IPaintDevice& AD) {
+                    AD.SetOrigin({2, 1});
+                    AD.FillRect({0, 0, 1, 1}, kBlack);
                   },
                   {"......", "..#...", "......", "......", "......"}},
         PaintCase{"a polygon is filled and outlined",
-                  [](IPaintDevice& d) { d.Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, kPen, kBlack); },
+                  [](IPaintDevice& AD) { AD.Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, kPen, kBlack); },
                   {"#####.", "#####.", "#####.", "#####.", "#####."}},
         PaintCase{"a polyline through a triangle's points leaves the start open only at the end",
-                  [](IPaintDevice& d) { d.Polygon({{0, 0}, {3, 0}, {0, 3}}, kPen, kClear); },
+                  [](IPaintDevice& AD) { AD.Polygon({{0, 0}, {3, 0}, {0, 3}}, kPen, kClear); },
                   {"####..", "#.#...", "##....", "#.....", "......"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& AInfo) { return "Case" + std::to_string(AInfo.index); });
 
 TEST(RasterDevice, EllipsesAndRoundRectsStayInsideTheirRectangleAndAreSymmetric) {
   struct Row {
@@ -165,7 +165,7 @@ TEST(LinePixels, EveryDeviceSetsTheseForAThinLine) {
   for (const TCase& c : cases) {
     std::string seen;
     ForEachLinePixel(c.From, c.To, c.Style,
-                     [&](Integer x, Integer y) { seen += std::to_string(x) + "," + std::to_string(y) + " "; });
+                     [&](Integer AX, Integer AY) { seen += std::to_string(AX) + "," + std::to_string(AY) + " "; });
     EXPECT_EQ(seen, c.Pixels) << c.From.X << "," << c.From.Y << " to " << c.To.X << "," << c.To.Y;
   }
   // The dash layouts over a long run: on and off lengths, starting with the first dash.
@@ -177,7 +177,7 @@ TEST(LinePixels, EveryDeviceSetsTheseForAThinLine) {
   for (const auto& [style, expected] : dashes) {
     std::string line(expected.size(), '.');
     ForEachLinePixel({0, 0}, {static_cast<Integer>(expected.size()), 0}, style,
-                     [&](Integer x, Integer) { line[static_cast<size_t>(x)] = '#'; });
+                     [&](Integer AX, Integer) { line[static_cast<size_t>(AX)] = '#'; });
     EXPECT_EQ(line, expected) << style;
   }
 }

@@ -34,45 +34,45 @@ class EditTest : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    Panel = new TNotedPanel(Form);
-    Panel->SetBounds(0, 0, 300, 100);
-    Panel->SetParent(Form);
-    Edit = new vcl::TEdit(Form);
-    Edit->SetName(u"Edit");
-    Edit->SetBounds(10, 10, 150, 21);
-    Edit->SetParent(Panel);
-    Edit->OnChange = vcl::TNotifyEvent(this, &EditTest::Changed);
-    Form->Show();
-    Edit->SetFocus();
+    FPanel = new TNotedPanel(FOrm);
+    FPanel->SetBounds(0, 0, 300, 100);
+    FPanel->SetParent(FOrm);
+    FEdit = new vcl::TEdit(FOrm);
+    FEdit->SetName(u"Edit");
+    FEdit->SetBounds(10, 10, 150, 21);
+    FEdit->SetParent(FPanel);
+    FEdit->OnChange = vcl::TNotifyEvent(this, &EditTest::Changed);
+    FOrm->Show();
+    FEdit->SetFocus();
     Pump();
   }
-  void Changed(vcl::TObject*) { ++Changes; }
-  void Type(const char16_t* s) {
-    WS.TypeText(s);
+  void Changed(vcl::TObject*) { ++FChanges; }
+  void Type(const char16_t* AS) {
+    FWs.TypeText(AS);
     Pump();
   }
-  void Key(vcl::Word k, vcl::TShiftState s = 0) {
-    WS.PressKey(k, s);
+  void Key(vcl::Word AK, vcl::TShiftState AS = 0) {
+    FWs.PressKey(AK, AS);
     Pump();
   }
-  TNotedPanel* Panel = nullptr;
-  vcl::TEdit* Edit = nullptr;
-  int Changes = 0;
+  TNotedPanel* FPanel = nullptr;
+  vcl::TEdit* FEdit = nullptr;
+  int FChanges = 0;
 };
 
 TEST_F(EditTest, TypingInsertsAtTheCaretAndNotifies) {
   Type(u"abc");
-  EXPECT_EQ(Edit->Text(), u"abc");
-  EXPECT_EQ(Edit->SelStart(), 3);
-  EXPECT_TRUE(Edit->Modified());
-  EXPECT_EQ(Changes, 3);
-  EXPECT_EQ(Panel->Commands, 3);
+  EXPECT_EQ(FEdit->Text(), u"abc");
+  EXPECT_EQ(FEdit->SelStart(), 3);
+  EXPECT_TRUE(FEdit->Modified());
+  EXPECT_EQ(FChanges, 3);
+  EXPECT_EQ(FPanel->Commands, 3);
   Key(vcl::VK_LEFT);
   Key(vcl::VK_LEFT);
   Type(u"X");
-  EXPECT_EQ(Edit->Text(), u"aXbc");
+  EXPECT_EQ(FEdit->Text(), u"aXbc");
   Key(vcl::VK_BACK);  // backspace arrives as a character
-  EXPECT_EQ(Edit->Text(), u"aXbc") << "VK_BACK as a key press alone deletes nothing";
+  EXPECT_EQ(FEdit->Text(), u"aXbc") << "VK_BACK as a key press alone deletes nothing";
 }
 
 struct TStdCtrlsKeyCase {
@@ -98,86 +98,86 @@ TEST_F(EditTest, NavigationKeysMoveAndExtend) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Edit->SetText(c.Text);
-    Edit->SetSelStart(c.Start);
+    FEdit->SetText(c.Text);
+    FEdit->SetSelStart(c.Start);
     Key(c.Key, c.Shift);
-    EXPECT_EQ(Edit->SelStart(), c.SelStart);
-    EXPECT_EQ(Edit->SelLength(), c.SelLength);
+    EXPECT_EQ(FEdit->SelStart(), c.SelStart);
+    EXPECT_EQ(FEdit->SelLength(), c.SelLength);
   }
-  EXPECT_EQ(Edit->Text(), u"ac def") << "the last case deleted one character";
+  EXPECT_EQ(FEdit->Text(), u"ac def") << "the last case deleted one character";
 }
 
 TEST_F(EditTest, MaxLengthCutsTypingAndPastingButNotCode) {
-  Edit->SetMaxLength(4);
+  FEdit->SetMaxLength(4);
   Type(u"abcdef");
-  EXPECT_EQ(Edit->Text(), u"abcd");
+  EXPECT_EQ(FEdit->Text(), u"abcd");
   const auto beeps = vcl::MessageBeepCount();
   Type(u"g");
   EXPECT_GT(vcl::MessageBeepCount(), beeps);
-  Edit->SetSelStart(1);
-  Edit->SetSelLength(2);
+  FEdit->SetSelStart(1);
+  FEdit->SetSelLength(2);
   vcl::Clipboard()->SetAsText(u"XYZW\nsecond line");
-  Edit->PasteFromClipboard();
-  EXPECT_EQ(Edit->Text(), u"aXYd");
-  Edit->SetText(u"longer than four");
-  EXPECT_EQ(Edit->Text(), u"longer than four");
-  EXPECT_FALSE(Edit->Modified()) << "text set in code is not a change by the user";
+  FEdit->PasteFromClipboard();
+  EXPECT_EQ(FEdit->Text(), u"aXYd");
+  FEdit->SetText(u"longer than four");
+  EXPECT_EQ(FEdit->Text(), u"longer than four");
+  EXPECT_FALSE(FEdit->Modified()) << "text set in code is not a change by the user";
 }
 
 TEST_F(EditTest, ReadOnlyRefusesEveryChangeButCopies) {
-  Edit->SetText(u"fixed");
-  Edit->SetReadOnly(true);
-  Edit->SelectAll();
+  FEdit->SetText(u"fixed");
+  FEdit->SetReadOnly(true);
+  FEdit->SelectAll();
   Type(u"x");
   Key(vcl::VK_DELETE);
-  Edit->Perform(vcl::WM_CUT);
-  Edit->Perform(vcl::WM_CLEAR);
+  FEdit->Perform(vcl::WM_CUT);
+  FEdit->Perform(vcl::WM_CLEAR);
   vcl::Clipboard()->SetAsText(u"other");
-  Edit->Perform(vcl::WM_PASTE);
-  EXPECT_EQ(Edit->Text(), u"fixed");
-  Edit->Perform(vcl::WM_COPY);
+  FEdit->Perform(vcl::WM_PASTE);
+  EXPECT_EQ(FEdit->Text(), u"fixed");
+  FEdit->Perform(vcl::WM_COPY);
   EXPECT_EQ(vcl::Clipboard()->AsText(), u"fixed");
 }
 
 TEST_F(EditTest, SelectionMessagesFollowTheSystemEdit) {
-  Edit->SetText(u"hello");
-  Edit->Perform(vcl::EM_SETSEL, 0, -1);
-  EXPECT_EQ(Edit->SelLength(), 5);
-  Edit->Perform(vcl::EM_SETSEL, 0x7FFFFFFF, -1);  // caret to the end, nothing selected
-  EXPECT_EQ(Edit->SelStart(), 5);
-  EXPECT_EQ(Edit->SelLength(), 0);
+  FEdit->SetText(u"hello");
+  FEdit->Perform(vcl::EM_SETSEL, 0, -1);
+  EXPECT_EQ(FEdit->SelLength(), 5);
+  FEdit->Perform(vcl::EM_SETSEL, 0x7FFFFFFF, -1);  // caret to the end, nothing selected
+  EXPECT_EQ(FEdit->SelStart(), 5);
+  EXPECT_EQ(FEdit->SelLength(), 0);
   Integer s = -1, e = -1;
-  Edit->Perform(vcl::EM_SETSEL, 1, 3);
-  Edit->Perform(vcl::EM_GETSEL, reinterpret_cast<vcl::WPARAM>(&s), reinterpret_cast<vcl::LPARAM>(&e));
+  FEdit->Perform(vcl::EM_SETSEL, 1, 3);
+  FEdit->Perform(vcl::EM_GETSEL, reinterpret_cast<vcl::WPARAM>(&s), reinterpret_cast<vcl::LPARAM>(&e));
   EXPECT_EQ(s, 1);
   EXPECT_EQ(e, 3);
-  Edit->Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(-1), 0);  // deselect
-  EXPECT_EQ(Edit->SelLength(), 0);
-  Edit->SetText(u"ab");
-  EXPECT_EQ(Edit->CharFromPos(Edit->PosFromChar(2).X), 2);
-  EXPECT_EQ(Edit->Perform(vcl::EM_CHARFROMPOS, 0, vcl::MakeLParam(Edit->PosFromChar(1).X, 2)), 1);
+  FEdit->Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(-1), 0);  // deselect
+  EXPECT_EQ(FEdit->SelLength(), 0);
+  FEdit->SetText(u"ab");
+  EXPECT_EQ(FEdit->CharFromPos(FEdit->PosFromChar(2).X), 2);
+  EXPECT_EQ(FEdit->Perform(vcl::EM_CHARFROMPOS, 0, vcl::MakeLParam(FEdit->PosFromChar(1).X, 2)), 1);
 }
 
 TEST_F(EditTest, ClickPlacesTheCaretAndUndoRestores) {
-  Edit->SetText(u"abcdef");
-  const vcl::TPoint p = Edit->PosFromChar(3);
-  WS.Click(Edit->Handle(), {p.X, 5});
+  FEdit->SetText(u"abcdef");
+  const vcl::TPoint p = FEdit->PosFromChar(3);
+  FWs.Click(FEdit->Handle(), {p.X, 5});
   Pump();
-  EXPECT_EQ(Edit->SelStart(), 3);
+  EXPECT_EQ(FEdit->SelStart(), 3);
   Type(u"Z");
-  EXPECT_EQ(Edit->Text(), u"abcZdef");
-  Edit->Undo();
-  EXPECT_EQ(Edit->Text(), u"abcdef");
+  EXPECT_EQ(FEdit->Text(), u"abcZdef");
+  FEdit->Undo();
+  EXPECT_EQ(FEdit->Text(), u"abcdef");
 }
 
 TEST_F(EditTest, LongTextScrollsToKeepTheCaretVisible) {
-  Edit->SetText(String(80, u'w'));
-  Edit->SetSelStart(80);
-  EXPECT_GT(Edit->FirstVisibleChar(), 0);
-  const vcl::TPoint caret = Edit->PosFromChar(80);
-  EXPECT_LT(caret.X, Edit->ClientWidth());
+  FEdit->SetText(String(80, u'w'));
+  FEdit->SetSelStart(80);
+  EXPECT_GT(FEdit->FirstVisibleChar(), 0);
+  const vcl::TPoint caret = FEdit->PosFromChar(80);
+  EXPECT_LT(caret.X, FEdit->ClientWidth());
   Key(vcl::VK_HOME);
-  EXPECT_EQ(Edit->FirstVisibleChar(), 0);
+  EXPECT_EQ(FEdit->FirstVisibleChar(), 0);
 }
 
 // Alt with a letter is an accelerator: it clicks the button whose caption marks that letter and is
@@ -187,10 +187,10 @@ TEST_F(EditTest, AltWithALetterIsAnAcceleratorNotText) {
     int Count = 0;
     void Click(vcl::TObject*) { ++Count; }
   } clicks;
-  auto* button = new vcl::TButton(Form);
+  auto* button = new vcl::TButton(FOrm);
   button->SetBounds(10, 40, 75, 25);
   button->SetCaption(u"&Uložit");
-  button->SetParent(Panel);
+  button->SetParent(FPanel);
   button->OnClick = vcl::TNotifyEvent(&clicks, &TClicks::Click);
   Pump();
   struct Case {
@@ -209,15 +209,15 @@ TEST_F(EditTest, AltWithALetterIsAnAcceleratorNotText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Edit->SetText(u"");
+    FEdit->SetText(u"");
     clicks.Count = 0;
-    WS.KeyDown(c.key, c.shift);
-    WS.TypeText(c.typed);
-    WS.KeyUp(c.key, c.shift);
+    FWs.KeyDown(c.key, c.shift);
+    FWs.TypeText(c.typed);
+    FWs.KeyUp(c.key, c.shift);
     Pump();
     EXPECT_EQ(clicks.Count, c.clicks);
-    EXPECT_EQ(Edit->Text(), c.text);
-    EXPECT_TRUE(Edit->Focused());
+    EXPECT_EQ(FEdit->Text(), c.text);
+    EXPECT_TRUE(FEdit->Focused());
   }
   EXPECT_TRUE(vcl::IsAccel(u'ž', u"Ne&žádat"));
   EXPECT_TRUE(vcl::IsAccel(u'Ž', u"Ne&žádat"));
@@ -227,37 +227,37 @@ TEST_F(EditTest, AltWithALetterIsAnAcceleratorNotText) {
 }
 
 TEST_F(EditTest, PaintsTextAndSelectionInHighlight) {
-  Edit->SetText(u"ab");
-  Edit->SelectAll();
-  WS.ClearPaintLog();
-  Edit->Repaint();
-  const vcl::TPoint p = Edit->PosFromChar(0);
-  EXPECT_EQ(WS.PixelAt(Edit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clHighlight));
-  Edit->SetSelStart(2);
-  Edit->Repaint();
-  EXPECT_EQ(WS.PixelAt(Edit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clWindow));
+  FEdit->SetText(u"ab");
+  FEdit->SelectAll();
+  FWs.ClearPaintLog();
+  FEdit->Repaint();
+  const vcl::TPoint p = FEdit->PosFromChar(0);
+  EXPECT_EQ(FWs.PixelAt(FEdit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clHighlight));
+  FEdit->SetSelStart(2);
+  FEdit->Repaint();
+  EXPECT_EQ(FWs.PixelAt(FEdit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clWindow));
 }
 
 class ListBoxTest : public VisualTest {
  protected:
   void SetUp() override {
     VisualTest::SetUp();
-    List = new vcl::TListBox(Form);
-    List->SetBounds(10, 10, 120, 4 * 16 + 4);  // four rows inside the client edge
-    List->SetParent(Form);
-    for (int i = 0; i < 10; ++i) List->Items()->Add(u"item " + vcl::IntToStr(i));
-    List->OnClick = vcl::TNotifyEvent(this, &ListBoxTest::Clicked);
-    Form->Show();
-    List->SetFocus();
+    FList = new vcl::TListBox(FOrm);
+    FList->SetBounds(10, 10, 120, 4 * 16 + 4);  // four rows inside the client edge
+    FList->SetParent(FOrm);
+    for (int i = 0; i < 10; ++i) FList->Items()->Add(u"item " + vcl::IntToStr(i));
+    FList->OnClick = vcl::TNotifyEvent(this, &ListBoxTest::Clicked);
+    FOrm->Show();
+    FList->SetFocus();
     Pump();
   }
-  void Clicked(vcl::TObject*) { ++Clicks; }
-  vcl::TListBox* List = nullptr;
-  int Clicks = 0;
+  void Clicked(vcl::TObject*) { ++FClicks; }
+  vcl::TListBox* FList = nullptr;
+  int FClicks = 0;
 };
 
 TEST_F(ListBoxTest, KeysMoveTheSelectionAndScroll) {
-  EXPECT_EQ(List->VisibleItemCount(), 4);
+  EXPECT_EQ(FList->VisibleItemCount(), 4);
   struct TCase {
     vcl::Word Key;
     Integer Index, Top;
@@ -265,26 +265,26 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionAndScroll) {
   static const TCase cases[] = {{vcl::VK_DOWN, 0, 0}, {vcl::VK_DOWN, 1, 0}, {vcl::VK_NEXT, 4, 1},
                                 {vcl::VK_END, 9, 6},  {vcl::VK_UP, 8, 6},   {vcl::VK_HOME, 0, 0}};
   for (const auto& c : cases) {
-    WS.PressKey(c.Key);
+    FWs.PressKey(c.Key);
     Pump();
-    EXPECT_EQ(List->ItemIndex(), c.Index) << c.Key;
-    EXPECT_EQ(List->TopIndex(), c.Top) << c.Key;
+    EXPECT_EQ(FList->ItemIndex(), c.Index) << c.Key;
+    EXPECT_EQ(FList->TopIndex(), c.Top) << c.Key;
   }
-  EXPECT_EQ(Clicks, 6);
+  EXPECT_EQ(FClicks, 6);
 }
 
 TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {
-  WS.Click(List->Handle(), {5, 2 * 16 + 3});
+  FWs.Click(FList->Handle(), {5, 2 * 16 + 3});
   Pump();
-  EXPECT_EQ(List->ItemIndex(), 2);
-  WS.Click(List->Handle(), {5, 2 * 16 + 3});
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  FWs.Click(FList->Handle(), {5, 2 * 16 + 3});
   Pump();
-  EXPECT_EQ(Clicks, 1) << "clicking the selected item again changes nothing";
-  List->Items()->Delete(9);
-  List->Items()->Delete(8);
-  EXPECT_EQ(List->ItemIndex(), 2);
-  List->SetItemIndex(42);
-  EXPECT_EQ(List->ItemIndex(), -1);
+  EXPECT_EQ(FClicks, 1) << "clicking the selected item again changes nothing";
+  FList->Items()->Delete(9);
+  FList->Items()->Delete(8);
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  FList->SetItemIndex(42);
+  EXPECT_EQ(FList->ItemIndex(), -1);
 }
 
 TEST_F(ListBoxTest, ADoubleClickSelectsTheRowAndFiresOnDblClick) {
@@ -297,29 +297,29 @@ TEST_F(ListBoxTest, ADoubleClickSelectsTheRowAndFiresOnDblClick) {
       IndexSeen = List->ItemIndex();
     }
   } counter;
-  counter.List = List;
-  List->OnDblClick = vcl::TNotifyEvent(&counter, &TCounter::DblClick);
-  WS.DoubleClick(List->Handle(), {5, 3 * 16 + 3});
+  counter.List = FList;
+  FList->OnDblClick = vcl::TNotifyEvent(&counter, &TCounter::DblClick);
+  FWs.DoubleClick(FList->Handle(), {5, 3 * 16 + 3});
   Pump();
   EXPECT_EQ(counter.Count, 1);
   EXPECT_EQ(counter.IndexSeen, 3) << "the row under the mouse is selected before OnDblClick";
-  WS.Click(List->Handle(), {5, 1 * 16 + 3}, vcl::mbRight);
+  FWs.Click(FList->Handle(), {5, 1 * 16 + 3}, vcl::mbRight);
   Pump();
   EXPECT_EQ(counter.Count, 1) << "a single press fires nothing";
 }
 
 TEST_F(ListBoxTest, MultiSelectMarksRowsByClicksAndKeys) {
-  List->SetMultiSelect(true);
+  FList->SetMultiSelect(true);
   Pump();
   auto marked = [&] {
     std::vector<Integer> rows;
-    for (Integer i = 0; i < List->Count(); ++i)
-      if (List->Selected(i)) rows.push_back(i);
+    for (Integer i = 0; i < FList->Count(); ++i)
+      if (FList->Selected(i)) rows.push_back(i);
     return rows;
   };
   auto press = [&](vcl::TPoint APos, vcl::TShiftState AShift) {
-    WS.MouseDown(List->Handle(), APos, vcl::mbLeft, AShift);
-    WS.MouseUp(List->Handle(), APos, vcl::mbLeft, AShift);
+    FWs.MouseDown(FList->Handle(), APos, vcl::mbLeft, AShift);
+    FWs.MouseUp(FList->Handle(), APos, vcl::mbLeft, AShift);
     Pump();
   };
   auto row = [](Integer AIndex) { return vcl::TPoint{5, AIndex * 16 + 3}; };
@@ -334,29 +334,29 @@ TEST_F(ListBoxTest, MultiSelectMarksRowsByClicksAndKeys) {
       {"ctrl+click adds", [&] { press(row(3), vcl::ssCtrl); }, {1, 3}, 3},
       {"ctrl+click removes", [&] { press(row(1), vcl::ssCtrl); }, {3}, 1},
       {"shift+click from the anchor", [&] { press(row(0), vcl::ssShift); }, {0, 1}, 0},
-      {"shift+down extends", [&] { WS.PressKey(vcl::VK_DOWN, vcl::ssShift); }, {1}, 1},
-      {"ctrl+down moves the focus only", [&] { WS.PressKey(vcl::VK_DOWN, vcl::ssCtrl); }, {1}, 2},
-      {"space toggles the focused row", [&] { WS.PressKey(vcl::VK_SPACE); }, {1, 2}, 2},
-      {"down marks one row", [&] { WS.PressKey(vcl::VK_DOWN); }, {3}, 3},
+      {"shift+down extends", [&] { FWs.PressKey(vcl::VK_DOWN, vcl::ssShift); }, {1}, 1},
+      {"ctrl+down moves the focus only", [&] { FWs.PressKey(vcl::VK_DOWN, vcl::ssCtrl); }, {1}, 2},
+      {"space toggles the focused row", [&] { FWs.PressKey(vcl::VK_SPACE); }, {1, 2}, 2},
+      {"down marks one row", [&] { FWs.PressKey(vcl::VK_DOWN); }, {3}, 3},
   };
   for (const auto& st : steps) {
     st.act();
     Pump();
     EXPECT_EQ(marked(), st.marked) << st.what;
-    EXPECT_EQ(List->ItemIndex(), st.focus) << st.what;
+    EXPECT_EQ(FList->ItemIndex(), st.focus) << st.what;
   }
   // Marked rows are painted in the highlight colour, others not.
-  List->SetSelected(5, true);
-  List->Repaint();
-  EXPECT_EQ(WS.PixelAt(List->Handle(), {List->ClientWidth() - 3, 3 * 16 + 8}), vcl::ColorToRGB(vcl::clHighlight));
-  EXPECT_EQ(WS.PixelAt(List->Handle(), {List->ClientWidth() - 3, 0 * 16 + 8}), vcl::ColorToRGB(vcl::clWindow));
-  EXPECT_EQ(List->SelCount(), 2);
-  EXPECT_THROW(List->SetSelected(10, true), vcl::EListError);
+  FList->SetSelected(5, true);
+  FList->Repaint();
+  EXPECT_EQ(FWs.PixelAt(FList->Handle(), {FList->ClientWidth() - 3, 3 * 16 + 8}), vcl::ColorToRGB(vcl::clHighlight));
+  EXPECT_EQ(FWs.PixelAt(FList->Handle(), {FList->ClientWidth() - 3, 0 * 16 + 8}), vcl::ColorToRGB(vcl::clWindow));
+  EXPECT_EQ(FList->SelCount(), 2);
+  EXPECT_THROW(FList->SetSelected(10, true), vcl::EListError);
   // The marks live with the window; switching the mode makes a new one.
-  List->SetMultiSelect(false);
-  EXPECT_EQ(List->SelCount(), 1);
-  EXPECT_TRUE(List->Selected(3));
-  EXPECT_FALSE(List->Selected(5));
+  FList->SetMultiSelect(false);
+  EXPECT_EQ(FList->SelCount(), 1);
+  EXPECT_TRUE(FList->Selected(3));
+  EXPECT_FALSE(FList->Selected(5));
 }
 
 }  // namespace

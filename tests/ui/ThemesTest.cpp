@@ -69,7 +69,7 @@ class TEditHook : public vcl::TObject {
 
 class StyleManagerTest : public vcltest::VisualTest {
  protected:
-  TRedStyle Red;
+  TRedStyle FRed;
   void SetUp() override {
     vcltest::VisualTest::SetUp();
     gHookLog.clear();
@@ -86,7 +86,7 @@ TEST_F(StyleManagerTest, TheActiveStyleGivesItsColoursAndTheSystemLookComesBack)
   const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
   EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
   EXPECT_TRUE(vcl::StyleServices()->IsSystemStyle());
-  TStyleManager::SetStyle(&Red);
+  TStyleManager::SetStyle(&FRed);
   EXPECT_TRUE(TStyleManager::IsCustomStyleActive());
   EXPECT_FALSE(vcl::StyleServices()->IsSystemStyle());
   EXPECT_EQ(vcl::StyleServices()->Name(), u"Red");
@@ -116,10 +116,10 @@ class TSlimStyle : public TRedStyle {
 TEST_F(StyleManagerTest, TheStylesScrollBarsResizeTheClientAreasOfTheWindowsThatShowThem) {
   auto* probe = Probe(u"P", {0, 0, 100, 100});
   auto* plain = Probe(u"Q", {100, 0, 200, 100});
-  Form->Show();
+  FOrm->Show();
   const vcl::HWND h = probe->Handle();
   vcl::TScrollInfo si;
-  si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+  si.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
   si.nMax = 99;
   si.nPage = 10;
   vcl::SetScrollInfo(h, vcl::SB_VERT, si, true);
@@ -162,17 +162,17 @@ TEST_F(StyleManagerTest, HooksFollowTheStyleTheMostDerivedRegistrationAndTheCont
   EXPECT_EQ(TStyleManager::FindStyleHook(vcl::TEdit::StaticClass()), &vcl::MakeStyleHook<TEditHook>);
   EXPECT_EQ(TStyleManager::FindStyleHook(vcl::TForm::StaticClass()), nullptr);
   auto* probe = Probe(u"P", {0, 0, 20, 20});
-  auto* edit = new vcl::TEdit(Form);
+  auto* edit = new vcl::TEdit(FOrm);
   edit->SetName(u"E");
-  edit->SetParent(Form);
-  Form->Show();
+  edit->SetParent(FOrm);
+  FOrm->Show();
   EXPECT_TRUE(gHookLog.empty()) << "no hooks under the system style";
   EXPECT_EQ(TStyleManager::HookOf(probe), nullptr);
 
-  TStyleManager::SetStyle(&Red);
+  TStyleManager::SetStyle(&FRed);
   EXPECT_NE(TStyleManager::HookOf<TBaseHook>(probe), nullptr);
   EXPECT_NE(TStyleManager::HookOf<TEditHook>(edit), nullptr) << "the edit's own registration wins over its ancestor's";
-  EXPECT_EQ(TStyleManager::HookOf(Form), nullptr);
+  EXPECT_EQ(TStyleManager::HookOf(FOrm), nullptr);
 
   // A control whose window is made under the style gets its hook then.
   auto* late = Probe(u"L", {30, 0, 50, 20});

@@ -30,15 +30,15 @@ struct TLoader : vcl::TObject {
 class TreeViewTest : public vcltest::VisualTest {
  protected:
   vcl::TTreeView* NewTree() {
-    auto* t = new vcl::TTreeView(Form);
+    auto* t = new vcl::TTreeView(FOrm);
     t->SetName(u"Tree");
     t->SetBounds(10, 10, 200, 150);
-    t->SetParent(Form);
-    t->OnExpanding = {&Loader, &TLoader::Expanding};
-    Form->Show();
+    t->SetParent(FOrm);
+    t->OnExpanding = {&FLoader, &TLoader::Expanding};
+    FOrm->Show();
     return t;
   }
-  TLoader Loader;
+  TLoader FLoader;
 };
 
 TEST_F(TreeViewTest, ChildrenAreMadeWhenANodeIsFirstExpanded) {
@@ -48,12 +48,12 @@ TEST_F(TreeViewTest, ChildrenAreMadeWhenANodeIsFirstExpanded) {
   EXPECT_EQ(root->Count(), 0);
   EXPECT_EQ(t->VisibleNodes().size(), 1u);
   root->Expand(false);
-  EXPECT_EQ(Loader.Calls, 1);
+  EXPECT_EQ(FLoader.Calls, 1);
   ASSERT_EQ(root->Count(), 3);
   EXPECT_EQ(t->VisibleNodes().size(), 4u);
   root->Collapse(false);
   root->Expand(false);
-  EXPECT_EQ(Loader.Calls, 2);
+  EXPECT_EQ(FLoader.Calls, 2);
   EXPECT_EQ(root->Count(), 3);  // made once
   EXPECT_EQ(U8(t->Items()->Item(2)->Text()), "A.2");
   EXPECT_EQ(t->Items()->Count(), 4);
@@ -68,7 +68,7 @@ TEST_F(TreeViewTest, ANodeWithoutChildrenAfterExpandingLosesItsButton) {
   EXPECT_FALSE(empty->HasChildren());
   vcl::TTreeNode* refused = t->Items()->Add(nullptr, u"B");
   refused->SetHasChildren(true);
-  Loader.Allow = false;
+  FLoader.Allow = false;
   refused->Expand(false);
   EXPECT_FALSE(refused->Expanded());
   EXPECT_TRUE(refused->HasChildren());
@@ -85,7 +85,7 @@ TEST_F(TreeViewTest, KeysWalkTheRowsAndOpenAndCloseNodes) {
   } steps[] = {{vcl::VK_DOWN, "A", 2},  {vcl::VK_RIGHT, "A", 5}, {vcl::VK_RIGHT, "A.1", 5}, {vcl::VK_DOWN, "A.2", 5},
                {vcl::VK_LEFT, "A", 5},  {vcl::VK_LEFT, "A", 2},  {vcl::VK_END, "B", 2},     {vcl::VK_HOME, "A", 2}};
   for (const auto& s : steps) {
-    WS.PressKey(s.Key);
+    FWs.PressKey(s.Key);
     Pump();
     ASSERT_NE(t->Selected(), nullptr) << s.Selected;
     EXPECT_EQ(U8(t->Selected()->Text()), s.Selected);
@@ -101,11 +101,11 @@ TEST_F(TreeViewTest, AClickOnTheButtonTogglesAndOnTheTextSelects) {
   const vcl::TRect text = a->DisplayRect(true);
   const Integer mid = (text.Top + text.Bottom) / 2;
   EXPECT_EQ(t->GetHitTestInfoAt(text.Left - t->Indent() / 2 - 2, mid), vcl::htOnButton);
-  WS.Click(t->Handle(), {text.Left - t->Indent() / 2 - 2, mid});
+  FWs.Click(t->Handle(), {text.Left - t->Indent() / 2 - 2, mid});
   Pump();
   EXPECT_TRUE(a->Expanded());
   EXPECT_EQ(t->Selected(), nullptr);
-  WS.Click(t->Handle(), {text.Left + 3, mid});
+  FWs.Click(t->Handle(), {text.Left + 3, mid});
   Pump();
   EXPECT_EQ(t->Selected(), a);
   // Collapsing a node with the selection inside moves the selection to it.
@@ -145,7 +145,7 @@ TEST_F(TreeViewTest, CustomDrawingColoursTheItemBeforeItIsPainted) {
   t->Repaint();
   Pump();
   const vcl::TRect r = t->Items()->GetFirstNode()->DisplayRect(true);
-  EXPECT_EQ(WS.PixelAt(t->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
+  EXPECT_EQ(FWs.PixelAt(t->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
 }
 
 /// Records a drag's events; accepts a target only over a node other than the dragged one.
@@ -200,14 +200,14 @@ TEST_F(TreeViewTest, ANodePressedAndMovedPastTheThresholdDragsItsPictureToATarge
     t->OnDragOver = c.Handlers ? vcl::TDragOverEvent(&recorder, &TDragRecorder::DragOver) : vcl::TDragOverEvent();
     t->OnDragDrop = c.Handlers ? vcl::TDragDropEvent(&recorder, &TDragRecorder::DragDrop) : vcl::TDragDropEvent();
     t->OnEndDrag = c.Handlers ? vcl::TEndDragEvent(&recorder, &TDragRecorder::EndDrag) : vcl::TEndDragEvent();
-    WS.Advance(1000);  // no double click with the press before
+    FWs.Advance(1000);  // no double click with the press before
     const vcl::TPoint from = mid(0);
     const vcl::TPoint to = c.To < 0 ? vcl::TPoint{from.X + 3, from.Y + 2} : vcl::TPoint{mid(c.To).X + 20, mid(c.To).Y};
-    WS.MouseDown(t->Handle(), from);
+    FWs.MouseDown(t->Handle(), from);
     Pump();
     EXPECT_EQ(t->Selected(), t->Items()->Item(0)) << "the press selects the node";
-    WS.MouseMove(t->Handle(), {from.X, from.Y + 1}, vcl::ssLeft);
-    WS.MouseMove(t->Handle(), to, vcl::ssLeft);
+    FWs.MouseMove(t->Handle(), {from.X, from.Y + 1}, vcl::ssLeft);
+    FWs.MouseMove(t->Handle(), to, vcl::ssLeft);
     Pump();
     EXPECT_EQ(t->Dragging(), c.To >= 0);
     if (t->Dragging()) {
@@ -222,15 +222,15 @@ TEST_F(TreeViewTest, ANodePressedAndMovedPastTheThresholdDragsItsPictureToATarge
       int ink = 0;
       for (Integer y = picture.Top; y < picture.Bottom; ++y)
         for (Integer x = picture.Left; x < picture.Right; ++x)
-          if (WS.PixelAt(t->Handle(), {x, y}) == vcl::ColorToRGB(t->Font()->Color())) ++ink;
+          if (FWs.PixelAt(t->Handle(), {x, y}) == vcl::ColorToRGB(t->Font()->Color())) ++ink;
       EXPECT_GT(ink, 0) << "the node's text is drawn in the picture";
     }
     if (c.Escape) {
-      WS.PressKey(vcl::VK_ESCAPE);
+      FWs.PressKey(vcl::VK_ESCAPE);
       Pump();
       EXPECT_FALSE(t->Dragging());
     }
-    WS.MouseUp(t->Handle(), to);
+    FWs.MouseUp(t->Handle(), to);
     Pump();
     EXPECT_FALSE(t->Dragging());
     EXPECT_EQ(t->DropTarget(), nullptr);
@@ -249,14 +249,14 @@ TEST_F(TreeViewTest, ADraggedNodeThatIsDeletedEndsTheDragWithoutEvents) {
   t->OnEndDrag = {&recorder, &TDragRecorder::EndDrag};
   Pump();
   const vcl::TRect a = t->Items()->Item(0)->DisplayRect(true), b = t->Items()->Item(1)->DisplayRect(true);
-  WS.MouseDown(t->Handle(), {a.Left + 3, a.Top + 3});
-  WS.MouseMove(t->Handle(), {b.Left + 30, b.Top + 3}, vcl::ssLeft);
+  FWs.MouseDown(t->Handle(), {a.Left + 3, a.Top + 3});
+  FWs.MouseMove(t->Handle(), {b.Left + 30, b.Top + 3}, vcl::ssLeft);
   Pump();
   ASSERT_TRUE(t->Dragging());
   t->Items()->Item(0)->Delete();
   EXPECT_FALSE(t->Dragging());
   EXPECT_EQ(t->DragNode(), nullptr);
-  WS.MouseUp(t->Handle(), {b.Left + 30, b.Top + 3});
+  FWs.MouseUp(t->Handle(), {b.Left + 30, b.Top + 3});
   Pump();
   EXPECT_EQ(recorder.Events, std::vector<std::string>{"enter"});
 }

@@ -16,32 +16,32 @@ namespace vcltest {
 using vcl::Integer;
 using vcl::String;
 
-inline std::string U8(const String& s) { return vcl::StringToUtf8(s); }
+inline std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
 /// A log of events, written by the recording controls and by event handlers.
 struct TEventLog : public vcl::TObject {
   std::vector<std::string> Lines;
-  void Add(std::string s) { Lines.push_back(std::move(s)); }
-  std::string Name(vcl::TObject* o) { return o ? U8(static_cast<vcl::TComponent*>(o)->Name()) : "?"; }
-  void Enter(vcl::TObject* s) { Add("enter " + Name(s)); }
-  void Exit(vcl::TObject* s) { Add("exit " + Name(s)); }
-  void Click(vcl::TObject* s) { Add("click " + Name(s)); }
-  void DblClick(vcl::TObject* s) { Add("dblclick " + Name(s)); }
-  void KeyDown(vcl::TObject* s, vcl::Word& key, vcl::TShiftState) { Add("keydown " + Name(s) + " " + std::to_string(key)); }
-  void KeyUp(vcl::TObject* s, vcl::Word& key, vcl::TShiftState) { Add("keyup " + Name(s) + " " + std::to_string(key)); }
-  void KeyPress(vcl::TObject* s, vcl::Char& key) { Add("keypress " + Name(s) + " " + U8(String(1, key))); }
-  void MouseDown(vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, Integer x, Integer y) {
-    Add("down " + Name(s) + " " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y) +
-        ((sh & vcl::ssDouble) ? " double" : ""));
+  void Add(std::string AS) { Lines.push_back(std::move(AS)); }
+  std::string Name(vcl::TObject* AO) { return AO ? U8(static_cast<vcl::TComponent*>(AO)->Name()) : "?"; }
+  void Enter(vcl::TObject* AS) { Add("enter " + Name(AS)); }
+  void Exit(vcl::TObject* AS) { Add("exit " + Name(AS)); }
+  void Click(vcl::TObject* AS) { Add("click " + Name(AS)); }
+  void DblClick(vcl::TObject* AS) { Add("dblclick " + Name(AS)); }
+  void KeyDown(vcl::TObject* AS, vcl::Word& AKey, vcl::TShiftState) { Add("keydown " + Name(AS) + " " + std::to_string(AKey)); }
+  void KeyUp(vcl::TObject* AS, vcl::Word& AKey, vcl::TShiftState) { Add("keyup " + Name(AS) + " " + std::to_string(AKey)); }
+  void KeyPress(vcl::TObject* AS, vcl::Char& AKey) { Add("keypress " + Name(AS) + " " + U8(String(1, AKey))); }
+  void MouseDown(vcl::TObject* AS, vcl::TMouseButton AB, vcl::TShiftState ASh, Integer AX, Integer AY) {
+    Add("down " + Name(AS) + " " + std::to_string(AB) + " " + std::to_string(AX) + "," + std::to_string(AY) +
+        ((ASh & vcl::ssDouble) ? " double" : ""));
   }
-  void MouseUp(vcl::TObject* s, vcl::TMouseButton b, vcl::TShiftState, Integer x, Integer y) {
-    Add("up " + Name(s) + " " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+  void MouseUp(vcl::TObject* AS, vcl::TMouseButton AB, vcl::TShiftState, Integer AX, Integer AY) {
+    Add("up " + Name(AS) + " " + std::to_string(AB) + " " + std::to_string(AX) + "," + std::to_string(AY));
   }
-  void MouseEnter(vcl::TObject* s) { Add("mouseenter " + Name(s)); }
-  void MouseLeave(vcl::TObject* s) { Add("mouseleave " + Name(s)); }
-  void Activate(vcl::TObject* s) { Add("activate " + Name(s)); }
-  void Deactivate(vcl::TObject* s) { Add("deactivate " + Name(s)); }
-  void Resize(vcl::TObject* s) { Add("resize " + Name(s)); }
+  void MouseEnter(vcl::TObject* AS) { Add("mouseenter " + Name(AS)); }
+  void MouseLeave(vcl::TObject* AS) { Add("mouseleave " + Name(AS)); }
+  void Activate(vcl::TObject* AS) { Add("activate " + Name(AS)); }
+  void Deactivate(vcl::TObject* AS) { Add("deactivate " + Name(AS)); }
+  void Resize(vcl::TObject* AS) { Add("resize " + Name(AS)); }
   void Clear() { Lines.clear(); }
 };
 
@@ -61,8 +61,8 @@ class TProbe : public vcl::TCustomControl {
   bool DefaultButton = false;  // answers VK_RETURN through CM_DIALOGKEY
   int Paints = 0;
 
-  void Note(const std::string& s) {
-    if (Log) Log->Add(s);
+  void Note(const std::string& AS) {
+    if (Log) Log->Add(AS);
   }
 
  protected:
@@ -112,30 +112,30 @@ class TSwatch : public vcl::TGraphicControl {
 class VisualTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Form = new vcl::TForm(nullptr);
-    Form->SetName(u"Form");
-    Form->SetBounds(100, 100, 316, 239);  // frame 8 + 8 wide, 31 + 8 high
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetName(u"Form");
+    FOrm->SetBounds(100, 100, 316, 239);  // frame 8 + 8 wide, 31 + 8 high
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Form = nullptr;
+    if (FOrm) FOrm->Free();
+    FOrm = nullptr;
     vcl::Application()->CancelHint();
     vcl::Application()->ProcessMessages();
   }
   /// A probe on AParent (the form when null) at the given bounds.
   TProbe* Probe(const char16_t* AName, vcl::TRect ABounds, vcl::TWinControl* AParent = nullptr) {
-    auto* p = new TProbe(Form, &Log);
+    auto* p = new TProbe(FOrm, &FLog);
     p->SetName(AName);
     p->SetBoundsRect(ABounds);
-    p->SetParent(AParent ? AParent : Form);
+    p->SetParent(AParent ? AParent : FOrm);
     return p;
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
 
-  vcl::THeadlessWindowSystem WS;
-  vcl::TScopedWindowSystem Installed{&WS};
-  TEventLog Log;
-  vcl::TForm* Form = nullptr;
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  TEventLog FLog;
+  vcl::TForm* FOrm = nullptr;
 };
 
 }  // namespace vcltest

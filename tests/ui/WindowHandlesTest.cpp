@@ -20,7 +20,7 @@ TEST_F(WindowHandles, WithoutAWindowSystemAWindowCannotBeMade) {
 }
 
 TEST_F(WindowHandles, AChildWithoutParentWindowIsRefusedByName) {
-  auto* p = new TProbe(Form, &Log);
+  auto* p = new TProbe(FOrm, &FLog);
   p->SetName(u"Orphan");
   try {
     p->Handle();
@@ -33,21 +33,21 @@ TEST_F(WindowHandles, AChildWithoutParentWindowIsRefusedByName) {
 TEST_F(WindowHandles, CreateParamsStyleBitsReachTheWindow) {
   auto* p = Probe(u"P", Bounds(10, 10, 50, 20));
   p->SetEnabled(false);
-  Form->Show();
+  FOrm->Show();
   const Cardinal style = GetStyle(p->Handle());
   EXPECT_TRUE(style & WS_CHILD);
   EXPECT_TRUE(style & WS_TABSTOP);
   EXPECT_TRUE(style & WS_DISABLED);
   EXPECT_TRUE(style & WS_VISIBLE);
-  EXPECT_FALSE(GetStyle(Form->Handle()) & WS_CHILD);
-  EXPECT_EQ(GetParent(p->Handle()), Form->Handle());
+  EXPECT_FALSE(GetStyle(FOrm->Handle()) & WS_CHILD);
+  EXPECT_EQ(GetParent(p->Handle()), FOrm->Handle());
   // The form's frame: client 300 x 200 inside 316 x 239.
-  EXPECT_EQ(Form->ClientRect(), Rect(0, 0, 300, 200));
+  EXPECT_EQ(FOrm->ClientRect(), Rect(0, 0, 300, 200));
 }
 
 TEST_F(WindowHandles, RecreateGivesANewWindowAndKeepsTheFocus) {
   auto* p = Probe(u"P", Bounds(10, 10, 50, 20));
-  Form->Show();
+  FOrm->Show();
   p->SetFocus();
   const HWND before = p->Handle();
   p->SetText(u"kept");
@@ -55,59 +55,59 @@ TEST_F(WindowHandles, RecreateGivesANewWindowAndKeepsTheFocus) {
   EXPECT_NE(p->Handle(), before);
   EXPECT_FALSE(IsWindow(before));
   EXPECT_TRUE(p->Focused());
-  EXPECT_EQ(U8(WS.WindowCaption(p->Handle())), "kept");
+  EXPECT_EQ(U8(FWs.WindowCaption(p->Handle())), "kept");
   // Destroying the parent's window takes the children's windows with it; they come back when needed.
-  Form->DestroyHandle();
+  FOrm->DestroyHandle();
   EXPECT_FALSE(p->HandleAllocated());
 }
 
 TEST_F(WindowHandles, PostedMessagesArriveInOrderThroughTheQueue) {
   auto* p = Probe(u"P", Bounds(0, 0, 10, 10));
-  Form->Show();
+  FOrm->Show();
   Pump();
-  Log.Clear();
+  FLog.Clear();
   PostMessage(p->Handle(), WM_USER + 1, 1, 0);
   PostMessage(p->Handle(), WM_USER + 1, 2, 0);
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_TRUE(FLog.Lines.empty());
   EXPECT_EQ(SendMessage(p->Handle(), WM_USER + 1, 3, 0), 42);
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"user1 P 3", "user1 P 1", "user1 P 2"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"user1 P 3", "user1 P 1", "user1 P 2"}));
   // Messages for a window that goes away are dropped with it.
   PostMessage(p->Handle(), WM_USER + 1, 4, 0);
   p->Free();
-  Log.Clear();
+  FLog.Clear();
   Pump();
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_TRUE(FLog.Lines.empty());
   EXPECT_FALSE(PostMessage(0x7FFFFFFF, WM_USER, 0, 0));
 }
 
 TEST_F(WindowHandles, TimersFireOnTheVirtualClockWhenNothingElseWaits) {
   auto* p = Probe(u"P", Bounds(0, 0, 10, 10));
-  Form->Show();
+  FOrm->Show();
   Pump();
-  Log.Clear();
+  FLog.Clear();
   SetTimer(p->Handle(), 7, 100);
-  WS.Advance(99);
+  FWs.Advance(99);
   Pump();
-  EXPECT_TRUE(Log.Lines.empty());
-  WS.Advance(1);
+  EXPECT_TRUE(FLog.Lines.empty());
+  FWs.Advance(1);
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"timer P 7"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"timer P 7"}));
   // Late by several periods: one WM_TIMER, like a system timer.
-  WS.Advance(350);
+  FWs.Advance(350);
   Pump();
-  EXPECT_EQ(Log.Lines.size(), 2u);
+  EXPECT_EQ(FLog.Lines.size(), 2u);
   EXPECT_EQ(NextTimerDue(), 100);
   EXPECT_TRUE(KillTimer(p->Handle(), 7));
-  WS.Advance(1000);
+  FWs.Advance(1000);
   Pump();
-  EXPECT_EQ(Log.Lines.size(), 2u);
+  EXPECT_EQ(FLog.Lines.size(), 2u);
   EXPECT_EQ(NextTimerDue(), -1);
 }
 
 TEST_F(WindowHandles, ScrollInfoKeepsThePositionInRangeAndShowsTheBar) {
   auto* p = Probe(u"P", Bounds(0, 0, 100, 100));
-  Form->Show();
+  FOrm->Show();
   const HWND h = p->Handle();
   EXPECT_EQ(p->ClientRect(), Rect(0, 0, 100, 100));
   struct Row {
@@ -125,7 +125,7 @@ TEST_F(WindowHandles, ScrollInfoKeepsThePositionInRangeAndShowsTheBar) {
   };
   for (const Row& r : rows) {
     TScrollInfo si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMin = r.min;
     si.nMax = r.max;
     si.nPage = r.page;
@@ -139,7 +139,7 @@ TEST_F(WindowHandles, ScrollInfoKeepsThePositionInRangeAndShowsTheBar) {
 
 TEST_F(WindowHandles, ClickingTheScrollBarSendsScrollRequests) {
   auto* p = Probe(u"P", Bounds(0, 0, 100, 100));
-  Form->Show();
+  FOrm->Show();
   TScrollInfo si;
   si.nMin = 0;
   si.nMax = 99;
@@ -147,34 +147,34 @@ TEST_F(WindowHandles, ClickingTheScrollBarSendsScrollRequests) {
   si.nPos = 0;
   SetScrollInfo(p->Handle(), SB_VERT, si, true);
   Pump();
-  Log.Clear();
+  FLog.Clear();
   // The bar lies right of the client area (client coordinates 83..100); arrows 17 pixels high.
-  WS.Click(p->Handle(), {90, 5});
-  WS.Click(p->Handle(), {90, 95});
-  WS.Click(p->Handle(), {90, 80});
+  FWs.Click(p->Handle(), {90, 5});
+  FWs.Click(p->Handle(), {90, 95});
+  FWs.Click(p->Handle(), {90, 80});
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"vscroll P 0", "vscroll P 8", "vscroll P 1", "vscroll P 8",
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"vscroll P 0", "vscroll P 8", "vscroll P 1", "vscroll P 8",
                                                  "vscroll P 3", "vscroll P 8"}));
 }
 
 TEST_F(WindowHandles, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip) {
   auto* p = Probe(u"P", Bounds(0, 0, 40, 40));
   p->SetColor(clWhite);
-  Form->Show();
+  FOrm->Show();
   Pump();
   // A red line at y = 10 across the probe, painted outside the paint cycle on its surface.
   {
-    TPixelBuffer& surface = const_cast<TPixelBuffer&>(*WS.Surface(Form->Handle()));
+    TPixelBuffer& surface = const_cast<TPixelBuffer&>(*FWs.Surface(FOrm->Handle()));
     for (Integer x = 0; x < 40; ++x) {
       uint8_t* px = &surface.Pixels[(static_cast<size_t>(10) * surface.Width + x) * 4];
       px[0] = 0xFF;
       px[1] = px[2] = 0;
     }
   }
-  ASSERT_EQ(WS.PixelAt(p->Handle(), {5, 10}), 0x0000FFu);
+  ASSERT_EQ(FWs.PixelAt(p->Handle(), {5, 10}), 0x0000FFu);
   TRect update;
   ScrollWindowEx(p->Handle(), 0, -4, nullptr, nullptr, &update, SW_INVALIDATE);
-  EXPECT_EQ(WS.PixelAt(p->Handle(), {5, 6}), 0x0000FFu);
+  EXPECT_EQ(FWs.PixelAt(p->Handle(), {5, 6}), 0x0000FFu);
   EXPECT_EQ(update, Rect(0, 36, 40, 40));
   EXPECT_EQ(GetUpdateRect(p->Handle()), Rect(0, 36, 40, 40));
   p->Paints = 0;
@@ -188,48 +188,48 @@ TEST_F(WindowHandles, InvalidationIsPaintedOnceParentsBeforeChildrenAndUpdatePai
   auto* b = Probe(u"B", Bounds(60, 0, 50, 50));
   auto* inner = Probe(u"Inner", Bounds(5, 5, 20, 20), a);
   a->SetControlStyle(a->ControlStyle() | csAcceptsControls);
-  Form->Show();
+  FOrm->Show();
   Pump();
-  Log.Clear();
+  FLog.Clear();
   inner->Invalidate();
   b->Invalidate();
   a->Invalidate();
   b->Invalidate();
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_TRUE(FLog.Lines.empty());
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint A", "paint Inner", "paint B"}));
-  Log.Clear();
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"paint A", "paint Inner", "paint B"}));
+  FLog.Clear();
   b->Invalidate();
   b->Update();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint B"}));
-  Log.Clear();
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"paint B"}));
+  FLog.Clear();
   Pump();
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_TRUE(FLog.Lines.empty());
 }
 
 TEST_F(WindowHandles, SetRedrawHoldsPaintingBackUntilItIsOnAgain) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
-  Form->Show();
+  FOrm->Show();
   Pump();
-  Log.Clear();
+  FLog.Clear();
   p->Perform(WM_SETREDRAW, 0);
   p->Invalidate();
   Pump();
-  EXPECT_TRUE(Log.Lines.empty());
+  EXPECT_TRUE(FLog.Lines.empty());
   EXPECT_FALSE(GetUpdateRect(p->Handle()).IsEmpty());
   p->Perform(WM_SETREDRAW, 1);
   p->Invalidate();
   Pump();
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"paint P"}));
+  EXPECT_EQ(FLog.Lines, (std::vector<std::string>{"paint P"}));
 }
 
 TEST_F(WindowHandles, TextMessagesReachTheControlsText) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
-  Form->Show();
+  FOrm->Show();
   const String text = u"Kůň";
   EXPECT_EQ(SendMessage(p->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
   EXPECT_EQ(U8(p->Text()), "Kůň");
-  EXPECT_EQ(U8(WS.WindowCaption(p->Handle())), "Kůň");
+  EXPECT_EQ(U8(FWs.WindowCaption(p->Handle())), "Kůň");
   EXPECT_EQ(SendMessage(p->Handle(), WM_GETTEXTLENGTH, 0, 0), 3);
   Char buffer[3] = {u'x', u'x', u'x'};
   EXPECT_EQ(SendMessage(p->Handle(), WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 2);
@@ -238,14 +238,14 @@ TEST_F(WindowHandles, TextMessagesReachTheControlsText) {
 
 TEST_F(WindowHandles, CaretFollowsCreateShowHideAndDestroy) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 20));
-  Form->Show();
+  FOrm->Show();
   EXPECT_TRUE(CreateCaret(p->Handle(), 1, 13));
   EXPECT_FALSE(CaretVisible());
   SetCaretPos(4, 2);
   ShowCaret(p->Handle());
   EXPECT_TRUE(CaretVisible());
-  EXPECT_EQ(WS.CaretRect(), Rect(4, 2, 5, 15));
-  EXPECT_TRUE(WS.CaretShown());
+  EXPECT_EQ(FWs.CaretRect(), Rect(4, 2, 5, 15));
+  EXPECT_TRUE(FWs.CaretShown());
   HideCaret(p->Handle());
   HideCaret(p->Handle());
   ShowCaret(p->Handle());
@@ -254,16 +254,16 @@ TEST_F(WindowHandles, CaretFollowsCreateShowHideAndDestroy) {
   EXPECT_TRUE(CaretVisible());
   p->Free();
   EXPECT_EQ(CaretOwner(), 0u);
-  EXPECT_FALSE(WS.CaretShown());
+  EXPECT_FALSE(FWs.CaretShown());
 }
 
 TEST_F(WindowHandles, APeekForOneWindowTakesOnlyItsMessagesInTheRangeAndNoTimer) {
   auto* a = Probe(u"A", Bounds(0, 0, 10, 10));
   auto* b = Probe(u"B", Bounds(20, 0, 10, 10));
-  Form->Show();
+  FOrm->Show();
   Pump();
   SetTimer(a->Handle(), 1, 10);
-  WS.Advance(50);
+  FWs.Advance(50);
   PostMessage(b->Handle(), WM_USER + 1, 1, 0);
   PostMessage(a->Handle(), WM_KEYDOWN, VK_SPACE, 0);
   PostMessage(a->Handle(), WM_USER + 1, 2, 0);
@@ -282,25 +282,25 @@ TEST_F(WindowHandles, APeekForOneWindowTakesOnlyItsMessagesInTheRangeAndNoTimer)
 
 TEST_F(WindowHandles, KeyStateFollowsTheKeysAndButtonsHeld) {
   auto* p = Probe(u"P", Bounds(0, 0, 50, 50));
-  Form->Show();
+  FOrm->Show();
   p->SetFocus();
   Pump();
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
-  WS.KeyDown(VK_SHIFT, ssShift);
-  WS.KeyDown('A', ssShift);
+  FWs.KeyDown(VK_SHIFT, ssShift);
+  FWs.KeyDown('A', ssShift);
   Pump();
   EXPECT_LT(GetKeyState(VK_SHIFT), 0);
   EXPECT_LT(GetKeyState('A'), 0);
   EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
-  WS.KeyUp('A', ssShift);
-  WS.KeyUp(VK_SHIFT, 0);
+  FWs.KeyUp('A', ssShift);
+  FWs.KeyUp(VK_SHIFT, 0);
   Pump();
   EXPECT_EQ(GetKeyState('A'), 0);
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
-  WS.MouseDown(p->Handle(), {5, 5});
+  FWs.MouseDown(p->Handle(), {5, 5});
   Pump();
   EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
-  WS.MouseUp(p->Handle(), {5, 5});
+  FWs.MouseUp(p->Handle(), {5, 5});
   Pump();
   EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
   EXPECT_EQ(GetKeyState(-1), 0);

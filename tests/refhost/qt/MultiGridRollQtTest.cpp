@@ -78,12 +78,12 @@ class TPaymentSiteForm : public TForm, public qcl::IQvSiteForm {
   VCL_CLASS(TPaymentSiteForm, TForm)
  public:
   using TForm::TForm;
-  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override {
-    if (iid == qcl::IQvSiteForm::IID || iid == IInterface::IID) {
-      *obj = static_cast<qcl::IQvSiteForm*>(this);
+  HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == qcl::IQvSiteForm::IID || AIid == IInterface::IID) {
+      *AObj = static_cast<qcl::IQvSiteForm*>(this);
       return S_OK;
     }
-    *obj = nullptr;
+    *AObj = nullptr;
     return E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }

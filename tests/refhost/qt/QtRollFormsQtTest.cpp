@@ -66,44 +66,44 @@ class QtRollForms : public ::testing::Test {
  protected:
   void SetUp() override {
     String error;
-    system = LoadNativeWindowSystem(error);
-    ASSERT_NE(system, nullptr) << StringToUtf8(error);
-    installed = std::make_unique<TScopedWindowSystem>(system);
+    FSystem = LoadNativeWindowSystem(error);
+    ASSERT_NE(FSystem, nullptr) << StringToUtf8(error);
+    FInstalled = std::make_unique<TScopedWindowSystem>(FSystem);
     qrl::InitializeAppContextUnit();
     core::InitializeParamsUnit();  // the layouts are stored as parameter lists
-    cache = New<refhost::TRefCompanyCache>(Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
-    context = New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(cache.get())));
+    FCache = New<refhost::TRefCompanyCache>(Utf8ToString((qttest::ShotDir() / "refhost_company.dat").string()));
+    FContext = New<refhost::TRefContext>(IPtr<core::IQvCompanyCache>(static_cast<core::IQvCompanyCache*>(FCache.get())));
     businessui::InitializeMenuMergerUnit();
     businessui::InitializeSiteRequestMessangerUnit();
     businessui::InitializeQvShowRollUnit();
-    roll->fSiteClassID = refhost::CRefRollSiteCLSID;
-    context->RegisterRoll(kBanks, [this](Integer) { return IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(roll.get())); });
-    context->RegisterClass(refhost::CRefRollSiteCLSID, [this](const IPtr<core::IQvContext>& AContext) {
+    FRoll->FSiteClassID = refhost::CRefRollSiteCLSID;
+    FContext->RegisterRoll(kBanks, [this](Integer) { return IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())); });
+    FContext->RegisterClass(refhost::CRefRollSiteCLSID, [this](const IPtr<core::IQvContext>& AContext) {
       auto made = New<refhost::TRefRollSite>(AContext, refhost::BankRows());
-      site = made.get();
+      FSite = made.get();
       return IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
     });
   }
   void TearDown() override {
-    roll->fSite = nullptr;
+    FRoll->FSite = nullptr;
     Application()->ProcessMessages();
     businessui::FinalizeQvShowRollUnit();
     businessui::FinalizeSiteRequestMessangerUnit();
     businessui::FinalizeMenuMergerUnit();
     qrl::FinalizeAppContextUnit();
   }
-  IPtr<core::IQvContext> Context() { return IPtr<core::IQvContext>(static_cast<core::IQvContext*>(context.get())); }
+  IPtr<core::IQvContext> Context() { return IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get())); }
 
-  IWindowSystem* system = nullptr;
-  std::unique_ptr<TScopedWindowSystem> installed;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi{&ui};
-  sitetest::TCallLog log;
+  IWindowSystem* FSystem = nullptr;
+  std::unique_ptr<TScopedWindowSystem> FInstalled;
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalledUi{&FUi};
+  sitetest::TCallLog FLog;
   // made in SetUp, once the parameter lists the layouts are stored as can be read
-  IPtr<refhost::TRefCompanyCache> cache;
-  IPtr<refhost::TRefContext> context;
-  IPtr<sitetest::TScriptedRoll> roll = New<sitetest::TScriptedRoll>(log);
-  refhost::TRefRollSite* site = nullptr;
+  IPtr<refhost::TRefCompanyCache> FCache;
+  IPtr<refhost::TRefContext> FContext;
+  IPtr<sitetest::TScriptedRoll> FRoll = New<sitetest::TScriptedRoll>(FLog);
+  refhost::TRefRollSite* FSite = nullptr;
 };
 
 TEST_F(QtRollForms, PopupRollFormOverTheBanks) {
@@ -125,11 +125,11 @@ TEST_F(QtRollForms, CodeListEditButtonOpensThePopupRollFormAndTakesTheChoice) {
   // the modal pass runs the component library's own message loop on the Qt windows
   qcl::TQvWindowedUIBackend windowed;
   core::TQvScopedUIBackend windowedInstalled(&windowed);
-  context->RegisterRoll(refhost::kBanksRollClassID,
+  FContext->RegisterRoll(refhost::kBanksRollClassID,
                         [banks = refhost::NewBanksRoll()](Integer) { return banks.As<dynsql::IQvRoll>(); });
-  context->RegisterClass(refhost::kBanksRollClassID, [this](const IPtr<core::IQvContext>& AContext) {
+  FContext->RegisterClass(refhost::kBanksRollClassID, [this](const IPtr<core::IQvContext>& AContext) {
     auto made = New<refhost::TRefRollSite>(AContext, refhost::BankRows());
-    site = made.get();
+    FSite = made.get();
     return IPtr<core::IQvContextualObject>(static_cast<core::IQvContextualObject*>(made.get()));
   });
 
@@ -166,13 +166,13 @@ TEST_F(QtRollForms, CodeListEditButtonOpensThePopupRollFormAndTakesTheChoice) {
     QWidget* rollForm = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && w->windowTitle() == QStringLiteral("Banky")) rollForm = w;
-    if (!rollForm || !site || !site->List()) return;
+    if (!rollForm || !FSite || !FSite->List()) return;
     robot.stop();
     shot = qttest::Screen(qttest::FindWidget("PaymentForm"), {rollForm})
                .save(QString::fromStdString((qttest::ShotDir() / "qt_roll_combo_button_popup.png").string()));
-    const Integer row = site->List()->ItemIndex();
+    const Integer row = FSite->List()->ItemIndex();
     if (row >= 0) selectedCode = refhost::BankRows()->Row(row).Code;
-    site->Choose(row);
+    FSite->Choose(row);
   });
   robot.start(50);
   edit->DoButtonClick();
@@ -191,8 +191,8 @@ TEST_F(QtRollForms, DockedRollAnswersAsynchronously) {
   auto active = New<refhost::TRefActiveSiteService>();
   active->SetActiveSiteID(kAsking);
   auto provider = New<refhost::TRefSiteContainerProvider>();
-  context->Services().Register(core::CQvActiveSiteServiceKey, active);
-  context->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
+  FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
 
   auto* asking = new TForm(nullptr);
   asking->SetName(u"AskingForm");
@@ -215,8 +215,8 @@ TEST_F(QtRollForms, DockedRollAnswersAsynchronously) {
   docked->SetCaption(u"Banky (ukotvená roletka)");
   Shoot(u"Banky (ukotvená roletka)", "qt_site_container_docked_roll.png");
 
-  ASSERT_NE(site, nullptr);
-  site->Choose(site->List()->ItemIndex());
+  ASSERT_NE(FSite, nullptr);
+  FSite->Choose(FSite->List()->ItemIndex());
   EXPECT_EQ(answer->Caption(), u"Banka: 0300  ČSOB (CZ)");
   Shoot(u"Platební příkaz", "qt_roll_answer_1690.png");
   asking->Free();

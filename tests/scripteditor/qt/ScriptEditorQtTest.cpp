@@ -51,23 +51,23 @@ class QtScriptEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     String error;
-    System = vcl::LoadNativeWindowSystem(error);
-    ASSERT_NE(System, nullptr) << vcl::StringToUtf8(error);
-    Installed = std::make_unique<vcl::TScopedWindowSystem>(System);
-    Form = new vcl::TForm(nullptr);
-    Form->SetName(u"ScriptForm");
-    Form->SetCaption(u"Skript");
-    Form->SetBounds(40, 40, 560, 320);
-    Editor = new scriptedit::TQvSynEdit(Form);
-    Editor->SetName(u"ScriptEditor");
-    Editor->SetParent(Form);
-    Editor->SetBounds(0, 0, 560, 320);
-    Editor->SetHighlighter(&Pascal);
-    Editor->SetCompletionEnabled(true);
-    Editor->SetCodeCompletion(true);
-    Editor->SetModuleName(u"-loc-");
-    Editor->OnFilliSense = scriptedit::TOnFilliSense(this, &QtScriptEditor::Fill);
-    Editor->Lines().SetText(
+    FSystem = vcl::LoadNativeWindowSystem(error);
+    ASSERT_NE(FSystem, nullptr) << vcl::StringToUtf8(error);
+    FInstalled = std::make_unique<vcl::TScopedWindowSystem>(FSystem);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetName(u"ScriptForm");
+    FOrm->SetCaption(u"Skript");
+    FOrm->SetBounds(40, 40, 560, 320);
+    FEditor = new scriptedit::TQvSynEdit(FOrm);
+    FEditor->SetName(u"ScriptEditor");
+    FEditor->SetParent(FOrm);
+    FEditor->SetBounds(0, 0, 560, 320);
+    FEditor->SetHighlighter(&FPascal);
+    FEditor->SetCompletionEnabled(true);
+    FEditor->SetCodeCompletion(true);
+    FEditor->SetModuleName(u"-loc-");
+    FEditor->OnFilliSense = scriptedit::TOnFilliSense(this, &QtScriptEditor::Fill);
+    FEditor->Lines().SetText(
         u"var Counter, Count: Integer;\n"
         u"    Total: Double;\n"
         u"procedure Compute(AValue: Integer; const AName: String);\n"
@@ -76,48 +76,48 @@ class QtScriptEditor : public ::testing::Test {
         u"begin\n"
         u"  \n"
         u"end.");
-    Form->Show();
+    FOrm->Show();
     Pump();
   }
   void TearDown() override {
-    if (Form) Form->Free();
-    Installed.reset();
+    if (FOrm) FOrm->Free();
+    FInstalled.reset();
   }
   void Fill(scriptedit::TQvCodeComplForm* AForm) {
-    AForm->ParseSS(&Editor->Lines(), false, Editor->ModuleName(), true, true);
+    AForm->ParseSS(&FEditor->Lines(), false, FEditor->ModuleName(), true, true);
     AForm->AddReserved();
   }
   void Pump() {
     for (int i = 0; i < 5; ++i) vcl::Application()->ProcessMessages();
   }
 
-  vcl::IWindowSystem* System = nullptr;
-  std::unique_ptr<vcl::TScopedWindowSystem> Installed;
-  synedit::TSynPasSyn Pascal;
-  vcl::TForm* Form = nullptr;
-  scriptedit::TQvSynEdit* Editor = nullptr;
+  vcl::IWindowSystem* FSystem = nullptr;
+  std::unique_ptr<vcl::TScopedWindowSystem> FInstalled;
+  synedit::TSynPasSyn FPascal;
+  vcl::TForm* FOrm = nullptr;
+  scriptedit::TQvSynEdit* FEditor = nullptr;
 };
 
 TEST_F(QtScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   QWidget* edit = FindWidget("ScriptEditor");
   ASSERT_NE(edit, nullptr);
-  Editor->SetFocus();
-  Editor->SetCaretXY({3, 7});
+  FEditor->SetFocus();
+  FEditor->SetCaretXY({3, 7});
   Pump();
   TypeText(edit, "Co");
   Pump();
   Key(edit, Qt::Key_Space, " ", Qt::ControlModifier);
   Pump();
-  ASSERT_TRUE(Editor->CodeCompletionForm()->Visible());
-  auto* items = Editor->CodeCompletionForm()->ListBox()->Items();
+  ASSERT_TRUE(FEditor->CodeCompletionForm()->Visible());
+  auto* items = FEditor->CodeCompletionForm()->ListBox()->Items();
   ASSERT_EQ(items->Count(), 5);
   EXPECT_EQ(vcl::StringToUtf8(items->Strings(0)), "Counter");
   EXPECT_EQ(vcl::StringToUtf8(items->Strings(1)), "Count");
   EXPECT_EQ(vcl::StringToUtf8(items->Strings(2)), "Compute");
   EXPECT_EQ(vcl::StringToUtf8(items->Strings(3)), "const");
   EXPECT_EQ(vcl::StringToUtf8(items->Strings(4)), "continue");
-  EXPECT_EQ(vcl::StringToUtf8(Editor->Lines().Strings(6)), "  Co");  // Ctrl+Space typed no blank
-  EXPECT_TRUE(Editor->Focused());
+  EXPECT_EQ(vcl::StringToUtf8(FEditor->Lines().Strings(6)), "  Co");  // Ctrl+Space typed no blank
+  EXPECT_TRUE(FEditor->Focused());
 
   // The picture: the editor's form with the list drawn where it stands on the screen.
   QWidget* top = FindWidget("ScriptForm");
@@ -135,11 +135,11 @@ TEST_F(QtScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   Pump();
   Key(edit, Qt::Key_Return, "\r");
   Pump();
-  EXPECT_FALSE(Editor->CodeCompletionForm()->Visible());
-  EXPECT_EQ(vcl::StringToUtf8(Editor->Lines().Strings(6)), "  Compute");
+  EXPECT_FALSE(FEditor->CodeCompletionForm()->Visible());
+  EXPECT_EQ(vcl::StringToUtf8(FEditor->Lines().Strings(6)), "  Compute");
   TypeText(edit, "(");
   Pump();
-  EXPECT_EQ(vcl::StringToUtf8(Editor->Lines().Strings(6)), "  Compute(");
+  EXPECT_EQ(vcl::StringToUtf8(FEditor->Lines().Strings(6)), "  Compute(");
 }
 
 }  // namespace
