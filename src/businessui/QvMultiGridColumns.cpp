@@ -2,6 +2,10 @@
 
 #include "businessui/QvMultiGridEdit.h"
 
+#include "business/BusinessData.h"
+#include "business/FieldAccess.h"
+#include "dynsql/QvObjectDataSet.h"
+
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
@@ -26,6 +30,11 @@ constexpr const char16_t* SMgYes = u"Ano";
 constexpr const char16_t* SMgProtected = u"*****";
 
 }  // namespace
+
+String LastFieldName(const String& AFieldPath) {
+  const size_t dot = AFieldPath.rfind(u'.');
+  return dot == String::npos ? AFieldPath : AFieldPath.substr(dot + 1);
+}
 
 /// Reports a refused text in an error box captioned with the field's name, then ends silently.
 [[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, TField* AField, const String& AText) {
@@ -289,7 +298,24 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
 }
 
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
-  FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  FReadOnly = false;
+  TDataSource* source = FGrid ? FGrid->DataSource() : nullptr;
+  if (!ReadOnly() && source && !FFieldName.empty())
+    if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()))
+      if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
+        FReadOnly = ObjectDeniesEditing(object);
+  if (!FReadOnly) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+}
+
+bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObject) const {
+  IPtr<business::IQvBOFieldAccess> access;
+  if (!Supports<business::IQvBOFieldAccess>(AObject, access)) return false;
+  IPtr<business::IQvBOFieldAccess> holder;
+  if (!Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder)) return false;
+  IPtr<business::IQvBusinessData> data;
+  if (!Supports<business::IQvBusinessData>(holder, data)) return false;
+  const Integer code = data->GetFieldCode(LastFieldName(FFieldName));
+  return code > 0 && !holder->CanEditField(code);
 }
 
 String TQvMultiGridCustomColumn::GetEditMask() { return {}; }

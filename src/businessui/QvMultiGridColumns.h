@@ -30,6 +30,9 @@ using TQvColumnTextEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, S
 using TQvColumnEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender)>;
 using TQvIsValidCharEvent = vcl::TMethod<bool(TQvMultiGridCustomColumn* Sender, vcl::Char InputChar)>;
 
+/// The last name of a field path ("Bank.Code" gives "Code").
+vcl::String LastFieldName(const vcl::String& AFieldPath);
+
 class TQvMultiGridCustomColumn : public vcl::TComponent {
   VCL_CLASS(TQvMultiGridCustomColumn, vcl::TComponent)
  public:
@@ -86,8 +89,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
-  /// The read-only state for the current record: the column's own (SetReadOnly), else the grid's
-  /// OnGetColumnReadOnly.
+  /// The read-only state for the current record: read-only when the field is; on a business-object
+  /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
+  /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly.
   void UpdateReadOnly();
   /// Completion of typed text (lookup columns complete from the pick list either way).
   bool CompleteEnabled() const noexcept { return FComplete; }
@@ -146,6 +150,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual bool EditorKeyPress(vcl::Char& Key) { return false; }
   /// The ellipsis action: OnUserActionEvent.
   virtual void UserAction();
+  /// The column's own read-only rule for AObject, the current record's business object (nothing
+  /// here: False). A True answer leaves the column read-only.
+  virtual bool CheckObjectReadOnly(const vcl::IPtr<vcl::IInterface>& AObject) { return false; }
   /// OnRefreshColumnText, before the grid reads the text for the editor.
   virtual void RefreshText();
   /// Prepares the grid's editor for this column: button images 2/0/4/4, visible for every style
@@ -167,6 +174,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void DataChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();
+  /// Whether the object that holds the field (through AObject's field access) denies editing its code.
+  bool ObjectDeniesEditing(const vcl::IPtr<vcl::IInterface>& AObject) const;
   /// The measure of AText for auto-sizing: its width plus the larger of 10 and the width of "X".
   Integer MeasureText(const String& AText) const;
 
