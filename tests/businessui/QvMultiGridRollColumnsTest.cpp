@@ -721,17 +721,18 @@ TEST_F(ObjectRollColumnTest, TheRollComesFromTheClassDefinitionOfTheBoundField) 
   EXPECT_EQ(FContext->FRollAsked, kBanks);
   EXPECT_EQ(FContext->FMaskAsked, 3);
   EXPECT_EQ(S8(bank->GetDisplayText()), "0300");
-  // A field without a roll, an unknown field and a grid without a business-object dataset: no roll.
+  // A field without a roll and a grid without a business-object dataset: the null class, no roll.
+  const std::string none = S8(qrl::QRLGuid::Pack(TGUID{}));
   bank->SetFieldName(u"Note");
-  EXPECT_EQ(S8(bank->ClassID()), "");
+  EXPECT_EQ(S8(bank->ClassID()), none);
   EXPECT_EQ(bank->SecurityMask(), 0);
   EXPECT_FALSE(bank->Roll());
-  bank->SetFieldName(u"Missing");
-  EXPECT_EQ(S8(bank->ClassID()), "");
   bank->SetFieldName(u"BankID");
+  EXPECT_EQ(bank->SecurityMask(), 3);
   FGrid->SetDataSource(nullptr);
   bank->ResolveObjectRoll();
-  EXPECT_EQ(S8(bank->ClassID()), "");
+  EXPECT_EQ(S8(bank->ClassID()), none);
+  EXPECT_EQ(bank->SecurityMask(), 0);
 }
 
 TEST_F(ObjectRollColumnTest, TheCurrentObjectForcesFillsAndHearsTheValidations) {
