@@ -747,7 +747,9 @@ void TQvInplaceEdit::Change() {
       FLastText = typed;
     }
   }
-  if (column && column->Kind() != ckLookup && !FFormatting) RegroupNumber();
+  // A duration's picture ("hh:mm:ss,ff") is no number to group.
+  if (column && column->Kind() != ckLookup && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column) && !FFormatting)
+    RegroupNumber();
   FGrid->UpdateText();
 }
 

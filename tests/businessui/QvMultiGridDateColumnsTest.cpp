@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "MultiGridTestSupport.h"
@@ -505,6 +506,11 @@ TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
   Type(u"1");
   EXPECT_NE(S8(edit->Text()), before) << "a typed digit is taken";
   EXPECT_EQ(S8(edit->Text()).substr(0, 1), "1");
+  // Digit after digit the text keeps its picture: no thousand separators are put into it.
+  Type(u"2345");
+  const std::string typed = S8(edit->Text());
+  EXPECT_EQ(typed.size(), before.size()) << typed;
+  EXPECT_EQ(std::count(typed.begin(), typed.end(), ':'), std::count(before.begin(), before.end(), ':')) << typed;
 }
 
 TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
