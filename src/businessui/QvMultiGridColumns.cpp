@@ -2,7 +2,10 @@
 
 #include "businessui/QvMultiGridEdit.h"
 
+#include "business/BusinessData.h"
+#include "business/BusinessObjects.h"
 #include "core/MixFunc.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
 #include "runtime/QRLFormatSettings.h"
@@ -288,8 +291,36 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
   UpdateReadOnly();
 }
 
+bool TQvMultiGridCustomColumn::ObjectDeniesEditing() {
+  auto* ods = FGrid ? dynamic_cast<dynsql::TQvCustomObjectDataSet*>(FGrid->DataSet()) : nullptr;
+  if (!ods || FFieldName.empty()) return false;
+  IPtr<business::IQvBusinessObject> object = ods->CurrentObject();
+  if (!object || CheckObjectReadOnly(object)) return false;
+  // The object that holds the field: a "link.field" path leads through the linked objects.
+  String path = FFieldName;
+  for (size_t dot = path.find(u'.'); dot != String::npos && object; dot = path.find(u'.')) {
+    auto data = object.As<business::IQvBusinessData>();
+    const Integer link = data ? data->GetFieldCode(path.substr(0, dot)) : 0;
+    IPtr<business::IQvBusinessMoniker> moniker = link > 0 ? data->ResolveReference(link) : nullptr;
+    object = moniker && !moniker->GetIsNull() ? moniker->GetBusinessObject() : nullptr;
+    path.erase(0, dot + 1);
+  }
+  auto data = object ? object.As<business::IQvBusinessData>() : nullptr;
+  if (!data) return false;
+  const Integer code = data->GetFieldCode(path);
+  return code > 0 && !object->CanUpdateField(code);
+}
+
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
-  FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  FReadOnly = false;
+  if (!ReadOnly()) FReadOnly = ObjectDeniesEditing();
+  if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  // A grid that always shows its editor gets its edit mode back, on the first editable cell, once a
+  // record's column may be changed (a grid without that option keeps the mode the user left it in).
+  if (!ReadOnly() && FGrid && !FGrid->EditMode() && (FGrid->Options() & goAlwaysShowEditor)) {
+    FGrid->SetEditMode(true);
+    if (FGrid->EditMode()) FGrid->SetFirstColumn();
+  }
 }
 
 String TQvMultiGridCustomColumn::GetEditMask() { return {}; }

@@ -20,6 +20,10 @@
 #include "base/Classes.h"
 #include "ui/StdLabels.h"
 
+namespace business {
+struct IQvBusinessObject;
+}
+
 namespace businessui {
 
 /// How the editor of a column offers its values.
@@ -86,9 +90,14 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
-  /// The read-only state for the current record: the column's own (SetReadOnly), else the grid's
-  /// OnGetColumnReadOnly.
+  /// The read-only state for the current record: read-only when the field is; else when the current
+  /// business object (of an object dataset) may not update the field; else the column's own
+  /// (SetReadOnly), else the grid's OnGetColumnReadOnly. A writable column puts a grid with
+  /// goAlwaysShowEditor that left its edit mode back into it, on the first editable column.
   void UpdateReadOnly();
+  /// Whether AObject decides the column's read-only state itself (the roll columns ask the object's
+  /// data protection); False here, so UpdateReadOnly asks the object whether it may update the field.
+  virtual bool CheckObjectReadOnly(const vcl::IPtr<business::IQvBusinessObject>& AObject) { return false; }
   /// Completion of typed text (lookup columns complete from the pick list either way).
   bool CompleteEnabled() const noexcept { return FComplete; }
   void SetComplete(bool AValue) noexcept { FComplete = AValue; }
@@ -163,6 +172,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
+  /// Whether the current object of the grid's object dataset denies updating the column's field
+  /// (the object holding the field of a "link.field" path is asked); False for other datasets.
+  bool ObjectDeniesEditing();
   /// Fires OnDataChangeEvent and repaints the cell's row.
   virtual void DataChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
