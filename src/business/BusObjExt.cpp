@@ -244,7 +244,7 @@ bool TQvBusinessMonikerExtension::GetFieldRollInfo(vcl::Integer ACode, vcl::TGUI
 
 bool TQvBusinessMonikerExtension::FieldValidate(vcl::Integer ACode) {
   if (ACode != FFieldCode) return true;
-  vcl::IPtr<IQvBOLinkValidation> validation = ObjAs<IQvBOLinkValidation>();
+  vcl::IPtr<IQvBOFieldAccess> validation = ObjAs<IQvBOFieldAccess>();
   return !validation || validation->ValidateLinkField(ACode, true);
 }
 

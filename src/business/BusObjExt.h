@@ -22,6 +22,7 @@
 #include "base/Interface.h"
 #include "business/BusinessFields.h"
 #include "business/BusinessObjects.h"
+#include "business/FieldAccess.h"
 #include "business/MonikerFactory.h"
 #include "core/Params.h"
 
@@ -193,13 +194,6 @@ struct IQvHashDataSource : vcl::IInterface {
   ~IQvHashDataSource() = default;
 };
 
-struct IQvBOLinkValidation : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{553C11C0-030B-11D3-9916-00E0ED0111A9}");
-  virtual bool ValidateLinkField(vcl::Integer ACode, bool AShowMessage) = 0;
-
- protected:
-  ~IQvBOLinkValidation() = default;
-};
 
 // ---- field extensions ----
 

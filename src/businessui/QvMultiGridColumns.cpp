@@ -3,9 +3,10 @@
 #include "businessui/QvMultiGridEdit.h"
 
 #include "business/BusinessData.h"
-#include "business/BusinessObjects.h"
-#include "core/MixFunc.h"
+#include "business/FieldAccess.h"
 #include "dynsql/QvObjectDataSet.h"
+
+#include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
 #include "runtime/QRLFormatSettings.h"
@@ -29,6 +30,11 @@ constexpr const char16_t* SMgYes = u"Ano";
 constexpr const char16_t* SMgProtected = u"*****";
 
 }  // namespace
+
+String LastFieldName(const String& AFieldPath) {
+  const size_t dot = AFieldPath.rfind(u'.');
+  return dot == String::npos ? AFieldPath : AFieldPath.substr(dot + 1);
+}
 
 /// Reports a refused text in an error box captioned with the field's name, then ends silently.
 [[noreturn]] void MgRefuse(TQvMultiGridCustomColumn* AColumn, TField* AField, const String& AText) {
@@ -291,29 +297,13 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
   UpdateReadOnly();
 }
 
-bool TQvMultiGridCustomColumn::ObjectDeniesEditing() {
-  auto* ods = FGrid ? dynamic_cast<dynsql::TQvCustomObjectDataSet*>(FGrid->DataSet()) : nullptr;
-  if (!ods || FFieldName.empty()) return false;
-  IPtr<business::IQvBusinessObject> object = ods->CurrentObject();
-  if (!object || CheckObjectReadOnly(object)) return false;
-  // The object that holds the field: a "link.field" path leads through the linked objects.
-  String path = FFieldName;
-  for (size_t dot = path.find(u'.'); dot != String::npos && object; dot = path.find(u'.')) {
-    auto data = object.As<business::IQvBusinessData>();
-    const Integer link = data ? data->GetFieldCode(path.substr(0, dot)) : 0;
-    IPtr<business::IQvBusinessMoniker> moniker = link > 0 ? data->ResolveReference(link) : nullptr;
-    object = moniker && !moniker->GetIsNull() ? moniker->GetBusinessObject() : nullptr;
-    path.erase(0, dot + 1);
-  }
-  auto data = object ? object.As<business::IQvBusinessData>() : nullptr;
-  if (!data) return false;
-  const Integer code = data->GetFieldCode(path);
-  return code > 0 && !object->CanUpdateField(code);
-}
-
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
   FReadOnly = false;
-  if (!ReadOnly()) FReadOnly = ObjectDeniesEditing();
+  TDataSource* source = FGrid ? FGrid->DataSource() : nullptr;
+  if (!ReadOnly() && source && !FFieldName.empty())
+    if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()))
+      if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
+        FReadOnly = ObjectDeniesEditing(object);
   if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
   // A grid that always shows its editor gets its edit mode back, on the first editable cell, once a
   // record's column may be changed (a grid without that option keeps the mode the user left it in).
@@ -321,6 +311,17 @@ void TQvMultiGridCustomColumn::UpdateReadOnly() {
     FGrid->SetEditMode(true);
     if (FGrid->EditMode()) FGrid->SetFirstColumn();
   }
+}
+
+bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObject) const {
+  IPtr<business::IQvBOFieldAccess> access;
+  if (!Supports<business::IQvBOFieldAccess>(AObject, access)) return false;
+  IPtr<business::IQvBOFieldAccess> holder;
+  if (!Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder)) return false;
+  IPtr<business::IQvBusinessData> data;
+  if (!Supports<business::IQvBusinessData>(holder, data)) return false;
+  const Integer code = data->GetFieldCode(LastFieldName(FFieldName));
+  return code > 0 && !holder->CanEditField(code);
 }
 
 String TQvMultiGridCustomColumn::GetEditMask() { return {}; }

@@ -20,10 +20,6 @@
 #include "base/Classes.h"
 #include "ui/StdLabels.h"
 
-namespace business {
-struct IQvBusinessObject;
-}
-
 namespace businessui {
 
 /// How the editor of a column offers its values.
@@ -33,6 +29,9 @@ enum TQvColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 using TQvColumnTextEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender, String& AText)>;
 using TQvColumnEvent = vcl::TMethod<void(TQvMultiGridCustomColumn* Sender)>;
 using TQvIsValidCharEvent = vcl::TMethod<bool(TQvMultiGridCustomColumn* Sender, vcl::Char InputChar)>;
+
+/// The last name of a field path ("Bank.Code" gives "Code").
+vcl::String LastFieldName(const vcl::String& AFieldPath);
 
 class TQvMultiGridCustomColumn : public vcl::TComponent {
   VCL_CLASS(TQvMultiGridCustomColumn, vcl::TComponent)
@@ -90,14 +89,12 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
-  /// The read-only state for the current record: read-only when the field is; else when the current
-  /// business object (of an object dataset) may not update the field; else the column's own
-  /// (SetReadOnly), else the grid's OnGetColumnReadOnly. A writable column puts a grid with
-  /// goAlwaysShowEditor that left its edit mode back into it, on the first editable column.
+  /// The read-only state for the current record: read-only when the field is; on a business-object
+  /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
+  /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly (not asked for a
+  /// cell already locked). A writable column puts a grid with goAlwaysShowEditor that left its edit
+  /// mode back into it, on the first editable column.
   void UpdateReadOnly();
-  /// Whether AObject decides the column's read-only state itself (the roll columns ask the object's
-  /// data protection); False here, so UpdateReadOnly asks the object whether it may update the field.
-  virtual bool CheckObjectReadOnly(const vcl::IPtr<business::IQvBusinessObject>& AObject) { return false; }
   /// Completion of typed text (lookup columns complete from the pick list either way).
   bool CompleteEnabled() const noexcept { return FComplete; }
   void SetComplete(bool AValue) noexcept { FComplete = AValue; }
@@ -155,6 +152,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual bool EditorKeyPress(vcl::Char& Key) { return false; }
   /// The ellipsis action: OnUserActionEvent.
   virtual void UserAction();
+  /// The column's own read-only rule for AObject, the current record's business object (nothing
+  /// here: False). A True answer leaves the column read-only.
+  virtual bool CheckObjectReadOnly(const vcl::IPtr<vcl::IInterface>& AObject) { return false; }
   /// OnRefreshColumnText, before the grid reads the text for the editor.
   virtual void RefreshText();
   /// Prepares the grid's editor for this column: button images 2/0/4/4, visible for every style
@@ -172,13 +172,12 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
-  /// Whether the current object of the grid's object dataset denies updating the column's field
-  /// (the object holding the field of a "link.field" path is asked); False for other datasets.
-  bool ObjectDeniesEditing();
   /// Fires OnDataChangeEvent and repaints the cell's row.
   virtual void DataChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();
+  /// Whether the object that holds the field (through AObject's field access) denies editing its code.
+  bool ObjectDeniesEditing(const vcl::IPtr<vcl::IInterface>& AObject) const;
   /// The measure of AText for auto-sizing: its width plus the larger of 10 and the width of "X".
   Integer MeasureText(const String& AText) const;
 

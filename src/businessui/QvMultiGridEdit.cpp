@@ -13,6 +13,7 @@
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
 #include "ui/Messages.h"
+#include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 #include "ui/WindowSystem.h"
 
@@ -60,6 +61,9 @@ void TQvInplaceEdit::SetEditStyle(TQvEditStyle AValue) {
   if (FEditStyle == esPickList) {
     if (!FPickList) FPickList = new TQvPopupListbox(this);
     FActiveList = FPickList;
+  } else if (FEditStyle == esDataList) {
+    if (!FDataList) FDataList = new TQvPopupDataList(this);
+    FActiveList = FDataList;
   } else {
     FActiveList = nullptr;
   }
@@ -115,18 +119,28 @@ void TQvPopupListbox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
   if (Button == mbLeft) FEditor->CloseUp(ClientRect().Contains({X, Y}));
 }
 
+void TQvPopupDataList::Fill(TField* AField) {
+  FKeys.Fill(Items(), AField->LookupDataSet(), AField->LookupKeyFields(), AField->LookupResultField());
+  SetItemIndex(FKeys.IndexOf(qvcl::TLookupListKeys::CurrentKey(*AField->DataSet(), AField->KeyFields())));
+}
+
 void TQvInplaceEdit::DropDown() {
   if (FListVisible || !FActiveList || !FGrid || !FGrid->FSelectedColumn) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
+  TField* field = column->Field();
+  if (FActiveList == FDataList && !field) return;
   FGrid->UpdateText();
-  TQvPopupListbox* list = FPickList;
+  TQvPopupListbox* list = FActiveList;
   list->SetColor(Color());
   list->Font()->Assign(*Font());
-  list->Items()->Assign(*column->PickList());
+  if (list == FDataList) {
+    FDataList->Fill(field);
+  } else {
+    list->Items()->Assign(*column->PickList());
+    list->SetItemIndex(field && !field->IsNull() ? list->Items()->IndexOf(column->GetText()) : -1);
+  }
   const Integer count = list->Items()->Count();
   const Integer rows = std::max<Integer>(1, std::min<Integer>(static_cast<Integer>(column->DropDownRows()), count));
-  TField* field = column->Field();
-  list->SetItemIndex(field && !field->IsNull() ? list->Items()->IndexOf(column->GetText()) : -1);
   list->HandleNeeded();
   Integer width = Width();
   for (Integer i = 0; i < count; ++i)
@@ -145,19 +159,49 @@ void TQvInplaceEdit::DropDown() {
 void TQvInplaceEdit::CloseUp(bool AAccept) {
   if (!FListVisible) return;
   if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-  const Integer index = FPickList->ItemIndex();
+  TQvPopupListbox* list = FActiveList;
+  const Integer index = list->ItemIndex();
   const bool chosen = index >= 0;
-  const String value = chosen ? FPickList->Items()->Strings(index) : String();
-  if (FPickList->HandleAllocated()) ShowWindow(FPickList->Handle(), false);
-  FPickList->SetVisible(false);
+  const String value = chosen ? list->Items()->Strings(index) : String();
+  const Variant key = list == FDataList ? FDataList->KeyValue() : Variant();
+  if (list->HandleAllocated()) ShowWindow(list->Handle(), false);
+  list->SetVisible(false);
   FListVisible = false;
   Invalidate();
+  if (list == FDataList) {
+    FDataList->ClearKeys();
+    if (AAccept && chosen) AcceptLookupKey(key);
+    return;
+  }
   if (AAccept && chosen && FGrid && EditCanModify()) {
     InitValue(value);
     FGrid->UpdateText();
     FGrid->WriteEditText();
     SelectAll();
   }
+}
+
+TField* TQvInplaceEdit::LookupKeyField(TQvMultiGridCustomColumn* AColumn) const {
+  TField* f = AColumn ? AColumn->Field() : nullptr;
+  if (!f || !f->Lookup() || !f->DataSet() || AColumn->ReadOnly() || !FGrid || FGrid->ReadOnly() ||
+      !FGrid->DataLink()->Active() || FGrid->DataLink()->ReadOnly())
+    return nullptr;
+  TField* key = f->DataSet()->FindField(f->KeyFields());
+  return key && key->CanModify() ? key : nullptr;
+}
+
+void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
+  TField* key = FGrid ? LookupKeyField(FGrid->FSelectedColumn) : nullptr;
+  if (!key) return;
+  FGrid->DataLink()->Edit();
+  if (!FGrid->DataLink()->Editing()) return;
+  key->SetAsVariant(AKey);
+  FGrid->DataLink()->Modified();
+  // The lookup field now answers the new key's text; the editor shows it.
+  const String text = FGrid->GetEditText();
+  FGrid->FEditText = text;
+  InitValue(text);
+  SelectAll();
 }
 
 bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
@@ -277,6 +321,7 @@ void TQvInplaceEdit::UpdateContents() {
       case cbsAuto:
         style = column->Kind() == ckLookup || column->Kind() == ckCombo ? esPickList
                 : column->Kind() == ckUser                              ? esEllipsis
+                : column->Kind() == ckText && LookupKeyField(column)    ? esDataList
                                                                         : esSimple;
         break;
     }
@@ -427,7 +472,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
   }
   if (FListVisible && Key != VK_RETURN && Key != VK_ESCAPE) {
     // A dropped list searches what is typed.
-    FPickList->KeyPress(Key);
+    FActiveList->KeyPress(Key);
     Key = 0;
     return;
   }
@@ -778,6 +823,33 @@ void TQvInplaceEdit::WMKillFocus(TMessage& M) {
     FGrid->RepaintCurrentRow();
     FGrid->RepaintSelectedRows();
   }
+}
+
+// ---- the unit ------------------------------------------------------------------------------------
+
+namespace {
+
+int gMultiGridUnitStarts = 0;
+
+std::vector<TClass> MultiGridClasses() {
+  return {TQvMultiGrid::StaticClass(),           TQvMultiGridColumn::StaticClass(),
+          TQvMultiGridRollColumn::StaticClass(), TQvMultiGridObjectRollColumn::StaticClass(),
+          TQvMultiGridBooleanColumn::StaticClass(), TQvMultiGridLookupColumn::StaticClass(),
+          TQvMultiGridDateColumn::StaticClass(), TQvMultiGridNumericTimeColumn::StaticClass()};
+}
+
+}  // namespace
+
+void InitializeQvMultiGridUnit() {
+  if (gMultiGridUnitStarts++ > 0) return;
+  for (TClass cls : MultiGridClasses()) RegisterClass(cls);
+  TStyleManager::RegisterStyleHook(TQvInplaceEdit::StaticClass(), &MakeStyleHook<TQvInplaceEditStyleHook>);
+}
+
+void FinalizeQvMultiGridUnit() {
+  if (gMultiGridUnitStarts == 0 || --gMultiGridUnitStarts > 0) return;
+  TStyleManager::UnRegisterStyleHook(TQvInplaceEdit::StaticClass(), &MakeStyleHook<TQvInplaceEditStyleHook>);
+  for (TClass cls : MultiGridClasses()) UnRegisterClass(cls);
 }
 
 }  // namespace businessui

@@ -23,6 +23,7 @@
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "components/QCLEdit.h"
+#include "controls/VclDBGrids.h"
 #include "dynsql/RollInterfaces.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -55,6 +56,23 @@ class TQvPopupListbox : public vcl::TCustomListBox {
   TQvInplaceEdit* FEditor;
   String FSearchText;
   vcl::Cardinal FSearchTickCount = 0;
+};
+
+/// The editor's lookup list: the records of a lookup field's lookup dataset, each with its key.
+class TQvPopupDataList : public TQvPopupListbox {
+  VCL_CLASS(TQvPopupDataList, TQvPopupListbox)
+ public:
+  using TQvPopupListbox::TQvPopupListbox;
+  /// Lists the records of AField's lookup dataset (its result field's text, its lookup key fields'
+  /// value) and selects the record of AField's current key.
+  void Fill(vcl::TField* AField);
+  /// Empties the list.
+  void ClearKeys() { FKeys.Clear(Items()); }
+  /// The key of the selected record; Null when none is selected.
+  vcl::Variant KeyValue() const { return FKeys.KeyOf(ItemIndex()); }
+
+ private:
+  qvcl::TLookupListKeys FKeys;
 };
 
 class TQvInplaceEdit : public qcl::TQCLEdit {
@@ -107,6 +125,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   bool ListVisible() const noexcept { return FListVisible; }
   /// The pick list (made for esPickList); null before.
   TQvPopupListbox* PickListBox() const noexcept { return FPickList; }
+  /// The lookup list (made for esDataList); null before.
+  TQvPopupDataList* DataListBox() const noexcept { return FDataList; }
   /// A date column's calendar is open (the caret is hidden meanwhile).
   bool DatePopupVisible() const noexcept { return FDatePopupVisible; }
   void SetDatePopupVisible(bool AValue) noexcept { FDatePopupVisible = AValue; }
@@ -182,6 +202,13 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   String FLastText = String(1, u'\x01');
   TQvMultiGrid* FGrid = nullptr;
   vcl::Word FKey = 0;
+  /// The key field a lookup list writes for AColumn: its lookup field's key field when that field may
+  /// change (neither the column nor the grid read-only, the grid's link active and writable); else null.
+  vcl::TField* LookupKeyField(TQvMultiGridCustomColumn* AColumn) const;
+  /// Writes AKey, chosen in the lookup list, into the selected column's key field; the editor then
+  /// shows the lookup field's new text.
+  void AcceptLookupKey(const vcl::Variant& AKey);
+
   bool FBlock = false;
   TQvEditStyle FEditStyle = esSimple;
   vcl::Byte FDecimalPlaces = 0;
@@ -189,11 +216,26 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   bool FFormatting = false;
   bool FIsFocusing = true;
   TQvPopupListbox* FPickList = nullptr;
-  vcl::TCustomListBox* FActiveList = nullptr;
+  TQvPopupDataList* FDataList = nullptr;
+  TQvPopupListbox* FActiveList = nullptr;
   bool FListVisible = false;
   bool FDatePopupVisible = false;
   vcl::TTimer* FChangeTimer = nullptr;
   TQvComponentProfiling FProfiling;
 };
+
+/// The editor under a custom style: the edit's colours, and no frame (the cell is the frame).
+class TQvInplaceEditStyleHook : public qcl::TQCLCustEditStyleHook {
+  VCL_CLASS(TQvInplaceEditStyleHook, qcl::TQCLCustEditStyleHook)
+ public:
+  using qcl::TQCLCustEditStyleHook::TQCLCustEditStyleHook;
+  /// Paints nothing.
+  void PaintNC(vcl::TCanvas& ACanvas) override {}
+};
+
+/// Registers the multi-grid's classes by name (forms that hold them can be read) and the editor's
+/// style hook; Finalize takes them back. Counted: only the first start and the last end act.
+void InitializeQvMultiGridUnit();
+void FinalizeQvMultiGridUnit();
 
 }  // namespace businessui

@@ -7,6 +7,8 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
+#include "business/ObjectSpaces.h"
+#include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
@@ -15,6 +17,7 @@
 #include "components/WaitWinBoards.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "memdata/ProtectedField.h"
 #include "runtime/QRLGuid.h"
 #include "ui/Forms.h"
@@ -218,6 +221,14 @@ void TQvMultiGridCustomRollColumn::DoBeforeValidate(bool AResult, core::TQvParam
   if (OnBeforeValidate) OnBeforeValidate(this, AResult, AParams, AType);
 }
 
+bool TQvMultiGridCustomRollColumn::CheckObjectReadOnly(const IPtr<IInterface>& AObject) {
+  if (!AObject || !Field()) return false;
+  IPtr<dynsql::IQvBusinessObjectDataProtection> protection;
+  if (!Supports<dynsql::IQvBusinessObjectDataProtection>(AObject, protection)) return false;
+  FReadOnly = !protection->IsFieldAccessible(FFieldName + u"." + TextField());
+  return FReadOnly;
+}
+
 void TQvMultiGridCustomRollColumn::DoAfterValidate(bool AResult, core::TQvParameters* AParams,
                                                    dynsql::TQvValidate AType) {
   if (OnAfterValidate) OnAfterValidate(this, AResult, AParams, AType);
@@ -368,6 +379,98 @@ void TQvMultiGridCustomRollColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   AEdit->Button()->SetDisabledImageIndex(0);
   AEdit->Button()->SetHotImageIndex(4);
   AEdit->Button()->SetPressedImageIndex(4);
+}
+
+}  // namespace businessui
+
+// ---- the object roll column ------------------------------------------------------------------------
+
+namespace businessui {
+
+namespace {
+
+/// The grid's dataset as a business-object dataset; null for any other.
+dynsql::TQvCustomObjectDataSet* ObjectDataSet(const TQvMultiGrid* AGrid) {
+  TDataSource* source = AGrid ? AGrid->DataSource() : nullptr;
+  return source ? dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()) : nullptr;
+}
+
+}  // namespace
+
+void TQvMultiGridObjectRollColumn::SetFieldName(const String& AValue) {
+  TQvMultiGridCustomRollColumn::SetFieldName(AValue);
+  ResolveObjectRoll();
+}
+
+void TQvMultiGridObjectRollColumn::UpdateDataSource() {
+  TQvMultiGridCustomRollColumn::UpdateDataSource();
+  ResolveObjectRoll();
+}
+
+void TQvMultiGridObjectRollColumn::ResolveObjectRoll() {
+  TGUID rollClass{};
+  Integer mask = 0;
+  dynsql::TQvCustomObjectDataSet* objects = ObjectDataSet(FGrid);
+  if (objects && !FFieldName.empty() && objects->GetBusinessObjectCLSID() != TGUID{})
+    if (IPtr<business::IQvObjectSpace> space = objects->ObjectSpace()) {
+      IPtr<business::IQvBOFieldAccess> definition;
+      IPtr<business::IQvBOFieldAccess> part;
+      if (Supports<business::IQvBOFieldAccess>(space->GetBusinessClass(objects->GetBusinessObjectCLSID()), definition) &&
+          Supports<business::IQvBOFieldAccess>(definition->GetFieldHolder(FFieldName), part)) {
+        const Integer code = part->GetFieldCode(LastFieldName(FFieldName));
+        if (code <= 0 || !part->GetFieldRoll(code, rollClass, mask)) {
+          rollClass = TGUID{};
+          mask = 0;
+        }
+      }
+    }
+  SetClassID(rollClass == TGUID{} ? String() : qrl::QRLGuid::Pack(rollClass));
+  SetSecurityMask(mask);
+}
+
+bool TQvMultiGridObjectRollColumn::CheckClassID() {
+  if (FClassID == TGUID{}) ResolveObjectRoll();
+  return TQvMultiGridCustomRollColumn::CheckClassID();
+}
+
+IPtr<business::IQvBOFieldAccess> TQvMultiGridObjectRollColumn::FindFieldRollObject(Integer& ACode) {
+  ACode = 0;
+  dynsql::TQvCustomObjectDataSet* objects = ObjectDataSet(FGrid);
+  if (!objects || FFieldName.empty()) return nullptr;
+  IPtr<business::IQvBOFieldAccess> access;
+  IPtr<business::IQvBOFieldAccess> holder;
+  if (!Supports<business::IQvBOFieldAccess>(objects->CurrentObject(), access) ||
+      !Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder))
+    return nullptr;
+  ACode = holder->GetFieldCode(LastFieldName(FFieldName));
+  return holder;
+}
+
+bool TQvMultiGridObjectRollColumn::GetForcedField() {
+  Integer code = 0;
+  IPtr<business::IQvBOFieldAccess> holder = FindFieldRollObject(code);
+  return holder && holder->IsFieldForced(code);
+}
+
+void TQvMultiGridObjectRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) {
+  TQvMultiGridCustomRollColumn::FillParams(AParams, AType);
+  Integer code = 0;
+  IPtr<business::IQvBOFieldAccess> holder = FindFieldRollObject(code);
+  if (!holder) return;
+  business::TQvBOFieldRollParams record = business::QvBOFieldRollParams::New(AParams);
+  if (holder->FillFieldRollParams(code, record))
+    if (auto roll = Roll()) roll->InitParams(&record.Params());
+  holder->FieldRollValidating(code, record, AType);
+}
+
+void TQvMultiGridObjectRollColumn::DoAfterValidate(bool AResult, core::TQvParameters* AParams,
+                                                   dynsql::TQvValidate AType) {
+  TQvMultiGridCustomRollColumn::DoAfterValidate(AResult, AParams, AType);
+  Integer code = 0;
+  IPtr<business::IQvBOFieldAccess> holder = FindFieldRollObject(code);
+  if (!holder) return;
+  business::TQvBOFieldRollParams record = business::QvBOFieldRollParams::New(AParams);
+  holder->FieldRollValidated(code, AType, record, AResult);
 }
 
 }  // namespace businessui

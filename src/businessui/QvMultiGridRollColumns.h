@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "business/FieldAccess.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "core/Params.h"
@@ -99,6 +100,9 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   /// OnUserActionEvent; then, on a writable column, the roll's window (Validate(vkList)) and the
   /// record written with the pick.
   void UserAction() override;
+  /// Read-only when AObject does not let the user reach "<field name>.<text field>" (the answer);
+  /// False without an object or a field.
+  bool CheckObjectReadOnly(const vcl::IPtr<vcl::IInterface>& AObject) override;
   /// Reads DataText from the field and looks its text up.
   void RefreshText() override;
   /// No limit.
@@ -163,6 +167,38 @@ class TQvMultiGridRollColumn : public TQvMultiGridCustomRollColumn {
   using TQvMultiGridCustomRollColumn::TQvMultiGridCustomRollColumn;
   /// The base set, then (only inside Validate) the roll's InitParams.
   void FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) override;
+};
+
+/// The roll that the business objects of the grid's dataset define for the bound field: the class,
+/// the mask and the forced-field flag come from the class definition's and the current object's
+/// field access (business::IQvBOFieldAccess); the object fills and hears the roll's validations.
+class TQvMultiGridObjectRollColumn : public TQvMultiGridCustomRollColumn {
+  VCL_CLASS(TQvMultiGridObjectRollColumn, TQvMultiGridCustomRollColumn)
+ public:
+  using TQvMultiGridCustomRollColumn::TQvMultiGridCustomRollColumn;
+  /// Also resolves the roll for the new field.
+  void SetFieldName(const String& AValue) override;
+  /// Also resolves the roll for the new dataset.
+  void UpdateDataSource() override;
+  /// The base set; then the current object's roll parameters for the field (the roll initialises
+  /// itself from them when the object filled any) and the object hears the validation kind.
+  void FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) override;
+  /// ClassID and SecurityMask from the dataset's class definition: the roll of the part that holds
+  /// FieldName; the null class and mask 0 when the dataset is no business-object dataset, has no
+  /// object space or class, or the field has no roll.
+  void ResolveObjectRoll();
+
+ protected:
+  /// Resolves the roll first while the class is still null.
+  bool CheckClassID() override;
+  /// The current object's forced-field answer for the field (False without an object).
+  bool GetForcedField() override;
+  /// OnAfterValidate; then the current object hears the result.
+  void DoAfterValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType) override;
+
+ private:
+  /// The object of the current record that holds FieldName, with the field's code; null without one.
+  vcl::IPtr<business::IQvBOFieldAccess> FindFieldRollObject(vcl::Integer& ACode);
 };
 
 }  // namespace businessui

@@ -2235,8 +2235,8 @@ Variant FieldsValue(const std::vector<TField*>& AFields) {
 
 }  // namespace
 
-void TDBGridLookupList::Fill(TDataSet* ADataSet, const String& AKeyFields, const String& AListField) {
-  ClearKeys();
+void TLookupListKeys::Fill(TStrings* AItems, TDataSet* ADataSet, const String& AKeyFields, const String& AListField) {
+  Clear(AItems);
   if (!ADataSet || !ADataSet->Active()) return;
   const std::vector<TField*> keys = NamedFields(*ADataSet, AKeyFields);
   TField& text = ADataSet->FieldByName(AListField);
@@ -2246,30 +2246,32 @@ void TDBGridLookupList::Fill(TDataSet* ADataSet, const String& AKeyFields, const
   TScopeExit back([&] {
     if (!here.empty() && ADataSet->BookmarkValid(here)) ADataSet->GotoBookmark(here);
   });
-  Items()->BeginUpdate();
-  TScopeExit endUpdate([&] { Items()->EndUpdate(); });
+  AItems->BeginUpdate();
+  TScopeExit endUpdate([&] { AItems->EndUpdate(); });
   for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
-    Items()->Add(text.DisplayText());
+    AItems->Add(text.DisplayText());
     FKeys.push_back(FieldsValue(keys));
   }
 }
 
-void TDBGridLookupList::ClearKeys() {
-  Items()->Clear();
+void TLookupListKeys::Clear(TStrings* AItems) {
+  AItems->Clear();
   FKeys.clear();
 }
 
-Variant TDBGridLookupList::KeyValue() const {
-  const Integer i = ItemIndex();
-  return i >= 0 && i < static_cast<Integer>(FKeys.size()) ? FKeys[static_cast<size_t>(i)] : Null();
+Variant TLookupListKeys::KeyOf(Integer AIndex) const {
+  return AIndex >= 0 && AIndex < static_cast<Integer>(FKeys.size()) ? FKeys[static_cast<size_t>(AIndex)] : Null();
 }
 
-void TDBGridLookupList::SetKeyValue(const Variant& AValue) {
-  Integer found = -1;
-  if (!VarIsNull(AValue))
-    for (size_t i = 0; i < FKeys.size() && found < 0; ++i)
-      if (FKeys[i] == AValue) found = static_cast<Integer>(i);
-  SetItemIndex(found);
+Integer TLookupListKeys::IndexOf(const Variant& AValue) const {
+  if (VarIsNull(AValue)) return -1;
+  for (size_t i = 0; i < FKeys.size(); ++i)
+    if (FKeys[i] == AValue) return static_cast<Integer>(i);
+  return -1;
+}
+
+Variant TLookupListKeys::CurrentKey(const TDataSet& ADataSet, const String& AKeyFields) {
+  return FieldsValue(NamedFields(ADataSet, AKeyFields));
 }
 
 TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner)
@@ -2305,7 +2307,7 @@ void TDBGridInplaceEdit::DropDown() {
       FDataList->Fill(f->LookupDataSet(), f->LookupKeyFields(), f->LookupResultField());
       const Integer n = FDataList->Count(), wanted = static_cast<Integer>(c->DropDownRows());
       FDataList->SetHeight((wanted > 0 && n >= wanted ? wanted : n) * FDataList->ItemHeight() + 4);
-      FDataList->SetKeyValue(FieldsValue(NamedFields(*f->DataSet(), f->KeyFields())));
+      FDataList->SetKeyValue(TLookupListKeys::CurrentKey(*f->DataSet(), f->KeyFields()));
       detachOnError.Dismiss();
     } else {
       PickList()->Items()->Assign(*c->PickList());

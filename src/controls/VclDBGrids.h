@@ -324,23 +324,46 @@ using TDrawColumnCellEvent =
 /// The data-aware grid.
 /// The drop-down list of a lookup cell: the texts of the lookup dataset's result field, each with
 /// the key value of its record.
+/// The keys of a list filled from a lookup dataset, one per item: the data grid's and the
+/// multi-grid's lookup lists keep them.
+class TLookupListKeys {
+ public:
+  /// Lists every record of ADataSet into AItems (emptied first): the text of AListField, the value
+  /// of AKeyFields (";"-separated; several give a Variant array) as its key. The dataset ends where
+  /// it was; an unknown field name raises the dataset's field-not-found error and leaves the list empty.
+  void Fill(vcl::TStrings* AItems, vcl::TDataSet* ADataSet, const String& AKeyFields, const String& AListField);
+  /// Empties AItems and the keys.
+  void Clear(vcl::TStrings* AItems);
+  /// The key of item AIndex; Null out of range.
+  vcl::Variant KeyOf(Integer AIndex) const;
+  /// The first item whose key equals AValue; -1 when none or AValue is Null.
+  Integer IndexOf(const vcl::Variant& AValue) const;
+  /// The value of the fields AKeyFields (";"-separated) of ADataSet's current record: one field's
+  /// value, or a Variant array of several.
+  static vcl::Variant CurrentKey(const vcl::TDataSet& ADataSet, const String& AKeyFields);
+
+ private:
+  std::vector<vcl::Variant> FKeys;
+};
+
+/// The data grid's lookup list: the records of a lookup field's lookup dataset.
 class TDBGridLookupList : public TPopupListbox {
   VCL_CLASS(TDBGridLookupList, TPopupListbox)
  public:
   explicit TDBGridLookupList(TQVclInplaceEditList* AEditor) : TPopupListbox(AEditor) {}
-  /// Lists every record of ADataSet: the text of AListField, the value of AKeyFields (";"-separated;
-  /// several give a Variant array) as its key. The dataset ends where it was; an unknown field name
-  /// raises the dataset's field-not-found error and leaves the list empty.
-  void Fill(vcl::TDataSet* ADataSet, const String& AKeyFields, const String& AListField);
+  /// Lists every record of ADataSet (TLookupListKeys::Fill).
+  void Fill(vcl::TDataSet* ADataSet, const String& AKeyFields, const String& AListField) {
+    FKeys.Fill(Items(), ADataSet, AKeyFields, AListField);
+  }
   /// Empties the list.
-  void ClearKeys();
+  void ClearKeys() { FKeys.Clear(Items()); }
   /// The key of the selected item; Null when none is selected.
-  vcl::Variant KeyValue() const;
+  vcl::Variant KeyValue() const { return FKeys.KeyOf(ItemIndex()); }
   /// Selects the first item whose key equals AValue; none when there is no such item.
-  void SetKeyValue(const vcl::Variant& AValue);
+  void SetKeyValue(const vcl::Variant& AValue) { SetItemIndex(FKeys.IndexOf(AValue)); }
 
  private:
-  std::vector<vcl::Variant> FKeys;
+  TLookupListKeys FKeys;
 };
 
 /// The data grid's in-place editor: the pick-list editor that also drops down the records of a

@@ -599,14 +599,14 @@ void TQvCustomObjectDataSet::DoOnCalcFields() {
     if (FAfterInsertCalcFields || State() == vcl::dsInsert) object = FNewObject;
     else if (TQvDataItem* item = Navigator()->GetCurrentItem()) object = ObjectOfItem(item);
     if (object) {
-      IPtr<IQvLinkedFieldAccess> linked;
+      IPtr<business::IQvBOFieldAccess> linked;
       for (Integer i = 0; i < FieldCount(); ++i) {
         TField& f = Fields(i);
         const String& name = f.FieldName();
         if (!f.Visible() || f.FieldKind() != vcl::fkCalculated || std::count(name.begin(), name.end(), u'.') != 1)
           continue;
         try {
-          if (!linked && !vcl::Supports<IQvLinkedFieldAccess>(object, linked)) break;
+          if (!linked && !vcl::Supports<business::IQvBOFieldAccess>(object, linked)) break;
           const size_t dot = name.find(u'.');
           f.SetAsString(linked->GetLinkedFieldText(linked->GetFieldCode(name.substr(0, dot)), name.substr(dot + 1)));
         } catch (const vcl::Exception&) {

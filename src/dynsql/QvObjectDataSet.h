@@ -18,6 +18,7 @@
 
 #include "business/BusinessData.h"
 #include "business/BusinessMonikerCollections.h"
+#include "business/FieldAccess.h"
 #include "business/MonikerStandaloneData.h"
 #include "business/ObjectSpaces.h"
 #include "core/Qorva.h"
@@ -39,18 +40,6 @@ struct IQvBusinessObjectDataProtection : vcl::IInterface {
 
  protected:
   ~IQvBusinessObjectDataProtection() = default;
-};
-
-/// Texts of fields of the objects an object links to.
-struct IQvLinkedFieldAccess : vcl::IInterface {
-  static constexpr vcl::TGUID IID = vcl::GuidOf("{553C11C0-030B-11D3-9916-00E0ED0111A9}");
-  /// The code of the link field AFieldName.
-  virtual vcl::Integer GetFieldCode(const vcl::String& AFieldName) = 0;
-  /// The display text of the field APath of the object linked by field ACode.
-  virtual vcl::String GetLinkedFieldText(vcl::Integer ACode, const vcl::String& APath) = 0;
-
- protected:
-  ~IQvLinkedFieldAccess() = default;
 };
 
 /// A protected value was read or written.

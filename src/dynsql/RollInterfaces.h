@@ -18,6 +18,7 @@
 #include "base/Contnrs.h"
 #include "base/Format.h"
 #include "business/BusinessObjects.h"
+#include "business/FieldAccess.h"
 #include "core/Params.h"
 #include "core/Qorva.h"
 #include "datasets/DB.h"
@@ -34,10 +35,11 @@ namespace dynsql {
 enum TWhispererType : uint8_t { wtAutoComplete, wtLike, wtFastSearch };
 using TWhispererTypes = uint8_t;
 
-/// How a typed code is validated against a roll.
-enum TQvValidate : uint8_t { vkFindExact, vkList, vkLookUp, vkFindPart, vkPrefill, vkCorrectSelected };
-/// Whether a roll prefills the only object that matches.
-enum TQvPrefillingMethod : uint8_t { pmNone, pmOnlyIfOne };
+// The validation kinds and the prefilling method belong to the business objects' field access.
+using business::TQvValidate;
+using enum business::TQvValidate;
+using business::TQvPrefillingMethod;
+using enum business::TQvPrefillingMethod;
 
 struct IQvRoll;
 struct IQvRollCache;

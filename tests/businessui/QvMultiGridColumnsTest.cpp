@@ -10,6 +10,7 @@
 
 #include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
+#include "business/FieldAccess.h"
 #include "business/MonikerFactoryDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -37,27 +38,26 @@ std::vector<TFieldPlan> PersonFields() {
           {u"CITY", core::dtString, 20, {business::fkPersistent}, u"Město"}};
 }
 
-/// A person whose fields have codes (ID 1, NAME 2, CITY 3) and who refuses updates of the codes in
-/// Locked; BOSS links another person (code 4).
-class TPerson : public TBusinessDataDouble {
+/// A person whose fields have codes (ID 1, NAME 2, CITY 3) and who refuses editing of the codes in
+/// Locked; the path "BOSS.<field>" is held by the person in Boss.
+class TPerson : public TBusinessDataDouble, public business::IQvBOFieldAccess {
+  VCL_CLASS(TPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, business::IQvBOFieldAccess)
  public:
   TPerson() : TBusinessDataDouble(PersonFields()) {}
+  IPtr<IInterface> GetFieldHolder(const String& APath) override {
+    if (APath.substr(0, 5) == u"BOSS.") return Boss ? Boss->GetFieldHolder(APath.substr(5)) : nullptr;
+    return IPtr<IInterface>(static_cast<business::IQvBOFieldAccess*>(this));
+  }
   Integer GetFieldCode(const String& AName) override {
-    static const char16_t* const kNames[] = {u"ID", u"NAME", u"CITY", u"BOSS"};
-    for (Integer i = 0; i < 4; ++i)
+    static const char16_t* const kNames[] = {u"ID", u"NAME", u"CITY"};
+    for (Integer i = 0; i < 3; ++i)
       if (SameText(AName, kNames[i])) return i + 1;
     return 0;
   }
-  bool CanUpdateField(Integer ACode) override {
-    ++Asked;
-    return !Locked.count(ACode);
-  }
-  IPtr<business::IQvBusinessMoniker> ResolveReference(Integer ACode) override {
-    return ACode == 4 && Boss ? TBusinessMonikerDouble::Of(Boss) : nullptr;
-  }
+  bool CanEditField(Integer ACode) override { return !Locked.count(ACode); }
   std::set<Integer> Locked;
-  IPtr<business::IQvBusinessObject> Boss;
-  int Asked = 0;
+  IPtr<TPerson> Boss;
 };
 
 class MultiGridColumnReadOnly : public ::testing::Test {
@@ -169,8 +169,14 @@ TEST_F(MultiGridColumnReadOnly, ALinkedFieldIsDecidedByTheLinkedObject) {
   FObjects[2]->Boss = FObjects[1];  // Cid's boss is Bob, whose name is locked
   TQvMultiGridColumn* boss = Column(u"BOSS.NAME", 0);
   Attach();
-  // Bob has no boss: nobody to ask, the cell stays writable.
-  EXPECT_EQ(ReadOnlyPerRecord(boss), (std::vector<bool>{false, false, true}));
+  // The path names no field of the dataset, so the column is asked on each record itself. Bob has
+  // no boss: nobody to ask, the cell stays writable.
+  std::vector<bool> readOnly;
+  for (FPeople.First(); !FPeople.Eof(); FPeople.Next()) {
+    boss->UpdateReadOnly();
+    readOnly.push_back(boss->ReadOnly());
+  }
+  EXPECT_EQ(readOnly, (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(MultiGridColumnReadOnly, AGridThatAlwaysShowsItsEditorGetsItsEditModeBack) {

@@ -11,6 +11,7 @@
 #include "base/DateUtils.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/QCLPopupCalendar.h"
+#include "controls/LookupTables.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
@@ -403,6 +404,48 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   Press(VK_DOWN, ssAlt);  // Alt+Down again closes it, accepting
   EXPECT_FALSE(edit->ListVisible());
   EXPECT_EQ(F(u"Flag").AsInteger(), 1);
+}
+
+TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
+  lookuptest::TLookupTables t;
+  Add<TQvMultiGridColumn>(u"Code", 0);
+  FGrid->SetDataSource(&t.Source);
+  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esDataList);
+  EXPECT_TRUE(edit->Button()->Visible());
+  EXPECT_EQ(S8(edit->Text()), "dee");
+
+  t.Codes.SetRecNo(3);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  TQvPopupDataList* list = edit->DataListBox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Items()->Count(), 3);
+  EXPECT_EQ(S8(list->Items()->Strings(2)), "eff");
+  EXPECT_EQ(list->ItemIndex(), 1) << "the record of the current key";
+  EXPECT_EQ(t.Codes.RecNo(), 3) << "filling the list left the lookup table where it was";
+  EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(t.Orders.State(), dsEdit);
+  EXPECT_EQ(S8(t.Key->AsString()), "F");
+  EXPECT_EQ(S8(edit->Text()), "eff") << "the editor shows the new lookup value";
+
+  Press(VK_DOWN, ssAlt);
+  Press(VK_UP);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(S8(t.Key->AsString()), "F") << "a list closed without accepting writes nothing";
+  t.Orders.Cancel();
+
+  // A key that cannot change leaves the cell a plain text cell.
+  t.Key->SetReadOnly(true);
+  FGrid->SetEditMode(false);
+  edit = OpenEditor();
+  EXPECT_EQ(edit->EditStyle(), esSimple);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChangesNothing) {

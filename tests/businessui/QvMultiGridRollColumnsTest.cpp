@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "SiteTestSupport.h"
+#include "business/BusinessClasses.h"
+#include "business/BusinessDataDoubles.h"
 #include "business/DataProtection.h"
+#include "business/FieldAccess.h"
+#include "business/MonikerFactoryDoubles.h"
 #include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "dynsql/RowsDataSet.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
 #include "ui/HeadlessWindows.h"
@@ -561,6 +567,240 @@ TEST_F(RollSuggestionTest, EnterBeforeThePauseTakesTheFirstSuggestionAndBlankTex
   EXPECT_EQ(S8(edit->Text()), "");
   EXPECT_FALSE(edit->SuggestionPopup()->Visible()) << "an empty text closes the suggestions";
   EXPECT_FALSE(edit->SuggestionPending());
+}
+
+// ---- the object roll column ----
+
+constexpr Integer kBankCode = 7;
+const TGUID kPaymentClass = GuidOf("{6B1E2D40-8C3F-4A57-9E12-5D0A7B3C9F41}");
+
+std::vector<business::test::TFieldPlan> PaymentFields() {
+  return {{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""},
+          {u"BankID", core::dtString, 10, {business::fkPersistent}, u"Banka"},
+          {u"Note", core::dtString, 20, {business::fkPersistent}, u"Pozn."}};
+}
+
+/// A payment that holds its bank field itself: it says whether the field is forced and editable,
+/// adds a parameter of its own to every pick, hears the validations and hides what it is told to.
+class TPayment : public business::test::TBusinessDataDouble,
+                 public business::IQvBOFieldAccess,
+                 public dynsql::IQvBusinessObjectDataProtection {
+  VCL_CLASS(TPayment, business::test::TBusinessDataDouble)
+  VCL_INTERFACES(business::test::TBusinessDataDouble, business::IQvBOFieldAccess,
+                 dynsql::IQvBusinessObjectDataProtection)
+ public:
+  TPayment() : business::test::TBusinessDataDouble(PaymentFields()) {}
+  IPtr<IInterface> GetFieldHolder(const String& APath) override {
+    return APath == u"BankID" || APath == u"Note" ? IPtr<IInterface>(static_cast<business::IQvBOFieldAccess*>(this))
+                                                   : nullptr;
+  }
+  Integer GetFieldCode(const String& AName) override { return AName == u"BankID" ? kBankCode : AName == u"Note" ? 8 : 0; }
+  bool IsFieldForced(Integer ACode) override { return ACode == kBankCode && FForced; }
+  bool FillFieldRollParams(Integer ACode, business::TQvBOFieldRollParams& AParams) override {
+    if (ACode != kBankCode) return false;
+    AParams.Add(u"Firm", String(u"F1"), business::pkRelated);
+    return true;
+  }
+  void FieldRollValidating(Integer ACode, business::TQvBOFieldRollParams& AParams, business::TQvValidate AKind) override {
+    FHeard.push_back("before " + std::to_string(ACode) + " kind " + std::to_string(AKind) + " firm " +
+                     S8(AParams.Params().ParamAsString(u"Firm", u"")));
+  }
+  void FieldRollValidated(Integer ACode, business::TQvValidate AKind, business::TQvBOFieldRollParams& AParams,
+                          bool AResult) override {
+    FHeard.push_back("after " + std::to_string(ACode) + " kind " + std::to_string(AKind) + " result " +
+                     std::to_string(AResult) + " id " + S8(AParams.Params().ParamAsString(u"_ID", u"")));
+  }
+  bool CanEditField(Integer ACode) override { return !(ACode == kBankCode && FLocked); }
+  bool IsFieldAccessible(const String& APath) override {
+    FAskedPaths.push_back(S8(APath));
+    return !FHidden;
+  }
+  void LinkFieldChanged() override {}
+
+  bool FForced = false;
+  bool FLocked = false;
+  bool FHidden = false;
+  std::vector<std::string> FHeard;
+  std::vector<std::string> FAskedPaths;
+};
+
+/// The payments' class definition: its bank field picks from the banks' roll with mask 3.
+class TPaymentClass : public TInterfacedObject, public business::IQvBusinessClass, public business::IQvBOFieldAccess {
+  VCL_INTERFACES(TInterfacedObject, business::IQvBusinessClass, business::IQvBOFieldAccess)
+ public:
+  Integer ObjectCount() override { return 0; }
+  String GetObjectDisplayName(const String&) override { return {}; }
+  TGUID GetSecurityID() override { return {}; }
+  void AllOIDs(TStrings*) override {}
+  String GetDisplayTypeName() override { return u"Platba"; }
+  IPtr<IInterface> GetFieldHolder(const String& APath) override {
+    return APath == u"BankID" || APath == u"Note" ? IPtr<IInterface>(static_cast<business::IQvBOFieldAccess*>(this))
+                                                   : nullptr;
+  }
+  Integer GetFieldCode(const String& AName) override { return AName == u"BankID" ? kBankCode : AName == u"Note" ? 8 : 0; }
+  bool GetFieldRoll(Integer ACode, TGUID& ARollClassID, Integer& ARollMask) override {
+    if (ACode != kBankCode) return false;
+    ARollClassID = kBanks;
+    ARollMask = 3;
+    return true;
+  }
+};
+
+class TPaymentSpace : public business::test::TObjectSpaceDouble {
+ public:
+  IPtr<business::IQvBusinessClass> GetBusinessClass(const TGUID& ACLSID) override {
+    return ACLSID == kPaymentClass ? New<TPaymentClass>().As<business::IQvBusinessClass>() : nullptr;
+  }
+};
+
+/// Two payments in a business-object dataset shown by a grid with one object roll column.
+class ObjectRollColumnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSpace->AppContext = business::test::ContextWithFactory(FFactory);
+    FSpace->Dummies[kPaymentClass] = New<business::test::TBusinessDataDouble>(PaymentFields());
+    for (int id : {1, 2}) {
+      IPtr<TPayment> p = New<TPayment>();
+      p->OID = u"000000000" + IntToStr(id);
+      p->Values.ParamByName(u"ID")->SetAsInteger(id);
+      p->Values.ParamByName(u"BankID")->SetAsString(u"0000000009");
+      FPayments.push_back(p);
+    }
+    FData.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kPaymentClass));
+    FData.OnGetObjectSpace = FGetSpace.Method();
+    FData.OnOpen = FOnOpen.Method();
+    FData.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    FData.Open();
+    FSource.SetDataSet(&FData);
+    FContext->FRoll = FRoll.As<dynsql::IQvRoll>();
+    FOrm = new TForm(nullptr);
+    FGrid = new TQvMultiGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 200);
+    FGrid->SetParent(FOrm);
+    auto context = FContext.As<core::IQvContext>();
+    FGrid->OnGetContext = [context](TObject*) { return context; };
+    FGrid->SetDataSource(&FSource);
+  }
+  void TearDown() override {
+    FOrm->Free();
+    FData.Close();
+  }
+  TQvMultiGridObjectRollColumn* AddColumn(const char16_t* AField) {
+    auto* c = new TQvMultiGridObjectRollColumn(FOrm);
+    c->SetParentComponent(FGrid);
+    c->SetFieldName(AField);
+    return c;
+  }
+  TPayment& Current() { return *FPayments[FData.RecNo() - 1]; }
+
+  THeadlessWindowSystem FWs;
+  TScopedWindowSystem FInstalled{&FWs};
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FUiInstalled{&FUi};
+  IPtr<TPaymentSpace> FSpace = New<TPaymentSpace>();
+  IPtr<business::test::TMonikerFactoryDouble> FFactory = New<business::test::TMonikerFactoryDouble>();
+  std::vector<IPtr<TPayment>> FPayments;
+  dynsql::TQvObjectDataSet FData;
+  TDataSource FSource;
+  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> FGetSpace{
+      [this](TObject*) { return IPtr<business::IQvObjectSpace>(FSpace); }};
+  dynsql_test::THandler<void(TDataSet*)> FOnOpen{[this](TDataSet*) {
+    for (auto& p : FPayments) FData.AddMoniker(business::test::TBusinessMonikerDouble::Of(p));
+  }};
+  IPtr<TBankRoll> FRoll = New<TBankRoll>();
+  IPtr<sitetest::TSiteContext> FContext = New<sitetest::TSiteContext>();
+  TForm* FOrm = nullptr;
+  TQvMultiGrid* FGrid = nullptr;
+};
+
+TEST_F(ObjectRollColumnTest, TheRollComesFromTheClassDefinitionOfTheBoundField) {
+  auto* bank = AddColumn(u"BankID");
+  EXPECT_EQ(S8(bank->ClassID()), S8(qrl::QRLGuid::Pack(kBanks)));
+  EXPECT_EQ(bank->SecurityMask(), 3);
+  ASSERT_TRUE(bank->Roll());
+  EXPECT_EQ(FContext->FRollAsked, kBanks);
+  EXPECT_EQ(FContext->FMaskAsked, 3);
+  EXPECT_EQ(S8(bank->GetDisplayText()), "0300");
+  // A field without a roll, an unknown field and a grid without a business-object dataset: no roll.
+  bank->SetFieldName(u"Note");
+  EXPECT_EQ(S8(bank->ClassID()), "");
+  EXPECT_EQ(bank->SecurityMask(), 0);
+  EXPECT_FALSE(bank->Roll());
+  bank->SetFieldName(u"Missing");
+  EXPECT_EQ(S8(bank->ClassID()), "");
+  bank->SetFieldName(u"BankID");
+  FGrid->SetDataSource(nullptr);
+  bank->ResolveObjectRoll();
+  EXPECT_EQ(S8(bank->ClassID()), "");
+}
+
+TEST_F(ObjectRollColumnTest, TheCurrentObjectForcesFillsAndHearsTheValidations) {
+  auto* bank = AddColumn(u"BankID");
+  core::TQvParameters params;
+  bank->FillParams(&params, dynsql::vkFindExact);
+  EXPECT_FALSE(params.ParamAsBoolean(u"_ForcedField", true));  // not forced: "_ForcedField" False
+  EXPECT_EQ(S8(params.ParamAsString(u"Firm", u"")), "F1");      // the object's own parameter
+  EXPECT_EQ(FRoll->FInitParams, 1);                              // the roll took the object's record
+  ASSERT_EQ(Current().FHeard.size(), 1u);
+  EXPECT_EQ(Current().FHeard[0], "before 7 kind 0 firm F1");
+  Current().FForced = true;
+  bank->FillParams(&params, dynsql::vkLookUp);
+  EXPECT_FALSE(params.ParamByName(u"_ForcedField"));  // a forced field leaves the switch out
+
+  // A typed code validated: the object hears the kind before and the result after.
+  Current().FHeard.clear();
+  FData.Edit();
+  bank->SetText(u"0100");
+  EXPECT_EQ(S8(FData.FieldByName(u"BankID").AsString()), "0000000015");
+  ASSERT_FALSE(Current().FHeard.empty());
+  EXPECT_EQ(Current().FHeard.back(), "after 7 kind 0 result 1 id 0000000015");
+  FData.Cancel();
+}
+
+TEST_F(ObjectRollColumnTest, TheObjectDecidesWhetherTheCellMayBeEdited) {
+  auto* bank = AddColumn(u"BankID");
+  auto* note = new TQvMultiGridColumn(FOrm);
+  note->SetParentComponent(FGrid);
+  note->SetFieldName(u"Note");
+  struct Case {
+    bool locked, hidden;
+    bool bankReadOnly, noteReadOnly;
+  };
+  const Case cases[] = {
+      {false, false, false, false},
+      {true, false, true, false},   // the payment denies editing the bank's code
+      {false, true, true, false},   // the bank's text is hidden from the user: the roll column only
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.locked) + std::to_string(k.hidden));
+    Current().FLocked = k.locked;
+    Current().FHidden = k.hidden;
+    bank->UpdateReadOnly();
+    note->UpdateReadOnly();
+    EXPECT_EQ(bank->ReadOnly(), k.bankReadOnly);
+    EXPECT_EQ(note->ReadOnly(), k.noteReadOnly);
+  }
+  ASSERT_FALSE(Current().FAskedPaths.empty());
+  EXPECT_EQ(Current().FAskedPaths.back(), "BankID.Code");
+  // The column's own flag still holds when the object allows editing.
+  Current().FLocked = Current().FHidden = false;
+  note->SetReadOnly(true);
+  note->UpdateReadOnly();
+  EXPECT_TRUE(note->ReadOnly());
+}
+
+TEST(MultiGridUnit, RegistersItsClassesByNameOnceAndTakesThemBackAtTheLastEnd) {
+  ASSERT_EQ(GetClass(u"TQvMultiGridObjectRollColumn"), nullptr);
+  InitializeQvMultiGridUnit();
+  InitializeQvMultiGridUnit();
+  EXPECT_EQ(GetClass(u"TQvMultiGridObjectRollColumn"), TQvMultiGridObjectRollColumn::StaticClass());
+  EXPECT_EQ(GetClass(u"TQvMultiGridNumericTimeColumn"), TQvMultiGridNumericTimeColumn::StaticClass());
+  FinalizeQvMultiGridUnit();
+  EXPECT_NE(GetClass(u"TQvMultiGrid"), nullptr) << "one start is still open";
+  FinalizeQvMultiGridUnit();
+  EXPECT_EQ(GetClass(u"TQvMultiGrid"), nullptr);
+  FinalizeQvMultiGridUnit();  // an end without a start does nothing
+  EXPECT_EQ(GetClass(u"TQvMultiGrid"), nullptr);
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ class TProtectedPerson : public TBusinessDataDouble, public dynsql::IQvBusinessO
 };
 
 /// A person whose "CITY" link leads to a city named after its path.
-class TLinkedPerson : public TBusinessDataDouble, public dynsql::IQvLinkedFieldAccess {
+class TLinkedPerson : public TBusinessDataDouble, public business::IQvBOFieldAccess {
   VCL_CLASS(TLinkedPerson, TBusinessDataDouble)
-  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvLinkedFieldAccess)
+  VCL_INTERFACES(TBusinessDataDouble, business::IQvBOFieldAccess)
  public:
   TLinkedPerson() : TBusinessDataDouble(PersonFields()) {}
   Integer GetFieldCode(const String& AFieldName) override {
