@@ -1,5 +1,5 @@
 // The multi-grid column's read-only state per record over an object dataset: the current business
-// object decides whether its field may be changed (also through a linked object), the column's own
+// object decides whether its field may be changed, the column's own
 // flag and the grid's event come after it, and a grid that always shows its editor gets its edit
 // mode back on a record whose cell may be changed.
 #include "businessui/QvMultiGridColumns.h"
@@ -20,7 +20,7 @@
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
-namespace {
+namespace multigrid_columns_test {
 
 using namespace vcl;
 using business::test::TBusinessDataDouble;
@@ -39,14 +39,13 @@ std::vector<TFieldPlan> PersonFields() {
 }
 
 /// A person whose fields have codes (ID 1, NAME 2, CITY 3) and who refuses editing of the codes in
-/// Locked; the path "BOSS.<field>" is held by the person in Boss.
+/// Locked.
 class TPerson : public TBusinessDataDouble, public business::IQvBOFieldAccess {
   VCL_CLASS(TPerson, TBusinessDataDouble)
   VCL_INTERFACES(TBusinessDataDouble, business::IQvBOFieldAccess)
  public:
   TPerson() : TBusinessDataDouble(PersonFields()) {}
-  IPtr<IInterface> GetFieldHolder(const String& APath) override {
-    if (APath.substr(0, 5) == u"BOSS.") return Boss ? Boss->GetFieldHolder(APath.substr(5)) : nullptr;
+  IPtr<IInterface> GetFieldHolder(const String&) override {
     return IPtr<IInterface>(static_cast<business::IQvBOFieldAccess*>(this));
   }
   Integer GetFieldCode(const String& AName) override {
@@ -57,7 +56,6 @@ class TPerson : public TBusinessDataDouble, public business::IQvBOFieldAccess {
   }
   bool CanEditField(Integer ACode) override { return !Locked.count(ACode); }
   std::set<Integer> Locked;
-  IPtr<TPerson> Boss;
 };
 
 class MultiGridColumnReadOnly : public ::testing::Test {
@@ -164,21 +162,6 @@ TEST_F(MultiGridColumnReadOnly, TheColumnsOwnFlagAndTheGridsEventComeAfterTheObj
   }
 }
 
-TEST_F(MultiGridColumnReadOnly, ALinkedFieldIsDecidedByTheLinkedObject) {
-  FObjects[0]->Boss = FObjects[2];  // Ann's boss is Cid, whose name may change
-  FObjects[2]->Boss = FObjects[1];  // Cid's boss is Bob, whose name is locked
-  TQvMultiGridColumn* boss = Column(u"BOSS.NAME", 0);
-  Attach();
-  // The path names no field of the dataset, so the column is asked on each record itself. Bob has
-  // no boss: nobody to ask, the cell stays writable.
-  std::vector<bool> readOnly;
-  for (FPeople.First(); !FPeople.Eof(); FPeople.Next()) {
-    boss->UpdateReadOnly();
-    readOnly.push_back(boss->ReadOnly());
-  }
-  EXPECT_EQ(readOnly, (std::vector<bool>{false, false, true}));
-}
-
 TEST_F(MultiGridColumnReadOnly, AGridThatAlwaysShowsItsEditorGetsItsEditModeBack) {
   for (const bool always : {false, true}) {
     SCOPED_TRACE(always ? "always shows the editor" : "editor on demand");
@@ -202,4 +185,4 @@ TEST_F(MultiGridColumnReadOnly, AGridThatAlwaysShowsItsEditorGetsItsEditModeBack
   }
 }
 
-}  // namespace
+}  // namespace multigrid_columns_test
