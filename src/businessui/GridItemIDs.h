@@ -1,9 +1,10 @@
-// The identifiers of a data collection's items sorted once for binary search, shared by both grids'
-// marking by identifiers: n identifiers sorted in n log n, each requested identifier found in log n.
+// Finding the items of a data collection by their identifiers, shared by both grids' marking by
+// identifiers: the requested identifiers go into a hash set, then one walk over the collection finds
+// them (n + m steps; no sort of the whole collection's identifiers, whose strings lie all over the
+// memory).
 #pragma once
 
-#include <algorithm>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "base/SysUtils.h"
@@ -12,23 +13,26 @@
 
 namespace businessui {
 
-/// The IDs of a collection, sorted for binary search (letter case ignored: object IDs are ASCII),
-/// each with its item's index.
-struct TSortedItemIDs {
-  std::vector<std::pair<vcl::String, vcl::Integer>> Items;
-
-  explicit TSortedItemIDs(business::IQvCustomDataCollection* ACollection) {
-    const vcl::Integer n = ACollection->GetCount();
-    Items.reserve(static_cast<size_t>(n));
-    for (vcl::Integer i = 0; i < n; ++i) Items.emplace_back(vcl::UpperCase(ACollection->GetItem(i)->GetID()), i);
-    std::sort(Items.begin(), Items.end());
+/// Calls AOnFound(index, item) for the first item of ACollection, in collection order, whose ID is
+/// one of AIDs (letter case ignored: object IDs are ASCII); an ID matches at most one item, and the
+/// walk ends once every ID was found. Returns the number of items found.
+template <class TOnFound>
+vcl::Integer FindListedItems(business::IQvCustomDataCollection* ACollection, const std::vector<vcl::String>& AIDs,
+                             TOnFound&& AOnFound) {
+  std::unordered_set<vcl::String> wanted;
+  wanted.reserve(AIDs.size());
+  for (const vcl::String& id : AIDs) wanted.insert(vcl::UpperCase(id));
+  vcl::Integer found = 0;
+  const vcl::Integer n = ACollection->GetCount();
+  for (vcl::Integer i = 0; i < n && !wanted.empty(); ++i) {
+    business::TQvDataItem* item = ACollection->GetItem(i);
+    const auto it = wanted.find(vcl::UpperCase(item->GetID()));
+    if (it == wanted.end()) continue;
+    wanted.erase(it);
+    ++found;
+    AOnFound(i, item);
   }
-  /// The index of the first item of AID; -1 when none.
-  vcl::Integer Find(const vcl::String& AID) const {
-    const vcl::String key = vcl::UpperCase(AID);
-    auto it = std::lower_bound(Items.begin(), Items.end(), std::make_pair(key, vcl::Integer{-1}));
-    return it != Items.end() && it->first == key ? it->second : -1;
-  }
-};
+  return found;
+}
 
 }  // namespace businessui

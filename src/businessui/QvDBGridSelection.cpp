@@ -90,12 +90,14 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
       wait.Progress(i, SMarkProgress, marks->Count());
     }
   } else {
-    const TSortedItemIDs sorted(items);
-    for (Integer i = 0; i < ARows->Count(); ++i) {
-      const Integer index = sorted.Find(ARows->Strings(i));
-      if (index >= 0) marks->Add(items->GetItem(index)->AsDataBookmark());
-      wait.Progress(i, SMarkProgress, marks->Count());
-    }
+    std::vector<String> ids;
+    ids.reserve(static_cast<size_t>(ARows->Count()));
+    for (Integer i = 0; i < ARows->Count(); ++i) ids.push_back(ARows->Strings(i));
+    Integer step = 0;
+    FindListedItems(items, ids, [&](Integer, business::TQvDataItem* AItem) {
+      marks->Add(AItem->AsDataBookmark());
+      wait.Progress(step++, SMarkProgress, marks->Count());
+    });
   }
   Invalidate();
   return marks->Count();

@@ -7,6 +7,7 @@
 #include "businessui/DummyGridColumnsManager.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
+#include "dynsql/DynSQLCompactDataSet.h"
 #include "memdata/DataSetSorter.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QvApplicationContext.h"
@@ -248,7 +249,10 @@ void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
     AddItem(root, STitleMenuSortAsc, &TQvTitleMenu::SortAscendingClick);
     AddItem(root, STitleMenuSortDesc, &TQvTitleMenu::SortDescendingClick);
   }
-  if (dynamic_cast<cmpl::TQvMemoryDataset*>(FGrid->DataSet()) && FGrid->ShowMemorySortingMenu) {
+  if (auto* dynDs = dynamic_cast<dynsql::TQvDynSQLCompactDataSet*>(FGrid->DataSet()); dynDs && dynDs->DynSQL()) {
+    AddSeparator(root);
+    AddItem(root, STitleMenuSortDialog, &TQvTitleMenu::OrderBySortClick);
+  } else if (dynamic_cast<cmpl::TQvMemoryDataset*>(FGrid->DataSet()) && FGrid->ShowMemorySortingMenu) {
     AddSeparator(root);
     AddItem(root, STitleMenuSortDialog, &TQvTitleMenu::MemorySortClick);
   }
@@ -290,6 +294,15 @@ void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
   crate->Add(TQvDBGrid::SortFieldOf(FCurrentCol), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
   sorter->SortData(crate);
+}
+
+void TQvDBGrid::TQvTitleMenu::OrderBySortClick(vcl::TObject*) {
+  cmpl::IQRLDataSetSort* sorter = GetSorter();
+  auto* ds = dynamic_cast<dynsql::TQvDynSQLCompactDataSet*>(FGrid->DataSet());
+  vcl::IPtr<dynsql::IQvDynamicSQL> dynSql = ds ? ds->DynSQL() : nullptr;
+  if (!sorter || !dynSql) return;
+  if (!CFxOrderByDialog::Execute(dynSql, vcl::GetParentForm(FGrid), FGrid->Parent(), nullptr, u"MAIN")) return;
+  sorter->SortData(dynsql::OrderLinksSortCrate(*dynSql, true));
 }
 
 void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {

@@ -66,6 +66,9 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   void SortAscendingClick(vcl::TObject* Sender);
   void SortDescendingClick(vcl::TObject* Sender);
   void MemorySortClick(vcl::TObject* Sender);
+  /// The order-by dialog over the dynamic SQL of a dynamic-SQL dataset; a confirmed order is applied
+  /// through the dataset's sorter (the statement's ORDER BY, then the dataset's after-sort handler).
+  void OrderBySortClick(vcl::TObject* Sender);
   void SortByCurrent(bool ADescending);
 
   TQvDBGrid* FGrid;

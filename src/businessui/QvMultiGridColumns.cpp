@@ -304,7 +304,13 @@ void TQvMultiGridCustomColumn::UpdateReadOnly() {
     if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()))
       if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
         FReadOnly = ObjectDeniesEditing(object);
-  if (!FReadOnly) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  // A grid that always shows its editor gets its edit mode back, on the first editable cell, once a
+  // record's column may be changed (a grid without that option keeps the mode the user left it in).
+  if (!ReadOnly() && FGrid && !FGrid->EditMode() && (FGrid->Options() & goAlwaysShowEditor)) {
+    FGrid->SetEditMode(true);
+    if (FGrid->EditMode()) FGrid->SetFirstColumn();
+  }
 }
 
 bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObject) const {

@@ -91,7 +91,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
   /// The read-only state for the current record: read-only when the field is; on a business-object
   /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
-  /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly.
+  /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly (not asked for a
+  /// cell already locked). A writable column puts a grid with goAlwaysShowEditor that left its edit
+  /// mode back into it, on the first editable column.
   void UpdateReadOnly();
   /// Completion of typed text (lookup columns complete from the pick list either way).
   bool CompleteEnabled() const noexcept { return FComplete; }

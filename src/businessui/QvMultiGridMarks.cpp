@@ -36,16 +36,16 @@ business::TQvDataItem* TQvMultiGrid::ItemOfBookmark(const TBookmark& ABookmark) 
 
 namespace {
 
-/// Marks (or unmarks) the items of AIDs found in the sorted identifiers; progress every 100 IDs.
-template <class TOnFound>
-void FindListedItems(business::IQvCustomDataCollection* AItems, const std::vector<String>& AIDs, TGridWaitWindow& AWait,
-                     const char16_t* AProgress, TOnFound&& AOnFound) {
-  const TSortedItemIDs sorted(AItems);
-  for (size_t i = 0; i < AIDs.size(); ++i) {
-    const Integer index = sorted.Find(AIDs[i]);
-    if (index >= 0) AOnFound(AItems->GetItem(index)->AsDataBookmark());
-    AWait.Progress(static_cast<Integer>(i), AProgress, static_cast<Integer>(i));
-  }
+/// The bookmarks of the items of AIDs (see businessui::FindListedItems); progress every 100 found.
+std::vector<TBookmark> ListedBookmarks(business::IQvCustomDataCollection* AItems, const std::vector<String>& AIDs,
+                                       TGridWaitWindow& AWait, const char16_t* AProgress) {
+  std::vector<TBookmark> found;
+  found.reserve(AIDs.size());
+  FindListedItems(AItems, AIDs, [&](Integer, business::TQvDataItem* AItem) {
+    found.push_back(AItem->AsDataBookmark());
+    AWait.Progress(static_cast<Integer>(found.size() - 1), AProgress, static_cast<Integer>(found.size()));
+  });
+  return found;
 }
 
 std::vector<String> ParamValues(core::TQvParameters* AParams) {
@@ -95,7 +95,7 @@ Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll
         wait.Progress(i, SMarkProgress, i);
       }
     } else {
-      FindListedItems(items, AIDs, wait, SMarkProgress, [&](TBookmark&& ABookmark) { found.push_back(std::move(ABookmark)); });
+      found = ListedBookmarks(items, AIDs, wait, SMarkProgress);
     }
     const Integer before = FBookmarks->Count();
     FBookmarks->AddSorted(std::move(found));
@@ -117,9 +117,7 @@ Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
       FBookmarks->Clear();
     } else {
       TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
-      std::vector<TBookmark> found;
-      FindListedItems(data->Collection(), ParamValues(AParams), wait, SUnmarkProgress,
-                      [&](TBookmark&& ABookmark) { found.push_back(std::move(ABookmark)); });
+      std::vector<TBookmark> found = ListedBookmarks(data->Collection(), ParamValues(AParams), wait, SUnmarkProgress);
       const Integer before = FBookmarks->Count();
       FBookmarks->RemoveSorted(std::move(found));
       if (FBookmarks->Count() != before) ++FSelectedRowsChangeCounter;

@@ -1,6 +1,9 @@
 // The compact dataset over dynamic SQL and its sorter.
 #include "dynsql/DynSQLCompactDataSet.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/SysUtils.h"
 #include "dynsql/QvCustomDataSet.h"
 
@@ -106,14 +109,20 @@ void TQvDynSQLCompactDataSet::TQvSorter::DoAfterSort() {
 vcl::IPtr<cmpl::IQRLFieldsSortCrate> TQvDynSQLCompactDataSet::TQvSorter::GetCurrentSorting() {
   auto dynSql = GetDynSQL();
   if (dynSql->GetSortedByObjectKey()) return TQvCustomDatasetKeysSorter::GetCurrentSorting();
+  return OrderLinksSortCrate(*dynSql);
+}
+
+vcl::IPtr<cmpl::IQRLFieldsSortCrate> OrderLinksSortCrate(IQvDynamicSQL& ADynSQL, bool AByPlace) {
+  std::vector<vcl::IPtr<IQvOrderLink>> used;
+  for (vcl::Integer i = 0; i < ADynSQL.GetOrderCount(); ++i)
+    if (auto link = ADynSQL.GetOrders(i); link->GetUsedKind() != okNone) used.push_back(link);
+  if (AByPlace)
+    std::stable_sort(used.begin(), used.end(), [](const auto& A, const auto& B) { return A->GetOrder() < B->GetOrder(); });
   auto crate = cmpl::NewFieldsSortCrate();
-  for (vcl::Integer i = 0; i < dynSql->GetOrderCount(); ++i) {
-    auto link = dynSql->GetOrders(i);
-    const TQvOrderKind kind = link->GetUsedKind();
-    if (kind == okNone) continue;
+  for (const auto& link : used) {
     const vcl::String temporary = link->GetTemporarySortFieldName();
     crate->Add(temporary.empty() ? link->GetID() : temporary,
-               kind == okAscending ? cmpl::dssAscending : cmpl::dssDescending, vcl::String());
+               link->GetUsedKind() == okAscending ? cmpl::dssAscending : cmpl::dssDescending, vcl::String());
   }
   return crate;
 }

@@ -84,4 +84,10 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
   TQvDynamicSQLDataSetFactory* FDatasetFactory;
 };
 
+/// The order of ADynSQL as a sort crate: one entry per used order link, named by its temporary sort
+/// field name (its ID when that is empty), with the link's direction; in the links' list order, or
+/// with AByPlace by their places in the ORDER BY (what an order-by dialog set). Empty when no link
+/// is used.
+vcl::IPtr<cmpl::IQRLFieldsSortCrate> OrderLinksSortCrate(IQvDynamicSQL& ADynSQL, bool AByPlace = false);
+
 }  // namespace dynsql

@@ -104,6 +104,7 @@ struct IQvOrderLink : vcl::IInterface {
   virtual void SetUsedKind(TQvOrderKind Value) = 0;
   virtual vcl::String GetID() = 0;
   /// The place of the link in the ORDER BY (-1: none).
+  virtual vcl::Integer GetOrder() = 0;
   virtual void SetOrder(vcl::Integer Value) = 0;
   /// The field name a sort request named the link by ("" when none).
   virtual vcl::String GetTemporarySortFieldName() = 0;

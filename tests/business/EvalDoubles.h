@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "backend/TCPComm.h"
 #include "base/Classes.h"
@@ -141,11 +142,13 @@ class TReportChannelsDouble : public vcl::TInterfacedObject, public IQvReportCha
   VCL_INTERFACES(vcl::TInterfacedObject, IQvReportChannels)
  public:
   vcl::IPtr<TReportChannelDouble> Channel = vcl::New<TReportChannelDouble>();
+  /// The names of the channels dropped, in order.
+  std::vector<vcl::String> Dropped;
   void CreateChannel(vcl::String& AName, const vcl::IPtr<IQvObjectSpace>& AObjectSpace) override {
     AName = u"R";
     Channel->Context->Space = AObjectSpace;
   }
-  void DropChannel(const vcl::String&) override {}
+  void DropChannel(const vcl::String& AName) override { Dropped.push_back(AName); }
   vcl::IPtr<IQvReportChannel> FindChannel(const vcl::String& AName) override {
     return AName == u"R" ? vcl::IPtr<IQvReportChannel>(Channel.get()) : nullptr;
   }

@@ -5,7 +5,11 @@
 #include "business/BusinessDoubles.h"
 #include "businessui/DummyGridColumnsManager.h"
 #include "businessui/QvDBGridTitleMenu.h"
+#include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
+#include "dynsql/DynSQLCompactDataSet.h"
+#include "dynsql/DynSQLEngineDouble.h"
+#include "runtime/QRLGuid.h"
 #include "memdata/QvMemoryData.h"
 #include "ui/Menus.h"
 
@@ -256,6 +260,135 @@ TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   const vcl::TRect cell = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 1);
   clickAt({cell.Left + 5, cell.Top + 5}, vcl::mbRight, 0);
   EXPECT_EQ(shownFor, nullptr);
+}
+
+/// The order-by dialog of the host: sets the order links it was told to and answers Confirmed.
+class TOrderByDialog : public vcl::TInterfacedObject, public businessui::IQvOrderByDialogService {
+  VCL_CLASS(TOrderByDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvOrderByDialogService)
+ public:
+  /// The links the user puts in order: ID, direction; the rest are not used.
+  std::vector<std::pair<String, dynsql::TQvOrderKind>> Choice;
+  bool Confirmed = true;
+  std::vector<std::string> Calls;
+  bool Execute(const vcl::IPtr<dynsql::IQvDynamicSQL>& ADynSQL, vcl::TCustomForm* AParentForm, vcl::TWinControl*,
+               vcl::TStrings* AReportOrderParams, const String& ASortKeysSource) override {
+    Calls.push_back(U8(ASortKeysSource) + (AParentForm ? " form" : " no form") +
+                    (AReportOrderParams ? " params" : ""));
+    for (Integer i = 0; i < ADynSQL->GetOrderCount(); ++i) {
+      auto link = ADynSQL->GetOrders(i);
+      link->SetUsedKind(dynsql::okNone);
+      link->SetOrder(-1);
+      for (size_t c = 0; c < Choice.size(); ++c)
+        if (Choice[c].first == link->GetID()) {
+          link->SetUsedKind(Choice[c].second);
+          link->SetOrder(Integer(c));
+        }
+    }
+    return Confirmed;
+  }
+  bool ExecuteMemoryDialog(const vcl::IPtr<core::IQvContext>&, String&, bool&, vcl::TStringList*,
+                           vcl::TWinControl*) override {
+    return false;
+  }
+};
+
+class TDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TDialogFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TOrderByDialog> Dialog = vcl::New<TOrderByDialog>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_OrderByDialog ? Dialog.As<vcl::IInterface>() : nullptr;
+  }
+};
+
+class TNoDataset : public dynsql::TQvDynamicSQLDataSetFactory {
+ public:
+  using dynsql::TQvDynamicSQLDataSetFactory::TQvDynamicSQLDataSetFactory;
+  vcl::TDataSet* CreateDataset() override { return nullptr; }
+};
+
+/// The grid over a dataset of a dynamic SQL (links Code, FirmName, Amount; nothing sorted by object
+/// key): every sort ends in the dataset's after-sort handler, where the host reads the rows again
+/// with the statement's new ORDER BY (kept in Reopened).
+class QvDBGridDynSQLSortTest : public GridFixture {
+ protected:
+  vcl::IPtr<dynsql_test::TEngine> FEngine = vcl::New<dynsql_test::TEngine>();
+  TNoDataset FFactory{[this](vcl::TObject*) -> vcl::IPtr<dynsql::IQvDynamicSQL> { return FEngine; }};
+  dynsql::TQvDynamicSQLDatasetDesc FMainDesc;
+  dynsql::TQvCompactDataSet FMain;
+  dynsql::TQvDynSQLCompactDataSet FDs{nullptr, &FFactory};
+  std::vector<std::string> Reopened;
+
+  void SetUp() override {
+    GridFixture::SetUp();
+    for (const char16_t* id : {u"Code", u"FirmName", u"Amount"}) FEngine->Orders.push_back(vcl::New<dynsql_test::TOrder>(id));
+    for (auto& o : FEngine->Orders) o->Kind = dynsql::okNone;
+    FEngine->SortedByKey = FEngine->PreferByKey = false;
+    FMainDesc.Name = u"MAIN";
+    FMain.SetDataPointer(&FMainDesc);
+    FEngine->Main = &FMain;
+    FDs.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(vcl::GuidOf("{11111111-2222-3333-4444-555555555555}")));
+    FDs.OnAfterSort = vcl::TNotifyEvent(this, &QvDBGridDynSQLSortTest::AfterSort);
+    FSource.SetDataSet(&FDs);
+    ShowGrid();
+    FGrid->SetTitleButtons(true);
+    for (const char16_t* name : {u"Code", u"Amount"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+    Pump();
+  }
+  void TearDown() override {
+    if (FOrm) FOrm->Free();
+    FOrm = nullptr;
+    Pump();
+    GridFixture::TearDown();
+  }
+  void AfterSort(vcl::TObject*) { Reopened.push_back(U8(dynsql_test::OrderBy(*FEngine))); }
+  businessui::TQvDBGrid::TQvTitleMenu* MenuOver(Integer AIndex) {
+    auto* menu = FGrid->TitleMenu();
+    menu->SetCurrentCol(FGrid->QvColumns()->QvItems(AIndex));
+    menu->RebuildMenus(false);
+    return menu;
+  }
+  void Click(businessui::TQvDBGrid::TQvTitleMenu* AMenu, const char16_t* ACaption) {
+    vcl::TMenuItem* item = AMenu->Items()->Find(ACaption);
+    ASSERT_NE(item, nullptr) << U8(ACaption);
+    item->Click();
+  }
+  vcl::IPtr<TDialogFactory> WithDialog() {
+    auto factory = vcl::New<TDialogFactory>();
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+    return factory;
+  }
+};
+
+TEST_F(QvDBGridDynSQLSortTest, TheColumnsSortItemsRewriteTheOrderByAndReadTheRowsAgain) {
+  EXPECT_EQ(TitleMenuText(MenuOver(1)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
+  Click(MenuOver(1), u"Třídit sestupně");
+  Click(MenuOver(0), u"Třídit vzestupně");
+  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY Amount DESC", "ORDER BY Code"}));
+  EXPECT_FALSE(FEngine->SortedByKey);
+}
+
+TEST_F(QvDBGridDynSQLSortTest, TheOrderByDialogsChoiceIsAppliedAndACancelChangesNothing) {
+  auto factory = WithDialog();
+  factory->Dialog->Choice = {{u"FirmName", dynsql::okDescending}, {u"Code", dynsql::okAscending}};
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(factory->Dialog->Calls, (std::vector<std::string>{"MAIN form"}));
+  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY FirmName DESC, Code"}));
+  // The grid's sort markers read the new order back.
+  EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 2);
+
+  factory->Dialog->Confirmed = false;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(Reopened.size(), 1u) << "a cancelled dialog reads nothing again";
+}
+
+TEST_F(QvDBGridDynSQLSortTest, WithoutTheHostsDialogTheItemSaysSoAndKeepsTheOrder) {
+  Click(MenuOver(1), u"Třídit vzestupně");
+  EXPECT_THROW(Click(MenuOver(0), u"Nastavit třídění"), businessui::EQvDialogNotAvailable);
+  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY Amount"}));
 }
 
 TEST(DummyGridColumnsManager, HandsOutTheSameEmptyListsAndLayouts) {

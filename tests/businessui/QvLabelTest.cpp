@@ -129,6 +129,25 @@ TEST_F(QvLabelTest, ExpressionShowsTheCurrentObjectsResultAndFollowsTheDataset) 
   }
 }
 
+TEST_F(QvLabelTest, TheReportChannelIsOpenedAtTheFirstEvaluationAndDroppedWithTheLabel) {
+  {
+    businessui::TQvLabel fieldOnly;
+    fieldOnly.SetDataSource(&FSource);
+    fieldOnly.SetDataField(u"NAME");
+    fieldOnly.SetDataSource(nullptr);
+  }
+  EXPECT_TRUE(FHost.Channels->Dropped.empty()) << "a label that never evaluated has no channel to drop";
+  {
+    businessui::TQvLabel label;
+    label.SetDataSource(&FSource);
+    label.SetExpression(u"[NAME]");
+    FPeople.Next();
+    EXPECT_TRUE(FHost.Channels->Dropped.empty());
+    label.SetDataSource(nullptr);
+  }
+  EXPECT_EQ(FHost.Channels->Dropped, (std::vector<String>{u"R"}));
+}
+
 TEST_F(QvLabelTest, ADatasetThatIsNoObjectDatasetGivesAnEmptyCaption) {
   cmpl::TQvMemoryDataset memory;
   memory.FieldDefs().Add(u"NAME", ftWideString, 10);

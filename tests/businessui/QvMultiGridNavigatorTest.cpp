@@ -1,6 +1,7 @@
 // A data navigator tied to a multi-grid: Up and Down move the grid's marked records, which stay
 // marked, and the grid is let go when it is freed.
 #include "businessui/QvMultiGridNavigator.h"
+#include "businessui/QvMultiGridColumns.h"
 
 #include <gtest/gtest.h>
 

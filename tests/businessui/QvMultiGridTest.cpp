@@ -744,6 +744,50 @@ TEST_F(MultiGridTest, PaintShowsCaptionsTextsTheMarkedRowColourAndTheFocusFrame)
   EXPECT_GT(dark, 10);
 }
 
+TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEveryRebuild) {
+  struct TSink : TQvGridEventCustomSink {
+    int Heard = 0;
+    void ColumnLayoutChanged() override { ++Heard; }
+  } sink;
+  FGrid->AddSink(&sink);
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 60);
+  TQvMultiGridColumn* below = Column(u"Kind", 0, 1, 1, 60);
+  const int heard = sink.Heard;
+  auto* inserted = new TQvMultiGridColumn(FOrm);
+  inserted->SetFieldName(u"Kind");
+  inserted->SetOrder(1);
+  FGrid->InsertColumn(inserted);
+  EXPECT_EQ(a->Order(), 0);
+  EXPECT_EQ(inserted->Order(), 1);
+  EXPECT_EQ(b->Order(), 2);
+  EXPECT_EQ(below->Order(), 1) << "another line keeps its orders";
+  EXPECT_EQ(*FGrid->Layouts(0), (std::vector<TQvMultiGridCustomColumn*>{a, inserted, b, below}));
+  EXPECT_GT(sink.Heard, heard);
+  FGrid->RemoveSink(&sink);
+  const int after = sink.Heard;
+  FGrid->RemoveColumn(inserted);
+  EXPECT_EQ(sink.Heard, after) << "a removed sink hears nothing";
+  delete inserted;
+}
+
+TEST_F(MultiGridTest, AnAutoSizedColumnTakesItsWidestTextAfterAPaint) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 30);
+  Column(u"N", 0, 0, 1, 60);
+  name->SetAutoSize(true);
+  Fill(5);
+  FData.Last();
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"a considerably longer name");
+  FData.Post();
+  FData.First();
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_GT(name->MaxTextWidth(), 30);
+  EXPECT_EQ(name->Width(), name->MaxTextWidth());
+}
+
 TEST_F(MultiGridTest, TwoLayoutsPaintForeignRowsOnTwoLines) {
   cmpl::TRxMemoryData statement;
   DefineStatementFields(statement);

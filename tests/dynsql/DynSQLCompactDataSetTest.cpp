@@ -11,6 +11,7 @@
 #include "base/Format.h"
 #include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
+#include "dynsql/DynSQLEngineDouble.h"
 #include "dynsql/RowsDataSet.h"
 #include "runtime/QRLGuid.h"
 
@@ -19,45 +20,8 @@ namespace {
 
 using vcl::String;
 
-class TOrder : public vcl::TInterfacedObject, public IQvOrderLink {
-  VCL_CLASS(TOrder, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvOrderLink)
- public:
-  explicit TOrder(String AID) : ID(std::move(AID)) {}
-  TQvOrderKind GetUsedKind() override { return Kind; }
-  void SetUsedKind(TQvOrderKind Value) override { Kind = Value; }
-  String GetID() override { return ID; }
-  void SetOrder(vcl::Integer Value) override { Order = Value; }
-  String GetTemporarySortFieldName() override { return Temporary; }
-  void SetTemporarySortFieldName(const String& Value) override { Temporary = Value; }
-  String ID;
-  TQvOrderKind Kind = okAscending;
-  vcl::Integer Order = 5;
-  String Temporary;
-};
-
-class TEngine : public vcl::TInterfacedObject, public IQvDynamicSQL {
-  VCL_CLASS(TEngine, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IQvDynamicSQL)
- public:
-  vcl::IPtr<business::IQvPersistAction> GetSQLAction(vcl::Integer) override { return nullptr; }
-  vcl::Integer IndexOfDataSet(const vcl::TDataSet*) override { return 0; }
-  bool GetSortedByObjectKey() override { return SortedByKey; }
-  void SetSortedbyObjectKey(bool Value) override { SortedByKey = Value; }
-  void SetSortObjectKeyName(const String& Value) override { SortKeyName = Value; }
-  vcl::TDataSet* DataSetByName(const String& AName) override { return AName == u"MAIN" ? Main : nullptr; }
-  bool SupportsObjectKeySorting() override { return SupportsByKey; }
-  bool GetPreferSortedByObjectKey() override { return PreferByKey; }
-  vcl::Integer GetOrderCount() override { return static_cast<vcl::Integer>(Orders.size()); }
-  vcl::IPtr<IQvOrderLink> GetOrders(vcl::Integer AI) override { return Orders[static_cast<size_t>(AI)]; }
-
-  std::vector<vcl::IPtr<TOrder>> Orders;
-  vcl::TDataSet* Main = nullptr;
-  bool SortedByKey = true;
-  bool PreferByKey = true;
-  bool SupportsByKey = true;
-  String SortKeyName = u"(none)";
-};
+using dynsql_test::TEngine;
+using dynsql_test::TOrder;
 
 class TFactory : public TQvDynamicSQLDataSetFactory {
  public:
