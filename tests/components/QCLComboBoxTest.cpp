@@ -779,7 +779,8 @@ TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArr
     return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
   };
   const Integer page = list->ClientHeight() / list->ItemHeight() - 1;
-  FWs.DoubleClick(list->Handle(), inClient({bar.Left, thumb.Bottom, bar.Right, down.Top}, 0));
+  // Near the track's end, below the thumb before and after a page.
+  FWs.DoubleClick(list->Handle(), inClient({bar.Left, down.Top - 3, bar.Right, down.Top - 1}, 0));
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(list->TopIndex(), page) << "the second press of the double click is swallowed";
   FWs.Wait(1000);
