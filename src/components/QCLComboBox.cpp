@@ -640,6 +640,14 @@ void TQCLCustComboBox::Paint() {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
   vcl::TRect arrowBox;
   vcl::TColor ink = Enabled() ? vcl::clBtnText : vcl::clGrayText;
+  // The inner parts take the style's colours while it is in force, and the box's again after.
+  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
+  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
+  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FStyle == csSimple ? FList : nullptr)})
+    if (part) {
+      if (part->Color() != inner) part->SetColor(inner);
+      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
+    }
   if (hook) {
     // The style's look: the hook's rounded frame on the named background, the arrow in the text
     // colour unless the hook drew the button's glyph.
@@ -690,12 +698,9 @@ void TQCLCustComboBox::Paint() {
   vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
   if (FRightToLeft) text = {arrowBox.Right + 1, client.Top + 3, client.Right - 3, client.Bottom - 3};
   const bool selected = Focused() && !FDroppedDown;
-  if (selected) {
-    c.Brush()->SetColor(vcl::clHighlight);
-    c.Font()->SetColor(vcl::clHighlightText);
-  } else if (!Enabled()) {
-    c.Font()->SetColor(vcl::clGrayText);
-  }
+  c.Brush()->SetColor(selected ? vcl::clHighlight : Enabled() ? Color() : vcl::clBtnFace);
+  if (selected) c.Font()->SetColor(vcl::clHighlightText);
+  else if (!Enabled()) c.Font()->SetColor(vcl::clGrayText);
   if (IsOwnerDraw(FStyle)) {
     const TOwnerDrawState state = odComboBoxEdit | (selected ? odSelected | odFocused : 0) |
                                   (Enabled() ? 0 : odDisabled | odGrayed);

@@ -719,6 +719,9 @@ TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsShownItemWithTheBoxsState) {
   bool textDrawn = false;
   for (const String& line : FWs.PaintLog()) textDrawn |= line.find(u"Ano") != String::npos;
   EXPECT_TRUE(textDrawn);
+  EXPECT_EQ(FWs.PixelAt(plain->Handle(), {plain->ButtonRect().Left - 4, 10}),
+            static_cast<vcl::TColorRef>(vcl::ColorToRGB(vcl::clWindow)))
+      << "an item not selected is drawn on the box's colour";
 }
 
 // ---- the style hook's list, right to left --------------------------------------------------------
@@ -839,6 +842,39 @@ TEST_F(ComboBoxTest, UnderTheStyleASimpleBoxHasNoButtonAndItsListAFrameInTheStyl
   const vcl::TColorRef back = static_cast<vcl::TColorRef>(vcl::ColorToRGB(qcl::NamedStyleColor(u"acl_EditBackFocused", vcl::clWindow)));
   EXPECT_EQ(FWs.PixelAt(box->Handle(), {box->Width() - 10, 10}), back);
   EXPECT_EQ(box->ButtonRect(), vcl::TRect{});
+  // The inner parts in the style's inner background and text colour.
+  EXPECT_EQ(box->EditPart()->Color(), hook->InnerBackColor());
+  EXPECT_EQ(list->Color(), hook->InnerBackColor());
+  EXPECT_EQ(list->Font()->Color(), hook->FontColor());
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {list->ClientWidth() - 4, list->ItemRect(4).Top + 2}),
+            static_cast<vcl::TColorRef>(vcl::ColorToRGB(hook->InnerBackColor())));
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithNoState) {
+  TScopedPlatformStyle style;
+  for (const qcl::TComboBoxStyle kind : {qcl::csDropDownList, qcl::csOwnerDrawFixed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TOwnerDrawRecorder rec;
+    auto* box = YesNo(kind, false);
+    box->OnDrawItem = qcl::TDrawItemEvent(&rec, &TOwnerDrawRecorder::Draw);
+    box->SetItemIndex(1);
+    ShowFocused(box);
+    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+    ASSERT_NE(hook, nullptr);
+    rec.Drawn.clear();
+    box->Invalidate();
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(rec.Drawn.size(), 1u);
+    EXPECT_EQ(rec.Drawn[0].Index, 1);
+    EXPECT_EQ(rec.Drawn[0].State, 0) << "no selected or focused flag although the box is focused";
+    EXPECT_EQ(rec.Drawn[0].Rect, (vcl::TRect{3, 3, hook->DropButtonRect().Left, box->ClientHeight() - 3}));
+    EXPECT_EQ(hook->InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+    box->SetItemIndex(-1);
+    rec.Drawn.clear();
+    vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(rec.Drawn.empty()) << "no item, nothing drawn";
+    box->Free();
+  }
 }
 
 }  // namespace

@@ -206,6 +206,8 @@ TEST_F(QtEdits, ASimpleComboBoxShowsItsListAndAnOwnerDrawnOneItsDrawnItems) {
             static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clHighlight)));
   // The owner-drawn box shows its item's swatch; the mirrored box its button on the left.
   EXPECT_EQ(pixel(picture, drawn, {10, 11}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clBlue)));
+  EXPECT_EQ(pixel(picture, drawn, {drawn->ButtonRect().Left - 4, 11}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clWindow)))
+      << "the item of a box without the focus on the box's colour";
   EXPECT_EQ(pixel(picture, mirrored, {10, 10}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clBtnText)));
 
   drawn->SetFocus();
