@@ -1011,6 +1011,12 @@ TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
 
 bool TQCLCustComboBoxStyleHook::StyleActive() const { return CustomStyleInForce(); }
 
+bool TQCLCustComboBoxStyleHook::ControlFocused() const {
+  // A box with an edit part has the focus while its edit part has it.
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  return box ? box->HasFocus() : FControl->Focused();
+}
+
 bool TQCLCustComboBoxStyleHook::HasButtonGlyph() {
   return FButtonImageList && ButtonStateIndex() < FButtonImageList->Count();
 }
@@ -1034,7 +1040,7 @@ vcl::TColor TQCLCustComboBoxStyleHook::InnerBackColor() {
 Integer TQCLCustComboBoxStyleHook::ButtonStateIndex() {
   if (!FControl || !FControl->Visible()) return 2;
   Integer index = !FControl->Enabled() ? 0 : FMouseInControl ? 4 : 2;
-  if (FControl->Focused()) ++index;
+  if (ControlFocused()) ++index;
   return index;
 }
 
@@ -1048,7 +1054,7 @@ void TQCLCustComboBoxStyleHook::RefreshColors() {
 void TQCLCustComboBoxStyleHook::FrameColors(String& ABackName, String& AFrameName) {
   auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
   if (FControl->Enabled() && !(box && box->ReadOnly())) {
-    if (FControl->Focused()) {
+    if (ControlFocused()) {
       ABackName = u"acl_EditBackFocused";
       AFrameName = u"acl_ControlBasicColorFull";
     } else {

@@ -429,6 +429,8 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   vcl::TCustomImageList* FButtonImageList = nullptr;
   bool FMouseOnButton = false;
   bool FMouseInControl = false;
+  /// The control or (for a box) its edit part has the focus.
+  bool ControlFocused() const;
   void StartListTimer(Integer ACode);
   void StopListTimer();
   /// Scrolls the list to ATop (kept in range) and repaints its bar.

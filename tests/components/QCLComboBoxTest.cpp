@@ -366,6 +366,17 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
   hook.FrameColors(back, frame);
   EXPECT_EQ(back, u"acl_EditBackDisabled");
   EXPECT_EQ(frame, u"acl_EditFrameDisabled");
+  // A box with an edit part is focused while its edit part is.
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDown, qcl::csSimple}) {
+    auto* typed = YesNo(style, false);
+    qcl::TQCLCustComboBoxStyleHook typedHook(typed);
+    ShowFocused(typed);
+    ASSERT_TRUE(typed->EditPart()->Focused());
+    EXPECT_EQ(typedHook.ButtonStateIndex(), 3);
+    typedHook.FrameColors(back, frame);
+    EXPECT_EQ(back, u"acl_EditBackFocused");
+    EXPECT_EQ(frame, u"acl_ControlBasicColorFull");
+  }
 }
 
 TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
