@@ -888,4 +888,13 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
   }
 }
 
+TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
+  auto* box = YesNo(qcl::csDropDownList, false);
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
+  box->SetDataSource(&FSource);
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "a link without a field is not active";
+  box->SetDataField(u"Flag");
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(box->DataLink()));
+}
+
 }  // namespace
