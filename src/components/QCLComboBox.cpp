@@ -2,6 +2,7 @@
 #include "components/QCLComboBox.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -26,27 +27,62 @@ namespace {
 /// The thumb's height of a vertical scroll bar, which the automatic list width adds.
 constexpr Integer ThumbHeight = 9;
 
-/// The drop-down list: a top-level window of its own over everything, that never takes the
-/// activation; a click on an item hands it to the box.
+/// The list of a box: for the drop-down styles a top-level window of its own over everything,
+/// that never takes the activation, where a click on an item hands it to the box; for csSimple a
+/// child of the box below its edit part, where a press takes the item and the focus stays with
+/// the box. The box draws the items of an owner-drawn box and answers their heights.
 class TQCLComboBoxList : public vcl::TCustomListBox {
   VCL_CLASS(TQCLComboBoxList, vcl::TCustomListBox)
  public:
-  explicit TQCLComboBoxList(TQCLCustComboBox* ABox) : vcl::TCustomListBox(ABox), FBox(ABox) {
-    SetVisible(false);
+  /// Not owned by the box as a component: the box frees it itself, before its link goes.
+  TQCLComboBoxList(TQCLCustComboBox* ABox, bool ASimple) : vcl::TCustomListBox(nullptr), FBox(ABox), FSimple(ASimple) {
+    SetVisible(ASimple);
     SetTabStop(false);
   }
+  using vcl::TCustomListBox::Canvas;
+  /// The list of a csSimple box (not a drop-down list).
+  bool Simple() const noexcept { return FSimple; }
 
  protected:
   void CreateParams(vcl::TCreateParams& P) override {
     vcl::TCustomListBox::CreateParams(P);
+    if (FSimple) return;
     P.Style = (P.Style & ~vcl::WS_CHILD) | vcl::WS_POPUP | vcl::WS_BORDER;
     P.ExStyle = vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST;
     P.WndParent = 0;
   }
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override {
+    if (!FSimple || Button != vcl::mbLeft) {
+      vcl::TCustomListBox::MouseDown(Button, Shift, X, Y);
+      return;
+    }
+    FBox->SimpleListPress(ItemAtPos({X, Y}), (Shift & vcl::ssDouble) != 0);
+    vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  }
+  void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override {
+    // A csSimple box's list selects by presses only.
+    if (FSimple) vcl::TCustomControl::MouseMove(Shift, X, Y);
+    else vcl::TCustomListBox::MouseMove(Shift, X, Y);
+  }
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override {
     vcl::TCustomListBox::MouseUp(Button, Shift, X, Y);
-    if (Button == vcl::mbLeft) FBox->CloseUp(X >= 0 && Y >= 0 && X < Width() && Y < Height());
+    if (!FSimple && Button == vcl::mbLeft) FBox->CloseUp(X >= 0 && Y >= 0 && X < Width() && Y < Height());
   }
+  /// The wheel scrolls the list by one item a notch.
+  bool DoMouseWheelDown(vcl::TShiftState, vcl::TPoint) override {
+    SetTopIndex(TopIndex() + 1);
+    return true;
+  }
+  bool DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) override {
+    SetTopIndex(TopIndex() - 1);
+    return true;
+  }
+  void DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) override {
+    if (TQCLCustComboBox::IsOwnerDraw(FBox->Style()))
+      FBox->DrawListItem(*Canvas(), AIndex, ARect, ASelected ? odSelected | odFocused : 0);
+    else vcl::TCustomListBox::DrawItem(AIndex, ARect, ASelected);
+  }
+  Integer ItemHeightOf(Integer AIndex) override { return FBox->ItemHeightOf(AIndex); }
   /// Under a custom style the box's hook sees the list's messages first and paints over its bar.
   void WndProc(TMessage& M) override {
     auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(FBox) : nullptr;
@@ -57,6 +93,7 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
 
  private:
   TQCLCustComboBox* FBox;
+  bool FSimple;
 };
 
 /// The edit part of a csDropDown box: a borderless edit inside the box that hands the box's keys,
@@ -107,6 +144,11 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
   TQCLCustComboBox* FBox;
 };
 
+/// The WParam of a WM_MOUSEWHEEL turning by ADelta with no keys held.
+vcl::WPARAM WheelWParam(Integer ADelta) {
+  return static_cast<vcl::WPARAM>(static_cast<vcl::Word>(static_cast<int16_t>(ADelta))) << 16;
+}
+
 bool DataSetEditing(vcl::TDataLink* ALink) {
   vcl::TDataSet* ds = ALink->DataSet();
   if (!ds) return false;
@@ -139,6 +181,10 @@ TQCLCustComboBox::~TQCLCustComboBox() {
   if (vcl::TCustomEdit* edit = FEdit) {
     FEdit = nullptr;
     edit->Free();
+  }
+  if (vcl::TCustomListBox* list = FList) {
+    FList = nullptr;
+    list->Free();
   }
   FValues->OnChange = {};
   FItems->OnChange = {};
@@ -183,6 +229,7 @@ void TQCLCustComboBox::SetItemIndex(Integer AValue) {
   if (AValue != FItemIndex) {
     FItemIndex = AValue;
     ShowText(AValue < 0 ? String() : Item(AValue));
+    if (FStyle == csSimple && FList) FList->SetItemIndex(FItemIndex);
     Invalidate();
   }
   DoValueChanged();
@@ -202,20 +249,131 @@ void TQCLCustComboBox::SetSelectedValue(vcl::StringView AValue) {
 
 void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
   if (FStyle != AValue) {
+    if (AValue == csSimple || FStyle == csSimple) CloseUp(false);
     FStyle = AValue;
-    if (FStyle == csDropDown && !FEdit) {
+    if (HasEditPart(FStyle) && !FEdit) {
       FEdit = new TQCLComboEditPart(this);
       if (HandleAllocated()) FEdit->SetParent(this);
-      PlaceEditPart();
       ShowText(Text());
-    } else if (FStyle != csDropDown && FEdit) {
+    } else if (!HasEditPart(FStyle) && FEdit) {
       vcl::TCustomEdit* edit = FEdit;
       FEdit = nullptr;
       edit->Free();
     }
+    UpdateListForStyle();
+    HeightsChanged();
+    PlaceEditPart();
     Invalidate();
   }
   if (!FDataProtectionChangingStyle) FOrigComboBoxStyle = AValue;
+}
+
+void TQCLCustComboBox::UpdateListForStyle() {
+  const bool simple = FStyle == csSimple;
+  if (FList && static_cast<TQCLComboBoxList*>(FList)->Simple() != simple) {
+    // The list of a csSimple box lives in the box; a dropped list is a window of its own.
+    vcl::TCustomListBox* list = FList;
+    FList = nullptr;
+    list->Free();
+  }
+  if (simple && !FList) {
+    FList = new TQCLComboBoxList(this, true);
+    if (HandleAllocated()) FList->SetParent(this);
+    FillList();
+  }
+}
+
+void TQCLCustComboBox::FillList() {
+  if (!FList) return;
+  FList->Items()->Assign(*FItems);
+  FList->Font()->Assign(*Font());
+  FList->SetItemHeight(FItemHeight);
+  FList->SetItemIndex(FItemIndex);
+}
+
+void TQCLCustComboBox::SetItemHeight(Integer AValue) {
+  AValue = std::max<Integer>(AValue, 1);
+  if (AValue == FItemHeight) return;
+  FItemHeight = AValue;
+  HeightsChanged();
+  PlaceEditPart();
+  Invalidate();
+}
+
+void TQCLCustComboBox::HeightsChanged() {
+  FHeightsValid = false;
+  FItemHeights.clear();
+  // The list lays its items out again by the new heights.
+  if (FList) {
+    FList->SetItemHeight(FItemHeight);
+    FList->Invalidate();
+  }
+}
+
+Integer TQCLCustComboBox::ItemHeightOf(Integer AIndex) {
+  if (FStyle != csOwnerDrawVariable || AIndex < 0 || AIndex >= ItemCount()) return FItemHeight;
+  if (!FHeightsValid || FItemHeights.size() != static_cast<size_t>(ItemCount())) {
+    // Each item is measured once; the list asks again and again while it lays out and paints.
+    FHeightsValid = true;
+    std::vector<Integer> heights(static_cast<size_t>(ItemCount()));
+    for (Integer i = 0; i < ItemCount(); ++i) {
+      Integer h = FItemHeight;
+      MeasureItem(i, h);
+      heights[static_cast<size_t>(i)] = std::max<Integer>(h, 1);
+    }
+    FItemHeights = std::move(heights);
+  }
+  return FItemHeights[static_cast<size_t>(AIndex)];
+}
+
+void TQCLCustComboBox::MeasureItem(Integer AIndex, Integer& AHeight) {
+  if (OnMeasureItem) OnMeasureItem(this, AIndex, AHeight);
+}
+
+void TQCLCustComboBox::DrawItem(Integer AIndex, const vcl::TRect& ARect, TOwnerDrawState AState) {
+  if (OnDrawItem) {
+    OnDrawItem(this, AIndex, ARect, AState);
+    return;
+  }
+  vcl::TCanvas& c = *Canvas();
+  c.FillRect(ARect);
+  if (AIndex < 0 || AIndex >= ItemCount()) return;
+  const String text = FItems->Strings(AIndex);
+  const Integer x = FRightToLeft ? ARect.Right - 2 - c.TextWidth(text) : ARect.Left + 2;
+  c.TextRect(ARect, x, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, text);
+}
+
+void TQCLCustComboBox::DrawListItem(vcl::TCanvas& ACanvas, Integer AIndex, const vcl::TRect& ARect,
+                                    TOwnerDrawState AState) {
+  // The handler paints on the box's canvas, as it does for the box itself.
+  vcl::TCanvas& c = *Canvas();
+  vcl::IPaintDevice* const own = c.Device();
+  c.SetDevice(ACanvas.Device());
+  vcl::TScopeExit restore([&c, own] { c.SetDevice(own); });
+  c.Font()->Assign(*ACanvas.Font());
+  c.Brush()->Assign(*ACanvas.Brush());
+  DrawItem(AIndex, ARect, AState);
+}
+
+void TQCLCustComboBox::SetRightToLeft(bool AValue) {
+  if (FRightToLeft == AValue) return;
+  FRightToLeft = AValue;
+  PlaceEditPart();
+  Invalidate();
+}
+
+vcl::TRect TQCLCustComboBox::ButtonRect() {
+  if (FStyle == csSimple) return {};
+  constexpr Integer Button = 17;
+  const vcl::TRect client = ClientRect();
+  if (FRightToLeft) return {client.Left + 2, client.Top + 2, client.Left + 2 + Button, client.Bottom - 2};
+  return {client.Right - 2 - Button, client.Top + 2, client.Right - 2, client.Bottom - 2};
+}
+
+void TQCLCustComboBox::SimpleListPress(Integer AIndex, bool ADouble) {
+  if (CanFocus()) SetFocus();
+  if (AIndex >= 0) SelectByUser(AIndex);
+  if (ADouble) DblClick();
 }
 
 void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
@@ -270,17 +428,19 @@ void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
 }
 
 void TQCLCustComboBox::DropDown() {
-  if (FDroppedDown || ItemCount() == 0) return;
+  if (FDroppedDown || ItemCount() == 0 || FStyle == csSimple) return;
   if (IsDataLinkActive()) FDataLink->Edit();
-  if (!FList) FList = new TQCLComboBoxList(this);
-  FList->Items()->Assign(*FItems);
-  FList->Font()->Assign(*Font());
+  if (!FList) FList = new TQCLComboBoxList(this, false);
+  FillList();
   const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
   const vcl::TPoint corner = ClientToScreen({0, 0});
-  const Integer height = rows * FList->ItemHeight() + 4;
+  Integer height = 4;
+  for (Integer i = 0; i < rows; ++i) height += ItemHeightOf(i);
   Integer top = corner.Y + Height();
   if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
-  FList->SetBounds(corner.X, top, DropDownWidth(), height);
+  const Integer width = DropDownWidth();
+  // Reading from right to left, a wide list grows to the left of the box.
+  FList->SetBounds(FRightToLeft ? corner.X + Width() - width : corner.X, top, width, height);
   FList->SetItemIndex(FItemIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ResetList();
   FList->SetVisible(true);
@@ -342,7 +502,8 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     return;
   }
   if ((Shift & (vcl::ssCtrl | vcl::ssAlt)) != 0) return;
-  const Integer page = FDropDownCount;
+  // A csSimple box pages by its list's visible items, less one, as a list box does.
+  const Integer page = FStyle == csSimple && FList ? std::max<Integer>(1, FList->VisibleItemCount() - 1) : FDropDownCount;
   if (FDroppedDown) {
     // The keys move in the list; Enter takes its item, Escape leaves the box as it was.
     const Integer at = FList->ItemIndex(), last = ItemCount() - 1;
@@ -434,18 +595,22 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (CanFocus()) SetFocus();
   vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != vcl::mbLeft || !HasFocus()) return;
+  if (Button != vcl::mbLeft || !HasFocus() || FStyle == csSimple) return;
   if (FDroppedDown) CloseUp(false);
   else DropDown();
 }
 
+// The wheel scrolls an open list (the list's own step, or its style hook's) and otherwise selects
+// the next or previous item.
 bool TQCLCustComboBox::DoMouseWheelDown(vcl::TShiftState, vcl::TPoint) {
-  SelectByUser(FItemIndex + 1);
+  if (FDroppedDown) FList->Perform(vcl::WM_MOUSEWHEEL, WheelWParam(-vcl::WHEEL_DELTA), 0);
+  else SelectByUser(FItemIndex + 1);
   return true;
 }
 
 bool TQCLCustComboBox::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
-  SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1);
+  if (FDroppedDown) FList->Perform(vcl::WM_MOUSEWHEEL, WheelWParam(vcl::WHEEL_DELTA), 0);
+  else SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1);
   return true;
 }
 
@@ -475,20 +640,35 @@ void TQCLCustComboBox::Paint() {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
   vcl::TRect arrowBox;
   vcl::TColor ink = Enabled() ? vcl::clBtnText : vcl::clGrayText;
+  // The inner parts take the style's colours while it is in force, and the box's again after.
+  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
+  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
+  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FStyle == csSimple ? FList : nullptr)})
+    if (part) {
+      if (part->Color() != inner) part->SetColor(inner);
+      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
+    }
   if (hook) {
     // The style's look: the hook's rounded frame on the named background, the arrow in the text
     // colour unless the hook drew the button's glyph.
     hook->RefreshColors();
     hook->PaintFrame(c);
+    if (FStyle == csSimple) return;  // the edit part and the list show the rest
     arrowBox = hook->DropButtonRect();
     ink = hook->FontColor();
   } else {
     c.Brush()->SetColor(Enabled() ? Color() : vcl::clBtnFace);
+    if (FStyle == csSimple) {
+      // The field of the edit part; the list fills the box below it.
+      const vcl::TRect field{client.Left, client.Top, client.Right, std::min(client.Bottom, client.Top + FieldHeight())};
+      c.FillRect(client);
+      vcl::DrawButtonFrame(c, field, true);
+      return;
+    }
     c.FillRect(client);
     vcl::DrawButtonFrame(c, client, true);
-    // The drop-down button at the right edge.
-    const Integer button = 17;
-    arrowBox = {client.Right - 2 - button, client.Top + 2, client.Right - 2, client.Bottom - 2};
+    // The drop-down button at the right edge (the left one reading right to left).
+    arrowBox = ButtonRect();
     c.Brush()->SetColor(vcl::clBtnFace);
     c.FillRect(arrowBox);
     vcl::DrawButtonFrame(c, arrowBox, false);
@@ -500,21 +680,39 @@ void TQCLCustComboBox::Paint() {
     c.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
   }
   if (FEdit) return;  // the edit part shows the text
-  // The shown text, highlighted while the box has the focus.
-  vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
   c.Font()->Assign(*Font());
-  if (hook) c.Font()->SetColor(hook->FontColor());
-  if (Focused()) {
-    c.Brush()->SetColor(vcl::clHighlight);
-    c.FillRect(text);
-    c.Font()->SetColor(vcl::clHighlightText);
-  } else if (!Enabled()) {
-    c.Font()->SetColor(vcl::clGrayText);
+  if (hook) {
+    // Under the style the shown item is drawn as an item of the box, with no state (the frame
+    // shows the focus), on the background the inner parts of the box get.
+    if (FItemIndex < 0) return;
+    vcl::TRect r = client;
+    r.Inflate(-3, -3);
+    if (FRightToLeft) r.Left = arrowBox.Right;
+    else r.Right = arrowBox.Left;
+    c.Brush()->SetColor(hook->InnerBackColor());
+    c.Font()->SetColor(hook->FontColor());
+    DrawItem(FItemIndex, r, 0);
+    return;
   }
+  // The shown item, highlighted while the box has the focus and its list is closed.
+  vcl::TRect text{client.Left + 3, client.Top + 3, arrowBox.Left - 1, client.Bottom - 3};
+  if (FRightToLeft) text = {arrowBox.Right + 1, client.Top + 3, client.Right - 3, client.Bottom - 3};
+  const bool selected = Focused() && !FDroppedDown;
+  c.Brush()->SetColor(selected ? vcl::clHighlight : Enabled() ? Color() : vcl::clBtnFace);
+  if (selected) c.Font()->SetColor(vcl::clHighlightText);
+  else if (!Enabled()) c.Font()->SetColor(vcl::clGrayText);
+  if (IsOwnerDraw(FStyle)) {
+    const TOwnerDrawState state = odComboBoxEdit | (selected ? odSelected | odFocused : 0) |
+                                  (Enabled() ? 0 : odDisabled | odGrayed);
+    if (FItemIndex >= 0) DrawItem(FItemIndex, text, state);
+    else c.FillRect(text);
+    return;
+  }
+  if (selected) c.FillRect(text);
   c.Brush()->SetStyle(vcl::bsClear);
   vcl::TRect r{text.Left + 2, text.Top, text.Right - 1, text.Bottom};
-  const String shown = FStyle == csDropDownList ? SelectedText() : Text();
-  c.TextRect(r, shown, vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+  c.TextRect(r, SelectedText(),
+             vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis | (FRightToLeft ? vcl::tfRight : vcl::tfLeft));
   c.Brush()->SetStyle(vcl::bsSolid);
 }
 
@@ -588,6 +786,12 @@ void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
   if (IsDataLinkActive() && FDataLink->Field()) FDataLink->Field()->SetTextValue(GetComboValue());
 }
 
+void TQCLCustComboBox::ItemsChange(vcl::TObject*) {
+  HeightsChanged();
+  if (FStyle == csSimple) FillList();
+  DataChange();
+}
+
 void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
   if (EnableValues() && IsDataLinkActive()) DataChange();
 }
@@ -620,9 +824,19 @@ void TQCLCustComboBox::ShowText(const String& AText) {
 }
 
 void TQCLCustComboBox::PlaceEditPart() {
+  if (FStyle == csSimple && FList && FList->Parent() == this) {
+    const Integer field = std::min(FieldHeight(), Height());
+    FList->SetBounds(0, field, Width(), std::max<Integer>(Height() - field, 0));
+  }
   if (!FEdit || FEdit->Parent() != this) return;
-  constexpr Integer Button = 17;
-  FEdit->SetBounds(4, 3, std::max<Integer>(Width() - 4 - 2 - Button - 2, 1), std::max<Integer>(Height() - 6, 1));
+  if (FStyle == csSimple) {
+    FEdit->SetBounds(4, 3, std::max<Integer>(Width() - 8, 1), std::max<Integer>(std::min(FieldHeight(), Height()) - 6, 1));
+    return;
+  }
+  const vcl::TRect button = ButtonRect();
+  const Integer left = FRightToLeft ? button.Right + 2 : 4;
+  const Integer right = FRightToLeft ? Width() - 4 : button.Left - 2;
+  FEdit->SetBounds(left, 3, std::max<Integer>(right - left, 1), std::max<Integer>(Height() - 6, 1));
 }
 
 void TQCLCustComboBox::Resize() {
@@ -633,6 +847,7 @@ void TQCLCustComboBox::Resize() {
 void TQCLCustComboBox::CreateWnd() {
   vcl::TCustomControl::CreateWnd();
   if (FEdit && FEdit->Parent() != this) FEdit->SetParent(this);
+  if (FStyle == csSimple && FList && FList->Parent() != this) FList->SetParent(this);
   PlaceEditPart();
 }
 
@@ -796,6 +1011,12 @@ TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
 
 bool TQCLCustComboBoxStyleHook::StyleActive() const { return CustomStyleInForce(); }
 
+bool TQCLCustComboBoxStyleHook::ControlFocused() const {
+  // A box with an edit part has the focus while its edit part has it.
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  return box ? box->HasFocus() : FControl->Focused();
+}
+
 bool TQCLCustComboBoxStyleHook::HasButtonGlyph() {
   return FButtonImageList && ButtonStateIndex() < FButtonImageList->Count();
 }
@@ -803,14 +1024,23 @@ bool TQCLCustComboBoxStyleHook::HasButtonGlyph() {
 vcl::TRect TQCLCustComboBoxStyleHook::DropButtonRect() {
   vcl::TRect r = FControl->ClientRect();
   r.Inflate(-2, -2);
-  r.Left = r.Right - 15;
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  if (box && box->RightToLeft()) r.Right = r.Left + 18;
+  else r.Left = r.Right - 15;
   return r;
+}
+
+vcl::TColor TQCLCustComboBoxStyleHook::InnerBackColor() {
+  if (!FControl->Enabled()) return NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace);
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  if (box && box->Color() >= 0) return box->Color();
+  return NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
 }
 
 Integer TQCLCustComboBoxStyleHook::ButtonStateIndex() {
   if (!FControl || !FControl->Visible()) return 2;
   Integer index = !FControl->Enabled() ? 0 : FMouseInControl ? 4 : 2;
-  if (FControl->Focused()) ++index;
+  if (ControlFocused()) ++index;
   return index;
 }
 
@@ -824,7 +1054,7 @@ void TQCLCustComboBoxStyleHook::RefreshColors() {
 void TQCLCustComboBoxStyleHook::FrameColors(String& ABackName, String& AFrameName) {
   auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
   if (FControl->Enabled() && !(box && box->ReadOnly())) {
-    if (FControl->Focused()) {
+    if (ControlFocused()) {
       ABackName = u"acl_EditBackFocused";
       AFrameName = u"acl_ControlBasicColorFull";
     } else {
@@ -853,7 +1083,8 @@ void TQCLCustComboBoxStyleHook::PaintFrame(vcl::TCanvas& ACanvas) {
   c.Pen()->SetColor(NamedStyleColor(frameName, vcl::clWindowFrame));
   c.Brush()->SetColor(NamedStyleColor(backName, vcl::clWindow));
   c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
-  if (StyleActive() && HasButtonGlyph()) {
+  auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+  if (StyleActive() && HasButtonGlyph() && !(box && box->Style() == csSimple)) {
     const vcl::TRect b = DropButtonRect();
     FButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
   }
@@ -909,6 +1140,18 @@ Integer WholeItems(vcl::TCustomListBox& AList) {
 }
 }  // namespace
 
+bool TQCLCustComboBoxStyleHook::SecondBarPress() {
+  const vcl::Cardinal now = vcl::WindowSystem() ? vcl::WindowSystem()->TickCount() : 0;
+  const vcl::TPoint at = vcl::GetCursorPos();
+  const bool second = FBarPressValid && now - FBarPressTime <= vcl::DoubleClickTime &&
+                      std::abs(at.X - FBarPressPos.X) <= vcl::GetSystemMetrics(vcl::SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.Y - FBarPressPos.Y) <= vcl::GetSystemMetrics(vcl::SM_CYDOUBLECLK) / 2;
+  FBarPressValid = !second;
+  FBarPressTime = now;
+  FBarPressPos = at;
+  return second;
+}
+
 void TQCLCustComboBoxStyleHook::StartListTimer(Integer ACode) {
   StopListTimer();
   if (!FListHandle) return;
@@ -960,22 +1203,27 @@ bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage
       const Integer v = WholeItems(AList);
       switch (vcl::LoWord(static_cast<vcl::NativeUInt>(M.WParam))) {
         case vcl::SB_LINEUP:
+          SecondBarPress();  // an arrow scrolls at each press of a double click
           FListBoxUpBtnDown = true;
           FVUpState = lblPressed;
           ListScrollTo(AList, AList.TopIndex() - 1);
           StartListTimer(1);
           return true;
         case vcl::SB_LINEDOWN:
+          SecondBarPress();
           FListBoxDownBtnDown = true;
           FVDownState = lblPressed;
           ListScrollTo(AList, AList.TopIndex() + 1);
           StartListTimer(2);
           return true;
         case vcl::SB_PAGEUP:
+          // The second press of a double click on the track is swallowed.
+          if (SecondBarPress()) return true;
           ListScrollTo(AList, std::max<Integer>(0, AList.TopIndex() + 1 - v));
           StartListTimer(3);
           return true;
         case vcl::SB_PAGEDOWN:
+          if (SecondBarPress()) return true;
           ListScrollTo(AList, AList.TopIndex() + v - 1);
           StartListTimer(4);
           return true;
@@ -1036,6 +1284,13 @@ bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage
         vcl::InvalidateFrame(FListHandle);
       }
       return false;
+    case vcl::WM_MOUSEWHEEL:
+      // One item a message, whatever the distance the wheel turned.
+      if (!hasBar) return false;
+      ListScrollTo(AList, AList.TopIndex() + (vcl::SignedHi(static_cast<vcl::NativeUInt>(M.WParam)) > 0 ? -1 : 1));
+      AList.Invalidate();
+      M.Result = 0;
+      return true;
     case vcl::WM_TIMER: {
       if (static_cast<vcl::Cardinal>(M.WParam) != ListTimerId) return false;
       M.Result = 0;
@@ -1067,8 +1322,15 @@ bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage
 }
 
 void TQCLCustComboBoxStyleHook::PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas) {
+  if (!AList.HandleAllocated()) return;
+  // The frame: the ring between the window's edge and its client area and bar.
+  const vcl::TRect ciw = vcl::GetClientInWindow(AList.Handle());
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.Brush()->SetColor(vcl::StyleServices()->GetSystemColor(vcl::clWindowFrame));
+  vcl::TRect ring{0, 0, AList.Width(), AList.Height()};
+  for (Integer i = 0; i < std::min(ciw.Left, ciw.Top) && !ring.IsEmpty(); ++i, ring.Inflate(-1, -1)) ACanvas.FrameRect(ring);
   vcl::TRect bar, up, thumb, down;
-  if (!AList.HandleAllocated() || !ListBarParts(AList.Handle(), bar, up, thumb, down)) return;
+  if (!ListBarParts(AList.Handle(), bar, up, thumb, down)) return;
   const auto paint = [&](TListBarLook ALook, const vcl::TRect& APart) {
     if (ALook == lblNormal || APart.IsEmpty()) return;
     vcl::TRect face = APart;

@@ -13,7 +13,12 @@
 // Styles: csDropDownList shows the selected item only; csDropDown has an edit part (an inner edit
 // that takes the focus for the box) where the user may type any text, completed from the items
 // while AutoComplete is on (keeping the typed letters, or with CorrectCaseByList in the item's own
-// capitalisation); a value in neither list shows as its text.
+// capitalisation); a value in neither list shows as its text. csSimple has the edit part too and
+// shows its list always, below the edit part, in the rest of the box's height: Up, Down, Page Up
+// and Page Down move the selection there, a click on an item takes it, nothing drops down.
+// csOwnerDrawFixed and csOwnerDrawVariable are list-only boxes whose items (in the list and in the
+// box) the program draws in OnDrawItem; the variable style asks OnMeasureItem for each item's
+// height.
 //
 // TQCLCustComboBoxStyleHook is the look of these boxes under a custom visual style.
 //
@@ -29,6 +34,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "base/Classes.h"
 #include "base/Events.h"
@@ -45,7 +51,21 @@ namespace qcl {
 
 using vcl::Integer;
 
-enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+/// The state of an item drawn by OnDrawItem: a set of these flags.
+using TOwnerDrawState = vcl::Word;
+constexpr TOwnerDrawState odSelected = 0x1, odGrayed = 0x2, odDisabled = 0x4, odChecked = 0x8, odFocused = 0x10,
+                          odDefault = 0x20, odComboBoxEdit = 0x1000;
+
+class TQCLCustComboBox;
+/// Draws item Index of the box AControl into Rect on the box's Canvas, whose brush and font are
+/// prepared for AState (the highlight colours for a selected item). odComboBoxEdit: the item is
+/// the one shown in the box itself, not in its list.
+using TDrawItemEvent =
+    vcl::TMethod<void(vcl::TWinControl* AControl, Integer Index, const vcl::TRect& Rect, TOwnerDrawState State)>;
+/// Answers the height of item Index of a csOwnerDrawVariable box; Height comes in as ItemHeight.
+using TMeasureItemEvent = vcl::TMethod<void(vcl::TWinControl* AControl, Integer Index, Integer& Height)>;
 
 class TQCLCustComboBox : public vcl::TCustomControl,
                          public IQvDataLinkControl,
@@ -122,6 +142,34 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// The style; the one chosen is kept while data protection shows "*****" in csDropDown. (There is
   /// no control grid, so csSimple is never refused for a replicated box.)
   void SetStyle(TComboBoxStyle AValue);
+  /// The style has an edit part (csDropDown, csSimple).
+  static bool HasEditPart(TComboBoxStyle AStyle) noexcept { return AStyle == csDropDown || AStyle == csSimple; }
+  /// The style's items are drawn by OnDrawItem (csOwnerDrawFixed, csOwnerDrawVariable).
+  static bool IsOwnerDraw(TComboBoxStyle AStyle) noexcept {
+    return AStyle == csOwnerDrawFixed || AStyle == csOwnerDrawVariable;
+  }
+
+  /// The height of the items in the list (16 after construction; below 1 counts as 1). The edit
+  /// part or the shown item of a csSimple or owner-drawn box stands in a field 5 pixels higher.
+  Integer ItemHeight() const noexcept { return FItemHeight; }
+  void SetItemHeight(Integer AValue);
+  /// The height of item AIndex in the list: what OnMeasureItem answered for it in a
+  /// csOwnerDrawVariable box (asked once per item after each change of the items, the style or
+  /// ItemHeight; at least 1), ItemHeight otherwise.
+  Integer ItemHeightOf(Integer AIndex);
+  /// The height of the field at the top of a csSimple box that holds its edit part.
+  Integer FieldHeight() const noexcept { return FItemHeight + 5; }
+  /// Draws the items of an owner-drawn box, and under a custom style the shown item of every box
+  /// without edit part; unassigned, the item's text is drawn.
+  TDrawItemEvent OnDrawItem;
+  /// Measures the items of a csOwnerDrawVariable box.
+  TMeasureItemEvent OnMeasureItem;
+  /// Reading from right to left: the drop-down button and the text change sides, and a list
+  /// wider than the box drops down aligned with the box's right edge.
+  bool RightToLeft() const noexcept { return FRightToLeft; }
+  void SetRightToLeft(bool AValue);
+  /// Where the drop-down button is drawn in the system look (client coordinates).
+  vcl::TRect ButtonRect();
   /// The value the box stands for: the text of a csDropDown box without values; else the selected
   /// line of Values (with values) or of Items, empty without a selection or past the values.
   vcl::String GetComboValue() const;
@@ -140,14 +188,14 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// The width the list takes when it drops down.
   Integer DropDownWidth();
 
-  /// Shows the list of items below the box (nothing without items or while it is shown). A bound
-  /// box asks for edit mode first.
+  /// Shows the list of items below the box (nothing without items, while it is shown, or for a
+  /// csSimple box, whose list is always shown). A bound box asks for edit mode first.
   void DropDown();
   /// Hides the list; with AAccept its selected item becomes the box's.
   void CloseUp(bool AAccept);
   /// Whether the list is shown.
   bool DroppedDown() const noexcept { return FDroppedDown; }
-  /// The dropped list; null until it first dropped down.
+  /// The list: the dropped list (null until it first dropped down) or a csSimple box's own list.
   vcl::TCustomListBox* List() const noexcept { return FList; }
 
   /// The effective read-only state (the link's while it has a data source).
@@ -198,6 +246,11 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   }
   void Resize() override;
   void CreateWnd() override;
+  /// Paints item AIndex into ARect on Canvas, whose brush and font are prepared for AState:
+  /// OnDrawItem when assigned, else the rectangle filled and the item's text.
+  virtual void DrawItem(Integer AIndex, const vcl::TRect& ARect, TOwnerDrawState AState);
+  /// Asks OnMeasureItem for the height of item AIndex (AHeight comes in as ItemHeight).
+  virtual void MeasureItem(Integer AIndex, Integer& AHeight);
 
   // The guarded clipboard and undo messages of the edit part: the before-hooks raise the silent
   // abort (EAbort) for a read-only box or a style without edit part; a failure after them puts the
@@ -226,6 +279,14 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool EditAllowed();
   /// A clipboard or undo message that the edit part handled, guarded here.
   void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
+  // The list's doors into the box.
+  /// Item AIndex drawn for the list on ACanvas (the list's): the box's Canvas paints there while
+  /// DrawItem runs, with ACanvas's brush and font.
+  void DrawListItem(vcl::TCanvas& ACanvas, Integer AIndex, const vcl::TRect& ARect, TOwnerDrawState AState);
+  /// A press on item AIndex of a csSimple box's list: the box takes the focus and the item (a
+  /// bound box whose dataset cannot edit keeps its value); ADouble: the second press of a double
+  /// click, which fires OnDblClick. AIndex -1: no item there.
+  void SimpleListPress(Integer AIndex, bool ADouble);
 
  private:
   /// The arrow keys and letters stay with the box; Enter and Escape too while the list is shown.
@@ -238,9 +299,15 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool FieldAccessible();
   void LinkDataChange(vcl::TObject*) { DataChange(); }
   void LinkUpdateData(vcl::TObject*);
-  void ItemsChange(vcl::TObject*) { DataChange(); }
+  void ItemsChange(vcl::TObject*);
   void ValuesChange(vcl::TObject*);
   void SetStyleKeepingChoice(TComboBoxStyle AValue);
+  /// Makes, replaces or frees the list for the style: a csSimple box has its own list always.
+  void UpdateListForStyle();
+  /// Copies the items, the font, the item heights and the selection into the list.
+  void FillList();
+  /// Forgets the measured heights, so that the next use measures the items again.
+  void HeightsChanged();
   /// Sets the box's text and shows it in the edit part.
   void ShowText(const vcl::String& AText);
   void PlaceEditPart();
@@ -265,7 +332,11 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool FBaseReadOnly = false;
   Integer FDroppedWidth = -1;
   Integer FDropDownCount = 8;
-  vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use
+  vcl::TCustomListBox* FList = nullptr;  // the drop-down list, made on first use; csSimple: its list
+  Integer FItemHeight = 16;
+  std::vector<Integer> FItemHeights;  // measured heights of a csOwnerDrawVariable box's items
+  bool FHeightsValid = false;
+  bool FRightToLeft = false;
   bool FDroppedDown = false;
   vcl::TCustomEdit* FEdit = nullptr;      // the edit part of csDropDown
   bool FSettingText = false;
@@ -297,8 +368,13 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   TQCLCustComboBoxStyleHook(const TQCLCustComboBoxStyleHook&) = delete;
   TQCLCustComboBoxStyleHook& operator=(const TQCLCustComboBoxStyleHook&) = delete;
 
-  /// The client rectangle inset by 2, its left edge 15 pixels before its right edge.
+  /// The client rectangle inset by 2, its left edge 15 pixels before its right edge; reading from
+  /// right to left, its right edge 18 pixels after its left edge.
   vcl::TRect DropButtonRect();
+  /// The background of the box's inner parts (the edit part, the list, the shown item): the
+  /// disabled edit background for a disabled box; else the box's Color when that is not a system
+  /// colour, else the enabled edit background.
+  vcl::TColor InnerBackColor();
   /// The glyph of the button: 2 for a missing or hidden control; else 0 disabled, 4 with the mouse
   /// inside, 2 otherwise, plus 1 with the focus.
   Integer ButtonStateIndex();
@@ -307,7 +383,8 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   /// The named background and frame colours for the control's state: focused, unfocused, or
   /// disabled / read-only.
   void FrameColors(vcl::String& ABackName, vcl::String& AFrameName);
-  /// The frame, background and (under a custom style) the button glyph, on ACanvas.
+  /// The frame, background and (under a custom style, for a box that drops down) the button
+  /// glyph, on ACanvas.
   void PaintFrame(vcl::TCanvas& ACanvas);
   /// The mouse is over the drop-down button.
   bool MouseOnButton() const noexcept { return FMouseOnButton; }
@@ -325,10 +402,13 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   /// of the list's scroll-bar parts (hot under the mouse, pressed while held down), repeats the
   /// scrolling of a held arrow (one item, then after 300 ms one every 50 ms) or track (a page less
   /// one item towards the mouse, repeated until the thumb reaches it), and stops repeating when
-  /// the mouse leaves a held arrow. True when the message is answered here.
+  /// the mouse leaves a held arrow. The wheel scrolls one item a message. The second press of a
+  /// double click on the bar scrolls again on an arrow and does nothing on the track. True when
+  /// the message is answered here.
   bool ListMessage(vcl::TCustomListBox& AList, vcl::TMessage& M);
-  /// Paints the list's scroll-bar parts that are hot or pressed on ACanvas (window coordinates),
-  /// after the window layer painted the frame and the bar.
+  /// Paints the list's frame in the style's window-frame colour and the scroll-bar parts that are
+  /// hot or pressed on ACanvas (window coordinates), after the window layer painted the frame and
+  /// the bar.
   void PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas);
   /// The list was dropped down or closed up: no repetition runs and every part looks normal.
   void ResetList();
@@ -349,6 +429,8 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   vcl::TCustomImageList* FButtonImageList = nullptr;
   bool FMouseOnButton = false;
   bool FMouseInControl = false;
+  /// The control or (for a box) its edit part has the focus.
+  bool ControlFocused() const;
   void StartListTimer(Integer ACode);
   void StopListTimer();
   /// Scrolls the list to ATop (kept in range) and repaints its bar.
@@ -360,6 +442,13 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   TListBarLook FVSliderState = lblNormal, FVUpState = lblNormal, FVDownState = lblNormal;
   Integer FListBoxTimerCode = 0;
   bool FListBoxUpBtnDown = false, FListBoxDownBtnDown = false;
+  // The last press on the list's bar, to know the second press of a double click.
+  vcl::Cardinal FBarPressTime = 0;
+  vcl::TPoint FBarPressPos{};
+  bool FBarPressValid = false;
+  /// Whether the press on the bar happening now is the second of a double click (it then starts
+  /// no new double click).
+  bool SecondBarPress();
   vcl::TColor FBrushColor = vcl::clWindow;
   vcl::TColor FFontColor = vcl::clWindowText;
 };

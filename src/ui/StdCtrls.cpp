@@ -608,10 +608,28 @@ void TCustomListBox::SetItemHeight(Integer AValue) {
   Invalidate();
 }
 
-Integer TCustomListBox::VisibleItemCount() { return std::max(1, ClientHeight() / FItemHeight); }
+Integer TCustomListBox::ItemHeightOf(Integer) { return FItemHeight; }
+
+Integer TCustomListBox::HeightAt(Integer AIndex) {
+  return std::max(1, AIndex >= 0 && AIndex < Count() ? ItemHeightOf(AIndex) : FItemHeight);
+}
+
+Integer TCustomListBox::VisibleItemCount() {
+  const Integer client = ClientHeight();
+  Integer n = 0;
+  for (Integer used = 0; (used += HeightAt(FTopIndex + n)) <= client;) ++n;
+  return std::max(1, n);
+}
+
+Integer TCustomListBox::TopShowing(Integer ALast) {
+  const Integer client = ClientHeight();
+  Integer top = ALast;
+  for (Integer used = HeightAt(ALast); top > 0 && (used += HeightAt(top - 1)) <= client;) --top;
+  return top;
+}
 
 void TCustomListBox::SetTopIndex(Integer AValue) {
-  const Integer maxTop = std::max(0, Count() - VisibleItemCount());
+  const Integer maxTop = Count() == 0 ? 0 : TopShowing(Count() - 1);
   AValue = std::clamp(AValue, 0, maxTop);
   if (AValue == FTopIndex) return;
   FTopIndex = AValue;
@@ -627,7 +645,7 @@ void TCustomListBox::SetItemIndex(Integer AValue) {
   }
   if (AValue >= 0) {
     if (AValue < FTopIndex) SetTopIndex(AValue);
-    else if (AValue >= FTopIndex + VisibleItemCount()) SetTopIndex(AValue - VisibleItemCount() + 1);
+    else if (AValue >= FTopIndex + VisibleItemCount()) SetTopIndex(TopShowing(AValue));
   }
 }
 
@@ -640,13 +658,16 @@ void TCustomListBox::SelectByUser(Integer AIndex) {
 }
 
 TRect TCustomListBox::ItemRect(Integer AIndex) {
-  const Integer top = (AIndex - FTopIndex) * FItemHeight;
-  return Rect(0, top, ClientWidth(), top + FItemHeight);
+  Integer top = 0;
+  for (Integer i = FTopIndex; i < AIndex; ++i) top += HeightAt(i);
+  for (Integer i = AIndex; i < FTopIndex; ++i) top -= HeightAt(i);
+  return Rect(0, top, ClientWidth(), top + HeightAt(AIndex));
 }
 
 Integer TCustomListBox::ItemAtPos(TPoint APos, bool AExisting) {
   if (APos.Y < 0) return AExisting ? -1 : FTopIndex;
-  const Integer i = FTopIndex + APos.Y / FItemHeight;
+  Integer i = FTopIndex;
+  for (Integer bottom = HeightAt(i); bottom <= APos.Y && i < Count(); bottom += HeightAt(i)) ++i;
   if (i >= Count()) return AExisting ? -1 : Count();
   return i;
 }
@@ -657,7 +678,7 @@ void TCustomListBox::UpdateScrollBar() {
   si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
   si.nMax = std::max(0, Count() - 1);
-  si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight() / FItemHeight));
+  si.nPage = static_cast<Cardinal>(VisibleItemCount());
   si.nPos = FTopIndex;
   SetScrollInfo(Handle(), SB_VERT, si, true);
 }
@@ -666,14 +687,14 @@ void TCustomListBox::Paint() {
   TCanvas& c = *Canvas();
   c.Brush()->SetColor(Color());
   c.FillRect(ClientRect());
-  const Integer last = std::min(Count(), FTopIndex + VisibleItemCount() + 1);
-  for (Integer i = FTopIndex; i < last; ++i) {
+  const Integer client = ClientHeight();
+  for (Integer i = FTopIndex, top = 0; i < Count() && top < client; top += HeightAt(i), ++i) {
     // The item's colours first, as the system prepares them; DrawItem paints with them.
     const bool selected = Selected(i);
     c.Font()->Assign(*Font());
     c.Brush()->SetColor(selected ? clHighlight : Color());
     if (selected) c.Font()->SetColor(clHighlightText);
-    DrawItem(i, ItemRect(i), selected);
+    DrawItem(i, Rect(0, top, ClientWidth(), top + HeightAt(i)), selected);
   }
 }
 
@@ -772,7 +793,7 @@ void TCustomListBox::DefaultHandler(TMessage& M) {
     case LB_GETTOPINDEX: M.Result = FTopIndex; return;
     case LB_SETTOPINDEX: SetTopIndex(static_cast<Integer>(M.WParam)); return;
     case LB_GETCOUNT: M.Result = Count(); return;
-    case LB_GETITEMHEIGHT: M.Result = FItemHeight; return;
+    case LB_GETITEMHEIGHT: M.Result = HeightAt(static_cast<Integer>(M.WParam)); return;
     case LB_ITEMFROMPOINT: {
       const Integer i = ItemAtPos({SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))}, false);
       M.Result = i >= Count() ? MakeLParam(std::max(0, Count() - 1), 1) : i;

@@ -217,7 +217,7 @@ class TCustomListBox : public TCustomControl {
   /// The first item shown.
   Integer TopIndex() const noexcept { return FTopIndex; }
   void SetTopIndex(Integer AValue);
-  /// How many whole items the client area shows (at least 1).
+  /// How many whole items the client area shows from TopIndex on (at least 1).
   Integer VisibleItemCount();
   /// The item at the client point; -1 outside the items.
   Integer ItemAtPos(TPoint APos, bool AExisting = true);
@@ -250,6 +250,9 @@ class TCustomListBox : public TCustomControl {
   /// Paints one item on Canvas in the canvas's brush and font colours, which Paint sets before
   /// (the highlight colours for a selected item).
   virtual void DrawItem(Integer AIndex, const TRect& ARect, bool ASelected);
+  /// The height of item AIndex (0 .. Count - 1): ItemHeight here; a list whose items differ in
+  /// height answers each one, and the list lays out, scrolls and hit-tests by these heights.
+  virtual Integer ItemHeightOf(Integer AIndex);
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
@@ -265,6 +268,11 @@ class TCustomListBox : public TCustomControl {
   // With MultiSelect: the focus moves to AIndex, and the marks follow the keys held (Ctrl: toggle
   // the row; Shift: the rows from the anchor; neither: that row alone).
   void SelectByUserMulti(Integer AIndex, TShiftState AShift, bool AToggle);
+  /// ItemHeightOf for an item, ItemHeight beyond the items; at least 1.
+  Integer HeightAt(Integer AIndex);
+  /// The smallest top index that shows item ALast whole (ALast itself when it is taller than
+  /// the client area).
+  Integer TopShowing(Integer ALast);
 
   std::unique_ptr<TStringList> FItems;
   Integer FItemIndex = -1;

@@ -3,16 +3,20 @@
 // sorting, and the style hook's state and colour rules.
 #include "components/QCLComboBox.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
+#include "components/QCLEdit.h"
 #include "components/QvComboBox.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -362,6 +366,17 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
   hook.FrameColors(back, frame);
   EXPECT_EQ(back, u"acl_EditBackDisabled");
   EXPECT_EQ(frame, u"acl_EditFrameDisabled");
+  // A box with an edit part is focused while its edit part is.
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDown, qcl::csSimple}) {
+    auto* typed = YesNo(style, false);
+    qcl::TQCLCustComboBoxStyleHook typedHook(typed);
+    ShowFocused(typed);
+    ASSERT_TRUE(typed->EditPart()->Focused());
+    EXPECT_EQ(typedHook.ButtonStateIndex(), 3);
+    typedHook.FrameColors(back, frame);
+    EXPECT_EQ(back, u"acl_EditBackFocused");
+    EXPECT_EQ(frame, u"acl_ControlBasicColorFull");
+  }
 }
 
 TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
@@ -445,6 +460,441 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     EXPECT_GE(clicks.Count, 1);
     box->Free();
   }
+}
+
+// ---- csSimple: the list below the edit part ------------------------------------------------------
+
+/// Ten cities in a csSimple box 150 x 120: the edit part's field is 21 high, the list shows five
+/// whole items below it.
+qcl::TQCLComboBox* SimpleCities(vcl::TForm* AForm) {
+  auto* box = new qcl::TQCLComboBox(AForm);
+  box->SetParent(AForm);
+  box->SetBounds(8, 8, 150, 120);
+  box->SetStyle(qcl::csSimple);
+  for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno", u"Ostrava", u"Olomouc", u"Liberec", u"Zlín", u"Kladno",
+                               u"Most", u"Opava"})
+    box->AddItem(city);
+  return box;
+}
+
+TEST_F(ComboBoxTest, ASimpleBoxMovesThroughItsAlwaysShownListByKeysAndNeverDropsDown) {
+  struct Case {
+    const char* what;
+    Integer from;
+    vcl::Word key;
+    vcl::TShiftState shift;
+    Integer expected;
+  };
+  // The list shows five whole items, so a page is four.
+  const Case cases[] = {
+      {"Down from no item takes the first", -1, vcl::VK_DOWN, 0, 0},
+      {"Down takes the next", 0, vcl::VK_DOWN, 0, 1},
+      {"Up takes the one before", 3, vcl::VK_UP, 0, 2},
+      {"Up on the first stays", 0, vcl::VK_UP, 0, 0},
+      {"Down on the last stays", 9, vcl::VK_DOWN, 0, 9},
+      {"Page Down moves by the list's page", 1, vcl::VK_NEXT, 0, 5},
+      {"Page Up moves back by the page", 9, vcl::VK_PRIOR, 0, 5},
+      {"Page Down stops at the last", 8, vcl::VK_NEXT, 0, 9},
+      {"F4 drops nothing down", 2, vcl::VK_F4, 0, 2},
+      {"Alt+Down drops nothing down", 2, vcl::VK_DOWN, vcl::ssAlt, 2},
+      {"Enter leaves the item", 2, vcl::VK_RETURN, 0, 2},
+      {"Home stays with the edit part", 2, vcl::VK_HOME, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = SimpleCities(FForm);
+    box->SetItemIndex(c.from);
+    TNotifyCounter clicks;
+    box->OnClick = clicks.Event();
+    ShowFocused(box);
+    ASSERT_NE(box->List(), nullptr);
+    EXPECT_EQ(box->List()->VisibleItemCount(), 5);
+    FWs.PressKey(c.key, c.shift);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->ItemIndex(), c.expected);
+    EXPECT_EQ(box->List()->ItemIndex(), c.expected) << "the list shows the box's item";
+    EXPECT_EQ(U8(box->EditPart()->Text()), c.expected < 0 ? "" : U8(box->Item(c.expected)));
+    EXPECT_EQ(clicks.Count, c.expected != c.from ? 1 : 0);
+    EXPECT_FALSE(box->DroppedDown());
+    EXPECT_TRUE(box->List()->Visible());
+    EXPECT_TRUE(box->EditPart()->Focused()) << "the edit part keeps the focus";
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ASimpleBoxsListFillsTheBoxBelowTheEditPartAndTakesAPressedItem) {
+  auto* box = SimpleCities(FForm);
+  TNotifyCounter clicks, changes, doubles;
+  box->OnClick = clicks.Event();
+  box->OnChange = changes.Event();
+  box->OnDblClick = doubles.Event();
+  ShowFocused(box);
+  vcl::TCustomListBox* list = box->List();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Parent(), box);
+  EXPECT_EQ(list->BoundsRect(), (vcl::TRect{0, 21, 150, 120})) << "the rest of the box below the field";
+  EXPECT_LE(box->EditPart()->BoundsRect().Bottom, 21) << "the edit part stays in its field";
+  EXPECT_EQ(box->EditPart()->Width(), 142) << "no drop-down button beside it";
+
+  const vcl::TRect third = list->ItemRect(2);
+  FWs.Click(list->Handle(), {10, (third.Top + third.Bottom) / 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->SelectedText()), "Brno");
+  EXPECT_EQ(U8(box->EditPart()->Text()), "Brno");
+  EXPECT_EQ(clicks.Count, 1);
+  EXPECT_EQ(changes.Count, 1);
+  EXPECT_TRUE(box->EditPart()->Focused()) << "a press in the list leaves the focus in the edit part";
+  FWs.DoubleClick(list->Handle(), {10, (third.Top + third.Bottom) / 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(doubles.Count, 1);
+  EXPECT_EQ(clicks.Count, 1) << "the same item again is no new choice";
+
+  // Taller items make the field taller; a box only as high as its field shows no list.
+  box->SetItemHeight(20);
+  EXPECT_EQ(list->Top(), 25);
+  box->SetHeight(21);
+  EXPECT_EQ(list->Height(), 0);
+
+  // Another style: the list leaves the box and drops down again as a window of its own.
+  box->SetStyle(qcl::csDropDown);
+  EXPECT_EQ(box->List(), nullptr);
+  box->DropDown();
+  ASSERT_NE(box->List(), nullptr);
+  EXPECT_NE(box->List()->Parent(), box);
+  EXPECT_TRUE(box->DroppedDown());
+  box->CloseUp(false);
+  box->SetStyle(qcl::csSimple);
+  box->DropDown();
+  EXPECT_FALSE(box->DroppedDown()) << "a csSimple box's list is always shown, never dropped";
+}
+
+TEST_F(ComboBoxTest, ABoundSimpleBoxWhoseDatasetCannotEditIgnoresAPressInItsList) {
+  FSource.SetAutoEdit(false);
+  auto* box = YesNo(qcl::csSimple);
+  box->SetBounds(8, 8, 120, 80);
+  ShowFocused(box);
+  EXPECT_EQ(U8(box->Text()), "Ne") << "the item of the value";
+  EXPECT_EQ(box->List()->ItemIndex(), 1);
+  const vcl::TRect first = box->List()->ItemRect(0);
+  FWs.Click(box->List()->Handle(), {10, (first.Top + first.Bottom) / 2});
+  FWs.PressKey(vcl::VK_UP);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(box->List()->ItemIndex(), 1);
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+}
+
+// ---- owner drawing -------------------------------------------------------------------------------
+
+struct TDrawCall {
+  Integer Index;
+  vcl::TRect Rect;
+  qcl::TOwnerDrawState State;
+  bool OnBoxCanvas;  // the handler got the box, whose canvas paints at the time
+};
+
+/// Records the handlers' calls; items are 10 + 4 x index pixels high, each filled in red.
+struct TOwnerDrawRecorder {
+  std::vector<Integer> Measured;
+  std::vector<TDrawCall> Drawn;
+  void Measure(vcl::TWinControl*, Integer Index, Integer& Height) {
+    Measured.push_back(Index);
+    Height = 10 + 4 * Index;
+  }
+  void Draw(vcl::TWinControl* AControl, Integer Index, const vcl::TRect& Rect, qcl::TOwnerDrawState State) {
+    auto* box = dynamic_cast<qcl::TQCLComboBox*>(AControl);
+    const bool onCanvas = box && box->Canvas()->HandleAllocated();
+    Drawn.push_back({Index, Rect, State, onCanvas});
+    if (!onCanvas) return;
+    box->Canvas()->Brush()->SetColor(vcl::clRed);
+    box->Canvas()->FillRect(Rect);
+  }
+  /// The calls for the list's items, in order (not those for the box's own field).
+  std::vector<TDrawCall> ListCalls() const {
+    std::vector<TDrawCall> out;
+    for (const TDrawCall& d : Drawn)
+      if (!(d.State & qcl::odComboBoxEdit)) out.push_back(d);
+    return out;
+  }
+};
+
+TEST_F(ComboBoxTest, AVariableOwnerDrawnBoxMeasuresEachItemOnceAndLaysItsListOutByTheHeights) {
+  TOwnerDrawRecorder rec;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csOwnerDrawVariable);
+  box->OnMeasureItem = qcl::TMeasureItemEvent(&rec, &TOwnerDrawRecorder::Measure);
+  box->OnDrawItem = qcl::TDrawItemEvent(&rec, &TOwnerDrawRecorder::Draw);
+  for (const char16_t* t : {u"a", u"b", u"c", u"d", u"e"}) box->AddItem(t);
+  box->SetItemIndex(1);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(rec.Measured, (std::vector<Integer>{0, 1, 2, 3, 4})) << "each item once";
+  vcl::TCustomListBox* list = box->List();
+  EXPECT_EQ(list->Height(), 10 + 14 + 18 + 22 + 26 + 4) << "the items' heights and the frame";
+  const std::vector<TDrawCall> calls = rec.ListCalls();
+  ASSERT_EQ(calls.size(), 5u);
+  Integer top = 0;
+  for (Integer i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].Index, i);
+    EXPECT_EQ(calls[i].Rect.Top, top);
+    EXPECT_EQ(calls[i].Rect.Height(), 10 + 4 * i);
+    EXPECT_EQ(calls[i].State, i == 1 ? qcl::odSelected | qcl::odFocused : 0) << "the list's item under the cursor";
+    EXPECT_TRUE(calls[i].OnBoxCanvas) << "the handler paints on the box's canvas";
+    top += 10 + 4 * i;
+  }
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {5, calls[3].Rect.Top + 1}), 0x0000FF) << "what the handler painted shows in the list";
+  // A press in the fourth item, by the items' own heights, takes it.
+  FWs.MouseDown(list->Handle(), {5, calls[3].Rect.Top + 2});
+  FWs.MouseUp(list->Handle(), {5, calls[3].Rect.Top + 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(box->ItemIndex(), 3);
+  // Painting again asks no heights; a change of the items asks them all again.
+  list->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(rec.Measured.size(), 5u);
+  box->AddItem(u"f");
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(rec.Measured.size(), 11u);
+  box->CloseUp(false);
+  // A fixed owner-drawn box asks nothing: every item is ItemHeight high.
+  rec.Measured.clear();
+  box->SetStyle(qcl::csOwnerDrawFixed);
+  box->SetItemHeight(20);
+  EXPECT_EQ(box->ItemHeightOf(4), 20);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(rec.Measured.empty());
+  EXPECT_EQ(box->List()->ItemRect(2).Top, 40);
+  box->CloseUp(false);
+}
+
+TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsShownItemWithTheBoxsState) {
+  struct Case {
+    const char* what;
+    bool focused, enabled, selected;
+    qcl::TOwnerDrawState state;  // ~0: no call
+  };
+  const Case cases[] = {
+      {"focused", true, true, true, qcl::odComboBoxEdit | qcl::odSelected | qcl::odFocused},
+      {"not focused", false, true, true, qcl::odComboBoxEdit},
+      {"disabled", false, false, true, qcl::odComboBoxEdit | qcl::odDisabled | qcl::odGrayed},
+      {"nothing selected", true, true, false, static_cast<qcl::TOwnerDrawState>(~0u)},
+  };
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOwnerDrawRecorder rec;
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(qcl::csOwnerDrawFixed);
+    box->OnDrawItem = qcl::TDrawItemEvent(&rec, &TOwnerDrawRecorder::Draw);
+    box->AddItem(u"Ano");
+    box->AddItem(u"Ne");
+    if (c.selected) box->SetItemIndex(1);
+    box->SetEnabled(c.enabled);
+    ShowFocused(c.focused ? static_cast<vcl::TWinControl*>(box) : other);
+    rec.Drawn.clear();
+    box->Invalidate();
+    vcl::Application()->ProcessMessages();
+    if (c.state == static_cast<qcl::TOwnerDrawState>(~0u)) {
+      EXPECT_TRUE(rec.Drawn.empty()) << "no item, nothing to draw";
+    } else {
+      ASSERT_EQ(rec.Drawn.size(), 1u);
+      EXPECT_EQ(rec.Drawn[0].Index, 1);
+      EXPECT_EQ(rec.Drawn[0].State, c.state);
+      EXPECT_EQ(rec.Drawn[0].Rect, (vcl::TRect{3, 3, box->ButtonRect().Left - 1, 18}));
+      EXPECT_EQ(FWs.PixelAt(box->Handle(), {10, 10}), 0x0000FF);
+    }
+    box->Free();
+  }
+  // Without a handler the item's text is drawn.
+  auto* plain = new qcl::TQCLComboBox(FForm);
+  plain->SetParent(FForm);
+  plain->SetBounds(8, 100, 150, 21);
+  plain->SetStyle(qcl::csOwnerDrawFixed);
+  plain->AddItem(u"Ano");
+  plain->SetItemIndex(0);
+  FWs.ClearPaintLog();
+  plain->Invalidate();
+  vcl::Application()->ProcessMessages();
+  bool textDrawn = false;
+  for (const String& line : FWs.PaintLog()) textDrawn |= line.find(u"Ano") != String::npos;
+  EXPECT_TRUE(textDrawn);
+  EXPECT_EQ(FWs.PixelAt(plain->Handle(), {plain->ButtonRect().Left - 4, 10}),
+            static_cast<vcl::TColorRef>(vcl::ColorToRGB(vcl::clWindow)))
+      << "an item not selected is drawn on the box's colour";
+}
+
+// ---- the style hook's list, right to left --------------------------------------------------------
+
+TEST_F(ComboBoxTest, TheWheelScrollsAnOpenListByOneItemANotchAndLeavesTheBoxsItem) {
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(qcl::csDropDownList);
+    for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    box->SetItemIndex(0);
+    box->SetDropDownCount(6);
+    ShowFocused(box);
+    EXPECT_EQ(vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box) != nullptr, styled);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    FWs.Wheel(box->Handle(), {5, 5}, -1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->List()->TopIndex(), 1);
+    FWs.Wheel(box->Handle(), {5, 5}, -3);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->List()->TopIndex(), 4);
+    FWs.Wheel(box->Handle(), {5, 5}, 2);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->List()->TopIndex(), 2);
+    EXPECT_TRUE(box->DroppedDown());
+    EXPECT_EQ(box->ItemIndex(), 0) << "the box's item does not change under the open list";
+    box->CloseUp(false);
+    // Closed, the wheel selects.
+    FWs.Wheel(box->Handle(), {5, 5}, -1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->ItemIndex(), 1);
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
+  TScopedPlatformStyle style;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csDropDownList);
+  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetItemIndex(0);
+  box->SetDropDownCount(6);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  vcl::TCustomListBox* list = box->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+  const auto inClient = [&](const vcl::TRect& APart, Integer ADy) {
+    return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
+  };
+  const Integer page = list->ClientHeight() / list->ItemHeight() - 1;
+  // Near the track's end, below the thumb before and after a page.
+  FWs.DoubleClick(list->Handle(), inClient({bar.Left, down.Top - 3, bar.Right, down.Top - 1}, 0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), page) << "the second press of the double click is swallowed";
+  FWs.Wait(1000);
+  vcl::Application()->ProcessMessages();
+  FWs.DoubleClick(list->Handle(), inClient(down, 0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), page + 2) << "an arrow scrolls at each press";
+  box->CloseUp(false);
+}
+
+TEST_F(ComboBoxTest, ARightToLeftBoxHasItsButtonOnTheLeftAndItsListGrowsToTheLeft) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(200, 8, 120, 21);
+  box->AddItem(u"Položka s velmi dlouhým textem, širší než pole");
+  box->SetRightToLeft(true);
+  ShowFocused(box);
+  EXPECT_EQ(box->ButtonRect(), (vcl::TRect{2, 2, 19, 19}));
+  EXPECT_GE(box->EditPart()->Left(), 19) << "the edit part right of the button";
+  EXPECT_EQ(box->EditPart()->BoundsRect().Right, 116);
+  {
+    qcl::TQCLCustComboBoxStyleHook hook(box);
+    EXPECT_EQ(hook.DropButtonRect(), (vcl::TRect{2, 2, 20, 19})) << "18 pixels on the left";
+  }
+  box->DropDown();
+  ASSERT_TRUE(box->DroppedDown());
+  const vcl::TRect list = box->List()->BoundsRect();
+  EXPECT_GT(list.Width(), box->Width());
+  EXPECT_EQ(list.Right, box->ClientToScreen({box->Width(), 0}).X) << "aligned with the box's right edge";
+  box->CloseUp(false);
+  // The system look's button is drawn where the rectangle says.
+  box->SetStyle(qcl::csDropDownList);
+  box->SetItemIndex(0);
+  box->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(box->Handle(), {10, 10}), static_cast<vcl::TColorRef>(vcl::ColorToRGB(vcl::clBtnText)))
+      << "the arrow in the left button";
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleASimpleBoxHasNoButtonAndItsListAFrameInTheStylesColour) {
+  TScopedPlatformStyle style;
+  auto* box = SimpleCities(FForm);
+  ShowFocused(box);
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  vcl::TCustomListBox* list = box->List();
+  FWs.ClearPaintLog();
+  box->Invalidate();
+  list->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const vcl::TColorRef frame = static_cast<vcl::TColorRef>(vcl::ColorToRGB(vcl::clWindowFrame));
+  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {-ciw.Left, 20}), frame) << "the list's frame";
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {20, -ciw.Top}), frame);
+  // No glyph and no drawn arrow: the field right of the edit part is the style's background.
+  const vcl::TColorRef back = static_cast<vcl::TColorRef>(vcl::ColorToRGB(qcl::NamedStyleColor(u"acl_EditBackFocused", vcl::clWindow)));
+  EXPECT_EQ(FWs.PixelAt(box->Handle(), {box->Width() - 10, 10}), back);
+  EXPECT_EQ(box->ButtonRect(), vcl::TRect{});
+  // The inner parts in the style's inner background and text colour.
+  EXPECT_EQ(box->EditPart()->Color(), hook->InnerBackColor());
+  EXPECT_EQ(list->Color(), hook->InnerBackColor());
+  EXPECT_EQ(list->Font()->Color(), hook->FontColor());
+  EXPECT_EQ(FWs.PixelAt(list->Handle(), {list->ClientWidth() - 4, list->ItemRect(4).Top + 2}),
+            static_cast<vcl::TColorRef>(vcl::ColorToRGB(hook->InnerBackColor())));
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithNoState) {
+  TScopedPlatformStyle style;
+  for (const qcl::TComboBoxStyle kind : {qcl::csDropDownList, qcl::csOwnerDrawFixed}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TOwnerDrawRecorder rec;
+    auto* box = YesNo(kind, false);
+    box->OnDrawItem = qcl::TDrawItemEvent(&rec, &TOwnerDrawRecorder::Draw);
+    box->SetItemIndex(1);
+    ShowFocused(box);
+    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+    ASSERT_NE(hook, nullptr);
+    rec.Drawn.clear();
+    box->Invalidate();
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(rec.Drawn.size(), 1u);
+    EXPECT_EQ(rec.Drawn[0].Index, 1);
+    EXPECT_EQ(rec.Drawn[0].State, 0) << "no selected or focused flag although the box is focused";
+    EXPECT_EQ(rec.Drawn[0].Rect, (vcl::TRect{3, 3, hook->DropButtonRect().Left, box->ClientHeight() - 3}));
+    EXPECT_EQ(hook->InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+    box->SetItemIndex(-1);
+    rec.Drawn.clear();
+    vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(rec.Drawn.empty()) << "no item, nothing drawn";
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
+  auto* box = YesNo(qcl::csDropDownList, false);
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
+  box->SetDataSource(&FSource);
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "a link without a field is not active";
+  box->SetDataField(u"Flag");
+  EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(box->DataLink()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "qtwindows/QtPictures.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include "components/QvEdit.h"
 #include "ui/Forms.h"
 #include "ui/StdLabels.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -132,6 +134,104 @@ TEST_F(QtEdits, TheEditsAndTheComboBoxPaintAndTheirButtonsTakeRealInput) {
   ASSERT_NE(dropped, nullptr);
   ASSERT_TRUE(Shot(dropped, "edits_combo_dropped_list.png"));
   list->CloseUp(false);
+  Settle();
+}
+
+/// Draws an owner-drawn box's items: a swatch in the item's colour and its text, and answers
+/// alternating heights.
+struct TSwatches {
+  static vcl::TColor ColorOf(vcl::Integer AIndex) {
+    static const vcl::TColor colors[] = {vcl::clRed, vcl::clGreen, vcl::clBlue, vcl::clOlive, vcl::clPurple};
+    return colors[AIndex % 5];
+  }
+  void Measure(vcl::TWinControl*, vcl::Integer Index, vcl::Integer& Height) { Height = Index % 2 == 0 ? 18 : 26; }
+  void Draw(vcl::TWinControl* AControl, vcl::Integer Index, const vcl::TRect& Rect, qcl::TOwnerDrawState) {
+    vcl::TCanvas& c = *static_cast<qcl::TQCLComboBox*>(AControl)->Canvas();
+    c.FillRect(Rect);
+    const vcl::TColor text = c.Font()->Color();
+    c.Brush()->SetColor(ColorOf(Index));
+    c.FillRect({Rect.Left + 2, Rect.Top + 2, Rect.Left + 20, Rect.Bottom - 2});
+    c.Brush()->SetStyle(vcl::bsClear);
+    c.Font()->SetColor(text);
+    const vcl::String caption = static_cast<qcl::TQCLComboBox*>(AControl)->Item(Index);
+    c.TextOut(Rect.Left + 26, Rect.Top + (Rect.Height() - c.TextHeight(caption)) / 2, caption);
+    c.Brush()->SetStyle(vcl::bsSolid);
+  }
+};
+
+TEST_F(QtEdits, ASimpleComboBoxShowsItsListAndAnOwnerDrawnOneItsDrawnItems) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"CombosPicture");
+  form.SetCaption(u"Rozbalovací seznamy");
+  form.SetBounds(100, 100, 400, 220);
+  auto* simple = new qcl::TQCLComboBox(&form);
+  simple->SetParent(&form);
+  simple->SetBounds(10, 10, 170, 140);
+  simple->SetStyle(qcl::csSimple);
+  for (const char16_t* t : {u"Praha", u"Plzeň", u"Brno", u"Ostrava", u"Olomouc", u"Liberec", u"Zlín", u"Kladno", u"Most"})
+    simple->AddItem(t);
+  simple->SetItemIndex(2);
+  TSwatches swatches;
+  auto* drawn = new qcl::TQCLComboBox(&form);
+  drawn->SetParent(&form);
+  drawn->SetBounds(200, 10, 180, 24);
+  drawn->SetStyle(qcl::csOwnerDrawVariable);
+  drawn->OnMeasureItem = qcl::TMeasureItemEvent(&swatches, &TSwatches::Measure);
+  drawn->OnDrawItem = qcl::TDrawItemEvent(&swatches, &TSwatches::Draw);
+  for (const char16_t* t : {u"Červená", u"Zelená", u"Modrá", u"Olivová", u"Fialová"}) drawn->AddItem(t);
+  drawn->SetItemIndex(2);
+  auto* mirrored = new qcl::TQCLComboBox(&form);
+  mirrored->SetParent(&form);
+  mirrored->SetBounds(200, 60, 180, 21);
+  mirrored->SetStyle(qcl::csDropDownList);
+  mirrored->SetRightToLeft(true);
+  mirrored->AddItem(u"Zprava doleva");
+  mirrored->SetItemIndex(0);
+  form.Show();
+  simple->SetFocus();
+  Settle();
+  ASSERT_TRUE(Shot(u"CombosPicture", "combo_simple_and_owner_drawn.png"));
+  const QImage picture = TopWidget(u"CombosPicture")->grab().toImage();
+  const auto pixel = [&](const QImage& AImage, vcl::TControl* AControl, vcl::TPoint APoint) {
+    const vcl::TPoint screen = AControl->ClientToScreen(APoint);
+    const vcl::TPoint origin = form.ClientToScreen({0, 0});
+    const QRgb rgb = AImage.pixel(screen.X - origin.X, screen.Y - origin.Y);
+    return static_cast<vcl::TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+  };
+  // The simple box's list below its edit part, its item highlighted.
+  vcl::TCustomListBox* list = simple->List();
+  ASSERT_NE(list, nullptr);
+  const vcl::TRect brno = list->ItemRect(2);
+  EXPECT_EQ(pixel(picture, list, {brno.Right - 3, (brno.Top + brno.Bottom) / 2}),
+            static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clHighlight)));
+  // The owner-drawn box shows its item's swatch; the mirrored box its button on the left.
+  EXPECT_EQ(pixel(picture, drawn, {10, 11}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clBlue)));
+  EXPECT_EQ(pixel(picture, drawn, {drawn->ButtonRect().Left - 4, 11}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clWindow)))
+      << "the item of a box without the focus on the box's colour";
+  EXPECT_EQ(pixel(picture, mirrored, {10, 10}), static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clBtnText)));
+
+  drawn->SetFocus();
+  drawn->DropDown();
+  Settle();
+  QWidget* dropped = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != TopWidget(u"CombosPicture")) dropped = w;
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_TRUE(Shot(dropped, "combo_owner_drawn_list.png"));
+  const QImage listPicture = dropped->grab().toImage();
+  vcl::TCustomListBox* drawnList = drawn->List();
+  const vcl::TRect inWindow = vcl::GetClientInWindow(drawnList->Handle());
+  vcl::Integer top = 0;
+  for (vcl::Integer i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const vcl::Integer height = i % 2 == 0 ? 18 : 26;
+    EXPECT_EQ(drawnList->ItemRect(i), (vcl::TRect{0, top, drawnList->ClientWidth(), top + height}));
+    const QRgb rgb = listPicture.pixel(inWindow.Left + 10, inWindow.Top + top + height / 2);
+    EXPECT_EQ(static_cast<vcl::TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16)),
+              static_cast<vcl::TColor>(vcl::ColorToRGB(TSwatches::ColorOf(i))));
+    top += height;
+  }
+  drawn->CloseUp(false);
   Settle();
 }
 

@@ -442,4 +442,44 @@ TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
   Settle();
 }
 
+/// A csSimple combo box under the platform's style: the rounded frame round the box without a
+/// button, the edit part and the list on the style's inner background, the list framed in the
+/// style's window-frame colour.
+TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
+  FStyles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  vcl::TForm form(nullptr);
+  form.SetName(u"SimpleComboForm");
+  form.SetCaption(u"Seznam");
+  form.SetBounds(120, 120, 260, 180);
+  auto* combo = new qcl::TQCLComboBox(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(10, 10, 180, 130);
+  combo->SetStyle(qcl::csSimple);
+  for (const char16_t* t : {u"Tuzemský", u"Zahraniční", u"SEPA", u"Urgentní", u"Hromadný", u"Inkaso", u"Trvalý"})
+    combo->AddItem(t);
+  combo->SetItemIndex(2);
+  form.Show();
+  combo->SetFocus();
+  Settle();
+  ASSERT_TRUE(Shot(u"SimpleComboForm", "style_zefa_combo_simple.png"));
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(combo);
+  ASSERT_NE(hook, nullptr);
+  const QImage picture = TopWidget(u"SimpleComboForm")->grab().toImage();
+  vcl::TCustomListBox* list = combo->List();
+  ASSERT_NE(list, nullptr);
+  const TColor inner = static_cast<TColor>(vcl::ColorToRGB(hook->InnerBackColor()));
+  EXPECT_EQ(inner, Named(u"acl_EditBackEnabled"));
+  EXPECT_EQ(PixelAt(picture, &form, combo, {1, 10}), Named(u"acl_ControlBasicColorFull")) << "the focused frame";
+  EXPECT_EQ(PixelAt(picture, &form, combo->EditPart(), {combo->EditPart()->Width() - 3, 3}), inner) << "the edit part";
+  EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 6, 10}), Named(u"acl_EditBackFocused"))
+      << "no button: the frame's background";
+  EXPECT_EQ(PixelAt(picture, &form, list, {0, list->Height() / 2}), static_cast<TColor>(vcl::ColorToRGB(vcl::clWindowFrame)))
+      << "the list's frame";
+  const vcl::TRect last = list->ItemRect(5);
+  const vcl::TRect inWindow = vcl::GetClientInWindow(list->Handle());
+  EXPECT_EQ(PixelAt(picture, &form, list, {inWindow.Left + 60, inWindow.Top + (last.Top + last.Bottom) / 2}), inner)
+      << "the list on the inner background";
+}
+
 }  // namespace
