@@ -209,17 +209,18 @@ TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntri
     EXPECT_EQ(At(1, 12, 10), Colour(8)) << "a radio entry: image 8";
     EXPECT_NE(At(3, 12, 10), Colour(4)) << "an entry that is not checked has no mark";
     EXPECT_EQ(At(2, r.Width() - 6, 10), Colour(0)) << "the sub-menu arrow: image 0";
-    // Selected, the marks take their selected images.
+    // Selected, the marks take their selected images (the keys reach the menu's loop after this
+    // step).
+    const Integer arrowX = r.Width() - 6;
     FWs.PressKey(vcl::VK_DOWN);
-    vcl::Application()->ProcessMessages();
-    Later([&] {
+    Later([&, arrowX] {
       vcl::Application()->ProcessMessages();
       EXPECT_EQ(At(0, 12, 10), Colour(6)) << "the selected check entry: image 6";
       FWs.PressKey(vcl::VK_DOWN);
       FWs.PressKey(vcl::VK_DOWN);
-      Later([&] {
+      Later([&, arrowX] {
         vcl::Application()->ProcessMessages();
-        EXPECT_EQ(At(2, r.Width() - 6, 10), Colour(2)) << "the selected sub-menu entry's arrow: image 2";
+        EXPECT_EQ(At(2, arrowX, 10), Colour(2)) << "the selected sub-menu entry's arrow: image 2";
         menu->CloseMenu();
       });
     });

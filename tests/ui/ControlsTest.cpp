@@ -100,19 +100,20 @@ TEST_F(ControlModel, ScaleByScalesBoundsOwnFontsAndChildControlsRoundingHalvesAw
   auto* inner = new TProbe(FOrm);
   inner->SetParent(box);
   inner->SetBounds(3, 1, 20, 11);
-  inner->Font()->SetHeight(-11);  // its own font
+  inner->Font()->SetHeight(-13);  // its own font
+  ASSERT_FALSE(inner->ParentFont());
   const Integer formFont = FOrm->Font()->Height();
   ASSERT_TRUE(box->ParentFont());
   box->ScaleBy(3, 2);
   EXPECT_EQ(box->BoundsRect(), Bounds(8, 11, 152, 62));
   EXPECT_EQ(inner->BoundsRect(), Bounds(5, 2, 30, 17));
-  EXPECT_EQ(inner->Font()->Height(), -17);
-  EXPECT_EQ(box->Font()->Height(), formFont) << "a parent's font is not scaled";
+  EXPECT_EQ(inner->Font()->Height(), -20) << "-19.5 rounded away from zero";
+  EXPECT_EQ(box->Font()->Height(), formFont) << "a font that follows the parent's is not scaled";
   // A zero divisor or an identity ratio changes nothing.
   box->ScaleBy(5, 0);
   box->ScaleBy(7, 7);
   EXPECT_EQ(box->BoundsRect(), Bounds(8, 11, 152, 62));
-  EXPECT_EQ(inner->Font()->Height(), -17);
+  EXPECT_EQ(inner->Font()->Height(), -20);
 }
 
 TEST_F(ControlModel, MessagesAreDispatchedByNumberMostDerivedFirst) {
