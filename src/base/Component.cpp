@@ -15,15 +15,81 @@ namespace {
   throw EListError(u"List index out of bounds (" + String(n.begin(), n.end()) + u")");
 }
 
-template <class T>
-void Erase(std::vector<T*>& AList, const T* AItem) {
-  // Entries are unique. Searched from the end: components, items and watchers mostly go in the
-  // reverse order of their coming, so freeing many of them stays linear in their number.
-  const auto it = std::find(AList.rbegin(), AList.rend(), AItem);
-  if (it != AList.rend()) AList.erase(std::next(it).base());
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// detail::TComponentLinks
+
+namespace detail {
+
+bool TComponentLinks::Contains(const TComponent* AComponent) const noexcept {
+  if (!AComponent) return false;
+  if (!FIndex.empty()) return FIndex.count(AComponent) != 0;
+  return std::find(FItems.rbegin(), FItems.rend(), AComponent) != FItems.rend();
 }
 
-}  // namespace
+void TComponentLinks::Append(TComponent* AComponent) {
+  if (FIndex.empty() && FItems.size() >= kIndexFrom) {
+    std::unordered_map<const TComponent*, size_t> index;
+    index.reserve(FItems.size() * 2);
+    for (size_t i = 0; i < FItems.size(); ++i) index.emplace(FItems[i], i);
+    FIndex.swap(index);
+  }
+  FItems.push_back(AComponent);
+  TScopeExit undo([this] { FItems.pop_back(); });
+  if (!FIndex.empty()) FIndex.emplace(AComponent, FItems.size() - 1);
+  undo.Dismiss();
+  ++FLive;
+}
+
+void TComponentLinks::Remove(const TComponent* AComponent) noexcept {
+  if (!AComponent) return;
+  if (FIndex.empty()) {
+    // Short lists hold no gaps: searched from the end, where links mostly go first.
+    const auto it = std::find(FItems.rbegin(), FItems.rend(), AComponent);
+    if (it == FItems.rend()) return;
+    FItems.erase(std::next(it).base());
+    --FLive;
+    return;
+  }
+  const auto found = FIndex.find(AComponent);
+  if (found == FIndex.end()) return;
+  FItems[found->second] = nullptr;
+  FIndex.erase(found);
+  --FLive;
+  TrimBack();
+  if (FItems.size() > 2 * FLive + kIndexFrom) {
+    // More gaps than entries: close them up; the positions change in place (no allocation).
+    size_t to = 0;
+    for (TComponent* c : FItems)
+      if (c) {
+        FIndex.find(c)->second = to;
+        FItems[to++] = c;
+      }
+    FItems.resize(to);
+  }
+}
+
+TComponent* TComponentLinks::PopBack() noexcept {
+  TrimBack();
+  if (FItems.empty()) return nullptr;
+  TComponent* last = FItems.back();
+  FItems.pop_back();
+  if (!FIndex.empty()) FIndex.erase(last);
+  --FLive;
+  TrimBack();
+  return last;
+}
+
+void TComponentLinks::TrimBack() noexcept {
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
+  if (FLive == 0) {
+    FItems.clear();
+    FIndex.clear();
+  }
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // TComponent
@@ -50,7 +116,7 @@ void TComponent::RunDestruction() noexcept {
       FOwner->RemoveComponent(this);
     } catch (...) {
       // An owner's override that raises must not stop the freeing; the link goes all the same.
-      Erase(FOwner->FComponents, this);
+      EraseLast(FOwner->FComponents, this);
       FOwner = nullptr;
     }
   }
@@ -66,9 +132,7 @@ void TComponent::MarkDestroying() noexcept {
 void TComponent::RemoveFreeNotifications() noexcept {
   // Each watcher is unlinked before it hears, so an override that forgets the inherited call
   // cannot make this loop run forever.
-  while (!FFreeNotifies.empty()) {
-    TComponent* watcher = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
+  while (TComponent* watcher = FFreeNotifies.PopBack()) {
     watcher->RemoveNotification(this);
     try {
       watcher->Notification(this, opRemove);
@@ -79,8 +143,8 @@ void TComponent::RemoveFreeNotifications() noexcept {
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) noexcept {
-  Erase(FFreeNotifies, AComponent);
-  if (FFreeNotifies.empty()) FComponentState &= static_cast<Word>(~csFreeNotification);
+  FFreeNotifies.Remove(AComponent);
+  if (FFreeNotifies.Empty()) FComponentState &= static_cast<Word>(~csFreeNotification);
 }
 
 TComponent* TComponent::Components(Integer AIndex) const {
@@ -106,7 +170,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner != this) return;
   vcl::TScopeExit detach([&] {
-    Erase(FComponents, AComponent);
+    EraseLast(FComponents, AComponent);
     AComponent->FOwner = nullptr;
   });
   Notification(AComponent, opRemove);
@@ -125,8 +189,8 @@ void TComponent::DestroyComponents() noexcept {
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   if (!FOwner || AComponent->FOwner != FOwner) {
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-      FFreeNotifies.push_back(AComponent);
+    if (!FFreeNotifies.Contains(AComponent)) {
+      FFreeNotifies.Append(AComponent);
       AComponent->FreeNotification(this);
     }
   }
@@ -157,12 +221,12 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
 TCollectionItem::~TCollectionItem() {
-  if (FCollection) Erase(FCollection->FItems, this);
+  if (FCollection) EraseLast(FCollection->FItems, this);
 }
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
   if (FCollection == AValue) return;
-  if (FCollection) Erase(FCollection->FItems, this);
+  if (FCollection) EraseLast(FCollection->FItems, this);
   FCollection = AValue;
   if (FCollection) FCollection->FItems.push_back(this);
 }

@@ -14,6 +14,8 @@
 // into an owner is still only a TComponent while the owner hears of it. Not thread-safe: a component belongs to one thread.
 #pragma once
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Object.h"
@@ -26,6 +28,47 @@ enum TOperation { opInsert, opRemove };
 
 /// The state flags of a component that the platform reads.
 enum TComponentStateFlag : Word { csDestroying = 1, csFreeNotification = 2 };
+
+/// Removes the last occurrence of AItem from AList; whether there was one. The search runs from
+/// the end: components, controls and windows mostly go in the reverse order of their coming, so
+/// taking many of them out of a list stays linear in their number.
+template <class T, class U>
+bool EraseLast(std::vector<T>& AList, const U& AItem) {
+  const auto it = std::find(AList.rbegin(), AList.rend(), AItem);
+  if (it == AList.rend()) return false;
+  AList.erase(std::next(it).base());
+  return true;
+}
+
+class TComponent;
+
+namespace detail {
+
+/// The components a component keeps free-notification links with, in the order the links were
+/// made. Appending, finding and removing one take constant time on average (a hash index of the
+/// positions joins the list once it is long), so a component linked with thousands of others
+/// links and unlinks them all in linear time.
+class TComponentLinks {
+ public:
+  bool Empty() const noexcept { return FLive == 0; }
+  bool Contains(const TComponent* AComponent) const noexcept;
+  /// Appends AComponent, which must not be in the list yet.
+  void Append(TComponent* AComponent);
+  /// Removes AComponent; nothing when it is not in the list.
+  void Remove(const TComponent* AComponent) noexcept;
+  /// Removes and returns the most recently appended component; null when the list is empty.
+  TComponent* PopBack() noexcept;
+
+ private:
+  /// Lists up to this long are searched; longer ones are indexed.
+  static constexpr size_t kIndexFrom = 16;
+  void TrimBack() noexcept;
+  std::vector<TComponent*> FItems;                          // null: a removed entry (indexed lists)
+  std::unordered_map<const TComponent*, size_t> FIndex;     // positions in FItems once indexed
+  size_t FLive = 0;
+};
+
+}  // namespace detail
 
 class TComponent : public TObject {
   VCL_CLASS(TComponent, TObject)
@@ -101,7 +144,7 @@ class TComponent : public TObject {
   TComponent* FOwner = nullptr;
   String FName;
   std::vector<TComponent*> FComponents;   // owned
-  std::vector<TComponent*> FFreeNotifies; // not owned
+  detail::TComponentLinks FFreeNotifies;  // not owned
   Word FComponentState = 0;
   bool FDestructionDone = false;
 };

@@ -37,6 +37,15 @@ uint32_t NextState() {
 
 }  // namespace
 
+Integer MulDiv(Integer ANumber, Integer ANumerator, Integer ADenominator) noexcept {
+  if (ADenominator == 0) return -1;
+  const int64_t n = static_cast<int64_t>(ANumber) * ANumerator, d = ADenominator;
+  int64_t q = n / d;
+  const int64_t r = n % d;
+  if (2 * (r < 0 ? -r : r) >= (d < 0 ? -d : d)) q += (n < 0) == (d < 0) ? 1 : -1;
+  return static_cast<Integer>(q);
+}
+
 Int64 Round(Extended X) {
   // nearbyint rounds halves to even in the default rounding mode.
   return ToInt64(std::nearbyint(X));

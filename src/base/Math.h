@@ -14,6 +14,10 @@
 
 namespace vcl {
 
+/// ANumber x ANumerator / ADenominator with a 64-bit product, rounded half away from zero (the
+/// system's MulDiv); -1 for a zero ADenominator.
+Integer MulDiv(Integer ANumber, Integer ANumerator, Integer ADenominator) noexcept;
+
 /// The nearest whole number, halves to even. Raises EInvalidOp for NaN, the infinities and values
 /// outside the 64-bit range.
 Int64 Round(Extended X);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Exceptions.h"
+#include "base/Math.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
 
@@ -15,16 +16,6 @@ vcl::Integer CFxDPIScaling::Scale(vcl::Integer AValue, vcl::Integer APixelsPerIn
 }
 
 vcl::Integer CFxDPIScaling::Scale(vcl::Integer AValue) { return Scale(AValue, vcl::Screen()->PixelsPerInch()); }
-
-namespace {
-
-/// ANumber x ANumerator / ADenominator with a 64-bit product, rounded half away from zero.
-vcl::Integer MulDiv(vcl::Integer ANumber, vcl::Integer ANumerator, vcl::Integer ADenominator) {
-  return static_cast<vcl::Integer>(
-      std::lround(static_cast<double>(static_cast<int64_t>(ANumber) * ANumerator) / ADenominator));
-}
-
-}  // namespace
 
 vcl::Integer CFxDPIScaling::Unscale(vcl::Integer AValue) {
   const vcl::Integer ppi = vcl::Screen()->PixelsPerInch();
@@ -49,11 +40,11 @@ vcl::Integer CFxDPIScaling::FontHeightForPPI(vcl::Integer APPI) {
 vcl::Integer CFxDPIScaling::FontHeight() { return FontHeightForPPI(vcl::Screen()->PixelsPerInch()); }
 
 vcl::Integer CFxDPIScaling::ScaleByFont(vcl::Integer ANumber) {
-  return IsDefaultPPI() ? ANumber : MulDiv(ANumber, FontHeight(), -11);
+  return IsDefaultPPI() ? ANumber : vcl::MulDiv(ANumber, FontHeight(), -11);
 }
 
 vcl::Integer CFxDPIScaling::UnscaleByFont(vcl::Integer ANumber) {
-  return IsDefaultPPI() ? ANumber : MulDiv(ANumber, -11, FontHeight());
+  return IsDefaultPPI() ? ANumber : vcl::MulDiv(ANumber, -11, FontHeight());
 }
 
 }  // namespace qcl

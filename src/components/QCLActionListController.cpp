@@ -167,6 +167,7 @@ void TQCLCustActionListController::RefreshActions() {
   });
   ClearGenerated();
   if (!FActionList) return;
+  if (FMenuItem) FMenuItem->SetSubMenuImages(FActionList->Images());
   // Actions that share a shortcut keep it only while they are enabled.
   std::map<vcl::TShortCut, TQCLCustAction*> holders;
   std::vector<vcl::TMenuItem*> apartItems;
@@ -270,10 +271,9 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
   auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
   if (!qcl || !qcl->ShowControl()) return nullptr;
   // Sizes designed at 96 pixels per inch follow the font's scale.
-  const Integer m = CFxDPIScaling::UnscaleByFont(100);
-  const auto scaled = [m](Integer AV) { return AV * m / 100; };
   const auto button = [&](TQCLCustButton* AB, TQCLAction* AA) {
-    AB->SetBounds(scaled(MarginWidth()), AB->Top(), scaled(75), scaled(ButtonHeight()));
+    AB->SetBounds(MarginWidth(), AB->Top(), 75, ButtonHeight());
+    AB->ScaleBy(CFxDPIScaling::UnscaleByFont(100), 100);
     AB->SetDefault(AA->Default());
     AB->SetCancel(AA->Cancel());
   };
@@ -286,6 +286,7 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
     if (!multi->ShortCaption().empty()) combo->SetCaption(multi->ShortCaption());
     combo->OnPopup = multi->OnPopup;
     combo->SetForcedMenu(multi->ForcedMenu());
+    combo->SetCaptionAlignment(vcl::taLeftJustify);
     return combo;
   }
   if (dynamic_cast<TQCLCustSeparatorAction*>(qcl)) {
@@ -309,6 +310,7 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
     b->SetAction(plain);
     button(b, plain);
     b->OnClick = vcl::TNotifyEvent(static_cast<TQCLCustAction*>(plain), &TQCLCustAction::StandardClickEvent);
+    b->SetCaptionAlignment(vcl::taLeftJustify);
     if (!plain->ShortCaption().empty()) b->SetCaption(plain->ShortCaption());
     return b;
   }
@@ -319,7 +321,7 @@ void TQCLActionListController::ControlAdded(vcl::TContainedAction* AAction, vcl:
   if (HiddenControlBox() || !dynamic_cast<TQCLCustAction*>(AAction)) return;
   Integer w = 0;
   if (auto* b = dynamic_cast<TQCLCustButton*>(AControl)) {
-    w = b->OptimalWidth();
+    w = b->GetOptimalWidth();
     if (!CFxDPIScaling::IsDefaultPPI()) b->SetHeight(CFxDPIScaling::Scale(b->Height()));
   } else if (auto* c = dynamic_cast<TQCLCustCheckBox*>(AControl)) {
     w = c->GetOptimalWidth();

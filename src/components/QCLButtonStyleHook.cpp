@@ -3,6 +3,7 @@
 
 #include "components/QCLControls.h"
 #include "components/QCLEdit.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -68,24 +69,57 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     ACanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
   }
-  // The caption.
+  // The caption: between the button's caption limits, aligned as the button asks.
+  const vcl::TAlignment alignment = button ? button->CaptionAlignment() : vcl::taCenter;
+  const vcl::TTextFormat align = alignment == vcl::taLeftJustify    ? vcl::tfLeft
+                                 : alignment == vcl::taRightJustify ? vcl::tfRight
+                                                                    : vcl::tfCenter;
   TRect text = control->ClientRect();
   if (button) {
     text.Left = button->CaptionLeft();
     text.Right = button->CaptionRight();
   }
   ACanvas.Font()->Assign(*control->Font());
-  if (link) {
-    ACanvas.Font()->SetColor(NamedStyleColor(enabled ? u"acl_ControlSecondaryColorFull" : u"acl_ControlSecondaryColorLight",
-                                             enabled ? vcl::clHotLight : vcl::clGrayText));
-    ACanvas.Font()->SetStyle(ACanvas.Font()->Style() | vcl::fsUnderline);
-  } else {
+  ACanvas.Brush()->SetStyle(vcl::bsClear);
+  if (!link) {
     ACanvas.Font()->SetColor(
         vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
+    ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
+                     align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+    ACanvas.Brush()->SetStyle(vcl::bsSolid);
+    return;
   }
-  ACanvas.Brush()->SetStyle(vcl::bsClear);
-  ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
-                   vcl::tfCenter | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+  ACanvas.Font()->SetColor(NamedStyleColor(enabled ? u"acl_ControlSecondaryColorFull" : u"acl_ControlSecondaryColorLight",
+                                           enabled ? vcl::clHotLight : vcl::clGrayText));
+  ACanvas.Font()->SetStyle(ACanvas.Font()->Style() | vcl::fsUnderline);
+  // The link's text is as high as its caption, centred vertically; a left-justified one starts at
+  // the caption indent, a right-justified one ends that far from the caption's right limit.
+  vcl::Integer accel = -1;
+  const vcl::String caption = vcl::StripAmpersands(control->Caption(), accel);
+  const vcl::Integer height = ACanvas.TextHeight(caption);
+  TRect t{text.Left, text.Top + (text.Bottom - text.Top - height) / 2, text.Right, 0};
+  t.Bottom = t.Top + height;
+  const vcl::Integer offset = button ? button->LeftJustifyCaptionOffset() : 10;
+  if (!button) t.Left = 10;
+  else if (alignment == vcl::taLeftJustify) t.Left = offset;
+  else if (alignment == vcl::taRightJustify) t.Right -= offset;
+  else t.Left += 2;
+  TRect drawn = t;
+  ACanvas.TextRect(drawn, caption, align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+  // The accelerator's own underline, 2 pixels above the text's underline.
+  if (accel >= 0 && accel < static_cast<vcl::Integer>(caption.size())) {
+    const vcl::Integer whole = ACanvas.TextWidth(caption);
+    const vcl::Integer x = align == vcl::tfLeft    ? t.Left
+                           : align == vcl::tfRight ? t.Right - whole
+                                                   : t.Left + (t.Width() - whole) / 2;
+    const vcl::Integer ux = x + ACanvas.TextWidth(vcl::StringView(caption).substr(0, static_cast<size_t>(accel)));
+    const vcl::Integer uw = ACanvas.TextWidth(vcl::StringView(caption).substr(static_cast<size_t>(accel), 1));
+    if (ux + uw <= t.Right) {
+      ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+      ACanvas.MoveTo(ux, t.Bottom - 3);
+      ACanvas.LineTo(ux + uw, t.Bottom - 3);
+    }
+  }
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 

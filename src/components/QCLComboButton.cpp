@@ -15,6 +15,19 @@ TQCLCustComboButton::TQCLCustComboButton(vcl::TComponent* AOwner)
   FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboButton::ItemsChange);
 }
 
+namespace {
+
+/// A downward triangle, 7, 5, 3 and 1 pixels wide, in the pen's colour, its widest line at
+/// ACY - 3 and its tip at ACY, centred on ACX + 0.5.
+void DrawDropDownArrow(vcl::TCanvas& ACanvas, Integer ACX, Integer ACY) {
+  for (Integer n = 3; n >= 0; --n) {
+    ACanvas.MoveTo(ACX - n, ACY - n);
+    ACanvas.LineTo(ACX + n + 1, ACY - n);
+  }
+}
+
+}  // namespace
+
 bool TQCLCustComboButton::HasDropDown() const { return FItems->Count() > 1 || FForcedMenu; }
 
 void TQCLCustComboButton::SetForcedMenu(bool AValue) {
@@ -34,9 +47,9 @@ void TQCLCustComboButton::SetPopupWidth(Integer AValue) {
   Invalidate();
 }
 
-Integer TQCLCustComboButton::OptimalWidth() { return TQCLCustButton::OptimalWidth() + (HasDropDown() ? FPopupWidth : 0); }
+Integer TQCLCustComboButton::GetOptimalWidth() { return TQCLCustButton::GetOptimalWidth() + (HasDropDown() ? FPopupWidth : 0); }
 
-Integer TQCLCustComboButton::CaptionRight() const { return TQCLCustButton::CaptionRight() - (HasDropDown() ? FPopupWidth : 0); }
+Integer TQCLCustComboButton::GetCaptionRight() const { return TQCLCustButton::GetCaptionRight() - (HasDropDown() ? FPopupWidth : 0); }
 
 void TQCLCustComboButton::RebuildMenu() {
   FPopupMenu->Items()->Clear();
@@ -174,13 +187,8 @@ void TQCLCustComboButton::Paint() {
   vcl::TRect text{r.Left, r.Top, left, r.Bottom};
   if (pressed && (FForcedMenu || FMousePart == mbpMain)) text.Offset(1, 1);
   PaintCaption(text, vcl::tfCenter);
-  // A downward triangle, 7, 5, 3 and 1 pixels wide, in the text's colour.
   c.Pen()->SetColor(Enabled() ? Font()->Color() : vcl::clGrayText);
-  const Integer cx = (left + r.Right) / 2 - 1, cy = (r.Top + r.Bottom) / 2 + 1;
-  for (Integer n = 3; n >= 0; --n) {
-    c.MoveTo(cx - n, cy - n);
-    c.LineTo(cx + n + 1, cy - n);
-  }
+  DrawDropDownArrow(c, (left + r.Right) / 2 - 1, (r.Top + r.Bottom) / 2 + 1);
   if (Focused()) {
     vcl::TRect focus{r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3};
     c.Pen()->SetColor(vcl::clBtnText);
@@ -203,5 +211,13 @@ void TQvComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
 }
 
 vcl::TControlActionLinkClass TQvComboButton::GetActionLinkClass() { return &TQCLActionLink::Create; }
+
+void TQCLCustComboButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
+  TQCLButtonStyleHook::Paint(ACanvas);
+  auto* button = dynamic_cast<TQCLCustComboButton*>(Control());
+  if (!button || button->Items()->Count() <= 1) return;
+  ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+  DrawDropDownArrow(ACanvas, button->Width() - (button->PopupWidth() - 1) / 2 - 1, button->Height() / 2 + 1);
+}
 
 }  // namespace qcl

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "components/QCLButtonStyleHook.h"
 #include "components/QCLControls.h"
 #include "components/QCLMultiAction.h"
 #include "components/QCLPopupMenu.h"
@@ -59,9 +60,7 @@ class TQCLCustComboButton : public TQCLCustButton {
   TMouseButtonPart MousePart() const noexcept { return FMousePart; }
 
   /// A drop-down part: PopupWidth more than a plain button's.
-  vcl::Integer OptimalWidth() override;
-  /// A drop-down part: PopupWidth less than a plain button's.
-  vcl::Integer CaptionRight() const override;
+  vcl::Integer GetOptimalWidth() override;
   /// PopupOnly or the mouse over the drop-down part (with one): DropDown; otherwise OnClick(Self,
   /// 0). Neither the action nor ModalResult runs here.
   void Click() override;
@@ -77,6 +76,8 @@ class TQCLCustComboButton : public TQCLCustButton {
   virtual void PrepareMenuItem(vcl::TMenuItem* Item);
 
  protected:
+  /// A drop-down part: PopupWidth less than a plain button's.
+  vcl::Integer GetCaptionRight() const override;
   /// A TCustomAction gives caption, enabled state, hint and visibility; a multi-action also its
   /// items, delimiter, item handler, popup handler and ControlHint as the hint.
   void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
@@ -122,6 +123,16 @@ class TQvComboButton : public TQCLComboButton {
  protected:
   /// The component library's link (components/QCLAction.h): hints show the action's shortcut.
   vcl::TControlActionLinkClass GetActionLinkClass() override;
+};
+
+/// The combo button under a custom style: the push button's look (the caption kept clear of the
+/// drop-down part), then, for a button with more than one item, the drop-down arrow (a downward
+/// triangle 7, 5, 3 and 1 pixels wide) in the caption's colour, centred in the drop-down part.
+class TQCLCustComboButtonStyleHook : public TQCLButtonStyleHook {
+  VCL_CLASS(TQCLCustComboButtonStyleHook, TQCLButtonStyleHook)
+ public:
+  using TQCLButtonStyleHook::TQCLButtonStyleHook;
+  void Paint(vcl::TCanvas& ACanvas) override;
 };
 
 }  // namespace qcl

@@ -4,19 +4,79 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "components/DPIScaling.h"
 #include "components/QCLAction.h"
 #include "components/QCLEdit.h"
+#include "components/QCLFunc.h"
+#include "ui/Actions.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 
 namespace qcl {
 
 using vcl::Integer;
 
-Integer TQCLCustButton::OptimalWidth() {
+Integer TQCLCustButton::GetOptimalWidth() {
+  if (!vcl::StyleServices()->Enabled()) return GetOptimalWidthNoStyle();
+  if (vcl::StyleServices()->IsSystemStyle()) return GetOptimalWidthSystemStyle();
+  return GetOptimalWidthCustomStyle();
+}
+
+Integer TQCLCustButton::GetOptimalWidthSystemStyle() {
   vcl::TCanvas canvas;
   canvas.Font()->Assign(*Font());
-  return std::max<Integer>(75, canvas.TextWidth(vcl::StripAccelChars(Caption())) + 24);
+  vcl::TCustomStyle style;
+  const vcl::TThemedElementDetails face = style.GetElementDetails(vcl::tbPushButtonDefaulted);
+  vcl::TRect extent;
+  const bool measured =
+      CFxTheme::GetThemeTextExtent(&canvas, face, vcl::StripAccelChars(Caption()), vcl::tfSingleLine, extent);
+  VCL_ASSERT(measured);
+  Integer width = extent.Right - extent.Left;
+  const vcl::TRect bounds = ClientRect();
+  vcl::TRect content;
+  if (style.GetElementContentRect(&canvas, face, bounds, content)) width += 4 * (content.Left - bounds.Left);
+  return width;
+}
+
+Integer TQCLCustButton::GetOptimalWidthNoStyle() {
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*Font());
+  return canvas.TextWidth(vcl::StripAccelChars(Caption())) + 20;
+}
+
+Integer TQCLCustButton::GetOptimalWidthCustomStyle() {
+  return GetOptimalWidthNoStyle() + (FCaptionAlignment == vcl::taLeftJustify ? LeftJustifyCaptionOffset() : 0);
+}
+
+Integer TQCLCustButton::GetCaptionLeft() const {
+  return FCaptionAlignment == vcl::taLeftJustify ? LeftJustifyCaptionOffset() + 2 : 2;
+}
+
+void TQCLCustButton::SetCaptionAlignment(vcl::TAlignment AValue) {
+  FCaptionAlignment = AValue;
+  Invalidate();
+}
+
+void TQCLCustButton::SetAutoSize(bool AValue) {
+  if (FAutoSize == AValue) return;
+  FAutoSize = AValue;
+  if (AValue) AdjustSize();
+}
+
+void TQCLCustButton::AdjustSize() {
+  if (FAutoSize) SetWidth(GetOptimalWidth());
+}
+
+void TQCLCustButton::CMSizeSource(vcl::TMessage& M) {
+  Inherited<vcl::TButton>(M);
+  AdjustSize();
+}
+
+void TQCLCustButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
+  vcl::TButton::ActionChange(Sender, CheckDefaults);
+  if (auto* action = dynamic_cast<vcl::TCustomAction*>(Sender))
+    if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
 }
 
 TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {
@@ -40,7 +100,10 @@ vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& AIid, void** AObj) 
   return vcl::S_OK;
 }
 
-void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) { FPaintStyle = AValue; }
+void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) {
+  FPaintStyle = AValue;
+  if (AValue == bpsLinkStyle) FCursor = vcl::crHandPoint;
+}
 
 void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
   if (FDrawTransparentBorder == AValue) return;
@@ -103,7 +166,7 @@ struct TBarNode {
       panel->SetBevelInner(vcl::bvNone);
       if (ARoot) panel->SetHeight(CFxDPIScaling::Scale(33));
     } else if (auto* button = dynamic_cast<TQCLCustButton*>(Control)) {
-      button->SetBounds(button->Left(), button->Top(), std::max(button->OptimalWidth(), CFxDPIScaling::Scale(75)),
+      button->SetBounds(button->Left(), button->Top(), std::max(button->GetOptimalWidth(), CFxDPIScaling::Scale(75)),
                         CFxDPIScaling::Scale(25));
     }
   }

@@ -36,24 +36,63 @@ enum TQCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
 
 class TQCLCustButton : public vcl::TButton {
   VCL_CLASS(TQCLCustButton, vcl::TButton)
+  VCL_MESSAGE_HANDLERS(TQCLCustButton, vcl::TButton, {vcl::CM_TEXTCHANGED, &TQCLCustButton::CMSizeSource},
+                       {vcl::CM_FONTCHANGED, &TQCLCustButton::CMSizeSource})
  public:
+  /// A centred caption, a transparent border, the push-button look, no AutoSize.
   explicit TQCLCustButton(vcl::TComponent* AOwner = nullptr) : vcl::TButton(AOwner) {}
-  /// The width the caption needs: its text width plus 2 x 12 pixels, at least 75.
-  virtual vcl::Integer OptimalWidth();
+
+  /// The width the button wants for its caption: under the system style the style's text extent
+  /// plus four times the face's left content margin; with styles off the caption's text width in
+  /// the button's font plus 20; under a custom style the same plus LeftJustifyCaptionOffset when the
+  /// caption is left-justified. No minimum: the dialog button bar makes it at least 75.
+  virtual vcl::Integer GetOptimalWidth();
+  virtual vcl::Integer GetOptimalWidthSystemStyle();
+  virtual vcl::Integer GetOptimalWidthNoStyle();
+  virtual vcl::Integer GetOptimalWidthCustomStyle();
+
+  /// Where the style hook puts the caption (taCenter at first); setting it repaints.
+  vcl::TAlignment CaptionAlignment() const noexcept { return FCaptionAlignment; }
+  void SetCaptionAlignment(vcl::TAlignment AValue);
+  /// Indent of a left- or right-justified caption: 10 pixels.
+  virtual vcl::Integer LeftJustifyCaptionOffset() const { return 10; }
+  /// The caption's area, in pixels from the left edge: from 2 (12 when left-justified) to Width - 2.
+  vcl::Integer CaptionLeft() const { return GetCaptionLeft(); }
+  vcl::Integer CaptionRight() const { return GetCaptionRight(); }
+
   /// The look under a custom style (the button style hook paints it); a push button at first.
+  /// Switching to the link look gives the hand cursor, which stays when the look goes back.
   TQCLPaintStyle PaintStyle() const noexcept { return FPaintStyle; }
   void SetPaintStyle(TQCLPaintStyle AValue);
   /// Under a custom style a 1-pixel margin around the face is left in the parent's colour (True
   /// at first); setting it repaints.
   bool DrawTransparentBorder() const noexcept { return FDrawTransparentBorder; }
   void SetDrawTransparentBorder(bool AValue);
-  /// The caption's area: from 2 pixels after the left edge to 2 pixels before the right edge.
-  vcl::Integer CaptionLeft() const { return 2; }
-  virtual vcl::Integer CaptionRight() const { return Width() - 2; }
+  /// The mouse cursor over the button (crDefault at first).
+  vcl::Integer Cursor() const noexcept { return FCursor; }
+  void SetCursor(vcl::Integer AValue) noexcept { FCursor = AValue; }
+
+  /// While on, every size adjustment (switching it on, a new caption or font) makes the button
+  /// GetOptimalWidth wide. Off at first.
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool AValue);
+  /// The button's size adjustment: with AutoSize, Width := GetOptimalWidth.
+  virtual void AdjustSize();
+
+ protected:
+  virtual vcl::Integer GetCaptionLeft() const;
+  virtual vcl::Integer GetCaptionRight() const { return Width() - 2; }
+  /// The class library's handling, then the action's Enabled (with CheckDefaults only while the
+  /// button is enabled).
+  void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
 
  private:
+  void CMSizeSource(vcl::TMessage& M);
+  vcl::TAlignment FCaptionAlignment = vcl::taCenter;
   TQCLPaintStyle FPaintStyle = bpsButtonStyle;
   bool FDrawTransparentBorder = true;
+  bool FAutoSize = false;
+  vcl::Integer FCursor = 0;
 };
 
 class TQCLButton : public TQCLCustButton {

@@ -218,11 +218,17 @@ vcl::Integer CFxTheme::TextHeight(vcl::TCanvas* ACanvas, const vcl::TThemedEleme
 
 vcl::Integer CFxTheme::TextHeightEx(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
                                     vcl::StringView AText, vcl::TTextFormat ATextFlags) {
-  vcl::TCustomStyle style;
   vcl::TRect extent;
-  const bool measured = ACanvas && style.DrawText(ACanvas, ADetails, AText, extent, ATextFlags | vcl::tfCalcRect, {});
+  const bool measured = GetThemeTextExtent(ACanvas, ADetails, AText, ATextFlags, extent);
   VCL_ASSERT(measured);
   return extent.Height();
+}
+
+bool CFxTheme::GetThemeTextExtent(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                                  vcl::StringView AText, vcl::TTextFormat ATextFlags, vcl::TRect& AExtent) {
+  vcl::TCustomStyle style;
+  AExtent = vcl::TRect{};
+  return ACanvas && style.DrawText(ACanvas, ADetails, AText, AExtent, ATextFlags | vcl::tfCalcRect, {});
 }
 
 vcl::TColor CFxTheme::GetTabSheetColor() {

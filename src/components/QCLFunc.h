@@ -161,6 +161,10 @@ class CFxTheme {
   /// Raises EAssertionFailed when the measurement fails.
   static vcl::Integer TextHeightEx(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
                                    vcl::StringView AText, vcl::TTextFormat ATextFlags);
+  /// The extent of AText with ATextFlags as the system look measures it for ADetails on ACanvas
+  /// (its font), in AExtent; whether it could be measured (not without a canvas).
+  static bool GetThemeTextExtent(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails,
+                                 vcl::StringView AText, vcl::TTextFormat ATextFlags, vcl::TRect& AExtent);
   /// The colour of the style's tab body, measured once on a bitmap and kept until ResetTabSheetColor.
   static vcl::TColor GetTabSheetColor();
   /// Drops the kept tab-sheet colour (after a change of style).

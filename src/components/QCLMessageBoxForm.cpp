@@ -210,7 +210,7 @@ void TQCLMessageBoxForm::CreateControls() {
     button->SetTabOrder(static_cast<Integer>(i));
     button->SetCaption(MsgDlgButtonCaption(FButtons[i]));
     button->SetModalResult(MsgDlgButtonModalResult(FButtons[i]));
-    button->SetWidth(std::max<Integer>(CFxDPIScaling::Scale(75), button->OptimalWidth()));
+    button->SetWidth(std::max<Integer>(CFxDPIScaling::Scale(75), button->GetOptimalWidth()));
     button->SetHeight(CFxDPIScaling::Scale(25));
     if (FButtons[i] == FDefaultButton) {
       button->SetDefault(true);

@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "components/ChoiceDialog.h"
 #include "components/QCLDelayedEvent.h"
+#include "profiler/ProfilerACe.h"
 #include "runtime/QRLToken.h"
 #include "ui/Forms.h"
 
@@ -343,6 +344,31 @@ void TQCLMultiMenuControl::Choice() {
 // ---- the platform's classes
 
 TQCLMultiMenuControl* TQvMultiAction::CreateMenuControl(vcl::TComponent* AOwner) { return new TQvMultiMenuControl(AOwner); }
+
+vcl::IPtr<profiler::IQvProfiler> TQvMultiAction::Profiler() {
+  if (!FProfiler)
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = service->GetALAProfiler();
+  return FProfiler;
+}
+
+bool TQvMultiAction::Execute() {
+  vcl::IPtr<profiler::IQvProfiler> profiler = Profiler();
+  if (profiler) profiler->EnterProc(Name(), u"Execute", nullptr);
+  vcl::TScopeExit exitProfiler([&] {
+    if (profiler) profiler->ExitProc(Name(), u"Execute", nullptr);
+  });
+  return TQCLMultiAction::Execute();
+}
+
+void TQvMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListCheck) {
+  vcl::IPtr<profiler::IQvProfiler> profiler = Profiler();
+  if (profiler) profiler->EnterProc(Name(), u"ExecuteItem", nullptr);
+  vcl::TScopeExit exitProfiler([&] {
+    if (profiler) profiler->ExitProc(Name(), u"ExecuteItem", nullptr);
+  });
+  TQCLMultiAction::ExecuteItem(AIndex, AWithoutActionListCheck);
+}
 
 void TQvMultiMenuControl::Choice() {
   std::vector<String> choices;

@@ -22,6 +22,7 @@
 
 #include "base/Classes.h"
 #include "components/QCLAction.h"
+#include "profiler/Profiler.h"
 
 namespace qcl {
 
@@ -198,11 +199,21 @@ class TQCLMultiMenuControl : public vcl::TControl {
 };
 
 /// The platform's multi-action: the "..." entry opens the choice dialog over the items.
+/// The platform's multi-action: Execute and ExecuteItem are profiled calls ("<action name>",
+/// "Execute" / "ExecuteItem") of the action-list area ("ALA") of the profiler service that the
+/// action's application context offers. The area's profiler is looked up on each call until one
+/// is found, then kept; without one the calls run unprofiled.
 class TQvMultiAction : public TQCLMultiAction {
   VCL_CLASS(TQvMultiAction, TQCLMultiAction)
  public:
   using TQCLMultiAction::TQCLMultiAction;
   TQCLMultiMenuControl* CreateMenuControl(vcl::TComponent* AOwner) override;
+  bool Execute() override;
+  void ExecuteItem(vcl::Integer AIndex, bool AWithoutActionListCheck) override;
+
+ private:
+  vcl::IPtr<profiler::IQvProfiler> Profiler();
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
 };
 
 /// The platform's menu control: Choice asks the choice dialog (the item captions, the action's

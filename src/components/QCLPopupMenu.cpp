@@ -1,6 +1,12 @@
 #include "components/QCLPopupMenu.h"
 
+#include "components/DPIScaling.h"
+#include "components/ImageListACe.h"
+#include "runtime/QvApplicationContext.h"
 #include "ui/Actions.h"
+#include "ui/Graphics.h"
+#include "ui/ImgList.h"
+#include "ui/Themes.h"
 
 namespace qcl {
 
@@ -38,6 +44,78 @@ bool TQCLCustPopupMenu::EntryIsRadio(vcl::TMenuItem* AItem) {
 
 void TQCLCustPopupMenu::MenuLoopEnded() {
   if (OnExitMenu) OnExitMenu(this);
+}
+
+namespace {
+
+constexpr vcl::StringView kPopupImages = u"PopupMenuImages";
+/// Indices in the popup images: the sub-menu arrow, check mark and radio dot, each followed by its
+/// selected form.
+constexpr vcl::Integer kArrowImage = 0, kCheckImage = 4, kRadioImage = 8, kSelectedOffset = 2;
+
+vcl::IPtr<IQvImageListACe> ImageListService() {
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  return context ? context->TryGetExtension<IQvImageListACe>() : nullptr;
+}
+
+/// AImages' image AIndex in the glyph area at the entry's left, centred in a square as high as the
+/// entry.
+void DrawGlyph(vcl::TCanvas& C, const vcl::TCustomImageList& AImages, vcl::Integer AIndex, const vcl::TRect& R,
+               bool AEnabled) {
+  const vcl::Integer side = R.Height();
+  AImages.Draw(&C, R.Left + CFxDPIScaling::ScaleByFont(2) + (side - AImages.Width()) / 2,
+               R.Top + (side - AImages.Height()) / 2, AIndex, AEnabled);
+}
+
+}  // namespace
+
+vcl::TCustomImageList* TQCLCustPopupMenu::SystemImages() const {
+  if (!vcl::StyleServices()->Enabled() || !vcl::TStyleManager::IsCustomStyleActive()) return nullptr;
+  vcl::IPtr<IQvImageListACe> service = ImageListService();
+  vcl::TCustomImageList* images = service ? service->GetImageList(kPopupImages) : nullptr;
+  return images && images->Count() > kRadioImage + kSelectedOffset ? images : nullptr;
+}
+
+vcl::Integer TQCLCustPopupMenu::EntryExtraWidth() { return SystemImages() ? 25 : 0; }
+
+void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) {
+  vcl::TCustomImageList* system = SystemImages();
+  if (!system) {
+    vcl::TPopupMenu::PaintEntryMarks(C, AItem, R, ASelected);
+    return;
+  }
+  const bool enabled = AItem->Enabled();
+  bool drawn = false;
+  // An image named in the action's hint: "~List" for the entry, "~List~SelectedList" with a
+  // list of its own while selected.
+  auto* action = dynamic_cast<vcl::TCustomAction*>(AItem->Action());
+  if (action && action->ImageIndex() >= 0) {
+    const vcl::String& hint = action->Hint();
+    const size_t first = hint.find(u'~');
+    if (first != vcl::String::npos) {
+      vcl::String names = hint.substr(first + 1);
+      const size_t second = names.find(u'~');
+      vcl::String name = second == vcl::String::npos ? names : ASelected ? names.substr(second + 1) : names.substr(0, second);
+      if (vcl::IPtr<IQvImageListACe> service = ImageListService())
+        if (vcl::TCustomImageList* named = service->GetImageList(name)) {
+          DrawGlyph(C, *named, action->ImageIndex(), R, enabled);
+          drawn = true;
+        }
+    }
+  }
+  if (!drawn && AItem->Checked()) {
+    const vcl::Integer mark = EntryIsRadio(AItem) ? kRadioImage : kCheckImage;
+    DrawGlyph(C, *system, mark + (ASelected ? kSelectedOffset : 0), R, enabled);
+  }
+  // The entry's own image.
+  if (AItem->ImageIndex() >= 0)
+    if (vcl::TCustomImageList* own = AItem->GetImageList())
+      own->Draw(&C, R.Left + 10, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
+  bool parent = false;
+  for (vcl::Integer i = 0; i < AItem->Count() && !parent; ++i) parent = AItem->Items(i)->Visible();
+  if (parent)
+    system->Draw(&C, R.Right - system->Width() - 2, R.Top + (R.Height() - system->Height()) / 2,
+                 kArrowImage + (ASelected ? kSelectedOffset : 0), enabled);
 }
 
 }  // namespace qcl

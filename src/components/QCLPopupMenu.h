@@ -41,6 +41,19 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   bool EntryIsRadio(vcl::TMenuItem* AItem) override;
   /// Runs OnExitMenu.
   void MenuLoopEnded() override;
+  /// 25 pixels more for every entry while the platform's popup images are in use.
+  vcl::Integer EntryExtraWidth() override;
+  /// With the platform's popup images: the image an action's hint names ("~List" or
+  /// "~List~SelectedList", drawn at the action's ImageIndex), else the check mark of a checked
+  /// entry from the popup images (8 / 10 selected for a radio entry, 4 / 6 for a check entry), then
+  /// the entry's own image at x = 10, and the sub-menu arrow (0 / 2 selected) at the right edge;
+  /// each centred vertically. Without them the visual layer's marks.
+  void PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) override;
+
+ private:
+  /// The image list "PopupMenuImages" of the process's image-list service, in use only under a
+  /// custom style and when it holds the images the marks take (0 to 10); null otherwise.
+  vcl::TCustomImageList* SystemImages() const;
 };
 
 /// The published form of the component library's popup menu.

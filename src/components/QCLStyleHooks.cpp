@@ -4,6 +4,7 @@
 #include "components/ImageListACe.h"
 #include "components/QCLButtonStyleHook.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLControls.h"
 #include "components/QCLDBGrid.h"
 #include "components/QCLDirectoryEdit.h"
@@ -35,6 +36,7 @@ const THookRegistration kHooks[] = {
     {&TQCLComboBox::StaticClass, &vcl::MakeStyleHook<TQCLCustComboBoxStyleHook>},
     {&TQCLPageControl::StaticClass, &vcl::MakeStyleHook<TQCLPageControlStyleHook>},
     {&TQCLButton::StaticClass, &vcl::MakeStyleHook<TQCLButtonStyleHook>},
+    {&TQCLComboButton::StaticClass, &vcl::MakeStyleHook<TQCLCustComboButtonStyleHook>},
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},

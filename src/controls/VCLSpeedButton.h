@@ -33,7 +33,7 @@ enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
 /// The hand cursor the link look asks for.
-constexpr Integer crHandPoint = -21;
+constexpr Integer crHandPoint = vcl::crHandPoint;
 /// Extra caption flags (DrawTextFlags), the system's DrawText bits.
 constexpr Integer DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10,
                   DT_SINGLELINE = 0x20, DT_END_ELLIPSIS = 0x8000;

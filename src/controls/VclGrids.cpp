@@ -6,6 +6,7 @@
 
 #include "base/ComponentStreams.h"
 #include "base/Format.h"
+#include "base/Math.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -89,13 +90,7 @@ TColor ShadowColor(TColor AColor, Integer ADelta) {
 
 String TGridRect::ToString() const { return Format(u"(%d, %d)(%d, %d)", {Left, Top, Right, Bottom}); }
 
-Integer MulDiv(Integer A, Integer B, Integer C) noexcept {
-  if (C == 0) return -1;
-  const int64_t p = static_cast<int64_t>(A) * B;
-  const int64_t half = std::llabs(C) / 2;
-  const int64_t r = ((p < 0) != (C < 0)) ? (p - (p < 0 ? half : -half)) / C : (p + (p < 0 ? -half : half)) / C;
-  return static_cast<Integer>(r);
-}
+Integer MulDiv(Integer A, Integer B, Integer C) noexcept { return vcl::MulDiv(A, B, C); }
 
 // ---- extents ------------------------------------------------------------------------------------
 

@@ -221,7 +221,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   /// the bounds and, unless it follows the parent's, the font (the window layer has no scaling of
   /// its own); an open editor moves onto its cell. The scroll range and the picture are brought up
   /// to date also when a step raised.
-  virtual void ChangeScale(Integer M, Integer D);
+  void ChangeScale(Integer M, Integer D) override;
   TGridOptions Options() const noexcept { return FOptions; }
   void SetOptions(TGridOptions AValue);
   bool EditorMode() const noexcept { return FEditorMode; }

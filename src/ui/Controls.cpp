@@ -2,6 +2,7 @@
 #include "ui/Controls.h"
 
 #include "base/Exceptions.h"
+#include "base/Math.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/Forms.h"
@@ -190,6 +191,18 @@ void TControl::DefaultHandler(TMessage& M) {
       break;
     default: break;
   }
+}
+
+void TControl::ScaleBy(Integer AM, Integer AD) {
+  if (AD == 0 || AM == AD) return;
+  ChangeScale(AM, AD);
+}
+
+void TControl::ChangeScale(Integer AM, Integer AD) {
+  if (auto* win = dynamic_cast<TWinControl*>(this))
+    for (Integer i = 0; i < win->ControlCount(); ++i) win->Controls(i)->ChangeScale(AM, AD);
+  SetBounds(MulDiv(FLeft, AM, AD), MulDiv(FTop, AM, AD), MulDiv(FWidth, AM, AD), MulDiv(FHeight, AM, AD));
+  if (!FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), AM, AD));
 }
 
 void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
@@ -876,12 +889,12 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
     w->RemoveFocus(true);
     w->DestroyHandle();
-    std::erase(FTabList, w);
+    EraseLast(FTabList, w);
   } else if (FHandle) {
     AControl->InvalidateControl(AControl->Visible(), false);
   }
   if (FMouseControl == AControl) FMouseControl = nullptr;
-  std::erase(FControls, AControl);
+  EraseLast(FControls, AControl);
   AControl->FParent = nullptr;
   if (!Destroying()) {
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);

@@ -66,7 +66,7 @@ using TControlActionLinkClass = TControlActionLink* (*)(TControl* AClient);
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 /// Mouse pointers, numbered as the class library numbers them.
 using TCursor = SmallInt;
-constexpr TCursor crDefault = 0, crArrow = -2, crHourGlass = -11, crHSplit = -14, crVSplit = -15;
+constexpr TCursor crDefault = 0, crArrow = -2, crHourGlass = -11, crHSplit = -14, crVSplit = -15, crHandPoint = -21;
 /// Anchor bits: which edges of the parent a control keeps its distance to.
 constexpr Byte akLeft = 1, akTop = 2, akRight = 4, akBottom = 8;
 using TAnchors = Byte;
@@ -171,6 +171,12 @@ class TControl : public TComponent {
   virtual void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight);
   TRect BoundsRect() const noexcept { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  /// Scales the control by AM / AD through ChangeScale. A zero AD or AM = AD changes nothing.
+  void ScaleBy(Integer AM, Integer AD);
+  /// Scales the control by AM / AD (each value rounded half away from zero, MulDiv): its position,
+  /// its size and, while it does not follow its parent's font, its font height; a windowed control
+  /// scales its child controls first.
+  virtual void ChangeScale(Integer AM, Integer AD);
   /// The client area in client coordinates.
   virtual TRect ClientRect();
   Integer ClientWidth() { return ClientRect().Width(); }

@@ -208,6 +208,21 @@ TMenu* TMenuItem::GetParentMenu() const noexcept {
   return root->FMenu;
 }
 
+void TMenuItem::SetSubMenuImages(TCustomImageList* AValue) {
+  if (FSubMenuImages == AValue) return;
+  if (FSubMenuImages) FSubMenuImages->RemoveFreeNotification(this);
+  FSubMenuImages = AValue;
+  if (AValue) AValue->FreeNotification(this);
+  Changed(false);
+}
+
+TCustomImageList* TMenuItem::GetImageList() const noexcept {
+  for (const TMenuItem* p = FParent; p; p = p->FParent)
+    if (p->FSubMenuImages) return p->FSubMenuImages;
+  const TMenu* menu = GetParentMenu();
+  return menu ? menu->Images() : nullptr;
+}
+
 void TMenuItem::Changed(bool ARebuild) {
   if (TMenu* menu = GetParentMenu(); menu && !(menu->ComponentState() & csDestroying)) menu->MenuChanged(this, ARebuild);
 }
@@ -231,9 +246,7 @@ void TMenuItem::Insert(Integer AIndex, TMenuItem* AItem) {
 }
 
 void TMenuItem::Remove(TMenuItem* AItem) {
-  auto it = std::find(FItems.begin(), FItems.end(), AItem);
-  if (it == FItems.end()) return;
-  FItems.erase(it);
+  if (!EraseLast(FItems, AItem)) return;
   AItem->FParent = nullptr;
   Changed(true);
 }
@@ -310,6 +323,7 @@ void TMenuItem::Click() {
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove && FActionLink && AComponent == FActionLink->Action()) FActionLink.reset();
+  if (Operation == opRemove && AComponent == FSubMenuImages) FSubMenuImages = nullptr;
 }
 
 void TMenuItem::ActionChange(TObject* Sender, bool CheckDefaults) {
@@ -548,12 +562,17 @@ class TPopupMenuLoop {
     TCanvas* canvas = window->Canvas();
     canvas->Font()->Assign(*window->Font());
     Integer captionW = 0, shortcutW = 0;
+    const Byte plain = canvas->Font()->Style();
     for (auto& e : level.Entries) {
       Integer accel = -1;
+      // The default entry shows in bold: measured so.
+      canvas->Font()->SetStyle(e.Item->Default() ? static_cast<Byte>(plain | fsBold) : plain);
       captionW = std::max(captionW, canvas->TextWidth(StripAmpersands(FM->EntryCaption(e.Item), accel)));
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
     }
-    const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) + kArrowColumn;
+    canvas->Font()->SetStyle(plain);
+    const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
+                           kArrowColumn + FM->EntryExtraWidth();
     // Entries one under the other; one that would pass the work area's height starts a new column
     // (so the menu fits between the task bars as well).
     const Integer screenH = Screen()->WorkAreaRect().Height();
@@ -805,6 +824,7 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
   C.Pen()->SetColor(clBtnShadow);
   C.Polyline({{0, 0}, {client.Right - 1, 0}, {client.Right - 1, client.Bottom - 1}, {0, client.Bottom - 1}, {0, 0}});
   const Integer textH = C.TextHeight(u"Wg");
+  const Byte plainStyle = C.Font()->Style();
   for (size_t i = 0; i < level.Entries.size(); ++i) {
     const auto& e = level.Entries[i];
     const TRect r = e.R;
@@ -830,23 +850,8 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
     C.Pen()->SetColor(ink);
     C.Brush()->SetColor(ink);
     C.Brush()->SetStyle(bsSolid);
-    const Integer midY = (r.Top + r.Bottom) / 2;
-    if (e.Item->Checked()) {
-      const Integer cx = r.Left + kCheckColumn / 2;
-      if (EntryIsRadio(e.Item)) {
-        C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);
-      } else {
-        for (Integer d = 0; d < 2; ++d) {
-          C.MoveTo(cx - 4, midY - 1 + d);
-          C.LineTo(cx - 1, midY + 2 + d);
-          C.LineTo(cx + 5, midY - 4 + d);
-        }
-      }
-    }
-    if (HasVisibleChild(e.Item)) {
-      const Integer ax = r.Right - kArrowColumn / 2 - 2;
-      C.Polygon({{ax, midY - 4}, {ax + 4, midY}, {ax, midY + 4}});
-    }
+    PaintEntryMarks(C, e.Item, r, selected);
+    C.Font()->SetStyle(e.Item->Default() ? static_cast<Byte>(plainStyle | fsBold) : plainStyle);
     C.Brush()->SetStyle(bsClear);
     Integer accel = -1;
     const String text = StripAmpersands(EntryCaption(e.Item), accel);
@@ -862,7 +867,28 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
       const String sc = ShortCutToText(e.Item->ShortCut());
       C.TextOut(r.Right - kArrowColumn - C.TextWidth(sc), ty, sc);
     }
+    C.Font()->SetStyle(plainStyle);
     C.Brush()->SetStyle(bsSolid);
+  }
+}
+
+void TPopupMenu::PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool) {
+  const Integer midY = (R.Top + R.Bottom) / 2;
+  if (AItem->Checked()) {
+    const Integer cx = R.Left + kCheckColumn / 2;
+    if (EntryIsRadio(AItem)) {
+      C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);
+    } else {
+      for (Integer d = 0; d < 2; ++d) {
+        C.MoveTo(cx - 4, midY - 1 + d);
+        C.LineTo(cx - 1, midY + 2 + d);
+        C.LineTo(cx + 5, midY - 4 + d);
+      }
+    }
+  }
+  if (HasVisibleChild(AItem)) {
+    const Integer ax = R.Right - kArrowColumn / 2 - 2;
+    C.Polygon({{ax, midY - 4}, {ax + 4, midY}, {ax, midY + 4}});
   }
 }
 

@@ -41,6 +41,7 @@ String StripAmpersands(StringView ACaption, Integer& AAccel);
 
 class TMenuItem;
 class TMenu;
+class TCustomImageList;
 
 /// How an item starts a new column of its menu: not at all, as a plain new column, or as a new
 /// column with a dividing bar.
@@ -117,6 +118,13 @@ class TMenuItem : public TComponent {
   void SetImageIndex(Integer AValue);
   Integer HelpContext() const noexcept { return FHelpContext; }
   void SetHelpContext(Integer AValue) noexcept { FHelpContext = AValue; }
+  /// The images of the item's own entries (its children) instead of the menu's Images; null (at
+  /// first): the menu's. Not owned; cleared when it is freed.
+  TCustomImageList* SubMenuImages() const noexcept { return FSubMenuImages; }
+  void SetSubMenuImages(TCustomImageList* AValue);
+  /// The image list the item's entry draws its ImageIndex from: the nearest parent's
+  /// SubMenuImages, else its menu's Images; null when neither is set.
+  TCustomImageList* GetImageList() const noexcept;
   /// True for a separator line (caption "-").
   bool IsLine() const { return FCaption == u"-"; }
 
@@ -186,6 +194,7 @@ class TMenuItem : public TComponent {
   bool FAutoCheck = false;
   Integer FImageIndex = -1;
   Integer FHelpContext = 0;
+  TCustomImageList* FSubMenuImages = nullptr;
   NativeInt FTag = 0;
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr;  ///< set on a menu's root item only
@@ -322,6 +331,13 @@ class TPopupMenu : public TMenu {
   virtual String EntryCaption(TMenuItem* AItem);
   /// Whether a checked entry shows the radio dot; here the item's RadioItem.
   virtual bool EntryIsRadio(TMenuItem* AItem);
+  /// Pixels every entry of the menu gets beyond its check column, caption, shortcut and arrow
+  /// column; here 0.
+  virtual Integer EntryExtraWidth() { return 0; }
+  /// Paints what stands beside AItem's caption in its entry R: the check mark or radio dot of a
+  /// checked item and the arrow of an item with visible children, in the canvas's pen and brush
+  /// colour (the entry's ink); ASelected: the entry is highlighted.
+  virtual void PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool ASelected);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();
   /// The item whose children the first level shows; here Items().

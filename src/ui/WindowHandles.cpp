@@ -505,7 +505,7 @@ class THost : public IWindowHost {
 };
 
 void RemoveFromParent(TWindow& AW) {
-  if (TWindow* p = Find(AW.Parent)) std::erase(p->Children, AW.Handle);
+  if (TWindow* p = Find(AW.Parent)) EraseLast(p->Children, AW.Handle);
 }
 
 /// Paints window h whole, its top-left corner at device point AAt, inside AClip (device

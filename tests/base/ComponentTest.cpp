@@ -106,6 +106,53 @@ TEST(Component, FreeNotificationIsMutualAndHeardWhileTheDyingObjectIsWhole) {
   EXPECT_EQ(j, (Journal{"destroy x", "destroy z"}));
 }
 
+TEST(Component, AComponentWatchedByManyTellsTheWatchersLeftNewestFirst) {
+  // Long link lists are indexed: links made, dropped from the middle, dropped by freeing the
+  // watcher, made again after the gaps were closed, and linked twice; the order stays the order
+  // of linking.
+  Journal j;
+  auto* watched = new TProbe(nullptr, "watched", j);
+  std::vector<TProbe*> watchers;
+  for (int i = 0; i < 100; ++i) {
+    watchers.push_back(new TProbe(nullptr, "w" + std::to_string(i), j));
+    watched->FreeNotification(watchers.back());
+  }
+  std::vector<bool> linked(100, true);
+  for (int i = 5; i < 95; ++i)
+    if (i % 5 != 0) {
+      watched->RemoveFreeNotification(watchers[static_cast<size_t>(i)]);
+      linked[static_cast<size_t>(i)] = false;
+    }
+  for (int i : {3, 97}) {
+    watchers[static_cast<size_t>(i)]->Free();
+    watchers[static_cast<size_t>(i)] = nullptr;
+    linked[static_cast<size_t>(i)] = false;
+  }
+  // Made again: these come last now; linking one that is linked (w0) changes nothing.
+  for (int i : {7, 8, 0}) {
+    watched->FreeNotification(watchers[static_cast<size_t>(i)]);
+    watched->FreeNotification(watchers[static_cast<size_t>(i)]);
+  }
+  Journal expected;
+  for (int i : {8, 7}) expected.push_back("w" + std::to_string(i) + " -watched");
+  for (int i = 99; i >= 0; --i)
+    if (linked[static_cast<size_t>(i)]) expected.push_back("w" + std::to_string(i) + " -watched");
+  expected.push_back("destroy watched");
+  j.clear();
+  watched->Free();
+  EXPECT_EQ(j, expected);
+  // Every watcher's own list is empty again: freeing them tells nobody.
+  j.clear();
+  Journal destroyed;
+  for (TProbe* w : watchers)
+    if (w) {
+      destroyed.push_back("destroy " + w->FTag);
+      EXPECT_EQ(w->ComponentState() & csFreeNotification, 0) << w->FTag;
+      w->Free();
+    }
+  EXPECT_EQ(j, destroyed);
+}
+
 TEST(Component, ComponentsOfOneOwnerNeedNoLinkAndAPlainDeleteStillTells) {
   Journal j;
   auto* owner = new TProbe(nullptr, "owner", j);

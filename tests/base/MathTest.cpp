@@ -40,6 +40,19 @@ TEST(MathTest, RoundsHalvesToEvenAndCutsTowardZero) {
   EXPECT_DOUBLE_EQ(Frac(2.75), 0.75);
 }
 
+TEST(MathTest, MulDivRoundsHalvesAwayFromZeroWithA64BitProduct) {
+  struct TCase {
+    Integer A, B, C, Expected;
+  };
+  const TCase cases[] = {
+      {5, 3, 2, 8},    {-5, 3, 2, -8},   {5, -3, 2, -8},   {5, 3, -2, -8},  {-5, -3, -2, -8},
+      {7, 3, 2, 11},   {4, 3, 2, 6},     {-11, 3, 2, -17}, {75, 65, 100, 49}, {25, 155, 100, 39},
+      {INT_MAX, 2, 4, INT_MAX / 2 + 1},  {100, 1, 0, -1},  {0, 5, 7, 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(MulDiv(c.A, c.B, c.C), c.Expected) << c.A << " * " << c.B << " / " << c.C;
+}
+
 TEST(MathTest, UnrepresentableResultsRaiseInvalidOp) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();

@@ -14,6 +14,7 @@
 #include "components/QCLMultiAction.h"
 #include "components/QCLSeparatorAction.h"
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST_F(ActionListControllerTest, EachKindOfActionGetsItsControlInListOrder) {
   auto* combo = static_cast<qcl::TQvComboButton*>(c[3]);
   EXPECT_EQ(combo->Items()->Count(), 2);
   EXPECT_TRUE(combo->HasDropDown());
+  // Buttons and combo buttons show their captions left-justified.
+  EXPECT_EQ(static_cast<qcl::TQCLCustButton*>(c[0])->CaptionAlignment(), vcl::taLeftJustify);
+  EXPECT_EQ(combo->CaptionAlignment(), vcl::taLeftJustify);
   // Menu items for all four (the separator action's is a separator line); the multi-action's with
   // its sub-menu.
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Ulozit", "-", "Filtr", "Tisk"}));
@@ -108,6 +112,16 @@ TEST_F(ActionListControllerTest, EachKindOfActionGetsItsControlInListOrder) {
   FController->SetActionList(nullptr);
   EXPECT_EQ(FBox->ControlCount(), 0);
   EXPECT_EQ(FMenu->Items()->Count(), 0);
+}
+
+TEST_F(ActionListControllerTest, TheMenuItsEntriesGoUnderDrawFromTheActionListsImages) {
+  auto* images = new vcl::TImageList(FForm);
+  FList->SetImages(images);
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Bind();
+  EXPECT_EQ(FMenu->Items()->SubMenuImages(), images);
+  ASSERT_EQ(FMenu->Items()->Count(), 1);
+  EXPECT_EQ(FMenu->Items()->Items(0)->GetImageList(), images);
 }
 
 TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparator) {
@@ -166,7 +180,7 @@ TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
   FBox->SetWidth(80);
   Bind();
-  const Integer optimal = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0])->OptimalWidth();
+  const Integer optimal = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0])->GetOptimalWidth();
   EXPECT_GT(optimal, 80);
   EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());
 

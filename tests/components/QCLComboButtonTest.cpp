@@ -9,6 +9,8 @@
 
 #include "QclTestSupport.h"
 #include "ui/Forms.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -94,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ComboButtonTest, TheDropDownPartWidensTheOptimalWidthAndNarrowsTheCaption) {
   SetItems({u"Sestava"});
-  const Integer plain = FButton->OptimalWidth();
+  const Integer plain = FButton->GetOptimalWidth();
   EXPECT_EQ(FButton->CaptionRight(), FButton->Width() - 2);
   SetItems({u"Sestava", u"Export"});
-  EXPECT_EQ(FButton->OptimalWidth(), plain + FButton->PopupWidth());
+  EXPECT_EQ(FButton->GetOptimalWidth(), plain + FButton->PopupWidth());
   EXPECT_EQ(FButton->CaptionRight(), FButton->Width() - 2 - FButton->PopupWidth());
 }
 
@@ -157,6 +159,33 @@ TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThr
   // The items follow the action.
   action->Items()->Add(u"Náhled");
   EXPECT_EQ(root->Count(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsColourOnlyForSeveralItems) {
+  TScopedPlatformStyle look;
+  FForm->Show();
+  const vcl::TColorRef ink = vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
+  // The triangle's tip at (cx, cy), its widest line (7 pixels) three rows above.
+  const Integer cx = FButton->Width() - (FButton->PopupWidth() - 1) / 2 - 1, cy = FButton->Height() / 2 + 1;
+  const auto at = [&](Integer AX, Integer AY) { return FWs.PixelAt(FButton->Handle(), {AX, AY}); };
+  SetItems({u"Jedna", u"Dvě"});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(cx, cy), ink) << "the tip";
+  EXPECT_EQ(at(cx - 3, cy - 3), ink);
+  EXPECT_EQ(at(cx + 3, cy - 3), ink);
+  EXPECT_NE(at(cx - 4, cy - 3), ink) << "7 pixels wide, no more";
+  EXPECT_NE(at(cx + 4, cy - 3), ink);
+  EXPECT_NE(at(cx - 1, cy), ink) << "1 pixel at the tip";
+  // One item (even with ForcedMenu): no arrow from the hook.
+  SetItems({u"Jedna"});
+  FButton->SetForcedMenu(true);
+  vcl::Application()->ProcessMessages();
+  EXPECT_NE(at(cx, cy), ink);
+  EXPECT_NE(at(cx, cy - 3), ink);
 }
 
 }  // namespace

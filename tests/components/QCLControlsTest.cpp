@@ -2,8 +2,13 @@
 // platform's style, and the label's word wrap.
 #include "components/QCLControls.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "QclTestSupport.h"
 #include "ui/StdCtrls.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -159,6 +164,120 @@ TEST_F(ButtonBarTest, ButtonsStandAtTheRightInTheirOrderAndHiddenOnesTakeNoRoom)
   // A panel that is no button bar is as wide as it is.
   qcl::TQvPanel* plain = Panel(&FForm, vcl::alNone, 0, 123);
   EXPECT_EQ(plain->OptimalWidth(), 123);
+}
+
+/// The first and last columns (client x) of a button where its caption's ink (AInk) lies, scanned
+/// inside the face's frame over the middle rows; {-1, -1} when none.
+std::pair<Integer, Integer> InkColumns(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AButton, vcl::TColorRef AInk) {
+  Integer first = -1, last = -1;
+  for (Integer x = 3; x < AButton->Width() - 3; ++x)
+    for (Integer y = 4; y < AButton->Height() - 4; ++y)
+      if (AWs.PixelAt(AButton->Handle(), {x, y}) == AInk) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(ButtonBarTest, UnderThePlatformsStyleTheCaptionStandsWhereItsAlignmentAndLookPutIt) {
+  TScopedPlatformStyle look;
+  struct TCase {
+    const char* What;
+    vcl::TAlignment Alignment;
+    qcl::TQCLPaintStyle Look;
+    Integer CaptionLeft;  // the button's caption limit
+    Integer MinLeft, MaxLeft;     // where the first ink may stand (the glyph's side bearing)
+    Integer MinRightGap, MaxRightGap;  // room between the last ink and the right edge
+  };
+  const TCase cases[] = {
+      {"left, button", vcl::taLeftJustify, qcl::bpsButtonStyle, 12, 12, 14, 30, 200},
+      {"left, link", vcl::taLeftJustify, qcl::bpsLinkStyle, 12, 10, 12, 30, 200},
+      {"right, button", vcl::taRightJustify, qcl::bpsButtonStyle, 2, 30, 200, 2, 4},
+      {"right, link", vcl::taRightJustify, qcl::bpsLinkStyle, 2, 30, 200, 12, 14},
+  };
+  const vcl::TColorRef buttonInk =
+      vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
+  const vcl::TColorRef linkInk = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"));
+  // The focus stays on an edit, so no button is framed.
+  auto* edit = new vcl::TEdit(&FForm);
+  edit->SetParent(&FForm);
+  edit->SetBounds(0, 200, 100, 21);
+  FForm.Show();
+  edit->SetFocus();
+  for (const TCase& c : cases) {
+    qcl::TQvButton* b = Button(&FForm, 10, u"Ok");
+    b->SetBounds(10, 10, 120, 25);
+    b->SetCaptionAlignment(c.Alignment);
+    b->SetPaintStyle(c.Look);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(b->CaptionLeft(), c.CaptionLeft) << c.What;
+    EXPECT_EQ(b->CaptionRight(), 118) << c.What;
+    const auto [first, last] = InkColumns(FWs, b, c.Look == qcl::bpsLinkStyle ? linkInk : buttonInk);
+    ASSERT_GE(first, 0) << c.What << ": the caption is painted";
+    EXPECT_GE(first, c.MinLeft) << c.What;
+    EXPECT_LE(first, c.MaxLeft) << c.What;
+    EXPECT_GE(b->Width() - 1 - last, c.MinRightGap) << c.What;
+    EXPECT_LE(b->Width() - 1 - last, c.MaxRightGap) << c.What;
+    b->Free();
+  }
+  // Centred: as much room on either side (within a pixel of rounding).
+  qcl::TQvButton* centred = Button(&FForm, 10, u"Ok");
+  centred->SetBounds(10, 10, 120, 25);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(centred->CaptionAlignment(), vcl::taCenter);
+  const auto [first, last] = InkColumns(FWs, centred, buttonInk);
+  ASSERT_GE(first, 0);
+  EXPECT_LE(std::abs(first - (centred->Width() - 1 - last)), 2);
+}
+
+TEST_F(ButtonBarTest, TheOptimalWidthFollowsTheStyleInForceAndAutoSizeApplyIt) {
+  qcl::TQvButton* b = Button(&FForm, 10, u"&Uložit změny");
+  vcl::TCanvas measure;
+  measure.Font()->Assign(*b->Font());
+  const Integer text = measure.TextWidth(u"Uložit změny");
+  // The system look: the text extent plus four times the face's left content margin.
+  vcl::TCustomStyle system;
+  vcl::TRect content;
+  ASSERT_TRUE(system.GetElementContentRect(&measure, system.GetElementDetails(vcl::tbPushButtonDefaulted),
+                                           b->ClientRect(), content));
+  EXPECT_EQ(b->GetOptimalWidth(), text + 4 * content.Left);
+  // Styles off: the text width plus 20, whatever the alignment.
+  vcl::StyleServices()->SetEnabled(false);
+  b->SetCaptionAlignment(vcl::taLeftJustify);
+  EXPECT_EQ(b->GetOptimalWidth(), text + 20);
+  vcl::StyleServices()->SetEnabled(true);
+  {
+    // A custom style: 10 more for a left-justified caption only.
+    TScopedPlatformStyle look;
+    EXPECT_EQ(b->GetOptimalWidth(), text + 20 + 10);
+    b->SetCaptionAlignment(vcl::taRightJustify);
+    EXPECT_EQ(b->GetOptimalWidth(), text + 20);
+    b->SetCaptionAlignment(vcl::taLeftJustify);
+  }
+  // AutoSize: switched on it sizes the button; a new caption or font sizes it again; off, the
+  // width stays.
+  EXPECT_EQ(b->Width(), 40);
+  b->SetAutoSize(true);
+  EXPECT_EQ(b->Width(), b->GetOptimalWidth());
+  b->SetCaption(u"Uložit všechny otevřené změny");
+  EXPECT_EQ(b->Width(), b->GetOptimalWidth());
+  EXPECT_GT(b->Width(), text + 4 * content.Left);
+  b->Font()->SetHeight(-20);
+  EXPECT_EQ(b->Width(), b->GetOptimalWidth());
+  const Integer sized = b->Width();
+  b->SetAutoSize(false);
+  b->SetCaption(u"OK");
+  EXPECT_EQ(b->Width(), sized);
+}
+
+TEST_F(ButtonBarTest, TheLinkLookGivesTheHandCursorWhichStays) {
+  qcl::TQvButton* b = Button(&FForm, 10);
+  EXPECT_EQ(b->Cursor(), vcl::crDefault);
+  b->SetPaintStyle(qcl::bpsLinkStyle);
+  EXPECT_EQ(b->Cursor(), vcl::crHandPoint);
+  b->SetPaintStyle(qcl::bpsButtonStyle);
+  EXPECT_EQ(b->Cursor(), vcl::crHandPoint);
 }
 
 TEST(WrapTextLines, WordsLineEndsAndLongWords) {

@@ -9,6 +9,8 @@
 
 #include "QclTestSupport.h"
 #include "base/Utf.h"
+#include "profiler/ProfilerACe.h"
+#include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
 
 namespace {
@@ -284,6 +286,82 @@ TEST_F(PopupMenuActionTest, FreeingTheMenuOrTheActionUnbindsBoth) {
   EXPECT_FALSE(static_cast<bool>(second->OnExecuteItem));
   EXPECT_NO_THROW(second->ExecuteItem(0, true));
   EXPECT_TRUE(FClicked.empty());
+}
+
+}  // namespace
+
+// ---- The platform's multi-action in the profiler
+
+namespace {
+
+/// Records "<area> enter|exit <class>.<method>" for every area of the service.
+class TAreaRecordingProfiler : public profiler::TQvDummyProfiler {
+ public:
+  TAreaRecordingProfiler(vcl::String AArea, std::vector<std::string>& AEvents)
+      : TQvDummyProfiler(std::move(AArea)), FEvents(AEvents) {}
+  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back(vcl::StringToUtf8(GetArea()) + " enter " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back(vcl::StringToUtf8(GetArea()) + " exit " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
+  }
+
+ private:
+  std::vector<std::string>& FEvents;
+};
+
+class TAreaRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
+  VCL_CLASS(TAreaRecordingProfilerACe, qrl::TQvApplicationContextExtension)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
+ public:
+  std::vector<std::string> Events;
+  Integer Asked = 0;
+#define AREA_RECORDING_GETTER(Name, Code)                         \
+  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { \
+    ++Asked;                                                        \
+    return vcl::New<TAreaRecordingProfiler>(Code, Events);          \
+  }
+  MIRVANE_PROFILER_AREAS(AREA_RECORDING_GETTER)
+#undef AREA_RECORDING_GETTER
+};
+
+class QvMultiActionTest : public QclFormFixture {
+ public:
+  void ExecuteItem(vcl::TObject*, Integer Index) {
+    FService->Events.push_back("item " + std::to_string(Index));
+    if (Index == 1) throw vcl::Exception(u"selhalo");
+  }
+
+ protected:
+  vcl::IPtr<TAreaRecordingProfilerACe> FService = vcl::New<TAreaRecordingProfilerACe>();
+  void TearDown() override {
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+        profiler::IQvProfilerACe::IID, true);
+    QclFormFixture::TearDown();
+  }
+};
+
+TEST_F(QvMultiActionTest, ExecuteAndExecuteItemAreProfiledCallsOfTheActionListAreaOnceAServiceIsThere) {
+  auto* action = new qcl::TQvMultiAction(FForm);
+  action->SetName(u"Tisk");
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &QvMultiActionTest::ExecuteItem);
+  // Without a service the calls run unprofiled.
+  action->ExecuteItem(0, true);
+  EXPECT_EQ(FService->Events, std::vector<std::string>{"item 0"});
+  FService->Events.clear();
+  // A service registered later is found; its profiler is kept.
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, FService.As<vcl::IInterface>());
+  EXPECT_TRUE(action->Execute());
+  const std::vector<std::string> plain = {"ALA enter Tisk.Execute", "ALA enter Tisk.ExecuteItem", "item 0",
+                                          "ALA exit Tisk.ExecuteItem", "ALA exit Tisk.Execute"};
+  EXPECT_EQ(FService->Events, plain);
+  FService->Events.clear();
+  // A failing item leaves its bracket all the same.
+  EXPECT_THROW(action->ExecuteItem(1, true), vcl::Exception);
+  const std::vector<std::string> failed = {"ALA enter Tisk.ExecuteItem", "item 1", "ALA exit Tisk.ExecuteItem"};
+  EXPECT_EQ(FService->Events, failed);
+  EXPECT_EQ(FService->Asked, 1) << "the area's profiler is asked for once";
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "components/ImageListACe.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/Graphics.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
 #include "ui/PaintDevices.h"
@@ -124,6 +127,134 @@ TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing)
   EXPECT_EQ(Log, (std::vector<std::string>{"update", "window shown", "exit"}));
   EXPECT_FALSE(menu->MenuActive());
   EXPECT_EQ(menu->PopupMenu(), nullptr);
+}
+
+// ---- Themed entries: the platform's popup images under a custom style
+
+/// Eleven images of 8 x 8 pixels, each one solid colour.
+const vcl::TColor kPopupColours[] = {vcl::clRed,   vcl::clLime,  vcl::clBlue,  vcl::clYellow, vcl::clAqua,  vcl::clMaroon,
+                                     vcl::clGreen, vcl::clNavy,  vcl::clOlive, vcl::clTeal,   vcl::clPurple};
+
+qcl::TQCLImageList* SolidImages(const vcl::TColor* AColours, Integer ACount, Integer ASide) {
+  auto* list = new qcl::TQCLImageList;
+  list->SetSize(ASide, ASide);
+  vcl::TBitmap strip;
+  strip.SetSize(ASide * ACount, ASide);
+  for (Integer i = 0; i < ACount; ++i) {
+    strip.Canvas()->Brush()->SetColor(AColours[i]);
+    strip.Canvas()->FillRect(vcl::TRect{i * ASide, 0, (i + 1) * ASide, ASide});
+  }
+  list->AddMasked(&strip, 0xFF00FF);
+  return list;
+}
+
+class ThemedPopupMenuTest : public PopupMenuTest {
+ protected:
+  vcl::IPtr<qcl::IQvImageListACe> FImages;
+  void SetUp() override {
+    PopupMenuTest::SetUp();
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
+    FImages = qcl::GlobalImageLists();
+  }
+  void TearDown() override {
+    FImages = nullptr;
+    PopupMenuTest::TearDown();
+  }
+  void ShipPopupImages() {
+    FImages->DeleteImageList(u"PopupMenuImages");
+    FImages->RegisterImageList(u"PopupMenuImages", SolidImages(kPopupColours, 11, 8), 1, 0xFF00FF);
+  }
+  /// The colour at (AX, AY) of entry AIndex's rectangle on the first level.
+  vcl::TColorRef At(Integer AIndex, Integer AX, Integer AY) {
+    const vcl::TRect r = menu->EntryRect(0, AIndex);
+    return FWs.PixelAt(menu->LevelWindow(0)->Handle(), {r.Left + AX, r.Top + AY});
+  }
+  static vcl::TColorRef Colour(Integer AImage) { return vcl::ColorToRGB(kPopupColours[AImage]); }
+};
+
+TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntriesAre25Wider) {
+  auto* check = Add(u"Mřížka");
+  check->SetChecked(true);
+  auto* radio = Add(u"Podle data ..");
+  radio->SetChecked(true);
+  auto* sub = Add(u"Vnořené");
+  Add(u"Uvnitř", sub);
+  Add(u"Prostá");
+  Integer plainWidth = 0;
+  // The system look: the visual layer's marks.
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    plainWidth = menu->EntryRect(0, 0).Width();
+    EXPECT_NE(At(0, 11, 11), Colour(4));
+    menu->CloseMenu();
+  });
+  menu->Popup(50, 50);
+  TScopedPlatformStyle look;
+  // A custom style without the images (the built-in list is empty): still the visual layer's.
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(menu->EntryRect(0, 0).Width(), plainWidth);
+    menu->CloseMenu();
+  });
+  menu->Popup(50, 50);
+  ShipPopupImages();
+  // Glyphs 8 x 8 at x = 2 + (22 - 8) / 2 = 9, y = (22 - 8) / 2 = 7 of the entry; the arrow at the
+  // right edge, 2 pixels in.
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    const vcl::TRect r = menu->EntryRect(0, 0);
+    EXPECT_EQ(r.Width(), plainWidth + 25);
+    EXPECT_EQ(At(0, 12, 10), Colour(4)) << "a check entry: image 4";
+    EXPECT_EQ(At(1, 12, 10), Colour(8)) << "a radio entry: image 8";
+    EXPECT_NE(At(3, 12, 10), Colour(4)) << "an entry that is not checked has no mark";
+    EXPECT_EQ(At(2, r.Width() - 6, 10), Colour(0)) << "the sub-menu arrow: image 0";
+    // Selected, the marks take their selected images (the keys reach the menu's loop after this
+    // step).
+    const Integer arrowX = r.Width() - 6;
+    FWs.PressKey(vcl::VK_DOWN);
+    Later([&, arrowX] {
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(At(0, 12, 10), Colour(6)) << "the selected check entry: image 6";
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_DOWN);
+      Later([&, arrowX] {
+        vcl::Application()->ProcessMessages();
+        EXPECT_EQ(At(2, arrowX, 10), Colour(2)) << "the selected sub-menu entry's arrow: image 2";
+        menu->CloseMenu();
+      });
+    });
+  });
+  menu->Popup(50, 50);
+}
+
+TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSelected) {
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  const vcl::TColor greens[] = {vcl::clGreen, vcl::clLime};
+  const vcl::TColor blues[] = {vcl::clNavy, vcl::clBlue};
+  FImages->RegisterImageList(u"Zelene", SolidImages(greens, 2, 8), 1, 0xFF00FF);
+  FImages->RegisterImageList(u"Modre", SolidImages(blues, 2, 8), 1, 0xFF00FF);
+  vcl::TCustomAction action(FForm);
+  action.SetCaption(u"Akce");
+  action.SetImageIndex(1);
+  action.SetChecked(true);  // the named image stands in for the check mark
+  action.SetHint(u"Spustí akci~Zelene~Modre");
+  auto* item = Add(u"Akce");
+  item->OnClick = {};
+  item->SetAction(&action);
+  Add(u"Druhá");
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(At(0, 12, 10), vcl::ColorToRGB(vcl::clLime)) << "image 1 of the first list";
+    FWs.PressKey(vcl::VK_DOWN);
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(At(0, 12, 10), vcl::ColorToRGB(vcl::clBlue)) << "image 1 of the second list while selected";
+      menu->CloseMenu();
+    });
+  });
+  menu->Popup(50, 50);
 }
 
 }  // namespace

@@ -93,6 +93,29 @@ class TDerivedProbe : public TProbe {
   }
 };
 
+TEST_F(ControlModel, ScaleByScalesBoundsOwnFontsAndChildControlsRoundingHalvesAway) {
+  auto* box = new TProbe(FOrm);
+  box->SetParent(FOrm);
+  box->SetBounds(5, 7, 101, 41);
+  auto* inner = new TProbe(FOrm);
+  inner->SetParent(box);
+  inner->SetBounds(3, 1, 20, 11);
+  inner->Font()->SetHeight(-13);  // its own font
+  ASSERT_FALSE(inner->ParentFont());
+  const Integer formFont = FOrm->Font()->Height();
+  ASSERT_TRUE(box->ParentFont());
+  box->ScaleBy(3, 2);
+  EXPECT_EQ(box->BoundsRect(), Bounds(8, 11, 152, 62));
+  EXPECT_EQ(inner->BoundsRect(), Bounds(5, 2, 30, 17));
+  EXPECT_EQ(inner->Font()->Height(), -20) << "-19.5 rounded away from zero";
+  EXPECT_EQ(box->Font()->Height(), formFont) << "a font that follows the parent's is not scaled";
+  // A zero divisor or an identity ratio changes nothing.
+  box->ScaleBy(5, 0);
+  box->ScaleBy(7, 7);
+  EXPECT_EQ(box->BoundsRect(), Bounds(8, 11, 152, 62));
+  EXPECT_EQ(inner->Font()->Height(), -20);
+}
+
 TEST_F(ControlModel, MessagesAreDispatchedByNumberMostDerivedFirst) {
   auto* p = new TDerivedProbe(FOrm, &FLog);
   p->SetName(u"D");

@@ -12,6 +12,7 @@
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
 #include "ui/Actions.h"
+#include "ui/ImgList.h"
 #include "ui/Menus.h"
 #include "ui/PaintDevices.h"
 #include "ui/WindowHandles.h"
@@ -217,6 +218,48 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"AcceleratorOfADisabledEntryDoesNothing", {}, u"d", ""},
         TKeyCase{"AcceleratorOpensTheSubMenu", {}, u"vb", "Beta"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(MenusTest, TheDefaultEntryIsMeasuredBold) {
+  auto* widest = Add(u"Nejdelší položka nabídky");
+  Add(u"Krátká");
+  const auto width = [&] {
+    Integer w = 0;
+    Later([&] {
+      w = Menu->EntryRect(0, 0).Width();
+      Menu->CloseMenu();
+    });
+    Menu->Popup(50, 50);
+    return w;
+  };
+  const Integer plain = width();
+  widest->SetDefault(true);
+  EXPECT_GT(width(), plain) << "the bold caption is wider";
+  widest->SetDefault(false);
+  EXPECT_EQ(width(), plain);
+}
+
+TEST_F(MenusTest, AnEntrysImagesAreItsNearestParentsSubMenuImagesElseTheMenus) {
+  auto* menuImages = new vcl::TImageList(FOrm);
+  auto* subImages = new vcl::TImageList(FOrm);
+  auto* top = Add(u"Nahoře");
+  auto* sub = Add(u"Podnabídka");
+  auto* inner = Add(u"Uvnitř", sub);
+  auto* deeper = Add(u"Hlouběji", inner);
+  vcl::TMenuItem loose(nullptr);
+  EXPECT_EQ(loose.GetImageList(), nullptr) << "outside any menu, without parents: none";
+  EXPECT_EQ(top->GetImageList(), nullptr);
+  Menu->SetImages(menuImages);
+  EXPECT_EQ(top->GetImageList(), menuImages);
+  EXPECT_EQ(inner->GetImageList(), menuImages);
+  sub->SetSubMenuImages(subImages);
+  EXPECT_EQ(top->GetImageList(), menuImages);
+  EXPECT_EQ(sub->GetImageList(), menuImages) << "its own SubMenuImages serve its children";
+  EXPECT_EQ(inner->GetImageList(), subImages);
+  EXPECT_EQ(deeper->GetImageList(), subImages) << "the nearest parent's, through levels";
+  subImages->Free();
+  EXPECT_EQ(sub->SubMenuImages(), nullptr) << "a freed list is forgotten";
+  EXPECT_EQ(deeper->GetImageList(), menuImages);
+}
 
 TEST_F(MenusTest, SharedAcceleratorsAreSelectedInTurn) {
   Add(u"&Třetí");
