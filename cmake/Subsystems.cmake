@@ -16,7 +16,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 # batch share a translation unit: their file-local names (anonymous namespaces, static functions,
 # macros) must not clash. -DMIRVANE_UNITY=OFF compiles every source on its own (and shows a clash as
 # a plain error of the one batch, where it is easier to read). The ThreadSanitizer programs, a few
-# files of a folder each, are batched as the full test programs batch them (mirvane_thread_tests).
+# files of a folder each, are compiled file by file over the unity-built libraries.
 option(MIRVANE_UNITY "Compile the sources of each library and test program in batches" ON)
 set(MIRVANE_UNITY_BATCH 16 CACHE STRING "Sources per translation unit of a unity build")
 
@@ -151,44 +151,6 @@ function(mirvane_thread_tests)
       add_test(NAME tsan_${name} COMMAND tsan_${name} --gtest_brief=1)
       add_dependencies(tsan_tests tsan_${name})
     endif()
-  endforeach()
-  if(MIRVANE_UNITY)
-    # After every other deferred call of the tree (those that leave sources out of the batches).
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _mirvane_defer_thread_test_batches)
-  endif()
-endfunction()
-
-function(_mirvane_defer_thread_test_batches)
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _mirvane_thread_test_batches)
-endfunction()
-
-# The sources of a tsan_<name> program are compiled in batches too, each batch a part of one batch of
-# the full program test_<name>: sources that share a translation unit here share one there, so no
-# file-local names meet here that do not meet in the full program (any other grouping let helpers of
-# the same name, in files never batched together there, clash). Their compile time fell to about a
-# third of compiling them file by file.
-function(_mirvane_thread_test_batches)
-  foreach(name IN LISTS MIRVANE_SUBSYSTEMS)
-    if(NOT TARGET tsan_${name} OR NOT TARGET test_${name})
-      continue()
-    endif()
-    get_target_property(own tsan_${name} SOURCES)
-    get_target_property(all test_${name} SOURCES)
-    # The full program's batches as CMake makes them: its sources in order, those left out of the
-    # batches not counted, MIRVANE_UNITY_BATCH to a batch.
-    set(index 0)
-    foreach(source IN LISTS all)
-      get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-      if(skip)
-        continue()
-      endif()
-      if(source IN_LIST own)
-        math(EXPR batch "${index} / ${MIRVANE_UNITY_BATCH}")
-        set_source_files_properties(${source} PROPERTIES UNITY_GROUP batch_${batch})
-      endif()
-      math(EXPR index "${index} + 1")
-    endforeach()
-    set_target_properties(tsan_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endforeach()
 endfunction()
 
