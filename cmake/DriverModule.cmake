@@ -80,7 +80,15 @@ function(mirvane_wire_driver_module_tests)
       MIRVANE_NM="${CMAKE_NM}"
       MIRVANE_READELF="${CMAKE_READELF}")
     if(TARGET mirvane)
-      add_dependencies(test_driver mirvane)
+      # The host program is needed when the tests run, not when their sources compile. As a target
+      # dependency a program holds back every compile of the dependent (on two cores the driver's
+      # test sources then ran alone at the end of the build); as a file the link needs, with Ninja,
+      # only the link waits for it.
+      if(CMAKE_GENERATOR MATCHES "Ninja")
+        set_property(TARGET test_driver APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:mirvane>")
+      else()
+        add_dependencies(test_driver mirvane)
+      endif()
       mirvane_test_definitions(driver MIRVANE_HOST_PROGRAM="$<TARGET_FILE:mirvane>")
     endif()
   endif()

@@ -10,7 +10,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
-  cmake ninja-build g++ clang lld ccache
+  cmake ninja-build g++ clang lld lld-16 ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpcre2-dev libsqlite3-dev libexpat1-dev libssl-dev libicu-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
