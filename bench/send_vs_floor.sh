@@ -6,11 +6,11 @@
 #   bench/send_vs_floor.sh                 10 000 and 100 000 rows
 #   bench/send_vs_floor.sh 5000            the sizes named
 # BUILD_DIR names an optimised build holding mirvane (default build/bench, made by scripts/bench.sh).
-# RUNS (default 5) runs of each per size, taking turns; every figure is a median.
+# RUNS (default 7) runs of each per size, taking turns; every figure is a median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-7}
 MIRVANE=$BUILD_DIR/tools/mirvane/mirvane
 [ -x "$MIRVANE" ] || { echo "no $MIRVANE: build it first (scripts/bench.sh or cmake --build $BUILD_DIR --target mirvane VelloncourtBank)" >&2; exit 2; }
 [ $# -gt 0 ] || set -- 10000 100000

@@ -7,7 +7,7 @@
 #   bench/stmt_vs_python.sh 5000 50000           the sizes named
 # BUILD_DIR names an optimised build holding mirvane (default build/bench, made by scripts/bench.sh);
 # PERF_DIR the folder of gen_statement.py and stmt_python.py (default ../shared/perf or ../../shared/perf).
-# RUNS (default 5) runs of each program per size, taking turns; every figure is a median. PYTHON names
+# RUNS (default 7) runs of each program per size, taking turns; every figure is a median. PYTHON names
 # the interpreter (default the system's /usr/bin/python3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ if [ -z "${PERF_DIR:-}" ]; then
   # The shared folder lies beside the main checkout, two levels up from a worktree of it.
   for d in ../shared/perf ../../shared/perf; do [ -d "$d" ] && PERF_DIR=$(cd "$d" && pwd) && break; done
 fi
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-7}
 MIRVANE=$BUILD_DIR/tools/mirvane/mirvane
 [ -x "$MIRVANE" ] || { echo "no $MIRVANE: build it first (scripts/bench.sh or cmake --build $BUILD_DIR --target mirvane VelloncourtBank)" >&2; exit 2; }
 [ -n "${PERF_DIR:-}" ] && [ -f "$PERF_DIR/gen_statement.py" ] && [ -f "$PERF_DIR/stmt_python.py" ] || { echo "no scripts in $PERF_DIR" >&2; exit 2; }

@@ -96,20 +96,31 @@ class TUnitSink {
   size_t FUsed = 0;
 };
 
-// UTF-16 units written in place into a memory stream from its position on, in the byte order of
-// the machine: the room is taken ahead (TMemoryStream::WriteRoom), for the whole document at once
-// when the count given is right, so nothing is copied after it was written. Finish leaves the
-// stream as WriteBuffer of the units would; a stream left unfinished (a failure) keeps the units
-// written so far, followed by zero bytes up to the end of the room.
+// The window of a document saved in pieces into a stream that is not in memory (256 KiB).
+constexpr size_t kStreamWindowUnits = size_t(128) * 1024;
+
+// UTF-16 units written in place, in the byte order of the machine, by the writer that knows held
+// rows. Into a memory stream from its position on: the room is taken ahead
+// (TMemoryStream::WriteRoom), for the whole document at once when the count given is right, so
+// nothing is copied after it was written. Finish leaves the stream as WriteBuffer of the units
+// would; a stream left unfinished (a failure) keeps the units written so far, followed by zero
+// bytes up to the end of the room. Into any other stream in pieces: the room is a window of its
+// own, handed to WriteBuffer whenever it is full and at Finish, so the document is never held
+// whole; a failure leaves what was handed on so far.
 class TMemoryUnits {
  public:
-  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits) : FStream(AStream), FOldSize(AStream.Size()) {
+  TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits)
+      : FStream(AStream), FMemory(&AStream), FOldSize(AStream.Size()) {
     Room(std::max<size_t>(AUnits, 1));
+  }
+  /// In pieces of at most AWindow units (more only for a single piece that needs more room).
+  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, std::nullptr_t) : FStream(AStream) {
+    Window(std::max<size_t>(AWindow, 1));
   }
   TMemoryUnits(const TMemoryUnits&) = delete;
   TMemoryUnits& operator=(const TMemoryUnits&) = delete;
   ~TMemoryUnits() {
-    if (FOut != FEnd) std::memset(FOut, 0, static_cast<size_t>(FEnd - FOut) * sizeof(char16_t));
+    if (FMemory && FOut != FEnd) std::memset(FOut, 0, static_cast<size_t>(FEnd - FOut) * sizeof(char16_t));
   }
   /// Whether the stream's position lets units be written in place (an even address).
   static bool Fits(vcl::TMemoryStream& AStream) {
@@ -141,21 +152,30 @@ class TMemoryUnits {
   /// The units up to AEnd (inside the room of the last Reserve) are written.
   void Advance(char16_t* AEnd) noexcept { FOut = AEnd; }
   /// The stream ends after the units written (or where it ended before, when that is further) and
-  /// its position is after them.
+  /// its position is after them; in pieces, the last piece is handed on.
   void Finish() {
+    if (!FMemory) {
+      HandOn();
+      return;
+    }
     Commit();
     const vcl::Int64 written = FStream.Position();
     FBegin = FOut = FEnd = nullptr;
-    FStream.SetSize(std::max(FOldSize, written));
-    FStream.Seek(written, vcl::soBeginning);
+    FMemory->SetSize(std::max(FOldSize, written));
+    FMemory->Seek(written, vcl::soBeginning);
   }
 
  private:
   // Moves the position past the units written and takes room for at least AUnits more.
   void Room(size_t AUnits) {
+    if (!FMemory) {
+      HandOn();
+      if (static_cast<size_t>(FEnd - FBegin) < AUnits) Window(AUnits);
+      return;
+    }
     Commit();
     const size_t more = FTaken == 0 ? AUnits : std::max(AUnits, FTaken / 4 + 4096);
-    FBegin = FOut = reinterpret_cast<char16_t*>(FStream.WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
+    FBegin = FOut = reinterpret_cast<char16_t*>(FMemory->WriteRoom(static_cast<vcl::Int64>(more * sizeof(char16_t))));
     FEnd = FBegin + more;
     FTaken += more;
   }
@@ -163,13 +183,26 @@ class TMemoryUnits {
     if (FOut != FBegin) FStream.Seek(static_cast<vcl::Int64>(FOut - FBegin) * 2, vcl::soCurrent);
     FBegin = FOut;
   }
+  // In pieces: the units of the window go to the stream and the window is empty again.
+  void HandOn() {
+    if (FOut != FBegin) FStream.WriteBuffer(FBegin, static_cast<vcl::Int64>(FOut - FBegin) * 2);
+    FOut = FBegin;
+  }
+  // In pieces: an empty window of AUnits.
+  void Window(size_t AUnits) {
+    FWindow.reset(new char16_t[AUnits]);  // not value-initialised: the writer fills what it hands on
+    FBegin = FOut = FWindow.get();
+    FEnd = FBegin + AUnits;
+  }
 
-  vcl::TMemoryStream& FStream;
-  const vcl::Int64 FOldSize;
+  vcl::TStream& FStream;
+  vcl::TMemoryStream* const FMemory = nullptr;  // null: in pieces through FWindow
+  const vcl::Int64 FOldSize = 0;
   char16_t* FBegin = nullptr;  // the room: written up to fOut, the position at fBegin
   char16_t* FOut = nullptr;
   char16_t* FEnd = nullptr;
   size_t FTaken = 0;  // the units of room taken so far
+  std::unique_ptr<char16_t[]> FWindow;
 };
 
 void Put(TMemoryUnits& AOut, const char16_t* AP, size_t AN) { AOut.Put(AP, AN); }
@@ -1278,6 +1311,15 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     const size_t estimate = EstimateUnits();
     TMemoryUnits out(*memory, 1 + estimate + estimate / 256);
     TQvLargeBlocks::AdviseHugePages(memory->Memory(), static_cast<size_t>(memory->Size()));
+    out += char16_t(0xFEFF);
+    Write(out, nullptr);
+    out.Finish();
+    return;
+  }
+  if (!memory && little == (std::endian::native == std::endian::little)) {
+    // Any other stream gets the document in pieces of a window that is used again and again: the
+    // same writer as into memory (held rows stay held), never the whole document in between.
+    TMemoryUnits out(AStream, kStreamWindowUnits, nullptr);
     out += char16_t(0xFEFF);
     Write(out, nullptr);
     out.Finish();

@@ -1,5 +1,8 @@
 #include "driver/HBDriver.h"
 
+#include <functional>
+#include <string_view>
+
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "core/Params.h"
@@ -8,6 +11,7 @@
 #include "driver/HBDEncoding.h"
 #include "driver/HBDMessages.h"
 #include "driver/QRLPCharBuffers.h"
+#include "os/FileSys.h"
 #include "runtime/QRLEncoding.h"
 #include "runtime/QRLStringList.h"
 
@@ -101,18 +105,59 @@ vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer
   return DoSendPaymentOrder(document);
 }
 
+namespace {
+
+/// A stream that hands each write on to AWrite as a piece, counting the bytes; it cannot be read.
+class TPieceStream : public vcl::TStream {
+ public:
+  explicit TPieceStream(const std::function<void(std::string_view)>& AWrite) : FWrite(AWrite) {}
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
+    if (ACount <= 0) return 0;
+    FWrite(std::string_view(static_cast<const char*>(ABuffer), static_cast<size_t>(ACount)));
+    FWritten += ACount;
+    return ACount;
+  }
+  /// Only where it stands: the end of what was written.
+  vcl::Int64 Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) override {
+    return AOffset == 0 && AOrigin != vcl::soBeginning ? FWritten : -1;
+  }
+  vcl::Int64 Written() const noexcept { return FWritten; }
+
+ private:
+  const std::function<void(std::string_view)>& FWrite;
+  vcl::Int64 FWritten = 0;
+};
+
+void CheckStatementSize(vcl::Int64 ASize) {
+  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+}
+
+}  // namespace
+
 vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
   document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
   if (!DoReceiveBankStatement(document)) return 0;
-  // The document is written once, straight into a stream of its own; the new statement replaces
-  // the previous one only once it is complete.
+  // The document is written once, straight into a stream of its own, or in pieces into the file
+  // the host named; the new statement replaces the previous one only once it is complete.
+  const vcl::String file = ExtraProperty(u"ReceivedDataFile");
   auto received = std::make_unique<vcl::TMemoryStream>();
+  vcl::Int64 size = 0;
   vcl::String failure;
   try {
-    document->SaveToStream(*received, 1200);
-    if (received->Size() > static_cast<vcl::Int64>(INT32_MAX))
-      throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+    if (file.empty()) {
+      document->SaveToStream(*received, 1200);
+      size = received->Size();
+      CheckStatementSize(size);
+    } else {
+      os::FileSys::WriteFileAtomicPieces(file, [&](const std::function<void(std::string_view)>& AWrite) {
+        TPieceStream pieces(AWrite);
+        document->SaveToStream(pieces, 1200);
+        size = pieces.Written();
+        CheckStatementSize(size);
+      });
+    }
   } catch (const std::exception& e) {
     failure = FailureReason(e);
   }
@@ -124,7 +169,7 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
     return 0;
   }
   FReceivedData.swap(received);
-  return static_cast<vcl::Integer>(FReceivedData->Size());
+  return static_cast<vcl::Integer>(size);
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {

@@ -104,7 +104,10 @@ class TQvCustomHBDriver {
   /// On success keeps the document as UTF-16LE bytes and returns their count; otherwise returns 0
   /// and keeps the previous statement's bytes. A document that cannot be kept (memory exhausted,
   /// beyond 2 GiB) adds "<driver>: Dokument výpisu nelze uložit." and the reason to ErrorMessage_NV
-  /// with Result_State "N".
+  /// with Result_State "N". When the extra property ReceivedDataFile names a file, the document is
+  /// written into it in pieces as it is produced (under a temporary name, flushed and renamed into
+  /// place, replacing a file of that name) and not kept: GetReceivedData then has nothing to copy.
+  /// A file that cannot be written fails as above and leaves no part of the document behind.
   vcl::Integer ReceiveBankStatement();
   /// Copies at most ABufferSize bytes of the last statement document into ABuffer; as
   /// GetPropertiesData.

@@ -502,6 +502,13 @@ void FileSys::WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, con
   });
 }
 
+void FileSys::WriteFileAtomicPieces(const vcl::String& APath,
+                                    const std::function<void(const std::function<void(std::string_view)>&)>& AProduce) {
+  ReplaceFileContent(APath, [&](int AFd) {
+    AProduce([AFd](std::string_view APiece) { WriteAll(AFd, APiece.data(), APiece.size()); });
+  });
+}
+
 std::vector<FileInfo> FileSys::FindFiles(const vcl::String& AFolder, const vcl::String& AMask) {
   std::vector<FileInfo> found;
   std::string dirName;

@@ -141,6 +141,12 @@ class FileSys {
   /// then). An exception of `fill` goes on to the caller, leaving the old content and no
   /// temporary file.
   static void WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, const std::function<void(char*)>& AFill);
+  /// WriteFileAtomic of what `produce` writes in pieces through the function it is given: each
+  /// piece goes to the temporary file as it comes, so the content is never held whole. An
+  /// exception of `produce` or of a write (ENOSPC...) goes on to the caller, leaving the old
+  /// content and no temporary file.
+  static void WriteFileAtomicPieces(const vcl::String& APath,
+                                    const std::function<void(const std::function<void(std::string_view)>&)>& AProduce);
 
   // --- enumeration -------------------------------------------------------------------------
 

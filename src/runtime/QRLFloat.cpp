@@ -28,6 +28,16 @@ vcl::TFormatSettings SettingsWith(StringView ADecimalSeparator) {
   return fs;
 }
 
+// Settings for reading a number, which takes the decimal separator alone (vcl::TryStrToFloat reads
+// nothing else): a given separator costs no copy of the whole settings, names of months and days
+// included, on every number read.
+vcl::TFormatSettings ReadingSettings(StringView ADecimalSeparator) {
+  if (ADecimalSeparator.empty()) return QRLFormatSettings::New();
+  vcl::TFormatSettings fs;
+  fs.DecimalSeparator = ADecimalSeparator[0];
+  return fs;
+}
+
 // 10^-APrecision with the precision carried as a signed 8-bit exponent.
 Extended StepOf(Integer APrecision) {
   return vcl::IntPower(10, -static_cast<Integer>(static_cast<vcl::ShortInt>(APrecision)));
@@ -190,15 +200,15 @@ String QRLFloat::FormatFloat(StringView AFormat, Extended AValue, StringView ADe
 }
 
 bool QRLFloat::TryStrToFloat(StringView AStr, Extended& AValue, StringView ADecimalSeparator) {
-  return vcl::TryStrToFloat(AStr, AValue, SettingsWith(ADecimalSeparator));
+  return vcl::TryStrToFloat(AStr, AValue, ReadingSettings(ADecimalSeparator));
 }
 
 Extended QRLFloat::StrToFloat(StringView AStr, StringView ADecimalSeparator) {
-  return vcl::StrToFloat(AStr, SettingsWith(ADecimalSeparator));
+  return vcl::StrToFloat(AStr, ReadingSettings(ADecimalSeparator));
 }
 
 Extended QRLFloat::StrToFloatDef(StringView AStr, Extended ADefault, StringView ADecimalSeparator) {
-  return vcl::StrToFloatDef(AStr, ADefault, SettingsWith(ADecimalSeparator));
+  return vcl::StrToFloatDef(AStr, ADefault, ReadingSettings(ADecimalSeparator));
 }
 
 bool QRLFloat::TextToFloat(const vcl::Char* ABuffer, Extended& AValue, StringView ADecimalSeparator) {

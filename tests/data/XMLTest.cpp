@@ -991,6 +991,74 @@ TEST(XMLDOMDocumentTest, CharactersXmlCannotCarryAreRefusedWhereverTheyStandAndH
 // Escapes make a document longer than the room the writer takes ahead from its count: runs of "&"
 // and plain units of every length, so that the room runs out at every place of a held text (before
 // it, inside it, in its end tag) and is grown there.
+// A stream that is not in memory: it keeps each piece written and refuses to take more than
+// FLimit bytes in all (a full disk).
+class TPiecesStream : public vcl::TStream {
+ public:
+  explicit TPiecesStream(size_t ALimit = SIZE_MAX) : FLimit(ALimit) {}
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
+    if (ACount <= 0 || Bytes.size() + static_cast<size_t>(ACount) > FLimit) return 0;
+    const auto* p = static_cast<const uint8_t*>(ABuffer);
+    Bytes.insert(Bytes.end(), p, p + ACount);
+    Pieces.push_back(static_cast<size_t>(ACount));
+    return ACount;
+  }
+  vcl::Int64 Seek(vcl::Int64, vcl::TSeekOrigin) override { return static_cast<vcl::Int64>(Bytes.size()); }
+  TBytes Bytes;
+  std::vector<size_t> Pieces;
+
+ private:
+  size_t FLimit;
+};
+
+TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPieces) {
+  // Held rows of several shapes with escapes, an element holding a text longer than a piece, and
+  // a document several pieces long.
+  std::mt19937 random(59);
+  const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  doc->SetEncoding(u"UTF-16LE");
+  data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+  doc->SetDocumentElement(root);
+  const data::TQvDOMName* names[3] = {doc->ElementName(u"Amount"), doc->ElementName(u"Note"),
+                                      doc->ElementName(u"Date")};
+  for (int row = 0; row < 12000; ++row) {
+    std::u16string texts[3];
+    for (auto& t : texts)
+      for (size_t k = pick(30); k > 0; --k) t += u"0123456789x<&>\u010D\n"[pick(16)];
+    const vcl::StringView views[3] = {texts[0], texts[1], texts[2]};
+    doc->AppendElementWithTexts(root, doc->ElementName(pick(2) ? u"Row" : u"Payment"), names, views, 1 + pick(3));
+    if (row == 7000) {
+      std::u16string big(300000, u'b');
+      for (size_t i = 0; i < big.size(); i += 1 + pick(5000)) big[i] = u'&';
+      doc->AppendElementWithText(root, u"Big", big);
+    }
+  }
+  vcl::TMemoryStream whole;
+  doc->SaveToStream(whole);
+  const auto* w = static_cast<const uint8_t*>(whole.Memory());
+  const TBytes expected(w, w + whole.Size());
+  ASSERT_GT(expected.size(), size_t(2) << 20);
+  TPiecesStream pieces;
+  doc->SaveToStream(pieces);
+  EXPECT_EQ(pieces.Bytes, expected);
+  EXPECT_GT(pieces.Pieces.size(), size_t(4));
+  EXPECT_LE(*std::max_element(pieces.Pieces.begin(), pieces.Pieces.end()), size_t(1) << 20);
+
+  // A stream that stops taking bytes midway ends the save with the stream's error; the document is
+  // as it was and saves again.
+  for (size_t limit : {size_t(0), size_t(100), expected.size() / 2, expected.size() - 1}) {
+    TPiecesStream full(limit);
+    EXPECT_THROW(doc->SaveToStream(full), vcl::EWriteError) << limit;
+    EXPECT_LE(full.Bytes.size(), limit);
+    EXPECT_TRUE(std::equal(full.Bytes.begin(), full.Bytes.end(), expected.begin()));
+  }
+  TPiecesStream again;
+  doc->SaveToStream(again);
+  EXPECT_EQ(again.Bytes, expected);
+}
+
 TEST(XMLDOMDocumentTest, EscapesThatOutrunTheRoomGrowItWhereverItRunsOut) {
   for (size_t amps = 0; amps <= 40; ++amps) {
     for (size_t plain = 0; plain <= 20; ++plain) {

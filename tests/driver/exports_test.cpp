@@ -470,6 +470,46 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
 }
 
+TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFailedOneNoFile) {
+  InitWithFolders();
+  // Long enough for the document to go to its file in many pieces, with escapes in the texts.
+  const fs::path statement = Import() / "VYPIS.TXT";
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line = StatementLine(std::to_string(1 + i % 9), (i % 2 ? "+" : "-") + std::to_string(1000000 + i));
+    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), "Úhrada & <spol>");
+    lines += line + "\r\n";
+  }
+  WriteCp1250(statement, lines);
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  const int32_t size = FM->ReceiveBankStatement();
+  ASSERT_GT(size, 1 << 20);
+  const std::vector<uint8_t> held = FM->Received(size);
+
+  const fs::path file = FDir.Path() / "statement.xml";
+  std::ofstream(file) << "an older document";
+  ASSERT_EQ(FM->Extra(u"ReceivedDataFile", vcl::Utf8ToString(file.string()).c_str()), 1);
+  EXPECT_EQ(FM->ReceiveBankStatement(), size);
+  const std::string written = ReadFile(file);
+  EXPECT_TRUE(written == std::string(held.begin(), held.end())) << written.size() << " bytes against " << size;
+  EXPECT_EQ(FM->Received(size).size(), 0u) << "nothing is held beside the file";
+  std::vector<std::string> names;
+  for (const fs::path& f : FilesIn(FDir.Path())) names.push_back(f.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"export", "import", "libVelloncourtBank.so", "statement.xml"}));
+
+  // A file that cannot be written fails the receive and leaves no part of a document.
+  const fs::path missing = FDir.Path() / "missing" / "statement.xml";
+  ASSERT_EQ(FM->Extra(u"ReceivedDataFile", vcl::Utf8ToString(missing.string()).c_str()), 1);
+  EXPECT_EQ(FM->ReceiveBankStatement(), 0);
+  EXPECT_FALSE(fs::exists(missing.parent_path()));
+  EXPECT_EQ(BlobString(u"Result_State"), u"N");
+  EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"Dokument výpisu nelze uložit."), vcl::String::npos);
+  // Without the file the document is held again.
+  ASSERT_EQ(FM->Extra(u"ReceivedDataFile", u""), 1);
+  EXPECT_EQ(FM->ReceiveBankStatement(), size);
+  EXPECT_EQ(FM->Received(size), held);
+}
+
 /// A properties blob with typed entries: each value is a string, a Boolean or an integer.
 struct TypedEntry {
   vcl::String Name;

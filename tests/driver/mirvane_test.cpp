@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -380,6 +381,33 @@ TEST_F(Mirvane, ADamagedPropertiesFileIsExitCodeFourForEveryCommand) {
     EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), "not a parameter list");
   }
   EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
+}
+
+TEST_F(Mirvane, AReceiveThatCannotWriteItsWholeDocumentLeavesNoPartOfIt) {
+  SetFolders();
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += MirvaneStatementLine(std::to_string(1 + i % 9)) + "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << text;
+  const RunResult whole = Mv({"receive", "--out", "whole.xml", "import/VYPIS.TXT"});
+  ASSERT_EQ(whole.Code, 0) << whole.Err;
+  ASSERT_GT(fs::file_size(FDir / "whole.xml"), 1u << 20);
+  std::ofstream(FDir / "VYPIS.xml") << "an older document";
+
+  // Files may grow to 256 KiB only: the document fails midway (EFBIG), the properties still fit.
+  const std::string command = "cd " + Quote(FDir.string()) + " && trap '' XFSZ && ulimit -f 256 && timeout 120 " +
+                              Quote(kMirvaneName) + " --props " + Quote((FDir / "test.props").string()) +
+                              " receive import/VYPIS.TXT >out.txt 2>err.txt";
+  const int status = std::system(("bash -c " + Quote(command)).c_str());
+  const std::string err = MirvaneReadFile(FDir / "err.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << err;
+  EXPECT_NE(err.find("Dokument v\xC3\xBDpisu nelze ulo\xC5\xBEit."), std::string::npos) << err;
+  EXPECT_NE(err.find("no statement document was made"), std::string::npos) << err;
+  EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), "an older document");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"VYPIS.xml", "err.txt", "export", "import", "out.txt", "test.props",
+                                             "whole.xml"}));
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {

@@ -294,6 +294,43 @@ TEST_F(FileSysTest, AtomicWriteInPlace) {
   EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomicInPlace(FT / "none/x", 1, [](char*) {}); }), ENOENT);
 }
 
+TEST_F(FileSysTest, AtomicWriteInPieces) {
+  // Pieces of every size (none, one byte, several pages) make the file they add up to.
+  std::string large(3 * 1024 * 1024 + 5, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+  const auto inPieces = [&](const std::function<void(std::string_view)>& AWrite) {
+    AWrite({});
+    for (size_t at = 0, step = 1; at < large.size(); at += step, step = step * 3 + 1)
+      AWrite(std::string_view(large).substr(at, step));
+  };
+  FileSys::WriteFileAtomicPieces(FT / "data", inPieces);
+  EXPECT_EQ(FileSys::ReadFile(FT / "data"), large);
+  ::chmod(FT.Native("data").c_str(), 0604);
+  FileSys::WriteFileAtomicPieces(FT / "data", [](const std::function<void(std::string_view)>&) {});
+  EXPECT_EQ(Get("data"), "");
+  EXPECT_EQ(fs::status(FT.Native("data")).permissions() & fs::perms::all, fs::perms(0604));
+  FileSys::WriteFileAtomicPieces(FT / "data", [](const auto& AWrite) {
+    AWrite("fo");
+    AWrite("ur");
+  });
+  EXPECT_EQ(Get("data"), "four");
+
+  // A producer that gives up after pieces were written leaves the old content and no temporary
+  // file behind.
+  EXPECT_THROW(FileSys::WriteFileAtomicPieces(FT / "data",
+                                              [&](const std::function<void(std::string_view)>& AWrite) {
+                                                inPieces(AWrite);
+                                                throw std::runtime_error("the rest is missing");
+                                              }),
+               std::runtime_error);
+  EXPECT_EQ(Get("data"), "four");
+  EXPECT_EQ(Names(), std::vector<std::string>{"data"});
+  FileSys::CreateDir(FT / "dir");
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomicPieces(FT / "dir", inPieces); }), EISDIR);
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomicPieces(FT / "none/x", inPieces); }), ENOENT);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"data", "dir"}));
+}
+
 TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
   // Read whole, and in pieces (a file of several pieces, joined again).
   const auto pieces = [](const vcl::String& APath) {

@@ -521,8 +521,10 @@ int Receive(const Options& AOptions) {
   // options: the last value of a name counts, so the driver reads the file checked above.
   auto extras = AOptions.Extras;
   extras.emplace_back("ImportFile", AbsolutePath(statement));
-  // The driver copies the document straight into its file: no other copy is made (but for the UTF-8
-  // form).
+  // The driver writes the UTF-16LE document into its file itself, in pieces as it makes them, and
+  // replaces the file only once the document is complete: neither process holds the document
+  // whole. The UTF-8 form is converted here from the document the driver keeps.
+  if (!AOptions.Utf8) extras.emplace_back("ReceivedDataFile", AbsolutePath(out));
   size_t documentSize = 0;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
@@ -533,7 +535,9 @@ int Receive(const Options& AOptions) {
         if (!done) std::cerr << "mirvane: no statement document was made\n";
         return done;
       },
-      [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
+      [&](const mirvane::DriverHost& ADriver) {
+        if (AOptions.Utf8) WriteStatementDocument(out, true, ADriver, documentSize);
+      },
       [&] { return "the statement document " + out; }, &run);
   if (code == kDriverFailed && run.Messages.find("(vlastnost ImportPath)") != std::string::npos)
     std::cerr << "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n";
