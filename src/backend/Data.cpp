@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "backend/BackendTexts.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -23,17 +24,6 @@ namespace {
 
 constexpr uint8_t kNullFlag = 'A';
 constexpr uint8_t kValueFlag = 'N';
-
-const char16_t* const SMinusLength = u"Problem with data - minus length beeing returned.";
-const char16_t* const SNotStringLength = u"Cannot return character length for not string data.";
-const char16_t* const SBlobAsText = u"Data typu BLOB nelze vrátit jako text";
-const char16_t* const SDataVersion = u"Cannot load data because of data version.";
-const char16_t* const SStructureDiffers = u"Cannot load data because structure is different.";
-const char16_t* const SConvert =
-    u"Metoda %s:\r\nData sloupce \"%s\" nelze číst jako typ \"%s\", data načtená z databáze jsou typu \"%s\".";
-const char16_t* const SConvertOverflow =
-    u"Metoda %s:\r\nData sloupce \"%s\" nelze číst jako typ \"%s\", data načtená z databáze jsou typu \"%s\" a "
-    u"obsahují větší hodnotu, než se vejde do typu Integer.";
 
 template <class T>
 T Load(const uint8_t* AP) {
@@ -123,9 +113,9 @@ vcl::Integer TQvRowBufferField::GetValueSize() const {
 }
 
 vcl::Integer TQvRowBufferField::GetCharLength() const {
-  if (FDataType != core::dtString) throw core::QvError(qeRowNotString, SNotStringLength, core::esSerious);
+  if (FDataType != core::dtString) throw core::QvError(qeRowNotString, SRowNotStringLength, core::esSerious);
   vcl::Integer n = (GetSlotSize() - 4) / 2;
-  if (GetSlotSize() - 4 < 0) throw core::QvError(qeRowMinusLength, SMinusLength, core::esSerious);
+  if (GetSlotSize() - 4 < 0) throw core::QvError(qeRowMinusLength, SRowMinusLength, core::esSerious);
   return n;
 }
 
@@ -436,9 +426,11 @@ void TQvCustomRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
 void TQvCustomRowBuffer::ConvertError(vcl::Integer AIndex, const char16_t* AMethod, const char16_t* AWanted,
                                       bool AOverflow) {
   const auto& f = Fld(AIndex);
-  vcl::String name = vcl::Trim(f.FFieldName).empty() ? vcl::String(u"<neznámý název>") : f.FFieldName;
-  throw core::QvError::CreateFmt(qeRowDataVersion, AOverflow ? SConvertOverflow : SConvert, core::esFatal,
-                                 {vcl::TVarRec(vcl::String(AMethod)), vcl::TVarRec(name), vcl::TVarRec(vcl::String(AWanted)), vcl::TVarRec(core::QvDataTypeName(f.FDataType))});
+  vcl::String name = vcl::Trim(f.FFieldName).empty() ? vcl::String(SUnknownFieldName) : f.FFieldName;
+  throw core::QvError::CreateFmt(
+      qeRowDataVersion, AOverflow ? SRowConvertOverflow : SRowConvert, core::esFatal,
+      {vcl::TVarRec(vcl::String(AMethod)), vcl::TVarRec(name), vcl::TVarRec(vcl::String(AWanted)),
+       vcl::TVarRec(core::QvDataTypeName(f.FDataType))});
 }
 
 TMaybe<vcl::Integer> TQvCustomRowBuffer::GetIntDataN(vcl::Integer AIndex) {
@@ -681,7 +673,7 @@ TMaybe<vcl::String> TQvCustomRowBuffer::GetDataAsStringN(vcl::Integer AIndex) {
       return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::FloatToStr(v.FValue));
     }
     case core::dtMemo: return GetMemoDataN(AIndex);
-    case core::dtVarBytes: throw core::QvError(qeRowBlobAsText, SBlobAsText, core::esSerious);
+    case core::dtVarBytes: throw core::QvError(qeRowBlobAsText, SRowBlobAsText, core::esSerious);
     default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(t)), __FILE__, __LINE__);
   }
 }
@@ -737,12 +729,13 @@ void TQvCustomRowBuffer::WriteHeader(IQvTCPWriter& AWriter, bool AWithStructure)
 }
 
 void TQvCustomRowBuffer::ReadHeader(IQvTCPReader& AReader) {
-  if (AReader.ReadInteger() != FLoadSaveVersion) throw core::QvError(qeRowDataVersion, SDataVersion, core::esFatal);
+  if (AReader.ReadInteger() != FLoadSaveVersion)
+    throw core::QvError(qeRowDataVersion, SRowDataVersion, core::esFatal);
   if (AReader.ReadBoolean()) {
     FStructure.LoadStructure(AReader);
     FStructure.SetStructureCheckSum(AReader.ReadString());
   } else if (AReader.ReadString() != FStructure.GetStructureCheckSum()) {
-    throw core::QvError(qeRowStructure, SStructureDiffers, core::esFatal);
+    throw core::QvError(qeRowStructure, SRowStructureDiffers, core::esFatal);
   }
 }
 

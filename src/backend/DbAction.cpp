@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "backend/BackendTexts.h"
 #include "backend/DbCommands.h"
 #include "backend/DbStatements.h"
 #include "backend/Env.h"
@@ -26,12 +27,6 @@ namespace {
 using vcl::IPtr;
 using vcl::String;
 using TCommandPair = qrl::CoreTypes::TPair<bool, IPtr<IQvSQLCommand>>;
-
-const char16_t* const SNotOnce = u"Příkaz v dávce se nevykonal, záznam byl změněn jiným uživatelem.";
-const char16_t* const SMoreThanOnce = u"Příkaz v dávce se vykonal více něž jednou.";
-const char16_t* const SNoHeld = u"Hold command for next read not found.";
-const char16_t* const SNoDescriptor = u"Chybí popis perzistentní třídy %s";
-const char16_t* const SNoStatement = u"Chybí příkaz SQL %s";
 
 std::atomic<qrl::TQvErrorLog*> gErrorLog{nullptr};
 
@@ -126,7 +121,8 @@ TQvInputRowBuffer& ParamsOf(TActionItem& AItem) {
 }
 
 IPtr<IQvSQLCommand> CommandOf(const TCommandPair& APair, const String& AKey) {
-  if (!APair.FSecond) throw core::QvError::CreateFmt(qeDbNoStatement, SNoStatement, core::esSerious, {AKey});
+  if (!APair.FSecond)
+    throw core::QvError::CreateFmt(qeDbNoStatement, SNoSQLStatement, core::esSerious, {AKey});
   return APair.FSecond;
 }
 
@@ -154,7 +150,7 @@ TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem
 TCommandPair GetCommandForAction(const IPtr<IDbSession>& ASession, const TActionItem& AItem, const String& AKey) {
   const IPtr<qrl::IRc<TQvPersistSQLClassDescriptor>> d = ASession->PersistClassDescriptor(AItem.PersistClassId);
   if (!d || !d->Get())
-    throw core::QvError::CreateFmt(qeDbNoStatement, SNoDescriptor, core::esSerious,
+    throw core::QvError::CreateFmt(qeDbNoStatement, SNoPersistDescriptor, core::esSerious,
                                    {qrl::QRLGuid::Pack(AItem.PersistClassId)});
   TCommandPair pair = ASession->SQLCommand(AKey, [&](bool& AFlag) {
     String text = AItem.ObjId.IsJust() ? d->Get()->GetCmdObjectAction(AItem.Code)
@@ -183,7 +179,8 @@ bool FetchRows(IQvSQLCommand& ACommand, TQvParamMultiRowsBuffer& ARows, vcl::Int
 
 void CheckRowsAffected(bool ACheck, vcl::Integer ARowsAffected, TQvParamRowBuffer* AParams) {
   if (!ACheck || ARowsAffected == 1) return;
-  core::QvError error(qeDbActionRowsAffected, ARowsAffected == 0 ? SNotOnce : SMoreThanOnce, core::esSerious);
+  core::QvError error(qeDbActionRowsAffected, ARowsAffected == 0 ? SBatchNotOnce : SBatchMoreThanOnce,
+                      core::esSerious);
   if (AParams) {
     const vcl::Integer i = AParams->Structure().FindField(u"OBJID");
     if (i >= 0) error.SetExtendedText(AParams->GetStrData(i));
@@ -285,7 +282,7 @@ TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionRes
   return Logged([&] {
     const TProfilerBracket bracket(session->Profiler(), qrl::QRLGuid::Pack(held.PersistClassId),
                                    ActionMethod(u"ReadNext?", held.ObjId.IsJust(), held.Code));
-    if (!c) vcl::AssertFailed(SNoHeld, __FILE__, __LINE__);
+    if (!c) vcl::AssertFailed(SBatchNoHeld, __FILE__, __LINE__);
     IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
     if (AAction.Rows && AAction.Rows->Get()) rows->Get()->Structure().AssignFrom(&AAction.Rows->Get()->Structure());
     return Transaction::Run<TActionResult>(

@@ -1,5 +1,6 @@
 #include "backend/DbLoad.h"
 
+#include "backend/BackendTexts.h"
 #include "base/Format.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
@@ -19,8 +20,7 @@ const TMaybeValues kNoValues{};
 
 [[noreturn]] void RaiseObjectNotFound(const vcl::TGUID& APersistClassId, const String& AObjId) {
   throw core::QvError(qeDbObjectNotFound,
-                      vcl::Format(u"Objekt nenalezen. PersistCLSID: %s, OID: %s",
-                                  {qrl::QRLGuid::Pack(APersistClassId), AObjId}),
+                      vcl::Format(SObjectNotFound, {qrl::QRLGuid::Pack(APersistClassId), AObjId}),
                       core::esInformational);
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "backend/BackendTexts.h"
 #include "backend/DbSession.h"
 #include "base/Classes.h"
 #include "base/ScopeGuard.h"
@@ -17,12 +18,6 @@ namespace {
 
 using vcl::IPtr;
 using vcl::String;
-
-const char16_t* const SRowChanged = u"Záznam byl změněn jiným uživatelem";
-const char16_t* const SExtraFieldName = u"Neplatný název doplňkového pole: \"%s\"";
-const char16_t* const SStatementNoDescriptor = u"Chybí popis perzistentní třídy %s";
-const char16_t* const SStatementNoStatement = u"Chybí příkaz SQL %s";
-const char16_t* const SNoParams = u"Chybí parametry příkazu SQL %s";
 
 /// Placeholders a statement's text is filled with.
 enum class TPlaceholders { None, FieldNames, FieldNamesAndValues, FieldsAssignment };
@@ -61,7 +56,7 @@ void CheckExtraFieldNames(const TQvBOExtraFieldsDescriptor& AFields) {
   for (vcl::Integer i = 0; i < list.Count(); ++i) {
     const String& name = list.GetParam(i)->Name();
     if (!IsPlainSQLName(name))
-      throw core::QvError::CreateFmt(qeDbExtraFieldName, SExtraFieldName, core::esSerious, {name});
+      throw core::QvError::CreateFmt(qeDbExtraFieldName, SInvalidExtraFieldName, core::esSerious, {name});
   }
 }
 
@@ -102,7 +97,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
 
   const IPtr<qrl::IRc<TQvPersistSQLClassDescriptor>> descriptor = session->PersistClassDescriptor(APersistClassId);
   if (!descriptor || !descriptor->Get())
-    throw core::QvError::CreateFmt(qeDbNoStatement, SStatementNoDescriptor, core::esSerious, {packedId});
+    throw core::QvError::CreateFmt(qeDbNoStatement, SNoPersistDescriptor, core::esSerious, {packedId});
 
   const IPtr<profiler::IQvProfiler> profiler = session->Profiler();
   if (profiler && profiler->GetEnabled()) profiler->EnterProc(packedId, AKind.Method, nullptr);
@@ -123,7 +118,7 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
                            return StatementText(AKind, *descriptor->Get(), fields ? fields->Get() : nullptr);
                          })
             .FSecond;
-    if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SStatementNoStatement, core::esSerious, {key});
+    if (!command) throw core::QvError::CreateFmt(qeDbNoStatement, SNoSQLStatement, core::esSerious, {key});
     vcl::TScopeExit close([&] { command->Close(); });
     AWork(*command);
   }
@@ -137,7 +132,7 @@ bool StartsWithWord(const String& ASQL, const char16_t* AWord) {
 TQvInputRowBuffer& ParamsOf(const IPtr<qrl::IRc<TQvInputRowBuffer>>& AParams, const TStatementKind& AKind,
                             const vcl::TGUID& APersistClassId) {
   if (!AParams || !AParams->Get())
-    throw core::QvError::CreateFmt(qeDbNoStatement, SNoParams, core::esSerious,
+    throw core::QvError::CreateFmt(qeDbNoStatement, SNoSQLParams, core::esSerious,
                                    {String(AKind.Key) + qrl::QRLGuid::Pack(APersistClassId)});
   return *AParams->Get();
 }
@@ -169,7 +164,7 @@ void ExecuteUpdateSQL(const IPtr<IContext>& AContext, const vcl::TGUID& APersist
   RunStatement(AContext, APersistClassId, kUpdate, [&](IQvSQLCommand& ACommand) {
     ACommand.BindServerInputParams(params);
     if (!ACommand.Save(params) && StartsWithWord(ACommand.GetSQL(), u"UPDATE"))
-      throw core::QvError(qeDbRowChanged, SRowChanged, core::esInformational);
+      throw core::QvError(qeDbRowChanged, SRowChangedByOther, core::esInformational);
   });
 }
 
@@ -177,7 +172,7 @@ void ExecuteDeleteSQL(const IPtr<IContext>& AContext, const vcl::TGUID& APersist
                       vcl::Integer AObjVer) {
   RunStatement(AContext, APersistClassId, kDelete, [&](IQvSQLCommand& ACommand) {
     if (!ACommand.Delete(AObjId, AObjVer) && StartsWithWord(ACommand.GetSQL(), u"DELETE"))
-      throw core::QvError(qeDbRowChanged, SRowChanged, core::esInformational);
+      throw core::QvError(qeDbRowChanged, SRowChangedByOther, core::esInformational);
   });
 }
 

@@ -1,6 +1,7 @@
 // Repository descriptors: the base classes.
 #include "backend/Descriptor.h"
 
+#include "backend/BackendTexts.h"
 #include "backend/NonNativeClient.h"
 #include "base/Classes.h"
 #include "base/Format.h"
@@ -21,7 +22,7 @@ constexpr vcl::Integer kErrTypeOpenInEndUpdate = 1802;
 constexpr vcl::Integer kErrCannotOpenKey = 1805;
 
 vcl::String CannotOpenKeyText(const vcl::String& AKey, const vcl::String& AMessage) {
-  return u"Nejde otevřít klíč " + AKey + u".\r\n" + AMessage;
+  return vcl::Format(SCannotOpenKey, {AKey, AMessage});
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ bool TQvCustomDescriptor::OpenParams(TQvTypeOpen ATypeOpen, TQvRootKey ADefaultR
 bool TQvCustomDescriptor::DoOpen(TQvTypeOpen ATypeOpen) {
   FTypeOpen = ATypeOpen;
   if (ATypeOpen == TQvTypeOpen::toWriteOnly && SupportsNonNativeClient() && CFxNonNativeClient::IsNonNativeClient())
-    throw vcl::Exception(u"Descriptor " + ClassName() + u" nepodporuje zápis v režimu cizojazyčného klienta");
+    throw vcl::Exception(vcl::Format(SDescriptorNoNonNativeWrite, {ClassName()}));
   FIsOpen = !FDefaultKey.empty();
   if (FIsOpen && ATypeOpen == TQvTypeOpen::toReadOnly) Refresh();
   return FIsOpen;
@@ -89,8 +90,7 @@ void TQvCustomDescriptor::Refresh() {
     DoRefresh();
     return;
   }
-  VCL_ASSERT_MSG(FDefaultRoot == TQvRootKey::ROOT,
-                 u"Deskriptor, který podporuje cizojazyčné verze, musí mít nastaveno ROOT jako DefaultRootKey");
+  VCL_ASSERT_MSG(FDefaultRoot == TQvRootKey::ROOT, SDescriptorNotRooted);
   if (!FDefaultKey.empty() && FDefaultKey.front() == u'\\') {
     const vcl::String languageKey = u"\\LANG\\" + CFxNonNativeClient::ClientLanguage() + FDefaultKey;
     bool exists = false;
@@ -157,7 +157,7 @@ void TQvCustomDescriptor::Close() {
 }
 
 void TQvCustomDescriptor::ExportProperties(core::TQvParameters* ACrate) {
-  if (!ACrate) throw EDescriptorParamIsNil(u"Přepravka je nil!");
+  if (!ACrate) throw EDescriptorParamIsNil(SDescriptorCrateNil);
   for (vcl::PPropInfo prop : vcl::GetPropList(ClassType())) {
     const vcl::PTypeInfo type = prop->PropType;
     switch (type ? type->Kind : vcl::tkUnknown) {
@@ -187,19 +187,20 @@ void TQvCustomDescriptor::ExportProperties(core::TQvParameters* ACrate) {
         break;
       case vcl::tkClass: {
         vcl::TObject* obj = vcl::GetObjectProp(*this, prop);
-        if (!obj) throw EDescriptorObjectDataTypeIsNil(u"Objektová vlastnost " + prop->Name + u" je nil!");
+        if (!obj)
+          throw EDescriptorObjectDataTypeIsNil(vcl::Format(SDescriptorObjectPropertyNil, {prop->Name}));
         if (auto* strings = dynamic_cast<vcl::TStrings*>(obj)) {
           ACrate->NewFromDataType(core::dtString, prop->Name)->SetAsString(strings->Text());
         } else if (auto* param = dynamic_cast<core::TQvParameter*>(obj)) {
           ACrate->NewFromDataType(core::dtVarBytes, prop->Name)->SetAsBytes(param->SaveToBytes());
         } else {
-          throw EDescriptorUnsupportedObjectDataType(u"Typ " + obj->ClassName() + u" objektové vlastnosti " +
-                                                     prop->Name + u" není podporován!");
+          throw EDescriptorUnsupportedObjectDataType(
+              vcl::Format(SDescriptorObjectTypeUnsupported, {obj->ClassName(), prop->Name}));
         }
         break;
       }
       default:
-        throw EDescriptorUnsuportedDataType(u"Properta " + prop->Name + u" je nepodporovaného typu!");
+        throw EDescriptorUnsuportedDataType(vcl::Format(SDescriptorPropertyTypeUnsupported, {prop->Name}));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "backend/BOSwitches.h"
+#include "backend/BackendTexts.h"
 #include "backend/Repository.h"
 #include "backend/uServerLock.h"
 #include "base/DateUtils.h"
@@ -104,7 +105,7 @@ void CFxNonNativeClient::DeleteClient() {
   std::lock_guard guard(RegistryLock());
   vcl::Integer index = 0;
   if (!FindEntry(list, key, index)) return;
-  if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, u"Ukončen klient %s", {key});
+  if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, SLogClientEnded, {key});
   list.Delete(index);  // frees the info
   --gCount;
 }
@@ -120,7 +121,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
     repos.SetRootKey(TQvRootKey::ROOT);
     const vcl::String languageKey = u"\\LANG\\" + core::CFxUserLang::UserLanguage();
     if (!repos.KeyExists(languageKey)) {
-      if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEvent(qrl::logNotice, u"Instrumentace repozitoře");
+      if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEvent(qrl::logNotice, SLogReposInstrumented);
       vcl::String folder = qrl::QRLQorvaEnv::QRLPackagePath();
       if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
       bool loaded = false;

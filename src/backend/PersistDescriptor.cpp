@@ -1,5 +1,6 @@
 #include "backend/PersistDescriptor.h"
 
+#include "backend/BackendTexts.h"
 #include "backend/ModuleDescriptor.h"
 
 #include <vector>
@@ -173,10 +174,10 @@ vcl::Integer TQvPersistSQLClassDescriptor::GetVersion() const { return 3; }
 vcl::String TQvPersistSQLClassDescriptor::GetDescriptorKey() const { return kPersistClassesKey; }
 
 vcl::String TQvPersistSQLClassDescriptor::GetCmdClassAction(vcl::Integer AID) const {
-  return GetAction(*FClassActions, AID, kErrNoClassAction, u"Neexistující akce třídy %s (%d)", GuidID());
+  return GetAction(*FClassActions, AID, kErrNoClassAction, SNoClassAction, GuidID());
 }
 vcl::String TQvPersistSQLClassDescriptor::GetCmdObjectAction(vcl::Integer AID) const {
-  return GetAction(*FObjectActions, AID, kErrNoObjectAction, u"Neexistující akce objektu %s (%d)", GuidID());
+  return GetAction(*FObjectActions, AID, kErrNoObjectAction, SNoObjectAction, GuidID());
 }
 void TQvPersistSQLClassDescriptor::SetCmdClassAction(vcl::Integer AID, const vcl::String& AValue) {
   SetAction(*FClassActions, AID, AValue);

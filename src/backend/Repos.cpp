@@ -1,6 +1,7 @@
 // Repository commands and messages.
 #include "backend/Repos.h"
 
+#include "backend/BackendTexts.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -18,7 +19,7 @@ const vcl::String kPasswordValue = u"DATA";
 
 vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = AContext->Session()->Repository();
-  if (!storage) throw TError(u"Relace nemá úložiště repozitáře.");
+  if (!storage) throw TError(SReposNoStorage);
   return storage;
 }
 
@@ -120,8 +121,7 @@ vcl::IPtr<IMsg> TGetReposKeysCmd::Run(const vcl::IPtr<IContext>& AContext) {
   std::vector<TReposKeyItem> items;
   items.reserve(keys.size());
   for (const vcl::String& key : keys) {
-    if (!storage->OpenKey(key, false))
-      throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + path + u"\\" + key);
+    if (!storage->OpenKey(key, false)) throw TError(SReposKeyNotOpened + path + u"\\" + key);
     const std::vector<vcl::String> names = FNames.empty() ? ValueNames(*storage) : FNames;
     items.push_back(TReposKeyItem::Create(key, ReadValues(*storage, names)));
     VCL_ASSERT(storage->OpenKey(current, false));
@@ -138,7 +138,7 @@ vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
   if (Navigate(*storage, false, path, failed) && storage->KeyExists(FName) && !storage->DeleteKey(FName))
-    throw TError(u"Nepodařilo se smazat klíč v repozitoři: " + path + u"/" + FName);
+    throw TError(SReposKeyNotDeleted + path + u"/" + FName);
   return TEmptyMsg::New();
 }
 
@@ -196,7 +196,7 @@ vcl::IPtr<IWriteReposValueCmd> TWriteReposValueCmd::New(TQvRootKey ARoot, std::v
 vcl::IPtr<IMsg> TWriteReposValueCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (!Navigate(*storage, true, path, failed)) throw TError(u"Nepodařilo se otevřít klíč v repozitoři: " + failed);
+  if (!Navigate(*storage, true, path, failed)) throw TError(SReposKeyNotOpened + failed);
   storage->WriteData(FName, FValue);
   return TEmptyMsg::New();
 }

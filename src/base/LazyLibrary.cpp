@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/BaseTexts.h"
+#include "base/Format.h"
 #include "base/Utf.h"
 #include "os/system/SysLibrary.h"
 
@@ -22,11 +24,10 @@ String LoaderText(const char16_t* AFallback) {
 
 void* LoadLazyLibrary(const char* AFileName) {
   if (AFileName == nullptr || *AFileName == '\0')
-    throw ELibraryNotLoaded(u"Nepodařilo se otevřít sdílenou knihovnu \"\":\r\nchybí název knihovny");
+    throw ELibraryNotLoaded(Format(SLibraryNotOpened, {String(), SLibraryNameMissing}));
   void* handle = os::sys::OpenLibrary(AFileName);
   if (handle == nullptr)
-    throw ELibraryNotLoaded(u"Nepodařilo se otevřít sdílenou knihovnu \"" + Utf8Text(AFileName) + u"\":\r\n" +
-                            LoaderText(u"knihovnu nelze načíst"));
+    throw ELibraryNotLoaded(Format(SLibraryNotOpened, {Utf8Text(AFileName), LoaderText(SLibraryCannotLoad)}));
   return handle;
 }
 
@@ -34,8 +35,8 @@ void* LazyLibrarySymbol(void* ALibrary, const char* AFileName, const char* ASymb
   void* address = nullptr;
   if (ALibrary != nullptr && ASymbol != nullptr) address = os::sys::LibrarySymbol(ALibrary, ASymbol);
   if (address == nullptr)
-    throw ELibraryNotLoaded(u"Nepodařilo se nalézt proceduru \"" + Utf8Text(ASymbol) + u"\" v knihovně \"" +
-                            Utf8Text(AFileName) + u"\":\r\n" + LoaderText(u"procedura chybí"));
+    throw ELibraryNotLoaded(Format(SLibraryProcedureNotFound, {Utf8Text(ASymbol), Utf8Text(AFileName),
+                                                               LoaderText(SLibraryProcedureMissing)}));
   return address;
 }
 

@@ -13,6 +13,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "business/BusinessTexts.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QvApplicationContext.h"
@@ -72,7 +73,7 @@ vcl::IPtr<IQvBOLinkManager> CQvBOLinkManager::New(const vcl::TGUID& ASourceCLSID
                                    [](const auto& AEntry, const vcl::String& AK) { return AEntry.first < AK; });
   if (it == registry->end() || it->first != key)
     throw core::QvError(kNoLinkManager,
-                        vcl::Format(u"Nepodařilo se nalézt manažeru vazeb pro zdrojové CLSID %s a cílové CLSID %s.",
+                        vcl::Format(SLinkManagerNotFound,
                                     {qrl::QRLGuid::Pack(ASourceCLSID), qrl::QRLGuid::Pack(ATargetCLSID)}),
                         core::esFatal);
   const vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();

@@ -5,6 +5,7 @@
 
 #include "base/Contnrs.h"
 #include "base/Exceptions.h"
+#include "business/BusinessTexts.h"
 #include "core/QvError.h"
 
 namespace business {
@@ -15,7 +16,7 @@ constexpr vcl::Integer kBadIndex = 1753;
 constexpr vcl::Integer kInsertedTwice = 1754;
 constexpr vcl::Integer kNotFound = 1755;
 
-[[noreturn]] void RaiseBadIndex() { throw core::QvError(kBadIndex, u"Chybný index pro určení položky", core::esFatal); }
+[[noreturn]] void RaiseBadIndex() { throw core::QvError(kBadIndex, SBadItemIndex, core::esFatal); }
 
 /// True for the class library's controls (and their descendants).
 bool IsControl(const vcl::TComponent* AComponent) {
@@ -45,7 +46,7 @@ void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
 
 void TQvHierarchicalComponent::Insert(vcl::Integer AIndex, TQvHierarchicalComponent* AItem) {
   VCL_ASSERT(AItem != nullptr);
-  if (AItem->FParent) throw core::QvError(kInsertedTwice, u"Položku není možné opakovaně vložit", core::esFatal);
+  if (AItem->FParent) throw core::QvError(kInsertedTwice, SItemInsertedTwice, core::esFatal);
   if (!FItems) FItems = std::make_unique<std::vector<TQvHierarchicalComponent*>>();
   if (AIndex < 0 || AIndex > Count()) vcl::detail::ListIndexError(AIndex);
   FItems->insert(FItems->begin() + AIndex, AItem);
@@ -61,7 +62,7 @@ void TQvHierarchicalComponent::Delete(vcl::Integer AIndex) {
 
 void TQvHierarchicalComponent::Remove(TQvHierarchicalComponent* AItem) {
   const vcl::Integer index = IndexOf(AItem);
-  if (index < 0) throw core::QvError(kNotFound, u"Položka nebyla nalezena", core::esFatal);
+  if (index < 0) throw core::QvError(kNotFound, SItemNotFound, core::esFatal);
   Delete(index);
 }
 

@@ -11,6 +11,7 @@
 #include "base/SysUtils.h"
 #include "business/BusinessData.h"
 #include "business/BusinessStructure.h"
+#include "business/BusinessTexts.h"
 #include "business/IndivisibleQuantity.h"
 #include "business/ObjectSpaces.h"
 #include "runtime/QALCrypt.h"
@@ -424,30 +425,30 @@ vcl::IPtr<IQvFieldInfo> CFxBOExt::UnitQuantityWithOutQuantityField(const vcl::IP
 vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CreatedAt(vcl::Integer AFieldCode) {
   return vcl::New<TQvFieldFactoryExtension>(
       FieldExtensionClass<TQvCreatedAtExtension>(),
-      DateField(u"CreatedAt$DATE", AFieldCode, u"Vytvořeno", u"Datum a čas vytvoření"));
+      DateField(u"CreatedAt$DATE", AFieldCode, SCreatedAtCaption, SCreatedAtDescription));
 }
 
 vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CorrectedAt(vcl::Integer AFieldCode) {
   return vcl::New<TQvFieldFactoryExtension>(
       FieldExtensionClass<TQvCorrectedAtExtension>(),
-      DateField(u"CorrectedAt$DATE", AFieldCode, u"Opraveno", u"Datum a čas poslední opravy"));
+      DateField(u"CorrectedAt$DATE", AFieldCode, SCorrectedAtCaption, SCorrectedAtDescription));
 }
 
 vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CreatedBy(vcl::Integer AFieldCode) {
   return vcl::New<TQvFieldFactoryExtension>(
       FieldExtensionClass<TQvCreatedByExtension>(),
-      UserField(u"CreatedBy_ID", AFieldCode, u"Vytvořil", u"Uživatel, který záznam vytvořil"));
+      UserField(u"CreatedBy_ID", AFieldCode, SCreatedByCaption, SCreatedByDescription));
 }
 
 vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::CorrectedBy(vcl::Integer AFieldCode) {
   return vcl::New<TQvFieldFactoryExtension>(
       FieldExtensionClass<TQvCorrectedByExtension>(),
-      UserField(u"CorrectedBy_ID", AFieldCode, u"Opravil", u"Uživatel, který záznam naposledy opravil"));
+      UserField(u"CorrectedBy_ID", AFieldCode, SCorrectedByCaption, SCorrectedByDescription));
 }
 
 vcl::IPtr<IQvBOFactoryExtension> CFxBOExt::HashSHA1(vcl::Integer AFieldCode) {
-  TQvBusinessFieldDescRecord field = AuditField(u"Hash", {fkPersistent, fkNotUserEdit, fkAnsiCaseSensitive}, AFieldCode,
-                                                u"Hash", u"Hash (otisk) vypočítaný z dat objektu");
+  TQvBusinessFieldDescRecord field = AuditField(u"Hash", {fkPersistent, fkNotUserEdit, fkAnsiCaseSensitive},
+                                                AFieldCode, u"Hash", SHashDescription);
   field.DataType = core::dtString;
   field.Size = 28;
   return vcl::New<TQvFieldFactoryExtension>(FieldExtensionClass<TQvHashSHA1Extension>(), field);

@@ -5,6 +5,7 @@
 
 #include "backend/DBFunc.h"
 #include "base/SysUtils.h"
+#include "business/BusinessTexts.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLString.h"
 
@@ -42,7 +43,7 @@ void TQvBusinessKeyDescRecord::InitializeIDKey() {
   Clear();
   SetName(u"ID");
   DataType = ktString;
-  SetDisplayName(u"Interní identifikátor");
+  SetDisplayName(SIDKeyDisplayName);
   SetExpression(u"ID");
   SetSQL(u"A.ID");
   Flags = KeyFlag(kfInternal);

@@ -8,6 +8,7 @@
 #include "base/Contnrs.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "business/BusinessTexts.h"
 #include "business/ObjectSpaces.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
@@ -212,22 +213,19 @@ void TQvStructure::ValidateFieldName(const TQvBusinessFieldDescRecord& ADesc) {
   if (ADesc.Code >= 800000) return;
   const vcl::String prefix = ADesc.Name.substr(0, 2);
   if (prefix == u"U_" || prefix == u"S_" || prefix == u"Y_" || prefix == u"X_")
-    RaiseStructureError(kUserPrefix,
-                        u"Název fixní položky nesmí začínat uživatelským prefixem. Chyba nastala u položky %s.",
-                        u"Name=" + ADesc.Name);
+    RaiseStructureError(kUserPrefix, SFixedFieldUserPrefix, u"Name=" + ADesc.Name);
 }
 
 void TQvStructure::ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc) {
   ValidateFieldName(ADesc);
   if (FHasUniqueCodes && FFieldCodes.count(ADesc.Code) != 0)
-    RaiseStructureError(kDuplicateCode, u"Duplicitní kód položky %s", u"Code=" + vcl::IntToStr(ADesc.Code));
+    RaiseStructureError(kDuplicateCode, SDuplicateFieldCode, u"Code=" + vcl::IntToStr(ADesc.Code));
   if (FFieldNames.count(UpperName(ADesc.Name)) != 0)
-    RaiseStructureError(kDuplicateName, u"Duplicitní název položky %s", u"Name=" + ADesc.Name);
+    RaiseStructureError(kDuplicateName, SDuplicateFieldName, u"Name=" + ADesc.Name);
   if (ADesc.DataType != core::dtString && ADesc.Size == -1) ADesc.Size = 1;
   if (ADesc.Kind.Contains(fkObjectLink) || ADesc.Kind.Contains(fkObjectCollection)) {
     if (ADesc.CLSID == vcl::TGUID{})
-      RaiseStructureError(kLinkWithoutClass, u"Pro položku typu odkaz chybí identifikace třídy %s",
-                          u"Code=" + vcl::IntToStr(ADesc.Code));
+      RaiseStructureError(kLinkWithoutClass, SLinkFieldWithoutClass, u"Code=" + vcl::IntToStr(ADesc.Code));
     ADesc.DataType = core::dtString;
     ADesc.Size = 10;
     ADesc.DisplayWidth = 10;
@@ -301,7 +299,7 @@ void TQvStructure::UnregisterField(vcl::Integer ACode) {
 
 void TQvStructure::CheckKeyName(const vcl::String& AName) {
   if (FKeyNames.count(UpperName(AName)) != 0)
-    throw core::QvHiddenError(kDuplicateKey, vcl::Format(u"Duplicitní klíč %s", {u"Name=" + AName}), core::esFatal);
+    throw core::QvHiddenError(kDuplicateKey, vcl::Format(SDuplicateKey, {u"Name=" + AName}), core::esFatal);
 }
 
 void TQvStructure::AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc) {
@@ -316,13 +314,9 @@ void TQvStructure::RegisterKey(const TQvBusinessKeyDescRecord* ADesc) {
   CheckKeyName(ADesc->FName);
   if ((ADesc->Flags & KeyFlag(kfNoSQLFragment)) == 0) {
     if (!CFxStructure::ValidateNameForSQL(ADesc->FName))
-      throw EQvInvalidKeyName(vcl::Format(u"Klíč %s nemá platný název. Název musí začínat písmenem nebo podtržítkem a "
-                                          u"může obsahovat alfanumerické znaky bez diakritiky a podtržítko.",
-                                          {ADesc->FName}));
+      throw EQvInvalidKeyName(vcl::Format(SInvalidKeyName, {ADesc->FName}));
   } else if (ADesc->Map != 0 || !ADesc->FSQL.empty()) {
-    throw EQvInvalidKeyStructure(vcl::Format(u"Klíč %s je invalidní. Pokud neobsahuje flag kfNoSQLFragment, musí být SQL "
-                                             u"a Map položky obě vyplněné, v opačném případě musí být obě prázdné.",
-                                             {ADesc->FName}));
+    throw EQvInvalidKeyStructure(vcl::Format(SInvalidKeyStructure, {ADesc->FName}));
   }
   AddKeyCopy(*ADesc);
 }

@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "business/BusinessTexts.h"
 #include "business/KeyDescriptions.h"
 #include "core/QvError.h"
 #include "runtime/QRLSystem.h"
@@ -519,8 +520,8 @@ void TQvDataCollection::ApplySort() {
 }
 
 vcl::String TQvDataCollection::SortWaitText() const {
-  vcl::String text = u"Řazení kolekce...";
-  if (!FKeyTitle.empty()) text += u"podle klíče: " + FKeyTitle;
+  vcl::String text = SSortingCollection;
+  if (!FKeyTitle.empty()) text += SSortingByKey + FKeyTitle;
   return text;
 }
 

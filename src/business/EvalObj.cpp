@@ -12,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "business/BusinessData.h"
+#include "business/BusinessTexts.h"
 #include "business/DataProtection.h"
 #include "business/EvalText.h"
 #include "business/ReportChannels.h"
@@ -212,9 +213,7 @@ class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
 // ---- conversions ----
 
 void RaiseEvaluationError(const String& AExpr, const String& AError) {
-  throw core::QvError(15600,
-                      vcl::Format(u"Při vyhodnocování výrazu došlo k chybě:\r\n%s\r\n\r\nVýraz:\r\n%s", {AError, AExpr}),
-                      core::esFatal);
+  throw core::QvError(15600, vcl::Format(SEvaluationFailed, {AError, AExpr}), core::esFatal);
 }
 
 TQREvResult ParameterToResult(const core::TQvParameter* AParam, bool ADateAsString) {
@@ -229,7 +228,7 @@ TQREvResult ParameterToResult(const core::TQvParameter* AParam, bool ADateAsStri
     case core::dtDate: case core::dtTime: case core::dtDateTime:
       return ADateAsString ? TQREvResult::Str(AParam->AsString()) : TQREvResult::Double(AParam->AsDateTime());
     default:
-      return TQREvResult::Error(vcl::Format(u"Neznámý datový typ: %s", {core::QvDataTypeCaption(AParam->DataType())}));
+      return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(AParam->DataType())}));
   }
 }
 
@@ -243,9 +242,9 @@ TQREvResult FieldDataToResult(const TFieldToEvaluatorData& AData, bool ADateAsSt
     case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime:
       return ADateAsString ? TQREvResult::Str(AData.DataString) : TQREvResult::Double(AData.DataDouble);
     case vcl::ftLargeint:
-      return TQREvResult::Error(vcl::Format(u"Neznámý datový typ: %s", {core::QvDataTypeCaption(core::dtInt64)}));
+      return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(core::dtInt64)}));
     default:
-      return TQREvResult::Error(vcl::Format(u"Neznámý datový typ: %s", {core::QvDataTypeCaption(core::dtUnknown)}));
+      return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(core::dtUnknown)}));
   }
 }
 
@@ -284,7 +283,7 @@ void TQvQREvaluator::ParseVariable(const String& AName) {
     TQvQREvaluator* FEvaluator;
     String FName;
   };
-  if (AName.empty()) return PutError(u"Chyba");
+  if (AName.empty()) return PutError(SEvalError);
   Put(std::make_unique<TVariable>(this, AName));
 }
 
@@ -292,7 +291,7 @@ TQREvResult TQvQREvaluator::ResolveVariable(const String& AName) {
   TQREvResult result;
   for (auto& provider : FVariableEvaluators)
     if (provider->CalculateVariable(AName, result)) return result;
-  return TQREvResult::Error(vcl::Format(u"Neznámá proměnná: %s", {AName}));
+  return TQREvResult::Error(vcl::Format(SUnknownVariable, {AName}));
 }
 
 TQREvResult TQvQREvaluator::Eval(const String& AExpr) {
@@ -357,7 +356,7 @@ TQvEvalAmountResult TQvQREvaluator::EvalAmount(const String& AExpression) {
       case resString:
       case resBool:
         result.ExceptionType = QvEvETException;
-        result.ExceptionError = vcl::Format(u"Výsledek výrazu \"%s\" není číslo.", {AExpression});
+        result.ExceptionError = vcl::Format(SResultNotNumber, {AExpression});
         break;
       default:
         result.ExceptionType = QvEvETException;
@@ -374,13 +373,12 @@ void TQvQREvaluator::FieldsMultiChange(const String& AExpression, const TQvBusin
                                        core::TQvParameter* APar, vcl::TStrings* AErrList) {
   if (IsBlank(AExpression)) return;
   VCL_ASSERT(AFieldDef && APar && AErrList);
-  const String fieldError = vcl::Format(u"Chyba ve výrazu položky %s", {Quoted(AFieldDef->Name)});
+  const String fieldError = vcl::Format(SFieldExpressionError, {Quoted(AFieldDef->Name)});
   TQREvResult r;
   try {
     r = Calculate(PreparedText(AExpression));
   } catch (const EDataProtection& e) {
-    AErrList->Add(vcl::Format(u"Výraz pro naplnění položky %0:s se nepovedlo vyhodnotit z důvodu ochrany dat \"%1:s\"",
-                              {Quoted(AFieldDef->Name), e.Message()}));
+    AErrList->Add(vcl::Format(SFieldExpressionProtected, {Quoted(AFieldDef->Name), e.Message()}));
     return;
   }
   if (r.Kind == resError) {

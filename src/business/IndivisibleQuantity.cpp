@@ -5,6 +5,7 @@
 
 #include "backend/DbOp.h"
 #include "business/BusinessData.h"
+#include "business/BusinessTexts.h"
 #include "business/ObjectSpaces.h"
 #include "core/CoreFunc.h"
 #include "core/MixFunc.h"
@@ -32,8 +33,7 @@ bool NoRestriction(double AIndivisibleQuantity, double AUnitRate) {
 // A step of no whole millionths cannot be divided by: the store card's setting is unusable.
 [[noreturn]] void StepTooSmall(double AIndivisibleQuantity, double AUnitRate) {
   throw vcl::EArgumentOutOfRangeException(vcl::Format(
-      u"Nedělitelné množství %s při koeficientu jednotky %s je menší než jedna miliontina.",
-      {vcl::FloatToStr(AIndivisibleQuantity), vcl::FloatToStr(AUnitRate)}));
+      SIndivisibleStepTooSmall, {vcl::FloatToStr(AIndivisibleQuantity), vcl::FloatToStr(AUnitRate)}));
 }
 
 }  // namespace

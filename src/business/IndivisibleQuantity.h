@@ -13,6 +13,7 @@
 
 #include "base/Types.h"
 #include "business/BusObjExt.h"
+#include "business/BusinessTexts.h"
 #include "runtime/QRLFloat.h"
 
 namespace business {
@@ -98,13 +99,8 @@ struct IQvNestedDataRow : vcl::IInterface {
 };
 
 /// The company parameter that switches the indivisible-quantity test off (0: on).
-inline constexpr vcl::TGUID kIndivisibleQuantityTestParameter = vcl::GuidOf("{687E45B7-F12A-43A5-826D-9D7014C91B25}");
-/// The default message of the indivisible-quantity validation.
-inline constexpr vcl::StringView SIndivisibleQuantityMessage =
-    u"Zadané množství musí respektovat nedělitelné množství %0:s pro jednotku %1:s na skladové kartě %2:s.";
-/// The message of the total-price validation.
-inline constexpr vcl::StringView STotalPriceMessage =
-    u"Nesouhlasí celková cena %0:s vůči jednotkové ceně %1:s a množství %2:s %3:s";
+inline constexpr vcl::TGUID kIndivisibleQuantityTestParameter =
+    vcl::GuidOf("{687E45B7-F12A-43A5-826D-9D7014C91B25}");
 
 /// Checks a row's quantity against the indivisible quantity of its unit on its store card. Rows
 /// with a row-type field are checked only for row type 3. The store card's answer is cached for

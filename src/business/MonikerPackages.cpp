@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "business/BusinessTexts.h"
 #include "business/KeyDescriptions.h"
 #include "business/PackageDataCollections.h"
 #include "core/QvError.h"
@@ -54,14 +55,14 @@ struct TUndoAdd {
 vcl::String TQvPackageItem::GetKey(vcl::Integer AIndex) const {
   if (FKeys.empty()) return {};
   if (AIndex < 0 || AIndex >= GetKeyCount())
-    throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
+    throw core::QvError::CreateFmt(qeDataPackageGetKey, SPackageKeyValueNotReturned, core::esFatal,
                                    {AIndex, vcl::String(u"List index out of bounds")});
   return FKeys[static_cast<size_t>(AIndex)];
 }
 
 void TQvPackageItem::SetKey(vcl::Integer AIndex, const vcl::String& AValue) {
   if (AIndex < 0 || AIndex >= GetKeyCount())
-    throw core::QvError::CreateFmt(qeDataPackageGetKey, u"Není možné vrátit hodnotu klíče %d.\r\n%s", core::esFatal,
+    throw core::QvError::CreateFmt(qeDataPackageGetKey, SPackageKeyValueNotReturned, core::esFatal,
                                    {AIndex, vcl::String(u"List index out of bounds")});
   FKeys[static_cast<size_t>(AIndex)] = AValue;
 }
@@ -81,7 +82,8 @@ std::unique_ptr<TQvPackageItem> TQvPackageItem::Clone() const {
 
 vcl::String TQvPackageIndex::DisplayName() {
   if (FIndexName.empty())
-    FIndexName = !FPackage->Description.empty() && !FKeyDisplayName.empty() ? FKeyDisplayName : u"Primární klíč";
+    FIndexName =
+        !FPackage->Description.empty() && !FKeyDisplayName.empty() ? FKeyDisplayName : SPrimaryKeyCaption;
   return FIndexName;
 }
 
@@ -93,7 +95,7 @@ void TQvPackageIndex::SetActive(bool AValue) {
 
 void TQvPackageIndex::Load() {
   const vcl::String name = DisplayName();
-  FPackage->WaitWinStart(vcl::Format(u"Načítání dat klíče - %s...", {name}));
+  FPackage->WaitWinStart(vcl::Format(SLoadingKeyData, {name}));
   struct TStop {
     TQvMonikerPackage* Package;
     ~TStop() {
@@ -112,10 +114,10 @@ void TQvPackageIndex::Load() {
   try {
     for (vcl::Integer c = FPackage->GetFirstCookie(); c >= 0; c = FPackage->GetNextCookie(c)) {
       ++n;
-      if (n % 100000 == 0) FPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+      if (n % 100000 == 0) FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
       AddKey(FKeyIndex == 0 ? FPackage->GetOID(c) : FPackage->GetKey(c, FKeyIndex - 1), c);
     }
-    FPackage->WaitWinChangeText(vcl::Format(u"Načítání dat klíče - %s - %d", {name, n}));
+    FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
     EndBuild();
   } catch (const std::exception&) {
     AbortBuild();  // a failed load leaves the index empty, unbuilt and inactive
@@ -127,8 +129,8 @@ void TQvPackageIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
   try {
     TQvIndex::AddKey(AKey, ADataRef);
   } catch (const std::exception& E) {
-    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
-                                      core::esSerious, {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
+    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, SPackageKeyValueNotAdded, core::esSerious,
+                                      {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
   }
 }
 
@@ -148,7 +150,7 @@ void TQvPackageIndex::InternalEndBuild() {
       }
     }
   } exit{FPackage};
-  FPackage->WaitWinStart(vcl::Format(u"Třídím klíč - %s", {DisplayName()}));
+  FPackage->WaitWinStart(vcl::Format(SSortingKey, {DisplayName()}));
   struct TStop {
     TQvMonikerPackage* Package;
     ~TStop() {
@@ -162,8 +164,8 @@ void TQvPackageIndex::InternalEndBuild() {
     TQvIndex::InternalEndBuild();
   } catch (const vcl::EStringListError& E) {
     // a unique key met twice while loading: the same error as adding it afterwards
-    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, u"Do klíče %s není možné přidat hodnotu.\r\n%s",
-                                      core::esSerious, {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
+    throw core::QvError::ConvertToFmt(E, qeDataPackageAddKey, SPackageKeyValueNotAdded, core::esSerious,
+                                      {FKeyDisplayName, core::QvError::ExceptionMessage(E)});
   }
 }
 
@@ -366,23 +368,21 @@ vcl::String TQvMonikerPackage::GetKeyByName(const vcl::String& AKeyName, vcl::In
   TQvPackageItem* item = Item(ACookie);
   const vcl::Integer k = FKeysDefinition->GetKeyDescriptions()->IndexOfName(AKeyName);
   if (k < 0)
-    throw core::QvError::CreateFmt(qeDataPackageNoKey, u"V package není klíč %s (%s)", core::esFatal,
+    throw core::QvError::CreateFmt(qeDataPackageNoKey, SPackageHasNoKey, core::esFatal,
                                    {AKeyName, ClassDescription()});
   return item->GetKey(k);
 }
 
 vcl::String TQvMonikerPackage::GetKeyByName(const vcl::String& AFilter, const vcl::String& AKeyName,
                                             vcl::Integer ACookie) const {
-  static const char16_t* const kText =
-      u"Není možné filtrovat za \"%s\". Pokuď se jedná o filtrování za def. položku, je možné, že nemáte pro "
-      u"tento klíč aktivované načítání dat. To je možné zapnout v agendě Definovatelné položky tlačítkem "
-      u"\"Načítat data\".\r\n\r\n%s";
   try {
     return GetKeyByName(AKeyName, ACookie);
   } catch (const core::QvError& E) {
-    throw core::QvError::CreateFmt(E.HelpContext(), kText, E.Severity(), {AFilter, vcl::String(E.Message())});
+    throw core::QvError::CreateFmt(E.HelpContext(), SPackageFilterNotPossible, E.Severity(),
+                                   {AFilter, vcl::String(E.Message())});
   } catch (const std::exception& E) {
-    throw EPackageGetKeyByName(vcl::Format(kText, {AFilter, core::QvError::ExceptionMessage(E)}));
+    throw EPackageGetKeyByName(
+        vcl::Format(SPackageFilterNotPossible, {AFilter, core::QvError::ExceptionMessage(E)}));
   }
 }
 
@@ -390,7 +390,7 @@ vcl::String TQvMonikerPackage::GetKeyByExpression(const vcl::String& AKeyExpress
   TQvPackageItem* item = Item(ACookie);
   const vcl::Integer k = GetKeyIndexByExpression(AKeyExpression);
   if (k < 0)
-    throw core::QvError::CreateFmt(qeDataPackageNoKey, u"V package není klíč %s (%s)", core::esFatal,
+    throw core::QvError::CreateFmt(qeDataPackageNoKey, SPackageHasNoKey, core::esFatal,
                                    {vcl::String(u"Expression=") + AKeyExpression, ClassDescription()});
   return item->GetKey(k);
 }
@@ -633,7 +633,7 @@ vcl::Integer TQvMonikerPackage::GetIndexByExpression(const vcl::String& AIndexEx
 // ---- wait window
 
 void TQvMonikerPackage::WaitWinStart(const vcl::String& AText) {
-  if (FWaitWin) FWaitWin->Start(vcl::Format(u"Balíček - %s", {Description}), AText, 0, 0);
+  if (FWaitWin) FWaitWin->Start(vcl::Format(SPackageWait, {Description}), AText, 0, 0);
 }
 
 void TQvMonikerPackage::WaitWinChangeText(const vcl::String& AText) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "business/BusinessTexts.h"
 #include "core/CFxString.h"
 #include "runtime/QRLString.h"
 
@@ -105,16 +106,10 @@ vcl::String CFxOID::Inc(vcl::StringView ACurrentOID, vcl::Integer AOrder, vcl::S
   throw EOID(AOIDInfix.empty() ? OverflowMarkerText() : OverflowInfixText());
 }
 
-vcl::String CFxOID::OverflowInfixText() {
-  return u"Byla dosažena maximální velikost OID v daném rozsahu.\r\nPoužíjte nový rozsah pomocí změny OID infix pro "
-         u"generování ID v nastavení spojení v aplikaci Tabrilo.";
-}
+vcl::String CFxOID::OverflowInfixText() { return SOIDOverflowInfix; }
 
-vcl::String CFxOID::OverflowMarkerText() { return u"Byla dosažena maximální velikost OID.\r\nKontaktujte výrobce systému."; }
+vcl::String CFxOID::OverflowMarkerText() { return SOIDOverflowMarker; }
 
-vcl::String CFxOID::OverflowPlainText() {
-  return u"Byla dosažena maximální velikost OID.\r\nZapněte používání nového schématu pro generování identifikátorů v "
-         u"nastavení spojení v aplikaci Tabrilo.";
-}
+vcl::String CFxOID::OverflowPlainText() { return SOIDOverflowPlain; }
 
 }  // namespace business

@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/IniFiles.h"
 #include "base/SysUtils.h"
+#include "business/BusinessTexts.h"
 #include "runtime/QALCrypt.h"
 #include "runtime/QRLEncoding.h"
 #include "runtime/QRLFile.h"
@@ -212,14 +213,10 @@ bool SupportsInterface(vcl::IInterface* AInterface, const vcl::TGUID& AIID) {
 void InitializeObjectsUnit() {
   Settings() = ReadBusinessSettings(qrl::QRLQorvaEnv::QRLPackagePath());
   Captions() = {
-      u"Excel 5 (XLS)",
-      u"Hypertext Markup Language (HTM)",
-      u"Textový soubor s oddělovači (CSV)",
-      u"Rich Text Format (RTF)",
-      u"Textový soubor (TXT)",
-      u"Portable Data Format (PDF)",
-      u"Excel 95 z grafické předlohy (XLS)",
-      u"Portable Data Format s el. podpisem (PDF)",
+      u"Excel 5 (XLS)",           u"Hypertext Markup Language (HTM)",
+      SExportFormatCsv,           u"Rich Text Format (RTF)",
+      SExportFormatText,          u"Portable Data Format (PDF)",
+      SExportFormatExcelTemplate, u"Portable Data Format s el. podpisem (PDF)",
       u"Excel 2007 (XLSX)",
   };
 }

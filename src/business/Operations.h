@@ -12,12 +12,11 @@
 
 #include "base/Guid.h"
 #include "base/Variant.h"
+#include "business/BusinessTexts.h"
 #include "core/Qorva.h"
 
 namespace business {
 
-/// The caption of an operation without one.
-inline constexpr vcl::StringView SOperationUndefined = u"Nedefinováno";
 /// The name of the system-event hook that sees every base security check.
 inline constexpr vcl::StringView SCanBasePerformOperationHook = u"_CanBasePerformOperation_Hook";
 /// The service script that holds the system-event hooks.

@@ -12,6 +12,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "business/BusinessTexts.h"
 #include "business/DataProtection.h"
 #include "business/EvalText.h"
 #include "business/ReportChannels.h"
@@ -31,16 +32,6 @@ using vcl::Char;
 using vcl::String;
 
 namespace {
-
-constexpr const char16_t* SIncomplete =
-    u"Neúplný příkaz. (Ve funkci nebo ve výrazu chybí nějaký parametr (položka) nebo jej nelze dohledat.)";
-constexpr const char16_t* SExprError = u"Chyba ve výrazu: %s";
-constexpr const char16_t* SMissing = u"Chybějící %s";
-constexpr const char16_t* SBadNumber = u"Nedovolený znak v numerické konstantě \"%s\"";
-constexpr const char16_t* SNotNumeric = u"Není numerická hodnota";
-constexpr const char16_t* SNotBoolean = u"Není boolovská hodnota";
-constexpr const char16_t* SBadParams = u"Špatné parametry pro %s";
-constexpr const char16_t* STooDeep = u"Výraz je příliš složitý";
 
 // Compiling and the built-ins' calculations recurse with the nesting of the text. Beyond these depths
 // (per thread, over every evaluator) the part becomes an error instead of exhausting the stack.
@@ -95,7 +86,7 @@ String Fmt(const char16_t* AFormat, const String& AArg) { return vcl::Format(AFo
 
 TQREvResult NextValue(TQRFiFo& AFiFo) {
   TQREvElement* e = AFiFo.Get();
-  return e ? e->Value(AFiFo) : TQREvResult::Error(SIncomplete);
+  return e ? e->Value(AFiFo) : TQREvResult::Error(SExprIncomplete);
 }
 
 bool IsBlank(const String& AText) {
@@ -245,7 +236,7 @@ TQREvResult ApplyInt(TQREvOperator AOp, int64_t L, int64_t R) {
     case opMinus: return TQREvResult::Int(static_cast<int64_t>(ul - ur));
     case opMul: return TQREvResult::Int(static_cast<int64_t>(ul * ur));
     case opDiv:
-      if (R == 0) return TQREvResult::Error(u"Nelze dělit nulou");
+      if (R == 0) return TQREvResult::Error(SExprDivisionByZero);
       return TQREvResult::Double(static_cast<double>(L) / static_cast<double>(R));
     case opOr: return TQREvResult::Int(L | R);
     case opAnd: return TQREvResult::Int(L & R);
@@ -259,10 +250,10 @@ TQREvResult ApplyDouble(TQREvOperator AOp, double L, double R) {
     case opMinus: return TQREvResult::Double(L - R);
     case opMul: return TQREvResult::Double(L * R);
     case opDiv:
-      if (R == 0) return TQREvResult::Error(u"Nelze dělit nulou");
+      if (R == 0) return TQREvResult::Error(SExprDivisionByZero);
       return TQREvResult::Double(L / R);
     case opOr:
-    case opAnd: return TQREvResult::Error(Fmt(u"Operátor %s není kompatibilní s numerickým výrazem", OperatorText(AOp)));
+    case opAnd: return TQREvResult::Error(Fmt(SExprOperatorNotNumeric, OperatorText(AOp)));
     default: return Compare(AOp, L, R);
   }
 }
@@ -270,11 +261,11 @@ TQREvResult ApplyDouble(TQREvOperator AOp, double L, double R) {
 TQREvResult ApplyString(TQREvOperator AOp, const String& L, const String& R) {
   switch (AOp) {
     case opPlus: return TQREvResult::Str(L + R);
-    case opMinus: return TQREvResult::Error(u"Nelze odečíst znakový výraz");
-    case opMul: return TQREvResult::Error(u"Nelze násobit znakový výraz");
-    case opDiv: return TQREvResult::Error(u"Nelze dělit znakový výraz");
+    case opMinus: return TQREvResult::Error(SExprStringSubtract);
+    case opMul: return TQREvResult::Error(SExprStringMultiply);
+    case opDiv: return TQREvResult::Error(SExprStringDivide);
     case opOr:
-    case opAnd: return TQREvResult::Error(Fmt(u"Operátor %s není kompatibilní se znakovým výrazem", OperatorText(AOp)));
+    case opAnd: return TQREvResult::Error(Fmt(SExprOperatorNotString, OperatorText(AOp)));
     default: return Compare(AOp, L, R);  // ordinal: UTF-16 code units, case matters
   }
 }
@@ -283,13 +274,13 @@ TQREvResult ApplyBool(TQREvOperator AOp, bool L, bool R) {
   switch (AOp) {
     case opEqual: return TQREvResult::Bool(L == R);
     case opUnequal: return TQREvResult::Bool(L != R);
-    case opPlus: return TQREvResult::Error(u"Nelze přičíst boolovský výraz");
-    case opMinus: return TQREvResult::Error(u"Nelze odečíst boolovský výraz");
-    case opMul: return TQREvResult::Error(u"Nelze násobit boolovský výraz");
-    case opDiv: return TQREvResult::Error(u"Nelze dělit boolovský výraz");
+    case opPlus: return TQREvResult::Error(SExprBooleanAdd);
+    case opMinus: return TQREvResult::Error(SExprBooleanSubtract);
+    case opMul: return TQREvResult::Error(SExprBooleanMultiply);
+    case opDiv: return TQREvResult::Error(SExprBooleanDivide);
     case opOr: return TQREvResult::Bool(L || R);
     case opAnd: return TQREvResult::Bool(L && R);
-    default: return TQREvResult::Error(Fmt(u"Operátor %s není kompatibilní s boolovským výrazem", OperatorText(AOp)));
+    default: return TQREvResult::Error(Fmt(SExprOperatorNotBoolean, OperatorText(AOp)));
   }
 }
 
@@ -423,14 +414,14 @@ std::unique_ptr<TQREvaluator> TQREvTextArgsFunction::NewClone() {
 }
 
 TQREvResult TQREvTextArgsFunction::CalcArg(TQREvaluator& AClone, size_t AIndex) {
-  if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(STooDeep);
+  if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(SExprTooDeep);
   ++tBuiltInDepth;
   vcl::TScopeExit done([] { --tBuiltInDepth; });
   return AClone.Calculate(FParameters[AIndex]);
 }
 
 TQREvResult TQREvIfFunction::Calculate() {
-  if (FParameters.size() != 3) return TQREvResult::Error(Fmt(SBadParams, u"IF"));
+  if (FParameters.size() != 3) return TQREvResult::Error(Fmt(SExprBadParams, u"IF"));
   auto clone = NewClone();
   TQREvResult condition = CalcArg(*clone, 0);
   if (condition.Kind == resError) {
@@ -442,7 +433,7 @@ TQREvResult TQREvIfFunction::Calculate() {
 
 TQREvResult TQREvIfCaseFunction::Calculate() {
   const size_t n = FParameters.size();
-  if (n % 2 != 0 || n < 4) return TQREvResult::Error(Fmt(SBadParams, u"IfCase"));
+  if (n % 2 != 0 || n < 4) return TQREvResult::Error(Fmt(SExprBadParams, u"IfCase"));
   auto clone = NewClone();
   TQREvResult selector = CalcArg(*clone, 0);
   if (selector.Kind == resError) return TQREvResult::Error(selector.strResult);
@@ -459,7 +450,7 @@ TQREvResult TQREvIfCaseFunction::Calculate() {
 }
 
 TQREvResult TQREvQvDataProtectionCatchFunction::Calculate() {
-  if (FParameters.size() != 2) return TQREvResult::Error(Fmt(SBadParams, u"QvDataProtectionCatch"));
+  if (FParameters.size() != 2) return TQREvResult::Error(Fmt(SExprBadParams, u"QvDataProtectionCatch"));
   auto clone = NewClone();
   try {
     return CalcArg(*clone, 0);
@@ -487,7 +478,8 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
   // Default fields are made again when the data set reopens: look the field up by its place.
   if (FDataSet && FDataSet->DefaultFields()) {
     auto& fields = FDataSet->FieldList();
-    if (FFieldNo < 0 || FFieldNo >= fields.Count()) return TQREvResult::Error(Fmt(u"Neznámý typ položky: %s", String()));
+    if (FFieldNo < 0 || FFieldNo >= fields.Count())
+      return TQREvResult::Error(Fmt(SExprUnknownFieldType, String()));
     f = fields[FFieldNo];
   }
   // The class decides how the field reads; it is looked up once per field object.
@@ -513,7 +505,7 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
     }
     case TKind::Unknown: break;
   }
-  return TQREvResult::Error(Fmt(u"Neznámý typ položky: %s", f->FieldName()));
+  return TQREvResult::Error(Fmt(SExprUnknownFieldType, f->FieldName()));
 }
 
 TQREvElementMultiPointField::TQREvElementMultiPointField(String AExpression, String ADataSetName, String AFieldName,
@@ -529,7 +521,7 @@ TQREvElementMultiPointField::TQREvElementMultiPointField(String AExpression, Str
 TQREvResult TQREvElementMultiPointField::Value(TQRFiFo&) {
   vcl::TDataSet* ds = FDataSets ? FindDataSet(*FDataSets, FDataSetName) : nullptr;
   auto context = FindReportDataContext(ReportChannel);
-  if (!context) return TQREvResult::Error(Fmt(u"Kanál sestavy \"%s\" nebyl nalezen.", ReportChannel));
+  if (!context) return TQREvResult::Error(Fmt(SExprReportChannelNotFound, ReportChannel));
   const vcl::Integer second = GetSecondDotPos(FExpression);
   const String mapName = second > 0 ? FExpression.substr(0, static_cast<size_t>(second - 1)) : FExpression;
   String cls;
@@ -542,9 +534,7 @@ TQREvResult TQREvElementMultiPointField::Value(TQRFiFo&) {
     FFieldName = u"ID";
   }
   vcl::TField* f = ds ? ds->FindField(FFieldName) : nullptr;
-  if (!f)
-    return TQREvResult::Error(vcl::Format(u"Pro vyhodnocení výrazu musí být na tiskové sestavě použit výraz \"%s.%s\".",
-                                          {FDataSetName, FFieldName}));
+  if (!f) return TQREvResult::Error(vcl::Format(SExprReportExpressionMissing, {FDataSetName, FFieldName}));
   TQREvResult r;
   EvalMultiPointField(context, r, String(), FExpression, f->AsString());
   return r;
@@ -600,7 +590,7 @@ void TQREvaluator::Reset() {
 }
 
 TQREvResult TQREvaluator::Value() {
-  if (!FPrepared) throw vcl::Exception(u"Evaluátor není připraven");
+  if (!FPrepared) throw vcl::Exception(SExprNotPrepared);
   BeforeEvaluate();
   FIFo->Start();
   TQREvElement* first = FIFo->Get();
@@ -620,14 +610,14 @@ vcl::Integer TQREvaluator::AsInteger() {
   const TQREvResult r = Value();
   if (r.Kind == resInt) return static_cast<vcl::Integer>(static_cast<uint64_t>(r.intResult));
   if (r.Kind == resDouble) return static_cast<vcl::Integer>(static_cast<uint64_t>(vcl::Round(r.dblResult)));
-  throw vcl::Exception(SNotNumeric);
+  throw vcl::Exception(SExprNotNumeric);
 }
 
 double TQREvaluator::AsFloat() {
   const TQREvResult r = Value();
   if (r.Kind == resInt) return static_cast<double>(r.intResult);
   if (r.Kind == resDouble) return r.dblResult;
-  throw vcl::Exception(SNotNumeric);
+  throw vcl::Exception(SExprNotNumeric);
 }
 
 bool TQREvaluator::AsBoolean() {
@@ -637,7 +627,7 @@ bool TQREvaluator::AsBoolean() {
     if (vcl::SameText(r.strResult, u"TRUE")) return true;
     if (vcl::SameText(r.strResult, u"FALSE")) return false;
   }
-  throw vcl::Exception(SNotBoolean);
+  throw vcl::Exception(SExprNotBoolean);
 }
 
 vcl::Variant TQREvaluator::AsVariant() {
@@ -766,7 +756,7 @@ void TQREvaluator::PutError(const String& AMessage) { Put(std::make_unique<TQREv
 
 void TQREvaluator::ParseRelation(String AText) {
   const TParseLevel level(AText.size());
-  if (level.TooDeep()) return PutError(STooDeep);
+  if (level.TooDeep()) return PutError(SExprTooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Relation, pos, len, op)) return ParseSum(std::move(AText));
@@ -779,7 +769,7 @@ void TQREvaluator::ParseRelation(String AText) {
 
 void TQREvaluator::ParseSum(String AText) {
   const TParseLevel level(AText.size());
-  if (level.TooDeep()) return PutError(STooDeep);
+  if (level.TooDeep()) return PutError(SExprTooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Sum, pos, len, op)) return ParseProduct(std::move(AText));
@@ -793,7 +783,7 @@ void TQREvaluator::ParseSum(String AText) {
 
 void TQREvaluator::ParseProduct(String AText) {
   const TParseLevel level(AText.size());
-  if (level.TooDeep()) return PutError(STooDeep);
+  if (level.TooDeep()) return PutError(SExprTooDeep);
   size_t pos = 0, len = 0;
   TQREvOperator op = opErr;
   if (!FindOperator(AText, TLevel::Product, pos, len, op)) return ParseFactor(std::move(AText));
@@ -807,7 +797,7 @@ void TQREvaluator::ParseProduct(String AText) {
 
 void TQREvaluator::ParseFactor(String AText) {
   const TParseLevel level(AText.size());
-  if (level.TooDeep()) return PutError(STooDeep);
+  if (level.TooDeep()) return PutError(SExprTooDeep);
   TrimBlanks(AText);
   const size_t n = AText.size();
   if (n > 3 && StartsWithCI(AText, 0, u"not") && AText[3] != u'$' && !IsLetter(AText[3])) {
@@ -818,11 +808,11 @@ void TQREvaluator::ParseFactor(String AText) {
   const Char c = n ? AText[0] : Char(0);
   if (c == u'!' || (c >= u'@' && c <= u'Z') || (c >= u'a' && c <= u'z')) return ParseIdentifier(AText);
   if (c == u'\'') {
-    if (AText.back() != u'\'') return PutError(Fmt(SMissing, u"'"));
+    if (AText.back() != u'\'') return PutError(Fmt(SExprMissing, u"'"));
     return Put(std::make_unique<TQREvElementString>(n >= 2 ? AText.substr(1, n - 2) : String()));
   }
   if (c == u'(') {
-    if (AText.back() != u')' || n < 2) return PutError(Fmt(SMissing, u")"));
+    if (AText.back() != u')' || n < 2) return PutError(Fmt(SExprMissing, u")"));
     AText.pop_back();
     AText.erase(0, 1);
     return ParseRelation(std::move(AText));
@@ -837,7 +827,7 @@ void TQREvaluator::ParseFactor(String AText) {
   }
   if (c >= u'0' && c <= u'9') return ParseNumber(AText);
   if (c == u'[') {
-    if (AText.back() != u']' || n < 2) return PutError(Fmt(SMissing, u"]"));
+    if (AText.back() != u']' || n < 2) return PutError(Fmt(SExprMissing, u"]"));
     return ParseVariable(AText.substr(1, n - 2));
   }
   PutError(Fmt(SExprError, AText));
@@ -860,7 +850,7 @@ void TQREvaluator::ParseNumber(const String& AText) {
     isDouble = true;
     ++i;
   }
-  if (i < AText.size()) return PutError(Fmt(SBadNumber, AText));
+  if (i < AText.size()) return PutError(Fmt(SExprBadNumber, AText));
   if (!isDouble) {
     vcl::Int64 v = 0;
     if (vcl::TryStrToInt64(AText, v)) return Put(std::make_unique<TQREvElementConstant>(TQREvResult::Int(v)));
@@ -871,7 +861,7 @@ void TQREvaluator::ParseNumber(const String& AText) {
     for (Char& ch : text)
       if (ch == u'.') ch = sep;
   vcl::Extended v = 0;
-  if (!vcl::TryStrToFloat(text, v)) return PutError(Fmt(SBadNumber, AText));
+  if (!vcl::TryStrToFloat(text, v)) return PutError(Fmt(SExprBadNumber, AText));
   Put(std::make_unique<TQREvElementConstant>(TQREvResult::Double(v)));
 }
 
@@ -949,7 +939,7 @@ TQREvEmbeddedFunction::TQREvEmbeddedFunction(String AExpression)
 }
 
 TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
-  if (FInEvaluate) return TQREvResult::Error(u"Rekurzivní volání není dovoleno");
+  if (FInEvaluate) return TQREvResult::Error(SExprRecursiveCall);
   FInEvaluate = true;
   vcl::TScopeExit done([&] { FInEvaluate = false; });
   return Evaluator->Value();
@@ -1018,7 +1008,7 @@ TQREvResult TQREvEnvironment::Value(const String& AName) {
 
 std::unique_ptr<TQREvElement> TQREvEnvironment::Element(const String& AName) {
   TQREvEmbeddedFunction* f = Function(AName);
-  if (!f) return std::make_unique<TQREvElementError>(Fmt(u"Neznámá funkce: %s", AName));
+  if (!f) return std::make_unique<TQREvElementError>(Fmt(SExprUnknownFunction, AName));
   return std::make_unique<TQREvElementWrapper>(f);
 }
 

@@ -10,6 +10,7 @@
 #include "base/Math.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "business/BusinessTexts.h"
 #include "core/CFxString.h"
 #include "core/CoreFunc.h"
 #include "data/DataTree.h"
@@ -522,7 +523,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
       if (found) {
         if (FDuplicates == vcl::dupIgnore) return;
         if (FDuplicates == vcl::dupError)
-          throw vcl::Exception(vcl::Format(u"Duplicitní hodnota \"%s\" v seznamu", {AItem->AsString()}));
+          throw vcl::Exception(vcl::Format(SDuplicateListValue, {AItem->AsString()}));
       }
       FItems.insert(FItems.begin() + index, AItem);
     }

@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "base/Variant.h"
+#include "core/CoreTexts.h"
 #include "os/Paths.h"
 #include "runtime/QALJclUtils.h"
 #include "runtime/QRLEncoding.h"
@@ -271,8 +272,7 @@ Int64 DigitValue(Char AC) {
 bool IsReservedSite(StringView ASite) { return ASite == u"~~" || ASite == u"##"; }
 
 [[noreturn]] void RaiseCounterTooLarge(Int64 AValue, StringView ASite) {
-  throw vcl::EConvertError(
-      vcl::Format(u"Hodnota %d se nevejde do OID místa '%s'.", {AValue, String(ASite)}));
+  throw vcl::EConvertError(vcl::Format(SOIDCounterTooLarge, {AValue, String(ASite)}));
 }
 
 }  // namespace

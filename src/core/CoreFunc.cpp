@@ -7,6 +7,7 @@
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "core/CoreTexts.h"
 #include "runtime/QRLDateTime.h"
 
 namespace core {
@@ -20,17 +21,6 @@ using vcl::TDateTime;
 using vcl::Word;
 
 namespace {
-
-// Word forms of counts; localizable texts of this unit.
-const String sDay1 = u"den";
-const String sDay2 = u"dny";
-const String sDay5 = u"dnů";
-const String sMonth1 = u"měsíc";
-const String sMonth2 = u"měsíce";
-const String sMonth5 = u"měsíců";
-const String sYear1 = u"rok";
-const String sYear2 = u"roky";
-const String sYear5 = u"let";
 
 String CountDescription(Word ANum, StringView ALocalization, const String& AOne, const String& AFew,
                         const String& AMany) {
@@ -330,15 +320,15 @@ TDateTime CFxDate::AddHours(TDateTime ADate, double AHours) {
 // ---- Texts
 
 String CFxDate::DayDescription(Word ADayNum, StringView ALocalization) {
-  return CountDescription(ADayNum, ALocalization, sDay1, sDay2, sDay5);
+  return CountDescription(ADayNum, ALocalization, SDay1, SDay2, SDay5);
 }
 
 String CFxDate::MonthDescription(Word AMonthNum, StringView ALocalization) {
-  return CountDescription(AMonthNum, ALocalization, sMonth1, sMonth2, sMonth5);
+  return CountDescription(AMonthNum, ALocalization, SMonth1, SMonth2, SMonth5);
 }
 
 String CFxDate::YearDescription(Word AYearNum, StringView ALocalization) {
-  return CountDescription(AYearNum, ALocalization, sYear1, sYear2, sYear5);
+  return CountDescription(AYearNum, ALocalization, SYear1, SYear2, SYear5);
 }
 
 String CFxDate::ShortDateStr(TDateTime ADate) {

@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "core/CFxString.h"
+#include "core/CoreTexts.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
 #include "runtime/QRLFile.h"
@@ -23,12 +24,11 @@ constexpr vcl::Integer kMaxAttempts = 100;
 constexpr vcl::Char kFileDelim = os::Paths::PathDelim;
 
 [[noreturn]] void RaiseAttemptsExhausted() {
-  throw EQvTempFile(vcl::Format(u"Nepodařilo se vytvořit dočasný soubor:\r\n%s",
-                                {u"Byl dosažen maximální počet pokusů o vytvoření dočasného souboru"}));
+  throw EQvTempFile(vcl::Format(STempFileNotCreated, {STempFileAttemptsExhausted}));
 }
 
 [[noreturn]] void RaiseExists(const String& AFullName) {
-  throw EQvTempFile(vcl::Format(u"Nepodařilo se vytvořit dočasný soubor %s:\r\n%s", {AFullName, u"Soubor již existuje"}));
+  throw EQvTempFile(vcl::Format(STempFileNamedNotCreated, {AFullName, STempFileExists}));
 }
 
 // Folder part with its trailing "/" (empty when there is none) and name part of a path.

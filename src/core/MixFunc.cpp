@@ -8,6 +8,7 @@
 #include "base/Math.h"
 #include "base/SysUtils.h"
 #include "core/CoreFunc.h"
+#include "core/CoreTexts.h"
 #include "runtime/QRLFormatSettings.h"
 
 namespace core {
@@ -41,9 +42,6 @@ const std::array<String, 10> sMillions = {
 const String sZero = u"nula";
 const String sThousandsSuffix = u"tisíc";
 const String sMillionsSuffix = u"miliónů";
-const String sOutOfRange = u"Nelze zobrazit";
-const String sYes = u"Ano";
-const String sNo = u"Ne";
 
 // Builds the words of NumberToWords and puts the wrapping blanks in.
 class TWordsWriter {
@@ -183,12 +181,12 @@ String RemoveQuotedParts(StringView S) {
   return result;
 }
 
-String BooleanToYesNo(bool AValue) { return AValue ? sYes : sNo; }
+String BooleanToYesNo(bool AValue) { return AValue ? SYes : SNo; }
 
 String NumberToWords(Int64 AValue, Integer AWidth) {
   if (AValue < 0) return String();
   if (AValue == 0) return sZero;
-  if (AValue > 999999999) return sOutOfRange;
+  if (AValue > 999999999) return SNumberOutOfRange;
   const Integer value = static_cast<Integer>(AValue);
   TWordsWriter writer(AWidth);
   if (value / 1000000 > 0) SpellGroup(writer, value / 1000000, 2);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "core/CoreTexts.h"
 
 namespace vcl {
 class TObject;
@@ -24,17 +25,6 @@ class TSizeConstraints;
 namespace core {
 
 class TQvParameters;
-
-// ---- texts (the program's localizable texts; "%d" stands for the count) ----
-
-inline constexpr const char16_t* SDeletedRecordsNone = u"Nebyly vymazány žádné záznamy.";
-inline constexpr const char16_t* SDeletedRecordsOne = u"Byl vymazán 1 záznam.";
-inline constexpr const char16_t* SDeletedRecordsFew = u"Byly vymazány %d záznamy.";
-inline constexpr const char16_t* SDeletedRecordsMany = u"Bylo vymazáno %d záznamů.";
-inline constexpr const char16_t* SDeleteRecordsQuestionOne = u"Opravdu chcete vymazat 1 označený záznam?";
-inline constexpr const char16_t* SDeleteRecordsQuestionFew = u"Opravdu chcete vymazat %d označené záznamy?";
-inline constexpr const char16_t* SDeleteRecordsQuestionMany = u"Opravdu chcete vymazat %d označených záznamů?";
-inline constexpr const char16_t* SDeletedRecordsCaption = u"Informační sdělení";
 
 // ---- placeholder filling ----
 

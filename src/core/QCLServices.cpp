@@ -5,6 +5,7 @@
 
 #include "base/ThreadLocal.h"
 #include "base/Utf.h"
+#include "core/CoreTexts.h"
 #include "os/Clock.h"
 #include "runtime/QvDisposable.h"
 
@@ -40,13 +41,13 @@ bool UserInterfaceAvailable(String& AReason) {
     if (backend == nullptr) {
       const TQvUIBackendStarter starter = gStarter.load();
       if (starter == nullptr) {
-        AReason = u"Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit.";
+        AReason = SNoUserInterface;
         return false;
       }
       if (!starter(AReason)) return false;
       backend = gBackend.load();
       if (backend == nullptr) {
-        AReason = u"Uživatelské rozhraní není k dispozici: dialogy nelze zobrazit.";
+        AReason = SNoUserInterface;
         return false;
       }
     }

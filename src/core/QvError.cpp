@@ -8,24 +8,9 @@
 #include <typeinfo>
 
 #include "base/Utf.h"
+#include "core/CoreTexts.h"
 
 namespace core {
-
-const vcl::Char* const SQvNotSupported = u"Funkce není podporována";
-const vcl::Char* const SQvOleError = u"Chyba OLE %s";
-const vcl::Char* const SQvErrorOccurred = u"Nastala chyba";
-const vcl::Char* const SQvConvertedPattern = u"%s (%s): %s";
-const vcl::Char* const SQvUnsupportedParamType = u"Nepodporovaný typ dat parametru";
-const vcl::Char* const SQvParamAssign = u"Chyba v přiřazení parametru";
-const vcl::Char* const SQvClassNotRegistered = u"Perzistentní třída není registrována";
-const vcl::Char* const SQvWrongStreamClass = u"Nesprávný datový stream. Očekávaná třída: %s, načtená třída: %s";
-const vcl::Char* const SQvAssignNotImplemented = u"Přiřazení perzistentního objektu není implementováno";
-const vcl::Char* const SQvIntegerSetAsInt64 =
-    u"Metoda %0:s:\r\nDo parametru \"%1:s\" nelze zapsat hodnotu typu \"Int64\", která obsahuje větší "
-    u"hodnotu, než se vejde do typu Integer (%2:d).";
-const vcl::Char* const SQvIntegerGetAsInteger =
-    u"Metoda %0:s:\r\nData v parametru \"%1:s\" nelze číst jako typ \"Integer\", data jsou typu \"Int64\" "
-    u"a obsahují větší hodnotu, než se vejde do typu Integer (%2:d).";
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Types.h"
+#include "core/CoreTexts.h"
 
 namespace core {
 
@@ -36,19 +37,6 @@ enum : vcl::Integer {
   qeAssignNotImplemented = 1752,   ///< Assign of a persistent class that does not override it
   qeIntegerRange = 12200,          ///< an Int64 value that does not fit a 32-bit parameter
 };
-
-/// The messages of those codes (Czech, as the platform shows them).
-extern const vcl::Char* const SQvNotSupported;            // "Funkce není podporována"
-extern const vcl::Char* const SQvOleError;                // "Chyba OLE %s"
-extern const vcl::Char* const SQvErrorOccurred;           // "Nastala chyba"
-extern const vcl::Char* const SQvConvertedPattern;        // "%s (%s): %s"
-extern const vcl::Char* const SQvUnsupportedParamType;    // "Nepodporovaný typ dat parametru"
-extern const vcl::Char* const SQvParamAssign;             // "Chyba v přiřazení parametru"
-extern const vcl::Char* const SQvClassNotRegistered;      // "Perzistentní třída není registrována"
-extern const vcl::Char* const SQvWrongStreamClass;        // "Nesprávný datový stream. ..." (%s, %s)
-extern const vcl::Char* const SQvAssignNotImplemented;    // "Přiřazení perzistentního objektu ..."
-extern const vcl::Char* const SQvIntegerSetAsInt64;       // 12200, writing (%0:s, %1:s, %2:d)
-extern const vcl::Char* const SQvIntegerGetAsInteger;     // 12200, reading (%0:s, %1:s, %2:d)
 
 /// The platform error.
 class QvError : public vcl::Exception {

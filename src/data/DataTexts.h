@@ -27,11 +27,6 @@ inline constexpr const char16_t* SMarshalCannotCreate = u"Nepodařilo se vytvoř
 inline constexpr const char16_t* SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 /// A duplicate into a list that refuses them: the value.
 inline constexpr const char16_t* SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
-/// A shared library that cannot be loaded: its name and the system's reason.
-inline constexpr const char16_t* SLibraryNotOpened = u"Nepodařilo se otevřít sdílenou knihovnu \"%s\":\r\n%s";
-/// A procedure missing from a loaded library: the procedure, the library and the system's reason.
-inline constexpr const char16_t* SLibraryProcedureNotFound =
-    u"Nepodařilo se nalézt proceduru \"%s\" v knihovně \"%s\":\r\n%s";
 /// The SQLite library cannot be loaded: its name.
 inline constexpr const char16_t* SSQLiteNotLoaded = u"Knihovnu %s se nepodařilo nahrát.";
 /// A procedure missing from the SQLite library: the procedure and the library.

@@ -1,16 +1,15 @@
 // The platform's loader of dynamic libraries.
 #include "data/QvDynamicLibrary.h"
 
+#include "base/BaseTexts.h"
 #include "base/Format.h"
-#include "data/DataTexts.h"
 
 namespace data {
 
 TQvDynamicLibrary::TQvDynamicLibrary(const vcl::String& ALibrary) : FLibrary(ALibrary) {
   FHandle = os::Library::LoadLibrary(ALibrary);
   if (!FHandle)
-    throw EQvDynamicLibrary(vcl::Format(SLibraryNotOpened,
-                                        {ALibrary, os::Library::LastError()}));
+    throw EQvDynamicLibrary(vcl::Format(vcl::SLibraryNotOpened, {ALibrary, os::Library::LastError()}));
 }
 
 TQvDynamicLibrary::~TQvDynamicLibrary() {
@@ -21,8 +20,8 @@ void* TQvDynamicLibrary::GetProcedure(const vcl::String& AProcName) const {
   VCL_ASSERT(FHandle != nullptr);
   void* p = os::Library::GetProcAddress(FHandle, AProcName);
   if (!p)
-    throw EQvDynamicLibrary(vcl::Format(SLibraryProcedureNotFound,
-                                        {AProcName, FLibrary, os::Library::LastError()}));
+    throw EQvDynamicLibrary(
+        vcl::Format(vcl::SLibraryProcedureNotFound, {AProcName, FLibrary, os::Library::LastError()}));
   return p;
 }
 

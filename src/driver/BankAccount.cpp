@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "driver/DriverTexts.h"
 #include "runtime/QRLString.h"
 
 namespace hbd {
@@ -101,7 +102,7 @@ constexpr std::array<char16_t, 13> kPartLetters = {u'F', u'N', u'B', 0,    u'L',
 
 const TIBANCountry& CountryAt(vcl::Integer AIndex) {
   if (AIndex < 0 || AIndex >= IBANCountryCount)
-    throw vcl::EArgumentOutOfRangeException(vcl::Format(u"Index země IBAN mimo rozsah: %d", {AIndex}));
+    throw vcl::EArgumentOutOfRangeException(vcl::Format(SIBANCountryIndexOutOfRange, {AIndex}));
   return kIBANCountries[static_cast<size_t>(AIndex)];
 }
 

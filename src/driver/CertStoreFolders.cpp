@@ -8,11 +8,12 @@
 #include "base/SysError.h"
 #include "base/Utf.h"
 #include "driver/CryptoLibrary.h"
+#include "driver/DriverTexts.h"
 #include "os/Environment.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
-#include "runtime/QRLString.h"
 #include "os/system/SysFile.h"
+#include "runtime/QRLString.h"
 
 namespace hbd {
 
@@ -255,11 +256,11 @@ uint32_t CertAccessState(const TCertContext* AContext) {
 
 vcl::String CertErrorMessage(int32_t AError) {
   switch (AError) {
-    case CRYPT_E_NOT_FOUND: return u"Nelze najít objekt nebo vlastnost.";
-    case CRYPT_E_NO_KEY_PROPERTY: return u"Certifikát nemá přiřazený soukromý klíč.";
-    case CRYPT_E_NO_DECRYPT_CERT: return u"Nelze najít certifikát a soukromý klíč pro dešifrování.";
-    case CRYPT_E_MSG_ERROR: return u"Při provádění kryptografické operace se zprávou došlo k chybě.";
-    case NTE_BAD_ALGID: return u"Zadán neplatný algoritmus.";
+    case CRYPT_E_NOT_FOUND: return SCryptNotFound;
+    case CRYPT_E_NO_KEY_PROPERTY: return SCryptNoKeyProperty;
+    case CRYPT_E_NO_DECRYPT_CERT: return SCryptNoDecryptCert;
+    case CRYPT_E_MSG_ERROR: return SCryptMsgError;
+    case NTE_BAD_ALGID: return SCryptBadAlgorithm;
     default: break;
   }
   return vcl::SysErrorMessage(AError);

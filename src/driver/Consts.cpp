@@ -6,6 +6,7 @@
 #include "base/AnsiString.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "driver/DriverTexts.h"
 
 namespace hbd {
 
@@ -21,7 +22,7 @@ std::array<std::atomic<vcl::Integer>, HBDEncodingCount> gCodePages = {0, 65001, 
 size_t CheckedIndex(TQvHBDEncoding AEncoding) {
   if (!IsHBDEncodingOrdinal(AEncoding))
     throw vcl::EArgumentOutOfRangeException(
-        vcl::Format(u"Neznámé kódování bankovního souboru %d", {static_cast<vcl::Integer>(AEncoding)}));
+        vcl::Format(SUnknownFileEncoding, {static_cast<vcl::Integer>(AEncoding)}));
   return static_cast<size_t>(AEncoding);
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 
 #include "base/Types.h"
+#include "driver/DriverTexts.h"
 
 namespace hbd {
 
@@ -45,34 +46,6 @@ vcl::String HBDEncodingName(TQvHBDEncoding AEncoding);
 /// initialized, the default 8-bit code page after. Raises vcl::EArgumentOutOfRangeException for a
 /// value outside the enumeration.
 vcl::Integer HBDEncodingCodePage(TQvHBDEncoding AEncoding);
-
-// ---- constant texts ----
-
-/// Captions of the parameter data types, in the order text, integer, Boolean, float, money, date,
-/// time, date and time, long text.
-inline constexpr std::array<const char16_t*, 9> SDataTypeCaptions = {
-    u"Text", u"Celé číslo", u"Ano/Ne", u"Desetinné číslo", u"Peníze",
-    u"Datum", u"Čas", u"Datum a čas", u"Dlouhý text"};
-
-/// What happens to a statement file after it was processed, indexed by the blob's
-/// `StatementFileAfterProcess` (0 keep, 1 move to the chosen folder, 2 delete).
-inline constexpr std::array<const char16_t*, 3> SStatementFileAfterProcess = {
-    u"Ponechat v původní složce", u"Přesunout do vybrané složky", u"Smazat"};
-
-/// The undetermined value of a choice.
-inline constexpr const char16_t* SUndetermined = u"Neurčen";
-
-/// The four kinds of tax-base correction.
-inline constexpr std::array<const char16_t*, 4> STaxBaseCorrections = {
-    u"Oprava daně u dlužníků v insolvenčním řízení",
-    u"Zaplacení po opravě daně u dlužníků v insolvenčním řízení",
-    u"Oprava základu daně u nedobytných pohledávek",
-    u"Dodatečná oprava základu daně u nedobytných pohledávek"};
-
-/// The reporting kinds.
-inline constexpr std::array<const char16_t*, 7> SReportingKinds = {
-    u"Nevykazovat", u"Odeslání", u"Změna odběratele", u"Vrácení", u"Oprava", u"Nedefinováno",
-    u"Vrácení nebo oprava"};
 
 /// Load-time work: copies the process default 8-bit code page into the entry of hbdWINDOWS_1250.
 /// Runs after the runtime library's encoding unit (qrl::InitializeEncodingUnit).

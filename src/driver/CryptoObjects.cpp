@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/Utf.h"
 #include "driver/CryptoLibrary.h"
+#include "driver/DriverTexts.h"
 #include "runtime/QALCrypt.h"
 #include "runtime/QRLBase64.h"
 #include "runtime/QRLDateTime.h"
@@ -210,8 +211,8 @@ class TQvCryptCertificate final : public vcl::TInterfacedObject,
     return TimeOf(c, c.X509_get0_notAfter(FContext->Cert));
   }
   vcl::String DisplayName() override {
-    return vcl::Format(u"Vystaveno pro: %s, vystavil: %s, platný do: %s",
-                       {SubjectName(), IssuerName(), qrl::CFxDateTime::FormatDateTime(u"d.m.yyyy", ValidTo())});
+    return vcl::Format(SCertificateDescription, {SubjectName(), IssuerName(),
+                                                 qrl::CFxDateTime::FormatDateTime(u"d.m.yyyy", ValidTo())});
   }
   vcl::String Hash() override {
     return qrl::QRLBase64::EncodeBase64(
@@ -330,7 +331,7 @@ vcl::IPtr<IQvCryptCertificates> TQvCryptCertSystemStore::Certificates() {
 // ---------------------------------------------------------------------------------------------
 
 void TQvCryptCertificateProviderInfo::CheckContext() const {
-  if (!FCertContext) throw ECryptoObjectsException(u"Není nastavený certifikační kontext");
+  if (!FCertContext) throw ECryptoObjectsException(SNoCertificateContext);
 }
 
 void TQvCryptCertificateProviderInfo::SetCertContext(TCertContext* ACertContext) {
@@ -341,8 +342,7 @@ void TQvCryptCertificateProviderInfo::SetCertContext(TCertContext* ACertContext)
   int32_t error = 0;
   if (!GetKeyProvInfoProperty(FCertContext, *info, error)) {
     if (error == CRYPT_E_NOT_FOUND) return;
-    throw ECryptoObjectsException(
-        ProvInfoError(u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: %d = %s)", error));
+    throw ECryptoObjectsException(ProvInfoError(SKeyProvInfoNotRead, error));
   }
   FBuffer = std::move(info);
 }
@@ -365,9 +365,7 @@ void TQvCryptCertificateProviderInfo::SetProvider(const vcl::String& AProvName, 
   copy.ProvType = AProvType;
   int32_t error = 0;
   if (!SetKeyProvInfoProperty(FCertContext, copy, error))
-    throw ECryptoObjectsException(ProvInfoError(
-        u"Chyba při nastavování informací o poskytovateli kryptovacích služeb na privátním klíči (Last error: %d = %s)",
-        error));
+    throw ECryptoObjectsException(ProvInfoError(SKeyProvInfoNotSet, error));
   *FBuffer = std::move(copy);
 }
 
@@ -398,7 +396,7 @@ vcl::IPtr<IQvCryptCertStores> TQvCrypt::GetCertSystemStores(TQvCryptCertSystemSt
 void RaiseCryptoAPIError(int32_t AError) {
   const vcl::String text = qrl::QRLString::SearchReplace(CertErrorMessage(AError), u" ani soukromý klíče",
                                                          u", ani soukromé klíče", {qrl::srAll});
-  throw ECryptoObjectsException(vcl::Format(u"Chyba CryptoAPI: (%d) \r\n%s", {AError, text}));
+  throw ECryptoObjectsException(vcl::Format(SCryptoAPIError, {AError, text}));
 }
 
 }  // namespace hbd

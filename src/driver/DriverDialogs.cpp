@@ -6,6 +6,7 @@
 
 #include "base/SysUtils.h"
 #include "core/QCLServices.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDriver.h"
 #include "os/FileSys.h"
 
@@ -17,8 +18,7 @@ std::atomic<IQvDriverDialogProvider*> gProvider{nullptr};
 
 IQvDriverDialogProvider& RequireProvider(const vcl::String& ACaption) {
   IQvDriverDialogProvider* provider = gProvider.load();
-  if (provider == nullptr)
-    throw core::EQvNoUserInterface(u"Dialog \"" + ACaption + u"\" nelze zobrazit: uživatelské rozhraní není k dispozici.");
+  if (provider == nullptr) throw core::EQvNoUserInterface(vcl::Format(SDialogNotShown, {ACaption}));
   return *provider;
 }
 

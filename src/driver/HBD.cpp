@@ -9,6 +9,7 @@
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "driver/DriverTexts.h"
 
 namespace hbd {
 
@@ -20,7 +21,6 @@ struct TBankEntry {
   const char16_t* BIC;
 };
 
-constexpr const char16_t* kNoBankName = u"<Žádná>";
 constexpr const char16_t* kExpobankOldBIC = u"SOLACZPP";
 
 // Indexed by TQvHBDBank. The name of hbbNone comes from the unit's initialization.
@@ -108,8 +108,7 @@ std::atomic<bool> gExpobankOldBIC{false};
 
 const TBankEntry& EntryOf(TQvHBDBank ABank) {
   if (ABank > HBDBankHigh)
-    throw vcl::EArgumentOutOfRangeException(
-        vcl::Format(u"Neznámá banka %d", {static_cast<vcl::Integer>(ABank)}));
+    throw vcl::EArgumentOutOfRangeException(vcl::Format(SUnknownBank, {static_cast<vcl::Integer>(ABank)}));
   return kBanks[ABank];
 }
 
@@ -124,7 +123,7 @@ std::span<const TQvHBDBank> ListOf(vcl::StringView ACountry) {
 
 vcl::String HBDBankName(TQvHBDBank ABank) {
   const TBankEntry& entry = EntryOf(ABank);
-  if (ABank == hbbNone) return gInitialized.load(std::memory_order_acquire) ? kNoBankName : u"";
+  if (ABank == hbbNone) return gInitialized.load(std::memory_order_acquire) ? SNoBankName : u"";
   return entry.Name;
 }
 

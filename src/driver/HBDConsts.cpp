@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "data/XML.h"
+#include "driver/DriverTexts.h"
 
 namespace hbd {
 
@@ -22,7 +23,7 @@ vcl::String HBDCountryCode(TQvHBDCountry ACountry) {
     case hcSwitzer:
       return u"CH";
   }
-  vcl::AssertFailed(u"Neošetřena vidlička po rozšířeni typu TQvHBDCountry", __FILE__, __LINE__);
+  vcl::AssertFailed(SCountryNotHandled, __FILE__, __LINE__);
 }
 
 bool CFxHBDriverCommon::IsDriverUsedInHomeLand() {

@@ -14,6 +14,7 @@
 #include "base/Interface.h"
 #include "base/Types.h"
 #include "core/BusinessConstants.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBD.h"
 #include "runtime/QRLEncoding.h"
 
@@ -63,15 +64,6 @@ class CFxHBDriverCommon {
 const TQvHBDBankArray& HBDCountryBanks();
 
 // ---- SEPA setting texts, each list indexed from 0 ----
-
-/// How payment orders use the SEPA XML format.
-inline constexpr std::array<const char16_t*, 4> SSEPAPaymentOrderSettings = {
-    u"Nepoužívat SEPA ISO XML", u"Používat pouze SEPA ISO XML",
-    u"SEPA ISO XML pouze pro příkazy do oblasti SEPA", u"SEPA ISO XML pro všechny zahraniční příkazy"};
-
-/// How statements use the SEPA XML format.
-inline constexpr std::array<const char16_t*, 3> SSEPAStatementSettings = {
-    u"Nepoužívat výpis SEPA ISO XML", u"Používat pouze výpis SEPA ISO XML", u"Používat oba formáty naráz"};
 
 /// The message versions of SEPA payment orders.
 inline constexpr std::array<const char16_t*, 3> SSEPAPaymentOrderVersions = {

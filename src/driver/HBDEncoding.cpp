@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "core/Params.h"
+#include "driver/DriverTexts.h"
 #include "runtime/QRLEncoding.h"
 
 namespace hbd {
@@ -23,7 +24,7 @@ TQvHBDEncoding EncodingParam(const core::TQvParameters& AParams, vcl::StringView
   const vcl::Integer ordinal = AParams.ParamAsInteger(AName, 0);
   if (!IsHBDEncodingOrdinal(ordinal))
     throw vcl::EArgumentOutOfRangeException(
-        vcl::Format(u"Neznámé kódování bankovního souboru %d (%s)", {ordinal, vcl::String(AName)}));
+        vcl::Format(SUnknownFileEncodingNamed, {ordinal, vcl::String(AName)}));
   return static_cast<TQvHBDEncoding>(ordinal);
 }
 

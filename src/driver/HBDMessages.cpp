@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/Utf.h"
 #include "core/Params.h"
+#include "driver/DriverTexts.h"
 #include "runtime/QRLString.h"
 
 namespace hbd {
@@ -26,27 +27,27 @@ namespace {
 /// without a text here. ASystemText is the system's own text of it.
 vcl::String CzechSystemReason(int ACode, vcl::StringView ASystemText) {
   switch (ACode) {
-    case ENOENT: return u"Soubor nebo adresář neexistuje.";
-    case EACCES: return u"Přístup byl odepřen.";
-    case EPERM: return u"Operace není povolena.";
-    case ENOSPC: return u"Na disku není volné místo.";
-    case EDQUOT: return u"Byla překročena disková kvóta.";
-    case EROFS: return u"Souborový systém je jen pro čtení.";
-    case EISDIR: return u"Je to adresář, ne soubor.";
-    case ENOTDIR: return u"Část cesty není adresář.";
-    case EEXIST: return u"Soubor již existuje.";
-    case EIO: return u"Chyba vstupu/výstupu zařízení.";
-    case ENAMETOOLONG: return u"Jméno souboru je příliš dlouhé.";
-    case ELOOP: return u"Příliš mnoho symbolických odkazů.";
+    case ENOENT: return SErrNoSuchFile;
+    case EACCES: return SErrAccessDenied;
+    case EPERM: return SErrNotPermitted;
+    case ENOSPC: return SErrDiskFull;
+    case EDQUOT: return SErrQuotaExceeded;
+    case EROFS: return SErrReadOnlyFileSystem;
+    case EISDIR: return SErrIsDirectory;
+    case ENOTDIR: return SErrNotDirectory;
+    case EEXIST: return SErrFileExists;
+    case EIO: return SErrInputOutput;
+    case ENAMETOOLONG: return SErrNameTooLong;
+    case ELOOP: return SErrTooManyLinks;
     case EMFILE:
-    case ENFILE: return u"Je otevřeno příliš mnoho souborů.";
-    case EBUSY: return u"Zařízení nebo prostředek je používán.";
-    case ETXTBSY: return u"Soubor je právě používán.";
-    case EFBIG: return u"Soubor je příliš velký.";
-    case ENOEXEC: return u"Soubor není spustitelný program.";
+    case ENFILE: return SErrTooManyOpenFiles;
+    case EBUSY: return SErrBusy;
+    case ETXTBSY: return SErrTextFileBusy;
+    case EFBIG: return SErrFileTooBig;
+    case ENOEXEC: return SErrNotExecutable;
     case EINVAL:
       // The file functions refuse what is not a regular file with this code and text.
-      if (ASystemText == u"Not a regular file") return u"Není to obyčejný soubor (je to zařízení, roura nebo soket).";
+      if (ASystemText == u"Not a regular file") return SErrNotRegularFile;
       return {};
     default: return {};
   }
@@ -63,7 +64,7 @@ vcl::String FailureReason(const std::exception& AError) {
   if (const auto* error = dynamic_cast<const vcl::EOSError*>(&AError))
     return SystemErrorReason(error->ErrorCode, error->Message());
   if (const auto* error = dynamic_cast<const vcl::Exception*>(&AError)) return error->Message();
-  if (dynamic_cast<const std::bad_alloc*>(&AError) != nullptr) return u"Nedostatek paměti.";
+  if (dynamic_cast<const std::bad_alloc*>(&AError) != nullptr) return SOutOfMemory;
   return vcl::Utf8ToString(AError.what());
 }
 

@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "core/Params.h"
 #include "core/Placeholders.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDMessages.h"
 #include "os/Exec.h"
 #include "runtime/QRLString.h"
@@ -55,13 +56,11 @@ vcl::String ProgramOutcomeMessage(vcl::StringView ASetting, const TQvProgramOutc
   const vcl::String setting(ASetting);
   switch (AOutcome.Kind) {
     case TQvProgramOutcome::pkNotStarted:
-      return vcl::Format(u"Program %s (vlastnost %s) nelze spustit:\r\n%s", {AOutcome.Program, setting, AOutcome.Reason});
+      return vcl::Format(SProgramNotStarted, {AOutcome.Program, setting, AOutcome.Reason});
     case TQvProgramOutcome::pkFailed:
-      return vcl::Format(u"Program %s (vlastnost %s) skončil s chybou (návratový kód %d).",
-                         {AOutcome.Program, setting, AOutcome.ExitCode});
+      return vcl::Format(SProgramFailed, {AOutcome.Program, setting, AOutcome.ExitCode});
     case TQvProgramOutcome::pkTimedOut:
-      return vcl::Format(u"Program %s (vlastnost %s) neskončil do %d s, proto byl ukončen.",
-                         {AOutcome.Program, setting, EffectiveLimit(ATimeLimit)});
+      return vcl::Format(SProgramTimedOut, {AOutcome.Program, setting, EffectiveLimit(ATimeLimit)});
     default:
       return vcl::String();
   }

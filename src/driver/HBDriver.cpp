@@ -8,6 +8,7 @@
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "data/XML.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDMessages.h"
 #include "driver/QRLPCharBuffers.h"
@@ -39,7 +40,7 @@ TQvCustomHBDriver::~TQvCustomHBDriver() {
 }
 
 vcl::Integer TQvCustomHBDriver::GetDriverName(char16_t* ABuffer, vcl::Integer ABufferSize) {
-  VCL_ASSERT_MSG(ABufferSize % 2 == 0, u"Špatná velikost bufferu.");
+  VCL_ASSERT_MSG(ABufferSize % 2 == 0, SBadBufferSize);
   const vcl::Integer chars = ABufferSize / 2;
   try {
     return QRLPCharStringBuff::CopyStringToBuffer(DoGetDriverName(), ABuffer, chars);
@@ -60,7 +61,7 @@ vcl::Integer TQvCustomHBDriver::InitDriverProperties(const void* AData, vcl::Int
 
 vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
   std::unique_ptr<IQvHBPropertiesDialog> dialog = DoCreatePropertiesDialog();
-  if (!dialog) throw vcl::EInvalidOperation(u"Ovladač nemá dialog vlastností.");
+  if (!dialog) throw vcl::EInvalidOperation(SNoPropertiesDialog);
   core::TQvParameters params;
   LoadProperties(params);
   dialog->LoadingProperties(params);
@@ -91,7 +92,7 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 }
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
-  if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(u"Data platebního příkazu nejsou zadána.");
+  if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPaymentOrderDataMissing);
   // The order is parsed where the host holds it.
   TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
@@ -99,7 +100,7 @@ vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer
     document->LoadFromStream(order, true);
   } catch (const std::exception& e) {
     // The host learns why nothing was written: the parser's reason names the line and column.
-    RecordFailure(u"Platební příkaz nelze přečíst.\r\n" + FailureReason(e));
+    RecordFailure(SPaymentOrderNotRead + FailureReason(e));
     throw;
   }
   return DoSendPaymentOrder(document);
@@ -130,7 +131,7 @@ class TPieceStream : public vcl::TStream {
 };
 
 void CheckStatementSize(vcl::Int64 ASize) {
-  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(u"Dokument výpisu je příliš velký.");
+  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(SStatementTooLarge);
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   if (!failure.empty()) {
     // The memory of the half-written stream goes back before the message is recorded.
     received.reset();
-    RecordFailure(u"Dokument výpisu nelze uložit.\r\n" + failure);
+    RecordFailure(SStatementNotSaved + failure);
     return 0;
   }
   FReceivedData.swap(received);
@@ -225,8 +226,7 @@ vcl::Integer TQvCustomHBDriver::DoGetSupportedStructureID() { return 1; }
 vcl::Integer TQvCustomHBDriver::DoGetWhoIsWho() { return 37004; }
 
 void TQvCustomHBDriver::DoInitDriverProperties(const void* AData, vcl::Integer ASize) {
-  if (ASize > 0 && AData == nullptr)
-    throw vcl::EArgumentNilException(u"Data vlastností nejsou zadána.");
+  if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPropertiesDataMissing);
   FProperties->SetSize(0);
   if (ASize > 0) FProperties->WriteBuffer(AData, ASize);
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "base/Format.h"
+#include "driver/DriverTexts.h"
 
 namespace hbd {
 
 char16_t* QRLPCharStringBuff::MakeBuffer(vcl::Integer ACharSize) {
   if (ACharSize < 0)
-    throw vcl::EArgumentOutOfRangeException(
-        vcl::Format(u"Neplatná velikost bufferu %d znaků.", {ACharSize}));
+    throw vcl::EArgumentOutOfRangeException(vcl::Format(SInvalidCharBufferSize, {ACharSize}));
   return new char16_t[static_cast<size_t>(ACharSize) + 1]();
 }
 
@@ -23,12 +23,9 @@ vcl::Integer QRLPCharStringBuff::CopyStringToBuffer(vcl::StringView AStringSrc, 
                                                     vcl::Integer ABufferCharSize) {
   const auto length = static_cast<vcl::Integer>(std::min<size_t>(AStringSrc.size(), INT32_MAX));
   if (ABufferCharSize < length)
-    throw EQRLTooSmallBuffer(vcl::Format(
-        u"Buffer pro zápis řetězce je příliš malý. Velikost bufferu %d znaků. Pokus o zápis %d znaků",
-        {ABufferCharSize, length}));
+    throw EQRLTooSmallBuffer(vcl::Format(SCharBufferTooSmall, {ABufferCharSize, length}));
   if (length == 0) return 0;
-  if (ABufferDest == nullptr)
-    throw vcl::EArgumentNilException(u"Buffer pro zápis řetězce není zadán.");
+  if (ABufferDest == nullptr) throw vcl::EArgumentNilException(SCharBufferMissing);
   std::memcpy(ABufferDest, AStringSrc.data(), static_cast<size_t>(length) * sizeof(char16_t));
   return length;
 }

@@ -8,6 +8,7 @@
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "driver/DriverDialogs.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBD.h"
 #include "driver/HBDMessages.h"
 #include "driver/HBDProgram.h"
@@ -52,7 +53,7 @@ std::unique_ptr<IQvHBPropertiesDialog> TQvVelloncourtBankHBDriver::DoCreatePrope
   // they cannot, the host learns why from the blob, as after a run without dialogs.
   core::TQvParameters params;
   LoadProperties(params);
-  if (!CanRunVisually(params)) throw core::EQvNoUserInterface(u"Dialog vlastností nelze zobrazit.");
+  if (!CanRunVisually(params)) throw core::EQvNoUserInterface(SPropertiesDialogNotShown);
   if (IQvDriverDialogProvider* provider = DriverDialogProvider())
     if (auto dialog = provider->CreatePropertiesDialog(DriverName)) return dialog;
   return std::make_unique<TQvVelloncourtBankPropertiesDialog>();

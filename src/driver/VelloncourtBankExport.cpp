@@ -16,6 +16,7 @@
 #include "data/XML.h"
 #include "driver/BankAccount.h"
 #include "driver/DriverDialogs.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDMessages.h"
 #include "driver/HBDProgram.h"
@@ -27,20 +28,6 @@
 namespace hbd {
 
 namespace {
-
-constexpr const char16_t* SExportCaption = u"Parametry výstupu";
-constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
-constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
-constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
-constexpr const char16_t* SPrefixRefused = u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";
-constexpr const char16_t* SPrefixStart = u"Označení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.";
-constexpr const char16_t* SAllNamesTaken = u"Soubor plateb nelze vytvořit: všech %d jmen souborů dne (%s až %s) je obsazeno.";
-constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
-constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
-constexpr const char16_t* SNotAPaymentOrder =
-    u"Dokument není platební příkaz: kořenový element <%s> nemá element Rows s platbami (Row).";
-constexpr const char16_t* SNoPayments = u"Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný.";
-constexpr const char16_t* SValueCannotBeRead = u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
 
 /// A value is quoted in a message up to this many characters.
 constexpr size_t kQuotedValueLength = 40;

@@ -17,6 +17,7 @@
 #include "core/Params.h"
 #include "data/XML.h"
 #include "driver/DriverDialogs.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDMessages.h"
 #include "driver/HBDProgram.h"
@@ -29,23 +30,6 @@
 namespace hbd {
 
 namespace {
-
-constexpr const char16_t* SErrorCaption = u"CHYBA";
-constexpr const char16_t* SFolderMissing = u"Adresář %s neexistuje, proto nelze v operaci pokračovat.";
-constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
-constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
-constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
-constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
-constexpr const char16_t* SFromDay = u"Ze dne:";
-constexpr const char16_t* SImportPathNotSet =
-    u"Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
-    u"Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.";
-constexpr const char16_t* SFileEmpty = u"Soubor %s\r\nneobsahuje žádný řádek výpisu: je prázdný.";
-constexpr const char16_t* SNoStatementLine =
-    u"Soubor %s\r\nnení soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.\r\n%s";
-constexpr const char16_t* SNoPayment =
-    u"Soubor %s\r\nneobsahuje žádnou platbu: všech %d neprázdných řádků bylo vynecháno.\r\n%s";
-constexpr const char16_t* SFieldCannotBeRead = u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
 
 /// A value is quoted in a message up to this many characters.
 constexpr size_t kQuotedValueLength = 40;

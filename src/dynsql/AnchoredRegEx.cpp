@@ -5,11 +5,12 @@
 #include "base/SysUtils.h"
 #include "runtime/QALpcre.h"
 #include "runtime/QRLRegEx.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace dynsql {
 
 TQvAnchoredRegEx::TQvAnchoredRegEx(const vcl::String& APattern) : FPattern(APattern) {
-  if (vcl::Trim(APattern).empty()) throw qrl::EQvRegex(u"Není zadaný regulární výraz");
+  if (vcl::Trim(APattern).empty()) throw qrl::EQvRegex(qrl::SRegexMissing);
   // Without the start-up optimisations: they look ahead in the text for a character the match needs,
   // which on a long text costs far more than the anchored attempt itself.
   FCompiled.Compile(APattern,
@@ -34,9 +35,7 @@ bool TQvAnchoredRegEx::MatchAt(const vcl::String& AText, vcl::Integer APos, vcl:
   const int rc = FCompiled.Match(AText, static_cast<size_t>(APos) - 1,
                                  PCRE2_NOTEMPTY | (AChecked ? PCRE2_NO_UTF_CHECK : 0));
   if (rc == PCRE2_ERROR_NOMATCH) return false;
-  if (rc < 0)
-    throw qrl::EQvRegex(
-        vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {qrl::PCREErrorMessage(rc)}));
+  if (rc < 0) throw qrl::EQvRegex(vcl::Format(qrl::SRegexFailed, {qrl::PCREErrorMessage(rc)}));
   AEnd = static_cast<vcl::Integer>(FCompiled.OVector()[1]) + 1;
   return true;
 }

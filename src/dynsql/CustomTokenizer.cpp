@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "dynsql/DynSqlTexts.h"
 
 namespace dynsql {
 
@@ -62,19 +63,17 @@ vcl::String TQvCustomTokenizer::KindName(vcl::Integer AToken) const {
 }
 
 void TQvCustomTokenizer::UnknownToken() const {
-  throw EQvTokenError(vcl::Format(u"Neznámý symbol \"%s\" - řádek %d, sloupec %d\r\n\r\n%s",
-                                  {FLastValue, Line(), Column(), FText}));
+  throw EQvTokenError(vcl::Format(STokenUnknown, {FLastValue, Line(), Column(), FText}));
 }
 
 void TQvCustomTokenizer::UnexpectedToken() const {
-  throw EQvTokenError(vcl::Format(u"Symbol \"%s\" s hodnotou \"%s\" nebyl očekáván - řádek %d, sloupec %d.\r\n\r\n%s",
-                                  {KindName(FLastToken), FLastValue, Line(), Column(), FText}));
+  throw EQvTokenError(
+      vcl::Format(STokenUnexpected, {KindName(FLastToken), FLastValue, Line(), Column(), FText}));
 }
 
 void TQvCustomTokenizer::UnexpectedToken(vcl::Integer AExpectedToken) const {
-  throw EQvTokenError(vcl::Format(
-      u"Byl očekáván symbol \"%s\", ale byl vrácen symbol \"%s\" s hodnotou \"%s\" - řádek %d, sloupec %d.\r\n\r\n%s",
-      {KindName(AExpectedToken), KindName(FLastToken), FLastValue, Line(), Column(), FText}));
+  throw EQvTokenError(vcl::Format(STokenOtherExpected, {KindName(AExpectedToken), KindName(FLastToken),
+                                                        FLastValue, Line(), Column(), FText}));
 }
 
 vcl::Integer TQvCustomTokenizer::Line() const {

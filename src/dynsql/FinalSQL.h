@@ -17,6 +17,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/DynamicSQLIntf.h"
 #include "runtime/QRLObjects.h"
 #include "runtime/QvSimpleIOC.h"
@@ -26,7 +27,6 @@ namespace dynsql {
 /// The extended search of a condition failed (core::QvError, esInformational):
 /// "Chyba v rozšířené syntaxi hledání (<reason>)".
 inline constexpr vcl::Integer qeFullTextCondition = 2921;
-inline constexpr const char16_t* SFullTextCondition = u"Chyba v rozšířené syntaxi hledání (%s)";
 
 class TQvFinalSQL : public qrl::TQvInterfacedObject, public IQvFinalSQL {
   VCL_CLASS(TQvFinalSQL, qrl::TQvInterfacedObject)

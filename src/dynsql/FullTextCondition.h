@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "base/Types.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/DynamicSQLIntf.h"
 #include "runtime/QRLObjects.h"
 #include "runtime/QvSimpleIOC.h"
@@ -25,9 +26,6 @@ namespace dynsql {
 /// Error codes of the extended search (core::QvError, severity esInformational).
 inline constexpr vcl::Integer qeFullTextIncomplete = 2917;
 inline constexpr vcl::Integer qeFullTextSyntax = 2918;
-inline constexpr const char16_t* SFullTextIncomplete = u"Výraz je neúplný nebo nesouhlasí počet závorek";
-inline constexpr const char16_t* SFullTextModifier = u"Chyba ve výrazu, za %s musí následovat slovo bez mezer.";
-inline constexpr const char16_t* SFullTextOrder = u"Chyba ve výrazu, %s nemůže následovat za %s.";
 
 /// The states of the automaton.
 enum TfaState : uint8_t {

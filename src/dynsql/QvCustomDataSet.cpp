@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "core/QvError.h"
+#include "dynsql/DynSqlTexts.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QRLStream.h"
 #include "runtime/QvApplicationContext.h"
@@ -161,7 +162,7 @@ void FieldDataToParameter(core::TQvParameter* AParam, TField& AField, const Byte
     auto* blob = dynamic_cast<TBlobField*>(&AField);
     auto* raw = dynamic_cast<core::TQvRawParameter*>(AParam);
     auto* memo = dynamic_cast<core::TQvCustomMemoParameter*>(AParam);
-    if (!blob || (!raw && !memo)) throw cmpl::EQvDataSetException(u"Chyba při převodu pole do parametrů");
+    if (!blob || (!raw && !memo)) throw cmpl::EQvDataSetException(SFieldToParamsFailed);
     qrl::TQRLMemoryStream stream;
     blob->SaveToStream(stream);
     stream.SetPosition(0);
@@ -409,9 +410,7 @@ void TQvCustomDataSet::RaiseDatabaseError(const String& AMessage, const vcl::TCo
   throw EQvDatabaseError(AMessage, AErrorCode);
 }
 
-void TQvCustomDataSet::RaiseRecordTooBig() {
-  throw cmpl::EQvDataSetException(u"Byla překročena max. velikost alokované paměti pro řádek dat");
-}
+void TQvCustomDataSet::RaiseRecordTooBig() { throw cmpl::EQvDataSetException(SRowBufferTooLarge); }
 
 // -- layout
 
@@ -569,7 +568,7 @@ bool TQvCustomDataSet::GetFieldData(const TField* AField, void* ABuffer) {
   if (AField->FieldNo() <= 0) {
     switch (State()) {
       case vcl::dsBrowse: case vcl::dsEdit: case vcl::dsInsert: case vcl::dsCalcFields: case vcl::dsFilter: break;
-      default: VCL_ASSERT_MSG(false, u"Neznámý stav datasetu při volání GetFieldData");
+      default: VCL_ASSERT_MSG(false, SUnknownDataSetState);
     }
     const Byte* p = b + FRecordSize + AField->Offset();
     if (p[0] == 0) return false;

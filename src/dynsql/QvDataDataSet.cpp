@@ -12,6 +12,7 @@
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "dynsql/DatasetHelpers.h"
+#include "dynsql/DynSqlTexts.h"
 #include "runtime/QRLDateTime.h"
 #include "runtime/QRLFormatSettings.h"
 #include "runtime/QRLRegEx.h"
@@ -25,8 +26,6 @@ using vcl::TField;
 using vcl::TRecordBuffer;
 
 namespace {
-
-constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
 
 bool DataSetInEditModes(vcl::TDataSetState AState) {
   return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
@@ -595,8 +594,8 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
       AItem->SetFieldValues(&editable);
     } catch (const core::QvError& e) {
       if (e.ErrorCode() != 1531) throw;
-      core::ShowMessageEx(u"Upozornění", u"Změna hodnoty některých položek není povolena.", core::mdWarning,
-                          GetParentForm(), false, 0);
+      core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
+                          0);
       Abort();
     }
   }
@@ -625,8 +624,7 @@ void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
   bool canSave = true;
   const String fieldName = AItem->Validate(msg, canSave);
   if (!canSave) {
-    if (msg.empty())
-      msg = u"Objekt nesplňuje podmínky pro uložení. Konkrétní příčinu není možné v tuto chvíli specifikovat.";
+    if (msg.empty()) msg = SObjectCannotBeSaved;
     core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0);
     FocusControl(fieldName);
     Abort();
@@ -649,7 +647,8 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
   if (canDelete) {
     bool perform = true;
     if (OnValidateDelete) OnValidateDelete(this, msg, perform);
-    else perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\nChcete záznam přesto smazat?", GetParentForm());
+    else
+      perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
     if (!perform) Abort();
     return;
   }
@@ -660,7 +659,7 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
     if (!perform) Abort();
     return;
   }
-  const String text = msg + u"\r\nZáznam nelze smazat.";
+  const String text = msg + SRecordCannotBeDeleted;
   bool show = true;
   if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
   if (show) core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
@@ -727,9 +726,11 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
     throw;
   } catch (const core::QvError& e) {
     if (e.Known()) throw;
-    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, e.ErrorCode());
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + SRecordCannotBeSaved : e.Message(),
+                       this, e.ErrorCode());
   } catch (const vcl::Exception& e) {
-    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + SRecordCannotBeSaved : e.Message(),
+                       this, 0);
   }
 }
 
@@ -857,7 +858,8 @@ bool TQvDataDataSet::ValidateNow() {
   } catch (const vcl::EAbort&) {
     return false;
   } catch (const vcl::EDatabaseError& e) {
-    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + kCannotSave : e.Message(), this, 0);
+    RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + SRecordCannotBeSaved : e.Message(),
+                       this, 0);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
 #include "business/DataNavigators.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/QvCustomDataSet.h"
 
 namespace dynsql {
@@ -238,7 +239,7 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual vcl::IPtr<business::IQvDataCollectionNavigator> CreateNavigator();
 
   // ---- reading and writing items
-  virtual vcl::String GetSoftValidateQuestion() { return u"Chcete záznam přesto uložit?"; }
+  virtual vcl::String GetSoftValidateQuestion() { return SSaveAnyway; }
   virtual void ReloadDataItem(business::TQvDataItem* AItem);
   virtual void ItemToRecordBuffer(business::TQvDataItem* AItem, vcl::TRecordBuffer ABuffer);
   virtual void UpdateItemFromBuffer(business::TQvDataItem* AItem, vcl::TRecordBuffer ABuffer);

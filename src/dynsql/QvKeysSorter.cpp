@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "business/KeysDefinition.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/QvPackageDataSet.h"
 
 namespace dynsql {
@@ -89,8 +90,7 @@ void TQvCustomDatasetKeysSorter::ResyncDataSet() {
 }
 
 bool TQvCustomDatasetKeysSorter::DoSortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
-  if (ADataCrate->GetCount() > 1)
-    throw cmpl::EQRLDataSetSorterException(u"Nelze třídit přes více položek pomocí klíče na business objektu");
+  if (ADataCrate->GetCount() > 1) throw cmpl::EQRLDataSetSorterException(SSortByObjectKeyMultiField);
   IPtr<cmpl::IQRLFldSortProps> entry = ADataCrate->GetItems(0);
   const Integer keyIndex = FindKeyIndex(entry->GetName());
   if (keyIndex == -1) return false;
@@ -155,8 +155,7 @@ bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, I
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
   Integer found = -1;
   if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
-    throw cmpl::EQRLDataSetSorterException(vcl::Format(
-        u"Definice klíče %s nebyla nelezena, klíč nelze přidat do package datasetu.", {AKeyName}));
+    throw cmpl::EQRLDataSetSorterException(vcl::Format(SSortKeyNotFound, {AKeyName}));
   business::TQvMonikerPackage& package = FPackageDataSet->Package();
   AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
   package.RebuildIndexes();

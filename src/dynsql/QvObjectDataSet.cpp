@@ -13,6 +13,7 @@
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
 #include "dynsql/ControlsReadOnly.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/QvKeysSorter.h"
 #include "runtime/QALCrypt.h"
 #include "runtime/QRLGuid.h"
@@ -30,7 +31,6 @@ using vcl::TRecordBuffer;
 
 namespace {
 
-constexpr const char16_t* kCannotSave = u"Záznam nelze uložit.";
 constexpr const char16_t* kEmptyOID = u"0000000000";
 constexpr Integer kSaveInvalid = 1520;
 constexpr Integer kCannotBind = 3301;
@@ -275,11 +275,10 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
       AsOrNull<IQvBusinessData>(object)->SetFieldValues(&editable);
     } catch (const core::QvError& e) {
       if (e.ErrorCode() != kValueLocked) throw;
-      core::ShowMessageEx(u"Upozornění",
-                          vcl::Format(u"Změna hodnoty \"%s\" není povolena nebo není povolena změna jiné hodnoty, "
-                                      u"která se změní po změně položky \"%s\".\r\n%s",
-                                      {AField->DisplayName(), AField->DisplayName(), e.Message()}),
-                          core::mdWarning, GetParentForm(), false, 0);
+      core::ShowMessageEx(
+          SWarningCaption,
+          vcl::Format(SFieldChangeRefused, {AField->DisplayName(), AField->DisplayName(), e.Message()}),
+          core::mdWarning, GetParentForm(), false, 0);
       Abort();
     }
   }
@@ -418,21 +417,15 @@ void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
         String errorField;
         saveMsg = monikerData->GetErrorMsg(errorField);
       }
-      const String reloaded =
-          u"\r\nPřípadné vámi provedené změny nebylo možno uložit. Záznam byl znovu načten (obnoven dle aktuálního "
-          u"stavu v databázi), tudíž vámi provedené změny byly zapomenuty. Nyní můžete v editaci pokračovat, "
-          u"požadované změny zadat znovu a pokusit se záznam znovu uložit anebo celou editaci zrušit.";
+      const String reloaded = SChangesLostReloaded;
       if (!HasState(object, business::osNew)) {
         try {
           ReloadDataItem(AItem);
         } catch (const vcl::Exception& e2) {
           if (qv && qv->Known()) throw;
           if (!InteractiveErrorMessages()) RaiseDatabaseError(e2.Message(), this, 0);
-          RaiseDatabaseError(vcl::Format(u"Data nebylo možné občerstvit. Záznam byl pravděpodobně smazán jiným "
-                                         u"uživatelem. Doporučujeme vám ukončete editaci a občerstvit agendu.\r\n%s",
-                                         {e2.Message()}) +
-                                 u"\r\n" + kCannotSave,
-                             this, 0);
+          RaiseDatabaseError(
+              vcl::Format(SRecordNotRefreshed, {e2.Message()}) + u"\r\n" + SRecordCannotBeSaved, this, 0);
         }
         NotifyLinkedDataSets(1);
         UpdateFields(true, false);
@@ -444,10 +437,9 @@ void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
         UpdateFields(true, false);
         msg = reloaded;
       }
-      if (!msg.empty() && !saveMsg.empty())
-        msg = vcl::Format(u"%s\r\n\r\nHlášení získané během ukládání:\r\n%s", {msg, saveMsg});
+      if (!msg.empty() && !saveMsg.empty()) msg = vcl::Format(SSaveMessages, {msg, saveMsg});
     } else {
-      msg = String(u"\r\n") + kCannotSave;
+      msg = String(u"\r\n") + SRecordCannotBeSaved;
     }
     RaiseSaveError(error, msg);
   }
@@ -506,15 +498,11 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
     try {
       TQvDataItem* item = CurrentItem();
       if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
-        core::ShowMessageEx(u"Informační sdělení",
-                            u"Editovaný záznam byl změněn jiným uživatelem a již není platný.\r\n\r\n"
-                            u"Záznam bude před editací občerstven.",
-                            core::mdInformation, GetParentForm(), false, 0);
+        core::ShowMessageEx(SInformationCaption, SRecordChangedByOther, core::mdInformation, GetParentForm(),
+                            false, 0);
       RefreshCurrentItem();
     } catch (const vcl::Exception&) {
-      core::ShowMessageEx(u"Chyba",
-                          u"Záznam nenalezen. Je možné, že jej smazal jiný uživatel.\r\nDoporučujeme občerstvit agendu.",
-                          core::mdError, GetParentForm(), false, 0);
+      core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       Abort();
     }
   }
@@ -526,9 +514,7 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
     try {
       RefreshCurrentItem();
     } catch (const vcl::Exception&) {
-      core::ShowMessageEx(u"Chyba",
-                          u"Záznam nenalezen. Je možné, že jej smazal jiný uživatel.\r\nDoporučujeme občerstvit agendu.",
-                          core::mdError, GetParentForm(), false, 0);
+      core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       Abort();
     }
   }
@@ -636,9 +622,8 @@ void TQvCustomObjectDataSet::CheckAccess(TField* AField) {
   if (FFakeFieldsBuffer) return;
   IPtr<IQvBusinessObject> object = ActiveObject();
   if (!object || AccessibleByField(AField)) return;
-  throw EDataProtection_CannotRead(
-      vcl::Format(u"Nemáte oprávnění k hodnotě chráněné položky \"%0:s\" z třídy \"%1:s\" záznamu \"%2:s\"!",
-                  {AField->FieldName(), object->GetDisplayTypeName(), object->GetOID()}));
+  throw EDataProtection_CannotRead(vcl::Format(
+      SProtectedFieldDenied, {AField->FieldName(), object->GetDisplayTypeName(), object->GetOID()}));
 }
 
 bool TQvCustomObjectDataSet::GetFieldData(const TField* AField, void* ABuffer) {

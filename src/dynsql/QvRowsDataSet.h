@@ -17,6 +17,7 @@
 
 #include "business/BusinessMonikerCollections.h"
 #include "datasets/DBLinks.h"
+#include "dynsql/DynSqlTexts.h"
 #include "dynsql/QvObjectDataSet.h"
 
 namespace dynsql {
@@ -98,7 +99,7 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void InternalDelete() override;
   /// Marks the row's object for delete: the header's save removes it.
   void DeleteItemData(business::TQvDataItem* AItem) override;
-  vcl::String GetSoftValidateQuestion() override { return u"Pokračovat?"; }
+  vcl::String GetSoftValidateQuestion() override { return SContinueQuestion; }
   void LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) override;
   /// Forgets the header dataset when that component goes away.
   void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;

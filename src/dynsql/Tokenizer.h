@@ -25,6 +25,7 @@
 #include "base/SysUtils.h"
 #include "base/Types.h"
 #include "dynsql/AnchoredRegEx.h"
+#include "dynsql/DynSqlTexts.h"
 
 namespace dynsql {
 
@@ -45,12 +46,6 @@ VCL_DECLARE_EXCEPTION(ENilRule, ETokenizer);
 VCL_DECLARE_EXCEPTION(ENilChain, ETokenizer);
 /// GetCurrent at the end or on an empty chain: "Aktuální pozice není definována"
 VCL_DECLARE_EXCEPTION(ENilCurrent, ETokenizer);
-
-inline constexpr const char16_t* SNotMatched = u"Data nebyla rozpoznána žádným pravidlem. Část dat: %s";
-inline constexpr const char16_t* SEmptyValue = u"Value nemůže být prázdný řetězec.";
-inline constexpr const char16_t* SNilRule = u"Pravidlo nemůže být nil.";
-inline constexpr const char16_t* SNilChain = u"Řetěz nemůže být nil.";
-inline constexpr const char16_t* SNilCurrent = u"Aktuální pozice není definována";
 
 /// One token: its kind and its text (never empty).
 template <class T>

@@ -8,6 +8,7 @@
 #include "base/ScopeGuard.h"
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
+#include "project/ProjectTexts.h"
 #include "runtime/QRLPlatform.h"
 #include "runtime/QvLogs.h"
 
@@ -104,7 +105,7 @@ void TQvConfigSectionACe::GuardedSetDefaultValues() {
   try {
     SetDefaultValues();
   } catch (const vcl::Exception& E) {
-    throw ECfgReaderACe(vcl::Format(u"Nelze nastavit výchozí hodnoty.\r\n%s", {E.Message()}));
+    throw ECfgReaderACe(vcl::Format(SCfgDefaultsNotSet, {E.Message()}));
   }
 }
 
@@ -122,7 +123,7 @@ void TQvConfigSectionACe::EnsureLoaded() {
   try {
     GuardedSetDefaultValues();
     vcl::IPtr<qrl::IQvSimpleIOC> types = SettingsReaderTypes();
-    if (!types) throw ECfgReaderACe(u"Čtečka konfigurace není k dispozici.");
+    if (!types) throw ECfgReaderACe(SCfgReaderMissing);
     vcl::IPtr<IQvSectionReaderInternals> reader = types->New(kSettingsReaderName).As<IQvSectionReaderInternals>();
     const vcl::String fileName = ConfigFileName();
     if (reader->Exists(fileName) && FConfigSections) {
@@ -136,7 +137,7 @@ void TQvConfigSectionACe::EnsureLoaded() {
     }
     FLoaded = true;
   } catch (const vcl::Exception& E) {
-    throw ECfgReaderACe(vcl::Format(u"Nelze načíst konfiguraci.\r\n%s", {E.Message()}));
+    throw ECfgReaderACe(vcl::Format(SCfgNotLoaded, {E.Message()}));
   }
 }
 

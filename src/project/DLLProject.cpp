@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "project/GUIProject.h"
+#include "project/ProjectTexts.h"
 #include "runtime/QvLogs.h"
 
 namespace project {
@@ -139,7 +140,7 @@ void TQvDLLProject::ProcessAttach() {
     BeforeRun();
     GetApplication()->Run();
   } catch (const vcl::Exception& E) {
-    LogFmt(qrl::llException, u"Nastala chyba (%s)\r\n%s", {E.ClassName(), E.Message()});
+    LogFmt(qrl::llException, SLogExceptionOccurred, {E.ClassName(), E.Message()});
     throw;
   }
 }
@@ -159,14 +160,12 @@ void TQvDLLProject::Dispose() {
 }
 
 void TQvDLLProject::Log(qrl::TQvFineLogLevel ALevel, vcl::StringView AText) {
-  if (!FLog) throw ELogInstanceIsNil(vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::String(AText)}));
+  if (!FLog) throw ELogInstanceIsNil(vcl::Format(SLogNotAvailable, {vcl::String(AText)}));
   qrl::CFxLog::Log(FLog, ALevel, AText);
 }
 
 void TQvDLLProject::LogFmt(qrl::TQvFineLogLevel ALevel, vcl::StringView AText, qrl::TVarRecs AParams) {
-  if (!FLog)
-    throw ELogInstanceIsNil(
-        vcl::Format(u"Logování není dostupné! Text zprávy:\r\n%s", {vcl::Format(AText, AParams)}));
+  if (!FLog) throw ELogInstanceIsNil(vcl::Format(SLogNotAvailable, {vcl::Format(AText, AParams)}));
   qrl::CFxLog::LogFmt(FLog, ALevel, AText, AParams);
 }
 
@@ -177,7 +176,7 @@ vcl::String TQvDLLProject::ApplicationTitle() { throw ENotImplemented(u"Method n
 vcl::Integer TQvDLLProject::GetExitCode() { throw ENotImplemented(u"Method not implmented!"); }
 
 vcl::IPtr<qrl::IQvApplicationContext> TQvDLLProject::GetAppContext() {
-  if (!FAppContext) throw EAppContextIsNil(u"Aplikační kontext není dostupný!");
+  if (!FAppContext) throw EAppContextIsNil(SAppContextNotAvailable);
   return FAppContext;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "project/ProjectTexts.h"
 
 namespace project {
 
@@ -18,7 +19,7 @@ void TQvInteractiveACe::CheckCanShowWindow(const vcl::String& AWindowInfo,
                                            const vcl::IPtr<IQvCannotShowFormErrorMessage>& AForm) {
   if (FIsInteractive.load()) return;
   if (AForm) throw ECannotShowWindow(AForm->GetErrorMessage());
-  throw ECannotShowWindow(vcl::Format(u"Okno %s nelze modálně zobrazit", {AWindowInfo}));
+  throw ECannotShowWindow(vcl::Format(SWindowNotShownModal, {AWindowInfo}));
 }
 
 // ---- TQvFreeTimerLaterACe -------------------------------------------------------------------------
@@ -36,7 +37,7 @@ void TQvFreeTimerLaterACe::DoDispose() {
 }
 
 void TQvFreeTimerLaterACe::Add(qrl::TQvTimer* ATimer) {
-  if (!ATimer) throw ETimerNotAssigned(u"Timer není přiřazen!");
+  if (!ATimer) throw ETimerNotAssigned(STimerNotAssigned);
   if (FTimers) FTimers->push_back(ATimer);
 }
 

@@ -1,6 +1,8 @@
 // The base of project extensions.
 #include "project/ProjectExtension.h"
 
+#include "project/ProjectTexts.h"
+
 namespace project {
 
 void TQvProjectExtension::CheckProject(const TProjectPtr& AProject) {
@@ -104,7 +106,7 @@ void TQvProjectExtension::ConnectToAppContext(const TContextPtr& AAppContext) {
 }
 
 TContextPtr TQvProjectExtension::GetAppContext() {
-  if (!FAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
+  if (!FAppContext) throw EProjectException(SAppContextMissing);
   return FAppContext;
 }
 

@@ -1,6 +1,8 @@
 // The composite of a project's extensions.
 #include "project/ProjectExtensions.h"
 
+#include "project/ProjectTexts.h"
+
 namespace project {
 
 TQvProjectExtensions::TQvProjectExtensions()
@@ -27,7 +29,7 @@ void TQvProjectExtensions::RegisterExtensions(const std::vector<vcl::IPtr<IQvPro
 }
 
 TContextPtr TQvProjectExtensions::GetAppContext() {
-  if (!FAppContext) throw EProjectException(u"Aplikační kontext není k dispozici!");
+  if (!FAppContext) throw EProjectException(SAppContextMissing);
   return FAppContext;
 }
 

@@ -10,6 +10,7 @@
 #include "os/FileSys.h"
 #include "os/Process.h"
 #include "os/RegistryStore.h"
+#include "project/ProjectTexts.h"
 
 namespace project {
 
@@ -51,8 +52,8 @@ void WriteFlag(const vcl::String& AValueName, bool AValue) {
       store.CreateKey(kQorvaRegistryKey);
       store.WriteString(kQorvaRegistryKey, AValueName, u"1");
     } catch (const vcl::Exception&) {
-      throw EQvQorvaEnvACe(vcl::Format(u"Nepodařilo se uložit hodnotu do registrů windows (%s)",
-                                       {u"HKEY_CURRENT_USER/" + vcl::String(kQorvaRegistryKey) + u"/" + AValueName}));
+      throw EQvQorvaEnvACe(vcl::Format(
+          SRegistryNotWritten, {u"HKEY_CURRENT_USER/" + vcl::String(kQorvaRegistryKey) + u"/" + AValueName}));
     }
     return;
   }

@@ -11,10 +11,11 @@
 #include "base/Thread.h"
 #include "base/Utf.h"
 #include "os/Process.h"
+#include "os/system/SysThread.h"
+#include "project/ProjectTexts.h"
 #include "project/QorvaSectionsACe.h"
 #include "runtime/QRLTimers.h"
 #include "runtime/QvApplicationContext.h"
-#include "os/system/SysThread.h"
 
 namespace project {
 
@@ -102,8 +103,7 @@ vcl::Cardinal TThreadPool::ReadThreadMaxAge() {
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
   vcl::IPtr<IQvThreadPoolConfigACe> config;
   if (context) config = context->TryGetExtension<IQvThreadPoolConfigACe>();
-  if (!config)
-    throw qrl::EApplicationContext(u"Aplikační kontext neimplementuje interface IQvThreadPoolConfigACe");
+  if (!config) throw qrl::EApplicationContext(SNoThreadPoolConfig);
   return config->GetThreadMaxAge();
 }
 

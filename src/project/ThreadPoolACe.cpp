@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "project/ProjectTexts.h"
 #include "project/QorvaSectionsACe.h"
 #include "runtime/GenericsCollectionsFactory.h"
 
@@ -126,8 +127,7 @@ TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentifi
   auto found = data.ThreadPool.find(AType);
   if (found != data.ThreadPool.end()) return found->second.get();
   TThreadPool* pool = (data.ThreadPool[AType] = std::make_unique<TThreadPool>()).get();
-  if (!config)
-    throw qrl::EApplicationContext(u"Aplikační kontext neimplementuje interface IQvThreadPoolConfigACe");
+  if (!config) throw qrl::EApplicationContext(SNoThreadPoolConfig);
   const vcl::Integer count = AType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount();
   // A bound the pool refuses leaves its default in place.
   pool->SetMinWorkerThreads(count);

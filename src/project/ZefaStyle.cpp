@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "project/ProjectTexts.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QRLStream.h"
 #include "ui/Forms.h"
@@ -68,9 +69,7 @@ void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
     if (const size_t comment = line.find(u"//"); comment != vcl::String::npos) line.resize(comment);
     line = vcl::Trim(line);
     if (line.empty()) continue;
-    auto bad = [&] {
-      return vcl::Exception(vcl::Format(u"Chybný řádek %d stylu: %s", {i + 1, lines.Strings(i)}));
-    };
+    auto bad = [&] { return vcl::Exception(vcl::Format(SStyleBadLine, {i + 1, lines.Strings(i)})); };
     if (line.front() == u'[') {
       if (line.back() != u']') throw bad();
       section = vcl::AnsiLowerCase(vcl::Trim(vcl::StringView(line).substr(1, line.size() - 2)));

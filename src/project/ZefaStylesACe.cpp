@@ -10,6 +10,7 @@
 #include "core/MixFunc.h"
 #include "os/FileSys.h"
 #include "os/RegistryStore.h"
+#include "project/ProjectTexts.h"
 #include "project/QorvaEnvACe.h"
 #include "runtime/QRLPlatform.h"
 #include "runtime/QvLogs.h"
@@ -171,13 +172,11 @@ TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
   const auto it = FColorNames.find(folded);
   if (it != FColorNames.end()) return it->second;
   if (!FStyleLoaded) return vcl::clWhite;
-  throw EQvZEFAColorNotDefined(vcl::Format(
-      u"Nebyla nalezena žádná definice barvy %0:s ve stylovém ACL souboru ani v souboru výchozích barev (default.acl).",
-      {AColorName}));
+  throw EQvZEFAColorNotDefined(vcl::Format(SStyleColorNotDefined, {AColorName}));
 }
 
 void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
-  if (!os::FileSys::FileExists(AFileName)) throw ECannotLoadACL(vcl::Format(u"Nemohu nahrát ACL soubor %s", {AFileName}));
+  if (!os::FileSys::FileExists(AFileName)) throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
   vcl::TStringList lines;
   lines.LoadFromFile(AFileName);
   const String variant = vcl::IntToStr(FColorForACL) + u"|";
@@ -232,19 +231,18 @@ void TQvZefaStyleManagerACe::LoadACLColors(const String& AFileName, Integer) {
 
 void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
   const String styleFile = StyleFile(u".vsf");
-  if (!os::FileSys::FileExists(styleFile))
-    throw ECannotLoadVSF(vcl::Format(u"Nemohu nahrát VSF soubor %s", {styleFile}));
+  if (!os::FileSys::FileExists(styleFile)) throw ECannotLoadVSF(vcl::Format(SStyleVSFNotLoaded, {styleFile}));
   Trace(vcl::Format(u"Loading the file %s.", {styleFile}));
   if (!FZefaStyle) FZefaStyle = std::make_unique<TQvZefaStyle>();
   try {
     FZefaStyle->LoadFromFile(styleFile);
   } catch (const std::exception& e) {
-    ReportAndAbort(vcl::Format(u"Při načítání stylu %s došlo k chybě.", {styleFile}), e);
+    ReportAndAbort(vcl::Format(SStyleNotLoaded, {styleFile}), e);
   }
   try {
     vcl::TStyleManager::SetStyle(FZefaStyle.get());
   } catch (const std::exception& e) {
-    ReportAndAbort(u"Při nastavování vizuálního stylu došlo k chybě.", e);
+    ReportAndAbort(SVisualStyleNotSet, e);
   }
   LoadACLColors(StyleFile(u".acl"), 0);
 }

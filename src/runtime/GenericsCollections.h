@@ -32,6 +32,7 @@
 #include "base/Interface.h"
 #include "runtime/GenericsDefaults.h"
 #include "runtime/QvHashTable.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -42,14 +43,8 @@ class EQRLGenericsCollectionsException : public vcl::Exception {
   vcl::String ClassName() const override { return u"EQRLGenericsCollectionsException"; }
 };
 
-/// "Attempt to add a duplicate item": arguments the collection's class name and the element type.
-inline constexpr vcl::StringView SQvCollectionsDuplicateItem =
-    u"Pokus o přidání duplicitní položky do %s<%s> seznamu.";
-/// "Attempt to free a locked list": arguments the collection's class name and the element type.
-inline constexpr vcl::StringView SQvCollectionsFreeLocked =
-    u"Pokus o uvolnění zamknutého %s<%s> seznamu.";
-
-/// The text of one of the messages above with its two "%s" filled by AClassName and ATypeName.
+/// The text of SQvCollectionsDuplicateItem or SQvCollectionsFreeLocked with its two "%s" filled by AClassName
+/// and ATypeName.
 vcl::String FormatCollectionsMessage(vcl::StringView ATemplate, const vcl::String& AClassName,
                                      const vcl::String& ATypeName);
 

@@ -12,6 +12,7 @@
 #include "base/Math.h"
 #include "base/Streams.h"
 #include "runtime/QRLZLibLibrary.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -56,7 +57,7 @@ vcl::TBytes HexToBin(const vcl::String& AHex) {
   vcl::TBytes r(AHex.size() / 2);
   for (size_t i = 0; i < r.size(); ++i) {
     const int hi = HexDigit(AHex[2 * i]), lo = HexDigit(AHex[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw EHexadecimalConversion(u"Řetězec obsahuje neplatné hexadecimální znaky.");
+    if (hi < 0 || lo < 0) throw EHexadecimalConversion(SInvalidHexChars);
     r[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
   return r;
@@ -178,7 +179,7 @@ vcl::Cardinal QALCRC32::CalcSameAsPHP(const void* ABuffer, vcl::Integer ABufSize
 // ---------------------------------------------------------------------------------------------
 
 void EQALShaHash::UnsupportedHashAlgorithm(TShaHashAlgoritm AAlgorithm) {
-  throw EQALShaHash(vcl::Format(u"Nepodporovaný algoritmus(%d)", {static_cast<vcl::Integer>(AAlgorithm)}));
+  throw EQALShaHash(vcl::Format(SUnsupportedHashAlgorithm, {static_cast<vcl::Integer>(AAlgorithm)}));
 }
 
 // Named, not anonymous: the digest engine's context (a member type) holds these functions.

@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/Math.h"
 #include "base/Variant.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -191,10 +192,9 @@ String QRLBuffer::BinToHex(const vcl::AnsiString& AData) {
 void QRLBuffer::HexToBin(vcl::StringView AHexStr, void* ADestData, Integer ASize) {
   const Integer expected = ByteCountOf(AHexStr);
   if (ASize != expected)
-    throw EHexadecimalConversion(
-        vcl::Format(u"Výstupní buffer není kompatibilní. Očekává se %d bajtů, ale je %d.", {expected, ASize}));
+    throw EHexadecimalConversion(vcl::Format(SOutputBufferIncompatible, {expected, ASize}));
   if (DecodePairs(AHexStr, static_cast<Byte*>(ADestData), ASize) < ASize)
-    throw EHexadecimalConversion(u"Řetězec obsahuje neplatné hexadecimální znaky.");
+    throw EHexadecimalConversion(SInvalidHexChars);
 }
 
 void QRLBuffer::HexToBin(const vcl::AnsiString& AHexStr, void* ADestData, Integer ASize) {
@@ -224,7 +224,7 @@ void QRLBuffer::HexToBin(vcl::StringView AHexStr, String& AData) {
 void QRLBuffer::HexToBin(vcl::StringView AHexStr, vcl::Cardinal& ADestData) {
   TBytes bytes;
   HexToBin(AHexStr, bytes);
-  if (bytes.size() > 4) throw EHexadecimalConversion(u"Zakódované číslo má větší rozsah než cardinal.");
+  if (bytes.size() > 4) throw EHexadecimalConversion(SHexNumberTooLarge);
   vcl::Cardinal value = 0;
   for (size_t i = 0; i < bytes.size(); ++i) value |= static_cast<vcl::Cardinal>(bytes[i]) << (8 * i);
   ADestData = value;

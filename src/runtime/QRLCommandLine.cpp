@@ -10,6 +10,7 @@
 #include "os/Process.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QvLogs.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -94,8 +95,7 @@ void InitializeCommandLineUnit() {
     joined += param;
   }
   joined = vcl::Trim(joined);
-  if (!joined.empty())
-    CFxLog::LogFmt(SysLog, llSystem, u"Aplikace byla spuštěna z příkazové řádky s těmito parametry: %s", {joined});
+  if (!joined.empty()) CFxLog::LogFmt(SysLog, llSystem, SLogCommandLine, {joined});
   CFxLog::LogFmt(SysLog, llSystem, u"%sQRLPackagePath: %sCurrent directory: %s",
                  {u"\r\n", QRLPackagePath() + u"\r\n", QRLSystem::GetCurrentDir() + u"\r\n"});
 }

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "base/Format.h"
 #include "base/IcuLibrary.h"
 #include "base/Streams.h"
 #include "os/WindowsOnly.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -122,8 +124,7 @@ std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::Integer ACodePage)
     if (ACodePage == 895) return std::make_unique<TQvEncodingCP895>();
     return vcl::TEncoding::GetEncoding(ACodePage);
   } catch (const std::exception& e) {
-    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódovou stránku " + IntText(ACodePage) + u". [" +
-                       ExceptionText(e) + u"]");
+    throw EQRLEncoding(vcl::Format(SEncodingCodePageNotCreated, {IntText(ACodePage), ExceptionText(e)}));
   }
 }
 
@@ -132,8 +133,7 @@ std::unique_ptr<vcl::TEncoding> QRLEncoding::NewEncoding(vcl::StringView AEncodi
   try {
     return vcl::TEncoding::GetEncoding(AEncodingName);
   } catch (const std::exception& e) {
-    throw EQRLEncoding(u"Není možné vytvořit třídu pro kódování \"" + String(AEncodingName) + u"\". [" +
-                       ExceptionText(e) + u"]");
+    throw EQRLEncoding(vcl::Format(SEncodingNameNotCreated, {String(AEncodingName), ExceptionText(e)}));
   }
 }
 
@@ -160,8 +160,8 @@ vcl::TBytes QRLEncoding::Convert(vcl::StringView AText, const vcl::TEncoding& AE
 }
 
 void QRLEncoding::WritePreamble(vcl::TStream* AStream, vcl::Integer ACodePage) {
-  if (!AStream) throw EQRLEncoding(u"Nelze zapsat preamble do nevytvořeného streamu.");
-  if (AStream->Position() != 0) throw EQRLEncoding(u"Pro zápis preamble musí být stream nastaven na pozici 0.");
+  if (!AStream) throw EQRLEncoding(SPreambleNoStream);
+  if (AStream->Position() != 0) throw EQRLEncoding(SPreambleNotAtStart);
   const vcl::TBytes preamble = NewEncoding(ACodePage)->GetPreamble();
   if (!preamble.empty()) AStream->WriteBuffer(preamble.data(), static_cast<vcl::Int64>(preamble.size()));
 }
@@ -179,7 +179,7 @@ String QRLEncoding::CorrectToAnsiCharacters(vcl::StringView AText) {
   String composed;
   if (U_SUCCESS(status)) composed = Normalized(icu, nfc, AText, status);
   if (U_FAILURE(status) || composed.empty())
-    throw vcl::Exception(u"Chyba při normalizaci řetězce, kód: " + IntText(U_FAILURE(status) ? static_cast<long>(status) : 0));
+    throw vcl::Exception(SNormalizationFailed + IntText(U_FAILURE(status) ? static_cast<long>(status) : 0));
   const vcl::TEncoding& ansi = GetAnsiEncoding();
   std::string bytes;
   ansi.GetBytes(composed, bytes);

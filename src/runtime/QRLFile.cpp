@@ -7,9 +7,10 @@
 #include "base/SysUtils.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
+#include "os/system/SysFile.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QRLSystem.h"
-#include "os/system/SysFile.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -20,7 +21,6 @@ using vcl::StringView;
 namespace {
 
 constexpr char16_t kDelim = os::Paths::PathDelim;
-constexpr char16_t kSpecialFolderError[] = u"Chyba při volání winapi funkce SHGetSpecialFolderLocation";
 
 // The parts of a path between delimiters, with "." and empty parts dropped and ".." taking the
 // previous part away (never above the root).
@@ -170,7 +170,7 @@ String QRLFile::GetSpecialFolderLocation(Integer AFolderType) {
     default:
       break;
   }
-  if (folder.empty()) throw EQRLFile(kSpecialFolderError);
+  if (folder.empty()) throw EQRLFile(SSpecialFolderError);
   return folder;
 }
 

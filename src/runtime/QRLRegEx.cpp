@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "runtime/QALpcre.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -193,7 +194,7 @@ void TQvRegEx::PrepareOptions(TRegExEngineOptions& AOptions) {
 }
 
 void TQvRegEx::Study() {
-  if (vcl::Trim(FRegEx).empty()) throw EQvRegex(u"Není zadaný regulární výraz");
+  if (vcl::Trim(FRegEx).empty()) throw EQvRegex(SRegexMissing);
   if (FCompiled) return;
   TRegExEngineOptions options = FOptions;
   PrepareOptions(options);
@@ -208,9 +209,9 @@ bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
     if (found) UpdateStart();
     return found;
   } catch (const vcl::Exception& e) {
-    throw EQvRegex(vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {e.Message()}));
+    throw EQvRegex(vcl::Format(SRegexFailed, {e.Message()}));
   } catch (const std::exception& e) {
-    throw EQvRegex(vcl::Format(u"Chyba při provádění regulárního výrazu (%s)", {vcl::Utf8ToString(e.what())}));
+    throw EQvRegex(vcl::Format(SRegexFailed, {vcl::Utf8ToString(e.what())}));
   }
 }
 
@@ -219,8 +220,7 @@ bool TQvRegEx::Match() { return DoMatch(1); }
 bool TQvRegEx::MatchAgain() { return DoMatch(FStart); }
 
 void TQvRegEx::UpdateStart() {
-  if (!FoundMatch())
-    throw EQvRegex(u"Aktualizace nového počátku vyhledávání je možná jen po předchozím nalezení shody");
+  if (!FoundMatch()) throw EQvRegex(SRegexStartNeedsMatch);
   const vcl::Integer first = FRE->FirstPos(0), last = FRE->LastPos(0);
   FStart = last + 1;
   if (first == last + 1) ++FStart;  // an empty match: step over it
@@ -229,8 +229,7 @@ void TQvRegEx::UpdateStart() {
 bool TQvRegEx::FoundMatch() const { return FCompiled && FRE->CaptureCount() > 0; }
 
 vcl::Integer TQvRegEx::SubExpressionCount() const {
-  if (!FoundMatch())
-    throw EQvRegex(u"Zjištění počtu nalezených skupin je možné po předchozím nalezení shody");
+  if (!FoundMatch()) throw EQvRegex(SRegexGroupsNeedMatch);
   return FRE->CaptureCount() - 1;
 }
 
@@ -366,7 +365,7 @@ vcl::String TQvRegEx::ExpandTemplate() const {
 }
 
 vcl::String TQvRegEx::Replace() {
-  if (!FoundMatch()) throw EQvRegex(u"Pro nahrazení je vyžadováno předchozí nalezení shody");
+  if (!FoundMatch()) throw EQvRegex(SRegexReplaceNeedsMatch);
   const vcl::String r = ExpandTemplate();
   const vcl::Integer offset = MatchedOffset(), length = MatchedLength();
   vcl::Delete(FSubject, offset, length);

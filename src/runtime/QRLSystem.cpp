@@ -20,11 +20,12 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/WindowsOnly.h"
-#include "runtime/QRLEncoding.h"
-#include "runtime/QRLThreadCleanup.h"
 #include "os/system/SysDebug.h"
 #include "os/system/SysProcess.h"
 #include "os/system/SysThread.h"
+#include "runtime/QRLEncoding.h"
+#include "runtime/QRLThreadCleanup.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -395,7 +396,7 @@ String QRLSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
   os::Library::THandle library = os::Library::LoadLibrary(ALibraryPath);
   if (library == nullptr) {
     if (ASilent) return String();
-    throw vcl::Exception(vcl::Format(u"Nelze načíst \"%s\" - %s", {ALibraryPath, os::Library::LastError()}));
+    throw vcl::Exception(vcl::Format(SLibraryNotLoaded, {ALibraryPath, os::Library::LastError()}));
   }
   const String entry = ARegAction == raReg ? u"DllRegisterServer" : u"DllUnregisterServer";
   const bool found = os::Library::GetProcAddress(library, entry) != nullptr;
@@ -403,8 +404,8 @@ String QRLSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
   if (found)
     throw vcl::Exception(vcl::Format(u"Call to %s failed in \"%s\"\r\n\r\n%s",
                                      {entry, ALibraryPath, String(os::WindowsOnly::NotAvailableText)}));
-  if (!ASilent) throw vcl::Exception(vcl::Format(u"%s procedura nenalezena v \"%s\"", {entry, ALibraryPath}));
-  return vcl::Format(u"Vyvolání %s bylo úspěšné!", {entry});
+  if (!ASilent) throw vcl::Exception(vcl::Format(SLibraryProcNotFound, {entry, ALibraryPath}));
+  return vcl::Format(SLibraryProcCalled, {entry});
 }
 
 TProcInfo QRLSystem::GetProcInfo(vcl::Int64 APID) {

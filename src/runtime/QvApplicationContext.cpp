@@ -6,17 +6,11 @@
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
 namespace {
-
-const char16_t* const SDisposed = u"Operace není proveditelná, protože instance již uvolnila své zdroje!";
-const char16_t* const SNotRegistered = u"Doplněk %s není zaregistrovaný.";
-const char16_t* const SAlreadyRegistered = u"Doplněk %s je již zaregistrovaný.";
-const char16_t* const SInParent = u"Doplněk %s obsahuje rodičovský kontext.";
-const char16_t* const SDependence = u"Inicializace vyžaduje doplněk %s.";
-const char16_t* const SCycle = u"Inicializace doplňku %s vyžaduje jej samotný (kruhová závislost).";
 
 vcl::String Msg(const char16_t* AFmt, const vcl::TGUID& AGuid) {
   return vcl::Format(AFmt, {vcl::GUIDToString(AGuid)});
@@ -53,7 +47,7 @@ bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>
   // into an add-in only while it holds no lock of its own.
   std::lock_guard guard(FLock);
   if (FIntialized) return false;
-  if (FInitializing) throw EApplicationContext(vcl::Format(SCycle, {ClassName()}));
+  if (FInitializing) throw EApplicationContext(vcl::Format(SAddInCycle, {ClassName()}));
   FInitializing = true;
   struct Reset {
     bool& flag;
@@ -67,7 +61,7 @@ bool TQvApplicationContextExtension::Init(const vcl::IPtr<IQvApplicationContext>
     const vcl::TGUID iid = vcl::StringToGUID(line);
     vcl::IPtr<vcl::IInterface> found;
     if (!FAppContext || !FAppContext->TryGetExtension(iid, found))
-      throw EApplicationContextDependenceNotFound(Msg(SDependence, iid));
+      throw EApplicationContextDependenceNotFound(Msg(SAddInDependence, iid));
   }
   DoInit();
   FIntialized = true;
@@ -159,12 +153,13 @@ bool TQvApplicationContext::TryGetExtension(const vcl::TGUID& AIID, vcl::IPtr<vc
 }
 
 void TQvApplicationContext::GetExtension(const vcl::TGUID& AIID, vcl::IPtr<vcl::IInterface>& AExtension) {
-  if (QueryExtension(AIID, AExtension) != vcl::S_OK) throw EApplicationContext(Msg(SNotRegistered, AIID));
+  if (QueryExtension(AIID, AExtension) != vcl::S_OK)
+    throw EApplicationContext(Msg(SAddInNotRegistered, AIID));
 }
 
 void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
                                               const vcl::IPtr<vcl::IInterface>& AExtension) {
-  if (FDisposed) throw EApplicationContext(SDisposed);
+  if (FDisposed) throw EApplicationContext(SContextDisposed);
   if (!AExtension) throw vcl::EArgumentNilException(u"AExtension");
   vcl::IPtr<IQvApplicationContextInternals> parentInternals;
   {
@@ -173,8 +168,8 @@ void TQvApplicationContext::RegisterExtension(const vcl::TGUID& AIID,
   }
   if (parentInternals) parentInternals->CheckNotRegistered(AIID);
   std::lock_guard guard(FLock);
-  if (FDisposed) throw EApplicationContext(SDisposed);
-  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SAlreadyRegistered, AIID));
+  if (FDisposed) throw EApplicationContext(SContextDisposed);
+  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SAddInAlreadyRegistered, AIID));
   FExtensions.push_back(AExtension);
   vcl::TScopeExit dropExtension([&] { FExtensions.pop_back(); });
   FIIDs.emplace(AIID, static_cast<int>(FExtensions.size() - 1));
@@ -189,11 +184,11 @@ void TQvApplicationContext::CheckNotRegistered(const vcl::TGUID& AIID) {
   }
   if (parentInternals) parentInternals->CheckNotRegistered(AIID);
   std::lock_guard guard(FLock);
-  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SInParent, AIID));
+  if (FIIDs.contains(AIID)) throw EApplicationContext(Msg(SAddInInParent, AIID));
 }
 
 void TQvApplicationContext::UnregisterExtension(const vcl::TGUID& AIID, bool ADispose) {
-  if (FDisposed) throw EApplicationContext(SDisposed);
+  if (FDisposed) throw EApplicationContext(SContextDisposed);
   vcl::IPtr<vcl::IInterface> removed;
   {
     std::lock_guard guard(FLock);

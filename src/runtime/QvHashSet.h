@@ -12,15 +12,9 @@
 #include "base/Interface.h"
 #include "runtime/GenericsCollections.h"
 #include "runtime/QvHashTable.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
-
-/// The message of a change refused during an enumeration.
-inline constexpr vcl::StringView SQvHashSetChangedWhileIterating =
-    u"Nelze měnit položky v průběhu iterace.\r\nBylo nalezeno problematické místo v programu.\r\n\r\n"
-    u"Prosím zavolejte na zákaznickou podporu a sdělte jí, při jaké operaci došlo k této chybě.\r\n\r\n"
-    u"Zobrazení této chyby souvisí s úpravou provedenou v Bug (id=69133), která zabezpečuje "
-    u"konzistenci dat průběhu iterace.";
 
 template <class T>
 struct IQvHashSet : vcl::IInterface {

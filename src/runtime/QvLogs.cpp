@@ -12,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "runtime/QRLTimers.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
@@ -367,7 +368,7 @@ vcl::String TQvPrintLog::FormatSetPrinterInfo(vcl::StringView ADevice, vcl::Stri
 vcl::String TQvPrintLog::GetPrinterInfo(vcl::Integer APrinterIndex) {
   constexpr vcl::Integer kPrinterCount = 0;  // no printers on this system
   vcl::String text = vcl::Format(u"PrinterIndex = %d%s", {APrinterIndex, u"\r\n"});
-  text += vcl::Format(u"PrinterIndex je mimo rozsah, Printers.Count = %d%s", {kPrinterCount, u"\r\n"});
+  text += vcl::Format(SLogPrinterIndexOutOfRange, {kPrinterCount, u"\r\n"});
   return text;
 }
 

@@ -3,14 +3,15 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
 namespace {
 
 void Validate(const vcl::String& AName, const TIOCFunc& AProc) {
-  if (AName.empty()) throw ESimpleIOC_EmptyTypeName(u"Název musí být vyplněn!");
-  if (!AProc) throw ESimpleIOC_NilProc(vcl::Format(u"Proc pro typ %s musí být předána!", {AName}));
+  if (AName.empty()) throw ESimpleIOC_EmptyTypeName(SIOCEmptyTypeName);
+  if (!AProc) throw ESimpleIOC_NilProc(vcl::Format(SIOCNilProc, {AName}));
 }
 
 }  // namespace
@@ -21,15 +22,13 @@ bool TQvDeprecatedIOC::TNameLess::operator()(const vcl::String& AA, const vcl::S
 
 void TQvDeprecatedIOC::RegisterType(const vcl::String& AName, const TIOCFunc& AProc) {
   Validate(AName, AProc);
-  if (FList.contains(AName))
-    throw ESimpleIOC_AlreadyRegistered(vcl::Format(u"Druhá registrace třídy %s!", {AName}));
+  if (FList.contains(AName)) throw ESimpleIOC_AlreadyRegistered(vcl::Format(SIOCAlreadyRegistered, {AName}));
   FList.emplace(AName, std::make_unique<TItem>(AProc));
 }
 
 vcl::IPtr<vcl::IInterface> TQvDeprecatedIOC::New(const vcl::String& AName) {
   auto it = FList.find(AName);
-  if (it == FList.end())
-    throw ESimpleIOC_HaveNotBeenRegistered(vcl::Format(u"Třída %s nebyla registrována!", {AName}));
+  if (it == FList.end()) throw ESimpleIOC_HaveNotBeenRegistered(vcl::Format(SIOCNotRegistered, {AName}));
   const TItem& item = *it->second;
   // A copy, so that a factory that exchanges its own name does not pull the function from under us.
   TIOCFunc proc = item.OverrideProc ? item.OverrideProc : item.Proc;

@@ -4,25 +4,20 @@
 
 #include "base/Format.h"
 #include "base/Interface.h"
+#include "os/system/SysThread.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvLog.h"
 #include "runtime/QvLogs.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "runtime/QvScriptingContext.h"
-#include "os/system/SysThread.h"
+#include "runtime/RuntimeTexts.h"
 
 namespace qrl {
 
 namespace {
 
 TARCDataVariantType* gVariantType = nullptr;
-
-constexpr vcl::StringView SUseAfterScriptingFree =
-    u"Objekt je použit poté, co se na něm ve skriptingu zavolala metoda Free";
-constexpr vcl::StringView SUseAfterRelease = u"Objekt je použit po svém uvolnění";
-constexpr vcl::StringView SUnsupportedCastTo =
-    u"Konverze z variant ARC typu do variant typu %0:d není podporovaná";
 
 /// Writes to "ARCScripting" at ALevel; the text is made only when the log takes the level. A
 /// failing log never disturbs the bookkeeping.
@@ -239,9 +234,9 @@ void TARCInfo::CheckUse() const {
     throw E(vcl::String(AText) + u"\r\n\r\n" + ScriptingInfo() + u"\r\n\r\n" + DebugInfo());
   };
   if (ARCCheckScriptingFree && FScriptingFreeCalled)
-    raise(SUseAfterScriptingFree, static_cast<EVariantARCUseAfterScriptingFreeCall*>(nullptr));
+    raise(SARCUseAfterScriptingFree, static_cast<EVariantARCUseAfterScriptingFreeCall*>(nullptr));
   if (FInstanceIsReleased)
-    raise(SUseAfterRelease, static_cast<EVariantARCUseAfterInstanceRelease*>(nullptr));
+    raise(SARCUseAfterRelease, static_cast<EVariantARCUseAfterInstanceRelease*>(nullptr));
 }
 
 vcl::String TARCInfo::DebugInfo() const {
@@ -276,7 +271,8 @@ void TARCDataVariantType::CastTo(vcl::Variant& Dest, const vcl::Variant& Source,
   const vcl::TVarData data = Source.CustomData();
   if (PARCInfo info = InfoOf(data)) info->CheckUse();
   if (AVarType != vcl::varInt64)
-    throw EVariantARCUnsupportedCastTo(vcl::Format(SUnsupportedCastTo, {static_cast<vcl::Integer>(AVarType)}));
+    throw EVariantARCUnsupportedCastTo(
+        vcl::Format(SARCUnsupportedCastTo, {static_cast<vcl::Integer>(AVarType)}));
   Dest = vcl::Variant(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(data.VPointer)));
 }
 

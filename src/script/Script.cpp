@@ -22,6 +22,7 @@
 #include "script/ScriptEvents.h"
 #include "script/ScriptStatements.h"
 #include "script/ScriptSyntaxes.h"
+#include "script/ScriptTexts.h"
 #include "ui/Forms.h"
 
 namespace script {
@@ -178,8 +179,8 @@ vcl::String Fill(const char16_t* AFormat, std::initializer_list<vcl::String> AAr
 
 TfsCustomVariable* TfsScript::AddVariable(const vcl::String& AName, const vcl::String& ATyp, const vcl::Variant& AValue,
                                           const vcl::String& ADescription) {
-  if (Find(AName)) throw ERegistrationDuplicityError(Fill(u"Globální proměnná %s je již zaregistrovaná.", {AName}));
-  VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Proměnná \"%s\" nemá definovaný typ.", {AName}));
+  if (Find(AName)) throw ERegistrationDuplicityError(Fill(SGlobalVariableRegistered, {AName}));
+  VCL_ASSERT_MSG(!ATyp.empty(), Fill(SVariableWithoutType, {AName}));
   TfsVarType t = FindType(ATyp);
   std::unique_ptr<TfsCustomVariable> v(t == fvtString ? new TfsStringVariable(AName, t, ATyp)
                                                       : new TfsVariable(AName, t, ATyp));
@@ -193,8 +194,8 @@ TfsCustomVariable* TfsScript::AddVariable(const vcl::String& AName, const vcl::S
 
 TfsCustomVariable* TfsScript::AddConst(const vcl::String& AName, const vcl::String& ATyp, const vcl::Variant& AValue,
                                        const vcl::String& ADescription) {
-  if (Find(AName)) throw ERegistrationDuplicityConstantError(Fill(u"Konstanta %s je již zaregistrovaná.", {AName}));
-  VCL_ASSERT_MSG(!ATyp.empty(), Fill(u"Konstanta \"%s\" nemá definovaný typ.", {AName}));
+  if (Find(AName)) throw ERegistrationDuplicityConstantError(Fill(SConstantRegistered, {AName}));
+  VCL_ASSERT_MSG(!ATyp.empty(), Fill(SConstantWithoutType, {AName}));
   TfsVarType t = FindType(ATyp);
   auto v = std::make_unique<TfsVariable>(AName, t, ATyp);
   v->SetValue(AValue);
@@ -234,7 +235,7 @@ void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::Strin
 }  // namespace
 
 void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
-  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Výčtový typ %s je již zaregistrovaný.", {ATyp}));
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(SEnumTypeRegistered, {ATyp}));
   auto* info = new TfsEnumVariable(ATyp, ANames);
   info->SetDescription(ADescription);
   Add(ATyp, info);
@@ -242,7 +243,7 @@ void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, cons
   auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
   type->SetDescription(ADescription);
   Add(ATyp, type);
-  AddEnumValues(this, ATyp, ANames, u"Identifikátor %s je již zaregistrovaný a do výčtového typu %s jej již nelze přidat.");
+  AddEnumValues(this, ATyp, ANames, SEnumValueRegistered);
 }
 
 void TfsScript::AddEnumType(const vcl::TTypeInfo* ATypeInfo, const vcl::String& ADescription,
@@ -268,7 +269,7 @@ void TfsScript::AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, c
 void TfsScript::AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, TScriptingAttributeList AAttributes,
                            const vcl::String& ADescription) {
   if (!AttributesAllowRegistration(AAttributes)) return;
-  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Množina %s je již zaregistrovaná.", {ATyp}));
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(SSetTypeRegistered, {ATyp}));
   auto* info = new TfsEnumSetVariable(ATyp, ANames);
   info->SetDescription(ADescription);
   info->AddAttributes(std::move(AAttributes));
@@ -276,11 +277,11 @@ void TfsScript::AddEnumSet(const vcl::String& ATyp, const vcl::String& ANames, T
   auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
   type->SetDescription(ADescription);
   Add(ATyp, type);
-  AddEnumValues(this, ATyp, ANames, u"Identifikátor %s je již zaregistrovaný a do množiny %s jej již nelze přidat.");
+  AddEnumValues(this, ATyp, ANames, SSetValueRegistered);
 }
 
 void TfsScript::AddEnumSetEx(const vcl::String& ATyp, const vcl::String& AEnumName, const vcl::String& ADescription) {
-  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(u"Množina %s je již zaregistrovaná.", {ATyp}));
+  if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(SSetTypeRegistered, {ATyp}));
   auto* info = new TfsEnumSetExVariable(ATyp, AEnumName);
   info->SetDescription(ADescription);
   Add(ATyp, info);
@@ -305,10 +306,9 @@ TfsMethodHelper* TfsScript::AddMethod(const vcl::String& ASyntax, TfsCallMethodN
 TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& AAncestor, const vcl::String& ADescription,
                                       bool ANewInstanceBeforeConstructor) {
   vcl::String name = AClass->ClassName();
-  if (Find(name))
-    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s(%s) je již zaregistrovaná.", {name, AAncestor}));
+  if (Find(name)) throw ERegistrationDuplicityError(Fill(SScriptClassRegistered, {name, AAncestor}));
   if (vcl::SameText(name, AAncestor))
-    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {name}));
+    throw ERegistrationDuplicityError(Fill(SScriptClassOwnAncestor, {name}));
   VCL_ASSERT_MSG(AAncestor.empty() || Find(AAncestor), u"Unknown ancestor class " + AAncestor);
   auto* cls = new TfsClassVariable(AClass, AAncestor);
   cls->SetProgram(this);
@@ -324,13 +324,11 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATy
                                       const vcl::String& ADescription, bool ANewInstanceBeforeConstructor) {
   vcl::String name = AClass->ClassName();
   if (vcl::SameText(name, AAncestor))
-    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {name}));
+    throw ERegistrationDuplicityError(Fill(SScriptClassOwnAncestor, {name}));
   if (Find(ATypeName))
-    throw ERegistrationDuplicityError(Fill(u"Skriptingová třída %s(%s) je již zaregistrovaná.", {ATypeName, AAncestor}));
+    throw ERegistrationDuplicityError(Fill(SScriptClassRegistered, {ATypeName, AAncestor}));
   if (FClassByNative.count(vcl::UpperCase(name)))
-    throw ERegistrationDuplicityError(Fill(
-        u"Nativní třída %s je již ve skriptingu zaregistrovaná a pod skriptingovým názvem %s(%s) ji nelze znovu přidat.",
-        {name, ATypeName, AAncestor}));
+    throw ERegistrationDuplicityError(Fill(SNativeClassRegisteredAs, {name, ATypeName, AAncestor}));
   VCL_ASSERT_MSG(AAncestor.empty() || Find(AAncestor), u"Unknown ancestor class " + AAncestor);
   auto* cls = new TfsClassVariable(AClass, AAncestor);
   cls->SetTypeName(ATypeName);
@@ -346,7 +344,7 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATy
 void TfsScript::ConnectNativeToScriptingClass(vcl::TClass AClass, TfsClassVariable* AClassVariable) {
   vcl::String upper = vcl::UpperCase(AClass->ClassName());
   if (FClassByNative.count(upper))
-    throw ERegistrationDuplicityError(Fill(u"Nativní třída %s je již ve skriptingu zaregistrovaná.", {AClass->ClassName()}));
+    throw ERegistrationDuplicityError(Fill(SNativeClassRegistered, {AClass->ClassName()}));
   FClassByNative[upper] = AClassVariable;
 }
 
@@ -364,12 +362,12 @@ void TfsScript::CheckUnRegisteredTypes() {
   for (const auto& [key, type] : FUnRegisteredTypes) {
     TfsCustomVariable* t = Find(type);
     if (!t) {
-      collect(key, type, u" - chybí registrace typu");
+      collect(key, type, STypeNotRegistered);
       continue;
     }
     TfsVarType typ = dynamic_cast<TfsClassVariable*>(t) ? fvtClass : t->Typ();
     if (typ == fvtUnknown) {
-      collect(key, type, u"  - typ je zaregistrován, ale nemá správně nastavené vlastnosti");
+      collect(key, type, STypeWithoutProperties);
       continue;
     }
     TfsCustomVariable* item = nullptr;
@@ -382,9 +380,9 @@ void TfsScript::CheckUnRegisteredTypes() {
     if (item)
       item->SetTyp(typ);
     else
-      collect(key, type, u"  - typ je zaregistrován, ale nepodařilo se zpětně dohledat položku");
+      collect(key, type, STypeItemNotFound);
   }
-  if (!lines.empty()) throw ETypeRegistrationError(u"Selhala registrace těchto položek skriptování:\r\n " + lines);
+  if (!lines.empty()) throw ETypeRegistrationError(STypeRegistrationFailed + lines);
 }
 
 // ---- registration with attributes, event classes, forms ----
@@ -439,8 +437,7 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATy
                                       TScriptingAttributeList AAttributes, const vcl::String& ADescription,
                                       bool ANewInstanceBeforeConstructor) {
   if (vcl::SameText(AClass->ClassName(), AAncestor))
-    throw ERegistrationDuplicityError(
-        Fill(u"Skriptingová třída %s je definovaná jako potomek sám sebe.", {AClass->ClassName()}));
+    throw ERegistrationDuplicityError(Fill(SScriptClassOwnAncestor, {AClass->ClassName()}));
   if (!AttributesAllowRegistration(AAttributes)) return Placeholder(true);
   TfsClassVariable* cls = AddClass(AClass, ATypeName, AAncestor, ADescription, ANewInstanceBeforeConstructor);
   cls->AddAttributes(std::move(AAttributes));
@@ -450,7 +447,7 @@ TfsClassVariable* TfsScript::AddClass(vcl::TClass AClass, const vcl::String& ATy
 void TfsScript::AddEventClass(const vcl::String& AClassName, const vcl::String& ATypeName, TfsEventClass AEventClass) {
   for (const TEventClassEntry& e : FEventClasses)
     VCL_ASSERT_MSG(!vcl::SameText(e.TypeName, ATypeName),
-                   Fill(u"Skriptingová třída %s (%s) je již zaregistrovaná.", {AClassName, ATypeName}));
+                   Fill(SScriptClassRegisteredSpaced, {AClassName, ATypeName}));
   VCL_ASSERT_MSG(static_cast<bool>(AEventClass), u"No event class given for " + ATypeName);
   FEventClasses.push_back({AClassName, ATypeName, std::move(AEventClass)});
 }

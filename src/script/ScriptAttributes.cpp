@@ -1,27 +1,28 @@
 #include "script/ScriptAttributes.h"
 
 #include "base/Format.h"
+#include "script/ScriptTexts.h"
 
 namespace script {
 
 vcl::String ItemTypeCaption(TScriptingItemType AType) {
   switch (AType) {
-    case TScriptingItemType::smtConst: return u"Konstanta";
-    case TScriptingItemType::smtType: return u"Typ";
-    case TScriptingItemType::smtProc: return u"Procedura";
-    case TScriptingItemType::smtFunc: return u"Funkce";
-    case TScriptingItemType::smtMethod: return u"Metoda";
-    case TScriptingItemType::smtProp: return u"Properta";
-    case TScriptingItemType::smtClass: return u"Třída";
+    case TScriptingItemType::smtConst: return SItemTypeConstant;
+    case TScriptingItemType::smtType: return SItemTypeType;
+    case TScriptingItemType::smtProc: return SItemTypeProcedure;
+    case TScriptingItemType::smtFunc: return SItemTypeFunction;
+    case TScriptingItemType::smtMethod: return SItemTypeMethod;
+    case TScriptingItemType::smtProp: return SItemTypeProperty;
+    case TScriptingItemType::smtClass: return SItemTypeClass;
   }
-  return u"Položka";
+  return SItemTypeItem;
 }
 
 vcl::String TCustomProblematicSA::FormatSubstitution(const vcl::String& ASubstitution) const {
-  return u"Doporučená náhrada: " + ASubstitution + u".";
+  return SRecommendedSubstitution + ASubstitution + u".";
 }
 
-vcl::String TCustomProblematicSA::GetMissingSubstitution() const { return u"není definována"; }
+vcl::String TCustomProblematicSA::GetMissingSubstitution() const { return SSubstitutionMissing; }
 
 void TCustomProblematicSA::Init(const vcl::String& ADescription, const vcl::String& AValidFromVersion,
                                 const vcl::String& ARecomendedSubstitution) {
@@ -43,22 +44,19 @@ vcl::String Fill(const char16_t* AMessage, const vcl::String& ACaption) {
   auto p = s.find(u"%s");
   return s.replace(p, 2, ACaption);
 }
-constexpr const char16_t* kDeprecated = u"%s je zastaralá a je určena ke zrušení.";
-constexpr const char16_t* kMalfunction = u"%s je nefunkční a je určena ke zrušení.";
-constexpr const char16_t* kExperimental = u"%s je experimentální a rozhraní může být v příští verzi změněno.";
 }  // namespace
 
-vcl::String TDeprecatedSA::GetDefaultDescription() const { return Fill(kDeprecated, u"Položka"); }
+vcl::String TDeprecatedSA::GetDefaultDescription() const { return Fill(SItemDeprecated, SItemTypeItem); }
 vcl::String TDeprecatedSA::GetItemDescription(TScriptingItemType AType) const {
-  return Fill(kDeprecated, ItemTypeCaption(AType));
+  return Fill(SItemDeprecated, ItemTypeCaption(AType));
 }
-vcl::String TMalfunctionSA::GetDefaultDescription() const { return Fill(kMalfunction, u"Položka"); }
+vcl::String TMalfunctionSA::GetDefaultDescription() const { return Fill(SItemMalfunction, SItemTypeItem); }
 vcl::String TMalfunctionSA::GetItemDescription(TScriptingItemType AType) const {
-  return Fill(kMalfunction, ItemTypeCaption(AType));
+  return Fill(SItemMalfunction, ItemTypeCaption(AType));
 }
-vcl::String TExperimentalSA::GetDefaultDescription() const { return Fill(kExperimental, u"Položka"); }
+vcl::String TExperimentalSA::GetDefaultDescription() const { return Fill(SItemExperimental, SItemTypeItem); }
 vcl::String TExperimentalSA::GetItemDescription(TScriptingItemType AType) const {
-  return Fill(kExperimental, ItemTypeCaption(AType));
+  return Fill(SItemExperimental, ItemTypeCaption(AType));
 }
 
 vcl::Integer TQvTempVariables::IndexOfVarName(const vcl::String& AName) const {

@@ -11,6 +11,7 @@
 #include "script/PascalParser.h"
 #include "script/ScriptDesignators.h"
 #include "script/ScriptEvents.h"
+#include "script/ScriptTexts.h"
 #include "script/ScriptTypes.h"
 
 namespace script {
@@ -351,7 +352,7 @@ TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const vcl::String& AName, 
 TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
                                                  TfsGetValueNewEvent AGetEvent, TfsSetValueNewEvent ASetEvent,
                                                  const vcl::String& ADescription) {
-  VCL_ASSERT_MSG(!ATyp.empty(), u"Proměnná \"" + AName + u"\" nemá definovaný typ.");
+  VCL_ASSERT_MSG(!ATyp.empty(), vcl::Format(SVariableWithoutType, {AName}));
   TfsVarType t = FProgram ? FProgram->FindType(ATyp) : BuiltinType(ATyp);
   // An array type: a declared one gives its element type; a type name registered as an array gives
   // the type its item names (Variant when it names itself).

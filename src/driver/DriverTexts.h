@@ -1,0 +1,178 @@
+// The texts the bank driver shows the user, in one table: its errors and questions, the messages of
+// the bank formats' import and export, the captions of its choices. Texts only; the code that
+// raises them fills the %s and %d placeholders (vcl::Format).
+//
+//   throw vcl::EArgumentNilException(hbd::SPaymentOrderDataMissing);
+#pragma once
+
+#include <array>
+
+namespace hbd {
+
+/// An IBAN country asked for by an index outside the list: the index.
+inline constexpr const char16_t* SIBANCountryIndexOutOfRange = u"Index země IBAN mimo rozsah: %d";
+/// The certificate store's "object or property not found".
+inline constexpr const char16_t* SCryptNotFound = u"Nelze najít objekt nebo vlastnost.";
+inline constexpr const char16_t* SCryptNoKeyProperty = u"Certifikát nemá přiřazený soukromý klíč.";
+inline constexpr const char16_t* SCryptNoDecryptCert =
+    u"Nelze najít certifikát a soukromý klíč pro dešifrování.";
+inline constexpr const char16_t* SCryptMsgError =
+    u"Při provádění kryptografické operace se zprávou došlo k chybě.";
+inline constexpr const char16_t* SCryptBadAlgorithm = u"Zadán neplatný algoritmus.";
+/// A bank-file encoding outside the enumeration: its ordinal.
+inline constexpr const char16_t* SUnknownFileEncoding = u"Neznámé kódování bankovního souboru %d";
+/// The undetermined value of a choice.
+inline constexpr const char16_t* SUndetermined = u"Neurčen";
+/// A certificate in one line: its subject, issuer and the last day it is valid.
+inline constexpr const char16_t* SCertificateDescription = u"Vystaveno pro: %s, vystavil: %s, platný do: %s";
+inline constexpr const char16_t* SNoCertificateContext = u"Není nastavený certifikační kontext";
+/// The private key's provider information cannot be read: the system's error code and text.
+inline constexpr const char16_t* SKeyProvInfoNotRead =
+    u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: %d = %s)";
+/// The private key's provider information cannot be set: the system's error code and text.
+inline constexpr const char16_t* SKeyProvInfoNotSet =
+    u"Chyba při nastavování informací o poskytovateli kryptovacích služeb na privátním klíči (Last error: %d = %s)";
+/// Any other certificate-store failure: the system's error code and text.
+inline constexpr const char16_t* SCryptoAPIError = u"Chyba CryptoAPI: (%d) \r\n%s";
+/// A bank outside the enumeration: its ordinal.
+inline constexpr const char16_t* SUnknownBank = u"Neznámá banka %d";
+/// A country added to the enumeration that the code has no branch for.
+inline constexpr const char16_t* SCountryNotHandled = u"Neošetřena vidlička po rozšířeni typu TQvHBDCountry";
+/// A bank-file encoding outside the enumeration: its ordinal and name.
+inline constexpr const char16_t* SUnknownFileEncodingNamed = u"Neznámé kódování bankovního souboru %d (%s)";
+/// The system errors a file operation reports, in Czech (ENOENT ... ENOEXEC).
+inline constexpr const char16_t* SErrNoSuchFile = u"Soubor nebo adresář neexistuje.";
+inline constexpr const char16_t* SErrAccessDenied = u"Přístup byl odepřen.";
+inline constexpr const char16_t* SErrNotPermitted = u"Operace není povolena.";
+inline constexpr const char16_t* SErrDiskFull = u"Na disku není volné místo.";
+inline constexpr const char16_t* SErrQuotaExceeded = u"Byla překročena disková kvóta.";
+inline constexpr const char16_t* SErrReadOnlyFileSystem = u"Souborový systém je jen pro čtení.";
+inline constexpr const char16_t* SErrIsDirectory = u"Je to adresář, ne soubor.";
+inline constexpr const char16_t* SErrNotDirectory = u"Část cesty není adresář.";
+inline constexpr const char16_t* SErrFileExists = u"Soubor již existuje.";
+inline constexpr const char16_t* SErrInputOutput = u"Chyba vstupu/výstupu zařízení.";
+inline constexpr const char16_t* SErrNameTooLong = u"Jméno souboru je příliš dlouhé.";
+inline constexpr const char16_t* SErrTooManyLinks = u"Příliš mnoho symbolických odkazů.";
+inline constexpr const char16_t* SErrTooManyOpenFiles = u"Je otevřeno příliš mnoho souborů.";
+inline constexpr const char16_t* SErrBusy = u"Zařízení nebo prostředek je používán.";
+inline constexpr const char16_t* SErrTextFileBusy = u"Soubor je právě používán.";
+inline constexpr const char16_t* SErrFileTooBig = u"Soubor je příliš velký.";
+inline constexpr const char16_t* SErrNotExecutable = u"Soubor není spustitelný program.";
+/// A path that names a device, a pipe or a socket instead of a file.
+inline constexpr const char16_t* SErrNotRegularFile =
+    u"Není to obyčejný soubor (je to zařízení, roura nebo soket).";
+inline constexpr const char16_t* SOutOfMemory = u"Nedostatek paměti.";
+/// An outside program cannot be started: the program, the property naming it and the system's reason.
+inline constexpr const char16_t* SProgramNotStarted = u"Program %s (vlastnost %s) nelze spustit:\r\n%s";
+/// An outside program ended with an error: the program, the property and the exit code.
+inline constexpr const char16_t* SProgramFailed =
+    u"Program %s (vlastnost %s) skončil s chybou (návratový kód %d).";
+/// An outside program was stopped after its time: the program, the property and the seconds.
+inline constexpr const char16_t* SProgramTimedOut =
+    u"Program %s (vlastnost %s) neskončil do %d s, proto byl ukončen.";
+/// A buffer size given in bytes that is odd.
+inline constexpr const char16_t* SBadBufferSize = u"Špatná velikost bufferu.";
+inline constexpr const char16_t* SNoPropertiesDialog = u"Ovladač nemá dialog vlastností.";
+inline constexpr const char16_t* SPaymentOrderDataMissing = u"Data platebního příkazu nejsou zadána.";
+/// Before the reason the payment order's bytes do not parse.
+inline constexpr const char16_t* SPaymentOrderNotRead = u"Platební příkaz nelze přečíst.\r\n";
+inline constexpr const char16_t* SStatementTooLarge = u"Dokument výpisu je příliš velký.";
+/// Before the reason the statement document cannot be saved.
+inline constexpr const char16_t* SStatementNotSaved = u"Dokument výpisu nelze uložit.\r\n";
+inline constexpr const char16_t* SPropertiesDataMissing = u"Data vlastností nejsou zadána.";
+/// A negative buffer size: the size in characters.
+inline constexpr const char16_t* SInvalidCharBufferSize = u"Neplatná velikost bufferu %d znaků.";
+/// A string longer than the caller's buffer: the buffer's size and the string's length, in characters.
+inline constexpr const char16_t* SCharBufferTooSmall =
+    u"Buffer pro zápis řetězce je příliš malý. Velikost bufferu %d znaků. Pokus o zápis %d znaků";
+inline constexpr const char16_t* SCharBufferMissing = u"Buffer pro zápis řetězce není zadán.";
+inline constexpr const char16_t* SPropertiesDialogNotShown = u"Dialog vlastností nelze zobrazit.";
+/// The payment export's question: its caption, the file-naming prompt and the domestic/foreign prompt.
+inline constexpr const char16_t* SExportCaption = u"Parametry výstupu";
+inline constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
+inline constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
+/// A file that cannot be created: its path.
+inline constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
+/// A file-naming prefix with a character outside letters, digits, "-" and "_".
+inline constexpr const char16_t* SPrefixRefused =
+    u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";
+inline constexpr const char16_t* SPrefixStart =
+    u"Označení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.";
+/// Every file name of the day is taken: the count and the first and last name.
+inline constexpr const char16_t* SAllNamesTaken =
+    u"Soubor plateb nelze vytvořit: všech %d jmen souborů dne (%s až %s) je obsazeno.";
+inline constexpr const char16_t* SPaymentFileCreated = u"Elektronický platební příkaz byl úspěšně vytvořen.";
+/// Before the path of the payment file written.
+inline constexpr const char16_t* SPaymentFile = u"Soubor plateb: ";
+/// A payment document without a Rows element: the root element's name.
+inline constexpr const char16_t* SNotAPaymentOrder =
+    u"Dokument není platební příkaz: kořenový element <%s> nemá element Rows s platbami (Row).";
+inline constexpr const char16_t* SNoPayments =
+    u"Platební příkaz neobsahuje žádnou platbu: element Rows je prázdný.";
+/// A payment value that does not parse: the row, the value and the element.
+inline constexpr const char16_t* SValueCannotBeRead =
+    u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
+/// The statement folder does not exist: its path.
+inline constexpr const char16_t* SFolderMissing = u"Adresář %s neexistuje, proto nelze v operaci pokračovat.";
+/// The caption of the statement-file choice.
+inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
+/// A statement folder without statement files: its path.
+inline constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
+/// A statement file that does not exist: its path.
+inline constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
+/// A statement file that cannot be read: its path.
+inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
+/// No statement folder is set in the driver's properties.
+inline constexpr const char16_t* SImportPathNotSet =
+    u"Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
+    u"Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.";
+/// A statement file without a line: its path.
+inline constexpr const char16_t* SFileEmpty = u"Soubor %s\r\nneobsahuje žádný řádek výpisu: je prázdný.";
+/// A file no line of which has the statement's 35 fields: its path, the count of lines and the first line.
+inline constexpr const char16_t* SNoStatementLine =
+    u"Soubor %s\r\nnení soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.\r\n%s";
+/// A statement file all lines of which were skipped: its path, the count and the reasons.
+inline constexpr const char16_t* SNoPayment =
+    u"Soubor %s\r\nneobsahuje žádnou platbu: všech %d neprázdných řádků bylo vynecháno.\r\n%s";
+/// A statement field that does not parse: the line, the field's number and name, and the value.
+inline constexpr const char16_t* SFieldCannotBeRead =
+    u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
+/// The caption before the statement day.
+inline constexpr const char16_t* SFromDay = u"Ze dne:";
+
+/// Captions of the parameter data types, in the order text, integer, Boolean, float, money, date,
+/// time, date and time, long text.
+inline constexpr std::array<const char16_t*, 9> SDataTypeCaptions = {
+    u"Text", u"Celé číslo", u"Ano/Ne", u"Desetinné číslo", u"Peníze",
+    u"Datum", u"Čas", u"Datum a čas", u"Dlouhý text"};
+/// What happens to a statement file after it was processed, indexed by the blob's
+/// `StatementFileAfterProcess` (0 keep, 1 move to the chosen folder, 2 delete).
+inline constexpr std::array<const char16_t*, 3> SStatementFileAfterProcess = {
+    u"Ponechat v původní složce", u"Přesunout do vybrané složky", u"Smazat"};
+/// The four kinds of tax-base correction.
+inline constexpr std::array<const char16_t*, 4> STaxBaseCorrections = {
+    u"Oprava daně u dlužníků v insolvenčním řízení",
+    u"Zaplacení po opravě daně u dlužníků v insolvenčním řízení",
+    u"Oprava základu daně u nedobytných pohledávek",
+    u"Dodatečná oprava základu daně u nedobytných pohledávek"};
+/// The reporting kinds.
+inline constexpr std::array<const char16_t*, 7> SReportingKinds = {
+    u"Nevykazovat", u"Odeslání", u"Změna odběratele", u"Vrácení", u"Oprava", u"Nedefinováno",
+    u"Vrácení nebo oprava"};
+
+/// How payment orders use the SEPA XML format.
+inline constexpr std::array<const char16_t*, 4> SSEPAPaymentOrderSettings = {
+    u"Nepoužívat SEPA ISO XML", u"Používat pouze SEPA ISO XML",
+    u"SEPA ISO XML pouze pro příkazy do oblasti SEPA", u"SEPA ISO XML pro všechny zahraniční příkazy"};
+/// How statements use the SEPA XML format.
+inline constexpr std::array<const char16_t*, 3> SSEPAStatementSettings = {
+    u"Nepoužívat výpis SEPA ISO XML", u"Používat pouze výpis SEPA ISO XML", u"Používat oba formáty naráz"};
+/// A dialog is asked for where no user interface runs: the dialog's caption.
+inline constexpr const char16_t* SDialogNotShown =
+    u"Dialog \"%s\" nelze zobrazit: uživatelské rozhraní není k dispozici.";
+
+/// The caption of the statement import's error messages.
+inline constexpr const char16_t* SErrorCaption = u"CHYBA";
+/// The name of the bank hbbNone.
+inline constexpr const char16_t* SNoBankName = u"<Žádná>";
+}  // namespace hbd
