@@ -139,6 +139,9 @@ class TfsMethodHelper : public TfsCustomHelper {
   void ClearARCVariables(const vcl::String& ASourcePos) override;
   TfsCallMethodEvent OnCall;
   TfsCallMethodNewEvent OnCallNew;
+  /// The method answers the length of its one text argument and nothing else: a call on a text
+  /// variable may read the length in place instead (the standard Length).
+  bool TextLength = false;
 
  private:
   TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::String& ASyntax, TfsScript* AProgram);

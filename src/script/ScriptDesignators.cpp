@@ -28,6 +28,12 @@ void TfsDesignatorItem::Classify() {
   else if (dynamic_cast<TfsCustomHelper*>(FRef)) FKind = TfsStepKind::Member;
   else if (dynamic_cast<TfsClassVariable*>(FRef)) FKind = TfsStepKind::Class;
   else FKind = TfsStepKind::Plain;
+  FArrayAccessor = dynamic_cast<TfsArrayHelper*>(FRef) != nullptr;
+  FHasVarArgs = false;
+  if (FKind == TfsStepKind::Designator) return;  // its items are steps, not parameters
+  const vcl::Integer n = std::min(FRef->Count(), Count());
+  for (vcl::Integer k = 0; k < n; ++k)
+    if (FRef->GetParam(k)->IsVarParam()) FHasVarArgs = true;
 }
 
 // ---- TfsDesignator ----
@@ -192,7 +198,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
         auto* helper = static_cast<TfsCustomHelper*>(item);
         helper->SetParentRef(lastItem);
         // An element accessor indexes the array in the item before it, in place.
-        if (lastItem && dynamic_cast<TfsArrayHelper*>(helper)) lastItem->Value() = val;
+        if (lastItem && step->ArrayAccessor()) lastItem->Value() = val;
         helper->SetParentValue(val);
         helper->SetProg(FProgram);
       }
@@ -209,9 +215,13 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
         }
         val = item->GetValue();
       }
-      std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
-      endCall();
-      CopyBackVarParams(item, step, varValues);
+      if (step->HasVarArgs()) {
+        std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
+        endCall();
+        CopyBackVarParams(item, step, varValues);
+      } else {
+        endCall();
+      }
     } catch (vcl::Exception& e) {
       if (e.Message().find(kCallstackMark) == vcl::String::npos)
         e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());

@@ -33,8 +33,13 @@ class TfsDesignatorItem : public TfsItemList {
   TfsCustomVariable* Ref() const { return FRef; }
   const vcl::String& SourcePos() const { return FSourcePos; }
   TfsStepKind Kind() const { return FKind; }
-  /// Decides Kind from the item.
+  /// Decides Kind and the two facts below from the item and the arguments.
   void Classify();
+  /// The item is an element accessor (it indexes the value of the step before it).
+  bool ArrayAccessor() const { return FArrayAccessor; }
+  /// An argument goes to a var parameter (its value is copied back after the call); true until
+  /// Classify has looked.
+  bool HasVarArgs() const { return FHasVarArgs; }
   /// The argument expression at AIndex.
   TfsCustomExpression* Arg(vcl::Integer AIndex) const;
   /// Appends an argument expression (taken over).
@@ -45,6 +50,8 @@ class TfsDesignatorItem : public TfsItemList {
   vcl::String FSourcePos;
   std::unique_ptr<TfsCustomVariable> FOwnedRef;
   TfsStepKind FKind = TfsStepKind::Plain;
+  bool FArrayAccessor = false;
+  bool FHasVarArgs = true;
 };
 
 enum TfsDesignatorKind : vcl::Byte { dkOther, dkVariable, dkStringArray, dkArray };

@@ -52,6 +52,61 @@ TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(T
   FValue = AValue;
   FIsInt = AValue.VarType() == vcl::varInteger;
   if (FIsInt) FInt = AValue.AsInteger();
+  FIntRoad = FIsInt ? irConst : irNone;
+  FRoadInt = FInt;
+}
+
+namespace {
+[[noreturn]] [[gnu::noinline]] void RaiseDivByZero() { throw vcl::EDivByZero(u"Division by zero"); }
+
+/// x op y for + - * div mod in 64 bits, so that no step overflows; division by zero raises.
+inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer x, vcl::Integer y) {
+  const vcl::Int64 a = x, b = y;
+  switch (AOp) {
+    case opPlus: return a + b;
+    case opMinus: return a - b;
+    case opMul: return a * b;
+    // In 32 bits (a quicker division) but for -1, whose quotient of INT32_MIN leaves 32 bits.
+    case opDivInt:
+      if (y == 0) RaiseDivByZero();
+      return y == -1 ? -a : x / y;
+    default:
+      if (y == 0) RaiseDivByZero();
+      return y == -1 ? 0 : x % y;
+  }
+}
+}  // namespace
+
+bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
+  switch (FIntRoad) {
+    case irConst:
+      AValue = FRoadInt;
+      return true;
+    case irVariable: {
+      if (FRoadVar->OnGetVarValue()) return false;
+      const vcl::Variant& v = FRoadVar->Value();
+      if (v.VarType() != vcl::varInteger) return false;
+      AValue = v.AsInteger();
+      return true;
+    }
+    case irTextLength: {
+      if (FRoadVar->OnGetVarValue()) return false;
+      const size_t n = static_cast<TfsStringVariable*>(FRoadVar)->Str().size();
+      if (n > static_cast<size_t>(INT32_MAX)) return false;
+      AValue = static_cast<vcl::Integer>(n);
+      return true;
+    }
+    case irArith: {
+      vcl::Integer x = 0, y = 0;
+      if (!FLeft->RoadInt(x) || !FRight->RoadInt(y)) return false;
+      const vcl::Int64 r = IntStep(FRoadOp, x, y);
+      if (r < INT32_MIN || r > INT32_MAX) return false;
+      AValue = static_cast<vcl::Integer>(r);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 bool TfsExpressionNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
@@ -70,7 +125,14 @@ bool TfsOperandNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOt
   return false;
 }
 
+vcl::Variant TfsDesignatorNode::GetValue() {
+  vcl::Integer length = 0;
+  if (FIntRoad == irTextLength && RoadInt(length)) return vcl::Variant(length);
+  return FVar->GetValue();
+}
+
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FIntRoad == irTextLength && RoadInt(AInt)) return true;
   if (FStored && !FVar->OnGetVarValue()) {
     const vcl::Variant& v = FVar->Value();
     if (v.VarType() == vcl::varInteger) {
@@ -89,6 +151,16 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
   FVar = ADesignator;
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
   FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
+  FIntRoad = FStored ? irVariable : irNone;
+  FRoadVar = FVar;
+  // The standard Length of a text variable reads the length in place: the call would copy the
+  // text into its parameter only to measure it.
+  if (ADesignator->Count() == 1 && ADesignator->Step(0)->Count() == 1)
+    if (auto* m = dynamic_cast<TfsMethodHelper*>(ADesignator->Step(0)->Ref()); m && m->TextLength)
+      if (auto* text = dynamic_cast<TfsStringVariable*>(ADesignator->Step(0)->Arg(0)->SingleItem())) {
+        FIntRoad = irTextLength;
+        FRoadVar = text;
+      }
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }
@@ -97,6 +169,7 @@ TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
 
 TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(vcl::Variant(0)), FSetExpression(ASet) {
   FTyp = fvtVariant;
+  FIntRoad = irNone;
 }
 
 TfsSetNode::~TfsSetNode() { delete FSetExpression; }
@@ -181,25 +254,13 @@ bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::Strin
 
 bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
   if (!FIntArith) return TfsExpressionNode::GetInt(AInt, AOther);
+  if (FIntRoad == irArith && RoadInt(AInt)) return true;
   vcl::Integer x = 0, y = 0;
   std::optional<vcl::Variant> l, r;
   bool li = FLeft->GetInt(x, l);
   bool ri = FRight->GetInt(y, r);
   if (li && ri) {
-    vcl::Int64 a = x, b = y, result;
-    switch (FOp) {
-      case opPlus: result = a + b; break;
-      case opMinus: result = a - b; break;
-      case opMul: result = a * b; break;
-      case opDivInt:
-        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
-        result = a / b;
-        break;
-      default:
-        if (b == 0) throw vcl::EDivByZero(u"Division by zero");
-        result = a % b;
-        break;
-    }
+    const vcl::Int64 result = IntStep(FOp, x, y);
     if (result >= INT32_MIN && result <= INT32_MAX) {
       AInt = static_cast<vcl::Integer>(result);
       return true;
@@ -221,6 +282,45 @@ bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AO
   return true;
 }
 
+bool TfsOperatorNode::Compare() {
+  vcl::Integer x = 0, y = 0;
+  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) {
+    switch (FOp) {
+      case opGreat: return x > y;
+      case opLess: return x < y;
+      case opLessEq: return x <= y;
+      case opGreatEq: return x >= y;
+      case opNonEq: return x != y;
+      default: return x == y;
+    }
+  }
+  std::optional<vcl::Variant> lo, ro;
+  bool li = FLeft->GetInt(x, lo);
+  bool ri = FRight->GetInt(y, ro);
+  if (li && ri) {
+    switch (FOp) {
+      case opGreat: return x > y;
+      case opLess: return x < y;
+      case opLessEq: return x <= y;
+      case opGreatEq: return x >= y;
+      case opNonEq: return x != y;
+      default: return x == y;
+    }
+  }
+  if (li) lo.emplace(x);
+  if (ri) ro.emplace(y);
+  const vcl::Variant& l = *lo;
+  const vcl::Variant& r = *ro;
+  switch (FOp) {
+    case opGreat: return l > r;
+    case opLess: return l < r;
+    case opLessEq: return l <= r;
+    case opGreatEq: return l >= r;
+    case opNonEq: return !(l == r);
+    default: return l == r;
+  }
+}
+
 vcl::Variant TfsOperatorNode::GetValue() {
   if (FIntArith) {
     vcl::Integer i = 0;
@@ -228,34 +328,7 @@ vcl::Variant TfsOperatorNode::GetValue() {
     if (GetInt(i, other)) return vcl::Variant(i);
     return std::move(*other);
   }
-  if (FOp >= opGreat && FOp <= opEq && !FSetCase) {
-    vcl::Integer x = 0, y = 0;
-    std::optional<vcl::Variant> lo, ro;
-    bool li = FLeft->GetInt(x, lo);
-    bool ri = FRight->GetInt(y, ro);
-    if (li && ri) {
-      switch (FOp) {
-        case opGreat: return vcl::Variant(x > y);
-        case opLess: return vcl::Variant(x < y);
-        case opLessEq: return vcl::Variant(x <= y);
-        case opGreatEq: return vcl::Variant(x >= y);
-        case opNonEq: return vcl::Variant(x != y);
-        default: return vcl::Variant(x == y);
-      }
-    }
-    if (li) lo.emplace(x);
-    if (ri) ro.emplace(y);
-    const vcl::Variant& l = *lo;
-    const vcl::Variant& r = *ro;
-    switch (FOp) {
-      case opGreat: return vcl::Variant(l > r);
-      case opLess: return vcl::Variant(l < r);
-      case opLessEq: return vcl::Variant(l <= r);
-      case opGreatEq: return vcl::Variant(l >= r);
-      case opNonEq: return vcl::Variant(!(l == r));
-      default: return vcl::Variant(l == r);
-    }
-  }
+  if (ValueComparison()) return vcl::Variant(Compare());
   switch (FOp) {
     case opNone: return FLeft->GetValue();
     case opGreat: return vcl::Variant(FLeft->GetValue() > FRight->GetValue());
@@ -441,6 +514,10 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
   op->FIntArith = !op->FSetCase && !op->FStrCat && ANode->Left() && ANode->Right() &&
                   (op->Op() == opPlus || op->Op() == opMinus || op->Op() == opMul || op->Op() == opDivInt ||
                    op->Op() == opMod);
+  op->FRoadOp = op->Op();
+  op->FIntRoad = op->FIntArith && ANode->Left()->OnIntRoad() && ANode->Right()->OnIntRoad()
+                     ? TfsExpressionNode::irArith
+                     : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
   bool ok;

@@ -41,13 +41,27 @@ class TfsExpressionNode : public TfsCustomVariable {
   TfsExpressionNode* Left() const { return FLeft; }
   TfsExpressionNode* Right() const { return FRight; }
   TfsExpressionNode* Parent() const { return FParent; }
+  /// Whether RoadInt can read the node.
+  bool OnIntRoad() const { return FIntRoad != irNone; }
+  /// The node's value on the integer road; False when a variable holds no Integer (or is read
+  /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
+  bool RoadInt(vcl::Integer& AValue) const;
 
  protected:
   friend class TfsCustomExpression;
+  /// How the integer road reads the node: not at all, as an Integer constant, as a stored variable,
+  /// or as + - * div mod over nodes of the road (decided when the tree is closed). The road calls no
+  /// routine and changes nothing, so a node may be read again another way when it gives up.
+  enum TIntRoad : vcl::Byte { irNone, irConst, irVariable, irArith, irTextLength };
+
   TfsExpressionNode* FLeft = nullptr;
   TfsExpressionNode* FRight = nullptr;
   TfsExpressionNode* FParent = nullptr;
   vcl::Integer FPriority;
+  TIntRoad FIntRoad = irNone;
+  TfsOperatorType FRoadOp = opNone;        // irArith
+  vcl::Integer FRoadInt = 0;               // irConst
+  TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
 };
 
 /// A constant operand; its type follows the Variant's.
@@ -67,7 +81,7 @@ class TfsDesignatorNode : public TfsOperandNode {
  public:
   explicit TfsDesignatorNode(TfsDesignator* ADesignator);
   ~TfsDesignatorNode() override;
-  vcl::Variant GetValue() override { return FVar->GetValue(); }
+  vcl::Variant GetValue() override;
   bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override;
   TfsDesignator* Designator() const { return FDesignator; }
   TfsCustomVariable* Var() const { return FVar; }
@@ -101,6 +115,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsOperatorType Op() const { return FOp; }
   /// Whether the node is +, -, *, div or mod on numbers (its GetInt computes without Variants).
   bool IntArith() const { return FIntArith; }
+  /// Whether the node is a comparison of values (not of sets): Compare gives its result.
+  bool ValueComparison() const { return FOp >= opGreat && FOp <= opEq && !FSetCase; }
+  /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
+  bool Compare();
 
  private:
   friend class TfsCustomExpression;

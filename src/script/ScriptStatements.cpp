@@ -39,8 +39,13 @@ void TfsStatement::Execute() {
 }
 
 void TfsStatement::EnterStatement() {
-  FProgram->CallStackSetPosition(FSourcePos);
-  FProgram->DoRunLine(FUnitName, FSourcePos);
+  // One walk up the chain tells whether anybody follows the lines or the call stack; mostly nobody.
+  for (const TfsScript* s = FProgram; s; s = s->Parent())
+    if (s->OnRunLine || s->OnCallStackChange) {
+      FProgram->CallStackSetPosition(FSourcePos);
+      FProgram->DoRunLine(FUnitName, FSourcePos);
+      break;
+    }
   try {
     FProgram->CheckPendingException();
   } catch (const vcl::Exception& e) {
@@ -140,12 +145,23 @@ TfsIfStmt::TfsIfStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vc
 
 TfsIfStmt::~TfsIfStmt() { delete FCondition; }
 
+void TfsIfStmt::SetCondition(TfsCustomExpression* AValue) {
+  FCondition = AValue;
+  auto* root = AValue ? dynamic_cast<TfsOperatorNode*>(AValue->Root()) : nullptr;
+  FComparison = root && root->ValueComparison() ? root : nullptr;
+}
+
 void TfsIfStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
-    vcl::Variant condition = FCondition->GetValue();
-    bool holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+    bool holds;
+    if (FComparison) {
+      holds = FComparison->Compare();
+    } else {
+      vcl::Variant condition = FCondition->GetValue();
+      holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+    }
     if (holds)
       RunBlock();
     else

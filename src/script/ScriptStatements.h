@@ -20,6 +20,7 @@ namespace script {
 class TfsCustomExpression;
 class TfsDesignator;
 class TfsExpressionNode;
+class TfsOperatorNode;
 class TfsSetExpression;
 
 /// A block: runs its children in order.
@@ -96,11 +97,13 @@ class TfsIfStmt : public TfsStatement {
   TfsIfStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos);
   ~TfsIfStmt() override;
   void Execute() override;
-  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+  void SetCondition(TfsCustomExpression* AValue);
   TfsStatement* ElseStmt() const { return FElseStmt.get(); }
 
  private:
   TfsCustomExpression* FCondition = nullptr;
+  // The condition's root when it compares two values: its result is taken without a Variant.
+  TfsOperatorNode* FComparison = nullptr;
   std::unique_ptr<TfsStatement> FElseStmt;
 };
 

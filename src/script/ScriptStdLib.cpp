@@ -36,7 +36,9 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   const void* savedTag = AScript->AddedBy();
   AScript->SetAddedBy(RTTIAddedBy);
   auto write = std::make_shared<TfsWriteEvent>(std::move(AWrite));
-  auto add = [&](const char16_t* ASyntax, TfsCallMethodNewEvent AFn) { AScript->AddMethod(ASyntax, std::move(AFn), u"std"); };
+  auto add = [&](const char16_t* ASyntax, TfsCallMethodNewEvent AFn) {
+    return AScript->AddMethod(ASyntax, std::move(AFn), u"std");
+  };
 
   add(u"procedure Write(Args: array of const)", [write](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* AC) {
     if (*write) (*write)(Joined(AC->Params(0)));
@@ -73,11 +75,12 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     if (v.VarType() == vcl::varBoolean) return Variant(v.AsBoolean() ? 1 : 0);
     return Variant(v.AsInteger());
   });
-  add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
+  TfsMethodHelper* length = add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
     const Variant& v = AC->GetParam(0)->Value();  // read in place: the text is not copied for its length
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1) - vcl::VarArrayLowBound(v, 1) + 1);
     return Variant(static_cast<vcl::Integer>(vcl::VarToStr(v).size()));
   });
+  length->TextLength = true;
   add(u"function Low(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
     Variant v = AC->Params(0);
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayLowBound(v, 1));

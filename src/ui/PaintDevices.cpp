@@ -29,6 +29,36 @@ String PenText(const TPenSpec& P) {
 
 bool IsSpaceChar(Char C) { return C == u' ' || C == u'\t' || C == 0xA0; }
 
+/// The first byte of row Y of AImage.
+uint8_t* RowPixels(TPixelBuffer& AImage, Integer Y) {
+  return &AImage.Pixels[static_cast<size_t>(Y) * AImage.Width * 4];
+}
+
+/// Calls ARun(From, To) for every run of the pixels X1..X2 (inclusive, device coordinates) of row Y
+/// that lies in AClip and outside every rectangle of AExcluded, from left to right.
+template <class TRun>
+void VisibleRuns(const TRect& AClip, const std::vector<TRect>& AExcluded, Integer Y, Integer X1, Integer X2,
+                 TRun&& ARun) {
+  if (Y < AClip.Top || Y >= AClip.Bottom) return;
+  Integer from = std::max(X1, AClip.Left);
+  const Integer to = std::min(X2, AClip.Right - 1);
+  while (from <= to) {
+    Integer runEnd = to;
+    bool hidden = false;
+    for (const TRect& e : AExcluded) {
+      if (Y < e.Top || Y >= e.Bottom) continue;
+      if (from >= e.Left && from < e.Right) {
+        hidden = true;
+        runEnd = std::min(runEnd, e.Right - 1);
+      } else if (e.Left > from) {
+        runEnd = std::min(runEnd, e.Left - 1);
+      }
+    }
+    if (!hidden) ARun(from, runEnd);
+    from = runEnd + 1;
+  }
+}
+
 }  // namespace
 
 String ColorText(TColorRef AColor) {
@@ -152,28 +182,12 @@ void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec
   const Integer py = Y + FOrigin.Y;
   if (Brush.Style == bsSolid) {
     // The common case in one pass: the span cut to the clip, then around the excluded rectangles.
-    if (py < FClip.Top || py >= FClip.Bottom) return;
-    Integer from = std::max(X1 + FOrigin.X, FClip.Left);
-    const Integer to = std::min(X2 + FOrigin.X, FClip.Right - 1);
     const uint8_t rgba[4] = {static_cast<uint8_t>(Brush.Color & 0xFF), static_cast<uint8_t>((Brush.Color >> 8) & 0xFF),
                              static_cast<uint8_t>((Brush.Color >> 16) & 0xFF), 0xFF};
-    uint8_t* row = &FImage.Pixels[static_cast<size_t>(py) * FImage.Width * 4];
-    while (from <= to) {
-      Integer runEnd = to;
-      bool hidden = false;
-      for (const TRect& e : FExcluded) {
-        if (py < e.Top || py >= e.Bottom) continue;
-        if (from >= e.Left && from < e.Right) {
-          hidden = true;
-          runEnd = std::min(runEnd, e.Right - 1);
-        } else if (e.Left > from) {
-          runEnd = std::min(runEnd, e.Left - 1);
-        }
-      }
-      if (!hidden)
-        for (Integer x = from; x <= runEnd; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, rgba, 4);
-      from = runEnd + 1;
-    }
+    VisibleRuns(FClip, FExcluded, py, X1 + FOrigin.X, X2 + FOrigin.X, [&](Integer AFrom, Integer ATo) {
+      uint8_t* row = RowPixels(FImage, py);
+      for (Integer x = AFrom; x <= ATo; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, rgba, 4);
+    });
     return;
   }
   for (Integer x = X1; x <= X2; ++x) {
@@ -367,36 +381,36 @@ void TRasterDevice::DrawImage(const TRect& ADest, const TPixelBuffer& AImage, co
 }
 
 bool TRasterDevice::ReadPixels(const TRect& ASource, TPixelBuffer& AImage) {
-  AImage.Resize(ASource.Width(), ASource.Height(), 0);
+  // All 0 in one pass (Resize would write the fill pixel by pixel), then row by row the part of each
+  // row inside the image in one copy.
+  AImage.Width = std::max(ASource.Width(), 0);
+  AImage.Height = std::max(ASource.Height(), 0);
+  AImage.Pixels.assign(static_cast<size_t>(AImage.Width) * static_cast<size_t>(AImage.Height) * 4, 0);
+  const TRect image{0, 0, FImage.Width, FImage.Height};
+  const Integer left = ASource.Left + FOrigin.X;
   for (Integer y = 0; y < AImage.Height; ++y)
-    for (Integer x = 0; x < AImage.Width; ++x) {
-      const Integer px = ASource.Left + x + FOrigin.X, py = ASource.Top + y + FOrigin.Y;
-      if (px < 0 || py < 0 || px >= FImage.Width || py >= FImage.Height) continue;
-      std::copy_n(&FImage.Pixels[(static_cast<size_t>(py) * FImage.Width + px) * 4], 4,
-                  &AImage.Pixels[(static_cast<size_t>(y) * AImage.Width + x) * 4]);
-    }
+    VisibleRuns(image, {}, ASource.Top + y + FOrigin.Y, left, left + AImage.Width - 1, [&](Integer AFrom, Integer ATo) {
+      std::memcpy(RowPixels(AImage, y) + static_cast<size_t>(AFrom - left) * 4,
+                  RowPixels(FImage, ASource.Top + y + FOrigin.Y) + static_cast<size_t>(AFrom) * 4,
+                  static_cast<size_t>(ATo - AFrom + 1) * 4);
+    });
   return true;
 }
 
 void TRasterDevice::ScrollPixels(Integer ADX, Integer ADY, const TRect& AScroll, const TRect& AClip) {
   TPixelBuffer copy;
   ReadPixels(AScroll, copy);
-  const TRect savedClip = FClip;
-  const std::vector<TRect> savedExcluded = FExcluded;
   TRect c = IntersectRect(AClip, AScroll);
   c.Offset(FOrigin.X, FOrigin.Y);
-  FClip = IntersectRect(FClip, c);
-  TRect dest = AScroll;
-  dest.Offset(ADX, ADY);
-  for (Integer y = 0; y < copy.Height; ++y)
-    for (Integer x = 0; x < copy.Width; ++x) {
-      const Integer px = dest.Left + x + FOrigin.X, py = dest.Top + y + FOrigin.Y;
-      if (!Visible(px, py)) continue;
-      std::copy_n(&copy.Pixels[(static_cast<size_t>(y) * copy.Width + x) * 4], 4,
-                  &FImage.Pixels[(static_cast<size_t>(py) * FImage.Width + px) * 4]);
-    }
-  FClip = savedClip;
-  FExcluded = savedExcluded;
+  const TRect clip = IntersectRect(FClip, c);
+  const Integer left = AScroll.Left + ADX + FOrigin.X;
+  for (Integer y = 0; y < copy.Height; ++y) {
+    const Integer py = AScroll.Top + ADY + y + FOrigin.Y;
+    VisibleRuns(clip, FExcluded, py, left, left + copy.Width - 1, [&](Integer AFrom, Integer ATo) {
+      std::memcpy(RowPixels(FImage, py) + static_cast<size_t>(AFrom) * 4,
+                  RowPixels(copy, y) + static_cast<size_t>(AFrom - left) * 4, static_cast<size_t>(ATo - AFrom + 1) * 4);
+    });
+  }
 }
 
 // ---- TRecordingDevice ----------------------------------------------------------------------------

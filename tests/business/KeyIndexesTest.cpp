@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf.h"
+
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,59 @@ TEST(KeyIndexes, FloatKeysCompareByValueInEveryOperation) {
   vcl::String found;
   EXPECT_TRUE(index.SeekKeyEx(u"1,7", found, ref, qrl::sfApprox));
   EXPECT_EQ(found, u"2");
+}
+
+// The values a number or date key is sorted and searched by are taken from its text once; the order
+// they give must be the order of KeyCompare on the texts, for well-formed keys and for texts that
+// are no number (those count as the largest value, equal to each other), whether the index was
+// built in one go or grew key by key, and every key must be found again.
+TEST(KeyIndexes, NumberAndDateKeysKeepKeyCompareOrderForMixedAndBadTexts) {
+  struct TRow {
+    const char* Name;
+    business::TQvKeyDataType Type;
+    std::vector<vcl::String> Keys;
+  };
+  const TRow rows[] = {
+      {"integer", business::ktInteger,
+       {u"10", u"abc", u"-3", u"", u"2147483647", u"9", u"1,5", u"-2147483648", u"99999999999", u"0", u" 7", u"007",
+        u"-0", u"abc", u"10"}},
+      {"float", business::ktFloat,
+       {u"1,5", u"x", u"-2", u"", u"1,50", u"1e400", u"-1e400", u"NaN", u"1E3", u"999,999", u"0,0001", u"-0",
+        u"1,7976931348623157e308", u"x", u"3"}},
+      {"date", business::ktDateTime,
+       {u"45000,5", u"45000", u"", u"13.12.2026", u"-1", u"45000,25", u"0", u"abc", u"45000,5", u"2958465"}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TQvIndex built(false), grown(false);
+    built.SetKeyDataType(row.Type);
+    grown.SetKeyDataType(row.Type);
+    Entries entries;
+    for (size_t i = 0; i < row.Keys.size(); ++i) entries.emplace_back(row.Keys[i], static_cast<int64_t>(i));
+    Build(built, entries);
+    grown.BeginBuild();
+    grown.EndBuild();
+    for (const auto& [key, ref] : entries) grown.AddKey(key, ref);
+    const Entries walk = Walk(built);
+    EXPECT_EQ(Walk(grown), walk);
+    ASSERT_EQ(walk.size(), entries.size());
+    for (size_t i = 1; i < walk.size(); ++i) {
+      const vcl::Integer c = built.KeyCompare(walk[i - 1].first, walk[i].first);
+      EXPECT_TRUE(c < 0 || (c == 0 && walk[i - 1].second < walk[i].second))
+          << vcl::StringToUtf8(walk[i - 1].first) << " before " << vcl::StringToUtf8(walk[i].first);
+    }
+    for (const auto& [key, ref] : entries) {
+      int64_t found = -1;
+      ASSERT_TRUE(built.SeekKey(key, found)) << vcl::StringToUtf8(key);
+      vcl::String foundKey;
+      int64_t foundRef = -1;
+      built.SeekKeyEx(key, foundKey, foundRef, 0);
+      EXPECT_EQ(built.KeyCompare(foundKey, key), 0) << vcl::StringToUtf8(key);
+      EXPECT_TRUE(built.DeleteKey(key, ref)) << vcl::StringToUtf8(key);
+      built.AddKey(key, ref);
+    }
+    EXPECT_EQ(Walk(built), walk);
+  }
 }
 
 TEST(KeyIndexes, SearchesAnswerTheFirstOfEqualKeysAndSetThePosition) {

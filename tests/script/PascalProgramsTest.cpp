@@ -550,6 +550,28 @@ const ProgramCase kPrograms[] = {
      "  n := 5; n := v * n - 3; WriteLn(n);\n"
      "end.",
      "13\n2147483648\n57\n", false},
+    // Integer work that leaves 32 bits on the way, divisions by -1 and by zero, and Length of text
+    // variables inside comparisons and sums: the quick integer reading must give what Variants give.
+    {"IntegerArithmeticBeyond32BitsAndTextLengths",
+     "var n, m: Integer; s: string;\n"
+     "function Twice(t: string): Integer; begin Result := Length(t) * 2; end;\n"
+     "begin\n"
+     "  n := 2147483647; n := n + 1;\n"
+     "  m := n div 2 + 1; WriteLn(m);\n"
+     "  if n > 2147483647 then WriteLn('wider');\n"
+     "  n := -2147483647 - 1;\n"
+     "  WriteLn(n div (0 - 1), ' ', n mod (0 - 1), ' ', n div 2, ' ', -7 mod 3);\n"
+     "  m := (n * 2) div 4; WriteLn(m);\n"
+     "  m := 3; WriteLn((m * 1000000) * 1000 div 1000);\n"
+     "  s := 'abc'; WriteLn(Length(s) + 1, ' ', Twice(s));\n"
+     "  if Length(s) = 3 then WriteLn('three');\n"
+     "  s := s + s; if Length(s) > 5 then WriteLn(Length(s));\n"
+     "  s := ''; if Length(s) < 1 then WriteLn('empty');\n"
+     "  try m := 7 mod (n - n); WriteLn('no') except WriteLn('mod by zero') end;\n"
+     "  try m := n div (m - m); WriteLn('no') except WriteLn('div by zero') end;\n"
+     "end.",
+     "1073741825\nwider\n2147483648 0 -1073741824 -1\n-1073741824\n3000000\n4 6\nthree\n6\nempty\nmod by zero\n"
+     "div by zero\n", false},
     {"RaiseKeepsTheHandledErrorThroughNestedHandlers",
      "function Msg: string; begin Result := Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1) end;\n"
      "begin\n"

@@ -145,6 +145,59 @@ TEST(RasterDevice, PenModesCombineWithWhatIsThere) {
   EXPECT_EQ(img.Pixel(1, 0), 0xFFFFFFu);
 }
 
+// Scrolling copies the scrolled rectangle as it was before the move (pixels from outside the image
+// as 0), and writes only inside the clip, the scroll clip and the scrolled rectangle, never into an
+// excluded rectangle, whatever the direction; checked pixel by pixel against that rule.
+TEST(RasterDevice, ScrollPixelsMovesWhatWasThereWithinTheClip) {
+  struct Row {
+    const char* what;
+    TPoint origin, delta;
+    TRect scroll, clip, deviceClip;
+    std::vector<TRect> excluded;
+  };
+  const Row rows[] = {
+      {"up by 3", {0, 0}, {0, -3}, {0, 0, 20, 12}, {0, 0, 20, 12}, {0, 0, 20, 12}, {}},
+      {"down and right, overlapping", {0, 0}, {2, 3}, {1, 1, 15, 10}, {0, 0, 20, 12}, {0, 0, 20, 12}, {}},
+      {"left past the edge", {0, 0}, {-5, 1}, {0, 0, 20, 12}, {0, 0, 20, 12}, {0, 0, 20, 12}, {}},
+      {"source partly outside the image", {0, 0}, {4, 2}, {-3, -2, 12, 9}, {-5, -5, 30, 30}, {0, 0, 20, 12}, {}},
+      {"with an origin and a narrow clip", {2, 1}, {1, -2}, {0, 0, 14, 9}, {3, 1, 11, 8}, {0, 0, 20, 12}, {}},
+      {"device clip narrower", {0, 0}, {0, 2}, {0, 0, 20, 12}, {0, 0, 20, 12}, {4, 2, 16, 9}, {}},
+      {"around excluded rectangles", {1, 0}, {-1, 2}, {0, 0, 18, 11}, {0, 0, 20, 12}, {0, 0, 20, 12},
+       {{3, 2, 7, 6}, {6, 4, 12, 9}, {15, 0, 16, 12}}},
+  };
+  for (const Row& row : rows) {
+    TPixelBuffer img;
+    img.Resize(20, 12);
+    for (Integer y = 0; y < img.Height; ++y)
+      for (Integer x = 0; x < img.Width; ++x)
+        for (int b = 0; b < 4; ++b)
+          img.Pixels[(static_cast<size_t>(y) * img.Width + x) * 4 + b] = static_cast<uint8_t>(y * 20 + x + 1 + b);
+    const TPixelBuffer before = img;
+    TRasterDevice d(img);
+    d.SetOrigin(row.origin);
+    d.SetClipRect(row.deviceClip);
+    for (const TRect& e : row.excluded) d.ExcludeClipRect(e);
+    d.ScrollPixels(row.delta.X, row.delta.Y, row.scroll, row.clip);
+    // What each device pixel must hold afterwards: image coordinates throughout.
+    for (Integer y = 0; y < img.Height; ++y)
+      for (Integer x = 0; x < img.Width; ++x) {
+        const TPoint local{x - row.origin.X, y - row.origin.Y};
+        bool written = row.scroll.Contains(local) && row.clip.Contains(local) && row.deviceClip.Contains(local) &&
+                       row.scroll.Contains({local.X - row.delta.X, local.Y - row.delta.Y});
+        for (const TRect& e : row.excluded) written = written && !e.Contains(local);
+        const TPoint from{x - row.delta.X, y - row.delta.Y};
+        const bool fromInside = from.X >= 0 && from.Y >= 0 && from.X < img.Width && from.Y < img.Height;
+        for (int b = 0; b < 4; ++b) {
+          const uint8_t expected =
+              !written ? before.Pixels[(static_cast<size_t>(y) * img.Width + x) * 4 + b]
+                       : (fromInside ? before.Pixels[(static_cast<size_t>(from.Y) * img.Width + from.X) * 4 + b] : 0);
+          ASSERT_EQ(img.Pixels[(static_cast<size_t>(y) * img.Width + x) * 4 + b], expected)
+              << row.what << " at " << x << "," << y << " byte " << b;
+        }
+      }
+  }
+}
+
 // The one line rule of every paint device: the end point left out, each pixel once, the same pixels
 // whichever way the line runs (but the end), and the dashes in the class library's layout.
 TEST(LinePixels, EveryDeviceSetsTheseForAThinLine) {
