@@ -748,8 +748,8 @@ void TQCLCustComboBox::BeforeClear() {
 }
 
 void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
-  void (TQCLCustComboBox::*ABefore)() = &TQCLCustComboBox::BeforeClear;
-  void (TQCLCustComboBox::*AAfter)() = &TQCLCustComboBox::AfterClear;
+  void (TQCLCustComboBox::*before)() = &TQCLCustComboBox::BeforeClear;
+  void (TQCLCustComboBox::*after)() = &TQCLCustComboBox::AfterClear;
   switch (AMsg) {
     case vcl::WM_CUT: before = &TQCLCustComboBox::BeforeCut; after = &TQCLCustComboBox::AfterCut; break;
     case vcl::WM_PASTE: before = &TQCLCustComboBox::BeforePaste; after = &TQCLCustComboBox::AfterPaste; break;

@@ -114,7 +114,7 @@ struct TKeyPressDoor : vcl::TWinControl {
 }  // namespace
 
 bool TWinControlHelper::DoKeyPress(vcl::TWinControl* AControl, vcl::TMessage& AMessage) {
-  bool (vcl::TWinControl::*ADoor)(vcl::TMessage&) = &TKeyPressDoor::DoKeyPress;
+  bool (vcl::TWinControl::*door)(vcl::TMessage&) = &TKeyPressDoor::DoKeyPress;
   return (AControl->*door)(AMessage);
 }
 
