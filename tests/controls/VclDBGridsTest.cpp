@@ -742,16 +742,16 @@ TEST_F(DBGridTest, ReadColumnsHoldASmallMultipleOfTheirStream) {
     vcl::TMemoryStream stream;
     WriteColumns(stream, kColumns, c.column);
     const size_t before = __sanitizer_get_current_allocated_bytes();
-    Grid->Columns()->LoadFromStream(stream);
-    Grid->Repaint();  // laid out and painted: the columns shown make what they show with
+    FGrid->Columns()->LoadFromStream(stream);
+    FGrid->Repaint();  // laid out and painted: the columns shown make what they show with
     Pump();
     const size_t after = __sanitizer_get_current_allocated_bytes();
-    ASSERT_EQ(Grid->Columns()->Count(), kColumns);
+    ASSERT_EQ(FGrid->Columns()->Count(), kColumns);
     const double perByte =
         (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(stream.Size());
     EXPECT_LE(perByte, c.mostPerByte) << stream.Size() << " bytes of stream";
     RecordProperty(c.what, std::to_string(perByte));
-    Grid->Columns()->Clear();
+    FGrid->Columns()->Clear();
   }
 #endif
 }
