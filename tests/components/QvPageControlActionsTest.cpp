@@ -88,6 +88,19 @@ TEST_F(QvPageControlPagesTest, ShowPageOfTheCurrentPageAnswersTrueWithoutEvents)
   EXPECT_FALSE(FPages->ShowsCategory(u"Orders"));
 }
 
+TEST_F(QvPageControlPagesTest, ShowPageRefusesNullAndAnotherPageControlsPage) {
+  EXPECT_THROW(FPages->ShowPage(nullptr), vcl::EAssertionFailed);
+  auto* other = new qcl::TQvPageControl(FForm);
+  other->SetParent(FForm);
+  auto* foreign = new qcl::TQvTabSheet(FForm);
+  foreign->SetPageControl(other);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  const int before = FChanging;
+  EXPECT_FALSE(FPages->ShowPage(foreign));
+  EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+  EXPECT_EQ(FChanging, before) << "nothing was asked";
+}
+
 TEST_F(QvPageControlPagesTest, AVisiblePageWithAHiddenTabIsCurrentWhenNoneIsActive) {
   FPages->SetActivePage(static_cast<qvcl::TQvclTabSheet*>(nullptr));
   FSheets[0]->SetTabVisible(false);
