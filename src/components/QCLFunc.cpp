@@ -9,6 +9,7 @@
 #include "controls/VclPageControl.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QRLSystem.h"
+#include "ui/Actions.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
 
@@ -315,53 +316,42 @@ void CFxCanvas::TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, 
   });
 }
 
-// The text is drawn across in white on black, whose brightness gives each pixel's coverage; the
-// turned copy carries the font colour with that coverage as its alpha.
+bool TControlHelper::IsCaptionStored(vcl::TControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  vcl::TControlActionLink* link = AControl->ActionLink();
+  return !link || !link->IsCaptionLinked();
+}
+
+void TControlHelper::SetEnabledFromAction(vcl::TControl* AControl, vcl::TBasicAction* AAction, bool AOnlyWhenEnabled) {
+  VCL_ASSERT(AControl != nullptr);
+  auto* action = dynamic_cast<vcl::TCustomAction*>(AAction);
+  if (!action || (AOnlyWhenEnabled && !AControl->Enabled())) return;
+  AControl->SetEnabled(action->Enabled());
+}
+
+// The font's orientation goes back as it was: a caller's next text on the same canvas reads across.
 void TCanvasHelper::AngleTextOut(vcl::TCanvas* ACanvas, Integer AOrientation, Integer X, Integer Y,
                                  vcl::StringView AText) {
   VCL_ASSERT(ACanvas != nullptr);
-  if (AText.empty()) return;
-  // The nearest number of quarter turns (rounded down from the half), 0 .. 3.
-  const Integer shifted = AOrientation + 450;
-  const Integer turns = shifted >= 0 ? shifted / 900 : -((-shifted + 899) / 900);
-  const Integer quarter = (turns % 4 + 4) % 4;
-  vcl::TBitmap across;
-  vcl::TCanvas* c = across.Canvas();
-  c->Font()->Assign(*ACanvas->Font());
-  c->Font()->SetColor(vcl::clWhite);
-  const Integer w = c->TextWidth(AText), h = c->TextHeight(AText);
-  if (w <= 0 || h <= 0) return;
-  across.SetSize(w, h);
-  c = across.Canvas();
-  c->Brush()->SetColor(vcl::clBlack);
-  c->FillRect(TRect{0, 0, w, h});
-  c->Brush()->SetStyle(vcl::bsClear);
-  c->TextOut(0, 0, AText);
+  vcl::TFont& font = *ACanvas->Font();
+  const vcl::TBrushStyle brush = ACanvas->Brush()->Style();
+  const Integer orientation = font.Orientation();
+  vcl::TScopeExit restore([&] {
+    ACanvas->Brush()->SetStyle(brush);
+    font.SetOrientation(orientation);
+  });
+  ACanvas->Brush()->SetStyle(vcl::bsClear);
+  font.SetOrientation(AOrientation);
+  ACanvas->TextOut(X, Y, AText);
+}
 
-  const bool upright = quarter % 2 == 0;
-  vcl::TBitmap turned;
-  turned.SetSize(upright ? w : h, upright ? h : w);
-  const vcl::TColorRef ink = vcl::ColorToRGB(ACanvas->Font()->Color());
-  const vcl::TPixelBuffer& from = across.Pixels();
-  vcl::TPixelBuffer& to = turned.Pixels();
-  for (Integer y = 0; y < h; ++y)
-    for (Integer x = 0; x < w; ++x) {
-      Integer tx = x, ty = y;
-      switch (quarter) {
-        case 1: tx = y; ty = w - 1 - x; break;          // reads upwards
-        case 2: tx = w - 1 - x; ty = h - 1 - y; break;  // upside down
-        case 3: tx = h - 1 - y; ty = x; break;          // reads downwards
-        default: break;
-      }
-      const uint8_t* s = &from.Pixels[(static_cast<size_t>(y) * w + x) * 4];
-      uint8_t* d = &to.Pixels[(static_cast<size_t>(ty) * to.Width + tx) * 4];
-      d[0] = static_cast<uint8_t>(ink & 0xFF);
-      d[1] = static_cast<uint8_t>((ink >> 8) & 0xFF);
-      d[2] = static_cast<uint8_t>((ink >> 16) & 0xFF);
-      d[3] = std::max({s[0], s[1], s[2]});
-    }
-  const TPoint at = quarter == 1 ? TPoint{X, Y - w} : quarter == 2 ? TPoint{X - w, Y - h} : quarter == 3 ? TPoint{X - h, Y} : TPoint{X, Y};
-  ACanvas->Draw(at.X, at.Y, &turned);
+void TCanvasHelper::RotatedTextOut(vcl::TCanvas* ACanvas, Integer X, Integer Y, Integer AAngle, vcl::StringView AText) {
+  VCL_ASSERT(ACanvas != nullptr);
+  vcl::TFont& font = *ACanvas->Font();
+  const Integer orientation = font.Orientation();
+  vcl::TScopeExit restore([&] { font.SetOrientation(orientation); });
+  font.SetOrientation(AAngle);
+  ACanvas->TextOut(X, Y, AText);
 }
 
 void CFxCanvas::AngleTextOutCondens(vcl::TCanvas* ACanvas, Integer AAngle, Integer AX, Integer AY,

@@ -1,6 +1,7 @@
 // Geometry and colour helpers shared by the component library's controls: rectangle arithmetic,
 // the placement rule for pop-up windows next to a control (QCLRect::GetHappyPosition), colour
-// arithmetic (CFxColor), theme measurements and tab captions (CFxTheme) and condensed text
+// arithmetic (CFxColor), theme measurements and tab captions (CFxTheme), interfaces found on a
+// control's owners and parents (TControlHelper), turned text (TCanvasHelper) and condensed text
 // (CFxCanvas). Static operations; only CFxTheme keeps the measured tab-sheet colour.
 //
 //   vcl::TPoint at = qcl::QCLRect::GetHappyPosition(qcl::QCLRect::AbsoluteBoundsRect(edit), 200, 150, false);
@@ -179,16 +180,44 @@ class CFxTheme {
   static void UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager, qvcl::TQVclPageControl* APageControl);
 };
 
+/// Questions about a control that walk its owners and parents.
+class TControlHelper {
+ public:
+  TControlHelper() = delete;
+  /// The interface I of AControl (a control implements what it derives from); when AControl has
+  /// none, searched the same way on its owner (when that is a control), then on its parent. Null
+  /// when none has it, and for null.
+  template <class I>
+  static I* FindInterface(vcl::TControl* AControl) {
+    for (vcl::TControl* c = AControl; c; c = c->Parent()) {
+      if (auto* found = dynamic_cast<I*>(c)) return found;
+      if (auto* owner = dynamic_cast<vcl::TControl*>(c->Owner()); owner && owner != c->Parent())
+        if (I* byOwner = FindInterface<I>(owner)) return byOwner;
+    }
+    return nullptr;
+  }
+  /// Whether AControl's caption is its own (it belongs in a stored form): True unless an action
+  /// link supplies it.
+  static bool IsCaptionStored(vcl::TControl* AControl);
+  /// When AAction is a custom action, AControl's Enabled becomes the action's; with
+  /// AOnlyWhenEnabled a control that is already disabled is left alone. Nothing for other actions.
+  static void SetEnabledFromAction(vcl::TControl* AControl, vcl::TBasicAction* AAction, bool AOnlyWhenEnabled);
+};
+
 /// Drawing on a canvas what the class library's canvas draws with a turned font.
 class TCanvasHelper {
  public:
   TCanvasHelper() = delete;
   /// AText in ACanvas's font, transparently, turned AOrientation tenths of a degree
-  /// anticlockwise (rounded to the nearest quarter turn: the window layer draws text across only),
-  /// starting at X, Y as a turned font starts: 900 reads upwards with the text's top to the left of
-  /// X, 2700 downwards with its top to the right, 1800 upside down. Nothing for an empty text.
+  /// anticlockwise about X, Y, the top-left of its first cell: 900 reads upwards with the text's
+  /// top to the left of X, 2700 downwards with its top to the right, 1800 upside down. The
+  /// canvas's brush style and font orientation are as before afterwards. Nothing for an empty text.
   static void AngleTextOut(vcl::TCanvas* ACanvas, vcl::Integer AOrientation, vcl::Integer X, vcl::Integer Y,
                            vcl::StringView AText);
+  /// AText in ACanvas's font turned AAngle tenths of a degree about X, Y, over the canvas's brush
+  /// as TextOut paints it (nothing under a clear brush); the canvas's font is as before afterwards.
+  static void RotatedTextOut(vcl::TCanvas* ACanvas, vcl::Integer X, vcl::Integer Y, vcl::Integer AAngle,
+                             vcl::StringView AText);
 };
 
 /// Condensed text: a lighter copy drawn one pixel to the right of the text (35 % of the font colour

@@ -145,13 +145,17 @@ void TQCLCustLabel::SetParent(vcl::TWinControl* AParent) {
 void TQCLCustLabel::SetVerticalUp(bool AValue) {
   FVerticalUp = AValue;
   if (AValue) FVerticalDown = false;
-  AdjustBounds();
-  Invalidate();
+  VerticalChanged();
 }
 
 void TQCLCustLabel::SetVerticalDown(bool AValue) {
   FVerticalDown = AValue;
   if (AValue) FVerticalUp = false;
+  VerticalChanged();
+}
+
+void TQCLCustLabel::VerticalChanged() {
+  Font()->SetOrientation(FVerticalUp ? 900 : FVerticalDown ? 2700 : 0);
   AdjustBounds();
   Invalidate();
 }
@@ -182,11 +186,14 @@ void TQCLCustLabel::PaintVertical() {
   }
   canvas->Font()->Assign(*Font());
   if (!Enabled()) canvas->Font()->SetColor(vcl::clGrayText);
-  // Upwards the text starts at the bottom-left corner, downwards at the top-right one.
+  // Turned by the direction even when a parent's font (across) was taken over since: upwards the
+  // text starts at the bottom-left corner, downwards at the top-right one.
+  canvas->Font()->SetOrientation(FVerticalUp ? 900 : 2700);
+  canvas->Brush()->SetStyle(vcl::bsClear);
   if (FVerticalUp)
-    TCanvasHelper::AngleTextOut(canvas, 900, 0, client.Bottom, DisplayText());
+    canvas->TextOut(0, client.Bottom, DisplayText());
   else
-    TCanvasHelper::AngleTextOut(canvas, 2700, client.Right, 0, DisplayText());
+    canvas->TextOut(client.Right, 0, DisplayText());
 }
 
 }  // namespace qcl

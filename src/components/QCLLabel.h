@@ -65,10 +65,12 @@ class TQCLCustLabel : public vcl::TCustomLabel, public IQvDataLinkControl {
   /// style change; setting lsDefault only stores the value (the look stays).
   TQCLCustLabelStyle Style() const noexcept { return FStyle; }
   void SetStyle(TQCLCustLabelStyle AValue);
-  /// Text reading upwards (bottom to top); turns VerticalDown off. Repaints.
+  /// Text reading upwards (bottom to top): the font's orientation becomes 900 (0 when turned off);
+  /// turns VerticalDown off. Repaints.
   bool VerticalUp() const noexcept { return FVerticalUp; }
   void SetVerticalUp(bool AValue);
-  /// Text reading downwards (top to bottom); turns VerticalUp off. Repaints.
+  /// Text reading downwards (top to bottom): the font's orientation becomes 2700 (0 when turned
+  /// off); turns VerticalUp off. Repaints.
   bool VerticalDown() const noexcept { return FVerticalDown; }
   void SetVerticalDown(bool AValue);
 
@@ -113,6 +115,8 @@ class TQCLCustLabel : public vcl::TCustomLabel, public IQvDataLinkControl {
   void ApplyLinkLook();
   void ApplyPanelColor();
   void PaintVertical();
+  /// The font's orientation follows VerticalUp (900) and VerticalDown (2700); re-sized and repainted.
+  void VerticalChanged();
 
   std::unique_ptr<vcl::TDataLink> FDataLink;
   TQCLCustLabelStyle FStyle = lsDefault;

@@ -1,6 +1,13 @@
 #include "components/QvPageControl.h"
 
 #include "base/SysUtils.h"
+#include "components/AntiFlicker.h"
+#include "components/QCLFunc.h"
+#include "components/QvControlsIntf.h"
+#include "components/QvDBNavigator.h"
+#include "runtime/QvDisposable.h"
+#include "ui/Forms.h"
+#include "ui/StdButtons.h"
 
 namespace qcl {
 
@@ -24,7 +31,25 @@ TQvTabSheet* TQvPageControl::CurrentPage() const {
 bool TQvPageControl::ShowPage(TQvTabSheet* APage) {
   VCL_ASSERT(APage != nullptr);
   if (APage == CurrentPage()) return true;
-  return QvSetActivePage(APage);
+  if (APage->PageControl() != this || !CanChange()) return false;
+  CFxAntiFlicker::Run(
+      Parent(),
+      [&] {
+        TQCLCustPageControl::SetActivePage(static_cast<qvcl::TQvclTabSheet*>(APage));
+        PerformTabChange();
+      },
+      true, false);
+  return true;
+}
+
+bool TQvPageControl::QvSetActivePage(TQCLTabSheet* APage) {
+  auto* sheet = dynamic_cast<TQvTabSheet*>(APage);
+  if (!sheet || sheet->PageControl() != this) return false;
+  return ShowPage(sheet);
+}
+
+TQvTabSheet* TQvPageControl::FindNextPage(TQvTabSheet* ACurPage, bool AGoForward, bool ACheckTabVisible) {
+  return dynamic_cast<TQvTabSheet*>(TQCLPageControl::FindNextPage(ACurPage, AGoForward, ACheckTabVisible, false));
 }
 
 bool TQvPageControl::SetPageVisible(TQvTabSheet* APage, bool AVisible) {
@@ -62,6 +87,212 @@ bool TQvPageControl::CategoryNamesPage(vcl::StringView ACategory, vcl::StringVie
 bool TQvPageControl::ShowsCategory(vcl::StringView ACategory) const {
   const TQvTabSheet* page = CurrentPage();
   return page && CategoryNamesPage(ACategory, page->Name());
+}
+
+// ---- frames, actions, navigators and focus
+
+namespace {
+
+/// Takes the controller out of AField and disposes it.
+void DisposeController(vcl::IPtr<IQvFrameController>& AField) noexcept {
+  vcl::IPtr<IQvFrameController> controller = std::move(AField);
+  vcl::IPtr<qrl::IQvDisposable> disposable;
+  if (controller && vcl::Supports<qrl::IQvDisposable>(controller.get(), disposable)) {
+    try {
+      disposable->Dispose();
+    } catch (...) {
+      // A destructor lets nothing out; the controller is gone from the sheet either way.
+    }
+  }
+}
+
+/// The frame controller as a frame; null without one or when it is no frame.
+vcl::IPtr<IQvFrame> AsFrame(const vcl::IPtr<IQvFrameController>& AController) {
+  vcl::IPtr<IQvFrame> frame;
+  if (AController) vcl::Supports<IQvFrame>(AController.get(), frame);
+  return frame;
+}
+
+}  // namespace
+
+TQvTabSheet::~TQvTabSheet() { DisposeController(FFrameController); }
+
+TQvPageControl* TQvTabSheet::QvPageControl() const { return dynamic_cast<TQvPageControl*>(PageControl()); }
+
+vcl::HRESULT TQvTabSheet::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQvFrameControllerInjection::IID) *AObj = static_cast<IQvFrameControllerInjection*>(this);
+  else if (AIid == IQvFrameControllerKeeper::IID) *AObj = static_cast<IQvFrameControllerKeeper*>(this);
+  else return TQCLTabSheet::QueryInterface(AIid, AObj);
+  return vcl::S_OK;
+}
+
+void TQvTabSheet::DoActivatePage() {
+  if (vcl::IPtr<IQvFrame> frame = AsFrame(FFrameController)) frame->Activate();
+}
+
+void TQvTabSheet::DoDeactivatePage() {
+  if (vcl::IPtr<IQvFrame> frame = AsFrame(FFrameController)) frame->Deactivate();
+}
+
+bool TQvTabSheet::DoCanChange() {
+  vcl::IPtr<IQvFrame> frame = AsFrame(FFrameController);
+  return !frame || frame->CanLeave();
+}
+
+TQvPageControl::~TQvPageControl() {
+  if (FActionListController) FActionListController->OnPrepare = {};
+  DisposeController(FFrameController);
+}
+
+vcl::HRESULT TQvPageControl::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
+  if (AIid == IQvFrameControllerInjection::IID) *AObj = static_cast<IQvFrameControllerInjection*>(this);
+  else if (AIid == IQvFrameControllerKeeper::IID) *AObj = static_cast<IQvFrameControllerKeeper*>(this);
+  else return TQCLPageControl::QueryInterface(AIid, AObj);
+  return vcl::S_OK;
+}
+
+void TQvPageControl::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQCLPageControl::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FActionListController) FActionListController = nullptr;
+}
+
+void TQvPageControl::SetActionListController(TQvActionListController* AValue) {
+  if (AValue == FActionListController) return;
+  if (TQvActionListController* old = FActionListController) {
+    FActionListController = nullptr;
+    old->RemoveFreeNotification(this);
+    old->OnPrepare = {};
+    old->RefreshActions();
+  }
+  FActionListController = AValue;
+  if (AValue) {
+    AValue->FreeNotification(this);
+    AValue->OnPrepare = TQCLPrepareActionEvent(this, &TQvPageControl::FilterAction);
+    AValue->RefreshActions();
+  }
+}
+
+void TQvPageControl::FilterAction(vcl::TObject*, vcl::TContainedAction* AAction, bool& AActive) {
+  AActive = AAction && ShowsCategory(AAction->Category());
+}
+
+void TQvPageControl::Change() {
+  CFxAntiFlicker::Run(
+      Parent(),
+      [&] {
+        TQCLPageControl::Change();
+        if (FActionListController) FActionListController->RefreshActions();
+      },
+      true, false);
+  UpdateNavigators();
+  UpdateFirstFocus();
+}
+
+void TQvPageControl::ChangeActivePage(qvcl::TQvclTabSheet* Page) {
+  if (Page && Page != ActivePage() && Page->TabVisible())
+    CFxAntiFlicker::Run(Parent(), [&] { TQCLPageControl::ChangeActivePage(Page); }, true, false);
+  else
+    TQCLPageControl::ChangeActivePage(Page);
+}
+
+void TQvPageControl::AfterChange() {
+  if (IQvPageEditState* state = TControlHelper::FindInterface<IQvPageEditState>(this))
+    if (auto* page = dynamic_cast<TQvTabSheet*>(ActivePage()))
+      if (vcl::IPtr<IQvFrame> frame = AsFrame(page->FrameController())) frame->SetReadOnly(!state->GetEditable());
+  TQCLPageControl::AfterChange();
+}
+
+namespace {
+
+/// Shows every data navigator among AControl's children (any depth, not inside a navigator) when
+/// AShow, else hides it.
+void ShowNavigators(vcl::TWinControl* AControl, bool AShow) {
+  for (vcl::Integer i = 0; i < AControl->ControlCount(); ++i) {
+    vcl::TControl* child = AControl->Controls(i);
+    if (auto* navigator = dynamic_cast<TQvCustomDBNavigator*>(child))
+      navigator->SetVisible(AShow);
+    else if (auto* windowed = dynamic_cast<vcl::TWinControl*>(child))
+      ShowNavigators(windowed, AShow);
+  }
+}
+
+}  // namespace
+
+void TQvPageControl::UpdateNavigators() {
+  for (vcl::Integer i = 0; i < PageCount(); ++i) ShowNavigators(Pages(i), Pages(i) == ActivePage());
+}
+
+void TQvPageControl::UpdateFirstFocus() {
+  if (Focused() || !OnGetFirstFocus) return;
+  auto* page = dynamic_cast<TQvTabSheet*>(ActivePage());
+  vcl::TWinControl* control = nullptr;
+  OnGetFirstFocus(this, page, control);
+  if (!page || !control || !TWinControlHelper::CanSetFocus(this) || !TWinControlHelper::ContainsControl(page, control))
+    return;
+  vcl::TCustomForm* form = vcl::GetParentForm(this);
+  if (!form) return;
+  vcl::TWinControl* active = form->ActiveControl();
+  if (active && active != page && !TWinControlHelper::ContainsControl(page, active)) return;
+  // Back from the control and forward again: the focus lands on it when it is a tab stop.
+  TWinControlHelper::SelectNext(page, control, false, true);
+  TWinControlHelper::SelectNext(page, form->ActiveControl(), true, true);
+}
+
+void TQvPageControl::DestroyWnd() {
+  FRestorePageIndex = (ControlState() & vcl::csRecreating) ? ActivePageIndex() : -1;
+  TQCLPageControl::DestroyWnd();
+}
+
+void TQvPageControl::CreateWnd() {
+  TQCLPageControl::CreateWnd();
+  if (FRestorePageIndex >= 0) SetActivePageIndex(FRestorePageIndex);
+  FRestorePageIndex = -1;
+}
+
+void TQvPageControl::CMDialogChar(vcl::TMessage& M) {
+  if (vcl::TCustomForm* form = vcl::GetParentForm(this))
+    if (dynamic_cast<IQvOwnAccelerators*>(form->ActiveControl())) return;
+  Inherited<TQCLPageControl>(M);
+}
+
+// ---- owner-drawn tabs
+
+void TQvPageControl::SetOwnerDrawTabs() {
+  VCL_ASSERT(TabPosition() != qvcl::tpTop);
+  SetOwnerDraw(true);
+  OnDrawTab = qvcl::TDrawTabEvent(this, &TQvPageControl::DrawOwnTab);
+}
+
+void TQvPageControl::DrawOwnTab(qvcl::TQVclCustomTabControl* AControl, vcl::Integer ATabIndex, const vcl::TRect& ARect,
+                                bool AActive) {
+  vcl::TCanvas& c = *AControl->TabCanvas();
+  c.Brush()->SetColor(vcl::clBtnFace);
+  c.FillRect(ARect);
+  // The caption of the tab's own page: with hidden tabs before it, the tab's index is not the
+  // page's. The accelerator's marks are not painted.
+  const vcl::Integer pageIndex = TabIndexToPageIndex(ATabIndex);
+  if (pageIndex < 0 || pageIndex >= PageCount()) return;
+  vcl::String text = vcl::StripAccelChars(Pages(pageIndex)->Caption());
+  c.Font()->Assign(*Font());
+  const vcl::TSize e = c.TextExtent(text);
+  const vcl::Integer w = ARect.Width(), h = ARect.Height();
+  switch (TabPosition()) {
+    case qvcl::tpLeft:
+    case qvcl::tpRight: {
+      vcl::Integer u = (w - e.cy) / 2;
+      if (AActive) u /= 2;
+      if (TabPosition() == qvcl::tpLeft)
+        TCanvasHelper::RotatedTextOut(&c, ARect.Left + u, ARect.Bottom - (h - e.cx) / 2, 900, text);
+      else
+        TCanvasHelper::RotatedTextOut(&c, ARect.Right - u, ARect.Top + (h - e.cx) / 2, 2700, text);
+      break;
+    }
+    default: {
+      vcl::Integer v = (h - e.cy) / 2;
+      if (AActive) v += v / 2;
+      c.TextOut(ARect.Left + (w - e.cx) / 2, ARect.Top + v, text);
+    }
+  }
 }
 
 }  // namespace qcl

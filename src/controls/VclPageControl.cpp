@@ -424,6 +424,16 @@ void TQVclCustomTabControl::Paint() {
                     Enabled());
       tr.Left = left + FImages->Width() + kImageGap;
       c.TextRect(tr, text, tfVerticalCenter | tfSingleLine);
+    } else if (FTabPosition == tpLeft || FTabPosition == tpRight) {
+      // Side tabs turn their captions along the tab: upwards on the left, downwards on the right,
+      // centred as across.
+      const TSize e = c.TextExtent(text);
+      const bool left = FTabPosition == tpLeft;
+      const Integer x = left ? r.Left + (r.Width() - e.cy) / 2 : r.Right - (r.Width() - e.cy) / 2;
+      const Integer y = left ? r.Bottom - (r.Height() - e.cx) / 2 : r.Top + (r.Height() - e.cx) / 2;
+      c.Font()->SetOrientation(left ? 900 : 2700);
+      c.TextOut(x, y, text);
+      c.Font()->SetOrientation(0);
     } else {
       c.TextRect(tr, text, tfCenter | tfVerticalCenter | tfSingleLine);
     }

@@ -188,11 +188,20 @@ class TPainterDevice : public IPaintDevice {
     if (AClip) FPainter.setClipRegion(FClip.intersected(Physical(*AClip)));
     const QFontMetrics& m = FontFor(F);
     const QString text = ToQString(AText);
+    // A turned font turns the painter about the text's origin; the cells are laid out as across.
+    const bool turned = F.Orientation % 3600 != 0;
+    if (turned) {
+      FPainter.save();
+      FPainter.translate(At.X + FOrigin.X, At.Y + FOrigin.Y);
+      FPainter.rotate(-F.Orientation / 10.0);
+    }
+    const QPoint cell = turned ? QPoint(0, 0) : QPoint(At.X + FOrigin.X, At.Y + FOrigin.Y);
     if (AOpaque && AOpaque->Style != bsClear)
-      FPainter.fillRect(QRect(At.X + FOrigin.X, At.Y + FOrigin.Y, m.horizontalAdvance(text), m.height()), ToQColor(AOpaque->Color));
+      FPainter.fillRect(QRect(cell.x(), cell.y(), m.horizontalAdvance(text), m.height()), ToQColor(AOpaque->Color));
     FPainter.setFont(*FFont);
     FPainter.setPen(ToQColor(F.Color));
-    FPainter.drawText(At.X + FOrigin.X, At.Y + FOrigin.Y + m.ascent(), text);
+    FPainter.drawText(cell.x(), cell.y() + m.ascent(), text);
+    if (turned) FPainter.restore();
     if (AClip) ApplyClip();
   }
 

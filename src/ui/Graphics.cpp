@@ -151,12 +151,19 @@ void TFont::SetStyle(Byte AValue) {
   Changed();
 }
 
+void TFont::SetOrientation(Integer AValue) {
+  if (FOrientation == AValue) return;
+  FOrientation = AValue;
+  Changed();
+}
+
 void TFont::Assign(const TFont& ASource) {
   FName = ASource.FName;
   FHeight = ASource.FHeight;
   FColor = ASource.FColor;
   FStyle = ASource.FStyle;
   FPixelsPerInch = ASource.FPixelsPerInch;
+  FOrientation = ASource.FOrientation;
   Changed();
 }
 
@@ -167,6 +174,7 @@ TFontSpec TFont::Spec() const {
   s.PixelHeight = std::max<Integer>(1, FHeight < 0 ? -FHeight : FHeight * 5 / 6);
   s.Style = FStyle;
   s.Color = ColorToRGB(FColor);
+  s.Orientation = FOrientation;
   return s;
 }
 

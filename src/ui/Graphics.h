@@ -97,7 +97,12 @@ class TFont : public TGraphicsObject {
   void SetStyle(Byte AValue);
   Integer PixelsPerInch() const noexcept { return FPixelsPerInch; }
   void SetPixelsPerInch(Integer AValue) { FPixelsPerInch = AValue > 0 ? AValue : 96; }
-  /// Copies name, height, colour and style of ASource (one change notification).
+  /// The angle of the text's base line in tenths of a degree, anticlockwise (900 reads upwards,
+  /// 2700 downwards); text turns about the top-left of its first cell. Text extents are those of
+  /// the text across, whatever the angle.
+  Integer Orientation() const noexcept { return FOrientation; }
+  void SetOrientation(Integer AValue);
+  /// Copies name, height, colour, style and orientation of ASource (one change notification).
   void Assign(const TFont& ASource);
   /// The font as a paint device takes it.
   TFontSpec Spec() const;
@@ -108,6 +113,7 @@ class TFont : public TGraphicsObject {
   TColor FColor = clWindowText;
   Byte FStyle = 0;
   Integer FPixelsPerInch = 96;
+  Integer FOrientation = 0;
 };
 
 class TPen : public TGraphicsObject {

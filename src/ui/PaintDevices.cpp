@@ -331,6 +331,10 @@ TSize TRasterDevice::TextExtent(const TFontSpec& Font, StringView AText) {
 
 void TRasterDevice::Text(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque,
                          const TRect* AClip) {
+  if (((Font.Orientation % 3600) + 3600) % 3600 != 0) {
+    TurnedText(At, AText, Font, AOpaque, AClip);
+    return;
+  }
   const TFontMetrics m = DeterministicFontMetrics(Font);
   const TRect savedClip = FClip;
   if (AClip) {
@@ -359,6 +363,66 @@ void TRasterDevice::Text(TPoint At, StringView AText, const TFontSpec& Font, con
       Line({At.X, y}, {x, y}, pen);
     }
   }
+  FClip = savedClip;
+}
+
+// The text is painted across into a mask of its own; each device pixel whose centre, turned back
+// about the origin, falls on a painted mask pixel takes the ink (and, opaque, each one falling in
+// the text's cells the brush). Quarter turns map whole pixels onto whole pixels.
+void TRasterDevice::TurnedText(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque,
+                               const TRect* AClip) {
+  const Integer angle = ((Font.Orientation % 3600) + 3600) % 3600;
+  TFontSpec across = Font;
+  across.Orientation = 0;
+  across.Color = 0xFFFFFF;
+  const TFontMetrics m = DeterministicFontMetrics(across);
+  const TSize extent = TextExtent(across, AText);
+  // One row more than the cell when the underline lies below it.
+  const Integer maskHeight = std::max(extent.cy, m.Ascent + 2);
+  if (extent.cx <= 0) return;
+  TPixelBuffer mask;
+  mask.Resize(extent.cx, maskHeight, 0);
+  TRasterDevice(mask).Text({0, 0}, AText, across, nullptr, nullptr);
+
+  double c = 0, s = 0;
+  switch (angle) {
+    case 900: s = 1; break;
+    case 1800: c = -1; break;
+    case 2700: s = -1; break;
+    default: {
+      const double rad = angle * 3.14159265358979323846 / 1800.0;
+      c = std::cos(rad);
+      s = std::sin(rad);
+    }
+  }
+  // The mask's corners on the device: along the base line (c, -s), down the cell (s, c).
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const auto& [u, v] : {std::pair<double, double>{double(extent.cx), 0.0}, {0.0, double(maskHeight)},
+                             {double(extent.cx), double(maskHeight)}}) {
+    const double x = u * c + v * s, y = -u * s + v * c;
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  const TRect savedClip = FClip;
+  if (AClip) {
+    TRect clip = *AClip;
+    clip.Offset(FOrigin.X, FOrigin.Y);
+    FClip = IntersectRect(FClip, clip);
+  }
+  const Integer left = At.X + static_cast<Integer>(std::floor(minX)) - 1;
+  const Integer right = At.X + static_cast<Integer>(std::ceil(maxX)) + 1;
+  const Integer top = At.Y + static_cast<Integer>(std::floor(minY)) - 1;
+  const Integer bottom = At.Y + static_cast<Integer>(std::ceil(maxY)) + 1;
+  for (Integer y = top; y < bottom; ++y)
+    for (Integer x = left; x < right; ++x) {
+      const double dx = x + 0.5 - At.X, dy = y + 0.5 - At.Y;
+      const double u = std::floor(dx * c - dy * s), v = std::floor(dx * s + dy * c);
+      if (u < 0 || v < 0 || u >= extent.cx || v >= maskHeight) continue;
+      const Integer iu = static_cast<Integer>(u), iv = static_cast<Integer>(v);
+      if (mask.Pixels[(static_cast<size_t>(iv) * mask.Width + iu) * 4 + 3] != 0)
+        Plot(x + FOrigin.X, y + FOrigin.Y, Font.Color, pmCopy);
+      else if (AOpaque && AOpaque->Style != bsClear && iv < extent.cy)
+        Plot(x + FOrigin.X, y + FOrigin.Y, AOpaque->Color, pmCopy);
+    }
   FClip = savedClip;
 }
 
@@ -497,7 +561,9 @@ void TRecordingDevice::Polygon(const std::vector<TPoint>& Points, const TPenSpec
 
 void TRecordingDevice::Text(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque,
                             const TRect* AClip) {
-  Log(u"Text " + DeviceNum(At.X) + u"," + DeviceNum(At.Y) + u" \"" + String(AText) + u"\" " + ColorText(Font.Color));
+  String line = u"Text " + DeviceNum(At.X) + u"," + DeviceNum(At.Y) + u" \"" + String(AText) + u"\" " + ColorText(Font.Color);
+  if (Font.Orientation != 0) line += u" turned " + DeviceNum(Font.Orientation);
+  Log(line);
   if (FInner) FInner->Text(At, AText, Font, AOpaque, AClip);
 }
 

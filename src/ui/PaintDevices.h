@@ -16,6 +16,8 @@
 // (h + 3) / 5 lie below the base line. A character other than a space paints as a filled box from
 // one pixel after its cell's left edge to one pixel before its right edge, from the internal
 // leading down to the base line; an underline is a line one pixel under the base line.
+// A turned font (TFontSpec::Orientation) paints the same pixels turned about the text's origin:
+// a device pixel is ink when its centre, turned back, lies on an ink pixel of the text across.
 #pragma once
 
 #include <vector>
@@ -70,6 +72,8 @@ class TRasterDevice : public IPaintDevice {
   void PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept;  // logical, pen width
   void FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec& Brush) noexcept;  // logical, X2 incl.
   void RoundShape(const TRect& R, Integer RX, Integer RY, const TPenSpec& Pen, const TBrushSpec& Brush);
+  /// Text whose font is turned: the text across, turned about At.
+  void TurnedText(TPoint At, StringView AText, const TFontSpec& Font, const TBrushSpec* AOpaque, const TRect* AClip);
 
   struct TSaved {
     TPoint Origin;
@@ -87,7 +91,7 @@ class TRasterDevice : public IPaintDevice {
 /// passes it on to AInner when there is one; measures through AInner, else deterministically.
 /// Lines: "FillRect l,t,r,b #RRGGBB", "Line x1,y1-x2,y2 #RRGGBB w<width>", "Rectangle l,t,r,b pen
 /// #RRGGBB brush #RRGGBB|clear", "RoundRect ...", "Ellipse ...", "Polygon x,y x,y ... pen ... brush
-/// ...", "Text x,y \"text\" #RRGGBB", "Image l,t,r,b from l,t,r,b"; coordinates are logical.
+/// ...", "Text x,y \"text\" #RRGGBB" (with " turned <tenths of a degree>" for a turned font), "Image l,t,r,b from l,t,r,b"; coordinates are logical.
 class TRecordingDevice : public IPaintDevice {
  public:
   TRecordingDevice(std::vector<String>& ALog, IPaintDevice* AInner = nullptr, String APrefix = {});

@@ -51,6 +51,9 @@ struct TFontSpec {
   Integer PixelHeight = 11;  ///< the character height (em) in pixels, always positive
   Byte Style = 0;            ///< fsBold | fsItalic | ...
   TColorRef Color = 0;
+  /// The angle of the text's base line in tenths of a degree, anticlockwise; the text turns about
+  /// its origin (the top-left of its first cell). Extents and metrics never depend on it.
+  Integer Orientation = 0;
   bool operator==(const TFontSpec&) const = default;
 };
 

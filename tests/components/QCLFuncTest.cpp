@@ -12,6 +12,7 @@
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "controls/VclPageControl.h"
+#include "ui/Actions.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 #include "ui/Themes.h"
@@ -307,6 +308,40 @@ TEST(TCanvasHelper, TurnedTextLiesOnItsSideOfTheStartPoint) {
   }
 }
 
+TEST(TCanvasHelper, AnyAngleTurnsAndTheCanvasReadsAcrossAgainAfterwards) {
+  vcl::TBitmap bmp;
+  bmp.SetSize(200, 200);
+  vcl::TCanvas& c = *bmp.Canvas();
+  c.Brush()->SetColor(vcl::clYellow);
+  c.FillRect(vcl::Rect(0, 0, 200, 200));
+  c.Font()->SetColor(vcl::clBlack);
+  // 45 degrees: the ink climbs to the right of and above the start point, as wide as it is high.
+  qcl::TCanvasHelper::AngleTextOut(&c, 450, 100, 100, u"Mmmmmm");
+  const TRect ink = InkBox(bmp);
+  EXPECT_GE(ink.Left, 100);
+  EXPECT_LT(ink.Top, 100);
+  EXPECT_NEAR(ink.Width(), ink.Height(), 0.4 * ink.Width());
+  EXPECT_EQ(c.Font()->Orientation(), 0) << "the font reads across again";
+  EXPECT_EQ(c.Brush()->Style(), vcl::bsSolid);
+
+  // A turned text over the brush, the font as before afterwards.
+  c.Brush()->SetColor(vcl::clWhite);
+  c.FillRect(vcl::Rect(0, 150, 60, 200));
+  c.Brush()->SetColor(vcl::clYellow);
+  c.Font()->SetOrientation(150);
+  qcl::TCanvasHelper::RotatedTextOut(&c, 20, 190, 900, u"Mm");
+  EXPECT_EQ(c.Font()->Orientation(), 150);
+  const vcl::TSize e = c.TextExtent(u"Mm");
+  // The cells stand up from 20, 190 in the brush's yellow; between the letters' strokes too.
+  EXPECT_EQ(vcl::ColorToRGB(c.Pixel(20, 189)), vcl::ColorToRGB(vcl::clYellow));
+  EXPECT_EQ(vcl::ColorToRGB(c.Pixel(19, 189)), vcl::ColorToRGB(vcl::clWhite));
+  EXPECT_EQ(vcl::ColorToRGB(c.Pixel(20, 190)), vcl::ColorToRGB(vcl::clWhite));
+  bool black = false;
+  for (vcl::Integer y = 190 - e.cx; y < 190; ++y)
+    for (vcl::Integer x = 20; x < 20 + e.cy; ++x) black = black || c.Pixel(x, y) == vcl::clBlack;
+  EXPECT_TRUE(black);
+}
+
 TEST(CFxCanvas, TurnedCondensedTextHasItsCopyBesideItInTheReadingDirection) {
   struct Row {
     vcl::Integer angle;
@@ -333,6 +368,57 @@ TEST(CFxCanvas, TurnedCondensedTextHasItsCopyBesideItInTheReadingDirection) {
                 bmp.Pixels().Pixel(x - row.copyOffset.X, y - row.copyOffset.Y) == 0;
     EXPECT_TRUE(found);
   }
+}
+
+/// A marker the walk looks for.
+struct IMarked {
+  virtual ~IMarked() = default;
+};
+class TMarkedPanel : public vcl::TPanel, public IMarked {
+ public:
+  using vcl::TPanel::TPanel;
+};
+
+TEST(TControlHelper, FindInterfaceAsksTheControlThenItsOwnersThenItsParents) {
+  // outer (marked) holds inner, which holds the edit; the edit's owner is a second marked panel.
+  TMarkedPanel outer(nullptr), owner(nullptr);
+  vcl::TPanel inner(nullptr);
+  inner.SetParent(&outer);
+  auto* edit = new vcl::TEdit(&owner);
+  vcl::TScopeExit leave([&] { inner.SetParent(nullptr); });
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(edit), static_cast<IMarked*>(&owner)) << "the owner alone";
+  edit->SetParent(&inner);
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(edit), static_cast<IMarked*>(&owner))
+      << "the owner before the parents";
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(&inner), static_cast<IMarked*>(&outer));
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(&outer), static_cast<IMarked*>(&outer));
+  vcl::TPanel alone(nullptr);
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(&alone), nullptr);
+  EXPECT_EQ(qcl::TControlHelper::FindInterface<IMarked>(nullptr), nullptr);
+  edit->SetParent(nullptr);
+}
+
+TEST(TControlHelper, ACaptionFromAnActionIsNotStoredAndEnabledFollowsACustomAction) {
+  vcl::TPanel panel(nullptr);
+  panel.SetCaption(u"Own");
+  EXPECT_TRUE(qcl::TControlHelper::IsCaptionStored(&panel));
+  vcl::TAction action(nullptr);
+  action.SetCaption(u"From the action");
+  panel.SetAction(&action);
+  EXPECT_FALSE(qcl::TControlHelper::IsCaptionStored(&panel));
+  panel.SetCaption(u"Own again");
+  EXPECT_TRUE(qcl::TControlHelper::IsCaptionStored(&panel)) << "a caption of its own is stored";
+
+  vcl::TAction off(nullptr);
+  off.SetEnabled(false);
+  vcl::TPanel target(nullptr);
+  qcl::TControlHelper::SetEnabledFromAction(&target, &off, false);
+  EXPECT_FALSE(target.Enabled());
+  qcl::TControlHelper::SetEnabledFromAction(&target, &action, true);
+  EXPECT_FALSE(target.Enabled()) << "a disabled control is left alone when asked";
+  qcl::TControlHelper::SetEnabledFromAction(&target, &action, false);
+  EXPECT_TRUE(target.Enabled());
+  panel.SetAction(nullptr);
 }
 
 TEST(CFxTheme, MeasurementsUnderTheSystemLook) {

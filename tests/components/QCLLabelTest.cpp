@@ -162,6 +162,25 @@ TEST_F(LabelTest, VerticalTextIsExclusiveSwapsTheAutoSizeAndReadsInItsDirection)
   EXPECT_EQ(FLabel->Height(), high);
 }
 
+TEST_F(LabelTest, TheDirectionTurnsTheFontAndStaysWhenAParentsFontIsTakenOver) {
+  FLabel->SetCaption(u"MMMM        ");
+  FForm->Show();
+  FLabel->SetVerticalUp(true);
+  EXPECT_EQ(FLabel->Font()->Orientation(), 900);
+  FLabel->SetVerticalDown(true);
+  EXPECT_EQ(FLabel->Font()->Orientation(), 2700);
+  FLabel->SetVerticalDown(false);
+  EXPECT_EQ(FLabel->Font()->Orientation(), 0);
+  // The parent's font reads across; the label taking it over still reads upwards.
+  FLabel->SetVerticalUp(true);
+  FLabel->SetParentFont(true);
+  EXPECT_EQ(FLabel->Font()->Orientation(), 0);
+  FLabel->Invalidate();
+  FForm->Update();
+  const TInk up = InkOf(FWs, FForm, FLabel);
+  EXPECT_GT(up.lower, 2 * up.upper);
+}
+
 TEST_F(LabelTest, TheLinkLookTakesTheStylesColourAgainAfterAStyleChange) {
   TScopedPlatformStyle style;
   const vcl::TColor link = style.Styles()->GetZEFAColor(u"acl_LabelLink");

@@ -1,12 +1,21 @@
 // The frame-hosting page control's page rules: which page an action's category names, the current
 // page when no page is active, ShowPage of the page that is current already, and SetPageVisible
 // with a veto (it answers False and changes nothing) or on the active page (the previous page
-// takes over first).
+// takes over first); the page control's own painting of side and bottom tabs; the frames kept by
+// its sheets, its actions, navigators and first focus as pages change.
 #include "components/QvPageControl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "QclTestSupport.h"
+#include "components/FrameController.h"
+#include "components/QvDBNavigator.h"
+#include "ui/StdCtrls.h"
+#include "base/Exceptions.h"
+#include "base/Utf.h"
 
 namespace {
 
@@ -64,6 +73,9 @@ class QvPageControlPagesTest : public qcltest::QclFormFixture {
  public:
   void Changing(vcl::TObject*, bool&) { ++FChanging; }
   void PageVisible(vcl::TObject*, qcl::TQvTabSheet*, bool& ACanVisible) { ACanVisible = !FVeto; }
+  void Refuse(vcl::TObject*, bool& AAllow) { AAllow = false; }
+  vcl::TWinControl* FFirst = nullptr;
+  void FirstFocus(vcl::TObject*, qcl::TQvTabSheet*, vcl::TWinControl*& AControl) { AControl = FFirst; }
 };
 
 TEST_F(QvPageControlPagesTest, ShowPageOfTheCurrentPageAnswersTrueWithoutEvents) {
@@ -74,6 +86,19 @@ TEST_F(QvPageControlPagesTest, ShowPageOfTheCurrentPageAnswersTrueWithoutEvents)
   EXPECT_EQ(FChanging, before);
   EXPECT_TRUE(FPages->ShowsCategory(u"Items;Notes"));
   EXPECT_FALSE(FPages->ShowsCategory(u"Orders"));
+}
+
+TEST_F(QvPageControlPagesTest, ShowPageRefusesNullAndAnotherPageControlsPage) {
+  EXPECT_THROW(FPages->ShowPage(nullptr), vcl::EAssertionFailed);
+  auto* other = new qcl::TQvPageControl(FForm);
+  other->SetParent(FForm);
+  auto* foreign = new qcl::TQvTabSheet(FForm);
+  foreign->SetPageControl(other);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  const int before = FChanging;
+  EXPECT_FALSE(FPages->ShowPage(foreign));
+  EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+  EXPECT_EQ(FChanging, before) << "nothing was asked";
 }
 
 TEST_F(QvPageControlPagesTest, AVisiblePageWithAHiddenTabIsCurrentWhenNoneIsActive) {
@@ -102,6 +127,296 @@ TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
   EXPECT_TRUE(FPages->SetPageVisible(FSheets[1], false));
   EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
   EXPECT_FALSE(FSheets[1]->TabVisible());
+}
+
+// The page control paints its own tabs at the bottom, left and right: each caption centred on its
+// tab, across at the bottom, reading upwards on the left and downwards on the right; the active
+// tab's caption sits nearer to the page.
+struct OwnTabCase {
+  const char* what;
+  qvcl::TTabPosition position;
+  vcl::Integer orientation;
+};
+
+class QvPageControlOwnTabs : public QvPageControlPagesTest, public ::testing::WithParamInterface<OwnTabCase> {
+ protected:
+  /// The text operation painted last for ACaption, and its position.
+  bool FindText(const char16_t* ACaption, vcl::TPoint& AAt, std::string& ALine) {
+    const std::string quoted = "\"" + qcltest::U8(ACaption) + "\"";
+    for (const vcl::String& op : FWs.PaintLog()) {
+      const std::string line = vcl::StringToUtf8(op);
+      const size_t text = line.find(": Text ");
+      if (text == std::string::npos || line.find(quoted) == std::string::npos) continue;
+      ALine = line;
+      std::sscanf(line.c_str() + text + 7, "%d,%d", &AAt.X, &AAt.Y);
+      return true;
+    }
+    return false;
+  }
+  /// The box of the caption's ink (black pixels) within ARect of the page control.
+  vcl::TRect InkIn(const vcl::TRect& ARect) {
+    vcl::TRect box{ARect.Right, ARect.Bottom, ARect.Left, ARect.Top};
+    for (Integer y = ARect.Top; y < ARect.Bottom; ++y)
+      for (Integer x = ARect.Left; x < ARect.Right; ++x)
+        if (FWs.PixelAt(FPages->Handle(), {x, y}) == 0) {
+          box.Left = std::min(box.Left, x), box.Top = std::min(box.Top, y);
+          box.Right = std::max(box.Right, x + 1), box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    return box;
+  }
+};
+
+TEST_P(QvPageControlOwnTabs, CaptionsLieCentredOnTheirTabsTurnedAlongThem) {
+  const OwnTabCase& tc = GetParam();
+  FPages->SetTabPosition(tc.position);
+  FPages->SetOwnerDrawTabs();
+  EXPECT_TRUE(FPages->OwnerDraw());
+  FPages->Font()->SetColor(vcl::clBlack);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[2]));
+  FWs.ClearPaintLog();
+  FPages->Repaint();
+  const bool side = tc.position != qvcl::tpBottom;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const bool active = i == 2;
+    vcl::TRect r = FPages->TabRect(FSheets[i]);
+    if (active) r.Inflate(2, 2);  // the active tab stands out
+    vcl::TPoint at;
+    std::string line;
+    ASSERT_TRUE(FindText(FSheets[i]->Caption().c_str(), at, line));
+    EXPECT_EQ(line.find(" turned ") != std::string::npos ? std::stoi(line.substr(line.find(" turned ") + 8)) : 0,
+              tc.orientation);
+    const vcl::TSize e = FPages->Canvas()->TextExtent(FSheets[i]->Caption());
+    const Integer w = r.Width(), h = r.Height();
+    // Across the tab the caption is centred, or for the active tab half as far from the page's side.
+    const Integer u = side ? (w - e.cy) / 2 / (active ? 2 : 1) : 0;
+    const Integer v = side ? 0 : (h - e.cy) / 2 + (active ? (h - e.cy) / 2 / 2 : 0);
+    const vcl::TPoint expected = tc.position == qvcl::tpLeft    ? vcl::TPoint{r.Left + u, r.Bottom - (h - e.cx) / 2}
+                                 : tc.position == qvcl::tpRight ? vcl::TPoint{r.Right - u, r.Top + (h - e.cx) / 2}
+                                                                : vcl::TPoint{r.Left + (w - e.cx) / 2, r.Top + v};
+    EXPECT_EQ(at, expected);
+    // The ink lies on the tab, standing along a side tab.
+    const vcl::TRect ink = InkIn(r);
+    ASSERT_LT(ink.Left, ink.Right) << "the caption is painted";
+    EXPECT_EQ(ink.Height() > ink.Width(), side);
+    if (!active) {
+      EXPECT_NEAR((ink.Left + ink.Right) / 2.0, (r.Left + r.Right) / 2.0, 2.0);
+      EXPECT_NEAR((ink.Top + ink.Bottom) / 2.0, (r.Top + r.Bottom) / 2.0, 3.0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, QvPageControlOwnTabs,
+                         ::testing::Values(OwnTabCase{"Bottom", qvcl::tpBottom, 0}, OwnTabCase{"Left", qvcl::tpLeft, 900},
+                                           OwnTabCase{"Right", qvcl::tpRight, 2700}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.what); });
+
+TEST_F(QvPageControlPagesTest, OwnTabsAreRefusedAtTheTopAndPaintTheirOwnPagesCaption) {
+  EXPECT_THROW(FPages->SetOwnerDrawTabs(), vcl::EAssertionFailed);
+  EXPECT_FALSE(FPages->OwnerDraw());
+  FPages->SetTabPosition(qvcl::tpLeft);
+  FPages->SetOwnerDrawTabs();
+  FSheets[0]->SetCaption(u"&Orders");
+  // With the first page's tab hidden, the first tab is the second page's.
+  FSheets[0]->SetTabVisible(false);
+  FWs.ClearPaintLog();
+  FPages->Repaint();
+  std::vector<std::string> texts;
+  for (const vcl::String& op : FWs.PaintLog()) {
+    const std::string line = vcl::StringToUtf8(op);
+    if (line.find(": Text ") != std::string::npos) texts.push_back(line.substr(line.find('"')));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"\"Items\" #000000 turned 900", "\"Notes\" #000000 turned 900"}));
+  FSheets[0]->SetTabVisible(true);
+  FWs.ClearPaintLog();
+  FPages->Repaint();
+  bool plain = false;
+  for (const vcl::String& op : FWs.PaintLog()) plain = plain || vcl::StringToUtf8(op).find("\"Orders\"") != std::string::npos;
+  EXPECT_TRUE(plain) << "the accelerator mark is not painted";
+  EXPECT_EQ(FPages->Canvas()->Font()->Orientation(), 0) << "the canvas font reads across again";
+}
+
+/// A frame controller that records what the page control asks of it.
+class TRecordingController : public qcl::TQvFrameController {
+ public:
+  std::vector<std::string>* FCalls = nullptr;
+  bool FCanLeave = true;
+  void Activate() override { FCalls->push_back("Activate"); }
+  void Deactivate() override { FCalls->push_back("Deactivate"); }
+  bool CanLeave() override { return FCanLeave; }
+  void SetReadOnly(bool AReadOnly) override { FCalls->push_back(AReadOnly ? "ReadOnly" : "Editable"); }
+  void Dispose() override {
+    FCalls->push_back("Dispose");
+    qcl::TQvFrameController::Dispose();
+  }
+};
+
+/// A form that tells its pages whether they may be edited.
+class TEditStateForm : public vcl::TForm, public qcl::IQvPageEditState {
+ public:
+  using vcl::TForm::TForm;
+  bool FEditable = true;
+  bool GetEditable() override { return FEditable; }
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+class QvPageControlFrames : public QvPageControlPagesTest {
+ protected:
+  std::vector<std::string> FCalls;
+  vcl::IPtr<qcl::IQvFrameController> Recording(int AIndex, bool ACanLeave = true) {
+    vcl::IPtr<qcl::IQvFrameController> c = vcl::New<TRecordingController>().As<qcl::IQvFrameController>();
+    auto* rec = dynamic_cast<TRecordingController*>(c.As<qcl::IQvFrame>().get());
+    rec->FCalls = &FCalls;
+    rec->FCanLeave = ACanLeave;
+    static_cast<qcl::IQvFrameControllerInjection*>(FSheets[AIndex])->SetFrameController(c);
+    return c;
+  }
+};
+
+TEST_F(QvPageControlFrames, LeavingAPageDeactivatesItsFramesAndEnteringActivatesThem) {
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  Recording(0);
+  Recording(1);
+  EXPECT_EQ(static_cast<qcl::IQvFrameControllerKeeper*>(FSheets[1])->GetFrameController(), FSheets[1]->FrameController());
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"Deactivate", "Activate"}));
+  // A click on a tab does the same.
+  FCalls.clear();
+  const vcl::TRect tab = FPages->TabRect(FSheets[0]);
+  FWs.Click(FPages->Handle(), {tab.Left + 4, tab.Top + 4});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"Deactivate", "Activate"}));
+}
+
+TEST_F(QvPageControlFrames, AnEditStateMakesTheNewPagesFramesReadOnlyBeforeTheyAreActivated) {
+  auto* form = new TEditStateForm(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->SetBounds(0, 0, 400, 300);
+  FPages->SetParent(form);
+  form->Show();
+  Recording(1);
+  form->FEditable = false;
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"ReadOnly", "Activate"}));
+  FCalls.clear();
+  form->FEditable = true;
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"Deactivate", "Editable", "Activate"}));
+  FPages->SetParent(FForm);
+}
+
+TEST_F(QvPageControlFrames, ARefusingOnChangingKeepsThePageAndAFreedSheetDisposesItsFrames) {
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  Recording(0, false);
+  EXPECT_FALSE(static_cast<qvcl::IQvFrameControllerTabSheet*>(FSheets[0])->CanChange()) << "its frames say no";
+  EXPECT_TRUE(static_cast<qvcl::IQvFrameControllerTabSheet*>(FSheets[1])->CanChange()) << "no frames";
+  FPages->OnChanging = qvcl::TTabChangingEvent(this, &QvPageControlFrames::Refuse);
+  EXPECT_FALSE(FPages->ShowPage(FSheets[2]));
+  EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+  EXPECT_TRUE(FCalls.empty());
+  FPages->OnChanging = {};
+  FSheets[0]->Free();
+  FSheets[0] = nullptr;
+  EXPECT_EQ(FCalls.back(), "Dispose");
+}
+
+/// An edit that takes accelerator characters itself.
+class TOwnKeysEdit : public vcl::TEdit, public qcl::IQvOwnAccelerators {
+ public:
+  using vcl::TEdit::TEdit;
+  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+    *AObj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST_F(QvPageControlPagesTest, AnAcceleratorSelectsItsPageUnlessTheActiveControlTakesItsOwn) {
+  FSheets[2]->SetCaption(u"&Notes");
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  auto* plain = new vcl::TEdit(FForm);
+  plain->SetParent(FSheets[0]);
+  auto* own = new TOwnKeysEdit(FForm);
+  own->SetParent(FSheets[0]);
+  own->SetTop(40);
+  own->SetFocus();
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 0);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+  plain->SetFocus();
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 1);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+}
+
+TEST_F(QvPageControlPagesTest, NavigatorsShowOnlyOnTheActivePageAndTheFirstFocusIsTheHandlersControl) {
+  auto* navigator = new qcl::TQvDBNavigator(FForm);
+  auto* panel = new vcl::TPanel(FForm);
+  panel->SetParent(FSheets[1]);
+  navigator->SetParent(panel);
+  auto* first = new vcl::TEdit(FForm);
+  first->SetParent(FSheets[1]);
+  auto* second = new vcl::TEdit(FForm);
+  second->SetParent(FSheets[1]);
+  second->SetTop(40);
+  FPages->OnGetFirstFocus = qcl::TQvGetFirstFocusEvent(this, &QvPageControlPagesTest::FirstFocus);
+  FFirst = second;
+  ASSERT_TRUE(FPages->ShowPage(FSheets[2]));
+  EXPECT_FALSE(navigator->Visible());
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_TRUE(navigator->Visible());
+  EXPECT_EQ(FForm->ActiveControl(), second);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  EXPECT_FALSE(navigator->Visible());
+}
+
+TEST_F(QvPageControlPagesTest, TheActionsFollowTheCurrentPageAndAFreedControllerIsForgotten) {
+  auto* list = new vcl::TActionList(FForm);
+  const char16_t* categories[] = {u"Orders", u"Items;Notes", u"*"};
+  for (const char16_t* category : categories) {
+    auto* action = new qcl::TQCLAction(FForm);
+    action->SetCaption(category);
+    action->SetCategory(category);
+    action->SetActionList(list);
+  }
+  auto* controller = new qcl::TQvActionListController(FForm);
+  controller->SetActionList(list);
+  auto* box = new qcl::TQCLControlBox(FForm);
+  box->SetParent(FForm);
+  controller->SetControlBox(box);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  FPages->SetActionListController(controller);
+  auto shown = [&] {
+    std::vector<std::string> captions;
+    for (vcl::TControl* c : controller->GeneratedControls())
+      if (c->Visible()) captions.push_back(qcltest::U8(c->Caption()));
+    return captions;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Items;Notes", "*"}));
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Orders", "*"}));
+  FPages->SetActionListController(nullptr);
+  EXPECT_EQ(shown().size(), 3u) << "without the page's filter every action shows";
+  FPages->SetActionListController(controller);
+  controller->Free();
+  EXPECT_EQ(FPages->ActionListController(), nullptr);
+  EXPECT_TRUE(FPages->ShowPage(FSheets[2]));
+}
+
+TEST_F(QvPageControlPagesTest, RecreatingTheWindowKeepsTheActivePage) {
+  ASSERT_TRUE(FPages->ShowPage(FSheets[2]));
+  qcl::TWinControlHelper::RecreateWindow(FPages);
+  FPages->HandleNeeded();
+  EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+  EXPECT_EQ(FPages->FindNextPage(FSheets[2], true, true), FSheets[0]);
+  FSheets[0]->SetEnabled(false);
+  EXPECT_EQ(FPages->FindNextPage(FSheets[2], true, true), FSheets[0]) << "disabled pages count";
 }
 
 }  // namespace

@@ -215,6 +215,42 @@ class TabRowTest : public ::testing::Test {
   TQVclTabControl* FTabs = nullptr;
 };
 
+TEST_F(TabRowTest, SideTabsTurnTheirCaptionsAlongTheTabCentred) {
+  FTabs->Tabs()->Add(u"Příkazy");
+  FTabs->Tabs()->Add(u"&Výpisy");
+  struct Side {
+    TTabPosition position;
+    const char* turned;
+  };
+  for (const Side& side : {Side{tpLeft, " turned 900"}, Side{tpRight, " turned 2700"}, Side{tpTop, ""}}) {
+    SCOPED_TRACE(side.turned);
+    FTabs->SetTabPosition(side.position);
+    FTabs->SetTabIndex(0);
+    FWs.ClearPaintLog();
+    FTabs->Repaint();
+    // The second tab (not selected, so not enlarged): its caption centred on it.
+    const vcl::TRect r = FTabs->TabRect(1);
+    const vcl::TSize e = FTabs->TabCanvas()->TextExtent(u"Výpisy");
+    const vcl::TPoint at = side.position == tpLeft    ? vcl::TPoint{r.Left + (r.Width() - e.cy) / 2, r.Bottom - (r.Height() - e.cx) / 2}
+                           : side.position == tpRight ? vcl::TPoint{r.Right - (r.Width() - e.cy) / 2, r.Top + (r.Height() - e.cx) / 2}
+                                                      : vcl::TPoint{r.Left + (r.Width() - e.cx) / 2, r.Top + (r.Height() - e.cy) / 2};
+    const std::string expected = "Text " + std::to_string(at.X) + "," + std::to_string(at.Y) + " \"Výpisy\"";
+    bool found = false;
+    for (const vcl::String& op : FWs.PaintLog()) {
+      const std::string line = vcl::StringToUtf8(op);
+      if (line.find("\"Výpisy\"") == std::string::npos) continue;
+      found = true;
+      EXPECT_NE(line.find(expected), std::string::npos) << line;
+      EXPECT_EQ(line.size() >= std::string(side.turned).size() &&
+                    line.compare(line.size() - std::string(side.turned).size(), std::string::npos, side.turned) == 0,
+                true)
+          << line;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(FTabs->TabCanvas()->Font()->Orientation(), 0) << "the canvas reads across again";
+  }
+}
+
 TEST_F(TabRowTest, TheSelectedTabOfAnOverflowingRowIsScrolledIntoView) {
   for (int i = 0; i < 30; ++i) FTabs->Tabs()->Add(u"Záložka " + vcl::Utf8ToString(std::to_string(i)));
   ASSERT_GT(FTabs->TabRect(29).Right, FTabs->ClientWidth()) << "the row overflows";

@@ -409,6 +409,44 @@ TEST_F(QtForm, QtsCanvasKeepsTheClassLibrarysPixelRules) {
   EXPECT_EQ(measure.TextHeight(u"Ž"), measure.FontMetrics().Height);
 }
 
+TEST_F(QtForm, QtsCanvasTurnsTextAboutItsOriginAndMeasuresItAcross) {
+  struct Row {
+    Integer orientation;
+    const char* where;  // the side of the origin (60, 60) the ink lies on
+    bool standing;      // higher than wide
+  };
+  const Row rows[] = {{0, "right below", false},  {900, "right above", true}, {1800, "left above", false},
+                      {2700, "left below", true}, {450, "right across", false}, {-900, "left below", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.orientation);
+    TPixelBuffer img;
+    img.Resize(120, 120);
+    auto device = FSystem->NewImageDevice(img);
+    TCanvas canvas;
+    canvas.SetDevice(device.get());
+    canvas.Font()->SetColor(clBlack);
+    canvas.Font()->SetHeight(-14);
+    canvas.Brush()->SetStyle(bsClear);
+    const TSize across = canvas.TextExtent(u"MMMM");
+    canvas.Font()->SetOrientation(r.orientation);
+    EXPECT_EQ(canvas.TextExtent(u"MMMM"), across);
+    canvas.TextOut(60, 60, u"MMMM");
+    device.reset();
+    TRect ink{120, 120, 0, 0};
+    for (Integer y = 0; y < 120; ++y)
+      for (Integer x = 0; x < 120; ++x)
+        if (img.Pixel(x, y) != 0xFFFFFF) {
+          ink.Left = std::min(ink.Left, x), ink.Top = std::min(ink.Top, y);
+          ink.Right = std::max(ink.Right, x + 1), ink.Bottom = std::max(ink.Bottom, y + 1);
+        }
+    ASSERT_LT(ink.Left, ink.Right);
+    const std::string where = std::string(ink.Left >= 59 ? "right" : ink.Right <= 61 ? "left" : "across") + " " +
+                              (ink.Top >= 59 ? "below" : ink.Bottom <= 61 ? "above" : "across");
+    EXPECT_EQ(where, r.where);
+    if (r.orientation % 900 == 0) EXPECT_EQ(ink.Height() > ink.Width(), r.standing);
+  }
+}
+
 TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {
   struct Wheel : TObject {
     std::vector<Integer> Deltas;

@@ -1,7 +1,8 @@
 // Pictures of what the component library shows on real Qt windows (Qt's offscreen platform): a
 // parent form under the veil while a message box is open over it, a message box whose text is
 // taller than the screen and scrolls, and the component library's labels (a link, text reading
-// upwards and downwards). Kept as PNGs in the screenshot folder under the build folder.
+// upwards and downwards), page controls with their tabs on the left, right and bottom, captions
+// turned along side tabs. Kept as PNGs in the screenshot folder under the build folder.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -23,10 +24,12 @@
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QCLScrollBox.h"
+#include "components/QvPageControl.h"
 #include "components/WindowedUI.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
+#include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -123,6 +126,49 @@ TEST_F(QtComponentPictures, LabelsReadAcrossAsALinkUpwardsAndDownwards) {
   EXPECT_GT(up->Height(), up->Width());
   EXPECT_GT(down->Height(), down->Width());
   EXPECT_TRUE(Shot(u"Labels", "labels.png"));
+}
+
+TEST_F(QtComponentPictures, SideTabsReadAlongTheirTabs) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"SideTabs");
+  form.SetCaption(u"Záložky po stranách");
+  form.SetBounds(100, 100, 560, 420);
+  const char16_t* captions[] = {u"Příkazy", u"&Výpisy", u"Nastavení"};
+  struct Place {
+    qvcl::TTabPosition position;
+    bool own;
+    vcl::TRect bounds;
+  };
+  const Place places[] = {{qvcl::tpLeft, true, vcl::Rect(8, 8, 268, 200)},
+                          {qvcl::tpRight, true, vcl::Rect(284, 8, 544, 200)},
+                          {qvcl::tpLeft, false, vcl::Rect(8, 208, 268, 380)},
+                          {qvcl::tpBottom, true, vcl::Rect(284, 208, 544, 380)}};
+  std::vector<qcl::TQvPageControl*> controls;
+  for (const Place& p : places) {
+    auto* pages = new qcl::TQvPageControl(&form);
+    pages->SetParent(&form);
+    pages->SetBoundsRect(p.bounds);
+    pages->SetTabPosition(p.position);
+    for (const char16_t* caption : captions) {
+      auto* sheet = new qcl::TQvTabSheet(&form);
+      sheet->SetPageControl(pages);
+      sheet->SetCaption(caption);
+      auto* label = new vcl::TLabel(&form);
+      label->SetParent(sheet);
+      label->SetBounds(12, 12, 100, 16);
+      label->SetCaption(vcl::String(u"Stránka ") + vcl::StripAccelChars(caption));
+    }
+    if (p.own) pages->SetOwnerDrawTabs();
+    pages->SetActivePageIndex(1);
+    controls.push_back(pages);
+  }
+  form.Show();
+  Settle();
+  for (qcl::TQvPageControl* pages : controls) {
+    const vcl::TRect tab = pages->TabRect(0);
+    if (pages->TabPosition() != qvcl::tpBottom) EXPECT_GT(tab.Height(), tab.Width()) << "side tabs stand";
+  }
+  EXPECT_TRUE(Shot(u"SideTabs", "side_tabs.png"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "ui/PaintDevices.h"
 
@@ -34,6 +36,47 @@ TEST(Graphics, FontSizeAndHeightConvertAtTheScreensPixelsPerInch) {
   f.SetStyle(fsBold | fsItalic);
   f.SetColor(clRed);
   EXPECT_EQ(counter.n, 2);
+}
+
+TEST(Graphics, AFontsOrientationTurnsTheCanvasTextButNotItsExtent) {
+  TFont f;
+  struct Counter : TObject {
+    int n = 0;
+    void Changed(TObject*) { ++n; }
+  } counter;
+  f.OnChange = TNotifyEvent(&counter, &Counter::Changed);
+  f.SetOrientation(900);
+  f.SetOrientation(900);
+  EXPECT_EQ(counter.n, 1) << "a change is told once";
+  EXPECT_EQ(f.Spec().Orientation, 900);
+  TFont copy;
+  copy.Assign(f);
+  EXPECT_EQ(copy.Orientation(), 900);
+
+  TBitmap bmp;
+  bmp.SetSize(60, 60);
+  TCanvas& c = *bmp.Canvas();
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(0, 0, 60, 60));
+  c.Font()->SetColor(clBlack);
+  const TSize across = c.TextExtent(u"Mmm");
+  c.Font()->SetOrientation(900);
+  EXPECT_EQ(c.TextExtent(u"Mmm"), across);
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(10, 50, u"Mmm");
+  // Reading upwards from 10, 50: the ink stands in a column right of x = 10, above y = 50.
+  Integer left = 60, right = 0, top = 60, bottom = 0;
+  for (Integer y = 0; y < 60; ++y)
+    for (Integer x = 0; x < 60; ++x)
+      if (bmp.Pixels().Pixel(x, y) == 0) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  EXPECT_GE(left, 10);
+  EXPECT_LE(right, 10 + across.cy);
+  EXPECT_GE(top, 50 - across.cx);
+  EXPECT_LE(bottom, 50);
+  EXPECT_GT(bottom - top, right - left);
 }
 
 TEST(Graphics, BrushColourMakesAClearBrushSolidAndClNoneMakesItClear) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/Utf.h"
@@ -273,6 +275,121 @@ TEST(DeterministicFont, TextPaintsBoxesClippedToItsRectangle) {
   EXPECT_EQ(img.Pixel(13, 5), 0xFFFFFFu); // "b" lies outside the clip
 }
 
+/// The box around the pixels of AImg that are not white; empty when there are none.
+TRect InkBox(const TPixelBuffer& AImg, TColorRef AInk) {
+  TRect box{AImg.Width, AImg.Height, 0, 0};
+  for (Integer y = 0; y < AImg.Height; ++y)
+    for (Integer x = 0; x < AImg.Width; ++x)
+      if (AImg.Pixel(x, y) == AInk) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box;
+}
+
+Integer InkCount(const TPixelBuffer& AImg, TColorRef AInk) {
+  Integer n = 0;
+  for (Integer y = 0; y < AImg.Height; ++y)
+    for (Integer x = 0; x < AImg.Width; ++x) n += AImg.Pixel(x, y) == AInk;
+  return n;
+}
+
+// "MM" at an em height of 10 (characters 5 wide, cells 12 high, ink from row 2 to row 9) written
+// at 50, 50: across, the ink lies in columns 51..58 and rows 52..59 (the underline one row under
+// the base line, row 61, columns 50..59). A turned font turns that about 50, 50 anticlockwise.
+struct TurnCase {
+  const char* what;
+  Integer orientation;
+  Byte style;
+  TRect ink;
+};
+
+class TurnedText : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TurnedText, TurnsTheTextAcrossAboutItsOrigin) {
+  const TurnCase& tc = GetParam();
+  TPixelBuffer img;
+  img.Resize(100, 100);
+  TRasterDevice d(img);
+  TFontSpec f;
+  f.PixelHeight = 10;
+  f.Style = tc.style;
+  f.Orientation = tc.orientation;
+  d.Text({50, 50}, u"MM", f, nullptr, nullptr);
+  EXPECT_EQ(InkBox(img, 0), tc.ink);
+  TFontSpec across = f;
+  across.Orientation = 0;
+  TPixelBuffer plain;
+  plain.Resize(100, 100);
+  TRasterDevice(plain).Text({50, 50}, u"MM", across, nullptr, nullptr);
+  EXPECT_EQ(InkCount(img, 0), InkCount(plain, 0)) << "a quarter turn moves every pixel and loses none";
+  EXPECT_EQ(d.TextExtent(f, u"MM"), d.TextExtent(across, u"MM")) << "the extent is the text's across";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuarterTurns, TurnedText,
+    ::testing::Values(TurnCase{"Across", 0, 0, {51, 52, 59, 60}},
+                      TurnCase{"Upwards", 900, 0, {52, 41, 60, 49}},
+                      TurnCase{"UpsideDown", 1800, 0, {41, 40, 49, 48}},
+                      TurnCase{"Downwards", 2700, 0, {40, 51, 48, 59}},
+                      TurnCase{"ClockwiseIsDownwards", -900, 0, {40, 51, 48, 59}},
+                      TurnCase{"MoreThanATurn", 3600 + 900, 0, {52, 41, 60, 49}},
+                      TurnCase{"FullTurnIsAcross", 3600, 0, {51, 52, 59, 60}},
+                      TurnCase{"UnderlinedUpwards", 900, fsUnderline, {52, 40, 62, 50}},
+                      TurnCase{"UnderlinedDownwards", 2700, fsUnderline, {38, 50, 48, 60}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.what); });
+
+TEST(TurnedText, AnyAngleLiesWhereTheTurnedInkRectangleLies) {
+  // The ink across: columns 1..8 and rows 2..9 of the text's cells.
+  for (const Integer angle : {150, 450, 1200, 2250, 3150, -300}) {
+    SCOPED_TRACE(angle);
+    TPixelBuffer img;
+    img.Resize(100, 100);
+    TRasterDevice d(img);
+    TFontSpec f;
+    f.PixelHeight = 10;
+    f.Orientation = angle;
+    d.Text({50, 50}, u"MM", f, nullptr, nullptr);
+    const double rad = angle * 3.14159265358979323846 / 1800.0, c = std::cos(rad), s = std::sin(rad);
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const double u : {1.0, 9.0})
+      for (const double v : {2.0, 10.0}) {
+        minX = std::min(minX, 50 + u * c + v * s), maxX = std::max(maxX, 50 + u * c + v * s);
+        minY = std::min(minY, 50 - u * s + v * c), maxY = std::max(maxY, 50 - u * s + v * c);
+      }
+    const TRect ink = InkBox(img, 0);
+    EXPECT_NEAR(ink.Left, minX, 1.0);
+    EXPECT_NEAR(ink.Right, maxX, 1.0);
+    EXPECT_NEAR(ink.Top, minY, 1.0);
+    EXPECT_NEAR(ink.Bottom, maxY, 1.0);
+    // Two boxes of 3 x 8 pixels, give or take their turned edges.
+    EXPECT_NEAR(InkCount(img, 0), 48, 10);
+  }
+}
+
+TEST(TurnedText, OpaqueCellsAndTheClipTurnWithTheText) {
+  TPixelBuffer img;
+  img.Resize(100, 100);
+  TRasterDevice d(img);
+  TFontSpec f;
+  f.PixelHeight = 10;
+  f.Orientation = 900;
+  const TBrushSpec grey{0x808080, bsSolid};
+  d.Text({50, 50}, u"MM", f, &grey, nullptr);
+  // The cells, 10 along and 12 across, stand up from 50, 50; the ink lies on them.
+  EXPECT_EQ(InkBox(img, 0x808080), (TRect{50, 40, 62, 50}));
+  EXPECT_EQ(InkBox(img, 0), (TRect{52, 41, 60, 49}));
+
+  // The clip is the device's, not turned: the upper half of the text is cut off.
+  TPixelBuffer clipped;
+  clipped.Resize(100, 100);
+  const TRect clip{0, 47, 100, 100};
+  TRasterDevice(clipped).Text({50, 50}, u"MM", f, nullptr, &clip);
+  EXPECT_EQ(InkBox(clipped, 0), (TRect{52, 47, 60, 49}));
+}
+
 TEST(RecordingDevice, LogsEveryOperationAndPassesItOn) {
   std::vector<String> log;
   TPixelBuffer img;
@@ -288,6 +405,9 @@ TEST(RecordingDevice, LogsEveryOperationAndPassesItOn) {
   EXPECT_EQ(StringToUtf8(log[1]), "Grid: Line 0,5-3,5 #00FF00 w2");
   EXPECT_EQ(StringToUtf8(log[2]), "Grid: Text 1,1 \"Kůň\" #000000");
   EXPECT_EQ(img.Pixel(0, 0), 0x0000FFu);
+  f.Orientation = 900;
+  rec.Text({1, 9}, u"a", f, nullptr, nullptr);
+  EXPECT_EQ(StringToUtf8(log.back()), "Grid: Text 1,9 \"a\" #000000 turned 900");
 }
 
 }  // namespace
