@@ -443,7 +443,9 @@ TEST_F(QtForm, QtsCanvasTurnsTextAboutItsOriginAndMeasuresItAcross) {
     const std::string where = std::string(ink.Left >= 59 ? "right" : ink.Right <= 61 ? "left" : "across") + " " +
                               (ink.Top >= 59 ? "below" : ink.Bottom <= 61 ? "above" : "across");
     EXPECT_EQ(where, r.where);
-    if (r.orientation % 900 == 0) EXPECT_EQ(ink.Height() > ink.Width(), r.standing);
+    if (r.orientation % 900 == 0) {
+      EXPECT_EQ(ink.Height() > ink.Width(), r.standing);
+    }
   }
 }
 

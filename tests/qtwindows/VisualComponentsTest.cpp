@@ -166,7 +166,9 @@ TEST_F(QtComponentPictures, SideTabsReadAlongTheirTabs) {
   Settle();
   for (qcl::TQvPageControl* pages : controls) {
     const vcl::TRect tab = pages->TabRect(0);
-    if (pages->TabPosition() != qvcl::tpBottom) EXPECT_GT(tab.Height(), tab.Width()) << "side tabs stand";
+    if (pages->TabPosition() != qvcl::tpBottom) {
+      EXPECT_GT(tab.Height(), tab.Width()) << "side tabs stand";
+    }
   }
   EXPECT_TRUE(Shot(u"SideTabs", "side_tabs.png"));
 }
