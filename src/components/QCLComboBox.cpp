@@ -963,8 +963,9 @@ void TQCLCustComboBox::BeforeClear() {
 }
 
 void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
-  void (TQCLCustComboBox::*before)() = &TQCLCustComboBox::BeforeClear;
-  void (TQCLCustComboBox::*after)() = &TQCLCustComboBox::AfterClear;
+  using TStep = void (TQCLCustComboBox::*)();
+  TStep before = &TQCLCustComboBox::BeforeClear;
+  TStep after = &TQCLCustComboBox::AfterClear;
   switch (AMsg) {
     case vcl::WM_CUT: before = &TQCLCustComboBox::BeforeCut; after = &TQCLCustComboBox::AfterCut; break;
     case vcl::WM_PASTE: before = &TQCLCustComboBox::BeforePaste; after = &TQCLCustComboBox::AfterPaste; break;

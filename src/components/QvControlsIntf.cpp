@@ -114,7 +114,8 @@ struct TKeyPressDoor : vcl::TWinControl {
 }  // namespace
 
 bool TWinControlHelper::DoKeyPress(vcl::TWinControl* AControl, vcl::TMessage& AMessage) {
-  bool (vcl::TWinControl::*door)(vcl::TMessage&) = &TKeyPressDoor::DoKeyPress;
+  using TDoor = bool (vcl::TWinControl::*)(vcl::TMessage&);
+  const TDoor door = &TKeyPressDoor::DoKeyPress;
   return (AControl->*door)(AMessage);
 }
 

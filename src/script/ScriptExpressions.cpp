@@ -59,20 +59,20 @@ TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(T
 namespace {
 [[noreturn]] [[gnu::noinline]] void RaiseDivByZero() { throw vcl::EDivByZero(u"Division by zero"); }
 
-/// x op y for + - * div mod in 64 bits, so that no step overflows; division by zero raises.
-inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer x, vcl::Integer y) {
-  const vcl::Int64 a = x, b = y;
+/// AX op AY for + - * div mod in 64 bits, so that no step overflows; division by zero raises.
+inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AY) {
+  const vcl::Int64 a = AX, b = AY;
   switch (AOp) {
     case opPlus: return a + b;
     case opMinus: return a - b;
     case opMul: return a * b;
     // In 32 bits (a quicker division) but for -1, whose quotient of INT32_MIN leaves 32 bits.
     case opDivInt:
-      if (y == 0) RaiseDivByZero();
-      return y == -1 ? -a : x / y;
+      if (AY == 0) RaiseDivByZero();
+      return AY == -1 ? -a : AX / AY;
     default:
-      if (y == 0) RaiseDivByZero();
-      return y == -1 ? 0 : x % y;
+      if (AY == 0) RaiseDivByZero();
+      return AY == -1 ? 0 : AX % AY;
   }
 }
 }  // namespace

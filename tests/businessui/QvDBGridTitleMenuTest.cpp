@@ -311,7 +311,7 @@ class TNoDataset : public dynsql::TQvDynamicSQLDataSetFactory {
 
 /// The grid over a dataset of a dynamic SQL (links Code, FirmName, Amount; nothing sorted by object
 /// key): every sort ends in the dataset's after-sort handler, where the host reads the rows again
-/// with the statement's new ORDER BY (kept in Reopened).
+/// with the statement's new ORDER BY (kept in FReopened).
 class QvDBGridDynSQLSortTest : public GridFixture {
  protected:
   vcl::IPtr<dynsql_test::TEngine> FEngine = vcl::New<dynsql_test::TEngine>();
@@ -319,7 +319,7 @@ class QvDBGridDynSQLSortTest : public GridFixture {
   dynsql::TQvDynamicSQLDatasetDesc FMainDesc;
   dynsql::TQvCompactDataSet FMain;
   dynsql::TQvDynSQLCompactDataSet FDs{nullptr, &FFactory};
-  std::vector<std::string> Reopened;
+  std::vector<std::string> FReopened;
 
   void SetUp() override {
     GridFixture::SetUp();
@@ -343,7 +343,7 @@ class QvDBGridDynSQLSortTest : public GridFixture {
     Pump();
     GridFixture::TearDown();
   }
-  void AfterSort(vcl::TObject*) { Reopened.push_back(U8(dynsql_test::OrderBy(*FEngine))); }
+  void AfterSort(vcl::TObject*) { FReopened.push_back(U8(dynsql_test::OrderBy(*FEngine))); }
   businessui::TQvDBGrid::TQvTitleMenu* MenuOver(Integer AIndex) {
     auto* menu = FGrid->TitleMenu();
     menu->SetCurrentCol(FGrid->QvColumns()->QvItems(AIndex));
@@ -367,7 +367,7 @@ TEST_F(QvDBGridDynSQLSortTest, TheColumnsSortItemsRewriteTheOrderByAndReadTheRow
   EXPECT_EQ(TitleMenuText(MenuOver(1)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
   Click(MenuOver(1), u"Třídit sestupně");
   Click(MenuOver(0), u"Třídit vzestupně");
-  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY Amount DESC", "ORDER BY Code"}));
+  EXPECT_EQ(FReopened, (std::vector<std::string>{"ORDER BY Amount DESC", "ORDER BY Code"}));
   EXPECT_FALSE(FEngine->SortedByKey);
 }
 
@@ -376,19 +376,19 @@ TEST_F(QvDBGridDynSQLSortTest, TheOrderByDialogsChoiceIsAppliedAndACancelChanges
   factory->Dialog->Choice = {{u"FirmName", dynsql::okDescending}, {u"Code", dynsql::okAscending}};
   Click(MenuOver(0), u"Nastavit třídění");
   EXPECT_EQ(factory->Dialog->Calls, (std::vector<std::string>{"MAIN form"}));
-  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY FirmName DESC, Code"}));
+  EXPECT_EQ(FReopened, (std::vector<std::string>{"ORDER BY FirmName DESC, Code"}));
   // The grid's sort markers read the new order back.
   EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 2);
 
   factory->Dialog->Confirmed = false;
   Click(MenuOver(0), u"Nastavit třídění");
-  EXPECT_EQ(Reopened.size(), 1u) << "a cancelled dialog reads nothing again";
+  EXPECT_EQ(FReopened.size(), 1u) << "a cancelled dialog reads nothing again";
 }
 
 TEST_F(QvDBGridDynSQLSortTest, WithoutTheHostsDialogTheItemSaysSoAndKeepsTheOrder) {
   Click(MenuOver(1), u"Třídit vzestupně");
   EXPECT_THROW(Click(MenuOver(0), u"Nastavit třídění"), businessui::EQvDialogNotAvailable);
-  EXPECT_EQ(Reopened, (std::vector<std::string>{"ORDER BY Amount"}));
+  EXPECT_EQ(FReopened, (std::vector<std::string>{"ORDER BY Amount"}));
 }
 
 TEST(DummyGridColumnsManager, HandsOutTheSameEmptyListsAndLayouts) {
