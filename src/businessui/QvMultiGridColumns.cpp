@@ -299,9 +299,8 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
 
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
   FReadOnly = false;
-  TDataSource* source = FGrid ? FGrid->DataSource() : nullptr;
-  if (!ReadOnly() && source && !FFieldName.empty())
-    if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()))
+  if (!ReadOnly() && !FFieldName.empty())
+    if (dynsql::TQvCustomObjectDataSet* objects = GridObjectDataSet())
       if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
         FReadOnly = ObjectDeniesEditing(object);
   if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
@@ -313,11 +312,22 @@ void TQvMultiGridCustomColumn::UpdateReadOnly() {
   }
 }
 
-bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObject) const {
+dynsql::TQvCustomObjectDataSet* TQvMultiGridCustomColumn::GridObjectDataSet() const {
+  TDataSource* source = FGrid ? FGrid->DataSource() : nullptr;
+  return source ? dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()) : nullptr;
+}
+
+IPtr<business::IQvBOFieldAccess> TQvMultiGridCustomColumn::FieldHolderOf(const IPtr<IInterface>& AObject) const {
   IPtr<business::IQvBOFieldAccess> access;
-  if (!Supports<business::IQvBOFieldAccess>(AObject, access)) return false;
   IPtr<business::IQvBOFieldAccess> holder;
-  if (!Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder)) return false;
+  if (!Supports<business::IQvBOFieldAccess>(AObject, access) ||
+      !Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder))
+    return nullptr;
+  return holder;
+}
+
+bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObject) const {
+  IPtr<business::IQvBOFieldAccess> holder = FieldHolderOf(AObject);
   IPtr<business::IQvBusinessData> data;
   if (!Supports<business::IQvBusinessData>(holder, data)) return false;
   const Integer code = data->GetFieldCode(LastFieldName(FFieldName));

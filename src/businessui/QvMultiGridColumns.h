@@ -20,6 +20,13 @@
 #include "base/Classes.h"
 #include "ui/StdLabels.h"
 
+namespace business {
+struct IQvBOFieldAccess;
+}
+namespace dynsql {
+class TQvCustomObjectDataSet;
+}
+
 namespace businessui {
 
 /// How the editor of a column offers its values.
@@ -178,6 +185,10 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void Changed();
   /// Whether the object that holds the field (through AObject's field access) denies editing its code.
   bool ObjectDeniesEditing(const vcl::IPtr<vcl::IInterface>& AObject) const;
+  /// The grid's dataset when it is a business-object dataset; else null.
+  dynsql::TQvCustomObjectDataSet* GridObjectDataSet() const;
+  /// The field access of what holds FieldName, asked of AObject's field access; null when none.
+  vcl::IPtr<business::IQvBOFieldAccess> FieldHolderOf(const vcl::IPtr<vcl::IInterface>& AObject) const;
   /// The measure of AText for auto-sizing: its width plus the larger of 10 and the width of "X".
   Integer MeasureText(const String& AText) const;
 

@@ -387,16 +387,6 @@ void TQvMultiGridCustomRollColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
 
 namespace businessui {
 
-namespace {
-
-/// The grid's dataset as a business-object dataset; null for any other.
-dynsql::TQvCustomObjectDataSet* ObjectDataSet(const TQvMultiGrid* AGrid) {
-  TDataSource* source = AGrid ? AGrid->DataSource() : nullptr;
-  return source ? dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet()) : nullptr;
-}
-
-}  // namespace
-
 void TQvMultiGridObjectRollColumn::SetFieldName(const String& AValue) {
   TQvMultiGridCustomRollColumn::SetFieldName(AValue);
   ResolveObjectRoll();
@@ -410,7 +400,7 @@ void TQvMultiGridObjectRollColumn::UpdateDataSource() {
 void TQvMultiGridObjectRollColumn::ResolveObjectRoll() {
   TGUID rollClass{};
   Integer mask = 0;
-  dynsql::TQvCustomObjectDataSet* objects = ObjectDataSet(FGrid);
+  dynsql::TQvCustomObjectDataSet* objects = GridObjectDataSet();
   if (objects && !FFieldName.empty() && objects->GetBusinessObjectCLSID() != TGUID{})
     if (IPtr<business::IQvObjectSpace> space = objects->ObjectSpace()) {
       IPtr<business::IQvBOFieldAccess> definition;
@@ -435,14 +425,10 @@ bool TQvMultiGridObjectRollColumn::CheckClassID() {
 
 IPtr<business::IQvBOFieldAccess> TQvMultiGridObjectRollColumn::FindFieldRollObject(Integer& ACode) {
   ACode = 0;
-  dynsql::TQvCustomObjectDataSet* objects = ObjectDataSet(FGrid);
-  if (!objects || FFieldName.empty()) return nullptr;
-  IPtr<business::IQvBOFieldAccess> access;
-  IPtr<business::IQvBOFieldAccess> holder;
-  if (!Supports<business::IQvBOFieldAccess>(objects->CurrentObject(), access) ||
-      !Supports<business::IQvBOFieldAccess>(access->GetFieldHolder(FFieldName), holder))
-    return nullptr;
-  ACode = holder->GetFieldCode(LastFieldName(FFieldName));
+  dynsql::TQvCustomObjectDataSet* objects = GridObjectDataSet();
+  IPtr<business::IQvBOFieldAccess> holder =
+      objects && !FFieldName.empty() ? FieldHolderOf(objects->CurrentObject()) : nullptr;
+  if (holder) ACode = holder->GetFieldCode(LastFieldName(FFieldName));
   return holder;
 }
 
