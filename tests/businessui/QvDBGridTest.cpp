@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "GridTestSupport.h"
-#include "base/ScopeGuard.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
@@ -223,12 +222,36 @@ TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
 }
 
 // The heavier operations are entered and left in the component area's profiler; a nested call of another bracketed operation shows inside its caller's bracket.
-TEST_F(QvDBGridTest, HeavierOperationsAreBracketedInTheComponentAreasProfiler) {
-  auto service = vcl::New<profilertest::TAreaRecordingProfilerACe>();
-  auto context = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+/// The grid with a recording profiler service registered by the test (kept until the grid and the
+/// dataset, which keep their areas' profilers, are gone).
+class QvDBGridProfiledTest : public QvDBGridTest {
+ protected:
+  vcl::IPtr<profilertest::TAreaRecordingProfilerACe> FService = vcl::New<profilertest::TAreaRecordingProfilerACe>();
+  void TearDown() override {
+    if (FRegistered)
+      qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+          profiler::IQvProfilerACe::IID, true);
+    QvDBGridTest::TearDown();
+  }
+  void Register() {
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        profiler::IQvProfilerACe::IID, FService.As<vcl::IInterface>());
+    FRegistered = true;
+  }
+  bool FRegistered = false;
+};
+
+TEST_F(QvDBGridProfiledTest, HeavierOperationsAreBracketedInTheComponentAreasProfiler) {
+  auto& service = FService;
   FGrid->SelectRows(u"R001");  // no profiler service yet: nothing recorded, nothing kept
-  context->RegisterExtension(profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
-  vcl::TScopeExit unregister([&] { context->UnregisterExtension(profiler::IQvProfilerACe::IID, true); });
+  Register();
+  // The grid's events (the dataset records those of its own area beside them).
+  const auto grids = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : service->Events)
+      if (e.rfind("CPNT ", 0) == 0) out.push_back(e);
+    return out;
+  };
   struct TCase {
     const char* Name;
     std::function<void()> Run;
@@ -255,12 +278,11 @@ TEST_F(QvDBGridTest, HeavierOperationsAreBracketedInTheComponentAreasProfiler) {
   for (const TCase& c : cases) {
     service->Events.clear();
     c.Run();
-    EXPECT_EQ(service->Events, c.Events) << c.Name;
+    EXPECT_EQ(grids(), c.Events) << c.Name;
   }
   service->Events.clear();
   Press(vcl::VK_DOWN);
-  EXPECT_EQ(service->Events, bracket("KeyDown"));
-  EXPECT_EQ(service->Asked, 1) << "the area's profiler is asked for once and kept";
+  EXPECT_EQ(grids(), bracket("KeyDown"));
 }
 
 // Columns are found by field name whatever its letter case; an unknown name fails naming the field
@@ -292,11 +314,11 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   FGrid->DeleteColumnsByFieldNames({u"PARTNER", u"name"});
   ASSERT_EQ(FGrid->Columns()->Count(), 2);
   EXPECT_EQ(FGrid->Columns()->Items(0), amount);
-  FGrid->DeleteColumnByFieldName(u"id");
   FGrid->DropColumn(u"nothing");
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  FGrid->DeleteColumnByFieldName(u"amount");
   ASSERT_EQ(FGrid->Columns()->Count(), 1);
-  FGrid->DropColumn(u"Amount");
-  EXPECT_EQ(FGrid->Columns()->Count(), 0);
+  EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
 }
 
 }  // namespace

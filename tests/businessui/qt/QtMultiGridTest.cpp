@@ -198,6 +198,17 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
       << "the current row that is not marked shows no image (its frame shows it)";
   EXPECT_GT(inked(styled, 0, toggleInk), 0) << "the line toggle's image in the header's gap";
   EXPECT_EQ(inked(styled, 0, black), 0) << "no drawn chevrons under the style";
+  {
+    // A row neither current nor marked keeps its text readable (the named colours' system look
+    // knows every name the grid asks for: no white text on white).
+    const TRect cells = grid->CellAreaRect(grid->VisualRow(grid->RowIndex() - 4));
+    const TColorRef text = ColorToRGB(clWindowText);
+    const QColor want = QColor::fromRgb(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF);
+    Integer n = 0;
+    for (Integer y = cells.Top; y < cells.Bottom; ++y)
+      for (Integer x = cells.Left; x < cells.Right; ++x) n += styled.pixelColor(at + QPoint(x, y)) == want;
+    EXPECT_GT(n, 20) << "the first record's texts";
+  }
   grid->ToggleLineDisplay();
   Pump();
   ASSERT_TRUE(Shoot("StyledStatementForm", "multigrid_styled_one_line.png"));
