@@ -383,7 +383,8 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
         if (c->Elastic() && !elastic) {
           elastic = c;
         } else {
-          if (c->Elastic()) c->SetElastic(false);
+          // Silently: a change notice would rebuild the layouts this loop is walking.
+          if (c->Elastic()) c->ClearElasticSilently();
           others += c->Width();
         }
         if (colLines) ++others;

@@ -66,6 +66,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetWidth(Integer AValue);
   /// Stores the width the grid's layout gives an elastic column (no rebuild).
   void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
+  /// Clears Elastic without telling the grid: the layout geometry does it while it walks the layouts.
+  void ClearElasticSilently() noexcept { FElastic = false; }
   /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
   /// and never less than the grid's text height.
   Integer Height() const;

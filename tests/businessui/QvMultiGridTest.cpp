@@ -149,6 +149,24 @@ TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePix
   EXPECT_EQ(e->Width(), 3);
 }
 
+// A later elastic column of a line is cleared while the geometry walks the layouts: the clearing must
+// not rebuild the layouts under the walk (the columns after it, on its line and below, are still read).
+TEST_F(MultiGridTest, ALaterElasticColumnIsClearedWithoutRebuildingTheLayouts) {
+  FGrid->BeginLayout();
+  TQvMultiGridColumn* first = Column(u"Name", 0, 0, 0, 10, true);
+  TQvMultiGridColumn* later = Column(u"Kind", 0, 0, 1, 40, true);
+  TQvMultiGridColumn* after = Column(u"N", 0, 0, 2, 30);
+  TQvMultiGridColumn* below = Column(u"Note", 0, 1, 0, 50);
+  const Integer before = FGrid->LayoutRebuildCount();
+  FGrid->EndLayout();
+  EXPECT_EQ(FGrid->LayoutRebuildCount() - before, 1);
+  EXPECT_TRUE(first->Elastic());
+  EXPECT_FALSE(later->Elastic());
+  EXPECT_GE(after->Left(), later->Left() + later->Width());
+  EXPECT_EQ(below->Left(), 0);
+  EXPECT_GT(below->Top(), 0);
+}
+
 TEST_F(MultiGridTest, SecondLineStartsBelowTheFirstLineAndItsPixel) {
   FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60)->SetHeight(30);
