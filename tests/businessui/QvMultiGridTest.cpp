@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchAnswers.h"
 #include "MultiGridTestSupport.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
@@ -1124,6 +1125,48 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
   FData.Cancel();
   FGrid->OnAfterDelete = {};
+}
+
+TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  for (Integer i = 0; i < 3; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SelectAll();
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    gridtest::TBatchAnswers forms({{mrYes, false},      // the first row: delete it anyway
+                                   {mrCancel, true}});  // the second: keep it and stop
+    FGrid->DoDelete();
+    EXPECT_EQ(forms.Pending(), 0u);
+    ASSERT_EQ(forms.Questions.size(), 2u) << "the third row is not asked for";
+    EXPECT_EQ(U8(forms.Questions[0]), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+  }
+  bool reported = false;
+  for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 1") != String::npos;
+  EXPECT_TRUE(reported) << "the row deleted before the stop is counted";
+  EXPECT_EQ(rows.RecordCount(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2) << "the rows kept stay marked";
+  EXPECT_EQ(FGrid->DeleteDlgIdent(), TGUID{});
+
+  // Without marks the current record is asked for and deleted.
+  FGrid->UnselectAll();
+  for (Integer i = 0; i < rows.Collection()->GetCount(); ++i) rows.Row(i).DeleteMsg.clear(), rows.Row(i).DeleteOk = true;
+  rows.Last();
+  const size_t asked = FUi.MessageBoxes().size();
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  ASSERT_EQ(FUi.MessageBoxes().size(), asked + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Opravdu chcete vymazat aktuální záznam?");
+  EXPECT_EQ(rows.RecordCount(), 1);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
