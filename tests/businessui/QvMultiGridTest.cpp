@@ -938,6 +938,75 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   EXPECT_EQ(FData.RecordCount(), 2);
 }
 
+TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCancelOnExit) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TCase {
+    const char* what;
+    bool cancelOnExit, touched, throughExit;
+    Integer records;
+  };
+  const TCase cases[] = {
+      {"untouched, cancel on exit: the record goes", true, false, false, 2},
+      {"the same through the exit message", true, false, true, 2},
+      {"untouched, no cancel on exit: the record stays", false, false, false, 3},
+      {"touched: the record stays", true, true, false, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FGrid->SetOptions(c.cancelOnExit ? FGrid->Options() | goCancelOnExit : FGrid->Options() & ~goCancelOnExit);
+    FData.Append();
+    if (c.touched) FData.FieldByName(u"Name").SetAsString(u"nový");
+    if (c.throughExit)
+      FGrid->Perform(CM_EXIT, 0, 0);
+    else
+      FGrid->FinalizeColumns();
+    if (FData.State() == dsInsert) FData.Post();
+    EXPECT_EQ(FData.RecordCount(), c.records);
+    while (FData.RecordCount() > 2) {
+      FData.Last();
+      FData.Delete();
+    }
+  }
+}
+
+TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesTheFirstCell) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TRules : TObject {
+    bool allow = false;
+    int actions = 0;
+    TQvMultiGridCustomColumn* first = nullptr;
+    void Allow(TQvMultiGridCustomColumn*, bool& AAllow) { AAllow = allow; }
+    void Action(TQvMultiGridCustomColumn*) { ++actions; }
+    void First(TObject*, TQvMultiGridCustomColumn*& AColumn) { AColumn = first; }
+  } rules;
+  n->OnAllowUserAction = {&rules, &TRules::Allow};
+  n->OnUserActionEvent = {&rules, &TRules::Action};
+  FGrid->OnSelectFirstColumn = {&rules, &TRules::First};
+  FGrid->SetEditMode(true);
+  Pump();
+  FGrid->SetFirstColumn();
+  ASSERT_EQ(FGrid->SelectedColumn(), n) << "no choice: the first editable column";
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 0) << "refused by the column's event";
+  rules.allow = true;
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 1);
+  rules.first = name;
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), name);
+  name->SetReadOnly(true);  // a read-only choice is not taken
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), n);
+  FGrid->OnSelectFirstColumn = {};
+  if (FData.State() != dsBrowse) FData.Cancel();
+}
+
 TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
