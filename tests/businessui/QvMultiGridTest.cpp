@@ -915,6 +915,54 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
   EXPECT_EQ(U8(EditorText()), "name 1");
 }
 
+TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) {
+  // Layout 0 (kind "T"): N, Name. Layout 1 (kind "Z"): Name, N on the first line, Kind below.
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Column(u"Name", 1, 0, 0, 100);
+  Column(u"N", 1, 0, 1, 60);
+  Column(u"Kind", 1, 1, 0, 40);
+  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
+  FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
+  FData.First();
+  struct TLayouts : TObject {
+    void Needed(TObject* Sender, Integer& ALayout) {
+      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+      ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+    }
+  } layouts;
+  FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Needed};
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  struct TStep {
+    Word Key;
+    Integer RecNo;
+    Integer Layout;
+    const char* Cell;
+  };
+  // Name is the first column in layout 1 and the second in layout 0: the field is kept, not the place.
+  const TStep steps[] = {{VK_DOWN, 2, 1, "Name"}, {VK_DOWN, 3, 0, "Name"}, {VK_UP, 2, 1, "Name"}};
+  for (const TStep& step : steps) {
+    Key(step.Key);
+    EXPECT_EQ(FData.RecNo(), step.RecNo);
+    EXPECT_EQ(FGrid->ActiveLayout(), step.Layout);
+    EXPECT_EQ(U8(Cell()), step.Cell);
+  }
+  // From the second line's Kind, a row without a second line (nothing of Kind's field or place)
+  // takes its first editable cell.
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Kind");
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "N");
+  FGrid->OnLayoutIndexNeeded = {};
+}
+
 TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
