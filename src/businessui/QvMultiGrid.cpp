@@ -480,6 +480,7 @@ void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
 }
 
 void TQvMultiGrid::Loaded() {
+  for (TQvMultiGridCustomColumn* c : FColumns) c->Loaded();
   LayoutChanged();
   SetEditMode(FOptions & goAlwaysShowEditor);
   ResetCell();

@@ -63,6 +63,7 @@ using vcl::TRect;
 class TQvMultiGrid;
 class TQvMultiGridCustomColumn;
 class TQvInplaceEdit;
+class TQvComponentProfiling;
 
 /// The grid's own errors; EMultiGridNilColumn: a column was asked for that is null.
 using vcl::Exception;
@@ -274,7 +275,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// Applies a column-width text to the shown columns (names ignoring case). A width that is no
   /// number raises EConvertError.
   void RestoreColumnWidths(const String& AText);
-  /// After loading: rebuild the layouts and take the column-width text into DefaultSetting.
+  /// After loading: each column's own Loaded, then rebuild the layouts and take the column-width
+  /// text into DefaultSetting.
   void Loaded();
 
   // --- geometry
@@ -414,8 +416,11 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The column's verdict on AKey; a lookup column also wants the typed text to begin some pick-list item.
   bool CanEditAcceptKey(vcl::Char AKey);
   /// The ellipsis action: OnAllowUserAction may refuse; else the text is written and the column's
-  /// UserAction runs. EAbort passes on; other errors are shown in a message box.
+  /// UserAction runs. EAbort passes on; other errors are shown in a message box. Bracketed by the
+  /// component area's profiler (the grid's name as class, "EditButtonClick" as method).
   void EditButtonClick();
+  /// A roll column's suggestion drop-down, when the editor shows one, closes taking its choice.
+  void CloseRollDropDown();
   /// The first visible, writable, non-empty column of the edited row's layout from AStart in the
   /// direction given; none: 0 and AWrap +1 (forwards) or -1 (backwards), else AWrap 0.
   Integer FindEditableColumn(bool AForward, Integer AStart, Integer& AWrap);
@@ -644,6 +649,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   std::unique_ptr<vcl::TCanvas> FPaintCanvas;
   std::unique_ptr<vcl::TPopupMenu> FVisibleLinePopupMenu;
   TQvInplaceEdit* FInplaceEdit = nullptr;
+  /// Made on the first ellipsis action (shared: the type is complete only where it is made).
+  std::shared_ptr<TQvComponentProfiling> FProfiling;
   String FEditText;
   bool FEditTextModified = false;
   bool FCanEditModify = true;

@@ -293,6 +293,8 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
 
 void TQvMultiGridCustomColumn::DataChange(TObject*) {
   if (Destroying() || !FColumnLink->Active()) return;
+  // The cell being edited shows the field's new value.
+  if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->ColumnDataChanged(this);
   if (OnDataChangeEvent) OnDataChangeEvent(this);
   UpdateReadOnly();
 }
@@ -389,6 +391,7 @@ void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   button->SetDisabledImageIndex(0);
   button->SetHotImageIndex(4);
   button->SetPressedImageIndex(4);
+  AEdit->ResetColors(false);
   button->SetVisible(AEdit->EditStyle() != esSimple);
 }
 

@@ -154,6 +154,12 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void Change();
   /// Closes a drop-down of the column itself (none here).
   virtual void CloseUp() {}
+  /// The editor was told to cancel modes, ASender being the control that asks (may be null): a
+  /// drop-down of the column that ASender is not part of closes without a choice (none here).
+  virtual void CancelMode(vcl::TControl* ASender) {}
+  /// After the grid that holds the column was loaded: the read-only state now (ReadOnly) becomes
+  /// the state UpdateReadOnly comes back to.
+  virtual void Loaded() { FReadOnlyBackup = ReadOnly(); }
   /// A key the editor got, offered to the column before the grid and the editor hear it (a date
   /// column's date keys); True when the column consumed it. None here.
   virtual bool EditorKeyDown(vcl::Word& Key, vcl::TShiftState Shift) { return false; }
@@ -166,8 +172,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual bool CheckObjectReadOnly(const vcl::IPtr<vcl::IInterface>& AObject) { return false; }
   /// OnRefreshColumnText, before the grid reads the text for the editor.
   virtual void RefreshText();
-  /// Prepares the grid's editor for this column: button images 2/0/4/4, visible for every style
-  /// but plain, the data field name.
+  /// Prepares the grid's editor for this column: button images 2/0/4/4, the button colours without
+  /// transparency, visible for every style but plain.
   virtual void AfterSetInplaceEdit(TQvInplaceEdit* AEdit);
 
   TQvColumnTextEvent OnGetTextEvent;
@@ -181,7 +187,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
-  /// Fires OnDataChangeEvent and repaints the cell's row.
+  /// The grid's editor reads the cell again when it shows this column (ColumnDataChanged); then
+  /// OnDataChangeEvent and UpdateReadOnly.
   virtual void DataChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();

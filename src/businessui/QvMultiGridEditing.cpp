@@ -9,6 +9,7 @@
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "core/MixFunc.h"
 #include "dynsql/DatasetHelpers.h"
 #include "ui/Forms.h"
@@ -331,6 +332,8 @@ bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
 }
 
 void TQvMultiGrid::EditButtonClick() {
+  if (!FProfiling) FProfiling = std::make_shared<TQvComponentProfiling>();
+  auto profiled = FProfiling->Enter(Name(), u"EditButtonClick");
   TQvMultiGridCustomColumn* column = SelectedColumn();
   try {
     bool allowed = CanEditModify();
@@ -346,6 +349,12 @@ void TQvMultiGrid::EditButtonClick() {
   } catch (const Exception& E) {
     core::ShowMessageEx(u"Chyba", E.Message(), core::mdWarning, GetParentForm(this), false, 0);
   }
+}
+
+void TQvMultiGrid::CloseRollDropDown() {
+  if (FInplaceEdit && FInplaceEdit->EditStyle() == esEllipsis &&
+      dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn))
+    FInplaceEdit->PopupCloseUp(true);
 }
 
 void TQvMultiGrid::FinalizeColumns() {

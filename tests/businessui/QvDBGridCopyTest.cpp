@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BatchAnswers.h"
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
 #include "components/Confirm.h"
@@ -209,43 +210,7 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
     EXPECT_EQ(U8(businessui::TQvDBGrid::iConvertNativeFormatToExcelFormat(native)), sheet) << U8(native);
 }
 
-/// Answers the forms of a mass delete as they show: each validation question from the queue of
-/// (answer, "Platí pro všechny"), and the result form with errors, noting what they said. (A result
-/// without errors is a plain message of the user interface.)
-class TBatchAnswers {
- public:
-  explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : FAnswers(std::move(AAnswers)) {
-    FTimer = vcl::SetTimerProc(1, [this] { Poll(); });
-  }
-  ~TBatchAnswers() { vcl::KillTimerProc(FTimer); }
-  std::vector<String> Questions;
-  String Result, Errors;
-  size_t Pending() const { return FAnswers.size() - FNext; }
-
- private:
-  void Poll() {
-    for (Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i) {
-      auto* box = dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->CustomForms(i));
-      if (!box || !box->Visible() || box->ModalResult() != 0) continue;
-      if (auto* question = dynamic_cast<qcl::TQvConfirmationMessageForm*>(box)) {
-        Questions.push_back(question->MessageLabel()->Caption());
-        const auto [answer, toAll] = FNext < FAnswers.size() ? FAnswers[FNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
-        question->CheckBoxAllInOne()->SetChecked(toAll);
-        question->SetModalResult(answer);
-      } else if (auto* result = dynamic_cast<qcl::TQvConfirmationResultMessageForm*>(box)) {
-        Result = result->ResultLabel()->Caption();
-        Errors = result->WarningsMemo()->Text();
-        result->SetModalResult(vcl::mrOk);
-      } else {
-        Result = box->MessageLabel()->Caption();
-        box->SetModalResult(vcl::mrOk);
-      }
-    }
-  }
-  std::vector<std::pair<Integer, bool>> FAnswers;
-  size_t FNext = 0;
-  vcl::Cardinal FTimer = 0;
-};
+using gridtest::TBatchAnswers;
 
 TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   // Three rows; deleting A000000002 fails.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchAnswers.h"
 #include "MultiGridTestSupport.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
@@ -969,6 +970,54 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
   EXPECT_EQ(U8(EditorText()), "name 1");
 }
 
+TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) {
+  // Layout 0 (kind "T"): N, Name. Layout 1 (kind "Z"): Name, N on the first line, Kind below.
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Column(u"Name", 1, 0, 0, 100);
+  Column(u"N", 1, 0, 1, 60);
+  Column(u"Kind", 1, 1, 0, 40);
+  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
+  FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
+  FData.First();
+  struct TLayouts : TObject {
+    void Needed(TObject* Sender, Integer& ALayout) {
+      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+      ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+    }
+  } layouts;
+  FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Needed};
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  struct TStep {
+    Word Key;
+    Integer RecNo;
+    Integer Layout;
+    const char* Cell;
+  };
+  // Name is the first column in layout 1 and the second in layout 0: the field is kept, not the place.
+  const TStep steps[] = {{VK_DOWN, 2, 1, "Name"}, {VK_DOWN, 3, 0, "Name"}, {VK_UP, 2, 1, "Name"}};
+  for (const TStep& step : steps) {
+    Key(step.Key);
+    EXPECT_EQ(FData.RecNo(), step.RecNo);
+    EXPECT_EQ(FGrid->ActiveLayout(), step.Layout);
+    EXPECT_EQ(U8(Cell()), step.Cell);
+  }
+  // From the second line's Kind, a row without a second line (nothing of Kind's field or place)
+  // takes its first editable cell.
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Kind");
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "N");
+  FGrid->OnLayoutIndexNeeded = {};
+}
+
 TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -990,6 +1039,75 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   Key(VK_ESCAPE);
   FData.Last();
   EXPECT_EQ(FData.RecordCount(), 2);
+}
+
+TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCancelOnExit) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TCase {
+    const char* what;
+    bool cancelOnExit, touched, throughExit;
+    Integer records;
+  };
+  const TCase cases[] = {
+      {"untouched, cancel on exit: the record goes", true, false, false, 2},
+      {"the same through the exit message", true, false, true, 2},
+      {"untouched, no cancel on exit: the record stays", false, false, false, 3},
+      {"touched: the record stays", true, true, false, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FGrid->SetOptions(c.cancelOnExit ? FGrid->Options() | goCancelOnExit : FGrid->Options() & ~goCancelOnExit);
+    FData.Append();
+    if (c.touched) FData.FieldByName(u"Name").SetAsString(u"nový");
+    if (c.throughExit)
+      FGrid->Perform(CM_EXIT, 0, 0);
+    else
+      FGrid->FinalizeColumns();
+    if (FData.State() == dsInsert) FData.Post();
+    EXPECT_EQ(FData.RecordCount(), c.records);
+    while (FData.RecordCount() > 2) {
+      FData.Last();
+      FData.Delete();
+    }
+  }
+}
+
+TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesTheFirstCell) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TRules : TObject {
+    bool allow = false;
+    int actions = 0;
+    TQvMultiGridCustomColumn* first = nullptr;
+    void Allow(TQvMultiGridCustomColumn*, bool& AAllow) { AAllow = allow; }
+    void Action(TQvMultiGridCustomColumn*) { ++actions; }
+    void First(TObject*, TQvMultiGridCustomColumn*& AColumn) { AColumn = first; }
+  } rules;
+  n->OnAllowUserAction = {&rules, &TRules::Allow};
+  n->OnUserActionEvent = {&rules, &TRules::Action};
+  FGrid->OnSelectFirstColumn = {&rules, &TRules::First};
+  FGrid->SetEditMode(true);
+  Pump();
+  FGrid->SetFirstColumn();
+  ASSERT_EQ(FGrid->SelectedColumn(), n) << "no choice: the first editable column";
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 0) << "refused by the column's event";
+  rules.allow = true;
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 1);
+  rules.first = name;
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), name);
+  name->SetReadOnly(true);  // a read-only choice is not taken
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), n);
+  FGrid->OnSelectFirstColumn = {};
+  if (FData.State() != dsBrowse) FData.Cancel();
 }
 
 TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
@@ -1179,6 +1297,48 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
   FData.Cancel();
   FGrid->OnAfterDelete = {};
+}
+
+TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  for (Integer i = 0; i < 3; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SelectAll();
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    gridtest::TBatchAnswers forms({{mrYes, false},      // the first row: delete it anyway
+                                   {mrCancel, true}});  // the second: keep it and stop
+    FGrid->DoDelete();
+    EXPECT_EQ(forms.Pending(), 0u);
+    ASSERT_EQ(forms.Questions.size(), 2u) << "the third row is not asked for";
+    EXPECT_EQ(U8(forms.Questions[0]), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+  }
+  bool reported = false;
+  for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 1") != String::npos;
+  EXPECT_TRUE(reported) << "the row deleted before the stop is counted";
+  EXPECT_EQ(rows.RecordCount(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2) << "the rows kept stay marked";
+  EXPECT_EQ(FGrid->DeleteDlgIdent(), TGUID{});
+
+  // Without marks the current record is asked for and deleted.
+  FGrid->UnselectAll();
+  for (Integer i = 0; i < rows.Collection()->GetCount(); ++i) rows.Row(i).DeleteMsg.clear(), rows.Row(i).DeleteOk = true;
+  rows.Last();
+  const size_t asked = FUi.MessageBoxes().size();
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  ASSERT_EQ(FUi.MessageBoxes().size(), asked + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Opravdu chcete vymazat aktuální záznam?");
+  EXPECT_EQ(rows.RecordCount(), 1);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
