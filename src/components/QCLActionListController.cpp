@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/Exceptions.h"
+#include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/DPIScaling.h"
@@ -237,6 +238,10 @@ void TQCLCustActionListController::RefreshActions() {
       }
     }
     if (vcl::TControl* tool = GetToolControl(action)) {
+      // A tool control that publishes "Images" gets the action list's images.
+      if (const vcl::PPropInfo images = vcl::GetPropInfo(tool, u"Images");
+          images && images->PropType && images->PropType->Kind == vcl::tkClass && images->IsWritable())
+        vcl::SetObjectProp(*tool, images, FActionList->Images());
       tool->SetAction(action);
       tool->SetHint(HintFirstLine(tool->Hint()));
       if (qcl) tool->OnClick = vcl::TNotifyEvent(qcl, &TQCLCustAction::StandardClickEvent);
