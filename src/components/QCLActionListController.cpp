@@ -16,6 +16,7 @@
 #include "components/QCLMultiAction.h"
 #include "components/QCLSeparatorAction.h"
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
 
 namespace qcl {
 
@@ -127,10 +128,13 @@ void TQCLCustActionListController::ClearGenerated() {
       if (auto* a = dynamic_cast<TQCLCustAction*>(FActionList->Actions(i))) a->Clean();
   FreeControls();
   FreeMenuItems();
+  // A controller that is being destroyed leaves its tool controls alone: one of the same owner may
+  // be gone already (siblings are freed without notifications), and the others' links go with the
+  // controller's own free notifications.
   const bool leaving = (ComponentState() & vcl::csDestroying) != 0;
   for (vcl::TControl* tool : FToolControls) {
-    tool->RemoveFreeNotification(this);
     if (leaving) continue;
+    tool->RemoveFreeNotification(this);
     tool->SetAction(nullptr);
     tool->OnClick = {};
     tool->SetEnabled(false);

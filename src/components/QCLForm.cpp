@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Math.h"
+#include "base/ScopeGuard.h"
 #include "components/DPIScaling.h"
 #include "components/QCLEdit.h"
 #include "ui/Menus.h"
@@ -150,10 +151,17 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
       return true;
     }
     case vcl::WM_SETTEXT:
-    case vcl::CM_TEXTCHANGED:
+    case vcl::CM_TEXTCHANGED: {
+      // WM_SETTEXT sets the caption, which reports CM_TEXTCHANGED: one repaint for both.
+      const bool outer = !FInSetText;
+      FInSetText = true;
+      vcl::TScopeExit done([&] {
+        if (outer) FInSetText = false;
+      });
       FOldProc(Message);
-      if (!FForm->BeingShown()) InvalidateNC();
+      if (outer && !FForm->BeingShown()) InvalidateNC();
       return true;
+    }
     case vcl::WM_SIZE:
       // A module hosted by another program has no main form: its minimized form is left alone.
       if (FForm->WindowState() == vcl::wsMinimized && !vcl::Application()->MainForm()) return false;

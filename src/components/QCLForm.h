@@ -119,6 +119,7 @@ class TQCLFormStyleHook : public vcl::TObject {
   bool FFormActive = false;
   bool FMenuBarHidden = false;
   bool FHandled = false;
+  bool FInSetText = false;
 };
 
 }  // namespace qcl

@@ -26,12 +26,19 @@ TQCLRadioGroup::~TQCLRadioGroup() {
 
 void TQCLRadioGroup::SetItems(const vcl::TStrings& AValue) {
   vcl::TCustomRadioGroup::SetItems(AValue);
-  DataChange(this);
+  ShowFieldAgain();
 }
 
 void TQCLRadioGroup::SetValues(const vcl::TStrings& AValue) {
   FValues->Assign(AValue);
+  ShowFieldAgain();
+}
+
+void TQCLRadioGroup::ShowFieldAgain() {
+  if (!LinkActive()) return;
   DataChange(this);
+  // The field's value may be the one shown already, now on another button.
+  SelectValue(FValue);
 }
 
 void TQCLRadioGroup::CreateDataLink() {
@@ -89,18 +96,20 @@ String TQCLRadioGroup::Value() const {
 
 void TQCLRadioGroup::SetValue(vcl::StringView AValue) {
   if (FValue == AValue) return;
-  {
-    FInSetValue = true;
-    vcl::TScopeExit done([&] { FInSetValue = false; });
-    vcl::TRadioButton* old = Buttons(ItemIndex());
-    const bool hadFocus = old && old->Focused();
-    Integer found = -1;
-    for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
-      if (ButtonValue(i) == AValue) found = i;
-    SetItemIndex(found);
-    if (hadFocus && found >= 0) SetItemFocus(found);
-  }
+  SelectValue(AValue);
   ChangeValue(AValue);
+}
+
+void TQCLRadioGroup::SelectValue(vcl::StringView AValue) {
+  FInSetValue = true;
+  vcl::TScopeExit done([&] { FInSetValue = false; });
+  vcl::TRadioButton* old = Buttons(ItemIndex());
+  const bool hadFocus = old && old->Focused();
+  Integer found = -1;
+  for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
+    if (ButtonValue(i) == AValue) found = i;
+  SetItemIndex(found);
+  if (hadFocus && found >= 0) SetItemFocus(found);
 }
 
 void TQCLRadioGroup::ChangeValue(vcl::StringView AValue) {

@@ -116,6 +116,10 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup,
   void DataChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
   void ChangeValue(vcl::StringView AValue);
+  /// Checks the first button whose value is AValue (none without one), the focus kept on the group.
+  void SelectValue(vcl::StringView AValue);
+  /// Bound: the field's value again, on the button that has it now.
+  void ShowFieldAgain();
   std::unique_ptr<vcl::TStringList> FValues;
   std::unique_ptr<TQvFieldDataLink> FDataLink;
   vcl::String FValue;

@@ -84,8 +84,6 @@ class QCLFormStyleHookTest : public qcltest::QclFixture {
     QclFixture::TearDown();
   }
   TCountingFormHook* Hook() const { return vcl::TStyleManager::HookOf<TCountingFormHook>(Form); }
-};
-
   void Pump() { vcl::Application()->ProcessMessages(); }
   /// The frame as the hook paints it, on a picture of the whole window.
   vcl::TPixelBuffer PaintedFrame() {
@@ -102,25 +100,36 @@ TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle
   ASSERT_NE(Hook(), nullptr);
   const vcl::HWND h = Form->Handle();
   EXPECT_TRUE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
-  // The platform's style: caption 30, borders 4 at 96 ppi; the client area stayed where it was.
-  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, 300, 200}));
-  EXPECT_EQ(vcl::GetClientInWindow(h), (TRect{4, 30, 304, 230}));
-  EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{96, 70, 404, 334}));
-  EXPECT_EQ(vcl::ClientToScreen(h, {0, 0}), (vcl::TPoint{100, 100}));
-  // Where a point of the window lies (screen coordinates).
+  // The window system's frame was outside the client area; the platform's style has a caption of
+  // 30 and borders of 4 at 96 ppi, and the client area stayed where it was.
+  const TRect system = FWs.FrameInsets();
+  const vcl::TPoint clientAt{100 + system.Left, 100 + system.Top};
+  const Integer clientW = 300 - system.Left - system.Right, clientH = 200 - system.Top - system.Bottom;
+  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
+  EXPECT_EQ(vcl::GetClientInWindow(h), (TRect{4, 30, 4 + clientW, 30 + clientH}));
+  EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{clientAt.X - 4, clientAt.Y - 30, clientAt.X + clientW + 4, clientAt.Y + clientH + 4}));
+  EXPECT_EQ(vcl::ClientToScreen(h, {0, 0}), clientAt);
+  // Where a point of the window lies (window coordinates to screen).
   PaintedFrame();
   const vcl::TRect close = Hook()->CloseButtonRect();
   ASSERT_FALSE(close.IsEmpty());
-  auto hit = [&](Integer X, Integer Y) { return vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(96 + X, 70 + Y)); };
+  const vcl::TPoint corner = vcl::GetWindowBounds(h).TopLeft();
+  auto hit = [&](Integer X, Integer Y) {
+    return vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(corner.X + X, corner.Y + Y));
+  };
   EXPECT_EQ(hit((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2), vcl::HTCLOSE);
   EXPECT_EQ(hit(150, 10), vcl::HTCAPTION);
   EXPECT_EQ(hit(150, 100), vcl::HTCLIENT);
   EXPECT_EQ(hit(1, 100), vcl::HTBORDER);
+  // A press on the close button closes the form.
+  vcl::SendMessage(h, vcl::WM_NCLBUTTONDOWN, vcl::HTCLOSE, 0);
+  Pump();
+  EXPECT_FALSE(Form->Visible());
   // Back to the system look: the window system's frame, the client area where it was.
   Style.reset();
   EXPECT_FALSE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
   EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{100, 100, 400, 300}));
-  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, 300, 200}));
+  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
 }
 
 TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheFormIsBeingShown) {
@@ -135,6 +144,8 @@ TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheF
   EXPECT_EQ(hook->Invalidations, 2) << "WM_SETTEXT";
   Form->Hide();
   Pump();
+  Form->SetCaption(u"Skrytý");
+  EXPECT_EQ(hook->Invalidations, 3) << "a hidden form";
   struct TRetitle : vcl::TObject {
     TQCLForm* F = nullptr;
     TCountingFormHook* H = nullptr;
