@@ -194,6 +194,19 @@ TEST_F(QCLFormStyleHookTest, TheFrameIsRepaintedBeforeTheMessagesOfItsState) {
   Form->SetWindowState(vcl::wsNormal);
 }
 
+TEST_F(QCLFormStyleHookTest, NonClientActivationRepaintsTheCaptionAndStaysTheForms) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  vcl::TMessage m{vcl::WM_NCACTIVATE, 1, 0, 0};
+  EXPECT_FALSE(hook->HandleMessage(m)) << "the form handles it too";
+  EXPECT_TRUE(hook->FormActive());
+  hook->Invalidations = 0;
+  m.WParam = 0;
+  EXPECT_FALSE(hook->HandleMessage(m));
+  EXPECT_FALSE(hook->FormActive());
+  EXPECT_EQ(hook->Invalidations, 1) << "the caption in the inactive colours";
+}
+
 TEST_F(QCLFormStyleHookTest, AMinimizedFormOfAHostedModuleIsLeftToItselfOnResize) {
   TCountingFormHook* hook = Hook();
   ASSERT_NE(hook, nullptr);

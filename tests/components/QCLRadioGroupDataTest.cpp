@@ -112,6 +112,30 @@ TEST_F(QCLRadioGroupDataTest, AProtectedFieldShowsNoButtonAndKeepsTheGroupReadOn
   EXPECT_NE(correct, nullptr);
 }
 
+TEST_F(QCLRadioGroupDataTest, KeysStartEditingResetOrWriteTheRecord) {
+  Bind(u"Kind");
+  struct TRow {
+    const char* Name;
+    vcl::Char Key;
+    bool EditFirst;
+    vcl::TDataSetState After;
+  };
+  const TRow rows[] = {
+      {"Space starts editing", u' ', false, vcl::dsEdit},
+      {"Backspace starts editing", u'\b', false, vcl::dsEdit},
+      {"another key writes an editing record", u'x', true, vcl::dsEdit},
+  };
+  for (const TRow& row : rows) {
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+    if (row.EditFirst) FData.Edit();
+    vcl::Char key = row.Key;
+    FGroup->Perform(vcl::WM_CHAR, key, 0);
+    EXPECT_EQ(FData.State(), row.After) << row.Name;
+  }
+  // The key written: the record holds the group's value.
+  EXPECT_EQ(Kind(), FGroup->Value());
+}
+
 TEST_F(QCLRadioGroupDataTest, NewValuesOrItemsShowTheFieldAgainAndAFreedSourceIsForgotten) {
   Bind(u"Kind");
   ASSERT_EQ(FGroup->ItemIndex(), 1);
