@@ -265,7 +265,7 @@ void TQCLFormStyleHook::PaintFrame(TCanvas& ACanvas, Integer AWidth, Integer AHe
   FSysMenuButtonRect = {left, iconTop, left + iconSize, iconTop + iconSize};
   if (FForm->BorderStyle() != vcl::bsDialog && !IsToolWindow(FForm->BorderStyle())) {
     const TRect& i = FSysMenuButtonRect;
-    ACanvas.Brush()->SetColor(vcl::ColorToRGB(vcl::clWindow));
+    ACanvas.Brush()->SetColor(strip);
     ACanvas.Rectangle(i.Left + 1, i.Top + 2, i.Right - 1, i.Bottom - 2);
     ACanvas.Brush()->SetColor(ink);
     ACanvas.FillRect({i.Left + 1, i.Top + 2, i.Right - 1, i.Top + 5});

@@ -449,9 +449,13 @@ Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
   } else {
     const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
     flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
-    if (AExStyle & WS_EX_STYLEDFRAME) flags |= Qt::FramelessWindowHint;
+    if (AExStyle & WS_EX_STYLEDFRAME) {
+      // No title or buttons asked for: Qt drops the frameless hint when the min and max buttons are.
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
+    }
   }
   if (topMost) flags |= Qt::WindowStaysOnTopHint;
   return flags;

@@ -508,7 +508,8 @@ TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
     ASSERT_NE(hook, nullptr);
     QWidget* top = TopWidget(u"StyledFrame");
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(top->windowFlags() & Qt::FramelessWindowHint) << "the window manager draws no frame";
+    EXPECT_TRUE(top->windowFlags().testFlag(Qt::FramelessWindowHint))
+        << "the window manager draws no frame: " << std::hex << top->windowFlags().toInt();
     EXPECT_EQ(form.ClientWidth(), 360) << "the client area kept its size";
     const QImage picture = top->grab().toImage();
     ASSERT_TRUE(Shot(top, suppress ? "style_zefa_form_suppressed_title.png" : "style_zefa_form_caption.png"));
