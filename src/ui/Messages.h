@@ -133,7 +133,7 @@ constexpr Cardinal WS_OVERLAPPED = 0, WS_POPUP = 0x80000000, WS_CHILD = 0x400000
                    WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
                    WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
 constexpr Cardinal WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80, WS_EX_CLIENTEDGE = 0x200,
-                   WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000;
+                   WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000;
 /// Class styles: redraw on resize, double clicks wanted.
 constexpr Cardinal CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8;
 
