@@ -81,7 +81,8 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
     return true;
   }
   void DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) override {
-    if (TQCLCustComboBox::IsOwnerDraw(FBox->Style()))
+    // Reading from right to left, the box draws the items too: their text stands on the right.
+    if (TQCLCustComboBox::IsOwnerDraw(FBox->Style()) || FBox->RightToLeft())
       FBox->DrawListItem(*Canvas(), AIndex, ARect, ASelected ? odSelected | odFocused : 0);
     else vcl::TCustomListBox::DrawItem(AIndex, ARect, ASelected);
   }
@@ -840,6 +841,14 @@ void TQCLCustComboBox::SetDataSource(vcl::TDataSource* AValue) {
 void TQCLCustComboBox::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomControl::Notification(AComponent, Operation);
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+bool TQCLCustComboBox::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomControl::ExecuteAction(AAction) || (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustComboBox::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomControl::UpdateAction(AAction) || (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
 }
 
 bool TQCLCustComboBox::ReadOnly() const {

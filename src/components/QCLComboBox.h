@@ -223,6 +223,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// An action the box does not handle itself goes to the bound data source (while the link is active).
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
 
   /// After each change of the user's selection (OnClick first).
   vcl::TNotifyEvent OnChange;

@@ -895,6 +895,17 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
   }
 }
 
+TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
+  TNextAction next;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  EXPECT_FALSE(box->ExecuteAction(&next)) << "not bound: nothing to act on";
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  EXPECT_EQ(U8(box->SelectedText()), "Ne");
+  EXPECT_TRUE(box->ExecuteAction(&next));
+  EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the next record's value";
+}
+
 TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
   auto* box = YesNo(qcl::csDropDownList, false);
   EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
@@ -1249,6 +1260,16 @@ TEST_F(ComboBoxTest, ARightToLeftBoxAlignsItsTextRightAndDropsItsListWithTheBarO
   const vcl::TRect client = vcl::GetClientInWindow(box->List()->Handle());
   EXPECT_LE(bar.Right, client.Left) << "the bar left of the items";
   EXPECT_LT(bar.Left, 4);
+  // The items' text stands on the right of the list: ink only in the right half of a row.
+  box->List()->Update();
+  const vcl::TRect row = box->List()->ItemRect(0);
+  const vcl::TColorRef paper = FWs.PixelAt(box->List()->Handle(), {row.Left + 1, row.Top + 1});
+  Integer left = 0, right = 0;
+  for (Integer y = row.Top; y < row.Bottom; ++y)
+    for (Integer x = row.Left; x < row.Right; ++x)
+      if (FWs.PixelAt(box->List()->Handle(), {x, y}) != paper) ++(x < (row.Left + row.Right) / 2 ? left : right);
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 0);
   box->CloseUp(false);
   // Back to left to right: the text starts at the left again and the bar stands on the right.
   box->SetRightToLeft(false);
