@@ -906,6 +906,19 @@ TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
   EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the next record's value";
 }
 
+TEST_F(ComboBoxTest, AFreedDataSourceLeavesTheBoxUnbound) {
+  auto* owned = new vcl::TDataSource(nullptr);
+  owned->SetDataSet(&FData);
+  auto* box = YesNo(qcl::csDropDownList, false);
+  box->SetDataSource(owned);
+  box->SetDataField(u"Flag");
+  ASSERT_TRUE(box->IsDataLinkActive());
+  owned->Free();
+  EXPECT_EQ(box->DataSource(), nullptr);
+  EXPECT_FALSE(box->IsDataLinkActive());
+  EXPECT_EQ(U8(box->DataField()), "Flag");
+}
+
 TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
   auto* box = YesNo(qcl::csDropDownList, false);
   EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
