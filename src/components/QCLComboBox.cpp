@@ -9,6 +9,7 @@
 #include "components/HelperTComponent.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
+#include "components/QvEdit.h"
 #include "datasets/DBFields.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/Forms.h"
@@ -46,9 +47,11 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
  protected:
   void CreateParams(vcl::TCreateParams& P) override {
     vcl::TCustomListBox::CreateParams(P);
+    // Reading from right to left, the scroll bar stands on the left.
+    if (FBox->RightToLeft()) P.ExStyle |= vcl::WS_EX_LEFTSCROLLBAR;
     if (FSimple) return;
     P.Style = (P.Style & ~vcl::WS_CHILD) | vcl::WS_POPUP | vcl::WS_BORDER;
-    P.ExStyle = vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST;
+    P.ExStyle = (P.ExStyle & vcl::WS_EX_LEFTSCROLLBAR) | vcl::WS_EX_TOOLWINDOW | vcl::WS_EX_TOPMOST;
     P.WndParent = 0;
   }
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override {
@@ -78,7 +81,8 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
     return true;
   }
   void DrawItem(Integer AIndex, const vcl::TRect& ARect, bool ASelected) override {
-    if (TQCLCustComboBox::IsOwnerDraw(FBox->Style()))
+    // Reading from right to left, the box draws the items too: their text stands on the right.
+    if (TQCLCustComboBox::IsOwnerDraw(FBox->Style()) || FBox->RightToLeft())
       FBox->DrawListItem(*Canvas(), AIndex, ARect, ASelected ? odSelected | odFocused : 0);
     else vcl::TCustomListBox::DrawItem(AIndex, ARect, ASelected);
   }
@@ -111,6 +115,10 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
       case vcl::WM_GETDLGCODE:
         vcl::TCustomEdit::DefaultHandler(M);
         if (FBox->DroppedDown()) M.Result |= vcl::DLGC_WANTALLKEYS;
+        return;
+      case vcl::WM_CHAR:
+        vcl::TCustomEdit::DefaultHandler(M);
+        FBox->EditCharTyped();
         return;
       case vcl::WM_CUT:
       case vcl::WM_PASTE:
@@ -253,6 +261,8 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
     FStyle = AValue;
     if (HasEditPart(FStyle) && !FEdit) {
       FEdit = new TQCLComboEditPart(this);
+      FEdit->SetAlignment(FRightToLeft ? vcl::taRightJustify : vcl::taLeftJustify);
+      FEdit->SetMaxLength(FMaxLength);
       if (HandleAllocated()) FEdit->SetParent(this);
       ShowText(Text());
     } else if (!HasEditPart(FStyle) && FEdit) {
@@ -355,9 +365,23 @@ void TQCLCustComboBox::DrawListItem(vcl::TCanvas& ACanvas, Integer AIndex, const
   DrawItem(AIndex, ARect, AState);
 }
 
+void TQCLCustComboBox::SetMaxLength(Integer AValue) {
+  FMaxLength = std::max<Integer>(AValue, 0);
+  if (FEdit) FEdit->SetMaxLength(FMaxLength);
+}
+
 void TQCLCustComboBox::SetRightToLeft(bool AValue) {
   if (FRightToLeft == AValue) return;
   FRightToLeft = AValue;
+  if (FEdit) FEdit->SetAlignment(FRightToLeft ? vcl::taRightJustify : vcl::taLeftJustify);
+  if (FList) {
+    // The list is made again with its scroll bar on the other side.
+    CloseUp(false);
+    vcl::TCustomListBox* list = FList;
+    FList = nullptr;
+    list->Free();
+    UpdateListForStyle();
+  }
   PlaceEditPart();
   Invalidate();
 }
@@ -428,8 +452,11 @@ void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
 }
 
 void TQCLCustComboBox::DropDown() {
-  if (FDroppedDown || ItemCount() == 0 || FStyle == csSimple) return;
+  if (FDroppedDown || FStyle == csSimple) return;
   if (IsDataLinkActive()) FDataLink->Edit();
+  // The handler may fill the items just before the list shows them.
+  if (OnDropDown) OnDropDown(this);
+  if (FDroppedDown || ItemCount() == 0) return;
   if (!FList) FList = new TQCLComboBoxList(this, false);
   FillList();
   const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
@@ -442,7 +469,10 @@ void TQCLCustComboBox::DropDown() {
   // Reading from right to left, a wide list grows to the left of the box.
   FList->SetBounds(FRightToLeft ? corner.X + Width() - width : corner.X, top, width, height);
   FList->SetItemIndex(FItemIndex);
-  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ResetList();
+  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) {
+    hook->ResetList();
+    hook->ListNotified();
+  }
   FList->SetVisible(true);
   vcl::ShowWindow(FList->Handle(), true);
   FDroppedDown = true;
@@ -453,10 +483,14 @@ void TQCLCustComboBox::CloseUp(bool AAccept) {
   if (!FDroppedDown) return;
   FDroppedDown = false;
   const Integer chosen = FList->ItemIndex();
-  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ResetList();
+  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) {
+    hook->ResetList();
+    hook->ListNotified();
+  }
   if (FList->HandleAllocated()) vcl::ShowWindow(FList->Handle(), false);
   FList->SetVisible(false);
   Invalidate();
+  if (OnCloseUp) OnCloseUp(this);
   if (AAccept && chosen >= 0) SelectByUser(chosen);
   // A box that could not edit shows the field's value again.
   if (IsDataLinkActive() && !FDataLink->Editing()) DataChange();
@@ -468,8 +502,46 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   if (AIndex == FItemIndex) return;
   if (IsDataLinkActive() && !FDataLink->Edit()) return;
   SetItemIndex(AIndex);
+  if (FDroppedDown) FList->SetItemIndex(AIndex);
+  if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
   Click();
+  Select();
   Change();
+}
+
+void TQCLCustComboBox::Select() {
+  if (OnSelect) OnSelect(this);
+}
+
+void TQCLCustComboBox::SetIndexFromText(Integer AIndex) {
+  FItemIndex = AIndex;
+  if ((FDroppedDown || FStyle == csSimple) && FList) FList->SetItemIndex(AIndex);
+  Invalidate();
+}
+
+bool TQCLCustComboBox::IsValidChar(vcl::Char AKey) {
+  return DataSetAcceptsChar(true, FDataLink.get(), IsDataLinkActive(), AKey);
+}
+
+void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
+  if (!IsDataLinkActive()) return;
+  if (Key >= u' ' && !IsValidChar(Key)) {
+    vcl::MessageBeep(0);
+    Key = 0;
+  }
+  if (Key == vcl::VK_ESCAPE) {
+    FDataLink->Reset();
+    if (FEdit) FEdit->SelectAll();
+    Key = 0;
+    return;
+  }
+  if ((Key == vcl::VK_BACK || Key == 22 || Key == 24 || Key >= u' ') && !FDataLink->Edit()) Key = 0;
+}
+
+void TQCLCustComboBox::WriteTypedValue() {
+  if (!IsDataLinkActive() || !FDataLink->Editing()) return;
+  FDataLink->Modified();
+  FDataLink->UpdateRecord();
 }
 
 void TQCLCustComboBox::Click() {
@@ -541,17 +613,35 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
-  if (Key == vcl::VK_ESCAPE && IsDataLinkActive()) {
-    FDataLink->Reset();
+  if (Key != 0) SearchByKey(Key);
+  if (Key != 0) DataAwareKeyPress(Key);
+  if (Key >= u' ') {
+    // A letter the search did not take steps on from the box's item to the next one beginning
+    // with it, so that the same letter typed again reaches the next such item.
+    const Integer next = NextItemByLetter(Key);
+    if (next >= 0) SelectByUser(next);
     Key = 0;
-    return;
   }
-  if (Key == vcl::VK_BACK && FAutoComplete) {
-    // A character outside the basic plane goes as a whole: both halves of its surrogate pair.
-    if (!FFilter.empty() && FFilter.back() >= 0xDC00 && FFilter.back() <= 0xDFFF) FFilter.pop_back();
-    if (!FFilter.empty()) FFilter.pop_back();
-    Key = 0;
-    return;
+  WriteTypedValue();
+}
+
+void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
+  if (FAutoComplete) {
+    const vcl::Cardinal now = vcl::WindowSystem() ? vcl::WindowSystem()->TickCount() : 0;
+    if (now - FLastTime >= static_cast<vcl::Cardinal>(FAutoCompleteDelay)) FFilter.clear();
+    FLastTime = now;
+    if (Key == vcl::VK_BACK) {
+      // A character outside the basic plane goes as a whole: both halves of its surrogate pair.
+      if (!FFilter.empty() && FFilter.back() >= 0xDC00 && FFilter.back() <= 0xDFFF) FFilter.pop_back();
+      if (!FFilter.empty()) FFilter.pop_back();
+      Key = 0;
+      Change();
+      return;
+    }
+    if (Key == vcl::VK_TAB) {
+      if (FAutoDropDown && FDroppedDown) CloseUp(false);
+      return;
+    }
   }
   if (Key < u' ') return;
   if (IsDataLinkActive() && !FDataLink->Edit()) {
@@ -559,37 +649,19 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
     return;
   }
   if (FAutoDropDown && !FDroppedDown) DropDown();
-  if (FAutoComplete) {
-    const vcl::Cardinal now = vcl::WindowSystem() ? vcl::WindowSystem()->TickCount() : 0;
-    if (now - FLastTime >= static_cast<vcl::Cardinal>(FAutoCompleteDelay)) FFilter.clear();
-    FLastTime = now;
-    // A second letter and more search by all the letters typed; the first letter of a search
-    // steps round the items as below, so that the same letter again reaches the next item.
-    const String candidate = FFilter + Key;
-    if (candidate.size() > 1 && SelectMatchingItem(candidate)) {
-      Key = 0;
-      return;
-    }
-    FFilter = String(1, Key);
-  }
-  // The next item after the selected one (in the shown list, else in the box) that starts with the
-  // letter, round the list.
-  const String letter = vcl::AnsiUpperCase(String(1, Key));
-  const Integer from = FDroppedDown ? FList->ItemIndex() : FItemIndex;
+  // All the letters typed in quick succession search from the first item; letters that match no
+  // item leave the search as it was.
+  if (FAutoComplete && SelectMatchingItem(FFilter + Key)) Key = 0;
+}
+
+Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
+  const String letter = vcl::AnsiUpperCase(String(1, AKey));
   for (Integer step = 1; step <= ItemCount(); ++step) {
-    const Integer i = (from + step + ItemCount()) % ItemCount();
+    const Integer i = (FItemIndex + step + ItemCount()) % ItemCount();
     const String text = FItems->Strings(i);
-    if (!text.empty() && vcl::AnsiUpperCase(text.substr(0, 1)) == letter) {
-      if (FDroppedDown) {
-        FList->SetItemIndex(i);
-      } else {
-        SelectByUser(i);
-      }
-      CloseUpOnExactMatch(String(1, Key), i);
-      break;
-    }
+    if (!text.empty() && vcl::AnsiUpperCase(text.substr(0, 1)) == letter) return i;
   }
-  Key = 0;
+  return -1;
 }
 
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
@@ -626,7 +698,9 @@ void TQCLCustComboBox::DoExit() {
       FDataLink->UpdateRecord();
     } catch (const vcl::EAbort&) {
     } catch (...) {
+      // The focus stays, with the text the field refused selected for typing over.
       if (CanFocus()) SetFocus();
+      if (FEdit) FEdit->SelectAll();
       throw;
     }
   }
@@ -652,7 +726,11 @@ void TQCLCustComboBox::Paint() {
     // The style's look: the hook's rounded frame on the named background, the arrow in the text
     // colour unless the hook drew the button's glyph.
     hook->RefreshColors();
-    hook->PaintFrame(c);
+    if (vcl::IPaintDevice* device = c.Device()) {
+      device->SaveState();
+      vcl::TScopeExit restoreClip([device] { device->RestoreState(); });
+      hook->PaintFrame(c);
+    }
     if (FStyle == csSimple) return;  // the edit part and the list show the rest
     arrowBox = hook->DropButtonRect();
     ink = hook->FontColor();
@@ -765,6 +843,14 @@ void TQCLCustComboBox::Notification(vcl::TComponent* AComponent, vcl::TOperation
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
+bool TQCLCustComboBox::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomControl::ExecuteAction(AAction) || (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustComboBox::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomControl::UpdateAction(AAction) || (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
+}
+
 bool TQCLCustComboBox::ReadOnly() const {
   return TComponentHelper::GetDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
 }
@@ -789,7 +875,13 @@ void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
 void TQCLCustComboBox::ItemsChange(vcl::TObject*) {
   HeightsChanged();
   if (FStyle == csSimple) FillList();
-  DataChange();
+  // A bound box shows its field's value among the new items. An unbound box keeps its item and
+  // its typed text; an item that went away takes the selection with it.
+  if (IsDataLinkActive()) DataChange();
+  else if (FItemIndex >= ItemCount()) {
+    if (FEdit) SetIndexFromText(-1);
+    else SetItemIndex(-1);
+  }
 }
 
 void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
@@ -864,20 +956,22 @@ bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->F
 bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || FDataLink->Edit()); }
 
 bool TQCLCustComboBox::SelectMatchingItem(const String& ACandidate) {
+  if (ACandidate.empty()) {
+    SetItemIndex(-1);
+    Change();
+    return false;
+  }
   const Integer found = FindPrefix(ACandidate);
   if (found < 0) return false;
+  CloseUpOnExactItem(ACandidate);
   FFilter = ACandidate;
-  if (FDroppedDown) FList->SetItemIndex(found);
-  else SelectByUser(found);
-  CloseUpOnExactMatch(ACandidate, found);
+  // The item is the box's at once, open list or not: leaving the box keeps it.
+  SelectByUser(found);
   return true;
 }
 
-void TQCLCustComboBox::CloseUpOnExactMatch(const String& ATyped, Integer AIndex) {
-  if (!FAutoCloseUp || !FDroppedDown || vcl::AnsiUpperCase(ATyped) != vcl::AnsiUpperCase(FItems->Strings(AIndex)))
-    return;
-  FList->SetItemIndex(AIndex);
-  CloseUp(true);
+void TQCLCustComboBox::CloseUpOnExactItem(const String& ATyped) {
+  if (FAutoCloseUp && FDroppedDown && FItems->IndexOf(ATyped) >= 0) CloseUp(false);
 }
 
 Integer TQCLCustComboBox::FindPrefix(const String& APrefix) const {
@@ -898,21 +992,19 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
-  if (Key == vcl::VK_ESCAPE) {
-    if (IsDataLinkActive()) {
-      FDataLink->Reset();
-      FEdit->SelectAll();
-      Key = 0;
-    }
-    return;
+  FTypedWritePending = false;
+  if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown) CloseUp(false);
+  if (Key >= u' ' && EditAllowed()) {
+    if (FAutoDropDown && !FDroppedDown) DropDown();
+    if (FAutoComplete) CompleteTyped(Key);
   }
-  if (Key < u' ') return;
-  if (!EditAllowed()) {
-    Key = 0;
-    return;
-  }
-  if (FAutoDropDown && !FDroppedDown) DropDown();
-  if (!FAutoComplete) return;
+  if (Key != 0) DataAwareKeyPress(Key);
+  // A character the edit part still types is written once it stands in the text.
+  if (Key >= u' ' || Key == vcl::VK_BACK || Key == 22 || Key == 24) FTypedWritePending = true;
+  else WriteTypedValue();
+}
+
+void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   // The typed text so far, with the key in place of the selection, completed by the first item
   // that begins with it; the completed part is selected, so typing on replaces it.
   const String text = FEdit->Text();
@@ -921,6 +1013,7 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
                            text.substr(static_cast<size_t>(std::min<Integer>(start + length, static_cast<Integer>(text.size()))));
   const Integer found = FindPrefix(candidate);
   if (found < 0) return;
+  CloseUpOnExactItem(candidate);
   const String item = FItems->Strings(found);
   const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
   Key = 0;
@@ -933,19 +1026,24 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FEdit->SetSelStart(static_cast<Integer>(candidate.size()));
   FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
   const bool changed = FItemIndex != found;
-  FItemIndex = found;
-  if (FDroppedDown) FList->SetItemIndex(found);
-  Invalidate();
-  if (changed) Click();
+  SetIndexFromText(found);
+  if (changed) {
+    Click();
+    Select();
+  }
   Change();
-  CloseUpOnExactMatch(candidate, found);
+}
+
+void TQCLCustComboBox::EditCharTyped() {
+  if (!FTypedWritePending) return;
+  FTypedWritePending = false;
+  WriteTypedValue();
 }
 
 void TQCLCustComboBox::EditChanged() {
   if (FSettingText) return;
   SetText(FEdit->Text());
-  FItemIndex = -1;
-  Invalidate();
+  SetIndexFromText(-1);
   Change();
 }
 
@@ -1049,7 +1147,7 @@ void TQCLCustComboBoxStyleHook::RefreshColors() {
   vcl::TCustomStyleServices* styles = vcl::StyleServices();
   const bool enabled = FControl->Enabled();
   FBrushColor = styles->GetStyleColor(enabled ? vcl::scComboBox : vcl::scComboBoxDisabled);
-  FFontColor = styles->GetStyleFontColor(enabled ? vcl::sfEditBoxTextNormal : vcl::sfEditBoxTextDisabled);
+  FFontColor = styles->GetStyleFontColor(enabled ? vcl::sfComboBoxItemNormal : vcl::sfComboBoxItemDisabled);
 }
 
 void TQCLCustComboBoxStyleHook::FrameColors(String& ABackName, String& AFrameName) {
@@ -1089,7 +1187,28 @@ void TQCLCustComboBoxStyleHook::PaintFrame(vcl::TCanvas& ACanvas) {
     const vcl::TRect b = DropButtonRect();
     FButtonImageList->Draw(&c, b.Left, b.Top, ButtonStateIndex(), true);
   }
+  // What the box paints over the frame keeps its pixels: the edit part, or the shown item.
+  if (vcl::IPaintDevice* target = ACanvas.Device()) {
+    vcl::TCustomEdit* edit = box ? box->EditPart() : nullptr;
+    if (edit && edit->Parent() == FControl) {
+      target->ExcludeClipRect(edit->BoundsRect());
+    } else if (box && box->ItemIndex() >= 0) {
+      vcl::TRect item = FControl->ClientRect();
+      item.Inflate(-3, -3);
+      if (box->RightToLeft()) item.Left = DropButtonRect().Right + 2;
+      else item.Right = DropButtonRect().Left - 2;
+      target->ExcludeClipRect(item);
+    }
+  }
   ACanvas.Draw(0, 0, &bmp);
+}
+
+void TQCLCustComboBoxStyleHook::ListNotified() {
+  StopListTimer();
+  if (FMouseOnButton) {
+    FMouseOnButton = false;
+    FControl->Invalidate();
+  }
 }
 
 void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {

@@ -114,6 +114,10 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   // what the user typed (the control's own text).
   /// The edit part of a csDropDown box; null for the other styles.
   vcl::TCustomEdit* EditPart() const noexcept { return FEdit; }
+  /// The longest text the user may type or paste into the edit part; 0: unlimited (after
+  /// construction). Text set in code is not cut.
+  Integer MaxLength() const noexcept { return FMaxLength; }
+  void SetMaxLength(Integer AValue);
   /// Typing completes the text from the items (True after construction).
   bool AutoComplete() const noexcept { return FAutoComplete; }
   void SetAutoComplete(bool AValue) noexcept { FAutoComplete = AValue; }
@@ -219,9 +223,19 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// An action the box does not handle itself goes to the bound data source (while the link is active).
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
 
   /// After each change of the user's selection (OnClick first).
   vcl::TNotifyEvent OnChange;
+  /// Just before the list drops down (a handler may still fill the items); the list stays closed
+  /// when it leaves no items.
+  vcl::TNotifyEvent OnDropDown;
+  /// After the dropped list closed, before an item taken from it becomes the box's.
+  vcl::TNotifyEvent OnCloseUp;
+  /// After each item the user chose (by the list, the keys, the wheel or typing), after OnClick.
+  vcl::TNotifyEvent OnSelect;
   /// After every change of the selected item and of the text.
   vcl::TNotifyEvent OnValueChanged;
 
@@ -231,6 +245,11 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void Click() override;
   /// The user changed the value: the link into edit mode, OnChange, the link modified, OnValueChanged.
   virtual void Change();
+  /// The user chose an item: fires OnSelect.
+  virtual void Select();
+  /// Whether the bound field takes the typed character AKey (a printable one): the dataset's
+  /// character check when it has one, else yes. A refused character beeps and types nothing.
+  virtual bool IsValidChar(vcl::Char AKey);
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
@@ -273,6 +292,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift);
   /// The completion and the data-aware step of a typed character.
   void EditKeyPress(vcl::Char& Key);
+  /// The edit part typed the character that EditKeyPress let through: a bound box that edits
+  /// writes the text as it now stands.
+  void EditCharTyped();
   /// The user changed the edit part's text.
   void EditChanged();
   /// Whether the user may change the text now (not read-only; a bound box's link edits).
@@ -293,8 +315,25 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void WMGetDlgCode(vcl::TMessage& M);
   void CMGetDataLink(vcl::TMessage& M);
   /// Selects AIndex (kept inside the list) as the user's choice: refused when a bound box cannot
-  /// edit; Click and Change when it changed.
+  /// edit; Click, Select and Change when it changed. An open list highlights it too.
   void SelectByUser(Integer AIndex);
+  /// Makes AIndex the box's item without the user's events (the typing of an edit part): the list
+  /// (a csSimple box's, or the open one) highlights it too.
+  void SetIndexFromText(Integer AIndex);
+  /// The data-aware step of a typed character on a bound box: a printable character the field
+  /// refuses beeps and becomes #0; Escape resets the link and selects the text; Backspace, Ctrl+V,
+  /// Ctrl+X and printable characters become #0 when the link cannot edit.
+  void DataAwareKeyPress(vcl::Char& Key);
+  /// A bound box whose link edits marks it modified and writes the value to the field.
+  void WriteTypedValue();
+  /// The typing search of a box without edit part (Key: the typed character; #0 once handled).
+  void SearchByKey(vcl::Char& Key);
+  /// The next item after the box's one (round the list) that begins with the letter AKey; -1 for none.
+  Integer NextItemByLetter(vcl::Char AKey) const;
+  /// With AutoCloseUp and the list open: closes the list when ATyped equals an item (case ignored).
+  void CloseUpOnExactItem(const vcl::String& ATyped);
+  /// The completion of the edit part's typed character AKey from the items (#0 once completed).
+  void CompleteTyped(vcl::Char& Key);
   void CreateDataLink();
   bool FieldAccessible();
   void LinkDataChange(vcl::TObject*) { DataChange(); }
@@ -317,9 +356,6 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// ACandidate (in the open list, or as the user's choice) and keeps ACandidate as the letters
   /// typed; with AutoCloseUp an item equal to it closes the list. False when no item begins so.
   bool SelectMatchingItem(const vcl::String& ACandidate);
-  /// With AutoCloseUp and the list open: closes it taking item AIndex when ATyped equals that item
-  /// (case ignored).
-  void CloseUpOnExactMatch(const vcl::String& ATyped, Integer AIndex);
 
   std::unique_ptr<vcl::TStringList> FItems;
   std::unique_ptr<vcl::TStringList> FValues;
@@ -340,11 +376,13 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool FDroppedDown = false;
   vcl::TCustomEdit* FEdit = nullptr;      // the edit part of csDropDown
   bool FSettingText = false;
+  bool FTypedWritePending = false;  // the edit part types a character a bound box writes after
   bool FAutoComplete = true;
   bool FCorrectCaseByList = false;
   bool FAutoDropDown = false;
   bool FAutoCloseUp = false;
   Integer FAutoCompleteDelay = 500;
+  Integer FMaxLength = 0;
   vcl::Cardinal FLastTime = 0;  // the window system's tick of the last typed letter
   vcl::String FFilter;          // the letters typed so far (box without edit part)
 };
@@ -384,7 +422,8 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   /// disabled / read-only.
   void FrameColors(vcl::String& ABackName, vcl::String& AFrameName);
   /// The frame, background and (under a custom style, for a box that drops down) the button
-  /// glyph, on ACanvas.
+  /// glyph, on ACanvas. The part that the box paints itself (its edit part, or its shown item) is
+  /// cut out of ACanvas's clip region, which the caller saves and restores around the call.
   void PaintFrame(vcl::TCanvas& ACanvas);
   /// The mouse is over the drop-down button.
   bool MouseOnButton() const noexcept { return FMouseOnButton; }
@@ -412,6 +451,9 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   void PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas);
   /// The list was dropped down or closed up: no repetition runs and every part looks normal.
   void ResetList();
+  /// The list dropped down, closed up or gave the box an item: no repetition runs, and the button
+  /// looks as if the mouse were not on it until the mouse moves again.
+  void ListNotified();
   TListBarLook ListThumbLook() const noexcept { return FVSliderState; }
   TListBarLook ListUpLook() const noexcept { return FVUpState; }
   TListBarLook ListDownLook() const noexcept { return FVDownState; }

@@ -134,7 +134,7 @@ constexpr Cardinal WS_OVERLAPPED = 0, WS_POPUP = 0x80000000, WS_CHILD = 0x400000
                    WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
                    WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
 constexpr Cardinal WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80, WS_EX_CLIENTEDGE = 0x200,
-                   WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000;
+                   WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000;
 /// A top-level window with a caption whose frame (caption strip and borders) the visual layer and
 /// the window's style hook paint instead of the window system (set with SetStyledFrame).
 constexpr Cardinal WS_EX_STYLEDFRAME = 0x80000000;

@@ -159,7 +159,17 @@ TPoint TCustomEdit::PosFromChar(Integer AIndex) {
   const StringView all(t);
   const Integer x0 = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(first)));
   const Integer x = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(AIndex)));
-  return {r.Left + x - x0, r.Top};
+  Integer left = r.Left;
+  if (FAlignment == taRightJustify)
+    left = std::max<Integer>(r.Left, r.Right - 1 - Canvas()->TextWidth(all.substr(static_cast<size_t>(first))));
+  return {left + x - x0, r.Top};
+}
+
+void TCustomEdit::SetAlignment(TAlignment AValue) {
+  if (FAlignment == AValue) return;
+  FAlignment = AValue;
+  ScrollCaretIntoView();
+  Invalidate();
 }
 
 Integer TCustomEdit::CharFromPos(Integer X) {
@@ -186,8 +196,8 @@ void TCustomEdit::ScrollCaretIntoView() {
   Canvas()->Font()->Assign(*Font());
   while (FFirstVisible < FCaret && PosFromChar(FCaret).X > r.Right - 1) ++FFirstVisible;
   // Nothing hidden on the left while the whole rest fits.
-  while (FFirstVisible > 0 && PosFromChar(n).X + Canvas()->TextWidth(StringView(t).substr(
-                                                          static_cast<size_t>(FFirstVisible - 1), 1)) <= r.Right - 1)
+  while (FFirstVisible > 0 &&
+         Canvas()->TextWidth(StringView(t).substr(static_cast<size_t>(FFirstVisible - 1))) <= r.Right - 1 - r.Left)
     --FFirstVisible;
   PlaceCaret();
 }
@@ -309,7 +319,7 @@ void TCustomEdit::Paint() {
   const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(t.size()));
   const bool showSel = SelLength() > 0 && (!FHideSelection || (HandleAllocated() && GetFocus() == Handle()));
   c.Brush()->SetStyle(bsClear);
-  c.TextRect(r, r.Left, r.Top, all.substr(static_cast<size_t>(first)));
+  c.TextRect(r, PosFromChar(first).X, r.Top, all.substr(static_cast<size_t>(first)));
   if (showSel) {
     const Integer s = std::max(SelStart(), first);
     const Integer e = SelStart() + SelLength();

@@ -20,6 +20,7 @@
 #include "base/Classes.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -101,6 +102,10 @@ class TCustomEdit : public TCustomControl {
   TEditCharCase CharCase() const noexcept { return FCharCase; }
   /// Typed and pasted characters are turned to that case; setting it converts the text now.
   void SetCharCase(TEditCharCase AValue);
+  /// Where a text shorter than the edit stands: taRightJustify puts its end at the right edge
+  /// (taCenter counts as left here). A longer text scrolls to the caret as ever.
+  TAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TAlignment AValue);
   TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   /// The window is made again with or without its client edge.
   void SetBorderStyle(TBorderStyle AValue);
@@ -167,6 +172,7 @@ class TCustomEdit : public TCustomControl {
   Char FPasswordChar = 0;
   TEditCharCase FCharCase = ecNormal;
   TBorderStyle FBorderStyle = bsSingle;
+  TAlignment FAlignment = taLeftJustify;
   TRect FFormatRect;
   Integer FLeftMargin = 0;   // EM_SETMARGINS: pixels kept free inside the default formatting rectangle
   Integer FRightMargin = 0;

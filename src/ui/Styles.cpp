@@ -52,6 +52,7 @@ TColor TCustomStyle::GetStyleFontColor(TStyleFont AFont) const {
   switch (AFont) {
     case sfButtonTextDisabled:
     case sfEditBoxTextDisabled:
+    case sfComboBoxItemDisabled:
     case sfPanelTextDisabled:
     case sfWindowTextDisabled: return static_cast<TColor>(ColorToRGB(clGrayText));
     case sfGridItemSelected:

@@ -26,7 +26,7 @@ constexpr const char16_t* kStyleFontNames[kStyleFontCount] = {
     u"buttontextdisabled", u"buttontextfocused", u"buttontexthot", u"buttontextnormal", u"buttontextpressed",
     u"editboxtextnormal", u"editboxtextdisabled", u"griditemnormal", u"griditemselected", u"paneltextnormal",
     u"paneltextdisabled", u"windowtextnormal", u"windowtextdisabled", u"headersectiontextnormal",
-    u"toolitemtextnormal", u"toolitemtextselected"};
+    u"toolitemtextnormal", u"toolitemtextselected", u"comboboxitemnormal", u"comboboxitemdisabled"};
 
 constexpr const char16_t* kStyleMetricNames[kStyleMetricCount] = {u"scrollbarwidth", u"scrollbarheight",
                                                                   u"buttonframe", u"editframe", u"captionheight",

@@ -31,7 +31,7 @@ enum TStyleColor { scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scB
 enum TStyleFont { sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sfButtonTextNormal,
   sfButtonTextPressed, sfEditBoxTextNormal, sfEditBoxTextDisabled, sfGridItemNormal, sfGridItemSelected,
   sfPanelTextNormal, sfPanelTextDisabled, sfWindowTextNormal, sfWindowTextDisabled, sfHeaderSectionTextNormal,
-  sfToolItemTextNormal, sfToolItemTextSelected };
+  sfToolItemTextNormal, sfToolItemTextSelected, sfComboBoxItemNormal, sfComboBoxItemDisabled };
 
 /// Sizes of style elements, in pixels: the width of a vertical and the height of a horizontal
 /// scroll bar (and of their arrow buttons), the frames that push buttons and edits (combo boxes
@@ -41,7 +41,7 @@ enum TStyleMetric { smScrollBarWidth, smScrollBarHeight, smButtonFrame, smEditFr
   smSmallCaptionHeight, smWindowFrame };
 
 constexpr Integer kStyleColorCount = scWindow + 1;
-constexpr Integer kStyleFontCount = sfToolItemTextSelected + 1;
+constexpr Integer kStyleFontCount = sfComboBoxItemDisabled + 1;
 constexpr Integer kStyleMetricCount = smWindowFrame + 1;
 
 /// The name of a style colour without its "sc" prefix ("panel" for scPanel), in lower case.

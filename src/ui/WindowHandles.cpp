@@ -129,7 +129,11 @@ TRect ClientInWindow(const TWindow& AW) {
     if (AW.Style & WS_BORDER) edge += 1;
     c.Inflate(-edge, -edge);
   }
-  if (AW.Style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+  // WS_EX_LEFTSCROLLBAR (reading from right to left) puts the vertical bar on the left.
+  if (AW.Style & WS_VSCROLL) {
+    if (AW.ExStyle & WS_EX_LEFTSCROLLBAR) c.Left += GetSystemMetrics(SM_CXVSCROLL);
+    else c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+  }
   if (AW.Style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
   if (c.Right < c.Left) c.Right = c.Left;
   if (c.Bottom < c.Top) c.Bottom = c.Top;
@@ -183,7 +187,10 @@ WPARAM MouseKeys(TShiftState AS) {
 /// The scroll bar rectangles in window coordinates; empty when the bar is not shown.
 TRect BarRect(const TWindow& AW, Integer ABar) {
   const TRect c = ClientInWindow(AW);
-  if (ABar == SB_VERT && (AW.Style & WS_VSCROLL)) return {c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom};
+  if (ABar == SB_VERT && (AW.Style & WS_VSCROLL)) {
+    if (AW.ExStyle & WS_EX_LEFTSCROLLBAR) return {c.Left - GetSystemMetrics(SM_CXVSCROLL), c.Top, c.Left, c.Bottom};
+    return {c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom};
+  }
   if (ABar == SB_HORZ && (AW.Style & WS_HSCROLL)) return {c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL)};
   return {};
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "QclTestSupport.h"
+#include "base/BasicActions.h"
 #include "base/Classes.h"
 #include "base/SysUtils.h"
 #include "datasets/DB.h"
@@ -42,6 +43,13 @@ class TProtectedDataDouble : public cmpl::TRxMemoryData, public cmpl::IQvDataset
 };
 
 /// Counts the notifications it hears: Event() is a TNotifyEvent that adds one to Count.
+/// Executes on a data source by moving its data set to the next record.
+class TNextAction : public vcl::TBasicAction {
+ public:
+  bool HandlesTarget(vcl::TObject* ATarget) override { return dynamic_cast<vcl::TDataSource*>(ATarget) != nullptr; }
+  void ExecuteTarget(vcl::TObject* ATarget) override { static_cast<vcl::TDataSource*>(ATarget)->DataSet()->Next(); }
+};
+
 struct TNotifyCounter : vcl::TObject {
   int Count = 0;
   void Heard(vcl::TObject*) { ++Count; }

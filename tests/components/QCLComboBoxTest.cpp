@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckingDataSet.h"
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "components/QCLEdit.h"
@@ -42,6 +43,10 @@ class ComboBoxTest : public QclFixture {
   }
   void TearDown() override {
     FForm->Free();
+    // A key pressed with Alt leaves Alt held on the headless system: let it go, so that the next
+    // test's characters are text and not accelerators.
+    FWs.KeyUp(vcl::VK_MENU);
+    vcl::Application()->ProcessMessages();
     FData.Close();
     QclFixture::TearDown();
   }
@@ -394,7 +399,9 @@ TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
       {"letters typed quickly search together", true, {{u"pa", 0, u"Pardubice"}}},
       {"a pause starts a new search", true, {{u"pa", 0, u"Pardubice"}, {u"b", 600, u"Brno"}}},
       {"the same letter again steps to the next item", true, {{u"p", 0, u"Praha"}, {u"p", 0, u"Plzeň"}}},
-      {"a slow same letter steps on too", true, {{u"p", 0, u"Praha"}, {u"p", 600, u"Plzeň"}, {u"p", 600, u"Pardubice"}}},
+      {"a slow letter searches from the first item again",
+       true,
+       {{u"p", 0, u"Praha"}, {u"p", 0, u"Plzeň"}, {u"p", 600, u"Praha"}, {u"b", 600, u"Brno"}}},
       {"Backspace takes a letter back", true, {{u"pl", 0, u"Plzeň"}, {u"\ba", 0, u"Pardubice"}}},
       {"letters matching no item fall back to the last letter", true, {{u"pz", 0, u"Zlín"}}},
       {"without AutoComplete a letter no item begins with changes nothing", false, {{u"pa", 0, u"Praha"}}},
@@ -888,6 +895,30 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
   }
 }
 
+TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
+  TNextAction next;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  EXPECT_FALSE(box->ExecuteAction(&next)) << "not bound: nothing to act on";
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  EXPECT_EQ(U8(box->SelectedText()), "Ne");
+  EXPECT_TRUE(box->ExecuteAction(&next));
+  EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the next record's value";
+}
+
+TEST_F(ComboBoxTest, AFreedDataSourceLeavesTheBoxUnbound) {
+  auto* owned = new vcl::TDataSource(nullptr);
+  owned->SetDataSet(&FData);
+  auto* box = YesNo(qcl::csDropDownList, false);
+  box->SetDataSource(owned);
+  box->SetDataField(u"Flag");
+  ASSERT_TRUE(box->IsDataLinkActive());
+  owned->Free();
+  EXPECT_EQ(box->DataSource(), nullptr);
+  EXPECT_FALSE(box->IsDataLinkActive());
+  EXPECT_EQ(U8(box->DataField()), "Flag");
+}
+
 TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
   auto* box = YesNo(qcl::csDropDownList, false);
   EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "no link yet";
@@ -895,6 +926,371 @@ TEST_F(ComboBoxTest, TheBoxAnswersItsDataLinkOnlyWhileTheLinkIsActive) {
   EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), 0) << "a link without a field is not active";
   box->SetDataField(u"Flag");
   EXPECT_EQ(box->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(box->DataLink()));
+}
+
+// ---- typing, events and the data-aware keys --------------------------------------------------------
+
+TEST_F(ComboBoxTest, ChangingTheItemsOfAnUnboundBoxKeepsItsItemAndTypedText) {
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    Integer selected;
+    const char16_t* typed;  // typed into the edit part after selecting
+    bool removeSelected;    // the selected (last) item is deleted instead of an item added
+    Integer indexAfter;
+    const char16_t* textAfter;
+  };
+  const Case cases[] = {
+      {"a list-only box keeps its item", qcl::csDropDownList, 1, nullptr, false, 1, u"Plzeň"},
+      {"a drop-down box keeps its typed text", qcl::csDropDown, -1, u"Ostr", false, -1, u"Ostr"},
+      {"and its item", qcl::csDropDown, 0, nullptr, false, 0, u"Praha"},
+      {"a removed item takes the selection of a list-only box", qcl::csDropDownList, 2, nullptr, true, -1, u""},
+      {"and leaves a drop-down box's text", qcl::csDropDown, 2, nullptr, true, -1, u"Brno"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(c.style);
+    for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
+    box->SetItemIndex(c.selected);
+    ShowFocused(box);
+    if (c.typed) {
+      FWs.TypeText(c.typed);
+      vcl::Application()->ProcessMessages();
+    }
+    if (c.removeSelected) box->Items()->Delete(2);
+    else box->AddItem(u"Zlín");
+    EXPECT_EQ(box->ItemIndex(), c.indexAfter);
+    EXPECT_EQ(U8(box->Text()), U8(c.textAfter));
+    if (box->EditPart()) {
+      EXPECT_EQ(U8(box->EditPart()->Text()), U8(c.textAfter));
+    }
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, TypingInAnOpenListOnlyListTakesTheFoundItemAtOnce) {
+  auto* box = YesNo(qcl::csDropDownList);
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  TNotifyCounter clicks;
+  box->OnClick = clicks.Event();
+  ShowFocused(box);
+  FWs.PressKey(vcl::VK_F4);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(box->DroppedDown());
+  FWs.TypeText(u"a");
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(box->DroppedDown());
+  EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the box's item, not only the list's highlight";
+  EXPECT_EQ(box->List()->ItemIndex(), 0) << "the list highlights it";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Y") << "written at once";
+  EXPECT_EQ(clicks.Count, 1);
+  other->SetFocus();  // leaving closes the list and keeps the item
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(U8(box->SelectedText()), "Ano");
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Y");
+}
+
+TEST_F(ComboBoxTest, TheEditPartTakesNoMoreTypedCharactersThanMaxLength) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetMaxLength(3);
+  box->SetStyle(qcl::csDropDownList);
+  box->SetStyle(qcl::csDropDown);  // an edit part made again keeps the limit
+  ShowFocused(box);
+  FWs.TypeText(u"Ostrava");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "Ost");
+  box->SetMaxLength(0);
+  FWs.TypeText(u"rava");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "Ostrava");
+}
+
+TEST_F(ComboBoxTest, TabClosesAListThatTypingDroppedDown) {
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(style);
+    box->SetAutoDropDown(true);
+    for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
+    ShowFocused(box);
+    FWs.TypeText(u"b");
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    FWs.TypeText(u"\t");
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(box->DroppedDown());
+    EXPECT_EQ(U8(box->SelectedText()), "Brno") << "the item found stays";
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ACharacterTheFieldRefusesBeepsAndTypesNothing) {
+  TCheckingData data(u"Code");  // refuses digits
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    const char16_t* typed;
+    vcl::Cardinal beeps;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"a drop-down box", qcl::csDropDown, u"x1y", 1, u"xy"},
+      {"a list-only box searches by accepted letters only", qcl::csDropDownList, u"5", 1, u""},
+      {"a letter is taken", qcl::csDropDownList, u"b", 0, u"Brno"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(c.style);
+    box->SetAutoComplete(false);
+    for (const char16_t* city : {u"Praha", u"Brno"}) box->AddItem(city);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Code");
+    ShowFocused(box);
+    const vcl::Cardinal before = vcl::MessageBeepCount();
+    FWs.TypeText(c.typed);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::MessageBeepCount() - before, c.beeps);
+    EXPECT_EQ(U8(box->Text()), U8(c.text));
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ASimpleBoxsListFollowsTheTypedText) {
+  auto* box = SimpleCities(FForm);
+  ShowFocused(box);
+  FWs.TypeText(u"ol");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "olomouc");
+  EXPECT_EQ(box->ItemIndex(), 4);
+  EXPECT_EQ(box->List()->ItemIndex(), 4) << "the list shows the completed item";
+  FWs.PressKey(vcl::VK_DELETE);  // the completed part goes: "ol" is no item
+  FWs.TypeText(u"x");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "olx");
+  EXPECT_EQ(box->ItemIndex(), -1);
+  EXPECT_EQ(box->List()->ItemIndex(), -1) << "no item highlighted for a text that is none";
+}
+
+TEST_F(ComboBoxTest, ABoundBoxWritesTheTypedTextAtOnceAndKeepsTheFocusWithTheTextSelectedWhenTheFieldRefusesIt) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"N");
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  ShowFocused(box);
+  box->EditPart()->SelectAll();
+  FWs.TypeText(u"QR");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"QR") << "each typed key writes the text as it stands";
+
+  // A field that refuses the text: leaving fails, the focus stays and the text is selected.
+  struct TRefuse : vcl::TObject {
+    void SetText(vcl::TField*, const String& AText) {
+      if (AText == u"bad") throw vcl::EDatabaseError(u"Hodnota odmítnuta");
+    }
+  } refuse;
+  FData.FieldByName(u"Flag").OnSetText = vcl::TFieldSetTextEvent(&refuse, &TRefuse::SetText);
+  box->EditPart()->SetText(u"bad");  // set without typing: written only when the box is left
+  box->EditPart()->SetSelStart(1);
+  try {
+    other->SetFocus();
+  } catch (const vcl::Exception&) {
+  }
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(box->EditPart()->Focused()) << "the focus stays";
+  EXPECT_EQ(box->EditPart()->SelStart(), 0);
+  EXPECT_EQ(box->EditPart()->SelLength(), 3) << "the refused text is selected";
+  FData.FieldByName(u"Flag").OnSetText = {};
+}
+
+TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {
+  struct TLog : vcl::TObject {
+    std::vector<std::string> Heard;
+    qcl::TQCLComboBox* Box = nullptr;
+    void DropDown(vcl::TObject*) {
+      Heard.push_back("dropdown");
+      // The items may come just before the list shows them.
+      if (Box->ItemCount() == 0)
+        for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) Box->AddItem(city);
+    }
+    void CloseUp(vcl::TObject*) { Heard.push_back("closeup " + std::to_string(Box->ItemIndex())); }
+    void Select(vcl::TObject*) { Heard.push_back("select " + std::to_string(Box->ItemIndex())); }
+    void Click(vcl::TObject*) { Heard.push_back("click"); }
+  } log;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  log.Box = box;
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csDropDownList);
+  box->OnDropDown = vcl::TNotifyEvent(&log, &TLog::DropDown);
+  box->OnCloseUp = vcl::TNotifyEvent(&log, &TLog::CloseUp);
+  box->OnSelect = vcl::TNotifyEvent(&log, &TLog::Select);
+  box->OnClick = vcl::TNotifyEvent(&log, &TLog::Click);
+  ShowFocused(box);
+  FWs.PressKey(vcl::VK_F4);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(box->DroppedDown()) << "the items the handler added drop down";
+  FWs.PressKey(vcl::VK_DOWN);
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.TypeText(u"b");
+  vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_F4);
+  FWs.PressKey(vcl::VK_ESCAPE);
+  vcl::Application()->ProcessMessages();
+  const std::vector<std::string> expected{"dropdown", "closeup -1", "click", "select 0", "click", "select 2",
+                                          "dropdown", "closeup 2"};
+  EXPECT_EQ(log.Heard, expected);
+}
+
+// ---- the style hook: colours, clipping, button tracking ------------------------------------------------
+
+/// A custom style whose combo items and edit texts have colours of their own.
+class TItemColourStyle : public vcl::TCustomStyle {
+ public:
+  TItemColourStyle() {
+    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+  }
+  String Name() const override { return u"ItemColours"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override {
+    switch (AFont) {
+      case vcl::sfComboBoxItemNormal: return static_cast<vcl::TColor>(0x112233);
+      case vcl::sfComboBoxItemDisabled: return static_cast<vcl::TColor>(0x445566);
+      case vcl::sfEditBoxTextNormal: return static_cast<vcl::TColor>(0x778899);
+      case vcl::sfEditBoxTextDisabled: return static_cast<vcl::TColor>(0xAABBCC);
+      default: return vcl::TCustomStyle::GetStyleFontColor(AFont);
+    }
+  }
+  vcl::TColorRef Table[vcl::kSysColorCount];
+};
+
+TEST_F(ComboBoxTest, TheStyleHookWritesInTheComboItemColours) {
+  TItemColourStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  auto* box = YesNo(qcl::csDropDownList, false);
+  qcl::TQCLCustComboBoxStyleHook hook(box);
+  EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x112233));
+  box->SetEnabled(false);
+  EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x445566));
+}
+
+TEST_F(ComboBoxTest, TheStyleHooksFrameLeavesThePartTheBoxPaintsItself) {
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    Integer selected;
+    bool keptInside;  // a point inside the text area keeps the canvas's pixels
+  };
+  const Case cases[] = {
+      {"the shown item of a list-only box", qcl::csDropDownList, 1, true},
+      {"a list-only box without item", qcl::csDropDownList, -1, false},
+      {"the edit part", qcl::csDropDown, -1, true},
+  };
+  const vcl::TColorRef marker = 0x00FF00;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(c.style, false);
+    box->SetItemIndex(c.selected);
+    FForm->Show();
+    vcl::Application()->ProcessMessages();
+    vcl::TBitmap target;
+    target.SetSize(box->Width(), box->Height());
+    target.Canvas()->Brush()->SetColor(static_cast<vcl::TColor>(marker));
+    target.Canvas()->FillRect({0, 0, box->Width(), box->Height()});
+    {
+      qcl::TQCLCustComboBoxStyleHook hook(box);
+      hook.PaintFrame(*target.Canvas());
+    }
+    const auto at = [&](Integer X, Integer Y) {
+      return static_cast<vcl::TColorRef>(vcl::ColorToRGB(target.Canvas()->Pixel(X, Y)));
+    };
+    EXPECT_EQ(at(30, box->Height() / 2) == marker, c.keptInside);
+    EXPECT_NE(at(1, 1), marker) << "the frame is painted";
+    EXPECT_NE(at(box->Width() - 10, box->Height() / 2), marker) << "and the button's place";
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, TheButtonLooksUntrackedAfterTheListDropsDownOrClosesUp) {
+  TScopedPlatformStyle style;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  ShowFocused(box);
+  auto* found = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(found, nullptr);
+  qcl::TQCLCustComboBoxStyleHook& hook = *found;
+  const auto moveOnButton = [&] { box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(110, 10)); };
+  moveOnButton();
+  ASSERT_TRUE(hook.MouseOnButton());
+  box->DropDown();
+  EXPECT_FALSE(hook.MouseOnButton()) << "dropped down";
+  moveOnButton();
+  ASSERT_TRUE(hook.MouseOnButton());
+  box->CloseUp(false);
+  EXPECT_FALSE(hook.MouseOnButton()) << "closed up";
+  moveOnButton();
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(hook.MouseOnButton()) << "an item taken";
+}
+
+TEST_F(ComboBoxTest, ARightToLeftBoxAlignsItsTextRightAndDropsItsListWithTheBarOnTheLeft) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(200, 8, 150, 21);
+  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetDropDownCount(6);
+  box->SetRightToLeft(true);
+  box->SetItemIndex(1);
+  ShowFocused(box);
+  vcl::TCustomEdit* edit = box->EditPart();
+  const Integer length = static_cast<Integer>(edit->Text().size());
+  EXPECT_GE(edit->PosFromChar(length).X, edit->ClientWidth() - 3) << "the text ends at the right edge";
+  EXPECT_GT(edit->PosFromChar(0).X, 20);
+  box->DropDown();
+  ASSERT_TRUE(box->DroppedDown());
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->List()->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const vcl::TRect client = vcl::GetClientInWindow(box->List()->Handle());
+  EXPECT_LE(bar.Right, client.Left) << "the bar left of the items";
+  EXPECT_LT(bar.Left, 4);
+  // The items' text stands on the right of the list: ink only in the right half of a row.
+  box->List()->Update();
+  const vcl::TRect row = box->List()->ItemRect(0);
+  const vcl::TColorRef paper = FWs.PixelAt(box->List()->Handle(), {row.Left + 1, row.Top + 1});
+  Integer left = 0, right = 0;
+  for (Integer y = row.Top; y < row.Bottom; ++y)
+    for (Integer x = row.Left; x < row.Right; ++x)
+      if (FWs.PixelAt(box->List()->Handle(), {x, y}) != paper) ++(x < (row.Left + row.Right) / 2 ? left : right);
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 0);
+  box->CloseUp(false);
+  // Back to left to right: the text starts at the left again and the bar stands on the right.
+  box->SetRightToLeft(false);
+  EXPECT_LE(edit->PosFromChar(0).X, 2);
+  box->DropDown();
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->List()->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_GE(bar.Left, vcl::GetClientInWindow(box->List()->Handle()).Right);
+  box->CloseUp(false);
 }
 
 }  // namespace

@@ -104,13 +104,6 @@ TEST_F(LabelTest, ALabelWithoutAnActiveLinkKeepsItsCaptionAndLetsGoOfAFreedSourc
   EXPECT_EQ(U8(FLabel->DataField()), "Name");
 }
 
-/// Executes on a data source by moving its data set to the next record.
-class TNextAction : public vcl::TBasicAction {
- public:
-  bool HandlesTarget(vcl::TObject* ATarget) override { return dynamic_cast<vcl::TDataSource*>(ATarget) != nullptr; }
-  void ExecuteTarget(vcl::TObject* ATarget) override { static_cast<vcl::TDataSource*>(ATarget)->DataSet()->Next(); }
-};
-
 TEST_F(LabelTest, ADataActionAimedAtABoundLabelReachesItsDataSet) {
   TNextAction next;
   EXPECT_FALSE(FLabel->ExecuteAction(&next));  // not bound: nothing to act on

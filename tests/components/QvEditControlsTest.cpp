@@ -143,10 +143,10 @@ TEST_F(ControlsTest, TheDroppedDownListTakesItsItemOnEnterOrAClickAndNothingOnEs
          AWs.PressKey(vcl::VK_DOWN);
          AWs.PressKey(vcl::VK_ESCAPE);
        }, 0, 0, false},
-      {"a letter moves in the shown list only", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
+      {"a letter takes its item at once, the list staying shown", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox*) {
          AWs.PressKey(vcl::VK_F4);
          AWs.TypeText(u"s");
-       }, 0, 0, true},
+       }, 2, 1, true},
       {"a second click closes without a change", [](vcl::THeadlessWindowSystem& AWs, qcl::TQvComboBox* ABox) {
          AWs.Click(ABox->Handle(), {20, 10});
          AWs.PressKey(vcl::VK_DOWN);

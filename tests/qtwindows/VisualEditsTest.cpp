@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <string>
+
 #include "components/QCLComboBox.h"
 #include "components/QCLComboEdit.h"
 #include "components/QvEdit.h"
@@ -232,6 +234,48 @@ TEST_F(QtEdits, ASimpleComboBoxShowsItsListAndAnOwnerDrawnOneItsDrawnItems) {
     top += height;
   }
   drawn->CloseUp(false);
+  Settle();
+}
+
+TEST_F(QtEdits, ARightToLeftComboBoxShowsItsTextOnTheRightAndItsListsBarOnTheLeft) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"RightToLeftPicture");
+  form.SetCaption(u"Zprava doleva");
+  form.SetBounds(100, 100, 300, 90);
+  auto* box = new qcl::TQCLComboBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(20, 20, 220, 21);
+  box->SetRightToLeft(true);
+  box->SetDropDownCount(6);
+  for (int i = 1; i <= 20; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetItemIndex(2);
+  form.Show();
+  box->SetFocus();
+  box->DropDown();
+  Settle();
+  ASSERT_TRUE(Shot(u"RightToLeftPicture", "combo_right_to_left_form.png"));
+  QWidget* dropped = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != TopWidget(u"RightToLeftPicture")) dropped = w;
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_TRUE(Shot(dropped, "combo_right_to_left_list.png"));
+  const QImage picture = dropped->grab().toImage();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(box->List()->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_LT(bar.Left, 4) << "the bar on the left";
+  // The up arrow's face on the left, the highlighted item to its right.
+  const QRgb face = picture.pixel(up.Left + 2, up.Top + 2);
+  EXPECT_EQ(static_cast<vcl::TColor>(qRed(face) | (qGreen(face) << 8) | (qBlue(face) << 16)),
+            static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clBtnFace)));
+  const vcl::TRect ciw = vcl::GetClientInWindow(box->List()->Handle());
+  const vcl::TRect item = box->List()->ItemRect(2);
+  const QRgb marked = picture.pixel(ciw.Left + item.Right - 3, ciw.Top + (item.Top + item.Bottom) / 2);
+  EXPECT_EQ(static_cast<vcl::TColor>(qRed(marked) | (qGreen(marked) << 8) | (qBlue(marked) << 16)),
+            static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::clHighlight)));
+  // The edit part's text ends at its right edge.
+  vcl::TCustomEdit* edit = box->EditPart();
+  EXPECT_GE(edit->PosFromChar(static_cast<vcl::Integer>(edit->Text().size())).X, edit->ClientWidth() - 3);
+  box->CloseUp(false);
   Settle();
 }
 
