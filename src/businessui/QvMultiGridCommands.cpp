@@ -35,8 +35,9 @@ inline constexpr const char16_t* SMgDeleteResultCaption = u"Upozornění";
 /// The dataset's error when a record's bookmark no longer exists.
 constexpr Integer BookmarkGoneErrorCode = 3401;
 
+/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing.
 bool AskDelete(TQvMultiGrid* AGrid, const String& AQuestion) {
-  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 1, 0, GetParentForm(AGrid),
+  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 2, 0, GetParentForm(AGrid),
                             false, 0) == core::mrYes;
 }
 

@@ -347,7 +347,7 @@ void TQvMultiGrid::EditButtonClick() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& E) {
-    core::ShowMessageEx(u"Chyba", E.Message(), core::mdWarning, GetParentForm(this), false, 0);
+    core::ShowMessageEx(u"Chyba", E.Message(), core::mdExclamation, GetParentForm(this), false, 0);
   }
 }
 

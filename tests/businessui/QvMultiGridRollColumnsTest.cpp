@@ -507,6 +507,7 @@ TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesN
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Caption), "Chyba");
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Text), "Roletka není dostupná");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdExclamation);
   EXPECT_EQ(S8(Stored()), "0000000009");
   EXPECT_TRUE(FGrid->EditMode());
 }

@@ -1278,6 +1278,8 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   Key(VK_DELETE, ssAlt);
   ASSERT_GE(FUi.MessageBoxes().size(), 2u);
   EXPECT_NE(FUi.MessageBoxes()[0].Text.find(u"3"), String::npos) << U8(FUi.MessageBoxes()[0].Text);
+  EXPECT_EQ(FUi.MessageBoxes()[0].Buttons, core::mdbYesNo);
+  EXPECT_EQ(FUi.MessageBoxes()[0].Default, 2) << "No is the default: Enter alone deletes nothing";
   bool reported = false;
   for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 3") != String::npos;
   EXPECT_TRUE(reported);
