@@ -74,6 +74,6 @@ if [ "${SKIP_RELEASE:-0}" != "1" ]; then
   done_stage release-build
 
   stage release-test
-  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(driver|driver_2|project)$'
+  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(driver(_[0-9]+)?|project)$'
   done_stage release-test
 fi
