@@ -822,17 +822,25 @@ TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
 TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs Xvfb and xdotool";
-  const std::string display = ":" + std::to_string(200 + getpid() % 300);
-  const std::string xvfb = "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >" +
-                           Quote((FDir / "xvfb.pid").string());
+  // The server picks a display no other server holds and writes its number, with a newline, once it
+  // takes clients (a number of our own choosing met other test runs' servers, or their stale sockets).
+  const fs::path displayFile = FDir / "xvfb.display";
+  const std::string xvfb = "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + Quote(displayFile.string()) +
+                           " >/dev/null 2>&1 & echo $! >" + Quote((FDir / "xvfb.pid").string());
   ASSERT_EQ(std::system(xvfb.c_str()), 0);
   struct StopServer {
     fs::path PidFile;
     ~StopServer() { std::system(("kill $(cat " + Quote(PidFile.string()) + ") 2>/dev/null").c_str()); }
   } stop{FDir / "xvfb.pid"};
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::system("sleep 0.1");
-  ASSERT_TRUE(fs::exists(socket)) << "the X server did not start";
+  std::string number;
+  for (int i = 0; i < 100; ++i) {
+    number = MirvaneReadFile(displayFile);
+    if (!number.empty() && number.back() == '\n') break;
+    std::system("sleep 0.1");
+  }
+  ASSERT_TRUE(!number.empty() && number.back() == '\n') << "the X server did not start";
+  number.pop_back();
+  const std::string display = ":" + number;
 
   SetFolders();
   fs::create_directory(FDir / "done");
