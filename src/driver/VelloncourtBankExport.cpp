@@ -1,18 +1,24 @@
 // The payment-file export of the Velloncourt Bank driver: the host's payment order becomes a file
 // "<prefix>MMDDNN.EIB" in the export folder, one quoted comma-separated line per payment.
 //
+// The order is read in one pass over its bytes into a table of the payments' texts (no tree), and
+// checked whole before anything is asked or written.
+//
 // The file is written under a temporary name beside its final one and published only when complete,
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "base/DateUtils.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "core/CoreFunc.h"
 #include "core/Params.h"
+#include "data/QvExpat.h"
 #include "data/XML.h"
 #include "driver/BankAccount.h"
 #include "driver/DriverDialogs.h"
@@ -35,15 +41,6 @@ constexpr size_t kQuotedValueLength = 40;
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
 
-/// The text of child AName of ACursor's node (empty when there is none): a view of the document
-/// where the text is held in one piece, else of a copy kept in AStorage.
-vcl::StringView ReadText(data::IQvXMLDOMDocument& ACursor, const vcl::String& AName, vcl::String& AStorage) {
-  vcl::StringView view;
-  if (ACursor.ReadElementView(AName, view)) return view;
-  ACursor.ReadElement(AName, AStorage);
-  return AStorage;
-}
-
 /// An account as the host wrote it, without diacritics, for splitting into its parts (an account
 /// is short: the copy costs nothing).
 vcl::String PlainAccount(vcl::StringView AAccount) {
@@ -52,92 +49,255 @@ vcl::String PlainAccount(vcl::StringView AAccount) {
   return vcl::String(AAccount);
 }
 
-/// Reads the payments of a payment order: the ordering account once, then row by row.
-class TPaymentOrderReader {
+bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
+
+}  // namespace
+
+/// A payment order read in one pass over its bytes, without a tree: the name of the document
+/// element, whether it has a child Rows, the ordering account and, for each payment (each element
+/// among the children of the first Rows), the texts the payment file needs, all kept in one buffer.
+///
+/// The values are found as a document that drops its blank texts finds them: a value is the first
+/// child node of its name (ASCII case ignored; a processing instruction of that target counts too,
+/// its data being its text); an element's text is the text and CDATA among its own children, each
+/// run of text that holds white space only left out.
+class TQvPaymentOrder final : public data::TQvXMLParseHandler {
  public:
-  explicit TPaymentOrderReader(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) : FRow(ADocument->Clone()) {
-    vcl::IPtr<data::IQvXMLDOMDocument> root = ADocument->Clone();
-    root->OpenRoot();
-    if (root->OpenElement(vcl::String(u"BankAccount"))) {
-      vcl::String storage;
-      const vcl::String account = PlainAccount(ReadText(*root, u"BankAccount", storage));
-      FOrderingPrefix = GetBankAccountPart(account, 0);
-      FOrderingNumber = GetBankAccountPart(account, 1);
-    } else {
-      FOrderingPrefix = GetBankAccountPart(u"", 0);
-      FOrderingNumber = GetBankAccountPart(u"", 1);
-    }
+  /// The texts of a payment, in the order of kNames.
+  enum TField : uint8_t {
+    pfAmount,
+    pfTargetBankAccount,
+    pfTargetBankName,
+    pfConstSymbolCode,
+    pfVarSymbol,
+    pfCurrencyCode,
+    pfForeignIssue,
+    pfSentDate,
+    pfCompanyName,
+    pfCompanyStreet,
+    pfCompanyCity,
+    pfCompanyCountry,
+    pfCount
+  };
+
+  /// Reads ASize bytes at AData (null when ASize is 0). Bytes that are no XML document raise the
+  /// platform's parse error (expat's reason, line and column); a failed load of the parser raises
+  /// its error.
+  void Parse(const uint8_t* AData, size_t ASize) {
+    FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
+    data::TQvXMLParser parser(data::SharedExpatEntries(), *this, u"", data::TQvXMLParser::kAllEvents);
+    if (!parser.ParseBytes(AData, ASize)) data::QRLCustomXmlFunc::RaiseParseError(parser);
   }
 
   /// The name of the document element.
-  vcl::String RootName() {
-    FRow->OpenRoot();
-    return FRow->GetElementName();
-  }
+  const vcl::String& RootName() const noexcept { return FRootName; }
   /// Whether the document element has a child Rows (with payments or without).
-  bool HasRows() {
-    FRow->OpenRoot();
-    return FRow->FindElement(u"Rows", false, 1);
+  bool HasRows() const noexcept { return FRowsFound; }
+  /// The number of payments.
+  size_t Count() const noexcept { return FRows.size(); }
+  /// The ordering account's text; empty when there is none.
+  vcl::StringView OrderingAccount() const noexcept { return View(FOrdering); }
+  /// Whether payment ARow (from 0) has a node AField.
+  bool Has(size_t ARow, TField AField) const noexcept { return (FRows[ARow].Found >> AField) & 1u; }
+  /// The text of AField of payment ARow; empty when it has none.
+  vcl::StringView Text(size_t ARow, TField AField) const noexcept { return View(FRows[ARow].Texts[AField]); }
+
+ private:
+  /// Where a text lies in FText.
+  struct TSpan {
+    uint32_t Start = 0;
+    uint32_t Length = 0;
+  };
+  struct TRow {
+    TSpan Texts[pfCount];
+    uint32_t Found = 0;  // a bit per field, and kCompanyBit, once its first node was met
+  };
+  /// What an open element is to the order.
+  enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
+
+  static constexpr uint32_t kCompanyBit = 1u << pfCount;
+  static constexpr const char16_t* kNames[pfCount] = {
+      u"Amount", u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode", u"VarSymbol", u"CurrencyCode",
+      u"ForeignIssue", u"SentDate", u"Name", u"Street", u"City", u"Country"};
+
+  vcl::StringView View(const TSpan& ASpan) const noexcept { return vcl::StringView(FText).substr(ASpan.Start, ASpan.Length); }
+
+  void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t) override {
+    EndRun();
+    FRoles.push_back(Take(AName, true));
   }
 
-  /// Moves to the first payment: the first element among the children of Rows. False when none.
-  bool First() {
-    FRow->OpenRoot();
-    if (!FRow->FindElement(u"Rows", false, 1) || !FRow->HasSubElements()) return false;
-    FRow->OpenFirstChild();
-    return SkipToElement();
+  void EndElement() override {
+    EndRun();
+    if (FRoles.back() == rlText) EndText();
+    FRoles.pop_back();
   }
-  /// Moves to the next payment; False after the last.
-  bool Next() { return FRow->NextElement() && SkipToElement(); }
+
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    if (!FRoles.empty() && FRoles.back() == rlText) FText.append(AChars, ACount);
+  }
+
+  void Comment(const vcl::String&) override { EndRun(); }
+
+  void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
+    EndRun();
+    if (FRoles.empty() || Take(ATarget, false) != rlText) return;
+    FText.append(AData);
+    EndText();
+  }
+
+  void StartCData() override { EndRun(); }
+
+  /// A CDATA section's text stays, blank or not.
+  void EndCData() override { FRunStart = FText.size(); }
+
+  void StartDoctype(const vcl::String&, const vcl::String*, const vcl::String*) override { EndRun(); }
+
+  /// The role of a new child node named AName of the open element (AElement: an element, else a
+  /// processing instruction), marking its name as met where only the first node of a name counts.
+  /// A text it is the first node of starts here (FCapture).
+  TRole Take(vcl::StringView AName, bool AElement) {
+    if (FRoles.empty()) {
+      FRootName = AName;
+      return rlRoot;
+    }
+    switch (FRoles.back()) {
+      case rlRoot:
+        if (!FHolderFound && vcl::SameText(AName, u"BankAccount")) {
+          FHolderFound = true;
+          return rlAccountHolder;
+        }
+        if (!FRowsFound && vcl::SameText(AName, u"Rows")) {
+          FRowsFound = true;
+          return rlRows;
+        }
+        return rlOther;
+      case rlAccountHolder:
+        if (FOrderingFound || !vcl::SameText(AName, u"BankAccount")) return rlOther;
+        FOrderingFound = true;
+        return StartText(FOrdering);
+      case rlRows:
+        if (!AElement) return rlOther;
+        FRows.emplace_back();
+        return rlPayment;
+      case rlPayment: {
+        TRow& row = FRows.back();
+        if (!(row.Found & kCompanyBit) && vcl::SameText(AName, u"TargetCompany")) {
+          row.Found |= kCompanyBit;
+          return rlCompany;
+        }
+        return TakeField(row, AName, pfAmount, pfCompanyName);
+      }
+      case rlCompany: return TakeField(FRows.back(), AName, pfCompanyName, pfCount);
+      case rlOther:
+      case rlText: return rlOther;
+    }
+    return rlOther;
+  }
+
+  /// The first node among the fields AFirst..ALast-1 whose name AName is.
+  TRole TakeField(TRow& ARow, vcl::StringView AName, TField AFirst, TField ALast) {
+    for (int f = AFirst; f < ALast; ++f) {
+      if (!vcl::SameText(AName, kNames[f])) continue;
+      if (ARow.Found & (1u << f)) return rlOther;
+      ARow.Found |= 1u << f;
+      return StartText(ARow.Texts[f]);
+    }
+    return rlOther;
+  }
+
+  TRole StartText(TSpan& ASpan) {
+    FCapture = &ASpan;
+    FCaptureStart = FRunStart = FText.size();
+    return rlText;
+  }
+
+  /// A run of text ends (at any node but text): left out when it holds white space only.
+  void EndRun() {
+    if (FRoles.empty() || FRoles.back() != rlText) return;
+    size_t i = FRunStart;
+    while (i < FText.size() && IsXmlSpace(FText[i])) ++i;
+    if (i == FText.size()) FText.resize(FRunStart);
+    FRunStart = FText.size();
+  }
+
+  void EndText() {
+    if (FText.size() > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
+    FCapture->Start = static_cast<uint32_t>(FCaptureStart);
+    FCapture->Length = static_cast<uint32_t>(FText.size() - FCaptureStart);
+    FRunStart = FText.size();
+  }
+
+  vcl::String FRootName;
+  vcl::String FText;             // the texts of every payment, one after the other
+  std::vector<TRow> FRows;
+  std::vector<TRole> FRoles;     // of the open elements, the document element first
+  TSpan FOrdering;
+  TSpan* FCapture = nullptr;     // the text being read
+  size_t FCaptureStart = 0;
+  size_t FRunStart = 0;          // where the current run of text started
+  bool FHolderFound = false;
+  bool FOrderingFound = false;
+  bool FRowsFound = false;
+};
+
+namespace {
+
+/// Reads the payments of an order one by one into the payment file's form, with the accounts
+/// split into their parts.
+class TPaymentOrderReader {
+ public:
+  explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FOrder(AOrder) {
+    const vcl::String account = PlainAccount(AOrder.OrderingAccount());
+    FOrderingPrefix = GetBankAccountPart(account, 0);
+    FOrderingNumber = GetBankAccountPart(account, 1);
+  }
 
   /// Looks through every payment for an amount or a due date that is there but cannot be read
   /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
   /// missing or blank element is no fault, it reads as 0. True with the payment's number (from 1),
-  /// the element's name and its text for the first such value; False when every value reads. A
-  /// walk over the payments starts again with First.
-  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) {
-    vcl::Integer row = 0;
-    for (bool more = First(); more; more = Next()) {
-      ++row;
-      vcl::String text;
-      if (FRow->ReadElement(u"Amount", text) && !IsBlank(text) && !IsReadableAmount(text)) {
-        ARow = row;
-        AElement = u"Amount";
-        AText = std::move(text);
-        return true;
+  /// the element's name and its text for the first such value; False when every value reads.
+  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) const {
+    for (size_t row = 0; row < FOrder.Count(); ++row) {
+      const vcl::StringView amount = FOrder.Text(row, TQvPaymentOrder::pfAmount);
+      const vcl::StringView date = FOrder.Text(row, TQvPaymentOrder::pfSentDate);
+      vcl::TDateTime value = 0;
+      const char16_t* element = nullptr;
+      vcl::StringView text;
+      if (FOrder.Has(row, TQvPaymentOrder::pfAmount) && !IsBlank(amount) && !IsReadableAmount(amount)) {
+        element = u"Amount";
+        text = amount;
+      } else if (FOrder.Has(row, TQvPaymentOrder::pfSentDate) && !IsBlank(date) && !core::TryYYYYMMDDToDate(date, value)) {
+        element = u"SentDate";
+        text = date;
       }
-      vcl::TDateTime date = 0;
-      if (FRow->ReadElement(u"SentDate", text) && !IsBlank(text) && !core::TryYYYYMMDDToDate(text, date)) {
-        ARow = row;
-        AElement = u"SentDate";
-        AText = std::move(text);
-        return true;
-      }
+      if (!element) continue;
+      ARow = static_cast<vcl::Integer>(row + 1);
+      AElement = element;
+      AText = text;
+      return true;
     }
     return false;
   }
 
-  /// The values of the current payment. The texts view the document (or copies kept by the reader)
-  /// until the next Read: a huge value is not copied.
-  void Read(TQvVelloncourtPayment& P) {
-    data::IQvXMLDOMDocument& row = *FRow;
-    P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(row.ReadAsFloat(u"Amount", 0));
-    P.TargetBankAccount = ReadText(row, u"TargetBankAccount", FStorage[0]);
-    P.TargetBankName = ReadText(row, u"TargetBankName", FStorage[1]);
-    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode", FStorage[2]);
-    P.VarSymbol = ReadText(row, u"VarSymbol", FStorage[3]);
-    P.CurrencyCode = ReadText(row, u"CurrencyCode", FStorage[4]);
-    P.ForeignIssue = ReadText(row, u"ForeignIssue", FStorage[5]);
-    P.SentDate = row.ReadAsDateTime(u"SentDate", 0);
-    FCompany = FRow->Clone();  // the company's texts view the document through this cursor's tree
-    if (FCompany->OpenElement(vcl::String(u"TargetCompany"))) {
-      P.CompanyName = ReadText(*FCompany, u"Name", FStorage[6]);
-      P.CompanyStreet = ReadText(*FCompany, u"Street", FStorage[7]);
-      P.CompanyCity = ReadText(*FCompany, u"City", FStorage[8]);
-      P.CompanyCountry = ReadText(*FCompany, u"Country", FStorage[9]);
-    } else {
-      P.CompanyName = P.CompanyStreet = P.CompanyCity = P.CompanyCountry = {};
-    }
+  /// The values of payment ARow (from 0). The texts view the order (or the reader's own copies)
+  /// until the next Read.
+  void Read(size_t ARow, TQvVelloncourtPayment& P) {
+    using O = TQvPaymentOrder;
+    const auto text = [&](O::TField AField) { return FOrder.Text(ARow, AField); };
+    P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(
+        FOrder.Has(ARow, O::pfAmount) ? core::StrToFloatDot(text(O::pfAmount)) : 0);
+    P.TargetBankAccount = text(O::pfTargetBankAccount);
+    P.TargetBankName = text(O::pfTargetBankName);
+    P.ConstSymbolCode = text(O::pfConstSymbolCode);
+    P.VarSymbol = text(O::pfVarSymbol);
+    P.CurrencyCode = text(O::pfCurrencyCode);
+    P.ForeignIssue = text(O::pfForeignIssue);
+    P.SentDate = FOrder.Has(ARow, O::pfSentDate) ? core::YYYYMMDDToDate(text(O::pfSentDate)) : 0;
+    P.CompanyName = text(O::pfCompanyName);
+    P.CompanyStreet = text(O::pfCompanyStreet);
+    P.CompanyCity = text(O::pfCompanyCity);
+    P.CompanyCountry = text(O::pfCompanyCountry);
     P.OrderingPrefix = FOrderingPrefix;
     P.OrderingNumber = FOrderingNumber;
     const vcl::String account = PlainAccount(P.TargetBankAccount);
@@ -150,10 +310,10 @@ class TPaymentOrderReader {
   }
 
  private:
-  static bool IsBlank(const vcl::String& AText) { return vcl::Trim(AText).empty(); }
+  static bool IsBlank(vcl::StringView AText) { return vcl::Trim(AText).empty(); }
 
   /// The amount reads as a number whose hundredths fit the payment file.
-  static bool IsReadableAmount(const vcl::String& AText) {
+  static bool IsReadableAmount(vcl::StringView AText) {
     vcl::Extended amount = 0;
     if (!core::TryStrToFloatDot(AText, amount)) return false;
     try {
@@ -164,21 +324,12 @@ class TPaymentOrderReader {
     return true;
   }
 
-  /// Comments, processing instructions and text between the payments are not payments.
-  bool SkipToElement() {
-    while (FRow->GetElementType() != data::xeSubElement)
-      if (!FRow->NextElement()) return false;
-    return true;
-  }
-
-  vcl::IPtr<data::IQvXMLDOMDocument> FRow;
-  vcl::IPtr<data::IQvXMLDOMDocument> FCompany;
+  const TQvPaymentOrder& FOrder;
   vcl::String FOrderingPrefix;
   vcl::String FOrderingNumber;
   vcl::String FTargetPrefix;
   vcl::String FTargetNumber;
   vcl::String FTargetBankCode;
-  vcl::String FStorage[10];  // texts held in several pieces by the document, joined
 };
 
 /// Converts the lines to the export encoding and hands the bytes to the writer, in pieces of about
@@ -222,7 +373,20 @@ class TEncodedOutput : public IQvPaymentLineSink {
 
 }  // namespace
 
+vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {
+  TQvPaymentOrder order;
+  ReadPaymentOrder([&] { order.Parse(AData, ASize); });
+  return SendPayments(order);
+}
+
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+  // A document handed over as a tree is read as its bytes: every order goes through one reader.
+  vcl::TMemoryStream bytes;
+  ADocument->SaveToStream(bytes, 65001);
+  return DoSendPaymentOrderData(static_cast<const uint8_t*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+}
+
+vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOrder) {
   core::TQvParameters params;
   LoadProperties(params);
   const bool visual = RunVisual();
@@ -233,13 +397,13 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   // A document that is no payment order, or an order without payments, is refused before
   // anything is asked or written: an empty payment file must never reach the bank or the program
   // run after the export.
-  TPaymentOrderReader reader(ADocument);
-  if (!reader.First()) {
+  if (AOrder.Count() == 0) {
     Report(params, visual, DriverName,
-           reader.HasRows() ? vcl::String(SNoPayments) : vcl::Format(SNotAPaymentOrder, {reader.RootName()}),
+           AOrder.HasRows() ? vcl::String(SNoPayments) : vcl::Format(SNotAPaymentOrder, {AOrder.RootName()}),
            core::mdWarning, true, false);
     return 0;
   }
+  TPaymentOrderReader reader(AOrder);
   // An order with a value that cannot be read is refused as a whole before anything is asked or
   // written: a payment of 0 or to the wrong day must never reach the bank.
   vcl::Integer badRow = 0;
@@ -302,10 +466,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
     {
       TEncodedOutput out(writer, params);
       TQvVelloncourtPayment payment;
-      vcl::Integer line = 0;
-      for (bool more = reader.First(); more; more = reader.Next()) {
-        reader.Read(payment);
-        ++line;
+      for (size_t row = 0; row < AOrder.Count(); ++row) {
+        reader.Read(row, payment);
+        const auto line = static_cast<vcl::Integer>(row + 1);
         if (foreign)
           CFxVelloncourtBankFiles::AppendForeignLine(out, line, payment);
         else
