@@ -8,7 +8,9 @@
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -51,33 +53,76 @@ vcl::String PlainAccount(vcl::StringView AAccount) {
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
+bool IsBlank(vcl::StringView AText) noexcept {
+  for (char16_t c : AText)
+    if (c > u' ') return false;
+  return true;
+}
+
+/// The amount in hundredths: True with AHundredths set for a number whose hundredths fit the
+/// payment file, and with 0 for a blank text (no value); False for any other text.
+bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
+  vcl::Extended amount = 0;
+  if (IsBlank(AText)) {
+    AHundredths = 0;
+    return true;
+  }
+  if (!core::TryStrToFloatDot(AText, amount)) return false;
+  try {
+    AHundredths = CFxVelloncourtBankFiles::AmountToHundredths(amount);
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+/// The due date: True with ADate set for a valid "yyyymmdd", and with what a blank text reads as;
+/// False for any other text.
+bool ReadDate(vcl::StringView AText, vcl::TDateTime& ADate) {
+  if (IsBlank(AText)) {
+    ADate = core::YYYYMMDDToDate(AText);
+    return true;
+  }
+  return core::TryYYYYMMDDToDate(AText, ADate);
+}
+
 }  // namespace
 
 /// A payment order read in one pass over its bytes, without a tree: the name of the document
 /// element, whether it has a child Rows, the ordering account and, for each payment (each element
-/// among the children of the first Rows), the texts the payment file needs, all kept in one buffer.
+/// among the children of the first Rows), its amount, its due date and the texts the payment file
+/// needs, kept one payment after the other in one buffer.
 ///
 /// The values are found as a document that drops its blank texts finds them: a value is the first
 /// child node of its name (ASCII case ignored; a processing instruction of that target counts too,
 /// its data being its text); an element's text is the text and CDATA among its own children, each
-/// run of text that holds white space only left out.
+/// run of text that holds white space only left out. A missing amount or due date reads as 0.
 class TQvPaymentOrder final : public data::TQvXMLParseHandler {
  public:
-  /// The texts of a payment, in the order of kNames.
+  /// The values of a payment, in the order of kNames.
   enum TField : uint8_t {
     pfAmount,
+    pfSentDate,
     pfTargetBankAccount,
     pfTargetBankName,
     pfConstSymbolCode,
     pfVarSymbol,
     pfCurrencyCode,
     pfForeignIssue,
-    pfSentDate,
     pfCompanyName,
     pfCompanyStreet,
     pfCompanyCity,
     pfCompanyCountry,
     pfCount
+  };
+  /// The payment's own values (pfAmount..pfCompanyName-1) and those of its TargetCompany.
+  static constexpr TField kFirstCompanyField = pfCompanyName;
+
+  /// One payment as the buffer holds it: the texts view the buffer.
+  struct TPayment {
+    vcl::Int64 Hundredths = 0;
+    vcl::TDateTime SentDate = 0;
+    vcl::StringView Texts[pfCount];  // empty for the amount and the date, and for what is missing
   };
 
   /// Reads ASize bytes at AData (null when ASize is 0). Bytes that are no XML document raise the
@@ -94,33 +139,64 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// Whether the document element has a child Rows (with payments or without).
   bool HasRows() const noexcept { return FRowsFound; }
   /// The number of payments.
-  size_t Count() const noexcept { return FRows.size(); }
+  size_t Count() const noexcept { return FCount; }
   /// The ordering account's text; empty when there is none.
-  vcl::StringView OrderingAccount() const noexcept { return View(FOrdering); }
-  /// Whether payment ARow (from 0) has a node AField.
-  bool Has(size_t ARow, TField AField) const noexcept { return (FRows[ARow].Found >> AField) & 1u; }
-  /// The text of AField of payment ARow; empty when it has none.
-  vcl::StringView Text(size_t ARow, TField AField) const noexcept { return View(FRows[ARow].Texts[AField]); }
+  vcl::StringView OrderingAccount() const noexcept { return FOrdering; }
+
+  /// The first amount or due date that is there but cannot be read (an amount that is no number
+  /// or does not fit, a date that is not a valid "yyyymmdd"; the amount first within a payment):
+  /// True with the payment's number (from 1), the element's name and its text; False when every
+  /// value reads. A missing or blank element is no fault.
+  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) const {
+    if (FBadRow == 0) return false;
+    ARow = static_cast<vcl::Integer>(FBadRow);
+    AElement = FBadField == pfAmount ? u"Amount" : u"SentDate";
+    AText = FBadText;
+    return true;
+  }
+
+  /// Walks the payments in their order.
+  class TCursor {
+   public:
+    explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
+    /// Fills AP with the next payment (after the last one: nothing is left to read).
+    void Next(TPayment& AP) {
+      const char16_t* p = FText.data() + FPosition;
+      const uint16_t found = p[0];
+      std::memcpy(&AP.Hundredths, p + 1, sizeof AP.Hundredths);
+      std::memcpy(&AP.SentDate, p + 5, sizeof AP.SentDate);
+      p += kHeaderUnits;
+      for (vcl::StringView& t : AP.Texts) t = {};
+      for (int n = std::popcount(found); n > 0; --n) {
+        uint32_t length = 0;
+        std::memcpy(&length, p + 1, sizeof length);
+        AP.Texts[p[0]] = vcl::StringView(p + kFieldUnits, length);
+        p += kFieldUnits + length;
+      }
+      FPosition = static_cast<size_t>(p - FText.data());
+    }
+
+   private:
+    const vcl::String& FText;
+    size_t FPosition;
+  };
 
  private:
-  /// Where a text lies in FText.
-  struct TSpan {
-    uint32_t Start = 0;
-    uint32_t Length = 0;
-  };
-  struct TRow {
-    TSpan Texts[pfCount];
-    uint32_t Found = 0;  // a bit per field, and kCompanyBit, once its first node was met
-  };
+  /// A payment in the buffer: the bits of the texts it holds, its amount in hundredths (four
+  /// units), its due date (four units); then each text it holds, in the order they came: its
+  /// field, its length (two units) and its units.
+  static constexpr size_t kHeaderUnits = 9;
+  static constexpr size_t kFieldUnits = 3;
+  /// The bits of the header's first unit: the texts; and, while the payment is read, the values
+  /// already met (the amount, the date, the company).
+  static constexpr uint32_t kCompanyBit = 1u << pfCount;
+  static constexpr uint32_t kTextBits = ((1u << pfCount) - 1) & ~((1u << pfAmount) | (1u << pfSentDate));
+  static constexpr const char16_t* kNames[pfCount] = {
+      u"Amount",       u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode", u"VarSymbol",
+      u"CurrencyCode", u"ForeignIssue", u"Name",              u"Street",         u"City",            u"Country"};
+
   /// What an open element is to the order.
   enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
-
-  static constexpr uint32_t kCompanyBit = 1u << pfCount;
-  static constexpr const char16_t* kNames[pfCount] = {
-      u"Amount", u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode", u"VarSymbol", u"CurrencyCode",
-      u"ForeignIssue", u"SentDate", u"Name", u"Street", u"City", u"Country"};
-
-  vcl::StringView View(const TSpan& ASpan) const noexcept { return vcl::StringView(FText).substr(ASpan.Start, ASpan.Length); }
 
   void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t) override {
     EndRun();
@@ -134,7 +210,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   }
 
   void CharacterData(const vcl::Char* AChars, size_t ACount) override {
-    if (!FRoles.empty() && FRoles.back() == rlText) FText.append(AChars, ACount);
+    if (!FRoles.empty() && FRoles.back() == rlText) FTarget->append(AChars, ACount);
   }
 
   void Comment(const vcl::String&) override { EndRun(); }
@@ -142,20 +218,22 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
     EndRun();
     if (FRoles.empty() || Take(ATarget, false) != rlText) return;
-    FText.append(AData);
+    FTarget->append(AData);
     EndText();
   }
 
   void StartCData() override { EndRun(); }
 
   /// A CDATA section's text stays, blank or not.
-  void EndCData() override { FRunStart = FText.size(); }
+  void EndCData() override {
+    if (FTarget) FRunStart = FTarget->size();
+  }
 
   void StartDoctype(const vcl::String&, const vcl::String*, const vcl::String*) override { EndRun(); }
 
   /// The role of a new child node named AName of the open element (AElement: an element, else a
   /// processing instruction), marking its name as met where only the first node of a name counts.
-  /// A text it is the first node of starts here (FCapture).
+  /// A value it is the first node of starts here.
   TRole Take(vcl::StringView AName, bool AElement) {
     if (FRoles.empty()) {
       FRootName = AName;
@@ -175,70 +253,111 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       case rlAccountHolder:
         if (FOrderingFound || !vcl::SameText(AName, u"BankAccount")) return rlOther;
         FOrderingFound = true;
-        return StartText(FOrdering);
+        FTarget = &FOrdering;
+        FTextStart = FRunStart = 0;
+        return rlText;
       case rlRows:
         if (!AElement) return rlOther;
-        FRows.emplace_back();
+        StartPayment();
         return rlPayment;
-      case rlPayment: {
-        TRow& row = FRows.back();
-        if (!(row.Found & kCompanyBit) && vcl::SameText(AName, u"TargetCompany")) {
-          row.Found |= kCompanyBit;
+      case rlPayment:
+        if (!(FMet & kCompanyBit) && vcl::SameText(AName, u"TargetCompany")) {
+          FMet |= kCompanyBit;
           return rlCompany;
         }
-        return TakeField(row, AName, pfAmount, pfCompanyName);
-      }
-      case rlCompany: return TakeField(FRows.back(), AName, pfCompanyName, pfCount);
+        return TakeField(AName, pfAmount, kFirstCompanyField);
+      case rlCompany: return TakeField(AName, kFirstCompanyField, pfCount);
       case rlOther:
       case rlText: return rlOther;
     }
     return rlOther;
   }
 
-  /// The first node among the fields AFirst..ALast-1 whose name AName is.
-  TRole TakeField(TRow& ARow, vcl::StringView AName, TField AFirst, TField ALast) {
+  /// The first node among the values AFirst..ALast-1 whose name AName is: its text starts.
+  TRole TakeField(vcl::StringView AName, TField AFirst, TField ALast) {
     for (int f = AFirst; f < ALast; ++f) {
       if (!vcl::SameText(AName, kNames[f])) continue;
-      if (ARow.Found & (1u << f)) return rlOther;
-      ARow.Found |= 1u << f;
-      return StartText(ARow.Texts[f]);
+      if (FMet & (1u << f)) return rlOther;
+      FMet |= 1u << f;
+      FField = static_cast<TField>(f);
+      FTarget = &FText;
+      FText.append(kFieldUnits, u'\0');
+      FTextStart = FRunStart = FText.size();
+      return rlText;
     }
     return rlOther;
   }
 
-  TRole StartText(TSpan& ASpan) {
-    FCapture = &ASpan;
-    FCaptureStart = FRunStart = FText.size();
-    return rlText;
+  void StartPayment() {
+    ++FCount;
+    FMet = 0;
+    FPayment = FText.size();
+    FText.append(kHeaderUnits, u'\0');
   }
 
   /// A run of text ends (at any node but text): left out when it holds white space only.
   void EndRun() {
     if (FRoles.empty() || FRoles.back() != rlText) return;
+    vcl::String& text = *FTarget;
     size_t i = FRunStart;
-    while (i < FText.size() && IsXmlSpace(FText[i])) ++i;
-    if (i == FText.size()) FText.resize(FRunStart);
-    FRunStart = FText.size();
+    while (i < text.size() && IsXmlSpace(text[i])) ++i;
+    if (i == text.size()) text.resize(FRunStart);
+    FRunStart = text.size();
   }
 
+  /// The value's text is complete: a text is recorded in its payment, an amount or a date read.
   void EndText() {
-    if (FText.size() > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
-    FCapture->Start = static_cast<uint32_t>(FCaptureStart);
-    FCapture->Length = static_cast<uint32_t>(FText.size() - FCaptureStart);
-    FRunStart = FText.size();
+    vcl::String& text = *FTarget;
+    FTarget = nullptr;
+    if (&text == &FOrdering) return;
+    const vcl::StringView value = vcl::StringView(text).substr(FTextStart);
+    char16_t* header = text.data() + FPayment;
+    if (FField == pfAmount || FField == pfSentDate) {
+      bool readable;
+      if (FField == pfAmount) {
+        vcl::Int64 hundredths = 0;
+        readable = ReadAmount(value, hundredths);
+        std::memcpy(header + 1, &hundredths, sizeof hundredths);
+      } else {
+        vcl::TDateTime date = 0;
+        readable = ReadDate(value, date);
+        std::memcpy(header + 5, &date, sizeof date);
+      }
+      // The first payment with a fault is named, and within it the amount before the date.
+      if (!readable && (FBadRow == 0 || (FBadRow == FCount && FField == pfAmount && FBadField == pfSentDate))) {
+        FBadRow = FCount;
+        FBadField = FField;
+        FBadText = value;
+      }
+      text.resize(FTextStart - kFieldUnits);
+      return;
+    }
+    const size_t length = value.size();
+    if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
+    char16_t* field = text.data() + FTextStart - kFieldUnits;
+    field[0] = FField;
+    const auto units = static_cast<uint32_t>(length);
+    std::memcpy(field + 1, &units, sizeof units);
+    header[0] = static_cast<char16_t>(header[0] | (1u << FField));
   }
 
   vcl::String FRootName;
-  vcl::String FText;             // the texts of every payment, one after the other
-  std::vector<TRow> FRows;
+  vcl::String FOrdering;
+  vcl::String FText;             // the payments, one after the other
   std::vector<TRole> FRoles;     // of the open elements, the document element first
-  TSpan FOrdering;
-  TSpan* FCapture = nullptr;     // the text being read
-  size_t FCaptureStart = 0;
+  size_t FCount = 0;             // payments begun
+  size_t FPayment = 0;           // where the header of the current payment is
+  uint32_t FMet = 0;             // the values of the current payment met so far, and kCompanyBit
+  vcl::String* FTarget = nullptr;  // where the value being read goes (FText or FOrdering)
+  TField FField = pfAmount;      // which value of the payment it is
+  size_t FTextStart = 0;         // where its text starts
   size_t FRunStart = 0;          // where the current run of text started
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;
+  size_t FBadRow = 0;            // the first payment with a value that cannot be read (from 1), 0: none
+  TField FBadField = pfAmount;
+  vcl::String FBadText;
 };
 
 namespace {
@@ -247,57 +366,30 @@ namespace {
 /// split into their parts.
 class TPaymentOrderReader {
  public:
-  explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FOrder(AOrder) {
+  explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FCursor(AOrder) {
     const vcl::String account = PlainAccount(AOrder.OrderingAccount());
     FOrderingPrefix = GetBankAccountPart(account, 0);
     FOrderingNumber = GetBankAccountPart(account, 1);
   }
 
-  /// Looks through every payment for an amount or a due date that is there but cannot be read
-  /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
-  /// missing or blank element is no fault, it reads as 0. True with the payment's number (from 1),
-  /// the element's name and its text for the first such value; False when every value reads.
-  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) const {
-    for (size_t row = 0; row < FOrder.Count(); ++row) {
-      const vcl::StringView amount = FOrder.Text(row, TQvPaymentOrder::pfAmount);
-      const vcl::StringView date = FOrder.Text(row, TQvPaymentOrder::pfSentDate);
-      vcl::TDateTime value = 0;
-      const char16_t* element = nullptr;
-      vcl::StringView text;
-      if (FOrder.Has(row, TQvPaymentOrder::pfAmount) && !IsBlank(amount) && !IsReadableAmount(amount)) {
-        element = u"Amount";
-        text = amount;
-      } else if (FOrder.Has(row, TQvPaymentOrder::pfSentDate) && !IsBlank(date) && !core::TryYYYYMMDDToDate(date, value)) {
-        element = u"SentDate";
-        text = date;
-      }
-      if (!element) continue;
-      ARow = static_cast<vcl::Integer>(row + 1);
-      AElement = element;
-      AText = text;
-      return true;
-    }
-    return false;
-  }
-
-  /// The values of payment ARow (from 0). The texts view the order (or the reader's own copies)
+  /// The values of the next payment. The texts view the order (or the reader's own copies)
   /// until the next Read.
-  void Read(size_t ARow, TQvVelloncourtPayment& P) {
+  void Read(TQvVelloncourtPayment& P) {
     using O = TQvPaymentOrder;
-    const auto text = [&](O::TField AField) { return FOrder.Text(ARow, AField); };
-    P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(
-        FOrder.Has(ARow, O::pfAmount) ? core::StrToFloatDot(text(O::pfAmount)) : 0);
-    P.TargetBankAccount = text(O::pfTargetBankAccount);
-    P.TargetBankName = text(O::pfTargetBankName);
-    P.ConstSymbolCode = text(O::pfConstSymbolCode);
-    P.VarSymbol = text(O::pfVarSymbol);
-    P.CurrencyCode = text(O::pfCurrencyCode);
-    P.ForeignIssue = text(O::pfForeignIssue);
-    P.SentDate = FOrder.Has(ARow, O::pfSentDate) ? core::YYYYMMDDToDate(text(O::pfSentDate)) : 0;
-    P.CompanyName = text(O::pfCompanyName);
-    P.CompanyStreet = text(O::pfCompanyStreet);
-    P.CompanyCity = text(O::pfCompanyCity);
-    P.CompanyCountry = text(O::pfCompanyCountry);
+    FCursor.Next(FPayment);
+    const vcl::StringView* t = FPayment.Texts;
+    P.Hundredths = FPayment.Hundredths;
+    P.SentDate = FPayment.SentDate;
+    P.TargetBankAccount = t[O::pfTargetBankAccount];
+    P.TargetBankName = t[O::pfTargetBankName];
+    P.ConstSymbolCode = t[O::pfConstSymbolCode];
+    P.VarSymbol = t[O::pfVarSymbol];
+    P.CurrencyCode = t[O::pfCurrencyCode];
+    P.ForeignIssue = t[O::pfForeignIssue];
+    P.CompanyName = t[O::pfCompanyName];
+    P.CompanyStreet = t[O::pfCompanyStreet];
+    P.CompanyCity = t[O::pfCompanyCity];
+    P.CompanyCountry = t[O::pfCompanyCountry];
     P.OrderingPrefix = FOrderingPrefix;
     P.OrderingNumber = FOrderingNumber;
     const vcl::String account = PlainAccount(P.TargetBankAccount);
@@ -310,21 +402,8 @@ class TPaymentOrderReader {
   }
 
  private:
-  static bool IsBlank(vcl::StringView AText) { return vcl::Trim(AText).empty(); }
-
-  /// The amount reads as a number whose hundredths fit the payment file.
-  static bool IsReadableAmount(vcl::StringView AText) {
-    vcl::Extended amount = 0;
-    if (!core::TryStrToFloatDot(AText, amount)) return false;
-    try {
-      CFxVelloncourtBankFiles::AmountToHundredths(amount);
-    } catch (const vcl::Exception&) {
-      return false;
-    }
-    return true;
-  }
-
-  const TQvPaymentOrder& FOrder;
+  TQvPaymentOrder::TCursor FCursor;
+  TQvPaymentOrder::TPayment FPayment;
   vcl::String FOrderingPrefix;
   vcl::String FOrderingNumber;
   vcl::String FTargetPrefix;
@@ -403,12 +482,11 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
            core::mdWarning, true, false);
     return 0;
   }
-  TPaymentOrderReader reader(AOrder);
   // An order with a value that cannot be read is refused as a whole before anything is asked or
   // written: a payment of 0 or to the wrong day must never reach the bank.
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
-  if (reader.FindUnreadableValue(badRow, badElement, badText)) {
+  if (AOrder.FindUnreadableValue(badRow, badElement, badText)) {
     if (badText.size() > kQuotedValueLength) badText = badText.substr(0, kQuotedValueLength) + u"...";
     Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, badText, badElement}),
            core::mdWarning, true, false);
@@ -464,10 +542,11 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   try {
     TQvPaymentFileWriter writer(folder);
     {
+      TPaymentOrderReader reader(AOrder);
       TEncodedOutput out(writer, params);
       TQvVelloncourtPayment payment;
       for (size_t row = 0; row < AOrder.Count(); ++row) {
-        reader.Read(row, payment);
+        reader.Read(payment);
         const auto line = static_cast<vcl::Integer>(row + 1);
         if (foreign)
           CFxVelloncourtBankFiles::AppendForeignLine(out, line, payment);

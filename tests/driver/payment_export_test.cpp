@@ -412,6 +412,32 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
   }
 }
 
+// The fault named is that of the first payment with one, and within it the amount's before the
+// date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
+TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
+  const struct {
+    const char* Rows;
+    const char* Message;
+  } cases[] = {
+      {"<Row><SentDate>2024</SentDate><Amount>x1</Amount></Row><Row><Amount>y</Amount></Row>",
+       "Řádek 1 platebního příkazu:\r\nhodnotu \"x1\" elementu Amount nelze přečíst."},
+      {"<Row><Amount>1</Amount></Row><Row><SentDate>20241301</SentDate><Amount>2</Amount></Row>"
+       "<Row><Amount>z</Amount></Row>",
+       "Řádek 2 platebního příkazu:\r\nhodnotu \"20241301\" elementu SentDate nelze přečíst."},
+      {"<Row><Amount>1</Amount><Amount>q</Amount><SentDate> </SentDate><SentDate>q</SentDate></Row>"
+       "<Row><?Amount 1e999?></Row>",
+       "Řádek 2 platebního příkazu:\r\nhodnotu \"1e999\" elementu Amount nelze přečíst."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    EXPECT_EQ(Send(std::string("<Order><Rows>") + c.Rows + "</Rows></Order>"), 0);
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+    EXPECT_TRUE(Files().empty());
+    Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+  }
+}
+
 TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
   Extra(u"ForeignOrLocal", u"z");
   ASSERT_EQ(Send(kTwoRows), 1);
