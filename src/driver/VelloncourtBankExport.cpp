@@ -187,13 +187,13 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// field, its length (two units) and its units.
   static constexpr size_t kHeaderUnits = 9;
   static constexpr size_t kFieldUnits = 3;
-  /// The bits of the header's first unit: the texts; and, while the payment is read, the values
-  /// already met (the amount, the date, the company).
+  /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
+  /// field, mark the values met; the header's first unit has those of the texts it holds).
   static constexpr uint32_t kCompanyBit = 1u << pfCount;
-  static constexpr uint32_t kTextBits = ((1u << pfCount) - 1) & ~((1u << pfAmount) | (1u << pfSentDate));
   static constexpr const char16_t* kNames[pfCount] = {
-      u"Amount",       u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode", u"VarSymbol",
-      u"CurrencyCode", u"ForeignIssue", u"Name",              u"Street",         u"City",            u"Country"};
+      u"Amount",    u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode",
+      u"VarSymbol", u"CurrencyCode", u"ForeignIssue",      u"Name",           u"Street",
+      u"City",      u"Country"};
 
   /// What an open element is to the order.
   enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
@@ -324,7 +324,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         std::memcpy(header + 5, &date, sizeof date);
       }
       // The first payment with a fault is named, and within it the amount before the date.
-      if (!readable && (FBadRow == 0 || (FBadRow == FCount && FField == pfAmount && FBadField == pfSentDate))) {
+      if (!readable &&
+          (FBadRow == 0 || (FBadRow == FCount && FField == pfAmount && FBadField == pfSentDate))) {
         FBadRow = FCount;
         FBadField = FField;
         FBadText = value;
@@ -343,19 +344,19 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   vcl::String FRootName;
   vcl::String FOrdering;
-  vcl::String FText;             // the payments, one after the other
-  std::vector<TRole> FRoles;     // of the open elements, the document element first
-  size_t FCount = 0;             // payments begun
-  size_t FPayment = 0;           // where the header of the current payment is
-  uint32_t FMet = 0;             // the values of the current payment met so far, and kCompanyBit
+  vcl::String FText;               // the payments, one after the other
+  std::vector<TRole> FRoles;       // of the open elements, the document element first
+  size_t FCount = 0;               // payments begun
+  size_t FPayment = 0;             // where the header of the current payment is
+  uint32_t FMet = 0;               // the values of the current payment met so far, and kCompanyBit
   vcl::String* FTarget = nullptr;  // where the value being read goes (FText or FOrdering)
-  TField FField = pfAmount;      // which value of the payment it is
-  size_t FTextStart = 0;         // where its text starts
-  size_t FRunStart = 0;          // where the current run of text started
+  TField FField = pfAmount;        // which value of the payment it is
+  size_t FTextStart = 0;           // where its text starts
+  size_t FRunStart = 0;            // where the current run of text started
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;
-  size_t FBadRow = 0;            // the first payment with a value that cannot be read (from 1), 0: none
+  size_t FBadRow = 0;  // the first payment with a value that cannot be read (from 1), 0: none
   TField FBadField = pfAmount;
   vcl::String FBadText;
 };
@@ -462,7 +463,8 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   // A document handed over as a tree is read as its bytes: every order goes through one reader.
   vcl::TMemoryStream bytes;
   ADocument->SaveToStream(bytes, 65001);
-  return DoSendPaymentOrderData(static_cast<const uint8_t*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+  return DoSendPaymentOrderData(static_cast<const uint8_t*>(bytes.Memory()),
+                                static_cast<size_t>(bytes.Size()));
 }
 
 vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOrder) {

@@ -91,9 +91,9 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   cbImportEncoding = Make<TQvComboBox>(this, tabImport, u"cbImportEncoding");
   cbImportEncoding->SetStyle(csDropDownList);
   cbImportEncoding->SetBounds(165, 177, 198, 21);
-  lblDefaultImportFileName = MakeLabel(tabImport, u"lblDefaultImportFileName", SDefaultImportFileNameLabel, 9, 207);
-  lblDefaultImportFileName->SetHint(
-      SDefaultImportFileNameHint);
+  lblDefaultImportFileName =
+      MakeLabel(tabImport, u"lblDefaultImportFileName", SDefaultImportFileNameLabel, 9, 207);
+  lblDefaultImportFileName->SetHint(SDefaultImportFileNameHint);
   edDefaultImportFileName = Make<TQvEdit>(this, tabImport, u"edDefaultImportFileName");
   edDefaultImportFileName->SetBounds(165, 202, 197, 21);
   lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", SFileAfterProcessLabel, 9, 231);
@@ -266,7 +266,8 @@ void TQvCustomHBPropertiesDialog::SavingProperties(core::TQvParameters& AParams)
 }
 
 void TQvCustomHBPropertiesDialog::UpdateMoveToDirectory() {
-  edStatementFileMoveToDirectory->SetReadOnly(cbStatementFileAfterProcess->SelectedText() != SMoveToFolderAction);
+  edStatementFileMoveToDirectory->SetReadOnly(cbStatementFileAfterProcess->SelectedText() !=
+                                              SMoveToFolderAction);
   edStatementFileMoveToDirectory->Invalidate();
 }
 
@@ -286,9 +287,8 @@ bool TQvCustomHBPropertiesDialog::Validate() {
   if (!TModalDialog::Validate()) return false;
   const String fileName = vcl::Trim(edDefaultImportFileName->Text());
   if (SupportDefaultImportFileName() && !fileName.empty() && fileName.find(u'.') == String::npos) {
-    if (MessageDialog(SWarningCaption,
-                      SDefaultFileNameWithoutExtension,
-                      core::mdWarning, core::mdbYesNo, 0, {}, true) != vcl::mrYes) {
+    if (MessageDialog(SWarningCaption, SDefaultFileNameWithoutExtension, core::mdWarning, core::mdbYesNo, 0,
+                      {}, true) != vcl::mrYes) {
       ShowAndFocus(edDefaultImportFileName);
       return false;
     }
@@ -296,8 +296,7 @@ bool TQvCustomHBPropertiesDialog::Validate() {
   if (cbStatementFileAfterProcess->ItemIndex() >= 0 &&
       cbStatementFileAfterProcess->SelectedText() == SMoveToFolderAction &&
       vcl::Trim(edStatementFileMoveToDirectory->Text()).empty()) {
-    ShowMessage(SWarningCaption, SMoveToDirectoryMissing,
-                core::mdWarning, true);
+    ShowMessage(SWarningCaption, SMoveToDirectoryMissing, core::mdWarning, true);
     ShowAndFocus(edStatementFileMoveToDirectory);
     return false;
   }

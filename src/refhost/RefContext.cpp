@@ -3,9 +3,9 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
-#include "refhost/RefHostTexts.h"
 #include "base/SysUtils.h"
 #include "os/FileSys.h"
+#include "refhost/RefHostTexts.h"
 #include "runtime/QvApplicationContext.h"
 
 namespace refhost {

@@ -6,10 +6,10 @@
 #include "base/Classes.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
-#include "core/Params.h"
-#include "refhost/RefHostTexts.h"
 #include "businessui/QALStrings.h"
+#include "core/Params.h"
 #include "driver/HBD.h"
+#include "refhost/RefHostTexts.h"
 #include "runtime/QRLEncoding.h"
 #include "runtime/QRLRegEx.h"
 #include "runtime/QRLString.h"
@@ -304,7 +304,9 @@ TRefRollRow GeneratedRollRow(vcl::Integer AOrdinal) {
           SGeneratedItemDetail + vcl::IntToStr(AOrdinal)};
 }
 
-vcl::IPtr<TRefRoll> NewBanksRoll() { return vcl::New<TRefRoll>(kBanksRollClassID, SBanksRollCaption, BankRollRows()); }
+vcl::IPtr<TRefRoll> NewBanksRoll() {
+  return vcl::New<TRefRoll>(kBanksRollClassID, SBanksRollCaption, BankRollRows());
+}
 
 vcl::IPtr<TRefRoll> NewCountriesRoll() {
   struct TCountry {
@@ -332,8 +334,7 @@ vcl::IPtr<TRefRoll> NewGeneratedRoll(vcl::Integer ARowCount) {
 
 vcl::IPtr<dynsql::IQvRoll> TRefRollContext::GetRoll(const vcl::TGUID& AClassID, vcl::Integer) {
   auto it = FRolls.find(AClassID);
-  if (it == FRolls.end())
-    throw vcl::Exception(vcl::Format(SRollClassMissing, {vcl::GUIDToString(AClassID)}));
+  if (it == FRolls.end()) throw vcl::Exception(vcl::Format(SRollClassMissing, {vcl::GUIDToString(AClassID)}));
   ++FRollRequests;
   return it->second;
 }

@@ -357,12 +357,14 @@ TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
 // elements within it not), the first Rows alone, every element among its children a payment.
 TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
   const std::string account = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
-  const auto order = [&](const std::string& ARows) { return "<Order>" + account + "<Rows>" + ARows + "</Rows></Order>"; };
+  const auto order = [&](const std::string& ARows) {
+    return "<Order>" + account + "<Rows>" + ARows + "</Rows></Order>";
+  };
   // The line of a payment to 2000145399/0800 with these amount, symbol, bank name and date fields.
   const auto line = [](const std::string& ANumber, const std::string& AHundredths, const std::string& AVar,
                        const std::string& AName, const std::string& ADate) {
-    return "\"" + ANumber + "\",\"1234567890\",\"" + AHundredths + "\",\"0800\",\"\",\"" + AVar + "\",\"" + AName +
-           "\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"" + ADate + "\"\r\n";
+    return "\"" + ANumber + "\",\"1234567890\",\"" + AHundredths + "\",\"0800\",\"\",\"" + AVar + "\",\"" +
+           AName + "\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"" + ADate + "\"\r\n";
   };
   const std::string to = "<TargetBankAccount>2000145399/0800</TargetBankAccount>";
   const struct {
@@ -371,18 +373,22 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
     std::string File;
   } cases[] = {
       {"names in any case",
-       "<order><BANKACCOUNT><bankAccount>35-1234567890/5940</bankAccount></BANKACCOUNT><ROWS><row><AMOUNT>2.5</AMOUNT>"
-       "<targetbankaccount>2000145399/0800</targetbankaccount><varsymbol>7</varsymbol><SENTDATE>20240102</SENTDATE>"
+       "<order><BANKACCOUNT><bankAccount>35-1234567890/5940</bankAccount></"
+       "BANKACCOUNT><ROWS><row><AMOUNT>2.5</AMOUNT>"
+       "<targetbankaccount>2000145399/0800</targetbankaccount><varsymbol>7</varsymbol><SENTDATE>20240102</"
+       "SENTDATE>"
        "</row></ROWS></order>",
        line("0000000001", "250", "7", "", "20240102")},
       {"the first node of a name",
-       order("<Row><Amount>1</Amount><Amount>2</Amount>" + to + "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
+       order("<Row><Amount>1</Amount><Amount>2</Amount>" + to +
+             "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
        line("0000000001", "100", "8", "", "18991230")},
       {"a processing instruction as a value",
        order("<Row><?VarSymbol 77?><VarSymbol>78</VarSymbol>" + to + "<?Amount 3?></Row>"),
        line("0000000001", "300", "77", "", "18991230")},
       {"own text and CDATA, blank runs and inner elements left out",
-       order("<Row>" + to + "<TargetBankName> A<!--c-->B <![CDATA[ ]]><b>inner</b>C</TargetBankName>"
+       order("<Row>" + to +
+             "<TargetBankName> A<!--c-->B <![CDATA[ ]]><b>inner</b>C</TargetBankName>"
              "<VarSymbol>  <!--x-->\n  <?pi?> </VarSymbol><Amount><![CDATA[4]]>.5</Amount></Row>"),
        line("0000000001", "450", "", " AB  C", "18991230")},
       {"references and entities",
@@ -393,11 +399,14 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        order("<Row>" + to + "<Other><Amount>5</Amount><VarSymbol>5</VarSymbol></Other></Row>"),
        line("0000000001", "0", "", "", "18991230")},
       {"every element among the payments, the first Rows alone",
-       "<Order>" + account + "<Rows>text<Payment>" + to + "<Amount>1</Amount></Payment><?Row x?><!-- c --><Row a=\"1\">" + to +
-           "<Amount a=\"2\">2</Amount></Row></Rows><Rows><Row>" + to + "<Amount>3</Amount></Row></Rows></Order>",
+       "<Order>" + account + "<Rows>text<Payment>" + to +
+           "<Amount>1</Amount></Payment><?Row x?><!-- c --><Row a=\"1\">" + to +
+           "<Amount a=\"2\">2</Amount></Row></Rows><Rows><Row>" + to +
+           "<Amount>3</Amount></Row></Rows></Order>",
        line("0000000001", "100", "", "", "18991230") + line("0000000002", "200", "", "", "18991230")},
       {"the ordering account of the first holder, whatever comes later",
-       "<Order><?BankAccount 1?><BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows><Row>" +
+       "<Order><?BankAccount "
+       "1?><BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows><Row>" +
            to + "</Row></Rows></Order>",
        "\"0000000001\",\"\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\","
        "\"18991230\"\r\n"},
