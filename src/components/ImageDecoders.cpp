@@ -96,8 +96,7 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
     Fail(SBitmapHeaderUnknown);
   }
   if (compression != 0 && compression != 3 && compression != 6) Fail(SBitmapCompressed);
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    Fail(SBitmapDepthUnsupported);
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) Fail(SBitmapDepthUnsupported);
   if (hasMasks && bpp != 16 && bpp != 32) Fail(SBitmapDepthUnsupported);
   const bool topDown = height < 0;
   if (topDown) height = -height;
