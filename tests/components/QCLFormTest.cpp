@@ -65,29 +65,29 @@ class TCountingFormHook : public TQCLFormStyleHook {
 
 class QCLFormStyleHookTest : public qcltest::QclFixture {
  protected:
-  std::unique_ptr<qcltest::TScopedPlatformStyle> Style;
-  TQCLForm* Form = nullptr;
+  std::unique_ptr<qcltest::TScopedPlatformStyle> FStyle;
+  TQCLForm* FForm = nullptr;
 
   void SetUp() override {
     QclFixture::SetUp();
-    Style = std::make_unique<qcltest::TScopedPlatformStyle>();
+    FStyle = std::make_unique<qcltest::TScopedPlatformStyle>();
     vcl::TStyleManager::RegisterStyleHook(TQCLForm::StaticClass(), &vcl::MakeStyleHook<TCountingFormHook>);
-    Form = new TQCLForm(nullptr);
-    Form->SetCaption(u"Platby");
-    Form->SetBounds(100, 100, 300, 200);
-    Form->Show();
+    FForm = new TQCLForm(nullptr);
+    FForm->SetCaption(u"Platby");
+    FForm->SetBounds(100, 100, 300, 200);
+    FForm->Show();
   }
   void TearDown() override {
-    Form->Free();
+    FForm->Free();
     vcl::TStyleManager::UnRegisterStyleHook(TQCLForm::StaticClass(), &vcl::MakeStyleHook<TCountingFormHook>);
-    Style.reset();
+    FStyle.reset();
     QclFixture::TearDown();
   }
-  TCountingFormHook* Hook() const { return vcl::TStyleManager::HookOf<TCountingFormHook>(Form); }
+  TCountingFormHook* Hook() const { return vcl::TStyleManager::HookOf<TCountingFormHook>(FForm); }
   void Pump() { vcl::Application()->ProcessMessages(); }
   /// The frame as the hook paints it, on a picture of the whole window.
   vcl::TPixelBuffer PaintedFrame() {
-    const TRect b = vcl::GetWindowBounds(Form->Handle());
+    const TRect b = vcl::GetWindowBounds(FForm->Handle());
     vcl::TBitmap picture;
     picture.SetSize(b.Width(), b.Height());
     Hook()->PaintNC(*picture.Canvas());
@@ -98,7 +98,7 @@ class QCLFormStyleHookTest : public qcltest::QclFixture {
 
 TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle) {
   ASSERT_NE(Hook(), nullptr);
-  const vcl::HWND h = Form->Handle();
+  const vcl::HWND h = FForm->Handle();
   EXPECT_TRUE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
   // The window system's frame was outside the client area; the platform's style has a caption of
   // 30 and borders of 4 at 96 ppi, and the client area stayed where it was.
@@ -124,9 +124,9 @@ TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle
   // A press on the close button closes the form.
   vcl::SendMessage(h, vcl::WM_NCLBUTTONDOWN, vcl::HTCLOSE, 0);
   Pump();
-  EXPECT_FALSE(Form->Visible());
+  EXPECT_FALSE(FForm->Visible());
   // Back to the system look: the window system's frame, the client area where it was.
-  Style.reset();
+  FStyle.reset();
   EXPECT_FALSE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
   EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{100, 100, 400, 300}));
   EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
@@ -136,15 +136,15 @@ TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheF
   TCountingFormHook* hook = Hook();
   ASSERT_NE(hook, nullptr);
   hook->Invalidations = 0;
-  Form->SetCaption(u"Výpisy");
+  FForm->SetCaption(u"Výpisy");
   EXPECT_EQ(hook->Invalidations, 1) << "a caption set on the form";
   const vcl::String text = u"Příkazy";
-  vcl::SendMessage(Form->Handle(), vcl::WM_SETTEXT, 0, reinterpret_cast<vcl::LPARAM>(text.c_str()));
-  EXPECT_EQ(Form->Caption(), text);
+  vcl::SendMessage(FForm->Handle(), vcl::WM_SETTEXT, 0, reinterpret_cast<vcl::LPARAM>(text.c_str()));
+  EXPECT_EQ(FForm->Caption(), text);
   EXPECT_EQ(hook->Invalidations, 2) << "WM_SETTEXT";
-  Form->Hide();
+  FForm->Hide();
   Pump();
-  Form->SetCaption(u"Skrytý");
+  FForm->SetCaption(u"Skrytý");
   EXPECT_EQ(hook->Invalidations, 3) << "a hidden form";
   struct TRetitle : vcl::TObject {
     TQCLForm* F = nullptr;
@@ -156,12 +156,12 @@ TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheF
       Seen = H->Invalidations - before;
     }
   } retitle;
-  retitle.F = Form;
+  retitle.F = FForm;
   retitle.H = hook;
-  Form->OnShow = vcl::TNotifyEvent(&retitle, &TRetitle::Show);
-  Form->Show();
+  FForm->OnShow = vcl::TNotifyEvent(&retitle, &TRetitle::Show);
+  FForm->Show();
   EXPECT_EQ(retitle.Seen, 0) << "a caption set while the form is being shown";
-  EXPECT_EQ(Form->Caption(), u"Během zobrazení");
+  EXPECT_EQ(FForm->Caption(), u"Během zobrazení");
 }
 
 TEST_F(QCLFormStyleHookTest, TheFrameIsRepaintedBeforeTheMessagesOfItsState) {
@@ -184,14 +184,14 @@ TEST_F(QCLFormStyleHookTest, TheFrameIsRepaintedBeforeTheMessagesOfItsState) {
       {"maximized: mouse over the frame", vcl::wsMaximized, vcl::WM_NCMOUSEMOVE, 0},
   };
   for (const TRow& row : rows) {
-    Form->SetWindowState(row.State);
+    FForm->SetWindowState(row.State);
     Pump();
     hook->Invalidations = 0;
     // A system command and a press that ask for nothing (no command, nowhere).
-    vcl::SendMessage(Form->Handle(), row.Msg, 0, vcl::MakeLParam(-5000, -5000));
+    vcl::SendMessage(FForm->Handle(), row.Msg, 0, vcl::MakeLParam(-5000, -5000));
     EXPECT_EQ(hook->Invalidations, row.Invalidations) << row.Name;
   }
-  Form->SetWindowState(vcl::wsNormal);
+  FForm->SetWindowState(vcl::wsNormal);
 }
 
 TEST_F(QCLFormStyleHookTest, NonClientActivationRepaintsTheCaptionAndStaysTheForms) {
@@ -226,32 +226,32 @@ TEST_F(QCLFormStyleHookTest, AMinimizedFormOfAHostedModuleIsLeftToItselfOnResize
       {"normal, no main form", vcl::wsNormal, nullptr, 1},
   };
   for (const TRow& row : rows) {
-    Form->SetWindowState(row.State);
+    FForm->SetWindowState(row.State);
     Pump();
     vcl::Application()->SetMainForm(row.MainForm);
     hook->FrameUpdates = 0;
-    vcl::SendMessage(Form->Handle(), vcl::WM_SIZE, 0, vcl::MakeLParam(300, 200));
+    vcl::SendMessage(FForm->Handle(), vcl::WM_SIZE, 0, vcl::MakeLParam(300, 200));
     EXPECT_EQ(hook->FrameUpdates, row.FrameUpdates) << row.Name;
   }
 }
 
 TEST_F(QCLFormStyleHookTest, TheMenuBarTakesItsLetterOnlyWithAltAndAnEmptyMenuShowsNoBar) {
-  auto* menu = new vcl::TMainMenu(Form);
-  Form->SetMenu(menu);
-  vcl::FrameChanged(Form->Handle());
-  ASSERT_NE(Form->MenuBar(), nullptr);
-  EXPECT_FALSE(Form->MenuBar()->Showing()) << "a main menu without items";
+  auto* menu = new vcl::TMainMenu(FForm);
+  FForm->SetMenu(menu);
+  vcl::FrameChanged(FForm->Handle());
+  ASSERT_NE(FForm->MenuBar(), nullptr);
+  EXPECT_FALSE(FForm->MenuBar()->Showing()) << "a main menu without items";
   qcltest::TNotifyCounter clicks;
-  auto* file = new vcl::TMenuItem(Form);
+  auto* file = new vcl::TMenuItem(FForm);
   file->SetCaption(u"&Soubor");
   file->OnClick = clicks.Event();
   menu->Items()->Add(file);
-  vcl::FrameChanged(Form->Handle());
-  EXPECT_TRUE(Form->MenuBar()->Showing()) << "the menu got an item";
+  vcl::FrameChanged(FForm->Handle());
+  EXPECT_TRUE(FForm->MenuBar()->Showing()) << "the menu got an item";
   Pump();
-  EXPECT_EQ(Form->Perform(vcl::CM_DIALOGCHAR, u's', 0), 0);
+  EXPECT_EQ(FForm->Perform(vcl::CM_DIALOGCHAR, u's', 0), 0);
   EXPECT_EQ(clicks.Count, 0) << "the letter alone";
-  EXPECT_NE(Form->Perform(vcl::CM_DIALOGCHAR, u's', vcl::AltMask), 0);
+  EXPECT_NE(FForm->Perform(vcl::CM_DIALOGCHAR, u's', vcl::AltMask), 0);
   Pump();
   EXPECT_EQ(clicks.Count, 1) << "Alt with the letter";
 }
@@ -273,7 +273,7 @@ TEST_F(QCLFormStyleHookTest, SuppressIconAndTitleGivesACaptionStripOfOneColour) 
   EXPECT_GT(differing(plain, title, strip), 0) << "the title is drawn";
   EXPECT_GT(differing(plain, icon, strip), 0) << "the icon is drawn";
   // Suppressed: the same strip without them, and the edges in its colour.
-  Form->SetSuppressIconAndTitle(true);
+  FForm->SetSuppressIconAndTitle(true);
   vcl::TPixelBuffer suppressed = PaintedFrame();
   EXPECT_EQ(At(suppressed, 7, 7), strip);
   EXPECT_EQ(differing(suppressed, title, strip), 0) << "no title";
