@@ -331,7 +331,7 @@ TEST_F(QvDBGridCopyTest, ProtectedCellsOpenNoEditorAndTwoFieldColumnsShowBothFie
   grid->SetDataSource(&FSource);
   for (const char16_t* name : {u"NAME", u"LOCKED", u"$NAME$AMOUNT"}) grid->QvColumns()->AddColumn()->SetFieldName(name);
   grid->QvColumns()->QvItems(2)->SetWidth(300);
-  grid->SetOptions(grid->Options() | qvcl::dgEditing | qvcl::dgAlwaysShowEditor);
+  grid->SetOptions((grid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing | qvcl::dgAlwaysShowEditor);
   grid->SetEditorMode(true);
   Pump();
   grid->SetSelectedIndex(0);
@@ -339,7 +339,7 @@ TEST_F(QvDBGridCopyTest, ProtectedCellsOpenNoEditorAndTwoFieldColumnsShowBothFie
   grid->SetSelectedIndex(1);
   EXPECT_FALSE(grid->MayShowEditor()) << "a protected field";
   grid->SetSelectedIndex(0);
-  grid->SetOptions(grid->Options() & ~(qvcl::dgEditing | qvcl::dgAlwaysShowEditor));
+  grid->SetOptions((grid->Options() & ~(qvcl::dgEditing | qvcl::dgAlwaysShowEditor)) | qvcl::dgRowSelect);
 
   EXPECT_EQ(grid->ColumnAlignment(2), qvcl::taRightJustify);
   EXPECT_EQ(grid->ColumnAlignment(0), qvcl::taLeftJustify);

@@ -396,6 +396,8 @@ TEST_F(QvDBGridTest, RowHeightsFollowThePlatformRowHeightMode) {
   };
   for (const TCase& c : {TCase{1, 20, 25}, TCase{0, 25, 30}, TCase{7, 25, 30}}) {
     qcl::SetGridRowHeightMode(c.Mode);
+    FGrid->Font()->SetSize(6);  // texts lower than every least height
+    FGrid->TitleFont()->SetSize(6);
     FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
     EXPECT_EQ(FGrid->DefaultRowHeight(), c.Row) << int(c.Mode);
     EXPECT_EQ(FGrid->RowHeights(0), c.Title) << int(c.Mode);
@@ -428,6 +430,7 @@ TEST_F(QvDBGridTest, TheTitleClickMessageClicksItsColumnsTitleAndSelectsIt) {
     clickedColumn = AColumn;
   }};
   FGrid->OnTitleClick = click.Method();
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // cells, so that a column can be selected
   ASSERT_EQ(FGrid->SelectedIndex(), 0);
   vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 1, 0);
   EXPECT_EQ(clicked, 1);
