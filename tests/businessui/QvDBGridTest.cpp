@@ -58,6 +58,36 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_THROW(bare->IsSequenced(), core::QvError) << "no data source";
 }
 
+/// Rows loaded page by page that know no record numbers.
+class TPagingRows : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+ public:
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == businessui::IQvPagingDataSet::IID) {
+      *AObj = static_cast<businessui::IQvPagingDataSet*>(this);
+      return vcl::S_OK;
+    }
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  bool IsSequenced() override { return false; }
+};
+
+// A paging dataset is sequenced only when it says so: without a filter handler it stays not
+// sequenced.
+TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
+  TPagingRows paging;
+  paging.AddRow(RowID(1), 1, u"a", 1.0);
+  paging.Open();
+  vcl::TDataSource source;
+  source.SetDataSet(&paging);
+  FGrid->SetDataSource(&source);
+  EXPECT_TRUE(FGrid->IsPagingDataSet());
+  EXPECT_FALSE(FGrid->IsSequenced());
+  FGrid->SetDataSource(&FSource);
+  EXPECT_TRUE(FGrid->IsSequenced());
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{

@@ -200,6 +200,9 @@ TEST_F(QvDBGridTitleMenuTest, ColumnChangesReachTheManagerAndTheHandlerUnlessDis
   EXPECT_TRUE(reported());
   EXPECT_THROW(FGrid->EnableCheckColumnsDefinition(), vcl::EAssertionFailed);
   EXPECT_TRUE(reported()) << "the failed enable left the checks on";
+  FGrid->DisableCheckColumnsDefinition();
+  EXPECT_FALSE(reported()) << "and the count at 0: one disable is enough again";
+  FGrid->EnableCheckColumnsDefinition();
 }
 
 // The grid's identity: its GUID in both text forms, handed to the layout manager; a new GUID or a
