@@ -4,6 +4,8 @@
 #include "businessui/QvDBGrid.h"
 
 #include "businessui/QvInfoGridPanel.h"
+#include "businessui/GridDialogs.h"
+#include "core/Qorva.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +14,15 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "backend/TCPComm.h"
 #include "business/BusinessData.h"
 #include "business/BusinessObjects.h"
+#include "business/ReportChannels.h"
 #include "components/Confirm.h"
 #include "components/CustomSelectionDialog.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLNamedColors.h"
+#include "components/QvStringGrid.h"
 #include "core/CoreFunc.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
@@ -29,7 +34,9 @@
 #include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLGuid.h"
+#include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 
 namespace businessui {
 
@@ -335,6 +342,7 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     if (found == cfsValid) return r;
   }
   try {
+    if (Props.ColumnType == udtExpression) grid->EnsureChannel();
     ++grid->FEvaluationCount;
     r = AEvaluate(object, memory, &params);
   } catch (const vcl::Exception& E) {
@@ -496,9 +504,22 @@ TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   FOldOnSelectedRowsChange = SelectedRows()->OnChange;
   SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
   FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FImageChangeLink = std::make_unique<vcl::TChangeLink>();
+  FImageChangeLink->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::ImagesChanged);
 }
 
 TQvDBGrid::~TQvDBGrid() {
+  // The host's manager or channel service failing must not keep the grid from going.
+  try {
+    vcl::IPtr<qrl::IQvDisposable> disposable;
+    if (FColumnsMgr && vcl::Supports<qrl::IQvDisposable>(FColumnsMgr.get(), disposable)) disposable->Dispose();
+  } catch (const vcl::Exception&) {
+  }
+  FColumnsMgr = nullptr;
+  try {
+    DropChannel();
+  } catch (const vcl::Exception&) {
+  }
   SelectedRows()->OnChange = FOldOnSelectedRowsChange;
   SetInfoGridPanel(nullptr);
 }
@@ -666,14 +687,181 @@ void TQvDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) 
   for (TQvColumn* c : ColumnsNamedIn(AFieldNames)) c->SetVisible(false);
 }
 
+void TQvDBGrid::FindValueInGrid() {
+  String fields;
+  if (OnGetAdditionalFieldsForFindDialog) OnGetAdditionalFieldsForFindDialog(this, fields);
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  CFxGridFindDialog::ExecuteDBGridFindDialog(space ? core::CreateContextFromCache(space) : nullptr, this, fields);
+}
+
+void TQvDBGrid::ImagesChanged(vcl::TObject*) { UpdateGridImageColumn(); }
+
+void TQvDBGrid::SetImages(vcl::TCustomImageList* AValue) {
+  if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());
+  FImages = AValue;
+  if (FImages) {
+    FImages->RegisterChanges(FImageChangeLink.get());
+    FImages->FreeNotification(this);
+  }
+  UpdateGridImageColumn();
+}
+
+void TQvDBGrid::SetImageFieldName(const String& AValue) {
+  if (AValue == FImageFieldName) return;
+  FImageFieldName = AValue;
+  UpdateGridImageColumn();
+}
+
+void TQvDBGrid::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  qcl::TQCLDBGrid::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FImages && FImages) {
+    FImages->UnRegisterChanges(FImageChangeLink.get());
+    FImages = nullptr;
+    if (!Destroying()) UpdateGridImageColumn();
+  }
+}
+
+Integer TQvDBGrid::GetOffs() const noexcept {
+  const qvcl::TDBGridOptions lines = qvcl::dgColLines | qvcl::dgRowLines;
+  return (Options() & lines) == lines ? 2 : 0;
+}
+
+void TQvDBGrid::UpdateGridImageColumn() {
+  DisableCheckColumnsDefinition();
+  auto enable = vcl::TScopeExit([this] { EnableCheckColumnsDefinition(); });
+  if (FImageColumn) {
+    qvcl::TColumn* old = FImageColumn;
+    FImageColumn = nullptr;
+    Columns()->Delete(old->Index());
+  }
+  if (FImageFieldName.empty() || !FImages) return;
+  FImageColumn = Columns()->Add();
+  FImageColumn->SetIndex(0);
+  FImageColumn->SetWidth(FImages->Width() + GetOffs());
+}
+
+void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed) {
+  if (!FImages || FImages->Count() == 0) return;
+  const vcl::TColor brush = ACanvas->Brush()->Color();
+  auto restore = vcl::TScopeExit([&] { ACanvas->Brush()->SetColor(brush); });
+  if (AIsFixed) {
+    TRect fill = ARect;
+    if (vcl::TStyleManager::IsCustomStyleActive()) {
+      ACanvas->Brush()->SetColor(ACanvas->Pixel(ARect.Left, ARect.Top));
+    } else {
+      ACanvas->Brush()->SetColor(FixedColor());
+      if (AIndex > 0) fill = {fill.Left - 1, fill.Top - 1, fill.Right + 1, fill.Bottom + 1};
+    }
+    ACanvas->FillRect(fill);
+  }
+  if (AIndex < 1) return;
+  const Integer index = std::min(AIndex - 1, FImages->Count() - 1);
+  FImages->Draw(ACanvas, ARect.Left + (ARect.Right - ARect.Left - FImages->Width()) / 2,
+                (ARect.Top + ARect.Bottom - FImages->Height()) >> 1, index);
+}
+
+void TQvDBGrid::SetGridIdentification(const TQvGridIdentification& AValue) {
+  if (AValue.GridID == FGridIdentification.GridID) return;
+  FGridIdentification = AValue;
+  ColumnsMgr()->Reset();
+}
+
+String TQvDBGrid::GridID() const { return vcl::GUIDToString(FGridIdentification.GridID); }
+
+String TQvDBGrid::GridIDPacked() const { return qrl::QRLGuid::Pack(FGridIdentification.GridID); }
+
+void TQvDBGrid::SetColDefsAreSiteIndependent(bool AValue) {
+  if (AValue == FColDefsAreSiteIndependent) return;
+  FColDefsAreSiteIndependent = AValue;
+  ColumnsMgr()->Reset();
+}
+
+void TQvDBGrid::EnableCheckColumnsDefinition() {
+  if (--FDisableCheckColumnsDefinitionCounter < 0) {
+    FDisableCheckColumnsDefinitionCounter = 0;
+    vcl::AssertFailed(u"EnableCheckColumnsDefinition without DisableCheckColumnsDefinition", __FILE__, __LINE__);
+  }
+}
+
+void TQvDBGrid::ColumnsDefinitionChanged() {
+  if (FDisableCheckColumnsDefinitionCounter > 0) return;
+  ColumnsMgr()->ColumnsChanged();
+  if (OnChangeColumnsDefinition) OnChangeColumnsDefinition(this);
+}
+
+void TQvDBGrid::ColWidthsChanged() {
+  qcl::TQCLDBGrid::ColWidthsChanged();
+  if (!Destroying()) ColumnsDefinitionChanged();
+}
+
+Integer TQvDBGrid::GetMinRowHeight() {
+  switch (qcl::GetGridRowHeightMode()) {
+    case 0: return 25;
+    case 1: return 20;
+    default: return qcl::TQCLDBGrid::GetMinRowHeight();
+  }
+}
+
+Integer TQvDBGrid::GetMinTitleHeight() {
+  switch (qcl::GetGridRowHeightMode()) {
+    case 0: return 30;
+    case 1: return 25;
+    default: return qcl::TQCLDBGrid::GetMinTitleHeight();
+  }
+}
+
+bool TQvDBGrid::MayShowEditor() {
+  if (vcl::TField* field = SelectedField())
+    if (!qcl::TComponentHelper::AccessibleByField(this, field->DataSet(), field)) return false;
+  return qcl::TQCLDBGrid::MayShowEditor();
+}
+
+qvcl::TAlignment TQvDBGrid::ColumnAlignment(Integer ACol) {
+  if (ACol >= 0 && ACol < Columns()->Count()) {
+    const String& name = Columns()->Items(ACol)->FieldName();
+    if (!name.empty() && name[0] == u'$') return qvcl::taRightJustify;
+  }
+  return qcl::TQCLDBGrid::ColumnAlignment(ACol);
+}
+
+void TQvDBGrid::CreateChannel() {
+  DropChannel();
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  if (!space) return;
+  vcl::IPtr<business::IQvReportChannels> channels = GetAppContext()->GetExtension<business::IQvReportChannels>();
+  String name;
+  channels->CreateChannel(name, space);
+  Evaluator()->SetReportChannel(name);
+}
+
+void TQvDBGrid::EnsureChannel() {
+  if (FEvaluator && !FEvaluator->GetReportChannel().empty()) return;
+  vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
+  if (context && context->TryGetExtension<business::IQvReportChannels>() && GetObjectSpace()) CreateChannel();
+}
+
+void TQvDBGrid::DropChannel() {
+  if (!FEvaluator || FEvaluator->GetReportChannel().empty()) return;
+  vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
+  if (auto channels = context ? context->TryGetExtension<business::IQvReportChannels>() : nullptr) {
+    channels->DropChannel(FEvaluator->GetReportChannel());
+    FEvaluator->SetReportChannel(u"");
+  }
+}
+
 void TQvDBGrid::EnablePaint() {
   if (FPaintCounter > 0) --FPaintCounter;
   Invalidate();
 }
 
 void TQvDBGrid::Paint() {
-  if (FPaintCounter > 0) return;
-  qcl::TQCLDBGrid::Paint();
+  if (FPaintCounter > 0 || FDisconnectedFromAppServer) return;
+  try {
+    qcl::TQCLDBGrid::Paint();
+  } catch (const backend::ETCPDisconnected&) {
+    FDisconnectedFromAppServer = true;  // every later paint would ask the lost server again
+    throw;
+  }
 }
 
 void TQvDBGrid::LayoutChanged() {
@@ -692,8 +880,14 @@ String TQvDBGrid::GetFieldDisplayText(TField* AField) {
 void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn* Column, qvcl::TGridDrawState State) {
   auto* c = dynamic_cast<TQvColumn*>(Column);
   const bool own = c && !(State & qvcl::gdFixed) && (c->ColExtender()->Active() || c->ColExtender()->Props.ActiveOnSystem);
+  if (Column == FImageColumn && FImageColumn && !(State & qvcl::gdFixed)) {
+    vcl::TField* field = DataSet() ? DataSet()->FindField(FImageFieldName) : nullptr;
+    DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
+    return;
+  }
   if (!own) {
     qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+    if (!(State & qvcl::gdFixed)) DrawTwoFieldCell(Rect, Column);
     return;
   }
   // The row's colours, then the extender paints the whole cell (background included): the default
@@ -701,6 +895,26 @@ void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn
   PrepareColumnCellColours(Column, State);
   if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
   c->ColExtender()->Draw(Rect, State);
+}
+
+void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
+  const String& name = AColumn->FieldName();
+  vcl::TDataSet* ds = DataSet();
+  if (name.size() < 2 || name[0] != u'$' || !ds) return;
+  const size_t sep = name.find(u'$', 1);
+  if (sep == String::npos) return;
+  vcl::TField* a = ds->FindField(name.substr(1, sep - 1));
+  vcl::TField* b = ds->FindField(name.substr(sep + 1));
+  if (!a || !b) return;
+  vcl::TCanvas& cv = *Canvas();
+  const Integer w = cv.TextWidth(u"Wy");
+  const Integer c = (w * b->DisplayWidth() + 1) / 2;
+  const Integer y = ARect.Top + (ARect.Height() - cv.TextHeight(u"Wy")) / 2;
+  const String textA = GetFieldDisplayText(a), textB = GetFieldDisplayText(b);
+  cv.TextRect(ARect, ARect.Right - c - cv.TextWidth(textA) - 6, y, textA);
+  TRect rb{ARect.Right - c - 2, ARect.Top, ARect.Right - 2, ARect.Bottom};
+  rb.Right = std::min(rb.Right, ClientWidth() - EdgeHorizontal());
+  cv.TextRect(rb, rb.Left, y, textB);
 }
 
 bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }

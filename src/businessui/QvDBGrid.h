@@ -39,6 +39,7 @@
 #include "core/Params.h"
 #include "profiler/Profiler.h"
 #include "runtime/QvApplicationContext.h"
+#include "ui/ImgList.h"
 
 namespace dynsql {
 class TQvDataDataSet;
@@ -277,6 +278,18 @@ struct TQvExportTarget {
   std::function<bool(const String& AFileName, const std::vector<bool>& ATextColumns)> Open;
 };
 
+/// Who a grid is to its column layouts: the application's number for the grid, the grid's GUID
+/// (layouts are stored under it), the business class it shows and a name.
+struct TQvGridIdentification {
+  Integer GridIdentificator = 0;
+  vcl::TGUID GridID{};
+  vcl::TGUID BOCLSID{};
+  String Name;
+};
+
+/// The private message that clicks the title of data column WParam.
+inline constexpr vcl::Cardinal QM_TITLECLICK = 0x443B;
+
 /// Runs after the title menu was rebuilt for AColumn (null: no column under the click).
 using TQvRebuildTitleMenuEvent = std::function<void(TQvPopupMenu* AMenu, qvcl::TColumn* AColumn)>;
 
@@ -307,6 +320,31 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   TQvDBGridColumns* QvColumns() const noexcept { return static_cast<TQvDBGridColumns*>(Columns()); }
 
+  // --- identity and column definitions ----------------------------------------------------------
+  const TQvGridIdentification& GridIdentification() const noexcept { return FGridIdentification; }
+  /// Stores AValue when its GridID differs from the stored one and resets the layout manager (its
+  /// layouts belong to another grid now); an equal GridID changes nothing.
+  void SetGridIdentification(const TQvGridIdentification& AValue);
+  /// GridIdentification's GridID in the registry form with braces.
+  String GridID() const;
+  /// GridIdentification's GridID in the 26-character packed form.
+  String GridIDPacked() const;
+  bool ColDefsAreSiteIndependent() const noexcept { return FColDefsAreSiteIndependent; }
+  /// A change resets the layout manager.
+  void SetColDefsAreSiteIndependent(bool AValue);
+  /// Stops ColumnsDefinitionChanged from reporting until the matching EnableCheckColumnsDefinition
+  /// (nested calls count).
+  void DisableCheckColumnsDefinition() noexcept { ++FDisableCheckColumnsDefinitionCounter; }
+  /// Ends one DisableCheckColumnsDefinition; raises EAssertionFailed when there was none.
+  void EnableCheckColumnsDefinition();
+  /// Tells the layout manager (ColumnsChanged) and then OnChangeColumnsDefinition that the columns
+  /// changed; nothing while disabled. Runs after every change of the column widths.
+  void ColumnsDefinitionChanged();
+  vcl::TNotifyEvent OnChangeColumnsDefinition;
+  /// Whether AColumn may be shown: OnCanVisibleColumn's answer, True without a handler.
+  bool CanVisibleColumn(qvcl::TColumn* AColumn) const { return OnCanVisibleColumn ? OnCanVisibleColumn(AColumn) : true; }
+  std::function<bool(qvcl::TColumn* AColumn)> OnCanVisibleColumn;
+
   // --- kinds of dataset ------------------------------------------------------------------------
   /// Whether rows are addressed by record number: the dataset's own IsSequenced, or, for a dataset
   /// that is not paging, having no OnFilterRecord handler. Raises QvError (code 1) without a data
@@ -316,6 +354,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool IsDataDataSetDriven() const;
   /// A data source with a dataset is assigned.
   bool IsDataSetDriven() const;
+  /// The same as IsDataSetDriven: rows of any dataset can be marked.
+  bool IsDataDataSetDrivenForMark() const { return IsDataSetDriven(); }
   bool IsPagingDataSet() const;
   vcl::TDataSet* DataSet() const;
   dynsql::TQvDataDataSet* DataDataSet() const;
@@ -323,12 +363,39 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   TQvDBGridOptions QvOptions() const noexcept { return FQvOptions; }
   void SetQvOptions(TQvDBGridOptions AValue) noexcept { FQvOptions = AValue; }
+  // --- the image column --------------------------------------------------------------------------
+  /// The images of the image column (not owned; null: none). Changes of the list rebuild the column.
+  vcl::TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(vcl::TCustomImageList* AValue);
+  /// The integer field whose value picks a row's image (1 the first image, 0 or less none, past the
+  /// last the last one).
   const String& ImageFieldName() const noexcept { return FImageFieldName; }
+  void SetImageFieldName(const String& AValue);
+  /// Frees the image column and, with Images and ImageFieldName both set, puts a new one first, as
+  /// wide as the images plus GetOffs. Column changes are not reported meanwhile.
+  void UpdateGridImageColumn();
+  /// The image column (null: none).
+  qvcl::TColumn* ImageColumn() const noexcept { return FImageColumn; }
+  /// 2 when the grid draws both column and row lines, else 0.
+  Integer GetOffs() const noexcept;
+  /// Draws image AIndex - 1 (cut to the last one; nothing below 1, without images or with an empty
+  /// list) centred in ARect; with AIsFixed the cell is first filled in the fixed cells' colour.
+  void DrawImage(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, Integer AIndex, bool AIsFixed);
   /// The object space of the grid's business data (OnGetObjectSpace, else the dataset's).
   vcl::IPtr<business::IQvObjectSpace> GetObjectSpace();
   std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
   /// The grid's evaluator, created on first use.
   business::TQvObjectEvaluator* Evaluator();
+  /// Drops the evaluator's channel, then opens a report channel for the object space through the
+  /// application context's report channels and gives its name to the evaluator. Without an object
+  /// space only the old channel goes; raises when the context has no report channels.
+  void CreateChannel();
+  /// CreateChannel when the evaluator has no channel yet, the grid has an object space and the
+  /// application context offers report channels (expression cells evaluate through it).
+  void EnsureChannel();
+  /// Releases the evaluator's report channel (when it has one and the context offers report
+  /// channels) and clears its name.
+  void DropChannel();
   /// The application context: the one connected (ConnectToAppContext), else the object space's,
   /// else the process-wide one; kept once found.
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext();
@@ -347,6 +414,14 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Hides every column whose field name or whose extender's field name is one of AFieldNames.
   void HideColumnsByFieldNames(const std::vector<String>& AFieldNames);
 
+  // --- find --------------------------------------------------------------------------------------
+  /// Opens the host's find dialog over the grid (with a context of the grid's object space, none
+  /// without one), offering the field names OnGetAdditionalFieldsForFindDialog adds. Raises
+  /// EQvDialogNotAvailable when the host supplies no find dialog.
+  void FindValueInGrid() override;
+  /// May name further fields (";"-separated) the find dialog offers.
+  std::function<void(vcl::TObject* Sender, String& AFieldNames)> OnGetAdditionalFieldsForFindDialog;
+
   // --- information panel -------------------------------------------------------------------------
   TQvInfoGridPanel* InfoGridPanel() const noexcept { return FInfoGridPanel; }
   /// The panel under the grid (not owned; null: none); it is told the grid's multi-selection and
@@ -360,8 +435,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void Invalidate() override;
 
   // --- painting guard ----------------------------------------------------------------------------
+  /// Nothing is painted until the matching EnablePaint (nested calls count).
   void DisablePaint() noexcept { ++FPaintCounter; }
-  /// Never below 0; paints.
+  /// Ends one DisablePaint (the count never goes below 0) and repaints.
   void EnablePaint();
   /// Evaluations of expression cells since creation (how much painting cost).
   Integer EvaluationCount() const noexcept { return FEvaluationCount; }
@@ -483,13 +559,32 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
  protected:
   String GetFieldDisplayText(vcl::TField* AField) override;
+  /// No in-place editor for a field whose dataset's data protection refuses it; otherwise the
+  /// base's answer.
+  bool MayShowEditor() override;
+  /// Right alignment for a two-field "$A$B" column; otherwise the base's.
+  qvcl::TAlignment ColumnAlignment(Integer ACol) override;
+
+  /// 4 pixels above and below the rows.
+  Integer GetVerticalInset() override { return 4; }
+  /// By the platform-wide row-height mode: 25 in mode 0, 20 in mode 1, otherwise the base's.
+  Integer GetMinRowHeight() override;
+  /// By the platform-wide row-height mode: 30 in mode 0, 25 in mode 1, otherwise the base's.
+  Integer GetMinTitleHeight() override;
+  /// The base's, then ColumnsDefinitionChanged.
+  void ColWidthsChanged() override;
   void DrawColumnCell(const vcl::TRect& Rect, Integer DataCol, qvcl::TColumn* Column,
                       qvcl::TGridDrawState State) override;
+  /// Nothing while painting is disabled or after a paint lost the server's connection (that paint
+  /// raises on); otherwise the base's.
   void Paint() override;
   void LayoutChanged() override;
+  /// The image list going takes the images away.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
-  /// ShowCellHint.
+  /// ShowCellHint. QM_TITLECLICK (WParam: a data column) runs TitleClick for that column, makes it
+  /// the selected column and the title menu's column; an index outside the columns does nothing.
   void WndProc(vcl::TMessage& Message) override;
   /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
   /// enters.
@@ -518,10 +613,14 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
+  void ImagesChanged(vcl::TObject* Sender);
   bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);
   /// Selects ABookmarks again (after the grid was detached from its data source).
   void ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks);
   bool CheckCopyRight();
+  /// A "$A$B" column's cell: A's text right-aligned before a strip as wide as B's display width,
+  /// B's text in that strip.
+  void DrawTwoFieldCell(const vcl::TRect& ARect, qvcl::TColumn* AColumn);
   Integer SelectRowsSequenced(vcl::TStrings* ARows);
   bool GotoSelected(Integer ADirection);
   void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
@@ -570,13 +669,21 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String HintOf(qvcl::TColumn* AColumn) const;
   void UpdateHint(vcl::TMessage& Message);
   vcl::IPtr<IQvGridManager> FColumnsMgr;
+  TQvGridIdentification FGridIdentification;
+  bool FColDefsAreSiteIndependent = false;
+  Integer FDisableCheckColumnsDefinitionCounter = 0;
   bool FSuppressSelectedCountRefresh = false;
   vcl::TNotifyEvent FOldOnSelectedRowsChange;
   Integer FBeginEndSelectedRowsChangeCounter = 0;
   Integer FSelectedRowsChangeCounter = 0;
   TQvDBGridOptions FQvOptions = QvOption(qgoAllowDelete);
   String FImageFieldName;
+  vcl::TCustomImageList* FImages = nullptr;
+  std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
+  qvcl::TColumn* FImageColumn = nullptr;
   Integer FPaintCounter = 0;
+  /// Set for good when painting lost the server's connection.
+  bool FDisconnectedFromAppServer = false;
   Integer FEvaluationCount = 0;
   std::unique_ptr<business::TQvObjectEvaluator> FEvaluator;
   // Range state of Shift moves.

@@ -96,7 +96,7 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
   AHeading.clear();
   AIdentifiers.clear();
   vcl::TDataSet* ds = DataLink()->DataSet();
-  const Integer first = !FImageFieldName.empty() ? 1 : 0;
+  const Integer first = !FImageFieldName.empty() && FImages ? 1 : 0;
   for (Integer i = first; i < QvColumns()->Count(); ++i) {
     TQvColumn* c = QvColumns()->QvItems(i);
     if (!c->Visible()) continue;

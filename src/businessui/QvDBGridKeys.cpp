@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "businessui/QvDBGrid.h"
+#include "businessui/QvDBGridTitleMenu.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
@@ -194,6 +195,15 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
 }
 
 void TQvDBGrid::WndProc(vcl::TMessage& Message) {
+  if (Message.Msg == QM_TITLECLICK) {
+    const Integer index = Integer(Message.WParam);
+    if (index < 0 || index >= Columns()->Count()) return;
+    TQvColumn* column = QvColumns()->QvItems(index);
+    TitleClick(column);
+    SetSelectedIndex(index);
+    TitleMenu()->SetCurrentCol(column);
+    return;
+  }
   if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
   else if (Message.Msg == vcl::CM_MOUSELEAVE) {
     const qvcl::TGridCoord old = FMouseCell;

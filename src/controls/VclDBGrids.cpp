@@ -1600,7 +1600,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   if (!Enabled()) c.Font()->SetColor(clGrayText);
   if (FDBDefaultDrawing && !ColumnCellPaintsWholeCell()) {
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
-    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, col->Alignment(), ClientWidth() - GetHorizontalInset());
+    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, ColumnAlignment(dataCol), ClientWidth() - GetHorizontalInset());
   }
   DrawColumnCell(ARect, dataCol, col, AState);
   c.Brush()->SetStyle(bsSolid);

@@ -37,6 +37,14 @@ class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDat
   bool AccessibleByField(vcl::TField* AField) override { return AField->FieldName() != u"LOCKED"; }
 };
 
+/// The grid with its editor and alignment answers open to the test.
+class TGridProbe : public businessui::TQvDBGrid {
+ public:
+  using businessui::TQvDBGrid::ColumnAlignment;
+  using businessui::TQvDBGrid::MayShowEditor;
+  using businessui::TQvDBGrid::TQvDBGrid;
+};
+
 class QvDBGridCopyTest : public GridFixture {
  protected:
   TProtectedRows FProtected;
@@ -276,6 +284,44 @@ TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotFo
   EXPECT_EQ(forms.Questions.size(), 1u);
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 0");
   EXPECT_EQ(FRows.RecordCount(), 1);
+}
+
+// No in-place editor opens on a cell whose value data protection hides. A "$A$B" column is
+// right-aligned and shows A's text right-aligned before a strip of B's display width holding B's.
+TEST_F(QvDBGridCopyTest, ProtectedCellsOpenNoEditorAndTwoFieldColumnsShowBothFieldsAtTheRight) {
+  FRows.FieldByName(u"AMOUNT").SetDisplayWidth(4);
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetBounds(0, 0, 480, 200);
+  grid->SetDataSource(&FSource);
+  for (const char16_t* name : {u"NAME", u"LOCKED", u"$NAME$AMOUNT"}) grid->QvColumns()->AddColumn()->SetFieldName(name);
+  grid->QvColumns()->QvItems(2)->SetWidth(300);
+  grid->SetOptions((grid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing | qvcl::dgAlwaysShowEditor);
+  grid->SetEditorMode(true);
+  Pump();
+  grid->SetSelectedIndex(0);
+  EXPECT_TRUE(grid->MayShowEditor());
+  grid->SetSelectedIndex(1);
+  EXPECT_FALSE(grid->MayShowEditor()) << "a protected field";
+  grid->SetSelectedIndex(0);
+  grid->SetOptions((grid->Options() & ~(qvcl::dgEditing | qvcl::dgAlwaysShowEditor)) | qvcl::dgRowSelect);
+
+  EXPECT_EQ(grid->ColumnAlignment(2), qvcl::taRightJustify);
+  EXPECT_EQ(grid->ColumnAlignment(0), qvcl::taLeftJustify);
+  grid->Invalidate();
+  Pump();
+  // The second data row (not the current one): ink only in the right part of the cell.
+  const vcl::TRect cell = grid->CellRect(2 + grid->IndicatorOffset(), 2);
+  const vcl::TColorRef back = FWs.PixelAt(grid->Handle(), {cell.Left + 2, cell.Top + 2});
+  const auto inked = [&](Integer AFrom, Integer ATo) {
+    int n = 0;
+    for (Integer x = AFrom; x < ATo; ++x)
+      for (Integer y = cell.Top + 2; y < cell.Bottom - 2; ++y) n += FWs.PixelAt(grid->Handle(), {x, y}) != back;
+    return n;
+  };
+  EXPECT_EQ(inked(cell.Left + 2, cell.Left + 150), 0) << "nothing at the left";
+  EXPECT_GT(inked(cell.Right - 60, cell.Right - 2), 0) << "B's strip";
+  EXPECT_GT(inked(cell.Right - 140, cell.Right - 60), 0) << "A's text before it";
 }
 
 }  // namespace

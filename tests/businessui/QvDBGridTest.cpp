@@ -5,9 +5,17 @@
 #include <functional>
 
 #include "GridTestSupport.h"
+#include "backend/TCPComm.h"
+#include "base/ScopeGuard.h"
+#include "business/BusinessDoubles.h"
+#include "business/ReportChannels.h"
+#include "businessui/GridDialogs.h"
+#include "components/FrameIntf.h"
+#include "components/QvStringGrid.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
+#include "ui/ImgList.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -48,6 +56,36 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_FALSE(FGrid->IsSequenced());
   auto* bare = new TQvDBGrid(FOrm);
   EXPECT_THROW(bare->IsSequenced(), core::QvError) << "no data source";
+}
+
+/// Rows loaded page by page that know no record numbers.
+class TPagingRows : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+ public:
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == businessui::IQvPagingDataSet::IID) {
+      *AObj = static_cast<businessui::IQvPagingDataSet*>(this);
+      return vcl::S_OK;
+    }
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  bool IsSequenced() override { return false; }
+};
+
+// A paging dataset is sequenced only when it says so: without a filter handler it stays not
+// sequenced.
+TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
+  TPagingRows paging;
+  paging.AddRow(RowID(1), 1, u"a", 1.0);
+  paging.Open();
+  vcl::TDataSource source;
+  source.SetDataSet(&paging);
+  FGrid->SetDataSource(&source);
+  EXPECT_TRUE(FGrid->IsPagingDataSet());
+  EXPECT_FALSE(FGrid->IsSequenced());
+  FGrid->SetDataSource(&FSource);
+  EXPECT_TRUE(FGrid->IsSequenced());
 }
 
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
@@ -319,6 +357,268 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   FGrid->DeleteColumnByFieldName(u"amount");
   ASSERT_EQ(FGrid->Columns()->Count(), 1);
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
+}
+
+// Nothing is painted between DisablePaint and its EnablePaint, nested calls count, and an
+// EnablePaint without a DisablePaint paints without counting below 0.
+TEST_F(QvDBGridTest, NothingIsPaintedWhilePaintingIsDisabled) {
+  int drawn = 0;
+  dynsql_test::THandler<void(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState)> draw{
+      [&](vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { ++drawn; }};
+  FGrid->OnDrawColumnCell = draw.Method();
+  const auto paintedAfter = [&](const std::function<void()>& AStep) {
+    drawn = 0;
+    AStep();
+    Pump();
+    return drawn > 0;
+  };
+  ASSERT_TRUE(paintedAfter([&] { FGrid->Invalidate(); }));
+  FGrid->DisablePaint();
+  FGrid->DisablePaint();
+  EXPECT_FALSE(paintedAfter([&] { FGrid->Invalidate(); }));
+  EXPECT_FALSE(paintedAfter([&] { FGrid->EnablePaint(); })) << "still disabled once";
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); }));
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); })) << "an unmatched EnablePaint paints";
+  FGrid->DisablePaint();
+  EXPECT_FALSE(paintedAfter([&] { FGrid->Invalidate(); })) << "the unmatched call did not count below 0";
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); }));
+}
+
+// A paint that loses the server's connection raises on, and the grid paints no more (every paint
+// would ask the lost server again); any other failure leaves painting on.
+TEST_F(QvDBGridTest, APaintThatLosesTheServerStopsPaintingForGood) {
+  int drawn = 0;
+  const char* fail = nullptr;
+  dynsql_test::THandler<void(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState)> draw{
+      [&](vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) {
+        ++drawn;
+        if (fail && std::string(fail) == "other") throw vcl::Exception(u"other");
+        if (fail) throw backend::ETCPDisconnected(u"lost");
+      }};
+  FGrid->OnDrawColumnCell = draw.Method();
+  const auto paint = [&] {
+    drawn = 0;
+    FGrid->Invalidate();
+    try {
+      Pump();
+    } catch (const vcl::Exception&) {
+      // where the failure ends up is the window system's business
+    }
+    return drawn;
+  };
+  fail = "other";
+  EXPECT_GT(paint(), 0);
+  fail = nullptr;
+  EXPECT_GT(paint(), 1) << "another failure leaves painting on";
+  fail = "lost";
+  EXPECT_EQ(paint(), 1) << "the first cell raised";
+  fail = nullptr;
+  EXPECT_EQ(paint(), 0);
+}
+
+// The platform-wide row-height mode sets the least heights of the rows and the title; a mode the
+// grid does not know leaves the component library's.
+TEST_F(QvDBGridTest, RowHeightsFollowThePlatformRowHeightMode) {
+  vcl::TScopeExit normal([] { qcl::SetGridRowHeightMode(0); });
+  struct TCase {
+    vcl::Byte Mode;
+    Integer Row, Title;
+  };
+  for (const TCase& c : {TCase{1, 20, 25}, TCase{0, 25, 30}, TCase{7, 25, 30}}) {
+    qcl::SetGridRowHeightMode(c.Mode);
+    FGrid->Font()->SetSize(6);  // texts lower than every least height
+    FGrid->TitleFont()->SetSize(6);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    EXPECT_EQ(FGrid->DefaultRowHeight(), c.Row) << int(c.Mode);
+    EXPECT_EQ(FGrid->RowHeights(0), c.Title) << int(c.Mode);
+  }
+}
+
+// The grid's rows start 4 pixels below the top and a column may be kept out of sight by the
+// handler that decides it.
+TEST_F(QvDBGridTest, RowsAreInsetFromTheTopAndTheHandlerDecidesWhichColumnsMayShow) {
+  EXPECT_EQ(FGrid->EdgeVertical(), 4);
+  EXPECT_EQ(FGrid->CellRect(1, 0).Top, 4);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  qvcl::TColumn* amount = FGrid->Columns()->Items(1);
+  EXPECT_TRUE(FGrid->CanVisibleColumn(amount)) << "without a handler every column may show";
+  FGrid->OnCanVisibleColumn = [](qvcl::TColumn* AColumn) { return AColumn->FieldName() != u"AMOUNT"; };
+  EXPECT_FALSE(FGrid->CanVisibleColumn(amount));
+  EXPECT_TRUE(FGrid->CanVisibleColumn(FGrid->Columns()->Items(0)));
+}
+
+// The private title-click message clicks the title of the data column it names and makes that
+// column the selected one; an index outside the columns does nothing.
+TEST_F(QvDBGridTest, TheTitleClickMessageClicksItsColumnsTitleAndSelectsIt) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  int clicked = 0;
+  qvcl::TColumn* clickedColumn = nullptr;
+  dynsql_test::THandler<void(qvcl::TColumn*)> click{[&](qvcl::TColumn* AColumn) {
+    ++clicked;
+    clickedColumn = AColumn;
+  }};
+  FGrid->OnTitleClick = click.Method();
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // cells, so that a column can be selected
+  ASSERT_EQ(FGrid->SelectedIndex(), 0);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 1, 0);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(clickedColumn, FGrid->Columns()->Items(1));
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 7, 0);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, vcl::WPARAM(-1), 0);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+}
+
+/// The host's report channels: names them "CH1", "CH2", .. and logs what the grid asks.
+class TLoggedChannels : public vcl::TInterfacedObject, public business::IQvReportChannels {
+  VCL_CLASS(TLoggedChannels, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, business::IQvReportChannels)
+ public:
+  std::vector<std::string> Log;
+  void CreateChannel(String& AName, const vcl::IPtr<business::IQvObjectSpace>& AObjectSpace) override {
+    AName = u"CH" + vcl::IntToStr(++FNext);
+    Log.push_back("create " + U8(AName) + (AObjectSpace ? "" : " without a space"));
+  }
+  void DropChannel(const String& AName) override { Log.push_back("drop " + U8(AName)); }
+  vcl::IPtr<business::IQvReportChannel> FindChannel(const String&) override { return nullptr; }
+
+ private:
+  Integer FNext = 0;
+};
+
+// The evaluator's report channel: opened for the grid's object space (the old one released first),
+// opened by the first expression cell, released by DropChannel and by the grid going, never twice.
+TEST_F(QvDBGridTest, TheReportChannelIsOpenedForTheObjectSpaceAndReleasedOnce) {
+  auto channels = vcl::New<TLoggedChannels>();
+  FGrid->CreateChannel();
+  FGrid->DropChannel();
+  EXPECT_EQ(FGrid->Evaluator()->GetReportChannel(), u"") << "no object space: no channel";
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      business::IQvReportChannels::IID, channels.As<vcl::IInterface>());
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->AppContext = qrl::GetGlobalAppContext();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+
+  FGrid->CreateChannel();
+  EXPECT_EQ(U8(FGrid->Evaluator()->GetReportChannel()), "CH1");
+  FGrid->CreateChannel();
+  EXPECT_EQ(U8(FGrid->Evaluator()->GetReportChannel()), "CH2");
+  FGrid->DropChannel();
+  FGrid->DropChannel();
+  EXPECT_EQ(FGrid->Evaluator()->GetReportChannel(), u"");
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH1", "drop CH1", "create CH2", "drop CH2"}));
+
+  channels->Log.clear();
+  businessui::TQvColumn* vat = FGrid->QvColumns()->AddColumn();
+  vat->ColExtender()->SetActive(true);
+  vat->ColExtender()->Props.ColumnType = businessui::udtExpression;
+  vat->ColExtender()->SetExpression(u"[AMOUNT]*2");
+  vat->ColExtender()->GetDisplayValue();
+  FData.Next();
+  vat->ColExtender()->GetDisplayValue();
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH3"})) << "one channel for every cell";
+  FOrm->Free();
+  FOrm = nullptr;
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH3", "drop CH3"}));
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+      business::IQvReportChannels::IID, true);
+}
+
+// The image column: first, as wide as the images (plus 2 with both kinds of lines), each row's
+// image picked by its field (1 the first, past the last the last one), rebuilt when the list
+// changes and gone with the list; copies leave it out.
+TEST_F(QvDBGridTest, TheImageColumnShowsEachRowsImageAndFollowsItsList) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(8, 8);
+  for (vcl::TColor colour : {vcl::clRed, vcl::clBlue}) {
+    vcl::TBitmap bmp;
+    bmp.SetSize(8, 8);
+    bmp.Canvas()->Brush()->SetColor(colour);
+    bmp.Canvas()->FillRect({0, 0, 8, 8});
+    images->Add(&bmp, nullptr);
+  }
+  FGrid->SetImageFieldName(u"ID");
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr) << "no images yet";
+  FGrid->SetImages(images);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), FGrid->ImageColumn());
+  EXPECT_EQ(FGrid->GetOffs(), 2) << "column and row lines";
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 10);
+  FGrid->Invalidate();
+  Pump();
+  const auto centre = [&](Integer ARow) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), ARow);
+    return FWs.PixelAt(FGrid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  EXPECT_EQ(centre(1), 0x0000FFu) << "ID 1: the first image";
+  EXPECT_EQ(centre(2), 0xFF0000u) << "ID 2: the second";
+  EXPECT_EQ(centre(5), 0xFF0000u) << "ID 5: cut to the last";
+
+  String heading;
+  std::vector<String> identifiers;
+  FGrid->BuildHeadingLine(heading, identifiers);
+  EXPECT_EQ(identifiers, std::vector<String>{u"NAME"});
+
+  images->SetSize(12, 12);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 14) << "rebuilt for the new size";
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
+  images->Free();
+  EXPECT_EQ(FGrid->Images(), nullptr);
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->Columns()->Count(), 1);
+}
+
+/// The host's find dialog: notes the grid, whether a context came and the extra field names.
+class TFindDialog : public vcl::TInterfacedObject, public businessui::IQvGridFindDialogService {
+  VCL_CLASS(TFindDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService)
+ public:
+  std::vector<std::string> Calls;
+  vcl::TObject* Grid = nullptr;
+  void ExecuteDBGridFindDialog(const vcl::IPtr<core::IQvContext>& AContext, vcl::TObject* AGrid,
+                               const String& AAddFields) override {
+    Grid = AGrid;
+    Calls.push_back(std::string(AContext ? "context" : "no context") + ", fields \"" + U8(AAddFields) + "\"");
+  }
+  void ExecuteMultiGridFindDialog(vcl::TObject*) override { Calls.push_back("multi-grid"); }
+};
+
+/// The application's object creation: hands out the find dialog.
+class TFindDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TFindDialogFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TFindDialog> Dialog = vcl::New<TFindDialog>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_GridFindDialog ? Dialog.As<vcl::IInterface>() : nullptr;
+  }
+};
+
+// Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
+// a host's dialog the grid says so.
+TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
+  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable);
+  auto factory = vcl::New<TFindDialogFactory>();
+  TFindDialog* dialog = factory->Dialog.get();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  Press('F', vcl::ssCtrl);
+  FGrid->OnGetAdditionalFieldsForFindDialog = [&](vcl::TObject* ASender, String& AFields) {
+    EXPECT_EQ(ASender, FGrid);
+    EXPECT_EQ(AFields, u"") << "the names start empty";
+    AFields = u"LOCKED;ID";
+  };
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(dialog->Grid, FGrid);
+  EXPECT_EQ(dialog->Calls, (std::vector<std::string>{"no context, fields \"\"", "no context, fields \"LOCKED;ID\""}));
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+      qcl::IQvClassIdFactory::IID, false);
 }
 
 }  // namespace

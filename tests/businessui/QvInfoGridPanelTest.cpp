@@ -77,6 +77,31 @@ TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12 ");
 }
 
+// While the caller marks rows in bulk, the panel keeps the marked count it showed; switched back
+// on, the next refresh shows the count again.
+TEST_F(QvInfoGridPanelTest, ASuppressedRefreshKeepsTheMarkedCount) {
+  FOrm->Free();
+  FOrm = nullptr;
+  OpenRows(12);
+  ShowGrid();
+  auto* info = new TQvInfoGridPanel(FOrm);
+  info->SetParent(FOrm);
+  FGrid->SetInfoGridPanel(info);
+  FGrid->SelectRows(u"R002");
+  ASSERT_EQ(U8(info->Text()), " Záznam: 1 z 12  Označeno: 1 ");
+  FGrid->SetSuppressSelectedCountRefresh(true);
+  FGrid->SelectRows(u"R003;R004");
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 12  Označeno: 1 ");
+  FData.SetRecNo(4);
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 4 z 12  Označeno: 1 ") << "the position still follows";
+  FGrid->SetSuppressSelectedCountRefresh(false);
+  FGrid->Invalidate();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 4 z 12  Označeno: 3 ");
+}
+
 TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed) {
   cmpl::TRxMemoryData data;
   data.FieldDefs().Add(u"N", vcl::ftInteger);
