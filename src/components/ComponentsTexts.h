@@ -1,8 +1,8 @@
 // The texts of the component library, in one table: what the picture decoders find wrong with a
 // picture and why a picture library cannot be used, the file dialogs' captions and questions, the
 // clipboard's diagnostics, the dialogs' buttons and captions, the message boxes, the data navigator,
-// the file filters, the calendar, the components' faults. Texts only; the code fills the %s
-// placeholders (vcl::Format).
+// the file filters, the components' faults. Texts only; the code fills the %s placeholders
+// (vcl::Format).
 //
 //   throw qcl::EInvalidGraphic(vcl::String(qcl::SImageTruncated));
 #pragma once
@@ -82,13 +82,11 @@ inline constexpr const char16_t* SNoToAllButton = u"Ne &vše";
 inline constexpr const char16_t* SYesToAllButton = u"Ano &vše";
 inline constexpr const char16_t* SHelpButton = u"Nápověda";
 inline constexpr const char16_t* SCloseButton = u"&Zavřít";
-/// The system message box's yes / yes-to-all / abort question, without accelerators.
-inline constexpr const char16_t* SYesPlainButton = u"Ano";
+/// The system message box's yes-to-all and abort, without accelerators (its yes is core::SYes).
 inline constexpr const char16_t* SYesToAllPlainButton = u"Ano vše";
 inline constexpr const char16_t* SAbortPlainButton = u"Přerušit";
-/// The captions of an error message, a confirmation, a filter dialog and a selection dialog.
+/// The captions of an error message, a filter dialog and a selection dialog.
 inline constexpr const char16_t* SErrorCaption = u"Chyba";
-inline constexpr const char16_t* SConfirmationCaption = u"Potvrzení";
 inline constexpr const char16_t* SFilterCaption = u"Filtr";
 inline constexpr const char16_t* SSelectionCaption = u"Výběr";
 /// The button that shows more (the message's details, the navigator's further buttons) and hints.
@@ -170,12 +168,6 @@ inline constexpr const char16_t* SFbDatabase = u"Databáze FB";
 inline constexpr const char16_t* SDbOperations = u"DB Operace";
 inline constexpr const char16_t* SRestrictionFile = u"ZRS - Zefa Restriction (definice omezení)";
 inline constexpr const char16_t* SXlsWithMacros = u"Excel 97-2003 a Excel 2007 s makry";
-
-/// The popup calendar: the days of the week from Monday, the months from January.
-inline constexpr const char16_t* SDayAbbreviations[] = {u"Po", u"Út", u"St", u"Čt", u"Pá", u"So", u"Ne"};
-inline constexpr const char16_t* SMonthNames[] = {u"leden",  u"únor",   u"březen",   u"duben",
-                                                  u"květen", u"červen", u"červenec", u"srpen",
-                                                  u"září",   u"říjen",  u"listopad", u"prosinec"};
 
 /// The operation's confirmation: the check boxes and the label of the errors list.
 inline constexpr const char16_t* SApplyToAllCaption = u"&Platí pro všechny";

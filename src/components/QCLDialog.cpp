@@ -3,7 +3,6 @@
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
-#include "base/Thread.h"
 #include "components/Bluring.h"
 #include "components/ComponentsTexts.h"
 #include "core/QCLServices.h"
@@ -12,6 +11,7 @@
 #include "runtime/QRLSystem.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvLogs.h"
+#include "base/Thread.h"
 
 namespace qcl {
 

@@ -4,7 +4,6 @@
 
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
-#include "components/ComponentsTexts.h"
 #include "ui/Graphics.h"
 
 namespace qcl {
@@ -17,6 +16,9 @@ namespace {
 
 // The calendar's design, in pixels.
 constexpr Integer kCaption = 20, kDayNames = 16, kRow = 16, kWeekColumn = 24, kCell = 24, kRows = 6;
+constexpr const char16_t* kDayNamesText[] = {u"Po", u"Út", u"St", u"Čt", u"Pá", u"So", u"Ne"};
+constexpr const char16_t* kMonthNames[] = {u"leden", u"únor",  u"březen", u"duben",  u"květen",   u"červen",
+                                           u"červenec", u"srpen", u"září", u"říjen", u"listopad", u"prosinec"};
 constexpr vcl::Word kKeyT = 84, kKeyF5 = 116, kKeyAdd = 107, kKeySubtract = 109;
 
 TDate Day(TDate AValue) { return std::floor(AValue); }
@@ -82,7 +84,7 @@ void TQCLMonthCalendar::Paint() {
   vcl::DecodeDate(FMonth, y, m, d);
   c.Brush()->SetStyle(vcl::bsClear);
   TRect caption{0, 0, client.Right, kCaption};
-  c.TextRect(caption, vcl::String(SMonthNames[m - 1]) + u" " + vcl::IntToStr(y),
+  c.TextRect(caption, vcl::String(kMonthNames[m - 1]) + u" " + vcl::IntToStr(y),
              vcl::tfSingleLine | vcl::tfCenter | vcl::tfVerticalCenter);
   c.Pen()->SetColor(vcl::clBtnText);
   c.Brush()->SetStyle(vcl::bsSolid);
@@ -95,7 +97,7 @@ void TQCLMonthCalendar::Paint() {
   c.Brush()->SetStyle(vcl::bsClear);
   for (Integer i = 0; i < 7; ++i) {
     TRect r{kWeekColumn + i * kCell, kCaption, kWeekColumn + (i + 1) * kCell, kCaption + kDayNames};
-    c.TextRect(r, SDayAbbreviations[i], vcl::tfSingleLine | vcl::tfCenter | vcl::tfVerticalCenter);
+    c.TextRect(r, kDayNamesText[i], vcl::tfSingleLine | vcl::tfCenter | vcl::tfVerticalCenter);
   }
   c.Pen()->SetColor(vcl::clGrayText);
   c.MoveTo(kWeekColumn, kCaption + kDayNames - 1);

@@ -9,6 +9,7 @@
 #include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
+#include "core/CoreTexts.h"
 #include "runtime/QvLogs.h"
 #include "ui/Clipbrd.h"
 
@@ -38,7 +39,7 @@ std::vector<TButtonSpec> ButtonsOf(Cardinal AFlags, bool AYesYesAllCancel) {
       return {{SAbortButton, IDABORT}, {SRetryButton, IDRETRY}, {SIgnoreButton, IDIGNORE}};
     case MB_YESNOCANCEL:
       if (AYesYesAllCancel)
-        return {{SYesPlainButton, IDYES}, {SYesToAllPlainButton, IDNO}, {SAbortPlainButton, IDCANCEL}};
+        return {{core::SYes, IDYES}, {SYesToAllPlainButton, IDNO}, {SAbortPlainButton, IDCANCEL}};
       return {{SYesButton, IDYES}, {SNoButton, IDNO}, {SCancelButton, IDCANCEL}};
     case MB_YESNO: return {{SYesButton, IDYES}, {SNoButton, IDNO}};
     case MB_RETRYCANCEL: return {{SRetryButton, IDRETRY}, {SCancelButton, IDCANCEL}};

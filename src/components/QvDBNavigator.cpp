@@ -11,6 +11,7 @@
 #include "components/QCLMessageBox.h"
 #include "components/QCLNamedColors.h"
 #include "memdata/DataSetIntf.h"
+#include "memdata/MemDataTexts.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -614,7 +615,7 @@ void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
 }
 
 bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {
-  return QCLMessageBox::Show(SConfirmationCaption, FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
+  return QCLMessageBox::Show(cmpl::SConfirmation, FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
                              false, vcl::GetParentForm(this), 0) == core::mrOk;
 }
 
