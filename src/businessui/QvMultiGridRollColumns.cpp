@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
 #include "business/ObjectSpaces.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/SiteRequests.h"
@@ -154,7 +155,7 @@ void TQvMultiGridRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQ
 bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) {
   TCustomForm* form = FGrid ? GetParentForm(FGrid) : nullptr;
   const TQvShowRollByCLSID& show = RollComboEditShowRoll();
-  if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+  if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
   return show(GetContext(), form, FClassID, AParams, FSecurityMask, u"");
 }
 
