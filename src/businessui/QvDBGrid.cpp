@@ -3,6 +3,7 @@
 // QvDBGridSelection.cpp, QvDBGridCopy.cpp, QvDBGridDelete.cpp and QvDBGridKeys.cpp.
 #include "businessui/QvDBGrid.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvInfoGridPanel.h"
 #include "businessui/GridDialogs.h"
 #include "core/Qorva.h"
@@ -271,7 +272,7 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
           r.Data = FieldText(f);
         break;
       case uddtCheck:
-        r.Data = u"Ne";
+        r.Data = core::SNo;
         // A large integer is read whole: its low 32 bits alone may be zero for a value that is not.
         if (f->DataType() == vcl::ftBoolean) r.DataBool = f->AsBoolean();
         else if (IsIntegerField(f)) r.DataBool = f->AsLargeInt() != 0;
@@ -297,7 +298,8 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
     }
   }
   if (r.ExceptionType == business::QvEvETDataProtection) r.Data = business::SDataProtectionMask;
-  else if (Props.DisplayType == uddtCheck) r.Data = r.DataBool ? u"Ano" : u"Ne";
+  else if (Props.DisplayType == uddtCheck)
+    r.Data = r.DataBool ? core::SYes : core::SNo;
   else r.Data = TranslateEnumeration(r.Data);
   return r;
 }
@@ -1059,8 +1061,6 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
 
 namespace {
 
-inline constexpr const char16_t* SCannotSort = u"Za \"%s\" nelze momentálně třídit.";
-
 bool SameSortField(const String& ASortName, const String& AField) {
   return vcl::SameText(ASortName, AField) || cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
 }
@@ -1103,7 +1103,7 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
     auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
     crate->Add(field, direction, Column->Title()->Caption());
     if (!sorter->SortData(crate))
-      core::ShowMessageEx(u"Informační sdělení", vcl::Format(SCannotSort, {Column->Title()->Caption()}),
+      core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {Column->Title()->Caption()}),
                           core::mdInformation, vcl::GetParentForm(this), false, 0);
   }
   qcl::TQCLDBGrid::TitleClick(Column);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
 #include "business/EvalObj.h"
@@ -67,13 +68,6 @@ class TQvColumn;
 enum TQvUserDefColType { udtLinked, udtCounted, udtExpression };
 /// How a user-defined column shows its value.
 enum TQvUserDefColDisplayType { uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime, uddtDifferenceInQuantity };
-
-/// "Výraz nelze vyhodnotit": a linked or counted column over a dataset that is not an object dataset.
-inline constexpr const char16_t* SCannotEvaluate = u"Výraz nelze vyhodnotit";
-/// "Chyba (%s)": the cell text of an expression that raised.
-inline constexpr const char16_t* SEvaluationError = u"Chyba (%s)";
-/// The cell text of an enumeration number that has no text.
-inline constexpr const char16_t* SEnumItemNotFound = u"Položka výčtu (%s) nebyla nalezena";
 
 /// The stored properties of an extender, listed once: Assign copies them all, the layout manager
 /// reads them.
@@ -264,11 +258,6 @@ struct IQvDataSetRowsMarker : vcl::IInterface {
  protected:
   ~IQvDataSetRowsMarker() = default;
 };
-
-/// Confirmation question of long copies and exports; %d is the number of selected rows.
-inline constexpr const char16_t* SCopyQuestion =
-    u"Je označeno %d záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si přejete pokračovat?";
-inline constexpr const char16_t* SCopyCaption = u"Kopírování";
 
 /// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
 /// file and starts the user's spreadsheet program (see ExportData). Tests replace it.

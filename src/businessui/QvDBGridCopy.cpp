@@ -8,6 +8,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
@@ -25,9 +26,6 @@
 namespace businessui {
 
 namespace {
-
-inline constexpr const char16_t* SExportWaitText = u"Načítám data";
-inline constexpr const char16_t* SNoSpreadsheet = u"Nebyl nalezen žádný tabulkový procesor.";
 
 String RemoveCommas(String S) {
   S.erase(std::remove(S.begin(), S.end(), u','), S.end());
@@ -410,7 +408,9 @@ void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextC
   // The file stays while the grid lives: the program may read it well after it was started.
   FExportFiles.push_back(file);
   const bool opened = ExportTarget.Open ? ExportTarget.Open(name, ATextColumns) : OpenInSpreadsheet(name, ATextColumns);
-  if (!opened) core::ShowMessageEx(u"Chyba", SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false, 0);
+  if (!opened)
+    core::ShowMessageEx(dynsql::SErrorCaption, SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false,
+                        0);
 }
 
 }  // namespace businessui

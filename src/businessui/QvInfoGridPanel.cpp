@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "businessui/BusinessUITexts.h"
 #include "ui/Graphics.h"
 
 namespace businessui {
@@ -180,7 +181,7 @@ void TQvInfoGridPanel::UpdateRecordCount() {
 void TQvInfoGridPanel::RecordCountClick(vcl::TObject*) {
   const Integer count = OnRecordCount ? OnRecordCount() : 0;
   const Integer position = OnRecordPosition ? OnRecordPosition() : 0;
-  FRecordCountButton->SetCaption(count != 0 ? vcl::Format(u"Záznam: %0:d z %1:d", {position, count})
+  FRecordCountButton->SetCaption(count != 0 ? vcl::Format(SInfoRecordOfCount, {position, count})
                                             : String(SInfoNoRecords));
   FitButton();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
@@ -1304,8 +1305,8 @@ vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
     items->Add(item);
   };
   if (largest > 0) {
-    for (Integer i = 0; i <= largest; ++i) add(Format(u"%d. část řádku", {i + 1}), i + 1, FVisibleLine == i);
-    add(u"Celý řádek", 0, FVisibleLine < 0);
+    for (Integer i = 0; i <= largest; ++i) add(Format(SMgLinePart, {i + 1}), i + 1, FVisibleLine == i);
+    add(SMgWholeLine, 0, FVisibleLine < 0);
   }
   return FVisibleLinePopupMenu.get();
 }
@@ -1388,7 +1389,7 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
       SetShowHint(false);
       FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
-      const String hint = u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
+      const String hint = SMgLineSwitchHint;
       if (hint != Hint()) SetHint(hint);
       SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {

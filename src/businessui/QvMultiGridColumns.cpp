@@ -1,5 +1,6 @@
 #include "businessui/QvMultiGridColumns.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGridEdit.h"
 
 #include "business/BusinessData.h"
@@ -24,9 +25,6 @@ using namespace vcl;
 namespace {
 
 constexpr const char16_t* SGridIsNotMultiGrid = u"Grid is not TQvMultiGrid";
-constexpr const char16_t* SMgNotADate = u"Hodnota \"%s\" není platné datum";
-constexpr const char16_t* SMgNo = u"Ne";
-constexpr const char16_t* SMgYes = u"Ano";
 constexpr const char16_t* SMgProtected = u"*****";
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "components/DataSetLinks.h"
 #include "base/Classes.h"
@@ -247,9 +248,6 @@ class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
   /// For a Boolean field the text's index in the pick list decides (1 True); other texts change nothing.
   void SetText(const String& AText) override;
 };
-
-/// The refusal of a typed value, formatted with the text.
-inline constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
 
 /// Reports a text that AColumn refuses for AField in an error message box captioned with the
 /// field's display name (owned by the grid's form), then raises EAbort; without a user interface

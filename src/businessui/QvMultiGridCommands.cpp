@@ -4,6 +4,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessObjects.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
@@ -31,7 +32,6 @@ using namespace vcl;
 
 namespace {
 
-inline constexpr const char16_t* SMgDeleteResultCaption = u"Upozornění";
 /// The dataset's error when a record's bookmark no longer exists.
 constexpr Integer BookmarkGoneErrorCode = 3401;
 

@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/QCLFunc.h"
 #include "components/QCLPopupCalendar.h"
@@ -25,7 +26,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr const char16_t* SMgWrongDate = u"Chybně zadané datum.";
 constexpr const char16_t* SMgZeroDate = u"00.00.0000";
 
 // The picture the date column writes and reads typed text by: the default date format (by the

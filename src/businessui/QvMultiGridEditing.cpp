@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/ScopeGuard.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
@@ -347,7 +348,7 @@ void TQvMultiGrid::EditButtonClick() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& E) {
-    core::ShowMessageEx(u"Chyba", E.Message(), core::mdExclamation, GetParentForm(this), false, 0);
+    core::ShowMessageEx(dynsql::SErrorCaption, E.Message(), core::mdExclamation, GetParentForm(this), false, 0);
   }
 }
 

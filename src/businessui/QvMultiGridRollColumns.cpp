@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
 #include "business/ObjectSpaces.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvShowRoll.h"
@@ -158,7 +159,7 @@ bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) 
   // one shown; the factory is not asked for another.
   if (FRoll) return ShowRoll(GetContext(), form, FRoll, AParams, u"");
   const TQvShowRollByCLSID& show = RollComboEditShowRoll();
-  if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+  if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
   return show(GetContext(), form, FClassID, AParams, FSecurityMask, u"");
 }
 

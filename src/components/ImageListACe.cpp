@@ -6,6 +6,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 
 namespace qcl {
@@ -178,7 +179,7 @@ void TQvImageListACe::Register(std::unique_ptr<TQvImageListDescription> ADescrip
   VCL_ASSERT(!name.empty());
   if (Find(name) != nullptr)
     throw EImageListDescriptorAlreadyExists(
-        vcl::Format(u"Pokus o druhou registraci ImageListu s názvem %s", {ADescription->FImageListName}));
+        vcl::Format(SImageListRegisteredTwice, {ADescription->FImageListName}));
   FImageListDesc.push_back(std::move(ADescription));
 }
 
@@ -247,8 +248,7 @@ void TQvImageListACe::FillImageListWithImages(TQCLImageList* AImageList, vcl::St
                                               const std::vector<vcl::Byte>& AIndexesList) {
   VCL_ASSERT(AImageList != nullptr);
   TQvImageListDescription* d = vcl::Trim(AGlobImageListName).empty() ? nullptr : Find(vcl::Trim(AGlobImageListName));
-  if (d == nullptr)
-    throw EImageListACe(vcl::Format(u"ImageList se jménem '%s' neexistuje", {vcl::String(AGlobImageListName)}));
+  if (d == nullptr) throw EImageListACe(vcl::Format(SImageListMissing, {vcl::String(AGlobImageListName)}));
   TQCLImageList* source = d->GetImageList();
   AImageList->Clear();
   for (vcl::Byte index : AIndexesList) {
@@ -290,8 +290,7 @@ void LoadFromImageList(vcl::TBitmap& ABitmap, vcl::StringView AImageListName, vc
   vcl::IPtr<IQvImageListACe> registry = GlobalImageLists();
   if (!registry) return;
   TQCLImageList* list = vcl::Trim(AImageListName).empty() ? nullptr : registry->GetImageList(AImageListName);
-  if (list == nullptr)
-    throw EImageListACe(vcl::Format(u"ImageList se jménem '%s' neexistuje", {vcl::String(AImageListName)}));
+  if (list == nullptr) throw EImageListACe(vcl::Format(SImageListMissing, {vcl::String(AImageListName)}));
   LoadFromImageList(ABitmap, list, AIndex, kMask);
 }
 

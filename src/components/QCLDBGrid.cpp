@@ -3,6 +3,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ImageListACe.h"
 #include "components/QCLNamedColors.h"
 #include "runtime/QvLogs.h"
@@ -187,7 +188,7 @@ void TQCLDBGrid::DoDelete() {
   if (ReadOnly() || !DataLink()->Active()) return;
   vcl::TDataSet* data = DataLink()->DataSet();
   if (data->IsEmpty() || !data->CanModify()) return;
-  if (ConfirmDelete(u"Vymazat řádek?")) data->Delete();
+  if (ConfirmDelete(SDeleteRowQuestion)) data->Delete();
 }
 
 void TQCLDBGrid::GetBtnParams(TColumn*, vcl::TFont*, TColor&, TSortMarker&, bool) {}
