@@ -26,6 +26,7 @@
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/DataSetSorter.h"
 #include "memdata/QvMemoryData.h"
+#include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLGuid.h"
 #include "ui/Forms.h"
@@ -591,6 +592,78 @@ vcl::IPtr<business::IQvObjectSpace> TQvDBGrid::GetObjectSpace() {
 business::TQvObjectEvaluator* TQvDBGrid::Evaluator() {
   if (!FEvaluator) FEvaluator = std::make_unique<business::TQvObjectEvaluator>();
   return FEvaluator.get();
+}
+
+vcl::IPtr<qrl::IQvApplicationContext> TQvDBGrid::GetAppContext() {
+  if (!FAppContext)
+    if (vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace()) FAppContext = space->GetAppContext();
+  if (!FAppContext) FAppContext = qrl::GetGlobalAppContext();
+  return FAppContext;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Profiling
+
+vcl::IPtr<profiler::IQvProfiler> TQvDBGrid::Profiler() {
+  if (!FProfiler)
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = service->GetCPNTProfiler();
+  return FProfiler;
+}
+
+TQvDBGrid::TProfiledCall::TProfiledCall(TQvDBGrid& AGrid, const char16_t* AOperation)
+    : FProfiler(AGrid.Profiler()), FOperation(AOperation) {
+  if (!FProfiler) return;
+  FClass = AGrid.ClassName();
+  FProfiler->EnterProc(FClass, FOperation, nullptr);
+}
+
+TQvDBGrid::TProfiledCall::~TProfiledCall() {
+  if (!FProfiler) return;
+  try {
+    FProfiler->ExitProc(FClass, FOperation, nullptr);
+  } catch (const vcl::Exception&) {
+    // A profiler that fails to record the exit must not turn the grid's operation into a failure.
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Columns by field name
+
+qvcl::TColumn* TQvDBGrid::GetColumnByFieldName(const String& AFieldName) {
+  const String wanted = vcl::LowerCase(AFieldName);
+  for (Integer i = 0; i < Columns()->Count(); ++i)
+    if (vcl::LowerCase(Columns()->Items(i)->FieldName()) == wanted) return Columns()->Items(i);
+  vcl::AssertFailed(u"Column " + AFieldName + u" not found in grid " + Name(), __FILE__, __LINE__);
+}
+
+void TQvDBGrid::DeleteColumnByFieldName(const String& AFieldName) {
+  for (Integer i = 0; i < Columns()->Count(); ++i)
+    if (vcl::SameText(Columns()->Items(i)->FieldName(), AFieldName)) {
+      Columns()->Delete(i);
+      return;
+    }
+}
+
+std::vector<TQvColumn*> TQvDBGrid::ColumnsNamedIn(const std::vector<String>& AFieldNames) {
+  const auto listed = [&](const String& AName) {
+    return !AName.empty() && std::any_of(AFieldNames.begin(), AFieldNames.end(),
+                                         [&](const String& AListed) { return vcl::SameText(AListed, AName); });
+  };
+  std::vector<TQvColumn*> out;
+  for (Integer i = QvColumns()->Count() - 1; i >= 0; --i) {
+    TQvColumn* c = QvColumns()->QvItems(i);
+    if (listed(c->FieldName()) || listed(c->ColExtender()->Props.FieldName)) out.push_back(c);
+  }
+  return out;
+}
+
+void TQvDBGrid::DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+  for (TQvColumn* c : ColumnsNamedIn(AFieldNames)) Columns()->Delete(c->Index());
+}
+
+void TQvDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+  for (TQvColumn* c : ColumnsNamedIn(AFieldNames)) c->SetVisible(false);
 }
 
 void TQvDBGrid::EnablePaint() {

@@ -37,6 +37,8 @@
 #include "components/QCLDBGrid.h"
 #include "core/FileUtils.h"
 #include "core/Params.h"
+#include "profiler/Profiler.h"
+#include "runtime/QvApplicationContext.h"
 
 namespace dynsql {
 class TQvDataDataSet;
@@ -327,6 +329,23 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
   /// The grid's evaluator, created on first use.
   business::TQvObjectEvaluator* Evaluator();
+  /// The application context: the one connected (ConnectToAppContext), else the object space's,
+  /// else the process-wide one; kept once found.
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext();
+  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) { FAppContext = AAppContext; }
+
+  // --- columns by field name ---------------------------------------------------------------------
+  /// The first column whose field name equals AFieldName, letter case ignored. Raises
+  /// EAssertionFailed "Column <name> not found in grid <grid's name>" when there is none.
+  qvcl::TColumn* GetColumnByFieldName(const String& AFieldName);
+  /// Deletes the first column whose field name equals AFieldName (case ignored); nothing when none.
+  void DeleteColumnByFieldName(const String& AFieldName);
+  void DropColumn(const String& AColumnFieldName) { DeleteColumnByFieldName(AColumnFieldName); }
+  /// Deletes every column whose field name or whose extender's field name is one of AFieldNames
+  /// (case ignored).
+  void DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames);
+  /// Hides every column whose field name or whose extender's field name is one of AFieldNames.
+  void HideColumnsByFieldNames(const std::vector<String>& AFieldNames);
 
   // --- information panel -------------------------------------------------------------------------
   TQvInfoGridPanel* InfoGridPanel() const noexcept { return FInfoGridPanel; }
@@ -518,7 +537,30 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void DeleteSelected();
   void DeleteCurrent();
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
+  /// The columns whose field name or extender's field name is one of AFieldNames (case ignored),
+  /// last first.
+  std::vector<TQvColumn*> ColumnsNamedIn(const std::vector<String>& AFieldNames);
 
+  /// A heavier operation's entry and exit in the profiler of the component area (the grid's class
+  /// name and the operation's name); nothing while the application context has no profiler.
+  class TProfiledCall {
+   public:
+    TProfiledCall(TQvDBGrid& AGrid, const char16_t* AOperation);
+    ~TProfiledCall();
+    TProfiledCall(const TProfiledCall&) = delete;
+    TProfiledCall& operator=(const TProfiledCall&) = delete;
+
+   private:
+    vcl::IPtr<profiler::IQvProfiler> FProfiler;
+    String FClass;
+    const char16_t* FOperation;
+  };
+  /// The component area's profiler of the application context; asked for until a profiler service
+  /// answers, then kept.
+  vcl::IPtr<profiler::IQvProfiler> Profiler();
+
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
   TQvInfoGridPanel* FInfoGridPanel = nullptr;
   TQvTitleMenu* FTitleMenu = nullptr;
   qvcl::TColumn* FHintColumn = nullptr;

@@ -1,6 +1,7 @@
 // The platform data grid's copy of rows as tab-separated text (clipboard, strings) and its export
 // to the user's spreadsheet program.
 #include <algorithm>
+#include <optional>
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -220,6 +221,7 @@ bool TQvDBGrid::CheckCopyRight() {
 // Clipboard and strings
 
 void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"SaveDataToClipboard");
   if (!IsDataDataSetDriven()) return;
   vcl::TStringList text;
   // The rows are selected again only when there was a selection.
@@ -229,6 +231,7 @@ void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
 
 void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
                                   bool AShowWaitWin, Integer ALimit, vcl::TStrings* AList) {
+  TProfiledCall profiled(*this, u"SaveDataToStrings");
   if (!AList) return;
   AList->Clear();
   dynsql::TQvDataDataSet* data = DataDataSet();
@@ -264,6 +267,7 @@ void TQvDBGrid::SelectIDs(const std::vector<String>& AIDs) {
 }
 
 void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"SaveDataToClipboard2");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
@@ -323,6 +327,7 @@ String TQvDBGrid::iConvertNativeFormatToExcelFormat(const String& ANativeFormat)
 }
 
 void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"ExportData");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
@@ -353,7 +358,10 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const bool sequenced = IsSequenced();
   Detached([&](vcl::TDataSet* AData) {
+    std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
+    if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
     WalkRows(AData, recNos, rows, SExportWaitText, [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; });
   });
   WriteExport(text, textColumns);

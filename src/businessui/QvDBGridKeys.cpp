@@ -23,6 +23,7 @@ constexpr Integer kWholeDataSet = 2147483647;
 }  // namespace
 
 void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  TProfiledCall profiled(*this, u"KeyDown");
   if (!DataLink()->Active()) {
     qcl::TQCLDBGrid::KeyDown(Key, Shift);
     return;

@@ -55,6 +55,7 @@ Integer TQvDBGrid::SelectRows(const String& ARows) {
 }
 
 Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
+  TProfiledCall profiled(*this, u"SelectRows");
   if (!DataSet()) return 0;
   if (IsSequenced()) return SelectRowsSequenced(ARows);
   BeginSelectedRowsChange();
@@ -85,6 +86,7 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
   business::IQvCustomDataCollection* items = ds->Collection();
   if (!ARows || ARows->Count() == 0) {
     const Integer n = items->GetCount();
+    marks->Reserve(n);
     for (Integer i = 0; i < n; ++i) {
       marks->Add(items->GetItem(i)->AsDataBookmark());
       wait.Progress(i, SMarkProgress, marks->Count());
@@ -93,6 +95,7 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
     std::vector<String> ids;
     ids.reserve(static_cast<size_t>(ARows->Count()));
     for (Integer i = 0; i < ARows->Count(); ++i) ids.push_back(ARows->Strings(i));
+    marks->Reserve(marks->Count() + ARows->Count());
     Integer step = 0;
     FindListedItems(items, ids, [&](Integer, business::TQvDataItem* AItem) {
       marks->Add(AItem->AsDataBookmark());
@@ -116,6 +119,7 @@ Integer TQvDBGrid::SelectRowsFromParams(core::TQvParameters* AParams) {
 }
 
 Integer TQvDBGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, vcl::TStrings* AList) {
+  TProfiledCall profiled(*this, u"SelectRowsInCommonDataSet");
   vcl::TDataSet* ds = DataSet();
   if (!ds) return 0;
   TGridWaitWindow wait(SMarkCaption, SMarkText);
@@ -183,6 +187,7 @@ Integer TQvDBGrid::UnSelectRows(core::TQvParameters* AParams) {
 }
 
 void TQvDBGrid::InvertSelectedRows() {
+  TProfiledCall profiled(*this, u"InvertSelectedRows");
   if (!DataSet()) return;
   dynsql::TQvDataDataSet* ds = DataDataSet();
   if (!ds || ds->OnFilterRecord) {
@@ -197,6 +202,7 @@ void TQvDBGrid::InvertSelectedRows() {
   business::IQvCustomDataCollection* items = ds->Collection();
   std::vector<vcl::TBookmark> inverted;
   const Integer n = items->GetCount();
+  inverted.reserve(static_cast<size_t>(std::max<Integer>(0, n - marks->Count())));
   for (Integer i = 0; i < n; ++i) {
     vcl::TBookmark b = items->GetItem(i)->AsDataBookmark();
     if (!marks->Find(b)) inverted.push_back(std::move(b));
@@ -204,8 +210,9 @@ void TQvDBGrid::InvertSelectedRows() {
   marks->BeginUpdate();
   vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
   marks->Clear();
+  marks->Reserve(static_cast<Integer>(inverted.size()));
   for (Integer i = 0; i < static_cast<Integer>(inverted.size()); ++i) {
-    marks->Add(inverted[static_cast<size_t>(i)]);
+    marks->Add(std::move(inverted[static_cast<size_t>(i)]));
     wait.Progress(i, SMarkProgress, marks->Count());
   }
   Invalidate();
@@ -237,12 +244,14 @@ std::vector<vcl::TBookmark> TQvDBGrid::SelectedBookmarks(bool AUseRowSelect) {
 }
 
 void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.TStrings");
   VCL_ASSERT(AList);
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
 }
 
 std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
+  TProfiledCall profiled(*this, u"FillSortedListFromSelectedRows");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return {};
   qvcl::TBookmarkList* marks = SelectedRows();
@@ -304,6 +313,7 @@ void TQvDBGrid::FillSortedStringsFromSelectedRows(vcl::TStrings* AList) {
 }
 
 String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillStringFromSelectedRows");
   vcl::TStringList ids;
   FillListFromSelectedRows(&ids, AUseRowSelect);
   String out;

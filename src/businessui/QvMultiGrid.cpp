@@ -7,6 +7,8 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/Confirm.h"
+#include "components/ImageListACe.h"
+#include "components/QCLDBGrid.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
@@ -1495,7 +1497,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   }
   // The header band is copied whole; the gap and images cells are drawn over the copied bands.
   if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
-  if (FOptions & goGap) {
+  if ((FOptions & goGap) && !TQvMultiGridColors::CustomStyleActive()) {
     if (FOptions & goHeaders) PaintIndicatorCell(0);
     for (Integer i = 0; i < FDataRowCount; ++i) PaintIndicatorCell(VisualRow(i));
   }
@@ -1577,6 +1579,14 @@ void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   canvas->FillRect(TRect{EdgeLeft(), 0, EdgeLeft() + GapSize() + ImagesWidth(), FRowHeight});
   canvas->FillRect(TRect{0, 0, EdgeLeft(), FRowHeight});
   canvas->FillRect(TRect{band.Right, 0, ClientWidth(), FRowHeight});
+  if (TQvMultiGridColors::CustomStyleActive()) {
+    // The indicator column is part of the row's picture under a custom style.
+    if (!AHeader && (FOptions & goGap))
+      DrawRowIndicatorImage(canvas, TRect{EdgeLeft(), 0, EdgeLeft() + GapSize(), FRowHeight},
+                            ds && ds->State() == dsInsert, ACurrent, marked, IsGridFocused());
+    else if (AHeader && LineToggleAvailable())
+      DrawLineToggleImage(canvas);
+  }
   if (row && !AHeader) row->SetDirty(false);
 }
 
@@ -1788,6 +1798,30 @@ void TQvMultiGrid::DrawLineToggle() {
   }
   c->Pen()->SetColor(oldColor);
   c->Pen()->SetWidth(oldWidth);
+}
+
+void TQvMultiGrid::DrawRowIndicatorImage(TCanvas* ACanvas, const TRect& ARect, bool AInserting, bool ACurrent,
+                                         bool AMarked, bool AFocused) {
+  // The data grid's indicator numbers: 2 inserting, 3 marked, 4 current and marked.
+  Integer indicator = -1;
+  if (AInserting) indicator = ACurrent ? 2 : -1;
+  else if (AMarked) indicator = ACurrent ? 4 : 3;
+  const Integer index = indicator < 0 ? -1 : qcl::TQCLDBGrid::StyledIndicatorImage(indicator, AFocused);
+  vcl::TImageList* list = index < 0 ? nullptr : qcl::BuiltInImageList(u"GridIndicators");
+  if (!list || index >= list->Count()) return;
+  list->Draw(ACanvas, ARect.Left + (ARect.Width() - list->Width()) / 2,
+             ARect.Top + (ARect.Height() - list->Height()) / 2, index);
+}
+
+void TQvMultiGrid::DrawLineToggleImage(TCanvas* ACanvas) {
+  const Integer left = (EdgeLeft() + GapSize() + ImagesWidth() - 16) / 2, top = (FRowHeight - 16) / 2;
+  const TRect square{left, top, left + 16, top + 16};
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(TQvMultiGridColors::GetBackgroundColor());
+  ACanvas->FillRect(square);
+  vcl::TImageList* list = qcl::BuiltInImageList(u"GridsImages2020");
+  const Integer index = FVisibleLine < 0 ? 0 : 1;
+  if (list && index < list->Count()) list->Draw(ACanvas, square.Left, square.Top, index);
 }
 
 void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader) {

@@ -578,6 +578,14 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void DrawFixedCell(TRect ARect, Integer AVisualRow);
   void PaintImageCell(Integer AVisualRow);
   void DrawLineToggle();
+  /// Under a custom style, in a row's bitmap: the "GridIndicators" image of the current row being
+  /// inserted or of a marked row (the data grid's styled indicator images), centred in ARect; nothing
+  /// for any other row.
+  void DrawRowIndicatorImage(vcl::TCanvas* ACanvas, const TRect& ARect, bool AInserting, bool ACurrent, bool AMarked,
+                             bool AFocused);
+  /// Under a custom style, in the header's bitmap: the line toggle's "GridsImages2020" image (0 every
+  /// line shown, 1 one line) on a 16 x 16 square of the background colour, centred in the gap.
+  void DrawLineToggleImage(vcl::TCanvas* ACanvas);
   void DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader);
   void DrawFocusFrame();
   void ApplyAutoSizeWidths();

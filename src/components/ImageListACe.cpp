@@ -271,6 +271,21 @@ vcl::IPtr<IQvImageListACe> GlobalImageLists() {
   return nullptr;
 }
 
+TQCLImageList* BuiltInImageList(vcl::StringView AName) {
+  if (vcl::IPtr<IQvImageListACe> registry = GlobalImageLists())
+    if (TQCLImageList* list = registry->GetImageList(AName)) return list;
+  static std::vector<std::unique_ptr<TQvImageListDescription>> own;
+  for (auto& d : own)
+    if (vcl::SameText(d->FImageListName, AName)) return d->GetImageList();
+  for (const BuiltIn& b : kBuiltIns)
+    if (vcl::SameText(b.Name, AName)) {
+      own.push_back(std::make_unique<TQvImageListDescription>(b.Name, b.Glyphs, b.Width, b.Height,
+                                                              b.Resource ? b.Resource : b.Name, kMask));
+      return own.back()->GetImageList();
+    }
+  return nullptr;
+}
+
 void LoadFromImageList(vcl::TBitmap& ABitmap, vcl::StringView AImageListName, vcl::Integer AIndex) {
   vcl::IPtr<IQvImageListACe> registry = GlobalImageLists();
   if (!registry) return;

@@ -98,7 +98,6 @@ TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool AMRowIsActual, bool AMRo
 namespace {
 
 constexpr const char16_t* kIndicatorList = u"GridIndicators";
-constexpr vcl::TColor kIndicatorMask = 0xFF00FF;
 }  // namespace
 
 TQCLDBGrid::TQCLDBGrid(vcl::TComponent* AOwner) : TQCLCustDBGrid(AOwner) {
@@ -239,19 +238,8 @@ void TQCLDBGrid::DrawIndicatorImage(const vcl::TRect& ARect, Integer AImage, Int
   }
   const Integer index = StyledIndicatorImage(AImage, Focused());
   if (index < 0) return;
-  vcl::TImageList* list = nullptr;
-  if (vcl::IPtr<IQvImageListACe> lists = GlobalImageLists()) list = lists->GetImageList(kIndicatorList);
-  if (!list) {
-    if (!FOwnIndicators) {
-      FOwnIndicators = std::make_unique<vcl::TImageList>();
-      FOwnIndicators->SetSize(9, 7);
-      vcl::TBitmap strip;
-      LoadBitmapResource(kIndicatorList, strip);
-      FOwnIndicators->AddMasked(&strip, kIndicatorMask);
-    }
-    list = FOwnIndicators.get();
-  }
-  if (index >= list->Count()) return;
+  vcl::TImageList* list = BuiltInImageList(kIndicatorList);
+  if (!list || index >= list->Count()) return;
   list->Draw(Canvas(), ARect.Left + (ARect.Width() - list->Width()) / 2,
              ARect.Top + (ARect.Height() - list->Height()) / 2, index);
 }

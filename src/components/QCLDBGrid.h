@@ -253,8 +253,6 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   vcl::Integer FDrawCellRow = 0;
   bool FLastFindingValueInGridSuccessful = false;
   std::unique_ptr<TQCLCell> FCell;
-  /// The indicator images when the process has no image-list registry.
-  std::unique_ptr<vcl::TImageList> FOwnIndicators;
   bool FIgnoreRestoreHighlightColor = false;
   bool FSuppressIndicatorColumn = false;
   vcl::Integer FNumberMessage = 0;

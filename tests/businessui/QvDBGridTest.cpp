@@ -2,9 +2,12 @@
 // inverting, stepping between marked rows, Shift ranges and the key table, the columns' values.
 #include "businessui/QvDBGrid.h"
 
+#include <functional>
+
 #include "GridTestSupport.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
+#include "profiler/AreaRecordingProfiler.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -216,6 +219,106 @@ TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
   EXPECT_EQ(grid.UnSelectRows(nullptr), 0) << "not the count before the clearing";
   EXPECT_EQ(grid.SelectedRows()->Count(), 0);
   grid.SetDataSource(nullptr);
+}
+
+// The heavier operations are entered and left in the component area's profiler; a nested call of another bracketed operation shows inside its caller's bracket.
+/// The grid with a recording profiler service registered by the test (kept until the grid and the
+/// dataset, which keep their areas' profilers, are gone).
+class QvDBGridProfiledTest : public QvDBGridTest {
+ protected:
+  vcl::IPtr<profilertest::TAreaRecordingProfilerACe> FService = vcl::New<profilertest::TAreaRecordingProfilerACe>();
+  void TearDown() override {
+    if (FRegistered)
+      qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+          profiler::IQvProfilerACe::IID, true);
+    QvDBGridTest::TearDown();
+  }
+  void Register() {
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        profiler::IQvProfilerACe::IID, FService.As<vcl::IInterface>());
+    FRegistered = true;
+  }
+  bool FRegistered = false;
+};
+
+TEST_F(QvDBGridProfiledTest, HeavierOperationsAreBracketedInTheComponentAreasProfiler) {
+  auto& service = FService;
+  FGrid->SelectRows(u"R001");  // no profiler service yet: nothing recorded, nothing kept
+  Register();
+  // The grid's events (the dataset records those of its own area beside them).
+  const auto grids = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : service->Events)
+      if (e.rfind("CPNT ", 0) == 0) out.push_back(e);
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Run;
+    std::vector<std::string> Events;
+  };
+  const auto bracket = [](const char* AOperation) {
+    return std::vector<std::string>{std::string("CPNT enter TQvDBGrid.") + AOperation,
+                                    std::string("CPNT exit TQvDBGrid.") + AOperation};
+  };
+  vcl::TStringList ids;
+  const TCase cases[] = {
+      {"SelectRows", [&] { FGrid->SelectRows(u"R002;R003"); }, bracket("SelectRows")},
+      {"InvertSelectedRows", [&] { FGrid->InvertSelectedRows(); }, bracket("InvertSelectedRows")},
+      {"FillListFromSelectedRows", [&] { FGrid->FillListFromSelectedRows(&ids, false); },
+       bracket("FillListFromSelectedRows.TStrings")},
+      {"FillStringFromSelectedRows", [&] { FGrid->FillStringFromSelectedRows(false); },
+       {"CPNT enter TQvDBGrid.FillStringFromSelectedRows", "CPNT enter TQvDBGrid.FillListFromSelectedRows.TStrings",
+        "CPNT exit TQvDBGrid.FillListFromSelectedRows.TStrings", "CPNT exit TQvDBGrid.FillStringFromSelectedRows"}},
+      {"FillSortedListFromSelectedRows", [&] { FGrid->FillSortedListFromSelectedRows(); },
+       bracket("FillSortedListFromSelectedRows")},
+      {"SelectRowsInCommonDataSet", [&] { FGrid->SelectRowsInCommonDataSet(businessui::hsAll, nullptr); },
+       bracket("SelectRowsInCommonDataSet")},
+  };
+  for (const TCase& c : cases) {
+    service->Events.clear();
+    c.Run();
+    EXPECT_EQ(grids(), c.Events) << c.Name;
+  }
+  service->Events.clear();
+  Press(vcl::VK_DOWN);
+  EXPECT_EQ(grids(), bracket("KeyDown"));
+}
+
+// Columns are found by field name whatever its letter case; an unknown name fails naming the field
+// and the grid. Deleting and hiding by a list also match the extender's field name.
+TEST_F(QvDBGridTest, ColumnsByFieldName) {
+  FGrid->SetName(u"PaymentsGrid");
+  auto add = [&](const char16_t* AField, const char16_t* AExtenderField = u"") {
+    businessui::TQvColumn* c = FGrid->QvColumns()->AddColumn();
+    c->SetFieldName(AField);
+    c->ColExtender()->Props.FieldName = AExtenderField;
+    return c;
+  };
+  businessui::TQvColumn* name = add(u"NAME");
+  businessui::TQvColumn* amount = add(u"AMOUNT");
+  businessui::TQvColumn* linked = add(u"", u"Partner");
+  add(u"ID");
+  EXPECT_EQ(FGrid->GetColumnByFieldName(u"amount"), amount);
+  EXPECT_EQ(FGrid->GetColumnByFieldName(u"Name"), name);
+  try {
+    FGrid->GetColumnByFieldName(u"VAT");
+    ADD_FAILURE() << "an unknown field name";
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_NE(U8(e.Message()).find("Column VAT not found in grid PaymentsGrid"), std::string::npos) << U8(e.Message());
+  }
+  FGrid->HideColumnsByFieldNames({u"partner", u"Amount"});
+  EXPECT_FALSE(amount->Visible());
+  EXPECT_FALSE(linked->Visible());
+  EXPECT_TRUE(name->Visible());
+  FGrid->DeleteColumnsByFieldNames({u"PARTNER", u"name"});
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), amount);
+  FGrid->DropColumn(u"nothing");
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  FGrid->DeleteColumnByFieldName(u"amount");
+  ASSERT_EQ(FGrid->Columns()->Count(), 1);
+  EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
 }
 
 }  // namespace

@@ -363,6 +363,43 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   EXPECT_EQ(FData.RecNo(), 1);
 }
 
+// A scroll message that arrives while a vertical one is handled (here sent by the dataset's move
+// handler): a nested vertical one is dropped, a nested horizontal one runs.
+TEST_F(MultiGridTest, NestedVerticalScrollMessageIsIgnored) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(20);
+  Attach();
+  struct TNested : TObject {
+    TQvMultiGrid* Grid = nullptr;
+    Cardinal Msg = 0;
+    Integer Sent = 0;
+    void AfterScroll(TDataSet*) {
+      if (Msg == 0 || Sent > 0) return;
+      ++Sent;
+      TMessage inner{Msg, static_cast<WPARAM>(SB_LINEDOWN), 0, 0};
+      Grid->WndProc(inner);
+    }
+  } nested;
+  nested.Grid = FGrid;
+  FData.AfterScroll = {&nested, &TNested::AfterScroll};
+  struct TCase {
+    Cardinal Inner;
+    Integer RecNo;  // after one SB_LINEDOWN from record 1
+  };
+  const TCase cases[] = {{WM_VSCROLL, 2}, {WM_HSCROLL, 3}};
+  for (const TCase& c : cases) {
+    FData.First();
+    nested.Msg = c.Inner;
+    nested.Sent = 0;
+    TMessage outer{WM_VSCROLL, static_cast<WPARAM>(SB_LINEDOWN), 0, 0};
+    FGrid->WndProc(outer);
+    EXPECT_EQ(nested.Sent, 1);
+    EXPECT_EQ(FData.RecNo(), c.RecNo) << (c.Inner == WM_VSCROLL ? "nested vertical" : "nested horizontal");
+    nested.Msg = 0;
+  }
+  FData.AfterScroll = {};
+}
+
 // ---- keys and marking -----------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
