@@ -6,9 +6,11 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "components/Confirm.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
+#include "components/QvControlsIntf.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
@@ -601,6 +603,7 @@ void TQvMultiGrid::LinkActive() {
   Integer row = 0;
   if (FGridLink->Active()) {
     row = FGridLink->ActiveRecord();
+    FEditTextModified = false;
     FOldRecordCount = DataSet()->RecordCount();
   } else {
     SetEditMode(false);
@@ -619,6 +622,7 @@ void TQvMultiGrid::DataSetChanged() {
   if (FRecordChanged) {
     if (FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
     Invalidate();
+    if (FEditMode && FInplaceEdit) FInplaceEdit->UpdateContents();
   } else {
     FActiveRows->Clear();
     RepaintGrid();
@@ -638,7 +642,14 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
 
 void TQvMultiGrid::SyncRow() {
   SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
-  if (FWrapFlag == 0) ResetCell();
+  if (FWrapFlag == 0) {
+    ResetCell();
+  } else if (FWrapFlag < 0) {
+    const auto* layout = RowLayout(FRowIndex);
+    FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
+  } else {
+    FInplaceCol = 0;
+  }
   if (FSelectedColumn) LeaveCell(false);
   UpdateScrollBar();
 }
@@ -687,10 +698,16 @@ void TQvMultiGrid::FocusField(TField** AField) {
       for (size_t i = 0; i < layout->size(); ++i) {
         TQvMultiGridCustomColumn* c = (*layout)[i];
         if (c->Visible() && !c->ReadOnly() && c->Field() == *AField) {
+          // Focusing may leave the cell on its own (the editor loses the focus): the found column
+          // is put back afterwards.
+          const Integer found = static_cast<Integer>(i);
+          FInplaceCol = found;
           LeaveCell(true);
-          if (CanFocus()) SetFocus();
-          FInplaceCol = static_cast<Integer>(i);
+          qcl::TWinControlHelper::ShowAndFocus(this);
+          LeaveCell(true);
+          FInplaceCol = found;
           FWrapFlag = 0;
+          UpdateEdit();
           *AField = nullptr;
           return;
         }
@@ -749,7 +766,7 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   if (AScrollOnly) {
     const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
     const Integer achieved = ds->MoveBy(first);
-    if (achieved != 0 || first == 0) ds->MoveBy(ADistance - achieved);
+    ds->MoveBy(ADistance - achieved);
   } else {
     r += ADistance;
     const Integer achieved = ds->MoveBy(ADistance);
@@ -762,6 +779,8 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
     dynsql::CFxDataset::Append(ds);
     SetEditMode(true);
     SetFirstColumn();
+  } else if (FEditMode && !FSelectedColumn) {
+    UpdateEdit();
   }
   r = FRowIndex;
   if (r >= 0 && r < buffer) RefreshRow(r);
@@ -900,14 +919,22 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
   }
 }
 
+bool TQvMultiGrid::WheelMovesRecords() {
+  const bool rollOpen = FInplaceEdit && dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn) &&
+                        FInplaceEdit->IsPopupVisible();
+  return !rollOpen && qcl::TWinControlHelper::IsInActiveWindow(this);
+}
+
 bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::NextRecord);
   return true;
 }
 
 bool TQvMultiGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::PrevRecord);
   return true;
 }
@@ -1338,6 +1365,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         FClicking = true;
         TScopeExit clicked([&] { FClicking = false; });
         if (i != FRowIndex) MoveToRow(i);
+        if (FEditMode) PlaceCellCursorAt(i, X, Y);
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }
@@ -1387,7 +1415,9 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
       SetShowHint(false);
       FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
-      const String hint = u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
+      const String hint = Format(u"Přepne zobrazení řádku (%s)", {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) +
+                          u"\r\n" +
+                          Format(u"Otevře nabídku (%s)", {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))});
       if (hint != Hint()) SetHint(hint);
       SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
@@ -1481,7 +1511,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   });
   FCanvas->Font()->Assign(*Font());
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
-  // The rows: each rendered into its bitmap when it changed (or is current), then copied.
+  // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
   if (FGridLink->Active()) {
     const Integer saved = FGridLink->ActiveRecord();
     TScopeExit restore([&] {
@@ -1495,7 +1525,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
       if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty()) PaintBand(ADevice, i, false);
     }
   }
-  // The header band is copied whole; the gap and images cells are drawn over the copied bands.
+  // The header band is drawn whole; the gap and images cells are drawn over the bands.
   if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
   if ((FOptions & goGap) && !TQvMultiGridColors::CustomStyleActive()) {
     if (FOptions & goHeaders) PaintIndicatorCell(0);

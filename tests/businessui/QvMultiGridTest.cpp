@@ -293,6 +293,25 @@ TEST_F(MultiGridTest, ClickOnARowMakesItsRecordCurrent) {
   EXPECT_EQ(FGrid->RowIndex(), 4);
 }
 
+TEST_F(MultiGridTest, TheWheelMovesRecordsOnlyInTheActiveWindow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  // One notch down, in the control's own wheel message (the shift state in the low word).
+  auto wheelDown = [&] {
+    FGrid->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<Word>(-WHEEL_DELTA)) << 16, 0);
+    Pump();
+  };
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2);
+  TForm front(nullptr);
+  front.SetBounds(600, 100, 200, 200);
+  front.Show();
+  Pump();
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2) << "a grid behind the active window keeps its record";
+}
+
 // ---- the scroll bar -------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ScrollBarOfASequencedDatasetCountsRecords) {
@@ -1177,6 +1196,91 @@ TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   EXPECT_FALSE(FGrid->EditMode());
   EXPECT_EQ(FData.State(), dsBrowse);
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+}
+
+TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWritesTheTypedText) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 2, 40);
+  kind->SetReadOnly(true);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  struct TChanges : TObject {
+    std::vector<std::string> Seen;
+    void Changed(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+      Seen.push_back((AOld ? U8(AOld->FieldName()) : "-") + ">" + (ANew ? U8(ANew->FieldName()) : "-"));
+    }
+  } changes;
+  FGrid->OnCellChange = {&changes, &TChanges::Changed};
+  auto clickCell = [&](Integer ARow, TQvMultiGridCustomColumn* AColumn) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {area.Left + AColumn->Left() + 5, area.Top + AColumn->Top() + 3});
+    Pump();
+  };
+  // Another row's Name: the record changes and the cursor takes Name.
+  clickCell(2, name);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(U8(EditorText()), "name 3");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + name->Top());
+  // Text typed into Name is written when the same row's N is clicked.
+  Type(u"nový");
+  clickCell(2, n);
+  EXPECT_EQ(U8(Cell()), "N");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
+  // A read-only cell is no stop: the cursor stays on an editable cell.
+  clickCell(2, kind);
+  EXPECT_TRUE(FGrid->EditMode());
+  EXPECT_EQ(U8(Cell()), "N");
+  ASSERT_GE(changes.Seen.size(), 2u);
+  EXPECT_EQ(changes.Seen[0], "N>Name");
+  EXPECT_EQ(changes.Seen[1], "Name>N");
+  FGrid->OnCellChange = {};
+}
+
+TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  other->SetFocus();
+  Pump();
+  FData.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(U8(Cell()), "Name");
+  ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  EXPECT_FALSE(other->Focused());
+}
+
+TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(EditorText()), "name 1");
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"přejmenováno");
+  FData.Post();
+  Pump();
+  EXPECT_EQ(U8(EditorText()), "přejmenováno");
 }
 
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
