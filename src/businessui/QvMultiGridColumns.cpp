@@ -11,6 +11,7 @@
 #include "components/HelperTComponent.h"
 #include "runtime/QRLFormatSettings.h"
 #include "datasets/DBFields.h"
+#include "memdata/DataSetIntf.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -343,18 +344,30 @@ Integer TQvMultiGridCustomColumn::GetEditLimit() {
   return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
 }
 
-bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
-  if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
-  TField* f = Field();
-  if (!f || AKey < u' ' || !dynamic_cast<TNumericField*>(f)) return true;
-  // A number cell takes digits, a sign, the separators (either of "." and "," stands for the decimal
-  // one) and, for a float, an exponent.
+namespace {
+
+/// The field's own rule: a number cell takes digits, a sign, the separators (either of "." and ","
+/// stands for the decimal one) and, for a float, an exponent; other fields take any character.
+bool FieldAcceptsChar(const TField* AField, Char AKey) {
+  if (AKey < u' ' || !dynamic_cast<const TNumericField*>(AField)) return true;
   const TFormatSettings fs = qrl::QRLFormatSettings::New();
   if ((AKey >= u'0' && AKey <= u'9') || AKey == u'+' || AKey == u'-' || AKey == u'.' || AKey == u',' ||
       AKey == fs.DecimalSeparator || AKey == fs.ThousandSeparator)
     return true;
-  const TFieldType t = f->DataType();
+  const TFieldType t = AField->DataType();
   return (AKey == u'E' || AKey == u'e') && (t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd);
+}
+
+}  // namespace
+
+bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
+  if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
+  TField* f = Field();
+  if (!f) return true;
+  if (!FieldAcceptsChar(f, AKey)) return false;
+  // A data set that checks typed characters per field has the last word.
+  auto* check = dynamic_cast<cmpl::IQvValidationCharObject*>(f->DataSet());
+  return !check || check->IsValidChar(f->FieldName(), AKey);
 }
 
 bool TQvMultiGridCustomColumn::Complete(String& AText) {

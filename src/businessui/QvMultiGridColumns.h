@@ -143,7 +143,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual String GetEditMask();
   /// The field's size for a string field, else 0 (no limit).
   virtual Integer GetEditLimit();
-  /// IsValidCharEvent when assigned and refusing; else the field's own check (True without a field).
+  /// False when IsValidCharEvent is assigned and refuses; else True without a field; else the
+  /// field's own check and, when that passes, the answer of a data set that checks characters per
+  /// field (IQvValidationCharObject) for the field's name.
   virtual bool IsValidChar(vcl::Char AKey);
   /// A lookup column completes AText to the first pick-list item it begins (letter case ignored);
   /// then OnCompletionEvent. Whether AText changed.

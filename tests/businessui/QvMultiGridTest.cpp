@@ -14,6 +14,7 @@
 
 #include "BatchAnswers.h"
 #include "MultiGridTestSupport.h"
+#include "components/CheckingDataSet.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "core/HeadlessUI.h"
@@ -1281,6 +1282,25 @@ TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
   FData.Post();
   Pump();
   EXPECT_EQ(U8(EditorText()), "přejmenováno");
+}
+
+TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
+  qcltest::TCheckingData data(u"Name");
+  data.Post();
+  TDataSource source;
+  source.SetDataSet(&data);
+  Column(u"Name", 0, 0, 0, 120);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"a1b2");
+  EXPECT_EQ(U8(EditorText()), "ab");
+  ASSERT_FALSE(data.Asked.empty());
+  EXPECT_EQ(data.Asked.back(), "Name");
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
