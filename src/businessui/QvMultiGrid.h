@@ -392,6 +392,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   Integer InplaceCol() const noexcept { return FInplaceCol; }
   /// The layout of the edited row.
   Integer ActiveLayout();
+  /// The layout of the edited row's active row; -1 while no row is edited or it has no active row.
+  Integer EditedRowLayout() const;
   /// Edit mode on: the current row repaints and the editor is placed.
   void ShowEditor();
   /// Edit mode off: the editor's text is taken (the editor is hidden even when that fails) and the

@@ -70,6 +70,7 @@ String NormalizeNumberText(const String& AText) {
 TQvMultiGridCustomColumn::TQvMultiGridCustomColumn(TComponent* AOwner)
     : TComponent(AOwner), FColumnLink(std::make_unique<qcl::TQvFieldDataLink>()) {
   FColumnLink->OnDataChange = {this, &TQvMultiGridCustomColumn::DataChange};
+  FColumnLink->OnActiveChange = {this, &TQvMultiGridCustomColumn::ActiveChange};
 }
 
 TQvMultiGridCustomColumn::~TQvMultiGridCustomColumn() {
@@ -210,6 +211,17 @@ TStrings* TQvMultiGridCustomColumn::PickList() {
   return FPickList.get();
 }
 
+void TQvMultiGridCustomColumn::SetPickList(TStrings* AValue) {
+  if (!AValue) FPickList.reset();
+  else if (AValue != FPickList.get()) PickList()->Assign(*AValue);
+}
+
+void TQvMultiGridCustomColumn::ActiveChange(TObject*) {
+  if (!FColumnLink->Active()) return;
+  FColumnLink->SetFieldName(FFieldName);
+  if (FGrid && FGrid->EditMode() && FGrid->InplaceEdit()) FGrid->InplaceEdit()->UpdateContents();
+}
+
 TField* TQvMultiGridCustomColumn::Field() const { return FColumnLink->Active() ? FColumnLink->Field() : nullptr; }
 
 TRect TQvMultiGridCustomColumn::GetBoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + Height()}; }
@@ -294,6 +306,7 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
 
 void TQvMultiGridCustomColumn::DataChange(TObject*) {
   if (Destroying() || !FColumnLink->Active()) return;
+  if (FGrid && FGrid->EditedRowLayout() == FLayout) RefreshText();
   // The cell being edited shows the field's new value.
   if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->ColumnDataChanged(this);
   if (OnDataChangeEvent) OnDataChangeEvent(this);

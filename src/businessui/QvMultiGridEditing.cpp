@@ -41,6 +41,10 @@ Integer TQvMultiGrid::ActiveLayout() {
                                                                  : FDefaultLayout;
 }
 
+Integer TQvMultiGrid::EditedRowLayout() const {
+  return FInplaceRow >= 0 && FInplaceRow < FActiveRows->Count() ? FActiveRows->Rows(FInplaceRow).Layout() : -1;
+}
+
 // ---- edit mode --------------------------------------------------------------------------------------
 
 bool TQvMultiGrid::CanEditGrid() {

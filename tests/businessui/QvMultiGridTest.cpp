@@ -1303,6 +1303,42 @@ TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
   FGrid->SetDataSource(nullptr);
 }
 
+TEST_F(MultiGridEditTest, ADataChangeRefreshesTheTextOfTheColumnsOfTheEditedRowsLayout) {
+  TQvMultiGridColumn* shown = Column(u"Name", 0, 0, 0, 100);
+  TQvMultiGridColumn* other = Column(u"Name", 1, 0, 0, 100);  // a layout no row uses
+  Fill(2);
+  Attach();
+  std::vector<std::string> refreshed;
+  struct TRefresh : TObject {
+    std::vector<std::string>* Out;
+    void Refresh(TObject* Sender) { Out->push_back(U8(static_cast<TComponent*>(Sender)->Name())); }
+  } refresh;
+  refresh.Out = &refreshed;
+  shown->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  other->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"jiné");
+  FData.Post();
+  Pump();
+  ASSERT_FALSE(refreshed.empty());
+  for (const std::string& name : refreshed) EXPECT_EQ(name, U8(shown->Name()));
+  shown->OnRefreshColumnText = {};
+  other->OnRefreshColumnText = {};
+}
+
+TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 100);
+  TStringList list;
+  list.Add(u"Ano");
+  list.Add(u"Ne");
+  name->SetPickList(&list);
+  list.Clear();
+  ASSERT_EQ(name->PickList()->Count(), 2);
+  EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
+  name->SetPickList(nullptr);
+  EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
