@@ -1040,22 +1040,10 @@ void TQvMultiGrid::SelectAll() {
 
 void TQvMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
   if (!AList) throw EAssertionFailed(String(u"FillSortedStringsFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillSortedListFromSelectedRows(items.get());
   AList->Clear();
-  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(DataSet());
-  if (!data || !data->Active() || !data->Collection()) return;
-  if (FBookmarks->Count() == 0) {
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
-    return;
-  }
-  business::IQvCustomDataCollection* items = data->Collection();
-  Integer found = 0;
-  for (Integer i = 0; i < items->GetCount() && found < FBookmarks->Count(); ++i) {
-    business::TQvDataItem* item = items->GetItem(i);
-    Integer at = 0;
-    if (!FBookmarks->Find(item->AsDataBookmark(), at)) continue;
-    AList->Add(item->GetID());
-    ++found;
-  }
+  for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->GetID());
 }
 
 void TQvMultiGrid::UnselectAll() {

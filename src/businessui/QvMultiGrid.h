@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/Contnrs.h"
+#include "business/DataItems.h"
 #include "businessui/GridInfoPanel.h"
 #include "businessui/GridShared.h"
 #include "businessui/QvMultiGridColors.h"
@@ -348,9 +350,20 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The data item behind mark AIndex; null when AIndex is not below the number of marks or the
   /// dataset is no data dataset.
   business::TQvDataItem* GetSelectedDataItem(Integer AIndex);
+  /// The items of the marks in mark order (a mark whose item is gone is skipped); without marks
+  /// and with AUseRowSelect, the current item when there is one. Only for a data dataset. AList
+  /// must not be null (EAssertionFailed); it is cleared first.
+  void FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect);
+  /// The same items as pointers; AList must not be null, it is cleared first.
+  void FillListFromSelectedRows(vcl::TList* AList, bool AUseRowSelect);
   /// The identifiers of the marked items in mark order; without marks and with AUseRowSelect, the
   /// current item's. AList must not be null (EAssertionFailed); it is cleared first.
   void FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect);
+  /// The marked items in the collection's order; without marks, the current item. AList must not
+  /// be null (EAssertionFailed); it is cleared first.
+  void FillSortedListFromSelectedRows(business::IQvDataItemList* AList);
+  /// The same items as pointers.
+  void FillSortedListFromSelectedRows(vcl::TList* AList);
   /// The marks' bookmarks in mark order; without marks and with AUseRowSelect, the current record's.
   std::vector<vcl::TBookmark> FillListFromSelectedRows(bool AUseRowSelect);
   /// The identifiers of the marked items in mark order; without marks the current item's.
@@ -549,6 +562,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   bool CanEditGrid();
   void ResetCell();
   void LeaveCell(bool AClearLast);
+  static void CopyItemPointers(business::IQvDataItemList* AItems, vcl::TList* AList);
   /// Edit mode, after a click at (X, Y) in data row ARow: the cell cursor takes the clicked column
   /// (a read-only one leaves it where the cell logic puts it), typed text is written first and the
   /// editor is placed over the new cell.

@@ -1557,6 +1557,50 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
 // Marking by identifiers over a data dataset: the collection's identifiers sorted once, the
 // dataset never moved; a dataset that filters through a handler is walked instead, so only the
 // records it lets through are marked.
+TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  auto ids = [](business::IQvDataItemList* AItems) {
+    std::string out;
+    for (Integer i = 0; i < AItems->GetCount(); ++i) out += (i ? ";" : "") + U8(AItems->GetItem(i)->GetID());
+    return out;
+  };
+  auto pointers = [](TList& AList) {
+    std::string out;
+    for (Integer i = 0; i < AList.Count(); ++i)
+      out += (i ? ";" : "") + U8(static_cast<business::TQvDataItem*>(AList.Items(i))->GetID());
+    return out;
+  };
+  const auto items = business::CFxDataItemListFactory::New();
+  TList list;
+  // No marks: the current item, unless the caller asks for marks only.
+  rows.SetRecNo(2);
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "A000000002");
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000002");
+  // Marked 4 then 1: mark order, collection order.
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000004")), 1);
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000001")), 2);
+  FGrid->FillListFromSelectedRows(&list, true);
+  EXPECT_EQ(pointers(list), U8(FGrid->GetSelectedDataItem(0)->GetID()) + ";" + U8(FGrid->GetSelectedDataItem(1)->GetID()));
+  FGrid->FillSortedListFromSelectedRows(items.get());
+  EXPECT_EQ(ids(items.get()), "A000000001;A000000004");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000001;A000000004");
+  EXPECT_THROW(FGrid->FillSortedListFromSelectedRows(static_cast<TList*>(nullptr)), EAssertionFailed);
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
@@ -1627,7 +1671,7 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   EXPECT_EQ(items, (std::set<std::string>{"A000000004", "A000000006"}));
   EXPECT_EQ(FGrid->GetSelectedDataItem(2), nullptr);
   EXPECT_EQ(FGrid->FillListFromSelectedRows(true).size(), 2u);
-  EXPECT_THROW(FGrid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
+  EXPECT_THROW(FGrid->FillListFromSelectedRows(static_cast<TStrings*>(nullptr), true), EAssertionFailed);
   TStringList ids;
   FGrid->UnselectAll();
   FGrid->FillStringsFromSelectedRows(&ids);
