@@ -69,8 +69,9 @@ inline constexpr const char16_t* SMgNo = core::SNo;
 inline constexpr const char16_t* SMgYes = core::SYes;
 inline constexpr const char16_t* SMgLinePart = u"%d. část řádku";
 inline constexpr const char16_t* SMgWholeLine = u"Celý řádek";
-inline constexpr const char16_t* SMgLineSwitchHint =
-    u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
+/// The gap's hint: the two lines, each with its shortcut's text (%s).
+inline constexpr const char16_t* SMgLineSwitchHint = u"Přepne zobrazení řádku (%s)";
+inline constexpr const char16_t* SMgLineMenuHint = u"Otevře nabídku (%s)";
 
 /// The grids' info panel: labels, hints, and the position (the record, the count).
 inline constexpr const char16_t* SInfoRecord = u"Záznam: ";

@@ -7,9 +7,11 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "components/Confirm.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
+#include "components/QvControlsIntf.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
@@ -603,6 +605,7 @@ void TQvMultiGrid::LinkActive() {
   Integer row = 0;
   if (FGridLink->Active()) {
     row = FGridLink->ActiveRecord();
+    FEditTextModified = false;
     FOldRecordCount = DataSet()->RecordCount();
   } else {
     SetEditMode(false);
@@ -621,6 +624,7 @@ void TQvMultiGrid::DataSetChanged() {
   if (FRecordChanged) {
     if (FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
     Invalidate();
+    if (FEditMode && FInplaceEdit) FInplaceEdit->UpdateContents();
   } else {
     FActiveRows->Clear();
     RepaintGrid();
@@ -640,7 +644,14 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
 
 void TQvMultiGrid::SyncRow() {
   SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
-  if (FWrapFlag == 0) ResetCell();
+  if (FWrapFlag == 0) {
+    ResetCell();
+  } else if (FWrapFlag < 0) {
+    const auto* layout = RowLayout(FRowIndex);
+    FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
+  } else {
+    FInplaceCol = 0;
+  }
   if (FSelectedColumn) LeaveCell(false);
   UpdateScrollBar();
 }
@@ -689,10 +700,16 @@ void TQvMultiGrid::FocusField(TField** AField) {
       for (size_t i = 0; i < layout->size(); ++i) {
         TQvMultiGridCustomColumn* c = (*layout)[i];
         if (c->Visible() && !c->ReadOnly() && c->Field() == *AField) {
+          // Focusing may leave the cell on its own (the editor loses the focus): the found column
+          // is put back afterwards.
+          const Integer found = static_cast<Integer>(i);
+          FInplaceCol = found;
           LeaveCell(true);
-          if (CanFocus()) SetFocus();
-          FInplaceCol = static_cast<Integer>(i);
+          qcl::TWinControlHelper::ShowAndFocus(this);
+          LeaveCell(true);
+          FInplaceCol = found;
           FWrapFlag = 0;
+          UpdateEdit();
           *AField = nullptr;
           return;
         }
@@ -751,7 +768,7 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   if (AScrollOnly) {
     const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
     const Integer achieved = ds->MoveBy(first);
-    if (achieved != 0 || first == 0) ds->MoveBy(ADistance - achieved);
+    ds->MoveBy(ADistance - achieved);
   } else {
     r += ADistance;
     const Integer achieved = ds->MoveBy(ADistance);
@@ -764,6 +781,8 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
     dynsql::CFxDataset::Append(ds);
     SetEditMode(true);
     SetFirstColumn();
+  } else if (FEditMode && !FSelectedColumn) {
+    UpdateEdit();
   }
   r = FRowIndex;
   if (r >= 0 && r < buffer) RefreshRow(r);
@@ -902,14 +921,22 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
   }
 }
 
+bool TQvMultiGrid::WheelMovesRecords() {
+  const bool rollOpen = FInplaceEdit && dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn) &&
+                        FInplaceEdit->IsPopupVisible();
+  return !rollOpen && qcl::TWinControlHelper::IsInActiveWindow(this);
+}
+
 bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::NextRecord);
   return true;
 }
 
 bool TQvMultiGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::PrevRecord);
   return true;
 }
@@ -1015,22 +1042,10 @@ void TQvMultiGrid::SelectAll() {
 
 void TQvMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
   if (!AList) throw EAssertionFailed(String(u"FillSortedStringsFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillSortedListFromSelectedRows(items.get());
   AList->Clear();
-  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(DataSet());
-  if (!data || !data->Active() || !data->Collection()) return;
-  if (FBookmarks->Count() == 0) {
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
-    return;
-  }
-  business::IQvCustomDataCollection* items = data->Collection();
-  Integer found = 0;
-  for (Integer i = 0; i < items->GetCount() && found < FBookmarks->Count(); ++i) {
-    business::TQvDataItem* item = items->GetItem(i);
-    Integer at = 0;
-    if (!FBookmarks->Find(item->AsDataBookmark(), at)) continue;
-    AList->Add(item->GetID());
-    ++found;
-  }
+  for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->GetID());
 }
 
 void TQvMultiGrid::UnselectAll() {
@@ -1340,6 +1355,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         FClicking = true;
         TScopeExit clicked([&] { FClicking = false; });
         if (i != FRowIndex) MoveToRow(i);
+        if (FEditMode) PlaceCellCursorAt(i, X, Y);
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }
@@ -1389,7 +1405,8 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
       SetShowHint(false);
       FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
-      const String hint = SMgLineSwitchHint;
+      const String hint = Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
+                          Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))});
       if (hint != Hint()) SetHint(hint);
       SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
@@ -1483,7 +1500,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   });
   FCanvas->Font()->Assign(*Font());
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
-  // The rows: each rendered into its bitmap when it changed (or is current), then copied.
+  // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
   if (FGridLink->Active()) {
     const Integer saved = FGridLink->ActiveRecord();
     TScopeExit restore([&] {
@@ -1497,7 +1514,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
       if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty()) PaintBand(ADevice, i, false);
     }
   }
-  // The header band is copied whole; the gap and images cells are drawn over the copied bands.
+  // The header band is drawn whole; the gap and images cells are drawn over the bands.
   if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
   if ((FOptions & goGap) && !TQvMultiGridColors::CustomStyleActive()) {
     if (FOptions & goHeaders) PaintIndicatorCell(0);

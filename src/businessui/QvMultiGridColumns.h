@@ -99,6 +99,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
+  /// Makes UpdateReadOnly come back to read-only / to the grid's answer (OnGetColumnReadOnly).
+  void SetReadOnlyBackup() noexcept { FReadOnlyBackup = true; }
+  void SetNoReadOnlyBackup() noexcept { FReadOnlyBackup = false; }
   /// The read-only state for the current record: read-only when the field is; on a business-object
   /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
   /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly (not asked for a
@@ -114,6 +117,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetDropDownRows(vcl::Cardinal AValue) noexcept { FDropDownRows = AValue; }
   /// The pick list, made empty on first use.
   vcl::TStrings* PickList();
+  /// Copies AValue into the column's own pick list; null frees the list.
+  void SetPickList(vcl::TStrings* AValue);
   /// The linked field; null while the link is inactive or the field is missing.
   vcl::TField* Field() const;
   qcl::TQvFieldDataLink* ColumnLink() const noexcept { return FColumnLink.get(); }
@@ -146,7 +151,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual String GetEditMask();
   /// The field's size for a string field, else 0 (no limit).
   virtual Integer GetEditLimit();
-  /// IsValidCharEvent when assigned and refusing; else the field's own check (True without a field).
+  /// False when IsValidCharEvent is assigned and refuses; else True without a field; else the
+  /// field's own check and, when that passes, the answer of a data set that checks characters per
+  /// field (IQvValidationCharObject) for the field's name.
   virtual bool IsValidChar(vcl::Char AKey);
   /// A lookup column completes AText to the first pick-list item it begins (letter case ignored);
   /// then OnCompletionEvent. Whether AText changed.
@@ -188,9 +195,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
-  /// The grid's editor reads the cell again when it shows this column (ColumnDataChanged); then
-  /// OnDataChangeEvent and UpdateReadOnly.
+  /// RefreshText when the edited row shows this column's layout; the grid's editor reads the cell
+  /// again when it shows this column (ColumnDataChanged); then OnDataChangeEvent and UpdateReadOnly.
   virtual void DataChange(vcl::TObject* Sender);
+  /// The link became active: its field is named again and an editor in edit mode reads its cell again.
+  virtual void ActiveChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();
   /// Whether the object that holds the field (through AObject's field access) denies editing its code.

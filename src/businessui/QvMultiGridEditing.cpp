@@ -42,6 +42,10 @@ Integer TQvMultiGrid::ActiveLayout() {
                                                                  : FDefaultLayout;
 }
 
+Integer TQvMultiGrid::EditedRowLayout() const {
+  return FInplaceRow >= 0 && FInplaceRow < FActiveRows->Count() ? FActiveRows->Rows(FInplaceRow).Layout() : -1;
+}
+
 // ---- edit mode --------------------------------------------------------------------------------------
 
 bool TQvMultiGrid::CanEditGrid() {
@@ -202,6 +206,24 @@ void TQvMultiGrid::SetFirstColumn() {
     }
   }
   LeaveCell(true);
+  UpdateEdit();
+}
+
+void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
+  TQvMultiGridCustomColumn* clicked = ColumnAtPoint(ARow, X, Y);
+  const bool readOnly = clicked && clicked->ReadOnly();
+  if (clicked && !readOnly) {
+    if (const auto* layout = RowLayout(ARow)) {
+      const auto at = std::find(layout->begin(), layout->end(), clicked);
+      if (at != layout->end()) FInplaceCol = static_cast<Integer>(at - layout->begin());
+    }
+  }
+  FInplaceRow = ARow;
+  if (FEditTextModified) {
+    CloseRollDropDown();
+    if (FGridLink->Active()) FGridLink->UpdateRecord();
+  }
+  LeaveCell(!readOnly);
   UpdateEdit();
 }
 
@@ -459,6 +481,7 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
     case VK_F2: act(TQvGridAction::ToggleEditMode); break;
     default: break;
   }
+  if (M.Result == 0) Inherited<TCustomControl>(M);
 }
 
 void TQvMultiGrid::CMExit(TMessage& M) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -893,8 +895,11 @@ TEST_F(ObjectRollColumnTest, TheCurrentObjectForcesFillsAndHearsTheValidations) 
   FData.Edit();
   bank->SetText(u"0100");
   EXPECT_EQ(S8(FData.FieldByName(u"BankID").AsString()), "0000000015");
-  ASSERT_FALSE(Current().FHeard.empty());
-  EXPECT_EQ(Current().FHeard.back(), "after 7 kind 0 result 1 id 0000000015");
+  const std::vector<std::string>& heard = Current().FHeard;
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "after 7 kind 0 result 1 id 0000000015"), heard.end());
+  // The field's change then refreshes the edited row's text: the new code's name is looked up.
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "before 7 kind 2 firm F1");
   FData.Cancel();
 }
 

@@ -14,6 +14,7 @@
 
 #include "BatchAnswers.h"
 #include "MultiGridTestSupport.h"
+#include "components/CheckingDataSet.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "core/HeadlessUI.h"
@@ -309,6 +310,25 @@ TEST_F(MultiGridTest, ClickOnARowMakesItsRecordCurrent) {
   Pump();
   EXPECT_EQ(FData.RecNo(), 5);
   EXPECT_EQ(FGrid->RowIndex(), 4);
+}
+
+TEST_F(MultiGridTest, TheWheelMovesRecordsOnlyInTheActiveWindow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  // One notch down, in the control's own wheel message (the shift state in the low word).
+  auto wheelDown = [&] {
+    FGrid->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<Word>(-WHEEL_DELTA)) << 16, 0);
+    Pump();
+  };
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2);
+  TForm front(nullptr);
+  front.SetBounds(600, 100, 200, 200);
+  front.Show();
+  Pump();
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2) << "a grid behind the active window keeps its record";
 }
 
 // ---- the scroll bar -------------------------------------------------------------------------------
@@ -1197,6 +1217,146 @@ TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
 }
 
+TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWritesTheTypedText) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 2, 40);
+  kind->SetReadOnly(true);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  struct TChanges : TObject {
+    std::vector<std::string> Seen;
+    void Changed(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+      Seen.push_back((AOld ? U8(AOld->FieldName()) : "-") + ">" + (ANew ? U8(ANew->FieldName()) : "-"));
+    }
+  } changes;
+  FGrid->OnCellChange = {&changes, &TChanges::Changed};
+  auto clickCell = [&](Integer ARow, TQvMultiGridCustomColumn* AColumn) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {area.Left + AColumn->Left() + 5, area.Top + AColumn->Top() + 3});
+    Pump();
+  };
+  // Another row's Name: the record changes and the cursor takes Name.
+  clickCell(2, name);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(U8(EditorText()), "name 3");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + name->Top());
+  // Text typed into Name is written when the same row's N is clicked.
+  Type(u"nový");
+  clickCell(2, n);
+  EXPECT_EQ(U8(Cell()), "N");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
+  // A read-only cell is no stop: the cursor stays on an editable cell.
+  clickCell(2, kind);
+  EXPECT_TRUE(FGrid->EditMode());
+  EXPECT_EQ(U8(Cell()), "N");
+  ASSERT_GE(changes.Seen.size(), 2u);
+  EXPECT_EQ(changes.Seen[0], "N>Name");
+  EXPECT_EQ(changes.Seen[1], "Name>N");
+  FGrid->OnCellChange = {};
+}
+
+TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  other->SetFocus();
+  Pump();
+  FData.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(U8(Cell()), "Name");
+  ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  EXPECT_FALSE(other->Focused());
+}
+
+TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(EditorText()), "name 1");
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"přejmenováno");
+  FData.Post();
+  Pump();
+  EXPECT_EQ(U8(EditorText()), "přejmenováno");
+}
+
+TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
+  qcltest::TCheckingData data(u"Name");
+  data.Post();
+  TDataSource source;
+  source.SetDataSet(&data);
+  Column(u"Name", 0, 0, 0, 120);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"a1b2");
+  EXPECT_EQ(U8(EditorText()), "ab");
+  ASSERT_FALSE(data.Asked.empty());
+  EXPECT_EQ(data.Asked.back(), "Name");
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
+}
+
+TEST_F(MultiGridEditTest, ADataChangeRefreshesTheTextOfTheColumnsOfTheEditedRowsLayout) {
+  TQvMultiGridColumn* shown = Column(u"Name", 0, 0, 0, 100);
+  TQvMultiGridColumn* other = Column(u"Name", 1, 0, 0, 100);  // a layout no row uses
+  Fill(2);
+  Attach();
+  std::vector<std::string> refreshed;
+  struct TRefresh : TObject {
+    std::vector<std::string>* Out;
+    void Refresh(TObject* Sender) { Out->push_back(U8(static_cast<TComponent*>(Sender)->Name())); }
+  } refresh;
+  refresh.Out = &refreshed;
+  shown->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  other->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"jiné");
+  FData.Post();
+  Pump();
+  ASSERT_FALSE(refreshed.empty());
+  for (const std::string& name : refreshed) EXPECT_EQ(name, U8(shown->Name()));
+  shown->OnRefreshColumnText = {};
+  other->OnRefreshColumnText = {};
+}
+
+TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 100);
+  TStringList list;
+  list.Add(u"Ano");
+  list.Add(u"Ne");
+  name->SetPickList(&list);
+  list.Clear();
+  ASSERT_EQ(name->PickList()->Count(), 2);
+  EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
+  name->SetPickList(nullptr);
+  EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
@@ -1417,6 +1577,50 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
 // Marking by identifiers over a data dataset: the collection's identifiers sorted once, the
 // dataset never moved; a dataset that filters through a handler is walked instead, so only the
 // records it lets through are marked.
+TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  auto ids = [](business::IQvDataItemList* AItems) {
+    std::string out;
+    for (Integer i = 0; i < AItems->GetCount(); ++i) out += (i ? ";" : "") + U8(AItems->GetItem(i)->GetID());
+    return out;
+  };
+  auto pointers = [](TList& AList) {
+    std::string out;
+    for (Integer i = 0; i < AList.Count(); ++i)
+      out += (i ? ";" : "") + U8(static_cast<business::TQvDataItem*>(AList.Items(i))->GetID());
+    return out;
+  };
+  const auto items = business::CFxDataItemListFactory::New();
+  TList list;
+  // No marks: the current item, unless the caller asks for marks only.
+  rows.SetRecNo(2);
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "A000000002");
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000002");
+  // Marked 4 then 1: mark order, collection order.
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000004")), 1);
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000001")), 2);
+  FGrid->FillListFromSelectedRows(&list, true);
+  EXPECT_EQ(pointers(list), U8(FGrid->GetSelectedDataItem(0)->GetID()) + ";" + U8(FGrid->GetSelectedDataItem(1)->GetID()));
+  FGrid->FillSortedListFromSelectedRows(items.get());
+  EXPECT_EQ(ids(items.get()), "A000000001;A000000004");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000001;A000000004");
+  EXPECT_THROW(FGrid->FillSortedListFromSelectedRows(static_cast<TList*>(nullptr)), EAssertionFailed);
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
@@ -1487,7 +1691,7 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   EXPECT_EQ(items, (std::set<std::string>{"A000000004", "A000000006"}));
   EXPECT_EQ(FGrid->GetSelectedDataItem(2), nullptr);
   EXPECT_EQ(FGrid->FillListFromSelectedRows(true).size(), 2u);
-  EXPECT_THROW(FGrid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
+  EXPECT_THROW(FGrid->FillListFromSelectedRows(static_cast<TStrings*>(nullptr), true), EAssertionFailed);
   TStringList ids;
   FGrid->UnselectAll();
   FGrid->FillStringsFromSelectedRows(&ids);
