@@ -30,6 +30,7 @@
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLGuid.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 
 namespace businessui {
 
@@ -756,7 +757,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
     if (plain && !rowSelected) {
       vcl::TColor fill = grid->Color();
-      if (Props.IsBackColor) fill = Props.BackColor;
+      if (Props.ConditionalFormat && Props.IsCondBackColor && EvalCondition()) fill = Props.CondBackColor;
+      else if (Props.IsBackColor) fill = Props.BackColor;
       cv.Brush()->SetColor(fill);
     }
     cv.FillRect(ARect);
@@ -863,12 +865,13 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
 
 void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   vcl::TDataSet* ds = DataSet();
+  // A pending edit is posted first, also when the click only fires the event.
+  if (ds && IsEditState(ds)) ds->Post();
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || (PressedCol() && PressedCol() != Column)) {
     qcl::TQCLDBGrid::TitleClick(Column);
     return;
   }
-  if (IsEditState(ds)) ds->Post();
   const String field = SortFieldOf(Column);
   if (field.empty() || !sorter->CanSortField(field)) return;
   cmpl::TQRLDatasetSorting direction = cmpl::dssAscending;
@@ -925,7 +928,10 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   // The marker: a 7 x 7 picture at the title's right end, vertically centred.
   vcl::TCanvas& cv = *Canvas();
   const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
-  const vcl::TColor colour = marker == qcl::smNone ? vcl::clGrayText : vcl::clWindowText;
+  // Arrows in the sorted title's named colour, the unsorted square in the header's text colour.
+  const vcl::TColor colour = marker == qcl::smNone
+                                 ? vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal)
+                                 : qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont");
   const auto row = [&](Integer AY, Integer AFrom, Integer ATo) {
     for (Integer x = AFrom; x <= ATo; ++x) cv.SetPixel(x0 + x, y0 + AY, colour);
   };

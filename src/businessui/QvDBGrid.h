@@ -461,6 +461,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// collected, and the result names the number deleted and lists the failures. Nothing for a read-only grid or without
   /// qgoAllowDelete.
   void DoDelete() override;
+  /// Opens the host's find dialog (CFxGridFindDialog) over this grid with the context of its object
+  /// space and the field names OnGetAdditionalFieldsForFindDialog adds; EQvDialogNotAvailable when
+  /// the host has no find dialog.
+  void FindValueInGrid() override;
+  /// May add field names (";"-joined) the find dialog offers besides the columns.
+  std::function<void(vcl::TObject* Sender, String& AFieldNames)> OnGetAdditionalFieldsForFindDialog;
 
   // --- hints and the hot title ------------------------------------------------------------------
   /// Whether a data cell shows its column's hint (else its title caption) as the mouse's hint.
@@ -487,13 +493,21 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
                       qvcl::TGridDrawState State) override;
   void Paint() override;
   void LayoutChanged() override;
+  /// Fires OnKeyDown once for every key, then, when the key is accepted (CanGridAcceptKey), runs the
+  /// key table of sequenced or other datasets.
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// The inherited answer, which OnAcceptKey may change.
+  bool CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) override;
   /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
   /// ShowCellHint.
   void WndProc(vcl::TMessage& Message) override;
   /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
   /// enters.
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  /// Over a data dataset a press with exactly Shift and the left button marks the range from the
+  /// anchor to the pressed row, as Shift+Down does; a plain press on a data row moves there without
+  /// marking and ends the range. A Ctrl press refreshes the information panel's selected count.
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// A right click on a title (no shift key, titles as buttons) opens the title menu at the cursor.
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's

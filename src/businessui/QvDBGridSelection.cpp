@@ -410,14 +410,29 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     }
     return;
   }
-  // Any other dataset: step record by record, marking as it goes.
+  // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
+  // otherwise run for every row passed.
+  const bool sequenced = IsSequenced();
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+  ds->AfterScroll = {};
+  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const bool forward = ACount > 0;
   for (;;) {
     if (extend) {
       const vcl::TBookmark b = ds->GetBookmark();
-      if (AToggle) {
-        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
+      if (sequenced) {
+        // Record numbers are known: rows beyond the anchor take the anchor's mark, rows on the way
+        // back lose it, and the row the move ends on keeps its mark unless it lies beyond the anchor.
+        const Integer C = ds->RecNo();
+        const bool away = (forward && FAnchorRecNo < C) || (!forward && C < FAnchorRecNo);
+        if (C != FAnchorRecNo && (away || ACount != 0)) {
+          if (AToggle) marks->SetSelected(b, !marks->Find(b));
+          else marks->SetSelected(b, away ? FLastSelection : !FLastSelection);
+        }
+      } else if (AToggle) {
+        if (std::abs(ACount) > 1 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
           marks->SetSelected(b, !marks->Find(b));
       } else {
         const bool reverse = (ACount > 0 && FLastSelectionDirection < 0) || (ACount < 0 && FLastSelectionDirection > 0);

@@ -8,6 +8,9 @@
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
 #include "ui/Clipbrd.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
+#include "base/ScopeGuard.h"
 
 namespace {
 
@@ -72,6 +75,32 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
   EXPECT_EQ(Value(percent), "150%");
 }
 
+// A check-box cell takes the conditional background when its condition holds, else the fixed one.
+TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
+  using namespace businessui;
+  TQvColumn* check = Column(udtLinked, uddtCheck, u"PAID");
+  check->SetWidth(60);
+  auto& p = check->ColExtender()->Props;
+  p.ConditionalFormat = true;
+  p.Condition = u"[AMOUNT] > 100";
+  p.IsCondBackColor = true;
+  p.CondBackColor = vcl::clRed;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clBlue;
+  FMemory.Last();  // neither row shown below is then the current one
+  FMemory.Append();
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(1);
+  FMemory.Post();
+  FGrid->Invalidate();
+  Pump();
+  const auto cornerOf = [&](Integer ARecord) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + 2, r.Top + 2});
+  };
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(vcl::clRed)) << "1000 > 100";
+  EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
+}
+
 TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   using namespace businessui;
   TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
@@ -133,6 +162,59 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0);
   FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
+}
+
+TEST_F(QvColExtenderTest, ATitleClickPostsAPendingEditAlsoWhenItDoesNotSort) {
+  FGrid->SetTitleButtons(true);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  FMemory.Edit();
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(5);
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+  Pump();
+  EXPECT_EQ(FMemory.State(), vcl::dsBrowse);
+  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 5.0);
+}
+
+/// A custom style whose button and header texts are red and whose window text is blue.
+class TMarkerStyle : public vcl::TCustomStyle {
+ public:
+  TMarkerStyle() {
+    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+    Table[vcl::clBtnText & 0xFF] = 0x0000FF;
+    Table[vcl::clWindowText & 0xFF] = 0xFF0000;
+  }
+  String Name() const override { return u"Markers"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColorRef Table[vcl::kSysColorCount];
+};
+
+TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) {
+  TMarkerStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  FGrid->Invalidate();
+  Pump();
+  // The pixels of AColour in the marker strip (the right-most 14 pixels) of a title cell.
+  const auto inked = [&](Integer ACol, vcl::TColorRef AColour) {
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Right - 14; x < r.Right; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
+    return n;
+  };
+  const Integer amount = FGrid->IndicatorOffset() + 1;
+  EXPECT_GE(inked(amount, 0x0000FF), 24) << "the unsorted square in the header text colour";
+  const vcl::TRect title = FGrid->CellRect(amount, 0);
+  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+  Pump();
+  EXPECT_GE(inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
+  EXPECT_GE(inked(amount - 1, 0x0000FF), 24);
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
