@@ -32,7 +32,9 @@
 #include "base/Classes.h"
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
+#include "business/DataItems.h"
 #include "business/EvalObj.h"
+#include "business/Value.h"
 #include "businessui/QREvResultCache.h"
 #include "components/QCLDBGrid.h"
 #include "core/FileUtils.h"
@@ -407,6 +409,26 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   std::vector<Integer> SelectedRecNos();
   /// The IDs of FillListFromSelectedRows joined by ";".
   String FillStringFromSelectedRows(bool AUseRowSelect);
+  /// FillListFromSelectedRows with the current row when nothing is selected.
+  void FillStringsFromSelectedRows(vcl::TStrings* AList) { FillListFromSelectedRows(AList, true); }
+  /// The data items of the selected rows in bookmark order (the current item with AUseRowSelect and
+  /// nothing selected); cleared first. Nothing for another dataset than a data dataset;
+  /// ENotSupportedException on a paging dataset.
+  void FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect);
+  /// The selected rows' data items in dataset order (the current item when nothing is selected);
+  /// cleared first. As FillListFromSelectedRows for other and paging datasets.
+  void FillSortedListFromSelectedRows(business::IQvDataItemList* AList);
+  /// The current item (none without one); cleared first. As FillListFromSelectedRows for other and
+  /// paging datasets.
+  void FillListFromCurrentRow(business::IQvDataItemList* AList);
+  /// The current item's ID (none without one); cleared first.
+  void FillListFromCurrentRow(vcl::TStrings* AList);
+  /// A new value list of string values: the IDs of the selected rows' data items (the current row's
+  /// when nothing is selected).
+  vcl::IPtr<business::IQvValueList> GetSelectedIDs();
+  /// A new list: the current item with AActiveDetail or without selected rows, else the selected
+  /// rows' items in dataset order.
+  vcl::IPtr<business::IQvDataItemList> GetSelectedOrCurrentRows(bool AActiveDetail);
   /// Appends one string child per selected row holding its ID.
   void SelectedToParam(core::TQvParameter* AParam);
   void BeginSelectedRowsChange() noexcept { ++FBeginEndSelectedRowsChangeCounter; }
@@ -539,6 +561,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   Integer SelectRowsSequenced(vcl::TStrings* ARows);
   bool GotoSelected(Integer ADirection);
   void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
+  /// ENotSupportedException naming AMethod on a paging dataset.
+  void CheckNotPagingDataSet(const char16_t* AMethod) const;
+  /// The data dataset for the data-item members (null: another dataset), checked not to page.
+  dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
   void SelectIDs(const std::vector<String>& AIDs);
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);

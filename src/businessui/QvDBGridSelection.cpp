@@ -11,6 +11,8 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvInfoGridPanel.h"
+#include "business/DataItems.h"
+#include "business/Value.h"
 #include "core/QvError.h"
 #include "dynsql/QvDataDataSet.h"
 #include "runtime/QRLString.h"
@@ -248,6 +250,70 @@ void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelec
   VCL_ASSERT(AList);
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+void TQvDBGrid::CheckNotPagingDataSet(const char16_t* AMethod) const {
+  if (IsPagingDataSet())
+    throw vcl::ENotSupportedException(vcl::Format(u"Method %0:s is not supported on PagingDataSet", {String(AMethod)}));
+}
+
+dynsql::TQvDataDataSet* TQvDBGrid::DataItemsSource(const char16_t* AMethod) {
+  if (!DataSource()) return nullptr;
+  CheckNotPagingDataSet(AMethod);
+  return DataDataSet();
+}
+
+void TQvDBGrid::FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedRows()->ToArray())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+  if (AUseRowSelect && SelectedRows()->Count() == 0 && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillSortedListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  if (!data->Active()) return;
+  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromCurrentRow");
+  if (!data) return;
+  AList->Clear();
+  if (data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
+  VCL_ASSERT(AList);
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (data && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
+}
+
+vcl::IPtr<business::IQvValueList> TQvDBGrid::GetSelectedIDs() {
+  vcl::IPtr<business::IQvValueList> out = business::NewValueList();
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillListFromSelectedRows(items.get(), true);
+  for (Integer i = 0; i < items->GetCount(); ++i) out->Add(items->GetItem(i)->GetID());
+  return out;
+}
+
+vcl::IPtr<business::IQvDataItemList> TQvDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+  vcl::IPtr<business::IQvDataItemList> out = business::CFxDataItemListFactory::New();
+  if (AActiveDetail || SelectedRows()->Count() == 0) FillListFromCurrentRow(out.get());
+  else FillSortedListFromSelectedRows(out.get());
+  return out;
 }
 
 std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {

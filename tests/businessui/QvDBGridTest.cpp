@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "GridTestSupport.h"
+#include <algorithm>
+#include "business/DataItems.h"
+#include "business/Value.h"
 #include "base/ScopeGuard.h"
 #include "memdata/RxMemDS.h"
 #include "businessui/GridDialogs.h"
@@ -282,6 +285,46 @@ TEST_F(QvDBGridTest, OnKeyDownSeesEveryKeyOnceAndOnAcceptKeyCanRefuseOne) {
   Press(vcl::VK_DOWN);
   EXPECT_EQ(Current(), "R002");
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// The members that hand the marked rows over as data items or IDs: bookmark order or dataset order,
+// the current row when nothing is marked or when the detail is asked for.
+TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
+  const auto ids = [](business::IQvDataItemList* AList) {
+    std::string out;
+    for (Integer i = 0; i < AList->GetCount(); ++i) out += (i ? ";" : "") + U8(AList->GetItem(i)->GetID());
+    return out;
+  };
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FData.SetRecNo(4);
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "R004") << "nothing marked: the current row";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R004");
+
+  FGrid->SelectRows(u"R009");
+  FGrid->SelectRows(u"R002");
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R002;R009") << "dataset order";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(true).get()), "R004") << "the detail of the current row";
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(items->GetCount(), 2);
+  vcl::IPtr<business::IQvValueList> values = FGrid->GetSelectedIDs();
+  ASSERT_EQ(values->Count(), 2);
+  std::vector<std::string> texts{U8(values->Items(0)->AsString()), U8(values->Items(1)->AsString())};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"R002", "R009"}));
+
+  vcl::TStringList current;
+  current.Add(u"stale");
+  FGrid->FillListFromCurrentRow(&current);
+  ASSERT_EQ(current.Count(), 1);
+  EXPECT_EQ(U8(current.Strings(0)), "R004");
+  vcl::TStringList marked;
+  FGrid->UnselectAll();
+  FGrid->FillStringsFromSelectedRows(&marked);
+  ASSERT_EQ(marked.Count(), 1) << "the current row when nothing is marked";
+  EXPECT_EQ(U8(marked.Strings(0)), "R004");
 }
 
 TEST_F(QvDBGridTest, TheKeyTable) {
