@@ -744,14 +744,41 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
         back = EvalExpressionBackColor();
         backFound = true;
       }
-      if (backFound && plain) cv.Brush()->SetColor(back);
+      if (backFound && plain && !Props.BackFillRectangle) cv.Brush()->SetColor(back);
+    }
+    // The rounded background shows the expression's colour on highlighted and selected rows too.
+    if (Props.BackFillRectangle && !Props.ExpressionBackColor.empty()) {
+      back = EvalExpressionBackColor();
+      backFound = true;
     }
     const Integer y = (height - cv.TextHeight(T)) / 2;
     Integer x = ARect.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
     if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
     else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
-    cv.TextRect(ARect, x, ARect.Top + y, T);
+    if (!Props.BackFillRectangle) {
+      cv.TextRect(ARect, x, ARect.Top + y, T);
+      return;
+    }
+    // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour
+    // (the grid's when no colour was found).
+    cv.FillRect(ARect);
+    const vcl::TColor penColour = cv.Pen()->Color(), brushColour = cv.Brush()->Color();
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    const vcl::TColor fontColour = cv.Font()->Color();
+    vcl::TScopeExit restore([&] {
+      cv.Pen()->SetColor(penColour);
+      cv.Brush()->SetStyle(brushStyle);
+      cv.Brush()->SetColor(brushColour);
+      cv.Font()->SetColor(fontColour);
+    });
+    const vcl::TColor fill = backFound ? back : grid->Color();
+    cv.Pen()->SetColor(fill);
+    cv.Brush()->SetColor(fill);
+    cv.RoundRect(ARect.Left + 3, ARect.Top + 3, ARect.Right - 3, ARect.Bottom - 3, 3, 3);
+    cv.Brush()->SetStyle(vcl::bsClear);
+    if (Props.IsForeColor) cv.Font()->SetColor(Props.ForeColor);
+    cv.TextOut(x, ARect.Top + y, T);
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {

@@ -101,6 +101,26 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
 }
 
+// With BackFillRectangle the value's colour fills a rounded rectangle inside the cell; the cell's
+// edge keeps the row's colour.
+TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {
+  using namespace businessui;
+  TQvColumn* kind = Column(udtLinked, uddtDefault, u"KIND");
+  kind->SetWidth(60);
+  auto& p = kind->ColExtender()->Props;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clRed;
+  p.BackFillRectangle = true;
+  FMemory.Last();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+  const Integer middle = (r.Top + r.Bottom) / 2;
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Right - 8, middle}), vcl::ColorToRGB(vcl::clRed));
+  EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
+  EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Right - 2, middle}), vcl::ColorToRGB(vcl::clRed));
+}
+
 TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   using namespace businessui;
   TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
