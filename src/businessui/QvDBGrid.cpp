@@ -722,9 +722,6 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const Integer height = ARect.Bottom - ARect.Top;
   const Integer space = cv.TextWidth(u" ");
 
-  TQvEvalDisplayResult value = GetDisplayValue();
-  const bool hidden = value.Data == business::SDataProtectionMask;
-
   const auto textCell = [&](const String& T) {
     vcl::TColor back = cv.Brush()->Color();
     bool backFound = false;
@@ -807,6 +804,32 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
   };
 
+  // A system column "$A$B": field A's text right-aligned in front of field B's, B in a strip as wide
+  // as its display width; A loses characters from its beginning until it fits.
+  const String& name = FColumn->FieldName();
+  if (Props.ActiveOnSystem && !name.empty() && name[0] == u'$') {
+    const size_t second = name.find(u'$', 1);
+    String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
+                   .DisplayText();
+    const vcl::TField& fieldB = grid->DataSet()->FieldByName(second == String::npos ? String() : name.substr(second + 1));
+    textCell(String());
+    const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
+    Integer free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    while (free < 0 && !a.empty()) {
+      a.erase(0, 1);
+      free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    }
+    const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    vcl::TScopeExit restore([&] { cv.Brush()->SetStyle(brushStyle); });
+    cv.Brush()->SetStyle(vcl::bsClear);
+    cv.TextOut(ARect.Left + free, ARect.Top + y, a);
+    cv.TextOut(ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
+    return;
+  }
+
+  TQvEvalDisplayResult value = GetDisplayValue();
+  const bool hidden = value.Data == business::SDataProtectionMask;
   if (hidden) {
     if (Props.DisplayType == uddtCheck) checkBox(false, false);
     else textCell(business::SDataProtectionMask);

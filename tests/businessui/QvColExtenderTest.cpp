@@ -1,5 +1,7 @@
 // The column extender's cell values over an in-memory dataset: linked fields by display type,
 // enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
+#include <cmath>
+
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
@@ -8,6 +10,7 @@
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
 #include "ui/Clipbrd.h"
+#include "ui/Graphics.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "base/ScopeGuard.h"
@@ -119,6 +122,34 @@ TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {
   EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Right - 8, middle}), vcl::ColorToRGB(vcl::clRed));
   EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
   EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Right - 2, middle}), vcl::ColorToRGB(vcl::clRed));
+}
+
+// A system column "$A$B" shows field A's text right-aligned in front of field B's, B in a strip as
+// wide as its display width at the cell's right end; a field that is missing is the dataset's error.
+TEST_F(QvColExtenderTest, ASystemColumnShowsTwoFieldsSideBySide) {
+  TQvColumn* pair = FGrid->QvColumns()->AddColumn();
+  pair->ColExtender()->SetActiveOnSystem(true);
+  pair->SetFieldName(u"$AMOUNT$KIND");
+  pair->SetWidth(160);
+  FMemory.Last();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+  const auto ink = [&](Integer AFrom, Integer ATo) {
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = AFrom; x < ATo; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == 0;
+    return n;
+  };
+  vcl::TBitmap measure;
+  measure.Canvas()->Font()->Assign(*FGrid->Font());
+  const Integer wB = static_cast<Integer>(std::lround(measure.Canvas()->TextWidth(u"Wy") *
+                                                      FMemory.FieldByName(u"KIND").DisplayWidth() / 2.0));
+  EXPECT_GT(ink(r.Right - wB - 2, r.Right), 0) << "B at the right end";
+  EXPECT_GT(ink(r.Left, r.Right - wB - 2), 0) << "A in front of it";
+  EXPECT_EQ(ink(r.Left, r.Left + 40), 0) << "A right-aligned: the cell's start stays empty";
+  pair->SetFieldName(u"$AMOUNT$NOPE");
+  EXPECT_THROW(pair->ColExtender()->Draw(r, 0), vcl::Exception);
 }
 
 TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
