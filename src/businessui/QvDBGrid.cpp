@@ -972,8 +972,11 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   if (dataCol < 0 || dataCol >= Columns()->Count()) return;
   qvcl::TColumn* column = Columns()->Items(dataCol);
   qcl::TSortMarker marker = qcl::smNA;
-  vcl::TColor scratch = 0;
+  vcl::TColor scratch = Canvas()->Brush()->Color();
   GetBtnParams(column, nullptr, scratch, marker, false);
+  // A form may choose the marker of a column with a field itself.
+  if (OnGetBtnParams && column->Field())
+    OnGetBtnParams(this, column->Field(), Canvas()->Font(), scratch, marker, false);
   if (marker == qcl::smNA) return;
   // The marker: a 7 x 7 picture at the title's right end, vertically centred.
   vcl::TCanvas& cv = *Canvas();

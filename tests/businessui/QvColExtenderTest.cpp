@@ -9,6 +9,7 @@
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
+#include "components/QCLNamedColors.h"
 #include "ui/Clipbrd.h"
 #include "ui/Graphics.h"
 #include "ui/Styles.h"
@@ -266,6 +267,26 @@ TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) 
   Pump();
   EXPECT_GE(inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
   EXPECT_GE(inked(amount - 1, 0x0000FF), 24);
+}
+
+TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool)> params{
+      [](vcl::TObject*, vcl::TField* AField, vcl::TFont*, vcl::TColor&, qcl::TSortMarker& AMarker, bool) {
+        if (AField->FieldName() == u"KIND") AMarker = qcl::smDown;
+      }};
+  const auto markerRow = [&] {  // the marker's second row: a whole line for the down arrow
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    const Integer x0 = r.Right - 12, y0 = r.Top + (r.Bottom - r.Top - 7) / 2;
+    return FWs.PixelAt(FGrid->Handle(), {x0 + 3, y0 + 1});
+  };
+  const vcl::TColorRef unsorted = markerRow();
+  FGrid->OnGetBtnParams = params.Method();
+  EXPECT_NE(markerRow(), unsorted);
+  EXPECT_EQ(markerRow(), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont")));
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
