@@ -82,7 +82,7 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
 // A check-box cell takes the conditional background when its condition holds, else the fixed one.
 TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   using namespace businessui;
-  TQvColumn* check = Column(udtLinked, uddtCheck, u"PAID");
+  TQvColumn* check = Column(udtExpression, uddtCheck, u"[AMOUNT] > 100");
   check->SetWidth(60);
   auto& p = check->ColExtender()->Props;
   p.ConditionalFormat = true;
@@ -91,6 +91,7 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   p.CondBackColor = vcl::clRed;
   p.IsBackColor = true;
   p.BackColor = vcl::clBlue;
+  ASSERT_TRUE(check->ColExtender()->EvalCondition()) << "on the first row";
   FMemory.Last();  // neither row shown below is then the current one
   FMemory.Append();
   FMemory.FieldByName(u"AMOUNT").SetAsFloat(1);

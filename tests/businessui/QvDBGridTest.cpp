@@ -184,10 +184,10 @@ TEST_F(QvDBGridTest, RangesOverACommonDataSetFollowTheAnchorRow) {
   EXPECT_EQ(marked(), "4;5") << "past the anchor the range grows the other way";
   scrolled = 0;
   Press(vcl::VK_END, vcl::ssShift);
+  EXPECT_EQ(scrolled, 0) << "the scroll handler is detached during the walk";
   EXPECT_EQ(data.RecNo(), 12);
   EXPECT_EQ(marked(), "5;6;7;8;9;10;11;12");
-  EXPECT_EQ(scrolled, 0) << "the scroll handler is detached during the walk";
-  onScroll.F = [&](vcl::TDataSet*) { ++scrolled; };
+  scrolled = 0;
   data.Prior();
   EXPECT_EQ(scrolled, 1) << "and put back afterwards";
 }
@@ -197,8 +197,11 @@ TEST_F(QvDBGridTest, RangesOverACommonDataSetFollowTheAnchorRow) {
 TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
   FilterOdd();
   ASSERT_FALSE(FGrid->IsSequenced());
-  FGrid->SetBounds(0, 0, 500, FGrid->DefaultRowHeight() * 4 + 4);
-  Pump();
+  for (Integer h = FGrid->DefaultRowHeight() * 2; h < 300; ++h) {
+    FGrid->SetBounds(0, 0, 500, h);
+    Pump();
+    if (FGrid->VisibleRowCount() >= 3) break;
+  }
   ASSERT_EQ(FGrid->VisibleRowCount(), 3);
   Press(vcl::VK_NEXT, vcl::ssShift | vcl::ssCtrl);
   EXPECT_EQ(Current(), "R007");
