@@ -33,7 +33,7 @@ TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
   EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
   FPanel->SetMultiSelect(true);
   FPanel->SetSelectedCount(3);
-  EXPECT_EQ(U8(FPanel->Text()), " Žádné záznamy Označeno: 3 ");
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120  Označeno: 3 ");
   const vcl::Integer wide = FPanel->Width();
   FPanel->SetSelectedCount(0);
   EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
