@@ -193,7 +193,17 @@ void TQvDBGrid::InvertSelectedRows() {
   if (!DataSet()) return;
   dynsql::TQvDataDataSet* ds = DataDataSet();
   if (!ds || ds->OnFilterRecord) {
-    SelectRowsInCommonDataSet(hsInverse, nullptr);
+    // A dataset without record numbers that marks rows itself inverts the marks itself.
+    auto* marker = IsSequenced() ? nullptr : dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
+    if (!marker) {
+      SelectRowsInCommonDataSet(hsInverse, nullptr);
+      return;
+    }
+    BeginSelectedRowsChange();
+    vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    marker->InvertMarks(SelectedRows());
+    Invalidate();
     return;
   }
   // The complement of the selection by collection index: one pass over the items.

@@ -208,6 +208,44 @@ TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
   EXPECT_EQ(Selected(), "R001;R003");
 }
 
+/// Rows that mark and invert the grid's marks themselves (counting the inversions).
+class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSetRowsMarker {
+ public:
+  int Inverted = 0;
+  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {}
+  void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
+    ++Inverted;
+    ABookmarks->Clear();
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == businessui::IQvDataSetRowsMarker::IID || AIid == vcl::IInterface::IID) {
+      *AObj = static_cast<businessui::IQvDataSetRowsMarker*>(this);
+      return vcl::S_OK;
+    }
+    *AObj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet) {
+  TMarkingRows rows;
+  for (Integer i = 1; i <= 4; ++i) rows.AddRow(RowID(i), i, u"row", i * 1.0);
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+  rows.OnFilterRecord = FIlter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  vcl::TScopeExit unlink([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->InvertSelectedRows();
+  EXPECT_EQ(rows.Inverted, 1);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
+}
+
 // A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
 // shrinking when pressed back towards the anchor; a plain press ends the range.
 TEST_F(QvDBGridTest, AShiftClickMarksTheRangeToThePressedRow) {
