@@ -937,9 +937,6 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const Integer height = ARect.Bottom - ARect.Top;
   const Integer space = cv.TextWidth(u" ");
 
-  TQvEvalDisplayResult value = GetDisplayValue();
-  const bool hidden = value.Data == business::SDataProtectionMask;
-
   const auto textCell = [&](const String& T) {
     vcl::TColor back = cv.Brush()->Color();
     bool backFound = false;
@@ -959,20 +956,48 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
         back = EvalExpressionBackColor();
         backFound = true;
       }
-      if (backFound && plain) cv.Brush()->SetColor(back);
+      if (backFound && plain && !Props.BackFillRectangle) cv.Brush()->SetColor(back);
+    }
+    // The rounded background shows the expression's colour on highlighted and selected rows too.
+    if (Props.BackFillRectangle && !Props.ExpressionBackColor.empty()) {
+      back = EvalExpressionBackColor();
+      backFound = true;
     }
     const Integer y = (height - cv.TextHeight(T)) / 2;
     Integer x = ARect.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
     if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
     else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
-    cv.TextRect(ARect, x, ARect.Top + y, T);
+    if (!Props.BackFillRectangle) {
+      cv.TextRect(ARect, x, ARect.Top + y, T);
+      return;
+    }
+    // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour
+    // (the grid's when no colour was found).
+    cv.FillRect(ARect);
+    const vcl::TColor penColour = cv.Pen()->Color(), brushColour = cv.Brush()->Color();
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    const vcl::TColor fontColour = cv.Font()->Color();
+    vcl::TScopeExit restore([&] {
+      cv.Pen()->SetColor(penColour);
+      cv.Brush()->SetStyle(brushStyle);
+      cv.Brush()->SetColor(brushColour);
+      cv.Font()->SetColor(fontColour);
+    });
+    const vcl::TColor fill = backFound ? back : grid->Color();
+    cv.Pen()->SetColor(fill);
+    cv.Brush()->SetColor(fill);
+    cv.RoundRect(ARect.Left + 3, ARect.Top + 3, ARect.Right - 3, ARect.Bottom - 3, 3, 3);
+    cv.Brush()->SetStyle(vcl::bsClear);
+    if (Props.IsForeColor) cv.Font()->SetColor(Props.ForeColor);
+    cv.TextOut(x, ARect.Top + y, T);
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
     if (plain && !rowSelected) {
       vcl::TColor fill = grid->Color();
-      if (Props.IsBackColor) fill = Props.BackColor;
+      if (Props.ConditionalFormat && Props.IsCondBackColor && EvalCondition()) fill = Props.CondBackColor;
+      else if (Props.IsBackColor) fill = Props.BackColor;
       cv.Brush()->SetColor(fill);
     }
     cv.FillRect(ARect);
@@ -994,6 +1019,32 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
   };
 
+  // A system column "$A$B": field A's text right-aligned in front of field B's, B in a strip as wide
+  // as its display width; A loses characters from its beginning until it fits.
+  const String& name = FColumn->FieldName();
+  if (Props.ActiveOnSystem && !name.empty() && name[0] == u'$') {
+    const size_t second = name.find(u'$', 1);
+    String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
+                   .DisplayText();
+    const vcl::TField& fieldB = grid->DataSet()->FieldByName(second == String::npos ? String() : name.substr(second + 1));
+    textCell(String());
+    const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
+    Integer free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    while (free < 0 && !a.empty()) {
+      a.erase(0, 1);
+      free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    }
+    const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    vcl::TScopeExit restore([&] { cv.Brush()->SetStyle(brushStyle); });
+    cv.Brush()->SetStyle(vcl::bsClear);
+    cv.TextOut(ARect.Left + free, ARect.Top + y, a);
+    cv.TextOut(ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
+    return;
+  }
+
+  TQvEvalDisplayResult value = GetDisplayValue();
+  const bool hidden = value.Data == business::SDataProtectionMask;
   if (hidden) {
     if (Props.DisplayType == uddtCheck) checkBox(false, false);
     else textCell(business::SDataProtectionMask);
@@ -1077,12 +1128,13 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
 
 void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   vcl::TDataSet* ds = DataSet();
+  // A pending edit is posted first, also when the click only fires the event.
+  if (ds && IsEditState(ds)) ds->Post();
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || (PressedCol() && PressedCol() != Column)) {
     qcl::TQCLDBGrid::TitleClick(Column);
     return;
   }
-  if (IsEditState(ds)) ds->Post();
   const String field = SortFieldOf(Column);
   if (field.empty() || !sorter->CanSortField(field)) return;
   cmpl::TQRLDatasetSorting direction = cmpl::dssAscending;
@@ -1133,13 +1185,19 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   if (dataCol < 0 || dataCol >= Columns()->Count()) return;
   qvcl::TColumn* column = Columns()->Items(dataCol);
   qcl::TSortMarker marker = qcl::smNA;
-  vcl::TColor scratch = 0;
+  vcl::TColor scratch = Canvas()->Brush()->Color();
   GetBtnParams(column, nullptr, scratch, marker, false);
+  // A form may choose the marker of a column with a field itself.
+  if (OnGetBtnParams && column->Field())
+    OnGetBtnParams(this, column->Field(), Canvas()->Font(), scratch, marker, false);
   if (marker == qcl::smNA) return;
   // The marker: a 7 x 7 picture at the title's right end, vertically centred.
   vcl::TCanvas& cv = *Canvas();
   const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
-  const vcl::TColor colour = marker == qcl::smNone ? vcl::clGrayText : vcl::clWindowText;
+  // Arrows in the sorted title's named colour, the unsorted square in the header's text colour.
+  const vcl::TColor colour = marker == qcl::smNone
+                                 ? vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal)
+                                 : qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont");
   const auto row = [&](Integer AY, Integer AFrom, Integer ATo) {
     for (Integer x = AFrom; x <= ATo; ++x) cv.SetPixel(x0 + x, y0 + AY, colour);
   };

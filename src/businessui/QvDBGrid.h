@@ -33,7 +33,9 @@
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
+#include "business/DataItems.h"
 #include "business/EvalObj.h"
+#include "business/Value.h"
 #include "businessui/QREvResultCache.h"
 #include "components/QCLDBGrid.h"
 #include "core/FileUtils.h"
@@ -472,6 +474,26 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   std::vector<Integer> SelectedRecNos();
   /// The IDs of FillListFromSelectedRows joined by ";".
   String FillStringFromSelectedRows(bool AUseRowSelect);
+  /// FillListFromSelectedRows with the current row when nothing is selected.
+  void FillStringsFromSelectedRows(vcl::TStrings* AList) { FillListFromSelectedRows(AList, true); }
+  /// The data items of the selected rows in bookmark order (the current item with AUseRowSelect and
+  /// nothing selected); cleared first. Nothing for another dataset than a data dataset;
+  /// ENotSupportedException on a paging dataset.
+  void FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect);
+  /// The selected rows' data items in dataset order (the current item when nothing is selected);
+  /// cleared first. As FillListFromSelectedRows for other and paging datasets.
+  void FillSortedListFromSelectedRows(business::IQvDataItemList* AList);
+  /// The current item (none without one); cleared first. As FillListFromSelectedRows for other and
+  /// paging datasets.
+  void FillListFromCurrentRow(business::IQvDataItemList* AList);
+  /// The current item's ID (none without one); cleared first.
+  void FillListFromCurrentRow(vcl::TStrings* AList);
+  /// A new value list of string values: the IDs of the selected rows' data items (the current row's
+  /// when nothing is selected).
+  vcl::IPtr<business::IQvValueList> GetSelectedIDs();
+  /// A new list: the current item with AActiveDetail or without selected rows, else the selected
+  /// rows' items in dataset order.
+  vcl::IPtr<business::IQvDataItemList> GetSelectedOrCurrentRows(bool AActiveDetail);
   /// Appends one string child per selected row holding its ID.
   void SelectedToParam(core::TQvParameter* AParam);
   void BeginSelectedRowsChange() noexcept { ++FBeginEndSelectedRowsChangeCounter; }
@@ -570,7 +592,11 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void LayoutChanged() override;
   /// The image list going takes the images away.
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// Fires OnKeyDown once for every key, then, when the key is accepted (CanGridAcceptKey), runs the
+  /// key table of sequenced or other datasets.
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// The inherited answer, which OnAcceptKey may change.
+  bool CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) override;
   /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
   /// ShowCellHint. QM_TITLECLICK (WParam: a data column) runs TitleClick for that column, makes it
   /// the selected column and the title menu's column; an index outside the columns does nothing.
@@ -578,6 +604,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
   /// enters.
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  /// Over a data dataset a press with exactly Shift and the left button marks the range from the
+  /// anchor to the pressed row, as Shift+Down does; a plain press on a data row moves there without
+  /// marking and ends the range. A Ctrl press refreshes the information panel's selected count.
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// A right click on a title (no shift key, titles as buttons) opens the title menu at the cursor.
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's
@@ -613,6 +643,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   Integer SelectRowsSequenced(vcl::TStrings* ARows);
   bool GotoSelected(Integer ADirection);
   void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
+  /// ENotSupportedException naming AMethod on a paging dataset.
+  void CheckNotPagingDataSet(const char16_t* AMethod) const;
+  /// The data dataset for the data-item members (null: another dataset), checked not to page.
+  dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
   void SelectIDs(const std::vector<String>& AIDs);
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);

@@ -5,8 +5,10 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "businessui/GridDialogs.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvDBGridTitleMenu.h"
+#include "core/Qorva.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
@@ -25,13 +27,20 @@ constexpr Integer kWholeDataSet = 2147483647;
 
 void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   TProfiledCall profiled(*this, u"KeyDown");
-  if (!DataLink()->Active()) {
+  // OnKeyDown sees every key, also those the key table consumes; the base grid, which would fire it
+  // again, runs with the event detached.
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  const auto baseKeyDown = [&] {
+    const vcl::TKeyEvent event = OnKeyDown;
+    OnKeyDown = {};
+    vcl::TScopeExit restore([&] { OnKeyDown = event; });
     qcl::TQCLDBGrid::KeyDown(Key, Shift);
+  };
+  if (!DataLink()->Active()) {
+    baseKeyDown();
     return;
   }
-  bool accept = true;
-  if (OnAcceptKey) OnAcceptKey(Key, Shift, accept);
-  if (!accept) return;
+  if (!CanGridAcceptKey(Key, Shift)) return;
   const vcl::Word key = Key;
   const bool passOn = IsSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
   // Shift+Alt+Insert and Shift+Ctrl+Delete never reach the base grid.
@@ -39,7 +48,13 @@ void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   if ((key == vcl::VK_INSERT && (mods & (ssShift | ssAlt)) == (ssShift | ssAlt)) ||
       (key == vcl::VK_DELETE && (mods & (ssShift | ssCtrl)) == (ssShift | ssCtrl)))
     return;
-  if (passOn) qcl::TQCLDBGrid::KeyDown(Key, Shift);
+  if (passOn) baseKeyDown();
+}
+
+bool TQvDBGrid::CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) {
+  bool accept = qcl::TQCLDBGrid::CanGridAcceptKey(Key, Shift);
+  if (OnAcceptKey) OnAcceptKey(Key, Shift, accept);
+  return accept;
 }
 
 bool TQvDBGrid::KeyDownSequenced(vcl::Word& AKey, vcl::TShiftState AShift) { return KeyDownCommon(AKey, AShift, true); }
@@ -214,6 +229,23 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
     }
   }
   qcl::TQCLDBGrid::WndProc(Message);
+}
+
+void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (DataDataSet() && DataLink()->Active()) {
+    const qvcl::TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y >= TitleOffset()) {
+      const Integer distance = cell.Y - Row();
+      if (Button == vcl::mbLeft && (Shift & kModifiers) == ssShift) {
+        MoveAndMark(distance, false, true, ssShift);
+        Invalidate();
+      } else {
+        MoveWithoutMarking(distance, 0);
+      }
+    }
+  }
+  qcl::TQCLDBGrid::MouseDown(Button, Shift, X, Y);
+  if (MultiSelect() && DataLink()->Active() && (Shift & ssCtrl)) UpdateInfoGridPanel();
 }
 
 void TQvDBGrid::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {

@@ -11,6 +11,8 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvInfoGridPanel.h"
+#include "business/DataItems.h"
+#include "business/Value.h"
 #include "core/QvError.h"
 #include "dynsql/QvDataDataSet.h"
 #include "runtime/QRLString.h"
@@ -191,7 +193,17 @@ void TQvDBGrid::InvertSelectedRows() {
   if (!DataSet()) return;
   dynsql::TQvDataDataSet* ds = DataDataSet();
   if (!ds || ds->OnFilterRecord) {
-    SelectRowsInCommonDataSet(hsInverse, nullptr);
+    // A dataset without record numbers that marks rows itself inverts the marks itself.
+    auto* marker = IsSequenced() ? nullptr : dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
+    if (!marker) {
+      SelectRowsInCommonDataSet(hsInverse, nullptr);
+      return;
+    }
+    BeginSelectedRowsChange();
+    vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    marker->InvertMarks(SelectedRows());
+    Invalidate();
     return;
   }
   // The complement of the selection by collection index: one pass over the items.
@@ -248,6 +260,70 @@ void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelec
   VCL_ASSERT(AList);
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+void TQvDBGrid::CheckNotPagingDataSet(const char16_t* AMethod) const {
+  if (IsPagingDataSet())
+    throw vcl::ENotSupportedException(vcl::Format(u"Method %0:s is not supported on PagingDataSet", {String(AMethod)}));
+}
+
+dynsql::TQvDataDataSet* TQvDBGrid::DataItemsSource(const char16_t* AMethod) {
+  if (!DataSource()) return nullptr;
+  CheckNotPagingDataSet(AMethod);
+  return DataDataSet();
+}
+
+void TQvDBGrid::FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedRows()->ToArray())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+  if (AUseRowSelect && SelectedRows()->Count() == 0 && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillSortedListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  if (!data->Active()) return;
+  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromCurrentRow");
+  if (!data) return;
+  AList->Clear();
+  if (data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
+  VCL_ASSERT(AList);
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (data && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
+}
+
+vcl::IPtr<business::IQvValueList> TQvDBGrid::GetSelectedIDs() {
+  vcl::IPtr<business::IQvValueList> out = business::NewValueList();
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillListFromSelectedRows(items.get(), true);
+  for (Integer i = 0; i < items->GetCount(); ++i) out->Add(items->GetItem(i)->GetID());
+  return out;
+}
+
+vcl::IPtr<business::IQvDataItemList> TQvDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+  vcl::IPtr<business::IQvDataItemList> out = business::CFxDataItemListFactory::New();
+  if (AActiveDetail || SelectedRows()->Count() == 0) FillListFromCurrentRow(out.get());
+  else FillSortedListFromSelectedRows(out.get());
+  return out;
 }
 
 std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
@@ -410,14 +486,29 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     }
     return;
   }
-  // Any other dataset: step record by record, marking as it goes.
+  // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
+  // otherwise run for every row passed.
+  const bool sequenced = IsSequenced();
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+  ds->AfterScroll = {};
+  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const bool forward = ACount > 0;
   for (;;) {
     if (extend) {
       const vcl::TBookmark b = ds->GetBookmark();
-      if (AToggle) {
-        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
+      if (sequenced) {
+        // Record numbers are known: rows beyond the anchor take the anchor's mark, rows on the way
+        // back lose it, and the row the move ends on keeps its mark unless it lies beyond the anchor.
+        const Integer C = ds->RecNo();
+        const bool away = (forward && FAnchorRecNo < C) || (!forward && C < FAnchorRecNo);
+        if (C != FAnchorRecNo && (away || ACount != 0)) {
+          if (AToggle) marks->SetSelected(b, !marks->Find(b));
+          else marks->SetSelected(b, away ? FLastSelection : !FLastSelection);
+        }
+      } else if (AToggle) {
+        if (std::abs(ACount) > 1 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
           marks->SetSelected(b, !marks->Find(b));
       } else {
         const bool reverse = (ACount > 0 && FLastSelectionDirection < 0) || (ACount < 0 && FLastSelectionDirection > 0);

@@ -97,6 +97,13 @@ void TQvInfoGridPanel::ShowSummary(TSummary AState) {
   AutoWidth();
 }
 
+// The record-count button stands in for the summary while the dataset pages; both never show at once,
+// and leaving paging mode brings the summary back.
+void TQvInfoGridPanel::ShowSummaryOrButton(bool AButton) {
+  FSummaryPanel->SetVisible(!AButton);
+  FRecordCountButton->SetVisible(AButton);
+}
+
 void TQvInfoGridPanel::SetAllCount(Integer AValue) {
   if (!FSummaryPanel) {
     FAllCount = AValue;
@@ -104,11 +111,11 @@ void TQvInfoGridPanel::SetAllCount(Integer AValue) {
   }
   if (Paging()) {
     FAllCount = 0;
-    FSummaryPanel->SetVisible(false);
-    FRecordCountButton->SetVisible(true);
+    ShowSummaryOrButton(true);
     AutoWidth();
     return;
   }
+  ShowSummaryOrButton(false);
   FAllCount = AValue;
   if (AValue == 0) FActual = 0;
   ShowSummary(AValue != 0 ? TSummary::Records : TSummary::NoRecords);
@@ -145,6 +152,7 @@ void TQvInfoGridPanel::SetSelectedCount(Integer AValue) {
   if (!FSelectedPanel->Visible()) {
     FSpacePanel->SetVisible(true);
     FSelectedPanel->SetVisible(true);
+    ShowSummaryOrButton(Paging());
   }
   FSelectedLabel->SetCaption(vcl::IntToStr(AValue) + u" ");
   if (!Paging()) ShowSummary(FAllCount != 0 || FFiltered ? TSummary::Records : TSummary::NoRecords);

@@ -66,6 +66,7 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   enum class TSummary { Records, NoRecords };
   bool Paging() const { return OnIsPagingDataSet && OnIsPagingDataSet(); }
   void ShowSummary(TSummary AState);
+  void ShowSummaryOrButton(bool AButton);
   void LayoutPart(qcl::TQvPanel* APart);
   void AutoWidth();
   void FitButton();

@@ -296,9 +296,15 @@ void TQCLDBGrid::TopLeftChanged() {
 bool TQCLDBGrid::CanEditModify() { return TQCLCustDBGrid::CanEditModify() && !ReadOnly(); }
 
 void TQCLDBGrid::GetIndicatorState(Integer ARow, vcl::TRect&, Integer& AIndicator) {
-  // The base knows nothing of this grid's multi-selection: selected rows are marked here.
+  // The base knows nothing of this grid's multi-selection: selected rows are marked here, unless the
+  // current row is being edited or inserted, whose mark says so.
   if (!FMultiSelect || !DataLink()->Active()) return;
-  if (RowSelected(ARow + TitleOffset())) AIndicator = ARow == DataLink()->ActiveRecord() ? 4 : 3;
+  const bool current = ARow == DataLink()->ActiveRecord();
+  if (current) {
+    const vcl::TDataSetState state = DataLink()->DataSet()->State();
+    AIndicator = state == vcl::dsEdit ? 1 : state == vcl::dsInsert ? 2 : 0;
+  }
+  if (AIndicator <= 0 && RowSelected(ARow + TitleOffset())) AIndicator = current ? 4 : 3;
 }
 
 void TQCLDBGrid::DrawRowEdge(const vcl::TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) {

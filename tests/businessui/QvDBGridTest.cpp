@@ -2,16 +2,20 @@
 // inverting, stepping between marked rows, Shift ranges and the key table, the columns' values.
 #include "businessui/QvDBGrid.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "GridTestSupport.h"
 #include "backend/TCPComm.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessDoubles.h"
+#include "business/DataItems.h"
 #include "business/ReportChannels.h"
+#include "business/Value.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
 #include "components/QvStringGrid.h"
+#include "memdata/RxMemDS.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
@@ -173,6 +177,230 @@ TEST_F(QvDBGridTest, ShiftRangesGrowShrinkAndStartAgainAfterShiftIsReleased) {
   Press(vcl::VK_END, vcl::ssShift);
   EXPECT_EQ(Current(), "R012");
   EXPECT_EQ(Selected(), "R005;R006;R007;R008;R009;R010;R011;R012");
+}
+
+// Over a dataset that is not a data dataset but knows its record numbers, a range shrinks row by row
+// back towards its anchor and the row the move ends on stays marked; the walk does not run the
+// dataset's scroll handler for every row it passes.
+TEST_F(QvDBGridTest, RangesOverACommonDataSetFollowTheAnchorRow) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  for (Integer i = 1; i <= 12; ++i) data.AppendRecord({vcl::Variant(i)});
+  data.First();
+  int scrolled = 0;
+  dynsql_test::THandler<void(vcl::TDataSet*)> onScroll{[&](vcl::TDataSet*) { ++scrolled; }};
+  data.AfterScroll = onScroll.Method();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit unlink([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  ASSERT_TRUE(FGrid->IsSequenced());
+  const auto marked = [&] {
+    std::string out;
+    const vcl::TBookmark at = data.GetBookmark();
+    data.DisableControls();
+    for (data.First(); !data.Eof(); data.Next())
+      if (FGrid->SelectedRows()->Find(data.GetBookmark())) out += (out.empty() ? "" : ";") + std::to_string(data.RecNo());
+    data.GotoBookmark(at);
+    data.EnableControls();
+    return out;
+  };
+  data.SetRecNo(5);
+  Pump();
+  for (int i = 0; i < 3; ++i) Press(vcl::VK_DOWN, vcl::ssShift);
+  EXPECT_EQ(marked(), "5;6;7;8");
+  Press(vcl::VK_UP, vcl::ssShift);
+  EXPECT_EQ(data.RecNo(), 7);
+  EXPECT_EQ(marked(), "5;6;7") << "the row the range shrinks to stays marked";
+  Press(vcl::VK_UP, vcl::ssShift);
+  Press(vcl::VK_UP, vcl::ssShift);
+  Press(vcl::VK_UP, vcl::ssShift);
+  EXPECT_EQ(data.RecNo(), 4);
+  EXPECT_EQ(marked(), "4;5") << "past the anchor the range grows the other way";
+  scrolled = 0;
+  Press(vcl::VK_END, vcl::ssShift);
+  EXPECT_EQ(scrolled, 0) << "the scroll handler is detached during the walk";
+  EXPECT_EQ(data.RecNo(), 12);
+  EXPECT_EQ(marked(), "5;6;7;8;9;10;11;12");
+  scrolled = 0;
+  data.Prior();
+  EXPECT_EQ(scrolled, 1) << "and put back afterwards";
+}
+
+// Over a filtered dataset Shift+Ctrl+PgDn toggles the rows it passes while more than one row of the
+// move is left: the last row passed and the row it ends on keep their marks.
+TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
+  FilterOdd();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  for (Integer h = FGrid->DefaultRowHeight() * 2; h < 300; ++h) {
+    FGrid->SetBounds(0, 0, 500, h);
+    Pump();
+    if (FGrid->VisibleRowCount() >= 3) break;
+  }
+  ASSERT_EQ(FGrid->VisibleRowCount(), 3);
+  Press(vcl::VK_NEXT, vcl::ssShift | vcl::ssCtrl);
+  EXPECT_EQ(Current(), "R007");
+  EXPECT_EQ(Selected(), "R001;R003");
+}
+
+/// Rows that mark and invert the grid's marks themselves (counting the inversions).
+class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSetRowsMarker {
+ public:
+  int Inverted = 0;
+  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {}
+  void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
+    ++Inverted;
+    ABookmarks->Clear();
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == businessui::IQvDataSetRowsMarker::IID || AIid == vcl::IInterface::IID) {
+      *AObj = static_cast<businessui::IQvDataSetRowsMarker*>(this);
+      return vcl::S_OK;
+    }
+    *AObj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet) {
+  TMarkingRows rows;
+  for (Integer i = 1; i <= 4; ++i) rows.AddRow(RowID(i), i, u"row", i * 1.0);
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+  rows.OnFilterRecord = FIlter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  vcl::TScopeExit unlink([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->InvertSelectedRows();
+  EXPECT_EQ(rows.Inverted, 1);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
+}
+
+// A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
+// shrinking when pressed back towards the anchor; a plain press ends the range.
+TEST_F(QvDBGridTest, AShiftClickMarksTheRangeToThePressedRow) {
+  const auto press = [&](Integer ARecord, vcl::TShiftState AShift) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord - 1);
+    const vcl::TPoint at{r.Left + 5, (r.Top + r.Bottom) / 2};
+    FWs.MouseDown(FGrid->Handle(), at, vcl::mbLeft, AShift | vcl::ssLeft);
+    FWs.MouseUp(FGrid->Handle(), at, vcl::mbLeft, AShift);
+    Pump();
+  };
+  press(3, 0);
+  EXPECT_EQ(Current(), "R003");
+  EXPECT_EQ(Selected(), "");
+  press(6, vcl::ssShift);
+  EXPECT_EQ(Current(), "R006");
+  EXPECT_EQ(Selected(), "R003;R004;R005;R006");
+  Press(vcl::VK_DOWN, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R003;R004;R005;R006;R007") << "the keyboard goes on with the same range";
+  press(4, vcl::ssShift);
+  EXPECT_EQ(Current(), "R004");
+  EXPECT_EQ(Selected(), "R003;R004");
+  press(9, 0);
+  EXPECT_EQ(Current(), "R009");
+  press(10, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R003;R004;R009;R010") << "a new range starts at the row of the plain press";
+  press(2, vcl::ssShift | vcl::ssCtrl);
+  EXPECT_EQ(Selected(), "R002;R003;R004;R009;R010") << "Ctrl with Shift toggles the pressed row only";
+}
+
+/// The host's find dialog: records what it was opened with.
+class TFindDialog : public vcl::TInterfacedObject, public businessui::IQvGridFindDialogService {
+  VCL_CLASS(TFindDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService)
+ public:
+  std::vector<std::pair<vcl::TObject*, std::string>> Calls;
+  void ExecuteDBGridFindDialog(const vcl::IPtr<core::IQvContext>&, vcl::TObject* AGrid, const String& AAddFields) override {
+    Calls.emplace_back(AGrid, U8(AAddFields));
+  }
+  void ExecuteMultiGridFindDialog(vcl::TObject*) override {}
+};
+
+class TFindDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TFindDialogFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TFindDialog> Dialog = vcl::New<TFindDialog>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_GridFindDialog ? Dialog.As<vcl::IInterface>() : nullptr;
+  }
+};
+
+TEST_F(QvDBGridTest, CtrlFOpensTheHostsFindDialogOverTheGrid) {
+  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable) << "no dialog: said so";
+  auto factory = vcl::New<TFindDialogFactory>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  FGrid->OnGetAdditionalFieldsForFindDialog = [](vcl::TObject*, String& AFields) { AFields = u"NAME;AMOUNT"; };
+  Press('F', vcl::ssCtrl);
+  ASSERT_EQ(factory->Dialog->Calls.size(), 1u);
+  EXPECT_EQ(factory->Dialog->Calls[0].first, FGrid);
+  EXPECT_EQ(factory->Dialog->Calls[0].second, "NAME;AMOUNT");
+}
+
+// OnKeyDown fires once for every key: for one the key table consumes and for one the base grid
+// also handles; a key OnAcceptKey refuses is still seen but moves nothing.
+TEST_F(QvDBGridTest, OnKeyDownSeesEveryKeyOnceAndOnAcceptKeyCanRefuseOne) {
+  std::vector<vcl::Word> seen;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::Word&, vcl::TShiftState)> keys{
+      [&](vcl::TObject*, vcl::Word& AKey, vcl::TShiftState) { seen.push_back(AKey); }};
+  FGrid->OnKeyDown = keys.Method();
+  Press(vcl::VK_DOWN, vcl::ssShift);
+  Press('X');
+  EXPECT_EQ(seen, (std::vector<vcl::Word>{vcl::VK_DOWN, 'X'}));
+  EXPECT_EQ(Selected(), "R001;R002");
+  dynsql_test::THandler<void(vcl::Word, vcl::TShiftState, bool&)> refuse{
+      [](vcl::Word AKey, vcl::TShiftState, bool& AResult) { AResult = AKey != vcl::VK_DOWN; }};
+  FGrid->OnAcceptKey = refuse.Method();
+  Press(vcl::VK_DOWN);
+  EXPECT_EQ(Current(), "R002");
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+// The members that hand the marked rows over as data items or IDs: bookmark order or dataset order,
+// the current row when nothing is marked or when the detail is asked for.
+TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
+  const auto ids = [](business::IQvDataItemList* AList) {
+    std::string out;
+    for (Integer i = 0; i < AList->GetCount(); ++i) out += (i ? ";" : "") + U8(AList->GetItem(i)->GetID());
+    return out;
+  };
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FData.SetRecNo(4);
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "R004") << "nothing marked: the current row";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R004");
+
+  FGrid->SelectRows(u"R009");
+  FGrid->SelectRows(u"R002");
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R002;R009") << "dataset order";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(true).get()), "R004") << "the detail of the current row";
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(items->GetCount(), 2);
+  vcl::IPtr<business::IQvValueList> values = FGrid->GetSelectedIDs();
+  ASSERT_EQ(values->Count(), 2);
+  std::vector<std::string> texts{U8(values->Items(0)->AsString()), U8(values->Items(1)->AsString())};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"R002", "R009"}));
+
+  vcl::TStringList current;
+  current.Add(u"stale");
+  FGrid->FillListFromCurrentRow(&current);
+  ASSERT_EQ(current.Count(), 1);
+  EXPECT_EQ(U8(current.Strings(0)), "R004");
+  vcl::TStringList marked;
+  FGrid->UnselectAll();
+  FGrid->FillStringsFromSelectedRows(&marked);
+  ASSERT_EQ(marked.Count(), 1) << "the current row when nothing is marked";
+  EXPECT_EQ(U8(marked.Strings(0)), "R004");
 }
 
 TEST_F(QvDBGridTest, TheKeyTable) {
