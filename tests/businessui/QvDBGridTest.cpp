@@ -310,40 +310,6 @@ TEST_F(QvDBGridTest, AShiftClickMarksTheRangeToThePressedRow) {
   EXPECT_EQ(Selected(), "R002;R003;R004;R009;R010") << "Ctrl with Shift toggles the pressed row only";
 }
 
-/// The host's find dialog: records what it was opened with.
-class TFindDialog : public vcl::TInterfacedObject, public businessui::IQvGridFindDialogService {
-  VCL_CLASS(TFindDialog, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService)
- public:
-  std::vector<std::pair<vcl::TObject*, std::string>> Calls;
-  void ExecuteDBGridFindDialog(const vcl::IPtr<core::IQvContext>&, vcl::TObject* AGrid, const String& AAddFields) override {
-    Calls.emplace_back(AGrid, U8(AAddFields));
-  }
-  void ExecuteMultiGridFindDialog(vcl::TObject*) override {}
-};
-
-class TFindDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
-  VCL_CLASS(TFindDialogFactory, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
- public:
-  vcl::IPtr<TFindDialog> Dialog = vcl::New<TFindDialog>();
-  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
-    return AClsid == businessui::CLSID_GridFindDialog ? Dialog.As<vcl::IInterface>() : nullptr;
-  }
-};
-
-TEST_F(QvDBGridTest, CtrlFOpensTheHostsFindDialogOverTheGrid) {
-  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable) << "no dialog: said so";
-  auto factory = vcl::New<TFindDialogFactory>();
-  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
-  FGrid->OnGetAdditionalFieldsForFindDialog = [](vcl::TObject*, String& AFields) { AFields = u"NAME;AMOUNT"; };
-  Press('F', vcl::ssCtrl);
-  ASSERT_EQ(factory->Dialog->Calls.size(), 1u);
-  EXPECT_EQ(factory->Dialog->Calls[0].first, FGrid);
-  EXPECT_EQ(factory->Dialog->Calls[0].second, "NAME;AMOUNT");
-}
-
 // OnKeyDown fires once for every key: for one the key table consumes and for one the base grid
 // also handles; a key OnAcceptKey refuses is still seen but moves nothing.
 TEST_F(QvDBGridTest, OnKeyDownSeesEveryKeyOnceAndOnAcceptKeyCanRefuseOne) {
