@@ -8,7 +8,6 @@
 #include "businessui/GridDialogs.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvDBGridTitleMenu.h"
-#include "core/Qorva.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
