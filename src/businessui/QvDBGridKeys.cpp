@@ -5,7 +5,6 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
-#include "businessui/GridDialogs.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvDBGridTitleMenu.h"
 #include "ui/Forms.h"
