@@ -273,18 +273,36 @@ vcl::String GetIBANPart(vcl::StringView AIBAN, vcl::Byte APart) {
   return result;
 }
 
-vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
-  const vcl::String s = WithoutSpaces(AAccount);
-  if (IsIBAN(AAccount)) {
+namespace {
+
+/// GetBankAccountPart of an account AS without spaces, AIBAN telling whether it is an IBAN.
+vcl::String AccountPart(const vcl::String& AS, bool AIBAN, vcl::Byte APart) {
+  if (AIBAN) {
     if (APart == bapAccount) {
-      const vcl::String prefix = GetIBANPart(s, bapPrefix);
-      const vcl::String number = GetIBANPart(s, bapNumber);
+      const vcl::String prefix = GetIBANPart(AS, bapPrefix);
+      const vcl::String number = GetIBANPart(AS, bapNumber);
       const bool onlyZeros = prefix.find_first_not_of(u'0') == vcl::String::npos;
       return onlyZeros ? number : prefix + number;
     }
-    return GetIBANPart(s, APart);
+    return GetIBANPart(AS, APart);
   }
-  return DomesticPart(s, APart);
+  return DomesticPart(AS, APart);
+}
+
+}  // namespace
+
+vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
+  const vcl::String s = WithoutSpaces(AAccount);
+  return AccountPart(s, IsIBAN(s), APart);
+}
+
+void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
+                         vcl::String& ABankCode) {
+  const vcl::String s = WithoutSpaces(AAccount);
+  const bool iban = IsIBAN(s);
+  APrefix = AccountPart(s, iban, bapPrefix);
+  ANumber = AccountPart(s, iban, bapNumber);
+  ABankCode = AccountPart(s, iban, bapBankCode);
 }
 
 }  // namespace hbd

@@ -93,16 +93,26 @@ class TLineWriter {
     for (size_t start = 0; start < AText.size();) {
       const size_t end = PieceEnd(AText, start);
       const vcl::StringView piece = AText.substr(start, end - start);
-      bool plain = true;
-      for (char16_t c : piece)
+      bool plain = true, clean = true;
+      for (char16_t c : piece) {
         if (c >= 0x80) {
           plain = false;
           break;
         }
-      FPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
+        if (c == u'"' || c == u'\r' || c == u'\n' || c == u'\t') clean = false;
+      }
+      start = end;
+      // A piece with nothing to change is written as it is.
+      if (plain && clean) {
+        FSink.Put(piece);
+        continue;
+      }
+      if (AStrip && !plain)
+        FPiece = qrl::QRLEncoding::RemoveDiacritics(piece);
+      else
+        FPiece.assign(piece);
       CleanInPlace(FPiece.data(), FPiece.size());
       FSink.Put(FPiece);
-      start = end;
     }
     FSink.Put(u"\"");
   }

@@ -15,6 +15,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/Params.h"
+#include "data/QvNodePool.h"
 #include "driver/HBDProgram.h"
 #include "os/FileSys.h"
 
@@ -251,7 +252,11 @@ Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMis
   // Refused by its size before any room is taken (a sparse file may claim terabytes).
   if (size > static_cast<int64_t>(kMaxInputFileSize)) throw tooLarge(std::to_string(size));
   // The size only reserves room; whatever the file holds when it is read is what counts.
-  if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  if (size > 0) {
+    bytes.reserve(static_cast<size_t>(size));
+    // Filled whole: a large file goes into a few huge pages instead of a fresh page per 4 KiB.
+    data::TQvLargeBlocks::AdviseHugePages(bytes.data(), bytes.capacity());
+  }
   try {
     os::FileSys::ReadRegularFilePieces(path, [&](std::string_view APiece) {
       if (APiece.size() > kMaxInputFileSize - bytes.size()) throw tooLarge("over " + std::to_string(kMaxInputFileSize));
