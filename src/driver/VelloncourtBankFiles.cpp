@@ -75,7 +75,9 @@ size_t PieceEnd(vcl::StringView AText, size_t AStart) {
   return end;
 }
 
-/// Writes the fields of one line to a sink.
+/// Writes the fields of one line to a sink, gathered into pieces of up to kGathered characters
+/// (a longer piece of a field goes on as it is): the sink is called a few times a line, not for
+/// every quote and field. End hands on what is gathered.
 class TLineWriter {
  public:
   TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : FSink(ASink), FFirst(AFirst) {}
@@ -88,7 +90,7 @@ class TLineWriter {
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
-    FSink.Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
+    Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;
     for (size_t start = 0; start < AText.size();) {
       const size_t end = PieceEnd(AText, start);
@@ -104,7 +106,7 @@ class TLineWriter {
       start = end;
       // A piece with nothing to change is written as it is.
       if (plain && clean) {
-        FSink.Put(piece);
+        Put(piece);
         continue;
       }
       if (AStrip && !plain)
@@ -112,19 +114,40 @@ class TLineWriter {
       else
         FPiece.assign(piece);
       CleanInPlace(FPiece.data(), FPiece.size());
-      FSink.Put(FPiece);
+      Put(FPiece);
     }
-    FSink.Put(u"\"");
+    Put(u"\"");
   }
   void EmptyFields(int ACount) {
     for (int i = 0; i < ACount; ++i) Field({}, false);
   }
-  void End() { FSink.Put(u"\r\n"); }
+  void End() {
+    Put(u"\r\n");
+    if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+    FUsed = 0;
+  }
 
  private:
+  static constexpr size_t kGathered = 512;
+
+  void Put(vcl::StringView AText) {
+    if (AText.size() > kGathered - FUsed) {
+      if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+      FUsed = 0;
+      if (AText.size() > kGathered) {
+        FSink.Put(AText);
+        return;
+      }
+    }
+    std::copy(AText.begin(), AText.end(), FGathered + FUsed);
+    FUsed += AText.size();
+  }
+
   IQvPaymentLineSink& FSink;
   bool FFirst;
   vcl::String FPiece;
+  char16_t FGathered[kGathered];
+  size_t FUsed = 0;
 };
 
 /// A sink that appends to a text.
