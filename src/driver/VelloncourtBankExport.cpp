@@ -47,12 +47,11 @@ constexpr size_t kQuotedValueLength = 40;
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
 
-/// An account as the host wrote it, without diacritics, for splitting into its parts (an account
-/// is short: the copy costs nothing).
-vcl::String PlainAccount(vcl::StringView AAccount) {
+/// The prefix, number and bank code of an account as the host wrote it, read without diacritics.
+void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber, vcl::String& ABankCode) {
   for (char16_t c : AAccount)
-    if (c >= 0x80) return qrl::QRLEncoding::RemoveDiacritics(AAccount);
-  return vcl::String(AAccount);
+    if (c >= 0x80) return GetBankAccountParts(qrl::QRLEncoding::RemoveDiacritics(AAccount), APrefix, ANumber, ABankCode);
+  GetBankAccountParts(AAccount, APrefix, ANumber, ABankCode);
 }
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
@@ -398,7 +397,7 @@ class TPaymentOrderReader {
  public:
   explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FCursor(AOrder) {
     vcl::String bankCode;
-    GetBankAccountParts(PlainAccount(AOrder.OrderingAccount()), FOrderingPrefix, FOrderingNumber, bankCode);
+    SplitAccount(AOrder.OrderingAccount(), FOrderingPrefix, FOrderingNumber, bankCode);
   }
 
   /// The values of the next payment. The texts view the order (or the reader's own copies)
@@ -421,7 +420,7 @@ class TPaymentOrderReader {
     P.CompanyCountry = t[O::pfCompanyCountry];
     P.OrderingPrefix = FOrderingPrefix;
     P.OrderingNumber = FOrderingNumber;
-    GetBankAccountParts(PlainAccount(P.TargetBankAccount), FTargetPrefix, FTargetNumber, FTargetBankCode);
+    SplitAccount(P.TargetBankAccount, FTargetPrefix, FTargetNumber, FTargetBankCode);
     P.TargetPrefix = FTargetPrefix;
     P.TargetNumber = FTargetNumber;
     P.TargetBankCode = FTargetBankCode;
