@@ -47,6 +47,20 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
   AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
 }
 
+/// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
+void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  char16_t year[5];
+  size_t n = 0;
+  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<char16_t>(u'0' + v % 10);
+  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? u'0' : year[5 - 4 + i]);
+  AOut[4] = static_cast<char16_t>(u'0' + (m / 10) % 10);
+  AOut[5] = static_cast<char16_t>(u'0' + m % 10);
+  AOut[6] = static_cast<char16_t>(u'0' + (d / 10) % 10);
+  AOut[7] = static_cast<char16_t>(u'0' + d % 10);
+}
+
 /// A field's text is written in pieces of about this many characters.
 constexpr size_t kFieldPiece = 16 * 1024;
 
@@ -117,6 +131,12 @@ class TLineWriter {
       Put(FPiece);
     }
     Put(u"\"");
+  }
+  /// The date as "yyyymmdd" (DateYYYYMMDD), as a field.
+  void Date(vcl::TDateTime ADate) {
+    char16_t text[8];
+    DateDigits(ADate, text);
+    Field(vcl::StringView(text, 8), false);
   }
   void EmptyFields(int ACount) {
     for (int i = 0; i < ACount; ++i) Field({}, false);
@@ -195,12 +215,9 @@ vcl::Int64 CFxVelloncourtBankFiles::AmountToHundredths(vcl::Extended AAmount) {
 }
 
 vcl::String CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::TDateTime ADate) {
-  vcl::Word y = 0, m = 0, d = 0;
-  vcl::DecodeDate(ADate, y, m, d);
-  vcl::String s = Padded(vcl::IntToStr(static_cast<vcl::Integer>(y)), 4);
-  AppendTwoDigits(s, m);
-  AppendTwoDigits(s, d);
-  return s;
+  char16_t text[8];
+  DateDigits(ADate, text);
+  return vcl::String(text, 8);
 }
 
 void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
@@ -216,7 +233,7 @@ void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl:
   line.Field(P.TargetPrefix);                              // 8
   line.Field(P.TargetNumber);                              // 9
   line.EmptyFields(5);                                     // 10-14
-  line.Field(DateYYYYMMDD(P.SentDate));                    // 15
+  line.Date(P.SentDate);                                   // 15
   line.End();
 }
 
@@ -245,7 +262,7 @@ void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::
   line.EmptyFields(1);                                                  // 16
   line.Field(P.CompanyCountry);                                         // 17
   line.EmptyFields(5);                                                  // 18-22
-  line.Field(DateYYYYMMDD(P.SentDate));                                 // 23
+  line.Date(P.SentDate);                                                // 23
   line.End();
 }
 
