@@ -47,6 +47,19 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
   AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
 }
 
+/// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
+vcl::StringView DecimalDigits(vcl::Int64 AValue, char16_t (&ABuffer)[20]) {
+  // The magnitude as unsigned, so that the smallest value has one too.
+  uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  size_t start = sizeof ABuffer / sizeof ABuffer[0];
+  do {
+    ABuffer[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (AValue < 0) ABuffer[--start] = u'-';
+  return vcl::StringView(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
+}
+
 /// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
 void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
   vcl::Word y = 0, m = 0, d = 0;
@@ -98,9 +111,19 @@ class TLineWriter {
 
   /// The line number, as the first field.
   void Number(vcl::Integer ALineNumber) {
-    vcl::String s;
-    AppendPadded(s, vcl::IntToStr(ALineNumber), 10);
-    Field(s, false);
+    char16_t digits[20];
+    const vcl::StringView number = DecimalDigits(ALineNumber, digits);
+    char16_t padded[10];
+    // Padded on the left with "0" to ten characters; a longer text keeps its first ten.
+    const size_t zeros = number.size() < 10 ? 10 - number.size() : 0;
+    std::fill(padded, padded + zeros, u'0');
+    std::copy_n(number.begin(), 10 - zeros, padded + zeros);
+    Field(vcl::StringView(padded, 10), false);
+  }
+  /// A whole number as IntToStr writes it, as a field.
+  void WholeNumber(vcl::Int64 AValue) {
+    char16_t digits[20];
+    Field(DecimalDigits(AValue, digits));
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
@@ -225,7 +248,7 @@ void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl:
   TLineWriter line(ASink, true);
   line.Number(ALineNumber);                                // 1
   line.Field(P.OrderingNumber);                            // 2
-  line.Field(vcl::IntToStr(P.Hundredths));                 // 3
+  line.WholeNumber(P.Hundredths);                          // 3
   line.Field(P.TargetBankCode);                            // 4
   line.Field(P.ConstSymbolCode);                           // 5
   line.Field(P.VarSymbol);                                 // 6
@@ -248,7 +271,7 @@ void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::
   TLineWriter line(ASink, true);
   line.Number(ALineNumber);                                             // 1
   line.Field(Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
-  line.Field(vcl::IntToStr(P.Hundredths));                              // 3
+  line.WholeNumber(P.Hundredths);                                       // 3
   line.Field(core::NumberToWords(P.Hundredths, 0), false);              // 4
   line.Field(P.CurrencyCode);                                           // 5
   line.Field(P.CompanyName);                                            // 6
