@@ -182,12 +182,9 @@ class TDomesticAccount {
           number = copy(len - 9, 10);
         return qrl::QRLString::PadL(number, 10, u'0');
       }
-      case bapBankCode:
-        return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
-      case bapAccount:
-        return slash > 0 ? copy(1, slash - 1) : FS;
-      default:
-        return vcl::String();
+      case bapBankCode: return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
+      case bapAccount: return slash > 0 ? copy(1, slash - 1) : FS;
+      default: return vcl::String();
     }
   }
 
@@ -200,7 +197,8 @@ class TDomesticAccount {
 
 /// IsIBAN of AS, a text without spaces.
 bool IsIBANWithoutSpaces(vcl::StringView AS) {
-  if (AS.size() < 5 || AS.size() > 35 || IBANCountryIndex(AS) == 0 || qrl::QRLString::IsBlank(AS)) return false;
+  if (AS.size() < 5 || AS.size() > 35 || IBANCountryIndex(AS) == 0 || qrl::QRLString::IsBlank(AS))
+    return false;
   const vcl::String check = AsciiUpper(AS.substr(2, 2));
   const vcl::String rest = AsciiUpper(AS.substr(4));
   return IBANCheckDigits(rest + AsciiUpper(AS.substr(0, 2)) + u"00") == check;

@@ -26,9 +26,9 @@
 #include "data/QvNodePool.h"
 #include "data/XML.h"
 #include "driver/BankAccount.h"
+#include "driver/Consts.h"
 #include "driver/DriverDialogs.h"
 #include "driver/DriverTexts.h"
-#include "driver/Consts.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDMessages.h"
 #include "driver/HBDProgram.h"
@@ -48,9 +48,11 @@ constexpr size_t kQuotedValueLength = 40;
 constexpr size_t kEncodeChunk = 16 * 1024;
 
 /// The prefix, number and bank code of an account as the host wrote it, read without diacritics.
-void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber, vcl::String& ABankCode) {
+void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
+                  vcl::String& ABankCode) {
   for (char16_t c : AAccount)
-    if (c >= 0x80) return GetBankAccountParts(qrl::QRLEncoding::RemoveDiacritics(AAccount), APrefix, ANumber, ABankCode);
+    if (c >= 0x80)
+      return GetBankAccountParts(qrl::QRLEncoding::RemoveDiacritics(AAccount), APrefix, ANumber, ABankCode);
   GetBankAccountParts(AAccount, APrefix, ANumber, ABankCode);
 }
 

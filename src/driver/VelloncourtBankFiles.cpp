@@ -271,7 +271,7 @@ void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::
   TLineWriter line(ASink, true);
   line.Number(ALineNumber);                                             // 1
   line.Field(Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
-  line.WholeNumber(P.Hundredths);                                       // 3
+  line.WholeNumber(P.Hundredths);                                          // 3
   line.Field(core::NumberToWords(P.Hundredths, 0), false);              // 4
   line.Field(P.CurrencyCode);                                           // 5
   line.Field(P.CompanyName);                                            // 6

@@ -481,8 +481,8 @@ void OnBusError(int ASignal, siginfo_t* AInfo, void* AContext) {
     if (start == 0 || address < start || address - start >= size) continue;
     const uintptr_t from = address & ~(gPageSize - 1);
     const uintptr_t end = (start + size + gPageSize - 1) & ~(gPageSize - 1);
-    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-               0) == MAP_FAILED)
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+               -1, 0) == MAP_FAILED)
       break;
     slot.Cut.store(true, std::memory_order_relaxed);
     return;

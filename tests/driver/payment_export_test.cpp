@@ -461,9 +461,10 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
       {"99999999999999999", nullptr},
   };
   for (const Case& c : cases) {
-    for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp"))) std::filesystem::remove(e.path());
-    const vcl::Integer sent =
-        Send(std::string("<PaymentOrder><Rows><Row><Amount>") + c.Text + "</Amount></Row></Rows></PaymentOrder>");
+    for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp")))
+      std::filesystem::remove(e.path());
+    const vcl::Integer sent = Send(std::string("<PaymentOrder><Rows><Row><Amount>") + c.Text +
+                                   "</Amount></Row></Rows></PaymentOrder>");
     if (c.Hundredths == nullptr) {
       EXPECT_EQ(sent, 0) << c.Text;
       EXPECT_TRUE(Files().empty()) << c.Text;
@@ -471,8 +472,9 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
     }
     ASSERT_EQ(sent, 1) << c.Text;
     ASSERT_EQ(Files().size(), 1u) << c.Text;
-    EXPECT_EQ(File(Files()[0]), std::string("\"0000000001\",\"\",\"") + c.Hundredths +
-                                    "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n")
+    EXPECT_EQ(File(Files()[0]),
+              std::string("\"0000000001\",\"\",\"") + c.Hundredths +
+                  "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n")
         << c.Text;
   }
 }

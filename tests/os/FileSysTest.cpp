@@ -357,7 +357,8 @@ TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
   const auto mapped = [](const vcl::String& APath) {
     const os::TMappedFile file(APath);
     EXPECT_FALSE(file.Cut());
-    return file.Size() == 0 ? std::string() : std::string(reinterpret_cast<const char*>(file.Data()), file.Size());
+    return file.Size() == 0 ? std::string()
+                            : std::string(reinterpret_cast<const char*>(file.Data()), file.Size());
   };
   Put("empty", "");
   EXPECT_EQ(mapped(FT / "link"), "abc");

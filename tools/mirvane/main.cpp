@@ -334,7 +334,8 @@ int Send(const Options& AOptions) {
         const bool done = driver.SendPaymentOrder(order->Data(), order->Size()) == 1;
         // Its bytes beyond the new end read as zero bytes, which no document holds: the driver
         // refused it.
-        if (order->Cut()) std::cerr << "mirvane: the payment order " << path << " was cut shorter while it was read\n";
+        if (order->Cut())
+          std::cerr << "mirvane: the payment order " << path << " was cut shorter while it was read\n";
         if (!done) std::cerr << "mirvane: no payment file was written\n";
         return done;
       },
