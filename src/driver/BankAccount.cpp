@@ -125,62 +125,83 @@ vcl::String AsciiUpper(vcl::StringView AText) {
 
 bool IsDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
 
-// The domestic form: prefix-number/bank code.
-vcl::String DomesticPart(vcl::String AS, vcl::Byte APart) {
-  if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
-      (APart >= bapNationalO && APart <= bapFixedDigits))
-    return vcl::String();
-  // Positions are 1-based, 0 = absent.
-  auto posOf = [](const vcl::String& AText, char16_t AC) -> vcl::Integer {
-    const size_t p = AText.find(AC);
-    return p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p) + 1;
-  };
-  vcl::Integer slash = posOf(AS, u'/');
-  vcl::Integer dash = posOf(AS, u'-');
-  // A dash three characters before the slash ("123-456/0100") separates digits of the number, not
-  // the prefix: it goes. The test needs a character four places before the slash; without one,
-  // nothing is deleted and the positions stay as they are, so the slash is still found where it is.
-  if (slash - 4 >= 1 && AS[static_cast<size_t>(slash - 4 - 1)] == u'-') {
-    AS.erase(static_cast<size_t>(slash - 4 - 1), 1);
-    if (dash == slash - 4) dash = 0;
-    --slash;
+// An account in the domestic form prefix-number/bank code, read once for any of its parts.
+class TDomesticAccount {
+ public:
+  explicit TDomesticAccount(vcl::String AS) : FS(std::move(AS)) {
+    // Positions are 1-based, 0 = absent.
+    const auto posOf = [this](char16_t AC) -> vcl::Integer {
+      const size_t p = FS.find(AC);
+      return p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p) + 1;
+    };
+    FSlash = posOf(u'/');
+    FDash = posOf(u'-');
+    // A dash three characters before the slash ("123-456/0100") separates digits of the number,
+    // not the prefix: it goes. The test needs a character four places before the slash; without
+    // one, nothing is deleted and the positions stay as they are, so the slash is still found
+    // where it is.
+    if (FSlash - 4 >= 1 && FS[static_cast<size_t>(FSlash - 4 - 1)] == u'-') {
+      FS.erase(static_cast<size_t>(FSlash - 4 - 1), 1);
+      if (FDash == FSlash - 4) FDash = 0;
+      --FSlash;
+    }
+    FBlank = qrl::QRLString::IsBlank(FS);
   }
-  if (qrl::QRLString::IsBlank(AS)) return vcl::String();
-  const auto len = static_cast<vcl::Integer>(AS.size());
-  // Copy(s, from, count) with the class library's cutting rules.
-  auto copy = [&AS, len](vcl::Integer AFrom, vcl::Integer ACount) -> vcl::String {
-    if (AFrom < 1) AFrom = 1;
-    if (ACount <= 0 || AFrom > len) return vcl::String();
-    return AS.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ACount));
-  };
-  switch (APart) {
-    case bapPrefix: {
-      vcl::String prefix;
-      if (dash > 0)
-        prefix = copy(1, dash - 1);
-      else if (slash >= 12)
-        prefix = copy(1, slash - 11);
-      else if (slash == 0 && len > 10)
-        prefix = copy(1, len - 10);
-      return qrl::QRLString::PadL(prefix, 6, u'0');
-    }
-    case bapNumber: {
-      vcl::String number;
-      if (dash > 0)
-        number = slash > 0 ? copy(dash + 1, slash - dash - 1) : copy(dash + 1, len);
-      else if (slash > 0)
-        number = copy(slash - 10, slash - std::max<vcl::Integer>(1, slash - 10));
-      else
-        number = copy(len - 9, 10);
-      return qrl::QRLString::PadL(number, 10, u'0');
-    }
-    case bapBankCode:
-      return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
-    case bapAccount:
-      return slash > 0 ? copy(1, slash - 1) : AS;
-    default:
+
+  /// The part APart (a TQvBankAccountPart code); empty for the parts of an IBAN only.
+  vcl::String Part(vcl::Byte APart) const {
+    if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
+        (APart >= bapNationalO && APart <= bapFixedDigits) || FBlank)
       return vcl::String();
+    const auto len = static_cast<vcl::Integer>(FS.size());
+    const vcl::Integer slash = FSlash, dash = FDash;
+    // Copy(s, from, count) with the class library's cutting rules.
+    auto copy = [this, len](vcl::Integer AFrom, vcl::Integer ACount) -> vcl::String {
+      if (AFrom < 1) AFrom = 1;
+      if (ACount <= 0 || AFrom > len) return vcl::String();
+      return FS.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ACount));
+    };
+    switch (APart) {
+      case bapPrefix: {
+        vcl::String prefix;
+        if (dash > 0)
+          prefix = copy(1, dash - 1);
+        else if (slash >= 12)
+          prefix = copy(1, slash - 11);
+        else if (slash == 0 && len > 10)
+          prefix = copy(1, len - 10);
+        return qrl::QRLString::PadL(prefix, 6, u'0');
+      }
+      case bapNumber: {
+        vcl::String number;
+        if (dash > 0)
+          number = slash > 0 ? copy(dash + 1, slash - dash - 1) : copy(dash + 1, len);
+        else if (slash > 0)
+          number = copy(slash - 10, slash - std::max<vcl::Integer>(1, slash - 10));
+        else
+          number = copy(len - 9, 10);
+        return qrl::QRLString::PadL(number, 10, u'0');
+      }
+      case bapBankCode: return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
+      case bapAccount: return slash > 0 ? copy(1, slash - 1) : FS;
+      default: return vcl::String();
+    }
   }
+
+ private:
+  vcl::String FS;
+  vcl::Integer FSlash = 0;
+  vcl::Integer FDash = 0;
+  bool FBlank = false;
+};
+
+/// IsIBAN of AS, a text without spaces.
+bool IsIBANWithoutSpaces(vcl::StringView AS) {
+  if (AS.size() < 5 || AS.size() > 35 || IBANCountryIndex(AS) == 0 || qrl::QRLString::IsBlank(AS))
+    return false;
+  const vcl::String check = AsciiUpper(AS.substr(2, 2));
+  const vcl::String rest = AsciiUpper(AS.substr(4));
+  return IBANCheckDigits(rest + AsciiUpper(AS.substr(0, 2)) + u"00") == check;
 }
 
 }  // namespace
@@ -239,13 +260,7 @@ vcl::String IBANCheckDigits(vcl::StringView AText) {
   return vcl::String{static_cast<char16_t>(u'0' + check / 10), static_cast<char16_t>(u'0' + check % 10)};
 }
 
-bool IsIBAN(vcl::StringView AText) {
-  const vcl::String s = WithoutSpaces(AText);
-  if (qrl::QRLString::IsBlank(s) || s.size() < 5 || s.size() > 35 || IBANCountryIndex(s) == 0) return false;
-  const vcl::String check = AsciiUpper(vcl::StringView(s).substr(2, 2));
-  const vcl::String rest = AsciiUpper(vcl::StringView(s).substr(4));
-  return IBANCheckDigits(rest + AsciiUpper(vcl::StringView(s).substr(0, 2)) + u"00") == check;
-}
+bool IsIBAN(vcl::StringView AText) { return IsIBANWithoutSpaces(WithoutSpaces(AText)); }
 
 vcl::String GetIBANPart(vcl::StringView AIBAN, vcl::Byte APart) {
   const vcl::Integer index = IBANCountryIndex(AIBAN);
@@ -273,18 +288,40 @@ vcl::String GetIBANPart(vcl::StringView AIBAN, vcl::Byte APart) {
   return result;
 }
 
-vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
-  const vcl::String s = WithoutSpaces(AAccount);
-  if (IsIBAN(AAccount)) {
-    if (APart == bapAccount) {
-      const vcl::String prefix = GetIBANPart(s, bapPrefix);
-      const vcl::String number = GetIBANPart(s, bapNumber);
-      const bool onlyZeros = prefix.find_first_not_of(u'0') == vcl::String::npos;
-      return onlyZeros ? number : prefix + number;
-    }
-    return GetIBANPart(s, APart);
+namespace {
+
+/// GetBankAccountPart of an IBAN AS without spaces.
+vcl::String IBANAccountPart(const vcl::String& AS, vcl::Byte APart) {
+  if (APart == bapAccount) {
+    const vcl::String prefix = GetIBANPart(AS, bapPrefix);
+    const vcl::String number = GetIBANPart(AS, bapNumber);
+    const bool onlyZeros = prefix.find_first_not_of(u'0') == vcl::String::npos;
+    return onlyZeros ? number : prefix + number;
   }
-  return DomesticPart(s, APart);
+  return GetIBANPart(AS, APart);
+}
+
+}  // namespace
+
+vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
+  vcl::String s = WithoutSpaces(AAccount);
+  if (IsIBANWithoutSpaces(s)) return IBANAccountPart(s, APart);
+  return TDomesticAccount(std::move(s)).Part(APart);
+}
+
+void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
+                         vcl::String& ABankCode) {
+  vcl::String s = WithoutSpaces(AAccount);
+  if (IsIBANWithoutSpaces(s)) {
+    APrefix = IBANAccountPart(s, bapPrefix);
+    ANumber = IBANAccountPart(s, bapNumber);
+    ABankCode = IBANAccountPart(s, bapBankCode);
+    return;
+  }
+  const TDomesticAccount account(std::move(s));
+  APrefix = account.Part(bapPrefix);
+  ANumber = account.Part(bapNumber);
+  ABankCode = account.Part(bapBankCode);
 }
 
 }  // namespace hbd

@@ -48,6 +48,10 @@ vcl::String IBANCountryLayout(vcl::Integer AIndex);
 /// Parts 0 to 2 are padded on the left with "0" to 6, 10 and 4 characters (a longer text is cut
 /// to its first characters); the IBAN-only parts are empty for a domestic account. Never raises.
 vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart);
+/// Parts 0 to 2 of AAccount (prefix, number and bank code) as GetBankAccountPart gives them, the
+/// account read once. Never raises but for want of memory.
+void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
+                         vcl::String& ABankCode);
 
 /// True when AText without spaces is an IBAN of a listed country (its first two characters in
 /// upper case) with correct check digits: 5 to 35 characters, letters of the rest in either case.

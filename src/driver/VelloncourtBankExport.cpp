@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,10 @@
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/QvExpat.h"
+#include "data/QvNodePool.h"
 #include "data/XML.h"
 #include "driver/BankAccount.h"
+#include "driver/Consts.h"
 #include "driver/DriverDialogs.h"
 #include "driver/DriverTexts.h"
 #include "driver/HBDEncoding.h"
@@ -43,12 +47,13 @@ constexpr size_t kQuotedValueLength = 40;
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
 
-/// An account as the host wrote it, without diacritics, for splitting into its parts (an account
-/// is short: the copy costs nothing).
-vcl::String PlainAccount(vcl::StringView AAccount) {
+/// The prefix, number and bank code of an account as the host wrote it, read without diacritics.
+void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
+                  vcl::String& ABankCode) {
   for (char16_t c : AAccount)
-    if (c >= 0x80) return qrl::QRLEncoding::RemoveDiacritics(AAccount);
-  return vcl::String(AAccount);
+    if (c >= 0x80)
+      return GetBankAccountParts(qrl::QRLEncoding::RemoveDiacritics(AAccount), APrefix, ANumber, ABankCode);
+  GetBankAccountParts(AAccount, APrefix, ANumber, ABankCode);
 }
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
@@ -59,9 +64,32 @@ bool IsBlank(vcl::StringView AText) noexcept {
   return true;
 }
 
+/// The hundredths of an amount written as plain digits with at most two decimals ("1234",
+/// "1234.5", "1234.56"; at most 12 digits before the point, so that the number reading would give
+/// the same hundredths, far from any rounding): True with AHundredths set; False for any other
+/// text, which the number reading then reads.
+bool ReadPlainAmount(vcl::StringView AText, vcl::Int64& AHundredths) noexcept {
+  const size_t dot = AText.find(u'.');
+  const size_t whole = dot == vcl::StringView::npos ? AText.size() : dot;
+  const size_t decimals = dot == vcl::StringView::npos ? 0 : AText.size() - dot - 1;
+  if (whole == 0 || (dot != vcl::StringView::npos && decimals == 0) || decimals > 2 || whole > 12)
+    return false;
+  vcl::Int64 value = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (i == dot) continue;
+    const char16_t c = AText[i];
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  for (size_t i = decimals; i < 2; ++i) value *= 10;
+  AHundredths = value;
+  return true;
+}
+
 /// The amount in hundredths: True with AHundredths set for a number whose hundredths fit the
 /// payment file, and with 0 for a blank text (no value); False for any other text.
 bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
+  if (ReadPlainAmount(AText, AHundredths)) return true;
   vcl::Extended amount = 0;
   if (IsBlank(AText)) {
     AHundredths = 0;
@@ -130,6 +158,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// its error.
   void Parse(const uint8_t* AData, size_t ASize) {
     FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
+    // Filled from the start: a large order's texts go into a few huge pages, not a page per 4 KiB.
+    data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
     data::TQvXMLParser parser(data::SharedExpatEntries(), *this, u"", data::TQvXMLParser::kAllEvents);
     if (!parser.ParseBytes(AData, ASize)) data::QRLCustomXmlFunc::RaiseParseError(parser);
   }
@@ -190,7 +220,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
   /// field, mark the values met; the header's first unit has those of the texts it holds).
   static constexpr uint32_t kCompanyBit = 1u << pfCount;
-  static constexpr const char16_t* kNames[pfCount] = {
+  static constexpr vcl::StringView kNames[pfCount] = {
       u"Amount",    u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode",
       u"VarSymbol", u"CurrencyCode", u"ForeignIssue",      u"Name",           u"Street",
       u"City",      u"Country"};
@@ -276,7 +306,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The first node among the values AFirst..ALast-1 whose name AName is: its text starts.
   TRole TakeField(vcl::StringView AName, TField AFirst, TField ALast) {
     for (int f = AFirst; f < ALast; ++f) {
-      if (!vcl::SameText(AName, kNames[f])) continue;
+      if (AName.size() != kNames[f].size() || !vcl::SameText(AName, kNames[f])) continue;
       if (FMet & (1u << f)) return rlOther;
       FMet |= 1u << f;
       FField = static_cast<TField>(f);
@@ -368,9 +398,8 @@ namespace {
 class TPaymentOrderReader {
  public:
   explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FCursor(AOrder) {
-    const vcl::String account = PlainAccount(AOrder.OrderingAccount());
-    FOrderingPrefix = GetBankAccountPart(account, 0);
-    FOrderingNumber = GetBankAccountPart(account, 1);
+    vcl::String bankCode;
+    SplitAccount(AOrder.OrderingAccount(), FOrderingPrefix, FOrderingNumber, bankCode);
   }
 
   /// The values of the next payment. The texts view the order (or the reader's own copies)
@@ -393,10 +422,7 @@ class TPaymentOrderReader {
     P.CompanyCountry = t[O::pfCompanyCountry];
     P.OrderingPrefix = FOrderingPrefix;
     P.OrderingNumber = FOrderingNumber;
-    const vcl::String account = PlainAccount(P.TargetBankAccount);
-    FTargetPrefix = GetBankAccountPart(account, 0);
-    FTargetNumber = GetBankAccountPart(account, 1);
-    FTargetBankCode = GetBankAccountPart(account, 2);
+    SplitAccount(P.TargetBankAccount, FTargetPrefix, FTargetNumber, FTargetBankCode);
     P.TargetPrefix = FTargetPrefix;
     P.TargetNumber = FTargetNumber;
     P.TargetBankCode = FTargetBankCode;
@@ -412,11 +438,16 @@ class TPaymentOrderReader {
   vcl::String FTargetBankCode;
 };
 
-/// Converts the lines to the export encoding and hands the bytes to the writer, in pieces of about
-/// kEncodeChunk characters: a huge line (one huge value) is never held whole.
+/// Converts the lines to the export encoding (CFxHBDEncoding::PaymentOrderEncoding of the settings)
+/// and hands the bytes to the writer, in pieces of about kEncodeChunk characters: a huge line (one
+/// huge value) is never held whole. Raises as PaymentOrderEncoding, and as the platform's encodings
+/// for one they cannot make.
 class TEncodedOutput : public IQvPaymentLineSink {
  public:
-  TEncodedOutput(TQvPaymentFileWriter& AWriter, core::TQvParameters& AParams) : FWriter(AWriter), FParams(AParams) {
+  TEncodedOutput(TQvPaymentFileWriter& AWriter, const core::TQvParameters& AParams) : FWriter(AWriter) {
+    // The encoding is made once; UTF-16 is written as the lines are.
+    if (const TQvHBDEncoding target = CFxHBDEncoding::PaymentOrderEncoding(&AParams); target != hbdUTF_16)
+      FEncoding = qrl::QRLEncoding::NewEncoding(HBDEncodingCodePage(target));
     FText.reserve(2 * kEncodeChunk + 1024);
   }
   void Put(vcl::StringView AText) override {
@@ -431,13 +462,17 @@ class TEncodedOutput : public IQvPaymentLineSink {
     for (size_t start = 0; start < FText.size();) {
       size_t end = std::min(FText.size(), start + kEncodeChunk);
       if (end < FText.size() && end - start > 1 && FText[end - 1] >= 0xD800 && FText[end - 1] <= 0xDBFF) --end;
-      FUtf16.resize((end - start) * 2);
-      for (size_t i = start; i < end; ++i) {
-        FUtf16[2 * (i - start)] = static_cast<uint8_t>(FText[i] & 0xFF);
-        FUtf16[2 * (i - start) + 1] = static_cast<uint8_t>(FText[i] >> 8);
+      FBytes.clear();
+      if (FEncoding) {
+        FEncoding->GetBytes(vcl::StringView(FText).substr(start, end - start), FBytes);
+      } else {
+        FBytes.resize((end - start) * 2);
+        for (size_t i = start; i < end; ++i) {
+          FBytes[2 * (i - start)] = static_cast<char>(FText[i] & 0xFF);
+          FBytes[2 * (i - start) + 1] = static_cast<char>(FText[i] >> 8);
+        }
       }
-      const vcl::TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(FUtf16, &FParams);
-      FWriter.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      FWriter.Write(FBytes);
       start = end;
     }
     FText.clear();
@@ -446,9 +481,9 @@ class TEncodedOutput : public IQvPaymentLineSink {
 
  private:
   TQvPaymentFileWriter& FWriter;
-  core::TQvParameters& FParams;
+  std::unique_ptr<vcl::TEncoding> FEncoding;  // null: UTF-16LE
   vcl::String FText;
-  vcl::TBytes FUtf16;
+  std::string FBytes;
 };
 
 }  // namespace

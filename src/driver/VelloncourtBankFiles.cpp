@@ -47,6 +47,33 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
   AOut.push_back(static_cast<char16_t>(u'0' + AValue % 10));
 }
 
+/// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
+vcl::StringView DecimalDigits(vcl::Int64 AValue, char16_t (&ABuffer)[20]) {
+  // The magnitude as unsigned, so that the smallest value has one too.
+  uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
+  size_t start = sizeof ABuffer / sizeof ABuffer[0];
+  do {
+    ABuffer[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (AValue < 0) ABuffer[--start] = u'-';
+  return vcl::StringView(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
+}
+
+/// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
+void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
+  vcl::Word y = 0, m = 0, d = 0;
+  vcl::DecodeDate(ADate, y, m, d);
+  char16_t year[5];
+  size_t n = 0;
+  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<char16_t>(u'0' + v % 10);
+  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? u'0' : year[5 - 4 + i]);
+  AOut[4] = static_cast<char16_t>(u'0' + (m / 10) % 10);
+  AOut[5] = static_cast<char16_t>(u'0' + m % 10);
+  AOut[6] = static_cast<char16_t>(u'0' + (d / 10) % 10);
+  AOut[7] = static_cast<char16_t>(u'0' + d % 10);
+}
+
 /// A field's text is written in pieces of about this many characters.
 constexpr size_t kFieldPiece = 16 * 1024;
 
@@ -75,46 +102,95 @@ size_t PieceEnd(vcl::StringView AText, size_t AStart) {
   return end;
 }
 
-/// Writes the fields of one line to a sink.
+/// Writes the fields of one line to a sink, gathered into pieces of up to kGathered characters
+/// (a longer piece of a field goes on as it is): the sink is called a few times a line, not for
+/// every quote and field. End hands on what is gathered.
 class TLineWriter {
  public:
   TLineWriter(IQvPaymentLineSink& ASink, bool AFirst) : FSink(ASink), FFirst(AFirst) {}
 
   /// The line number, as the first field.
   void Number(vcl::Integer ALineNumber) {
-    vcl::String s;
-    AppendPadded(s, vcl::IntToStr(ALineNumber), 10);
-    Field(s, false);
+    char16_t digits[20];
+    const vcl::StringView number = DecimalDigits(ALineNumber, digits);
+    char16_t padded[10];
+    // Padded on the left with "0" to ten characters; a longer text keeps its first ten.
+    const size_t zeros = number.size() < 10 ? 10 - number.size() : 0;
+    std::fill(padded, padded + zeros, u'0');
+    std::copy_n(number.begin(), 10 - zeros, padded + zeros);
+    Field(vcl::StringView(padded, 10), false);
+  }
+  /// A whole number as IntToStr writes it, as a field.
+  void WholeNumber(vcl::Int64 AValue) {
+    char16_t digits[20];
+    Field(DecimalDigits(AValue, digits));
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
-    FSink.Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
+    Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;
     for (size_t start = 0; start < AText.size();) {
       const size_t end = PieceEnd(AText, start);
       const vcl::StringView piece = AText.substr(start, end - start);
-      bool plain = true;
-      for (char16_t c : piece)
+      bool plain = true, clean = true;
+      for (char16_t c : piece) {
         if (c >= 0x80) {
           plain = false;
           break;
         }
-      FPiece = AStrip && !plain ? qrl::QRLEncoding::RemoveDiacritics(piece) : vcl::String(piece);
-      CleanInPlace(FPiece.data(), FPiece.size());
-      FSink.Put(FPiece);
+        if (c == u'"' || c == u'\r' || c == u'\n' || c == u'\t') clean = false;
+      }
       start = end;
+      // A piece with nothing to change is written as it is.
+      if (plain && clean) {
+        Put(piece);
+        continue;
+      }
+      if (AStrip && !plain)
+        FPiece = qrl::QRLEncoding::RemoveDiacritics(piece);
+      else
+        FPiece.assign(piece);
+      CleanInPlace(FPiece.data(), FPiece.size());
+      Put(FPiece);
     }
-    FSink.Put(u"\"");
+    Put(u"\"");
+  }
+  /// The date as "yyyymmdd" (DateYYYYMMDD), as a field.
+  void Date(vcl::TDateTime ADate) {
+    char16_t text[8];
+    DateDigits(ADate, text);
+    Field(vcl::StringView(text, 8), false);
   }
   void EmptyFields(int ACount) {
     for (int i = 0; i < ACount; ++i) Field({}, false);
   }
-  void End() { FSink.Put(u"\r\n"); }
+  void End() {
+    Put(u"\r\n");
+    if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+    FUsed = 0;
+  }
 
  private:
+  static constexpr size_t kGathered = 512;
+
+  void Put(vcl::StringView AText) {
+    if (AText.size() > kGathered - FUsed) {
+      if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+      FUsed = 0;
+      if (AText.size() > kGathered) {
+        FSink.Put(AText);
+        return;
+      }
+    }
+    std::copy(AText.begin(), AText.end(), FGathered + FUsed);
+    FUsed += AText.size();
+  }
+
   IQvPaymentLineSink& FSink;
   bool FFirst;
   vcl::String FPiece;
+  char16_t FGathered[kGathered];
+  size_t FUsed = 0;
 };
 
 /// A sink that appends to a text.
@@ -162,12 +238,9 @@ vcl::Int64 CFxVelloncourtBankFiles::AmountToHundredths(vcl::Extended AAmount) {
 }
 
 vcl::String CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::TDateTime ADate) {
-  vcl::Word y = 0, m = 0, d = 0;
-  vcl::DecodeDate(ADate, y, m, d);
-  vcl::String s = Padded(vcl::IntToStr(static_cast<vcl::Integer>(y)), 4);
-  AppendTwoDigits(s, m);
-  AppendTwoDigits(s, d);
-  return s;
+  char16_t text[8];
+  DateDigits(ADate, text);
+  return vcl::String(text, 8);
 }
 
 void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl::Integer ALineNumber,
@@ -175,7 +248,7 @@ void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl:
   TLineWriter line(ASink, true);
   line.Number(ALineNumber);                                // 1
   line.Field(P.OrderingNumber);                            // 2
-  line.Field(vcl::IntToStr(P.Hundredths));                 // 3
+  line.WholeNumber(P.Hundredths);                          // 3
   line.Field(P.TargetBankCode);                            // 4
   line.Field(P.ConstSymbolCode);                           // 5
   line.Field(P.VarSymbol);                                 // 6
@@ -183,7 +256,7 @@ void CFxVelloncourtBankFiles::AppendDomesticLine(IQvPaymentLineSink& ASink, vcl:
   line.Field(P.TargetPrefix);                              // 8
   line.Field(P.TargetNumber);                              // 9
   line.EmptyFields(5);                                     // 10-14
-  line.Field(DateYYYYMMDD(P.SentDate));                    // 15
+  line.Date(P.SentDate);                                   // 15
   line.End();
 }
 
@@ -198,7 +271,7 @@ void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::
   TLineWriter line(ASink, true);
   line.Number(ALineNumber);                                             // 1
   line.Field(Padded(P.OrderingPrefix, 6) + Padded(P.OrderingNumber, 10));  // 2
-  line.Field(vcl::IntToStr(P.Hundredths));                              // 3
+  line.WholeNumber(P.Hundredths);                                          // 3
   line.Field(core::NumberToWords(P.Hundredths, 0), false);              // 4
   line.Field(P.CurrencyCode);                                           // 5
   line.Field(P.CompanyName);                                            // 6
@@ -212,7 +285,7 @@ void CFxVelloncourtBankFiles::AppendForeignLine(IQvPaymentLineSink& ASink, vcl::
   line.EmptyFields(1);                                                  // 16
   line.Field(P.CompanyCountry);                                         // 17
   line.EmptyFields(5);                                                  // 18-22
-  line.Field(DateYYYYMMDD(P.SentDate));                                 // 23
+  line.Date(P.SentDate);                                                // 23
   line.End();
 }
 

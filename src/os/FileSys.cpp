@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -10,15 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "base/Exceptions.h"
 #include "base/IcuLibrary.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "os/Clock.h"
+#include "os/MappedFile.h"
 #include "os/OsError.h"
 #include "os/system/SysReplacingFile.h"
 
@@ -449,6 +453,104 @@ std::string FileSys::ReadRegularFile(const vcl::String& APath) {
 }
 
 void FileSys::CheckRegularFile(const vcl::String& APath) { (void)OpenRegularFile(APath); }
+
+namespace {
+
+// The live mappings of TMappedFile, read by the handler of the system's bus error (which it raises
+// for a byte read beyond the end of a file cut shorter): a slot is taken (Used), filled, then
+// published by its Start; it is unpublished before its mapping goes.
+struct TMappingSlot {
+  std::atomic<bool> Used{false};
+  std::atomic<uintptr_t> Start{0};
+  std::atomic<size_t> Size{0};
+  std::atomic<bool> Cut{false};
+};
+constexpr int kMappingSlots = 16;
+TMappingSlot gMappings[kMappingSlots];
+struct sigaction gFormerBusAction{};
+uintptr_t gPageSize = 4096;
+
+// A bus error at a byte of a live mapping: the pages from that one to the end of the mapping are
+// replaced with zero pages and the mapping is marked cut; the read then goes on. Any other goes
+// where it went before this handler came.
+void OnBusError(int ASignal, siginfo_t* AInfo, void* AContext) {
+  const auto address = reinterpret_cast<uintptr_t>(AInfo->si_addr);
+  for (TMappingSlot& slot : gMappings) {
+    const uintptr_t start = slot.Start.load(std::memory_order_acquire);
+    const size_t size = slot.Size.load(std::memory_order_relaxed);
+    if (start == 0 || address < start || address - start >= size) continue;
+    const uintptr_t from = address & ~(gPageSize - 1);
+    const uintptr_t end = (start + size + gPageSize - 1) & ~(gPageSize - 1);
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+               -1, 0) == MAP_FAILED)
+      break;
+    slot.Cut.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if ((gFormerBusAction.sa_flags & SA_SIGINFO) != 0 && gFormerBusAction.sa_sigaction != nullptr) {
+    gFormerBusAction.sa_sigaction(ASignal, AInfo, AContext);
+    return;
+  }
+  if ((gFormerBusAction.sa_flags & SA_SIGINFO) == 0 && gFormerBusAction.sa_handler != SIG_DFL &&
+      gFormerBusAction.sa_handler != SIG_IGN) {
+    gFormerBusAction.sa_handler(ASignal);
+    return;
+  }
+  // The read faults again on return and ends the process as the system would have it.
+  ::signal(ASignal, SIG_DFL);
+}
+
+void InstallBusErrorHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) gPageSize = static_cast<uintptr_t>(page);
+    struct sigaction action{};
+    action.sa_sigaction = &OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &gFormerBusAction) != 0) RaiseLastOsError();
+  });
+}
+
+}  // namespace
+
+TMappedFile::TMappedFile(const vcl::String& APath) {
+  const Fd in = OpenRegularFile(APath);
+  struct stat st{};
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
+  if (st.st_size <= 0) return;
+  if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max()) RaiseOsError(EFBIG);
+  InstallBusErrorHandler();
+  const auto size = static_cast<size_t>(st.st_size);
+  int slot = 0;
+  for (bool expected = false; slot < kMappingSlots; ++slot, expected = false)
+    if (gMappings[slot].Used.compare_exchange_strong(expected, true)) break;
+  if (slot == kMappingSlots) RaiseOsError(EMFILE);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.Get(), 0);
+  if (data == MAP_FAILED) {
+    const int err = errno;
+    gMappings[slot].Used.store(false);
+    RaiseOsError(err);
+  }
+  TMappingSlot& entry = gMappings[slot];
+  entry.Size.store(size, std::memory_order_relaxed);
+  entry.Cut.store(false, std::memory_order_relaxed);
+  entry.Start.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
+  FData = static_cast<const uint8_t*>(data);
+  FSize = size;
+  FSlot = slot;
+}
+
+TMappedFile::~TMappedFile() {
+  if (FSlot < 0) return;
+  gMappings[FSlot].Start.store(0, std::memory_order_release);
+  ::munmap(const_cast<uint8_t*>(FData), FSize);
+  gMappings[FSlot].Used.store(false, std::memory_order_release);
+}
+
+bool TMappedFile::Cut() const noexcept {
+  return FSlot >= 0 && gMappings[FSlot].Cut.load(std::memory_order_relaxed);
+}
 
 void FileSys::ReadRegularFilePieces(const vcl::String& APath, const std::function<void(std::string_view)>& AConsume) {
   const Fd in = OpenRegularFile(APath);

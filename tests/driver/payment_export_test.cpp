@@ -149,6 +149,11 @@ TEST(PaymentLines, AmountsInHundredthsRoundHalvesToEven) {
 TEST(PaymentLines, DatesAndKinds) {
   EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(0)), "18991230");
   EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(2025, 12, 31))), "20251231");
+  // Years of fewer than four digits are padded with zeros.
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(999, 1, 2))), "09990102");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(10, 10, 10))), "00101010");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(1, 1, 1))), "00010101");
+  EXPECT_EQ(PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(vcl::EncodeDate(9999, 12, 31))), "99991231");
   EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"Z"));
   EXPECT_TRUE(CFxVelloncourtBankFiles::IsForeignKind(u"z"));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"X"));
@@ -423,6 +428,57 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
 
 // The fault named is that of the first payment with one, and within it the amount's before the
 // date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
+// Amounts are read to the hundredth as the platform's number reading reads them, halves to even;
+// plain digits with up to two decimals are read straight, the rest by the number reading.
+TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
+  struct Case {
+    const char* Text;
+    const char* Hundredths;  // nullptr: the order is refused
+  };
+  const Case cases[] = {
+      {"7", "700"},
+      {"7.5", "750"},
+      {"7.05", "705"},
+      {"0012.30", "1230"},
+      {"0.01", "1"},
+      {"0", "0"},
+      {"123456789012.99", "12345678901299"},
+      {"1234567890123.45", "123456789012345"},
+      {"4503599627370.49", "450359962737049"},
+      {"00000000000001.10", "110"},
+      {"0.125", "12"},
+      {"0.135", "14"},
+      {"1.", "100"},
+      {".5", "50"},
+      {"-5", "-500"},
+      {"+5", "500"},
+      {" 12.5 ", "1250"},
+      {"1e2", "10000"},
+      {"12,5", "1250"},
+      {"1.2.3", nullptr},
+      {"1.2.", nullptr},
+      {"12a", nullptr},
+      {"99999999999999999", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp")))
+      std::filesystem::remove(e.path());
+    const vcl::Integer sent = Send(std::string("<PaymentOrder><Rows><Row><Amount>") + c.Text +
+                                   "</Amount></Row></Rows></PaymentOrder>");
+    if (c.Hundredths == nullptr) {
+      EXPECT_EQ(sent, 0) << c.Text;
+      EXPECT_TRUE(Files().empty()) << c.Text;
+      continue;
+    }
+    ASSERT_EQ(sent, 1) << c.Text;
+    ASSERT_EQ(Files().size(), 1u) << c.Text;
+    EXPECT_EQ(File(Files()[0]),
+              std::string("\"0000000001\",\"\",\"") + c.Hundredths +
+                  "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n")
+        << c.Text;
+  }
+}
+
 TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
   const struct {
     const char* Rows;

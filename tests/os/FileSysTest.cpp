@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
 #include "os/Clock.h"
+#include "os/MappedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -350,6 +353,18 @@ TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
   EXPECT_EQ(FileSys::ReadRegularFile(FT / "link"), "abc");  // a link to a regular file is read
   EXPECT_EQ(pieces(FT / "link"), "abc");
   EXPECT_EQ(pieces(FT / "big"), big);
+  // Mapped: the same bytes; an empty file maps nothing.
+  const auto mapped = [](const vcl::String& APath) {
+    const os::TMappedFile file(APath);
+    EXPECT_FALSE(file.Cut());
+    return file.Size() == 0 ? std::string()
+                            : std::string(reinterpret_cast<const char*>(file.Data()), file.Size());
+  };
+  Put("empty", "");
+  EXPECT_EQ(mapped(FT / "link"), "abc");
+  EXPECT_EQ(mapped(FT / "big"), big);
+  EXPECT_EQ(mapped(FT / "empty"), "");
+  EXPECT_EQ(os::TMappedFile(FT / "empty").Data(), nullptr);
   ASSERT_EQ(::mkfifo(FT.Native("fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", FT.Native("zero"));
   FileSys::CreateDir(FT / "dir");
@@ -357,11 +372,52 @@ TEST_F(FileSysTest, ReadRegularFileRefusesEverythingElse) {
     EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(FT / name); }), EINVAL) << name;
     EXPECT_EQ(ErrnoOf([&] { pieces(FT / name); }), EINVAL) << name;
     EXPECT_EQ(ErrnoOf([&] { FileSys::CheckRegularFile(FT / name); }), EINVAL) << name;
+    EXPECT_EQ(ErrnoOf([&] { mapped(FT / name); }), EINVAL) << name;
   }
   EXPECT_NO_THROW(FileSys::CheckRegularFile(FT / "link"));
   EXPECT_EQ(ErrnoOf([&] { FileSys::CheckRegularFile(FT / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadRegularFile(FT / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { pieces(FT / "missing"); }), ENOENT);
+  EXPECT_EQ(ErrnoOf([&] { mapped(FT / "missing"); }), ENOENT);
+}
+
+TEST_F(FileSysTest, MappedFileCutShorterReadsZerosInsteadOfFailing) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string bytes(3 * page + 100, 'x');
+  Put("order", bytes);
+  const os::TMappedFile file(FT / "order");
+  ASSERT_EQ(file.Size(), bytes.size());
+  const volatile uint8_t* data = file.Data();
+  EXPECT_EQ(data[0], 'x');
+  ASSERT_EQ(::truncate(FT.Native("order").c_str(), static_cast<off_t>(page)), 0);
+  EXPECT_FALSE(file.Cut());
+  EXPECT_EQ(data[page - 1], 'x');  // still inside the file
+  // Beyond the new end the system raises a bus error, which would end the process: zeros instead.
+  EXPECT_EQ(data[2 * page + 5], 0);
+  EXPECT_TRUE(file.Cut());
+  EXPECT_EQ(data[bytes.size() - 1], 0);
+  EXPECT_EQ(data[page + 1], 0);
+  // A mapping made after the cut is whole and its own.
+  const os::TMappedFile after(FT / "order");
+  EXPECT_EQ(after.Size(), page);
+  EXPECT_FALSE(after.Cut());
+  EXPECT_EQ(after.Data()[page - 1], 'x');
+}
+
+TEST_F(FileSysTest, MappedFileLeavesOtherBusErrorsFatal) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  Put("mapped", std::string(page, 'm'));
+  Put("other", std::string(2 * page, 'o'));
+  const os::TMappedFile file(FT / "mapped");  // the handler of bus errors is in place
+  EXPECT_DEATH(
+      {
+        const int fd = ::open(FT.Native("other").c_str(), O_RDONLY);
+        void* raw = ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (fd < 0 || raw == MAP_FAILED || ::truncate(FT.Native("other").c_str(), 0) != 0) ::_exit(0);
+        std::printf("%d\n", static_cast<const volatile char*>(raw)[page]);
+      },
+      "");
+  EXPECT_EQ(file.Data()[0], 'm');
 }
 
 TEST_F(FileSysTest, SyncDirectoryTakesOnlyAFolder) {

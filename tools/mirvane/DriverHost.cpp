@@ -74,9 +74,9 @@ bool DriverHost::SetExtraProperty(const std::u16string& AName, const std::u16str
   return FSetExtraProperty(AName.c_str(), AValue.c_str()) != 0;
 }
 
-int32_t DriverHost::SendPaymentOrder(const std::vector<uint8_t>& ADocument) const {
-  if (ADocument.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
-  return FSendPaymentOrder(ADocument.data(), static_cast<int32_t>(ADocument.size()));
+int32_t DriverHost::SendPaymentOrder(const uint8_t* AData, size_t ASize) const {
+  if (ASize > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
+  return FSendPaymentOrder(AData, static_cast<int32_t>(ASize));
 }
 
 size_t DriverHost::ReceiveBankStatement() const {

@@ -48,7 +48,12 @@ class DriverHost {
   /// Sets an extra property; true when the driver took it.
   bool SetExtraProperty(const std::u16string& AName, const std::u16string& AValue) const;
   /// Sends a payment-order document; the driver's result (1 when a payment file was written).
-  int32_t SendPaymentOrder(const std::vector<uint8_t>& ADocument) const;
+  int32_t SendPaymentOrder(const std::vector<uint8_t>& ADocument) const {
+    return SendPaymentOrder(ADocument.data(), ADocument.size());
+  }
+  /// As above with the ASize bytes at AData; 0 without calling the driver when they are more than
+  /// its exports take.
+  int32_t SendPaymentOrder(const uint8_t* AData, size_t ASize) const;
   /// Receives a statement: the size of the statement document the driver made, 0 when it made none.
   size_t ReceiveBankStatement() const;
   /// Copies the document of the last statement received, ASize bytes as ReceiveBankStatement

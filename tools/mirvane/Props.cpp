@@ -15,6 +15,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/Params.h"
+#include "data/QvNodePool.h"
 #include "driver/HBDProgram.h"
 #include "os/FileSys.h"
 
@@ -235,26 +236,46 @@ std::string WhyNotReadable(const std::string& APath, const vcl::EOSError& AError
 
 }  // namespace
 
-Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty) {
-  const vcl::String path = vcl::Utf8ToString(APath);
-  const std::string cannot = "cannot read the " + AWhat + " " + APath + ": ";
-  const auto tooLarge = [&](const std::string& AHolds) {
-    return std::runtime_error(cannot + "it holds " + AHolds + " bytes, more than the " +
-                              std::to_string(kMaxInputFileSize) + " the driver takes");
-  };
-  Blob bytes;
+namespace {
+
+/// The start of every message about the input file APath.
+std::string CannotRead(const std::string& APath, const std::string& AWhat) {
+  return "cannot read the " + AWhat + " " + APath + ": ";
+}
+
+std::runtime_error TooLarge(const std::string& ACannot, const std::string& AHolds) {
+  return std::runtime_error(ACannot + "it holds " + AHolds + " bytes, more than the " +
+                            std::to_string(kMaxInputFileSize) + " the driver takes");
+}
+
+/// The size of APath when it is known; refused when it is over kMaxInputFileSize, before any room
+/// is taken or any byte read (a sparse file may claim terabytes).
+int64_t CheckedInputSize(const std::string& APath, const std::string& ACannot) {
   int64_t size = -1;
   try {
-    size = os::FileSys::FileSize(path);
+    size = os::FileSys::FileSize(vcl::Utf8ToString(APath));
   } catch (const vcl::Exception&) {
   }
-  // Refused by its size before any room is taken (a sparse file may claim terabytes).
-  if (size > static_cast<int64_t>(kMaxInputFileSize)) throw tooLarge(std::to_string(size));
+  if (size > static_cast<int64_t>(kMaxInputFileSize)) throw TooLarge(ACannot, std::to_string(size));
+  return size;
+}
+
+}  // namespace
+
+Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty) {
+  const std::string cannot = CannotRead(APath, AWhat);
+  Blob bytes;
+  const int64_t size = CheckedInputSize(APath, cannot);
   // The size only reserves room; whatever the file holds when it is read is what counts.
-  if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  if (size > 0) {
+    bytes.reserve(static_cast<size_t>(size));
+    // Filled whole: a large file goes into a few huge pages instead of a fresh page per 4 KiB.
+    data::TQvLargeBlocks::AdviseHugePages(bytes.data(), bytes.capacity());
+  }
   try {
-    os::FileSys::ReadRegularFilePieces(path, [&](std::string_view APiece) {
-      if (APiece.size() > kMaxInputFileSize - bytes.size()) throw tooLarge("over " + std::to_string(kMaxInputFileSize));
+    os::FileSys::ReadRegularFilePieces(vcl::Utf8ToString(APath), [&](std::string_view APiece) {
+      if (APiece.size() > kMaxInputFileSize - bytes.size())
+        throw TooLarge(cannot, "over " + std::to_string(kMaxInputFileSize));
       // As bytes, so that the piece is copied in one move, not character by character.
       const auto* piece = reinterpret_cast<const uint8_t*>(APiece.data());
       bytes.insert(bytes.end(), piece, piece + APiece.size());
@@ -264,6 +285,20 @@ Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMis
     throw std::runtime_error(cannot + WhyNotReadable(APath, e));
   }
   return bytes;
+}
+
+std::unique_ptr<os::TMappedFile> MapInputFile(const std::string& APath, const std::string& AWhat) {
+  const std::string cannot = CannotRead(APath, AWhat);
+  CheckedInputSize(APath, cannot);
+  std::unique_ptr<os::TMappedFile> file;
+  try {
+    file = std::make_unique<os::TMappedFile>(vcl::Utf8ToString(APath));
+  } catch (const vcl::EOSError& e) {
+    throw std::runtime_error(cannot + WhyNotReadable(APath, e));
+  }
+  // The file may have grown since its size was looked at.
+  if (file->Size() > kMaxInputFileSize) throw TooLarge(cannot, std::to_string(file->Size()));
+  return file;
 }
 
 void CheckInputFile(const std::string& APath, const std::string& AWhat) {

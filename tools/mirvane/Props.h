@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "os/MappedFile.h"
 
 namespace mirvane {
 
@@ -21,6 +24,9 @@ inline constexpr size_t kMaxInputFileSize = 0x7FFFFFFF;
 /// kMaxInputFileSize bytes before any of it is read; a missing file gives no bytes when
 /// AMissingIsEmpty. Raises std::runtime_error "cannot read the AWhat APath: <reason>".
 Blob ReadInputFile(const std::string& APath, const std::string& AWhat, bool AMissingIsEmpty = false);
+/// The regular file APath mapped for reading (its bytes read where the system caches them, with no
+/// copy), refused and failing as ReadInputFile (a missing file is never empty here).
+std::unique_ptr<os::TMappedFile> MapInputFile(const std::string& APath, const std::string& AWhat);
 /// Raises as ReadInputFile would when APath cannot be read, without reading it.
 void CheckInputFile(const std::string& APath, const std::string& AWhat);
 /// The bytes of the properties file; empty when the file does not exist. Raises std::runtime_error

@@ -325,11 +325,17 @@ void FindWindowPlugin(const Options& AOptions) {
 
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
-  const std::vector<uint8_t> order = mirvane::ReadInputFile(AOptions.Arguments[1], "payment order");
+  const std::string& path = AOptions.Arguments[1];
+  // The driver reads the order where the system caches it: no copy of a large order is made.
+  const auto order = mirvane::MapInputFile(path, "payment order");
   return RunDriverJob(
       AOptions, AOptions.Extras,
       [&](const mirvane::DriverHost& driver) {
-        const bool done = driver.SendPaymentOrder(order) == 1;
+        const bool done = driver.SendPaymentOrder(order->Data(), order->Size()) == 1;
+        // Its bytes beyond the new end read as zero bytes, which no document holds: the driver
+        // refused it.
+        if (order->Cut())
+          std::cerr << "mirvane: the payment order " << path << " was cut shorter while it was read\n";
         if (!done) std::cerr << "mirvane: no payment file was written\n";
         return done;
       },
