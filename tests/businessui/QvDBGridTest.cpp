@@ -16,6 +16,8 @@
 #include "components/FrameIntf.h"
 #include "components/QvStringGrid.h"
 #include "memdata/RxMemDS.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QvHashSet.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
@@ -357,6 +359,20 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"R002", "R009"}));
 
+  // The same IDs into a list and a set of strings, each cleared first.
+  vcl::IPtr<qrl::IQvList<String>> list = qrl::CFxCollectionsFactory<String>::NewList();
+  list->Add(u"stale");
+  FGrid->FillListFromSelectedRows(list.get(), true);
+  ASSERT_EQ(list->GetCount(), 2);
+  std::vector<std::string> listed{U8(list->GetItem(0)), U8(list->GetItem(1))};
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"R002", "R009"}));
+  vcl::IPtr<qrl::IQvHashSet<String>> set = qrl::CFxHashSetFactory<String>::New(4);
+  set->Add(u"stale");
+  FGrid->FillListFromSelectedRows(set.get(), false);
+  EXPECT_EQ(set->GetCount(), 2);
+  EXPECT_TRUE(set->Contains(u"R002") && set->Contains(u"R009"));
+
   vcl::TStringList current;
   current.Add(u"stale");
   FGrid->FillListFromCurrentRow(&current);
@@ -640,6 +656,29 @@ TEST_F(QvDBGridTest, RowsAreInsetFromTheTopAndTheHandlerDecidesWhichColumnsMaySh
   FGrid->OnCanVisibleColumn = [](qvcl::TColumn* AColumn) { return AColumn->FieldName() != u"AMOUNT"; };
   EXPECT_FALSE(FGrid->CanVisibleColumn(amount));
   EXPECT_TRUE(FGrid->CanVisibleColumn(FGrid->Columns()->Items(0)));
+}
+
+// The grid asks for typed characters (a dialog's accelerators do not take them), and the text typed
+// into its in-place editor stays while the field's data change underneath.
+TEST_F(QvDBGridTest, TypedCharactersAndTheEditorsTextBelongToTheGrid) {
+  EXPECT_TRUE(FGrid->Perform(vcl::WM_GETDLGCODE, 0, 0) & vcl::DLGC_WANTCHARS);
+  EXPECT_TRUE(FGrid->Perform(vcl::WM_GETDLGCODE, 0, 0) & vcl::DLGC_WANTARROWS) << "the base's answer is kept";
+  FGrid->SetOptions((FGrid->Options() | qvcl::dgEditing) & ~qvcl::dgRowSelect);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetSelectedIndex(0);
+  FGrid->SetEditorMode(true);
+  Pump();
+  ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+  FWs.TypeText(u"typed");
+  Pump();
+  const String typed = FGrid->InplaceEditor()->Text();
+  ASSERT_NE(typed.find(u"typed"), String::npos);
+  FData.FieldByName(u"NAME").SetAsString(u"changed elsewhere");
+  Pump();
+  EXPECT_EQ(U8(FGrid->InplaceEditor()->Text()), U8(typed));
 }
 
 // The private title-click message clicks the title of the data column it names and makes that
