@@ -1189,6 +1189,12 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   qcl::TQCLDBGrid::TitleClick(Column);
 }
 
+void TQvDBGrid::CheckTitleButton(Integer ACol, Integer, bool& AEnabled) {
+  auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(DataSet());
+  const String field = ACol >= 0 && ACol < Columns()->Count() ? SortFieldOf(Columns()->Items(ACol)) : String();
+  AEnabled = sorter && !field.empty() && sorter->CanSortField(field);
+}
+
 void TQvDBGrid::GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground,
                              qcl::TSortMarker& ASortMarker, bool AIsDown) {
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(DataSet());

@@ -601,6 +601,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   qvcl::TGridCoord MouseCell() const noexcept { return FMouseCell; }
   /// The index of the column under the last mouse press (-1: none; see TitleClick).
   Integer PressedColIndex() const noexcept { return FPressedColIndex; }
+  /// The client point of the last mouse press.
+  vcl::TPoint MouseCoordinates() const noexcept { return FMouseCoordinates; }
+  /// AEnabled: the dataset has a sorter that can sort data column ACol's sort field (False for an
+  /// index outside the columns). ARow is not looked at.
+  void CheckTitleButton(Integer ACol, Integer ARow, bool& AEnabled);
+
 
   // --- keys --------------------------------------------------------------------------------------
   /// The key table of a sequenced dataset; True lets the base grid see the key.
@@ -750,6 +756,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   qvcl::TGridCoord FMouseCell{-1, -1};
   bool FMouseCellPainted = false;
   Integer FPressedColIndex = -1;
+  vcl::TPoint FMouseCoordinates{0, 0};
   /// The left button went down on a title and is not up yet.
   bool FTitlePressed = false;
   /// The column's hint, else its title caption.

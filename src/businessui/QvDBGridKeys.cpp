@@ -243,6 +243,7 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
 }
 
 void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  FMouseCoordinates = {X, Y};
   if (DataDataSet() && DataLink()->Active()) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y >= TitleOffset()) {

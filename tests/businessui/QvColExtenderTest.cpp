@@ -400,6 +400,12 @@ TEST_F(QvColExtenderTest, ATitleClickSortsOnlyWhenReleasedOnThePressedColumn) {
   }
   pressAndRelease(titleAt(amount), titleAt(amount));
   EXPECT_EQ(firstAmount(), 10.0) << "pressed and released on AMOUNT";
+  EXPECT_EQ(FGrid->MouseCoordinates(), titleAt(amount));
+  bool enabled = false;
+  FGrid->CheckTitleButton(1, 0, enabled);
+  EXPECT_TRUE(enabled) << "the sorter can sort AMOUNT";
+  FGrid->CheckTitleButton(2, 0, enabled);
+  EXPECT_FALSE(enabled) << "no such column";
   EXPECT_EQ(clicked.size(), 1u);
   // The title-click message clicks as if its own title had been pressed.
   pressAndRelease(titleAt(amount - 1), titleAt(amount - 1));
