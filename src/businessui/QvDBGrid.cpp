@@ -18,10 +18,14 @@
 #include "backend/TCPComm.h"
 #include "business/BusinessData.h"
 #include "business/BusinessObjects.h"
+#include "business/Objects.h"
+#include "business/OID.h"
+#include "business/ObjectSpaces.h"
 #include "business/ReportChannels.h"
 #include "components/Confirm.h"
 #include "components/CustomSelectionDialog.h"
 #include "components/HelperTComponent.h"
+#include "components/QCLFunc.h"
 #include "components/QCLNamedColors.h"
 #include "components/QvStringGrid.h"
 #include "core/CoreFunc.h"
@@ -35,6 +39,7 @@
 #include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLGuid.h"
+#include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
@@ -45,7 +50,7 @@ using business::TQvEvalDisplayResult;
 using vcl::TField;
 using vcl::TRect;
 
-Integer TQvColExtender::CacheCapacity = 150;
+Integer TQvColExtender::CacheCapacity() { return business::BusinessSettings().UserDefinedColumnsCache; }
 
 namespace {
 
@@ -156,7 +161,9 @@ String TQvColExtender::GetProperDBMeaning() const {
 }
 
 TQvQREvResultCache* TQvColExtender::EnsureCache() {
-  if (!FCache && CacheCapacity > 0) FCache = std::make_unique<TQvQREvResultCache>(CacheCapacity);
+  if (FCache) return FCache.get();
+  const Integer capacity = CacheCapacity();
+  if (capacity > 0) FCache = std::make_unique<TQvQREvResultCache>(capacity);
   return FCache.get();
 }
 
@@ -304,6 +311,13 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
   return r;
 }
 
+TQvEvalDisplayResult TQvColExtender::EvaluationFailure(const vcl::Exception& E) {
+  if (E.ClassName() == u"ETCPDisconnected") throw;
+  TQvEvalDisplayResult r;
+  r.Data = vcl::Format(SEvaluationError, {E.Message()});
+  return r;
+}
+
 // The shared frame of Evaluate and EvalCondition: the source of values (an object, an in-memory
 // dataset, or the fields as parameters), the cache, and the conversion of failures.
 template <class TEval>
@@ -323,6 +337,21 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     if (!object) return r;
   } else if (!memory) {
     for (Integer i = 0; i < ds->FieldCount(); ++i) params.Add(dynsql::FieldToParameter(ds->Fields(i)).release());
+    // A field holding an object's identifier, with the object's class given, evaluates over that
+    // object; a row whose field holds no valid identifier shows nothing.
+    const vcl::TGUID cls = qrl::QRLGuid::Unpack(Props.BusinessObjectCLSID);
+    if (!qrl::QRLString::IsBlank(Props.FieldName) && !qrl::QRLGuid::IsNull(cls)) {
+      vcl::TField* field = ds->FindField(Props.FieldName);
+      const String oid = field ? field->AsString() : String();
+      vcl::IPtr<business::IQvObjectSpace> space = grid->GetObjectSpace();
+      if (!space || !business::CFxOID::IsValid(oid)) return r;
+      try {
+        object = space->Load(cls, oid, false, business::sbocEnable);
+      } catch (const vcl::Exception& E) {
+        return EvaluationFailure(E);
+      }
+      if (!object) return r;
+    }
   }
   // Rows with an object are cached by its identifier and version; other rows, while the dataset
   // browses, by their bookmark (the grid's data link clears such entries whenever the data change).
@@ -348,9 +377,7 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     ++grid->FEvaluationCount;
     r = AEvaluate(object, memory, &params);
   } catch (const vcl::Exception& E) {
-    if (E.ClassName() == u"ETCPDisconnected") throw;
-    r = TQvEvalDisplayResult{};
-    r.Data = vcl::Format(SEvaluationError, {E.Message()});
+    r = EvaluationFailure(E);
   }
   if (cache) {
     if (found == cfsNotValid) cache->ChangeValueResult(oid, version, ASubKey, r);
@@ -508,6 +535,7 @@ TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
   FImageChangeLink = std::make_unique<vcl::TChangeLink>();
   FImageChangeLink->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::ImagesChanged);
+  RecreateCell();
 }
 
 TQvDBGrid::~TQvDBGrid() {
@@ -1131,7 +1159,7 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   // A pending edit is posted first, also when the click only fires the event.
   if (ds && IsEditState(ds)) ds->Post();
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
-  if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || (PressedCol() && PressedCol() != Column)) {
+  if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || !Column || Column->Index() != FPressedColIndex) {
     qcl::TQCLDBGrid::TitleClick(Column);
     return;
   }
@@ -1161,6 +1189,12 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   qcl::TQCLDBGrid::TitleClick(Column);
 }
 
+void TQvDBGrid::CheckTitleButton(Integer ACol, Integer, bool& AEnabled) {
+  auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(DataSet());
+  const String field = ACol >= 0 && ACol < Columns()->Count() ? SortFieldOf(Columns()->Items(ACol)) : String();
+  AEnabled = sorter && !field.empty() && sorter->CanSortField(field);
+}
+
 void TQvDBGrid::GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground,
                              qcl::TSortMarker& ASortMarker, bool AIsDown) {
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(DataSet());
@@ -1178,40 +1212,97 @@ void TQvDBGrid::GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TCol
   qcl::TQCLDBGrid::GetBtnParams(Column, AFont, ABackground, ASortMarker, AIsDown);
 }
 
-void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDrawState AState) {
-  qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
-  if (ARow != 0 || !(Options() & qvcl::dgTitles) || !TitleButtons() || (Options() & qvcl::dgDisableSorting)) return;
-  const Integer dataCol = ACol - IndicatorOffset();
-  if (dataCol < 0 || dataCol >= Columns()->Count()) return;
-  qvcl::TColumn* column = Columns()->Items(dataCol);
-  qcl::TSortMarker marker = qcl::smNA;
-  vcl::TColor scratch = Canvas()->Brush()->Color();
-  GetBtnParams(column, nullptr, scratch, marker, false);
-  // A form may choose the marker of a column with a field itself.
-  if (OnGetBtnParams && column->Field())
-    OnGetBtnParams(this, column->Field(), Canvas()->Font(), scratch, marker, false);
-  if (marker == qcl::smNA) return;
-  // The marker: a 7 x 7 picture at the title's right end, vertically centred.
-  vcl::TCanvas& cv = *Canvas();
-  const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
-  // Arrows in the sorted title's named colour, the unsorted square in the header's text colour.
-  const vcl::TColor colour = marker == qcl::smNone
+void TQvDBGrid::TQvCell::GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker,
+                                            qvcl::TQvSortState& ASortState, qcl::TSortMarker& ASortMarker,
+                                            vcl::TField* AField, qvcl::TGridDrawState& AState, Integer ACol,
+                                            Integer ARow) {
+  ASortMarker = qcl::smNA;
+  AShowSortMarker = (AState & qvcl::gdFixed) && ARow < FGrid->FixedRows() && ACol >= FGrid->FixedCols();
+  if (AShowSortMarker && FGrid->TitleButtons() && !(FGrid->Options() & qvcl::dgDisableSorting) && ADrawColumn) {
+    vcl::TCanvas& cv = *FGrid->Canvas();
+    vcl::TColor background = cv.Brush()->Color();
+    FGrid->GetBtnParams(ADrawColumn, cv.Font(), background, ASortMarker, ADown);
+    if (AField && FGrid->OnGetBtnParams)
+      FGrid->OnGetBtnParams(FGrid, AField, cv.Font(), background, ASortMarker, ADown);
+    cv.Brush()->SetColor(background);
+  }
+  AShowSortMarker = AShowSortMarker && ASortMarker != qcl::smNA;
+  if (AShowSortMarker) AState |= qvcl::gdSortMarker;
+  else ASortMarker = qcl::smNA;
+  ASortState = ASortMarker == qcl::smDown ? qvcl::sstQvDown : ASortMarker == qcl::smUp ? qvcl::sstQvUp : qvcl::sstQvNone;
+}
+
+namespace {
+
+/// The 7 x 7 sort marker with its left edge at ARect.Left, centred over ARect's height: the frame of
+/// a square for smNone, a triangle pointing down or up for smDown and smUp, nothing for smNA.
+/// Arrows take the sorted title's named colour, the square the style's header text colour.
+void DrawSortMarker(vcl::TCanvas& ACanvas, qcl::TSortMarker AMarker, const TRect& ARect) {
+  if (AMarker == qcl::smNA) return;
+  const Integer x0 = ARect.Left, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
+  const vcl::TColor colour = AMarker == qcl::smNone
                                  ? vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal)
                                  : qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont");
   const auto row = [&](Integer AY, Integer AFrom, Integer ATo) {
-    for (Integer x = AFrom; x <= ATo; ++x) cv.SetPixel(x0 + x, y0 + AY, colour);
+    for (Integer x = AFrom; x <= ATo; ++x) ACanvas.SetPixel(x0 + x, y0 + AY, colour);
   };
-  if (marker == qcl::smNone) {
+  if (AMarker == qcl::smNone) {
     row(0, 0, 6);
     row(6, 0, 6);
     for (Integer y = 1; y < 6; ++y) {
-      cv.SetPixel(x0, y0 + y, colour);
-      cv.SetPixel(x0 + 6, y0 + y, colour);
+      ACanvas.SetPixel(x0, y0 + y, colour);
+      ACanvas.SetPixel(x0 + 6, y0 + y, colour);
     }
   } else {
-    const bool down = marker == qcl::smDown;
+    const bool down = AMarker == qcl::smDown;
     for (Integer k = 0; k < 4; ++k) row(down ? 1 + k : 4 - k, k, 6 - k);
   }
+}
+
+}  // namespace
+
+bool TQvDBGrid::ShowVerticalLines() { return qcl::GetGridHorizontalLines(); }
+
+void TQvDBGrid::DrawTitleText(vcl::TCanvas& ACanvas, const TRect& ARect, Integer AX, Integer AY, const String& AText) {
+  if (!vcl::StyleServices()->Enabled()) {
+    qcl::TQCLDBGrid::DrawTitleText(ACanvas, ARect, AX, AY, AText);
+    return;
+  }
+  qcl::CFxCanvas::TextRectCondens(&ACanvas, {AX, ARect.Top, ARect.Right, ARect.Bottom}, AText,
+                                  vcl::tfLeft | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis);
+}
+
+void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDrawState AState) {
+  const Integer dataCol = ACol - IndicatorOffset();
+  qvcl::TColumn* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+  const bool down = column && FTitlePressed && TitleButtons() && column == PressedCol();
+  bool show = false;
+  qvcl::TQvSortState sortState = qvcl::sstQvNone;
+  qcl::TSortMarker marker = qcl::smNA;
+  static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
+                                                   column ? column->Field() : nullptr, AState, ACol, ARow);
+  qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
+  if (!column || ARow >= TitleOffset()) return;
+  vcl::TCanvas& cv = *Canvas();
+  const bool separator =
+      ARow == 0 && marker != qcl::smDown && marker != qcl::smUp && !SuppressTitleColumnsSeparators;
+  if (separator) {
+    // A one-pixel line at the cell's right end; on the grid line itself when lines are drawn.
+    const Integer x = ShowVerticalLines() ? ARect.Right : ARect.Right - 1;
+    cv.Brush()->SetColor(qcl::QCLNamedColors::Get(u"acl_GridLineColor"));
+    cv.FillRect({x, ARect.Top + 3, x + 1, ARect.Bottom - 3});
+  }
+  if (!show) return;
+  const TRect text = GetTitleTextRect(dataCol, ARect, AState);
+  TRect m{text.Right + 3, ARect.Top, text.Right + 13, ARect.Bottom + 1};
+  if (separator) {
+    m.Top = ARect.Top + 3;
+    m.Bottom = ARect.Bottom - 3;
+  }
+  const Integer inset = (Options() & qvcl::dgColLines) && (Options() & qvcl::dgRowLines) ? 2 : 1;
+  m.Top += inset;
+  m.Bottom -= inset + GridLineWidth();
+  DrawSortMarker(cv, marker, m);
 }
 
 void UsePlatformGridInSelectionDialogs() noexcept {

@@ -34,6 +34,7 @@
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
 #include "business/DataItems.h"
+#include "business/BusinessObjects.h"
 #include "business/EvalObj.h"
 #include "business/Value.h"
 #include "businessui/QREvResultCache.h"
@@ -41,7 +42,9 @@
 #include "core/FileUtils.h"
 #include "core/Params.h"
 #include "profiler/Profiler.h"
+#include "runtime/GenericsCollections.h"
 #include "runtime/QvApplicationContext.h"
+#include "runtime/QvHashSet.h"
 #include "ui/ImgList.h"
 
 namespace dynsql {
@@ -135,7 +138,12 @@ class TQvColExtender {
   /// Data of GetDisplayValue.
   String GetDisplayValueAsString(vcl::TDataSet* ADataset = nullptr) { return GetDisplayValue(ADataset).Data; }
   /// Evaluates AExpression for the current row (cached per object and sub-key when the row has an
-  /// object). Errors other than a lost backend connection become the text "Chyba (%s)".
+  /// object). Errors other than a lost backend connection become the text "Chyba (%s)". Linked and
+  /// counted columns evaluate over the row's object (the dataset must be an object dataset); an
+  /// expression column over an in-memory dataset over its fields, over any other dataset over the
+  /// fields as parameters and, when FieldName and BusinessObjectCLSID are both given, over the
+  /// object of that class whose identifier the field holds (the object space loads it; a row
+  /// without a valid identifier, or without an object space, gives an empty value).
   business::TQvEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset = nullptr);
   /// The condition of the current row; False on any error.
   bool EvalCondition();
@@ -156,14 +164,17 @@ class TQvColExtender {
   String TranslateEnumeration(const String& AText);
   /// The cache (null until first needed or with caching off).
   TQvQREvResultCache* Cache() const noexcept { return FCache.get(); }
-  /// The capacity of new caches (the client configuration's "UserDefinedColumnsCache"; 150 by
-  /// default; 0 or less: no caching).
-  static Integer CacheCapacity;
+  /// The capacity of a new cache: the client configuration's "UserDefinedColumnsCache" as the
+  /// business layer read it (150 without the key); 0 or less: no cache, every value is evaluated.
+  static Integer CacheCapacity();
 
  private:
   void LoadEnumerationTexts();
   TQvDBGrid* Grid() const;
   TQvQREvResultCache* EnsureCache();
+  /// The cell value of an evaluation that raised E: "Chyba (%s)" with its message. A lost backend
+  /// connection is raised again.
+  static business::TQvEvalDisplayResult EvaluationFailure(const vcl::Exception& E);
   template <class TEval>
   business::TQvEvalDisplayResult EvaluateWith(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset,
                                               TEval&& AEvaluate);
@@ -290,6 +301,24 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The menu of a right click on a column title (QvDBGridTitleMenu.h).
   class TQvTitleMenu;
 
+  /// The grid's cell object: the row colours of its base and the sort marker of each title cell.
+  class TQvCell : public qcl::TQCLDBGrid::TQCLCell {
+   public:
+    explicit TQvCell(TQvDBGrid* AGrid) : TQCLCell(AGrid), FGrid(AGrid) {}
+    /// The sort marker of the cell (ACol, ARow) as drawn with AState. Only a title cell of a column
+    /// outside the fixed columns may show one, and only with TitleButtons on and dgDisableSorting
+    /// off: the grid's GetBtnParams (ADrawColumn, ADown) and then OnGetBtnParams (for a column with
+    /// AField) choose it, and the canvas's brush takes the background they give. AShowSortMarker:
+    /// a marker other than smNA was chosen, which adds gdSortMarker to AState; otherwise
+    /// ASortMarker is smNA. ASortState: sstQvDown, sstQvUp or sstQvNone after the marker.
+    void GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker,
+                           qvcl::TQvSortState& ASortState, qcl::TSortMarker& ASortMarker, vcl::TField* AField,
+                           qvcl::TGridDrawState& AState, Integer ACol, Integer ARow);
+
+   private:
+    TQvDBGrid* FGrid;
+  };
+
   explicit TQvDBGrid(vcl::TComponent* AOwner = nullptr);
   ~TQvDBGrid() override;
 
@@ -303,6 +332,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   vcl::IPtr<IQvGridManager> ColumnsMgr();
   /// Whether the title menu offers the sort dialog over an in-memory dataset (True by default).
   bool ShowMemorySortingMenu = true;
+  /// Leaves out the separator lines between the titles.
+  bool SuppressTitleColumnsSeparators = false;
   TQvRebuildTitleMenuEvent AfterRebuildTitleMenu;
   /// Rebuilds the title menu and copies the items of its "Zobrazení sloupců" submenu (caption, hint,
   /// handler, check) into AParentMenu, whose items are freed first; the copies are owned by
@@ -476,6 +507,16 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FillStringFromSelectedRows(bool AUseRowSelect);
   /// FillListFromSelectedRows with the current row when nothing is selected.
   void FillStringsFromSelectedRows(vcl::TStrings* AList) { FillListFromSelectedRows(AList, true); }
+  /// The same IDs into a list of strings (cleared first).
+  void FillListFromSelectedRows(qrl::IQvList<String>* AList, bool AUseRowSelect);
+  /// The same IDs into a set of strings (cleared first).
+  void FillListFromSelectedRows(qrl::IQvHashSet<String>* AList, bool AUseRowSelect);
+  /// The monikers of the object dataset for the same IDs (cleared first; nothing added over another
+  /// dataset, nor for an ID the dataset has no moniker for).
+  void FillListFromSelectedRows(business::IQvListOfMonikers* AList, bool AUseRowSelect);
+  /// The monikers for the IDs of FillSortedStringsFromSelectedRows, appended (the list is not
+  /// cleared); nothing over another dataset than an object dataset.
+  void FillSortedListFromSelectedRows(business::IQvListOfMonikers* AList);
   /// The data items of the selected rows in bookmark order (the current item with AUseRowSelect and
   /// nothing selected); cleared first. Nothing for another dataset than a data dataset;
   /// ENotSupportedException on a paging dataset.
@@ -558,6 +599,14 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void InvalidateSortMarker(qvcl::TGridCoord ACoord);
   /// The title cell under the mouse while styles are on ((-1, -1): none).
   qvcl::TGridCoord MouseCell() const noexcept { return FMouseCell; }
+  /// The index of the column under the last mouse press (-1: none; see TitleClick).
+  Integer PressedColIndex() const noexcept { return FPressedColIndex; }
+  /// The client point of the last mouse press.
+  vcl::TPoint MouseCoordinates() const noexcept { return FMouseCoordinates; }
+  /// AEnabled: the dataset has a sorter that can sort data column ACol's sort field (False for an
+  /// index outside the columns). ARow is not looked at.
+  void CheckTitleButton(Integer ACol, Integer ARow, bool& AEnabled);
+
 
   // --- keys --------------------------------------------------------------------------------------
   /// The key table of a sequenced dataset; True lets the base grid see the key.
@@ -597,9 +646,11 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   /// The inherited answer, which OnAcceptKey may change.
   bool CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) override;
+  /// WM_GETDLGCODE adds DLGC_WANTCHARS to the base's answer (typed characters are the grid's).
   /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
-  /// ShowCellHint. QM_TITLECLICK (WParam: a data column) runs TitleClick for that column, makes it
-  /// the selected column and the title menu's column; an index outside the columns does nothing.
+  /// ShowCellHint. QM_TITLECLICK (WParam: a data column) runs TitleClick for that column as if its
+  /// title had been pressed, then makes it the selected, the pressed and the title menu's column;
+  /// an index outside the columns does nothing.
   void WndProc(vcl::TMessage& Message) override;
   /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
   /// enters.
@@ -611,14 +662,28 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// A right click on a title (no shift key, titles as buttons) opens the title menu at the cursor.
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's
-  /// sorter, then the title-click event. A dataset without a sorter only fires the event; one that
-  /// cannot sort the column fires nothing.
+  /// sorter, then the title-click event. Only a click released on the title of the column it was
+  /// pressed on (PressedColIndex) sorts; any other click, a dataset without a sorter or
+  /// dgDisableSorting only fire the event. A column the sorter cannot sort fires nothing.
   void TitleClick(qvcl::TColumn* Column) override;
   /// The sort marker of a column the sorter can sort: smUp / smDown for the sorted field, else smNone.
   void GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TColor& ABackground, qcl::TSortMarker& ASortMarker,
                     bool AIsDown) override;
-  /// The base's cell, then on a title of a sortable column its 7 x 7 sort marker.
+  /// The base's cell, its title text keeping room for a sort marker when the cell shows one (see
+  /// TQvCell::GetSortProperties). Then, on the title row of a data column: a separator line in
+  /// "acl_GridLineColor" at the cell's right end (3 pixels short of the top and the bottom), unless
+  /// the column is sorted or SuppressTitleColumnsSeparators; and the 7 x 7 marker 3 to 13 pixels
+  /// right of the title text, vertically centred.
   void DrawCell(Integer ACol, Integer ARow, vcl::TRect ARect, qvcl::TGridDrawState AState) override;
+  /// While styles are enabled the caption is drawn condensed (twice, one pixel apart), vertically
+  /// centred and cut with an ellipsis; otherwise the base's drawing.
+  void DrawTitleText(vcl::TCanvas& ACanvas, const vcl::TRect& ARect, Integer AX, Integer AY, const String& AText) override;
+  /// True: a change of the field's data leaves the text typed in the in-place editor as it is.
+  bool KeepsEditorText() override { return true; }
+  /// A cell object of TQvCell.
+  std::unique_ptr<qcl::TQCLDBGrid::TQCLCell> CreateCell() override { return std::make_unique<TQvCell>(this); }
+  /// The platform-wide grid-lines switch (False unless set) instead of the style's answer.
+  bool ShowVerticalLines() override;
 
  private:
   friend class TQvColExtender;
@@ -648,6 +713,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The data dataset for the data-item members (null: another dataset), checked not to page.
   dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
   void SelectIDs(const std::vector<String>& AIDs);
+  /// AddMoniker with the object dataset's moniker of each of AIDs that has one.
+  void AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs);
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);
   bool KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASequenced);
@@ -688,6 +755,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   qvcl::TColumn* FHintColumn = nullptr;
   qvcl::TGridCoord FMouseCell{-1, -1};
   bool FMouseCellPainted = false;
+  Integer FPressedColIndex = -1;
+  vcl::TPoint FMouseCoordinates{0, 0};
+  /// The left button went down on a title and is not up yet.
+  bool FTitlePressed = false;
   /// The column's hint, else its title caption.
   String HintOf(qvcl::TColumn* AColumn) const;
   void UpdateHint(vcl::TMessage& Message);

@@ -212,9 +212,21 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
     const Integer index = Integer(Message.WParam);
     if (index < 0 || index >= Columns()->Count()) return;
     TQvColumn* column = QvColumns()->QvItems(index);
-    TitleClick(column);
+    {
+      const Integer pressed = FPressedColIndex;
+      vcl::TScopeExit back([&] { FPressedColIndex = pressed; });
+      FPressedColIndex = index;
+      TitleClick(column);
+    }
     SetSelectedIndex(index);
+    SetPressedCol(column);
     TitleMenu()->SetCurrentCol(column);
+    return;
+  }
+  if (Message.Msg == vcl::WM_GETDLGCODE) {
+    // Typed characters reach the grid rather than the dialog's accelerators.
+    qcl::TQCLDBGrid::WndProc(Message);
+    Message.Result |= vcl::DLGC_WANTCHARS;
     return;
   }
   if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
@@ -230,6 +242,7 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
 }
 
 void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  FMouseCoordinates = {X, Y};
   if (DataDataSet() && DataLink()->Active()) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y >= TitleOffset()) {
@@ -244,6 +257,8 @@ void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Inte
   }
   qcl::TQCLDBGrid::MouseDown(Button, Shift, X, Y);
   if (MultiSelect() && DataLink()->Active() && (Shift & ssCtrl)) UpdateInfoGridPanel();
+  FPressedColIndex = PressedCol() ? PressedCol()->Index() : -1;
+  FTitlePressed = Button == vcl::mbLeft && MouseCoord(X, Y).Y >= 0 && MouseCoord(X, Y).Y < TitleOffset();
 }
 
 void TQvDBGrid::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {

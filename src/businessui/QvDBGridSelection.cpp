@@ -15,6 +15,7 @@
 #include "business/Value.h"
 #include "core/QvError.h"
 #include "dynsql/QvDataDataSet.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "runtime/QRLString.h"
 
 namespace businessui {
@@ -260,6 +261,43 @@ void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelec
   VCL_ASSERT(AList);
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+void TQvDBGrid::FillListFromSelectedRows(qrl::IQvList<String>* AList, bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
+  VCL_ASSERT(AList);
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+void TQvDBGrid::FillListFromSelectedRows(qrl::IQvHashSet<String>* AList, bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
+  VCL_ASSERT(AList);
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+}
+
+void TQvDBGrid::AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs) {
+  dynsql::TQvCustomObjectDataSet* objects = ObjectDataSet();
+  if (!objects) return;
+  for (const String& id : AIDs)
+    if (vcl::IPtr<business::IQvBusinessMoniker> m = objects->GetMonikerById(id)) AList->Add(m);
+}
+
+void TQvDBGrid::FillListFromSelectedRows(business::IQvListOfMonikers* AList, bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvListOfMonikers");
+  VCL_ASSERT(AList);
+  AList->Clear();
+  std::vector<String> ids;
+  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) ids.push_back(GetID(b));
+  AddMonikers(AList, ids);
+}
+
+void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvListOfMonikers* AList) {
+  VCL_ASSERT(AList);
+  std::vector<String> ids;
+  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows()) ids.push_back(GetID(b));
+  AddMonikers(AList, ids);
 }
 
 void TQvDBGrid::CheckNotPagingDataSet(const char16_t* AMethod) const {

@@ -7,6 +7,7 @@
 #include "businessui/DummyGridColumnsManager.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
+#include "core/Qorva.h"
 #include "dynsql/DynSQLCompactDataSet.h"
 #include "memdata/DataSetSorter.h"
 #include "memdata/QvMemoryData.h"
@@ -101,10 +102,16 @@ vcl::IPtr<IQvGridManager> TQvDBGrid::ColumnsMgr() {
 
 TQvDBGrid::TQvTitleMenu* TQvDBGrid::TitleMenu() {
   if (!FTitleMenu) FTitleMenu = new TQvTitleMenu(this);
+  // The sort dialogs work in the business context of the grid's data, once it has an object space.
+  if (!FTitleMenu->Context()) {
+    vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+    if (space) FTitleMenu->InitContext(core::CreateContextFromCache(space));
+  }
   return FTitleMenu;
 }
 
 void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (Button == vcl::mbLeft) FTitlePressed = false;
   qcl::TQCLDBGrid::MouseUp(Button, Shift, X, Y);
   const qvcl::TGridCoord cell = MouseCoord(X, Y);
   const bool shifts = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);

@@ -26,6 +26,7 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   explicit TQvTitleMenu(TQvDBGrid* AOwner);
   /// The context the memory sort dialog gets.
   void InitContext(const vcl::IPtr<core::IQvContext>& AContext) { FContext = AContext; }
+  const vcl::IPtr<core::IQvContext>& Context() const noexcept { return FContext; }
   /// Finds the column under the screen point (AX, AY), rebuilds the items and pops up there.
   void Show(Integer AX, Integer AY, bool AColIsFixed);
   /// AfterRebuildTitleMenu, then pops up only when the menu has an item.

@@ -288,6 +288,17 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
   }
 }
 
+void TQCLDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (Button == vcl::mbRight && (Options() & qvcl::dgTitles) && FTitleButtons) {
+    const qvcl::TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y >= 0 && cell.Y < TitleOffset()) {
+      qvcl::TQVclCustomGrid::MouseUp(Button, Shift, X, Y);  // the grid's own handling, no popup
+      return;
+    }
+  }
+  TQCLCustDBGrid::MouseUp(Button, Shift, X, Y);
+}
+
 void TQCLDBGrid::TopLeftChanged() {
   TQCLCustDBGrid::TopLeftChanged();
   if (OnTopLeftChanged) OnTopLeftChanged(this);

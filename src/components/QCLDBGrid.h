@@ -149,6 +149,8 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   virtual qvcl::TColumn* ColumnFromGridCol(vcl::Integer ACol, vcl::Integer ARow);
   /// The column under the last mouse press (null outside the data columns).
   qvcl::TColumn* PressedCol() const noexcept { return FPressedCol; }
+  /// Makes AValue the pressed column, as a press on it would (null: none).
+  void SetPressedCol(qvcl::TColumn* AValue) noexcept { FPressedCol = AValue; }
   /// The grid's cell object (owned by the grid).
   TQCLCell* Cell() const noexcept { return FCell.get(); }
   /// Whether the current record is among the selected rows (with multi-selection on).
@@ -192,6 +194,9 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   virtual void DoGetCellParams(vcl::TField* AField, vcl::TFont* AFont, vcl::TColor& ABackground, bool AHighlight);
   /// The cell object of this grid.
   virtual std::unique_ptr<TQCLCell> CreateCell() { return std::make_unique<TQCLCell>(this); }
+  /// Replaces the cell object by a new one of CreateCell. A descendant with a cell of its own calls
+  /// it from its constructor (this class's constructor can only make a cell of this class).
+  void RecreateCell() { FCell = CreateCell(); }
 
   void WndProc(vcl::TMessage& Message) override;
   void DrawCell(vcl::Integer ACol, vcl::Integer ARow, vcl::TRect ARect, qvcl::TGridDrawState AState) override;
@@ -214,6 +219,9 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   /// for a data cell of AColumn, as DoDrawColumnCell paints it.
   void PrepareColumnCellColours(qvcl::TColumn* AColumn, qvcl::TGridDrawState AState);
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
+  /// A right click on a title while the titles act as buttons shows no column popup menu there (the
+  /// title's own menu of a descendant answers it); elsewhere the base's handling.
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
   void TopLeftChanged() override;
   bool CanEditModify() override;
   void GetIndicatorState(vcl::Integer ARow, vcl::TRect& ARect, vcl::Integer& AIndicator) override;

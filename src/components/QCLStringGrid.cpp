@@ -228,14 +228,7 @@ void TQCLCustStringGrid::DrawHeaderCell(Integer ACol, Integer ARow, TRect ARect,
   else DrawStandartHeaderText(r, AAlignment, Cells(ACol, ARow));
   if (ASortState == qvcl::sstQvNone) return;
   // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins).
-  const String text = Cells(ACol, ARow);
-  const Integer tw = c.TextWidth(text);
-  Integer textEnd;
-  switch (AAlignment) {
-    case qvcl::taRightJustify: textEnd = r.Right - 3; break;
-    case qvcl::taCenter: textEnd = r.Left + (r.Width() + tw) / 2; break;
-    default: textEnd = std::min(r.Left + 3 + tw, r.Right - 3); break;
-  }
+  const Integer textEnd = qvcl::CalcTitleTextRect(r, 0, c.TextWidth(Cells(ACol, ARow)), AAlignment).Right;
   TRect m{textEnd + 3, r.Top, textEnd + 13, r.Bottom};
   m.Inflate(-1, -1);
   DrawSortMarker(c, ASortState, m);

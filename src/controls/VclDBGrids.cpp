@@ -1414,6 +1414,23 @@ String TQVclCustomDBGrid::GetCellText(Integer ARow, Integer ACol) {
   return c->TitleCaption();
 }
 
+TRect TQVclCustomDBGrid::GetTitleTextRect(Integer AIndex, const TRect& ARect, TGridDrawState AState) {
+  if (AIndex < 0 || AIndex >= FColumns->Count()) return ARect;
+  return TitleTextRect(FColumns->Items(AIndex), ARect, AState);
+}
+
+TRect TQVclCustomDBGrid::TitleTextRect(TColumn* AMaster, const TRect& ARect, TGridDrawState AState) {
+  TCanvas& c = *Canvas();
+  TRect r = ARect;
+  // A title with a sort marker keeps the marker's room free of its text.
+  if (AState & gdSortMarker) r.Right = std::max(r.Left, r.Right - kSortMarkerRoom);
+  const Integer w = c.TextWidth(AMaster->TitleCaption());
+  Integer left = r.Left + c.TextWidth(u" ") + ((AState & gdPressed) ? 1 : 0);
+  if (AMaster->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
+  else if (AMaster->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+  return {left, r.Top, std::min(left + w, r.Right), r.Bottom};
+}
+
 TAlignment TQVclCustomDBGrid::ColumnAlignment(Integer ACol) {
   TColumn* c = ColumnOf(ACol + FIndicatorOffset);
   return c ? c->Alignment() : taLeftJustify;
@@ -1570,13 +1587,10 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     const Integer off = (AState & gdPressed) ? 1 : 0;
     c.Brush()->SetColor(master->Title()->Color());
     c.Brush()->SetStyle(bsClear);
-    const String caption = master->TitleCaption();
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
-    const Integer w = c.TextWidth(caption);
-    Integer left = r.Left + c.TextWidth(u" ") + off;
-    if (master->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
-    else if (master->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
-    c.TextRect(r, left, r.Top + dy + off, caption);
+    const TRect text = TitleTextRect(master, r, AState);
+    if (AState & gdSortMarker) r.Right = std::max(r.Left, r.Right - kSortMarkerRoom);
+    DrawTitleText(c, r, text.Left, r.Top + dy + off, master->TitleCaption());
     return;
   }
   c.Font()->Assign(col->FontInUse());

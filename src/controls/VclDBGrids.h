@@ -460,6 +460,13 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// cell's own rectangle is returned). It spans every showing column under the master and, for a
   /// column whose own title row is above the last one, reaches down to the last title row.
   TRect TitleCellRect(TColumn* AColumn, Integer ARow, TColumn*& AMasterCol);
+  /// The rectangle data column AIndex's title caption takes in the title cell ARect, as the cell's
+  /// painting puts it (TitleTextRect); ARect for an index outside the columns.
+  TRect GetTitleTextRect(Integer AIndex, const TRect& ARect, TGridDrawState AState);
+  /// Where the caption of AMaster's title goes in ARect, measured in the canvas's font: by the
+  /// title's alignment, a blank's width from the left (one pixel more while pressed), 3 pixels from
+  /// the right or centred; with gdSortMarker the right kSortMarkerRoom pixels stay free. Cut to them.
+  TRect TitleTextRect(TColumn* AMaster, const TRect& ARect, TGridDrawState AState);
   /// Whether the client point X, Y lies on the expand button of a title (the rightmost pixels of
   /// the title of an expandable master column); AMasterCol is that column.
   bool IsOnExpandButton(Integer X, Integer Y, TColumn*& AMasterCol);
@@ -579,6 +586,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   virtual void DrawIndicatorImage(const TRect& ARect, Integer AImage, Integer ALeft);
   virtual void AfterDrawIndicator(const TRect& ARect) {}
   virtual bool KeepsEditorText() { return false; }
+  /// Draws a title's caption AText clipped to ARect, starting at (AX, AY); the brush is clear.
+  virtual void DrawTitleText(vcl::TCanvas& ACanvas, const TRect& ARect, Integer AX, Integer AY, const String& AText) {
+    ACanvas.TextRect(ARect, AX, AY, AText);
+  }
   virtual TColor GetTitleFontColor(TColumn* Column) { return vcl::clDefault; }
   virtual TColor GetTitleColor(TColumn* Column) { return vcl::clBtnFace; }
   virtual Integer GetMinTitleHeight() { return 0; }

@@ -1540,6 +1540,28 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
   }
 }
 
+TRect CalcTitleTextRect(const TRect& ARect, TGridDrawState AState, Integer ATextWidth, TAlignment AAlignment) {
+  const Integer room = (AState & gdSortMarker) ? kSortMarkerRoom : 0;
+  TRect r = ARect;
+  switch (AAlignment) {
+    case taRightJustify:
+      r.Right = ARect.Right - room - 3;
+      r.Left = std::max(r.Right - ATextWidth, ARect.Left + 3);
+      break;
+    case taCenter: {
+      const Integer w = std::min(ATextWidth, ARect.Width() - room - 6);
+      r.Left = ARect.Left + (ARect.Width() - w - room) / 2;
+      r.Right = r.Left + w;
+      break;
+    }
+    default:
+      r.Left = ARect.Left + 3;
+      r.Right = std::min(ARect.Left + 3 + ATextWidth, ARect.Right - room - 3);
+      break;
+  }
+  return r;
+}
+
 void TQVclCustomGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) {
   DoDrawCell(ACol, ARow, ARect, AState, sstQvNone);
 }

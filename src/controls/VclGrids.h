@@ -96,6 +96,14 @@ enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+/// Room a title keeps free at its right for a sort marker (gdSortMarker in the cell's state).
+inline constexpr Integer kSortMarkerRoom = 13;
+/// The rectangle of a title text ATextWidth pixels wide inside ARect, placed by AAlignment with
+/// 3-pixel margins; with gdSortMarker in AState kSortMarkerRoom more pixels stay free at the right.
+/// Left: from Left + 3, ending at most at the free room; right: ending where the free room begins;
+/// centred: the text (cut to what fits) centred in the rest. Top and bottom stay.
+TRect CalcTitleTextRect(const TRect& ARect, TGridDrawState AState, Integer ATextWidth, TAlignment AAlignment);
+
 /// Grid options (bits).
 using TGridOptions = vcl::Cardinal;
 constexpr TGridOptions goFixedVertLine = 1u << 0, goFixedHorzLine = 1u << 1, goVertLine = 1u << 2,

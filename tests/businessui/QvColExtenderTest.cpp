@@ -1,11 +1,15 @@
 // The column extender's cell values over an in-memory dataset: linked fields by display type,
 // enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
+#include "business/Objects.h"
+#include "runtime/QRLPlatform.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
@@ -60,6 +64,19 @@ class QvColExtenderTest : public GridFixture {
     return c;
   }
   std::string Value(TQvColumn* AColumn) { return U8(AColumn->ColExtender()->GetDisplayValueAsString()); }
+  /// The pixels of AColour where a title's sort marker goes: 3 to 13 pixels right of the end of the
+  /// caption of grid column ACol (left aligned, a blank's width from the cell's left edge).
+  Integer Inked(Integer ACol, vcl::TColorRef AColour) {
+    qvcl::TColumn* column = FGrid->Columns()->Items(ACol - FGrid->IndicatorOffset());
+    vcl::TCanvas& cv = *FGrid->Canvas();
+    cv.Font()->Assign(*column->Title()->Font());
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    const Integer textEnd = r.Left + cv.TextWidth(u" ") + cv.TextWidth(column->Title()->Caption());
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = textEnd + 3; x < textEnd + 13; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
+    return n;
+  }
 };
 
 TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
@@ -104,6 +121,95 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   };
   EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(vcl::clRed)) << "1000 > 100";
   EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
+}
+
+// While styles are enabled a title's caption is drawn condensed: the same text twice, one pixel
+// apart, so that it inks more pixels than the plain caption drawn with styles off.
+TEST_F(QvColExtenderTest, TitleCaptionsAreCondensedWhileStylesAreOn) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->Columns()->Items(0)->Title()->SetCaption(u"Částka");
+  FGrid->Columns()->Items(0)->SetWidth(150);
+  const auto titleInk = [&] {
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Right - 20, r.Top + 2});
+    Integer n = 0;
+    for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (Integer x = r.Left + 1; x < r.Left + 100; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
+    return n;
+  };
+  ASSERT_TRUE(vcl::StyleServices()->Enabled());
+  const Integer condensed = titleInk();
+  vcl::StyleServices()->SetEnabled(false);
+  vcl::TScopeExit back([] { vcl::StyleServices()->SetEnabled(true); });
+  const Integer plain = titleInk();
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(condensed, plain);
+}
+
+// A percentage paints a bar as long as its fraction of the cell; above 100 % the bar fills the cell
+// in the over-100 colour with a marker at its right end; 0 paints no bar.
+TEST_F(QvColExtenderTest, APercentageBarIsAsLongAsItsFraction) {
+  using namespace businessui;
+  FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(0.0)});
+  TQvColumn* percent = Column(udtLinked, uddtPercent, u"PCT");
+  percent->SetWidth(100);
+  auto& p = percent->ColExtender()->Props;
+  p.IsForeColor = true;
+  p.ForeColor = vcl::clBlue;
+  p.IsOver100Color = true;
+  p.Over100Color = vcl::clRed;
+  FMemory.First();
+  FGrid->Invalidate();
+  Pump();
+  const auto at = [&](Integer ARecord, Integer APercent) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + r.Width() * APercent / 100, (r.Top + r.Bottom) / 2});
+  };
+  const vcl::TColorRef grid = vcl::ColorToRGB(FGrid->Color());
+  const vcl::TColorRef blue = vcl::ColorToRGB(vcl::clBlue), red = vcl::ColorToRGB(vcl::clRed);
+  EXPECT_EQ(at(0, 10), blue) << "0.256";
+  EXPECT_EQ(at(0, 22), blue);
+  EXPECT_EQ(at(0, 30), grid);
+  EXPECT_EQ(at(1, 10), red) << "1.5: over 100 %";
+  EXPECT_EQ(at(1, 90), red);
+  const vcl::TRect over = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + 1);
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {over.Right - 2, over.Top + 2}), vcl::ColorToRGB(vcl::clWindow))
+      << "the marker at the right end";
+  EXPECT_EQ(at(2, 2), grid) << "0: no bar";
+  EXPECT_EQ(at(2, 50), grid);
+}
+
+// A signed quantity shows its number without the minus and the sign at the cell's left: "-" for a
+// negative, "+" for a positive number, none for zero.
+TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
+  using namespace businessui;
+  FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(0.0)});
+  TQvColumn* quantity = Column(udtLinked, uddtDifferenceInQuantity, u"QTY");
+  quantity->SetWidth(100);
+  quantity->SetAlignment(qvcl::taRightJustify);
+  FMemory.Last();  // the rows below are not the current one
+  FMemory.Append();
+  FMemory.FieldByName(u"QTY").SetAsFloat(1);
+  FMemory.Post();
+  FGrid->Invalidate();
+  Pump();
+  // The pixels that differ from the cell's background in the sign's place (the left 20 pixels) and
+  // in the number's (the rest).
+  const auto ink = [&](Integer ARecord, bool ASign) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2});
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = ASign ? r.Left + 1 : r.Left + 20; x < (ASign ? r.Left + 20 : r.Right - 1); ++x)
+        n += FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
+    return n;
+  };
+  EXPECT_GT(ink(0, true), 0) << "-5 has a sign";
+  EXPECT_GT(ink(1, true), 0) << "3 has a sign";
+  EXPECT_EQ(ink(2, true), 0) << "0 has none";
+  EXPECT_EQ(ink(0, false), ink(1, false)) << "-5 shows one digit, as 3 does: the minus went to the sign";
 }
 
 // With BackFillRectangle the value's colour fills a rounded rectangle inside the cell; the cell's
@@ -198,6 +304,46 @@ TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEv
   EXPECT_EQ(U8(FGrid->QvColumns()->QvItems(0)->ColExtender()->GetDisplayValueAsString()), "2420,00");
 }
 
+// The capacity of each column's cache is the client configuration's "UserDefinedColumnsCache":
+// 150 without the key, the configured number otherwise, and 0 switches caching off, so that every
+// paint evaluates again.
+TEST_F(QvColExtenderTest, TheCacheHoldsAsManyValuesAsTheConfigurationSays) {
+  using namespace businessui;
+  const String config = qrl::QRLQorvaEnv::GetFilePath(u"QORVA.CFG");
+  vcl::TScopeExit unload([] { business::FinalizeObjectsUnit(); });
+  const auto configure = [&](const char* AClient) {
+    {
+      std::ofstream(vcl::StringToUtf8(config)) << "[Client]\n" << AClient << "\n[Server]\n";
+    }
+    business::InitializeObjectsUnit();
+    std::filesystem::remove(vcl::StringToUtf8(config));  // read once; other programs share the folder
+  };
+  const struct {
+    const char* Client;
+    Integer Capacity;  // 0: no cache
+  } rows[] = {{"", 150}, {"UserDefinedColumnsCache=2", 2}, {"UserDefinedColumnsCache=0", 0},
+              {"UserDefinedColumnsCache=-3", 0}};
+  for (const auto& r : rows) {
+    configure(r.Client);
+    FGrid->QvColumns()->Clear();
+    TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
+    FGrid->Invalidate();
+    FGrid->Update();
+    const Integer first = FGrid->EvaluationCount();
+    FGrid->Invalidate();
+    FGrid->Update();
+    TQvQREvResultCache* cache = vat->ColExtender()->Cache();
+    if (r.Capacity == 0) {
+      EXPECT_EQ(cache, nullptr) << r.Client;
+      EXPECT_GT(FGrid->EvaluationCount(), first) << "without a cache every paint evaluates: " << r.Client;
+    } else {
+      ASSERT_NE(cache, nullptr) << r.Client;
+      EXPECT_EQ(cache->Size(), r.Capacity) << r.Client;
+      EXPECT_EQ(FGrid->EvaluationCount(), first) << r.Client;
+    }
+  }
+}
+
 TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   FGrid->SetTitleButtons(true);
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
@@ -215,6 +361,58 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0);
   FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
+}
+
+// A click sorts only when the button goes up on the title of the column it went down on: a press
+// dragged to another title, or one that began outside the data columns, only fires OnTitleClick.
+TEST_F(QvColExtenderTest, ATitleClickSortsOnlyWhenReleasedOnThePressedColumn) {
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  std::vector<qvcl::TColumn*> clicked;
+  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{[&](qvcl::TColumn* AColumn) { clicked.push_back(AColumn); }};
+  FGrid->OnTitleClick = onTitle.Method();
+  const auto titleAt = [&](Integer AGridCol) {
+    const vcl::TRect r = FGrid->CellRect(AGridCol, 0);
+    return vcl::TPoint{r.Left + 5, r.Top + 5};
+  };
+  const Integer amount = FGrid->IndicatorOffset() + 1;
+  const auto firstAmount = [&] {
+    FMemory.First();
+    return FMemory.FieldByName(u"AMOUNT").AsFloat();
+  };
+  const auto pressAndRelease = [&](vcl::TPoint ADown, vcl::TPoint AUp) {
+    clicked.clear();
+    FWs.MouseDown(FGrid->Handle(), ADown, vcl::mbLeft, 0);
+    FWs.MouseUp(FGrid->Handle(), AUp, vcl::mbLeft, 0);
+    Pump();
+  };
+  ASSERT_EQ(firstAmount(), 1000.0);
+  pressAndRelease(titleAt(amount - 1), titleAt(amount));
+  EXPECT_EQ(firstAmount(), 1000.0) << "pressed on KIND, released on AMOUNT";
+  EXPECT_EQ(clicked, std::vector<qvcl::TColumn*>{FGrid->Columns()->Items(1)}) << "the event still fires";
+  EXPECT_EQ(FGrid->PressedColIndex(), 0);
+  if (FGrid->IndicatorOffset() > 0) {
+    pressAndRelease(titleAt(0), titleAt(amount));
+    EXPECT_EQ(firstAmount(), 1000.0) << "pressed on the indicator";
+    EXPECT_EQ(FGrid->PressedColIndex(), -1);
+  }
+  pressAndRelease(titleAt(amount), titleAt(amount));
+  EXPECT_EQ(firstAmount(), 10.0) << "pressed and released on AMOUNT";
+  EXPECT_EQ(FGrid->MouseCoordinates(), titleAt(amount));
+  bool enabled = false;
+  FGrid->CheckTitleButton(1, 0, enabled);
+  EXPECT_TRUE(enabled) << "the sorter can sort AMOUNT";
+  FGrid->CheckTitleButton(2, 0, enabled);
+  EXPECT_FALSE(enabled) << "no such column";
+  EXPECT_EQ(clicked.size(), 1u);
+  // The title-click message clicks as if its own title had been pressed.
+  pressAndRelease(titleAt(amount - 1), titleAt(amount - 1));
+  ASSERT_EQ(firstAmount(), 1000.0) << "sorted by KIND";
+  FGrid->Perform(businessui::QM_TITLECLICK, 1, 0);
+  EXPECT_EQ(firstAmount(), 10.0) << "by AMOUNT through the message, though KIND was pressed last";
+  EXPECT_EQ(FGrid->PressedCol(), FGrid->Columns()->Items(1));
 }
 
 TEST_F(QvColExtenderTest, ATitleClickPostsAPendingEditAlsoWhenItDoesNotSort) {
@@ -251,43 +449,84 @@ TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) 
   FGrid->SetTitleButtons(true);
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetWidth(150);
   FGrid->Invalidate();
   Pump();
-  // The pixels of AColour in the marker strip (the right-most 14 pixels) of a title cell.
-  const auto inked = [&](Integer ACol, vcl::TColorRef AColour) {
-    const vcl::TRect r = FGrid->CellRect(ACol, 0);
-    Integer n = 0;
-    for (Integer y = r.Top; y < r.Bottom; ++y)
-      for (Integer x = r.Right - 14; x < r.Right; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
-    return n;
-  };
   const Integer amount = FGrid->IndicatorOffset() + 1;
-  EXPECT_GE(inked(amount, 0x0000FF), 24) << "the unsorted square in the header text colour";
+  EXPECT_GE(Inked(amount, 0x0000FF), 24) << "the unsorted square in the header text colour";
   const vcl::TRect title = FGrid->CellRect(amount, 0);
   FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
   Pump();
-  EXPECT_GE(inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
-  EXPECT_GE(inked(amount - 1, 0x0000FF), 24);
+  EXPECT_GE(Inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
+  EXPECT_GE(Inked(amount - 1, 0x0000FF), 24);
 }
 
 TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
   FGrid->SetTitleButtons(true);
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->Columns()->Items(0)->SetWidth(150);
   dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool)> params{
       [](vcl::TObject*, vcl::TField* AField, vcl::TFont*, vcl::TColor&, qcl::TSortMarker& AMarker, bool) {
         if (AField->FieldName() == u"KIND") AMarker = qcl::smDown;
       }};
-  const auto markerRow = [&] {  // the marker's second row: a whole line for the down arrow
+  const vcl::TColorRef sorted = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont"));
+  const vcl::TColorRef square = vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal));
+  const auto marker = [&] {
     FGrid->Invalidate();
     Pump();
-    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
-    const Integer x0 = r.Right - 12, y0 = r.Top + (r.Bottom - r.Top - 7) / 2;
-    return FWs.PixelAt(FGrid->Handle(), {x0 + 3, y0 + 1});
+    const Integer col = FGrid->IndicatorOffset();
+    return sorted == square ? Inked(col, sorted) : Inked(col, sorted) + Inked(col, square);
   };
-  const vcl::TColorRef unsorted = markerRow();
+  EXPECT_EQ(marker(), 24) << "the square: 7 + 7 + 5 + 5 pixels";
   FGrid->OnGetBtnParams = params.Method();
-  EXPECT_NE(markerRow(), unsorted);
-  EXPECT_EQ(markerRow(), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont")));
+  EXPECT_EQ(marker(), 16) << "the down arrow: 7 + 5 + 3 + 1 pixels";
+  EXPECT_EQ(Inked(FGrid->IndicatorOffset(), sorted), 16);
+}
+
+// The marker stands 3 to 13 pixels right of the title's text, whatever the column's width; the
+// title's text keeps clear of it. Unsorted titles end in a separator line, sorted ones do not, and
+// SuppressTitleColumnsSeparators leaves them all out.
+TEST_F(QvColExtenderTest, TheMarkerFollowsTheTitleTextAndTheSeparatorsEndUnsortedTitles) {
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  FGrid->Columns()->Items(0)->SetWidth(200);
+  FGrid->Columns()->Items(1)->SetWidth(60);
+  const vcl::TColorRef square = vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal));
+  const vcl::TColorRef line = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_GridLineColor"));
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  paint();
+  const Integer kind = FGrid->IndicatorOffset();
+  const vcl::TRect wide = FGrid->CellRect(kind, 0);
+  EXPECT_GE(Inked(kind, square), 24) << "next to the text";
+  // Nothing of the marker at the wide title's right end.
+  Integer far = 0;
+  for (Integer y = wide.Top; y < wide.Bottom; ++y)
+    for (Integer x = wide.Right - 30; x < wide.Right - 2; ++x) far += FWs.PixelAt(FGrid->Handle(), {x, y}) == square;
+  EXPECT_EQ(far, 0);
+  // A narrow title cuts its text short of the marker, which stays inside the cell.
+  const vcl::TRect narrow = FGrid->CellRect(kind + 1, 0);
+  Integer inside = 0;
+  for (Integer y = narrow.Top; y < narrow.Bottom; ++y)
+    for (Integer x = narrow.Right - 16; x < narrow.Right - 2; ++x) inside += FWs.PixelAt(FGrid->Handle(), {x, y}) == square;
+  EXPECT_GE(inside, 24);
+  // The separator: a line at the right end of each unsorted title, 3 pixels short of top and bottom.
+  const auto separator = [&](const vcl::TRect& ACell) {
+    Integer n = 0;
+    for (Integer y = ACell.Top; y < ACell.Bottom; ++y) n += FWs.PixelAt(FGrid->Handle(), {ACell.Right - 1, y}) == line;
+    return n;
+  };
+  EXPECT_EQ(separator(wide), wide.Height() - 6);
+  FWs.Click(FGrid->Handle(), {wide.Left + 5, wide.Top + 5});
+  paint();
+  EXPECT_EQ(separator(wide), 0) << "a sorted title";
+  EXPECT_EQ(separator(narrow), narrow.Height() - 6);
+  FGrid->SuppressTitleColumnsSeparators = true;
+  paint();
+  EXPECT_EQ(separator(narrow), 0);
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
@@ -308,6 +547,66 @@ TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
   FMemory.Post();
   FGrid->SaveDataToClipboard2(false, 0);
   EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "PAID\r\n9007199254740993\r\n");
+}
+
+/// An object whose fields the evaluator reads from Values.
+class TReadableObject : public business::test::TBusinessDataDouble {
+  VCL_CLASS(TReadableObject, business::test::TBusinessDataDouble)
+ public:
+  using TBusinessDataDouble::TBusinessDataDouble;
+  core::TQvParameter* CreateFieldParamRec(const String& AFieldName) override {
+    core::TQvParameter* value = Values.ParamByName(AFieldName);
+    return value ? value->Clone() : nullptr;
+  }
+  void GetFieldValueRec(core::TQvParameter* AParam, core::TQvDataTypes, bool) override {
+    AParam->Assign(Values.ParamByName(AParam->Name()));
+  }
+};
+
+// An expression column whose FieldName holds an object's identifier and whose class is given
+// evaluates over that object: the object space loads it by the field's value; a row without a
+// valid identifier shows nothing and loads nothing; the object's identity keys the cache.
+TEST_F(GridFixture, AnExpressionColumnLoadsTheObjectItsFieldNames) {
+  const vcl::TGUID payment = vcl::GuidOf("{6B1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E03}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  auto object = vcl::New<TReadableObject>(
+      std::vector<business::test::TFieldPlan>{{u"TOTAL", core::dtFloat, 0, {business::fkPersistent}, u""}});
+  object->Values.ParamByName(u"TOTAL")->SetAsFloat(7);
+  object->OID = u"0000000101";
+  object->Version = 3;
+  space->Objects[{payment, u"0000000101"}] = object;
+  FData.AddRow(RowID(1), 1, u"0000000101", 1000);
+  FData.AddRow(RowID(2), 2, u"not an id", 10);
+  FData.Open();
+  FSource.SetDataSet(&FData);
+  ShowGrid();
+  space->AppContext = qrl::GetGlobalAppContext();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  TQvColumn* c = FGrid->QvColumns()->AddColumn();
+  businessui::TQvColExtender* e = c->ColExtender();
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtExpression;
+  e->SetExpression(u"[TOTAL]*[AMOUNT]");
+  e->Props.FieldName = u"NAME";
+  e->Props.BusinessObjectCLSID = qrl::QRLGuid::Pack(payment);
+  FData.First();
+  EXPECT_EQ(U8(e->GetDisplayValueAsString()), "7000") << "TOTAL of the object, AMOUNT of the row";
+  ASSERT_EQ(space->Loads.size(), 1u);
+  EXPECT_EQ(space->Loads[0].CLSID, payment);
+  EXPECT_EQ(U8(space->Loads[0].OID), "0000000101");
+  ASSERT_NE(e->Cache(), nullptr);
+  businessui::TQREvResultCacheFoundState found = businessui::cfsNotFound;
+  e->Cache()->ValueResultOf(u"0000000101", 3, 0, found);
+  EXPECT_EQ(found, businessui::cfsValid) << "cached under the object's identifier and version";
+  FData.Next();
+  EXPECT_EQ(U8(e->GetDisplayValueAsString()), "") << "no identifier: nothing shown";
+  for (const auto& load : space->Loads) EXPECT_EQ(U8(load.OID), "0000000101") << "and nothing loaded for it";
+  // Without the class the fields alone are the source.
+  e->Props.BusinessObjectCLSID.clear();
+  e->SetExpression(u"[AMOUNT]*2");
+  EXPECT_EQ(U8(e->GetDisplayValueAsString()), "20");
+  FOrm->Free();
+  FOrm = nullptr;
 }
 
 /// A business class with one enumeration field (its names and the value of the first) and one

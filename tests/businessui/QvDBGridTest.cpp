@@ -9,6 +9,10 @@
 #include "backend/TCPComm.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessDoubles.h"
+#include "runtime/QRLGuid.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "business/MonikerFactoryDoubles.h"
+#include "business/BusinessDataDoubles.h"
 #include "business/DataItems.h"
 #include "business/ReportChannels.h"
 #include "business/Value.h"
@@ -16,6 +20,8 @@
 #include "components/FrameIntf.h"
 #include "components/QvStringGrid.h"
 #include "memdata/RxMemDS.h"
+#include "runtime/GenericsCollections.h"
+#include "runtime/QvHashSet.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
@@ -357,6 +363,20 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"R002", "R009"}));
 
+  // The same IDs into a list and a set of strings, each cleared first.
+  vcl::IPtr<qrl::IQvList<String>> list = qrl::CFxCollectionsFactory<String>::NewList();
+  list->Add(u"stale");
+  FGrid->FillListFromSelectedRows(list.get(), true);
+  ASSERT_EQ(list->GetCount(), 2);
+  std::vector<std::string> listed{U8(list->GetItem(0)), U8(list->GetItem(1))};
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"R002", "R009"}));
+  vcl::IPtr<qrl::IQvHashSet<String>> set = qrl::CFxHashSetFactory<String>::New(4);
+  set->Add(u"stale");
+  FGrid->FillListFromSelectedRows(set.get(), false);
+  EXPECT_EQ(set->GetCount(), 2);
+  EXPECT_TRUE(set->Contains(u"R002") && set->Contains(u"R009"));
+
   vcl::TStringList current;
   current.Add(u"stale");
   FGrid->FillListFromCurrentRow(&current);
@@ -367,6 +387,57 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
   FGrid->FillStringsFromSelectedRows(&marked);
   ASSERT_EQ(marked.Count(), 1) << "the current row when nothing is marked";
   EXPECT_EQ(U8(marked.Strings(0)), "R004");
+}
+
+// Over an object dataset the selection gives the monikers of its rows: the marked ones (cleared
+// first), and, in dataset order, appended to what the list holds.
+TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {
+  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  auto factory = vcl::New<business::test::TMonikerFactoryDouble>();
+  space->AppContext = business::test::ContextWithFactory(factory);
+  const std::vector<business::test::TFieldPlan> fields{{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""}};
+  space->Dummies[person] = vcl::New<business::test::TBusinessDataDouble>(fields);
+  std::vector<vcl::IPtr<business::test::TBusinessDataDouble>> objects;
+  for (Integer id = 1; id <= 3; ++id) {
+    objects.push_back(vcl::New<business::test::TBusinessDataDouble>(fields));
+    objects.back()->OID = u"000000000" + vcl::IntToStr(id);
+    objects.back()->Values.ParamByName(u"ID")->SetAsInteger(id);
+  }
+  dynsql::TQvObjectDataSet people;
+  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
+      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
+  dynsql_test::THandler<void(vcl::TDataSet*)> onOpen{[&](vcl::TDataSet*) {
+    for (auto& o : objects) people.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
+  }};
+  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
+  people.OnGetObjectSpace = getSpace.Method();
+  people.OnOpen = onOpen.Method();
+  people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  people.Open();
+  FSource.SetDataSet(&people);
+  ShowGrid();
+  const auto oids = [](business::IQvListOfMonikers* AList) {
+    std::string out;
+    for (Integer i = 0; i < AList->GetCount(); ++i) out += (i ? ";" : "") + U8(AList->GetItem(i)->GetOID());
+    return out;
+  };
+  FGrid->SelectRows(u"0000000003;0000000001");
+  vcl::IPtr<business::IQvListOfMonikers> list = business::TQvListOfMonikers::New();
+  list->Add(business::test::TBusinessMonikerDouble::Of(objects[1]));
+  FGrid->FillListFromSelectedRows(list.get(), false);
+  std::string marked = oids(list.get());
+  EXPECT_TRUE(marked == "0000000001;0000000003" || marked == "0000000003;0000000001") << marked;
+  FGrid->FillSortedListFromSelectedRows(list.get());
+  EXPECT_EQ(oids(list.get()).substr(22), "0000000001;0000000003") << "appended in dataset order";
+  EXPECT_EQ(list->GetCount(), 4);
+  FGrid->UnselectAll();
+  people.First();
+  FGrid->FillListFromSelectedRows(list.get(), true);
+  EXPECT_EQ(oids(list.get()), "0000000001") << "nothing marked: the current row";
+  FOrm->Free();
+  FOrm = nullptr;
+  people.Close();
 }
 
 TEST_F(QvDBGridTest, TheKeyTable) {
@@ -640,6 +711,29 @@ TEST_F(QvDBGridTest, RowsAreInsetFromTheTopAndTheHandlerDecidesWhichColumnsMaySh
   FGrid->OnCanVisibleColumn = [](qvcl::TColumn* AColumn) { return AColumn->FieldName() != u"AMOUNT"; };
   EXPECT_FALSE(FGrid->CanVisibleColumn(amount));
   EXPECT_TRUE(FGrid->CanVisibleColumn(FGrid->Columns()->Items(0)));
+}
+
+// The grid asks for typed characters (a dialog's accelerators do not take them), and the text typed
+// into its in-place editor stays while the field's data change underneath.
+TEST_F(QvDBGridTest, TypedCharactersAndTheEditorsTextBelongToTheGrid) {
+  EXPECT_TRUE(FGrid->Perform(vcl::WM_GETDLGCODE, 0, 0) & vcl::DLGC_WANTCHARS);
+  EXPECT_TRUE(FGrid->Perform(vcl::WM_GETDLGCODE, 0, 0) & vcl::DLGC_WANTARROWS) << "the base's answer is kept";
+  FGrid->SetOptions((FGrid->Options() | qvcl::dgEditing) & ~qvcl::dgRowSelect);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetSelectedIndex(0);
+  FGrid->SetEditorMode(true);
+  Pump();
+  ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+  FWs.TypeText(u"typed");
+  Pump();
+  const String typed = FGrid->InplaceEditor()->Text();
+  ASSERT_NE(typed.find(u"typed"), String::npos);
+  FData.FieldByName(u"NAME").SetAsString(u"changed elsewhere");
+  Pump();
+  EXPECT_EQ(U8(FGrid->InplaceEditor()->Text()), U8(typed));
 }
 
 // The private title-click message clicks the title of the data column it names and makes that

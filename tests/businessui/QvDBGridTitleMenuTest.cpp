@@ -7,6 +7,7 @@
 #include "businessui/QvDBGridTitleMenu.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
+#include "core/QorvaDoubles.h"
 #include "dynsql/DynSQLCompactDataSet.h"
 #include "dynsql/DynSQLEngineDouble.h"
 #include "runtime/QRLGuid.h"
@@ -341,6 +342,70 @@ TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   const vcl::TRect cell = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 1);
   clickAt({cell.Left + 5, cell.Top + 5}, vcl::mbRight, 0);
   EXPECT_EQ(shownFor, nullptr);
+}
+
+// A column's own popup menu answers a right click on its data cells; on its title, where the
+// title menu answers, it is not shown as well.
+TEST_F(QvDBGridTitleMenuTest, AColumnsPopupMenuIsNotShownOverTheTitleMenu) {
+  auto* menu = new vcl::TPopupMenu(FOrm);  // owned by the form
+  vcl::TPopupMenu& columnMenu = *menu;
+  columnMenu.Items()->Add(new vcl::TMenuItem(&columnMenu));
+  Integer columnMenuShown = 0;
+  dynsql_test::THandler<void(vcl::TObject*)> onPopup{[&](vcl::TObject*) {
+    ++columnMenuShown;
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [&columnMenu, id] {
+      vcl::KillTimerProc(*id);
+      columnMenu.CloseMenu();
+    });
+  }};
+  columnMenu.OnPopup = onPopup.Method();
+  FGrid->Columns()->Items(1)->SetPopupMenu(&columnMenu);
+  Integer titleMenuShown = 0;
+  FGrid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu*, qvcl::TColumn*) { ++titleMenuShown; };
+  const auto rightClick = [&](Integer ARow) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + 1, ARow);
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [this, id] {
+      vcl::KillTimerProc(*id);
+      FGrid->TitleMenu()->CloseMenu();
+    });
+    FWs.MouseDown(FGrid->Handle(), {r.Left + 5, r.Top + 5}, vcl::mbRight, 0);
+    FWs.MouseUp(FGrid->Handle(), {r.Left + 5, r.Top + 5}, vcl::mbRight, 0);
+    Pump();
+    vcl::KillTimerProc(*id);
+  };
+  rightClick(0);
+  EXPECT_EQ(titleMenuShown, 1);
+  EXPECT_EQ(columnMenuShown, 0) << "the title menu alone";
+  rightClick(1);
+  EXPECT_EQ(titleMenuShown, 1);
+  EXPECT_EQ(columnMenuShown, 1) << "a data cell shows the column's menu";
+  FGrid->SetTitleButtons(false);
+  rightClick(0);
+  EXPECT_EQ(columnMenuShown, 2) << "titles that are no buttons have no menu of their own";
+}
+
+/// An object space that is also a company cache (it makes the contexts of its business layer).
+class TSpaceWithCache : public business::test::TObjectSpaceDouble {
+ public:
+  vcl::IPtr<qorvatest::TCompanyCacheDouble> Cache = vcl::New<qorvatest::TCompanyCacheDouble>();
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == core::IQvCompanyCache::IID) return Cache->QueryInterface(AIid, AObj);
+    return business::test::TObjectSpaceDouble::QueryInterface(AIid, AObj);
+  }
+};
+
+// The title menu works in the business context of the grid's object space (the memory sort dialog
+// gets it); a grid without an object space gives none, and one found later is taken up.
+TEST_F(QvDBGridTitleMenuTest, TheTitleMenuTakesTheContextOfTheGridsObjectSpace) {
+  EXPECT_EQ(FGrid->TitleMenu()->Context(), nullptr);
+  auto space = vcl::New<TSpaceWithCache>();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  EXPECT_NE(FGrid->TitleMenu()->Context(), nullptr);
+  EXPECT_EQ(space->Cache->FContextsMade, 1);
+  FGrid->TitleMenu();
+  EXPECT_EQ(space->Cache->FContextsMade, 1) << "made once";
 }
 
 /// The order-by dialog of the host: sets the order links it was told to and answers Confirmed.
