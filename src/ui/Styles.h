@@ -97,8 +97,7 @@ class TCustomStyle : public TObject {
                              TRect& AContentRect, Integer ADpi = 0);
 
  protected:
-  /// The system look: push buttons (face and frame), headers (a hot or pressed header item, part 1
-  /// states 2 and 3, framed in the highlight colour), tabs, panels, tool bars, menus and
+  /// The system look: push buttons (face and frame), headers, tabs, panels, tool bars, menus and
   /// status bars as face colour; edits, combo boxes and lists as window colour; window frames and
   /// other elements are drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
