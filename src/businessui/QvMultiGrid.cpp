@@ -645,7 +645,13 @@ void TQvMultiGrid::SetParent(TWinControl* AParent) {
 void TQvMultiGrid::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN;
-  if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
+  if (FBorderStyle == bsSingle) {
+    // The 3-D look sinks the border into the client edge.
+    if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else Params.Style |= WS_BORDER;
+  }
+  // The grid repaints what a size change uncovers itself: no whole redraw on every size change.
+  Params.ClassStyle &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
 void TQvMultiGrid::CreateWnd() {

@@ -951,6 +951,12 @@ TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
     }
   } yellow;
   FGrid->OnGetBackgroundColor = {&yellow, &TYellow::Colour};
+  struct TAqua : TObject {
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer ARow, bool, bool, TColor& AColour) {
+      if (ARow == 3) AColour = clAqua;
+    }
+  } aqua;
+  FGrid->OnGetBackgroundCellColor = {&aqua, &TAqua::Colour};
   Attach();
   FGrid->Invalidate();
   Pump();
@@ -959,8 +965,12 @@ TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
   const TRect cell{row.Left + a->Left(), row.Top + a->Top(), row.Left + a->Left() + a->Width(),
                    row.Top + a->Top() + a->Height()};
   EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Top + 2}), ColorToRGB(clYellow));
-  const TRect other = FGrid->CellAreaRect(FGrid->VisualRow(3));
+  const TRect other = FGrid->CellAreaRect(FGrid->VisualRow(4));
   EXPECT_EQ(FWs.PixelAt(h, {other.Left + 3, other.Top + 2}), ColorToRGB(clWindow)) << "other rows keep theirs";
+  const TRect cellColoured = FGrid->CellAreaRect(FGrid->VisualRow(3));
+  EXPECT_EQ(FWs.PixelAt(h, {cellColoured.Left + 3, cellColoured.Top + 2}), ColorToRGB(clAqua))
+      << "the cell's own background event";
+  FGrid->OnGetBackgroundCellColor = {};
   if (qcl::GetGridHorizontalLines()) {
     EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Bottom - 1}),
               ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(0)))
@@ -1059,6 +1069,101 @@ TEST_F(MultiGridTest, UnderACustomStyleTheHeaderClosesInTheWindowColourAndTheTog
   EXPECT_EQ(click(strip + 17), -1) << "right of the strip: no toggle";
 }
 
+TEST_F(MultiGridTest, ASingleBorderIsTheClientEdgeInThe3DLookAndAPlainBorderWithoutIt) {
+  FGrid->SetBorderStyle(bsSingle);
+  Pump();
+  EXPECT_TRUE(GetExStyle(FGrid->Handle()) & WS_EX_CLIENTEDGE);
+  EXPECT_FALSE(GetStyle(FGrid->Handle()) & WS_BORDER);
+  FGrid->SetCtl3D(false);
+  Pump();
+  EXPECT_FALSE(GetExStyle(FGrid->Handle()) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(GetStyle(FGrid->Handle()) & WS_BORDER);
+  FGrid->SetBorderStyle(bsNone);
+  Pump();
+  EXPECT_FALSE(GetStyle(FGrid->Handle()) & WS_BORDER);
+}
+
+// The alignment event decides where a cell's text lies when it says so (AToUse); otherwise the
+// column's own alignment (numbers right, text left).
+TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  Column(u"N", 0, 0, 1, 60, true);
+  Fill(3);
+  struct TRight : TObject {
+    bool Use = false;
+    void Align(TObject*, TQvMultiGridCustomColumn*& AColumn, TAlignment& AAlignment, bool& AToUse) {
+      if (AColumn->Caption() != u"Name") return;
+      AAlignment = taRightJustify;
+      AToUse = Use;
+    }
+  } right;
+  FGrid->OnGetCellAlignment = {&right, &TRight::Align};
+  Attach();
+  const HWND h = FGrid->Handle();
+  const auto inkIn = [&](bool ALeftHalf) {
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    const Integer left = row.Left + name->Left(), half = name->Width() / 2;
+    return CountPixels(FWs, h, {ALeftHalf ? left : left + half, row.Top, ALeftHalf ? left + half : left + name->Width(), row.Bottom - 1}, Dark);
+  };
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_GT(inkIn(true), 0) << "the text column's own alignment: left";
+  EXPECT_EQ(inkIn(false), 0);
+  right.Use = true;
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(inkIn(true), 0);
+  EXPECT_GT(inkIn(false), 0) << "the event's alignment: right";
+  FGrid->OnGetCellAlignment = {};
+}
+
+// The indicator's glyph by the current row's state and the marks: arrow (browse), I-beam (edit),
+// asterisk (insert), the marked-current glyph, and the dot of a marked row that is not current.
+TEST_F(MultiGridTest, TheIndicatorGlyphFollowsTheStateOfTheCurrentRowAndTheMarks) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100, true);
+  Fill(6);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(2);
+  Pump();
+  // The glyph's centre in the indicator cell of data row ARow (the cell one pixel left of the gap and
+  // one taller at both ends).
+  const auto probe = [&](Integer ARow, Integer ADX, Integer ADY) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    const Integer left = r.Left - 1, right = r.Left + FGrid->GapSize(), top = r.Top - 1, bottom = r.Bottom + 1;
+    const Integer x = left + (right - left) / 2 + 1, y = top + (bottom - top) / 2 + 1;
+    return FWs.PixelAt(FGrid->Handle(), {x + ADX, y + ADY}) == 0;
+  };
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  paint();
+  const Integer current = FGrid->RowIndex();
+  EXPECT_TRUE(probe(current, 2, -1)) << "arrow";
+  EXPECT_FALSE(probe(current, -4, -5));
+  FData.Edit();
+  paint();
+  EXPECT_TRUE(probe(current, -4, -5)) << "I-beam";
+  EXPECT_FALSE(probe(current, 2, -1));
+  FData.Cancel();
+  FData.Insert();
+  paint();
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -5, -1)) << "asterisk";
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -2, -4));
+  FData.Cancel();
+  FData.SetRecNo(2);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(4);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  paint();
+  const Integer marked = FGrid->RowIndex() - 2;
+  EXPECT_TRUE(probe(marked, -5, 0)) << "dot";
+  EXPECT_FALSE(probe(marked, 2, -1));
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -3, -5)) << "marked current";
+}
+
 TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsList) {
   Column(u"Name", 0, 0, 0, 100, true);
   Fill(4);
@@ -1088,6 +1193,13 @@ TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsLis
   Pump();
   EXPECT_EQ(imageOf(0), ColorToRGB(clRed));
   EXPECT_EQ(imageOf(1), ColorToRGB(clBlue));
+  FData.First();
+  FData.Edit();
+  FData.FieldByName(u"N").SetAsInteger(0);
+  FData.Post();
+  Pump();
+  EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << "0 shows no image";
+  EXPECT_NE(imageOf(0), ColorToRGB(clBlue));
   delete images;
   Pump();
   EXPECT_EQ(FGrid->Images(), nullptr);
