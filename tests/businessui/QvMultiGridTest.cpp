@@ -1164,6 +1164,56 @@ TEST_F(MultiGridTest, TheIndicatorGlyphFollowsTheStateOfTheCurrentRowAndTheMarks
   EXPECT_TRUE(probe(FGrid->RowIndex(), -3, -5)) << "marked current";
 }
 
+TEST_F(MultiGridTest, ThePrivateMessagesAndTheDialogCodeAreAnswered) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  EXPECT_EQ(SendMessage(h, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTCHARS));
+  EXPECT_EQ(SendMessage(h, TQvMultiGrid::MsgSetReadOnly, 1, 0), 1);
+  EXPECT_TRUE(FGrid->ReadOnly());
+  EXPECT_EQ(SendMessage(h, TQvMultiGrid::MsgSetReadOnly, 0, 0), 1);
+  EXPECT_FALSE(FGrid->ReadOnly());
+  ASSERT_GT(FGrid->ActiveRows()->Count(), 0);
+  SendMessage(h, TQvMultiGrid::MsgReleaseRowImages, 0, 0);
+  EXPECT_EQ(FGrid->ActiveRows()->Held(), 0) << "the rows are let go";
+}
+
+// The selection-changed hook runs once when the outermost bracket ends and something changed.
+TEST(MultiGridMarks, TheChangeHookRunsOnceForTheOutermostBracketWithChanges) {
+  THeadlessWindowSystem ws;
+  TScopedWindowSystem installed(&ws);
+  struct TCounting : TQvMultiGrid {
+    using TQvMultiGrid::TQvMultiGrid;
+    int Runs = 0;
+    void DoSelectedRowsChange() override { ++Runs; }
+  };
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", ftInteger);
+  data.Open();
+  for (Integer i = 1; i <= 5; ++i) data.AppendRecord({Variant(i)});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  TScopeExit free([&] { form->Free(); });
+  auto* grid = new TCounting(form);
+  grid->SetParent(form);
+  grid->SetOptions(grid->Options() | goMultiSelect);
+  grid->SetDataSource(&source);
+  grid->BeginSelectedRowsChange();
+  grid->SelectAll();
+  grid->UnselectAll();
+  EXPECT_EQ(grid->Runs, 0) << "inside the outer bracket";
+  grid->EndSelectedRowsChange();
+  EXPECT_EQ(grid->Runs, 1);
+  grid->UnselectAll();  // nothing marked: no change
+  EXPECT_EQ(grid->Runs, 1);
+  grid->SelectAll();
+  EXPECT_EQ(grid->Runs, 2);
+  grid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsList) {
   Column(u"Name", 0, 0, 0, 100, true);
   Fill(4);
