@@ -1,7 +1,7 @@
 // Finding the items of a data collection by their identifiers, shared by both grids' marking by
 // identifiers: the requested identifiers go into a hash set, then one walk over the collection finds
 // them (n + m steps; no sort of the whole collection's identifiers, whose strings lie all over the
-// memory).
+// memory). Identifiers asked for by typed parameters compare numbers by value.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include "base/SysUtils.h"
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
+#include "core/Params.h"
+#include "runtime/QRLFloat.h"
+#include "runtime/QRLString.h"
 
 namespace businessui {
 
@@ -53,6 +56,77 @@ vcl::Integer FindListedItems(business::IQvCustomDataCollection* ACollection, con
     const auto it = wanted.find(vcl::StringView(id));
     if (it == wanted.end()) continue;
     wanted.erase(it);
+    ++found;
+    AOnFound(i, item);
+  }
+  return found;
+}
+
+/// The identifiers asked for by parameters, each compared by its parameter's data type: integer
+/// parameters (dtSmallint, dtInteger, dtWord) and number parameters (dtFloat, dtBCD, dtCurrency)
+/// by value, so "007" is the integer 7 (an identifier that is no such value matches none of
+/// them, where reading it as 0 would match every such identifier to the parameter 0); parameters of
+/// any other type as text with ASCII letter case ignored.
+class TTypedIDs {
+ public:
+  explicit TTypedIDs(core::TQvParameters* AParams) {
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+      const core::TQvParameter* p = AParams->GetParam(i);
+      const vcl::String text = p->AsString();
+      vcl::Integer whole = 0;
+      vcl::Extended number = 0;
+      switch (p->DataType()) {
+        case core::dtSmallint:
+        case core::dtInteger:
+        case core::dtWord:
+          if (qrl::QRLString::TryStrToInt(text, whole)) FIntegers.insert(whole);
+          break;
+        case core::dtFloat:
+        case core::dtBCD:
+        case core::dtCurrency:
+          if (qrl::QRLFloat::TryStrToFloat(text, number, {}) && number == number) FNumbers.insert(number);
+          break;
+        default:
+          FTexts.push_back(text);
+      }
+    }
+    FTextSet.reserve(FTexts.size());
+    for (const vcl::String& t : FTexts) FTextSet.insert(t);
+  }
+  /// Whether some parameter not taken yet asks for AID; the parameters that do are taken.
+  bool Take(vcl::StringView AID) {
+    bool taken = false;
+    if (const auto it = FTextSet.find(AID); it != FTextSet.end()) {
+      FTextSet.erase(it);
+      taken = true;
+    }
+    vcl::Integer whole = 0;
+    if (!FIntegers.empty() && qrl::QRLString::TryStrToInt(AID, whole)) taken |= FIntegers.erase(whole) > 0;
+    vcl::Extended number = 0;
+    if (!FNumbers.empty() && qrl::QRLFloat::TryStrToFloat(AID, number, {})) taken |= FNumbers.erase(number) > 0;
+    return taken;
+  }
+  bool Empty() const noexcept { return FTextSet.empty() && FIntegers.empty() && FNumbers.empty(); }
+
+ private:
+  std::vector<vcl::String> FTexts;  // the set's views point into these
+  std::unordered_set<vcl::StringView, TIDNoCaseHash, TIDNoCaseEqual> FTextSet;
+  std::unordered_set<vcl::Integer> FIntegers;
+  std::unordered_set<vcl::Extended> FNumbers;
+};
+
+/// Calls AOnFound(index, item) once for every item of ACollection, in collection order, that is the
+/// first item some parameter of AParams asks for (TTypedIDs); the walk ends once every parameter
+/// found its item. Returns the number of items found.
+template <class TOnFound>
+vcl::Integer FindParameterItems(business::IQvCustomDataCollection* ACollection, core::TQvParameters* AParams,
+                                TOnFound&& AOnFound) {
+  TTypedIDs wanted(AParams);
+  vcl::Integer found = 0;
+  const vcl::Integer n = ACollection->GetCount();
+  for (vcl::Integer i = 0; i < n && !wanted.Empty(); ++i) {
+    business::TQvDataItem* item = ACollection->GetItem(i);
+    if (!wanted.Take(item->GetID())) continue;
     ++found;
     AOnFound(i, item);
   }

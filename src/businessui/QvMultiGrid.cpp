@@ -25,8 +25,12 @@
 #include "ui/Messages.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
+#include "components/DPIScaling.h"
+#include "components/QCLFunc.h"
+#include "runtime/QRLSystem.h"
 
 namespace businessui {
 
@@ -34,6 +38,32 @@ using namespace vcl;
 
 namespace {
 
+/// The style's header item (the header element's part 1) in its normal and hot states.
+constexpr Integer kHeaderItemPart = 1, kHeaderItemNormal = 1, kHeaderItemHot = 2;
+
+vcl::TThemedElementDetails HeaderItem(Integer AState) { return {vcl::teHeader, kHeaderItemPart, AState}; }
+
+/// The sides of a raised inner edge.
+constexpr int kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8;
+
+/// A raised inner edge along the sides ASides of ARect: light on the left and top, shadow on the
+/// right and bottom; ARect shrinks by one pixel on every side drawn.
+void RaisedInnerEdge(TCanvas* ACanvas, TRect& ARect, int ASides) {
+  if (ARect.IsEmpty()) return;
+  const auto line = [&](TColor AColour, Integer X1, Integer Y1, Integer X2, Integer Y2) {
+    ACanvas->Pen()->SetColor(AColour);
+    ACanvas->MoveTo(X1, Y1);
+    ACanvas->LineTo(X2, Y2);
+  };
+  if (ASides & kEdgeLeft) line(clBtnHighlight, ARect.Left, ARect.Top, ARect.Left, ARect.Bottom);
+  if (ASides & kEdgeTop) line(clBtnHighlight, ARect.Left, ARect.Top, ARect.Right, ARect.Top);
+  if (ASides & kEdgeRight) line(clBtnShadow, ARect.Right - 1, ARect.Top, ARect.Right - 1, ARect.Bottom);
+  if (ASides & kEdgeBottom) line(clBtnShadow, ARect.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom - 1);
+  if (ASides & kEdgeLeft) ++ARect.Left;
+  if (ASides & kEdgeTop) ++ARect.Top;
+  if (ASides & kEdgeRight) --ARect.Right;
+  if (ASides & kEdgeBottom) --ARect.Bottom;
+}
 
 /// The modifier keys of a key table row: exactly these, or any.
 constexpr TShiftState kMgModifiers = ssShift | ssCtrl | ssAlt;
@@ -96,6 +126,8 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetColor(clWindow);
   FBookmarks = std::make_unique<TQvMultiGridBookmarkList>(this);
   SetTabStop(true);
+  FImageChangeLink = std::make_unique<TChangeLink>();
+  FImageChangeLink->OnChange = {this, &TQvMultiGrid::ImageListChange};
   FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
 }
 
@@ -111,7 +143,20 @@ TQvMultiGrid::~TQvMultiGrid() {
   FGridLink->SetDataSource(nullptr);
 }
 
-Integer TQvMultiGrid::DefaultRowHeight() { return qcl::GetGridRowHeightMode() == 1 ? 17 : 22; }
+namespace {
+
+/// Whether pixel sizes follow the screen's font (the user interface is scaled).
+bool MgScaleUI() {
+  const IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  return context && qcl::CFxDPIScaling::ScaleUI(context);
+}
+
+}  // namespace
+
+Integer TQvMultiGrid::DefaultRowHeight() {
+  const Integer height = qcl::GetGridRowHeightMode() == 1 ? 17 : 22;
+  return MgScaleUI() ? qcl::CFxDPIScaling::ScaleByFont(height) : height;
+}
 
 Integer TQvMultiGrid::TextHeightByFont() {
   if (FDefaultTextHeightByFont == 0) {
@@ -184,6 +229,14 @@ void TQvMultiGrid::SetDefaultLayout(Integer AValue) {
   RepaintGrid();
 }
 
+void TQvMultiGrid::SetCtl3D(bool AValue) {
+  if (AValue == FCtl3D) return;
+  FCtl3D = AValue;
+  if (HandleAllocated()) RecreateWnd();
+  UpdateLayoutGeometry();
+  RepaintGrid();
+}
+
 void TQvMultiGrid::SetBorderStyle(TBorderStyle AValue) {
   if (AValue == FBorderStyle) return;
   FBorderStyle = AValue;
@@ -192,12 +245,28 @@ void TQvMultiGrid::SetBorderStyle(TBorderStyle AValue) {
 
 void TQvMultiGrid::SetImages(TCustomImageList* AValue) {
   if (AValue == FImages) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
+  if (FImages) {
+    FImages->UnRegisterChanges(FImageChangeLink.get());
+    FImages->RemoveFreeNotification(this);
+  }
   FImages = AValue;
-  if (FImages) FImages->FreeNotification(this);
+  if (FImages) {
+    FImages->RegisterChanges(FImageChangeLink.get());
+    FImages->FreeNotification(this);
+  }
   UpdateLayoutGeometry();
   RepaintGrid();
 }
+
+void TQvMultiGrid::ImageListChange(TObject*) {
+  // The images' size may have changed with them: the geometry too.
+  UpdateLayoutGeometry();
+  RepaintGrid();
+}
+
+bool TQvMultiGrid::GetDataLinkEnabled() { return FGridLink->Enabled(); }
+
+void TQvMultiGrid::SetDataLinkEnabled(bool Value) { FGridLink->SetEnabled(Value); }
 
 void TQvMultiGrid::SetImageFieldName(const String& AValue) {
   if (AValue == FImageFieldName) return;
@@ -448,11 +517,13 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
 }
 
 String TQvMultiGrid::ColumnWidthsText() const {
+  // Stored at the design font's size, so that the text means the same on every screen.
+  const bool scaled = MgScaleUI();
   String text;
   auto add = [&](const TQvMultiGridCustomColumn* AC) {
     if (AC->Elastic()) return;
     const Integer width = AC->Visible() ? AC->Width() : AC->SaveWidth();
-    text += AC->Name() + u"=" + IntToStr(width) + u";";
+    text += AC->Name() + u"=" + IntToStr(scaled ? qcl::CFxDPIScaling::UnscaleByFont(width) : width) + u";";
   };
   for (const TQvMultiGridCustomColumn* c : FColumns) add(c);
   for (const TQvMultiGridCustomColumn* c : FHiddenColumns) add(c);
@@ -462,6 +533,7 @@ String TQvMultiGrid::ColumnWidthsText() const {
 void TQvMultiGrid::RestoreFromDefaultSetting() { RestoreColumnWidths(FDefaultSetting); }
 
 void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
+  const bool scaled = MgScaleUI();
   BeginLayout();
   TScopeExit done([&] { EndLayout(); });
   size_t start = 0;
@@ -476,7 +548,8 @@ void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
     const String value = eq == String::npos ? String() : piece.substr(eq + 1);
     for (TQvMultiGridCustomColumn* c : FColumns)
       if (SameText(c->Name(), name)) {
-        c->SetWidth(StrToInt(value));
+        const Integer width = StrToInt(value);
+        c->SetWidth(scaled ? qcl::CFxDPIScaling::ScaleByFont(width) : width);
         break;
       }
   }
@@ -572,7 +645,13 @@ void TQvMultiGrid::SetParent(TWinControl* AParent) {
 void TQvMultiGrid::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style |= WS_CLIPCHILDREN;
-  if (FBorderStyle == bsSingle) Params.Style |= WS_BORDER;
+  if (FBorderStyle == bsSingle) {
+    // The 3-D look sinks the border into the client edge.
+    if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else Params.Style |= WS_BORDER;
+  }
+  // The grid repaints what a size change uncovers itself: no whole redraw on every size change.
+  Params.ClassStyle &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
 void TQvMultiGrid::CreateWnd() {
@@ -1050,9 +1129,14 @@ void TQvMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
 
 void TQvMultiGrid::UnselectAll() {
   if (!MultiSelect()) return;
+  if (DataDataSet()) {
+    UnSelectRows(nullptr);
+    return;
+  }
   BeginSelectedRowsChange();
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
     if (FBookmarks->Count() > 0) ++FSelectedRowsChangeCounter;
     FBookmarks->Clear();
   }
@@ -1134,6 +1218,18 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
 // ---- keyboard and mouse ---------------------------------------------------------------------------
 
 void TQvMultiGrid::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+void TQvMultiGrid::WMSetCursor(TMessage& M) {
+  if (LoWord(static_cast<NativeUInt>(M.LParam)) == HTCLIENT) {
+    const TPoint at = ScreenToClient(GetCursorPos());
+    if (FGridState == gsColSizing || ColumnSizingHitTest(at.X, at.Y, false)) {
+      SetWindowCursor(Handle(), crHSplit);
+      M.Result = 1;
+      return;
+    }
+  }
+  Inherited<TCustomControl>(M);
+}
 
 void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
@@ -1234,6 +1330,12 @@ bool TQvMultiGrid::HasSeveralLines() const {
 }
 
 bool TQvMultiGrid::LineToggleAvailable() { return (FOptions & goHeaders) && HasSeveralLines(); }
+
+TRect TQvMultiGrid::LineToggleRect() const {
+  if (!TQvMultiGridColors::CustomStyleActive()) return TRect{0, 0, GapSize(), FRowHeight};
+  const Integer left = (EdgeLeft() + GapSize() + ImagesWidth() - 16) / 2;
+  return TRect{left, 0, left + 16, FRowHeight};
+}
 
 bool TQvMultiGrid::ColumnSizingHitTest(Integer X, Integer Y, bool AStart) {
   if (!(FOptions & goHeaders)) return false;
@@ -1339,7 +1441,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
   const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
   const TShiftState shift = KeysToShiftState(M.WParam);
   if (FGridLink->Active()) {
-    const TRect toggle{0, 0, GapSize(), FRowHeight};
+    const TRect toggle = LineToggleRect();
     if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) {
       FVisibleLineClick = true;
     } else if ((FOptions & goHeaders) && X >= GapSize() && Y >= 0 && Y <= FRowHeight) {
@@ -1369,7 +1471,7 @@ void TQvMultiGrid::WMLButtonUp(TMessage& M) {
   if (FVisibleLineClick) {
     FVisibleLineClick = false;
     const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
-    const TRect toggle{0, 0, GapSize(), FRowHeight};
+    const TRect toggle = LineToggleRect();
     if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) ToggleLineDisplay();
   }
   Inherited<TCustomControl>(M);
@@ -1543,6 +1645,16 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
       DrawEdgeLines(r, i, false);
     }
   }
+  if ((FOptions & goHeaders) && (FOptions & goFixRowLines) && !FCtl3D) {
+    // The header's closing line: under a custom style in the window colour of the grid's state.
+    TColor closing = line;
+    if (TQvMultiGridColors::CustomStyleActive()) closing = FReadOnly ? cl3DLight : clWindow;
+    const TRect h = RowRect(0);
+    const Integer y = (FOptions & goRowLines) ? h.Bottom : h.Bottom - 1;
+    FCanvas->Pen()->SetColor(closing);
+    FCanvas->MoveTo(h.Left, y);
+    FCanvas->LineTo(h.Right, y);
+  }
   DrawFocusFrame();
   TRect below{0, RowRect(VisualRow(FDataRowCount)).Top, clientW, clientH};
   if (below.Top < below.Bottom && !IntersectRect(below, ADevice.ClipBox()).IsEmpty()) {
@@ -1631,7 +1743,9 @@ void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     ACanvas->LineTo(ARect.Right - 1, ARect.Top - 1);
     ACanvas->Pen()->SetColor(colors.Pen);
   }
-  if (OnGetBackgroundColor) {
+  // The text's background: the event's colour over the cell inside its lines.
+  const bool textBack = static_cast<bool>(OnGetBackgroundColor);
+  if (textBack) {
     OnGetBackgroundColor(this, AColumn, ARow, AMarked, ACurrent, brush);
     ACanvas->Brush()->SetColor(brush);
   }
@@ -1657,14 +1771,24 @@ void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     }
   }
   const Integer vOffset = (ARect.Height() - ACanvas->TextHeight(u"W")) / 2;
-  ACanvas->Brush()->SetStyle(bsClear);
-  ACanvas->TextRect(ARect, ARect.Left + offset, ARect.Top + vOffset, text);
+  TRect textRect = ARect;
+  if (lines) {
+    --textRect.Right;
+    --textRect.Bottom;
+  }
+  ACanvas->Brush()->SetStyle(textBack ? bsSolid : bsClear);
+  ACanvas->TextRect(textRect, ARect.Left + offset, ARect.Top + vOffset, text);
   ACanvas->Font()->SetStyle(style);
 }
 
 void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,
                                   TRect ARect) {
   VCL_ASSERT(ACanvas != nullptr);
+  const bool hot = FEditMode && AColumn == FSelectedColumn;
+  if (vcl::StyleServices()->Enabled()) {
+    DrawStyledHeaderCell(ACanvas, AColumn, hot, ARect);
+    return;
+  }
   if (AFirst) {
     ACanvas->Brush()->SetStyle(bsSolid);
     ACanvas->Brush()->SetColor(clBtnFace);
@@ -1672,12 +1796,11 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
   }
   if ((FOptions & goFixColLines) && (FOptions & goColLines)) ++ARect.Right;
   if (!(FOptions & goRowLines)) --ARect.Bottom;
-  const bool hot = FEditMode && AColumn == FSelectedColumn;
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->Brush()->SetColor(hot ? clHighlight : clBtnFace);
   ACanvas->Font()->SetColor(hot ? clHighlightText : clWindowText);
   ACanvas->FillRect(ARect);
-  ACanvas->Pen()->SetColor(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+  ACanvas->Pen()->SetColor(FCtl3D ? clBlack : TQvMultiGridColors::GetColorForHorizontalLineRow(0));
   if (FOptions & goFixRowLines) {
     ACanvas->MoveTo(ARect.Left, ARect.Bottom - 1);
     ACanvas->LineTo(ARect.Right, ARect.Bottom - 1);
@@ -1685,6 +1808,14 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
   if (FOptions & goFixColLines) {
     ACanvas->MoveTo(ARect.Right - 1, ARect.Top);
     ACanvas->LineTo(ARect.Right - 1, ARect.Bottom);
+  }
+  if (FCtl3D) {
+    // Inside the black lines: raised edges on the sides that have lines.
+    TRect inner = ARect;
+    if (FOptions & goFixRowLines) --inner.Bottom;
+    if (FOptions & goFixColLines) --inner.Right;
+    RaisedInnerEdge(ACanvas, inner, ((FOptions & goFixColLines) ? kEdgeLeft | kEdgeRight : 0) |
+                                        ((FOptions & goFixRowLines) ? kEdgeTop | kEdgeBottom : 0));
   }
   const Byte style = ACanvas->Font()->Style();
   ACanvas->Font()->SetStyle(static_cast<Byte>(style & ~fsBold));
@@ -1695,21 +1826,86 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
   ACanvas->Font()->SetStyle(style);
 }
 
+void TQvMultiGrid::DrawStyledHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AHot, TRect ARect) {
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const vcl::TThemedElementDetails item = HeaderItem(AHot ? kHeaderItemHot : kHeaderItemNormal);
+  ++ARect.Right;
+  ++ARect.Bottom;
+  ACanvas->Brush()->SetStyle(bsSolid);
+  style->DrawElement(ACanvas, item, ARect);
+  TRect content;
+  if (!style->GetElementContentRect(ACanvas, item, ARect, content)) content = ARect;
+  if (qrl::QRLSystem::WindowsVersionHigherThanVista()) {
+    content.Left += 5;
+    content.Right -= 5;
+  }
+  const Integer space = ACanvas->TextWidth(u" ");
+  vcl::TTextFormat format = vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis;
+  switch (AColumn->GetAlignment()) {
+    case taLeftJustify: content.Left += space; break;
+    case taRightJustify:
+      content.Right -= space;
+      format |= vcl::tfRight;
+      break;
+    case taCenter:
+      content.Left += space / 2;
+      content.Right -= space / 2;
+      format |= vcl::tfCenter;
+      break;
+  }
+  const Byte fontStyle = ACanvas->Font()->Style();
+  ACanvas->Font()->SetStyle(static_cast<Byte>(fontStyle & ~fsBold));
+  TColor font = TQvMultiGridColors::GetHeaderFontColor(IsGridFocused(), AHot);
+  // A system colour would follow the system's palette, not the style's: the style's text colour.
+  if (static_cast<vcl::Cardinal>(font) > 0xFFFFFFu) font = qcl::QCLNamedColors::Get(u"acl_StyleFontColor");
+  ACanvas->Font()->SetColor(font);
+  qcl::CFxCanvas::TextRectCondens(ACanvas, content, AColumn->Caption(), format);
+  ACanvas->Font()->SetStyle(fontStyle);
+  ACanvas->Pen()->SetColor(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+  ACanvas->MoveTo(ARect.Left, ARect.Bottom - 1);
+  ACanvas->LineTo(ARect.Right, ARect.Bottom - 1);
+  ACanvas->MoveTo(ARect.Right - 1, ARect.Top);
+  ACanvas->LineTo(ARect.Right - 1, ARect.Bottom);
+}
+
 void TQvMultiGrid::DrawFixedCell(TRect ARect, Integer AVisualRow) {
   TCanvas* c = FCanvas;
+  const bool styled = vcl::StyleServices()->Enabled();
+  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
+  c->Brush()->SetStyle(bsSolid);
   if (FOptions & goFixRowLines) {
     if (!(FOptions & goFixColLines)) ++ARect.Right;
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(ARect);
+    if (!styled) {
+      c->Brush()->SetColor(clBlack);
+      c->FillRect(ARect);
+      c->Brush()->SetColor(clBtnFace);
+      c->FillRect(TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1});
+    } else if (header) {
+      vcl::TStyleManager::ActiveStyle()->DrawElement(c, HeaderItem(kHeaderItemNormal), ARect);
+    } else {
+      // A data row's fixed cell takes the row's colours (those of its gap).
+      const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
+      c->Brush()->SetColor(GetRowColors(row, false, false, true).Brush);
+      c->FillRect(ARect);
+    }
   } else {
-    c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(ARect);
   }
+  if (styled) return;
+  if (FCtl3D) {
+    TRect edge = ARect;
+    if ((FOptions & goFixColLines) && !(FOptions & goFixRowLines)) {
+      // Without row lines the side edges take only the cell's last two pixels.
+      edge.Top = std::max(edge.Top, edge.Bottom - 2);
+    }
+    RaisedInnerEdge(c, edge, (FOptions & goFixColLines) ? kEdgeLeft | kEdgeRight : 0);
+    TRect rows = ARect;
+    RaisedInnerEdge(c, rows, (FOptions & goFixRowLines) ? kEdgeTop | kEdgeBottom : 0);
+    return;
+  }
   const TColor line = TQvMultiGridColors::GetColorForHorizontalLineRow(1);
   c->Pen()->SetColor(line);
-  const bool header = (FOptions & goHeaders) && AVisualRow == 0;
   if (!header && (FOptions & goFixRowLines)) {
     c->MoveTo(ARect.Left, ARect.Top);
     c->LineTo(ARect.Right, ARect.Top);
@@ -1736,9 +1932,17 @@ void TQvMultiGrid::PaintIndicatorCell(Integer AVisualRow) {
 }
 
 void TQvMultiGrid::DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked) {
-  if (FOptions & goRowLines) ++ARect.Bottom;
-  --ARect.Top;
-  DrawFixedCell(ARect, AVisualRow);
+  if (vcl::StyleServices()->Enabled()) {
+    // Every indicator cell is a header item of the style, the glyph drawn over it.
+    --ARect.Top;
+    ++ARect.Bottom;
+    FCanvas->Brush()->SetStyle(bsSolid);
+    vcl::TStyleManager::ActiveStyle()->DrawElement(FCanvas, HeaderItem(kHeaderItemNormal), ARect);
+  } else {
+    if (FOptions & goRowLines) ++ARect.Bottom;
+    --ARect.Top;
+    DrawFixedCell(ARect, AVisualRow);
+  }
   TDataSet* ds = DataSet();
   if (!ds || !FGridLink->Active()) return;
   const bool header = (FOptions & goHeaders) && AVisualRow == 0;
@@ -1806,8 +2010,9 @@ void TQvMultiGrid::DrawLineToggle() {
   const TColor oldColor = c->Pen()->Color();
   c->Pen()->SetColor(clBlack);
   c->Pen()->SetWidth(oldWidth + 1);
+  // Centred on the toggle's click rectangle (0, 0, GapSize, RowHeight) of the control.
   const Integer w = GapSize() + 1;
-  const Integer x = EdgeLeft() + w / 2 - 1;
+  const Integer x = w / 2 - 1 + (vcl::StyleServices()->Enabled() ? 0 : 2);
   if (FVisibleLine < 0) {
     c->Polyline({{x - 3, 5}, {x, 2}, {x + 3, 5}});
     c->Polyline({{x - 3, 9}, {x, 6}, {x + 3, 9}});

@@ -34,6 +34,7 @@
 #include "businessui/GridShared.h"
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
+#include "components/DataLinkControl.h"
 #include "components/DataSetLinks.h"
 #include "components/QvControlsIntf.h"
 #include "ui/Controls.h"
@@ -148,10 +149,11 @@ class TQvGridLink : public qcl::TQvDataLink {
   bool FInUpdateData = false;
 };
 
-class TQvMultiGrid : public vcl::TCustomControl {
+class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl {
   VCL_CLASS(TQvMultiGrid, vcl::TCustomControl)
   VCL_MESSAGE_HANDLERS(TQvMultiGrid, vcl::TCustomControl, {vcl::WM_VSCROLL, &TQvMultiGrid::WMScroll},
                        {vcl::WM_HSCROLL, &TQvMultiGrid::WMScroll}, {vcl::WM_GETDLGCODE, &TQvMultiGrid::WMGetDlgCode},
+                       {vcl::WM_SETCURSOR, &TQvMultiGrid::WMSetCursor},
                        {vcl::WM_ERASEBKGND, &TQvMultiGrid::WMEraseBkgnd},
                        {vcl::WM_LBUTTONDOWN, &TQvMultiGrid::WMLButtonDown},
                        {vcl::WM_LBUTTONUP, &TQvMultiGrid::WMLButtonUp},
@@ -197,7 +199,13 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void SetDefaultLayout(Integer AValue);
   vcl::TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
   void SetBorderStyle(vcl::TBorderStyle AValue);
+  /// The 3-D look of the fixed cells while the style services are off (raised edges, black lines);
+  /// True at first. Off, the header closes with a line of its own. A change remakes the window and
+  /// the geometry.
+  bool Ctl3D() const noexcept { return FCtl3D; }
+  void SetCtl3D(bool AValue);
   vcl::TCustomImageList* Images() const noexcept { return FImages; }
+  /// The list of the images column (not owned; null: none); a change of the list repaints the grid.
   void SetImages(vcl::TCustomImageList* AValue);
   const String& ImageFieldName() const noexcept { return FImageFieldName; }
   void SetImageFieldName(const String& AValue);
@@ -205,6 +213,19 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The panel (not owned; null: none) gets MultiSelect and is kept current; a panel that is a
   /// component is let go when it is freed.
   void SetInfoGridPanel(IQvGridInfoPanel* AValue);
+
+  // --- IQvDataLinkControl: the grid's link; the grid lives as long as its owner (nothing counted)
+  /// Always True.
+  bool IsDataLinkActive() override { return true; }
+  /// Whether the grid hears its link.
+  bool GetDataLinkEnabled() override;
+  /// Switches the link's notifications; switched on again, the grid shows the data set as it is now.
+  void SetDataLinkEnabled(bool Value) override;
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    return qcl::QueryDataLinkControl(this, AIID, AObj);
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
 
   Integer ColumnCount() const noexcept { return static_cast<Integer>(FColumns.size()); }
   TQvMultiGridCustomColumn* Columns(Integer AIndex) const { return FColumns.at(static_cast<size_t>(AIndex)); }
@@ -274,8 +295,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   String ColumnWidthsText() const;
   /// Applies DefaultSetting as column-width text.
   void RestoreFromDefaultSetting();
-  /// Applies a column-width text to the shown columns (names ignoring case). A width that is no
-  /// number raises EConvertError.
+  /// Applies a column-width text to the shown columns (names ignoring case; widths scaled by the
+  /// font when the UI is scaled). A width that is no number raises EConvertError.
   void RestoreColumnWidths(const String& AText);
   /// After loading: each column's own Loaded, then rebuild the layouts and take the column-width
   /// text into DefaultSetting.
@@ -332,14 +353,16 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// marks the current item's. Nothing for other datasets. AList is cleared first.
   void FillSortedStringsFromSelectedRows(vcl::TStrings* AList);
   /// Marks the items of a data dataset whose identifiers are AParams' values, every item for null;
-  /// answers the number of marks. 0 for any other dataset or an empty list. The identifiers are
-  /// sorted once and each value found by binary search (letter case ignored), so marking k of n
-  /// items costs n log n + k log n; unknown identifiers are passed over. A data dataset that
+  /// answers the number of marks. 0 for any other dataset or an empty list. A value is compared
+  /// by its parameter's data type (businessui::TTypedIDs: integers and numbers by value, text with
+  /// letter case ignored); one walk over the collection finds them; unknown identifiers are
+  /// passed over. A data dataset that
   /// filters its records through OnFilterRecord is walked (SelectRowsInCommonDataSet).
   Integer SelectRows(core::TQvParameters* AParams);
   /// The same for identifiers separated by ";", up to the first piece that is empty or blank.
   Integer SelectRows(const String& ARows);
-  /// Unmarks the items of a data dataset whose identifiers are AParams' values; null unmarks all
+  /// Unmarks the items of a data dataset whose identifiers are AParams' values (compared as for
+  /// SelectRows); null unmarks all
   /// and answers 0. Answers the number of marks left; 0 for any other dataset or an empty list.
   Integer UnSelectRows(core::TQvParameters* AParams);
   /// Walks the dataset from its first record, its controls disabled, and comes back to the current
@@ -386,6 +409,9 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// Whether some column (shown or hidden) lies on a line above 0.
   bool HasSeveralLines() const;
   bool LineToggleAvailable();
+  /// Where a click toggles the lines: the style image's 16-pixel strip under a custom style, else
+  /// (0, 0, GapSize, RowHeight).
+  TRect LineToggleRect() const;
   /// The line menu, filled: one radio item "n. část řádku" per line and "Celý řádek" (none when every
   /// column lies on line 0); clicking an item shows that line (or all).
   vcl::TPopupMenu* FillLinePopup();
@@ -537,6 +563,9 @@ class TQvMultiGrid : public vcl::TCustomControl {
   friend class TQvInplaceEdit;
   void WMScroll(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
+  /// Over the client area the horizontal split while a column is sized or over a header border
+  /// where sizing would start; else the inherited pointer.
+  void WMSetCursor(vcl::TMessage& M);
   void WMEraseBkgnd(vcl::TMessage& M) { M.Result = 1; }
   void WMLButtonDown(vcl::TMessage& M);
   void WMLButtonUp(vcl::TMessage& M);
@@ -575,7 +604,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
   vcl::TDataSet* DataSet() const;
   /// Marks the items of AIDs (every item with AAll) through the data dataset's collection.
-  Integer SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll);
+  /// ATyped (when given) asks for the identifiers instead of AIDs, each by its data type.
+  Integer SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll, core::TQvParameters* ATyped = nullptr);
   /// The walk of SelectRowsInCommonDataSet, AIDs (null or empty: none) the listed identifiers.
   Integer WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs);
   /// The grid's dataset when it is an open data dataset with its collection; else null.
@@ -596,6 +626,10 @@ class TQvMultiGrid : public vcl::TCustomControl {
                     bool ACurrent);
   void DrawHeaderCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,
                       TRect ARect);
+  /// A header cell under the style services: the style's header item (hot for the edited column),
+  /// the caption single-line with an end ellipsis in the column's alignment, the lines at its
+  /// bottom and right.
+  void DrawStyledHeaderCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AHot, TRect ARect);
   void PaintIndicatorCell(Integer AVisualRow);
   void DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked);
   void DrawFixedCell(TRect ARect, Integer AVisualRow);
@@ -614,6 +648,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void ApplyAutoSizeWidths();
   void ClearMaxTextWidths();
   void LinePopupClick(vcl::TObject* Sender);
+  void ImageListChange(vcl::TObject* Sender);
 
   std::vector<TQvGridEventCustomSink*> FSinks;
   Integer FDefaultLayout = 0;
@@ -622,6 +657,7 @@ class TQvMultiGrid : public vcl::TCustomControl {
   std::unique_ptr<TQvGridLink> FGridLink;
   TQvMultiGridOptions FOptions = DefaultMultiGridOptions;
   vcl::TBorderStyle FBorderStyle = vcl::bsNone;
+  bool FCtl3D = true;
   Integer FDataRowCount = 1;
   Integer FRowCount = 0;
   Integer FRowHeight = 0;
@@ -643,6 +679,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   TQvMultiGridCustomColumn* FSelectedColumn = nullptr;
   Integer FOldRecordCount = 0;
   vcl::TCustomImageList* FImages = nullptr;
+  /// Registered with FImages: a change of the list repaints.
+  std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
   String FImageFieldName;
   std::unique_ptr<TQvMultiGridBookmarkList> FBookmarks;
   Integer FAnchorRecNo = 0;

@@ -417,6 +417,7 @@ void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   button->SetPressedImageIndex(4);
   AEdit->ResetColors(false);
   button->SetVisible(AEdit->EditStyle() != esSimple);
+  AEdit->SetDataField(FFieldName);  // the editor names the field it edits (no data source of its own)
 }
 
 TAlignment TQvMultiGridColumn::GetAlignment() const {

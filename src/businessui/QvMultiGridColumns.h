@@ -181,7 +181,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// OnRefreshColumnText, before the grid reads the text for the editor.
   virtual void RefreshText();
   /// Prepares the grid's editor for this column: button images 2/0/4/4, the button colours without
-  /// transparency, visible for every style but plain.
+  /// transparency, visible for every style but plain; the editor's DataField is FieldName.
   virtual void AfterSetInplaceEdit(TQvInplaceEdit* AEdit);
 
   TQvColumnTextEvent OnGetTextEvent;

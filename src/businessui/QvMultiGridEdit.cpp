@@ -9,6 +9,7 @@
 #include "businessui/QvMultiGridRollColumns.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
+#include "components/QCLScrollingStyleHook.h"
 #include "components/NumEditFunc.h"
 #include "core/MixFunc.h"
 #include "memdata/QvMemoryData.h"
@@ -909,10 +910,13 @@ void InitializeQvMultiGridUnit() {
   if (gMultiGridUnitStarts++ > 0) return;
   for (TClass cls : MultiGridClasses()) RegisterClass(cls);
   TStyleManager::RegisterStyleHook(TQvInplaceEdit::StaticClass(), &MakeStyleHook<TQvInplaceEditStyleHook>);
+  // The grid scrolls like the platform's other grids under a custom style.
+  TStyleManager::RegisterStyleHook(TQvMultiGrid::StaticClass(), &MakeStyleHook<qcl::TQCLScrollingStyleHook>);
 }
 
 void FinalizeQvMultiGridUnit() {
   if (gMultiGridUnitStarts == 0 || --gMultiGridUnitStarts > 0) return;
+  TStyleManager::UnRegisterStyleHook(TQvMultiGrid::StaticClass(), &MakeStyleHook<qcl::TQCLScrollingStyleHook>);
   TStyleManager::UnRegisterStyleHook(TQvInplaceEdit::StaticClass(), &MakeStyleHook<TQvInplaceEditStyleHook>);
   for (TClass cls : MultiGridClasses()) UnRegisterClass(cls);
 }

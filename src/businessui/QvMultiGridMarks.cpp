@@ -37,15 +37,18 @@ business::TQvDataItem* TQvMultiGrid::ItemOfBookmark(const TBookmark& ABookmark) 
 
 namespace {
 
-/// The bookmarks of the items of AIDs (see businessui::FindListedItems); progress every 100 found.
+/// The bookmarks of the items asked for: AIDs (see businessui::FindListedItems), or AParams when
+/// given, each compared by its data type (businessui::FindParameterItems); progress every 100 found.
 std::vector<TBookmark> ListedBookmarks(business::IQvCustomDataCollection* AItems, const std::vector<String>& AIDs,
-                                       TGridWaitWindow& AWait, const char16_t* AProgress) {
+                                       core::TQvParameters* AParams, TGridWaitWindow& AWait, const char16_t* AProgress) {
   std::vector<TBookmark> found;
-  found.reserve(AIDs.size());
-  FindListedItems(AItems, AIDs, [&](Integer, business::TQvDataItem* AItem) {
+  found.reserve(AParams ? static_cast<size_t>(AParams->Count()) : AIDs.size());
+  const auto take = [&](Integer, business::TQvDataItem* AItem) {
     found.push_back(AItem->AsDataBookmark());
     AWait.Progress(static_cast<Integer>(found.size() - 1), AProgress, static_cast<Integer>(found.size()));
-  });
+  };
+  if (AParams) FindParameterItems(AItems, AParams, take);
+  else FindListedItems(AItems, AIDs, take);
   return found;
 }
 
@@ -60,7 +63,7 @@ std::vector<String> ParamValues(core::TQvParameters* AParams) {
 
 Integer TQvMultiGrid::SelectRows(core::TQvParameters* AParams) {
   if (AParams && AParams->Count() == 0) return 0;
-  return SelectRowsByIDs(AParams ? ParamValues(AParams) : std::vector<String>{}, !AParams);
+  return SelectRowsByIDs(AParams ? ParamValues(AParams) : std::vector<String>{}, !AParams, AParams);
 }
 
 Integer TQvMultiGrid::SelectRows(const String& ARows) {
@@ -75,7 +78,7 @@ Integer TQvMultiGrid::SelectRows(const String& ARows) {
   return SelectRowsByIDs(ids, false);
 }
 
-Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll) {
+Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll, core::TQvParameters* ATyped) {
   dynsql::TQvDataDataSet* data = DataDataSet();
   if (!data) return 0;
   if (data->OnFilterRecord) {
@@ -96,7 +99,7 @@ Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll
         wait.Progress(i, SMarkProgress, i);
       }
     } else {
-      found = ListedBookmarks(items, AIDs, wait, SMarkProgress);
+      found = ListedBookmarks(items, AIDs, ATyped, wait, SMarkProgress);
     }
     const Integer before = FBookmarks->Count();
     FBookmarks->AddSorted(std::move(found));
@@ -118,7 +121,7 @@ Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
       FBookmarks->Clear();
     } else {
       TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
-      std::vector<TBookmark> found = ListedBookmarks(data->Collection(), ParamValues(AParams), wait, SUnmarkProgress);
+      std::vector<TBookmark> found = ListedBookmarks(data->Collection(), {}, AParams, wait, SUnmarkProgress);
       const Integer before = FBookmarks->Count();
       FBookmarks->RemoveSorted(std::move(found));
       if (FBookmarks->Count() != before) ++FSelectedRowsChangeCounter;

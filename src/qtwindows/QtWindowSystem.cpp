@@ -576,6 +576,19 @@ class TQtWindowSystem : public IWindowSystem {
     else QApplication::restoreOverrideCursor();
   }
 
+  void SetWindowCursor(HWND AWindow, Integer ACursor) override {
+    TQtWindow* w = Find(AWindow);
+    if (!w) return;
+    // The controls' pointer numbers: -2 arrow, -14 horizontal split, -15 vertical split, -21 hand.
+    switch (ACursor) {
+      case -2: w->setCursor(Qt::ArrowCursor); break;
+      case -14: w->setCursor(Qt::SplitHCursor); break;
+      case -15: w->setCursor(Qt::SplitVCursor); break;
+      case -21: w->setCursor(Qt::PointingHandCursor); break;
+      default: w->unsetCursor(); break;
+    }
+  }
+
   bool SetWindowState(HWND AWindow, Integer AState) override {
     TQtWindow* w = Find(AWindow);
     if (!w || !w->TopLevel()) return false;

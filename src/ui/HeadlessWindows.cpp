@@ -166,6 +166,16 @@ const TPixelBuffer* THeadlessWindowSystem::Surface(HWND ATopLevel) const {
   return w && !w->Parent ? &w->Surface : nullptr;
 }
 
+Integer THeadlessWindowSystem::WindowCursor(HWND AWindow) const {
+  const TWin* w = Find(AWindow);
+  return w ? w->Cursor : 0;
+}
+
+void THeadlessWindowSystem::SetWindowCursor(HWND AWindow, Integer ACursor) {
+  const auto it = FWindows.find(AWindow);
+  if (it != FWindows.end()) it->second.Cursor = ACursor;
+}
+
 bool THeadlessWindowSystem::IsShown(HWND AWindow) const {
   const TWin* w = Find(AWindow);
   return w && w->Visible;

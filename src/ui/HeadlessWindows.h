@@ -79,6 +79,9 @@ class THeadlessWindowSystem : public IWindowSystem {
   HWND CaretWindow() const noexcept { return FCaretWindow; }
   TRect CaretRect() const noexcept { return FCaretRect; }
   bool CaretShown() const noexcept { return FCaretShown; }
+  /// The pointer last set over AWindow (0: the system's own).
+  Integer WindowCursor(HWND AWindow) const;
+  void SetWindowCursor(HWND AWindow, Integer ACursor) override;
   /// The window the system gave the keyboard focus to.
   HWND SystemFocus() const noexcept { return FFocus; }
   /// Whether the window is shown, and its caption.
@@ -138,6 +141,7 @@ class THeadlessWindowSystem : public IWindowSystem {
     String Caption;
     TRect Update;  // window coordinates
     TPixelBuffer Surface;  // top-level windows: the client area's pixels
+    Integer Cursor = 0;
   };
 
   TWin* Find(HWND AWindow);

@@ -98,6 +98,14 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
       return true;
     }
     case teHeader:
+      ACanvas->Brush()->SetColor(clBtnFace);
+      ACanvas->FillRect(R);
+      // A header item (part 1) that is hot (2) or pressed (3) is framed like a hot push button.
+      if (ADetails.Part == 1 && (ADetails.State == 2 || ADetails.State == 3)) {
+        ACanvas->Brush()->SetColor(clHighlight);
+        ACanvas->FrameRect(R);
+      }
+      return true;
     case teTab:
     case tePanel:
     case teToolBar:

@@ -37,6 +37,7 @@ struct TWindow {
   bool InPaint = false;
   bool RedrawOff = false;
   TRect FrameInsets;  // a styled frame's widths: left, top (with the caption), right, bottom
+  Integer Cursor = 0;  // the pointer over the window
 };
 
 struct TTimer {
@@ -502,6 +503,11 @@ class THost : public IWindowHost {
     const LPARAM pos = MakeLParam(client.X, client.Y);
     WPARAM keys = MouseKeys(AIn.Shift);
     if (AIn.Action == TMouseAction::Move) {
+      // The window under the mouse chooses its pointer; one that does not answer shows the arrow.
+      if (!s.Capture && SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target), MakeLParam(HTCLIENT, WM_MOUSEMOVE)) == 0 &&
+          Find(target))
+        SetWindowCursor(target, 0);
+      if (!Find(target)) return;
       PostInput(target, WM_MOUSEMOVE, keys, pos);
       return;
     }
@@ -1117,6 +1123,13 @@ bool ReleaseCapture() {
 HWND GetCapture() noexcept { return S().Capture; }
 
 TPoint GetCursorPos() noexcept { return S().Cursor; }
+
+void SetWindowCursor(HWND AWindow, Integer ACursor) {
+  TWindow* w = Find(AWindow);
+  if (!w || w->Cursor == ACursor) return;
+  w->Cursor = ACursor;
+  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowCursor(AWindow, ACursor);
+}
 
 TShiftState KeyboardShiftState() noexcept { return S().Shift; }
 

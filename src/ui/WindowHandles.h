@@ -196,6 +196,11 @@ bool ReleaseCapture();
 HWND GetCapture() noexcept;
 /// The last known mouse position, screen coordinates.
 TPoint GetCursorPos() noexcept;
+/// The pointer shown over AWindow (a TCursor value; 0 the system's arrow), as a window answering
+/// WM_SETCURSOR sets it. Before a mouse move reaches the window under the mouse (none holding the
+/// capture) the window gets WM_SETCURSOR (WParam the window, LParam HTCLIENT and WM_MOUSEMOVE); when
+/// it answers 0 its pointer becomes the arrow.
+void SetWindowCursor(HWND AWindow, Integer ACursor);
 /// The Shift, Ctrl and Alt keys held, as the last input reported them (ssShift | ssCtrl | ssAlt).
 TShiftState KeyboardShiftState() noexcept;
 /// Whether the key (a VK_ code; the mouse buttons VK_LBUTTON, VK_RBUTTON, VK_MBUTTON too) is held,

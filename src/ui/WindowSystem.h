@@ -223,6 +223,9 @@ class IWindowSystem {
   /// The mouse pointer over every window of the application: a TCursor value of the controls
   /// (0 the system's own, -11 the hourglass). A system without pointers ignores it.
   virtual void SetScreenCursor(Integer ACursor) {}
+  /// The mouse pointer over AWindow from now on: a TCursor value of the controls (0 the system's
+  /// own, -14 the horizontal split). A system without pointers ignores it.
+  virtual void SetWindowCursor(HWND AWindow, Integer ACursor) {}
   /// A top-level window is shown normal (0), minimised (1) or maximised (2); True when the window
   /// system did it (it keeps the normal bounds and sizes the window), False when it has no window
   /// states and the form sizes itself.

@@ -15,6 +15,7 @@
 #include "controls/LookupTables.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
+#include "ui/Styles.h"
 #include "ui/WindowHandles.h"
 #include "ui/Clipbrd.h"
 #include "ui/Themes.h"

@@ -21,6 +21,8 @@
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvShowRoll.h"
 #include "businessui/SiteRequests.h"
+#include "ui/Themes.h"
+#include "components/QCLScrollingStyleHook.h"
 #include "components/CmplQorva.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
@@ -941,10 +943,13 @@ TEST(MultiGridUnit, RegistersItsClassesByNameOnceAndTakesThemBackAtTheLastEnd) {
   InitializeQvMultiGridUnit();
   EXPECT_EQ(GetClass(u"TQvMultiGridObjectRollColumn"), TQvMultiGridObjectRollColumn::StaticClass());
   EXPECT_EQ(GetClass(u"TQvMultiGridNumericTimeColumn"), TQvMultiGridNumericTimeColumn::StaticClass());
+  EXPECT_EQ(vcl::TStyleManager::FindStyleHook(TQvMultiGrid::StaticClass()), &vcl::MakeStyleHook<qcl::TQCLScrollingStyleHook>)
+      << "the grid scrolls under a custom style like the other grids";
   FinalizeQvMultiGridUnit();
   EXPECT_NE(GetClass(u"TQvMultiGrid"), nullptr) << "one start is still open";
   FinalizeQvMultiGridUnit();
   EXPECT_EQ(GetClass(u"TQvMultiGrid"), nullptr);
+  EXPECT_NE(vcl::TStyleManager::FindStyleHook(TQvMultiGrid::StaticClass()), &vcl::MakeStyleHook<qcl::TQCLScrollingStyleHook>);
   FinalizeQvMultiGridUnit();  // an end without a start does nothing
   EXPECT_EQ(GetClass(u"TQvMultiGrid"), nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,8 +14,16 @@
 #include <vector>
 
 #include "BatchAnswers.h"
+#include "base/ScopeGuard.h"
 #include "MultiGridTestSupport.h"
 #include "components/CheckingDataSet.h"
+#include "components/DPIScaling.h"
+#include "ui/ImgList.h"
+#include "core/QCLServices.h"
+#include "businessui/BusinessUITexts.h"
+#include "components/DataLinkControl.h"
+#include "components/WaitWinBoards.h"
+#include "components/QvStringGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "core/HeadlessUI.h"
@@ -23,6 +32,7 @@
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
@@ -209,6 +219,34 @@ TEST_F(MultiGridTest, ColumnWidthTextRoundTripsAndRestoresNamesIgnoringCase) {
   EXPECT_EQ(FGrid->ColumnByName(UpperCase(a->Name())), nullptr) << "ColumnByName is case-sensitive";
   EXPECT_EQ(FGrid->ColumnByName(a->Name()), a);
   EXPECT_THROW(FGrid->RestoreColumnWidths(a->Name() + u"=wide;"), EConvertError);
+}
+
+// On a screen of 144 pixels per inch the user interface is scaled: the default row height follows
+// the font, and the column-width text keeps widths at the design font's size both ways.
+TEST(MultiGridScaling, TheDefaultRowHeightAndTheStoredWidthsFollowTheScreensFont) {
+  struct T144 : THeadlessWindowSystem {
+    Integer PixelsPerInch() override { return 144; }
+  } ws;
+  TScopedWindowSystem installed(&ws);
+  ASSERT_EQ(Screen()->PixelsPerInch(), 144);
+  const bool made = !qrl::GetGlobalAppContext();
+  if (made) qrl::InitializeAppContextUnit();
+  TScopeExit drop([made] {
+    if (made) qrl::FinalizeAppContextUnit();
+  });
+  const Integer normal = qcl::GetGridRowHeightMode() == 1 ? 17 : 22;
+  EXPECT_EQ(TQvMultiGrid::DefaultRowHeight(), qcl::CFxDPIScaling::ScaleByFont(normal));
+  EXPECT_GT(TQvMultiGrid::DefaultRowHeight(), normal);
+  auto* form = new TForm(nullptr);
+  TScopeExit free([&] { form->Free(); });
+  auto* grid = new TQvMultiGrid(form);
+  grid->SetParent(form);
+  auto* c = new TQvMultiGridColumn(form);
+  c->SetName(u"cAmount");
+  c->SetParentComponent(grid);
+  grid->RestoreColumnWidths(u"CAMOUNT=60;");
+  EXPECT_EQ(c->Width(), qcl::CFxDPIScaling::ScaleByFont(60));
+  EXPECT_EQ(U8(grid->ColumnWidthsText()), "cAmount=60;");
 }
 
 TEST_F(MultiGridTest, VisibleLineHidesTheOtherLinesAndMinusOneBringsThemBack) {
@@ -704,6 +742,35 @@ TEST_F(MultiGridTest, DraggingAHeaderBorderSizesTheColumnAndNeverBelowThreePixel
   EXPECT_EQ(a->Width(), 3);
 }
 
+TEST_F(MultiGridTest, ThePointerIsTheHorizontalSplitOverAHeaderBorderAndWhileSizing) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
+  Column(u"Name", 0, 0, 1, 60, true);
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TRect header = FGrid->CellAreaRect(0);
+  const Integer border = header.Left + a->Left() + a->Width();
+  FWs.MouseMove(h, {border + 2, header.Top + 5});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crHSplit);
+  FWs.MouseMove(h, {border - 20, header.Top + 5});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crDefault) << "inside a header cell";
+  FWs.MouseMove(h, {border, FGrid->CellAreaRect(FGrid->VisualRow(1)).Top + 5});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crDefault) << "a data row has no borders to drag";
+  // Dragging far from the border keeps the split.
+  FWs.MouseMove(h, {border, header.Top + 5});
+  FWs.MouseDown(h, {border, header.Top + 5});
+  FWs.MouseMove(h, {border + 40, header.Top + 30}, ssLeft);
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crHSplit);
+  FWs.MouseUp(h, {border + 40, header.Top + 30});
+  FWs.MouseMove(h, {border + 40, FGrid->CellAreaRect(FGrid->VisualRow(1)).Top + 5});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crDefault) << "sizing ended";
+}
+
 TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
   TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 80);
@@ -818,6 +885,415 @@ TEST_F(MultiGridTest, PaintShowsCaptionsTextsTheMarkedRowColourAndTheFocusFrame)
     for (Integer x = cell.Left + a->Width(); x < cell.Left + a->Width() + 60; ++x)
       dark += (FWs.PixelAt(h, {x, y}) & 0xFF) < 0x60 ? 1 : 0;
   EXPECT_GT(dark, 10);
+}
+
+/// The pixels of ARect (client coordinates of AWindow) for which AWanted holds.
+Integer CountPixels(THeadlessWindowSystem& AWs, HWND AWindow, const TRect& ARect,
+                    const std::function<bool(TColorRef)>& AWanted) {
+  Integer n = 0;
+  for (Integer y = ARect.Top; y < ARect.Bottom; ++y)
+    for (Integer x = ARect.Left; x < ARect.Right; ++x) n += AWanted(AWs.PixelAt(AWindow, {x, y})) ? 1 : 0;
+  return n;
+}
+
+bool Dark(TColorRef AColour) { return (AColour & 0xFF) < 0x60 && ((AColour >> 8) & 0xFF) < 0x60; }
+
+// Under the style services (on unless switched off) a header cell is the style's header item: the
+// caption single-line in the column's alignment, cut with an ellipsis when it does not fit, and the
+// column being edited is the hot item (framed), not a filled highlight.
+TEST_F(MultiGridTest, StyledHeaderCellsAlignTheCaptionCutItWithAnEllipsisAndShowTheEditedColumnHot) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);  // a number: right-aligned
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 1, 40);
+  kind->SetCaption(u"Druh zahraniční platby");
+  Column(u"Name", 0, 0, 2, 100, true);
+  Fill(5);
+  Attach();
+  ASSERT_TRUE(StyleServices()->Enabled());
+  FWs.ClearPaintLog();
+  FGrid->Invalidate();
+  Pump();
+  bool cut = false, whole = false;
+  for (const String& line : FWs.PaintLog()) {
+    const std::string s = U8(line);
+    if (s.find("Text") == std::string::npos) continue;
+    cut |= s.find("\"Dr") != std::string::npos && s.find("...\"") != std::string::npos;
+    whole |= s.find("\"Druh zahraniční platby\"") != std::string::npos;
+  }
+  EXPECT_TRUE(cut) << "the caption ends in an ellipsis";
+  EXPECT_FALSE(whole);
+  const HWND h = FGrid->Handle();
+  const TRect area = FGrid->CellAreaRect(0);
+  const Integer left = area.Left + n->Left(), half = n->Width() / 2;
+  EXPECT_EQ(CountPixels(FWs, h, {left, area.Top, left + half, area.Bottom - 1}, Dark), 0);
+  EXPECT_GT(CountPixels(FWs, h, {left + half, area.Top, left + n->Width(), area.Bottom - 1}, Dark), 0)
+      << "the number column's caption lies at the right";
+
+  FGrid->SetEditMode(true);
+  Pump();
+  TQvMultiGridCustomColumn* edited = FGrid->SelectedColumn();
+  ASSERT_NE(edited, nullptr);
+  FGrid->Invalidate();
+  Pump();
+  const Integer x = area.Left + edited->Left();
+  EXPECT_EQ(FWs.PixelAt(h, {x + 3, area.Top}), ColorToRGB(clHighlight)) << "the hot item's frame";
+  EXPECT_EQ(FWs.PixelAt(h, {x + 2, area.Top + FGrid->RowHeight() - 3}), ColorToRGB(clBtnFace))
+      << "inside the hot item the face, not a highlight";
+}
+
+// The text's background colour event colours the cell inside its lines; the lines stay.
+TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100, true);
+  Fill(5);
+  struct TYellow : TObject {
+    void Colour(TObject*, TQvMultiGridCustomColumn* AColumn, Integer ARow, bool, bool, TColor& AColour) {
+      if (ARow == 2 && AColumn->Caption() == u"N") AColour = clYellow;
+    }
+  } yellow;
+  FGrid->OnGetBackgroundColor = {&yellow, &TYellow::Colour};
+  struct TAqua : TObject {
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer ARow, bool, bool, TColor& AColour) {
+      if (ARow == 3) AColour = clAqua;
+    }
+  } aqua;
+  FGrid->OnGetBackgroundCellColor = {&aqua, &TAqua::Colour};
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const HWND h = FGrid->Handle();
+  const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(2));
+  const TRect cell{row.Left + a->Left(), row.Top + a->Top(), row.Left + a->Left() + a->Width(),
+                   row.Top + a->Top() + a->Height()};
+  EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Top + 2}), ColorToRGB(clYellow));
+  const TRect other = FGrid->CellAreaRect(FGrid->VisualRow(4));
+  EXPECT_EQ(FWs.PixelAt(h, {other.Left + 3, other.Top + 2}), ColorToRGB(clWindow)) << "other rows keep theirs";
+  const TRect cellColoured = FGrid->CellAreaRect(FGrid->VisualRow(3));
+  EXPECT_EQ(FWs.PixelAt(h, {cellColoured.Left + 3, cellColoured.Top + 2}), ColorToRGB(clAqua))
+      << "the cell's own background event";
+  FGrid->OnGetBackgroundCellColor = {};
+  if (qcl::GetGridHorizontalLines()) {
+    EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Bottom - 1}),
+              ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(0)))
+        << "the cell's line is not painted over";
+  }
+  FGrid->OnGetBackgroundColor = {};
+}
+
+// The gap column: under the style services header items with the glyph (no drawn cell lines);
+// without them fixed cells in a black frame with the lines. The line toggle's chevrons lie in the
+// toggle's click rectangle (0, 0, GapSize, RowHeight).
+TEST_F(MultiGridTest, TheGapCellsFollowTheStyleServicesAndTheChevronsLieWhereTheToggleIsClicked) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100, true);  // a second line: the toggle is offered
+  Fill(8);
+  Attach();
+  FData.SetRecNo(2);
+  Pump();
+  const HWND h = FGrid->Handle();
+  const auto gapOf = [&](Integer ARow) {
+    TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    r.Right = r.Left + FGrid->GapSize();
+    return r;
+  };
+  const TColorRef line = ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(1));
+  const auto isBlack = [](TColorRef AColour) { return AColour == 0; };
+  const Integer rowHeight = FGrid->RowHeight();
+  {
+    FGrid->Invalidate();
+    Pump();
+    const TRect gap = gapOf(4);
+    EXPECT_EQ(FWs.PixelAt(h, {gap.Right - 1, gap.Top + rowHeight / 2}), ColorToRGB(clBtnFace))
+        << "a header item has no drawn right line";
+    EXPECT_GT(CountPixels(FWs, h, gapOf(FGrid->RowIndex()), isBlack), 0) << "the current row's arrow";
+    EXPECT_GT(CountPixels(FWs, h, {0, 0, FGrid->GapSize(), rowHeight}, isBlack), 0) << "the chevrons";
+    EXPECT_EQ(CountPixels(FWs, h, {FGrid->GapSize() + 1, 0, TQvMultiGrid::EdgeLeft() + FGrid->GapSize(), rowHeight},
+                          isBlack),
+              0);
+  }
+  StyleServices()->SetEnabled(false);
+  TScopeExit back([] { StyleServices()->SetEnabled(true); });
+  FGrid->Invalidate();
+  Pump();
+  const TRect gap = gapOf(4);
+  ASSERT_TRUE(FGrid->Ctl3D());
+  EXPECT_EQ(FWs.PixelAt(h, {gap.Left - 1, gap.Top + rowHeight / 2}), ColorToRGB(clBtnHighlight)) << "raised";
+  EXPECT_EQ(FWs.PixelAt(h, {gap.Right - 1, gap.Top + rowHeight / 2}), ColorToRGB(clBtnShadow));
+  FGrid->SetCtl3D(false);  // a window of its own again
+  Pump();
+  const HWND flat = FGrid->Handle();
+  EXPECT_EQ(FWs.PixelAt(flat, {gap.Left - 1, gap.Top + rowHeight / 2}), ColorToRGB(clBlack)) << "the fixed cell's frame";
+  EXPECT_EQ(FWs.PixelAt(flat, {gap.Right - 1, gap.Top + rowHeight / 2}), line) << "the right line";
+  EXPECT_GT(CountPixels(FWs, flat, {0, 0, FGrid->GapSize(), rowHeight}, isBlack), 0);
+}
+
+// Under a custom style a grid without the 3-D look closes its header with a line in the window
+// colour (3-D light when the grid is read-only), and a click toggles the lines on the style image's 16-pixel strip.
+TEST_F(MultiGridTest, UnderACustomStyleTheHeaderClosesInTheWindowColourAndTheToggleIsTheImagesStrip) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100, true);
+  Fill(8);
+  Attach();
+  FData.SetRecNo(5);
+  TCustomStyle custom;
+  TStyleManager::SetStyle(&custom);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  ASSERT_TRUE(TQvMultiGridColors::CustomStyleActive());
+  HWND h = FGrid->Handle();
+  const TRect header = FGrid->RowRect(0);
+  const Integer y = (FGrid->Options() & goRowLines) ? header.Bottom : header.Bottom - 1;
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(FWs.PixelAt(h, {header.Left + 30, y}), ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(1)))
+      << "the 3-D look has no closing line of its own";
+  FGrid->SetCtl3D(false);  // a window of its own again
+  Pump();
+  h = FGrid->Handle();
+  EXPECT_EQ(FWs.PixelAt(h, {header.Left + 30, y}), ColorToRGB(clWindow));
+  FGrid->SetReadOnly(true);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(FWs.PixelAt(h, {header.Left + 30, y}), ColorToRGB(cl3DLight));
+  FGrid->SetReadOnly(false);
+
+  // The strip: (EdgeLeft + gap - 16) div 2 = 3 .. 19 with the 12-pixel gap.
+  const Integer strip = (TQvMultiGrid::EdgeLeft() + FGrid->GapSize() - 16) / 2;
+  const auto click = [&](Integer X) {
+    FWs.Advance(1000);  // no double click
+    FWs.Click(h, {X, 4});
+    Pump();
+    return FGrid->VisibleLine();
+  };
+  ASSERT_EQ(FGrid->VisibleLine(), -1);
+  EXPECT_EQ(click(strip + 15), 0) << "inside the strip, right of the gap";
+  EXPECT_EQ(click(strip + 1), -1);
+  EXPECT_EQ(click(strip + 17), -1) << "right of the strip: no toggle";
+}
+
+TEST_F(MultiGridTest, ASingleBorderIsTheClientEdgeInThe3DLookAndAPlainBorderWithoutIt) {
+  FGrid->SetBorderStyle(bsSingle);
+  Pump();
+  EXPECT_TRUE(GetExStyle(FGrid->Handle()) & WS_EX_CLIENTEDGE);
+  EXPECT_FALSE(GetStyle(FGrid->Handle()) & WS_BORDER);
+  FGrid->SetCtl3D(false);
+  Pump();
+  EXPECT_FALSE(GetExStyle(FGrid->Handle()) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(GetStyle(FGrid->Handle()) & WS_BORDER);
+  FGrid->SetBorderStyle(bsNone);
+  Pump();
+  EXPECT_FALSE(GetStyle(FGrid->Handle()) & WS_BORDER);
+}
+
+// The alignment event decides where a cell's text lies when it says so (AToUse); otherwise the
+// column's own alignment (numbers right, text left).
+TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  Column(u"N", 0, 0, 1, 60, true);
+  Fill(3);
+  struct TRight : TObject {
+    bool Use = false;
+    void Align(TObject*, TQvMultiGridCustomColumn*& AColumn, TAlignment& AAlignment, bool& AToUse) {
+      if (AColumn->Caption() != u"Name") return;
+      AAlignment = taRightJustify;
+      AToUse = Use;
+    }
+  } right;
+  FGrid->OnGetCellAlignment = {&right, &TRight::Align};
+  Attach();
+  const HWND h = FGrid->Handle();
+  const auto inkIn = [&](bool ALeftHalf) {
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    const Integer left = row.Left + name->Left(), half = name->Width() / 2;
+    return CountPixels(FWs, h, {ALeftHalf ? left : left + half, row.Top, ALeftHalf ? left + half : left + name->Width(), row.Bottom - 1}, Dark);
+  };
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_GT(inkIn(true), 0) << "the text column's own alignment: left";
+  EXPECT_EQ(inkIn(false), 0);
+  right.Use = true;
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(inkIn(true), 0);
+  EXPECT_GT(inkIn(false), 0) << "the event's alignment: right";
+  FGrid->OnGetCellAlignment = {};
+}
+
+// The indicator's glyph by the current row's state and the marks: arrow (browse), I-beam (edit),
+// asterisk (insert), the marked-current glyph, and the dot of a marked row that is not current.
+TEST_F(MultiGridTest, TheIndicatorGlyphFollowsTheStateOfTheCurrentRowAndTheMarks) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100, true);
+  Fill(6);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(2);
+  Pump();
+  // The glyph's centre in the indicator cell of data row ARow (the cell one pixel left of the gap and
+  // one taller at both ends).
+  const auto probe = [&](Integer ARow, Integer ADX, Integer ADY) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    const Integer left = r.Left - 1, right = r.Left + FGrid->GapSize(), top = r.Top - 1, bottom = r.Bottom + 1;
+    const Integer x = left + (right - left) / 2 + 1, y = top + (bottom - top) / 2 + 1;
+    return FWs.PixelAt(FGrid->Handle(), {x + ADX, y + ADY}) == 0;
+  };
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  paint();
+  const Integer current = FGrid->RowIndex();
+  EXPECT_TRUE(probe(current, 2, -1)) << "arrow";
+  EXPECT_FALSE(probe(current, -4, -5));
+  FData.Edit();
+  paint();
+  EXPECT_TRUE(probe(current, -4, -5)) << "I-beam";
+  EXPECT_FALSE(probe(current, 2, -1));
+  FData.Cancel();
+  FData.Insert();
+  paint();
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -5, -1)) << "asterisk";
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -2, -4));
+  FData.Cancel();
+  FData.SetRecNo(2);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(4);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  paint();
+  const Integer marked = FGrid->RowIndex() - 2;
+  EXPECT_TRUE(probe(marked, -5, 0)) << "dot";
+  EXPECT_FALSE(probe(marked, 2, -1));
+  EXPECT_TRUE(probe(FGrid->RowIndex(), -3, -5)) << "marked current";
+}
+
+TEST_F(MultiGridTest, ThePrivateMessagesAndTheDialogCodeAreAnswered) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  EXPECT_EQ(SendMessage(h, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTCHARS));
+  EXPECT_EQ(SendMessage(h, TQvMultiGrid::MsgSetReadOnly, 1, 0), 1);
+  EXPECT_TRUE(FGrid->ReadOnly());
+  EXPECT_EQ(SendMessage(h, TQvMultiGrid::MsgSetReadOnly, 0, 0), 1);
+  EXPECT_FALSE(FGrid->ReadOnly());
+  ASSERT_GT(FGrid->ActiveRows()->Count(), 0);
+  SendMessage(h, TQvMultiGrid::MsgReleaseRowImages, 0, 0);
+  EXPECT_EQ(FGrid->ActiveRows()->Held(), 0) << "the rows are let go";
+}
+
+// The selection-changed hook runs once when the outermost bracket ends and something changed.
+TEST(MultiGridMarks, TheChangeHookRunsOnceForTheOutermostBracketWithChanges) {
+  THeadlessWindowSystem ws;
+  TScopedWindowSystem installed(&ws);
+  struct TCounting : TQvMultiGrid {
+    using TQvMultiGrid::TQvMultiGrid;
+    int Runs = 0;
+    void DoSelectedRowsChange() override { ++Runs; }
+  };
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", ftInteger);
+  data.Open();
+  for (Integer i = 1; i <= 5; ++i) data.AppendRecord({Variant(i)});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  TScopeExit free([&] { form->Free(); });
+  auto* grid = new TCounting(form);
+  grid->SetParent(form);
+  grid->SetOptions(grid->Options() | goMultiSelect);
+  grid->SetDataSource(&source);
+  grid->BeginSelectedRowsChange();
+  grid->SelectAll();
+  grid->UnselectAll();
+  EXPECT_EQ(grid->Runs, 0) << "inside the outer bracket";
+  grid->EndSelectedRowsChange();
+  EXPECT_EQ(grid->Runs, 1);
+  grid->UnselectAll();  // nothing marked: no change
+  EXPECT_EQ(grid->Runs, 1);
+  grid->SelectAll();
+  EXPECT_EQ(grid->Runs, 2);
+  grid->SetDataSource(nullptr);
+}
+
+TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsList) {
+  Column(u"Name", 0, 0, 0, 100, true);
+  Fill(4);
+  auto* images = new TImageList(FOrm);
+  images->SetSize(8, 8);
+  const auto add = [&](TColor AColour) {
+    TBitmap bmp;
+    bmp.SetSize(8, 8);
+    bmp.Canvas()->Brush()->SetColor(AColour);
+    bmp.Canvas()->FillRect({0, 0, 8, 8});
+    images->Add(&bmp, nullptr);
+  };
+  add(clRed);
+  FGrid->SetImageFieldName(u"N");  // record n shows image n (1-based), past the last the last one
+  FGrid->SetImages(images);
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const HWND h = FGrid->Handle();
+  const auto imageOf = [&](Integer ARow) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    return FWs.PixelAt(h, {area.Left - 4, area.Top + FGrid->RowHeight() / 2});
+  };
+  EXPECT_EQ(imageOf(0), ColorToRGB(clRed));
+  EXPECT_EQ(imageOf(1), ColorToRGB(clRed)) << "past the last image: the last";
+  add(clBlue);  // no paint asked for: the list's change repaints
+  Pump();
+  EXPECT_EQ(imageOf(0), ColorToRGB(clRed));
+  EXPECT_EQ(imageOf(1), ColorToRGB(clBlue));
+  FData.First();
+  FData.Edit();
+  FData.FieldByName(u"N").SetAsInteger(0);
+  FData.Post();
+  Pump();
+  EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << "0 shows no image";
+  EXPECT_NE(imageOf(0), ColorToRGB(clBlue));
+  delete images;
+  Pump();
+  EXPECT_EQ(FGrid->Images(), nullptr);
+}
+
+TEST_F(MultiGridTest, TheDataLinkControlSwitchesWhetherTheGridHearsItsDataSet) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  qcl::IQvDataLinkControl* control = nullptr;
+  ASSERT_EQ(FGrid->QueryInterface(qcl::IQvDataLinkControl::IID, reinterpret_cast<void**>(&control)), S_OK);
+  EXPECT_TRUE(control->IsDataLinkActive());
+  EXPECT_TRUE(control->GetDataLinkEnabled());
+  control->SetDataLinkEnabled(false);
+  EXPECT_FALSE(control->GetDataLinkEnabled());
+  FData.SetRecNo(4);
+  Pump();
+  EXPECT_EQ(FGrid->RowIndex(), 0) << "not heard while switched off";
+  control->SetDataLinkEnabled(true);
+  Pump();
+  EXPECT_EQ(FGrid->RowIndex(), 3) << "the data set as it is now";
+}
+
+/// Records the captions the wait window showed.
+class TRecordingBoard : public qcl::TQvWaitWinBoard {
+ public:
+  std::vector<std::string> Captions;
+  void Show(const core::TQvWaitItem& AItem) override { Captions.push_back(U8(AItem.Caption)); }
+};
+
+TEST_F(MultiGridTest, UnmarkingAllShowsTheMarkingWaitWindow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SelectAll();
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 10);
+  auto board = vcl::New<TRecordingBoard>();
+  const IPtr<core::IQvWaitWinBoard> before = core::WaitWinManager().Board();
+  core::WaitWinManager().SetBoard(board.As<core::IQvWaitWinBoard>());
+  TScopeExit back([&] { core::WaitWinManager().SetBoard(before); });
+  FGrid->UnselectAll();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  EXPECT_NE(std::find(board->Captions.begin(), board->Captions.end(), U8(SMarkCaption)), board->Captions.end());
 }
 
 TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEveryRebuild) {
@@ -1138,6 +1614,8 @@ TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
   FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);
+  ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+  EXPECT_EQ(U8(FGrid->InplaceEdit()->DataField()), "Name") << "the editor names the edited field";
   Type(u"nový");
   EXPECT_EQ(U8(EditorText()), "nový") << "the whole text was selected: typing replaces it";
   EXPECT_EQ(FData.State(), dsEdit);
@@ -1618,6 +2096,59 @@ TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
   FGrid->FillSortedListFromSelectedRows(&list);
   EXPECT_EQ(pointers(list), "A000000001;A000000004");
   EXPECT_THROW(FGrid->FillSortedListFromSelectedRows(static_cast<TList*>(nullptr)), EAssertionFailed);
+  FGrid->SetDataSource(nullptr);
+}
+
+// A parameter asks for its identifier by its data type: integers and numbers by value (an
+// identifier that is no number matches none of them, not even 0), text with letter case ignored.
+TEST_F(MultiGridEditTest, TypedParametersFindNumbersByValueAndTextIgnoringCase) {
+  dynsql_test::TDataRows rows;
+  Integer n = 0;
+  for (const char16_t* id : {u"abc", u"007", u"10", u"2,50", u"0"}) {
+    ++n;
+    rows.AddRow(id, n, u"row " + IntToStr(n), n * 1.5);
+  }
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  auto marked = [&] {
+    TStringList ids;
+    FGrid->FillSortedStringsFromSelectedRows(&ids);
+    std::string out;
+    for (Integer i = 0; FGrid->SelectedRows()->Count() > 0 && i < ids.Count(); ++i) out += (i ? ";" : "") + U8(ids.Strings(i));
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    core::TQvDataType Type;
+    std::function<void(core::TQvParameter*)> Set;
+    const char* Marked;
+  };
+  const TCase cases[] = {
+      {"the integer 7 is \"007\"", core::dtInteger, [](core::TQvParameter* P) { P->SetAsInteger(7); }, "007"},
+      {"the integer 0 is \"0\" only", core::dtInteger, [](core::TQvParameter* P) { P->SetAsInteger(0); }, "0"},
+      {"the number 2.5 is \"2,50\"", core::dtFloat, [](core::TQvParameter* P) { P->SetAsFloat(2.5); }, "2,50"},
+      {"text ignores letter case", core::dtString, [](core::TQvParameter* P) { P->SetAsString(u"ABC"); }, "abc"},
+      {"text is not read as a number", core::dtString, [](core::TQvParameter* P) { P->SetAsString(u"7"); }, ""},
+      {"a number no identifier has", core::dtInteger, [](core::TQvParameter* P) { P->SetAsInteger(11); }, ""},
+  };
+  for (const TCase& c : cases) {
+    FGrid->UnSelectRows(nullptr);
+    core::TQvParameters params;
+    c.Set(params.NewFromDataType(c.Type, u"p"));
+    FGrid->SelectRows(&params);
+    EXPECT_EQ(marked(), c.Marked) << c.Name;
+  }
+  // Unmarking compares the same way.
+  FGrid->SelectRows(static_cast<core::TQvParameters*>(nullptr));
+  core::TQvParameters ten;
+  ten.NewFromDataType(core::dtSmallint, u"p")->SetAsInteger(10);
+  EXPECT_EQ(FGrid->UnSelectRows(&ten), 4);
+  EXPECT_EQ(marked(), "abc;007;2,50;0");
   FGrid->SetDataSource(nullptr);
 }
 

@@ -307,5 +307,57 @@ TEST_F(WindowHandles, KeyStateFollowsTheKeysAndButtonsHeld) {
   EXPECT_EQ(GetKeyState(0x1000), 0);
 }
 
+/// Shows the horizontal split over its left half (answering WM_SETCURSOR), the arrow elsewhere.
+class TSplitProbe : public TCustomControl {
+  VCL_CLASS(TSplitProbe, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TSplitProbe, TCustomControl, {WM_SETCURSOR, &TSplitProbe::WMSetCursor})
+ public:
+  using TCustomControl::TCustomControl;
+  int Asked = 0;
+  LPARAM Last = 0;
+
+ private:
+  void WMSetCursor(TMessage& M) {
+    ++Asked;
+    Last = M.LParam;
+    if (ScreenToClient(GetCursorPos()).X < Width() / 2) {
+      SetWindowCursor(Handle(), crHSplit);
+      M.Result = 1;
+      return;
+    }
+    Inherited<TCustomControl>(M);
+  }
+};
+
+TEST_F(WindowHandles, TheWindowUnderTheMouseChoosesItsPointerUnlessAnotherHoldsTheCapture) {
+  auto* split = new TSplitProbe(FOrm);
+  split->SetBounds(0, 0, 100, 40);
+  split->SetParent(FOrm);
+  auto* other = Probe(u"Other", Bounds(0, 60, 100, 40));
+  FOrm->Show();
+  Pump();
+  const HWND h = split->Handle();
+  FWs.MouseMove(h, {10, 10});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), crHSplit);
+  EXPECT_EQ(split->Last, MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+  FWs.MouseMove(h, {80, 10});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(h), 0) << "not answered: the arrow";
+  FWs.MouseMove(other->Handle(), {10, 10});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(other->Handle()), 0);
+  // While a window holds the capture nobody is asked: the pointer stays.
+  FWs.MouseMove(h, {10, 10});
+  Pump();
+  const int asked = split->Asked;
+  SetCapture(other->Handle());
+  FWs.MouseMove(h, {80, 10});
+  Pump();
+  EXPECT_EQ(split->Asked, asked);
+  EXPECT_EQ(FWs.WindowCursor(h), crHSplit);
+  ReleaseCapture();
+}
+
 }  // namespace
 }  // namespace vcltest
