@@ -14,6 +14,7 @@
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
+#include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -839,6 +840,15 @@ void TQvInplaceEdit::CMChildKey(TMessage& M) {
 void TQvInplaceEdit::WMGetDlgCode(TMessage& M) {
   Inherited<TQCLEdit>(M);
   M.Result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+}
+
+void TQvInplaceEdit::WndProc(TMessage& M) {
+  if (M.Msg != WM_SETFOCUS || !FGrid) {
+    TQCLEdit::WndProc(M);
+    return;
+  }
+  TCustomForm* form = GetParentForm(this);
+  if (!form || form->SetFocusedControl(FGrid)) Dispatch(M);
 }
 
 void TQvInplaceEdit::WMSetFocus(TMessage& M) {

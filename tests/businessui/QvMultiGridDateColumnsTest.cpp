@@ -103,6 +103,9 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
       {"no date at all", false, u"zítra", nullptr},
       {"the empty mask", false, u"  .  .    ", "1899-12-30 00:00:00.000"},
       {"the zero date", false, u"00.00.0000", "1899-12-30 00:00:00.000"},
+      {"day 0 typed is no date (it is the empty date)", false, u"30.12.1899", nullptr},
+      {"a day before day 0", false, u"1.1.1800", nullptr},
+      {"the first day after day 0", false, u"31.12.1899", "1899-12-31 00:00:00.000"},
       {"date with time", true, u"5.3.2021 8:30", "2021-03-05 08:30:00.000"},
       {"date alone keeps the time of day", true, u"7 3 2021", "2021-03-07 08:30:00.000"},
       {"hour 25", true, u"7.3.2021 25:00", nullptr},
@@ -126,6 +129,37 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
   F(u"DT").SetAsDateTime(DT(2021, 3, 5, 8, 30, 15));
   EXPECT_EQ(S8(d->GetText()), "05.03.2021");
   EXPECT_EQ(S8(dt->GetText()), "05.03.2021 08:30");
+}
+
+TEST_F(DateColumnsTest, AnEmptyDateIsCopiedAsAnEmptyCellWhetherClearedOrDayZero) {
+  auto* dt = Add<TQvMultiGridDateColumn>(u"DT", 0);
+  dt->SetCaption(u"Kdy");
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);
+  flag->SetCaption(u"Příznak");
+  Attach();
+  FData.Edit();
+  F(u"Flag").SetAsInteger(7);
+  std::vector<TQvMultiGridCustomColumn*> columns;
+  ASSERT_EQ(S8(FGrid->GetTitleForClipboard(columns)), "Kdy\tPříznak");
+  struct TCase {
+    const char* What;
+    bool Clear;
+    TDateTime Value;
+    const char* Row;
+  };
+  const TCase cases[] = {
+      {"a cleared date", true, 0, "\t7"},
+      {"day 0", false, 0, "\t7"},
+      {"a date", false, DT(2021, 3, 5, 8, 30), "\"05.03.2021\"\t7"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    if (t.Clear)
+      F(u"DT").Clear();
+    else
+      F(u"DT").SetAsDateTime(t.Value);
+    EXPECT_EQ(S8(FGrid->GetRowForClipboard(columns)), t.Row);
+  }
 }
 
 TEST_F(DateColumnsTest, TheDatePictureIsReadOnceForAllCells) {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "BatchAnswers.h"
+#include "CopyRightDoubles.h"
 #include "MultiGridTestSupport.h"
 #include "components/CheckingDataSet.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "base/ScopeGuard.h"
+#include "business/Operations.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
 #include "runtime/QRLFormatSettings.h"
@@ -936,6 +939,13 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
 /// Two layouts in one grid: records of kind "T" show N and Name on one line, kind "Z" shows Name
 /// first, then N, and a second line with Kind.
 class MultiGridEditTest : public MultiGridTest {
+ public:
+  /// OnLayoutIndexNeeded: records of kind "Z" take layout 1, the others layout 0.
+  void LayoutByKind(TObject* Sender, Integer& ALayout) {
+    TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+    ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+  }
+
  protected:
   void SetUp() override {
     MultiGridTest::SetUp();
@@ -1001,13 +1011,7 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
   FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
   FData.First();
-  struct TLayouts : TObject {
-    void Needed(TObject* Sender, Integer& ALayout) {
-      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
-      ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
-    }
-  } layouts;
-  FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Needed};
+  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
   Attach();
   FGrid->SetEditMode(true);
   Pump();
@@ -1036,6 +1040,35 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   EXPECT_EQ(FData.RecNo(), 3);
   EXPECT_EQ(U8(Cell()), "N");
   FGrid->OnLayoutIndexNeeded = {};
+}
+
+TEST_F(MultiGridEditTest, ACellOnALowerLineKeepsItsColumnWhereTheSameOrderOnTheFirstLineHoldsAnotherField) {
+  // Layout 0: N on the first line; Name and Kind (order 1, right of Name) on the second.
+  // Layout 1: N and Name (order 1) on the first line; Kind alone, still order 1, on the second.
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Column(u"Kind", 0, 1, 1, 40);
+  Column(u"N", 1, 0, 0, 60);
+  Column(u"Name", 1, 0, 1, 100);
+  Column(u"Kind", 1, 1, 1, 40);
+  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
+  FData.First();
+  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
+  TScopeExit unhook([&] { FGrid->OnLayoutIndexNeeded = {}; });
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Kind");
+  // Kind lies under no column of the other layout's second line (it starts further left there):
+  // only the order on the same line finds it; the order alone would name the first line's Name.
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 2);
+  EXPECT_EQ(U8(Cell()), "Kind");
+  Key(VK_UP);
+  EXPECT_EQ(U8(Cell()), "Kind");
 }
 
 TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
@@ -1284,6 +1317,221 @@ TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
   EXPECT_EQ(U8(EditorText()), "name 1");
   EXPECT_FALSE(other->Focused());
+}
+
+TEST_F(MultiGridEditTest, TheFocusOfTheEditorMakesTheGridTheActiveControlUnlessTheFormRefuses) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(3);
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);  // the editor stays when the focus goes
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  TQvInplaceEdit* editor = FGrid->InplaceEdit();
+  ASSERT_NE(editor, nullptr);
+  struct TWatch : TObject {
+    std::vector<TWinControl*> Seen;
+    void Changed(TObject*) { Seen.push_back(Screen()->ActiveControl()); }
+  } watch;
+  TScopeExit unhook([] { Screen()->OnActiveControlChange = {}; });
+  Screen()->OnActiveControlChange = {&watch, &TWatch::Changed};
+  other->SetFocus();
+  Pump();
+  ASSERT_TRUE(other->Focused());
+  watch.Seen.clear();
+  // The focus goes to the editor: the form and the screen name the grid, and say so once.
+  editor->SetFocus();
+  Pump();
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(FOrm->ActiveControl(), FGrid);
+  EXPECT_EQ(Screen()->ActiveControl(), FGrid);
+  EXPECT_EQ(watch.Seen, std::vector<TWinControl*>{FGrid});
+  // A control that keeps the focus when it is left: the editor gets none of it.
+  other->SetFocus();
+  Pump();
+  struct TKeeper : TObject {
+    TWinControl* Control = nullptr;
+    void Exit(TObject*) { Control->SetFocus(); }
+  } keeper;
+  keeper.Control = other;
+  other->OnExit = {&keeper, &TKeeper::Exit};
+  TScopeExit release([&] { other->OnExit = {}; });
+  FGrid->UpdateEdit();  // placed again: the editor waits for the focus anew
+  ASSERT_FALSE(editor->IsFocusing());
+  editor->SetFocus();
+  Pump();
+  EXPECT_TRUE(other->Focused());
+  EXPECT_FALSE(editor->Focused());
+  EXPECT_EQ(FOrm->ActiveControl(), other);
+  EXPECT_FALSE(editor->IsFocusing()) << "the editor's own focus handling did not run";
+}
+
+TEST_F(MultiGridEditTest, AFocusGoneToAnotherFormSuspendsEditingAndTheTypedTextWaitsForTheReturn) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  for (bool always : {false, true}) {
+    SCOPED_TRACE(always ? "goAlwaysShowEditor" : "editor on demand");
+    FGrid->SetOptions(always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"psáno");
+    auto* elsewhere = new TForm(nullptr);
+    TScopeExit freeForm([&] { elsewhere->Free(); });
+    auto* edit = new TEdit(elsewhere);
+    edit->SetParent(elsewhere);
+    elsewhere->SetBounds(200, 200, 200, 100);
+    elsewhere->Show();
+    edit->SetFocus();
+    Pump();
+    // Edit mode stays on; the editor hides unless it always shows; nothing is written yet.
+    EXPECT_TRUE(FGrid->EditMode());
+    EXPECT_EQ(FGrid->InplaceEdit()->EditorVisible(), always);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+    EXPECT_TRUE(FGrid->EditTextModified());
+    // Back in the grid: the editor shows the typed text again, and leaving the cell writes it.
+    FGrid->SetFocus();
+    Pump();
+    EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
+    EXPECT_EQ(U8(EditorText()), "psáno");
+    Key(VK_TAB, ssShift);
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "psáno");
+    if (FData.State() != dsBrowse) FData.Post();
+    FData.First();
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"name 1");
+    FData.Post();
+    FGrid->SetEditMode(false);
+  }
+}
+
+TEST_F(MultiGridEditTest, ReadOnlyEndsEditModeAndAlwaysShowEditorBringsItBack) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  Attach();
+  struct TCase {
+    bool Always;
+    bool EditAfterReadOnlyOff;
+  };
+  for (const TCase& t : {TCase{false, false}, TCase{true, true}}) {
+    SCOPED_TRACE(t.Always ? "goAlwaysShowEditor" : "editor on demand");
+    FGrid->SetOptions(t.Always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    FGrid->SetEditMode(true);
+    ASSERT_TRUE(FGrid->EditMode());
+    FGrid->SetReadOnly(true);
+    EXPECT_FALSE(FGrid->EditMode());
+    EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible());
+    FGrid->SetEditMode(true);  // a read-only grid opens no editor
+    EXPECT_FALSE(FGrid->EditMode());
+    FGrid->SetReadOnly(false);
+    EXPECT_EQ(FGrid->EditMode(), t.EditAfterReadOnlyOff);
+    FGrid->SetEditMode(false);
+  }
+  // With goAlwaysShowEditor cancelling the record's changes keeps the editor.
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"7");
+  Key(VK_ESCAPE);  // the text changed: the editor takes the cell's value back
+  Type(u"\x1b");
+  Key(VK_ESCAPE);  // unchanged: the grid cancels the record
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_TRUE(FGrid->EditMode());
+}
+
+TEST_F(MultiGridEditTest, TabTellsTheCellChangeWithTheOldAndTheNewColumn) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  std::vector<std::string> seen;
+  struct TChanges : TObject {
+    std::vector<std::string>* Seen;
+    void Changed(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+      Seen->push_back((AOld ? U8(AOld->FieldName()) : "-") + ">" + (ANew ? U8(ANew->FieldName()) : "-"));
+    }
+  } changes;
+  changes.Seen = &seen;
+  FGrid->OnCellChange = {&changes, &TChanges::Changed};
+  TScopeExit unhook([&] { FGrid->OnCellChange = {}; });
+  Key(VK_TAB);             // N > Name
+  Key(VK_TAB);             // wraps to the next record's N
+  Key(VK_TAB, ssShift);    // back to the first record's Name
+  FGrid->SetSelectedColumn(name);  // already there: no change
+  EXPECT_EQ(seen, (std::vector<std::string>{"N>Name", "Name>N", "N>Name"}));
+  EXPECT_EQ(FData.RecNo(), 1);
+}
+
+TEST_F(MultiGridEditTest, OfTheBlobFieldsOnlyAWideMemoOrOneWithItsOwnTextHandlerMayBeEdited) {
+  cmpl::TRxMemoryData blobs;
+  blobs.FieldDefs().Add(u"Memo", ftMemo);
+  blobs.FieldDefs().Add(u"Wide", ftWideMemo);
+  blobs.FieldDefs().Add(u"Bytes", ftBlob);
+  blobs.Open();
+  blobs.AppendRecord({Variant(String(u"m")), Variant(String(u"w")), Variant(String(u"b"))});
+  TDataSource source;
+  source.SetDataSet(&blobs);
+  TQvMultiGridColumn* memo = Column(u"Memo", 0, 0, 0, 60);
+  TQvMultiGridColumn* wide = Column(u"Wide", 0, 0, 1, 60);
+  TQvMultiGridColumn* bytes = Column(u"Bytes", 0, 0, 2, 60);
+  FGrid->SetDataSource(&source);
+  TScopeExit detach([&] { FGrid->SetDataSource(nullptr); });
+  FGrid->SetFocus();
+  Pump();
+  struct THandler : TObject {
+    void SetText(TField* Sender, const String& AText) { Sender->SetAsString(AText); }
+  } handler;
+  struct TCase {
+    TQvMultiGridColumn* Column;
+    bool WithHandler;
+    bool Editable;
+  };
+  const TCase cases[] = {{memo, false, false}, {wide, false, true}, {bytes, false, false},
+                         {memo, true, true},   {bytes, true, true}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(U8(t.Column->FieldName()) + (t.WithHandler ? " with OnSetText" : ""));
+    TField* field = &blobs.FieldByName(t.Column->FieldName());
+    field->OnSetText = t.WithHandler ? TFieldSetTextEvent{&handler, &THandler::SetText} : TFieldSetTextEvent{};
+    FGrid->SetEditMode(true);
+    FGrid->SetSelectedColumn(t.Column);
+    EXPECT_EQ(FGrid->CanEditModify(), t.Editable);
+    EXPECT_EQ(blobs.State() == dsEdit, t.Editable) << "only an editable cell puts the record into edit mode";
+    field->OnSetText = {};
+    blobs.Cancel();
+    FGrid->SetEditMode(false);
+  }
+}
+
+TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  business::InitializeOperationsUnit();
+  TScopeExit finalize([] { business::FinalizeOperationsUnit(); });
+  auto central = vcl::New<gridcopytest::TCentral>();
+  auto context = vcl::New<qorvatest::TContextDouble>();
+  context->FCentral = central;
+  FGrid->OnGetContext = [context](TObject*) -> IPtr<core::IQvContext> { return context; };
+  Attach();
+  Clipboard()->SetAsText(u"before");
+  const size_t boxes = FUi.MessageBoxes().size();
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "before");
+  ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Caption), "Neoprávněný přístup");
+  // The right granted (the point guards nothing): the rows are copied.
+  central->Defs->Fail = false;
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\r\n1\r\n");
+  FGrid->OnGetContext = nullptr;
 }
 
 TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
