@@ -1128,6 +1128,24 @@ TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCance
   }
 }
 
+TEST_F(MultiGridEditTest, ATextRefusedWhenTheGridIsLeftKeepsTheFocusInTheGridAndTheFieldUnchanged) {
+  Column(u"N", 0, 0, 0, 60);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"3000000000");  // too big for the integer field
+  EXPECT_THROW(other->SetFocus(), EAbort);
+  Pump();
+  EXPECT_FALSE(other->Focused());
+  EXPECT_TRUE(FGrid->IsGridFocused()) << "the focus went back to the grid";
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 1);
+  EXPECT_FALSE(FUi.MessageBoxes().empty()) << "the refusal was told";
+}
+
 TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesTheFirstCell) {
   TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
