@@ -377,6 +377,42 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(l->DropDownRows(), 0u);
 }
 
+TEST_F(DateColumnsTest, TheLookupLinesComeFromTheirEventForTheEditedCellAndWhenAskedForEveryText) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  struct TLines : TObject {
+    int Calls = 0;
+    bool Refreshing = false;
+    void Give(TQvMultiGridLookupColumn* AColumn) {
+      ++Calls;
+      AColumn->Values()->SetText(Refreshing ? u"Ano=1\nNe=0\nNevím=2" : u"Ano=1\nNe=0");
+    }
+  } lines;
+  l->OnGetValues = {&lines, &TLines::Give};
+  Attach();
+  FData.Edit();
+  F(u"Flag").SetAsInteger(2);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(false);
+  Application()->ProcessMessages();
+  const int first = lines.Calls;
+  EXPECT_EQ(S8(l->GetText()), "");
+  EXPECT_EQ(lines.Calls, first) << "a text does not ask for the lines unless told to";
+  // The editor placed over the cell asks once.
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  EXPECT_EQ(lines.Calls, first + 1);
+  EXPECT_GE(l->PickList()->Count(), 2);
+  // Asked before every text: the new lines name the value, and they stay after the call.
+  l->SetRefreshValuesInGetText(true);
+  lines.Refreshing = true;
+  const int before = lines.Calls;
+  EXPECT_EQ(S8(l->GetText()), "Nevím");
+  EXPECT_EQ(lines.Calls, before + 1);
+  EXPECT_EQ(l->Values()->Count(), 3);
+  EXPECT_EQ(l->PickList()->Count(), 3);
+  FGrid->SetEditMode(false);
+}
+
 /// The grid focused with its editor over the only column; keys through the window system.
 class InplaceEditorTest : public DateColumnsTest {
  protected:
