@@ -6,6 +6,7 @@
 #include "business/BusinessObjects.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
+#include "businessui/GridDialogs.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGrid.h"
@@ -147,7 +148,7 @@ void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const Stri
 
 void TQvMultiGrid::FindValueInGrid() {
   if (TDataSet* ds = DataSet()) dynsql::PostDataSetIfInEditModes(ds, GetParentForm(this), false);
-  if (FindDialogHook) FindDialogHook(this);
+  CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
 }
 
 // ---- clipboard ------------------------------------------------------------------------------------------

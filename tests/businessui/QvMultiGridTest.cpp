@@ -18,6 +18,8 @@
 #include "components/CheckingDataSet.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/GridDialogs.h"
+#include "components/FrameIntf.h"
 #include "base/ScopeGuard.h"
 #include "business/Operations.h"
 #include "core/HeadlessUI.h"
@@ -1527,6 +1529,47 @@ TEST_F(MultiGridEditTest, OfTheBlobFieldsOnlyAWideMemoOrOneWithItsOwnTextHandler
     blobs.Cancel();
     FGrid->SetEditMode(false);
   }
+}
+
+/// The host's find dialog, handed out by the application's object creation: it notes the grids it
+/// was opened over and what their records' state was then.
+class TMultiGridFindDialog : public vcl::TInterfacedObject,
+                             public businessui::IQvGridFindDialogService,
+                             public qcl::IQvClassIdFactory {
+  VCL_CLASS(TMultiGridFindDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService, qcl::IQvClassIdFactory)
+ public:
+  void ExecuteDBGridFindDialog(const IPtr<core::IQvContext>&, TObject*, const String&) override {}
+  void ExecuteMultiGridFindDialog(TObject* AGrid) override {
+    auto* grid = dynamic_cast<TQvMultiGrid*>(AGrid);
+    Opened.push_back(grid);
+    States.push_back(grid ? grid->DataLink()->DataSet()->State() : dsInactive);
+  }
+  IPtr<IInterface> CreateInstance(const TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_GridFindDialog ? IPtr<IInterface>(static_cast<businessui::IQvGridFindDialogService*>(this)) : nullptr;
+  }
+  std::vector<TQvMultiGrid*> Opened;
+  std::vector<TDataSetState> States;
+};
+
+TEST_F(MultiGridEditTest, CtrlFPostsTheTypedTextAndOpensTheHostsFindDialogOverTheGrid) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable) << "no dialog from the host";
+  auto dialog = vcl::New<TMultiGridFindDialog>();
+  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+  internals->RegisterExtension(qcl::IQvClassIdFactory::IID, dialog.As<IInterface>());
+  TScopeExit unregister([&] { internals->UnregisterExtension(qcl::IQvClassIdFactory::IID, false); });
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Type(u"hledaný");
+  Key(u'F', ssCtrl);
+  ASSERT_EQ(dialog->Opened, std::vector<TQvMultiGrid*>{FGrid});
+  EXPECT_EQ(dialog->States[0], dsBrowse) << "the typed text was posted first";
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "hledaný");
 }
 
 TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
