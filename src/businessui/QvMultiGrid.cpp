@@ -160,6 +160,8 @@ void TQvMultiGrid::SetOptions(TQvMultiGridOptions AValue) {
       ResetCell();
     }
     RepaintGrid();
+    // Switched on while editing, the editor was hidden above: it shows again.
+    if ((changed & goAlwaysShowEditor) && (FOptions & goAlwaysShowEditor)) SetEditMode(true);
   }
 }
 

@@ -1466,6 +1466,26 @@ TEST_F(MultiGridEditTest, ReadOnlyEndsEditModeAndAlwaysShowEditorBringsItBack) {
   EXPECT_TRUE(FGrid->EditMode());
 }
 
+TEST_F(MultiGridEditTest, SwitchingAlwaysShowEditorOnLeavesTheGridEditingWhateverItWasDoing) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  Attach();
+  for (bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "in edit mode" : "browsing");
+    FGrid->SetOptions(FGrid->Options() & ~goAlwaysShowEditor);
+    FGrid->SetEditMode(editing);
+    Pump();
+    FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+    Pump();
+    EXPECT_TRUE(FGrid->EditMode());
+    ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
+    EXPECT_EQ(U8(EditorText()), "1");
+  }
+  FGrid->SetOptions(FGrid->Options() & ~goAlwaysShowEditor);
+  EXPECT_FALSE(FGrid->EditMode()) << "switched off, the option ends edit mode";
+}
+
 TEST_F(MultiGridEditTest, TabTellsTheCellChangeWithTheOldAndTheNewColumn) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
