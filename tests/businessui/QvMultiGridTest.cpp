@@ -1096,6 +1096,46 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   EXPECT_EQ(FData.RecordCount(), 2);
 }
 
+TEST_F(MultiGridEditTest, TabPastTheEndsOfTheDataLeavesTheGridWithTheTypedTextWritten) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  auto* before = new TEdit(FOrm);
+  before->SetBounds(0, 310, 100, 20);
+  before->SetParent(FOrm);
+  auto* after = new TEdit(FOrm);
+  after->SetBounds(0, 340, 100, 20);
+  after->SetParent(FOrm);
+  before->SetTabOrder(0);
+  FGrid->SetTabOrder(1);
+  after->SetTabOrder(2);
+  Fill(2);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
+  Attach();
+  struct TCase {
+    const char* What;
+    bool Last;
+    TShiftState Shift;
+    TEdit* Reached;
+  };
+  const TCase cases[] = {{"Shift+Tab on the first cell of the first record", false, ssShift, before},
+                         {"Tab on the last cell of the last record", true, 0, after}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->SetFocus();
+    t.Last ? FData.Last() : FData.First();
+    FGrid->SetEditMode(true);
+    Pump();
+    if (t.Last) Key(VK_TAB);  // onto Name
+    ASSERT_EQ(U8(Cell()), t.Last ? "Name" : "N");
+    Type(t.Last ? u"konec" : u"42");
+    Key(VK_TAB, t.Shift);
+    EXPECT_TRUE(t.Reached->Focused());
+    EXPECT_EQ(FData.RecNo(), t.Last ? 2 : 1) << "no record move";
+    EXPECT_EQ(U8(FData.FieldByName(t.Last ? u"Name" : u"N").AsString()), t.Last ? "konec" : "42");
+    if (FData.State() != dsBrowse) FData.Post();
+  }
+}
+
 TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCancelOnExit) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
