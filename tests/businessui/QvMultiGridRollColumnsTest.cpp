@@ -79,6 +79,7 @@ class TBankRoll : public TStubRoll {
   bool DeprecatedValidate(dynsql::TQvValidate AType, TParams* AParams, dynsql::TQvPrefillingMethod) override {
     ++FValidates;
     FLastParams.Assign(AParams);
+    if (FProtectedSearch) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
     return FindBy(AParams, u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindExact(const TParams* AParams) override {
@@ -86,6 +87,7 @@ class TBankRoll : public TStubRoll {
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindPart(const TParams* AParams) override {
+    if (FProtectedSearch) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), true);
   }
   bool LookUp(const TParams* AParams) override {
@@ -108,6 +110,8 @@ class TBankRoll : public TStubRoll {
   int FLookUps = 0;
   int FInitParams = 0;
   bool FProtected = false;
+  /// Validating and searching by a part of the code raise the data-protection error.
+  bool FProtectedSearch = false;
   String FDefaultTextKey;
   core::TQvParameters FLastParams;
 
@@ -369,6 +373,22 @@ TEST_F(RollColumnTest, TypedCodesAreValidatedAndUnknownOnesEmptyTheValue) {
   c->SetText(u"0800");
   EXPECT_EQ(FRoll->FValidates, asked);
   EXPECT_EQ(S8(Stored()), "0000000009");
+}
+
+TEST_F(RollColumnTest, AProtectedRollKeepsTheValueAndCompletesNothingWithoutAnError) {
+  auto* c = MakeGrid();
+  FData.Edit();
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
+  FRoll->FProtectedSearch = true;
+  c->SetText(u"0800");  // no error reaches the user
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the protected answer names no other record";
+  EXPECT_EQ(S8(c->GetText()), "0300") << "the kept record's own code is shown again";
+  String typed = u"08";
+  EXPECT_FALSE(c->Complete(typed));
+  EXPECT_EQ(S8(typed), "08");
+  FRoll->FProtectedSearch = false;
+  c->SetText(u"0800");
+  EXPECT_EQ(S8(Stored()), "0000000008");
 }
 
 TEST_F(RollColumnTest, ThroughTheGridsEditorACodeIsWrittenAndShown) {
