@@ -607,6 +607,28 @@ TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChanges
   EXPECT_EQ(FData.State(), dsBrowse);
 }
 
+TEST_F(InplaceEditorTest, DigitsTypedIntoAFloatCellAreGroupedByThousandsWithTheCaretKeptFromTheEnd) {
+  Add<TQvMultiGridColumn>(u"Secs", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  const String ts(1, qrl::QRLFormatSettings::New().ThousandSeparator);
+  edit->SelectAll();
+  Type(u"1234567");
+  EXPECT_EQ(S8(edit->Text()), S8(u"1" + ts + u"234" + ts + u"567"));
+  EXPECT_EQ(edit->SelStart(), static_cast<Integer>(edit->Text().size())) << "the caret stays at the end";
+  // Digits typed in front: the groups move, the caret stays before the same digits.
+  edit->SetSelStart(0);
+  edit->SetSelLength(0);
+  Type(u"999");
+  EXPECT_EQ(S8(edit->Text()), S8(u"9" + ts + u"991" + ts + u"234" + ts + u"567"));
+  EXPECT_EQ(edit->SelStart(), 4) << "before the 1";
+  // Deleting back below a thousand drops the separators.
+  edit->SelectAll();
+  Type(u"12");
+  EXPECT_EQ(S8(edit->Text()), "12");
+}
+
 TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
   auto* amount = Add<TQvMultiGridColumn>(u"Secs", 0);
   auto* duration = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 1);
