@@ -1526,6 +1526,32 @@ TEST_F(MultiGridEditTest, SwitchingAlwaysShowEditorOnLeavesTheGridEditingWhateve
   EXPECT_FALSE(FGrid->EditMode()) << "switched off, the option ends edit mode";
 }
 
+TEST_F(MultiGridEditTest, ADropDownThatFailsToCloseDoesNotKeepTheCursorInItsCell) {
+  struct TStuckColumn : TQvMultiGridColumn {
+    using TQvMultiGridColumn::TQvMultiGridColumn;
+    int Closes = 0;
+    void CloseUp() override {
+      ++Closes;
+      throw Exception(u"the list cannot close");
+    }
+  };
+  auto* stuck = new TStuckColumn(FOrm);
+  stuck->SetFieldName(u"N");
+  stuck->SetWidth(60);
+  stuck->SetParentComponent(FGrid);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(FGrid->SelectedColumn(), stuck);
+  Type(u"5");
+  Key(VK_TAB);  // the failure stays inside: the typed value is written and the cursor moves on
+  EXPECT_GE(stuck->Closes, 1);
+  EXPECT_EQ(FGrid->SelectedColumn(), name);
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 5);
+}
+
 TEST_F(MultiGridEditTest, TabTellsTheCellChangeWithTheOldAndTheNewColumn) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
