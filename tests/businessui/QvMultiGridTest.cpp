@@ -1552,6 +1552,31 @@ TEST_F(MultiGridEditTest, ADropDownThatFailsToCloseDoesNotKeepTheCursorInItsCell
   EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 5);
 }
 
+TEST_F(MultiGridEditTest, NoEditorOpensWithoutEditingAllowedOrWithEveryColumnReadOnly) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TCase {
+    const char* What;
+    bool AllowEdit, NReadOnly, NameReadOnly;
+    bool Opens;
+  };
+  const TCase cases[] = {{"editing allowed", true, false, false, true},
+                         {"goAllowEdit off", false, false, false, false},
+                         {"every column read-only", true, true, true, false},
+                         {"one column writable", true, true, false, true}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->SetEditMode(false);
+    FGrid->SetOptions(t.AllowEdit ? FGrid->Options() | goAllowEdit : FGrid->Options() & ~goAllowEdit);
+    n->SetReadOnly(t.NReadOnly);
+    name->SetReadOnly(t.NameReadOnly);
+    FGrid->SetEditMode(true);
+    EXPECT_EQ(FGrid->EditMode(), t.Opens);
+  }
+}
+
 TEST_F(MultiGridEditTest, TabTellsTheCellChangeWithTheOldAndTheNewColumn) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);

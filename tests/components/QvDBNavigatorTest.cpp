@@ -271,6 +271,34 @@ TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWh
   EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
 }
 
+TEST_F(NavigatorTest, ALeftAlignedNavigatorGrowsToItsButtonsInsteadOfHidingThem) {
+  Nav->SetAlign(vcl::alLeft);
+  Nav->SetWidth(120);
+  Pump();
+  qcl::TQvNavButton* last = Nav->GetButton(qcl::qvnbDelete);
+  EXPECT_TRUE(Nav->DropDownMenu().empty());
+  EXPECT_FALSE(Nav->DropDownButton()->Visible());
+  EXPECT_TRUE(last->Visible());
+  EXPECT_EQ(Nav->Width(), last->Left() + last->Width()) << "as wide as its buttons";
+}
+
+TEST_F(NavigatorTest, AFreedDataSourceIsLetGoAndAPressedButtonFocusesATabStopNavigator) {
+  EXPECT_EQ(Nav->Perform(vcl::WM_GETDLGCODE, 0, 0), vcl::DLGC_WANTARROWS) << "the arrows are the navigator's";
+  Nav->SetTabStop(true);
+  Press(qcl::qvnbLast);
+  EXPECT_TRUE(Nav->Focused());
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbLast);
+  {
+    vcl::TDataSource other;
+    other.SetDataSet(&Data);
+    Nav->SetDataSource(&other);
+    EXPECT_TRUE(Nav->GetButton(qcl::qvnbFirst)->Enabled());
+  }
+  EXPECT_EQ(Nav->DataSource(), nullptr);
+  EXPECT_EQ(Enabled(), "") << "without a data source nothing moves";
+  Nav->SetDataSource(&Source);
+}
+
 TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAndAnEntryClicksItsButton) {
   Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
   Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
