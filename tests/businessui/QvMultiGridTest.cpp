@@ -1291,6 +1291,42 @@ TEST_F(MultiGridEditTest, EditorKeyTable) {
   }
 }
 
+TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlEnterRunsTheEllipsis) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetButtonStyle(cbsEllipsis);
+  struct TActions : TObject {
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) { ++Count; }
+  } actions;
+  name->OnUserActionEvent = {&actions, &TActions::Run};
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  TQvInplaceEdit* editor = FGrid->InplaceEdit();
+  // The field may not change: Delete removes no character and Alt+Delete deletes no record.
+  FData.FieldByName(u"Name").SetReadOnly(true);
+  editor->SetSelStart(0);
+  editor->SetSelLength(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  Key(VK_DELETE, ssAlt);
+  EXPECT_EQ(FData.RecordCount(), 3);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  // Writable again: Delete takes the character under the caret.
+  FData.FieldByName(u"Name").SetReadOnly(false);
+  editor->SetSelStart(0);
+  editor->SetSelLength(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(U8(EditorText()), "ame 1");
+  // Ctrl+Enter on an ellipsis cell is the ellipsis action.
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(actions.Count, 1);
+}
+
 TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
