@@ -489,6 +489,7 @@ void TQvMultiGrid::Loaded() {
   LayoutChanged();
   SetEditMode(FOptions & goAlwaysShowEditor);
   ResetCell();
+  if (FOptions & goAlwaysShowEditor) SetEditMode(true);
   FDefaultSetting = ColumnWidthsText();
 }
 

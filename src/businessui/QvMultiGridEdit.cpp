@@ -692,13 +692,17 @@ void TQvInplaceEdit::StopChangeTimer() {
 
 bool TQvInplaceEdit::SuggestionPending() const { return FChangeTimer && FChangeTimer->Enabled(); }
 
-void TQvInplaceEdit::ProcessChangeTimer(TObject*) {
+void TQvInplaceEdit::ProcessChangeTimer(TObject* Sender) {
   auto profiled = FProfiling.Enter(ClassName(), u"ProcessChangeTimer");
   StopChangeTimer();
   TQvRollComboEditPopup* popup = SuggestionPopup();
   if (!popup) return;
   if (popup->UpdateWhisperer(Text(), GridDataObject())) {
-    PopupDropDown(false);
+    // Asked directly (a key that cannot wait for the pause), a lone suggestion is taken at once.
+    if (Sender == nullptr && popup->ItemCount() == 1)
+      PopupCloseUp(true);
+    else
+      PopupDropDown(false);
   } else {
     PopupCloseUp(false);
   }

@@ -702,6 +702,19 @@ TEST_F(RollSuggestionTest, EnterBeforeThePauseTakesTheFirstSuggestionAndBlankTex
   EXPECT_FALSE(edit->SuggestionPending());
 }
 
+TEST_F(RollSuggestionTest, UpBeforeThePauseTakesALoneSuggestionWithoutShowingTheList) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"01");  // one bank's code begins so: 0100
+  ASSERT_TRUE(edit->SuggestionPending());
+  Press(VK_UP);
+  EXPECT_FALSE(edit->SuggestionPending());
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(edit->Text()), "0100");
+}
+
 TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedText) {
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
