@@ -434,6 +434,25 @@ TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
   EXPECT_EQ(FWindows, 2);
 }
 
+TEST_F(RollColumnTest, APickTheRecordRefusesIsReportedAndNotStored) {
+  MakeGrid();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  struct TRefusal : TObject {
+    void Validate(TField*) { throw Exception(u"Banka je zablokována."); }
+  } refusal;
+  FData.FieldByName(u"BankID").OnValidate = {&refusal, &TRefusal::Validate};
+  TScopeExit release([&] { FData.FieldByName(u"BankID").OnValidate = {}; });
+  FPick = u"0000000008";
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  FGrid->EditButtonClick();  // the grid reports the refusal
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_NE(Stored(), u"0000000008");
+  EXPECT_TRUE(FGrid->EditMode()) << "the cell stays open for another try";
+}
+
 TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
   auto* c = MakeGrid();
   FGrid->SetFocus();
