@@ -1917,6 +1917,32 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   FGrid->OnAfterDelete = {};
 }
 
+TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAreStillDeleted) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  for (Integer recNo : {2, 3, 5}) {
+    FData.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  struct TLock : TObject {
+    void Before(TDataSet* ADataSet) {
+      if (ADataSet->FieldByName(u"N").AsInteger() == 3) throw Exception(u"Záznam 3 je zamčen.");
+    }
+  } lock;
+  FData.BeforeDelete = {&lock, &TLock::Before};
+  TScopeExit unlock([&] { FData.BeforeDelete = {}; });
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  EXPECT_EQ(FData.RecordCount(), 4);
+  std::string texts;
+  for (const auto& box : FUi.MessageBoxes()) texts += U8(box.Text) + "\n";
+  // The failure goes into the batch's result window (with the list of errors); the count is told.
+  EXPECT_NE(texts.find("Byly vymazány 2 záznamy."), std::string::npos) << texts;
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
+}
+
 TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
