@@ -300,6 +300,25 @@ TEST_F(RollColumnTest, CellsShowTheLookedUpTextWithoutAskingForEmptyIdentifiers)
   EXPECT_EQ(S8(c->GetText()), "0300");
 }
 
+TEST_F(RollColumnTest, TheTextEventFiltersThePaintedTextOnlyWhenAskedAndAHiddenColumnValidatesNothing) {
+  auto* c = MakeGrid();
+  struct TFilter : TObject {
+    void Filter(TQvMultiGridCustomColumn*, String& AText) { AText = u"[" + AText + u"]"; }
+  } filter;
+  c->OnGetTextEvent = {&filter, &TFilter::Filter};
+  FData.Edit();
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
+  EXPECT_EQ(S8(c->GetDisplayText()), "0300");
+  c->SetCallGetTextEvent(true);
+  EXPECT_EQ(S8(c->GetDisplayText()), "[0300]");
+  c->OnGetTextEvent = {};
+  // A hidden column answers every validation without asking its roll.
+  c->SetVisible(false);
+  const int asked = FRoll->FValidates;
+  EXPECT_TRUE(c->Validate(dynsql::vkFindExact));
+  EXPECT_EQ(FRoll->FValidates, asked);
+}
+
 TEST_F(RollColumnTest, TheRollFollowsClassAndMaskAndTheTextFieldItsDefault) {
   auto* c = MakeGrid();
   const IPtr<dynsql::IQvRoll> first = c->Roll();
