@@ -629,6 +629,23 @@ TEST_F(InplaceEditorTest, DigitsTypedIntoAFloatCellAreGroupedByThousandsWithTheC
   EXPECT_EQ(S8(edit->Text()), "12");
 }
 
+TEST_F(InplaceEditorTest, TheEditorKeepsItsSelectionFromTheDialogAndPassesDoubleClicksToTheGrid) {
+  Add<TQvMultiGridColumn>(u"Secs", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Perform(WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL, 0) << "a dialog does not select the text on entry";
+  struct TClicks : TObject {
+    int Count = 0;
+    void Double(TObject*) { ++Count; }
+  } clicks;
+  FGrid->OnDblClick = {&clicks, &TClicks::Double};
+  FWs.DoubleClick(edit->Handle(), {5, 5});
+  Application()->ProcessMessages();
+  EXPECT_EQ(clicks.Count, 1);
+  FGrid->OnDblClick = {};
+}
+
 TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
   auto* amount = Add<TQvMultiGridColumn>(u"Secs", 0);
   auto* duration = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 1);
