@@ -205,6 +205,8 @@ void TQvMultiGrid::SetOptions(TQvMultiGridOptions AValue) {
       ResetCell();
     }
     RepaintGrid();
+    // Switched on while editing, the editor was hidden above: it shows again.
+    if ((changed & goAlwaysShowEditor) && (FOptions & goAlwaysShowEditor)) SetEditMode(true);
   }
 }
 
@@ -560,6 +562,7 @@ void TQvMultiGrid::Loaded() {
   LayoutChanged();
   SetEditMode(FOptions & goAlwaysShowEditor);
   ResetCell();
+  if (FOptions & goAlwaysShowEditor) SetEditMode(true);
   FDefaultSetting = ColumnWidthsText();
 }
 

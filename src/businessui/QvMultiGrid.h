@@ -480,7 +480,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Deletes the marked records (one question, per-row confirmations answerable for all, a result
   /// with the count) or the current record after a question.
   void DoDelete();
-  /// Posts pending edits and opens the find dialog (FindDialogHook; nothing without one).
+  /// Posts pending edits and opens the host's find dialog over the grid (the dialog searches and
+  /// sets LastFindingValueInGridSuccessful). Raises EQvDialogNotAvailable when the host supplies none.
   void FindValueInGrid();
   /// Copies the heading and the marked rows (or the current row) as tab-separated text, after the
   /// copy-rights check.
@@ -493,8 +494,6 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// The context the grid asks for rights: OnGetContext, else the grid's, its owner's, its data
   /// source's and its parents' context.
   vcl::IPtr<core::IQvContext> Context();
-  /// The find dialog of the host (set once by the layer that supplies it).
-  static inline std::function<void(TQvMultiGrid*)> FindDialogHook;
   /// A running mass delete's identity (the null GUID outside one).
   const vcl::TGUID& DeleteDlgIdent() const noexcept { return FDeleteDlgIdent; }
 

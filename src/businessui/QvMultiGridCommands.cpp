@@ -6,6 +6,7 @@
 #include "business/BusinessObjects.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
+#include "businessui/GridDialogs.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGrid.h"
@@ -147,7 +148,7 @@ void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const Stri
 
 void TQvMultiGrid::FindValueInGrid() {
   if (TDataSet* ds = DataSet()) dynsql::PostDataSetIfInEditModes(ds, GetParentForm(this), false);
-  if (FindDialogHook) FindDialogHook(this);
+  CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
 }
 
 // ---- clipboard ------------------------------------------------------------------------------------------
@@ -190,8 +191,8 @@ String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColu
     // A lookup column's text is none of its field's: it counts as a column without a field.
     TField* f = ds && !dynamic_cast<TQvMultiGridLookupColumn*>(c) ? ds->FindField(c->FieldName()) : nullptr;
     if (f && f->DataType() == ftDateTime && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String()) &&
-        !f->IsNull() && f->AsDateTime() == 0) {
-      // The platform's null date: an empty cell.
+        (f->IsNull() || f->AsDateTime() == 0)) {
+      // No date (a cleared one or the platform's null date): an empty cell.
     } else if (f && (f->DataType() == ftString || f->DataType() == ftWideString)) {
       row += GridQuoted(text);
     } else if (f && dynamic_cast<TNumericField*>(f)) {

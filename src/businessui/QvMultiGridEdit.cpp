@@ -15,6 +15,7 @@
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
+#include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -692,13 +693,17 @@ void TQvInplaceEdit::StopChangeTimer() {
 
 bool TQvInplaceEdit::SuggestionPending() const { return FChangeTimer && FChangeTimer->Enabled(); }
 
-void TQvInplaceEdit::ProcessChangeTimer(TObject*) {
+void TQvInplaceEdit::ProcessChangeTimer(TObject* Sender) {
   auto profiled = FProfiling.Enter(ClassName(), u"ProcessChangeTimer");
   StopChangeTimer();
   TQvRollComboEditPopup* popup = SuggestionPopup();
   if (!popup) return;
   if (popup->UpdateWhisperer(Text(), GridDataObject())) {
-    PopupDropDown(false);
+    // Asked directly (a key that cannot wait for the pause), a lone suggestion is taken at once.
+    if (Sender == nullptr && popup->ItemCount() == 1)
+      PopupCloseUp(true);
+    else
+      PopupDropDown(false);
   } else {
     PopupCloseUp(false);
   }
@@ -840,6 +845,15 @@ void TQvInplaceEdit::CMChildKey(TMessage& M) {
 void TQvInplaceEdit::WMGetDlgCode(TMessage& M) {
   Inherited<TQCLEdit>(M);
   M.Result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+}
+
+void TQvInplaceEdit::WndProc(TMessage& M) {
+  if (M.Msg != WM_SETFOCUS || !FGrid) {
+    TQCLEdit::WndProc(M);
+    return;
+  }
+  TCustomForm* form = GetParentForm(this);
+  if (!form || form->SetFocusedControl(FGrid)) Dispatch(M);
 }
 
 void TQvInplaceEdit::WMSetFocus(TMessage& M) {

@@ -161,6 +161,10 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   TQvRollComboEditPopup* SuggestionPopup();
 
  protected:
+  /// The focus coming to the editor makes the grid, not the editor, the form's focused control (the
+  /// screen's active control, whose change it announces); when the form refuses that (a control
+  /// that had the focus kept it), the editor does not handle the focus either.
+  void WndProc(vcl::TMessage& Message) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyUp(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;

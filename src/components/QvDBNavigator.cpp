@@ -155,7 +155,10 @@ void TQvNavButton::Paint() {
     }
   }
   TQvCustomDBNavigator* nav = Navigator();
-  if (nav != nullptr && nav->Focused() && nav->FocusedButton() == FIndex && this != nav->DropDownButton()) {
+  // Under a style an enabled button with a caption shows the keyboard's button by its own hot look.
+  const bool styledCaption = vcl::StyleServices()->Enabled() && Enabled() && !Caption().empty();
+  if (nav != nullptr && nav->Focused() && nav->FocusedButton() == FIndex && this != nav->DropDownButton() &&
+      !styledCaption) {
     vcl::TRect r = ClientRect();
     r.Left += 3;
     r.Top += 3;
@@ -453,6 +456,13 @@ void TQvCustomDBNavigator::Notification(vcl::TComponent* AComponent, vcl::TOpera
 
 void TQvCustomDBNavigator::CreateWnd() {
   TQCLCustPanel::CreateWnd();
+  LayoutButtons();
+  ActiveChanged();
+}
+
+void TQvCustomDBNavigator::Loaded() {
+  // The fonts first: the action buttons are as wide as their captions in the font they show.
+  for (TQvNavButton* button : FButtons) button->SetParentFont(true);
   LayoutButtons();
   ActiveChanged();
 }

@@ -259,6 +259,10 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   virtual void BtnClick(TQvNavigateBtn AIndex);
   /// Places the buttons (see the unit's note). Nothing before the window exists.
   void LayoutButtons();
+  /// The last step of building the navigator from stored properties: the buttons are laid out,
+  /// their states follow the data set again, and every one of the 19 buttons takes the navigator's
+  /// font (ParentFont), whatever font was given to a single button before.
+  void Loaded();
 
   EQvNavClick OnClick;
   EQvNavClick OnBeforeClick;

@@ -104,6 +104,9 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
       {"no date at all", false, u"zítra", nullptr},
       {"the empty mask", false, u"  .  .    ", "1899-12-30 00:00:00.000"},
       {"the zero date", false, u"00.00.0000", "1899-12-30 00:00:00.000"},
+      {"day 0 typed is no date (it is the empty date)", false, u"30.12.1899", nullptr},
+      {"a day before day 0", false, u"1.1.1800", nullptr},
+      {"the first day after day 0", false, u"31.12.1899", "1899-12-31 00:00:00.000"},
       {"date with time", true, u"5.3.2021 8:30", "2021-03-05 08:30:00.000"},
       {"date alone keeps the time of day", true, u"7 3 2021", "2021-03-07 08:30:00.000"},
       {"hour 25", true, u"7.3.2021 25:00", nullptr},
@@ -127,6 +130,37 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
   F(u"DT").SetAsDateTime(DT(2021, 3, 5, 8, 30, 15));
   EXPECT_EQ(S8(d->GetText()), "05.03.2021");
   EXPECT_EQ(S8(dt->GetText()), "05.03.2021 08:30");
+}
+
+TEST_F(DateColumnsTest, AnEmptyDateIsCopiedAsAnEmptyCellWhetherClearedOrDayZero) {
+  auto* dt = Add<TQvMultiGridDateColumn>(u"DT", 0);
+  dt->SetCaption(u"Kdy");
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);
+  flag->SetCaption(u"Příznak");
+  Attach();
+  FData.Edit();
+  F(u"Flag").SetAsInteger(7);
+  std::vector<TQvMultiGridCustomColumn*> columns;
+  ASSERT_EQ(S8(FGrid->GetTitleForClipboard(columns)), "Kdy\tPříznak");
+  struct TCase {
+    const char* What;
+    bool Clear;
+    TDateTime Value;
+    const char* Row;
+  };
+  const TCase cases[] = {
+      {"a cleared date", true, 0, "\t7"},
+      {"day 0", false, 0, "\t7"},
+      {"a date", false, DT(2021, 3, 5, 8, 30), "\"05.03.2021\"\t7"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    if (t.Clear)
+      F(u"DT").Clear();
+    else
+      F(u"DT").SetAsDateTime(t.Value);
+    EXPECT_EQ(S8(FGrid->GetRowForClipboard(columns)), t.Row);
+  }
 }
 
 TEST_F(DateColumnsTest, TheDatePictureIsReadOnceForAllCells) {
@@ -344,6 +378,42 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(l->DropDownRows(), 0u);
 }
 
+TEST_F(DateColumnsTest, TheLookupLinesComeFromTheirEventForTheEditedCellAndWhenAskedForEveryText) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  struct TLines : TObject {
+    int Calls = 0;
+    bool Refreshing = false;
+    void Give(TQvMultiGridLookupColumn* AColumn) {
+      ++Calls;
+      AColumn->Values()->SetText(Refreshing ? u"Ano=1\nNe=0\nNevím=2" : u"Ano=1\nNe=0");
+    }
+  } lines;
+  l->OnGetValues = {&lines, &TLines::Give};
+  Attach();
+  FData.Edit();
+  F(u"Flag").SetAsInteger(2);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(false);
+  Application()->ProcessMessages();
+  const int first = lines.Calls;
+  EXPECT_EQ(S8(l->GetText()), "");
+  EXPECT_EQ(lines.Calls, first) << "a text does not ask for the lines unless told to";
+  // The editor placed over the cell asks once.
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  EXPECT_EQ(lines.Calls, first + 1);
+  EXPECT_GE(l->PickList()->Count(), 2);
+  // Asked before every text: the new lines name the value, and they stay after the call.
+  l->SetRefreshValuesInGetText(true);
+  lines.Refreshing = true;
+  const int before = lines.Calls;
+  EXPECT_EQ(S8(l->GetText()), "Nevím");
+  EXPECT_EQ(lines.Calls, before + 1);
+  EXPECT_EQ(l->Values()->Count(), 3);
+  EXPECT_EQ(l->PickList()->Count(), 3);
+  FGrid->SetEditMode(false);
+}
+
 /// The grid focused with its editor over the only column; keys through the window system.
 class InplaceEditorTest : public DateColumnsTest {
  protected:
@@ -536,6 +606,45 @@ TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChanges
   edit->Perform(WM_PASTE, 0, 0);
   EXPECT_EQ(S8(edit->Text()), "42");
   EXPECT_EQ(FData.State(), dsBrowse);
+}
+
+TEST_F(InplaceEditorTest, DigitsTypedIntoAFloatCellAreGroupedByThousandsWithTheCaretKeptFromTheEnd) {
+  Add<TQvMultiGridColumn>(u"Secs", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  const String ts(1, qrl::QRLFormatSettings::New().ThousandSeparator);
+  edit->SelectAll();
+  Type(u"1234567");
+  EXPECT_EQ(S8(edit->Text()), S8(u"1" + ts + u"234" + ts + u"567"));
+  EXPECT_EQ(edit->SelStart(), static_cast<Integer>(edit->Text().size())) << "the caret stays at the end";
+  // Digits typed in front: the groups move, the caret stays before the same digits.
+  edit->SetSelStart(0);
+  edit->SetSelLength(0);
+  Type(u"999");
+  EXPECT_EQ(S8(edit->Text()), S8(u"9" + ts + u"991" + ts + u"234" + ts + u"567"));
+  EXPECT_EQ(edit->SelStart(), 4) << "before the 1";
+  // Deleting back below a thousand drops the separators.
+  edit->SelectAll();
+  Type(u"12");
+  EXPECT_EQ(S8(edit->Text()), "12");
+}
+
+TEST_F(InplaceEditorTest, TheEditorKeepsItsSelectionFromTheDialogAndPassesDoubleClicksToTheGrid) {
+  Add<TQvMultiGridColumn>(u"Secs", 0);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Perform(WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL, 0) << "a dialog does not select the text on entry";
+  struct TClicks : TObject {
+    int Count = 0;
+    void Double(TObject*) { ++Count; }
+  } clicks;
+  FGrid->OnDblClick = {&clicks, &TClicks::Double};
+  FWs.DoubleClick(edit->Handle(), {5, 5});
+  Application()->ProcessMessages();
+  EXPECT_EQ(clicks.Count, 1);
+  FGrid->OnDblClick = {};
 }
 
 TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {

@@ -81,6 +81,7 @@ class TBankRoll : public TStubRoll {
   bool DeprecatedValidate(dynsql::TQvValidate AType, TParams* AParams, dynsql::TQvPrefillingMethod) override {
     ++FValidates;
     FLastParams.Assign(AParams);
+    if (FProtectedSearch) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
     return FindBy(AParams, u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindExact(const TParams* AParams) override {
@@ -88,6 +89,7 @@ class TBankRoll : public TStubRoll {
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), false);
   }
   bool FindPart(const TParams* AParams) override {
+    if (FProtectedSearch) throw business::EDataProtection_CannotRead(u"Položka je chráněna.");
     return FindBy(const_cast<TParams*>(AParams), u"Code", AParams->ParamAsString(u"_Text", u""), true);
   }
   bool LookUp(const TParams* AParams) override {
@@ -110,6 +112,8 @@ class TBankRoll : public TStubRoll {
   int FLookUps = 0;
   int FInitParams = 0;
   bool FProtected = false;
+  /// Validating and searching by a part of the code raise the data-protection error.
+  bool FProtectedSearch = false;
   String FDefaultTextKey;
   core::TQvParameters FLastParams;
 
@@ -298,6 +302,25 @@ TEST_F(RollColumnTest, CellsShowTheLookedUpTextWithoutAskingForEmptyIdentifiers)
   EXPECT_EQ(S8(c->GetText()), "0300");
 }
 
+TEST_F(RollColumnTest, TheTextEventFiltersThePaintedTextOnlyWhenAskedAndAHiddenColumnValidatesNothing) {
+  auto* c = MakeGrid();
+  struct TFilter : TObject {
+    void Filter(TQvMultiGridCustomColumn*, String& AText) { AText = u"[" + AText + u"]"; }
+  } filter;
+  c->OnGetTextEvent = {&filter, &TFilter::Filter};
+  FData.Edit();
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
+  EXPECT_EQ(S8(c->GetDisplayText()), "0300");
+  c->SetCallGetTextEvent(true);
+  EXPECT_EQ(S8(c->GetDisplayText()), "[0300]");
+  c->OnGetTextEvent = {};
+  // A hidden column answers every validation without asking its roll.
+  c->SetVisible(false);
+  const int asked = FRoll->FValidates;
+  EXPECT_TRUE(c->Validate(dynsql::vkFindExact));
+  EXPECT_EQ(FRoll->FValidates, asked);
+}
+
 TEST_F(RollColumnTest, TheRollFollowsClassAndMaskAndTheTextFieldItsDefault) {
   auto* c = MakeGrid();
   const IPtr<dynsql::IQvRoll> first = c->Roll();
@@ -373,6 +396,22 @@ TEST_F(RollColumnTest, TypedCodesAreValidatedAndUnknownOnesEmptyTheValue) {
   EXPECT_EQ(S8(Stored()), "0000000009");
 }
 
+TEST_F(RollColumnTest, AProtectedRollKeepsTheValueAndCompletesNothingWithoutAnError) {
+  auto* c = MakeGrid();
+  FData.Edit();
+  FData.FieldByName(u"BankID").SetAsString(u"0000000009");
+  FRoll->FProtectedSearch = true;
+  c->SetText(u"0800");  // no error reaches the user
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the protected answer names no other record";
+  EXPECT_EQ(S8(c->GetText()), "0300") << "the kept record's own code is shown again";
+  String typed = u"08";
+  EXPECT_FALSE(c->Complete(typed));
+  EXPECT_EQ(S8(typed), "08");
+  FRoll->FProtectedSearch = false;
+  c->SetText(u"0800");
+  EXPECT_EQ(S8(Stored()), "0000000008");
+}
+
 TEST_F(RollColumnTest, ThroughTheGridsEditorACodeIsWrittenAndShown) {
   auto* c = MakeGrid();
   FGrid->SetFocus();
@@ -414,6 +453,25 @@ TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
   c->SetReadOnly(true);
   c->UserAction();
   EXPECT_EQ(FWindows, 2);
+}
+
+TEST_F(RollColumnTest, APickTheRecordRefusesIsReportedAndNotStored) {
+  MakeGrid();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  struct TRefusal : TObject {
+    void Validate(TField*) { throw Exception(u"Banka je zablokována."); }
+  } refusal;
+  FData.FieldByName(u"BankID").OnValidate = {&refusal, &TRefusal::Validate};
+  TScopeExit release([&] { FData.FieldByName(u"BankID").OnValidate = {}; });
+  FPick = u"0000000008";
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  FGrid->EditButtonClick();  // the grid reports the refusal
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_NE(Stored(), u"0000000008");
+  EXPECT_TRUE(FGrid->EditMode()) << "the cell stays open for another try";
 }
 
 TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
@@ -682,6 +740,19 @@ TEST_F(RollSuggestionTest, EnterBeforeThePauseTakesTheFirstSuggestionAndBlankTex
   EXPECT_EQ(S8(edit->Text()), "");
   EXPECT_FALSE(edit->SuggestionPopup()->Visible()) << "an empty text closes the suggestions";
   EXPECT_FALSE(edit->SuggestionPending());
+}
+
+TEST_F(RollSuggestionTest, UpBeforeThePauseTakesALoneSuggestionWithoutShowingTheList) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"01");  // one bank's code begins so: 0100
+  ASSERT_TRUE(edit->SuggestionPending());
+  Press(VK_UP);
+  EXPECT_FALSE(edit->SuggestionPending());
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(edit->Text()), "0100");
 }
 
 TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedText) {

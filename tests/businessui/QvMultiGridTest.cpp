@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "BatchAnswers.h"
-#include "base/ScopeGuard.h"
+#include "CopyRightDoubles.h"
 #include "MultiGridTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "components/CheckingDataSet.h"
 #include "components/DPIScaling.h"
 #include "ui/ImgList.h"
@@ -26,6 +27,10 @@
 #include "components/QvStringGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/GridDialogs.h"
+#include "components/FrameIntf.h"
+#include "base/ScopeGuard.h"
+#include "business/Operations.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
 #include "runtime/QRLFormatSettings.h"
@@ -1412,6 +1417,13 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
 /// Two layouts in one grid: records of kind "T" show N and Name on one line, kind "Z" shows Name
 /// first, then N, and a second line with Kind.
 class MultiGridEditTest : public MultiGridTest {
+ public:
+  /// OnLayoutIndexNeeded: records of kind "Z" take layout 1, the others layout 0.
+  void LayoutByKind(TObject* Sender, Integer& ALayout) {
+    TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+    ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+  }
+
  protected:
   void SetUp() override {
     MultiGridTest::SetUp();
@@ -1477,13 +1489,7 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
   FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
   FData.First();
-  struct TLayouts : TObject {
-    void Needed(TObject* Sender, Integer& ALayout) {
-      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
-      ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
-    }
-  } layouts;
-  FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Needed};
+  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
   Attach();
   FGrid->SetEditMode(true);
   Pump();
@@ -1514,6 +1520,35 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   FGrid->OnLayoutIndexNeeded = {};
 }
 
+TEST_F(MultiGridEditTest, ACellOnALowerLineKeepsItsColumnWhereTheSameOrderOnTheFirstLineHoldsAnotherField) {
+  // Layout 0: N on the first line; Name and Kind (order 1, right of Name) on the second.
+  // Layout 1: N and Name (order 1) on the first line; Kind alone, still order 1, on the second.
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Column(u"Kind", 0, 1, 1, 40);
+  Column(u"N", 1, 0, 0, 60);
+  Column(u"Name", 1, 0, 1, 100);
+  Column(u"Kind", 1, 1, 1, 40);
+  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
+  FData.First();
+  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
+  TScopeExit unhook([&] { FGrid->OnLayoutIndexNeeded = {}; });
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Kind");
+  // Kind lies under no column of the other layout's second line (it starts further left there):
+  // only the order on the same line finds it; the order alone would name the first line's Name.
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 2);
+  EXPECT_EQ(U8(Cell()), "Kind");
+  Key(VK_UP);
+  EXPECT_EQ(U8(Cell()), "Kind");
+}
+
 TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -1535,6 +1570,46 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   Key(VK_ESCAPE);
   FData.Last();
   EXPECT_EQ(FData.RecordCount(), 2);
+}
+
+TEST_F(MultiGridEditTest, TabPastTheEndsOfTheDataLeavesTheGridWithTheTypedTextWritten) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  auto* before = new TEdit(FOrm);
+  before->SetBounds(0, 310, 100, 20);
+  before->SetParent(FOrm);
+  auto* after = new TEdit(FOrm);
+  after->SetBounds(0, 340, 100, 20);
+  after->SetParent(FOrm);
+  before->SetTabOrder(0);
+  FGrid->SetTabOrder(1);
+  after->SetTabOrder(2);
+  Fill(2);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
+  Attach();
+  struct TCase {
+    const char* What;
+    bool Last;
+    TShiftState Shift;
+    TEdit* Reached;
+  };
+  const TCase cases[] = {{"Shift+Tab on the first cell of the first record", false, ssShift, before},
+                         {"Tab on the last cell of the last record", true, 0, after}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->SetFocus();
+    t.Last ? FData.Last() : FData.First();
+    FGrid->SetEditMode(true);
+    Pump();
+    if (t.Last) Key(VK_TAB);  // onto Name
+    ASSERT_EQ(U8(Cell()), t.Last ? "Name" : "N");
+    Type(t.Last ? u"konec" : u"42");
+    Key(VK_TAB, t.Shift);
+    EXPECT_TRUE(t.Reached->Focused());
+    EXPECT_EQ(FData.RecNo(), t.Last ? 2 : 1) << "no record move";
+    EXPECT_EQ(U8(FData.FieldByName(t.Last ? u"Name" : u"N").AsString()), t.Last ? "konec" : "42");
+    if (FData.State() != dsBrowse) FData.Post();
+  }
 }
 
 TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCancelOnExit) {
@@ -1569,6 +1644,24 @@ TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCance
       FData.Delete();
     }
   }
+}
+
+TEST_F(MultiGridEditTest, ATextRefusedWhenTheGridIsLeftKeepsTheFocusInTheGridAndTheFieldUnchanged) {
+  Column(u"N", 0, 0, 0, 60);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"3000000000");  // too big for the integer field
+  EXPECT_THROW(other->SetFocus(), EAbort);
+  Pump();
+  EXPECT_FALSE(other->Focused());
+  EXPECT_TRUE(FGrid->IsGridFocused()) << "the focus went back to the grid";
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 1);
+  EXPECT_FALSE(FUi.MessageBoxes().empty()) << "the refusal was told";
 }
 
 TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesTheFirstCell) {
@@ -1676,6 +1769,42 @@ TEST_F(MultiGridEditTest, EditorKeyTable) {
   }
 }
 
+TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlEnterRunsTheEllipsis) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetButtonStyle(cbsEllipsis);
+  struct TActions : TObject {
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) { ++Count; }
+  } actions;
+  name->OnUserActionEvent = {&actions, &TActions::Run};
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  TQvInplaceEdit* editor = FGrid->InplaceEdit();
+  // The field may not change: Delete removes no character and Alt+Delete deletes no record.
+  FData.FieldByName(u"Name").SetReadOnly(true);
+  editor->SetSelStart(0);
+  editor->SetSelLength(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  Key(VK_DELETE, ssAlt);
+  EXPECT_EQ(FData.RecordCount(), 3);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  // Writable again: Delete takes the character under the caret.
+  FData.FieldByName(u"Name").SetReadOnly(false);
+  editor->SetSelStart(0);
+  editor->SetSelLength(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(U8(EditorText()), "ame 1");
+  // Ctrl+Enter on an ellipsis cell is the ellipsis action.
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(actions.Count, 1);
+}
+
 TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -1762,6 +1891,333 @@ TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
   EXPECT_EQ(U8(EditorText()), "name 1");
   EXPECT_FALSE(other->Focused());
+}
+
+TEST_F(MultiGridEditTest, TheFocusOfTheEditorMakesTheGridTheActiveControlUnlessTheFormRefuses) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(3);
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);  // the editor stays when the focus goes
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  TQvInplaceEdit* editor = FGrid->InplaceEdit();
+  ASSERT_NE(editor, nullptr);
+  struct TWatch : TObject {
+    std::vector<TWinControl*> Seen;
+    void Changed(TObject*) { Seen.push_back(Screen()->ActiveControl()); }
+  } watch;
+  TScopeExit unhook([] { Screen()->OnActiveControlChange = {}; });
+  Screen()->OnActiveControlChange = {&watch, &TWatch::Changed};
+  other->SetFocus();
+  Pump();
+  ASSERT_TRUE(other->Focused());
+  watch.Seen.clear();
+  // The focus goes to the editor: the form and the screen name the grid, and say so once.
+  editor->SetFocus();
+  Pump();
+  EXPECT_TRUE(editor->Focused());
+  EXPECT_EQ(FOrm->ActiveControl(), FGrid);
+  EXPECT_EQ(Screen()->ActiveControl(), FGrid);
+  EXPECT_EQ(watch.Seen, std::vector<TWinControl*>{FGrid});
+  // A control that keeps the focus when it is left: the editor gets none of it.
+  other->SetFocus();
+  Pump();
+  struct TKeeper : TObject {
+    TWinControl* Control = nullptr;
+    void Exit(TObject*) { Control->SetFocus(); }
+  } keeper;
+  keeper.Control = other;
+  other->OnExit = {&keeper, &TKeeper::Exit};
+  TScopeExit release([&] { other->OnExit = {}; });
+  FGrid->UpdateEdit();  // placed again: the editor waits for the focus anew
+  ASSERT_FALSE(editor->IsFocusing());
+  editor->SetFocus();
+  Pump();
+  EXPECT_TRUE(other->Focused());
+  EXPECT_FALSE(editor->Focused());
+  EXPECT_EQ(FOrm->ActiveControl(), other);
+  EXPECT_FALSE(editor->IsFocusing()) << "the editor's own focus handling did not run";
+}
+
+TEST_F(MultiGridEditTest, AFocusGoneToAnotherFormSuspendsEditingAndTheTypedTextWaitsForTheReturn) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  for (bool always : {false, true}) {
+    SCOPED_TRACE(always ? "goAlwaysShowEditor" : "editor on demand");
+    FGrid->SetOptions(always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"psáno");
+    auto* elsewhere = new TForm(nullptr);
+    TScopeExit freeForm([&] { elsewhere->Free(); });
+    auto* edit = new TEdit(elsewhere);
+    edit->SetParent(elsewhere);
+    elsewhere->SetBounds(200, 200, 200, 100);
+    elsewhere->Show();
+    edit->SetFocus();
+    Pump();
+    // Edit mode stays on; the editor hides unless it always shows; nothing is written yet.
+    EXPECT_TRUE(FGrid->EditMode());
+    EXPECT_EQ(FGrid->InplaceEdit()->EditorVisible(), always);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+    EXPECT_TRUE(FGrid->EditTextModified());
+    // Back in the grid: the editor shows the typed text again, and leaving the cell writes it.
+    FGrid->SetFocus();
+    Pump();
+    EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
+    EXPECT_EQ(U8(EditorText()), "psáno");
+    Key(VK_TAB, ssShift);
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "psáno");
+    if (FData.State() != dsBrowse) FData.Post();
+    FData.First();
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"name 1");
+    FData.Post();
+    FGrid->SetEditMode(false);
+  }
+}
+
+TEST_F(MultiGridEditTest, ReadOnlyEndsEditModeAndAlwaysShowEditorBringsItBack) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  Attach();
+  struct TCase {
+    bool Always;
+    bool EditAfterReadOnlyOff;
+  };
+  for (const TCase& t : {TCase{false, false}, TCase{true, true}}) {
+    SCOPED_TRACE(t.Always ? "goAlwaysShowEditor" : "editor on demand");
+    FGrid->SetOptions(t.Always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    FGrid->SetEditMode(true);
+    ASSERT_TRUE(FGrid->EditMode());
+    FGrid->SetReadOnly(true);
+    EXPECT_FALSE(FGrid->EditMode());
+    EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible());
+    FGrid->SetEditMode(true);  // a read-only grid opens no editor
+    EXPECT_FALSE(FGrid->EditMode());
+    FGrid->SetReadOnly(false);
+    EXPECT_EQ(FGrid->EditMode(), t.EditAfterReadOnlyOff);
+    FGrid->SetEditMode(false);
+  }
+  // With goAlwaysShowEditor cancelling the record's changes keeps the editor.
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"7");
+  Key(VK_ESCAPE);  // the text changed: the editor takes the cell's value back
+  Type(u"\x1b");
+  Key(VK_ESCAPE);  // unchanged: the grid cancels the record
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_TRUE(FGrid->EditMode());
+}
+
+TEST_F(MultiGridEditTest, SwitchingAlwaysShowEditorOnLeavesTheGridEditingWhateverItWasDoing) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  Attach();
+  for (bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "in edit mode" : "browsing");
+    FGrid->SetOptions(FGrid->Options() & ~goAlwaysShowEditor);
+    FGrid->SetEditMode(editing);
+    Pump();
+    FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+    Pump();
+    EXPECT_TRUE(FGrid->EditMode());
+    ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
+    EXPECT_EQ(U8(EditorText()), "1");
+  }
+  FGrid->SetOptions(FGrid->Options() & ~goAlwaysShowEditor);
+  EXPECT_FALSE(FGrid->EditMode()) << "switched off, the option ends edit mode";
+}
+
+TEST_F(MultiGridEditTest, ADropDownThatFailsToCloseDoesNotKeepTheCursorInItsCell) {
+  struct TStuckColumn : TQvMultiGridColumn {
+    using TQvMultiGridColumn::TQvMultiGridColumn;
+    int Closes = 0;
+    void CloseUp() override {
+      ++Closes;
+      throw Exception(u"the list cannot close");
+    }
+  };
+  auto* stuck = new TStuckColumn(FOrm);
+  stuck->SetFieldName(u"N");
+  stuck->SetWidth(60);
+  stuck->SetParentComponent(FGrid);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(FGrid->SelectedColumn(), stuck);
+  Type(u"5");
+  Key(VK_TAB);  // the failure stays inside: the typed value is written and the cursor moves on
+  EXPECT_GE(stuck->Closes, 1);
+  EXPECT_EQ(FGrid->SelectedColumn(), name);
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 5);
+}
+
+TEST_F(MultiGridEditTest, NoEditorOpensWithoutEditingAllowedOrWithEveryColumnReadOnly) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TCase {
+    const char* What;
+    bool AllowEdit, NReadOnly, NameReadOnly;
+    bool Opens;
+  };
+  const TCase cases[] = {{"editing allowed", true, false, false, true},
+                         {"goAllowEdit off", false, false, false, false},
+                         {"every column read-only", true, true, true, false},
+                         {"one column writable", true, true, false, true}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->SetEditMode(false);
+    FGrid->SetOptions(t.AllowEdit ? FGrid->Options() | goAllowEdit : FGrid->Options() & ~goAllowEdit);
+    n->SetReadOnly(t.NReadOnly);
+    name->SetReadOnly(t.NameReadOnly);
+    FGrid->SetEditMode(true);
+    EXPECT_EQ(FGrid->EditMode(), t.Opens);
+  }
+}
+
+TEST_F(MultiGridEditTest, TabTellsTheCellChangeWithTheOldAndTheNewColumn) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  std::vector<std::string> seen;
+  struct TChanges : TObject {
+    std::vector<std::string>* Seen;
+    void Changed(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+      Seen->push_back((AOld ? U8(AOld->FieldName()) : "-") + ">" + (ANew ? U8(ANew->FieldName()) : "-"));
+    }
+  } changes;
+  changes.Seen = &seen;
+  FGrid->OnCellChange = {&changes, &TChanges::Changed};
+  TScopeExit unhook([&] { FGrid->OnCellChange = {}; });
+  Key(VK_TAB);             // N > Name
+  Key(VK_TAB);             // wraps to the next record's N
+  Key(VK_TAB, ssShift);    // back to the first record's Name
+  FGrid->SetSelectedColumn(name);  // already there: no change
+  EXPECT_EQ(seen, (std::vector<std::string>{"N>Name", "Name>N", "N>Name"}));
+  EXPECT_EQ(FData.RecNo(), 1);
+}
+
+TEST_F(MultiGridEditTest, OfTheBlobFieldsOnlyAWideMemoOrOneWithItsOwnTextHandlerMayBeEdited) {
+  cmpl::TRxMemoryData blobs;
+  blobs.FieldDefs().Add(u"Memo", ftMemo);
+  blobs.FieldDefs().Add(u"Wide", ftWideMemo);
+  blobs.FieldDefs().Add(u"Bytes", ftBlob);
+  blobs.Open();
+  blobs.AppendRecord({Variant(String(u"m")), Variant(String(u"w")), Variant(String(u"b"))});
+  TDataSource source;
+  source.SetDataSet(&blobs);
+  TQvMultiGridColumn* memo = Column(u"Memo", 0, 0, 0, 60);
+  TQvMultiGridColumn* wide = Column(u"Wide", 0, 0, 1, 60);
+  TQvMultiGridColumn* bytes = Column(u"Bytes", 0, 0, 2, 60);
+  FGrid->SetDataSource(&source);
+  TScopeExit detach([&] { FGrid->SetDataSource(nullptr); });
+  FGrid->SetFocus();
+  Pump();
+  struct THandler : TObject {
+    void SetText(TField* Sender, const String& AText) { Sender->SetAsString(AText); }
+  } handler;
+  struct TCase {
+    TQvMultiGridColumn* Column;
+    bool WithHandler;
+    bool Editable;
+  };
+  const TCase cases[] = {{memo, false, false}, {wide, false, true}, {bytes, false, false},
+                         {memo, true, true},   {bytes, true, true}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(U8(t.Column->FieldName()) + (t.WithHandler ? " with OnSetText" : ""));
+    TField* field = &blobs.FieldByName(t.Column->FieldName());
+    field->OnSetText = t.WithHandler ? TFieldSetTextEvent{&handler, &THandler::SetText} : TFieldSetTextEvent{};
+    FGrid->SetEditMode(true);
+    FGrid->SetSelectedColumn(t.Column);
+    EXPECT_EQ(FGrid->CanEditModify(), t.Editable);
+    EXPECT_EQ(blobs.State() == dsEdit, t.Editable) << "only an editable cell puts the record into edit mode";
+    field->OnSetText = {};
+    blobs.Cancel();
+    FGrid->SetEditMode(false);
+  }
+}
+
+/// The host's find dialog, handed out by the application's object creation: it notes the grids it
+/// was opened over and what their records' state was then.
+class TMultiGridFindDialog : public vcl::TInterfacedObject,
+                             public businessui::IQvGridFindDialogService,
+                             public qcl::IQvClassIdFactory {
+  VCL_CLASS(TMultiGridFindDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService, qcl::IQvClassIdFactory)
+ public:
+  void ExecuteDBGridFindDialog(const IPtr<core::IQvContext>&, TObject*, const String&) override {}
+  void ExecuteMultiGridFindDialog(TObject* AGrid) override {
+    auto* grid = dynamic_cast<TQvMultiGrid*>(AGrid);
+    Opened.push_back(grid);
+    States.push_back(grid ? grid->DataLink()->DataSet()->State() : dsInactive);
+  }
+  IPtr<IInterface> CreateInstance(const TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_GridFindDialog ? IPtr<IInterface>(static_cast<businessui::IQvGridFindDialogService*>(this)) : nullptr;
+  }
+  std::vector<TQvMultiGrid*> Opened;
+  std::vector<TDataSetState> States;
+};
+
+TEST_F(MultiGridEditTest, CtrlFPostsTheTypedTextAndOpensTheHostsFindDialogOverTheGrid) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable) << "no dialog from the host";
+  auto dialog = vcl::New<TMultiGridFindDialog>();
+  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+  internals->RegisterExtension(qcl::IQvClassIdFactory::IID, dialog.As<IInterface>());
+  TScopeExit unregister([&] { internals->UnregisterExtension(qcl::IQvClassIdFactory::IID, false); });
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  Type(u"hledaný");
+  Key(u'F', ssCtrl);
+  ASSERT_EQ(dialog->Opened, std::vector<TQvMultiGrid*>{FGrid});
+  EXPECT_EQ(dialog->States[0], dsBrowse) << "the typed text was posted first";
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "hledaný");
+}
+
+TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  business::InitializeOperationsUnit();
+  TScopeExit finalize([] { business::FinalizeOperationsUnit(); });
+  auto central = vcl::New<gridcopytest::TCentral>();
+  auto context = vcl::New<qorvatest::TContextDouble>();
+  context->FCentral = central;
+  FGrid->OnGetContext = [context](TObject*) -> IPtr<core::IQvContext> { return context; };
+  Attach();
+  Clipboard()->SetAsText(u"before");
+  const size_t boxes = FUi.MessageBoxes().size();
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "before");
+  ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Caption), "Neoprávněný přístup");
+  // The right granted (the point guards nothing): the rows are copied.
+  central->Defs->Fail = false;
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\r\n1\r\n");
+  FGrid->OnGetContext = nullptr;
 }
 
 TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
@@ -1937,6 +2393,32 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
   FData.Cancel();
   FGrid->OnAfterDelete = {};
+}
+
+TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAreStillDeleted) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  for (Integer recNo : {2, 3, 5}) {
+    FData.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  struct TLock : TObject {
+    void Before(TDataSet* ADataSet) {
+      if (ADataSet->FieldByName(u"N").AsInteger() == 3) throw Exception(u"Záznam 3 je zamčen.");
+    }
+  } lock;
+  FData.BeforeDelete = {&lock, &TLock::Before};
+  TScopeExit unlock([&] { FData.BeforeDelete = {}; });
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  EXPECT_EQ(FData.RecordCount(), 4);
+  std::string texts;
+  for (const auto& box : FUi.MessageBoxes()) texts += U8(box.Text) + "\n";
+  // The failure goes into the batch's result window (with the list of errors); the count is told.
+  EXPECT_NE(texts.find("Byly vymazány 2 záznamy."), std::string::npos) << texts;
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
 }
 
 TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {

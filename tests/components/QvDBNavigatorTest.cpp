@@ -271,6 +271,34 @@ TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWh
   EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
 }
 
+TEST_F(NavigatorTest, ALeftAlignedNavigatorGrowsToItsButtonsInsteadOfHidingThem) {
+  Nav->SetAlign(vcl::alLeft);
+  Nav->SetWidth(120);
+  Pump();
+  qcl::TQvNavButton* last = Nav->GetButton(qcl::qvnbDelete);
+  EXPECT_TRUE(Nav->DropDownMenu().empty());
+  EXPECT_FALSE(Nav->DropDownButton()->Visible());
+  EXPECT_TRUE(last->Visible());
+  EXPECT_EQ(Nav->Width(), last->Left() + last->Width()) << "as wide as its buttons";
+}
+
+TEST_F(NavigatorTest, AFreedDataSourceIsLetGoAndAPressedButtonFocusesATabStopNavigator) {
+  EXPECT_EQ(Nav->Perform(vcl::WM_GETDLGCODE, 0, 0), vcl::DLGC_WANTARROWS) << "the arrows are the navigator's";
+  Nav->SetTabStop(true);
+  Press(qcl::qvnbLast);
+  EXPECT_TRUE(Nav->Focused());
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbLast);
+  {
+    vcl::TDataSource other;
+    other.SetDataSet(&Data);
+    Nav->SetDataSource(&other);
+    EXPECT_TRUE(Nav->GetButton(qcl::qvnbFirst)->Enabled());
+  }
+  EXPECT_EQ(Nav->DataSource(), nullptr);
+  EXPECT_EQ(Enabled(), "") << "without a data source nothing moves";
+  Nav->SetDataSource(&Source);
+}
+
 TEST_F(NavigatorTest, TheMoreButtonOpensItsMenuUnderItselfWithTheEntriesStatesAndAnEntryClicksItsButton) {
   Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButton(qcl::qvnbUser1));
   Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
@@ -326,6 +354,27 @@ TEST_F(NavigatorTest, MoveButtonsShowGlyphsAndActionButtonsTextUntilTheCaptionTy
   EXPECT_EQ(first->Glyph()->Width(), 0);
 }
 
+TEST_F(NavigatorTest, LoadedGivesEveryButtonTheNavigatorsFontAndSizesTheActionButtonsByIt) {
+  qcl::TQvNavButton* insert = Nav->GetButton(qcl::qvnbInsert);
+  qcl::TQvNavButton* first = Nav->GetButton(qcl::qvnbFirst);
+  insert->Font()->SetSize(20);  // a font of its own: the button no longer follows the navigator
+  first->Font()->SetStyle(vcl::fsBold);
+  ASSERT_FALSE(insert->ParentFont());
+  Nav->Font()->SetSize(11);
+  ASSERT_EQ(insert->Font()->Size(), 20);
+  Nav->Loaded();
+  for (int b = qcl::qvnbFirst; b <= qcl::qvnbUser9; ++b) {
+    qcl::TQvNavButton* button = Nav->GetButton(TQvNavigateBtn(b));
+    SCOPED_TRACE(U8(button->Caption()));
+    EXPECT_TRUE(button->ParentFont());
+    EXPECT_EQ(button->Font()->Size(), 11);
+    EXPECT_EQ(button->Font()->Style(), Nav->Font()->Style());
+  }
+  // The layout ran with the navigator's font: Insert is as wide as its caption in that font.
+  EXPECT_EQ(insert->Width(), insert->GetOptimalWidth());
+  EXPECT_EQ(Nav->GetButton(qcl::qvnbAppend)->Left(), insert->Left() + insert->Width());
+}
+
 TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsAndThenEvery100) {
   qvcl::TVCLSpeedButton* next = Nav->GetButton(qcl::qvnbNext);
   const vcl::TPoint at{next->Left() + 5, next->Top() + 5};
@@ -366,6 +415,42 @@ TEST_F(NavigatorTest, ArrowsMoveTheKeyboardsButtonAndSpaceClicksIt) {
   FWs.PressKey(vcl::VK_SPACE);
   Pump();
   EXPECT_EQ(N(), 1);
+}
+
+TEST_F(NavigatorTest, TheKeyboardsButtonShowsAFocusFrameUnlessAStyleShowsItsCaption) {
+  vcl::TScopeExit restore([] { vcl::StyleServices()->SetEnabled(true); });
+  Nav->SetTabStop(true);
+  Nav->SetFocus();
+  Pump();
+  // Whether the button's dotted frame, 3 pixels inside it, is drawn on its top line.
+  auto framed = [&](TQvNavigateBtn AButton) {
+    Nav->Repaint();
+    Pump();
+    qcl::TQvNavButton* b = Nav->GetButton(AButton);
+    for (Integer x = b->Left() + 3; x < b->Left() + b->Width() - 3; ++x)
+      if (FWs.PixelAt(Nav->Handle(), {x, b->Top() + 3}) == vcl::ColorToRGB(vcl::clWindowText)) return true;
+    return false;
+  };
+  struct TCase {
+    int Rights;  // from First
+    bool Styles;
+    bool Framed;
+  };
+  const TCase cases[] = {
+      {0, true, true},    // a glyph without a caption
+      {7, true, false},   // Insert's caption under a style
+      {0, false, true},
+      {7, false, true},   // Insert without a style
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.Rights << (t.Styles ? " styled" : " plain"));
+    vcl::StyleServices()->SetEnabled(t.Styles);
+    for (int i = 0; i < 10; ++i) FWs.PressKey(vcl::VK_LEFT);
+    for (int i = 0; i < t.Rights; ++i) FWs.PressKey(vcl::VK_RIGHT);
+    Pump();
+    ASSERT_EQ(Nav->FocusedButton(), t.Rights == 0 ? qcl::qvnbFirst : qcl::qvnbInsert);
+    EXPECT_EQ(framed(Nav->FocusedButton()), t.Framed);
+  }
 }
 
 TEST_F(NavigatorTest, UpAndDownMoveTheCurrentRecordOrCallTheirEvents) {
