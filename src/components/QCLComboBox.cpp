@@ -1228,7 +1228,8 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
     case vcl::CM_MOUSELEAVE:
       FOldProc(M);
       FMouseInControl = false;
-      if (FMouseOnButton) {
+      // The mouse leaving for the dropped list keeps the button's look until the list closes.
+      if (auto* box = dynamic_cast<TQCLCustComboBox*>(FControl); FMouseOnButton && !(box && box->DroppedDown())) {
         FMouseOnButton = false;
         FControl->Invalidate();
       }
@@ -1276,7 +1277,7 @@ void TQCLCustComboBoxStyleHook::StartListTimer(Integer ACode) {
   StopListTimer();
   if (!FListHandle) return;
   FListBoxTimerCode = ACode;
-  vcl::SetTimer(FListHandle, ListTimerId, ACode <= 4 ? 300 : 50);
+  vcl::SetTimer(FListHandle, ListTimerId, ACode <= 3 ? 300 : 50);
 }
 
 void TQCLCustComboBoxStyleHook::StopListTimer() {

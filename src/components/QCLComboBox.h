@@ -439,8 +439,9 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   enum TListBarLook { lblNormal, lblHot, lblPressed };
   /// The dropped list's messages come here before the list handles them. The hook keeps the looks
   /// of the list's scroll-bar parts (hot under the mouse, pressed while held down), repeats the
-  /// scrolling of a held arrow (one item, then after 300 ms one every 50 ms) or track (a page less
-  /// one item towards the mouse, repeated until the thumb reaches it), and stops repeating when
+  /// scrolling of a held arrow or of the track above the thumb (one step, then after 300 ms one
+  /// every 50 ms) or below it (every 50 ms from the press); a track step is a page less one item
+  /// towards the mouse, repeated until the thumb reaches it, and stops repeating when
   /// the mouse leaves a held arrow. The wheel scrolls one item a message. The second press of a
   /// double click on the bar scrolls again on an arrow and does nothing on the track. True when
   /// the message is answered here.

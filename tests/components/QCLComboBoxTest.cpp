@@ -812,6 +812,79 @@ TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArr
   box->CloseUp(false);
 }
 
+TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheLowerTrackAfter50Ms) {
+  TScopedPlatformStyle style;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csDropDownList);
+  for (int i = 1; i <= 80; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetItemIndex(0);
+  box->SetDropDownCount(6);
+  ShowFocused(box);
+  enum TPart { pDownArrow, pUpArrow, pTrackBelow, pTrackAbove };
+  struct Case {
+    const char* what;
+    TPart part;
+    Integer startTop;
+    bool repeatsAt50;
+  };
+  const Case cases[] = {
+      {"the down arrow", pDownArrow, 0, false},
+      {"the up arrow", pUpArrow, 40, false},
+      {"the track above the thumb", pTrackAbove, 70, false},
+      {"the track below the thumb", pTrackBelow, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    vcl::TCustomListBox* list = box->List();
+    list->SetTopIndex(c.startTop);
+    vcl::Application()->ProcessMessages();
+    vcl::TRect bar, up, thumb, down;
+    ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+    const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+    vcl::TRect part = c.part == pDownArrow ? down : c.part == pUpArrow ? up : bar;
+    if (c.part == pTrackBelow) part = {bar.Left, down.Top - 3, bar.Right, down.Top - 1};
+    if (c.part == pTrackAbove) part = {bar.Left, up.Bottom + 1, bar.Right, up.Bottom + 3};
+    const vcl::TPoint at{(part.Left + part.Right) / 2 - ciw.Left, (part.Top + part.Bottom) / 2 - ciw.Top};
+    FWs.MouseMove(list->Handle(), at);
+    FWs.MouseDown(list->Handle(), at);
+    vcl::Application()->ProcessMessages();
+    const Integer pressed = list->TopIndex();
+    ASSERT_NE(pressed, c.startTop) << "the press scrolls once";
+    FWs.Wait(60);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "60 ms after the press";
+    FWs.Wait(250);
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(list->TopIndex(), pressed) << "310 ms after the press";
+    FWs.MouseUp(list->Handle(), at);
+    vcl::Application()->ProcessMessages();
+    box->CloseUp(false);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(ComboBoxTest, TheButtonStaysHotWhileTheMouseIsInTheDroppedList) {
+  TScopedPlatformStyle style;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  ShowFocused(box);
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  box->DropDown();
+  box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(110, 10));
+  ASSERT_TRUE(hook->MouseOnButton());
+  box->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  EXPECT_TRUE(hook->MouseOnButton()) << "left for the dropped list";
+  box->CloseUp(false);
+  box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(110, 10));
+  ASSERT_TRUE(hook->MouseOnButton());
+  box->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(hook->MouseOnButton()) << "left with the list closed";
+}
+
 TEST_F(ComboBoxTest, ARightToLeftBoxHasItsButtonOnTheLeftAndItsListGrowsToTheLeft) {
   auto* box = new qcl::TQCLComboBox(FForm);
   box->SetParent(FForm);
