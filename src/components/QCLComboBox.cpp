@@ -233,14 +233,17 @@ void TQCLCustComboBox::SortItems() {
 }
 
 void TQCLCustComboBox::SetItemIndex(Integer AValue) {
-  if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
-  if (AValue != FItemIndex) {
-    FItemIndex = AValue;
-    ShowText(AValue < 0 ? String() : Item(AValue));
-    if (FStyle == csSimple && FList) FList->SetItemIndex(FItemIndex);
-    Invalidate();
-  }
+  ShowItem(AValue);
   DoValueChanged();
+}
+
+void TQCLCustComboBox::ShowItem(Integer AValue) {
+  if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
+  if (AValue == FItemIndex) return;
+  FItemIndex = AValue;
+  ShowText(AValue < 0 ? String() : Item(AValue));
+  if (FStyle == csSimple && FList) FList->SetItemIndex(FItemIndex);
+  Invalidate();
 }
 
 String TQCLCustComboBox::SelectedText() const { return FItemIndex < 0 ? String() : Item(FItemIndex); }
@@ -501,7 +504,7 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
   if (IsDataLinkActive() && !FDataLink->Edit()) return;
-  SetItemIndex(AIndex);
+  ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
   Click();
@@ -648,7 +651,7 @@ void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  if (FAutoDropDown && !FDroppedDown) DropDown();
+  if (FAutoComplete && FAutoDropDown && !FDroppedDown) DropDown();
   // All the letters typed in quick succession search from the first item; letters that match no
   // item leave the search as it was.
   if (FAutoComplete && SelectMatchingItem(FFilter + Key)) Key = 0;
@@ -994,9 +997,10 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FTypedWritePending = false;
   if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown) CloseUp(false);
-  if (Key >= u' ' && EditAllowed()) {
+  // Without AutoComplete the box's own key handling ends before dropping down or completing.
+  if (FAutoComplete && Key >= u' ' && EditAllowed()) {
     if (FAutoDropDown && !FDroppedDown) DropDown();
-    if (FAutoComplete) CompleteTyped(Key);
+    CompleteTyped(Key);
   }
   if (Key != 0) DataAwareKeyPress(Key);
   // A character the edit part still types is written once it stands in the text.

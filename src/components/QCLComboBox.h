@@ -320,6 +320,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// Makes AIndex the box's item without the user's events (the typing of an edit part): the list
   /// (a csSimple box's, or the open one) highlights it too.
   void SetIndexFromText(Integer AIndex);
+  /// Makes AValue (-1 outside the items) the box's item and shows its text, telling no one.
+  void ShowItem(Integer AValue);
   /// The data-aware step of a typed character on a bound box: a printable character the field
   /// refuses beeps and becomes #0; Escape resets the link and selects the text; Backspace, Ctrl+V,
   /// Ctrl+X and printable characters become #0 when the link cannot edit.

@@ -3,6 +3,7 @@
 // sorting, and the style hook's state and colour rules.
 #include "components/QCLComboBox.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,34 @@ TEST_F(ComboBoxTest, ASelectionWritesTheItemsValueIntoTheFieldAtOnce) {
   EXPECT_GE(valueChanges.Count, 1);
   FData.Cancel();
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a cancelled record shows its old value again";
+}
+
+TEST_F(ComboBoxTest, EachSelectionByTheUserTellsOnValueChangedOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> select;
+    const char16_t* selected;
+  };
+  const Case cases[] = {
+      {"the down arrow", [&] { FWs.PressKey(vcl::VK_DOWN); }, u"Ne"},
+      {"End", [&] { FWs.PressKey(vcl::VK_END); }, u"Ne"},
+      {"a typed letter", [&] { FWs.TypeText(u"n"); }, u"Ne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(qcl::csDropDownList, false);
+    box->SetItemIndex(0);
+    TNotifyCounter valueChanges, changes;
+    box->OnValueChanged = valueChanges.Event();
+    box->OnChange = changes.Event();
+    ShowFocused(box);
+    c.select();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->SelectedText(), c.selected);
+    EXPECT_EQ(changes.Count, 1);
+    EXPECT_EQ(valueChanges.Count, 1);
+    box->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
@@ -434,8 +463,12 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     const char16_t* typed;
     bool droppedAfter;
     const char16_t* selected;
+    bool autoComplete = true;
   };
   const Case cases[] = {
+      {"without AutoComplete a list-only box steps by the letter only", qcl::csDropDownList, true, false, u"b", false,
+       u"Brno", false},
+      {"without AutoComplete an edit part only types", qcl::csDropDown, true, false, u"pl", false, u"", false},
       {"a list drops down while typing", qcl::csDropDownList, true, false, u"br", true, u"Brno"},
       {"and closes on the whole item", qcl::csDropDownList, true, true, u"brno", false, u"Brno"},
       {"a part of an item leaves it open", qcl::csDropDownList, true, true, u"br", true, u"Brno"},
@@ -451,6 +484,7 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     box->SetStyle(c.style);
     box->SetAutoDropDown(c.autoDropDown);
     box->SetAutoCloseUp(c.autoCloseUp);
+    box->SetAutoComplete(c.autoComplete);
     for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
     TNotifyCounter clicks;
     box->OnClick = clicks.Event();
@@ -464,7 +498,7 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
       vcl::Application()->ProcessMessages();
     }
     EXPECT_EQ(U8(box->SelectedText()), U8(c.selected));
-    EXPECT_GE(clicks.Count, 1);
+    if (*c.selected) EXPECT_GE(clicks.Count, 1);
     box->Free();
   }
 }
