@@ -772,6 +772,15 @@ void TQCLCustComboBox::Paint() {
     else r.Right = arrowBox.Left;
     c.Brush()->SetColor(hook->InnerBackColor());
     c.Font()->SetColor(hook->FontColor());
+    // The item's drawing (a handler's too) stays inside its rectangle.
+    vcl::IPaintDevice* device = c.Device();
+    if (device) {
+      device->SaveState();
+      device->IntersectClipRect(r);
+    }
+    vcl::TScopeExit restoreClip([device] {
+      if (device) device->RestoreState();
+    });
     DrawItem(FItemIndex, r, 0);
     return;
   }

@@ -649,8 +649,12 @@ struct TOwnerDrawRecorder {
     Drawn.push_back({Index, Rect, State, onCanvas});
     if (!onCanvas) return;
     box->Canvas()->Brush()->SetColor(vcl::clRed);
-    box->Canvas()->FillRect(Rect);
+    vcl::TRect fill = Rect;
+    fill.Inflate(Spill, Spill);
+    box->Canvas()->FillRect(fill);
   }
+  /// How far the handler paints beyond the rectangle it is given.
+  Integer Spill = 0;
   /// The calls for the list's items, in order (not those for the box's own field).
   std::vector<TDrawCall> ListCalls() const {
     std::vector<TDrawCall> out;
@@ -994,6 +998,15 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
     EXPECT_EQ(rec.Drawn[0].State, 0) << "no selected or focused flag although the box is focused";
     EXPECT_EQ(rec.Drawn[0].Rect, (vcl::TRect{3, 3, hook->DropButtonRect().Left, box->ClientHeight() - 3}));
     EXPECT_EQ(hook->InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+    // What the handler paints beyond its rectangle leaves the frame and the button as they were.
+    rec.Spill = 4;
+    box->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const vcl::TRect item = rec.Drawn.back().Rect;
+    EXPECT_EQ(FWs.PixelAt(box->Handle(), {item.Left + 2, item.Top + 2}), 0x0000FFu);
+    EXPECT_NE(FWs.PixelAt(box->Handle(), {item.Left - 2, item.Top + 2}), 0x0000FFu) << "the frame";
+    EXPECT_NE(FWs.PixelAt(box->Handle(), {item.Right + 2, item.Top + 2}), 0x0000FFu) << "the button";
+    rec.Spill = 0;
     box->SetItemIndex(-1);
     rec.Drawn.clear();
     vcl::Application()->ProcessMessages();
