@@ -523,15 +523,19 @@ void TQCLCustComboBox::SetIndexFromText(Integer AIndex) {
 }
 
 bool TQCLCustComboBox::IsValidChar(vcl::Char AKey) {
-  return DataSetAcceptsChar(true, FDataLink.get(), IsDataLinkActive(), AKey);
+  const vcl::TField* field = IsDataLinkActive() ? Field() : nullptr;
+  return DataSetAcceptsChar(!field || field->IsValidChar(AKey), FDataLink.get(), IsDataLinkActive(), AKey);
+}
+
+void TQCLCustComboBox::RefuseInvalidChar(vcl::Char& Key) {
+  if (!IsDataLinkActive() || Key < u' ' || IsValidChar(Key)) return;
+  vcl::MessageBeep(0);
+  Key = 0;
 }
 
 void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
   if (!IsDataLinkActive()) return;
-  if (Key >= u' ' && !IsValidChar(Key)) {
-    vcl::MessageBeep(0);
-    Key = 0;
-  }
+  RefuseInvalidChar(Key);
   if (Key == vcl::VK_ESCAPE) {
     FDataLink->Reset();
     if (FEdit) FEdit->SelectAll();
@@ -616,6 +620,7 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
+  RefuseInvalidChar(Key);  // before the search can put the dataset into edit mode
   if (Key != 0) SearchByKey(Key);
   if (Key != 0) DataAwareKeyPress(Key);
   if (Key >= u' ') {
@@ -1005,6 +1010,7 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FTypedWritePending = false;
+  RefuseInvalidChar(Key);  // before completing can put the dataset into edit mode
   if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown) CloseUp(false);
   // Without AutoComplete the box's own key handling ends before dropping down or completing.
   if (FAutoComplete && Key >= u' ' && EditAllowed()) {

@@ -247,8 +247,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   virtual void Change();
   /// The user chose an item: fires OnSelect.
   virtual void Select();
-  /// Whether the bound field takes the typed character AKey (a printable one): the dataset's
-  /// character check when it has one, else yes. A refused character beeps and types nothing.
+  /// Whether the bound field takes the typed character AKey (a printable one): the field's own
+  /// check, then the dataset's character check when it has one. A refused character beeps and
+  /// types nothing, before anything puts the dataset into edit mode.
   virtual bool IsValidChar(vcl::Char AKey);
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
@@ -326,6 +327,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// refuses beeps and becomes #0; Escape resets the link and selects the text; Backspace, Ctrl+V,
   /// Ctrl+X and printable characters become #0 when the link cannot edit.
   void DataAwareKeyPress(vcl::Char& Key);
+  /// A printable Key that the bound field refuses beeps and becomes #0.
+  void RefuseInvalidChar(vcl::Char& Key);
   /// A bound box whose link edits marks it modified and writes the value to the field.
   void WriteTypedValue();
   /// The typing search of a box without edit part (Key: the typed character; #0 once handled).

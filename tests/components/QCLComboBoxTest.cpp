@@ -1190,6 +1190,40 @@ TEST_F(ComboBoxTest, ACharacterTheFieldRefusesBeepsAndTypesNothing) {
   }
 }
 
+TEST_F(ComboBoxTest, ACharacterANumberFieldRefusesBeepsBeforeTheRecordIsEdited) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Count", vcl::ftInteger, 0);
+  data.Open();
+  data.AppendRecord({vcl::Variant(1)});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDown, qcl::csDropDownList}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(style);
+    box->SetAutoDropDown(true);
+    for (const char16_t* n : {u"1", u"2"}) box->AddItem(n);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Count");
+    ShowFocused(box);
+    const vcl::Cardinal before = vcl::MessageBeepCount();
+    FWs.TypeText(u"x");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::MessageBeepCount() - before, 1u);
+    EXPECT_EQ(data.State(), vcl::dsBrowse) << "a refused character leaves the record as it was";
+    EXPECT_FALSE(box->DroppedDown());
+    FWs.TypeText(u"2");
+    vcl::Application()->ProcessMessages();
+    if (box->DroppedDown()) box->CloseUp(true);
+    EXPECT_EQ(box->Text(), u"2");
+    EXPECT_EQ(data.FieldByName(u"Count").AsInteger(), 2);
+    data.Cancel();
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, ASimpleBoxsListFollowsTheTypedText) {
   auto* box = SimpleCities(FForm);
   ShowFocused(box);
