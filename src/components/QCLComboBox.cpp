@@ -229,7 +229,18 @@ void TQCLCustComboBox::SortItems() {
   sorted.CustomSort([](vcl::TStringList& L, Integer A, Integer B) {
     return vcl::AnsiCompareText(L.Strings(A), L.Strings(B));
   });
+  const Integer was = FItemIndex;
+  const String text = was >= 0 ? FItems->Strings(was) : String();
+  vcl::TObject* object = was >= 0 ? FItems->Objects(was) : nullptr;
   FItems->Assign(sorted);
+  // An unbound box keeps its item where the sort put it (a bound one shows its field's value).
+  if (was < 0 || IsDataLinkActive()) return;
+  for (Integer i = 0; i < ItemCount(); ++i)
+    if (FItems->Strings(i) == text && FItems->Objects(i) == object) {
+      if (FEdit) SetIndexFromText(i);
+      else ShowItem(i);
+      return;
+    }
 }
 
 void TQCLCustComboBox::SetItemIndex(Integer AValue) {

@@ -98,7 +98,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void AddItem(vcl::StringView AText, vcl::StringView AValue);
   /// Removes every item and value; nothing stays selected.
   void ClearItems();
-  /// Sorts the items (case ignored) with their objects; Values keep their order.
+  /// Sorts the items (case ignored) with their objects; Values keep their order. An unbound box
+  /// keeps its item selected at its new place.
   void SortItems();
   /// The selected item, -1 for none.
   Integer ItemIndex() const noexcept { return FItemIndex; }

@@ -244,6 +244,21 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
   EXPECT_EQ(box->Items()->Strings(2), u"Praha");
   EXPECT_EQ(box->Values()->Strings(0), u"Plzeň");
   EXPECT_EQ(box->Values()->Strings(2), u"Praha");
+  // An unbound box keeps the item it had, at its new place.
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* unbound = YesNo(style, false);
+    unbound->SetItemIndex(1);  // Ne
+    unbound->SortItems();
+    EXPECT_EQ(unbound->Items()->Strings(1), u"Ne");
+    unbound->AddItem(u"Ale");
+    unbound->SetItemIndex(1);  // Ne
+    unbound->SortItems();
+    EXPECT_EQ(unbound->ItemIndex(), 2);
+    EXPECT_EQ(unbound->SelectedText(), u"Ne");
+    EXPECT_EQ(unbound->Text(), u"Ne");
+    unbound->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, ThePlatformsBoxKeepsItsSelectionWhenItsWindowIsMadeAgain) {
