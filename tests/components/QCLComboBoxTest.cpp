@@ -170,6 +170,18 @@ TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
   EXPECT_EQ(box->SelectedText(), u"Ne");
   EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
   EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  box->Free();
+  // A box with an edit part takes no typing, Backspace or pasting either.
+  auto* typed = YesNo(qcl::csDropDown);
+  ShowFocused(typed);
+  FWs.TypeText(u"xA");
+  FWs.PressKey(vcl::VK_BACK);
+  vcl::Clipboard()->SetAsText(u"Ano");
+  FWs.PressKey(u'V', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(typed->Text(), u"N") << "a drop-down box shows the raw value";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
 }
 
 TEST_F(ComboBoxTest, AHiddenFieldShowsStarsInADropDownBoxUntilTheFieldIsAccessibleAgain) {
