@@ -1090,6 +1090,16 @@ void TQCLCustComboBox::BeforeClear() {
   if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
 }
 
+void TQCLCustComboBox::DefaultHandler(vcl::TMessage& M) {
+  switch (M.Msg) {
+    case vcl::WM_CUT:
+    case vcl::WM_PASTE:
+    case vcl::WM_CLEAR:
+    case vcl::WM_UNDO: EditClipboard(M.Msg, Text()); return;
+    default: vcl::TCustomControl::DefaultHandler(M);
+  }
+}
+
 void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
   using TStep = void (TQCLCustComboBox::*)();
   TStep before = &TQCLCustComboBox::BeforeClear;

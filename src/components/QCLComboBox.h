@@ -254,6 +254,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   virtual bool IsValidChar(vcl::Char AKey);
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
+  /// WM_CUT, WM_PASTE, WM_CLEAR and WM_UNDO sent to the box's own window run the guarded steps of
+  /// the edit part's clipboard messages on the box's text as it is, with no text operation.
+  void DefaultHandler(vcl::TMessage& M) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;

@@ -362,6 +362,23 @@ TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLe
   EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Q") << "a typed value is written when the box is left";
 }
 
+TEST_F(ComboBoxTest, AClipboardMessageToTheBoxsOwnWindowRunsOnlyTheGuardedSteps) {
+  vcl::Clipboard()->SetAsText(u"Ano");
+  auto* box = YesNo(qcl::csDropDown);
+  ShowFocused(box);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  EXPECT_EQ(FData.State(), vcl::dsEdit) << "the link was asked to edit";
+  EXPECT_EQ(box->Text(), u"N") << "no text operation";
+  FData.Cancel();
+  box->Free();
+  // A box without edit part stops at the first step.
+  auto* list = YesNo(qcl::csDropDownList);
+  ShowFocused(list);
+  list->Perform(vcl::WM_CLEAR, 0, 0);
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(list->SelectedText(), u"Ne");
+}
+
 TEST_F(ComboBoxTest, AReadOnlyBoxTakesNoTypingNorClipboardChange) {
   vcl::Clipboard()->SetAsText(u"vloženo");
   auto* box = new qcl::TQCLComboBox(FForm);
