@@ -2,16 +2,20 @@
 // on the raster canvas over 1 000 and 1 000 000 records, against the base data grid's frame with ten
 // plain columns (baseline BM_BaseGridPaint); a repaint of an unchanged screen evaluates nothing
 // (counter "evaluations" per frame). Selection over a data dataset of 10^3..10^6 rows: select all,
-// invert, and marking 10^5 (or every tenth) IDs; copying rows x 20 columns to a string list, with
+// invert, and marking 10^5 (or every tenth) IDs, each against its floor (BM_IDWalkBaseline,
+// BM_BookmarkSetBaseline: the walk over the collection alone); copying rows x 20 columns to a string list, with
 // the text's size as the "bytes" counter (peak memory stays a small multiple of it).
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "../tests/dynsql/DataRows.h"
 #include "base/Utf.h"
 #include "businessui/QvDBGrid.h"
+#include "business/DataCollections.h"
+#include "controls/BookmarkList.h"
 #include "controls/VclDBGrids.h"
 #include "core/HeadlessUI.h"
 #include "memdata/QvMemoryData.h"
@@ -168,6 +172,42 @@ void BM_SelectIDs(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_SelectIDs)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// The floors of the two markings above, over the same collection: one walk reading every item's
+// identifier and looking it up among every tenth one (BM_SelectIDs's walk), and one walk taking
+// every item's bookmark into a hash set made large enough at once (BM_InvertSelection's). What the
+// grid adds to them is the marking's own cost; what they grow by is the collection's.
+void BM_IDWalkBaseline(benchmark::State& state) {
+  const Integer n = static_cast<Integer>(state.range(0));
+  TSelectionScene s(n);
+  business::IQvCustomDataCollection* items = s.Data.Collection();
+  std::unordered_set<String> wanted;
+  for (Integer i = 0; i < n; i += 10) wanted.insert(u"I" + IntToStr(1000000000 + i).substr(1));
+  for (auto _ : state) {
+    Integer found = 0;
+    for (Integer i = 0; i < n; ++i) found += wanted.count(items->GetItem(i)->GetID()) != 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_IDWalkBaseline)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_BookmarkSetBaseline(benchmark::State& state) {
+  const Integer n = static_cast<Integer>(state.range(0));
+  TSelectionScene s(n);
+  business::IQvCustomDataCollection* items = s.Data.Collection();
+  for (auto _ : state) {
+    qvcl::TBookmarkSet marks;
+    marks.reserve(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) marks.insert(items->GetItem(i)->AsDataBookmark());
+    benchmark::DoNotOptimize(marks.size());
+    state.PauseTiming();
+    marks = {};
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_BookmarkSetBaseline)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
 
 void BM_CopyRows(benchmark::State& state) {
   core::TQvHeadlessUIBackend ui;

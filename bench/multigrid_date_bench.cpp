@@ -1,7 +1,8 @@
 // The multi-grid's date column showing 10^4 date cells (the text of every record of an in-memory
 // dataset): the column reads the format picture once and keeps its scanner (BM_DateColumnCells),
 // against the baseline that reads the picture again for every cell, as a scanner made per call does
-// (BM_DateCellsTokenisingPerCell). The column must cost less than the baseline.
+// (BM_DateCellsTokenisingPerCell), both above the walk through the records alone
+// (BM_DateCellsWalkOnly). The column's cells must cost less than the baseline's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -61,19 +62,26 @@ TScene& Scene() {
   return *SceneHolder();
 }
 
-// Runs ACell for every record.
+// Runs ACell for every record. The controls stay enabled: with them disabled the column's field
+// link gives no field and every cell would read as an empty date (the column measured nothing).
 template <class F>
 void EveryCell(TScene& s, F&& ACell) {
-  s.Data.DisableControls();
   for (s.Data.First(); !s.Data.Eof(); s.Data.Next()) ACell();
-  s.Data.EnableControls();
 }
 
 void BM_DateColumnCells(benchmark::State& state) {
   TScene& s = Scene();
-  for (auto _ : state)
-    EveryCell(s, [&] { benchmark::DoNotOptimize(s.Column->GetText()); });
+  Integer dated = 0;  // cells that showed a date: the column read every record's field
+  for (auto _ : state) {
+    dated = 0;
+    EveryCell(s, [&] {
+      const String text = s.Column->GetText();
+      if (text != businessui::SMgEmptyDate) ++dated;
+      benchmark::DoNotOptimize(text);
+    });
+  }
   state.counters["cells"] = kCells;
+  state.counters["dated"] = dated;
 }
 BENCHMARK(BM_DateColumnCells)->Unit(benchmark::kMillisecond);
 
@@ -89,6 +97,16 @@ void BM_DateCellsTokenisingPerCell(benchmark::State& state) {
   state.counters["cells"] = kCells;
 }
 BENCHMARK(BM_DateCellsTokenisingPerCell)->Unit(benchmark::kMillisecond);
+
+// The floor: the walk through the records alone (the grid and the column's link follow every
+// record); what a cell costs is the other two less this.
+void BM_DateCellsWalkOnly(benchmark::State& state) {
+  TScene& s = Scene();
+  TField& f = s.Data.FieldByName(u"D");
+  for (auto _ : state) EveryCell(s, [&] { benchmark::DoNotOptimize(f.IsNull()); });
+  state.counters["cells"] = kCells;
+}
+BENCHMARK(BM_DateCellsWalkOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -109,12 +109,28 @@ function(mirvane_tests)
       mirvane_use_pch(test_${name} test)
       mirvane_use_unity(test_${name})
       if(DEFINED MIRVANE_TEST_SPLIT_${name})
-        # A long program's tests in two entries that run side by side: those matching the filter
-        # MIRVANE_TEST_SPLIT_<name> as <name>_2, the others as <name>.
+        # A long program's tests in entries that run side by side: those not matching the filter
+        # MIRVANE_TEST_SPLIT_<name> as <name>; those matching it as <name>_2, or, with
+        # MIRVANE_TEST_SHARDS_<name> set to n, in n shards of GoogleTest's (every n-th test each) as
+        # <name>_2 .. <name>_<n+1>, so that a test added later lands in one of them by itself.
         add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1 --gtest_filter=-${MIRVANE_TEST_SPLIT_${name}})
-        add_test(NAME ${name}_2 COMMAND test_${name} --gtest_brief=1 --gtest_filter=${MIRVANE_TEST_SPLIT_${name}})
+        set(entries ${name})
+        set(shards 1)
+        if(DEFINED MIRVANE_TEST_SHARDS_${name})
+          set(shards ${MIRVANE_TEST_SHARDS_${name}})
+        endif()
+        math(EXPR last "${shards} - 1")
+        foreach(shard RANGE ${last})
+          math(EXPR number "${shard} + 2")
+          add_test(NAME ${name}_${number} COMMAND test_${name} --gtest_brief=1 --gtest_filter=${MIRVANE_TEST_SPLIT_${name}})
+          if(shards GREATER 1)
+            set_tests_properties(${name}_${number} PROPERTIES ENVIRONMENT
+              "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+          endif()
+          list(APPEND entries ${name}_${number})
+        endforeach()
         # Started first: on two cores the longest entries decide the stage's wall time.
-        set_tests_properties(${name} ${name}_2 PROPERTIES COST 1000)
+        set_tests_properties(${entries} PROPERTIES COST 1000)
       else()
         add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
       endif()

@@ -27,7 +27,10 @@ done_stage() {
 BUILD_DIR=${BUILD_DIR:-build/test}
 # Let the compiler cache serve every checkout of the project on this machine.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The tests run one per core; the builds with a job more, so that a core whose step waits (a link
+# writing its program, a step of the build's few serial points) finds the next one ready.
 JOBS=${JOBS:-$(nproc)}
+BUILD_JOBS=${BUILD_JOBS:-$(( JOBS + 1 ))}
 
 if [ "${SKIP_SETUP:-0}" != "1" ]; then
   stage setup; bash scripts/setup.sh; done_stage setup
@@ -39,7 +42,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=
 done_stage configure
 
 stage build
-cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 done_stage build
 
 stage test
@@ -55,7 +58,7 @@ if [ "${SKIP_TSAN:-0}" != "1" ]; then
   stage tsan-build
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_TSAN=ON -DMIRVANE_TESTS=ON \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target tsan_tests
+  cmake --build "$TSAN_DIR" -j "$BUILD_JOBS" --target tsan_tests
   done_stage tsan-build
 
   stage tsan-test
@@ -70,10 +73,10 @@ if [ "${SKIP_RELEASE:-0}" != "1" ]; then
   RELEASE_DIR=${RELEASE_DIR:-build/release}
   stage release-build
   cmake -S . -B "$RELEASE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON
-  cmake --build "$RELEASE_DIR" -j "$JOBS" --target VelloncourtBank mirvane test_driver test_project
+  cmake --build "$RELEASE_DIR" -j "$BUILD_JOBS" --target VelloncourtBank mirvane test_driver test_project
   done_stage release-build
 
   stage release-test
-  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(driver|driver_2|project)$'
+  ctest --test-dir "$RELEASE_DIR" --output-on-failure -j "$JOBS" -R '^(driver(_[0-9]+)?|project)$'
   done_stage release-test
 fi

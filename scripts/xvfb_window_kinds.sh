@@ -10,11 +10,15 @@ build="${1:-build/test}"
 program="$build/test_qtwindows"
 plugin="$build/libMirvaneQtWindows.so"
 [ -x "$program" ] || { echo "no $program: build the target test_qtwindows first" >&2; exit 1; }
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display and writes its number once it accepts connections.
+display_file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp >"$display_file" 2>/dev/null &
 xvfb=$!
-trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
-sleep 1
+wm=
+trap 'kill $wm $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 100); do [ "$(tail -c 1 "$display_file" | od -An -c | tr -d " ")" = '\n' ] && break; sleep 0.1; done
+display=:$(head -n 1 "$display_file")
+[ "$display" != ":" ] || { echo "the X server did not start" >&2; exit 1; }
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "businessui/BusinessUITexts.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "ui/Forms.h"
@@ -16,7 +17,7 @@ namespace {
 
 /// The code and text of a class that does not fit the parent it is added to.
 constexpr vcl::Integer kClassDoesNotFitParent = 2603;
-constexpr const vcl::Char* kClassDoesNotFitParentText = u"Třídu %s není možné zařadit do třídy %s!";
+constexpr const vcl::Char* kClassDoesNotFitParentText = SClassDoesNotFitParent;
 
 }  // namespace
 
@@ -185,7 +186,7 @@ bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
   }
   if (!result) {
     vcl::TCustomForm* form = vcl::GetParentForm(this);
-    core::ShowMessageEx(u"Upozornění", u"Požadovaný přesun není možné provést.", core::mdWarning, form, false, 0);
+    core::ShowMessageEx(dynsql::SWarningCaption, SMoveNotPossible, core::mdWarning, form, false, 0);
   }
   return result;
 }

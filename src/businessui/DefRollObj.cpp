@@ -1,5 +1,6 @@
 #include "businessui/DefRollObj.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "core/Persistent.h"
 #include "dynsql/DynamicSQLIterators.h"
 #include "runtime/QRLGuid.h"
@@ -76,7 +77,7 @@ void TQvDefRollDescriptor::FlushDynamicSQL() {
   if (auto* c = NewCondition(*sql, u"Name")) c->Template = u"2KH0OO0G2NEL3C5V00CA141B44";
   if (auto* c = NewCondition(*sql, u"Hidden")) c->Template = u"W25BBPY1QCA4X3HAZSGTA1YEDW";
   if (auto* c = NewCondition(*sql, u"CLSID")) {
-    c->Caption = u"Třída objektu";
+    c->Caption = SObjectClassCondition;
     c->DataType = dynsql::ctSpecial;
     c->SpecialSubtype = 1;
     c->Params.Add(u"Hidden=True");
@@ -86,8 +87,8 @@ void TQvDefRollDescriptor::FlushDynamicSQL() {
     c->Params.Add(u"Values='" + clsid + u"'");
     c->NewKindParams(dynsql::ckSingle)->SQL().Add(u"{ALIAS}.CLSID = {:VALUE}");
   }
-  NewKey(*sql, u"Code", u"Kód");
-  NewKey(*sql, u"Name", u"Název");
+  NewKey(*sql, u"Code", SCodeKey);
+  NewKey(*sql, u"Name", SNameKey);
   sql->Flush();
 }
 

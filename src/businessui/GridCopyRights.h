@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/Guid.h"
+#include "businessui/BusinessUITexts.h"
 #include "core/Qorva.h"
 
 namespace vcl {
@@ -20,10 +21,6 @@ namespace businessui {
 inline constexpr vcl::TGUID GridCopySecurityPoint = vcl::GuidOf("{D0305A86-0353-4D63-ADC5-B7A639142C04}");
 /// The operation "Kopírovat seznam do schránky / exportovat seznam".
 inline constexpr vcl::TGUID GridCopyOperation = vcl::GuidOf("{C514B726-C989-444B-92BF-7F56C291AE8F}");
-/// The caption of the refusal.
-inline constexpr const char16_t* SGridCopyDeniedCaption = u"Neoprávněný přístup";
-/// The refusal; %s is the guarded right ("group->point->operation").
-inline constexpr const char16_t* SGridCopyDenied = u"Nemáte oprávnění k operaci \"%s\".";
 
 /// Whether the rows of a grid may be copied or exported.
 /// - Without a context (a grid over local data, outside any business layer) there is nobody to ask:

@@ -4,22 +4,10 @@
 #pragma once
 
 #include "base/Types.h"
+#include "businessui/BusinessUITexts.h"
 #include "core/QCLServices.h"
 
 namespace businessui {
-
-inline constexpr const char16_t* SDeleteWaitCaption = u"Mazání";
-inline constexpr const char16_t* SDeleteWaitText = u"Okamžik, prosím";
-inline constexpr const char16_t* SDeleteCurrentQuestion = u"Opravdu chcete vymazat aktuální záznam?";
-inline constexpr const char16_t* SDeleteAnyway = u"Chcete záznam přesto smazat?";
-inline constexpr const char16_t* SDeleteResult = u"Počet smazaných záznamů: %0:s";
-inline constexpr const char16_t* SCopyWaitText = u"Doplňuji data do clipboardu";
-inline constexpr const char16_t* SMarkCaption = u"Označování záznamů";
-inline constexpr const char16_t* SMarkText = u"Označování záznamů v gridu";
-inline constexpr const char16_t* SMarkProgress = u"Označování záznamů v gridu: %s";
-inline constexpr const char16_t* SUnmarkCaption = u"Odznačování záznamů";
-inline constexpr const char16_t* SUnmarkText = u"Odznačování záznamů v gridu";
-inline constexpr const char16_t* SUnmarkProgress = u"Odznačování záznamů v gridu: %s";
 
 /// How a walk over a dataset's records marks them: every record (a listed subset with a list), or
 /// each toggled.

@@ -1,5 +1,6 @@
 #include "businessui/MenuMerger.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/CtlFunc.h"
 #include "runtime/QRLGuid.h"
 #include "base/Exceptions.h"
@@ -202,10 +203,7 @@ void TQvMenuMerger::UnMerge(TMenuItem* AItems) {
 }
 
 void TQvMenuMerger::UnMergeAll(TMenuItem*) {
-  if (!FPreviouslyMenusList.empty())
-    throw vcl::Exception(
-        u"Při slučování položek hlavního menu došlo k neočekávané nekonzistenci. Oznamte prosím "
-        u"správci systému, jakými kroky jste k této chybě došli.");
+  if (!FPreviouslyMenusList.empty()) throw vcl::Exception(SMenuMergeInconsistent);
 }
 
 void TQvMenuMerger::UnMergeQuietly(TMenuItem* AItems) noexcept {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "businessui/BusinessUITexts.h"
 
 namespace businessui {
 
@@ -57,7 +58,7 @@ vcl::Integer TQvQREvResultCache::Find(const vcl::String& AKey, vcl::Integer AObj
 TQREvResultCacheItem& TQvQREvResultCache::FindExisting(const vcl::String& AKey, vcl::Integer AObjVersion,
                                                        vcl::Integer ASubKey) {
   const vcl::Integer i = Find(AKey, AObjVersion, ASubKey);
-  if (i < 0) throw vcl::Exception(u"Hodnota v cachi nenalezena");
+  if (i < 0) throw vcl::Exception(SCachedValueNotFound);
   return FItems[static_cast<size_t>(i)];
 }
 

@@ -9,6 +9,7 @@
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/QvShowRoll.h"
@@ -30,7 +31,7 @@ namespace businessui {
 namespace {
 
 constexpr char16_t kHidden[] = u"*****";
-constexpr char16_t kDetailsCaption[] = u"Otevřít agendu pro dohledání detailů";
+constexpr const char16_t* kDetailsCaption = SRollMenuDetails;
 
 /// The ShowRoll command of the edits: the module's own (the "ShowRoll" of its object container)
 /// unless another is installed.
@@ -109,7 +110,7 @@ void TQvCustRollComboEdit::LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMa
 
 void TQvCustRollComboEdit::CheckClassID() {
   if (FClassID == vcl::TGUID{})
-    throw core::QvError(2500, vcl::Format(u"Nesprávná třída číselníku (%s)", {u"Control=" + Name()}), core::esFatal);
+    throw core::QvError(2500, vcl::Format(SRollWrongClass, {u"Control=" + Name()}), core::esFatal);
 }
 
 // ---- the parameter set -----------------------------------------------------------------------------
@@ -241,12 +242,8 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
       return AIDs.empty() ? vcl::Integer(0) : static_cast<vcl::Integer>(std::count(AIDs.begin(), AIDs.end(), u';')) + 1;
     };
     const vcl::Integer dropped = countOf(whole) - countOf(kept);
-    qcl::QCLMessageBox::ShowMessage(
-        u"Příliš mnoho odkazů",
-        vcl::Format(u"Do dané položky není možné vybrat takové množství odkazů z číselníku.\r\n"
-                    u"Přebytečné odkazy budou odstraněny (%d).",
-                    {dropped}),
-        core::mdInformation, false, vcl::GetParentForm(this), 0);
+    qcl::QCLMessageBox::ShowMessage(SRollTooManyLinksCaption, vcl::Format(SRollTooManyLinks, {dropped}),
+                                    core::mdInformation, false, vcl::GetParentForm(this), 0);
     ApplyDataText(kept, false);
     cut = true;
   }
@@ -342,8 +339,9 @@ bool TQvCustRollComboEdit::ValidateWithAlert(const vcl::String& AFieldDescriptio
   const bool result = RollValidate(dynsql::vkFindExact);
   if (!result) {
     const vcl::String text =
-        AWholeText.empty() ? vcl::Format(u"Je nutné vyplnit údaj %s.", {AFieldDescription}) : AWholeText;
-    qcl::QCLMessageBox::ShowMessage(u"Nevyplněný údaj", text, core::mdWarning, true, vcl::GetParentForm(this), 0);
+        AWholeText.empty() ? vcl::Format(SRollValueRequired, {AFieldDescription}) : AWholeText;
+    qcl::QCLMessageBox::ShowMessage(SRollValueRequiredCaption, text, core::mdWarning, true,
+                                    vcl::GetParentForm(this), 0);
     qcl::TWinControlHelper::ShowAndFocus(this);
   }
   return result;
@@ -390,7 +388,8 @@ void TQvCustRollComboEdit::UpdateFieldText() {
 // ---- the button ------------------------------------------------------------------------------------
 
 void TQvCustRollComboEdit::ShowActionError(const vcl::Exception& E) {
-  qcl::QCLMessageBox::ShowMessage(u"Chyba", E.Message(), core::mdWarning, true, vcl::GetParentForm(this), 0);
+  qcl::QCLMessageBox::ShowMessage(dynsql::SErrorCaption, E.Message(), core::mdWarning, true,
+                                  vcl::GetParentForm(this), 0);
 }
 
 void TQvCustRollComboEdit::ButtonClick() {
@@ -411,7 +410,7 @@ void TQvCustRollComboEdit::ButtonClick() {
 
 bool TQvCustRollComboEdit::ShowRollForValidation(core::TQvParameters* AParams) {
   const TQvShowRollByCLSID& show = ShowRollHandler();
-  if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+  if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
   return show(GetContext(), vcl::GetParentForm(this), FClassID, AParams, FSecurityMask, u"");
 }
 
@@ -449,7 +448,7 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
     const bool shift = (vcl::GetKeyState(vcl::VK_SHIFT) & 0x8000) != 0;
     const vcl::String command = shift ? vcl::String() : u"DoShow;" + DataText();
     const TQvShowRollByCLSID& show = ShowRollHandler();
-    if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+    if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
     show(GetContext(), vcl::GetParentForm(this), FClassID, &params, 0, command);
   } catch (const vcl::EAbort&) {
   } catch (const vcl::Exception& E) {
@@ -472,8 +471,8 @@ void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
 
 void TQvCustRollComboEdit::SetConnectedControl(vcl::TControl* AValue) {
   if (AValue && !HasPublishedCaption(AValue))
-    throw vcl::Exception(vcl::Format(u"Prvek %s nelze použít, protože nemá zveřejněnou vlastnost Caption",
-                                     {AValue->ClassName() + u"." + AValue->Name()}));
+    throw vcl::Exception(
+        vcl::Format(SRollControlWithoutCaption, {AValue->ClassName() + u"." + AValue->Name()}));
   ClearConnectedCaption();
   if (FConnectedControl) FConnectedControl->RemoveFreeNotification(this);
   FConnectedControl = AValue;

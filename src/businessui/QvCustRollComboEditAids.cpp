@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QALStrings.h"
 #include "businessui/QvCustRollComboEdit.h"
@@ -378,14 +379,14 @@ void TQvCustRollComboEdit::BuildPopupMenu() {
     vcl::NativeInt Tag;
   };
   static constexpr TEntry kEntries[] = {
-      {u"Kopírovat do schránky", &TQvCustRollComboEdit::MenuCopy, 0},
-      {u"Vybrat vše", &TQvCustRollComboEdit::MenuSelectAll, 0},
+      {SRollMenuCopy, &TQvCustRollComboEdit::MenuCopy, 0},
+      {SRollMenuSelectAll, &TQvCustRollComboEdit::MenuSelectAll, 0},
       {u"-", nullptr, 0},
-      {u"Nastavit zobrazení", &TQvCustRollComboEdit::MenuDisplaySettings, 0},
-      {u"Výchozí nastavení zobrazení", &TQvCustRollComboEdit::MenuDefaultDisplay, 0},
-      {u"Otevřít agendu pro dohledání detailů", &TQvCustRollComboEdit::MenuDetails, 0},
+      {SRollMenuDisplaySettings, &TQvCustRollComboEdit::MenuDisplaySettings, 0},
+      {SRollMenuDefaultDisplay, &TQvCustRollComboEdit::MenuDefaultDisplay, 0},
+      {SRollMenuDetails, &TQvCustRollComboEdit::MenuDetails, 0},
       {u"-", nullptr, 0},
-      {u"Vyčistit", &TQvCustRollComboEdit::MenuClear, kWritableOnlyTag},
+      {SRollMenuClear, &TQvCustRollComboEdit::MenuClear, kWritableOnlyTag},
   };
   for (const TEntry& e : kEntries) {
     auto* item = new vcl::TMenuItem(FRollMenu);
@@ -400,9 +401,7 @@ void TQvCustRollComboEdit::BuildPopupMenu() {
 }
 
 void TQvCustRollComboEdit::UpdateButtonHint() {
-  Button()->SetHint(vcl::Format(
-      u"Pomocí pravého tlačítka myši můžete nastavit vlastnosti číselníkové položky.\r\nAktuální zadávaný údaj je %s.",
-      {FTextField}));
+  Button()->SetHint(vcl::Format(SRollButtonHint, {FTextField}));
 }
 
 void TQvCustRollComboEdit::MenuPopup(vcl::TObject*) {

@@ -3,7 +3,10 @@
 // QvDBGridSelection.cpp, QvDBGridCopy.cpp, QvDBGridDelete.cpp and QvDBGridKeys.cpp.
 #include "businessui/QvDBGrid.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvInfoGridPanel.h"
+#include "businessui/GridDialogs.h"
+#include "core/Qorva.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +15,15 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "backend/TCPComm.h"
 #include "business/BusinessData.h"
 #include "business/BusinessObjects.h"
+#include "business/ReportChannels.h"
 #include "components/Confirm.h"
 #include "components/CustomSelectionDialog.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLNamedColors.h"
+#include "components/QvStringGrid.h"
 #include "core/CoreFunc.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
@@ -26,9 +32,12 @@
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/DataSetSorter.h"
 #include "memdata/QvMemoryData.h"
+#include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLGuid.h"
+#include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 
 namespace businessui {
 
@@ -263,7 +272,7 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
           r.Data = FieldText(f);
         break;
       case uddtCheck:
-        r.Data = u"Ne";
+        r.Data = core::SNo;
         // A large integer is read whole: its low 32 bits alone may be zero for a value that is not.
         if (f->DataType() == vcl::ftBoolean) r.DataBool = f->AsBoolean();
         else if (IsIntegerField(f)) r.DataBool = f->AsLargeInt() != 0;
@@ -289,7 +298,8 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
     }
   }
   if (r.ExceptionType == business::QvEvETDataProtection) r.Data = business::SDataProtectionMask;
-  else if (Props.DisplayType == uddtCheck) r.Data = r.DataBool ? u"Ano" : u"Ne";
+  else if (Props.DisplayType == uddtCheck)
+    r.Data = r.DataBool ? core::SYes : core::SNo;
   else r.Data = TranslateEnumeration(r.Data);
   return r;
 }
@@ -334,6 +344,7 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     if (found == cfsValid) return r;
   }
   try {
+    if (Props.ColumnType == udtExpression) grid->EnsureChannel();
     ++grid->FEvaluationCount;
     r = AEvaluate(object, memory, &params);
   } catch (const vcl::Exception& E) {
@@ -495,9 +506,22 @@ TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   FOldOnSelectedRowsChange = SelectedRows()->OnChange;
   SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
   FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FImageChangeLink = std::make_unique<vcl::TChangeLink>();
+  FImageChangeLink->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::ImagesChanged);
 }
 
 TQvDBGrid::~TQvDBGrid() {
+  // The host's manager or channel service failing must not keep the grid from going.
+  try {
+    vcl::IPtr<qrl::IQvDisposable> disposable;
+    if (FColumnsMgr && vcl::Supports<qrl::IQvDisposable>(FColumnsMgr.get(), disposable)) disposable->Dispose();
+  } catch (const vcl::Exception&) {
+  }
+  FColumnsMgr = nullptr;
+  try {
+    DropChannel();
+  } catch (const vcl::Exception&) {
+  }
   SelectedRows()->OnChange = FOldOnSelectedRowsChange;
   SetInfoGridPanel(nullptr);
 }
@@ -593,14 +617,253 @@ business::TQvObjectEvaluator* TQvDBGrid::Evaluator() {
   return FEvaluator.get();
 }
 
+vcl::IPtr<qrl::IQvApplicationContext> TQvDBGrid::GetAppContext() {
+  if (!FAppContext)
+    if (vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace()) FAppContext = space->GetAppContext();
+  if (!FAppContext) FAppContext = qrl::GetGlobalAppContext();
+  return FAppContext;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Profiling
+
+vcl::IPtr<profiler::IQvProfiler> TQvDBGrid::Profiler() {
+  if (!FProfiler)
+    if (vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext())
+      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = service->GetCPNTProfiler();
+  return FProfiler;
+}
+
+TQvDBGrid::TProfiledCall::TProfiledCall(TQvDBGrid& AGrid, const char16_t* AOperation)
+    : FProfiler(AGrid.Profiler()), FOperation(AOperation) {
+  if (!FProfiler) return;
+  FClass = AGrid.ClassName();
+  FProfiler->EnterProc(FClass, FOperation, nullptr);
+}
+
+TQvDBGrid::TProfiledCall::~TProfiledCall() {
+  if (!FProfiler) return;
+  try {
+    FProfiler->ExitProc(FClass, FOperation, nullptr);
+  } catch (const vcl::Exception&) {
+    // A profiler that fails to record the exit must not turn the grid's operation into a failure.
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Columns by field name
+
+qvcl::TColumn* TQvDBGrid::GetColumnByFieldName(const String& AFieldName) {
+  const String wanted = vcl::LowerCase(AFieldName);
+  for (Integer i = 0; i < Columns()->Count(); ++i)
+    if (vcl::LowerCase(Columns()->Items(i)->FieldName()) == wanted) return Columns()->Items(i);
+  vcl::AssertFailed(u"Column " + AFieldName + u" not found in grid " + Name(), __FILE__, __LINE__);
+}
+
+void TQvDBGrid::DeleteColumnByFieldName(const String& AFieldName) {
+  for (Integer i = 0; i < Columns()->Count(); ++i)
+    if (vcl::SameText(Columns()->Items(i)->FieldName(), AFieldName)) {
+      Columns()->Delete(i);
+      return;
+    }
+}
+
+std::vector<TQvColumn*> TQvDBGrid::ColumnsNamedIn(const std::vector<String>& AFieldNames) {
+  const auto listed = [&](const String& AName) {
+    return !AName.empty() && std::any_of(AFieldNames.begin(), AFieldNames.end(),
+                                         [&](const String& AListed) { return vcl::SameText(AListed, AName); });
+  };
+  std::vector<TQvColumn*> out;
+  for (Integer i = QvColumns()->Count() - 1; i >= 0; --i) {
+    TQvColumn* c = QvColumns()->QvItems(i);
+    if (listed(c->FieldName()) || listed(c->ColExtender()->Props.FieldName)) out.push_back(c);
+  }
+  return out;
+}
+
+void TQvDBGrid::DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+  for (TQvColumn* c : ColumnsNamedIn(AFieldNames)) Columns()->Delete(c->Index());
+}
+
+void TQvDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+  for (TQvColumn* c : ColumnsNamedIn(AFieldNames)) c->SetVisible(false);
+}
+
+void TQvDBGrid::FindValueInGrid() {
+  String fields;
+  if (OnGetAdditionalFieldsForFindDialog) OnGetAdditionalFieldsForFindDialog(this, fields);
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  CFxGridFindDialog::ExecuteDBGridFindDialog(space ? core::CreateContextFromCache(space) : nullptr, this, fields);
+}
+
+void TQvDBGrid::ImagesChanged(vcl::TObject*) { UpdateGridImageColumn(); }
+
+void TQvDBGrid::SetImages(vcl::TCustomImageList* AValue) {
+  if (FImages) FImages->UnRegisterChanges(FImageChangeLink.get());
+  FImages = AValue;
+  if (FImages) {
+    FImages->RegisterChanges(FImageChangeLink.get());
+    FImages->FreeNotification(this);
+  }
+  UpdateGridImageColumn();
+}
+
+void TQvDBGrid::SetImageFieldName(const String& AValue) {
+  if (AValue == FImageFieldName) return;
+  FImageFieldName = AValue;
+  UpdateGridImageColumn();
+}
+
+void TQvDBGrid::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  qcl::TQCLDBGrid::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FImages && FImages) {
+    FImages->UnRegisterChanges(FImageChangeLink.get());
+    FImages = nullptr;
+    if (!Destroying()) UpdateGridImageColumn();
+  }
+}
+
+Integer TQvDBGrid::GetOffs() const noexcept {
+  const qvcl::TDBGridOptions lines = qvcl::dgColLines | qvcl::dgRowLines;
+  return (Options() & lines) == lines ? 2 : 0;
+}
+
+void TQvDBGrid::UpdateGridImageColumn() {
+  DisableCheckColumnsDefinition();
+  auto enable = vcl::TScopeExit([this] { EnableCheckColumnsDefinition(); });
+  if (FImageColumn) {
+    qvcl::TColumn* old = FImageColumn;
+    FImageColumn = nullptr;
+    Columns()->Delete(old->Index());
+  }
+  if (FImageFieldName.empty() || !FImages) return;
+  FImageColumn = Columns()->Add();
+  FImageColumn->SetIndex(0);
+  FImageColumn->SetWidth(FImages->Width() + GetOffs());
+}
+
+void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed) {
+  if (!FImages || FImages->Count() == 0) return;
+  const vcl::TColor brush = ACanvas->Brush()->Color();
+  auto restore = vcl::TScopeExit([&] { ACanvas->Brush()->SetColor(brush); });
+  if (AIsFixed) {
+    TRect fill = ARect;
+    if (vcl::TStyleManager::IsCustomStyleActive()) {
+      ACanvas->Brush()->SetColor(ACanvas->Pixel(ARect.Left, ARect.Top));
+    } else {
+      ACanvas->Brush()->SetColor(FixedColor());
+      if (AIndex > 0) fill = {fill.Left - 1, fill.Top - 1, fill.Right + 1, fill.Bottom + 1};
+    }
+    ACanvas->FillRect(fill);
+  }
+  if (AIndex < 1) return;
+  const Integer index = std::min(AIndex - 1, FImages->Count() - 1);
+  FImages->Draw(ACanvas, ARect.Left + (ARect.Right - ARect.Left - FImages->Width()) / 2,
+                (ARect.Top + ARect.Bottom - FImages->Height()) >> 1, index);
+}
+
+void TQvDBGrid::SetGridIdentification(const TQvGridIdentification& AValue) {
+  if (AValue.GridID == FGridIdentification.GridID) return;
+  FGridIdentification = AValue;
+  ColumnsMgr()->Reset();
+}
+
+String TQvDBGrid::GridID() const { return vcl::GUIDToString(FGridIdentification.GridID); }
+
+String TQvDBGrid::GridIDPacked() const { return qrl::QRLGuid::Pack(FGridIdentification.GridID); }
+
+void TQvDBGrid::SetColDefsAreSiteIndependent(bool AValue) {
+  if (AValue == FColDefsAreSiteIndependent) return;
+  FColDefsAreSiteIndependent = AValue;
+  ColumnsMgr()->Reset();
+}
+
+void TQvDBGrid::EnableCheckColumnsDefinition() {
+  if (--FDisableCheckColumnsDefinitionCounter < 0) {
+    FDisableCheckColumnsDefinitionCounter = 0;
+    vcl::AssertFailed(u"EnableCheckColumnsDefinition without DisableCheckColumnsDefinition", __FILE__, __LINE__);
+  }
+}
+
+void TQvDBGrid::ColumnsDefinitionChanged() {
+  if (FDisableCheckColumnsDefinitionCounter > 0) return;
+  ColumnsMgr()->ColumnsChanged();
+  if (OnChangeColumnsDefinition) OnChangeColumnsDefinition(this);
+}
+
+void TQvDBGrid::ColWidthsChanged() {
+  qcl::TQCLDBGrid::ColWidthsChanged();
+  if (!Destroying()) ColumnsDefinitionChanged();
+}
+
+Integer TQvDBGrid::GetMinRowHeight() {
+  switch (qcl::GetGridRowHeightMode()) {
+    case 0: return 25;
+    case 1: return 20;
+    default: return qcl::TQCLDBGrid::GetMinRowHeight();
+  }
+}
+
+Integer TQvDBGrid::GetMinTitleHeight() {
+  switch (qcl::GetGridRowHeightMode()) {
+    case 0: return 30;
+    case 1: return 25;
+    default: return qcl::TQCLDBGrid::GetMinTitleHeight();
+  }
+}
+
+bool TQvDBGrid::MayShowEditor() {
+  if (vcl::TField* field = SelectedField())
+    if (!qcl::TComponentHelper::AccessibleByField(this, field->DataSet(), field)) return false;
+  return qcl::TQCLDBGrid::MayShowEditor();
+}
+
+qvcl::TAlignment TQvDBGrid::ColumnAlignment(Integer ACol) {
+  if (ACol >= 0 && ACol < Columns()->Count()) {
+    const String& name = Columns()->Items(ACol)->FieldName();
+    if (!name.empty() && name[0] == u'$') return qvcl::taRightJustify;
+  }
+  return qcl::TQCLDBGrid::ColumnAlignment(ACol);
+}
+
+void TQvDBGrid::CreateChannel() {
+  DropChannel();
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  if (!space) return;
+  vcl::IPtr<business::IQvReportChannels> channels = GetAppContext()->GetExtension<business::IQvReportChannels>();
+  String name;
+  channels->CreateChannel(name, space);
+  Evaluator()->SetReportChannel(name);
+}
+
+void TQvDBGrid::EnsureChannel() {
+  if (FEvaluator && !FEvaluator->GetReportChannel().empty()) return;
+  vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
+  if (context && context->TryGetExtension<business::IQvReportChannels>() && GetObjectSpace()) CreateChannel();
+}
+
+void TQvDBGrid::DropChannel() {
+  if (!FEvaluator || FEvaluator->GetReportChannel().empty()) return;
+  vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
+  if (auto channels = context ? context->TryGetExtension<business::IQvReportChannels>() : nullptr) {
+    channels->DropChannel(FEvaluator->GetReportChannel());
+    FEvaluator->SetReportChannel(u"");
+  }
+}
+
 void TQvDBGrid::EnablePaint() {
   if (FPaintCounter > 0) --FPaintCounter;
   Invalidate();
 }
 
 void TQvDBGrid::Paint() {
-  if (FPaintCounter > 0) return;
-  qcl::TQCLDBGrid::Paint();
+  if (FPaintCounter > 0 || FDisconnectedFromAppServer) return;
+  try {
+    qcl::TQCLDBGrid::Paint();
+  } catch (const backend::ETCPDisconnected&) {
+    FDisconnectedFromAppServer = true;  // every later paint would ask the lost server again
+    throw;
+  }
 }
 
 void TQvDBGrid::LayoutChanged() {
@@ -619,8 +882,14 @@ String TQvDBGrid::GetFieldDisplayText(TField* AField) {
 void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn* Column, qvcl::TGridDrawState State) {
   auto* c = dynamic_cast<TQvColumn*>(Column);
   const bool own = c && !(State & qvcl::gdFixed) && (c->ColExtender()->Active() || c->ColExtender()->Props.ActiveOnSystem);
+  if (Column == FImageColumn && FImageColumn && !(State & qvcl::gdFixed)) {
+    vcl::TField* field = DataSet() ? DataSet()->FindField(FImageFieldName) : nullptr;
+    DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
+    return;
+  }
   if (!own) {
     qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+    if (!(State & qvcl::gdFixed)) DrawTwoFieldCell(Rect, Column);
     return;
   }
   // The row's colours, then the extender paints the whole cell (background included): the default
@@ -628,6 +897,26 @@ void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn
   PrepareColumnCellColours(Column, State);
   if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
   c->ColExtender()->Draw(Rect, State);
+}
+
+void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
+  const String& name = AColumn->FieldName();
+  vcl::TDataSet* ds = DataSet();
+  if (name.size() < 2 || name[0] != u'$' || !ds) return;
+  const size_t sep = name.find(u'$', 1);
+  if (sep == String::npos) return;
+  vcl::TField* a = ds->FindField(name.substr(1, sep - 1));
+  vcl::TField* b = ds->FindField(name.substr(sep + 1));
+  if (!a || !b) return;
+  vcl::TCanvas& cv = *Canvas();
+  const Integer w = cv.TextWidth(u"Wy");
+  const Integer c = (w * b->DisplayWidth() + 1) / 2;
+  const Integer y = ARect.Top + (ARect.Height() - cv.TextHeight(u"Wy")) / 2;
+  const String textA = GetFieldDisplayText(a), textB = GetFieldDisplayText(b);
+  cv.TextRect(ARect, ARect.Right - c - cv.TextWidth(textA) - 6, y, textA);
+  TRect rb{ARect.Right - c - 2, ARect.Top, ARect.Right - 2, ARect.Bottom};
+  rb.Right = std::min(rb.Right, ClientWidth() - EdgeHorizontal());
+  cv.TextRect(rb, rb.Left, y, textB);
 }
 
 bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }
@@ -648,9 +937,6 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const Integer height = ARect.Bottom - ARect.Top;
   const Integer space = cv.TextWidth(u" ");
 
-  TQvEvalDisplayResult value = GetDisplayValue();
-  const bool hidden = value.Data == business::SDataProtectionMask;
-
   const auto textCell = [&](const String& T) {
     vcl::TColor back = cv.Brush()->Color();
     bool backFound = false;
@@ -670,20 +956,48 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
         back = EvalExpressionBackColor();
         backFound = true;
       }
-      if (backFound && plain) cv.Brush()->SetColor(back);
+      if (backFound && plain && !Props.BackFillRectangle) cv.Brush()->SetColor(back);
+    }
+    // The rounded background shows the expression's colour on highlighted and selected rows too.
+    if (Props.BackFillRectangle && !Props.ExpressionBackColor.empty()) {
+      back = EvalExpressionBackColor();
+      backFound = true;
     }
     const Integer y = (height - cv.TextHeight(T)) / 2;
     Integer x = ARect.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
     if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
     else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
-    cv.TextRect(ARect, x, ARect.Top + y, T);
+    if (!Props.BackFillRectangle) {
+      cv.TextRect(ARect, x, ARect.Top + y, T);
+      return;
+    }
+    // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour
+    // (the grid's when no colour was found).
+    cv.FillRect(ARect);
+    const vcl::TColor penColour = cv.Pen()->Color(), brushColour = cv.Brush()->Color();
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    const vcl::TColor fontColour = cv.Font()->Color();
+    vcl::TScopeExit restore([&] {
+      cv.Pen()->SetColor(penColour);
+      cv.Brush()->SetStyle(brushStyle);
+      cv.Brush()->SetColor(brushColour);
+      cv.Font()->SetColor(fontColour);
+    });
+    const vcl::TColor fill = backFound ? back : grid->Color();
+    cv.Pen()->SetColor(fill);
+    cv.Brush()->SetColor(fill);
+    cv.RoundRect(ARect.Left + 3, ARect.Top + 3, ARect.Right - 3, ARect.Bottom - 3, 3, 3);
+    cv.Brush()->SetStyle(vcl::bsClear);
+    if (Props.IsForeColor) cv.Font()->SetColor(Props.ForeColor);
+    cv.TextOut(x, ARect.Top + y, T);
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
     if (plain && !rowSelected) {
       vcl::TColor fill = grid->Color();
-      if (Props.IsBackColor) fill = Props.BackColor;
+      if (Props.ConditionalFormat && Props.IsCondBackColor && EvalCondition()) fill = Props.CondBackColor;
+      else if (Props.IsBackColor) fill = Props.BackColor;
       cv.Brush()->SetColor(fill);
     }
     cv.FillRect(ARect);
@@ -705,6 +1019,32 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
   };
 
+  // A system column "$A$B": field A's text right-aligned in front of field B's, B in a strip as wide
+  // as its display width; A loses characters from its beginning until it fits.
+  const String& name = FColumn->FieldName();
+  if (Props.ActiveOnSystem && !name.empty() && name[0] == u'$') {
+    const size_t second = name.find(u'$', 1);
+    String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
+                   .DisplayText();
+    const vcl::TField& fieldB = grid->DataSet()->FieldByName(second == String::npos ? String() : name.substr(second + 1));
+    textCell(String());
+    const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
+    Integer free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    while (free < 0 && !a.empty()) {
+      a.erase(0, 1);
+      free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
+    }
+    const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
+    const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
+    vcl::TScopeExit restore([&] { cv.Brush()->SetStyle(brushStyle); });
+    cv.Brush()->SetStyle(vcl::bsClear);
+    cv.TextOut(ARect.Left + free, ARect.Top + y, a);
+    cv.TextOut(ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
+    return;
+  }
+
+  TQvEvalDisplayResult value = GetDisplayValue();
+  const bool hidden = value.Data == business::SDataProtectionMask;
   if (hidden) {
     if (Props.DisplayType == uddtCheck) checkBox(false, false);
     else textCell(business::SDataProtectionMask);
@@ -772,8 +1112,6 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
 
 namespace {
 
-inline constexpr const char16_t* SCannotSort = u"Za \"%s\" nelze momentálně třídit.";
-
 bool SameSortField(const String& ASortName, const String& AField) {
   return vcl::SameText(ASortName, AField) || cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
 }
@@ -790,12 +1128,13 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
 
 void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   vcl::TDataSet* ds = DataSet();
+  // A pending edit is posted first, also when the click only fires the event.
+  if (ds && IsEditState(ds)) ds->Post();
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || (PressedCol() && PressedCol() != Column)) {
     qcl::TQCLDBGrid::TitleClick(Column);
     return;
   }
-  if (IsEditState(ds)) ds->Post();
   const String field = SortFieldOf(Column);
   if (field.empty() || !sorter->CanSortField(field)) return;
   cmpl::TQRLDatasetSorting direction = cmpl::dssAscending;
@@ -816,7 +1155,7 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
     auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
     crate->Add(field, direction, Column->Title()->Caption());
     if (!sorter->SortData(crate))
-      core::ShowMessageEx(u"Informační sdělení", vcl::Format(SCannotSort, {Column->Title()->Caption()}),
+      core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {Column->Title()->Caption()}),
                           core::mdInformation, vcl::GetParentForm(this), false, 0);
   }
   qcl::TQCLDBGrid::TitleClick(Column);
@@ -846,13 +1185,19 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   if (dataCol < 0 || dataCol >= Columns()->Count()) return;
   qvcl::TColumn* column = Columns()->Items(dataCol);
   qcl::TSortMarker marker = qcl::smNA;
-  vcl::TColor scratch = 0;
+  vcl::TColor scratch = Canvas()->Brush()->Color();
   GetBtnParams(column, nullptr, scratch, marker, false);
+  // A form may choose the marker of a column with a field itself.
+  if (OnGetBtnParams && column->Field())
+    OnGetBtnParams(this, column->Field(), Canvas()->Font(), scratch, marker, false);
   if (marker == qcl::smNA) return;
   // The marker: a 7 x 7 picture at the title's right end, vertically centred.
   vcl::TCanvas& cv = *Canvas();
   const Integer x0 = ARect.Right - 12, y0 = ARect.Top + (ARect.Bottom - ARect.Top - 7) / 2;
-  const vcl::TColor colour = marker == qcl::smNone ? vcl::clGrayText : vcl::clWindowText;
+  // Arrows in the sorted title's named colour, the unsorted square in the header's text colour.
+  const vcl::TColor colour = marker == qcl::smNone
+                                 ? vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal)
+                                 : qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont");
   const auto row = [&](Integer AY, Integer AFrom, Integer ATo) {
     for (Integer x = AFrom; x <= ATo; ++x) cv.SetPixel(x0 + x, y0 + AY, colour);
   };

@@ -30,13 +30,19 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
+#include "business/DataItems.h"
 #include "business/EvalObj.h"
+#include "business/Value.h"
 #include "businessui/QREvResultCache.h"
 #include "components/QCLDBGrid.h"
 #include "core/FileUtils.h"
 #include "core/Params.h"
+#include "profiler/Profiler.h"
+#include "runtime/QvApplicationContext.h"
+#include "ui/ImgList.h"
 
 namespace dynsql {
 class TQvDataDataSet;
@@ -64,13 +70,6 @@ class TQvColumn;
 enum TQvUserDefColType { udtLinked, udtCounted, udtExpression };
 /// How a user-defined column shows its value.
 enum TQvUserDefColDisplayType { uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime, uddtDifferenceInQuantity };
-
-/// "Výraz nelze vyhodnotit": a linked or counted column over a dataset that is not an object dataset.
-inline constexpr const char16_t* SCannotEvaluate = u"Výraz nelze vyhodnotit";
-/// "Chyba (%s)": the cell text of an expression that raised.
-inline constexpr const char16_t* SEvaluationError = u"Chyba (%s)";
-/// The cell text of an enumeration number that has no text.
-inline constexpr const char16_t* SEnumItemNotFound = u"Položka výčtu (%s) nebyla nalezena";
 
 /// The stored properties of an extender, listed once: Assign copies them all, the layout manager
 /// reads them.
@@ -262,11 +261,6 @@ struct IQvDataSetRowsMarker : vcl::IInterface {
   ~IQvDataSetRowsMarker() = default;
 };
 
-/// Confirmation question of long copies and exports; %d is the number of selected rows.
-inline constexpr const char16_t* SCopyQuestion =
-    u"Je označeno %d záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si přejete pokračovat?";
-inline constexpr const char16_t* SCopyCaption = u"Kopírování";
-
 /// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
 /// file and starts the user's spreadsheet program (see ExportData). Tests replace it.
 struct TQvExportTarget {
@@ -274,6 +268,18 @@ struct TQvExportTarget {
   /// text (keeps leading zeros). Answers whether a program took the file.
   std::function<bool(const String& AFileName, const std::vector<bool>& ATextColumns)> Open;
 };
+
+/// Who a grid is to its column layouts: the application's number for the grid, the grid's GUID
+/// (layouts are stored under it), the business class it shows and a name.
+struct TQvGridIdentification {
+  Integer GridIdentificator = 0;
+  vcl::TGUID GridID{};
+  vcl::TGUID BOCLSID{};
+  String Name;
+};
+
+/// The private message that clicks the title of data column WParam.
+inline constexpr vcl::Cardinal QM_TITLECLICK = 0x443B;
 
 /// Runs after the title menu was rebuilt for AColumn (null: no column under the click).
 using TQvRebuildTitleMenuEvent = std::function<void(TQvPopupMenu* AMenu, qvcl::TColumn* AColumn)>;
@@ -305,6 +311,31 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   TQvDBGridColumns* QvColumns() const noexcept { return static_cast<TQvDBGridColumns*>(Columns()); }
 
+  // --- identity and column definitions ----------------------------------------------------------
+  const TQvGridIdentification& GridIdentification() const noexcept { return FGridIdentification; }
+  /// Stores AValue when its GridID differs from the stored one and resets the layout manager (its
+  /// layouts belong to another grid now); an equal GridID changes nothing.
+  void SetGridIdentification(const TQvGridIdentification& AValue);
+  /// GridIdentification's GridID in the registry form with braces.
+  String GridID() const;
+  /// GridIdentification's GridID in the 26-character packed form.
+  String GridIDPacked() const;
+  bool ColDefsAreSiteIndependent() const noexcept { return FColDefsAreSiteIndependent; }
+  /// A change resets the layout manager.
+  void SetColDefsAreSiteIndependent(bool AValue);
+  /// Stops ColumnsDefinitionChanged from reporting until the matching EnableCheckColumnsDefinition
+  /// (nested calls count).
+  void DisableCheckColumnsDefinition() noexcept { ++FDisableCheckColumnsDefinitionCounter; }
+  /// Ends one DisableCheckColumnsDefinition; raises EAssertionFailed when there was none.
+  void EnableCheckColumnsDefinition();
+  /// Tells the layout manager (ColumnsChanged) and then OnChangeColumnsDefinition that the columns
+  /// changed; nothing while disabled. Runs after every change of the column widths.
+  void ColumnsDefinitionChanged();
+  vcl::TNotifyEvent OnChangeColumnsDefinition;
+  /// Whether AColumn may be shown: OnCanVisibleColumn's answer, True without a handler.
+  bool CanVisibleColumn(qvcl::TColumn* AColumn) const { return OnCanVisibleColumn ? OnCanVisibleColumn(AColumn) : true; }
+  std::function<bool(qvcl::TColumn* AColumn)> OnCanVisibleColumn;
+
   // --- kinds of dataset ------------------------------------------------------------------------
   /// Whether rows are addressed by record number: the dataset's own IsSequenced, or, for a dataset
   /// that is not paging, having no OnFilterRecord handler. Raises QvError (code 1) without a data
@@ -314,6 +345,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool IsDataDataSetDriven() const;
   /// A data source with a dataset is assigned.
   bool IsDataSetDriven() const;
+  /// The same as IsDataSetDriven: rows of any dataset can be marked.
+  bool IsDataDataSetDrivenForMark() const { return IsDataSetDriven(); }
   bool IsPagingDataSet() const;
   vcl::TDataSet* DataSet() const;
   dynsql::TQvDataDataSet* DataDataSet() const;
@@ -321,12 +354,64 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   TQvDBGridOptions QvOptions() const noexcept { return FQvOptions; }
   void SetQvOptions(TQvDBGridOptions AValue) noexcept { FQvOptions = AValue; }
+  // --- the image column --------------------------------------------------------------------------
+  /// The images of the image column (not owned; null: none). Changes of the list rebuild the column.
+  vcl::TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(vcl::TCustomImageList* AValue);
+  /// The integer field whose value picks a row's image (1 the first image, 0 or less none, past the
+  /// last the last one).
   const String& ImageFieldName() const noexcept { return FImageFieldName; }
+  void SetImageFieldName(const String& AValue);
+  /// Frees the image column and, with Images and ImageFieldName both set, puts a new one first, as
+  /// wide as the images plus GetOffs. Column changes are not reported meanwhile.
+  void UpdateGridImageColumn();
+  /// The image column (null: none).
+  qvcl::TColumn* ImageColumn() const noexcept { return FImageColumn; }
+  /// 2 when the grid draws both column and row lines, else 0.
+  Integer GetOffs() const noexcept;
+  /// Draws image AIndex - 1 (cut to the last one; nothing below 1, without images or with an empty
+  /// list) centred in ARect; with AIsFixed the cell is first filled in the fixed cells' colour.
+  void DrawImage(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, Integer AIndex, bool AIsFixed);
   /// The object space of the grid's business data (OnGetObjectSpace, else the dataset's).
   vcl::IPtr<business::IQvObjectSpace> GetObjectSpace();
   std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
   /// The grid's evaluator, created on first use.
   business::TQvObjectEvaluator* Evaluator();
+  /// Drops the evaluator's channel, then opens a report channel for the object space through the
+  /// application context's report channels and gives its name to the evaluator. Without an object
+  /// space only the old channel goes; raises when the context has no report channels.
+  void CreateChannel();
+  /// CreateChannel when the evaluator has no channel yet, the grid has an object space and the
+  /// application context offers report channels (expression cells evaluate through it).
+  void EnsureChannel();
+  /// Releases the evaluator's report channel (when it has one and the context offers report
+  /// channels) and clears its name.
+  void DropChannel();
+  /// The application context: the one connected (ConnectToAppContext), else the object space's,
+  /// else the process-wide one; kept once found.
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext();
+  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) { FAppContext = AAppContext; }
+
+  // --- columns by field name ---------------------------------------------------------------------
+  /// The first column whose field name equals AFieldName, letter case ignored. Raises
+  /// EAssertionFailed "Column <name> not found in grid <grid's name>" when there is none.
+  qvcl::TColumn* GetColumnByFieldName(const String& AFieldName);
+  /// Deletes the first column whose field name equals AFieldName (case ignored); nothing when none.
+  void DeleteColumnByFieldName(const String& AFieldName);
+  void DropColumn(const String& AColumnFieldName) { DeleteColumnByFieldName(AColumnFieldName); }
+  /// Deletes every column whose field name or whose extender's field name is one of AFieldNames
+  /// (case ignored).
+  void DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames);
+  /// Hides every column whose field name or whose extender's field name is one of AFieldNames.
+  void HideColumnsByFieldNames(const std::vector<String>& AFieldNames);
+
+  // --- find --------------------------------------------------------------------------------------
+  /// Opens the host's find dialog over the grid (with a context of the grid's object space, none
+  /// without one), offering the field names OnGetAdditionalFieldsForFindDialog adds. Raises
+  /// EQvDialogNotAvailable when the host supplies no find dialog.
+  void FindValueInGrid() override;
+  /// May name further fields (";"-separated) the find dialog offers.
+  std::function<void(vcl::TObject* Sender, String& AFieldNames)> OnGetAdditionalFieldsForFindDialog;
 
   // --- information panel -------------------------------------------------------------------------
   TQvInfoGridPanel* InfoGridPanel() const noexcept { return FInfoGridPanel; }
@@ -341,8 +426,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void Invalidate() override;
 
   // --- painting guard ----------------------------------------------------------------------------
+  /// Nothing is painted until the matching EnablePaint (nested calls count).
   void DisablePaint() noexcept { ++FPaintCounter; }
-  /// Never below 0; paints.
+  /// Ends one DisablePaint (the count never goes below 0) and repaints.
   void EnablePaint();
   /// Evaluations of expression cells since creation (how much painting cost).
   Integer EvaluationCount() const noexcept { return FEvaluationCount; }
@@ -388,6 +474,26 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   std::vector<Integer> SelectedRecNos();
   /// The IDs of FillListFromSelectedRows joined by ";".
   String FillStringFromSelectedRows(bool AUseRowSelect);
+  /// FillListFromSelectedRows with the current row when nothing is selected.
+  void FillStringsFromSelectedRows(vcl::TStrings* AList) { FillListFromSelectedRows(AList, true); }
+  /// The data items of the selected rows in bookmark order (the current item with AUseRowSelect and
+  /// nothing selected); cleared first. Nothing for another dataset than a data dataset;
+  /// ENotSupportedException on a paging dataset.
+  void FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect);
+  /// The selected rows' data items in dataset order (the current item when nothing is selected);
+  /// cleared first. As FillListFromSelectedRows for other and paging datasets.
+  void FillSortedListFromSelectedRows(business::IQvDataItemList* AList);
+  /// The current item (none without one); cleared first. As FillListFromSelectedRows for other and
+  /// paging datasets.
+  void FillListFromCurrentRow(business::IQvDataItemList* AList);
+  /// The current item's ID (none without one); cleared first.
+  void FillListFromCurrentRow(vcl::TStrings* AList);
+  /// A new value list of string values: the IDs of the selected rows' data items (the current row's
+  /// when nothing is selected).
+  vcl::IPtr<business::IQvValueList> GetSelectedIDs();
+  /// A new list: the current item with AActiveDetail or without selected rows, else the selected
+  /// rows' items in dataset order.
+  vcl::IPtr<business::IQvDataItemList> GetSelectedOrCurrentRows(bool AActiveDetail);
   /// Appends one string child per selected row holding its ID.
   void SelectedToParam(core::TQvParameter* AParam);
   void BeginSelectedRowsChange() noexcept { ++FBeginEndSelectedRowsChangeCounter; }
@@ -464,17 +570,44 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
  protected:
   String GetFieldDisplayText(vcl::TField* AField) override;
+  /// No in-place editor for a field whose dataset's data protection refuses it; otherwise the
+  /// base's answer.
+  bool MayShowEditor() override;
+  /// Right alignment for a two-field "$A$B" column; otherwise the base's.
+  qvcl::TAlignment ColumnAlignment(Integer ACol) override;
+
+  /// 4 pixels above and below the rows.
+  Integer GetVerticalInset() override { return 4; }
+  /// By the platform-wide row-height mode: 25 in mode 0, 20 in mode 1, otherwise the base's.
+  Integer GetMinRowHeight() override;
+  /// By the platform-wide row-height mode: 30 in mode 0, 25 in mode 1, otherwise the base's.
+  Integer GetMinTitleHeight() override;
+  /// The base's, then ColumnsDefinitionChanged.
+  void ColWidthsChanged() override;
   void DrawColumnCell(const vcl::TRect& Rect, Integer DataCol, qvcl::TColumn* Column,
                       qvcl::TGridDrawState State) override;
+  /// Nothing while painting is disabled or after a paint lost the server's connection (that paint
+  /// raises on); otherwise the base's.
   void Paint() override;
   void LayoutChanged() override;
+  /// The image list going takes the images away.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// Fires OnKeyDown once for every key, then, when the key is accepted (CanGridAcceptKey), runs the
+  /// key table of sequenced or other datasets.
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// The inherited answer, which OnAcceptKey may change.
+  bool CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) override;
   /// A title shows its column's hint (else its caption) as the mouse's hint; a data cell too with
-  /// ShowCellHint.
+  /// ShowCellHint. QM_TITLECLICK (WParam: a data column) runs TitleClick for that column, makes it
+  /// the selected column and the title menu's column; an index outside the columns does nothing.
   void WndProc(vcl::TMessage& Message) override;
   /// Tracks the title cell under the mouse (styles on), repainting the sort markers it leaves and
   /// enters.
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
+  /// Over a data dataset a press with exactly Shift and the left button marks the range from the
+  /// anchor to the pressed row, as Shift+Down does; a plain press on a data row moves there without
+  /// marking and ends the range. A Ctrl press refreshes the information panel's selected count.
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// A right click on a title (no shift key, titles as buttons) opens the title menu at the cursor.
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   /// Sorts by the column (ascending; the sorted column toggles its direction) through the dataset's
@@ -499,13 +632,21 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
+  void ImagesChanged(vcl::TObject* Sender);
   bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);
   /// Selects ABookmarks again (after the grid was detached from its data source).
   void ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks);
   bool CheckCopyRight();
+  /// A "$A$B" column's cell: A's text right-aligned before a strip as wide as B's display width,
+  /// B's text in that strip.
+  void DrawTwoFieldCell(const vcl::TRect& ARect, qvcl::TColumn* AColumn);
   Integer SelectRowsSequenced(vcl::TStrings* ARows);
   bool GotoSelected(Integer ADirection);
   void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
+  /// ENotSupportedException naming AMethod on a paging dataset.
+  void CheckNotPagingDataSet(const char16_t* AMethod) const;
+  /// The data dataset for the data-item members (null: another dataset), checked not to page.
+  dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
   void SelectIDs(const std::vector<String>& AIDs);
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);
@@ -518,7 +659,30 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void DeleteSelected();
   void DeleteCurrent();
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
+  /// The columns whose field name or extender's field name is one of AFieldNames (case ignored),
+  /// last first.
+  std::vector<TQvColumn*> ColumnsNamedIn(const std::vector<String>& AFieldNames);
 
+  /// A heavier operation's entry and exit in the profiler of the component area (the grid's class
+  /// name and the operation's name); nothing while the application context has no profiler.
+  class TProfiledCall {
+   public:
+    TProfiledCall(TQvDBGrid& AGrid, const char16_t* AOperation);
+    ~TProfiledCall();
+    TProfiledCall(const TProfiledCall&) = delete;
+    TProfiledCall& operator=(const TProfiledCall&) = delete;
+
+   private:
+    vcl::IPtr<profiler::IQvProfiler> FProfiler;
+    String FClass;
+    const char16_t* FOperation;
+  };
+  /// The component area's profiler of the application context; asked for until a profiler service
+  /// answers, then kept.
+  vcl::IPtr<profiler::IQvProfiler> Profiler();
+
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
   TQvInfoGridPanel* FInfoGridPanel = nullptr;
   TQvTitleMenu* FTitleMenu = nullptr;
   qvcl::TColumn* FHintColumn = nullptr;
@@ -528,13 +692,21 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String HintOf(qvcl::TColumn* AColumn) const;
   void UpdateHint(vcl::TMessage& Message);
   vcl::IPtr<IQvGridManager> FColumnsMgr;
+  TQvGridIdentification FGridIdentification;
+  bool FColDefsAreSiteIndependent = false;
+  Integer FDisableCheckColumnsDefinitionCounter = 0;
   bool FSuppressSelectedCountRefresh = false;
   vcl::TNotifyEvent FOldOnSelectedRowsChange;
   Integer FBeginEndSelectedRowsChangeCounter = 0;
   Integer FSelectedRowsChangeCounter = 0;
   TQvDBGridOptions FQvOptions = QvOption(qgoAllowDelete);
   String FImageFieldName;
+  vcl::TCustomImageList* FImages = nullptr;
+  std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
+  qvcl::TColumn* FImageColumn = nullptr;
   Integer FPaintCounter = 0;
+  /// Set for good when painting lost the server's connection.
+  bool FDisconnectedFromAppServer = false;
   Integer FEvaluationCount = 0;
   std::unique_ptr<business::TQvObjectEvaluator> FEvaluator;
   // Range state of Shift moves.

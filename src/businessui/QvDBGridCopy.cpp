@@ -1,12 +1,14 @@
 // The platform data grid's copy of rows as tab-separated text (clipboard, strings) and its export
 // to the user's spreadsheet program.
 #include <algorithm>
+#include <optional>
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
@@ -24,9 +26,6 @@
 namespace businessui {
 
 namespace {
-
-inline constexpr const char16_t* SExportWaitText = u"Načítám data";
-inline constexpr const char16_t* SNoSpreadsheet = u"Nebyl nalezen žádný tabulkový procesor.";
 
 String RemoveCommas(String S) {
   S.erase(std::remove(S.begin(), S.end(), u','), S.end());
@@ -95,7 +94,7 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
   AHeading.clear();
   AIdentifiers.clear();
   vcl::TDataSet* ds = DataLink()->DataSet();
-  const Integer first = !FImageFieldName.empty() ? 1 : 0;
+  const Integer first = !FImageFieldName.empty() && FImages ? 1 : 0;
   for (Integer i = first; i < QvColumns()->Count(); ++i) {
     TQvColumn* c = QvColumns()->QvItems(i);
     if (!c->Visible()) continue;
@@ -220,6 +219,7 @@ bool TQvDBGrid::CheckCopyRight() {
 // Clipboard and strings
 
 void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"SaveDataToClipboard");
   if (!IsDataDataSetDriven()) return;
   vcl::TStringList text;
   // The rows are selected again only when there was a selection.
@@ -229,6 +229,7 @@ void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
 
 void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
                                   bool AShowWaitWin, Integer ALimit, vcl::TStrings* AList) {
+  TProfiledCall profiled(*this, u"SaveDataToStrings");
   if (!AList) return;
   AList->Clear();
   dynsql::TQvDataDataSet* data = DataDataSet();
@@ -264,6 +265,7 @@ void TQvDBGrid::SelectIDs(const std::vector<String>& AIDs) {
 }
 
 void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"SaveDataToClipboard2");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
@@ -323,6 +325,7 @@ String TQvDBGrid::iConvertNativeFormatToExcelFormat(const String& ANativeFormat)
 }
 
 void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
+  TProfiledCall profiled(*this, u"ExportData");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
@@ -353,7 +356,10 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const bool sequenced = IsSequenced();
   Detached([&](vcl::TDataSet* AData) {
+    std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
+    if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
     WalkRows(AData, recNos, rows, SExportWaitText, [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; });
   });
   WriteExport(text, textColumns);
@@ -402,7 +408,9 @@ void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextC
   // The file stays while the grid lives: the program may read it well after it was started.
   FExportFiles.push_back(file);
   const bool opened = ExportTarget.Open ? ExportTarget.Open(name, ATextColumns) : OpenInSpreadsheet(name, ATextColumns);
-  if (!opened) core::ShowMessageEx(u"Chyba", SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false, 0);
+  if (!opened)
+    core::ShowMessageEx(dynsql::SErrorCaption, SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false,
+                        0);
 }
 
 }  // namespace businessui

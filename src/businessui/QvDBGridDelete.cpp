@@ -3,6 +3,7 @@
 // result dialog), or the current record alone.
 #include "base/ScopeGuard.h"
 #include "business/BusinessObjects.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
@@ -16,12 +17,6 @@
 #include "ui/Forms.h"
 
 namespace businessui {
-
-namespace {
-
-inline constexpr const char16_t* SDeleteResultCaption = u"Hromadné mazání - výsledek";
-
-}  // namespace
 
 void TQvDBGrid::DoDelete() {
   if (ReadOnly() || !(FQvOptions & QvOption(qgoAllowDelete))) return;

@@ -5,7 +5,9 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "businessui/GridDialogs.h"
 #include "businessui/QvDBGrid.h"
+#include "businessui/QvDBGridTitleMenu.h"
 #include "ui/Forms.h"
 #include "ui/Messages.h"
 #include "ui/Themes.h"
@@ -23,13 +25,21 @@ constexpr Integer kWholeDataSet = 2147483647;
 }  // namespace
 
 void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  if (!DataLink()->Active()) {
+  TProfiledCall profiled(*this, u"KeyDown");
+  // OnKeyDown sees every key, also those the key table consumes; the base grid, which would fire it
+  // again, runs with the event detached.
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  const auto baseKeyDown = [&] {
+    const vcl::TKeyEvent event = OnKeyDown;
+    OnKeyDown = {};
+    vcl::TScopeExit restore([&] { OnKeyDown = event; });
     qcl::TQCLDBGrid::KeyDown(Key, Shift);
+  };
+  if (!DataLink()->Active()) {
+    baseKeyDown();
     return;
   }
-  bool accept = true;
-  if (OnAcceptKey) OnAcceptKey(Key, Shift, accept);
-  if (!accept) return;
+  if (!CanGridAcceptKey(Key, Shift)) return;
   const vcl::Word key = Key;
   const bool passOn = IsSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
   // Shift+Alt+Insert and Shift+Ctrl+Delete never reach the base grid.
@@ -37,7 +47,13 @@ void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   if ((key == vcl::VK_INSERT && (mods & (ssShift | ssAlt)) == (ssShift | ssAlt)) ||
       (key == vcl::VK_DELETE && (mods & (ssShift | ssCtrl)) == (ssShift | ssCtrl)))
     return;
-  if (passOn) qcl::TQCLDBGrid::KeyDown(Key, Shift);
+  if (passOn) baseKeyDown();
+}
+
+bool TQvDBGrid::CanGridAcceptKey(vcl::Word Key, vcl::TShiftState Shift) {
+  bool accept = qcl::TQCLDBGrid::CanGridAcceptKey(Key, Shift);
+  if (OnAcceptKey) OnAcceptKey(Key, Shift, accept);
+  return accept;
 }
 
 bool TQvDBGrid::KeyDownSequenced(vcl::Word& AKey, vcl::TShiftState AShift) { return KeyDownCommon(AKey, AShift, true); }
@@ -193,6 +209,15 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
 }
 
 void TQvDBGrid::WndProc(vcl::TMessage& Message) {
+  if (Message.Msg == QM_TITLECLICK) {
+    const Integer index = Integer(Message.WParam);
+    if (index < 0 || index >= Columns()->Count()) return;
+    TQvColumn* column = QvColumns()->QvItems(index);
+    TitleClick(column);
+    SetSelectedIndex(index);
+    TitleMenu()->SetCurrentCol(column);
+    return;
+  }
   if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
   else if (Message.Msg == vcl::CM_MOUSELEAVE) {
     const qvcl::TGridCoord old = FMouseCell;
@@ -203,6 +228,23 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
     }
   }
   qcl::TQCLDBGrid::WndProc(Message);
+}
+
+void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  if (DataDataSet() && DataLink()->Active()) {
+    const qvcl::TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y >= TitleOffset()) {
+      const Integer distance = cell.Y - Row();
+      if (Button == vcl::mbLeft && (Shift & kModifiers) == ssShift) {
+        MoveAndMark(distance, false, true, ssShift);
+        Invalidate();
+      } else {
+        MoveWithoutMarking(distance, 0);
+      }
+    }
+  }
+  qcl::TQCLDBGrid::MouseDown(Button, Shift, X, Y);
+  if (MultiSelect() && DataLink()->Active() && (Shift & ssCtrl)) UpdateInfoGridPanel();
 }
 
 void TQvDBGrid::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {

@@ -11,6 +11,8 @@
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvInfoGridPanel.h"
+#include "business/DataItems.h"
+#include "business/Value.h"
 #include "core/QvError.h"
 #include "dynsql/QvDataDataSet.h"
 #include "runtime/QRLString.h"
@@ -55,6 +57,7 @@ Integer TQvDBGrid::SelectRows(const String& ARows) {
 }
 
 Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
+  TProfiledCall profiled(*this, u"SelectRows");
   if (!DataSet()) return 0;
   if (IsSequenced()) return SelectRowsSequenced(ARows);
   BeginSelectedRowsChange();
@@ -85,6 +88,7 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
   business::IQvCustomDataCollection* items = ds->Collection();
   if (!ARows || ARows->Count() == 0) {
     const Integer n = items->GetCount();
+    marks->Reserve(n);
     for (Integer i = 0; i < n; ++i) {
       marks->Add(items->GetItem(i)->AsDataBookmark());
       wait.Progress(i, SMarkProgress, marks->Count());
@@ -93,6 +97,7 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
     std::vector<String> ids;
     ids.reserve(static_cast<size_t>(ARows->Count()));
     for (Integer i = 0; i < ARows->Count(); ++i) ids.push_back(ARows->Strings(i));
+    marks->Reserve(marks->Count() + ARows->Count());
     Integer step = 0;
     FindListedItems(items, ids, [&](Integer, business::TQvDataItem* AItem) {
       marks->Add(AItem->AsDataBookmark());
@@ -116,6 +121,7 @@ Integer TQvDBGrid::SelectRowsFromParams(core::TQvParameters* AParams) {
 }
 
 Integer TQvDBGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, vcl::TStrings* AList) {
+  TProfiledCall profiled(*this, u"SelectRowsInCommonDataSet");
   vcl::TDataSet* ds = DataSet();
   if (!ds) return 0;
   TGridWaitWindow wait(SMarkCaption, SMarkText);
@@ -183,10 +189,21 @@ Integer TQvDBGrid::UnSelectRows(core::TQvParameters* AParams) {
 }
 
 void TQvDBGrid::InvertSelectedRows() {
+  TProfiledCall profiled(*this, u"InvertSelectedRows");
   if (!DataSet()) return;
   dynsql::TQvDataDataSet* ds = DataDataSet();
   if (!ds || ds->OnFilterRecord) {
-    SelectRowsInCommonDataSet(hsInverse, nullptr);
+    // A dataset without record numbers that marks rows itself inverts the marks itself.
+    auto* marker = IsSequenced() ? nullptr : dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
+    if (!marker) {
+      SelectRowsInCommonDataSet(hsInverse, nullptr);
+      return;
+    }
+    BeginSelectedRowsChange();
+    vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+    TGridWaitWindow wait(SMarkCaption, SMarkText);
+    marker->InvertMarks(SelectedRows());
+    Invalidate();
     return;
   }
   // The complement of the selection by collection index: one pass over the items.
@@ -197,6 +214,7 @@ void TQvDBGrid::InvertSelectedRows() {
   business::IQvCustomDataCollection* items = ds->Collection();
   std::vector<vcl::TBookmark> inverted;
   const Integer n = items->GetCount();
+  inverted.reserve(static_cast<size_t>(std::max<Integer>(0, n - marks->Count())));
   for (Integer i = 0; i < n; ++i) {
     vcl::TBookmark b = items->GetItem(i)->AsDataBookmark();
     if (!marks->Find(b)) inverted.push_back(std::move(b));
@@ -204,8 +222,9 @@ void TQvDBGrid::InvertSelectedRows() {
   marks->BeginUpdate();
   vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
   marks->Clear();
+  marks->Reserve(static_cast<Integer>(inverted.size()));
   for (Integer i = 0; i < static_cast<Integer>(inverted.size()); ++i) {
-    marks->Add(inverted[static_cast<size_t>(i)]);
+    marks->Add(std::move(inverted[static_cast<size_t>(i)]));
     wait.Progress(i, SMarkProgress, marks->Count());
   }
   Invalidate();
@@ -237,12 +256,78 @@ std::vector<vcl::TBookmark> TQvDBGrid::SelectedBookmarks(bool AUseRowSelect) {
 }
 
 void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.TStrings");
   VCL_ASSERT(AList);
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
 }
 
+void TQvDBGrid::CheckNotPagingDataSet(const char16_t* AMethod) const {
+  if (IsPagingDataSet())
+    throw vcl::ENotSupportedException(vcl::Format(u"Method %0:s is not supported on PagingDataSet", {String(AMethod)}));
+}
+
+dynsql::TQvDataDataSet* TQvDBGrid::DataItemsSource(const char16_t* AMethod) {
+  if (!DataSource()) return nullptr;
+  CheckNotPagingDataSet(AMethod);
+  return DataDataSet();
+}
+
+void TQvDBGrid::FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  for (const vcl::TBookmark& b : SelectedRows()->ToArray())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+  if (AUseRowSelect && SelectedRows()->Count() == 0 && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillSortedListFromSelectedRows");
+  if (!data) return;
+  AList->Clear();
+  if (!data->Active()) return;
+  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows())
+    if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(business::IQvDataItemList* AList) {
+  VCL_ASSERT(AList);
+  dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromCurrentRow");
+  if (!data) return;
+  AList->Clear();
+  if (data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+}
+
+void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
+  VCL_ASSERT(AList);
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (data && data->Active())
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
+}
+
+vcl::IPtr<business::IQvValueList> TQvDBGrid::GetSelectedIDs() {
+  vcl::IPtr<business::IQvValueList> out = business::NewValueList();
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillListFromSelectedRows(items.get(), true);
+  for (Integer i = 0; i < items->GetCount(); ++i) out->Add(items->GetItem(i)->GetID());
+  return out;
+}
+
+vcl::IPtr<business::IQvDataItemList> TQvDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+  vcl::IPtr<business::IQvDataItemList> out = business::CFxDataItemListFactory::New();
+  if (AActiveDetail || SelectedRows()->Count() == 0) FillListFromCurrentRow(out.get());
+  else FillSortedListFromSelectedRows(out.get());
+  return out;
+}
+
 std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
+  TProfiledCall profiled(*this, u"FillSortedListFromSelectedRows");
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return {};
   qvcl::TBookmarkList* marks = SelectedRows();
@@ -304,6 +389,7 @@ void TQvDBGrid::FillSortedStringsFromSelectedRows(vcl::TStrings* AList) {
 }
 
 String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
+  TProfiledCall profiled(*this, u"FillStringFromSelectedRows");
   vcl::TStringList ids;
   FillListFromSelectedRows(&ids, AUseRowSelect);
   String out;
@@ -400,14 +486,29 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     }
     return;
   }
-  // Any other dataset: step record by record, marking as it goes.
+  // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
+  // otherwise run for every row passed.
+  const bool sequenced = IsSequenced();
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+  ds->AfterScroll = {};
+  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const bool forward = ACount > 0;
   for (;;) {
     if (extend) {
       const vcl::TBookmark b = ds->GetBookmark();
-      if (AToggle) {
-        if (std::abs(ACount) > 0 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
+      if (sequenced) {
+        // Record numbers are known: rows beyond the anchor take the anchor's mark, rows on the way
+        // back lose it, and the row the move ends on keeps its mark unless it lies beyond the anchor.
+        const Integer C = ds->RecNo();
+        const bool away = (forward && FAnchorRecNo < C) || (!forward && C < FAnchorRecNo);
+        if (C != FAnchorRecNo && (away || ACount != 0)) {
+          if (AToggle) marks->SetSelected(b, !marks->Find(b));
+          else marks->SetSelected(b, away ? FLastSelection : !FLastSelection);
+        }
+      } else if (AToggle) {
+        if (std::abs(ACount) > 1 && ds->CompareBookmarks(b, FLastSelectionBookmark) != 0)
           marks->SetSelected(b, !marks->Find(b));
       } else {
         const bool reverse = (ACount > 0 && FLastSelectionDirection < 0) || (ACount < 0 && FLastSelectionDirection > 0);

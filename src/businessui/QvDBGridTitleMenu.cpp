@@ -31,8 +31,8 @@ class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
  public:
   explicit TQvGridView(TQvDBGrid* AGrid) : FGrid(AGrid) {}
   qvcl::TDBGridColumns* GetGridColumns() override { return FGrid->Columns(); }
-  vcl::TGUID GetGridGuid() override { return {}; }
-  bool GetColDefsAreSiteIndependent() override { return false; }
+  vcl::TGUID GetGridGuid() override { return FGrid->GridIdentification().GridID; }
+  bool GetColDefsAreSiteIndependent() override { return FGrid->ColDefsAreSiteIndependent(); }
 
  private:
   TQvDBGrid* FGrid;

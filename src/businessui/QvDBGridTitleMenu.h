@@ -9,6 +9,7 @@
 // Main thread only.
 #pragma once
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvDBGrid.h"
 
@@ -17,15 +18,6 @@ struct IQRLDataSetSort;
 }
 
 namespace businessui {
-
-inline constexpr const char16_t* STitleMenuHideColumn = u"Skrýt tento sloupec";
-inline constexpr const char16_t* STitleMenuLayouts = u"Zobrazení sloupců";
-inline constexpr const char16_t* STitleMenuEditor = u"Editor sloupců";
-inline constexpr const char16_t* STitleMenuSortAsc = u"Třídit vzestupně";
-inline constexpr const char16_t* STitleMenuSortDesc = u"Třídit sestupně";
-inline constexpr const char16_t* STitleMenuSortDialog = u"Nastavit třídění";
-inline constexpr const char16_t* STitleMenuGlobal = u"(globální)";
-inline constexpr const char16_t* STitleMenuDefault = u"(výchozí)";
 
 class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   VCL_CLASS(TQvTitleMenu, TQvPopupMenu)

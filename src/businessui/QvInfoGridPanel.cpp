@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "businessui/BusinessUITexts.h"
 #include "ui/Graphics.h"
 
 namespace businessui {
@@ -96,6 +97,13 @@ void TQvInfoGridPanel::ShowSummary(TSummary AState) {
   AutoWidth();
 }
 
+// The record-count button stands in for the summary while the dataset pages; both never show at once,
+// and leaving paging mode brings the summary back.
+void TQvInfoGridPanel::ShowSummaryOrButton(bool AButton) {
+  FSummaryPanel->SetVisible(!AButton);
+  FRecordCountButton->SetVisible(AButton);
+}
+
 void TQvInfoGridPanel::SetAllCount(Integer AValue) {
   if (!FSummaryPanel) {
     FAllCount = AValue;
@@ -103,11 +111,11 @@ void TQvInfoGridPanel::SetAllCount(Integer AValue) {
   }
   if (Paging()) {
     FAllCount = 0;
-    FSummaryPanel->SetVisible(false);
-    FRecordCountButton->SetVisible(true);
+    ShowSummaryOrButton(true);
     AutoWidth();
     return;
   }
+  ShowSummaryOrButton(false);
   FAllCount = AValue;
   if (AValue == 0) FActual = 0;
   ShowSummary(AValue != 0 ? TSummary::Records : TSummary::NoRecords);
@@ -144,6 +152,7 @@ void TQvInfoGridPanel::SetSelectedCount(Integer AValue) {
   if (!FSelectedPanel->Visible()) {
     FSpacePanel->SetVisible(true);
     FSelectedPanel->SetVisible(true);
+    ShowSummaryOrButton(Paging());
   }
   FSelectedLabel->SetCaption(vcl::IntToStr(AValue) + u" ");
   if (!Paging()) ShowSummary(FAllCount != 0 || FFiltered ? TSummary::Records : TSummary::NoRecords);
@@ -180,7 +189,7 @@ void TQvInfoGridPanel::UpdateRecordCount() {
 void TQvInfoGridPanel::RecordCountClick(vcl::TObject*) {
   const Integer count = OnRecordCount ? OnRecordCount() : 0;
   const Integer position = OnRecordPosition ? OnRecordPosition() : 0;
-  FRecordCountButton->SetCaption(count != 0 ? vcl::Format(u"Záznam: %0:d z %1:d", {position, count})
+  FRecordCountButton->SetCaption(count != 0 ? vcl::Format(SInfoRecordOfCount, {position, count})
                                             : String(SInfoNoRecords));
   FitButton();
 }

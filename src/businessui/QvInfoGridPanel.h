@@ -12,20 +12,11 @@
 
 #include <functional>
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridInfoPanel.h"
 #include "components/QCLControls.h"
 
 namespace businessui {
-
-inline constexpr const char16_t* SInfoRecord = u"Záznam: ";
-inline constexpr const char16_t* SInfoNoRecords = u"Žádné záznamy";
-inline constexpr const char16_t* SInfoTotal = u"Celkem: ";
-inline constexpr const char16_t* SInfoOf = u"z ";
-inline constexpr const char16_t* SInfoSelected = u"Označeno: ";
-inline constexpr const char16_t* SInfoFilteredHint =
-    u"Způsob filtrování seznamu neumožňuje zobrazit\r\npočet záznamů a aktuální pozici.";
-inline constexpr const char16_t* SInfoRecordCount = u"Počet záznamů";
-inline constexpr const char16_t* SInfoRecordCountHint = u"Zobrazí počet záznamů v databázi vyhovujících vybranému filtru.";
 
 /// The panel also serves the multi-grid (IQvGridInfoPanel).
 class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
@@ -75,6 +66,7 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   enum class TSummary { Records, NoRecords };
   bool Paging() const { return OnIsPagingDataSet && OnIsPagingDataSet(); }
   void ShowSummary(TSummary AState);
+  void ShowSummaryOrButton(bool AButton);
   void LayoutPart(qcl::TQvPanel* APart);
   void AutoWidth();
   void FitButton();

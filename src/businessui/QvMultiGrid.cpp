@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "components/Confirm.h"
+#include "components/ImageListACe.h"
+#include "components/QCLDBGrid.h"
+#include "components/QvControlsIntf.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
@@ -381,7 +386,8 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
         if (c->Elastic() && !elastic) {
           elastic = c;
         } else {
-          if (c->Elastic()) c->SetElastic(false);
+          // Silently: a change notice would rebuild the layouts this loop is walking.
+          if (c->Elastic()) c->ClearElasticSilently();
           others += c->Width();
         }
         if (colLines) ++others;
@@ -477,6 +483,7 @@ void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
 }
 
 void TQvMultiGrid::Loaded() {
+  for (TQvMultiGridCustomColumn* c : FColumns) c->Loaded();
   LayoutChanged();
   SetEditMode(FOptions & goAlwaysShowEditor);
   ResetCell();
@@ -598,6 +605,7 @@ void TQvMultiGrid::LinkActive() {
   Integer row = 0;
   if (FGridLink->Active()) {
     row = FGridLink->ActiveRecord();
+    FEditTextModified = false;
     FOldRecordCount = DataSet()->RecordCount();
   } else {
     SetEditMode(false);
@@ -616,6 +624,7 @@ void TQvMultiGrid::DataSetChanged() {
   if (FRecordChanged) {
     if (FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
     Invalidate();
+    if (FEditMode && FInplaceEdit) FInplaceEdit->UpdateContents();
   } else {
     FActiveRows->Clear();
     RepaintGrid();
@@ -635,7 +644,14 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
 
 void TQvMultiGrid::SyncRow() {
   SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
-  if (FWrapFlag == 0) ResetCell();
+  if (FWrapFlag == 0) {
+    ResetCell();
+  } else if (FWrapFlag < 0) {
+    const auto* layout = RowLayout(FRowIndex);
+    FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
+  } else {
+    FInplaceCol = 0;
+  }
   if (FSelectedColumn) LeaveCell(false);
   UpdateScrollBar();
 }
@@ -684,10 +700,16 @@ void TQvMultiGrid::FocusField(TField** AField) {
       for (size_t i = 0; i < layout->size(); ++i) {
         TQvMultiGridCustomColumn* c = (*layout)[i];
         if (c->Visible() && !c->ReadOnly() && c->Field() == *AField) {
+          // Focusing may leave the cell on its own (the editor loses the focus): the found column
+          // is put back afterwards.
+          const Integer found = static_cast<Integer>(i);
+          FInplaceCol = found;
           LeaveCell(true);
-          if (CanFocus()) SetFocus();
-          FInplaceCol = static_cast<Integer>(i);
+          qcl::TWinControlHelper::ShowAndFocus(this);
+          LeaveCell(true);
+          FInplaceCol = found;
           FWrapFlag = 0;
+          UpdateEdit();
           *AField = nullptr;
           return;
         }
@@ -746,7 +768,7 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   if (AScrollOnly) {
     const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
     const Integer achieved = ds->MoveBy(first);
-    if (achieved != 0 || first == 0) ds->MoveBy(ADistance - achieved);
+    ds->MoveBy(ADistance - achieved);
   } else {
     r += ADistance;
     const Integer achieved = ds->MoveBy(ADistance);
@@ -759,6 +781,8 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
     dynsql::CFxDataset::Append(ds);
     SetEditMode(true);
     SetFirstColumn();
+  } else if (FEditMode && !FSelectedColumn) {
+    UpdateEdit();
   }
   r = FRowIndex;
   if (r >= 0 && r < buffer) RefreshRow(r);
@@ -897,14 +921,22 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
   }
 }
 
+bool TQvMultiGrid::WheelMovesRecords() {
+  const bool rollOpen = FInplaceEdit && dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn) &&
+                        FInplaceEdit->IsPopupVisible();
+  return !rollOpen && qcl::TWinControlHelper::IsInActiveWindow(this);
+}
+
 bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::NextRecord);
   return true;
 }
 
 bool TQvMultiGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (!WheelMovesRecords()) return false;
   ExecuteGridAction(TQvGridAction::PrevRecord);
   return true;
 }
@@ -1010,22 +1042,10 @@ void TQvMultiGrid::SelectAll() {
 
 void TQvMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
   if (!AList) throw EAssertionFailed(String(u"FillSortedStringsFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillSortedListFromSelectedRows(items.get());
   AList->Clear();
-  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(DataSet());
-  if (!data || !data->Active() || !data->Collection()) return;
-  if (FBookmarks->Count() == 0) {
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
-    return;
-  }
-  business::IQvCustomDataCollection* items = data->Collection();
-  Integer found = 0;
-  for (Integer i = 0; i < items->GetCount() && found < FBookmarks->Count(); ++i) {
-    business::TQvDataItem* item = items->GetItem(i);
-    Integer at = 0;
-    if (!FBookmarks->Find(item->AsDataBookmark(), at)) continue;
-    AList->Add(item->GetID());
-    ++found;
-  }
+  for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->GetID());
 }
 
 void TQvMultiGrid::UnselectAll() {
@@ -1300,8 +1320,8 @@ vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
     items->Add(item);
   };
   if (largest > 0) {
-    for (Integer i = 0; i <= largest; ++i) add(Format(u"%d. část řádku", {i + 1}), i + 1, FVisibleLine == i);
-    add(u"Celý řádek", 0, FVisibleLine < 0);
+    for (Integer i = 0; i <= largest; ++i) add(Format(SMgLinePart, {i + 1}), i + 1, FVisibleLine == i);
+    add(SMgWholeLine, 0, FVisibleLine < 0);
   }
   return FVisibleLinePopupMenu.get();
 }
@@ -1335,6 +1355,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         FClicking = true;
         TScopeExit clicked([&] { FClicking = false; });
         if (i != FRowIndex) MoveToRow(i);
+        if (FEditMode) PlaceCellCursorAt(i, X, Y);
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }
@@ -1384,7 +1405,8 @@ void TQvMultiGrid::WndProc(TMessage& Message) {
       SetShowHint(false);
       FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
-      const String hint = u"Přepne zobrazení řádku (Ctrl+Space)\r\nOtevře nabídku (Shift+Ctrl+Space)";
+      const String hint = Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
+                          Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))});
       if (hint != Hint()) SetHint(hint);
       SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
@@ -1478,7 +1500,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   });
   FCanvas->Font()->Assign(*Font());
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
-  // The rows: each rendered into its bitmap when it changed (or is current), then copied.
+  // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
   if (FGridLink->Active()) {
     const Integer saved = FGridLink->ActiveRecord();
     TScopeExit restore([&] {
@@ -1492,9 +1514,9 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
       if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty()) PaintBand(ADevice, i, false);
     }
   }
-  // The header band is copied whole; the gap and images cells are drawn over the copied bands.
+  // The header band is drawn whole; the gap and images cells are drawn over the bands.
   if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
-  if (FOptions & goGap) {
+  if ((FOptions & goGap) && !TQvMultiGridColors::CustomStyleActive()) {
     if (FOptions & goHeaders) PaintIndicatorCell(0);
     for (Integer i = 0; i < FDataRowCount; ++i) PaintIndicatorCell(VisualRow(i));
   }
@@ -1576,6 +1598,14 @@ void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   canvas->FillRect(TRect{EdgeLeft(), 0, EdgeLeft() + GapSize() + ImagesWidth(), FRowHeight});
   canvas->FillRect(TRect{0, 0, EdgeLeft(), FRowHeight});
   canvas->FillRect(TRect{band.Right, 0, ClientWidth(), FRowHeight});
+  if (TQvMultiGridColors::CustomStyleActive()) {
+    // The indicator column is part of the row's picture under a custom style.
+    if (!AHeader && (FOptions & goGap))
+      DrawRowIndicatorImage(canvas, TRect{EdgeLeft(), 0, EdgeLeft() + GapSize(), FRowHeight},
+                            ds && ds->State() == dsInsert, ACurrent, marked, IsGridFocused());
+    else if (AHeader && LineToggleAvailable())
+      DrawLineToggleImage(canvas);
+  }
   if (row && !AHeader) row->SetDirty(false);
 }
 
@@ -1787,6 +1817,30 @@ void TQvMultiGrid::DrawLineToggle() {
   }
   c->Pen()->SetColor(oldColor);
   c->Pen()->SetWidth(oldWidth);
+}
+
+void TQvMultiGrid::DrawRowIndicatorImage(TCanvas* ACanvas, const TRect& ARect, bool AInserting, bool ACurrent,
+                                         bool AMarked, bool AFocused) {
+  // The data grid's indicator numbers: 2 inserting, 3 marked, 4 current and marked.
+  Integer indicator = -1;
+  if (AInserting) indicator = ACurrent ? 2 : -1;
+  else if (AMarked) indicator = ACurrent ? 4 : 3;
+  const Integer index = indicator < 0 ? -1 : qcl::TQCLDBGrid::StyledIndicatorImage(indicator, AFocused);
+  vcl::TImageList* list = index < 0 ? nullptr : qcl::BuiltInImageList(u"GridIndicators");
+  if (!list || index >= list->Count()) return;
+  list->Draw(ACanvas, ARect.Left + (ARect.Width() - list->Width()) / 2,
+             ARect.Top + (ARect.Height() - list->Height()) / 2, index);
+}
+
+void TQvMultiGrid::DrawLineToggleImage(TCanvas* ACanvas) {
+  const Integer left = (EdgeLeft() + GapSize() + ImagesWidth() - 16) / 2, top = (FRowHeight - 16) / 2;
+  const TRect square{left, top, left + 16, top + 16};
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(TQvMultiGridColors::GetBackgroundColor());
+  ACanvas->FillRect(square);
+  vcl::TImageList* list = qcl::BuiltInImageList(u"GridsImages2020");
+  const Integer index = FVisibleLine < 0 ? 0 : 1;
+  if (list && index < list->Count()) list->Draw(ACanvas, square.Left, square.Top, index);
 }
 
 void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader) {

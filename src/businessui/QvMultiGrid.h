@@ -18,8 +18,8 @@
 //
 // The grid paints itself in the system look: a left and right edge of 10 pixels, the gap column with
 // the record indicator, the header (the captions of the current row's layout), the rows (each
-// rendered into its own bitmap and rendered again only when it is the current row or changed), the
-// lines and a rounded frame around the current row. Keys, the scroll bar and the wheel move through
+// drawn straight onto the window's canvas, clipped to its band, only where the paint's clip box
+// reaches it), the lines and a rounded frame around the current row. Keys, the scroll bar and the wheel move through
 // the dataset; with goMultiSelect the user marks records (Shift+arrows ranges, Insert or Ctrl+click
 // toggles, Ctrl+A all), and the marks are dataset bookmarks (SelectedRows). Main thread only.
 #pragma once
@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/Contnrs.h"
+#include "business/DataItems.h"
 #include "businessui/GridInfoPanel.h"
 #include "businessui/GridShared.h"
 #include "businessui/QvMultiGridColors.h"
@@ -63,6 +65,7 @@ using vcl::TRect;
 class TQvMultiGrid;
 class TQvMultiGridCustomColumn;
 class TQvInplaceEdit;
+class TQvComponentProfiling;
 
 /// The grid's own errors; EMultiGridNilColumn: a column was asked for that is null.
 using vcl::Exception;
@@ -274,7 +277,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// Applies a column-width text to the shown columns (names ignoring case). A width that is no
   /// number raises EConvertError.
   void RestoreColumnWidths(const String& AText);
-  /// After loading: rebuild the layouts and take the column-width text into DefaultSetting.
+  /// After loading: each column's own Loaded, then rebuild the layouts and take the column-width
+  /// text into DefaultSetting.
   void Loaded();
 
   // --- geometry
@@ -346,9 +350,20 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The data item behind mark AIndex; null when AIndex is not below the number of marks or the
   /// dataset is no data dataset.
   business::TQvDataItem* GetSelectedDataItem(Integer AIndex);
+  /// The items of the marks in mark order (a mark whose item is gone is skipped); without marks
+  /// and with AUseRowSelect, the current item when there is one. Only for a data dataset. AList
+  /// must not be null (EAssertionFailed); it is cleared first.
+  void FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect);
+  /// The same items as pointers; AList must not be null, it is cleared first.
+  void FillListFromSelectedRows(vcl::TList* AList, bool AUseRowSelect);
   /// The identifiers of the marked items in mark order; without marks and with AUseRowSelect, the
   /// current item's. AList must not be null (EAssertionFailed); it is cleared first.
   void FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect);
+  /// The marked items in the collection's order; without marks, the current item. AList must not
+  /// be null (EAssertionFailed); it is cleared first.
+  void FillSortedListFromSelectedRows(business::IQvDataItemList* AList);
+  /// The same items as pointers.
+  void FillSortedListFromSelectedRows(vcl::TList* AList);
   /// The marks' bookmarks in mark order; without marks and with AUseRowSelect, the current record's.
   std::vector<vcl::TBookmark> FillListFromSelectedRows(bool AUseRowSelect);
   /// The identifiers of the marked items in mark order; without marks the current item's.
@@ -390,6 +405,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   Integer InplaceCol() const noexcept { return FInplaceCol; }
   /// The layout of the edited row.
   Integer ActiveLayout();
+  /// The layout of the edited row's active row; -1 while no row is edited or it has no active row.
+  Integer EditedRowLayout() const;
   /// Edit mode on: the current row repaints and the editor is placed.
   void ShowEditor();
   /// Edit mode off: the editor's text is taken (the editor is hidden even when that fails) and the
@@ -414,8 +431,11 @@ class TQvMultiGrid : public vcl::TCustomControl {
   /// The column's verdict on AKey; a lookup column also wants the typed text to begin some pick-list item.
   bool CanEditAcceptKey(vcl::Char AKey);
   /// The ellipsis action: OnAllowUserAction may refuse; else the text is written and the column's
-  /// UserAction runs. EAbort passes on; other errors are shown in a message box.
+  /// UserAction runs. EAbort passes on; other errors are shown in a message box. Bracketed by the
+  /// component area's profiler (the grid's name as class, "EditButtonClick" as method).
   void EditButtonClick();
+  /// A roll column's suggestion drop-down, when the editor shows one, closes taking its choice.
+  void CloseRollDropDown();
   /// The first visible, writable, non-empty column of the edited row's layout from AStart in the
   /// direction given; none: 0 and AWrap +1 (forwards) or -1 (backwards), else AWrap 0.
   Integer FindEditableColumn(bool AForward, Integer AStart, Integer& AWrap);
@@ -496,6 +516,9 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
+  /// The wheel moves records unless the editor's roll drop-down is open or the grid is not in the
+  /// active window (the wheel is then left unhandled).
+  bool WheelMovesRecords();
   bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
@@ -539,6 +562,11 @@ class TQvMultiGrid : public vcl::TCustomControl {
   bool CanEditGrid();
   void ResetCell();
   void LeaveCell(bool AClearLast);
+  static void CopyItemPointers(business::IQvDataItemList* AItems, vcl::TList* AList);
+  /// Edit mode, after a click at (X, Y) in data row ARow: the cell cursor takes the clicked column
+  /// (a read-only one leaves it where the cell logic puts it), typed text is written first and the
+  /// editor is placed over the new cell.
+  void PlaceCellCursorAt(Integer ARow, Integer X, Integer Y);
   /// The layout of data row ARow (the default layout for a row without one).
   const std::vector<TQvMultiGridCustomColumn*>* RowLayout(Integer ARow);
   void DeleteMarked();
@@ -573,6 +601,14 @@ class TQvMultiGrid : public vcl::TCustomControl {
   void DrawFixedCell(TRect ARect, Integer AVisualRow);
   void PaintImageCell(Integer AVisualRow);
   void DrawLineToggle();
+  /// Under a custom style, in a row's band: the "GridIndicators" image of the current row being
+  /// inserted or of a marked row (the data grid's styled indicator images), centred in ARect; nothing
+  /// for any other row.
+  void DrawRowIndicatorImage(vcl::TCanvas* ACanvas, const TRect& ARect, bool AInserting, bool ACurrent, bool AMarked,
+                             bool AFocused);
+  /// Under a custom style, in the header's band: the line toggle's "GridsImages2020" image (0 every
+  /// line shown, 1 one line) on a 16 x 16 square of the background colour, centred in the gap.
+  void DrawLineToggleImage(vcl::TCanvas* ACanvas);
   void DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader);
   void DrawFocusFrame();
   void ApplyAutoSizeWidths();
@@ -636,6 +672,8 @@ class TQvMultiGrid : public vcl::TCustomControl {
   std::unique_ptr<vcl::TCanvas> FPaintCanvas;
   std::unique_ptr<vcl::TPopupMenu> FVisibleLinePopupMenu;
   TQvInplaceEdit* FInplaceEdit = nullptr;
+  /// Made on the first ellipsis action (shared: the type is complete only where it is made).
+  std::shared_ptr<TQvComponentProfiling> FProfiling;
   String FEditText;
   bool FEditTextModified = false;
   bool FCanEditModify = true;

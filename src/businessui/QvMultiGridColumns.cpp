@@ -1,5 +1,6 @@
 #include "businessui/QvMultiGridColumns.h"
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGridEdit.h"
 
 #include "business/BusinessData.h"
@@ -11,6 +12,7 @@
 #include "components/HelperTComponent.h"
 #include "runtime/QRLFormatSettings.h"
 #include "datasets/DBFields.h"
+#include "memdata/DataSetIntf.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -24,9 +26,6 @@ using namespace vcl;
 namespace {
 
 constexpr const char16_t* SGridIsNotMultiGrid = u"Grid is not TQvMultiGrid";
-constexpr const char16_t* SMgNotADate = u"Hodnota \"%s\" není platné datum";
-constexpr const char16_t* SMgNo = u"Ne";
-constexpr const char16_t* SMgYes = u"Ano";
 constexpr const char16_t* SMgProtected = u"*****";
 
 }  // namespace
@@ -69,6 +68,7 @@ String NormalizeNumberText(const String& AText) {
 TQvMultiGridCustomColumn::TQvMultiGridCustomColumn(TComponent* AOwner)
     : TComponent(AOwner), FColumnLink(std::make_unique<qcl::TQvFieldDataLink>()) {
   FColumnLink->OnDataChange = {this, &TQvMultiGridCustomColumn::DataChange};
+  FColumnLink->OnActiveChange = {this, &TQvMultiGridCustomColumn::ActiveChange};
 }
 
 TQvMultiGridCustomColumn::~TQvMultiGridCustomColumn() {
@@ -209,6 +209,17 @@ TStrings* TQvMultiGridCustomColumn::PickList() {
   return FPickList.get();
 }
 
+void TQvMultiGridCustomColumn::SetPickList(TStrings* AValue) {
+  if (!AValue) FPickList.reset();
+  else if (AValue != FPickList.get()) PickList()->Assign(*AValue);
+}
+
+void TQvMultiGridCustomColumn::ActiveChange(TObject*) {
+  if (!FColumnLink->Active()) return;
+  FColumnLink->SetFieldName(FFieldName);
+  if (FGrid && FGrid->EditMode() && FGrid->InplaceEdit()) FGrid->InplaceEdit()->UpdateContents();
+}
+
 TField* TQvMultiGridCustomColumn::Field() const { return FColumnLink->Active() ? FColumnLink->Field() : nullptr; }
 
 TRect TQvMultiGridCustomColumn::GetBoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + Height()}; }
@@ -293,6 +304,9 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
 
 void TQvMultiGridCustomColumn::DataChange(TObject*) {
   if (Destroying() || !FColumnLink->Active()) return;
+  if (FGrid && FGrid->EditedRowLayout() == FLayout) RefreshText();
+  // The cell being edited shows the field's new value.
+  if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->ColumnDataChanged(this);
   if (OnDataChangeEvent) OnDataChangeEvent(this);
   UpdateReadOnly();
 }
@@ -341,18 +355,30 @@ Integer TQvMultiGridCustomColumn::GetEditLimit() {
   return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
 }
 
-bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
-  if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
-  TField* f = Field();
-  if (!f || AKey < u' ' || !dynamic_cast<TNumericField*>(f)) return true;
-  // A number cell takes digits, a sign, the separators (either of "." and "," stands for the decimal
-  // one) and, for a float, an exponent.
+namespace {
+
+/// The field's own rule: a number cell takes digits, a sign, the separators (either of "." and ","
+/// stands for the decimal one) and, for a float, an exponent; other fields take any character.
+bool FieldAcceptsChar(const TField* AField, Char AKey) {
+  if (AKey < u' ' || !dynamic_cast<const TNumericField*>(AField)) return true;
   const TFormatSettings fs = qrl::QRLFormatSettings::New();
   if ((AKey >= u'0' && AKey <= u'9') || AKey == u'+' || AKey == u'-' || AKey == u'.' || AKey == u',' ||
       AKey == fs.DecimalSeparator || AKey == fs.ThousandSeparator)
     return true;
-  const TFieldType t = f->DataType();
+  const TFieldType t = AField->DataType();
   return (AKey == u'E' || AKey == u'e') && (t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd);
+}
+
+}  // namespace
+
+bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
+  if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
+  TField* f = Field();
+  if (!f) return true;
+  if (!FieldAcceptsChar(f, AKey)) return false;
+  // A data set that checks typed characters per field has the last word.
+  auto* check = dynamic_cast<cmpl::IQvValidationCharObject*>(f->DataSet());
+  return !check || check->IsValidChar(f->FieldName(), AKey);
 }
 
 bool TQvMultiGridCustomColumn::Complete(String& AText) {
@@ -389,6 +415,7 @@ void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   button->SetDisabledImageIndex(0);
   button->SetHotImageIndex(4);
   button->SetPressedImageIndex(4);
+  AEdit->ResetColors(false);
   button->SetVisible(AEdit->EditStyle() != esSimple);
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "components/DataSetLinks.h"
 #include "base/Classes.h"
@@ -66,6 +67,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetWidth(Integer AValue);
   /// Stores the width the grid's layout gives an elastic column (no rebuild).
   void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
+  /// Clears Elastic without telling the grid: the layout geometry does it while it walks the layouts.
+  void ClearElasticSilently() noexcept { FElastic = false; }
   /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
   /// and never less than the grid's text height.
   Integer Height() const;
@@ -96,6 +99,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   bool ReadOnly() const;
   /// Also the state UpdateReadOnly comes back to.
   void SetReadOnly(bool AValue) noexcept { FReadOnly = FReadOnlyBackup = AValue; }
+  /// Makes UpdateReadOnly come back to read-only / to the grid's answer (OnGetColumnReadOnly).
+  void SetReadOnlyBackup() noexcept { FReadOnlyBackup = true; }
+  void SetNoReadOnlyBackup() noexcept { FReadOnlyBackup = false; }
   /// The read-only state for the current record: read-only when the field is; on a business-object
   /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
   /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly (not asked for a
@@ -111,6 +117,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetDropDownRows(vcl::Cardinal AValue) noexcept { FDropDownRows = AValue; }
   /// The pick list, made empty on first use.
   vcl::TStrings* PickList();
+  /// Copies AValue into the column's own pick list; null frees the list.
+  void SetPickList(vcl::TStrings* AValue);
   /// The linked field; null while the link is inactive or the field is missing.
   vcl::TField* Field() const;
   qcl::TQvFieldDataLink* ColumnLink() const noexcept { return FColumnLink.get(); }
@@ -143,7 +151,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual String GetEditMask();
   /// The field's size for a string field, else 0 (no limit).
   virtual Integer GetEditLimit();
-  /// IsValidCharEvent when assigned and refusing; else the field's own check (True without a field).
+  /// False when IsValidCharEvent is assigned and refuses; else True without a field; else the
+  /// field's own check and, when that passes, the answer of a data set that checks characters per
+  /// field (IQvValidationCharObject) for the field's name.
   virtual bool IsValidChar(vcl::Char AKey);
   /// A lookup column completes AText to the first pick-list item it begins (letter case ignored);
   /// then OnCompletionEvent. Whether AText changed.
@@ -152,6 +162,12 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void Change();
   /// Closes a drop-down of the column itself (none here).
   virtual void CloseUp() {}
+  /// The editor was told to cancel modes, ASender being the control that asks (may be null): a
+  /// drop-down of the column that ASender is not part of closes without a choice (none here).
+  virtual void CancelMode(vcl::TControl* ASender) {}
+  /// After the grid that holds the column was loaded: the read-only state now (ReadOnly) becomes
+  /// the state UpdateReadOnly comes back to.
+  virtual void Loaded() { FReadOnlyBackup = ReadOnly(); }
   /// A key the editor got, offered to the column before the grid and the editor hear it (a date
   /// column's date keys); True when the column consumed it. None here.
   virtual bool EditorKeyDown(vcl::Word& Key, vcl::TShiftState Shift) { return false; }
@@ -164,8 +180,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual bool CheckObjectReadOnly(const vcl::IPtr<vcl::IInterface>& AObject) { return false; }
   /// OnRefreshColumnText, before the grid reads the text for the editor.
   virtual void RefreshText();
-  /// Prepares the grid's editor for this column: button images 2/0/4/4, visible for every style
-  /// but plain, the data field name.
+  /// Prepares the grid's editor for this column: button images 2/0/4/4, the button colours without
+  /// transparency, visible for every style but plain.
   virtual void AfterSetInplaceEdit(TQvInplaceEdit* AEdit);
 
   TQvColumnTextEvent OnGetTextEvent;
@@ -179,8 +195,11 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvOnAllowUserActionEvent OnAllowUserAction;
 
  protected:
-  /// Fires OnDataChangeEvent and repaints the cell's row.
+  /// RefreshText when the edited row shows this column's layout; the grid's editor reads the cell
+  /// again when it shows this column (ColumnDataChanged); then OnDataChangeEvent and UpdateReadOnly.
   virtual void DataChange(vcl::TObject* Sender);
+  /// The link became active: its field is named again and an editor in edit mode reads its cell again.
+  virtual void ActiveChange(vcl::TObject* Sender);
   /// Asks the grid to rebuild its layouts.
   void Changed();
   /// Whether the object that holds the field (through AObject's field access) denies editing its code.
@@ -238,9 +257,6 @@ class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
   /// For a Boolean field the text's index in the pick list decides (1 True); other texts change nothing.
   void SetText(const String& AText) override;
 };
-
-/// The refusal of a typed value, formatted with the text.
-inline constexpr const char16_t* SMgValueNotAllowed = u"Tato hodnota není povolena: %s";
 
 /// Reports a text that AColumn refuses for AField in an error message box captioned with the
 /// field's display name (owned by the grid's form), then raises EAbort; without a user interface

@@ -4,6 +4,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessObjects.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
@@ -31,12 +32,12 @@ using namespace vcl;
 
 namespace {
 
-inline constexpr const char16_t* SMgDeleteResultCaption = u"Upozornění";
 /// The dataset's error when a record's bookmark no longer exists.
 constexpr Integer BookmarkGoneErrorCode = 3401;
 
+/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing.
 bool AskDelete(TQvMultiGrid* AGrid, const String& AQuestion) {
-  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 1, 0, GetParentForm(AGrid),
+  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 2, 0, GetParentForm(AGrid),
                             false, 0) == core::mrYes;
 }
 

@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/QCLFunc.h"
 #include "components/QCLPopupCalendar.h"
@@ -25,7 +26,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr const char16_t* SMgWrongDate = u"Chybně zadané datum.";
 constexpr const char16_t* SMgZeroDate = u"00.00.0000";
 
 // The picture the date column writes and reads typed text by: the default date format (by the
@@ -301,6 +301,13 @@ void TQvMultiGridDateColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   button->SetDisabledImageIndex(24);
   button->SetHotImageIndex(28);
   button->SetPressedImageIndex(28);
+  AEdit->ResetColors(true);
+}
+
+void TQvMultiGridDateColumn::CancelMode(TControl* ASender) {
+  if (!FPopupVisible || FPopup == nullptr) return;
+  if (ASender != nullptr && (ASender == FPopup || FPopup->ContainsControl(ASender))) return;
+  CloseUpCalendar(false);
 }
 
 void TQvMultiGridDateColumn::UserAction() {
@@ -405,7 +412,10 @@ void TQvMultiGridLookupColumn::SetValues(TStrings* AValue) {
 
 void TQvMultiGridLookupColumn::ValuesChanged(TObject*) { RebuildPickList(); }
 
-void TQvMultiGridLookupColumn::Loaded() { RebuildPickList(); }
+void TQvMultiGridLookupColumn::Loaded() {
+  TQvMultiGridCustomColumn::Loaded();
+  RebuildPickList();
+}
 
 bool TQvMultiGridLookupColumn::IsValidChar(Char AKey) { return !IsValidCharEvent || IsValidCharEvent(this, AKey); }
 
@@ -451,8 +461,13 @@ String TQvMultiGridLookupColumn::GetText() {
       if (found >= 0) text = FValues->Names(found);
     }
   }
-  // What the text event did to the lines does not outlast the call.
-  if (FValues && FValues->Text() != saved) FValues->SetText(saved);
+  // What the text event did to the lines does not outlast the call; putting them back counts as a
+  // change, so the current row's pick list follows the lines even when they were set before the
+  // column had a grid or a dataset.
+  if (FValues) {
+    if (FValues->Text() != saved) FValues->SetText(saved);
+    else RebuildPickList();
+  }
   return text;
 }
 

@@ -71,11 +71,13 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   void HideCalendar();
   /// The grid leaves the cell: an open calendar closes without storing.
   void CloseUp() override { CloseUpCalendar(false); }
+  /// An open calendar closes without storing unless ASender is the calendar or lies inside it.
+  void CancelMode(vcl::TControl* ASender) override;
   /// The button or a double click: fires OnUserActionEvent, then closes an open calendar
   /// accepting, or opens a closed one.
   void UserAction() override;
   /// The base preparation, then the editor's button shows the calendar images (26 normal, 24
-  /// disabled, 28 hot and pressed).
+  /// disabled, 28 hot and pressed) on the transparent key colour.
   void AfterSetInplaceEdit(TQvInplaceEdit* AEdit) override;
   /// The numeric "+"/"-" keys while the calendar is closed: one day up or down, with Shift one
   /// month, with Shift+Ctrl one year (other shift states nothing). The date stepped is the cell's
@@ -178,14 +180,14 @@ class TQvMultiGridLookupColumn : public TQvMultiGridCustomColumn {
   /// The text of the stored value: OnGetTextEvent may give it; else the field's text with
   /// TextFromField, or the text of the first line whose value equals the stored one (exactly); an
   /// empty integer field of an existing record shows the line of "0". Changes that the text event
-  /// makes to Values do not outlast the call.
+  /// makes to Values do not outlast the call; the pick list is rebuilt from the lines.
   String GetText() override;
   /// Stores the value of the line named AText (OnSetTextEvent may change the text first). An empty
   /// text stores an empty value; a text that names no line is refused ("Tato hodnota není povolena:
   /// %s", then EAbort) instead of clearing the field.
   void SetText(const String& AText) override;
   /// After loading: the pick list is rebuilt.
-  void Loaded();
+  void Loaded() override;
   /// Only IsValidCharEvent decides (True when unassigned); the field is not asked.
   bool IsValidChar(vcl::Char AKey) override;
   /// The base preparation, then OnGetValues.

@@ -2,6 +2,7 @@
 #include "businessui/QvMultiGridEdit.h"
 
 #include "base/ScopeGuard.h"
+#include "business/BusObjExt.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridDateColumns.h"
@@ -10,6 +11,7 @@
 #include "dynsql/QvObjectDataSet.h"
 #include "components/NumEditFunc.h"
 #include "core/MixFunc.h"
+#include "memdata/QvMemoryData.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
 #include "ui/Messages.h"
@@ -181,21 +183,39 @@ void TQvInplaceEdit::CloseUp(bool AAccept) {
   }
 }
 
-TField* TQvInplaceEdit::LookupKeyField(TQvMultiGridCustomColumn* AColumn) const {
+std::vector<TField*> TQvInplaceEdit::LookupKeyFields(TQvMultiGridCustomColumn* AColumn) const {
   TField* f = AColumn ? AColumn->Field() : nullptr;
   if (!f || !f->Lookup() || !f->DataSet() || AColumn->ReadOnly() || !FGrid || FGrid->ReadOnly() ||
       !FGrid->DataLink()->Active() || FGrid->DataLink()->ReadOnly())
-    return nullptr;
-  TField* key = f->DataSet()->FindField(f->KeyFields());
-  return key && key->CanModify() ? key : nullptr;
+    return {};
+  // Every key field ("A;B" names two) must exist and may change.
+  std::vector<TField*> keys;
+  const String& names = f->KeyFields();
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t end = std::min(names.find(u';', start), names.size());
+    const String name = Trim(names.substr(start, end - start));
+    if (!name.empty()) {
+      TField* key = f->DataSet()->FindField(name);
+      if (!key || !key->CanModify()) return {};
+      keys.push_back(key);
+    }
+    start = end + 1;
+  }
+  return keys;
 }
 
 void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
-  TField* key = FGrid ? LookupKeyField(FGrid->FSelectedColumn) : nullptr;
-  if (!key) return;
+  const std::vector<TField*> keys = FGrid ? LookupKeyFields(FGrid->FSelectedColumn) : std::vector<TField*>{};
+  if (keys.empty()) return;
   FGrid->DataLink()->Edit();
   if (!FGrid->DataLink()->Editing()) return;
-  key->SetAsVariant(AKey);
+  if (keys.size() == 1) {
+    keys.front()->SetAsVariant(AKey);
+  } else {
+    // Several key fields: the chosen record's key is an array of their values, in order.
+    for (size_t i = 0; i < keys.size(); ++i) keys[i]->SetAsVariant(VarArrayGet(AKey, {static_cast<Integer>(i)}));
+  }
   FGrid->DataLink()->Modified();
   // The lookup field now answers the new key's text; the editor shows it.
   const String text = FGrid->GetEditText();
@@ -321,7 +341,7 @@ void TQvInplaceEdit::UpdateContents() {
       case cbsAuto:
         style = column->Kind() == ckLookup || column->Kind() == ckCombo ? esPickList
                 : column->Kind() == ckUser                              ? esEllipsis
-                : column->Kind() == ckText && LookupKeyField(column)    ? esDataList
+                : column->Kind() == ckText && !LookupKeyFields(column).empty() ? esDataList
                                                                         : esSimple;
         break;
     }
@@ -342,12 +362,32 @@ void TQvInplaceEdit::UpdateContents() {
   FDecimalPlaces = 0;
   // A numeric-time cell holds a duration text, not a number with decimal places.
   auto* f = dynamic_cast<TFloatField*>(column->Field());
-  if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) {
-    Integer places = f->Precision();
-    if (FGrid->OnGetCellDecimalPlaces) FGrid->OnGetCellDecimalPlaces(this, column, places);
-    FDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(places, 0, 255));
-  }
+  if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
+    FDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(CellDecimalPlaces(column, f), 0, 255));
   SetMaxLength(column->GetEditLimit());
+}
+
+Integer TQvInplaceEdit::CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, TFloatField* AField) {
+  Integer places = AField->Precision();
+  TDataSet* data = FGrid->DataSet();
+  if (FGrid->OnGetCellDecimalPlaces) {
+    FGrid->OnGetCellDecimalPlaces(this, AColumn, places);
+  } else if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(data)) {
+    if (IPtr<business::IQvBusinessObject> current = objects->CurrentObject())
+      if (IPtr<business::IQvFieldInfo> info = business::CFxBOExt::FindFieldInfo(current, AColumn->FieldName()))
+        places = info->GetPrecision();
+  } else if (auto* memory = dynamic_cast<cmpl::TQvMemoryDataset*>(data); memory && memory->OnGetFieldPrecision) {
+    Byte precision = 0;
+    if (memory->OnGetFieldPrecision(memory, AField, precision)) places = precision;
+  }
+  return places;
+}
+
+void TQvInplaceEdit::ColumnDataChanged(TQvMultiGridCustomColumn* AColumn) {
+  if (!FGrid || !AColumn || AColumn != FGrid->FSelectedColumn || !FGrid->FEditMode || FGrid->FInPlaceEditUpdating ||
+      FGrid->FEditTextModified || !EditorVisible())
+    return;
+  UpdateContents();
 }
 
 // ---- keys -------------------------------------------------------------------------------------------
@@ -804,6 +844,29 @@ void TQvInplaceEdit::WMGetDlgCode(TMessage& M) {
 void TQvInplaceEdit::WMSetFocus(TMessage& M) {
   Inherited<TQCLEdit>(M);
   FIsFocusing = true;
+}
+
+void TQvInplaceEdit::WMLButtonUp(TMessage& M) {
+  Inherited<TQCLEdit>(M);
+  if (!FIsFocusing) return;
+  FIsFocusing = false;
+  SelectAll();
+}
+
+void TQvInplaceEdit::CMCancelMode(TMessage& M) {
+  Inherited<TQCLEdit>(M);
+  if (FGrid && FGrid->FSelectedColumn) FGrid->FSelectedColumn->CancelMode(reinterpret_cast<TControl*>(M.LParam));
+}
+
+void TQvInplaceEdit::ResetColors(bool AUseTransparent) {
+  if (!AUseTransparent) {
+    InitButtonColors();
+  } else {
+    FEditButtonNormalColor = clFuchsia;
+    FEditButtonDisabledColor = clFuchsia;
+    FEditButtonHotColor = clFuchsia;
+  }
+  Button()->Glyph()->Invalidate();
 }
 
 void TQvInplaceEdit::WMKillFocus(TMessage& M) {

@@ -20,6 +20,8 @@
 // Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "components/QCLEdit.h"
@@ -81,6 +83,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
                        {vcl::WM_GETDLGCODE, &TQvInplaceEdit::WMGetDlgCode},
                        {vcl::WM_KILLFOCUS, &TQvInplaceEdit::WMKillFocus},
                        {vcl::WM_SETFOCUS, &TQvInplaceEdit::WMSetFocus},
+                       {vcl::WM_LBUTTONUP, &TQvInplaceEdit::WMLButtonUp},
+                       {vcl::CM_CANCELMODE, &TQvInplaceEdit::CMCancelMode},
                        {vcl::CM_WANTSPECIALKEY, &TQvInplaceEdit::CMWantSpecialKey})
  public:
   /// Hidden, no tab stop, no border, style esSimple, no focus frame; the button takes the images
@@ -111,6 +115,9 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// Style, read-only state, text (the grid's edit text), length limit and decimal places from the
   /// selected column.
   void UpdateContents();
+  /// AColumn's field changed: while the editor shows AColumn's cell in edit mode it reads the cell
+  /// again (UpdateContents), unless it holds typed text not yet written (that text is kept).
+  void ColumnDataChanged(TQvMultiGridCustomColumn* AColumn);
   /// The text completion went through last (#1 after each move: the first change always counts).
   const String& LastText() const noexcept { return FLastText; }
 
@@ -130,6 +137,13 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// A date column's calendar is open (the caret is hidden meanwhile).
   bool DatePopupVisible() const noexcept { return FDatePopupVisible; }
   void SetDatePopupVisible(bool AValue) noexcept { FDatePopupVisible = AValue; }
+  /// True: the button's normal, disabled and hot colours become the transparent key colour
+  /// $FF00FF (the date images are drawn on it); False: the colours the edit starts with (those of
+  /// the style in force).
+  void ResetColors(bool AUseTransparent);
+  /// Whether the next release of the left button selects the whole text (the first click into
+  /// the editor after it took the focus).
+  bool IsFocusing() const noexcept { return FIsFocusing; }
   /// A caret of the editor's height, 2 pixels wide for a bold font, else 1, shown.
   void SetShowCaret();
   void SetHideCaret();
@@ -181,10 +195,19 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void WMGetDlgCode(vcl::TMessage& M);
   void WMKillFocus(vcl::TMessage& M);
   void WMSetFocus(vcl::TMessage& M);
+  /// The first release after the focus came selects all.
+  void WMLButtonUp(vcl::TMessage& M);
+  /// The edit's own cancel-mode handling, then the selected column's (a date column closes its calendar).
+  void CMCancelMode(vcl::TMessage& M);
   /// The grid's KeyDown with the same shift state; the key is consumed.
   void SendToGrid(vcl::Word& Key, vcl::TShiftState Shift);
   /// Drops a character message of the editor still waiting in the queue.
   void RemovePendingChar();
+  /// The decimal places of AField in AColumn: the field's Precision, unless the grid's
+  /// OnGetCellDecimalPlaces decides; without that event a business-object dataset's current object
+  /// answers through its field information for the column's field name, or an in-memory dataset's
+  /// field-precision event when it answers True.
+  vcl::Integer CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, vcl::TFloatField* AField);
   /// Re-inserts the thousand separators of a float (or grouped integer) cell.
   void RegroupNumber();
   /// The selected column when it is a roll column edited with the ellipsis style.
@@ -202,11 +225,12 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   String FLastText = String(1, u'\x01');
   TQvMultiGrid* FGrid = nullptr;
   vcl::Word FKey = 0;
-  /// The key field a lookup list writes for AColumn: its lookup field's key field when that field may
-  /// change (neither the column nor the grid read-only, the grid's link active and writable); else null.
-  vcl::TField* LookupKeyField(TQvMultiGridCustomColumn* AColumn) const;
-  /// Writes AKey, chosen in the lookup list, into the selected column's key field; the editor then
-  /// shows the lookup field's new text.
+  /// The key fields a lookup list writes for AColumn: its lookup field's key fields (one or more,
+  /// ";"-separated) when all exist and may change (neither the column nor the grid read-only, the
+  /// grid's link active and writable); else none.
+  std::vector<vcl::TField*> LookupKeyFields(TQvMultiGridCustomColumn* AColumn) const;
+  /// Writes AKey, chosen in the lookup list, into the selected column's key fields (an array of
+  /// their values for several); the editor then shows the lookup field's new text.
   void AcceptLookupKey(const vcl::Variant& AKey);
 
   bool FBlock = false;

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "base/ScopeGuard.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "core/MixFunc.h"
 #include "dynsql/DatasetHelpers.h"
 #include "ui/Forms.h"
@@ -38,6 +40,10 @@ Integer TQvMultiGrid::ActiveLayout() {
   if (FInplaceRow < 0) FInplaceRow = FRowIndex;
   return FInplaceRow >= 0 && FInplaceRow < FActiveRows->Count() ? FActiveRows->Rows(FInplaceRow).Layout()
                                                                  : FDefaultLayout;
+}
+
+Integer TQvMultiGrid::EditedRowLayout() const {
+  return FInplaceRow >= 0 && FInplaceRow < FActiveRows->Count() ? FActiveRows->Rows(FInplaceRow).Layout() : -1;
 }
 
 // ---- edit mode --------------------------------------------------------------------------------------
@@ -203,6 +209,24 @@ void TQvMultiGrid::SetFirstColumn() {
   UpdateEdit();
 }
 
+void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
+  TQvMultiGridCustomColumn* clicked = ColumnAtPoint(ARow, X, Y);
+  const bool readOnly = clicked && clicked->ReadOnly();
+  if (clicked && !readOnly) {
+    if (const auto* layout = RowLayout(ARow)) {
+      const auto at = std::find(layout->begin(), layout->end(), clicked);
+      if (at != layout->end()) FInplaceCol = static_cast<Integer>(at - layout->begin());
+    }
+  }
+  FInplaceRow = ARow;
+  if (FEditTextModified) {
+    CloseRollDropDown();
+    if (FGridLink->Active()) FGridLink->UpdateRecord();
+  }
+  LeaveCell(!readOnly);
+  UpdateEdit();
+}
+
 void TQvMultiGrid::LeaveCell(bool AClearLast) {
   if (FEditTextModified && !FDestroying && FGridLink->Active()) FGridLink->UpdateRecord();
   if (FLastSelectedColumn) {
@@ -331,6 +355,8 @@ bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
 }
 
 void TQvMultiGrid::EditButtonClick() {
+  if (!FProfiling) FProfiling = std::make_shared<TQvComponentProfiling>();
+  auto profiled = FProfiling->Enter(Name(), u"EditButtonClick");
   TQvMultiGridCustomColumn* column = SelectedColumn();
   try {
     bool allowed = CanEditModify();
@@ -344,8 +370,14 @@ void TQvMultiGrid::EditButtonClick() {
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& E) {
-    core::ShowMessageEx(u"Chyba", E.Message(), core::mdWarning, GetParentForm(this), false, 0);
+    core::ShowMessageEx(dynsql::SErrorCaption, E.Message(), core::mdExclamation, GetParentForm(this), false, 0);
   }
+}
+
+void TQvMultiGrid::CloseRollDropDown() {
+  if (FInplaceEdit && FInplaceEdit->EditStyle() == esEllipsis &&
+      dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn))
+    FInplaceEdit->PopupCloseUp(true);
 }
 
 void TQvMultiGrid::FinalizeColumns() {
@@ -449,6 +481,7 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
     case VK_F2: act(TQvGridAction::ToggleEditMode); break;
     default: break;
   }
+  if (M.Result == 0) Inherited<TCustomControl>(M);
 }
 
 void TQvMultiGrid::CMExit(TMessage& M) {

@@ -4,6 +4,7 @@
 // or bookmarks.
 #include <algorithm>
 
+#include "base/Contnrs.h"
 #include "base/ScopeGuard.h"
 #include "businessui/GridItemIDs.h"
 #include "businessui/GridShared.h"
@@ -194,17 +195,63 @@ std::vector<TBookmark> TQvMultiGrid::FillListFromSelectedRows(bool AUseRowSelect
   return out;
 }
 
-void TQvMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+void TQvMultiGrid::FillListFromSelectedRows(business::IQvDataItemList* AList, bool AUseRowSelect) {
   if (!AList) throw EAssertionFailed(String(u"FillListFromSelectedRows: no list"));
   AList->Clear();
   dynsql::TQvDataDataSet* data = DataDataSet();
   if (!data) return;
   if (FBookmarks->Count() == 0) {
-    if (business::TQvDataItem* item = AUseRowSelect ? data->CurrentItem() : nullptr) AList->Add(item->GetID());
+    if (business::TQvDataItem* item = AUseRowSelect ? data->CurrentItem() : nullptr) AList->Add(item);
     return;
   }
   for (Integer i = 0; i < FBookmarks->Count(); ++i)
-    if (business::TQvDataItem* item = ItemOfBookmark(FBookmarks->Items(i))) AList->Add(item->GetID());
+    if (business::TQvDataItem* item = ItemOfBookmark(FBookmarks->Items(i))) AList->Add(item);
+}
+
+void TQvMultiGrid::FillListFromSelectedRows(TList* AList, bool AUseRowSelect) {
+  if (!AList) throw EAssertionFailed(String(u"FillListFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillListFromSelectedRows(items.get(), AUseRowSelect);
+  CopyItemPointers(items.get(), AList);
+}
+
+void TQvMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+  if (!AList) throw EAssertionFailed(String(u"FillListFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillListFromSelectedRows(items.get(), AUseRowSelect);
+  AList->Clear();
+  for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->GetID());
+}
+
+void TQvMultiGrid::FillSortedListFromSelectedRows(business::IQvDataItemList* AList) {
+  if (!AList) throw EAssertionFailed(String(u"FillSortedListFromSelectedRows: no list"));
+  AList->Clear();
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data) return;
+  const Integer marks = FBookmarks->Count();
+  if (marks == 0) {
+    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+    return;
+  }
+  // The collection's order: each item is looked up among the sorted marks (O(log n)).
+  business::IQvCustomDataCollection* collection = data->Collection();
+  Integer at = 0;
+  for (Integer i = 0; i < collection->GetCount() && AList->GetCount() < marks; ++i) {
+    business::TQvDataItem* item = collection->GetItem(i);
+    if (item && FBookmarks->Find(item->AsDataBookmark(), at)) AList->Add(item);
+  }
+}
+
+void TQvMultiGrid::FillSortedListFromSelectedRows(TList* AList) {
+  if (!AList) throw EAssertionFailed(String(u"FillSortedListFromSelectedRows: no list"));
+  const IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FillSortedListFromSelectedRows(items.get());
+  CopyItemPointers(items.get(), AList);
+}
+
+void TQvMultiGrid::CopyItemPointers(business::IQvDataItemList* AItems, TList* AList) {
+  AList->Clear();
+  for (Integer i = 0; i < AItems->GetCount(); ++i) AList->Add(AItems->GetItem(i));
 }
 
 }  // namespace businessui

@@ -8,8 +8,10 @@
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
 #include "business/ObjectSpaces.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvShowRoll.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
 #include "components/HelperTComponent.h"
@@ -153,8 +155,11 @@ void TQvMultiGridRollColumn::FillParams(core::TQvParameters* AParams, dynsql::TQ
 
 bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) {
   TCustomForm* form = FGrid ? GetParentForm(FGrid) : nullptr;
+  // The roll the column already holds (its parameters initialised, OnAfterLoadRoll heard) is the
+  // one shown; the factory is not asked for another.
+  if (FRoll) return ShowRoll(GetContext(), form, FRoll, AParams, u"");
   const TQvShowRollByCLSID& show = RollComboEditShowRoll();
-  if (!show) throw core::QvError(9, u"Funkce není podporována", core::esSerious);
+  if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
   return show(GetContext(), form, FClassID, AParams, FSecurityMask, u"");
 }
 

@@ -127,7 +127,8 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   virtual void DoAfterValidate(bool AResult, core::TQvParameters* AParams, dynsql::TQvValidate AType);
   /// Writes the record after a pick (nothing while an answer is awaited).
   virtual void FinishUserAction(bool AResult);
-  /// The ShowRoll command for a vkList validation.
+  /// The ShowRoll command for a vkList validation: the column's roll when it has one, else the roll
+  /// of its class.
   virtual bool ShowRollWindow(core::TQvParameters* AParams);
   /// The link's UpdateData: DataText into the field.
   void LinkUpdateData(vcl::TObject* Sender);
@@ -180,6 +181,11 @@ class TQvMultiGridObjectRollColumn : public TQvMultiGridCustomRollColumn {
   void SetFieldName(const String& AValue) override;
   /// Also resolves the roll for the new dataset.
   void UpdateDataSource() override;
+  /// Resolves the roll for the field and dataset the loaded grid gives it.
+  void Loaded() override {
+    TQvMultiGridCustomRollColumn::Loaded();
+    ResolveObjectRoll();
+  }
   /// The base set; then the current object's roll parameters for the field (the roll initialises
   /// itself from them when the object filled any) and the object hears the validation kind.
   void FillParams(core::TQvParameters* AParams, dynsql::TQvValidate AType) override;

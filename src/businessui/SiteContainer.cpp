@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "business/BaseObjects.h"
 #include "business/ObjectSpaces.h"
+#include "businessui/BusinessUITexts.h"
 #include "components/QvControlsIntf.h"
 #include "components/QvMainMenu.h"
 #include "runtime/QvLogs.h"
@@ -281,7 +282,9 @@ core::TQvSiteContainerStatus TQvCustomSiteContainer::GetStatus() {
   return status;
 }
 
-vcl::String TQvCustomSiteContainer::GetCaption() { return FSite ? FSite->GetCaption() : vcl::String(u"Prázdný"); }
+vcl::String TQvCustomSiteContainer::GetCaption() {
+  return FSite ? FSite->GetCaption() : vcl::String(SEmptySiteCaption);
+}
 
 vcl::TWinControl* TQvCustomSiteContainer::GetActiveControl() {
   if (FFocused) return GetFocusedControl();

@@ -5,6 +5,7 @@
 
 #include "base/ScopeGuard.h"
 #include "business/Objects.h"
+#include "components/ComponentsTexts.h"
 #include "components/QvControlsIntf.h"
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
@@ -20,8 +21,7 @@ std::unordered_set<vcl::TWinControl*>& Running() {
 }
 
 void SetRedraw(vcl::TWinControl* AControl, bool AOn) {
-  if (AControl->Perform(vcl::WM_SETREDRAW, AOn ? 1 : 0, 0) != 0)
-    throw EQCLSetRedraw(u"Windows zpráva WM_SETREDRAW není podporována.");
+  if (AControl->Perform(vcl::WM_SETREDRAW, AOn ? 1 : 0, 0) != 0) throw EQCLSetRedraw(SSetRedrawUnsupported);
 }
 
 void RepaintAll(vcl::HWND AWindow) {

@@ -6,6 +6,7 @@
 
 #include "base/Classes.h"
 #include "base/ScopeGuard.h"
+#include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 
 namespace qcl {
@@ -61,12 +62,12 @@ TChoiceDialogForm::TChoiceDialogForm(vcl::TComponent* AOwner)
   btnOK = NewButton(this, pnButtons, u"btnOK", u"OK", 6);
   btnOK->SetDefault(true);
   btnOK->OnClick = vcl::TNotifyEvent(this, &TChoiceDialogForm::btnOKClick);
-  btnCancel = NewButton(this, pnButtons, u"btnCancel", u"Storno", 87);
+  btnCancel = NewButton(this, pnButtons, u"btnCancel", SCancelButton, 87);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(vcl::mrCancel);
   pnHelp = NewPanel(this, pnBottom, u"pnHelp", vcl::alRight);
   pnHelp->SetWidth(81);
-  btnHelp = NewButton(this, pnHelp, u"btnHelp", u"Nápověda", 1);
+  btnHelp = NewButton(this, pnHelp, u"btnHelp", SHelpButton, 1);
   btnHelp->OnClick = vcl::TNotifyEvent(this, &TChoiceDialogForm::btnHelpClick);
 
   pnClient = NewPanel(this, this, u"pnClient", vcl::alClient);

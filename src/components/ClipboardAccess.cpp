@@ -4,9 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/Format.h"
 #include "base/SysUtils.h"
-#include "ui/Clipbrd.h"
+#include "components/ComponentsTexts.h"
 #include "os/Process.h"
+#include "ui/Clipbrd.h"
 
 namespace qcl {
 
@@ -32,15 +34,15 @@ void Pause(vcl::Cardinal AMilliseconds) {
 String Hex(vcl::NativeUInt AValue) { return vcl::IntToHex(static_cast<vcl::Int64>(AValue), 1); }
 
 String BlockerInfo(const TQvClipboardWindow& W) {
-  if (W.Failed) return u"Nepodařilo se získat handle blokující schránku (" + W.ErrorText + u")";
-  if (!W.Window) return u"Schránka není blokována";
-  return u"Schránku blokuje okno: " + W.ClassName + u" (hwnd $" + Hex(W.Window) + u", proces " + W.ProcessImage + u")";
+  if (W.Failed) return vcl::Format(SClipboardBlockerUnknown, {W.ErrorText});
+  if (!W.Window) return SClipboardNotBlocked;
+  return vcl::Format(SClipboardBlockedBy, {W.ClassName, Hex(W.Window), W.ProcessImage});
 }
 
 String OwnerInfo(const TQvClipboardWindow& W) {
-  if (W.Failed) return u"Nepodařilo se získat vlastníka schránky (" + W.ErrorText + u")";
-  if (!W.Window) return u"Schránka nemá vlastníka";
-  return u"Vlastník schránky: " + W.ProcessImage + u" (hwnd $" + Hex(W.Window) + u")";
+  if (W.Failed) return vcl::Format(SClipboardOwnerUnknown, {W.ErrorText});
+  if (!W.Window) return SClipboardWithoutOwner;
+  return vcl::Format(SClipboardOwner, {W.ProcessImage, Hex(W.Window)});
 }
 
 // The retry loop: no value on success, else the message of the last clipboard error.
@@ -73,7 +75,7 @@ String Utils::ClipboardDiagnostics() {
 
 void Utils::DoClipboard(const std::function<void()>& AProc) {
   if (const std::optional<String> failure = RetryClipboard(AProc))
-    throw EClipboard(u"Chyba při přístupu ke schránce: \r\n" + *failure + ClipboardDiagnostics());
+    throw EClipboard(SClipboardFailed + *failure + ClipboardDiagnostics());
 }
 
 }  // namespace qcl

@@ -3,6 +3,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/DPIScaling.h"
 #include "components/QCLDialog.h"
 #include "core/MixFunc.h"
@@ -106,9 +107,9 @@ Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView A
   if (ARec && ARec->ApplyToAll) return ARec->Result;
   if (AOnShowDialog) AOnShowDialog(nullptr);
   TQvConfirmationMessageForm form(ACaption, AText, ADefault);
-  form.CheckBoxAllInOne()->SetCaption(u"&Platí pro všechny");
+  form.CheckBoxAllInOne()->SetCaption(SApplyToAllCaption);
   form.CheckBoxAllInOne()->SetEnabled(ARec != nullptr);
-  form.CheckBoxWarnAtEnd()->SetCaption(u"Varování vypsat až na &konci operace");
+  form.CheckBoxWarnAtEnd()->SetCaption(SWarningsAtEndCaption);
   form.CheckBoxWarnAtEnd()->SetEnabled(ARec != nullptr);
   form.CheckBoxWarnAtEnd()->SetVisible(AShowWarnAtEnd);
   Integer result;
@@ -212,7 +213,7 @@ void TQvAutoConfirmationMaster::ShowResultDialog(vcl::TCustomForm* AParentForm, 
   TQvConfirmationResultMessageForm form;
   form.SetCaption(ACaption);
   form.ResultLabel()->SetCaption(AResultText);
-  form.WarningsLabel()->SetCaption(u"Chyby nastalé během operace:");
+  form.WarningsLabel()->SetCaption(SOperationErrorsLabel);
   String text = form.WarningsMemo()->Text();
   for (const String& error : FErrorMsgList) text += u"- " + error + u"\r\n";
   form.WarningsMemo()->SetText(text);

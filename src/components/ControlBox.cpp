@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/ScopeGuard.h"
+#include "components/ComponentsTexts.h"
 #include "components/DPIScaling.h"
 #include "components/QCLFunc.h"
 #include "ui/Forms.h"
@@ -150,7 +151,7 @@ void TQCLCustControlBox::ParkMoreButton() {
   FMoreBtn->SetParent(FMoreFrm);
   FMoreBtn->SetBounds(-1, -1, FMoreBtn->Width(), FMoreBtn->Height());
   FMoreBtn->SetShowHint(true);
-  FMoreBtn->SetHint(u"Další tlačítka");
+  FMoreBtn->SetHint(SMoreButtonsHint);
   const bool large = Vertical() ? FMoreButtonSize >= 15 : FMoreButtonSize >= 30;
   FMoreBtn->SetCaption(large ? FMoreButtonCaption : FMoreButtonShortCaption);
   if (Vertical())

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "components/ComponentsTexts.h"
+
 namespace qcl {
 
 namespace {
@@ -13,7 +15,7 @@ void SetSelectionGridFactory(TQvSelectionGridFactory AFactory) noexcept { gSelec
 
 TQvCustomSelectionDialog::TQvCustomSelectionDialog(vcl::TComponent* AOwner) : TModalDialog(AOwner) {
   SetName(u"QvCustomSelectionDialog");
-  SetCaption(u"Výběr");
+  SetCaption(SSelectionCaption);
   SetClientSize(440, 255);
   dsMain = new vcl::TDataSource(this);
   dsMain->SetName(u"dsMain");

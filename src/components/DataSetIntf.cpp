@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "components/ComponentsTexts.h"
+
 namespace qcl {
 
 void TQvBookmarks::Sort(const TComparison& AComparison) {
@@ -12,8 +14,7 @@ void TQvBookmarks::Sort(const TComparison& AComparison) {
 }
 
 vcl::TObject* CFxBookmark::BookmarkToObject(const vcl::TBookmark& AInput) {
-  if (AInput.size() != sizeof(vcl::TObject*))
-    throw EQvDataSetException(u"Data bookmarku nemají odpovídající velikost.");
+  if (AInput.size() != sizeof(vcl::TObject*)) throw EQvDataSetException(SBookmarkSizeMismatch);
   vcl::TObject* object = nullptr;
   std::memcpy(&object, AInput.data(), sizeof object);
   return object;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Exceptions.h"
+#include "components/ComponentsTexts.h"
 
 namespace qcl {
 
@@ -12,40 +13,40 @@ namespace {
 using Pair = std::pair<const char16_t*, const char16_t*>;
 
 // The descriptions, each with its fixed suffix (extensions, bar, mask).
-constexpr Pair kExe{u"Spustitelné soubory", u" (exe, cmd, bat)|*.exe;*.cmd;*.bat"};
+constexpr Pair kExe{SExecutableFiles, u" (exe, cmd, bat)|*.exe;*.cmd;*.bat"};
 constexpr Pair kZrd{u"ZEFA report data files", u" (zrd)|*.zrd"};
 constexpr Pair kZwd{u"Zefa Window Definition", u" (zwd)|*.zwd"};
 constexpr Pair kRtf{u"Rich Text Format", u" (rtf)|*.rtf"};
-constexpr Pair kTxt{u"Textový soubor", u" (txt)|*.txt"};
+constexpr Pair kTxt{STextFile, u" (txt)|*.txt"};
 constexpr Pair kXls{u"Excel 5", u" (xls)|*.xls"};
 constexpr Pair kZef{u"Zefa Export Format", u" (zef)|*.zef"};
-constexpr Pair kQvr{u"Pakovaný formát", u" (qvr)|*.qvr"};
-constexpr Pair kStr{u"Streamovaný formát", u" (str)|*.str"};
-constexpr Pair kXml{u"XML formát", u" (xml)|*.xml"};
+constexpr Pair kQvr{SPackedFormat, u" (qvr)|*.qvr"};
+constexpr Pair kStr{SStreamedFormat, u" (str)|*.str"};
+constexpr Pair kXml{SXmlFormat, u" (xml)|*.xml"};
 constexpr Pair kZrf{u"Zefa Report Format", u" (zrf)|*.zrf"};
-constexpr Pair kQvb{u"Soubor zálohy QVB", u" (qvb)|*.qvb"};
+constexpr Pair kQvb{SQvbBackupFile, u" (qvb)|*.qvb"};
 constexpr Pair kPdf{u"Portable Data Format", u" (pdf)|*.pdf"};
-constexpr Pair kPdfs{u"Portable Data Format s el. podpisem", u" (pdf)|*.pdf"};
+constexpr Pair kPdfs{SSignedPdf, u" (pdf)|*.pdf"};
 constexpr Pair kXlsx{u"Excel 2007", u" (xlsx)|*.xlsx"};
-constexpr Pair kXlsg{u"Excel 95 z grafické předlohy", u" (xls)|*.xls"};
-constexpr Pair kCsv{u"Textový soubor s oddělovači", u" (csv)|*.csv"};
+constexpr Pair kXlsg{SXlsFromGraphicTemplate, u" (xls)|*.xls"};
+constexpr Pair kCsv{SDelimitedTextFile, u" (csv)|*.csv"};
 constexpr Pair kHtm{u"Hypertext Markup Language", u" (htm)|*.htm"};
-constexpr Pair kCfg{u"Soubory CFG", u" (cfg)|*.cfg"};
-constexpr Pair kDbf{u"Soubory DBF", u" (dbf)|*.dbf"};
-constexpr Pair kOds{u"Soubory ODS", u" (ods)|*.ods"};
-constexpr Pair kSxc{u"Soubory SXC", u" (sxc)|*.sxc"};
-constexpr Pair kAll{u"Všechny soubory", u" (*.*)|*.*"};
-constexpr Pair kQvd{u"Definiční soubor zálohy", u" (qvd)|*.qvd"};
-constexpr Pair kQvp{u"Soubor záplaty", u" (qvp)|*.qvp"};
-constexpr Pair kQva{u"Soubory initdata", u" (qva)|*.qva"};
-constexpr Pair kZbf{u"Soubor zálohy ZBF", u" (zbf)|*.zbf"};
-constexpr Pair kFdb{u"Databáze FB", u" (fdb)|*.fdb"};
-constexpr Pair kDbo{u"DB Operace", u" (dbo)|*.dbo"};
+constexpr Pair kCfg{SCfgFiles, u" (cfg)|*.cfg"};
+constexpr Pair kDbf{SDbfFiles, u" (dbf)|*.dbf"};
+constexpr Pair kOds{SOdsFiles, u" (ods)|*.ods"};
+constexpr Pair kSxc{SSxcFiles, u" (sxc)|*.sxc"};
+constexpr Pair kAll{SAllFiles, u" (*.*)|*.*"};
+constexpr Pair kQvd{SBackupDefinitionFile, u" (qvd)|*.qvd"};
+constexpr Pair kQvp{SPatchFile, u" (qvp)|*.qvp"};
+constexpr Pair kQva{SInitDataFiles, u" (qva)|*.qva"};
+constexpr Pair kZbf{SZbfBackupFile, u" (zbf)|*.zbf"};
+constexpr Pair kFdb{SFbDatabase, u" (fdb)|*.fdb"};
+constexpr Pair kDbo{SDbOperations, u" (dbo)|*.dbo"};
 constexpr Pair kDem{u"Demodata", u" (dem)|*.dem"};
 constexpr Pair kDbe{u"DB Export", u" (dbe)|*.dbe"};
 constexpr Pair kTst{u"Test", u" (tst)|*.tst"};
-constexpr Pair kZrs{u"ZRS - Zefa Restriction (definice omezení)", u" (zrs)|*.zrs"};
-constexpr Pair kXlsm{u"Excel 97-2003 a Excel 2007 s makry", u" (xls, xlsm)|*.xls;*.xlsm"};
+constexpr Pair kZrs{SRestrictionFile, u" (zrs)|*.zrs"};
+constexpr Pair kXlsm{SXlsWithMacros, u" (xls, xlsm)|*.xls;*.xlsm"};
 
 vcl::String Join(std::initializer_list<Pair> APairs) {
   vcl::String result;

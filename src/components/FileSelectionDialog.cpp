@@ -5,6 +5,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/QCLDialog.h"
 #include "core/CFxString.h"
@@ -38,9 +39,9 @@ TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TQvMem
   SetName(u"QvFileSelectionDialog");
   SetBorderStyle(vcl::bsSizeable);
   SetClientSize(440, 255);
-  dtMainFileName = AddTextField(dtMain, this, u"FileName", u"Název souboru");
+  dtMainFileName = AddTextField(dtMain, this, u"FileName", SFileNameColumn);
   dtMainFileName->SetDisplayWidth(30);
-  dtMainDescription = AddTextField(dtMain, this, u"Description", u"Popis");
+  dtMainDescription = AddTextField(dtMain, this, u"Description", SDescriptionColumn);
   qvcl::TDBGridColumns* columns = grdList->Columns();
   columns->BeginUpdate();
   for (const char16_t* name : {u"FileName", u"Description"}) columns->Add()->SetFieldName(name);
@@ -223,7 +224,7 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
     {
       // A long folder is listed under the wait window, kept painted by the mask test.
       core::TQvWaitWinManager& waitWin = core::WaitWinManager();
-      waitWin.Start(u"Načítání dat", u"Probíhá načítání dat.", -1, 0);
+      waitWin.Start(SLoadingCaption, SLoadingText, -1, 0);
       vcl::TScopeExit stopWaitWin([&] { waitWin.Stop(100); });
       AForm.dtMain->DisableControls();
       vcl::TScopeExit enable([&] { AForm.dtMain->EnableControls(); });

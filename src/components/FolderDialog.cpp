@@ -5,6 +5,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
@@ -77,7 +78,7 @@ TQvOkCancelBar CreateOkCancelBar(vcl::TForm* AForm, vcl::Integer ATabOrder, cons
   cancel->SetName(u"btnCancel");
   cancel->SetParent(panel);
   cancel->SetLeft(100);
-  cancel->SetCaption(u"Storno");
+  cancel->SetCaption(SCancelButton);
   cancel->SetCancel(true);
   cancel->SetModalResult(vcl::mrCancel);
   panel->BottomInModalDialogAdjust();
@@ -100,7 +101,7 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   lblFolder = new TQvLabel(this);
   lblFolder->SetName(u"lblFolder");
   lblFolder->SetParent(this);
-  lblFolder->SetCaption(u"Složka:");
+  lblFolder->SetCaption(SFolderLabel);
   lblFolder->SetLeft(8);
   lblFolder->SetTop(8);
   edFolder = new TQvEdit(this);

@@ -13,6 +13,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
+#include "components/ComponentsTexts.h"
 #include "components/ImageLibraries.h"
 
 namespace qcl {
@@ -22,11 +23,11 @@ namespace {
 [[noreturn]] void Fail(const char16_t* AText) { throw EInvalidGraphic(vcl::String(AText)); }
 
 uint32_t Le16(std::span<const uint8_t> AD, size_t AAt) {
-  if (AAt + 2 > AD.size()) Fail(u"Obrázek je zkrácený");
+  if (AAt + 2 > AD.size()) Fail(SImageTruncated);
   return AD[AAt] | (AD[AAt + 1] << 8);
 }
 uint32_t Le32(std::span<const uint8_t> AD, size_t AAt) {
-  if (AAt + 4 > AD.size()) Fail(u"Obrázek je zkrácený");
+  if (AAt + 4 > AD.size()) Fail(SImageTruncated);
   return AD[AAt] | (AD[AAt + 1] << 8) | (AD[AAt + 2] << 16) | (static_cast<uint32_t>(AD[AAt + 3]) << 24);
 }
 void Put(vcl::TPixelBuffer& B, int64_t X, int64_t Y, uint8_t R, uint8_t G, uint8_t Bl, uint8_t A) {
@@ -49,8 +50,8 @@ constexpr size_t kMaxChunkBytes = size_t{1} << 20;
 constexpr png_uint_32 kMaxChunks = 64;
 
 void CheckSize(int64_t W, int64_t H) {
-  if (W <= 0 || H <= 0) Fail(u"Obrázek nemá rozměry");
-  if (W * H > kMaxPixels) Fail(u"Obrázek je příliš velký");
+  if (W <= 0 || H <= 0) Fail(SImageWithoutSize);
+  if (W * H > kMaxPixels) Fail(SImageTooLarge);
 }
 
 // One channel of a bit-field pixel scaled to 8 bits; 0 for an empty mask.
@@ -92,12 +93,11 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
       hasMasks = true;
     }
   } else {
-    Fail(u"Neznámá hlavička bitmapy");
+    Fail(SBitmapHeaderUnknown);
   }
-  if (compression != 0 && compression != 3 && compression != 6) Fail(u"Komprimovaná bitmapa není podporována");
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    Fail(u"Nepodporovaná barevná hloubka bitmapy");
-  if (hasMasks && bpp != 16 && bpp != 32) Fail(u"Nepodporovaná barevná hloubka bitmapy");
+  if (compression != 0 && compression != 3 && compression != 6) Fail(SBitmapCompressed);
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) Fail(SBitmapDepthUnsupported);
+  if (hasMasks && bpp != 16 && bpp != 32) Fail(SBitmapDepthUnsupported);
   const bool topDown = height < 0;
   if (topDown) height = -height;
   if (AIcon) height /= 2;
@@ -108,8 +108,8 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
   std::vector<std::array<uint8_t, 3>> palette;
   if (bpp <= 8) {
     size_t count = colorsUsed != 0 ? colorsUsed : (size_t{1} << bpp);
-    if (count > 256) Fail(u"Neplatná paleta bitmapy");
-    if (paletteAt + count * paletteEntry > AData.size()) Fail(u"Obrázek je zkrácený");
+    if (count > 256) Fail(SBitmapPaletteInvalid);
+    if (paletteAt + count * paletteEntry > AData.size()) Fail(SImageTruncated);
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* p = &AData[paletteAt + i * paletteEntry];
       palette.push_back({p[2], p[1], p[0]});
@@ -120,7 +120,7 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
   }
   const size_t pixelsAt = APixelsAt != 0 ? APixelsAt : paletteAt + palette.size() * paletteEntry;
   const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
-  if (pixelsAt + stride * static_cast<size_t>(height) > AData.size()) Fail(u"Obrázek je zkrácený");
+  if (pixelsAt + stride * static_cast<size_t>(height) > AData.size()) Fail(SImageTruncated);
 
   vcl::TPixelBuffer out;
   out.Resize(static_cast<vcl::Integer>(width), static_cast<vcl::Integer>(height), 0);
@@ -132,7 +132,7 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
       if (bpp <= 8) {
         const size_t bit = static_cast<size_t>(x) * bpp;
         const uint32_t index = (line[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-        if (index >= palette.size()) Fail(u"Neplatná paleta bitmapy");
+        if (index >= palette.size()) Fail(SBitmapPaletteInvalid);
         Put(out, x, y, palette[index][0], palette[index][1], palette[index][2], 255);
       } else if (bpp == 24) {
         const uint8_t* p = line + x * 3;
@@ -182,22 +182,22 @@ vcl::TBytes ReadRest(vcl::TStream* AStream) {
 vcl::TPixelBuffer DecodeBmp(std::span<const uint8_t> AData) {
   if (AData.size() < 2 || AData[0] != 'B' || AData[1] != 'M') Fail(u"Data nejsou bitmapa");
   const uint32_t pixelsAt = Le32(AData, 10);
-  if (AData.size() < 14 + 4) Fail(u"Obrázek je zkrácený");
+  if (AData.size() < 14 + 4) Fail(SImageTruncated);
   const auto dib = AData.subspan(14);
-  if (pixelsAt < 14 + 12) Fail(u"Neplatná hlavička bitmapy");
+  if (pixelsAt < 14 + 12) Fail(SBitmapHeaderInvalid);
   return DecodeDib(dib, pixelsAt - 14, false);
 }
 
 vcl::TPixelBuffer DecodeIco(std::span<const uint8_t> AData) {
   if (AData.size() < 6 || Le16(AData, 0) != 0 || Le16(AData, 2) != 1) Fail(u"Data nejsou ikona");
   const uint32_t count = Le16(AData, 4);
-  if (count == 0) Fail(u"Ikona neobsahuje žádný obrázek");
+  if (count == 0) Fail(SIconEmpty);
   size_t best = 0;
   uint64_t bestArea = 0;
   uint32_t bestBpp = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t at = 6 + 16 * size_t{i};
-    if (at + 16 > AData.size()) Fail(u"Obrázek je zkrácený");
+    if (at + 16 > AData.size()) Fail(SImageTruncated);
     const uint64_t w = AData[at] == 0 ? 256 : AData[at], h = AData[at + 1] == 0 ? 256 : AData[at + 1];
     const uint32_t bpp = Le16(AData, at + 6);
     if (i == 0 || w * h > bestArea || (w * h == bestArea && bpp > bestBpp)) {
@@ -207,7 +207,7 @@ vcl::TPixelBuffer DecodeIco(std::span<const uint8_t> AData) {
     }
   }
   const uint32_t size = Le32(AData, best + 8), offset = Le32(AData, best + 12);
-  if (offset > AData.size() || size > AData.size() - offset) Fail(u"Obrázek je zkrácený");
+  if (offset > AData.size() || size > AData.size() - offset) Fail(SImageTruncated);
   const auto image = AData.subspan(offset, size);
   if (image.size() >= 8 && image[0] == 0x89 && image[1] == 'P' && image[2] == 'N' && image[3] == 'G')
     return DecodePng(image);
@@ -301,7 +301,7 @@ bool ReadPng(PngRead& ARead, vcl::TPixelBuffer& AOut, std::vector<png_bytep>& AR
 
 vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (AData.size() < 8 || !std::equal(kSignature, kSignature + 8, AData.begin())) Fail(u"Data nejsou obrázek PNG");
+  if (AData.size() < 8 || !std::equal(kSignature, kSignature + 8, AData.begin())) Fail(SNotPng);
   const TPngFunctions& f = PngFunctions();
   PngRead read;
   read.Data = AData;
@@ -310,7 +310,7 @@ vcl::TPixelBuffer DecodePng(std::span<const uint8_t> AData) {
   });
   vcl::TPixelBuffer out;
   std::vector<png_bytep> rows;
-  if (!ReadPng(read, out, rows)) FailWith(u"Obrázek PNG je poškozený nebo nepodporovaný", read.Error);
+  if (!ReadPng(read, out, rows)) FailWith(SPngDamaged, read.Error);
   return out;
 }
 
@@ -333,7 +333,7 @@ int GifOnRead(GifFileType* AGif, GifByteType* AOut, int ACount) {
 
 [[noreturn]] void FailGif(const TGifFunctions& AF, int AError) {
   const char* text = AF.GifErrorString(AError);
-  FailWith(u"Obrázek GIF je poškozený", text != nullptr ? text : "unknown error");
+  FailWith(SGifDamaged, text != nullptr ? text : "unknown error");
 }
 
 // The rows of an image in their stored order: all of them, or (interlaced) every 8th row from 0,
@@ -349,7 +349,7 @@ constexpr RowPass kInterlacedRows[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
   if (AData.size() < 6 || AData[0] != 'G' || AData[1] != 'I' || AData[2] != 'F' || AData[3] != '8' ||
       (AData[4] != '7' && AData[4] != '9') || AData[5] != 'a')
-    Fail(u"Data nejsou obrázek GIF");
+    Fail(SNotGif);
   const TGifFunctions& f = GifFunctions();
   GifRead read{AData, 0};
   int error = 0;
@@ -366,7 +366,7 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
   for (;;) {
     GifRecordType kind = UNDEFINED_RECORD_TYPE;
     check(f.DGifGetRecordType(gif, &kind));
-    if (kind == TERMINATE_RECORD_TYPE) Fail(u"Obrázek GIF neobsahuje žádný obrázek");
+    if (kind == TERMINATE_RECORD_TYPE) Fail(SGifEmpty);
     if (kind == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
@@ -378,11 +378,11 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
       while (block != nullptr) check(f.DGifGetExtensionNext(gif, &block));
       continue;
     }
-    if (kind != IMAGE_DESC_RECORD_TYPE) Fail(u"Obrázek GIF obsahuje neznámý blok");
+    if (kind != IMAGE_DESC_RECORD_TYPE) Fail(SGifUnknownBlock);
     check(f.DGifGetImageDesc(gif));
     const GifImageDesc& image = gif->Image;
     const ColorMapObject* colours = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
-    if (colours == nullptr || colours->ColorCount <= 0) Fail(u"Obrázek GIF nemá tabulku barev");
+    if (colours == nullptr || colours->ColorCount <= 0) Fail(SGifWithoutColours);
     const int64_t left = image.Left, top = image.Top, w = image.Width, h = image.Height;
     int64_t screenW = gif->SWidth, screenH = gif->SHeight;
     // A screen of no size takes the image's.
@@ -403,7 +403,7 @@ vcl::TPixelBuffer DecodeGif(std::span<const uint8_t> AData) {
         const int64_t y = top + static_cast<int64_t>(row);
         for (int64_t x = 0; x < w; ++x) {
           const int index = line[static_cast<size_t>(x)];
-          if (index >= colours->ColorCount) Fail(u"Neplatná barva obrázku GIF");
+          if (index >= colours->ColorCount) Fail(SGifColourInvalid);
           if (y >= screenH || left + x >= screenW || index == transparent) continue;
           const GifColorType& c = colours->Colors[index];
           Put(out, left + x, y, c.Red, c.Green, c.Blue, 255);
@@ -501,9 +501,9 @@ vcl::TPixelBuffer DecodeJpeg(std::span<const uint8_t> AData) {
   vcl::TScopeExit release([&] { f.jpeg_destroy_decompress(&read.Info); });
   vcl::TPixelBuffer out;
   if (ReadJpeg(read, AData, out)) return out;
-  if (read.TooManyScans) Fail(u"Obrázek JPEG má příliš mnoho průchodů");
-  if (read.TooLarge) Fail(u"Obrázek JPEG je příliš velký");
-  FailWith(u"Obrázek JPEG je poškozený nebo nepodporovaný", read.Error);
+  if (read.TooManyScans) Fail(SJpegTooManyScans);
+  if (read.TooLarge) Fail(SJpegTooLarge);
+  FailWith(SJpegDamaged, read.Error);
 }
 
 void TPNGImage::LoadFromStream(vcl::TStream* AStream) {
@@ -530,7 +530,7 @@ void LoadGraphicFromStream(vcl::TGraphic* AGraphic, vcl::TStream* AStream) {
   } else if (auto* icon = dynamic_cast<vcl::TIcon*>(AGraphic)) {
     icon->SetImage(DecodeIco(ReadRest(AStream)));
   } else {
-    throw vcl::EInvalidOperation(u"Obrázek tohoto druhu nelze načíst");
+    throw vcl::EInvalidOperation(SImageKindUnreadable);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "components/ImageLibraries.h"
 
 #include "base/LazyLibrary.h"
+#include "components/ComponentsTexts.h"
 
 // The build passes the libraries' file names (their sonames) as it found them.
 #if !defined(MIRVANE_PNG_LIBRARY) || !defined(MIRVANE_JPEG_LIBRARY) || !defined(MIRVANE_GIF_LIBRARY)
@@ -18,24 +19,24 @@ auto LoadOrRefuse(const char16_t* AFormat, TLoad ALoad) {
   try {
     return ALoad();
   } catch (const vcl::ELibraryNotLoaded& e) {
-    throw EInvalidGraphic(vcl::String(AFormat) + u" nelze číst: " + e.Message());
+    throw EInvalidGraphic(vcl::String(AFormat) + SImageFormatUnreadable + e.Message());
   }
 }
 
 }  // namespace
 
 TPngFunctions LoadPngFunctions(const char* AFileName) {
-  return LoadOrRefuse(u"Obrázky PNG",
+  return LoadOrRefuse(SPngImages,
                       [&] { return VCL_LOAD_LAZY_FUNCTIONS(TPngFunctions, QCL_PNG_FUNCTIONS, AFileName); });
 }
 
 TJpegFunctions LoadJpegFunctions(const char* AFileName) {
-  return LoadOrRefuse(u"Obrázky JPEG",
+  return LoadOrRefuse(SJpegImages,
                       [&] { return VCL_LOAD_LAZY_FUNCTIONS(TJpegFunctions, QCL_JPEG_FUNCTIONS, AFileName); });
 }
 
 TGifFunctions LoadGifFunctions(const char* AFileName) {
-  return LoadOrRefuse(u"Obrázky GIF",
+  return LoadOrRefuse(SGifImages,
                       [&] { return VCL_LOAD_LAZY_FUNCTIONS(TGifFunctions, QCL_GIF_FUNCTIONS, AFileName); });
 }
 

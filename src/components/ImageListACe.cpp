@@ -6,6 +6,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 
 namespace qcl {
@@ -178,7 +179,7 @@ void TQvImageListACe::Register(std::unique_ptr<TQvImageListDescription> ADescrip
   VCL_ASSERT(!name.empty());
   if (Find(name) != nullptr)
     throw EImageListDescriptorAlreadyExists(
-        vcl::Format(u"Pokus o druhou registraci ImageListu s názvem %s", {ADescription->FImageListName}));
+        vcl::Format(SImageListRegisteredTwice, {ADescription->FImageListName}));
   FImageListDesc.push_back(std::move(ADescription));
 }
 
@@ -247,8 +248,7 @@ void TQvImageListACe::FillImageListWithImages(TQCLImageList* AImageList, vcl::St
                                               const std::vector<vcl::Byte>& AIndexesList) {
   VCL_ASSERT(AImageList != nullptr);
   TQvImageListDescription* d = vcl::Trim(AGlobImageListName).empty() ? nullptr : Find(vcl::Trim(AGlobImageListName));
-  if (d == nullptr)
-    throw EImageListACe(vcl::Format(u"ImageList se jménem '%s' neexistuje", {vcl::String(AGlobImageListName)}));
+  if (d == nullptr) throw EImageListACe(vcl::Format(SImageListMissing, {vcl::String(AGlobImageListName)}));
   TQCLImageList* source = d->GetImageList();
   AImageList->Clear();
   for (vcl::Byte index : AIndexesList) {
@@ -271,12 +271,26 @@ vcl::IPtr<IQvImageListACe> GlobalImageLists() {
   return nullptr;
 }
 
+TQCLImageList* BuiltInImageList(vcl::StringView AName) {
+  if (vcl::IPtr<IQvImageListACe> registry = GlobalImageLists())
+    if (TQCLImageList* list = registry->GetImageList(AName)) return list;
+  static std::vector<std::unique_ptr<TQvImageListDescription>> own;
+  for (auto& d : own)
+    if (vcl::SameText(d->FImageListName, AName)) return d->GetImageList();
+  for (const BuiltIn& b : kBuiltIns)
+    if (vcl::SameText(b.Name, AName)) {
+      own.push_back(std::make_unique<TQvImageListDescription>(b.Name, b.Glyphs, b.Width, b.Height,
+                                                              b.Resource ? b.Resource : b.Name, kMask));
+      return own.back()->GetImageList();
+    }
+  return nullptr;
+}
+
 void LoadFromImageList(vcl::TBitmap& ABitmap, vcl::StringView AImageListName, vcl::Integer AIndex) {
   vcl::IPtr<IQvImageListACe> registry = GlobalImageLists();
   if (!registry) return;
   TQCLImageList* list = vcl::Trim(AImageListName).empty() ? nullptr : registry->GetImageList(AImageListName);
-  if (list == nullptr)
-    throw EImageListACe(vcl::Format(u"ImageList se jménem '%s' neexistuje", {vcl::String(AImageListName)}));
+  if (list == nullptr) throw EImageListACe(vcl::Format(SImageListMissing, {vcl::String(AImageListName)}));
   LoadFromImageList(ABitmap, list, AIndex, kMask);
 }
 

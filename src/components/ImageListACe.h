@@ -156,4 +156,10 @@ void LoadFromImageList(vcl::TBitmap& ABitmap, vcl::TCustomImageList* AImageList,
 /// The registry of the process-wide context; null when it has none.
 vcl::IPtr<IQvImageListACe> GlobalImageLists();
 
+/// The list AName of the process-wide context's registry; when there is no registry, or it has no
+/// such list, the built-in list of that name cut from the module's bitmap resource, made once and
+/// kept by the process (empty when the module ships no picture of that name). Null for a name that
+/// is neither registered nor built in. Main thread.
+TQCLImageList* BuiltInImageList(vcl::StringView AName);
+
 }  // namespace qcl

@@ -2,6 +2,7 @@
 #include "components/InputDialog.h"
 
 #include "base/ScopeGuard.h"
+#include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 
 namespace qcl {
@@ -42,7 +43,7 @@ TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   btnCancel->SetName(u"btnCancel");
   btnCancel->SetParent(pnButtons);
   btnCancel->SetBounds(87, 4, 75, 25);
-  btnCancel->SetCaption(u"Storno");
+  btnCancel->SetCaption(SCancelButton);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(vcl::mrCancel);
 
@@ -57,7 +58,7 @@ TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   btnHelp->SetName(u"btnHelp");
   btnHelp->SetParent(pnHelp);
   btnHelp->SetBounds(1, 4, 75, 25);
-  btnHelp->SetCaption(u"Nápověda");
+  btnHelp->SetCaption(SHelpButton);
   btnHelp->OnClick = vcl::TNotifyEvent(this, &TQvInputDialog::btnHelpClick);
 
   pnInput = new TQvPanel(this);

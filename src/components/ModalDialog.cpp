@@ -1,6 +1,7 @@
 // The bases of the platform's modal dialogs.
 #include "components/ModalDialog.h"
 
+#include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/QCLMessageBox.h"
 #include "core/QvError.h"
@@ -13,7 +14,7 @@ using vcl::String;
 // ---- TQvCustomModalDialog --------------------------------------------------------------------------
 
 TQvCustomModalDialog::TQvCustomModalDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
-  SetCaption(u"Filtr");
+  SetCaption(SFilterCaption);
   SetBounds(0, 0, 480, 320);  // a frame to take off first: the client size is exact then
   SetClientSize(331, 162);
   SetColor(vcl::clBtnFace);
@@ -84,7 +85,7 @@ void TQvCustomModalDialog::LoadProperties() {
     if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
     FLoadPars->Assign(&params);
   } catch (const vcl::Exception&) {
-    ShowMessage(u"Chyba", u"Nepodařilo se načíst parametry nastavení.", core::mdError, false);
+    ShowMessage(SErrorCaption, SSettingsLoadFailed, core::mdError, false);
   }
 }
 
@@ -99,7 +100,7 @@ void TQvCustomModalDialog::SaveProperties() {
     if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
     FLoadPars->Assign(&params);
   } catch (const vcl::Exception&) {
-    ShowMessage(u"Chyba", u"Nepodařilo se uložit parametry nastavení.", core::mdError, false);
+    ShowMessage(SErrorCaption, SSettingsSaveFailed, core::mdError, false);
   }
 }
 
@@ -160,14 +161,14 @@ TModalDialog::TModalDialog(vcl::TComponent* AOwner) : TQvCustomModalDialog(AOwne
   btnCancel->SetName(u"btnCancel");
   btnCancel->SetParent(pnButtons);
   btnCancel->SetBounds(81, 5, 75, 23);
-  btnCancel->SetCaption(u"Storno");
+  btnCancel->SetCaption(SCancelButton);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(vcl::mrCancel);
   btnHelp = new TQvButton(this);
   btnHelp->SetName(u"btnHelp");
   btnHelp->SetParent(pnButtons);
   btnHelp->SetBounds(162, 5, 75, 23);
-  btnHelp->SetCaption(u"Nápověda");
+  btnHelp->SetCaption(SHelpButton);
   btnHelp->OnClick = vcl::TNotifyEvent(this, &TModalDialog::btnHelpClick);
 
   pnClient = new TQvPanel(this);

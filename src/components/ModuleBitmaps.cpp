@@ -1,4 +1,5 @@
-// The message box's pictures and the data grid's indicator images, drawn in code.
+// The message box's pictures, the data grid's indicator images and the grids' line-toggle images,
+// drawn in code.
 #include "components/ModuleBitmaps.h"
 
 #include <algorithm>
@@ -111,12 +112,32 @@ void PaintGridIndicators(vcl::TBitmap& B) {
   }
 }
 
+/// The grids' 16 x 16 images: 0 two upward chevrons (every line of a row shown: a click shows one),
+/// 1 two downward chevrons (one line shown: a click shows them all).
+void PaintGridsImages(vcl::TBitmap& B) {
+  B.SetSize(16 * 2, 16);
+  vcl::TCanvas& c = *B.Canvas();
+  c.Brush()->SetColor(kBitmapMask);
+  c.FillRect(vcl::TRect{0, 0, B.Width(), B.Height()});
+  c.Pen()->SetColor(vcl::TColor(0x5A5A5A));
+  c.Pen()->SetWidth(2);
+  for (Integer i = 0; i < 2; ++i) {
+    const Integer x = i * 16 + 8;
+    for (Integer top : {3, 8}) {
+      const Integer tip = i == 0 ? top : top + 4, ends = i == 0 ? top + 4 : top;
+      c.Polyline({{x - 5, ends}, {x, tip}, {x + 5, ends}});
+    }
+  }
+  c.Pen()->SetWidth(1);
+}
+
 }  // namespace
 
 std::vector<std::pair<vcl::String, std::function<void(vcl::TBitmap&)>>> ModuleBitmapResources() {
   return {{u"MessageBoxTypeImages", [](vcl::TBitmap& B) { PaintTypeStrip(B, 32, false); }},
           {u"MessageBoxTypeImagesSmall", [](vcl::TBitmap& B) { PaintTypeStrip(B, 24, true); }},
-          {u"GridIndicators", &PaintGridIndicators}};
+          {u"GridIndicators", &PaintGridIndicators},
+          {u"GridsImages2020", &PaintGridsImages}};
 }
 
 }  // namespace qcl

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/Exceptions.h"
+#include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/DPIScaling.h"
@@ -15,6 +16,7 @@
 #include "components/QCLMultiAction.h"
 #include "components/QCLSeparatorAction.h"
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
 
 namespace qcl {
 
@@ -126,10 +128,13 @@ void TQCLCustActionListController::ClearGenerated() {
       if (auto* a = dynamic_cast<TQCLCustAction*>(FActionList->Actions(i))) a->Clean();
   FreeControls();
   FreeMenuItems();
+  // A controller that is being destroyed leaves its tool controls alone: one of the same owner may
+  // be gone already (siblings are freed without notifications), and the others' links go with the
+  // controller's own free notifications.
   const bool leaving = (ComponentState() & vcl::csDestroying) != 0;
   for (vcl::TControl* tool : FToolControls) {
-    tool->RemoveFreeNotification(this);
     if (leaving) continue;
+    tool->RemoveFreeNotification(this);
     tool->SetAction(nullptr);
     tool->OnClick = {};
     tool->SetEnabled(false);
@@ -237,6 +242,10 @@ void TQCLCustActionListController::RefreshActions() {
       }
     }
     if (vcl::TControl* tool = GetToolControl(action)) {
+      // A tool control that publishes "Images" gets the action list's images.
+      if (const vcl::PPropInfo images = vcl::GetPropInfo(tool, u"Images");
+          images && images->PropType && images->PropType->Kind == vcl::tkClass && images->IsWritable())
+        vcl::SetObjectProp(*tool, images, FActionList->Images());
       tool->SetAction(action);
       tool->SetHint(HintFirstLine(tool->Hint()));
       if (qcl) tool->OnClick = vcl::TNotifyEvent(qcl, &TQCLCustAction::StandardClickEvent);

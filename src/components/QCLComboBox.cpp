@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/HelperTComponent.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
@@ -201,12 +202,12 @@ TQCLCustComboBox::~TQCLCustComboBox() {
 }
 
 String TQCLCustComboBox::Item(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(u"Index položky mimo rozsah.");
+  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(SItemIndexOutOfRange);
   return FItems->Strings(AIndex);
 }
 
 String TQCLCustComboBox::Value(Integer AIndex) const {
-  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(u"Index položky mimo rozsah.");
+  if (AIndex < 0 || AIndex >= ItemCount()) throw vcl::EListError(SItemIndexOutOfRange);
   return AIndex < FValues->Count() ? FValues->Strings(AIndex) : String();
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ImageListACe.h"
 #include "components/QCLNamedColors.h"
 #include "runtime/QvLogs.h"
@@ -98,7 +99,6 @@ TColor TQCLDBGrid::TQCLCell::GetHighlightFontColor(bool AMRowIsActual, bool AMRo
 namespace {
 
 constexpr const char16_t* kIndicatorList = u"GridIndicators";
-constexpr vcl::TColor kIndicatorMask = 0xFF00FF;
 }  // namespace
 
 TQCLDBGrid::TQCLDBGrid(vcl::TComponent* AOwner) : TQCLCustDBGrid(AOwner) {
@@ -188,7 +188,7 @@ void TQCLDBGrid::DoDelete() {
   if (ReadOnly() || !DataLink()->Active()) return;
   vcl::TDataSet* data = DataLink()->DataSet();
   if (data->IsEmpty() || !data->CanModify()) return;
-  if (ConfirmDelete(u"Vymazat řádek?")) data->Delete();
+  if (ConfirmDelete(SDeleteRowQuestion)) data->Delete();
 }
 
 void TQCLDBGrid::GetBtnParams(TColumn*, vcl::TFont*, TColor&, TSortMarker&, bool) {}
@@ -239,19 +239,8 @@ void TQCLDBGrid::DrawIndicatorImage(const vcl::TRect& ARect, Integer AImage, Int
   }
   const Integer index = StyledIndicatorImage(AImage, Focused());
   if (index < 0) return;
-  vcl::TImageList* list = nullptr;
-  if (vcl::IPtr<IQvImageListACe> lists = GlobalImageLists()) list = lists->GetImageList(kIndicatorList);
-  if (!list) {
-    if (!FOwnIndicators) {
-      FOwnIndicators = std::make_unique<vcl::TImageList>();
-      FOwnIndicators->SetSize(9, 7);
-      vcl::TBitmap strip;
-      LoadBitmapResource(kIndicatorList, strip);
-      FOwnIndicators->AddMasked(&strip, kIndicatorMask);
-    }
-    list = FOwnIndicators.get();
-  }
-  if (index >= list->Count()) return;
+  vcl::TImageList* list = BuiltInImageList(kIndicatorList);
+  if (!list || index >= list->Count()) return;
   list->Draw(Canvas(), ARect.Left + (ARect.Width() - list->Width()) / 2,
              ARect.Top + (ARect.Height() - list->Height()) / 2, index);
 }
@@ -307,9 +296,15 @@ void TQCLDBGrid::TopLeftChanged() {
 bool TQCLDBGrid::CanEditModify() { return TQCLCustDBGrid::CanEditModify() && !ReadOnly(); }
 
 void TQCLDBGrid::GetIndicatorState(Integer ARow, vcl::TRect&, Integer& AIndicator) {
-  // The base knows nothing of this grid's multi-selection: selected rows are marked here.
+  // The base knows nothing of this grid's multi-selection: selected rows are marked here, unless the
+  // current row is being edited or inserted, whose mark says so.
   if (!FMultiSelect || !DataLink()->Active()) return;
-  if (RowSelected(ARow + TitleOffset())) AIndicator = ARow == DataLink()->ActiveRecord() ? 4 : 3;
+  const bool current = ARow == DataLink()->ActiveRecord();
+  if (current) {
+    const vcl::TDataSetState state = DataLink()->DataSet()->State();
+    AIndicator = state == vcl::dsEdit ? 1 : state == vcl::dsInsert ? 2 : 0;
+  }
+  if (AIndicator <= 0 && RowSelected(ARow + TitleOffset())) AIndicator = current ? 4 : 3;
 }
 
 void TQCLDBGrid::DrawRowEdge(const vcl::TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) {

@@ -240,8 +240,8 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   /// The wheel filter, then the inherited window procedure.
   void UntracedWndProc(vcl::TMessage& Message);
   qrl::TQvCustomLog* TraceLog() const;
-  /// Runs AStep between the "before" and "after" texts (name and ANumber appended); an exception
-  /// writes the two failure texts and goes on.
+  /// Runs AStep between the "before" and "after" texts (name and ANumber appended); an exception of
+  /// the Exception family writes the two failure texts (no "after" text) and is raised again.
   template <class F>
   void Traced(const char16_t* ABefore, const char16_t* AAfter, const char16_t* AExceptMessage,
               const char16_t* AException, vcl::Integer ANumber, vcl::TMessage& Message, F&& AStep);
@@ -253,8 +253,6 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   vcl::Integer FDrawCellRow = 0;
   bool FLastFindingValueInGridSuccessful = false;
   std::unique_ptr<TQCLCell> FCell;
-  /// The indicator images when the process has no image-list registry.
-  std::unique_ptr<vcl::TImageList> FOwnIndicators;
   bool FIgnoreRestoreHighlightColor = false;
   bool FSuppressIndicatorColumn = false;
   vcl::Integer FNumberMessage = 0;

@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "components/Bluring.h"
+#include "components/ComponentsTexts.h"
 #include "core/QCLServices.h"
 #include "profiler/ProfilerACe.h"
 #include "project/InteractiveACe.h"
@@ -51,7 +52,7 @@ void CheckCanShowForm(vcl::TCustomForm* AForm) {
 
 void CheckMainThread(vcl::StringView AWindowCaption) {
   if (!qrl::QRLSystem::IsMainThread())
-    throw vcl::EInvalidOperation(u"Okno " + String(AWindowCaption) + u" lze zobrazit jen v hlavním vlákně procesu.");
+    throw vcl::EInvalidOperation(vcl::Format(SWindowOnlyOnMainThread, {String(AWindowCaption)}));
 }
 
 vcl::TCustomForm* QCLDialog::GetParentForm(vcl::TControl* AControl) {
@@ -184,8 +185,7 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   vcl::TScopeExit resumeWaitWin([] { CFxShowWindows::ModalDialogHandler(0, false); });
   Integer result = 0;
   if (!vcl::Synchronize([&] { result = ShowOnMainThread(AForm, AParentForm, false); }, kMainThreadWait))
-    throw vcl::EInvalidOperation(u"Okno " + AForm->Caption() +
-                                 u" nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.");
+    throw vcl::EInvalidOperation(vcl::Format(SWindowMainThreadNotPumping, {AForm->Caption()}));
   return result;
 }
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/Bluring.h"
+#include "components/ComponentsTexts.h"
 #include "components/FolderDialog.h"
 #include "components/QCLMessageBox.h"
 #include "os/FileSys.h"
@@ -45,14 +47,14 @@ vcl::TCustomForm* FormOfWindow(vcl::HWND AWindow) {
 
 TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetName(u"QvSaveDialog");
-  SetCaption(u"Uložit jako");
+  SetCaption(SSaveAsCaption);
   SetBorderStyle(vcl::bsDialog);
   SetColor(vcl::clBtnFace);
   SetPosition(vcl::poScreenCenter);
   SetBounds(0, 0, 600, 450);
   SetClientSize(480, 330);
 
-  const TQvOkCancelBar bar = CreateOkCancelBar(this, 4, u"&Uložit");
+  const TQvOkCancelBar bar = CreateOkCancelBar(this, 4, SSaveButton);
   pnBottom = bar.Panel;
   btnOK = bar.OK;
   btnCancel = bar.Cancel;
@@ -75,7 +77,7 @@ TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwne
   lblName->SetName(u"lblName");
   lblName->SetParent(this);
   lblName->SetBounds(8, 251, 100, 13);
-  lblName->SetCaption(u"Název souboru:");
+  lblName->SetCaption(SFileNameLabel);
   lblName->SetAnchors(vcl::akLeft | vcl::akBottom);
   edName = new TQvEdit(this);
   edName->SetName(u"edName");
@@ -88,7 +90,7 @@ TQvSaveDialogForm::TQvSaveDialogForm(vcl::TComponent* AOwner) : vcl::TForm(AOwne
   lblType->SetName(u"lblType");
   lblType->SetParent(this);
   lblType->SetBounds(8, 279, 100, 13);
-  lblType->SetCaption(u"Uložit jako typ:");
+  lblType->SetCaption(SSaveAsTypeLabel);
   lblType->SetAnchors(vcl::akLeft | vcl::akBottom);
   cbTypes = new TQvComboBox(this);
   cbTypes->SetName(u"cbTypes");
@@ -124,7 +126,7 @@ void TQvSaveDialogForm::SetFilter(const String& AFilter, Integer AFilterIndex) {
 
 void TQvSaveDialogForm::SetFolder(const String& AFolder) {
   FFolder = NearestExistingFolder(AFolder);
-  lblFolder->SetCaption(u"Uložit do: " + FFolder);
+  lblFolder->SetCaption(SSaveIntoLabel + FFolder);
   FillEntries();
 }
 
@@ -205,17 +207,17 @@ bool TQvSaveDialogForm::TryAccept() {
   }
   const String folder = ParentFolder(path);
   if (!os::FileSys::DirectoryExists(folder)) {
-    QCLMessageBox::Show(Caption(), u"Složka " + folder + u" neexistuje.\r\nZkontrolujte, zda byla zadána správná cesta.",
-                        core::mdWarning, core::mdbOk, 0, 0, true, this, 0);
+    QCLMessageBox::Show(Caption(), vcl::Format(SFolderDoesNotExist, {folder}), core::mdWarning, core::mdbOk,
+                        0, 0, true, this, 0);
     return false;
   }
   if ((Options & ofFileMustExist) != 0 && !os::FileSys::FileExists(path)) {
-    QCLMessageBox::Show(Caption(), u"Soubor " + NameOf(path) + u" nebyl nalezen.\r\nZkontrolujte, zda byl zadán správný název.",
-                        core::mdWarning, core::mdbOk, 0, 0, true, this, 0);
+    QCLMessageBox::Show(Caption(), vcl::Format(SFileNotFound, {NameOf(path)}), core::mdWarning, core::mdbOk,
+                        0, 0, true, this, 0);
     return false;
   }
   if ((Options & ofOverwritePrompt) != 0 && os::FileSys::FileExists(path)) {
-    if (QCLMessageBox::Show(Caption(), NameOf(path) + u" již existuje.\r\nChcete jej nahradit?", core::mdConfirm,
+    if (QCLMessageBox::Show(Caption(), vcl::Format(SFileExistsReplace, {NameOf(path)}), core::mdConfirm,
                             core::mdbYesNo, 2, 0, false, this, 0) != vcl::mrYes)
       return false;
   }
@@ -296,9 +298,9 @@ Integer TQCLSaveDialog::TaskModalDialog(TQvSaveDialogForm& AForm, TQvDialogData&
   return QCLDialog::ShowModal(&AForm, FormOfWindow(ADialogData.OwnerWnd));
 }
 
-String TQCLSaveDialog::DefaultTitle() const { return u"Uložit jako"; }
+String TQCLSaveDialog::DefaultTitle() const { return SSaveAsCaption; }
 
-String TQCLSaveDialog::ConfirmCaption() const { return u"&Uložit"; }
+String TQCLSaveDialog::ConfirmCaption() const { return SSaveButton; }
 
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,
@@ -359,9 +361,9 @@ TQCLOpenDialog::TQCLOpenDialog(vcl::TComponent* AOwner) : TQCLSaveDialog(AOwner)
   Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
 }
 
-String TQCLOpenDialog::DefaultTitle() const { return u"Otevřít"; }
+String TQCLOpenDialog::DefaultTitle() const { return SOpenCaption; }
 
-String TQCLOpenDialog::ConfirmCaption() const { return u"&Otevřít"; }
+String TQCLOpenDialog::ConfirmCaption() const { return SOpenButton; }
 
 bool TQCLOpenDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, TOpenOptions AOptions, Integer& AFilterIndex,

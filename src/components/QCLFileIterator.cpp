@@ -3,6 +3,7 @@
 
 #include "base/DateUtils.h"
 #include "base/ScopeGuard.h"
+#include "components/ComponentsTexts.h"
 #include "os/FileSys.h"
 
 namespace qcl {
@@ -22,8 +23,7 @@ vcl::Integer PackFileTime(vcl::TDateTime ATime) {
 }  // namespace
 
 void TQCLCustFileIterator::CheckIdle() const {
-  if (FStatus != fsIdle)
-    throw EQCLFileIteratorError(u"Nelze měnit nastavení v průběhu vyhledávání, zkuste změnu provést později.");
+  if (FStatus != fsIdle) throw EQCLFileIteratorError(SFileSearchBusy);
 }
 
 void TQCLCustFileIterator::SetOptions(TQCLFileIteratorOptions AValue) {
@@ -37,8 +37,7 @@ void TQCLCustFileIterator::SetRootFolder(const vcl::String& AValue) {
 }
 
 void TQCLCustFileIterator::Iterate() {
-  if (FStatus != fsIdle)
-    throw EQCLFileIteratorError(u"Vyhledávání souborů není v této chvíli dostupné, zkuste je spustit později.");
+  if (FStatus != fsIdle) throw EQCLFileIteratorError(SFileSearchUnavailable);
   if (!OnAddFile && !OnAddFileQuery) return;
   FStatus = fsActive;
   vcl::TScopeExit idle([&] { FStatus = fsIdle; });

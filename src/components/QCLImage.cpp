@@ -7,6 +7,7 @@
 
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ImageDecoders.h"
 
 namespace qcl {
@@ -79,7 +80,7 @@ void TQCLCustImage::LoadFromResourceName(vcl::StringView AResName, vcl::StringVi
     icon.SetImage(png.Image());
     FPicture->SetGraphic(&icon);
   } else {
-    throw EQCLImage(vcl::Format(u"Neznámá přípona souboru (%s %s)", {vcl::String(AResName), vcl::String(AExtension)}));
+    throw EQCLImage(vcl::Format(SUnknownFileExtension, {vcl::String(AResName), vcl::String(AExtension)}));
   }
   if (FAutoSize) PictureLoaded();
   Invalidate();

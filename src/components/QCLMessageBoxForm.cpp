@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "components/ComponentsTexts.h"
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "components/ModuleBitmaps.h"
@@ -27,9 +28,18 @@ struct TButtonText {
 };
 
 constexpr TButtonText kButtons[] = {
-    {u"&Ano", vcl::mrYes},      {u"&Ne", vcl::mrNo},         {u"OK", vcl::mrOk},          {u"&Storno", vcl::mrCancel},
-    {u"&Přerušit", vcl::mrAbort}, {u"&Opakovat", vcl::mrRetry}, {u"&Ignorovat", vcl::mrIgnore}, {u"&Vše", 12},
-    {u"Ne &vše", 13},           {u"Ano &vše", 14},           {u"Nápověda", 0},            {u"&Zavřít", 8},
+    {SYesButton, vcl::mrYes},
+    {SNoButton, vcl::mrNo},
+    {u"OK", vcl::mrOk},
+    {SCancelAccelButton, vcl::mrCancel},
+    {SAbortButton, vcl::mrAbort},
+    {SRetryButton, vcl::mrRetry},
+    {SIgnoreButton, vcl::mrIgnore},
+    {SAllButton, 12},
+    {SNoToAllButton, 13},
+    {SYesToAllButton, 14},
+    {SHelpButton, 0},
+    {SCloseButton, 8},
 };
 
 const String kSeparator = String(27, u'-') + u"\r\n";
@@ -229,7 +239,7 @@ void TQCLMessageBoxForm::CreateControls() {
     more->SetParent(FBottomPanel);
     more->SetLeft(position);
     more->SetTabOrder(position - 1);
-    more->SetCaption(u"Více");
+    more->SetCaption(SMoreCaption);
     more->SetHeight(CFxDPIScaling::Scale(25));
     more->OnClick = vcl::TNotifyEvent(this, &TQCLMessageBoxForm::MoreClick);
   }
@@ -244,7 +254,7 @@ void TQCLMessageBoxForm::CreateControls() {
   FBtnCtrlC->SetName(u"BtnCtrlC");
   FBtnCtrlC->SetParent(FButtonsLeftPanel);
   FBtnCtrlC->SetBounds(0, 0, 25, 25);
-  FBtnCtrlC->SetHint(u"Zkopírovat do schránky Ctrl+C");
+  FBtnCtrlC->SetHint(SCopyToClipboardHint);
   FBtnCtrlC->SetShowHint(true);
   FBtnCtrlC->OnClick = vcl::TNotifyEvent(this, &TQCLMessageBoxForm::CopyClick);
   FBottomPanel->SetBottomInModalDialog(true);
@@ -318,7 +328,7 @@ vcl::Integer TQCLMessageBoxForm::BottomPanelHeight() { return FBottomPanel->Heig
 
 void TQCLMessageBoxForm::MoreClick(vcl::TObject* Sender) {
   static_cast<vcl::TControl*>(Sender)->Hide();
-  FLabel->SetCaption(FText + u"\r\n\r\nDoplňující informace:\r\n" + FAdvancedText);
+  FLabel->SetCaption(FText + SAdvancedTextHeading + FAdvancedText);
   Layout();
 }
 
@@ -336,7 +346,7 @@ void TQCLMessageBoxForm::CopyToClipboard() {
   try {
     vcl::Clipboard()->SetAsText(GetClipboardText());
   } catch (const vcl::EClipboardException&) {
-    QRLMessageBox::ShowMessage(Caption(), u"Nepodařilo se uložit text do schránky.", core::mdError, false, this);
+    QRLMessageBox::ShowMessage(Caption(), SCopyToClipboardFailed, core::mdError, false, this);
   }
 }
 

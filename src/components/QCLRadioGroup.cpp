@@ -1,7 +1,11 @@
 #include "components/QCLRadioGroup.h"
 
 #include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "components/HelperTComponent.h"
+#include "datasets/DB.h"
+#include "memdata/ProtectedField.h"
 #include "ui/Graphics.h"
 
 namespace qcl {
@@ -12,9 +16,72 @@ using vcl::String;
 TQCLRadioGroup::TQCLRadioGroup(vcl::TComponent* AOwner)
     : vcl::TCustomRadioGroup(AOwner), FValues(std::make_unique<vcl::TStringList>()) {}
 
-TQCLRadioGroup::~TQCLRadioGroup() = default;
+TQCLRadioGroup::~TQCLRadioGroup() {
+  if (FDataLink) {
+    FDataLink->OnDataChange = {};
+    FDataLink->OnUpdateData = {};
+  }
+  FDataLink.reset();
+}
 
-void TQCLRadioGroup::SetValues(const vcl::TStrings& AValue) { FValues->Assign(AValue); }
+void TQCLRadioGroup::SetItems(const vcl::TStrings& AValue) {
+  vcl::TCustomRadioGroup::SetItems(AValue);
+  ShowFieldAgain();
+}
+
+void TQCLRadioGroup::SetValues(const vcl::TStrings& AValue) {
+  FValues->Assign(AValue);
+  ShowFieldAgain();
+}
+
+void TQCLRadioGroup::ShowFieldAgain() {
+  if (!LinkActive()) return;
+  DataChange(this);
+  // The field's value may be the one shown already, now on another button.
+  SelectValue(FValue);
+}
+
+void TQCLRadioGroup::CreateDataLink() {
+  if (FDataLink) return;
+  FDataLink = std::make_unique<TQvFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = vcl::TNotifyEvent(this, &TQCLRadioGroup::DataChange);
+  FDataLink->OnUpdateData = vcl::TNotifyEvent(this, &TQCLRadioGroup::UpdateData);
+}
+
+String TQCLRadioGroup::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
+
+void TQCLRadioGroup::SetDataField(vcl::StringView AValue) {
+  CreateDataLink();
+  FDataLink->SetFieldName(AValue);
+}
+
+vcl::TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+
+void TQCLRadioGroup::SetDataSource(vcl::TDataSource* AValue) {
+  CreateDataLink();
+  if (vcl::TDataSource* old = FDataLink->DataSource(); old && old != AValue) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(AValue);
+  if (AValue) AValue->FreeNotification(this);
+}
+
+bool TQCLRadioGroup::LinkActive() const { return FDataLink && FDataLink->Active() && FDataLink->DataSet(); }
+
+vcl::TField* TQCLRadioGroup::Field() const { return LinkActive() ? FDataLink->Field() : nullptr; }
+
+bool TQCLRadioGroup::IsDataLinkActive() { return TComponentHelper::IsDataLinkActive(this, FDataLink.get()); }
+bool TQCLRadioGroup::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
+void TQCLRadioGroup::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), Value); }
+
+void TQCLRadioGroup::DataChange(vcl::TObject*) {
+  if (!FDataLink) return;
+  vcl::TField* field = Field();
+  SetValue(field ? cmpl::GetProtectedText(*field) : String());
+}
+
+void TQCLRadioGroup::UpdateData(vcl::TObject*) {
+  if (vcl::TField* field = Field()) cmpl::SetProtectedText(*field, Value());
+}
 
 String TQCLRadioGroup::ButtonValue(Integer AIndex) const {
   if (AIndex >= 0 && AIndex < FValues->Count() && !FValues->Strings(AIndex).empty()) return FValues->Strings(AIndex);
@@ -22,22 +89,27 @@ String TQCLRadioGroup::ButtonValue(Integer AIndex) const {
   return {};
 }
 
-String TQCLRadioGroup::Value() const { return ItemIndex() < 0 ? String() : ButtonValue(ItemIndex()); }
+String TQCLRadioGroup::Value() const {
+  if (LinkActive()) return FValue;
+  return ItemIndex() < 0 ? String() : ButtonValue(ItemIndex());
+}
 
 void TQCLRadioGroup::SetValue(vcl::StringView AValue) {
   if (FValue == AValue) return;
-  {
-    FInSetValue = true;
-    vcl::TScopeExit done([&] { FInSetValue = false; });
-    vcl::TRadioButton* old = Buttons(ItemIndex());
-    const bool hadFocus = old && old->Focused();
-    Integer found = -1;
-    for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
-      if (ButtonValue(i) == AValue) found = i;
-    SetItemIndex(found);
-    if (hadFocus && found >= 0) SetItemFocus(found);
-  }
+  SelectValue(AValue);
   ChangeValue(AValue);
+}
+
+void TQCLRadioGroup::SelectValue(vcl::StringView AValue) {
+  FInSetValue = true;
+  vcl::TScopeExit done([&] { FInSetValue = false; });
+  vcl::TRadioButton* old = Buttons(ItemIndex());
+  const bool hadFocus = old && old->Focused();
+  Integer found = -1;
+  for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
+    if (ButtonValue(i) == AValue) found = i;
+  SetItemIndex(found);
+  if (hadFocus && found >= 0) SetItemFocus(found);
 }
 
 void TQCLRadioGroup::ChangeValue(vcl::StringView AValue) {
@@ -48,12 +120,72 @@ void TQCLRadioGroup::ChangeValue(vcl::StringView AValue) {
 void TQCLRadioGroup::Click() {
   if (FInSetValue) return;
   if (ItemIndex() >= 0) ChangeValue(ButtonValue(ItemIndex()));
+  if (LinkActive() && FDataLink->Editing()) {
+    FDataLink->Modified();
+    FDataLink->UpdateRecord();
+  }
   vcl::TCustomRadioGroup::Click();
 }
 
+bool TQCLRadioGroup::CanModify() { return LinkActive() ? FDataLink->Edit() : !ReadOnly(); }
+
+bool TQCLRadioGroup::ReadOnly() const { return FDataLink && FDataLink->DataSource() ? FDataLink->ReadOnly() : FReadOnly; }
+
 void TQCLRadioGroup::SetReadOnly(bool AValue) {
-  FReadOnly = AValue;
-  SetEnabled(!AValue);
+  FBaseReadOnly = AValue;
+  FReadOnly = AValue || !TComponentHelper::FieldAccessible(this, FDataLink.get());
+  SetEnabled(!FReadOnly);
+  if (FDataLink && FDataLink->DataSource()) FDataLink->SetReadOnly(FReadOnly);
+}
+
+void TQCLRadioGroup::KeyPress(vcl::Char& Key) {
+  vcl::TCustomRadioGroup::KeyPress(Key);
+  if (!LinkActive()) return;
+  if (Key == u'\b' || Key == u' ') {
+    FDataLink->Edit();
+  } else if (Key == 27) {
+    FDataLink->Reset();
+  } else if (FDataLink->Editing()) {
+    FDataLink->Modified();
+    FDataLink->UpdateRecord();
+  }
+}
+
+void TQCLRadioGroup::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TCustomRadioGroup::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+bool TQCLRadioGroup::ExecuteAction(vcl::TBasicAction* AAction) {
+  if (vcl::TCustomRadioGroup::ExecuteAction(AAction)) return true;
+  if (!LinkActive() || !AAction->HandlesTarget(FDataLink->DataSource())) return false;
+  AAction->ExecuteTarget(FDataLink->DataSource());
+  return true;
+}
+
+bool TQCLRadioGroup::UpdateAction(vcl::TBasicAction* AAction) {
+  if (vcl::TCustomRadioGroup::UpdateAction(AAction)) return true;
+  if (!LinkActive() || !AAction->HandlesTarget(FDataLink->DataSource())) return false;
+  AAction->UpdateTarget(FDataLink->DataSource());
+  return true;
+}
+
+void TQCLRadioGroup::CMExit(vcl::TMessage& M) {
+  if (LinkActive() && !ReadOnly()) {
+    const vcl::TDataSetState state = FDataLink->DataSet()->State();
+    if (state == vcl::dsEdit || state == vcl::dsInsert || state == vcl::dsSetKey) {
+      try {
+        FDataLink->UpdateRecord();
+      } catch (const vcl::EAbort&) {
+        // A silent abort lets the focus leave; any other failure goes on to the caller.
+      }
+    }
+  }
+  Inherited<vcl::TCustomRadioGroup>(M);
+}
+
+void TQCLRadioGroup::CMGetDataLink(vcl::TMessage& M) {
+  M.Result = LinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
 }
 
 bool TQCLRadioGroup::GetItemEnabled(Integer AIndex) const {

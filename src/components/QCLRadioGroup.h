@@ -1,7 +1,10 @@
 // The component library's radio groups: TQCLRadioGroup gives each button a value (its line of
 // Values when that line is there and not empty, else its caption), reads and sets the selection
-// by value, can be read-only (disabled as a whole) and disables single buttons; TQvRadioGroup can
-// draw its frame from the very top when it has no caption.
+// by value, can be read-only (disabled as a whole) and disables single buttons; bound to a field
+// (DataSource, DataField) the field's value chooses the button and a chosen button writes its value
+// into the record at once; a field the data protection refuses keeps the group read-only, one the
+// user may not see reads "*****" (no button). TQvRadioGroup can draw its frame from the very top
+// when it has no caption.
 //
 //   auto* kind = new qcl::TQvRadioGroup(form);
 //   kind->SetParent(form);
@@ -9,57 +12,120 @@
 //   kind->Items()->Add(u"Zahraniční");
 //   kind->Values()->Add(u"T");          // the second button's value is its caption
 //   kind->SetValue(u"T");               // checks the first button, fires OnChange
+//   kind->SetDataSource(&source);       // now the field "Kind" chooses, and a choice is written
+//   kind->SetDataField(u"Kind");
 //
 // Main thread only.
 #pragma once
 
 #include <memory>
 
+#include "components/DataLinkControl.h"
+#include "components/DataSetLinks.h"
 #include "ui/ExtCtrls.h"
 
 namespace qcl {
 
-class TQCLRadioGroup : public vcl::TCustomRadioGroup {
+class TQCLRadioGroup : public vcl::TCustomRadioGroup,
+                       public IQvDataLinkControl,
+                       public IQvCorrectDataProtectionAccessible {
   VCL_CLASS(TQCLRadioGroup, vcl::TCustomRadioGroup)
+  VCL_MESSAGE_HANDLERS(TQCLRadioGroup, vcl::TCustomRadioGroup, {vcl::CM_EXIT, &TQCLRadioGroup::CMExit},
+                       {vcl::CM_GETDATALINK, &TQCLRadioGroup::CMGetDataLink})
  public:
   explicit TQCLRadioGroup(vcl::TComponent* AOwner = nullptr);
+  /// Frees the link.
   ~TQCLRadioGroup() override;
 
-  /// The values of the buttons, parallel to Items; assigning copies.
+  /// The captions of the buttons; assigning copies and shows the field's value again.
+  void SetItems(const vcl::TStrings& AValue);
+  /// The values of the buttons, parallel to Items; assigning copies and shows the field's value
+  /// again.
   vcl::TStringList* Values() const noexcept { return FValues.get(); }
   void SetValues(const vcl::TStrings& AValue);
+
+  /// The link's field name; empty without a link. Setting it makes the link first.
+  vcl::String DataField() const;
+  void SetDataField(vcl::StringView AValue);
+  /// The link's data source; null without a link. Setting it makes the link first; the group hears
+  /// when the source is freed.
+  vcl::TDataSource* DataSource() const;
+  void SetDataSource(vcl::TDataSource* AValue);
+  /// The bound field; null unless the link is active.
+  vcl::TField* Field() const;
+  /// The link; null until DataField or DataSource is first set.
+  TQvFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
   /// The value of button AIndex: its line of Values when there and not empty, else its caption;
   /// empty outside the items.
   vcl::String ButtonValue(vcl::Integer AIndex) const;
-  /// The value of the checked button; empty when none is checked. A Values list shorter than the
-  /// items gives the captions of the buttons it does not reach.
+  /// Bound: the value shown (the field's). Else the value of the checked button; empty when none
+  /// is checked. A Values list shorter than the items gives the captions of the buttons it does not
+  /// reach.
   vcl::String Value() const;
   /// Checks the first button whose value is AValue (none when no button has it), keeping the
   /// focus on the group's buttons, and fires OnChange; nothing when AValue is the value already.
   void SetValue(vcl::StringView AValue);
-  /// A read-only group is disabled as a whole.
-  bool ReadOnly() const noexcept { return FReadOnly; }
+  /// The link's read-only flag when it has a data source, else the group's own.
+  bool ReadOnly() const;
+  /// Keeps AValue as the requested state; the group becomes read-only - disabled as a whole - when
+  /// AValue is set or the data protection does not let the user change the field; the link's flag
+  /// follows.
   void SetReadOnly(bool AValue);
+  /// Applies the requested read-only state again (after the data protection changed).
+  void CorrectDataProtectionAccessible() override { SetReadOnly(FBaseReadOnly); }
   /// Whether button AIndex is enabled; disabling the checked button clears the selection.
   bool GetItemEnabled(vcl::Integer AIndex) const;
   void SetItemEnabled(vcl::Integer AIndex, bool AValue);
   /// Puts the focus on button AIndex.
   void SetItemFocus(vcl::Integer AIndex);
 
-  /// Runs after Value changed (by the user or by SetValue).
+  /// Runs after Value changed (by the user, by SetValue or by the field).
   vcl::TNotifyEvent OnChange;
 
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// The inherited handling first, then the link's (with an active link).
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
+
+  // IQvDataLinkControl: forwarded to TComponentHelper with the group's link.
+  bool IsDataLinkActive() override;
+  bool GetDataLinkEnabled() override;
+  void SetDataLinkEnabled(bool Value) override;
+  // IInterface: the group lives as long as its owner; nothing is counted.
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    return QueryDataLinkControl(this, AIID, AObj);
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+
  protected:
-  bool CanModify() override { return !FReadOnly; }
-  /// A button was chosen by the user: the value follows, then OnClick.
+  /// Bound: the link's Edit (the data set enters editing); else not ReadOnly.
+  bool CanModify() override;
+  /// A button was chosen by the user: the value follows (bound and editing: written into the record
+  /// at once), then OnClick.
   void Click() override;
+  /// Bound: Backspace and Space start editing, Escape resets the link, any other key marks an
+  /// editing link modified and writes the record.
+  void KeyPress(vcl::Char& Key) override;
+  void CMExit(vcl::TMessage& M);
+  void CMGetDataLink(vcl::TMessage& M);
 
  private:
+  bool LinkActive() const;
+  void CreateDataLink();
+  void DataChange(vcl::TObject* Sender);
+  void UpdateData(vcl::TObject* Sender);
   void ChangeValue(vcl::StringView AValue);
+  /// Checks the first button whose value is AValue (none without one), the focus kept on the group.
+  void SelectValue(vcl::StringView AValue);
+  /// Bound: the field's value again, on the button that has it now.
+  void ShowFieldAgain();
   std::unique_ptr<vcl::TStringList> FValues;
+  std::unique_ptr<TQvFieldDataLink> FDataLink;
   vcl::String FValue;
   bool FInSetValue = false;
   bool FReadOnly = false;
+  bool FBaseReadOnly = false;
 };
 
 class TQvRadioGroup : public TQCLRadioGroup {

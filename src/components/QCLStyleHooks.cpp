@@ -9,6 +9,7 @@
 #include "components/QCLDBGrid.h"
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLEdit.h"
+#include "components/QCLForm.h"
 #include "components/QCLMemo.h"
 #include "components/QCLPageControl.h"
 #include "components/QCLPageControlStyleHook.h"
@@ -40,6 +41,9 @@ const THookRegistration kHooks[] = {
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
+    // Every form: the frame painted in the style.
+    {&vcl::TCustomForm::StaticClass, &vcl::MakeStyleHook<TQCLFormStyleHook>},
+    {&vcl::TForm::StaticClass, &vcl::MakeStyleHook<TQCLFormStyleHook>},
 };
 
 void ReloadImages(qrl::IQvApplicationContext* AContext, vcl::Integer AColorForACL, bool AReload) {

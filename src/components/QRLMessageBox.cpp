@@ -6,8 +6,10 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
+#include "core/CoreTexts.h"
 #include "runtime/QvLogs.h"
 #include "ui/Clipbrd.h"
 
@@ -19,7 +21,6 @@ using vcl::String;
 
 namespace {
 
-const char16_t* const kCopyTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
 const String kSystemBoxSeparator = String(27, u'-') + u"\r\n";
 constexpr Integer kIconSize = 32, kMargin = 16, kMaxTextWidth = 400, kButtonWidth = 75, kButtonHeight = 23,
                   kButtonGap = 8, kBarHeight = 42;
@@ -33,13 +34,15 @@ struct TButtonSpec {
 
 std::vector<TButtonSpec> ButtonsOf(Cardinal AFlags, bool AYesYesAllCancel) {
   switch (AFlags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{u"OK", IDOK}, {u"Storno", IDCANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{u"&Přerušit", IDABORT}, {u"&Opakovat", IDRETRY}, {u"&Ignorovat", IDIGNORE}};
+    case MB_OKCANCEL: return {{u"OK", IDOK}, {SCancelButton, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{SAbortButton, IDABORT}, {SRetryButton, IDRETRY}, {SIgnoreButton, IDIGNORE}};
     case MB_YESNOCANCEL:
-      if (AYesYesAllCancel) return {{u"Ano", IDYES}, {u"Ano vše", IDNO}, {u"Přerušit", IDCANCEL}};
-      return {{u"&Ano", IDYES}, {u"&Ne", IDNO}, {u"Storno", IDCANCEL}};
-    case MB_YESNO: return {{u"&Ano", IDYES}, {u"&Ne", IDNO}};
-    case MB_RETRYCANCEL: return {{u"&Opakovat", IDRETRY}, {u"Storno", IDCANCEL}};
+      if (AYesYesAllCancel)
+        return {{core::SYes, IDYES}, {SYesToAllPlainButton, IDNO}, {SAbortPlainButton, IDCANCEL}};
+      return {{SYesButton, IDYES}, {SNoButton, IDNO}, {SCancelButton, IDCANCEL}};
+    case MB_YESNO: return {{SYesButton, IDYES}, {SNoButton, IDNO}};
+    case MB_RETRYCANCEL: return {{SRetryButton, IDRETRY}, {SCancelButton, IDCANCEL}};
     default: return {{u"OK", IDOK}};
   }
 }
@@ -133,7 +136,7 @@ TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
         hasCancel = true;
       }
     } else {
-      b->SetCaption(u"Nápověda");  // the host's help system is not there: the button opens nothing
+      b->SetCaption(SHelpButton);  // the host's help system is not there: the button opens nothing
     }
     b->SetTabOrder(i);
     FButtons.push_back(b);
@@ -231,7 +234,7 @@ String QRLMessageBox::TextWithTip(core::TMsgDlgType AType, vcl::StringView AText
   String text(AText);
   if (AType != core::mdError && AType != core::mdStop) return text;
   if (text.size() < 2 || text.compare(text.size() - 2, 2, u"\r\n") != 0) text += u"\r\n";
-  return text + u"\r\n" + kCopyTip;
+  return text + u"\r\n" + SMessageCopyTip;
 }
 
 Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,

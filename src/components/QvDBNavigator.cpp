@@ -5,11 +5,13 @@
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/ComponentsTexts.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
 #include "components/QCLMessageBox.h"
 #include "components/QCLNamedColors.h"
 #include "memdata/DataSetIntf.h"
+#include "memdata/MemDataTexts.h"
 #include "ui/Forms.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -21,28 +23,14 @@ using vcl::String;
 
 namespace {
 
-const char16_t* const kCaptions[kNavButtonCount] = {
-    u"První", u"Předchozí", u"Další", u"Poslední", u"Nahoru", u"Dolů", u"Hledat", u"Vložit", u"Přidat", u"Vymazat",
-    u"User1", u"User2", u"User3", u"User4", u"User5", u"User6", u"User7", u"User8", u"User9"};
-const char16_t* const kHints[kNavButtonCount] = {u"První",
-                                                 u"Předchozí",
-                                                 u"Další",
-                                                 u"Poslední",
-                                                 u"Nahoru",
-                                                 u"Dolů",
-                                                 u"Hledat (Ctrl+F)",
-                                                 u"Vložit (Alt+Ins)",
-                                                 u"Přidat (Ctrl+Alt+Ins)",
-                                                 u"Vymazat (Alt+Del)",
-                                                 u"User1",
-                                                 u"User2",
-                                                 u"User3",
-                                                 u"User4",
-                                                 u"User5",
-                                                 u"User6",
-                                                 u"User7",
-                                                 u"User8",
-                                                 u"User9"};
+const char16_t* const kCaptions[kNavButtonCount] = {SNavFirst, SNavPrior,  SNavNext,   SNavLast,   SNavUp,
+                                                    SNavDown,  SNavSearch, SNavInsert, SNavAppend, SNavDelete,
+                                                    u"User1",  u"User2",   u"User3",   u"User4",   u"User5",
+                                                    u"User6",  u"User7",   u"User8",   u"User9"};
+const char16_t* const kHints[kNavButtonCount] = {
+    SNavFirst,      SNavPrior,      SNavNext,       SNavLast, SNavUp,   SNavDown, SNavSearchHint,
+    SNavInsertHint, SNavAppendHint, SNavDeleteHint, u"User1", u"User2", u"User3", u"User4",
+    u"User5",       u"User6",       u"User7",       u"User8", u"User9"};
 // Images of the move buttons in "DBNavigatorImages2020"; -1: none.
 constexpr Integer kImageIndex[kNavButtonCount] = {2, 0, 1, 3, 5, 6, 4, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 // The order in which the buttons are made, and the orders of the layout.
@@ -278,7 +266,7 @@ void TQvNavMenuItem::ButtonEnabledChanged(vcl::TObject*) {
 TQvCustomDBNavigator::TQvCustomDBNavigator(vcl::TComponent* AOwner) : TQCLCustPanel(AOwner) {
   SetControlStyle(ControlStyle() & ~(vcl::csAcceptsControls | vcl::csSetCaption));
   FDataLink = std::make_unique<TQvNavDataLink>(this);
-  FConfirmText = u"Vymazat řádek?";
+  FConfirmText = SDeleteRowQuestion;
   for (int b = 0; b < kNavButtonCount; ++b) {
     FCaptions[b] = DefaultCaption(TQvNavigateBtn(b));
     FHints[b] = DefaultHint(TQvNavigateBtn(b));
@@ -332,8 +320,8 @@ void TQvCustomDBNavigator::CreateButtons() {
   FDropDownButton->SetVisible(false);
   FDropDownButton->OnClick = {this, &TQvCustomDBNavigator::DropDownClicked};
   FDropDownButton->SetLayout(qvcl::blGlyphRight);
-  FDropDownButton->SetCaption(u"Více");
-  FDropDownButton->SetHint(u"Další volby ...");
+  FDropDownButton->SetCaption(SMoreCaption);
+  FDropDownButton->SetHint(SMoreOptionsHint);
   FDropDownButton->SetParentFont(true);
   FDropDownButton->SetDropDown(true);
   FDropDownButton->SetBounds(0, 0, 0, 0);
@@ -627,7 +615,7 @@ void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
 }
 
 bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {
-  return QCLMessageBox::Show(u"Potvrzení", FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
+  return QCLMessageBox::Show(cmpl::SConfirmation, FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
                              false, vcl::GetParentForm(this), 0) == core::mrOk;
 }
 

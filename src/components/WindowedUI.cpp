@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBox.h"
 #include "components/WaitWinBoards.h"
@@ -18,8 +19,6 @@ using vcl::String;
 
 namespace {
 
-const char16_t kNotInteractive[] = u"Proces není interaktivní: okna nelze zobrazit.";
-const char16_t kNotMainThread[] = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
 
 }  // namespace
 
@@ -37,11 +36,11 @@ String TQvWindowedUIBackend::ApplicationTitle() { return vcl::Application()->Tit
 bool CanOpenWindows(String& AReason) {
   // The windows belong to the main thread: a toolkit started on another one would not work.
   if (!qrl::QRLSystem::IsMainThread()) {
-    AReason = kNotMainThread;
+    AReason = SWindowsNotOnMainThread;
     return false;
   }
   if (!ProcessIsInteractive()) {
-    AReason = kNotInteractive;
+    AReason = SProcessNotInteractive;
     return false;
   }
   return true;
@@ -50,7 +49,7 @@ bool CanOpenWindows(String& AReason) {
 bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
   if (!CanOpenWindows(AReason)) return false;
   if (vcl::WindowSystem() == nullptr) {
-    AReason = u"Okna nelze zobrazit: není k dispozici žádný okenní systém.";
+    AReason = SNoWindowSystem;
     return false;
   }
   return true;

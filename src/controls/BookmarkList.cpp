@@ -55,11 +55,20 @@ TBookmark TBookmarkList::CurrentRow() const {
   return DataSet()->GetBookmark();
 }
 
-void TBookmarkList::Add(const TBookmark& B) {
+template <class TMember>
+void TBookmarkList::Insert(TMember&& B) {
   CheckNotIterating();
-  FList.insert(B);
+  FList.insert(std::forward<TMember>(B));  // a present member stays; no copy is made for it
   if (FUpdates == 0) Changed();
   FTempValid = false;
+}
+
+void TBookmarkList::Add(const TBookmark& B) { Insert(B); }
+
+void TBookmarkList::Add(TBookmark&& B) { Insert(std::move(B)); }
+
+void TBookmarkList::Reserve(Integer ACount) {
+  if (ACount > 0) FList.reserve(static_cast<size_t>(ACount));
 }
 
 void TBookmarkList::Remove(const TBookmark& B) {

@@ -60,6 +60,10 @@ class TBookmarkList : public vcl::TObject {
 
   /// Adds ABookmark (a present one stays); OnChange outside updates; no repaint.
   void Add(const vcl::TBookmark& ABookmark);
+  /// The same, taking ABookmark's bytes over.
+  void Add(vcl::TBookmark&& ABookmark);
+  /// Makes room for ACount members at once (no rehashing while as many are added).
+  void Reserve(Integer ACount);
   /// Removes a present bookmark; raises EListError "List index out of bounds (%d)" for an absent one.
   /// OnChange also inside updates.
   void Remove(const vcl::TBookmark& ABookmark);
@@ -110,6 +114,8 @@ class TBookmarkList : public vcl::TObject {
   void AddBookmarks(const TBookmarkList& AList);
 
  private:
+  template <class TMember>
+  void Insert(TMember&& ABookmark);
   vcl::TBookmark CurrentRow() const;
   vcl::TDataSet* DataSet() const;
   void CheckNotIterating() const;

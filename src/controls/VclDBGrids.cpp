@@ -1600,7 +1600,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   if (!Enabled()) c.Font()->SetColor(clGrayText);
   if (FDBDefaultDrawing && !ColumnCellPaintsWholeCell()) {
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
-    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, col->Alignment(), ClientWidth() - GetHorizontalInset());
+    WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, ColumnAlignment(dataCol), ClientWidth() - GetHorizontalInset());
   }
   DrawColumnCell(ARect, dataCol, col, AState);
   c.Brush()->SetStyle(bsSolid);
@@ -2263,10 +2263,27 @@ Variant TLookupListKeys::KeyOf(Integer AIndex) const {
   return AIndex >= 0 && AIndex < static_cast<Integer>(FKeys.size()) ? FKeys[static_cast<size_t>(AIndex)] : Null();
 }
 
+namespace {
+
+// Whether two keys are the same record's: a key of several fields is an array, compared element by
+// element (comparing arrays as Variants raises); a Null part matches nothing.
+bool SameKey(const Variant& A, const Variant& B) {
+  if (!VarIsArray(A) || !VarIsArray(B)) return !VarIsArray(A) && !VarIsArray(B) && A == B;
+  const Integer low = VarArrayLowBound(A, 1), high = VarArrayHighBound(A, 1);
+  if (low != VarArrayLowBound(B, 1) || high != VarArrayHighBound(B, 1)) return false;
+  for (Integer i = low; i <= high; ++i) {
+    const Variant a = VarArrayGet(A, {i}), b = VarArrayGet(B, {i});
+    if (VarIsNull(a) || VarIsNull(b) || !(a == b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Integer TLookupListKeys::IndexOf(const Variant& AValue) const {
   if (VarIsNull(AValue)) return -1;
   for (size_t i = 0; i < FKeys.size(); ++i)
-    if (FKeys[i] == AValue) return static_cast<Integer>(i);
+    if (SameKey(FKeys[i], AValue)) return static_cast<Integer>(i);
   return -1;
 }
 

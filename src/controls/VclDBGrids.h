@@ -336,7 +336,8 @@ class TLookupListKeys {
   void Clear(vcl::TStrings* AItems);
   /// The key of item AIndex; Null out of range.
   vcl::Variant KeyOf(Integer AIndex) const;
-  /// The first item whose key equals AValue; -1 when none or AValue is Null.
+  /// The first item whose key equals AValue (a key of several fields: every part equal); -1 when
+  /// none or AValue is Null.
   Integer IndexOf(const vcl::Variant& AValue) const;
   /// The value of the fields AKeyFields (";"-separated) of ADataSet's current record: one field's
   /// value, or a Variant array of several.

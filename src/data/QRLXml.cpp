@@ -505,13 +505,6 @@ void RaiseUnwritableName(const vcl::String& AName) {
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
 
-[[noreturn]] void RaiseParseError(const TQvXMLParser& AP) {
-  throw core::QvError::CreateFmt(kXMLParseErrorCode, SXMLParseError,
-                                 core::esSerious,
-                                 {AP.ErrorText(), static_cast<vcl::Integer>(AP.ErrorLine()),
-                                  static_cast<vcl::Integer>(AP.ErrorColumn() + 1)});
-}
-
 }  // namespace
 
 namespace {
@@ -1173,7 +1166,7 @@ void TQRLXmlDocument::Load(Feed&& AFeed, const vcl::String& AEncoding) {
   TQvXMLParser parser(api, loader, AEncoding, TQvXMLParser::kAllEvents);
   // A document that fails to load is left empty.
   vcl::TScopeExit reset([&] { Reset(); });
-  if (!AFeed(parser)) RaiseParseError(parser);
+  if (!AFeed(parser)) QRLCustomXmlFunc::RaiseParseError(parser);
   reset.Dismiss();
 }
 
@@ -1369,6 +1362,12 @@ vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
 }
 
 // ---- helpers ----
+
+void QRLCustomXmlFunc::RaiseParseError(const TQvXMLParser& AParser) {
+  throw core::QvError::CreateFmt(kXMLParseErrorCode, SXMLParseError, core::esSerious,
+                                 {AParser.ErrorText(), static_cast<vcl::Integer>(AParser.ErrorLine()),
+                                  static_cast<vcl::Integer>(AParser.ErrorColumn() + 1)});
+}
 
 vcl::String QRLCustomXmlFunc::FormatXMLData(vcl::StringView XMLData) {
   // The text is parsed as the UTF-16 it is, whatever its declaration names.

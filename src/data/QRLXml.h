@@ -34,6 +34,8 @@ class TEncoding;
 
 namespace data {
 
+class TQvXMLParser;
+
 /// The DOM's node types.
 enum TQvDOMNodeType : uint8_t {
   ELEMENT_NODE = 1,
@@ -527,6 +529,9 @@ class QRLCustomXmlFunc {
   /// of its own, indented by two blanks per level, lines ended by CR LF; an element holding only
   /// text keeps it on its line. Malformed text raises the parser's error.
   static vcl::String FormatXMLData(vcl::StringView XMLData);
+  /// Raises the platform's error for AParser's failed parse (kXMLParseErrorCode): expat's reason with
+  /// its line and its column counted from 1, as every load of a document reports it.
+  [[noreturn]] static void RaiseParseError(const TQvXMLParser& AParser);
 };
 
 class QRLXmlFunc : public QRLCustomXmlFunc {

@@ -93,17 +93,26 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPaymentOrderDataMissing);
+  return ASize > 0 ? DoSendPaymentOrderData(static_cast<const uint8_t*>(AData), static_cast<size_t>(ASize))
+                   : DoSendPaymentOrderData(nullptr, 0);
+}
+
+vcl::Integer TQvCustomHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {
   // The order is parsed where the host holds it.
-  TQvHostBytesStream order(ASize > 0 ? AData : nullptr, ASize > 0 ? ASize : 0);
+  TQvHostBytesStream order(AData, static_cast<vcl::Int64>(ASize));
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
+  ReadPaymentOrder([&] { document->LoadFromStream(order, true); });
+  return DoSendPaymentOrder(document);
+}
+
+void TQvCustomHBDriver::ReadPaymentOrder(const std::function<void()>& ARead) {
   try {
-    document->LoadFromStream(order, true);
+    ARead();
   } catch (const std::exception& e) {
     // The host learns why nothing was written: the parser's reason names the line and column.
     RecordFailure(SPaymentOrderNotRead + FailureReason(e));
     throw;
   }
-  return DoSendPaymentOrder(document);
 }
 
 namespace {

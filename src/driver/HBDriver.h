@@ -15,6 +15,9 @@
 // and turn it into their zero result, so no exception crosses the module boundary.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/Guid.h"
@@ -95,10 +98,10 @@ class TQvCustomHBDriver {
   /// Copies at most ABufferSize bytes of the blob, from its start, into ABuffer; returns the count
   /// copied (0 for a negative size). The blob is not consumed.
   vcl::Integer GetPropertiesData(void* ABuffer, vcl::Integer ABufferSize);
-  /// Parses ASize bytes at AData as an XML document (white space skipped) and returns
-  /// DoSendPaymentOrder's result. Bytes that do not parse raise, after "<driver>: Platební příkaz
-  /// nelze přečíst." and the parser's reason (with its line and column) were added to
-  /// ErrorMessage_NV with Result_State "N".
+  /// Hands ASize bytes at AData, the payment order, to DoSendPaymentOrderData (by default parsed
+  /// as an XML document, white space skipped, for DoSendPaymentOrder) and returns its result.
+  /// Bytes that do not parse raise, after "<driver>: Platební příkaz nelze přečíst." and the
+  /// parser's reason (with its line and column) were added to ErrorMessage_NV with Result_State "N".
   vcl::Integer SendPaymentOrder(const void* AData, vcl::Integer ASize);
   /// Fills a new statement document (root "ZEFA-RQ-BankStatement") through DoReceiveBankStatement.
   /// On success keeps the document as UTF-16LE bytes and returns their count; otherwise returns 0
@@ -152,6 +155,15 @@ class TQvCustomHBDriver {
   virtual vcl::Integer DoGetSupportedStructureID();
   /// 1 when a payment file was written, 0 when nothing was written (cancel, no file).
   virtual vcl::Integer DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) = 0;
+  /// The payment order's ASize bytes at AData (null when ASize is 0), where the host holds them:
+  /// parsed into a document through ReadPaymentOrder and handed to DoSendPaymentOrder. A driver
+  /// that reads the order in one pass of its own overrides this and parses through
+  /// ReadPaymentOrder too.
+  virtual vcl::Integer DoSendPaymentOrderData(const uint8_t* AData, size_t ASize);
+  /// Runs ARead, the parse of the payment order. When it raises, "<driver>: Platební příkaz nelze
+  /// přečíst." and the reason are added to ErrorMessage_NV with Result_State "N" and the exception
+  /// passes on.
+  void ReadPaymentOrder(const std::function<void()>& ARead);
   /// Fills ADocument (its cursor on the root); True when a statement was read.
   virtual bool DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) = 0;
   /// A new properties dialog, owned by the caller.

@@ -26,6 +26,7 @@ struct FileInfo;
 
 namespace hbd {
 
+class TQvPaymentOrder;
 class TQvStatementImport;
 
 /// The driver of Velloncourt Bank.
@@ -52,9 +53,13 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   vcl::TGUID DoGetDriverID() override;
   /// 6, the bank's ordinal (hbbVelloncourt_CZ).
   vcl::Integer DoGetBankInfo() override;
-  /// Writes the payment file of ADocument's rows and publishes it under the next free name of the
-  /// day; 1 when the file was published, 0 when the user cancelled or the file could not be made
-  /// (the message then says so). An error while the lines are built raises and leaves no file.
+  /// Reads the payment order in one pass over its bytes (no tree is built), then writes the payment
+  /// file of its rows and publishes it under the next free name of the day; 1 when the file was
+  /// published, 0 when the user cancelled or the file could not be made (the message then says
+  /// so). Bytes that do not parse raise as the base says; an error while the lines are built
+  /// raises and leaves no file.
+  vcl::Integer DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) override;
+  /// The same for an order handed over as a document: its bytes (UTF-8) are read as above.
   vcl::Integer DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) override;
   /// Reads the chosen statement file into ADocument (one Row under Rows for each transaction line),
   /// decoded from code page 1250, or from ImportEncoding when SupportEncoding is True. Characters
@@ -80,6 +85,10 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// user interface can show dialogs (core::UserInterfaceAvailable); otherwise its reason is
   /// reported as in a run without dialogs (named, Result_State "N") and False returned.
   bool CanRunVisually(core::TQvParameters& AParams);
+  /// The export of a payment order that was read: refuses an order without payments or with a
+  /// value that cannot be read, asks or takes the file's name and kind, writes and publishes the
+  /// file and runs the program after the export.
+  vcl::Integer SendPayments(const TQvPaymentOrder& AOrder);
   /// Writes what befell the statement line ALineNumber of AFileName ("skipped: <reason>", ...) to
   /// the driver's log at warning level.
   void LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AText);

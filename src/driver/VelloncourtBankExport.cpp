@@ -1,18 +1,26 @@
 // The payment-file export of the Velloncourt Bank driver: the host's payment order becomes a file
 // "<prefix>MMDDNN.EIB" in the export folder, one quoted comma-separated line per payment.
 //
+// The order is read in one pass over its bytes into a table of the payments' texts (no tree), and
+// checked whole before anything is asked or written.
+//
 // The file is written under a temporary name beside its final one and published only when complete,
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "base/DateUtils.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "core/CoreFunc.h"
 #include "core/Params.h"
+#include "data/QvExpat.h"
 #include "data/XML.h"
 #include "driver/BankAccount.h"
 #include "driver/DriverDialogs.h"
@@ -35,15 +43,6 @@ constexpr size_t kQuotedValueLength = 40;
 /// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
 constexpr size_t kEncodeChunk = 16 * 1024;
 
-/// The text of child AName of ACursor's node (empty when there is none): a view of the document
-/// where the text is held in one piece, else of a copy kept in AStorage.
-vcl::StringView ReadText(data::IQvXMLDOMDocument& ACursor, const vcl::String& AName, vcl::String& AStorage) {
-  vcl::StringView view;
-  if (ACursor.ReadElementView(AName, view)) return view;
-  ACursor.ReadElement(AName, AStorage);
-  return AStorage;
-}
-
 /// An account as the host wrote it, without diacritics, for splitting into its parts (an account
 /// is short: the copy costs nothing).
 vcl::String PlainAccount(vcl::StringView AAccount) {
@@ -52,92 +51,346 @@ vcl::String PlainAccount(vcl::StringView AAccount) {
   return vcl::String(AAccount);
 }
 
-/// Reads the payments of a payment order: the ordering account once, then row by row.
-class TPaymentOrderReader {
+bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
+
+bool IsBlank(vcl::StringView AText) noexcept {
+  for (char16_t c : AText)
+    if (c > u' ') return false;
+  return true;
+}
+
+/// The amount in hundredths: True with AHundredths set for a number whose hundredths fit the
+/// payment file, and with 0 for a blank text (no value); False for any other text.
+bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
+  vcl::Extended amount = 0;
+  if (IsBlank(AText)) {
+    AHundredths = 0;
+    return true;
+  }
+  if (!core::TryStrToFloatDot(AText, amount)) return false;
+  try {
+    AHundredths = CFxVelloncourtBankFiles::AmountToHundredths(amount);
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+/// The due date: True with ADate set for a valid "yyyymmdd", and with what a blank text reads as;
+/// False for any other text.
+bool ReadDate(vcl::StringView AText, vcl::TDateTime& ADate) {
+  if (IsBlank(AText)) {
+    ADate = core::YYYYMMDDToDate(AText);
+    return true;
+  }
+  return core::TryYYYYMMDDToDate(AText, ADate);
+}
+
+}  // namespace
+
+/// A payment order read in one pass over its bytes, without a tree: the name of the document
+/// element, whether it has a child Rows, the ordering account and, for each payment (each element
+/// among the children of the first Rows), its amount, its due date and the texts the payment file
+/// needs, kept one payment after the other in one buffer.
+///
+/// The values are found as a document that drops its blank texts finds them: a value is the first
+/// child node of its name (ASCII case ignored; a processing instruction of that target counts too,
+/// its data being its text); an element's text is the text and CDATA among its own children, each
+/// run of text that holds white space only left out. A missing amount or due date reads as 0.
+class TQvPaymentOrder final : public data::TQvXMLParseHandler {
  public:
-  explicit TPaymentOrderReader(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) : FRow(ADocument->Clone()) {
-    vcl::IPtr<data::IQvXMLDOMDocument> root = ADocument->Clone();
-    root->OpenRoot();
-    if (root->OpenElement(vcl::String(u"BankAccount"))) {
-      vcl::String storage;
-      const vcl::String account = PlainAccount(ReadText(*root, u"BankAccount", storage));
-      FOrderingPrefix = GetBankAccountPart(account, 0);
-      FOrderingNumber = GetBankAccountPart(account, 1);
-    } else {
-      FOrderingPrefix = GetBankAccountPart(u"", 0);
-      FOrderingNumber = GetBankAccountPart(u"", 1);
-    }
+  /// The values of a payment, in the order of kNames.
+  enum TField : uint8_t {
+    pfAmount,
+    pfSentDate,
+    pfTargetBankAccount,
+    pfTargetBankName,
+    pfConstSymbolCode,
+    pfVarSymbol,
+    pfCurrencyCode,
+    pfForeignIssue,
+    pfCompanyName,
+    pfCompanyStreet,
+    pfCompanyCity,
+    pfCompanyCountry,
+    pfCount
+  };
+  /// The payment's own values (pfAmount..pfCompanyName-1) and those of its TargetCompany.
+  static constexpr TField kFirstCompanyField = pfCompanyName;
+
+  /// One payment as the buffer holds it: the texts view the buffer.
+  struct TPayment {
+    vcl::Int64 Hundredths = 0;
+    vcl::TDateTime SentDate = 0;
+    vcl::StringView Texts[pfCount];  // empty for the amount and the date, and for what is missing
+  };
+
+  /// Reads ASize bytes at AData (null when ASize is 0). Bytes that are no XML document raise the
+  /// platform's parse error (expat's reason, line and column); a failed load of the parser raises
+  /// its error.
+  void Parse(const uint8_t* AData, size_t ASize) {
+    FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
+    data::TQvXMLParser parser(data::SharedExpatEntries(), *this, u"", data::TQvXMLParser::kAllEvents);
+    if (!parser.ParseBytes(AData, ASize)) data::QRLCustomXmlFunc::RaiseParseError(parser);
   }
 
   /// The name of the document element.
-  vcl::String RootName() {
-    FRow->OpenRoot();
-    return FRow->GetElementName();
-  }
+  const vcl::String& RootName() const noexcept { return FRootName; }
   /// Whether the document element has a child Rows (with payments or without).
-  bool HasRows() {
-    FRow->OpenRoot();
-    return FRow->FindElement(u"Rows", false, 1);
+  bool HasRows() const noexcept { return FRowsFound; }
+  /// The number of payments.
+  size_t Count() const noexcept { return FCount; }
+  /// The ordering account's text; empty when there is none.
+  vcl::StringView OrderingAccount() const noexcept { return FOrdering; }
+
+  /// The first amount or due date that is there but cannot be read (an amount that is no number
+  /// or does not fit, a date that is not a valid "yyyymmdd"; the amount first within a payment):
+  /// True with the payment's number (from 1), the element's name and its text; False when every
+  /// value reads. A missing or blank element is no fault.
+  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) const {
+    if (FBadRow == 0) return false;
+    ARow = static_cast<vcl::Integer>(FBadRow);
+    AElement = FBadField == pfAmount ? u"Amount" : u"SentDate";
+    AText = FBadText;
+    return true;
   }
 
-  /// Moves to the first payment: the first element among the children of Rows. False when none.
-  bool First() {
-    FRow->OpenRoot();
-    if (!FRow->FindElement(u"Rows", false, 1) || !FRow->HasSubElements()) return false;
-    FRow->OpenFirstChild();
-    return SkipToElement();
-  }
-  /// Moves to the next payment; False after the last.
-  bool Next() { return FRow->NextElement() && SkipToElement(); }
-
-  /// Looks through every payment for an amount or a due date that is there but cannot be read
-  /// (an amount that is no number or does not fit, a date that is not a valid "yyyymmdd"); a
-  /// missing or blank element is no fault, it reads as 0. True with the payment's number (from 1),
-  /// the element's name and its text for the first such value; False when every value reads. A
-  /// walk over the payments starts again with First.
-  bool FindUnreadableValue(vcl::Integer& ARow, vcl::String& AElement, vcl::String& AText) {
-    vcl::Integer row = 0;
-    for (bool more = First(); more; more = Next()) {
-      ++row;
-      vcl::String text;
-      if (FRow->ReadElement(u"Amount", text) && !IsBlank(text) && !IsReadableAmount(text)) {
-        ARow = row;
-        AElement = u"Amount";
-        AText = std::move(text);
-        return true;
+  /// Walks the payments in their order.
+  class TCursor {
+   public:
+    explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
+    /// Fills AP with the next payment (after the last one: nothing is left to read).
+    void Next(TPayment& AP) {
+      const char16_t* p = FText.data() + FPosition;
+      const uint16_t found = p[0];
+      std::memcpy(&AP.Hundredths, p + 1, sizeof AP.Hundredths);
+      std::memcpy(&AP.SentDate, p + 5, sizeof AP.SentDate);
+      p += kHeaderUnits;
+      for (vcl::StringView& t : AP.Texts) t = {};
+      for (int n = std::popcount(found); n > 0; --n) {
+        uint32_t length = 0;
+        std::memcpy(&length, p + 1, sizeof length);
+        AP.Texts[p[0]] = vcl::StringView(p + kFieldUnits, length);
+        p += kFieldUnits + length;
       }
-      vcl::TDateTime date = 0;
-      if (FRow->ReadElement(u"SentDate", text) && !IsBlank(text) && !core::TryYYYYMMDDToDate(text, date)) {
-        ARow = row;
-        AElement = u"SentDate";
-        AText = std::move(text);
-        return true;
-      }
+      FPosition = static_cast<size_t>(p - FText.data());
     }
-    return false;
+
+   private:
+    const vcl::String& FText;
+    size_t FPosition;
+  };
+
+ private:
+  /// A payment in the buffer: the bits of the texts it holds, its amount in hundredths (four
+  /// units), its due date (four units); then each text it holds, in the order they came: its
+  /// field, its length (two units) and its units.
+  static constexpr size_t kHeaderUnits = 9;
+  static constexpr size_t kFieldUnits = 3;
+  /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
+  /// field, mark the values met; the header's first unit has those of the texts it holds).
+  static constexpr uint32_t kCompanyBit = 1u << pfCount;
+  static constexpr const char16_t* kNames[pfCount] = {
+      u"Amount",    u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode",
+      u"VarSymbol", u"CurrencyCode", u"ForeignIssue",      u"Name",           u"Street",
+      u"City",      u"Country"};
+
+  /// What an open element is to the order.
+  enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
+
+  void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t) override {
+    EndRun();
+    FRoles.push_back(Take(AName, true));
   }
 
-  /// The values of the current payment. The texts view the document (or copies kept by the reader)
-  /// until the next Read: a huge value is not copied.
+  void EndElement() override {
+    EndRun();
+    if (FRoles.back() == rlText) EndText();
+    FRoles.pop_back();
+  }
+
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    if (!FRoles.empty() && FRoles.back() == rlText) FTarget->append(AChars, ACount);
+  }
+
+  void Comment(const vcl::String&) override { EndRun(); }
+
+  void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
+    EndRun();
+    if (FRoles.empty() || Take(ATarget, false) != rlText) return;
+    FTarget->append(AData);
+    EndText();
+  }
+
+  void StartCData() override { EndRun(); }
+
+  /// A CDATA section's text stays, blank or not.
+  void EndCData() override {
+    if (FTarget) FRunStart = FTarget->size();
+  }
+
+  void StartDoctype(const vcl::String&, const vcl::String*, const vcl::String*) override { EndRun(); }
+
+  /// The role of a new child node named AName of the open element (AElement: an element, else a
+  /// processing instruction), marking its name as met where only the first node of a name counts.
+  /// A value it is the first node of starts here.
+  TRole Take(vcl::StringView AName, bool AElement) {
+    if (FRoles.empty()) {
+      FRootName = AName;
+      return rlRoot;
+    }
+    switch (FRoles.back()) {
+      case rlRoot:
+        if (!FHolderFound && vcl::SameText(AName, u"BankAccount")) {
+          FHolderFound = true;
+          return rlAccountHolder;
+        }
+        if (!FRowsFound && vcl::SameText(AName, u"Rows")) {
+          FRowsFound = true;
+          return rlRows;
+        }
+        return rlOther;
+      case rlAccountHolder:
+        if (FOrderingFound || !vcl::SameText(AName, u"BankAccount")) return rlOther;
+        FOrderingFound = true;
+        FTarget = &FOrdering;
+        FTextStart = FRunStart = 0;
+        return rlText;
+      case rlRows:
+        if (!AElement) return rlOther;
+        StartPayment();
+        return rlPayment;
+      case rlPayment:
+        if (!(FMet & kCompanyBit) && vcl::SameText(AName, u"TargetCompany")) {
+          FMet |= kCompanyBit;
+          return rlCompany;
+        }
+        return TakeField(AName, pfAmount, kFirstCompanyField);
+      case rlCompany: return TakeField(AName, kFirstCompanyField, pfCount);
+      case rlOther:
+      case rlText: return rlOther;
+    }
+    return rlOther;
+  }
+
+  /// The first node among the values AFirst..ALast-1 whose name AName is: its text starts.
+  TRole TakeField(vcl::StringView AName, TField AFirst, TField ALast) {
+    for (int f = AFirst; f < ALast; ++f) {
+      if (!vcl::SameText(AName, kNames[f])) continue;
+      if (FMet & (1u << f)) return rlOther;
+      FMet |= 1u << f;
+      FField = static_cast<TField>(f);
+      FTarget = &FText;
+      FText.append(kFieldUnits, u'\0');
+      FTextStart = FRunStart = FText.size();
+      return rlText;
+    }
+    return rlOther;
+  }
+
+  void StartPayment() {
+    ++FCount;
+    FMet = 0;
+    FPayment = FText.size();
+    FText.append(kHeaderUnits, u'\0');
+  }
+
+  /// A run of text ends (at any node but text): left out when it holds white space only.
+  void EndRun() {
+    if (FRoles.empty() || FRoles.back() != rlText) return;
+    vcl::String& text = *FTarget;
+    size_t i = FRunStart;
+    while (i < text.size() && IsXmlSpace(text[i])) ++i;
+    if (i == text.size()) text.resize(FRunStart);
+    FRunStart = text.size();
+  }
+
+  /// The value's text is complete: a text is recorded in its payment, an amount or a date read.
+  void EndText() {
+    vcl::String& text = *FTarget;
+    FTarget = nullptr;
+    if (&text == &FOrdering) return;
+    const vcl::StringView value = vcl::StringView(text).substr(FTextStart);
+    char16_t* header = text.data() + FPayment;
+    if (FField == pfAmount || FField == pfSentDate) {
+      bool readable;
+      if (FField == pfAmount) {
+        vcl::Int64 hundredths = 0;
+        readable = ReadAmount(value, hundredths);
+        std::memcpy(header + 1, &hundredths, sizeof hundredths);
+      } else {
+        vcl::TDateTime date = 0;
+        readable = ReadDate(value, date);
+        std::memcpy(header + 5, &date, sizeof date);
+      }
+      // The first payment with a fault is named, and within it the amount before the date.
+      if (!readable &&
+          (FBadRow == 0 || (FBadRow == FCount && FField == pfAmount && FBadField == pfSentDate))) {
+        FBadRow = FCount;
+        FBadField = FField;
+        FBadText = value;
+      }
+      text.resize(FTextStart - kFieldUnits);
+      return;
+    }
+    const size_t length = value.size();
+    if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
+    char16_t* field = text.data() + FTextStart - kFieldUnits;
+    field[0] = FField;
+    const auto units = static_cast<uint32_t>(length);
+    std::memcpy(field + 1, &units, sizeof units);
+    header[0] = static_cast<char16_t>(header[0] | (1u << FField));
+  }
+
+  vcl::String FRootName;
+  vcl::String FOrdering;
+  vcl::String FText;               // the payments, one after the other
+  std::vector<TRole> FRoles;       // of the open elements, the document element first
+  size_t FCount = 0;               // payments begun
+  size_t FPayment = 0;             // where the header of the current payment is
+  uint32_t FMet = 0;               // the values of the current payment met so far, and kCompanyBit
+  vcl::String* FTarget = nullptr;  // where the value being read goes (FText or FOrdering)
+  TField FField = pfAmount;        // which value of the payment it is
+  size_t FTextStart = 0;           // where its text starts
+  size_t FRunStart = 0;            // where the current run of text started
+  bool FHolderFound = false;
+  bool FOrderingFound = false;
+  bool FRowsFound = false;
+  size_t FBadRow = 0;  // the first payment with a value that cannot be read (from 1), 0: none
+  TField FBadField = pfAmount;
+  vcl::String FBadText;
+};
+
+namespace {
+
+/// Reads the payments of an order one by one into the payment file's form, with the accounts
+/// split into their parts.
+class TPaymentOrderReader {
+ public:
+  explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FCursor(AOrder) {
+    const vcl::String account = PlainAccount(AOrder.OrderingAccount());
+    FOrderingPrefix = GetBankAccountPart(account, 0);
+    FOrderingNumber = GetBankAccountPart(account, 1);
+  }
+
+  /// The values of the next payment. The texts view the order (or the reader's own copies)
+  /// until the next Read.
   void Read(TQvVelloncourtPayment& P) {
-    data::IQvXMLDOMDocument& row = *FRow;
-    P.Hundredths = CFxVelloncourtBankFiles::AmountToHundredths(row.ReadAsFloat(u"Amount", 0));
-    P.TargetBankAccount = ReadText(row, u"TargetBankAccount", FStorage[0]);
-    P.TargetBankName = ReadText(row, u"TargetBankName", FStorage[1]);
-    P.ConstSymbolCode = ReadText(row, u"ConstSymbolCode", FStorage[2]);
-    P.VarSymbol = ReadText(row, u"VarSymbol", FStorage[3]);
-    P.CurrencyCode = ReadText(row, u"CurrencyCode", FStorage[4]);
-    P.ForeignIssue = ReadText(row, u"ForeignIssue", FStorage[5]);
-    P.SentDate = row.ReadAsDateTime(u"SentDate", 0);
-    FCompany = FRow->Clone();  // the company's texts view the document through this cursor's tree
-    if (FCompany->OpenElement(vcl::String(u"TargetCompany"))) {
-      P.CompanyName = ReadText(*FCompany, u"Name", FStorage[6]);
-      P.CompanyStreet = ReadText(*FCompany, u"Street", FStorage[7]);
-      P.CompanyCity = ReadText(*FCompany, u"City", FStorage[8]);
-      P.CompanyCountry = ReadText(*FCompany, u"Country", FStorage[9]);
-    } else {
-      P.CompanyName = P.CompanyStreet = P.CompanyCity = P.CompanyCountry = {};
-    }
+    using O = TQvPaymentOrder;
+    FCursor.Next(FPayment);
+    const vcl::StringView* t = FPayment.Texts;
+    P.Hundredths = FPayment.Hundredths;
+    P.SentDate = FPayment.SentDate;
+    P.TargetBankAccount = t[O::pfTargetBankAccount];
+    P.TargetBankName = t[O::pfTargetBankName];
+    P.ConstSymbolCode = t[O::pfConstSymbolCode];
+    P.VarSymbol = t[O::pfVarSymbol];
+    P.CurrencyCode = t[O::pfCurrencyCode];
+    P.ForeignIssue = t[O::pfForeignIssue];
+    P.CompanyName = t[O::pfCompanyName];
+    P.CompanyStreet = t[O::pfCompanyStreet];
+    P.CompanyCity = t[O::pfCompanyCity];
+    P.CompanyCountry = t[O::pfCompanyCountry];
     P.OrderingPrefix = FOrderingPrefix;
     P.OrderingNumber = FOrderingNumber;
     const vcl::String account = PlainAccount(P.TargetBankAccount);
@@ -150,35 +403,13 @@ class TPaymentOrderReader {
   }
 
  private:
-  static bool IsBlank(const vcl::String& AText) { return vcl::Trim(AText).empty(); }
-
-  /// The amount reads as a number whose hundredths fit the payment file.
-  static bool IsReadableAmount(const vcl::String& AText) {
-    vcl::Extended amount = 0;
-    if (!core::TryStrToFloatDot(AText, amount)) return false;
-    try {
-      CFxVelloncourtBankFiles::AmountToHundredths(amount);
-    } catch (const vcl::Exception&) {
-      return false;
-    }
-    return true;
-  }
-
-  /// Comments, processing instructions and text between the payments are not payments.
-  bool SkipToElement() {
-    while (FRow->GetElementType() != data::xeSubElement)
-      if (!FRow->NextElement()) return false;
-    return true;
-  }
-
-  vcl::IPtr<data::IQvXMLDOMDocument> FRow;
-  vcl::IPtr<data::IQvXMLDOMDocument> FCompany;
+  TQvPaymentOrder::TCursor FCursor;
+  TQvPaymentOrder::TPayment FPayment;
   vcl::String FOrderingPrefix;
   vcl::String FOrderingNumber;
   vcl::String FTargetPrefix;
   vcl::String FTargetNumber;
   vcl::String FTargetBankCode;
-  vcl::String FStorage[10];  // texts held in several pieces by the document, joined
 };
 
 /// Converts the lines to the export encoding and hands the bytes to the writer, in pieces of about
@@ -222,7 +453,21 @@ class TEncodedOutput : public IQvPaymentLineSink {
 
 }  // namespace
 
+vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {
+  TQvPaymentOrder order;
+  ReadPaymentOrder([&] { order.Parse(AData, ASize); });
+  return SendPayments(order);
+}
+
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
+  // A document handed over as a tree is read as its bytes: every order goes through one reader.
+  vcl::TMemoryStream bytes;
+  ADocument->SaveToStream(bytes, 65001);
+  return DoSendPaymentOrderData(static_cast<const uint8_t*>(bytes.Memory()),
+                                static_cast<size_t>(bytes.Size()));
+}
+
+vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOrder) {
   core::TQvParameters params;
   LoadProperties(params);
   const bool visual = RunVisual();
@@ -233,10 +478,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   // A document that is no payment order, or an order without payments, is refused before
   // anything is asked or written: an empty payment file must never reach the bank or the program
   // run after the export.
-  TPaymentOrderReader reader(ADocument);
-  if (!reader.First()) {
+  if (AOrder.Count() == 0) {
     Report(params, visual, DriverName,
-           reader.HasRows() ? vcl::String(SNoPayments) : vcl::Format(SNotAPaymentOrder, {reader.RootName()}),
+           AOrder.HasRows() ? vcl::String(SNoPayments) : vcl::Format(SNotAPaymentOrder, {AOrder.RootName()}),
            core::mdWarning, true, false);
     return 0;
   }
@@ -244,7 +488,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   // written: a payment of 0 or to the wrong day must never reach the bank.
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
-  if (reader.FindUnreadableValue(badRow, badElement, badText)) {
+  if (AOrder.FindUnreadableValue(badRow, badElement, badText)) {
     if (badText.size() > kQuotedValueLength) badText = badText.substr(0, kQuotedValueLength) + u"...";
     Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, badText, badElement}),
            core::mdWarning, true, false);
@@ -300,12 +544,12 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
   try {
     TQvPaymentFileWriter writer(folder);
     {
+      TPaymentOrderReader reader(AOrder);
       TEncodedOutput out(writer, params);
       TQvVelloncourtPayment payment;
-      vcl::Integer line = 0;
-      for (bool more = reader.First(); more; more = reader.Next()) {
+      for (size_t row = 0; row < AOrder.Count(); ++row) {
         reader.Read(payment);
-        ++line;
+        const auto line = static_cast<vcl::Integer>(row + 1);
         if (foreign)
           CFxVelloncourtBankFiles::AppendForeignLine(out, line, payment);
         else

@@ -11,6 +11,7 @@
 #include "components/QCLDelayedEvent.h"
 #include "components/QCLStyleHooks.h"
 #include "components/WindowedUI.h"
+#include "driverui/DriverUITexts.h"
 #include "driverui/HBPropertiesDialog.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/WindowSystem.h"
@@ -74,7 +75,7 @@ bool StartWindowedUserInterface(String& AReason) {
       String error;
       vcl::IWindowSystem* system = vcl::LoadNativeWindowSystem(error);
       if (system == nullptr) {
-        AReason = u"Okna nelze zobrazit: " + error;
+        AReason = SWindowsCannotShow + error;
         return false;
       }
       vcl::SetWindowSystem(system);

@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDProgram.h"
+#include "driverui/DriverUITexts.h"
 
 namespace driverui {
 
@@ -17,9 +18,6 @@ using vcl::String;
 using namespace qcl;
 
 namespace {
-
-const char16_t* const MoveToFolderAction = u"Přesunout do vybrané složky";
-const char16_t* const WarningCaption = u"Upozornění";
 
 template <class T>
 T* Make(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::StringView AName) {
@@ -65,49 +63,49 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   tabExport = new TQvTabSheet(this);
   tabExport->SetName(u"tabExport");
   tabExport->SetPageControl(pgcMain);
-  tabExport->SetCaption(u"&Platební příkazy");
+  tabExport->SetCaption(SExportTab);
   tabImport = new TQvTabSheet(this);
   tabImport->SetName(u"tabImport");
   tabImport->SetPageControl(pgcMain);
-  tabImport->SetCaption(u"&Bankovní výpisy");
+  tabImport->SetCaption(SImportTab);
   tabSignature = new TQvTabSheet(this);
   tabSignature->SetName(u"tabSignature");
   tabSignature->SetPageControl(pgcMain);
-  tabSignature->SetCaption(u"&Podpis");
+  tabSignature->SetCaption(SSignatureTab);
   pgcSignature = Make<TQvPageControl>(this, tabSignature, u"pgcSignature");
   pgcSignature->SetAlign(vcl::alClient);
   tabExportSignature = new TQvTabSheet(this);
   tabExportSignature->SetName(u"tabExportSignature");
   tabExportSignature->SetPageControl(pgcSignature);
-  tabExportSignature->SetCaption(u"Platební příkazy");
+  tabExportSignature->SetCaption(SExportSignatureTab);
   pgcMain->SetActivePage(tabImport);
 
-  lblExportEncoding = MakeLabel(tabExport, u"lblExportEncoding", u"Kódování výst.souboru:", 8, 181);
-  lblExportEncoding->SetHint(u"Kódování výstupního souboru:");
+  lblExportEncoding = MakeLabel(tabExport, u"lblExportEncoding", SExportEncodingLabel, 8, 181);
+  lblExportEncoding->SetHint(SExportEncodingHint);
   cbExportEncoding = Make<TQvComboBox>(this, tabExport, u"cbExportEncoding");
   cbExportEncoding->SetStyle(csDropDownList);
   cbExportEncoding->SetBounds(165, 177, 145, 21);
 
-  lblImportEncoding = MakeLabel(tabImport, u"lblImportEncoding", u"Kódování vst.souboru:", 8, 181);
-  lblImportEncoding->SetHint(u"Kódování vstupního souboru:");
+  lblImportEncoding = MakeLabel(tabImport, u"lblImportEncoding", SImportEncodingLabel, 8, 181);
+  lblImportEncoding->SetHint(SImportEncodingHint);
   cbImportEncoding = Make<TQvComboBox>(this, tabImport, u"cbImportEncoding");
   cbImportEncoding->SetStyle(csDropDownList);
   cbImportEncoding->SetBounds(165, 177, 198, 21);
-  lblDefaultImportFileName = MakeLabel(tabImport, u"lblDefaultImportFileName", u"Jméno defaultního souboru:", 9, 207);
-  lblDefaultImportFileName->SetHint(
-      u"Jméno souboru včetně přípony, ze kterého se přednostně provede import bankovních výpisů.");
+  lblDefaultImportFileName =
+      MakeLabel(tabImport, u"lblDefaultImportFileName", SDefaultImportFileNameLabel, 9, 207);
+  lblDefaultImportFileName->SetHint(SDefaultImportFileNameHint);
   edDefaultImportFileName = Make<TQvEdit>(this, tabImport, u"edDefaultImportFileName");
   edDefaultImportFileName->SetBounds(165, 202, 197, 21);
-  lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", u"Soubor výpisu po zpracování:", 9, 231);
-  lblFileAfterProcess->SetHint(u"Akce po zpracování souboru výpisu");
+  lblFileAfterProcess = MakeLabel(tabImport, u"lblFileAfterProcess", SFileAfterProcessLabel, 9, 231);
+  lblFileAfterProcess->SetHint(SFileAfterProcessHint);
   cbStatementFileAfterProcess = Make<TQvComboBox>(this, tabImport, u"cbStatementFileAfterProcess");
   cbStatementFileAfterProcess->SetStyle(csDropDownList);
   cbStatementFileAfterProcess->SetBounds(165, 227, 197, 21);
   cbStatementFileAfterProcess->OnChange =
       vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange);
   lblStatementFileMoveToDirectory =
-      MakeLabel(tabImport, u"lblStatementFileMoveToDirectory", u"Soubor výpisu přesunout do složky:", 9, 250);
-  lblStatementFileMoveToDirectory->SetHint(u"Do jaké složky soubor výpisu přesunout");
+      MakeLabel(tabImport, u"lblStatementFileMoveToDirectory", SMoveToDirectoryLabel, 9, 250);
+  lblStatementFileMoveToDirectory->SetHint(SMoveToDirectoryHint);
   edStatementFileMoveToDirectory = Make<TQvDirectoryEdit>(this, tabImport, u"edStatementFileMoveToDirectory");
   edStatementFileMoveToDirectory->SetBounds(9, 264, 352, 21);
 
@@ -118,7 +116,7 @@ TQvCustomHBPropertiesDialog::TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner
   pnDefault->SetAlign(vcl::alLeft);
   btnDefault = Make<TQvButton>(this, pnDefault, u"btnDefault");
   btnDefault->SetBounds(6, 3, 75, 25);
-  btnDefault->SetCaption(u"&Výchozí");
+  btnDefault->SetCaption(SDefaultButton);
   btnDefault->OnClick = vcl::TNotifyEvent(this, &TQvCustomHBPropertiesDialog::btnDefaultClick);
   ActualizeButtonsPanel();
 }
@@ -232,9 +230,9 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
   tabExportSignature->SetTabVisible(signature);
   if (signature) FCertSystemStores = hbd::TQvCrypt::GetCertSystemStores(hbd::csslCurrentUser);
   cbStatementFileAfterProcess->ClearItems();
-  cbStatementFileAfterProcess->AddItem(u"Ponechat v původní složce", u"0");
-  cbStatementFileAfterProcess->AddItem(MoveToFolderAction, u"1");
-  cbStatementFileAfterProcess->AddItem(u"Smazat", u"2");
+  cbStatementFileAfterProcess->AddItem(SKeepInFolderAction, u"0");
+  cbStatementFileAfterProcess->AddItem(SMoveToFolderAction, u"1");
+  cbStatementFileAfterProcess->AddItem(SDeleteAction, u"2");
   pgcMain->SetActivePage(tabImport);
   CloseUpHiddenRows(StatementPageRows());
 }
@@ -268,7 +266,8 @@ void TQvCustomHBPropertiesDialog::SavingProperties(core::TQvParameters& AParams)
 }
 
 void TQvCustomHBPropertiesDialog::UpdateMoveToDirectory() {
-  edStatementFileMoveToDirectory->SetReadOnly(cbStatementFileAfterProcess->SelectedText() != MoveToFolderAction);
+  edStatementFileMoveToDirectory->SetReadOnly(cbStatementFileAfterProcess->SelectedText() !=
+                                              SMoveToFolderAction);
   edStatementFileMoveToDirectory->Invalidate();
 }
 
@@ -288,18 +287,16 @@ bool TQvCustomHBPropertiesDialog::Validate() {
   if (!TModalDialog::Validate()) return false;
   const String fileName = vcl::Trim(edDefaultImportFileName->Text());
   if (SupportDefaultImportFileName() && !fileName.empty() && fileName.find(u'.') == String::npos) {
-    if (MessageDialog(WarningCaption,
-                      u"Jméno defaultního importního souboru neobsahuje příponu. Přejete si přesto parametry uložit?",
-                      core::mdWarning, core::mdbYesNo, 0, {}, true) != vcl::mrYes) {
+    if (MessageDialog(SWarningCaption, SDefaultFileNameWithoutExtension, core::mdWarning, core::mdbYesNo, 0,
+                      {}, true) != vcl::mrYes) {
       ShowAndFocus(edDefaultImportFileName);
       return false;
     }
   }
   if (cbStatementFileAfterProcess->ItemIndex() >= 0 &&
-      cbStatementFileAfterProcess->SelectedText() == MoveToFolderAction &&
+      cbStatementFileAfterProcess->SelectedText() == SMoveToFolderAction &&
       vcl::Trim(edStatementFileMoveToDirectory->Text()).empty()) {
-    ShowMessage(WarningCaption, u"Není vyplněna složka pro přesunutí souboru výpisu po zpracování. ",
-                core::mdWarning, true);
+    ShowMessage(SWarningCaption, SMoveToDirectoryMissing, core::mdWarning, true);
     ShowAndFocus(edStatementFileMoveToDirectory);
     return false;
   }
@@ -320,13 +317,13 @@ TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TCom
   SetName(u"QvVelloncourtBankPropertiesDialog");
   SetClientSize(389, 336);
 
-  lblExportPath = MakeLabel(tabExport, u"lblExportPath", u"Cesta pro ukládání vygenerovaného platebního příkazu:", 8, 8);
+  lblExportPath = MakeLabel(tabExport, u"lblExportPath", SExportPathLabel, 8, 8);
   edExportPath = Make<TQvDirectoryEdit>(this, tabExport, u"edExportPath");
   edExportPath->SetBounds(8, 24, 353, 21);
-  lblRunAfterExport = MakeLabel(tabExport, u"lblRunAfterExport", u"Po exportu spustit:", 8, 48);
+  lblRunAfterExport = MakeLabel(tabExport, u"lblRunAfterExport", SRunAfterExportLabel, 8, 48);
   edRunAfterExport = Make<TQvEdit>(this, tabExport, u"edRunAfterExport");
   edRunAfterExport->SetBounds(8, 64, 353, 21);
-  lblFileNaming = MakeLabel(tabExport, u"lblFileNaming", u"Označení souboru:", 8, 96);
+  lblFileNaming = MakeLabel(tabExport, u"lblFileNaming", SFileNamingLabel, 8, 96);
   edFileNaming = Make<TQvEdit>(this, tabExport, u"edFileNaming");
   edFileNaming->SetBounds(104, 92, 41, 21);
   edFileNaming->SetMaxLength(4);
@@ -335,14 +332,14 @@ TQvVelloncourtBankPropertiesDialog::TQvVelloncourtBankPropertiesDialog(vcl::TCom
   edFileNaming->SetTabOrder(2);
   cbExportEncoding->SetTabOrder(3);
 
-  lblImportPath = MakeLabel(tabImport, u"lblImportPath", u"Cesta k datům bankovního výpisu:", 8, 8);
+  lblImportPath = MakeLabel(tabImport, u"lblImportPath", SImportPathLabel, 8, 8);
   edImportPath = Make<TQvDirectoryEdit>(this, tabImport, u"edImportPath");
   edImportPath->SetBounds(8, 24, 353, 21);
-  lblRunBeforeImport = MakeLabel(tabImport, u"lblRunBeforeImport", u"Před importem spustit:", 8, 48);
+  lblRunBeforeImport = MakeLabel(tabImport, u"lblRunBeforeImport", SRunBeforeImportLabel, 8, 48);
   edRunBeforeImport = Make<TQvEdit>(this, tabImport, u"edRunBeforeImport");
   edRunBeforeImport->SetBounds(8, 67, 353, 21);
   chkTrimZeros = Make<TQvCheckBox>(this, tabImport, u"chkTrimZeros");
-  chkTrimZeros->SetCaption(u"Ořezávat nuly zleva u variabilního symbolu");
+  chkTrimZeros->SetCaption(STrimZerosCaption);
   chkTrimZeros->SetBounds(8, 95, 353, 17);
   chkTrimZeros->SetVisible(false);
   edImportPath->SetTabOrder(0);
@@ -375,7 +372,7 @@ std::vector<std::vector<vcl::TControl*>> TQvVelloncourtBankPropertiesDialog::Sta
 
 void TQvVelloncourtBankPropertiesDialog::FormCreate() {
   TQvCustomHBPropertiesDialog::FormCreate();
-  SetCaption(vcl::Format(u"%s - nastavení parametrů", {String(u"VelloncourtBank")}));
+  SetCaption(vcl::Format(SDialogCaption, {String(u"VelloncourtBank")}));
 }
 
 void TQvVelloncourtBankPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {

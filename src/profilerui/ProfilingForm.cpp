@@ -11,6 +11,7 @@
 #include "os/FileSys.h"
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerOutputStatistics.h"
+#include "profilerui/ProfilerUITexts.h"
 #include "ui/Menus.h"
 
 namespace profilerforms {
@@ -22,7 +23,6 @@ using vcl::String;
 namespace {
 
 constexpr vcl::Word kVkF3 = 0x72;
-constexpr const vcl::Char* kProfileFilter = u"Soubory profileru (*.ap)|*.ap|Všechny soubory (*.*)|*.*";
 
 /// The window as the profiler service makes and shows it.
 vcl::TComponent* CreateProfilingForm(const IPtr<qrl::IQvApplicationContext>& AAppContext) {
@@ -269,8 +269,10 @@ bool TQvProfilingForm::AskFileName(bool ASave, String& AFileName) {
   vcl::Integer filterIndex = 1;
   const qcl::TOpenOptions options = qcl::ofPathMustExist | qcl::ofHideReadOnly | qcl::ofEnableSizing |
                                     (ASave ? qcl::ofOverwritePrompt : qcl::ofFileMustExist);
-  return ASave ? qcl::TQCLSaveDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"", options, filterIndex, AFileName, this)
-               : qcl::TQCLOpenDialog::ExecuteDialog(kProfileFilter, u"ap", u"", u"", options, filterIndex, AFileName, this);
+  return ASave ? qcl::TQCLSaveDialog::ExecuteDialog(SProfileFileFilter, u"ap", u"", u"", options, filterIndex,
+                                                    AFileName, this)
+               : qcl::TQCLOpenDialog::ExecuteDialog(SProfileFileFilter, u"ap", u"", u"", options, filterIndex,
+                                                    AFileName, this);
 }
 
 void TQvProfilingForm::actLoadExecute(vcl::TObject*) {

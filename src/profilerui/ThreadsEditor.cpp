@@ -1,10 +1,12 @@
 #include "profilerui/ThreadsEditor.h"
 
+#include "profilerui/ProfilerUITexts.h"
+
 namespace profilerforms {
 
 TfrmThreadsEditor::TfrmThreadsEditor(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetName(u"frmThreadsEditor");
-  SetCaption(u"Profilovaná vlákna");
+  SetCaption(SThreadsEditorCaption);
   SetBorderStyle(vcl::bsDialog);
   SetPosition(vcl::poOwnerFormCenter);
   Font()->SetName(u"Tahoma");

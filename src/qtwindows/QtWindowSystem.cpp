@@ -316,7 +316,9 @@ class TQtWindow : public QWidget {
   /// sizing frame shows its client area only (the window manager frames it); every other window - a
   /// child, a pop-up such as a dropped list - is shown whole, its frame and scroll bars painted by
   /// the visual layer.
-  bool ShownWhole() const { return !TopLevel() || ((Style & WS_CAPTION) != WS_CAPTION && !(Style & WS_THICKFRAME)); }
+  bool ShownWhole() const {
+    return !TopLevel() || ((Style & WS_CAPTION) != WS_CAPTION && !(Style & WS_THICKFRAME)) || (ExStyle & WS_EX_STYLEDFRAME);
+  }
   TPoint Inset() const { return ShownWhole() ? TPoint{0, 0} : TPoint{Client.Left, Client.Top}; }
   /// From widget coordinates to the window's coordinates, and to its client coordinates.
   TPoint WidgetToWindow(QPoint P) const {
@@ -345,6 +347,7 @@ class TQtWindow : public QWidget {
   HWND Handle;
   HWND Owner = 0;      ///< the window it was made for (its transient parent); 0: none
   Cardinal Style = 0;  ///< WS_ bits the window was made with
+  Cardinal ExStyle = 0;  ///< WS_EX_ bits
   TRect Bounds;
   TRect Client;
   TRect Caret;
@@ -435,8 +438,9 @@ Word VirtualKey(int K) {
 /// window without a caption is a pop-up (drop-down lists, menus, pickers: placed exactly where the
 /// controls put it, never framed, moved or activated by the window manager); one with a caption
 /// has a title, a system menu and a close button, minimise and maximise only with a sizeable frame,
-/// and is a dialog unless sizeable. A pop-up never takes the focus: the keyboard stays with the
-/// window that opened it, which hands the keys on.
+/// and is a dialog unless sizeable; with a styled frame the controls paint the caption and the
+/// borders, so the window manager draws none. A pop-up never takes the focus: the keyboard stays
+/// with the window that opened it, which hands the keys on.
 Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
   Qt::WindowFlags flags;
   const bool topMost = (AExStyle & WS_EX_TOPMOST) != 0, tool = (AExStyle & WS_EX_TOOLWINDOW) != 0;
@@ -445,8 +449,13 @@ Qt::WindowFlags TopLevelFlags(Cardinal AStyle, Cardinal AExStyle) {
   } else {
     const bool sizeable = (AStyle & WS_THICKFRAME) != 0;
     flags = tool ? Qt::Tool : sizeable ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
+    if (AExStyle & WS_EX_STYLEDFRAME) {
+      // No title or buttons asked for: Qt drops the frameless hint when the min and max buttons are.
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (sizeable && !tool) flags |= Qt::WindowMinMaxButtonsHint;
+    }
   }
   if (topMost) flags |= Qt::WindowStaysOnTopHint;
   return flags;
@@ -474,6 +483,7 @@ class TQtWindowSystem : public IWindowSystem {
     auto* w = new TQtWindow(*this, AWindow, parent);
     w->setObjectName(ToQString(S.Name));
     w->Style = S.Style;
+    w->ExStyle = S.ExStyle;
     w->Client = S.ClientRect;
     if (!parent) {
       w->setWindowFlags(TopLevelFlags(S.Style, S.ExStyle));
@@ -571,6 +581,23 @@ class TQtWindowSystem : public IWindowSystem {
     if (!w || !w->TopLevel()) return false;
     w->RequestState(AState == 1 ? Qt::WindowMinimized : AState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
     return true;
+  }
+
+  void SetWindowStyle(HWND AWindow, Cardinal AStyle, Cardinal AExStyle) override {
+    TQtWindow* w = Find(AWindow);
+    if (!w) return;
+    w->Style = AStyle;
+    w->ExStyle = AExStyle;
+    if (!w->TopLevel()) return;
+    // New window flags hide the window; it comes back where it was.
+    const bool shown = w->isVisible();
+    w->setWindowFlags(TopLevelFlags(AStyle, AExStyle));
+    Place(*w, w->Bounds, w->Client);
+    if (shown) w->show();
+  }
+
+  void BeginMoveWindow(HWND AWindow) override {
+    if (TQtWindow* w = Find(AWindow); w && w->TopLevel() && w->windowHandle()) w->windowHandle()->startSystemMove();
   }
 
   void ShowHint(TPoint APos, StringView AText) override {

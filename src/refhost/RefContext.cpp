@@ -2,8 +2,10 @@
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Format.h"
 #include "base/SysUtils.h"
 #include "os/FileSys.h"
+#include "refhost/RefHostTexts.h"
 #include "runtime/QvApplicationContext.h"
 
 namespace refhost {
@@ -12,11 +14,11 @@ namespace refhost {
 
 void TRefServices::Register(const vcl::TGUID& AKey, const vcl::IPtr<vcl::IInterface>& AService) {
   const vcl::String key = vcl::GUIDToString(AKey);
-  if (!AService || AKey == vcl::GUID_NULL) throw vcl::EInvalidOperation(u"Službu nelze zaregistrovat pod " + key);
+  if (!AService || AKey == vcl::GUID_NULL) throw vcl::EInvalidOperation(SServiceCannotRegister + key);
   auto found = FServices.find(key);
   if (found != FServices.end()) {
     if (found->second == AService) return;
-    throw vcl::EInvalidOperation(u"Služba " + key + u" už je zaregistrována");
+    throw vcl::EInvalidOperation(vcl::Format(SServiceRegistered, {key}));
   }
   FServices.emplace(key, AService);
 }
@@ -92,14 +94,14 @@ void TRefContext::RegisterClass(const vcl::TGUID& AClassID, const TRefObjectMake
 vcl::IPtr<dynsql::IQvRoll> TRefContext::GetRoll(const vcl::TGUID& AClassID, vcl::Integer AMask) {
   auto found = FRolls.find(vcl::GUIDToString(AClassID));
   if (found == FRolls.end())
-    throw vcl::EInvalidOperation(u"Roletka " + vcl::GUIDToString(AClassID) + u" není zaregistrována");
+    throw vcl::EInvalidOperation(vcl::Format(SRollNotRegistered, {vcl::GUIDToString(AClassID)}));
   return found->second(AMask);
 }
 
 vcl::IPtr<core::IQvContextualObject> TRefContext::CreateContextualObject(const vcl::TGUID& AClassId) {
   auto found = FClasses.find(vcl::GUIDToString(AClassId));
   if (found == FClasses.end())
-    throw vcl::EInvalidOperation(u"Třída " + vcl::GUIDToString(AClassId) + u" není zaregistrována");
+    throw vcl::EInvalidOperation(vcl::Format(SClassNotRegistered, {vcl::GUIDToString(AClassId)}));
   return found->second(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(this)));
 }
 

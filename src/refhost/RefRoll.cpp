@@ -6,9 +6,10 @@
 #include "base/Classes.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
-#include "core/Params.h"
 #include "businessui/QALStrings.h"
+#include "core/Params.h"
 #include "driver/HBD.h"
+#include "refhost/RefHostTexts.h"
 #include "runtime/QRLEncoding.h"
 #include "runtime/QRLRegEx.h"
 #include "runtime/QRLString.h"
@@ -153,8 +154,8 @@ void TRefRoll::EditableFields(vcl::TStrings* ANames, vcl::TStrings* AValues) {
     ANames->Add(u"Name");
   }
   if (AValues) {
-    AValues->Add(u"Kód");
-    AValues->Add(u"Název");
+    AValues->Add(SCodeCaption);
+    AValues->Add(SNameCaption);
   }
 }
 
@@ -299,10 +300,13 @@ std::vector<TRefRollRow> BankRollRows() {
 TRefRollRow GeneratedRollRow(vcl::Integer AOrdinal) {
   vcl::String code = vcl::IntToStr(AOrdinal);
   if (code.size() < 6) code.insert(0, 6 - code.size(), u'0');
-  return {IDOfOrdinal(AOrdinal), code, u"Položka " + vcl::IntToStr(AOrdinal), u"Řádek " + vcl::IntToStr(AOrdinal)};
+  return {IDOfOrdinal(AOrdinal), code, SGeneratedItemName + vcl::IntToStr(AOrdinal),
+          SGeneratedItemDetail + vcl::IntToStr(AOrdinal)};
 }
 
-vcl::IPtr<TRefRoll> NewBanksRoll() { return vcl::New<TRefRoll>(kBanksRollClassID, u"Banky", BankRollRows()); }
+vcl::IPtr<TRefRoll> NewBanksRoll() {
+  return vcl::New<TRefRoll>(kBanksRollClassID, SBanksRollCaption, BankRollRows());
+}
 
 vcl::IPtr<TRefRoll> NewCountriesRoll() {
   struct TCountry {
@@ -318,20 +322,19 @@ vcl::IPtr<TRefRoll> NewCountriesRoll() {
   std::vector<TRefRollRow> rows;
   vcl::Integer ordinal = 0;
   for (const TCountry& c : kCountries) rows.push_back({IDOfOrdinal(++ordinal), c.Code, c.Name, c.Currency});
-  return vcl::New<TRefRoll>(kCountriesRollClassID, u"Země", std::move(rows));
+  return vcl::New<TRefRoll>(kCountriesRollClassID, SCountriesRollCaption, std::move(rows));
 }
 
 vcl::IPtr<TRefRoll> NewGeneratedRoll(vcl::Integer ARowCount) {
   std::vector<TRefRollRow> rows;
   rows.reserve(static_cast<size_t>(std::max<vcl::Integer>(ARowCount, 0)));
   for (vcl::Integer i = 1; i <= ARowCount; ++i) rows.push_back(GeneratedRollRow(i));
-  return vcl::New<TRefRoll>(kGeneratedRollClassID, u"Položky", std::move(rows));
+  return vcl::New<TRefRoll>(kGeneratedRollClassID, SGeneratedRollCaption, std::move(rows));
 }
 
 vcl::IPtr<dynsql::IQvRoll> TRefRollContext::GetRoll(const vcl::TGUID& AClassID, vcl::Integer) {
   auto it = FRolls.find(AClassID);
-  if (it == FRolls.end())
-    throw vcl::Exception(vcl::Format(u"Číselník třídy %s není k dispozici", {vcl::GUIDToString(AClassID)}));
+  if (it == FRolls.end()) throw vcl::Exception(vcl::Format(SRollClassMissing, {vcl::GUIDToString(AClassID)}));
   ++FRollRequests;
   return it->second;
 }

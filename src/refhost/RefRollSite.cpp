@@ -4,6 +4,7 @@
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteRequests.h"
 #include "core/Params.h"
+#include "refhost/RefHostTexts.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -64,8 +65,8 @@ vcl::TListView* TRefRollSite::MakeList(vcl::TPanel* AParent) {
   auto* list = new vcl::TListView(FForm.get());
   list->SetParent(AParent);
   list->SetAlign(vcl::alClient);
-  list->AddColumn(u"Kód", 70);
-  list->AddColumn(u"Název", 260);
+  list->AddColumn(SCodeCaption, 70);
+  list->AddColumn(SNameCaption, 260);
   list->OnData = vcl::TLVOwnerDataEvent(this, &TRefRollSite::ListData);
   list->OnDblClick = vcl::TNotifyEvent(this, &TRefRollSite::ListDblClick);
   list->SetItemCount(FRows->Count());
@@ -91,7 +92,7 @@ void TRefRollSite::MakeForm() {
   FStatusbar->SetHeight(19);
   FStatusbar->SetAlign(vcl::alBottom);
   FStatusbar->SetAlignment(vcl::taLeftJustify);
-  FStatusbar->SetCaption(u" Záznamů: " + vcl::IntToStr(FRows->Count()));
+  FStatusbar->SetCaption(SRecordCount + vcl::IntToStr(FRows->Count()));
   FStatusbar->SetParent(FForm.get());
   FCompact = new vcl::TPanel(FForm.get());
   FCompact->SetCaption(u"");
@@ -228,7 +229,7 @@ void TRefSiteContainerProvider::Dock(vcl::Integer ASlot, const vcl::IPtr<core::I
   businessui::TSiteContainerForm*& form = FForms[ASlot];
   if (!form) {
     form = new businessui::TSiteContainerForm(nullptr);
-    form->SetCaption(ASlot == 0 ? u"Hlavní místo" : u"Vedlejší místo");
+    form->SetCaption(ASlot == 0 ? SMainSiteCaption : SSideSiteCaption);
   }
   form->InitSite(ASite, u"");
   form->SetCaption(ASite->GetCaption());

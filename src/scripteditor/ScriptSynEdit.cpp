@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/SysUtils.h"
+#include "scripteditor/ScriptEditorTexts.h"
 #include "ui/Graphics.h"
 #include "ui/WindowHandles.h"
 
@@ -37,11 +38,11 @@ void TQvSynEditSearchPanel::EnsureChildren() {
   FFind = new qcl::TQvLabel(this);
   FFind->SetParent(this);
   FFind->SetBounds(16, 8, 50, 13);
-  FFind->SetCaption(u"Vyhledat:");
+  FFind->SetCaption(SSearchCaption);
   FDescription = new qcl::TQvLabel(this);
   FDescription->SetParent(this);
   FDescription->SetBounds(180, 8, 258, 13);
-  FDescription->SetCaption(u"(Esc - ukončit hledání, Ctrl+F3 - přejít na další výskyt)");
+  FDescription->SetCaption(SSearchKeysHint);
   FSearchEdit = new qcl::TQvEdit(this);
   FSearchEdit->SetParent(this);
   FSearchEdit->SetBounds(70, 4, 100, 21);

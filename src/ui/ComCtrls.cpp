@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "ui/Actions.h"
 #include "ui/Menus.h"
@@ -163,6 +164,9 @@ void TToolButton::ActionChange(TObject* Sender, bool CheckDefaults) {
 // ---- tool bar --------------------------------------------------------------------------------------
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  // The image list is published: whoever hands controls their images by name reaches it.
+  static const bool published = (TPublished<TToolBar>().Property(u"Images", &TToolBar::Images, &TToolBar::SetImages).Register(), true);
+  (void)published;
   SetBounds(0, 0, 150, 29);
   SetAlign(alTop);
   SetParentColor(false);

@@ -295,6 +295,11 @@ void TCustomForm::DoShow() {
 
 void TCustomForm::CMShowingChanged(TMessage& M) {
   if (Showing()) {
+    struct TShowing {
+      bool& Flag;
+      explicit TShowing(bool& AFlag) : Flag(AFlag) { Flag = true; }
+      ~TShowing() { Flag = false; }
+    } showing{FBeingShown};
     DoShow();
     Inherited<TWinControl>(M);
     if (FWindowState != wsNormal && HandleAllocated())
@@ -807,5 +812,28 @@ TScreen* Screen() {
 void ControlDestroyed(TControl* AControl) { Application()->ControlDestroyed(AControl); }
 
 void HintMouseMessage(TControl* AControl, TMessage& M) { Application()->HintMouseMessage(AControl, M); }
+
+void TCustomForm::WMNCLButtonDown(TMessage& M) {
+  switch (static_cast<LRESULT>(M.WParam)) {
+    case HTCAPTION:
+      if (HandleAllocated())
+        if (IWindowSystem* ws = WindowSystem()) ws->BeginMoveWindow(Handle());
+      break;
+    case HTCLOSE: Perform(WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case HTMINBUTTON: Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+    case HTMAXBUTTON: Perform(WM_SYSCOMMAND, FWindowState == wsMaximized ? SC_RESTORE : SC_MAXIMIZE, 0); break;
+    default: break;
+  }
+}
+
+void TCustomForm::WMSysCommand(TMessage& M) {
+  switch (M.WParam & 0xFFF0) {
+    case SC_CLOSE: Close(); break;
+    case SC_MINIMIZE: SetWindowState(wsMinimized); break;
+    case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
+    case SC_RESTORE: SetWindowState(wsNormal); break;
+    default: break;
+  }
+}
 
 }  // namespace vcl

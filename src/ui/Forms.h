@@ -43,7 +43,8 @@ class TCustomForm : public TWinControl {
   VCL_MESSAGE_HANDLERS(TCustomForm, TWinControl, {CM_ACTIVATE, &TCustomForm::CMActivate},
                        {CM_DEACTIVATE, &TCustomForm::CMDeactivate}, {CM_DIALOGKEY, &TCustomForm::CMDialogKey},
                        {WM_CLOSE, &TCustomForm::WMClose}, {CM_RELEASE, &TCustomForm::CMRelease},
-                       {CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged})
+                       {CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged},
+                       {WM_NCLBUTTONDOWN, &TCustomForm::WMNCLButtonDown}, {WM_SYSCOMMAND, &TCustomForm::WMSysCommand})
  public:
   /// A hidden form, Color clBtnFace, entered in the screen's forms.
   explicit TCustomForm(TComponent* AOwner = nullptr);
@@ -95,6 +96,9 @@ class TCustomForm : public TWinControl {
   void SetMenu(TMainMenu* AValue);
   /// The menu bar; null while the form has no menu.
   TMenuBar* MenuBar() const noexcept { return FMenuBar; }
+
+  /// The form is in the middle of being shown (from the start of OnShow until it is active).
+  bool BeingShown() const noexcept { return FBeingShown; }
 
   /// Shows the form and activates it.
   void Show();
@@ -149,6 +153,11 @@ class TCustomForm : public TWinControl {
   void WMClose(TMessage& M);
   void CMRelease(TMessage& M);
   void CMShowingChanged(TMessage& M);
+  /// A press on a styled frame (WParam: the hit-test answer): the caption moves the window, the
+  /// caption buttons send their WM_SYSCOMMAND.
+  void WMNCLButtonDown(TMessage& M);
+  /// SC_CLOSE closes, SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state.
+  void WMSysCommand(TMessage& M);
 
  private:
   friend class TApplication;
@@ -164,6 +173,7 @@ class TCustomForm : public TWinControl {
   TWindowState FWindowState = wsNormal;
   TRect FNormalBounds;  ///< kept while not normal
   TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
+  bool FBeingShown = false;
 };
 
 class TForm : public TCustomForm {

@@ -142,6 +142,9 @@ Integer TCustomStyle::GetStyleMetric(TStyleMetric AMetric) const {
     case smScrollBarHeight: return 17;
     case smButtonFrame: return 3;
     case smEditFrame: return 2;
+    case smCaptionHeight: return 23;
+    case smSmallCaptionHeight: return 17;
+    case smWindowFrame: return 4;
   }
   return 0;
 }

@@ -29,7 +29,8 @@ constexpr const char16_t* kStyleFontNames[kStyleFontCount] = {
     u"toolitemtextnormal", u"toolitemtextselected", u"comboboxitemnormal", u"comboboxitemdisabled"};
 
 constexpr const char16_t* kStyleMetricNames[kStyleMetricCount] = {u"scrollbarwidth", u"scrollbarheight",
-                                                                  u"buttonframe", u"editframe"};
+                                                                  u"buttonframe", u"editframe", u"captionheight",
+                                                                  u"smallcaptionheight", u"windowframe"};
 
 struct TManagerState {
   std::unique_ptr<TCustomStyle> System;

@@ -34,13 +34,15 @@ enum TStyleFont { sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sf
   sfToolItemTextNormal, sfToolItemTextSelected, sfComboBoxItemNormal, sfComboBoxItemDisabled };
 
 /// Sizes of style elements, in pixels: the width of a vertical and the height of a horizontal
-/// scroll bar (and of their arrow buttons), and the frames that push buttons and edits (combo boxes
-/// too) keep around their content.
-enum TStyleMetric { smScrollBarWidth, smScrollBarHeight, smButtonFrame, smEditFrame };
+/// scroll bar (and of their arrow buttons), the frames that push buttons and edits (combo boxes
+/// too) keep around their content, and the frame the style paints around a form: the height of its
+/// caption (of a tool window's small caption) at 96 pixels per inch and the width of its borders.
+enum TStyleMetric { smScrollBarWidth, smScrollBarHeight, smButtonFrame, smEditFrame, smCaptionHeight,
+  smSmallCaptionHeight, smWindowFrame };
 
 constexpr Integer kStyleColorCount = scWindow + 1;
 constexpr Integer kStyleFontCount = sfComboBoxItemDisabled + 1;
-constexpr Integer kStyleMetricCount = smEditFrame + 1;
+constexpr Integer kStyleMetricCount = smWindowFrame + 1;
 
 /// The name of a style colour without its "sc" prefix ("panel" for scPanel), in lower case.
 const char16_t* StyleColorName(TStyleColor AColor) noexcept;

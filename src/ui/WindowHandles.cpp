@@ -36,6 +36,7 @@ struct TWindow {
   TPaintStruct Paint;
   bool InPaint = false;
   bool RedrawOff = false;
+  TRect FrameInsets;  // a styled frame's widths: left, top (with the caption), right, bottom
 };
 
 struct TTimer {
@@ -102,14 +103,22 @@ Int64 TickNow() {
 /// Whether the layer paints the window's frame and scroll bars: those of child windows and of
 /// pop-ups (top-level windows without a caption or sizing frame, such as a dropped list); a window
 /// system frames the other top-level windows itself.
+bool StyledFrame(const TWindow& AW) {
+  return (AW.ExStyle & WS_EX_STYLEDFRAME) && !(AW.Style & WS_CHILD) && (AW.Style & WS_CAPTION) == WS_CAPTION;
+}
+
 bool PaintsOwnFrame(const TWindow& AW) {
-  return (AW.Style & WS_CHILD) || ((AW.Style & WS_CAPTION) != WS_CAPTION && !(AW.Style & WS_THICKFRAME));
+  return (AW.Style & WS_CHILD) || ((AW.Style & WS_CAPTION) != WS_CAPTION && !(AW.Style & WS_THICKFRAME)) ||
+         StyledFrame(AW);
 }
 
 /// The client area inside the window, from the style bits (and the system's frame at top level).
 TRect ClientInWindow(const TWindow& AW) {
   TRect c{0, 0, AW.Bounds.Width(), AW.Bounds.Height()};
-  if (!PaintsOwnFrame(AW)) {
+  if (StyledFrame(AW)) {
+    const TRect& f = AW.FrameInsets;
+    c = {f.Left, f.Top, c.Right - f.Right, c.Bottom - f.Bottom};
+  } else if (!PaintsOwnFrame(AW)) {
     if (IWindowSystem* ws = WindowSystem()) {
       const TRect f = ws->FrameInsets();
       c = {f.Left, f.Top, c.Right - f.Right, c.Bottom - f.Bottom};
@@ -253,11 +262,13 @@ void PaintNonClient(const TWindow& AW, IPaintDevice& AD) {
     AD.Line({e.Left, e.Bottom - 1}, {e.Right - 1, e.Bottom - 1}, ABr);
     e.Inflate(-1, -1);
   };
-  if (AW.ExStyle & WS_EX_CLIENTEDGE) {
+  // A styled frame is its style hook's to paint (WM_NCPAINT).
+  if (StyledFrame(AW)) {
+  } else if (AW.ExStyle & WS_EX_CLIENTEDGE) {
     bevel(shadow, light);
     bevel(dark, face);
   }
-  if (AW.Style & WS_BORDER) bevel(TPenSpec{ColorToRGB(clWindowFrame)}, TPenSpec{ColorToRGB(clWindowFrame)});
+  if ((AW.Style & WS_BORDER) && !StyledFrame(AW)) bevel(TPenSpec{ColorToRGB(clWindowFrame)}, TPenSpec{ColorToRGB(clWindowFrame)});
   for (Integer bar = 0; bar < 2; ++bar) {
     TRect br, a1, th, a2;
     if (!GetScrollBarParts(AW.Handle, bar, br, a1, th, a2)) continue;
@@ -465,6 +476,14 @@ class THost : public IWindowHost {
     if (!target) return;
     TWindow* tw = Find(target);
     const TPoint client = ScreenToClient(target, screen);
+    // Outside the client area of a styled frame: the frame's messages.
+    if (!s.Capture && StyledFrame(*tw) && !ClientRectOf(*tw).Contains(client) &&
+        (AIn.Action == TMouseAction::Move || (AIn.Action == TMouseAction::Down && AIn.Button == mbLeft))) {
+      const LPARAM at = MakeLParam(screen.X, screen.Y);
+      const LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, at);
+      if (Find(target)) PostInput(target, AIn.Action == TMouseAction::Move ? WM_NCMOUSEMOVE : WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+      return;
+    }
     // A press on a scroll bar scrolls instead of reaching the client.
     if (!s.Capture && AIn.Action == TMouseAction::Down && AIn.Button == mbLeft) {
       const TRect ciw = ClientInWindow(*tw);
@@ -721,6 +740,69 @@ void SetStyle(HWND AWindow, Cardinal AStyle) {
   ClientChanged(*w, old);
 }
 
+namespace {
+
+/// The styled frame's widths as the window answers WM_NCCALCSIZE.
+TRect AskFrameInsets(TWindow& AW) {
+  const HWND h = AW.Handle;
+  TRect r{0, 0, AW.Bounds.Width(), AW.Bounds.Height()};
+  SendMessage(h, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
+  TWindow* w = Find(h);
+  if (!w) return {};
+  return {std::max(r.Left, 0), std::max(r.Top, 0), std::max(w->Bounds.Width() - r.Right, 0), std::max(w->Bounds.Height() - r.Bottom, 0)};
+}
+
+}  // namespace
+
+void SetStyledFrame(HWND AWindow, bool AOn) {
+  TWindow* w = Find(AWindow);
+  if (!w || (w->Style & WS_CHILD) || (w->Style & WS_CAPTION) != WS_CAPTION) return;
+  if (((w->ExStyle & WS_EX_STYLEDFRAME) != 0) == AOn) return;
+  const TRect old = ClientRectOf(*w);
+  auto insets = [](const TWindow& AW) {
+    const TRect c = ClientInWindow(AW);
+    return TRect{c.Left, c.Top, AW.Bounds.Width() - c.Right, AW.Bounds.Height() - c.Bottom};
+  };
+  const TRect before = insets(*w);
+  w->ExStyle = AOn ? (w->ExStyle | WS_EX_STYLEDFRAME) : (w->ExStyle & ~WS_EX_STYLEDFRAME);
+  w->FrameInsets = {};
+  if (AOn) {
+    const TRect f = AskFrameInsets(*w);
+    w = Find(AWindow);
+    if (!w) return;
+    w->FrameInsets = f;
+  }
+  if (IWindowSystem* ws = WindowSystem()) ws->SetWindowStyle(AWindow, w->Style, w->ExStyle);
+  // The client area stays where it was on the screen: the window grows or shrinks around it.
+  const TRect after = insets(*w), b = w->Bounds;
+  const TRect grown{b.Left - (after.Left - before.Left), b.Top - (after.Top - before.Top), b.Right + (after.Right - before.Right),
+                    b.Bottom + (after.Bottom - before.Bottom)};
+  if (grown != b && grown.Width() >= 0 && grown.Height() >= 0) {
+    if (TWinControl* ctl = w->Control) {
+      ctl->SetBounds(grown.Left, grown.Top, grown.Width(), grown.Height());
+      w = Find(AWindow);
+      if (!w) return;
+      if (w->Bounds != grown) SetWindowPos(AWindow, grown);
+    } else {
+      SetWindowPos(AWindow, grown);
+    }
+    w = Find(AWindow);
+    if (!w) return;
+  }
+  ClientChanged(*w, old);
+}
+
+void FrameChanged(HWND AWindow) {
+  TWindow* w = Find(AWindow);
+  if (!w || !StyledFrame(*w)) return;
+  const TRect old = ClientRectOf(*w);
+  const TRect f = AskFrameInsets(*w);
+  w = Find(AWindow);
+  if (!w) return;
+  w->FrameInsets = f;
+  ClientChanged(*w, old);
+}
+
 TRect GetWindowBounds(HWND AWindow) noexcept {
   TWindow* w = Find(AWindow);
   return w ? w->Bounds : TRect{};
@@ -741,6 +823,17 @@ void InvalidateFrame(HWND AWindow) {
   if (!w) return;
   InvalidateRect(AWindow, nullptr, true);
   if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+}
+
+void InvalidateNonClient(HWND AWindow) {
+  TWindow* w = Find(AWindow);
+  IWindowSystem* ws = WindowSystem();
+  if (!w || !ws) return;
+  const TRect c = ClientInWindow(*w);
+  const Integer width = w->Bounds.Width(), height = w->Bounds.Height();
+  for (const TRect& r : {TRect{0, 0, width, c.Top}, TRect{0, c.Top, c.Left, c.Bottom}, TRect{c.Right, c.Top, width, c.Bottom},
+                         TRect{0, c.Bottom, width, height}})
+    if (!r.IsEmpty()) ws->InvalidateRect(AWindow, r);
 }
 
 void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow) {

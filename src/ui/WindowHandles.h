@@ -104,6 +104,17 @@ Cardinal GetStyle(HWND AWindow) noexcept;
 Cardinal GetExStyle(HWND AWindow) noexcept;
 /// Changes the style bits; the client rectangle follows (WM_SIZE when it changed).
 void SetStyle(HWND AWindow, Cardinal AStyle);
+/// Gives a top-level window with a caption a frame painted by the controls (AOn) or gives it back
+/// to the window system. While on, the client area inside the window is what the window answers to
+/// WM_NCCALCSIZE (LParam: a TRect*, the window rectangle at 0, 0 in, the client rectangle out; the
+/// window's own rectangle when nobody answers), the frame is painted through WM_NCPAINT, and the
+/// mouse outside the client area goes to the window as WM_NCHITTEST, WM_NCMOUSEMOVE and
+/// WM_NCLBUTTONDOWN (WParam: the hit-test answer; LParam: the screen point). Nothing for a child
+/// window or one without a caption.
+void SetStyledFrame(HWND AWindow, bool AOn);
+/// Asks a window with a styled frame for its client area again (WM_NCCALCSIZE), as SetWindowPos
+/// with SWP_FRAMECHANGED does; WM_SIZE when it changed, and the whole window is repainted.
+void FrameChanged(HWND AWindow);
 /// The window's rectangle in its parent's client coordinates (screen at top level).
 TRect GetWindowBounds(HWND AWindow) noexcept;
 /// The client area: 0, 0, width, height.
@@ -113,6 +124,9 @@ TRect GetClientInWindow(HWND AWindow) noexcept;
 /// Invalidates AWindow's client area (to be erased) and has its frame and scroll bars painted again
 /// with it, as RedrawWindow with RDW_FRAME | RDW_INVALIDATE | RDW_ERASE does.
 void InvalidateFrame(HWND AWindow);
+/// Has the frame of AWindow (what lies outside its client area) painted again; the client area is
+/// left alone.
+void InvalidateNonClient(HWND AWindow);
 /// Tells AWindow that its client area may have changed from AOldClientInWindow (where it sat in
 /// the window before) because its frame or scroll bars changed size: when it did, the window
 /// hears WM_SIZE and repaints whole.

@@ -227,6 +227,14 @@ class IWindowSystem {
   /// system did it (it keeps the normal bounds and sizes the window), False when it has no window
   /// states and the form sizes itself.
   virtual bool SetWindowState(HWND AWindow, Integer AState) { return false; }
+  /// The style bits of a top-level window changed (WS_EX_STYLEDFRAME: the window is shown whole,
+  /// frame included, without the window system's frame); bounds and client rectangle follow with
+  /// SetWindowBounds. A system without frames ignores it.
+  virtual void SetWindowStyle(HWND AWindow, Cardinal AStyle, Cardinal AExStyle) {}
+  /// The user pressed the caption of a window whose frame the controls paint: the window system
+  /// moves the window with the mouse until the button is released. A system without a mouse
+  /// ignores it.
+  virtual void BeginMoveWindow(HWND AWindow) {}
 
   /// Milliseconds of a steady clock.
   virtual Cardinal TickCount() = 0;

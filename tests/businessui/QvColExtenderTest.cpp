@@ -1,5 +1,7 @@
 // The column extender's cell values over an in-memory dataset: linked fields by display type,
 // enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
+#include <cmath>
+
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
@@ -7,7 +9,12 @@
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
+#include "components/QCLNamedColors.h"
 #include "ui/Clipbrd.h"
+#include "ui/Graphics.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
+#include "base/ScopeGuard.h"
 
 namespace {
 
@@ -72,6 +79,81 @@ TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {
   EXPECT_EQ(Value(percent), "150%");
 }
 
+// A check-box cell takes the conditional background when its condition holds, else the fixed one.
+TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
+  using namespace businessui;
+  TQvColumn* check = Column(udtExpression, uddtCheck, u"[AMOUNT] > 100");
+  check->SetWidth(60);
+  auto& p = check->ColExtender()->Props;
+  p.ConditionalFormat = true;
+  p.Condition = u"[AMOUNT] > 100";
+  p.IsCondBackColor = true;
+  p.CondBackColor = vcl::clRed;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clBlue;
+  ASSERT_TRUE(check->ColExtender()->EvalCondition()) << "on the first row";
+  FMemory.Last();  // neither row shown below is then the current one
+  FMemory.Append();
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(1);
+  FMemory.Post();
+  FGrid->Invalidate();
+  Pump();
+  const auto cornerOf = [&](Integer ARecord) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + 2, r.Top + 2});
+  };
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(vcl::clRed)) << "1000 > 100";
+  EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
+}
+
+// With BackFillRectangle the value's colour fills a rounded rectangle inside the cell; the cell's
+// edge keeps the row's colour.
+TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {
+  using namespace businessui;
+  TQvColumn* kind = Column(udtLinked, uddtDefault, u"KIND");
+  kind->SetWidth(60);
+  auto& p = kind->ColExtender()->Props;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clRed;
+  p.BackFillRectangle = true;
+  FMemory.Last();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+  const Integer middle = (r.Top + r.Bottom) / 2;
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Right - 8, middle}), vcl::ColorToRGB(vcl::clRed));
+  EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
+  EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Right - 2, middle}), vcl::ColorToRGB(vcl::clRed));
+}
+
+// A system column "$A$B" shows field A's text right-aligned in front of field B's, B in a strip as
+// wide as its display width at the cell's right end; a field that is missing is the dataset's error.
+TEST_F(QvColExtenderTest, ASystemColumnShowsTwoFieldsSideBySide) {
+  TQvColumn* pair = FGrid->QvColumns()->AddColumn();
+  pair->ColExtender()->SetActiveOnSystem(true);
+  pair->SetFieldName(u"$AMOUNT$KIND");
+  pair->SetWidth(160);
+  FMemory.Last();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+  const auto ink = [&](Integer AFrom, Integer ATo) {
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = AFrom; x < ATo; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == 0;
+    return n;
+  };
+  vcl::TBitmap measure;
+  measure.Canvas()->Font()->Assign(*FGrid->Font());
+  const Integer wB = static_cast<Integer>(std::lround(measure.Canvas()->TextWidth(u"Wy") *
+                                                      FMemory.FieldByName(u"KIND").DisplayWidth() / 2.0));
+  EXPECT_GT(ink(r.Right - wB - 2, r.Right), 0) << "B at the right end";
+  EXPECT_GT(ink(r.Left, r.Right - wB - 2), 0) << "A in front of it";
+  EXPECT_EQ(ink(r.Left, r.Left + 40), 0) << "A right-aligned: the cell's start stays empty";
+  pair->SetFieldName(u"$AMOUNT$NOPE");
+  EXPECT_THROW(pair->ColExtender()->Draw(r, 0), vcl::Exception);
+}
+
 TEST_F(QvColExtenderTest, ExpressionsAndEnumerations) {
   using namespace businessui;
   TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1.21", u"0.00");
@@ -133,6 +215,79 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0);
   FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
+}
+
+TEST_F(QvColExtenderTest, ATitleClickPostsAPendingEditAlsoWhenItDoesNotSort) {
+  FGrid->SetTitleButtons(true);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  FMemory.Edit();
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(5);
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+  Pump();
+  EXPECT_EQ(FMemory.State(), vcl::dsBrowse);
+  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 5.0);
+}
+
+/// A custom style whose button and header texts are red and whose window text is blue.
+class TMarkerStyle : public vcl::TCustomStyle {
+ public:
+  TMarkerStyle() {
+    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+    Table[vcl::clBtnText & 0xFF] = 0x0000FF;
+    Table[vcl::clWindowText & 0xFF] = 0xFF0000;
+  }
+  String Name() const override { return u"Markers"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColorRef Table[vcl::kSysColorCount];
+};
+
+TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) {
+  TMarkerStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  FGrid->Invalidate();
+  Pump();
+  // The pixels of AColour in the marker strip (the right-most 14 pixels) of a title cell.
+  const auto inked = [&](Integer ACol, vcl::TColorRef AColour) {
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Right - 14; x < r.Right; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
+    return n;
+  };
+  const Integer amount = FGrid->IndicatorOffset() + 1;
+  EXPECT_GE(inked(amount, 0x0000FF), 24) << "the unsorted square in the header text colour";
+  const vcl::TRect title = FGrid->CellRect(amount, 0);
+  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+  Pump();
+  EXPECT_GE(inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
+  EXPECT_GE(inked(amount - 1, 0x0000FF), 24);
+}
+
+TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool)> params{
+      [](vcl::TObject*, vcl::TField* AField, vcl::TFont*, vcl::TColor&, qcl::TSortMarker& AMarker, bool) {
+        if (AField->FieldName() == u"KIND") AMarker = qcl::smDown;
+      }};
+  const auto markerRow = [&] {  // the marker's second row: a whole line for the down arrow
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    const Integer x0 = r.Right - 12, y0 = r.Top + (r.Bottom - r.Top - 7) / 2;
+    return FWs.PixelAt(FGrid->Handle(), {x0 + 3, y0 + 1});
+  };
+  const vcl::TColorRef unsorted = markerRow();
+  FGrid->OnGetBtnParams = params.Method();
+  EXPECT_NE(markerRow(), unsorted);
+  EXPECT_EQ(markerRow(), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont")));
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {

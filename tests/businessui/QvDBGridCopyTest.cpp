@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BatchAnswers.h"
 #include "GridTestSupport.h"
 #include "businessui/QvDBGrid.h"
 #include "components/Confirm.h"
@@ -34,6 +35,14 @@ class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDat
   int32_t Release() noexcept override { return -1; }
   bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"LOCKED"; }
   bool AccessibleByField(vcl::TField* AField) override { return AField->FieldName() != u"LOCKED"; }
+};
+
+/// The grid with its editor and alignment answers open to the test.
+class TGridProbe : public businessui::TQvDBGrid {
+ public:
+  using businessui::TQvDBGrid::ColumnAlignment;
+  using businessui::TQvDBGrid::MayShowEditor;
+  using businessui::TQvDBGrid::TQvDBGrid;
 };
 
 class QvDBGridCopyTest : public GridFixture {
@@ -209,43 +218,7 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
     EXPECT_EQ(U8(businessui::TQvDBGrid::iConvertNativeFormatToExcelFormat(native)), sheet) << U8(native);
 }
 
-/// Answers the forms of a mass delete as they show: each validation question from the queue of
-/// (answer, "Platí pro všechny"), and the result form with errors, noting what they said. (A result
-/// without errors is a plain message of the user interface.)
-class TBatchAnswers {
- public:
-  explicit TBatchAnswers(std::vector<std::pair<Integer, bool>> AAnswers) : FAnswers(std::move(AAnswers)) {
-    FTimer = vcl::SetTimerProc(1, [this] { Poll(); });
-  }
-  ~TBatchAnswers() { vcl::KillTimerProc(FTimer); }
-  std::vector<String> Questions;
-  String Result, Errors;
-  size_t Pending() const { return FAnswers.size() - FNext; }
-
- private:
-  void Poll() {
-    for (Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i) {
-      auto* box = dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->CustomForms(i));
-      if (!box || !box->Visible() || box->ModalResult() != 0) continue;
-      if (auto* question = dynamic_cast<qcl::TQvConfirmationMessageForm*>(box)) {
-        Questions.push_back(question->MessageLabel()->Caption());
-        const auto [answer, toAll] = FNext < FAnswers.size() ? FAnswers[FNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
-        question->CheckBoxAllInOne()->SetChecked(toAll);
-        question->SetModalResult(answer);
-      } else if (auto* result = dynamic_cast<qcl::TQvConfirmationResultMessageForm*>(box)) {
-        Result = result->ResultLabel()->Caption();
-        Errors = result->WarningsMemo()->Text();
-        result->SetModalResult(vcl::mrOk);
-      } else {
-        Result = box->MessageLabel()->Caption();
-        box->SetModalResult(vcl::mrOk);
-      }
-    }
-  }
-  std::vector<std::pair<Integer, bool>> FAnswers;
-  size_t FNext = 0;
-  vcl::Cardinal FTimer = 0;
-};
+using gridtest::TBatchAnswers;
 
 TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   // Three rows; deleting A000000002 fails.
@@ -311,6 +284,44 @@ TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotFo
   EXPECT_EQ(forms.Questions.size(), 1u);
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 0");
   EXPECT_EQ(FRows.RecordCount(), 1);
+}
+
+// No in-place editor opens on a cell whose value data protection hides. A "$A$B" column is
+// right-aligned and shows A's text right-aligned before a strip of B's display width holding B's.
+TEST_F(QvDBGridCopyTest, ProtectedCellsOpenNoEditorAndTwoFieldColumnsShowBothFieldsAtTheRight) {
+  FRows.FieldByName(u"AMOUNT").SetDisplayWidth(4);
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetBounds(0, 0, 480, 200);
+  grid->SetDataSource(&FSource);
+  for (const char16_t* name : {u"NAME", u"LOCKED", u"$NAME$AMOUNT"}) grid->QvColumns()->AddColumn()->SetFieldName(name);
+  grid->QvColumns()->QvItems(2)->SetWidth(300);
+  grid->SetOptions((grid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing | qvcl::dgAlwaysShowEditor);
+  grid->SetEditorMode(true);
+  Pump();
+  grid->SetSelectedIndex(0);
+  EXPECT_TRUE(grid->MayShowEditor());
+  grid->SetSelectedIndex(1);
+  EXPECT_FALSE(grid->MayShowEditor()) << "a protected field";
+  grid->SetSelectedIndex(0);
+  grid->SetOptions((grid->Options() & ~(qvcl::dgEditing | qvcl::dgAlwaysShowEditor)) | qvcl::dgRowSelect);
+
+  EXPECT_EQ(grid->ColumnAlignment(2), qvcl::taRightJustify);
+  EXPECT_EQ(grid->ColumnAlignment(0), qvcl::taLeftJustify);
+  grid->Invalidate();
+  Pump();
+  // The second data row (not the current one): ink only in the right part of the cell.
+  const vcl::TRect cell = grid->CellRect(2 + grid->IndicatorOffset(), 2);
+  const vcl::TColorRef back = FWs.PixelAt(grid->Handle(), {cell.Left + 2, cell.Top + 2});
+  const auto inked = [&](Integer AFrom, Integer ATo) {
+    int n = 0;
+    for (Integer x = AFrom; x < ATo; ++x)
+      for (Integer y = cell.Top + 2; y < cell.Bottom - 2; ++y) n += FWs.PixelAt(grid->Handle(), {x, y}) != back;
+    return n;
+  };
+  EXPECT_EQ(inked(cell.Left + 2, cell.Left + 150), 0) << "nothing at the left";
+  EXPECT_GT(inked(cell.Right - 60, cell.Right - 2), 0) << "B's strip";
+  EXPECT_GT(inked(cell.Right - 140, cell.Right - 60), 0) << "A's text before it";
 }
 
 }  // namespace

@@ -2,9 +2,24 @@
 // inverting, stepping between marked rows, Shift ranges and the key table, the columns' values.
 #include "businessui/QvDBGrid.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "GridTestSupport.h"
+#include "backend/TCPComm.h"
+#include "base/ScopeGuard.h"
+#include "business/BusinessDoubles.h"
+#include "business/DataItems.h"
+#include "business/ReportChannels.h"
+#include "business/Value.h"
+#include "businessui/GridDialogs.h"
+#include "components/FrameIntf.h"
+#include "components/QvStringGrid.h"
+#include "memdata/RxMemDS.h"
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
+#include "profiler/AreaRecordingProfiler.h"
+#include "ui/ImgList.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -45,6 +60,36 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_FALSE(FGrid->IsSequenced());
   auto* bare = new TQvDBGrid(FOrm);
   EXPECT_THROW(bare->IsSequenced(), core::QvError) << "no data source";
+}
+
+/// Rows loaded page by page that know no record numbers.
+class TPagingRows : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+ public:
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == businessui::IQvPagingDataSet::IID) {
+      *AObj = static_cast<businessui::IQvPagingDataSet*>(this);
+      return vcl::S_OK;
+    }
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  bool IsSequenced() override { return false; }
+};
+
+// A paging dataset is sequenced only when it says so: without a filter handler it stays not
+// sequenced.
+TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
+  TPagingRows paging;
+  paging.AddRow(RowID(1), 1, u"a", 1.0);
+  paging.Open();
+  vcl::TDataSource source;
+  source.SetDataSet(&paging);
+  FGrid->SetDataSource(&source);
+  EXPECT_TRUE(FGrid->IsPagingDataSet());
+  EXPECT_FALSE(FGrid->IsSequenced());
+  FGrid->SetDataSource(&FSource);
+  EXPECT_TRUE(FGrid->IsSequenced());
 }
 
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
@@ -134,6 +179,196 @@ TEST_F(QvDBGridTest, ShiftRangesGrowShrinkAndStartAgainAfterShiftIsReleased) {
   EXPECT_EQ(Selected(), "R005;R006;R007;R008;R009;R010;R011;R012");
 }
 
+// Over a dataset that is not a data dataset but knows its record numbers, a range shrinks row by row
+// back towards its anchor and the row the move ends on stays marked; the walk does not run the
+// dataset's scroll handler for every row it passes.
+TEST_F(QvDBGridTest, RangesOverACommonDataSetFollowTheAnchorRow) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  for (Integer i = 1; i <= 12; ++i) data.AppendRecord({vcl::Variant(i)});
+  data.First();
+  int scrolled = 0;
+  dynsql_test::THandler<void(vcl::TDataSet*)> onScroll{[&](vcl::TDataSet*) { ++scrolled; }};
+  data.AfterScroll = onScroll.Method();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit unlink([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  ASSERT_TRUE(FGrid->IsSequenced());
+  const auto marked = [&] {
+    std::string out;
+    const vcl::TBookmark at = data.GetBookmark();
+    data.DisableControls();
+    for (data.First(); !data.Eof(); data.Next())
+      if (FGrid->SelectedRows()->Find(data.GetBookmark())) out += (out.empty() ? "" : ";") + std::to_string(data.RecNo());
+    data.GotoBookmark(at);
+    data.EnableControls();
+    return out;
+  };
+  data.SetRecNo(5);
+  Pump();
+  for (int i = 0; i < 3; ++i) Press(vcl::VK_DOWN, vcl::ssShift);
+  EXPECT_EQ(marked(), "5;6;7;8");
+  Press(vcl::VK_UP, vcl::ssShift);
+  EXPECT_EQ(data.RecNo(), 7);
+  EXPECT_EQ(marked(), "5;6;7") << "the row the range shrinks to stays marked";
+  Press(vcl::VK_UP, vcl::ssShift);
+  Press(vcl::VK_UP, vcl::ssShift);
+  Press(vcl::VK_UP, vcl::ssShift);
+  EXPECT_EQ(data.RecNo(), 4);
+  EXPECT_EQ(marked(), "4;5") << "past the anchor the range grows the other way";
+  scrolled = 0;
+  Press(vcl::VK_END, vcl::ssShift);
+  EXPECT_EQ(scrolled, 0) << "the scroll handler is detached during the walk";
+  EXPECT_EQ(data.RecNo(), 12);
+  EXPECT_EQ(marked(), "5;6;7;8;9;10;11;12");
+  scrolled = 0;
+  data.Prior();
+  EXPECT_EQ(scrolled, 1) << "and put back afterwards";
+}
+
+// Over a filtered dataset Shift+Ctrl+PgDn toggles the rows it passes while more than one row of the
+// move is left: the last row passed and the row it ends on keep their marks.
+TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
+  FilterOdd();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  for (Integer h = FGrid->DefaultRowHeight() * 2; h < 300; ++h) {
+    FGrid->SetBounds(0, 0, 500, h);
+    Pump();
+    if (FGrid->VisibleRowCount() >= 3) break;
+  }
+  ASSERT_EQ(FGrid->VisibleRowCount(), 3);
+  Press(vcl::VK_NEXT, vcl::ssShift | vcl::ssCtrl);
+  EXPECT_EQ(Current(), "R007");
+  EXPECT_EQ(Selected(), "R001;R003");
+}
+
+/// Rows that mark and invert the grid's marks themselves (counting the inversions).
+class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSetRowsMarker {
+ public:
+  int Inverted = 0;
+  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {}
+  void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
+    ++Inverted;
+    ABookmarks->Clear();
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == businessui::IQvDataSetRowsMarker::IID || AIid == vcl::IInterface::IID) {
+      *AObj = static_cast<businessui::IQvDataSetRowsMarker*>(this);
+      return vcl::S_OK;
+    }
+    *AObj = nullptr;
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+};
+
+TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet) {
+  TMarkingRows rows;
+  for (Integer i = 1; i <= 4; ++i) rows.AddRow(RowID(i), i, u"row", i * 1.0);
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+  rows.OnFilterRecord = FIlter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  vcl::TScopeExit unlink([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  FGrid->InvertSelectedRows();
+  EXPECT_EQ(rows.Inverted, 1);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
+}
+
+// A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
+// shrinking when pressed back towards the anchor; a plain press ends the range.
+TEST_F(QvDBGridTest, AShiftClickMarksTheRangeToThePressedRow) {
+  const auto press = [&](Integer ARecord, vcl::TShiftState AShift) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord - 1);
+    const vcl::TPoint at{r.Left + 5, (r.Top + r.Bottom) / 2};
+    FWs.MouseDown(FGrid->Handle(), at, vcl::mbLeft, AShift | vcl::ssLeft);
+    FWs.MouseUp(FGrid->Handle(), at, vcl::mbLeft, AShift);
+    Pump();
+  };
+  press(3, 0);
+  EXPECT_EQ(Current(), "R003");
+  EXPECT_EQ(Selected(), "");
+  press(6, vcl::ssShift);
+  EXPECT_EQ(Current(), "R006");
+  EXPECT_EQ(Selected(), "R003;R004;R005;R006");
+  Press(vcl::VK_DOWN, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R003;R004;R005;R006;R007") << "the keyboard goes on with the same range";
+  press(4, vcl::ssShift);
+  EXPECT_EQ(Current(), "R004");
+  EXPECT_EQ(Selected(), "R003;R004");
+  press(9, 0);
+  EXPECT_EQ(Current(), "R009");
+  press(10, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R003;R004;R009;R010") << "a new range starts at the row of the plain press";
+  press(2, vcl::ssShift | vcl::ssCtrl);
+  EXPECT_EQ(Selected(), "R002;R003;R004;R009;R010") << "Ctrl with Shift toggles the pressed row only";
+}
+
+// OnKeyDown fires once for every key: for one the key table consumes and for one the base grid
+// also handles; a key OnAcceptKey refuses is still seen but moves nothing.
+TEST_F(QvDBGridTest, OnKeyDownSeesEveryKeyOnceAndOnAcceptKeyCanRefuseOne) {
+  std::vector<vcl::Word> seen;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::Word&, vcl::TShiftState)> keys{
+      [&](vcl::TObject*, vcl::Word& AKey, vcl::TShiftState) { seen.push_back(AKey); }};
+  FGrid->OnKeyDown = keys.Method();
+  Press(vcl::VK_DOWN, vcl::ssShift);
+  Press('X');
+  EXPECT_EQ(seen, (std::vector<vcl::Word>{vcl::VK_DOWN, 'X'}));
+  EXPECT_EQ(Selected(), "R001;R002");
+  dynsql_test::THandler<void(vcl::Word, vcl::TShiftState, bool&)> refuse{
+      [](vcl::Word AKey, vcl::TShiftState, bool& AResult) { AResult = AKey != vcl::VK_DOWN; }};
+  FGrid->OnAcceptKey = refuse.Method();
+  Press(vcl::VK_DOWN);
+  EXPECT_EQ(Current(), "R002");
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+// The members that hand the marked rows over as data items or IDs: bookmark order or dataset order,
+// the current row when nothing is marked or when the detail is asked for.
+TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
+  const auto ids = [](business::IQvDataItemList* AList) {
+    std::string out;
+    for (Integer i = 0; i < AList->GetCount(); ++i) out += (i ? ";" : "") + U8(AList->GetItem(i)->GetID());
+    return out;
+  };
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  FData.SetRecNo(4);
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "R004") << "nothing marked: the current row";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R004");
+
+  FGrid->SelectRows(u"R009");
+  FGrid->SelectRows(u"R002");
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(false).get()), "R002;R009") << "dataset order";
+  EXPECT_EQ(ids(FGrid->GetSelectedOrCurrentRows(true).get()), "R004") << "the detail of the current row";
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(items->GetCount(), 2);
+  vcl::IPtr<business::IQvValueList> values = FGrid->GetSelectedIDs();
+  ASSERT_EQ(values->Count(), 2);
+  std::vector<std::string> texts{U8(values->Items(0)->AsString()), U8(values->Items(1)->AsString())};
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"R002", "R009"}));
+
+  vcl::TStringList current;
+  current.Add(u"stale");
+  FGrid->FillListFromCurrentRow(&current);
+  ASSERT_EQ(current.Count(), 1);
+  EXPECT_EQ(U8(current.Strings(0)), "R004");
+  vcl::TStringList marked;
+  FGrid->UnselectAll();
+  FGrid->FillStringsFromSelectedRows(&marked);
+  ASSERT_EQ(marked.Count(), 1) << "the current row when nothing is marked";
+  EXPECT_EQ(U8(marked.Strings(0)), "R004");
+}
+
 TEST_F(QvDBGridTest, TheKeyTable) {
   struct Row {
     vcl::Word Key;
@@ -216,6 +451,368 @@ TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
   EXPECT_EQ(grid.UnSelectRows(nullptr), 0) << "not the count before the clearing";
   EXPECT_EQ(grid.SelectedRows()->Count(), 0);
   grid.SetDataSource(nullptr);
+}
+
+// The heavier operations are entered and left in the component area's profiler; a nested call of another bracketed operation shows inside its caller's bracket.
+/// The grid with a recording profiler service registered by the test (kept until the grid and the
+/// dataset, which keep their areas' profilers, are gone).
+class QvDBGridProfiledTest : public QvDBGridTest {
+ protected:
+  vcl::IPtr<profilertest::TAreaRecordingProfilerACe> FService = vcl::New<profilertest::TAreaRecordingProfilerACe>();
+  void TearDown() override {
+    if (FRegistered)
+      qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+          profiler::IQvProfilerACe::IID, true);
+    QvDBGridTest::TearDown();
+  }
+  void Register() {
+    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+        profiler::IQvProfilerACe::IID, FService.As<vcl::IInterface>());
+    FRegistered = true;
+  }
+  bool FRegistered = false;
+};
+
+TEST_F(QvDBGridProfiledTest, HeavierOperationsAreBracketedInTheComponentAreasProfiler) {
+  auto& service = FService;
+  FGrid->SelectRows(u"R001");  // no profiler service yet: nothing recorded, nothing kept
+  Register();
+  // The grid's events (the dataset records those of its own area beside them).
+  const auto grids = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : service->Events)
+      if (e.rfind("CPNT ", 0) == 0) out.push_back(e);
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Run;
+    std::vector<std::string> Events;
+  };
+  const auto bracket = [](const char* AOperation) {
+    return std::vector<std::string>{std::string("CPNT enter TQvDBGrid.") + AOperation,
+                                    std::string("CPNT exit TQvDBGrid.") + AOperation};
+  };
+  vcl::TStringList ids;
+  const TCase cases[] = {
+      {"SelectRows", [&] { FGrid->SelectRows(u"R002;R003"); }, bracket("SelectRows")},
+      {"InvertSelectedRows", [&] { FGrid->InvertSelectedRows(); }, bracket("InvertSelectedRows")},
+      {"FillListFromSelectedRows", [&] { FGrid->FillListFromSelectedRows(&ids, false); },
+       bracket("FillListFromSelectedRows.TStrings")},
+      {"FillStringFromSelectedRows", [&] { FGrid->FillStringFromSelectedRows(false); },
+       {"CPNT enter TQvDBGrid.FillStringFromSelectedRows", "CPNT enter TQvDBGrid.FillListFromSelectedRows.TStrings",
+        "CPNT exit TQvDBGrid.FillListFromSelectedRows.TStrings", "CPNT exit TQvDBGrid.FillStringFromSelectedRows"}},
+      {"FillSortedListFromSelectedRows", [&] { FGrid->FillSortedListFromSelectedRows(); },
+       bracket("FillSortedListFromSelectedRows")},
+      {"SelectRowsInCommonDataSet", [&] { FGrid->SelectRowsInCommonDataSet(businessui::hsAll, nullptr); },
+       bracket("SelectRowsInCommonDataSet")},
+  };
+  for (const TCase& c : cases) {
+    service->Events.clear();
+    c.Run();
+    EXPECT_EQ(grids(), c.Events) << c.Name;
+  }
+  service->Events.clear();
+  Press(vcl::VK_DOWN);
+  EXPECT_EQ(grids(), bracket("KeyDown"));
+}
+
+// Columns are found by field name whatever its letter case; an unknown name fails naming the field
+// and the grid. Deleting and hiding by a list also match the extender's field name.
+TEST_F(QvDBGridTest, ColumnsByFieldName) {
+  FGrid->SetName(u"PaymentsGrid");
+  auto add = [&](const char16_t* AField, const char16_t* AExtenderField = u"") {
+    businessui::TQvColumn* c = FGrid->QvColumns()->AddColumn();
+    c->SetFieldName(AField);
+    c->ColExtender()->Props.FieldName = AExtenderField;
+    return c;
+  };
+  businessui::TQvColumn* name = add(u"NAME");
+  businessui::TQvColumn* amount = add(u"AMOUNT");
+  businessui::TQvColumn* linked = add(u"", u"Partner");
+  add(u"ID");
+  EXPECT_EQ(FGrid->GetColumnByFieldName(u"amount"), amount);
+  EXPECT_EQ(FGrid->GetColumnByFieldName(u"Name"), name);
+  try {
+    FGrid->GetColumnByFieldName(u"VAT");
+    ADD_FAILURE() << "an unknown field name";
+  } catch (const vcl::EAssertionFailed& e) {
+    EXPECT_NE(U8(e.Message()).find("Column VAT not found in grid PaymentsGrid"), std::string::npos) << U8(e.Message());
+  }
+  FGrid->HideColumnsByFieldNames({u"partner", u"Amount"});
+  EXPECT_FALSE(amount->Visible());
+  EXPECT_FALSE(linked->Visible());
+  EXPECT_TRUE(name->Visible());
+  FGrid->DeleteColumnsByFieldNames({u"PARTNER", u"name"});
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), amount);
+  FGrid->DropColumn(u"nothing");
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  FGrid->DeleteColumnByFieldName(u"amount");
+  ASSERT_EQ(FGrid->Columns()->Count(), 1);
+  EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
+}
+
+// Nothing is painted between DisablePaint and its EnablePaint, nested calls count, and an
+// EnablePaint without a DisablePaint paints without counting below 0.
+TEST_F(QvDBGridTest, NothingIsPaintedWhilePaintingIsDisabled) {
+  int drawn = 0;
+  dynsql_test::THandler<void(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState)> draw{
+      [&](vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { ++drawn; }};
+  FGrid->OnDrawColumnCell = draw.Method();
+  const auto paintedAfter = [&](const std::function<void()>& AStep) {
+    drawn = 0;
+    AStep();
+    Pump();
+    return drawn > 0;
+  };
+  ASSERT_TRUE(paintedAfter([&] { FGrid->Invalidate(); }));
+  FGrid->DisablePaint();
+  FGrid->DisablePaint();
+  EXPECT_FALSE(paintedAfter([&] { FGrid->Invalidate(); }));
+  EXPECT_FALSE(paintedAfter([&] { FGrid->EnablePaint(); })) << "still disabled once";
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); }));
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); })) << "an unmatched EnablePaint paints";
+  FGrid->DisablePaint();
+  EXPECT_FALSE(paintedAfter([&] { FGrid->Invalidate(); })) << "the unmatched call did not count below 0";
+  EXPECT_TRUE(paintedAfter([&] { FGrid->EnablePaint(); }));
+}
+
+// A paint that loses the server's connection raises on, and the grid paints no more (every paint
+// would ask the lost server again); any other failure leaves painting on.
+TEST_F(QvDBGridTest, APaintThatLosesTheServerStopsPaintingForGood) {
+  int drawn = 0;
+  const char* fail = nullptr;
+  dynsql_test::THandler<void(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState)> draw{
+      [&](vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) {
+        ++drawn;
+        if (fail && std::string(fail) == "other") throw vcl::Exception(u"other");
+        if (fail) throw backend::ETCPDisconnected(u"lost");
+      }};
+  FGrid->OnDrawColumnCell = draw.Method();
+  const auto paint = [&] {
+    drawn = 0;
+    FGrid->Invalidate();
+    try {
+      Pump();
+    } catch (const vcl::Exception&) {
+      // where the failure ends up is the window system's business
+    }
+    return drawn;
+  };
+  fail = "other";
+  EXPECT_GT(paint(), 0);
+  fail = nullptr;
+  EXPECT_GT(paint(), 1) << "another failure leaves painting on";
+  fail = "lost";
+  EXPECT_EQ(paint(), 1) << "the first cell raised";
+  fail = nullptr;
+  EXPECT_EQ(paint(), 0);
+}
+
+// The platform-wide row-height mode sets the least heights of the rows and the title; a mode the
+// grid does not know leaves the component library's.
+TEST_F(QvDBGridTest, RowHeightsFollowThePlatformRowHeightMode) {
+  vcl::TScopeExit normal([] { qcl::SetGridRowHeightMode(0); });
+  struct TCase {
+    vcl::Byte Mode;
+    Integer Row, Title;
+  };
+  for (const TCase& c : {TCase{1, 20, 25}, TCase{0, 25, 30}, TCase{7, 25, 30}}) {
+    qcl::SetGridRowHeightMode(c.Mode);
+    FGrid->Font()->SetSize(6);  // texts lower than every least height
+    FGrid->TitleFont()->SetSize(6);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    EXPECT_EQ(FGrid->DefaultRowHeight(), c.Row) << int(c.Mode);
+    EXPECT_EQ(FGrid->RowHeights(0), c.Title) << int(c.Mode);
+  }
+}
+
+// The grid's rows start 4 pixels below the top and a column may be kept out of sight by the
+// handler that decides it.
+TEST_F(QvDBGridTest, RowsAreInsetFromTheTopAndTheHandlerDecidesWhichColumnsMayShow) {
+  EXPECT_EQ(FGrid->EdgeVertical(), 4);
+  EXPECT_EQ(FGrid->CellRect(1, 0).Top, 4);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  qvcl::TColumn* amount = FGrid->Columns()->Items(1);
+  EXPECT_TRUE(FGrid->CanVisibleColumn(amount)) << "without a handler every column may show";
+  FGrid->OnCanVisibleColumn = [](qvcl::TColumn* AColumn) { return AColumn->FieldName() != u"AMOUNT"; };
+  EXPECT_FALSE(FGrid->CanVisibleColumn(amount));
+  EXPECT_TRUE(FGrid->CanVisibleColumn(FGrid->Columns()->Items(0)));
+}
+
+// The private title-click message clicks the title of the data column it names and makes that
+// column the selected one; an index outside the columns does nothing.
+TEST_F(QvDBGridTest, TheTitleClickMessageClicksItsColumnsTitleAndSelectsIt) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  int clicked = 0;
+  qvcl::TColumn* clickedColumn = nullptr;
+  dynsql_test::THandler<void(qvcl::TColumn*)> click{[&](qvcl::TColumn* AColumn) {
+    ++clicked;
+    clickedColumn = AColumn;
+  }};
+  FGrid->OnTitleClick = click.Method();
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // cells, so that a column can be selected
+  ASSERT_EQ(FGrid->SelectedIndex(), 0);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 1, 0);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(clickedColumn, FGrid->Columns()->Items(1));
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 7, 0);
+  vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, vcl::WPARAM(-1), 0);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+}
+
+/// The host's report channels: names them "CH1", "CH2", .. and logs what the grid asks.
+class TLoggedChannels : public vcl::TInterfacedObject, public business::IQvReportChannels {
+  VCL_CLASS(TLoggedChannels, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, business::IQvReportChannels)
+ public:
+  std::vector<std::string> Log;
+  void CreateChannel(String& AName, const vcl::IPtr<business::IQvObjectSpace>& AObjectSpace) override {
+    AName = u"CH" + vcl::IntToStr(++FNext);
+    Log.push_back("create " + U8(AName) + (AObjectSpace ? "" : " without a space"));
+  }
+  void DropChannel(const String& AName) override { Log.push_back("drop " + U8(AName)); }
+  vcl::IPtr<business::IQvReportChannel> FindChannel(const String&) override { return nullptr; }
+
+ private:
+  Integer FNext = 0;
+};
+
+// The evaluator's report channel: opened for the grid's object space (the old one released first),
+// opened by the first expression cell, released by DropChannel and by the grid going, never twice.
+TEST_F(QvDBGridTest, TheReportChannelIsOpenedForTheObjectSpaceAndReleasedOnce) {
+  auto channels = vcl::New<TLoggedChannels>();
+  FGrid->CreateChannel();
+  FGrid->DropChannel();
+  EXPECT_EQ(FGrid->Evaluator()->GetReportChannel(), u"") << "no object space: no channel";
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      business::IQvReportChannels::IID, channels.As<vcl::IInterface>());
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->AppContext = qrl::GetGlobalAppContext();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+
+  FGrid->CreateChannel();
+  EXPECT_EQ(U8(FGrid->Evaluator()->GetReportChannel()), "CH1");
+  FGrid->CreateChannel();
+  EXPECT_EQ(U8(FGrid->Evaluator()->GetReportChannel()), "CH2");
+  FGrid->DropChannel();
+  FGrid->DropChannel();
+  EXPECT_EQ(FGrid->Evaluator()->GetReportChannel(), u"");
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH1", "drop CH1", "create CH2", "drop CH2"}));
+
+  channels->Log.clear();
+  businessui::TQvColumn* vat = FGrid->QvColumns()->AddColumn();
+  vat->ColExtender()->SetActive(true);
+  vat->ColExtender()->Props.ColumnType = businessui::udtExpression;
+  vat->ColExtender()->SetExpression(u"[AMOUNT]*2");
+  vat->ColExtender()->GetDisplayValue();
+  FData.Next();
+  vat->ColExtender()->GetDisplayValue();
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH3"})) << "one channel for every cell";
+  FOrm->Free();
+  FOrm = nullptr;
+  EXPECT_EQ(channels->Log, (std::vector<std::string>{"create CH3", "drop CH3"}));
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+      business::IQvReportChannels::IID, true);
+}
+
+// The image column: first, as wide as the images (plus 2 with both kinds of lines), each row's
+// image picked by its field (1 the first, past the last the last one), rebuilt when the list
+// changes and gone with the list; copies leave it out.
+TEST_F(QvDBGridTest, TheImageColumnShowsEachRowsImageAndFollowsItsList) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(8, 8);
+  for (vcl::TColor colour : {vcl::clRed, vcl::clBlue}) {
+    vcl::TBitmap bmp;
+    bmp.SetSize(8, 8);
+    bmp.Canvas()->Brush()->SetColor(colour);
+    bmp.Canvas()->FillRect({0, 0, 8, 8});
+    images->Add(&bmp, nullptr);
+  }
+  FGrid->SetImageFieldName(u"ID");
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr) << "no images yet";
+  FGrid->SetImages(images);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  ASSERT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), FGrid->ImageColumn());
+  EXPECT_EQ(FGrid->GetOffs(), 2) << "column and row lines";
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 10);
+  FGrid->Invalidate();
+  Pump();
+  const auto centre = [&](Integer ARow) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), ARow);
+    return FWs.PixelAt(FGrid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  EXPECT_EQ(centre(1), 0x0000FFu) << "ID 1: the first image";
+  EXPECT_EQ(centre(2), 0xFF0000u) << "ID 2: the second";
+  EXPECT_EQ(centre(5), 0xFF0000u) << "ID 5: cut to the last";
+
+  String heading;
+  std::vector<String> identifiers;
+  FGrid->BuildHeadingLine(heading, identifiers);
+  EXPECT_EQ(identifiers, std::vector<String>{u"NAME"});
+
+  images->SetSize(12, 12);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 14) << "rebuilt for the new size";
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
+  images->Free();
+  EXPECT_EQ(FGrid->Images(), nullptr);
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->Columns()->Count(), 1);
+}
+
+/// The host's find dialog: notes the grid, whether a context came and the extra field names.
+class TFindDialog : public vcl::TInterfacedObject, public businessui::IQvGridFindDialogService {
+  VCL_CLASS(TFindDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService)
+ public:
+  std::vector<std::string> Calls;
+  vcl::TObject* Grid = nullptr;
+  void ExecuteDBGridFindDialog(const vcl::IPtr<core::IQvContext>& AContext, vcl::TObject* AGrid,
+                               const String& AAddFields) override {
+    Grid = AGrid;
+    Calls.push_back(std::string(AContext ? "context" : "no context") + ", fields \"" + U8(AAddFields) + "\"");
+  }
+  void ExecuteMultiGridFindDialog(vcl::TObject*) override { Calls.push_back("multi-grid"); }
+};
+
+/// The application's object creation: hands out the find dialog.
+class TFindDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TFindDialogFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TFindDialog> Dialog = vcl::New<TFindDialog>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_GridFindDialog ? Dialog.As<vcl::IInterface>() : nullptr;
+  }
+};
+
+// Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
+// a host's dialog the grid says so.
+TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
+  EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable);
+  auto factory = vcl::New<TFindDialogFactory>();
+  TFindDialog* dialog = factory->Dialog.get();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  Press('F', vcl::ssCtrl);
+  FGrid->OnGetAdditionalFieldsForFindDialog = [&](vcl::TObject* ASender, String& AFields) {
+    EXPECT_EQ(ASender, FGrid);
+    EXPECT_EQ(AFields, u"") << "the names start empty";
+    AFields = u"LOCKED;ID";
+  };
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(dialog->Grid, FGrid);
+  EXPECT_EQ(dialog->Calls, (std::vector<std::string>{"no context, fields \"\"", "no context, fields \"LOCKED;ID\""}));
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
+      qcl::IQvClassIdFactory::IID, false);
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ class TFakeManager : public TQvDummyGridColumnsManager {
   vcl::IPtr<businessui::IQvGridLayout> Layout(const String& AName, bool AGlobal, bool ADefault, Integer ACount) {
     return vcl::New<TFakeLayout>(AName, AGlobal, ADefault, ACount, &Used).As<businessui::IQvGridLayout>();
   }
+  int ColumnChanges = 0;
+  int Resets = 0;
+  int Disposals = 0;
+  void Dispose() override { ++Disposals; }
+  /// The grid as the manager was given it.
+  vcl::IPtr<businessui::IQvGrid> Grid;
+  void Init(const vcl::IPtr<businessui::IQvGrid>& AGrid) override { Grid = AGrid; }
+  void ColumnsChanged() override { ++ColumnChanges; }
+  void Reset() override { ++Resets; }
   bool GetSupportsEdit() override { return true; }
   bool IsDummy() override { return false; }
   void EditDialog() override { ++Edits; }
@@ -159,6 +168,78 @@ class QvDBGridTitleMenuTest : public GridFixture {
     return factory;
   }
 };
+
+// A change of the columns' widths reaches the layout manager and then the grid's handler, unless
+// the checks are disabled; disabling nests, and one enable too many fails.
+TEST_F(QvDBGridTitleMenuTest, ColumnChangesReachTheManagerAndTheHandlerUnlessDisabled) {
+  auto factory = WithManager();
+  TFakeManager& manager = *factory->Manager;
+  ASSERT_FALSE(FGrid->ColumnsMgr()->IsDummy());
+  int handled = 0;
+  dynsql_test::THandler<void(vcl::TObject*)> changed{[&](vcl::TObject* ASender) {
+    EXPECT_EQ(ASender, FGrid);
+    ++handled;
+  }};
+  FGrid->OnChangeColumnsDefinition = changed.Method();
+  Integer width = 60;
+  // Whether a new width of the first column was reported (to the manager and the handler alike).
+  const auto reported = [&] {
+    manager.ColumnChanges = handled = 0;
+    FGrid->QvColumns()->QvItems(0)->SetWidth(++width);
+    Pump();
+    EXPECT_EQ(manager.ColumnChanges, handled);
+    return handled > 0;
+  };
+  EXPECT_TRUE(reported());
+  FGrid->DisableCheckColumnsDefinition();
+  FGrid->DisableCheckColumnsDefinition();
+  EXPECT_FALSE(reported());
+  FGrid->EnableCheckColumnsDefinition();
+  EXPECT_FALSE(reported()) << "still disabled once";
+  FGrid->EnableCheckColumnsDefinition();
+  EXPECT_TRUE(reported());
+  EXPECT_THROW(FGrid->EnableCheckColumnsDefinition(), vcl::EAssertionFailed);
+  EXPECT_TRUE(reported()) << "the failed enable left the checks on";
+  FGrid->DisableCheckColumnsDefinition();
+  EXPECT_FALSE(reported()) << "and the count at 0: one disable is enough again";
+  FGrid->EnableCheckColumnsDefinition();
+}
+
+// The grid's identity: its GUID in both text forms, handed to the layout manager; a new GUID or a
+// new site independence resets the manager, the same one does not.
+TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsIt) {
+  auto factory = WithManager();
+  TFakeManager& manager = *factory->Manager;
+  ASSERT_FALSE(FGrid->ColumnsMgr()->IsDummy());
+  ASSERT_TRUE(manager.Grid);
+  EXPECT_EQ(U8(FGrid->GridIDPacked()), std::string(26, '0'));
+  businessui::TQvGridIdentification id;
+  id.GridIdentificator = 7;
+  id.GridID = vcl::GuidOf("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  id.Name = u"Platby";
+  FGrid->SetGridIdentification(id);
+  EXPECT_EQ(manager.Resets, 1);
+  EXPECT_EQ(U8(FGrid->GridID()), "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  EXPECT_EQ(U8(FGrid->GridIDPacked()), "GX2MA0HFLBRWU0D3CPNSNEYHXW");
+  EXPECT_TRUE(manager.Grid->GetGridGuid() == id.GridID);
+  EXPECT_EQ(manager.Grid->GetGridColumns(), FGrid->Columns());
+  id.Name = u"Jiné jméno";
+  FGrid->SetGridIdentification(id);
+  EXPECT_EQ(manager.Resets, 1) << "the same GUID";
+  EXPECT_EQ(U8(FGrid->GridIdentification().Name), "Platby") << "the same GUID is not stored";
+
+  EXPECT_FALSE(manager.Grid->GetColDefsAreSiteIndependent());
+  FGrid->SetColDefsAreSiteIndependent(true);
+  EXPECT_EQ(manager.Resets, 2);
+  EXPECT_TRUE(manager.Grid->GetColDefsAreSiteIndependent());
+  FGrid->SetColDefsAreSiteIndependent(true);
+  EXPECT_EQ(manager.Resets, 2);
+
+  manager.Grid = nullptr;  // the view must not outlive the grid
+  FOrm->Free();
+  FOrm = nullptr;
+  EXPECT_EQ(manager.Disposals, 1) << "the grid going disposes of its manager";
+}
 
 TEST_F(QvDBGridTitleMenuTest, TheDummyManagerLeavesOnlyTheSortItems) {
   EXPECT_TRUE(FGrid->ColumnsMgr()->IsDummy());

@@ -59,6 +59,31 @@ TEST_F(QvInfoGridPanelTest, PagingShowsTheRecordCountButton) {
   EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
 }
 
+// A grid that moves from a paging dataset to an ordinary one shows the summary again, whichever
+// setter comes first; the marked part never brings the summary back beside the button.
+TEST_F(QvInfoGridPanelTest, LeavingPagingModeShowsTheSummaryAgain) {
+  bool paging = true;
+  FPanel->OnIsPagingDataSet = [&] { return paging; };
+  FPanel->SetMultiSelect(true);
+  FPanel->SetAllCount(50);
+  FPanel->SetSelectedCount(2);
+  EXPECT_TRUE(FPanel->RecordCountButton()->Visible());
+  EXPECT_EQ(U8(FPanel->Text()), "Počet záznamů Označeno: 2 ");
+  paging = false;
+  FPanel->SetAllCount(120);
+  FPanel->SetActual(5);
+  EXPECT_FALSE(FPanel->RecordCountButton()->Visible());
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120  Označeno: 2 ");
+
+  paging = true;
+  FPanel->SetSelectedCount(0);
+  FPanel->SetAllCount(50);
+  paging = false;
+  FPanel->SetSelectedCount(3);
+  EXPECT_FALSE(FPanel->RecordCountButton()->Visible());
+  EXPECT_EQ(U8(FPanel->Text()), " Žádné záznamy Označeno: 3 ");
+}
+
 TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
   FOrm->Free();
   FOrm = nullptr;
@@ -75,6 +100,31 @@ TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12  Označeno: 3 ");
   FGrid->UnselectAll();
   EXPECT_EQ(U8(info->Text()), " Záznam: 5 z 12 ");
+}
+
+// While the caller marks rows in bulk, the panel keeps the marked count it showed; switched back
+// on, the next refresh shows the count again.
+TEST_F(QvInfoGridPanelTest, ASuppressedRefreshKeepsTheMarkedCount) {
+  FOrm->Free();
+  FOrm = nullptr;
+  OpenRows(12);
+  ShowGrid();
+  auto* info = new TQvInfoGridPanel(FOrm);
+  info->SetParent(FOrm);
+  FGrid->SetInfoGridPanel(info);
+  FGrid->SelectRows(u"R002");
+  ASSERT_EQ(U8(info->Text()), " Záznam: 1 z 12  Označeno: 1 ");
+  FGrid->SetSuppressSelectedCountRefresh(true);
+  FGrid->SelectRows(u"R003;R004");
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 12  Označeno: 1 ");
+  FData.SetRecNo(4);
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 4 z 12  Označeno: 1 ") << "the position still follows";
+  FGrid->SetSuppressSelectedCountRefresh(false);
+  FGrid->Invalidate();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 4 z 12  Označeno: 3 ");
 }
 
 TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed) {

@@ -162,6 +162,15 @@ TEST_F(MultiGridColumnReadOnly, TheColumnsOwnFlagAndTheGridsEventComeAfterTheObj
   }
 }
 
+TEST_F(MultiGridColumnReadOnly, TheReadOnlyBackupIsTheStateEachRecordComesBackTo) {
+  TQvMultiGridColumn* city = Column(u"CITY", 1);
+  Attach();
+  city->SetReadOnlyBackup();
+  EXPECT_EQ(ReadOnlyPerRecord(city), (std::vector<bool>{true, true, true}));
+  city->SetNoReadOnlyBackup();
+  EXPECT_EQ(ReadOnlyPerRecord(city), (std::vector<bool>{false, false, false}));
+}
+
 TEST_F(MultiGridColumnReadOnly, AGridThatAlwaysShowsItsEditorGetsItsEditModeBack) {
   for (const bool always : {false, true}) {
     SCOPED_TRACE(always ? "always shows the editor" : "editor on demand");

@@ -17,6 +17,10 @@
 #include "ui/Messages.h"
 #include "ui/WindowHandles.h"
 #include "ui/Clipbrd.h"
+#include "ui/Themes.h"
+#include "base/ScopeGuard.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QRLFormatSettings.h"
 
 namespace multigrid_test {
 namespace {
@@ -449,6 +453,64 @@ TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey)
   FGrid->SetDataSource(nullptr);
 }
 
+TEST_F(InplaceEditorTest, ALookupCellWithATwoFieldKeyWritesBothKeyFields) {
+  // Banks by country and code; a payment looks its bank's name up by both.
+  TDataSet banks, payments;
+  banks.FieldDefs().Add(u"Country", ftWideString, 2);
+  banks.FieldDefs().Add(u"Code", ftWideString, 4);
+  banks.FieldDefs().Add(u"Name", ftWideString, 20);
+  banks.Open();
+  banks.AppendRecord({u"CZ", u"0800", u"Spořitelna"});
+  banks.AppendRecord({u"SK", u"0800", u"Slovenská"});
+  banks.AppendRecord({u"CZ", u"0100", u"Komerční"});
+  payments.FieldDefs().Add(u"Country", ftWideString, 2);
+  payments.FieldDefs().Add(u"BankCode", ftWideString, 4);
+  auto field = [&](TField* AField, const char16_t* AName, Integer ASize) {
+    AField->SetFieldName(AName);
+    AField->SetSize(ASize);
+    AField->SetDataSet(&payments);
+    return AField;
+  };
+  TField* country = field(new TWideStringField(&payments), u"Country", 2);
+  TField* code = field(new TWideStringField(&payments), u"BankCode", 4);
+  TField* name = new TWideStringField(&payments);
+  name->SetFieldKind(fkLookup);
+  name->SetLookupDataSet(&banks);
+  name->SetKeyFields(u"Country;BankCode");
+  name->SetLookupKeyFields(u"Country;Code");
+  name->SetLookupResultField(u"Name");
+  field(name, u"BankName", 20);
+  payments.Open();
+  payments.AppendRecord({u"CZ", u"0800"});
+  payments.First();
+  TDataSource source;
+  source.SetDataSet(&payments);
+  Add<TQvMultiGridColumn>(u"BankName", 0);
+  FGrid->SetDataSource(&source);
+  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esDataList);
+  EXPECT_EQ(S8(edit->Text()), "Spořitelna");
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_EQ(edit->DataListBox()->ItemIndex(), 0) << "the record of both current key values";
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(S8(country->AsString()), "SK");
+  EXPECT_EQ(S8(code->AsString()), "0800");
+  EXPECT_EQ(S8(edit->Text()), "Slovenská");
+  payments.Cancel();
+  // One key field that may not change leaves a plain text cell.
+  code->SetReadOnly(true);
+  FGrid->SetEditMode(false);
+  edit = OpenEditor();
+  EXPECT_EQ(edit->EditStyle(), esSimple);
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(InplaceEditorTest, APasteIntoABrowsedRecordIsWrittenAndARefusedOneChangesNothing) {
   auto* t = Add<TQvMultiGridColumn>(u"Flag", 0);
   FData.Edit();
@@ -530,6 +592,215 @@ TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
   EXPECT_FALSE(edit->DatePopupVisible());
   EXPECT_TRUE(CaretVisible());
   EXPECT_EQ(GetFocus(), edit->Handle());
+}
+
+/// A style of the system's own colours: enough to have a custom style in force.
+class TPlainStyle : public TCustomStyle {
+ public:
+  TPlainStyle() {
+    for (Integer i = 0; i < kSysColorCount; ++i) Table[i] = GetDefaultSysColor(i);
+  }
+  String Name() const override { return u"Plain"; }
+  const TColorRef* SystemColorTable() const noexcept override { return Table; }
+  TColorRef Table[kSysColorCount];
+};
+
+TEST_F(InplaceEditorTest, ADateCellsButtonStandsOnTheTransparentColourOtherCellsOnTheStyles) {
+  TPlainStyle style;
+  TStyleManager::SetStyle(&style);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  auto* flag = Add<TQvMultiGridLookupColumn>(u"Flag", 1);
+  flag->Values()->SetText(u"Ano=1\nNe=0");
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  struct Cell {
+    const char* what;
+    TColor normal, disabled, hot;
+  };
+  const Cell date{"the date cell: the calendar images' key colour", clFuchsia, clFuchsia, clFuchsia};
+  const Cell other{"a lookup cell after it: the style's colours", clWindow, clBtnFace, clWindow};
+  for (const Cell& cell : {date, other, date}) {
+    SCOPED_TRACE(cell.what);
+    ASSERT_EQ(FGrid->SelectedColumn(), cell.normal == clFuchsia ? static_cast<TQvMultiGridCustomColumn*>(d) : flag);
+    EXPECT_EQ(edit->EditButtonNormalColor(), cell.normal);
+    EXPECT_EQ(edit->EditButtonDisabledColor(), cell.disabled);
+    EXPECT_EQ(edit->EditButtonHotColor(), cell.hot);
+    Press(VK_TAB, FGrid->SelectedColumn() == d ? 0 : ssShift);
+  }
+}
+
+TEST_F(InplaceEditorTest, TheFirstClickAfterTheFocusCameSelectsTheWholeText) {
+  Add<TQvMultiGridColumn>(u"Flag", 0);
+  FData.Edit();
+  F(u"Flag").SetAsInteger(12345);
+  FData.Post();
+  Attach();
+  FOrm->SetActiveControl(nullptr);
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  EXPECT_TRUE(edit->IsFocusing());
+  edit->SetSelStart(2);
+  edit->SetSelLength(0);
+  FWs.Click(edit->Handle(), {6, 4});
+  Application()->ProcessMessages();
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 5) << "the first release selects all";
+  EXPECT_FALSE(edit->IsFocusing());
+  FWs.Wait(1000);  // not a double click
+  edit->SetSelStart(2);
+  edit->SetSelLength(0);
+  FWs.Click(edit->Handle(), {6, 4});
+  Application()->ProcessMessages();
+  EXPECT_NE(edit->SelLength(), 5) << "a later click only places the caret";
+}
+
+TEST_F(InplaceEditorTest, ACancelModeFromElsewhereClosesTheCalendarWithoutStoring) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  FData.Edit();
+  F(u"D").SetAsDateTime(DT(2021, 3, 5));
+  FData.Post();
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(d->PopupVisible());
+  Press(VK_RIGHT);  // the calendar moves to the next day; nothing is stored yet
+  auto cancelFrom = [&](TControl* ASender) {
+    edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(ASender));
+    Application()->ProcessMessages();
+  };
+  cancelFrom(d->PopupWindow());
+  EXPECT_TRUE(d->PopupVisible()) << "the calendar's own cancel keeps it open";
+  cancelFrom(FOrm);
+  EXPECT_FALSE(d->PopupVisible());
+  EXPECT_FALSE(edit->DatePopupVisible());
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2021-03-05 00:00:00.000") << "closed without a choice";
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(d->PopupVisible());
+  cancelFrom(nullptr);
+  EXPECT_FALSE(d->PopupVisible()) << "a cancel that names no control closes it too";
+}
+
+TEST_F(InplaceEditorTest, LookupLinesGivenBeforeTheColumnHadAGridStillMakeItsPickList) {
+  auto* l = new TQvMultiGridLookupColumn(FOrm);
+  l->Values()->SetText(u"Ano=1\nNe=0");  // no grid, no dataset yet
+  l->SetFieldName(u"Flag");
+  l->SetParentComponent(FGrid);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(l->PickList()->Count(), 2);
+  EXPECT_EQ(S8(l->PickList()->Strings(0)), "Ano");
+  EXPECT_EQ(l->DropDownRows(), 2u);
+  edit->SelectAll();
+  Type(u"a");
+  EXPECT_EQ(S8(edit->Text()), "Ano") << "completed from the pick list";
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_EQ(edit->PickListBox()->Items()->Count(), 2);
+  Press(VK_ESCAPE);
+}
+
+TEST_F(InplaceEditorTest, AClearedDateCellStoresNoDate) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Add<TQvMultiGridColumn>(u"Flag", 1);
+  FData.Edit();
+  F(u"D").SetAsDateTime(DT(2021, 3, 5));
+  FData.Post();
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(S8(edit->Text()), "05.03.2021");
+  edit->SelectAll();
+  Press(VK_BACK);
+  Type(u"\b");
+  EXPECT_EQ(S8(edit->Text()), "");
+  Press(VK_TAB);
+  EXPECT_TRUE(F(u"D").IsNull()) << "not day 0 (30.12.1899)";
+  EXPECT_EQ(S8(d->GetText()), "  .  .    ");
+}
+
+TEST_F(InplaceEditorTest, DecimalPlacesComeFromTheGridsEventElseTheMemoryDatasetsPrecisionEvent) {
+  cmpl::TQvMemoryDataset amounts;
+  amounts.FieldDefs().Add(u"Amount", ftFloat);
+  amounts.Open();
+  amounts.AppendRecord({Variant(1.5)});
+  amounts.First();
+  TDataSource source;
+  source.SetDataSet(&amounts);
+  Add<TQvMultiGridColumn>(u"Amount", 0);
+  struct TPlaces : TObject {
+    bool answers = true;
+    int asked = 0;
+    bool Precision(TObject* Sender, TField* AField, Byte& APrecision) {
+      ++asked;
+      EXPECT_EQ(AField->FieldName(), u"Amount");
+      APrecision = 3;
+      return answers;
+    }
+    void GridPlaces(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 1; }
+  } places;
+  amounts.OnGetFieldPrecision = {&places, &TPlaces::Precision};
+  FGrid->SetDataSource(&source);
+  Application()->ProcessMessages();
+  struct Case {
+    const char* what;
+    bool eventAnswers, gridEvent;
+    int expected;
+  };
+  const Case cases[] = {
+      {"the dataset's event answers", true, false, 3},
+      {"the dataset's event declines: the field's precision", false, false, 15},
+      {"the grid's event decides before the dataset is asked", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    places.answers = c.eventAnswers;
+    places.asked = 0;
+    FGrid->OnGetCellDecimalPlaces = c.gridEvent ? TQvGetCellDecimalPlacesEvent{&places, &TPlaces::GridPlaces}
+                                                : TQvGetCellDecimalPlacesEvent{};
+    FGrid->SetEditMode(false);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->DecimalPlaces(), c.expected);
+    EXPECT_EQ(places.asked > 0, !c.gridEvent);
+  }
+  FGrid->OnGetCellDecimalPlaces = {};
+  places.answers = true;
+  FGrid->SetEditMode(false);
+  TQvInplaceEdit* edit = OpenEditor();
+  const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
+  edit->SelectAll();
+  Type(u"2.3456");  // the fourth decimal is refused
+  EXPECT_EQ(S8(edit->Text()), S8(String(u"2") + dec + u"345"));
+  FGrid->SetEditMode(false);
+  amounts.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+TEST_F(InplaceEditorTest, TheEditedCellShowsWhatItsFieldGetsMeanwhileButKeepsTypedText) {
+  Add<TQvMultiGridColumn>(u"Flag", 0);
+  FData.Edit();
+  F(u"Flag").SetAsInteger(5);
+  FData.Post();
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(S8(edit->Text()), "5");
+  FData.Edit();
+  F(u"Flag").SetAsInteger(7);  // set by code, not typed
+  EXPECT_EQ(S8(edit->Text()), "7");
+  edit->SelectAll();
+  Type(u"9");
+  F(u"Flag").SetAsInteger(8);
+  EXPECT_EQ(S8(edit->Text()), "9") << "typed text not yet written is kept";
+  FGrid->SetEditMode(false);  // the cell is left: the typed text is written
+  EXPECT_EQ(F(u"Flag").AsInteger(), 9);
+  FData.Cancel();
+  EXPECT_THROW(FGrid->GetColumnReadOnlyByEvent(nullptr), EMultiGridNilColumn);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,16 @@
 #include "business/MonikerFactoryDoubles.h"
 #include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvShowRoll.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "dynsql/RowsDataSet.h"
+#include "base/ScopeGuard.h"
+#include "profiler/ProfilerACe.h"
+#include "runtime/QvApplicationContext.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
 #include "ui/HeadlessWindows.h"
@@ -138,6 +145,22 @@ class TWhisperingBankRoll : public TBankRoll {
   String FConfiguredField;
 };
 
+/// The ShowRoll command as a script: every call goes to the window function given.
+class TShowRollWindowScript : public qrl::TQvInterfacedObject, public IQvShowRoll {
+  VCL_CLASS(TShowRollWindowScript, qrl::TQvInterfacedObject)
+  VCL_INTERFACES(qrl::TQvInterfacedObject, IQvShowRoll)
+ public:
+  using TWindow = std::function<bool(TCustomForm*, const IPtr<dynsql::IQvRoll>&, core::TQvParameters*)>;
+  explicit TShowRollWindowScript(TWindow AWindow) : FWindow(std::move(AWindow)) {}
+  bool Execute(const IPtr<core::IQvContext>&, TCustomForm* AParentForm, const IPtr<dynsql::IQvRoll>& ARoll,
+               core::TQvParameters* AParams, const String&) override {
+    return FWindow(AParentForm, ARoll, AParams);
+  }
+
+ private:
+  TWindow FWindow;
+};
+
 /// A form the grid counts as a site form: picks through the roll's window answer later.
 class TSiteForm : public TForm, public qcl::IQvSiteForm {
   VCL_CLASS(TSiteForm, TForm)
@@ -167,12 +190,18 @@ class RollColumnTest : public ::testing::Test {
     FData.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"a"))});
     FSource.SetDataSet(&FData);
     FContext->FRoll = FRoll.As<dynsql::IQvRoll>();
-    FBefore = SetRollComboEditShowRoll([this](const IPtr<core::IQvContext>&, TCustomForm* AForm, const TGUID& AClassID,
-                                             core::TQvParameters* AParams, Integer, const String&) {
+    InitializeQvShowRollUnit();
+    ModuleIOC().Exchange(u"ShowRoll", [this] {
+      return IPtr<IInterface>(static_cast<IQvShowRoll*>(New<TShowRollWindowScript>(
+          [this](TCustomForm* AForm, const IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams) {
+            return FWindow(AForm, ARoll, AParams);
+          }).get()));
+    });
+    FWindow = [this](TCustomForm* AForm, const IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams) {
       ++FWindows;
       FWindowParams.Assign(AParams);
       FWindowForm = AForm;
-      EXPECT_EQ(AClassID, kBanks);
+      FWindowRoll = ARoll;
       if (FAsync) {
         AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
         return false;
@@ -181,10 +210,10 @@ class RollColumnTest : public ::testing::Test {
       AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(FPick);
       AParams->GetOrCreateParam(core::dtString, u"_Text")->SetAsString(u"picked");
       return true;
-    });
+    };
   }
   void TearDown() override {
-    SetRollComboEditShowRoll(FBefore);
+    FinalizeQvShowRollUnit();
     if (FData.State() != dsBrowse) FData.Cancel();
     if (FOrm) FOrm->Free();
     Application()->ProcessMessages();
@@ -218,7 +247,8 @@ class RollColumnTest : public ::testing::Test {
   TQvMultiGrid* FGrid = nullptr;
   IPtr<TBankRoll> FRoll = New<TBankRoll>();
   IPtr<sitetest::TSiteContext> FContext = New<sitetest::TSiteContext>();
-  TQvShowRollByCLSID FBefore;
+  TShowRollWindowScript::TWindow FWindow;
+  IPtr<dynsql::IQvRoll> FWindowRoll;
   String FPick;
   bool FAsync = false;
   int FWindows = 0;
@@ -384,6 +414,87 @@ TEST_F(RollColumnTest, APickIsWrittenAtOnceAndACancelledOneChangesNothing) {
   EXPECT_EQ(FWindows, 2);
 }
 
+TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
+  auto* c = MakeGrid();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  const IPtr<dynsql::IQvRoll> own = c->Roll();
+  ASSERT_TRUE(own);
+  // The factory would hand out another roll now: the window still shows the one the column holds.
+  IPtr<TBankRoll> other = New<TBankRoll>();
+  FContext->FRoll = other.As<dynsql::IQvRoll>();
+  FPick = u"0000000008";
+  FGrid->EditButtonClick();
+  ASSERT_EQ(FWindows, 1);
+  EXPECT_EQ(FWindowRoll.get(), own.get());
+  EXPECT_EQ(S8(Stored()), "0000000008");
+  EXPECT_GT(FRoll->FInitParams, 0) << "the column's roll added its parameters";
+  EXPECT_EQ(other->FInitParams, 0);
+}
+
+/// Records "<area> enter|exit <class>.<method>" for every area of the profiler service.
+class TRecordingProfiler : public profiler::TQvDummyProfiler {
+ public:
+  TRecordingProfiler(String AArea, std::vector<std::string>& AEvents) : TQvDummyProfiler(std::move(AArea)), FEvents(AEvents) {}
+  void EnterProc(const String& AClass, const String& AMethod, const IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back(S8(GetArea()) + " enter " + S8(AClass) + "." + S8(AMethod));
+  }
+  void ExitProc(const String& AClass, const String& AMethod, const IPtr<profiler::IQvMethodData>&) override {
+    FEvents.push_back(S8(GetArea()) + " exit " + S8(AClass) + "." + S8(AMethod));
+  }
+
+ private:
+  std::vector<std::string>& FEvents;
+};
+
+class TRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
+  VCL_CLASS(TRecordingProfilerACe, qrl::TQvApplicationContextExtension)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
+ public:
+  std::vector<std::string> Events;
+#define RECORDING_GETTER(Name, Code) \
+  IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return New<TRecordingProfiler>(Code, Events); }
+  MIRVANE_PROFILER_AREAS(RECORDING_GETTER)
+#undef RECORDING_GETTER
+};
+
+TEST_F(RollColumnTest, TheEllipsisActionIsBracketedByTheComponentProfilerAlsoWhenItFails) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  qrl::InitializeAppContextUnit();
+  auto service = New<TRecordingProfilerACe>();
+  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+  internals->RegisterExtension(profiler::IQvProfilerACe::IID, service.As<IInterface>());
+  TScopeExit unregister([&] { internals->UnregisterExtension(profiler::IQvProfilerACe::IID, true); });
+  MakeGrid();
+  FGrid->SetName(u"gPayments");
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FPick = u"0000000008";
+  FWindow = [&, inner = FWindow](TCustomForm* AForm, const IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams) {
+    service->Events.push_back("window");
+    return inner(AForm, ARoll, AParams);
+  };
+  FGrid->EditButtonClick();
+  const std::vector<std::string> picked = {"CPNT enter gPayments.EditButtonClick", "window",
+                                           "CPNT exit gPayments.EditButtonClick"};
+  EXPECT_EQ(service->Events, picked);
+  service->Events.clear();
+  FPick = u"";  // closed without a choice: the silent end passes on, the bracket is closed
+  EXPECT_THROW(FGrid->EditButtonClick(), EAbort);
+  EXPECT_EQ(service->Events, picked);
+  service->Events.clear();
+  FWindow = [](TCustomForm*, const IPtr<dynsql::IQvRoll>&, core::TQvParameters*) -> bool {
+    throw core::QvError(77, u"Roletka není dostupná", core::esSerious);
+  };
+  FGrid->EditButtonClick();
+  const std::vector<std::string> failed = {"CPNT enter gPayments.EditButtonClick", "CPNT exit gPayments.EditButtonClick"};
+  EXPECT_EQ(service->Events, failed);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
 TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesNothing) {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi(&ui);
@@ -391,12 +502,14 @@ TEST_F(RollColumnTest, AFailingRollWindowIsReportedInTheGridsErrorBoxAndChangesN
   FGrid->SetFocus();
   FGrid->SetEditMode(true);
   Application()->ProcessMessages();
-  SetRollComboEditShowRoll([](const IPtr<core::IQvContext>&, TCustomForm*, const TGUID&, core::TQvParameters*, Integer,
-                              const String&) -> bool { throw core::QvError(77, u"Roletka není dostupná", core::esSerious); });
+  FWindow = [](TCustomForm*, const IPtr<dynsql::IQvRoll>&, core::TQvParameters*) -> bool {
+    throw core::QvError(77, u"Roletka není dostupná", core::esSerious);
+  };
   FGrid->EditButtonClick();  // the error does not leave the grid
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Caption), "Chyba");
   EXPECT_EQ(S8(ui.MessageBoxes()[0].Text), "Roletka není dostupná");
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdExclamation);
   EXPECT_EQ(S8(Stored()), "0000000009");
   EXPECT_TRUE(FGrid->EditMode());
 }
@@ -569,6 +682,25 @@ TEST_F(RollSuggestionTest, EnterBeforeThePauseTakesTheFirstSuggestionAndBlankTex
   EXPECT_FALSE(edit->SuggestionPending());
 }
 
+TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedText) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"01");
+  ASSERT_TRUE(edit->SuggestionPending());
+  FGrid->CloseRollDropDown();
+  EXPECT_FALSE(edit->SuggestionPending());
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(edit->Text()), "0100");
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  FGrid->CloseRollDropDown();
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
+}
+
 // ---- the object roll column ----
 
 constexpr Integer kBankCode = 7;
@@ -735,6 +867,16 @@ TEST_F(ObjectRollColumnTest, TheRollComesFromTheClassDefinitionOfTheBoundField) 
   EXPECT_EQ(bank->SecurityMask(), 0);
 }
 
+TEST_F(ObjectRollColumnTest, ALoadedGridResolvesTheRollOfEachObjectRollColumnAgain) {
+  auto* bank = AddColumn(u"BankID");
+  // Something set another class before the form was completely read.
+  bank->SetClassID(qrl::QRLGuid::Pack(GuidOf("{6A1C2B3D-4E5F-4071-8293-A4B5C6D7E8F9}")));
+  bank->SetSecurityMask(0);
+  FGrid->Loaded();
+  EXPECT_EQ(S8(bank->ClassID()), S8(qrl::QRLGuid::Pack(kBanks)));
+  EXPECT_EQ(bank->SecurityMask(), 3);
+}
+
 TEST_F(ObjectRollColumnTest, TheCurrentObjectForcesFillsAndHearsTheValidations) {
   auto* bank = AddColumn(u"BankID");
   core::TQvParameters params;
@@ -753,8 +895,11 @@ TEST_F(ObjectRollColumnTest, TheCurrentObjectForcesFillsAndHearsTheValidations) 
   FData.Edit();
   bank->SetText(u"0100");
   EXPECT_EQ(S8(FData.FieldByName(u"BankID").AsString()), "0000000015");
-  ASSERT_FALSE(Current().FHeard.empty());
-  EXPECT_EQ(Current().FHeard.back(), "after 7 kind 0 result 1 id 0000000015");
+  const std::vector<std::string>& heard = Current().FHeard;
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "after 7 kind 0 result 1 id 0000000015"), heard.end());
+  // The field's change then refreshes the edited row's text: the new code's name is looked up.
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "before 7 kind 2 firm F1");
   FData.Cancel();
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "BatchAnswers.h"
 #include "MultiGridTestSupport.h"
+#include "components/CheckingDataSet.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "core/HeadlessUI.h"
@@ -147,6 +149,24 @@ TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePix
   EXPECT_EQ(second->Left(), 101 + expected + 1);
   a->SetWidth(1000);  // nothing is left for the elastic column
   EXPECT_EQ(e->Width(), 3);
+}
+
+// A later elastic column of a line is cleared while the geometry walks the layouts: the clearing must
+// not rebuild the layouts under the walk (the columns after it, on its line and below, are still read).
+TEST_F(MultiGridTest, ALaterElasticColumnIsClearedWithoutRebuildingTheLayouts) {
+  FGrid->BeginLayout();
+  TQvMultiGridColumn* first = Column(u"Name", 0, 0, 0, 10, true);
+  TQvMultiGridColumn* later = Column(u"Kind", 0, 0, 1, 40, true);
+  TQvMultiGridColumn* after = Column(u"N", 0, 0, 2, 30);
+  TQvMultiGridColumn* below = Column(u"Note", 0, 1, 0, 50);
+  const Integer before = FGrid->LayoutRebuildCount();
+  FGrid->EndLayout();
+  EXPECT_EQ(FGrid->LayoutRebuildCount() - before, 1);
+  EXPECT_TRUE(first->Elastic());
+  EXPECT_FALSE(later->Elastic());
+  EXPECT_GE(after->Left(), later->Left() + later->Width());
+  EXPECT_EQ(below->Left(), 0);
+  EXPECT_GT(below->Top(), 0);
 }
 
 TEST_F(MultiGridTest, SecondLineStartsBelowTheFirstLineAndItsPixel) {
@@ -292,6 +312,25 @@ TEST_F(MultiGridTest, ClickOnARowMakesItsRecordCurrent) {
   EXPECT_EQ(FGrid->RowIndex(), 4);
 }
 
+TEST_F(MultiGridTest, TheWheelMovesRecordsOnlyInTheActiveWindow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  // One notch down, in the control's own wheel message (the shift state in the low word).
+  auto wheelDown = [&] {
+    FGrid->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<Word>(-WHEEL_DELTA)) << 16, 0);
+    Pump();
+  };
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2);
+  TForm front(nullptr);
+  front.SetBounds(600, 100, 200, 200);
+  front.Show();
+  Pump();
+  wheelDown();
+  EXPECT_EQ(FData.RecNo(), 2) << "a grid behind the active window keeps its record";
+}
+
 // ---- the scroll bar -------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ScrollBarOfASequencedDatasetCountsRecords) {
@@ -360,6 +399,43 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 1));
   FGrid->WndProc(m);
   EXPECT_EQ(FData.RecNo(), 1);
+}
+
+// A scroll message that arrives while a vertical one is handled (here sent by the dataset's move
+// handler): a nested vertical one is dropped, a nested horizontal one runs.
+TEST_F(MultiGridTest, NestedVerticalScrollMessageIsIgnored) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(20);
+  Attach();
+  struct TNested : TObject {
+    TQvMultiGrid* Grid = nullptr;
+    Cardinal Msg = 0;
+    Integer Sent = 0;
+    void AfterScroll(TDataSet*) {
+      if (Msg == 0 || Sent > 0) return;
+      ++Sent;
+      TMessage inner{Msg, static_cast<WPARAM>(SB_LINEDOWN), 0, 0};
+      Grid->WndProc(inner);
+    }
+  } nested;
+  nested.Grid = FGrid;
+  FData.AfterScroll = {&nested, &TNested::AfterScroll};
+  struct TCase {
+    Cardinal Inner;
+    Integer RecNo;  // after one SB_LINEDOWN from record 1
+  };
+  const TCase cases[] = {{WM_VSCROLL, 2}, {WM_HSCROLL, 3}};
+  for (const TCase& c : cases) {
+    FData.First();
+    nested.Msg = c.Inner;
+    nested.Sent = 0;
+    TMessage outer{WM_VSCROLL, static_cast<WPARAM>(SB_LINEDOWN), 0, 0};
+    FGrid->WndProc(outer);
+    EXPECT_EQ(nested.Sent, 1);
+    EXPECT_EQ(FData.RecNo(), c.RecNo) << (c.Inner == WM_VSCROLL ? "nested vertical" : "nested horizontal");
+    nested.Msg = 0;
+  }
+  FData.AfterScroll = {};
 }
 
 // ---- keys and marking -----------------------------------------------------------------------------
@@ -914,6 +990,54 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
   EXPECT_EQ(U8(EditorText()), "name 1");
 }
 
+TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) {
+  // Layout 0 (kind "T"): N, Name. Layout 1 (kind "Z"): Name, N on the first line, Kind below.
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Column(u"Name", 1, 0, 0, 100);
+  Column(u"N", 1, 0, 1, 60);
+  Column(u"Kind", 1, 1, 0, 40);
+  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
+  FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
+  FData.First();
+  struct TLayouts : TObject {
+    void Needed(TObject* Sender, Integer& ALayout) {
+      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+      ALayout = ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+    }
+  } layouts;
+  FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Needed};
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  struct TStep {
+    Word Key;
+    Integer RecNo;
+    Integer Layout;
+    const char* Cell;
+  };
+  // Name is the first column in layout 1 and the second in layout 0: the field is kept, not the place.
+  const TStep steps[] = {{VK_DOWN, 2, 1, "Name"}, {VK_DOWN, 3, 0, "Name"}, {VK_UP, 2, 1, "Name"}};
+  for (const TStep& step : steps) {
+    Key(step.Key);
+    EXPECT_EQ(FData.RecNo(), step.RecNo);
+    EXPECT_EQ(FGrid->ActiveLayout(), step.Layout);
+    EXPECT_EQ(U8(Cell()), step.Cell);
+  }
+  // From the second line's Kind, a row without a second line (nothing of Kind's field or place)
+  // takes its first editable cell.
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Kind");
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "N");
+  FGrid->OnLayoutIndexNeeded = {};
+}
+
 TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendingIsAllowed) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -935,6 +1059,75 @@ TEST_F(MultiGridEditTest, TabOnTheLastCellOfTheLastRecordAppendsOnlyWhenAppendin
   Key(VK_ESCAPE);
   FData.Last();
   EXPECT_EQ(FData.RecordCount(), 2);
+}
+
+TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCancelOnExit) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TCase {
+    const char* what;
+    bool cancelOnExit, touched, throughExit;
+    Integer records;
+  };
+  const TCase cases[] = {
+      {"untouched, cancel on exit: the record goes", true, false, false, 2},
+      {"the same through the exit message", true, false, true, 2},
+      {"untouched, no cancel on exit: the record stays", false, false, false, 3},
+      {"touched: the record stays", true, true, false, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FGrid->SetOptions(c.cancelOnExit ? FGrid->Options() | goCancelOnExit : FGrid->Options() & ~goCancelOnExit);
+    FData.Append();
+    if (c.touched) FData.FieldByName(u"Name").SetAsString(u"nový");
+    if (c.throughExit)
+      FGrid->Perform(CM_EXIT, 0, 0);
+    else
+      FGrid->FinalizeColumns();
+    if (FData.State() == dsInsert) FData.Post();
+    EXPECT_EQ(FData.RecordCount(), c.records);
+    while (FData.RecordCount() > 2) {
+      FData.Last();
+      FData.Delete();
+    }
+  }
+}
+
+TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesTheFirstCell) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  struct TRules : TObject {
+    bool allow = false;
+    int actions = 0;
+    TQvMultiGridCustomColumn* first = nullptr;
+    void Allow(TQvMultiGridCustomColumn*, bool& AAllow) { AAllow = allow; }
+    void Action(TQvMultiGridCustomColumn*) { ++actions; }
+    void First(TObject*, TQvMultiGridCustomColumn*& AColumn) { AColumn = first; }
+  } rules;
+  n->OnAllowUserAction = {&rules, &TRules::Allow};
+  n->OnUserActionEvent = {&rules, &TRules::Action};
+  FGrid->OnSelectFirstColumn = {&rules, &TRules::First};
+  FGrid->SetEditMode(true);
+  Pump();
+  FGrid->SetFirstColumn();
+  ASSERT_EQ(FGrid->SelectedColumn(), n) << "no choice: the first editable column";
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 0) << "refused by the column's event";
+  rules.allow = true;
+  FGrid->EditButtonClick();
+  EXPECT_EQ(rules.actions, 1);
+  rules.first = name;
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), name);
+  name->SetReadOnly(true);  // a read-only choice is not taken
+  FGrid->SetFirstColumn();
+  EXPECT_EQ(FGrid->SelectedColumn(), n);
+  FGrid->OnSelectFirstColumn = {};
+  if (FData.State() != dsBrowse) FData.Cancel();
 }
 
 TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
@@ -1024,6 +1217,146 @@ TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
 }
 
+TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWritesTheTypedText) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 2, 40);
+  kind->SetReadOnly(true);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  struct TChanges : TObject {
+    std::vector<std::string> Seen;
+    void Changed(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+      Seen.push_back((AOld ? U8(AOld->FieldName()) : "-") + ">" + (ANew ? U8(ANew->FieldName()) : "-"));
+    }
+  } changes;
+  FGrid->OnCellChange = {&changes, &TChanges::Changed};
+  auto clickCell = [&](Integer ARow, TQvMultiGridCustomColumn* AColumn) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {area.Left + AColumn->Left() + 5, area.Top + AColumn->Top() + 3});
+    Pump();
+  };
+  // Another row's Name: the record changes and the cursor takes Name.
+  clickCell(2, name);
+  EXPECT_EQ(FData.RecNo(), 3);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(U8(EditorText()), "name 3");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + name->Top());
+  // Text typed into Name is written when the same row's N is clicked.
+  Type(u"nový");
+  clickCell(2, n);
+  EXPECT_EQ(U8(Cell()), "N");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
+  // A read-only cell is no stop: the cursor stays on an editable cell.
+  clickCell(2, kind);
+  EXPECT_TRUE(FGrid->EditMode());
+  EXPECT_EQ(U8(Cell()), "N");
+  ASSERT_GE(changes.Seen.size(), 2u);
+  EXPECT_EQ(changes.Seen[0], "N>Name");
+  EXPECT_EQ(changes.Seen[1], "Name>N");
+  FGrid->OnCellChange = {};
+}
+
+TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 320, 100, 20);
+  other->SetParent(FOrm);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  other->SetFocus();
+  Pump();
+  FData.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(U8(Cell()), "Name");
+  ASSERT_NE(FGrid->InplaceEdit(), nullptr);
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
+  EXPECT_EQ(U8(EditorText()), "name 1");
+  EXPECT_FALSE(other->Focused());
+}
+
+TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(EditorText()), "name 1");
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"přejmenováno");
+  FData.Post();
+  Pump();
+  EXPECT_EQ(U8(EditorText()), "přejmenováno");
+}
+
+TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
+  qcltest::TCheckingData data(u"Name");
+  data.Post();
+  TDataSource source;
+  source.SetDataSet(&data);
+  Column(u"Name", 0, 0, 0, 120);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Pump();
+  Type(u"a1b2");
+  EXPECT_EQ(U8(EditorText()), "ab");
+  ASSERT_FALSE(data.Asked.empty());
+  EXPECT_EQ(data.Asked.back(), "Name");
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
+}
+
+TEST_F(MultiGridEditTest, ADataChangeRefreshesTheTextOfTheColumnsOfTheEditedRowsLayout) {
+  TQvMultiGridColumn* shown = Column(u"Name", 0, 0, 0, 100);
+  TQvMultiGridColumn* other = Column(u"Name", 1, 0, 0, 100);  // a layout no row uses
+  Fill(2);
+  Attach();
+  std::vector<std::string> refreshed;
+  struct TRefresh : TObject {
+    std::vector<std::string>* Out;
+    void Refresh(TObject* Sender) { Out->push_back(U8(static_cast<TComponent*>(Sender)->Name())); }
+  } refresh;
+  refresh.Out = &refreshed;
+  shown->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  other->OnRefreshColumnText = {&refresh, &TRefresh::Refresh};
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"jiné");
+  FData.Post();
+  Pump();
+  ASSERT_FALSE(refreshed.empty());
+  for (const std::string& name : refreshed) EXPECT_EQ(name, U8(shown->Name()));
+  shown->OnRefreshColumnText = {};
+  other->OnRefreshColumnText = {};
+}
+
+TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 100);
+  TStringList list;
+  list.Add(u"Ano");
+  list.Add(u"Ne");
+  name->SetPickList(&list);
+  list.Clear();
+  ASSERT_EQ(name->PickList()->Count(), 2);
+  EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
+  name->SetPickList(nullptr);
+  EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
@@ -1105,6 +1438,8 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   Key(VK_DELETE, ssAlt);
   ASSERT_GE(FUi.MessageBoxes().size(), 2u);
   EXPECT_NE(FUi.MessageBoxes()[0].Text.find(u"3"), String::npos) << U8(FUi.MessageBoxes()[0].Text);
+  EXPECT_EQ(FUi.MessageBoxes()[0].Buttons, core::mdbYesNo);
+  EXPECT_EQ(FUi.MessageBoxes()[0].Default, 2) << "No is the default: Enter alone deletes nothing";
   bool reported = false;
   for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 3") != String::npos;
   EXPECT_TRUE(reported);
@@ -1124,6 +1459,48 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
   FData.Cancel();
   FGrid->OnAfterDelete = {};
+}
+
+TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  for (Integer i = 0; i < 3; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SelectAll();
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    gridtest::TBatchAnswers forms({{mrYes, false},      // the first row: delete it anyway
+                                   {mrCancel, true}});  // the second: keep it and stop
+    FGrid->DoDelete();
+    EXPECT_EQ(forms.Pending(), 0u);
+    ASSERT_EQ(forms.Questions.size(), 2u) << "the third row is not asked for";
+    EXPECT_EQ(U8(forms.Questions[0]), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+  }
+  bool reported = false;
+  for (const auto& box : FUi.MessageBoxes()) reported |= box.Text.find(u"Počet smazaných záznamů: 1") != String::npos;
+  EXPECT_TRUE(reported) << "the row deleted before the stop is counted";
+  EXPECT_EQ(rows.RecordCount(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2) << "the rows kept stay marked";
+  EXPECT_EQ(FGrid->DeleteDlgIdent(), TGUID{});
+
+  // Without marks the current record is asked for and deleted.
+  FGrid->UnselectAll();
+  for (Integer i = 0; i < rows.Collection()->GetCount(); ++i) rows.Row(i).DeleteMsg.clear(), rows.Row(i).DeleteOk = true;
+  rows.Last();
+  const size_t asked = FUi.MessageBoxes().size();
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  ASSERT_EQ(FUi.MessageBoxes().size(), asked + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Opravdu chcete vymazat aktuální záznam?");
+  EXPECT_EQ(rows.RecordCount(), 1);
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
@@ -1200,6 +1577,50 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
 // Marking by identifiers over a data dataset: the collection's identifiers sorted once, the
 // dataset never moved; a dataset that filters through a handler is walked instead, so only the
 // records it lets through are marked.
+TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  auto ids = [](business::IQvDataItemList* AItems) {
+    std::string out;
+    for (Integer i = 0; i < AItems->GetCount(); ++i) out += (i ? ";" : "") + U8(AItems->GetItem(i)->GetID());
+    return out;
+  };
+  auto pointers = [](TList& AList) {
+    std::string out;
+    for (Integer i = 0; i < AList.Count(); ++i)
+      out += (i ? ";" : "") + U8(static_cast<business::TQvDataItem*>(AList.Items(i))->GetID());
+    return out;
+  };
+  const auto items = business::CFxDataItemListFactory::New();
+  TList list;
+  // No marks: the current item, unless the caller asks for marks only.
+  rows.SetRecNo(2);
+  FGrid->FillListFromSelectedRows(items.get(), true);
+  EXPECT_EQ(ids(items.get()), "A000000002");
+  FGrid->FillListFromSelectedRows(items.get(), false);
+  EXPECT_EQ(ids(items.get()), "");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000002");
+  // Marked 4 then 1: mark order, collection order.
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000004")), 1);
+  EXPECT_EQ(FGrid->SelectRows(String(u"A000000001")), 2);
+  FGrid->FillListFromSelectedRows(&list, true);
+  EXPECT_EQ(pointers(list), U8(FGrid->GetSelectedDataItem(0)->GetID()) + ";" + U8(FGrid->GetSelectedDataItem(1)->GetID()));
+  FGrid->FillSortedListFromSelectedRows(items.get());
+  EXPECT_EQ(ids(items.get()), "A000000001;A000000004");
+  FGrid->FillSortedListFromSelectedRows(&list);
+  EXPECT_EQ(pointers(list), "A000000001;A000000004");
+  EXPECT_THROW(FGrid->FillSortedListFromSelectedRows(static_cast<TList*>(nullptr)), EAssertionFailed);
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
@@ -1270,7 +1691,7 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   EXPECT_EQ(items, (std::set<std::string>{"A000000004", "A000000006"}));
   EXPECT_EQ(FGrid->GetSelectedDataItem(2), nullptr);
   EXPECT_EQ(FGrid->FillListFromSelectedRows(true).size(), 2u);
-  EXPECT_THROW(FGrid->FillListFromSelectedRows(nullptr, true), EAssertionFailed);
+  EXPECT_THROW(FGrid->FillListFromSelectedRows(static_cast<TStrings*>(nullptr), true), EAssertionFailed);
   TStringList ids;
   FGrid->UnselectAll();
   FGrid->FillStringsFromSelectedRows(&ids);

@@ -13,6 +13,8 @@
 #include "components/QCLComboButton.h"
 #include "components/QCLMultiAction.h"
 #include "components/QCLSeparatorAction.h"
+#include "base/Rtti.h"
+#include "ui/ComCtrls.h"
 #include "ui/Forms.h"
 #include "ui/ImgList.h"
 
@@ -209,6 +211,24 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
   EXPECT_FALSE(tool->Enabled());
+}
+
+TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionListsImages) {
+  auto* images = new vcl::TImageList(FForm);
+  FList->SetImages(images);
+  auto* bar = new vcl::TToolBar(FForm);
+  bar->SetParent(FForm);
+  auto* button = new qcl::TQvButton(FForm);
+  button->SetParent(FForm);
+  auto* onBar = Add<qcl::TQCLAction>(u"NaListe");
+  onBar->SetToolControl(bar);
+  auto* onButton = Add<qcl::TQCLAction>(u"NaTlacitku");
+  onButton->SetToolControl(button);
+  Bind();
+  EXPECT_EQ(bar->Images(), images) << "the tool bar's published Images";
+  EXPECT_EQ(bar->Action(), onBar);
+  EXPECT_EQ(vcl::GetPropInfo(button, u"Images"), nullptr);
+  EXPECT_EQ(button->Action(), onButton) << "a control without Images is driven all the same";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "components/QCLDBGrid.h"
 
 #include <string>
+#include <vector>
 
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
@@ -250,6 +251,31 @@ TEST(QCLDBGridIndicators, UnderACustomStyleOnlyMarksOfSelectedAndInsertedRowsSho
     EXPECT_EQ(qcl::TQCLDBGrid::StyledIndicatorImage(r.Image, true), r.Focused) << r.Image;
     EXPECT_EQ(qcl::TQCLDBGrid::StyledIndicatorImage(r.Image, false), r.NotFocused) << r.Image;
   }
+}
+
+// The current row being edited shows the editing mark whether it is selected or not.
+TEST_F(QCLDBGridTest, AnEditedRowShowsTheEditingMarkAlsoWhenSelected) {
+  const auto indicator = [&](Integer ARow) {
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(0, ARow);
+    std::vector<vcl::TColorRef> pixels;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) pixels.push_back(FWs.PixelAt(FGrid->Handle(), {x, y}));
+    return pixels;
+  };
+  FGrid->SetMultiSelect(true);
+  const auto browsing = indicator(1);
+  Data.Edit();
+  const auto editing = indicator(1);
+  Data.Cancel();
+  ASSERT_NE(editing, browsing);
+  FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  const auto selected = indicator(1);
+  EXPECT_NE(selected, browsing) << "a selected current row shows its selection";
+  Data.Edit();
+  EXPECT_EQ(indicator(1), editing);
+  Data.Cancel();
 }
 
 /// A custom style with the system colours.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "profiler/AreaRecordingProfiler.h"
 #include "base/Utf.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -294,36 +295,7 @@ TEST_F(PopupMenuActionTest, FreeingTheMenuOrTheActionUnbindsBoth) {
 
 namespace {
 
-/// Records "<area> enter|exit <class>.<method>" for every area of the service.
-class TAreaRecordingProfiler : public profiler::TQvDummyProfiler {
- public:
-  TAreaRecordingProfiler(vcl::String AArea, std::vector<std::string>& AEvents)
-      : TQvDummyProfiler(std::move(AArea)), FEvents(AEvents) {}
-  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back(vcl::StringToUtf8(GetArea()) + " enter " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
-  }
-  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back(vcl::StringToUtf8(GetArea()) + " exit " + vcl::StringToUtf8(AClass) + "." + vcl::StringToUtf8(AMethod));
-  }
-
- private:
-  std::vector<std::string>& FEvents;
-};
-
-class TAreaRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
-  VCL_CLASS(TAreaRecordingProfilerACe, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
- public:
-  std::vector<std::string> Events;
-  Integer Asked = 0;
-#define AREA_RECORDING_GETTER(Name, Code)                         \
-  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { \
-    ++Asked;                                                        \
-    return vcl::New<TAreaRecordingProfiler>(Code, Events);          \
-  }
-  MIRVANE_PROFILER_AREAS(AREA_RECORDING_GETTER)
-#undef AREA_RECORDING_GETTER
-};
+using profilertest::TAreaRecordingProfilerACe;
 
 class QvMultiActionTest : public QclFormFixture {
  public:

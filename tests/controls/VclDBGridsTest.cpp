@@ -904,6 +904,39 @@ TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   FGrid->SetDataSource(nullptr);
 }
 
+TEST(LookupListKeys, AKeyOfSeveralFieldsFindsItsRecordPartByPart) {
+  using vcl::Variant;
+  vcl::TDataSet banks;
+  banks.FieldDefs().Add(u"Country", vcl::ftWideString, 2);
+  banks.FieldDefs().Add(u"Code", vcl::ftWideString, 4);
+  banks.FieldDefs().Add(u"Name", vcl::ftWideString, 20);
+  banks.Open();
+  banks.AppendRecord({u"CZ", u"0800", u"Spořitelna"});
+  banks.AppendRecord({u"SK", u"0800", u"Slovenská"});
+  banks.AppendRecord({u"CZ", u"0100", u"Komerční"});
+  vcl::TStringList items;
+  TLookupListKeys keys;
+  keys.Fill(&items, &banks, u"Country;Code", u"Name");
+  ASSERT_EQ(items.Count(), 3);
+  auto key = [](std::initializer_list<Variant> AParts) { return vcl::VarArrayOf(AParts); };
+  const Variant cz = String(u"CZ");
+  struct TCase {
+    const char* What;
+    Variant Key;
+    Integer Index;
+  };
+  const TCase cases[] = {
+      {"SK 0800", key({String(u"SK"), String(u"0800")}), 1},
+      {"CZ 0100", key({cz, String(u"0100")}), 2},
+      {"no such record", key({cz, String(u"9999")}), -1},
+      {"a missing part matches nothing", key({cz, vcl::Null()}), -1},
+      {"another number of parts", key({cz, String(u"0800"), String(u"x")}), -1},
+      {"one value against keys of two fields", cz, -1},
+      {"Null", vcl::Null(), -1},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(keys.IndexOf(c.Key), c.Index) << c.What;
+}
+
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
   struct TCase {
     const char* What;

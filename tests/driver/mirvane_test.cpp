@@ -822,17 +822,26 @@ TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
 TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs Xvfb and xdotool";
-  const std::string display = ":" + std::to_string(200 + getpid() % 300);
-  const std::string xvfb = "Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & echo $! >" +
-                           Quote((FDir / "xvfb.pid").string());
+  // The server picks a free display itself and writes its number once it accepts connections: a
+  // display chosen here could be taken by another test's server or left behind as a stale socket.
+  const fs::path displayFile = FDir / "xvfb.display";
+  const std::string xvfb = "Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >" + Quote(displayFile.string()) +
+                           " 2>/dev/null & echo $! >" + Quote((FDir / "xvfb.pid").string());
   ASSERT_EQ(std::system(xvfb.c_str()), 0);
   struct StopServer {
     fs::path PidFile;
     ~StopServer() { std::system(("kill $(cat " + Quote(PidFile.string()) + ") 2>/dev/null").c_str()); }
   } stop{FDir / "xvfb.pid"};
-  const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::system("sleep 0.1");
-  ASSERT_TRUE(fs::exists(socket)) << "the X server did not start";
+  std::string number;
+  for (int i = 0; i < 200 && number.empty(); ++i) {
+    const std::string written = MirvaneReadFile(displayFile);
+    if (!written.empty() && written.back() == '\n')
+      number = written.substr(0, written.size() - 1);
+    else
+      std::system("sleep 0.05");
+  }
+  ASSERT_FALSE(number.empty()) << "the X server did not start";
+  const std::string display = ":" + number;
 
   SetFolders();
   fs::create_directory(FDir / "done");

@@ -352,6 +352,101 @@ TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
             "\"\",\"18991230\"\r\n");
 }
 
+// Where the values are found: the first node of a name in any ASCII case (a processing
+// instruction too), an element's own text and CDATA (blank runs of text left out, the texts of
+// elements within it not), the first Rows alone, every element among its children a payment.
+TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
+  const std::string account = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const auto order = [&](const std::string& ARows) {
+    return "<Order>" + account + "<Rows>" + ARows + "</Rows></Order>";
+  };
+  // The line of a payment to 2000145399/0800 with these amount, symbol, bank name and date fields.
+  const auto line = [](const std::string& ANumber, const std::string& AHundredths, const std::string& AVar,
+                       const std::string& AName, const std::string& ADate) {
+    return "\"" + ANumber + "\",\"1234567890\",\"" + AHundredths + "\",\"0800\",\"\",\"" + AVar + "\",\"" +
+           AName + "\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"" + ADate + "\"\r\n";
+  };
+  const std::string to = "<TargetBankAccount>2000145399/0800</TargetBankAccount>";
+  const struct {
+    const char* What;
+    std::string Document;
+    std::string File;
+  } cases[] = {
+      {"names in any case",
+       "<order><BANKACCOUNT><bankAccount>35-1234567890/5940</bankAccount></"
+       "BANKACCOUNT><ROWS><row><AMOUNT>2.5</AMOUNT>"
+       "<targetbankaccount>2000145399/0800</targetbankaccount><varsymbol>7</varsymbol><SENTDATE>20240102</"
+       "SENTDATE>"
+       "</row></ROWS></order>",
+       line("0000000001", "250", "7", "", "20240102")},
+      {"the first node of a name",
+       order("<Row><Amount>1</Amount><Amount>2</Amount>" + to +
+             "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
+       line("0000000001", "100", "8", "", "18991230")},
+      {"a processing instruction as a value",
+       order("<Row><?VarSymbol 77?><VarSymbol>78</VarSymbol>" + to + "<?Amount 3?></Row>"),
+       line("0000000001", "300", "77", "", "18991230")},
+      {"own text and CDATA, blank runs and inner elements left out",
+       order("<Row>" + to +
+             "<TargetBankName> A<!--c-->B <![CDATA[ ]]><b>inner</b>C</TargetBankName>"
+             "<VarSymbol>  <!--x-->\n  <?pi?> </VarSymbol><Amount><![CDATA[4]]>.5</Amount></Row>"),
+       line("0000000001", "450", "", " AB  C", "18991230")},
+      {"references and entities",
+       "<!DOCTYPE Order [<!ENTITY bank \"Banka &#x17D;\">]>" +
+           order("<Row>" + to + "<TargetBankName>&bank; &amp; &#x161;&lt;</TargetBankName></Row>"),
+       line("0000000001", "0", "", "Banka Z & s<", "18991230")},
+      {"values deeper in the payment are not its own",
+       order("<Row>" + to + "<Other><Amount>5</Amount><VarSymbol>5</VarSymbol></Other></Row>"),
+       line("0000000001", "0", "", "", "18991230")},
+      {"every element among the payments, the first Rows alone",
+       "<Order>" + account + "<Rows>text<Payment>" + to +
+           "<Amount>1</Amount></Payment><?Row x?><!-- c --><Row a=\"1\">" + to +
+           "<Amount a=\"2\">2</Amount></Row></Rows><Rows><Row>" + to +
+           "<Amount>3</Amount></Row></Rows></Order>",
+       line("0000000001", "100", "", "", "18991230") + line("0000000002", "200", "", "", "18991230")},
+      {"the ordering account of the first holder, whatever comes later",
+       "<Order><?BankAccount "
+       "1?><BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows><Row>" +
+           to + "</Row></Rows></Order>",
+       "\"0000000001\",\"\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\","
+       "\"18991230\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove_all(FTmp.Native("exp"));
+    std::filesystem::create_directory(FTmp.Native("exp"));
+    ASSERT_EQ(Send(c.Document), 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+    ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
+    EXPECT_EQ(File("0000030701.EIB"), c.File);
+  }
+}
+
+// The fault named is that of the first payment with one, and within it the amount's before the
+// date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
+TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
+  const struct {
+    const char* Rows;
+    const char* Message;
+  } cases[] = {
+      {"<Row><SentDate>2024</SentDate><Amount>x1</Amount></Row><Row><Amount>y</Amount></Row>",
+       "Řádek 1 platebního příkazu:\r\nhodnotu \"x1\" elementu Amount nelze přečíst."},
+      {"<Row><Amount>1</Amount></Row><Row><SentDate>20241301</SentDate><Amount>2</Amount></Row>"
+       "<Row><Amount>z</Amount></Row>",
+       "Řádek 2 platebního příkazu:\r\nhodnotu \"20241301\" elementu SentDate nelze přečíst."},
+      {"<Row><Amount>1</Amount><Amount>q</Amount><SentDate> </SentDate><SentDate>q</SentDate></Row>"
+       "<Row><?Amount 1e999?></Row>",
+       "Řádek 2 platebního příkazu:\r\nhodnotu \"1e999\" elementu Amount nelze přečíst."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    EXPECT_EQ(Send(std::string("<Order><Rows>") + c.Rows + "</Rows></Order>"), 0);
+    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+    EXPECT_TRUE(Files().empty());
+    Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+  }
+}
+
 TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
   Extra(u"ForeignOrLocal", u"z");
   ASSERT_EQ(Send(kTwoRows), 1);

@@ -19,6 +19,7 @@
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
+#include "ui/WindowHandles.h"
 #include "ui/WindowSystem.h"
 
 namespace qtpictures {
@@ -33,6 +34,10 @@ inline QWidget* TopWidget(const vcl::String& AName) {
   return nullptr;
 }
 
+/// Where the picture of a top-level window starts on the screen: its window's corner (the widget
+/// shows the whole window when the controls paint its frame, else its client area, which is then the
+/// whole window on Qt).
+inline vcl::TPoint WindowOrigin(vcl::TWinControl& AForm) { return vcl::GetWindowBounds(AForm.Handle()).TopLeft(); }
 /// Saves the picture of AWidget as AFile in the screenshot folder.
 inline bool Shot(QWidget* AWidget, const char* AFile) {
   return AWidget && AWidget->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));

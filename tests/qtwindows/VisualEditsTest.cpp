@@ -38,7 +38,7 @@ void ClickAt(vcl::TWinControl* AForm, vcl::TControl* AControl, vcl::TPoint APoin
   QWidget* top = TopWidget(AForm->Name());
   ASSERT_NE(top, nullptr);
   const vcl::TPoint screen = AControl->ClientToScreen(APoint);
-  const vcl::TPoint formOrigin = AForm->ClientToScreen({0, 0});
+  const vcl::TPoint formOrigin = qtpictures::WindowOrigin(*AForm);
   const QPoint inTop(screen.X - formOrigin.X, screen.Y - formOrigin.Y);
   QWidget* target = top->childAt(inTop);
   if (!target) target = top;
@@ -196,7 +196,7 @@ TEST_F(QtEdits, ASimpleComboBoxShowsItsListAndAnOwnerDrawnOneItsDrawnItems) {
   const QImage picture = TopWidget(u"CombosPicture")->grab().toImage();
   const auto pixel = [&](const QImage& AImage, vcl::TControl* AControl, vcl::TPoint APoint) {
     const vcl::TPoint screen = AControl->ClientToScreen(APoint);
-    const vcl::TPoint origin = form.ClientToScreen({0, 0});
+    const vcl::TPoint origin = qtpictures::WindowOrigin(form);
     const QRgb rgb = AImage.pixel(screen.X - origin.X, screen.Y - origin.Y);
     return static_cast<vcl::TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
   };

@@ -20,6 +20,7 @@
 #include "components/QCLComboBox.h"
 #include "components/QCLBevel.h"
 #include "components/QCLControls.h"
+#include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
 #include "components/QCLListBox.h"
 #include "components/QCLMemo.h"
@@ -69,7 +70,7 @@ class QtStyle : public qtpictures::TQtPicturesTest {
 TColor PixelAt(const QImage& APicture, vcl::TWinControl* AForm, vcl::TWinControl* AControl, vcl::TPoint APoint) {
   const vcl::TRect inWindow = vcl::GetClientInWindow(AControl->Handle());
   const vcl::TPoint screen = AControl->ClientToScreen({APoint.X - inWindow.Left, APoint.Y - inWindow.Top});
-  const vcl::TPoint origin = AForm->ClientToScreen({0, 0});
+  const vcl::TPoint origin = qtpictures::WindowOrigin(*AForm);
   const QRgb rgb = APicture.pixel(screen.X - origin.X, screen.Y - origin.Y);
   return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }
@@ -228,7 +229,7 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Memo, {0, 30}), 0xFFFFFF);
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Memo, {1, 30}), Named(u"acl_EditFrameUnfocused"));
   const vcl::TPoint splitterAt = f.Splitter->ClientToScreen({0, 0});
-  const vcl::TPoint formAt = f.Form.ClientToScreen({0, 0});
+  const vcl::TPoint formAt = qtpictures::WindowOrigin(f.Form);
   EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {splitterAt.X - formAt.X, 100}), Named(u"acl_SplitterBackColor"));
   EXPECT_EQ(PixelAt(picture, &f.Form, &f.Form, {splitterAt.X - formAt.X + f.Splitter->Width() / 2, 100}),
             Named(u"acl_SplitterLineColor"));
@@ -480,6 +481,52 @@ TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
   const vcl::TRect inWindow = vcl::GetClientInWindow(list->Handle());
   EXPECT_EQ(PixelAt(picture, &form, list, {inWindow.Left + 60, inWindow.Top + (last.Top + last.Bottom) / 2}), inner)
       << "the list on the inner background";
+}
+
+}  // namespace
+
+namespace {
+
+// A form in the platform's style is frameless on Qt and shows the caption strip and borders its
+// style hook paints; with SuppressIconAndTitle the strip is one colour. Both pictures are kept.
+TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
+  FStyles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  for (const bool suppress : {false, true}) {
+    qcl::TQCLForm form(nullptr);
+    form.SetName(u"StyledFrame");
+    form.SetCaption(u"Bankovní výpisy");
+    form.SetBounds(100, 100, 360, 180);
+    form.SetSuppressIconAndTitle(suppress);
+    auto* ok = new qcl::TQvButton(&form);
+    ok->SetParent(&form);
+    ok->SetCaption(u"OK");
+    ok->SetBounds(270, 140, 80, 25);
+    form.Show();
+    Settle();
+    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLFormStyleHook>(&form);
+    ASSERT_NE(hook, nullptr);
+    QWidget* top = TopWidget(u"StyledFrame");
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->windowFlags().testFlag(Qt::FramelessWindowHint))
+        << "the window manager draws no frame: " << std::hex << top->windowFlags().toInt();
+    EXPECT_EQ(form.ClientWidth(), 360) << "the client area kept its size";
+    const QImage picture = top->grab().toImage();
+    ASSERT_TRUE(Shot(top, suppress ? "style_zefa_form_suppressed_title.png" : "style_zefa_form_caption.png"));
+    const vcl::TRect border = hook->GetBorderSize();
+    EXPECT_EQ(picture.width(), 360 + border.Left + border.Right);
+    EXPECT_EQ(picture.height(), 180 + border.Top + border.Bottom);
+    const QRgb strip = picture.pixel(7, 7);
+    const TColor stripColour = static_cast<TColor>(qRed(strip) | (qGreen(strip) << 8) | (qBlue(strip) << 16));
+    EXPECT_TRUE(stripColour == static_cast<TColor>(vcl::ColorToRGB(vcl::clActiveCaption)) ||
+                stripColour == static_cast<TColor>(vcl::ColorToRGB(vcl::clInactiveCaption)));
+    int inTitle = 0;
+    const vcl::TRect title = hook->CaptionRect();
+    for (int y = title.Top; y < title.Bottom; ++y)
+      for (int x = title.Left; x < title.Right; ++x) inTitle += picture.pixel(x, y) != strip;
+    if (suppress) EXPECT_EQ(inTitle, 0) << "no title";
+    else EXPECT_GT(inTitle, 0) << "the title is drawn";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The multi-grid on the Qt window plugin (Qt's offscreen platform): an imported statement with
 // domestic rows on one line and foreign rows on two (IBAN, BIC), then marked rows with the info
-// panel's count, then the one-line display; each is rendered to a PNG under the build folder.
+// panel's count, then the one-line display; each is rendered to a PNG under the build folder. Under
+// the platform's style the indicator column shows the style's images.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include "../MultiGridTestSupport.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "QtTestSupport.h"
+#include "TestPaths.h"
+#include "base/ScopeGuard.h"
+#include "project/ZefaStyle.h"
 #include "ui/StdLabels.h"
 #include "ui/WindowSystem.h"
 
@@ -117,6 +121,98 @@ TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
   EXPECT_TRUE(grid->InplaceEdit()->Visible());
   ASSERT_TRUE(Shoot("StatementForm", "multigrid_editor.png"));
   grid->SetInfoGridPanel(nullptr);
+  grid->OnLayoutIndexNeeded = {};
+  form->Free();
+}
+
+// Under the platform's style: marked rows carry the indicator images (the current row that is not
+// marked none), the header's gap the line toggle's image; without the style the drawn glyphs.
+TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesImages) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  project::TQvZefaStyle style;
+  style.LoadFromFile(Utf8ToString(std::string(mirvanetest::SourceDir()) + "/src/project/Styles/ZEFA_Lux.vsf"));
+  cmpl::TRxMemoryData data;
+  DefineStatementFields(data);
+  data.Open();
+  FillStatement(data, 60);
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  form->SetName(u"StyledStatementForm");
+  form->SetCaption(u"Výpis z účtu");
+  form->SetBounds(40, 40, 760, 300);
+  auto* grid = new TQvMultiGrid(form);
+  grid->SetName(u"StyledGrid");
+  grid->SetBounds(8, 8, 744, 280);
+  grid->SetParent(form);
+  AddStatementColumns(grid, form);
+  TStatementLayouts layouts;
+  grid->OnLayoutIndexNeeded = {&layouts, &TStatementLayouts::LayoutIndexNeeded};
+  grid->SetOptions(grid->Options() | goMultiSelect | goRowLines | goColLines);
+  grid->SetDataSource(&source);
+  form->Show();
+  Pump();
+  grid->SetFocus();
+  // Rows 2 and 3 marked, then the current row moves on to row 5 (not marked).
+  grid->ExecuteGridAction(TQvGridAction::NextRecord);
+  grid->ExecuteGridAction(TQvGridAction::ToggleAndDown);
+  grid->ExecuteGridAction(TQvGridAction::ToggleAndDown);
+  grid->ExecuteGridAction(TQvGridAction::NextRecord);
+  Pump();
+  ASSERT_EQ(grid->SelectedRows()->Count(), 2);
+  ASSERT_TRUE(grid->Focused());
+
+  QWidget* top = qttest::FindWidget("StyledStatementForm");
+  ASSERT_NE(top, nullptr);
+  const QPoint at = qttest::FindWidget("StyledGrid")->mapTo(top, QPoint(0, 0));
+  // Pixels of AColour in the gap cell of visual row AVisualRow (the header: 0).
+  const auto inked = [&](const QImage& AShot, Integer AVisualRow, TColorRef AColour) {
+    const TRect r = grid->RowRect(AVisualRow);
+    const QColor want = QColor::fromRgb(AColour & 0xFF, (AColour >> 8) & 0xFF, (AColour >> 16) & 0xFF);
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = 0; x < TQvMultiGrid::EdgeLeft() + grid->GapSize(); ++x)
+        n += AShot.pixelColor(at + QPoint(x, y)) == want;
+    return n;
+  };
+  const TColorRef black = 0, focusedInk = 0x5A3A1E, toggleInk = 0x5A5A5A;
+  const Integer markedRow = grid->VisualRow(grid->RowIndex() - 2), currentRow = grid->VisualRow(grid->RowIndex());
+  {
+    const QImage plain = top->grab().toImage();
+    EXPECT_GT(inked(plain, currentRow, black), 0) << "the system look: the current row's arrow";
+    EXPECT_GT(inked(plain, 0, black), 0) << "the system look: the drawn chevrons";
+    EXPECT_EQ(inked(plain, 0, toggleInk), 0);
+  }
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  grid->RepaintGrid();
+  Pump();
+  ASSERT_TRUE(Shoot("StyledStatementForm", "multigrid_styled_indicators.png"));
+  const QImage styled = top->grab().toImage();
+  EXPECT_GT(inked(styled, markedRow, focusedInk), 0) << "a marked row of the focused grid: image 1";
+  const TColorRef arrowInk = ColorToRGB(clBtnText);  // the drawn arrow's colour under the style
+  EXPECT_EQ(inked(styled, currentRow, arrowInk) + inked(styled, currentRow, focusedInk), 0)
+      << "the current row that is not marked shows no image (its frame shows it)";
+  EXPECT_GT(inked(styled, 0, toggleInk), 0) << "the line toggle's image in the header's gap";
+  EXPECT_EQ(inked(styled, 0, black), 0) << "no drawn chevrons under the style";
+  {
+    // A row neither current nor marked keeps its text readable (the named colours' system look
+    // knows every name the grid asks for: no white text on white).
+    const TRect cells = grid->CellAreaRect(grid->VisualRow(grid->RowIndex() - 4));
+    const TColorRef text = ColorToRGB(clWindowText);
+    const QColor want = QColor::fromRgb(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF);
+    Integer n = 0;
+    for (Integer y = cells.Top; y < cells.Bottom; ++y)
+      for (Integer x = cells.Left; x < cells.Right; ++x) n += styled.pixelColor(at + QPoint(x, y)) == want;
+    EXPECT_GT(n, 20) << "the first record's texts";
+  }
+  grid->ToggleLineDisplay();
+  Pump();
+  ASSERT_TRUE(Shoot("StyledStatementForm", "multigrid_styled_one_line.png"));
+  EXPECT_GT(inked(top->grab().toImage(), 0, toggleInk), 0) << "the one-line picture of the toggle";
   grid->OnLayoutIndexNeeded = {};
   form->Free();
 }

@@ -1,0 +1,14 @@
+// The texts of the profiler's windows, in one table: the threads editor's caption and the filter of
+// the profile files' dialogs.
+//
+//   SetCaption(profilerforms::SThreadsEditorCaption);
+#pragma once
+
+namespace profilerforms {
+
+/// The caption of the editor of the threads to profile.
+inline constexpr const char16_t* SThreadsEditorCaption = u"Profilovaná vlákna";
+/// The file dialogs' filter of profile files ("*.ap") and of all files.
+inline constexpr const char16_t* SProfileFileFilter = u"Soubory profileru (*.ap)|*.ap|Všechny soubory (*.*)|*.*";
+
+}  // namespace profilerforms

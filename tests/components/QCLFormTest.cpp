@@ -1,0 +1,291 @@
+// The component library's form and the style hook that draws the frame of every form under a
+// custom style: the border rule, the messages the hook takes, and the caption strip it paints.
+#include <gtest/gtest.h>
+
+#include "DataLinkControlDoubles.h"
+#include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/QCLForm.h"
+#include "ui/Menus.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
+
+namespace {
+
+using qcl::TQCLForm;
+using qcl::TQCLFormBorderRule;
+using qcl::TQCLFormStyleHook;
+using vcl::Integer;
+using vcl::TRect;
+
+TEST(QCLFormBorderRule, TheBordersOfAStyledFormByStateAndResolution) {
+  struct TRow {
+    const char* Name;
+    TQCLFormBorderRule Rule;
+    TRect Size;
+    Integer XOffset, YOffset;
+  };
+  const TRow rows[] = {
+      {"no border at all", {vcl::bsNone, 144, 23, 4, true, false}, {0, 0, 0, 0}, 0, 0},
+      {"normal at 96 ppi", {vcl::bsSizeable, 96, 23, 4, false, false}, {4, 23, 4, 4}, 0, 0},
+      {"normal at 144 ppi: the caption scales, the frame does not", {vcl::bsSizeable, 144, 23, 4, false, false}, {4, 35, 4, 4}, 0, 0},
+      {"maximized at 144 ppi: Round(144*5/96+0.01)+3 = 11", {vcl::bsSizeable, 144, 23, 4, true, false}, {11, 45, 11, 11}, 11, 10},
+      {"maximized at 96 ppi", {vcl::bsSizeable, 96, 23, 4, true, false}, {8, 30, 8, 8}, 8, 7},
+      {"maximized at 120 ppi", {vcl::bsSingle, 120, 23, 4, true, false}, {9, 37, 9, 9}, 9, 8},
+      {"maximized with a style frame wider than the rule", {vcl::bsDialog, 96, 23, 12, true, false}, {12, 30, 12, 12}, 8, 7},
+      {"minimized, restored maximized: no client offsets", {vcl::bsSizeable, 144, 23, 4, true, true}, {11, 45, 11, 11}, 0, 0},
+      {"tool window at 120 ppi: its small caption", {vcl::bsToolWindow, 120, 17, 4, false, false}, {4, 21, 4, 4}, 0, 0},
+  };
+  for (const TRow& row : rows) {
+    const qcl::TQCLFormBorder b = TQCLFormStyleHook::BorderSize(row.Rule);
+    EXPECT_EQ(b.Size, row.Size) << row.Name;
+    EXPECT_EQ(b.XOffset, row.XOffset) << row.Name;
+    EXPECT_EQ(b.YOffset, row.YOffset) << row.Name;
+  }
+}
+
+/// The form hook with its frame repaints and frame updates counted.
+class TCountingFormHook : public TQCLFormStyleHook {
+  VCL_CLASS(TCountingFormHook, TQCLFormStyleHook)
+ public:
+  using TQCLFormStyleHook::TQCLFormStyleHook;
+  int Invalidations = 0;
+  int FrameUpdates = 0;
+
+ protected:
+  void InvalidateNC() override {
+    ++Invalidations;
+    TQCLFormStyleHook::InvalidateNC();
+  }
+  void UpdateFrame() override {
+    ++FrameUpdates;
+    TQCLFormStyleHook::UpdateFrame();
+  }
+};
+
+class QCLFormStyleHookTest : public qcltest::QclFixture {
+ protected:
+  std::unique_ptr<qcltest::TScopedPlatformStyle> FStyle;
+  TQCLForm* FForm = nullptr;
+
+  void SetUp() override {
+    QclFixture::SetUp();
+    FStyle = std::make_unique<qcltest::TScopedPlatformStyle>();
+    vcl::TStyleManager::RegisterStyleHook(TQCLForm::StaticClass(), &vcl::MakeStyleHook<TCountingFormHook>);
+    FForm = new TQCLForm(nullptr);
+    FForm->SetCaption(u"Platby");
+    FForm->SetBounds(100, 100, 300, 200);
+    FForm->Show();
+  }
+  void TearDown() override {
+    FForm->Free();
+    vcl::TStyleManager::UnRegisterStyleHook(TQCLForm::StaticClass(), &vcl::MakeStyleHook<TCountingFormHook>);
+    FStyle.reset();
+    QclFixture::TearDown();
+  }
+  TCountingFormHook* Hook() const { return vcl::TStyleManager::HookOf<TCountingFormHook>(FForm); }
+  void Pump() { vcl::Application()->ProcessMessages(); }
+  /// The frame as the hook paints it, on a picture of the whole window.
+  vcl::TPixelBuffer PaintedFrame() {
+    const TRect b = vcl::GetWindowBounds(FForm->Handle());
+    vcl::TBitmap picture;
+    picture.SetSize(b.Width(), b.Height());
+    Hook()->PaintNC(*picture.Canvas());
+    return picture.Pixels();
+  }
+  static vcl::TColorRef At(const vcl::TPixelBuffer& APicture, Integer X, Integer Y) { return APicture.Pixel(X, Y) & 0xFFFFFF; }
+};
+
+TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle) {
+  ASSERT_NE(Hook(), nullptr);
+  const vcl::HWND h = FForm->Handle();
+  EXPECT_TRUE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
+  // The window system's frame was outside the client area; the platform's style has a caption of
+  // 30 and borders of 4 at 96 ppi, and the client area stayed where it was.
+  const TRect system = FWs.FrameInsets();
+  const vcl::TPoint clientAt{100 + system.Left, 100 + system.Top};
+  const Integer clientW = 300 - system.Left - system.Right, clientH = 200 - system.Top - system.Bottom;
+  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
+  EXPECT_EQ(vcl::GetClientInWindow(h), (TRect{4, 30, 4 + clientW, 30 + clientH}));
+  EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{clientAt.X - 4, clientAt.Y - 30, clientAt.X + clientW + 4, clientAt.Y + clientH + 4}));
+  EXPECT_EQ(vcl::ClientToScreen(h, {0, 0}), clientAt);
+  // Where a point of the window lies (window coordinates to screen).
+  PaintedFrame();
+  const vcl::TRect close = Hook()->CloseButtonRect();
+  ASSERT_FALSE(close.IsEmpty());
+  const vcl::TPoint corner = vcl::GetWindowBounds(h).TopLeft();
+  auto hit = [&](Integer X, Integer Y) {
+    return vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(corner.X + X, corner.Y + Y));
+  };
+  EXPECT_EQ(hit((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2), vcl::HTCLOSE);
+  EXPECT_EQ(hit(150, 10), vcl::HTCAPTION);
+  EXPECT_EQ(hit(150, 100), vcl::HTCLIENT);
+  EXPECT_EQ(hit(1, 100), vcl::HTBORDER);
+  // A press on the close button closes the form.
+  vcl::SendMessage(h, vcl::WM_NCLBUTTONDOWN, vcl::HTCLOSE, 0);
+  Pump();
+  EXPECT_FALSE(FForm->Visible());
+  // Back to the system look: the window system's frame, the client area where it was.
+  FStyle.reset();
+  EXPECT_FALSE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
+  EXPECT_EQ(vcl::GetWindowBounds(h), (TRect{100, 100, 400, 300}));
+  EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
+}
+
+TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheFormIsBeingShown) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  hook->Invalidations = 0;
+  FForm->SetCaption(u"Výpisy");
+  EXPECT_EQ(hook->Invalidations, 1) << "a caption set on the form";
+  const vcl::String text = u"Příkazy";
+  vcl::SendMessage(FForm->Handle(), vcl::WM_SETTEXT, 0, reinterpret_cast<vcl::LPARAM>(text.c_str()));
+  EXPECT_EQ(FForm->Caption(), text);
+  EXPECT_EQ(hook->Invalidations, 2) << "WM_SETTEXT";
+  FForm->Hide();
+  Pump();
+  FForm->SetCaption(u"Skrytý");
+  EXPECT_EQ(hook->Invalidations, 3) << "a hidden form";
+  struct TRetitle : vcl::TObject {
+    TQCLForm* F = nullptr;
+    TCountingFormHook* H = nullptr;
+    int Seen = -1;
+    void Show(vcl::TObject*) {
+      const int before = H->Invalidations;
+      F->SetCaption(u"Během zobrazení");
+      Seen = H->Invalidations - before;
+    }
+  } retitle;
+  retitle.F = FForm;
+  retitle.H = hook;
+  FForm->OnShow = vcl::TNotifyEvent(&retitle, &TRetitle::Show);
+  FForm->Show();
+  EXPECT_EQ(retitle.Seen, 0) << "a caption set while the form is being shown";
+  EXPECT_EQ(FForm->Caption(), u"Během zobrazení");
+}
+
+TEST_F(QCLFormStyleHookTest, TheFrameIsRepaintedBeforeTheMessagesOfItsState) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  struct TRow {
+    const char* Name;
+    vcl::TWindowState State;
+    vcl::Cardinal Msg;
+    int Invalidations;
+  };
+  const TRow rows[] = {
+      {"normal: hit test", vcl::wsNormal, vcl::WM_NCHITTEST, 1},
+      {"normal: mouse over the frame", vcl::wsNormal, vcl::WM_NCMOUSEMOVE, 1},
+      {"normal: system command", vcl::wsNormal, vcl::WM_SYSCOMMAND, 0},
+      {"normal: press on the frame", vcl::wsNormal, vcl::WM_NCLBUTTONDOWN, 0},
+      {"maximized: system command", vcl::wsMaximized, vcl::WM_SYSCOMMAND, 1},
+      {"maximized: press on the frame", vcl::wsMaximized, vcl::WM_NCLBUTTONDOWN, 1},
+      {"maximized: hit test", vcl::wsMaximized, vcl::WM_NCHITTEST, 0},
+      {"maximized: mouse over the frame", vcl::wsMaximized, vcl::WM_NCMOUSEMOVE, 0},
+  };
+  for (const TRow& row : rows) {
+    FForm->SetWindowState(row.State);
+    Pump();
+    hook->Invalidations = 0;
+    // A system command and a press that ask for nothing (no command, nowhere).
+    vcl::SendMessage(FForm->Handle(), row.Msg, 0, vcl::MakeLParam(-5000, -5000));
+    EXPECT_EQ(hook->Invalidations, row.Invalidations) << row.Name;
+  }
+  FForm->SetWindowState(vcl::wsNormal);
+}
+
+TEST_F(QCLFormStyleHookTest, NonClientActivationRepaintsTheCaptionAndStaysTheForms) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  vcl::TMessage m{vcl::WM_NCACTIVATE, 1, 0, 0};
+  EXPECT_FALSE(hook->HandleMessage(m)) << "the form handles it too";
+  EXPECT_TRUE(hook->FormActive());
+  hook->Invalidations = 0;
+  m.WParam = 0;
+  EXPECT_FALSE(hook->HandleMessage(m));
+  EXPECT_FALSE(hook->FormActive());
+  EXPECT_EQ(hook->Invalidations, 1) << "the caption in the inactive colours";
+}
+
+TEST_F(QCLFormStyleHookTest, AMinimizedFormOfAHostedModuleIsLeftToItselfOnResize) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  vcl::TCustomForm* const mainForm = vcl::Application()->MainForm();
+  vcl::TScopeExit restore([mainForm] { vcl::Application()->SetMainForm(mainForm); });
+  auto* other = new vcl::TForm(nullptr);
+  vcl::TScopeExit freeOther([other] { other->Free(); });
+  struct TRow {
+    const char* Name;
+    vcl::TWindowState State;
+    vcl::TCustomForm* MainForm;
+    int FrameUpdates;
+  };
+  const TRow rows[] = {
+      {"minimized, no main form (a hosted module)", vcl::wsMinimized, nullptr, 0},
+      {"minimized, with a main form", vcl::wsMinimized, other, 1},
+      {"normal, no main form", vcl::wsNormal, nullptr, 1},
+  };
+  for (const TRow& row : rows) {
+    FForm->SetWindowState(row.State);
+    Pump();
+    vcl::Application()->SetMainForm(row.MainForm);
+    hook->FrameUpdates = 0;
+    vcl::SendMessage(FForm->Handle(), vcl::WM_SIZE, 0, vcl::MakeLParam(300, 200));
+    EXPECT_EQ(hook->FrameUpdates, row.FrameUpdates) << row.Name;
+  }
+}
+
+TEST_F(QCLFormStyleHookTest, TheMenuBarTakesItsLetterOnlyWithAltAndAnEmptyMenuShowsNoBar) {
+  auto* menu = new vcl::TMainMenu(FForm);
+  FForm->SetMenu(menu);
+  vcl::FrameChanged(FForm->Handle());
+  ASSERT_NE(FForm->MenuBar(), nullptr);
+  EXPECT_FALSE(FForm->MenuBar()->Showing()) << "a main menu without items";
+  qcltest::TNotifyCounter clicks;
+  auto* file = new vcl::TMenuItem(FForm);
+  file->SetCaption(u"&Soubor");
+  file->OnClick = clicks.Event();
+  menu->Items()->Add(file);
+  vcl::FrameChanged(FForm->Handle());
+  EXPECT_TRUE(FForm->MenuBar()->Showing()) << "the menu got an item";
+  Pump();
+  EXPECT_EQ(FForm->Perform(vcl::CM_DIALOGCHAR, u's', 0), 0);
+  EXPECT_EQ(clicks.Count, 0) << "the letter alone";
+  EXPECT_NE(FForm->Perform(vcl::CM_DIALOGCHAR, u's', vcl::AltMask), 0);
+  Pump();
+  EXPECT_EQ(clicks.Count, 1) << "Alt with the letter";
+}
+
+TEST_F(QCLFormStyleHookTest, SuppressIconAndTitleGivesACaptionStripOfOneColour) {
+  ASSERT_NE(Hook(), nullptr);
+  const TRect border = Hook()->GetBorderSize();
+  ASSERT_EQ(border.Top, 30);
+  // The ordinary strip: icon and title on the caption colour.
+  vcl::TPixelBuffer plain = PaintedFrame();
+  const vcl::TColorRef strip = At(plain, 7, 7);
+  const TRect title = Hook()->CaptionRect(), icon = Hook()->SysMenuButtonRect();
+  auto differing = [&](const vcl::TPixelBuffer& APicture, const TRect& R, vcl::TColorRef AColour) {
+    int n = 0;
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+      for (Integer x = R.Left; x < R.Right; ++x) n += At(APicture, x, y) != AColour;
+    return n;
+  };
+  EXPECT_GT(differing(plain, title, strip), 0) << "the title is drawn";
+  EXPECT_GT(differing(plain, icon, strip), 0) << "the icon is drawn";
+  // Suppressed: the same strip without them, and the edges in its colour.
+  FForm->SetSuppressIconAndTitle(true);
+  vcl::TPixelBuffer suppressed = PaintedFrame();
+  EXPECT_EQ(At(suppressed, 7, 7), strip);
+  EXPECT_EQ(differing(suppressed, title, strip), 0) << "no title";
+  EXPECT_EQ(differing(suppressed, icon, strip), 0) << "no icon";
+  const Integer w = suppressed.Width, hgt = suppressed.Height;
+  EXPECT_EQ(differing(suppressed, {0, 0, 6, hgt}, strip), 0) << "left edge";
+  EXPECT_EQ(differing(suppressed, {w - 6, border.Top, w, hgt}, strip), 0) << "right edge";
+  EXPECT_EQ(differing(suppressed, {0, hgt - 6, w, hgt}, strip), 0) << "bottom edge";
+  EXPECT_GT(differing(suppressed, Hook()->CloseButtonRect(), strip), 0) << "the close button stays";
+  // The strip is the style's caption colour.
+  const vcl::TColorRef active = vcl::ColorToRGB(vcl::clActiveCaption), inactive = vcl::ColorToRGB(vcl::clInactiveCaption);
+  EXPECT_TRUE(strip == (active & 0xFFFFFF) || strip == (inactive & 0xFFFFFF));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The data-aware radio group over the in-memory dataset: the field's value chooses the button, a
+// chosen button writes its value into the record, read-only sources and data protection.
+#include <gtest/gtest.h>
+
+#include "DataLinkControlDoubles.h"
+#include "components/QCLRadioGroup.h"
+#include "datasets/DBLinks.h"
+
+namespace {
+
+using vcl::Variant;
+
+class QCLRadioGroupDataTest : public qcltest::QclFixture {
+ protected:
+  void SetUp() override {
+    QclFixture::SetUp();
+    FData.FieldDefs().Add(u"Kind", vcl::ftWideString, 5);
+    FData.FieldDefs().Add(u"Secret", vcl::ftWideString, 5);
+    FData.Open();
+    FData.AppendRecord({Variant(u"N"), Variant(u"A")});
+    FData.AppendRecord({Variant(u"A"), Variant(u"N")});
+    FData.AppendRecord({Variant(u"X"), Variant(u"A")});
+    FData.First();
+    FSource.SetDataSet(&FData);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(0, 0, 300, 200);
+    FGroup = new qcl::TQCLRadioGroup(FOrm);
+    FGroup->SetParent(FOrm);
+    FGroup->Items()->Add(u"Aktivní");
+    FGroup->Items()->Add(u"Neaktivní");
+    FGroup->Values()->Add(u"A");
+    FGroup->Values()->Add(u"N");
+    FGroup->OnChange = FChanges.Event();
+    FOrm->Show();
+  }
+  void TearDown() override {
+    FOrm->Free();
+    QclFixture::TearDown();
+  }
+  void Bind(const char16_t* AField) {
+    FGroup->SetDataSource(&FSource);
+    FGroup->SetDataField(AField);
+  }
+  /// The user presses button AIndex.
+  void Choose(vcl::Integer AIndex) { FGroup->Buttons(AIndex)->Click(); }
+  vcl::String Kind() { return FData.FieldByName(u"Kind").AsString(); }
+
+  qcltest::TProtectedDataDouble FData;
+  vcl::TDataSource FSource;
+  vcl::TForm* FOrm = nullptr;
+  qcl::TQCLRadioGroup* FGroup = nullptr;
+  qcltest::TNotifyCounter FChanges;
+};
+
+TEST_F(QCLRadioGroupDataTest, TheFieldChoosesTheButtonOfItsValueRecordByRecord) {
+  Bind(u"Kind");
+  EXPECT_EQ(FGroup->ItemIndex(), 1) << "N: the second button";
+  EXPECT_EQ(FGroup->Value(), u"N");
+  const int before = FChanges.Count;
+  FData.Next();
+  EXPECT_EQ(FGroup->ItemIndex(), 0) << "A";
+  FData.Next();
+  EXPECT_EQ(FGroup->ItemIndex(), -1) << "X matches no button";
+  EXPECT_EQ(FGroup->Value(), u"X") << "the group shows the field's value";
+  EXPECT_EQ(FChanges.Count, before + 2) << "OnChange for both records";
+  EXPECT_EQ(FGroup->Field(), FData.FindField(u"Kind"));
+  EXPECT_EQ(FGroup->Perform(vcl::CM_GETDATALINK, 0, 0), reinterpret_cast<vcl::LRESULT>(FGroup->DataLink()));
+}
+
+TEST_F(QCLRadioGroupDataTest, AChosenButtonWritesItsValueIntoTheRecordAtOnce) {
+  Bind(u"Kind");
+  ASSERT_EQ(FGroup->ItemIndex(), 1);
+  Choose(0);
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(FData.State(), vcl::dsEdit) << "choosing put the data set into editing";
+  EXPECT_EQ(Kind(), u"A") << "written into the record's field at once";
+  FData.Post();
+  FData.Next();
+  FData.Prior();
+  EXPECT_EQ(Kind(), u"A");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+}
+
+TEST_F(QCLRadioGroupDataTest, AReadOnlySourceOrGroupKeepsTheChoice) {
+  Bind(u"Kind");
+  FSource.SetAutoEdit(false);
+  Choose(0);
+  EXPECT_EQ(FGroup->ItemIndex(), 1) << "a source that does not edit by itself: the button goes back";
+  EXPECT_EQ(Kind(), u"N");
+  FSource.SetAutoEdit(true);
+  FGroup->SetReadOnly(true);
+  EXPECT_TRUE(FGroup->ReadOnly());
+  EXPECT_FALSE(FGroup->Enabled()) << "a read-only group is disabled as a whole";
+  FGroup->SetReadOnly(false);
+  EXPECT_TRUE(FGroup->Enabled());
+}
+
+TEST_F(QCLRadioGroupDataTest, AProtectedFieldShowsNoButtonAndKeepsTheGroupReadOnly) {
+  FData.Hidden = u"Secret";
+  Bind(u"Secret");
+  FGroup->SetReadOnly(false);
+  EXPECT_EQ(FGroup->ItemIndex(), -1) << "the field reads \"*****\"";
+  EXPECT_EQ(FGroup->Value(), u"*****");
+  EXPECT_TRUE(FGroup->ReadOnly());
+  EXPECT_FALSE(FGroup->Enabled());
+  // The protection lets the field through again: asking to correct applies the wish anew.
+  FData.Hidden.clear();
+  FGroup->CorrectDataProtectionAccessible();
+  EXPECT_FALSE(FGroup->ReadOnly());
+  EXPECT_TRUE(FGroup->Enabled());
+  auto* correct = dynamic_cast<qcl::IQvCorrectDataProtectionAccessible*>(FGroup);
+  EXPECT_NE(correct, nullptr);
+}
+
+TEST_F(QCLRadioGroupDataTest, KeysStartEditingResetOrWriteTheRecord) {
+  Bind(u"Kind");
+  struct TRow {
+    const char* Name;
+    vcl::Char Key;
+    bool EditFirst;
+    vcl::TDataSetState After;
+  };
+  const TRow rows[] = {
+      {"Space starts editing", u' ', false, vcl::dsEdit},
+      {"Backspace starts editing", u'\b', false, vcl::dsEdit},
+      {"another key writes an editing record", u'x', true, vcl::dsEdit},
+  };
+  for (const TRow& row : rows) {
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+    if (row.EditFirst) FData.Edit();
+    vcl::Char key = row.Key;
+    FGroup->Perform(vcl::WM_CHAR, key, 0);
+    EXPECT_EQ(FData.State(), row.After) << row.Name;
+  }
+  // The key written: the record holds the group's value.
+  EXPECT_EQ(Kind(), FGroup->Value());
+}
+
+TEST_F(QCLRadioGroupDataTest, NewValuesOrItemsShowTheFieldAgainAndAFreedSourceIsForgotten) {
+  Bind(u"Kind");
+  ASSERT_EQ(FGroup->ItemIndex(), 1);
+  vcl::TStringList values;
+  values.Add(u"N");
+  values.Add(u"A");
+  FGroup->SetValues(values);
+  EXPECT_EQ(FGroup->ItemIndex(), 0) << "N is now the first button's value";
+  {
+    vcl::TDataSource gone;
+    gone.SetDataSet(&FData);
+    FGroup->SetDataSource(&gone);
+    EXPECT_EQ(FGroup->DataSource(), &gone);
+  }
+  EXPECT_EQ(FGroup->DataSource(), nullptr);
+  EXPECT_EQ(FGroup->Field(), nullptr);
+}
+
+}  // namespace
