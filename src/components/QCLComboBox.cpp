@@ -26,6 +26,24 @@ using vcl::TMessage;
 
 namespace {
 
+constexpr bool IsHighSurrogate(vcl::Char C) noexcept { return C >= 0xD800 && C <= 0xDBFF; }
+constexpr bool IsLowSurrogate(vcl::Char C) noexcept { return C >= 0xDC00 && C <= 0xDFFF; }
+
+/// The low half of a surrogate pair when the next message waiting for AWindow is a WM_CHAR
+/// carrying it; 0 otherwise. The message stays queued.
+vcl::Char WaitingLowSurrogate(vcl::HWND AWindow) {
+  vcl::TMsg next{};
+  if (!AWindow || !vcl::PeekMessage(next, AWindow, 0, 0, false) || next.message != vcl::WM_CHAR) return 0;
+  const auto low = static_cast<vcl::Char>(next.wParam);
+  return IsLowSurrogate(low) ? low : 0;
+}
+
+/// Takes the waiting WM_CHAR of AWindow out of the queue (its character was used with the one before).
+void DropWaitingChar(vcl::HWND AWindow) {
+  vcl::TMsg taken{};
+  vcl::PeekMessage(taken, AWindow, vcl::WM_CHAR, vcl::WM_CHAR, true);
+}
+
 /// The thumb's height of a vertical scroll bar, which the automatic list width adds.
 constexpr Integer ThumbHeight = 9;
 
@@ -138,10 +156,12 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override {
     vcl::TCustomEdit::KeyDown(Key, Shift);
     if (Key != 0 && FBox->EditKeyDown(Key, Shift)) Key = 0;
+    if (Key == vcl::VK_DELETE && (Shift & (vcl::ssShift | vcl::ssCtrl)) == 0) SelectWholePair(false);
   }
   void KeyPress(vcl::Char& Key) override {
     vcl::TCustomEdit::KeyPress(Key);
     if (Key != 0) FBox->EditKeyPress(Key);
+    if (Key == vcl::VK_BACK) SelectWholePair(true);
   }
   void Change() override {
     vcl::TCustomEdit::Change();
@@ -151,6 +171,19 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
 
  private:
   TQCLCustComboBox* FBox;
+
+  /// Without a selection, selects the surrogate pair before (ABackward) or after the caret, so
+  /// that Backspace or Delete removes the character whole and never leaves half of it.
+  void SelectWholePair(bool ABackward) {
+    if (SelLength() != 0) return;
+    const String t = Text();
+    const Integer at = SelStart(), n = static_cast<Integer>(t.size());
+    const Integer first = ABackward ? at - 2 : at;
+    if (first < 0 || first + 1 >= n) return;
+    if (!IsHighSurrogate(t[static_cast<size_t>(first)]) || !IsLowSurrogate(t[static_cast<size_t>(first + 1)])) return;
+    SetSelStart(first);
+    SetSelLength(2);
+  }
 };
 
 /// The WParam of a WM_MOUSEWHEEL turning by ADelta with no keys held.
@@ -558,8 +591,10 @@ void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
 }
 
 void TQCLCustComboBox::WriteTypedValue() {
+  // Only a value the key changed (Change marked the link modified) is written: Escape, Enter or
+  // a refused character leave the field as it is, also where the box shows a value that stands
+  // for no item (whose combo value is empty).
   if (!IsDataLinkActive() || !FDataLink->Editing()) return;
-  FDataLink->Modified();
   FDataLink->UpdateRecord();
 }
 
@@ -669,9 +704,20 @@ void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
     return;
   }
   if (FAutoComplete && FAutoDropDown && !FDroppedDown) DropDown();
+  if (!FAutoComplete) return;
   // All the letters typed in quick succession search from the first item; letters that match no
-  // item leave the search as it was.
-  if (FAutoComplete && SelectMatchingItem(FFilter + Key)) Key = 0;
+  // item leave the search as it was. The first half of a surrogate pair is tried with its second
+  // half when that waits behind it.
+  if (IsHighSurrogate(Key) && HandleAllocated()) {
+    if (const vcl::Char low = WaitingLowSurrogate(Handle())) {
+      if (SelectMatchingItem(FFilter + Key + low)) {
+        DropWaitingChar(Handle());
+        Key = 0;
+      }
+      return;
+    }
+  }
+  if (SelectMatchingItem(FFilter + Key)) Key = 0;
 }
 
 Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
@@ -904,13 +950,17 @@ void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
 void TQCLCustComboBox::ItemsChange(vcl::TObject*) {
   HeightsChanged();
   if (FStyle == csSimple) FillList();
-  // A bound box shows its field's value among the new items. An unbound box keeps its item and
-  // its typed text; an item that went away takes the selection with it.
-  if (IsDataLinkActive()) DataChange();
-  else if (FItemIndex >= ItemCount()) {
+  // The box keeps its item and its typed text; an item that went away takes the selection with
+  // it. (SetItems and a change of the values show a bound box's field value again.)
+  if (FItemIndex >= ItemCount()) {
     if (FEdit) SetIndexFromText(-1);
     else SetItemIndex(-1);
   }
+}
+
+void TQCLCustComboBox::SetItems(const vcl::TStrings& AValue) {
+  FItems->Assign(AValue);
+  DataChange();
 }
 
 void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
@@ -1038,12 +1088,21 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
 void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   // The typed text so far, with the key in place of the selection, completed by the first item
   // that begins with it; the completed part is selected, so typing on replaces it.
+  // The first half of a surrogate pair is tried with its second half waiting behind it, never
+  // alone: half a character completes nothing.
+  String typed(1, Key);
+  if (IsHighSurrogate(Key)) {
+    const vcl::Char low = WaitingLowSurrogate(FEdit->Handle());
+    if (low == 0) return;
+    typed += low;
+  }
   const String text = FEdit->Text();
   const Integer start = FEdit->SelStart(), length = FEdit->SelLength();
-  const String candidate = text.substr(0, static_cast<size_t>(start)) + Key +
+  const String candidate = text.substr(0, static_cast<size_t>(start)) + typed +
                            text.substr(static_cast<size_t>(std::min<Integer>(start + length, static_cast<Integer>(text.size()))));
   const Integer found = FindPrefix(candidate);
   if (found < 0) return;
+  if (typed.size() > 1) DropWaitingChar(FEdit->Handle());
   CloseUpOnExactItem(candidate);
   const String item = FItems->Strings(found);
   const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
@@ -1256,25 +1315,28 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
   switch (M.Msg) {
     case vcl::WM_MOUSEMOVE: {
       FOldProc(M);
+      // Entering the control makes the button's glyph hot.
+      const bool entered = !FMouseInControl;
       FMouseInControl = true;
       const vcl::TPoint p{vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam)),
                           vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam) >> 16)};
       const bool onButton = DropButtonRect().Contains(p);
-      if (onButton != FMouseOnButton) {
+      if (onButton != FMouseOnButton || entered) {
         FMouseOnButton = onButton;
         FControl->Invalidate();
       }
       return;
     }
-    case vcl::CM_MOUSELEAVE:
+    case vcl::CM_MOUSELEAVE: {
       FOldProc(M);
+      const bool wasIn = FMouseInControl;
       FMouseInControl = false;
       // The mouse leaving for the dropped list keeps the button's look until the list closes.
-      if (auto* box = dynamic_cast<TQCLCustComboBox*>(FControl); FMouseOnButton && !(box && box->DroppedDown())) {
-        FMouseOnButton = false;
-        FControl->Invalidate();
-      }
+      auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+      if (FMouseOnButton && !(box && box->DroppedDown())) FMouseOnButton = false;
+      if (wasIn) FControl->Invalidate();  // the glyph is no longer the hot one
       return;
+    }
     case vcl::CM_ENABLEDCHANGED:
       RefreshColors();
       FOldProc(M);

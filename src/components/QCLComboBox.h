@@ -82,9 +82,13 @@ class TQCLCustComboBox : public vcl::TCustomControl,
 
   /// Number of items.
   Integer ItemCount() const { return FItems->Count(); }
-  /// The item texts; changing them shows the field's value again.
+  /// The item texts. Adding or removing lines keeps the box's item and text (a removed item takes
+  /// the selection with it); SetItems shows the field's value among the new items.
   vcl::TStrings* Items() const noexcept { return FItems.get(); }
-  /// The values parallel to the items; a change shows the field's value again.
+  /// Replaces the items by AValue's lines (with their objects), then shows the bound field's value
+  /// among them; an unbound box then shows no item and an empty text.
+  void SetItems(const vcl::TStrings& AValue);
+  /// The values parallel to the items; every change shows a bound field's value again.
   vcl::TStrings* Values() const noexcept { return FValues.get(); }
   /// Values holds at least one line.
   bool EnableValues() const { return FValues->Count() > 0; }
@@ -333,7 +337,7 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void DataAwareKeyPress(vcl::Char& Key);
   /// A printable Key that the bound field refuses beeps and becomes #0.
   void RefuseInvalidChar(vcl::Char& Key);
-  /// A bound box whose link edits marks it modified and writes the value to the field.
+  /// A bound box whose link edits writes the value to the field when a change marked it modified.
   void WriteTypedValue();
   /// The typing search of a box without edit part (Key: the typed character; #0 once handled).
   void SearchByKey(vcl::Char& Key);

@@ -11,6 +11,7 @@
 #include "CheckingDataSet.h"
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
+#include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
 #include "components/QvComboBox.h"
 #include "datasets/DBFields.h"
@@ -68,6 +69,13 @@ class ComboBoxTest : public QclFixture {
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
     AControl->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  /// Escape as the window system delivers it: the key and the character it types.
+  void PressEscape() {
+    FWs.KeyDown(vcl::VK_ESCAPE);
+    FWs.TypeText(u"\x1b");
+    FWs.KeyUp(vcl::VK_ESCAPE);
     vcl::Application()->ProcessMessages();
   }
 };
@@ -178,6 +186,7 @@ TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
   FWs.PressKey(vcl::VK_BACK);
   vcl::Clipboard()->SetAsText(u"Ano");
   FWs.PressKey(u'V', vcl::ssCtrl);
+  FWs.TypeText(u"\b\x16\x18");  // Backspace, Ctrl+V and Ctrl+X as the characters they type
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(typed->Text(), u"N") << "a drop-down box shows the raw value";
   EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
@@ -455,6 +464,69 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
     EXPECT_EQ(back, u"acl_EditBackFocused");
     EXPECT_EQ(frame, u"acl_ControlBasicColorFull");
   }
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleTheButtonShowsTheComponentImageOfItsState) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
+  TScopedPlatformStyle style;
+  struct Case {
+    const char* what;
+    bool enabled, focused;
+    Integer mouseX;  // -1: the mouse stays away; else it moves to (mouseX, 10) of the box
+    Integer glyph;
+  };
+  const Case cases[] = {
+      {"normal", true, false, -1, 2},
+      {"focused", true, true, -1, 3},
+      {"hot: the mouse on the button", true, false, 110, 4},
+      {"hot: the mouse on the text", true, false, 30, 4},
+      {"hot and focused", true, true, 110, 5},
+      {"disabled", false, false, -1, 0},
+  };
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  std::vector<std::vector<vcl::TColorRef>> shown;  // the button's pixels, per case
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(qcl::csDropDownList, false);
+    box->SetItemIndex(0);
+    ShowFocused(c.focused ? static_cast<vcl::TWinControl*>(box) : other);
+    box->SetEnabled(c.enabled);
+    vcl::Application()->ProcessMessages();
+    if (c.mouseX >= 0) {
+      box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(c.mouseX, 10));
+      vcl::Application()->ProcessMessages();  // the box repaints itself, nobody else asks it to
+    }
+    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->ButtonImages(), nullptr);
+    ASSERT_TRUE(hook->HasButtonGlyph()) << "the component images hold the button's glyphs";
+    EXPECT_EQ(hook->ButtonStateIndex(), c.glyph);
+    // Glyph n stands at the top-left corner of the button: each of its pixels on the screen.
+    vcl::TBitmap glyph;
+    qcl::LoadFromImageList(glyph, hook->ButtonImages(), c.glyph, vcl::TColor(0xFF00FF));
+    const vcl::TRect b = hook->DropButtonRect();
+    Integer ink = 0, wrong = 0;
+    std::vector<vcl::TColorRef> pixels;
+    for (Integer y = 0; y < std::min(b.Height(), glyph.Height()); ++y)
+      for (Integer x = 0; x < std::min(b.Width(), glyph.Width()); ++x) {
+        const vcl::TColorRef onScreen = FWs.PixelAt(box->Handle(), {b.Left + x, b.Top + y});
+        pixels.push_back(onScreen);
+        const auto want = static_cast<vcl::TColorRef>(glyph.Canvas()->Pixel(x, y));
+        if (want == 0xFF00FF) continue;
+        ++ink;
+        if (onScreen != want) ++wrong;
+      }
+    EXPECT_GT(ink, 10) << "the glyph draws something";
+    EXPECT_EQ(wrong, 0) << "pixels of the button that differ from glyph " << c.glyph;
+    shown.push_back(std::move(pixels));
+    box->Free();
+  }
+  // Each state looks different from the one before it in the table (both hot cases look alike).
+  for (size_t i = 1; i < shown.size(); ++i)
+    if (cases[i].glyph != cases[i - 1].glyph) EXPECT_NE(shown[i], shown[i - 1]) << cases[i].what;
 }
 
 TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
@@ -1318,6 +1390,230 @@ TEST_F(ComboBoxTest, ABoundBoxWritesTheTypedTextAtOnceAndKeepsTheFocusWithTheTex
   EXPECT_EQ(box->EditPart()->SelStart(), 0);
   EXPECT_EQ(box->EditPart()->SelLength(), 3) << "the refused text is selected";
   FData.FieldByName(u"Flag").OnSetText = {};
+}
+
+/// A box that counts how often it shows its field's value again.
+class TCountingDataChangeBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int DataChanges = 0;
+
+ protected:
+  void DataChange() override {
+    ++DataChanges;
+    qcl::TQCLComboBox::DataChange();
+  }
+};
+
+TEST_F(ComboBoxTest, ABoundBoxShowsItsFieldAgainOnSetItemsAndValuesButNotOnEachAddedItem) {
+  auto* box = new TCountingDataChangeBox(FForm);
+  box->SetParent(FForm);
+  box->SetStyle(qcl::csDropDownList);
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");  // the field holds N
+  box->DataChanges = 0;
+  for (const char16_t* item : {u"Y", u"N", u"X"}) box->Items()->Add(item);
+  EXPECT_EQ(box->DataChanges, 0) << "adding items does not show the field again";
+  EXPECT_EQ(box->ItemIndex(), -1);
+  vcl::TStringList items;
+  for (const char16_t* item : {u"X", u"N"}) items.Add(item);
+  box->SetItems(items);
+  EXPECT_EQ(box->DataChanges, 1) << "SetItems shows the field's value among the new items";
+  EXPECT_EQ(box->SelectedText(), u"N");
+  box->Items()->Delete(0);
+  EXPECT_EQ(box->DataChanges, 1);
+  EXPECT_EQ(box->ItemIndex(), -1) << "an item that went away takes the selection with it";
+  box->Values()->Add(u"N");
+  EXPECT_EQ(box->DataChanges, 2) << "every change of the values does";
+  EXPECT_EQ(box->SelectedText(), u"N");
+  // An unbound box shows nothing after SetItems.
+  auto* loose = YesNo(qcl::csDropDownList, false);
+  loose->SetItemIndex(1);
+  loose->SetItems(items);
+  EXPECT_EQ(loose->ItemIndex(), -1);
+}
+
+TEST_F(ComboBoxTest, ACharacterOutsideTheBasicPlaneCompletesAndIsDeletedWhole) {
+  const String grin = u"\U0001F601", smile = u"\U0001F600";
+  struct Case {
+    const char* what;
+    std::vector<String> items;
+    String text;  // what the box shows after the character was typed
+    Integer index, selects;
+  };
+  const Case cases[] = {
+      {"the pair completes the item it begins", {smile + u" smích", grin + u" úsměv"}, grin + u" úsměv", 1, 1},
+      {"half of it completes nothing", {smile + u" smích"}, grin, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    for (const String& item : c.items) box->AddItem(item);
+    TNotifyCounter selects;
+    box->OnSelect = selects.Event();
+    ShowFocused(box);
+    // Both halves wait in the queue, as the window system delivers them.
+    for (const vcl::Char half : grin) vcl::PostMessage(box->EditPart()->Handle(), vcl::WM_CHAR, half, 1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(U8(box->Text()), U8(c.text));
+    EXPECT_EQ(box->ItemIndex(), c.index);
+    EXPECT_EQ(selects.Count, c.selects) << "no item chosen for half a character";
+    box->OnSelect = {};
+    box->Free();
+  }
+  // Backspace and Delete take both halves of a pair.
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  ShowFocused(box);
+  box->EditPart()->SetText(u"a" + grin + u"b" + smile);
+  box->EditPart()->SetSelStart(6);
+  FWs.TypeText(u"\b");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), U8(u"a" + grin + u"b"));
+  box->EditPart()->SetSelStart(1);
+  FWs.PressKey(vcl::VK_DELETE);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "ab");
+  FWs.TypeText(u"\b");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "b") << "a character of the basic plane goes alone";
+}
+
+TEST_F(ComboBoxTest, ABoundListOnlyBoxFindsAnItemByAPairTypedAsTwoHalves) {
+  const String grin = u"\U0001F601";
+  auto* box = YesNo(qcl::csDropDownList);
+  box->AddItem(u"\U0001F600", u"X");
+  box->AddItem(grin, u"S");
+  TNotifyCounter selects;
+  box->OnSelect = selects.Event();
+  ShowFocused(box);
+  for (const vcl::Char half : grin) vcl::PostMessage(box->Handle(), vcl::WM_CHAR, half, 1);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->ItemIndex(), 3);
+  EXPECT_EQ(selects.Count, 1) << "the item its first half begins is never chosen";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"S");
+  box->OnSelect = {};
+}
+
+TEST_F(ComboBoxTest, EscapeShowsTheFieldsTextAgainAndSelectsIt) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"N");
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  // The field refuses the text "bad": the box shows what the user typed, the field what it took.
+  struct TRefuse : vcl::TObject {
+    void SetText(vcl::TField* AField, const String& AText) {
+      if (AText == u"bad") throw vcl::EDatabaseError(u"Hodnota odmítnuta");
+      AField->SetAsString(AText);
+    }
+  } refuse;
+  FData.FieldByName(u"Flag").OnSetText = vcl::TFieldSetTextEvent(&refuse, &TRefuse::SetText);
+  ShowFocused(box);
+  box->EditPart()->SelectAll();
+  FWs.TypeText(u"bad");
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(box->Text(), u"bad");
+  ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), u"ba");
+  PressEscape();
+  EXPECT_EQ(box->Text(), u"ba") << "the field's text again";
+  EXPECT_EQ(box->EditPart()->Text(), u"ba");
+  EXPECT_EQ(box->EditPart()->SelLength(), 2) << "the whole text selected";
+  other->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->EditPart()->Focused()) << "nothing refused keeps the focus";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"ba");
+  FData.FieldByName(u"Flag").OnSetText = {};
+}
+
+TEST_F(ComboBoxTest, AKeyThatChangesNothingWritesNothingIntoTheField) {
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    Integer record;  // 1: N, 3: X (a value no item has)
+    const char16_t* field;
+    const char16_t* key;
+  };
+  const Case cases[] = {
+      {"Escape on a list-only box whose value no item has", qcl::csDropDownList, 3, u"X", u"\x1b"},
+      {"Enter there", qcl::csDropDownList, 3, u"X", u"\r"},
+      {"Escape on a drop-down box showing its raw value", qcl::csDropDown, 1, u"N", u"\x1b"},
+      {"Enter there", qcl::csDropDown, 1, u"N", u"\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FData.SetRecNo(c.record);
+    auto* box = YesNo(c.style);
+    ShowFocused(box);
+    FData.Edit();  // the record is being edited, as by another control of the form
+    ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), c.field);
+    ASSERT_EQ(box->ItemIndex(), -1);
+    FWs.TypeText(c.key);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), c.field) << "the field keeps its value";
+    FData.Cancel();
+    box->Free();
+  }
+}
+
+/// A box whose after-hooks refuse the change, as a descendant checking the pasted text does.
+class TRefusingClipboardBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int Failures = 0;
+
+ protected:
+  void AfterPaste() override { throw vcl::Exception(u"Vložení odmítnuto"); }
+  void AfterCut() override { throw vcl::Exception(u"Vyjmutí odmítnuto"); }
+  void AfterUnboundTextChange() override { throw vcl::Exception(u"Změna odmítnuta"); }
+  void ClipboardActionFailed() override { ++Failures; }
+};
+
+TEST_F(ComboBoxTest, AClipboardChangeTheBoxRefusesIsRolledBack) {
+  struct Case {
+    const char* what;
+    bool bound;
+    vcl::Cardinal message;
+  };
+  const Case cases[] = {
+      {"a paste into a bound box", true, vcl::WM_PASTE},
+      {"a cut from a bound box", true, vcl::WM_CUT},
+      {"a paste into an unbound box", false, vcl::WM_PASTE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::Clipboard()->SetAsText(u"Ano");
+    auto* box = new TRefusingClipboardBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 120, 21);
+    box->AddItem(u"Ne");
+    if (c.bound) {
+      box->SetDataSource(&FSource);
+      box->SetDataField(u"Flag");
+    } else {
+      box->SetItemIndex(0);
+    }
+    ShowFocused(box);
+    box->EditPart()->SelectAll();
+    box->EditPart()->Perform(c.message, 0, 0);
+    vcl::Application()->ProcessMessages();
+    const String shown = c.bound ? u"N" : u"Ne";
+    EXPECT_EQ(box->Text(), shown) << "the text as it was";
+    EXPECT_EQ(box->EditPart()->Text(), shown);
+    EXPECT_EQ(box->EditPart()->SelLength(), static_cast<Integer>(shown.size())) << "and selected";
+    EXPECT_TRUE(box->EditPart()->Focused());
+    EXPECT_EQ(box->Failures, 1);
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N") << "the field unchanged";
+    if (FData.State() == vcl::dsEdit) FData.Cancel();
+    box->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {
