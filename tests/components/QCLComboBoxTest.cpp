@@ -934,6 +934,37 @@ TEST_F(ComboBoxTest, TheWheelScrollsAnOpenListByOneItemANotchAndLeavesTheBoxsIte
   }
 }
 
+TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) {
+  TScopedPlatformStyle style;
+  struct Case {
+    const char* what;
+    int items;
+    bool bar;
+  };
+  const Case cases[] = {{"fewer items than rows", 5, false}, {"as many as rows", 8, false}, {"more", 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(qcl::csDropDownList);
+    for (int i = 1; i <= c.items; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    box->SetDropDownCount(8);
+    ShowFocused(box);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    vcl::TCustomListBox* list = box->List();
+    vcl::TRect bar, up, thumb, down;
+    EXPECT_EQ(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down), c.bar);
+    EXPECT_EQ(list->TopIndex(), 0);
+    // The wheel moves nothing in a list that shows all its items.
+    list->Perform(vcl::WM_MOUSEWHEEL, static_cast<vcl::WPARAM>(static_cast<vcl::Word>(-vcl::WHEEL_DELTA)) << 16, 0);
+    EXPECT_EQ(list->TopIndex(), c.bar ? 1 : 0);
+    box->CloseUp(false);
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
   TScopedPlatformStyle style;
   auto* box = new qcl::TQCLComboBox(FForm);
