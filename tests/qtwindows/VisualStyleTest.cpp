@@ -261,6 +261,25 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
     }
   f.Combo->CloseUp(false);
   Settle();
+  {
+    // The mouse over the focused box's button: the hot focused glyph, on its light plate.
+    const vcl::TRect button = comboHook->DropButtonRect();
+    const vcl::TPoint onScreen = f.Combo->ClientToScreen({button.Left + 7, button.Top + 7});
+    const vcl::TPoint origin = qtpictures::WindowOrigin(f.Form);
+    QWidget* top = TopWidget(u"StylePicture");
+    const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+    QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &move);
+    Settle();
+    EXPECT_EQ(comboHook->ButtonStateIndex(), 5);
+    ASSERT_TRUE(Shot(u"StylePicture", "style_zefa_combo_hot.png"));
+    const QImage hot = top->grab().toImage();
+    vcl::TBitmap glyph;
+    qcl::LoadFromImageList(glyph, comboHook->ButtonImages(), 5, TColor(0xFF00FF));
+    for (const vcl::TPoint p : {vcl::TPoint{3, 3}, vcl::TPoint{7, 6}})
+      EXPECT_EQ(PixelAt(hot, &f.Form, f.Combo, {button.Left + p.X, button.Top + p.Y}),
+                static_cast<TColor>(vcl::ColorToRGB(glyph.Canvas()->Pixel(p.X, p.Y))));
+  }
 
   // Back to the system look: the hooks go, the system's colours come back.
   FStyles->SetSystemStyle(false);
