@@ -210,6 +210,7 @@ TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
   SetBounds(0, 0, 145, 21);
   SetColor(vcl::clWindow);
   SetTabStop(true);
+  FItems->SetDuplicates(vcl::dupAccept);  // a sorted box keeps equal items, as an unsorted one does
   FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ItemsChange);
   FValues->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ValuesChange);
   // The edit part joins the box's window when the box has one (see CreateWnd).
@@ -247,8 +248,16 @@ String TQCLCustComboBox::Value(Integer AIndex) const {
 void TQCLCustComboBox::AddItem(vcl::StringView AText) { FItems->Add(AText); }
 
 void TQCLCustComboBox::AddItem(vcl::StringView AText, vcl::StringView AValue) {
-  FItems->Add(AText);
-  FValues->Add(AValue);
+  const Integer at = FItems->Add(AText);
+  // A sorted box puts the item where it belongs: its value goes to the same place.
+  if (FItems->Sorted() && at <= FValues->Count()) FValues->Insert(at, AValue);
+  else FValues->Add(AValue);
+}
+
+void TQCLCustComboBox::SetSorted(bool AValue) {
+  if (AValue == Sorted()) return;
+  if (AValue) SortItems();
+  FItems->SetSorted(AValue);
 }
 
 void TQCLCustComboBox::ClearItems() {
@@ -267,8 +276,17 @@ void TQCLCustComboBox::SortItems() {
   const String text = was >= 0 ? FItems->Strings(was) : String();
   vcl::TObject* object = was >= 0 ? FItems->Objects(was) : nullptr;
   FItems->Assign(sorted);
-  // An unbound box keeps its item where the sort put it (a bound one shows its field's value).
-  if (was < 0 || IsDataLinkActive()) return;
+  if (IsDataLinkActive()) {
+    // A bound box shows its field's value among the items in their new order.
+    if (FEdit) SetIndexFromText(Text().empty() ? -1 : FItems->IndexOf(Text()));
+    else {
+      ShowItem(-1);
+      DataChange();
+    }
+    return;
+  }
+  // An unbound box keeps its item where the sort put it.
+  if (was < 0) return;
   for (Integer i = 0; i < ItemCount(); ++i)
     if (FItems->Strings(i) == text && FItems->Objects(i) == object) {
       if (FEdit) SetIndexFromText(i);
@@ -464,21 +482,22 @@ String TQCLCustComboBox::GetComboValue() const {
 
 void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
   if (AValue == GetComboValue() && !AForce) return;
+  // One value shown, one OnValueChanged, whichever steps it takes.
   if (FStyle != csDropDown) {
     Integer index = -1;
     if (!AForce && !AValue.empty()) index = EnableValues() ? FValues->IndexOf(AValue) : FItems->IndexOf(AValue);
     if (index >= ItemCount()) index = -1;
-    SetItemIndex(index);
+    ShowItem(index);
     Invalidate();
-    if (index >= 0) return;
+    if (index >= 0 || !HasEditPart(FStyle)) {
+      DoValueChanged();
+      return;
+    }
   }
-  if (FStyle == csDropDown || FStyle == csSimple) {
-    const Integer index = AValue.empty() ? -1 : FItems->IndexOf(AValue);
-    SetItemIndex(index);
-    ShowText(AValue);
-    Invalidate();
-    DoValueChanged();
-  }
+  ShowItem(AValue.empty() ? -1 : FItems->IndexOf(AValue));
+  ShowText(AValue);
+  Invalidate();
+  DoValueChanged();
 }
 
 Integer TQCLCustComboBox::DropDownWidth() {
@@ -959,7 +978,16 @@ void TQCLCustComboBox::ItemsChange(vcl::TObject*) {
 }
 
 void TQCLCustComboBox::SetItems(const vcl::TStrings& AValue) {
-  FItems->Assign(AValue);
+  // A string list passes on its sorting with its lines: the box keeps its own.
+  const bool sorted = Sorted();
+  {
+    FItems->BeginUpdate();
+    vcl::TScopeExit endUpdate([this] { FItems->EndUpdate(); });
+    FItems->Assign(AValue);
+    FItems->SetDuplicates(vcl::dupAccept);
+    FItems->SetSorted(false);
+    if (sorted) FItems->SetSorted(true);
+  }
   DataChange();
 }
 
@@ -1518,11 +1546,11 @@ bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage
     case vcl::WM_TIMER: {
       if (static_cast<vcl::Cardinal>(M.WParam) != ListTimerId) return false;
       M.Result = 0;
-      Integer code = FListBoxTimerCode;
+      const Integer code = FListBoxTimerCode;
       if (code >= 1 && code <= 4) {
-        // The first repetition after the slow start switches to the fast one.
-        code += 4;
-        StartListTimer(code);
+        // The end of the slow start switches to the fast repetition, whose first tick scrolls.
+        StartListTimer(code + 4);
+        return true;
       }
       const Integer v = WholeItems(AList);
       switch (code) {

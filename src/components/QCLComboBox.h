@@ -105,6 +105,11 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// Sorts the items (case ignored) with their objects; Values keep their order. An unbound box
   /// keeps its item selected at its new place.
   void SortItems();
+  /// The items are kept sorted (False after construction): switching on sorts them as SortItems
+  /// does, and each item added later takes its place (equal items are all kept); AddItem puts the
+  /// item's value at that place too.
+  bool Sorted() const { return FItems->Sorted(); }
+  void SetSorted(bool AValue);
   /// The selected item, -1 for none.
   Integer ItemIndex() const noexcept { return FItemIndex; }
   /// Selects AValue; an index outside the items (-1 too) selects nothing. OnValueChanged, no OnChange.

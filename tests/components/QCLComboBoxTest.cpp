@@ -282,6 +282,50 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
   }
 }
 
+TEST_F(ComboBoxTest, ASortedBoxPutsEachAddedItemAndItsValueInPlace) {
+  const auto items = [](const qcl::TQCLComboBox* ABox) {
+    std::string all;
+    for (Integer i = 0; i < ABox->ItemCount(); ++i) all += U8(ABox->Item(i)) + "|";
+    return all;
+  };
+  // Switching on sorts the items as SortItems does; the box keeps its item.
+  auto* plain = new qcl::TQCLComboBox(FForm);
+  plain->SetParent(FForm);
+  plain->SetStyle(qcl::csDropDownList);
+  plain->AddItem(u"Plzeň");
+  plain->AddItem(u"brno");
+  plain->SetItemIndex(0);
+  plain->SetSorted(true);
+  EXPECT_EQ(items(plain), "brno|Plzeň|") << "case ignored";
+  EXPECT_EQ(U8(plain->SelectedText()), "Plzeň");
+  // Items added to a sorted box take their places, their values with them.
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetStyle(qcl::csDropDownList);
+  box->SetSorted(true);
+  box->AddItem(u"Plzeň", u"P");
+  box->AddItem(u"brno", u"B");
+  box->AddItem(u"Praha", u"A");
+  box->AddItem(u"Brno", u"C");
+  box->AddItem(u"Aš", u"S");
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"Aš", "S"}, {"Brno", "C"}, {"brno", "B"}, {"Plzeň", "P"}, {"Praha", "A"}};
+  ASSERT_EQ(box->ItemCount(), 5) << "an item equal to another is kept";
+  for (Integer i = 0; i < box->ItemCount(); ++i) {
+    EXPECT_EQ(U8(box->Item(i)), expected[static_cast<size_t>(i)].first);
+    EXPECT_EQ(U8(box->Value(i)), expected[static_cast<size_t>(i)].second) << "each value stays with its item";
+  }
+  // SetItems keeps the box's own sorting, whatever the list it copies.
+  vcl::TStringList unsorted;
+  for (const char16_t* t : {u"Zlín", u"Cheb"}) unsorted.Add(t);
+  box->SetItems(unsorted);
+  EXPECT_TRUE(box->Sorted());
+  EXPECT_EQ(items(box), "Cheb|Zlín|");
+  box->SetSorted(false);
+  box->AddItem(u"Aš");
+  EXPECT_EQ(U8(box->Item(2)), "Aš") << "unsorted again: appended";
+}
+
 TEST_F(ComboBoxTest, ThePlatformsBoxKeepsItsSelectionWhenItsWindowIsMadeAgain) {
   auto* box = new qcl::TQvComboBox(FForm);
   box->SetParent(FForm);
@@ -1039,12 +1083,19 @@ TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheL
     vcl::Application()->ProcessMessages();
     const Integer pressed = list->TopIndex();
     ASSERT_NE(pressed, c.startTop) << "the press scrolls once";
+    // The slow start ends by switching to the fast repetition, whose first tick is the next step.
     FWs.Wait(60);
     vcl::Application()->ProcessMessages();
-    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "60 ms after the press";
-    FWs.Wait(250);
+    EXPECT_EQ(list->TopIndex(), pressed) << "60 ms after the press";
+    FWs.Wait(60);
     vcl::Application()->ProcessMessages();
-    EXPECT_NE(list->TopIndex(), pressed) << "310 ms after the press";
+    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "120 ms after the press";
+    FWs.Wait(190);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "310 ms after the press: switched, not scrolled";
+    FWs.Wait(60);
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(list->TopIndex(), pressed) << "370 ms after the press";
     FWs.MouseUp(list->Handle(), at);
     vcl::Application()->ProcessMessages();
     box->CloseUp(false);
@@ -1645,6 +1696,98 @@ TEST_F(ComboBoxTest, AClipboardChangeTheBoxRefusesIsRolledBack) {
     if (FData.State() == vcl::dsEdit) FData.Cancel();
     box->Free();
   }
+}
+
+TEST_F(ComboBoxTest, InAReadOnlyBoxTheClipboardMessagesStopBeforeAnyStep) {
+  vcl::Clipboard()->SetAsText(u"Ano");
+  auto* box = new TRefusingClipboardBox(FForm);  // any step after the before-hook counts a failure
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 120, 21);
+  box->AddItem(u"Ne");
+  box->SetItemIndex(0);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  box->SetReadOnly(true);
+  for (const vcl::Cardinal message : {vcl::WM_CUT, vcl::WM_PASTE, vcl::WM_CLEAR, vcl::WM_UNDO}) {
+    box->EditPart()->SelectAll();
+    box->EditPart()->Perform(message, 0, 0);
+    box->Perform(message, 0, 0);
+  }
+  EXPECT_EQ(box->Failures, 0) << "no step ran, nothing was rolled back";
+  EXPECT_EQ(box->Text(), u"Ne");
+}
+
+TEST_F(ComboBoxTest, EachRecordTheBoxShowsTellsOnValueChangedOnce) {
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown, qcl::csSimple}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    FData.First();
+    auto* box = YesNo(style);
+    TNotifyCounter changes;
+    box->OnValueChanged = changes.Event();
+    for (const char16_t* shown : {u"Y", u"X"}) {  // an item's value, then a value no item has
+      changes.Count = 0;
+      FData.Next();
+      EXPECT_EQ(changes.Count, 1) << U8(shown);
+    }
+    box->OnValueChanged = {};
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, SortingABoundBoxShowsItsFieldsItemAtItsNewPlace) {
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetStyle(style);
+    for (const char16_t* item : {u"Y", u"N"}) box->AddItem(item);
+    box->SetDataSource(&FSource);
+    box->SetDataField(u"Flag");
+    ASSERT_EQ(box->ItemIndex(), 1);
+    box->SortItems();
+    EXPECT_EQ(box->ItemIndex(), 0);
+    EXPECT_EQ(box->SelectedText(), u"N") << "the field's value, not the item now at the old place";
+    EXPECT_EQ(box->Text(), u"N");
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ASilentAbortWhileWritingOnExitLetsTheFocusLeave) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"N");
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  struct TQuietRefuse : vcl::TObject {
+    void SetText(vcl::TField*, const String&) { throw vcl::EAbort(u"Operation aborted"); }
+  } refuse;
+  FData.FieldByName(u"Flag").OnSetText = vcl::TFieldSetTextEvent(&refuse, &TQuietRefuse::SetText);
+  ShowFocused(box);
+  FData.Edit();
+  box->EditPart()->SetText(u"Q");
+  other->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->EditPart()->Focused());
+  EXPECT_TRUE(other->EditPart()->Focused()) << "the focus went where it was sent";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  FData.FieldByName(u"Flag").OnSetText = {};
+  FData.Cancel();
+}
+
+TEST_F(ComboBoxTest, TheDataLinkControlInterfaceSwitchesTheBoxsLink) {
+  auto* box = YesNo(qcl::csDropDownList);
+  qcl::IQvDataLinkControl* control = box;
+  EXPECT_TRUE(control->GetDataLinkEnabled());
+  control->SetDataLinkEnabled(false);
+  EXPECT_FALSE(control->GetDataLinkEnabled());
+  FData.Next();  // Y
+  EXPECT_EQ(box->SelectedText(), u"Ne") << "a switched-off link shows no record";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(box->SelectedText(), u"Ano") << "switched on, the box reads the record again";
 }
 
 TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {
