@@ -1839,6 +1839,13 @@ class TItemColourStyle : public vcl::TCustomStyle {
   }
   String Name() const override { return u"ItemColours"; }
   const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override {
+    switch (AColor) {
+      case vcl::scComboBox: return static_cast<vcl::TColor>(0x102030);
+      case vcl::scComboBoxDisabled: return static_cast<vcl::TColor>(0x405060);
+      default: return vcl::TCustomStyle::GetStyleColor(AColor);
+    }
+  }
   vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override {
     switch (AFont) {
       case vcl::sfComboBoxItemNormal: return static_cast<vcl::TColor>(0x112233);
@@ -1858,8 +1865,18 @@ TEST_F(ComboBoxTest, TheStyleHookWritesInTheComboItemColours) {
   auto* box = YesNo(qcl::csDropDownList, false);
   qcl::TQCLCustComboBoxStyleHook hook(box);
   EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x112233));
+  EXPECT_EQ(hook.BrushColor(), static_cast<vcl::TColor>(0x102030));
+  // A colour of its own (not a system colour) is the background of the box's inner parts.
+  EXPECT_EQ(hook.InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+  box->SetColor(static_cast<vcl::TColor>(0x00E0F0));
+  EXPECT_EQ(hook.InnerBackColor(), static_cast<vcl::TColor>(0x00E0F0));
   box->SetEnabled(false);
   EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x445566));
+  EXPECT_EQ(hook.BrushColor(), static_cast<vcl::TColor>(0x405060));
+  EXPECT_EQ(hook.InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace));
+  // A hidden box's button counts as normal, whatever its state.
+  box->SetVisible(false);
+  EXPECT_EQ(hook.ButtonStateIndex(), 2);
 }
 
 TEST_F(ComboBoxTest, TheStyleHooksFrameLeavesThePartTheBoxPaintsItself) {
