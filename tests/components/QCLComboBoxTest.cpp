@@ -1222,6 +1222,18 @@ TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
   EXPECT_EQ(U8(box->SelectedText()), "Ne");
   EXPECT_TRUE(box->ExecuteAction(&next));
   EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the next record's value";
+  // Updating the action reaches the data source too.
+  struct TCountingNext : TNextAction {
+    int Updates = 0;
+    void UpdateTarget(vcl::TObject* ATarget) override {
+      if (dynamic_cast<vcl::TDataSource*>(ATarget)) ++Updates;
+    }
+  } counted;
+  EXPECT_TRUE(box->UpdateAction(&counted));
+  EXPECT_EQ(counted.Updates, 1);
+  box->SetDataSource(nullptr);
+  EXPECT_FALSE(box->UpdateAction(&counted)) << "unbound: nothing to update";
+  EXPECT_EQ(counted.Updates, 1);
 }
 
 TEST_F(ComboBoxTest, AFreedDataSourceLeavesTheBoxUnbound) {
