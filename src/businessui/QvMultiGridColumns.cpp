@@ -10,9 +10,9 @@
 #include "core/MixFunc.h"
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
+#include "components/QvEdit.h"
 #include "runtime/QRLFormatSettings.h"
 #include "datasets/DBFields.h"
-#include "memdata/DataSetIntf.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -375,10 +375,8 @@ bool TQvMultiGridCustomColumn::IsValidChar(Char AKey) {
   if (IsValidCharEvent && !IsValidCharEvent(this, AKey)) return false;
   TField* f = Field();
   if (!f) return true;
-  if (!FieldAcceptsChar(f, AKey)) return false;
   // A data set that checks typed characters per field has the last word.
-  auto* check = dynamic_cast<cmpl::IQvValidationCharObject*>(f->DataSet());
-  return !check || check->IsValidChar(f->FieldName(), AKey);
+  return FieldAcceptsChar(f, AKey) && qcl::DataSetAcceptsChar(f->DataSet(), f->FieldName(), AKey);
 }
 
 bool TQvMultiGridCustomColumn::Complete(String& AText) {

@@ -1,5 +1,5 @@
-// The message box's pictures, the data grid's indicator images and the grids' line-toggle images,
-// drawn in code.
+// The message box's pictures, the data grid's indicator images, the grids' line-toggle images and
+// the controls' button glyphs, drawn in code.
 #include "components/ModuleBitmaps.h"
 
 #include <algorithm>
@@ -131,13 +131,59 @@ void PaintGridsImages(vcl::TBitmap& B) {
   c.Pen()->SetWidth(1);
 }
 
+/// One 16 x 16 button glyph of the component images at X: kind 0 a downward arrow, 1 a calendar
+/// sheet, 2 an ellipsis; AState 0 / 1 disabled, 2 / 3 normal, 4 / 5 hot (on a light plate), the odd
+/// one of each pair in a darker ink.
+void PaintComponentGlyph(vcl::TCanvas& AC, Integer X, Integer AKind, Integer AState) {
+  static constexpr vcl::TColor kInk[6] = {0xB4B4B4, 0x989898, 0x707070, 0x3C3C3C, 0x707070, 0x3C3C3C};
+  const vcl::TColor ink = kInk[AState];
+  if (AState >= 4) {
+    AC.Pen()->SetColor(vcl::TColor(0xEFD9C2));
+    AC.Brush()->SetColor(vcl::TColor(0xF8EDE2));
+    AC.RoundRect(X + 1, 1, X + 15, 15, 3, 3);
+  }
+  AC.Brush()->SetColor(ink);
+  switch (AKind) {
+    case 0:
+      // Seven pixels wide and four high, its tip under the middle of a 15-pixel button.
+      for (Integer k = 0; k < 4; ++k) AC.FillRect(vcl::TRect{X + 4 + k, 6 + k, X + 11 - k, 7 + k});
+      break;
+    case 1:
+      AC.FillRect(vcl::TRect{X + 3, 3, X + 13, 6});
+      AC.Pen()->SetColor(ink);
+      AC.Brush()->SetStyle(vcl::bsClear);
+      AC.Rectangle(X + 3, 3, X + 13, 13);
+      AC.Brush()->SetStyle(vcl::bsSolid);
+      for (Integer y = 7; y <= 10; y += 3)
+        for (Integer x = 5; x <= 10; x += 2) AC.FillRect(vcl::TRect{X + x, y, X + x + 1, y + 1});
+      break;
+    default:
+      for (Integer x = 3; x <= 11; x += 4) AC.FillRect(vcl::TRect{X + x, 9, X + x + 2, 11});
+      break;
+  }
+}
+
+/// The component images, 16 x 16, in pairs (see ModuleBitmaps.h): 0-5 the drop-down arrow, 24-29
+/// the calendar, 30-35 the ellipsis; the others are empty.
+void PaintComponentImages(vcl::TBitmap& B) {
+  B.SetSize(16 * 36, 16);
+  vcl::TCanvas& c = *B.Canvas();
+  c.Brush()->SetColor(kBitmapMask);
+  c.FillRect(vcl::TRect{0, 0, B.Width(), B.Height()});
+  for (const auto& [first, kind] : {std::pair<Integer, Integer>{kComponentArrowGlyphs, 0},
+                                    {kComponentCalendarGlyphs, 1},
+                                    {kComponentEllipsisGlyphs, 2}})
+    for (Integer state = 0; state < 6; ++state) PaintComponentGlyph(c, (first + state) * 16, kind, state);
+}
+
 }  // namespace
 
 std::vector<std::pair<vcl::String, std::function<void(vcl::TBitmap&)>>> ModuleBitmapResources() {
   return {{u"MessageBoxTypeImages", [](vcl::TBitmap& B) { PaintTypeStrip(B, 32, false); }},
           {u"MessageBoxTypeImagesSmall", [](vcl::TBitmap& B) { PaintTypeStrip(B, 24, true); }},
           {u"GridIndicators", &PaintGridIndicators},
-          {u"GridsImages2020", &PaintGridsImages}};
+          {u"GridsImages2020", &PaintGridsImages},
+          {u"ComponentImages", &PaintComponentImages}};
 }
 
 }  // namespace qcl

@@ -6,6 +6,11 @@
 //                                core::TMsgDlgType (error, warning, confirm, information,
 //                                exclamation, stop)
 //   "MessageBoxTypeImagesSmall"  the same six at 24 x 24, then (index 6) the copy glyph: two sheets
+//   "ComponentImages"            the controls' 16 x 16 button glyphs, six per picture, by state:
+//                                0 disabled, 1 disabled focused, 2 normal, 3 normal focused, 4 hot,
+//                                5 hot focused (the combo box's button takes its state's glyph; an
+//                                edit's button takes the even one when disabled, else the odd one
+//                                after its state's index). The hot ones stand on a light plate.
 #pragma once
 
 #include <functional>
@@ -19,6 +24,9 @@ namespace qcl {
 
 /// The index of the copy glyph in "MessageBoxTypeImagesSmall".
 constexpr vcl::Integer kCopyGlyphIndex = 6;
+/// The first of the six glyphs of each picture in "ComponentImages": the drop-down arrow, the
+/// calendar, the ellipsis.
+constexpr vcl::Integer kComponentArrowGlyphs = 0, kComponentCalendarGlyphs = 24, kComponentEllipsisGlyphs = 30;
 
 /// Paints the icon of a message type into R: a red disc with a white cross (error, stop), a yellow
 /// triangle with "!" (warning, exclamation), a blue disc with "?" (confirm) or "i" (information).

@@ -26,6 +26,24 @@ using vcl::TMessage;
 
 namespace {
 
+constexpr bool IsHighSurrogate(vcl::Char C) noexcept { return C >= 0xD800 && C <= 0xDBFF; }
+constexpr bool IsLowSurrogate(vcl::Char C) noexcept { return C >= 0xDC00 && C <= 0xDFFF; }
+
+/// The low half of a surrogate pair when the next message waiting for AWindow is a WM_CHAR
+/// carrying it; 0 otherwise. The message stays queued.
+vcl::Char WaitingLowSurrogate(vcl::HWND AWindow) {
+  vcl::TMsg next{};
+  if (!AWindow || !vcl::PeekMessage(next, AWindow, 0, 0, false) || next.message != vcl::WM_CHAR) return 0;
+  const auto low = static_cast<vcl::Char>(next.wParam);
+  return IsLowSurrogate(low) ? low : 0;
+}
+
+/// Takes the waiting WM_CHAR of AWindow out of the queue (its character was used with the one before).
+void DropWaitingChar(vcl::HWND AWindow) {
+  vcl::TMsg taken{};
+  vcl::PeekMessage(taken, AWindow, vcl::WM_CHAR, vcl::WM_CHAR, true);
+}
+
 /// The thumb's height of a vertical scroll bar, which the automatic list width adds.
 constexpr Integer ThumbHeight = 9;
 
@@ -138,10 +156,12 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override {
     vcl::TCustomEdit::KeyDown(Key, Shift);
     if (Key != 0 && FBox->EditKeyDown(Key, Shift)) Key = 0;
+    if (Key == vcl::VK_DELETE && (Shift & (vcl::ssShift | vcl::ssCtrl)) == 0) SelectWholePair(false);
   }
   void KeyPress(vcl::Char& Key) override {
     vcl::TCustomEdit::KeyPress(Key);
     if (Key != 0) FBox->EditKeyPress(Key);
+    if (Key == vcl::VK_BACK) SelectWholePair(true);
   }
   void Change() override {
     vcl::TCustomEdit::Change();
@@ -151,6 +171,19 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
 
  private:
   TQCLCustComboBox* FBox;
+
+  /// Without a selection, selects the surrogate pair before (ABackward) or after the caret, so
+  /// that Backspace or Delete removes the character whole and never leaves half of it.
+  void SelectWholePair(bool ABackward) {
+    if (SelLength() != 0) return;
+    const String t = Text();
+    const Integer at = SelStart(), n = static_cast<Integer>(t.size());
+    const Integer first = ABackward ? at - 2 : at;
+    if (first < 0 || first + 1 >= n) return;
+    if (!IsHighSurrogate(t[static_cast<size_t>(first)]) || !IsLowSurrogate(t[static_cast<size_t>(first + 1)])) return;
+    SetSelStart(first);
+    SetSelLength(2);
+  }
 };
 
 /// The WParam of a WM_MOUSEWHEEL turning by ADelta with no keys held.
@@ -177,6 +210,7 @@ TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
   SetBounds(0, 0, 145, 21);
   SetColor(vcl::clWindow);
   SetTabStop(true);
+  FItems->SetDuplicates(vcl::dupAccept);  // a sorted box keeps equal items, as an unsorted one does
   FItems->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ItemsChange);
   FValues->OnChange = vcl::TNotifyEvent(this, &TQCLCustComboBox::ValuesChange);
   // The edit part joins the box's window when the box has one (see CreateWnd).
@@ -214,8 +248,16 @@ String TQCLCustComboBox::Value(Integer AIndex) const {
 void TQCLCustComboBox::AddItem(vcl::StringView AText) { FItems->Add(AText); }
 
 void TQCLCustComboBox::AddItem(vcl::StringView AText, vcl::StringView AValue) {
-  FItems->Add(AText);
-  FValues->Add(AValue);
+  const Integer at = FItems->Add(AText);
+  // A sorted box puts the item where it belongs: its value goes to the same place.
+  if (FItems->Sorted() && at <= FValues->Count()) FValues->Insert(at, AValue);
+  else FValues->Add(AValue);
+}
+
+void TQCLCustComboBox::SetSorted(bool AValue) {
+  if (AValue == Sorted()) return;
+  if (AValue) SortItems();
+  FItems->SetSorted(AValue);
 }
 
 void TQCLCustComboBox::ClearItems() {
@@ -230,18 +272,41 @@ void TQCLCustComboBox::SortItems() {
   sorted.CustomSort([](vcl::TStringList& L, Integer A, Integer B) {
     return vcl::AnsiCompareText(L.Strings(A), L.Strings(B));
   });
+  const Integer was = FItemIndex;
+  const String text = was >= 0 ? FItems->Strings(was) : String();
+  vcl::TObject* object = was >= 0 ? FItems->Objects(was) : nullptr;
   FItems->Assign(sorted);
+  if (IsDataLinkActive()) {
+    // A bound box shows its field's value among the items in their new order.
+    if (FEdit) SetIndexFromText(Text().empty() ? -1 : FItems->IndexOf(Text()));
+    else {
+      ShowItem(-1);
+      DataChange();
+    }
+    return;
+  }
+  // An unbound box keeps its item where the sort put it.
+  if (was < 0) return;
+  for (Integer i = 0; i < ItemCount(); ++i)
+    if (FItems->Strings(i) == text && FItems->Objects(i) == object) {
+      if (FEdit) SetIndexFromText(i);
+      else ShowItem(i);
+      return;
+    }
 }
 
 void TQCLCustComboBox::SetItemIndex(Integer AValue) {
-  if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
-  if (AValue != FItemIndex) {
-    FItemIndex = AValue;
-    ShowText(AValue < 0 ? String() : Item(AValue));
-    if (FStyle == csSimple && FList) FList->SetItemIndex(FItemIndex);
-    Invalidate();
-  }
+  ShowItem(AValue);
   DoValueChanged();
+}
+
+void TQCLCustComboBox::ShowItem(Integer AValue) {
+  if (AValue < 0 || AValue >= ItemCount()) AValue = -1;
+  if (AValue == FItemIndex) return;
+  FItemIndex = AValue;
+  ShowText(AValue < 0 ? String() : Item(AValue));
+  if (FStyle == csSimple && FList) FList->SetItemIndex(FItemIndex);
+  Invalidate();
 }
 
 String TQCLCustComboBox::SelectedText() const { return FItemIndex < 0 ? String() : Item(FItemIndex); }
@@ -417,21 +482,22 @@ String TQCLCustComboBox::GetComboValue() const {
 
 void TQCLCustComboBox::SetComboValue(const String& AValue, bool AForce) {
   if (AValue == GetComboValue() && !AForce) return;
+  // One value shown, one OnValueChanged, whichever steps it takes.
   if (FStyle != csDropDown) {
     Integer index = -1;
     if (!AForce && !AValue.empty()) index = EnableValues() ? FValues->IndexOf(AValue) : FItems->IndexOf(AValue);
     if (index >= ItemCount()) index = -1;
-    SetItemIndex(index);
+    ShowItem(index);
     Invalidate();
-    if (index >= 0) return;
+    if (index >= 0 || !HasEditPart(FStyle)) {
+      DoValueChanged();
+      return;
+    }
   }
-  if (FStyle == csDropDown || FStyle == csSimple) {
-    const Integer index = AValue.empty() ? -1 : FItems->IndexOf(AValue);
-    SetItemIndex(index);
-    ShowText(AValue);
-    Invalidate();
-    DoValueChanged();
-  }
+  ShowItem(AValue.empty() ? -1 : FItems->IndexOf(AValue));
+  ShowText(AValue);
+  Invalidate();
+  DoValueChanged();
 }
 
 Integer TQCLCustComboBox::DropDownWidth() {
@@ -502,7 +568,7 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
   if (IsDataLinkActive() && !FDataLink->Edit()) return;
-  SetItemIndex(AIndex);
+  ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
   Click();
@@ -521,15 +587,19 @@ void TQCLCustComboBox::SetIndexFromText(Integer AIndex) {
 }
 
 bool TQCLCustComboBox::IsValidChar(vcl::Char AKey) {
-  return DataSetAcceptsChar(true, FDataLink.get(), IsDataLinkActive(), AKey);
+  const vcl::TField* field = IsDataLinkActive() ? Field() : nullptr;
+  return DataSetAcceptsChar(!field || field->IsValidChar(AKey), FDataLink.get(), IsDataLinkActive(), AKey);
+}
+
+void TQCLCustComboBox::RefuseInvalidChar(vcl::Char& Key) {
+  if (!IsDataLinkActive() || Key < u' ' || IsValidChar(Key)) return;
+  vcl::MessageBeep(0);
+  Key = 0;
 }
 
 void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
   if (!IsDataLinkActive()) return;
-  if (Key >= u' ' && !IsValidChar(Key)) {
-    vcl::MessageBeep(0);
-    Key = 0;
-  }
+  RefuseInvalidChar(Key);
   if (Key == vcl::VK_ESCAPE) {
     FDataLink->Reset();
     if (FEdit) FEdit->SelectAll();
@@ -540,8 +610,10 @@ void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
 }
 
 void TQCLCustComboBox::WriteTypedValue() {
+  // Only a value the key changed (Change marked the link modified) is written: Escape, Enter or
+  // a refused character leave the field as it is, also where the box shows a value that stands
+  // for no item (whose combo value is empty).
   if (!IsDataLinkActive() || !FDataLink->Editing()) return;
-  FDataLink->Modified();
   FDataLink->UpdateRecord();
 }
 
@@ -614,6 +686,7 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
+  RefuseInvalidChar(Key);  // before the search can put the dataset into edit mode
   if (Key != 0) SearchByKey(Key);
   if (Key != 0) DataAwareKeyPress(Key);
   if (Key >= u' ') {
@@ -649,10 +722,21 @@ void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  if (FAutoDropDown && !FDroppedDown) DropDown();
+  if (FAutoComplete && FAutoDropDown && !FDroppedDown) DropDown();
+  if (!FAutoComplete) return;
   // All the letters typed in quick succession search from the first item; letters that match no
-  // item leave the search as it was.
-  if (FAutoComplete && SelectMatchingItem(FFilter + Key)) Key = 0;
+  // item leave the search as it was. The first half of a surrogate pair is tried with its second
+  // half when that waits behind it.
+  if (IsHighSurrogate(Key) && HandleAllocated()) {
+    if (const vcl::Char low = WaitingLowSurrogate(Handle())) {
+      if (SelectMatchingItem(FFilter + Key + low)) {
+        DropWaitingChar(Handle());
+        Key = 0;
+      }
+      return;
+    }
+  }
+  if (SelectMatchingItem(FFilter + Key)) Key = 0;
 }
 
 Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
@@ -770,6 +854,15 @@ void TQCLCustComboBox::Paint() {
     else r.Right = arrowBox.Left;
     c.Brush()->SetColor(hook->InnerBackColor());
     c.Font()->SetColor(hook->FontColor());
+    // The item's drawing (a handler's too) stays inside its rectangle.
+    vcl::IPaintDevice* device = c.Device();
+    if (device) {
+      device->SaveState();
+      device->IntersectClipRect(r);
+    }
+    vcl::TScopeExit restoreClip([device] {
+      if (device) device->RestoreState();
+    });
     DrawItem(FItemIndex, r, 0);
     return;
   }
@@ -876,13 +969,26 @@ void TQCLCustComboBox::LinkUpdateData(vcl::TObject*) {
 void TQCLCustComboBox::ItemsChange(vcl::TObject*) {
   HeightsChanged();
   if (FStyle == csSimple) FillList();
-  // A bound box shows its field's value among the new items. An unbound box keeps its item and
-  // its typed text; an item that went away takes the selection with it.
-  if (IsDataLinkActive()) DataChange();
-  else if (FItemIndex >= ItemCount()) {
+  // The box keeps its item and its typed text; an item that went away takes the selection with
+  // it. (SetItems and a change of the values show a bound box's field value again.)
+  if (FItemIndex >= ItemCount()) {
     if (FEdit) SetIndexFromText(-1);
     else SetItemIndex(-1);
   }
+}
+
+void TQCLCustComboBox::SetItems(const vcl::TStrings& AValue) {
+  // A string list passes on its sorting with its lines: the box keeps its own.
+  const bool sorted = Sorted();
+  {
+    FItems->BeginUpdate();
+    vcl::TScopeExit endUpdate([this] { FItems->EndUpdate(); });
+    FItems->Assign(AValue);
+    FItems->SetDuplicates(vcl::dupAccept);
+    FItems->SetSorted(false);
+    if (sorted) FItems->SetSorted(true);
+  }
+  DataChange();
 }
 
 void TQCLCustComboBox::ValuesChange(vcl::TObject*) {
@@ -994,10 +1100,12 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FTypedWritePending = false;
+  RefuseInvalidChar(Key);  // before completing can put the dataset into edit mode
   if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown) CloseUp(false);
-  if (Key >= u' ' && EditAllowed()) {
+  // Without AutoComplete the box's own key handling ends before dropping down or completing.
+  if (FAutoComplete && Key >= u' ' && EditAllowed()) {
     if (FAutoDropDown && !FDroppedDown) DropDown();
-    if (FAutoComplete) CompleteTyped(Key);
+    CompleteTyped(Key);
   }
   if (Key != 0) DataAwareKeyPress(Key);
   // A character the edit part still types is written once it stands in the text.
@@ -1008,12 +1116,21 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
 void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   // The typed text so far, with the key in place of the selection, completed by the first item
   // that begins with it; the completed part is selected, so typing on replaces it.
+  // The first half of a surrogate pair is tried with its second half waiting behind it, never
+  // alone: half a character completes nothing.
+  String typed(1, Key);
+  if (IsHighSurrogate(Key)) {
+    const vcl::Char low = WaitingLowSurrogate(FEdit->Handle());
+    if (low == 0) return;
+    typed += low;
+  }
   const String text = FEdit->Text();
   const Integer start = FEdit->SelStart(), length = FEdit->SelLength();
-  const String candidate = text.substr(0, static_cast<size_t>(start)) + Key +
+  const String candidate = text.substr(0, static_cast<size_t>(start)) + typed +
                            text.substr(static_cast<size_t>(std::min<Integer>(start + length, static_cast<Integer>(text.size()))));
   const Integer found = FindPrefix(candidate);
   if (found < 0) return;
+  if (typed.size() > 1) DropWaitingChar(FEdit->Handle());
   CloseUpOnExactItem(candidate);
   const String item = FItems->Strings(found);
   const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
@@ -1059,6 +1176,16 @@ void TQCLCustComboBox::BeforeUndo() {
 }
 void TQCLCustComboBox::BeforeClear() {
   if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+}
+
+void TQCLCustComboBox::DefaultHandler(vcl::TMessage& M) {
+  switch (M.Msg) {
+    case vcl::WM_CUT:
+    case vcl::WM_PASTE:
+    case vcl::WM_CLEAR:
+    case vcl::WM_UNDO: EditClipboard(M.Msg, Text()); return;
+    default: vcl::TCustomControl::DefaultHandler(M);
+  }
 }
 
 void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) {
@@ -1216,24 +1343,28 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
   switch (M.Msg) {
     case vcl::WM_MOUSEMOVE: {
       FOldProc(M);
+      // Entering the control makes the button's glyph hot.
+      const bool entered = !FMouseInControl;
       FMouseInControl = true;
       const vcl::TPoint p{vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam)),
                           vcl::SignedLo(static_cast<vcl::NativeUInt>(M.LParam) >> 16)};
       const bool onButton = DropButtonRect().Contains(p);
-      if (onButton != FMouseOnButton) {
+      if (onButton != FMouseOnButton || entered) {
         FMouseOnButton = onButton;
         FControl->Invalidate();
       }
       return;
     }
-    case vcl::CM_MOUSELEAVE:
+    case vcl::CM_MOUSELEAVE: {
       FOldProc(M);
+      const bool wasIn = FMouseInControl;
       FMouseInControl = false;
-      if (FMouseOnButton) {
-        FMouseOnButton = false;
-        FControl->Invalidate();
-      }
+      // The mouse leaving for the dropped list keeps the button's look until the list closes.
+      auto* box = dynamic_cast<TQCLCustComboBox*>(FControl);
+      if (FMouseOnButton && !(box && box->DroppedDown())) FMouseOnButton = false;
+      if (wasIn) FControl->Invalidate();  // the glyph is no longer the hot one
       return;
+    }
     case vcl::CM_ENABLEDCHANGED:
       RefreshColors();
       FOldProc(M);
@@ -1277,7 +1408,7 @@ void TQCLCustComboBoxStyleHook::StartListTimer(Integer ACode) {
   StopListTimer();
   if (!FListHandle) return;
   FListBoxTimerCode = ACode;
-  vcl::SetTimer(FListHandle, ListTimerId, ACode <= 4 ? 300 : 50);
+  vcl::SetTimer(FListHandle, ListTimerId, ACode <= 3 ? 300 : 50);
 }
 
 void TQCLCustComboBoxStyleHook::StopListTimer() {
@@ -1415,11 +1546,11 @@ bool TQCLCustComboBoxStyleHook::ListMessage(vcl::TCustomListBox& AList, TMessage
     case vcl::WM_TIMER: {
       if (static_cast<vcl::Cardinal>(M.WParam) != ListTimerId) return false;
       M.Result = 0;
-      Integer code = FListBoxTimerCode;
+      const Integer code = FListBoxTimerCode;
       if (code >= 1 && code <= 4) {
-        // The first repetition after the slow start switches to the fast one.
-        code += 4;
-        StartListTimer(code);
+        // The end of the slow start switches to the fast repetition, whose first tick scrolls.
+        StartListTimer(code + 4);
+        return true;
       }
       const Integer v = WholeItems(AList);
       switch (code) {

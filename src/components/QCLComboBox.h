@@ -82,9 +82,13 @@ class TQCLCustComboBox : public vcl::TCustomControl,
 
   /// Number of items.
   Integer ItemCount() const { return FItems->Count(); }
-  /// The item texts; changing them shows the field's value again.
+  /// The item texts. Adding or removing lines keeps the box's item and text (a removed item takes
+  /// the selection with it); SetItems shows the field's value among the new items.
   vcl::TStrings* Items() const noexcept { return FItems.get(); }
-  /// The values parallel to the items; a change shows the field's value again.
+  /// Replaces the items by AValue's lines (with their objects), then shows the bound field's value
+  /// among them; an unbound box then shows no item and an empty text.
+  void SetItems(const vcl::TStrings& AValue);
+  /// The values parallel to the items; every change shows a bound field's value again.
   vcl::TStrings* Values() const noexcept { return FValues.get(); }
   /// Values holds at least one line.
   bool EnableValues() const { return FValues->Count() > 0; }
@@ -98,8 +102,14 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void AddItem(vcl::StringView AText, vcl::StringView AValue);
   /// Removes every item and value; nothing stays selected.
   void ClearItems();
-  /// Sorts the items (case ignored) with their objects; Values keep their order.
+  /// Sorts the items (case ignored) with their objects; Values keep their order. An unbound box
+  /// keeps its item selected at its new place.
   void SortItems();
+  /// The items are kept sorted (False after construction): switching on sorts them as SortItems
+  /// does, and each item added later takes its place (equal items are all kept); AddItem puts the
+  /// item's value at that place too.
+  bool Sorted() const { return FItems->Sorted(); }
+  void SetSorted(bool AValue);
   /// The selected item, -1 for none.
   Integer ItemIndex() const noexcept { return FItemIndex; }
   /// Selects AValue; an index outside the items (-1 too) selects nothing. OnValueChanged, no OnChange.
@@ -247,11 +257,15 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   virtual void Change();
   /// The user chose an item: fires OnSelect.
   virtual void Select();
-  /// Whether the bound field takes the typed character AKey (a printable one): the dataset's
-  /// character check when it has one, else yes. A refused character beeps and types nothing.
+  /// Whether the bound field takes the typed character AKey (a printable one): the field's own
+  /// check, then the dataset's character check when it has one. A refused character beeps and
+  /// types nothing, before anything puts the dataset into edit mode.
   virtual bool IsValidChar(vcl::Char AKey);
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
+  /// WM_CUT, WM_PASTE, WM_CLEAR and WM_UNDO sent to the box's own window run the guarded steps of
+  /// the edit part's clipboard messages on the box's text as it is, with no text operation.
+  void DefaultHandler(vcl::TMessage& M) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, vcl::TPoint MousePos) override;
@@ -320,11 +334,15 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// Makes AIndex the box's item without the user's events (the typing of an edit part): the list
   /// (a csSimple box's, or the open one) highlights it too.
   void SetIndexFromText(Integer AIndex);
+  /// Makes AValue (-1 outside the items) the box's item and shows its text, telling no one.
+  void ShowItem(Integer AValue);
   /// The data-aware step of a typed character on a bound box: a printable character the field
   /// refuses beeps and becomes #0; Escape resets the link and selects the text; Backspace, Ctrl+V,
   /// Ctrl+X and printable characters become #0 when the link cannot edit.
   void DataAwareKeyPress(vcl::Char& Key);
-  /// A bound box whose link edits marks it modified and writes the value to the field.
+  /// A printable Key that the bound field refuses beeps and becomes #0.
+  void RefuseInvalidChar(vcl::Char& Key);
+  /// A bound box whose link edits writes the value to the field when a change marked it modified.
   void WriteTypedValue();
   /// The typing search of a box without edit part (Key: the typed character; #0 once handled).
   void SearchByKey(vcl::Char& Key);
@@ -439,8 +457,9 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   enum TListBarLook { lblNormal, lblHot, lblPressed };
   /// The dropped list's messages come here before the list handles them. The hook keeps the looks
   /// of the list's scroll-bar parts (hot under the mouse, pressed while held down), repeats the
-  /// scrolling of a held arrow (one item, then after 300 ms one every 50 ms) or track (a page less
-  /// one item towards the mouse, repeated until the thumb reaches it), and stops repeating when
+  /// scrolling of a held arrow or of the track above the thumb (one step, then after 300 ms one
+  /// every 50 ms) or below it (every 50 ms from the press); a track step is a page less one item
+  /// towards the mouse, repeated until the thumb reaches it, and stops repeating when
   /// the mouse leaves a held arrow. The wheel scrolls one item a message. The second press of a
   /// double click on the bar scrolls again on an arrow and does nothing on the track. True when
   /// the message is answered here.

@@ -6,10 +6,14 @@
 
 namespace qcl {
 
+bool DataSetAcceptsChar(vcl::TDataSet* ADataSet, const vcl::String& AFieldName, vcl::Char AKey) {
+  auto* check = dynamic_cast<cmpl::IQvValidationCharObject*>(ADataSet);
+  return !check || check->IsValidChar(AFieldName, AKey);
+}
+
 bool DataSetAcceptsChar(bool AInherited, TQvFieldDataLink* ALink, bool ALinkActive, vcl::Char AKey) {
   if (!AInherited || !ALink || !ALinkActive) return AInherited;
-  auto* check = dynamic_cast<cmpl::IQvValidationCharObject*>(ALink->DataSet());
-  return !check || check->IsValidChar(ALink->FieldName(), AKey);
+  return DataSetAcceptsChar(ALink->DataSet(), ALink->FieldName(), AKey);
 }
 
 }  // namespace qcl

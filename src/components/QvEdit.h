@@ -16,6 +16,9 @@
 
 namespace qcl {
 
+/// Whether ADataSet takes AKey for its field AFieldName: the answer of a data set that checks
+/// typed characters per field (IQvValidationCharObject); True for any other data set or none.
+bool DataSetAcceptsChar(vcl::TDataSet* ADataSet, const vcl::String& AFieldName, vcl::Char AKey);
 /// The inherited answer of an edit bound through ALink, and-ed with the data set's own check
 /// when the link is active and its data set implements IQvValidationCharObject.
 bool DataSetAcceptsChar(bool AInherited, TQvFieldDataLink* ALink, bool ALinkActive, vcl::Char AKey);

@@ -85,6 +85,23 @@ TDateTime FromStamp(Int64 ADay, Int64 AMSec) {
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
+bool TField::IsValidChar(Char) const { return true; }
+
+namespace {
+/// A character of a typed number: a digit or a sign, and with AFraction the decimal separator and
+/// the exponent's E or e.
+bool NumberChar(Char AChar, bool AFraction) {
+  if ((AChar >= u'0' && AChar <= u'9') || AChar == u'+' || AChar == u'-') return true;
+  return AFraction && (AChar == FormatSettings().DecimalSeparator || AChar == u'E' || AChar == u'e');
+}
+}  // namespace
+
+bool TIntegerField::IsValidChar(Char AChar) const { return NumberChar(AChar, false); }
+
+bool TFloatField::IsValidChar(Char AChar) const { return NumberChar(AChar, true); }
+
+bool TBCDField::IsValidChar(Char AChar) const { return NumberChar(AChar, true); }
+
 TField::~TField() {
   if (FParentField) {
     auto& members = FParentField->FFields;

@@ -171,6 +171,9 @@ class TField : public TComponent {
   void SetData(const void* Buffer);
   /// True when the current record has no value in this field (or there is no current record).
   virtual bool IsNull() const;
+  /// Whether AChar may be typed into the field: any character, unless the field's kind narrows
+  /// it (numbers take only their own characters).
+  virtual bool IsValidChar(Char AChar) const;
   /// Makes the value null.
   virtual void Clear() { SetData(nullptr); }
 
@@ -354,6 +357,8 @@ class TNumericField : public TField {
 class TIntegerField : public TNumericField {
   VCL_CLASS(TIntegerField, TNumericField)
  public:
+  /// The digits, + and -.
+  bool IsValidChar(Char AChar) const override;
   explicit TIntegerField(TComponent* AOwner = nullptr);
   Integer DataSize() const override;
   Int64 MinValue() const noexcept { return FMinValue; }
@@ -406,6 +411,8 @@ class TLargeintField : public TIntegerField {
 class TFloatField : public TNumericField {
   VCL_CLASS(TFloatField, TNumericField)
  public:
+  /// The digits, + and -, the decimal separator, E and e.
+  bool IsValidChar(Char AChar) const override;
   explicit TFloatField(TComponent* AOwner = nullptr);
   Integer DataSize() const override { return 8; }
   bool Currency() const noexcept { return FCurrency; }
@@ -446,6 +453,8 @@ class TCurrencyField : public TFloatField {
 class TBCDField : public TNumericField {
   VCL_CLASS(TBCDField, TNumericField)
  public:
+  /// The digits, + and -, the decimal separator, E and e.
+  bool IsValidChar(Char AChar) const override;
   explicit TBCDField(TComponent* AOwner = nullptr);
   Integer DataSize() const override { return 8; }
 

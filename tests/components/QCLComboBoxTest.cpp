@@ -3,6 +3,7 @@
 // sorting, and the style hook's state and colour rules.
 #include "components/QCLComboBox.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "CheckingDataSet.h"
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
+#include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
 #include "components/QvComboBox.h"
 #include "datasets/DBFields.h"
@@ -67,6 +69,13 @@ class ComboBoxTest : public QclFixture {
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
     AControl->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  /// Escape as the window system delivers it: the key and the character it types.
+  void PressEscape() {
+    FWs.KeyDown(vcl::VK_ESCAPE);
+    FWs.TypeText(u"\x1b");
+    FWs.KeyUp(vcl::VK_ESCAPE);
     vcl::Application()->ProcessMessages();
   }
 };
@@ -128,6 +137,34 @@ TEST_F(ComboBoxTest, ASelectionWritesTheItemsValueIntoTheFieldAtOnce) {
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a cancelled record shows its old value again";
 }
 
+TEST_F(ComboBoxTest, EachSelectionByTheUserTellsOnValueChangedOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> select;
+    const char16_t* selected;
+  };
+  const Case cases[] = {
+      {"the down arrow", [&] { FWs.PressKey(vcl::VK_DOWN); }, u"Ne"},
+      {"End", [&] { FWs.PressKey(vcl::VK_END); }, u"Ne"},
+      {"a typed letter", [&] { FWs.TypeText(u"n"); }, u"Ne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(qcl::csDropDownList, false);
+    box->SetItemIndex(0);
+    TNotifyCounter valueChanges, changes;
+    box->OnValueChanged = valueChanges.Event();
+    box->OnChange = changes.Event();
+    ShowFocused(box);
+    c.select();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->SelectedText(), c.selected);
+    EXPECT_EQ(changes.Count, 1);
+    EXPECT_EQ(valueChanges.Count, 1);
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
   FSource.SetAutoEdit(false);
   auto* box = YesNo(qcl::csDropDownList);
@@ -139,6 +176,19 @@ TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
   FWs.PressKey(vcl::VK_RETURN);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(box->SelectedText(), u"Ne");
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  box->Free();
+  // A box with an edit part takes no typing, Backspace or pasting either.
+  auto* typed = YesNo(qcl::csDropDown);
+  ShowFocused(typed);
+  FWs.TypeText(u"xA");
+  FWs.PressKey(vcl::VK_BACK);
+  vcl::Clipboard()->SetAsText(u"Ano");
+  FWs.PressKey(u'V', vcl::ssCtrl);
+  FWs.TypeText(u"\b\x16\x18");  // Backspace, Ctrl+V and Ctrl+X as the characters they type
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(typed->Text(), u"N") << "a drop-down box shows the raw value";
   EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
   EXPECT_EQ(FData.State(), vcl::dsBrowse);
 }
@@ -215,6 +265,65 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
   EXPECT_EQ(box->Items()->Strings(2), u"Praha");
   EXPECT_EQ(box->Values()->Strings(0), u"Plzeň");
   EXPECT_EQ(box->Values()->Strings(2), u"Praha");
+  // An unbound box keeps the item it had, at its new place.
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* unbound = YesNo(style, false);
+    unbound->SetItemIndex(1);  // Ne
+    unbound->SortItems();
+    EXPECT_EQ(unbound->Items()->Strings(1), u"Ne");
+    unbound->AddItem(u"Ale");
+    unbound->SetItemIndex(1);  // Ne
+    unbound->SortItems();
+    EXPECT_EQ(unbound->ItemIndex(), 2);
+    EXPECT_EQ(unbound->SelectedText(), u"Ne");
+    EXPECT_EQ(unbound->Text(), u"Ne");
+    unbound->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ASortedBoxPutsEachAddedItemAndItsValueInPlace) {
+  const auto items = [](const qcl::TQCLComboBox* ABox) {
+    std::string all;
+    for (Integer i = 0; i < ABox->ItemCount(); ++i) all += U8(ABox->Item(i)) + "|";
+    return all;
+  };
+  // Switching on sorts the items as SortItems does; the box keeps its item.
+  auto* plain = new qcl::TQCLComboBox(FForm);
+  plain->SetParent(FForm);
+  plain->SetStyle(qcl::csDropDownList);
+  plain->AddItem(u"Plzeň");
+  plain->AddItem(u"brno");
+  plain->SetItemIndex(0);
+  plain->SetSorted(true);
+  EXPECT_EQ(items(plain), "brno|Plzeň|") << "case ignored";
+  EXPECT_EQ(U8(plain->SelectedText()), "Plzeň");
+  // Items added to a sorted box take their places, their values with them.
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetStyle(qcl::csDropDownList);
+  box->SetSorted(true);
+  box->AddItem(u"Plzeň", u"P");
+  box->AddItem(u"brno", u"B");
+  box->AddItem(u"Praha", u"A");
+  box->AddItem(u"Brno", u"C");
+  box->AddItem(u"Aš", u"S");
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"Aš", "S"}, {"Brno", "C"}, {"brno", "B"}, {"Plzeň", "P"}, {"Praha", "A"}};
+  ASSERT_EQ(box->ItemCount(), 5) << "an item equal to another is kept";
+  for (Integer i = 0; i < box->ItemCount(); ++i) {
+    EXPECT_EQ(U8(box->Item(i)), expected[static_cast<size_t>(i)].first);
+    EXPECT_EQ(U8(box->Value(i)), expected[static_cast<size_t>(i)].second) << "each value stays with its item";
+  }
+  // SetItems keeps the box's own sorting, whatever the list it copies.
+  vcl::TStringList unsorted;
+  for (const char16_t* t : {u"Zlín", u"Cheb"}) unsorted.Add(t);
+  box->SetItems(unsorted);
+  EXPECT_TRUE(box->Sorted());
+  EXPECT_EQ(items(box), "Cheb|Zlín|");
+  box->SetSorted(false);
+  box->AddItem(u"Aš");
+  EXPECT_EQ(U8(box->Item(2)), "Aš") << "unsorted again: appended";
 }
 
 TEST_F(ComboBoxTest, ThePlatformsBoxKeepsItsSelectionWhenItsWindowIsMadeAgain) {
@@ -306,6 +415,23 @@ TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLe
   EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"Q") << "a typed value is written when the box is left";
 }
 
+TEST_F(ComboBoxTest, AClipboardMessageToTheBoxsOwnWindowRunsOnlyTheGuardedSteps) {
+  vcl::Clipboard()->SetAsText(u"Ano");
+  auto* box = YesNo(qcl::csDropDown);
+  ShowFocused(box);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  EXPECT_EQ(FData.State(), vcl::dsEdit) << "the link was asked to edit";
+  EXPECT_EQ(box->Text(), u"N") << "no text operation";
+  FData.Cancel();
+  box->Free();
+  // A box without edit part stops at the first step.
+  auto* list = YesNo(qcl::csDropDownList);
+  ShowFocused(list);
+  list->Perform(vcl::WM_CLEAR, 0, 0);
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(list->SelectedText(), u"Ne");
+}
+
 TEST_F(ComboBoxTest, AReadOnlyBoxTakesNoTypingNorClipboardChange) {
   vcl::Clipboard()->SetAsText(u"vloženo");
   auto* box = new qcl::TQCLComboBox(FForm);
@@ -384,6 +510,69 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
   }
 }
 
+TEST_F(ComboBoxTest, UnderTheStyleTheButtonShowsTheComponentImageOfItsState) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
+  TScopedPlatformStyle style;
+  struct Case {
+    const char* what;
+    bool enabled, focused;
+    Integer mouseX;  // -1: the mouse stays away; else it moves to (mouseX, 10) of the box
+    Integer glyph;
+  };
+  const Case cases[] = {
+      {"normal", true, false, -1, 2},
+      {"focused", true, true, -1, 3},
+      {"hot: the mouse on the button", true, false, 110, 4},
+      {"hot: the mouse on the text", true, false, 30, 4},
+      {"hot and focused", true, true, 110, 5},
+      {"disabled", false, false, -1, 0},
+  };
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  std::vector<std::vector<vcl::TColorRef>> shown;  // the button's pixels, per case
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(qcl::csDropDownList, false);
+    box->SetItemIndex(0);
+    ShowFocused(c.focused ? static_cast<vcl::TWinControl*>(box) : other);
+    box->SetEnabled(c.enabled);
+    vcl::Application()->ProcessMessages();
+    if (c.mouseX >= 0) {
+      box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(c.mouseX, 10));
+      vcl::Application()->ProcessMessages();  // the box repaints itself, nobody else asks it to
+    }
+    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->ButtonImages(), nullptr);
+    ASSERT_TRUE(hook->HasButtonGlyph()) << "the component images hold the button's glyphs";
+    EXPECT_EQ(hook->ButtonStateIndex(), c.glyph);
+    // Glyph n stands at the top-left corner of the button: each of its pixels on the screen.
+    vcl::TBitmap glyph;
+    qcl::LoadFromImageList(glyph, hook->ButtonImages(), c.glyph, vcl::TColor(0xFF00FF));
+    const vcl::TRect b = hook->DropButtonRect();
+    Integer ink = 0, wrong = 0;
+    std::vector<vcl::TColorRef> pixels;
+    for (Integer y = 0; y < std::min(b.Height(), glyph.Height()); ++y)
+      for (Integer x = 0; x < std::min(b.Width(), glyph.Width()); ++x) {
+        const vcl::TColorRef onScreen = FWs.PixelAt(box->Handle(), {b.Left + x, b.Top + y});
+        pixels.push_back(onScreen);
+        const auto want = static_cast<vcl::TColorRef>(glyph.Canvas()->Pixel(x, y));
+        if (want == 0xFF00FF) continue;
+        ++ink;
+        if (onScreen != want) ++wrong;
+      }
+    EXPECT_GT(ink, 10) << "the glyph draws something";
+    EXPECT_EQ(wrong, 0) << "pixels of the button that differ from glyph " << c.glyph;
+    shown.push_back(std::move(pixels));
+    box->Free();
+  }
+  // Each state looks different from the one before it in the table (both hot cases look alike).
+  for (size_t i = 1; i < shown.size(); ++i)
+    if (cases[i].glyph != cases[i - 1].glyph) EXPECT_NE(shown[i], shown[i - 1]) << cases[i].what;
+}
+
 TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
   struct Step {
     const char16_t* typed;
@@ -434,8 +623,12 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     const char16_t* typed;
     bool droppedAfter;
     const char16_t* selected;
+    bool autoComplete = true;
   };
   const Case cases[] = {
+      {"without AutoComplete a list-only box steps by the letter only", qcl::csDropDownList, true, false, u"b", false,
+       u"Brno", false},
+      {"without AutoComplete an edit part only types", qcl::csDropDown, true, false, u"pl", false, u"", false},
       {"a list drops down while typing", qcl::csDropDownList, true, false, u"br", true, u"Brno"},
       {"and closes on the whole item", qcl::csDropDownList, true, true, u"brno", false, u"Brno"},
       {"a part of an item leaves it open", qcl::csDropDownList, true, true, u"br", true, u"Brno"},
@@ -451,6 +644,7 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
     box->SetStyle(c.style);
     box->SetAutoDropDown(c.autoDropDown);
     box->SetAutoCloseUp(c.autoCloseUp);
+    box->SetAutoComplete(c.autoComplete);
     for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
     TNotifyCounter clicks;
     box->OnClick = clicks.Event();
@@ -464,7 +658,7 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
       vcl::Application()->ProcessMessages();
     }
     EXPECT_EQ(U8(box->SelectedText()), U8(c.selected));
-    EXPECT_GE(clicks.Count, 1);
+    if (*c.selected) EXPECT_GE(clicks.Count, 1);
     box->Free();
   }
 }
@@ -615,8 +809,12 @@ struct TOwnerDrawRecorder {
     Drawn.push_back({Index, Rect, State, onCanvas});
     if (!onCanvas) return;
     box->Canvas()->Brush()->SetColor(vcl::clRed);
-    box->Canvas()->FillRect(Rect);
+    vcl::TRect fill = Rect;
+    fill.Inflate(Spill, Spill);
+    box->Canvas()->FillRect(fill);
   }
+  /// How far the handler paints beyond the rectangle it is given.
+  Integer Spill = 0;
   /// The calls for the list's items, in order (not those for the box's own field).
   std::vector<TDrawCall> ListCalls() const {
     std::vector<TDrawCall> out;
@@ -780,6 +978,37 @@ TEST_F(ComboBoxTest, TheWheelScrollsAnOpenListByOneItemANotchAndLeavesTheBoxsIte
   }
 }
 
+TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) {
+  TScopedPlatformStyle style;
+  struct Case {
+    const char* what;
+    int items;
+    bool bar;
+  };
+  const Case cases[] = {{"fewer items than rows", 5, false}, {"as many as rows", 8, false}, {"more", 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(qcl::csDropDownList);
+    for (int i = 1; i <= c.items; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    box->SetDropDownCount(8);
+    ShowFocused(box);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    vcl::TCustomListBox* list = box->List();
+    vcl::TRect bar, up, thumb, down;
+    EXPECT_EQ(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down), c.bar);
+    EXPECT_EQ(list->TopIndex(), 0);
+    // The wheel moves nothing in a list that shows all its items.
+    list->Perform(vcl::WM_MOUSEWHEEL, static_cast<vcl::WPARAM>(static_cast<vcl::Word>(-vcl::WHEEL_DELTA)) << 16, 0);
+    EXPECT_EQ(list->TopIndex(), c.bar ? 1 : 0);
+    box->CloseUp(false);
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
   TScopedPlatformStyle style;
   auto* box = new qcl::TQCLComboBox(FForm);
@@ -810,6 +1039,86 @@ TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArr
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(list->TopIndex(), page + 2) << "an arrow scrolls at each press";
   box->CloseUp(false);
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheLowerTrackAfter50Ms) {
+  TScopedPlatformStyle style;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csDropDownList);
+  for (int i = 1; i <= 80; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetItemIndex(0);
+  box->SetDropDownCount(6);
+  ShowFocused(box);
+  enum TPart { pDownArrow, pUpArrow, pTrackBelow, pTrackAbove };
+  struct Case {
+    const char* what;
+    TPart part;
+    Integer startTop;
+    bool repeatsAt50;
+  };
+  const Case cases[] = {
+      {"the down arrow", pDownArrow, 0, false},
+      {"the up arrow", pUpArrow, 40, false},
+      {"the track above the thumb", pTrackAbove, 70, false},
+      {"the track below the thumb", pTrackBelow, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    vcl::TCustomListBox* list = box->List();
+    list->SetTopIndex(c.startTop);
+    vcl::Application()->ProcessMessages();
+    vcl::TRect bar, up, thumb, down;
+    ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+    const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+    vcl::TRect part = c.part == pDownArrow ? down : c.part == pUpArrow ? up : bar;
+    if (c.part == pTrackBelow) part = {bar.Left, down.Top - 3, bar.Right, down.Top - 1};
+    if (c.part == pTrackAbove) part = {bar.Left, up.Bottom + 1, bar.Right, up.Bottom + 3};
+    const vcl::TPoint at{(part.Left + part.Right) / 2 - ciw.Left, (part.Top + part.Bottom) / 2 - ciw.Top};
+    FWs.MouseMove(list->Handle(), at);
+    FWs.MouseDown(list->Handle(), at);
+    vcl::Application()->ProcessMessages();
+    const Integer pressed = list->TopIndex();
+    ASSERT_NE(pressed, c.startTop) << "the press scrolls once";
+    // The slow start ends by switching to the fast repetition, whose first tick is the next step.
+    FWs.Wait(60);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(list->TopIndex(), pressed) << "60 ms after the press";
+    FWs.Wait(60);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "120 ms after the press";
+    FWs.Wait(190);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(list->TopIndex() != pressed, c.repeatsAt50) << "310 ms after the press: switched, not scrolled";
+    FWs.Wait(60);
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(list->TopIndex(), pressed) << "370 ms after the press";
+    FWs.MouseUp(list->Handle(), at);
+    vcl::Application()->ProcessMessages();
+    box->CloseUp(false);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(ComboBoxTest, TheButtonStaysHotWhileTheMouseIsInTheDroppedList) {
+  TScopedPlatformStyle style;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  ShowFocused(box);
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  box->DropDown();
+  box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(110, 10));
+  ASSERT_TRUE(hook->MouseOnButton());
+  box->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  EXPECT_TRUE(hook->MouseOnButton()) << "left for the dropped list";
+  box->CloseUp(false);
+  box->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(110, 10));
+  ASSERT_TRUE(hook->MouseOnButton());
+  box->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(hook->MouseOnButton()) << "left with the list closed";
 }
 
 TEST_F(ComboBoxTest, ARightToLeftBoxHasItsButtonOnTheLeftAndItsListGrowsToTheLeft) {
@@ -887,6 +1196,15 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
     EXPECT_EQ(rec.Drawn[0].State, 0) << "no selected or focused flag although the box is focused";
     EXPECT_EQ(rec.Drawn[0].Rect, (vcl::TRect{3, 3, hook->DropButtonRect().Left, box->ClientHeight() - 3}));
     EXPECT_EQ(hook->InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+    // What the handler paints beyond its rectangle leaves the frame and the button as they were.
+    rec.Spill = 4;
+    box->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const vcl::TRect item = rec.Drawn.back().Rect;
+    EXPECT_EQ(FWs.PixelAt(box->Handle(), {item.Left + 2, item.Top + 2}), 0x0000FFu);
+    EXPECT_NE(FWs.PixelAt(box->Handle(), {item.Left - 2, item.Top + 2}), 0x0000FFu) << "the frame";
+    EXPECT_NE(FWs.PixelAt(box->Handle(), {item.Right + 2, item.Top + 2}), 0x0000FFu) << "the button";
+    rec.Spill = 0;
     box->SetItemIndex(-1);
     rec.Drawn.clear();
     vcl::Application()->ProcessMessages();
@@ -904,6 +1222,18 @@ TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
   EXPECT_EQ(U8(box->SelectedText()), "Ne");
   EXPECT_TRUE(box->ExecuteAction(&next));
   EXPECT_EQ(U8(box->SelectedText()), "Ano") << "the next record's value";
+  // Updating the action reaches the data source too.
+  struct TCountingNext : TNextAction {
+    int Updates = 0;
+    void UpdateTarget(vcl::TObject* ATarget) override {
+      if (dynamic_cast<vcl::TDataSource*>(ATarget)) ++Updates;
+    }
+  } counted;
+  EXPECT_TRUE(box->UpdateAction(&counted));
+  EXPECT_EQ(counted.Updates, 1);
+  box->SetDataSource(nullptr);
+  EXPECT_FALSE(box->UpdateAction(&counted)) << "unbound: nothing to update";
+  EXPECT_EQ(counted.Updates, 1);
 }
 
 TEST_F(ComboBoxTest, AFreedDataSourceLeavesTheBoxUnbound) {
@@ -1070,6 +1400,40 @@ TEST_F(ComboBoxTest, ACharacterTheFieldRefusesBeepsAndTypesNothing) {
   }
 }
 
+TEST_F(ComboBoxTest, ACharacterANumberFieldRefusesBeepsBeforeTheRecordIsEdited) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Count", vcl::ftInteger, 0);
+  data.Open();
+  data.AppendRecord({vcl::Variant(1)});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDown, qcl::csDropDownList}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(style);
+    box->SetAutoDropDown(true);
+    for (const char16_t* n : {u"1", u"2"}) box->AddItem(n);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Count");
+    ShowFocused(box);
+    const vcl::Cardinal before = vcl::MessageBeepCount();
+    FWs.TypeText(u"x");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::MessageBeepCount() - before, 1u);
+    EXPECT_EQ(data.State(), vcl::dsBrowse) << "a refused character leaves the record as it was";
+    EXPECT_FALSE(box->DroppedDown());
+    FWs.TypeText(u"2");
+    vcl::Application()->ProcessMessages();
+    if (box->DroppedDown()) box->CloseUp(true);
+    EXPECT_EQ(box->Text(), u"2");
+    EXPECT_EQ(data.FieldByName(u"Count").AsInteger(), 2);
+    data.Cancel();
+    box->Free();
+  }
+}
+
 TEST_F(ComboBoxTest, ASimpleBoxsListFollowsTheTypedText) {
   auto* box = SimpleCities(FForm);
   ShowFocused(box);
@@ -1122,6 +1486,322 @@ TEST_F(ComboBoxTest, ABoundBoxWritesTheTypedTextAtOnceAndKeepsTheFocusWithTheTex
   FData.FieldByName(u"Flag").OnSetText = {};
 }
 
+/// A box that counts how often it shows its field's value again.
+class TCountingDataChangeBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int DataChanges = 0;
+
+ protected:
+  void DataChange() override {
+    ++DataChanges;
+    qcl::TQCLComboBox::DataChange();
+  }
+};
+
+TEST_F(ComboBoxTest, ABoundBoxShowsItsFieldAgainOnSetItemsAndValuesButNotOnEachAddedItem) {
+  auto* box = new TCountingDataChangeBox(FForm);
+  box->SetParent(FForm);
+  box->SetStyle(qcl::csDropDownList);
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");  // the field holds N
+  box->DataChanges = 0;
+  for (const char16_t* item : {u"Y", u"N", u"X"}) box->Items()->Add(item);
+  EXPECT_EQ(box->DataChanges, 0) << "adding items does not show the field again";
+  EXPECT_EQ(box->ItemIndex(), -1);
+  vcl::TStringList items;
+  for (const char16_t* item : {u"X", u"N"}) items.Add(item);
+  box->SetItems(items);
+  EXPECT_EQ(box->DataChanges, 1) << "SetItems shows the field's value among the new items";
+  EXPECT_EQ(box->SelectedText(), u"N");
+  box->Items()->Delete(0);
+  EXPECT_EQ(box->DataChanges, 1);
+  EXPECT_EQ(box->ItemIndex(), -1) << "an item that went away takes the selection with it";
+  box->Values()->Add(u"N");
+  EXPECT_EQ(box->DataChanges, 2) << "every change of the values does";
+  EXPECT_EQ(box->SelectedText(), u"N");
+  // An unbound box shows nothing after SetItems.
+  auto* loose = YesNo(qcl::csDropDownList, false);
+  loose->SetItemIndex(1);
+  loose->SetItems(items);
+  EXPECT_EQ(loose->ItemIndex(), -1);
+}
+
+TEST_F(ComboBoxTest, ACharacterOutsideTheBasicPlaneCompletesAndIsDeletedWhole) {
+  const String grin = u"\U0001F601", smile = u"\U0001F600";
+  struct Case {
+    const char* what;
+    std::vector<String> items;
+    String text;  // what the box shows after the character was typed
+    Integer index, selects;
+  };
+  const Case cases[] = {
+      {"the pair completes the item it begins", {smile + u" smích", grin + u" úsměv"}, grin + u" úsměv", 1, 1},
+      {"half of it completes nothing", {smile + u" smích"}, grin, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    for (const String& item : c.items) box->AddItem(item);
+    TNotifyCounter selects;
+    box->OnSelect = selects.Event();
+    ShowFocused(box);
+    // Both halves wait in the queue, as the window system delivers them.
+    for (const vcl::Char half : grin) vcl::PostMessage(box->EditPart()->Handle(), vcl::WM_CHAR, half, 1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(U8(box->Text()), U8(c.text));
+    EXPECT_EQ(box->ItemIndex(), c.index);
+    EXPECT_EQ(selects.Count, c.selects) << "no item chosen for half a character";
+    box->OnSelect = {};
+    box->Free();
+  }
+  // Backspace and Delete take both halves of a pair.
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  ShowFocused(box);
+  box->EditPart()->SetText(u"a" + grin + u"b" + smile);
+  box->EditPart()->SetSelStart(6);
+  FWs.TypeText(u"\b");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), U8(u"a" + grin + u"b"));
+  box->EditPart()->SetSelStart(1);
+  FWs.PressKey(vcl::VK_DELETE);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "ab");
+  FWs.TypeText(u"\b");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "b") << "a character of the basic plane goes alone";
+}
+
+TEST_F(ComboBoxTest, ABoundListOnlyBoxFindsAnItemByAPairTypedAsTwoHalves) {
+  const String grin = u"\U0001F601";
+  auto* box = YesNo(qcl::csDropDownList);
+  box->AddItem(u"\U0001F600", u"X");
+  box->AddItem(grin, u"S");
+  TNotifyCounter selects;
+  box->OnSelect = selects.Event();
+  ShowFocused(box);
+  for (const vcl::Char half : grin) vcl::PostMessage(box->Handle(), vcl::WM_CHAR, half, 1);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->ItemIndex(), 3);
+  EXPECT_EQ(selects.Count, 1) << "the item its first half begins is never chosen";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"S");
+  box->OnSelect = {};
+}
+
+TEST_F(ComboBoxTest, EscapeShowsTheFieldsTextAgainAndSelectsIt) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"N");
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  // The field refuses the text "bad": the box shows what the user typed, the field what it took.
+  struct TRefuse : vcl::TObject {
+    void SetText(vcl::TField* AField, const String& AText) {
+      if (AText == u"bad") throw vcl::EDatabaseError(u"Hodnota odmítnuta");
+      AField->SetAsString(AText);
+    }
+  } refuse;
+  FData.FieldByName(u"Flag").OnSetText = vcl::TFieldSetTextEvent(&refuse, &TRefuse::SetText);
+  ShowFocused(box);
+  box->EditPart()->SelectAll();
+  FWs.TypeText(u"bad");
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(box->Text(), u"bad");
+  ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), u"ba");
+  PressEscape();
+  EXPECT_EQ(box->Text(), u"ba") << "the field's text again";
+  EXPECT_EQ(box->EditPart()->Text(), u"ba");
+  EXPECT_EQ(box->EditPart()->SelLength(), 2) << "the whole text selected";
+  other->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->EditPart()->Focused()) << "nothing refused keeps the focus";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"ba");
+  FData.FieldByName(u"Flag").OnSetText = {};
+}
+
+TEST_F(ComboBoxTest, AKeyThatChangesNothingWritesNothingIntoTheField) {
+  struct Case {
+    const char* what;
+    qcl::TComboBoxStyle style;
+    Integer record;  // 1: N, 3: X (a value no item has)
+    const char16_t* field;
+    const char16_t* key;
+  };
+  const Case cases[] = {
+      {"Escape on a list-only box whose value no item has", qcl::csDropDownList, 3, u"X", u"\x1b"},
+      {"Enter there", qcl::csDropDownList, 3, u"X", u"\r"},
+      {"Escape on a drop-down box showing its raw value", qcl::csDropDown, 1, u"N", u"\x1b"},
+      {"Enter there", qcl::csDropDown, 1, u"N", u"\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FData.SetRecNo(c.record);
+    auto* box = YesNo(c.style);
+    ShowFocused(box);
+    FData.Edit();  // the record is being edited, as by another control of the form
+    ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), c.field);
+    ASSERT_EQ(box->ItemIndex(), -1);
+    FWs.TypeText(c.key);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), c.field) << "the field keeps its value";
+    FData.Cancel();
+    box->Free();
+  }
+}
+
+/// A box whose after-hooks refuse the change, as a descendant checking the pasted text does.
+class TRefusingClipboardBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int Failures = 0;
+
+ protected:
+  void AfterPaste() override { throw vcl::Exception(u"Vložení odmítnuto"); }
+  void AfterCut() override { throw vcl::Exception(u"Vyjmutí odmítnuto"); }
+  void AfterUnboundTextChange() override { throw vcl::Exception(u"Změna odmítnuta"); }
+  void ClipboardActionFailed() override { ++Failures; }
+};
+
+TEST_F(ComboBoxTest, AClipboardChangeTheBoxRefusesIsRolledBack) {
+  struct Case {
+    const char* what;
+    bool bound;
+    vcl::Cardinal message;
+  };
+  const Case cases[] = {
+      {"a paste into a bound box", true, vcl::WM_PASTE},
+      {"a cut from a bound box", true, vcl::WM_CUT},
+      {"a paste into an unbound box", false, vcl::WM_PASTE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::Clipboard()->SetAsText(u"Ano");
+    auto* box = new TRefusingClipboardBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 120, 21);
+    box->AddItem(u"Ne");
+    if (c.bound) {
+      box->SetDataSource(&FSource);
+      box->SetDataField(u"Flag");
+    } else {
+      box->SetItemIndex(0);
+    }
+    ShowFocused(box);
+    box->EditPart()->SelectAll();
+    box->EditPart()->Perform(c.message, 0, 0);
+    vcl::Application()->ProcessMessages();
+    const String shown = c.bound ? u"N" : u"Ne";
+    EXPECT_EQ(box->Text(), shown) << "the text as it was";
+    EXPECT_EQ(box->EditPart()->Text(), shown);
+    EXPECT_EQ(box->EditPart()->SelLength(), static_cast<Integer>(shown.size())) << "and selected";
+    EXPECT_TRUE(box->EditPart()->Focused());
+    EXPECT_EQ(box->Failures, 1);
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N") << "the field unchanged";
+    if (FData.State() == vcl::dsEdit) FData.Cancel();
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, InAReadOnlyBoxTheClipboardMessagesStopBeforeAnyStep) {
+  vcl::Clipboard()->SetAsText(u"Ano");
+  auto* box = new TRefusingClipboardBox(FForm);  // any step after the before-hook counts a failure
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 120, 21);
+  box->AddItem(u"Ne");
+  box->SetItemIndex(0);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  box->SetReadOnly(true);
+  for (const vcl::Cardinal message : {vcl::WM_CUT, vcl::WM_PASTE, vcl::WM_CLEAR, vcl::WM_UNDO}) {
+    box->EditPart()->SelectAll();
+    box->EditPart()->Perform(message, 0, 0);
+    box->Perform(message, 0, 0);
+  }
+  EXPECT_EQ(box->Failures, 0) << "no step ran, nothing was rolled back";
+  EXPECT_EQ(box->Text(), u"Ne");
+}
+
+TEST_F(ComboBoxTest, EachRecordTheBoxShowsTellsOnValueChangedOnce) {
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown, qcl::csSimple}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    FData.First();
+    auto* box = YesNo(style);
+    TNotifyCounter changes;
+    box->OnValueChanged = changes.Event();
+    for (const char16_t* shown : {u"Y", u"X"}) {  // an item's value, then a value no item has
+      changes.Count = 0;
+      FData.Next();
+      EXPECT_EQ(changes.Count, 1) << U8(shown);
+    }
+    box->OnValueChanged = {};
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, SortingABoundBoxShowsItsFieldsItemAtItsNewPlace) {
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetStyle(style);
+    for (const char16_t* item : {u"Y", u"N"}) box->AddItem(item);
+    box->SetDataSource(&FSource);
+    box->SetDataField(u"Flag");
+    ASSERT_EQ(box->ItemIndex(), 1);
+    box->SortItems();
+    EXPECT_EQ(box->ItemIndex(), 0);
+    EXPECT_EQ(box->SelectedText(), u"N") << "the field's value, not the item now at the old place";
+    EXPECT_EQ(box->Text(), u"N");
+    box->Free();
+  }
+}
+
+TEST_F(ComboBoxTest, ASilentAbortWhileWritingOnExitLetsTheFocusLeave) {
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->AddItem(u"N");
+  box->SetDataSource(&FSource);
+  box->SetDataField(u"Flag");
+  auto* other = new qcl::TQCLComboBox(FForm);
+  other->SetParent(FForm);
+  other->SetTop(60);
+  struct TQuietRefuse : vcl::TObject {
+    void SetText(vcl::TField*, const String&) { throw vcl::EAbort(u"Operation aborted"); }
+  } refuse;
+  FData.FieldByName(u"Flag").OnSetText = vcl::TFieldSetTextEvent(&refuse, &TQuietRefuse::SetText);
+  ShowFocused(box);
+  FData.Edit();
+  box->EditPart()->SetText(u"Q");
+  other->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(box->EditPart()->Focused());
+  EXPECT_TRUE(other->EditPart()->Focused()) << "the focus went where it was sent";
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+  FData.FieldByName(u"Flag").OnSetText = {};
+  FData.Cancel();
+}
+
+TEST_F(ComboBoxTest, TheDataLinkControlInterfaceSwitchesTheBoxsLink) {
+  auto* box = YesNo(qcl::csDropDownList);
+  qcl::IQvDataLinkControl* control = box;
+  EXPECT_TRUE(control->GetDataLinkEnabled());
+  control->SetDataLinkEnabled(false);
+  EXPECT_FALSE(control->GetDataLinkEnabled());
+  FData.Next();  // Y
+  EXPECT_EQ(box->SelectedText(), u"Ne") << "a switched-off link shows no record";
+  control->SetDataLinkEnabled(true);
+  EXPECT_EQ(box->SelectedText(), u"Ano") << "switched on, the box reads the record again";
+}
+
 TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {
   struct TLog : vcl::TObject {
     std::vector<std::string> Heard;
@@ -1171,6 +1851,13 @@ class TItemColourStyle : public vcl::TCustomStyle {
   }
   String Name() const override { return u"ItemColours"; }
   const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override {
+    switch (AColor) {
+      case vcl::scComboBox: return static_cast<vcl::TColor>(0x102030);
+      case vcl::scComboBoxDisabled: return static_cast<vcl::TColor>(0x405060);
+      default: return vcl::TCustomStyle::GetStyleColor(AColor);
+    }
+  }
   vcl::TColor GetStyleFontColor(vcl::TStyleFont AFont) const override {
     switch (AFont) {
       case vcl::sfComboBoxItemNormal: return static_cast<vcl::TColor>(0x112233);
@@ -1190,8 +1877,18 @@ TEST_F(ComboBoxTest, TheStyleHookWritesInTheComboItemColours) {
   auto* box = YesNo(qcl::csDropDownList, false);
   qcl::TQCLCustComboBoxStyleHook hook(box);
   EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x112233));
+  EXPECT_EQ(hook.BrushColor(), static_cast<vcl::TColor>(0x102030));
+  // A colour of its own (not a system colour) is the background of the box's inner parts.
+  EXPECT_EQ(hook.InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow));
+  box->SetColor(static_cast<vcl::TColor>(0x00E0F0));
+  EXPECT_EQ(hook.InnerBackColor(), static_cast<vcl::TColor>(0x00E0F0));
   box->SetEnabled(false);
   EXPECT_EQ(hook.FontColor(), static_cast<vcl::TColor>(0x445566));
+  EXPECT_EQ(hook.BrushColor(), static_cast<vcl::TColor>(0x405060));
+  EXPECT_EQ(hook.InnerBackColor(), qcl::NamedStyleColor(u"acl_EditBackDisabled", vcl::clBtnFace));
+  // A hidden box's button counts as normal, whatever its state.
+  box->SetVisible(false);
+  EXPECT_EQ(hook.ButtonStateIndex(), 2);
 }
 
 TEST_F(ComboBoxTest, TheStyleHooksFrameLeavesThePartTheBoxPaintsItself) {

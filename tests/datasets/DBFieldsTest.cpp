@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/FloatFormat.h"
+#include "base/FormatSettings.h"
 #include "base/Streams.h"
 #include "datasets/DB.h"
 
@@ -122,6 +123,44 @@ TEST(Field, OutOfRangeAndUnconvertibleValuesAreRefused) {
   number.Field->SetAsFloat(1);
   number.Field->SetAsString(u"");
   EXPECT_TRUE(number.Field->IsNull());
+}
+
+TEST(Field, NumbersTakeOnlyTheirOwnTypedCharacters) {
+  struct Case {
+    vcl::TFieldType type;
+    const char16_t* taken;
+    const char16_t* refused;
+  };
+  const Case cases[] = {
+      {vcl::ftInteger, u"0123456789+-", u".,eEa ž"},
+      {vcl::ftSmallint, u"09-", u".e"},
+      {vcl::ftLargeint, u"09+", u"E"},
+      {vcl::ftFloat, u"0123456789+-.eE", u",ax ž"},
+      {vcl::ftCurrency, u"09-.e", u",x"},
+      {vcl::ftBCD, u"09+.E", u",x"},
+      {vcl::ftWideString, u"aZ09.,-ž€ ", u""},
+      {vcl::ftBoolean, u"aZ09", u""},
+      {vcl::ftDate, u"09.x", u""},
+  };
+  vcl::TFormatSettings& fs = vcl::FormatSettings();
+  const vcl::Char was = fs.DecimalSeparator;
+  struct TRestore {
+    vcl::TFormatSettings& fs;
+    vcl::Char was;
+    ~TRestore() { fs.DecimalSeparator = was; }
+  } restore{fs, was};
+  fs.DecimalSeparator = u'.';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    TOneField one(c.type, c.type == vcl::ftWideString ? 5 : 0);
+    for (const char16_t* ch = c.taken; *ch; ++ch) EXPECT_TRUE(one.Field->IsValidChar(*ch)) << static_cast<int>(*ch);
+    for (const char16_t* ch = c.refused; *ch; ++ch) EXPECT_FALSE(one.Field->IsValidChar(*ch)) << static_cast<int>(*ch);
+  }
+  // The decimal separator is the one in force.
+  fs.DecimalSeparator = u',';
+  TOneField number(vcl::ftFloat);
+  EXPECT_TRUE(number.Field->IsValidChar(u','));
+  EXPECT_FALSE(number.Field->IsValidChar(u'.'));
 }
 
 TEST(Field, DisplayAndEditText) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "components/ImageListACe.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLBevel.h"
 #include "components/QCLControls.h"
@@ -218,6 +219,19 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   // The focused combo box: its frame in the focused colour on the focused background.
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {1, 10}), Named(u"acl_ControlBasicColorFull"));
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {f.Combo->Width() - 10, 3}), Named(u"acl_EditBackFocused"));
+  // Its drop-down button: the focused state's glyph of the component images, not a drawn arrow.
+  auto* comboHook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(f.Combo);
+  ASSERT_NE(comboHook, nullptr);
+  ASSERT_TRUE(comboHook->HasButtonGlyph());
+  EXPECT_EQ(comboHook->ButtonStateIndex(), 3);
+  {
+    vcl::TBitmap glyph;
+    qcl::LoadFromImageList(glyph, comboHook->ButtonImages(), 3, TColor(0xFF00FF));
+    const vcl::TRect button = comboHook->DropButtonRect();
+    for (const vcl::TPoint at : {vcl::TPoint{7, 6}, vcl::TPoint{7, 9}, vcl::TPoint{4, 6}})
+      EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {button.Left + at.X, button.Top + at.Y}),
+                static_cast<TColor>(vcl::ColorToRGB(glyph.Canvas()->Pixel(at.X, at.Y))));
+  }
   // The dialog's button bar and its default button's rounded frame.
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Bar, {2, 2}), Named(u"acl_PanelBottomInModalDialog"));
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Default, {1, f.Default->Height() / 2}), Named(u"acl_ControlSecondaryColorFull"));
@@ -247,6 +261,25 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
     }
   f.Combo->CloseUp(false);
   Settle();
+  {
+    // The mouse over the focused box's button: the hot focused glyph, on its light plate.
+    const vcl::TRect button = comboHook->DropButtonRect();
+    const vcl::TPoint onScreen = f.Combo->ClientToScreen({button.Left + 7, button.Top + 7});
+    const vcl::TPoint origin = qtpictures::WindowOrigin(f.Form);
+    QWidget* top = TopWidget(u"StylePicture");
+    const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+    QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &move);
+    Settle();
+    EXPECT_EQ(comboHook->ButtonStateIndex(), 5);
+    ASSERT_TRUE(Shot(u"StylePicture", "style_zefa_combo_hot.png"));
+    const QImage hot = top->grab().toImage();
+    vcl::TBitmap glyph;
+    qcl::LoadFromImageList(glyph, comboHook->ButtonImages(), 5, TColor(0xFF00FF));
+    for (const vcl::TPoint p : {vcl::TPoint{3, 3}, vcl::TPoint{7, 6}})
+      EXPECT_EQ(PixelAt(hot, &f.Form, f.Combo, {button.Left + p.X, button.Top + p.Y}),
+                static_cast<TColor>(vcl::ColorToRGB(glyph.Canvas()->Pixel(p.X, p.Y))));
+  }
 
   // Back to the system look: the hooks go, the system's colours come back.
   FStyles->SetSystemStyle(false);
