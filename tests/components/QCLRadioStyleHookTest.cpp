@@ -1,7 +1,7 @@
 // Radio buttons and radio groups under the platform's style: the glyph state by button state, the
 // pixels the buttons' hook paints (checked, unchecked, disabled, hot, focused), nothing of the
 // hook's own under the system style, and the radio groups' frames (with and without a caption,
-// from the top edge).
+// from the top edge) under the style and under the system look.
 #include "components/QCLRadioButton.h"
 
 #include "QclTestSupport.h"
@@ -182,6 +182,31 @@ TEST_F(RadioStyleHookTest, RadioGroupsPaintTheirFramesAndTheirButtonsGetTheHook)
     Settle();
     EXPECT_EQ(At(captioned, 0, top), disabled);
   }
+}
+
+TEST_F(RadioStyleHookTest, UnderTheSystemLookAGroupWithoutCaptionCanFrameFromTheTop) {
+  auto* fromTop = new qcl::TQvRadioGroup(FForm);
+  fromTop->SetParent(FForm);
+  fromTop->SetBounds(10, 10, 200, 90);
+  fromTop->SetDrawFrameFromTop(true);
+  auto* level = new qcl::TQvRadioGroup(FForm);
+  level->SetParent(FForm);
+  level->SetBounds(220, 10, 200, 90);
+  Settle();
+  vcl::TCanvas measure;
+  measure.Font()->Assign(*level->Font());
+  const Integer wy = measure.TextHeight(u"Wy");
+  const TColorRef highlight = Rgb(vcl::clBtnHighlight), shadow = Rgb(vcl::clBtnShadow);
+  // From the top edge: the highlight line in the first row.
+  EXPECT_EQ(At(fromTop, 50, 0), highlight);
+  // Otherwise the frame starts half a text line lower, level with captioned groups.
+  EXPECT_EQ(At(level, 50, 0), Rgb(level->Color()));
+  EXPECT_EQ(At(level, 50, wy / 2 - 1), shadow);
+  // A caption brings the frame of a group that asked for the top down to its line.
+  fromTop->SetCaption(u"Druh");
+  Settle();
+  EXPECT_NE(At(fromTop, 50, 0), highlight);
+  EXPECT_EQ(At(fromTop, 50, wy / 2 - 1), shadow);
 }
 
 }  // namespace
