@@ -4,8 +4,6 @@
 // line says how the time grows with the count).
 #include <benchmark/benchmark.h>
 
-#include <map>
-
 #include "base/SysUtils.h"
 #include "components/QCLActionListController.h"
 #include "ui/Forms.h"
@@ -22,10 +20,11 @@ vcl::THeadlessWindowSystem& WS() {
 }
 
 struct TScene {
+  Integer Actions = 0;
   vcl::TForm* Form = nullptr;
   qcl::TQvActionListController* Controller = nullptr;
 
-  explicit TScene(Integer AActions) {
+  explicit TScene(Integer AActions) : Actions(AActions) {
     static vcl::TScopedWindowSystem installed(&WS());
     Form = new vcl::TForm(nullptr);
     Form->SetBounds(0, 0, 640, 480);
@@ -48,13 +47,19 @@ struct TScene {
   }
 };
 
-/// The scenes live until the process ends: freeing them after the window system's own statics went
-/// away would reach windows that are gone.
+/// One scene at a time: the scene of another count is freed (with its form, while the window system
+/// runs) before the next is made, so each count is measured over a heap that holds its own scene
+/// only. The last scene lives until the process ends: freeing it after the window system's own
+/// statics went away would reach windows that are gone.
 TScene& Scene(Integer AActions) {
-  static std::map<Integer, TScene*> scenes;
-  TScene*& s = scenes[AActions];
-  if (!s) s = new TScene(AActions);
-  return *s;
+  static TScene* scene = nullptr;
+  if (scene && scene->Actions != AActions) {
+    scene->Form->Free();
+    delete scene;
+    scene = nullptr;
+  }
+  if (!scene) scene = new TScene(AActions);
+  return *scene;
 }
 
 void BM_RefreshActions(benchmark::State& state) {

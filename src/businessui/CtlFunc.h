@@ -30,6 +30,9 @@ class TQvParameters;
 namespace qvcl {
 class TQVclCustomDBGrid;
 }
+namespace qcl {
+class TQCLCustComboBox;
+}
 
 namespace businessui {
 
@@ -100,6 +103,12 @@ vcl::TControl* FindControlByName(const vcl::TWinControl* AParent, vcl::StringVie
 /// The first item below AItem (AItem itself not compared; depth-first) whose Name equals AName
 /// without regard to case; null when none or without AItem.
 vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* AItem);
+
+/// Fills AComboBox with AItems in order (what it held goes). A TQCLComboBox that is bound (data
+/// field and data source set), or any when AForceValues is set, also gets one value per item: "0",
+/// "1", ... (its values are emptied first); another keeps its values.
+void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::span<const vcl::String> AItems, bool AForceValues);
+void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::initializer_list<vcl::String> AItems, bool AForceValues);
 
 /// Widens or sets one column so that the columns fill AGrid's client width: AIndex out of range
 /// means the last column, a negative AWidth the column's default width.

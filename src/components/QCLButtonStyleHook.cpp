@@ -3,6 +3,7 @@
 
 #include "components/QCLControls.h"
 #include "components/QCLEdit.h"
+#include "components/QCLStyleHooks.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/Styles.h"
@@ -107,19 +108,11 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   TRect drawn = t;
   ACanvas.TextRect(drawn, caption, align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
   // The accelerator's own underline, 2 pixels above the text's underline.
-  if (accel >= 0 && accel < static_cast<vcl::Integer>(caption.size())) {
-    const vcl::Integer whole = ACanvas.TextWidth(caption);
-    const vcl::Integer x = align == vcl::tfLeft    ? t.Left
-                           : align == vcl::tfRight ? t.Right - whole
-                                                   : t.Left + (t.Width() - whole) / 2;
-    const vcl::Integer ux = x + ACanvas.TextWidth(vcl::StringView(caption).substr(0, static_cast<size_t>(accel)));
-    const vcl::Integer uw = ACanvas.TextWidth(vcl::StringView(caption).substr(static_cast<size_t>(accel), 1));
-    if (ux + uw <= t.Right) {
-      ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
-      ACanvas.MoveTo(ux, t.Bottom - 3);
-      ACanvas.LineTo(ux + uw, t.Bottom - 3);
-    }
-  }
+  const vcl::Integer whole = ACanvas.TextWidth(caption);
+  const vcl::Integer x = align == vcl::tfLeft    ? t.Left
+                         : align == vcl::tfRight ? t.Right - whole
+                                                 : t.Left + (t.Width() - whole) / 2;
+  DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 

@@ -9,6 +9,20 @@
 
 namespace qcl {
 
+void PaintStyledGroupFrame(vcl::TCanvas& ACanvas, vcl::TControl& AControl, const vcl::TRect& AFrame,
+                           const vcl::TRect& ACaption, bool AGap) {
+  ACanvas.Brush()->SetColor(AControl.Color());
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+  ACanvas.FillRect(AControl.ClientRect());
+  const vcl::TRect& f = AFrame;
+  const vcl::Integer gapFrom = AGap ? std::max(ACaption.Left - 5, 0) : f.Left;
+  const vcl::Integer gapTo = AGap ? std::min(ACaption.Right + 5, f.Right - 5) : f.Left;
+  ACanvas.Pen()->SetStyle(vcl::psSolid);
+  ACanvas.Pen()->SetColor(vcl::StyleServices()->GetStyleColor(AControl.Enabled() ? vcl::scBorder : vcl::scButtonDisabled));
+  ACanvas.Polyline({{gapFrom, f.Top}, {f.Left, f.Top}, {f.Left, f.Bottom - 1}, {f.Right - 1, f.Bottom - 1},
+                    {f.Right - 1, f.Top}, {gapTo - 1, f.Top}});
+}
+
 void TQCLCustGroupBox::SetRightToLeft(bool AValue) {
   FRightToLeft = AValue;
   Invalidate();
@@ -31,20 +45,11 @@ void TQCLCustGroupBox::Paint() {
     return;
   }
   vcl::TCanvas& c = *Canvas();
-  c.Brush()->SetColor(Color());
-  c.Brush()->SetStyle(vcl::bsSolid);
-  c.FillRect(ClientRect());
   const vcl::TRect caption = CaptionRect();
   vcl::TRect frame = vcl::Rect(0, caption.Height() / 2 + 1, Width(), Height());
   const vcl::String text = vcl::StripAccelChars(Caption());
-  const bool blank = vcl::Trim(text).empty();
   if (text.empty()) frame.Top += caption.Height() / 2;
-  // The frame in the style's border colour, with the gap for the caption.
-  const vcl::Integer gapFrom = blank ? frame.Left : std::max(caption.Left - 5, 0);
-  const vcl::Integer gapTo = blank ? frame.Left : std::min(caption.Right + 5, frame.Right - 5);
-  c.Pen()->SetColor(vcl::StyleServices()->GetStyleColor(Enabled() ? vcl::scBorder : vcl::scButtonDisabled));
-  c.Polyline({{gapFrom, frame.Top}, {frame.Left, frame.Top}, {frame.Left, frame.Bottom - 1},
-              {frame.Right - 1, frame.Bottom - 1}, {frame.Right - 1, frame.Top}, {gapTo - 1, frame.Top}});
+  PaintStyledGroupFrame(c, *this, frame, caption, !vcl::Trim(text).empty());
   c.Font()->Assign(*Font());
   c.Font()->SetColor(QCLNamedColors::Get(Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
   c.Brush()->SetStyle(vcl::bsClear);

@@ -14,6 +14,14 @@
 
 namespace qcl {
 
+/// Paints the background and frame of a group (group box or radio group) under a custom style on
+/// ACanvas: AControl's colour over its client area, then AFrame's outline in the style's border
+/// colour (its disabled-button colour while AControl is disabled), open at the top from 5 pixels
+/// before ACaption (not before the left edge) to 5 pixels after it (not past AFrame's right edge
+/// less 5) when AGap is set.
+void PaintStyledGroupFrame(vcl::TCanvas& ACanvas, vcl::TControl& AControl, const vcl::TRect& AFrame,
+                           const vcl::TRect& ACaption, bool AGap);
+
 class TQCLCustGroupBox : public vcl::TCustomGroupBox {
   VCL_CLASS(TQCLCustGroupBox, vcl::TCustomGroupBox)
  public:

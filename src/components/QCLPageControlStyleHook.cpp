@@ -9,6 +9,7 @@
 #include "components/QCLFunc.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLOverlapControl.h"
+#include "components/QCLStyleHooks.h"
 #include "ui/StdButtons.h"
 #include "ui/WindowHandles.h"
 
@@ -256,19 +257,7 @@ void TQCLPageControlStyleHook::WndProc(TMessage& M) {
       return;
     }
     case vcl::WM_PAINT: {
-      vcl::TPaintStruct ps;
-      auto* device = reinterpret_cast<vcl::IPaintDevice*>(M.WParam);
-      if (!device) {
-        ps = vcl::BeginPaint(FControl->Handle());
-        device = ps.Device;
-      }
-      if (device) {
-        vcl::TCanvas canvas;
-        canvas.SetDevice(device);
-        Paint(canvas);
-        FControl->PaintControls(*device, nullptr);
-      }
-      if (!M.WParam) vcl::EndPaint(FControl->Handle(), ps);
+      PaintHookedWindow(FControl, M, [this](vcl::TCanvas& ACanvas) { Paint(ACanvas); });
       return;
     }
     case vcl::WM_MOUSEMOVE: {

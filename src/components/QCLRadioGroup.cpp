@@ -3,10 +3,15 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "components/HelperTComponent.h"
+#include "components/QCLFunc.h"
+#include "components/QCLGroupBox.h"
+#include "components/QCLNamedColors.h"
 #include "datasets/DB.h"
 #include "memdata/ProtectedField.h"
 #include "ui/Graphics.h"
+#include "ui/Menus.h"
 
 namespace qcl {
 
@@ -222,6 +227,42 @@ void TQvRadioGroup::Paint() {
   Canvas()->FrameRect(vcl::TRect{1, 0, client.Right, client.Bottom});
   Canvas()->Brush()->SetColor(vcl::clBtnShadow);
   Canvas()->FrameRect(vcl::TRect{0, -1, client.Right - 1, client.Bottom - 1});
+}
+
+vcl::TRect TQCLRadioGrouptStyleHook::CaptionRect(vcl::TCanvas& ACanvas) {
+  ACanvas.Font()->Assign(*Control()->Font());
+  const vcl::String caption = vcl::StripAccelChars(Control()->Caption());
+  if (caption.empty()) return {10, 0, 10, IsFrameFromTop() ? 0 : ACanvas.TextHeight(u"Wy")};
+  const vcl::TSize size = ACanvas.TextExtent(caption);
+  return {10, 0, size.cx + 10, size.cy};
+}
+
+vcl::TRect TQCLRadioGrouptStyleHook::FrameRect(vcl::TCanvas& ACanvas) {
+  const vcl::TRect caption = CaptionRect(ACanvas);
+  const vcl::String text = vcl::StripAccelChars(Control()->Caption());
+  const Integer textHeight = text.empty() ? 0 : caption.Height();
+  vcl::TRect frame{0, textHeight / 2 + 1, Control()->ClientWidth(), Control()->ClientHeight()};
+  if (text.empty()) frame.Top = IsFrameFromTop() ? 0 : frame.Top + caption.Height() / 2;
+  return frame;
+}
+
+void TQCLRadioGrouptStyleHook::Paint(vcl::TCanvas& ACanvas) {
+  vcl::TWinControl* control = Control();
+  const vcl::TRect caption = CaptionRect(ACanvas);
+  Integer accel = -1;
+  const String text = vcl::StripAmpersands(control->Caption(), accel);
+  PaintStyledGroupFrame(ACanvas, *control, FrameRect(ACanvas), caption, !vcl::Trim(text).empty());
+  if (text.empty()) return;
+  ACanvas.Font()->SetColor(QCLNamedColors::Get(control->Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
+  ACanvas.Brush()->SetStyle(vcl::bsClear);
+  CFxCanvas::TextRectCondens(&ACanvas, caption, text, vcl::tfCenter | vcl::tfSingleLine);
+  DrawHotKeyUnderline(ACanvas, text, accel, caption.Left, caption.Bottom - 2, caption.Right);
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
+}
+
+bool TQvRadioGrouptStyleHook::IsFrameFromTop() const {
+  const auto* group = dynamic_cast<const TQvRadioGroup*>(Control());
+  return group && group->DrawFrameFromTop();
 }
 
 }  // namespace qcl

@@ -4,7 +4,9 @@
 // (DataSource, DataField) the field's value chooses the button and a chosen button writes its value
 // into the record at once; a field the data protection refuses keeps the group read-only, one the
 // user may not see reads "*****" (no button). TQvRadioGroup can draw its frame from the very top
-// when it has no caption.
+// when it has no caption. Under a custom style TQCLRadioGrouptStyleHook paints a group's frame and
+// caption (TQvRadioGrouptStyleHook also the frame from the top); the buttons have their own hook
+// (QCLRadioButton.h).
 //
 //   auto* kind = new qcl::TQvRadioGroup(form);
 //   kind->SetParent(form);
@@ -22,6 +24,7 @@
 
 #include "components/DataLinkControl.h"
 #include "components/DataSetLinks.h"
+#include "components/QCLStyleHooks.h"
 #include "ui/ExtCtrls.h"
 
 namespace qcl {
@@ -142,6 +145,39 @@ class TQvRadioGroup : public TQCLRadioGroup {
 
  private:
   bool FDrawFrameFromTop = false;
+};
+
+/// A radio group's look under a custom style: the frame in the style's colours, open where the
+/// caption is, and the caption condensed in the named colour "acl_StyleFontColor"
+/// ("acl_GlyphFaceEnabled" while disabled).
+class TQCLRadioGrouptStyleHook : public TQCLPaintingStyleHook {
+  VCL_CLASS(TQCLRadioGrouptStyleHook, TQCLPaintingStyleHook)
+ public:
+  using TQCLPaintingStyleHook::TQCLPaintingStyleHook;
+
+  /// The caption's place, in ACanvas's font: (10, 0, W + 10, H) for a caption W x H pixels; for no
+  /// caption W is 0 and H the height of "Wy", or 0 when the frame starts at the top.
+  vcl::TRect CaptionRect(vcl::TCanvas& ACanvas);
+  /// The frame: from half the caption's text height plus one down to the bottom, the full width;
+  /// without a caption half the caption rectangle lower (level with captioned groups), or from the
+  /// top edge when the frame starts at the top.
+  vcl::TRect FrameRect(vcl::TCanvas& ACanvas);
+  /// The background, the frame and the caption.
+  void Paint(vcl::TCanvas& ACanvas) override;
+
+ protected:
+  /// Whether the frame of a group without a caption starts at the top edge; False here.
+  virtual bool IsFrameFromTop() const { return false; }
+};
+
+class TQvRadioGrouptStyleHook : public TQCLRadioGrouptStyleHook {
+  VCL_CLASS(TQvRadioGrouptStyleHook, TQCLRadioGrouptStyleHook)
+ public:
+  using TQCLRadioGrouptStyleHook::TQCLRadioGrouptStyleHook;
+
+ protected:
+  /// A TQvRadioGroup's DrawFrameFromTop.
+  bool IsFrameFromTop() const override;
 };
 
 }  // namespace qcl

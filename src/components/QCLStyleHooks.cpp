@@ -16,8 +16,12 @@
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QCLStringGrid.h"
 #include "components/QCLToolBar.h"
+#include "components/QCLRadioButton.h"
+#include "components/QCLRadioGroup.h"
 #include "project/ZefaStylesACe.h"
+#include "ui/StdButtons.h"
 #include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -41,6 +45,10 @@ const THookRegistration kHooks[] = {
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
+    // Every radio button, those of radio groups too; the groups paint their frames.
+    {&vcl::TRadioButton::StaticClass, &vcl::MakeStyleHook<TQCLCustRadioButtonStyleHook>},
+    {&TQCLRadioGroup::StaticClass, &vcl::MakeStyleHook<TQCLRadioGrouptStyleHook>},
+    {&TQvRadioGroup::StaticClass, &vcl::MakeStyleHook<TQvRadioGrouptStyleHook>},
     // Every form: the frame painted in the style.
     {&vcl::TCustomForm::StaticClass, &vcl::MakeStyleHook<TQCLFormStyleHook>},
     {&vcl::TForm::StaticClass, &vcl::MakeStyleHook<TQCLFormStyleHook>},
@@ -55,6 +63,93 @@ void ReloadImages(qrl::IQvApplicationContext* AContext, vcl::Integer AColorForAC
 }
 
 }  // namespace
+
+TQCLPaintingStyleHook::TQCLPaintingStyleHook(vcl::TWinControl* AControl)
+    : FControl(AControl), FOldProc(AControl->WindowProc) {
+  FControl->WindowProc = vcl::TWndMethod(this, &TQCLPaintingStyleHook::WndProc);
+  FControl->Invalidate();
+}
+
+TQCLPaintingStyleHook::~TQCLPaintingStyleHook() { FControl->WindowProc = FOldProc; }
+
+bool TQCLPaintingStyleHook::StyleActive() const { return CustomStyleInForce(); }
+
+void TQCLPaintingStyleHook::WndProc(vcl::TMessage& M) {
+  // The mouse is followed also while the system look paints, so that a style coming later knows it.
+  switch (M.Msg) {
+    case vcl::CM_MOUSEENTER:
+    case vcl::CM_MOUSELEAVE:
+      FMouseIn = M.Msg == vcl::CM_MOUSEENTER;
+      if (!FMouseIn) FMouseDown = false;
+      break;
+    case vcl::WM_LBUTTONDOWN:
+    case vcl::WM_LBUTTONDBLCLK:
+      FMouseDown = true;
+      break;
+    case vcl::WM_LBUTTONUP:
+      FMouseDown = false;
+      break;
+    default: break;
+  }
+  if (!StyleActive()) {
+    FOldProc(M);
+    return;
+  }
+  switch (M.Msg) {
+    case vcl::WM_ERASEBKGND:
+      M.Result = 1;
+      return;
+    case vcl::WM_PAINT:
+      PaintHookedWindow(FControl, M, [this](vcl::TCanvas& ACanvas) {
+        ACanvas.Font()->Assign(*FControl->Font());
+        Paint(ACanvas);
+      });
+      return;
+    case vcl::CM_MOUSEENTER:
+    case vcl::CM_MOUSELEAVE:
+    case vcl::WM_LBUTTONDOWN:
+    case vcl::WM_LBUTTONDBLCLK:
+    case vcl::WM_LBUTTONUP:
+    case vcl::WM_SETFOCUS:
+    case vcl::WM_KILLFOCUS:
+    case vcl::CM_ENABLEDCHANGED:
+    case vcl::CM_TEXTCHANGED:
+      FOldProc(M);
+      FControl->Invalidate();
+      return;
+    default:
+      FOldProc(M);
+  }
+}
+
+void PaintHookedWindow(vcl::TWinControl* AControl, vcl::TMessage& AMessage,
+                       const std::function<void(vcl::TCanvas&)>& APaint) {
+  vcl::TPaintStruct ps;
+  auto* device = reinterpret_cast<vcl::IPaintDevice*>(AMessage.WParam);
+  if (!device) {
+    ps = vcl::BeginPaint(AControl->Handle());
+    device = ps.Device;
+  }
+  if (device) {
+    vcl::TCanvas canvas;
+    canvas.SetDevice(device);
+    APaint(canvas);
+    AControl->PaintControls(*device, nullptr);
+  }
+  if (!AMessage.WParam) vcl::EndPaint(AControl->Handle(), ps);
+}
+
+void DrawHotKeyUnderline(vcl::TCanvas& ACanvas, vcl::StringView ACaption, vcl::Integer AAccel, vcl::Integer AX,
+                         vcl::Integer AY, vcl::Integer ARight) {
+  if (AAccel < 0 || AAccel >= static_cast<vcl::Integer>(ACaption.size())) return;
+  const vcl::Integer x = AX + ACanvas.TextWidth(ACaption.substr(0, static_cast<size_t>(AAccel)));
+  const vcl::Integer w = ACanvas.TextWidth(ACaption.substr(static_cast<size_t>(AAccel), 1));
+  if (x + w > ARight) return;
+  ACanvas.Pen()->SetStyle(vcl::psSolid);
+  ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+  ACanvas.MoveTo(x, AY);
+  ACanvas.LineTo(x + w, AY);
+}
 
 void RegisterQCLStyleHooks() {
   for (const THookRegistration& h : kHooks) vcl::TStyleManager::RegisterStyleHook(h.ControlClass(), h.Factory);

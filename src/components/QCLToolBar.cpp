@@ -5,6 +5,7 @@
 #include "base/ScopeGuard.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLEdit.h"
+#include "components/QCLStyleHooks.h"
 #include "ui/Actions.h"
 #include "ui/StdButtons.h"
 #include "ui/Styles.h"
@@ -311,22 +312,9 @@ void TQCLToolBarStyleHook::WndProc(TMessage& M) {
     case vcl::WM_ERASEBKGND:
       M.Result = 1;
       return;
-    case vcl::WM_PAINT: {
-      vcl::TPaintStruct ps;
-      auto* device = reinterpret_cast<vcl::IPaintDevice*>(M.WParam);
-      if (!device) {
-        ps = vcl::BeginPaint(FControl->Handle());
-        device = ps.Device;
-      }
-      if (device) {
-        TCanvas canvas;
-        canvas.SetDevice(device);
-        Paint(canvas);
-        FControl->PaintControls(*device, nullptr);
-      }
-      if (!M.WParam) vcl::EndPaint(FControl->Handle(), ps);
+    case vcl::WM_PAINT:
+      PaintHookedWindow(FControl, M, [this](TCanvas& ACanvas) { Paint(ACanvas); });
       return;
-    }
     case vcl::WM_MOUSEMOVE: {
       FOldProc(M);
       FMouseInControl = true;

@@ -360,6 +360,12 @@ void TCustomRadioGroup::AlignControls(TControl* AControl, TRect& ARect) {
   }
 }
 
+void TCustomRadioGroup::CMTextChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  Realign();
+  Invalidate();
+}
+
 void TCustomRadioGroup::Paint() {
   const TRect client = ClientRect();
   Canvas()->Brush()->SetColor(Color());

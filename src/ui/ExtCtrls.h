@@ -168,6 +168,7 @@ class TStringList;
 /// whenever Items change.
 class TCustomRadioGroup : public TCustomControl {
   VCL_CLASS(TCustomRadioGroup, TCustomControl)
+  VCL_MESSAGE_HANDLERS(TCustomRadioGroup, TCustomControl, {CM_TEXTCHANGED, &TCustomRadioGroup::CMTextChanged})
  public:
   /// 185 x 105 pixels, one column, no item.
   explicit TCustomRadioGroup(TComponent* AOwner = nullptr);
@@ -192,6 +193,8 @@ class TCustomRadioGroup : public TCustomControl {
   virtual void ButtonsRebuilt() {}
   void Paint() override;
   void AlignControls(TControl* AControl, TRect& ARect) override;
+  /// A new caption lays the buttons out again and repaints the frame.
+  void CMTextChanged(TMessage& M);
 
  private:
   void ItemsChanged(TObject* Sender);

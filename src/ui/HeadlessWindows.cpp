@@ -12,7 +12,11 @@ String Num(Integer V) {
 }
 }  // namespace
 
-THeadlessWindowSystem::THeadlessWindowSystem() = default;
+// The logs have their whole room from the start: a log that only ever trims its front never moves.
+THeadlessWindowSystem::THeadlessWindowSystem() {
+  FLog.reserve(kLogLimit + 1);
+  FEvents.reserve(kLogLimit + 1);
+}
 
 THeadlessWindowSystem::~THeadlessWindowSystem() {
   if (WindowSystem() == this) SetWindowSystem(nullptr);
@@ -188,6 +192,16 @@ String THeadlessWindowSystem::WindowCaption(HWND AWindow) const {
 
 // ---- IWindowSystem -----------------------------------------------------------------------------
 
+void THeadlessWindowSystem::Bound(std::vector<String>& ALog) {
+  if (ALog.size() <= kLogLimit) return;
+  ALog.erase(ALog.begin(), ALog.begin() + static_cast<std::ptrdiff_t>(ALog.size() - kLogLimit / 2));
+}
+
+void THeadlessWindowSystem::AddEvent(String AEvent) {
+  FEvents.push_back(std::move(AEvent));
+  Bound(FEvents);
+}
+
 void THeadlessWindowSystem::CreateWindow(HWND AWindow, const TWindowSpec& S) {
   TWin w;
   w.Parent = S.Parent;
@@ -196,12 +210,12 @@ void THeadlessWindowSystem::CreateWindow(HWND AWindow, const TWindowSpec& S) {
   w.Name = S.Name.empty() ? String(u"window") : S.Name;
   w.Caption = S.Caption;
   if (!S.Parent) w.Surface.Resize(S.ClientRect.Width(), S.ClientRect.Height(), 0xFFFFFFFF);
-  FEvents.push_back(u"create " + w.Name);
+  AddEvent(u"create " + w.Name);
   FWindows[AWindow] = std::move(w);
 }
 
 void THeadlessWindowSystem::DestroyWindow(HWND AWindow) {
-  if (TWin* w = Find(AWindow)) FEvents.push_back(u"destroy " + w->Name);
+  if (TWin* w = Find(AWindow)) AddEvent(u"destroy " + w->Name);
   FWindows.erase(AWindow);
   if (FFocus == AWindow) FFocus = 0;
   if (FCaretWindow == AWindow) {
@@ -229,7 +243,7 @@ void THeadlessWindowSystem::ShowWindow(HWND AWindow, bool AVisible) {
   TWin* w = Find(AWindow);
   if (!w || w->Visible == AVisible) return;
   w->Visible = AVisible;
-  FEvents.push_back((AVisible ? u"show " : u"hide ") + w->Name);
+  AddEvent((AVisible ? u"show " : u"hide ") + w->Name);
   if (AVisible) w->Update = UnionRect(w->Update, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
 }
 
@@ -257,6 +271,7 @@ bool THeadlessWindowSystem::Paint(HWND AWindow) {
   device.SetOrigin(origin);
   device.SetClipRect(IntersectRect(clip, update));
   FHost->PaintWindow(AWindow, device, update);
+  Bound(FLog);
   return true;
 }
 
@@ -278,6 +293,7 @@ void THeadlessWindowSystem::ScrollWindow(HWND AWindow, Integer ADX, Integer ADY,
   TWin* w = Find(AWindow);
   if (!w) return;
   FLog.push_back(w->Name + u": ScrollWindow " + Num(ADX) + u"," + Num(ADY));
+  Bound(FLog);
   TPoint origin;
   HWND top = 0;
   TRect visible;

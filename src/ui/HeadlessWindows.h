@@ -14,7 +14,9 @@
 //   ws.Advance(500);                             // half a second later: timers due fire
 //
 // Log lines are "<window name>: <operation>" with the recording device's operation texts
-// (PaintDevices.h), and "ScrollWindow <dx>,<dy>". Main thread only.
+// (PaintDevices.h), and "ScrollWindow <dx>,<dy>". The paint log and the window events keep the
+// latest entries only (kLogLimit each), so a long headless run does not grow without bound. Main
+// thread only.
 #pragma once
 
 #include <deque>
@@ -65,7 +67,10 @@ class THeadlessWindowSystem : public IWindowSystem {
   size_t PendingInput() const noexcept { return FInput.size(); }
 
   // --- what can be looked at
-  /// Every paint operation so far.
+  /// The most entries the paint log and the window events keep: past it the older half of the log
+  /// is dropped.
+  static constexpr size_t kLogLimit = size_t{1} << 16;
+  /// The paint operations so far (the latest kLogLimit at most).
   const std::vector<String>& PaintLog() const noexcept { return FLog; }
   void ClearPaintLog() { FLog.clear(); }
   /// The colour at APos (client coordinates) of AWindow as painted on its top-level window; 0 outside.
@@ -87,7 +92,8 @@ class THeadlessWindowSystem : public IWindowSystem {
   /// Whether the window is shown, and its caption.
   bool IsShown(HWND AWindow) const;
   String WindowCaption(HWND AWindow) const;
-  /// Window events in order: "create <name>", "show <name>", "hide <name>", "destroy <name>".
+  /// Window events in order: "create <name>", "show <name>", "hide <name>", "destroy <name>" (the
+  /// latest kLogLimit at most).
   const std::vector<String>& WindowEvents() const noexcept { return FEvents; }
   /// The frame of top-level windows (8, 31, 8, 8 at first).
   void SetFrameInsets(const TRect& AValue) noexcept { FFrame = AValue; }
@@ -153,6 +159,9 @@ class THeadlessWindowSystem : public IWindowSystem {
   bool Paint(HWND AWindow);
   bool PaintAll();
   void Enqueue(std::function<void()> AStep) { FInput.push_back(std::move(AStep)); }
+  /// Drops the older half of ALog once it holds more than kLogLimit entries.
+  static void Bound(std::vector<String>& ALog);
+  void AddEvent(String AEvent);
 
   IWindowHost* FHost = nullptr;
   std::map<HWND, TWin> FWindows;

@@ -1,6 +1,8 @@
 // The style seam: element details and the system look.
 #include "ui/Styles.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 
 namespace vcl {
@@ -82,11 +84,41 @@ bool TCustomStyle::GetElementContentRect(TCanvas* ACanvas, const TThemedElementD
   return DoGetElementContentRect(ACanvas, ADetails, ABounds, AContentRect, ADpi);
 }
 
+bool TCustomStyle::DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const {
+  if (AState < 1 || AState > 8) return false;
+  const bool checked = AState >= 5;
+  const Integer look = (AState - 1) % 4;  // normal, hot, pressed, disabled
+  const auto colour = [this](TStyleColor AColor, TColor AFallback) {
+    const TColor c = GetStyleColor(AColor);
+    return c != clNone ? c : AFallback;
+  };
+  // A round ring as large as R's shorter side allows, centred in R.
+  const Integer size = std::max<Integer>(std::min(R.Width(), R.Height()), 0);
+  const Integer x = R.Left + (R.Width() - size) / 2, y = R.Top + (R.Height() - size) / 2;
+  const TRect ring{x, y, x + size, y + size};
+  ACanvas.Pen()->SetStyle(psSolid);
+  ACanvas.Pen()->SetColor(look == 1 || look == 2 ? clHighlight : look == 3 ? clBtnShadow : colour(scBorder, clWindowFrame));
+  ACanvas.Brush()->SetStyle(bsSolid);
+  ACanvas.Brush()->SetColor(look == 3   ? colour(scButtonDisabled, clBtnFace)
+                            : look == 2 ? colour(scButtonPressed, clBtnFace)
+                                        : colour(scEdit, clWindow));
+  ACanvas.Ellipse(ring);
+  if (checked && size > 8) {
+    const TColor dot = GetStyleFontColor(look == 3 ? sfButtonTextDisabled : sfButtonTextNormal);
+    ACanvas.Pen()->SetColor(dot);
+    ACanvas.Brush()->SetColor(dot);
+    const Integer inset = size / 3;
+    ACanvas.Ellipse(TRect{ring.Left + inset, ring.Top + inset, ring.Right - inset, ring.Bottom - inset});
+  }
+  return true;
+}
+
 bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                                  const TRect*, Integer) {
   VCL_ASSERT(ACanvas != nullptr);
   switch (ADetails.Element) {
     case teButton: {
+      if (ADetails.Part == 2) return DrawRadioGlyph(*ACanvas, ADetails.State, R);
       if (ADetails.Part != 1) return false;
       // States 1-5: normal, hot, pressed, disabled, defaulted.
       constexpr TStyleColor kFaces[] = {scButtonNormal, scButtonHot, scButtonPressed, scButtonDisabled, scButtonFocused};

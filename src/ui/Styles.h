@@ -97,9 +97,9 @@ class TCustomStyle : public TObject {
                              TRect& AContentRect, Integer ADpi = 0);
 
  protected:
-  /// The system look: push buttons (face and frame), headers, tabs, panels, tool bars, menus and
-  /// status bars as face colour; edits, combo boxes and lists as window colour; window frames and
-  /// other elements are drawn by the window layer (false).
+  /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), headers,
+  /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
+  /// window colour; window frames and other elements are drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                              const TRect* AClipRect, Integer ADpi);
   /// The text in the canvas font (in AOptions' colour when given), laid out by the single-line flags
@@ -110,6 +110,11 @@ class TCustomStyle : public TObject {
   /// smButtonFrame for buttons, smEditFrame for the others); every other element has none.
   virtual bool DoGetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
                                        TRect& AContentRect, Integer ADpi);
+  /// A radio button's glyph of state AState (1-4 unchecked, 5-8 checked; normal, hot, pressed,
+  /// disabled each) in R: a ring in the style's colours (highlighted while hot or pressed) as large
+  /// as R's shorter side, with a dot in the button text's colour when checked. False for another
+  /// state.
+  bool DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
 };
 
 }  // namespace vcl

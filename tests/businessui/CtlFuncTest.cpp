@@ -1,5 +1,8 @@
-// The control utilities: the read-only switch by kind of control, the searches by name, and a
-// form's placement kept within the work area of its monitor on a window system with two monitors.
+// The control utilities: the read-only switch by kind of control, the searches by name, text and
+// characters in pixels, whether a control is displayed, filling a combo box with items and values,
+// fitting a grid column to the client width,
+// and a form's placement kept within the work area of its monitor on a window system with two
+// monitors.
 #include "businessui/CtlFunc.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +10,15 @@
 #include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
+#include "components/QvPageControl.h"
+#include "controls/VclDBGrids.h"
 #include "core/Params.h"
+#include "datasets/DB.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
+#include "ui/ExtCtrls.h"
 
 namespace {
 
@@ -120,6 +127,115 @@ TEST_F(CtlFuncTest, FindMenuItemByNameFindsDeeperItemsBeforeLaterSiblings) {
   EXPECT_EQ(businessui::FindMenuItemByName(u"misame", menu.Items()), deep);
   EXPECT_EQ(businessui::FindMenuItemByName(u"miFile", file), nullptr);  // the item itself is not compared
   EXPECT_EQ(businessui::FindMenuItemByName(u"miNone", menu.Items()), nullptr);
+}
+
+TEST_F(CtlFuncTest, TextAndCharactersInPixelsOfTheControlsFont) {
+  auto* edit = Make<vcl::TEdit>();
+  edit->Font()->SetSize(12);
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*edit->Font());
+  const Integer average = canvas.FontMetrics().AveCharWidth, widest = canvas.TextWidth(u"W");
+  ASSERT_GT(average, 0);
+  EXPECT_EQ(businessui::CFxCtrls::TextToPixels(edit, u"Příkaz"), canvas.TextWidth(u"Příkaz") + 1);
+  EXPECT_EQ(businessui::CFxCtrls::TextToPixels(nullptr, u"Příkaz"), 0);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMin), 25 * average);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtAverage), 25 * average + 2 * widest);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax), 25 * widest);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(nullptr, 25, businessui::dtMax), 0);
+  // The control's own font counts, not a default one.
+  auto* small = Make<vcl::TEdit>();
+  small->Font()->SetSize(7);
+  EXPECT_LT(businessui::CFxCtrls::CharsToPixels(small, 25, businessui::dtMax),
+            businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax));
+}
+
+TEST_F(CtlFuncTest, IsDisplayedWalksUpToTheFormThroughVisibleEnabledActivePages) {
+  auto* panel = Make<vcl::TPanel>();
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(panel);
+  auto* pages = Make<qcl::TQvPageControl>();
+  auto* first = new qcl::TQvTabSheet(FForm);
+  first->SetPageControl(pages);
+  auto* second = new qcl::TQvTabSheet(FForm);
+  second->SetPageControl(pages);
+  auto* onFirst = new vcl::TEdit(FForm);
+  onFirst->SetParent(first);
+  auto* onSecond = new vcl::TEdit(FForm);
+  onSecond->SetParent(second);
+  pages->SetActivePage(first);
+  EXPECT_TRUE(businessui::CFxCtrls::IsDisplayed(edit));
+  EXPECT_TRUE(businessui::CFxCtrls::IsDisplayed(onFirst));
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(onSecond));  // on a page that is not the active one
+  pages->SetActivePage(second);
+  EXPECT_TRUE(businessui::CFxCtrls::IsDisplayed(onSecond));
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(onFirst));
+  panel->SetEnabled(false);
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(edit));
+  panel->SetEnabled(true);
+  panel->SetVisible(false);
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(edit));
+  panel->SetVisible(true);
+  // The form itself is not asked; a control without a form is not displayed.
+  FForm->SetEnabled(false);
+  EXPECT_TRUE(businessui::CFxCtrls::IsDisplayed(edit));
+  vcl::TEdit loose(nullptr);
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(&loose));
+  EXPECT_FALSE(businessui::CFxCtrls::IsDisplayed(nullptr));
+}
+
+TEST_F(CtlFuncTest, FillComboBoxItemsGivesValuesToBoundOrForcedComboBoxes) {
+  auto* combo = Make<qcl::TQCLComboBox>();
+  combo->Values()->Add(u"x");
+  businessui::FillComboBoxItems(*combo, {u"A", u"B"}, false);
+  EXPECT_EQ(combo->Items()->Text(), u"A\r\nB\r\n");
+  EXPECT_EQ(combo->Values()->Text(), u"x\r\n");  // unbound and not forced: its values stay
+  businessui::FillComboBoxItems(*combo, {u"C", u"D", u"E"}, true);
+  EXPECT_EQ(combo->Items()->Text(), u"C\r\nD\r\nE\r\n");
+  EXPECT_EQ(combo->Values()->Text(), u"0\r\n1\r\n2\r\n");
+  vcl::TDataSource source(FForm);
+  auto* bound = Make<qcl::TQCLComboBox>();
+  bound->SetDataSource(&source);
+  bound->SetDataField(u"Kind");
+  businessui::FillComboBoxItems(*bound, {u"A", u"B"}, false);
+  EXPECT_EQ(bound->Values()->Text(), u"0\r\n1\r\n");
+  // A combo box of the platform's own kind that is no TQCLComboBox keeps its values.
+  auto* plain = Make<qcl::TQCLCustComboBox>();
+  businessui::FillComboBoxItems(*plain, {u"A"}, true);
+  EXPECT_EQ(plain->Items()->Count(), 1);
+  EXPECT_EQ(plain->Values()->Count(), 0);
+}
+
+TEST_F(CtlFuncTest, FitGridColumnTakesTheFreeWidthOrItsOwn) {
+  auto* grid = Make<qvcl::TQVclDBGrid>();
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetOptions(grid->Options() | qvcl::dgIndicator | qvcl::dgColLines);
+  for (Integer w : {50, 60, 70}) grid->Columns()->Add()->SetWidth(w);
+  qvcl::TColumn* last = grid->Columns()->Items(2);
+  const Integer client = grid->ClientWidth();
+  const Integer others = 10 + 3 + 50 + 60;  // the indicator, three lines and the first two columns
+  struct TRow {
+    const char* Name;
+    Integer Index, Width, Before, Expected;
+  } rows[] = {
+      // Index -1 and width -1: the last column with its default width takes the free space.
+      {"default width, free space", -1, -1, 70, client - 1 - others},
+      {"out of range index, given width", 7, 100, 70, client - 1 - others},
+      // Exactly one pixel narrower than the client area, or as wide: nothing changes.
+      {"one pixel short", 2, client - 1 - others, 33, 33},
+      {"exactly as wide", 2, client - others, 33, 33},
+      // Wider than the client area: the column takes the given width.
+      {"too wide", 2, client, 33, client},
+  };
+  for (const TRow& r : rows) {
+    last->SetWidth(r.Before);
+    businessui::FitGridColumnToClientWidth(*grid, r.Index, r.Width);
+    EXPECT_EQ(last->Width(), r.Expected) << r.Name;
+  }
+  // A hidden column counts as -1.
+  grid->Columns()->Items(1)->SetVisible(false);
+  last->SetWidth(70);
+  businessui::FitGridColumnToClientWidth(*grid, 2, 70);
+  EXPECT_EQ(last->Width(), client - 1 - (10 + 3 + 50 - 1)) << "hidden column";
 }
 
 /// Two monitors side by side: the primary one with a panel at the bottom, a smaller one right of it.

@@ -1,5 +1,5 @@
-// The control box's layout: stacking in the four directions with the layout distance, controls the
-// layout leaves alone, tab order with unwindowed controls kept beside their neighbour, the overflow
+// The control box's layout: stacking in the four directions with the layout distance, the free strip
+// of the top offset and its colour, controls the layout leaves alone, tab order with unwindowed controls kept beside their neighbour, the overflow
 // box behind the more button (filled when the box is short, emptied when it grows or when the more
 // button is switched off) and its popup form.
 #include "components/ControlBox.h"
@@ -77,6 +77,29 @@ TEST_F(ControlBoxTest, ThreeButtonsOfTheDefaultBoxAt0_33_66) {
   EXPECT_EQ(a->BoundsRect(), (TRect{8, 0, 72, 25}));
   EXPECT_EQ(b->BoundsRect(), (TRect{8, 33, 72, 58}));
   EXPECT_EQ(c->BoundsRect(), (TRect{8, 66, 72, 91}));
+}
+
+TEST_F(ControlBoxTest, TheTopOffsetKeepsAStripFreeInTheWindowColourOrItsOwnUnderAStyle) {
+  FBox->SetColor(vcl::clBtnFace);
+  FBox->SetTopOffset(12);
+  auto* a = AddButton(u"A", 1);
+  auto* b = AddButton(u"B", 2);
+  FBox->Realign();
+  EXPECT_EQ(a->BoundsRect(), (TRect{8, 12, 72, 37}));
+  EXPECT_EQ(b->BoundsRect(), (TRect{8, 45, 72, 70}));
+  FForm->Show();
+  FBox->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
+  // The strip (0, 0, Width, TopOffset - 1): the window colour under the system look.
+  EXPECT_EQ(FWs.PixelAt(FBox->Handle(), {76, 0}), rgb(vcl::clWindow));
+  EXPECT_EQ(FWs.PixelAt(FBox->Handle(), {76, 10}), rgb(vcl::clWindow));
+  EXPECT_NE(FWs.PixelAt(FBox->Handle(), {76, 11}), rgb(vcl::clWindow));
+  // Under a custom style its own colour.
+  qcltest::TScopedPlatformStyle style;
+  FBox->SetTopOffsetColor(vcl::clRed);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(FBox->Handle(), {76, 5}), rgb(vcl::clRed));
 }
 
 TEST_F(ControlBoxTest, HiddenAlignedAndAnchoredControlsStayWhereTheyAre) {

@@ -1,7 +1,8 @@
 // Action-list controllers: the controls made for each kind of action in list order, the menu items
 // with the kept-apart ones after a separator, shared shortcuts withdrawn while disabled, which
-// actions are shown, the box widened for a wide button, tool controls driven and released, and a
-// rebuild that starts from scratch.
+// actions are shown, the box widened for a wide button, tool controls driven and released, a
+// rebuild that starts from scratch, is not run again from inside itself and leaves the controller
+// usable when it fails.
 #include "components/QCLActionListController.h"
 
 #include <string>
@@ -175,6 +176,38 @@ TEST_F(ActionListControllerTest, PrepareHidesActionsButNotThoseOfCategoryStar) {
   Bind();
   EXPECT_EQ(Placed(), std::vector<std::string>{"CVzdy:TQvButton"});
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Vzdy", "JenMenu"}));
+}
+
+TEST_F(ActionListControllerTest, ARebuildFromPrepareIsIgnoredAndAFailingOneLeavesTheControllerUsable) {
+  auto* first = Add<qcl::TQCLAction>(u"Prvni");
+  Add<qcl::TQCLAction>(u"Druha");
+  Integer asked = 0;
+  bool fail = false;
+  struct TPrepare {
+    qcl::TQvActionListController* Controller;
+    Integer* Asked;
+    bool* Fail;
+    void Run(vcl::TObject*, vcl::TContainedAction*, bool&) {
+      ++*Asked;
+      Controller->RefreshActions();  // from inside a rebuild: ignored
+      if (*Fail) throw vcl::Exception(u"Příprava selhala");
+    }
+  } prepare{FController, &asked, &fail};
+  first->OnPrepare = qcl::TQCLPrepareActionEvent(&prepare, &TPrepare::Run);
+  Bind();
+  EXPECT_EQ(asked, 1);  // one rebuild, not one per nested call
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CPrvni:TQvButton", "CDruha:TQvButton"}));
+  fail = true;
+  EXPECT_THROW(FController->RefreshActions(), vcl::Exception);
+  // The running flag and the box's alignment were given back: the next rebuild lays the box out.
+  fail = false;
+  asked = 0;
+  FController->RefreshActions();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CPrvni:TQvButton", "CDruha:TQvButton"}));
+  const auto* one = FController->GeneratedControls()[0];
+  const auto* two = FController->GeneratedControls()[1];
+  EXPECT_NE(one->Top(), two->Top());
 }
 
 TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {

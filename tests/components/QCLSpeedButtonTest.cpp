@@ -68,6 +68,35 @@ TEST_F(SpeedButtonTest, TheMarkAndTheNarrowedContentNeedAMenu) {
   EXPECT_EQ(FButton->Content(), whole);
 }
 
+TEST_F(SpeedButtonTest, TheMarkIsATriangleAtTheRightEdgeEmbossedWhenDisabled) {
+  // The mark's origin: 11 pixels from the right edge, half way down; the button sits at (20, 20).
+  const Integer x = 20 + 60 - 11, y = 20 + 24 / 2;
+  const auto at = [&](Integer AX, Integer AY) { return FWs.PixelAt(FForm->Handle(), {AX, AY}); };
+  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
+  const vcl::TColorRef without = at(x + 3, y + 2);
+  EXPECT_NE(without, rgb(vcl::clBtnText));  // no menu: no mark
+  FButton->SetDropDownMenu(FMenu);
+  vcl::Application()->ProcessMessages();
+  // Rows of 7, 5, 3 and 1 pixels.
+  for (Integer dx = 0; dx < 7; ++dx) EXPECT_EQ(at(x + dx, y - 1), rgb(vcl::clBtnText)) << dx;
+  EXPECT_NE(at(x + 7, y - 1), rgb(vcl::clBtnText));
+  EXPECT_EQ(at(x + 1, y), rgb(vcl::clBtnText));
+  EXPECT_NE(at(x, y), rgb(vcl::clBtnText));
+  EXPECT_EQ(at(x + 3, y + 2), rgb(vcl::clBtnText));
+  EXPECT_NE(at(x + 2, y + 2), rgb(vcl::clBtnText));
+  // Disabled: the highlight one pixel right and down, the shadow in place over it.
+  FButton->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(x + 3, y + 2), rgb(vcl::clBtnShadow));
+  EXPECT_EQ(at(x + 4, y + 3), rgb(vcl::clBtnHighlight));
+  EXPECT_EQ(at(x + 7, y), rgb(vcl::clBtnHighlight));
+  // Switched off, the mark goes.
+  FButton->SetEnabled(true);
+  FButton->SetMarkDropDown(false);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(x + 3, y + 2), without);
+}
+
 TEST_F(SpeedButtonTest, APressDropsTheMenuBelowTheButtonUnlessAutoPopupIsOff) {
   FButton->SetDropDownMenu(FMenu);
   const vcl::TPoint origin = FButton->ClientToScreen({0, 0});

@@ -28,12 +28,15 @@
 #include "components/QCLSplitter.h"
 #include "components/QCLTreeView.h"
 #include "components/QCLPageControlStyleHook.h"
+#include "components/QCLRadioButton.h"
+#include "components/QCLRadioGroup.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
 #include "components/QvStringGrid.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/Forms.h"
+#include "ui/StdButtons.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -479,6 +482,54 @@ TEST_F(QtStyle, TheDroppedListsScrollBarFollowsTheMouse) {
 /// A csSimple combo box under the platform's style: the rounded frame round the box without a
 /// button, the edit part and the list on the style's inner background, the list framed in the
 /// style's window-frame colour.
+TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"RadioPicture");
+  form.SetCaption(u"Volby");
+  form.SetBounds(100, 100, 460, 230);
+  auto* kind = new qcl::TQCLRadioGroup(&form);
+  kind->SetParent(&form);
+  kind->SetBounds(10, 10, 200, 110);
+  kind->SetCaption(u"&Druh platby");
+  for (const char16_t* t : {u"Tuzemská", u"Zahraniční", u"SEPA"}) kind->Items()->Add(t);
+  kind->SetItemIndex(1);
+  kind->SetItemEnabled(2, false);
+  auto* plain = new qcl::TQvRadioGroup(&form);
+  plain->SetParent(&form);
+  plain->SetBounds(220, 10, 220, 110);
+  plain->SetDrawFrameFromTop(true);
+  for (const char16_t* t : {u"Dnes", u"Zítra"}) plain->Items()->Add(t);
+  plain->SetItemIndex(0);
+  auto* single = new vcl::TRadioButton(&form);
+  single->SetParent(&form);
+  single->SetBounds(14, 140, 200, 20);
+  single->SetCaption(u"&Samostatná volba");
+  auto* off = new vcl::TRadioButton(&form);
+  off->SetParent(&form);
+  off->SetBounds(14, 165, 200, 20);
+  off->SetCaption(u"Nedostupná volba");
+  off->SetEnabled(false);
+  form.Show();
+  single->SetFocus();
+  Settle();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustRadioButtonStyleHook>(kind->Buttons(1));
+  ASSERT_NE(hook, nullptr);
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQvRadioGrouptStyleHook>(plain), nullptr);
+  ASSERT_TRUE(Shot(u"RadioPicture", "style_zefa_radios.png"));
+  const QImage picture = TopWidget(u"RadioPicture")->grab().toImage();
+  // The checked button's dot, the unchecked one's ring inside, the disabled one's face.
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  vcl::TRadioButton* checked = kind->Buttons(1);
+  const vcl::Integer cy = (checked->ClientHeight() - 14) / 2 + 7;
+  EXPECT_EQ(PixelAt(picture, &form, checked, {6, cy}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
+  EXPECT_EQ(PixelAt(picture, &form, kind->Buttons(0), {6, cy}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scEdit))));
+  // The group without a caption draws its frame from the top edge.
+  EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
+}
+
 TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
   FStyles->SetZefaStyle();
   ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());

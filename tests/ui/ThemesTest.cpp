@@ -51,6 +51,48 @@ class TRedStyle : public vcl::TCustomStyle {
   vcl::TColorRef Table[vcl::kSysColorCount];
 };
 
+TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
+  vcl::TCustomStyle style;
+  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
+  const vcl::TColorRef window = rgb(vcl::clWindow), face = rgb(vcl::clBtnFace);
+  const vcl::TColorRef text = rgb(style.GetStyleFontColor(vcl::sfButtonTextNormal));
+  const vcl::TColorRef grey = rgb(style.GetStyleFontColor(vcl::sfButtonTextDisabled));
+  const vcl::TColorRef frame = rgb(style.GetStyleColor(vcl::scBorder)), hot = rgb(vcl::clHighlight);
+  const struct {
+    vcl::TThemedButton Detail;
+    vcl::TColorRef Centre, Inside, Ring;
+  } rows[] = {
+      {vcl::tbRadioButtonUncheckedNormal, window, window, frame},
+      {vcl::tbRadioButtonUncheckedHot, window, window, hot},
+      {vcl::tbRadioButtonUncheckedPressed, face, face, hot},
+      {vcl::tbRadioButtonUncheckedDisabled, face, face, rgb(vcl::clBtnShadow)},
+      {vcl::tbRadioButtonCheckedNormal, text, window, frame},
+      {vcl::tbRadioButtonCheckedHot, text, window, hot},
+      {vcl::tbRadioButtonCheckedPressed, text, face, hot},
+      {vcl::tbRadioButtonCheckedDisabled, grey, face, rgb(vcl::clBtnShadow)},
+  };
+  for (const auto& r : rows) {
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(30, 14);
+    vcl::TCanvas& c = *bitmap.Canvas();
+    c.Brush()->SetColor(vcl::clFuchsia);
+    c.FillRect({0, 0, 30, 14});
+    // The glyph is as large as the shorter side and centred: a 14-pixel ring in the middle.
+    ASSERT_TRUE(style.DrawElement(&c, style.GetElementDetails(r.Detail), {0, 0, 30, 14}))
+        << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(15, 7)), r.Centre) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(10, 7)), r.Inside) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(8, 7)), r.Ring) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(2, 7)), rgb(vcl::clFuchsia)) << r.Detail;
+  }
+  // A state beyond the eight and the check box are left to the window layer.
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(14, 14);
+  EXPECT_FALSE(style.DrawElement(bitmap.Canvas(), {vcl::teButton, 2, 9}, {0, 0, 14, 14}));
+  EXPECT_FALSE(style.DrawElement(
+      bitmap.Canvas(), style.GetElementDetails(vcl::tbCheckBoxCheckedNormal), {0, 0, 14, 14}));
+}
+
 /// Hooks that note which control they were made for and when they go.
 std::vector<std::string> gHookLog;
 class TBaseHook : public vcl::TObject {

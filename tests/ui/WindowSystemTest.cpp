@@ -1,11 +1,13 @@
 // Whether a display a user can see is there for real windows: the environment decides, and an
-// invisible platform never counts unless a test asks for it.
+// invisible platform never counts unless a test asks for it. The headless system's logs stay
+// bounded over a long run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "base/Utf.h"
+#include "ui/HeadlessWindows.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -91,6 +93,35 @@ TEST(DisplayAvailable, TheNativeSystemIsNotLoadedOnAnInvisiblePlatform) {
   vcl::String error;
   EXPECT_EQ(vcl::LoadNativeWindowSystem(error), nullptr);
   EXPECT_NE(vcl::StringToUtf8(error).find("nobody can see"), std::string::npos) << vcl::StringToUtf8(error);
+}
+
+TEST(HeadlessLogs, KeepTheirLatestEntriesOnlyOverALongRun) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TWindowSpec spec;
+  spec.Bounds = {0, 0, 20, 20};
+  spec.ClientRect = {0, 0, 20, 20};
+  spec.Name = u"w";
+  const vcl::HWND h = 0x4242;
+  ws.CreateWindow(h, spec);
+  const size_t limit = vcl::THeadlessWindowSystem::kLogLimit;
+  const size_t steps = limit + limit / 4 + 3;
+  for (size_t i = 0; i < steps; ++i) {
+    ws.ShowWindow(h, i % 2 == 0);
+    ws.ScrollWindow(h, static_cast<vcl::Integer>(i % 7), 0, {0, 0, 20, 20}, {0, 0, 20, 20});
+  }
+  const std::vector<vcl::String>& events = ws.WindowEvents();
+  const std::vector<vcl::String>& paints = ws.PaintLog();
+  EXPECT_LE(events.size(), limit);
+  EXPECT_GE(events.size(), limit / 2);
+  EXPECT_LE(paints.size(), limit);
+  EXPECT_GE(paints.size(), limit / 2);
+  // The latest entries are kept, in order; the first ones went.
+  EXPECT_EQ(events.back(), (steps - 1) % 2 == 0 ? u"show w" : u"hide w");
+  EXPECT_EQ(events[events.size() - 2], (steps - 2) % 2 == 0 ? u"show w" : u"hide w");
+  EXPECT_NE(events.front(), u"create w");
+  EXPECT_EQ(paints.back(), u"w: ScrollWindow " + vcl::String(1, static_cast<char16_t>(u'0' + (steps - 1) % 7)) + u",0");
+  ws.DestroyWindow(h);
+  EXPECT_EQ(ws.WindowEvents().back(), u"destroy w");
 }
 
 }  // namespace
