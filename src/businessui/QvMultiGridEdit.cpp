@@ -329,8 +329,43 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
   SetBoundsRect(ALoc);
   SetVisible(true);
   UpdateEditMargins();
+  UpdateEditRect();
   Invalidate();
   if (FGrid && FGrid->HandleAllocated() && GetFocus() == FGrid->Handle()) vcl::SetFocus(Handle());
+}
+
+void TQvInplaceEdit::UpdateEditRect() {
+  if (!HandleAllocated()) return;
+  const TRect client = ClientRect();
+  const qcl::TQCLEditButton* button = Button();
+  const Integer right = button && button->Visible() ? button->Width() + 1 : 2;
+  Canvas()->Font()->Assign(*Font());
+  const Integer textHeight = Canvas()->TextHeight(u"Wg");
+  const Integer top = std::max<Integer>(0, (client.Height() - textHeight) / 2);
+  TRect r{client.Left + 2, top, std::max<Integer>(client.Left + 2, client.Right - right), top + textHeight};
+  Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+  Perform(EM_SCROLLCARET, 0, 0);
+}
+
+void TQvInplaceEdit::CreateParams(TCreateParams& Params) {
+  qcl::TQCLEdit::CreateParams(Params);
+  Params.Style |= WS_CLIPCHILDREN;
+}
+
+void TQvInplaceEdit::Invalidate() {
+  if (!HandleAllocated()) return;
+  ValidateRect(Handle(), nullptr);
+  InvalidateRect(Handle(), nullptr, true);
+  if (FGrid && FGrid->HandleAllocated()) {
+    const TRect area{Left(), Top(), Left() + Width(), Top() + Height()};
+    ValidateRect(FGrid->Handle(), &area);
+    InvalidateRect(FGrid->Handle(), &area, false);
+  }
+}
+
+void TQvInplaceEdit::SetFocus() {
+  if (HandleAllocated() && IsWindowVisible(Handle())) vcl::SetFocus(Handle());
+  if (FGrid) FGrid->RepaintGrid();
 }
 
 void TQvInplaceEdit::UpdateContents() {

@@ -93,6 +93,10 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
 
   TQvMultiGrid* Grid() const noexcept { return FGrid; }
   void SetGrid(TQvMultiGrid* AGrid) noexcept { FGrid = AGrid; }
+  /// The editor's area is repainted with erasing, and the same area of the grid beneath it without.
+  void Invalidate() override;
+  /// Focuses the editor's window when it is shown, then repaints the grid's rows.
+  void SetFocus() override;
   TQvEditStyle EditStyle() const noexcept { return FEditStyle; }
   /// The button is visible for every style but esSimple.
   void SetEditStyle(TQvEditStyle AValue);
@@ -165,6 +169,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// screen's active control, whose change it announces); when the form refuses that (a control
   /// that had the focus kept it), the editor does not handle the focus either.
   void WndProc(vcl::TMessage& Message) override;
+  /// The editor's window clips its children (the button).
+  void CreateParams(vcl::TCreateParams& Params) override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyUp(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
@@ -191,6 +197,9 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void BeforeClear() override;
 
  private:
+  /// The text's rectangle: the client area 2 pixels in from the left and, from the right, the
+  /// button's width + 1 while the button shows (else 2 pixels); the font's text height centred.
+  void UpdateEditRect();
   void CMChildKey(vcl::TMessage& M);
   void CMWantSpecialKey(vcl::TMessage& M);
   /// The keys of the drop-downs (Enter and Escape on a dropped list, Alt+Down/Up/End); True when

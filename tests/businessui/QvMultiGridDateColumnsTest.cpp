@@ -741,6 +741,33 @@ TEST_F(InplaceEditorTest, ADateCellsButtonStandsOnTheTransparentColourOtherCells
   }
 }
 
+// The editor's text stands 2 pixels in from the left, clear of the button (or 2 pixels in from the
+// right without one), its line centred; its window clips the button, and it repaints the grid's area
+// beneath it without erasing.
+TEST_F(InplaceEditorTest, TheTextRectangleLeavesRoomForTheButtonAndIsCentred) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  Add<TQvMultiGridColumn>(u"Flag", 1);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_NE(GetStyle(edit->Handle()) & WS_CLIPCHILDREN, 0u);
+  for (bool withButton : {true, false}) {
+    SCOPED_TRACE(withButton ? "the date cell, with its button" : "a plain cell");
+    ASSERT_EQ(FGrid->SelectedColumn() == d, withButton);
+    ASSERT_EQ(edit->Button()->Visible(), withButton);
+    TRect r{};
+    edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const TRect client = edit->ClientRect();
+    edit->Canvas()->Font()->Assign(*edit->Font());
+    const Integer textHeight = edit->Canvas()->TextHeight(u"Wg");
+    EXPECT_EQ(r.Left, 2);
+    EXPECT_EQ(r.Right, client.Right - (withButton ? edit->Button()->Width() + 1 : 2));
+    EXPECT_EQ(r.Top, (client.Height() - textHeight) / 2);
+    EXPECT_EQ(r.Bottom - r.Top, textHeight);
+    Press(VK_TAB, 0);
+  }
+}
+
 TEST_F(InplaceEditorTest, TheFirstClickAfterTheFocusCameSelectsTheWholeText) {
   Add<TQvMultiGridColumn>(u"Flag", 0);
   FData.Edit();
