@@ -2340,6 +2340,10 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
   Type(u"12.345");  // "." becomes the decimal separator; the third decimal is refused
   EXPECT_EQ(U8(EditorText()), U8(String(u"12") + dec + u"34"));
+  // The top row of a Czech keyboard types the digits of its keys into a number cell.
+  FGrid->InplaceEdit()->SelectAll();
+  Type(u"+ěš");
+  EXPECT_EQ(U8(EditorText()), "123");
   FGrid->SetDataSource(nullptr);
   FGrid->OnGetCellDecimalPlaces = {};
 }
