@@ -554,8 +554,15 @@ class TPopupMenuLoop {
     if (!AFirstLevel) FM->SubMenuOpening(AParent);
     TLoop::TLevel level;
     level.Parent = AParent;
-    for (Integer i = 0; i < AParent->Count(); ++i)
-      if (AParent->Items(i)->Visible()) level.Entries.push_back({AParent->Items(i), {}});
+    // Lines that separate nothing are not shown: none before the first entry, none after the
+    // last, one of several in a row.
+    for (Integer i = 0; i < AParent->Count(); ++i) {
+      TMenuItem* item = AParent->Items(i);
+      if (!item->Visible()) continue;
+      if (item->IsLine() && (level.Entries.empty() || level.Entries.back().Item->IsLine())) continue;
+      level.Entries.push_back({item, {}});
+    }
+    while (!level.Entries.empty() && level.Entries.back().Item->IsLine()) level.Entries.pop_back();
     if (level.Entries.empty()) return false;
     auto* window = new TPopupMenuWindow(FM, static_cast<Integer>(FL.Levels.size()));
     level.Window = window;

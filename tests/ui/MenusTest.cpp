@@ -366,6 +366,31 @@ TEST_F(MenusTest, AnEmptyMenuShowsNothingAndAPopupInsideTheLoopIsIgnored) {
   EXPECT_EQ(Clicks, std::vector<std::string>{"Skrytá"});
 }
 
+// A line shows only between entries: not first, not last, not twice in a row; a menu of lines
+// alone shows nothing.
+TEST_F(MenusTest, LinesThatSeparateNothingAreNotShown) {
+  for (const char16_t* caption : {u"-", u"-", u"A", u"-", u"-", u"B", u"-"}) Add(caption);
+  Add(u"C")->SetVisible(false);
+  Add(u"-");
+  std::vector<std::string> shown;
+  Later([&] {
+    for (Integer i = 0; Menu->EntryItem(0, i); ++i) shown.push_back(U8(Menu->EntryItem(0, i)->Caption()));
+    FWs.PressKey(vcl::VK_ESCAPE);
+  });
+  Menu->Popup(10, 10);
+  EXPECT_EQ(shown, (std::vector<std::string>{"A", "-", "B"}));
+  Menu->Items()->Clear();
+  Add(u"-");
+  Add(u"-");
+  const auto levelWindows = [&] {
+    return std::count_if(FWs.WindowEvents().begin(), FWs.WindowEvents().end(),
+                         [](const String& AE) { return U8(AE).find("PopupMenuLevel") != std::string::npos; });
+  };
+  const auto before = levelWindows();
+  Menu->Popup(10, 10);
+  EXPECT_EQ(levelWindows(), before) << "no window opens for lines alone";
+}
+
 TEST_F(MenusTest, AnActionRunsAfterTheMenuClosedAndAnItemFreedMeanwhileIsNotClicked) {
   auto* item = Add(u"Akce");
   item->OnClick = {};
