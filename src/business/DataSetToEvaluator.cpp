@@ -15,8 +15,10 @@ TFieldToEvaluatorData TFieldToEvaluatorData::Create(const TField* AField) {
     case ftString: case ftVarBytes: case ftMemo: case ftWideString: case ftGuid:
       d.DataString = AField->AsString();
       break;
-    case ftSmallint: case ftInteger: case ftWord:
-      d.DataInt = AField->AsInteger();
+    // Every integer kind is read whole: a large integer or an auto-increment number past 32 bits
+    // keeps its value.
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+      d.DataInt = AField->IsNull() ? 0 : AField->AsLargeInt();
       break;
     case ftBoolean:
       d.DataBoolean = AField->AsBoolean();

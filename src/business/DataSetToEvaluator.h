@@ -16,13 +16,14 @@ namespace business {
 /// The typed value of one field as the expression evaluator takes it.
 struct TFieldToEvaluatorData {
   vcl::TFieldType DataType = vcl::ftUnknown;
-  vcl::Integer DataInt = 0;
+  int64_t DataInt = 0;
   double DataDouble = 0;
   vcl::String DataString;
   bool DataBoolean = false;
 
   /// The snapshot of AField's current value: texts (ftString, ftVarBytes, ftMemo, ftWideString,
-  /// ftGuid) in DataString; ftSmallint, ftInteger, ftWord in DataInt; ftBoolean in DataBoolean;
+  /// ftGuid) in DataString; ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint in DataInt (whole,
+  /// 64 bits); ftBoolean in DataBoolean;
   /// ftFloat, ftCurrency, ftBCD in DataDouble; dates and times in DataString and DataDouble. Other
   /// types, and nullptr, give the empty snapshot (ftUnknown).
   static TFieldToEvaluatorData Create(const vcl::TField* AField);

@@ -177,6 +177,8 @@ class TQvFieldListCalculateVariable final : public TQvCalculateVariable {
     const String tail = AName.substr(dot + 1);
     if (i < 0 || tail.empty()) return false;
     TQvFieldListItem* item = list->Items(i);
+    // Only a link leads to an object: a plain value names no class to load.
+    if (!item->ObjectLink()) return false;
     IPtr<IQvBusinessObject> object = LinkedBusinessObject(item->ClassID(), item->Value()->AsString());
     if (!object) return false;
     auto data = object.As<IQvBusinessData>();
@@ -236,13 +238,12 @@ TQREvResult FieldDataToResult(const TFieldToEvaluatorData& AData, bool ADateAsSt
   switch (AData.DataType) {
     case vcl::ftString: case vcl::ftVarBytes: case vcl::ftMemo: case vcl::ftWideString: case vcl::ftGuid:
       return TQREvResult::Str(AData.DataString);
-    case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: return TQREvResult::Int(AData.DataInt);
+    case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: case vcl::ftAutoInc: case vcl::ftLargeint:
+      return TQREvResult::Int(AData.DataInt);
     case vcl::ftBoolean: return TQREvResult::Bool(AData.DataBoolean);
     case vcl::ftFloat: case vcl::ftCurrency: case vcl::ftBCD: return TQREvResult::Double(AData.DataDouble);
     case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime:
       return ADateAsString ? TQREvResult::Str(AData.DataString) : TQREvResult::Double(AData.DataDouble);
-    case vcl::ftLargeint:
-      return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(core::dtInt64)}));
     default:
       return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(core::dtUnknown)}));
   }

@@ -52,4 +52,46 @@ TEST(DataSetEvaluator, ReadsTheCurrentRowThroughTheSnapshot) {
   EXPECT_TRUE(e.EvalCondition(dataset, nullptr, u"([COUNT]=3) and ([PAID]=(1=2))").Data);
 }
 
+// Every field kind the memory dataset holds reaches an expression with its whole value: integers of
+// every width (a large integer and an auto-increment number past 32 bits too), decimals, texts,
+// truth values; a null integer reads as 0.
+TEST(DataSetEvaluator, EveryFieldKindReachesTheExpressionWhole) {
+  cmpl::TQvMemoryDataset md;
+  struct Kind {
+    const char16_t* name;
+    TFieldType type;
+    Variant value;
+    const char* shown;
+  } kinds[] = {
+      {u"SMALL", ftSmallint, Variant(-12), "-12"},
+      {u"INT", ftInteger, Variant(2000000000), "2000000000"},
+      {u"WORD", ftWord, Variant(65000), "65000"},
+      {u"LARGE", ftLargeint, Variant(Int64(5000000000)), "5000000000"},
+      {u"NEGLARGE", ftLargeint, Variant(Int64(-4294967296)), "-4294967296"},
+      {u"AUTO", ftAutoInc, Variant(), "1"},
+      {u"FLOAT", ftFloat, Variant(2.5), "2,5"},
+      {u"MONEY", ftCurrency, Variant(3.25), "3,25"},
+      {u"DEC", ftBCD, Variant(1.5), "1,5"},
+      {u"TEXT", ftWideString, Variant(u"žluť"), "žluť"},
+      {u"FLAG", ftBoolean, Variant(true), "Ano"},
+      {u"NULLINT", ftLargeint, Variant(), "0"},
+  };
+  for (const Kind& k : kinds) md.FieldDefs().Add(k.name, k.type, k.type == ftWideString ? 20 : 0);
+  md.Open();
+  md.Append();
+  for (const Kind& k : kinds)
+    if (!VarIsEmpty(k.value)) md.FieldByName(k.name).SetAsVariant(k.value);
+  md.Post();
+  auto* dataset = static_cast<business::IQvDataSetToEvaluator*>(&md);
+  business::TQvObjectEvaluator e;
+  for (const Kind& k : kinds) {
+    String text;
+    e.EvalDisplay(dataset, nullptr, String(u"[") + k.name + u"]", u"").ResultString(text);
+    EXPECT_EQ(StringToUtf8(text), k.shown) << StringToUtf8(k.name);
+  }
+  String text;
+  e.EvalDisplay(dataset, nullptr, u"[LARGE]+1", u"").ResultString(text);
+  EXPECT_EQ(StringToUtf8(text), "5000000001") << "computed with all 64 bits";
+}
+
 }  // namespace

@@ -185,7 +185,8 @@ TEST(FieldToEvaluatorData, TypesFillTheirPart) {
   EXPECT_EQ(2.5, TFieldToEvaluatorData::Create(&md.FieldByName(u"F")).DataDouble);
   EXPECT_TRUE(TFieldToEvaluatorData::Create(&md.FieldByName(u"B")).DataBoolean);
   EXPECT_EQ(ftDate, TFieldToEvaluatorData::Create(&md.FieldByName(u"D")).DataType);
-  EXPECT_EQ(ftUnknown, TFieldToEvaluatorData::Create(&md.FieldByName(u"L")).DataType);
+  EXPECT_EQ(ftLargeint, TFieldToEvaluatorData::Create(&md.FieldByName(u"L")).DataType);
+  EXPECT_EQ(9, TFieldToEvaluatorData::Create(&md.FieldByName(u"L")).DataInt);
   EXPECT_EQ(ftUnknown, TFieldToEvaluatorData::Create(nullptr).DataType);
 }
 
