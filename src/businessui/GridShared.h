@@ -5,7 +5,9 @@
 
 #include "base/Types.h"
 #include "businessui/BusinessUITexts.h"
+#include "core/CoreFunc.h"
 #include "core/QCLServices.h"
+#include "datasets/DBFields.h"
 
 namespace businessui {
 
@@ -32,6 +34,13 @@ inline vcl::String GridQuoted(const vcl::String& S) {
 /// S without its trailing TABs (trailing empty cells disappear).
 inline void GridTrimTrailingTabs(vcl::String& S) {
   while (!S.empty() && S.back() == u'\t') S.pop_back();
+}
+
+/// Whether a copied row leaves AField's cell empty: a date-time field that holds no date (a cleared
+/// one, or the platform's null date). Both grids copy by this one rule.
+inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
+  return AField && AField->DataType() == vcl::ftDateTime &&
+         (AField->IsNull() || AField->AsDateTime() == core::CFxDate::NullDate());
 }
 
 }  // namespace businessui

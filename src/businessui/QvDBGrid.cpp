@@ -21,6 +21,7 @@
 #include "business/Objects.h"
 #include "business/OID.h"
 #include "business/ObjectSpaces.h"
+#include "business/Operations.h"
 #include "business/ReportChannels.h"
 #include "components/Confirm.h"
 #include "components/CustomSelectionDialog.h"
@@ -31,6 +32,7 @@
 #include "core/CoreFunc.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
+#include "core/ScriptEngine.h"
 #include "dynsql/QvCustomDataSet.h"
 #include "dynsql/QvDataDataSet.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -329,6 +331,7 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
   if (!grid || !ds) return r;
   core::TQvParameters params;
   vcl::IPtr<business::IQvBusinessObject> object;
+  std::unique_ptr<business::TQvFieldList> fields;
   auto* memory = dynamic_cast<cmpl::TQvMemoryDataset*>(ds);
   if (Props.ColumnType != udtExpression) {
     auto* ods = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(ds);
@@ -336,7 +339,8 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     object = ods->ActiveObject();
     if (!object) return r;
   } else if (!memory) {
-    for (Integer i = 0; i < ds->FieldCount(); ++i) params.Add(dynsql::FieldToParameter(ds->Fields(i)).release());
+    for (Integer i = 0; i < ds->FieldCount(); ++i)
+      if (std::unique_ptr<core::TQvParameter> p = dynsql::FieldToParameter(ds->Fields(i))) params.Add(p.release());
     // A field holding an object's identifier, with the object's class given, evaluates over that
     // object; a row whose field holds no valid identifier shows nothing.
     const vcl::TGUID cls = qrl::QRLGuid::Unpack(Props.BusinessObjectCLSID);
@@ -373,9 +377,10 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
     if (found == cfsValid) return r;
   }
   try {
-    if (Props.ColumnType == udtExpression) grid->EnsureChannel();
+    if (Props.ColumnType == udtExpression) grid->EnsureChannel(ds);
+    if (memory) fields = MemoryFieldList(*memory);
     ++grid->FEvaluationCount;
-    r = AEvaluate(object, memory, &params);
+    r = AEvaluate(object, fields.get(), &params, ds);
   } catch (const vcl::Exception& E) {
     r = EvaluationFailure(E);
   }
@@ -386,20 +391,40 @@ TQvEvalDisplayResult TQvColExtender::EvaluateWith(const String& AExpression, Int
   return r;
 }
 
+std::unique_ptr<business::TQvFieldList> TQvColExtender::MemoryFieldList(cmpl::TQvMemoryDataset& AData) const {
+  auto list = std::make_unique<business::TQvFieldList>();
+  const vcl::TGUID ownClass = qrl::QRLGuid::Unpack(Props.BusinessObjectCLSID);
+  for (Integer i = 0; i < AData.FieldCount(); ++i) {
+    vcl::TField* f = &AData.Fields(i);
+    vcl::TGUID cls = qrl::QRLGuid::Unpack(vcl::Trim(AData.GetCLSIDForField(f->FieldName())));
+    if (qrl::QRLGuid::IsNull(cls) && !qrl::QRLString::IsBlank(Props.FieldName) && vcl::SameText(f->FieldName(), Props.FieldName))
+      cls = ownClass;
+    if (!qrl::QRLGuid::IsNull(cls)) {
+      list->AddObjectLink(f->FieldName(), f->DisplayName(), cls)->SetAsString(f->IsNull() ? String() : f->AsString());
+    } else if (std::unique_ptr<core::TQvParameter> value = dynsql::FieldToParameter(*f)) {
+      list->Add(f->FieldName(), f->DisplayName(), value->DataType())->Assign(value.get());
+    } else {
+      // A kind the parameters do not hold (a GUID, a fixed-length text) is read as its text.
+      list->Add(f->FieldName(), f->DisplayName(), core::dtString)->SetAsString(f->AsString());
+    }
+  }
+  return list;
+}
+
 TQvEvalDisplayResult TQvColExtender::Evaluate(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset) {
   TQvDBGrid* grid = Grid();
   return EvaluateWith(AExpression, ASubKey, ADataset,
-                      [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, cmpl::TQvMemoryDataset* AMemory,
-                          core::TQvParameters* AParams) {
-                        business::TQvObjectEvaluator* ev = grid->Evaluator();
+                      [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, business::TQvFieldList* AFields,
+                          core::TQvParameters* AParams, vcl::TDataSet* ADs) {
+                        business::TQvQREvaluator* ev = grid->Evaluator(ADs);
                         TQvEvalDisplayResult raw, out;
                         const bool plain = Props.DisplayType == uddtDefault || Props.DisplayType == uddtRol;
-                        if (AMemory)
-                          raw = plain ? ev->EvalDisplayWithDateTimeOption(AMemory, AParams, AExpression, Props.DisplayMask)
-                                      : ev->EvalDisplay(AMemory, AParams, AExpression, u"");
-                        else
-                          raw = plain ? ev->EvalDisplayWithDateTimeOption(AObject, AParams, AExpression, Props.DisplayMask)
-                                      : ev->EvalDisplay(AObject, AParams, AExpression, u"");
+                        if (auto* fl = dynamic_cast<business::TQvFieldListEvaluator*>(ev); fl && AFields)
+                          raw = plain ? fl->EvalDisplayWithDateTimeOption(AFields, AExpression, Props.DisplayMask)
+                                      : fl->EvalDisplay(AFields, AExpression, u"");
+                        else if (auto* oe = dynamic_cast<business::TQvObjectEvaluator*>(ev))
+                          raw = plain ? oe->EvalDisplayWithDateTimeOption(AObject, AParams, AExpression, Props.DisplayMask)
+                                      : oe->EvalDisplay(AObject, AParams, AExpression, u"");
                         switch (Props.DisplayType) {
                           case uddtPercent: raw.ResultPercent(out); break;
                           case uddtDateTime: raw.ResultDateTime(out, Props.DisplayMask); break;
@@ -414,11 +439,14 @@ bool TQvColExtender::EvalCondition() {
   try {
     TQvEvalDisplayResult r =
         EvaluateWith(Props.Condition, 1, nullptr,
-                     [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, cmpl::TQvMemoryDataset* AMemory,
-                         core::TQvParameters* AParams) {
-                       business::TQvObjectEvaluator* ev = grid->Evaluator();
-                       business::TQvEvalConditionResult c = AMemory ? ev->EvalCondition(AMemory, AParams, Props.Condition)
-                                                                    : ev->EvalCondition(AObject, AParams, Props.Condition);
+                     [&](const vcl::IPtr<business::IQvBusinessObject>& AObject, business::TQvFieldList* AFields,
+                         core::TQvParameters* AParams, vcl::TDataSet* ADs) {
+                       business::TQvQREvaluator* ev = grid->Evaluator(ADs);
+                       business::TQvEvalConditionResult c;
+                       if (auto* fl = dynamic_cast<business::TQvFieldListEvaluator*>(ev); fl && AFields)
+                         c = fl->EvalCondition(AFields, Props.Condition);
+                       else if (auto* oe = dynamic_cast<business::TQvObjectEvaluator*>(ev))
+                         c = oe->EvalCondition(AObject, AParams, Props.Condition);
                        business::TQvEvaluationConditionResult state = business::QvECRFalse;
                        c.Result(state);
                        TQvEvalDisplayResult out;
@@ -461,6 +489,11 @@ String TQvColumn::CookFieldName() {
   return FColExtender->Active() ? FColExtender->GetProperDBMeaning() : FieldName();
 }
 
+bool TQvColumn::GetIsFixed() {
+  TQvDBGrid* grid = QvGrid();
+  return grid && grid->GetIsColumnFixed(Index());
+}
+
 bool TQvColumn::IsSystem() const { return !FColExtender->Active() || FColExtender->Props.IsSystem; }
 
 void TQvColumn::Assign(qvcl::TColumn& ASource) {
@@ -491,6 +524,8 @@ void TQvDBGridColumns::ClearCacheOnCurrentRow() {
 void TQvDBGridDataLink::DataSetChanged() {
   qvcl::TGridDataLink::DataSetChanged();
   auto* grid = dynamic_cast<TQvDBGrid*>(Grid());
+  // A changed dataset may hold its rows in another order.
+  if (grid) grid->DataSetOrderMayHaveChanged();
   // Rows without objects are cached by bookmark, which says nothing of their values.
   if (grid && !grid->ObjectDataSet()) grid->QvColumns()->ClearCacheOnColumns();
   vcl::TDataSet* ds = DataSet();
@@ -568,13 +603,19 @@ void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
   // Either may go first: the panel tells the grid, the grid's destructor lets go of the panel.
   AValue->OnFreed = [this] { FInfoGridPanel = nullptr; };
   AValue->OnIsPagingDataSet = [this] { return IsPagingDataSet(); };
-  AValue->OnRecordCount = [this] {
+  // A paging dataset that counts for itself answers; any other dataset gives its record count and
+  // number.
+  AValue->OnRecordCount = [this]() -> Integer {
     vcl::TDataSet* ds = DataSet();
-    return ds && ds->Active() ? ds->RecordCount() : 0;
+    if (!ds) return 0;
+    if (auto* info = dynamic_cast<IQvPagingRecordInfo*>(ds); info && IsPagingDataSet()) return info->GetRecordCount();
+    return ds->Active() ? ds->RecordCount() : 0;
   };
-  AValue->OnRecordPosition = [this] {
+  AValue->OnRecordPosition = [this]() -> Integer {
     vcl::TDataSet* ds = DataSet();
-    return ds && ds->Active() ? ds->RecNo() : 0;
+    if (!ds) return 0;
+    if (auto* info = dynamic_cast<IQvPagingRecordInfo*>(ds); info && IsPagingDataSet()) return info->GetRecordPosition();
+    return ds->Active() ? ds->RecNo() : 0;
   };
   Invalidate();
 }
@@ -640,8 +681,16 @@ vcl::IPtr<business::IQvObjectSpace> TQvDBGrid::GetObjectSpace() {
   return nullptr;
 }
 
-business::TQvObjectEvaluator* TQvDBGrid::Evaluator() {
-  if (!FEvaluator) FEvaluator = std::make_unique<business::TQvObjectEvaluator>();
+business::TQvQREvaluator* TQvDBGrid::Evaluator(vcl::TDataSet* ADataSet) {
+  const bool memory = dynamic_cast<cmpl::TQvMemoryDataset*>(ADataSet ? ADataSet : DataSet()) != nullptr;
+  if (FEvaluator && memory != (dynamic_cast<business::TQvFieldListEvaluator*>(FEvaluator.get()) != nullptr)) {
+    DropChannel();
+    FEvaluator.reset();
+  }
+  if (!FEvaluator) {
+    if (memory) FEvaluator = std::make_unique<business::TQvFieldListEvaluator>();
+    else FEvaluator = std::make_unique<business::TQvObjectEvaluator>();
+  }
   return FEvaluator.get();
 }
 
@@ -861,11 +910,12 @@ void TQvDBGrid::CreateChannel() {
   vcl::IPtr<business::IQvReportChannels> channels = GetAppContext()->GetExtension<business::IQvReportChannels>();
   String name;
   channels->CreateChannel(name, space);
-  Evaluator()->SetReportChannel(name);
+  // The evaluator there is (of the kind its dataset needs) takes the channel.
+  (FEvaluator ? FEvaluator.get() : Evaluator())->SetReportChannel(name);
 }
 
-void TQvDBGrid::EnsureChannel() {
-  if (FEvaluator && !FEvaluator->GetReportChannel().empty()) return;
+void TQvDBGrid::EnsureChannel(vcl::TDataSet* ADataSet) {
+  if (!Evaluator(ADataSet)->GetReportChannel().empty()) return;
   vcl::IPtr<qrl::IQvApplicationContext> context = GetAppContext();
   if (context && context->TryGetExtension<business::IQvReportChannels>() && GetObjectSpace()) CreateChannel();
 }
@@ -877,6 +927,17 @@ void TQvDBGrid::DropChannel() {
     channels->DropChannel(FEvaluator->GetReportChannel());
     FEvaluator->SetReportChannel(u"");
   }
+}
+
+void TQvDBGrid::FireUserDefColumnCanvasHook() {
+  // Nothing to ask while scripts are off (no context is made for every painted cell then).
+  if (!core::CFxScripting::IsEnabled()) return;
+  vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+  vcl::IPtr<core::IQvContext> context = space ? core::CreateContextFromCache(space) : nullptr;
+  if (!context || !context->GetCentralCache()) return;
+  vcl::Variant params = vcl::VarArrayOf(
+      {vcl::Variant(business::ObjectToInt64(this)), vcl::Variant(business::ObjectToInt64(Canvas()))});
+  business::FireSysEventHook(context, u"CanvasForUserDefColumn_Hook", params);
 }
 
 void TQvDBGrid::EnablePaint() {
@@ -1072,6 +1133,7 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   }
 
   TQvEvalDisplayResult value = GetDisplayValue();
+  grid->FireUserDefColumnCanvasHook();
   const bool hidden = value.Data == business::SDataProtectionMask;
   if (hidden) {
     if (Props.DisplayType == uddtCheck) checkBox(false, false);
@@ -1138,13 +1200,22 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
 // ---------------------------------------------------------------------------------------------------
 // Sorting by a title click
 
-namespace {
-
-bool SameSortField(const String& ASortName, const String& AField) {
-  return vcl::SameText(ASortName, AField) || cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
+bool TQvDBGrid::SameSortField(const String& ASortName, const String& AField) {
+  if (vcl::SameText(ASortName, AField)) return true;
+  // An object dataset's field may sort under the name its business class gives it.
+  if (dynsql::TQvCustomObjectDataSet* ods = ObjectDataSet()) {
+    try {
+      vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+      vcl::IPtr<business::IQvBusinessObject> dummy = space ? space->GetDummyObject(ods->GetBusinessObjectCLSID()) : nullptr;
+      vcl::IPtr<business::IQvBusinessData> data = dummy ? dummy.As<business::IQvBusinessData>() : nullptr;
+      business::PQvBusinessFieldDescRecord desc = nullptr;
+      if (data && data->FindFieldDesc(AField, desc) && desc && vcl::SameText(desc->Name, ASortName)) return true;
+    } catch (const vcl::Exception&) {
+      // A class the business model does not know names no field.
+    }
+  }
+  return cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
 }
-
-}  // namespace
 
 String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
   if (!AColumn) return {};
@@ -1223,7 +1294,7 @@ void TQvDBGrid::TQvCell::GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADow
     vcl::TColor background = cv.Brush()->Color();
     FGrid->GetBtnParams(ADrawColumn, cv.Font(), background, ASortMarker, ADown);
     if (AField && FGrid->OnGetBtnParams)
-      FGrid->OnGetBtnParams(FGrid, AField, cv.Font(), background, ASortMarker, ADown);
+      FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown);
     cv.Brush()->SetColor(background);
   }
   AShowSortMarker = AShowSortMarker && ASortMarker != qcl::smNA;

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/Classes.h"
@@ -55,6 +56,9 @@ class TQvCustomObjectDataSet;
 namespace qcl {
 class TQvAutoConfirmationMaster;
 }
+namespace cmpl {
+class TQvMemoryDataset;
+}
 namespace vcl {
 class TMenuItem;
 }
@@ -68,47 +72,6 @@ using vcl::String;
 
 class TQvDBGrid;
 class TQvColumn;
-
-/// The kind of a user-defined column.
-enum TQvUserDefColType { udtLinked, udtCounted, udtExpression };
-/// How a user-defined column shows its value.
-enum TQvUserDefColDisplayType { uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime, uddtDifferenceInQuantity };
-
-/// The stored properties of an extender, listed once: Assign copies them all, the layout manager
-/// reads them.
-struct TQvColExtenderProps {
-  bool Active = false;
-  bool ActiveOnSystem = false;
-  bool IsSystem = false;
-  bool IsDesign = false;
-  String ColumnID;
-  TQvUserDefColType ColumnType = udtLinked;
-  TQvUserDefColDisplayType DisplayType = uddtDefault;
-  String FieldName;
-  String Expression;
-  String DisplayLinkedField;
-  bool ConditionalFormat = false;
-  String Condition;
-  bool IsCondForeColor = false;
-  Integer CondForeColor = 0;
-  bool IsCondBackColor = false;
-  Integer CondBackColor = 0;
-  String ExpressionBackColor;
-  bool BackFillRectangle = false;
-  bool CondBold = false;
-  bool CondItalic = false;
-  bool IsForeColor = false;
-  Integer ForeColor = 0;
-  bool IsBackColor = false;
-  Integer BackColor = 0;
-  bool Bold = false;
-  bool Italic = false;
-  String DisplayMask;
-  bool DisplayPercent = false;
-  bool IsOver100Color = false;
-  Integer Over100Color = 0;
-  String BusinessObjectCLSID;
-};
 
 /// The part of a column that makes it user-defined. Owned by its column.
 class TQvColExtender {
@@ -178,6 +141,11 @@ class TQvColExtender {
   template <class TEval>
   business::TQvEvalDisplayResult EvaluateWith(const String& AExpression, Integer ASubKey, vcl::TDataSet* ADataset,
                                               TEval&& AEvaluate);
+  /// The current row of an in-memory dataset as the evaluator's field list: a field the dataset
+  /// gives a class (GetCLSIDForField), or the extender's FieldName when BusinessObjectCLSID names
+  /// one, links to the object of that class whose identifier it holds; every other field is a plain
+  /// value of its type.
+  std::unique_ptr<business::TQvFieldList> MemoryFieldList(cmpl::TQvMemoryDataset& AData) const;
 
   TQvColumn* FColumn;
   std::vector<String> FHiddenList;
@@ -187,8 +155,9 @@ class TQvColExtender {
   qvcl::TGridDrawState FGridDrawState = 0;
 };
 
-/// A column of the platform grid: the base column with its extender and a hint.
-class TQvColumn : public qvcl::TColumn {
+/// A column of the platform grid: the base column with its extender and a hint. A layout manager
+/// reads it as an IQvGridColumn (dynamic_cast of the grid's column).
+class TQvColumn : public qvcl::TColumn, public IQvGridColumn {
   VCL_CLASS(TQvColumn, qvcl::TColumn)
  public:
   explicit TQvColumn(qvcl::TDBGridColumns* ACollection);
@@ -201,9 +170,15 @@ class TQvColumn : public qvcl::TColumn {
   TQvDBGrid* QvGrid() const;
   /// The extender's ColumnID when it is active; else the field name; else "^" and the title caption
   /// with every "=" replaced by "^".
-  String GetIdentificator();
+  String GetIdentificator() override;
   /// The field expression when the extender is active, else the field name.
-  String CookFieldName();
+  String CookFieldName() override;
+  bool GetVisible() override { return Visible(); }
+  Integer GetRealWidth() override { return Width(); }
+  String GetTitleCaption() override { return Title()->Caption(); }
+  /// Whether the grid keeps the column fixed (False outside a grid).
+  bool GetIsFixed() override;
+  const TQvColExtenderProps& GetExtenderValues() override { return FColExtender->Props; }
   /// True unless the extender is active, then its IsSystem.
   bool IsSystem() const;
   /// The base's copy; from another TQvColumn also its extender and hint.
@@ -260,6 +235,17 @@ struct IQvPagingDataSet : vcl::IInterface {
   ~IQvPagingDataSet() = default;
 };
 
+/// A paging dataset that can count the records matching its filter and tell the current one's
+/// position (the information panel's record-count button asks it).
+struct IQvPagingRecordInfo : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{A15B586D-34A0-45BC-9861-71F2EEA6E286}");
+  virtual Integer GetRecordCount() = 0;
+  virtual Integer GetRecordPosition() = 0;
+
+ protected:
+  ~IQvPagingRecordInfo() = default;
+};
+
 /// A dataset that marks rows by ID in a grid's bookmark list itself.
 struct IQvDataSetRowsMarker : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{69AF6C13-CF5F-4003-8A3F-894E94DF4472}");
@@ -303,12 +289,13 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   /// The grid's cell object: the row colours of its base and the sort marker of each title cell.
   class TQvCell : public qcl::TQCLDBGrid::TQCLCell {
+    VCL_CLASS(TQvCell, qcl::TQCLDBGrid::TQCLCell)
    public:
     explicit TQvCell(TQvDBGrid* AGrid) : TQCLCell(AGrid), FGrid(AGrid) {}
     /// The sort marker of the cell (ACol, ARow) as drawn with AState. Only a title cell of a column
     /// outside the fixed columns may show one, and only with TitleButtons on and dgDisableSorting
     /// off: the grid's GetBtnParams (ADrawColumn, ADown) and then OnGetBtnParams (for a column with
-    /// AField) choose it, and the canvas's brush takes the background they give. AShowSortMarker:
+    /// AField, the cell object its sender) choose it, and the canvas's brush takes the background they give. AShowSortMarker:
     /// a marker other than smNA was chosen, which adds gdSortMarker to AState; otherwise
     /// ASortMarker is smNA. ASortState: sstQvDown, sstQvUp or sstQvNone after the marker.
     void GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker,
@@ -406,18 +393,25 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The object space of the grid's business data (OnGetObjectSpace, else the dataset's).
   vcl::IPtr<business::IQvObjectSpace> GetObjectSpace();
   std::function<vcl::IPtr<business::IQvObjectSpace>()> OnGetObjectSpace;
-  /// The grid's evaluator, created on first use.
-  business::TQvObjectEvaluator* Evaluator();
+  /// The grid's evaluator, created on first use for the kind of ADataSet (null: the grid's
+  /// dataset): a field-list evaluator for an in-memory dataset, whose rows it reads as field lists,
+  /// else an object evaluator. A dataset of the other kind replaces it (its channel released).
+  business::TQvQREvaluator* Evaluator(vcl::TDataSet* ADataSet = nullptr);
   /// Drops the evaluator's channel, then opens a report channel for the object space through the
   /// application context's report channels and gives its name to the evaluator. Without an object
   /// space only the old channel goes; raises when the context has no report channels.
   void CreateChannel();
-  /// CreateChannel when the evaluator has no channel yet, the grid has an object space and the
-  /// application context offers report channels (expression cells evaluate through it).
-  void EnsureChannel();
+  /// CreateChannel when the evaluator (for ADataSet, see Evaluator) has no channel yet, the grid
+  /// has an object space and the application context offers report channels (expression cells
+  /// evaluate through it).
+  void EnsureChannel(vcl::TDataSet* ADataSet = nullptr);
   /// Releases the evaluator's report channel (when it has one and the context offers report
   /// channels) and clears its name.
   void DropChannel();
+  /// Lets scripts adjust the canvas (font, brush) before an extender's cell is painted: with scripts
+  /// on and a context of the grid's object space, the system-event hook
+  /// "CanvasForUserDefColumn_Hook" runs over [the grid, the canvas] (object references as numbers).
+  void FireUserDefColumnCanvasHook();
   /// The application context: the one connected (ConnectToAppContext), else the object space's,
   /// else the process-wide one; kept once found.
   vcl::IPtr<qrl::IQvApplicationContext> GetAppContext();
@@ -489,14 +483,25 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool CheckSelectedRows() { return SelectedRows()->Count() > 0; }
   /// The ID of a row's bookmark (object or data dataset); empty for another dataset.
   String GetID(const vcl::TBookmark& ABookmark);
+  /// The IDs of the rows of ABookmarks in their order; a row without an ID (an empty or the null
+  /// one, as every row of a dataset that knows no IDs) is left out.
+  std::vector<String> IDsOf(const std::vector<vcl::TBookmark>& ABookmarks);
   /// The IDs of the selected rows in bookmark order (the current row's with AUseRowSelect and
-  /// nothing selected). Cleared first.
+  /// nothing selected); rows without an ID are left out. Cleared first.
   void FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect);
   /// The selected bookmarks (the current one with AUseRowSelect and nothing selected).
   std::vector<vcl::TBookmark> SelectedBookmarks(bool AUseRowSelect);
   /// The selected rows' bookmarks in dataset order (the current one when nothing is selected and
-  /// the dataset is not empty).
+  /// the dataset is not empty). The list of selected rows is built once and kept until the selection
+  /// or the dataset changes (Alt+Up and Alt+Down step through it).
   std::vector<vcl::TBookmark> FillSortedListFromSelectedRows();
+  /// How often the sorted list of selected rows was built.
+  Integer SortedSelectedRowsBuilds() const noexcept { return FSortedSelectedRowsBuilds; }
+  /// Forgets the kept sorted list of selected rows (the dataset's change may have reordered its rows),
+  /// except while the grid itself steps between marked rows.
+  void DataSetOrderMayHaveChanged() noexcept {
+    if (!FSteppingBetweenMarks) FSortedSelectedRows.reset();
+  }
   /// The selected rows' IDs in dataset order (the current row's when nothing is selected).
   void FillSortedStringsFromSelectedRows(vcl::TStrings* AList);
   /// The record numbers of the selected rows in dataset order (the current one's when nothing is
@@ -566,6 +571,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The options of the spreadsheet's text import for an export file: tab-separated, quoted by '"',
   /// UTF-8, from line 1, and per column its kind (1 standard, 2 text, which keeps leading zeros).
   static String SpreadsheetImportOptions(const std::vector<bool>& ATextColumns);
+  /// The programs an export file is offered to, in order, each as its argument vector. The host's
+  /// switch "ExportDataToOffice" chooses: 1 the desktop's own handler of the file first (the office
+  /// suite after it), 2 the office suite alone, any other value or none whichever is installed, the
+  /// office suite first. The value is read leniently as a number (empty: 0) and truncated.
+  static std::vector<std::vector<String>> SpreadsheetPrograms(const String& AFileName,
+                                                              const std::vector<bool>& ATextColumns);
   /// Where exports go (the default: a temporary file opened by the spreadsheet program).
   TQvExportTarget ExportTarget;
   /// The text of the last export file written (for the caller that wants to keep it).
@@ -715,6 +726,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void SelectIDs(const std::vector<String>& AIDs);
   /// AddMoniker with the object dataset's moniker of each of AIDs that has one.
   void AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs);
+  /// The selected rows in dataset order, built anew (FillSortedListFromSelectedRows keeps it).
+  std::vector<vcl::TBookmark> SortSelectedRows();
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);
   bool KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASequenced);
@@ -723,6 +736,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The name the dataset's sorter knows a column by: its field name, else its extender's field
   /// expression when active.
   static String SortFieldOf(qvcl::TColumn* AColumn);
+  /// Whether the sorter's item ASortName sorts by the dataset field AField: the same name (letter
+  /// case ignored), the name the business class of an object dataset gives that field, or the
+  /// legacy sorter's rule.
+  bool SameSortField(const String& ASortName, const String& AField);
   void DeleteSelected();
   void DeleteCurrent();
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);
@@ -779,7 +796,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Set for good when painting lost the server's connection.
   bool FDisconnectedFromAppServer = false;
   Integer FEvaluationCount = 0;
-  std::unique_ptr<business::TQvObjectEvaluator> FEvaluator;
+  std::unique_ptr<business::TQvQREvaluator> FEvaluator;
+  std::optional<std::vector<vcl::TBookmark>> FSortedSelectedRows;
+  Integer FSortedSelectedRowsBuilds = 0;
+  bool FSteppingBetweenMarks = false;
   // Range state of Shift moves.
   Integer FAnchorRecNo = 0;
   bool FLastSelection = false;

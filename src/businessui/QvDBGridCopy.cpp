@@ -1,9 +1,12 @@
 // The platform data grid's copy of rows as tab-separated text (clipboard, strings) and its export
 // to the user's spreadsheet program.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "base/FloatFormat.h"
 #include "base/Format.h"
+#include "base/FormatSettings.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
@@ -20,6 +23,7 @@
 #include "dynsql/QvDataDataSet.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "os/Exec.h"
+#include "runtime/QRLCommandLine.h"
 #include "runtime/QRLFloat.h"
 #include "ui/Clipbrd.h"
 
@@ -78,7 +82,7 @@ String TQvDBGrid::FieldValueText(vcl::TField* AField) {
   vcl::TDataSet* ds = AField->DataSet();
   if (!qcl::TComponentHelper::AccessibleByField(this, ds, AField)) return Quoted(business::SDataProtectionMask);
   const vcl::TFieldType t = AField->DataType();
-  if (t == vcl::ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return {};
+  if (GridCopiesAsEmptyDate(AField)) return {};
   if (IsNumeric(AField)) {
     if (AField->IsNull()) return {};
     const String format = RemoveCommas(static_cast<vcl::TNumericField*>(AField)->DisplayFormat());
@@ -367,14 +371,9 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
 
 namespace {
 
-// The user's spreadsheet program: LibreOffice Calc where installed (told the kind of each
-// column), otherwise the desktop's handler of the file; both started from an argument vector.
+// The user's spreadsheet program, the first of SpreadsheetPrograms that starts.
 bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextColumns) {
-  const std::vector<std::vector<String>> candidates = {
-      {u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + TQvDBGrid::SpreadsheetImportOptions(ATextColumns),
-       AFileName},
-      {u"xdg-open", AFileName}};
-  for (const std::vector<String>& argv : candidates) {
+  for (const std::vector<String>& argv : TQvDBGrid::SpreadsheetPrograms(AFileName, ATextColumns)) {
     try {
       os::Exec::StartDetached(argv);
       return true;
@@ -386,6 +385,27 @@ bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextCo
 }
 
 }  // namespace
+
+std::vector<std::vector<String>> TQvDBGrid::SpreadsheetPrograms(const String& AFileName,
+                                                               const std::vector<bool>& ATextColumns) {
+  // LibreOffice Calc is told the kind of each column; the desktop's handler gets the file alone.
+  const std::vector<String> office = {
+      u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + SpreadsheetImportOptions(ATextColumns),
+      AFileName};
+  const std::vector<String> desktop = {u"xdg-open", AFileName};
+  // Either decimal separator is taken; anything that is no number counts as none.
+  String text = vcl::Trim(qrl::CmdLineSwitchValue(u"ExportDataToOffice"));
+  std::replace(text.begin(), text.end(), u',', u'.');
+  vcl::TFormatSettings dot;
+  dot.DecimalSeparator = u'.';
+  dot.ThousandSeparator = u' ';
+  vcl::Extended value = 0;
+  if (!vcl::TryStrToFloat(text, value, dot)) value = 0;
+  const double choice = std::trunc(static_cast<double>(value));
+  if (choice == 1) return {desktop, office};
+  if (choice == 2) return {office};
+  return {office, desktop};
+}
 
 String TQvDBGrid::SpreadsheetImportOptions(const std::vector<bool>& ATextColumns) {
   String columns;

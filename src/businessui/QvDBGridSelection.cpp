@@ -12,6 +12,7 @@
 #include "businessui/QvDBGrid.h"
 #include "businessui/QvInfoGridPanel.h"
 #include "business/DataItems.h"
+#include "business/OID.h"
 #include "business/Value.h"
 #include "core/QvError.h"
 #include "dynsql/QvDataDataSet.h"
@@ -29,6 +30,7 @@ void TQvDBGrid::SelectedRowsChanged(vcl::TObject* Sender) {
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
   if (FOldOnSelectedRowsChange) FOldOnSelectedRowsChange(Sender);
   ++FSelectedRowsChangeCounter;
+  FSortedSelectedRows.reset();
   UpdateInfoGridPanel();
 }
 
@@ -256,25 +258,33 @@ std::vector<vcl::TBookmark> TQvDBGrid::SelectedBookmarks(bool AUseRowSelect) {
   return SelectedRows()->ToArray();
 }
 
+std::vector<String> TQvDBGrid::IDsOf(const std::vector<vcl::TBookmark>& ABookmarks) {
+  std::vector<String> ids;
+  ids.reserve(ABookmarks.size());
+  for (const vcl::TBookmark& b : ABookmarks)
+    if (String id = GetID(b); !id.empty() && id != business::CFxOID::Null()) ids.push_back(std::move(id));
+  return ids;
+}
+
 void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect) {
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.TStrings");
   VCL_ASSERT(AList);
   AList->Clear();
-  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
 }
 
 void TQvDBGrid::FillListFromSelectedRows(qrl::IQvList<String>* AList, bool AUseRowSelect) {
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
   VCL_ASSERT(AList);
   AList->Clear();
-  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
 }
 
 void TQvDBGrid::FillListFromSelectedRows(qrl::IQvHashSet<String>* AList, bool AUseRowSelect) {
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
   VCL_ASSERT(AList);
   AList->Clear();
-  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) AList->Add(GetID(b));
+  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
 }
 
 void TQvDBGrid::AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs) {
@@ -288,16 +298,12 @@ void TQvDBGrid::FillListFromSelectedRows(business::IQvListOfMonikers* AList, boo
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvListOfMonikers");
   VCL_ASSERT(AList);
   AList->Clear();
-  std::vector<String> ids;
-  for (const vcl::TBookmark& b : SelectedBookmarks(AUseRowSelect)) ids.push_back(GetID(b));
-  AddMonikers(AList, ids);
+  AddMonikers(AList, IDsOf(SelectedBookmarks(AUseRowSelect)));
 }
 
 void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvListOfMonikers* AList) {
   VCL_ASSERT(AList);
-  std::vector<String> ids;
-  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows()) ids.push_back(GetID(b));
-  AddMonikers(AList, ids);
+  AddMonikers(AList, IDsOf(FillSortedListFromSelectedRows()));
 }
 
 void TQvDBGrid::CheckNotPagingDataSet(const char16_t* AMethod) const {
@@ -373,6 +379,16 @@ std::vector<vcl::TBookmark> TQvDBGrid::FillSortedListFromSelectedRows() {
     if (ds->IsEmpty()) return {};
     return {ds->GetBookmark()};
   }
+  if (!FSortedSelectedRows) {
+    FSortedSelectedRows = SortSelectedRows();
+    ++FSortedSelectedRowsBuilds;
+  }
+  return *FSortedSelectedRows;
+}
+
+std::vector<vcl::TBookmark> TQvDBGrid::SortSelectedRows() {
+  vcl::TDataSet* ds = DataSet();
+  qvcl::TBookmarkList* marks = SelectedRows();
   std::vector<vcl::TBookmark> out;
   dynsql::TQvDataDataSet* data = DataDataSet();
   if (data && !data->OnFilterRecord) {
@@ -423,7 +439,7 @@ std::vector<Integer> TQvDBGrid::SelectedRecNos() {
 void TQvDBGrid::FillSortedStringsFromSelectedRows(vcl::TStrings* AList) {
   VCL_ASSERT(AList);
   AList->Clear();
-  for (const vcl::TBookmark& b : FillSortedListFromSelectedRows()) AList->Add(GetID(b));
+  for (const String& id : IDsOf(FillSortedListFromSelectedRows())) AList->Add(id);
 }
 
 String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
@@ -437,8 +453,8 @@ String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
 
 void TQvDBGrid::SelectedToParam(core::TQvParameter* AParam) {
   VCL_ASSERT(AParam);
-  for (const vcl::TBookmark& b : SelectedRows()->ToArray())
-    AParam->AsList()->NewFromDataType(core::dtString, u"")->SetAsString(GetID(b));
+  for (const String& id : IDsOf(SelectedRows()->ToArray()))
+    AParam->AsList()->NewFromDataType(core::dtString, u"")->SetAsString(id);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -464,6 +480,9 @@ bool TQvDBGrid::GotoSelected(Integer ADirection) {
   if (it == rows.end()) return false;
   const std::ptrdiff_t at = (it - rows.begin()) + ADirection;
   if (at < 0 || at >= static_cast<std::ptrdiff_t>(rows.size())) return false;
+  // The step itself changes no order: the kept list stays.
+  FSteppingBetweenMarks = true;
+  vcl::TScopeExit stepped([this] { FSteppingBetweenMarks = false; });
   ds->GotoBookmark(rows[static_cast<size_t>(at)]);
   return true;
 }

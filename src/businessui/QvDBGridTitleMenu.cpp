@@ -318,6 +318,7 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
   vcl::TStringList columns;
   for (Integer i = 0; i < FGrid->Columns()->Count(); ++i) {
     qvcl::TColumn* c = FGrid->Columns()->Items(i);
+    if (c == FGrid->ImageColumn()) continue;  // the row's image is nothing to sort by
     const String field = TQvDBGrid::SortFieldOf(c);
     if (!field.empty() && sorter->CanSortField(field)) columns.Add(field + u"=" + c->Title()->Caption());
   }

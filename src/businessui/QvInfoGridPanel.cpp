@@ -1,6 +1,7 @@
 #include "businessui/QvInfoGridPanel.h"
 
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "businessui/BusinessUITexts.h"
 #include "ui/Graphics.h"
@@ -200,6 +201,34 @@ void TQvInfoGridPanel::FitButton() {
   FRecordCountButton->SetWidth(measure.Canvas()->TextWidth(FRecordCountButton->Caption()) + 1 + 23);
 }
 
+void TQvInfoGridPanel::SetAutoSize(bool AValue) {
+  if (AValue == FAutoSize) return;
+  FAutoSize = AValue;
+  AutoWidth();
+}
+
+void TQvInfoGridPanel::SetLeftTextSpace(Integer AValue) {
+  if (AValue == FLeftTextSpace) return;
+  FLeftTextSpace = AValue;
+  Relayout();
+}
+
+void TQvInfoGridPanel::Resize() {
+  Relayout();
+  qcl::TQCLPanel::Resize();
+}
+
+void TQvInfoGridPanel::Relayout() {
+  if (!FSummaryPanel || FRelayingOut) return;
+  FRelayingOut = true;
+  vcl::TScopeExit done([this] { FRelayingOut = false; });
+  for (qcl::TQvPanel* part : {FSummaryPanel, FSelectedPanel}) {
+    part->SetHeight(Height());
+    LayoutPart(part);
+  }
+  AutoWidth();
+}
+
 void TQvInfoGridPanel::LayoutPart(qcl::TQvPanel* APart) {
   if (!APart->Visible()) return;
   Integer x = FLeftTextSpace;
@@ -214,8 +243,8 @@ void TQvInfoGridPanel::LayoutPart(qcl::TQvPanel* APart) {
   APart->SetWidth(right + 2);
 }
 
-// From the left: the summary (or the record-count button), the 5-pixel gap, the selected part; the
-// panel as wide as what it shows.
+// From the left: the summary (or the record-count button), the 5-pixel gap, the selected part; with
+// AutoSize the panel as wide as what it shows.
 void TQvInfoGridPanel::AutoWidth() {
   if (!FSummaryPanel) return;
   Integer x = 0;
@@ -225,7 +254,7 @@ void TQvInfoGridPanel::AutoWidth() {
     part->SetBounds(x, 0, part->Width(), Height());
     x += part->Width();
   }
-  SetWidth(x);
+  if (FAutoSize) SetWidth(x);
 }
 
 String TQvInfoGridPanel::Text() const {

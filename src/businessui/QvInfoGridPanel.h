@@ -53,6 +53,12 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   vcl::String Text() const;
   /// The record-count button (shown in paging mode).
   qcl::TQvButton* RecordCountButton() const noexcept { return FRecordCountButton; }
+  /// While on (at first), the panel is as wide as the parts it shows; switching it on fits it.
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool AValue);
+  /// The left margin of the texts in each part (5 at first); a change lays the parts out again.
+  vcl::Integer LeftTextSpace() const noexcept { return FLeftTextSpace; }
+  void SetLeftTextSpace(vcl::Integer AValue);
   /// Makes the parts when the panel first gets a parent.
   void SetParent(vcl::TWinControl* AParent) override;
 
@@ -62,12 +68,18 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   /// Runs when the panel goes.
   std::function<void()> OnFreed;
 
+ protected:
+  /// A new size lays the parts out again (their texts centred in the new height).
+  void Resize() override;
+
  private:
   enum class TSummary { Records, NoRecords };
   bool Paging() const { return OnIsPagingDataSet && OnIsPagingDataSet(); }
   void ShowSummary(TSummary AState);
   void ShowSummaryOrButton(bool AButton);
   void LayoutPart(qcl::TQvPanel* APart);
+  /// Both parts laid out at the panel's height, then the automatic width.
+  void Relayout();
   void AutoWidth();
   void FitButton();
   void RecordCountClick(vcl::TObject* Sender);
@@ -89,6 +101,8 @@ class TQvInfoGridPanel : public qcl::TQCLPanel, public IQvGridInfoPanel {
   vcl::Integer FSelectedCount = -1;
   vcl::Integer FActual = 0;
   vcl::Integer FLeftTextSpace = 5;
+  bool FAutoSize = true;
+  bool FRelayingOut = false;
 };
 
 }  // namespace businessui

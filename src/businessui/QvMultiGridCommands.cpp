@@ -190,8 +190,7 @@ String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColu
     const String text = c->GetDisplayText();
     // A lookup column's text is none of its field's: it counts as a column without a field.
     TField* f = ds && !dynamic_cast<TQvMultiGridLookupColumn*>(c) ? ds->FindField(c->FieldName()) : nullptr;
-    if (f && f->DataType() == ftDateTime && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String()) &&
-        (f->IsNull() || f->AsDateTime() == 0)) {
+    if (GridCopiesAsEmptyDate(f) && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String())) {
       // No date (a cleared one or the platform's null date): an empty cell.
     } else if (f && (f->DataType() == ftString || f->DataType() == ftWideString)) {
       row += GridQuoted(text);

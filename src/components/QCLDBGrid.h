@@ -82,10 +82,11 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   VCL_CLASS(TQCLDBGrid, TQCLCustDBGrid)
  public:
   /// The colours of a data cell by its row's state.
-  class TQCLCell {
+  class TQCLCell : public vcl::TObject {
+    VCL_CLASS(TQCLCell, vcl::TObject)
    public:
     explicit TQCLCell(TQCLDBGrid* AGrid);
-    virtual ~TQCLCell() = default;
+    ~TQCLCell() override = default;
     /// Sets the canvas's brush to the row's background and its pen and font to the row's font
     /// colour (loading both colour sets on the first call); False (the base highlights nothing
     /// itself). Nothing while the grid's link is not active.

@@ -8,7 +8,11 @@
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
+#include "business/EvalDoubles.h"
 #include "business/Objects.h"
+#include "business/Operations.h"
+#include "core/QorvaDoubles.h"
+#include "core/ScriptEngine.h"
 #include "runtime/QRLPlatform.h"
 #include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
@@ -27,6 +31,16 @@ using businessui::TQvColumn;
 using vcl::Integer;
 using vcl::String;
 using vcl::Variant;
+
+/// A new column of AGrid whose active extender of kind AType evaluates AExpression.
+businessui::TQvColExtender* ActiveColumn(businessui::TQvDBGrid* AGrid, businessui::TQvUserDefColType AType,
+                                         const String& AExpression) {
+  TQvColumn* c = AGrid->QvColumns()->AddColumn();
+  c->ColExtender()->SetActive(true);
+  c->ColExtender()->Props.ColumnType = AType;
+  c->ColExtender()->SetExpression(AExpression);
+  return c->ColExtender();
+}
 
 class QvColExtenderTest : public GridFixture {
  protected:
@@ -466,7 +480,8 @@ TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
   FGrid->Columns()->Items(0)->SetWidth(150);
   dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool)> params{
-      [](vcl::TObject*, vcl::TField* AField, vcl::TFont*, vcl::TColor&, qcl::TSortMarker& AMarker, bool) {
+      [&](vcl::TObject* ASender, vcl::TField* AField, vcl::TFont*, vcl::TColor&, qcl::TSortMarker& AMarker, bool) {
+        EXPECT_EQ(ASender, FGrid->Cell()) << "the cell object asks";
         if (AField->FieldName() == u"KIND") AMarker = qcl::smDown;
       }};
   const vcl::TColorRef sorted = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont"));
@@ -656,11 +671,7 @@ TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
   ShowGrid();
   FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
   const auto counted = [&](const char16_t* AExpression) {
-    TQvColumn* c = FGrid->QvColumns()->AddColumn();
-    c->ColExtender()->SetActive(true);
-    c->ColExtender()->Props.ColumnType = businessui::udtCounted;
-    c->ColExtender()->SetExpression(AExpression);
-    return c->ColExtender();
+    return ActiveColumn(FGrid, businessui::udtCounted, AExpression);
   };
   const struct {
     const char16_t* Expression;
@@ -686,6 +697,138 @@ TEST_F(GridFixture, EnumerationTextsComeFromTheBusinessClassAlsoThroughALink) {
   EXPECT_EQ(U8(e->TranslateEnumeration(u"1")), "Nový");
   FOrm->Free();
   FOrm = nullptr;
+}
+
+/// An object space whose objects tell the identifier they were loaded with (NAME "Name of <OID>").
+class TLinkSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::vector<vcl::TGUID> Created;
+  vcl::IPtr<business::IQvBusinessObject> CreateObject(const vcl::TGUID& ACLSID) override {
+    Created.push_back(ACLSID);
+    auto o = vcl::New<business::test::TRecordObjectDouble>();
+    Made.push_back(o);
+    return vcl::IPtr<business::IQvBusinessObject>(o.get());
+  }
+  std::vector<vcl::IPtr<business::test::TRecordObjectDouble>> Made;
+};
+
+// An expression column over an in-memory dataset reads the row as fields: a field the dataset gives
+// a class links to that class's object (as does the extender's own field with its class), plain
+// fields keep their whole value.
+TEST_F(GridFixture, ExpressionColumnsOverAMemoryDataSetFollowItsObjectLinks) {
+  const vcl::TGUID firm = vcl::GuidOf("{7A1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E01}");
+  const vcl::TGUID owner = vcl::GuidOf("{7A1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E02}");
+  auto channels = vcl::New<business::test::TReportChannelsDouble>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      business::IQvReportChannels::IID, vcl::IPtr<vcl::IInterface>(static_cast<business::IQvReportChannels*>(channels.get())));
+  auto space = vcl::New<TLinkSpace>();
+  space->AppContext = qrl::GetGlobalAppContext();
+  cmpl::TQvMemoryDataset rows;
+  rows.FieldDefs().Add(u"FIRM", vcl::ftWideString, 10);
+  rows.FieldDefs().Add(u"OWNER", vcl::ftWideString, 10);
+  rows.FieldDefs().Add(u"BIG", vcl::ftLargeint);
+  dynsql_test::THandler<void(vcl::TObject*, const String&, String&)> classes{
+      [&](vcl::TObject*, const String& AField, String& ACLSID) {
+        if (vcl::SameText(AField, u"FIRM")) ACLSID = qrl::QRLGuid::Pack(firm);
+      }};
+  rows.OnGetCLSIDForField = classes.Method();
+  rows.Open();
+  rows.AppendRecord({Variant(u"1000000001"), Variant(u"2000000002"), Variant(vcl::Int64(6000000000))});
+  FSource.SetDataSet(&rows);
+  ShowGrid();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  const auto expression = [&](const char16_t* AExpression) {
+    return ActiveColumn(FGrid, businessui::udtExpression, AExpression);
+  };
+  EXPECT_EQ(U8(expression(u"[FIRM.NAME]")->GetDisplayValueAsString()), "Name of 1000000001");
+  EXPECT_EQ(U8(FGrid->Evaluator()->GetReportChannel()), "R") << "links are loaded in the channel's object space";
+  businessui::TQvColExtender* own = expression(u"[OWNER.NAME]");
+  EXPECT_EQ(U8(own->GetDisplayValueAsString()).find("Name of"), std::string::npos) << "a plain field links nowhere";
+  own->Props.FieldName = u"OWNER";
+  own->Props.BusinessObjectCLSID = qrl::QRLGuid::Pack(owner);
+  own->ClearCache();
+  EXPECT_EQ(U8(own->GetDisplayValueAsString()), "Name of 2000000002");
+  EXPECT_EQ(U8(expression(u"[BIG]+1")->GetDisplayValueAsString()), "6000000001");
+  EXPECT_EQ(space->Created, (std::vector<vcl::TGUID>{firm, owner}));
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
+}
+
+/// A script engine whose system-event hook paints the canvas's brush lime and remembers the calls.
+class THookEngine : public vcl::TInterfacedObject, public core::IQvScriptingEngine {
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvScriptingEngine)
+ public:
+  std::vector<std::string> Hooks;
+  std::vector<vcl::Int64> Grids, Canvases;
+  bool IsAvailableScript(core::TQvScriptKind, const String&) override { return true; }
+  Variant Run(core::TQvScriptKind, const String&, const String&, const Variant&) override { return {}; }
+  Variant Run1(core::TQvScriptKind, const String&, const String& AHookName, Variant& AParams) override {
+    Hooks.push_back(U8(AHookName));
+    Grids.push_back(vcl::VarArrayGet(AParams, {1}).AsInt64());
+    Canvases.push_back(vcl::VarArrayGet(AParams, {2}).AsInt64());
+    reinterpret_cast<vcl::TCanvas*>(static_cast<std::intptr_t>(Canvases.back()))->Brush()->SetColor(vcl::clLime);
+    return {};
+  }
+  bool HasScript(core::TQvScriptKind, const String&, const String&) override { return {}; }
+  Variant CreateScriptingArgs(std::span<const Variant>) override { return {}; }
+  void ClearCache(core::TQvScriptKind) override {}
+  String ScriptSignature(core::TQvScriptKind, const String&, const String&) override { return {}; }
+  vcl::IPtr<qrl::IQvList<core::TScriptFunction>> GetScriptFuncs(
+      core::TQvScriptKinds, const std::function<bool(const core::TScriptFunction&)>&) override { return {}; }
+};
+
+/// The business layer of the hook: an object space that is a company cache whose contexts reach the
+/// central cache with the engine.
+class THookCentral : public qorvatest::TCentralCacheDouble {
+ public:
+  vcl::IPtr<THookEngine> Engine = vcl::New<THookEngine>();
+  vcl::IPtr<core::IQvScriptingEngine> GetScriptEngine() override { return Engine; }
+};
+class THookCompany : public qorvatest::TCompanyCacheDouble {
+ public:
+  vcl::IPtr<THookCentral> Central = vcl::New<THookCentral>();
+  vcl::IPtr<core::IQvContext> CreateContext() override {
+    auto context = vcl::New<qorvatest::TContextDouble>();
+    context->FCentral = Central;
+    return context;
+  }
+};
+class THookSpace : public business::test::TObjectSpaceDouble {
+ public:
+  vcl::IPtr<THookCompany> Cache = vcl::New<THookCompany>();
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == core::IQvCompanyCache::IID) return Cache->QueryInterface(AIid, AObj);
+    return business::test::TObjectSpaceDouble::QueryInterface(AIid, AObj);
+  }
+};
+
+// Before an extender's cell is painted the scripted hook sees the grid and the canvas and may
+// change the canvas: the cell takes the brush the script chose. With scripts off nothing is asked.
+TEST_F(QvColExtenderTest, TheCanvasHookLetsScriptsChangeTheCellBeforeItIsPainted) {
+  auto space = vcl::New<THookSpace>();
+  space->AppContext = qrl::GetGlobalAppContext();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  TQvColumn* c = Column(businessui::udtExpression, businessui::uddtDefault, u"[AMOUNT]*2");
+  c->SetWidth(120);
+  THookEngine& engine = *space->Cache->Central->Engine;
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 2);
+    return FWs.PixelAt(FGrid->Handle(), {r.Right - 4, (r.Top + r.Bottom) / 2});
+  };
+  const vcl::TColorRef lime = vcl::ColorToRGB(vcl::clLime);
+  EXPECT_NE(paint(), lime);
+  EXPECT_TRUE(engine.Hooks.empty()) << "scripts are off";
+  core::CFxScripting::SetOn();
+  vcl::TScopeExit off([] { core::CFxScripting::Stop(); });
+  EXPECT_EQ(paint(), lime) << "the second row's cell on the script's brush";
+  EXPECT_EQ(U8(c->ColExtender()->GetDisplayValueAsString()), "2000") << "the value is the column's";
+  ASSERT_FALSE(engine.Hooks.empty());
+  EXPECT_EQ(engine.Hooks[0], "CanvasForUserDefColumn_Hook");
+  EXPECT_EQ(engine.Grids[0], business::ObjectToInt64(FGrid));
+  EXPECT_EQ(engine.Canvases[0], business::ObjectToInt64(FGrid->Canvas()));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "components/Confirm.h"
 #include "core/QvError.h"
 #include "memdata/DataSetIntf.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QRLCommandLine.h"
+#include "base/DateUtils.h"
 #include "ui/Clipbrd.h"
 
 namespace {
@@ -103,6 +106,33 @@ TEST_F(QvDBGridCopyTest, CopiedTextQuotesTextCellsHidesProtectedOnesAndKeepsEach
   FGrid->SaveDataToStrings(false, 2, false, false, 0, &text);
   EXPECT_EQ(text.Count(), 4) << "the identifiers only";
   EXPECT_EQ(U8(text.Strings(3)), "VAT");
+}
+
+// A date-time cell without a date is copied as an empty cell whether its field was cleared or holds
+// day 0 (the rule the multi-grid's copy follows too); a date is its quoted text.
+TEST(QvDBGridCopyDates, AnEmptyDateIsCopiedAsAnEmptyCellWhetherClearedOrDayZero) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem system{&ws};
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"DT", vcl::ftDateTime);
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  data.AppendRecord({vcl::Variant(), vcl::Variant(1)});
+  data.AppendRecord({vcl::Variant(vcl::TDateTime(0)), vcl::Variant(2)});
+  data.AppendRecord({vcl::Variant(vcl::EncodeDate(2021, 3, 5)), vcl::Variant(3)});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  businessui::TQvDBGrid grid;
+  grid.SetDataSource(&source);
+  grid.SetMultiSelect(true);
+  for (const char16_t* name : {u"DT", u"N"}) grid.QvColumns()->AddColumn()->SetFieldName(name);
+  data.Last();
+  const std::string date = U8(data.FieldByName(u"DT").Text());
+  ASSERT_FALSE(date.empty());
+  grid.SelectAll();
+  grid.SaveDataToClipboard2(false, 0);
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "DT\tN\r\n\t1\r\n\t2\r\n\"" + date + "\"\t3\r\n");
+  grid.SetDataSource(nullptr);
 }
 
 TEST_F(QvDBGridCopyTest, ALongCopyAsksFirstAndNoCopiesNothing) {
@@ -216,6 +246,28 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
       {u"#,##0.00", "# ##0,00"}, {u"0.000", "0,000"}, {u"#", "0"}, {u"", "@"}, {u"#,##0.0;-#,##0.0", "# ##0,0"}};
   for (const auto& [native, sheet] : rows)
     EXPECT_EQ(U8(businessui::TQvDBGrid::iConvertNativeFormatToExcelFormat(native)), sheet) << U8(native);
+}
+
+// The host's switch "ExportDataToOffice" chooses the program an export is offered to: 1 the
+// desktop's handler first, 2 the office suite alone, anything else whichever is installed (the
+// office suite first); the value is read as a number and truncated.
+TEST(QvDBGridExportFormat, TheHostsSwitchChoosesTheSpreadsheetProgram) {
+  const std::pair<const char16_t*, const char*> rows[] = {
+      {nullptr, "libreoffice xdg-open"},      {u"--ExportDataToOffice:1", "xdg-open libreoffice"},
+      {u"/ExportDataToOffice=2", "libreoffice"}, {u"-ExportDataToOffice:2.9", "libreoffice"}, {u"-ExportDataToOffice:1,5", "xdg-open libreoffice"},
+      {u"-ExportDataToOffice", "libreoffice xdg-open"}, {u"-ExportDataToOffice:x", "libreoffice xdg-open"},
+      {u"-ExportDataToOffice:3", "libreoffice xdg-open"},
+  };
+  for (const auto& [param, programs] : rows) {
+    std::vector<String> params;
+    if (param) params.push_back(param);
+    qrl::SetCmdLineParams(&params);
+    std::string names;
+    for (const std::vector<String>& argv : businessui::TQvDBGrid::SpreadsheetPrograms(u"/tmp/a.tsv", {true, false}))
+      names += (names.empty() ? "" : " ") + U8(argv.front());
+    qrl::SetCmdLineParams(nullptr);
+    EXPECT_EQ(names, programs) << (param ? U8(param) : "no switch");
+  }
 }
 
 using gridtest::TBatchAnswers;

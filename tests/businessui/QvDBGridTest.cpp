@@ -391,6 +391,80 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
 
 // Over an object dataset the selection gives the monikers of its rows: the marked ones (cleared
 // first), and, in dataset order, appended to what the list holds.
+/// Object rows whose sorter says they are sorted by one item (SortedBy, Direction).
+class TSortedObjects : public dynsql::TQvObjectDataSet {
+ public:
+  String SortedBy;
+  cmpl::TQRLDatasetSorting Direction = cmpl::dssDescending;
+  bool CanSortField(const String&) override { return true; }
+  Integer GetSortingItemsCount() override { return 1; }
+  vcl::IPtr<cmpl::IQRLFldSortProps> GetSortingItems(Integer) override {
+    auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
+    crate->Add(SortedBy, Direction, u"");
+    return crate->GetItems(0);
+  }
+};
+
+/// A business class that knows the dataset field ID as its field PERSON_NO.
+class TRenamingClass : public business::test::TBusinessDataDouble {
+  VCL_CLASS(TRenamingClass, business::test::TBusinessDataDouble)
+ public:
+  TRenamingClass() : TBusinessDataDouble({}) {}
+  using TBusinessDataDouble::FindFieldDesc;
+  bool FindFieldDesc(const String& AFldName, business::PQvBusinessFieldDescRecord& AFldDesc) override {
+    if (!vcl::SameText(AFldName, u"ID")) return false;
+    FDesc.Name = u"PERSON_NO";
+    AFldDesc = &FDesc;
+    return true;
+  }
+
+ private:
+  business::TQvBusinessFieldDescRecord FDesc;
+};
+
+class TMarkerProbe : public TQvDBGrid {
+ public:
+  using TQvDBGrid::GetBtnParams;
+  qcl::TSortMarker MarkerOf(Integer AIndex) {
+    vcl::TColor scratch = vcl::clWindow;
+    qcl::TSortMarker marker = qcl::smNA;
+    GetBtnParams(Columns()->Items(AIndex), nullptr, scratch, marker, false);
+    return marker;
+  }
+};
+
+// A sort item names the column's field also by the name the object dataset's business class gives
+// that field; a class that does not know the field, or a grid without the class, marks nothing.
+TEST(QvDBGridSorting, TheBusinessClassNameOfAFieldDenotesTheSameSortField) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem system{&ws};
+  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F82}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[person] = vcl::New<TRenamingClass>();
+  TSortedObjects people;
+  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
+  vcl::TDataSource source;
+  source.SetDataSet(&people);
+  TMarkerProbe grid;
+  grid.SetDataSource(&source);
+  for (const char16_t* name : {u"ID", u"NAME"}) grid.QvColumns()->AddColumn()->SetFieldName(name);
+  people.SortedBy = u"person_no";
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smNone) << "no object space: no business name";
+  grid.OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smDown);
+  EXPECT_EQ(grid.MarkerOf(1), qcl::smNone) << "the class gives NAME no other name";
+  people.Direction = cmpl::dssAscending;
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smUp);
+  people.SortedBy = u"ID";
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smUp) << "the dataset's own name";
+  people.SortedBy = u"OTHER";
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smNone);
+  space->Dummies.clear();
+  people.SortedBy = u"PERSON_NO";
+  EXPECT_EQ(grid.MarkerOf(0), qcl::smNone) << "a class the object space does not know";
+  grid.SetDataSource(nullptr);
+}
+
 TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {
   const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
   auto space = vcl::New<business::test::TObjectSpaceDouble>();
@@ -479,6 +553,173 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(FData.RecordCount(), 12);
 }
 
+/// One press of the key table: from the row with ID number From, with the rows Before marked; the
+/// marks and the current row afterwards.
+struct TKeyCase {
+  vcl::Word Key;
+  vcl::TShiftState Shift;
+  const char* Before;
+  Integer From;
+  const char* After;
+  Integer To;
+};
+
+std::string KeyCaseName(const TKeyCase& C) {
+  return "key " + std::to_string(C.Key) + " shift " + std::to_string(C.Shift) + " from R" + std::to_string(C.From);
+}
+
+// The moves of the key table over a dataset that knows its record numbers: plain keys move without
+// marking, Shift marks the range from the row it starts on, Shift+Ctrl toggles the rows passed
+// (Up and Down only the row left), Insert toggles and steps down. Each press starts afresh.
+TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksByRecordNumber) {
+  const Integer V = FGrid->VisibleRowCount();
+  ASSERT_GT(V, 2);
+  ASSERT_LT(V, 11) << "a page is less than the rows";
+  const auto ids = [](Integer AFrom, Integer ATo) {
+    std::string out;
+    for (Integer i = AFrom; i <= ATo; ++i) out += (i > AFrom ? ";" : "") + U8(RowID(i));
+    return out;
+  };
+  const std::string page = ids(1, 1 + V);
+  const TKeyCase cases[] = {
+      {vcl::VK_DOWN, 0, "", 1, "", 2},
+      {vcl::VK_UP, 0, "R002", 5, "R002", 4},
+      {vcl::VK_NEXT, 0, "", 1, "", 1 + V},
+      {vcl::VK_PRIOR, 0, "", 12, "", 12 - V},
+      {vcl::VK_END, 0, "", 3, "", 12},
+      {vcl::VK_HOME, 0, "", 9, "", 1},
+      {vcl::VK_INSERT, 0, "R003", 2, "R002;R003", 3},
+      {vcl::VK_DOWN, vcl::ssShift, "", 1, "R001;R002", 2},
+      {vcl::VK_UP, vcl::ssShift, "", 5, "R004;R005", 4},
+      {vcl::VK_END, vcl::ssShift, "", 10, "R010;R011;R012", 12},
+      {vcl::VK_HOME, vcl::ssShift, "", 3, "R001;R002;R003", 1},
+      {vcl::VK_NEXT, vcl::ssShift, "", 1, page.c_str(), 1 + V},
+      {vcl::VK_END, vcl::ssShift | vcl::ssCtrl, "R011", 9, "R009;R010;R012", 12},
+      {vcl::VK_HOME, vcl::ssShift | vcl::ssCtrl, "R002", 3, "R001;R003", 1},
+      {vcl::VK_DOWN, vcl::ssShift | vcl::ssCtrl, "R004", 3, "R003;R004", 4},
+      {vcl::VK_UP, vcl::ssShift | vcl::ssCtrl, "R006", 6, "", 5},
+      {vcl::VK_DOWN, vcl::ssAlt, "R004;R010", 5, "R004;R010", 10},
+      {vcl::VK_UP, vcl::ssAlt, "R004;R010", 5, "R004;R010", 4},
+      {vcl::VK_UP, vcl::ssAlt, "R004;R010", 4, "R004;R010", 4},
+  };
+  for (const TKeyCase& c : cases) {
+    SCOPED_TRACE(KeyCaseName(c));
+    Press(vcl::VK_HOME);  // a plain move ends any range
+    FGrid->UnselectAll();
+    if (*c.Before) FGrid->SelectRows(String(vcl::Utf8ToString(c.Before)));
+    FData.SetRecNo(c.From);
+    Pump();
+    Press(c.Key, c.Shift);
+    EXPECT_EQ(Selected(), c.After);
+    EXPECT_EQ(Current(), U8(RowID(c.To)));
+  }
+}
+
+// The same keys over a dataset that filters through a handler (no record numbers): End and Home
+// reach the last and first visible rows, Shift ranges mark the visible rows passed.
+TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksAFilteredDataSetByItsVisibleRows) {
+  FilterOdd();
+  ASSERT_FALSE(FGrid->IsSequenced());
+  const TKeyCase cases[] = {
+      {vcl::VK_DOWN, 0, "", 1, "", 3},
+      {vcl::VK_END, 0, "", 3, "", 11},
+      {vcl::VK_HOME, 0, "", 9, "", 1},
+      {vcl::VK_DOWN, vcl::ssShift, "", 1, "R001;R003", 3},
+      {vcl::VK_UP, vcl::ssShift, "", 5, "R003;R005", 3},
+      {vcl::VK_END, vcl::ssShift, "", 7, "R007;R009;R011", 11},
+      {vcl::VK_HOME, vcl::ssShift, "", 5, "R001;R003;R005", 1},
+      {vcl::VK_INSERT, 0, "", 5, "R005", 7},
+      {vcl::VK_DOWN, vcl::ssAlt, "R003;R009", 5, "R003;R009", 9},
+      {vcl::VK_UP, vcl::ssAlt, "R003;R009", 5, "R003;R009", 3},
+  };
+  for (const TKeyCase& c : cases) {
+    SCOPED_TRACE(KeyCaseName(c));
+    Press(vcl::VK_HOME);
+    FGrid->UnselectAll();
+    if (*c.Before) FGrid->SelectRows(String(vcl::Utf8ToString(c.Before)));
+    for (FData.First(); !FData.Eof() && Current() != U8(RowID(c.From)); FData.Next()) {
+    }
+    ASSERT_EQ(Current(), U8(RowID(c.From)));
+    Pump();
+    Press(c.Key, c.Shift);
+    EXPECT_EQ(Selected(), c.After);
+    EXPECT_EQ(Current(), U8(RowID(c.To)));
+  }
+}
+
+// Alt+Down and Alt+Up step through the sorted marked rows built once; a change of the marks builds
+// them anew.
+TEST_F(QvDBGridTest, SteppingBetweenMarkedRowsBuildsTheirOrderOnce) {
+  FGrid->SelectRows(u"R003;R006;R009");
+  FData.SetRecNo(3);
+  const Integer before = FGrid->SortedSelectedRowsBuilds();
+  Press(vcl::VK_DOWN, vcl::ssAlt);
+  Press(vcl::VK_DOWN, vcl::ssAlt);
+  Press(vcl::VK_UP, vcl::ssAlt);
+  EXPECT_EQ(Current(), "R006");
+  EXPECT_EQ(FGrid->SortedSelectedRowsBuilds(), before + 1);
+  FGrid->SelectRows(u"R012");
+  Press(vcl::VK_DOWN, vcl::ssAlt);
+  Press(vcl::VK_DOWN, vcl::ssAlt);
+  EXPECT_EQ(Current(), "R012") << "the new mark is among them";
+  EXPECT_EQ(FGrid->SortedSelectedRowsBuilds(), before + 2);
+}
+
+// Deleting the current record: asked once, only Yes deletes; nothing at all for a read-only grid, a
+// grid that may not delete or an empty dataset in browse mode; a handler's abort ends it silently,
+// any other error reaches the caller.
+TEST_F(QvDBGridTest, DeletingTheCurrentRecordAsksFirst) {
+  const std::string question = "Opravdu chcete vymazat aktuální záznam?";
+  bool abort = false, fail = false;
+  dynsql_test::THandler<void(vcl::TDataSet*)> before{[&](vcl::TDataSet*) {
+    if (abort) throw vcl::EAbort(u"");
+    if (fail) throw vcl::Exception(u"zamčeno");
+  }};
+  FData.BeforeDelete = before.Method();
+  struct TCase {
+    const char* What;
+    std::function<void()> Setup;
+    Integer Answer;     // -1: no question expected
+    Integer Left;       // records afterwards
+    const char* Current;
+  };
+  const TCase cases[] = {
+      {"no keeps it", [] {}, core::mrNo, 12, "R005"},
+      {"a read-only grid", [&] { FGrid->SetReadOnly(true); }, -1, 12, "R005"},
+      {"no delete option", [&] { FGrid->SetQvOptions(0); }, -1, 12, "R005"},
+      {"a handler's abort", [&] { abort = true; }, core::mrYes, 12, "R005"},
+      {"yes deletes the current record", [] {}, core::mrYes, 11, "R006"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->SetReadOnly(false);
+    FGrid->SetQvOptions(businessui::QvOption(businessui::qgoAllowDelete));
+    abort = fail = false;
+    FData.SetRecNo(5);
+    c.Setup();
+    const size_t boxes = FUi.MessageBoxes().size();
+    if (c.Answer >= 0) FUi.AnswerNext(c.Answer);
+    FGrid->DoDelete();
+    ASSERT_EQ(FUi.MessageBoxes().size(), boxes + (c.Answer >= 0 ? 1 : 0));
+    if (c.Answer >= 0) EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), question);
+    EXPECT_EQ(FData.RecordCount(), c.Left);
+    EXPECT_EQ(Current(), c.Current);
+  }
+  fail = true;
+  FUi.AnswerNext(core::mrYes);
+  EXPECT_THROW(FGrid->DoDelete(), vcl::Exception);
+  EXPECT_EQ(FData.RecordCount(), 11);
+  // No visible record: nothing to ask about.
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = false; };
+  FData.OnFilterRecord = FIlter.Method();
+  FData.SetFiltered(true);
+  FData.First();
+  ASSERT_TRUE(FData.IsEmpty());
+  const size_t boxes = FUi.MessageBoxes().size();
+  FGrid->DoDelete();
+  EXPECT_EQ(FUi.MessageBoxes().size(), boxes);
+}
+
 TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) {
   auto* name = FGrid->QvColumns()->AddColumn();
   name->SetFieldName(u"NAME");
@@ -505,23 +746,56 @@ TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) 
   EXPECT_EQ(over(1, 3), "Částka s DPH (1/3)");
 }
 
+/// A headless grid (multi-selection on) over an in-memory dataset of ACount rows numbered 1.. in N,
+/// a dataset that knows no IDs of its rows.
+struct TNumberedMemoryGrid {
+  vcl::THeadlessWindowSystem Ws;
+  vcl::TScopedWindowSystem System{&Ws};
+  cmpl::TQvMemoryDataset Data;
+  vcl::TDataSource Source;
+  TQvDBGrid Grid;
+  explicit TNumberedMemoryGrid(Integer ACount) {
+    Data.FieldDefs().Add(u"N", vcl::ftInteger);
+    Data.Open();
+    for (Integer i = 1; i <= ACount; ++i) Data.AppendRecord({vcl::Variant(i)});
+    Source.SetDataSet(&Data);
+    Grid.SetDataSource(&Source);
+    Grid.SetMultiSelect(true);
+  }
+  ~TNumberedMemoryGrid() { Grid.SetDataSource(nullptr); }
+};
+
 TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
-  vcl::THeadlessWindowSystem ws;
-  vcl::TScopedWindowSystem system{&ws};
-  cmpl::TQvMemoryDataset data;
-  data.FieldDefs().Add(u"N", vcl::ftInteger);
-  data.Open();
-  for (Integer i = 1; i <= 5; ++i) data.AppendRecord({vcl::Variant(i)});
-  vcl::TDataSource source;
-  source.SetDataSet(&data);
-  TQvDBGrid grid;
-  grid.SetDataSource(&source);
-  grid.SetMultiSelect(true);
+  TNumberedMemoryGrid g(5);
+  g.Grid.SelectAll();
+  ASSERT_EQ(g.Grid.SelectedRows()->Count(), 5);
+  EXPECT_EQ(g.Grid.UnSelectRows(nullptr), 0) << "not the count before the clearing";
+  EXPECT_EQ(g.Grid.SelectedRows()->Count(), 0);
+}
+
+// A dataset that knows no IDs of its rows lists none: its marked rows give no empty IDs, neither to
+// the lists, the joined text, a parameter nor the selection-changed event.
+TEST(QvDBGridCommon, MarkedRowsWithoutIDsListNoEmptyIDs) {
+  TNumberedMemoryGrid g(3);
+  TQvDBGrid& grid = g.Grid;
+  Integer events = 0, listed = -1;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings* AList) {
+    ++events;
+    listed = AList->Count();
+  }};
+  grid.AfterSelectionChanged = changed.Method();
   grid.SelectAll();
-  ASSERT_EQ(grid.SelectedRows()->Count(), 5);
-  EXPECT_EQ(grid.UnSelectRows(nullptr), 0) << "not the count before the clearing";
-  EXPECT_EQ(grid.SelectedRows()->Count(), 0);
-  grid.SetDataSource(nullptr);
+  ASSERT_EQ(grid.SelectedRows()->Count(), 3);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(listed, 0);
+  vcl::TStringList ids;
+  grid.FillListFromSelectedRows(&ids, true);
+  EXPECT_EQ(ids.Count(), 0);
+  EXPECT_EQ(grid.FillStringFromSelectedRows(true), u"");
+  core::TQvParameters params;
+  core::TQvParameter* list = params.NewFromDataType(core::dtList, u"IDs");
+  grid.SelectedToParam(list);
+  EXPECT_EQ(list->AsList()->Count(), 0);
 }
 
 // The heavier operations are entered and left in the component area's profiler; a nested call of another bracketed operation shows inside its caller's bracket.

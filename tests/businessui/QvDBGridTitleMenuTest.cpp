@@ -12,6 +12,7 @@
 #include "dynsql/DynSQLEngineDouble.h"
 #include "runtime/QRLGuid.h"
 #include "memdata/QvMemoryData.h"
+#include "ui/ImgList.h"
 #include "ui/Menus.h"
 
 namespace {
@@ -242,6 +243,61 @@ TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsI
   EXPECT_EQ(manager.Disposals, 1) << "the grid going disposes of its manager";
 }
 
+// The manager reads each column of the grid through its column view: identity, visibility, real
+// width, caption, whether it is fixed, and the values of its extender.
+TEST_F(QvDBGridTitleMenuTest, TheManagerReadsEachColumnWithItsExtendersValues) {
+  auto factory = WithManager();
+  TFakeManager& manager = *factory->Manager;
+  ASSERT_FALSE(FGrid->ColumnsMgr()->IsDummy());
+  businessui::TQvColumn* vat = FGrid->QvColumns()->AddColumn();
+  vat->Title()->SetCaption(u"S DPH");
+  vat->SetWidth(70);
+  businessui::TQvColExtender* e = vat->ColExtender();
+  e->Props.ColumnID = u"VAT";
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtExpression;
+  e->Props.DisplayType = businessui::uddtPercent;
+  e->SetExpression(u"[AMOUNT]*2");
+  e->Props.ConditionalFormat = true;
+  e->Props.Condition = u"[AMOUNT]>2";
+  e->Props.IsCondBackColor = true;
+  e->Props.CondBackColor = 0x00FF00;
+  e->Props.DisplayMask = u"0.00";
+  e->Props.BusinessObjectCLSID = u"CLS";
+  FGrid->Columns()->Items(1)->SetVisible(false);
+  qvcl::TDBGridColumns* columns = manager.Grid->GetGridColumns();
+  ASSERT_EQ(columns->Count(), 3);
+  auto* name = dynamic_cast<businessui::IQvGridColumn*>(columns->Items(0));
+  auto* amount = dynamic_cast<businessui::IQvGridColumn*>(columns->Items(1));
+  auto* view = dynamic_cast<businessui::IQvGridColumn*>(columns->Items(2));
+  ASSERT_TRUE(name && amount && view);
+  EXPECT_EQ(U8(name->GetIdentificator()), "NAME");
+  EXPECT_EQ(U8(name->CookFieldName()), "NAME");
+  EXPECT_TRUE(name->GetVisible());
+  EXPECT_FALSE(amount->GetVisible());
+  EXPECT_FALSE(name->GetIsFixed());
+  EXPECT_FALSE(name->GetExtenderValues().Active);
+  EXPECT_EQ(U8(view->GetIdentificator()), "VAT");
+  EXPECT_EQ(U8(view->CookFieldName()), "[AMOUNT]*2");
+  EXPECT_EQ(U8(view->GetTitleCaption()), "S DPH");
+  EXPECT_EQ(view->GetRealWidth(), 70);
+  const businessui::TQvColExtenderProps& v = view->GetExtenderValues();
+  EXPECT_TRUE(v.Active);
+  EXPECT_TRUE(v.IsDesign) << "made active";
+  EXPECT_EQ(v.ColumnType, businessui::udtExpression);
+  EXPECT_EQ(v.DisplayType, businessui::uddtPercent);
+  EXPECT_EQ(U8(v.Expression), "[AMOUNT]*2");
+  EXPECT_TRUE(v.ConditionalFormat && v.IsCondBackColor);
+  EXPECT_EQ(U8(v.Condition), "[AMOUNT]>2");
+  EXPECT_EQ(v.CondBackColor, 0x00FF00);
+  EXPECT_EQ(U8(v.DisplayMask), "0.00");
+  EXPECT_EQ(U8(v.BusinessObjectCLSID), "CLS");
+  FGrid->SetFixedCols(FGrid->IndicatorOffset() + 1);
+  EXPECT_TRUE(name->GetIsFixed());
+  EXPECT_FALSE(view->GetIsFixed());
+  manager.Grid = nullptr;
+}
+
 TEST_F(QvDBGridTitleMenuTest, TheDummyManagerLeavesOnlyTheSortItems) {
   EXPECT_TRUE(FGrid->ColumnsMgr()->IsDummy());
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "-\nTřídit vzestupně\nTřídit sestupně\n-\nNastavit třídění\n");
@@ -433,9 +489,19 @@ class TOrderByDialog : public vcl::TInterfacedObject, public businessui::IQvOrde
     }
     return Confirmed;
   }
-  bool ExecuteMemoryDialog(const vcl::IPtr<core::IQvContext>&, String&, bool&, vcl::TStringList*,
-                           vcl::TWinControl*) override {
-    return false;
+  /// The memory dialog: the columns it offered ("field=caption" lines), the sort it was shown, and
+  /// the user's choice (";"-joined fields, one direction).
+  std::string MemoryColumns, MemoryShown;
+  String MemoryFields;
+  bool MemoryDescending = false;
+  bool ExecuteMemoryDialog(const vcl::IPtr<core::IQvContext>&, String& ASortedColumns, bool& ADescending,
+                           vcl::TStringList* AllColumns, vcl::TWinControl*) override {
+    MemoryColumns = U8(AllColumns->Text());
+    MemoryShown = U8(ASortedColumns) + (ADescending ? " desc" : " asc");
+    if (!Confirmed) return false;
+    ASortedColumns = MemoryFields;
+    ADescending = MemoryDescending;
+    return true;
   }
 };
 
@@ -448,6 +514,39 @@ class TDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFact
     return AClsid == businessui::CLSID_OrderByDialog ? Dialog.As<vcl::IInterface>() : nullptr;
   }
 };
+
+// The memory sort dialog offers the sortable data columns, not the image column; the fields it
+// gives back sort the rows with its one direction, and it shows that sort the next time.
+TEST_F(QvDBGridTitleMenuTest, TheMemorySortDialogOffersTheDataColumnsAndSortsWithOneDirection) {
+  auto factory = vcl::New<TDialogFactory>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(8, 8);
+  FGrid->SetImageFieldName(u"AMOUNT");
+  FGrid->SetImages(images);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  FGrid->ImageColumn()->SetFieldName(u"AMOUNT");  // even a named image column is no sort column
+  FMemory.Append();
+  FMemory.FieldByName(u"NAME").SetAsString(u"a");
+  FMemory.FieldByName(u"AMOUNT").SetAsFloat(5);
+  FMemory.Post();
+  TOrderByDialog& dialog = *factory->Dialog;
+  dialog.MemoryFields = u"NAME;AMOUNT";
+  dialog.MemoryDescending = true;
+  Click(MenuOver(1), u"Nastavit třídění");
+  EXPECT_EQ(dialog.MemoryColumns, "NAME=NAME\r\nAMOUNT=AMOUNT\r\n");
+  EXPECT_EQ(dialog.MemoryShown, " asc");
+  EXPECT_EQ(Names(), "cbaa") << "both fields descending";
+  FMemory.First();
+  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 1.0);
+  FMemory.Last();
+  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 3.0) << "a 3 before a 5 would be ascending";
+  dialog.Confirmed = false;
+  Click(MenuOver(1), u"Nastavit třídění");
+  EXPECT_EQ(dialog.MemoryShown, "NAME;AMOUNT desc");
+  EXPECT_EQ(Names(), "cbaa") << "cancelled: the order stays";
+}
 
 class TNoDataset : public dynsql::TQvDynamicSQLDataSetFactory {
  public:

@@ -84,6 +84,59 @@ TEST_F(QvInfoGridPanelTest, LeavingPagingModeShowsTheSummaryAgain) {
   EXPECT_EQ(U8(FPanel->Text()), " Žádné záznamy Označeno: 3 ");
 }
 
+// The texts start LeftTextSpace from each part's left edge, centred in the panel's height; a new
+// margin or a new height lays them out again, and with AutoSize the panel follows its parts.
+TEST_F(QvInfoGridPanelTest, TheMarginTheHeightAndTheAutomaticWidthLayTheTextsOut) {
+  FPanel->SetMultiSelect(true);
+  FPanel->SetAllCount(120);
+  FPanel->SetActual(5);
+  FPanel->SetSelectedCount(3);
+  ASSERT_TRUE(FPanel->AutoSize());
+  auto* summary = static_cast<vcl::TWinControl*>(FPanel->Controls(0));
+  vcl::TControl* first = summary->Controls(0);
+  EXPECT_EQ(first->Left(), 5);
+  const vcl::Integer wide = FPanel->Width();
+  FPanel->SetLeftTextSpace(20);
+  EXPECT_EQ(first->Left(), 20);
+  EXPECT_EQ(FPanel->Width(), wide + 2 * 15) << "both parts 15 pixels wider";
+  FPanel->SetHeight(41);
+  EXPECT_EQ(summary->Height(), 41);
+  EXPECT_EQ(first->Top(), (41 - first->Height()) / 2);
+  FPanel->SetAutoSize(false);
+  FPanel->SetWidth(400);
+  FPanel->SetSelectedCount(0);
+  EXPECT_EQ(FPanel->Width(), 400) << "without AutoSize the width is the caller's";
+  FPanel->SetAutoSize(true);
+  EXPECT_EQ(FPanel->Width(), summary->Width()) << "switched on, it fits what it shows";
+}
+
+// A paging dataset that counts for itself answers the record-count button.
+TEST_F(QvInfoGridPanelTest, APagingDataSetCountsForTheButton) {
+  class TCountingPages : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet,
+                         public businessui::IQvPagingRecordInfo {
+   public:
+    vcl::HRESULT QueryInterface(const vcl::TGUID&, void**) noexcept override { return vcl::E_NOINTERFACE; }
+    int32_t AddRef() noexcept override { return -1; }
+    int32_t Release() noexcept override { return -1; }
+    bool IsSequenced() override { return false; }
+    vcl::Integer GetRecordCount() override { return 80; }
+    vcl::Integer GetRecordPosition() override { return 4; }
+  } pages;
+  pages.AddRow(RowID(1), 1, u"a", 1.0);
+  pages.Open();
+  FSource.SetDataSet(&pages);
+  auto* grid = new businessui::TQvDBGrid(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetDataSource(&FSource);
+  grid->SetInfoGridPanel(FPanel);
+  ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
+  FPanel->UpdateRecordCount();
+  EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
+  grid->SetInfoGridPanel(nullptr);
+  grid->SetDataSource(nullptr);
+  FSource.SetDataSet(nullptr);
+}
+
 TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {
   FOrm->Free();
   FOrm = nullptr;
