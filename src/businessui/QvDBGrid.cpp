@@ -932,8 +932,13 @@ void TQvDBGrid::DropChannel() {
 void TQvDBGrid::FireUserDefColumnCanvasHook() {
   // Nothing to ask while scripts are off (no context is made for every painted cell then).
   if (!core::CFxScripting::IsEnabled()) return;
+  // One context serves every cell while the object space stays the same.
   vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
-  vcl::IPtr<core::IQvContext> context = space ? core::CreateContextFromCache(space) : nullptr;
+  if (space.get() != FHookContextSpace.get()) {
+    FHookContextSpace = space;
+    FHookContext = space ? core::CreateContextFromCache(space) : nullptr;
+  }
+  vcl::IPtr<core::IQvContext> context = FHookContext;
   if (!context || !context->GetCentralCache()) return;
   vcl::Variant params = vcl::VarArrayOf(
       {vcl::Variant(business::ObjectToInt64(this)), vcl::Variant(business::ObjectToInt64(Canvas()))});

@@ -800,6 +800,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   std::optional<std::vector<vcl::TBookmark>> FSortedSelectedRows;
   Integer FSortedSelectedRowsBuilds = 0;
   bool FSteppingBetweenMarks = false;
+  // The context the canvas hook runs in, made of this object space.
+  vcl::IPtr<business::IQvObjectSpace> FHookContextSpace;
+  vcl::IPtr<core::IQvContext> FHookContext;
   // Range state of Shift moves.
   Integer FAnchorRecNo = 0;
   bool FLastSelection = false;

@@ -789,6 +789,7 @@ class THookCompany : public qorvatest::TCompanyCacheDouble {
  public:
   vcl::IPtr<THookCentral> Central = vcl::New<THookCentral>();
   vcl::IPtr<core::IQvContext> CreateContext() override {
+    ++FContextsMade;
     auto context = vcl::New<qorvatest::TContextDouble>();
     context->FCentral = Central;
     return context;
@@ -829,6 +830,9 @@ TEST_F(QvColExtenderTest, TheCanvasHookLetsScriptsChangeTheCellBeforeItIsPainted
   EXPECT_EQ(engine.Hooks[0], "CanvasForUserDefColumn_Hook");
   EXPECT_EQ(engine.Grids[0], business::ObjectToInt64(FGrid));
   EXPECT_EQ(engine.Canvases[0], business::ObjectToInt64(FGrid->Canvas()));
+  const int contexts = space->Cache->FContextsMade;
+  paint();
+  EXPECT_EQ(space->Cache->FContextsMade, contexts) << "one context serves every cell";
 }
 
 }  // namespace
