@@ -12,7 +12,8 @@ TFieldToEvaluatorData TFieldToEvaluatorData::Create(const TField* AField) {
   if (!AField) return d;
   d.DataType = AField->DataType();
   switch (AField->DataType()) {
-    case ftString: case ftVarBytes: case ftMemo: case ftWideString: case ftGuid:
+    case ftString: case ftVarBytes: case ftMemo: case ftWideString: case ftGuid: case ftFixedChar:
+    case ftFixedWideChar: case ftWideMemo:
       d.DataString = AField->AsString();
       break;
     // Every integer kind is read whole: a large integer or an auto-increment number past 32 bits
@@ -23,10 +24,10 @@ TFieldToEvaluatorData TFieldToEvaluatorData::Create(const TField* AField) {
     case ftBoolean:
       d.DataBoolean = AField->AsBoolean();
       break;
-    case ftFloat: case ftCurrency: case ftBCD:
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
       d.DataDouble = AField->AsFloat();
       break;
-    case ftDate: case ftTime: case ftDateTime:
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
       d.DataString = AField->AsString();
       d.DataDouble = AField->AsFloat();
       break;

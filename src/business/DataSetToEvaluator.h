@@ -22,9 +22,10 @@ struct TFieldToEvaluatorData {
   bool DataBoolean = false;
 
   /// The snapshot of AField's current value: texts (ftString, ftVarBytes, ftMemo, ftWideString,
-  /// ftGuid) in DataString; ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint in DataInt (whole,
-  /// 64 bits); ftBoolean in DataBoolean;
-  /// ftFloat, ftCurrency, ftBCD in DataDouble; dates and times in DataString and DataDouble. Other
+  /// ftGuid, ftFixedChar, ftFixedWideChar, ftWideMemo) in DataString; ftSmallint, ftInteger, ftWord,
+  /// ftAutoInc, ftLargeint in DataInt (whole, 64 bits); ftBoolean in DataBoolean;
+  /// ftFloat, ftCurrency, ftBCD, ftFMTBcd in DataDouble; dates, times and time stamps in DataString
+  /// and DataDouble. Other
   /// types, and nullptr, give the empty snapshot (ftUnknown).
   static TFieldToEvaluatorData Create(const vcl::TField* AField);
 };

@@ -237,12 +237,14 @@ TQREvResult ParameterToResult(const core::TQvParameter* AParam, bool ADateAsStri
 TQREvResult FieldDataToResult(const TFieldToEvaluatorData& AData, bool ADateAsString) {
   switch (AData.DataType) {
     case vcl::ftString: case vcl::ftVarBytes: case vcl::ftMemo: case vcl::ftWideString: case vcl::ftGuid:
+    case vcl::ftFixedChar: case vcl::ftFixedWideChar: case vcl::ftWideMemo:
       return TQREvResult::Str(AData.DataString);
     case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: case vcl::ftAutoInc: case vcl::ftLargeint:
       return TQREvResult::Int(AData.DataInt);
     case vcl::ftBoolean: return TQREvResult::Bool(AData.DataBoolean);
-    case vcl::ftFloat: case vcl::ftCurrency: case vcl::ftBCD: return TQREvResult::Double(AData.DataDouble);
-    case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime:
+    case vcl::ftFloat: case vcl::ftCurrency: case vcl::ftBCD: case vcl::ftFMTBcd:
+      return TQREvResult::Double(AData.DataDouble);
+    case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime: case vcl::ftTimeStamp:
       return ADateAsString ? TQREvResult::Str(AData.DataString) : TQREvResult::Double(AData.DataDouble);
     default:
       return TQREvResult::Error(vcl::Format(SUnknownDataType, {core::QvDataTypeCaption(core::dtUnknown)}));

@@ -73,10 +73,12 @@ TEST(DataSetEvaluator, EveryFieldKindReachesTheExpressionWhole) {
       {u"MONEY", ftCurrency, Variant(3.25), "3,25"},
       {u"DEC", ftBCD, Variant(1.5), "1,5"},
       {u"TEXT", ftWideString, Variant(u"žluť"), "žluť"},
+      {u"FIXED", ftFixedChar, Variant(u"AB"), "AB"},
+      {u"NOTE", ftWideMemo, Variant(u"dlouhý text"), "dlouhý text"},
       {u"FLAG", ftBoolean, Variant(true), "Ano"},
       {u"NULLINT", ftLargeint, Variant(), "0"},
   };
-  for (const Kind& k : kinds) md.FieldDefs().Add(k.name, k.type, k.type == ftWideString ? 20 : 0);
+  for (const Kind& k : kinds) md.FieldDefs().Add(k.name, k.type, k.type == ftWideString || k.type == ftFixedChar ? 20 : 0);
   md.Open();
   md.Append();
   for (const Kind& k : kinds)
