@@ -628,10 +628,6 @@ void TQvDBGrid::Invalidate() {
   UpdateInfoGridPanel();
 }
 
-bool TQvDBGrid::ScrollBarVerticalIsVisible() {
-  return HandleAllocated() && (vcl::GetStyle(Handle()) & vcl::WS_VSCROLL) != 0;
-}
-
 void TQvDBGrid::UpdateSequencedScrollBar() {
   if (!HandleAllocated() || Destroying() || (ScrollBars() != qvcl::ssNone && ScrollBars() != qvcl::ssHorizontal)) return;
   vcl::TDataSet* ds = DataSet();

@@ -449,8 +449,6 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// record numbers (the dataset's own IsSequenced) and holds more records than the grid shows rows;
   /// the bar goes again when they fit. Run by Invalidate; the style is written only when it changes.
   void UpdateSequencedScrollBar();
-  /// Whether the window shows its vertical scroll bar.
-  bool ScrollBarVerticalIsVisible();
   /// Keeps the panel's selected count as it is (while rows are marked in bulk by the caller).
   void SetSuppressSelectedCountRefresh(bool AValue) noexcept { FSuppressSelectedCountRefresh = AValue; }
   /// Invalidates, then refreshes the information panel.

@@ -724,10 +724,7 @@ TEST_F(QvDBGridTest, DeletingTheCurrentRecordAsksFirst) {
 // A grid set to show no vertical scroll bar gets one while its dataset knows its record numbers and
 // holds more records than the grid shows; fewer records take it away again.
 TEST_F(QvDBGridTest, ASequencedDataSetLongerThanTheGridShowsAVerticalBarAnyway) {
-  const auto bar = [&] {
-    EXPECT_EQ(FGrid->ScrollBarVerticalIsVisible(), (vcl::GetStyle(FGrid->Handle()) & vcl::WS_VSCROLL) != 0);
-    return FGrid->ScrollBarVerticalIsVisible();
-  };
+  const auto bar = [&] { return (vcl::GetStyle(FGrid->Handle()) & vcl::WS_VSCROLL) != 0; };
   FGrid->SetScrollBars(qvcl::ssHorizontal);
   FGrid->Invalidate();
   Pump();
