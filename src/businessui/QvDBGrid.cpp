@@ -44,8 +44,6 @@
 #include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
-#include "ui/Messages.h"
-#include "ui/WindowHandles.h"
 #include "ui/Themes.h"
 
 namespace businessui {
@@ -624,18 +622,7 @@ void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
 
 void TQvDBGrid::Invalidate() {
   qcl::TQCLDBGrid::Invalidate();
-  UpdateSequencedScrollBar();
   UpdateInfoGridPanel();
-}
-
-void TQvDBGrid::UpdateSequencedScrollBar() {
-  if (!HandleAllocated() || Destroying() || (ScrollBars() != qvcl::ssNone && ScrollBars() != qvcl::ssHorizontal)) return;
-  vcl::TDataSet* ds = DataSet();
-  if (!ds || !ds->Active() || !ds->IsSequenced()) return;
-  const vcl::Cardinal style = vcl::GetStyle(Handle());
-  const vcl::Cardinal wanted =
-      ds->RecordCount() > VisibleRowCount() ? (style | vcl::WS_VSCROLL) : (style & ~vcl::WS_VSCROLL);
-  if (wanted != style) vcl::SetStyle(Handle(), wanted);
 }
 
 void TQvDBGrid::UpdateInfoGridPanel() {

@@ -445,10 +445,6 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void SetInfoGridPanel(TQvInfoGridPanel* AValue);
   /// The panel's record number, total and selected count from the dataset (nothing without a panel).
   void UpdateInfoGridPanel();
-  /// A grid set to show no vertical scroll bar shows one all the same while its dataset knows its
-  /// record numbers (the dataset's own IsSequenced) and holds more records than the grid shows rows;
-  /// the bar goes again when they fit. Run by Invalidate; the style is written only when it changes.
-  void UpdateSequencedScrollBar();
   /// Keeps the panel's selected count as it is (while rows are marked in bulk by the caller).
   void SetSuppressSelectedCountRefresh(bool AValue) noexcept { FSuppressSelectedCountRefresh = AValue; }
   /// Invalidates, then refreshes the information panel.

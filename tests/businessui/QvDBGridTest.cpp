@@ -27,7 +27,6 @@
 #include "profiler/AreaRecordingProfiler.h"
 #include "ui/ImgList.h"
 #include "ui/Messages.h"
-#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -719,28 +718,6 @@ TEST_F(QvDBGridTest, DeletingTheCurrentRecordAsksFirst) {
   const size_t boxes = FUi.MessageBoxes().size();
   FGrid->DoDelete();
   EXPECT_EQ(FUi.MessageBoxes().size(), boxes);
-}
-
-// A grid set to show no vertical scroll bar gets one while its dataset knows its record numbers and
-// holds more records than the grid shows; fewer records take it away again.
-TEST_F(QvDBGridTest, ASequencedDataSetLongerThanTheGridShowsAVerticalBarAnyway) {
-  const auto bar = [&] { return (vcl::GetStyle(FGrid->Handle()) & vcl::WS_VSCROLL) != 0; };
-  FGrid->SetScrollBars(qvcl::ssHorizontal);
-  FGrid->Invalidate();
-  Pump();
-  ASSERT_LT(FGrid->VisibleRowCount(), 12);
-  EXPECT_TRUE(bar()) << "12 records";
-  dynsql_test::TDataRows few;
-  for (Integer i = 1; i <= 2; ++i) few.AddRow(RowID(i), i, u"row", 1.0);
-  few.Open();
-  vcl::TDataSource source;
-  source.SetDataSet(&few);
-  FGrid->SetDataSource(&source);
-  FGrid->Invalidate();
-  Pump();
-  EXPECT_FALSE(bar()) << "2 records fit";
-  FGrid->SetDataSource(&FSource);
-  FGrid->SetScrollBars(qvcl::ssBoth);
 }
 
 TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) {
