@@ -34,46 +34,8 @@ using vcl::String;
 
 struct IQvGridLayout;
 
-/// The kind of a user-defined column.
-enum TQvUserDefColType { udtLinked, udtCounted, udtExpression };
-/// How a user-defined column shows its value.
-enum TQvUserDefColDisplayType { uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime, uddtDifferenceInQuantity };
-
-/// The stored properties of an extender, listed once: Assign copies them all, the layout manager
-/// reads them.
-struct TQvColExtenderProps {
-  bool Active = false;
-  bool ActiveOnSystem = false;
-  bool IsSystem = false;
-  bool IsDesign = false;
-  String ColumnID;
-  TQvUserDefColType ColumnType = udtLinked;
-  TQvUserDefColDisplayType DisplayType = uddtDefault;
-  String FieldName;
-  String Expression;
-  String DisplayLinkedField;
-  bool ConditionalFormat = false;
-  String Condition;
-  bool IsCondForeColor = false;
-  Integer CondForeColor = 0;
-  bool IsCondBackColor = false;
-  Integer CondBackColor = 0;
-  String ExpressionBackColor;
-  bool BackFillRectangle = false;
-  bool CondBold = false;
-  bool CondItalic = false;
-  bool IsForeColor = false;
-  Integer ForeColor = 0;
-  bool IsBackColor = false;
-  Integer BackColor = 0;
-  bool Bold = false;
-  bool Italic = false;
-  String DisplayMask;
-  bool DisplayPercent = false;
-  bool IsOver100Color = false;
-  Integer Over100Color = 0;
-  String BusinessObjectCLSID;
-};
+/// The values of a column's extender (QvDBGrid.h).
+struct TQvColExtenderProps;
 
 /// What the layout manager reads of a grid's column.
 struct IQvGridColumn {
