@@ -35,6 +35,21 @@ using businessui::TQvDBGrid;
 using vcl::Integer;
 using vcl::String;
 
+/// One press of the key table: from the row with ID number From, with the rows Before marked; the
+/// marks and the current row afterwards.
+struct TKeyCase {
+  vcl::Word Key;
+  vcl::TShiftState Shift;
+  const char* Before;
+  Integer From;
+  const char* After;
+  Integer To;
+};
+
+std::string KeyCaseName(const TKeyCase& C) {
+  return "key " + std::to_string(C.Key) + " shift " + std::to_string(C.Shift) + " from R" + std::to_string(C.From);
+}
+
 class QvDBGridTest : public GridFixture {
  protected:
   void SetUp() override {
@@ -58,6 +73,22 @@ class QvDBGridTest : public GridFixture {
     FData.First();
   }
   dynsql_test::THandler<void(vcl::TDataSet*, bool&)> FIlter;
+  /// Each press from its row with its marks, starting afresh (a plain move ends any range).
+  void PressKeyCases(const std::vector<TKeyCase>& ACases) {
+    for (const TKeyCase& c : ACases) {
+      SCOPED_TRACE(KeyCaseName(c));
+      Press(vcl::VK_HOME);
+      FGrid->UnselectAll();
+      if (*c.Before) FGrid->SelectRows(String(vcl::Utf8ToString(c.Before)));
+      for (FData.First(); !FData.Eof() && Current() != U8(RowID(c.From)); FData.Next()) {
+      }
+      ASSERT_EQ(Current(), U8(RowID(c.From)));
+      Pump();
+      Press(c.Key, c.Shift);
+      EXPECT_EQ(Selected(), c.After);
+      EXPECT_EQ(Current(), U8(RowID(c.To)));
+    }
+  }
 };
 
 TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
@@ -553,21 +584,6 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(FData.RecordCount(), 12);
 }
 
-/// One press of the key table: from the row with ID number From, with the rows Before marked; the
-/// marks and the current row afterwards.
-struct TKeyCase {
-  vcl::Word Key;
-  vcl::TShiftState Shift;
-  const char* Before;
-  Integer From;
-  const char* After;
-  Integer To;
-};
-
-std::string KeyCaseName(const TKeyCase& C) {
-  return "key " + std::to_string(C.Key) + " shift " + std::to_string(C.Shift) + " from R" + std::to_string(C.From);
-}
-
 // The moves of the key table over a dataset that knows its record numbers: plain keys move without
 // marking, Shift marks the range from the row it starts on, Shift+Ctrl toggles the rows passed
 // (Up and Down only the row left), Insert toggles and steps down. Each press starts afresh.
@@ -581,7 +597,7 @@ TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksByRecordNumber) {
     return out;
   };
   const std::string page = ids(1, 1 + V);
-  const TKeyCase cases[] = {
+  PressKeyCases({
       {vcl::VK_DOWN, 0, "", 1, "", 2},
       {vcl::VK_UP, 0, "R002", 5, "R002", 4},
       {vcl::VK_NEXT, 0, "", 1, "", 1 + V},
@@ -601,18 +617,7 @@ TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksByRecordNumber) {
       {vcl::VK_DOWN, vcl::ssAlt, "R004;R010", 5, "R004;R010", 10},
       {vcl::VK_UP, vcl::ssAlt, "R004;R010", 5, "R004;R010", 4},
       {vcl::VK_UP, vcl::ssAlt, "R004;R010", 4, "R004;R010", 4},
-  };
-  for (const TKeyCase& c : cases) {
-    SCOPED_TRACE(KeyCaseName(c));
-    Press(vcl::VK_HOME);  // a plain move ends any range
-    FGrid->UnselectAll();
-    if (*c.Before) FGrid->SelectRows(String(vcl::Utf8ToString(c.Before)));
-    FData.SetRecNo(c.From);
-    Pump();
-    Press(c.Key, c.Shift);
-    EXPECT_EQ(Selected(), c.After);
-    EXPECT_EQ(Current(), U8(RowID(c.To)));
-  }
+  });
 }
 
 // The same keys over a dataset that filters through a handler (no record numbers): End and Home
@@ -620,7 +625,7 @@ TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksByRecordNumber) {
 TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksAFilteredDataSetByItsVisibleRows) {
   FilterOdd();
   ASSERT_FALSE(FGrid->IsSequenced());
-  const TKeyCase cases[] = {
+  PressKeyCases({
       {vcl::VK_DOWN, 0, "", 1, "", 3},
       {vcl::VK_END, 0, "", 3, "", 11},
       {vcl::VK_HOME, 0, "", 9, "", 1},
@@ -631,20 +636,7 @@ TEST_F(QvDBGridTest, TheKeyTableMovesAndMarksAFilteredDataSetByItsVisibleRows) {
       {vcl::VK_INSERT, 0, "", 5, "R005", 7},
       {vcl::VK_DOWN, vcl::ssAlt, "R003;R009", 5, "R003;R009", 9},
       {vcl::VK_UP, vcl::ssAlt, "R003;R009", 5, "R003;R009", 3},
-  };
-  for (const TKeyCase& c : cases) {
-    SCOPED_TRACE(KeyCaseName(c));
-    Press(vcl::VK_HOME);
-    FGrid->UnselectAll();
-    if (*c.Before) FGrid->SelectRows(String(vcl::Utf8ToString(c.Before)));
-    for (FData.First(); !FData.Eof() && Current() != U8(RowID(c.From)); FData.Next()) {
-    }
-    ASSERT_EQ(Current(), U8(RowID(c.From)));
-    Pump();
-    Press(c.Key, c.Shift);
-    EXPECT_EQ(Selected(), c.After);
-    EXPECT_EQ(Current(), U8(RowID(c.To)));
-  }
+  });
 }
 
 // Alt+Down and Alt+Up step through the sorted marked rows built once; a change of the marks builds
