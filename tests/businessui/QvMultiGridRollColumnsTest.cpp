@@ -34,6 +34,7 @@
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -770,6 +771,23 @@ TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedTe
   Wait(700);
   ASSERT_TRUE(edit->SuggestionPopup()->Visible());
   FGrid->CloseRollDropDown();
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
+}
+
+// Tab out of the grid's only cell with the suggestions open takes the selected suggestion before
+// the focus leaves.
+TEST_F(RollSuggestionTest, TabLeavingTheGridTakesTheOpenSuggestionFirst) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 220, 100, 20);
+  other->SetParent(FOrm);
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  Press(VK_TAB, ssShift);  // back from the first cell of the first record: the focus leaves the grid
   EXPECT_FALSE(edit->SuggestionPopup()->Visible());
   EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
 }
