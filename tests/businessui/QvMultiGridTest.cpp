@@ -26,6 +26,7 @@
 #include "components/DataLinkControl.h"
 #include "components/WaitWinBoards.h"
 #include "components/QvStringGrid.h"
+#include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/GridDialogs.h"
@@ -1763,6 +1764,88 @@ TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionsAreInThePlainFontStyle) 
   EXPECT_LT(LongestDarkRun(FWs, h, textOf(0)), 8) << "the caption is not";
 }
 
+// Below the last row the client area takes "acl_InactiveRecordWithoutFocusBack"; the header shows
+// the captions of the current row's layout.
+TEST_F(MultiGridTest, TheHeaderShowsTheCurrentRowsLayoutAndTheAreaBelowTheRowsTheInactiveRowColour) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Kind", 1, 0, 0, 60)->SetCaption(u"Druh");
+  Fill(3);
+  FData.SetRecNo(2);
+  FData.Edit();
+  FData.FieldByName(u"Kind").SetAsString(u"Z");
+  FData.Post();
+  FData.First();
+  struct TByKind : TObject {
+    void Layout(TObject* Sender, Integer& ALayout) {
+      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+      ALayout = ds->Active() && ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+    }
+  } byKind;
+  FGrid->OnLayoutIndexNeeded = {&byKind, &TByKind::Layout};
+  TScopeExit noEvent([&] { FGrid->OnLayoutIndexNeeded = {}; });
+  Attach();
+  const auto headerShows = [&](const char* ACaption) {
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    bool found = false;
+    for (const String& line : FWs.PaintLog()) found |= U8(line).find(std::string("\"") + ACaption + "\"") != std::string::npos;
+    return found;
+  };
+  EXPECT_TRUE(headerShows("N"));
+  EXPECT_FALSE(headerShows("Druh"));
+  FData.SetRecNo(2);
+  Pump();
+  EXPECT_TRUE(headerShows("Druh")) << "the foreign record's layout";
+  const TRect last = FGrid->RowRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {40, last.Bottom + 10}),
+            ColorToRGB(qcl::QCLNamedColors::Get(u"acl_InactiveRecordWithoutFocusBack")));
+}
+
+// A cell's text: a column without a field whose alignment event leaves its answer unused is drawn
+// 2 pixels in, the font event colours it; with the platform's grid lines switched off the cell has
+// no lines.
+TEST_F(MultiGridTest, ACellWithoutAFieldIsDrawnTwoPixelsInInTheFontEventsColourAndWithoutGridLinesHasNoLines) {
+  TQvMultiGridColumn* free = Column(u"", 0, 0, 0, 80);
+  free->SetName(u"colFree");
+  Column(u"Name", 0, 0, 1, 100, true);
+  struct TEvents : TObject {
+    void Text(TQvMultiGridCustomColumn*, String& AText) { AText = u"Ww"; }
+    void Align(TObject*, TQvMultiGridCustomColumn*&, TAlignment& AAlignment, bool&) { AAlignment = taRightJustify; }
+    void Font(TObject*, TQvMultiGridCustomColumn*& AColumn, TFont* AFont) {
+      if (AColumn->FieldName().empty()) AFont->SetColor(clRed);
+    }
+  } events;
+  free->OnGetTextEvent = {&events, &TEvents::Text};
+  FGrid->OnGetCellAlignment = {&events, &TEvents::Align};
+  FGrid->OnGetCellFontProps = {&events, &TEvents::Font};
+  TScopeExit noEvents([&] {
+    FGrid->OnGetCellAlignment = {};
+    FGrid->OnGetCellFontProps = {};
+  });
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(1));
+  const TRect cell{area.Left + free->Left(), area.Top, area.Left + free->Left() + free->Width(), area.Top + free->Height()};
+  const auto red = [](TColorRef AColour) { return AColour == ColorToRGB(clRed); };
+  const bool lines = qcl::GetGridHorizontalLines();
+  TScopeExit restore([lines] { qcl::SetGridHorizontalLines(lines); });
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "grid lines on" : "grid lines off");
+    qcl::SetGridHorizontalLines(on);
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(CountPixels(FWs, h, {cell.Left, cell.Top, cell.Left + 2, cell.Bottom - 1}, red), 0) << "2 pixels in";
+    EXPECT_GT(CountPixels(FWs, h, {cell.Left + 2, cell.Top, cell.Left + 20, cell.Bottom - 1}, red), 0)
+        << "left, in the font event's colour";
+    const TColorRef line = ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+    EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 40, cell.Bottom - 1}) == line, on) << "the line along the bottom";
+    EXPECT_EQ(FWs.PixelAt(h, {cell.Right - 1, cell.Top + 3}) == line, on) << "the line on the right";
+  }
+}
+
 // ---- columns --------------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ColumnsHideAndShowKeepingTheirWidthAndElasticSwitchesAutoSizeOff) {
@@ -2849,6 +2932,88 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   FGrid->OnGetCellDecimalPlaces = {};
 }
 
+// A column's events: the character event refuses on its own (also without a field), the set-text
+// event changes the text written, the completion event has the last word, typing and data changes
+// are told. A text field limits the editor to its size. Field defaults: the display name as the
+// caption, the display width in the font's digits plus 4, at least the caption's width plus 4.
+TEST_F(MultiGridEditTest, AColumnsEventsRefuseCharactersChangeTheTextWrittenAndHearTheChanges) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 100);
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 1, 60);
+  TQvMultiGridColumn* free = Column(u"", 0, 0, 2, 60);
+  free->SetName(u"colFree");
+  struct TEvents : TObject {
+    std::vector<std::string> Log;
+    bool NoX(TQvMultiGridCustomColumn*, Char AKey) { return AKey != u'x'; }
+    void Upper(TQvMultiGridCustomColumn*, String& AText) { AText = AnsiUpperCase(AText); }
+    void Complete(TQvMultiGridCustomColumn*, String& AText) {
+      if (AText == u"ab") AText = u"abc";
+    }
+    void Changed(TQvMultiGridCustomColumn* Sender) { Log.push_back("typed in " + U8(Sender->FieldName())); }
+    void DataChanged(TQvMultiGridCustomColumn* Sender) { Log.push_back("data of " + U8(Sender->FieldName())); }
+  } events;
+  name->IsValidCharEvent = {&events, &TEvents::NoX};
+  free->IsValidCharEvent = {&events, &TEvents::NoX};
+  Fill(2);
+  Attach();
+  EXPECT_FALSE(name->IsValidChar(u'x'));
+  EXPECT_TRUE(name->IsValidChar(u'y'));
+  EXPECT_FALSE(free->IsValidChar(u'x')) << "without a field the event alone decides";
+  EXPECT_TRUE(free->IsValidChar(u'y'));
+  EXPECT_FALSE(n->IsValidChar(u'y')) << "a number field's own rule";
+
+  name->OnSetTextEvent = {&events, &TEvents::Upper};
+  FData.Edit();
+  name->SetText(u"nový");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "NOVÝ");
+  FData.Cancel();
+  name->OnSetTextEvent = {};
+
+  name->OnCompletionEvent = {&events, &TEvents::Complete};
+  String text = u"ab";
+  EXPECT_TRUE(name->Complete(text));
+  EXPECT_EQ(U8(text), "abc");
+  text = u"zz";
+  EXPECT_FALSE(name->Complete(text));
+
+  EXPECT_EQ(name->GetEditLimit(), 20) << "the text field's size";
+  EXPECT_EQ(n->GetEditLimit(), 0);
+
+  name->OnChangeEvent = {&events, &TEvents::Changed};
+  name->OnDataChangeEvent = {&events, &TEvents::DataChanged};
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  Type(u"q");
+  EXPECT_NE(std::find(events.Log.begin(), events.Log.end(), "typed in Name"), events.Log.end());
+  events.Log.clear();
+  FGrid->SetEditMode(false);
+  FData.Cancel();
+  FData.Next();
+  EXPECT_NE(std::find(events.Log.begin(), events.Log.end(), "data of Name"), events.Log.end());
+  name->OnChangeEvent = {};
+  name->OnDataChangeEvent = {};
+
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  struct TCase {
+    const char16_t* Label;
+    Integer Width;
+  };
+  const TCase cases[] = {
+      {u"Jméno", 20 * probe.Canvas()->TextWidth(u"0") + 4},
+      {u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem",
+       probe.Canvas()->TextWidth(u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem") + 4},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(U8(t.Label));
+    FData.FieldByName(u"Name").SetDisplayLabel(t.Label);
+    name->LoadFieldDefaults();
+    EXPECT_EQ(U8(name->Caption()), U8(t.Label));
+    EXPECT_EQ(name->Width(), t.Width);
+  }
+}
+
 /// The in-memory dataset whose data protection hides the fields named in Hidden.
 class TProtectedMemoryData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
  public:
@@ -2960,6 +3125,68 @@ TEST_F(MultiGridEditTest, ANumberCellTakesEitherDecimalSignAndRefusesOtherTextNa
   EXPECT_EQ(box.Type, core::mdError);
   EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 3.5);
   amounts.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// Marking by walking the dataset: inverting toggles every record's mark, all marks every record, and
+// over a data dataset with parameters only the records whose identifier is listed exactly; the
+// current record stays. Unmarking listed identifiers shows the unmarking wait window, and an empty
+// data dataset lists no identifiers.
+TEST_F(MultiGridEditTest, TheWalkInvertsOrMarksEveryRecordOrTheListedIdentifiersAndTheCurrentRecordStays) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  for (Integer recNo : {2, 4}) {
+    FData.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  FData.SetRecNo(5);
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr), 8);
+  FData.SetRecNo(4);
+  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected()) << "a mark toggled off";
+  FData.SetRecNo(5);
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsAll, nullptr), 10);
+  EXPECT_EQ(FData.RecNo(), 5);
+
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  FGrid->SetDataSource(nullptr);
+  FGrid->ClearColums();
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetDataSource(&source);
+  Pump();
+  rows.SetRecNo(3);
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"p1")->SetAsString(u"A000000004");
+  params.NewFromDataType(core::dtString, u"p2")->SetAsString(u"a000000002");  // not exactly an identifier
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsAll, &params), 1);
+  TStringList ids;
+  FGrid->FillStringsFromSelectedRows(&ids);
+  ASSERT_EQ(ids.Count(), 1);
+  EXPECT_EQ(U8(ids.Strings(0)), "A000000004");
+  EXPECT_EQ(rows.RecNo(), 3);
+
+  auto board = vcl::New<TRecordingBoard>();
+  const IPtr<core::IQvWaitWinBoard> before = core::WaitWinManager().Board();
+  core::WaitWinManager().SetBoard(board.As<core::IQvWaitWinBoard>());
+  TScopeExit back([&] { core::WaitWinManager().SetBoard(before); });
+  core::TQvParameters unmark;
+  unmark.NewFromDataType(core::dtString, u"p1")->SetAsString(u"A000000004");
+  EXPECT_EQ(FGrid->UnSelectRows(&unmark), 0);
+  EXPECT_NE(std::find(board->Captions.begin(), board->Captions.end(), U8(SUnmarkCaption)), board->Captions.end());
+
+  rows.Close();
+  rows.Plans.clear();
+  rows.Open();
+  Pump();
+  ASSERT_EQ(rows.RecordCount(), 0);
+  ids.Clear();
+  FGrid->FillStringsFromSelectedRows(&ids);
+  EXPECT_EQ(ids.Count(), 0) << "no marks and no current item";
   FGrid->SetDataSource(nullptr);
 }
 
