@@ -792,6 +792,26 @@ TEST_F(RollSuggestionTest, TabLeavingTheGridTakesTheOpenSuggestionFirst) {
   EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
 }
 
+// The wheel moves records only while the roll column's suggestions are closed.
+TEST_F(RollSuggestionTest, TheWheelLeavesTheRecordWhileTheSuggestionsAreOpen) {
+  FData.AppendRecord({Variant(String(u"0000000008")), Variant(String(u"b"))});
+  FData.First();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  FWs.Wheel(FGrid->Handle(), {30, FGrid->RowHeight() + 5}, -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(FData.RecNo(), 1);
+  Press(VK_ESCAPE);
+  ASSERT_FALSE(edit->SuggestionPopup()->Visible());
+  FWs.Wheel(FGrid->Handle(), {30, FGrid->RowHeight() + 5}, -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(FData.RecNo(), 2) << "closed: the wheel moves on";
+}
+
 // ---- the object roll column ----
 
 constexpr Integer kBankCode = 7;

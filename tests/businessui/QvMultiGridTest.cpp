@@ -29,6 +29,7 @@
 #include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRows.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
 #include "base/ScopeGuard.h"
@@ -256,6 +257,77 @@ TEST_F(MultiGridTest, AColumnIsTheDefaultRowHeightForNineteenAndNeverLowerThanTh
   FGrid->Font()->SetSize(FGrid->Font()->Size() * 3);
   EXPECT_GT(FGrid->TextHeightByFont(), text);
   EXPECT_EQ(c->Height(), FGrid->TextHeightByFont()) << "a low column grows with the font";
+}
+
+// Around every rebuild the layout events: before it with the old layouts, after it with the new. A
+// column added while another line is shown waits hidden (once) until every line is shown again; a
+// column moved to another grid leaves the first one. Without the gap column the gap is 0 wide, and a
+// new gap size moves the cells.
+TEST_F(MultiGridTest, TheLayoutEventsBracketARebuildAndColumnsWaitHiddenOrMoveToAnotherGrid) {
+  struct TLog : TObject {
+    TQvMultiGrid* Grid = nullptr;
+    std::vector<std::string> Lines;
+    void Change(TObject*) { Lines.push_back("change " + std::to_string(Grid->LayoutCount())); }
+    void Changed(TObject*) { Lines.push_back("changed " + std::to_string(Grid->LayoutCount())); }
+  } log;
+  log.Grid = FGrid;
+  FGrid->OnLayoutsChange = {&log, &TLog::Change};
+  FGrid->OnLayoutsChanged = {&log, &TLog::Changed};
+  TScopeExit noEvents([&] {
+    FGrid->OnLayoutsChange = {};
+    FGrid->OnLayoutsChanged = {};
+  });
+  Column(u"N", 0, 0, 0, 60);
+  log.Lines.clear();
+  TQvMultiGridColumn* later = Column(u"Name", 2, 0, 0, 60);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"change 1", "changed 3"}));
+
+  FGrid->SetVisibleLine(0);
+  auto* waiting = new TQvMultiGridColumn(FOrm);
+  waiting->SetFieldName(u"Kind");
+  waiting->SetLine(1);
+  FGrid->AddColumn(waiting);
+  FGrid->AddColumn(waiting);
+  EXPECT_EQ(FGrid->ColumnCount(), 2) << "waits hidden";
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(FGrid->ColumnCount(), 3) << "shown with every line, once";
+
+  auto* other = new TQvMultiGrid(FOrm);
+  other->SetParent(FOrm);
+  later->SetParentComponent(other);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
+  EXPECT_EQ(FGrid->LayoutCount(), 1) << "the first grid rebuilt without it";
+  EXPECT_EQ(other->ColumnCount(), 1);
+
+  const Integer left = FGrid->CellAreaRect(0).Left;
+  FGrid->SetGapSize(FGrid->GapSize() + 8);
+  EXPECT_EQ(FGrid->CellAreaRect(0).Left, left + 8);
+  FGrid->SetOptions(FGrid->Options() & ~goGap);
+  EXPECT_EQ(FGrid->GapSize(), 0);
+  EXPECT_EQ(FGrid->CellAreaRect(0).Left, left - 12);
+}
+
+// Columns sort by layout, then line, then order.
+TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
+  const auto column = [](Integer ALayout, Integer ALine, Integer AOrder) {
+    auto c = std::make_unique<TQvMultiGridColumn>(nullptr);
+    c->SetLayout(ALayout);
+    c->SetLine(ALine);
+    c->SetOrder(AOrder);
+    return c;
+  };
+  struct TCase {
+    Integer A[3], B[3];
+    int Sign;
+  };
+  const TCase cases[] = {
+      {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
+  };
+  for (const TCase& t : cases) {
+    const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
+    const Integer result = CompareColumns(a.get(), b.get());
+    EXPECT_EQ((result > 0) - (result < 0), t.Sign) << t.A[0] << t.A[1] << t.A[2] << " vs " << t.B[0] << t.B[1] << t.B[2];
+  }
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
@@ -578,6 +650,29 @@ TEST_F(MultiGridTest, ScrollBarOfANotSequencedDatasetShowsTopMiddleOrBottom) {
   EXPECT_EQ(pos(), 2);
   Key(VK_END);
   EXPECT_EQ(pos(), 4);
+  // The thumb's five places: the first record, a page up, nothing in the middle, a page down, the
+  // last record; the top and bottom ends likewise.
+  const Integer page = FGrid->DataLink()->BufferCount();
+  struct TCase {
+    const char* What;
+    Integer Code, Position, From, RecNo;
+  };
+  const TCase cases[] = {
+      {"thumb at 0", SB_THUMBPOSITION, 0, 30, 1},
+      {"thumb at 1", SB_THUMBPOSITION, 1, 30, 30 - page},
+      {"thumb in the middle", SB_THUMBPOSITION, 2, 30, 30},
+      {"thumb at 3", SB_THUMBPOSITION, 3, 20, 20 + page},
+      {"thumb at 4", SB_THUMBPOSITION, 4, 30, 50},
+      {"the top", SB_TOP, 0, 30, 1},
+      {"the bottom", SB_BOTTOM, 0, 30, 50},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FData.SetRecNo(t.From);
+    TMessage m{WM_VSCROLL, static_cast<WPARAM>(MakeLParam(static_cast<Word>(t.Code), static_cast<Word>(t.Position))), 0, 0};
+    FGrid->WndProc(m);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+  }
   FGrid->SetDataSource(nullptr);
   FData.SetFiltered(false);
   FData.OnFilterRecord = {};
@@ -1740,8 +1835,9 @@ Integer LongestDarkRun(THeadlessWindowSystem& AWs, HWND AWindow, const TRect& AR
   return longest;
 }
 
-// Without the style services the header's captions are drawn in the plain style of the grid's font:
-// an underlined font underlines the cells' texts, not the captions.
+// Without the style services the header's captions are drawn in the plain style of the grid's font
+// (an underlined font underlines the cells' texts, not the captions) on button face, the edited
+// column's on the highlight.
 TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionsAreInThePlainFontStyle) {
   TQvMultiGridColumn* a = Column(u"Name", 0, 0, 0, 180);
   a->SetCaption(u"Ii Ii Ii Ii Ii Ii Ii");
@@ -1762,6 +1858,14 @@ TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionsAreInThePlainFontStyle) 
   };
   EXPECT_GT(LongestDarkRun(FWs, h, textOf(FGrid->VisualRow(0))), 30) << "a cell's text is underlined";
   EXPECT_LT(LongestDarkRun(FWs, h, textOf(0)), 8) << "the caption is not";
+  // The edited column's caption cell is highlighted.
+  const TRect header = textOf(0);
+  EXPECT_EQ(FWs.PixelAt(h, {header.Right - 3, header.Top + 1}), ColorToRGB(clBtnFace));
+  FGrid->SetEditMode(true);
+  Pump();
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(FWs.PixelAt(h, {header.Right - 3, header.Top + 1}), ColorToRGB(clHighlight));
 }
 
 // Below the last row the client area takes "acl_InactiveRecordWithoutFocusBack"; the header shows
@@ -2365,6 +2469,62 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   // Ctrl+Enter on an ellipsis cell is the ellipsis action.
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(actions.Count, 1);
+}
+
+// The link's reset: after a cell changed the record is read again and the data set stays in its
+// edit; without a change the data set's edit is cancelled.
+TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"9");
+  ASSERT_TRUE(FGrid->DataLink()->IsModified());
+  ASSERT_EQ(FData.State(), dsEdit);
+  FData.FieldByName(u"Name").SetAsString(u"meanwhile");
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsEdit) << "the edit goes on";
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "meanwhile");
+  FData.Cancel();
+  FGrid->SetEditMode(false);
+  Pump();
+  FData.Edit();
+  ASSERT_FALSE(FGrid->DataLink()->IsModified());
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsBrowse) << "nothing changed: the edit is cancelled";
+}
+
+// A change of the edited cell's record repaints the current row only, or every row with
+// goRepaintAllLines.
+TEST_F(MultiGridEditTest, ARecordChangeRepaintsTheCurrentRowOrWithTheOptionEveryRow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(5);
+  struct TRows : TObject {
+    std::set<Integer> Painted;
+    void Cell(TObject*, TQvMultiGridCustomColumn*, Integer ARow, bool, bool, TColor&) { Painted.insert(ARow); }
+  } rows;
+  FGrid->OnGetBackgroundCellColor = {&rows, &TRows::Cell};
+  TScopeExit noEvent([&] { FGrid->OnGetBackgroundCellColor = {}; });
+  Attach();
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every row" : "the current row");
+    FGrid->SetOptions(all ? FGrid->Options() | goRepaintAllLines : FGrid->Options() & ~goRepaintAllLines);
+    FGrid->SetEditMode(true);
+    Pump();
+    ASSERT_EQ(U8(Cell()), "N");
+    rows.Painted.clear();
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(all ? 78 : 77);
+    Pump();
+    EXPECT_EQ(rows.Painted.count(FGrid->RowIndex()), 1u);
+    EXPECT_EQ(rows.Painted.size() > 1, all);
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    Pump();
+  }
 }
 
 TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
