@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,7 +37,7 @@
 #include "business/Operations.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
-#include "memdata/DataSetIntf.h"
+#include "memdata/ProtectedMemoryData.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QRLFormatSettings.h"
 #include "runtime/QvApplicationContext.h"
@@ -102,6 +103,14 @@ class MultiGridTest : public ::testing::Test {
   void Key(Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);
     Pump();
+  }
+  /// Switches multiple marking on and marks the records numbered ARecNos (the last one stays current).
+  void MarkRecords(std::initializer_list<Integer> ARecNos) {
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    for (Integer recNo : ARecNos) {
+      FData.SetRecNo(recNo);
+      FGrid->SelectedRows()->SetCurrentRowSelected(true);
+    }
   }
 
   THeadlessWindowSystem FWs;
@@ -562,18 +571,11 @@ TEST_F(MultiGridTest, ANewDataSourceAndSwitchingMultipleMarkingClearTheMarks) {
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
   Attach();
-  const auto markThree = [&] {
-    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-    for (Integer recNo : {2, 4, 6}) {
-      FData.SetRecNo(recNo);
-      FGrid->SelectedRows()->SetCurrentRowSelected(true);
-    }
-    ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
-  };
-  markThree();
+  MarkRecords({2, 4, 6});
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
   FGrid->SetOptions(FGrid->Options() & ~goMultiSelect);
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "multiple marking off";
-  markThree();
+  MarkRecords({2, 4, 6});
   TDataSource other;
   other.SetDataSet(&FData);
   FGrid->SetDataSource(&other);
@@ -3174,27 +3176,11 @@ TEST_F(MultiGridEditTest, AColumnsEventsRefuseCharactersChangeTheTextWrittenAndH
   }
 }
 
-/// The in-memory dataset whose data protection hides the fields named in Hidden.
-class TProtectedMemoryData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
- public:
-  std::vector<String> Hidden;
-  bool Accessible(const String& AFieldName, const String&) override {
-    return std::find(Hidden.begin(), Hidden.end(), AFieldName) == Hidden.end();
-  }
-  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), u""); }
-  HRESULT QueryInterface(const TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
-
 // What data protection hides shows "*****" in a plain and in a Boolean column and is never written,
 // whatever the field's type; a Boolean field takes "Ano" and "Ne" and ignores other text; a null
 // Boolean is neither and shows nothing.
 TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWrittenByAPlainOrABooleanColumn) {
-  TProtectedMemoryData data;
+  memdatatest::TProtectedMemoryData data;
   data.FieldDefs().Add(u"Flag", ftBoolean);
   data.FieldDefs().Add(u"Note", ftString, 10);
   data.FieldDefs().Add(u"Count", ftInteger);
@@ -3296,11 +3282,7 @@ TEST_F(MultiGridEditTest, TheWalkInvertsOrMarksEveryRecordOrTheListedIdentifiers
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 4}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({2, 4});
   FData.SetRecNo(5);
   EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr), 8);
   FData.SetRecNo(4);
@@ -3356,11 +3338,7 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({2, 3, 5});
   // Record 3 is deleted behind the grid's back: its mark stays, its bookmark is gone.
   FData.SetRecNo(3);
   FGrid->DataLink()->SetEnabled(false);
@@ -3405,11 +3383,7 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({2, 3, 5});
   struct TLock : TObject {
     void Before(TDataSet* ADataSet) {
       if (ADataSet->FieldByName(u"N").AsInteger() == 3) throw Exception(u"Záznam 3 je zamčen.");
