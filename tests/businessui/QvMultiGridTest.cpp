@@ -959,6 +959,21 @@ TEST_F(MultiGridTest, RefreshDropsTheMarksOfDeletedRecords) {
   EXPECT_FALSE(FGrid->SelectedRows()->Refresh());
 }
 
+// Deleting the marked records from the list: each marked record goes, the list empties, the others
+// stay.
+TEST_F(MultiGridTest, TheMarkListDeletesEveryMarkedRecord) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  Attach();
+  MarkRecords({2, 3, 5});
+  FGrid->SelectedRows()->Delete();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  ASSERT_EQ(FData.RecordCount(), 3);
+  std::vector<Integer> left;
+  for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(left, (std::vector<Integer>{1, 4, 6}));
+}
+
 // ---- active rows ----------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ActiveRowsScrollKeepTheirRowObjectsAndCountCutsThemBack) {
