@@ -1238,8 +1238,9 @@ void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0) return;
   const TShiftState mods = Shift & kMgModifiers;
-  if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT) && FSelectedColumn) {
-    ResizeColumn(FSelectedColumn, FSelectedColumn->Width() + (Key == VK_LEFT ? -2 : 2), false);
+  if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
+    if (TQvMultiGridCustomColumn* column = SelectedColumn())
+      ResizeColumn(column, column->Width() + (Key == VK_LEFT ? -2 : 2), false);
     Key = 0;
     return;
   }
@@ -1506,23 +1507,33 @@ void TQvMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, In
 void TQvMultiGrid::WndProc(TMessage& Message) {
   if (Message.Msg == WM_MOUSEMOVE) {
     const Integer X = SignedLo(static_cast<NativeUInt>(Message.LParam)), Y = SignedHi(static_cast<NativeUInt>(Message.LParam));
-    if (!(FOptions & goHeaders) || Y > FRowHeight) {
+    // A new hint text replaces the one showing: the application's hint is cancelled and the move
+    // passed to its hint handling, which shows the new text after its pause.
+    const auto showHint = [&](const String& AHint) {
+      SetHint(AHint);
+      Application()->CancelHint();
+      SetShowHint(true);
+      Application()->HintMouseMessage(this, Message);
+    };
+    const auto noHint = [&] {
       SetShowHint(false);
+      Application()->CancelHint();
       FHintColumn = nullptr;
+    };
+    if (!(FOptions & goHeaders) || Y > FRowHeight) {
+      noHint();
     } else if (X < GapSize() && HasSeveralLines()) {
       const String hint = Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
                           Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))});
-      if (hint != Hint()) SetHint(hint);
-      SetShowHint(true);
+      FHintColumn = nullptr;
+      if (hint != Hint() || !ShowHint()) showHint(hint);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
       if (c != FHintColumn) {
         FHintColumn = c;
-        SetHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
-        SetShowHint(true);
+        showHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
       }
     } else {
-      SetShowHint(false);
-      FHintColumn = nullptr;
+      noHint();
     }
   }
   TCustomControl::WndProc(Message);
@@ -1606,13 +1617,15 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   FCanvas->Font()->Assign(*Font());
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
   // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
-  if (FGridLink->Active()) {
-    const Integer saved = FGridLink->ActiveRecord();
+  // Without an active link the one row is drawn empty, so nothing of earlier data stays on screen.
+  {
+    const bool active = FGridLink->Active();
+    const Integer saved = active ? FGridLink->ActiveRecord() : 0;
     TScopeExit restore([&] {
       if (FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
     });
     for (Integer i = 0; i < FDataRowCount; ++i) {
-      if (FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
+      if (FGridLink->Active() && FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
       TRect band = RowRect(VisualRow(i));
       band.Left = 0;
       band.Right = clientW;
@@ -1627,7 +1640,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   }
   if (ImagesShown()) {
     if (FOptions & goHeaders) PaintImageCell(0);
-    for (Integer i = 0; i < FDataRowCount && FGridLink->Active(); ++i) PaintImageCell(VisualRow(i));
+    for (Integer i = 0; i < FDataRowCount; ++i) PaintImageCell(VisualRow(i));
   }
   const TColor line = TQvMultiGridColors::GetColorForHorizontalLineRow(1);
   FCanvas->Pen()->SetColor(line);
@@ -1821,7 +1834,7 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
                                         ((FOptions & goFixRowLines) ? kEdgeTop | kEdgeBottom : 0));
   }
   const Byte style = ACanvas->Font()->Style();
-  ACanvas->Font()->SetStyle(static_cast<Byte>(style & ~fsBold));
+  ACanvas->Font()->SetStyle(0);
   const Integer top = ARect.Top + ((FOptions & goRowLines) ? 2 : (FOptions & goFixRowLines) ? 1 : 2);
   ACanvas->Brush()->SetStyle(bsClear);
   TRect clip{ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1};
@@ -2066,7 +2079,6 @@ void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader)
 }
 
 void TQvMultiGrid::DrawFocusFrame() {
-  if (!FGridLink->Active()) return;
   const TRect r = FullWidthRect(VisualRow(FRowIndex));
   FCanvas->Brush()->SetStyle(bsClear);
   FCanvas->Pen()->SetWidth(1);

@@ -448,11 +448,12 @@ void TQvMultiGridBooleanColumn::SetText(const String& AText) {
   if (OnSetTextEvent) OnSetTextEvent(this, text);
   TField* f = Field();
   if (!f) return;
+  // What data protection hides is never written, whatever the field's type.
+  if (MgProtected(this, f)) return;
   if (f->DataType() != ftBoolean) {
     f->SetTextValue(text);
     return;
   }
-  if (MgProtected(this, f)) return;
   const Integer index = PickList()->IndexOf(text);
   if (index >= 0) f->SetAsBoolean(index == 1);
 }

@@ -429,6 +429,7 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
   switch (key) {
     case VK_TAB:
       if ((shift & ssCtrl) || (code & DLGC_WANTTAB)) break;
+      CloseRollDropDown();  // its value is taken before the cell is left
       if (IsTabAtDataEnd((shift & ssShift) ? 1 : 0)) {
         UpdateText();
         FGridLink->UpdateRecord();

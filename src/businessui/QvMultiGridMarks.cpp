@@ -74,14 +74,13 @@ Integer TQvMultiGrid::SelectRows(const String& ARows) {
     if (Trim(piece).empty()) break;
     ids.push_back(piece);
   }
-  if (ids.empty()) return 0;
   return SelectRowsByIDs(ids, false);
 }
 
 Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll, core::TQvParameters* ATyped) {
   dynsql::TQvDataDataSet* data = DataDataSet();
   if (!data) return 0;
-  if (data->OnFilterRecord) {
+  if (data->OnFilterRecord && (AAll || !AIDs.empty())) {
     // Only the records the filter lets through may be marked: the dataset is walked.
     return WalkAndMark(hsAll, AAll ? nullptr : &AIDs);
   }

@@ -34,6 +34,7 @@
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -772,6 +773,43 @@ TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedTe
   FGrid->CloseRollDropDown();
   EXPECT_FALSE(edit->SuggestionPopup()->Visible());
   EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
+}
+
+// Tab out of the grid's only cell with the suggestions open takes the selected suggestion before
+// the focus leaves.
+TEST_F(RollSuggestionTest, TabLeavingTheGridTakesTheOpenSuggestionFirst) {
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  auto* other = new TEdit(FOrm);
+  other->SetBounds(0, 220, 100, 20);
+  other->SetParent(FOrm);
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  Press(VK_TAB, ssShift);  // back from the first cell of the first record: the focus leaves the grid
+  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
+  EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
+}
+
+// The wheel moves records only while the roll column's suggestions are closed.
+TEST_F(RollSuggestionTest, TheWheelLeavesTheRecordWhileTheSuggestionsAreOpen) {
+  FData.AppendRecord({Variant(String(u"0000000008")), Variant(String(u"b"))});
+  FData.First();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  Type(u"0");
+  Wait(700);
+  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+  FWs.Wheel(FGrid->Handle(), {30, FGrid->RowHeight() + 5}, -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(FData.RecNo(), 1);
+  Press(VK_ESCAPE);
+  ASSERT_FALSE(edit->SuggestionPopup()->Visible());
+  FWs.Wheel(FGrid->Handle(), {30, FGrid->RowHeight() + 5}, -1);
+  Application()->ProcessMessages();
+  EXPECT_EQ(FData.RecNo(), 2) << "closed: the wheel moves on";
 }
 
 // ---- the object roll column ----

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,14 +27,18 @@
 #include "components/DataLinkControl.h"
 #include "components/WaitWinBoards.h"
 #include "components/QvStringGrid.h"
+#include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridRows.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
 #include "base/ScopeGuard.h"
 #include "business/Operations.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
+#include "memdata/ProtectedMemoryData.h"
+#include "project/ZefaStylesACe.h"
 #include "runtime/QRLFormatSettings.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
@@ -97,6 +103,14 @@ class MultiGridTest : public ::testing::Test {
   void Key(Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);
     Pump();
+  }
+  /// Switches multiple marking on and marks the records numbered ARecNos (the last one stays current).
+  void MarkRecords(std::initializer_list<Integer> ARecNos) {
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    for (Integer recNo : ARecNos) {
+      FData.SetRecNo(recNo);
+      FGrid->SelectedRows()->SetCurrentRowSelected(true);
+    }
   }
 
   THeadlessWindowSystem FWs;
@@ -193,6 +207,138 @@ TEST_F(MultiGridTest, SecondLineStartsBelowTheFirstLineAndItsPixel) {
   EXPECT_EQ(below->Left(), 0);
 }
 
+// The rows that fit: the client height over the row height (with its line) less the header row; the
+// link buffers at least one record. Without the header the first data row is visual row 0 and a
+// click on a row reaches its record.
+TEST_F(MultiGridTest, TheVisibleRowsFillTheClientHeightAndWithoutTheHeaderStartAtTheTop) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(40);
+  Attach();
+  struct TCase {
+    bool Headers, RowLines;
+    Integer Height;
+  };
+  const TCase cases[] = {{true, true, 300}, {true, false, 300}, {false, true, 300}, {false, false, 300}, {true, true, 20}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << (t.Headers ? "header" : "no header") << (t.RowLines ? ", row lines" : "")
+                                    << ", height " << t.Height);
+    TQvMultiGridOptions options = FGrid->Options() & ~(goHeaders | goRowLines);
+    if (t.Headers) options |= goHeaders;
+    if (t.RowLines) options |= goRowLines;
+    FGrid->SetOptions(options);
+    FGrid->SetBounds(0, 0, 400, t.Height);
+    Pump();
+    const Integer expected =
+        std::max<Integer>(0, FGrid->ClientHeight() / (FGrid->RowHeight() + (t.RowLines ? 1 : 0)) - (t.Headers ? 1 : 0));
+    EXPECT_EQ(FGrid->RowCount(), expected);
+    EXPECT_EQ(FGrid->DataLink()->BufferCount(), std::max<Integer>(1, expected));
+    EXPECT_EQ(FGrid->VisualRow(0), t.Headers ? 1 : 0);
+  }
+  FGrid->SetBounds(0, 0, 400, 300);
+  FGrid->SetOptions(FGrid->Options() & ~goHeaders);
+  FData.First();
+  Pump();
+  const auto clickRow = [&](Integer AVisualRow) {
+    const TRect r = FGrid->RowRect(AVisualRow);
+    FWs.Advance(1000);  // no double click
+    FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
+    Pump();
+    return FData.RecNo();
+  };
+  EXPECT_EQ(clickRow(2), 3);
+  EXPECT_EQ(clickRow(0), 1) << "the top row is a record, not the header";
+}
+
+// A column's height: the stored 19 stands for the grid's default row height, any other height is
+// kept, and none is lower than a line of the grid's font (which a font change measures again).
+TEST_F(MultiGridTest, AColumnIsTheDefaultRowHeightForNineteenAndNeverLowerThanTheFontsText) {
+  TQvMultiGridColumn* c = Column(u"N", 0, 0, 0, 60);
+  const Integer text = FGrid->TextHeightByFont();
+  struct TCase {
+    Integer Stored, Height;
+  };
+  const TCase cases[] = {{19, std::max(TQvMultiGrid::DefaultRowHeight(), text)}, {40, 40}, {2, text}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Stored);
+    c->SetHeight(t.Stored);
+    EXPECT_EQ(c->Height(), t.Height);
+  }
+  FGrid->Font()->SetSize(FGrid->Font()->Size() * 3);
+  EXPECT_GT(FGrid->TextHeightByFont(), text);
+  EXPECT_EQ(c->Height(), FGrid->TextHeightByFont()) << "a low column grows with the font";
+}
+
+// Around every rebuild the layout events: before it with the old layouts, after it with the new. A
+// column added while another line is shown waits hidden (once) until every line is shown again; a
+// column moved to another grid leaves the first one. Without the gap column the gap is 0 wide, and a
+// new gap size moves the cells.
+TEST_F(MultiGridTest, TheLayoutEventsBracketARebuildAndColumnsWaitHiddenOrMoveToAnotherGrid) {
+  struct TLog : TObject {
+    TQvMultiGrid* Grid = nullptr;
+    std::vector<std::string> Lines;
+    void Change(TObject*) { Lines.push_back("change " + std::to_string(Grid->LayoutCount())); }
+    void Changed(TObject*) { Lines.push_back("changed " + std::to_string(Grid->LayoutCount())); }
+  } log;
+  log.Grid = FGrid;
+  FGrid->OnLayoutsChange = {&log, &TLog::Change};
+  FGrid->OnLayoutsChanged = {&log, &TLog::Changed};
+  TScopeExit noEvents([&] {
+    FGrid->OnLayoutsChange = {};
+    FGrid->OnLayoutsChanged = {};
+  });
+  Column(u"N", 0, 0, 0, 60);
+  log.Lines.clear();
+  TQvMultiGridColumn* later = Column(u"Name", 2, 0, 0, 60);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"change 1", "changed 3"}));
+
+  FGrid->SetVisibleLine(0);
+  auto* waiting = new TQvMultiGridColumn(FOrm);
+  waiting->SetFieldName(u"Kind");
+  waiting->SetLine(1);
+  FGrid->AddColumn(waiting);
+  FGrid->AddColumn(waiting);
+  EXPECT_EQ(FGrid->ColumnCount(), 2) << "waits hidden";
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(FGrid->ColumnCount(), 3) << "shown with every line, once";
+
+  auto* other = new TQvMultiGrid(FOrm);
+  other->SetParent(FOrm);
+  later->SetParentComponent(other);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
+  EXPECT_EQ(FGrid->LayoutCount(), 1) << "the first grid rebuilt without it";
+  EXPECT_EQ(other->ColumnCount(), 1);
+
+  const Integer left = FGrid->CellAreaRect(0).Left;
+  FGrid->SetGapSize(FGrid->GapSize() + 8);
+  EXPECT_EQ(FGrid->CellAreaRect(0).Left, left + 8);
+  FGrid->SetOptions(FGrid->Options() & ~goGap);
+  EXPECT_EQ(FGrid->GapSize(), 0);
+  EXPECT_EQ(FGrid->CellAreaRect(0).Left, left - 12);
+}
+
+// Columns sort by layout, then line, then order.
+TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
+  const auto column = [](Integer ALayout, Integer ALine, Integer AOrder) {
+    auto c = std::make_unique<TQvMultiGridColumn>(nullptr);
+    c->SetLayout(ALayout);
+    c->SetLine(ALine);
+    c->SetOrder(AOrder);
+    return c;
+  };
+  struct TCase {
+    Integer A[3], B[3];
+    int Sign;
+  };
+  const TCase cases[] = {
+      {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
+  };
+  for (const TCase& t : cases) {
+    const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
+    const Integer result = CompareColumns(a.get(), b.get());
+    EXPECT_EQ((result > 0) - (result < 0), t.Sign) << t.A[0] << t.A[1] << t.A[2] << " vs " << t.B[0] << t.B[1] << t.B[2];
+  }
+}
+
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
   const Integer before = FGrid->LayoutRebuildCount();
   FGrid->BeginLayout();
@@ -276,6 +422,37 @@ TEST_F(MultiGridTest, VisibleLineHidesTheOtherLinesAndMinusOneBringsThemBack) {
   FGrid->SetVisibleLine(0);
 }
 
+// On the header's gap of a multi-line grid a right click opens the line menu and a left click
+// toggles the lines.
+TEST_F(MultiGridTest, OnTheHeadersGapARightClickOpensTheLineMenuAndALeftClickTogglesTheLines) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TPoint gap{FGrid->GapSize() / 2, FGrid->RowHeight() / 2};
+  TPopupMenu* menu = FGrid->FillLinePopup();
+  Integer popups = 0;
+  struct TCount : TObject {
+    Integer* N = nullptr;
+    void Popup(TObject*) { ++*N; }
+  } count;
+  count.N = &popups;
+  menu->OnPopup = {&count, &TCount::Popup};
+  FWs.Click(h, gap, mbRight);
+  FWs.PressKey(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu->PopupPoint(), FGrid->ClientToScreen(gap));
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  FWs.Advance(1000);
+  FWs.Click(h, gap);
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), 0);
+  EXPECT_EQ(popups, 1);
+  menu->OnPopup = {};
+}
+
 TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
   FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60);
@@ -355,6 +532,57 @@ TEST_F(MultiGridTest, ClickOnARowMakesItsRecordCurrent) {
   EXPECT_EQ(FGrid->RowIndex(), 4);
 }
 
+// The scroll bar's line steps move the records under the current row: the record changes, the row
+// on screen stays. A click on another row while an empty new record is appended drops it and counts
+// the rows from the rows above it.
+TEST_F(MultiGridTest, LineStepsKeepTheCurrentRowInPlaceAndAClickLeavesAnEmptyAppendedRecord) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(40);
+  Attach();
+  for (int i = 0; i < 4; ++i) Key(VK_DOWN);
+  const Integer row = FGrid->RowIndex();
+  ASSERT_EQ(row, 4);
+  struct TCase {
+    Integer Code, RecNo;
+  };
+  for (const TCase& t : {TCase{SB_LINEDOWN, 6}, TCase{SB_LINEDOWN, 7}, TCase{SB_LINEUP, 6}, TCase{SB_LINEUP, 5}}) {
+    SCOPED_TRACE(t.Code == SB_LINEDOWN ? "line down" : "line up");
+    TMessage m{WM_VSCROLL, static_cast<WPARAM>(t.Code), 0, 0};
+    FGrid->WndProc(m);
+    Pump();
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->RowIndex(), row);
+  }
+  // An empty appended record below the last one; a click on the row above it.
+  Key(VK_END);
+  Key(VK_DOWN);
+  ASSERT_EQ(FData.State(), dsInsert);
+  const Integer appended = FGrid->RowIndex();
+  const TRect r = FGrid->RowRect(FGrid->VisualRow(appended - 2));
+  FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
+  Pump();
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecordCount(), 40);
+  EXPECT_EQ(FData.RecNo(), 39) << "the row two above the appended one shows the record before the last";
+}
+
+// The marks go with a new data source and with the switching of multiple marking.
+TEST_F(MultiGridTest, ANewDataSourceAndSwitchingMultipleMarkingClearTheMarks) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  MarkRecords({2, 4, 6});
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+  FGrid->SetOptions(FGrid->Options() & ~goMultiSelect);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "multiple marking off";
+  MarkRecords({2, 4, 6});
+  TDataSource other;
+  other.SetDataSet(&FData);
+  FGrid->SetDataSource(&other);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "another data source";
+  FGrid->SetDataSource(&FSource);
+}
+
 TEST_F(MultiGridTest, TheWheelMovesRecordsOnlyInTheActiveWindow) {
   Column(u"N", 0, 0, 0, 60);
   Fill(10);
@@ -424,6 +652,29 @@ TEST_F(MultiGridTest, ScrollBarOfANotSequencedDatasetShowsTopMiddleOrBottom) {
   EXPECT_EQ(pos(), 2);
   Key(VK_END);
   EXPECT_EQ(pos(), 4);
+  // The thumb's five places: the first record, a page up, nothing in the middle, a page down, the
+  // last record; the top and bottom ends likewise.
+  const Integer page = FGrid->DataLink()->BufferCount();
+  struct TCase {
+    const char* What;
+    Integer Code, Position, From, RecNo;
+  };
+  const TCase cases[] = {
+      {"thumb at 0", SB_THUMBPOSITION, 0, 30, 1},
+      {"thumb at 1", SB_THUMBPOSITION, 1, 30, 30 - page},
+      {"thumb in the middle", SB_THUMBPOSITION, 2, 30, 30},
+      {"thumb at 3", SB_THUMBPOSITION, 3, 20, 20 + page},
+      {"thumb at 4", SB_THUMBPOSITION, 4, 30, 50},
+      {"the top", SB_TOP, 0, 30, 1},
+      {"the bottom", SB_BOTTOM, 0, 30, 50},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FData.SetRecNo(t.From);
+    TMessage m{WM_VSCROLL, static_cast<WPARAM>(MakeLParam(static_cast<Word>(t.Code), static_cast<Word>(t.Position))), 0, 0};
+    FGrid->WndProc(m);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+  }
   FGrid->SetDataSource(nullptr);
   FData.SetFiltered(false);
   FData.OnFilterRecord = {};
@@ -540,6 +791,37 @@ TEST_F(MultiGridTest, ShiftDownThreeTimesMarksFourRecordsAndShiftUpUnmarksTheLas
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 3);
   FData.SetRecNo(8);
   EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected());
+}
+
+// Whole pages: Shift extends the marks from the anchor (and shrinks them back), Shift+Ctrl toggles
+// the marks of the records passed, each press a gesture of its own.
+TEST_F(MultiGridTest, PageKeysWithShiftExtendTheMarksAndWithShiftCtrlToggleThem) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(60);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  const Integer page = FGrid->DataLink()->BufferCount();
+  ASSERT_GT(page, 2);
+  struct TCase {
+    const char* Name;
+    Word Key;
+    TShiftState Shift;
+    Integer RecNo, Marks;  // after the key
+  };
+  const TCase cases[] = {
+      {"Shift+PgDn marks a page from the anchor", VK_NEXT, ssShift, 1 + page, page + 1},
+      {"Shift+PgUp shrinks the range back to the anchor", VK_PRIOR, ssShift, 1, 1},
+      {"Ctrl+Delete unmarks all", VK_DELETE, ssCtrl, 1, 0},
+      {"Shift+Ctrl+PgDn toggles a page", VK_NEXT, ssShift | ssCtrl, 1 + page, page + 1},
+      {"again: the next page, its first record toggled off", VK_NEXT, ssShift | ssCtrl, 1 + 2 * page, 2 * page},
+      {"Shift+Ctrl+PgUp toggles them back", VK_PRIOR, ssShift | ssCtrl, 1 + page, page + 1},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    Key(t.Key, t.Shift);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
+  }
 }
 
 TEST_F(MultiGridTest, CtrlClickTogglesTheClickedRecordsMark) {
@@ -677,6 +959,21 @@ TEST_F(MultiGridTest, RefreshDropsTheMarksOfDeletedRecords) {
   EXPECT_FALSE(FGrid->SelectedRows()->Refresh());
 }
 
+// Deleting the marked records from the list: each marked record goes, the list empties, the others
+// stay.
+TEST_F(MultiGridTest, TheMarkListDeletesEveryMarkedRecord) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  Attach();
+  MarkRecords({2, 3, 5});
+  FGrid->SelectedRows()->Delete();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  ASSERT_EQ(FData.RecordCount(), 3);
+  std::vector<Integer> left;
+  for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(left, (std::vector<Integer>{1, 4, 6}));
+}
+
 // ---- active rows ----------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ActiveRowsScrollKeepTheirRowObjectsAndCountCutsThemBack) {
@@ -747,6 +1044,55 @@ TEST_F(MultiGridTest, DraggingAHeaderBorderSizesTheColumnAndNeverBelowThreePixel
   EXPECT_EQ(a->Width(), 3);
 }
 
+// Sizing a column: left of the elastic column it grows (with the columns of the other layouts at its
+// place, unless only its own layout is asked for) and the elastic one gives way; the elastic column
+// takes from its neighbour; right of the elastic column the neighbour gives way; nothing happens to
+// the last column right of the elastic one, where a neighbour would drop below 3 pixels, nor past
+// the grid's right end without an elastic column.
+TEST_F(MultiGridTest, SizingAColumnTakesFromTheElasticColumnOrItsNeighbourAndStopsAtTheLimits) {
+  struct TCase {
+    const char* What;
+    const char16_t* Sized;
+    Integer Change;
+    bool SameLayoutOnly;
+    Integer A, A1, B, C, E;  // the widths afterwards; E relative to the elastic column's before
+    Integer Wide;
+  };
+  const TCase cases[] = {
+      {"left of the elastic column", u"a", 10, false, 70, 70, 50, 40, -10, 500},
+      {"its own layout only", u"a", 10, true, 70, 60, 50, 40, -10, 500},
+      {"the elastic column takes from its neighbour", u"e", 10, false, 60, 60, 40, 40, 10, 500},
+      {"right of the elastic column the neighbour gives way", u"b", 10, false, 60, 60, 60, 30, 0, 500},
+      {"no neighbour below 3 pixels", u"b", 38, false, 60, 60, 50, 40, 0, 500},
+      {"the last column right of the elastic one", u"c", 10, false, 60, 60, 50, 40, 0, 500},
+      {"no wider past the right end without an elastic column", u"wide", 5, false, 60, 60, 50, 40, 0, 500},
+      {"but narrower", u"wide", -5, false, 60, 60, 50, 40, 0, 495},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->ClearColums();
+    FGrid->BeginLayout();
+    TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* e = Column(u"Name", 0, 0, 1, 10, true);
+    TQvMultiGridColumn* b = Column(u"Kind", 0, 0, 2, 50);
+    TQvMultiGridColumn* c = Column(u"N", 0, 0, 3, 40);
+    TQvMultiGridColumn* a1 = Column(u"N", 1, 0, 0, 60);
+    Column(u"Name", 1, 0, 1, 10, true);
+    TQvMultiGridColumn* wide = Column(u"Name", 2, 0, 0, 500);
+    FGrid->EndLayout();
+    const Integer elastic = e->Width();
+    TQvMultiGridColumn* sized = t.Sized == String(u"a") ? a : t.Sized == String(u"e") ? e : t.Sized == String(u"b") ? b
+                              : t.Sized == String(u"c") ? c : wide;
+    FGrid->ResizeColumn(sized, sized->Width() + t.Change, t.SameLayoutOnly);
+    EXPECT_EQ(a->Width(), t.A);
+    EXPECT_EQ(a1->Width(), t.A1);
+    EXPECT_EQ(b->Width(), t.B);
+    EXPECT_EQ(c->Width(), t.C);
+    EXPECT_EQ(e->Width() - elastic, t.E);
+    EXPECT_EQ(wide->Width(), t.Wide);
+  }
+}
+
 TEST_F(MultiGridTest, ThePointerIsTheHorizontalSplitOverAHeaderBorderAndWhileSizing) {
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
   Column(u"Name", 0, 0, 1, 60, true);
@@ -793,6 +1139,35 @@ TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
   TMessage below{WM_MOUSEMOVE, 0, MakeLParam(header.Left + 5, FGrid->RowHeight() + 20), 0};
   FGrid->WndProc(below);
   EXPECT_FALSE(FGrid->ShowHint());
+}
+
+// The hint shown follows the pointer over the header: another column's text replaces the one shown,
+// the gap of a multi-line grid names its two shortcuts, and below the header no hint stays.
+TEST_F(MultiGridTest, TheShownHintFollowsThePointerFromColumnToColumnAndToTheGap) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 80);
+  Column(u"Kind", 0, 1, 0, 80);  // a second line: the gap offers the line toggle
+  b->SetHint(u"Jméno příjemce");
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TRect header = FGrid->CellAreaRect(0);
+  const auto shownAt = [&](Integer X, Integer Y) {
+    FWs.MouseMove(h, {X, Y});
+    Pump();
+    FWs.Advance(Application()->HintPause() + 100);
+    Pump();
+    return U8(FWs.HintText());
+  };
+  const Integer y = header.Top + 4;
+  EXPECT_EQ(shownAt(header.Left + a->Left() + 5, y), "N");
+  EXPECT_EQ(shownAt(header.Left + b->Left() + 5, y), "Jméno příjemce") << "the next column's hint replaces it";
+  const std::string gap = "Přepne zobrazení řádku (" + U8(ShortCutToText(ShortCut(VK_SPACE, ssCtrl))) +
+                          ")\r\nOtevře nabídku (" + U8(ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))) + ")";
+  EXPECT_EQ(shownAt(3, y), gap);
+  EXPECT_EQ(shownAt(header.Left + a->Left() + 5, y), "N") << "back from the gap to the first column";
+  EXPECT_EQ(shownAt(header.Left + a->Left() + 5, FGrid->RowHeight() + 20), "") << "below the header";
+  EXPECT_EQ(shownAt(3, y), gap) << "the gap again after leaving the header";
 }
 
 // ---- colours --------------------------------------------------------------------------------------
@@ -855,6 +1230,57 @@ TEST(MultiGridColors, SystemTableUsesTheSystemColours) {
     EXPECT_EQ(c.Pen, t.Pen);
   }
   EXPECT_EQ(TQvMultiGridColors::GetColorForHorizontalLineRow(1), clBtnShadow);
+}
+
+/// Answers every named colour with a colour of its own (the names' order in Names, from 1).
+class TNumberedColours : public project::TQvZefaStyleManagerACe {
+ public:
+  TColor GetZEFAColor(const String& AName) override {
+    auto at = std::find(Names.begin(), Names.end(), AName);
+    if (at == Names.end()) at = Names.insert(Names.end(), AName);
+    return static_cast<TColor>(0x010101 * (at - Names.begin() + 1));
+  }
+  std::vector<String> Names;
+};
+
+// Under a custom style the lines, the background, the frame around the current row and the header
+// font are the style's colours of these names.
+TEST(MultiGridColors, UnderACustomStyleTheLinesFrameBackgroundAndHeaderFontAreNamedColours) {
+  qrl::InitializeAppContextUnit();
+  TScopeExit context([] { qrl::FinalizeAppContextUnit(); });
+  auto styles = New<TNumberedColours>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      project::IQvZefaStyleManagerACe::IID, styles.As<IInterface>());
+  TCustomStyle custom;
+  TStyleManager::SetStyle(&custom);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  ASSERT_TRUE(TQvMultiGridColors::CustomStyleActive());
+  const auto named = [&](const char16_t* AName) { return styles->GetZEFAColor(AName); };
+  struct TCase {
+    const char* What;
+    std::function<TColor()> Colour;
+    const char16_t* Name;
+  };
+  const TCase cases[] = {
+      {"the lines between rows", [] { return TQvMultiGridColors::GetColorForHorizontalLineRow(1); },
+       u"acl_MultiGridExtLineColor"},
+      {"the lines inside a row", [] { return TQvMultiGridColors::GetColorForHorizontalLineRow(0); }, u"acl_GridLineColor"},
+      {"the background", [] { return TQvMultiGridColors::GetBackgroundColor(); }, u"acl_GridBackgroundColor"},
+      {"the frame of the focused grid", [] { return TQvMultiGridColors::GetFocusedRowFrameColor(true); },
+       u"acl_ActiveFrameAroundRecordHavingFocus"},
+      {"the frame without the focus", [] { return TQvMultiGridColors::GetFocusedRowFrameColor(false); },
+       u"acl_InactiveFrameAroundRecordHavingFocus"},
+      {"the hot header of the focused grid", [] { return TQvMultiGridColors::GetHeaderFontColor(true, true); },
+       u"acl_MultigridHotHeaderFont"},
+      {"a header of the focused grid", [] { return TQvMultiGridColors::GetHeaderFontColor(true, false); },
+       u"acl_MultigridStandardHeaderFont"},
+      {"the hot header without the focus", [] { return TQvMultiGridColors::GetHeaderFontColor(false, true); },
+       u"acl_MultigridStandardHeaderFont"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    EXPECT_EQ(t.Colour(), named(t.Name));
+  }
 }
 
 // ---- painting -------------------------------------------------------------------------------------
@@ -1369,6 +1795,178 @@ TEST_F(MultiGridTest, TwoLayoutsPaintForeignRowsOnTwoLines) {
   FGrid->OnLayoutIndexNeeded = {};
 }
 
+// A grid whose dataset closed paints its one row anew: nothing of the records shown before stays on
+// screen, the cell colour event is asked again and the images column shows no image.
+TEST_F(MultiGridTest, AfterTheDatasetClosedTheRowIsPaintedEmptyWithNothingOfTheRecordsBefore) {
+  TQvMultiGridColumn* a = Column(u"Name", 0, 0, 0, 100);
+  Fill(5);
+  auto* images = new TImageList(FOrm);
+  images->SetSize(8, 8);
+  TBitmap red;
+  red.SetSize(8, 8);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 8, 8});
+  images->Add(&red, nullptr);
+  FGrid->SetImageFieldName(u"N");
+  FGrid->SetImages(images);
+  struct TBack : TObject {
+    TColor Colour = clAqua;
+    Integer Calls = 0;
+    void Cell(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor& AColour) {
+      AColour = Colour;
+      ++Calls;
+    }
+  } back;
+  FGrid->OnGetBackgroundCellColor = {&back, &TBack::Cell};
+  TScopeExit noEvent([&] { FGrid->OnGetBackgroundCellColor = {}; });
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const HWND h = FGrid->Handle();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(0));
+  const TRect cell{area.Left + a->Left(), area.Top, area.Left + a->Left() + a->Width(), area.Top + a->Height() - 1};
+  const TPoint image{area.Left - 4, area.Top + FGrid->RowHeight() / 2};
+  ASSERT_GT(CountPixels(FWs, h, cell, Dark), 0) << "the first record's text";
+  ASSERT_EQ(FWs.PixelAt(h, image), ColorToRGB(clRed));
+  FData.Close();
+  back.Colour = clYellow;
+  back.Calls = 0;
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_GT(back.Calls, 0);
+  EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Top + 2}), ColorToRGB(clYellow));
+  EXPECT_EQ(CountPixels(FWs, h, cell, Dark), 0) << "no text of a record";
+  EXPECT_NE(FWs.PixelAt(h, image), ColorToRGB(clRed)) << "no image of a record";
+}
+
+/// The longest run of dark pixels along a line of ARect.
+Integer LongestDarkRun(THeadlessWindowSystem& AWs, HWND AWindow, const TRect& ARect) {
+  Integer longest = 0;
+  for (Integer y = ARect.Top; y < ARect.Bottom; ++y) {
+    Integer run = 0;
+    for (Integer x = ARect.Left; x < ARect.Right; ++x) {
+      run = Dark(AWs.PixelAt(AWindow, {x, y})) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// Without the style services the header's captions are drawn in the plain style of the grid's font
+// (an underlined font underlines the cells' texts, not the captions) on button face, the edited
+// column's on the highlight.
+TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionsAreInThePlainFontStyle) {
+  TQvMultiGridColumn* a = Column(u"Name", 0, 0, 0, 180);
+  a->SetCaption(u"Ii Ii Ii Ii Ii Ii Ii");
+  Fill(3);
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"Ii Ii Ii Ii Ii Ii Ii");
+  FData.Post();
+  StyleServices()->SetEnabled(false);
+  TScopeExit back([] { StyleServices()->SetEnabled(true); });
+  FGrid->Font()->SetStyle(fsUnderline | fsStrikeOut);
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const HWND h = FGrid->Handle();
+  const auto textOf = [&](Integer AVisualRow) {
+    const TRect area = FGrid->CellAreaRect(AVisualRow);
+    return TRect{area.Left + a->Left() + 1, area.Top + 1, area.Left + a->Left() + a->Width() - 2, area.Bottom - 2};
+  };
+  EXPECT_GT(LongestDarkRun(FWs, h, textOf(FGrid->VisualRow(0))), 30) << "a cell's text is underlined";
+  EXPECT_LT(LongestDarkRun(FWs, h, textOf(0)), 8) << "the caption is not";
+  // The edited column's caption cell is highlighted.
+  const TRect header = textOf(0);
+  EXPECT_EQ(FWs.PixelAt(h, {header.Right - 3, header.Top + 1}), ColorToRGB(clBtnFace));
+  FGrid->SetEditMode(true);
+  Pump();
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(FWs.PixelAt(h, {header.Right - 3, header.Top + 1}), ColorToRGB(clHighlight));
+}
+
+// Below the last row the client area takes "acl_InactiveRecordWithoutFocusBack"; the header shows
+// the captions of the current row's layout.
+TEST_F(MultiGridTest, TheHeaderShowsTheCurrentRowsLayoutAndTheAreaBelowTheRowsTheInactiveRowColour) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Kind", 1, 0, 0, 60)->SetCaption(u"Druh");
+  Fill(3);
+  FData.SetRecNo(2);
+  FData.Edit();
+  FData.FieldByName(u"Kind").SetAsString(u"Z");
+  FData.Post();
+  FData.First();
+  struct TByKind : TObject {
+    void Layout(TObject* Sender, Integer& ALayout) {
+      TDataSet* ds = static_cast<TQvMultiGrid*>(Sender)->DataLink()->DataSet();
+      ALayout = ds->Active() && ds->FieldByName(u"Kind").AsString() == u"Z" ? 1 : 0;
+    }
+  } byKind;
+  FGrid->OnLayoutIndexNeeded = {&byKind, &TByKind::Layout};
+  TScopeExit noEvent([&] { FGrid->OnLayoutIndexNeeded = {}; });
+  Attach();
+  const auto headerShows = [&](const char* ACaption) {
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    bool found = false;
+    for (const String& line : FWs.PaintLog()) found |= U8(line).find(std::string("\"") + ACaption + "\"") != std::string::npos;
+    return found;
+  };
+  EXPECT_TRUE(headerShows("N"));
+  EXPECT_FALSE(headerShows("Druh"));
+  FData.SetRecNo(2);
+  Pump();
+  EXPECT_TRUE(headerShows("Druh")) << "the foreign record's layout";
+  const TRect last = FGrid->RowRect(FGrid->VisualRow(2));
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {40, last.Bottom + 10}),
+            ColorToRGB(qcl::QCLNamedColors::Get(u"acl_InactiveRecordWithoutFocusBack")));
+}
+
+// A cell's text: a column without a field whose alignment event leaves its answer unused is drawn
+// 2 pixels in, the font event colours it; with the platform's grid lines switched off the cell has
+// no lines.
+TEST_F(MultiGridTest, ACellWithoutAFieldIsDrawnTwoPixelsInInTheFontEventsColourAndWithoutGridLinesHasNoLines) {
+  TQvMultiGridColumn* free = Column(u"", 0, 0, 0, 80);
+  free->SetName(u"colFree");
+  Column(u"Name", 0, 0, 1, 100, true);
+  struct TEvents : TObject {
+    void Text(TQvMultiGridCustomColumn*, String& AText) { AText = u"Ww"; }
+    void Align(TObject*, TQvMultiGridCustomColumn*&, TAlignment& AAlignment, bool&) { AAlignment = taRightJustify; }
+    void Font(TObject*, TQvMultiGridCustomColumn*& AColumn, TFont* AFont) {
+      if (AColumn->FieldName().empty()) AFont->SetColor(clRed);
+    }
+  } events;
+  free->OnGetTextEvent = {&events, &TEvents::Text};
+  FGrid->OnGetCellAlignment = {&events, &TEvents::Align};
+  FGrid->OnGetCellFontProps = {&events, &TEvents::Font};
+  TScopeExit noEvents([&] {
+    FGrid->OnGetCellAlignment = {};
+    FGrid->OnGetCellFontProps = {};
+  });
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(1));
+  const TRect cell{area.Left + free->Left(), area.Top, area.Left + free->Left() + free->Width(), area.Top + free->Height()};
+  const auto red = [](TColorRef AColour) { return AColour == ColorToRGB(clRed); };
+  const bool lines = qcl::GetGridHorizontalLines();
+  TScopeExit restore([lines] { qcl::SetGridHorizontalLines(lines); });
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "grid lines on" : "grid lines off");
+    qcl::SetGridHorizontalLines(on);
+    FWs.ClearPaintLog();
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(CountPixels(FWs, h, {cell.Left, cell.Top, cell.Left + 2, cell.Bottom - 1}, red), 0) << "2 pixels in";
+    EXPECT_GT(CountPixels(FWs, h, {cell.Left + 2, cell.Top, cell.Left + 20, cell.Bottom - 1}, red), 0)
+        << "left, in the font event's colour";
+    const TColorRef line = ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+    EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 40, cell.Bottom - 1}) == line, on) << "the line along the bottom";
+    EXPECT_EQ(FWs.PixelAt(h, {cell.Right - 1, cell.Top + 3}) == line, on) << "the line on the right";
+  }
+}
+
 // ---- columns --------------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ColumnsHideAndShowKeepingTheirWidthAndElasticSwitchesAutoSizeOff) {
@@ -1769,6 +2367,91 @@ TEST_F(MultiGridEditTest, EditorKeyTable) {
   }
 }
 
+// The grid's keys that do not move: the line display, the line menu at the grid's corner, inserting
+// and appending (only where the options allow), the editor by F2, Enter or a typed character, and
+// Ctrl with the numeric-pad 3 copying the rows.
+TEST_F(MultiGridEditTest, GridKeysToggleTheLinesInsertAppendAndStartEditing) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(5);
+  Attach();
+  FData.SetRecNo(2);
+  Pump();
+  struct TCase {
+    const char* Name;
+    TQvMultiGridOptions Off;  // options switched off for the case
+    std::function<void()> Press;
+    TDataSetState State;
+    Integer Row;  // the grid's current row after the key (-1: the last)
+    bool EditMode;
+    const char* Editor;  // the editor's text in edit mode
+  };
+  const auto key = [this](Word AKey, TShiftState AShift = 0) { return [=, this] { Key(AKey, AShift); }; };
+  const TCase cases[] = {
+      {"Alt+Insert inserts before the record", 0, key(VK_INSERT, ssAlt), dsInsert, 1, true, ""},
+      {"Alt+Ctrl+Insert appends", 0, key(VK_INSERT, ssAlt | ssCtrl), dsInsert, -1, true, ""},
+      {"no inserting without its option", goAllowInsert, key(VK_INSERT, ssAlt), dsBrowse, 1, false, ""},
+      {"no appending without its option", goAllowAppend, key(VK_INSERT, ssAlt | ssCtrl), dsBrowse, 1, false, ""},
+      {"no inserting without editing", goAllowEdit, key(VK_INSERT, ssAlt), dsBrowse, 1, false, ""},
+      {"F2 starts edit mode", 0, key(VK_F2), dsBrowse, 1, true, "2"},
+      {"Enter starts edit mode", 0, [this] { Key(VK_RETURN); Type(u"\r"); }, dsBrowse, 1, true, "2"},
+      {"a typed character starts edit mode and is typed", 0, [this] { Type(u"7"); }, dsEdit, 1, true, "7"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    const TQvMultiGridOptions options = FGrid->Options();
+    FGrid->SetOptions(options & ~t.Off);
+    Pump();
+    t.Press();
+    EXPECT_EQ(FData.State(), t.State);
+    EXPECT_EQ(FGrid->RowIndex(), t.Row < 0 ? FGrid->DataLink()->RecordCount() - 1 : t.Row);
+    EXPECT_EQ(FGrid->EditMode(), t.EditMode);
+    if (t.EditMode) {
+      EXPECT_EQ(U8(EditorText()), t.Editor);
+      EXPECT_EQ(U8(Cell()), "N") << "the first column";
+    }
+    if (FData.State() != dsBrowse) FData.Cancel();
+    FGrid->SetEditMode(false);
+    FGrid->SetOptions(options);
+    FData.SetRecNo(2);
+    FGrid->SetFocus();
+    Pump();
+  }
+  ASSERT_EQ(FData.RecordCount(), 5);
+  // The line display: Ctrl+Space shows the first line alone and brings the others back.
+  Key(VK_SPACE, ssCtrl);
+  EXPECT_EQ(FGrid->VisibleLine(), 0);
+  Key(VK_SPACE, ssCtrl);
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  // Shift+Ctrl+Space opens the line menu at the grid's top-left corner (Esc closes it).
+  FWs.PressKey(VK_SPACE, ssShift | ssCtrl);
+  FWs.PressKey(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(FGrid->FillLinePopup()->PopupPoint(), FGrid->ClientToScreen(TPoint{0, 0}));
+  // Ctrl with the numeric-pad 3 copies like Ctrl+C.
+  Clipboard()->SetAsText(u"");
+  Key(99, ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()).rfind("N\tName\r\n2\t", 0), 0u) << U8(Clipboard()->AsText());
+}
+
+// Shift+Alt+Left and Right narrow and widen the cell cursor's column by 2 pixels, in edit mode and
+// without it.
+TEST_F(MultiGridEditTest, ShiftAltLeftAndRightSizeTheCellCursorsColumn) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100, true);
+  Fill(3);
+  Attach();
+  Key(VK_RIGHT, ssShift | ssAlt);
+  EXPECT_EQ(n->Width(), 62) << "outside edit mode";
+  EXPECT_EQ(FData.RecNo(), 1) << "the key does not move the record";
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Key(VK_LEFT, ssShift | ssAlt);
+  Key(VK_LEFT, ssShift | ssAlt);
+  EXPECT_EQ(n->Width(), 58) << "in edit mode";
+}
+
 TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlEnterRunsTheEllipsis) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
@@ -1803,6 +2486,62 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   // Ctrl+Enter on an ellipsis cell is the ellipsis action.
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(actions.Count, 1);
+}
+
+// The link's reset: after a cell changed the record is read again and the data set stays in its
+// edit; without a change the data set's edit is cancelled.
+TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"9");
+  ASSERT_TRUE(FGrid->DataLink()->IsModified());
+  ASSERT_EQ(FData.State(), dsEdit);
+  FData.FieldByName(u"Name").SetAsString(u"meanwhile");
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsEdit) << "the edit goes on";
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "meanwhile");
+  FData.Cancel();
+  FGrid->SetEditMode(false);
+  Pump();
+  FData.Edit();
+  ASSERT_FALSE(FGrid->DataLink()->IsModified());
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsBrowse) << "nothing changed: the edit is cancelled";
+}
+
+// A change of the edited cell's record repaints the current row only, or every row with
+// goRepaintAllLines.
+TEST_F(MultiGridEditTest, ARecordChangeRepaintsTheCurrentRowOrWithTheOptionEveryRow) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(5);
+  struct TRows : TObject {
+    std::set<Integer> Painted;
+    void Cell(TObject*, TQvMultiGridCustomColumn*, Integer ARow, bool, bool, TColor&) { Painted.insert(ARow); }
+  } rows;
+  FGrid->OnGetBackgroundCellColor = {&rows, &TRows::Cell};
+  TScopeExit noEvent([&] { FGrid->OnGetBackgroundCellColor = {}; });
+  Attach();
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every row" : "the current row");
+    FGrid->SetOptions(all ? FGrid->Options() | goRepaintAllLines : FGrid->Options() & ~goRepaintAllLines);
+    FGrid->SetEditMode(true);
+    Pump();
+    ASSERT_EQ(U8(Cell()), "N");
+    rows.Painted.clear();
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(all ? 78 : 77);
+    Pump();
+    EXPECT_EQ(rows.Painted.count(FGrid->RowIndex()), 1u);
+    EXPECT_EQ(rows.Painted.size() > 1, all);
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    Pump();
+  }
 }
 
 TEST_F(MultiGridEditTest, EscapeBringsTheValueBackAndASecondEscapeCancels) {
@@ -1891,6 +2630,28 @@ TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + name->Left());
   EXPECT_EQ(U8(EditorText()), "name 1");
   EXPECT_FALSE(other->Focused());
+}
+
+// A field asking for the focus from a line that is hidden brings every line back for the edit; when
+// the edit ends the grid shows the one line again.
+TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineForTheEditAndTheOneLineAfterIt) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetVisibleLine(0);
+  ASSERT_EQ(FGrid->ColumnCount(), 1);
+  FGrid->SetEditMode(true);
+  Pump();
+  FData.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  EXPECT_EQ(U8(Cell()), "Name");
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"changed");
+  FData.Post();
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), 0) << "the line shown before the edit";
 }
 
 TEST_F(MultiGridEditTest, TheFocusOfTheEditorMakesTheGridTheActiveControlUnlessTheFormRefuses) {
@@ -2348,17 +3109,251 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   FGrid->OnGetCellDecimalPlaces = {};
 }
 
+// A column's events: the character event refuses on its own (also without a field), the set-text
+// event changes the text written, the completion event has the last word, typing and data changes
+// are told. A text field limits the editor to its size. Field defaults: the display name as the
+// caption, the display width in the font's digits plus 4, at least the caption's width plus 4.
+TEST_F(MultiGridEditTest, AColumnsEventsRefuseCharactersChangeTheTextWrittenAndHearTheChanges) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 100);
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 1, 60);
+  TQvMultiGridColumn* free = Column(u"", 0, 0, 2, 60);
+  free->SetName(u"colFree");
+  struct TEvents : TObject {
+    std::vector<std::string> Log;
+    bool NoX(TQvMultiGridCustomColumn*, Char AKey) { return AKey != u'x'; }
+    void Upper(TQvMultiGridCustomColumn*, String& AText) { AText = AnsiUpperCase(AText); }
+    void Complete(TQvMultiGridCustomColumn*, String& AText) {
+      if (AText == u"ab") AText = u"abc";
+    }
+    void Changed(TQvMultiGridCustomColumn* Sender) { Log.push_back("typed in " + U8(Sender->FieldName())); }
+    void DataChanged(TQvMultiGridCustomColumn* Sender) { Log.push_back("data of " + U8(Sender->FieldName())); }
+  } events;
+  name->IsValidCharEvent = {&events, &TEvents::NoX};
+  free->IsValidCharEvent = {&events, &TEvents::NoX};
+  Fill(2);
+  Attach();
+  EXPECT_FALSE(name->IsValidChar(u'x'));
+  EXPECT_TRUE(name->IsValidChar(u'y'));
+  EXPECT_FALSE(free->IsValidChar(u'x')) << "without a field the event alone decides";
+  EXPECT_TRUE(free->IsValidChar(u'y'));
+  EXPECT_FALSE(n->IsValidChar(u'y')) << "a number field's own rule";
+
+  name->OnSetTextEvent = {&events, &TEvents::Upper};
+  FData.Edit();
+  name->SetText(u"nový");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "NOVÝ");
+  FData.Cancel();
+  name->OnSetTextEvent = {};
+
+  name->OnCompletionEvent = {&events, &TEvents::Complete};
+  String text = u"ab";
+  EXPECT_TRUE(name->Complete(text));
+  EXPECT_EQ(U8(text), "abc");
+  text = u"zz";
+  EXPECT_FALSE(name->Complete(text));
+
+  EXPECT_EQ(name->GetEditLimit(), 20) << "the text field's size";
+  EXPECT_EQ(n->GetEditLimit(), 0);
+
+  name->OnChangeEvent = {&events, &TEvents::Changed};
+  name->OnDataChangeEvent = {&events, &TEvents::DataChanged};
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  Type(u"q");
+  EXPECT_NE(std::find(events.Log.begin(), events.Log.end(), "typed in Name"), events.Log.end());
+  events.Log.clear();
+  FGrid->SetEditMode(false);
+  FData.Cancel();
+  FData.Next();
+  EXPECT_NE(std::find(events.Log.begin(), events.Log.end(), "data of Name"), events.Log.end());
+  name->OnChangeEvent = {};
+  name->OnDataChangeEvent = {};
+
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  struct TCase {
+    const char16_t* Label;
+    Integer Width;
+  };
+  const TCase cases[] = {
+      {u"Jméno", 20 * probe.Canvas()->TextWidth(u"0") + 4},
+      {u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem",
+       probe.Canvas()->TextWidth(u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem") + 4},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(U8(t.Label));
+    FData.FieldByName(u"Name").SetDisplayLabel(t.Label);
+    name->LoadFieldDefaults();
+    EXPECT_EQ(U8(name->Caption()), U8(t.Label));
+    EXPECT_EQ(name->Width(), t.Width);
+  }
+}
+
+// What data protection hides shows "*****" in a plain and in a Boolean column and is never written,
+// whatever the field's type; a Boolean field takes "Ano" and "Ne" and ignores other text; a null
+// Boolean is neither and shows nothing.
+TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWrittenByAPlainOrABooleanColumn) {
+  memdatatest::TProtectedMemoryData data;
+  data.FieldDefs().Add(u"Flag", ftBoolean);
+  data.FieldDefs().Add(u"Note", ftString, 10);
+  data.FieldDefs().Add(u"Count", ftInteger);
+  data.Open();
+  data.AppendRecord({Variant(true), Variant(String(u"a")), Variant(5)});
+  FSource.SetDataSet(&data);
+  TQvMultiGridColumn* note = Column(u"Note", 0, 0, 0, 60);
+  TQvMultiGridColumn* count = Column(u"Count", 0, 0, 1, 60);
+  const auto boolean = [&](const char16_t* AField, Integer AOrder) {
+    auto* c = new TQvMultiGridBooleanColumn(FOrm);
+    c->SetFieldName(AField);
+    c->SetOrder(AOrder);
+    c->SetParentComponent(FGrid);
+    return c;
+  };
+  TQvMultiGridBooleanColumn* flag = boolean(u"Flag", 2);
+  TQvMultiGridBooleanColumn* noteAsBoolean = boolean(u"Note", 3);
+  Attach();
+  data.Edit();
+  struct TCase {
+    const char* What;
+    TQvMultiGridCustomColumn* Column;
+    const char16_t* Hidden;  // the field protection hides (null: none)
+    const char16_t* Text;    // written
+    const char* Shown;       // the column's text afterwards
+    const char16_t* Field;
+    const char* Stored;      // the field's text afterwards
+  };
+  const TCase cases[] = {
+      {"a plain column over a hidden text", note, u"Note", u"b", "*****", u"Note", "a"},
+      {"a plain column over a hidden number", count, u"Count", u"9", "*****", u"Count", "5"},
+      {"a Boolean column over a hidden Boolean", flag, u"Flag", u"Ne", "*****", u"Flag", "True"},
+      {"a Boolean column over a hidden text", noteAsBoolean, u"Note", u"Ano", "*****", u"Note", "a"},
+      {"Ne stores False", flag, nullptr, u"Ne", "Ne", u"Flag", "False"},
+      {"a text in neither item changes nothing", flag, nullptr, u"Možná", "Ne", u"Flag", "False"},
+      {"Ano stores True", flag, nullptr, u"Ano", "Ano", u"Flag", "True"},
+      {"a Boolean column writes a text field's text", noteAsBoolean, nullptr, u"Ano", "Ano", u"Note", "Ano"},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    data.Hidden.clear();
+    if (t.Hidden) data.Hidden.push_back(t.Hidden);
+    t.Column->SetText(t.Text);
+    EXPECT_EQ(U8(t.Column->GetText()), t.Shown);
+    EXPECT_EQ(U8(data.FieldByName(t.Field).AsString()), t.Stored);
+  }
+  data.Hidden.clear();
+  data.FieldByName(u"Flag").Clear();
+  EXPECT_EQ(U8(flag->GetText()), "");
+  data.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// A number cell: either decimal sign stores the same value, an empty text 0 and a lone minus sign
+// minus zero; other text is refused in an error box captioned with the field's name that names the
+// text, and the field keeps its value.
+TEST_F(MultiGridEditTest, ANumberCellTakesEitherDecimalSignAndRefusesOtherTextNamingIt) {
+  cmpl::TRxMemoryData amounts;
+  amounts.FieldDefs().Add(u"Amount", ftFloat);
+  amounts.Open();
+  amounts.AppendRecord({Variant(7.25)});
+  amounts.FieldByName(u"Amount").SetDisplayLabel(u"Částka");
+  TDataSource source;
+  source.SetDataSet(&amounts);
+  TQvMultiGridColumn* amount = Column(u"Amount", 0, 0, 0, 120);
+  FGrid->SetDataSource(&source);
+  Pump();
+  amounts.Edit();
+  struct TCase {
+    const char16_t* Text;
+    double Stored;
+  };
+  const TCase cases[] = {{u"1.5", 1.5}, {u"1,5", 1.5}, {u" 2.25 ", 2.25}, {u"", 0.0}, {u"-", -0.0}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(U8(t.Text));
+    amount->SetText(t.Text);
+    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), t.Stored);
+  }
+  amount->SetText(u"-");
+  EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "minus zero";
+  amount->SetText(u"3.5");
+  const size_t boxes = FUi.MessageBoxes().size();
+  EXPECT_THROW(amount->SetText(u"12a"), EAbort);
+  ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
+  const core::TQvMessageBoxRequest& box = FUi.MessageBoxes().back();
+  EXPECT_EQ(U8(box.Caption), "Částka");
+  EXPECT_EQ(U8(box.Text), "Tato hodnota není povolena: 12a");
+  EXPECT_EQ(box.Type, core::mdError);
+  EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 3.5);
+  amounts.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// Marking by walking the dataset: inverting toggles every record's mark, all marks every record, and
+// over a data dataset with parameters only the records whose identifier is listed exactly; the
+// current record stays. Unmarking listed identifiers shows the unmarking wait window, and an empty
+// data dataset lists no identifiers.
+TEST_F(MultiGridEditTest, TheWalkInvertsOrMarksEveryRecordOrTheListedIdentifiersAndTheCurrentRecordStays) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(10);
+  Attach();
+  MarkRecords({2, 4});
+  FData.SetRecNo(5);
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr), 8);
+  FData.SetRecNo(4);
+  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected()) << "a mark toggled off";
+  FData.SetRecNo(5);
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsAll, nullptr), 10);
+  EXPECT_EQ(FData.RecNo(), 5);
+
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  TDataSource source;
+  source.SetDataSet(&rows);
+  FGrid->SetDataSource(nullptr);
+  FGrid->ClearColums();
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetDataSource(&source);
+  Pump();
+  rows.SetRecNo(3);
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"p1")->SetAsString(u"A000000004");
+  params.NewFromDataType(core::dtString, u"p2")->SetAsString(u"a000000002");  // not exactly an identifier
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsAll, &params), 1);
+  TStringList ids;
+  FGrid->FillStringsFromSelectedRows(&ids);
+  ASSERT_EQ(ids.Count(), 1);
+  EXPECT_EQ(U8(ids.Strings(0)), "A000000004");
+  EXPECT_EQ(rows.RecNo(), 3);
+
+  auto board = vcl::New<TRecordingBoard>();
+  const IPtr<core::IQvWaitWinBoard> before = core::WaitWinManager().Board();
+  core::WaitWinManager().SetBoard(board.As<core::IQvWaitWinBoard>());
+  TScopeExit back([&] { core::WaitWinManager().SetBoard(before); });
+  core::TQvParameters unmark;
+  unmark.NewFromDataType(core::dtString, u"p1")->SetAsString(u"A000000004");
+  EXPECT_EQ(FGrid->UnSelectRows(&unmark), 0);
+  EXPECT_NE(std::find(board->Captions.begin(), board->Captions.end(), U8(SUnmarkCaption)), board->Captions.end());
+
+  rows.Close();
+  rows.Plans.clear();
+  rows.Open();
+  Pump();
+  ASSERT_EQ(rows.RecordCount(), 0);
+  ids.Clear();
+  FGrid->FillStringsFromSelectedRows(&ids);
+  EXPECT_EQ(ids.Count(), 0) << "no marks and no current item";
+  FGrid->SetDataSource(nullptr);
+}
+
 // ---- delete and clipboard -------------------------------------------------------------------------
 
 TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone) {
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({2, 3, 5});
   // Record 3 is deleted behind the grid's back: its mark stays, its bookmark is gone.
   FData.SetRecNo(3);
   FGrid->DataLink()->SetEnabled(false);
@@ -2403,11 +3398,7 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   Column(u"N", 0, 0, 0, 60);
   Fill(6);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({2, 3, 5});
   struct TLock : TObject {
     void Before(TDataSet* ADataSet) {
       if (ADataSet->FieldByName(u"N").AsInteger() == 3) throw Exception(u"Záznam 3 je zamčen.");
@@ -2679,8 +3670,9 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
        [&] { return FGrid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
       {"an empty piece ends the list", [&] { return FGrid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
        "A000000001;A000000002;A000000005"},
-      {"a blank text marks nothing", [&] { return FGrid->SelectRows(String(u"  ")); }, 0,
+      {"a blank text marks nothing and answers the marks", [&] { return FGrid->SelectRows(String(u"  ")); }, 3,
        "A000000001;A000000002;A000000005"},
+      {"so does an empty text", [&] { return FGrid->SelectRows(String()); }, 3, "A000000001;A000000002;A000000005"},
       {"an empty parameter list marks nothing", [&] { return FGrid->SelectRows(params({}).get()); }, 0,
        "A000000001;A000000002;A000000005"},
       {"unmarking listed IDs answers the marks left", [&] { return FGrid->UnSelectRows(params({u"A000000002", u"X"}).get()); },

@@ -5,7 +5,7 @@
 #include "components/QCLControls.h"
 #include "components/QclTestSupport.h"
 #include "datasets/DBLinks.h"
-#include "memdata/DataSetIntf.h"
+#include "memdata/ProtectedMemoryData.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Actions.h"
 
@@ -13,22 +13,6 @@ namespace {
 
 using qcltest::U8;
 using vcl::Variant;
-
-// The in-memory dataset with a data protection that refuses the fields named in Refused.
-class TProtectedData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
- public:
-  std::vector<vcl::String> Refused;
-  bool Accessible(const vcl::String& AFieldName, const vcl::String&) override {
-    return std::find(Refused.begin(), Refused.end(), AFieldName) == Refused.end();
-  }
-  bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), u""); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
 
 class QCLCheckBoxTest : public qcltest::QclFixture {
  protected:
@@ -59,7 +43,7 @@ class QCLCheckBoxTest : public qcltest::QclFixture {
     FBox->SetDataField(AField);
   }
 
-  TProtectedData FData;
+  memdatatest::TProtectedMemoryData FData;
   vcl::TDataSource FSource;
   vcl::TForm* FOrm = nullptr;
   qcl::TQCLCheckBox* FBox = nullptr;
@@ -149,7 +133,7 @@ TEST_F(QCLCheckBoxTest, BackspaceAsksTheDataSetToEditWithoutAChange) {
 }
 
 TEST_F(QCLCheckBoxTest, ARefusedFieldIsGrayedAndStaysDisabled) {
-  FData.Refused = {u"Flag"};
+  FData.Hidden = {u"Flag"};
   Bind(u"Flag");
   FData.Next();  // a value the user may not see
   EXPECT_EQ(FBox->State(), vcl::cbGrayed);
@@ -159,7 +143,7 @@ TEST_F(QCLCheckBoxTest, ARefusedFieldIsGrayedAndStaysDisabled) {
   FBox->SetEnabled(true);
   EXPECT_FALSE(FBox->Enabled());
 
-  FData.Refused.clear();
+  FData.Hidden.clear();
   FBox->CorrectDataProtectionAccessible();
   EXPECT_TRUE(FBox->Enabled());
 }

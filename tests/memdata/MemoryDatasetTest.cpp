@@ -5,6 +5,7 @@
 
 #include "datasets/DBLinks.h"
 #include "memdata/ProtectedField.h"
+#include "memdata/ProtectedMemoryData.h"
 #include "memdata/QvMemoryData.h"
 
 namespace {
@@ -190,21 +191,9 @@ TEST(FieldToEvaluatorData, TypesFillTheirPart) {
   EXPECT_EQ(ftUnknown, TFieldToEvaluatorData::Create(nullptr).DataType);
 }
 
-/// A memory dataset that hides one field.
-class TProtectedDataset : public TRxMemoryData, public IQvDatasetDataProtection {
- public:
-  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Secret"; }
-  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), String()); }
-  HRESULT QueryInterface(const TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
-
 TEST(ProtectedField, HiddenFieldsShowStarsAndIgnoreWrites) {
-  TProtectedDataset md;
+  memdatatest::TProtectedMemoryData md;
+  md.Hidden = {u"Secret"};
   md.FieldDefs().Add(u"Secret", ftInteger);
   md.FieldDefs().Add(u"Open", ftInteger);
   md.Open();
