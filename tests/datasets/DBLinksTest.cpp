@@ -279,3 +279,74 @@ TEST(FieldDataLink, FollowsOneFieldAndWritesBackOnPost) {
 }
 
 }  // namespace
+
+// The window after adding a record: Append reads the last records before the new one and puts it
+// last, dropping the first record only when the window is full; Insert puts the new record in the
+// active slot, dropping the last when full; Cancel reads the window again around the record that was
+// active. "+" stands for the new record.
+struct TAddCase {
+  int Records;
+  int Buffers;
+  const char* Action;  // "append", "insert" (at the third record), "append cancel", "insert cancel", "append post"
+  const char* Window;
+  int Active;
+};
+
+const TAddCase kAdd[] = {
+    {0, 4, "append", "+", 0},
+    {0, 4, "append cancel", "", 0},
+    {1, 4, "append", "A+", 1},
+    {5, 12, "append", "ABCDE+", 5},
+    {5, 6, "append", "ABCDE+", 5},  // exactly fits
+    {5, 5, "append", "BCDE+", 4},   // one too many: the first leaves
+    {10, 4, "append", "HIJ+", 3},
+    {5, 1, "append", "+", 0},
+    {5, 12, "append cancel", "ABCDE", 4},
+    {5, 5, "append cancel", "ABCDE", 4},
+    {10, 4, "append cancel", "GHIJ", 3},
+    {5, 12, "append post", "ABCDEF", 5},
+    {5, 5, "append post", "BCDEF", 4},
+    {5, 12, "insert", "AB+CDE", 2},
+    {5, 5, "insert", "AB+CD", 2},  // full: the last leaves
+    {10, 4, "insert", "AB+C", 2},
+    {5, 12, "insert cancel", "ABCDE", 2},
+    {10, 4, "insert cancel", "ABCD", 2},
+};
+
+TEST(DataLink, AddingARecordKeepsEveryRecordThatFits) {
+  for (const TAddCase& c : kAdd) {
+    SCOPED_TRACE(testing::Message() << c.Records << " records, " << c.Buffers << " buffers, " << c.Action);
+    std::vector<dbtest::TRow> rows = TenRows();
+    rows.resize(static_cast<size_t>(c.Records));
+    TVectorDataSet ds(rows);
+    vcl::TDataSource src;
+    src.SetDataSet(&ds);
+    TLogLink grid;
+    grid.SetBufferCount(c.Buffers);
+    grid.SetDataSource(&src);
+    ds.Open();
+    const std::string action = c.Action;
+    if (action.starts_with("append")) {
+      ds.Append();
+    } else {
+      ds.MoveBy(2);
+      ds.Insert();
+    }
+    if (action.ends_with("cancel")) ds.Cancel();
+    if (action.ends_with("post")) {
+      ds.FieldByName(u"Name").SetAsString(u"F");
+      ds.Post();
+    }
+    std::string window;
+    const int keep = grid.ActiveRecord();
+    for (int i = 0; i < grid.RecordCount(); ++i) {
+      grid.SetActiveRecord(i);
+      const String name = ds.FieldByName(u"Name").AsString();
+      window += ds.FieldByName(u"Name").IsNull() ? std::string("+") : std::string(name.begin(), name.end());
+    }
+    grid.SetActiveRecord(keep);
+    EXPECT_EQ(window, c.Window);
+    EXPECT_EQ(grid.ActiveRecord(), c.Active);
+    EXPECT_EQ(ds.BufferedRecordCount(), static_cast<int>(window.size()));
+  }
+}
