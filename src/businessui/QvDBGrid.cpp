@@ -1022,7 +1022,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
-    if (plain && !rowSelected) {
+    // A highlighted cell keeps the highlight the grid gave it.
+    if (!highlighted && plain && !rowSelected) {
       vcl::TColor fill = grid->Color();
       if (Props.ConditionalFormat && Props.IsCondBackColor && EvalCondition()) fill = Props.CondBackColor;
       else if (Props.IsBackColor) fill = Props.BackColor;

@@ -118,8 +118,8 @@ class TQvColExtender {
 
   /// The plain properties; the three with side effects go through their setters.
   TQvColExtenderProps Props;
-  /// Turning it on clears the column's field name, sets IsDesign and, while the grid is designed,
-  /// gives an empty ColumnID a new packed GUID. Turning it off only stores.
+  /// Turning it on clears the column's field name and sets IsDesign (a ColumnID is never made up:
+  /// there is no design time). Turning it off only stores.
   void SetActive(bool AValue);
   bool Active() const noexcept { return Props.Active; }
   /// Stored only while Active is off.

@@ -474,6 +474,9 @@ bool TQvDBGrid::GotoSelected(Integer ADirection) {
 void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift) {
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
+  // Without a row there is nothing to move to and no row to anchor a range.
+  const bool sequenced = IsSequenced();
+  if (sequenced ? ds->RecNo() < 0 || ds->RecordCount() < 1 : ds->IsEmpty()) return;
   qvcl::TBookmarkList* marks = SelectedRows();
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
@@ -482,8 +485,9 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     Invalidate();
   });
   const bool marking = MultiSelect() && DataLink()->Active();
-  // A new range starts with another shift state: its anchor is the current row, whose mark flips.
-  if (FLastShift != AShift || AShift != vcl::ssShift || !FRangeStarted) {
+  // A new range starts with another shift state, or when the anchor row is gone (deleted or
+  // reloaded): its anchor is the current row, whose mark flips.
+  if (FLastShift != AShift || AShift != vcl::ssShift || !FRangeStarted || !ds->BookmarkValid(FLastSelectionBookmark)) {
     FRangeStarted = true;
     FLastSelectionBookmark = ds->GetBookmark();
     FAnchorRecNo = ds->RecNo();
@@ -526,7 +530,6 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   }
   // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
   // otherwise run for every row passed.
-  const bool sequenced = IsSequenced();
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;

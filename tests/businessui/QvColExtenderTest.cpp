@@ -121,6 +121,21 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   };
   EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(vcl::clRed)) << "1000 > 100";
   EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
+
+  // In a focused grid the current row's check-box cell is highlighted like the rest of the row,
+  // whatever its own colours say; marking the row changes the highlight.
+  FMemory.First();
+  FGrid->SetFocus();
+  Pump();
+  ASSERT_TRUE(FGrid->Focused());
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusBack")));
+  FGrid->SelectedRows()->SetSelected(FMemory.GetBookmark(), true);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveSelectedRecordHavingFocusBack")));
+  EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue)) << "other rows keep their own colours";
 }
 
 // While styles are enabled a title's caption is drawn condensed: the same text twice, one pixel

@@ -25,6 +25,7 @@
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
+#include "ui/Clipbrd.h"
 #include "ui/ImgList.h"
 #include "ui/Messages.h"
 
@@ -183,6 +184,73 @@ TEST_F(QvDBGridTest, ShiftRangesGrowShrinkAndStartAgainAfterShiftIsReleased) {
   Press(vcl::VK_END, vcl::ssShift);
   EXPECT_EQ(Current(), "R012");
   EXPECT_EQ(Selected(), "R005;R006;R007;R008;R009;R010;R011;R012");
+}
+
+// Range keys over an open dataset without rows move nothing and mark nothing, sequenced or filtered.
+TEST_F(QvDBGridTest, RangeKeysOverAnEmptyDataSetDoNothing) {
+  dynsql_test::TDataRows empty;
+  empty.Open();
+  FSource.SetDataSet(&empty);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  struct Key {
+    vcl::Word Code;
+    vcl::TShiftState Shift;
+  };
+  const Key keys[] = {{vcl::VK_DOWN, vcl::ssShift},          {vcl::VK_UP, vcl::ssShift},
+                      {vcl::VK_END, vcl::ssShift},           {vcl::VK_NEXT, vcl::ssShift},
+                      {vcl::VK_END, vcl::ssShift | vcl::ssCtrl}, {vcl::VK_DOWN, vcl::ssShift | vcl::ssCtrl},
+                      {vcl::VK_INSERT, 0}};
+  for (const bool filtered : {false, true}) {
+    if (filtered) {
+      FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+      empty.OnFilterRecord = FIlter.Method();
+      empty.SetFiltered(true);
+    }
+    ASSERT_EQ(FGrid->IsSequenced(), !filtered);
+    for (const Key& k : keys) {
+      vcl::Word code = k.Code;
+      SCOPED_TRACE(std::to_string(code) + (filtered ? " filtered" : ""));
+      EXPECT_NO_THROW(FGrid->KeyDownSequenced(code, k.Shift));
+      code = k.Code;
+      EXPECT_NO_THROW(FGrid->KeyDownNotSequenced(code, k.Shift));
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+    }
+  }
+}
+
+// A range whose anchor row has gone (deleted, or the rows reloaded) starts again at the current row.
+TEST_F(QvDBGridTest, ARangeWhoseAnchorRowIsGoneStartsAgainAtTheCurrentRow) {
+  FData.SetRecNo(3);
+  Pump();
+  vcl::Word key = vcl::VK_DOWN;
+  FGrid->KeyDownSequenced(key, vcl::ssShift);
+  ASSERT_EQ(Selected(), "R003;R004");
+  FData.SetRecNo(3);
+  const vcl::TBookmark anchor = FData.GetBookmark();
+  FGrid->SelectedRows()->Clear();
+  FData.Delete();
+  FData.SetRecNo(4);  // R005
+  ASSERT_FALSE(FData.BookmarkValid(anchor));
+  key = vcl::VK_DOWN;
+  ASSERT_NO_THROW(FGrid->KeyDownSequenced(key, vcl::ssShift));
+  EXPECT_EQ(Current(), "R006");
+  EXPECT_EQ(Selected(), "R005;R006") << "the range starts at the row the move began on";
+  key = vcl::VK_DOWN;
+  FGrid->KeyDownSequenced(key, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R005;R006;R007") << "and goes on from there";
+}
+
+// The grid has no copy key of its own: Ctrl+C reaches the base grid and the clipboard is left alone
+// (copying is the host's command).
+TEST_F(QvDBGridTest, CtrlCIsLeftToTheBaseGrid) {
+  vcl::Clipboard()->SetAsText(u"before");
+  FGrid->SelectRows(u"R002;R003");
+  for (const bool sequenced : {true, false}) {
+    vcl::Word key = 'C';
+    EXPECT_TRUE(sequenced ? FGrid->KeyDownSequenced(key, vcl::ssCtrl) : FGrid->KeyDownNotSequenced(key, vcl::ssCtrl));
+  }
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before");
 }
 
 // Over a dataset that is not a data dataset but knows its record numbers, a range shrinks row by row
