@@ -38,6 +38,7 @@
 #include "memdata/QvMemoryData.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
+#include "ui/WindowHandles.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
@@ -776,10 +777,13 @@ void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIn
   auto restore = vcl::TScopeExit([&] { ACanvas->Brush()->SetColor(brush); });
   if (AIsFixed) {
     TRect fill = ARect;
+    // Styles off: the fixed colour; a custom style: what the grid painted there; else the style's
+    // grid colour.
     if (vcl::TStyleManager::IsCustomStyleActive()) {
       ACanvas->Brush()->SetColor(ACanvas->Pixel(ARect.Left, ARect.Top));
     } else {
-      ACanvas->Brush()->SetColor(FixedColor());
+      ACanvas->Brush()->SetColor(vcl::StyleServices()->Enabled() ? vcl::StyleServices()->GetStyleColor(vcl::scGrid)
+                                                                  : FixedColor());
       if (AIndex > 0) fill = {fill.Left - 1, fill.Top - 1, fill.Right + 1, fill.Bottom + 1};
     }
     ACanvas->FillRect(fill);
@@ -948,6 +952,12 @@ void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
 }
 
 bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }
+
+bool TQvDBGrid::ScrollBarVerticalIsVisible() {
+  if (!HandleAllocated()) return false;
+  TRect bar, first, thumb, last;
+  return vcl::GetScrollBarParts(Handle(), vcl::SB_VERT, bar, first, thumb, last) && !bar.IsEmpty();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Extender painting

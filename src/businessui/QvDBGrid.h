@@ -616,6 +616,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   /// Whether the current record is selected.
   bool ActiveRowSelected() override;
+  /// Whether the window shows its vertical scroll bar. Over a sequenced dataset it shows exactly when
+  /// the records do not fit the visible rows, also with ScrollBars ssNone or ssHorizontal.
+  bool ScrollBarVerticalIsVisible();
 
  protected:
   String GetFieldDisplayText(vcl::TField* AField) override;

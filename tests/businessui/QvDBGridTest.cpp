@@ -27,6 +27,7 @@
 #include "profiler/AreaRecordingProfiler.h"
 #include "ui/Clipbrd.h"
 #include "ui/ImgList.h"
+#include "ui/Themes.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -928,6 +929,61 @@ TEST_F(QvDBGridTest, TheImageColumnShowsEachRowsImageAndFollowsItsList) {
   EXPECT_EQ(FGrid->Images(), nullptr);
   EXPECT_EQ(FGrid->ImageColumn(), nullptr);
   EXPECT_EQ(FGrid->Columns()->Count(), 1);
+}
+
+// A fixed image cell is filled before its image is drawn: in the style's grid colour while styles are on,
+// in the grid's fixed colour while they are off; image number 0 leaves the filled cell without an image,
+// and a cell with an image is filled one pixel wider on every side.
+TEST_F(QvDBGridTest, AFixedImageCellIsFilledInTheColourOfTheLook) {
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(4, 4);
+  vcl::TBitmap red;
+  red.SetSize(4, 4);
+  red.Canvas()->Brush()->SetColor(vcl::clRed);
+  red.Canvas()->FillRect({0, 0, 4, 4});
+  images->Add(&red, nullptr);
+  FGrid->SetImages(images);
+  FGrid->SetFixedColor(vcl::clYellow);
+  vcl::TScopeExit stylesBack([] { vcl::StyleServices()->SetEnabled(true); });
+  struct Case {
+    bool Styles;
+    Integer Index;
+    vcl::TColorRef Edge, Centre;
+  };
+  const vcl::TColorRef grid = vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scGrid));
+  const vcl::TColorRef yellow = vcl::ColorToRGB(vcl::clYellow), black = 0, redRgb = vcl::ColorToRGB(vcl::clRed);
+  ASSERT_NE(grid, yellow);
+  const Case cases[] = {{true, 0, black, grid}, {false, 0, black, yellow}, {true, 1, grid, redRgb}, {false, 1, yellow, redRgb}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Styles) + " " + std::to_string(c.Index));
+    vcl::StyleServices()->SetEnabled(c.Styles);
+    vcl::TBitmap bmp;
+    bmp.SetSize(20, 20);
+    bmp.Canvas()->Brush()->SetColor(vcl::clBlack);
+    bmp.Canvas()->FillRect({0, 0, 20, 20});
+    FGrid->DrawImage(bmp.Canvas(), {5, 5, 15, 15}, c.Index, true);
+    const auto at = [&](Integer X, Integer Y) { return vcl::ColorToRGB(bmp.Canvas()->Pixel(X, Y)); };
+    EXPECT_EQ(at(10, 10), c.Centre);
+    EXPECT_EQ(at(4, 4), c.Edge);
+    EXPECT_EQ(at(6, 6), c.Index ? c.Edge : c.Centre);
+  }
+}
+
+// Over a sequenced dataset the vertical scroll bar shows exactly when the records do not fit the
+// visible rows, whatever ScrollBars says of it.
+TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
+  for (const qvcl::TScrollStyle style : {qvcl::ssNone, qvcl::ssHorizontal, qvcl::ssBoth}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    FGrid->SetScrollBars(style);
+    for (const Integer height : {150, 600}) {
+      FGrid->SetHeight(height);
+      Pump();
+      EXPECT_EQ(FGrid->ScrollBarVerticalIsVisible(), FGrid->VisibleRowCount() < FData.RecordCount()) << height;
+    }
+    FGrid->SetHeight(150);
+    Pump();
+    EXPECT_TRUE(FGrid->ScrollBarVerticalIsVisible());
+  }
 }
 
 /// The host's find dialog: notes the grid, whether a context came and the extra field names.

@@ -158,13 +158,16 @@ class QvDBGridTitleMenuTest : public GridFixture {
     FMemory.GotoBookmark(at);
     return out;
   }
-  /// Installs the fake manager through the application's object creation and gives the grid an
-  /// object space, so that the grid takes the application's manager.
+  /// Installs the fake manager through the object creation of the application context of an object
+  /// space (not the process-wide one) and gives the grid that space, so that the grid takes the
+  /// manager of its own context.
   vcl::IPtr<TManagerFactory> WithManager() {
     auto factory = vcl::New<TManagerFactory>();
-    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+    vcl::IPtr<qrl::IQvApplicationContext> context(vcl::New<qrl::TQvApplicationContext>());
+    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(qcl::IQvClassIdFactory::IID,
+                                                                        factory.As<vcl::IInterface>());
     auto space = vcl::New<business::test::TObjectSpaceDouble>();
+    space->AppContext = context;
     FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
     return factory;
   }
