@@ -529,6 +529,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void FillListFromCurrentRow(business::IQvDataItemList* AList);
   /// The current item's ID (none without one); cleared first.
   void FillListFromCurrentRow(vcl::TStrings* AList);
+  /// The same into a list of strings; nothing (not even cleared) over another dataset than a data
+  /// dataset.
+  void FillListFromCurrentRow(qrl::IQvList<String>* AList);
+  /// The data item a bookmark of a data dataset refers to (null for one that refers to none);
+  /// QvError on a paging dataset.
+  business::TQvDataItem* DataItem(const vcl::TBookmark& ABookmark);
   /// A new value list of string values: the IDs of the selected rows' data items (the current row's
   /// when nothing is selected).
   vcl::IPtr<business::IQvValueList> GetSelectedIDs();

@@ -349,6 +349,20 @@ void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
     if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
 }
 
+void TQvDBGrid::FillListFromCurrentRow(qrl::IQvList<String>* AList) {
+  VCL_ASSERT(AList);
+  if (!DataDataSet()) return;
+  vcl::TStringList ids;
+  FillListFromCurrentRow(&ids);
+  AList->Clear();
+  for (Integer i = 0; i < ids.Count(); ++i) AList->Add(ids.Strings(i));
+}
+
+business::TQvDataItem* TQvDBGrid::DataItem(const vcl::TBookmark& ABookmark) {
+  if (IsPagingDataSet()) throw core::QvError(1, u"GetSelectedDataItem not implemented on PagingDataSet", core::esSerious);
+  return business::TryDataBookmarkToDataItem(ABookmark);
+}
+
 vcl::IPtr<business::IQvValueList> TQvDBGrid::GetSelectedIDs() {
   vcl::IPtr<business::IQvValueList> out = business::NewValueList();
   vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();

@@ -100,6 +100,37 @@ TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
   EXPECT_TRUE(FGrid->IsSequenced());
 }
 
+// The members that need the data items of a data dataset refuse a paging dataset, naming themselves.
+TEST_F(QvDBGridTest, APagingDataSetRefusesTheDataItemMembers) {
+  TPagingRows paging;
+  paging.AddRow(RowID(1), 1, u"a", 1.0);
+  paging.Open();
+  vcl::TDataSource source;
+  source.SetDataSet(&paging);
+  FGrid->SetDataSource(&source);
+  vcl::TScopeExit back([&] { FGrid->SetDataSource(&FSource); });
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  const std::pair<const char*, std::function<void()>> refusing[] = {
+      {"FillListFromSelectedRows", [&] { FGrid->FillListFromSelectedRows(items.get(), true); }},
+      {"FillSortedListFromSelectedRows", [&] { FGrid->FillSortedListFromSelectedRows(items.get()); }},
+      {"FillListFromCurrentRow", [&] { FGrid->FillListFromCurrentRow(items.get()); }},
+  };
+  for (const auto& [name, call] : refusing) {
+    try {
+      call();
+      ADD_FAILURE() << name << " did not refuse";
+    } catch (const vcl::ENotSupportedException& E) {
+      EXPECT_EQ(U8(E.Message()), std::string("Method ") + name + " is not supported on PagingDataSet");
+    }
+  }
+  try {
+    FGrid->DataItem(paging.GetBookmark());
+    ADD_FAILURE() << "DataItem did not refuse";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(U8(E.Message()), "GetSelectedDataItem not implemented on PagingDataSet");
+  }
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{
@@ -451,6 +482,14 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
   FGrid->FillListFromCurrentRow(&current);
   ASSERT_EQ(current.Count(), 1);
   EXPECT_EQ(U8(current.Strings(0)), "R004");
+  list->Clear();
+  list->Add(u"stale");
+  FGrid->FillListFromCurrentRow(list.get());
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(U8(list->GetItem(0)), "R004");
+  business::TQvDataItem* item = FGrid->DataItem(FData.GetBookmark());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(U8(item->GetID()), "R004") << "the item a bookmark refers to";
   vcl::TStringList marked;
   FGrid->UnselectAll();
   FGrid->FillStringsFromSelectedRows(&marked);
