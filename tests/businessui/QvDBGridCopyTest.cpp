@@ -117,6 +117,47 @@ TEST_F(QvDBGridCopyTest, ALongCopyAsksFirstAndNoCopiesNothing) {
   EXPECT_EQ(FUi.MessageBoxes().size(), 1u) << "within the limit nobody is asked";
 }
 
+// A two-field "$A$B" column copies as two columns, the second headed by B's label; a hidden column
+// is left out. Copying by ID selects the copied rows again, the current one when none was selected.
+TEST_F(QvDBGridCopyTest, ATwoFieldColumnCopiesAsTwoColumnsAndHiddenColumnsAreLeftOut) {
+  businessui::TQvColumn* both = FGrid->QvColumns()->AddColumn();
+  both->SetFieldName(u"$NAME$AMOUNT");
+  both->Title()->SetCaption(u"Obojí");
+  FGrid->QvColumns()->QvItems(2)->SetVisible(false);  // LOCKED
+  FRows.SetRecNo(4);
+  vcl::TStringList text;
+  FGrid->SaveDataToStrings(false, 1, true, false, 0, &text);
+  ASSERT_EQ(text.Count(), 1);
+  EXPECT_EQ(U8(text.Strings(0)), "N\xC3\xA1zev\tAMOUNT\tS DPH\tObojí\tAMOUNT\r\n"
+                                 "\"007\"\t10,00\t20\t\"007\"\t10,00\r\n");
+  EXPECT_EQ(Selected(), "A000000004") << "the current row, selected again";
+
+  FGrid->UnselectAll();
+  FGrid->SelectRows(u"A000000003;A000000001");
+  vcl::Clipboard()->SetAsText(u"before");
+  FGrid->SaveDataToClipboard(false, 0);
+  EXPECT_EQ(Clip(), "N\xC3\xA1zev\tAMOUNT\tS DPH\tObojí\tAMOUNT\r\n"
+                    "\"say \"\"hi\"\"\"\t1234,50\t2469\t\"say \"\"hi\"\"\"\t1234,50\r\n"
+                    "\"tab here\"\t-3,00\t-6\t\"tab here\"\t-3,00\r\n");
+  EXPECT_EQ(Selected(), "A000000001;A000000003");
+}
+
+// One cell to the clipboard: the selected column's field text (a number by its display format
+// without thousands separators, "*****" for a protected field), field A of a "$A$B" column, an
+// expression column's value.
+TEST_F(QvDBGridCopyTest, OneCellIsCopiedAsTheColumnShowsIt) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"$NAME$AMOUNT");
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // cells, not rows, are selected
+  const std::pair<Integer, const char*> cells[] = {
+      {0, "say \"hi\""}, {1, "1234,50"}, {2, "*****"}, {3, "2469"}, {4, "say \"hi\""}};
+  for (const auto& [column, expected] : cells) {
+    vcl::Clipboard()->SetAsText(u"before");
+    FGrid->SetSelectedIndex(column);
+    FGrid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clip(), expected) << column;
+  }
+}
+
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
   std::vector<bool> textColumns;
   String opened;
