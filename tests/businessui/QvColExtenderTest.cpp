@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "GridTestSupport.h"
+#include "backend/TCPComm.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
@@ -378,6 +379,58 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
 }
 
+/// A memory dataset that cannot sort KIND and, when told, fails every sort.
+class TChoosyMemory : public cmpl::TQvMemoryDataset {
+ public:
+  bool FailSorts = false;
+  bool CanSortField(const String& AFieldName) override {
+    return AFieldName != u"KIND" && cmpl::TQvMemoryDataset::CanSortField(AFieldName);
+  }
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ACrate) override {
+    return !FailSorts && cmpl::TQvMemoryDataset::SortData(ACrate);
+  }
+};
+
+// A title click on a column the sorter cannot sort does nothing at all (not even OnTitleClick); a
+// sort the dataset fails says so, leaves the rows as they were and still fires the event.
+TEST_F(QvColExtenderTest, ATitleClickTheSorterRefusesChangesNothing) {
+  TChoosyMemory data;
+  data.FieldDefs().Add(u"KIND", vcl::ftWideString, 10);
+  data.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+  data.Open();
+  for (const double amount : {2.0, 3.0, 1.0}) data.AppendRecord({Variant(u"k"), Variant(amount)});
+  data.First();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FMemory); });
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  int clicked = 0;
+  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{[&](qvcl::TColumn*) { ++clicked; }};
+  FGrid->OnTitleClick = onTitle.Method();
+  const auto clickTitle = [&](Integer ADataCol) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + ADataCol, 0);
+    FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 5});
+    Pump();
+    data.First();
+    return data.FieldByName(u"AMOUNT").AsFloat();
+  };
+  EXPECT_EQ(clickTitle(0), 2.0);
+  EXPECT_EQ(clicked, 0) << "a column the sorter cannot sort fires nothing";
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
+  bool enabled = true;
+  FGrid->CheckTitleButton(0, 0, enabled);
+  EXPECT_FALSE(enabled);
+
+  data.FailSorts = true;
+  EXPECT_EQ(clickTitle(1), 2.0) << "the rows stay as they were";
+  EXPECT_EQ(clicked, 1);
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Informační sdělení");
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Za \"AMOUNT\" nelze momentálně třídit.");
+}
+
 // A click sorts only when the button goes up on the title of the column it went down on: a press
 // dragged to another title, or one that began outside the data columns, only fires OnTitleClick.
 TEST_F(QvColExtenderTest, ATitleClickSortsOnlyWhenReleasedOnThePressedColumn) {
@@ -620,6 +673,57 @@ TEST_F(GridFixture, AnExpressionColumnLoadsTheObjectItsFieldNames) {
   e->Props.BusinessObjectCLSID.clear();
   e->SetExpression(u"[AMOUNT]*2");
   EXPECT_EQ(U8(e->GetDisplayValueAsString()), "20");
+  FOrm->Free();
+  FOrm = nullptr;
+}
+
+/// An object space whose loads fail as told.
+class TFailingSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::function<void()> Fail;
+  vcl::IPtr<business::IQvBusinessObject> Load(const vcl::TGUID&, const String&, bool,
+                                              business::TQvSupportsBOCaching) override {
+    Fail();
+    return nullptr;
+  }
+};
+
+// A failed evaluation shows "Chyba (message)" in the cell, but a lost connection to the server is
+// raised on; a column that needs an object over a dataset of no objects cannot be evaluated, and its
+// condition answers False.
+TEST_F(GridFixture, AFailedEvaluationShowsItsErrorButALostConnectionIsRaised) {
+  const vcl::TGUID payment = vcl::GuidOf("{6B1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E03}");
+  auto space = vcl::New<TFailingSpace>();
+  FData.AddRow(RowID(1), 1, u"0000000101", 1000);
+  FData.Open();
+  FSource.SetDataSet(&FData);
+  ShowGrid();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  businessui::TQvColExtender* e = FGrid->QvColumns()->AddColumn()->ColExtender();
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtExpression;
+  e->SetExpression(u"[TOTAL]");
+  e->Props.FieldName = u"NAME";
+  e->Props.BusinessObjectCLSID = qrl::QRLGuid::Pack(payment);
+  space->Fail = [] { throw vcl::Exception(u"Objekt je zamčen"); };
+  EXPECT_EQ(U8(e->GetDisplayValueAsString()), "Chyba (Objekt je zamčen)");
+  space->Fail = [] { throw backend::ETCPDisconnected(u"Spojení bylo přerušeno"); };
+  EXPECT_THROW(e->GetDisplayValueAsString(), backend::ETCPDisconnected);
+
+  for (const businessui::TQvUserDefColType type : {businessui::udtCounted, businessui::udtLinked}) {
+    e->Props.ColumnType = type;
+    e->Props.FieldName = u"NOSUCHFIELD";
+    e->SetExpression(u"[AMOUNT] > 1");
+    e->Props.ConditionalFormat = true;
+    e->Props.Condition = u"[AMOUNT] > 1";
+    try {
+      e->GetDisplayValueAsString();
+      ADD_FAILURE() << "evaluated over a dataset of no objects";
+    } catch (const vcl::Exception& E) {
+      EXPECT_EQ(U8(E.Message()), "Výraz nelze vyhodnotit");
+    }
+    EXPECT_FALSE(e->EvalCondition());
+  }
   FOrm->Free();
   FOrm = nullptr;
 }

@@ -278,6 +278,19 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   EXPECT_EQ(FRows.RecordCount(), 2);
 }
 
+// Without the grid's delete option neither the command nor Alt+Delete asks or deletes anything.
+TEST_F(QvDBGridCopyTest, WithoutTheDeleteOptionNothingIsDeleted) {
+  FGrid->SetQvOptions(0);
+  FGrid->SelectRows(u"A000000001;A000000002");
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  vcl::Word key = vcl::VK_DELETE;
+  EXPECT_FALSE(FGrid->KeyDownSequenced(key, vcl::ssAlt)) << "the key is consumed";
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
+  EXPECT_EQ(FRows.RecordCount(), 4);
+  EXPECT_EQ(Selected(), "A000000001;A000000002");
+}
+
 TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
   for (Integer i = 0; i < 4; ++i) FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
   FGrid->SelectRows(u"A000000001;A000000002;A000000003");
