@@ -139,6 +139,63 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue)) << "other rows keep their own colours";
 }
 
+// A text cell's fixed colours apply to plain cells of rows that are not selected: not to the current
+// row of a grid without the focus, nor to a marked row; a background expression colours the cell
+// too, white when it fails.
+TEST_F(QvColExtenderTest, TextCellColoursApplyOnlyToPlainUnselectedRows) {
+  TQvColumn* kind = Column(businessui::udtExpression, businessui::uddtDefault, u"[KIND]");
+  kind->SetWidth(80);
+  auto& p = kind->ColExtender()->Props;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clBlue;
+  p.IsForeColor = true;
+  p.ForeColor = vcl::clRed;
+  FMemory.First();
+  const vcl::TColorRef blue = vcl::ColorToRGB(vcl::clBlue), red = vcl::ColorToRGB(vcl::clRed);
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  const auto cell = [&](Integer ARecord) { return FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord); };
+  const auto corner = [&](Integer ARecord) {
+    const vcl::TRect r = cell(ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + 2, r.Top + 2});
+  };
+  const auto redInk = [&](Integer ARecord) {
+    const vcl::TRect r = cell(ARecord);
+    Integer n = 0;
+    for (Integer y = r.Top + 1; y < r.Bottom - 1; ++y)
+      for (Integer x = r.Left + 1; x < r.Right - 1; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == red;
+    return n;
+  };
+  FOrm->SetActiveControl(nullptr);
+  Pump();
+  ASSERT_FALSE(FGrid->Focused());
+  paint();
+  EXPECT_NE(corner(0), blue) << "the current row of a grid without the focus keeps its colours";
+  EXPECT_EQ(redInk(0), 0);
+  EXPECT_EQ(corner(1), blue) << "a plain row";
+  EXPECT_GT(redInk(1), 0);
+
+  FGrid->SetFocus();
+  Pump();
+  FMemory.Next();
+  FGrid->SelectedRows()->SetSelected(FMemory.GetBookmark(), true);
+  FMemory.First();
+  paint();
+  EXPECT_NE(corner(1), blue) << "a marked row";
+  EXPECT_EQ(redInk(1), 0);
+
+  FGrid->SelectedRows()->Clear();
+  p.ExpressionBackColor = u"255";
+  paint();
+  EXPECT_EQ(corner(1), red) << "the expression's colour";
+  p.ExpressionBackColor = u"[NOPE]";
+  kind->ColExtender()->ClearCache();
+  paint();
+  EXPECT_EQ(corner(1), 0xFFFFFFu) << "white when the expression fails";
+}
+
 // While styles are enabled a title's caption is drawn condensed: the same text twice, one pixel
 // apart, so that it inks more pixels than the plain caption drawn with styles off.
 TEST_F(QvColExtenderTest, TitleCaptionsAreCondensedWhileStylesAreOn) {
