@@ -272,6 +272,19 @@ struct IQvDataSetRowsMarker : vcl::IInterface {
   ~IQvDataSetRowsMarker() = default;
 };
 
+/// A dataset whose rows follow the data parameters it keeps (a host's dataset reading its rows from the
+/// server). Its SetDataParams reads the rows again for the parameters given; an object parameter
+/// "_AllowedStrings" (a TStrings of IDs) limits them to those IDs. An export of the marked rows of such
+/// a dataset, when it is not sequenced, reads just those rows this way instead of stepping to each.
+struct IQvDataParamsHolder : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{FBA9C912-1B2A-4690-92F4-BC3E547241C5}");
+  /// The parameters the dataset's rows follow now.
+  virtual const core::TQvParameters& GetDataParams() = 0;
+
+ protected:
+  ~IQvDataParamsHolder() = default;
+};
+
 /// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
 /// file and starts the user's spreadsheet program (see ExportData). Tests replace it.
 struct TQvExportTarget {
@@ -705,6 +718,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// the dataset positioned there; one wait-window step per row.
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
+  /// Runs AOnRow on every row of AData limited to AIDs by its data parameters ("_AllowedStrings"),
+  /// the parameters put back afterwards, also when AOnRow raises; one wait-window step per row.
+  void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const std::vector<String>& AIDs,
+                       const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
   void ImagesChanged(vcl::TObject* Sender);
   bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
+#include <fstream>
 
 #include "GridTestSupport.h"
 #include "backend/TCPComm.h"
@@ -1023,6 +1025,79 @@ TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
     Pump();
     EXPECT_TRUE(FGrid->ScrollBarVerticalIsVisible());
   }
+}
+
+/// Rows that follow their data parameters: "_AllowedStrings" limits them to the IDs it holds (through
+/// the filter, which asks Allows); every SetDataParams is noted.
+class TParamRows : public dynsql_test::TDataRows, public businessui::IQvDataParamsHolder {
+ public:
+  std::vector<std::string> Log;
+  std::vector<String> Allowed;
+  bool Allows(const String& AID) const {
+    return Allowed.empty() || std::find(Allowed.begin(), Allowed.end(), AID) != Allowed.end();
+  }
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == businessui::IQvDataParamsHolder::IID) {
+      *AObj = static_cast<businessui::IQvDataParamsHolder*>(this);
+      return vcl::S_OK;
+    }
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  const core::TQvParameters& GetDataParams() override { return DataParams(); }
+
+ protected:
+  void WriteDataParams(const core::TQvParameters& AValue) override {
+    dynsql_test::TDataRows::WriteDataParams(AValue);
+    Allowed.clear();
+    std::string entry = "params";
+    if (core::TQvParameter* p = DataParams().ParamByName(u"_AllowedStrings")) {
+      auto* ids = static_cast<vcl::TStrings*>(p->AsObject());
+      for (Integer i = 0; i < ids->Count(); ++i) {
+        Allowed.push_back(ids->Strings(i));
+        entry += " " + U8(ids->Strings(i));
+      }
+    }
+    Log.push_back(entry);
+  }
+};
+
+// An export of the marked rows of a filtered dataset that follows its data parameters reads just
+// those rows by their IDs, puts the parameters back and marks the rows again.
+TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) {
+  TParamRows rows;
+  FRows = &rows;
+  for (Integer i = 1; i <= 9; ++i) rows.AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> filter{[&](vcl::TDataSet* ADs, bool& AAccept) {
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1 && rows.Allows(RowID(ADs->FieldByName(u"ID").AsInteger()));
+  }};
+  rows.OnFilterRecord = filter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  ShowGrid();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectRows(u"R007;R003");
+  rows.Log.clear();
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+    opened = AName;
+    return true;
+  };
+  FGrid->ExportData(false, 0);
+  EXPECT_EQ(rows.Log, (std::vector<std::string>{"params R003 R007", "params"}));
+  ASSERT_FALSE(opened.empty());
+  std::ifstream in(U8(opened), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\r\n\"row 3\"\r\n\"row 7\"\r\n");
+  EXPECT_EQ(Selected(), "R003;R007");
+  EXPECT_EQ(FGrid->DataSource(), &FSource);
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
 }
 
 /// The host's find dialog: notes the grid, whether a context came and the extra field names.
