@@ -158,6 +158,28 @@ TEST_F(QvDBGridCopyTest, OneCellIsCopiedAsTheColumnShowsIt) {
   }
 }
 
+// Nothing marked: the export holds the current row only and marks nothing; when no program takes the
+// file the user is told so.
+TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProgramOpensIt) {
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+    opened = AName;
+    return false;
+  };
+  FRows.SetRecNo(4);
+  FGrid->ExportData(false, 0);
+  ASSERT_FALSE(opened.empty());
+  std::ifstream in(U8(opened), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n\"007\"\t10,00\t\"*****\"\t20\r\n");
+  EXPECT_EQ(Selected(), "");
+  EXPECT_EQ(Current(), "A000000004");
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Chyba");
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Nebyl nalezen žádný tabulkový procesor.");
+}
+
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
   std::vector<bool> textColumns;
   String opened;

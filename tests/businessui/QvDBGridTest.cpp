@@ -133,6 +133,40 @@ TEST_F(QvDBGridTest, APagingDataSetRefusesTheDataItemMembers) {
   }
 }
 
+// AfterSelectionChanged hears the IDs marked after the change, once per bracket and only when
+// something changed; SelectedToParam hands the marked IDs on; one end of a bracket too many fails.
+TEST_F(QvDBGridTest, TheSelectionChangeTellsTheMarkedIDsOncePerBracket) {
+  std::vector<std::string> heard;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings* AList) {
+    std::vector<std::string> ids;
+    for (Integer i = 0; i < AList->Count(); ++i) ids.push_back(U8(AList->Strings(i)));
+    std::sort(ids.begin(), ids.end());
+    std::string out;
+    for (const std::string& id : ids) out += (out.empty() ? "" : ";") + id;
+    heard.push_back(out);
+  }};
+  FGrid->AfterSelectionChanged = changed.Method();
+  FGrid->BeginSelectedRowsChange();
+  FGrid->SelectRows(u"R002");
+  FGrid->SelectRows(u"R005");
+  EXPECT_TRUE(heard.empty()) << "not inside the bracket";
+  FGrid->EndSelectedRowsChange();
+  EXPECT_EQ(heard, std::vector<std::string>{"R002;R005"});
+  FGrid->BeginSelectedRowsChange();
+  FGrid->EndSelectedRowsChange();
+  EXPECT_EQ(heard.size(), 1u) << "nothing changed: nothing told";
+
+  core::TQvParameters params;
+  core::TQvParameter* list = params.NewFromDataType(core::dtList, u"IDS");
+  FGrid->SelectedToParam(list);
+  ASSERT_EQ(list->AsList()->Count(), 2);
+  std::vector<std::string> ids{U8(list->AsList()->GetParam(0)->AsString()), U8(list->AsList()->GetParam(1)->AsString())};
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"R002", "R005"}));
+
+  EXPECT_THROW(FGrid->EndSelectedRowsChange(), vcl::EAssertionFailed);
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{
