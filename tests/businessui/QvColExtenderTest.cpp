@@ -584,6 +584,11 @@ TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) 
   Pump();
   EXPECT_GE(Inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
   EXPECT_GE(Inked(amount - 1, 0x0000FF), 24);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(Inked(amount, 0xFF0000), 0) << "no marker while sorting is switched off";
+  EXPECT_EQ(Inked(amount - 1, 0x0000FF), 0);
 }
 
 TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
@@ -652,6 +657,47 @@ TEST_F(QvColExtenderTest, TheMarkerFollowsTheTitleTextAndTheSeparatorsEndUnsorte
   FGrid->SuppressTitleColumnsSeparators = true;
   paint();
   EXPECT_EQ(separator(narrow), 0);
+}
+
+// Assigning a column copies its extender's properties and its hint; an active source leaves the
+// target's ActiveOnSystem as it was (it only changes while the extender is not active), and the newly
+// active target loses its field name.
+TEST_F(QvColExtenderTest, AssigningAColumnCopiesItsExtender) {
+  TQvColumn* source = Column(businessui::udtExpression, businessui::uddtPercent, u"[PCT]", u"0.0");
+  source->Hint = u"Podíl";
+  auto& sp = source->ColExtender()->Props;
+  sp.ColumnID = u"SHARE";
+  sp.ConditionalFormat = true;
+  sp.Condition = u"[PCT] > 1";
+  sp.IsOver100Color = true;
+  sp.Over100Color = vcl::clRed;
+  sp.Bold = true;
+  for (const bool targetOnSystem : {false, true}) {
+    TQvColumn* target = FGrid->QvColumns()->AddColumn();
+    target->SetFieldName(u"KIND");
+    target->ColExtender()->SetActiveOnSystem(targetOnSystem);
+    target->Assign(*source);
+    const auto& tp = target->ColExtender()->Props;
+    EXPECT_TRUE(tp.Active);
+    EXPECT_EQ(tp.ActiveOnSystem, targetOnSystem) << "kept";
+    EXPECT_EQ(U8(target->FieldName()), "");
+    EXPECT_EQ(U8(target->Hint), "Podíl");
+    EXPECT_EQ(tp.ColumnType, businessui::udtExpression);
+    EXPECT_EQ(tp.DisplayType, businessui::uddtPercent);
+    EXPECT_EQ(U8(tp.Expression), "[PCT]");
+    EXPECT_EQ(U8(tp.DisplayMask), "0.0");
+    EXPECT_EQ(U8(tp.ColumnID), "SHARE");
+    EXPECT_EQ(U8(tp.Condition), "[PCT] > 1");
+    EXPECT_TRUE(tp.ConditionalFormat && tp.IsOver100Color && tp.Bold);
+    EXPECT_EQ(tp.Over100Color, vcl::clRed);
+    EXPECT_EQ(Value(target), Value(source));
+  }
+  TQvColumn* plain = FGrid->QvColumns()->AddColumn();
+  plain->ColExtender()->SetActiveOnSystem(true);
+  TQvColumn* target = FGrid->QvColumns()->AddColumn();
+  target->Assign(*plain);
+  EXPECT_TRUE(target->ColExtender()->Props.ActiveOnSystem) << "an inactive source hands it on";
+  EXPECT_FALSE(target->ColExtender()->Props.Active);
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {

@@ -167,6 +167,22 @@ TEST_F(QvDBGridTest, TheSelectionChangeTellsTheMarkedIDsOncePerBracket) {
   EXPECT_THROW(FGrid->EndSelectedRowsChange(), vcl::EAssertionFailed);
 }
 
+// Rows that leave the dataset leave the marks too, without a selection-change notice.
+TEST_F(QvDBGridTest, ADeletedRowLeavesTheMarksQuietly) {
+  FGrid->SelectRows(u"R002;R005");
+  int fired = 0;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings*) { ++fired; }};
+  FGrid->AfterSelectionChanged = changed.Method();
+  FData.SetRecNo(5);
+  FData.Delete();
+  Pump();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  EXPECT_EQ(Selected(), "R002");
+  EXPECT_EQ(fired, 0);
+  FGrid->SelectRows(u"R003");
+  EXPECT_EQ(fired, 1) << "the handler is back";
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{
