@@ -41,6 +41,7 @@ class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDat
 class TGridProbe : public businessui::TQvDBGrid {
  public:
   using businessui::TQvDBGrid::ColumnAlignment;
+  using businessui::TQvDBGrid::GetFieldDisplayText;
   using businessui::TQvDBGrid::MayShowEditor;
   using businessui::TQvDBGrid::TQvDBGrid;
 };
@@ -178,6 +179,37 @@ TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProg
   ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
   EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Chyba");
   EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Nebyl nalezen žádný tabulkový procesor.");
+}
+
+// A protected field shows "*****" in a plain cell and in a linked extender column of any display
+// type; a check-box column over it paints a disabled box.
+TEST_F(QvDBGridCopyTest, AProtectedFieldShowsStarsAlsoThroughALinkedColumn) {
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetBounds(0, 0, 480, 200);
+  grid->SetDataSource(&FSource);
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(FRows.FindField(u"LOCKED"))), "*****");
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(FRows.FindField(u"NAME"))), "say \"hi\"");
+  grid->QvColumns()->Clear();
+  businessui::TQvColumn* check = nullptr;
+  for (const businessui::TQvUserDefColDisplayType display :
+       {businessui::uddtDefault, businessui::uddtCheck, businessui::uddtPercent, businessui::uddtDifferenceInQuantity}) {
+    businessui::TQvColumn* c = grid->QvColumns()->AddColumn();
+    c->SetWidth(60);
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Props.ColumnType = businessui::udtLinked;
+    c->ColExtender()->Props.DisplayType = display;
+    c->ColExtender()->Props.FieldName = u"LOCKED";
+    EXPECT_EQ(U8(c->ColExtender()->GetDisplayValueAsString()), "*****") << display;
+    if (display == businessui::uddtCheck) check = c;
+  }
+  grid->Invalidate();
+  Pump();
+  const vcl::TRect r = grid->CellRect(grid->IndicatorOffset() + check->Index(), grid->TitleOffset() + 1);
+  Integer face = 0;
+  for (Integer y = r.Top; y < r.Bottom; ++y)
+    for (Integer x = r.Left; x < r.Right; ++x) face += FWs.PixelAt(grid->Handle(), {x, y}) == vcl::ColorToRGB(vcl::clBtnFace);
+  EXPECT_GE(face, 144) << "the 12 x 12 inside of a disabled check box";
 }
 
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
