@@ -780,6 +780,65 @@ TEST_F(GridFixture, AnExpressionColumnLoadsTheObjectItsFieldNames) {
   FOrm = nullptr;
 }
 
+// Over an object dataset, ending an edit (post or cancel) makes the current row's cached values
+// invalid; the other rows keep theirs.
+TEST_F(GridFixture, EndingAnEditOfAnObjectRowDropsItsCachedValues) {
+  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->AppContext = qrl::GetGlobalAppContext();
+  const std::vector<business::test::TFieldPlan> fields{{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""}};
+  space->Dummies[person] = vcl::New<business::test::TBusinessDataDouble>(fields);
+  std::vector<vcl::IPtr<TReadableObject>> objects;
+  for (Integer id = 1; id <= 2; ++id) {
+    objects.push_back(vcl::New<TReadableObject>(fields));
+    objects.back()->OID = u"000000000" + vcl::IntToStr(id);
+    objects.back()->Values.ParamByName(u"ID")->SetAsInteger(id);
+  }
+  dynsql::TQvObjectDataSet people;
+  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
+      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
+  dynsql_test::THandler<void(vcl::TDataSet*)> onOpen{[&](vcl::TDataSet*) {
+    for (auto& o : objects) people.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
+  }};
+  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
+  people.OnGetObjectSpace = getSpace.Method();
+  people.OnOpen = onOpen.Method();
+  people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  people.Open();
+  FSource.SetDataSet(&people);
+  ShowGrid();
+  businessui::TQvColExtender* e = FGrid->QvColumns()->AddColumn()->ColExtender();
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtCounted;  // over the row's object
+  e->SetExpression(u"[ID]*10");
+  const auto evaluateRows = [&] {
+    for (people.First(); !people.Eof(); people.Next()) e->GetDisplayValueAsString();
+  };
+  evaluateRows();
+  ASSERT_NE(e->Cache(), nullptr);
+  const auto state = [&](Integer AObject) {
+    businessui::TQREvResultCacheFoundState found = businessui::cfsNotFound;
+    e->Cache()->ValueResultOf(objects[AObject]->OID, objects[AObject]->Version, 0, found);
+    return found;
+  };
+  ASSERT_EQ(state(0), businessui::cfsValid);
+  ASSERT_EQ(state(1), businessui::cfsValid);
+  for (const bool post : {false, true}) {
+    people.First();
+    people.Edit();
+    if (post) people.Post();
+    else people.Cancel();
+    EXPECT_NE(state(0), businessui::cfsValid) << (post ? "post" : "cancel");
+    EXPECT_EQ(state(1), businessui::cfsValid) << "another row keeps its value";
+    evaluateRows();
+    EXPECT_EQ(state(0), businessui::cfsValid) << "evaluated again";
+  }
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
+  people.Close();
+}
+
 /// An object space whose loads fail as told.
 class TFailingSpace : public business::test::TObjectSpaceDouble {
  public:
