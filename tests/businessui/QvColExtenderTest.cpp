@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "GridTestSupport.h"
+#include "ObjectGridRows.h"
 #include "backend/TCPComm.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
@@ -783,28 +784,10 @@ TEST_F(GridFixture, AnExpressionColumnLoadsTheObjectItsFieldNames) {
 // Over an object dataset, ending an edit (post or cancel) makes the current row's cached values
 // invalid; the other rows keep theirs.
 TEST_F(GridFixture, EndingAnEditOfAnObjectRowDropsItsCachedValues) {
-  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
-  auto space = vcl::New<business::test::TObjectSpaceDouble>();
-  space->AppContext = qrl::GetGlobalAppContext();
-  const std::vector<business::test::TFieldPlan> fields{{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""}};
-  space->Dummies[person] = vcl::New<business::test::TBusinessDataDouble>(fields);
-  std::vector<vcl::IPtr<TReadableObject>> objects;
-  for (Integer id = 1; id <= 2; ++id) {
-    objects.push_back(vcl::New<TReadableObject>(fields));
-    objects.back()->OID = u"000000000" + vcl::IntToStr(id);
-    objects.back()->Values.ParamByName(u"ID")->SetAsInteger(id);
-  }
-  dynsql::TQvObjectDataSet people;
-  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
-      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
-  dynsql_test::THandler<void(vcl::TDataSet*)> onOpen{[&](vcl::TDataSet*) {
-    for (auto& o : objects) people.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
-  }};
-  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
-  people.OnGetObjectSpace = getSpace.Method();
-  people.OnOpen = onOpen.Method();
-  people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-  people.Open();
+  TObjectRows<TReadableObject> rows;
+  rows.Open(2, qrl::GetGlobalAppContext());
+  dynsql::TQvObjectDataSet& people = rows.People;
+  auto& objects = rows.Objects;
   FSource.SetDataSet(&people);
   ShowGrid();
   businessui::TQvColExtender* e = FGrid->QvColumns()->AddColumn()->ColExtender();

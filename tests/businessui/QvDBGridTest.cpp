@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "GridTestSupport.h"
+#include "ObjectGridRows.h"
 #include "backend/TCPComm.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessDoubles.h"
@@ -72,30 +73,48 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_THROW(bare->IsSequenced(), core::QvError) << "no data source";
 }
 
-/// Rows loaded page by page that know no record numbers.
-class TPagingRows : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+/// Rows that offer the grid one more interface (not reference counted).
+template <class TInterface>
+class TRowsWith : public dynsql_test::TDataRows, public TInterface {
  public:
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
-    if (AIID == businessui::IQvPagingDataSet::IID) {
-      *AObj = static_cast<businessui::IQvPagingDataSet*>(this);
+    if (AIID == TInterface::IID) {
+      *AObj = static_cast<TInterface*>(this);
       return vcl::S_OK;
     }
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
+};
+
+/// Rows loaded page by page that know no record numbers.
+class TPagingRows : public TRowsWith<businessui::IQvPagingDataSet> {
+ public:
   bool IsSequenced() override { return false; }
+};
+
+/// The grid over rows loaded page by page.
+class QvDBGridPagingTest : public QvDBGridTest {
+ protected:
+  TPagingRows FPaging;
+  vcl::TDataSource FPagingSource;
+  void SetUp() override {
+    QvDBGridTest::SetUp();
+    FPaging.AddRow(RowID(1), 1, u"a", 1.0);
+    FPaging.Open();
+    FPagingSource.SetDataSet(&FPaging);
+    FGrid->SetDataSource(&FPagingSource);
+  }
+  void TearDown() override {
+    FGrid->SetDataSource(&FSource);
+    QvDBGridTest::TearDown();
+  }
 };
 
 // A paging dataset is sequenced only when it says so: without a filter handler it stays not
 // sequenced.
-TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
-  TPagingRows paging;
-  paging.AddRow(RowID(1), 1, u"a", 1.0);
-  paging.Open();
-  vcl::TDataSource source;
-  source.SetDataSet(&paging);
-  FGrid->SetDataSource(&source);
+TEST_F(QvDBGridPagingTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
   EXPECT_TRUE(FGrid->IsPagingDataSet());
   EXPECT_FALSE(FGrid->IsSequenced());
   FGrid->SetDataSource(&FSource);
@@ -103,14 +122,7 @@ TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
 }
 
 // The members that need the data items of a data dataset refuse a paging dataset, naming themselves.
-TEST_F(QvDBGridTest, APagingDataSetRefusesTheDataItemMembers) {
-  TPagingRows paging;
-  paging.AddRow(RowID(1), 1, u"a", 1.0);
-  paging.Open();
-  vcl::TDataSource source;
-  source.SetDataSet(&paging);
-  FGrid->SetDataSource(&source);
-  vcl::TScopeExit back([&] { FGrid->SetDataSource(&FSource); });
+TEST_F(QvDBGridPagingTest, APagingDataSetRefusesTheDataItemMembers) {
   vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
   const std::pair<const char*, std::function<void()>> refusing[] = {
       {"FillListFromSelectedRows", [&] { FGrid->FillListFromSelectedRows(items.get(), true); }},
@@ -126,7 +138,7 @@ TEST_F(QvDBGridTest, APagingDataSetRefusesTheDataItemMembers) {
     }
   }
   try {
-    FGrid->DataItem(paging.GetBookmark());
+    FGrid->DataItem(FPaging.GetBookmark());
     ADD_FAILURE() << "DataItem did not refuse";
   } catch (const core::QvError& E) {
     EXPECT_EQ(U8(E.Message()), "GetSelectedDataItem not implemented on PagingDataSet");
@@ -552,29 +564,10 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
 // Over an object dataset the selection gives the monikers of its rows: the marked ones (cleared
 // first), and, in dataset order, appended to what the list holds.
 TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {
-  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
-  auto space = vcl::New<business::test::TObjectSpaceDouble>();
-  auto factory = vcl::New<business::test::TMonikerFactoryDouble>();
-  space->AppContext = business::test::ContextWithFactory(factory);
-  const std::vector<business::test::TFieldPlan> fields{{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""}};
-  space->Dummies[person] = vcl::New<business::test::TBusinessDataDouble>(fields);
-  std::vector<vcl::IPtr<business::test::TBusinessDataDouble>> objects;
-  for (Integer id = 1; id <= 3; ++id) {
-    objects.push_back(vcl::New<business::test::TBusinessDataDouble>(fields));
-    objects.back()->OID = u"000000000" + vcl::IntToStr(id);
-    objects.back()->Values.ParamByName(u"ID")->SetAsInteger(id);
-  }
-  dynsql::TQvObjectDataSet people;
-  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
-      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
-  dynsql_test::THandler<void(vcl::TDataSet*)> onOpen{[&](vcl::TDataSet*) {
-    for (auto& o : objects) people.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
-  }};
-  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
-  people.OnGetObjectSpace = getSpace.Method();
-  people.OnOpen = onOpen.Method();
-  people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-  people.Open();
+  TObjectRows<business::test::TBusinessDataDouble> rows;
+  rows.Open(3, business::test::ContextWithFactory(vcl::New<business::test::TMonikerFactoryDouble>()));
+  dynsql::TQvObjectDataSet& people = rows.People;
+  auto& objects = rows.Objects;
   FSource.SetDataSet(&people);
   ShowGrid();
   const auto oids = [](business::IQvListOfMonikers* AList) {
@@ -1079,22 +1072,13 @@ TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
 
 /// Rows that follow their data parameters: "_AllowedStrings" limits them to the IDs it holds (through
 /// the filter, which asks Allows); every SetDataParams is noted.
-class TParamRows : public dynsql_test::TDataRows, public businessui::IQvDataParamsHolder {
+class TParamRows : public TRowsWith<businessui::IQvDataParamsHolder> {
  public:
   std::vector<std::string> Log;
   std::vector<String> Allowed;
   bool Allows(const String& AID) const {
     return Allowed.empty() || std::find(Allowed.begin(), Allowed.end(), AID) != Allowed.end();
   }
-  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
-    if (AIID == businessui::IQvDataParamsHolder::IID) {
-      *AObj = static_cast<businessui::IQvDataParamsHolder*>(this);
-      return vcl::S_OK;
-    }
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
   const core::TQvParameters& GetDataParams() override { return DataParams(); }
 
  protected:
