@@ -13,6 +13,9 @@
 #include "components/Confirm.h"
 #include "core/QvError.h"
 #include "memdata/DataSetIntf.h"
+#include "memdata/RxMemDS.h"
+#include "core/CoreFunc.h"
+#include "base/DateUtils.h"
 #include "ui/Clipbrd.h"
 
 namespace {
@@ -210,6 +213,26 @@ TEST_F(QvDBGridCopyTest, AProtectedFieldShowsStarsAlsoThroughALinkedColumn) {
   for (Integer y = r.Top; y < r.Bottom; ++y)
     for (Integer x = r.Left; x < r.Right; ++x) face += FWs.PixelAt(grid->Handle(), {x, y}) == vcl::ColorToRGB(vcl::clBtnFace);
   EXPECT_GE(face, 144) << "the 12 x 12 inside of a disabled check box";
+}
+
+// A date field holding the platform's null date shows an empty cell; a blob shows its bytes as text.
+TEST_F(QvDBGridCopyTest, ANullDateShowsNothingAndABlobItsText) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"WHEN", vcl::ftDateTime);
+  data.FieldDefs().Add(u"DATA", vcl::ftBlob);
+  data.Open();
+  data.AppendRecord({vcl::Variant(core::CFxDate::NullDate()), vcl::Variant(u"obsah")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetDataSource(&source);
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(data.FindField(u"WHEN"))), "");
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(data.FindField(u"DATA"))), "obsah");
+  data.Edit();
+  data.FieldByName(u"WHEN").SetAsDateTime(vcl::EncodeDate(2026, 12, 14));
+  data.Post();
+  EXPECT_NE(U8(grid->GetFieldDisplayText(data.FindField(u"WHEN"))), "") << "a real date shows";
+  grid->SetDataSource(nullptr);
 }
 
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
