@@ -40,6 +40,7 @@
 #include "memdata/QvMemoryData.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QRLFloat.h"
+#include "ui/WindowHandles.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
@@ -825,10 +826,13 @@ void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIn
   auto restore = vcl::TScopeExit([&] { ACanvas->Brush()->SetColor(brush); });
   if (AIsFixed) {
     TRect fill = ARect;
+    // Styles off: the fixed colour; a custom style: what the grid painted there; else the style's
+    // grid colour.
     if (vcl::TStyleManager::IsCustomStyleActive()) {
       ACanvas->Brush()->SetColor(ACanvas->Pixel(ARect.Left, ARect.Top));
     } else {
-      ACanvas->Brush()->SetColor(FixedColor());
+      ACanvas->Brush()->SetColor(vcl::StyleServices()->Enabled() ? vcl::StyleServices()->GetStyleColor(vcl::scGrid)
+                                                                  : FixedColor());
       if (AIndex > 0) fill = {fill.Left - 1, fill.Top - 1, fill.Right + 1, fill.Bottom + 1};
     }
     ACanvas->FillRect(fill);
@@ -1015,6 +1019,12 @@ void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
 
 bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }
 
+bool TQvDBGrid::ScrollBarVerticalIsVisible() {
+  if (!HandleAllocated()) return false;
+  TRect bar, first, thumb, last;
+  return vcl::GetScrollBarParts(Handle(), vcl::SB_VERT, bar, first, thumb, last) && !bar.IsEmpty();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Extender painting
 
@@ -1088,7 +1098,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
-    if (plain && !rowSelected) {
+    // A highlighted cell keeps the highlight the grid gave it.
+    if (!highlighted && plain && !rowSelected) {
       vcl::TColor fill = grid->Color();
       if (Props.ConditionalFormat && Props.IsCondBackColor && EvalCondition()) fill = Props.CondBackColor;
       else if (Props.IsBackColor) fill = Props.BackColor;

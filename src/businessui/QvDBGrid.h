@@ -122,8 +122,8 @@ class TQvColExtender {
 
   /// The plain properties; the three with side effects go through their setters.
   TQvColExtenderProps Props;
-  /// Turning it on clears the column's field name, sets IsDesign and, while the grid is designed,
-  /// gives an empty ColumnID a new packed GUID. Turning it off only stores.
+  /// Turning it on clears the column's field name and sets IsDesign (a ColumnID is never made up:
+  /// there is no design time). Turning it off only stores.
   void SetActive(bool AValue);
   bool Active() const noexcept { return Props.Active; }
   /// Stored only while Active is off.
@@ -297,6 +297,19 @@ struct IQvDataSetRowsMarker : vcl::IInterface {
 
  protected:
   ~IQvDataSetRowsMarker() = default;
+};
+
+/// A dataset whose rows follow the data parameters it keeps (a host's dataset reading its rows from the
+/// server). Its SetDataParams reads the rows again for the parameters given; an object parameter
+/// "_AllowedStrings" (a TStrings of IDs) limits them to those IDs. An export of the marked rows of such
+/// a dataset, when it is not sequenced, reads just those rows this way instead of stepping to each.
+struct IQvDataParamsHolder : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{FBA9C912-1B2A-4690-92F4-BC3E547241C5}");
+  /// The parameters the dataset's rows follow now.
+  virtual const core::TQvParameters& GetDataParams() = 0;
+
+ protected:
+  ~IQvDataParamsHolder() = default;
 };
 
 /// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
@@ -575,6 +588,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void FillListFromCurrentRow(business::IQvDataItemList* AList);
   /// The current item's ID (none without one); cleared first.
   void FillListFromCurrentRow(vcl::TStrings* AList);
+  /// The same into a list of strings; nothing (not even cleared) over another dataset than a data
+  /// dataset.
+  void FillListFromCurrentRow(qrl::IQvList<String>* AList);
+  /// The data item a bookmark of a data dataset refers to (null for one that refers to none);
+  /// QvError on a paging dataset.
+  business::TQvDataItem* DataItem(const vcl::TBookmark& ABookmark);
   /// A new value list of string values: the IDs of the selected rows' data items (the current row's
   /// when nothing is selected).
   vcl::IPtr<business::IQvValueList> GetSelectedIDs();
@@ -668,6 +687,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 
   /// Whether the current record is selected.
   bool ActiveRowSelected() override;
+  /// Whether the window shows its vertical scroll bar. Over a sequenced dataset it shows exactly when
+  /// the records do not fit the visible rows, also with ScrollBars ssNone or ssHorizontal.
+  bool ScrollBarVerticalIsVisible();
 
  protected:
   String GetFieldDisplayText(vcl::TField* AField) override;
@@ -748,6 +770,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// the dataset positioned there; one wait-window step per row.
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
+  /// Runs AOnRow on every row of AData limited to AIDs by its data parameters ("_AllowedStrings"),
+  /// the parameters put back afterwards, also when AOnRow raises; one wait-window step per row.
+  void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const std::vector<String>& AIDs,
+                       const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
   void ImagesChanged(vcl::TObject* Sender);
   bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);

@@ -199,6 +199,24 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   }
 }
 
+void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder,
+                                const std::vector<String>& AIDs, const String& AWaitText,
+                                const std::function<void()>& AOnRow) {
+  TGridWaitWindow wait(u"", AWaitText, static_cast<Integer>(AIDs.size()));
+  core::TQvParameters saved;
+  saved.Assign(&AHolder.GetDataParams());
+  vcl::TStringList allowed;
+  for (const String& id : AIDs) allowed.Add(id);
+  core::TQvParameters limited;
+  limited.NewFromDataType(core::dtObject, u"_AllowedStrings")->SetAsObject(&allowed);
+  AData.SetDataParams(limited);
+  vcl::TScopeExit back([&] { AData.SetDataParams(saved); });
+  for (AData.First(); !AData.Eof(); AData.Next()) {
+    AOnRow();
+    wait.Step();
+  }
+}
+
 void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
   qvcl::TBookmarkList* marks = SelectedRows();
   marks->BeginUpdate();
@@ -354,17 +372,28 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     textColumns.push_back(text);
   }
   String text = heading + u"\r\n";
+  const bool sequenced = IsSequenced();
+  // A not sequenced data dataset that follows its data parameters reads just the marked rows by ID;
+  // reading them again leaves other bookmarks, so they are marked again by ID.
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  IQvDataParamsHolder* holder = data && !sequenced ? dynamic_cast<IQvDataParamsHolder*>(ds) : nullptr;
+  std::vector<String> ids;
+  if (holder)
+    for (const vcl::TBookmark& b : rows) ids.push_back(GetID(b));
   vcl::TScopeExit reselect([&] {
-    if (hadSelection) ReselectBookmarks(rows);
+    if (!hadSelection) return;
+    if (holder) SelectIDs(ids);
+    else ReselectBookmarks(rows);
   });
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
-  const bool sequenced = IsSequenced();
+  const auto addRow = [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; };
   Detached([&](vcl::TDataSet* AData) {
     std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
     if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
-    WalkRows(AData, recNos, rows, SExportWaitText, [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; });
+    if (holder) WalkAllowedRows(*data, *holder, ids, SExportWaitText, addRow);
+    else WalkRows(AData, recNos, rows, SExportWaitText, addRow);
   });
   WriteExport(text, textColumns);
 }

@@ -94,9 +94,6 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
       case vcl::VK_DELETE:
         if (MultiSelect()) UnselectAll();
         return false;
-      case 'C':
-        SaveDataToClipboard2(true, 1000);
-        return false;
       case 'F':
         if (!ds->IsEmpty()) FindValueInGrid();
         return true;

@@ -355,6 +355,20 @@ void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
     if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
 }
 
+void TQvDBGrid::FillListFromCurrentRow(qrl::IQvList<String>* AList) {
+  VCL_ASSERT(AList);
+  if (!DataDataSet()) return;
+  vcl::TStringList ids;
+  FillListFromCurrentRow(&ids);
+  AList->Clear();
+  for (Integer i = 0; i < ids.Count(); ++i) AList->Add(ids.Strings(i));
+}
+
+business::TQvDataItem* TQvDBGrid::DataItem(const vcl::TBookmark& ABookmark) {
+  if (IsPagingDataSet()) throw core::QvError(1, u"GetSelectedDataItem not implemented on PagingDataSet", core::esSerious);
+  return business::TryDataBookmarkToDataItem(ABookmark);
+}
+
 vcl::IPtr<business::IQvValueList> TQvDBGrid::GetSelectedIDs() {
   vcl::IPtr<business::IQvValueList> out = business::NewValueList();
   vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
@@ -493,6 +507,9 @@ bool TQvDBGrid::GotoSelected(Integer ADirection) {
 void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift) {
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
+  // Without a row there is nothing to move to and no row to anchor a range.
+  const bool sequenced = IsSequenced();
+  if (sequenced ? ds->RecNo() < 0 || ds->RecordCount() < 1 : ds->IsEmpty()) return;
   qvcl::TBookmarkList* marks = SelectedRows();
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
@@ -501,8 +518,9 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     Invalidate();
   });
   const bool marking = MultiSelect() && DataLink()->Active();
-  // A new range starts with another shift state: its anchor is the current row, whose mark flips.
-  if (FLastShift != AShift || AShift != vcl::ssShift || !FRangeStarted) {
+  // A new range starts with another shift state, or when the anchor row is gone (deleted or
+  // reloaded): its anchor is the current row, whose mark flips.
+  if (FLastShift != AShift || AShift != vcl::ssShift || !FRangeStarted || !ds->BookmarkValid(FLastSelectionBookmark)) {
     FRangeStarted = true;
     FLastSelectionBookmark = ds->GetBookmark();
     FAnchorRecNo = ds->RecNo();
@@ -545,7 +563,6 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   }
   // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
   // otherwise run for every row passed.
-  const bool sequenced = IsSequenced();
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;

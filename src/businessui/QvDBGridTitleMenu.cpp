@@ -85,7 +85,7 @@ vcl::IPtr<IQvGridManager> TQvDBGrid::ColumnsMgr() {
   vcl::IPtr<IQvGridManager> manager;
   if (GetObjectSpace()) {
     try {
-      if (auto factory = qrl::GetGlobalAppContext().As<qcl::IQvClassIdFactory>())
+      if (auto factory = GetAppContext().As<qcl::IQvClassIdFactory>())
         manager = factory->CreateInstance(CLSID_GridManager).As<IQvGridManager>();
     } catch (const vcl::Exception&) {
       manager = nullptr;  // the application has no layout manager: the grid keeps no layouts

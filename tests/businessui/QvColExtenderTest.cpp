@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "GridTestSupport.h"
+#include "ObjectGridRows.h"
+#include "backend/TCPComm.h"
 #include "businessui/QvDBGrid.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/BusinessDoubles.h"
@@ -135,6 +137,78 @@ TEST_F(QvColExtenderTest, ACheckBoxCellTakesTheConditionalBackground) {
   };
   EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(vcl::clRed)) << "1000 > 100";
   EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue));
+
+  // In a focused grid the current row's check-box cell is highlighted like the rest of the row,
+  // whatever its own colours say; marking the row changes the highlight.
+  FMemory.First();
+  FGrid->SetFocus();
+  Pump();
+  ASSERT_TRUE(FGrid->Focused());
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveRecordHavingFocusBack")));
+  FGrid->SelectedRows()->SetSelected(FMemory.GetBookmark(), true);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(cornerOf(0), vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_ActiveSelectedRecordHavingFocusBack")));
+  EXPECT_EQ(cornerOf(1), vcl::ColorToRGB(vcl::clBlue)) << "other rows keep their own colours";
+}
+
+// A text cell's fixed colours apply to plain cells of rows that are not selected: not to the current
+// row of a grid without the focus, nor to a marked row; a background expression colours the cell
+// too, white when it fails.
+TEST_F(QvColExtenderTest, TextCellColoursApplyOnlyToPlainUnselectedRows) {
+  TQvColumn* kind = Column(businessui::udtExpression, businessui::uddtDefault, u"[KIND]");
+  kind->SetWidth(80);
+  auto& p = kind->ColExtender()->Props;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clBlue;
+  p.IsForeColor = true;
+  p.ForeColor = vcl::clRed;
+  FMemory.First();
+  const vcl::TColorRef blue = vcl::ColorToRGB(vcl::clBlue), red = vcl::ColorToRGB(vcl::clRed);
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  const auto cell = [&](Integer ARecord) { return FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord); };
+  const auto corner = [&](Integer ARecord) {
+    const vcl::TRect r = cell(ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + 2, r.Top + 2});
+  };
+  const auto redInk = [&](Integer ARecord) {
+    const vcl::TRect r = cell(ARecord);
+    Integer n = 0;
+    for (Integer y = r.Top + 1; y < r.Bottom - 1; ++y)
+      for (Integer x = r.Left + 1; x < r.Right - 1; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == red;
+    return n;
+  };
+  FOrm->SetActiveControl(nullptr);
+  Pump();
+  ASSERT_FALSE(FGrid->Focused());
+  paint();
+  EXPECT_NE(corner(0), blue) << "the current row of a grid without the focus keeps its colours";
+  EXPECT_EQ(redInk(0), 0);
+  EXPECT_EQ(corner(1), blue) << "a plain row";
+  EXPECT_GT(redInk(1), 0);
+
+  FGrid->SetFocus();
+  Pump();
+  FMemory.Next();
+  FGrid->SelectedRows()->SetSelected(FMemory.GetBookmark(), true);
+  FMemory.First();
+  paint();
+  EXPECT_NE(corner(1), blue) << "a marked row";
+  EXPECT_EQ(redInk(1), 0);
+
+  FGrid->SelectedRows()->Clear();
+  p.ExpressionBackColor = u"255";
+  paint();
+  EXPECT_EQ(corner(1), red) << "the expression's colour";
+  p.ExpressionBackColor = u"[NOPE]";
+  kind->ColExtender()->ClearCache();
+  paint();
+  EXPECT_EQ(corner(1), 0xFFFFFFu) << "white when the expression fails";
 }
 
 // While styles are enabled a title's caption is drawn condensed: the same text twice, one pixel
@@ -377,6 +451,58 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
 }
 
+/// A memory dataset that cannot sort KIND and, when told, fails every sort.
+class TChoosyMemory : public cmpl::TQvMemoryDataset {
+ public:
+  bool FailSorts = false;
+  bool CanSortField(const String& AFieldName) override {
+    return AFieldName != u"KIND" && cmpl::TQvMemoryDataset::CanSortField(AFieldName);
+  }
+  bool SortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ACrate) override {
+    return !FailSorts && cmpl::TQvMemoryDataset::SortData(ACrate);
+  }
+};
+
+// A title click on a column the sorter cannot sort does nothing at all (not even OnTitleClick); a
+// sort the dataset fails says so, leaves the rows as they were and still fires the event.
+TEST_F(QvColExtenderTest, ATitleClickTheSorterRefusesChangesNothing) {
+  TChoosyMemory data;
+  data.FieldDefs().Add(u"KIND", vcl::ftWideString, 10);
+  data.FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+  data.Open();
+  for (const double amount : {2.0, 3.0, 1.0}) data.AppendRecord({Variant(u"k"), Variant(amount)});
+  data.First();
+  FSource.SetDataSet(&data);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FMemory); });
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  int clicked = 0;
+  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{[&](qvcl::TColumn*) { ++clicked; }};
+  FGrid->OnTitleClick = onTitle.Method();
+  const auto clickTitle = [&](Integer ADataCol) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + ADataCol, 0);
+    FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 5});
+    Pump();
+    data.First();
+    return data.FieldByName(u"AMOUNT").AsFloat();
+  };
+  EXPECT_EQ(clickTitle(0), 2.0);
+  EXPECT_EQ(clicked, 0) << "a column the sorter cannot sort fires nothing";
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
+  bool enabled = true;
+  FGrid->CheckTitleButton(0, 0, enabled);
+  EXPECT_FALSE(enabled);
+
+  data.FailSorts = true;
+  EXPECT_EQ(clickTitle(1), 2.0) << "the rows stay as they were";
+  EXPECT_EQ(clicked, 1);
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Informační sdělení");
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Za \"AMOUNT\" nelze momentálně třídit.");
+}
+
 // A click sorts only when the button goes up on the title of the column it went down on: a press
 // dragged to another title, or one that began outside the data columns, only fires OnTitleClick.
 TEST_F(QvColExtenderTest, ATitleClickSortsOnlyWhenReleasedOnThePressedColumn) {
@@ -473,6 +599,11 @@ TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) 
   Pump();
   EXPECT_GE(Inked(amount, 0xFF0000), 16) << "the arrow in the sorted title's colour";
   EXPECT_GE(Inked(amount - 1, 0x0000FF), 24);
+  FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(Inked(amount, 0xFF0000), 0) << "no marker while sorting is switched off";
+  EXPECT_EQ(Inked(amount - 1, 0x0000FF), 0);
 }
 
 TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
@@ -542,6 +673,47 @@ TEST_F(QvColExtenderTest, TheMarkerFollowsTheTitleTextAndTheSeparatorsEndUnsorte
   FGrid->SuppressTitleColumnsSeparators = true;
   paint();
   EXPECT_EQ(separator(narrow), 0);
+}
+
+// Assigning a column copies its extender's properties and its hint; an active source leaves the
+// target's ActiveOnSystem as it was (it only changes while the extender is not active), and the newly
+// active target loses its field name.
+TEST_F(QvColExtenderTest, AssigningAColumnCopiesItsExtender) {
+  TQvColumn* source = Column(businessui::udtExpression, businessui::uddtPercent, u"[PCT]", u"0.0");
+  source->Hint = u"Podíl";
+  auto& sp = source->ColExtender()->Props;
+  sp.ColumnID = u"SHARE";
+  sp.ConditionalFormat = true;
+  sp.Condition = u"[PCT] > 1";
+  sp.IsOver100Color = true;
+  sp.Over100Color = vcl::clRed;
+  sp.Bold = true;
+  for (const bool targetOnSystem : {false, true}) {
+    TQvColumn* target = FGrid->QvColumns()->AddColumn();
+    target->SetFieldName(u"KIND");
+    target->ColExtender()->SetActiveOnSystem(targetOnSystem);
+    target->Assign(*source);
+    const auto& tp = target->ColExtender()->Props;
+    EXPECT_TRUE(tp.Active);
+    EXPECT_EQ(tp.ActiveOnSystem, targetOnSystem) << "kept";
+    EXPECT_EQ(U8(target->FieldName()), "");
+    EXPECT_EQ(U8(target->Hint), "Podíl");
+    EXPECT_EQ(tp.ColumnType, businessui::udtExpression);
+    EXPECT_EQ(tp.DisplayType, businessui::uddtPercent);
+    EXPECT_EQ(U8(tp.Expression), "[PCT]");
+    EXPECT_EQ(U8(tp.DisplayMask), "0.0");
+    EXPECT_EQ(U8(tp.ColumnID), "SHARE");
+    EXPECT_EQ(U8(tp.Condition), "[PCT] > 1");
+    EXPECT_TRUE(tp.ConditionalFormat && tp.IsOver100Color && tp.Bold);
+    EXPECT_EQ(tp.Over100Color, vcl::clRed);
+    EXPECT_EQ(Value(target), Value(source));
+  }
+  TQvColumn* plain = FGrid->QvColumns()->AddColumn();
+  plain->ColExtender()->SetActiveOnSystem(true);
+  TQvColumn* target = FGrid->QvColumns()->AddColumn();
+  target->Assign(*plain);
+  EXPECT_TRUE(target->ColExtender()->Props.ActiveOnSystem) << "an inactive source hands it on";
+  EXPECT_FALSE(target->ColExtender()->Props.Active);
 }
 
 TEST_F(QvColExtenderTest, IdentificatorsAndTheCopyOfA64BitInteger) {
@@ -620,6 +792,98 @@ TEST_F(GridFixture, AnExpressionColumnLoadsTheObjectItsFieldNames) {
   e->Props.BusinessObjectCLSID.clear();
   e->SetExpression(u"[AMOUNT]*2");
   EXPECT_EQ(U8(e->GetDisplayValueAsString()), "20");
+  FOrm->Free();
+  FOrm = nullptr;
+}
+
+// Over an object dataset, ending an edit (post or cancel) makes the current row's cached values
+// invalid; the other rows keep theirs.
+TEST_F(GridFixture, EndingAnEditOfAnObjectRowDropsItsCachedValues) {
+  TObjectRows<TReadableObject> rows;
+  rows.Open(2, qrl::GetGlobalAppContext());
+  dynsql::TQvObjectDataSet& people = rows.People;
+  auto& objects = rows.Objects;
+  FSource.SetDataSet(&people);
+  ShowGrid();
+  businessui::TQvColExtender* e = FGrid->QvColumns()->AddColumn()->ColExtender();
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtCounted;  // over the row's object
+  e->SetExpression(u"[ID]*10");
+  const auto evaluateRows = [&] {
+    for (people.First(); !people.Eof(); people.Next()) e->GetDisplayValueAsString();
+  };
+  evaluateRows();
+  ASSERT_NE(e->Cache(), nullptr);
+  const auto state = [&](Integer AObject) {
+    businessui::TQREvResultCacheFoundState found = businessui::cfsNotFound;
+    e->Cache()->ValueResultOf(objects[AObject]->OID, objects[AObject]->Version, 0, found);
+    return found;
+  };
+  ASSERT_EQ(state(0), businessui::cfsValid);
+  ASSERT_EQ(state(1), businessui::cfsValid);
+  for (const bool post : {false, true}) {
+    people.First();
+    people.Edit();
+    if (post) people.Post();
+    else people.Cancel();
+    EXPECT_NE(state(0), businessui::cfsValid) << (post ? "post" : "cancel");
+    EXPECT_EQ(state(1), businessui::cfsValid) << "another row keeps its value";
+    evaluateRows();
+    EXPECT_EQ(state(0), businessui::cfsValid) << "evaluated again";
+  }
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
+  people.Close();
+}
+
+/// An object space whose loads fail as told.
+class TFailingSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::function<void()> Fail;
+  vcl::IPtr<business::IQvBusinessObject> Load(const vcl::TGUID&, const String&, bool,
+                                              business::TQvSupportsBOCaching) override {
+    Fail();
+    return nullptr;
+  }
+};
+
+// A failed evaluation shows "Chyba (message)" in the cell, but a lost connection to the server is
+// raised on; a column that needs an object over a dataset of no objects cannot be evaluated, and its
+// condition answers False.
+TEST_F(GridFixture, AFailedEvaluationShowsItsErrorButALostConnectionIsRaised) {
+  const vcl::TGUID payment = vcl::GuidOf("{6B1D3A52-0C44-4E7A-9D1E-3F5C2B7A8E03}");
+  auto space = vcl::New<TFailingSpace>();
+  FData.AddRow(RowID(1), 1, u"0000000101", 1000);
+  FData.Open();
+  FSource.SetDataSet(&FData);
+  ShowGrid();
+  FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
+  businessui::TQvColExtender* e = FGrid->QvColumns()->AddColumn()->ColExtender();
+  e->SetActive(true);
+  e->Props.ColumnType = businessui::udtExpression;
+  e->SetExpression(u"[TOTAL]");
+  e->Props.FieldName = u"NAME";
+  e->Props.BusinessObjectCLSID = qrl::QRLGuid::Pack(payment);
+  space->Fail = [] { throw vcl::Exception(u"Objekt je zamčen"); };
+  EXPECT_EQ(U8(e->GetDisplayValueAsString()), "Chyba (Objekt je zamčen)");
+  space->Fail = [] { throw backend::ETCPDisconnected(u"Spojení bylo přerušeno"); };
+  EXPECT_THROW(e->GetDisplayValueAsString(), backend::ETCPDisconnected);
+
+  for (const businessui::TQvUserDefColType type : {businessui::udtCounted, businessui::udtLinked}) {
+    e->Props.ColumnType = type;
+    e->Props.FieldName = u"NOSUCHFIELD";
+    e->SetExpression(u"[AMOUNT] > 1");
+    e->Props.ConditionalFormat = true;
+    e->Props.Condition = u"[AMOUNT] > 1";
+    try {
+      e->GetDisplayValueAsString();
+      ADD_FAILURE() << "evaluated over a dataset of no objects";
+    } catch (const vcl::Exception& E) {
+      EXPECT_EQ(U8(E.Message()), "Výraz nelze vyhodnotit");
+    }
+    EXPECT_FALSE(e->EvalCondition());
+  }
   FOrm->Free();
   FOrm = nullptr;
 }

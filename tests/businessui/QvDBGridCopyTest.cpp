@@ -15,6 +15,8 @@
 #include "memdata/DataSetIntf.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLCommandLine.h"
+#include "memdata/RxMemDS.h"
+#include "core/CoreFunc.h"
 #include "base/DateUtils.h"
 #include "ui/Clipbrd.h"
 
@@ -44,6 +46,7 @@ class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDat
 class TGridProbe : public businessui::TQvDBGrid {
  public:
   using businessui::TQvDBGrid::ColumnAlignment;
+  using businessui::TQvDBGrid::GetFieldDisplayText;
   using businessui::TQvDBGrid::MayShowEditor;
   using businessui::TQvDBGrid::TQvDBGrid;
 };
@@ -145,6 +148,120 @@ TEST_F(QvDBGridCopyTest, ALongCopyAsksFirstAndNoCopiesNothing) {
   EXPECT_EQ(Clip(), "before");
   FGrid->SaveDataToClipboard2(true, 2);
   EXPECT_EQ(FUi.MessageBoxes().size(), 1u) << "within the limit nobody is asked";
+}
+
+// A two-field "$A$B" column copies as two columns, the second headed by B's label; a hidden column
+// is left out. Copying by ID selects the copied rows again, the current one when none was selected.
+TEST_F(QvDBGridCopyTest, ATwoFieldColumnCopiesAsTwoColumnsAndHiddenColumnsAreLeftOut) {
+  businessui::TQvColumn* both = FGrid->QvColumns()->AddColumn();
+  both->SetFieldName(u"$NAME$AMOUNT");
+  both->Title()->SetCaption(u"Obojí");
+  FGrid->QvColumns()->QvItems(2)->SetVisible(false);  // LOCKED
+  FRows.SetRecNo(4);
+  vcl::TStringList text;
+  FGrid->SaveDataToStrings(false, 1, true, false, 0, &text);
+  ASSERT_EQ(text.Count(), 1);
+  EXPECT_EQ(U8(text.Strings(0)), "N\xC3\xA1zev\tAMOUNT\tS DPH\tObojí\tAMOUNT\r\n"
+                                 "\"007\"\t10,00\t20\t\"007\"\t10,00\r\n");
+  EXPECT_EQ(Selected(), "A000000004") << "the current row, selected again";
+
+  FGrid->UnselectAll();
+  FGrid->SelectRows(u"A000000003;A000000001");
+  vcl::Clipboard()->SetAsText(u"before");
+  FGrid->SaveDataToClipboard(false, 0);
+  EXPECT_EQ(Clip(), "N\xC3\xA1zev\tAMOUNT\tS DPH\tObojí\tAMOUNT\r\n"
+                    "\"say \"\"hi\"\"\"\t1234,50\t2469\t\"say \"\"hi\"\"\"\t1234,50\r\n"
+                    "\"tab here\"\t-3,00\t-6\t\"tab here\"\t-3,00\r\n");
+  EXPECT_EQ(Selected(), "A000000001;A000000003");
+}
+
+// One cell to the clipboard: the selected column's field text (a number by its display format
+// without thousands separators, "*****" for a protected field), field A of a "$A$B" column, an
+// expression column's value.
+TEST_F(QvDBGridCopyTest, OneCellIsCopiedAsTheColumnShowsIt) {
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"$NAME$AMOUNT");
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // cells, not rows, are selected
+  const std::pair<Integer, const char*> cells[] = {
+      {0, "say \"hi\""}, {1, "1234,50"}, {2, "*****"}, {3, "2469"}, {4, "say \"hi\""}};
+  for (const auto& [column, expected] : cells) {
+    vcl::Clipboard()->SetAsText(u"before");
+    FGrid->SetSelectedIndex(column);
+    FGrid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clip(), expected) << column;
+  }
+}
+
+// Nothing marked: the export holds the current row only and marks nothing; when no program takes the
+// file the user is told so.
+TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProgramOpensIt) {
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+    opened = AName;
+    return false;
+  };
+  FRows.SetRecNo(4);
+  FGrid->ExportData(false, 0);
+  ASSERT_FALSE(opened.empty());
+  std::ifstream in(U8(opened), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n\"007\"\t10,00\t\"*****\"\t20\r\n");
+  EXPECT_EQ(Selected(), "");
+  EXPECT_EQ(Current(), "A000000004");
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Chyba");
+  EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Nebyl nalezen žádný tabulkový procesor.");
+}
+
+// A protected field shows "*****" in a plain cell and in a linked extender column of any display
+// type; a check-box column over it paints a disabled box.
+TEST_F(QvDBGridCopyTest, AProtectedFieldShowsStarsAlsoThroughALinkedColumn) {
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetBounds(0, 0, 480, 200);
+  grid->SetDataSource(&FSource);
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(FRows.FindField(u"LOCKED"))), "*****");
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(FRows.FindField(u"NAME"))), "say \"hi\"");
+  grid->QvColumns()->Clear();
+  businessui::TQvColumn* check = nullptr;
+  for (const businessui::TQvUserDefColDisplayType display :
+       {businessui::uddtDefault, businessui::uddtCheck, businessui::uddtPercent, businessui::uddtDifferenceInQuantity}) {
+    businessui::TQvColumn* c = grid->QvColumns()->AddColumn();
+    c->SetWidth(60);
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Props.ColumnType = businessui::udtLinked;
+    c->ColExtender()->Props.DisplayType = display;
+    c->ColExtender()->Props.FieldName = u"LOCKED";
+    EXPECT_EQ(U8(c->ColExtender()->GetDisplayValueAsString()), "*****") << display;
+    if (display == businessui::uddtCheck) check = c;
+  }
+  grid->Invalidate();
+  Pump();
+  const vcl::TRect r = grid->CellRect(grid->IndicatorOffset() + check->Index(), grid->TitleOffset() + 1);
+  Integer face = 0;
+  for (Integer y = r.Top; y < r.Bottom; ++y)
+    for (Integer x = r.Left; x < r.Right; ++x) face += FWs.PixelAt(grid->Handle(), {x, y}) == vcl::ColorToRGB(vcl::clBtnFace);
+  EXPECT_GE(face, 144) << "the 12 x 12 inside of a disabled check box";
+}
+
+// A date field holding the platform's null date shows an empty cell; a blob shows its bytes as text.
+TEST_F(QvDBGridCopyTest, ANullDateShowsNothingAndABlobItsText) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"WHEN", vcl::ftDateTime);
+  data.FieldDefs().Add(u"DATA", vcl::ftBlob);
+  data.Open();
+  data.AppendRecord({vcl::Variant(core::CFxDate::NullDate()), vcl::Variant(u"obsah")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetDataSource(&source);
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(data.FindField(u"WHEN"))), "");
+  EXPECT_EQ(U8(grid->GetFieldDisplayText(data.FindField(u"DATA"))), "obsah");
+  data.Edit();
+  data.FieldByName(u"WHEN").SetAsDateTime(vcl::EncodeDate(2026, 12, 14));
+  data.Post();
+  EXPECT_NE(U8(grid->GetFieldDisplayText(data.FindField(u"WHEN"))), "") << "a real date shows";
+  grid->SetDataSource(nullptr);
 }
 
 TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
@@ -287,6 +404,19 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
   EXPECT_NE(forms.Errors.find(u"- Záznam je zamčen"), String::npos) << U8(forms.Errors);
   EXPECT_EQ(FRows.RecordCount(), 2);
+}
+
+// Without the grid's delete option neither the command nor Alt+Delete asks or deletes anything.
+TEST_F(QvDBGridCopyTest, WithoutTheDeleteOptionNothingIsDeleted) {
+  FGrid->SetQvOptions(0);
+  FGrid->SelectRows(u"A000000001;A000000002");
+  FUi.AnswerNext(core::mrYes);
+  FGrid->DoDelete();
+  vcl::Word key = vcl::VK_DELETE;
+  EXPECT_FALSE(FGrid->KeyDownSequenced(key, vcl::ssAlt)) << "the key is consumed";
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
+  EXPECT_EQ(FRows.RecordCount(), 4);
+  EXPECT_EQ(Selected(), "A000000001;A000000002");
 }
 
 TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {

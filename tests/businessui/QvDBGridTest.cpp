@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
+#include <fstream>
 
 #include "GridTestSupport.h"
+#include "ObjectGridRows.h"
 #include "backend/TCPComm.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessDoubles.h"
@@ -25,7 +28,9 @@
 #include "core/Params.h"
 #include "memdata/QvMemoryData.h"
 #include "profiler/AreaRecordingProfiler.h"
+#include "ui/Clipbrd.h"
 #include "ui/ImgList.h"
+#include "ui/Themes.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -99,34 +104,126 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_THROW(bare->IsSequenced(), core::QvError) << "no data source";
 }
 
-/// Rows loaded page by page that know no record numbers.
-class TPagingRows : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+/// Rows that offer the grid one more interface (not reference counted).
+template <class TInterface>
+class TRowsWith : public dynsql_test::TDataRows, public TInterface {
  public:
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
-    if (AIID == businessui::IQvPagingDataSet::IID) {
-      *AObj = static_cast<businessui::IQvPagingDataSet*>(this);
+    if (AIID == TInterface::IID) {
+      *AObj = static_cast<TInterface*>(this);
       return vcl::S_OK;
     }
     return vcl::E_NOINTERFACE;
   }
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
+};
+
+/// Rows loaded page by page that know no record numbers.
+class TPagingRows : public TRowsWith<businessui::IQvPagingDataSet> {
+ public:
   bool IsSequenced() override { return false; }
+};
+
+/// The grid over rows loaded page by page.
+class QvDBGridPagingTest : public QvDBGridTest {
+ protected:
+  TPagingRows FPaging;
+  vcl::TDataSource FPagingSource;
+  void SetUp() override {
+    QvDBGridTest::SetUp();
+    FPaging.AddRow(RowID(1), 1, u"a", 1.0);
+    FPaging.Open();
+    FPagingSource.SetDataSet(&FPaging);
+    FGrid->SetDataSource(&FPagingSource);
+  }
+  void TearDown() override {
+    FGrid->SetDataSource(&FSource);
+    QvDBGridTest::TearDown();
+  }
 };
 
 // A paging dataset is sequenced only when it says so: without a filter handler it stays not
 // sequenced.
-TEST_F(QvDBGridTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
-  TPagingRows paging;
-  paging.AddRow(RowID(1), 1, u"a", 1.0);
-  paging.Open();
-  vcl::TDataSource source;
-  source.SetDataSet(&paging);
-  FGrid->SetDataSource(&source);
+TEST_F(QvDBGridPagingTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
   EXPECT_TRUE(FGrid->IsPagingDataSet());
   EXPECT_FALSE(FGrid->IsSequenced());
   FGrid->SetDataSource(&FSource);
   EXPECT_TRUE(FGrid->IsSequenced());
+}
+
+// The members that need the data items of a data dataset refuse a paging dataset, naming themselves.
+TEST_F(QvDBGridPagingTest, APagingDataSetRefusesTheDataItemMembers) {
+  vcl::IPtr<business::IQvDataItemList> items = business::CFxDataItemListFactory::New();
+  const std::pair<const char*, std::function<void()>> refusing[] = {
+      {"FillListFromSelectedRows", [&] { FGrid->FillListFromSelectedRows(items.get(), true); }},
+      {"FillSortedListFromSelectedRows", [&] { FGrid->FillSortedListFromSelectedRows(items.get()); }},
+      {"FillListFromCurrentRow", [&] { FGrid->FillListFromCurrentRow(items.get()); }},
+  };
+  for (const auto& [name, call] : refusing) {
+    try {
+      call();
+      ADD_FAILURE() << name << " did not refuse";
+    } catch (const vcl::ENotSupportedException& E) {
+      EXPECT_EQ(U8(E.Message()), std::string("Method ") + name + " is not supported on PagingDataSet");
+    }
+  }
+  try {
+    FGrid->DataItem(FPaging.GetBookmark());
+    ADD_FAILURE() << "DataItem did not refuse";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(U8(E.Message()), "GetSelectedDataItem not implemented on PagingDataSet");
+  }
+}
+
+// AfterSelectionChanged hears the IDs marked after the change, once per bracket and only when
+// something changed; SelectedToParam hands the marked IDs on; one end of a bracket too many fails.
+TEST_F(QvDBGridTest, TheSelectionChangeTellsTheMarkedIDsOncePerBracket) {
+  std::vector<std::string> heard;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings* AList) {
+    std::vector<std::string> ids;
+    for (Integer i = 0; i < AList->Count(); ++i) ids.push_back(U8(AList->Strings(i)));
+    std::sort(ids.begin(), ids.end());
+    std::string out;
+    for (const std::string& id : ids) out += (out.empty() ? "" : ";") + id;
+    heard.push_back(out);
+  }};
+  FGrid->AfterSelectionChanged = changed.Method();
+  FGrid->BeginSelectedRowsChange();
+  FGrid->SelectRows(u"R002");
+  FGrid->SelectRows(u"R005");
+  EXPECT_TRUE(heard.empty()) << "not inside the bracket";
+  FGrid->EndSelectedRowsChange();
+  EXPECT_EQ(heard, std::vector<std::string>{"R002;R005"});
+  FGrid->BeginSelectedRowsChange();
+  FGrid->EndSelectedRowsChange();
+  EXPECT_EQ(heard.size(), 1u) << "nothing changed: nothing told";
+
+  core::TQvParameters params;
+  core::TQvParameter* list = params.NewFromDataType(core::dtList, u"IDS");
+  FGrid->SelectedToParam(list);
+  ASSERT_EQ(list->AsList()->Count(), 2);
+  std::vector<std::string> ids{U8(list->AsList()->GetParam(0)->AsString()), U8(list->AsList()->GetParam(1)->AsString())};
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"R002", "R005"}));
+
+  EXPECT_THROW(FGrid->EndSelectedRowsChange(), vcl::EAssertionFailed);
+}
+
+// Rows that leave the dataset leave the marks too, without a selection-change notice.
+TEST_F(QvDBGridTest, ADeletedRowLeavesTheMarksQuietly) {
+  FGrid->SelectRows(u"R002;R005");
+  int fired = 0;
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings*) { ++fired; }};
+  FGrid->AfterSelectionChanged = changed.Method();
+  FData.SetRecNo(5);
+  FData.Delete();
+  Pump();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  EXPECT_EQ(Selected(), "R002");
+  EXPECT_EQ(fired, 0);
+  FGrid->SelectRows(u"R003");
+  EXPECT_EQ(fired, 1) << "the handler is back";
 }
 
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
@@ -214,6 +311,73 @@ TEST_F(QvDBGridTest, ShiftRangesGrowShrinkAndStartAgainAfterShiftIsReleased) {
   Press(vcl::VK_END, vcl::ssShift);
   EXPECT_EQ(Current(), "R012");
   EXPECT_EQ(Selected(), "R005;R006;R007;R008;R009;R010;R011;R012");
+}
+
+// Range keys over an open dataset without rows move nothing and mark nothing, sequenced or filtered.
+TEST_F(QvDBGridTest, RangeKeysOverAnEmptyDataSetDoNothing) {
+  dynsql_test::TDataRows empty;
+  empty.Open();
+  FSource.SetDataSet(&empty);
+  vcl::TScopeExit back([&] { FSource.SetDataSet(&FData); });
+  Pump();
+  struct Key {
+    vcl::Word Code;
+    vcl::TShiftState Shift;
+  };
+  const Key keys[] = {{vcl::VK_DOWN, vcl::ssShift},          {vcl::VK_UP, vcl::ssShift},
+                      {vcl::VK_END, vcl::ssShift},           {vcl::VK_NEXT, vcl::ssShift},
+                      {vcl::VK_END, vcl::ssShift | vcl::ssCtrl}, {vcl::VK_DOWN, vcl::ssShift | vcl::ssCtrl},
+                      {vcl::VK_INSERT, 0}};
+  for (const bool filtered : {false, true}) {
+    if (filtered) {
+      FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+      empty.OnFilterRecord = FIlter.Method();
+      empty.SetFiltered(true);
+    }
+    ASSERT_EQ(FGrid->IsSequenced(), !filtered);
+    for (const Key& k : keys) {
+      vcl::Word code = k.Code;
+      SCOPED_TRACE(std::to_string(code) + (filtered ? " filtered" : ""));
+      EXPECT_NO_THROW(FGrid->KeyDownSequenced(code, k.Shift));
+      code = k.Code;
+      EXPECT_NO_THROW(FGrid->KeyDownNotSequenced(code, k.Shift));
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+    }
+  }
+}
+
+// A range whose anchor row has gone (deleted, or the rows reloaded) starts again at the current row.
+TEST_F(QvDBGridTest, ARangeWhoseAnchorRowIsGoneStartsAgainAtTheCurrentRow) {
+  FData.SetRecNo(3);
+  Pump();
+  vcl::Word key = vcl::VK_DOWN;
+  FGrid->KeyDownSequenced(key, vcl::ssShift);
+  ASSERT_EQ(Selected(), "R003;R004");
+  FData.SetRecNo(3);
+  const vcl::TBookmark anchor = FData.GetBookmark();
+  FGrid->SelectedRows()->Clear();
+  FData.Delete();
+  FData.SetRecNo(4);  // R005
+  ASSERT_FALSE(FData.BookmarkValid(anchor));
+  key = vcl::VK_DOWN;
+  ASSERT_NO_THROW(FGrid->KeyDownSequenced(key, vcl::ssShift));
+  EXPECT_EQ(Current(), "R006");
+  EXPECT_EQ(Selected(), "R005;R006") << "the range starts at the row the move began on";
+  key = vcl::VK_DOWN;
+  FGrid->KeyDownSequenced(key, vcl::ssShift);
+  EXPECT_EQ(Selected(), "R005;R006;R007") << "and goes on from there";
+}
+
+// The grid has no copy key of its own: Ctrl+C reaches the base grid and the clipboard is left alone
+// (copying is the host's command).
+TEST_F(QvDBGridTest, CtrlCIsLeftToTheBaseGrid) {
+  vcl::Clipboard()->SetAsText(u"before");
+  FGrid->SelectRows(u"R002;R003");
+  for (const bool sequenced : {true, false}) {
+    vcl::Word key = 'C';
+    EXPECT_TRUE(sequenced ? FGrid->KeyDownSequenced(key, vcl::ssCtrl) : FGrid->KeyDownNotSequenced(key, vcl::ssCtrl));
+  }
+  EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before");
 }
 
 // Over a dataset that is not a data dataset but knows its record numbers, a range shrinks row by row
@@ -413,6 +577,14 @@ TEST_F(QvDBGridTest, TheMarkedOrCurrentRowsAsDataItemsAndIDs) {
   FGrid->FillListFromCurrentRow(&current);
   ASSERT_EQ(current.Count(), 1);
   EXPECT_EQ(U8(current.Strings(0)), "R004");
+  list->Clear();
+  list->Add(u"stale");
+  FGrid->FillListFromCurrentRow(list.get());
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(U8(list->GetItem(0)), "R004");
+  business::TQvDataItem* item = FGrid->DataItem(FData.GetBookmark());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(U8(item->GetID()), "R004") << "the item a bookmark refers to";
   vcl::TStringList marked;
   FGrid->UnselectAll();
   FGrid->FillStringsFromSelectedRows(&marked);
@@ -497,29 +669,10 @@ TEST(QvDBGridSorting, TheBusinessClassNameOfAFieldDenotesTheSameSortField) {
 }
 
 TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {
-  const vcl::TGUID person = vcl::GuidOf("{5E0A7C31-2B4D-4F6E-8A19-3C7D2E4B6F81}");
-  auto space = vcl::New<business::test::TObjectSpaceDouble>();
-  auto factory = vcl::New<business::test::TMonikerFactoryDouble>();
-  space->AppContext = business::test::ContextWithFactory(factory);
-  const std::vector<business::test::TFieldPlan> fields{{u"ID", core::dtInteger, 0, {business::fkPersistent}, u""}};
-  space->Dummies[person] = vcl::New<business::test::TBusinessDataDouble>(fields);
-  std::vector<vcl::IPtr<business::test::TBusinessDataDouble>> objects;
-  for (Integer id = 1; id <= 3; ++id) {
-    objects.push_back(vcl::New<business::test::TBusinessDataDouble>(fields));
-    objects.back()->OID = u"000000000" + vcl::IntToStr(id);
-    objects.back()->Values.ParamByName(u"ID")->SetAsInteger(id);
-  }
-  dynsql::TQvObjectDataSet people;
-  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
-      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
-  dynsql_test::THandler<void(vcl::TDataSet*)> onOpen{[&](vcl::TDataSet*) {
-    for (auto& o : objects) people.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
-  }};
-  people.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(person));
-  people.OnGetObjectSpace = getSpace.Method();
-  people.OnOpen = onOpen.Method();
-  people.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-  people.Open();
+  TObjectRows<business::test::TBusinessDataDouble> rows;
+  rows.Open(3, business::test::ContextWithFactory(vcl::New<business::test::TMonikerFactoryDouble>()));
+  dynsql::TQvObjectDataSet& people = rows.People;
+  auto& objects = rows.Objects;
   FSource.SetDataSet(&people);
   ShowGrid();
   const auto oids = [](business::IQvListOfMonikers* AList) {
@@ -1126,6 +1279,125 @@ TEST_F(QvDBGridTest, TheImageColumnShowsEachRowsImageAndFollowsItsList) {
   EXPECT_EQ(FGrid->Images(), nullptr);
   EXPECT_EQ(FGrid->ImageColumn(), nullptr);
   EXPECT_EQ(FGrid->Columns()->Count(), 1);
+}
+
+// A fixed image cell is filled before its image is drawn: in the style's grid colour while styles are on,
+// in the grid's fixed colour while they are off; image number 0 leaves the filled cell without an image,
+// and a cell with an image is filled one pixel wider on every side.
+TEST_F(QvDBGridTest, AFixedImageCellIsFilledInTheColourOfTheLook) {
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(4, 4);
+  vcl::TBitmap red;
+  red.SetSize(4, 4);
+  red.Canvas()->Brush()->SetColor(vcl::clRed);
+  red.Canvas()->FillRect({0, 0, 4, 4});
+  images->Add(&red, nullptr);
+  FGrid->SetImages(images);
+  FGrid->SetFixedColor(vcl::clYellow);
+  vcl::TScopeExit stylesBack([] { vcl::StyleServices()->SetEnabled(true); });
+  struct Case {
+    bool Styles;
+    Integer Index;
+    vcl::TColorRef Edge, Centre;
+  };
+  const vcl::TColorRef grid = vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scGrid));
+  const vcl::TColorRef yellow = vcl::ColorToRGB(vcl::clYellow), black = 0, redRgb = vcl::ColorToRGB(vcl::clRed);
+  ASSERT_NE(grid, yellow);
+  const Case cases[] = {{true, 0, black, grid}, {false, 0, black, yellow}, {true, 1, grid, redRgb}, {false, 1, yellow, redRgb}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Styles) + " " + std::to_string(c.Index));
+    vcl::StyleServices()->SetEnabled(c.Styles);
+    vcl::TBitmap bmp;
+    bmp.SetSize(20, 20);
+    bmp.Canvas()->Brush()->SetColor(vcl::clBlack);
+    bmp.Canvas()->FillRect({0, 0, 20, 20});
+    FGrid->DrawImage(bmp.Canvas(), {5, 5, 15, 15}, c.Index, true);
+    const auto at = [&](Integer X, Integer Y) { return vcl::ColorToRGB(bmp.Canvas()->Pixel(X, Y)); };
+    EXPECT_EQ(at(10, 10), c.Centre);
+    EXPECT_EQ(at(4, 4), c.Edge);
+    EXPECT_EQ(at(6, 6), c.Index ? c.Edge : c.Centre);
+  }
+}
+
+// Over a sequenced dataset the vertical scroll bar shows exactly when the records do not fit the
+// visible rows, whatever ScrollBars says of it.
+TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
+  for (const qvcl::TScrollStyle style : {qvcl::ssNone, qvcl::ssHorizontal, qvcl::ssBoth}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    FGrid->SetScrollBars(style);
+    for (const Integer height : {150, 600}) {
+      FGrid->SetHeight(height);
+      Pump();
+      EXPECT_EQ(FGrid->ScrollBarVerticalIsVisible(), FGrid->VisibleRowCount() < FData.RecordCount()) << height;
+    }
+    FGrid->SetHeight(150);
+    Pump();
+    EXPECT_TRUE(FGrid->ScrollBarVerticalIsVisible());
+  }
+}
+
+/// Rows that follow their data parameters: "_AllowedStrings" limits them to the IDs it holds (through
+/// the filter, which asks Allows); every SetDataParams is noted.
+class TParamRows : public TRowsWith<businessui::IQvDataParamsHolder> {
+ public:
+  std::vector<std::string> Log;
+  std::vector<String> Allowed;
+  bool Allows(const String& AID) const {
+    return Allowed.empty() || std::find(Allowed.begin(), Allowed.end(), AID) != Allowed.end();
+  }
+  const core::TQvParameters& GetDataParams() override { return DataParams(); }
+
+ protected:
+  void WriteDataParams(const core::TQvParameters& AValue) override {
+    dynsql_test::TDataRows::WriteDataParams(AValue);
+    Allowed.clear();
+    std::string entry = "params";
+    if (core::TQvParameter* p = DataParams().ParamByName(u"_AllowedStrings")) {
+      auto* ids = static_cast<vcl::TStrings*>(p->AsObject());
+      for (Integer i = 0; i < ids->Count(); ++i) {
+        Allowed.push_back(ids->Strings(i));
+        entry += " " + U8(ids->Strings(i));
+      }
+    }
+    Log.push_back(entry);
+  }
+};
+
+// An export of the marked rows of a filtered dataset that follows its data parameters reads just
+// those rows by their IDs, puts the parameters back and marks the rows again.
+TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) {
+  TParamRows rows;
+  FRows = &rows;
+  for (Integer i = 1; i <= 9; ++i) rows.AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> filter{[&](vcl::TDataSet* ADs, bool& AAccept) {
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1 && rows.Allows(RowID(ADs->FieldByName(u"ID").AsInteger()));
+  }};
+  rows.OnFilterRecord = filter.Method();
+  rows.SetFiltered(true);
+  rows.Open();
+  FSource.SetDataSet(&rows);
+  ShowGrid();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  ASSERT_FALSE(FGrid->IsSequenced());
+  FGrid->SelectRows(u"R007;R003");
+  rows.Log.clear();
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+    opened = AName;
+    return true;
+  };
+  FGrid->ExportData(false, 0);
+  EXPECT_EQ(rows.Log, (std::vector<std::string>{"params R003 R007", "params"}));
+  ASSERT_FALSE(opened.empty());
+  std::ifstream in(U8(opened), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\r\n\"row 3\"\r\n\"row 7\"\r\n");
+  EXPECT_EQ(Selected(), "R003;R007");
+  EXPECT_EQ(FGrid->DataSource(), &FSource);
+  FOrm->Free();
+  FOrm = nullptr;
+  FSource.SetDataSet(nullptr);
 }
 
 /// The host's find dialog: notes the grid, whether a context came and the extra field names.

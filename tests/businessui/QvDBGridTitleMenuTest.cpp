@@ -159,13 +159,16 @@ class QvDBGridTitleMenuTest : public GridFixture {
     FMemory.GotoBookmark(at);
     return out;
   }
-  /// Installs the fake manager through the application's object creation and gives the grid an
-  /// object space, so that the grid takes the application's manager.
+  /// Installs the fake manager through the object creation of the application context of an object
+  /// space (not the process-wide one) and gives the grid that space, so that the grid takes the
+  /// manager of its own context.
   vcl::IPtr<TManagerFactory> WithManager() {
     auto factory = vcl::New<TManagerFactory>();
-    qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-        qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+    vcl::IPtr<qrl::IQvApplicationContext> context(vcl::New<qrl::TQvApplicationContext>());
+    context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(qcl::IQvClassIdFactory::IID,
+                                                                        factory.As<vcl::IInterface>());
     auto space = vcl::New<business::test::TObjectSpaceDouble>();
+    space->AppContext = context;
     FGrid->OnGetObjectSpace = [space] { return space.As<business::IQvObjectSpace>(); };
     return factory;
   }
@@ -317,6 +320,71 @@ TEST_F(QvDBGridTitleMenuTest, SortingFromTheMenuOrdersTheRowsByTheColumn) {
   EXPECT_EQ(Names(), "cba") << "by AMOUNT: 1, 2, 3";
   Click(MenuOver(0), u"Třídit vzestupně");
   EXPECT_EQ(Names(), "abc");
+}
+
+/// The host's sort dialog for in-memory rows: notes what it was shown and answers as told.
+class TMemorySortDialog : public vcl::TInterfacedObject, public businessui::IQvOrderByDialogService {
+  VCL_CLASS(TMemorySortDialog, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvOrderByDialogService)
+ public:
+  std::string ShownColumns, ShownFields;
+  bool ShownDescending = false;
+  String AnswerFields;
+  bool AnswerDescending = false, Confirmed = true;
+  bool Execute(const vcl::IPtr<dynsql::IQvDynamicSQL>&, vcl::TCustomForm*, vcl::TWinControl*, vcl::TStrings*,
+               const String&) override {
+    return false;
+  }
+  bool ExecuteMemoryDialog(const vcl::IPtr<core::IQvContext>&, String& AFields, bool& ADescending,
+                           vcl::TStringList* AColumns, vcl::TWinControl*) override {
+    ShownColumns.clear();
+    for (Integer i = 0; i < AColumns->Count(); ++i) ShownColumns += (i ? "," : "") + U8(AColumns->Strings(i));
+    ShownFields = U8(AFields);
+    ShownDescending = ADescending;
+    AFields = AnswerFields;
+    ADescending = AnswerDescending;
+    return Confirmed;
+  }
+};
+
+class TMemorySortDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
+  VCL_CLASS(TMemorySortDialogFactory, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
+ public:
+  vcl::IPtr<TMemorySortDialog> Dialog = vcl::New<TMemorySortDialog>();
+  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
+    return AClsid == businessui::CLSID_OrderByDialog ? Dialog.As<vcl::IInterface>() : nullptr;
+  }
+};
+
+// "Nastavit třídění" over in-memory rows shows the host's dialog the sortable columns as
+// "field=title" and the current sort (fields joined by ";", the direction of the last); a confirmed
+// answer sorts by its fields in its one direction, a cancelled one changes nothing.
+TEST_F(QvDBGridTitleMenuTest, TheMemorySortDialogShowsTheSortAndAppliesTheAnswer) {
+  auto factory = vcl::New<TMemorySortDialogFactory>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  FGrid->Columns()->Items(1)->Title()->SetCaption(u"Částka");
+  Click(MenuOver(1), u"Třídit sestupně");
+  ASSERT_EQ(Names(), "abc") << "by AMOUNT: 3, 2, 1";
+  TMemorySortDialog& dialog = *factory->Dialog;
+  dialog.AnswerFields = u"NAME; AMOUNT";
+  dialog.AnswerDescending = true;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(dialog.ShownColumns, "NAME=NAME,AMOUNT=Částka");
+  EXPECT_EQ(dialog.ShownFields, "AMOUNT");
+  EXPECT_TRUE(dialog.ShownDescending);
+  EXPECT_EQ(Names(), "cba") << "by NAME descending";
+  dialog.AnswerFields = u"NAME";
+  dialog.AnswerDescending = false;
+  dialog.Confirmed = false;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(dialog.ShownFields, "NAME;AMOUNT");
+  EXPECT_TRUE(dialog.ShownDescending);
+  EXPECT_EQ(Names(), "cba") << "cancelled: nothing changes";
+  dialog.Confirmed = true;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(Names(), "abc") << "by NAME ascending";
 }
 
 TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCaption) {

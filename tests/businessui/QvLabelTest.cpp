@@ -148,6 +148,26 @@ TEST_F(QvLabelTest, TheReportChannelIsOpenedAtTheFirstEvaluationAndDroppedWithTh
   EXPECT_EQ(FHost.Channels->Dropped, (std::vector<String>{u"R"}));
 }
 
+// The label's own OnGetObjectSpace comes before the dataset's object space: the evaluator works in
+// the space it answers.
+TEST_F(QvLabelTest, TheLabelsOwnObjectSpaceHandlerIsAskedFirst) {
+  IPtr<business::test::TObjectSpaceDouble> own = vcl::New<business::test::TObjectSpaceDouble>();
+  own->AppContext = FSpace->AppContext;
+  int asked = 0;
+  THandler<IPtr<business::IQvObjectSpace>(TObject*)> getOwn{[&](TObject*) {
+    ++asked;
+    return IPtr<business::IQvObjectSpace>(own);
+  }};
+  businessui::TQvLabel label;
+  label.OnGetObjectSpace = getOwn.Method();
+  label.SetDataSource(&FSource);
+  label.SetExpression(u"[NAME]");
+  EXPECT_EQ(U8(label.Caption()), "Ann");
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(FHost.Channels->Channel->Context->Space.get(), static_cast<business::IQvObjectSpace*>(own.get()));
+  label.SetDataSource(nullptr);
+}
+
 TEST_F(QvLabelTest, ADatasetThatIsNoObjectDatasetGivesAnEmptyCaption) {
   cmpl::TQvMemoryDataset memory;
   memory.FieldDefs().Add(u"NAME", ftWideString, 10);
@@ -166,15 +186,19 @@ TEST_F(QvLabelTest, ADatasetThatIsNoObjectDatasetGivesAnEmptyCaption) {
 }
 
 TEST_F(QvLabelTest, FieldChangesOfTheCurrentRecordEvaluateOnlyWhenAskedFor) {
-  for (bool onRecordChange : {false, true}) {
+  // The switch is given before the expression, or after it (the expression's link is made again).
+  for (const auto& [onRecordChange, afterExpression] : {std::pair{false, false}, {true, false}, {true, true}}) {
     TCountingLabel label;
-    label.SetEvaluateOnRecordChange(onRecordChange);
+    if (!afterExpression) label.SetEvaluateOnRecordChange(onRecordChange);
     label.SetDataSource(&FSource);
     label.SetExpression(u"[NAME]");
+    if (afterExpression) label.SetEvaluateOnRecordChange(onRecordChange);
     FPeople.Edit();
     const Integer before = label.Evaluations;
     FPeople.FieldByName(u"NAME").SetAsString(u"Cyd");
-    EXPECT_EQ(label.Evaluations > before, onRecordChange) << "EvaluateOnRecordChange " << onRecordChange;
+    EXPECT_EQ(label.Evaluations > before, onRecordChange)
+        << "EvaluateOnRecordChange " << onRecordChange << (afterExpression ? " set after the expression" : "");
+    EXPECT_EQ(label.DataSource(), &FSource) << "the source stays";
     FPeople.Cancel();
     const Integer beforeScroll = label.Evaluations;
     FPeople.Next();

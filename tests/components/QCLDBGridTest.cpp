@@ -234,6 +234,29 @@ TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
                            "TQCLDBGrid.WndProc_After :grid_1 #15",
                        }));
   EXPECT_EQ(FGrid->NumberMessage(), 2);
+
+  // The frame's paint is traced inside its message too.
+  log.Lines.clear();
+  FGrid->Perform(vcl::WM_NCPAINT, 0, 0);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{
+                           "TQCLDBGrid.WndProc_Before:grid_2 #133",
+                           "TQCLDBGrid.WMNCPaint_Before:grid_100003 #133",
+                           "TQCLDBGrid.WMNCPaint_After :grid_100003 #133",
+                           "TQCLDBGrid.WndProc_After :grid_2 #133",
+                       }));
+  // A message whose handling fails writes the failure and raises it on.
+  log.Lines.clear();
+  struct TFailingKeys {
+    void KeyDown(vcl::TObject*, vcl::Word&, vcl::TShiftState) { throw vcl::Exception(u"klávesa selhala"); }
+  } failing;
+  FGrid->OnKeyDown = {&failing, &TFailingKeys::KeyDown};
+  EXPECT_THROW(FGrid->Perform(vcl::WM_KEYDOWN, vcl::VK_DOWN, 0), vcl::Exception);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{
+                           "TQCLDBGrid.WndProc_Before:grid_3 #256",
+                           "TQCLDBGrid.WndProc.ExceptMessage: #256",
+                           "TQCLDBGrid.WndProc.Exception: !",
+                       }));
+  FGrid->OnKeyDown = {};
 }
 
 TEST(QCLDBGridIndicators, UnderACustomStyleOnlyMarksOfSelectedAndInsertedRowsShow) {
@@ -318,6 +341,13 @@ TEST_F(QCLDBGridTest, UnderACustomStyleTheIndicatorShowsTheSelectionMarkAndNotTh
   Pump();
   ASSERT_TRUE(FGrid->Focused());
   EXPECT_GT(inked(2, dark), 0) << "with the focus: image 1";
+  // A line in the grid-line colour runs above each indicator cell (and below it, where the next
+  // row's cell then paints its own).
+  const vcl::TColorRef line = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_GridLineColor"));
+  for (const Integer row : {1, 2, 3}) {
+    const vcl::TRect r = FGrid->CellRect(0, row);
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {(r.Left + r.Right) / 2, r.Top - 2}), line) << row;
+  }
 }
 
 }  // namespace
