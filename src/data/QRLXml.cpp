@@ -431,18 +431,22 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
   const uint32_t* const lengths = AHeld.Lengths();
   const size_t count = shape.Children.size();
   const size_t tagUnits = pieces[count + 1];
-  const char16_t* s = AHeld.Units();
+  // The texts as units again, for a few hundred units at a time in a buffer the cache holds.
+  thread_local std::u16string units;
+  if (units.size() < AHeld.TextUnits) units.resize(AHeld.TextUnits);
+  const uint8_t* bytes = AHeld.Bytes();
   size_t textsLeft = AHeld.TextUnits;
   char16_t* o = AOut.Reserve(tagUnits + textsLeft + kSlack);
   PutPiece(o, tags, pieces[1]);
   o += pieces[1];
   for (size_t i = 0; i < count; ++i) {
-    const size_t n = lengths[i];
+    const char16_t* const s = units.data();
+    const size_t n = static_cast<size_t>(TQvHeldChildren::TakeHeldUnits(units.data(), bytes, lengths[i]) - s);
+    bytes += lengths[i];
     textsLeft -= n;
     const size_t k = CopyToStop<TEscape::Text>(o, s, n);
     o = k == n ? o + n
                : PutTextFromStop(AOut, o + k, vcl::StringView(s, n), k, tagUnits - pieces[i + 1] + textsLeft + kSlack);
-    s += n;
     const size_t piece = pieces[i + 2] - pieces[i + 1];
     PutPiece(o, tags + pieces[i + 1], piece);
     o += piece;
@@ -1057,15 +1061,16 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   }
   const TQvHeldShape& shape =
       FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
-  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, units))))
-      TQvHeldChildren{&shape, static_cast<uint32_t>(units)};
+  size_t bytes = 0;
+  for (size_t i = 0; i < ACount; ++i) bytes += TQvHeldChildren::HeldBytes(ATexts[i].data(), ATexts[i].size());
+  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, bytes))))
+      TQvHeldChildren{&shape, static_cast<uint32_t>(units), static_cast<uint32_t>(bytes)};
   auto* lengths = const_cast<uint32_t*>(held->Lengths());
-  char16_t* out = const_cast<char16_t*>(held->Units());
+  auto* out = const_cast<uint8_t*>(held->Bytes());
   for (size_t i = 0; i < ACount; ++i) {
-    const size_t n = ATexts[i].size();
-    lengths[i] = static_cast<uint32_t>(n);
-    CopyUnits(out, ATexts[i].data(), n);
-    out += n;
+    uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), ATexts[i].size());
+    lengths[i] = static_cast<uint32_t>(end - out);
+    out = end;
   }
   // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
   if (AParent->FHeldChildren) CompleteHeldElement(AParent);
@@ -1111,10 +1116,14 @@ void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
   vcl::StringView few[16];
   std::vector<vcl::StringView> many(count > std::size(few) ? count : 0);
   vcl::StringView* const texts = many.empty() ? few : many.data();
-  const char16_t* units = held.Units();
+  std::u16string units(held.TextUnits, u'\0');
+  const uint8_t* bytes = held.Bytes();
+  char16_t* at = units.data();
   for (size_t i = 0; i < count; ++i) {
-    texts[i] = vcl::StringView(units, held.Lengths()[i]);
-    units += texts[i].size();
+    char16_t* const end = TQvHeldChildren::TakeHeldUnits(at, bytes, held.Lengths()[i]);
+    texts[i] = vcl::StringView(at, static_cast<size_t>(end - at));
+    bytes += held.Lengths()[i];
+    at = end;
   }
   // The element holds its block until its children are all made: a failure leaves it as it was.
   AElement->FHeldChildren = 0;

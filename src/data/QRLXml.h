@@ -258,19 +258,66 @@ struct TQvHeldShape {
 };
 
 /// The children of an element made by AppendElementWithTexts, before they are nodes: after this
-/// header the length of each child's text (32 bits each), then the texts one after the other.
+/// header the length in bytes of each child's text (32 bits each), then the texts one after the
+/// other, each UTF-16 unit in one to three bytes (PutHeldUnits): the texts of a statement, mostly
+/// ASCII with some letters of Latin Extended-A, take about half the memory of their units, and
+/// memory touched for the first time is much of what a large document costs.
 struct TQvHeldChildren {
   const TQvHeldShape* Shape;
-  /// The units of all texts.
+  /// The UTF-16 units of all texts, and their bytes here.
   uint32_t TextUnits;
+  uint32_t TextBytes;
 
   const uint32_t* Lengths() const noexcept { return reinterpret_cast<const uint32_t*>(this + 1); }
-  const char16_t* Units() const noexcept {
-    return reinterpret_cast<const char16_t*>(Lengths() + Shape->Children.size());
+  const uint8_t* Bytes() const noexcept {
+    return reinterpret_cast<const uint8_t*>(Lengths() + Shape->Children.size());
   }
-  /// The bytes a block of ACount texts of ATextUnits in all takes, rounded up to whole words.
-  static size_t BlockSize(size_t ACount, size_t ATextUnits) noexcept {
-    return (sizeof(TQvHeldChildren) + ACount * sizeof(uint32_t) + ATextUnits * sizeof(char16_t) + 7) & ~size_t(7);
+  /// The bytes a block of ACount texts of ATextBytes in all takes, rounded up to whole words.
+  static size_t BlockSize(size_t ACount, size_t ATextBytes) noexcept {
+    return (sizeof(TQvHeldChildren) + ACount * sizeof(uint32_t) + ATextBytes + 7) & ~size_t(7);
+  }
+  /// The bytes PutHeldUnits makes of AN units at AP.
+  static size_t HeldBytes(const char16_t* AP, size_t AN) noexcept {
+    size_t bytes = AN;
+    for (size_t i = 0; i < AN; ++i) bytes += (AP[i] >= 0x80) + (AP[i] >= 0x800);
+    return bytes;
+  }
+  /// Writes AN units at AP as bytes from AO: a unit below 0x80 as itself, one below 0x800 in two
+  /// bytes and any other in three, as UTF-8 writes a character of that value (a surrogate too, on
+  /// its own); the end of what it wrote.
+  static uint8_t* PutHeldUnits(uint8_t* AO, const char16_t* AP, size_t AN) noexcept {
+    for (size_t i = 0; i < AN; ++i) {
+      const char16_t c = AP[i];
+      if (c < 0x80) {
+        *AO++ = static_cast<uint8_t>(c);
+      } else if (c < 0x800) {
+        *AO++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+        *AO++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      } else {
+        *AO++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+        *AO++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        *AO++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      }
+    }
+    return AO;
+  }
+  /// The units of AN bytes PutHeldUnits wrote at AP, from AO; the end of the units.
+  static char16_t* TakeHeldUnits(char16_t* AO, const uint8_t* AP, size_t AN) noexcept {
+    const uint8_t* const end = AP + AN;
+    while (AP < end) {
+      const uint8_t b = *AP;
+      if (b < 0x80) {
+        *AO++ = b;
+        ++AP;
+      } else if (b < 0xE0) {
+        *AO++ = static_cast<char16_t>(((b & 0x1F) << 6) | (AP[1] & 0x3F));
+        AP += 2;
+      } else {
+        *AO++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((AP[1] & 0x3F) << 6) | (AP[2] & 0x3F));
+        AP += 3;
+      }
+    }
+    return AO;
   }
 };
 

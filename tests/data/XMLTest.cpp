@@ -1244,6 +1244,37 @@ TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
   }
 }
 
+// Held texts are kept in fewer bytes than their units: every unit comes back, at every width the
+// keeping gives it (one to three bytes), a surrogate pair and lone surrogates too.
+TEST(XMLDOMDocumentTest, HeldTextsKeepEveryUnit) {
+  const std::u16string texts[] = {u"a\u007F\u0080\u010D\u07FF", u"\u0800\uD7FF\uE000\uFFFD\u20AC",
+                                  u"x\U0001F600y", u"", std::u16string(1, char16_t(0xD800)) + u"z" + char16_t(0xDFFF)};
+  vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  doc->SetEncoding(u"UTF-16LE");
+  data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+  doc->SetDocumentElement(root);
+  const data::TQvDOMName* names[] = {doc->ElementName(u"A"), doc->ElementName(u"B"), doc->ElementName(u"C"),
+                                     doc->ElementName(u"D")};
+  const vcl::StringView views[] = {texts[0], texts[1], texts[2], texts[3]};
+  doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, views, 4);
+  const std::u16string expected = u"<R><Row><A>" + texts[0] + u"</A><B>" + texts[1] + u"</B><C>" + texts[2] +
+                                  u"</C><D></D></Row></R>";
+  vcl::TMemoryStream stream;
+  doc->SaveToStream(stream);  // from the held texts
+  const std::u16string saved(static_cast<const char16_t*>(stream.Memory()) + 1,
+                             static_cast<size_t>(stream.Size()) / 2 - 1);
+  EXPECT_EQ(saved, u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>" + expected + u"\r\n");
+  EXPECT_EQ(doc->GetNodeXML(root), expected);  // from the nodes made of them
+  // Lone surrogates, which no document may be written with, are kept as they came.
+  const vcl::StringView lone[] = {texts[4]};
+  doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, lone, 1);
+  const data::TQvDOMNode* row = doc->DocumentElement()->ChildAt(1);  // the nodes made first
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->FirstChild(), nullptr);
+  EXPECT_EQ(doc->GetText(row->FirstChild()), texts[4]);
+  EXPECT_EQ(doc->GetText(root->FirstChild()->FirstChild()->NextSibling()), texts[1]);
+}
+
 // Held rows of every shape (names short and long, texts empty, plain or with escapes anywhere) are
 // written into memory as the tree of nodes they stand for is written.
 TEST(XMLDOMDocumentTest, HeldRowsOfAnyShapeAreWrittenAsTheirNodes) {
