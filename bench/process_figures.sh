@@ -1,10 +1,11 @@
 # Shell helpers of the benchmarks that time whole processes (sourced; $WORK names their scratch
 # folder).
-# run NAME COMMAND...: runs the command once; appends "wall cpu kib" to $WORK/NAME.
+# run NAME COMMAND...: runs the command once; appends "wall cpu kib" to $WORK/NAME (the times in
+# seconds to the microsecond: /usr/bin/time's hundredths hid a floor of 0.02 s).
+PROCESS_TIME=${PROCESS_TIME:-$(dirname "${BASH_SOURCE[0]}")/process_time.py}
 run() {
   local name=$1; shift
-  /usr/bin/time -f '%e %U %S %M' -o "$WORK/time" "$@" >/dev/null
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$WORK/$name"
+  "${PYTHON:-/usr/bin/python3}" "$PROCESS_TIME" "$@" >>"$WORK/$name"
 }
 # median NAME COLUMN: the median of a column of $WORK/NAME.
 median() {

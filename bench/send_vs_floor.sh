@@ -70,12 +70,12 @@ for rows in "$@"; do
   awk -v n="$rows" -v in_b="$(stat -c %s "$doc")" -v out_b="$(stat -c %s "$WORK/mine")" -v ms="$(median mv 1)" \
       -v fs="$(median floor 1)" -v mc="$(median mv 2)" -v mk="$(median mv 3)" 'BEGIN {
     ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
-    printf "%9d %7.1f %7.1f | %7.2f %7.2f | %7.2f | %8.1f | %6.2fx %7.2f", n, in_b / 1e6, out_b / 1e6, ms, fs, mc,
+    printf "%9d %7.1f %7.1f | %7.3f %7.3f | %7.3f | %8.1f | %6.2fx %7.2f", n, in_b / 1e6, out_b / 1e6, ms, fs, mc,
            mk / 1024, ms1 / fs1, ms1 * 1e6 / n }'
   if [ -n "$BASELINE" ]; then
     awk -v bs="$(median base 1)" -v fs="$(median floor 1)" -v bc="$(median base 2)" -v bk="$(median base 3)" 'BEGIN {
       fs1 = fs > 0 ? fs : 0.005
-      printf " | %7.2f %7.2f %8.1f %6.2fx\n", bs, bc, bk / 1024, bs / fs1 }'
+      printf " | %7.3f %7.3f %8.1f %6.2fx\n", bs, bc, bk / 1024, bs / fs1 }'
   else
     echo
   fi

@@ -250,6 +250,18 @@ void TSingleByteCodec::Encode(const Char* AChars, size_t ACount, std::string& AO
   size_t written = 0;
   const std::array<uint8_t, 256>* pages = FReversePages.data();
   for (size_t i = 0; i < ACount; ++i) {
+    if (FAsciiCompatible) {
+      // Runs of ASCII, sixteen characters at a time (a loop the compiler makes vector code of).
+      while (i + 16 <= ACount) {
+        Char any = 0;
+        for (size_t k = 0; k < 16; ++k) any |= AChars[i + k];
+        if (any >= 0x80) break;
+        for (size_t k = 0; k < 16; ++k) dst[written + k] = static_cast<char>(AChars[i + k]);
+        i += 16;
+        written += 16;
+      }
+      if (i == ACount) break;
+    }
     const Char c = AChars[i];
     if (c < 0x80 && FAsciiCompatible) {
       dst[written++] = static_cast<char>(c);

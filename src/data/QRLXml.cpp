@@ -431,18 +431,30 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
   const uint32_t* const lengths = AHeld.Lengths();
   const size_t count = shape.Children.size();
   const size_t tagUnits = pieces[count + 1];
-  const char16_t* s = AHeld.Units();
+  // The texts as units again, for a few hundred units at a time in a buffer the cache holds.
+  thread_local std::u16string units;
+  const bool compact = AHeld.Compact();
+  if (compact && units.size() < AHeld.TextUnits) units.resize(AHeld.TextUnits);
+  const uint8_t* bytes = AHeld.Bytes();
+  const char16_t* wide = AHeld.Units();
   size_t textsLeft = AHeld.TextUnits;
   char16_t* o = AOut.Reserve(tagUnits + textsLeft + kSlack);
   PutPiece(o, tags, pieces[1]);
   o += pieces[1];
   for (size_t i = 0; i < count; ++i) {
-    const size_t n = lengths[i];
+    const char16_t* s = wide;
+    size_t n = lengths[i];
+    if (compact) {
+      s = units.data();
+      n = static_cast<size_t>(TQvHeldChildren::TakeHeldUnits(units.data(), bytes, lengths[i]) - s);
+      bytes += lengths[i];
+    } else {
+      wide += n;
+    }
     textsLeft -= n;
     const size_t k = CopyToStop<TEscape::Text>(o, s, n);
     o = k == n ? o + n
                : PutTextFromStop(AOut, o + k, vcl::StringView(s, n), k, tagUnits - pieces[i + 1] + textsLeft + kSlack);
-    s += n;
     const size_t piece = pieces[i + 2] - pieces[i + 1];
     PutPiece(o, tags + pieces[i + 1], piece);
     o += piece;
@@ -729,6 +741,7 @@ void TQRLXmlDocument::Reset() {
   FLastAttribute = nullptr;
   FInlineParents.clear();
   FHeld.Clear();
+  FHeldUnits = 0;
   FShapes.clear();
   FLastShape = nullptr;
   FHeldElements.clear();
@@ -1057,15 +1070,30 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   }
   const TQvHeldShape& shape =
       FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
-  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, units))))
-      TQvHeldChildren{&shape, static_cast<uint32_t>(units)};
+  // Compact blocks once the texts held reach 32 MiB of units.
+  constexpr size_t kCompactFromUnits = size_t(16) << 20;
+  const bool compact = FHeldUnits >= kCompactFromUnits;
+  FHeldUnits += units;
+  size_t bytes = units * sizeof(char16_t);
+  if (compact) {
+    bytes = 0;
+    for (size_t i = 0; i < ACount; ++i) bytes += TQvHeldChildren::HeldBytes(ATexts[i].data(), ATexts[i].size());
+  }
+  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, bytes)))) TQvHeldChildren{
+      &shape, static_cast<uint32_t>(units), static_cast<uint32_t>(bytes) | (compact ? TQvHeldChildren::kCompact : 0)};
   auto* lengths = const_cast<uint32_t*>(held->Lengths());
-  char16_t* out = const_cast<char16_t*>(held->Units());
+  auto* out = const_cast<uint8_t*>(held->Bytes());
   for (size_t i = 0; i < ACount; ++i) {
     const size_t n = ATexts[i].size();
-    lengths[i] = static_cast<uint32_t>(n);
-    CopyUnits(out, ATexts[i].data(), n);
-    out += n;
+    if (compact) {
+      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
+      lengths[i] = static_cast<uint32_t>(end - out);
+      out = end;
+    } else {
+      lengths[i] = static_cast<uint32_t>(n);
+      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
+      out += n * sizeof(char16_t);
+    }
   }
   // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
   if (AParent->FHeldChildren) CompleteHeldElement(AParent);
@@ -1111,10 +1139,20 @@ void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
   vcl::StringView few[16];
   std::vector<vcl::StringView> many(count > std::size(few) ? count : 0);
   vcl::StringView* const texts = many.empty() ? few : many.data();
-  const char16_t* units = held.Units();
+  std::u16string units(held.Compact() ? held.TextUnits : 0, u'\0');
+  const uint8_t* bytes = held.Bytes();
+  const char16_t* wide = held.Units();
+  char16_t* at = units.data();
   for (size_t i = 0; i < count; ++i) {
-    texts[i] = vcl::StringView(units, held.Lengths()[i]);
-    units += texts[i].size();
+    if (held.Compact()) {
+      char16_t* const end = TQvHeldChildren::TakeHeldUnits(at, bytes, held.Lengths()[i]);
+      texts[i] = vcl::StringView(at, static_cast<size_t>(end - at));
+      bytes += held.Lengths()[i];
+      at = end;
+    } else {
+      texts[i] = vcl::StringView(wide, held.Lengths()[i]);
+      wide += texts[i].size();
+    }
   }
   // The element holds its block until its children are all made: a failure leaves it as it was.
   AElement->FHeldChildren = 0;

@@ -17,6 +17,7 @@
 
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <unordered_map>
@@ -258,19 +259,94 @@ struct TQvHeldShape {
 };
 
 /// The children of an element made by AppendElementWithTexts, before they are nodes: after this
-/// header the length of each child's text (32 bits each), then the texts one after the other.
+/// header the length of each child's text (32 bits each), then the texts one after the other. A
+/// block is wide (each text in its UTF-16 units, the lengths in units) or, in a large document,
+/// compact (each unit in one to three bytes, PutHeldUnits; the lengths in bytes): the texts of a
+/// statement, mostly ASCII with some letters of Latin Extended-A, then take about half the memory,
+/// and memory touched for the first time is much of what a large document costs. A small document
+/// keeps its blocks wide: there the conversions cost more than the memory they save.
 struct TQvHeldChildren {
-  const TQvHeldShape* Shape;
-  /// The units of all texts.
-  uint32_t TextUnits;
+  /// The bits of four UTF-16 units read as one word that are set in a unit from 0x80 on.
+  static constexpr uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
+  /// The bit of TextBytes that marks a compact block.
+  static constexpr uint32_t kCompact = 0x80000000u;
 
+  const TQvHeldShape* Shape;
+  /// The UTF-16 units of all texts; the bytes they take here, with kCompact in a compact block.
+  uint32_t TextUnits;
+  uint32_t TextBytes;
+
+  bool Compact() const noexcept { return (TextBytes & kCompact) != 0; }
   const uint32_t* Lengths() const noexcept { return reinterpret_cast<const uint32_t*>(this + 1); }
-  const char16_t* Units() const noexcept {
-    return reinterpret_cast<const char16_t*>(Lengths() + Shape->Children.size());
+  /// The texts: bytes of a compact block, units (char16_t) of a wide one.
+  const uint8_t* Bytes() const noexcept {
+    return reinterpret_cast<const uint8_t*>(Lengths() + Shape->Children.size());
   }
-  /// The bytes a block of ACount texts of ATextUnits in all takes, rounded up to whole words.
-  static size_t BlockSize(size_t ACount, size_t ATextUnits) noexcept {
-    return (sizeof(TQvHeldChildren) + ACount * sizeof(uint32_t) + ATextUnits * sizeof(char16_t) + 7) & ~size_t(7);
+  const char16_t* Units() const noexcept { return reinterpret_cast<const char16_t*>(Bytes()); }
+  /// The bytes a block of ACount texts of ATextBytes in all takes, rounded up to whole words.
+  static size_t BlockSize(size_t ACount, size_t ATextBytes) noexcept {
+    return (sizeof(TQvHeldChildren) + ACount * sizeof(uint32_t) + ATextBytes + 7) & ~size_t(7);
+  }
+  /// The bytes PutHeldUnits makes of AN units at AP.
+  static size_t HeldBytes(const char16_t* AP, size_t AN) noexcept {
+    size_t bytes = AN, i = 0;
+    for (; i + 4 <= AN; i += 4) {  // four ASCII units at a time
+      uint64_t four;
+      std::memcpy(&four, AP + i, sizeof four);
+      if ((four & kNonAsciiUnits) == 0) continue;
+      for (size_t k = i; k < i + 4; ++k) bytes += (AP[k] >= 0x80) + (AP[k] >= 0x800);
+    }
+    for (; i < AN; ++i) bytes += (AP[i] >= 0x80) + (AP[i] >= 0x800);
+    return bytes;
+  }
+  /// Writes AN units at AP as bytes from AO: a unit below 0x80 as itself, one below 0x800 in two
+  /// bytes and any other in three, as UTF-8 writes a character of that value (a surrogate too, on
+  /// its own); the end of what it wrote.
+  static uint8_t* PutHeldUnits(uint8_t* AO, const char16_t* AP, size_t AN) noexcept {
+    for (size_t i = 0; i < AN; ++i) {
+      for (uint64_t four; i + 4 <= AN; i += 4, AO += 4) {  // four ASCII units at a time
+        std::memcpy(&four, AP + i, sizeof four);
+        if ((four & kNonAsciiUnits) != 0) break;
+        for (size_t k = 0; k < 4; ++k) AO[k] = static_cast<uint8_t>(AP[i + k]);
+      }
+      if (i == AN) break;
+      const char16_t c = AP[i];
+      if (c < 0x80) {
+        *AO++ = static_cast<uint8_t>(c);
+      } else if (c < 0x800) {
+        *AO++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+        *AO++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      } else {
+        *AO++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+        *AO++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        *AO++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      }
+    }
+    return AO;
+  }
+  /// The units of AN bytes PutHeldUnits wrote at AP, from AO; the end of the units.
+  static char16_t* TakeHeldUnits(char16_t* AO, const uint8_t* AP, size_t AN) noexcept {
+    const uint8_t* const end = AP + AN;
+    while (AP < end) {
+      for (uint64_t eight; end - AP >= 8; AP += 8, AO += 8) {  // eight ASCII bytes at a time
+        std::memcpy(&eight, AP, sizeof eight);
+        if ((eight & 0x8080808080808080ull) != 0) break;
+        for (size_t k = 0; k < 8; ++k) AO[k] = AP[k];
+      }
+      if (AP == end) break;
+      const uint8_t b = *AP;
+      if (b < 0x80) {
+        *AO++ = b;
+        ++AP;
+      } else if (b < 0xE0) {
+        *AO++ = static_cast<char16_t>(((b & 0x1F) << 6) | (AP[1] & 0x3F));
+        AP += 2;
+      } else {
+        *AO++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((AP[1] & 0x3F) << 6) | (AP[2] & 0x3F));
+        AP += 3;
+      }
+    }
+    return AO;
   }
 };
 
@@ -503,6 +579,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQvDOMNode* FLastAttribute = nullptr;    // the attribute AddAttributeNode added last
   std::deque<TQvDOMNode*> FInlineParents;  // the parents of InlineText elements (some maybe twice)
   TQvByteArena FHeld;                      // the blocks of held children (TQvHeldChildren)
+  size_t FHeldUnits = 0;                   // the units of all texts held so far
   std::deque<TQvHeldShape> FShapes;        // their shapes (entries never move)
   const TQvHeldShape* FLastShape = nullptr;
   std::deque<TQvDOMNode*> FHeldElements;   // the elements made holding their children (null: none made)

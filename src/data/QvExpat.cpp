@@ -24,8 +24,11 @@ void ResolveOne(const TQvDynamicLibrary& ALib, F& ASlot, const char16_t* AName) 
   ASlot = reinterpret_cast<F>(ALib.GetProcedure(AName));
 }
 
-// Blocks fed to expat when parsing bytes in memory.
-constexpr size_t kByteBlock = 1 << 20;
+// Blocks fed to expat when parsing bytes in memory. Expat copies each block into its own buffer
+// before it reads it (its buffer keeps some context before the text being read): a block of this
+// size keeps that buffer small and in the processor's cache, where blocks of a megabyte made it a
+// fresh megabyte or two of memory that every byte went through once more.
+constexpr size_t kByteBlock = 64 * 1024;
 
 }  // namespace
 

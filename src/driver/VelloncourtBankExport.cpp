@@ -24,6 +24,7 @@
 #include "core/Params.h"
 #include "data/QvExpat.h"
 #include "data/QvNodePool.h"
+#include "data/QvPlainXml.h"
 #include "data/XML.h"
 #include "driver/BankAccount.h"
 #include "driver/Consts.h"
@@ -157,11 +158,15 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// platform's parse error (expat's reason, line and column); a failed load of the parser raises
   /// its error.
   void Parse(const uint8_t* AData, size_t ASize) {
-    FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
-    // Filled from the start: a large order's texts go into a few huge pages, not a page per 4 KiB.
-    data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
+    Reserve(ASize);
     data::TQvXMLParser parser(data::SharedExpatEntries(), *this, u"", data::TQvXMLParser::kAllEvents);
     if (!parser.ParseBytes(AData, ASize)) data::QRLCustomXmlFunc::RaiseParseError(parser);
+  }
+  /// Reads the bytes when they are a plain XML document (data::ReadPlainXml), without expat; False
+  /// otherwise, when this order may hold a part of them and is dropped for a fresh one's Parse.
+  bool ReadPlain(const uint8_t* AData, size_t ASize) {
+    Reserve(ASize);
+    return data::ReadPlainXml(AData, ASize, *this);
   }
 
   /// The name of the document element.
@@ -224,6 +229,12 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       u"Amount",    u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode",
       u"VarSymbol", u"CurrencyCode", u"ForeignIssue",      u"Name",           u"Street",
       u"City",      u"Country"};
+
+  void Reserve(size_t ASize) {
+    FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
+    // Filled from the start: a large order's texts go into a few huge pages, not a page per 4 KiB.
+    data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
+  }
 
   /// What an open element is to the order.
   enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
@@ -349,8 +360,14 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         readable = ReadAmount(value, hundredths);
         std::memcpy(header + 1, &hundredths, sizeof hundredths);
       } else {
-        vcl::TDateTime date = 0;
-        readable = ReadDate(value, date);
+        // An order's payments mostly share their due date: its text is read once while it repeats.
+        if (!FDateRead || value != vcl::StringView(FDateText)) {
+          FDateText.assign(value);
+          FDateReadable = ReadDate(value, FDate);
+          FDateRead = true;
+        }
+        readable = FDateReadable;
+        const vcl::TDateTime date = FDateReadable ? FDate : 0;
         std::memcpy(header + 5, &date, sizeof date);
       }
       // The first payment with a fault is named, and within it the amount before the date.
@@ -386,6 +403,10 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;
+  vcl::String FDateText;  // the due date read last, its value and whether it read
+  vcl::TDateTime FDate = 0;
+  bool FDateReadable = false;
+  bool FDateRead = false;
   size_t FBadRow = 0;  // the first payment with a value that cannot be read (from 1), 0: none
   TField FBadField = pfAmount;
   vcl::String FBadText;
@@ -489,9 +510,14 @@ class TEncodedOutput : public IQvPaymentLineSink {
 }  // namespace
 
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {
-  TQvPaymentOrder order;
-  ReadPaymentOrder([&] { order.Parse(AData, ASize); });
-  return SendPayments(order);
+  auto order = std::make_unique<TQvPaymentOrder>();
+  ReadPaymentOrder([&] {
+    // Most orders are plain XML, read without expat; any other is read by expat from the start.
+    if (order->ReadPlain(AData, ASize)) return;
+    order = std::make_unique<TQvPaymentOrder>();
+    order->Parse(AData, ASize);
+  });
+  return SendPayments(*order);
 }
 
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {

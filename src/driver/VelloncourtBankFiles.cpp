@@ -62,6 +62,14 @@ vcl::StringView DecimalDigits(vcl::Int64 AValue, char16_t (&ABuffer)[20]) {
 
 /// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
 void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
+  // The lines of an order mostly share their date: the digits of the last one are kept.
+  thread_local vcl::TDateTime lastDate = 0;
+  thread_local char16_t lastDigits[8] = {};
+  thread_local bool known = false;
+  if (known && ADate == lastDate) {
+    std::copy_n(lastDigits, 8, AOut);
+    return;
+  }
   vcl::Word y = 0, m = 0, d = 0;
   vcl::DecodeDate(ADate, y, m, d);
   char16_t year[5];
@@ -72,6 +80,9 @@ void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
   AOut[5] = static_cast<char16_t>(u'0' + m % 10);
   AOut[6] = static_cast<char16_t>(u'0' + (d / 10) % 10);
   AOut[7] = static_cast<char16_t>(u'0' + d % 10);
+  std::copy_n(AOut, 8, lastDigits);
+  lastDate = ADate;
+  known = true;
 }
 
 /// A field's text is written in pieces of about this many characters.

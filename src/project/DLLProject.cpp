@@ -104,7 +104,10 @@ void TQvDLLProject::LoadStyle() {
   vcl::IPtr<IQvZefaStyleManagerACe> styles;
   if (!vcl::Supports(GetAppContext(), styles)) return;
   try {
-    styles->SetStyleFromRegistry(ssZefa);
+    // Once per attach: the style the GUI project's preparation applied (or found missing) is not
+    // looked for again.
+    vcl::String problem;
+    styles->ApplyStoredStyleOnce(ssZefa, problem);
   } catch (...) {
     // A style that cannot be set leaves the default look; the start-up goes on.
   }

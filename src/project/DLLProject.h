@@ -104,7 +104,8 @@ class TQvDLLProject : public qrl::TQRLInterfacedObject,
 
   virtual void BeforeLoadStyle() {}
   /// Sets the style kept in the user's store through the style-manager add-in of the project's
-  /// context, when there is one; a failure of that call is dropped.
+  /// context, when there is one and it has not looked for it yet (ApplyStoredStyleOnce); a
+  /// failure of that call is dropped.
   virtual void LoadStyle();
   /// A new log named GetName that reads the log configuration.
   virtual qrl::TQvCustomLog* CreateLog();

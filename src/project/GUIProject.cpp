@@ -59,10 +59,12 @@ void TQvGUIProject::ApplyStyle(const TProjectPtr& AProject) {
   vcl::IPtr<qrl::IQvApplicationContext> context = AProject.As<qrl::IQvAppContext>()->GetAppContext();
   vcl::IPtr<IQvZefaStyleManagerACe> styles;
   if (!vcl::Supports(context, styles)) return;
+  // Style files that are missing leave the system look; the module starts all the same.
   try {
-    styles->SetStyleFromRegistry(ssZefa);
+    vcl::String problem;
+    if (!styles->ApplyStoredStyleOnce(ssZefa, problem) && !problem.empty() && qrl::Styles)
+      qrl::CFxLog::Log(qrl::Styles, qrl::llWarning, problem);
   } catch (const EZefaStyles& E) {
-    // Style files that are missing leave the system look; the module starts all the same.
     if (qrl::Styles) qrl::CFxLog::Log(qrl::Styles, qrl::llWarning, E.Message());
   } catch (const vcl::EAbort&) {
     // A style file that cannot be read was reported to the user; the system look stays.

@@ -97,6 +97,8 @@ void TQvZefaStyleManagerACe::DoInit() {
   FColorNames.clear();
   FSelectedStyle = ssZefa;
   FStyleLoaded = false;
+  FStoredStyleTried = FStoredStyleApplied = false;
+  FStoredStyleProblem.clear();
 }
 
 void TQvZefaStyleManagerACe::DoDispose() {
@@ -229,9 +231,12 @@ void TQvZefaStyleManagerACe::LoadACLColors(const String& AFileName, Integer) {
   LoadColorFile(AFileName);
 }
 
-void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
+bool TQvZefaStyleManagerACe::LoadZefaStyleFiles(String& AMissing) {
   const String styleFile = StyleFile(u".vsf");
-  if (!os::FileSys::FileExists(styleFile)) throw ECannotLoadVSF(vcl::Format(SStyleVSFNotLoaded, {styleFile}));
+  if (!os::FileSys::FileExists(styleFile)) {
+    AMissing = vcl::Format(SStyleVSFNotLoaded, {styleFile});
+    return false;
+  }
   Trace(vcl::Format(u"Loading the file %s.", {styleFile}));
   if (!FZefaStyle) FZefaStyle = std::make_unique<TQvZefaStyle>();
   try {
@@ -245,18 +250,24 @@ void TQvZefaStyleManagerACe::LoadZefaStyleFiles() {
     ReportAndAbort(SVisualStyleNotSet, e);
   }
   LoadACLColors(StyleFile(u".acl"), 0);
+  return true;
 }
 
-void TQvZefaStyleManagerACe::SetZefaStyle() {
+bool TQvZefaStyleManagerACe::ApplyZefaStyle(String& AMissing) {
   Trace(u"Setting the ZEFA style.");
   Trace(vcl::Format(u"Setting the %s style.", {String(kStyleName)}));
   FSelectedStyle = ssZefa;
-  LoadZefaStyleFiles();
+  if (!LoadZefaStyleFiles(AMissing)) return false;
   ReloadImages(-1, true);
   FStyleLoaded = true;
+  return true;
 }
 
-void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
+void TQvZefaStyleManagerACe::SetZefaStyle() {
+  if (String missing; !ApplyZefaStyle(missing)) throw ECannotLoadVSF(missing);
+}
+
+bool TQvZefaStyleManagerACe::ApplySystemStyle(bool AForcedZefa, String& AMissing) {
   Trace(vcl::Format(u"Setting System Style, Forcing Zefa style: %s.", {String(AForcedZefa ? u"True" : u"False")}));
   if (AForcedZefa)
     FSelectedStyle = ssSystemForcedZefa;
@@ -266,7 +277,7 @@ void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
   Trace(vcl::Format(u"Styles are enabled: %s.", {String(vcl::StyleServices()->Enabled() ? u"True" : u"False")}));
   if (FSelectedStyle == ssSystemForcedZefa) {
     Trace(u"Setting style Zefa.");
-    LoadZefaStyleFiles();
+    if (!LoadZefaStyleFiles(AMissing)) return false;
   } else {
     Trace(u"Setting style using graphics from API Windows.");
     vcl::TStyleManager::SetStyle(nullptr);
@@ -275,20 +286,29 @@ void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
   }
   ReloadImages(-1, true);
   FStyleLoaded = true;
+  return true;
 }
 
-void TQvZefaStyleManagerACe::SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) {
+void TQvZefaStyleManagerACe::SetSystemStyle(bool AForcedZefa) {
+  if (String missing; !ApplySystemStyle(AForcedZefa, missing)) throw ECannotLoadVSF(missing);
+}
+
+bool TQvZefaStyleManagerACe::ApplySelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle,
+                                                String& AMissing) {
   switch (ASelectedStyle) {
-    case ssSystem: SetSystemStyle(false); break;
+    case ssSystem: return ApplySystemStyle(false, AMissing);
     case ssSystemForcedZefa: {
       vcl::IPtr<IQvQorvaEnvACe> env;
       const bool developer = GetAppContext() && vcl::Supports(GetAppContext(), env) && env->GetIsDeveloper();
-      SetSystemStyle(developer);
-      break;
+      return ApplySystemStyle(developer, AMissing);
     }
-    case ssZefa: SetZefaStyle(); break;
-    default: SetSelectedStyle(ADefaultStyle, ssZefa); break;
+    case ssZefa: return ApplyZefaStyle(AMissing);
+    default: return ApplySelectedStyle(ADefaultStyle, ssZefa, AMissing);
   }
+}
+
+void TQvZefaStyleManagerACe::SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) {
+  if (String missing; !ApplySelectedStyle(ASelectedStyle, ADefaultStyle, missing)) throw ECannotLoadVSF(missing);
 }
 
 namespace {
@@ -303,7 +323,7 @@ void TQvZefaStyleManagerACe::SaveStyleToRegistry(TSelectedStyle ASelectedStyle) 
   store.WriteString(kSelectedStyleKey, u"SelectedStyleIndex", vcl::IntToStr(static_cast<Integer>(ASelectedStyle)));
 }
 
-void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle ADefaultStyle) {
+bool TQvZefaStyleManagerACe::ApplyStyleFromRegistry(TSelectedStyle ADefaultStyle, String& AMissing) {
   // The stored choice (the decimal text SaveStyleToRegistry writes, or a number); ADefaultStyle
   // when there is none or the store cannot be read.
   Integer stored = static_cast<Integer>(ADefaultStyle);
@@ -323,7 +343,20 @@ void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle ADefaultStyle) 
     stored = static_cast<Integer>(ADefaultStyle);
   }
   const bool known = stored >= ssSystem && stored <= ssZefa;
-  SetSelectedStyle(known ? static_cast<TSelectedStyle>(stored) : ADefaultStyle, ssZefa);
+  return ApplySelectedStyle(known ? static_cast<TSelectedStyle>(stored) : ADefaultStyle, ssZefa, AMissing);
+}
+
+void TQvZefaStyleManagerACe::SetStyleFromRegistry(TSelectedStyle ADefaultStyle) {
+  if (String missing; !ApplyStyleFromRegistry(ADefaultStyle, missing)) throw ECannotLoadVSF(missing);
+}
+
+bool TQvZefaStyleManagerACe::ApplyStoredStyleOnce(TSelectedStyle ADefaultStyle, String& AProblem) {
+  if (!FStoredStyleTried) {
+    FStoredStyleTried = true;
+    FStoredStyleApplied = ApplyStyleFromRegistry(ADefaultStyle, FStoredStyleProblem);
+  }
+  AProblem = FStoredStyleProblem;
+  return FStoredStyleApplied;
 }
 
 void TQvZefaStyleManagerACe::ReloadColorForZefaStyle(Integer AColorForACL) {

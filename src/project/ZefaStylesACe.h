@@ -71,6 +71,12 @@ struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
   /// Applies the selection stored by SaveStyleToRegistry in the user's store; ADefaultStyle when
   /// nothing (or no selection) is stored there or the store cannot be read.
   virtual void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) = 0;
+  /// The start-up's SetStyleFromRegistry, looked for once per manager: the first call applies the
+  /// stored selection, a later one does nothing and answers what the first answered. A missing style
+  /// file answers False with the message ECannotLoadVSF would carry in AProblem, without raising
+  /// (the look stays the system's); every other fault raises as SetStyleFromRegistry raises it, and
+  /// later calls then answer False with an empty AProblem.
+  virtual bool ApplyStoredStyleOnce(TSelectedStyle ADefaultStyle, vcl::String& AProblem) = 0;
   /// With the platform's style selected and AColorForACL new: the colour files again with that
   /// colour variant.
   virtual void ReloadColorForZefaStyle(vcl::Integer AColorForACL) = 0;
@@ -118,6 +124,7 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   void SaveSelectedStyleToRegistry() override { SaveStyleToRegistry(FSelectedStyle); }
   void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) override;
   void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) override;
+  bool ApplyStoredStyleOnce(TSelectedStyle ADefaultStyle, vcl::String& AProblem) override;
   void ReloadColorForZefaStyle(vcl::Integer AColorForACL) override;
   void ReloadColorAndBitmapsForZefaStyle(vcl::Integer AColorForACL) override;
   void LoadACLColors(const vcl::String& AFileName, vcl::Integer AFlag) override;
@@ -141,7 +148,14 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
 
  private:
   void LoadColorFile(const vcl::String& AFileName);
-  void LoadZefaStyleFiles();
+  // What the Set... methods do, answering False with ECannotLoadVSF's message in AMissing when the
+  // platform's style file is missing (the one fault of a start-up without the style files, so
+  // the start-up raises nothing for it); their public forms raise ECannotLoadVSF then.
+  bool LoadZefaStyleFiles(vcl::String& AMissing);
+  bool ApplyZefaStyle(vcl::String& AMissing);
+  bool ApplySystemStyle(bool AForcedZefa, vcl::String& AMissing);
+  bool ApplySelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle, vcl::String& AMissing);
+  bool ApplyStyleFromRegistry(TSelectedStyle ADefaultStyle, vcl::String& AMissing);
   void LoadEditButtonColors();
   void ReloadImages(vcl::Integer AColorForACL, bool AReload);
   /// Shows AText, a line break and E's message in a simple message box (logged when none can be
@@ -165,6 +179,9 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   std::unordered_map<vcl::String, vcl::TColor, TNameHash, TNameEqual> FColorNames;
   TSelectedStyle FSelectedStyle = ssZefa;
   bool FStyleLoaded = false;
+  /// ApplyStoredStyleOnce: called already; what it answered.
+  bool FStoredStyleTried = false, FStoredStyleApplied = false;
+  vcl::String FStoredStyleProblem;
   vcl::Integer FColorForACL = 0;
   vcl::String FStylesFolder;
 };

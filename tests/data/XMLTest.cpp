@@ -1244,6 +1244,82 @@ TEST(XMLDOMDocumentTest, HeldChildrenActAsNodesWhenTheirElementIsTouched) {
   }
 }
 
+/// A UTF-16LE document with the document element R, and the names A to D of its held rows.
+struct THeldDocument {
+  vcl::IPtr<data::IQRLXMLDocument> Doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  data::TQvDOMNode* Root = nullptr;
+  const data::TQvDOMName* Names[4] = {};
+  THeldDocument() {
+    Doc->SetEncoding(u"UTF-16LE");
+    Root = Doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+    Doc->SetDocumentElement(Root);
+    const char16_t* const names[] = {u"A", u"B", u"C", u"D"};
+    for (size_t i = 0; i < 4; ++i) Names[i] = Doc->ElementName(names[i]);
+  }
+};
+
+// A large document keeps its held texts in fewer bytes than their units: every unit comes back,
+// at every width the keeping gives it (one to three bytes), a surrogate pair and lone surrogates
+// too, as from the wide blocks of a small document.
+TEST(XMLDOMDocumentTest, HeldTextsKeepEveryUnitInWideAndCompactBlocks) {
+  const std::u16string texts[] = {u"a\u007F\u0080\u010D\u07FF", u"\u0800\uD7FF\uE000\uFFFD\u20AC&",
+                                  u"x\U0001F600y", u"", std::u16string(1, char16_t(0xD800)) + u"z" + char16_t(0xDFFF)};
+  THeldDocument held;
+  auto& [doc, root, names] = held;
+  const vcl::StringView views[] = {texts[0], texts[1], texts[2], texts[3]};
+  const vcl::StringView lone[] = {texts[4]};
+  const std::u16string filler(30000, u'f');
+  const vcl::StringView fill[] = {filler};
+  size_t lonePlaces[2];
+  for (int part = 0; part < 2; ++part) {  // wide blocks, then 36 MB of texts, then compact ones
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, views, 4);
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, lone, 1);
+    lonePlaces[part] = part == 0 ? 1 : 603;
+    if (part == 0)
+      for (int i = 0; i < 600; ++i) doc->AppendElementWithTexts(root, doc->ElementName(u"F"), names, fill, 1);
+  }
+  // Lone surrogates, which no document may be written with, are read back from the nodes.
+  for (size_t place : lonePlaces) {
+    const data::TQvDOMNode* held = doc->DocumentElement()->ChildAt(place);  // every held row made into nodes
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->FirstChild(), nullptr);
+    EXPECT_EQ(doc->GetText(held->FirstChild()), texts[4]) << place;
+  }
+  const data::TQvDOMNode* last = doc->DocumentElement()->ChildAt(602);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(doc->GetText(last->FirstChild()->NextSibling()), texts[1]);
+  EXPECT_EQ(doc->GetText(last->FirstChild()->NextSibling()->NextSibling()), texts[2]);
+}
+
+// A large document's held rows are written as a small one's: from compact blocks as from wide ones.
+TEST(XMLDOMDocumentTest, CompactHeldRowsAreWrittenAsWideOnes) {
+  const std::u16string texts[] = {u"a\u007F\u0080\u010D\u07FF<", u"\u0800\uD7FF\uE000\uFFFD\u20AC&", u"x\U0001F600y", u""};
+  THeldDocument held;
+  auto& [doc, root, names] = held;
+  const vcl::StringView views[] = {texts[0], texts[1], texts[2], texts[3]};
+  const std::u16string filler(30000, u'f');
+  const vcl::StringView fill[] = {filler};
+  const std::u16string row =
+      u"<Row><A>a\u007F\u0080\u010D\u07FF&lt;</A><B>\u0800\uD7FF\uE000\uFFFD\u20AC&amp;</B><C>x\U0001F600y</C><D></D></Row>";
+  std::u16string expected = u"<R>" + row;
+  doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, views, 4);
+  for (int i = 0; i < 600; ++i) {
+    doc->AppendElementWithTexts(root, doc->ElementName(u"F"), names, fill, 1);
+    expected += u"<F><A>" + filler + u"</A></F>";
+  }
+  for (int i = 0; i < 3; ++i) {
+    doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, views, 4 - i);
+    expected += i == 0 ? row : i == 1 ? row.substr(0, row.find(u"<D>")) + u"</Row>" : row.substr(0, row.find(u"<C>")) + u"</Row>";
+  }
+  expected += u"</R>";
+  vcl::TMemoryStream stream;
+  doc->SaveToStream(stream);  // from the held texts, wide and compact
+  const std::u16string saved(static_cast<const char16_t*>(stream.Memory()) + 1,
+                             static_cast<size_t>(stream.Size()) / 2 - 1);
+  EXPECT_TRUE(saved == u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>" + expected + u"\r\n");
+  EXPECT_TRUE(doc->GetNodeXML(root) == expected);  // from the nodes made of them
+}
+
 // Held rows of every shape (names short and long, texts empty, plain or with escapes anywhere) are
 // written into memory as the tree of nodes they stand for is written.
 TEST(XMLDOMDocumentTest, HeldRowsOfAnyShapeAreWrittenAsTheirNodes) {

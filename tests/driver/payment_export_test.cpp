@@ -426,6 +426,31 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
   }
 }
 
+// A plain order is read without expat; the same order with a processing instruction after it is
+// read by expat: both write the same file.
+TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
+  const std::string plain =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- the order -->\r\n<Order><BankAccount>"
+      "<BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows>\r\n"
+      "<Row><Amount> 12.5 </Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+      "<TargetBankName>&#x10C;esk\xC3\xA1 &amp; &lt;spo&#345;itelna&gt;\r\n\"A\"\tB</TargetBankName>"
+      "<VarSymbol>\r\n 7 <!-- x --></VarSymbol><SentDate>20240308</SentDate><SENTDATE>1</SENTDATE></Row>"
+      "<Row><Amount>3</Amount><TargetBankAccount>2000145399/0800</TargetBankAccount>"
+      "<SentDate>20240308</SentDate><Other><VarSymbol>9</VarSymbol></Other><varsymbol>8</varsymbol></Row>"
+      "<Row/></Rows></Order>\r\n";
+  std::string files[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    std::filesystem::remove_all(FTmp.Native("exp"));
+    std::filesystem::create_directory(FTmp.Native("exp"));
+    ASSERT_EQ(Send(pass == 0 ? plain : plain + "<?for-expat?>"), 1)
+        << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+    ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
+    files[pass] = File("0000030701.EIB");
+  }
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_NE(files[0].find("\"Ceska & <sporitelna> 'A' B\""), std::string::npos) << files[0];
+}
+
 // The fault named is that of the first payment with one, and within it the amount's before the
 // date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
 // Amounts are read to the hundredth as the platform's number reading reads them, halves to even;

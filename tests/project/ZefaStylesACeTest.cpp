@@ -192,6 +192,46 @@ TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
   ::unsetenv("QORVA_REGISTRY");
 }
 
+TEST_F(StyleManager, TheStartUpLooksForTheStoredStyleOnceAndRaisesNothingForAMissingFile) {
+  // Without the style files: False and ECannotLoadVSF's message, nothing raised, the system look.
+  vcl::String problem, again;
+  bool applied = true;
+  EXPECT_NO_THROW(applied = FStyles->ApplyStoredStyleOnce(project::ssZefa, problem));
+  EXPECT_FALSE(applied);
+  try {
+    FStyles->SetZefaStyle();
+    FAIL();
+  } catch (const project::ECannotLoadVSF& e) {
+    EXPECT_EQ(problem, e.Message());
+  }
+  EXPECT_NE(vcl::StringToUtf8(problem).find("ZEFA_Lux.vsf"), std::string::npos);
+  // The files written since are not looked for: a later call answers what the first answered.
+  Write("default.acl", "[colors]\nacl_A=#000001\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = Lux\n");
+  EXPECT_FALSE(FStyles->ApplyStoredStyleOnce(project::ssZefa, again));
+  EXPECT_EQ(again, problem);
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+
+  // A new manager finds them, once: the look it applied stays when the files go.
+  vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+  manager->SetStylesFolder(vcl::Utf8ToString(FFolder.string() + "/"));
+  context.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
+                                                                         manager.As<vcl::IInterface>());
+  auto styles = context->GetExtension<project::IQvZefaStyleManagerACe>();
+  EXPECT_TRUE(styles->ApplyStoredStyleOnce(project::ssZefa, problem));
+  EXPECT_TRUE(problem.empty());
+  EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  EXPECT_EQ(styles->GetZEFAColor(u"acl_A"), 0x010000);
+  fs::remove(FFolder / "ZEFA_Lux.vsf");
+  EXPECT_TRUE(styles->ApplyStoredStyleOnce(project::ssZefa, problem));
+  EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  styles = nullptr;
+  context.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+}
+
 TEST(ShippedStyleFiles, DefineEveryNameTheControlsAskFor) {
   vcl::IPtr<qrl::IQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
   auto manager = vcl::New<project::TQvZefaStyleManagerACe>();

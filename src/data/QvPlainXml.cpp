@@ -1,0 +1,326 @@
+// The plain XML reader (see the header for the form it reads).
+#include "data/QvPlainXml.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace data {
+
+namespace {
+
+bool IsSpace(uint8_t AC) noexcept { return AC == ' ' || AC == '\t' || AC == '\r' || AC == '\n'; }
+
+bool IsNameStart(uint8_t AC) noexcept {
+  return (AC >= 'a' && AC <= 'z') || (AC >= 'A' && AC <= 'Z') || AC == '_';
+}
+
+bool IsNameChar(uint8_t AC) noexcept {
+  return IsNameStart(AC) || (AC >= '0' && AC <= '9') || AC == '-' || AC == '.';
+}
+
+/// A character an XML document may hold.
+bool IsXmlChar(char32_t ACp) noexcept {
+  return ACp == 0x9 || ACp == 0xA || ACp == 0xD || (ACp >= 0x20 && ACp <= 0xD7FF) || (ACp >= 0xE000 && ACp <= 0xFFFD) ||
+         (ACp >= 0x10000 && ACp <= 0x10FFFF);
+}
+
+void AppendCodePoint(vcl::String& AOut, char32_t ACp) {
+  if (ACp < 0x10000) {
+    AOut.push_back(static_cast<char16_t>(ACp));
+  } else {
+    ACp -= 0x10000;
+    AOut.push_back(static_cast<char16_t>(0xD800 + (ACp >> 10)));
+    AOut.push_back(static_cast<char16_t>(0xDC00 + (ACp & 0x3FF)));
+  }
+}
+
+/// The bytes of character data taken as they are: printable ASCII but '<', '&' and ']', tab and
+/// line feed.
+constexpr std::array<bool, 256> kPlainTextBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '<' && c != '&' && c != ']';
+  table['\t'] = table['\n'] = true;
+  return table;
+}();
+
+class TPlainReader {
+ public:
+  TPlainReader(const uint8_t* AData, size_t ASize, TQvXMLParseHandler& AHandler)
+      : FAt(AData), FEnd(AData + ASize), FHandler(AHandler) {}
+
+  bool Read() {
+    if (FEnd - FAt >= 3 && FAt[0] == 0xEF && FAt[1] == 0xBB && FAt[2] == 0xBF) FAt += 3;
+    if (Starts("<?xml") && FEnd - FAt > 5 && IsSpace(FAt[5]) && !Declaration()) return false;
+    if (!Misc()) return false;
+    if (FAt == FEnd || *FAt != '<' || !Element()) return false;
+    return Misc() && FAt == FEnd;
+  }
+
+ private:
+  bool Starts(const char* AText) const noexcept {
+    const size_t n = std::strlen(AText);
+    return static_cast<size_t>(FEnd - FAt) >= n && std::memcmp(FAt, AText, n) == 0;
+  }
+
+  void SkipSpace() noexcept {
+    while (FAt < FEnd && IsSpace(*FAt)) ++FAt;
+  }
+
+  /// White space and comments, outside the document element.
+  bool Misc() {
+    for (;;) {
+      SkipSpace();
+      if (!Starts("<!--")) return true;
+      if (!Comment()) return false;
+    }
+  }
+
+  /// `<?xml version="1.0" [encoding="UTF-8"] ?>` (either quote, the encoding's name in any case).
+  bool Declaration() {
+    FAt += 5;
+    SkipSpace();
+    if (!Starts("version")) return false;
+    FAt += 7;
+    vcl::String version;
+    if (!Value(version) || version != u"1.0") return false;
+    vcl::String encoding;
+    bool hasEncoding = false;
+    const uint8_t* beforeSpace = FAt;
+    SkipSpace();
+    if (FAt != beforeSpace && Starts("encoding")) {
+      FAt += 8;
+      if (!Value(encoding)) return false;
+      vcl::String folded = encoding;
+      for (char16_t& c : folded)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      if (folded != u"UTF-8") return false;
+      hasEncoding = true;
+      SkipSpace();
+    }
+    if (!Starts("?>")) return false;
+    FAt += 2;
+    FHandler.XmlDecl(&version, hasEncoding ? &encoding : nullptr, -1);
+    return true;
+  }
+
+  /// `= "value"` of the declaration: a quoted run of name characters.
+  bool Value(vcl::String& AValue) {
+    SkipSpace();
+    if (FAt == FEnd || *FAt != '=') return false;
+    ++FAt;
+    SkipSpace();
+    if (FAt == FEnd || (*FAt != '"' && *FAt != '\'')) return false;
+    const uint8_t quote = *FAt++;
+    while (FAt < FEnd && *FAt != quote) {
+      if (!IsNameChar(*FAt)) return false;
+      AValue.push_back(*FAt++);
+    }
+    if (FAt == FEnd) return false;
+    ++FAt;
+    return true;
+  }
+
+  /// One character of UTF-8 at FAt (a byte from 0x80), strictly formed, appended to AOut.
+  bool Utf8(vcl::String& AOut) {
+    const uint8_t b = *FAt;
+    const size_t left = static_cast<size_t>(FEnd - FAt);
+    const auto continuation = [&](size_t AI, uint8_t ALow = 0x80, uint8_t AHigh = 0xBF) {
+      return AI < left && FAt[AI] >= ALow && FAt[AI] <= AHigh;
+    };
+    char32_t cp;
+    size_t length;
+    if (b >= 0xC2 && b <= 0xDF) {
+      if (!continuation(1)) return false;
+      cp = (char32_t(b & 0x1F) << 6) | (FAt[1] & 0x3F);
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      const uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+      if (!continuation(1, low, high) || !continuation(2)) return false;
+      cp = (char32_t(b & 0x0F) << 12) | (char32_t(FAt[1] & 0x3F) << 6) | (FAt[2] & 0x3F);
+      length = 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      const uint8_t low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+      if (!continuation(1, low, high) || !continuation(2) || !continuation(3)) return false;
+      cp = (char32_t(b & 0x07) << 18) | (char32_t(FAt[1] & 0x3F) << 12) | (char32_t(FAt[2] & 0x3F) << 6) |
+           (FAt[3] & 0x3F);
+      length = 4;
+    } else {
+      return false;
+    }
+    if (!IsXmlChar(cp)) return false;
+    AppendCodePoint(AOut, cp);
+    FAt += length;
+    return true;
+  }
+
+  /// `<!-- ... -->`: its text to the handler, line ends as "\n".
+  bool Comment() {
+    FAt += 4;
+    FComment.clear();
+    for (;;) {
+      if (FAt == FEnd) return false;
+      const uint8_t c = *FAt;
+      if (c == '-' && FEnd - FAt > 1 && FAt[1] == '-') {
+        if (FEnd - FAt < 3 || FAt[2] != '>') return false;
+        FAt += 3;
+        FHandler.Comment(FComment);
+        return true;
+      }
+      if (c >= 0x80) {
+        if (!Utf8(FComment)) return false;
+      } else if (c == '\r') {
+        FComment.push_back(u'\n');
+        if (++FAt < FEnd && *FAt == '\n') ++FAt;
+      } else if (c >= 0x20 || c == '\t' || c == '\n') {
+        FComment.push_back(c);
+        ++FAt;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  /// A reference at '&': one of the five predefined entities or a character reference.
+  bool Reference() {
+    static constexpr std::pair<const char*, char16_t> kEntities[] = {
+        {"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}, {"&quot;", u'"'}, {"&apos;", u'\''}};
+    for (const auto& [text, c] : kEntities) {
+      if (Starts(text)) {
+        FText.push_back(c);
+        FAt += std::strlen(text);
+        return true;
+      }
+    }
+    if (!Starts("&#")) return false;
+    FAt += 2;
+    const bool hex = FAt < FEnd && *FAt == 'x';
+    if (hex) ++FAt;
+    char32_t cp = 0;
+    size_t digits = 0;
+    for (; FAt < FEnd && *FAt != ';'; ++FAt, ++digits) {
+      const uint8_t c = *FAt;
+      int value;
+      if (c >= '0' && c <= '9')
+        value = c - '0';
+      else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        value = (c | 0x20) - 'a' + 10;
+      else
+        return false;
+      cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(value);
+      if (cp > 0x10FFFF) return false;
+    }
+    if (FAt == FEnd || digits == 0 || !IsXmlChar(cp)) return false;
+    ++FAt;
+    AppendCodePoint(FText, cp);
+    return true;
+  }
+
+  void FlushText() {
+    if (FText.empty()) return;
+    FHandler.CharacterData(FText.data(), FText.size());
+    FText.clear();
+  }
+
+  /// A start tag at '<' (no attributes): the element opens, or opens and closes when empty.
+  bool StartTag() {
+    const uint8_t* name = ++FAt;
+    if (FAt == FEnd || !IsNameStart(*FAt)) return false;
+    while (FAt < FEnd && IsNameChar(*FAt)) ++FAt;
+    const size_t length = static_cast<size_t>(FAt - name);
+    SkipSpace();
+    if (FAt == FEnd) return false;
+    const bool empty = *FAt == '/';
+    if (empty) ++FAt;
+    if (FAt == FEnd || *FAt != '>') return false;
+    ++FAt;
+    FlushText();
+    FName.resize(length);
+    for (size_t i = 0; i < length; ++i) FName[i] = name[i];
+    FHandler.StartElement(FName, nullptr, 0);
+    if (empty)
+      FHandler.EndElement();
+    else
+      FOpen.emplace_back(name, length);
+    return true;
+  }
+
+  /// An end tag at "</": it must close the innermost open element.
+  bool EndTag() {
+    FAt += 2;
+    const auto [name, length] = FOpen.back();
+    if (static_cast<size_t>(FEnd - FAt) < length || std::memcmp(FAt, name, length) != 0) return false;
+    FAt += length;
+    if (FAt < FEnd && IsNameChar(*FAt)) return false;
+    SkipSpace();
+    if (FAt == FEnd || *FAt != '>') return false;
+    ++FAt;
+    FlushText();
+    FHandler.EndElement();
+    FOpen.pop_back();
+    return true;
+  }
+
+  /// The document element at its '<', with everything in it.
+  bool Element() {
+    if (!StartTag()) return false;
+    while (!FOpen.empty()) {
+      if (FAt == FEnd) return false;
+      const uint8_t c = *FAt;
+      if (kPlainTextBytes[c]) {
+        const uint8_t* run = FAt;
+        while (++FAt < FEnd && kPlainTextBytes[*FAt]) {
+        }
+        const size_t at = FText.size(), count = static_cast<size_t>(FAt - run);
+        FText.resize(at + count);
+        for (size_t i = 0; i < count; ++i) FText[at + i] = run[i];
+      } else if (c == '<') {
+        if (FEnd - FAt < 2) return false;
+        const uint8_t next = FAt[1];
+        bool ok;
+        if (next == '/') {
+          ok = EndTag();
+        } else if (next == '!') {
+          ok = Starts("<!--");
+          if (ok) {
+            FlushText();
+            ok = Comment();
+          }
+        } else {
+          ok = StartTag();
+        }
+        if (!ok) return false;
+      } else if (c == '&') {
+        if (!Reference()) return false;
+      } else if (c == '\r') {
+        FText.push_back(u'\n');
+        if (++FAt < FEnd && *FAt == '\n') ++FAt;
+      } else if (c == ']') {
+        if (Starts("]]>")) return false;
+        FText.push_back(u']');
+        ++FAt;
+      } else if (c >= 0x80) {
+        if (!Utf8(FText)) return false;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const uint8_t* FAt;
+  const uint8_t* const FEnd;
+  TQvXMLParseHandler& FHandler;
+  vcl::String FName, FText, FComment;
+  std::vector<std::pair<const uint8_t*, size_t>> FOpen;  // the names of the open elements
+};
+
+}  // namespace
+
+bool ReadPlainXml(const uint8_t* AData, size_t ASize, TQvXMLParseHandler& AHandler) {
+  if (AData == nullptr || ASize == 0) return false;
+  return TPlainReader(AData, ASize, AHandler).Read();
+}
+
+}  // namespace data

@@ -1,0 +1,164 @@
+// The plain XML reader against expat: what it reads gives the events expat gives; what it leaves to
+// expat (other forms, and every fault) it never reads.
+#include "data/QvPlainXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Utf.h"
+#include "data/QvExpat.h"
+
+namespace {
+
+/// The events as text: declaration, start, end, comment; the pieces of a text joined.
+class TPlainRecorder : public data::TQvXMLParseHandler {
+ public:
+  std::string Log;
+
+  void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) override {
+    Log += "<?" + (AVersion ? vcl::StringToUtf8(*AVersion) : "-") + "|" +
+           (AEncoding ? vcl::StringToUtf8(*AEncoding) : "-") + "|" + std::to_string(AStandalone) + "?>";
+  }
+  void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t ACount) override {
+    Log += "<" + vcl::StringToUtf8(AName) + (ACount ? " attrs" : "") + ">";
+  }
+  void EndElement() override { Log += "</>"; }
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    Log += "[" + vcl::StringToUtf8(vcl::String(AChars, ACount)) + "]";
+    // Pieces of one text are joined: "[a][b]" reads as "[ab]".
+    for (size_t at; (at = Log.find("][")) != std::string::npos;) Log.erase(at, 2);
+  }
+  void Comment(const vcl::String& AText) override { Log += "<!" + vcl::StringToUtf8(AText) + ">"; }
+  void ProcessingInstruction(const vcl::String& ATarget, const vcl::String&) override {
+    Log += "<?" + vcl::StringToUtf8(ATarget) + ">";
+  }
+  void StartCData() override { Log += "<![>"; }
+  void EndCData() override { Log += "<]>"; }
+  void StartDoctype(const vcl::String& AName, const vcl::String*, const vcl::String*) override {
+    Log += "<!D" + vcl::StringToUtf8(AName) + ">";
+  }
+};
+
+const uint8_t* PlainBytes(const std::string& AText) { return reinterpret_cast<const uint8_t*>(AText.data()); }
+
+/// expat's events for the bytes, or "fault".
+std::string PlainByExpat(const std::string& ADocument) {
+  TPlainRecorder recorder;
+  data::TQvXMLParser parser(data::SharedExpatEntries(), recorder, u"", data::TQvXMLParser::kAllEvents);
+  return parser.ParseBytes(PlainBytes(ADocument), ADocument.size()) ? recorder.Log : "fault";
+}
+
+TEST(PlainXml, ReadsWhatExpatReadsWithTheSameEvents) {
+  const char* documents[] = {
+      "<a/>",
+      "<a></a>",
+      "<a >x</a >",
+      "\xEF\xBB\xBF<a>bom</a>",
+      "<?xml version=\"1.0\"?><a/>",
+      "<?xml version='1.0' encoding='utf-8' ?>\n<a/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- before -->\n<Root><Rows><Row><Amount>1.50</Amount>"
+      "<Name>Žluťoučký kůň \xF0\x9F\x98\x80</Name></Row><Row/></Rows></Root>\n<!-- after -->\n",
+      "<a>one\r\ntwo\rthree\nfour\r</a>",
+      "<a>&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;&#13;&#10;&#xd;]] ] ]>\t</a>",
+      "<a><!-- a - b \r\n c --><b-c.d_e>t</b-c.d_e><!----></a>",
+      "<a>\x7F\xC2\x80\xEF\xBF\xBD\xE0\xA0\x80\xF4\x8F\xBF\xBD</a>",
+      "<a>  <b>  </b>  </a>  ",
+  };
+  for (const std::string document : documents) {
+    TPlainRecorder recorder;
+    EXPECT_TRUE(data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) << document;
+    EXPECT_EQ(recorder.Log, PlainByExpat(document)) << document;
+  }
+}
+
+TEST(PlainXml, LeavesOtherFormsAndEveryFaultToExpat) {
+  // Forms expat reads that the plain reader does not: expat must read them.
+  const std::string otherForms[] = {
+      "<a b=\"1\"/>",
+      "<a xmlns=\"urn:x\"/>",
+      "<p:a/>",
+      "<\xC3\xA1/>",
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a/>",
+      "<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE1</a>",
+      "<a><?pi data?></a>",
+      "<?pi?><a/>",
+      "<a><![CDATA[x]]></a>",
+      "<!DOCTYPE a><a/>",
+      "<?xml version=\"2.0\"?><a/>",
+      std::string("\xFF\xFE<\0a\0/\0>\0", 10),
+  };
+  for (const std::string& document : otherForms) {
+    TPlainRecorder recorder;
+    EXPECT_FALSE(data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) << document;
+    EXPECT_NE(PlainByExpat(document), "fault") << document;
+  }
+  // Faults: neither reads them.
+  const std::string faults[] = {
+      "",
+      "   ",
+      "<a>",
+      "<a></b>",
+      "<a></ab>",
+      "<ab></a>",
+      "<a/><b/>",
+      "<a/>text",
+      "text<a/>",
+      " <?xml version=\"1.0\"?><a/>",
+      "<?xml version=\"1.0\"encoding=\"UTF-8\"?><a/>",
+      "<a>&#X41;</a>",
+      "<a>]]></a>",
+      "<a>&nbsp;</a>",
+      "<a>&#0;</a>",
+      "<a>&#xD800;</a>",
+      "<a>&#xFFFE;</a>",
+      "<a>&#x110000;</a>",
+      "<a>&#;</a>",
+      "<a>&amp</a>",
+      "<a>\x01</a>",
+      std::string("<a>\0</a>", 8),
+      "<a>\xC0\x80</a>",
+      "<a>\xED\xA0\x80</a>",
+      "<a>\xEF\xBF\xBE</a>",
+      "<a>\xC3</a>",
+      "<a>\x80</a>",
+      "<a>\xF5\x80\x80\x80</a>",
+      "<a><!-- a -- b --></a>",
+      "<a><!-- a ---></a>",
+      "<a><!-- open",
+      "<a/ >",
+      "<1a/>",
+      "<a></a",
+  };
+  for (const std::string& document : faults) {
+    TPlainRecorder recorder;
+    EXPECT_FALSE(data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) << document;
+    EXPECT_EQ(PlainByExpat(document), "fault") << document;
+  }
+}
+
+// Every byte of a document changed to each of the bytes that matter to the reader, or removed:
+// whatever the reader reads, expat reads with the same events.
+TEST(PlainXml, NoChangedByteMakesItReadWhatExpatReadsOtherwise) {
+  const std::string base =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><R><a>x&amp;y&#65;\r\n</a><b/><c >\xC5\xBD]</c></R>\n";
+  const std::string bytes = std::string("<>&;#x/!?-]\r\n\t \"'=:a1\x80\xC5\xBD\xEF", 24) + std::string(1, '\0');
+  size_t read = 0;
+  for (size_t at = 0; at < base.size(); ++at) {
+    for (size_t k = 0; k <= bytes.size(); ++k) {
+      std::string document = base;
+      if (k == bytes.size())
+        document.erase(at, 1);
+      else
+        document[at] = bytes[k];
+      TPlainRecorder recorder;
+      if (!data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) continue;
+      ++read;
+      ASSERT_EQ(recorder.Log, PlainByExpat(document)) << "byte " << at << " as " << k;
+    }
+  }
+  EXPECT_GT(read, base.size()) << "most documents with a letter changed stay plain";
+}
+
+}  // namespace
