@@ -68,6 +68,16 @@ class DateColumnsTest : public ::testing::Test {
     Application()->ProcessMessages();
   }
   TField& F(const char16_t* AName) { return FData.FieldByName(AName); }
+  /// Stores ADate in "D" and puts the focused grid into edit mode; its editor (null: none).
+  TQvInplaceEdit* EditDate(TDateTime ADate) {
+    FData.Edit();
+    F(u"D").SetAsDateTime(ADate);
+    FData.Post();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    return FGrid->InplaceEdit();
+  }
 
   vcltest::FixedNow FClock{DT(2026, 6, 15, 10, 20)};
   THeadlessWindowSystem FWs;
@@ -180,14 +190,8 @@ TEST_F(DateColumnsTest, TheEditorTypesADateIntoTheDefaultDateMask) {
   EXPECT_EQ(S8(dt->GetEditMask()), "!99\\.99\\.9999 99\\:99;1; ");
   EXPECT_EQ(S8(flag->GetEditMask()), "999");
   EXPECT_EQ(S8(secs->GetEditMask()), "99\\:99\\:99\\,99;1;0");
-  FData.Edit();
-  F(u"D").SetAsDateTime(DT(2025, 1, 31));
-  FData.Post();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = EditDate(DT(2025, 1, 31));
   ASSERT_EQ(FGrid->SelectedColumn(), d);
-  TQvInplaceEdit* edit = FGrid->InplaceEdit();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(S8(edit->EditMask()), S8(d->GetEditMask()));
   EXPECT_EQ(S8(edit->Text()), "31.01.2025");
@@ -308,14 +312,8 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
 TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
-  FData.Edit();
-  F(u"D").SetAsDateTime(DT(2025, 1, 31));
-  FData.Post();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = EditDate(DT(2025, 1, 31));
   ASSERT_EQ(FGrid->SelectedColumn(), d);
-  TQvInplaceEdit* edit = FGrid->InplaceEdit();
   ASSERT_NE(edit, nullptr);
   auto press = [&](Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);

@@ -101,6 +101,13 @@ class MultiGridTest : public ::testing::Test {
     FWs.PressKey(AKey, AShift);
     Pump();
   }
+  /// Marks the records of the given record numbers.
+  void Mark(std::initializer_list<Integer> ARecNos) {
+    for (Integer recNo : ARecNos) {
+      FData.SetRecNo(recNo);
+      FGrid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+  }
 
   THeadlessWindowSystem FWs;
   TScopedWindowSystem FInstalled{&FWs};
@@ -853,6 +860,33 @@ TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
   EXPECT_FALSE(FGrid->ShowHint());
 }
 
+// The hint follows the mouse over the header: another column's hint replaces the one showing, the
+// gap of a grid of several lines names the line keys, and below the header no hint shows.
+TEST_F(MultiGridTest, TheHintShowingFollowsTheMouseFromColumnToColumn) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 80);
+  Column(u"Kind", 0, 1, 0, 80);  // a second line: the gap's line toggle
+  b->SetHint(u"Jméno příjemce");
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const TRect header = FGrid->CellAreaRect(0);
+  auto hintAt = [&](Integer X, Integer Y) {
+    FWs.MouseMove(h, {X, Y});
+    Pump();
+    FWs.Advance(600);
+    Pump();
+    return U8(FWs.HintText());
+  };
+  EXPECT_EQ(hintAt(header.Left + a->Left() + 5, header.Top + 4), "N");
+  EXPECT_EQ(hintAt(header.Left + b->Left() + 5, header.Top + 4), "Jméno příjemce");
+  const std::string gap = U8(Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
+                             Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))}));
+  EXPECT_EQ(hintAt(FGrid->GapSize() / 2, header.Top + 4), gap);
+  EXPECT_EQ(hintAt(header.Left + a->Left() + 5, FGrid->RowHeight() + 20), "") << "no hint below the header";
+  EXPECT_EQ(hintAt(FGrid->GapSize() / 2, header.Top + 4), gap) << "back from below the header";
+}
+
 // ---- colours --------------------------------------------------------------------------------------
 
 TEST(MultiGridColors, CustomStyleTableNamesThePairByState) {
@@ -1387,10 +1421,7 @@ TEST_F(MultiGridTest, MarkingAllCountsTheMarksEveryHundredRecords) {
   Fill(250);
   Attach();
   FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {1, 2, 150}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  Mark({1, 2, 150});
   TRecordingBoardInPlace recording;
   FGrid->SelectAll();
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 250);
@@ -1537,6 +1568,15 @@ class MultiGridEditTest : public MultiGridTest {
   }
   void Type(const String& AText) {
     FWs.TypeText(AText);
+    Pump();
+  }
+  /// Opens ARows and shows them through ASource with an "ID" column, marking allowed.
+  void ShowMarkable(TDataSet& ARows, TDataSource& ASource) {
+    ARows.Open();
+    ASource.SetDataSet(&ARows);
+    Column(u"ID", 0, 0, 0, 60);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    FGrid->SetDataSource(&ASource);
     Pump();
   }
   core::TQvHeadlessUIBackend FUi;
@@ -2365,8 +2405,8 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(name->PickList()->Count(), 0);
 }
 
-// A yes/no column shows "Ano" and "Ne" for a Boolean field (nothing for no value), paints them, and
-// is switched by typing the beginning of either.
+// A yes/no column shows "Ano" and "Ne" for a Boolean field ("Ne" for no value), paints them, and is
+// switched by typing the beginning of either.
 TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitchesIt) {
   cmpl::TRxMemoryData flags;
   flags.FieldDefs().Add(u"Paid", ftBoolean);
@@ -2390,8 +2430,8 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   Pump();
   std::vector<std::string> texts;
   for (flags.First(); !flags.Eof(); flags.Next()) texts.push_back(U8(paid->GetText()));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne", ""}));
-  // Painted: "Ano" and "Ne" differ, no value leaves the cell empty.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne", "Ne"})) << "no value reads as False";
+  // Painted: "Ano" and "Ne" differ, no value shows "Ne".
   flags.First();
   FGrid->Invalidate();
   Pump();
@@ -2403,7 +2443,7 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   EXPECT_GT(ink(0), 0);
   EXPECT_GT(ink(1), 0);
   EXPECT_NE(ink(0), ink(1));
-  EXPECT_EQ(ink(2), 0);
+  EXPECT_EQ(ink(2), ink(1));
   // Typing the beginning of an item completes it; Enter stores it.
   flags.SetRecNo(2);
   FGrid->SetFocus();
@@ -2493,10 +2533,7 @@ TEST_F(MultiGridEditTest, MassDeleteAsksOnceAndCountsRecordsWhoseBookmarkIsGone)
   Fill(6);
   Attach();
   FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  Mark({2, 3, 5});
   // Record 3 is deleted behind the grid's back: its mark stays, its bookmark is gone.
   FData.SetRecNo(3);
   FGrid->DataLink()->SetEnabled(false);
@@ -2542,10 +2579,7 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   Fill(6);
   Attach();
   FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {2, 3, 5}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  Mark({2, 3, 5});
   struct TLock : TObject {
     void Before(TDataSet* ADataSet) {
       if (ADataSet->FieldByName(u"N").AsInteger() == 3) throw Exception(u"Záznam 3 je zamčen.");
@@ -2621,10 +2655,7 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Key(u'C', ssCtrl);
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"say \"\"hi\"\"\"\r\n");
   FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {4, 1}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  Mark({4, 1});
   FData.SetRecNo(3);
   FGrid->SetOptions(FGrid->Options() | goAllowEdit);
   FGrid->SetEditMode(true);
@@ -2685,13 +2716,8 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
 TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   auto ids = [](business::IQvDataItemList* AItems) {
     std::string out;
     for (Integer i = 0; i < AItems->GetCount(); ++i) out += (i ? ";" : "") + U8(AItems->GetItem(i)->GetID());
@@ -2735,13 +2761,8 @@ TEST_F(MultiGridEditTest, TypedParametersFindNumbersByValueAndTextIgnoringCase) 
     ++n;
     rows.AddRow(id, n, u"row " + IntToStr(n), n * 1.5);
   }
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   auto marked = [&] {
     TStringList ids;
     FGrid->FillSortedStringsFromSelectedRows(&ids);
@@ -2784,13 +2805,8 @@ TEST_F(MultiGridEditTest, TypedParametersFindNumbersByValueAndTextIgnoringCase) 
 TEST_F(MultiGridEditTest, TheWaitWindowCountsTheMarksOfADataDatasetAsTheyChange) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 250; ++i) rows.AddRow(u"R" + IntToStr(1000 + i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   for (Integer recNo : {1, 2}) {
     rows.SetRecNo(recNo);
     FGrid->SelectedRows()->SetCurrentRowSelected(true);
@@ -2812,13 +2828,8 @@ TEST_F(MultiGridEditTest, TheWaitWindowCountsTheMarksOfADataDatasetAsTheyChange)
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   rows.SetRecNo(3);
   Integer scrolled = 0;
   dynsql_test::THandler<void(TDataSet*)> onScroll{[&](TDataSet*) { ++scrolled; }};
@@ -2850,7 +2861,7 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
        [&] { return FGrid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
       {"an empty piece ends the list", [&] { return FGrid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
        "A000000001;A000000002;A000000005"},
-      {"a blank text marks nothing", [&] { return FGrid->SelectRows(String(u"  ")); }, 0,
+      {"a blank text marks nothing and answers the marks", [&] { return FGrid->SelectRows(String(u"  ")); }, 3,
        "A000000001;A000000002;A000000005"},
       {"an empty parameter list marks nothing", [&] { return FGrid->SelectRows(params({}).get()); }, 0,
        "A000000001;A000000002;A000000005"},
