@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -37,6 +38,7 @@
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
 #include "runtime/QRLFormatSettings.h"
+#include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
@@ -456,6 +458,55 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
 
 // A scroll message that arrives while a vertical one is handled (here sent by the dataset's move
 // handler): a nested vertical one is dropped, a nested horizontal one runs.
+// Scrolling by lines keeps the current record where it is on screen; the scroll bar's codes of a
+// data set that is not sequenced: the thumb at 0 and 4 goes to the first and last record, at 1 and 3
+// a page up and down.
+TEST_F(MultiGridTest, ScrollBarCodesMoveByLinesPagesAndEnds) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(60);
+  Attach();
+  const auto scroll = [&](Integer ACode, Integer APos = 0) {
+    TMessage m{WM_VSCROLL, static_cast<WPARAM>(ACode | (APos << 16)), 0, 0};
+    FGrid->WndProc(m);
+    Pump();
+  };
+  FData.MoveBy(5);
+  Pump();
+  ASSERT_EQ(FGrid->RowIndex(), 5);
+  scroll(SB_LINEDOWN);
+  EXPECT_EQ(FData.RecNo(), 7);
+  EXPECT_EQ(FGrid->RowIndex(), 5) << "the record keeps its place on screen";
+  scroll(SB_LINEUP);
+  EXPECT_EQ(FData.RecNo(), 6);
+  EXPECT_EQ(FGrid->RowIndex(), 5);
+  scroll(SB_BOTTOM);
+  EXPECT_EQ(FData.RecNo(), 60);
+  scroll(SB_TOP);
+  EXPECT_EQ(FData.RecNo(), 1);
+  struct TAll : TObject {
+    void Filter(TDataSet*, bool& Accept) { Accept = true; }
+  } all;
+  FData.OnFilterRecord = {&all, &TAll::Filter};
+  FData.SetFiltered(true);
+  ASSERT_FALSE(FData.IsSequenced());
+  const Integer page = FGrid->DataLink()->BufferCount();
+  FData.SetRecNo(30);
+  Pump();
+  scroll(SB_THUMBPOSITION, 3);
+  EXPECT_EQ(FData.RecNo(), 30 + page) << "3: a page down";
+  scroll(SB_THUMBPOSITION, 1);
+  EXPECT_EQ(FData.RecNo(), 30) << "1: a page up";
+  scroll(SB_THUMBPOSITION, 2);
+  EXPECT_EQ(FData.RecNo(), 30) << "2: nothing";
+  scroll(SB_THUMBPOSITION, 4);
+  EXPECT_EQ(FData.RecNo(), 60);
+  scroll(SB_THUMBPOSITION, 0);
+  EXPECT_EQ(FData.RecNo(), 1);
+  FGrid->SetDataSource(nullptr);
+  FData.SetFiltered(false);
+  FData.OnFilterRecord = {};
+}
+
 TEST_F(MultiGridTest, NestedVerticalScrollMessageIsIgnored) {
   Column(u"N", 0, 0, 0, 60);
   Fill(20);
@@ -533,6 +584,137 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
     EXPECT_EQ(FData.RecNo(), t.RecNo);
     EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
   }
+}
+
+// The page keys of marking: Shift+PgDn marks from the anchor a page down and Shift+PgUp shrinks the
+// range back to the anchor; Shift+Ctrl with a page key starts at the current record, toggles it and
+// inverts the marks of the records it moves over.
+TEST_F(MultiGridTest, PageKeysMarkAndInvertAPageAtATime) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(100);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
+  Attach();
+  const Integer page = FGrid->DataLink()->BufferCount();
+  ASSERT_GT(page, 2);
+  struct TCase {
+    Word Key;
+    TShiftState Shift;
+    Integer RecNo, Marks;
+  };
+  const TCase cases[] = {
+      {VK_NEXT, ssShift, 1 + page, page + 1},
+      {VK_PRIOR, ssShift, 1, 1},
+      {VK_NEXT, ssShift | ssCtrl, 1 + page, page},  // the first record toggled off, the page's marked
+      {VK_PRIOR, ssShift | ssCtrl, 1, 1},           // the last toggled off, the page's inverted back
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
+    Key(t.Key, t.Shift);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
+  }
+  FData.SetRecNo(1);
+  EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected());
+}
+
+// The rows that fit: the client height over the row height (a pixel more with row lines), less the
+// header; the link keeps as many records, at least one. Without the header the first data row is
+// visual row 0, and a click there is the first record on screen.
+TEST_F(MultiGridTest, TheRowCountFollowsTheHeaderAndTheRowLines) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(100);
+  Attach();
+  for (const bool headers : {true, false}) {
+    for (const bool lines : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "headers " << headers << " row lines " << lines);
+      FGrid->SetOptions((FGrid->Options() & ~(goHeaders | goRowLines)) | (headers ? goHeaders : 0) |
+                        (lines ? goRowLines : 0));
+      const Integer fit = FGrid->ClientHeight() / (FGrid->RowHeight() + (lines ? 1 : 0)) - (headers ? 1 : 0);
+      EXPECT_EQ(FGrid->RowCount(), fit);
+      EXPECT_EQ(FGrid->DataLink()->BufferCount(), fit);
+      EXPECT_EQ(FGrid->VisualRow(0), headers ? 1 : 0);
+    }
+  }
+  FData.SetRecNo(5);
+  Pump();
+  const Integer first = FData.RecNo() - FGrid->RowIndex();
+  const TRect row0 = FGrid->CellAreaRect(0);
+  FWs.MouseDown(FGrid->Handle(), {row0.Left + 5, row0.Top + 5});
+  FWs.MouseUp(FGrid->Handle(), {row0.Left + 5, row0.Top + 5});
+  Pump();
+  EXPECT_EQ(FData.RecNo(), first) << "visual row 0 is a data row";
+  // Too low for a row: no row fits, the link still keeps one record.
+  FGrid->SetOptions(FGrid->Options() | goHeaders);
+  FGrid->SetBounds(0, 0, 400, FGrid->RowHeight() + 4);
+  EXPECT_EQ(FGrid->RowCount(), 0);
+  EXPECT_EQ(FGrid->DataLink()->BufferCount(), 1);
+}
+
+// The gap reads 0 while it is switched off (its width kept); its width, like the gap itself, is
+// taken from the line's elastic column.
+TEST_F(MultiGridTest, TheGapReadsZeroWhileOffAndItsWidthComesFromTheElasticColumn) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
+  Fill(3);
+  Attach();
+  const Integer elastic = name->Width();
+  ASSERT_EQ(FGrid->GapSize(), 12);
+  FGrid->SetGapSize(20);
+  EXPECT_EQ(name->Width(), elastic - 8);
+  FGrid->SetOptions(FGrid->Options() & ~goGap);
+  EXPECT_EQ(FGrid->GapSize(), 0);
+  EXPECT_EQ(name->Width(), elastic + 12);
+  FGrid->SetOptions(FGrid->Options() | goGap);
+  EXPECT_EQ(FGrid->GapSize(), 20) << "the width was kept";
+}
+
+// A column of the default height 19 takes the grid's default row height; any other height stays,
+// but never below the height of the grid's text, which a new font measures again.
+TEST_F(MultiGridTest, AColumnOfTheDefaultHeightFollowsTheRowHeightAndNoneIsLowerThanTheText) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  Attach();
+  EXPECT_EQ(n->Height(), TQvMultiGrid::DefaultRowHeight());
+  n->SetHeight(30);
+  EXPECT_EQ(n->Height(), 30);
+  n->SetHeight(5);
+  EXPECT_EQ(n->Height(), FGrid->TextHeightByFont());
+  const Integer text = FGrid->TextHeightByFont();
+  FGrid->Font()->SetSize(FGrid->Font()->Size() * 3);
+  Pump();
+  EXPECT_GT(FGrid->TextHeightByFont(), text);
+  EXPECT_EQ(n->Height(), FGrid->TextHeightByFont());
+}
+
+// Sizing a column by its border: right of the elastic column the right neighbour gives the width;
+// the elastic column itself takes it from its neighbour; left of it the elastic column gives it, in
+// every layout whose column lies at the same place with the same width, or in its own layout only.
+TEST_F(MultiGridTest, SizingAColumnTakesTheWidthFromItsNeighbourOrTheElasticColumn) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* e = Column(u"Name", 0, 0, 1, 60, true);
+  TQvMultiGridColumn* b = Column(u"Kind", 0, 0, 2, 60);
+  TQvMultiGridColumn* c = Column(u"N", 0, 0, 3, 60);
+  TQvMultiGridColumn* a1 = Column(u"N", 1, 0, 0, 60);
+  Column(u"Name", 1, 0, 1, 60, true);
+  Fill(3);
+  Attach();
+  const Integer elastic = e->Width();
+  FGrid->ResizeColumn(b, 70, false);  // right of the elastic column: its neighbour gives
+  EXPECT_EQ(b->Width(), 70);
+  EXPECT_EQ(c->Width(), 50);
+  EXPECT_EQ(e->Width(), elastic);
+  FGrid->ResizeColumn(e, elastic + 10, false);  // the elastic column: its neighbour gives
+  EXPECT_EQ(e->Width(), elastic + 10);
+  EXPECT_EQ(b->Width(), 60);
+  FGrid->ResizeColumn(a, 70, false);  // left of it: the elastic column gives, in both layouts
+  EXPECT_EQ(a->Width(), 70);
+  EXPECT_EQ(a1->Width(), 70);
+  EXPECT_EQ(e->Width(), elastic);
+  FGrid->ResizeColumn(a, 75, true);  // only in its own layout
+  EXPECT_EQ(a->Width(), 75);
+  EXPECT_EQ(a1->Width(), 70);
+  FGrid->ResizeColumn(c, 2, false);
+  EXPECT_EQ(c->Width(), 50) << "never narrower than 3 pixels";
 }
 
 TEST_F(MultiGridTest, ShiftDownThreeTimesMarksFourRecordsAndShiftUpUnmarksTheLast) {
@@ -920,6 +1102,53 @@ TEST(MultiGridColors, CustomStyleTableNamesThePairByState) {
     EXPECT_EQ(U8(n.Font), U8(font));
     EXPECT_EQ(U8(n.Pen), t.RO ? "acl_ActiveRecordEditReadOnlyWithoutFocusBack" : "acl_ActiveSelectedRecordWithoutFocusBack");
   }
+}
+
+/// A style manager that answers every named colour with a colour of its own, so that each name
+/// asked for can be told from the colour.
+class TNameColours : public project::TQvZefaStyleManagerACe {
+ public:
+  static TColor Of(const String& AName) {
+    uint32_t h = 2166136261u;
+    for (Char c : AName) h = (h ^ c) * 16777619u;
+    return static_cast<TColor>(h & 0xFFFFFF);
+  }
+  TColor GetZEFAColor(const String& AName) override { return Of(AName); }
+};
+
+// Under a custom style the lines, the background, the frame and the header font take their own
+// names; the row colours come from the named pair.
+TEST(MultiGridColors, UnderACustomStyleEachColourIsAskedForByItsName) {
+  qrl::InitializeAppContextUnit();
+  TScopeExit finalize([] { qrl::FinalizeAppContextUnit(); });
+  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+  internals->RegisterExtension(project::IQvZefaStyleManagerACe::IID, vcl::New<TNameColours>().As<IInterface>());
+  TScopeExit unregister([&] { internals->UnregisterExtension(project::IQvZefaStyleManagerACe::IID, false); });
+  TCustomStyle custom;
+  TStyleManager::SetStyle(&custom);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  ASSERT_TRUE(TQvMultiGridColors::CustomStyleActive());
+  struct TCase {
+    const char* Name;
+    TColor Colour;
+  };
+  const TCase cases[] = {
+      {"acl_MultiGridExtLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(1)},
+      {"acl_MultiGridExtLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(2)},
+      {"acl_GridLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(0)},
+      {"acl_GridBackgroundColor", TQvMultiGridColors::GetBackgroundColor()},
+      {"acl_ActiveFrameAroundRecordHavingFocus", TQvMultiGridColors::GetFocusedRowFrameColor(true)},
+      {"acl_InactiveFrameAroundRecordHavingFocus", TQvMultiGridColors::GetFocusedRowFrameColor(false)},
+      {"acl_MultigridHotHeaderFont", TQvMultiGridColors::GetHeaderFontColor(true, true)},
+      {"acl_MultigridStandardHeaderFont", TQvMultiGridColors::GetHeaderFontColor(true, false)},
+      {"acl_MultigridStandardHeaderFont", TQvMultiGridColors::GetHeaderFontColor(false, true)},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(c.Colour, TNameColours::Of(Utf8ToString(c.Name))) << c.Name;
+  TColor brush = 0, pen = 0, font = 0;
+  TQvMultiGridColors::GetColorsForRow(false, true, true, false, true, false, brush, pen, font);
+  EXPECT_EQ(brush, TNameColours::Of(u"acl_ActiveRecordEditReadOnlyHavingFocusBack"));
+  EXPECT_EQ(font, TNameColours::Of(u"acl_ActiveRecordEditReadOnlyHavingFocusFont"));
+  EXPECT_EQ(pen, TNameColours::Of(u"acl_ActiveSelectedRecordWithoutFocusBack"));
 }
 
 TEST(MultiGridColors, SystemTableUsesTheSystemColours) {
@@ -1539,6 +1768,58 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
   FData.Cancel();
 }
 
+// A column takes its caption and width from its field: the display name, and as many digits as
+// the field shows plus 4 pixels (a scroll bar's width more for a column that is not plain text),
+// with the header at least its caption plus 4; without a grid 64.
+TEST_F(MultiGridTest, AColumnTakesItsCaptionAndWidthFromItsField) {
+  FData.FieldByName(u"Name").SetDisplayLabel(u"Jméno");
+  FData.FieldByName(u"Name").SetDisplayWidth(12);
+  FData.FieldByName(u"Kind").SetDisplayLabel(u"Druh platebního příkazu");
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 60);
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 1, 60);
+  Attach();
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  const Integer digit = probe.Canvas()->TextWidth(u"0");
+  name->LoadFieldDefaults();
+  EXPECT_EQ(U8(name->Caption()), "Jméno");
+  EXPECT_EQ(name->Width(), 12 * digit + 4);
+  name->SetKind(ckLookup);
+  name->LoadFieldDefaults();
+  EXPECT_EQ(name->Width(), GetSystemMetrics(SM_CXVSCROLL) + 4 + 12 * digit + 4);
+  kind->LoadFieldDefaults();
+  EXPECT_EQ(kind->Width(), probe.Canvas()->TextWidth(u"Druh platebního příkazu") + 4) << "the caption is wider";
+  EXPECT_EQ(name->GetEditLimit(), 20) << "a string field's size";
+  EXPECT_EQ(Column(u"N", 0, 0, 2, 60)->GetEditLimit(), 0) << "no limit for a number";
+}
+
+// Without a data set the grid still paints its one data row: nothing of a closed data set stays.
+TEST_F(MultiGridTest, AClosedDataSetLeavesNoTextOnScreen) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  Fill(3);
+  Attach();
+  const auto ink = [&] {
+    FGrid->Invalidate();
+    Pump();
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(0));
+    return CountPixels(FWs, FGrid->Handle(),
+                       {area.Left + name->Left() + 1, area.Top + 1, area.Left + name->Left() + name->Width() - 2,
+                        area.Bottom - 2},
+                       Dark);
+  };
+  ASSERT_GT(ink(), 0);
+  Integer asked = 0;
+  dynsql_test::THandler<void(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&)> cells{
+      [&](TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) { ++asked; }};
+  FGrid->OnGetBackgroundCellColor = cells.Method();
+  FData.Close();
+  EXPECT_EQ(ink(), 0);
+  EXPECT_GT(asked, 0) << "the row's cell was painted";
+  FGrid->OnGetBackgroundCellColor = {};
+  FData.Open();
+}
+
 // ---- in-place editing ----------------------------------------------------------------------------
 
 /// Two layouts in one grid: records of kind "T" show N and Name on one line, kind "Z" shows Name
@@ -1582,6 +1863,56 @@ class MultiGridEditTest : public MultiGridTest {
   core::TQvHeadlessUIBackend FUi;
   core::TQvScopedUIBackend FInstalledUi{&FUi};
 };
+
+// A float cell takes "." and "," alike as the decimal separator, stores 0 for nothing and minus zero
+// for a lone minus; a refused text is named in an error box captioned with the field's name, the
+// field keeping its value.
+TEST_F(MultiGridEditTest, AFloatColumnNormalisesTypedNumbersAndNamesTheRefusedText) {
+  cmpl::TRxMemoryData amounts;
+  amounts.FieldDefs().Add(u"Amount", ftFloat);
+  amounts.Open();
+  amounts.AppendRecord({Variant(7.0)});
+  amounts.FieldByName(u"Amount").SetDisplayLabel(u"Částka");
+  TDataSource source;
+  source.SetDataSet(&amounts);
+  TQvMultiGridColumn* amount = Column(u"Amount", 0, 0, 0, 120);
+  FGrid->SetDataSource(&source);
+  Pump();
+  amounts.Edit();
+  struct TCase {
+    const char16_t* Text;
+    double Stored;
+  };
+  for (const TCase& c : {TCase{u"1.5", 1.5}, TCase{u"1,5", 1.5}, TCase{u"", 0.0}, TCase{u"-", -0.0}}) {
+    amount->SetText(c.Text);
+    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), c.Stored) << U8(c.Text);
+  }
+  EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "minus zero";
+  const size_t boxes = FUi.MessageBoxes().size();
+  EXPECT_THROW(amount->SetText(u"12a"), EAbort);
+  ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Caption), "Částka");
+  EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), U8(Format(SMgValueNotAllowed, {String(u"12a")})));
+  EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "kept";
+  amounts.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// Reset with a changed cell reads the record again; without one the data set's edit is cancelled.
+TEST_F(MultiGridEditTest, ResettingTheLinkRereadsAChangedRecordAndElseCancelsTheEdit) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(2);
+  Attach();
+  FData.Edit();
+  FGrid->DataLink()->Modified();
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsEdit) << "a changed cell: the record is read again";
+  FData.UpdateRecord();  // the link's update writes nothing and forgets the change
+  EXPECT_FALSE(FGrid->DataLink()->IsModified());
+  FGrid->DataLink()->Reset();
+  EXPECT_EQ(FData.State(), dsBrowse) << "nothing changed: the edit is cancelled";
+}
+
 
 TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRecord) {
   Column(u"N", 0, 0, 0, 60);
@@ -2403,6 +2734,61 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
   name->SetPickList(nullptr);
   EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
+// Keys on the grid itself: F2 and Enter switch edit mode on, a typed character starts it and goes
+// to the editor, Alt+Insert inserts a record where the current one is and Alt+Ctrl+Insert appends
+// one (neither without the option), Ctrl with the numeric pad's 3 copies like Ctrl+C.
+TEST_F(MultiGridEditTest, KeysOnTheGridStartEditingInsertAppendAndCopy) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  Attach();
+  ASSERT_TRUE(FGrid->EditMode()) << "an editable grid edits the record it shows";
+  const auto onTheGrid = [&] {
+    FGrid->SetEditMode(false);
+    FGrid->SetFocus();
+    Pump();
+    ASSERT_FALSE(FGrid->EditMode());
+    ASSERT_TRUE(FGrid->Focused());
+  };
+  const auto keyAlt = [&](Word AKey, TShiftState AShift) {
+    FWs.PressKey(AKey, AShift);
+    FWs.KeyUp(VK_MENU, 0);
+    Pump();
+  };
+  onTheGrid();
+  Key(VK_F2);
+  EXPECT_TRUE(FGrid->EditMode()) << "F2";
+  onTheGrid();
+  Type(u"\r");
+  EXPECT_TRUE(FGrid->EditMode()) << "Enter";
+  onTheGrid();
+  Type(u"7");
+  EXPECT_TRUE(FGrid->EditMode()) << "a typed digit";
+  EXPECT_EQ(U8(EditorText()), "7");
+  FData.Cancel();
+  onTheGrid();
+  FGrid->SetOptions(FGrid->Options() & ~(goAllowInsert | goAllowAppend));
+  keyAlt(VK_INSERT, ssAlt);
+  keyAlt(VK_INSERT, ssAlt | ssCtrl);
+  EXPECT_EQ(FData.State(), dsBrowse) << "inserting and appending not allowed";
+  FGrid->SetOptions(FGrid->Options() | goAllowInsert | goAllowAppend);
+  keyAlt(VK_INSERT, ssAlt);
+  EXPECT_EQ(FData.State(), dsInsert);
+  EXPECT_EQ(FGrid->RowIndex(), 0) << "inserted where the first record was";
+  EXPECT_TRUE(FGrid->EditMode());
+  FData.Cancel();
+  onTheGrid();
+  keyAlt(VK_INSERT, ssAlt | ssCtrl);
+  EXPECT_EQ(FData.State(), dsInsert);
+  EXPECT_EQ(FGrid->RowIndex(), 3) << "appended after the last record";
+  FData.Cancel();
+  FData.First();
+  onTheGrid();
+  Clipboard()->SetAsText(u"");
+  Key(99, ssCtrl);  // the numeric pad's 3
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n");
 }
 
 // A yes/no column shows "Ano" and "Ne" for a Boolean field ("Ne" for no value), paints them, and is
