@@ -309,6 +309,32 @@ TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
   EXPECT_EQ(FGrid->ColumnCount(), 2);
 }
 
+// The header's gap of a grid of several lines: a left click toggles between every line and the first
+// one, a right click opens the line menu.
+TEST_F(MultiGridTest, TheHeadersGapTogglesTheLinesOrOpensTheLineMenu) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(3);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const auto gap = [&] { return TPoint{FGrid->GapSize() / 2, FGrid->RowHeight() / 2}; };  // the row height follows
+  FWs.Click(h, gap());
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), 0);
+  FWs.Click(h, gap());
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  Integer shown = 0;
+  dynsql_test::THandler<void(TObject*)> onPopup{[&](TObject*) { ++shown; }};
+  FGrid->FillLinePopup()->OnPopup = onPopup.Method();
+  FWs.Click(h, gap(), mbRight);
+  FWs.PressKey(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(shown, 1) << "the line menu";
+  EXPECT_EQ(FGrid->VisibleLine(), -1) << "nothing chosen";
+}
+
 TEST_F(MultiGridTest, RelocateColumnsKeepsTheWidthForThreeOrLess) {
   TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
   FGrid->RelocateColumns({a}, 1, 4, 3, true, false);
@@ -778,6 +804,39 @@ TEST_F(MultiGridTest, InvertMarksTheOthersAndMarksClearWhenTheDatasetCloses) {
   EXPECT_THROW(FGrid->SelectedRows()->CurrentRowSelected(), core::QvError);
 }
 
+// Marks go when marking is switched off and when the grid shows another data source. Walking a data
+// set toggles every record's mark; marking all walks it without its after-scroll event and comes
+// back to the current record.
+TEST_F(MultiGridTest, MarksGoWithTheOptionOrTheDataSourceAndAWalkTogglesOrMarksAll) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
+  Attach();
+  Mark({2, 4});
+  FGrid->SetOptions(FGrid->Options() & ~goMultiSelect);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "marking switched off";
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  Mark({2, 4});
+  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr), 4);
+  FData.SetRecNo(2);
+  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected());
+  FData.SetRecNo(3);
+  EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected());
+  Integer scrolled = 0;
+  dynsql_test::THandler<void(TDataSet*)> onScroll{[&](TDataSet*) { ++scrolled; }};
+  FData.AfterScroll = onScroll.Method();
+  FGrid->SelectAll();
+  FData.AfterScroll = {};
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 6);
+  EXPECT_EQ(scrolled, 0) << "the walk does not tell of its steps";
+  EXPECT_EQ(FData.RecNo(), 3) << "back at the current record";
+  TDataSource other;
+  other.SetDataSet(&FData);
+  FGrid->SetDataSource(&other);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "another data source";
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridTest, UnbalancedEndOfMarkingChangesIsAnAssertionFailure) {
   EXPECT_THROW(FGrid->EndSelectedRowsChange(), EAssertionFailed);
 }
@@ -855,6 +914,44 @@ TEST_F(MultiGridTest, FindCacheAnswersForTheBookmarksBytesNotForItsPlaceInMemory
   ASSERT_EQ(other.size(), probe.size());
   std::copy(other.begin(), other.end(), probe.begin());
   EXPECT_EQ(list.IndexOf(probe), -1);
+}
+
+// The mark list deletes the records of its marks and forgets them; columns are ordered by layout,
+// then line, then order; a column given to another grid leaves the first one.
+TEST_F(MultiGridTest, MarksDeleteTheirRecordsAndColumnsKeepTheirOrderAndTheirGrid) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  Fill(6);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
+  Attach();
+  Mark({2, 5});
+  FGrid->SelectedRows()->Delete();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  std::vector<Integer> left;
+  for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(left, (std::vector<Integer>{1, 3, 4, 6}));
+  struct TPlace {
+    Integer Layout, Line, Order;
+  };
+  const auto column = [&](TPlace APlace) {
+    auto* c = new TQvMultiGridColumn(FOrm);
+    c->SetLayout(APlace.Layout);
+    c->SetLine(APlace.Line);
+    c->SetOrder(APlace.Order);
+    return c;
+  };
+  TQvMultiGridColumn* a = column({0, 1, 0});
+  TQvMultiGridColumn* b = column({1, 0, 0});
+  TQvMultiGridColumn* c = column({0, 1, 2});
+  EXPECT_LT(CompareColumns(a, b), 0) << "layout first";
+  EXPECT_LT(CompareColumns(a, c), 0) << "then the order";
+  EXPECT_GT(CompareColumns(b, c), 0);
+  EXPECT_EQ(CompareColumns(a, a), 0);
+  auto* second = new TQvMultiGrid(FOrm);
+  second->SetParent(FOrm);
+  n->SetParentComponent(second);
+  EXPECT_EQ(FGrid->ColumnCount(), 0);
+  ASSERT_EQ(second->ColumnCount(), 1);
+  EXPECT_EQ(second->Columns(0), n);
 }
 
 TEST_F(MultiGridTest, RefreshDropsTheMarksOfDeletedRecords) {
@@ -2337,6 +2434,45 @@ TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWr
   FGrid->OnCellChange = {};
 }
 
+// A field on a line that is hidden asks for the focus: every line is shown for the edit, and the one
+// line comes back when editing ends.
+TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineUntilEditingEnds) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(3);
+  Attach();
+  FGrid->SetVisibleLine(0);
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(FGrid->ColumnCount(), 1);
+  FData.Edit();
+  FData.FieldByName(u"Name").FocusControl();
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  EXPECT_EQ(U8(Cell()), "Name");
+  FData.Post();
+  Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), 0) << "the one line again";
+}
+
+// A click on another row while the current row is an empty appended one: the appended row goes,
+// so the move counts from the row above it.
+TEST_F(MultiGridEditTest, AClickAwayFromAnEmptyAppendedRowCountsFromTheRowAboveIt) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  Attach();
+  Key(VK_END, ssCtrl);
+  Key(VK_DOWN);
+  ASSERT_EQ(FData.State(), dsInsert);
+  ASSERT_EQ(FGrid->RowIndex(), 3);
+  const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+  FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
+  Pump();
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecordCount(), 3);
+  EXPECT_EQ(FData.RecNo(), 2) << "the clicked row's record";
+}
+
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
@@ -2734,6 +2870,57 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
   name->SetPickList(nullptr);
   EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
+// The column's hooks: the character event refuses on its own (also without a field), the set-text
+// event rewrites a text before it is stored, the completion event has the last word, the change event
+// hears each change of the editor's text and the data-change event the field's changes.
+TEST_F(MultiGridEditTest, TheColumnsHooksFilterRewriteCompleteAndHear) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(2);
+  Attach();
+  using THook = TQvMultiGridCustomColumn*;
+  dynsql_test::THandler<bool(THook, Char)> noDigits{[](THook, Char AChar) { return AChar < u'0' || AChar > u'9'; }};
+  name->IsValidCharEvent = noDigits.Method();
+  EXPECT_FALSE(name->IsValidChar(u'7'));
+  EXPECT_TRUE(name->IsValidChar(u'x'));
+  auto* loose = new TQvMultiGridColumn(FOrm);  // no grid, no field
+  loose->IsValidCharEvent = noDigits.Method();
+  EXPECT_FALSE(loose->IsValidChar(u'7'));
+  EXPECT_TRUE(loose->IsValidChar(u'x'));
+  dynsql_test::THandler<void(THook, String&)> upper{[](THook, String& AText) { AText = AnsiUpperCase(AText); }};
+  name->OnSetTextEvent = upper.Method();
+  FData.Edit();
+  name->SetText(u"nový");
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "NOVÝ");
+  FData.Cancel();
+  dynsql_test::THandler<void(THook, String&)> brno{[](THook, String& AText) {
+    if (AText == u"Br") AText = u"Brno";
+  }};
+  name->OnCompletionEvent = brno.Method();
+  String typed = u"Br", other = u"Ol";
+  EXPECT_TRUE(name->Complete(typed));
+  EXPECT_EQ(U8(typed), "Brno");
+  EXPECT_FALSE(name->Complete(other));
+  Integer changes = 0, dataChanges = 0;
+  dynsql_test::THandler<void(THook)> onChange{[&](THook) { ++changes; }};
+  dynsql_test::THandler<void(THook)> onData{[&](THook) { ++dataChanges; }};
+  name->OnChangeEvent = onChange.Method();
+  name->OnDataChangeEvent = onData.Method();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  Type(u"ab");
+  EXPECT_EQ(changes, 2);
+  FData.Next();
+  EXPECT_GT(dataChanges, 0);
+  for (TQvMultiGridColumn* c : {name, loose}) c->IsValidCharEvent = {};
+  name->OnSetTextEvent = {};
+  name->OnCompletionEvent = {};
+  name->OnChangeEvent = {};
+  name->OnDataChangeEvent = {};
 }
 
 // Keys on the grid itself: F2 and Enter switch edit mode on, a typed character starts it and goes
