@@ -19,6 +19,7 @@
 #include "CopyRightDoubles.h"
 #include "FindDialogDoubles.h"
 #include "MultiGridTestSupport.h"
+#include "ProtectedRows.h"
 #include "base/ScopeGuard.h"
 #include "components/CheckingDataSet.h"
 #include "components/DPIScaling.h"
@@ -28,6 +29,7 @@
 #include "components/DataLinkControl.h"
 #include "components/WaitWinBoards.h"
 #include "components/QvStringGrid.h"
+#include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridIndicators.h"
@@ -286,6 +288,34 @@ TEST_F(MultiGridTest, VisibleLineHidesTheOtherLinesAndMinusOneBringsThemBack) {
   FGrid->SetVisibleLine(-1);
   EXPECT_EQ(FGrid->ColumnCount(), 1);
   FGrid->SetVisibleLine(0);
+}
+
+// A rebuild tells before the layouts go and after they were made; a column added while one line is
+// shown waits in the hidden list when it lies on another line.
+TEST_F(MultiGridTest, RebuildsAreToldAndAColumnOfAHiddenLineWaits) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 1, 0, 100);
+  Fill(3);
+  Attach();
+  std::vector<std::string> told;
+  const auto tell = [&](const char* AWhat) { told.push_back(AWhat + std::to_string(FGrid->LayoutCount())); };
+  dynsql_test::THandler<void(TObject*)> change{[&](TObject*) { tell("change "); }};
+  dynsql_test::THandler<void(TObject*)> changed{[&](TObject*) { tell("changed "); }};
+  FGrid->OnLayoutsChange = change.Method();
+  FGrid->OnLayoutsChanged = changed.Method();
+  FGrid->SetVisibleLine(0);
+  EXPECT_EQ(told, (std::vector<std::string>{"change 1", "changed 1"})) << "one rebuild, told on both sides";
+  auto* kind = new TQvMultiGridColumn(FOrm);
+  kind->SetFieldName(u"Kind");
+  kind->SetLine(1);
+  FGrid->AddColumn(kind);
+  EXPECT_EQ(kind->Grid(), nullptr) << "waits while line 0 is shown";
+  EXPECT_EQ(FGrid->ColumnCount(), 1);
+  FGrid->SetVisibleLine(-1);
+  EXPECT_EQ(kind->Grid(), FGrid);
+  EXPECT_EQ(FGrid->ColumnCount(), 3);
+  FGrid->OnLayoutsChange = {};
+  FGrid->OnLayoutsChanged = {};
 }
 
 TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
@@ -1402,6 +1432,39 @@ TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
   FGrid->OnGetBackgroundColor = {};
 }
 
+// The area below the last row takes the style's inactive background; the cell font event changes
+// the font a cell is drawn in (a bold text is darker), and the font comes back for the next cell.
+TEST_F(MultiGridTest, TheAreaBelowTheRowsAndTheCellFontEventArePainted) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 1, 60);
+  Fill(3);
+  Attach();
+  const HWND h = FGrid->Handle();
+  const auto ink = [&](TQvMultiGridColumn* AColumn, Integer ARow) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    const Integer left = area.Left + AColumn->Left();
+    return CountPixels(FWs, h, {left + 1, area.Top + 1, left + AColumn->Width() - 2, area.Bottom - 2}, Dark);
+  };
+  const auto paint = [&] {
+    FGrid->Invalidate();
+    Pump();
+  };
+  paint();
+  const TRect below = FGrid->RowRect(FGrid->VisualRow(3));
+  EXPECT_EQ(FWs.PixelAt(h, {below.Left + 20, below.Top + 5}),
+            ColorToRGB(qcl::QCLNamedColors::Get(u"acl_InactiveRecordWithoutFocusBack")));
+  const Integer plain = ink(name, 1), plainKind = ink(kind, 1);
+  dynsql_test::THandler<void(TObject*, TQvMultiGridCustomColumn*&, TFont*)> bold{
+      [&](TObject*, TQvMultiGridCustomColumn*& AColumn, TFont* AFont) {
+        if (AColumn == name) AFont->SetStyle(fsBold);
+      }};
+  FGrid->OnGetCellFontProps = bold.Method();
+  paint();
+  EXPECT_GT(ink(name, 1), plain) << "bold";
+  EXPECT_EQ(ink(kind, 1), plainKind) << "the next cell in the grid's font";
+  FGrid->OnGetCellFontProps = {};
+}
+
 // The gap column: under the style services header items with the glyph (no drawn cell lines);
 // without them fixed cells in a black frame with the lines. The line toggle's chevrons lie in the
 // toggle's click rectangle (0, 0, GapSize, RowHeight).
@@ -1992,6 +2055,44 @@ TEST_F(MultiGridEditTest, AFloatColumnNormalisesTypedNumbersAndNamesTheRefusedTe
   EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), U8(Format(SMgValueNotAllowed, {String(u"12a")})));
   EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "kept";
   amounts.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// A field that data protection hides shows "*****" and is never written: not by a plain column,
+// not by a yes/no column whatever the field's type.
+TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWritten) {
+  protectedtest::TProtectedRows rows;
+  rows.AddRow(u"A1", 7, u"row 1");
+  TDataSource source;
+  ShowMarkable(rows, source);
+  TQvMultiGridColumn* locked = Column(u"LOCKED", 0, 0, 1, 60);
+  auto* flag = new TQvMultiGridBooleanColumn(FOrm);
+  flag->SetFieldName(u"LOCKED");
+  flag->SetParentComponent(FGrid);
+  Pump();
+  EXPECT_EQ(U8(locked->GetText()), "*****");
+  EXPECT_EQ(U8(flag->GetText()), "*****");
+  rows.Edit();
+  const String before = rows.FieldByName(u"LOCKED").AsString();
+  locked->SetText(u"5");
+  flag->SetText(u"Ano");
+  EXPECT_EQ(U8(rows.FieldByName(u"LOCKED").AsString()), U8(before));
+  rows.Cancel();
+  FGrid->SetDataSource(nullptr);
+}
+
+// Without marks the fill family lists the current item; an empty data dataset has none.
+TEST_F(MultiGridEditTest, AnEmptyDataDatasetFillsNothing) {
+  dynsql_test::TDataRows rows;
+  TDataSource source;
+  ShowMarkable(rows, source);
+  TStringList ids;
+  ids.Add(u"left over");
+  FGrid->FillStringsFromSelectedRows(&ids);
+  EXPECT_EQ(ids.Count(), 0);
+  FGrid->FillSortedStringsFromSelectedRows(&ids);
+  EXPECT_EQ(ids.Count(), 0);
+  EXPECT_TRUE(FGrid->FillListFromSelectedRows(true).empty());
   FGrid->SetDataSource(nullptr);
 }
 
