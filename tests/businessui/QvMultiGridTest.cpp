@@ -339,8 +339,8 @@ TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
   EXPECT_EQ(FGrid->ColumnCount(), 2);
 }
 
-// The header's gap of a grid of several lines: a left click toggles between every line and the first
-// one, a right click opens the line menu.
+// The header's gap of a grid of several lines: a left click (or Ctrl+Space) toggles between every
+// line and the first one, a right click opens the line menu.
 TEST_F(MultiGridTest, TheHeadersGapTogglesTheLinesOrOpensTheLineMenu) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 1, 0, 100);
@@ -354,6 +354,11 @@ TEST_F(MultiGridTest, TheHeadersGapTogglesTheLinesOrOpensTheLineMenu) {
   EXPECT_EQ(FGrid->VisibleLine(), 0);
   FWs.Click(h, gap());
   Pump();
+  EXPECT_EQ(FGrid->VisibleLine(), -1);
+  FGrid->SetFocus();
+  Key(VK_SPACE, ssCtrl);
+  EXPECT_EQ(FGrid->VisibleLine(), 0) << "Ctrl+Space";
+  Key(VK_SPACE, ssCtrl);
   EXPECT_EQ(FGrid->VisibleLine(), -1);
   Integer shown = 0;
   dynsql_test::THandler<void(TObject*)> onPopup{[&](TObject*) { ++shown; }};
@@ -1430,6 +1435,39 @@ TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
         << "the cell's line is not painted over";
   }
   FGrid->OnGetBackgroundColor = {};
+}
+
+// Without the style services a header cell is button face, the edited column's the highlight; the
+// keys Shift+Alt+Right and Left size the cell cursor's column (also outside edit mode) by 2 pixels.
+TEST_F(MultiGridTest, PlainHeaderCellsShowTheEditedColumnAndTheSizingKeysWorkOnTheCursorsColumn) {
+  StyleServices()->SetEnabled(false);
+  TScopeExit back([] { StyleServices()->SetEnabled(true); });
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Column(u"Kind", 0, 0, 2, 60, true);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(FGrid->SelectedColumn(), n);
+  FGrid->Invalidate();
+  Pump();
+  const HWND h = FGrid->Handle();
+  const TRect header = FGrid->CellAreaRect(0);
+  EXPECT_EQ(FWs.PixelAt(h, {header.Left + n->Left() + n->Width() - 4, header.Top + 4}), ColorToRGB(clHighlight));
+  EXPECT_EQ(FWs.PixelAt(h, {header.Left + name->Left() + name->Width() - 4, header.Top + 4}), ColorToRGB(clBtnFace));
+  FGrid->SetEditMode(false);
+  FGrid->SetFocus();
+  Pump();
+  ASSERT_FALSE(FGrid->EditMode());
+  Key(VK_RIGHT, ssShift | ssAlt);
+  FWs.KeyUp(VK_MENU, 0);
+  Pump();
+  EXPECT_EQ(n->Width(), 62);
+  Key(VK_LEFT, ssShift | ssAlt);
+  FWs.KeyUp(VK_MENU, 0);
+  Pump();
+  EXPECT_EQ(n->Width(), 60);
 }
 
 // The area below the last row takes the style's inactive background; the cell font event changes
