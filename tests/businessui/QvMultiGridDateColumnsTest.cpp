@@ -176,7 +176,7 @@ TEST_F(DateColumnsTest, APlainColumnReadsADateTimeFieldsTextAsADate) {
 
 // The editor types into the cell's edit mask: the field's for a plain column, the default date
 // mask for a date column (followed by a time when the column shows it). A separator typed moves on
-// to the next part of the date; typing over the selected text starts it again.
+// to the next section of the date; typing over the selected text starts it again.
 TEST_F(DateColumnsTest, TheEditorTypesADateIntoTheDefaultDateMask) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   auto* dt = Add<TQvMultiGridDateColumn>(u"DT", 1);

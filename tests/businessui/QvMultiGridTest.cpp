@@ -105,6 +105,21 @@ class MultiGridTest : public ::testing::Test {
     FWs.PressKey(AKey, AShift);
     Pump();
   }
+  /// A key pressed and the record and the number of marks after it.
+  struct TKeyStep {
+    Word Key;
+    TShiftState Shift;
+    Integer RecNo, Marks;
+  };
+  /// Presses the keys in turn, each followed by its record and number of marks.
+  void ExpectKeySteps(std::initializer_list<TKeyStep> ASteps) {
+    for (const TKeyStep& t : ASteps) {
+      SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
+      Key(t.Key, t.Shift);
+      EXPECT_EQ(FData.RecNo(), t.RecNo);
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
+    }
+  }
   /// Marks the records of the given record numbers.
   void Mark(std::initializer_list<Integer> ARecNos) {
     for (Integer recNo : ARecNos) {
@@ -613,14 +628,8 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
   FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
   Attach();
   ASSERT_FALSE(FGrid->EditMode());
-  struct TCase {
-    Word Key;
-    TShiftState Shift;
-    Integer RecNo;  // after the key
-    Integer Marks;  // after the key
-  };
   const Integer page = FGrid->DataLink()->BufferCount();
-  const TCase cases[] = {
+  ExpectKeySteps({
       {VK_DOWN, 0, 2, 0},
       {VK_RIGHT, 0, 3, 0},
       {VK_LEFT, 0, 2, 0},
@@ -638,13 +647,7 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
       {VK_DOWN, ssShift, 4, 2},             // a range from the anchor
       {VK_DOWN, ssShift, 5, 3},
       {VK_UP, ssShift, 4, 2},               // the range shrinks back
-  };
-  for (const TCase& t : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
-    Key(t.Key, t.Shift);
-    EXPECT_EQ(FData.RecNo(), t.RecNo);
-    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
-  }
+  });
 }
 
 // The page keys of marking: Shift+PgDn marks from the anchor a page down and Shift+PgUp shrinks the
@@ -657,23 +660,12 @@ TEST_F(MultiGridTest, PageKeysMarkAndInvertAPageAtATime) {
   Attach();
   const Integer page = FGrid->DataLink()->BufferCount();
   ASSERT_GT(page, 2);
-  struct TCase {
-    Word Key;
-    TShiftState Shift;
-    Integer RecNo, Marks;
-  };
-  const TCase cases[] = {
+  ExpectKeySteps({
       {VK_NEXT, ssShift, 1 + page, page + 1},
       {VK_PRIOR, ssShift, 1, 1},
       {VK_NEXT, ssShift | ssCtrl, 1 + page, page},  // the first record toggled off, the page's marked
       {VK_PRIOR, ssShift | ssCtrl, 1, 1},           // the last toggled off, the page's inverted back
-  };
-  for (const TCase& t : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
-    Key(t.Key, t.Shift);
-    EXPECT_EQ(FData.RecNo(), t.RecNo);
-    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
-  }
+  });
   FData.SetRecNo(1);
   EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected());
 }

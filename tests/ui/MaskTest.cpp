@@ -60,7 +60,7 @@ TEST_F(MaskEditTest, SettingAMaskLaysTheTextIntoIt) {
 }
 
 // "/" and ":" are the separators of the format settings, "!", ">" and "<" take no place (">" makes
-// letters upper case); a separator typed moves on past the caret's part, and typing over a selection
+// letters upper case); a separator typed moves on past the caret's section, and typing over a selection
 // blanks it first.
 TEST_F(MaskEditTest, SeparatorsCaseAndSelectionsFollowTheClassLibrarysMask) {
   vcl::TFormatSettings& fs = vcl::FormatSettings();
