@@ -1243,10 +1243,8 @@ void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0) return;
   const TShiftState mods = Shift & kMgModifiers;
-  if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
-    // The column of the cell cursor, also outside edit mode.
-    if (TQvMultiGridCustomColumn* column = SelectedColumn())
-      ResizeColumn(column, column->Width() + (Key == VK_LEFT ? -2 : 2), false);
+  if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT) && FSelectedColumn) {
+    ResizeColumn(FSelectedColumn, FSelectedColumn->Width() + (Key == VK_LEFT ? -2 : 2), false);
     Key = 0;
     return;
   }
@@ -1517,32 +1515,23 @@ void TQvMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, In
 void TQvMultiGrid::WndProc(TMessage& Message) {
   if (Message.Msg == WM_MOUSEMOVE) {
     const Integer X = SignedLo(static_cast<NativeUInt>(Message.LParam)), Y = SignedHi(static_cast<NativeUInt>(Message.LParam));
-    // A new hint text: the hint showing goes, the grid's own comes after the usual pause.
-    const auto showHint = [&](const String& AHint) {
-      SetHint(AHint);
-      Application()->CancelHint();
-      SetShowHint(true);
-      Application()->HintMouseMessage(this, Message);
-    };
-    const auto noHint = [&] {
-      SetShowHint(false);
-      Application()->CancelHint();
-      FHintColumn = nullptr;
-    };
     if (!(FOptions & goHeaders) || Y > FRowHeight) {
-      noHint();
+      SetShowHint(false);
+      FHintColumn = nullptr;
     } else if (X < GapSize() && HasSeveralLines()) {
       const String hint = Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
                           Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))});
-      FHintColumn = nullptr;
-      if (hint != Hint() || !ShowHint()) showHint(hint);  // also back from outside the header
+      if (hint != Hint()) SetHint(hint);
+      SetShowHint(true);
     } else if (TQvMultiGridCustomColumn* c = HeaderColumnAtPoint(X, Y)) {
       if (c != FHintColumn) {
         FHintColumn = c;
-        showHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
+        SetHint(Trim(c->Hint()).empty() ? c->Caption() : c->Hint());
+        SetShowHint(true);
       }
     } else {
-      noHint();
+      SetShowHint(false);
+      FHintColumn = nullptr;
     }
   }
   TCustomControl::WndProc(Message);
@@ -1625,16 +1614,14 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   });
   FCanvas->Font()->Assign(*Font());
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
-  // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band;
-  // without an active link the one data row is drawn empty (nothing of a closed data set stays).
-  {
-    const bool active = FGridLink->Active();
-    const Integer saved = active ? FGridLink->ActiveRecord() : 0;
+  // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
+  if (FGridLink->Active()) {
+    const Integer saved = FGridLink->ActiveRecord();
     TScopeExit restore([&] {
-      if (active && FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
+      if (FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
     });
     for (Integer i = 0; i < FDataRowCount; ++i) {
-      if (active && FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
+      if (FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
       TRect band = RowRect(VisualRow(i));
       band.Left = 0;
       band.Right = clientW;
@@ -1649,7 +1636,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   }
   if (ImagesShown()) {
     if (FOptions & goHeaders) PaintImageCell(0);
-    for (Integer i = 0; i < FDataRowCount; ++i) PaintImageCell(VisualRow(i));
+    for (Integer i = 0; i < FDataRowCount && FGridLink->Active(); ++i) PaintImageCell(VisualRow(i));
   }
   const TColor line = TQvMultiGridColors::GetColorForHorizontalLineRow(1);
   FCanvas->Pen()->SetColor(line);
@@ -1842,9 +1829,8 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
     RaisedInnerEdge(ACanvas, inner, ((FOptions & goFixColLines) ? kEdgeLeft | kEdgeRight : 0) |
                                         ((FOptions & goFixRowLines) ? kEdgeTop | kEdgeBottom : 0));
   }
-  // The caption in the normal font style, whatever the grid's font carries.
   const Byte style = ACanvas->Font()->Style();
-  ACanvas->Font()->SetStyle(0);
+  ACanvas->Font()->SetStyle(static_cast<Byte>(style & ~fsBold));
   const Integer top = ARect.Top + ((FOptions & goRowLines) ? 2 : (FOptions & goFixRowLines) ? 1 : 2);
   ACanvas->Brush()->SetStyle(bsClear);
   TRect clip{ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1};
@@ -2073,6 +2059,7 @@ void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader)
 }
 
 void TQvMultiGrid::DrawFocusFrame() {
+  if (!FGridLink->Active()) return;
   const TRect r = FullWidthRect(VisualRow(FRowIndex));
   FCanvas->Brush()->SetStyle(bsClear);
   FCanvas->Pen()->SetWidth(1);

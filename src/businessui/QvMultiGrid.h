@@ -359,8 +359,7 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// passed over. A data dataset that
   /// filters its records through OnFilterRecord is walked (SelectRowsInCommonDataSet).
   Integer SelectRows(core::TQvParameters* AParams);
-  /// The same for identifiers separated by ";", up to the first piece that is empty or blank; a text
-  /// without any marks nothing and answers the number of marks.
+  /// The same for identifiers separated by ";", up to the first piece that is empty or blank.
   Integer SelectRows(const String& ARows);
   /// Unmarks the items of a data dataset whose identifiers are AParams' values (compared as for
   /// SelectRows); null unmarks all

@@ -461,7 +461,7 @@ String TQvMultiGridBooleanColumn::GetText() {
   if (!f) return {};
   if (MgProtected(this, f)) return SMgProtected;
   if (f->DataType() != ftBoolean) return TQvMultiGridCustomColumn::GetText();
-  String text = PickList()->Strings(f->AsBoolean() ? 1 : 0);  // no value reads as False
+  String text = f->IsNull() ? String() : PickList()->Strings(f->AsBoolean() ? 1 : 0);
   if (OnGetTextEvent) OnGetTextEvent(this, text);
   return text;
 }
@@ -470,11 +470,12 @@ void TQvMultiGridBooleanColumn::SetText(const String& AText) {
   String text = AText;
   if (OnSetTextEvent) OnSetTextEvent(this, text);
   TField* f = Field();
-  if (!f || MgProtected(this, f)) return;
+  if (!f) return;
   if (f->DataType() != ftBoolean) {
     f->SetTextValue(text);
     return;
   }
+  if (MgProtected(this, f)) return;
   const Integer index = PickList()->IndexOf(text);
   if (index >= 0) f->SetAsBoolean(index == 1);
 }

@@ -251,15 +251,14 @@ class TQvMultiGridColumn : public TQvMultiGridCustomColumn {
   vcl::TAlignment GetAlignment() const override;
 };
 
-/// A yes/no column: a Boolean field shows as "Ano" or "Ne" (the pick list; no value shows "Ne").
+/// A yes/no column: a Boolean field shows as "Ano" or "Ne" (the pick list).
 class TQvMultiGridBooleanColumn : public TQvMultiGridCustomColumn {
   VCL_CLASS(TQvMultiGridBooleanColumn, TQvMultiGridCustomColumn)
  public:
   /// Kind ckLookup, Width 50, DropDownRows 2, pick list "Ne", "Ano".
   explicit TQvMultiGridBooleanColumn(vcl::TComponent* AOwner = nullptr);
   String GetText() override;
-  /// For a Boolean field the text's index in the pick list decides (1 True); other texts change
-  /// nothing. A field that data protection hides is never written, whatever its type.
+  /// For a Boolean field the text's index in the pick list decides (1 True); other texts change nothing.
   void SetText(const String& AText) override;
 };
 

@@ -429,7 +429,6 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
   switch (key) {
     case VK_TAB:
       if ((shift & ssCtrl) || (code & DLGC_WANTTAB)) break;
-      CloseRollDropDown();  // an open roll drop-down gives its value first
       if (IsTabAtDataEnd((shift & ssShift) ? 1 : 0)) {
         UpdateText();
         FGridLink->UpdateRecord();

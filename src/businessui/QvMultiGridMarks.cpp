@@ -95,13 +95,7 @@ Integer TQvMultiGrid::SelectRows(const String& ARows) {
     if (Trim(piece).empty()) break;
     ids.push_back(piece);
   }
-  if (ids.empty()) {
-    // Nothing listed: no mark changes; the answer is the number of marks, as after any marking.
-    if (!DataDataSet()) return 0;
-    RepaintGrid();
-    UpdateInfoPanel();
-    return FBookmarks->Count();
-  }
+  if (ids.empty()) return 0;
   return SelectRowsByIDs(ids, false);
 }
 

@@ -9,7 +9,6 @@
 
 #include "BatchAnswers.h"
 #include "GridTestSupport.h"
-#include "ProtectedRows.h"
 #include "businessui/QvDBGrid.h"
 #include "components/Confirm.h"
 #include "core/QvError.h"
@@ -22,7 +21,21 @@ using namespace gridtest;
 using vcl::Integer;
 using vcl::String;
 
-using protectedtest::TProtectedRows;
+// Rows whose LOCKED field is hidden by data protection.
+class TProtectedRows : public dynsql_test::TDataRows, public cmpl::IQvDatasetDataProtection {
+ public:
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == cmpl::IQvDatasetDataProtection::IID) {
+      *AObj = static_cast<cmpl::IQvDatasetDataProtection*>(this);
+      return vcl::S_OK;
+    }
+    return vcl::E_NOINTERFACE;
+  }
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
+  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"LOCKED"; }
+  bool AccessibleByField(vcl::TField* AField) override { return AField->FieldName() != u"LOCKED"; }
+};
 
 /// The grid with its editor and alignment answers open to the test.
 class TGridProbe : public businessui::TQvDBGrid {

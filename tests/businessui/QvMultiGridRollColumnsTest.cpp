@@ -774,21 +774,6 @@ TEST_F(RollSuggestionTest, ClosingTheRollDropDownTakesTheSuggestionForTheTypedTe
   EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
 }
 
-// Tab at the end of the data with the suggestions open: the list closes taking the selected
-// suggestion before the focus leaves the grid.
-TEST_F(RollSuggestionTest, TabAtTheEndOfTheDataTakesTheSelectedSuggestionFirst) {
-  TQvInplaceEdit* edit = OpenEditor();
-  ASSERT_NE(edit, nullptr);
-  FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
-  edit->SelectAll();
-  Type(u"0");
-  Wait(700);
-  ASSERT_TRUE(edit->SuggestionPopup()->Visible());
-  Press(VK_TAB);
-  EXPECT_FALSE(edit->SuggestionPopup()->Visible());
-  EXPECT_EQ(S8(Stored()), "0000000008") << "the selected (first) suggestion, 0800";
-}
-
 // ---- the object roll column ----
 
 constexpr Integer kBankCode = 7;

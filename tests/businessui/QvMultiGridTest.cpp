@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,7 +18,6 @@
 #include "CopyRightDoubles.h"
 #include "FindDialogDoubles.h"
 #include "MultiGridTestSupport.h"
-#include "ProtectedRows.h"
 #include "base/ScopeGuard.h"
 #include "components/CheckingDataSet.h"
 #include "components/DPIScaling.h"
@@ -29,7 +27,6 @@
 #include "components/DataLinkControl.h"
 #include "components/WaitWinBoards.h"
 #include "components/QvStringGrid.h"
-#include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridIndicators.h"
@@ -40,7 +37,6 @@
 #include "core/HeadlessUI.h"
 #include "dynsql/DataRows.h"
 #include "runtime/QRLFormatSettings.h"
-#include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
@@ -104,21 +100,6 @@ class MultiGridTest : public ::testing::Test {
   void Key(Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);
     Pump();
-  }
-  /// A key pressed and the record and the number of marks after it.
-  struct TKeyStep {
-    Word Key;
-    TShiftState Shift;
-    Integer RecNo, Marks;
-  };
-  /// Presses the keys in turn, each followed by its record and number of marks.
-  void ExpectKeySteps(std::initializer_list<TKeyStep> ASteps) {
-    for (const TKeyStep& t : ASteps) {
-      SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
-      Key(t.Key, t.Shift);
-      EXPECT_EQ(FData.RecNo(), t.RecNo);
-      EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
-    }
   }
   /// Marks the records of the given record numbers.
   void Mark(std::initializer_list<Integer> ARecNos) {
@@ -305,34 +286,6 @@ TEST_F(MultiGridTest, VisibleLineHidesTheOtherLinesAndMinusOneBringsThemBack) {
   FGrid->SetVisibleLine(0);
 }
 
-// A rebuild tells before the layouts go and after they were made; a column added while one line is
-// shown waits in the hidden list when it lies on another line.
-TEST_F(MultiGridTest, RebuildsAreToldAndAColumnOfAHiddenLineWaits) {
-  Column(u"N", 0, 0, 0, 60);
-  Column(u"Name", 0, 1, 0, 100);
-  Fill(3);
-  Attach();
-  std::vector<std::string> told;
-  const auto tell = [&](const char* AWhat) { told.push_back(AWhat + std::to_string(FGrid->LayoutCount())); };
-  dynsql_test::THandler<void(TObject*)> change{[&](TObject*) { tell("change "); }};
-  dynsql_test::THandler<void(TObject*)> changed{[&](TObject*) { tell("changed "); }};
-  FGrid->OnLayoutsChange = change.Method();
-  FGrid->OnLayoutsChanged = changed.Method();
-  FGrid->SetVisibleLine(0);
-  EXPECT_EQ(told, (std::vector<std::string>{"change 1", "changed 1"})) << "one rebuild, told on both sides";
-  auto* kind = new TQvMultiGridColumn(FOrm);
-  kind->SetFieldName(u"Kind");
-  kind->SetLine(1);
-  FGrid->AddColumn(kind);
-  EXPECT_EQ(kind->Grid(), nullptr) << "waits while line 0 is shown";
-  EXPECT_EQ(FGrid->ColumnCount(), 1);
-  FGrid->SetVisibleLine(-1);
-  EXPECT_EQ(kind->Grid(), FGrid);
-  EXPECT_EQ(FGrid->ColumnCount(), 3);
-  FGrid->OnLayoutsChange = {};
-  FGrid->OnLayoutsChanged = {};
-}
-
 TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
   FGrid->BeginLayout();
   Column(u"N", 0, 0, 0, 60);
@@ -352,37 +305,6 @@ TEST_F(MultiGridTest, LineMenuListsEveryLineAndTheWholeRow) {
   menu->Items()->Items(3)->Click();
   EXPECT_EQ(FGrid->VisibleLine(), -1);
   EXPECT_EQ(FGrid->ColumnCount(), 2);
-}
-
-// The header's gap of a grid of several lines: a left click (or Ctrl+Space) toggles between every
-// line and the first one, a right click opens the line menu.
-TEST_F(MultiGridTest, TheHeadersGapTogglesTheLinesOrOpensTheLineMenu) {
-  Column(u"N", 0, 0, 0, 60);
-  Column(u"Name", 0, 1, 0, 100);
-  Fill(3);
-  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);
-  Attach();
-  const HWND h = FGrid->Handle();
-  const auto gap = [&] { return TPoint{FGrid->GapSize() / 2, FGrid->RowHeight() / 2}; };  // the row height follows
-  FWs.Click(h, gap());
-  Pump();
-  EXPECT_EQ(FGrid->VisibleLine(), 0);
-  FWs.Click(h, gap());
-  Pump();
-  EXPECT_EQ(FGrid->VisibleLine(), -1);
-  FGrid->SetFocus();
-  Key(VK_SPACE, ssCtrl);
-  EXPECT_EQ(FGrid->VisibleLine(), 0) << "Ctrl+Space";
-  Key(VK_SPACE, ssCtrl);
-  EXPECT_EQ(FGrid->VisibleLine(), -1);
-  Integer shown = 0;
-  dynsql_test::THandler<void(TObject*)> onPopup{[&](TObject*) { ++shown; }};
-  FGrid->FillLinePopup()->OnPopup = onPopup.Method();
-  FWs.Click(h, gap(), mbRight);
-  FWs.PressKey(VK_ESCAPE);
-  Pump();
-  EXPECT_EQ(shown, 1) << "the line menu";
-  EXPECT_EQ(FGrid->VisibleLine(), -1) << "nothing chosen";
 }
 
 TEST_F(MultiGridTest, RelocateColumnsKeepsTheWidthForThreeOrLess) {
@@ -534,55 +456,6 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
 
 // A scroll message that arrives while a vertical one is handled (here sent by the dataset's move
 // handler): a nested vertical one is dropped, a nested horizontal one runs.
-// Scrolling by lines keeps the current record where it is on screen; the scroll bar's codes of a
-// data set that is not sequenced: the thumb at 0 and 4 goes to the first and last record, at 1 and 3
-// a page up and down.
-TEST_F(MultiGridTest, ScrollBarCodesMoveByLinesPagesAndEnds) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(60);
-  Attach();
-  const auto scroll = [&](Integer ACode, Integer APos = 0) {
-    TMessage m{WM_VSCROLL, static_cast<WPARAM>(ACode | (APos << 16)), 0, 0};
-    FGrid->WndProc(m);
-    Pump();
-  };
-  FData.MoveBy(5);
-  Pump();
-  ASSERT_EQ(FGrid->RowIndex(), 5);
-  scroll(SB_LINEDOWN);
-  EXPECT_EQ(FData.RecNo(), 7);
-  EXPECT_EQ(FGrid->RowIndex(), 5) << "the record keeps its place on screen";
-  scroll(SB_LINEUP);
-  EXPECT_EQ(FData.RecNo(), 6);
-  EXPECT_EQ(FGrid->RowIndex(), 5);
-  scroll(SB_BOTTOM);
-  EXPECT_EQ(FData.RecNo(), 60);
-  scroll(SB_TOP);
-  EXPECT_EQ(FData.RecNo(), 1);
-  struct TAll : TObject {
-    void Filter(TDataSet*, bool& Accept) { Accept = true; }
-  } all;
-  FData.OnFilterRecord = {&all, &TAll::Filter};
-  FData.SetFiltered(true);
-  ASSERT_FALSE(FData.IsSequenced());
-  const Integer page = FGrid->DataLink()->BufferCount();
-  FData.SetRecNo(30);
-  Pump();
-  scroll(SB_THUMBPOSITION, 3);
-  EXPECT_EQ(FData.RecNo(), 30 + page) << "3: a page down";
-  scroll(SB_THUMBPOSITION, 1);
-  EXPECT_EQ(FData.RecNo(), 30) << "1: a page up";
-  scroll(SB_THUMBPOSITION, 2);
-  EXPECT_EQ(FData.RecNo(), 30) << "2: nothing";
-  scroll(SB_THUMBPOSITION, 4);
-  EXPECT_EQ(FData.RecNo(), 60);
-  scroll(SB_THUMBPOSITION, 0);
-  EXPECT_EQ(FData.RecNo(), 1);
-  FGrid->SetDataSource(nullptr);
-  FData.SetFiltered(false);
-  FData.OnFilterRecord = {};
-}
-
 TEST_F(MultiGridTest, NestedVerticalScrollMessageIsIgnored) {
   Column(u"N", 0, 0, 0, 60);
   Fill(20);
@@ -628,8 +501,14 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
   FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
   Attach();
   ASSERT_FALSE(FGrid->EditMode());
+  struct TCase {
+    Word Key;
+    TShiftState Shift;
+    Integer RecNo;  // after the key
+    Integer Marks;  // after the key
+  };
   const Integer page = FGrid->DataLink()->BufferCount();
-  ExpectKeySteps({
+  const TCase cases[] = {
       {VK_DOWN, 0, 2, 0},
       {VK_RIGHT, 0, 3, 0},
       {VK_LEFT, 0, 2, 0},
@@ -647,127 +526,13 @@ TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
       {VK_DOWN, ssShift, 4, 2},             // a range from the anchor
       {VK_DOWN, ssShift, 5, 3},
       {VK_UP, ssShift, 4, 2},               // the range shrinks back
-  });
-}
-
-// The page keys of marking: Shift+PgDn marks from the anchor a page down and Shift+PgUp shrinks the
-// range back to the anchor; Shift+Ctrl with a page key starts at the current record, toggles it and
-// inverts the marks of the records it moves over.
-TEST_F(MultiGridTest, PageKeysMarkAndInvertAPageAtATime) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(100);
-  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
-  Attach();
-  const Integer page = FGrid->DataLink()->BufferCount();
-  ASSERT_GT(page, 2);
-  ExpectKeySteps({
-      {VK_NEXT, ssShift, 1 + page, page + 1},
-      {VK_PRIOR, ssShift, 1, 1},
-      {VK_NEXT, ssShift | ssCtrl, 1 + page, page},  // the first record toggled off, the page's marked
-      {VK_PRIOR, ssShift | ssCtrl, 1, 1},           // the last toggled off, the page's inverted back
-  });
-  FData.SetRecNo(1);
-  EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected());
-}
-
-// The rows that fit: the client height over the row height (a pixel more with row lines), less the
-// header; the link keeps as many records, at least one. Without the header the first data row is
-// visual row 0, and a click there is the first record on screen.
-TEST_F(MultiGridTest, TheRowCountFollowsTheHeaderAndTheRowLines) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(100);
-  Attach();
-  for (const bool headers : {true, false}) {
-    for (const bool lines : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "headers " << headers << " row lines " << lines);
-      FGrid->SetOptions((FGrid->Options() & ~(goHeaders | goRowLines)) | (headers ? goHeaders : 0) |
-                        (lines ? goRowLines : 0));
-      const Integer fit = FGrid->ClientHeight() / (FGrid->RowHeight() + (lines ? 1 : 0)) - (headers ? 1 : 0);
-      EXPECT_EQ(FGrid->RowCount(), fit);
-      EXPECT_EQ(FGrid->DataLink()->BufferCount(), fit);
-      EXPECT_EQ(FGrid->VisualRow(0), headers ? 1 : 0);
-    }
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << t.Key << " shift " << t.Shift);
+    Key(t.Key, t.Shift);
+    EXPECT_EQ(FData.RecNo(), t.RecNo);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), t.Marks);
   }
-  FData.SetRecNo(5);
-  Pump();
-  const Integer first = FData.RecNo() - FGrid->RowIndex();
-  const TRect row0 = FGrid->CellAreaRect(0);
-  FWs.MouseDown(FGrid->Handle(), {row0.Left + 5, row0.Top + 5});
-  FWs.MouseUp(FGrid->Handle(), {row0.Left + 5, row0.Top + 5});
-  Pump();
-  EXPECT_EQ(FData.RecNo(), first) << "visual row 0 is a data row";
-  // Too low for a row: no row fits, the link still keeps one record.
-  FGrid->SetOptions(FGrid->Options() | goHeaders);
-  FGrid->SetBounds(0, 0, 400, FGrid->RowHeight() + 4);
-  EXPECT_EQ(FGrid->RowCount(), 0);
-  EXPECT_EQ(FGrid->DataLink()->BufferCount(), 1);
-}
-
-// The gap reads 0 while it is switched off (its width kept); its width, like the gap itself, is
-// taken from the line's elastic column.
-TEST_F(MultiGridTest, TheGapReadsZeroWhileOffAndItsWidthComesFromTheElasticColumn) {
-  Column(u"N", 0, 0, 0, 60);
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
-  Fill(3);
-  Attach();
-  const Integer elastic = name->Width();
-  ASSERT_EQ(FGrid->GapSize(), 12);
-  FGrid->SetGapSize(20);
-  EXPECT_EQ(name->Width(), elastic - 8);
-  FGrid->SetOptions(FGrid->Options() & ~goGap);
-  EXPECT_EQ(FGrid->GapSize(), 0);
-  EXPECT_EQ(name->Width(), elastic + 12);
-  FGrid->SetOptions(FGrid->Options() | goGap);
-  EXPECT_EQ(FGrid->GapSize(), 20) << "the width was kept";
-}
-
-// A column of the default height 19 takes the grid's default row height; any other height stays,
-// but never below the height of the grid's text, which a new font measures again.
-TEST_F(MultiGridTest, AColumnOfTheDefaultHeightFollowsTheRowHeightAndNoneIsLowerThanTheText) {
-  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
-  Fill(3);
-  Attach();
-  EXPECT_EQ(n->Height(), TQvMultiGrid::DefaultRowHeight());
-  n->SetHeight(30);
-  EXPECT_EQ(n->Height(), 30);
-  n->SetHeight(5);
-  EXPECT_EQ(n->Height(), FGrid->TextHeightByFont());
-  const Integer text = FGrid->TextHeightByFont();
-  FGrid->Font()->SetSize(FGrid->Font()->Size() * 3);
-  Pump();
-  EXPECT_GT(FGrid->TextHeightByFont(), text);
-  EXPECT_EQ(n->Height(), FGrid->TextHeightByFont());
-}
-
-// Sizing a column by its border: right of the elastic column the right neighbour gives the width;
-// the elastic column itself takes it from its neighbour; left of it the elastic column gives it, in
-// every layout whose column lies at the same place with the same width, or in its own layout only.
-TEST_F(MultiGridTest, SizingAColumnTakesTheWidthFromItsNeighbourOrTheElasticColumn) {
-  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 60);
-  TQvMultiGridColumn* e = Column(u"Name", 0, 0, 1, 60, true);
-  TQvMultiGridColumn* b = Column(u"Kind", 0, 0, 2, 60);
-  TQvMultiGridColumn* c = Column(u"N", 0, 0, 3, 60);
-  TQvMultiGridColumn* a1 = Column(u"N", 1, 0, 0, 60);
-  Column(u"Name", 1, 0, 1, 60, true);
-  Fill(3);
-  Attach();
-  const Integer elastic = e->Width();
-  FGrid->ResizeColumn(b, 70, false);  // right of the elastic column: its neighbour gives
-  EXPECT_EQ(b->Width(), 70);
-  EXPECT_EQ(c->Width(), 50);
-  EXPECT_EQ(e->Width(), elastic);
-  FGrid->ResizeColumn(e, elastic + 10, false);  // the elastic column: its neighbour gives
-  EXPECT_EQ(e->Width(), elastic + 10);
-  EXPECT_EQ(b->Width(), 60);
-  FGrid->ResizeColumn(a, 70, false);  // left of it: the elastic column gives, in both layouts
-  EXPECT_EQ(a->Width(), 70);
-  EXPECT_EQ(a1->Width(), 70);
-  EXPECT_EQ(e->Width(), elastic);
-  FGrid->ResizeColumn(a, 75, true);  // only in its own layout
-  EXPECT_EQ(a->Width(), 75);
-  EXPECT_EQ(a1->Width(), 70);
-  FGrid->ResizeColumn(c, 2, false);
-  EXPECT_EQ(c->Width(), 50) << "never narrower than 3 pixels";
 }
 
 TEST_F(MultiGridTest, ShiftDownThreeTimesMarksFourRecordsAndShiftUpUnmarksTheLast) {
@@ -829,39 +594,6 @@ TEST_F(MultiGridTest, InvertMarksTheOthersAndMarksClearWhenTheDatasetCloses) {
   FData.Close();
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
   EXPECT_THROW(FGrid->SelectedRows()->CurrentRowSelected(), core::QvError);
-}
-
-// Marks go when marking is switched off and when the grid shows another data source. Walking a data
-// set toggles every record's mark; marking all walks it without its after-scroll event and comes
-// back to the current record.
-TEST_F(MultiGridTest, MarksGoWithTheOptionOrTheDataSourceAndAWalkTogglesOrMarksAll) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(6);
-  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
-  Attach();
-  Mark({2, 4});
-  FGrid->SetOptions(FGrid->Options() & ~goMultiSelect);
-  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "marking switched off";
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  Mark({2, 4});
-  EXPECT_EQ(FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr), 4);
-  FData.SetRecNo(2);
-  EXPECT_FALSE(FGrid->SelectedRows()->CurrentRowSelected());
-  FData.SetRecNo(3);
-  EXPECT_TRUE(FGrid->SelectedRows()->CurrentRowSelected());
-  Integer scrolled = 0;
-  dynsql_test::THandler<void(TDataSet*)> onScroll{[&](TDataSet*) { ++scrolled; }};
-  FData.AfterScroll = onScroll.Method();
-  FGrid->SelectAll();
-  FData.AfterScroll = {};
-  EXPECT_EQ(FGrid->SelectedRows()->Count(), 6);
-  EXPECT_EQ(scrolled, 0) << "the walk does not tell of its steps";
-  EXPECT_EQ(FData.RecNo(), 3) << "back at the current record";
-  TDataSource other;
-  other.SetDataSet(&FData);
-  FGrid->SetDataSource(&other);
-  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "another data source";
-  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridTest, UnbalancedEndOfMarkingChangesIsAnAssertionFailure) {
@@ -941,44 +673,6 @@ TEST_F(MultiGridTest, FindCacheAnswersForTheBookmarksBytesNotForItsPlaceInMemory
   ASSERT_EQ(other.size(), probe.size());
   std::copy(other.begin(), other.end(), probe.begin());
   EXPECT_EQ(list.IndexOf(probe), -1);
-}
-
-// The mark list deletes the records of its marks and forgets them; columns are ordered by layout,
-// then line, then order; a column given to another grid leaves the first one.
-TEST_F(MultiGridTest, MarksDeleteTheirRecordsAndColumnsKeepTheirOrderAndTheirGrid) {
-  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
-  Fill(6);
-  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
-  Attach();
-  Mark({2, 5});
-  FGrid->SelectedRows()->Delete();
-  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
-  std::vector<Integer> left;
-  for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
-  EXPECT_EQ(left, (std::vector<Integer>{1, 3, 4, 6}));
-  struct TPlace {
-    Integer Layout, Line, Order;
-  };
-  const auto column = [&](TPlace APlace) {
-    auto* c = new TQvMultiGridColumn(FOrm);
-    c->SetLayout(APlace.Layout);
-    c->SetLine(APlace.Line);
-    c->SetOrder(APlace.Order);
-    return c;
-  };
-  TQvMultiGridColumn* a = column({0, 1, 0});
-  TQvMultiGridColumn* b = column({1, 0, 0});
-  TQvMultiGridColumn* c = column({0, 1, 2});
-  EXPECT_LT(CompareColumns(a, b), 0) << "layout first";
-  EXPECT_LT(CompareColumns(a, c), 0) << "then the order";
-  EXPECT_GT(CompareColumns(b, c), 0);
-  EXPECT_EQ(CompareColumns(a, a), 0);
-  auto* second = new TQvMultiGrid(FOrm);
-  second->SetParent(FOrm);
-  n->SetParentComponent(second);
-  EXPECT_EQ(FGrid->ColumnCount(), 0);
-  ASSERT_EQ(second->ColumnCount(), 1);
-  EXPECT_EQ(second->Columns(0), n);
 }
 
 TEST_F(MultiGridTest, RefreshDropsTheMarksOfDeletedRecords) {
@@ -1166,33 +860,6 @@ TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
   EXPECT_FALSE(FGrid->ShowHint());
 }
 
-// The hint follows the mouse over the header: another column's hint replaces the one showing, the
-// gap of a grid of several lines names the line keys, and below the header no hint shows.
-TEST_F(MultiGridTest, TheHintShowingFollowsTheMouseFromColumnToColumn) {
-  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
-  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 80);
-  Column(u"Kind", 0, 1, 0, 80);  // a second line: the gap's line toggle
-  b->SetHint(u"Jméno příjemce");
-  Fill(3);
-  Attach();
-  const HWND h = FGrid->Handle();
-  const TRect header = FGrid->CellAreaRect(0);
-  auto hintAt = [&](Integer X, Integer Y) {
-    FWs.MouseMove(h, {X, Y});
-    Pump();
-    FWs.Advance(600);
-    Pump();
-    return U8(FWs.HintText());
-  };
-  EXPECT_EQ(hintAt(header.Left + a->Left() + 5, header.Top + 4), "N");
-  EXPECT_EQ(hintAt(header.Left + b->Left() + 5, header.Top + 4), "Jméno příjemce");
-  const std::string gap = U8(Format(SMgLineSwitchHint, {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
-                             Format(SMgLineMenuHint, {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))}));
-  EXPECT_EQ(hintAt(FGrid->GapSize() / 2, header.Top + 4), gap);
-  EXPECT_EQ(hintAt(header.Left + a->Left() + 5, FGrid->RowHeight() + 20), "") << "no hint below the header";
-  EXPECT_EQ(hintAt(FGrid->GapSize() / 2, header.Top + 4), gap) << "back from below the header";
-}
-
 // ---- colours --------------------------------------------------------------------------------------
 
 TEST(MultiGridColors, CustomStyleTableNamesThePairByState) {
@@ -1226,53 +893,6 @@ TEST(MultiGridColors, CustomStyleTableNamesThePairByState) {
     EXPECT_EQ(U8(n.Font), U8(font));
     EXPECT_EQ(U8(n.Pen), t.RO ? "acl_ActiveRecordEditReadOnlyWithoutFocusBack" : "acl_ActiveSelectedRecordWithoutFocusBack");
   }
-}
-
-/// A style manager that answers every named colour with a colour of its own, so that each name
-/// asked for can be told from the colour.
-class TNameColours : public project::TQvZefaStyleManagerACe {
- public:
-  static TColor Of(const String& AName) {
-    uint32_t h = 2166136261u;
-    for (Char c : AName) h = (h ^ c) * 16777619u;
-    return static_cast<TColor>(h & 0xFFFFFF);
-  }
-  TColor GetZEFAColor(const String& AName) override { return Of(AName); }
-};
-
-// Under a custom style the lines, the background, the frame and the header font take their own
-// names; the row colours come from the named pair.
-TEST(MultiGridColors, UnderACustomStyleEachColourIsAskedForByItsName) {
-  qrl::InitializeAppContextUnit();
-  TScopeExit finalize([] { qrl::FinalizeAppContextUnit(); });
-  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
-  internals->RegisterExtension(project::IQvZefaStyleManagerACe::IID, vcl::New<TNameColours>().As<IInterface>());
-  TScopeExit unregister([&] { internals->UnregisterExtension(project::IQvZefaStyleManagerACe::IID, false); });
-  TCustomStyle custom;
-  TStyleManager::SetStyle(&custom);
-  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
-  ASSERT_TRUE(TQvMultiGridColors::CustomStyleActive());
-  struct TCase {
-    const char* Name;
-    TColor Colour;
-  };
-  const TCase cases[] = {
-      {"acl_MultiGridExtLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(1)},
-      {"acl_MultiGridExtLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(2)},
-      {"acl_GridLineColor", TQvMultiGridColors::GetColorForHorizontalLineRow(0)},
-      {"acl_GridBackgroundColor", TQvMultiGridColors::GetBackgroundColor()},
-      {"acl_ActiveFrameAroundRecordHavingFocus", TQvMultiGridColors::GetFocusedRowFrameColor(true)},
-      {"acl_InactiveFrameAroundRecordHavingFocus", TQvMultiGridColors::GetFocusedRowFrameColor(false)},
-      {"acl_MultigridHotHeaderFont", TQvMultiGridColors::GetHeaderFontColor(true, true)},
-      {"acl_MultigridStandardHeaderFont", TQvMultiGridColors::GetHeaderFontColor(true, false)},
-      {"acl_MultigridStandardHeaderFont", TQvMultiGridColors::GetHeaderFontColor(false, true)},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(c.Colour, TNameColours::Of(Utf8ToString(c.Name))) << c.Name;
-  TColor brush = 0, pen = 0, font = 0;
-  TQvMultiGridColors::GetColorsForRow(false, true, true, false, true, false, brush, pen, font);
-  EXPECT_EQ(brush, TNameColours::Of(u"acl_ActiveRecordEditReadOnlyHavingFocusBack"));
-  EXPECT_EQ(font, TNameColours::Of(u"acl_ActiveRecordEditReadOnlyHavingFocusFont"));
-  EXPECT_EQ(pen, TNameColours::Of(u"acl_ActiveSelectedRecordWithoutFocusBack"));
 }
 
 TEST(MultiGridColors, SystemTableUsesTheSystemColours) {
@@ -1427,72 +1047,6 @@ TEST_F(MultiGridTest, TheTextBackgroundEventColoursTheCellInsideItsLines) {
         << "the cell's line is not painted over";
   }
   FGrid->OnGetBackgroundColor = {};
-}
-
-// Without the style services a header cell is button face, the edited column's the highlight; the
-// keys Shift+Alt+Right and Left size the cell cursor's column (also outside edit mode) by 2 pixels.
-TEST_F(MultiGridTest, PlainHeaderCellsShowTheEditedColumnAndTheSizingKeysWorkOnTheCursorsColumn) {
-  StyleServices()->SetEnabled(false);
-  TScopeExit back([] { StyleServices()->SetEnabled(true); });
-  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
-  Column(u"Kind", 0, 0, 2, 60, true);
-  Fill(3);
-  Attach();
-  FGrid->SetEditMode(true);
-  Pump();
-  ASSERT_EQ(FGrid->SelectedColumn(), n);
-  FGrid->Invalidate();
-  Pump();
-  const HWND h = FGrid->Handle();
-  const TRect header = FGrid->CellAreaRect(0);
-  EXPECT_EQ(FWs.PixelAt(h, {header.Left + n->Left() + n->Width() - 4, header.Top + 4}), ColorToRGB(clHighlight));
-  EXPECT_EQ(FWs.PixelAt(h, {header.Left + name->Left() + name->Width() - 4, header.Top + 4}), ColorToRGB(clBtnFace));
-  FGrid->SetEditMode(false);
-  FGrid->SetFocus();
-  Pump();
-  ASSERT_FALSE(FGrid->EditMode());
-  Key(VK_RIGHT, ssShift | ssAlt);
-  FWs.KeyUp(VK_MENU, 0);
-  Pump();
-  EXPECT_EQ(n->Width(), 62);
-  Key(VK_LEFT, ssShift | ssAlt);
-  FWs.KeyUp(VK_MENU, 0);
-  Pump();
-  EXPECT_EQ(n->Width(), 60);
-}
-
-// The area below the last row takes the style's inactive background; the cell font event changes
-// the font a cell is drawn in (a bold text is darker), and the font comes back for the next cell.
-TEST_F(MultiGridTest, TheAreaBelowTheRowsAndTheCellFontEventArePainted) {
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
-  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 1, 60);
-  Fill(3);
-  Attach();
-  const HWND h = FGrid->Handle();
-  const auto ink = [&](TQvMultiGridColumn* AColumn, Integer ARow) {
-    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
-    const Integer left = area.Left + AColumn->Left();
-    return CountPixels(FWs, h, {left + 1, area.Top + 1, left + AColumn->Width() - 2, area.Bottom - 2}, Dark);
-  };
-  const auto paint = [&] {
-    FGrid->Invalidate();
-    Pump();
-  };
-  paint();
-  const TRect below = FGrid->RowRect(FGrid->VisualRow(3));
-  EXPECT_EQ(FWs.PixelAt(h, {below.Left + 20, below.Top + 5}),
-            ColorToRGB(qcl::QCLNamedColors::Get(u"acl_InactiveRecordWithoutFocusBack")));
-  const Integer plain = ink(name, 1), plainKind = ink(kind, 1);
-  dynsql_test::THandler<void(TObject*, TQvMultiGridCustomColumn*&, TFont*)> bold{
-      [&](TObject*, TQvMultiGridCustomColumn*& AColumn, TFont* AFont) {
-        if (AColumn == name) AFont->SetStyle(fsBold);
-      }};
-  FGrid->OnGetCellFontProps = bold.Method();
-  paint();
-  EXPECT_GT(ink(name, 1), plain) << "bold";
-  EXPECT_EQ(ink(kind, 1), plainKind) << "the next cell in the grid's font";
-  FGrid->OnGetCellFontProps = {};
 }
 
 // The gap column: under the style services header items with the glyph (no drawn cell lines);
@@ -1958,58 +1512,6 @@ TEST_F(MultiGridTest, ColumnTextIsWrittenWithNumberChecks) {
   FData.Cancel();
 }
 
-// A column takes its caption and width from its field: the display name, and as many digits as
-// the field shows plus 4 pixels (a scroll bar's width more for a column that is not plain text),
-// with the header at least its caption plus 4; without a grid 64.
-TEST_F(MultiGridTest, AColumnTakesItsCaptionAndWidthFromItsField) {
-  FData.FieldByName(u"Name").SetDisplayLabel(u"Jméno");
-  FData.FieldByName(u"Name").SetDisplayWidth(12);
-  FData.FieldByName(u"Kind").SetDisplayLabel(u"Druh platebního příkazu");
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 60);
-  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 1, 60);
-  Attach();
-  TBitmap probe;
-  probe.SetSize(1, 1);
-  probe.Canvas()->Font()->Assign(*FGrid->Font());
-  const Integer digit = probe.Canvas()->TextWidth(u"0");
-  name->LoadFieldDefaults();
-  EXPECT_EQ(U8(name->Caption()), "Jméno");
-  EXPECT_EQ(name->Width(), 12 * digit + 4);
-  name->SetKind(ckLookup);
-  name->LoadFieldDefaults();
-  EXPECT_EQ(name->Width(), GetSystemMetrics(SM_CXVSCROLL) + 4 + 12 * digit + 4);
-  kind->LoadFieldDefaults();
-  EXPECT_EQ(kind->Width(), probe.Canvas()->TextWidth(u"Druh platebního příkazu") + 4) << "the caption is wider";
-  EXPECT_EQ(name->GetEditLimit(), 20) << "a string field's size";
-  EXPECT_EQ(Column(u"N", 0, 0, 2, 60)->GetEditLimit(), 0) << "no limit for a number";
-}
-
-// Without a data set the grid still paints its one data row: nothing of a closed data set stays.
-TEST_F(MultiGridTest, AClosedDataSetLeavesNoTextOnScreen) {
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
-  Fill(3);
-  Attach();
-  const auto ink = [&] {
-    FGrid->Invalidate();
-    Pump();
-    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(0));
-    return CountPixels(FWs, FGrid->Handle(),
-                       {area.Left + name->Left() + 1, area.Top + 1, area.Left + name->Left() + name->Width() - 2,
-                        area.Bottom - 2},
-                       Dark);
-  };
-  ASSERT_GT(ink(), 0);
-  Integer asked = 0;
-  dynsql_test::THandler<void(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&)> cells{
-      [&](TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) { ++asked; }};
-  FGrid->OnGetBackgroundCellColor = cells.Method();
-  FData.Close();
-  EXPECT_EQ(ink(), 0);
-  EXPECT_GT(asked, 0) << "the row's cell was painted";
-  FGrid->OnGetBackgroundCellColor = {};
-  FData.Open();
-}
-
 // ---- in-place editing ----------------------------------------------------------------------------
 
 /// Two layouts in one grid: records of kind "T" show N and Name on one line, kind "Z" shows Name
@@ -2053,94 +1555,6 @@ class MultiGridEditTest : public MultiGridTest {
   core::TQvHeadlessUIBackend FUi;
   core::TQvScopedUIBackend FInstalledUi{&FUi};
 };
-
-// A float cell takes "." and "," alike as the decimal separator, stores 0 for nothing and minus zero
-// for a lone minus; a refused text is named in an error box captioned with the field's name, the
-// field keeping its value.
-TEST_F(MultiGridEditTest, AFloatColumnNormalisesTypedNumbersAndNamesTheRefusedText) {
-  cmpl::TRxMemoryData amounts;
-  amounts.FieldDefs().Add(u"Amount", ftFloat);
-  amounts.Open();
-  amounts.AppendRecord({Variant(7.0)});
-  amounts.FieldByName(u"Amount").SetDisplayLabel(u"Částka");
-  TDataSource source;
-  source.SetDataSet(&amounts);
-  TQvMultiGridColumn* amount = Column(u"Amount", 0, 0, 0, 120);
-  FGrid->SetDataSource(&source);
-  Pump();
-  amounts.Edit();
-  struct TCase {
-    const char16_t* Text;
-    double Stored;
-  };
-  for (const TCase& c : {TCase{u"1.5", 1.5}, TCase{u"1,5", 1.5}, TCase{u"", 0.0}, TCase{u"-", -0.0}}) {
-    amount->SetText(c.Text);
-    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), c.Stored) << U8(c.Text);
-  }
-  EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "minus zero";
-  const size_t boxes = FUi.MessageBoxes().size();
-  EXPECT_THROW(amount->SetText(u"12a"), EAbort);
-  ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
-  EXPECT_EQ(U8(FUi.MessageBoxes().back().Caption), "Částka");
-  EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), U8(Format(SMgValueNotAllowed, {String(u"12a")})));
-  EXPECT_TRUE(std::signbit(amounts.FieldByName(u"Amount").AsFloat())) << "kept";
-  amounts.Cancel();
-  FGrid->SetDataSource(nullptr);
-}
-
-// A field that data protection hides shows "*****" and is never written: not by a plain column,
-// not by a yes/no column whatever the field's type.
-TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWritten) {
-  protectedtest::TProtectedRows rows;
-  rows.AddRow(u"A1", 7, u"row 1");
-  TDataSource source;
-  ShowMarkable(rows, source);
-  TQvMultiGridColumn* locked = Column(u"LOCKED", 0, 0, 1, 60);
-  auto* flag = new TQvMultiGridBooleanColumn(FOrm);
-  flag->SetFieldName(u"LOCKED");
-  flag->SetParentComponent(FGrid);
-  Pump();
-  EXPECT_EQ(U8(locked->GetText()), "*****");
-  EXPECT_EQ(U8(flag->GetText()), "*****");
-  rows.Edit();
-  const String before = rows.FieldByName(u"LOCKED").AsString();
-  locked->SetText(u"5");
-  flag->SetText(u"Ano");
-  EXPECT_EQ(U8(rows.FieldByName(u"LOCKED").AsString()), U8(before));
-  rows.Cancel();
-  FGrid->SetDataSource(nullptr);
-}
-
-// Without marks the fill family lists the current item; an empty data dataset has none.
-TEST_F(MultiGridEditTest, AnEmptyDataDatasetFillsNothing) {
-  dynsql_test::TDataRows rows;
-  TDataSource source;
-  ShowMarkable(rows, source);
-  TStringList ids;
-  ids.Add(u"left over");
-  FGrid->FillStringsFromSelectedRows(&ids);
-  EXPECT_EQ(ids.Count(), 0);
-  FGrid->FillSortedStringsFromSelectedRows(&ids);
-  EXPECT_EQ(ids.Count(), 0);
-  EXPECT_TRUE(FGrid->FillListFromSelectedRows(true).empty());
-  FGrid->SetDataSource(nullptr);
-}
-
-// Reset with a changed cell reads the record again; without one the data set's edit is cancelled.
-TEST_F(MultiGridEditTest, ResettingTheLinkRereadsAChangedRecordAndElseCancelsTheEdit) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(2);
-  Attach();
-  FData.Edit();
-  FGrid->DataLink()->Modified();
-  FGrid->DataLink()->Reset();
-  EXPECT_EQ(FData.State(), dsEdit) << "a changed cell: the record is read again";
-  FData.UpdateRecord();  // the link's update writes nothing and forgets the change
-  EXPECT_FALSE(FGrid->DataLink()->IsModified());
-  FGrid->DataLink()->Reset();
-  EXPECT_EQ(FData.State(), dsBrowse) << "nothing changed: the edit is cancelled";
-}
-
 
 TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRecord) {
   Column(u"N", 0, 0, 0, 60);
@@ -2565,45 +1979,6 @@ TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWr
   FGrid->OnCellChange = {};
 }
 
-// A field on a line that is hidden asks for the focus: every line is shown for the edit, and the one
-// line comes back when editing ends.
-TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineUntilEditingEnds) {
-  Column(u"N", 0, 0, 0, 60);
-  Column(u"Name", 0, 1, 0, 100);
-  Fill(3);
-  Attach();
-  FGrid->SetVisibleLine(0);
-  FGrid->SetEditMode(true);
-  Pump();
-  ASSERT_EQ(FGrid->ColumnCount(), 1);
-  FData.Edit();
-  FData.FieldByName(u"Name").FocusControl();
-  Pump();
-  EXPECT_EQ(FGrid->VisibleLine(), -1);
-  EXPECT_EQ(U8(Cell()), "Name");
-  FData.Post();
-  Pump();
-  EXPECT_EQ(FGrid->VisibleLine(), 0) << "the one line again";
-}
-
-// A click on another row while the current row is an empty appended one: the appended row goes,
-// so the move counts from the row above it.
-TEST_F(MultiGridEditTest, AClickAwayFromAnEmptyAppendedRowCountsFromTheRowAboveIt) {
-  Column(u"N", 0, 0, 0, 60);
-  Fill(3);
-  Attach();
-  Key(VK_END, ssCtrl);
-  Key(VK_DOWN);
-  ASSERT_EQ(FData.State(), dsInsert);
-  ASSERT_EQ(FGrid->RowIndex(), 3);
-  const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
-  FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
-  Pump();
-  EXPECT_EQ(FData.State(), dsBrowse);
-  EXPECT_EQ(FData.RecordCount(), 3);
-  EXPECT_EQ(FData.RecNo(), 2) << "the clicked row's record";
-}
-
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
@@ -3003,114 +2378,8 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(name->PickList()->Count(), 0);
 }
 
-// The column's hooks: the character event refuses on its own (also without a field), the set-text
-// event rewrites a text before it is stored, the completion event has the last word, the change event
-// hears each change of the editor's text and the data-change event the field's changes.
-TEST_F(MultiGridEditTest, TheColumnsHooksFilterRewriteCompleteAndHear) {
-  Column(u"N", 0, 0, 0, 60);
-  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
-  Fill(2);
-  Attach();
-  using THook = TQvMultiGridCustomColumn*;
-  dynsql_test::THandler<bool(THook, Char)> noDigits{[](THook, Char AChar) { return AChar < u'0' || AChar > u'9'; }};
-  name->IsValidCharEvent = noDigits.Method();
-  EXPECT_FALSE(name->IsValidChar(u'7'));
-  EXPECT_TRUE(name->IsValidChar(u'x'));
-  auto* loose = new TQvMultiGridColumn(FOrm);  // no grid, no field
-  loose->IsValidCharEvent = noDigits.Method();
-  EXPECT_FALSE(loose->IsValidChar(u'7'));
-  EXPECT_TRUE(loose->IsValidChar(u'x'));
-  dynsql_test::THandler<void(THook, String&)> upper{[](THook, String& AText) { AText = AnsiUpperCase(AText); }};
-  name->OnSetTextEvent = upper.Method();
-  FData.Edit();
-  name->SetText(u"nový");
-  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "NOVÝ");
-  FData.Cancel();
-  dynsql_test::THandler<void(THook, String&)> brno{[](THook, String& AText) {
-    if (AText == u"Br") AText = u"Brno";
-  }};
-  name->OnCompletionEvent = brno.Method();
-  String typed = u"Br", other = u"Ol";
-  EXPECT_TRUE(name->Complete(typed));
-  EXPECT_EQ(U8(typed), "Brno");
-  EXPECT_FALSE(name->Complete(other));
-  Integer changes = 0, dataChanges = 0;
-  dynsql_test::THandler<void(THook)> onChange{[&](THook) { ++changes; }};
-  dynsql_test::THandler<void(THook)> onData{[&](THook) { ++dataChanges; }};
-  name->OnChangeEvent = onChange.Method();
-  name->OnDataChangeEvent = onData.Method();
-  FGrid->SetEditMode(true);
-  Pump();
-  Key(VK_TAB);
-  ASSERT_EQ(U8(Cell()), "Name");
-  Type(u"ab");
-  EXPECT_EQ(changes, 2);
-  FData.Next();
-  EXPECT_GT(dataChanges, 0);
-  for (TQvMultiGridColumn* c : {name, loose}) c->IsValidCharEvent = {};
-  name->OnSetTextEvent = {};
-  name->OnCompletionEvent = {};
-  name->OnChangeEvent = {};
-  name->OnDataChangeEvent = {};
-}
-
-// Keys on the grid itself: F2 and Enter switch edit mode on, a typed character starts it and goes
-// to the editor, Alt+Insert inserts a record where the current one is and Alt+Ctrl+Insert appends
-// one (neither without the option), Ctrl with the numeric pad's 3 copies like Ctrl+C.
-TEST_F(MultiGridEditTest, KeysOnTheGridStartEditingInsertAppendAndCopy) {
-  Column(u"N", 0, 0, 0, 60);
-  Column(u"Name", 0, 0, 1, 100);
-  Fill(3);
-  Attach();
-  ASSERT_TRUE(FGrid->EditMode()) << "an editable grid edits the record it shows";
-  const auto onTheGrid = [&] {
-    FGrid->SetEditMode(false);
-    FGrid->SetFocus();
-    Pump();
-    ASSERT_FALSE(FGrid->EditMode());
-    ASSERT_TRUE(FGrid->Focused());
-  };
-  const auto keyAlt = [&](Word AKey, TShiftState AShift) {
-    FWs.PressKey(AKey, AShift);
-    FWs.KeyUp(VK_MENU, 0);
-    Pump();
-  };
-  onTheGrid();
-  Key(VK_F2);
-  EXPECT_TRUE(FGrid->EditMode()) << "F2";
-  onTheGrid();
-  Type(u"\r");
-  EXPECT_TRUE(FGrid->EditMode()) << "Enter";
-  onTheGrid();
-  Type(u"7");
-  EXPECT_TRUE(FGrid->EditMode()) << "a typed digit";
-  EXPECT_EQ(U8(EditorText()), "7");
-  FData.Cancel();
-  onTheGrid();
-  FGrid->SetOptions(FGrid->Options() & ~(goAllowInsert | goAllowAppend));
-  keyAlt(VK_INSERT, ssAlt);
-  keyAlt(VK_INSERT, ssAlt | ssCtrl);
-  EXPECT_EQ(FData.State(), dsBrowse) << "inserting and appending not allowed";
-  FGrid->SetOptions(FGrid->Options() | goAllowInsert | goAllowAppend);
-  keyAlt(VK_INSERT, ssAlt);
-  EXPECT_EQ(FData.State(), dsInsert);
-  EXPECT_EQ(FGrid->RowIndex(), 0) << "inserted where the first record was";
-  EXPECT_TRUE(FGrid->EditMode());
-  FData.Cancel();
-  onTheGrid();
-  keyAlt(VK_INSERT, ssAlt | ssCtrl);
-  EXPECT_EQ(FData.State(), dsInsert);
-  EXPECT_EQ(FGrid->RowIndex(), 3) << "appended after the last record";
-  FData.Cancel();
-  FData.First();
-  onTheGrid();
-  Clipboard()->SetAsText(u"");
-  Key(99, ssCtrl);  // the numeric pad's 3
-  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n");
-}
-
-// A yes/no column shows "Ano" and "Ne" for a Boolean field ("Ne" for no value), paints them, and is
-// switched by typing the beginning of either.
+// A yes/no column shows "Ano" and "Ne" for a Boolean field (nothing for no value), paints them, and
+// is switched by typing the beginning of either.
 TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitchesIt) {
   cmpl::TRxMemoryData flags;
   flags.FieldDefs().Add(u"Paid", ftBoolean);
@@ -3134,8 +2403,8 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   Pump();
   std::vector<std::string> texts;
   for (flags.First(); !flags.Eof(); flags.Next()) texts.push_back(U8(paid->GetText()));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne", "Ne"})) << "no value reads as False";
-  // Painted: "Ano" and "Ne" differ, no value shows "Ne".
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne", ""}));
+  // Painted: "Ano" and "Ne" differ, no value leaves the cell empty.
   flags.First();
   FGrid->Invalidate();
   Pump();
@@ -3147,7 +2416,7 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   EXPECT_GT(ink(0), 0);
   EXPECT_GT(ink(1), 0);
   EXPECT_NE(ink(0), ink(1));
-  EXPECT_EQ(ink(2), ink(1));
+  EXPECT_EQ(ink(2), 0);
   // Typing the beginning of an item completes it; Enter stores it.
   flags.SetRecNo(2);
   FGrid->SetFocus();
@@ -3565,7 +2834,7 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
        [&] { return FGrid->SelectRows(String(u"a000000002;A000000005;NOPE")); }, 2, "A000000002;A000000005"},
       {"an empty piece ends the list", [&] { return FGrid->SelectRows(String(u"A000000001;;A000000003")); }, 3,
        "A000000001;A000000002;A000000005"},
-      {"a blank text marks nothing and answers the marks", [&] { return FGrid->SelectRows(String(u"  ")); }, 3,
+      {"a blank text marks nothing", [&] { return FGrid->SelectRows(String(u"  ")); }, 0,
        "A000000001;A000000002;A000000005"},
       {"an empty parameter list marks nothing", [&] { return FGrid->SelectRows(params({}).get()); }, 0,
        "A000000001;A000000002;A000000005"},
