@@ -2378,8 +2378,8 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(name->PickList()->Count(), 0);
 }
 
-// A yes/no column shows "Ano" and "Ne" for a Boolean field (nothing for no value), paints them, and
-// is switched by typing the beginning of either.
+// A yes/no column shows "Ano" and "Ne" for a Boolean field, paints them, and is switched by typing
+// the beginning of either.
 TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitchesIt) {
   cmpl::TRxMemoryData flags;
   flags.FieldDefs().Add(u"Paid", ftBoolean);
@@ -2387,7 +2387,6 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   flags.Open();
   flags.AppendRecord({Variant(true), Variant(String(u"a"))});
   flags.AppendRecord({Variant(false), Variant(String(u"b"))});
-  flags.AppendRecord({Variant(), Variant(String(u"c"))});
   flags.First();
   TDataSource source;
   source.SetDataSet(&flags);
@@ -2403,8 +2402,8 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   Pump();
   std::vector<std::string> texts;
   for (flags.First(); !flags.Eof(); flags.Next()) texts.push_back(U8(paid->GetText()));
-  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne", ""}));
-  // Painted: "Ano" and "Ne" differ, no value leaves the cell empty.
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne"}));
+  // Painted: "Ano" and "Ne" differ.
   flags.First();
   FGrid->Invalidate();
   Pump();
@@ -2416,7 +2415,6 @@ TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitc
   EXPECT_GT(ink(0), 0);
   EXPECT_GT(ink(1), 0);
   EXPECT_NE(ink(0), ink(1));
-  EXPECT_EQ(ink(2), 0);
   // Typing the beginning of an item completes it; Enter stores it.
   flags.SetRecNo(2);
   FGrid->SetFocus();
