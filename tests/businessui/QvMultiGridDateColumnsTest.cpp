@@ -11,6 +11,7 @@
 #include "base/DateTestSupport.h"
 #include "base/DateUtils.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "components/ModuleBitmaps.h"
 #include "components/QCLPopupCalendar.h"
 #include "controls/LookupTables.h"
 #include "ui/HeadlessWindows.h"
@@ -821,6 +822,13 @@ TEST_F(InplaceEditorTest, TheTextRectangleLeavesRoomForTheButtonAndIsCentred) {
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
   EXPECT_NE(GetStyle(edit->Handle()) & WS_CLIPCHILDREN, 0u);
+  // The system look too draws the button from "ComponentImages": the date cell's calendar glyphs.
+  ASSERT_FALSE(TQvMultiGridColors::CustomStyleActive());
+  ASSERT_NE(edit->GetImages(), nullptr);
+  EXPECT_EQ(edit->GetImages()->Count(), 36);
+  EXPECT_EQ(edit->Button()->ImageIndex(), qcl::kComponentCalendarGlyphs + 2);
+  EXPECT_EQ(edit->Button()->DisabledImageIndex(), qcl::kComponentCalendarGlyphs);
+  EXPECT_EQ(edit->Button()->HotImageIndex(), qcl::kComponentCalendarGlyphs + 4);
   for (bool withButton : {true, false}) {
     SCOPED_TRACE(withButton ? "the date cell, with its button" : "a plain cell");
     ASSERT_EQ(FGrid->SelectedColumn() == d, withButton);
