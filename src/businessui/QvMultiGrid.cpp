@@ -8,6 +8,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridRollColumns.h"
+#include "businessui/QvMultiGridIndicators.h"
 #include "components/Confirm.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
@@ -129,6 +130,7 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   FImageChangeLink = std::make_unique<TChangeLink>();
   FImageChangeLink->OnChange = {this, &TQvMultiGrid::ImageListChange};
   FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  AcquireIndicatorImages();
 }
 
 TQvMultiGrid::~TQvMultiGrid() {
@@ -141,6 +143,7 @@ TQvMultiGrid::~TQvMultiGrid() {
   if (OnLayoutsChange) OnLayoutsChange(this);
   FLayouts.clear();
   FGridLink->SetDataSource(nullptr);
+  ReleaseIndicatorImages();
 }
 
 namespace {
@@ -866,7 +869,7 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   } else if (FEditMode && !FSelectedColumn) {
     UpdateEdit();
   }
-  r = FRowIndex;
+  // The row the move aimed at, when it lies on screen (a move beyond it scrolled every row anyway).
   if (r >= 0 && r < buffer) RefreshRow(r);
 }
 
@@ -1108,10 +1111,12 @@ void TQvMultiGrid::SelectAll() {
       const TBookmark current = ds->GetBookmark();
       std::vector<TBookmark> all;
       all.reserve(static_cast<size_t>(std::max<Integer>(ds->RecordCount(), 0)));
-      Integer n = 0;
+      Integer n = 0, marks = FBookmarks->Count(), at = 0;
       for (ds->First(); !ds->Eof(); ds->Next()) {
         all.push_back(ds->GetBookmark());
-        if (++n % 100 == 0) wait.Progress(0, SMarkProgress, FBookmarks->Count() + n);
+        if (!FBookmarks->Find(all.back(), at)) ++marks;
+        // The number of marks after every hundredth record.
+        if (++n % 100 == 0) wait.Progress(0, SMarkProgress, marks);
       }
       FBookmarks->AddSorted(std::move(all));
       ds->GotoBookmark(current);
@@ -1450,6 +1455,10 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
       FVisibleLineClick = true;
     } else if ((FOptions & goHeaders) && X >= GapSize() && Y >= 0 && Y <= FRowHeight) {
       Inherited<TCustomControl>(M);
+      // A click on a caption (not on a border, where it starts sizing) is the column's header click.
+      if (FGridState == gsNormal)
+        if (TQvMultiGridCustomColumn* column = HeaderColumnAtPoint(X, Y); column && column->OnHeaderClick)
+          column->OnHeaderClick(column);
       return;
     } else {
       TQvMultiGridCustomColumn* before = FSelectedColumn;
@@ -1974,35 +1983,19 @@ void TQvMultiGrid::DrawIndicator(TRect ARect, Integer AVisualRow, bool AMarked) 
     }
   }
   if (AMarked && (glyph == gNone || glyph == gArrow)) glyph = row == FRowIndex ? gMarkedCurrent : gDot;
-  if (glyph == gNone) return;
-  TCanvas* c = FCanvas;
-  c->Pen()->SetColor(clBtnText);
-  c->Pen()->SetStyle(psSolid);
-  c->Pen()->SetMode(pmCopy);
+  TCustomImageList* images = IndicatorImages();
+  if (glyph == gNone || !images) return;
+  // The glyph comes from the indicator list that every grid shares, centred on the cell's middle.
   const Integer X = ARect.Left + ARect.Width() / 2 + 1, Y = ARect.Top + ARect.Height() / 2 + 1;
-  auto seg = [&](Integer AX1, Integer AY1, Integer AX2, Integer AY2) {
-    c->MoveTo(X + AX1, Y + AY1);
-    c->LineTo(X + AX2, Y + AY2);
-  };
+  TQvIndicatorGlyph image = igArrow;
   switch (glyph) {
-    case gArrow:
-      for (Integer i = 0; i <= 4; ++i) seg(-2 + i, -5 + i, -2 + i, 4 - i);
-      break;
-    case gIBeam:
-      seg(-4, -5, -2, -5), seg(-4, 3, -2, 3), seg(-1, -5, 1, -5), seg(-1, 3, 1, 3), seg(-2, -4, -2, 3);
-      break;
-    case gAsterisk: seg(-5, -1, 2, -1), seg(-2, -4, -2, 3), seg(-4, -3, 1, 2), seg(-4, 1, 1, -4); break;
-    case gDot:
-      seg(-3, -3, -1, -3), seg(-4, -2, 0, -2), seg(-5, -1, 1, -1), seg(-5, 0, 1, 0), seg(-4, 1, 0, 1),
-          seg(-3, 2, -1, 2);
-      break;
-    case gMarkedCurrent:
-      c->Polyline({{X - 3, Y - 5}, {X + 2, Y}, {X - 4, Y + 6}});
-      c->Polyline({{X - 3, Y - 2}, {X - 5, Y}, {X - 1, Y}, {X - 4, Y + 3}});
-      seg(-4, -1, -1, -1), seg(-4, 1, -1, 1);
-      break;
-    default: break;
+    case gArrow: image = igArrow; break;
+    case gIBeam: image = igEdit; break;
+    case gAsterisk: image = igInsert; break;
+    case gDot: image = igMultiDot; break;
+    default: image = igMultiArrow; break;
   }
+  images->Draw(FCanvas, X - kIndicatorAnchorX, Y - kIndicatorAnchorY, image);
 }
 
 void TQvMultiGrid::PaintImageCell(Integer AVisualRow) {

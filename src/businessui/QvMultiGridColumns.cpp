@@ -1,5 +1,8 @@
 #include "businessui/QvMultiGridColumns.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGridEdit.h"
 
@@ -11,6 +14,8 @@
 #include "core/QvError.h"
 #include "components/HelperTComponent.h"
 #include "components/QvEdit.h"
+#include "controls/VclDBGrids.h"
+#include "runtime/QRLDateTime.h"
 #include "runtime/QRLFormatSettings.h"
 #include "datasets/DBFields.h"
 #include "base/Exceptions.h"
@@ -288,7 +293,20 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
       if (!TryStrToFloat(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
       break;
     }
-    case ftDateTime:
+    case ftDateTime: {
+      // A date in the platform's default date format. A text of blanks and separators alone (the
+      // empty mask) clears the field; a text that gives no date is refused (it never becomes day zero).
+      const auto letterOrDigit = [](Char AChar) { return std::iswalnum(static_cast<wint_t>(AChar)) != 0; };
+      if (std::none_of(text.begin(), text.end(), letterOrDigit)) {
+        f->Clear();
+        return;
+      }
+      TDateTime value = 0;
+      if (!qrl::CFxDateTime::TryStrToDateFmt(qrl::CFxDateTime::DefDateFormat(), Trim(text), value))
+        MgRefuse(this, f, Format(SMgNotADate, {text}));
+      f->SetAsDateTime(value);
+      return;
+    }
     case ftDate: {
       try {
         f->SetTextValue(text);
@@ -318,9 +336,8 @@ void TQvMultiGridCustomColumn::UpdateReadOnly() {
       if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
         FReadOnly = ObjectDeniesEditing(object);
   if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
-  // A grid that always shows its editor gets its edit mode back, on the first editable cell, once a
-  // record's column may be changed (a grid without that option keeps the mode the user left it in).
-  if (!ReadOnly() && FGrid && !FGrid->EditMode() && (FGrid->Options() & goAlwaysShowEditor)) {
+  // A record whose column may be changed puts the grid into edit mode, on the first editable cell.
+  if (!ReadOnly() && FGrid && !FGrid->EditMode()) {
     FGrid->SetEditMode(true);
     if (FGrid->EditMode()) FGrid->SetFirstColumn();
   }
@@ -348,7 +365,10 @@ bool TQvMultiGridCustomColumn::ObjectDeniesEditing(const IPtr<IInterface>& AObje
   return code > 0 && !holder->CanEditField(code);
 }
 
-String TQvMultiGridCustomColumn::GetEditMask() { return {}; }
+String TQvMultiGridCustomColumn::GetEditMask() {
+  TField* f = Field();
+  return f ? f->EditMask() : String();
+}
 
 Integer TQvMultiGridCustomColumn::GetEditLimit() {
   TField* f = Field();
@@ -419,8 +439,11 @@ void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
 }
 
 TAlignment TQvMultiGridColumn::GetAlignment() const {
-  TField* f = Field();
-  return f && dynamic_cast<TNumericField*>(f) ? taRightJustify : taLeftJustify;
+  switch (qvcl::FieldAlignment(Field())) {
+    case qvcl::taRightJustify: return taRightJustify;
+    case qvcl::taCenter: return taCenter;
+    default: return taLeftJustify;
+  }
 }
 
 // ---- TQvMultiGridBooleanColumn --------------------------------------------------------------------

@@ -105,8 +105,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// The read-only state for the current record: read-only when the field is; on a business-object
   /// dataset, when CheckObjectReadOnly says so or the object that holds the field denies editing its
   /// code; else the column's own (SetReadOnly), else the grid's OnGetColumnReadOnly (not asked for a
-  /// cell already locked). A writable column puts a grid with goAlwaysShowEditor that left its edit
-  /// mode back into it, on the first editable column.
+  /// cell already locked). A writable column puts a grid out of edit mode into it (when the grid can
+  /// edit at all), on the first editable column.
   void UpdateReadOnly();
   /// Completion of typed text (lookup columns complete from the pick list either way).
   bool CompleteEnabled() const noexcept { return FComplete; }
@@ -147,7 +147,7 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   virtual void UpdateDataSource();
 
   // The editor's calls (QvMultiGridEdit.h).
-  /// The cell's edit mask; none here (fields carry no mask).
+  /// The cell's edit mask: the field's; none while the link is inactive or has no field.
   virtual String GetEditMask();
   /// The field's size for a string field, else 0 (no limit).
   virtual Integer GetEditLimit();
@@ -189,6 +189,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   TQvColumnEvent OnDataChangeEvent;
   TQvColumnEvent OnChangeEvent;
   TQvColumnEvent OnUserActionEvent;
+  /// A left click on the column's caption in the header (fired by the grid; not when the click
+  /// starts sizing the column).
+  TQvColumnEvent OnHeaderClick;
   TQvColumnTextEvent OnCompletionEvent;
   TQvIsValidCharEvent IsValidCharEvent;
   vcl::TNotifyEvent OnRefreshColumnText;
@@ -238,12 +241,13 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   String FHint;
 };
 
-/// The plain column: the field's text, numbers right-aligned.
+/// The plain column: the field's text in the field's alignment.
 class TQvMultiGridColumn : public TQvMultiGridCustomColumn {
   VCL_CLASS(TQvMultiGridColumn, TQvMultiGridCustomColumn)
  public:
   using TQvMultiGridCustomColumn::TQvMultiGridCustomColumn;
-  /// Right for numeric fields, else left.
+  /// The field's alignment (qvcl::FieldAlignment: right for numbers, left for the rest); left
+  /// without a field.
   vcl::TAlignment GetAlignment() const override;
 };
 

@@ -110,6 +110,21 @@ void TQvMultiGridDateColumn::SetText(const String& AText) {
     SetDate(days);  // no time typed: the field's time of day stays
 }
 
+String TQvMultiGridDateColumn::GetEditMask() {
+  if (Field() == nullptr) return {};
+  const String mask = qrl::CFxDateTime::DefDateMask(u' ');
+  const size_t end = mask.find(u';');
+  const Char separator = qrl::CFxDateTime::Settings().DateSeparator;
+  String picture;
+  for (const Char c : mask.substr(0, end)) {
+    if (c == u'/') picture += String(u"\\") + separator;
+    else picture += c;
+  }
+  // A column that shows the time takes a typed time as well (the date mask alone would refuse it).
+  if (FShowTime) picture += String(u" 99\\") + qrl::CFxDateTime::Settings().TimeSeparator + u"99";
+  return picture + mask.substr(end);
+}
+
 bool TQvMultiGridDateColumn::CanChange() {
   TField* f = Field();
   if (f == nullptr || ReadOnly() || MgProtected(this, f)) return false;

@@ -58,6 +58,10 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// gives no valid date is refused: "Chybně zadané datum." in an error box captioned with the
   /// field's display name, then EAbort; the field keeps its value.
   void SetText(const String& AText) override;
+  /// The platform's default date mask (CFxDateTime::DefDateMask, blanks shown as " ", the
+  /// platform's date separator as the literal), with ShowTime followed by " 99:99" so that a time
+  /// can be typed too; none while the link is inactive or has no field.
+  String GetEditMask() override;
 
   /// Stores AValue as SetDate does, putting the data set into edit mode first when it can be
   /// modified; nothing on a read-only column or data set.

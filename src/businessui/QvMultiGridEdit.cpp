@@ -9,6 +9,7 @@
 #include "businessui/QvMultiGridRollColumns.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
+#include "components/ImageListACe.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/NumEditFunc.h"
 #include "core/MixFunc.h"
@@ -52,6 +53,8 @@ TQvInplaceEdit::TQvInplaceEdit(TComponent* AOwner) : qcl::TQCLEdit(AOwner) {
   SetBorderStyle(bsNone);
   SetVisible(false);
   SetShowFrameOnFocus(false);
+  // The button's glyphs come from "ComponentImages" in every look (the registry's, else the module's).
+  SetImages(qcl::BuiltInImageList(u"ComponentImages"));
   Button()->SetImageIndex(2);
   Button()->SetDisabledImageIndex(0);
   Button()->SetHotImageIndex(4);

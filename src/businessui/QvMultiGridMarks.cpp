@@ -37,15 +37,36 @@ business::TQvDataItem* TQvMultiGrid::ItemOfBookmark(const TBookmark& ABookmark) 
 
 namespace {
 
+/// Counts the marks a marking step leaves while it collects its bookmarks: a bookmark not marked
+/// yet adds one when marking (ADelta +1), a marked one takes one away when unmarking (ADelta -1).
+class TMarkCounter {
+ public:
+  TMarkCounter(TQvMultiGridBookmarkList& AMarks, Integer ADelta)
+      : FMarks(AMarks), FCount(AMarks.Count()), FDelta(ADelta) {}
+  void Take(const TBookmark& ABookmark) {
+    Integer at = 0;
+    if (FMarks.Find(ABookmark, at) == (FDelta < 0)) FCount += FDelta;
+  }
+  Integer Count() const noexcept { return FCount; }
+
+ private:
+  TQvMultiGridBookmarkList& FMarks;
+  Integer FCount;
+  Integer FDelta;
+};
+
 /// The bookmarks of the items asked for: AIDs (see businessui::FindListedItems), or AParams when
-/// given, each compared by its data type (businessui::FindParameterItems); progress every 100 found.
+/// given, each compared by its data type (businessui::FindParameterItems); the wait window shows
+/// the number of marks there will be, every 100 found.
 std::vector<TBookmark> ListedBookmarks(business::IQvCustomDataCollection* AItems, const std::vector<String>& AIDs,
-                                       core::TQvParameters* AParams, TGridWaitWindow& AWait, const char16_t* AProgress) {
+                                       core::TQvParameters* AParams, TGridWaitWindow& AWait, const char16_t* AProgress,
+                                       TMarkCounter& ACounter) {
   std::vector<TBookmark> found;
   found.reserve(AParams ? static_cast<size_t>(AParams->Count()) : AIDs.size());
   const auto take = [&](Integer, business::TQvDataItem* AItem) {
     found.push_back(AItem->AsDataBookmark());
-    AWait.Progress(static_cast<Integer>(found.size() - 1), AProgress, static_cast<Integer>(found.size()));
+    ACounter.Take(found.back());
+    AWait.Progress(static_cast<Integer>(found.size() - 1), AProgress, ACounter.Count());
   };
   if (AParams) FindParameterItems(AItems, AParams, take);
   else FindListedItems(AItems, AIDs, take);
@@ -89,16 +110,18 @@ Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll
     TScopeExit end([&] { EndSelectedRowsChange(); });
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     business::IQvCustomDataCollection* items = data->Collection();
+    TMarkCounter marks(*FBookmarks, +1);
     std::vector<TBookmark> found;
     if (AAll) {
       const Integer n = items->GetCount();
       found.reserve(static_cast<size_t>(n));
       for (Integer i = 0; i < n; ++i) {
         found.push_back(items->GetItem(i)->AsDataBookmark());
-        wait.Progress(i, SMarkProgress, i);
+        marks.Take(found.back());
+        wait.Progress(i, SMarkProgress, marks.Count());
       }
     } else {
-      found = ListedBookmarks(items, AIDs, ATyped, wait, SMarkProgress);
+      found = ListedBookmarks(items, AIDs, ATyped, wait, SMarkProgress, marks);
     }
     const Integer before = FBookmarks->Count();
     FBookmarks->AddSorted(std::move(found));
@@ -120,7 +143,8 @@ Integer TQvMultiGrid::UnSelectRows(core::TQvParameters* AParams) {
       FBookmarks->Clear();
     } else {
       TGridWaitWindow wait(SUnmarkCaption, SUnmarkText);
-      std::vector<TBookmark> found = ListedBookmarks(data->Collection(), {}, AParams, wait, SUnmarkProgress);
+      TMarkCounter marks(*FBookmarks, -1);
+      std::vector<TBookmark> found = ListedBookmarks(data->Collection(), {}, AParams, wait, SUnmarkProgress, marks);
       const Integer before = FBookmarks->Count();
       FBookmarks->RemoveSorted(std::move(found));
       if (FBookmarks->Count() != before) ++FSelectedRowsChangeCounter;
@@ -155,19 +179,23 @@ Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::v
     }
     const TBookmark saved = ds->GetBookmark();
     std::vector<TBookmark> add, remove;
-    Integer n = 0;
+    Integer n = 0, marks = FBookmarks->Count();
     for (ds->First(); !ds->Eof(); ds->Next()) {
       TBookmark b = ds->GetBookmark();
+      Integer at = 0;
+      const bool marked = FBookmarks->Find(b, at);
       if (AHow == hsInverse) {
-        Integer at = 0;
-        (FBookmarks->Find(b, at) ? remove : add).push_back(std::move(b));
-      } else if (!useList) {
-        add.push_back(std::move(b));
-      } else if (business::TQvDataItem* item = data->CurrentItem();
-                 item && std::binary_search(listed.begin(), listed.end(), item->GetID())) {
-        add.push_back(std::move(b));  // the identifier exactly as listed
+        marks += marked ? -1 : 1;
+        (marked ? remove : add).push_back(std::move(b));
+      } else if (!useList || [&] {
+                   business::TQvDataItem* item = data->CurrentItem();
+                   return item && std::binary_search(listed.begin(), listed.end(), item->GetID());
+                 }()) {
+        if (!marked) ++marks;
+        add.push_back(std::move(b));  // with a list: the identifier exactly as listed
       }
-      if (++n % 100 == 0) wait.Progress(0, SMarkProgress, FBookmarks->Count() + static_cast<Integer>(add.size()));
+      // The number of marks after every hundredth record.
+      if (++n % 100 == 0) wait.Progress(0, SMarkProgress, marks);
     }
     if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     const Integer before = FBookmarks->Count();

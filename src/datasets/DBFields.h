@@ -142,6 +142,10 @@ class TField : public TComponent {
   Integer DisplayWidth() const;
   /// Sets the width (0: the default).
   void SetDisplayWidth(Integer AValue) { FDisplayWidth = AValue; }
+  /// The edit mask the field's editors type its text into (empty: none).
+  const String& EditMask() const noexcept { return FEditMask; }
+  /// Sets EditMask.
+  void SetEditMask(const String& AValue) { FEditMask = AValue; }
   /// True when the field's value can be written now: not read-only, and the dataset can modify.
   bool CanModify() const;
 
@@ -277,6 +281,7 @@ class TField : public TComponent {
   bool FValidating = false;
   String FFieldName;
   String FDisplayLabel;
+  String FEditMask;
   TFieldType FDataType = ftUnknown;
   TFieldKind FFieldKind = fkData;
   Integer FSize = 0;

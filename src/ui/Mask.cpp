@@ -1,6 +1,9 @@
 #include "ui/Mask.h"
 
+#include <algorithm>
 #include <cwctype>
+
+#include "base/FormatSettings.h"
 
 namespace vcl {
 
@@ -15,14 +18,30 @@ void TCustomMaskEdit::SetEditMask(StringView AValue) {
   FEditMask = String(AValue);
   FPositions.clear();
   const StringView mask = AValue.substr(0, AValue.find(u';'));
+  Char letterCase = 0;
   for (size_t i = 0; i < mask.size(); ++i) {
     TPosition p;
     const Char m = mask[i];
+    if (m == u'!') continue;
+    if (m == u'<' && i + 1 < mask.size() && mask[i + 1] == u'>') {
+      letterCase = 0;
+      ++i;
+      continue;
+    }
+    if (m == u'>' || m == u'<') {
+      letterCase = m;
+      continue;
+    }
     if (m == u'\\' && i + 1 < mask.size()) {
       p.Literal = mask[++i];
     } else if (String(u"09LlAaCc").find(m) != String::npos) {
       p.MaskChar = m;
       p.Required = m == u'0' || m == u'L' || m == u'A' || m == u'C';
+      p.Case = letterCase;
+    } else if (m == u'/') {
+      p.Literal = FormatSettings().DateSeparator;
+    } else if (m == u':') {
+      p.Literal = FormatSettings().TimeSeparator;
     } else {
       p.Literal = m;
     }
@@ -78,18 +97,36 @@ void TCustomMaskEdit::ValidateEdit() {
 }
 
 void TCustomMaskEdit::TypeChar(Char AChar) {
-  Integer pos = CaretIndex();
   const Integer n = static_cast<Integer>(FPositions.size());
-  while (pos < n && FPositions[static_cast<size_t>(pos)].MaskChar == 0) ++pos;
+  auto placeholder = [&](Integer APos) { return FPositions[static_cast<size_t>(APos)].MaskChar != 0; };
+  // A selection is typed over: the character goes to its start.
+  const Integer selected = SelLength();
+  Integer pos = selected > 0 ? SelStart() : CaretIndex();
+  while (pos < n && !placeholder(pos)) ++pos;
+  if (pos < n && !CharAllowed(pos, AChar)) {
+    // The literal that ends the caret's field, typed: the caret goes on past it.
+    Integer literal = pos;
+    while (literal < n && placeholder(literal)) ++literal;
+    if (literal < n && FPositions[static_cast<size_t>(literal)].Literal == AChar) {
+      SetSelection(literal + 1, literal + 1);
+      return;
+    }
+  }
   if (pos >= n || !CharAllowed(pos, AChar)) {
     MessageBeep(0);
     return;
   }
+  const Char letterCase = FPositions[static_cast<size_t>(pos)].Case;
+  if (letterCase == u'>') AChar = static_cast<Char>(std::towupper(static_cast<wint_t>(AChar)));
+  else if (letterCase == u'<') AChar = static_cast<Char>(std::towlower(static_cast<wint_t>(AChar)));
   String t = Text();
   t.resize(static_cast<size_t>(n), u' ');
+  if (selected > 0)
+    for (Integer i = SelStart(); i < std::min(n, SelStart() + selected); ++i)
+      if (placeholder(i)) t[static_cast<size_t>(i)] = u' ';
   t[static_cast<size_t>(pos)] = AChar;
   Integer next = pos + 1;
-  while (next < n && FPositions[static_cast<size_t>(next)].MaskChar == 0) ++next;
+  while (next < n && !placeholder(next)) ++next;
   SetSelection(0, static_cast<Integer>(Text().size()));
   ReplaceSelection(t);
   SetSelection(next, next);
@@ -106,8 +143,20 @@ void TCustomMaskEdit::DefaultHandler(TMessage& M) {
     return;
   }
   if (M.Msg == WM_CHAR && static_cast<Char>(M.WParam) == VK_BACK) {
-    // Backspace blanks the placeholder before the caret and keeps the literals.
+    // Backspace blanks the placeholder before the caret (a selection: every placeholder in it) and
+    // keeps the literals.
     if (!EditCanModify()) return;
+    if (const Integer selected = SelLength(); selected > 0) {
+      const Integer from = SelStart(), n = static_cast<Integer>(FPositions.size());
+      String t = Text();
+      t.resize(FPositions.size(), u' ');
+      for (Integer i = from; i < std::min(n, from + selected); ++i)
+        if (FPositions[static_cast<size_t>(i)].MaskChar != 0) t[static_cast<size_t>(i)] = u' ';
+      SetSelection(0, static_cast<Integer>(Text().size()));
+      ReplaceSelection(t);
+      SetSelection(from, from);
+      return;
+    }
     Integer pos = CaretIndex() - 1;
     while (pos >= 0 && FPositions[static_cast<size_t>(pos)].MaskChar == 0) --pos;
     if (pos < 0) return;

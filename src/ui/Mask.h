@@ -3,8 +3,13 @@
 // placeholder saying which character the user may type there:
 //   0 digit required, 9 digit or blank, L letter required, l letter or blank, A letter or digit
 //   required, a letter, digit or blank, C any character required, c any character or blank;
-//   "\" makes the next mask character a literal.
+//   "\" makes the next mask character a literal; "/" and ":" stand for the date and the time
+//   separator of the format settings; "!", ">" and "<" take no position ("!" keeps the blanks,
+//   ">" and "<" make the letters typed after them upper or lower case, "<>" neither).
 // Only the first field of the class library's mask form ("mask;save literals;blank") is used.
+// Typing the literal that follows the caret's field moves the caret past it ("5." in "99.99.9999"
+// leaves the day "5 " and goes on to the month); typing or Backspace over a selection blanks its
+// placeholders first.
 //
 //   vcl::TMaskEdit edit(form);
 //   edit.SetEditMask(u"00.00.0000");     // a date; the dots are literals
@@ -43,6 +48,7 @@ class TCustomMaskEdit : public TCustomEdit {
     Char MaskChar = 0;   // the placeholder; 0 for a literal
     Char Literal = 0;
     bool Required = false;
+    Char Case = 0;       // '>' upper, '<' lower, 0 as typed
   };
   void TypeChar(Char AChar);
 

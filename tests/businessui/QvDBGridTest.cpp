@@ -7,6 +7,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "FindDialogDoubles.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
 #include "backend/TCPComm.h"
@@ -1400,40 +1401,12 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
   FSource.SetDataSet(nullptr);
 }
 
-/// The host's find dialog: notes the grid, whether a context came and the extra field names.
-class TFindDialog : public vcl::TInterfacedObject, public businessui::IQvGridFindDialogService {
-  VCL_CLASS(TFindDialog, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService)
- public:
-  std::vector<std::string> Calls;
-  vcl::TObject* Grid = nullptr;
-  void ExecuteDBGridFindDialog(const vcl::IPtr<core::IQvContext>& AContext, vcl::TObject* AGrid,
-                               const String& AAddFields) override {
-    Grid = AGrid;
-    Calls.push_back(std::string(AContext ? "context" : "no context") + ", fields \"" + U8(AAddFields) + "\"");
-  }
-  void ExecuteMultiGridFindDialog(vcl::TObject*) override { Calls.push_back("multi-grid"); }
-};
-
-/// The application's object creation: hands out the find dialog.
-class TFindDialogFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactory {
-  VCL_CLASS(TFindDialogFactory, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, qcl::IQvClassIdFactory)
- public:
-  vcl::IPtr<TFindDialog> Dialog = vcl::New<TFindDialog>();
-  vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& AClsid) override {
-    return AClsid == businessui::CLSID_GridFindDialog ? Dialog.As<vcl::IInterface>() : nullptr;
-  }
-};
-
 // Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
 // a host's dialog the grid says so.
 TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable);
-  auto factory = vcl::New<TFindDialogFactory>();
-  TFindDialog* dialog = factory->Dialog.get();
-  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
-      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  griddialogtest::TRegisteredFindDialog registered;
+  griddialogtest::TFindDialogDouble* dialog = registered.Dialog.get();
   Press('F', vcl::ssCtrl);
   FGrid->OnGetAdditionalFieldsForFindDialog = [&](vcl::TObject* ASender, String& AFields) {
     EXPECT_EQ(ASender, FGrid);
@@ -1443,8 +1416,6 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   Press('F', vcl::ssCtrl);
   EXPECT_EQ(dialog->Grid, FGrid);
   EXPECT_EQ(dialog->Calls, (std::vector<std::string>{"no context, fields \"\"", "no context, fields \"LOCKED;ID\""}));
-  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(
-      qcl::IQvClassIdFactory::IID, false);
 }
 
 }  // namespace

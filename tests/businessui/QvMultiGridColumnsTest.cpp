@@ -1,7 +1,6 @@
 // The multi-grid column's read-only state per record over an object dataset: the current business
-// object decides whether its field may be changed, the column's own
-// flag and the grid's event come after it, and a grid that always shows its editor gets its edit
-// mode back on a record whose cell may be changed.
+// object decides whether its field may be changed, the column's own flag and the grid's event come
+// after it, and a record whose cell may be changed puts the grid into edit mode.
 #include "businessui/QvMultiGridColumns.h"
 
 #include <gtest/gtest.h>
@@ -171,25 +170,35 @@ TEST_F(MultiGridColumnReadOnly, TheReadOnlyBackupIsTheStateEachRecordComesBackTo
   EXPECT_EQ(ReadOnlyPerRecord(city), (std::vector<bool>{false, false, false}));
 }
 
-TEST_F(MultiGridColumnReadOnly, AGridThatAlwaysShowsItsEditorGetsItsEditModeBack) {
-  for (const bool always : {false, true}) {
-    SCOPED_TRACE(always ? "always shows the editor" : "editor on demand");
+// A record whose cell may change puts the grid into edit mode on its first editable cell, whether
+// the grid always shows its editor or not; a grid that may not edit stays out of it.
+TEST_F(MultiGridColumnReadOnly, AWritableRecordPutsTheGridIntoEditMode) {
+  struct TCase {
+    const char* what;
+    businessui::TQvMultiGridOptions options;
+    bool editing;
+  };
+  const TCase cases[] = {
+      {"editor on demand", businessui::goAllowEdit, true},
+      {"always shows the editor", businessui::goAllowEdit | businessui::goAlwaysShowEditor, true},
+      {"editing not allowed", 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
     TQvMultiGridColumn* name = Column(u"NAME", 0);
     Column(u"CITY", 1);
-    FGrid->SetOptions(FGrid->Options() | businessui::goAllowEdit |
-                      (always ? businessui::goAlwaysShowEditor : businessui::TQvMultiGridOptions{}));
+    FGrid->SetOptions((FGrid->Options() & ~(businessui::goAllowEdit | businessui::goAlwaysShowEditor)) | c.options);
     Attach();
     FPeople.First();
     FGrid->SetEditMode(false);
     FPeople.Next();  // Bob: his name is locked, the city may change
-    EXPECT_EQ(FGrid->EditMode(), always);
-    if (always) {
+    EXPECT_EQ(FGrid->EditMode(), c.editing);
+    if (c.editing) {
       ASSERT_NE(FGrid->SelectedColumn(), nullptr);
       EXPECT_EQ(FGrid->SelectedColumn()->FieldName(), u"CITY");
       EXPECT_TRUE(name->ReadOnly());
     }
     FGrid->SetDataSource(nullptr);
-    FGrid->SetOptions(FGrid->Options() & ~(businessui::goAllowEdit | businessui::goAlwaysShowEditor));
     FGrid->ClearColums();
   }
 }

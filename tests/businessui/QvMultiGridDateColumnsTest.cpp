@@ -11,6 +11,7 @@
 #include "base/DateTestSupport.h"
 #include "base/DateUtils.h"
 #include "businessui/QvMultiGridEdit.h"
+#include "components/ModuleBitmaps.h"
 #include "components/QCLPopupCalendar.h"
 #include "controls/LookupTables.h"
 #include "ui/HeadlessWindows.h"
@@ -68,6 +69,16 @@ class DateColumnsTest : public ::testing::Test {
     Application()->ProcessMessages();
   }
   TField& F(const char16_t* AName) { return FData.FieldByName(AName); }
+  /// Stores ADate in "D" and puts the focused grid into edit mode; its editor (null: none).
+  TQvInplaceEdit* EditDate(TDateTime ADate) {
+    FData.Edit();
+    F(u"D").SetAsDateTime(ADate);
+    FData.Post();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    return FGrid->InplaceEdit();
+  }
 
   vcltest::FixedNow FClock{DT(2026, 6, 15, 10, 20)};
   THeadlessWindowSystem FWs;
@@ -130,6 +141,68 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
   F(u"DT").SetAsDateTime(DT(2021, 3, 5, 8, 30, 15));
   EXPECT_EQ(S8(d->GetText()), "05.03.2021");
   EXPECT_EQ(S8(dt->GetText()), "05.03.2021 08:30");
+}
+
+// A plain column reads the text of a date-time field in the default date format: blanks and
+// separators alone clear the field; a text that gives no date is refused and leaves the field as it
+// was (it never becomes day zero).
+TEST_F(DateColumnsTest, APlainColumnReadsADateTimeFieldsTextAsADate) {
+  auto* plain = Add<TQvMultiGridColumn>(u"DT", 0);
+  Attach();
+  struct Row {
+    const char* what;
+    const char16_t* text;
+    const char* stored;  // Iso of the field; "" no value; nullptr refused, the field kept
+  };
+  const Row rows[] = {
+      {"a date", u"24.12.2026", "2026-12-24 00:00:00.000"},
+      {"the empty mask", u"  .  .    ", ""},
+      {"nothing", u"", ""},
+      {"31 February", u"31.02.2026", nullptr},
+      {"no date at all", u"zítra", nullptr},
+  };
+  FData.Edit();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    F(u"DT").SetAsDateTime(DT(2020, 1, 1, 9, 15));
+    if (row.stored == nullptr) {
+      EXPECT_THROW(plain->SetText(row.text), EAbort);
+      EXPECT_EQ(Iso(F(u"DT").AsDateTime()), "2020-01-01 09:15:00.000");
+    } else {
+      plain->SetText(row.text);
+      EXPECT_EQ(F(u"DT").IsNull() ? std::string() : Iso(F(u"DT").AsDateTime()), row.stored);
+    }
+  }
+}
+
+// The editor types into the cell's edit mask: the field's for a plain column, the default date
+// mask for a date column (followed by a time when the column shows it). A separator typed moves on
+// to the next section of the date; typing over the selected text starts it again.
+TEST_F(DateColumnsTest, TheEditorTypesADateIntoTheDefaultDateMask) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
+  auto* dt = Add<TQvMultiGridDateColumn>(u"DT", 1);
+  dt->SetShowTime(true);
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 2);
+  auto* secs = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 3);
+  EXPECT_EQ(S8(d->GetEditMask()), "") << "no field while the link is inactive";
+  F(u"Flag").SetEditMask(u"999");
+  Attach();
+  EXPECT_EQ(S8(d->GetEditMask()), "!99\\.99\\.9999;1; ");
+  EXPECT_EQ(S8(dt->GetEditMask()), "!99\\.99\\.9999 99\\:99;1; ");
+  EXPECT_EQ(S8(flag->GetEditMask()), "999");
+  EXPECT_EQ(S8(secs->GetEditMask()), "99\\:99\\:99\\,99;1;0");
+  TQvInplaceEdit* edit = EditDate(DT(2025, 1, 31));
+  ASSERT_EQ(FGrid->SelectedColumn(), d);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(S8(edit->EditMask()), S8(d->GetEditMask()));
+  EXPECT_EQ(S8(edit->Text()), "31.01.2025");
+  edit->SelectAll();
+  FWs.TypeText(u"5.3.2021");
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(edit->Text()), "5 .3 .2021");
+  FWs.PressKey(VK_RETURN, 0);
+  Application()->ProcessMessages();
+  EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2021-03-05 00:00:00.000");
 }
 
 TEST_F(DateColumnsTest, AnEmptyDateIsCopiedAsAnEmptyCellWhetherClearedOrDayZero) {
@@ -240,14 +313,8 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
 TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
-  FData.Edit();
-  F(u"D").SetAsDateTime(DT(2025, 1, 31));
-  FData.Post();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = EditDate(DT(2025, 1, 31));
   ASSERT_EQ(FGrid->SelectedColumn(), d);
-  TQvInplaceEdit* edit = FGrid->InplaceEdit();
   ASSERT_NE(edit, nullptr);
   auto press = [&](Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);
@@ -266,12 +333,15 @@ TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
   EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-15 00:00:00.000");
   EXPECT_EQ(S8(edit->Text()), "15.06.2026");
   EXPECT_EQ(edit->SelLength(), 10) << "the new date is selected";
-  // Separators: whatever is typed becomes the date separator; a fully selected text is kept.
+  // Separators: whatever is typed becomes the date separator, which moves on past the day; a fully
+  // selected text is kept.
   type(u",");
-  EXPECT_EQ(S8(edit->Text()), ".15.06.2026");
+  EXPECT_EQ(S8(edit->Text()), "15.06.2026");
+  EXPECT_EQ(edit->SelStart(), 3);
+  EXPECT_EQ(edit->SelLength(), 0);
   edit->SelectAll();
   type(u"1,2/2024+");
-  EXPECT_EQ(S8(edit->Text()), "1.2.2024");
+  EXPECT_EQ(S8(edit->Text()), "1 .2 .2024");
 
   // The calendar: the arrows move its day, Enter accepts it.
   edit->InitValue(u"04.12.2026");
@@ -412,6 +482,7 @@ TEST_F(DateColumnsTest, TheLookupLinesComeFromTheirEventForTheEditedCellAndWhenA
   EXPECT_EQ(l->Values()->Count(), 3);
   EXPECT_EQ(l->PickList()->Count(), 3);
   FGrid->SetEditMode(false);
+  l->OnGetValues = {};  // the lines go before the grid, which may still ask for them
 }
 
 /// The grid focused with its editor over the only column; keys through the window system.
@@ -440,8 +511,8 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   FData.Edit();
   F(u"Flag").SetAsInteger(0);
   FData.Post();
-  Attach();
   l->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+  Attach();
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
   ASSERT_EQ(edit->EditStyle(), esPickList);
@@ -751,6 +822,13 @@ TEST_F(InplaceEditorTest, TheTextRectangleLeavesRoomForTheButtonAndIsCentred) {
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
   EXPECT_NE(GetStyle(edit->Handle()) & WS_CLIPCHILDREN, 0u);
+  // The system look too draws the button from "ComponentImages": the date cell's calendar glyphs.
+  ASSERT_FALSE(TQvMultiGridColors::CustomStyleActive());
+  ASSERT_NE(edit->GetImages(), nullptr);
+  EXPECT_EQ(edit->GetImages()->Count(), 36);
+  EXPECT_EQ(edit->Button()->ImageIndex(), qcl::kComponentCalendarGlyphs + 2);
+  EXPECT_EQ(edit->Button()->DisabledImageIndex(), qcl::kComponentCalendarGlyphs);
+  EXPECT_EQ(edit->Button()->HotImageIndex(), qcl::kComponentCalendarGlyphs + 4);
   for (bool withButton : {true, false}) {
     SCOPED_TRACE(withButton ? "the date cell, with its button" : "a plain cell");
     ASSERT_EQ(FGrid->SelectedColumn() == d, withButton);
@@ -854,7 +932,7 @@ TEST_F(InplaceEditorTest, AClearedDateCellStoresNoDate) {
   edit->SelectAll();
   Press(VK_BACK);
   Type(u"\b");
-  EXPECT_EQ(S8(edit->Text()), "");
+  EXPECT_EQ(S8(edit->Text()), "  .  .    ") << "the date mask, blank";
   Press(VK_TAB);
   EXPECT_TRUE(F(u"D").IsNull()) << "not day 0 (30.12.1899)";
   EXPECT_EQ(S8(d->GetText()), "  .  .    ");

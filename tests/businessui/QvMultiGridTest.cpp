@@ -13,10 +13,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BatchAnswers.h"
 #include "CopyRightDoubles.h"
+#include "FindDialogDoubles.h"
 #include "MultiGridTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "components/CheckingDataSet.h"
@@ -31,6 +33,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridRows.h"
+#include "businessui/QvMultiGridIndicators.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
 #include "base/ScopeGuard.h"
@@ -497,7 +500,7 @@ TEST_F(MultiGridTest, NextOnTheLastRecordAppendsAndPreviousCancelsTheEmptyNewRec
   Column(u"Name", 0, 0, 1, 100);
   Fill(3);
   Attach();
-  Key(VK_END);
+  Key(VK_END, ssCtrl);  // the editor has the keys: End alone stays in it
   EXPECT_EQ(FData.RecNo(), 3);
   Key(VK_DOWN);
   EXPECT_EQ(FData.State(), dsInsert) << "moving past the last record appends";
@@ -515,7 +518,7 @@ TEST_F(MultiGridTest, AppendingIsNotOfferedWhenTheOptionIsOff) {
   Fill(2);
   Attach();
   FGrid->SetOptions(FGrid->Options() & ~goAllowAppend);
-  Key(VK_END);
+  Key(VK_END, ssCtrl);
   Key(VK_DOWN);
   EXPECT_EQ(FData.State(), dsBrowse);
   EXPECT_EQ(FData.RecNo(), 2);
@@ -650,7 +653,7 @@ TEST_F(MultiGridTest, ScrollBarOfANotSequencedDatasetShowsTopMiddleOrBottom) {
   Key(VK_DOWN);
   Key(VK_DOWN);
   EXPECT_EQ(pos(), 2);
-  Key(VK_END);
+  Key(VK_END, ssCtrl);
   EXPECT_EQ(pos(), 4);
   // The thumb's five places: the first record, a page up, nothing in the middle, a page down, the
   // last record; the top and bottom ends likewise.
@@ -734,11 +737,14 @@ TEST_F(MultiGridTest, NestedVerticalScrollMessageIsIgnored) {
 
 // ---- keys and marking -----------------------------------------------------------------------------
 
+// The keys of the grid itself (a grid that may not edit: an editable grid edits the record it comes
+// to, and its editor has the keys).
 TEST_F(MultiGridTest, KeyTableMovesAndMarks) {
   Column(u"N", 0, 0, 0, 60);
   Fill(100);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
   Attach();
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  ASSERT_FALSE(FGrid->EditMode());
   struct TCase {
     Word Key;
     TShiftState Shift;
@@ -1120,6 +1126,58 @@ TEST_F(MultiGridTest, ThePointerIsTheHorizontalSplitOverAHeaderBorderAndWhileSiz
   FWs.MouseMove(h, {border + 40, FGrid->CellAreaRect(FGrid->VisualRow(1)).Top + 5});
   Pump();
   EXPECT_EQ(FWs.WindowCursor(h), crDefault) << "sizing ended";
+}
+
+// A left click on a caption is the column's header click; a click on a border sizes the column
+// instead, and a click in a data row is no header click.
+TEST_F(MultiGridTest, AClickOnACaptionIsTheColumnsHeaderClick) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 80);
+  Fill(3);
+  Attach();
+  std::vector<std::string> clicked;
+  dynsql_test::THandler<void(TQvMultiGridCustomColumn*)> onClick{
+      [&](TQvMultiGridCustomColumn* AColumn) { clicked.push_back(U8(AColumn->FieldName())); }};
+  a->OnHeaderClick = onClick.Method();
+  b->OnHeaderClick = onClick.Method();
+  const HWND h = FGrid->Handle();
+  const TRect header = FGrid->CellAreaRect(0);
+  auto click = [&](Integer X, Integer Y) {
+    FWs.MouseMove(h, {X, Y});
+    FWs.MouseDown(h, {X, Y});
+    FWs.MouseUp(h, {X, Y});
+    Pump();
+  };
+  click(header.Left + b->Left() + 10, header.Top + 5);
+  click(header.Left + a->Left() + 10, header.Top + 5);
+  click(header.Left + a->Left() + a->Width(), header.Top + 5);  // a's right border
+  click(header.Left + a->Left() + 10, FGrid->CellAreaRect(FGrid->VisualRow(1)).Top + 5);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Name", "N"}));
+  EXPECT_EQ(a->Width(), 80) << "the border click sized nothing";
+}
+
+// Every grid draws its indicators from one image list: made with the first grid, freed with the
+// last one.
+TEST(MultiGridIndicators, GridsShareOneIndicatorListFreedWithTheLastGrid) {
+  THeadlessWindowSystem ws;
+  TScopedWindowSystem installed(&ws);
+  const Integer before = IndicatorImagesUsers();
+  auto* first = new TQvMultiGrid(nullptr);
+  TCustomImageList* list = IndicatorImages();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 5) << "arrow, I-beam, asterisk, dot, marked arrow";
+  auto* second = new TQvMultiGrid(nullptr);
+  EXPECT_EQ(IndicatorImages(), list) << "the second grid takes the same list";
+  EXPECT_EQ(IndicatorImagesUsers(), before + 2);
+  delete first;
+  EXPECT_EQ(IndicatorImages(), list) << "kept for the second grid";
+  delete second;
+  EXPECT_EQ(IndicatorImagesUsers(), before);
+  if (before == 0) {
+    EXPECT_EQ(IndicatorImages(), nullptr) << "freed with the last grid";
+    ReleaseIndicatorImages();  // a release without a grid changes nothing
+    EXPECT_EQ(IndicatorImagesUsers(), 0);
+  }
 }
 
 TEST_F(MultiGridTest, HeaderHintIsTheColumnsHintOrItsCaption) {
@@ -1708,7 +1766,28 @@ TEST_F(MultiGridTest, TheDataLinkControlSwitchesWhetherTheGridHearsItsDataSet) {
 class TRecordingBoard : public qcl::TQvWaitWinBoard {
  public:
   std::vector<std::string> Captions;
-  void Show(const core::TQvWaitItem& AItem) override { Captions.push_back(U8(AItem.Caption)); }
+  /// The texts shown, each once when it changed.
+  std::vector<std::string> Texts;
+  void Show(const core::TQvWaitItem& AItem) override {
+    Captions.push_back(U8(AItem.Caption));
+    if (Texts.empty() || Texts.back() != U8(AItem.Text)) Texts.push_back(U8(AItem.Text));
+  }
+};
+
+/// The recording board in place of the thread's board while it lives.
+struct TRecordingBoardInPlace {
+  IPtr<TRecordingBoard> Board = vcl::New<TRecordingBoard>();
+  IPtr<core::IQvWaitWinBoard> Before = core::WaitWinManager().Board();
+  TRecordingBoardInPlace() { core::WaitWinManager().SetBoard(Board.As<core::IQvWaitWinBoard>()); }
+  ~TRecordingBoardInPlace() { core::WaitWinManager().SetBoard(Before); }
+  /// The progress texts shown (those of AProgress).
+  std::vector<std::string> Progress(const char16_t* AProgress) const {
+    const std::string prefix = U8(Format(AProgress, {String()}));
+    std::vector<std::string> out;
+    for (const std::string& t : Board->Texts)
+      if (t.rfind(prefix, 0) == 0) out.push_back(t.substr(prefix.size()));
+    return out;
+  }
 };
 
 TEST_F(MultiGridTest, UnmarkingAllShowsTheMarkingWaitWindow) {
@@ -1725,6 +1804,19 @@ TEST_F(MultiGridTest, UnmarkingAllShowsTheMarkingWaitWindow) {
   FGrid->UnselectAll();
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
   EXPECT_NE(std::find(board->Captions.begin(), board->Captions.end(), U8(SMarkCaption)), board->Captions.end());
+}
+
+// While a dataset is walked the wait window counts the marks there are after every hundredth
+// record, the records marked before included and counted once.
+TEST_F(MultiGridTest, MarkingAllCountsTheMarksEveryHundredRecords) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(250);
+  Attach();
+  MarkRecords({1, 2, 150});
+  TRecordingBoardInPlace recording;
+  FGrid->SelectAll();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 250);
+  EXPECT_EQ(recording.Progress(SMarkProgress), (std::vector<std::string>{"101", "200"}));
 }
 
 TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEveryRebuild) {
@@ -2039,6 +2131,15 @@ class MultiGridEditTest : public MultiGridTest {
   }
   void Type(const String& AText) {
     FWs.TypeText(AText);
+    Pump();
+  }
+  /// Opens ARows and shows them through ASource with an "ID" column, marking allowed.
+  void ShowMarkable(TDataSet& ARows, TDataSource& ASource) {
+    ARows.Open();
+    ASource.SetDataSet(&ARows);
+    Column(u"ID", 0, 0, 0, 60);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    FGrid->SetDataSource(&ASource);
     Pump();
   }
   core::TQvHeadlessUIBackend FUi;
@@ -2917,37 +3018,14 @@ TEST_F(MultiGridEditTest, OfTheBlobFieldsOnlyAWideMemoOrOneWithItsOwnTextHandler
   }
 }
 
-/// The host's find dialog, handed out by the application's object creation: it notes the grids it
-/// was opened over and what their records' state was then.
-class TMultiGridFindDialog : public vcl::TInterfacedObject,
-                             public businessui::IQvGridFindDialogService,
-                             public qcl::IQvClassIdFactory {
-  VCL_CLASS(TMultiGridFindDialog, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, businessui::IQvGridFindDialogService, qcl::IQvClassIdFactory)
- public:
-  void ExecuteDBGridFindDialog(const IPtr<core::IQvContext>&, TObject*, const String&) override {}
-  void ExecuteMultiGridFindDialog(TObject* AGrid) override {
-    auto* grid = dynamic_cast<TQvMultiGrid*>(AGrid);
-    Opened.push_back(grid);
-    States.push_back(grid ? grid->DataLink()->DataSet()->State() : dsInactive);
-  }
-  IPtr<IInterface> CreateInstance(const TGUID& AClsid) override {
-    return AClsid == businessui::CLSID_GridFindDialog ? IPtr<IInterface>(static_cast<businessui::IQvGridFindDialogService*>(this)) : nullptr;
-  }
-  std::vector<TQvMultiGrid*> Opened;
-  std::vector<TDataSetState> States;
-};
-
 TEST_F(MultiGridEditTest, CtrlFPostsTheTypedTextAndOpensTheHostsFindDialogOverTheGrid) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
   Fill(3);
   Attach();
   EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable) << "no dialog from the host";
-  auto dialog = vcl::New<TMultiGridFindDialog>();
-  auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
-  internals->RegisterExtension(qcl::IQvClassIdFactory::IID, dialog.As<IInterface>());
-  TScopeExit unregister([&] { internals->UnregisterExtension(qcl::IQvClassIdFactory::IID, false); });
+  griddialogtest::TRegisteredFindDialog registered;
+  griddialogtest::TFindDialogDouble* dialog = registered.Dialog.get();
   FGrid->SetEditMode(true);
   Pump();
   Key(VK_TAB);
@@ -2967,6 +3045,7 @@ TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClip
   auto context = vcl::New<qorvatest::TContextDouble>();
   context->FCentral = central;
   FGrid->OnGetContext = [context](TObject*) -> IPtr<core::IQvContext> { return context; };
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);  // the grid's own keys, no editor
   Attach();
   Clipboard()->SetAsText(u"before");
   const size_t boxes = FUi.MessageBoxes().size();
@@ -2992,9 +3071,9 @@ TEST_F(MultiGridEditTest, ADataChangeOfTheCurrentRecordReachesTheOpenEditor) {
   ASSERT_EQ(U8(EditorText()), "name 1");
   FData.Edit();
   FData.FieldByName(u"Name").SetAsString(u"přejmenováno");
-  FData.Post();
   Pump();
   EXPECT_EQ(U8(EditorText()), "přejmenováno");
+  FData.Cancel();
 }
 
 TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
@@ -3050,6 +3129,68 @@ TEST_F(MultiGridEditTest, APickListWrittenIsCopiedAndNullEmptiesIt) {
   EXPECT_EQ(U8(name->PickList()->Strings(1)), "Ne");
   name->SetPickList(nullptr);
   EXPECT_EQ(name->PickList()->Count(), 0);
+}
+
+// A yes/no column shows "Ano" and "Ne" for a Boolean field, paints them, and is switched by typing
+// the beginning of either.
+TEST_F(MultiGridEditTest, ABooleanColumnShowsAnoOrNeAndTypingItsFirstLetterSwitchesIt) {
+  cmpl::TRxMemoryData flags;
+  flags.FieldDefs().Add(u"Paid", ftBoolean);
+  flags.FieldDefs().Add(u"Note", ftString, 10);
+  flags.Open();
+  flags.AppendRecord({Variant(true), Variant(String(u"a"))});
+  flags.AppendRecord({Variant(false), Variant(String(u"b"))});
+  flags.First();
+  TDataSource source;
+  source.SetDataSet(&flags);
+  auto* paid = new TQvMultiGridBooleanColumn(FOrm);
+  paid->SetFieldName(u"Paid");
+  paid->SetCaption(u"Zaplaceno");
+  paid->SetParentComponent(FGrid);
+  Column(u"Note", 0, 0, 1, 80);
+  EXPECT_EQ(paid->Width(), 50);
+  EXPECT_EQ(paid->Kind(), ckLookup);
+  EXPECT_EQ(paid->DropDownRows(), 2u);
+  FGrid->SetDataSource(&source);
+  Pump();
+  std::vector<std::string> texts;
+  for (flags.First(); !flags.Eof(); flags.Next()) texts.push_back(U8(paid->GetText()));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ano", "Ne"}));
+  // Painted: "Ano" and "Ne" differ.
+  flags.First();
+  FGrid->Invalidate();
+  Pump();
+  auto ink = [&](Integer ARow) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(ARow));
+    const Integer left = area.Left + paid->Left();
+    return CountPixels(FWs, FGrid->Handle(), {left + 1, area.Top + 1, left + paid->Width() - 2, area.Bottom - 2}, Dark);
+  };
+  EXPECT_GT(ink(0), 0);
+  EXPECT_GT(ink(1), 0);
+  EXPECT_NE(ink(0), ink(1));
+  // Typing the beginning of an item completes it; Enter stores it.
+  flags.SetRecNo(2);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(FGrid->SelectedColumn(), paid);
+  for (const auto& [typed, shown, stored] : {std::tuple{u"a", "Ano", true}, std::tuple{u"N", "Ne", false}}) {
+    SCOPED_TRACE(shown);
+    FGrid->SetSelectedColumn(paid);
+    FGrid->InplaceEdit()->SelectAll();
+    Type(typed);
+    EXPECT_EQ(U8(EditorText()), shown);
+    Key(VK_RETURN);
+    EXPECT_EQ(flags.FieldByName(u"Paid").AsBoolean(), stored);
+  }
+  // A text in neither item changes nothing (over a whole selection the editor lets any letter in).
+  FGrid->SetSelectedColumn(paid);
+  FGrid->InplaceEdit()->SelectAll();
+  Type(u"x");
+  Key(VK_RETURN);
+  EXPECT_FALSE(flags.FieldByName(u"Paid").AsBoolean());
+  EXPECT_FALSE(flags.FieldByName(u"Paid").IsNull());
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(MultiGridEditTest, LookupColumnCompletesFromItsPickListAndRefusesOtherText) {
@@ -3463,6 +3604,7 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Column(u"Name", 0, 0, 1, 100);
   Column(u"Name", 1, 0, 0, 100);  // the same field in another layout: exported once
   Fill(4);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);  // the grid's own keys first, no editor
   Attach();
   FData.SetRecNo(2);
   FData.Edit();
@@ -3472,14 +3614,12 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   // Without marks: the heading and the current row.
   Key(u'C', ssCtrl);
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"say \"\"hi\"\"\"\r\n");
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  for (Integer recNo : {4, 1}) {
-    FData.SetRecNo(recNo);
-    FGrid->SelectedRows()->SetCurrentRowSelected(true);
-  }
+  MarkRecords({4, 1});
   FData.SetRecNo(3);
+  FGrid->SetOptions(FGrid->Options() | goAllowEdit);
   FGrid->SetEditMode(true);
   Pump();
+  ASSERT_TRUE(FGrid->EditMode());
   Key(u'C', ssCtrl);  // from the editor too: the rows, not the editor's selection
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n1\t\"name 1\"\r\n4\t\"name 4\"\r\n");
   EXPECT_EQ(FData.RecNo(), 3) << "the current record comes back";
@@ -3535,13 +3675,8 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedFromItsCollectionAndCopiedInCollect
 TEST_F(MultiGridEditTest, MarkedItemsAreListedInMarkOrderOrInCollectionOrder) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 5; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   auto ids = [](business::IQvDataItemList* AItems) {
     std::string out;
     for (Integer i = 0; i < AItems->GetCount(); ++i) out += (i ? ";" : "") + U8(AItems->GetItem(i)->GetID());
@@ -3585,13 +3720,8 @@ TEST_F(MultiGridEditTest, TypedParametersFindNumbersByValueAndTextIgnoringCase) 
     ++n;
     rows.AddRow(id, n, u"row " + IntToStr(n), n * 1.5);
   }
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   auto marked = [&] {
     TStringList ids;
     FGrid->FillSortedStringsFromSelectedRows(&ids);
@@ -3629,16 +3759,36 @@ TEST_F(MultiGridEditTest, TypedParametersFindNumbersByValueAndTextIgnoringCase) 
   FGrid->SetDataSource(nullptr);
 }
 
+// Marking the items of a data dataset counts the marks from the first item on and every hundred
+// items; unmarking by identifiers counts down every hundred identifiers found.
+TEST_F(MultiGridEditTest, TheWaitWindowCountsTheMarksOfADataDatasetAsTheyChange) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 250; ++i) rows.AddRow(u"R" + IntToStr(1000 + i), i, u"row " + IntToStr(i), i * 1.5);
+  TDataSource source;
+  ShowMarkable(rows, source);
+  for (Integer recNo : {1, 2}) {
+    rows.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  {
+    TRecordingBoardInPlace recording;
+    EXPECT_EQ(FGrid->SelectRows(static_cast<core::TQvParameters*>(nullptr)), 250);
+    EXPECT_EQ(recording.Progress(SMarkProgress), (std::vector<std::string>{"2", "101", "201"}));
+  }
+  core::TQvParameters first150;
+  for (Integer i = 1; i <= 150; ++i)
+    first150.NewFromDataType(core::dtString, u"p" + IntToStr(i))->SetAsString(u"R" + IntToStr(1000 + i));
+  TRecordingBoardInPlace recording;
+  EXPECT_EQ(FGrid->UnSelectRows(&first150), 100);
+  EXPECT_EQ(recording.Progress(SUnmarkProgress), (std::vector<std::string>{"249", "149"}));
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsCollection) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 6; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
   rows.SetRecNo(3);
   Integer scrolled = 0;
   dynsql_test::THandler<void(TDataSet*)> onScroll{[&](TDataSet*) { ++scrolled; }};

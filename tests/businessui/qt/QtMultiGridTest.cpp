@@ -163,7 +163,7 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
   grid->ExecuteGridAction(TQvGridAction::NextRecord);
   Pump();
   ASSERT_EQ(grid->SelectedRows()->Count(), 2);
-  ASSERT_TRUE(grid->Focused());
+  ASSERT_TRUE(grid->IsGridFocused()) << "the grid, or its editor: an editable grid edits its record";
 
   QWidget* top = qttest::FindWidget("StyledStatementForm");
   ASSERT_NE(top, nullptr);
