@@ -265,8 +265,6 @@ TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionLis
   EXPECT_EQ(button->Action(), onButton) << "a control without Images is driven all the same";
 }
 
-}  // namespace
-
 TEST_F(ActionListControllerTest, ARefreshOfUnchangedActionsKeepsWhatItMadeAndAChangeBuildsAgain) {
   auto* save = Add<qcl::TQCLAction>(u"Ulozit");
   auto* print = Add<qcl::TQvMultiAction>(u"Tisk");
@@ -331,3 +329,5 @@ TEST_F(ActionListControllerTest, TheMultiActionsChoiceDialogBelongsToTheBoxsForm
   choice->Click();
   EXPECT_GE(left, 1920);
 }
+
+}  // namespace
