@@ -94,10 +94,9 @@ void TQCLCustComboButton::DropDown() {
 }
 
 void TQCLCustComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
-  // A handler of the item index is never the action's OnExecute (which takes no index), so with an
-  // action the button's OnClick runs the chosen item, be it the button's own handler or the one it
-  // took from a multi-action; the action itself (its item 0) runs only without one.
-  if (OnClick && Action())
+  auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
+  const bool ownHandler = OnClick && Action() && !(multi && OnClick == multi->OnExecuteItem);
+  if (ownHandler)
     OnClick(this, Index);
   else if (ActionLink())
     ActionLink()->Execute(this);

@@ -1,5 +1,7 @@
 #include "components/QCLPopupMenu.h"
 
+#include <algorithm>
+
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -81,7 +83,7 @@ vcl::TCustomImageList* TQCLCustPopupMenu::SystemImages() const {
 vcl::Integer TQCLCustPopupMenu::EntryExtraWidth() { return SystemImages() ? 25 : 0; }
 
 namespace {
-constexpr vcl::Integer kOwnImageLeft = 10, kCaptionGap = 4;
+constexpr vcl::Integer kOwnImageLeft = 10, kOwnImageMargin = 2, kCaptionGap = 4;
 }
 
 vcl::TCustomImageList* TQCLCustPopupMenu::OwnImages(vcl::TMenuItem* AItem) const {
@@ -89,9 +91,14 @@ vcl::TCustomImageList* TQCLCustPopupMenu::OwnImages(vcl::TMenuItem* AItem) const
   return AItem->GetImageList();
 }
 
+vcl::Integer TQCLCustPopupMenu::EntryHeight(vcl::TMenuItem* AItem) {
+  const vcl::TCustomImageList* own = OwnImages(AItem);
+  return std::max(kItemHeight, own ? own->Height() + 2 * kOwnImageMargin : 0);
+}
+
 vcl::Integer TQCLCustPopupMenu::EntryGlyphWidth(vcl::TMenuItem* AItem) {
   const vcl::TCustomImageList* own = OwnImages(AItem);
-  return own ? kOwnImageLeft + own->Width() + kCaptionGap : vcl::TPopupMenu::EntryGlyphWidth(AItem);
+  return own ? kOwnImageLeft + own->Width() + kCaptionGap : 0;
 }
 
 void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) {

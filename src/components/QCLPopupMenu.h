@@ -39,8 +39,10 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   /// A radio item, an item in a group above 0, an item whose caption ends in " .." or whose
   /// action is in a group above 0, and an item or action whose Tag is 255.
   bool EntryIsRadio(vcl::TMenuItem* AItem) override;
-  /// With the platform's popup images an entry's own image is drawn at x = 10, and the captions of
-  /// its level start 4 pixels after it.
+  /// With the platform's popup images, an entry whose own image (drawn at x = 10) is higher than
+  /// the entry leaves 2 pixels above and below it, and the captions of its level start 4 pixels
+  /// after it.
+  vcl::Integer EntryHeight(vcl::TMenuItem* AItem) override;
   vcl::Integer EntryGlyphWidth(vcl::TMenuItem* AItem) override;
   /// A sub-menu opens over the last 6 pixels of its entry (inside the parent window's frame), or,
   /// on the left, 3 pixels over its parent level's left edge.

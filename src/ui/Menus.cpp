@@ -498,21 +498,6 @@ String TPopupMenu::EntryCaption(TMenuItem* AItem) { return AItem->Caption(); }
 bool TPopupMenu::EntryIsRadio(TMenuItem* AItem) { return AItem->RadioItem(); }
 Integer TPopupMenu::SubMenuOverlap(bool) { return kSubMenuOverlap; }
 
-namespace {
-constexpr Integer kImageMargin = 2, kImageIndent = 3;
-/// The list AItem's image is drawn from; null when it shows none.
-TCustomImageList* EntryImages(TMenuItem* AItem) { return AItem->ImageIndex() >= 0 ? AItem->GetImageList() : nullptr; }
-}  // namespace
-
-Integer TPopupMenu::EntryHeight(TMenuItem* AItem) {
-  const TCustomImageList* images = EntryImages(AItem);
-  return std::max(kItemHeight, images ? images->Height() + 2 * kImageMargin : 0);
-}
-
-Integer TPopupMenu::EntryGlyphWidth(TMenuItem* AItem) {
-  const TCustomImageList* images = EntryImages(AItem);
-  return images ? images->Width() + 2 * kImageIndent : 0;
-}
 void TPopupMenu::MenuLoopEnded() {}
 
 TMenuItem* TPopupMenu::ShownItems() { return Items(); }
@@ -903,15 +888,7 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
 
 void TPopupMenu::PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool) {
   const Integer midY = (R.Top + R.Bottom) / 2;
-  if (const TCustomImageList* images = EntryImages(AItem)) {
-    const Integer x = R.Left + kImageIndent, y = R.Top + (R.Height() - images->Height()) / 2;
-    images->Draw(&C, x, y, AItem->ImageIndex(), AItem->Enabled());
-    if (AItem->Checked()) {
-      C.Brush()->SetStyle(bsClear);
-      C.Rectangle(x - 1, y - 1, x + images->Width() + 1, y + images->Height() + 1);
-      C.Brush()->SetStyle(bsSolid);
-    }
-  } else if (AItem->Checked()) {
+  if (AItem->Checked()) {
     const Integer cx = R.Left + kCheckColumn / 2;
     if (EntryIsRadio(AItem)) {
       C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);

@@ -336,20 +336,17 @@ class TPopupMenu : public TMenu {
   /// Pixels every entry of the menu gets beyond its check column, caption, shortcut and arrow
   /// column; here 0.
   virtual Integer EntryExtraWidth() { return 0; }
-  /// The height of AItem's entry (not a line): kItemHeight, or its image's height and 2 pixels above
-  /// and below when that is more.
-  virtual Integer EntryHeight(TMenuItem* AItem);
+  /// The height of AItem's entry (not a line); here kItemHeight.
+  virtual Integer EntryHeight(TMenuItem* AItem) { return kItemHeight; }
   /// Pixels at the left of AItem's entry that its marks take before the caption; the widest entry
-  /// of a level sets where the captions of that level start, kCheckColumn at least. Here its
-  /// image's width and 3 pixels on either side (0 without an image).
-  virtual Integer EntryGlyphWidth(TMenuItem* AItem);
+  /// of a level sets where the captions of that level start, kCheckColumn at least. Here 0.
+  virtual Integer EntryGlyphWidth(TMenuItem* AItem) { return 0; }
   /// How far a sub-menu reaches over its parent level's window: over its right edge when it opens
   /// on the right (AFlipped False), over its left edge when it opens on the left. Here 3 both.
   virtual Integer SubMenuOverlap(bool AFlipped);
-  /// Paints what stands beside AItem's caption in its entry R: the item's image (its ImageIndex in
-  /// GetImageList) 3 pixels from the left, vertically centred, framed in the ink while checked, else
-  /// the check mark or radio dot of a checked item; and the arrow of an item with visible children;
-  /// in the canvas's pen and brush colour (the entry's ink); ASelected: the entry is highlighted.
+  /// Paints what stands beside AItem's caption in its entry R: the check mark or radio dot of a
+  /// checked item and the arrow of an item with visible children, in the canvas's pen and brush
+  /// colour (the entry's ink); ASelected: the entry is highlighted.
   virtual void PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool ASelected);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();

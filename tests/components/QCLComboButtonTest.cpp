@@ -165,22 +165,6 @@ TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThr
 
 namespace {
 
-TEST_F(ComboButtonTest, TheLibrarysButtonRunsTheChosenItemOfAPlainMultiAction) {
-  auto* button = new qcl::TQCLComboButton(FForm);
-  button->SetParent(FForm);
-  auto* action = new qcl::TQCLMultiAction(FForm);
-  action->SetCaption(u"Tisk");
-  action->Items()->Add(u"Sestava");
-  action->Items()->Add(u"Export");
-  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ActionItem);
-  button->SetAction(action);
-  ASSERT_TRUE(button->OnClick == action->OnExecuteItem);
-  ASSERT_EQ(button->DropDownMenu()->Items()->Count(), 2);
-  button->DropDownMenu()->Items()->Items(1)->Click();
-  ASSERT_EQ(FLog.size(), 1u);
-  EXPECT_EQ(FLog[0].substr(0, 8), "action 1") << "the chosen item, not item 0";
-}
-
 TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsColourOnlyForSeveralItems) {
   TScopedPlatformStyle look;
   FForm->Show();

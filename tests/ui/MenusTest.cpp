@@ -261,42 +261,6 @@ TEST_F(MenusTest, AnEntrysImagesAreItsNearestParentsSubMenuImagesElseTheMenus) {
   EXPECT_EQ(deeper->GetImageList(), menuImages);
 }
 
-TEST_F(MenusTest, AnEntryShowsItsImageAndGrowsForALargeOne) {
-  auto* images = new vcl::TImageList(FOrm);
-  images->SetSize(32, 32);
-  vcl::TBitmap strip;
-  strip.SetSize(32, 32);
-  strip.Canvas()->Brush()->SetColor(vcl::clMaroon);
-  strip.Canvas()->FillRect(vcl::TRect{0, 0, 32, 32});
-  images->AddMasked(&strip, 0xFF00FF);
-  Menu->SetImages(images);
-  auto* large = Add(u"Velká");
-  large->SetImageIndex(0);
-  Add(u"Prostá");
-  std::vector<vcl::TRect> rects;
-  vcl::TColorRef inside = 0, beside = 0;
-  FWs.ClearPaintLog();
-  Later([&] {
-    Pump();
-    for (Integer i = 0; i < 2; ++i) rects.push_back(Menu->EntryRect(0, i));
-    inside = FWs.PixelAt(Window(0), {rects[0].Left + 3 + 31, rects[0].Top + 2 + 31});
-    beside = FWs.PixelAt(Window(0), {rects[0].Left + 3 + 32, rects[0].Top + 2 + 16});
-    Menu->CloseMenu();
-  });
-  Menu->Popup(100, 100);
-  ASSERT_EQ(rects.size(), 2u);
-  EXPECT_EQ(rects[0].Height(), 32 + 4);
-  EXPECT_EQ(rects[1].Height(), vcl::TPopupMenu::kItemHeight);
-  EXPECT_EQ(inside, vcl::ColorToRGB(vcl::clMaroon));
-  EXPECT_NE(beside, vcl::ColorToRGB(vcl::clMaroon));
-  // The captions of the level start after the image.
-  for (const String& line : FWs.PaintLog()) {
-    const std::string s = vcl::StringToUtf8(line);
-    if (s.find("\"Prostá\"") != std::string::npos && s.find(": Text ") != std::string::npos)
-      EXPECT_GE(std::stoi(s.substr(s.find(": Text ") + 7)), rects[1].Left + 32 + 6) << s;
-  }
-}
-
 TEST_F(MenusTest, SharedAcceleratorsAreSelectedInTurn) {
   Add(u"&Třetí");
   Add(u"&Tisk");
