@@ -214,7 +214,10 @@ void TQCLCustActionListController::RefreshActions() {
   // The same actions with the same settings as last time: what was made then stays (its controls
   // follow their actions through their links), and the rebuild is a walk over the list.
   const auto direction = FControlBox ? FControlBox->LayoutDirection() : TQCLCustControlBox::ldVertical;
-  const bool keep = !FBuilt.empty() && built == FBuilt && direction == FBuiltDirection;
+  bool keep = !FBuilt.empty() && built == FBuilt && direction == FBuiltDirection;
+  // A tool control that lost its action meanwhile is driven again.
+  for (const TBuiltAction& b : built)
+    if (b.Tool && b.Tool->Action() != b.Action) keep = false;
   FBuiltDirection = direction;
   FBuilt.clear();
   if (!keep) ClearGenerated();

@@ -241,6 +241,10 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), a);
   EXPECT_EQ(tool->Hint(), u"Spustí nástroj");
   EXPECT_TRUE(tool->Enabled());
+  // A tool control that lost its action is driven again by the next refresh.
+  tool->SetAction(nullptr);
+  FController->RefreshActions();
+  EXPECT_EQ(tool->Action(), a);
   FController->SetActionList(nullptr);
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
