@@ -20,6 +20,7 @@
 
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "businessui/CtlFunc.h"
 #include "components/ChoiceDialog.h"
 #include "components/QCLControls.h"
 #include "components/QCLDialog.h"
@@ -30,7 +31,9 @@
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 #include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -202,6 +205,21 @@ TEST_F(QtComponentPictures, TheChoiceDialogShowsItsChoicesAndTheHintOfTheSelecte
       u"jak byly zapsány.\r\nVytiskne součty za zvolené období.");
   EXPECT_EQ(chosen, -1);
   EXPECT_TRUE(shot);
+}
+
+TEST_F(QtComponentPictures, CharactersInPixelsCountEveryTenthAtTheFontsWidestCharacter) {
+  // Real fonts: the widest character is wider than "W", which the deterministic font cannot show.
+  vcl::TForm form(nullptr);
+  auto* edit = new vcl::TEdit(&form);
+  edit->SetParent(&form);
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*edit->Font());
+  const vcl::TFontMetrics metrics = canvas.FontMetrics();
+  const vcl::Integer w = canvas.TextWidth(u"W");
+  ASSERT_GT(metrics.MaxCharWidth, w);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtAverage),
+            25 * metrics.AveCharWidth + 2 * metrics.MaxCharWidth);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax), 25 * w);
 }
 
 }  // namespace
