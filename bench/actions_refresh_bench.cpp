@@ -1,7 +1,9 @@
-// Rebuilding the user interface of an action list: the action-list controller frees and makes a
-// button and a menu item per action and lays the control box out once. Refreshing 1 action is the
-// baseline; 50, 200, 500 and 1 000 actions should cost about the same per action (the complexity
-// line says how the time grows with the count).
+// Refreshing the user interface of an action list. BM_RefreshActions: nothing changed since the
+// last refresh, so the action-list controller keeps its buttons and menu items and only prepares
+// each action again. BM_RebuildActions: a setting the controls are made from changes before every
+// refresh, so the controller frees and makes a button and a menu item per action and lays the
+// control box out once. Refreshing 1 action is the baseline; 50, 200, 500 and 1 000 actions should
+// cost about the same per action (the complexity line says how the time grows with the count).
 #include <benchmark/benchmark.h>
 
 #include "base/SysUtils.h"
@@ -70,6 +72,20 @@ void BM_RefreshActions(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RefreshActions)->Arg(1)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+void BM_RebuildActions(benchmark::State& state) {
+  const auto n = static_cast<Integer>(state.range(0));
+  TScene& scene = Scene(n);
+  Integer margin = 10;
+  for (auto _ : state) {
+    margin = margin == 10 ? 11 : 10;
+    scene.Controller->SetMarginWidth(margin);
+    scene.Controller->RefreshActions();
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RebuildActions)->Arg(1)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

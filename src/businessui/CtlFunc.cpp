@@ -4,7 +4,10 @@
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
+#include "businessui/ComponentTreeView.h"
+#include "components/DPIScaling.h"
 #include "components/FormHooks.h"
+#include "components/QCLControls.h"
 #include "components/QCLComboBox.h"
 #include "components/QvPageControl.h"
 #include "controls/VCLSpeedButton.h"
@@ -15,9 +18,13 @@
 #include "dynsql/ControlsReadOnly.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
+#include "ui/ListView.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
+#include "ui/StdLabels.h"
+#include "ui/Themes.h"
+#include "ui/TreeView.h"
 
 namespace businessui {
 
@@ -53,9 +60,15 @@ void SetTabStop(TControl* AControl, bool AValue) {
 bool SetReadOnlyOfEditor(TControl* AControl, bool AReadOnly, bool AKeepTabStopWhileReadOnly) {
   bool result = false;
   auto* edit = dynamic_cast<vcl::TCustomEdit*>(AControl);
-  if (edit || HasProp(AControl, u"ReadOnly")) {
+  auto* list = dynamic_cast<vcl::TCustomListView*>(AControl);
+  auto* tree = dynamic_cast<vcl::TCustomTreeView*>(AControl);
+  if (edit || list || tree || HasProp(AControl, u"ReadOnly")) {
     if (edit)
       edit->SetReadOnly(AReadOnly);
+    else if (list)
+      list->SetReadOnly(AReadOnly);
+    else if (tree)
+      tree->SetReadOnly(AReadOnly);
     else
       SetPublishedBool(AControl, u"ReadOnly", AReadOnly);
     // Lists and grids stay reachable by the Tab key while read-only.
@@ -92,7 +105,8 @@ bool IsRadioGroup(const TControl* AControl) { return InheritsFromName(AControl, 
 bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
   if (!AControl) return false;
   if (dynamic_cast<vcl::TCustomEdit*>(AControl)) return SetReadOnlyOfEditor(AControl, AReadOnly, false);
-  if (dynamic_cast<vcl::TCustomListBox*>(AControl) || dynamic_cast<qvcl::TQVclCustomGrid*>(AControl))
+  if (dynamic_cast<vcl::TCustomListBox*>(AControl) || dynamic_cast<qvcl::TQVclCustomGrid*>(AControl) ||
+      dynamic_cast<vcl::TCustomListView*>(AControl) || dynamic_cast<vcl::TCustomTreeView*>(AControl))
     return SetReadOnlyOfEditor(AControl, AReadOnly, true);
   if (auto* combo = dynamic_cast<qcl::TQCLCustComboBox*>(AControl)) {
     combo->SetReadOnly(AReadOnly);
@@ -113,6 +127,10 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
   if (IsGroupBox(AControl)) {
     // A plain group box stays enabled so that its children stay reachable.
     if (!IsPlainGroupBox(AControl)) AControl->SetEnabled(!AReadOnly);
+    return true;
+  }
+  if (auto* tree = dynamic_cast<TQvComponentTreeView*>(AControl)) {
+    tree->SetReadOnly(AReadOnly);
     return true;
   }
   if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl)) {
@@ -149,15 +167,61 @@ Integer CFxCtrls::CharsToPixels(const TControl* AControl, Integer ACountChars, T
   if (!AControl) return 0;
   vcl::TCanvas canvas;
   canvas.Font()->Assign(*AControl->Font());
-  const Integer average = canvas.FontMetrics().AveCharWidth;
-  // The widest character of the platform's fonts is "W"; it stands for the maximum width.
-  const Integer widest = canvas.TextWidth(u"W");
+  const vcl::TFontMetrics metrics = canvas.FontMetrics();
+  // The average: every tenth character counted at the font's widest character in addition; the
+  // maximum: every character as wide as "W".
   switch (AAverageSize) {
-    case dtMin: return ACountChars * average;
-    case dtAverage: return ACountChars * average + (ACountChars / 10) * widest;
-    case dtMax: return ACountChars * widest;
+    case dtMin: return ACountChars * metrics.AveCharWidth;
+    case dtAverage: return ACountChars * metrics.AveCharWidth + (ACountChars / 10) * metrics.MaxCharWidth;
+    case dtMax: return ACountChars * canvas.TextWidth(u"W");
   }
   return -1;
+}
+
+qcl::TQvPanel* CFxCtrls::CreateLabelPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::TCustomLabel* ALabel) {
+  VCL_ASSERT(AOwner != nullptr);
+  VCL_ASSERT(AParent != nullptr);
+  VCL_ASSERT(ALabel != nullptr);
+  auto* panel = new qcl::TQvPanel(AOwner);
+  panel->SetParentBackground(true);
+  panel->SetBevelInner(vcl::bvNone);
+  panel->SetBevelOuter(vcl::bvNone);
+  panel->SetCaption(u"");
+  panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Width(), ALabel->Height());
+  panel->SetParent(AParent);
+  ALabel->SetParent(panel);
+  // Fitting the label moves it to the panel's corner: it stays where it was on the screen.
+  panel->SetAutoSize(true);
+  return panel;
+}
+
+void CFxCtrls::PassPanelUnderAllLabels(vcl::TWinControl* AControl) {
+  VCL_ASSERT(AControl != nullptr);
+  if (!vcl::StyleServices()->Enabled()) return;
+  std::vector<vcl::TCustomLabel*> labels;
+  for (Integer i = 0; i < AControl->ControlCount(); ++i)
+    if (auto* label = dynamic_cast<vcl::TCustomLabel*>(AControl->Controls(i))) {
+      label->SetTop(qcl::CFxDPIScaling::Unscale(label->Top()));
+      label->SetLeft(qcl::CFxDPIScaling::Unscale(label->Left()));
+      label->SetWidth(qcl::CFxDPIScaling::Unscale(label->Width()));
+      label->SetHeight(qcl::CFxDPIScaling::Unscale(label->Height()));
+      labels.push_back(label);
+    }
+  for (vcl::TCustomLabel* label : labels) CreateLabelPanel(AControl, AControl, label);
+}
+
+qcl::TQvPanel* CFxCtrls::CreateBorderedPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::StringView AName,
+                                             Integer ABorderWidth, vcl::TAlign AAlign) {
+  VCL_ASSERT(AOwner != nullptr);
+  auto* panel = new qcl::TQvPanel(AOwner);
+  panel->SetAlign(AAlign);
+  panel->SetBevelInner(vcl::bvNone);
+  panel->SetBevelOuter(vcl::bvNone);
+  panel->SetBorderWidth(ABorderWidth);
+  panel->SetParent(AParent);
+  panel->SetName(AName);
+  if (!panel->Caption().empty()) panel->SetCaption(u"");
+  return panel;
 }
 
 void SetControlsReadOnly(std::span<TControl* const> AControls, bool AReadOnly) {

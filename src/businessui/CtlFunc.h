@@ -20,6 +20,7 @@
 
 namespace vcl {
 class TCanvas;
+class TCustomLabel;
 class TCustomForm;
 class TMenuItem;
 class TStrings;
@@ -32,6 +33,7 @@ class TQVclCustomDBGrid;
 }
 namespace qcl {
 class TQCLCustComboBox;
+class TQvPanel;
 }
 
 namespace businessui {
@@ -63,6 +65,20 @@ class CFxCtrls {
   /// times the count, dtAverage plus a maximum width per ten characters, dtMax the count times the
   /// width of "W". 0 without a control.
   static vcl::Integer CharsToPixels(const vcl::TControl* AControl, vcl::Integer ACountChars, TQvAverageSize AAverageSize);
+
+  /// A panel owned by AOwner on AParent, at ALabel's Left and Top, that takes ALabel: it paints its
+  /// parent's background, has no bevels and fits the label (AutoSize), so the label keeps its place
+  /// on the screen. Asserts that all three are given.
+  static qcl::TQvPanel* CreateLabelPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::TCustomLabel* ALabel);
+  /// Under visual styles, every label directly on AControl gets a panel of its own (CreateLabelPanel
+  /// with AControl as owner and parent, in the order of AControl's controls); each label's bounds
+  /// are first taken back from the screen's pixels per inch to 96. Nothing without visual styles.
+  /// Asserts AControl.
+  static void PassPanelUnderAllLabels(vcl::TWinControl* AControl);
+  /// A panel owned by AOwner on AParent (which may be null), named AName, aligned AAlign, without
+  /// bevels, with a border of ABorderWidth pixels and no caption. Asserts AOwner.
+  static qcl::TQvPanel* CreateBorderedPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::StringView AName,
+                                            vcl::Integer ABorderWidth, vcl::TAlign AAlign);
 };
 
 /// CFxCtrls::SetReadOnly for each control in order (null entries skipped); the answers are dropped.

@@ -80,6 +80,7 @@ void TQCLCustControlBox::SetMoreButtonShow(bool AValue) {
   if (AValue && !FAppEvents) {
     FAppEvents = new vcl::TApplicationEvents(nullptr);  // freed by the destructor
     FAppEvents->OnActionExecute = vcl::TActionEvent(this, &TQCLCustControlBox::AppActionExecute);
+    FAppEvents->OnDeactivate = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreFormDeactivate);
   }
   if (wasOn && !AValue) {
     // Nothing may stay behind in a box that can no longer be opened.
@@ -150,6 +151,7 @@ void TQCLCustControlBox::ParkMoreButton() {
   FMoreBtn->SetVisible(false);
   FMoreBtn->SetParent(FMoreFrm);
   FMoreBtn->SetBounds(-1, -1, FMoreBtn->Width(), FMoreBtn->Height());
+  FMoreBtn->SetTabOrder(-1);
   FMoreBtn->SetShowHint(true);
   FMoreBtn->SetHint(SMoreButtonsHint);
   const bool large = Vertical() ? FMoreButtonSize >= 15 : FMoreButtonSize >= 30;
@@ -299,7 +301,7 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
   }
   // The aligned controls first; the sides they took get the layout distance as well.
   TQCLPanel::AlignControls(AControl, ARect);
-  const Integer b = BevelSize();
+  const Integer b = BevelSize() + BorderWidth();
   if (ARect.Left - r0.Left > b) ARect.Left += d;
   if (ARect.Top - r0.Top > b) ARect.Top += d;
   if (r0.Right - ARect.Right > b) ARect.Right -= d;
@@ -326,20 +328,20 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
       case ldVerticalBottom: p.Top = p.Bottom - AC->Height(); r.Bottom = p.Top - d; break;
       case ldHorizontalRight: p.Left = p.Right - AC->Width(); r.Right = p.Left - d; break;
     }
+    // Across the direction a control keeps its own extent; centred and opposite ones are moved
+    // against the remaining rectangle itself, not the one narrowed by the layout distance.
     if (FLayoutType != ltAutosize) {
       Integer shift = 0;
       if (Vertical()) {
-        const Integer right = p.Right;
         p.Right = p.Left + AC->Width();
-        if (FLayoutType == ltCenter) shift = (right - p.Right) / 2;
-        if (FLayoutType == ltOpposite) shift = right - p.Right;
+        if (FLayoutType == ltCenter) shift = (r.Right - p.Right) / 2;
+        if (FLayoutType == ltOpposite) shift = r.Right - p.Right;
         p.Left += shift;
         p.Right += shift;
       } else {
-        const Integer bottom = p.Bottom;
         p.Bottom = p.Top + AC->Height();
-        if (FLayoutType == ltCenter) shift = (bottom - p.Bottom) / 2;
-        if (FLayoutType == ltOpposite) shift = bottom - p.Bottom;
+        if (FLayoutType == ltCenter) shift = (r.Bottom - p.Bottom) / 2;
+        if (FLayoutType == ltOpposite) shift = r.Bottom - p.Bottom;
         p.Top += shift;
         p.Bottom += shift;
       }
@@ -395,14 +397,14 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
       const TRect client = ClientRect();
       if (Vertical()) {
         const Integer top = FLayoutDirection == ldVertical ? std::min(a + 2 * FMoreButtonOffset, y) : y;
-        const Integer width = (Width() - 8) / 2;
-        Integer left = client.Right - width - d;
+        const Integer width = (Width() - BorderWidth() - 8) / 2;
+        Integer left = client.Right - width - BorderWidth() - d;
         if (left + width > r.Right) left = r.Right - width;
         btn = TRect{left, top, left + width, top + FMoreButtonSize};
       } else {
         const Integer left = FLayoutDirection == ldHorizontal ? std::min(a + 2 * FMoreButtonOffset, x) : x;
-        const Integer height = (Height() - 8) / 2;
-        Integer top = client.Bottom - height - d;
+        const Integer height = (Height() - BorderWidth() - 8) / 2;
+        Integer top = client.Bottom - height - BorderWidth() - d;
         if (top + height > r.Bottom) top = r.Bottom - height;
         btn = TRect{left, top, left + FMoreButtonSize, top + height};
       }

@@ -75,6 +75,7 @@ void TQCLCustActionListController::SetMenuItem(vcl::TMenuItem* AValue) {
 void TQCLCustActionListController::SetHiddenControlBox(bool AValue) {
   if (FHiddenControlBox == AValue) return;
   FHiddenControlBox = AValue;
+  FBuilt.clear();
   if (!FControlBox) return;
   if (AValue) {
     FSavedBoxWidth = FControlBox->Width();
@@ -88,7 +89,9 @@ void TQCLCustActionListController::Notification(vcl::TComponent* AComponent, vcl
   if (Operation == vcl::opRemove && AComponent == FControlBox) FKeepApartBox = nullptr;  // goes with the box
   vcl::TComponent::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
-  // Something made here and freed elsewhere (its action, its box) leaves the lists.
+  // Something made here and freed elsewhere (its action, its box) leaves the lists, and the next
+  // refresh builds again.
+  if (AComponent != this) FBuilt.clear();
   ForgetGenerated(FControls, AComponent);
   ForgetGenerated(FMenuItems, AComponent);
   ForgetGenerated(FToolControls, AComponent);
@@ -99,6 +102,7 @@ void TQCLCustActionListController::Notification(vcl::TComponent* AComponent, vcl
 }
 
 void TQCLCustActionListController::FreeControls() {
+  FBuilt.clear();
   // Controls inside the keep-apart box go before it; each leaves the list as it is freed.
   while (!FControls.empty()) {
     vcl::TControl* c = FControls.back();
@@ -114,6 +118,7 @@ void TQCLCustActionListController::FreeControls() {
 }
 
 void TQCLCustActionListController::FreeMenuItems() {
+  FBuilt.clear();
   while (!FMenuItems.empty()) {
     vcl::TMenuItem* item = FMenuItems.back();
     FMenuItems.pop_back();
@@ -161,6 +166,30 @@ TQCLCustControlBox* TQCLCustActionListController::CreateControlBox(vcl::TCompone
   throw vcl::EAbstractError(u"Abstract Error");
 }
 
+TQCLCustActionListController::TBuiltAction TQCLCustActionListController::Describe(vcl::TContainedAction* AAction,
+                                                                                 vcl::TControl* ATool) {
+  TBuiltAction d;
+  d.Action = AAction;
+  d.Name = AAction->Name();
+  d.Tool = ATool;
+  if (auto* qcl = dynamic_cast<TQCLCustAction*>(AAction)) {
+    d.ShortCaption = qcl->ShortCaption();
+    d.ShowControl = qcl->ShowControl();
+    d.ShowMenuItem = qcl->ShowMenuItem();
+    d.KeepApart = qcl->KeepApart();
+  }
+  if (auto* plain = dynamic_cast<TQCLAction*>(AAction)) {
+    d.Default = plain->Default();
+    d.Cancel = plain->Cancel();
+  }
+  if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(AAction)) {
+    d.ControlHint = multi->ControlHint();
+    d.OnPopup = multi->OnPopup;
+    d.ForcedMenu = multi->ForcedMenu();
+  }
+  return d;
+}
+
 void TQCLCustActionListController::RefreshActions() {
   if (FRunning) return;
   FRunning = true;
@@ -170,27 +199,44 @@ void TQCLCustActionListController::RefreshActions() {
     if (box && FControlBox == box) box->EnableAlign();
     FRunning = false;
   });
-  ClearGenerated();
-  if (!FActionList) return;
-  if (FMenuItem) FMenuItem->SetSubMenuImages(FActionList->Images());
-  // Actions that share a shortcut keep it only while they are enabled.
-  std::map<vcl::TShortCut, TQCLCustAction*> holders;
-  std::vector<vcl::TMenuItem*> apartItems;
+  if (!FActionList) {
+    ClearGenerated();
+    return;
+  }
+  std::vector<vcl::TContainedAction*> shown;
+  std::vector<TBuiltAction> built;
   for (Integer i = 0; i < FActionList->ActionCount(); ++i) {
     vcl::TContainedAction* action = FActionList->Actions(i);
     if (!PrepareAction(action)) continue;
+    shown.push_back(action);
+    built.push_back(Describe(action, GetToolControl(action)));
+  }
+  // The same actions with the same settings as last time: what was made then stays (its controls
+  // follow their actions through their links), and the rebuild is a walk over the list.
+  const auto direction = FControlBox ? FControlBox->LayoutDirection() : TQCLCustControlBox::ldVertical;
+  bool keep = !FBuilt.empty() && built == FBuilt && direction == FBuiltDirection;
+  // A tool control that lost its action meanwhile is driven again.
+  for (const TBuiltAction& b : built)
+    if (b.Tool && b.Tool->Action() != b.Action) keep = false;
+  FBuiltDirection = direction;
+  FBuilt.clear();
+  if (!keep) ClearGenerated();
+  // Actions that share a shortcut keep it only while they are enabled.
+  std::map<vcl::TShortCut, Integer> holders;
+  for (vcl::TContainedAction* action : shown)
+    if (auto* qcl = dynamic_cast<TQCLCustAction*>(action); qcl && qcl->ShortCut() != 0) ++holders[qcl->ShortCut()];
+  for (vcl::TContainedAction* action : shown)
+    if (auto* qcl = dynamic_cast<TQCLCustAction*>(action))
+      qcl->SetClearShortCutWhenDisable(qcl->ShortCut() != 0 && holders[qcl->ShortCut()] > 1);
+  if (FMenuItem) FMenuItem->SetSubMenuImages(FActionList->Images());
+  if (!keep) Build(shown);
+  FBuilt = std::move(built);
+}
+
+void TQCLCustActionListController::Build(const std::vector<vcl::TContainedAction*>& AShown) {
+  std::vector<vcl::TMenuItem*> apartItems;
+  for (vcl::TContainedAction* action : AShown) {
     auto* qcl = dynamic_cast<TQCLCustAction*>(action);
-    if (qcl) {
-      qcl->SetClearShortCutWhenDisable(false);
-      const vcl::TShortCut key = qcl->ShortCut();
-      if (key != 0) {
-        auto [it, added] = holders.emplace(key, qcl);
-        if (!added) {
-          qcl->SetClearShortCutWhenDisable(true);
-          it->second->SetClearShortCutWhenDisable(true);
-        }
-      }
-    }
     if (FControlBox) {
       if (vcl::TControl* control = CreateControl(action)) {
         control->SetName(u"C" + action->Name());
@@ -239,6 +285,13 @@ void TQCLCustActionListController::RefreshActions() {
         FMenuItems.push_back(item);
         item->FreeNotification(this);
         if (qcl && qcl->KeepApart()) apartItems.push_back(item);
+        // The multi-action's hidden menu control sits on the box's form, so that what it opens
+        // (the choice dialog) is owned by that form.
+        if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(action); multi && FControlBox)
+          if (TQCLMultiMenuControl* menuControl = multi->Control(); menuControl && FControlBox->Parent()) {
+            menuControl->SetParent(FControlBox->Parent());
+            menuControl->SetVisible(true);
+          }
       }
     }
     if (vcl::TControl* tool = GetToolControl(action)) {

@@ -2,7 +2,9 @@
 // row of buttons, check boxes, combo buttons and separators in a control box, menu items under one
 // menu item, and the existing controls that actions name as their tool control. Everything is
 // rebuilt from scratch whenever the action list, the control box or the menu item changes, or when
-// a host calls RefreshActions (the controller does not watch the list's contents).
+// a host calls RefreshActions (the controller does not watch the list's contents); a refresh that
+// finds the same actions shown as the last one, with the same settings that the generated controls
+// are made from, keeps the controls and items it made then.
 //
 //   auto* controller = new qcl::TQvActionListController(form);
 //   controller->SetControlBox(box);          // a TQCLControlBox
@@ -16,6 +18,7 @@
 
 #include "components/ControlBox.h"
 #include "components/QCLAction.h"
+#include "components/QCLMultiAction.h"
 
 namespace vcl {
 class TActionList;
@@ -48,13 +51,25 @@ class TQCLCustActionListController : public vcl::TComponent {
   /// separators' height (2), the left edge of buttons and separators (10), the layout distance of
   /// the boxes (8).
   vcl::Integer ButtonHeight() const noexcept { return FButtonHeight; }
-  void SetButtonHeight(vcl::Integer AValue) noexcept { FButtonHeight = AValue; }
+  void SetButtonHeight(vcl::Integer AValue) noexcept {
+    FButtonHeight = AValue;
+    FBuilt.clear();
+  }
   vcl::Integer SeparatorHeight() const noexcept { return FSeparatorHeight; }
-  void SetSeparatorHeight(vcl::Integer AValue) noexcept { FSeparatorHeight = AValue; }
+  void SetSeparatorHeight(vcl::Integer AValue) noexcept {
+    FSeparatorHeight = AValue;
+    FBuilt.clear();
+  }
   vcl::Integer MarginWidth() const noexcept { return FMarginWidth; }
-  void SetMarginWidth(vcl::Integer AValue) noexcept { FMarginWidth = AValue; }
+  void SetMarginWidth(vcl::Integer AValue) noexcept {
+    FMarginWidth = AValue;
+    FBuilt.clear();
+  }
   vcl::Integer ControlsDistance() const noexcept { return FControlsDistance; }
-  void SetControlsDistance(vcl::Integer AValue) noexcept { FControlsDistance = AValue; }
+  void SetControlsDistance(vcl::Integer AValue) noexcept {
+    FControlsDistance = AValue;
+    FBuilt.clear();
+  }
   /// Asked for every action whether it is shown (Sender: the controller; Active starts True).
   TQCLPrepareActionEvent OnPrepare;
 
@@ -94,6 +109,21 @@ class TQCLCustActionListController : public vcl::TComponent {
   void FreeMenuItems();
   /// AControl's position puts it after the box's other controls (by the box's direction).
   static void PlaceAtEnd(vcl::TControl* AControl, TQCLCustControlBox* ABox);
+  /// Makes the controls, menu item and tool control of each action of AShown, in order.
+  void Build(const std::vector<vcl::TContainedAction*>& AShown);
+
+  /// What the generated user interface of one shown action is made from: a later refresh that finds
+  /// the same for every shown action, in the same order, keeps what the last one made.
+  struct TBuiltAction {
+    vcl::TContainedAction* Action = nullptr;
+    vcl::String Name, ShortCaption, ControlHint;
+    vcl::TControl* Tool = nullptr;
+    TComboButtonOnPopupEvent OnPopup;
+    bool ShowControl = false, ShowMenuItem = false, KeepApart = false, Default = false, Cancel = false,
+         ForcedMenu = false;
+    bool operator==(const TBuiltAction&) const = default;
+  };
+  static TBuiltAction Describe(vcl::TContainedAction* AAction, vcl::TControl* ATool);
 
   vcl::TCustomActionList* FActionList = nullptr;
   TQCLCustControlBox* FControlBox = nullptr;
@@ -109,6 +139,10 @@ class TQCLCustActionListController : public vcl::TComponent {
   std::vector<vcl::TMenuItem*> FMenuItems;
   std::vector<vcl::TControl*> FToolControls;
   TQCLCustControlBox* FKeepApartBox = nullptr;
+  /// The shown actions of the last rebuild; empty when nothing was built or something made then
+  /// is gone or out of date.
+  std::vector<TBuiltAction> FBuilt;
+  TQCLCustControlBox::TLayoutDirection FBuiltDirection = TQCLCustControlBox::ldVertical;
 };
 
 /// The component library's controller: a button for a TQCLAction, a check box for a check action,

@@ -84,7 +84,10 @@ TRect TQCLFormStyleHook::GetBorderSize() {
   rule.PixelsPerInch = vcl::Screen()->PixelsPerInch();
   rule.CaptionHeight = services->GetStyleMetric(IsToolWindow(rule.BorderStyle) ? vcl::smSmallCaptionHeight : vcl::smCaptionHeight);
   rule.FrameWidth = services->GetStyleMetric(vcl::smWindowFrame);
-  rule.Maximized = FForm->WindowState() == vcl::wsMaximized;
+  // A form minimized from the maximized state keeps the maximized border (without the client
+  // offsets) for when it is restored.
+  rule.Minimized = FForm->WindowState() == vcl::wsMinimized;
+  rule.Maximized = FForm->WindowState() == vcl::wsMaximized || FForm->RestoresMaximized();
   const TQCLFormBorder b = BorderSize(rule);
   FXOffset = b.XOffset;
   FYOffset = b.YOffset;

@@ -1,5 +1,7 @@
 #include "components/QCLPopupMenu.h"
 
+#include <algorithm>
+
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -37,9 +39,11 @@ void TQCLCustPopupMenu::SubMenuOpening(vcl::TMenuItem* AItem) {
 vcl::String TQCLCustPopupMenu::EntryCaption(vcl::TMenuItem* AItem) { return ShownCaption(AItem); }
 
 bool TQCLCustPopupMenu::EntryIsRadio(vcl::TMenuItem* AItem) {
-  if (AItem->RadioItem() || AItem->GroupIndex() > 0 || EndsWithRadioSuffix(AItem->Caption())) return true;
+  constexpr vcl::Integer kRadioTag = 255;
+  if (AItem->RadioItem() || AItem->GroupIndex() > 0 || AItem->Tag() == kRadioTag || EndsWithRadioSuffix(AItem->Caption()))
+    return true;
   auto* action = dynamic_cast<vcl::TCustomAction*>(AItem->Action());
-  return action != nullptr && action->GroupIndex() > 0;
+  return action != nullptr && (action->GroupIndex() > 0 || action->Tag() == kRadioTag);
 }
 
 void TQCLCustPopupMenu::MenuLoopEnded() {
@@ -78,6 +82,25 @@ vcl::TCustomImageList* TQCLCustPopupMenu::SystemImages() const {
 
 vcl::Integer TQCLCustPopupMenu::EntryExtraWidth() { return SystemImages() ? 25 : 0; }
 
+namespace {
+constexpr vcl::Integer kOwnImageLeft = 10, kOwnImageMargin = 2, kCaptionGap = 4;
+}
+
+vcl::TCustomImageList* TQCLCustPopupMenu::OwnImages(vcl::TMenuItem* AItem) const {
+  if (AItem->ImageIndex() < 0 || !SystemImages()) return nullptr;
+  return AItem->GetImageList();
+}
+
+vcl::Integer TQCLCustPopupMenu::EntryHeight(vcl::TMenuItem* AItem) {
+  const vcl::TCustomImageList* own = OwnImages(AItem);
+  return std::max(kItemHeight, own ? own->Height() + 2 * kOwnImageMargin : 0);
+}
+
+vcl::Integer TQCLCustPopupMenu::EntryGlyphWidth(vcl::TMenuItem* AItem) {
+  const vcl::TCustomImageList* own = OwnImages(AItem);
+  return own ? kOwnImageLeft + own->Width() + kCaptionGap : 0;
+}
+
 void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) {
   vcl::TCustomImageList* system = SystemImages();
   if (!system) {
@@ -108,9 +131,8 @@ void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, 
     DrawGlyph(C, *system, mark + (ASelected ? kSelectedOffset : 0), R, enabled);
   }
   // The entry's own image.
-  if (AItem->ImageIndex() >= 0)
-    if (vcl::TCustomImageList* own = AItem->GetImageList())
-      own->Draw(&C, R.Left + 10, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
+  if (vcl::TCustomImageList* own = OwnImages(AItem))
+    own->Draw(&C, R.Left + kOwnImageLeft, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
   bool parent = false;
   for (vcl::Integer i = 0; i < AItem->Count() && !parent; ++i) parent = AItem->Items(i)->Visible();
   if (parent)

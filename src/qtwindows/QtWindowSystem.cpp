@@ -233,6 +233,7 @@ class TPainterDevice : public IPaintDevice {
     r.Descent = m.descent();
     r.Height = m.height();
     r.AveCharWidth = m.averageCharWidth();
+    r.MaxCharWidth = m.maxWidth();
     r.InternalLeading = std::max(0, m.height() - F.PixelHeight);
     r.ExternalLeading = m.leading();
     return r;
@@ -468,6 +469,12 @@ class TQtWindowSystem : public IWindowSystem {
     QObject::connect(&FWake, &QTimer::timeout, [this] {
       if (FHost) FHost->Wake();
     });
+    // Another program took the activation, or gave it back (the timer is the connection's context,
+    // so it ends with the system).
+    if (QGuiApplication* app = qGuiApp)
+      QObject::connect(app, &QGuiApplication::applicationStateChanged, &FWake, [this](Qt::ApplicationState AState) {
+        if (FHost) FHost->ApplicationActivated(AState == Qt::ApplicationActive);
+      });
     FMeasureImage.Resize(1, 1);
     FMeasure = TImageDevice::Over(FMeasureImage);
   }

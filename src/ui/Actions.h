@@ -84,6 +84,9 @@ class TCustomAction : public TContainedAction {
   virtual void SetEnabled(bool AValue);
   Integer GroupIndex() const noexcept { return FGroupIndex; }
   void SetGroupIndex(Integer AValue);
+  /// A number for the program's own use (0 at first).
+  NativeInt Tag() const noexcept { return FTag; }
+  void SetTag(NativeInt AValue) noexcept { FTag = AValue; }
   Integer HelpContext() const noexcept { return FHelpContext; }
   void SetHelpContext(Integer AValue);
   const String& Hint() const noexcept { return FHint; }
@@ -114,6 +117,7 @@ class TCustomAction : public TContainedAction {
   bool FChecking = false;
   bool FEnabled = true;
   Integer FGroupIndex = 0;
+  NativeInt FTag = 0;
   Integer FHelpContext = 0;
   String FHint;
   Integer FImageIndex = -1;

@@ -1,7 +1,7 @@
 // Panels, bevels, splitters and timers of the visual layer.
-#include <algorithm>
-
 #include "ui/ExtCtrls.h"
+
+#include <algorithm>
 
 #include "base/Classes.h"
 #include "base/ScopeGuard.h"
@@ -38,15 +38,63 @@ Integer TCustomPanel::BevelSize() const noexcept {
   return (FBevelOuter != bvNone ? 1 : 0) + (FBevelInner != bvNone ? 1 : 0);
 }
 
+void TCustomPanel::SetBorderWidth(Integer AValue) {
+  AValue = std::max<Integer>(AValue, 0);
+  if (FBorderWidth == AValue) return;
+  FBorderWidth = AValue;
+  Realign();
+  Invalidate();
+}
+
+void TCustomPanel::SetAutoSize(bool AValue) {
+  if (FAutoSize == AValue) return;
+  FAutoSize = AValue;
+  if (AValue) Realign();
+}
+
+void TCustomPanel::SetParentBackground(bool AValue) {
+  SetControlStyle(AValue ? ControlStyle() | csParentBackground : ControlStyle() & ~csParentBackground);
+  Invalidate();
+}
+
 void TCustomPanel::AlignControls(TControl* AControl, TRect& ARect) {
-  const Integer bevel = BevelSize();
-  ARect.Inflate(-bevel, -bevel);
+  const Integer inset = Inset();
+  ARect.Inflate(-inset, -inset);
   TCustomControl::AlignControls(AControl, ARect);
+  if (FAutoSize) FitChildren();
+}
+
+void TCustomPanel::FitChildren() {
+  if (FFitting) return;
+  bool any = false;
+  TRect extent;
+  for (Integer i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    const TRect b = c->BoundsRect();
+    extent = any ? TRect{std::min(extent.Left, b.Left), std::min(extent.Top, b.Top), std::max(extent.Right, b.Right),
+                         std::max(extent.Bottom, b.Bottom)}
+                 : b;
+    any = true;
+  }
+  if (!any) return;
+  FFitting = true;
+  TScopeExit done([this] { FFitting = false; });
+  const Integer inset = Inset();
+  const Integer dx = inset - extent.Left, dy = inset - extent.Top;
+  if (dx != 0 || dy != 0)
+    for (Integer i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (c->Visible()) c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
+    }
+  // The non-client part (a window frame) comes on top of the client size.
+  const Integer frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
+  SetBounds(Left(), Top(), extent.Width() + 2 * inset + frameW, extent.Height() + 2 * inset + frameH);
 }
 
 void TCustomPanel::Paint() {
   TRect r = ClientRect();
-  Canvas()->Brush()->SetColor(PaintColor());
+  Canvas()->Brush()->SetColor(ParentBackground() && Parent() ? Parent()->Color() : PaintColor());
   Canvas()->FillRect(r);
   const auto bevel = [&](TBevelCut ACut) {
     if (ACut == bvNone) return;
@@ -64,6 +112,7 @@ void TCustomPanel::Paint() {
     r.Inflate(-1, -1);
   };
   bevel(FBevelOuter);
+  r.Inflate(-FBorderWidth, -FBorderWidth);
   bevel(FBevelInner);
   if (!Caption().empty()) {
     Canvas()->Font()->Assign(*Font());

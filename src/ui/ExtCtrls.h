@@ -35,6 +35,18 @@ class TCustomPanel : public TCustomControl {
   void SetAlignment(TAlignment AValue);
   /// The pixels the bevels take on each side.
   Integer BevelSize() const noexcept;
+  /// The pixels of the panel's colour between the outer and the inner bevel on each side (0 at
+  /// first); children are laid out inside them.
+  Integer BorderWidth() const noexcept { return FBorderWidth; }
+  void SetBorderWidth(Integer AValue);
+  /// The panel fits its visible children at every layout: they are moved together so that the
+  /// leftmost and topmost sit at the inside edge of border and bevels, and the panel takes their
+  /// extent plus that edge on each side (False at first; nothing changes without visible children).
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool AValue);
+  /// The panel is filled with its parent's colour rather than its own (False at first).
+  bool ParentBackground() const noexcept { return (ControlStyle() & csParentBackground) != 0; }
+  void SetParentBackground(bool AValue);
 
  protected:
   void Paint() override;
@@ -45,9 +57,15 @@ class TCustomPanel : public TCustomControl {
 
  private:
   void CMTextChanged(TMessage& M);
+  /// Children inside border and bevels on each side.
+  Integer Inset() const noexcept { return BevelSize() + FBorderWidth; }
+  void FitChildren();
   TBevelCut FBevelOuter = bvRaised;
   TBevelCut FBevelInner = bvNone;
   TAlignment FAlignment = taCenter;
+  Integer FBorderWidth = 0;
+  bool FAutoSize = false;
+  bool FFitting = false;
 };
 
 class TPanel : public TCustomPanel {

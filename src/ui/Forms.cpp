@@ -58,6 +58,7 @@ void TCustomForm::SetNormalBounds(const TRect& AValue) {
 void TCustomForm::SetWindowState(TWindowState AValue) {
   if (AValue == FWindowState) return;
   const TRect normal = NormalBounds();
+  FRestoreMaximized = AValue == wsMinimized && FWindowState == wsMaximized;
   FWindowState = AValue;
   FNormalBounds = normal;
   // A shown window is minimised, maximised or restored by the window system where it can, which
@@ -414,6 +415,8 @@ void TCustomForm::Release() {
 
 void TCustomForm::WMClose(TMessage&) { Close(); }
 
+void TCustomForm::WMActivateApp(TMessage& M) { Application()->ActivationChanged(M.WParam != 0); }
+
 void TCustomForm::CMRelease(TMessage&) { Free(); }
 
 // ---- TFrame ------------------------------------------------------------------------------------
@@ -533,6 +536,16 @@ bool TApplication::ActionEvent(TBasicAction* AAction, bool AUpdate) {
     return handled;
   });
   return handled;
+}
+
+void TApplication::ActivationChanged(bool AActive) {
+  if (FActive == AActive) return;
+  FActive = AActive;
+  if (TNotifyEvent& own = AActive ? OnActivate : OnDeactivate) own(this);
+  DispatchEvents([&](TApplicationEvents* AC) {
+    if (TNotifyEvent& e = AActive ? AC->OnActivate : AC->OnDeactivate) e(this);
+    return false;
+  });
 }
 
 TApplicationEvents::TApplicationEvents(TComponent* AOwner) : TComponent(AOwner) {
@@ -831,7 +844,7 @@ void TCustomForm::WMSysCommand(TMessage& M) {
     case SC_CLOSE: Close(); break;
     case SC_MINIMIZE: SetWindowState(wsMinimized); break;
     case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
-    case SC_RESTORE: SetWindowState(wsNormal); break;
+    case SC_RESTORE: SetWindowState(RestoresMaximized() ? wsMaximized : wsNormal); break;
     default: break;
   }
 }

@@ -43,6 +43,7 @@ class TCustomForm : public TWinControl {
   VCL_MESSAGE_HANDLERS(TCustomForm, TWinControl, {CM_ACTIVATE, &TCustomForm::CMActivate},
                        {CM_DEACTIVATE, &TCustomForm::CMDeactivate}, {CM_DIALOGKEY, &TCustomForm::CMDialogKey},
                        {WM_CLOSE, &TCustomForm::WMClose}, {CM_RELEASE, &TCustomForm::CMRelease},
+                       {WM_ACTIVATEAPP, &TCustomForm::WMActivateApp},
                        {CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged},
                        {WM_NCLBUTTONDOWN, &TCustomForm::WMNCLButtonDown}, {WM_SYSCOMMAND, &TCustomForm::WMSysCommand})
  public:
@@ -82,6 +83,9 @@ class TCustomForm : public TWinControl {
   /// minimises, maximises or restores the window at once when it is shown, else when it shows.
   TWindowState WindowState() const noexcept { return FWindowState; }
   void SetWindowState(TWindowState AValue);
+  /// A minimized form that was maximized when it was minimized: restoring it (SC_RESTORE)
+  /// maximizes it again.
+  bool RestoresMaximized() const noexcept { return FWindowState == wsMinimized && FRestoreMaximized; }
   /// The bounds of the form in the normal state (screen coordinates); its bounds while normal.
   TRect NormalBounds() const;
   /// Sets the normal bounds; a normal form moves there at once, a maximized one when restored.
@@ -151,6 +155,8 @@ class TCustomForm : public TWinControl {
   void CMDeactivate(TMessage& M);
   void CMDialogKey(TMessage& M);
   void WMClose(TMessage& M);
+  /// The application gained (WParam 1) or lost the activation: the application is told.
+  void WMActivateApp(TMessage& M);
   void CMRelease(TMessage& M);
   void CMShowingChanged(TMessage& M);
   /// A press on a styled frame (WParam: the hit-test answer): the caption moves the window, the
@@ -171,6 +177,7 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
+  bool FRestoreMaximized = false;  ///< minimized while maximized
   TRect FNormalBounds;  ///< kept while not normal
   TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
   bool FBeingShown = false;
@@ -252,7 +259,15 @@ class TApplication : public TComponent {
   bool HintShortCuts() const noexcept { return FHintShortCuts; }
   void SetHintShortCuts(bool AValue) noexcept { FHintShortCuts = AValue; }
 
+  /// Whether the application holds the activation (True until another program takes it).
+  bool Active() const noexcept { return FActive; }
+  /// The window system reports that the application gained (AActive) or lost the activation: on a
+  /// change, OnActivate or OnDeactivate, then the same event of every application-events component.
+  void ActivationChanged(bool AActive);
+
   TMessageEvent OnMessage;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
   /// Asked for every action's execution and update after its action list (Handled: taken).
   TActionEvent OnActionExecute;
   TActionEvent OnActionUpdate;
@@ -283,6 +298,7 @@ class TApplication : public TComponent {
 
   String FTitle;
   TCustomForm* FMainForm = nullptr;
+  bool FActive = true;
   bool FTerminated = false;
   String FLastExceptionText;
   bool FShowHint = true;
@@ -325,6 +341,9 @@ class TApplicationEvents : public TComponent {
 
   TActionEvent OnActionExecute;
   TActionEvent OnActionUpdate;
+  /// The application gained or lost the activation (TApplication::ActivationChanged).
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
   TExceptionEvent OnException;
   TNotifyEvent OnHint;
   TMessageEvent OnMessage;

@@ -108,6 +108,12 @@ void THeadlessWindowSystem::RequestClose(HWND AWindow) {
   });
 }
 
+void THeadlessWindowSystem::SwitchApplication(bool AActive) {
+  Enqueue([this, AActive] {
+    if (FHost) FHost->ApplicationActivated(AActive);
+  });
+}
+
 void THeadlessWindowSystem::ResizeByUser(HWND AWindow, TSize AClientSize) {
   Enqueue([this, AWindow, AClientSize] {
     if (FHost && Find(AWindow)) FHost->WindowResized(AWindow, AClientSize);

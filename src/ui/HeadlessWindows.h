@@ -58,6 +58,8 @@ class THeadlessWindowSystem : public IWindowSystem {
   void PressKey(Word AKey, TShiftState AShift = 0);
   /// The characters of AText, one character input each.
   void TypeText(StringView AText);
+  /// The user switches to another program (AActive False) or back to this one.
+  void SwitchApplication(bool AActive);
   /// The user asks to close, or resizes, a top-level window.
   void RequestClose(HWND AWindow);
   void ResizeByUser(HWND AWindow, TSize AClientSize);

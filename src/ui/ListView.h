@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "ui/CustomDraw.h"
 #include "ui/Controls.h"
 #include "ui/StdLabels.h"
 
@@ -72,9 +73,6 @@ class TListItem : public TObject {
   std::unique_ptr<TStringList> FSubItems;
 };
 
-/// States of a row being drawn.
-constexpr Word cdsSelected = 1, cdsFocused = 0x10;
-using TCustomDrawState = Word;
 using TLVOwnerDataEvent = TMethod<void(TObject* Sender, TListItem* Item)>;
 using TLVCustomDrawItemEvent =
     TMethod<void(TObject* Sender, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)>;
@@ -120,6 +118,10 @@ class TCustomListView : public TCustomControl {
   /// Selects AValue (outside the rows: none), fires OnSelectItem for the row left and the row
   /// selected, and repaints; the view does not scroll.
   void SetItemIndex(Integer AValue);
+  /// Whether the user may change the rows' captions; the view edits no captions, so it only keeps
+  /// the state (False at first) for the forms that switch their controls to read-only.
+  bool ReadOnly() const noexcept { return FReadOnly; }
+  void SetReadOnly(bool AValue) noexcept { FReadOnly = AValue; }
   /// The selected row filled by OnData; null when none is selected.
   TListItem* Selected() { return FItemIndex >= 0 ? Item(FItemIndex) : nullptr; }
   /// Scrolls so that row AIndex is shown (wholly unless APartialOK allows a cut row).
@@ -173,6 +175,7 @@ class TCustomListView : public TCustomControl {
   TListItem FItem;
   Integer FItemCount = 0;
   Integer FItemIndex = -1;
+  bool FReadOnly = false;
   Integer FTopIndex = 0;
   Integer FLeftOffset = 0;
   Integer FRowHeight = 17;

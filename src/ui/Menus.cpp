@@ -398,7 +398,7 @@ Char UpperChar(Char C) {
   return s.empty() ? C : s[0];
 }
 
-constexpr Integer kBorder = 2;      // padding inside the window's border
+constexpr Integer kBorder = TPopupMenu::kFrameWidth;
 constexpr Integer kShortCutGap = 24;
 constexpr Integer kArrowColumn = 18;
 constexpr Integer kSubMenuOverlap = 3;
@@ -415,6 +415,7 @@ struct TPopupMenu::TLoop {
     TPopupMenuWindow* Window = nullptr;
     std::vector<TEntry> Entries;
     Integer Selected = -1;
+    Integer CheckColumn = TPopupMenu::kCheckColumn;  ///< where the captions start
   };
   std::vector<TLevel> Levels;
   bool Done = false;
@@ -495,6 +496,8 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 void TPopupMenu::SubMenuOpening(TMenuItem*) {}
 String TPopupMenu::EntryCaption(TMenuItem* AItem) { return AItem->Caption(); }
 bool TPopupMenu::EntryIsRadio(TMenuItem* AItem) { return AItem->RadioItem(); }
+Integer TPopupMenu::SubMenuOverlap(bool) { return kSubMenuOverlap; }
+
 void TPopupMenu::MenuLoopEnded() {}
 
 TMenuItem* TPopupMenu::ShownItems() { return Items(); }
@@ -578,14 +581,19 @@ class TPopupMenuLoop {
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
     }
     canvas->Font()->SetStyle(plain);
-    const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
+    for (auto& e : level.Entries)
+      if (!e.Item->IsLine()) level.CheckColumn = std::max(level.CheckColumn, FM->EntryGlyphWidth(e.Item));
+    const Integer innerW = level.CheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
                            kArrowColumn + FM->EntryExtraWidth();
-    // Entries one under the other; one that would pass the work area's height starts a new column
-    // (so the menu fits between the task bars as well).
-    const Integer screenH = Screen()->WorkAreaRect().Height();
+    // Placed and broken into columns on the work area of the monitor that holds the popup point
+    // (the opening entry's corner for a sub-menu). Entries one under the other; one that would
+    // pass the work area's height starts a new column (so the menu fits between the task bars as
+    // well).
+    const TRect work = Screen()->MonitorFromPoint(AAnchor.TopLeft()).WorkareaRect;
+    const Integer screenH = work.Height();
     Integer x = kBorder, y = kBorder, bottom = kBorder;
     for (auto& e : level.Entries) {
-      const Integer h = e.Item->IsLine() ? TPopupMenu::kSeparatorHeight : TPopupMenu::kItemHeight;
+      const Integer h = e.Item->IsLine() ? TPopupMenu::kSeparatorHeight : FM->EntryHeight(e.Item);
       if (y > kBorder && y + h + kBorder > screenH) {
         x += innerW;
         y = kBorder;
@@ -596,7 +604,6 @@ class TPopupMenuLoop {
     }
     // The frame is painted inside the client area: kBorder is the frame with its padding.
     const Integer w = x + innerW + kBorder, h = bottom + kBorder;
-    const TRect work = Screen()->WorkAreaRect();
     Integer left, top;
     if (AFirstLevel) {
       left = AAnchor.Left;
@@ -604,9 +611,9 @@ class TPopupMenuLoop {
       if (left + w > work.Right) left -= w;  // flip left
       if (top + h > work.Bottom) top -= h;   // flip up
     } else {
-      left = AAnchor.Right - kSubMenuOverlap;
+      left = AAnchor.Right - FM->SubMenuOverlap(false);
       top = AAnchor.Top - kBorder;
-      if (left + w > work.Right) left = AAnchor.Left - w + kSubMenuOverlap;
+      if (left + w > work.Right) left = AAnchor.Left - w + FM->SubMenuOverlap(true);
       if (top + h > work.Bottom) top = work.Bottom - h;
     }
     left = std::max(work.Left, std::min(left, work.Right - w));
@@ -862,7 +869,7 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
     C.Brush()->SetStyle(bsClear);
     Integer accel = -1;
     const String text = StripAmpersands(EntryCaption(e.Item), accel);
-    const Integer tx = r.Left + kCheckColumn, ty = r.Top + (r.Height() - textH) / 2;
+    const Integer tx = r.Left + level.CheckColumn, ty = r.Top + (r.Height() - textH) / 2;
     C.TextOut(tx, ty, text);
     if (accel >= 0) {
       const Integer ux = tx + C.TextWidth(StringView(text).substr(0, static_cast<size_t>(accel)));

@@ -277,6 +277,8 @@ class TPopupMenu : public TMenu {
   static constexpr Integer kItemHeight = 22;
   static constexpr Integer kSeparatorHeight = 9;
   static constexpr Integer kCheckColumn = 22;
+  /// The frame of a menu window with its padding, between the window's edge and its entries.
+  static constexpr Integer kFrameWidth = 2;
 
   explicit TPopupMenu(TComponent* AOwner = nullptr);
   /// Ends a menu loop that is running (nothing chosen); the menu then frees the items.
@@ -334,6 +336,14 @@ class TPopupMenu : public TMenu {
   /// Pixels every entry of the menu gets beyond its check column, caption, shortcut and arrow
   /// column; here 0.
   virtual Integer EntryExtraWidth() { return 0; }
+  /// The height of AItem's entry (not a line); here kItemHeight.
+  virtual Integer EntryHeight(TMenuItem* AItem) { return kItemHeight; }
+  /// Pixels at the left of AItem's entry that its marks take before the caption; the widest entry
+  /// of a level sets where the captions of that level start, kCheckColumn at least. Here 0.
+  virtual Integer EntryGlyphWidth(TMenuItem* AItem) { return 0; }
+  /// How far a sub-menu reaches over its parent level's window: over its right edge when it opens
+  /// on the right (AFlipped False), over its left edge when it opens on the left. Here 3 both.
+  virtual Integer SubMenuOverlap(bool AFlipped);
   /// Paints what stands beside AItem's caption in its entry R: the check mark or radio dot of a
   /// checked item and the arrow of an item with visible children, in the canvas's pen and brush
   /// colour (the entry's ink); ASelected: the entry is highlighted.

@@ -77,6 +77,7 @@ TFontMetrics DeterministicFontMetrics(const TFontSpec& Font) noexcept {
   m.Height = m.Ascent + m.Descent;
   m.InternalLeading = m.Descent;
   m.AveCharWidth = std::max<Integer>(1, (h * 6 + 5) / 11) + ((Font.Style & fsBold) ? 1 : 0);
+  m.MaxCharWidth = m.AveCharWidth;  // every character is as wide
   return m;
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/CustomDraw.h"
 #include "ui/Controls.h"
 #include "ui/ImgList.h"
 #include "ui/StdCtrls.h"
@@ -159,8 +160,6 @@ class TTreeNodes : public TObject {
 /// Custom draw: the part and the stage being painted, and the item's state.
 enum TCustomDrawTarget { dtControl, dtItem, dtSubItem };
 enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
-constexpr Byte cdsSelected = 1, cdsFocused = 2, cdsHot = 4, cdsDisabled = 8;
-using TCustomDrawState = Byte;
 
 using TTVExpandingEvent = TMethod<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
 using TTVCollapsingEvent = TMethod<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;

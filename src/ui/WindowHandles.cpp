@@ -357,6 +357,15 @@ class THost : public IWindowHost {
 
   void CloseRequested(HWND AH) override { PostMessage(AH, WM_CLOSE, 0, 0); }
 
+  // Every top-level window hears of it, as WM_ACTIVATEAPP (WParam 1: activated).
+  void ApplicationActivated(bool AActive) override {
+    std::vector<HWND> tops;
+    for (const auto& [h, w] : S().Windows)
+      if (!w->Parent) tops.push_back(h);
+    for (HWND h : tops)
+      if (Find(h)) SendMessage(h, WM_ACTIVATEAPP, AActive ? 1 : 0, 0);
+  }
+
   // The system keeps one wake-up: ask for the next timer's.
   void Wake() override { ScheduleWake(); }
 

@@ -62,6 +62,7 @@ struct TFontMetrics {
   Integer Ascent = 0;
   Integer Descent = 0;
   Integer AveCharWidth = 0;
+  Integer MaxCharWidth = 0;  ///< the advance of the font's widest character
   Integer InternalLeading = 0;
   Integer ExternalLeading = 0;
 };
@@ -186,6 +187,8 @@ class IWindowHost {
   virtual void WindowResized(HWND AWindow, TSize ASize) = 0;
   /// The user asked to close a top-level window.
   virtual void CloseRequested(HWND AWindow) = 0;
+  /// The application's windows got (AActive) or lost the activation to another program's.
+  virtual void ApplicationActivated(bool AActive) = 0;
   /// The moment asked for with WakeAfter has come.
   virtual void Wake() = 0;
 };

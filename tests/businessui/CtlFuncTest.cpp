@@ -7,15 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include "businessui/ComponentTreeView.h"
 #include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
 #include "components/QvPageControl.h"
+#include "ui/StdLabels.h"
+#include "ui/Themes.h"
 #include "controls/VclDBGrids.h"
 #include "core/Params.h"
 #include "datasets/DB.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/ListView.h"
+#include "ui/TreeView.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/ExtCtrls.h"
@@ -80,6 +85,36 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
   EXPECT_FALSE(list->Enabled());
   EXPECT_EQ(list->Color(), vcl::cl3DLight);
 
+  // List views and tree views switch themselves and, like lists, stay reachable by the Tab key
+  // while read-only; editable again they take the Tab key back.
+  auto* listView = Make<vcl::TListView>();
+  auto* treeView = Make<vcl::TTreeView>();
+  for (vcl::TWinControl* view : {static_cast<vcl::TWinControl*>(listView), static_cast<vcl::TWinControl*>(treeView)}) {
+    SCOPED_TRACE(vcl::StringToUtf8(view->ClassName()));
+    view->SetTabStop(false);
+    EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(view, true));
+    EXPECT_TRUE(view->Enabled());
+    EXPECT_FALSE(view->TabStop());
+    EXPECT_EQ(view->Color(), vcl::cl3DLight);
+    view->SetTabStop(true);
+    EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(view, true));
+    EXPECT_TRUE(view->TabStop());
+    EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(view, false));
+    EXPECT_EQ(view->Color(), vcl::clWindow);
+  }
+  EXPECT_FALSE(listView->ReadOnly());
+  businessui::CFxCtrls::SetReadOnly(listView, true);
+  businessui::CFxCtrls::SetReadOnly(treeView, true);
+  EXPECT_TRUE(listView->ReadOnly());
+  EXPECT_TRUE(treeView->ReadOnly());
+  // The component tree switches its own ReadOnly and nothing else.
+  auto* components = Make<businessui::TQvComponentTreeView>();
+  components->SetColor(vcl::clYellow);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(components, true));
+  EXPECT_TRUE(components->ReadOnly());
+  EXPECT_TRUE(components->Enabled());
+  EXPECT_EQ(components->Color(), vcl::clYellow);
+
   auto* button = Make<qcl::TQvButton>();
   EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(button, true));
   EXPECT_FALSE(button->Enabled());
@@ -97,6 +132,67 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(panel, true));
   EXPECT_TRUE(panel->Enabled());
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(nullptr, true));
+}
+
+TEST_F(CtlFuncTest, ALabelPanelTakesTheLabelWhereItStood) {
+  auto* label = Make<vcl::TLabel>(u"lblNazev");
+  label->SetAutoSize(false);
+  label->SetBounds(30, 40, 80, 15);
+  FForm->Show();
+  const vcl::TPoint before = label->ClientToScreen({0, 0});
+  qcl::TQvPanel* panel = businessui::CFxCtrls::CreateLabelPanel(FForm, FForm, label);
+  EXPECT_EQ(panel->Owner(), FForm);
+  EXPECT_EQ(panel->Parent(), FForm);
+  EXPECT_EQ(label->Parent(), panel);
+  EXPECT_EQ(panel->BoundsRect(), (TRect{30, 40, 110, 55}));
+  EXPECT_EQ(label->ClientToScreen({0, 0}), before);
+  EXPECT_TRUE(panel->ParentBackground());
+  EXPECT_TRUE(panel->AutoSize());
+  EXPECT_EQ(panel->BevelOuter(), vcl::bvNone);
+  EXPECT_TRUE(panel->Caption().empty());
+  EXPECT_THROW(businessui::CFxCtrls::CreateLabelPanel(FForm, FForm, nullptr), vcl::EAssertionFailed);
+}
+
+TEST_F(CtlFuncTest, PanelsGoUnderTheLabelsOfAControlOnlyUnderVisualStyles) {
+  auto* host = Make<vcl::TPanel>(u"pnHost");
+  host->SetBounds(0, 0, 300, 200);
+  auto* first = new vcl::TLabel(FForm);
+  first->SetParent(host);
+  first->SetAutoSize(false);
+  first->SetBounds(10, 10, 50, 15);
+  auto* second = new vcl::TLabel(FForm);
+  second->SetParent(host);
+  second->SetAutoSize(false);
+  second->SetBounds(10, 40, 60, 15);
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(host);
+  vcl::StyleServices()->SetEnabled(false);
+  businessui::CFxCtrls::PassPanelUnderAllLabels(host);
+  vcl::StyleServices()->SetEnabled(true);
+  EXPECT_EQ(first->Parent(), host);
+  businessui::CFxCtrls::PassPanelUnderAllLabels(host);
+  ASSERT_NE(dynamic_cast<qcl::TQvPanel*>(first->Parent()), nullptr);
+  ASSERT_NE(dynamic_cast<qcl::TQvPanel*>(second->Parent()), nullptr);
+  EXPECT_NE(first->Parent(), second->Parent());
+  EXPECT_EQ(first->Parent()->Owner(), host);
+  EXPECT_EQ(second->Parent()->BoundsRect(), (TRect{10, 40, 70, 55}));  // at 96 pixels per inch
+  EXPECT_EQ(edit->Parent(), host);
+}
+
+TEST_F(CtlFuncTest, ABorderedPanelKeepsItsChildrenInsideTheBorder) {
+  qcl::TQvPanel* panel = businessui::CFxCtrls::CreateBorderedPanel(FForm, FForm, u"pnRamecek", 6, vcl::alTop);
+  EXPECT_EQ(panel->Name(), u"pnRamecek");
+  EXPECT_TRUE(panel->Caption().empty());
+  EXPECT_EQ(panel->Parent(), FForm);
+  EXPECT_EQ(panel->Align(), vcl::alTop);
+  EXPECT_EQ(panel->BorderWidth(), 6);
+  EXPECT_EQ(panel->BevelOuter(), vcl::bvNone);
+  auto* inner = new vcl::TPanel(FForm);
+  inner->SetParent(panel);
+  inner->SetAlign(vcl::alClient);
+  EXPECT_EQ(inner->BoundsRect(), (TRect{6, 6, panel->ClientWidth() - 6, panel->ClientHeight() - 6}));
+  // Without a parent it is made all the same.
+  EXPECT_EQ(businessui::CFxCtrls::CreateBorderedPanel(FForm, nullptr, u"pnVolny", 2, vcl::alNone)->Parent(), nullptr);
 }
 
 TEST_F(CtlFuncTest, FindControlByNameSearchesDepthFirstWithExactClass) {
@@ -139,7 +235,8 @@ TEST_F(CtlFuncTest, TextAndCharactersInPixelsOfTheControlsFont) {
   EXPECT_EQ(businessui::CFxCtrls::TextToPixels(edit, u"Příkaz"), canvas.TextWidth(u"Příkaz") + 1);
   EXPECT_EQ(businessui::CFxCtrls::TextToPixels(nullptr, u"Příkaz"), 0);
   EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMin), 25 * average);
-  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtAverage), 25 * average + 2 * widest);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtAverage),
+            25 * average + 2 * canvas.FontMetrics().MaxCharWidth);
   EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax), 25 * widest);
   EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(nullptr, 25, businessui::dtMax), 0);
   // The control's own font counts, not a default one.

@@ -51,8 +51,12 @@ TEST_F(ControlBoxTest, StacksControlsByDirectionAndType) {
   const DirectionCase cases[] = {
       {"down, stretched", Box::ldVertical, Box::ltAutosize, {8, 0, 72, 25}, {8, 33, 72, 58}},
       {"down, front", Box::ldVertical, Box::ltFront, {8, 0, 68, 25}, {8, 33, 68, 58}},
-      {"down, centred", Box::ldVertical, Box::ltCenter, {10, 0, 70, 25}, {10, 33, 70, 58}},
-      {"down, opposite", Box::ldVertical, Box::ltOpposite, {12, 0, 72, 25}, {12, 33, 72, 58}},
+      // Centred and opposite move against the whole remaining width (80), not the one narrowed by
+      // the distance: (80 - 68) div 2 and 80 - 68.
+      {"down, centred", Box::ldVertical, Box::ltCenter, {14, 0, 74, 25}, {14, 33, 74, 58}},
+      {"down, opposite", Box::ldVertical, Box::ltOpposite, {20, 0, 80, 25}, {20, 33, 80, 58}},
+      {"right, centred", Box::ldHorizontal, Box::ltCenter, {0, 47, 60, 72}, {68, 47, 128, 72}},
+      {"right, opposite", Box::ldHorizontal, Box::ltOpposite, {0, 95, 60, 120}, {68, 95, 128, 120}},
       {"up", Box::ldVerticalBottom, Box::ltAutosize, {8, 62, 72, 87}, {8, 95, 72, 120}},
       {"right, front", Box::ldHorizontal, Box::ltFront, {0, 0, 60, 25}, {68, 0, 128, 25}},
   };
@@ -196,6 +200,32 @@ TEST_F(ControlBoxOverflowTest, ExecutingTheActionOfAControlInThePopupClosesIt) {
   EXPECT_TRUE(FBox->MoreForm()->Visible());
   inside->Execute();
   EXPECT_FALSE(FBox->MoreForm()->Visible());
+}
+
+TEST_F(ControlBoxOverflowTest, TheMoreButtonKeepsClearOfTheBorder) {
+  // Half the box less the border and 8 wide, at the client's right less the border and the distance.
+  EXPECT_EQ(FBox->MoreButton()->Width(), (80 - 8) / 2);
+  EXPECT_EQ(FBox->MoreButton()->Left(), 80 - 36 - 8);
+  FBox->SetBorderWidth(4);
+  FBox->Realign();
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  EXPECT_EQ(FBox->MoreButton()->Width(), (80 - 4 - 8) / 2);
+  EXPECT_EQ(FBox->MoreButton()->Left(), 80 - 34 - 4 - 8);
+  // The controls left on the box stand inside the border.
+  EXPECT_EQ(FButtons[0]->BoundsRect(), (TRect{4 + 8, 4, 76 - 8, 4 + 25}));
+}
+
+TEST_F(ControlBoxOverflowTest, ThePopupClosesWhenTheApplicationLosesTheActivation) {
+  FBox->MoreButton()->Click();
+  ASSERT_TRUE(FBox->MoreForm()->Visible());
+  FWs.SwitchApplication(false);
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(FBox->MoreForm()->Visible());
+  FWs.SwitchApplication(true);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(vcl::Application()->Active());
+  FBox->MoreButton()->Click();
+  EXPECT_TRUE(FBox->MoreForm()->Visible());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "components/ChoiceDialog.h"
 #include "components/QCLCheckAction.h"
 #include "components/QCLCheckBox.h"
 #include "components/QCLComboButton.h"
@@ -240,6 +241,10 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), a);
   EXPECT_EQ(tool->Hint(), u"Spustí nástroj");
   EXPECT_TRUE(tool->Enabled());
+  // A tool control that lost its action is driven again by the next refresh.
+  tool->SetAction(nullptr);
+  FController->RefreshActions();
+  EXPECT_EQ(tool->Action(), a);
   FController->SetActionList(nullptr);
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
@@ -262,6 +267,71 @@ TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionLis
   EXPECT_EQ(bar->Action(), onBar);
   EXPECT_EQ(vcl::GetPropInfo(button, u"Images"), nullptr);
   EXPECT_EQ(button->Action(), onButton) << "a control without Images is driven all the same";
+}
+
+TEST_F(ActionListControllerTest, ARefreshOfUnchangedActionsKeepsWhatItMadeAndAChangeBuildsAgain) {
+  auto* save = Add<qcl::TQCLAction>(u"Ulozit");
+  auto* print = Add<qcl::TQvMultiAction>(u"Tisk");
+  print->Items()->Add(u"Sestava");
+  print->Items()->Add(u"Export");
+  Bind();
+  const std::vector<vcl::TControl*> controls = FController->GeneratedControls();
+  const std::vector<vcl::TMenuItem*> items = FController->GeneratedMenuItems();
+  ASSERT_EQ(controls.size(), 2u);
+  FController->RefreshActions();
+  EXPECT_EQ(FController->GeneratedControls(), controls);
+  EXPECT_EQ(FController->GeneratedMenuItems(), items);
+  // What links carry (the caption) reaches the kept controls.
+  save->SetCaption(u"Uložit vše");
+  FController->RefreshActions();
+  EXPECT_EQ(FController->GeneratedControls()[0], controls[0]);
+  EXPECT_EQ(controls[0]->Caption(), u"Uložit vše");
+  // A setting the controls are made from (the short caption) builds them again.
+  save->SetShortCaption(u"Uložit");
+  FController->RefreshActions();
+  ASSERT_EQ(FController->GeneratedControls().size(), 2u);
+  EXPECT_EQ(FController->GeneratedControls()[0]->Caption(), u"Uložit");
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CTisk:TQvComboButton"}));
+  // An action hidden by its OnPrepare leaves; shown again it comes back in list order.
+  save->OnPrepare = qcl::TQCLPrepareActionEvent(this, &ActionListControllerTest::Hide);
+  FController->RefreshActions();
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CTisk:TQvComboButton"}));
+  EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Tisk"}));
+  save->OnPrepare = {};
+  FController->RefreshActions();
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CTisk:TQvComboButton"}));
+  EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Uložit vše", "Tisk"}));
+  // A generated control freed elsewhere is made again by the next refresh.
+  FController->GeneratedControls()[1]->Free();
+  FController->RefreshActions();
+  EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CTisk:TQvComboButton"}));
+}
+
+TEST_F(ActionListControllerTest, TheMultiActionsChoiceDialogBelongsToTheBoxsForm) {
+  // The form stands on a second monitor: a dialog over it is centred there, one without a parent
+  // would open on the first.
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                   {vcl::TRect{1920, 0, 3840, 1080}, vcl::TRect{1920, 0, 3840, 1040}}});
+  FForm->SetBounds(2200, 100, 500, 400);
+  auto* print = Add<qcl::TQvMultiAction>(u"Tisk");
+  print->Items()->Add(u"Sestava");
+  print->Items()->Add(u"Export");
+  print->SetShortCut(vcl::TextToShortCut(u"F5"));
+  Bind();
+  ASSERT_NE(print->Control(), nullptr);
+  EXPECT_EQ(vcl::GetParentForm(print->Control()), FForm);
+  vcl::TMenuItem* item = FMenu->Items()->Items(0);
+  vcl::TMenuItem* choice = item->Items(item->Count() - 1);
+  ASSERT_EQ(choice->Caption(), u"Tisk...");
+  Integer left = -1;
+  Later([&] {
+    auto* dialog = dynamic_cast<qcl::TChoiceDialogForm*>(vcl::Screen()->ActiveForm());
+    ASSERT_NE(dialog, nullptr);
+    left = dialog->Left();
+    dialog->btnCancel->Click();
+  });
+  choice->Click();
+  EXPECT_GE(left, 1920);
 }
 
 }  // namespace

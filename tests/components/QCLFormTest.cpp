@@ -256,6 +256,29 @@ TEST_F(QCLFormStyleHookTest, TheMenuBarTakesItsLetterOnlyWithAltAndAnEmptyMenuSh
   EXPECT_EQ(clicks.Count, 1) << "Alt with the letter";
 }
 
+TEST_F(QCLFormStyleHookTest, AFormMinimizedFromMaximizedKeepsTheMaximizedBorderAndIsRestoredMaximized) {
+  ASSERT_NE(Hook(), nullptr);
+  const TRect normal = Hook()->GetBorderSize();
+  FForm->SetWindowState(vcl::wsMaximized);
+  const TRect maximized = Hook()->GetBorderSize();
+  ASSERT_NE(maximized, normal);
+  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_MINIMIZE, 0);
+  EXPECT_TRUE(FForm->RestoresMaximized());
+  EXPECT_EQ(Hook()->GetBorderSize(), maximized);
+  EXPECT_EQ(Hook()->XOffset(), 0);
+  EXPECT_EQ(Hook()->YOffset(), 0);
+  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
+  EXPECT_EQ(FForm->WindowState(), vcl::wsMaximized);
+  EXPECT_EQ(Hook()->GetBorderSize(), maximized);
+  // Minimized from the normal state it comes back normal, with the normal border meanwhile.
+  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
+  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_MINIMIZE, 0);
+  EXPECT_FALSE(FForm->RestoresMaximized());
+  EXPECT_EQ(Hook()->GetBorderSize(), normal);
+  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
+  EXPECT_EQ(FForm->WindowState(), vcl::wsNormal);
+}
+
 TEST_F(QCLFormStyleHookTest, SuppressIconAndTitleGivesACaptionStripOfOneColour) {
   ASSERT_NE(Hook(), nullptr);
   const TRect border = Hook()->GetBorderSize();

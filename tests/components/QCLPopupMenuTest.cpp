@@ -135,8 +135,9 @@ TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing)
 const vcl::TColor kPopupColours[] = {vcl::clRed,   vcl::clLime,  vcl::clBlue,  vcl::clYellow, vcl::clAqua,  vcl::clMaroon,
                                      vcl::clGreen, vcl::clNavy,  vcl::clOlive, vcl::clTeal,   vcl::clPurple};
 
-qcl::TQCLImageList* SolidImages(const vcl::TColor* AColours, Integer ACount, Integer ASide) {
-  auto* list = new qcl::TQCLImageList;
+qcl::TQCLImageList* SolidImages(const vcl::TColor* AColours, Integer ACount, Integer ASide,
+                                vcl::TComponent* AOwner = nullptr) {
+  auto* list = new qcl::TQCLImageList(AOwner);
   list->SetSize(ASide, ASide);
   vcl::TBitmap strip;
   strip.SetSize(ASide * ACount, ASide);
@@ -255,6 +256,106 @@ TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSe
     });
   });
   menu->Popup(50, 50);
+}
+
+TEST_F(PopupMenuTest, ATag255EntryIsARadioEntry) {
+  auto* byTag = Add(u"Podle značky");
+  byTag->SetTag(255);
+  byTag->SetChecked(true);
+  vcl::TCustomAction action(FForm);
+  action.SetCaption(u"Podle akce");
+  action.SetTag(255);
+  action.SetChecked(true);
+  Add(u"Podle akce")->SetAction(&action);
+  auto* check = Add(u"Zaškrtnutá");
+  check->SetChecked(true);
+  FWs.ClearPaintLog();
+  Later([&] { menu->CloseMenu(); });
+  menu->Popup(50, 50);
+  int dots = 0;
+  for (const String& line : FWs.PaintLog()) dots += vcl::StringToUtf8(line).find(": Ellipse ") != std::string::npos;
+  EXPECT_EQ(dots, 2) << "two radio dots, the plain check entry gets a check mark";
+}
+
+TEST_F(PopupMenuTest, ASubMenuOpensOverTheLast6PixelsOfItsEntryOr3OverItsParentOnTheLeft) {
+  auto* sub = Add(u"Vnořené");
+  Add(u"Uvnitř", sub);
+  const auto openSub = [&](Integer AX, vcl::TRect& AEntry, Integer& AParentLeft, Integer& ASubLeft, Integer& ASubWidth) {
+    Later([&] {
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RIGHT);
+      Later([&] {
+        const vcl::TRect r = menu->EntryRect(0, 0);
+        const vcl::TPoint tl = menu->LevelWindow(0)->ClientToScreen(r.TopLeft());
+        AEntry = {tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()};
+        AParentLeft = menu->LevelWindow(0)->Left();
+        ASubLeft = menu->LevelWindow(1) ? menu->LevelWindow(1)->Left() : -1;
+        ASubWidth = menu->LevelWindow(1) ? menu->LevelWindow(1)->Width() : -1;
+        menu->CloseMenu();
+      });
+    });
+    menu->Popup(AX, 50);
+  };
+  vcl::TRect entry;
+  Integer parentLeft = 0, subLeft = 0, subWidth = 0;
+  openSub(50, entry, parentLeft, subLeft, subWidth);
+  EXPECT_EQ(subLeft, entry.Right - 6);
+  // Near the monitor's right edge the sub-menu opens on the left.
+  openSub(1920 - 60, entry, parentLeft, subLeft, subWidth);
+  EXPECT_EQ(subLeft, parentLeft - subWidth + 3);
+}
+
+TEST_F(PopupMenuTest, AMenuIsPlacedAndBrokenIntoColumnsOnTheMonitorOfItsPoint) {
+  // A second monitor, lower than the first, to the right of it.
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                   {vcl::TRect{1920, 0, 3200, 600}, vcl::TRect{1920, 0, 3200, 560}}});
+  for (int i = 0; i < 30; ++i) Add((u"Položka " + vcl::IntToStr(i)).c_str());
+  vcl::TRect window, first, last;
+  Later([&] {
+    window = menu->LevelWindow(0)->BoundsRect();
+    first = menu->EntryRect(0, 0);
+    last = menu->EntryRect(0, 29);
+    menu->CloseMenu();
+  });
+  menu->Popup(2000, 100);
+  // 30 entries of 22 pixels do not fit the 560 pixels of its work area: two columns, inside it.
+  EXPECT_GT(last.Left, first.Left);
+  EXPECT_GE(window.Left, 1920);
+  EXPECT_LE(window.Right, 3200);
+  EXPECT_LE(window.Bottom, 560);
+}
+
+TEST_F(ThemedPopupMenuTest, AnEntryWithALargeImageIsHighEnoughAndItsCaptionStartsAfterIt) {
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  const vcl::TColor large[] = {vcl::clMaroon};
+  qcl::TQCLImageList* images = SolidImages(large, 1, 32, FForm);
+  menu->SetImages(images);
+  auto* item = Add(u"Velká");
+  item->SetImageIndex(0);
+  Add(u"Malá");
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    const vcl::TRect r = menu->EntryRect(0, 0);
+    EXPECT_EQ(r.Height(), 32 + 4);
+    EXPECT_EQ(menu->EntryRect(0, 1).Height(), vcl::TPopupMenu::kItemHeight);
+    // The image at x = 10, centred: its corners inside, the pixels beside it not.
+    EXPECT_EQ(At(0, 10, 2), vcl::ColorToRGB(vcl::clMaroon));
+    EXPECT_EQ(At(0, 41, 33), vcl::ColorToRGB(vcl::clMaroon));
+    EXPECT_NE(At(0, 42, 18), vcl::ColorToRGB(vcl::clMaroon));
+    menu->CloseMenu();
+  });
+  menu->Popup(50, 50);
+  // The captions of the level start after the image.
+  bool after = false;
+  for (const String& line : FWs.PaintLog()) {
+    const std::string s = vcl::StringToUtf8(line);
+    if (s.find("\"Malá\"") != std::string::npos && s.find(": Text ") != std::string::npos) {
+      const int x = std::stoi(s.substr(s.find(": Text ") + 7));
+      after = x >= 2 + 10 + 32 + 4;
+    }
+  }
+  EXPECT_TRUE(after);
 }
 
 }  // namespace

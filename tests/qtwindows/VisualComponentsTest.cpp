@@ -20,6 +20,8 @@
 
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "businessui/CtlFunc.h"
+#include "components/ChoiceDialog.h"
 #include "components/QCLControls.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
@@ -29,7 +31,9 @@
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 #include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -171,6 +175,51 @@ TEST_F(QtComponentPictures, SideTabsReadAlongTheirTabs) {
     }
   }
   EXPECT_TRUE(Shot(u"SideTabs", "side_tabs.png"));
+}
+
+TEST_F(QtComponentPictures, TheChoiceDialogShowsItsChoicesAndTheHintOfTheSelectedOne) {
+  vcl::TForm parent(nullptr);
+  parent.SetName(u"ChoiceParent");
+  parent.SetCaption(u"Tisk dokladů");
+  parent.SetBounds(100, 100, 500, 360);
+  parent.Show();
+  Settle();
+  bool shot = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = TopWidget(u"ChoiceDialogForm");
+    if (!w) return;
+    if (!shot) {
+      Settle();
+      shot = Shot(w, "choice_dialog.png");
+    }
+    // Then Escape closes it.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &press);
+  });
+  timer.start(50);
+  const std::vector<vcl::String> items{u"Seznam dokladů", u"", u"Detail dokladu", u"Souhrn za období"};
+  const vcl::Integer chosen = qcl::ExecuteChoiceDialog(
+      &parent, u"Tisk", items, 2, 0,
+      u"Vytiskne seznam všech vybraných dokladů.\r\nVytiskne doklad se všemi položkami a jejich poznámkami, "
+      u"jak byly zapsány.\r\nVytiskne součty za zvolené období.");
+  EXPECT_EQ(chosen, -1);
+  EXPECT_TRUE(shot);
+}
+
+TEST_F(QtComponentPictures, CharactersInPixelsCountEveryTenthAtTheFontsWidestCharacter) {
+  // Real fonts: the widest character is wider than "W", which the deterministic font cannot show.
+  vcl::TForm form(nullptr);
+  auto* edit = new vcl::TEdit(&form);
+  edit->SetParent(&form);
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(*edit->Font());
+  const vcl::TFontMetrics metrics = canvas.FontMetrics();
+  const vcl::Integer w = canvas.TextWidth(u"W");
+  ASSERT_GT(metrics.MaxCharWidth, w);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtAverage),
+            25 * metrics.AveCharWidth + 2 * metrics.MaxCharWidth);
+  EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax), 25 * w);
 }
 
 }  // namespace
