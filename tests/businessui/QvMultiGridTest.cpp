@@ -557,7 +557,7 @@ TEST_F(MultiGridTest, LineStepsKeepTheCurrentRowInPlaceAndAClickLeavesAnEmptyApp
     EXPECT_EQ(FGrid->RowIndex(), row);
   }
   // An empty appended record below the last one; a click on the row above it.
-  Key(VK_END);
+  Key(VK_END, ssCtrl);  // the editor has the keys: End alone stays in it
   Key(VK_DOWN);
   ASSERT_EQ(FData.State(), dsInsert);
   const Integer appended = FGrid->RowIndex();
@@ -1958,6 +1958,7 @@ TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionsAreInThePlainFontStyle) 
   TScopeExit back([] { StyleServices()->SetEnabled(true); });
   FGrid->Font()->SetStyle(fsUnderline | fsStrikeOut);
   Attach();
+  FGrid->SetEditMode(false);  // the writable record put the grid into edit mode
   FGrid->Invalidate();
   Pump();
   const HWND h = FGrid->Handle();
@@ -2476,8 +2477,15 @@ TEST_F(MultiGridEditTest, GridKeysToggleTheLinesInsertAppendAndStartEditing) {
   Column(u"Name", 0, 1, 0, 100);
   Fill(5);
   Attach();
-  FData.SetRecNo(2);
-  Pump();
+  // Each case starts on record 2 with the grid's own keys: a writable record the grid comes to puts
+  // it into edit mode, where the editor has the keys, so edit mode is ended there first.
+  const auto backToRecord2 = [this] {
+    FData.SetRecNo(2);
+    FGrid->SetEditMode(false);
+    FGrid->SetFocus();
+    Pump();
+  };
+  backToRecord2();
   struct TCase {
     const char* Name;
     TQvMultiGridOptions Off;  // options switched off for the case
@@ -2512,11 +2520,8 @@ TEST_F(MultiGridEditTest, GridKeysToggleTheLinesInsertAppendAndStartEditing) {
       EXPECT_EQ(U8(Cell()), "N") << "the first column";
     }
     if (FData.State() != dsBrowse) FData.Cancel();
-    FGrid->SetEditMode(false);
     FGrid->SetOptions(options);
-    FData.SetRecNo(2);
-    FGrid->SetFocus();
-    Pump();
+    backToRecord2();
   }
   ASSERT_EQ(FData.RecordCount(), 5);
   // The line display: Ctrl+Space shows the first line alone and brings the others back.
