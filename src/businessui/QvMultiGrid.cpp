@@ -1491,7 +1491,9 @@ void TQvMultiGrid::WMLButtonUp(TMessage& M) {
 }
 
 void TQvMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (Button == mbRight && HasSeveralLines() && X <= GapSize() && Y <= FRowHeight) {
+  // The line menu answers the right button pressed alone: no modifier key, no other button.
+  constexpr TShiftState pressed = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle | ssDouble;
+  if (Button == mbRight && (Shift & pressed) == ssRight && HasSeveralLines() && X <= GapSize() && Y <= FRowHeight) {
     ShowLinePopup(X, Y);
     return;
   }

@@ -1,7 +1,8 @@
 // The multi-grid on the headless window system over an in-memory dataset: layouts and their
 // geometry, the column-width text, moving (appending and cancelling an empty new record), the
 // scroll bar of sequenced and not sequenced datasets, the key table, marking (ranges, toggles, all,
-// Ctrl+click), column sizing with the mouse, header hints, the row colours, and painting.
+// Ctrl+click), column sizing with the mouse, header hints, the row colours, and painting (row lines
+// and edges, the caption cells, the indicator images).
 #include "businessui/QvMultiGrid.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,12 @@ namespace multigrid_test {
 
 std::string U8(const String& AS) { return StringToUtf8(AS); }
 
+/// An exit handler that takes the focus back to Control: the control keeps the focus when left.
+struct TFocusKeeper : TObject {
+  TWinControl* Control = nullptr;
+  void Exit(TObject*) { Control->SetFocus(); }
+};
+
 /// A grid 400 x 300 on a shown form over a table of "N" (integer) and "Name" records.
 class MultiGridTest : public ::testing::Test {
  protected:
@@ -106,6 +113,13 @@ class MultiGridTest : public ::testing::Test {
   void Key(Word AKey, TShiftState AShift = 0) {
     FWs.PressKey(AKey, AShift);
     Pump();
+  }
+  /// A text box on the form below the grid, to take the focus from it.
+  TEdit* OtherControl() {
+    auto* other = new TEdit(FOrm);
+    other->SetBounds(0, 320, 100, 20);
+    other->SetParent(FOrm);
+    return other;
   }
   /// Switches multiple marking on and marks the records numbered ARecNos (the last one stays current).
   void MarkRecords(std::initializer_list<Integer> ARecNos) {
@@ -453,6 +467,20 @@ TEST_F(MultiGridTest, OnTheHeadersGapARightClickOpensTheLineMenuAndALeftClickTog
   Pump();
   EXPECT_EQ(FGrid->VisibleLine(), 0);
   EXPECT_EQ(popups, 1);
+  // Only the right button pressed alone opens the menu.
+  struct TCase {
+    const char* What;
+    TShiftState Shift;
+  };
+  for (const TCase t : {TCase{"with Shift", ssShift}, TCase{"with Ctrl", ssCtrl}, TCase{"with the left button", ssLeft}}) {
+    SCOPED_TRACE(t.What);
+    FWs.Advance(1000);
+    FWs.MouseDown(h, gap, mbRight, t.Shift);
+    FWs.MouseUp(h, gap, mbRight, t.Shift);
+    FWs.PressKey(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(popups, 1);
+  }
   menu->OnPopup = {};
 }
 
@@ -696,6 +724,90 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 1));
   FGrid->WndProc(m);
   EXPECT_EQ(FData.RecNo(), 1);
+}
+
+// The thumb shows the current record while the dataset is browsed or edited; a record being
+// inserted has no number of its own, so the thumb stays where it was until the insertion ends.
+TEST_F(MultiGridTest, WhileARecordIsInsertedTheThumbStaysWhereItWas) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(50);
+  FData.SetRecNo(20);
+  Attach();
+  const auto thumb = [&] {
+    Pump();
+    FGrid->UpdateScrollBar();
+    TScrollInfo info;
+    GetScrollInfo(FGrid->Handle(), SB_VERT, info);
+    return info.nPos;
+  };
+  ASSERT_EQ(thumb(), 20);
+  struct TCase {
+    const char* What;
+    std::function<void()> Step;
+    TDataSetState State;
+    Integer Thumb;
+  };
+  const TCase cases[] = {
+      {"appending", [&] { FData.Append(); }, dsInsert, 20},
+      {"the appended record posted", [&] { FData.FieldByName(u"N").SetAsInteger(51); FData.Post(); }, dsBrowse, 51},
+      {"inserting before record 30", [&] { FData.SetRecNo(30); FData.Insert(); }, dsInsert, 30},
+      {"cancelled, record 10", [&] { FData.Cancel(); FData.SetRecNo(10); }, dsBrowse, 10},
+      {"editing record 40", [&] { FData.SetRecNo(40); FData.Edit(); }, dsEdit, 40},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    t.Step();
+    ASSERT_EQ(FData.State(), t.State);
+    EXPECT_EQ(thumb(), t.Thumb);
+  }
+  FData.Cancel();
+}
+
+// A scroll message moves the grid's record only when the grid is editing or has the focus: a grid
+// without the focus takes it first, and scrolls nothing when the focus is refused; a grid that
+// cannot take the focus at all scrolls anyway.
+TEST_F(MultiGridTest, AScrollMessageTakesTheFocusFirstAndDoesNothingWhenItIsRefused) {
+  Column(u"N", 0, 0, 0, 60);
+  TEdit* other = OtherControl();
+  Fill(20);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);
+  Attach();
+  ASSERT_FALSE(FGrid->EditMode());
+  TFocusKeeper keeper;
+  keeper.Control = other;
+  TScopeExit release([&] {
+    other->OnExit = {};
+    FGrid->SetEnabled(true);
+  });
+  struct TCase {
+    const char* What;
+    std::function<void()> Setup;
+    bool Moves, GridFocused;
+  };
+  const TCase cases[] = {
+      {"focused", [] {}, true, true},
+      {"focus elsewhere", [&] { other->SetFocus(); }, true, true},
+      {"focus kept by the other control", [&] {
+         other->SetFocus();
+         other->OnExit = {&keeper, &TFocusKeeper::Exit};
+       }, false, false},
+      {"grid disabled", [&] {
+         other->OnExit = {};
+         other->SetFocus();
+         FGrid->SetEnabled(false);
+       }, true, false},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    t.Setup();
+    Pump();
+    FData.SetRecNo(5);
+    TMessage m{WM_VSCROLL, static_cast<WPARAM>(SB_LINEDOWN), 0, 0};
+    FGrid->WndProc(m);
+    Pump();
+    EXPECT_EQ(FData.RecNo(), t.Moves ? 6 : 5);
+    EXPECT_EQ(FGrid->Focused(), t.GridFocused);
+  }
 }
 
 // A scroll message that arrives while a vertical one is handled (here sent by the dataset's move
@@ -1048,6 +1160,34 @@ TEST_F(MultiGridTest, DraggingAHeaderBorderSizesTheColumnAndNeverBelowThreePixel
   EXPECT_EQ(a->Width(), 105) << "3 pixels at least";
   FGrid->ResizeColumn(a, 3, false);
   EXPECT_EQ(a->Width(), 3);
+  a->SetWidth(80);
+  // The border is 3 pixels either side of the pixel right of the column: one pixel wider on the
+  // right with both kinds of column lines, one pixel shorter at the bottom without row lines.
+  const TQvMultiGridOptions base = FGrid->Options() & ~(goFixColLines | goColLines | goRowLines);
+  struct TCase {
+    const char* What;
+    TQvMultiGridOptions Options;
+    Integer Dx, Dy;  // from the column's right end and from the header's bottom
+    bool Hit;
+  };
+  const TCase cases[] = {
+      {"3 right of the border pixel", goRowLines, 3, -5, true},
+      {"4 right, one kind of column lines", goRowLines | goColLines, 4, -5, false},
+      {"4 right, both kinds of column lines", goRowLines | goColLines | goFixColLines, 4, -5, true},
+      {"5 right, both kinds of column lines", goRowLines | goColLines | goFixColLines, 5, -5, false},
+      {"3 left", goRowLines, -3, -5, true},
+      {"4 left", goRowLines, -4, -5, false},
+      {"the last pixel with row lines", goRowLines, 0, -1, true},
+      {"the last pixel without row lines", 0, 0, -1, false},
+      {"the pixel above without row lines", 0, 0, -2, true},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    FGrid->SetOptions(base | t.Options);
+    const TRect area = FGrid->CellAreaRect(0);
+    const Integer bottom = area.Top + a->Top() + a->Height();
+    EXPECT_EQ(FGrid->ColumnSizingHitTest(area.Left + a->Left() + a->Width() + t.Dx, bottom + t.Dy, false), t.Hit);
+  }
 }
 
 // Sizing a column: left of the elastic column it grows (with the columns of the other layouts at its
@@ -1819,6 +1959,28 @@ TEST_F(MultiGridTest, MarkingAllCountsTheMarksEveryHundredRecords) {
   EXPECT_EQ(recording.Progress(SMarkProgress), (std::vector<std::string>{"101", "200"}));
 }
 
+// Marking every record of a common dataset walks it without its after-scroll handler (no handler
+// runs per record), which is put back when the walk is over.
+TEST_F(MultiGridTest, MarkingAllWalksTheDatasetWithoutItsAfterScrollHandlerAndPutsItBack) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(30);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FData.SetRecNo(7);
+  struct TCounter : TObject {
+    Integer Calls = 0;
+    void AfterScroll(TDataSet*) { ++Calls; }
+  } counter;
+  FData.AfterScroll = {&counter, &TCounter::AfterScroll};
+  TScopeExit unhook([&] { FData.AfterScroll = {}; });
+  FGrid->SelectAll();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 30);
+  EXPECT_EQ(FData.RecNo(), 7);
+  EXPECT_EQ(counter.Calls, 0) << "no handler during the walk";
+  FData.Next();
+  EXPECT_EQ(counter.Calls, 1) << "the handler is back";
+}
+
 TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEveryRebuild) {
   struct TSink : TQvGridEventCustomSink {
     int Heard = 0;
@@ -2058,6 +2220,143 @@ TEST_F(MultiGridTest, ACellWithoutAFieldIsDrawnTwoPixelsInInTheFontEventsColourA
     EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 40, cell.Bottom - 1}) == line, on) << "the line along the bottom";
     EXPECT_EQ(FWs.PixelAt(h, {cell.Right - 1, cell.Top + 3}) == line, on) << "the line on the right";
   }
+}
+
+// Each data row's line runs along the bottom of its cells to their right end: with the style
+// services from the left of the gap, without them from the left of the cells. Left and right of
+// the rows the edges are drawn over in the row's own colour (a marked row's, a plain row's).
+TEST_F(MultiGridTest, RowLinesStartAtTheGapOnlyWithTheStyleServicesAndTheEdgesTakeTheRowsColour) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100, true);
+  Fill(6);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goRowLines);
+  Attach();
+  MarkRecords({2});
+  FData.SetRecNo(5);  // the focus frame lies around data row 4, away from rows 0 and 1
+  TScopeExit back([] { StyleServices()->SetEnabled(true); });
+  const HWND h = FGrid->Handle();
+  const TColorRef line = ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(1));
+  for (bool styled : {true, false}) {
+    SCOPED_TRACE(styled ? "style services" : "no style services");
+    StyleServices()->SetEnabled(styled);
+    FGrid->Invalidate();
+    Pump();
+    const TColorRef plain = ColorToRGB(FGrid->GetRowColors(0, false, false, false).Brush);
+    const TColorRef marked = ColorToRGB(FGrid->GetRowColors(1, false, false, false).Brush);
+    ASSERT_NE(plain, marked);
+    for (Integer row : {0, 1}) {
+      SCOPED_TRACE(row);
+      const TRect r = FGrid->CellAreaRect(FGrid->VisualRow(row));
+      const TColorRef brush = row == 0 ? plain : marked;
+      EXPECT_EQ(FWs.PixelAt(h, {r.Left + 30, r.Bottom}), line) << "under the cells";
+      EXPECT_EQ(FWs.PixelAt(h, {r.Right - 1, r.Bottom}), line) << "to the cells' right end";
+      EXPECT_EQ(FWs.PixelAt(h, {TQvMultiGrid::EdgeLeft() + 2, r.Bottom}) == line, styled) << "under the gap";
+      EXPECT_EQ(FWs.PixelAt(h, {3, r.Bottom}), brush) << "the left edge";
+      EXPECT_EQ(FWs.PixelAt(h, {FGrid->ClientWidth() - 3, r.Bottom}), brush) << "the right edge";
+      EXPECT_EQ(FWs.PixelAt(h, {FGrid->ClientWidth() - 3, r.Top}), brush) << "the right edge at the top";
+    }
+  }
+}
+
+// Without the style services a caption cell is button face with its lines along the bottom and
+// the right: in the 3-D look black lines with raised edges inside them (light left and top,
+// shadow right and bottom), in the flat look lines in the header's line colour and no edges.
+TEST_F(MultiGridTest, WithoutTheStyleServicesTheCaptionCellsHaveBlackLinesAndRaisedEdgesOnlyIn3D) {
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 80);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 100, true);
+  Fill(3);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goFixRowLines | goFixColLines | goColLines | goRowLines);
+  StyleServices()->SetEnabled(false);
+  TScopeExit back([] { StyleServices()->SetEnabled(true); });
+  Attach();
+  const TRect area = FGrid->CellAreaRect(0);
+  // The first caption cell grows one pixel right with both kinds of column lines.
+  const TRect cell{area.Left + a->Left(), area.Top + a->Top(), area.Left + a->Left() + a->Width() + 1,
+                   area.Top + a->Top() + a->Height()};
+  const Integer x = cell.Left + 50, y = (cell.Top + cell.Bottom) / 2;
+  const TColorRef flatLine = ColorToRGB(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
+  struct TCase {
+    const char* What;
+    TPoint At;
+    TColor In3D, Flat;  // clNone: the flat line colour
+  };
+  const TCase cases[] = {
+      {"bottom line", {x, cell.Bottom - 1}, clBlack, clNone},
+      {"right line", {cell.Right - 1, y}, clBlack, clNone},
+      {"bottom edge", {x, cell.Bottom - 2}, clBtnShadow, clBtnFace},
+      {"right edge", {cell.Right - 2, y}, clBtnShadow, clBtnFace},
+      {"top edge", {x, cell.Top}, clBtnHighlight, clBtnFace},
+      {"left edge of the next cell", {area.Left + b->Left(), y}, clBtnHighlight, clBtnFace},
+      {"inside", {x, cell.Top + 2}, clBtnFace, clBtnFace},
+  };
+  for (bool threeD : {true, false}) {
+    SCOPED_TRACE(threeD ? "3-D" : "flat");
+    FGrid->SetCtl3D(threeD);
+    Pump();
+    FGrid->Invalidate();
+    Pump();
+    const HWND h = FGrid->Handle();
+    for (const TCase& t : cases) {
+      const TColor want = threeD ? t.In3D : t.Flat;
+      EXPECT_EQ(FWs.PixelAt(h, t.At), want == clNone ? flatLine : ColorToRGB(want)) << t.What;
+    }
+  }
+}
+
+// Under a custom style the gap shows the mark of a marked row, with an arrow on the current one,
+// and a plus on the row being inserted: dark while the grid has the focus, grey without it.
+TEST_F(MultiGridTest, UnderACustomStyleTheIndicatorImagesAreDarkWithTheFocusAndGreyWithout) {
+  Column(u"N", 0, 0, 0, 60);
+  TEdit* other = OtherControl();
+  Fill(6);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);
+  Attach();
+  MarkRecords({2, 3});  // record 3 stays current
+  TCustomStyle custom;
+  TStyleManager::SetStyle(&custom);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  const HWND h = FGrid->Handle();
+  // Pixels of AInk in the gap cell of data row ARow.
+  const auto inked = [&](Integer ARow, TColorRef AInk) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    return CountPixels(FWs, h, {TQvMultiGrid::EdgeLeft(), r.Top, TQvMultiGrid::EdgeLeft() + FGrid->GapSize(), r.Bottom},
+                       [AInk](TColorRef AColour) { return AColour == AInk; });
+  };
+  const TColorRef dark = 0x5A3A1E, grey = 0x909090;
+  constexpr Integer kBar = 15, kArrowAndBar = 26, kPlus = 13;  // the images' inked pixels
+  struct TCase {
+    const char* What;
+    bool Focused, Inserting;
+    Integer Row;  // data row
+    TColorRef Ink, Other;
+    Integer Pixels;
+  };
+  const TCase cases[] = {
+      {"marked, focused", true, false, 1, dark, grey, kBar},
+      {"marked and current, focused", true, false, 2, dark, grey, kArrowAndBar},
+      {"marked, not focused", false, false, 1, grey, dark, kBar},
+      {"marked and current, not focused", false, false, 2, grey, dark, kArrowAndBar},
+      {"inserted, not focused", false, true, 4, grey, dark, kPlus},
+      {"inserted, focused", true, true, 4, dark, grey, kPlus},
+      {"a plain row", true, false, 0, dark, grey, 0},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    if (t.Inserting && FData.State() != dsInsert) {
+      FData.SetRecNo(5);
+      FData.Insert();
+    }
+    if (t.Focused) FGrid->SetFocus();
+    else other->SetFocus();
+    Pump();
+    ASSERT_EQ(FGrid->IsGridFocused(), t.Focused);
+    if (t.Inserting) ASSERT_EQ(FGrid->RowIndex(), t.Row);
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(inked(t.Row, t.Ink), t.Pixels);
+    EXPECT_EQ(inked(t.Row, t.Other), 0);
+  }
+  FData.Cancel();
 }
 
 // ---- columns --------------------------------------------------------------------------------------
@@ -2348,9 +2647,7 @@ TEST_F(MultiGridEditTest, LeavingTheGridCancelsAnUntouchedNewRecordOnlyWithCance
 
 TEST_F(MultiGridEditTest, ATextRefusedWhenTheGridIsLeftKeepsTheFocusInTheGridAndTheFieldUnchanged) {
   Column(u"N", 0, 0, 0, 60);
-  auto* other = new TEdit(FOrm);
-  other->SetBounds(0, 320, 100, 20);
-  other->SetParent(FOrm);
+  TEdit* other = OtherControl();
   Fill(2);
   Attach();
   FGrid->SetEditMode(true);
@@ -2399,6 +2696,7 @@ TEST_F(MultiGridEditTest, TheColumnMayRefuseTheEllipsisActionAndTheEventChoosesT
   if (FData.State() != dsBrowse) FData.Cancel();
 }
 
+// Typed text goes into the field when the cell is left, or when Enter reaches the grid.
 TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -2427,6 +2725,20 @@ TEST_F(MultiGridEditTest, TypedTextIsWrittenIntoTheFieldWhenTheCellIsLeft) {
   EXPECT_EQ(FData.RecNo(), 2);
   FData.First();
   EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 42);
+  // Enter reaching the grid writes the typed text first; the record stays in edit state.
+  FGrid->SetEditMode(false);
+  FGrid->SetEditMode(true);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"7");
+  ASSERT_EQ(FData.FieldByName(u"N").AsInteger(), 42) << "typed, not written yet";
+  TMessage enter{WM_CHAR, static_cast<WPARAM>(VK_RETURN), 0, 0};
+  FGrid->WndProc(enter);
+  Pump();
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 7);
+  EXPECT_EQ(FData.State(), dsEdit);
+  EXPECT_EQ(FData.RecNo(), 1);
+  FData.Cancel();
 }
 
 TEST_F(MultiGridEditTest, EditorKeyTable) {
@@ -2718,9 +3030,7 @@ TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWr
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
-  auto* other = new TEdit(FOrm);
-  other->SetBounds(0, 320, 100, 20);
-  other->SetParent(FOrm);
+  TEdit* other = OtherControl();
   Fill(3);
   Attach();
   FGrid->SetEditMode(true);
@@ -2763,9 +3073,7 @@ TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineForTheEditAndTheOneLi
 TEST_F(MultiGridEditTest, TheFocusOfTheEditorMakesTheGridTheActiveControlUnlessTheFormRefuses) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
-  auto* other = new TEdit(FOrm);
-  other->SetBounds(0, 320, 100, 20);
-  other->SetParent(FOrm);
+  TEdit* other = OtherControl();
   Fill(3);
   FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);  // the editor stays when the focus goes
   Attach();
@@ -2793,12 +3101,9 @@ TEST_F(MultiGridEditTest, TheFocusOfTheEditorMakesTheGridTheActiveControlUnlessT
   // A control that keeps the focus when it is left: the editor gets none of it.
   other->SetFocus();
   Pump();
-  struct TKeeper : TObject {
-    TWinControl* Control = nullptr;
-    void Exit(TObject*) { Control->SetFocus(); }
-  } keeper;
+  TFocusKeeper keeper;
   keeper.Control = other;
-  other->OnExit = {&keeper, &TKeeper::Exit};
+  other->OnExit = {&keeper, &TFocusKeeper::Exit};
   TScopeExit release([&] { other->OnExit = {}; });
   FGrid->UpdateEdit();  // placed again: the editor waits for the focus anew
   ASSERT_FALSE(editor->IsFocusing());
@@ -3321,16 +3626,21 @@ TEST_F(MultiGridEditTest, AColumnsEventsRefuseCharactersChangeTheTextWrittenAndH
   probe.Canvas()->Font()->Assign(*FGrid->Font());
   struct TCase {
     const char16_t* Label;
+    TQvGridColumtKind Kind;
     Integer Width;
   };
+  // A column of another kind than text leaves room for its button.
   const TCase cases[] = {
-      {u"Jméno", 20 * probe.Canvas()->TextWidth(u"0") + 4},
-      {u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem",
+      {u"Jméno", ckText, 20 * probe.Canvas()->TextWidth(u"0") + 4},
+      {u"Jméno", ckLookup, GetSystemMetrics(SM_CXVSCROLL) + 4 + 20 * probe.Canvas()->TextWidth(u"0") + 4},
+      {u"Jméno", ckCombo, GetSystemMetrics(SM_CXVSCROLL) + 4 + 20 * probe.Canvas()->TextWidth(u"0") + 4},
+      {u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem", ckText,
        probe.Canvas()->TextWidth(u"Jméno příjemce platby v cizí měně bez diakritiky a s velmi dlouhým názvem") + 4},
   };
   for (const TCase& t : cases) {
-    SCOPED_TRACE(U8(t.Label));
+    SCOPED_TRACE(U8(t.Label) + " kind " + std::to_string(t.Kind));
     FData.FieldByName(u"Name").SetDisplayLabel(t.Label);
+    name->SetKind(t.Kind);
     name->LoadFieldDefaults();
     EXPECT_EQ(U8(name->Caption()), U8(t.Label));
     EXPECT_EQ(name->Width(), t.Width);
