@@ -189,3 +189,42 @@ TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsC
 }
 
 }  // namespace
+
+namespace {
+
+// The class library's own button (not the platform one) over multi-actions: an entry runs the item
+// it names, whichever handler the button's OnClick holds.
+struct TItemClickCase {
+  const char* Name;
+  bool PlatformAction;  ///< a TQvMultiAction instead of a plain TQCLMultiAction
+  bool OwnHandler;      ///< the button gets a handler of its own after the action
+  std::vector<std::string> Expected;
+};
+
+class ComboButtonItemClickTest : public ComboButtonTest, public ::testing::WithParamInterface<TItemClickCase> {};
+
+TEST_P(ComboButtonItemClickTest, AnEntryRunsTheItemItNames) {
+  const TItemClickCase& c = GetParam();
+  auto* button = new qcl::TQCLComboButton(FForm);
+  button->SetParent(FForm);
+  qcl::TQCLCustMultiAction* action = c.PlatformAction ? static_cast<qcl::TQCLCustMultiAction*>(new qcl::TQvMultiAction(FForm))
+                                                      : new qcl::TQCLMultiAction(FForm);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"A", u"B", u"C"}) items.Add(s);
+  action->SetItems(items);
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ActionItem);
+  button->SetAction(action);
+  if (c.OwnHandler) button->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
+  ASSERT_EQ(button->DropDownMenu()->Items()->Count(), 3);
+  button->DropDownMenu()->Items()->Items(2)->Click();
+  EXPECT_EQ(FLog, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ComboButtonItemClickTest,
+    ::testing::Values(TItemClickCase{"TheActionsItemHandler", false, false, {"action 2 depth 0"}},
+                      TItemClickCase{"ThePlatformActionsItemHandler", true, false, {"action 2 depth 0"}},
+                      TItemClickCase{"AHandlerOfItsOwn", false, true, {"item? 2"}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+}  // namespace
