@@ -147,6 +147,24 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   EXPECT_TRUE(FController->GeneratedControls().empty());
 }
 
+// The keep-apart box sizes itself to its controls (no distance after the last), and follows a
+// control that changes its height later (as ControlAdded's scaling at other resolutions does).
+TEST_F(ActionListControllerTest, TheKeepApartBoxTakesTheHeightOfItsControls) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLAction>(u"Zavrit")->SetKeepApart(true);
+  Add<qcl::TQCLAction>(u"Storno")->SetKeepApart(true);
+  FBox->SetPanelColorScheme(qcl::pcWizardWhite);
+  Bind();
+  qcl::TQCLCustControlBox* apart = FController->KeepApartBox();
+  ASSERT_NE(apart, nullptr);
+  EXPECT_TRUE(apart->AutoSize());
+  EXPECT_EQ(apart->PanelColorScheme(), qcl::pcWizardWhite);
+  EXPECT_EQ(apart->Height(), 25 + FBox->LayoutDistance() + 25);
+  EXPECT_EQ(apart->BoundsRect().Bottom, FBox->ClientHeight());
+  apart->Controls(0)->SetHeight(40);
+  EXPECT_EQ(apart->Height(), 40 + FBox->LayoutDistance() + 25);
+}
+
 TEST_F(ActionListControllerTest, ASharedShortCutWorksForWhicheverActionIsEnabled) {
   auto* a = Add<qcl::TQCLAction>(u"Prvni");
   auto* b = Add<qcl::TQCLAction>(u"Druha");
