@@ -84,7 +84,8 @@ TRect TQCLFormStyleHook::GetBorderSize() {
   rule.PixelsPerInch = vcl::Screen()->PixelsPerInch();
   rule.CaptionHeight = services->GetStyleMetric(IsToolWindow(rule.BorderStyle) ? vcl::smSmallCaptionHeight : vcl::smCaptionHeight);
   rule.FrameWidth = services->GetStyleMetric(vcl::smWindowFrame);
-  rule.Maximized = FForm->WindowState() == vcl::wsMaximized;
+  rule.Minimized = FForm->WindowState() == vcl::wsMinimized;
+  rule.Maximized = FForm->WindowState() == vcl::wsMaximized || (rule.Minimized && FForm->RestoresMaximized());
   const TQCLFormBorder b = BorderSize(rule);
   FXOffset = b.XOffset;
   FYOffset = b.YOffset;

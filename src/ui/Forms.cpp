@@ -58,6 +58,7 @@ void TCustomForm::SetNormalBounds(const TRect& AValue) {
 void TCustomForm::SetWindowState(TWindowState AValue) {
   if (AValue == FWindowState) return;
   const TRect normal = NormalBounds();
+  FRestoresMaximized = AValue == wsMinimized && FWindowState == wsMaximized;
   FWindowState = AValue;
   FNormalBounds = normal;
   // A shown window is minimised, maximised or restored by the window system where it can, which
@@ -831,7 +832,7 @@ void TCustomForm::WMSysCommand(TMessage& M) {
     case SC_CLOSE: Close(); break;
     case SC_MINIMIZE: SetWindowState(wsMinimized); break;
     case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
-    case SC_RESTORE: SetWindowState(wsNormal); break;
+    case SC_RESTORE: SetWindowState(FRestoresMaximized ? wsMaximized : wsNormal); break;
     default: break;
   }
 }

@@ -82,6 +82,9 @@ class TCustomForm : public TWinControl {
   /// minimises, maximises or restores the window at once when it is shown, else when it shows.
   TWindowState WindowState() const noexcept { return FWindowState; }
   void SetWindowState(TWindowState AValue);
+  /// True while the form is minimized from the maximized state: restoring it (SC_RESTORE) maximizes
+  /// it again. Any other state change clears it.
+  bool RestoresMaximized() const noexcept { return FRestoresMaximized; }
   /// The bounds of the form in the normal state (screen coordinates); its bounds while normal.
   TRect NormalBounds() const;
   /// Sets the normal bounds; a normal form moves there at once, a maximized one when restored.
@@ -171,6 +174,7 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
+  bool FRestoresMaximized = false;
   TRect FNormalBounds;  ///< kept while not normal
   TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
   bool FBeingShown = false;
