@@ -1,5 +1,7 @@
 #include "components/QCLPopupMenu.h"
 
+#include <algorithm>
+
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -52,6 +54,8 @@ constexpr vcl::StringView kPopupImages = u"PopupMenuImages";
 /// Indices in the popup images: the sub-menu arrow, check mark and radio dot, each followed by its
 /// selected form.
 constexpr vcl::Integer kArrowImage = 0, kCheckImage = 4, kRadioImage = 8, kSelectedOffset = 2;
+/// Where an entry's own image starts under the system images.
+constexpr vcl::Integer kOwnImageLeft = 10;
 
 vcl::IPtr<IQvImageListACe> ImageListService() {
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
@@ -77,6 +81,17 @@ vcl::TCustomImageList* TQCLCustPopupMenu::SystemImages() const {
 }
 
 vcl::Integer TQCLCustPopupMenu::EntryExtraWidth() { return SystemImages() ? 25 : 0; }
+
+vcl::Integer TQCLCustPopupMenu::GlyphColumnWidth(vcl::TMenuItem* AParent) {
+  vcl::Integer width = vcl::TPopupMenu::GlyphColumnWidth(AParent);
+  if (!SystemImages()) return width;
+  for (vcl::Integer i = 0; AParent && i < AParent->Count(); ++i) {
+    const vcl::TMenuItem* item = AParent->Items(i);
+    if (item->ImageIndex() < 0) continue;
+    if (const vcl::TCustomImageList* own = item->GetImageList()) width = std::max(width, kOwnImageLeft + own->Width() + 2);
+  }
+  return width;
+}
 
 void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) {
   vcl::TCustomImageList* system = SystemImages();
@@ -110,7 +125,7 @@ void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, 
   // The entry's own image.
   if (AItem->ImageIndex() >= 0)
     if (vcl::TCustomImageList* own = AItem->GetImageList())
-      own->Draw(&C, R.Left + 10, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
+      own->Draw(&C, R.Left + kOwnImageLeft, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
   bool parent = false;
   for (vcl::Integer i = 0; i < AItem->Count() && !parent; ++i) parent = AItem->Items(i)->Visible();
   if (parent)

@@ -43,6 +43,10 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   void MenuLoopEnded() override;
   /// 25 pixels more for every entry while the platform's popup images are in use.
   vcl::Integer EntryExtraWidth() override;
+  /// With the system images the marks take a glyph area of 20 x 20 pixels at the entry's left
+  /// (within the check column) and an entry's own image stands at x = 10: the captions start
+  /// 2 pixels after the widest such image.
+  vcl::Integer GlyphColumnWidth(vcl::TMenuItem* AParent) override;
   /// With the platform's popup images: the image an action's hint names ("~List" or
   /// "~List~SelectedList", drawn at the action's ImageIndex), else the check mark of a checked
   /// entry from the popup images (8 / 10 selected for a radio entry, 4 / 6 for a check entry), then

@@ -413,6 +413,7 @@ struct TPopupMenu::TLoop {
   struct TLevel {
     TMenuItem* Parent = nullptr;
     TPopupMenuWindow* Window = nullptr;
+    Integer CaptionLeft = TPopupMenu::kCheckColumn;  ///< the captions' start in an entry
     std::vector<TEntry> Entries;
     Integer Selected = -1;
   };
@@ -578,7 +579,8 @@ class TPopupMenuLoop {
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
     }
     canvas->Font()->SetStyle(plain);
-    const Integer innerW = TPopupMenu::kCheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
+    level.CaptionLeft = FM->GlyphColumnWidth(AParent);
+    const Integer innerW = level.CaptionLeft + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
                            kArrowColumn + FM->EntryExtraWidth();
     // Entries one under the other; one that would pass the work area's height starts a new column
     // (so the menu fits between the task bars as well).
@@ -862,7 +864,7 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
     C.Brush()->SetStyle(bsClear);
     Integer accel = -1;
     const String text = StripAmpersands(EntryCaption(e.Item), accel);
-    const Integer tx = r.Left + kCheckColumn, ty = r.Top + (r.Height() - textH) / 2;
+    const Integer tx = r.Left + level.CaptionLeft, ty = r.Top + (r.Height() - textH) / 2;
     C.TextOut(tx, ty, text);
     if (accel >= 0) {
       const Integer ux = tx + C.TextWidth(StringView(text).substr(0, static_cast<size_t>(accel)));
@@ -879,9 +881,31 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
   }
 }
 
+Integer TPopupMenu::GlyphColumnWidth(TMenuItem* AParent) {
+  Integer width = kCheckColumn;
+  for (Integer i = 0; AParent && i < AParent->Count(); ++i) {
+    const TMenuItem* item = AParent->Items(i);
+    if (item->ImageIndex() < 0) continue;
+    if (const TCustomImageList* images = item->GetImageList()) width = std::max(width, images->Width() + 6);
+  }
+  return width;
+}
+
 void TPopupMenu::PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool) {
   const Integer midY = (R.Top + R.Bottom) / 2;
-  if (AItem->Checked()) {
+  const TCustomImageList* images = AItem->ImageIndex() >= 0 ? AItem->GetImageList() : nullptr;
+  if (images) {
+    // The image stands in for the check mark; a checked entry frames it.
+    const Integer column = GlyphColumnWidth(AItem->Parent());
+    const Integer x = R.Left + (column - images->Width()) / 2, y = R.Top + (R.Height() - images->Height()) / 2;
+    images->Draw(&C, x, y, AItem->ImageIndex(), AItem->Enabled());
+    if (AItem->Checked()) {
+      const TBrushStyle brush = C.Brush()->Style();
+      C.Brush()->SetStyle(bsClear);
+      C.Rectangle(x - 2, y - 2, x + images->Width() + 2, y + images->Height() + 2);
+      C.Brush()->SetStyle(brush);
+    }
+  } else if (AItem->Checked()) {
     const Integer cx = R.Left + kCheckColumn / 2;
     if (EntryIsRadio(AItem)) {
       C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);

@@ -334,9 +334,14 @@ class TPopupMenu : public TMenu {
   /// Pixels every entry of the menu gets beyond its check column, caption, shortcut and arrow
   /// column; here 0.
   virtual Integer EntryExtraWidth() { return 0; }
-  /// Paints what stands beside AItem's caption in its entry R: the check mark or radio dot of a
-  /// checked item and the arrow of an item with visible children, in the canvas's pen and brush
-  /// colour (the entry's ink); ASelected: the entry is highlighted.
+  /// The width of the column left of the captions of AParent's entries (their marks and images):
+  /// here kCheckColumn, or the image list's width and 3 pixels each side when that is wider and an
+  /// entry shows an image.
+  virtual Integer GlyphColumnWidth(TMenuItem* AParent);
+  /// Paints what stands beside AItem's caption in its entry R: the item's image (ImageIndex of its
+  /// image list) centred in the glyph column, framed when the item is checked; else the check mark
+  /// or radio dot of a checked item; and the arrow of an item with visible children, in the canvas's
+  /// pen and brush colour (the entry's ink); ASelected: the entry is highlighted.
   virtual void PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool ASelected);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();
