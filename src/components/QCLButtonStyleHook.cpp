@@ -152,6 +152,10 @@ bool TQCLButtonStyleHook::PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButt
         style->DrawElement(pressed.Canvas(), style->GetElementDetails(vcl::tbPushButtonPressed), TRect{0, 0, w, h});
         ACanvas.CopyRect(parts.DropDown, pressed.Canvas(), TRect{w - parts.DropDown.Width(), 0, w, h});
       }
+      // The part's mark in the caption's colour, so that the part shows where it is.
+      TRect part = parts.DropDown;
+      part.Inflate(0, -1);
+      vcl::DrawSplitPartMark(ACanvas, part, ink, ink);
       return true;
     }
     case vcl::bsPushButton:

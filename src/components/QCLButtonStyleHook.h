@@ -5,7 +5,8 @@
 // framed while it is default, focused or under the mouse). The button's image (Images with
 // ImageIndex) stands at the face's left; a command link shows the style's arrow glyph (without an
 // image), its caption at 12 points (bold while default) and its note under it; a split button its
-// caption clear of the drop-down part, which shows the pressed face while it is pressed. A command
+// caption clear of the drop-down part, which shows the pressed face while it is pressed and a line
+// and an arrow in the caption's colour. A command
 // link or split button draws its caption once, in its own place.
 //
 //   vcl::TStyleManager::RegisterStyleHook(qcl::TQCLButton::StaticClass(),

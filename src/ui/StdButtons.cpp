@@ -113,6 +113,18 @@ void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool AB
   ACanvas.Brush()->SetStyle(brush);
 }
 
+void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, TColor AInk) {
+  ACanvas.Pen()->SetStyle(psSolid);
+  ACanvas.Pen()->SetColor(ALineColor);
+  ACanvas.MoveTo(APart.Left, APart.Top + 3);
+  ACanvas.LineTo(APart.Left, APart.Bottom - 3);
+  ACanvas.Pen()->SetColor(AInk);
+  ACanvas.Brush()->SetStyle(bsSolid);
+  ACanvas.Brush()->SetColor(AInk);
+  const Integer cx = (APart.Left + APart.Right) / 2, cy = (APart.Top + APart.Bottom) / 2;
+  ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+}
+
 // ---- TButton ---------------------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
@@ -287,14 +299,7 @@ void TButton::Paint() {
     part.Inflate(0, -1);
     part.Right -= 1;
     if (FDropDownPressed) DrawButtonFrame(*Canvas(), part, true);
-    Canvas()->Pen()->SetColor(clBtnShadow);
-    Canvas()->MoveTo(part.Left, part.Top + 3);
-    Canvas()->LineTo(part.Left, part.Bottom - 3);
-    const TColor ink = Enabled() ? clBtnText : clGrayText;
-    Canvas()->Pen()->SetColor(ink);
-    Canvas()->Brush()->SetColor(ink);
-    const Integer cx = (part.Left + part.Right) / 2, cy = (part.Top + part.Bottom) / 2;
-    Canvas()->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+    DrawSplitPartMark(*Canvas(), part, clBtnShadow, Enabled() ? clBtnText : clGrayText);
   }
   if (Focused()) {
     TRect focus = r;

@@ -28,6 +28,10 @@ String StripAccelChars(StringView ACaption);
 void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool ABold, StringView ACaption,
                           StringView ANote, TTextFormat AAlign, TColor AColor);
 
+/// A split button's drop-down mark in APart: a line in ALineColor along its left edge (3 pixels
+/// short of either end) and a small downward triangle in AInk in its middle.
+void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, TColor AInk);
+
 /// Paints a raised 3-D frame inside R (light top-left, shadow bottom-right; two pixels deep), or a
 /// sunken one with ASunken.
 void DrawButtonFrame(TCanvas& ACanvas, const TRect& R, bool ASunken);

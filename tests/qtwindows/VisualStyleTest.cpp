@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLBevel.h"
@@ -36,6 +37,7 @@
 #include "components/QvStringGrid.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 #include "ui/StdButtons.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -610,6 +612,61 @@ TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
       for (int x = title.Left; x < title.Right; ++x) inTitle += picture.pixel(x, y) != strip;
     if (suppress) EXPECT_EQ(inTitle, 0) << "no title";
     else EXPECT_GT(inTitle, 0) << "the title is drawn";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Push buttons with an image, a command link with its note and a split button, in the system look
+// (the visual layer paints them) and under the platform's style (the button hook does).
+TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
+  auto* images = new qcl::TQCLImageList;
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  images->SetSize(16, 16);
+  vcl::TBitmap picture16;
+  picture16.SetSize(16, 16);
+  picture16.Canvas()->Brush()->SetColor(vcl::clGreen);
+  picture16.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
+  picture16.Canvas()->Brush()->SetColor(vcl::clYellow);
+  picture16.Canvas()->FillRect(vcl::TRect{4, 4, 12, 12});
+  images->AddMasked(&picture16, 0xFF00FF);
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    if (styled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    vcl::TForm form(nullptr);
+    form.SetName(u"ButtonLooks");
+    form.SetCaption(u"Tlačítka");
+    form.SetBounds(100, 100, 330, 190);
+    auto* pictured = new qcl::TQvButton(&form);
+    pictured->SetParent(&form);
+    pictured->SetBounds(10, 10, 100, 30);
+    pictured->SetCaption(u"Uložit");
+    pictured->SetImages(images);
+    pictured->SetImageIndex(0);
+    auto* split = new qcl::TQvButton(&form);
+    split->SetParent(&form);
+    split->SetBounds(120, 10, 100, 30);
+    split->SetCaption(u"Tisk");
+    split->SetStyle(vcl::bsSplitButton);
+    auto* link = new qcl::TQvButton(&form);
+    link->SetParent(&form);
+    link->SetBounds(10, 55, 300, 60);
+    link->SetCaption(u"Pokračovat");
+    link->SetStyle(vcl::bsCommandLink);
+    link->SetCommandLinkHint(u"Uloží změny a přejde na další krok");
+    link->SetDefault(true);
+    form.Show();
+    Settle();
+    ASSERT_TRUE(Shot(u"ButtonLooks", styled ? "style_zefa_button_looks.png" : "style_system_button_looks.png"));
+    const QImage shot = TopWidget(u"ButtonLooks")->grab().toImage();
+    // The image's inner square, 3 pixels in from the face's left and centred.
+    const vcl::Integer face = styled ? 1 : 0;
+    EXPECT_EQ(PixelAt(shot, &form, pictured, {face + 3 + 8, 15}), static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow)));
   }
 }
 
