@@ -65,7 +65,8 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   const bool marked = (button && enabled && isDefault) || focused;
   if (link) {
     if (marked || FMouseIn) {
-      ACanvas.Pen()->SetColor(NamedStyleColor(marked ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
+      // The strong pen for a focused or default link, enabled or not.
+      ACanvas.Pen()->SetColor(NamedStyleColor(focused || isDefault ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
                                               vcl::clHighlight));
       ACanvas.Brush()->SetColor(NamedStyleColor(u"acl_BlankColor", vcl::clWindow));
       ACanvas.RoundRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1, 2, 2);

@@ -68,6 +68,8 @@ class ActionListControllerTest : public QclFormFixture {
 
  public:
   void Hide(vcl::TObject*, vcl::TContainedAction*, bool& Active) { Active = false; }
+  void Popping(vcl::TObject*) { ++Popups; }
+  int Popups = 0;
 
  protected:
   vcl::TActionList* FList = nullptr;
@@ -163,6 +165,38 @@ TEST_F(ActionListControllerTest, TheKeepApartBoxTakesTheHeightOfItsControls) {
   EXPECT_EQ(apart->BoundsRect().Bottom, FBox->ClientHeight());
   apart->Controls(0)->SetHeight(40);
   EXPECT_EQ(apart->Height(), 40 + FBox->LayoutDistance() + 25);
+}
+
+// A multi-action's combo button takes the action's hint for controls, its OnPopup, ForcedMenu,
+// Default and Cancel; another takes none of them.
+TEST_F(ActionListControllerTest, AComboButtonTakesItsMultiActionsHintPopupAndRoles) {
+  struct TRow {
+    const char* Name;
+    bool Forced, Default, Cancel;
+  };
+  for (const TRow& row : {TRow{"forced, default", true, true, false}, TRow{"cancel", false, false, true}}) {
+    SCOPED_TRACE(row.Name);
+    while (FList->ActionCount() > 0) FList->Actions(0)->Free();
+    auto* multi = Add<qcl::TQvMultiAction>(u"Tisk");
+    multi->SetHint(u"Vytiskne doklad\r\npodrobnosti");
+    multi->Items()->Add(u"&Sestava");
+    multi->SetForcedMenu(row.Forced);
+    multi->SetDefault(row.Default);
+    multi->SetCancel(row.Cancel);
+    multi->OnPopup = qcl::TComboButtonOnPopupEvent(this, &ActionListControllerTest::Popping);
+    Bind();
+    FController->RefreshActions();
+    ASSERT_EQ(FController->GeneratedControls().size(), 1u);
+    auto* combo = static_cast<qcl::TQvComboButton*>(FController->GeneratedControls()[0]);
+    EXPECT_EQ(combo->Hint(), multi->ControlHint());
+    EXPECT_EQ(combo->ForcedMenu(), row.Forced);
+    EXPECT_EQ(combo->Default(), row.Default);
+    EXPECT_EQ(combo->Cancel(), row.Cancel);
+    Popups = 0;
+    combo->SetDoNotPopupMenu(true);
+    combo->DropDown();
+    EXPECT_EQ(Popups, 1);
+  }
 }
 
 TEST_F(ActionListControllerTest, ASharedShortCutWorksForWhicheverActionIsEnabled) {

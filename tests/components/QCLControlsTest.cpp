@@ -94,6 +94,11 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
     for (Integer x = 0; x < link->Width(); ++x)
       if (FWs.PixelAt(link->Handle(), {x, y}) == named(u"acl_ControlSecondaryColorLight")) ++light;
   EXPECT_GT(light, 0) << "the caption in the light colour";
+  // A disabled default link under the mouse: framed, in the strong colour of a default button.
+  link->SetDefault(true);
+  link->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(link, 1), frame);
 }
 
 TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnColourWithout) {
