@@ -220,6 +220,31 @@ TEST_P(ComboButtonItemClickTest, AnEntryRunsTheItemItNames) {
   EXPECT_EQ(FLog, c.Expected);
 }
 
+// The entries of a multi-action's button carry the action's extended shortcuts (by item index;
+// an empty line gives none) and follow a new delimiter.
+TEST_F(ComboButtonTest, EntriesTakeTheExtendedShortCutsAndFollowTheDelimiter) {
+  auto* action = new qcl::TQvMultiAction(FForm);
+  vcl::TStringList keys;
+  keys.Add(u"Ctrl+P");
+  keys.Add(u"");
+  keys.Add(u"Ctrl+E");
+  action->SetExtendedShortCuts(keys);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"Sestava", u"Export/PDF", u"Export/CSV"}) items.Add(s);
+  action->SetItems(items);
+  FButton->SetAction(action);
+  vcl::TMenuItem* root = FButton->DropDownMenu()->Items();
+  ASSERT_EQ(root->Count(), 3) << "no delimiter: three entries";
+  EXPECT_EQ(root->Items(0)->ShortCut(), vcl::TextToShortCut(u"Ctrl+P"));
+  EXPECT_EQ(root->Items(1)->ShortCut(), 0);
+  EXPECT_EQ(root->Items(2)->ShortCut(), vcl::TextToShortCut(u"Ctrl+E"));
+  FButton->SetSubItemsDelimiter(u"/");
+  ASSERT_EQ(root->Count(), 2) << "the paths make a sub-menu";
+  ASSERT_EQ(root->Items(1)->Count(), 2);
+  EXPECT_EQ(root->Items(1)->Items(1)->Caption(), u"CSV");
+  EXPECT_EQ(root->Items(1)->Items(1)->ShortCut(), vcl::TextToShortCut(u"Ctrl+E"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, ComboButtonItemClickTest,
     ::testing::Values(TItemClickCase{"TheActionsItemHandler", false, false, {"action 2 depth 0"}},
