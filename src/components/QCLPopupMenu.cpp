@@ -116,13 +116,13 @@ void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, 
         }
     }
   }
-  if (!drawn && AItem->Checked()) {
+  // The entry's own image covers the glyph area: a checked one is framed instead of marked.
+  vcl::TCustomImageList* own = EntryImages(AItem);
+  if (!drawn && !own && AItem->Checked()) {
     const vcl::Integer mark = EntryIsRadio(AItem) ? kRadioImage : kCheckImage;
     DrawGlyph(C, *system, mark + (ASelected ? kSelectedOffset : 0), R, enabled);
   }
-  // The entry's own image.
-  if (vcl::TCustomImageList* own = EntryImages(AItem))
-    own->Draw(&C, R.Left + kOwnImageLeft, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
+  if (own) PaintEntryImage(C, AItem, *own, R.Left + kOwnImageLeft, R);
   bool parent = false;
   for (vcl::Integer i = 0; i < AItem->Count() && !parent; ++i) parent = AItem->Items(i)->Visible();
   if (parent)

@@ -53,7 +53,7 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   /// With the platform's popup images: the image an action's hint names ("~List" or
   /// "~List~SelectedList", drawn at the action's ImageIndex), else the check mark of a checked
   /// entry from the popup images (8 / 10 selected for a radio entry, 4 / 6 for a check entry), then
-  /// the entry's own image at x = 10, and the sub-menu arrow (0 / 2 selected) at the right edge;
+  /// the entry's own image at x = 10 (framed in place of the check mark it would cover), and the sub-menu arrow (0 / 2 selected) at the right edge;
   /// each centred vertically. Without them the visual layer's marks.
   void PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) override;
 

@@ -901,6 +901,17 @@ Integer TPopupMenu::WidestEntryImage(const TMenuItem* AParent) noexcept {
   return width;
 }
 
+void TPopupMenu::PaintEntryImage(TCanvas& C, const TMenuItem* AItem, const TCustomImageList& AImages, Integer ALeft,
+                                 const TRect& R) {
+  const Integer y = R.Top + (R.Height() - AImages.Height()) / 2;
+  AImages.Draw(&C, ALeft, y, AItem->ImageIndex(), AItem->Enabled());
+  if (!AItem->Checked()) return;
+  const TBrushStyle brush = C.Brush()->Style();
+  C.Brush()->SetStyle(bsClear);
+  C.Rectangle(ALeft - 2, y - 2, ALeft + AImages.Width() + 2, y + AImages.Height() + 2);
+  C.Brush()->SetStyle(brush);
+}
+
 Integer TPopupMenu::EntryHeight(TMenuItem* AItem) {
   const TCustomImageList* images = EntryImages(AItem);
   return std::max(kItemHeight, images ? images->Height() + 2 * kEntryImageMargin : 0);
@@ -914,16 +925,8 @@ Integer TPopupMenu::GlyphColumnWidth(TMenuItem* AParent) {
 void TPopupMenu::PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool) {
   const Integer midY = (R.Top + R.Bottom) / 2;
   if (const TCustomImageList* images = EntryImages(AItem)) {
-    // The image stands in for the check mark; a checked entry frames it.
-    const Integer column = GlyphColumnWidth(AItem->Parent());
-    const Integer x = R.Left + (column - images->Width()) / 2, y = R.Top + (R.Height() - images->Height()) / 2;
-    images->Draw(&C, x, y, AItem->ImageIndex(), AItem->Enabled());
-    if (AItem->Checked()) {
-      const TBrushStyle brush = C.Brush()->Style();
-      C.Brush()->SetStyle(bsClear);
-      C.Rectangle(x - 2, y - 2, x + images->Width() + 2, y + images->Height() + 2);
-      C.Brush()->SetStyle(brush);
-    }
+    // The image stands in for the check mark, centred in the level's glyph column.
+    PaintEntryImage(C, AItem, *images, R.Left + (GlyphColumnWidth(AItem->Parent()) - images->Width()) / 2, R);
   } else if (AItem->Checked()) {
     const Integer cx = R.Left + kCheckColumn / 2;
     if (EntryIsRadio(AItem)) {

@@ -371,6 +371,10 @@ class TPopupMenu : public TMenu {
   static TCustomImageList* EntryImages(const TMenuItem* AItem) noexcept;
   /// The width of the widest own image among AParent's visible entries; 0 when none shows one.
   static Integer WidestEntryImage(const TMenuItem* AParent) noexcept;
+  /// Draws AItem's own image from AImages at ALeft, centred in the height of its entry R; a checked
+  /// entry frames it (the frame stands for the check mark), in the canvas's pen colour.
+  static void PaintEntryImage(TCanvas& C, const TMenuItem* AItem, const TCustomImageList& AImages, Integer ALeft,
+                              const TRect& R);
 
  public:
   /// How the last menu loop ended: an entry chosen, Escape on the first level, the mouse outside

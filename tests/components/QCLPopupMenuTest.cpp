@@ -246,7 +246,8 @@ Integer CaptionX(vcl::THeadlessWindowSystem& AWs, const std::string& ACaption) {
 
 // An entry's own image lies in the column before the captions, in the system look (centred in a
 // column widened to the image) and with the platform's popup images (from x = 10); the captions
-// start after it, for every entry of the menu.
+// start after it, for every entry of the menu. Checked, the image is framed in either look (under
+// the popup images the check mark it would cover is left out).
 TEST_F(ThemedPopupMenuTest, AnEntrysOwnImageStandsBeforeTheCaptionsInEitherLook) {
   const vcl::TColor reds[] = {vcl::clRed};
   qcl::TQCLImageList* own = SolidImages(reds, 1, 20);
@@ -254,6 +255,7 @@ TEST_F(ThemedPopupMenuTest, AnEntrysOwnImageStandsBeforeTheCaptionsInEitherLook)
   menu->SetImages(own);
   auto* pictured = Add(u"Obrázek");
   pictured->SetImageIndex(0);
+  pictured->SetChecked(true);
   Add(u"Bez");
   struct TLook {
     const char* Name;
@@ -278,6 +280,11 @@ TEST_F(ThemedPopupMenuTest, AnEntrysOwnImageStandsBeforeTheCaptionsInEitherLook)
       EXPECT_NE(At(0, look.ImageLeft - 1, top + 10), red);
       EXPECT_GE(CaptionX(FWs, "Obrázek"), r.Left + look.ImageLeft + 20 + 2);
       EXPECT_EQ(CaptionX(FWs, "Bez"), CaptionX(FWs, "Obrázek")) << "one column for all entries";
+      // The frame 2 pixels around the image: left of it and above it in the ink, where the entry
+      // without an image shows its background.
+      const vcl::TColorRef frame = At(0, look.ImageLeft - 2, top + 10);
+      EXPECT_NE(frame, At(1, look.ImageLeft - 2, top + 10));
+      EXPECT_EQ(At(0, look.ImageLeft + 10, top - 2), frame);
       menu->CloseMenu();
     });
     menu->Popup(50, 50);
