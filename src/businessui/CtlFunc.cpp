@@ -9,6 +9,7 @@
 #include "components/FormHooks.h"
 #include "components/QCLControls.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLToolBar.h"
 #include "components/QvPageControl.h"
 #include "controls/VCLSpeedButton.h"
 #include "controls/VclDBGrids.h"
@@ -16,9 +17,11 @@
 #include "core/Params.h"
 #include "core/QRLProperty.h"
 #include "dynsql/ControlsReadOnly.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 #include "ui/ListView.h"
+#include "ui/Memo.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
@@ -90,7 +93,9 @@ bool InheritsFromName(const TControl* AControl, vcl::StringView AClassName) {
 }
 
 bool IsGroupBox(const TControl* AControl) {
-  return InheritsFromName(AControl, u"TCustomGroupBox") || InheritsFromName(AControl, u"TCustomUpDown");
+  // A radio group is a group box of its own kind: switched by Enabled, never left enabled.
+  return InheritsFromName(AControl, u"TCustomGroupBox") || InheritsFromName(AControl, u"TCustomUpDown") ||
+         dynamic_cast<const vcl::TCustomRadioGroup*>(AControl);
 }
 
 /// A plain group box (not a radio group): it keeps its children reachable while read-only.
@@ -105,6 +110,9 @@ bool IsRadioGroup(const TControl* AControl) { return InheritsFromName(AControl, 
 bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
   if (!AControl) return false;
   if (dynamic_cast<vcl::TCustomEdit*>(AControl)) return SetReadOnlyOfEditor(AControl, AReadOnly, false);
+  // Memos and the text editor are edits as well: each publishes its "ReadOnly".
+  if (dynamic_cast<vcl::TCustomMemo*>(AControl) || InheritsFromName(AControl, u"TCustomSynEdit"))
+    return SetReadOnlyOfEditor(AControl, AReadOnly, false);
   if (dynamic_cast<vcl::TCustomListBox*>(AControl) || dynamic_cast<qvcl::TQVclCustomGrid*>(AControl) ||
       dynamic_cast<vcl::TCustomListView*>(AControl) || dynamic_cast<vcl::TCustomTreeView*>(AControl))
     return SetReadOnlyOfEditor(AControl, AReadOnly, true);
@@ -154,6 +162,14 @@ bool CFxCtrls::IsDisplayed(const vcl::TWinControl* AWinControl) {
         return false;
   }
   return true;
+}
+
+Integer CFxCtrls::GetToolbarMinWidth(const qcl::TQvToolBar* AToolbar) {
+  VCL_ASSERT(AToolbar != nullptr);
+  Integer width = 0;
+  for (Integer i = 0; i < AToolbar->ControlCount(); ++i)
+    if (const TControl* c = AToolbar->Controls(i); c->Visible()) width = std::max(width, c->Left() + c->Width());
+  return width;
 }
 
 Integer CFxCtrls::TextToPixels(const TControl* AControl, vcl::StringView AText) {

@@ -34,6 +34,7 @@ class TQVclCustomDBGrid;
 namespace qcl {
 class TQCLCustComboBox;
 class TQvPanel;
+class TQvToolBar;
 }
 
 namespace businessui {
@@ -49,9 +50,10 @@ class CFxCtrls {
  public:
   CFxCtrls() = delete;
 
-  /// Makes AControl read-only or editable by its kind: edits, lists, grids and trees through their
-  /// ReadOnly (or Enabled when they have none) with TabStop and the editable colour (clWindow /
-  /// cl3DLight); buttons, group boxes and up-downs through Enabled (plain group boxes stay enabled
+  /// Makes AControl read-only or editable by its kind: edits (memos and the text editor too), lists,
+  /// grids and trees through their ReadOnly (a data-aware edit's own, which keeps a protected field
+  /// read-only; Enabled when they have none) with TabStop and the editable colour (clWindow /
+  /// cl3DLight); buttons, group boxes (radio groups too) and up-downs through Enabled (plain group boxes stay enabled
   /// so their children stay reachable); other windowed controls through WM_QVSETREADONLY; anything
   /// else through a published ReadOnly. Returns whether the control took the state through a
   /// read-only switch of its own; a control that offers none is left unchanged and gives False.
@@ -59,6 +61,9 @@ class CFxCtrls {
   /// True when AWinControl and every parent up to (not including) its form is visible and enabled
   /// and no sheet on the way is an inactive page; False without a form.
   static bool IsDisplayed(const vcl::TWinControl* AWinControl);
+  /// The width the tool bar needs for its visible controls: the largest Left + Width among them, 0
+  /// when none is visible. AToolbar must be given (asserted).
+  static vcl::Integer GetToolbarMinWidth(const qcl::TQvToolBar* AToolbar);
   /// The width of AText in AControl's font plus 1; 0 without a control.
   static vcl::Integer TextToPixels(const vcl::TControl* AControl, vcl::StringView AText);
   /// The width of ACountChars characters of AControl's font: dtMin the average character width

@@ -132,7 +132,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void SetForcedField(bool AValue) noexcept { FForcedField = AValue; }
   /// The requested state combined with the data protection of TextField for the bound field.
   bool ReadOnly() const;
-  void SetReadOnly(bool AValue);
+  void SetReadOnly(bool AValue) override;
   /// Suggestions while typing (True after construction); switching on closes an open drop-down.
   bool Whisperer() const noexcept { return FWhisperer; }
   void SetWhisperer(bool AValue);

@@ -111,6 +111,35 @@ void TQCLCustControlBox::SetMoreButtonShortCaption(vcl::StringView AValue) {
   Relayout();
 }
 
+void TQCLCustControlBox::WMQvStyleChanged(vcl::TMessage& M) {
+  CFxTheme::ResetTabSheetColor();
+  Inherited<TQCLPanel>(M);
+}
+
+void TQCLCustControlBox::SetAutoSize(bool AValue) {
+  if (FAutoSize == AValue) return;
+  FAutoSize = AValue;
+  Relayout();
+}
+
+bool TQCLCustControlBox::AdjustSize() {
+  Integer needed = FTopOffset + 2 * BevelSize();
+  Integer count = 0;
+  for (Integer i = 0; i < ControlCount(); ++i) {
+    const TControl* c = Controls(i);
+    if (!IsPlaceable(c)) continue;
+    needed += Vertical() ? c->Height() : c->Width();
+    ++count;
+  }
+  if (count > 1) needed += (count - 1) * FLayoutDistance;
+  if ((Vertical() ? Height() : Width()) == needed) return false;
+  if (Vertical())
+    SetHeight(needed);
+  else
+    SetWidth(needed);
+  return true;
+}
+
 void TQCLCustControlBox::SetTopOffsetColor(vcl::TColor AValue) {
   FTopOffsetColor = AValue;
   Invalidate();
@@ -143,8 +172,14 @@ void TQCLCustControlBox::EnsurePopup() {
   if (!FMoreBtn) {
     FMoreBtn = new TQCLButton(nullptr);
     FMoreBtn->SetName(u"MoreButton");
+    FMoreBtn->FreeNotification(this);  // it sits among the box's controls: whoever frees those may free it
     FMoreBtn->OnClick = vcl::TNotifyEvent(this, &TQCLCustControlBox::MoreButtonClick);
   }
+}
+
+void TQCLCustControlBox::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQCLPanel::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FMoreBtn) FMoreBtn = nullptr;
 }
 
 void TQCLCustControlBox::ParkMoreButton() {
@@ -290,8 +325,22 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
   if (FInLayout) return;
-  FInLayout = true;
-  vcl::TScopeExit done([&] { FInLayout = false; });
+  {
+    FInLayout = true;
+    vcl::TScopeExit done([&] { FInLayout = false; });
+    LayOut(AControl, ARect);
+  }
+  // A new size lays the box out again (the upward and leftward directions place from the far
+  // edge); that pass finds the size right.
+  if (FAutoSize && AdjustSize()) {
+    FInLayout = true;
+    vcl::TScopeExit done([&] { FInLayout = false; });
+    ARect = ClientRect();
+    LayOut(AControl, ARect);
+  }
+}
+
+void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
   const Integer d = FLayoutDistance;
   ARect.Top += FTopOffset;
   const TRect r0 = ARect;

@@ -27,6 +27,7 @@ namespace qcl {
 
 class TQCLCustControlBox : public TQCLPanel {
   VCL_CLASS(TQCLCustControlBox, TQCLPanel)
+  VCL_MESSAGE_HANDLERS(TQCLCustControlBox, TQCLPanel, {0x4424 /* WM_QVSTYLECHANGED */, &TQCLCustControlBox::WMQvStyleChanged})
  public:
   /// How a control is placed across the stacking direction: at the front edge, centred, at the
   /// opposite edge, or stretched over the whole box.
@@ -68,9 +69,14 @@ class TQCLCustControlBox : public TQCLPanel {
   void SetTopOffset(vcl::Integer AValue) noexcept { FTopOffset = AValue; }
   vcl::TColor TopOffsetColor() const noexcept { return FTopOffsetColor; }
   void SetTopOffsetColor(vcl::TColor AValue);
+  /// After each layout the box takes the size its placed controls need along the stacking direction
+  /// (the top offset, the controls with the layout distance between them, the bevels); across it
+  /// the box keeps its size (its controls take theirs from it). False at first.
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool AValue);
 
-  /// The more button (null until MoreButtonShow was first on); it sits on the box while controls
-  /// are in the overflow box, else hidden on the popup form.
+  /// The more button (null until MoreButtonShow was first on, and again after it was freed); it
+  /// sits on the box while controls are in the overflow box, else hidden on the popup form.
   TQCLButton* MoreButton() const noexcept { return FMoreBtn; }
   /// The overflow box (null until needed) and its popup form.
   TQCLCustControlBox* MoreBox() const noexcept { return FMoreCB; }
@@ -89,9 +95,19 @@ class TQCLCustControlBox : public TQCLPanel {
   /// Lays the controls out (see the unit's note).
   void AlignControls(vcl::TControl* AControl, vcl::TRect& ARect) override;
   void Paint() override;
+  /// A freed more button is forgotten (the next layout that needs one makes it again).
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
   void Relayout();
+  /// The platform's style changed: the kept tab-sheet colour goes (CFxTheme), then the panel's own
+  /// handling.
+  void WMQvStyleChanged(vcl::TMessage& M);
+  /// The layout's steps (see the unit's note); AlignControls runs them once at a time.
+  void LayOut(vcl::TControl* AControl, vcl::TRect& ARect);
+  /// AutoSize: the extent along the direction that the visible placed controls need; whether the
+  /// box changed its size.
+  bool AdjustSize();
   void EnsurePopup();
   void ParkMoreButton();
   /// Moves every control of the overflow box back into the box.
@@ -120,6 +136,7 @@ class TQCLCustControlBox : public TQCLPanel {
   TQCLButton* FMoreBtn = nullptr;
   vcl::TApplicationEvents* FAppEvents = nullptr;  ///< freed with the box; made when MoreButtonShow first goes on
   bool FInLayout = false;
+  bool FAutoSize = false;
 };
 
 /// The published control box.

@@ -253,22 +253,16 @@ void TQCLCustActionListController::Build(const std::vector<vcl::TContainedAction
             FKeepApartBox->SetLayoutDirection(FControlBox->LayoutDirection());
             FKeepApartBox->SetLayoutDistance(FControlsDistance);
             FKeepApartBox->SetColor(FControlBox->Color());
+            FKeepApartBox->SetPanelColorScheme(FControlBox->PanelColorScheme());
+            // Sized to its controls by the box itself (also when ControlAdded rescales one);
+            // aligned to the far end of the box.
+            FKeepApartBox->SetAutoSize(true);
             const bool vertical = FControlBox->LayoutDirection() == TQCLCustControlBox::ldVertical ||
                                   FControlBox->LayoutDirection() == TQCLCustControlBox::ldVerticalBottom;
-            // Sized to its controls below; aligned to the far end of the box.
-            if (vertical)
-              FKeepApartBox->SetHeight(0);
-            else
-              FKeepApartBox->SetWidth(0);
             FKeepApartBox->SetAlign(vertical ? vcl::alBottom : vcl::alRight);
           }
           PlaceAtEnd(control, FKeepApartBox);
           control->SetParent(FKeepApartBox);
-          const bool vertical = FKeepApartBox->Align() == vcl::alBottom;
-          if (vertical)
-            FKeepApartBox->SetHeight(FKeepApartBox->Height() + control->Height() + FControlsDistance);
-          else
-            FKeepApartBox->SetWidth(FKeepApartBox->Width() + control->Width() + FControlsDistance);
           ControlAdded(action, control);
         }
         if (!control->Parent()) {

@@ -56,10 +56,17 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
     style->DrawElement(&ACanvas, style->GetElementDetails(state), r);
   }
+  // The caption's alignment.
+  const vcl::TAlignment alignment = button ? button->CaptionAlignment() : vcl::taCenter;
+  const vcl::TTextFormat align = alignment == vcl::taLeftJustify    ? vcl::tfLeft
+                                 : alignment == vcl::taRightJustify ? vcl::tfRight
+                                                                    : vcl::tfCenter;
+  if (auto* push = dynamic_cast<vcl::TButton*>(control); push && PaintImageAndOwnLook(ACanvas, *push, r, align, isDefault)) return;
   const bool marked = (button && enabled && isDefault) || focused;
   if (link) {
     if (marked || FMouseIn) {
-      ACanvas.Pen()->SetColor(NamedStyleColor(marked ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
+      // The strong pen for a focused or default link, enabled or not.
+      ACanvas.Pen()->SetColor(NamedStyleColor(focused || isDefault ? u"acl_ControlSecondaryColorFull" : u"acl_BlankColor",
                                               vcl::clHighlight));
       ACanvas.Brush()->SetColor(NamedStyleColor(u"acl_BlankColor", vcl::clWindow));
       ACanvas.RoundRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1, 2, 2);
@@ -71,10 +78,6 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
   }
   // The caption: between the button's caption limits, aligned as the button asks.
-  const vcl::TAlignment alignment = button ? button->CaptionAlignment() : vcl::taCenter;
-  const vcl::TTextFormat align = alignment == vcl::taLeftJustify    ? vcl::tfLeft
-                                 : alignment == vcl::taRightJustify ? vcl::tfRight
-                                                                    : vcl::tfCenter;
   TRect text = control->ClientRect();
   if (button) {
     text.Left = button->CaptionLeft();
@@ -114,6 +117,52 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
                                                  : t.Left + (t.Width() - whole) / 2;
   DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
+}
+
+bool TQCLButtonStyleHook::PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButton& AButton, const TRect& AFace,
+                                               vcl::TTextFormat AAlign, bool AIsDefault) {
+  const bool enabled = AButton.Enabled();
+  const vcl::TButtonParts parts = AButton.Parts(AFace);
+  if (parts.HasImage) AButton.Images()->Draw(&ACanvas, parts.ImageAt.X, parts.ImageAt.Y, AButton.ImageIndex(), enabled);
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const vcl::TColor ink = vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled);
+  switch (AButton.Style()) {
+    case vcl::bsCommandLink:
+      if (!parts.Glyph.IsEmpty()) {
+        const vcl::TThemedButton glyph = FDown && FMouseIn ? vcl::tbCommandLinkGlyphPressed
+                                         : FMouseIn        ? vcl::tbCommandLinkGlyphHot
+                                         : enabled         ? vcl::tbCommandLinkGlyphNormal
+                                                           : vcl::tbCommandLinkGlyphDisabled;
+        style->DrawElement(&ACanvas, style->GetElementDetails(glyph), parts.Glyph);
+      }
+      vcl::DrawCommandLinkTexts(ACanvas, parts.Caption, *AButton.Font(), AIsDefault, AButton.Caption(), AButton.CommandLinkHint(),
+                                AAlign, ink);
+      return true;
+    case vcl::bsSplitButton: {
+      ACanvas.Font()->Assign(*AButton.Font());
+      ACanvas.Font()->SetColor(ink);
+      ACanvas.Brush()->SetStyle(vcl::bsClear);
+      TRect text = parts.Caption;
+      ACanvas.TextRect(text, vcl::StripAccelChars(AButton.Caption()), AAlign | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+      ACanvas.Brush()->SetStyle(vcl::bsSolid);
+      if (AButton.DropDownPressed()) {
+        // The pressed face of a part twice as wide, of which the drop-down part shows the right half.
+        const vcl::Integer w = 2 * parts.DropDown.Width(), h = parts.DropDown.Height();
+        vcl::TBitmap pressed;
+        pressed.SetSize(w, h);
+        style->DrawElement(pressed.Canvas(), style->GetElementDetails(vcl::tbPushButtonPressed), TRect{0, 0, w, h});
+        ACanvas.CopyRect(parts.DropDown, pressed.Canvas(), TRect{w - parts.DropDown.Width(), 0, w, h});
+      }
+      // The part's mark in the caption's colour, so that the part shows where it is.
+      TRect part = parts.DropDown;
+      part.Inflate(0, -1);
+      vcl::DrawSplitPartMark(ACanvas, part, ink, ink);
+      return true;
+    }
+    case vcl::bsPushButton:
+      break;
+  }
+  return false;
 }
 
 void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {

@@ -2,7 +2,12 @@
 // around the face, the face drawn by the active style in the button's state, a rounded frame in
 // the named colour "acl_ControlSecondaryColorFull" around the default or focused button, and the
 // link look of a button whose PaintStyle is bpsLinkStyle (an underlined caption in a named colour,
-// framed while it is default, focused or under the mouse).
+// framed while it is default, focused or under the mouse). The button's image (Images with
+// ImageIndex) stands at the face's left; a command link shows the style's arrow glyph (without an
+// image), its caption at 12 points (bold while default) and its note under it; a split button its
+// caption clear of the drop-down part, which shows the pressed face while it is pressed and a line
+// and an arrow in the caption's colour. A command
+// link or split button draws its caption once, in its own place.
 //
 //   vcl::TStyleManager::RegisterStyleHook(qcl::TQCLButton::StaticClass(),
 //                                         &vcl::MakeStyleHook<qcl::TQCLButtonStyleHook>);
@@ -13,6 +18,10 @@
 
 #include "controls/VclButtonStyleHook.h"
 #include "ui/Graphics.h"
+
+namespace vcl {
+class TButton;
+}
 
 namespace qcl {
 
@@ -35,6 +44,11 @@ class TQCLButtonStyleHook : public qvcl::TVclButtonStyleHook {
   void WndProc(vcl::TMessage& Message) override;
 
  private:
+  /// The image on AFace, then a command link's or split button's own look; whether the look was
+  /// one of those (then painting ends).
+  bool PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButton& AButton, const vcl::TRect& AFace, vcl::TTextFormat AAlign,
+                            bool AIsDefault);
+
   vcl::Integer FDefaultByStyle = -1;
   bool FMouseIn = false;
   bool FDown = false;

@@ -94,9 +94,11 @@ void TQCLCustComboButton::DropDown() {
 }
 
 void TQCLCustComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
-  auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
-  const bool ownHandler = OnClick && Action() && !(multi && OnClick == multi->OnExecuteItem);
-  if (ownHandler)
+  // A handler that takes the item's index is never the action's own OnExecute (which knows no
+  // index): with an action linked, a set OnClick (the button's own or the multi-action's
+  // OnExecuteItem taken over by ActionChange) runs the chosen item. Only without one does the link
+  // execute the action, which runs item 0.
+  if (OnClick && Action())
     OnClick(this, Index);
   else if (ActionLink())
     ActionLink()->Execute(this);

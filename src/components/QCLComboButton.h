@@ -68,8 +68,9 @@ class TQCLCustComboButton : public TQCLCustButton {
   /// the menu (unless ForcedMenu, its first entry is the default one): OnPopup, then (unless
   /// DoNotPopupMenu) the menu just below the button. Returns when the menu closed.
   void DropDown();
-  /// Runs item Index: OnClick when it is set and not the linked multi-action's own item handler,
-  /// else the linked action, else OnClick.
+  /// Runs item Index: with an action linked, OnClick(Self, Index) when it is set (also when it is
+  /// the multi-action's OnExecuteItem that ActionChange took over), else the link executes the
+  /// action; without an action, OnClick(Self, Index) when set.
   virtual void ItemClick(vcl::TObject* Sender, vcl::Integer Index);
   /// Finishes a popup entry before it is added: a linked multi-action's extended shortcut of the
   /// entry's item.

@@ -64,7 +64,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   bool ReadOnly() const;
   /// Keeps AValue as the requested state and applies it or-ed with the bound field's
   /// inaccessibility (a field the user may not see keeps the edit read-only), to the edit and the link.
-  void SetReadOnly(bool AValue);
+  void SetReadOnly(bool AValue) override;
   /// Enables the edit only when AValue is set and the bound field is accessible.
   void SetEnabled(bool AValue) override;
   /// Applies the requested read-only state again: a change of the field's accessibility takes effect.

@@ -58,7 +58,7 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   bool GetReadOnly() const;
   /// Keeps AValue as the requested state; the memo is read-only when AValue is set or the field
   /// is refused by the data protection (a read-only memo stays enabled).
-  void SetReadOnly(bool AValue);
+  void SetReadOnly(bool AValue) override;
   /// Applies the requested read-only state again (after the data protection changed).
   void CorrectDataProtectionAccessible() { SetReadOnly(FBaseReadOnly); }
 

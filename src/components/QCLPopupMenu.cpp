@@ -56,6 +56,9 @@ constexpr vcl::StringView kPopupImages = u"PopupMenuImages";
 /// Indices in the popup images: the sub-menu arrow, check mark and radio dot, each followed by its
 /// selected form.
 constexpr vcl::Integer kArrowImage = 0, kCheckImage = 4, kRadioImage = 8, kSelectedOffset = 2;
+/// Under the popup images: where an entry's own image starts, and the gap between the widest such
+/// image and the captions of its level.
+constexpr vcl::Integer kOwnImageLeft = 10, kCaptionGap = 4;
 
 vcl::IPtr<IQvImageListACe> ImageListService() {
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
@@ -82,23 +85,10 @@ vcl::TCustomImageList* TQCLCustPopupMenu::SystemImages() const {
 
 vcl::Integer TQCLCustPopupMenu::EntryExtraWidth() { return SystemImages() ? 25 : 0; }
 
-namespace {
-constexpr vcl::Integer kOwnImageLeft = 10, kOwnImageMargin = 2, kCaptionGap = 4;
-}
-
-vcl::TCustomImageList* TQCLCustPopupMenu::OwnImages(vcl::TMenuItem* AItem) const {
-  if (AItem->ImageIndex() < 0 || !SystemImages()) return nullptr;
-  return AItem->GetImageList();
-}
-
-vcl::Integer TQCLCustPopupMenu::EntryHeight(vcl::TMenuItem* AItem) {
-  const vcl::TCustomImageList* own = OwnImages(AItem);
-  return std::max(kItemHeight, own ? own->Height() + 2 * kOwnImageMargin : 0);
-}
-
-vcl::Integer TQCLCustPopupMenu::EntryGlyphWidth(vcl::TMenuItem* AItem) {
-  const vcl::TCustomImageList* own = OwnImages(AItem);
-  return own ? kOwnImageLeft + own->Width() + kCaptionGap : 0;
+vcl::Integer TQCLCustPopupMenu::GlyphColumnWidth(vcl::TMenuItem* AParent) {
+  const vcl::Integer width = vcl::TPopupMenu::GlyphColumnWidth(AParent);
+  const vcl::Integer widest = SystemImages() ? WidestEntryImage(AParent) : 0;
+  return widest ? std::max(width, kOwnImageLeft + widest + kCaptionGap) : width;
 }
 
 void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) {
@@ -126,13 +116,13 @@ void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, 
         }
     }
   }
-  if (!drawn && AItem->Checked()) {
+  // The entry's own image covers the glyph area: a checked one is framed instead of marked.
+  vcl::TCustomImageList* own = EntryImages(AItem);
+  if (!drawn && !own && AItem->Checked()) {
     const vcl::Integer mark = EntryIsRadio(AItem) ? kRadioImage : kCheckImage;
     DrawGlyph(C, *system, mark + (ASelected ? kSelectedOffset : 0), R, enabled);
   }
-  // The entry's own image.
-  if (vcl::TCustomImageList* own = OwnImages(AItem))
-    own->Draw(&C, R.Left + kOwnImageLeft, R.Top + (R.Height() - own->Height()) / 2, AItem->ImageIndex(), enabled);
+  if (own) PaintEntryImage(C, AItem, *own, R.Left + kOwnImageLeft, R);
   bool parent = false;
   for (vcl::Integer i = 0; i < AItem->Count() && !parent; ++i) parent = AItem->Items(i)->Visible();
   if (parent)

@@ -39,11 +39,6 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   /// A radio item, an item in a group above 0, an item whose caption ends in " .." or whose
   /// action is in a group above 0, and an item or action whose Tag is 255.
   bool EntryIsRadio(vcl::TMenuItem* AItem) override;
-  /// With the platform's popup images, an entry whose own image (drawn at x = 10) is higher than
-  /// the entry leaves 2 pixels above and below it, and the captions of its level start 4 pixels
-  /// after it.
-  vcl::Integer EntryHeight(vcl::TMenuItem* AItem) override;
-  vcl::Integer EntryGlyphWidth(vcl::TMenuItem* AItem) override;
   /// A sub-menu opens over the last 6 pixels of its entry (inside the parent window's frame), or,
   /// on the left, 3 pixels over its parent level's left edge.
   vcl::Integer SubMenuOverlap(bool AFlipped) override { return AFlipped ? 3 : kFrameWidth + 6; }
@@ -51,10 +46,14 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   void MenuLoopEnded() override;
   /// 25 pixels more for every entry while the platform's popup images are in use.
   vcl::Integer EntryExtraWidth() override;
+  /// With the platform's popup images an entry's own image stands at x = 10 (its height sets the
+  /// entry's as in the visual layer): the captions of its level start 4 pixels after the widest
+  /// such image.
+  vcl::Integer GlyphColumnWidth(vcl::TMenuItem* AParent) override;
   /// With the platform's popup images: the image an action's hint names ("~List" or
   /// "~List~SelectedList", drawn at the action's ImageIndex), else the check mark of a checked
   /// entry from the popup images (8 / 10 selected for a radio entry, 4 / 6 for a check entry), then
-  /// the entry's own image at x = 10, and the sub-menu arrow (0 / 2 selected) at the right edge;
+  /// the entry's own image at x = 10 (framed in place of the check mark it would cover), and the sub-menu arrow (0 / 2 selected) at the right edge;
   /// each centred vertically. Without them the visual layer's marks.
   void PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, const vcl::TRect& R, bool ASelected) override;
 
@@ -62,9 +61,6 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   /// The image list "PopupMenuImages" of the process's image-list service, in use only under a
   /// custom style and when it holds the images the marks take (0 to 10); null otherwise.
   vcl::TCustomImageList* SystemImages() const;
-  /// The list AItem's own image is drawn from under the platform's popup images; null when it shows
-  /// none.
-  vcl::TCustomImageList* OwnImages(vcl::TMenuItem* AItem) const;
 };
 
 /// The published form of the component library's popup menu.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
@@ -61,6 +62,13 @@ constexpr vcl::StringView kLineBreak = u"\r\n";
 
 TCustomSynEdit::TCustomSynEdit(vcl::TComponent* AOwner)
     : vcl::TCustomControl(AOwner), FLines(std::make_unique<TLines>(this)) {
+  // Switched by name by the utilities that make whole forms read-only.
+  static const bool published = (vcl::TPublished<TCustomSynEdit>()
+                                     .Property(u"ReadOnly", &TCustomSynEdit::GetReadOnly, &TCustomSynEdit::SetReadOnly)
+                                     .Default(0)
+                                     .Register(),
+                                 true);
+  (void)published;
   SetTabStop(true);
   SetColor(vcl::clWindow);
   Font()->SetName(u"Courier New");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/Rtti.h"
 #include "ui/Clipbrd.h"
 
 namespace vcl {
@@ -101,6 +102,10 @@ class TMemoStrings : public TStrings {
 };
 
 TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomControl(AOwner), FLinesView(std::make_unique<TMemoStrings>(*this)) {
+  // Switched by name by the utilities that make whole forms read-only.
+  static const bool published =
+      (TPublished<TCustomMemo>().Property(u"ReadOnly", &TCustomMemo::ReadOnly, &TCustomMemo::SetReadOnly).Default(0).Register(), true);
+  (void)published;
   SetControlStyle(csCaptureMouse | csSetCaption | csDoubleClicks);
   SetBounds(0, 0, 185, 89);
   SetTabStop(true);

@@ -87,8 +87,10 @@ class TCustomMemo : public TCustomControl {
   TPoint CaretPos() const noexcept { return {FCaret.Col, FCaret.Line}; }
   void SetCaretPos(TPoint AValue);
 
+  /// Published (run time) as "ReadOnly"; the setter is virtual, so a data-aware memo combines the
+  /// request with its field's state whichever way it is switched.
   bool ReadOnly() const noexcept { return FReadOnly; }
-  void SetReadOnly(bool AValue);
+  virtual void SetReadOnly(bool AValue);
   /// Longest text the user can type or paste; 0: unlimited.
   Integer MaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(Integer AValue) noexcept { FMaxLength = AValue < 0 ? 0 : AValue; }

@@ -402,6 +402,8 @@ constexpr Integer kBorder = TPopupMenu::kFrameWidth;
 constexpr Integer kShortCutGap = 24;
 constexpr Integer kArrowColumn = 18;
 constexpr Integer kSubMenuOverlap = 3;
+constexpr Integer kEntryImageMargin = 2;    // above and below an entry's own image
+constexpr Integer kGlyphColumnPadding = 3;  // either side of the images in the glyph column
 
 }  // namespace
 
@@ -413,9 +415,9 @@ struct TPopupMenu::TLoop {
   struct TLevel {
     TMenuItem* Parent = nullptr;
     TPopupMenuWindow* Window = nullptr;
+    Integer CaptionLeft = TPopupMenu::kCheckColumn;  ///< the captions' start in an entry
     std::vector<TEntry> Entries;
     Integer Selected = -1;
-    Integer CheckColumn = TPopupMenu::kCheckColumn;  ///< where the captions start
   };
   std::vector<TLevel> Levels;
   bool Done = false;
@@ -581,9 +583,8 @@ class TPopupMenuLoop {
       if (e.Item->ShortCut()) shortcutW = std::max(shortcutW, canvas->TextWidth(ShortCutToText(e.Item->ShortCut())));
     }
     canvas->Font()->SetStyle(plain);
-    for (auto& e : level.Entries)
-      if (!e.Item->IsLine()) level.CheckColumn = std::max(level.CheckColumn, FM->EntryGlyphWidth(e.Item));
-    const Integer innerW = level.CheckColumn + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
+    level.CaptionLeft = FM->GlyphColumnWidth(AParent);
+    const Integer innerW = level.CaptionLeft + captionW + (shortcutW ? kShortCutGap + shortcutW : 0) +
                            kArrowColumn + FM->EntryExtraWidth();
     // Placed and broken into columns on the work area of the monitor that holds the popup point
     // (the opening entry's corner for a sub-menu). Entries one under the other; one that would
@@ -869,7 +870,7 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
     C.Brush()->SetStyle(bsClear);
     Integer accel = -1;
     const String text = StripAmpersands(EntryCaption(e.Item), accel);
-    const Integer tx = r.Left + level.CheckColumn, ty = r.Top + (r.Height() - textH) / 2;
+    const Integer tx = r.Left + level.CaptionLeft, ty = r.Top + (r.Height() - textH) / 2;
     C.TextOut(tx, ty, text);
     if (accel >= 0) {
       const Integer ux = tx + C.TextWidth(StringView(text).substr(0, static_cast<size_t>(accel)));
@@ -886,9 +887,47 @@ void TPopupMenu::PaintLevel(Integer ALevel, TCanvas& C) {
   }
 }
 
+TCustomImageList* TPopupMenu::EntryImages(const TMenuItem* AItem) noexcept {
+  return AItem->ImageIndex() >= 0 ? AItem->GetImageList() : nullptr;
+}
+
+Integer TPopupMenu::WidestEntryImage(const TMenuItem* AParent) noexcept {
+  Integer width = 0;
+  for (Integer i = 0; AParent && i < AParent->Count(); ++i) {
+    const TMenuItem* item = AParent->Items(i);
+    if (!item->Visible() || item->IsLine()) continue;
+    if (const TCustomImageList* images = EntryImages(item)) width = std::max(width, images->Width());
+  }
+  return width;
+}
+
+void TPopupMenu::PaintEntryImage(TCanvas& C, const TMenuItem* AItem, const TCustomImageList& AImages, Integer ALeft,
+                                 const TRect& R) {
+  const Integer y = R.Top + (R.Height() - AImages.Height()) / 2;
+  AImages.Draw(&C, ALeft, y, AItem->ImageIndex(), AItem->Enabled());
+  if (!AItem->Checked()) return;
+  const TBrushStyle brush = C.Brush()->Style();
+  C.Brush()->SetStyle(bsClear);
+  C.Rectangle(ALeft - 2, y - 2, ALeft + AImages.Width() + 2, y + AImages.Height() + 2);
+  C.Brush()->SetStyle(brush);
+}
+
+Integer TPopupMenu::EntryHeight(TMenuItem* AItem) {
+  const TCustomImageList* images = EntryImages(AItem);
+  return std::max(kItemHeight, images ? images->Height() + 2 * kEntryImageMargin : 0);
+}
+
+Integer TPopupMenu::GlyphColumnWidth(TMenuItem* AParent) {
+  const Integer widest = WidestEntryImage(AParent);
+  return std::max(kCheckColumn, widest ? widest + 2 * kGlyphColumnPadding : 0);
+}
+
 void TPopupMenu::PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool) {
   const Integer midY = (R.Top + R.Bottom) / 2;
-  if (AItem->Checked()) {
+  if (const TCustomImageList* images = EntryImages(AItem)) {
+    // The image stands in for the check mark, centred in the level's glyph column.
+    PaintEntryImage(C, AItem, *images, R.Left + (GlyphColumnWidth(AItem->Parent()) - images->Width()) / 2, R);
+  } else if (AItem->Checked()) {
     const Integer cx = R.Left + kCheckColumn / 2;
     if (EntryIsRadio(AItem)) {
       C.Ellipse(cx - 3, midY - 3, cx + 4, midY + 4);

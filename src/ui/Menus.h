@@ -336,17 +336,20 @@ class TPopupMenu : public TMenu {
   /// Pixels every entry of the menu gets beyond its check column, caption, shortcut and arrow
   /// column; here 0.
   virtual Integer EntryExtraWidth() { return 0; }
-  /// The height of AItem's entry (not a line); here kItemHeight.
-  virtual Integer EntryHeight(TMenuItem* AItem) { return kItemHeight; }
-  /// Pixels at the left of AItem's entry that its marks take before the caption; the widest entry
-  /// of a level sets where the captions of that level start, kCheckColumn at least. Here 0.
-  virtual Integer EntryGlyphWidth(TMenuItem* AItem) { return 0; }
+  /// The height of AItem's entry (not a line): kItemHeight, or its own image's height with 2 pixels
+  /// above and below when that is higher.
+  virtual Integer EntryHeight(TMenuItem* AItem);
+  /// The width of the column left of the captions of AParent's entries (their marks and images):
+  /// here kCheckColumn, or the widest own image of its visible entries with 3 pixels each side when
+  /// that is wider. Every entry of the level starts its caption there.
+  virtual Integer GlyphColumnWidth(TMenuItem* AParent);
   /// How far a sub-menu reaches over its parent level's window: over its right edge when it opens
   /// on the right (AFlipped False), over its left edge when it opens on the left. Here 3 both.
   virtual Integer SubMenuOverlap(bool AFlipped);
-  /// Paints what stands beside AItem's caption in its entry R: the check mark or radio dot of a
-  /// checked item and the arrow of an item with visible children, in the canvas's pen and brush
-  /// colour (the entry's ink); ASelected: the entry is highlighted.
+  /// Paints what stands beside AItem's caption in its entry R: the item's image (ImageIndex of its
+  /// image list) centred in the glyph column, framed when the item is checked; else the check mark
+  /// or radio dot of a checked item; and the arrow of an item with visible children, in the canvas's
+  /// pen and brush colour (the entry's ink); ASelected: the entry is highlighted.
   virtual void PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool ASelected);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();
@@ -364,6 +367,14 @@ class TPopupMenu : public TMenu {
   /// In MenuLoopEnded: takes the chosen item (null: none) away from the click that follows, for a
   /// caller that clicks it itself later. Its free notification goes with it.
   TMenuItem* TakePendingClick() noexcept;
+  /// The image list AItem's own image comes from (its ImageIndex is set); null when it shows none.
+  static TCustomImageList* EntryImages(const TMenuItem* AItem) noexcept;
+  /// The width of the widest own image among AParent's visible entries; 0 when none shows one.
+  static Integer WidestEntryImage(const TMenuItem* AParent) noexcept;
+  /// Draws AItem's own image from AImages at ALeft, centred in the height of its entry R; a checked
+  /// entry frames it (the frame stands for the check mark), in the canvas's pen colour.
+  static void PaintEntryImage(TCanvas& C, const TMenuItem* AItem, const TCustomImageList& AImages, Integer ALeft,
+                              const TRect& R);
 
  public:
   /// How the last menu loop ended: an entry chosen, Escape on the first level, the mouse outside

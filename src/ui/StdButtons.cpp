@@ -5,6 +5,10 @@
 
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
+#include "ui/ImgList.h"
+#include "ui/Menus.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace vcl {
 
@@ -89,6 +93,38 @@ void TButtonControl::CMTextChanged(TMessage& M) {
   Invalidate();
 }
 
+void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool ABold, StringView ACaption,
+                          StringView ANote, TTextFormat AAlign, TColor AColor) {
+  ACanvas.Font()->Assign(AFont);
+  if (AColor != clNone) ACanvas.Font()->SetColor(AColor);
+  ACanvas.Font()->SetSize(12);
+  const Byte plain = static_cast<Byte>(ACanvas.Font()->Style() & ~fsBold);
+  ACanvas.Font()->SetStyle(ABold ? static_cast<Byte>(plain | fsBold) : plain);
+  const TBrushStyle brush = ACanvas.Brush()->Style();
+  ACanvas.Brush()->SetStyle(bsClear);
+  TRect caption = R;
+  ACanvas.TextRect(caption, StripAccelChars(ACaption), AAlign | tfSingleLine | tfEndEllipsis);
+  if (!ANote.empty()) {
+    R.Top += ACanvas.TextHeight(u"Wq") + 2;
+    ACanvas.Font()->SetSize(8);
+    ACanvas.Font()->SetStyle(plain);
+    ACanvas.TextRect(R, ANote, AAlign | tfSingleLine | tfEndEllipsis);
+  }
+  ACanvas.Brush()->SetStyle(brush);
+}
+
+void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, TColor AInk) {
+  ACanvas.Pen()->SetStyle(psSolid);
+  ACanvas.Pen()->SetColor(ALineColor);
+  ACanvas.MoveTo(APart.Left, APart.Top + 3);
+  ACanvas.LineTo(APart.Left, APart.Bottom - 3);
+  ACanvas.Pen()->SetColor(AInk);
+  ACanvas.Brush()->SetStyle(bsSolid);
+  ACanvas.Brush()->SetColor(AInk);
+  const Integer cx = (APart.Left + APart.Right) / 2, cy = (APart.Top + APart.Bottom) / 2;
+  ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+}
+
 // ---- TButton ---------------------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
@@ -99,6 +135,99 @@ void TButton::SetDefault(bool AValue) {
   FActive = AValue && (form == nullptr || form->ActiveControl() == nullptr ||
                        !form->ActiveControl()->InheritsFrom(TButton::StaticClass()));
   Invalidate();
+}
+
+void TButton::SetStyle(TButtonStyle AValue) {
+  if (FStyle == AValue) return;
+  FStyle = AValue;
+  Invalidate();
+}
+
+void TButton::SetImages(TCustomImageList* AValue) {
+  if (FImages == AValue) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AValue;
+  if (FImages) FImages->FreeNotification(this);
+  Invalidate();
+}
+
+void TButton::SetImageIndex(Integer AValue) {
+  if (FImageIndex == AValue) return;
+  FImageIndex = AValue;
+  Invalidate();
+}
+
+void TButton::SetCommandLinkHint(StringView AValue) {
+  if (FCommandLinkHint == AValue) return;
+  FCommandLinkHint = String(AValue);
+  Invalidate();
+}
+
+void TButton::SetDropDownMenu(TPopupMenu* AValue) {
+  if (FDropDownMenu == AValue) return;
+  if (FDropDownMenu) FDropDownMenu->RemoveFreeNotification(this);
+  FDropDownMenu = AValue;
+  if (FDropDownMenu) FDropDownMenu->FreeNotification(this);
+}
+
+void TButton::Notification(TComponent* AComponent, TOperation Operation) {
+  TButtonControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FImages) {
+    FImages = nullptr;
+    Invalidate();
+  }
+  if (AComponent == FDropDownMenu) FDropDownMenu = nullptr;
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (FStyle == bsSplitButton && Button == mbLeft && X >= Width() - kSplitWidth) {
+    // The drop-down part: no click when the mouse comes up.
+    SetControlState(ControlState() & ~csClicked);
+    SetMouseCapture(false);
+    if (CanFocus() && !Focused()) SetFocus();
+    DropDownClick();
+    return;
+  }
+  TButtonControl::MouseDown(Button, Shift, X, Y);
+}
+
+TButtonParts TButton::Parts(TRect R) const {
+  TButtonParts parts;
+  parts.HasImage = FImages && FImageIndex >= 0 && FImageIndex < FImages->Count();
+  if (parts.HasImage) {
+    parts.ImageAt = {R.Left + 3, FStyle == bsCommandLink ? R.Top + 15 : R.Top + (R.Height() - FImages->Height()) / 2};
+    R.Left += FImages->Width() + 3;
+  }
+  if (FStyle == bsCommandLink) {
+    if (!parts.HasImage) {
+      parts.Glyph = {3, 10, 35, 42};
+      R.Left += 35;
+    }
+    R.Top += 15;
+    R.Left += 5;
+  } else if (FStyle == bsSplitButton) {
+    R.Right -= kSplitWidth;
+    R.Left += 10;
+    parts.DropDown = {Width() - kSplitWidth, 0, Width(), Height()};
+  }
+  parts.Caption = R;
+  return parts;
+}
+
+void TButton::DropDownClick() {
+  FDropDownPressed = true;
+  Invalidate();
+  TScopeExit released([this] {
+    FDropDownPressed = false;
+    Invalidate();
+  });
+  if (OnDropDownClick) OnDropDownClick(this);
+  if (FDropDownMenu) {
+    const TPoint p = ClientToScreen({0, Height()});
+    FDropDownMenu->SetPopupComponent(this);
+    FDropDownMenu->Popup(p.X, p.Y);
+  }
 }
 
 void TButton::Click() {
@@ -151,9 +280,27 @@ void TButton::Paint() {
     r.Inflate(-1, -1);
   }
   DrawButtonFrame(*Canvas(), r, pressed);
-  TRect text = r;
+  const TButtonParts parts = Parts(r);
+  if (parts.HasImage) FImages->Draw(Canvas(), parts.ImageAt.X, parts.ImageAt.Y, FImageIndex, Enabled());
+  if (!parts.Glyph.IsEmpty()) {
+    const TThemedButton glyph = !Enabled() ? tbCommandLinkGlyphDisabled : pressed ? tbCommandLinkGlyphPressed : tbCommandLinkGlyphNormal;
+    TCustomStyle* system = TStyleManager::SystemStyle();
+    system->DrawElement(Canvas(), system->GetElementDetails(glyph), parts.Glyph);
+  }
+  TRect text = parts.Caption;
   if (pressed) text.Offset(1, 1);
-  PaintCaption(text, tfCenter);
+  if (FStyle == bsCommandLink)
+    DrawCommandLinkTexts(*Canvas(), text, *Font(), FActive, Caption(), FCommandLinkHint, tfLeft, Enabled() ? clNone : clGrayText);
+  else
+    PaintCaption(text, tfCenter);
+  if (!parts.DropDown.IsEmpty()) {
+    // The drop-down part: a line before it, sunken while pressed, the arrow in its middle.
+    TRect part = parts.DropDown;
+    part.Inflate(0, -1);
+    part.Right -= 1;
+    if (FDropDownPressed) DrawButtonFrame(*Canvas(), part, true);
+    DrawSplitPartMark(*Canvas(), part, clBtnShadow, Enabled() ? clBtnText : clGrayText);
+  }
   if (Focused()) {
     TRect focus = r;
     focus.Inflate(-4, -4);

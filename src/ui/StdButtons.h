@@ -15,8 +15,22 @@
 
 namespace vcl {
 
+class TCustomImageList;
+class TPopupMenu;
+
 /// A caption without its accelerator marks: "&&" becomes "&", a single "&" goes.
 String StripAccelChars(StringView ACaption);
+
+/// A command link's texts in R: its caption on R's top line in AFont at 12 points (bold with
+/// ABold), then, the caption's line height and 2 pixels lower, its note at 8 points (regular); each
+/// on one line aligned by AAlign, in AColor (the font's colour when clNone). The canvas's font is
+/// changed.
+void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool ABold, StringView ACaption,
+                          StringView ANote, TTextFormat AAlign, TColor AColor);
+
+/// A split button's drop-down mark in APart: a line in ALineColor along its left edge (3 pixels
+/// short of either end) and a small downward triangle in AInk in its middle.
+void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, TColor AInk);
 
 /// Paints a raised 3-D frame inside R (light top-left, shadow bottom-right; two pixels deep), or a
 /// sunken one with ASunken.
@@ -66,13 +80,61 @@ class TButtonActionLink : public TControlActionLink {
   void SetChecked(bool AValue) override;
 };
 
+/// The look of a push button: plain; a command link (a large caption with a note under it and an
+/// arrow glyph or the button's image before them); a split button (a drop-down part of
+/// TButton::kSplitWidth pixels at the right edge).
+enum TButtonStyle { bsPushButton, bsCommandLink, bsSplitButton };
+
+/// Where the parts of a button's face lie (see TButton::Parts).
+struct TButtonParts {
+  bool HasImage = false;
+  TPoint ImageAt;  ///< the image's top-left corner, with HasImage
+  TRect Glyph;     ///< a command link's arrow glyph without an image; empty otherwise
+  TRect Caption;   ///< what is left for the caption (a command link's caption at its top, the note below)
+  TRect DropDown;  ///< a split button's drop-down part; empty otherwise
+};
+
 class TButton : public TButtonControl {
   VCL_CLASS(TButton, TButtonControl)
   VCL_MESSAGE_HANDLERS(TButton, TButtonControl, {CM_DIALOGKEY, &TButton::CMDialogKey},
                        {CM_DIALOGCHAR, &TButton::CMDialogChar}, {CM_FOCUSCHANGED, &TButton::CMFocusChanged})
  public:
+  /// The width of a split button's drop-down part, pixels.
+  static constexpr Integer kSplitWidth = 15;
+
   /// 75 x 25 pixels.
   explicit TButton(TComponent* AOwner = nullptr);
+
+  /// bsPushButton at first; setting it repaints.
+  TButtonStyle Style() const noexcept { return FStyle; }
+  void SetStyle(TButtonStyle AValue);
+  /// The image the face shows before the caption: ImageIndex of Images (none while either is
+  /// unset). The list is not owned and is forgotten when freed; setting either repaints.
+  TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(TCustomImageList* AValue);
+  Integer ImageIndex() const noexcept { return FImageIndex; }
+  void SetImageIndex(Integer AValue);
+  /// The note a command link shows under its caption; setting it repaints.
+  const String& CommandLinkHint() const noexcept { return FCommandLinkHint; }
+  void SetCommandLinkHint(StringView AValue);
+  /// The menu a split button drops below itself when its drop-down part is pressed (not owned;
+  /// forgotten when freed).
+  TPopupMenu* DropDownMenu() const noexcept { return FDropDownMenu; }
+  void SetDropDownMenu(TPopupMenu* AValue);
+  /// The parts of the face R (client coordinates): the image (Images with ImageIndex) at R.Left + 3,
+  /// 15 pixels down in a command link, else centred vertically, the caption starting 3 pixels after
+  /// it; a command link without an image has its arrow glyph in (3, 10)-(35, 42) and its caption 35
+  /// pixels further right; a command link's caption then starts 15 pixels lower and 5 further
+  /// right; a split button's caption ends kSplitWidth pixels before R.Right and starts 10 further
+  /// right, its drop-down part is the rightmost kSplitWidth pixels of the client area.
+  TButtonParts Parts(TRect R) const;
+  /// True while a press of the split button's drop-down part is being answered.
+  bool DropDownPressed() const noexcept { return FDropDownPressed; }
+  /// What a press of the drop-down part does: the part shows pressed, OnDropDownClick runs, then
+  /// DropDownMenu (when set) drops below the button and runs its loop; no click.
+  void DropDownClick();
+  /// Runs when the drop-down part of a split button is pressed, before the menu drops.
+  TNotifyEvent OnDropDownClick;
 
   /// The default button answers Enter when no other push button has the focus.
   bool Default() const noexcept { return FDefault; }
@@ -89,9 +151,13 @@ class TButton : public TButtonControl {
 
   /// OnClick, then the modal result to the form.
   void Click() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
   void Paint() override;
+  /// A left press on a split button's drop-down part answers with DropDownClick (no click);
+  /// anything else as any button control.
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
   void CMDialogKey(TMessage& M);
@@ -102,6 +168,12 @@ class TButton : public TButtonControl {
   bool FCancel = false;
   bool FActive = false;
   Integer FModalResult = 0;
+  TButtonStyle FStyle = bsPushButton;
+  TCustomImageList* FImages = nullptr;
+  Integer FImageIndex = -1;
+  String FCommandLinkHint;
+  TPopupMenu* FDropDownMenu = nullptr;
+  bool FDropDownPressed = false;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };

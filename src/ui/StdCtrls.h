@@ -87,7 +87,9 @@ class TCustomEdit : public TCustomControl {
   Integer MaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(Integer AValue);
   bool ReadOnly() const noexcept { return FReadOnly; }
-  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+  /// Virtual: a data-aware edit combines the request with its field's state, also when switched
+  /// through this class.
+  virtual void SetReadOnly(bool AValue) { FReadOnly = AValue; }
   /// Set by changes the user makes; cleared when the text is set in code.
   bool Modified() const noexcept { return FModified; }
   void SetModified(bool AValue) noexcept { FModified = AValue; }

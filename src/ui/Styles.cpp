@@ -12,7 +12,8 @@ TThemedElementDetails TCustomStyle::GetElementDetails(TThemedButton ADetail) con
   if (ADetail <= tbPushButtonDefaulted) return {teButton, 1, d - tbPushButtonNormal + 1};
   if (ADetail <= tbRadioButtonCheckedDisabled) return {teButton, 2, d - tbRadioButtonUncheckedNormal + 1};
   if (ADetail <= tbCheckBoxCheckedDisabled) return {teButton, 3, d - tbCheckBoxUncheckedNormal + 1};
-  return {teButton, 4, d - tbGroupBoxNormal + 1};
+  if (ADetail <= tbGroupBoxDisabled) return {teButton, 4, d - tbGroupBoxNormal + 1};
+  return {teButton, 7, d - tbCommandLinkGlyphNormal + 1};
 }
 
 TThemedElementDetails TCustomStyle::GetElementDetails(TThemedExplorerBar ADetail) const {
@@ -113,12 +114,29 @@ bool TCustomStyle::DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect&
   return true;
 }
 
+bool TCustomStyle::DrawCommandLinkGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const {
+  if (AState < 1 || AState > 4) return false;
+  const TColor ink = AState == 4 ? clGrayText : AState == 1 ? clHotLight : clHighlight;
+  ACanvas.Pen()->SetStyle(psSolid);
+  ACanvas.Pen()->SetColor(ink);
+  ACanvas.Brush()->SetStyle(bsSolid);
+  ACanvas.Brush()->SetColor(ink);
+  // A shaft and a head, as large as R's shorter side allows, centred in R.
+  const Integer size = std::max<Integer>(std::min(R.Width(), R.Height()), 0);
+  const Integer x = R.Left + (R.Width() - size) / 2, y = R.Top + (R.Height() - size) / 2, mid = y + size / 2;
+  const Integer shaft = std::max<Integer>(size / 10, 1), head = size * 5 / 16;
+  ACanvas.FillRect(TRect{x + size / 6, mid - shaft, x + size / 2, mid + shaft + 1});
+  ACanvas.Polygon({{x + size / 2, mid - head}, {x + size * 5 / 6, mid}, {x + size / 2, mid + head}});
+  return true;
+}
+
 bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                                  const TRect*, Integer) {
   VCL_ASSERT(ACanvas != nullptr);
   switch (ADetails.Element) {
     case teButton: {
       if (ADetails.Part == 2) return DrawRadioGlyph(*ACanvas, ADetails.State, R);
+      if (ADetails.Part == 7) return DrawCommandLinkGlyph(*ACanvas, ADetails.State, R);
       if (ADetails.Part != 1) return false;
       // States 1-5: normal, hot, pressed, disabled, defaulted.
       constexpr TStyleColor kFaces[] = {scButtonNormal, scButtonHot, scButtonPressed, scButtonDisabled, scButtonFocused};

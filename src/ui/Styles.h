@@ -34,14 +34,16 @@ struct TThemedElementDetails {
 };
 
 /// Buttons: push buttons (part 1, states 1-5), radio buttons (part 2, states 1-8), check boxes
-/// (part 3, states 1-12) and group boxes (part 4, states 1-2).
+/// (part 3, states 1-12), group boxes (part 4, states 1-2) and the arrow glyph of command links
+/// (part 7, states 1-4).
 enum TThemedButton {
   tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled, tbPushButtonDefaulted,
   tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
   tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot, tbRadioButtonCheckedPressed,
   tbRadioButtonCheckedDisabled, tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed,
   tbCheckBoxUncheckedDisabled, tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed,
-  tbCheckBoxCheckedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled
+  tbCheckBoxCheckedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled, tbCommandLinkGlyphNormal, tbCommandLinkGlyphHot,
+  tbCommandLinkGlyphPressed, tbCommandLinkGlyphDisabled
 };
 /// Parts of the explorer bar (the system's parts 1-12, first state each).
 enum TThemedExplorerBar {
@@ -97,7 +99,8 @@ class TCustomStyle : public TObject {
                              TRect& AContentRect, Integer ADpi = 0);
 
  protected:
-  /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), headers,
+  /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), the
+  /// command links' arrow (DrawCommandLinkGlyph), headers,
   /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
   /// window colour; window frames and other elements are drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
@@ -115,6 +118,10 @@ class TCustomStyle : public TObject {
   /// as R's shorter side, with a dot in the button text's colour when checked. False for another
   /// state.
   bool DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
+  /// A command link's glyph of state AState (normal, hot, pressed, disabled) in R: an arrow pointing
+  /// right, centred, in the hot-light colour (the highlight while hot or pressed, the grey text
+  /// colour while disabled). False for another state.
+  bool DrawCommandLinkGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
 };
 
 }  // namespace vcl

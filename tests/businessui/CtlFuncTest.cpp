@@ -7,14 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "businessui/ComponentTreeView.h"
+#include "components/DataLinkControlDoubles.h"
 #include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
+#include "components/QCLMemo.h"
+#include "components/QCLRadioGroup.h"
+#include "components/QCLToolBar.h"
+#include "components/QvEdit.h"
 #include "components/QvPageControl.h"
 #include "ui/StdLabels.h"
 #include "ui/Themes.h"
 #include "controls/VclDBGrids.h"
+#include "base/Rtti.h"
 #include "core/Params.h"
 #include "datasets/DB.h"
 #include "ui/Forms.h"
@@ -127,6 +135,22 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
   EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(own, true));
   EXPECT_TRUE(own->switched);
 
+  // A grid with a ReadOnly of its own keeps its Tab stop while read-only.
+  auto* grid = Make<qvcl::TQVclDBGrid>();
+  grid->SetTabStop(true);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(grid, true));
+  EXPECT_TRUE(grid->ReadOnly());
+  EXPECT_TRUE(grid->TabStop());
+  EXPECT_EQ(grid->Color(), vcl::cl3DLight);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(grid, false));
+  EXPECT_FALSE(grid->ReadOnly());
+  EXPECT_TRUE(grid->TabStop());
+
+  // A plain group box stays enabled, so that its children stay reachable.
+  auto* group = Make<vcl::TGroupBox>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(group, true));
+  EXPECT_TRUE(group->Enabled());
+
   // A windowed control that offers no way at all is left alone.
   auto* panel = Make<vcl::TPanel>();
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(panel, true));
@@ -193,6 +217,124 @@ TEST_F(CtlFuncTest, ABorderedPanelKeepsItsChildrenInsideTheBorder) {
   EXPECT_EQ(inner->BoundsRect(), (TRect{6, 6, panel->ClientWidth() - 6, panel->ClientHeight() - 6}));
   // Without a parent it is made all the same.
   EXPECT_EQ(businessui::CFxCtrls::CreateBorderedPanel(FForm, nullptr, u"pnVolny", 2, vcl::alNone)->Parent(), nullptr);
+}
+
+/// The text editor of a library this one does not see, as the switch knows it: by its class name,
+/// with its published "ReadOnly".
+class TCustomSynEdit : public vcl::TCustomControl {
+  VCL_CLASS(TCustomSynEdit, vcl::TCustomControl)
+ public:
+  explicit TCustomSynEdit(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
+    static const bool published =
+        (vcl::TPublished<TCustomSynEdit>().Property(u"ReadOnly", &TCustomSynEdit::GetReadOnly, &TCustomSynEdit::SetReadOnly).Register(), true);
+    (void)published;
+    SetTabStop(true);
+  }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+
+ private:
+  bool FReadOnly = false;
+};
+
+/// Data-aware edits and memos over a dataset whose "Secret" field the data protection hides, radio
+/// groups and the text editor: each takes the state its own way.
+class CtlFuncDataTest : public CtlFuncTest {
+ protected:
+  qcltest::TProtectedDataDouble FData{u"Secret"};
+  vcl::TDataSource FSource;
+
+  void SetUp() override {
+    CtlFuncTest::SetUp();
+    FData.FieldDefs().Add(u"Name", vcl::ftString, 20);
+    FData.FieldDefs().Add(u"Secret", vcl::ftString, 20);
+    FData.Open();
+    FData.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
+    FSource.SetDataSet(&FData);
+  }
+  void TearDown() override {
+    CtlFuncTest::TearDown();
+    FData.Close();
+  }
+  template <class T>
+  T* Bound(const char16_t* AField) {
+    auto* c = Make<T>();
+    c->SetDataSource(&FSource);
+    c->SetDataField(AField);
+    return c;
+  }
+};
+
+TEST_F(CtlFuncDataTest, EditsMemosRadioGroupsAndTheTextEditorTakeTheStateTheirOwnWay) {
+  struct TRow {
+    const char* Name;
+    vcl::TWinControl* Control;
+    std::function<bool()> ReadOnly;  ///< the control's read-only state; null: it has none
+    bool Answer;
+    bool LeavesTabStop, EnabledWhileReadOnly;
+    bool ReadOnlyWhenEditable;  ///< still read-only after the switch back (a protected field)
+  };
+  auto* edit = Bound<qcl::TQvEdit>(u"Name");
+  auto* secretEdit = Bound<qcl::TQvEdit>(u"Secret");
+  auto* memo = Bound<qcl::TQvMemo>(u"Name");
+  auto* secretMemo = Bound<qcl::TQvMemo>(u"Secret");
+  auto* radio = Make<qcl::TQvRadioGroup>();
+  auto* editor = Make<TCustomSynEdit>();
+  const TRow rows[] = {
+      {"bound edit", edit, [&] { return edit->ReadOnly(); }, true, false, true, false},
+      {"edit of a protected field", secretEdit, [&] { return secretEdit->ReadOnly(); }, true, false, true, true},
+      {"bound memo", memo, [&] { return memo->GetReadOnly(); }, true, false, true, false},
+      {"memo of a protected field", secretMemo, [&] { return secretMemo->GetReadOnly(); }, true, false, true, true},
+      {"radio group: disabled", radio, nullptr, true, true, false, false},
+      {"text editor", editor, [&] { return editor->GetReadOnly(); }, true, false, true, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const bool tabStop = row.Control->TabStop();
+    EXPECT_EQ(businessui::CFxCtrls::SetReadOnly(row.Control, true), row.Answer);
+    if (row.ReadOnly) {
+      EXPECT_TRUE(row.ReadOnly());
+    }
+    EXPECT_EQ(row.Control->TabStop(), row.LeavesTabStop && tabStop);
+    EXPECT_EQ(row.Control->Enabled(), row.EnabledWhileReadOnly);
+    if (row.ReadOnly) {
+      EXPECT_EQ(row.Control->Color(), vcl::cl3DLight);
+    }
+    EXPECT_EQ(businessui::CFxCtrls::SetReadOnly(row.Control, false), row.Answer);
+    if (row.ReadOnly) {
+      EXPECT_EQ(row.ReadOnly(), row.ReadOnlyWhenEditable);
+    }
+    EXPECT_TRUE(row.Control->Enabled());
+    if (row.ReadOnly) {
+      EXPECT_EQ(row.Control->Color(), vcl::clWindow);
+    }
+  }
+  // Typing goes nowhere in the edit switched to read-only.
+  businessui::CFxCtrls::SetReadOnly(edit, true);
+  FForm->Show();
+  edit->SetFocus();
+  FWs.TypeText(u"ab");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
+  EXPECT_EQ(edit->Text(), u"Nováková");
+}
+
+TEST_F(CtlFuncTest, AToolBarNeedsTheRightEdgeOfItsFarthestVisibleControl) {
+  auto* bar = Make<qcl::TQvToolBar>();
+  EXPECT_EQ(businessui::CFxCtrls::GetToolbarMinWidth(bar), 0);
+  auto place = [&](Integer ALeft, Integer AWidth, bool AVisible) {
+    auto* c = new vcl::TPanel(FForm);
+    c->SetVisible(AVisible);
+    c->SetParent(bar);
+    c->SetBounds(ALeft, 0, AWidth, 20);
+    return c;
+  };
+  place(300, 50, false);  // hidden: does not count
+  EXPECT_EQ(businessui::CFxCtrls::GetToolbarMinWidth(bar), 0);
+  auto* wide = place(10, 120, true);
+  place(60, 40, true);
+  EXPECT_EQ(businessui::CFxCtrls::GetToolbarMinWidth(bar), wide->Left() + 120);
+  EXPECT_THROW(businessui::CFxCtrls::GetToolbarMinWidth(nullptr), vcl::EAssertionFailed);
 }
 
 TEST_F(CtlFuncTest, FindControlByNameSearchesDepthFirstWithExactClass) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "QclTestSupport.h"
+#include "components/ComponentsTexts.h"
+#include "components/QCLFunc.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -137,6 +139,61 @@ TEST_F(ControlBoxTest, ALabelStaysAfterTheButtonItFollows) {
   EXPECT_EQ(label->Top(), 66);
 }
 
+// With AutoSize the box takes the length its controls need along the direction (the top offset,
+// the controls and the distances between them) and keeps its size across it.
+TEST_F(ControlBoxTest, AnAutoSizedBoxTakesTheLengthOfItsControls) {
+  using Box = qcl::TQCLCustControlBox;
+  struct TRow {
+    const char* Name;
+    Box::TLayoutDirection Direction;
+    Integer TopOffset;
+    Integer Width, Height;
+  };
+  const TRow rows[] = {
+      {"down", Box::ldVertical, 0, 80, 25 + 8 + 25},
+      {"down below a strip", Box::ldVertical, 5, 80, 5 + 25 + 8 + 25},
+      {"up", Box::ldVerticalBottom, 0, 80, 25 + 8 + 25},
+      {"right", Box::ldHorizontal, 0, 60 + 8 + 60, 120},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    for (Integer i = FBox->ControlCount() - 1; i >= 0; --i) FBox->Controls(i)->Free();
+    FBox->SetAutoSize(false);
+    FBox->SetBounds(0, 0, 80, 120);
+    FBox->SetLayoutType(Box::ltFront);
+    FBox->SetLayoutDirection(row.Direction);
+    FBox->SetTopOffset(row.TopOffset);
+    auto* one = AddButton(u"One", 1);
+    AddButton(u"Two", 2);
+    auto* hidden = AddButton(u"Hidden", 3);
+    hidden->SetVisible(false);
+    FBox->SetAutoSize(true);
+    EXPECT_EQ(FBox->Width(), row.Width);
+    EXPECT_EQ(FBox->Height(), row.Height);
+    EXPECT_EQ(one->Top(), row.TopOffset) << "the first control at the start";
+  }
+}
+
+// A change of the platform's style reaches the box as a message: the kept tab-sheet colour is
+// measured again under the new style.
+TEST_F(ControlBoxTest, AStyleChangeDropsTheKeptTabSheetColour) {
+  const auto measured = [] {
+    qcl::CFxTheme::ResetTabSheetColor();
+    return vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor());
+  };
+  vcl::TColorRef styled = 0;
+  {
+    qcltest::TScopedPlatformStyle style;
+    styled = measured();
+  }
+  const vcl::TColorRef system = measured();  // kept from now on
+  ASSERT_NE(system, styled) << "the style's tab body differs from the system look's";
+  qcltest::TScopedPlatformStyle style;
+  EXPECT_EQ(vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor()), system) << "still the kept colour";
+  FBox->Perform(0x4424, 0, 0);
+  EXPECT_EQ(vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor()), styled);
+}
+
 class ControlBoxOverflowTest : public ControlBoxTest {
  protected:
   qcl::TQvButton* FButtons[5] = {};
@@ -168,12 +225,74 @@ TEST_F(ControlBoxOverflowTest, AShortBoxMovesTheLastControlsBehindTheMoreButton)
   EXPECT_NE(FBox->MoreButton()->Parent(), FBox);
 }
 
+// Every direction: the last controls in the stacking order go behind the more button, which stands
+// at the end, MoreButtonSize long and (the box's breadth - 8) / 2 across, with the long caption only
+// when it is long enough (15 pixels down or up, 30 across) and last in the tab order.
+TEST_F(ControlBoxOverflowTest, EachDirectionKeepsTheFirstControlsAndPutsTheMoreButtonAtTheEnd) {
+  using Box = qcl::TQCLCustControlBox;
+  struct TRow {
+    const char* Name;
+    Box::TLayoutDirection Direction;
+    Integer Width, Height;
+    const char16_t* Caption;
+  };
+  const TRow rows[] = {
+      {"down", Box::ldVertical, 80, 100, u"Více"},
+      {"up", Box::ldVerticalBottom, 80, 100, u"Více"},
+      {"right", Box::ldHorizontal, 200, 40, u">"},
+      {"left", Box::ldHorizontalRight, 200, 40, u">"},
+  };
+  FBox->SetMoreButtonCaption(u"Více");
+  FBox->SetMoreButtonShortCaption(u">");
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FBox->SetLayoutDirection(row.Direction);
+    FBox->SetBounds(0, 0, row.Width, row.Height);
+    FBox->Realign();
+    EXPECT_EQ(InOverflow(), 3);
+    EXPECT_EQ(FButtons[0]->Parent(), FBox);
+    EXPECT_EQ(FButtons[1]->Parent(), FBox);
+    qcl::TQCLButton* more = FBox->MoreButton();
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->Parent(), FBox);
+    EXPECT_TRUE(more->Visible());
+    const bool vertical = row.Direction == Box::ldVertical || row.Direction == Box::ldVerticalBottom;
+    EXPECT_EQ(vertical ? more->Height() : more->Width(), FBox->MoreButtonSize());
+    EXPECT_EQ(vertical ? more->Width() : more->Height(), ((vertical ? row.Width : row.Height) - 8) / 2);
+    EXPECT_EQ(more->Caption(), row.Caption);
+    EXPECT_EQ(more->Hint(), qcl::SMoreButtonsHint);
+    if (row.Direction == Box::ldVertical || row.Direction == Box::ldHorizontal) {
+      EXPECT_GT(more->TabOrder(), FButtons[0]->TabOrder()) << "after the controls it follows";
+      EXPECT_GT(more->TabOrder(), FButtons[1]->TabOrder());
+    }
+    // The more button does not cover the controls that stay.
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(vcl::IntersectRect(more->BoundsRect(), FButtons[i]->BoundsRect()).IsEmpty()) << i;
+  }
+}
+
 TEST_F(ControlBoxOverflowTest, SwitchingTheMoreButtonOffBringsEveryControlBack) {
   ASSERT_EQ(InOverflow(), 3);
   FBox->SetMoreButtonShow(false);
   EXPECT_EQ(InOverflow(), 0);
   for (auto* b : FButtons) EXPECT_EQ(b->Parent(), FBox);
   EXPECT_NE(FBox->MoreButton()->Parent(), FBox);
+}
+
+// The more button sits among the box's own controls, so a loop freeing those frees it too: the box
+// forgets it and the next layout that needs one makes a new one.
+TEST_F(ControlBoxOverflowTest, FreeingTheBoxsControlsAlsoFreesTheMoreButtonSafely) {
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  qcl::TQCLButton* first = FBox->MoreButton();
+  for (Integer i = FBox->ControlCount() - 1; i >= 0; --i) FBox->Controls(i)->Free();
+  EXPECT_NE(FBox->MoreButton(), first) << "forgotten (a layout on the way may have made another)";
+  FBox->Realign();  // the three of the overflow box come back: they fit now
+  EXPECT_EQ(InOverflow(), 0);
+  for (int i = 0; i < 3; ++i) AddButton(u"", 200 + i);
+  FBox->Realign();
+  EXPECT_EQ(InOverflow(), 4);
+  ASSERT_NE(FBox->MoreButton(), nullptr);
+  EXPECT_EQ(FBox->MoreButton()->Parent(), FBox);
+  EXPECT_TRUE(FBox->MoreButton()->Visible());
 }
 
 TEST_F(ControlBoxOverflowTest, TheMoreButtonOpensThePopupAndEscapeClosesIt) {

@@ -69,6 +69,8 @@ class ActionListControllerTest : public QclFormFixture {
 
  public:
   void Hide(vcl::TObject*, vcl::TContainedAction*, bool& Active) { Active = false; }
+  void Popping(vcl::TObject*) { ++Popups; }
+  int Popups = 0;
 
  protected:
   vcl::TActionList* FList = nullptr;
@@ -146,6 +148,56 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   EXPECT_EQ(FController->ControlBox(), nullptr);
   EXPECT_EQ(FController->KeepApartBox(), nullptr);
   EXPECT_TRUE(FController->GeneratedControls().empty());
+}
+
+// The keep-apart box sizes itself to its controls (no distance after the last), and follows a
+// control that changes its height later (as ControlAdded's scaling at other resolutions does).
+TEST_F(ActionListControllerTest, TheKeepApartBoxTakesTheHeightOfItsControls) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLAction>(u"Zavrit")->SetKeepApart(true);
+  Add<qcl::TQCLAction>(u"Storno")->SetKeepApart(true);
+  FBox->SetPanelColorScheme(qcl::pcWizardWhite);
+  Bind();
+  qcl::TQCLCustControlBox* apart = FController->KeepApartBox();
+  ASSERT_NE(apart, nullptr);
+  EXPECT_TRUE(apart->AutoSize());
+  EXPECT_EQ(apart->PanelColorScheme(), qcl::pcWizardWhite);
+  EXPECT_EQ(apart->Height(), 25 + FBox->LayoutDistance() + 25);
+  EXPECT_EQ(apart->BoundsRect().Bottom, FBox->ClientHeight());
+  apart->Controls(0)->SetHeight(40);
+  EXPECT_EQ(apart->Height(), 40 + FBox->LayoutDistance() + 25);
+}
+
+// A multi-action's combo button takes the action's hint for controls, its OnPopup, ForcedMenu,
+// Default and Cancel; another takes none of them.
+TEST_F(ActionListControllerTest, AComboButtonTakesItsMultiActionsHintPopupAndRoles) {
+  struct TRow {
+    const char* Name;
+    bool Forced, Default, Cancel;
+  };
+  for (const TRow& row : {TRow{"forced, default", true, true, false}, TRow{"cancel", false, false, true}}) {
+    SCOPED_TRACE(row.Name);
+    while (FList->ActionCount() > 0) FList->Actions(0)->Free();
+    auto* multi = Add<qcl::TQvMultiAction>(u"Tisk");
+    multi->SetHint(u"Vytiskne doklad\r\npodrobnosti");
+    multi->Items()->Add(u"&Sestava");
+    multi->SetForcedMenu(row.Forced);
+    multi->SetDefault(row.Default);
+    multi->SetCancel(row.Cancel);
+    multi->OnPopup = qcl::TComboButtonOnPopupEvent(this, &ActionListControllerTest::Popping);
+    Bind();
+    FController->RefreshActions();
+    ASSERT_EQ(FController->GeneratedControls().size(), 1u);
+    auto* combo = static_cast<qcl::TQvComboButton*>(FController->GeneratedControls()[0]);
+    EXPECT_EQ(combo->Hint(), multi->ControlHint());
+    EXPECT_EQ(combo->ForcedMenu(), row.Forced);
+    EXPECT_EQ(combo->Default(), row.Default);
+    EXPECT_EQ(combo->Cancel(), row.Cancel);
+    Popups = 0;
+    combo->SetDoNotPopupMenu(true);
+    combo->DropDown();
+    EXPECT_EQ(Popups, 1);
+  }
 }
 
 TEST_F(ActionListControllerTest, ASharedShortCutWorksForWhicheverActionIsEnabled) {

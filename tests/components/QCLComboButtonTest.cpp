@@ -189,3 +189,67 @@ TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsC
 }
 
 }  // namespace
+
+namespace {
+
+// The class library's own button (not the platform one) over multi-actions: an entry runs the item
+// it names, whichever handler the button's OnClick holds.
+struct TItemClickCase {
+  const char* Name;
+  bool PlatformAction;  ///< a TQvMultiAction instead of a plain TQCLMultiAction
+  bool OwnHandler;      ///< the button gets a handler of its own after the action
+  std::vector<std::string> Expected;
+};
+
+class ComboButtonItemClickTest : public ComboButtonTest, public ::testing::WithParamInterface<TItemClickCase> {};
+
+TEST_P(ComboButtonItemClickTest, AnEntryRunsTheItemItNames) {
+  const TItemClickCase& c = GetParam();
+  auto* button = new qcl::TQCLComboButton(FForm);
+  button->SetParent(FForm);
+  qcl::TQCLCustMultiAction* action = c.PlatformAction ? static_cast<qcl::TQCLCustMultiAction*>(new qcl::TQvMultiAction(FForm))
+                                                      : new qcl::TQCLMultiAction(FForm);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"A", u"B", u"C"}) items.Add(s);
+  action->SetItems(items);
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ActionItem);
+  button->SetAction(action);
+  if (c.OwnHandler) button->OnClick = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
+  ASSERT_EQ(button->DropDownMenu()->Items()->Count(), 3);
+  button->DropDownMenu()->Items()->Items(2)->Click();
+  EXPECT_EQ(FLog, c.Expected);
+}
+
+// The entries of a multi-action's button carry the action's extended shortcuts (by item index;
+// an empty line gives none) and follow a new delimiter.
+TEST_F(ComboButtonTest, EntriesTakeTheExtendedShortCutsAndFollowTheDelimiter) {
+  auto* action = new qcl::TQvMultiAction(FForm);
+  vcl::TStringList keys;
+  keys.Add(u"Ctrl+P");
+  keys.Add(u"");
+  keys.Add(u"Ctrl+E");
+  action->SetExtendedShortCuts(keys);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"Sestava", u"Export/PDF", u"Export/CSV"}) items.Add(s);
+  action->SetItems(items);
+  FButton->SetAction(action);
+  vcl::TMenuItem* root = FButton->DropDownMenu()->Items();
+  ASSERT_EQ(root->Count(), 3) << "no delimiter: three entries";
+  EXPECT_EQ(root->Items(0)->ShortCut(), vcl::TextToShortCut(u"Ctrl+P"));
+  EXPECT_EQ(root->Items(1)->ShortCut(), 0);
+  EXPECT_EQ(root->Items(2)->ShortCut(), vcl::TextToShortCut(u"Ctrl+E"));
+  FButton->SetSubItemsDelimiter(u"/");
+  ASSERT_EQ(root->Count(), 2) << "the paths make a sub-menu";
+  ASSERT_EQ(root->Items(1)->Count(), 2);
+  EXPECT_EQ(root->Items(1)->Items(1)->Caption(), u"CSV");
+  EXPECT_EQ(root->Items(1)->Items(1)->ShortCut(), vcl::TextToShortCut(u"Ctrl+E"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ComboButtonItemClickTest,
+    ::testing::Values(TItemClickCase{"TheActionsItemHandler", false, false, {"action 2 depth 0"}},
+                      TItemClickCase{"ThePlatformActionsItemHandler", true, false, {"action 2 depth 0"}},
+                      TItemClickCase{"AHandlerOfItsOwn", false, true, {"item? 2"}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+}  // namespace

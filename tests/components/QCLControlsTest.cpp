@@ -3,9 +3,16 @@
 #include "components/QCLControls.h"
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/ImageListACe.h"
+#include "ui/Graphics.h"
+#include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -87,6 +94,11 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
     for (Integer x = 0; x < link->Width(); ++x)
       if (FWs.PixelAt(link->Handle(), {x, y}) == named(u"acl_ControlSecondaryColorLight")) ++light;
   EXPECT_GT(light, 0) << "the caption in the light colour";
+  // A disabled default link under the mouse: framed, in the strong colour of a default button.
+  link->SetDefault(true);
+  link->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(link, 1), frame);
 }
 
 TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnColourWithout) {
@@ -269,6 +281,142 @@ TEST_F(ButtonBarTest, TheOptimalWidthFollowsTheStyleInForceAndAutoSizeApplyIt) {
   b->SetAutoSize(false);
   b->SetCaption(u"OK");
   EXPECT_EQ(b->Width(), sized);
+}
+
+/// A list of one AColour image of ASide x ASide pixels.
+qcl::TQCLImageList* OneImage(vcl::TColor AColour, Integer ASide) {
+  auto* list = new qcl::TQCLImageList;
+  list->SetSize(ASide, ASide);
+  vcl::TBitmap image;
+  image.SetSize(ASide, ASide);
+  image.Canvas()->Brush()->SetColor(AColour);
+  image.Canvas()->FillRect(vcl::TRect{0, 0, ASide, ASide});
+  list->AddMasked(&image, 0xFF00FF);
+  return list;
+}
+
+/// What a split button did, in order, and the colour of its drop-down part while it was pressed.
+struct TSplitWatch : vcl::TObject {
+  TSplitWatch(vcl::THeadlessWindowSystem* AWs, vcl::TButton* AButton, vcl::TPopupMenu* AMenu = nullptr)
+      : Ws(AWs), Button(AButton), Menu(AMenu) {}
+  vcl::THeadlessWindowSystem* Ws;
+  vcl::TButton* Button;
+  vcl::TPopupMenu* Menu;
+  std::vector<std::string> Log;
+  vcl::TColorRef Pixel = 0;
+
+  void Clicked(vcl::TObject*) { Log.push_back("click"); }
+  void DroppedDown(vcl::TObject*) { Log.push_back(Button->DropDownPressed() ? "dropdown (pressed)" : "dropdown"); }
+  void LookAtThePart(vcl::TObject*) {
+    vcl::Application()->ProcessMessages();
+    Pixel = Ws->PixelAt(Button->Handle(), {Button->Width() - 6, 1});
+  }
+  void MenuShown(vcl::TObject*) {
+    const vcl::TPoint below = Button->ClientToScreen({0, Button->Height()});
+    Log.push_back(Menu->PopupPoint() == below && Menu->PopupComponent() == Button ? "menu below" : "menu elsewhere");
+    vcl::TPopupMenu* menu = Menu;
+    qcltest::Later([menu] { menu->CloseMenu(); });
+  }
+};
+
+// The button's image, the command link's glyph, caption and note, and the split button's parts:
+// under the system look (the visual layer's button paints them) and under the platform's style (the
+// hook does). Each row: where to look and what should be there.
+TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
+  qcl::TQCLImageList* images = OneImage(vcl::clRed, 16);
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  auto* pictured = Button(&FForm, 10, u"Obrázek");
+  pictured->SetBounds(10, 0, 120, 40);
+  pictured->SetImages(images);
+  pictured->SetImageIndex(0);
+  auto* link = Button(&FForm, 140, u"Pokračovat");
+  link->SetBounds(140, 0, 200, 60);
+  link->SetStyle(vcl::bsCommandLink);
+  link->SetCommandLinkHint(u"Uloží a pokračuje");
+  auto* split = Button(&FForm, 10, u"Tisk");
+  split->SetBounds(10, 100, 100, 25);
+  split->SetStyle(vcl::bsSplitButton);
+  auto* edit = new vcl::TEdit(&FForm);
+  edit->SetParent(&FForm);
+  edit->SetBounds(0, 200, 100, 21);
+  FForm.Show();
+  edit->SetFocus();
+  const auto inkIn = [&](vcl::TWinControl* AButton, vcl::TRect AArea, vcl::TColorRef AInk) {
+    int n = 0;
+    for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
+      for (Integer x = AArea.Left; x < AArea.Right; ++x) n += FWs.PixelAt(AButton->Handle(), {x, y}) == AInk;
+    return n;
+  };
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::unique_ptr<TScopedPlatformStyle> look;
+    if (styled) look = std::make_unique<TScopedPlatformStyle>();
+    vcl::Application()->ProcessMessages();
+    const vcl::TColorRef red = vcl::ColorToRGB(vcl::clRed);
+    const vcl::TColorRef text =
+        vcl::ColorToRGB(styled ? vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal) : link->Font()->Color());
+    // The image 3 pixels in from the face's left, centred.
+    const Integer face = styled ? 1 : 0;  // the style's face stands 1 pixel in (the transparent border)
+    EXPECT_EQ(inkIn(pictured, vcl::TRect{face + 3, 12, face + 19, 28}, red), 16 * 16);
+    EXPECT_EQ(inkIn(pictured, vcl::TRect{face + 19, 0, 120, 40}, red), 0);
+    // The command link: the arrow glyph in (3, 10)-(35, 42), the caption 15 pixels down and 40 in
+    // from the face's left, the note under it.
+    const vcl::TColorRef arrow = vcl::ColorToRGB(vcl::clHotLight);
+    EXPECT_GT(inkIn(link, vcl::TRect{3, 10, 35, 42}, arrow), 40);
+    EXPECT_EQ(inkIn(link, vcl::TRect{3, 3, 40, 55}, text), 0) << "no caption left of the glyph";
+    EXPECT_GT(inkIn(link, vcl::TRect{40, 15, 200, 33}, text), 0) << "the caption";
+    EXPECT_GT(inkIn(link, vcl::TRect{40, 36, 200, 58}, text), 0) << "the note";
+    link->SetCommandLinkHint(u"");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(inkIn(link, vcl::TRect{40, 36, 200, 58}, text), 0) << "no note";
+    link->SetCommandLinkHint(u"Uloží a pokračuje");
+    // The split button: the pressed face in its drop-down part while its press is answered.
+    TSplitWatch watch{&FWs, split};
+    split->OnDropDownClick = vcl::TNotifyEvent(&watch, &TSplitWatch::LookAtThePart);
+    split->DropDownClick();
+    vcl::Application()->ProcessMessages();
+    const vcl::TColorRef during = watch.Pixel, after = FWs.PixelAt(split->Handle(), {split->Width() - 6, 1});
+    EXPECT_NE(during, after) << "the part shows pressed only while its press is answered";
+    if (styled) {
+      EXPECT_EQ(during, vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scButtonPressed)));
+    }
+  }
+}
+
+// A press on a split button's drop-down part runs OnDropDownClick and drops the menu below the
+// button instead of clicking; a press on the rest clicks.
+TEST_F(ButtonBarTest, ASplitButtonsDropDownPartDropsItsMenuWithoutAClick) {
+  auto* split = Button(&FForm, 10, u"Tisk");
+  split->SetBounds(10, 10, 100, 25);
+  split->SetStyle(vcl::bsSplitButton);
+  auto* menu = new vcl::TPopupMenu(&FForm);
+  auto* entry = new vcl::TMenuItem(&FForm);
+  entry->SetCaption(u"Náhled");
+  menu->Items()->Add(entry);
+  split->SetDropDownMenu(menu);
+  TSplitWatch watch{&FWs, split, menu};
+  std::vector<std::string>& log = watch.Log;
+  split->OnClick = vcl::TNotifyEvent(&watch, &TSplitWatch::Clicked);
+  split->OnDropDownClick = vcl::TNotifyEvent(&watch, &TSplitWatch::DroppedDown);
+  menu->OnPopup = vcl::TNotifyEvent(&watch, &TSplitWatch::MenuShown);
+  FForm.Show();
+  FWs.Click(split->Handle(), {split->Width() - 5, 12});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"dropdown (pressed)", "menu below"}));
+  EXPECT_FALSE(split->DropDownPressed());
+  log.clear();
+  FWs.Click(split->Handle(), {split->Width() - 20, 12});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(log, std::vector<std::string>{"click"});
+  // A plain push button has no such part.
+  split->SetStyle(vcl::bsPushButton);
+  log.clear();
+  FWs.Click(split->Handle(), {split->Width() - 5, 12});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(log, std::vector<std::string>{"click"});
+  // A freed menu is forgotten.
+  menu->Free();
+  EXPECT_EQ(split->DropDownMenu(), nullptr);
 }
 
 TEST_F(ButtonBarTest, TheLinkLookGivesTheHandCursorWhichStays) {

@@ -2,6 +2,8 @@
 // custom style: the border rule, the messages the hook takes, and the caption strip it paints.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
@@ -232,6 +234,48 @@ TEST_F(QCLFormStyleHookTest, AMinimizedFormOfAHostedModuleIsLeftToItselfOnResize
     hook->FrameUpdates = 0;
     vcl::SendMessage(FForm->Handle(), vcl::WM_SIZE, 0, vcl::MakeLParam(300, 200));
     EXPECT_EQ(hook->FrameUpdates, row.FrameUpdates) << row.Name;
+  }
+}
+
+// A form minimized from the maximized state keeps the maximized borders (without the client offsets)
+// and comes back maximized; minimized from the normal state it has the normal borders.
+TEST_F(QCLFormStyleHookTest, AFormMinimizedFromMaximizedKeepsTheMaximizedBordersAndRestoresMaximized) {
+  TCountingFormHook* hook = Hook();
+  ASSERT_NE(hook, nullptr);
+  struct TRow {
+    const char* Name;
+    std::vector<vcl::TWindowState> Steps;
+    TRect Size;
+    Integer XOffset;
+    bool RestoresMaximized;
+    vcl::TWindowState Restored;
+  };
+  const Integer ppi = vcl::Screen()->PixelsPerInch();
+  TQCLFormBorderRule maximized;
+  maximized.PixelsPerInch = ppi;
+  maximized.CaptionHeight = vcl::StyleServices()->GetStyleMetric(vcl::smCaptionHeight);
+  maximized.FrameWidth = vcl::StyleServices()->GetStyleMetric(vcl::smWindowFrame);
+  TQCLFormBorderRule normal = maximized;
+  maximized.Maximized = true;
+  const qcl::TQCLFormBorder big = TQCLFormStyleHook::BorderSize(maximized), small = TQCLFormStyleHook::BorderSize(normal);
+  ASSERT_NE(big.Size, small.Size);
+  const TRow rows[] = {
+      {"maximized", {vcl::wsMaximized}, big.Size, big.XOffset, false, vcl::wsNormal},
+      {"minimized from maximized", {vcl::wsMaximized, vcl::wsMinimized}, big.Size, 0, true, vcl::wsMaximized},
+      {"minimized from normal", {vcl::wsNormal, vcl::wsMinimized}, small.Size, 0, false, vcl::wsNormal},
+      {"minimized from maximized, then normal, then minimized", {vcl::wsMaximized, vcl::wsMinimized, vcl::wsNormal, vcl::wsMinimized}, small.Size, 0, false, vcl::wsNormal},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FForm->SetWindowState(vcl::wsNormal);
+    for (vcl::TWindowState state : row.Steps) FForm->SetWindowState(state);
+    Pump();
+    EXPECT_EQ(FForm->RestoresMaximized(), row.RestoresMaximized);
+    EXPECT_EQ(hook->GetBorderSize(), row.Size);
+    EXPECT_EQ(hook->XOffset(), row.XOffset);
+    vcl::SendMessage(FForm->Handle(), vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
+    EXPECT_EQ(FForm->WindowState(), row.Restored);
+    EXPECT_FALSE(FForm->RestoresMaximized());
   }
 }
 

@@ -4,10 +4,13 @@
 // second Popup while the menu is open does nothing.
 #include "components/QCLPopupMenu.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Graphics.h"
@@ -227,6 +230,65 @@ TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntri
     });
   });
   menu->Popup(50, 50);
+}
+
+/// The x of caption ACaption as the first level painted it last (-1 when not painted).
+Integer CaptionX(vcl::THeadlessWindowSystem& AWs, const std::string& ACaption) {
+  Integer x = -1;
+  for (const String& line : AWs.PaintLog()) {
+    const std::string s = vcl::StringToUtf8(line);
+    const size_t at = s.find(": Text ");
+    if (s.rfind("PopupMenuLevel", 0) != 0 || at == std::string::npos || s.find('"' + ACaption + '"') == std::string::npos) continue;
+    x = std::atoi(s.c_str() + at + 7);
+  }
+  return x;
+}
+
+// An entry's own image lies in the column before the captions, in the system look (centred in a
+// column widened to the image) and with the platform's popup images (from x = 10); the captions
+// start after it, for every entry of the menu. Checked, the image is framed in either look (under
+// the popup images the check mark it would cover is left out).
+TEST_F(ThemedPopupMenuTest, AnEntrysOwnImageStandsBeforeTheCaptionsInEitherLook) {
+  const vcl::TColor reds[] = {vcl::clRed};
+  qcl::TQCLImageList* own = SolidImages(reds, 1, 20);
+  vcl::TScopeExit freeOwn([own] { vcl::TComponent::Free(own); });
+  menu->SetImages(own);
+  auto* pictured = Add(u"Obrázek");
+  pictured->SetImageIndex(0);
+  pictured->SetChecked(true);
+  Add(u"Bez");
+  struct TLook {
+    const char* Name;
+    bool Styled;
+    Integer ImageLeft;  ///< in the entry
+  };
+  for (const TLook& look : {TLook{"system look: centred in a column of 20 + 6", false, 3}, TLook{"popup images: at x = 10", true, 10}}) {
+    SCOPED_TRACE(look.Name);
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (look.Styled) {
+      style = std::make_unique<TScopedPlatformStyle>();
+      ShipPopupImages();
+    }
+    FWs.ClearPaintLog();
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      const vcl::TRect r = menu->EntryRect(0, 0);
+      const vcl::TColorRef red = vcl::ColorToRGB(vcl::clRed);
+      const Integer top = (r.Height() - 20) / 2;
+      for (Integer x = look.ImageLeft; x < look.ImageLeft + 20; ++x)
+        for (Integer y = top; y < top + 20; ++y) ASSERT_EQ(At(0, x, y), red) << "at " << x << "," << y;
+      EXPECT_NE(At(0, look.ImageLeft - 1, top + 10), red);
+      EXPECT_GE(CaptionX(FWs, "Obrázek"), r.Left + look.ImageLeft + 20 + 2);
+      EXPECT_EQ(CaptionX(FWs, "Bez"), CaptionX(FWs, "Obrázek")) << "one column for all entries";
+      // The frame 2 pixels around the image: left of it and above it in the ink, where the entry
+      // without an image shows its background.
+      const vcl::TColorRef frame = At(0, look.ImageLeft - 2, top + 10);
+      EXPECT_NE(frame, At(1, look.ImageLeft - 2, top + 10));
+      EXPECT_EQ(At(0, look.ImageLeft + 10, top - 2), frame);
+      menu->CloseMenu();
+    });
+    menu->Popup(50, 50);
+  }
 }
 
 TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSelected) {

@@ -136,6 +136,51 @@ TEST_F(QCLRadioGroupDataTest, KeysStartEditingResetOrWriteTheRecord) {
   EXPECT_EQ(Kind(), FGroup->Value());
 }
 
+/// A field check that refuses every value: silently (EAbort) or with an error.
+struct TRefusingCheck : vcl::TObject {
+  bool Silent = true;
+  void Validate(vcl::TField*) {
+    if (Silent) throw vcl::EAbort(u"Operation aborted");
+    throw vcl::EDatabaseError(u"Hodnota není povolena");
+  }
+};
+
+// Leaving the group writes a pending value into the editing record; a silent abort of that write
+// lets the focus leave, any other failure goes on to the caller.
+TEST_F(QCLRadioGroupDataTest, LeavingWritesThePendingValueAndOnlyASilentAbortIsSwallowed) {
+  Bind(u"Kind");
+  TRefusingCheck check;
+  struct TRow {
+    const char* Name;
+    bool Refuse, Silent;
+    bool Throws;
+    const char16_t* After;
+  };
+  const TRow rows[] = {
+      {"written", false, false, false, u"A"},
+      {"a silent abort", true, true, false, u"N"},
+      {"another failure", true, false, true, u"N"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FData.Cancel();
+    FData.First();  // Kind "N"
+    vcl::TField& kind = FData.FieldByName(u"Kind");
+    kind.OnValidate = row.Refuse ? vcl::TFieldNotifyEvent(&check, &TRefusingCheck::Validate) : vcl::TFieldNotifyEvent();
+    check.Silent = row.Silent;
+    FData.Edit();
+    FGroup->SetValue(u"A");  // shown, not yet written
+    FGroup->DataLink()->Modified();
+    if (row.Throws)
+      EXPECT_THROW(FGroup->Perform(vcl::CM_EXIT, 0, 0), vcl::EDatabaseError);
+    else
+      EXPECT_NO_THROW(FGroup->Perform(vcl::CM_EXIT, 0, 0));
+    EXPECT_EQ(Kind(), row.After);
+  }
+  FData.FieldByName(u"Kind").OnValidate = {};
+  FData.Cancel();
+}
+
 TEST_F(QCLRadioGroupDataTest, NewValuesOrItemsShowTheFieldAgainAndAFreedSourceIsForgotten) {
   Bind(u"Kind");
   ASSERT_EQ(FGroup->ItemIndex(), 1);

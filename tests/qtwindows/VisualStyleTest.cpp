@@ -2,8 +2,8 @@
 // files that ship with the module), on Qt's offscreen platform, kept as PNGs in the screenshot
 // folder: edits, a combo box with its list dropped, buttons (the default one and a link), the button
 // bar of a dialog, a page control, a grid with both scroll bars, a memo, a list box, a group box
-// with a bevel, a splitter and a tree. Pixel checks find the named colours where the style puts
-// them, and the system look where it does not.
+// with a bevel, a splitter, a tree and a popup menu with entry images. Pixel checks find the named
+// colours where the style puts them, and the system look where it does not.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLBevel.h"
@@ -28,6 +30,7 @@
 #include "components/QCLSplitter.h"
 #include "components/QCLTreeView.h"
 #include "components/QCLPageControlStyleHook.h"
+#include "components/QCLPopupMenu.h"
 #include "components/QCLRadioButton.h"
 #include "components/QCLRadioGroup.h"
 #include "components/QCLScrollingStyleHook.h"
@@ -36,6 +39,8 @@
 #include "components/QvStringGrid.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -611,6 +616,149 @@ TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
     if (suppress) EXPECT_EQ(inTitle, 0) << "no title";
     else EXPECT_GT(inTitle, 0) << "the title is drawn";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Push buttons with an image, a command link with its note and a split button, in the system look
+// (the visual layer paints them) and under the platform's style (the button hook does).
+TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
+  auto* images = new qcl::TQCLImageList;
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  images->SetSize(16, 16);
+  vcl::TBitmap picture16;
+  picture16.SetSize(16, 16);
+  picture16.Canvas()->Brush()->SetColor(vcl::clGreen);
+  picture16.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
+  picture16.Canvas()->Brush()->SetColor(vcl::clYellow);
+  picture16.Canvas()->FillRect(vcl::TRect{4, 4, 12, 12});
+  images->AddMasked(&picture16, 0xFF00FF);
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    if (styled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    vcl::TForm form(nullptr);
+    form.SetName(u"ButtonLooks");
+    form.SetCaption(u"Tlačítka");
+    form.SetBounds(100, 100, 330, 190);
+    auto* pictured = new qcl::TQvButton(&form);
+    pictured->SetParent(&form);
+    pictured->SetBounds(10, 10, 100, 30);
+    pictured->SetCaption(u"Uložit");
+    pictured->SetImages(images);
+    pictured->SetImageIndex(0);
+    auto* split = new qcl::TQvButton(&form);
+    split->SetParent(&form);
+    split->SetBounds(120, 10, 100, 30);
+    split->SetCaption(u"Tisk");
+    split->SetStyle(vcl::bsSplitButton);
+    auto* link = new qcl::TQvButton(&form);
+    link->SetParent(&form);
+    link->SetBounds(10, 55, 300, 60);
+    link->SetCaption(u"Pokračovat");
+    link->SetStyle(vcl::bsCommandLink);
+    link->SetCommandLinkHint(u"Uloží změny a přejde na další krok");
+    link->SetDefault(true);
+    form.Show();
+    Settle();
+    ASSERT_TRUE(Shot(u"ButtonLooks", styled ? "style_zefa_button_looks.png" : "style_system_button_looks.png"));
+    const QImage shot = TopWidget(u"ButtonLooks")->grab().toImage();
+    // The image's inner square, 3 pixels in from the face's left and centred.
+    const vcl::Integer face = styled ? 1 : 0;
+    EXPECT_EQ(PixelAt(shot, &form, pictured, {face + 3 + 8, 15}), static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow)));
+  }
+}
+
+// A popup menu whose entries show images larger than an entry, one of them checked, beside plain
+// and checked entries without an image, in the system look (the image centred in the glyph column,
+// framed when checked) and under the platform's popup images (the image at x = 10, the marks from
+// those images): in both the image entries grow to their images and every caption starts after
+// the column.
+TEST_F(QtStyle, APopupMenuWithEntryImagesInBothLooks) {
+  const auto solid = [](vcl::Integer ASide, std::initializer_list<vcl::TColor> AColours) {
+    auto* list = new qcl::TQCLImageList;
+    list->SetSize(ASide, ASide);
+    for (const vcl::TColor colour : AColours) {
+      vcl::TBitmap picture;
+      picture.SetSize(ASide, ASide);
+      picture.Canvas()->Brush()->SetColor(colour);
+      picture.Canvas()->FillRect(vcl::TRect{0, 0, ASide, ASide});
+      picture.Canvas()->Brush()->SetColor(vcl::clWhite);
+      picture.Canvas()->FillRect(vcl::TRect{ASide / 3, ASide / 3, ASide - ASide / 3, ASide - ASide / 3});
+      list->AddMasked(&picture, 0xFF00FF);
+    }
+    return list;
+  };
+  auto* images = solid(28, {vcl::clGreen, vcl::clNavy});
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  // The image-list service with the popup images the platform's look takes its marks from.
+  auto context = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
+  const bool ownService = !qrl::GetGlobalAppContext()->TryGetExtension<qcl::IQvImageListACe>();
+  if (ownService) context->RegisterExtension(qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
+  vcl::TScopeExit dropService([&] {
+    if (ownService) context->UnregisterExtension(qcl::IQvImageListACe::IID, true);
+  });
+  vcl::IPtr<qcl::IQvImageListACe> lists = qrl::GetGlobalAppContext()->TryGetExtension<qcl::IQvImageListACe>();
+  vcl::Integer systemWidth = 0;
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's popup images" : "the system look");
+    if (styled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    // After the style switch, which loads the style's own lists.
+    lists->DeleteImageList(u"PopupMenuImages");
+    lists->RegisterImageList(u"PopupMenuImages",
+                             solid(12, {vcl::clGray, vcl::clGray, vcl::clBlack, vcl::clBlack, vcl::clTeal, vcl::clTeal,
+                                        vcl::clAqua, vcl::clAqua, vcl::clPurple, vcl::clPurple, vcl::clFuchsia}),
+                             1, 0xFF00FF);
+    vcl::TForm form(nullptr);
+    form.SetName(u"PopupImagesPicture");
+    form.SetBounds(100, 100, 300, 200);
+    qcl::TQCLPopupMenu menu(&form);
+    menu.SetImages(images);
+    const auto add = [&](const char16_t* ACaption, vcl::Integer AImage, bool AChecked) {
+      auto* item = new vcl::TMenuItem(&menu);
+      item->SetCaption(ACaption);
+      item->SetImageIndex(AImage);
+      item->SetChecked(AChecked);
+      menu.Items()->Add(item);
+      return item;
+    };
+    add(u"&Uložit", 0, false);
+    add(u"&Tisk", 1, true);
+    add(u"Bez obrázku", -1, false);
+    add(u"Zaškrtnutá", -1, true);
+    form.Show();
+    Settle();
+    bool shot = false;
+    vcl::TRect pictured, plain;
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(50, [&, id] {
+      vcl::KillTimerProc(*id);
+      pictured = menu.EntryRect(0, 0);
+      plain = menu.EntryRect(0, 2);
+      QWidget* popup = TopWidget(u"PopupMenuLevel0");
+      if (popup) shot = Shot(popup, styled ? "style_zefa_popup_menu_images.png" : "style_system_popup_menu_images.png");
+      menu.CloseMenu();
+    });
+    menu.Popup(150, 150);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(pictured.Height(), 28 + 4);
+    EXPECT_EQ(plain.Height(), vcl::TPopupMenu::kItemHeight);
+    // The glyph column: 28 + 3 each side in the system look; under the popup images it reaches from
+    // x = 10 to 4 pixels after the image, and every entry is 25 pixels wider.
+    if (styled)
+      EXPECT_EQ(pictured.Width(), systemWidth + (10 + 28 + 4 - (28 + 6)) + 25);
+    else
+      systemWidth = pictured.Width();
+    Settle();
+  }
+  lists->DeleteImageList(u"PopupMenuImages");
 }
 
 }  // namespace
