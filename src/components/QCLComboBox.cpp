@@ -16,6 +16,7 @@
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 #include "ui/StdButtons.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -329,6 +330,7 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
       FEdit = new TQCLComboEditPart(this);
       FEdit->SetAlignment(FRightToLeft ? vcl::taRightJustify : vcl::taLeftJustify);
       FEdit->SetMaxLength(FMaxLength);
+      FEdit->SetCharCase(FCharCase);
       if (HandleAllocated()) FEdit->SetParent(this);
       ShowText(Text());
     } else if (!HasEditPart(FStyle) && FEdit) {
@@ -1014,12 +1016,26 @@ void TQCLCustComboBox::DataChange() {
 
 // The edit part.
 
+void TQCLCustComboBox::SetCharCase(vcl::TEditCharCase AValue) {
+  if (FCharCase == AValue) return;
+  FCharCase = AValue;
+  if (!FEdit) return;
+  {
+    // The box takes the converted text below, as its own change, not as typing.
+    FSettingText = true;
+    vcl::TScopeExit restore([this] { FSettingText = false; });
+    FEdit->SetCharCase(AValue);
+  }
+  ShowText(Text());
+}
+
 void TQCLCustComboBox::ShowText(const String& AText) {
-  if (Text() != AText) SetText(AText);
-  if (!FEdit || FEdit->Text() == AText) return;
+  const String shown = FEdit ? vcl::CharCaseText(FCharCase, AText) : AText;
+  if (Text() != shown) SetText(shown);
+  if (!FEdit || FEdit->Text() == shown) return;
   FSettingText = true;
   vcl::TScopeExit restore([this] { FSettingText = false; });
-  FEdit->SetText(AText);
+  FEdit->SetText(shown);
 }
 
 void TQCLCustComboBox::PlaceEditPart() {
@@ -1133,7 +1149,8 @@ void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   if (typed.size() > 1) DropWaitingChar(FEdit->Handle());
   CloseUpOnExactItem(candidate);
   const String item = FItems->Strings(found);
-  const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
+  const String completed =
+      vcl::CharCaseText(FCharCase, FCorrectCaseByList ? item : candidate + item.substr(candidate.size()));
   Key = 0;
   {
     FSettingText = true;
@@ -1583,27 +1600,20 @@ void TQCLCustComboBoxStyleHook::PaintListScrollBar(vcl::TCustomListBox& AList, v
   for (Integer i = 0; i < std::min(ciw.Left, ciw.Top) && !ring.IsEmpty(); ++i, ring.Inflate(-1, -1)) ACanvas.FrameRect(ring);
   vcl::TRect bar, up, thumb, down;
   if (!ListBarParts(AList.Handle(), bar, up, thumb, down)) return;
-  const auto paint = [&](TListBarLook ALook, const vcl::TRect& APart) {
-    if (ALook == lblNormal || APart.IsEmpty()) return;
-    vcl::TRect face = APart;
-    face.Inflate(-1, -1);
-    ACanvas.Brush()->SetStyle(vcl::bsSolid);
-    ACanvas.Brush()->SetColor(vcl::StyleServices()->GetStyleColor(ALook == lblHot ? vcl::scButtonHot : vcl::scButtonPressed));
-    ACanvas.FillRect(face);
+  // The bar is the style's own: the track over the whole bar, then the thumb and both arrows, each
+  // in its look; all disabled with the box or its list.
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const bool disabled = !FControl->Enabled() || !AList.Enabled();
+  const auto state = [disabled](TListBarLook ALook) -> Integer {
+    return disabled ? 3 : ALook == lblPressed ? 2 : ALook == lblHot ? 1 : 0;
   };
-  // An arrow painted over gets its glyph again.
-  const auto glyph = [&](const vcl::TRect& AArrow, bool AUp) {
-    const Integer cx = (AArrow.Left + AArrow.Right) / 2, cy = (AArrow.Top + AArrow.Bottom) / 2;
-    ACanvas.Pen()->SetColor(vcl::clBtnText);
-    ACanvas.Brush()->SetColor(vcl::clBtnText);
-    if (AUp) ACanvas.Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
-    else ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  const auto draw = [&](vcl::TThemedScrollBar AFirst, Integer AState, const vcl::TRect& APart) {
+    if (!APart.IsEmpty()) style->DrawElement(&ACanvas, style->GetElementDetails(static_cast<vcl::TThemedScrollBar>(AFirst + AState)), APart);
   };
-  paint(FVSliderState, thumb);
-  paint(FVUpState, up);
-  paint(FVDownState, down);
-  if (FVUpState != lblNormal) glyph(up, true);
-  if (FVDownState != lblNormal) glyph(down, false);
+  if (down.Top > up.Bottom) draw(vcl::tsUpperTrackVertNormal, disabled ? 3 : 0, bar);
+  draw(vcl::tsThumbBtnVertNormal, state(FVSliderState), thumb);
+  draw(vcl::tsArrowBtnUpNormal, state(FVUpState), up);
+  draw(vcl::tsArrowBtnDownNormal, state(FVDownState), down);
 }
 
 }  // namespace qcl

@@ -5,6 +5,7 @@
 
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -69,12 +70,30 @@ void TButtonControl::KeyUp(Word& Key, TShiftState Shift) {
   }
 }
 
-void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat) {
+void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat, bool AWrap) {
   Canvas()->Font()->Assign(*Font());
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
   TRect r = R;
-  Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  if (AWrap) TextRectWrapped(*Canvas(), r, StripAccelChars(Caption()), AFormat);
+  else Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool ARightToLeft) {
+  const TRect client = ClientRect();
+  const TRect text = ARightToLeft ? TRect{0, 0, client.Right - AGlyphSize - 4, client.Bottom}
+                                  : TRect{AGlyphSize + 4, 0, client.Right, client.Bottom};
+  PaintCaption(text, ARightToLeft ? tfRight : tfLeft);
+  if (!Focused()) return;
+  const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
+  const TRect focus = ARightToLeft ? TRect{std::max(text.Right - w - 1, 0), 1, text.Right + 1, client.Bottom - 1}
+                                   : TRect{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
+  Canvas()->Pen()->SetColor(clWindowText);
+  Canvas()->Pen()->SetStyle(psDot);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->Rectangle(focus);
+  Canvas()->Pen()->SetStyle(psSolid);
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
@@ -92,6 +111,12 @@ void TButtonControl::CMTextChanged(TMessage& M) {
 // ---- TButton ---------------------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::SetWordWrap(bool AValue) {
+  if (FWordWrap == AValue) return;
+  FWordWrap = AValue;
+  Invalidate();
+}
 
 void TButton::SetDefault(bool AValue) {
   FDefault = AValue;
@@ -153,7 +178,8 @@ void TButton::Paint() {
   DrawButtonFrame(*Canvas(), r, pressed);
   TRect text = r;
   if (pressed) text.Offset(1, 1);
-  PaintCaption(text, tfCenter);
+  if (FWordWrap) text.Inflate(-4, 0);  // the lines keep clear of the frame
+  PaintCaption(text, tfCenter, FWordWrap);
   if (Focused()) {
     TRect focus = r;
     focus.Inflate(-4, -4);
@@ -235,18 +261,7 @@ void TCheckBox::Paint() {
       Canvas()->LineTo(10, top + 2 + d);
     }
   }
-  const TRect text{size + 4, 0, client.Right, client.Bottom};
-  PaintCaption(text, tfLeft);
-  if (Focused()) {
-    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
-    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
-    Canvas()->Pen()->SetColor(clWindowText);
-    Canvas()->Pen()->SetStyle(psDot);
-    Canvas()->Brush()->SetStyle(bsClear);
-    Canvas()->Rectangle(focus);
-    Canvas()->Pen()->SetStyle(psSolid);
-    Canvas()->Brush()->SetStyle(bsSolid);
-  }
+  PaintCaptionBeside(size, false);
 }
 
 // ---- TRadioButton
@@ -269,13 +284,20 @@ void TRadioButton::SetChecked(bool AValue) {
 
 void TRadioButton::Click() { SetChecked(true); }
 
+void TRadioButton::SetRightToLeft(bool AValue) {
+  if (FRightToLeft == AValue) return;
+  FRightToLeft = AValue;
+  Invalidate();
+}
+
 void TRadioButton::Paint() {
   const TRect client = ClientRect();
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(client);
   const Integer size = 12;
   const Integer top = (client.Height() - size) / 2;
-  const TRect ring{0, top, size, top + size};
+  const Integer left = FRightToLeft ? client.Right - size : 0;
+  const TRect ring{left, top, left + size, top + size};
   Canvas()->Pen()->SetColor(clBtnShadow);
   Canvas()->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
   Canvas()->Ellipse(ring);
@@ -284,18 +306,7 @@ void TRadioButton::Paint() {
     Canvas()->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
     Canvas()->Ellipse(TRect{ring.Left + 4, ring.Top + 4, ring.Right - 4, ring.Bottom - 4});
   }
-  const TRect text{size + 4, 0, client.Right, client.Bottom};
-  PaintCaption(text, tfLeft);
-  if (Focused()) {
-    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
-    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
-    Canvas()->Pen()->SetColor(clWindowText);
-    Canvas()->Pen()->SetStyle(psDot);
-    Canvas()->Brush()->SetStyle(bsClear);
-    Canvas()->Rectangle(focus);
-    Canvas()->Pen()->SetStyle(psSolid);
-    Canvas()->Brush()->SetStyle(bsSolid);
-  }
+  PaintCaptionBeside(size, FRightToLeft);
 }
 
 }  // namespace vcl
