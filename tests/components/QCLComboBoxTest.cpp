@@ -13,11 +13,13 @@
 #include "QclTestSupport.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
+#include "components/QCLStyleHooks.h"
 #include "components/QvComboBox.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -1987,6 +1989,220 @@ TEST_F(ComboBoxTest, ARightToLeftBoxAlignsItsTextRightAndDropsItsListWithTheBarO
   box->DropDown();
   ASSERT_TRUE(vcl::GetScrollBarParts(box->List()->Handle(), vcl::SB_VERT, bar, up, thumb, down));
   EXPECT_GE(bar.Left, vcl::GetClientInWindow(box->List()->Handle()).Right);
+  box->CloseUp(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, CharCaseTurnsTheEditPartsTextTypedOrShownButNotTheItems) {
+  struct Case {
+    const char* what;
+    vcl::TEditCharCase charCase;
+    const char16_t *shown, *value, *typed, *completed;
+  };
+  const Case cases[] = {
+      {"upper case", vcl::ecUpperCase, u"PRAHA", u"BRNO", u"AB", u"PLZEŇ"},
+      {"lower case", vcl::ecLowerCase, u"praha", u"brno", u"ab", u"plzeň"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->AddItem(u"Praha");
+    box->AddItem(u"Plzeň");
+    box->SetItemIndex(0);
+    TNotifyCounter changes;
+    box->OnChange = changes.Event();
+    ShowFocused(box);
+    // Switching converts the text shown now; the item keeps its case and stays selected.
+    box->SetCharCase(c.charCase);
+    EXPECT_EQ(box->Text(), c.shown);
+    EXPECT_EQ(box->EditPart()->Text(), c.shown);
+    EXPECT_EQ(box->ItemIndex(), 0);
+    EXPECT_EQ(box->Items()->Strings(0), u"Praha");
+    EXPECT_EQ(changes.Count, 0) << "not a change by the user";
+    // A value set in code, and the value the box then stands for.
+    box->SetComboValue(u"Brno", false);
+    EXPECT_EQ(box->EditPart()->Text(), c.value);
+    EXPECT_EQ(box->GetComboValue(), c.value);
+    // Typed letters, and a completion from the items.
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"aB");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), c.typed);
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"pL");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), c.completed);
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(box->EditPart()->SelLength(), 3) << "the completed part selected";
+    // Back to normal: what is shown stays, new typing keeps its case.
+    box->SetCharCase(vcl::ecNormal);
+    EXPECT_EQ(box->Text(), c.completed);
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"xY");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), u"xY");
+    box->OnChange = {};
+    box->Free();
+  }
+  // A box without edit part shows its items as they are; an edit part made later takes the case.
+  auto* list = YesNo(qcl::csDropDownList, false);
+  list->SetItemIndex(0);
+  list->SetCharCase(vcl::ecUpperCase);
+  EXPECT_EQ(list->Text(), u"Ano");
+  list->SetStyle(qcl::csDropDown);
+  ASSERT_NE(list->EditPart(), nullptr);
+  EXPECT_EQ(list->EditPart()->CharCase(), vcl::ecUpperCase);
+  EXPECT_EQ(list->EditPart()->Text(), u"ANO");
+}
+
+/// A custom style that records the scroll-bar parts it is asked to draw, drawn as the system look
+/// draws them.
+class TBarRecordingStyle : public vcl::TCustomStyle {
+ public:
+  struct TDrawn {
+    Integer Part, State;
+    vcl::TRect R;
+  };
+  TBarRecordingStyle() {
+    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
+  }
+  String Name() const override { return u"BarRecording"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
+  /// The parts of the last painting of the bar: track, thumb, up and down arrow.
+  std::vector<TDrawn> LastBar() const {
+    return Drawn.size() < 4 ? Drawn : std::vector<TDrawn>(Drawn.end() - 4, Drawn.end());
+  }
+  std::vector<TDrawn> Drawn;
+  vcl::TColorRef Table[vcl::kSysColorCount];
+
+ protected:
+  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
+                     const vcl::TRect* AClip, Integer ADpi) override {
+    if (ADetails.Element == vcl::teScrollBar) Drawn.push_back({ADetails.Part, ADetails.State, R});
+    return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClip, ADpi);
+  }
+};
+
+TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheirStates) {
+  TBarRecordingStyle style;
+  qcl::RegisterQCLStyleHooks();
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] {
+    vcl::TStyleManager::SetStyle(nullptr);
+    qcl::UnRegisterQCLStyleHooks();
+  });
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csDropDownList);
+  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetItemIndex(0);
+  box->SetDropDownCount(6);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  vcl::TCustomListBox* list = box->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+  const auto inClient = [&](const vcl::TRect& APart) {
+    return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 - ciw.Top};
+  };
+  const auto repaint = [&] {
+    style.Drawn.clear();
+    vcl::InvalidateFrame(list->Handle());
+    vcl::Application()->ProcessMessages();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Integer thumbState, upState, downState, trackState;
+  };
+  // States: 1 normal, 2 hot, 3 pressed, 4 disabled; the down arrow's are 5 to 8.
+  const Step steps[] = {
+      {"dropped", [] {}, 1, 1, 5, 1},
+      {"the mouse on the up arrow", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(up).X, inClient(up).Y)); }, 1, 2, 5, 1},
+      {"the mouse on the thumb", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(thumb).X, inClient(thumb).Y)); }, 2, 1, 5, 1},
+      {"the down arrow held", [&] { FWs.MouseMove(list->Handle(), inClient(down)); FWs.MouseDown(list->Handle(), inClient(down)); }, 1, 1, 7, 1},
+      {"released", [&] { FWs.MouseUp(list->Handle(), inClient(down)); }, 1, 1, 6, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    vcl::Application()->ProcessMessages();
+    repaint();
+    const std::vector<TBarRecordingStyle::TDrawn> drawn = style.LastBar();
+    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+    EXPECT_EQ(drawn[0].Part, 7) << "the upper track";
+    EXPECT_EQ(drawn[0].State, s.trackState);
+    EXPECT_EQ(drawn[0].R, bar) << "over the whole bar";
+    EXPECT_EQ(drawn[1].Part, 3);
+    EXPECT_EQ(drawn[1].State, s.thumbState);
+    EXPECT_EQ(drawn[1].R, thumb);
+    EXPECT_EQ(drawn[2].Part, 1);
+    EXPECT_EQ(drawn[2].State, s.upState);
+    EXPECT_EQ(drawn[2].R, up);
+    EXPECT_EQ(drawn[3].Part, 1);
+    EXPECT_EQ(drawn[3].State, s.downState);
+    EXPECT_EQ(drawn[3].R, down);
+  }
+  box->CloseUp(false);
+  // A disabled box's list: every part disabled (a csSimple box's list shows with the box).
+  auto* simple = new qcl::TQCLComboBox(FForm);
+  simple->SetParent(FForm);
+  simple->SetBounds(200, 8, 150, 120);
+  simple->SetStyle(qcl::csSimple);
+  for (int i = 1; i <= 40; ++i) simple->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  simple->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  list = simple->List();
+  repaint();
+  const std::vector<TBarRecordingStyle::TDrawn> drawn = style.LastBar();
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn[0].State, 4);
+  EXPECT_EQ(drawn[1].State, 4);
+  EXPECT_EQ(drawn[2].State, 4);
+  EXPECT_EQ(drawn[3].State, 8);
+}
+
+/// Heights by item: the first six 30 pixels, the rest 10.
+struct TTallFirstRows {
+  void Measure(vcl::TWinControl*, Integer AIndex, Integer& AHeight) { AHeight = AIndex < 6 ? 30 : 10; }
+};
+
+TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
+  TScopedPlatformStyle look;
+  TTallFirstRows heights;
+  auto* box = new qcl::TQCLComboBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 150, 21);
+  box->SetStyle(qcl::csOwnerDrawVariable);
+  box->OnMeasureItem = qcl::TMeasureItemEvent(&heights, &TTallFirstRows::Measure);
+  for (int i = 1; i <= 30; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  box->SetDropDownCount(6);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  vcl::TCustomListBox* list = box->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  // The six tall rows fill the list: 180 of the 420 pixels of all items.
+  const Integer total = 6 * 30 + 24 * 10, track = down.Top - up.Bottom;
+  EXPECT_EQ(list->ClientHeight(), 182);
+  EXPECT_EQ(thumb.Height(), track * list->ClientHeight() / total) << "not 6 rows of 30";
+  EXPECT_EQ(thumb.Top, up.Bottom);
+  // Scrolled to its end, the thumb ends at the down arrow and the last item shows whole.
+  list->SetTopIndex(30);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_EQ(thumb.Bottom, down.Top);
+  EXPECT_LE(list->ItemRect(29).Bottom, list->ClientHeight());
   box->CloseUp(false);
 }
 
