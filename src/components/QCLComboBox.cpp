@@ -45,9 +45,6 @@ void DropWaitingChar(vcl::HWND AWindow) {
   vcl::PeekMessage(taken, AWindow, vcl::WM_CHAR, vcl::WM_CHAR, true);
 }
 
-/// The thumb's height of a vertical scroll bar, which the automatic list width adds.
-constexpr Integer ThumbHeight = 9;
-
 /// The list of a box: for the drop-down styles a top-level window of its own over everything,
 /// that never takes the activation, where a click on an item hands it to the box; for csSimple a
 /// child of the box below its edit part, where a press takes the item and the focus stays with
@@ -367,6 +364,18 @@ void TQCLCustComboBox::FillList() {
   FList->Font()->Assign(*Font());
   FList->SetItemHeight(FItemHeight);
   FList->SetItemIndex(FItemIndex);
+  ColorInnerParts();
+}
+
+void TQCLCustComboBox::ColorInnerParts() {
+  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
+  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
+  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
+  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FList)})
+    if (part) {
+      if (part->Color() != inner) part->SetColor(inner);
+      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
+    }
 }
 
 void TQCLCustComboBox::SetItemHeight(Integer AValue) {
@@ -507,7 +516,7 @@ Integer TQCLCustComboBox::DropDownWidth() {
   Canvas()->Font()->Assign(*Font());
   Integer w = 0;
   for (Integer i = 0; i < ItemCount(); ++i) w = std::max(w, Canvas()->TextWidth(FItems->Strings(i)));
-  w += ThumbHeight;
+  w += vcl::GetSystemMetrics(vcl::SM_CYVTHUMB);
   if (ItemCount() > FDropDownCount) w += vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
   return std::max(w, Width());
 }
@@ -569,7 +578,8 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   if (ItemCount() == 0) return;
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
-  if (IsDataLinkActive() && !FDataLink->Edit()) return;
+  // A hidden value ("*****") is not the user's to change, read-only or not.
+  if (!FieldAccessible() || (IsDataLinkActive() && !FDataLink->Edit())) return;
   ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
@@ -608,7 +618,8 @@ void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  if ((Key == vcl::VK_BACK || Key == 22 || Key == 24 || Key >= u' ') && !FDataLink->Edit()) Key = 0;
+  if ((Key == vcl::VK_BACK || Key == 22 || Key == 24 || Key >= u' ') && (!FieldAccessible() || !FDataLink->Edit()))
+    Key = 0;
 }
 
 void TQCLCustComboBox::WriteTypedValue() {
@@ -639,7 +650,8 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   vcl::TCustomControl::KeyDown(Key, Shift);
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
-    if (!FDataLink->Edit() && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
+    // A hidden value counts as one the dataset refuses to edit.
+    if ((!FieldAccessible() || !FDataLink->Edit()) && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
   }
   const bool alt = (Shift & vcl::ssAlt) != 0;
   if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
@@ -801,14 +813,7 @@ void TQCLCustComboBox::Paint() {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
   vcl::TRect arrowBox;
   vcl::TColor ink = Enabled() ? vcl::clBtnText : vcl::clGrayText;
-  // The inner parts take the style's colours while it is in force, and the box's again after.
-  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
-  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
-  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FStyle == csSimple ? FList : nullptr)})
-    if (part) {
-      if (part->Color() != inner) part->SetColor(inner);
-      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
-    }
+  ColorInnerParts();
   if (hook) {
     // The style's look: the hook's rounded frame on the named background, the arrow in the text
     // colour unless the hook drew the button's glyph.
@@ -1076,7 +1081,9 @@ void TQCLCustComboBox::SetFocus() {
 
 bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
 
-bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || FDataLink->Edit()); }
+bool TQCLCustComboBox::EditAllowed() {
+  return !ReadOnly() && FieldAccessible() && (!IsDataLinkActive() || FDataLink->Edit());
+}
 
 bool TQCLCustComboBox::SelectMatchingItem(const String& ACandidate) {
   if (ACandidate.empty()) {
@@ -1182,18 +1189,13 @@ void TQCLCustComboBox::EditChanged() {
   Change();
 }
 
-void TQCLCustComboBox::BeforeCut() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+void TQCLCustComboBox::RefuseClipboardChange() {
+  if (ReadOnly() || !FEdit || !FieldAccessible()) throw vcl::EAbort(u"Operation aborted");
 }
-void TQCLCustComboBox::BeforePaste() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
-void TQCLCustComboBox::BeforeUndo() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
-void TQCLCustComboBox::BeforeClear() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
+void TQCLCustComboBox::BeforeCut() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforePaste() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforeUndo() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforeClear() { RefuseClipboardChange(); }
 
 void TQCLCustComboBox::DefaultHandler(vcl::TMessage& M) {
   switch (M.Msg) {
@@ -1225,8 +1227,12 @@ void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) 
     else if (FDataLink->Edit()) (this->*after)();
   } catch (...) {
     // A failed change leaves the text as it was before the message.
-    FEdit->SetText(ABefore);  // the box's text follows through EditChanged
-    FEdit->SelectAll();
+    if (FEdit) {
+      FEdit->SetText(ABefore);  // the box's text follows through EditChanged
+      FEdit->SelectAll();
+    } else {
+      ShowText(ABefore);
+    }
     if (CanFocus()) SetFocus();
     ClipboardActionFailed();
   }
@@ -1372,6 +1378,14 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
       }
       return;
     }
+    case vcl::CM_MOUSEENTER:
+      // The mouse over the box's edit part (which reports its entering here) is inside the box.
+      FOldProc(M);
+      if (!FMouseInControl) {
+        FMouseInControl = true;
+        FControl->Invalidate();
+      }
+      return;
     case vcl::CM_MOUSELEAVE: {
       FOldProc(M);
       const bool wasIn = FMouseInControl;
@@ -1403,9 +1417,10 @@ bool ListBarParts(vcl::HWND AList, vcl::TRect& ABar, vcl::TRect& AUp, vcl::TRect
   return AList && vcl::GetScrollBarParts(AList, vcl::SB_VERT, ABar, AUp, AThumb, ADown);
 }
 
-/// The number of whole items that fit into the list's client height.
+/// The number of whole items of the first item's height that fit into the list's client height.
 Integer WholeItems(vcl::TCustomListBox& AList) {
-  return AList.ItemHeight() > 0 ? AList.ClientHeight() / AList.ItemHeight() : 0;
+  const auto first = static_cast<Integer>(AList.Perform(vcl::LB_GETITEMHEIGHT, 0, 0));
+  return first > 0 ? AList.ClientHeight() / first : 0;
 }
 }  // namespace
 

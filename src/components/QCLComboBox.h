@@ -304,6 +304,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   virtual void BeforeUndo();
   virtual void BeforeClear();
   virtual void AfterUnboundTextChange() {}
+  /// The before-hooks' rule: the silent abort for a read-only box, a style without edit part or a
+  /// field the user may not see.
+  void RefuseClipboardChange();
 
  public:
   // The edit part's doors into the box.
@@ -317,7 +320,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void EditCharTyped();
   /// The user changed the edit part's text.
   void EditChanged();
-  /// Whether the user may change the text now (not read-only; a bound box's link edits).
+  /// Whether the user may change the text now: not read-only, not showing a field the user may not
+  /// see ("*****" stays, even before ReadOnly is assigned again), and a bound box's link edits.
   bool EditAllowed();
   /// A clipboard or undo message that the edit part handled, guarded here.
   void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
@@ -369,6 +373,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void UpdateListForStyle();
   /// Copies the items, the font, the item heights and the selection into the list.
   void FillList();
+  /// The edit part and the list (dropped or a csSimple box's) in the inner colours: under a custom
+  /// style the hook's (InnerBackColor, FontColor), else the box's Color and font colour.
+  void ColorInnerParts();
   /// Forgets the measured heights, so that the next use measures the items again.
   void HeightsChanged();
   /// Sets the box's text (in the edit part's case) and shows it in the edit part.

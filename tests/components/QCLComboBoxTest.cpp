@@ -235,14 +235,16 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
   const String wide = u"Přesunout do vybrané složky a pak ještě kousek dál";
   box->AddItem(wide, u"W");
   const Integer text = box->Canvas()->TextWidth(wide);
-  ASSERT_GT(text + 9, box->Width());
+  // The system look's thumb is 17 pixels high, as its scroll bar is wide.
+  ASSERT_EQ(vcl::GetSystemMetrics(vcl::SM_CYVTHUMB), 17);
+  ASSERT_GT(text + 17, box->Width());
   struct Case {
     const char* what;
     Integer droppedWidth, rows, width;
   };
   const Case cases[] = {
-      {"automatic: the widest item and the thumb", -1, 8, text + 9},
-      {"automatic with more items than rows: and a scroll bar", -1, 2, text + 9 + 17},
+      {"automatic: the widest item and the thumb", -1, 8, text + 17},
+      {"automatic with more items than rows: and a scroll bar", -1, 2, text + 17 + 17},
       {"a given width below the box's: the box's", 50, 8, 120},
       {"a given width above it", 300, 8, 300},
   };
@@ -2129,8 +2131,12 @@ TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheir
       {"the mouse on the up arrow", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(up).X, inClient(up).Y)); }, 1, 2, 5, 1},
       {"the mouse on the thumb", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(thumb).X, inClient(thumb).Y)); }, 2, 1, 5, 1},
       {"the down arrow held", [&] { FWs.MouseMove(list->Handle(), inClient(down)); FWs.MouseDown(list->Handle(), inClient(down)); }, 1, 1, 7, 1},
+      {"the mouse off the held arrow: normal, no repetition", [&] { FWs.MouseMove(list->Handle(), {10, 10}); }, 1, 1, 5, 1},
+      {"back on it: pressed, repeating fast at once", [&] { FWs.MouseMove(list->Handle(), inClient(down)); }, 1, 1, 7, 1},
       {"released", [&] { FWs.MouseUp(list->Handle(), inClient(down)); }, 1, 1, 6, 1},
   };
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     s.act();
@@ -2151,6 +2157,8 @@ TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheir
     EXPECT_EQ(drawn[3].Part, 1);
     EXPECT_EQ(drawn[3].State, s.downState);
     EXPECT_EQ(drawn[3].R, down);
+    if (s.downState == 5 && std::string(s.what).starts_with("the mouse off")) EXPECT_LE(hook->ListTimerCode(), 0);
+    if (s.downState == 7 && std::string(s.what).starts_with("back on")) EXPECT_EQ(hook->ListTimerCode(), 6);
   }
   box->CloseUp(false);
   // A disabled box's list: every part disabled (a csSimple box's list shows with the box).
@@ -2197,6 +2205,14 @@ TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
   EXPECT_EQ(list->ClientHeight(), 182);
   EXPECT_EQ(thumb.Height(), track * list->ClientHeight() / total) << "not 6 rows of 30";
   EXPECT_EQ(thumb.Top, up.Bottom);
+  // A press on the track below the thumb pages by the whole items of the first one's height, less one.
+  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
+  const vcl::TPoint below{(bar.Left + bar.Right) / 2 - ciw.Left, down.Top - 2 - ciw.Top};
+  FWs.MouseDown(list->Handle(), below);
+  vcl::Application()->ProcessMessages();
+  FWs.MouseUp(list->Handle(), below);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 182 / 30 - 1);
   // Scrolled to its end, the thumb ends at the down arrow and the last item shows whole.
   list->SetTopIndex(30);
   vcl::Application()->ProcessMessages();
@@ -2204,6 +2220,150 @@ TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
   EXPECT_EQ(thumb.Bottom, down.Top);
   EXPECT_LE(list->ItemRect(29).Bottom, list->ClientHeight());
   box->CloseUp(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, TheStarsOfAHiddenFieldCannotBeChangedEvenBeforeReadOnlyIsAssignedAgain) {
+  FData.Hidden = u"Flag";
+  auto* box = YesNo(qcl::csDropDownList);
+  ASSERT_EQ(box->Text(), u"*****");
+  ASSERT_FALSE(box->ReadOnly()) << "nobody assigned ReadOnly since the field was hidden";
+  ShowFocused(box);
+  FWs.TypeText(u"x");
+  FWs.PressKey(vcl::VK_BACK);
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  vcl::Clipboard()->SetAsText(u"Ano");
+  box->EditPart()->SelectAll();
+  box->EditPart()->Perform(vcl::WM_PASTE, 0, 0);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->Text(), u"*****");
+  EXPECT_EQ(box->EditPart()->Text(), u"*****");
+  EXPECT_EQ(box->ItemIndex(), -1);
+  EXPECT_NE(FData.State(), vcl::dsEdit) << "nothing asked the dataset to edit";
+  box->SetFocus();
+  FWs.PressKey(vcl::VK_TAB);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N") << "the hidden value is kept";
+}
+
+TEST_F(ComboBoxTest, UnderAStyleTheDroppedListTakesTheInnerColours) {
+  TItemColourStyle style;
+  qcl::RegisterQCLStyleHooks();
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] {
+    vcl::TStyleManager::SetStyle(nullptr);
+    qcl::UnRegisterQCLStyleHooks();
+  });
+  auto* box = YesNo(qcl::csDropDownList, false);
+  ShowFocused(box);
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  struct Case {
+    const char* what;
+    vcl::TColor color;
+  };
+  for (const Case c : {Case{"the box's system colour", vcl::clWindow}, Case{"a colour of the box's own", static_cast<vcl::TColor>(0x00E0F0)}}) {
+    SCOPED_TRACE(c.what);
+    box->SetColor(c.color);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    EXPECT_EQ(box->List()->Color(), hook->InnerBackColor());
+    EXPECT_EQ(box->List()->Font()->Color(), static_cast<vcl::TColor>(0x112233)) << "the style's item colour";
+    box->CloseUp(false);
+  }
+  EXPECT_EQ(box->List()->Color(), static_cast<vcl::TColor>(0x00E0F0));
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleTheButtonIsHotWhileTheMouseIsOverTheEditPart) {
+  TScopedPlatformStyle platform;
+  auto* box = YesNo(qcl::csDropDown, false);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  // The glyph without its focus bit: 2 normal, 4 hot.
+  const auto look = [&] { return hook->ButtonStateIndex() & ~1; };
+  EXPECT_EQ(look(), 2);
+  FWs.MouseMove(box->EditPart()->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 4) << "over the edit part";
+  FWs.MouseMove(box->Handle(), {box->Width() - 8, 10});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 4) << "from the edit part onto the button";
+  FWs.MouseMove(box->EditPart()->Handle(), {5, 5});
+  FWs.MouseMove(FForm->Handle(), {300, 250});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 2) << "left from the edit part";
+}
+
+TEST_F(ComboBoxTest, TheValueMappingsLessTravelledRoads) {
+  // A csSimple box shows a value that is in no list as its text and selects nothing.
+  auto* simple = YesNo(qcl::csSimple, false);
+  simple->SetItemIndex(0);
+  simple->SetComboValue(u"Možná", false);
+  EXPECT_EQ(simple->Text(), u"Možná");
+  EXPECT_EQ(simple->ItemIndex(), -1);
+  // With values, an item past the last value stands for nothing.
+  auto* list = YesNo(qcl::csDropDownList, false);
+  list->AddItem(u"Nevím");
+  list->SetItemIndex(2);
+  EXPECT_EQ(list->GetComboValue(), u"");
+  list->SetItemIndex(1);
+  EXPECT_EQ(list->GetComboValue(), u"N");
+  // Sorting carries each item's object along.
+  vcl::TObject first, second;
+  auto* sorted = new qcl::TQCLComboBox(FForm);
+  sorted->SetParent(FForm);
+  sorted->Items()->AddObject(u"Zlín", &first);
+  sorted->Items()->AddObject(u"Brno", &second);
+  sorted->SortItems();
+  EXPECT_EQ(sorted->Items()->Strings(0), u"Brno");
+  EXPECT_EQ(sorted->Items()->Objects(0), &second);
+  EXPECT_EQ(sorted->Items()->Objects(1), &first);
+  // Each text change in the edit part tells OnValueChanged.
+  auto* typed = new qcl::TQCLComboBox(FForm);
+  typed->SetParent(FForm);
+  typed->SetBounds(8, 60, 150, 21);
+  TNotifyCounter values;
+  typed->OnValueChanged = values.Event();
+  ShowFocused(typed);
+  FWs.TypeText(u"abc");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(typed->Text(), u"abc");
+  EXPECT_EQ(values.Count, 3);
+  typed->OnValueChanged = {};
+}
+
+/// A list-only box whose clipboard steps a descendant lets through, and whose unbound change fails.
+class TListOnlyRefusingBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int Failures = 0;
+
+ protected:
+  void BeforePaste() override {}
+  void AfterUnboundTextChange() override { throw vcl::Exception(u"Změna odmítnuta"); }
+  void ClipboardActionFailed() override { ++Failures; }
+};
+
+TEST_F(ComboBoxTest, AFailedClipboardStepOfABoxWithoutEditPartPutsItsTextBack) {
+  auto* box = new TListOnlyRefusingBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 120, 21);
+  box->SetStyle(qcl::csDropDownList);
+  box->AddItem(u"Ano");
+  box->SetItemIndex(0);
+  ShowFocused(box);
+  ASSERT_EQ(box->EditPart(), nullptr);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  EXPECT_EQ(box->Failures, 1);
+  EXPECT_EQ(box->Text(), u"Ano");
 }
 
 }  // namespace
