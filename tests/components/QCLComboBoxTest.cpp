@@ -68,6 +68,17 @@ class ComboBoxTest : public QclFixture {
     }
     return box;
   }
+  /// A box of AStyle at 8, 8 (150 x 21) with the items "Položka 1" to "Položka AItems", its
+  /// dropped list ARows rows high.
+  qcl::TQCLComboBox* Numbered(Integer AItems, qcl::TComboBoxStyle AStyle = qcl::csDropDownList, Integer ARows = 6) {
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(AStyle);
+    for (Integer i = 1; i <= AItems; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    box->SetDropDownCount(ARows);
+    return box;
+  }
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
     AControl->SetFocus();
@@ -1015,13 +1026,8 @@ TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) 
 
 TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
   TScopedPlatformStyle style;
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csDropDownList);
-  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  auto* box = Numbered(40);
   box->SetItemIndex(0);
-  box->SetDropDownCount(6);
   ShowFocused(box);
   box->DropDown();
   vcl::Application()->ProcessMessages();
@@ -1047,13 +1053,8 @@ TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArr
 
 TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheLowerTrackAfter50Ms) {
   TScopedPlatformStyle style;
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csDropDownList);
-  for (int i = 1; i <= 80; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  auto* box = Numbered(80);
   box->SetItemIndex(0);
-  box->SetDropDownCount(6);
   ShowFocused(box);
   enum TPart { pDownArrow, pUpArrow, pTrackBelow, pTrackAbove };
   struct Case {
@@ -2062,49 +2063,16 @@ TEST_F(ComboBoxTest, CharCaseTurnsTheEditPartsTextTypedOrShownButNotTheItems) {
   EXPECT_EQ(list->EditPart()->Text(), u"ANO");
 }
 
-/// A custom style that records the scroll-bar parts it is asked to draw, drawn as the system look
-/// draws them.
-class TBarRecordingStyle : public vcl::TCustomStyle {
- public:
-  struct TDrawn {
-    Integer Part, State;
-    vcl::TRect R;
-  };
-  TBarRecordingStyle() {
-    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
-  }
-  String Name() const override { return u"BarRecording"; }
-  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
-  /// The parts of the last painting of the bar: track, thumb, up and down arrow.
-  std::vector<TDrawn> LastBar() const {
-    return Drawn.size() < 4 ? Drawn : std::vector<TDrawn>(Drawn.end() - 4, Drawn.end());
-  }
-  std::vector<TDrawn> Drawn;
-  vcl::TColorRef Table[vcl::kSysColorCount];
-
- protected:
-  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
-                     const vcl::TRect* AClip, Integer ADpi) override {
-    if (ADetails.Element == vcl::teScrollBar) Drawn.push_back({ADetails.Part, ADetails.State, R});
-    return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClip, ADpi);
-  }
-};
-
 TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheirStates) {
-  TBarRecordingStyle style;
-  qcl::RegisterQCLStyleHooks();
-  vcl::TStyleManager::SetStyle(&style);
-  vcl::TScopeExit back([] {
-    vcl::TStyleManager::SetStyle(nullptr);
-    qcl::UnRegisterQCLStyleHooks();
-  });
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csDropDownList);
-  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  // The parts of the last painting of the bar: track, thumb, up and down arrow.
+  const auto lastBar = [&] {
+    const std::vector<TRecordingStyle::TDrawn> drawn = style.Of(vcl::teScrollBar);
+    return drawn.size() < 4 ? drawn : std::vector<TRecordingStyle::TDrawn>(drawn.end() - 4, drawn.end());
+  };
+  auto* box = Numbered(40);
   box->SetItemIndex(0);
-  box->SetDropDownCount(6);
   ShowFocused(box);
   box->DropDown();
   vcl::Application()->ProcessMessages();
@@ -2142,41 +2110,38 @@ TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheir
     s.act();
     vcl::Application()->ProcessMessages();
     repaint();
-    const std::vector<TBarRecordingStyle::TDrawn> drawn = style.LastBar();
+    const std::vector<TRecordingStyle::TDrawn> drawn = lastBar();
     ASSERT_EQ(drawn.size(), 4u);
     ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-    EXPECT_EQ(drawn[0].Part, 7) << "the upper track";
-    EXPECT_EQ(drawn[0].State, s.trackState);
+    EXPECT_EQ(drawn[0].Details.Part, 7) << "the upper track";
+    EXPECT_EQ(drawn[0].Details.State, s.trackState);
     EXPECT_EQ(drawn[0].R, bar) << "over the whole bar";
-    EXPECT_EQ(drawn[1].Part, 3);
-    EXPECT_EQ(drawn[1].State, s.thumbState);
+    EXPECT_EQ(drawn[1].Details.Part, 3);
+    EXPECT_EQ(drawn[1].Details.State, s.thumbState);
     EXPECT_EQ(drawn[1].R, thumb);
-    EXPECT_EQ(drawn[2].Part, 1);
-    EXPECT_EQ(drawn[2].State, s.upState);
+    EXPECT_EQ(drawn[2].Details.Part, 1);
+    EXPECT_EQ(drawn[2].Details.State, s.upState);
     EXPECT_EQ(drawn[2].R, up);
-    EXPECT_EQ(drawn[3].Part, 1);
-    EXPECT_EQ(drawn[3].State, s.downState);
+    EXPECT_EQ(drawn[3].Details.Part, 1);
+    EXPECT_EQ(drawn[3].Details.State, s.downState);
     EXPECT_EQ(drawn[3].R, down);
     if (s.downState == 5 && std::string(s.what).starts_with("the mouse off")) EXPECT_LE(hook->ListTimerCode(), 0);
     if (s.downState == 7 && std::string(s.what).starts_with("back on")) EXPECT_EQ(hook->ListTimerCode(), 6);
   }
   box->CloseUp(false);
   // A disabled box's list: every part disabled (a csSimple box's list shows with the box).
-  auto* simple = new qcl::TQCLComboBox(FForm);
-  simple->SetParent(FForm);
+  auto* simple = Numbered(40, qcl::csSimple);
   simple->SetBounds(200, 8, 150, 120);
-  simple->SetStyle(qcl::csSimple);
-  for (int i = 1; i <= 40; ++i) simple->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
   simple->SetEnabled(false);
   vcl::Application()->ProcessMessages();
   list = simple->List();
   repaint();
-  const std::vector<TBarRecordingStyle::TDrawn> drawn = style.LastBar();
+  const std::vector<TRecordingStyle::TDrawn> drawn = lastBar();
   ASSERT_EQ(drawn.size(), 4u);
-  EXPECT_EQ(drawn[0].State, 4);
-  EXPECT_EQ(drawn[1].State, 4);
-  EXPECT_EQ(drawn[2].State, 4);
-  EXPECT_EQ(drawn[3].State, 8);
+  EXPECT_EQ(drawn[0].Details.State, 4);
+  EXPECT_EQ(drawn[1].Details.State, 4);
+  EXPECT_EQ(drawn[2].Details.State, 4);
+  EXPECT_EQ(drawn[3].Details.State, 8);
 }
 
 /// Heights by item: the first six 30 pixels, the rest 10.
@@ -2187,13 +2152,8 @@ struct TTallFirstRows {
 TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
   TScopedPlatformStyle look;
   TTallFirstRows heights;
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csOwnerDrawVariable);
+  auto* box = Numbered(30, qcl::csOwnerDrawVariable);
   box->OnMeasureItem = qcl::TMeasureItemEvent(&heights, &TTallFirstRows::Measure);
-  for (int i = 1; i <= 30; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
-  box->SetDropDownCount(6);
   ShowFocused(box);
   box->DropDown();
   vcl::Application()->ProcessMessages();
@@ -2253,12 +2213,7 @@ TEST_F(ComboBoxTest, TheStarsOfAHiddenFieldCannotBeChangedEvenBeforeReadOnlyIsAs
 
 TEST_F(ComboBoxTest, UnderAStyleTheDroppedListTakesTheInnerColours) {
   TItemColourStyle style;
-  qcl::RegisterQCLStyleHooks();
-  vcl::TStyleManager::SetStyle(&style);
-  vcl::TScopeExit back([] {
-    vcl::TStyleManager::SetStyle(nullptr);
-    qcl::UnRegisterQCLStyleHooks();
-  });
+  TScopedStyle inForce(&style);
   auto* box = YesNo(qcl::csDropDownList, false);
   ShowFocused(box);
   auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);

@@ -42,6 +42,17 @@ class ComboButtonTest : public QclFormFixture {
     for (const char16_t* s : AItems) list.Add(s);
     FButton->SetItems(list);
   }
+  /// The button with two items on the shown form, the focus in an edit below it (returned).
+  vcl::TEdit* TwoItemsFocusElsewhere() {
+    auto* other = new vcl::TEdit(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(10, 60, 100, 21);
+    SetItems({u"Jedna", u"Dvě"});
+    FForm->Show();
+    other->SetFocus();
+    vcl::Application()->ProcessMessages();
+    return other;
+  }
   void ClickAt(Integer X) {
     FWs.Click(FButton->Handle(), {X, 12});
     vcl::Application()->ProcessMessages();
@@ -197,55 +208,20 @@ TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsC
 
 namespace {
 
-/// A custom style that records the push-button faces it is asked to draw (drawn as the system
-/// look draws them).
-class TFaceRecordingStyle : public vcl::TCustomStyle {
- public:
-  struct TFace {
-    Integer State;
-    vcl::TRect R;
-  };
-  TFaceRecordingStyle() {
-    for (Integer i = 0; i < vcl::kSysColorCount; ++i) Table[i] = vcl::GetDefaultSysColor(i);
-  }
-  String Name() const override { return u"FaceRecording"; }
-  const vcl::TColorRef* SystemColorTable() const noexcept override { return Table; }
-  std::vector<TFace> Faces;
-  vcl::TColorRef Table[vcl::kSysColorCount];
-
- protected:
-  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
-                     const vcl::TRect* AClip, Integer ADpi) override {
-    if (ADetails.Element == vcl::teButton && ADetails.Part == 1) Faces.push_back({ADetails.State, R});
-    return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClip, ADpi);
-  }
-};
-
 TEST_F(ComboButtonTest, UnderAStyleTheMainAndTheDropDownPartShowTheirOwnStates) {
-  TFaceRecordingStyle style;
-  qcl::RegisterQCLStyleHooks();
-  vcl::TStyleManager::SetStyle(&style);
-  vcl::TScopeExit back([] {
-    vcl::TStyleManager::SetStyle(nullptr);
-    qcl::UnRegisterQCLStyleHooks();
-  });
-  auto* other = new vcl::TEdit(FForm);
-  other->SetParent(FForm);
-  other->SetBounds(10, 60, 100, 21);
-  SetItems({u"Jedna", u"Dvě"});
-  FForm->Show();
-  other->SetFocus();
-  vcl::Application()->ProcessMessages();
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  vcl::TEdit* other = TwoItemsFocusElsewhere();
   ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustComboButtonStyleHook>(FButton), nullptr);
   // The faces of the button's last painting: the whole button, then the drop-down part.
   const auto faces = [&] {
-    style.Faces.clear();
+    style.Drawn.clear();
     FButton->Invalidate();
     vcl::Application()->ProcessMessages();
     std::vector<Integer> states;
-    for (const auto& f : style.Faces) {
+    for (const auto& f : style.Of(vcl::teButton, 1)) {
       const bool main = f.R == vcl::TRect{0, 0, 100, 25}, popup = f.R == vcl::TRect{80, 0, 100, 25};
-      if (main || popup) states.push_back(f.State);
+      if (main || popup) states.push_back(f.Details.State);
     }
     return states;
   };
@@ -286,13 +262,7 @@ TEST_F(ComboButtonTest, UnderAStyleTheMainAndTheDropDownPartShowTheirOwnStates) 
 }
 
 TEST_F(ComboButtonTest, InTheSystemLookTheHotPartIsFramedInTheHighlight) {
-  auto* other = new vcl::TEdit(FForm);
-  other->SetParent(FForm);
-  other->SetBounds(10, 60, 100, 21);
-  SetItems({u"Jedna", u"Dvě"});
-  FForm->Show();
-  other->SetFocus();
-  vcl::Application()->ProcessMessages();
+  TwoItemsFocusElsewhere();
   const vcl::TColorRef hot = vcl::ColorToRGB(vcl::clHighlight), plain = vcl::ColorToRGB(vcl::clBtnShadow);
   const auto frames = [&] {
     return std::pair{FWs.PixelAt(FButton->Handle(), {0, 12}), FWs.PixelAt(FButton->Handle(), {99, 12})};

@@ -293,8 +293,9 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
 }
 
 /// The combo box's dropped list is a pop-up window of its own: its frame and scroll bar are painted
-/// by the visual layer in the look's colours - the system's, or the style's named ones - on the
-/// window Qt shows, not cut off at the list's client area.
+/// in the look's colours - by the visual layer in the system look, as the style's own scroll-bar
+/// elements by the box's style hook under the style - on the window Qt shows, not cut off at the
+/// list's client area.
 TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
   struct TLook {
     bool Styled;
