@@ -79,6 +79,21 @@ class ComboBoxTest : public QclFixture {
     box->SetDropDownCount(ARows);
     return box;
   }
+  /// Numbered(AItems) with its first item, shown focused, its list dropped down.
+  qcl::TQCLComboBox* DroppedNumbered(Integer AItems) {
+    auto* box = Numbered(AItems);
+    box->SetItemIndex(0);
+    ShowFocused(box);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    return box;
+  }
+  /// The centre of APart of AList's bar (window coordinates, as GetScrollBarParts gives them), ADy
+  /// lower, in AList's client coordinates.
+  static vcl::TPoint PartCentre(vcl::TCustomListBox* AList, const vcl::TRect& APart, Integer ADy = 0) {
+    const vcl::TRect ciw = vcl::GetClientInWindow(AList->Handle());
+    return {(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
+  }
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
     AControl->SetFocus();
@@ -1026,18 +1041,11 @@ TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) 
 
 TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
   TScopedPlatformStyle style;
-  auto* box = Numbered(40);
-  box->SetItemIndex(0);
-  ShowFocused(box);
-  box->DropDown();
-  vcl::Application()->ProcessMessages();
+  auto* box = DroppedNumbered(40);
   vcl::TCustomListBox* list = box->List();
   vcl::TRect bar, up, thumb, down;
   ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
-  const auto inClient = [&](const vcl::TRect& APart, Integer ADy) {
-    return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
-  };
+  const auto inClient = [&](const vcl::TRect& APart, Integer ADy) { return PartCentre(list, APart, ADy); };
   const Integer page = list->ClientHeight() / list->ItemHeight() - 1;
   // Near the track's end, below the thumb before and after a page.
   FWs.DoubleClick(list->Handle(), inClient({bar.Left, down.Top - 3, bar.Right, down.Top - 1}, 0));
@@ -1078,11 +1086,10 @@ TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheL
     vcl::Application()->ProcessMessages();
     vcl::TRect bar, up, thumb, down;
     ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-    const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
     vcl::TRect part = c.part == pDownArrow ? down : c.part == pUpArrow ? up : bar;
     if (c.part == pTrackBelow) part = {bar.Left, down.Top - 3, bar.Right, down.Top - 1};
     if (c.part == pTrackAbove) part = {bar.Left, up.Bottom + 1, bar.Right, up.Bottom + 3};
-    const vcl::TPoint at{(part.Left + part.Right) / 2 - ciw.Left, (part.Top + part.Bottom) / 2 - ciw.Top};
+    const vcl::TPoint at = PartCentre(list, part);
     FWs.MouseMove(list->Handle(), at);
     FWs.MouseDown(list->Handle(), at);
     vcl::Application()->ProcessMessages();
@@ -2071,18 +2078,11 @@ TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheir
     const std::vector<TRecordingStyle::TDrawn> drawn = style.Of(vcl::teScrollBar);
     return drawn.size() < 4 ? drawn : std::vector<TRecordingStyle::TDrawn>(drawn.end() - 4, drawn.end());
   };
-  auto* box = Numbered(40);
-  box->SetItemIndex(0);
-  ShowFocused(box);
-  box->DropDown();
-  vcl::Application()->ProcessMessages();
+  auto* box = DroppedNumbered(40);
   vcl::TCustomListBox* list = box->List();
   vcl::TRect bar, up, thumb, down;
   ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
-  const auto inClient = [&](const vcl::TRect& APart) {
-    return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 - ciw.Top};
-  };
+  const auto inClient = [&](const vcl::TRect& APart) { return PartCentre(list, APart); };
   const auto repaint = [&] {
     style.Drawn.clear();
     vcl::InvalidateFrame(list->Handle());
@@ -2166,8 +2166,7 @@ TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
   EXPECT_EQ(thumb.Height(), track * list->ClientHeight() / total) << "not 6 rows of 30";
   EXPECT_EQ(thumb.Top, up.Bottom);
   // A press on the track below the thumb pages by the whole items of the first one's height, less one.
-  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
-  const vcl::TPoint below{(bar.Left + bar.Right) / 2 - ciw.Left, down.Top - 2 - ciw.Top};
+  const vcl::TPoint below = PartCentre(list, {bar.Left, down.Top - 2, bar.Right, down.Top - 2});
   FWs.MouseDown(list->Handle(), below);
   vcl::Application()->ProcessMessages();
   FWs.MouseUp(list->Handle(), below);
