@@ -19,6 +19,7 @@
 
 #include "components/ImageListACe.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLBevel.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
@@ -511,6 +512,12 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
   off->SetBounds(14, 165, 200, 20);
   off->SetCaption(u"Nedostupná volba");
   off->SetEnabled(false);
+  auto* mirrored = new vcl::TRadioButton(&form);
+  mirrored->SetParent(&form);
+  mirrored->SetBounds(236, 140, 200, 20);
+  mirrored->SetCaption(u"Zprava doleva");
+  mirrored->SetChecked(true);
+  mirrored->SetRightToLeft(true);
   form.Show();
   single->SetFocus();
   Settle();
@@ -527,8 +534,54 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
             static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
   EXPECT_EQ(PixelAt(picture, &form, kind->Buttons(0), {6, cy}),
             static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scEdit))));
+  // Read from right to left: the checked button's dot at the right edge.
+  EXPECT_EQ(PixelAt(picture, &form, mirrored, {mirrored->Width() - 8, cy}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
   // The group without a caption draws its frame from the top edge.
   EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
+}
+
+/// A combo button with the mouse over its drop-down part, and a word-wrapped button, under the
+/// style: the drop-down part hot on its own, the caption broken over two left-aligned lines.
+TEST_F(QtStyle, AComboButtonsPartsAndAWrappedCaptionUnderTheStyle) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"ButtonsPicture");
+  form.SetCaption(u"Tlačítka");
+  form.SetBounds(100, 100, 300, 120);
+  auto* combo = new qcl::TQvComboButton(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(10, 10, 110, 25);
+  combo->SetCaption(u"Tisk");
+  vcl::TStringList items;
+  for (const char16_t* t : {u"Tisk", u"Náhled"}) items.Add(t);
+  combo->SetItems(items);
+  auto* wrapped = new qcl::TQvButton(&form);
+  wrapped->SetParent(&form);
+  wrapped->SetBounds(140, 10, 90, 44);
+  wrapped->SetCaption(u"Uložit všechny změny");
+  wrapped->SetWordWrap(true);
+  auto* edit = new vcl::TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 60, 100, 21);
+  form.Show();
+  edit->SetFocus();
+  Settle();
+  const vcl::TPoint onScreen = combo->ClientToScreen({100, 12});
+  const vcl::TPoint origin = qtpictures::WindowOrigin(form);
+  QWidget* top = TopWidget(u"ButtonsPicture");
+  const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+  QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(top, &move);
+  Settle();
+  ASSERT_EQ(combo->MousePart(), qcl::TQCLCustComboButton::mbpPopup);
+  ASSERT_TRUE(Shot(u"ButtonsPicture", "style_zefa_combo_button_and_wrapped.png"));
+  const QImage picture = top->grab().toImage();
+  const auto face = [](vcl::TStyleColor AColor) {
+    return static_cast<TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
+  };
+  EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 4, 4}), face(vcl::scButtonHot)) << "the drop-down part hot";
+  EXPECT_EQ(PixelAt(picture, &form, combo, {20, 4}), face(vcl::scButtonNormal)) << "the main part not";
 }
 
 TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
