@@ -541,10 +541,14 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
   EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
 }
 
-/// A combo button with the mouse over its drop-down part, and a word-wrapped button, under the
-/// style: the drop-down part hot on its own, the caption broken over two left-aligned lines.
-TEST_F(QtStyle, AComboButtonsPartsAndAWrappedCaptionUnderTheStyle) {
-  FStyles->SetZefaStyle();
+/// A combo button with the mouse over its drop-down part, and a word-wrapped button, in the system
+/// look and under the style: the drop-down part hot on its own, the caption broken over two lines
+/// (centred in the system look, left-aligned under the style).
+TEST_F(QtStyle, AComboButtonsPartsAndAWrappedCaptionInBothLooks) {
+  for (const bool styled : {false, true}) {
+  SCOPED_TRACE(styled ? "the style" : "the system look");
+  if (styled) FStyles->SetZefaStyle();
+  else FStyles->SetSystemStyle(false);
   vcl::TForm form(nullptr);
   form.SetName(u"ButtonsPicture");
   form.SetCaption(u"Tlačítka");
@@ -575,13 +579,16 @@ TEST_F(QtStyle, AComboButtonsPartsAndAWrappedCaptionUnderTheStyle) {
   QCoreApplication::sendEvent(top, &move);
   Settle();
   ASSERT_EQ(combo->MousePart(), qcl::TQCLCustComboButton::mbpPopup);
-  ASSERT_TRUE(Shot(u"ButtonsPicture", "style_zefa_combo_button_and_wrapped.png"));
+  ASSERT_TRUE(Shot(u"ButtonsPicture", styled ? "style_zefa_combo_button_and_wrapped.png" : "style_system_combo_button_and_wrapped.png"));
   const QImage picture = top->grab().toImage();
-  const auto face = [](vcl::TStyleColor AColor) {
-    return static_cast<TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
-  };
-  EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 4, 4}), face(vcl::scButtonHot)) << "the drop-down part hot";
-  EXPECT_EQ(PixelAt(picture, &form, combo, {20, 4}), face(vcl::scButtonNormal)) << "the main part not";
+  const auto rgb = [](vcl::TColor AColor) { return static_cast<TColor>(vcl::ColorToRGB(AColor)); };
+  // The hot part's frame in the highlight, the other's in the shadow.
+  EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 1, 12}), rgb(vcl::clHighlight)) << "the drop-down part hot";
+  EXPECT_EQ(PixelAt(picture, &form, combo, {0, 12}), rgb(vcl::clBtnShadow)) << "the main part not";
+  if (styled) {
+    EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 4, 4}), rgb(vcl::StyleServices()->GetStyleColor(vcl::scButtonHot)));
+  }
+  }
 }
 
 TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
