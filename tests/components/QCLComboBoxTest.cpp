@@ -1018,12 +1018,7 @@ TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) 
   const Case cases[] = {{"fewer items than rows", 5, false}, {"as many as rows", 8, false}, {"more", 9, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(FForm);
-    box->SetParent(FForm);
-    box->SetBounds(8, 8, 150, 21);
-    box->SetStyle(qcl::csDropDownList);
-    for (int i = 1; i <= c.items; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
-    box->SetDropDownCount(8);
+    auto* box = Numbered(c.items, qcl::csDropDownList, 8);
     ShowFocused(box);
     box->DropDown();
     vcl::Application()->ProcessMessages();

@@ -350,6 +350,21 @@ TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
     }
     combo->CloseUp(false);
     Settle();
+    // A list whose items all fit has no bar, and the same frame.
+    while (combo->ItemCount() > 3) combo->Items()->Delete(combo->ItemCount() - 1);
+    combo->DropDown();
+    Settle();
+    vcl::TRect noBar, noUp, noThumb, noDown;
+    ASSERT_FALSE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, noBar, noUp, noThumb, noDown));
+    const QImage short_ = list->grab().toImage();
+    const auto at = [&](int AX, int AY) {
+      const QRgb rgb = short_.pixel(AX, AY);
+      return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+    };
+    EXPECT_EQ(at(0, short_.height() / 2), system(vcl::clWindowFrame)) << "the frame's left edge, no bar";
+    EXPECT_EQ(at(short_.width() - 1, short_.height() / 2), system(vcl::clWindowFrame)) << "the right edge";
+    combo->CloseUp(false);
+    Settle();
   }
 }
 
