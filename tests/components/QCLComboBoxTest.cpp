@@ -79,6 +79,15 @@ class ComboBoxTest : public QclFixture {
     box->SetDropDownCount(ARows);
     return box;
   }
+  /// A csDropDown box at 8, 8 (150 x 21) with the items Praha and Plzeň.
+  qcl::TQCLComboBox* PrahaPlzen() {
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->AddItem(u"Praha");
+    box->AddItem(u"Plzeň");
+    return box;
+  }
   /// Numbered(AItems) with its first item, shown focused, its list dropped down.
   qcl::TQCLComboBox* DroppedNumbered(Integer AItems) {
     auto* box = Numbered(AItems);
@@ -394,11 +403,7 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(FForm);
-    box->SetParent(FForm);
-    box->SetBounds(8, 8, 150, 21);
-    box->AddItem(u"Praha");
-    box->AddItem(u"Plzeň");
+    auto* box = PrahaPlzen();
     box->SetCorrectCaseByList(c.correctCase);
     box->SetAutoComplete(c.autoComplete);
     TNotifyCounter changes;
@@ -2013,11 +2018,7 @@ TEST_F(ComboBoxTest, CharCaseTurnsTheEditPartsTextTypedOrShownButNotTheItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(FForm);
-    box->SetParent(FForm);
-    box->SetBounds(8, 8, 150, 21);
-    box->AddItem(u"Praha");
-    box->AddItem(u"Plzeň");
+    auto* box = PrahaPlzen();
     box->SetItemIndex(0);
     TNotifyCounter changes;
     box->OnChange = changes.Event();
