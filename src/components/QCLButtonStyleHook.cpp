@@ -6,6 +6,7 @@
 #include "components/QCLStyleHooks.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -85,29 +86,42 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   }
   ACanvas.Font()->Assign(*control->Font());
   ACanvas.Brush()->SetStyle(vcl::bsClear);
+  auto* pushButton = dynamic_cast<vcl::TButton*>(control);
+  const bool wrap = pushButton && pushButton->WordWrap();
   if (!link) {
     ACanvas.Font()->SetColor(
         vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
-    ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
-                     align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+    // A word-wrapped caption stands left-aligned, whatever the button's alignment.
+    if (wrap) vcl::TextRectWrapped(ACanvas, text, vcl::StripAccelChars(control->Caption()), vcl::tfLeft);
+    else
+      ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
+                       align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
     return;
   }
   ACanvas.Font()->SetColor(NamedStyleColor(enabled ? u"acl_ControlSecondaryColorFull" : u"acl_ControlSecondaryColorLight",
                                            enabled ? vcl::clHotLight : vcl::clGrayText));
   ACanvas.Font()->SetStyle(ACanvas.Font()->Style() | vcl::fsUnderline);
-  // The link's text is as high as its caption, centred vertically; a left-justified one starts at
-  // the caption indent, a right-justified one ends that far from the caption's right limit.
   vcl::Integer accel = -1;
   const vcl::String caption = vcl::StripAmpersands(control->Caption(), accel);
-  const vcl::Integer height = ACanvas.TextHeight(caption);
-  TRect t{text.Left, text.Top + (text.Bottom - text.Top - height) / 2, text.Right, 0};
-  t.Bottom = t.Top + height;
+  // Placed sideways: a left-justified caption starts at the caption indent, a right-justified one
+  // ends that far from the caption's right limit.
+  TRect t = text;
   const vcl::Integer offset = button ? button->LeftJustifyCaptionOffset() : 10;
   if (!button) t.Left = 10;
   else if (alignment == vcl::taLeftJustify) t.Left = offset;
   else if (alignment == vcl::taRightJustify) t.Right -= offset;
   else t.Left += 2;
+  if (wrap) {
+    // The lines of a word-wrapped link fill the caption's height; its accelerator goes unmarked.
+    vcl::TextRectWrapped(ACanvas, t, caption, align);
+    ACanvas.Brush()->SetStyle(vcl::bsSolid);
+    return;
+  }
+  // One line as high as the caption, centred vertically.
+  const vcl::Integer height = ACanvas.TextHeight(caption);
+  t.Top = text.Top + (text.Bottom - text.Top - height) / 2;
+  t.Bottom = t.Top + height;
   TRect drawn = t;
   ACanvas.TextRect(drawn, caption, align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
   // The accelerator's own underline, 2 pixels above the text's underline.

@@ -16,6 +16,7 @@
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 #include "ui/StdButtons.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -43,9 +44,6 @@ void DropWaitingChar(vcl::HWND AWindow) {
   vcl::TMsg taken{};
   vcl::PeekMessage(taken, AWindow, vcl::WM_CHAR, vcl::WM_CHAR, true);
 }
-
-/// The thumb's height of a vertical scroll bar, which the automatic list width adds.
-constexpr Integer ThumbHeight = 9;
 
 /// The list of a box: for the drop-down styles a top-level window of its own over everything,
 /// that never takes the activation, where a click on an item hands it to the box; for csSimple a
@@ -329,6 +327,7 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle AValue) {
       FEdit = new TQCLComboEditPart(this);
       FEdit->SetAlignment(FRightToLeft ? vcl::taRightJustify : vcl::taLeftJustify);
       FEdit->SetMaxLength(FMaxLength);
+      FEdit->SetCharCase(FCharCase);
       if (HandleAllocated()) FEdit->SetParent(this);
       ShowText(Text());
     } else if (!HasEditPart(FStyle) && FEdit) {
@@ -365,6 +364,18 @@ void TQCLCustComboBox::FillList() {
   FList->Font()->Assign(*Font());
   FList->SetItemHeight(FItemHeight);
   FList->SetItemIndex(FItemIndex);
+  ColorInnerParts();
+}
+
+void TQCLCustComboBox::ColorInnerParts() {
+  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
+  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
+  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
+  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FList)})
+    if (part) {
+      if (part->Color() != inner) part->SetColor(inner);
+      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
+    }
 }
 
 void TQCLCustComboBox::SetItemHeight(Integer AValue) {
@@ -505,7 +516,7 @@ Integer TQCLCustComboBox::DropDownWidth() {
   Canvas()->Font()->Assign(*Font());
   Integer w = 0;
   for (Integer i = 0; i < ItemCount(); ++i) w = std::max(w, Canvas()->TextWidth(FItems->Strings(i)));
-  w += ThumbHeight;
+  w += vcl::GetSystemMetrics(vcl::SM_CYVTHUMB);
   if (ItemCount() > FDropDownCount) w += vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
   return std::max(w, Width());
 }
@@ -567,7 +578,8 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   if (ItemCount() == 0) return;
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
-  if (IsDataLinkActive() && !FDataLink->Edit()) return;
+  // A hidden value ("*****") is not the user's to change, read-only or not.
+  if (!FieldAccessible() || (IsDataLinkActive() && !FDataLink->Edit())) return;
   ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
@@ -606,7 +618,8 @@ void TQCLCustComboBox::DataAwareKeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  if ((Key == vcl::VK_BACK || Key == 22 || Key == 24 || Key >= u' ') && !FDataLink->Edit()) Key = 0;
+  if ((Key == vcl::VK_BACK || Key == 22 || Key == 24 || Key >= u' ') && (!FieldAccessible() || !FDataLink->Edit()))
+    Key = 0;
 }
 
 void TQCLCustComboBox::WriteTypedValue() {
@@ -637,7 +650,8 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   vcl::TCustomControl::KeyDown(Key, Shift);
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
-    if (!FDataLink->Edit() && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
+    // A hidden value counts as one the dataset refuses to edit.
+    if ((!FieldAccessible() || !FDataLink->Edit()) && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
   }
   const bool alt = (Shift & vcl::ssAlt) != 0;
   if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
@@ -799,14 +813,7 @@ void TQCLCustComboBox::Paint() {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
   vcl::TRect arrowBox;
   vcl::TColor ink = Enabled() ? vcl::clBtnText : vcl::clGrayText;
-  // The inner parts take the style's colours while it is in force, and the box's again after.
-  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
-  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
-  for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FStyle == csSimple ? FList : nullptr)})
-    if (part) {
-      if (part->Color() != inner) part->SetColor(inner);
-      if (part->Font()->Color() != innerText) part->Font()->SetColor(innerText);
-    }
+  ColorInnerParts();
   if (hook) {
     // The style's look: the hook's rounded frame on the named background, the arrow in the text
     // colour unless the hook drew the button's glyph.
@@ -1014,12 +1021,26 @@ void TQCLCustComboBox::DataChange() {
 
 // The edit part.
 
+void TQCLCustComboBox::SetCharCase(vcl::TEditCharCase AValue) {
+  if (FCharCase == AValue) return;
+  FCharCase = AValue;
+  if (!FEdit) return;
+  {
+    // The box takes the converted text below, as its own change, not as typing.
+    FSettingText = true;
+    vcl::TScopeExit restore([this] { FSettingText = false; });
+    FEdit->SetCharCase(AValue);
+  }
+  ShowText(Text());
+}
+
 void TQCLCustComboBox::ShowText(const String& AText) {
-  if (Text() != AText) SetText(AText);
-  if (!FEdit || FEdit->Text() == AText) return;
+  const String shown = FEdit ? vcl::CharCaseText(FCharCase, AText) : AText;
+  if (Text() != shown) SetText(shown);
+  if (!FEdit || FEdit->Text() == shown) return;
   FSettingText = true;
   vcl::TScopeExit restore([this] { FSettingText = false; });
-  FEdit->SetText(AText);
+  FEdit->SetText(shown);
 }
 
 void TQCLCustComboBox::PlaceEditPart() {
@@ -1060,7 +1081,9 @@ void TQCLCustComboBox::SetFocus() {
 
 bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
 
-bool TQCLCustComboBox::EditAllowed() { return !ReadOnly() && (!IsDataLinkActive() || FDataLink->Edit()); }
+bool TQCLCustComboBox::EditAllowed() {
+  return !ReadOnly() && FieldAccessible() && (!IsDataLinkActive() || FDataLink->Edit());
+}
 
 bool TQCLCustComboBox::SelectMatchingItem(const String& ACandidate) {
   if (ACandidate.empty()) {
@@ -1133,7 +1156,8 @@ void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   if (typed.size() > 1) DropWaitingChar(FEdit->Handle());
   CloseUpOnExactItem(candidate);
   const String item = FItems->Strings(found);
-  const String completed = FCorrectCaseByList ? item : candidate + item.substr(candidate.size());
+  const String completed =
+      vcl::CharCaseText(FCharCase, FCorrectCaseByList ? item : candidate + item.substr(candidate.size()));
   Key = 0;
   {
     FSettingText = true;
@@ -1165,18 +1189,13 @@ void TQCLCustComboBox::EditChanged() {
   Change();
 }
 
-void TQCLCustComboBox::BeforeCut() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
+void TQCLCustComboBox::RefuseClipboardChange() {
+  if (ReadOnly() || !FEdit || !FieldAccessible()) throw vcl::EAbort(u"Operation aborted");
 }
-void TQCLCustComboBox::BeforePaste() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
-void TQCLCustComboBox::BeforeUndo() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
-void TQCLCustComboBox::BeforeClear() {
-  if (ReadOnly() || !FEdit) throw vcl::EAbort(u"Operation aborted");
-}
+void TQCLCustComboBox::BeforeCut() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforePaste() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforeUndo() { RefuseClipboardChange(); }
+void TQCLCustComboBox::BeforeClear() { RefuseClipboardChange(); }
 
 void TQCLCustComboBox::DefaultHandler(vcl::TMessage& M) {
   switch (M.Msg) {
@@ -1208,8 +1227,12 @@ void TQCLCustComboBox::EditClipboard(vcl::Cardinal AMsg, const String& ABefore) 
     else if (FDataLink->Edit()) (this->*after)();
   } catch (...) {
     // A failed change leaves the text as it was before the message.
-    FEdit->SetText(ABefore);  // the box's text follows through EditChanged
-    FEdit->SelectAll();
+    if (FEdit) {
+      FEdit->SetText(ABefore);  // the box's text follows through EditChanged
+      FEdit->SelectAll();
+    } else {
+      ShowText(ABefore);
+    }
     if (CanFocus()) SetFocus();
     ClipboardActionFailed();
   }
@@ -1355,6 +1378,14 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& M) {
       }
       return;
     }
+    case vcl::CM_MOUSEENTER:
+      // The mouse over the box's edit part (which reports its entering here) is inside the box.
+      FOldProc(M);
+      if (!FMouseInControl) {
+        FMouseInControl = true;
+        FControl->Invalidate();
+      }
+      return;
     case vcl::CM_MOUSELEAVE: {
       FOldProc(M);
       const bool wasIn = FMouseInControl;
@@ -1386,9 +1417,10 @@ bool ListBarParts(vcl::HWND AList, vcl::TRect& ABar, vcl::TRect& AUp, vcl::TRect
   return AList && vcl::GetScrollBarParts(AList, vcl::SB_VERT, ABar, AUp, AThumb, ADown);
 }
 
-/// The number of whole items that fit into the list's client height.
+/// The number of whole items of the first item's height that fit into the list's client height.
 Integer WholeItems(vcl::TCustomListBox& AList) {
-  return AList.ItemHeight() > 0 ? AList.ClientHeight() / AList.ItemHeight() : 0;
+  const auto first = static_cast<Integer>(AList.Perform(vcl::LB_GETITEMHEIGHT, 0, 0));
+  return first > 0 ? AList.ClientHeight() / first : 0;
 }
 }  // namespace
 
@@ -1583,27 +1615,20 @@ void TQCLCustComboBoxStyleHook::PaintListScrollBar(vcl::TCustomListBox& AList, v
   for (Integer i = 0; i < std::min(ciw.Left, ciw.Top) && !ring.IsEmpty(); ++i, ring.Inflate(-1, -1)) ACanvas.FrameRect(ring);
   vcl::TRect bar, up, thumb, down;
   if (!ListBarParts(AList.Handle(), bar, up, thumb, down)) return;
-  const auto paint = [&](TListBarLook ALook, const vcl::TRect& APart) {
-    if (ALook == lblNormal || APart.IsEmpty()) return;
-    vcl::TRect face = APart;
-    face.Inflate(-1, -1);
-    ACanvas.Brush()->SetStyle(vcl::bsSolid);
-    ACanvas.Brush()->SetColor(vcl::StyleServices()->GetStyleColor(ALook == lblHot ? vcl::scButtonHot : vcl::scButtonPressed));
-    ACanvas.FillRect(face);
+  // The bar is the style's own: the track over the whole bar, then the thumb and both arrows, each
+  // in its look; all disabled with the box or its list.
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const bool disabled = !FControl->Enabled() || !AList.Enabled();
+  const auto state = [disabled](TListBarLook ALook) -> Integer {
+    return disabled ? 3 : ALook == lblPressed ? 2 : ALook == lblHot ? 1 : 0;
   };
-  // An arrow painted over gets its glyph again.
-  const auto glyph = [&](const vcl::TRect& AArrow, bool AUp) {
-    const Integer cx = (AArrow.Left + AArrow.Right) / 2, cy = (AArrow.Top + AArrow.Bottom) / 2;
-    ACanvas.Pen()->SetColor(vcl::clBtnText);
-    ACanvas.Brush()->SetColor(vcl::clBtnText);
-    if (AUp) ACanvas.Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
-    else ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  const auto draw = [&](vcl::TThemedScrollBar AFirst, Integer AState, const vcl::TRect& APart) {
+    if (!APart.IsEmpty()) style->DrawElement(&ACanvas, style->GetElementDetails(static_cast<vcl::TThemedScrollBar>(AFirst + AState)), APart);
   };
-  paint(FVSliderState, thumb);
-  paint(FVUpState, up);
-  paint(FVDownState, down);
-  if (FVUpState != lblNormal) glyph(up, true);
-  if (FVDownState != lblNormal) glyph(down, false);
+  if (down.Top > up.Bottom) draw(vcl::tsUpperTrackVertNormal, disabled ? 3 : 0, bar);
+  draw(vcl::tsThumbBtnVertNormal, state(FVSliderState), thumb);
+  draw(vcl::tsArrowBtnUpNormal, state(FVUpState), up);
+  draw(vcl::tsArrowBtnDownNormal, state(FVDownState), down);
 }
 
 }  // namespace qcl

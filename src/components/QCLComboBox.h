@@ -128,6 +128,12 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// construction). Text set in code is not cut.
   Integer MaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(Integer AValue);
+  /// The case of the edit part's text (ecNormal after construction): what the user types or
+  /// pastes and what the box shows there (an item's text, a value) is turned to upper or lower
+  /// case, and so is the value the box stands for; switching it converts the text shown now. The
+  /// items keep their case; a box without edit part shows its items as they are.
+  vcl::TEditCharCase CharCase() const noexcept { return FCharCase; }
+  void SetCharCase(vcl::TEditCharCase AValue);
   /// Typing completes the text from the items (True after construction).
   bool AutoComplete() const noexcept { return FAutoComplete; }
   void SetAutoComplete(bool AValue) noexcept { FAutoComplete = AValue; }
@@ -298,6 +304,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   virtual void BeforeUndo();
   virtual void BeforeClear();
   virtual void AfterUnboundTextChange() {}
+  /// The before-hooks' rule: the silent abort for a read-only box, a style without edit part or a
+  /// field the user may not see.
+  void RefuseClipboardChange();
 
  public:
   // The edit part's doors into the box.
@@ -311,7 +320,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void EditCharTyped();
   /// The user changed the edit part's text.
   void EditChanged();
-  /// Whether the user may change the text now (not read-only; a bound box's link edits).
+  /// Whether the user may change the text now: not read-only, not showing a field the user may not
+  /// see ("*****" stays, even before ReadOnly is assigned again), and a bound box's link edits.
   bool EditAllowed();
   /// A clipboard or undo message that the edit part handled, guarded here.
   void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
@@ -363,9 +373,12 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void UpdateListForStyle();
   /// Copies the items, the font, the item heights and the selection into the list.
   void FillList();
+  /// The edit part and the list (dropped or a csSimple box's) in the inner colours: under a custom
+  /// style the hook's (InnerBackColor, FontColor), else the box's Color and font colour.
+  void ColorInnerParts();
   /// Forgets the measured heights, so that the next use measures the items again.
   void HeightsChanged();
-  /// Sets the box's text and shows it in the edit part.
+  /// Sets the box's text (in the edit part's case) and shows it in the edit part.
   void ShowText(const vcl::String& AText);
   void PlaceEditPart();
   /// The first item that begins with APrefix (case ignored); -1 for none.
@@ -401,6 +414,7 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   bool FAutoCloseUp = false;
   Integer FAutoCompleteDelay = 500;
   Integer FMaxLength = 0;
+  vcl::TEditCharCase FCharCase = vcl::ecNormal;
   vcl::Cardinal FLastTime = 0;  // the window system's tick of the last typed letter
   vcl::String FFilter;          // the letters typed so far (box without edit part)
 };
@@ -464,9 +478,10 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   /// double click on the bar scrolls again on an arrow and does nothing on the track. True when
   /// the message is answered here.
   bool ListMessage(vcl::TCustomListBox& AList, vcl::TMessage& M);
-  /// Paints the list's frame in the style's window-frame colour and the scroll-bar parts that are
-  /// hot or pressed on ACanvas (window coordinates), after the window layer painted the frame and
-  /// the bar.
+  /// Paints the list's frame in the style's window-frame colour and its scroll bar as the active
+  /// style's elements on ACanvas (window coordinates): the upper track over the whole bar (while the
+  /// track has room), then the thumb and the arrows, each normal, hot or pressed as its look says,
+  /// all disabled while the box or the list is disabled.
   void PaintListScrollBar(vcl::TCustomListBox& AList, vcl::TCanvas& ACanvas);
   /// The list was dropped down or closed up: no repetition runs and every part looks normal.
   void ResetList();

@@ -3,6 +3,9 @@
 #include "base/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
+#include "ui/StdButtons.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace qcl {
 
@@ -24,6 +27,16 @@ void DrawDropDownArrow(vcl::TCanvas& ACanvas, Integer ACX, Integer ACY) {
     ACanvas.MoveTo(ACX - n, ACY - n);
     ACanvas.LineTo(ACX + n + 1, ACY - n);
   }
+}
+
+/// A dotted frame in the button text's colour around R.
+void DrawFocusFrame(vcl::TCanvas& ACanvas, const vcl::TRect& R) {
+  ACanvas.Pen()->SetColor(vcl::clBtnText);
+  ACanvas.Pen()->SetStyle(vcl::psDot);
+  ACanvas.Brush()->SetStyle(vcl::bsClear);
+  ACanvas.Rectangle(R);
+  ACanvas.Pen()->SetStyle(vcl::psSolid);
+  ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 
 }  // namespace
@@ -163,6 +176,10 @@ void TQCLCustComboButton::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQCLCustComboButton::Paint() {
+  if (vcl::StyleServices()->Enabled()) {
+    PaintFace(*Canvas());
+    return;
+  }
   if (!HasDropDown()) {
     TQCLCustButton::Paint();
     return;
@@ -191,14 +208,64 @@ void TQCLCustComboButton::Paint() {
   PaintCaption(text, vcl::tfCenter);
   c.Pen()->SetColor(Enabled() ? Font()->Color() : vcl::clGrayText);
   DrawDropDownArrow(c, (left + r.Right) / 2 - 1, (r.Top + r.Bottom) / 2 + 1);
+  if (Focused()) DrawFocusFrame(c, {r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3});
+}
+
+void TQCLCustComboButton::PaintFace(vcl::TCanvas& ACanvas) {
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const bool enabled = Enabled();
+  const bool held = SpacePressed() || (MouseCapture() && (ControlState() & vcl::csClicked));
+  const bool marked = Active() || Focused();
+  const auto state = [&](TMouseButtonPart APart) {
+    return !enabled                              ? vcl::tbPushButtonDisabled
+           : held && FMousePart == APart         ? vcl::tbPushButtonPressed
+           : FMouseInside && FMousePart == APart ? vcl::tbPushButtonHot
+           : marked                              ? vcl::tbPushButtonDefaulted
+                                                 : vcl::tbPushButtonNormal;
+  };
+  const bool dropDown = HasDropDown();
+  const vcl::TRect r = ClientRect();
+  const vcl::TThemedElementDetails main = style->GetElementDetails(state(mbpMain));
+  style->DrawElement(&ACanvas, main, r);
+  vcl::TRect content;
+  if (!style->GetElementContentRect(&ACanvas, main, r, content)) content = r;
+  const Integer inset = content.Left - r.Left;
+  vcl::TRect focus = content;
+  if (dropDown) {
+    content.Right -= FPopupWidth - inset;
+    if (!FForcedMenu) focus = content;
+  }
+  // The caption on one line in the element's text colour, clear of the face's frame.
+  vcl::TRect text = content;
+  text.Inflate(-inset, 0);
+  ACanvas.Font()->Assign(*Font());
+  ACanvas.Font()->SetColor(vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
+  style->DrawText(&ACanvas, main, vcl::StripAccelChars(Caption()), text,
+                  vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis, {});
+  vcl::TRect dropFocus;
+  if (dropDown) {
+    vcl::TRect part = r;
+    part.Left += Width() - FPopupWidth;
+    if (enabled && !FForcedMenu) {
+      const vcl::TThemedElementDetails popup = style->GetElementDetails(state(mbpPopup));
+      style->DrawElement(&ACanvas, popup, part);
+      vcl::TRect inner;
+      if (style->GetElementContentRect(&ACanvas, popup, part, inner)) part = inner;
+      dropFocus = part;
+      part.Left += 1;
+      part.Right += 1;
+      if (!vcl::StyleServices()->IsSystemStyle()) {
+        ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+        ACanvas.MoveTo(part.Left - 1, 1);
+        ACanvas.LineTo(part.Left - 1, part.Bottom - 1);
+      }
+    }
+    ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+    DrawDropDownArrow(ACanvas, (part.Left + part.Right) / 2 - 1, (part.Top + part.Bottom) / 2 + 1);
+  }
   if (Focused()) {
-    vcl::TRect focus{r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3};
-    c.Pen()->SetColor(vcl::clBtnText);
-    c.Pen()->SetStyle(vcl::psDot);
-    c.Brush()->SetStyle(vcl::bsClear);
-    c.Rectangle(focus);
-    c.Pen()->SetStyle(vcl::psSolid);
-    c.Brush()->SetStyle(vcl::bsSolid);
+    DrawFocusFrame(ACanvas, focus);
+    if (!dropFocus.IsEmpty()) DrawFocusFrame(ACanvas, dropFocus);
   }
 }
 
@@ -215,8 +282,10 @@ void TQvComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
 vcl::TControlActionLinkClass TQvComboButton::GetActionLinkClass() { return &TQCLActionLink::Create; }
 
 void TQCLCustComboButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
-  TQCLButtonStyleHook::Paint(ACanvas);
   auto* button = dynamic_cast<TQCLCustComboButton*>(Control());
+  // A drop-down part of its own has its own state; a forced menu's button has none.
+  if (button && button->HasDropDown() && !button->ForcedMenu()) button->PaintFace(ACanvas);
+  else TQCLButtonStyleHook::Paint(ACanvas);
   if (!button || button->Items()->Count() <= 1) return;
   ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
   DrawDropDownArrow(ACanvas, button->Width() - (button->PopupWidth() - 1) / 2 - 1, button->Height() / 2 + 1);

@@ -58,6 +58,21 @@ class TQCLCustComboButton : public TQCLCustButton {
   TQCLPopupMenu* DropDownMenu() const noexcept { return FPopupMenu; }
   /// The part the mouse was over last.
   TMouseButtonPart MousePart() const noexcept { return FMousePart; }
+  /// Whether the mouse is over the button.
+  bool MouseInside() const noexcept { return FMouseInside; }
+
+  /// The button's look through the active style's push-button elements (the system look's or a
+  /// custom style's), each part in its own state. The main part (the whole button without a
+  /// drop-down part): disabled; pressed while the button is held down with the mouse over the main
+  /// part; hot with the mouse over it; defaulted while the button answers Enter (focused, or the
+  /// default button with the focus on no other push button); else normal. Its caption, centred on
+  /// one line (cut with an ellipsis), keeps clear of the drop-down part. The drop-down part of an
+  /// enabled button without ForcedMenu is a second element in the same states for itself (pressed
+  /// and hot with the mouse over the drop-down part), with a separating line in the caption's colour
+  /// under a custom style; every drop-down part shows the downward arrow. A focused button has a
+  /// focus frame inside the main part's face (round the whole face with ForcedMenu), and one inside
+  /// the drop-down part's when that has its own element.
+  void PaintFace(vcl::TCanvas& ACanvas);
 
   /// A drop-down part: PopupWidth more than a plain button's.
   vcl::Integer GetOptimalWidth() override;
@@ -82,6 +97,7 @@ class TQCLCustComboButton : public TQCLCustButton {
   /// A TCustomAction gives caption, enabled state, hint and visibility; a multi-action also its
   /// items, delimiter, item handler, popup handler and ControlHint as the hint.
   void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
+  /// PaintFace while the style services are on; otherwise the plain 3-D faces.
   void Paint() override;
   void MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
@@ -126,8 +142,9 @@ class TQvComboButton : public TQCLComboButton {
   vcl::TControlActionLinkClass GetActionLinkClass() override;
 };
 
-/// The combo button under a custom style: the push button's look (the caption kept clear of the
-/// drop-down part), then, for a button with more than one item, the drop-down arrow (a downward
+/// The combo button under a custom style: a button with a drop-down part of its own (not a forced
+/// menu) paints its own face in the style (TQCLCustComboButton::PaintFace, each part in its
+/// state); another one takes the push button's look. Then, for a button with more than one item, the drop-down arrow (a downward
 /// triangle 7, 5, 3 and 1 pixels wide) in the caption's colour, centred in the drop-down part.
 class TQCLCustComboButtonStyleHook : public TQCLButtonStyleHook {
   VCL_CLASS(TQCLCustComboButtonStyleHook, TQCLButtonStyleHook)

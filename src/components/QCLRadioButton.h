@@ -1,6 +1,7 @@
 // The look of radio buttons under a custom style, those of radio groups too: the parent's colour
-// behind, the style's radio glyph (14 x 14 pixels, centred vertically at the left edge) in the
-// button's state, and the caption 3 pixels after it in the named colour "acl_StyleFontColor"
+// behind, the style's radio glyph (14 x 14 pixels, centred vertically at the left edge, at the right
+// edge for a button read from right to left) in the button's state, and the caption 3 pixels after
+// it (before it, right-aligned, from right to left) in the named colour "acl_StyleFontColor"
 // ("acl_GlyphFaceEnabled" while disabled), drawn condensed while the button is focused, checked or
 // under the mouse, with a focus frame around it while focused.
 //
@@ -30,9 +31,13 @@ class TQCLCustRadioButtonStyleHook : public TQCLPaintingStyleHook {
   static vcl::TThemedButton GlyphState(bool AChecked, bool AEnabled, bool AMouseIn, bool AMouseDown) noexcept;
   /// Where the caption goes in a button of AWidth x AHeight pixels when it measures ATextWidth x
   /// ATextHeight: kGlyphSize + kTextSpacing from the left, centred vertically and one pixel higher,
-  /// cut at the button's right edge.
+  /// cut at the button's right edge. Reading from right to left (ARightToLeft): ending
+  /// kGlyphSize + kTextSpacing before the right edge, centred vertically, cut at the left edge.
   static vcl::TRect TextRect(vcl::Integer AWidth, vcl::Integer AHeight, vcl::Integer ATextWidth,
-                             vcl::Integer ATextHeight) noexcept;
+                             vcl::Integer ATextHeight, bool ARightToLeft = false) noexcept;
+  /// Where the glyph goes: kGlyphSize - 1 wide and kGlyphSize high, centred vertically, at the
+  /// left edge, or reading from right to left one pixel before the right edge.
+  static vcl::TRect GlyphRect(vcl::Integer AWidth, vcl::Integer AHeight, bool ARightToLeft) noexcept;
   /// The background, the glyph, the caption and, when focused, the focus frame.
   void Paint(vcl::TCanvas& ACanvas) override;
 };

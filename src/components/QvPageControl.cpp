@@ -1,10 +1,13 @@
 #include "components/QvPageControl.h"
 
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/AntiFlicker.h"
 #include "components/QCLFunc.h"
 #include "components/QvControlsIntf.h"
 #include "components/QvDBNavigator.h"
+#include "project/ZefaStylesACe.h"
+#include "runtime/QvApplicationContext.h"
 #include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
 #include "ui/StdButtons.h"
@@ -186,6 +189,24 @@ void TQvPageControl::Change() {
       true, false);
   UpdateNavigators();
   UpdateFirstFocus();
+  UpdateTabsCaption();
+}
+
+void TQvPageControl::UpdateActivePage() {
+  TQCLPageControl::UpdateActivePage();
+  UpdateTabsCaption();
+}
+
+void TQvPageControl::UpdateTabsCaption() {
+  // A caption changed here may make the tabs lay out again, which comes back here.
+  if (FUpdatingTabsCaption) return;
+  vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
+  vcl::IPtr<project::IQvZefaStyleManagerACe> styles =
+      context ? context->TryGetExtension<project::IQvZefaStyleManagerACe>() : nullptr;
+  if (!styles) return;
+  FUpdatingTabsCaption = true;
+  vcl::TScopeExit done([this] { FUpdatingTabsCaption = false; });
+  CFxTheme::UpdateTabsCaption(styles.get(), this);
 }
 
 void TQvPageControl::ChangeActivePage(qvcl::TQvclTabSheet* Page) {

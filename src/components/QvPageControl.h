@@ -144,11 +144,13 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
 
  protected:
   /// With the parent's redraw suspended: OnChange and the actions' refresh. Then every data
-  /// navigator on a page is shown only on the active page, and the focus moves to the control
-  /// OnGetFirstFocus names.
+  /// navigator on a page is shown only on the active page, the focus moves to the control
+  /// OnGetFirstFocus names, and the tab captions follow the style (UpdateTabsCaption).
   void Change() override;
   /// A switch to another page with a visible tab runs with the parent's redraw suspended.
   void ChangeActivePage(qvcl::TQvclTabSheet* Page) override;
+  /// Then the tab captions follow the style (UpdateTabsCaption).
+  void UpdateActivePage() override;
   /// The new page's frames are made read-only when an edit state (IQvPageEditState on the page
   /// control, its owners or its parents) says they may not be edited, then activated.
   void AfterChange() override;
@@ -165,10 +167,14 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   void FilterAction(vcl::TObject* Sender, vcl::TContainedAction* AAction, bool& AActive);
   void UpdateNavigators();
   void UpdateFirstFocus();
+  /// With the process's style manager: the tabs' captions padded for the system style or not
+  /// (CFxTheme::UpdateTabsCaption). Nothing without one.
+  void UpdateTabsCaption();
 
   TQvActionListController* FActionListController = nullptr;
   vcl::IPtr<IQvFrameController> FFrameController;
   vcl::Integer FRestorePageIndex = -1;
+  bool FUpdatingTabsCaption = false;
 };
 
 }  // namespace qcl

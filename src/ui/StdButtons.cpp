@@ -9,6 +9,7 @@
 #include "ui/Menus.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -73,12 +74,30 @@ void TButtonControl::KeyUp(Word& Key, TShiftState Shift) {
   }
 }
 
-void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat) {
+void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat, bool AWrap) {
   Canvas()->Font()->Assign(*Font());
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
   TRect r = R;
-  Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  if (AWrap) TextRectWrapped(*Canvas(), r, StripAccelChars(Caption()), AFormat);
+  else Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool ARightToLeft) {
+  const TRect client = ClientRect();
+  const TRect text = ARightToLeft ? TRect{0, 0, client.Right - AGlyphSize - 4, client.Bottom}
+                                  : TRect{AGlyphSize + 4, 0, client.Right, client.Bottom};
+  PaintCaption(text, ARightToLeft ? tfRight : tfLeft);
+  if (!Focused()) return;
+  const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
+  const TRect focus = ARightToLeft ? TRect{std::max(text.Right - w - 1, 0), 1, text.Right + 1, client.Bottom - 1}
+                                   : TRect{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
+  Canvas()->Pen()->SetColor(clWindowText);
+  Canvas()->Pen()->SetStyle(psDot);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->Rectangle(focus);
+  Canvas()->Pen()->SetStyle(psSolid);
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
@@ -128,6 +147,12 @@ void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, 
 // ---- TButton ---------------------------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::SetWordWrap(bool AValue) {
+  if (FWordWrap == AValue) return;
+  FWordWrap = AValue;
+  Invalidate();
+}
 
 void TButton::SetDefault(bool AValue) {
   FDefault = AValue;
@@ -289,10 +314,12 @@ void TButton::Paint() {
   }
   TRect text = parts.Caption;
   if (pressed) text.Offset(1, 1);
-  if (FStyle == bsCommandLink)
+  if (FStyle == bsCommandLink) {
     DrawCommandLinkTexts(*Canvas(), text, *Font(), FActive, Caption(), FCommandLinkHint, tfLeft, Enabled() ? clNone : clGrayText);
-  else
-    PaintCaption(text, tfCenter);
+  } else {
+    if (FWordWrap) text.Inflate(-4, 0);  // the lines keep clear of the frame
+    PaintCaption(text, tfCenter, FWordWrap);
+  }
   if (!parts.DropDown.IsEmpty()) {
     // The drop-down part: a line before it, sunken while pressed, the arrow in its middle.
     TRect part = parts.DropDown;
@@ -382,18 +409,7 @@ void TCheckBox::Paint() {
       Canvas()->LineTo(10, top + 2 + d);
     }
   }
-  const TRect text{size + 4, 0, client.Right, client.Bottom};
-  PaintCaption(text, tfLeft);
-  if (Focused()) {
-    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
-    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
-    Canvas()->Pen()->SetColor(clWindowText);
-    Canvas()->Pen()->SetStyle(psDot);
-    Canvas()->Brush()->SetStyle(bsClear);
-    Canvas()->Rectangle(focus);
-    Canvas()->Pen()->SetStyle(psSolid);
-    Canvas()->Brush()->SetStyle(bsSolid);
-  }
+  PaintCaptionBeside(size, false);
 }
 
 // ---- TRadioButton
@@ -416,13 +432,20 @@ void TRadioButton::SetChecked(bool AValue) {
 
 void TRadioButton::Click() { SetChecked(true); }
 
+void TRadioButton::SetRightToLeft(bool AValue) {
+  if (FRightToLeft == AValue) return;
+  FRightToLeft = AValue;
+  Invalidate();
+}
+
 void TRadioButton::Paint() {
   const TRect client = ClientRect();
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(client);
   const Integer size = 12;
   const Integer top = (client.Height() - size) / 2;
-  const TRect ring{0, top, size, top + size};
+  const Integer left = FRightToLeft ? client.Right - size : 0;
+  const TRect ring{left, top, left + size, top + size};
   Canvas()->Pen()->SetColor(clBtnShadow);
   Canvas()->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
   Canvas()->Ellipse(ring);
@@ -431,18 +454,7 @@ void TRadioButton::Paint() {
     Canvas()->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
     Canvas()->Ellipse(TRect{ring.Left + 4, ring.Top + 4, ring.Right - 4, ring.Bottom - 4});
   }
-  const TRect text{size + 4, 0, client.Right, client.Bottom};
-  PaintCaption(text, tfLeft);
-  if (Focused()) {
-    const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
-    TRect focus{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
-    Canvas()->Pen()->SetColor(clWindowText);
-    Canvas()->Pen()->SetStyle(psDot);
-    Canvas()->Brush()->SetStyle(bsClear);
-    Canvas()->Rectangle(focus);
-    Canvas()->Pen()->SetStyle(psSolid);
-    Canvas()->Brush()->SetStyle(bsSolid);
-  }
+  PaintCaptionBeside(size, FRightToLeft);
 }
 
 }  // namespace vcl

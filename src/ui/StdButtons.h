@@ -51,8 +51,13 @@ class TButtonControl : public TCustomControl {
   /// Space pressed and released on the focused control clicks it.
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyUp(Word& Key, TShiftState Shift) override;
-  /// The area of the caption and the text colour (grey when disabled), shared by the descendants.
-  void PaintCaption(const TRect& R, TTextFormat AFormat);
+  /// The area of the caption and the text colour (grey when disabled), shared by the descendants:
+  /// one line centred vertically, or with AWrap the lines TextRectWrapped lays out.
+  void PaintCaption(const TRect& R, TTextFormat AFormat, bool AWrap = false);
+  /// The caption of a check box or radio button beside its glyph, AGlyphSize wide at the left edge
+  /// (at the right edge, the caption right-aligned, with ARightToLeft), with a dotted focus frame
+  /// around the text while focused.
+  void PaintCaptionBeside(Integer AGlyphSize, bool ARightToLeft);
   bool SpacePressed() const noexcept { return FSpacePressed; }
 
  public:
@@ -148,6 +153,10 @@ class TButton : public TButtonControl {
   /// Whether the button answers Enter now: it has the focus, or it is the default button and the
   /// focus is on no other push button.
   bool Active() const noexcept { return FActive; }
+  /// The caption breaks into lines at blanks to fit the button's width, the lines centred in the
+  /// button (False after construction: one line). Setting it repaints.
+  bool WordWrap() const noexcept { return FWordWrap; }
+  void SetWordWrap(bool AValue);
 
   /// OnClick, then the modal result to the form.
   void Click() override;
@@ -167,6 +176,7 @@ class TButton : public TButtonControl {
   bool FDefault = false;
   bool FCancel = false;
   bool FActive = false;
+  bool FWordWrap = false;
   Integer FModalResult = 0;
   TButtonStyle FStyle = bsPushButton;
   TCustomImageList* FImages = nullptr;
@@ -229,12 +239,17 @@ class TRadioButton : public TButtonControl {
   void SetChecked(bool AValue);
   /// A click by the user checks the button.
   void Click() override;
+  /// Reading from right to left (False after construction): the circle stands at the right edge
+  /// and the caption, right-aligned, just before it. Setting it repaints.
+  bool RightToLeft() const noexcept { return FRightToLeft; }
+  void SetRightToLeft(bool AValue);
 
  protected:
   void Paint() override;
 
  private:
   bool FChecked = false;
+  bool FRightToLeft = false;
 };
 
 }  // namespace vcl

@@ -124,11 +124,16 @@ void TCustomEdit::SetPasswordChar(Char AValue) {
   Invalidate();
 }
 
+String CharCaseText(TEditCharCase ACase, StringView AText) {
+  if (ACase == ecUpperCase) return AnsiUpperCase(String(AText));
+  if (ACase == ecLowerCase) return AnsiLowerCase(String(AText));
+  return String(AText);
+}
+
 void TCustomEdit::SetCharCase(TEditCharCase AValue) {
   if (FCharCase == AValue) return;
   FCharCase = AValue;
-  if (AValue == ecUpperCase) SetText(AnsiUpperCase(Text()));
-  if (AValue == ecLowerCase) SetText(AnsiLowerCase(Text()));
+  if (AValue != ecNormal) SetText(CharCaseText(AValue, Text()));
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle AValue) {
@@ -239,9 +244,7 @@ void TCustomEdit::SetTextByUser(const String& AText, Integer ACaret) {
 }
 
 bool TCustomEdit::ReplaceSelection(StringView AText) {
-  String insert(AText);
-  if (FCharCase == ecUpperCase) insert = AnsiUpperCase(insert);
-  if (FCharCase == ecLowerCase) insert = AnsiLowerCase(insert);
+  String insert = CharCaseText(FCharCase, AText);
   const String old = Text();
   if (FMaxLength > 0) {
     const Integer room = FMaxLength - (static_cast<Integer>(old.size()) - SelLength());
@@ -686,10 +689,18 @@ void TCustomListBox::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   TScrollInfo si;
   si.FMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  // In pixels: the thumb is as long against the track as the client height against the height
+  // of all items (of their own heights), and starts where the items above the top one end.
+  Integer total = 0, above = 0;
+  for (Integer i = 0; i < Count(); ++i) {
+    const Integer h = HeightAt(i);
+    if (i < FTopIndex) above += h;
+    total += h;
+  }
   si.nMin = 0;
-  si.nMax = std::max(0, Count() - 1);
-  si.nPage = static_cast<Cardinal>(VisibleItemCount());
-  si.nPos = FTopIndex;
+  si.nMax = std::max(0, total - 1);
+  si.nPage = static_cast<Cardinal>(std::max(1, ClientHeight()));
+  si.nPos = above;
   SetScrollInfo(Handle(), SB_VERT, si, true);
 }
 
@@ -781,11 +792,31 @@ void TCustomListBox::WMVScroll(TMessage& M) {
     case SB_PAGEUP: SetTopIndex(FTopIndex - VisibleItemCount()); break;
     case SB_PAGEDOWN: SetTopIndex(FTopIndex + VisibleItemCount()); break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: SetTopIndex(static_cast<Integer>(SignedHi(M.WParam))); break;
+    case SB_THUMBTRACK: SetTopIndex(TopIndexAtPixel(ThumbTrackPos(M))); break;
     case SB_TOP: SetTopIndex(0); break;
     case SB_BOTTOM: SetTopIndex(Count()); break;
     default: break;
   }
+}
+
+Integer TCustomListBox::ThumbTrackPos(const TMessage& M) {
+  // The message carries the low 16 bits of the position; when they are the bar's tracking
+  // position's, the bar's is the whole one.
+  const Integer sent = static_cast<Integer>(HiWord(static_cast<NativeUInt>(M.WParam)));
+  TScrollInfo si;
+  si.FMask = SIF_TRACKPOS;
+  if (HandleAllocated() && GetScrollInfo(Handle(), SB_VERT, si) && (si.nTrackPos & 0xFFFF) == sent) return si.nTrackPos;
+  return sent;
+}
+
+Integer TCustomListBox::TopIndexAtPixel(Integer APixel) {
+  // The thumb at the end of its track shows the last item whole.
+  Integer total = 0;
+  for (Integer i = 0; i < Count(); ++i) total += HeightAt(i);
+  if (APixel >= total - ClientHeight()) return Count();
+  Integer i = 0;
+  for (Integer bottom = HeightAt(0); bottom <= APixel && i < Count() - 1; bottom += HeightAt(i)) ++i;
+  return i;
 }
 
 void TCustomListBox::WMSize(TMessage& M) {

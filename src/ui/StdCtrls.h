@@ -42,6 +42,8 @@ constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 /// A control's border: bsNone or bsSingle (the first two values of the form's border styles).
 using TBorderStyle = TFormBorderStyle;
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+/// AText as an edit of case ACase shows it: in upper or lower case (the user's locale), or as it is.
+String CharCaseText(TEditCharCase ACase, StringView AText);
 
 /// The system's warning sound. Here it only counts (MessageBeepCount), so tests can see it.
 void MessageBeep(Cardinal AType) noexcept;
@@ -271,7 +273,16 @@ class TCustomListBox : public TCustomControl {
 
  private:
   void ItemsChanged(TObject* Sender);
+  /// The vertical bar in pixels: the range the height of all items, the page the client height,
+  /// the position the height of the items above TopIndex. So the thumb is as long as the client
+  /// height is against all items' heights (never shorter than the window layer's least thumb).
   void UpdateScrollBar();
+  /// The thumb's position in M (a WM_VSCROLL), in pixels: the message's 16 bits, widened by the
+  /// bar's tracking position when that matches them.
+  Integer ThumbTrackPos(const TMessage& M);
+  /// The top index for a thumb at APixel: the item under that pixel; at the thumb's last
+  /// position, the top index that shows the last item whole (Count: SetTopIndex keeps it in range).
+  Integer TopIndexAtPixel(Integer APixel);
   void SelectByUser(Integer AIndex);
   // With MultiSelect: the focus moves to AIndex, and the marks follow the keys held (Ctrl: toggle
   // the row; Shift: the rows from the anchor; neither: that row alone).

@@ -42,6 +42,21 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
   return lines;
 }
 
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign) {
+  const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1));
+  const Integer lineHeight = ACanvas.TextHeight(u"Žy");
+  Integer y = R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
+  for (const String& line : lines) {
+    const TRect cut{R.Left, std::max(y, R.Top), R.Right, std::min(y + lineHeight, R.Bottom)};
+    if (!cut.IsEmpty()) {
+      const Integer w = ACanvas.TextWidth(line);
+      const Integer x = (AAlign & tfRight) ? R.Right - w : (AAlign & tfCenter) ? R.Left + (R.Width() - w) / 2 : R.Left;
+      ACanvas.TextRect(cut, x, y, line);
+    }
+    y += lineHeight;
+  }
+}
+
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   SetControlStyle(ControlStyle() | csOpaque);
   SetBounds(0, 0, 65, 17);

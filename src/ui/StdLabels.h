@@ -19,6 +19,10 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 /// The lines AText takes in AWidth pixels of ACanvas's font (AWidth <= 0: no wrapping, only the
 /// line ends of the text count). An empty text is one empty line.
 std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth);
+/// Draws AText on ACanvas (its font, brush and colours as they are) in the lines WrapTextLines
+/// gives for R's width, the block of lines centred vertically in R and each line placed by AAlign
+/// (tfLeft, tfCenter or tfRight); what runs past R is cut off.
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign);
 
 class TCustomLabel : public TGraphicControl {
   VCL_CLASS(TCustomLabel, TGraphicControl)

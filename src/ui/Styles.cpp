@@ -24,6 +24,14 @@ TThemedElementDetails TCustomStyle::GetElementDetails(TThemedStartPanel ADetail)
   return {teStartPanel, static_cast<Integer>(ADetail) + 1, 0};
 }
 
+TThemedElementDetails TCustomStyle::GetElementDetails(TThemedScrollBar ADetail) const {
+  const Integer d = static_cast<Integer>(ADetail);
+  if (ADetail <= tsArrowBtnDownDisabled) return {teScrollBar, 1, d - tsArrowBtnUpNormal + 1};
+  if (ADetail <= tsThumbBtnVertDisabled) return {teScrollBar, 3, d - tsThumbBtnVertNormal + 1};
+  if (ADetail <= tsLowerTrackVertDisabled) return {teScrollBar, 6, d - tsLowerTrackVertNormal + 1};
+  return {teScrollBar, 7, d - tsUpperTrackVertNormal + 1};
+}
+
 TColor TCustomStyle::GetStyleColor(TStyleColor AColor) const {
   switch (AColor) {
     case scBorder: return static_cast<TColor>(ColorToRGB(clWindowFrame));
@@ -130,6 +138,36 @@ bool TCustomStyle::DrawCommandLinkGlyph(TCanvas& ACanvas, Integer AState, const 
   return true;
 }
 
+bool TCustomStyle::DrawScrollBarPart(TCanvas& ACanvas, Integer APart, Integer AState, const TRect& R) const {
+  const bool arrow = APart == 1 && AState >= 1 && AState <= 8;
+  const bool thumb = APart == 3 && AState >= 1 && AState <= 4;
+  const bool track = (APart == 6 || APart == 7) && AState >= 1 && AState <= 4;
+  if (!arrow && !thumb && !track) return false;
+  const Integer look = (AState - 1) % 4;  // normal, hot, pressed, disabled
+  ACanvas.Brush()->SetStyle(bsSolid);
+  if (track) {
+    ACanvas.Brush()->SetColor(look == 2 ? clBtnShadow : look == 3 ? clBtnFace : clScrollBar);
+    ACanvas.FillRect(R);
+    return true;
+  }
+  constexpr TStyleColor kFaces[] = {scButtonNormal, scButtonHot, scButtonPressed, scButtonDisabled};
+  const TColor face = look == 0 ? clNone : GetStyleColor(kFaces[look]);
+  ACanvas.Brush()->SetColor(face != clNone ? face : clBtnFace);
+  ACanvas.FillRect(R);
+  ACanvas.Brush()->SetColor(clBtnShadow);
+  ACanvas.FrameRect(R);
+  if (arrow) {
+    const TColor ink = look == 3 ? clGrayText : clBtnText;
+    const Integer cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+    ACanvas.Pen()->SetStyle(psSolid);
+    ACanvas.Pen()->SetColor(ink);
+    ACanvas.Brush()->SetColor(ink);
+    if (AState <= 4) ACanvas.Polygon({{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}});
+    else ACanvas.Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
+  }
+  return true;
+}
+
 bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                                  const TRect*, Integer) {
   VCL_ASSERT(ACanvas != nullptr);
@@ -164,6 +202,7 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
       ACanvas->Brush()->SetColor(clBtnFace);
       ACanvas->FillRect(R);
       return true;
+    case teScrollBar: return DrawScrollBarPart(*ACanvas, ADetails.Part, ADetails.State, R);
     case teEdit:
     case teComboBox:
     case teListView:

@@ -57,6 +57,17 @@ enum TThemedStartPanel {
   tspPlacesListSeparator, tspLogOff, tspLogOffButtonsNormal, tspUserPicture, tspPreview
 };
 
+/// The parts of a vertical scroll bar: the arrow buttons (the system's part 1, states 1-4 up and
+/// 5-8 down), the thumb (part 3) and the track below and above the thumb (parts 6 and 7); each in
+/// the states normal, hot, pressed and disabled, in that order.
+enum TThemedScrollBar {
+  tsArrowBtnUpNormal, tsArrowBtnUpHot, tsArrowBtnUpPressed, tsArrowBtnUpDisabled, tsArrowBtnDownNormal,
+  tsArrowBtnDownHot, tsArrowBtnDownPressed, tsArrowBtnDownDisabled, tsThumbBtnVertNormal, tsThumbBtnVertHot,
+  tsThumbBtnVertPressed, tsThumbBtnVertDisabled, tsLowerTrackVertNormal, tsLowerTrackVertHot,
+  tsLowerTrackVertPressed, tsLowerTrackVertDisabled, tsUpperTrackVertNormal, tsUpperTrackVertHot,
+  tsUpperTrackVertPressed, tsUpperTrackVertDisabled
+};
+
 /// How a text is drawn: the colour when TextColor is not clNone (else the canvas font's).
 struct TStyleTextOptions {
   TColor TextColor = clNone;
@@ -69,6 +80,7 @@ class TCustomStyle : public TObject {
   virtual TThemedElementDetails GetElementDetails(TThemedButton ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedStartPanel ADetail) const;
+  virtual TThemedElementDetails GetElementDetails(TThemedScrollBar ADetail) const;
   /// The style's name ("Windows" for the system look).
   virtual String Name() const { return u"Windows"; }
   /// The style's colour of an element: the system look's (system colours as the active style shows
@@ -102,7 +114,8 @@ class TCustomStyle : public TObject {
   /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), the
   /// command links' arrow (DrawCommandLinkGlyph), headers,
   /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
-  /// window colour; window frames and other elements are drawn by the window layer (false).
+  /// window colour; scroll-bar parts (DrawScrollBarPart); window frames and other elements are
+  /// drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                              const TRect* AClipRect, Integer ADpi);
   /// The text in the canvas font (in AOptions' colour when given), laid out by the single-line flags
@@ -122,6 +135,13 @@ class TCustomStyle : public TObject {
   /// right, centred, in the hot-light colour (the highlight while hot or pressed, the grey text
   /// colour while disabled). False for another state.
   bool DrawCommandLinkGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
+  /// A vertical scroll bar's part APart (1 arrows, 3 thumb, 6 and 7 track) in state AState (see
+  /// TThemedScrollBar) in R. Arrows and thumb: a face framed in the button shadow's colour, the
+  /// face the button face's colour, the style's hot or pressed button colour while hot or pressed,
+  /// its disabled one while disabled; an arrow's glyph (a small triangle) in the button text's
+  /// colour, grey while disabled. Track: the scroll bar's colour, the button shadow's while pressed,
+  /// the face colour while disabled. False for another part or state.
+  bool DrawScrollBarPart(TCanvas& ACanvas, Integer APart, Integer AState, const TRect& R) const;
 };
 
 }  // namespace vcl

@@ -859,7 +859,8 @@ void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow) {
 
 Integer GetSystemMetrics(TSystemMetric AMetric) noexcept {
   switch (AMetric) {
-    case SM_CXVSCROLL: return StyleServices()->GetStyleMetric(smScrollBarWidth);
+    case SM_CXVSCROLL:
+    case SM_CYVTHUMB: return StyleServices()->GetStyleMetric(smScrollBarWidth);
     case SM_CYHSCROLL: return StyleServices()->GetStyleMetric(smScrollBarHeight);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;

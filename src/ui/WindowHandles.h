@@ -59,11 +59,13 @@ struct TScrollInfo {
 
 /// Metrics of the non-client parts the visual layer paints itself, asked with GetSystemMetrics
 /// (a type of their own, so that a metric is never taken for its size).
-enum class TSystemMetric { CxVScroll, CyHScroll, CxDoubleClk, CyDoubleClk };
+enum class TSystemMetric { CxVScroll, CyHScroll, CyVThumb, CxDoubleClk, CyDoubleClk };
 constexpr TSystemMetric SM_CXVSCROLL = TSystemMetric::CxVScroll, SM_CYHSCROLL = TSystemMetric::CyHScroll,
-                        SM_CXDOUBLECLK = TSystemMetric::CxDoubleClk, SM_CYDOUBLECLK = TSystemMetric::CyDoubleClk;
+                        SM_CYVTHUMB = TSystemMetric::CyVThumb, SM_CXDOUBLECLK = TSystemMetric::CxDoubleClk,
+                        SM_CYDOUBLECLK = TSystemMetric::CyDoubleClk;
 /// The size of AMetric in pixels: the scroll bars as the active style sizes them (17 in the system
-/// look), the double-click square 4.
+/// look), the thumb of a vertical bar as high as the bar is wide (its arrows are square), the
+/// double-click square 4.
 Integer GetSystemMetrics(TSystemMetric AMetric) noexcept;
 /// The longest time between the presses of a double click, in milliseconds.
 constexpr Cardinal DoubleClickTime = 500;

@@ -13,11 +13,13 @@
 #include "QclTestSupport.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
+#include "components/QCLStyleHooks.h"
 #include "components/QvComboBox.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -65,6 +67,41 @@ class ComboBoxTest : public QclFixture {
       box->SetDataField(u"Flag");
     }
     return box;
+  }
+  /// A box of AStyle at 8, 8 (150 x 21) with the items "Položka 1" to "Položka AItems", its
+  /// dropped list ARows rows high.
+  qcl::TQCLComboBox* Numbered(Integer AItems, qcl::TComboBoxStyle AStyle = qcl::csDropDownList, Integer ARows = 6) {
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->SetStyle(AStyle);
+    for (Integer i = 1; i <= AItems; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+    box->SetDropDownCount(ARows);
+    return box;
+  }
+  /// A csDropDown box at 8, 8 (150 x 21) with the items Praha and Plzeň.
+  qcl::TQCLComboBox* PrahaPlzen() {
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    box->AddItem(u"Praha");
+    box->AddItem(u"Plzeň");
+    return box;
+  }
+  /// Numbered(AItems) with its first item, shown focused, its list dropped down.
+  qcl::TQCLComboBox* DroppedNumbered(Integer AItems) {
+    auto* box = Numbered(AItems);
+    box->SetItemIndex(0);
+    ShowFocused(box);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    return box;
+  }
+  /// The centre of APart of AList's bar (window coordinates, as GetScrollBarParts gives them), ADy
+  /// lower, in AList's client coordinates.
+  static vcl::TPoint PartCentre(vcl::TCustomListBox* AList, const vcl::TRect& APart, Integer ADy = 0) {
+    const vcl::TRect ciw = vcl::GetClientInWindow(AList->Handle());
+    return {(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
   }
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
@@ -233,14 +270,16 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
   const String wide = u"Přesunout do vybrané složky a pak ještě kousek dál";
   box->AddItem(wide, u"W");
   const Integer text = box->Canvas()->TextWidth(wide);
-  ASSERT_GT(text + 9, box->Width());
+  // The system look's thumb is 17 pixels high, as its scroll bar is wide.
+  ASSERT_EQ(vcl::GetSystemMetrics(vcl::SM_CYVTHUMB), 17);
+  ASSERT_GT(text + 17, box->Width());
   struct Case {
     const char* what;
     Integer droppedWidth, rows, width;
   };
   const Case cases[] = {
-      {"automatic: the widest item and the thumb", -1, 8, text + 9},
-      {"automatic with more items than rows: and a scroll bar", -1, 2, text + 9 + 17},
+      {"automatic: the widest item and the thumb", -1, 8, text + 17},
+      {"automatic with more items than rows: and a scroll bar", -1, 2, text + 17 + 17},
       {"a given width below the box's: the box's", 50, 8, 120},
       {"a given width above it", 300, 8, 300},
   };
@@ -364,11 +403,7 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(FForm);
-    box->SetParent(FForm);
-    box->SetBounds(8, 8, 150, 21);
-    box->AddItem(u"Praha");
-    box->AddItem(u"Plzeň");
+    auto* box = PrahaPlzen();
     box->SetCorrectCaseByList(c.correctCase);
     box->SetAutoComplete(c.autoComplete);
     TNotifyCounter changes;
@@ -988,12 +1023,7 @@ TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) 
   const Case cases[] = {{"fewer items than rows", 5, false}, {"as many as rows", 8, false}, {"more", 9, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* box = new qcl::TQCLComboBox(FForm);
-    box->SetParent(FForm);
-    box->SetBounds(8, 8, 150, 21);
-    box->SetStyle(qcl::csDropDownList);
-    for (int i = 1; i <= c.items; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
-    box->SetDropDownCount(8);
+    auto* box = Numbered(c.items, qcl::csDropDownList, 8);
     ShowFocused(box);
     box->DropDown();
     vcl::Application()->ProcessMessages();
@@ -1011,23 +1041,11 @@ TEST_F(ComboBoxTest, UnderTheStyleADroppedListWhoseItemsAllFitHasNoBarToScroll) 
 
 TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArrowScrollsTwice) {
   TScopedPlatformStyle style;
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csDropDownList);
-  for (int i = 1; i <= 40; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
-  box->SetItemIndex(0);
-  box->SetDropDownCount(6);
-  ShowFocused(box);
-  box->DropDown();
-  vcl::Application()->ProcessMessages();
+  auto* box = DroppedNumbered(40);
   vcl::TCustomListBox* list = box->List();
   vcl::TRect bar, up, thumb, down;
   ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-  const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
-  const auto inClient = [&](const vcl::TRect& APart, Integer ADy) {
-    return vcl::TPoint{(APart.Left + APart.Right) / 2 - ciw.Left, (APart.Top + APart.Bottom) / 2 + ADy - ciw.Top};
-  };
+  const auto inClient = [&](const vcl::TRect& APart, Integer ADy) { return PartCentre(list, APart, ADy); };
   const Integer page = list->ClientHeight() / list->ItemHeight() - 1;
   // Near the track's end, below the thumb before and after a page.
   FWs.DoubleClick(list->Handle(), inClient({bar.Left, down.Top - 3, bar.Right, down.Top - 1}, 0));
@@ -1043,13 +1061,8 @@ TEST_F(ComboBoxTest, UnderTheStyleADoubleClickOnTheListsTrackPagesOnceAndOnAnArr
 
 TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheLowerTrackAfter50Ms) {
   TScopedPlatformStyle style;
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->SetStyle(qcl::csDropDownList);
-  for (int i = 1; i <= 80; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
+  auto* box = Numbered(80);
   box->SetItemIndex(0);
-  box->SetDropDownCount(6);
   ShowFocused(box);
   enum TPart { pDownArrow, pUpArrow, pTrackBelow, pTrackAbove };
   struct Case {
@@ -1073,11 +1086,10 @@ TEST_F(ComboBoxTest, UnderTheStyleAHeldArrowOrUpperTrackRepeatsAfter300MsAndTheL
     vcl::Application()->ProcessMessages();
     vcl::TRect bar, up, thumb, down;
     ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
-    const vcl::TRect ciw = vcl::GetClientInWindow(list->Handle());
     vcl::TRect part = c.part == pDownArrow ? down : c.part == pUpArrow ? up : bar;
     if (c.part == pTrackBelow) part = {bar.Left, down.Top - 3, bar.Right, down.Top - 1};
     if (c.part == pTrackAbove) part = {bar.Left, up.Bottom + 1, bar.Right, up.Bottom + 3};
-    const vcl::TPoint at{(part.Left + part.Right) / 2 - ciw.Left, (part.Top + part.Bottom) / 2 - ciw.Top};
+    const vcl::TPoint at = PartCentre(list, part);
     FWs.MouseMove(list->Handle(), at);
     FWs.MouseDown(list->Handle(), at);
     vcl::Application()->ProcessMessages();
@@ -1988,6 +2000,320 @@ TEST_F(ComboBoxTest, ARightToLeftBoxAlignsItsTextRightAndDropsItsListWithTheBarO
   ASSERT_TRUE(vcl::GetScrollBarParts(box->List()->Handle(), vcl::SB_VERT, bar, up, thumb, down));
   EXPECT_GE(bar.Left, vcl::GetClientInWindow(box->List()->Handle()).Right);
   box->CloseUp(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, CharCaseTurnsTheEditPartsTextTypedOrShownButNotTheItems) {
+  struct Case {
+    const char* what;
+    vcl::TEditCharCase charCase;
+    const char16_t *shown, *value, *typed, *completed;
+  };
+  const Case cases[] = {
+      {"upper case", vcl::ecUpperCase, u"PRAHA", u"BRNO", u"AB", u"PLZEŇ"},
+      {"lower case", vcl::ecLowerCase, u"praha", u"brno", u"ab", u"plzeň"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = PrahaPlzen();
+    box->SetItemIndex(0);
+    TNotifyCounter changes;
+    box->OnChange = changes.Event();
+    ShowFocused(box);
+    // Switching converts the text shown now; the item keeps its case and stays selected.
+    box->SetCharCase(c.charCase);
+    EXPECT_EQ(box->Text(), c.shown);
+    EXPECT_EQ(box->EditPart()->Text(), c.shown);
+    EXPECT_EQ(box->ItemIndex(), 0);
+    EXPECT_EQ(box->Items()->Strings(0), u"Praha");
+    EXPECT_EQ(changes.Count, 0) << "not a change by the user";
+    // A value set in code, and the value the box then stands for.
+    box->SetComboValue(u"Brno", false);
+    EXPECT_EQ(box->EditPart()->Text(), c.value);
+    EXPECT_EQ(box->GetComboValue(), c.value);
+    // Typed letters, and a completion from the items.
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"aB");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), c.typed);
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"pL");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), c.completed);
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(box->EditPart()->SelLength(), 3) << "the completed part selected";
+    // Back to normal: what is shown stays, new typing keeps its case.
+    box->SetCharCase(vcl::ecNormal);
+    EXPECT_EQ(box->Text(), c.completed);
+    box->SetComboValue(u"", true);
+    FWs.TypeText(u"xY");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->Text(), u"xY");
+    box->OnChange = {};
+    box->Free();
+  }
+  // A box without edit part shows its items as they are; an edit part made later takes the case.
+  auto* list = YesNo(qcl::csDropDownList, false);
+  list->SetItemIndex(0);
+  list->SetCharCase(vcl::ecUpperCase);
+  EXPECT_EQ(list->Text(), u"Ano");
+  list->SetStyle(qcl::csDropDown);
+  ASSERT_NE(list->EditPart(), nullptr);
+  EXPECT_EQ(list->EditPart()->CharCase(), vcl::ecUpperCase);
+  EXPECT_EQ(list->EditPart()->Text(), u"ANO");
+}
+
+TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheirStates) {
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  // The parts of the last painting of the bar: track, thumb, up and down arrow.
+  const auto lastBar = [&] {
+    const std::vector<TRecordingStyle::TDrawn> drawn = style.Of(vcl::teScrollBar);
+    return drawn.size() < 4 ? drawn : std::vector<TRecordingStyle::TDrawn>(drawn.end() - 4, drawn.end());
+  };
+  auto* box = DroppedNumbered(40);
+  vcl::TCustomListBox* list = box->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const auto inClient = [&](const vcl::TRect& APart) { return PartCentre(list, APart); };
+  const auto repaint = [&] {
+    style.Drawn.clear();
+    vcl::InvalidateFrame(list->Handle());
+    vcl::Application()->ProcessMessages();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Integer thumbState, upState, downState, trackState;
+  };
+  // States: 1 normal, 2 hot, 3 pressed, 4 disabled; the down arrow's are 5 to 8.
+  const Step steps[] = {
+      {"dropped", [] {}, 1, 1, 5, 1},
+      {"the mouse on the up arrow", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(up).X, inClient(up).Y)); }, 1, 2, 5, 1},
+      {"the mouse on the thumb", [&] { list->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MakeLParam(inClient(thumb).X, inClient(thumb).Y)); }, 2, 1, 5, 1},
+      {"the down arrow held", [&] { FWs.MouseMove(list->Handle(), inClient(down)); FWs.MouseDown(list->Handle(), inClient(down)); }, 1, 1, 7, 1},
+      {"the mouse off the held arrow: normal, no repetition", [&] { FWs.MouseMove(list->Handle(), {10, 10}); }, 1, 1, 5, 1},
+      {"back on it: pressed, repeating fast at once", [&] { FWs.MouseMove(list->Handle(), inClient(down)); }, 1, 1, 7, 1},
+      {"released", [&] { FWs.MouseUp(list->Handle(), inClient(down)); }, 1, 1, 6, 1},
+  };
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    vcl::Application()->ProcessMessages();
+    repaint();
+    const std::vector<TRecordingStyle::TDrawn> drawn = lastBar();
+    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+    EXPECT_EQ(drawn[0].Details.Part, 7) << "the upper track";
+    EXPECT_EQ(drawn[0].Details.State, s.trackState);
+    EXPECT_EQ(drawn[0].R, bar) << "over the whole bar";
+    EXPECT_EQ(drawn[1].Details.Part, 3);
+    EXPECT_EQ(drawn[1].Details.State, s.thumbState);
+    EXPECT_EQ(drawn[1].R, thumb);
+    EXPECT_EQ(drawn[2].Details.Part, 1);
+    EXPECT_EQ(drawn[2].Details.State, s.upState);
+    EXPECT_EQ(drawn[2].R, up);
+    EXPECT_EQ(drawn[3].Details.Part, 1);
+    EXPECT_EQ(drawn[3].Details.State, s.downState);
+    EXPECT_EQ(drawn[3].R, down);
+    if (s.downState == 5 && std::string(s.what).starts_with("the mouse off")) EXPECT_LE(hook->ListTimerCode(), 0);
+    if (s.downState == 7 && std::string(s.what).starts_with("back on")) EXPECT_EQ(hook->ListTimerCode(), 6);
+  }
+  box->CloseUp(false);
+  // A disabled box's list: every part disabled (a csSimple box's list shows with the box).
+  auto* simple = Numbered(40, qcl::csSimple);
+  simple->SetBounds(200, 8, 150, 120);
+  simple->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  list = simple->List();
+  repaint();
+  const std::vector<TRecordingStyle::TDrawn> drawn = lastBar();
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn[0].Details.State, 4);
+  EXPECT_EQ(drawn[1].Details.State, 4);
+  EXPECT_EQ(drawn[2].Details.State, 4);
+  EXPECT_EQ(drawn[3].Details.State, 8);
+}
+
+/// Heights by item: the first six 30 pixels, the rest 10.
+struct TTallFirstRows {
+  void Measure(vcl::TWinControl*, Integer AIndex, Integer& AHeight) { AHeight = AIndex < 6 ? 30 : 10; }
+};
+
+TEST_F(ComboBoxTest, TheDroppedListsThumbFollowsTheItemsOwnHeights) {
+  TScopedPlatformStyle look;
+  TTallFirstRows heights;
+  auto* box = Numbered(30, qcl::csOwnerDrawVariable);
+  box->OnMeasureItem = qcl::TMeasureItemEvent(&heights, &TTallFirstRows::Measure);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  vcl::TCustomListBox* list = box->List();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  // The six tall rows fill the list: 180 of the 420 pixels of all items.
+  const Integer total = 6 * 30 + 24 * 10, track = down.Top - up.Bottom;
+  EXPECT_EQ(list->ClientHeight(), 182);
+  EXPECT_EQ(thumb.Height(), track * list->ClientHeight() / total) << "not 6 rows of 30";
+  EXPECT_EQ(thumb.Top, up.Bottom);
+  // A press on the track below the thumb pages by the whole items of the first one's height, less one.
+  const vcl::TPoint below = PartCentre(list, {bar.Left, down.Top - 2, bar.Right, down.Top - 2});
+  FWs.MouseDown(list->Handle(), below);
+  vcl::Application()->ProcessMessages();
+  FWs.MouseUp(list->Handle(), below);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 182 / 30 - 1);
+  // Scrolled to its end, the thumb ends at the down arrow and the last item shows whole.
+  list->SetTopIndex(30);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_EQ(thumb.Bottom, down.Top);
+  EXPECT_LE(list->ItemRect(29).Bottom, list->ClientHeight());
+  box->CloseUp(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, TheStarsOfAHiddenFieldCannotBeChangedEvenBeforeReadOnlyIsAssignedAgain) {
+  FData.Hidden = u"Flag";
+  auto* box = YesNo(qcl::csDropDownList);
+  ASSERT_EQ(box->Text(), u"*****");
+  ASSERT_FALSE(box->ReadOnly()) << "nobody assigned ReadOnly since the field was hidden";
+  ShowFocused(box);
+  FWs.TypeText(u"x");
+  FWs.PressKey(vcl::VK_BACK);
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  vcl::Clipboard()->SetAsText(u"Ano");
+  box->EditPart()->SelectAll();
+  box->EditPart()->Perform(vcl::WM_PASTE, 0, 0);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(box->Text(), u"*****");
+  EXPECT_EQ(box->EditPart()->Text(), u"*****");
+  EXPECT_EQ(box->ItemIndex(), -1);
+  EXPECT_NE(FData.State(), vcl::dsEdit) << "nothing asked the dataset to edit";
+  box->SetFocus();
+  FWs.PressKey(vcl::VK_TAB);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N") << "the hidden value is kept";
+}
+
+TEST_F(ComboBoxTest, UnderAStyleTheDroppedListTakesTheInnerColours) {
+  TItemColourStyle style;
+  TScopedStyle inForce(&style);
+  auto* box = YesNo(qcl::csDropDownList, false);
+  ShowFocused(box);
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  struct Case {
+    const char* what;
+    vcl::TColor color;
+  };
+  for (const Case c : {Case{"the box's system colour", vcl::clWindow}, Case{"a colour of the box's own", static_cast<vcl::TColor>(0x00E0F0)}}) {
+    SCOPED_TRACE(c.what);
+    box->SetColor(c.color);
+    box->DropDown();
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    EXPECT_EQ(box->List()->Color(), hook->InnerBackColor());
+    EXPECT_EQ(box->List()->Font()->Color(), static_cast<vcl::TColor>(0x112233)) << "the style's item colour";
+    box->CloseUp(false);
+  }
+  EXPECT_EQ(box->List()->Color(), static_cast<vcl::TColor>(0x00E0F0));
+}
+
+TEST_F(ComboBoxTest, UnderTheStyleTheButtonIsHotWhileTheMouseIsOverTheEditPart) {
+  TScopedPlatformStyle platform;
+  auto* box = YesNo(qcl::csDropDown, false);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  // The glyph without its focus bit: 2 normal, 4 hot.
+  const auto look = [&] { return hook->ButtonStateIndex() & ~1; };
+  EXPECT_EQ(look(), 2);
+  FWs.MouseMove(box->EditPart()->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 4) << "over the edit part";
+  FWs.MouseMove(box->Handle(), {box->Width() - 8, 10});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 4) << "from the edit part onto the button";
+  FWs.MouseMove(box->EditPart()->Handle(), {5, 5});
+  FWs.MouseMove(FForm->Handle(), {300, 250});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(look(), 2) << "left from the edit part";
+}
+
+TEST_F(ComboBoxTest, TheValueMappingsLessTravelledRoads) {
+  // A csSimple box shows a value that is in no list as its text and selects nothing.
+  auto* simple = YesNo(qcl::csSimple, false);
+  simple->SetItemIndex(0);
+  simple->SetComboValue(u"Možná", false);
+  EXPECT_EQ(simple->Text(), u"Možná");
+  EXPECT_EQ(simple->ItemIndex(), -1);
+  // With values, an item past the last value stands for nothing.
+  auto* list = YesNo(qcl::csDropDownList, false);
+  list->AddItem(u"Nevím");
+  list->SetItemIndex(2);
+  EXPECT_EQ(list->GetComboValue(), u"");
+  list->SetItemIndex(1);
+  EXPECT_EQ(list->GetComboValue(), u"N");
+  // Sorting carries each item's object along.
+  vcl::TObject first, second;
+  auto* sorted = new qcl::TQCLComboBox(FForm);
+  sorted->SetParent(FForm);
+  sorted->Items()->AddObject(u"Zlín", &first);
+  sorted->Items()->AddObject(u"Brno", &second);
+  sorted->SortItems();
+  EXPECT_EQ(sorted->Items()->Strings(0), u"Brno");
+  EXPECT_EQ(sorted->Items()->Objects(0), &second);
+  EXPECT_EQ(sorted->Items()->Objects(1), &first);
+  // Each text change in the edit part tells OnValueChanged.
+  auto* typed = new qcl::TQCLComboBox(FForm);
+  typed->SetParent(FForm);
+  typed->SetBounds(8, 60, 150, 21);
+  TNotifyCounter values;
+  typed->OnValueChanged = values.Event();
+  ShowFocused(typed);
+  FWs.TypeText(u"abc");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(typed->Text(), u"abc");
+  EXPECT_EQ(values.Count, 3);
+  typed->OnValueChanged = {};
+}
+
+/// A list-only box whose clipboard steps a descendant lets through, and whose unbound change fails.
+class TListOnlyRefusingBox : public qcl::TQCLComboBox {
+ public:
+  using qcl::TQCLComboBox::TQCLComboBox;
+  int Failures = 0;
+
+ protected:
+  void BeforePaste() override {}
+  void AfterUnboundTextChange() override { throw vcl::Exception(u"Změna odmítnuta"); }
+  void ClipboardActionFailed() override { ++Failures; }
+};
+
+TEST_F(ComboBoxTest, AFailedClipboardStepOfABoxWithoutEditPartPutsItsTextBack) {
+  auto* box = new TListOnlyRefusingBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(8, 8, 120, 21);
+  box->SetStyle(qcl::csDropDownList);
+  box->AddItem(u"Ano");
+  box->SetItemIndex(0);
+  ShowFocused(box);
+  ASSERT_EQ(box->EditPart(), nullptr);
+  box->Perform(vcl::WM_PASTE, 0, 0);
+  EXPECT_EQ(box->Failures, 1);
+  EXPECT_EQ(box->Text(), u"Ano");
 }
 
 }  // namespace

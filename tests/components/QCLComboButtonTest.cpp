@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <utility>
+
 #include "QclTestSupport.h"
+#include "components/QCLStyleHooks.h"
+#include "ui/StdCtrls.h"
 #include "ui/Forms.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -36,6 +41,17 @@ class ComboButtonTest : public QclFormFixture {
     vcl::TStringList list;
     for (const char16_t* s : AItems) list.Add(s);
     FButton->SetItems(list);
+  }
+  /// The button with two items on the shown form, the focus in an edit below it (returned).
+  vcl::TEdit* TwoItemsFocusElsewhere() {
+    auto* other = new vcl::TEdit(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(10, 60, 100, 21);
+    SetItems({u"Jedna", u"Dvě"});
+    FForm->Show();
+    other->SetFocus();
+    vcl::Application()->ProcessMessages();
+    return other;
   }
   void ClickAt(Integer X) {
     FWs.Click(FButton->Handle(), {X, 12});
@@ -251,5 +267,78 @@ INSTANTIATE_TEST_SUITE_P(
                       TItemClickCase{"ThePlatformActionsItemHandler", true, false, {"action 2 depth 0"}},
                       TItemClickCase{"AHandlerOfItsOwn", false, true, {"item? 2"}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ComboButtonTest, UnderAStyleTheMainAndTheDropDownPartShowTheirOwnStates) {
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  vcl::TEdit* other = TwoItemsFocusElsewhere();
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustComboButtonStyleHook>(FButton), nullptr);
+  // The faces of the button's last painting: the whole button, then the drop-down part.
+  const auto faces = [&] {
+    style.Drawn.clear();
+    FButton->Invalidate();
+    vcl::Application()->ProcessMessages();
+    std::vector<Integer> states;
+    for (const auto& f : style.Of(vcl::teButton, 1)) {
+      const bool main = f.R == vcl::TRect{0, 0, 100, 25}, popup = f.R == vcl::TRect{80, 0, 100, 25};
+      if (main || popup) states.push_back(f.Details.State);
+    }
+    return states;
+  };
+  // States: 1 normal, 2 hot, 3 pressed, 4 disabled, 5 defaulted.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Integer> states;
+  };
+  const Step steps[] = {
+      {"idle", [] {}, {1, 1}},
+      {"the mouse over the main part", [&] { FWs.MouseMove(FButton->Handle(), {20, 12}); }, {2, 1}},
+      {"the mouse over the drop-down part", [&] { FWs.MouseMove(FButton->Handle(), {90, 12}); }, {1, 2}},
+      {"the drop-down part held (the press focuses)", [&] { FWs.MouseDown(FButton->Handle(), {90, 12}); }, {5, 3}},
+      {"released off the button, the mouse gone", [&] {
+         FWs.MouseUp(FButton->Handle(), {300, 200});
+         FWs.MouseMove(FForm->Handle(), {300, 200});
+       }, {5, 5}},
+      {"the main part held", [&] { FWs.MouseMove(FButton->Handle(), {20, 12}); FWs.MouseDown(FButton->Handle(), {20, 12}); }, {3, 5}},
+      {"released off it", [&] {
+         FWs.MouseUp(FButton->Handle(), {300, 200});
+         FWs.MouseMove(FForm->Handle(), {300, 200});
+       }, {5, 5}},
+      {"the default button, the focus elsewhere", [&] {
+         FButton->SetDefault(true);
+         other->SetFocus();
+       }, {5, 5}},
+      {"not default, the focus elsewhere", [&] { FButton->SetDefault(false); }, {1, 1}},
+      {"disabled: one face, no part of its own", [&] { FButton->SetEnabled(false); }, {4}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(faces(), s.states);
+  }
+  EXPECT_TRUE(FLog.empty()) << "no click";
+}
+
+TEST_F(ComboButtonTest, InTheSystemLookTheHotPartIsFramedInTheHighlight) {
+  TwoItemsFocusElsewhere();
+  const vcl::TColorRef hot = vcl::ColorToRGB(vcl::clHighlight), plain = vcl::ColorToRGB(vcl::clBtnShadow);
+  const auto frames = [&] {
+    return std::pair{FWs.PixelAt(FButton->Handle(), {0, 12}), FWs.PixelAt(FButton->Handle(), {99, 12})};
+  };
+  EXPECT_EQ(frames(), std::pair(plain, plain));
+  FWs.MouseMove(FButton->Handle(), {20, 12});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(frames(), std::pair(hot, plain)) << "the main part hot";
+  FWs.MouseMove(FButton->Handle(), {90, 12});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(frames(), std::pair(plain, hot)) << "the drop-down part hot";
+  // Focused, both parts are the defaulted ones, framed in the highlight.
+  FWs.MouseMove(FForm->Handle(), {300, 200});
+  FButton->SetFocus();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(frames(), std::pair(hot, hot));
+}
 
 }  // namespace

@@ -454,3 +454,72 @@ TEST(WrapTextLines, WordsLineEndsAndLongWords) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The bands of rows of AButton that hold a pixel of AInk (a line of text each), and the first
+/// column with ink.
+struct TInkRows {
+  Integer Bands = 0;
+  Integer FirstColumn = -1;
+};
+TInkRows InkRows(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AButton, vcl::TColorRef AInk) {
+  TInkRows r;
+  bool before = false;
+  for (Integer y = 0; y < AButton->Height(); ++y) {
+    bool inked = false;
+    for (Integer x = 0; x < AButton->Width(); ++x)
+      if (AWs.PixelAt(AButton->Handle(), {x, y}) == AInk) {
+        inked = true;
+        if (r.FirstColumn < 0 || x < r.FirstColumn) r.FirstColumn = x;
+      }
+    if (inked && !before) ++r.Bands;
+    before = inked;
+  }
+  return r;
+}
+
+TEST_F(ButtonBarTest, AWordWrappedCaptionBreaksIntoLinesLeftAlignedUnderTheStyleCentredInTheSystemLook) {
+  struct TCase {
+    const char* What;
+    bool Styled;
+    qcl::TQCLPaintStyle Look;
+    enum { Centred, Left, Either } Placed;  // the lines of a link carry their underlines
+  };
+  const TCase cases[] = {
+      {"the system look", false, qcl::bpsButtonStyle, TCase::Centred},
+      {"the style, button", true, qcl::bpsButtonStyle, TCase::Left},
+      {"the style, link", true, qcl::bpsLinkStyle, TCase::Either},
+  };
+  auto* edit = new vcl::TEdit(&FForm);
+  edit->SetParent(&FForm);
+  edit->SetBounds(0, 200, 100, 21);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::unique_ptr<TScopedPlatformStyle> look;
+    if (c.Styled) look = std::make_unique<TScopedPlatformStyle>();
+    FForm.Show();
+    edit->SetFocus();
+    qcl::TQvButton* b = Button(&FForm, 10, u"Uložit všechny změny");
+    b->SetBounds(10, 10, 90, 50);
+    b->SetPaintStyle(c.Look);
+    vcl::Application()->ProcessMessages();
+    const vcl::TColorRef ink =
+        !c.Styled ? vcl::ColorToRGB(b->Font()->Color())
+        : c.Look == qcl::bpsLinkStyle
+            ? vcl::ColorToRGB(look->Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"))
+            : vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
+    const TInkRows single = InkRows(FWs, b, ink);
+    if (c.Look == qcl::bpsButtonStyle) EXPECT_EQ(single.Bands, 1) << "one line without WordWrap";
+    b->SetWordWrap(true);
+    vcl::Application()->ProcessMessages();
+    const TInkRows wrapped = InkRows(FWs, b, ink);
+    EXPECT_GT(wrapped.Bands, single.Bands) << "broken over lines";
+    ASSERT_GE(wrapped.FirstColumn, 0);
+    if (c.Placed == TCase::Left) EXPECT_LE(wrapped.FirstColumn, 4) << "left-aligned although centred";
+    if (c.Placed == TCase::Centred) EXPECT_GT(wrapped.FirstColumn, 4);
+    b->Free();
+  }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // from the top edge) under the style and under the system look.
 #include "components/QCLRadioButton.h"
 
+#include <memory>
+
 #include "QclTestSupport.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLRadioGroup.h"
@@ -41,6 +43,12 @@ TEST(RadioButtonStyleHookRules, GlyphStateByCheckEnabledAndMouse) {
   // The caption: 17 pixels in, centred one pixel high, cut at the right edge.
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13), (vcl::TRect{17, 1, 57, 14}));
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13), (vcl::TRect{17, 1, 50, 14}));
+  // From right to left: ending 17 pixels before the right edge, centred, cut at the left edge.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, true), (vcl::TRect{56, 2, 96, 15}));
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13, true), (vcl::TRect{0, 2, 33, 15}));
+  // The glyph at the left edge, or one pixel before the right edge.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, false), (vcl::TRect{0, 3, 13, 17}));
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, true), (vcl::TRect{99, 3, 112, 17}));
 }
 
 class RadioStyleHookTest : public QclFormFixture {
@@ -112,6 +120,39 @@ TEST_F(RadioStyleHookTest, TheButtonsHookPaintsEachState) {
   checked->SetFocus();
   Settle();
   EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
+}
+
+TEST_F(RadioStyleHookTest, ARightToLeftButtonHasItsCircleOnTheRightAndItsCaptionRightAligned) {
+  struct Look {
+    const char* what;
+    bool styled;
+  };
+  for (const Look look : {Look{"the system look", false}, Look{"the platform's style", true}}) {
+    SCOPED_TRACE(look.what);
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* b = Button(u"Ano", 10);
+    b->SetChecked(true);
+    b->SetRightToLeft(true);
+    b->SetFocus();
+    Settle();
+    EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, look.styled);
+    const TColorRef paper = At(b, 75, 1);
+    const auto inked = [&](const vcl::TRect& R) {
+      for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x)
+          if (At(b, x, y) != paper) return true;
+      return false;
+    };
+    // The circle in the rightmost 15 pixels, nothing in the leftmost ones.
+    EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle";
+    EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
+    // The caption (with its focus frame) just before the circle: ink close to it, none in the
+    // left half of the button.
+    EXPECT_TRUE(inked({110, 0, 133, 20})) << "the caption's end near the circle";
+    EXPECT_FALSE(inked({0, 0, 75, 20})) << "the left half stays empty";
+    b->Free();
+  }
 }
 
 TEST_F(RadioStyleHookTest, UnderTheSystemStyleTheButtonPaintsItself) {

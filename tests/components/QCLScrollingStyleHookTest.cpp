@@ -67,15 +67,17 @@ class ScrollingHookTest : public QclFixture {
 
 TEST_F(ScrollingHookTest, ADraggedThumbScrollsOnlyWhenItIsReleased) {
   qcl::TQCLScrollingStyleHook hook(FList, FLog);
-  Scroll(vcl::SB_THUMBTRACK, 5);
-  Scroll(vcl::SB_THUMBTRACK, 9);
+  // The list's bar counts in pixels: item n starts at n item heights.
+  const Integer row = FList->ItemHeight();
+  Scroll(vcl::SB_THUMBTRACK, 5 * row);
+  Scroll(vcl::SB_THUMBTRACK, 9 * row);
   EXPECT_EQ(FList->TopIndex(), 0) << "the drag does not scroll";
   EXPECT_TRUE(hook.VertThumbPressed());
-  Scroll(vcl::SB_THUMBPOSITION, 9);
+  Scroll(vcl::SB_THUMBPOSITION, 9 * row);
   EXPECT_EQ(FList->TopIndex(), 9) << "the release scrolls once, to the final position";
   EXPECT_FALSE(hook.VertThumbPressed());
   // A release that comes as a button release posts the last position.
-  Scroll(vcl::SB_THUMBTRACK, 3);
+  Scroll(vcl::SB_THUMBTRACK, 3 * row);
   FList->Perform(vcl::WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(FList->TopIndex(), 9);
   vcl::Application()->ProcessMessages();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Utf.h"
 #include "components/QCLControls.h"
@@ -20,6 +21,8 @@
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
 namespace qcltest {
@@ -65,6 +68,55 @@ class TScopedPlatformStyle {
 
  private:
   vcl::IPtr<project::IQvZefaStyleManagerACe> FStyles;
+};
+
+/// AStyle made the active style for the life of the object, with the component library's hooks
+/// registered; the system look and no hooks again afterwards.
+class TScopedStyle {
+ public:
+  explicit TScopedStyle(vcl::TCustomStyle* AStyle) {
+    qcl::RegisterQCLStyleHooks();
+    vcl::TStyleManager::SetStyle(AStyle);
+  }
+  ~TScopedStyle() {
+    vcl::TStyleManager::SetStyle(nullptr);
+    qcl::UnRegisterQCLStyleHooks();
+  }
+  TScopedStyle(const TScopedStyle&) = delete;
+  TScopedStyle& operator=(const TScopedStyle&) = delete;
+};
+
+/// A custom style in the system look's colours that records every element it is asked to draw,
+/// then draws it as the system look does.
+class TRecordingStyle : public vcl::TCustomStyle {
+ public:
+  struct TDrawn {
+    vcl::TThemedElementDetails Details;
+    vcl::TRect R;
+  };
+  TRecordingStyle() {
+    for (vcl::Integer i = 0; i < vcl::kSysColorCount; ++i) FTable[i] = vcl::GetDefaultSysColor(i);
+  }
+  vcl::String Name() const override { return u"Recording"; }
+  const vcl::TColorRef* SystemColorTable() const noexcept override { return FTable; }
+  /// What was drawn of AElement (of its part APart unless that is 0), oldest first.
+  std::vector<TDrawn> Of(vcl::TThemedElement AElement, vcl::Integer APart = 0) const {
+    std::vector<TDrawn> found;
+    for (const TDrawn& d : Drawn)
+      if (d.Details.Element == AElement && (APart == 0 || d.Details.Part == APart)) found.push_back(d);
+    return found;
+  }
+  std::vector<TDrawn> Drawn;
+
+ protected:
+  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
+                     const vcl::TRect* AClip, vcl::Integer ADpi) override {
+    Drawn.push_back({ADetails, R});
+    return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClip, ADpi);
+  }
+
+ private:
+  vcl::TColorRef FTable[vcl::kSysColorCount];
 };
 
 class QclFixture : public ::testing::Test {

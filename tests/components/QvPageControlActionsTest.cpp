@@ -88,6 +88,25 @@ TEST_F(QvPageControlPagesTest, ShowPageOfTheCurrentPageAnswersTrueWithoutEvents)
   EXPECT_FALSE(FPages->ShowsCategory(u"Orders"));
 }
 
+TEST_F(QvPageControlPagesTest, WithAStyleManagerTheTabCaptionsFollowTheStyleWhenPagesChangeOrComeIn) {
+  // This system is no Windows Vista: the system style's padding of two no-break spaces comes off
+  // whenever the page control takes stock of its pages.
+  const vcl::String padded = u"Items\u00A0\u00A0";
+  FSheets[1]->SetCaption(padded);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FSheets[1]->Caption(), padded) << "without a style manager the captions stay";
+  TScopedPlatformStyle look;
+  // A change of page.
+  ASSERT_TRUE(FPages->ShowPage(FSheets[2]));
+  EXPECT_EQ(FSheets[1]->Caption(), u"Items");
+  // A page coming in makes the control take stock of its active page.
+  FSheets[0]->SetCaption(u"Orders\u00A0\u00A0");
+  EXPECT_EQ(FSheets[0]->Caption(), u"Orders\u00A0\u00A0") << "a caption set is not taken stock of";
+  auto* extra = new qcl::TQvTabSheet(FForm);
+  extra->SetPageControl(FPages);
+  EXPECT_EQ(FSheets[0]->Caption(), u"Orders");
+}
+
 TEST_F(QvPageControlPagesTest, ShowPageRefusesNullAndAnotherPageControlsPage) {
   EXPECT_THROW(FPages->ShowPage(nullptr), vcl::EAssertionFailed);
   auto* other = new qcl::TQvPageControl(FForm);

@@ -21,6 +21,7 @@
 #include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLBevel.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
@@ -298,8 +299,9 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
 }
 
 /// The combo box's dropped list is a pop-up window of its own: its frame and scroll bar are painted
-/// by the visual layer in the look's colours - the system's, or the style's named ones - on the
-/// window Qt shows, not cut off at the list's client area.
+/// in the look's colours - by the visual layer in the system look, as the style's own scroll-bar
+/// elements by the box's style hook under the style - on the window Qt shows, not cut off at the
+/// list's client area.
 TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
   struct TLook {
     bool Styled;
@@ -351,6 +353,21 @@ TEST_F(QtStyle, TheDroppedListShowsItsFrameAndScrollBarInTheLooksColours) {
       EXPECT_EQ(system(vcl::clScrollBar), static_cast<TColor>(0xF2EDE9));
       EXPECT_EQ(bar, 14) << "the style's scroll-bar width";
     }
+    combo->CloseUp(false);
+    Settle();
+    // A list whose items all fit has no bar, and the same frame.
+    while (combo->ItemCount() > 3) combo->Items()->Delete(combo->ItemCount() - 1);
+    combo->DropDown();
+    Settle();
+    vcl::TRect noBar, noUp, noThumb, noDown;
+    ASSERT_FALSE(vcl::GetScrollBarParts(box->Handle(), vcl::SB_VERT, noBar, noUp, noThumb, noDown));
+    const QImage short_ = list->grab().toImage();
+    const auto at = [&](int AX, int AY) {
+      const QRgb rgb = short_.pixel(AX, AY);
+      return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+    };
+    EXPECT_EQ(at(0, short_.height() / 2), system(vcl::clWindowFrame)) << "the frame's left edge, no bar";
+    EXPECT_EQ(at(short_.width() - 1, short_.height() / 2), system(vcl::clWindowFrame)) << "the right edge";
     combo->CloseUp(false);
     Settle();
   }
@@ -515,6 +532,12 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
   off->SetBounds(14, 165, 200, 20);
   off->SetCaption(u"Nedostupná volba");
   off->SetEnabled(false);
+  auto* mirrored = new vcl::TRadioButton(&form);
+  mirrored->SetParent(&form);
+  mirrored->SetBounds(236, 140, 200, 20);
+  mirrored->SetCaption(u"Zprava doleva");
+  mirrored->SetChecked(true);
+  mirrored->SetRightToLeft(true);
   form.Show();
   single->SetFocus();
   Settle();
@@ -531,8 +554,61 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
             static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
   EXPECT_EQ(PixelAt(picture, &form, kind->Buttons(0), {6, cy}),
             static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scEdit))));
+  // Read from right to left: the checked button's dot at the right edge.
+  EXPECT_EQ(PixelAt(picture, &form, mirrored, {mirrored->Width() - 8, cy}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
   // The group without a caption draws its frame from the top edge.
   EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
+}
+
+/// A combo button with the mouse over its drop-down part, and a word-wrapped button, in the system
+/// look and under the style: the drop-down part hot on its own, the caption broken over two lines
+/// (centred in the system look, left-aligned under the style).
+TEST_F(QtStyle, AComboButtonsPartsAndAWrappedCaptionInBothLooks) {
+  for (const bool styled : {false, true}) {
+  SCOPED_TRACE(styled ? "the style" : "the system look");
+  if (styled) FStyles->SetZefaStyle();
+  else FStyles->SetSystemStyle(false);
+  vcl::TForm form(nullptr);
+  form.SetName(u"ButtonsPicture");
+  form.SetCaption(u"Tlačítka");
+  form.SetBounds(100, 100, 300, 120);
+  auto* combo = new qcl::TQvComboButton(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(10, 10, 110, 25);
+  combo->SetCaption(u"Tisk");
+  vcl::TStringList items;
+  for (const char16_t* t : {u"Tisk", u"Náhled"}) items.Add(t);
+  combo->SetItems(items);
+  auto* wrapped = new qcl::TQvButton(&form);
+  wrapped->SetParent(&form);
+  wrapped->SetBounds(140, 10, 90, 44);
+  wrapped->SetCaption(u"Uložit všechny změny");
+  wrapped->SetWordWrap(true);
+  auto* edit = new vcl::TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 60, 100, 21);
+  form.Show();
+  edit->SetFocus();
+  Settle();
+  const vcl::TPoint onScreen = combo->ClientToScreen({100, 12});
+  const vcl::TPoint origin = qtpictures::WindowOrigin(form);
+  QWidget* top = TopWidget(u"ButtonsPicture");
+  const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+  QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(top, &move);
+  Settle();
+  ASSERT_EQ(combo->MousePart(), qcl::TQCLCustComboButton::mbpPopup);
+  ASSERT_TRUE(Shot(u"ButtonsPicture", styled ? "style_zefa_combo_button_and_wrapped.png" : "style_system_combo_button_and_wrapped.png"));
+  const QImage picture = top->grab().toImage();
+  const auto rgb = [](vcl::TColor AColor) { return static_cast<TColor>(vcl::ColorToRGB(AColor)); };
+  // The hot part's frame in the highlight, the other's in the shadow.
+  EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 1, 12}), rgb(vcl::clHighlight)) << "the drop-down part hot";
+  EXPECT_EQ(PixelAt(picture, &form, combo, {0, 12}), rgb(vcl::clBtnShadow)) << "the main part not";
+  if (styled) {
+    EXPECT_EQ(PixelAt(picture, &form, combo, {combo->Width() - 4, 4}), rgb(vcl::StyleServices()->GetStyleColor(vcl::scButtonHot)));
+  }
+  }
 }
 
 TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {

@@ -11,6 +11,7 @@
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdButtons.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -271,6 +272,77 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionAndScroll) {
     EXPECT_EQ(FList->TopIndex(), c.Top) << c.Key;
   }
   EXPECT_EQ(FClicks, 6);
+}
+
+/// A list whose first Tall rows are 40 pixels high, the others 16.
+class TTallRowsList : public vcl::TCustomListBox {
+ public:
+  using vcl::TCustomListBox::TCustomListBox;
+  Integer Tall = 0;
+
+ protected:
+  Integer ItemHeightOf(Integer AIndex) override { return AIndex < Tall ? 40 : 16; }
+};
+
+TEST_F(ListBoxTest, TheThumbIsAsLongAgainstItsTrackAsTheClientAgainstAllItemsHeights) {
+  struct TCase {
+    const char* what;
+    Integer items, tall, thumb;
+  };
+  // The client is 128 pixels high, the track 94 (the system look's arrows are 17 pixels).
+  static const TCase cases[] = {
+      {"ten rows of 16", 10, 0, 94 * 128 / 160},
+      {"four rows of 40 first", 10, 4, 94 * 128 / 256},  // not three rows shown of ten
+      {"a long list: the least thumb", 3000, 0, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* list = new TTallRowsList(FOrm);
+    list->Tall = c.tall;
+    list->SetBounds(150, 10, 120, 8 * 16 + 4);
+    list->SetParent(FOrm);
+    for (Integer i = 0; i < c.items; ++i) list->Items()->Add(u"item " + vcl::IntToStr(i));
+    Pump();
+    ASSERT_EQ(list->ClientHeight(), 128);
+    vcl::TRect bar, up, thumb, down;
+    ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+    ASSERT_EQ(down.Top - up.Bottom, 94);
+    EXPECT_EQ(thumb.Height(), c.thumb);
+    EXPECT_EQ(thumb.Top, up.Bottom);
+    list->Free();
+  }
+}
+
+TEST_F(ListBoxTest, TheDraggedThumbShowsTheItemUnderItsPixelAndTheLastItemWholeAtTheEnd) {
+  auto* list = new TTallRowsList(FOrm);
+  list->Tall = 4;
+  list->SetBounds(150, 10, 120, 8 * 16 + 4);
+  list->SetParent(FOrm);
+  for (Integer i = 0; i < 10; ++i) list->Items()->Add(u"item " + vcl::IntToStr(i));
+  Pump();
+  const auto drag = [&](vcl::Word ACode, Integer APixel) {
+    list->Perform(vcl::WM_VSCROLL, ACode | (static_cast<vcl::WPARAM>(APixel) << 16), 0);
+  };
+  drag(vcl::SB_THUMBTRACK, 50);
+  EXPECT_EQ(list->TopIndex(), 1) << "pixel 50 lies in the second row (40 to 80)";
+  drag(vcl::SB_THUMBPOSITION, 160);
+  EXPECT_EQ(list->TopIndex(), 4);
+  // The end of the track (all items' 256 pixels less the client's 128): the last item whole.
+  drag(vcl::SB_THUMBTRACK, 128);
+  EXPECT_EQ(list->TopIndex(), 4);
+  EXPECT_LE(list->ItemRect(9).Bottom, list->ClientHeight());
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(list->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  EXPECT_EQ(thumb.Bottom, down.Top) << "the thumb at the track's end";
+  list->Free();
+  // Positions beyond 32767 pixels count unsigned.
+  auto* lengthy = new vcl::TListBox(FOrm);
+  lengthy->SetBounds(150, 10, 120, 8 * 16 + 4);
+  lengthy->SetParent(FOrm);
+  for (Integer i = 0; i < 3000; ++i) lengthy->Items()->Add(u"item " + vcl::IntToStr(i));
+  lengthy->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (static_cast<vcl::WPARAM>(2500 * 16) << 16), 0);
+  EXPECT_EQ(lengthy->TopIndex(), 2500);
+  lengthy->Free();
 }
 
 TEST_F(ListBoxTest, ClickSelectsTheItemUnderTheMouse) {

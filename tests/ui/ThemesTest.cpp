@@ -93,6 +93,66 @@ TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
       bitmap.Canvas(), style.GetElementDetails(vcl::tbCheckBoxCheckedNormal), {0, 0, 14, 14}));
 }
 
+/// A style with hot, pressed and disabled button faces of its own.
+class TFacesStyle : public vcl::TCustomStyle {
+ public:
+  vcl::TColor GetStyleColor(vcl::TStyleColor AColor) const override {
+    switch (AColor) {
+      case vcl::scButtonHot: return static_cast<vcl::TColor>(0x0000C0);
+      case vcl::scButtonPressed: return static_cast<vcl::TColor>(0x00C000);
+      case vcl::scButtonDisabled: return static_cast<vcl::TColor>(0xC00000);
+      default: return vcl::TCustomStyle::GetStyleColor(AColor);
+    }
+  }
+};
+
+TEST(StyleScrollBarParts, EachPartAndStateHasItsDetailsFaceAndGlyph) {
+  TFacesStyle style;
+  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
+  const vcl::TColorRef face = rgb(vcl::clBtnFace), ink = rgb(vcl::clBtnText), grey = rgb(vcl::clGrayText);
+  const vcl::TColorRef hot = 0x0000C0, pressed = 0x00C000, disabled = 0xC00000;
+  const struct {
+    vcl::TThemedScrollBar Detail;
+    vcl::Integer Part, State;
+    vcl::TColorRef Face, Glyph;  // Glyph: the pixel where an up or down arrow's triangle lies
+  } rows[] = {
+      {vcl::tsArrowBtnUpNormal, 1, 1, face, ink},
+      {vcl::tsArrowBtnUpHot, 1, 2, hot, ink},
+      {vcl::tsArrowBtnUpPressed, 1, 3, pressed, ink},
+      {vcl::tsArrowBtnUpDisabled, 1, 4, disabled, grey},
+      {vcl::tsArrowBtnDownNormal, 1, 5, face, ink},
+      {vcl::tsArrowBtnDownPressed, 1, 7, pressed, ink},
+      {vcl::tsArrowBtnDownDisabled, 1, 8, disabled, grey},
+      {vcl::tsThumbBtnVertNormal, 3, 1, face, face},
+      {vcl::tsThumbBtnVertHot, 3, 2, hot, hot},
+      {vcl::tsThumbBtnVertPressed, 3, 3, pressed, pressed},
+      {vcl::tsLowerTrackVertNormal, 6, 1, rgb(vcl::clScrollBar), rgb(vcl::clScrollBar)},
+      {vcl::tsUpperTrackVertNormal, 7, 1, rgb(vcl::clScrollBar), rgb(vcl::clScrollBar)},
+      {vcl::tsUpperTrackVertPressed, 7, 3, rgb(vcl::clBtnShadow), rgb(vcl::clBtnShadow)},
+      {vcl::tsUpperTrackVertDisabled, 7, 4, face, face},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Detail);
+    const vcl::TThemedElementDetails d = style.GetElementDetails(r.Detail);
+    EXPECT_EQ(d, (vcl::TThemedElementDetails{vcl::teScrollBar, r.Part, r.State}));
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(17, 17);
+    vcl::TCanvas& c = *bitmap.Canvas();
+    c.Brush()->SetColor(vcl::clFuchsia);
+    c.FillRect({0, 0, 17, 17});
+    ASSERT_TRUE(style.DrawElement(&c, d, {0, 0, 17, 17}));
+    EXPECT_EQ(rgb(c.Pixel(2, 2)), r.Face);
+    // The up arrow's triangle has its widest line below the centre, the down arrow's above.
+    EXPECT_EQ(rgb(c.Pixel(8, r.State <= 4 ? 9 : 7)), r.Glyph);
+    const bool framed = r.Part != 6 && r.Part != 7;
+    EXPECT_EQ(rgb(c.Pixel(0, 8)), framed ? rgb(vcl::clBtnShadow) : r.Face) << "a button's frame";
+  }
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(17, 17);
+  EXPECT_FALSE(style.DrawElement(bitmap.Canvas(), {vcl::teScrollBar, 1, 9}, {0, 0, 17, 17})) << "no such arrow";
+  EXPECT_FALSE(style.DrawElement(bitmap.Canvas(), {vcl::teScrollBar, 10, 1}, {0, 0, 17, 17})) << "the size box";
+}
+
 /// Hooks that note which control they were made for and when they go.
 std::vector<std::string> gHookLog;
 class TBaseHook : public vcl::TObject {
