@@ -45,6 +45,10 @@ constexpr std::array<bool, 256> kPlainTextBytes = [] {
   return table;
 }();
 
+/// The most units of text the reader holds before they go to the handler: a huge text goes in
+/// pieces of about this size, so the reader never holds a second copy of it beside the handler's.
+constexpr size_t kTextPiece = 32 * 1024;
+
 class TPlainReader {
  public:
   TPlainReader(const uint8_t* AData, size_t ASize, TQvXMLParseHandler& AHandler)
@@ -217,6 +221,25 @@ class TPlainReader {
     return true;
   }
 
+  /// Holds the ACount plain bytes at ARun as text, handing what is held over in pieces where it
+  /// would pass kTextPiece.
+  void HoldPlain(const uint8_t* ARun, size_t ACount) {
+    if (FText.size() + ACount > kTextPiece) {
+      FlushText();
+      for (; ACount > kTextPiece; ARun += kTextPiece, ACount -= kTextPiece) {
+        Widen(ARun, kTextPiece);
+        FlushText();
+      }
+    }
+    Widen(ARun, ACount);
+  }
+
+  void Widen(const uint8_t* ARun, size_t ACount) {
+    const size_t at = FText.size();
+    FText.resize(at + ACount);
+    for (size_t i = 0; i < ACount; ++i) FText[at + i] = ARun[i];
+  }
+
   void FlushText() {
     if (FText.empty()) return;
     FHandler.CharacterData(FText.data(), FText.size());
@@ -272,9 +295,7 @@ class TPlainReader {
         const uint8_t* run = FAt;
         while (++FAt < FEnd && kPlainTextBytes[*FAt]) {
         }
-        const size_t at = FText.size(), count = static_cast<size_t>(FAt - run);
-        FText.resize(at + count);
-        for (size_t i = 0; i < count; ++i) FText[at + i] = run[i];
+        HoldPlain(run, static_cast<size_t>(FAt - run));
       } else if (c == '<') {
         if (FEnd - FAt < 2) return false;
         const uint8_t next = FAt[1];
@@ -291,19 +312,23 @@ class TPlainReader {
           ok = StartTag();
         }
         if (!ok) return false;
-      } else if (c == '&') {
-        if (!Reference()) return false;
-      } else if (c == '\r') {
-        FText.push_back(u'\n');
-        if (++FAt < FEnd && *FAt == '\n') ++FAt;
-      } else if (c == ']') {
-        if (Starts("]]>")) return false;
-        FText.push_back(u']');
-        ++FAt;
-      } else if (c >= 0x80) {
-        if (!Utf8(FText)) return false;
       } else {
-        return false;
+        // A character of text beyond plain bytes (one or two units).
+        if (FText.size() >= kTextPiece) FlushText();
+        if (c == '&') {
+          if (!Reference()) return false;
+        } else if (c == '\r') {
+          FText.push_back(u'\n');
+          if (++FAt < FEnd && *FAt == '\n') ++FAt;
+        } else if (c == ']') {
+          if (Starts("]]>")) return false;
+          FText.push_back(u']');
+          ++FAt;
+        } else if (c >= 0x80) {
+          if (!Utf8(FText)) return false;
+        } else {
+          return false;
+        }
       }
     }
     return true;

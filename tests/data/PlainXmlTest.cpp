@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/Utf.h"
@@ -159,6 +160,35 @@ TEST(PlainXml, NoChangedByteMakesItReadWhatExpatReadsOtherwise) {
     }
   }
   EXPECT_GT(read, base.size()) << "most documents with a letter changed stay plain";
+}
+
+/// The text of the document element's only text, joined, and the longest piece it came in.
+class TPieceRecorder : public TPlainRecorder {
+ public:
+  vcl::String Text;
+  size_t Longest = 0;
+  void CharacterData(const vcl::Char* AChars, size_t ACount) override {
+    Text.append(AChars, ACount);
+    Longest = std::max(Longest, ACount);
+  }
+};
+
+// A huge text goes to the handler in pieces of a bounded size, the reader holding no copy of it
+// beside the handler's; cut between any characters, it is the text expat reads.
+TEST(PlainXml, HandsAHugeTextOverInBoundedPieces) {
+  constexpr size_t kBound = 64 * 1024;  // units a piece may hold, at most
+  const std::string units[] = {"x", "\xC5\xBD", "\xF0\x9F\x98\x80", "a\r\n", "&amp;&#x1F600;", "]"};
+  for (const std::string& unit : units) {
+    std::string document = "<a>";
+    while (document.size() < 3 * kBound + 7) document += unit;
+    document += "</a>";
+    TPieceRecorder plain, expat;
+    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(document), document.size(), plain)) << unit;
+    data::TQvXMLParser parser(data::SharedExpatEntries(), expat, u"", data::TQvXMLParser::kAllEvents);
+    ASSERT_TRUE(parser.ParseBytes(PlainBytes(document), document.size())) << unit;
+    EXPECT_TRUE(plain.Text == expat.Text) << unit;
+    EXPECT_LE(plain.Longest, kBound) << unit;
+  }
 }
 
 }  // namespace
