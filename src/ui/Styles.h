@@ -34,14 +34,16 @@ struct TThemedElementDetails {
 };
 
 /// Buttons: push buttons (part 1, states 1-5), radio buttons (part 2, states 1-8), check boxes
-/// (part 3, states 1-12) and group boxes (part 4, states 1-2).
+/// (part 3, states 1-12: unchecked, checked, mixed; normal, hot, pressed, disabled each) and group
+/// boxes (part 4, states 1-2).
 enum TThemedButton {
   tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled, tbPushButtonDefaulted,
   tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
   tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot, tbRadioButtonCheckedPressed,
   tbRadioButtonCheckedDisabled, tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed,
   tbCheckBoxUncheckedDisabled, tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed,
-  tbCheckBoxCheckedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled
+  tbCheckBoxCheckedDisabled, tbCheckBoxMixedNormal, tbCheckBoxMixedHot, tbCheckBoxMixedPressed,
+  tbCheckBoxMixedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled
 };
 /// Parts of the explorer bar (the system's parts 1-12, first state each).
 enum TThemedExplorerBar {
@@ -95,11 +97,14 @@ class TCustomStyle : public TObject {
   /// knows none.
   bool GetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
                              TRect& AContentRect, Integer ADpi = 0);
+  /// The element's own size (as the style draws it when given room enough); false (and an empty
+  /// size) when the element has none.
+  bool GetElementSize(TCanvas* ACanvas, const TThemedElementDetails& ADetails, TSize& ASize, Integer ADpi = 0);
 
  protected:
-  /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), headers,
-  /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
-  /// window colour; window frames and other elements are drawn by the window layer (false).
+  /// The system look: push buttons (face and frame), radio-button and check-box glyphs
+  /// (DrawRadioGlyph, DrawCheckGlyph), headers, tabs, panels, tool bars, menus and status bars as
+  /// face colour; edits, combo boxes and lists as window colour; window frames and other elements are drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                              const TRect* AClipRect, Integer ADpi);
   /// The text in the canvas font (in AOptions' colour when given), laid out by the single-line flags
@@ -115,6 +120,13 @@ class TCustomStyle : public TObject {
   /// as R's shorter side, with a dot in the button text's colour when checked. False for another
   /// state.
   bool DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
+  /// Radio buttons and check boxes are 13 x 13 pixels; other elements have no size of their own.
+  virtual bool DoGetElementSize(TCanvas* ACanvas, const TThemedElementDetails& ADetails, TSize& ASize, Integer ADpi);
+  /// A check box's glyph of state AState (1-4 unchecked, 5-8 checked, 9-12 mixed; normal, hot,
+  /// pressed, disabled each) filling R: a framed square in the style's colours (framed in the
+  /// highlight while hot or pressed), with a tick when checked or a small square when mixed, both in
+  /// the button text's colour. False for another state.
+  bool DrawCheckGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
 };
 
 }  // namespace vcl

@@ -738,6 +738,80 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(FData.RecordCount(), 12);
 }
 
+// The keys of the key table that insert, append or cancel: Alt+Ctrl+Insert appends and Alt+Insert
+// inserts unless the grid is read-only (the key is consumed either way); Up on an untouched appended
+// row and Down on an untouched inserted one cancel it; Down from the last row appends while the grid
+// edits. Shift+Alt+Insert and Shift+Ctrl+Delete never reach the base grid (which deletes on
+// Ctrl+Delete).
+TEST_F(QvDBGridTest, TheKeyTableInsertsAppendsAndCancels) {
+  struct Row {
+    const char* What;
+    Integer From;
+    std::function<void()> Before;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    vcl::TDataSetState State;
+    bool AtEnd;           // the dataset at its end afterwards
+    const char* Current;  // afterwards, when browsing
+  };
+  const auto readOnly = [&] { FGrid->SetReadOnly(true); };
+  const Row rows[] = {
+      {"Alt+Ctrl+Insert appends", 3, {}, vcl::VK_INSERT, vcl::ssAlt | vcl::ssCtrl, vcl::dsInsert, true, ""},
+      {"Alt+Insert inserts", 3, {}, vcl::VK_INSERT, vcl::ssAlt, vcl::dsInsert, false, ""},
+      {"read-only Alt+Insert", 3, readOnly, vcl::VK_INSERT, vcl::ssAlt, vcl::dsBrowse, false, "R003"},
+      {"read-only Alt+Ctrl+Insert", 3, readOnly, vcl::VK_INSERT, vcl::ssAlt | vcl::ssCtrl, vcl::dsBrowse, false,
+       "R003"},
+      {"Shift+Alt+Insert", 3, {}, vcl::VK_INSERT, vcl::ssShift | vcl::ssAlt, vcl::dsBrowse, false, "R003"},
+      {"Shift+Ctrl+Delete", 3, {}, vcl::VK_DELETE, vcl::ssShift | vcl::ssCtrl, vcl::dsBrowse, false, "R003"},
+      {"Up on an untouched appended row", 3, [&] { FData.Append(); }, vcl::VK_UP, 0, vcl::dsBrowse, false, "R012"},
+      {"Down on an untouched inserted row", 3, [&] { FData.Insert(); }, vcl::VK_DOWN, 0, vcl::dsBrowse, false,
+       "R003"},
+      {"Down from the last row", 12, {}, vcl::VK_DOWN, 0, vcl::dsInsert, true, ""},
+      {"read-only Down from the last row", 12, readOnly, vcl::VK_DOWN, 0, vcl::dsBrowse, true, "R012"},
+  };
+  FGrid->SetOptions((FGrid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing | qvcl::dgConfirmDelete);
+  ASSERT_TRUE(FGrid->Options() & qvcl::dgEditing);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    FGrid->SetReadOnly(false);
+    FData.SetRecNo(r.From);
+    Pump();
+    if (r.Before) r.Before();
+    Pump();
+    const size_t boxes = FUi.MessageBoxes().size();
+    Press(r.Key, r.Shift);
+    EXPECT_EQ(FData.State(), r.State);
+    EXPECT_EQ(FData.Eof(), r.AtEnd);
+    if (r.State == vcl::dsBrowse) EXPECT_EQ(Current(), r.Current);
+    EXPECT_EQ(FUi.MessageBoxes().size(), boxes) << "nothing asked";
+    if (FData.State() == vcl::dsInsert) FData.Cancel();
+    EXPECT_EQ(FData.RecordCount(), 12);
+  }
+}
+
+// Under row selection Left and Right scroll the columns by one, with Ctrl by a page, and leave the
+// current column and row where they are.
+TEST_F(QvDBGridTest, LeftAndRightScrollTheColumnsUnderRowSelection) {
+  for (Integer i = 0; i < 8; ++i) FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  for (Integer i = 0; i < 8; ++i) FGrid->Columns()->Items(i)->SetWidth(150);
+  const Integer first = FGrid->IndicatorOffset();
+  ASSERT_TRUE(FGrid->Options() & qvcl::dgRowSelect);
+  Pump();
+  ASSERT_EQ(FGrid->LeftCol(), first);
+  const Integer col = FGrid->Col();
+  Press(vcl::VK_RIGHT);
+  EXPECT_EQ(FGrid->LeftCol(), first + 1);
+  Press(vcl::VK_LEFT);
+  EXPECT_EQ(FGrid->LeftCol(), first);
+  Press(vcl::VK_RIGHT, vcl::ssCtrl);
+  const Integer paged = FGrid->LeftCol();
+  EXPECT_GT(paged, first + 1) << "a page of columns";
+  Press(vcl::VK_LEFT, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->LeftCol(), first);
+  EXPECT_EQ(FGrid->Col(), col) << "the current column stays";
+  EXPECT_EQ(Current(), "R001");
+}
+
 // The moves of the key table over a dataset that knows its record numbers: plain keys move without
 // marking, Shift marks the range from the row it starts on, Shift+Ctrl toggles the rows passed
 // (Up and Down only the row left), Insert toggles and steps down. Each press starts afresh.
@@ -1416,6 +1490,14 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   Press('F', vcl::ssCtrl);
   EXPECT_EQ(dialog->Grid, FGrid);
   EXPECT_EQ(dialog->Calls, (std::vector<std::string>{"no context, fields \"\"", "no context, fields \"LOCKED;ID\""}));
+  // Without a current record there is nothing to start from: no dialog.
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = false; };
+  FData.OnFilterRecord = FIlter.Method();
+  FData.SetFiltered(true);
+  FData.First();
+  ASSERT_TRUE(FData.IsEmpty());
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(dialog->Calls.size(), 2u);
 }
 
 }  // namespace

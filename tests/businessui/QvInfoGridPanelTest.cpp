@@ -6,6 +6,8 @@
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "memdata/RxMemDS.h"
+#include "base/ScopeGuard.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(QvInfoGridPanelTest, TheMarginTheHeightAndTheAutomaticWidthLayTheTextsOut
   FPanel->SetSelectedCount(3);
   ASSERT_TRUE(FPanel->AutoSize());
   auto* summary = static_cast<vcl::TWinControl*>(FPanel->Controls(0));
-  vcl::TControl* first = summary->Controls(0);
+  vcl::TControl* first = summary->Controls(1);  // behind the box
   EXPECT_EQ(first->Left(), 5);
   const vcl::Integer wide = FPanel->Width();
   FPanel->SetLeftTextSpace(20);
@@ -108,6 +110,52 @@ TEST_F(QvInfoGridPanelTest, TheMarginTheHeightAndTheAutomaticWidthLayTheTextsOut
   EXPECT_EQ(FPanel->Width(), 400) << "without AutoSize the width is the caller's";
   FPanel->SetAutoSize(true);
   EXPECT_EQ(FPanel->Width(), summary->Width()) << "switched on, it fits what it shows";
+}
+
+// Under the system look with styles on the parts are tab-sheet gray and the two parts with texts
+// are framed by a raised box; with styles off (or a custom style) the parts show the info panel's
+// own background and have no box.
+TEST_F(QvInfoGridPanelTest, ThePartsAreGrayAndBoxedOnlyUnderTheSystemLook) {
+  const auto rgb = [](vcl::TColor C) { return vcl::ColorToRGB(C); };
+  const auto show = [&](TQvInfoGridPanel* APanel) {
+    APanel->SetMultiSelect(true);
+    APanel->SetAllCount(120);
+    APanel->SetActual(5);
+    APanel->SetSelectedCount(3);
+    FOrm->Show();
+    FOrm->Invalidate();
+    Pump();
+  };
+  const auto part = [](TQvInfoGridPanel* APanel, vcl::Integer AIndex) {
+    return static_cast<vcl::TWinControl*>(APanel->Controls(AIndex));
+  };
+  const auto pixel = [&](vcl::TWinControl* APart, vcl::TPoint AAt) { return FWs.PixelAt(APart->Handle(), AAt); };
+  FPanel->SetColor(vcl::clYellow);
+  show(FPanel);
+  const vcl::TColorRef gray = rgb(vcl::clAppWorkSpace), shadow = rgb(vcl::clBtnShadow);
+  ASSERT_NE(gray, rgb(vcl::clYellow));
+  for (vcl::Integer i : {0, 2}) {  // the summary and the selected part
+    vcl::TWinControl* p = part(FPanel, i);
+    EXPECT_EQ(pixel(p, {2, 2}), gray) << i;
+    for (const vcl::TPoint edge : {vcl::TPoint{0, 12}, vcl::TPoint{p->Width() - 1, 12}, vcl::TPoint{10, 0},
+                                   vcl::TPoint{10, p->Height() - 1}})
+      EXPECT_EQ(pixel(p, edge), shadow) << i << ": the raised box at " << edge.X << "," << edge.Y;
+  }
+  EXPECT_EQ(pixel(part(FPanel, 1), {2, 2}), gray) << "the gap between";
+  EXPECT_EQ(pixel(part(FPanel, 1), {0, 12}), gray) << "has no box";
+
+  vcl::StyleServices()->SetEnabled(false);
+  vcl::TScopeExit back([] { vcl::StyleServices()->SetEnabled(true); });
+  auto* plain = new TQvInfoGridPanel(FOrm);
+  plain->SetColor(vcl::clYellow);
+  plain->SetTop(100);
+  plain->SetParent(FOrm);
+  show(plain);
+  for (vcl::Integer i : {0, 1, 2}) {
+    vcl::TWinControl* p = part(plain, i);
+    EXPECT_EQ(pixel(p, {2, 2}), rgb(vcl::clYellow)) << i << ": the info panel's background";
+    EXPECT_EQ(pixel(p, {0, 12}), rgb(vcl::clYellow)) << i << ": no box";
+  }
 }
 
 // A paging dataset that counts for itself answers the record-count button.
