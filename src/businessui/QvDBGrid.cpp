@@ -633,7 +633,9 @@ void TQvDBGrid::UpdateInfoGridPanel() {
   if (ds) {
     if (IsSequenced()) {
       FInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
-      if (!ds->Active()) {
+      // A filtered dataset's count and position are not the visible rows' (only a paging dataset is
+      // both sequenced and filtered through a handler).
+      if (!ds->Active() || FInfoGridPanel->Filtered()) {
         FInfoGridPanel->SetAllCount(0);
       } else {
         if (FInfoGridPanel->AllCount() != ds->RecordCount()) FInfoGridPanel->SetAllCount(ds->RecordCount());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "BatchAnswers.h"
 #include "FindDialogDoubles.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
@@ -248,7 +249,14 @@ TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
 
   core::TQvParameters numbers;
   numbers.NewFromDataType(core::dtInteger, u"a")->SetAsInteger(3);
-  EXPECT_THROW(FGrid->SelectRowsFromParams(&numbers), core::QvError);
+  try {
+    FGrid->SelectRowsFromParams(&numbers);
+    ADD_FAILURE() << "numbers are no IDs";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1);
+    EXPECT_EQ(U8(E.Message()), "Selecting rows based on params works only for IDs");
+  }
+  EXPECT_EQ(Selected(), "R003") << "nothing changed";
 
   fired = 0;
   FGrid->SelectAll();
@@ -667,6 +675,39 @@ TEST(QvDBGridSorting, TheBusinessClassNameOfAFieldDenotesTheSameSortField) {
   people.SortedBy = u"PERSON_NO";
   EXPECT_EQ(grid.MarkerOf(0), qcl::smNone) << "a class the object space does not know";
   grid.SetDataSource(nullptr);
+}
+
+// A mass delete over an object dataset names each object: the first question and the result in the
+// application's title, a validation question under the title and the object's display name, an
+// error prefixed with it.
+TEST_F(GridFixture, AMassDeleteOverObjectsNamesTheObjects) {
+  TObjectRows<business::test::TBusinessDataDouble> rows;
+  rows.Open(3, business::test::ContextWithFactory(vcl::New<business::test::TMonikerFactoryDouble>()));
+  auto& objects = rows.Objects;
+  for (size_t i = 0; i < objects.size(); ++i) objects[i]->DisplayName = u"Osoba " + vcl::IntToStr(Integer(i) + 1);
+  objects[1]->DeleteError = [] { throw vcl::Exception(u"Osoba má smlouvu."); };
+  objects[2]->DeleteAllowed = false;
+  objects[2]->ErrorText = u"Osoba má doklady.";
+  FSource.SetDataSet(&rows.People);
+  ShowGrid();
+  FUi.SetApplicationTitle(u"Mirvane");
+  FGrid->SelectRows(u"0000000001;0000000002;0000000003");
+  FUi.AnswerNext(core::mrYes);
+  {
+    gridtest::TBatchAnswers forms({{vcl::mrYes, false}});
+    FGrid->DoDelete();
+    ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+    EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Mirvane");
+    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "the object that refuses is asked about";
+    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 3");
+    EXPECT_NE(forms.Questions[0].find(u"Osoba má doklady."), String::npos) << U8(forms.Questions[0]);
+    EXPECT_NE(forms.Errors.find(u"Osoba 2: Osoba má smlouvu."), String::npos) << U8(forms.Errors);
+    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
+  }
+  EXPECT_EQ(objects[0]->Deletes, 1);
+  EXPECT_EQ(objects[2]->Deletes, 1) << "deleted anyway";
+  FOrm->Free();
+  FOrm = nullptr;
 }
 
 TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {

@@ -40,6 +40,12 @@ TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
   FPanel->SetSelectedCount(0);
   EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
   EXPECT_LT(FPanel->Width(), wide);
+  FPanel->SetSelectedCount(4);
+  ASSERT_EQ(FPanel->Width(), wide);
+  FPanel->SetMultiSelect(false);
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ") << "switching multi-selection off hides the marked part";
+  EXPECT_LT(FPanel->Width(), wide);
+  FPanel->SetMultiSelect(true);
   FPanel->SetFiltered(true);
   FPanel->SetAllCount(7);
   EXPECT_EQ(U8(FPanel->Text()), "???");
@@ -180,6 +186,38 @@ TEST_F(QvInfoGridPanelTest, APagingDataSetCountsForTheButton) {
   ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
   FPanel->UpdateRecordCount();
   EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
+  grid->SetInfoGridPanel(nullptr);
+  grid->SetDataSource(nullptr);
+  FSource.SetDataSet(nullptr);
+}
+
+// A sequenced dataset that filters through a handler gives the panel no total: the panel shows the
+// filtered state, whatever the dataset counts.
+TEST_F(QvInfoGridPanelTest, AFilteredSequencedDataSetGivesNoTotal) {
+  class TSequencedPages : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+   public:
+    vcl::HRESULT QueryInterface(const vcl::TGUID&, void**) noexcept override { return vcl::E_NOINTERFACE; }
+    int32_t AddRef() noexcept override { return -1; }
+    int32_t Release() noexcept override { return -1; }
+    bool IsSequenced() override { return true; }
+  } pages;
+  for (vcl::Integer i = 1; i <= 3; ++i) pages.AddRow(RowID(i), i, u"a", 1.0);
+  pages.Open();
+  FSource.SetDataSet(&pages);
+  auto* grid = new businessui::TQvDBGrid(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetDataSource(&FSource);
+  grid->SetInfoGridPanel(FPanel);
+  FPanel->OnIsPagingDataSet = {};  // the panel counts as it is told
+  grid->Invalidate();
+  EXPECT_EQ(FPanel->AllCount(), 3);
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> all{[](vcl::TDataSet*, bool& AAccept) { AAccept = true; }};
+  pages.OnFilterRecord = all.Method();
+  ASSERT_TRUE(grid->IsSequenced());
+  grid->Invalidate();
+  EXPECT_TRUE(FPanel->Filtered());
+  EXPECT_EQ(FPanel->AllCount(), 0);
+  EXPECT_EQ(U8(FPanel->Text()), "???");
   grid->SetInfoGridPanel(nullptr);
   grid->SetDataSource(nullptr);
   FSource.SetDataSet(nullptr);
