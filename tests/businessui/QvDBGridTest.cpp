@@ -228,6 +228,23 @@ TEST_F(QvDBGridTest, ADeletedRowLeavesTheMarksQuietly) {
   EXPECT_EQ(fired, 1) << "the handler is back";
 }
 
+// A field that asks to be focused moves the grid to its column only while the grid has changes of
+// its own in the current row; otherwise the grid stays where the user left it.
+TEST_F(QvDBGridTest, AFieldTakesTheGridToItsColumnOnlyWhileTheRowIsModifiedThere) {
+  for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // columns can be current
+  Pump();
+  vcl::TField& amount = FData.FieldByName(u"AMOUNT");
+  ASSERT_NE(FGrid->SelectedField(), &amount);
+  amount.FocusControl();
+  EXPECT_NE(FGrid->SelectedField(), &amount) << "nothing typed in the grid";
+  FData.Edit();
+  FGrid->DataLink()->Modified();
+  amount.FocusControl();
+  EXPECT_EQ(FGrid->SelectedField(), &amount);
+  FData.Cancel();
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{
