@@ -145,6 +145,24 @@ class QvDBGridPagingTest : public QvDBGridTest {
   }
 };
 
+// A paging dataset holds only a page of its rows: a change of the dataset keeps the marks it cannot
+// check (a plain dataset drops those of rows that are gone, see ADeletedRowLeavesTheMarksQuietly).
+TEST_F(QvDBGridPagingTest, AChangeOfAPagingDataSetKeepsItsMarks) {
+  FPaging.Close();
+  FPaging.AddRow(RowID(2), 2, u"b", 2.0);
+  FPaging.AddRow(RowID(3), 3, u"c", 3.0);
+  FPaging.Open();
+  for (Integer recNo : {2, 3}) {
+    FPaging.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetSelected(FPaging.GetBookmark(), true);
+  }
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+  FPaging.Delete();
+  Pump();
+  EXPECT_EQ(FPaging.RecordCount(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
+}
+
 // A paging dataset is sequenced only when it says so: without a filter handler it stays not
 // sequenced.
 TEST_F(QvDBGridPagingTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
