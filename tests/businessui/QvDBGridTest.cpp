@@ -858,7 +858,9 @@ TEST_F(QvDBGridTest, TheKeyTableInsertsAppendsAndCancels) {
     Press(r.Key, r.Shift);
     EXPECT_EQ(FData.State(), r.State);
     EXPECT_EQ(FData.Eof(), r.AtEnd);
-    if (r.State == vcl::dsBrowse) EXPECT_EQ(Current(), r.Current);
+    if (r.State == vcl::dsBrowse) {
+      EXPECT_EQ(Current(), r.Current);
+    }
     EXPECT_EQ(FUi.MessageBoxes().size(), boxes) << "nothing asked";
     if (FData.State() == vcl::dsInsert) FData.Cancel();
     EXPECT_EQ(FData.RecordCount(), 12);

@@ -24,6 +24,20 @@ class QvInfoGridPanelTest : public GridFixture {
     FPanel->SetParent(FOrm);
   }
   TQvInfoGridPanel* FPanel = nullptr;
+  /// A grid over the open ADataSet that feeds the panel.
+  businessui::TQvDBGrid* GridFeedingThePanel(vcl::TDataSet& ADataSet) {
+    FSource.SetDataSet(&ADataSet);
+    auto* grid = new businessui::TQvDBGrid(FOrm);
+    grid->SetParent(FOrm);
+    grid->SetDataSource(&FSource);
+    grid->SetInfoGridPanel(FPanel);
+    return grid;
+  }
+  void LetGo(businessui::TQvDBGrid* AGrid) {
+    AGrid->SetInfoGridPanel(nullptr);
+    AGrid->SetDataSource(nullptr);
+    FSource.SetDataSet(nullptr);
+  }
 };
 
 TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
@@ -178,17 +192,11 @@ TEST_F(QvInfoGridPanelTest, APagingDataSetCountsForTheButton) {
   } pages;
   pages.AddRow(RowID(1), 1, u"a", 1.0);
   pages.Open();
-  FSource.SetDataSet(&pages);
-  auto* grid = new businessui::TQvDBGrid(FOrm);
-  grid->SetParent(FOrm);
-  grid->SetDataSource(&FSource);
-  grid->SetInfoGridPanel(FPanel);
+  businessui::TQvDBGrid* grid = GridFeedingThePanel(pages);
   ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
   FPanel->UpdateRecordCount();
   EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
-  grid->SetInfoGridPanel(nullptr);
-  grid->SetDataSource(nullptr);
-  FSource.SetDataSet(nullptr);
+  LetGo(grid);
 }
 
 // A sequenced dataset that filters through a handler gives the panel no total: the panel shows the
@@ -203,11 +211,7 @@ TEST_F(QvInfoGridPanelTest, AFilteredSequencedDataSetGivesNoTotal) {
   } pages;
   for (vcl::Integer i = 1; i <= 3; ++i) pages.AddRow(RowID(i), i, u"a", 1.0);
   pages.Open();
-  FSource.SetDataSet(&pages);
-  auto* grid = new businessui::TQvDBGrid(FOrm);
-  grid->SetParent(FOrm);
-  grid->SetDataSource(&FSource);
-  grid->SetInfoGridPanel(FPanel);
+  businessui::TQvDBGrid* grid = GridFeedingThePanel(pages);
   FPanel->OnIsPagingDataSet = {};  // the panel counts as it is told
   grid->Invalidate();
   EXPECT_EQ(FPanel->AllCount(), 3);
@@ -218,9 +222,7 @@ TEST_F(QvInfoGridPanelTest, AFilteredSequencedDataSetGivesNoTotal) {
   EXPECT_TRUE(FPanel->Filtered());
   EXPECT_EQ(FPanel->AllCount(), 0);
   EXPECT_EQ(U8(FPanel->Text()), "???");
-  grid->SetInfoGridPanel(nullptr);
-  grid->SetDataSource(nullptr);
-  FSource.SetDataSet(nullptr);
+  LetGo(grid);
 }
 
 TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {

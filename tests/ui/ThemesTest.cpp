@@ -51,13 +51,23 @@ class TRedStyle : public vcl::TCustomStyle {
   vcl::TColorRef Table[vcl::kSysColorCount];
 };
 
+vcl::TColorRef Rgb(vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); }
+
+/// The colours a style's glyphs are drawn in: fills, marks and frames.
+struct TGlyphColours {
+  explicit TGlyphColours(const vcl::TCustomStyle& AStyle)
+      : text(Rgb(AStyle.GetStyleFontColor(vcl::sfButtonTextNormal))),
+        grey(Rgb(AStyle.GetStyleFontColor(vcl::sfButtonTextDisabled))),
+        frame(Rgb(AStyle.GetStyleColor(vcl::scBorder))) {}
+  const vcl::TColorRef window = Rgb(vcl::clWindow), face = Rgb(vcl::clBtnFace);
+  const vcl::TColorRef text, grey, frame;
+  const vcl::TColorRef hot = Rgb(vcl::clHighlight), shadow = Rgb(vcl::clBtnShadow);
+};
+
 TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
   vcl::TCustomStyle style;
-  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
-  const vcl::TColorRef window = rgb(vcl::clWindow), face = rgb(vcl::clBtnFace);
-  const vcl::TColorRef text = rgb(style.GetStyleFontColor(vcl::sfButtonTextNormal));
-  const vcl::TColorRef grey = rgb(style.GetStyleFontColor(vcl::sfButtonTextDisabled));
-  const vcl::TColorRef frame = rgb(style.GetStyleColor(vcl::scBorder)), hot = rgb(vcl::clHighlight);
+  const auto rgb = Rgb;
+  const auto [window, face, text, grey, frame, hot, shadow] = TGlyphColours(style);
   const struct {
     vcl::TThemedButton Detail;
     vcl::TColorRef Centre, Inside, Ring;
@@ -95,12 +105,8 @@ TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
 // square of a mixed one, and the box's own size of 13 pixels.
 TEST(StyleCheckGlyph, EachStateHasItsFrameFillAndMark) {
   vcl::TCustomStyle style;
-  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
-  const vcl::TColorRef window = rgb(vcl::clWindow), face = rgb(vcl::clBtnFace);
-  const vcl::TColorRef text = rgb(style.GetStyleFontColor(vcl::sfButtonTextNormal));
-  const vcl::TColorRef grey = rgb(style.GetStyleFontColor(vcl::sfButtonTextDisabled));
-  const vcl::TColorRef frame = rgb(style.GetStyleColor(vcl::scBorder)), hot = rgb(vcl::clHighlight);
-  const vcl::TColorRef shadow = rgb(vcl::clBtnShadow);
+  const auto rgb = Rgb;
+  const auto [window, face, text, grey, frame, hot, shadow] = TGlyphColours(style);
   const struct {
     vcl::TThemedButton Detail;
     vcl::TThemedElementDetails Details;
