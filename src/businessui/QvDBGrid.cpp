@@ -45,6 +45,7 @@
 #include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 
 namespace businessui {
@@ -632,7 +633,9 @@ void TQvDBGrid::UpdateInfoGridPanel() {
   if (ds) {
     if (IsSequenced()) {
       FInfoGridPanel->SetFiltered(static_cast<bool>(ds->OnFilterRecord));
-      if (!ds->Active()) {
+      // A filtered dataset's count and position are not the visible rows' (only a paging dataset is
+      // both sequenced and filtered through a handler).
+      if (!ds->Active() || FInfoGridPanel->Filtered()) {
         FInfoGridPanel->SetAllCount(0);
       } else {
         if (FInfoGridPanel->AllCount() != ds->RecordCount()) FInfoGridPanel->SetAllCount(ds->RecordCount());
@@ -1106,13 +1109,39 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       cv.Brush()->SetColor(fill);
     }
     cv.FillRect(ARect);
-    const Integer size = 14;
-    Integer bx = ARect.Left + (ARect.Right - ARect.Left - size) / 2;
+    // A custom style draws its own check-box element at the element's size (a disabled box as the
+    // mixed state); the system look a classic 14-pixel box.
+    const bool styled = vcl::TStyleManager::IsCustomStyleActive();
+    vcl::TCustomStyle* style = styled ? vcl::TStyleManager::ActiveStyle() : nullptr;
+    const vcl::TThemedElementDetails element =
+        styled ? style->GetElementDetails(!AEnabled ? vcl::tbCheckBoxMixedNormal
+                                          : AChecked ? vcl::tbCheckBoxCheckedNormal
+                                                     : vcl::tbCheckBoxUncheckedNormal)
+               : vcl::TThemedElementDetails{};
+    vcl::TSize size{14, 14};
+    if (styled && !style->GetElementSize(&cv, element, size)) size = {14, 14};
+    Integer bx = ARect.Left + (ARect.Right - ARect.Left - size.cx) / 2;
     if (FColumn->Alignment() == qvcl::taLeftJustify) bx = ARect.Left + space;
-    else if (FColumn->Alignment() == qvcl::taRightJustify) bx = ARect.Right - size - space;
-    if (ARect.Right - ARect.Left < size) bx = ARect.Left;
-    const Integer by = height >= size ? ARect.Top + (height - size) / 2 : ARect.Top;
-    const TRect box{bx, by, bx + size, by + size};
+    else if (FColumn->Alignment() == qvcl::taRightJustify) bx = ARect.Right - size.cx - space;
+    if (ARect.Right - ARect.Left < size.cx) bx = ARect.Left;
+    const Integer by = height >= size.cy ? ARect.Top + (height - size.cy) / 2 : ARect.Top;
+    if (styled) {
+      // One pixel to the left of the classic box's place; nothing is painted outside the box nor
+      // outside the cell.
+      const TRect box{bx - 1, by, bx - 1 + size.cx, by + size.cy};
+      vcl::IPaintDevice* device = cv.Device();
+      if (device) {
+        device->SaveState();
+        device->IntersectClipRect(ARect);
+        device->IntersectClipRect(box);
+      }
+      vcl::TScopeExit restoreClip([device] {
+        if (device) device->RestoreState();
+      });
+      style->DrawElement(&cv, element, box, &ARect);
+      return;
+    }
+    const TRect box{bx, by, bx + size.cx, by + size.cy};
     cv.Brush()->SetColor(AEnabled ? vcl::clWindow : vcl::clBtnFace);
     cv.FillRect(box);
     cv.Brush()->SetColor(AEnabled ? vcl::clWindowText : vcl::clGrayText);

@@ -392,8 +392,13 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   Detached([&](vcl::TDataSet* AData) {
     std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
     if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
-    if (holder) WalkAllowedRows(*data, *holder, ids, SExportWaitText, addRow);
-    else WalkRows(AData, recNos, rows, SExportWaitText, addRow);
+    if (holder) {
+      WalkAllowedRows(*data, *holder, ids, SExportWaitText, addRow);
+      return;
+    }
+    WalkRows(AData, recNos, rows, SExportWaitText, addRow);
+    // Every marked row went away meanwhile: the export still carries the row the grid stands on.
+    if (recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
   WriteExport(text, textColumns);
 }

@@ -4,7 +4,9 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "businessui/BusinessUITexts.h"
+#include "components/QCLBevel.h"
 #include "ui/Graphics.h"
+#include "ui/Themes.h"
 
 namespace businessui {
 
@@ -13,12 +15,24 @@ using vcl::String;
 
 namespace {
 
-qcl::TQvPanel* NewPart(TQvInfoGridPanel* AOwner) {
+/// A part without bevels, in the tab sheet's gray under the system look with styles on and
+/// showing the info panel's background otherwise; a part with texts (ABoxed) then also holds a
+/// raised box filling it.
+qcl::TQvPanel* NewPart(TQvInfoGridPanel* AOwner, bool ABoxed) {
   auto* p = new qcl::TQvPanel(AOwner);
   p->SetParent(AOwner);
   p->SetBounds(0, 0, 60, 25);
   p->SetBevelOuter(vcl::bvNone);
   p->SetBevelInner(vcl::bvNone);
+  const bool systemLook = vcl::StyleServices()->Enabled() && !vcl::TStyleManager::IsCustomStyleActive();
+  p->SetPanelColorScheme(systemLook ? qcl::pcTabSheetGray : qcl::pcTransparent);
+  if (systemLook && ABoxed) {
+    auto* box = new qcl::TQvBevel(p);
+    box->SetParent(p);
+    box->SetShape(vcl::bsBox);
+    box->SetStyle(vcl::bsRaised);
+    box->SetAlign(vcl::alClient);
+  }
   return p;
 }
 
@@ -37,14 +51,14 @@ TQvInfoGridPanel::~TQvInfoGridPanel() {
 void TQvInfoGridPanel::SetParent(vcl::TWinControl* AParent) {
   qcl::TQCLPanel::SetParent(AParent);
   if (!AParent || FSummaryPanel) return;
-  FSummaryPanel = NewPart(this);
+  FSummaryPanel = NewPart(this, true);
   FLabelSummaryDesc = NewLabel(FSummaryPanel, String(u" ") + SInfoTotal, false);
   FActualLabel = NewLabel(FSummaryPanel, u"0 ", true);
   FLabelSummaryDividerDesc = NewLabel(FSummaryPanel, SInfoOf, false);
   FAllLabel = NewLabel(FSummaryPanel, u"0 ", true);
-  FSpacePanel = NewPart(this);
+  FSpacePanel = NewPart(this, false);
   FSpacePanel->SetWidth(5);
-  FSelectedPanel = NewPart(this);
+  FSelectedPanel = NewPart(this, true);
   FLabelSelectedDesc = NewLabel(FSelectedPanel, String(u" ") + SInfoSelected, false);
   FSelectedLabel = NewLabel(FSelectedPanel, u"0 ", true);
   FRecordCountButton = new qcl::TQvButton(this);
@@ -235,6 +249,7 @@ void TQvInfoGridPanel::LayoutPart(qcl::TQvPanel* APart) {
   Integer right = x;
   for (Integer i = 0; i < APart->ControlCount(); ++i) {
     vcl::TControl* c = APart->Controls(i);
+    if (c->Align() != vcl::alNone) continue;  // the box, filling the part by its alignment
     c->SetLeft(x);
     c->SetTop((APart->Height() - c->Height()) / 2);
     right = c->Left() + c->Width();

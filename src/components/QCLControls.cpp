@@ -87,6 +87,7 @@ TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner
 void TQCLCustPanel::SetPanelColorScheme(TQCLPanelColorScheme AValue) {
   FColorScheme = AValue;
   SetColor(AValue == pcWizardWhite ? vcl::clWhite : vcl::clBtnFace);
+  Invalidate();
 }
 
 vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
@@ -112,6 +113,15 @@ void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
 }
 
 vcl::TColor TQCLCustPanel::GetBackgroundColor() {
+  if (FColorScheme == pcTransparent) {
+    vcl::TWinControl* parent = Parent();
+    if (!parent) return vcl::clBlack;
+    if (auto* info = dynamic_cast<IQCLOverlappedControlInfo*>(parent)) return info->GetBackgroundColor();
+    return parent->Color();
+  }
+  if (FColorScheme == pcTabSheetGray)
+    return vcl::StyleServices()->Enabled() ? NamedStyleColor(u"acl_PanelTabSheetGrayColor", vcl::clAppWorkSpace)
+                                           : vcl::clAppWorkSpace;
   const vcl::TColor plain = FColorScheme == pcWizardWhite ? vcl::clWhite : Color();
   if (!vcl::StyleServices()->Enabled() || FColorScheme == pcCustomStrict) return plain;
   if (!vcl::TStyleManager::IsCustomStyleActive()) {

@@ -29,7 +29,11 @@ namespace qcl {
 /// Colour schemes of a panel: the form's face, or the white client area of wizards and message
 /// boxes.
 /// pcCustomStrict: the panel paints its Color whatever style is active.
-enum TQCLPanelColorScheme { pcDefault, pcWizardWhite, pcCustomStrict };
+/// pcTabSheetGray: the gray of a tab sheet's work space ("acl_PanelTabSheetGrayColor" while styles
+/// are on, clAppWorkSpace with styles off).
+/// pcTransparent: the parent's background (its effective background when it is such a panel, else
+/// its Color; black without a parent).
+enum TQCLPanelColorScheme { pcDefault, pcWizardWhite, pcCustomStrict, pcTabSheetGray, pcTransparent };
 
 /// How a button looks: a push button, or an underlined caption in a named colour (a link).
 enum TQCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
@@ -143,8 +147,9 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
-  /// The panel's effective background. Styles off or pcCustomStrict: white for pcWizardWhite,
-  /// otherwise Color.
+  /// The panel's effective background. pcTransparent: the parent's background in every look;
+  /// pcTabSheetGray: clAppWorkSpace with styles off, else "acl_PanelTabSheetGrayColor".
+  /// Styles off or pcCustomStrict: white for pcWizardWhite, otherwise Color.
   /// Under the system style: "acl_PanelColorWizardWhite" for pcWizardWhite, otherwise Color.
   /// Under a custom style: "acl_PanelBottomInModalDialog" for a modal dialog's button bar, else
   /// "acl_PanelColorWizardWhite" or "acl_PanelColorDefault" by the scheme. Named colours come from

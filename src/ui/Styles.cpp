@@ -11,7 +11,7 @@ TThemedElementDetails TCustomStyle::GetElementDetails(TThemedButton ADetail) con
   const Integer d = static_cast<Integer>(ADetail);
   if (ADetail <= tbPushButtonDefaulted) return {teButton, 1, d - tbPushButtonNormal + 1};
   if (ADetail <= tbRadioButtonCheckedDisabled) return {teButton, 2, d - tbRadioButtonUncheckedNormal + 1};
-  if (ADetail <= tbCheckBoxCheckedDisabled) return {teButton, 3, d - tbCheckBoxUncheckedNormal + 1};
+  if (ADetail <= tbCheckBoxMixedDisabled) return {teButton, 3, d - tbCheckBoxUncheckedNormal + 1};
   if (ADetail <= tbGroupBoxDisabled) return {teButton, 4, d - tbGroupBoxNormal + 1};
   return {teButton, 7, d - tbCommandLinkGlyphNormal + 1};
 }
@@ -91,6 +91,53 @@ bool TCustomStyle::DrawText(TCanvas* ACanvas, const TThemedElementDetails& ADeta
 bool TCustomStyle::GetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
                                          TRect& AContentRect, Integer ADpi) {
   return DoGetElementContentRect(ACanvas, ADetails, ABounds, AContentRect, ADpi);
+}
+
+bool TCustomStyle::GetElementSize(TCanvas* ACanvas, const TThemedElementDetails& ADetails, TSize& ASize,
+                                  Integer ADpi) {
+  ASize = TSize{0, 0};
+  if (DoGetElementSize(ACanvas, ADetails, ASize, ADpi)) return true;
+  ASize = TSize{0, 0};
+  return false;
+}
+
+bool TCustomStyle::DoGetElementSize(TCanvas*, const TThemedElementDetails& ADetails, TSize& ASize, Integer) {
+  if (ADetails.Element != teButton || (ADetails.Part != 2 && ADetails.Part != 3)) return false;
+  ASize = TSize{13, 13};
+  return true;
+}
+
+bool TCustomStyle::DrawCheckGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const {
+  if (AState < 1 || AState > 12) return false;
+  const Integer look = (AState - 1) % 4;  // normal, hot, pressed, disabled
+  const auto colour = [this](TStyleColor AColor, TColor AFallback) {
+    const TColor c = GetStyleColor(AColor);
+    return c != clNone ? c : AFallback;
+  };
+  ACanvas.Brush()->SetStyle(bsSolid);
+  ACanvas.Brush()->SetColor(look == 3   ? colour(scButtonDisabled, clBtnFace)
+                            : look == 2 ? colour(scButtonPressed, clBtnFace)
+                                        : colour(scEdit, clWindow));
+  ACanvas.FillRect(R);
+  ACanvas.Brush()->SetColor(look == 1 || look == 2 ? clHighlight : look == 3 ? clBtnShadow : colour(scBorder, clWindowFrame));
+  ACanvas.FrameRect(R);
+  const TColor mark = GetStyleFontColor(look == 3 ? sfButtonTextDisabled : sfButtonTextNormal);
+  if (AState >= 9) {
+    // Mixed: a square a third of the box inside the frame.
+    const Integer inset = std::max<Integer>(std::min(R.Width(), R.Height()) / 4, 2);
+    ACanvas.Brush()->SetColor(mark);
+    ACanvas.FillRect(TRect{R.Left + inset, R.Top + inset, R.Right - inset, R.Bottom - inset});
+  } else if (AState >= 5) {
+    // Checked: a tick two pixels thick from the left third down to the bottom third and up right.
+    ACanvas.Pen()->SetStyle(psSolid);
+    ACanvas.Pen()->SetColor(mark);
+    const Integer w = R.Width(), h = R.Height();
+    for (Integer t = 0; t < 2; ++t)
+      ACanvas.Polyline({{R.Left + w / 4, R.Top + h / 2 + t},
+                        {R.Left + w / 2 - 1, R.Top + h * 3 / 4 + t},
+                        {R.Right - w / 5, R.Top + h / 4 + t}});
+  }
+  return true;
 }
 
 bool TCustomStyle::DrawRadioGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const {
@@ -174,6 +221,7 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
   switch (ADetails.Element) {
     case teButton: {
       if (ADetails.Part == 2) return DrawRadioGlyph(*ACanvas, ADetails.State, R);
+      if (ADetails.Part == 3) return DrawCheckGlyph(*ACanvas, ADetails.State, R);
       if (ADetails.Part == 7) return DrawCommandLinkGlyph(*ACanvas, ADetails.State, R);
       if (ADetails.Part != 1) return false;
       // States 1-5: normal, hot, pressed, disabled, defaulted.

@@ -34,15 +34,16 @@ struct TThemedElementDetails {
 };
 
 /// Buttons: push buttons (part 1, states 1-5), radio buttons (part 2, states 1-8), check boxes
-/// (part 3, states 1-12), group boxes (part 4, states 1-2) and the arrow glyph of command links
-/// (part 7, states 1-4).
+/// (part 3, states 1-12: unchecked, checked, mixed; normal, hot, pressed, disabled each), group
+/// boxes (part 4, states 1-2) and the arrow glyph of command links (part 7, states 1-4).
 enum TThemedButton {
   tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled, tbPushButtonDefaulted,
   tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
   tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot, tbRadioButtonCheckedPressed,
   tbRadioButtonCheckedDisabled, tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed,
   tbCheckBoxUncheckedDisabled, tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed,
-  tbCheckBoxCheckedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled, tbCommandLinkGlyphNormal, tbCommandLinkGlyphHot,
+  tbCheckBoxCheckedDisabled, tbCheckBoxMixedNormal, tbCheckBoxMixedHot, tbCheckBoxMixedPressed,
+  tbCheckBoxMixedDisabled, tbGroupBoxNormal, tbGroupBoxDisabled, tbCommandLinkGlyphNormal, tbCommandLinkGlyphHot,
   tbCommandLinkGlyphPressed, tbCommandLinkGlyphDisabled
 };
 /// Parts of the explorer bar (the system's parts 1-12, first state each).
@@ -109,10 +110,13 @@ class TCustomStyle : public TObject {
   /// knows none.
   bool GetElementContentRect(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& ABounds,
                              TRect& AContentRect, Integer ADpi = 0);
+  /// The element's own size (as the style draws it when given room enough); false (and an empty
+  /// size) when the element has none.
+  bool GetElementSize(TCanvas* ACanvas, const TThemedElementDetails& ADetails, TSize& ASize, Integer ADpi = 0);
 
  protected:
-  /// The system look: push buttons (face and frame), radio-button glyphs (DrawRadioGlyph), the
-  /// command links' arrow (DrawCommandLinkGlyph), headers,
+  /// The system look: push buttons (face and frame), radio-button and check-box glyphs
+  /// (DrawRadioGlyph, DrawCheckGlyph), the command links' arrow (DrawCommandLinkGlyph), headers,
   /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
   /// window colour; scroll-bar parts (DrawScrollBarPart); window frames and other elements are
   /// drawn by the window layer (false).
@@ -142,6 +146,13 @@ class TCustomStyle : public TObject {
   /// colour, grey while disabled. Track: the scroll bar's colour, the button shadow's while pressed,
   /// the face colour while disabled. False for another part or state.
   bool DrawScrollBarPart(TCanvas& ACanvas, Integer APart, Integer AState, const TRect& R) const;
+  /// Radio buttons and check boxes are 13 x 13 pixels; other elements have no size of their own.
+  virtual bool DoGetElementSize(TCanvas* ACanvas, const TThemedElementDetails& ADetails, TSize& ASize, Integer ADpi);
+  /// A check box's glyph of state AState (1-4 unchecked, 5-8 checked, 9-12 mixed; normal, hot,
+  /// pressed, disabled each) filling R: a framed square in the style's colours (framed in the
+  /// highlight while hot or pressed), with a tick when checked or a small square when mixed, both in
+  /// the button text's colour. False for another state.
+  bool DrawCheckGlyph(TCanvas& ACanvas, Integer AState, const TRect& R) const;
 };
 
 }  // namespace vcl

@@ -23,7 +23,7 @@ class TBatchAnswers {
     FTimer = vcl::SetTimerProc(1, [this] { Poll(); });
   }
   ~TBatchAnswers() { vcl::KillTimerProc(FTimer); }
-  std::vector<String> Questions;
+  std::vector<String> Questions, QuestionCaptions;
   String Result, Errors;
   size_t Pending() const { return FAnswers.size() - FNext; }
 
@@ -34,6 +34,7 @@ class TBatchAnswers {
       if (!box || !box->Visible() || box->ModalResult() != 0) continue;
       if (auto* question = dynamic_cast<qcl::TQvConfirmationMessageForm*>(box)) {
         Questions.push_back(question->MessageLabel()->Caption());
+        QuestionCaptions.push_back(question->Caption());
         const auto [answer, toAll] = FNext < FAnswers.size() ? FAnswers[FNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
         question->CheckBoxAllInOne()->SetChecked(toAll);
         question->SetModalResult(answer);

@@ -211,6 +211,69 @@ TEST_F(QvColExtenderTest, TextCellColoursApplyOnlyToPlainUnselectedRows) {
   EXPECT_EQ(corner(1), 0xFFFFFFu) << "white when the expression fails";
 }
 
+// A text cell whose condition holds takes the conditional colours and font style instead of the
+// fixed ones; the current row of a grid without the focus takes the font style only and keeps the
+// grid's colours.
+TEST_F(QvColExtenderTest, TheConditionalFormatReplacesTheFixedOne) {
+  TQvColumn* kind = Column(businessui::udtExpression, businessui::uddtDefault, u"[KIND]");
+  kind->SetWidth(80);
+  kind->Title()->SetCaption(u"K");
+  auto& p = kind->ColExtender()->Props;
+  p.IsBackColor = true;
+  p.BackColor = vcl::clBlue;
+  p.IsForeColor = true;
+  p.ForeColor = vcl::clRed;
+  p.ConditionalFormat = true;
+  p.Condition = u"[AMOUNT] > 100";  // the first row (1000) only
+  p.IsCondBackColor = true;
+  p.CondBackColor = vcl::clLime;
+  p.IsCondForeColor = true;
+  p.CondForeColor = vcl::clFuchsia;
+  FMemory.AppendRecord({Variant(500.0), Variant(0.0), Variant(int64_t(0)), Variant(u"2"), Variant(0.0)});
+  FOrm->SetActiveControl(nullptr);
+  Pump();
+  ASSERT_FALSE(FGrid->Focused());
+  const auto cell = [&](Integer ARecord) { return FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord); };
+  const auto at = [&](Integer ARecord, Integer AX, Integer AY) {
+    const vcl::TRect r = cell(ARecord);
+    return FWs.PixelAt(FGrid->Handle(), {r.Left + AX, r.Top + AY});
+  };
+  // The pixels of the cell other than its corner's colour (its text), and those of AColour.
+  const auto ink = [&](Integer ARecord, vcl::TColorRef AColour = 0x1000000) {
+    const vcl::TRect r = cell(ARecord);
+    const vcl::TColorRef back = at(ARecord, 2, 2);
+    Integer n = 0;
+    for (Integer y = r.Top + 1; y < r.Bottom - 1; ++y)
+      for (Integer x = r.Left + 1; x < r.Right - 1; ++x) {
+        const vcl::TColorRef c = FWs.PixelAt(FGrid->Handle(), {x, y});
+        n += AColour == 0x1000000 ? c != back : c == AColour;
+      }
+    return n;
+  };
+  const auto rgb = [](vcl::TColor C) { return vcl::ColorToRGB(C); };
+  const auto paint = [&] {
+    kind->ColExtender()->ClearCache();
+    FGrid->Invalidate();
+    Pump();
+  };
+  FMemory.Last();  // the current row is the third; the first two show plainly
+  paint();
+  EXPECT_EQ(at(0, 2, 2), rgb(vcl::clLime)) << "the condition holds";
+  EXPECT_GT(ink(0, rgb(vcl::clFuchsia)), 0);
+  EXPECT_EQ(ink(0, rgb(vcl::clRed)), 0);
+  EXPECT_EQ(at(1, 2, 2), rgb(vcl::clBlue)) << "the fixed colours";
+  EXPECT_GT(ink(1, rgb(vcl::clRed)), 0);
+  EXPECT_NE(at(2, 2, 2), rgb(vcl::clLime)) << "the current row of a grid without the focus";
+  EXPECT_EQ(ink(2, rgb(vcl::clFuchsia)), 0);
+  const Integer plainCurrent = ink(2), plainFirst = ink(0), plainSecond = ink(1);
+  p.CondBold = true;
+  paint();
+  EXPECT_GT(ink(0), plainFirst) << "bold where the condition holds";
+  EXPECT_EQ(ink(1), plainSecond) << "not where it fails";
+  EXPECT_GT(ink(2), plainCurrent) << "the current row gets the bold";
+  EXPECT_NE(at(2, 2, 2), rgb(vcl::clLime)) << "but not the colours";
+}
+
 // While styles are enabled a title's caption is drawn condensed: the same text twice, one pixel
 // apart, so that it inks more pixels than the plain caption drawn with styles off.
 TEST_F(QvColExtenderTest, TitleCaptionsAreCondensedWhileStylesAreOn) {

@@ -19,6 +19,9 @@
 #include "core/CoreFunc.h"
 #include "base/DateUtils.h"
 #include "ui/Clipbrd.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
+#include "base/ScopeGuard.h"
 
 namespace {
 
@@ -213,6 +216,44 @@ TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProg
   EXPECT_EQ(U8(FUi.MessageBoxes()[0].Text), "Nebyl nalezen žádný tabulkový procesor.");
 }
 
+// Marked rows that are gone by the time the export walks them are left out; when none is left the
+// export still carries the row the grid stands on, once.
+TEST_F(QvDBGridCopyTest, AnExportWhoseMarkedRowsAreGoneTakesTheCurrentRowOnce) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i * 11)});
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> all{[](vcl::TDataSet*, bool& AAccept) { AAccept = true; }};
+  data.OnFilterRecord = all.Method();  // walked by bookmarks, not by record numbers
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* grid = new TGridProbe(FOrm);
+  grid->SetParent(FOrm);
+  grid->SetMultiSelect(true);
+  grid->SetDataSource(&source);
+  ASSERT_FALSE(grid->IsSequenced());
+  std::string exported;
+  grid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+    std::ifstream in(U8(AName), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    exported = bytes.str();
+    return true;
+  };
+  data.SetRecNo(2);
+  vcl::TBookmark gone(4, 0);
+  gone[0] = 99;  // a row no longer in the dataset
+  grid->SelectedRows()->SetSelected(gone, true);
+  grid->ExportData(false, 0);
+  EXPECT_EQ(exported, "\xEF\xBB\xBFN\r\n22\r\n");
+  data.SetRecNo(1);
+  grid->SelectedRows()->SetSelected(data.GetBookmark(), true);
+  data.SetRecNo(3);
+  grid->ExportData(false, 0);
+  EXPECT_EQ(exported, "\xEF\xBB\xBFN\r\n11\r\n") << "a row still there: only it";
+  grid->SetDataSource(nullptr);
+}
+
 // A protected field shows "*****" in a plain cell and in a linked extender column of any display
 // type; a check-box column over it paints a disabled box.
 TEST_F(QvDBGridCopyTest, AProtectedFieldShowsStarsAlsoThroughALinkedColumn) {
@@ -242,6 +283,106 @@ TEST_F(QvDBGridCopyTest, AProtectedFieldShowsStarsAlsoThroughALinkedColumn) {
   for (Integer y = r.Top; y < r.Bottom; ++y)
     for (Integer x = r.Left; x < r.Right; ++x) face += FWs.PixelAt(grid->Handle(), {x, y}) == vcl::ColorToRGB(vcl::clBtnFace);
   EXPECT_GE(face, 144) << "the 12 x 12 inside of a disabled check box";
+}
+
+/// A custom style whose check box is a solid block of 20 x 9 pixels: lime unchecked, red checked,
+/// blue mixed; it paints well beyond the rectangle it is given, the clip alone keeps it in place.
+class TBlockCheckStyle : public vcl::TCustomStyle {
+ public:
+  String Name() const override { return u"Blocks"; }
+
+ protected:
+  bool DoGetElementSize(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, vcl::TSize& ASize,
+                        Integer ADpi) override {
+    if (ADetails.Element == vcl::teButton && ADetails.Part == 3) {
+      ASize = {20, 9};
+      return true;
+    }
+    return vcl::TCustomStyle::DoGetElementSize(ACanvas, ADetails, ASize, ADpi);
+  }
+  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
+                     const vcl::TRect* AClipRect, Integer ADpi) override {
+    if (ADetails.Element != vcl::teButton || ADetails.Part != 3)
+      return vcl::TCustomStyle::DoDrawElement(ACanvas, ADetails, R, AClipRect, ADpi);
+    ACanvas->Brush()->SetStyle(vcl::bsSolid);
+    ACanvas->Brush()->SetColor(ADetails.State == 1 ? vcl::clLime : ADetails.State == 5 ? vcl::clRed
+                               : ADetails.State == 9 ? vcl::clBlue : vcl::clYellow);
+    ACanvas->FillRect(vcl::TRect{R.Left - 30, R.Top, R.Right + 30, R.Bottom});
+    return true;
+  }
+};
+
+// Under a custom style a check-box cell shows the style's element at the element's own size, one
+// pixel left of where the box would stand, and clipped to the cell: unchecked and checked in their
+// normal states, a box the user may not see in the mixed state.
+TEST_F(QvDBGridCopyTest, UnderACustomStyleTheCheckBoxCellDrawsTheStylesElement) {
+  TBlockCheckStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  auto* cols = FGrid->QvColumns();
+  cols->Clear();
+  const auto checkColumn = [&](Integer AWidth, qvcl::TAlignment AAlignment, businessui::TQvUserDefColType AType,
+                               const String& AFieldOrExpression) {
+    businessui::TQvColumn* c = cols->AddColumn();
+    c->SetWidth(AWidth);
+    c->SetAlignment(AAlignment);
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Props.ColumnType = AType;
+    c->ColExtender()->Props.DisplayType = businessui::uddtCheck;
+    if (AType == businessui::udtLinked) c->ColExtender()->Props.FieldName = AFieldOrExpression;
+    else c->ColExtender()->SetExpression(AFieldOrExpression);
+    return c;
+  };
+  checkColumn(60, qvcl::taCenter, businessui::udtExpression, u"[AMOUNT] > 100");
+  checkColumn(60, qvcl::taLeftJustify, businessui::udtLinked, u"LOCKED");
+  checkColumn(12, qvcl::taCenter, businessui::udtExpression, u"[AMOUNT] > 100");
+  cols->AddColumn()->SetFieldName(u"NAME");
+  FRows.Last();  // the rows shown are not the current one
+  FGrid->Invalidate();
+  Pump();
+  // The pixels of AColour in the cell (ACol, row ARow), from AOut pixels left of it, and the left-
+  // and top-most of them.
+  struct TInk {
+    Integer Count = 0, Left = 1 << 20, Top = 1 << 20;
+  };
+  const auto ink = [&](Integer ACol, Integer ARow, vcl::TColor AColour, Integer AOut = 1) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + ACol, FGrid->TitleOffset() + ARow);
+    TInk i;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left - AOut; x < r.Right; ++x)
+        if (FWs.PixelAt(FGrid->Handle(), {x, y}) == vcl::ColorToRGB(AColour)) {
+          ++i.Count;
+          i.Left = std::min(i.Left, x);
+          i.Top = std::min(i.Top, y);
+        }
+    return i;
+  };
+  const auto cell = [&](Integer ACol, Integer ARow) {
+    return FGrid->CellRect(FGrid->IndicatorOffset() + ACol, FGrid->TitleOffset() + ARow);
+  };
+  // Centred: the element's 20 x 9 pixels, one pixel left of the centre, vertically centred.
+  const vcl::TRect c0 = cell(0, 0);
+  const TInk checked = ink(0, 0, vcl::clRed);  // 1234.5
+  EXPECT_EQ(checked.Count, 20 * 9);
+  EXPECT_EQ(checked.Left, c0.Left + (c0.Width() - 20) / 2 - 1);
+  EXPECT_EQ(checked.Top, c0.Top + (c0.Height() - 9) / 2);
+  EXPECT_EQ(ink(0, 0, vcl::clLime).Count, 0);
+  EXPECT_EQ(ink(0, 1, vcl::clLime).Count, 20 * 9) << "0.25: unchecked";
+  EXPECT_EQ(ink(0, 1, vcl::clRed).Count, 0);
+  // Left aligned, the protected field: the mixed state a blank's width in, less the one pixel.
+  vcl::TCanvas& cv = *FGrid->Canvas();
+  cv.Font()->Assign(*FGrid->Font());
+  const TInk mixed = ink(1, 0, vcl::clBlue);
+  EXPECT_EQ(mixed.Count, 20 * 9);
+  EXPECT_EQ(mixed.Left, cell(1, 0).Left + cv.TextWidth(u" ") - 1);
+  EXPECT_EQ(ink(1, 0, vcl::clRed).Count + ink(1, 0, vcl::clLime).Count, 0);
+  // A cell narrower than the element: the box starts at the cell's left edge, one pixel out, and
+  // nothing is painted outside the cell.
+  const vcl::TRect c2 = cell(2, 1);
+  const TInk narrow = ink(2, 1, vcl::clLime);
+  EXPECT_EQ(narrow.Left, c2.Left);
+  EXPECT_EQ(narrow.Count, c2.Width() * 9);
+  EXPECT_EQ(ink(3, 1, vcl::clLime, 0).Count, 0) << "the next column stays clean";
 }
 
 // A date field holding the platform's null date shows an empty cell; a blob shows its bytes as text.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <fstream>
 
+#include "BatchAnswers.h"
 #include "FindDialogDoubles.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
@@ -144,6 +145,24 @@ class QvDBGridPagingTest : public QvDBGridTest {
   }
 };
 
+// A paging dataset holds only a page of its rows: a change of the dataset keeps the marks it cannot
+// check (a plain dataset drops those of rows that are gone, see ADeletedRowLeavesTheMarksQuietly).
+TEST_F(QvDBGridPagingTest, AChangeOfAPagingDataSetKeepsItsMarks) {
+  FPaging.Close();
+  FPaging.AddRow(RowID(2), 2, u"b", 2.0);
+  FPaging.AddRow(RowID(3), 3, u"c", 3.0);
+  FPaging.Open();
+  for (Integer recNo : {2, 3}) {
+    FPaging.SetRecNo(recNo);
+    FGrid->SelectedRows()->SetSelected(FPaging.GetBookmark(), true);
+  }
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+  FPaging.Delete();
+  Pump();
+  EXPECT_EQ(FPaging.RecordCount(), 2);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
+}
+
 // A paging dataset is sequenced only when it says so: without a filter handler it stays not
 // sequenced.
 TEST_F(QvDBGridPagingTest, APagingDataSetIsSequencedOnlyWhenItSaysSo) {
@@ -227,6 +246,23 @@ TEST_F(QvDBGridTest, ADeletedRowLeavesTheMarksQuietly) {
   EXPECT_EQ(fired, 1) << "the handler is back";
 }
 
+// A field that asks to be focused moves the grid to its column only while the grid has changes of
+// its own in the current row; otherwise the grid stays where the user left it.
+TEST_F(QvDBGridTest, AFieldTakesTheGridToItsColumnOnlyWhileTheRowIsModifiedThere) {
+  for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);  // columns can be current
+  Pump();
+  vcl::TField& amount = FData.FieldByName(u"AMOUNT");
+  ASSERT_NE(FGrid->SelectedField(), &amount);
+  amount.FocusControl();
+  EXPECT_NE(FGrid->SelectedField(), &amount) << "nothing typed in the grid";
+  FData.Edit();
+  FGrid->DataLink()->Modified();
+  amount.FocusControl();
+  EXPECT_EQ(FGrid->SelectedField(), &amount);
+  FData.Cancel();
+}
+
 TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
   int fired = 0;
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{
@@ -248,7 +284,14 @@ TEST_F(QvDBGridTest, MarkingByIDsIgnoresUnknownOnesAndCountsEachRowOnce) {
 
   core::TQvParameters numbers;
   numbers.NewFromDataType(core::dtInteger, u"a")->SetAsInteger(3);
-  EXPECT_THROW(FGrid->SelectRowsFromParams(&numbers), core::QvError);
+  try {
+    FGrid->SelectRowsFromParams(&numbers);
+    ADD_FAILURE() << "numbers are no IDs";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1);
+    EXPECT_EQ(U8(E.Message()), "Selecting rows based on params works only for IDs");
+  }
+  EXPECT_EQ(Selected(), "R003") << "nothing changed";
 
   fired = 0;
   FGrid->SelectAll();
@@ -669,6 +712,39 @@ TEST(QvDBGridSorting, TheBusinessClassNameOfAFieldDenotesTheSameSortField) {
   grid.SetDataSource(nullptr);
 }
 
+// A mass delete over an object dataset names each object: the first question and the result in the
+// application's title, a validation question under the title and the object's display name, an
+// error prefixed with it.
+TEST_F(GridFixture, AMassDeleteOverObjectsNamesTheObjects) {
+  TObjectRows<business::test::TBusinessDataDouble> rows;
+  rows.Open(3, business::test::ContextWithFactory(vcl::New<business::test::TMonikerFactoryDouble>()));
+  auto& objects = rows.Objects;
+  for (size_t i = 0; i < objects.size(); ++i) objects[i]->DisplayName = u"Osoba " + vcl::IntToStr(Integer(i) + 1);
+  objects[1]->DeleteError = [] { throw vcl::Exception(u"Osoba má smlouvu."); };
+  objects[2]->DeleteAllowed = false;
+  objects[2]->ErrorText = u"Osoba má doklady.";
+  FSource.SetDataSet(&rows.People);
+  ShowGrid();
+  FUi.SetApplicationTitle(u"Mirvane");
+  FGrid->SelectRows(u"0000000001;0000000002;0000000003");
+  FUi.AnswerNext(core::mrYes);
+  {
+    gridtest::TBatchAnswers forms({{vcl::mrYes, false}});
+    FGrid->DoDelete();
+    ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+    EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Mirvane");
+    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "the object that refuses is asked about";
+    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 3");
+    EXPECT_NE(forms.Questions[0].find(u"Osoba má doklady."), String::npos) << U8(forms.Questions[0]);
+    EXPECT_NE(forms.Errors.find(u"Osoba 2: Osoba má smlouvu."), String::npos) << U8(forms.Errors);
+    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
+  }
+  EXPECT_EQ(objects[0]->Deletes, 1);
+  EXPECT_EQ(objects[2]->Deletes, 1) << "deleted anyway";
+  FOrm->Free();
+  FOrm = nullptr;
+}
+
 TEST_F(GridFixture, TheMarkedRowsAsMonikersOfAnObjectDataSet) {
   TObjectRows<business::test::TBusinessDataDouble> rows;
   rows.Open(3, business::test::ContextWithFactory(vcl::New<business::test::TMonikerFactoryDouble>()));
@@ -736,6 +812,82 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   Press(vcl::VK_DELETE, vcl::ssAlt);
   EXPECT_EQ(FUi.MessageBoxes().size(), 0u);
   EXPECT_EQ(FData.RecordCount(), 12);
+}
+
+// The keys of the key table that insert, append or cancel: Alt+Ctrl+Insert appends and Alt+Insert
+// inserts unless the grid is read-only (the key is consumed either way); Up on an untouched appended
+// row and Down on an untouched inserted one cancel it; Down from the last row appends while the grid
+// edits. Shift+Alt+Insert and Shift+Ctrl+Delete never reach the base grid (which deletes on
+// Ctrl+Delete).
+TEST_F(QvDBGridTest, TheKeyTableInsertsAppendsAndCancels) {
+  struct Row {
+    const char* What;
+    Integer From;
+    std::function<void()> Before;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    vcl::TDataSetState State;
+    bool AtEnd;           // the dataset at its end afterwards
+    const char* Current;  // afterwards, when browsing
+  };
+  const auto readOnly = [&] { FGrid->SetReadOnly(true); };
+  const Row rows[] = {
+      {"Alt+Ctrl+Insert appends", 3, {}, vcl::VK_INSERT, vcl::ssAlt | vcl::ssCtrl, vcl::dsInsert, true, ""},
+      {"Alt+Insert inserts", 3, {}, vcl::VK_INSERT, vcl::ssAlt, vcl::dsInsert, false, ""},
+      {"read-only Alt+Insert", 3, readOnly, vcl::VK_INSERT, vcl::ssAlt, vcl::dsBrowse, false, "R003"},
+      {"read-only Alt+Ctrl+Insert", 3, readOnly, vcl::VK_INSERT, vcl::ssAlt | vcl::ssCtrl, vcl::dsBrowse, false,
+       "R003"},
+      {"Shift+Alt+Insert", 3, {}, vcl::VK_INSERT, vcl::ssShift | vcl::ssAlt, vcl::dsBrowse, false, "R003"},
+      {"Shift+Ctrl+Delete", 3, {}, vcl::VK_DELETE, vcl::ssShift | vcl::ssCtrl, vcl::dsBrowse, false, "R003"},
+      {"Up on an untouched appended row", 3, [&] { FData.Append(); }, vcl::VK_UP, 0, vcl::dsBrowse, false, "R012"},
+      {"Down on an untouched inserted row", 3, [&] { FData.Insert(); }, vcl::VK_DOWN, 0, vcl::dsBrowse, false,
+       "R003"},
+      {"Down from the last row", 12, {}, vcl::VK_DOWN, 0, vcl::dsInsert, true, ""},
+      {"read-only Down from the last row", 12, readOnly, vcl::VK_DOWN, 0, vcl::dsBrowse, true, "R012"},
+  };
+  FGrid->SetOptions((FGrid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing | qvcl::dgConfirmDelete);
+  ASSERT_TRUE(FGrid->Options() & qvcl::dgEditing);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    FGrid->SetReadOnly(false);
+    FData.SetRecNo(r.From);
+    Pump();
+    if (r.Before) r.Before();
+    Pump();
+    const size_t boxes = FUi.MessageBoxes().size();
+    Press(r.Key, r.Shift);
+    EXPECT_EQ(FData.State(), r.State);
+    EXPECT_EQ(FData.Eof(), r.AtEnd);
+    if (r.State == vcl::dsBrowse) {
+      EXPECT_EQ(Current(), r.Current);
+    }
+    EXPECT_EQ(FUi.MessageBoxes().size(), boxes) << "nothing asked";
+    if (FData.State() == vcl::dsInsert) FData.Cancel();
+    EXPECT_EQ(FData.RecordCount(), 12);
+  }
+}
+
+// Under row selection Left and Right scroll the columns by one, with Ctrl by a page, and leave the
+// current column and row where they are.
+TEST_F(QvDBGridTest, LeftAndRightScrollTheColumnsUnderRowSelection) {
+  for (Integer i = 0; i < 8; ++i) FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  for (Integer i = 0; i < 8; ++i) FGrid->Columns()->Items(i)->SetWidth(150);
+  const Integer first = FGrid->IndicatorOffset();
+  ASSERT_TRUE(FGrid->Options() & qvcl::dgRowSelect);
+  Pump();
+  ASSERT_EQ(FGrid->LeftCol(), first);
+  const Integer col = FGrid->Col();
+  Press(vcl::VK_RIGHT);
+  EXPECT_EQ(FGrid->LeftCol(), first + 1);
+  Press(vcl::VK_LEFT);
+  EXPECT_EQ(FGrid->LeftCol(), first);
+  Press(vcl::VK_RIGHT, vcl::ssCtrl);
+  const Integer paged = FGrid->LeftCol();
+  EXPECT_GT(paged, first + 1) << "a page of columns";
+  Press(vcl::VK_LEFT, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->LeftCol(), first);
+  EXPECT_EQ(FGrid->Col(), col) << "the current column stays";
+  EXPECT_EQ(Current(), "R001");
 }
 
 // The moves of the key table over a dataset that knows its record numbers: plain keys move without
@@ -1416,6 +1568,14 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   Press('F', vcl::ssCtrl);
   EXPECT_EQ(dialog->Grid, FGrid);
   EXPECT_EQ(dialog->Calls, (std::vector<std::string>{"no context, fields \"\"", "no context, fields \"LOCKED;ID\""}));
+  // Without a current record there is nothing to start from: no dialog.
+  FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = false; };
+  FData.OnFilterRecord = FIlter.Method();
+  FData.SetFiltered(true);
+  FData.First();
+  ASSERT_TRUE(FData.IsEmpty());
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(dialog->Calls.size(), 2u);
 }
 
 }  // namespace

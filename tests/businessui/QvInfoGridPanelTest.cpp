@@ -6,6 +6,8 @@
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "memdata/RxMemDS.h"
+#include "base/ScopeGuard.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -22,6 +24,20 @@ class QvInfoGridPanelTest : public GridFixture {
     FPanel->SetParent(FOrm);
   }
   TQvInfoGridPanel* FPanel = nullptr;
+  /// A grid over the open ADataSet that feeds the panel.
+  businessui::TQvDBGrid* GridFeedingThePanel(vcl::TDataSet& ADataSet) {
+    FSource.SetDataSet(&ADataSet);
+    auto* grid = new businessui::TQvDBGrid(FOrm);
+    grid->SetParent(FOrm);
+    grid->SetDataSource(&FSource);
+    grid->SetInfoGridPanel(FPanel);
+    return grid;
+  }
+  void LetGo(businessui::TQvDBGrid* AGrid) {
+    AGrid->SetInfoGridPanel(nullptr);
+    AGrid->SetDataSource(nullptr);
+    FSource.SetDataSet(nullptr);
+  }
 };
 
 TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
@@ -38,6 +54,12 @@ TEST_F(QvInfoGridPanelTest, SummaryStatesAndTheMarkedPart) {
   FPanel->SetSelectedCount(0);
   EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ");
   EXPECT_LT(FPanel->Width(), wide);
+  FPanel->SetSelectedCount(4);
+  ASSERT_EQ(FPanel->Width(), wide);
+  FPanel->SetMultiSelect(false);
+  EXPECT_EQ(U8(FPanel->Text()), " Záznam: 5 z 120 ") << "switching multi-selection off hides the marked part";
+  EXPECT_LT(FPanel->Width(), wide);
+  FPanel->SetMultiSelect(true);
   FPanel->SetFiltered(true);
   FPanel->SetAllCount(7);
   EXPECT_EQ(U8(FPanel->Text()), "???");
@@ -93,7 +115,7 @@ TEST_F(QvInfoGridPanelTest, TheMarginTheHeightAndTheAutomaticWidthLayTheTextsOut
   FPanel->SetSelectedCount(3);
   ASSERT_TRUE(FPanel->AutoSize());
   auto* summary = static_cast<vcl::TWinControl*>(FPanel->Controls(0));
-  vcl::TControl* first = summary->Controls(0);
+  vcl::TControl* first = summary->Controls(1);  // behind the box
   EXPECT_EQ(first->Left(), 5);
   const vcl::Integer wide = FPanel->Width();
   FPanel->SetLeftTextSpace(20);
@@ -110,6 +132,52 @@ TEST_F(QvInfoGridPanelTest, TheMarginTheHeightAndTheAutomaticWidthLayTheTextsOut
   EXPECT_EQ(FPanel->Width(), summary->Width()) << "switched on, it fits what it shows";
 }
 
+// Under the system look with styles on the parts are tab-sheet gray and the two parts with texts
+// are framed by a raised box; with styles off (or a custom style) the parts show the info panel's
+// own background and have no box.
+TEST_F(QvInfoGridPanelTest, ThePartsAreGrayAndBoxedOnlyUnderTheSystemLook) {
+  const auto rgb = [](vcl::TColor C) { return vcl::ColorToRGB(C); };
+  const auto show = [&](TQvInfoGridPanel* APanel) {
+    APanel->SetMultiSelect(true);
+    APanel->SetAllCount(120);
+    APanel->SetActual(5);
+    APanel->SetSelectedCount(3);
+    FOrm->Show();
+    FOrm->Invalidate();
+    Pump();
+  };
+  const auto part = [](TQvInfoGridPanel* APanel, vcl::Integer AIndex) {
+    return static_cast<vcl::TWinControl*>(APanel->Controls(AIndex));
+  };
+  const auto pixel = [&](vcl::TWinControl* APart, vcl::TPoint AAt) { return FWs.PixelAt(APart->Handle(), AAt); };
+  FPanel->SetColor(vcl::clYellow);
+  show(FPanel);
+  const vcl::TColorRef gray = rgb(vcl::clAppWorkSpace), shadow = rgb(vcl::clBtnShadow);
+  ASSERT_NE(gray, rgb(vcl::clYellow));
+  for (vcl::Integer i : {0, 2}) {  // the summary and the selected part
+    vcl::TWinControl* p = part(FPanel, i);
+    EXPECT_EQ(pixel(p, {2, 2}), gray) << i;
+    for (const vcl::TPoint edge : {vcl::TPoint{0, 12}, vcl::TPoint{p->Width() - 1, 12}, vcl::TPoint{10, 0},
+                                   vcl::TPoint{10, p->Height() - 1}})
+      EXPECT_EQ(pixel(p, edge), shadow) << i << ": the raised box at " << edge.X << "," << edge.Y;
+  }
+  EXPECT_EQ(pixel(part(FPanel, 1), {2, 2}), gray) << "the gap between";
+  EXPECT_EQ(pixel(part(FPanel, 1), {0, 12}), gray) << "has no box";
+
+  vcl::StyleServices()->SetEnabled(false);
+  vcl::TScopeExit back([] { vcl::StyleServices()->SetEnabled(true); });
+  auto* plain = new TQvInfoGridPanel(FOrm);
+  plain->SetColor(vcl::clYellow);
+  plain->SetTop(100);
+  plain->SetParent(FOrm);
+  show(plain);
+  for (vcl::Integer i : {0, 1, 2}) {
+    vcl::TWinControl* p = part(plain, i);
+    EXPECT_EQ(pixel(p, {2, 2}), rgb(vcl::clYellow)) << i << ": the info panel's background";
+    EXPECT_EQ(pixel(p, {0, 12}), rgb(vcl::clYellow)) << i << ": no box";
+  }
+}
+
 // A paging dataset that counts for itself answers the record-count button.
 TEST_F(QvInfoGridPanelTest, APagingDataSetCountsForTheButton) {
   class TCountingPages : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet,
@@ -124,17 +192,37 @@ TEST_F(QvInfoGridPanelTest, APagingDataSetCountsForTheButton) {
   } pages;
   pages.AddRow(RowID(1), 1, u"a", 1.0);
   pages.Open();
-  FSource.SetDataSet(&pages);
-  auto* grid = new businessui::TQvDBGrid(FOrm);
-  grid->SetParent(FOrm);
-  grid->SetDataSource(&FSource);
-  grid->SetInfoGridPanel(FPanel);
+  businessui::TQvDBGrid* grid = GridFeedingThePanel(pages);
   ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
   FPanel->UpdateRecordCount();
   EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
-  grid->SetInfoGridPanel(nullptr);
-  grid->SetDataSource(nullptr);
-  FSource.SetDataSet(nullptr);
+  LetGo(grid);
+}
+
+// A sequenced dataset that filters through a handler gives the panel no total: the panel shows the
+// filtered state, whatever the dataset counts.
+TEST_F(QvInfoGridPanelTest, AFilteredSequencedDataSetGivesNoTotal) {
+  class TSequencedPages : public dynsql_test::TDataRows, public businessui::IQvPagingDataSet {
+   public:
+    vcl::HRESULT QueryInterface(const vcl::TGUID&, void**) noexcept override { return vcl::E_NOINTERFACE; }
+    int32_t AddRef() noexcept override { return -1; }
+    int32_t Release() noexcept override { return -1; }
+    bool IsSequenced() override { return true; }
+  } pages;
+  for (vcl::Integer i = 1; i <= 3; ++i) pages.AddRow(RowID(i), i, u"a", 1.0);
+  pages.Open();
+  businessui::TQvDBGrid* grid = GridFeedingThePanel(pages);
+  FPanel->OnIsPagingDataSet = {};  // the panel counts as it is told
+  grid->Invalidate();
+  EXPECT_EQ(FPanel->AllCount(), 3);
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> all{[](vcl::TDataSet*, bool& AAccept) { AAccept = true; }};
+  pages.OnFilterRecord = all.Method();
+  ASSERT_TRUE(grid->IsSequenced());
+  grid->Invalidate();
+  EXPECT_TRUE(FPanel->Filtered());
+  EXPECT_EQ(FPanel->AllCount(), 0);
+  EXPECT_EQ(U8(FPanel->Text()), "???");
+  LetGo(grid);
 }
 
 TEST_F(QvInfoGridPanelTest, TheGridFeedsThePanel) {

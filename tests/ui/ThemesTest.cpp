@@ -51,13 +51,23 @@ class TRedStyle : public vcl::TCustomStyle {
   vcl::TColorRef Table[vcl::kSysColorCount];
 };
 
+vcl::TColorRef Rgb(vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); }
+
+/// The colours a style's glyphs are drawn in: fills, marks and frames.
+struct TGlyphColours {
+  explicit TGlyphColours(const vcl::TCustomStyle& AStyle)
+      : text(Rgb(AStyle.GetStyleFontColor(vcl::sfButtonTextNormal))),
+        grey(Rgb(AStyle.GetStyleFontColor(vcl::sfButtonTextDisabled))),
+        frame(Rgb(AStyle.GetStyleColor(vcl::scBorder))) {}
+  const vcl::TColorRef window = Rgb(vcl::clWindow), face = Rgb(vcl::clBtnFace);
+  const vcl::TColorRef text, grey, frame;
+  const vcl::TColorRef hot = Rgb(vcl::clHighlight), shadow = Rgb(vcl::clBtnShadow);
+};
+
 TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
   vcl::TCustomStyle style;
-  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
-  const vcl::TColorRef window = rgb(vcl::clWindow), face = rgb(vcl::clBtnFace);
-  const vcl::TColorRef text = rgb(style.GetStyleFontColor(vcl::sfButtonTextNormal));
-  const vcl::TColorRef grey = rgb(style.GetStyleFontColor(vcl::sfButtonTextDisabled));
-  const vcl::TColorRef frame = rgb(style.GetStyleColor(vcl::scBorder)), hot = rgb(vcl::clHighlight);
+  const auto rgb = Rgb;
+  const auto [window, face, text, grey, frame, hot, shadow] = TGlyphColours(style);
   const struct {
     vcl::TThemedButton Detail;
     vcl::TColorRef Centre, Inside, Ring;
@@ -85,12 +95,57 @@ TEST(StyleRadioGlyph, EachStateHasItsRingFillAndDot) {
     EXPECT_EQ(rgb(c.Pixel(8, 7)), r.Ring) << r.Detail;
     EXPECT_EQ(rgb(c.Pixel(2, 7)), rgb(vcl::clFuchsia)) << r.Detail;
   }
-  // A state beyond the eight and the check box are left to the window layer.
+  // A state beyond the eight is left to the window layer.
   vcl::TBitmap bitmap;
   bitmap.SetSize(14, 14);
   EXPECT_FALSE(style.DrawElement(bitmap.Canvas(), {vcl::teButton, 2, 9}, {0, 0, 14, 14}));
-  EXPECT_FALSE(style.DrawElement(
-      bitmap.Canvas(), style.GetElementDetails(vcl::tbCheckBoxCheckedNormal), {0, 0, 14, 14}));
+}
+
+// A check box in each kind of state: the fill inside the frame, the tick of a checked box, the small
+// square of a mixed one, and the box's own size of 13 pixels.
+TEST(StyleCheckGlyph, EachStateHasItsFrameFillAndMark) {
+  vcl::TCustomStyle style;
+  const auto rgb = Rgb;
+  const auto [window, face, text, grey, frame, hot, shadow] = TGlyphColours(style);
+  const struct {
+    vcl::TThemedButton Detail;
+    vcl::TThemedElementDetails Details;
+    vcl::TColorRef Centre, Tick, Frame;
+  } rows[] = {
+      {vcl::tbCheckBoxUncheckedNormal, {vcl::teButton, 3, 1}, window, window, frame},
+      {vcl::tbCheckBoxUncheckedDisabled, {vcl::teButton, 3, 4}, face, face, shadow},
+      {vcl::tbCheckBoxCheckedNormal, {vcl::teButton, 3, 5}, window, text, frame},
+      {vcl::tbCheckBoxCheckedHot, {vcl::teButton, 3, 6}, window, text, hot},
+      {vcl::tbCheckBoxCheckedDisabled, {vcl::teButton, 3, 8}, face, grey, shadow},
+      {vcl::tbCheckBoxMixedNormal, {vcl::teButton, 3, 9}, text, text, frame},
+      {vcl::tbCheckBoxMixedPressed, {vcl::teButton, 3, 11}, text, text, hot},
+      {vcl::tbCheckBoxMixedDisabled, {vcl::teButton, 3, 12}, grey, grey, shadow},
+  };
+  for (const auto& r : rows) {
+    const vcl::TThemedElementDetails details = style.GetElementDetails(r.Detail);
+    EXPECT_EQ(details, r.Details) << r.Detail;
+    vcl::TSize size;
+    ASSERT_TRUE(style.GetElementSize(nullptr, details, size)) << r.Detail;
+    EXPECT_EQ(size.cx, 13);
+    EXPECT_EQ(size.cy, 13);
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(16, 16);
+    vcl::TCanvas& c = *bitmap.Canvas();
+    c.Brush()->SetColor(vcl::clFuchsia);
+    c.FillRect({0, 0, 16, 16});
+    ASSERT_TRUE(style.DrawElement(&c, details, {0, 0, 13, 13})) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(6, 6)), r.Centre) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(5, 9)), r.Tick) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(0, 6)), r.Frame) << r.Detail;
+    EXPECT_EQ(rgb(c.Pixel(13, 6)), rgb(vcl::clFuchsia)) << r.Detail << ": nothing beyond the box";
+  }
+  EXPECT_EQ(style.GetElementDetails(vcl::tbGroupBoxNormal), (vcl::TThemedElementDetails{vcl::teButton, 4, 1}));
+  vcl::TSize size{5, 5};
+  EXPECT_FALSE(style.GetElementSize(nullptr, style.GetElementDetails(vcl::tbPushButtonNormal), size));
+  EXPECT_EQ(size.cx, 0) << "no size of its own";
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(14, 14);
+  EXPECT_FALSE(style.DrawElement(bitmap.Canvas(), {vcl::teButton, 3, 13}, {0, 0, 14, 14}));
 }
 
 /// A style with hot, pressed and disabled button faces of its own.
