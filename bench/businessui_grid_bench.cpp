@@ -9,6 +9,10 @@
 
 #include <map>
 #include <memory>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <fstream>
 #include <unordered_set>
 
 #include "../tests/dynsql/DataRows.h"
@@ -209,6 +213,18 @@ void BM_BookmarkSetBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BookmarkSetBaseline)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// The process's resident set figure of /proc/self/status named AKey ("VmRSS:", "VmHWM:") in KiB.
+double ResidentSetKiB(const char* AKey) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(AKey, 0) == 0) return std::stod(line.substr(std::strlen(AKey)));
+  return 0;
+}
+
+// Sets the resident set's peak (VmHWM) back to the present resident set.
+void ResetPeakResidentSet() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_CopyRows(benchmark::State& state) {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installed(&ui);
@@ -216,13 +232,25 @@ void BM_CopyRows(benchmark::State& state) {
   TSelectionScene s(n);
   for (Integer c = 0; c < 20; ++c) s.Grid.QvColumns()->AddColumn()->SetFieldName(c % 2 ? u"NAME" : u"AMOUNT");
   s.Grid.SelectAll();
-  double bytes = 0;
+  double bytes = 0, growth = 0;
+  {
+    // Once before measuring: what the rows make on their first visit (the dataset's own objects)
+    // is not the copy's.
+    TStringList warm;
+    s.Grid.SaveDataToStrings(false, 1, true, false, 0, &warm);
+  }
   for (auto _ : state) {
+    // The resident set's peak is reset before each copy, so its growth over the set before the copy
+    // is what the copy needed at most, the text it leaves included.
+    ResetPeakResidentSet();
+    const double before = ResidentSetKiB("VmRSS:");
     TStringList text;
     s.Grid.SaveDataToStrings(false, 1, true, false, 0, &text);
     bytes = double(text.Strings(0).size() * sizeof(char16_t));
+    growth = std::max(growth, (ResidentSetKiB("VmHWM:") - before) * 1024);
   }
   state.counters["bytes"] = bytes;
+  state.counters["peak_over_text"] = bytes > 0 ? growth / bytes : 0;
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_CopyRows)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);

@@ -521,6 +521,16 @@ Integer TStringList::AddObject(StringView S, TObject* AObject) {
   return r;
 }
 
+Integer TStringList::AddMoved(String&& S) {
+  if (FSorted) return Add(S);
+  const Integer r = GetCount();
+  TStringItem item{std::move(S), nullptr};
+  Changing();
+  FList.push_back(std::move(item));
+  Changed();
+  return r;
+}
+
 void TStringList::Assign(const TStrings& Source) {
   if (&Source == this) return;
   if (auto* src = dynamic_cast<const TStringList*>(&Source)) {

@@ -88,6 +88,9 @@ class TStrings : public TObject {
   virtual Integer Add(StringView S);
   /// Add, then the object in the new line's slot; returns the index.
   virtual Integer AddObject(StringView S, TObject* AObject);
+  /// Add of a string the caller gives away: a list that can keep S itself does so instead of
+  /// copying it (a long text is then never held twice); here, Add(S).
+  virtual Integer AddMoved(String&& S) { return Add(S); }
   /// Name + NameValueSeparator + Value as a new line; returns the list.
   TStrings& AddPair(StringView Name, StringView Value, TObject* AObject = nullptr);
   /// Add without a result.
@@ -270,6 +273,9 @@ class TStringList : public TStrings {
   /// refused by Duplicates (dupIgnore: the present line's index, dupError: EStringListError
   /// "String list does not allow duplicates", dupAccept: added before the equal lines).
   Integer AddObject(StringView S, TObject* AObject) override;
+  /// Unsorted: appends S itself (with the change events); sorted: Add. A descendant that
+  /// overrides AddObject or InsertItem overrides this as well (Add keeps its rules).
+  Integer AddMoved(String&& S) override;
   /// Also copies Sorted, Duplicates and CaseSensitive when Source is a TStringList.
   void Assign(const TStrings& Source) override;
   void Clear() override;

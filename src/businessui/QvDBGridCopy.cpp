@@ -38,6 +38,42 @@ String RemoveCommas(String S) {
 
 String Quoted(const String& S) { return GridQuoted(S); }
 
+// The text of a copy: the heading, then one line per row, each ended by CR LF. The lines gather in
+// blocks of about 2 MB, so that a growing text is never copied into a larger buffer beside itself;
+// Take joins them into one string, freeing each block once it is copied (the text's new pages are
+// touched only as they are written), so a long copy needs little more than the text itself.
+class TRowText {
+ public:
+  explicit TRowText(String AStart) { Append(AStart); }
+  void Add(const String& ALine) {
+    Append(ALine);
+    Append(u"\r\n");
+  }
+  String Take() {
+    size_t size = 0;
+    for (const String& b : FBlocks) size += b.size();
+    String text;
+    text.reserve(size);
+    for (String& b : FBlocks) {
+      text += b;
+      String().swap(b);
+    }
+    FBlocks.clear();
+    return text;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 20;  // characters
+  void Append(vcl::StringView S) {
+    if (FBlocks.empty() || FBlocks.back().size() + S.size() > FBlocks.back().capacity()) {
+      FBlocks.emplace_back();
+      FBlocks.back().reserve(std::max(kBlock, S.size()));
+    }
+    FBlocks.back() += S;
+  }
+  std::vector<String> FBlocks;
+};
+
 bool HasBreak(const String& S) { return S.find_first_of(u"\r\n") != String::npos; }
 
 // A cell's text on one line: every line break (CR LF, CR or LF) and tab becomes one space.
@@ -268,15 +304,15 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     for (const String& id : identifiers) AList->Add(id);
     return;
   }
-  String text = AWithColumnHeading != 0 ? heading + u"\r\n" : String();
+  TRowText text(AWithColumnHeading != 0 ? heading + u"\r\n" : String());
   vcl::TScopeExit reselect([&] {
     if (ASelectRowsAgain) SelectIDs(ids);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
-             [&] { text += BuildRowLine(identifiers, false) + u"\r\n"; });
+             [&] { text.Add(BuildRowLine(identifiers, false)); });
   });
-  AList->Add(text);
+  AList->AddMoved(text.Take());
 }
 
 void TQvDBGrid::SelectIDs(const std::vector<String>& AIDs) {
@@ -296,14 +332,14 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   String heading;
   std::vector<String> identifiers;
   BuildHeadingLine(heading, identifiers);
-  String text = heading + u"\r\n";
+  TRowText text(heading + u"\r\n");
   vcl::TScopeExit reselect([&] {
     if (hadSelection) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
-    WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text += BuildRowLine(identifiers, false) + u"\r\n"; });
+    WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers, false)); });
   });
-  vcl::Clipboard()->SetAsText(text);
+  vcl::Clipboard()->SetAsText(text.Take());
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {
@@ -371,7 +407,7 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     }
     textColumns.push_back(text);
   }
-  String text = heading + u"\r\n";
+  TRowText text(heading + u"\r\n");
   const bool sequenced = IsSequenced();
   // A not sequenced data dataset that follows its data parameters reads just the marked rows by ID;
   // reading them again leaves other bookmarks, so they are marked again by ID.
@@ -388,7 +424,7 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
-  const auto addRow = [&] { text += BuildRowLine(identifiers, true) + u"\r\n"; };
+  const auto addRow = [&] { text.Add(BuildRowLine(identifiers, true)); };
   Detached([&](vcl::TDataSet* AData) {
     std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
     if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
@@ -400,7 +436,7 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
     if (recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  WriteExport(text, textColumns);
+  WriteExport(text.Take(), textColumns);
 }
 
 namespace {

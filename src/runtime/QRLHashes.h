@@ -95,6 +95,8 @@ class TQRLHashedStringList : public TQRLStringList {
   ~TQRLHashedStringList() override;
 
   vcl::Integer AddObject(vcl::StringView S, vcl::TObject* AObject) override;
+  /// Add: the line goes through the index's bookkeeping.
+  vcl::Integer AddMoved(vcl::String&& S) override { return Add(S); }
   void Clear() override;
   void Delete(vcl::Integer Index) override;
   void Exchange(vcl::Integer Index1, vcl::Integer Index2) override;

@@ -314,6 +314,29 @@ struct Recorder {
   void Changed(TObject*) { events.push_back(u"changed " + IntToStr(list->Count())); }
 };
 
+// A string given away is kept as it is (no copy of a long text), with the change events of Add; a
+// sorted list still puts it at its place and keeps its duplicates rule.
+TEST(TStringListTest, AddMovedKeepsTheGivenStringWithTheRulesOfAdd) {
+  TStringList list;
+  list.Add(u"first");
+  Recorder rec;
+  rec.list = &list;
+  list.OnChanging = TNotifyEvent(&rec, &Recorder::Changing);
+  list.OnChange = TNotifyEvent(&rec, &Recorder::Changed);
+  EXPECT_EQ(list.AddMoved(String(100000, u'x')), 1);
+  EXPECT_EQ(list.Strings(1), String(100000, u'x'));
+  EXPECT_EQ(rec.events, (std::vector<String>{u"changing 1", u"changed 2"}));
+
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.SetDuplicates(dupIgnore);
+  sorted.Add(u"b");
+  sorted.Add(u"d");
+  EXPECT_EQ(sorted.AddMoved(String(u"c")), 1);
+  EXPECT_EQ(sorted.AddMoved(String(u"b")), 0) << "an equal line is refused as by Add";
+  EXPECT_EQ(Lines(sorted), (std::vector<String>{u"b", u"c", u"d"}));
+}
+
 TEST(TStringListTest, ChangeEventsBracketEachChangeAndCollapseInsideUpdates) {
   TStringList list;
   Recorder rec;
