@@ -127,7 +127,7 @@ void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool AB
     R.Top += ACanvas.TextHeight(u"Wq") + 2;
     ACanvas.Font()->SetSize(8);
     ACanvas.Font()->SetStyle(plain);
-    ACanvas.TextRect(R, ANote, AAlign | tfSingleLine | tfEndEllipsis);
+    TextRectWrapped(ACanvas, R, ANote, AAlign, true);
   }
   ACanvas.Brush()->SetStyle(brush);
 }

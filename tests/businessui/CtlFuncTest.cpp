@@ -16,6 +16,7 @@
 #include "components/QCLControls.h"
 #include "components/QCLMemo.h"
 #include "components/QCLRadioGroup.h"
+#include "components/QCLSpeedButton.h"
 #include "components/QCLToolBar.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
@@ -126,6 +127,15 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
   auto* button = Make<qcl::TQvButton>();
   EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(button, true));
   EXPECT_FALSE(button->Enabled());
+
+  // The platform's speed button is switched by Enabled; another speed button, publishing no
+  // ReadOnly, is left as it was and the answer is False.
+  auto* speed = Make<qcl::TQvSpeedButton>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(speed, true));
+  EXPECT_FALSE(speed->Enabled());
+  auto* otherSpeed = Make<qcl::TQCLSpeedButton>();
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(otherSpeed, true));
+  EXPECT_TRUE(otherSpeed->Enabled());
 
   auto* combo = Make<qcl::TQCLComboBox>();
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(combo, true));

@@ -330,7 +330,7 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
   pictured->SetImages(images);
   pictured->SetImageIndex(0);
   auto* link = Button(&FForm, 140, u"Pokračovat");
-  link->SetBounds(140, 0, 200, 60);
+  link->SetBounds(140, 0, 200, 80);
   link->SetStyle(vcl::bsCommandLink);
   link->SetCommandLinkHint(u"Uloží a pokračuje");
   auto* split = Button(&FForm, 10, u"Tisk");
@@ -369,6 +369,13 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
     link->SetCommandLinkHint(u"");
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(inkIn(link, vcl::TRect{40, 36, 200, 58}, text), 0) << "no note";
+    // A note wider than the link breaks into lines; a short one keeps to its first.
+    link->SetCommandLinkHint(u"Uloží a pokračuje");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(inkIn(link, vcl::TRect{40, 53, 200, 78}, text), 0) << "a short note takes one line";
+    link->SetCommandLinkHint(u"Uloží všechny rozepsané změny a pokračuje dalším krokem");
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(inkIn(link, vcl::TRect{40, 53, 200, 78}, text), 0) << "the note's second line";
     link->SetCommandLinkHint(u"Uloží a pokračuje");
     // The split button: the pressed face in its drop-down part while its press is answered.
     TSplitWatch watch{&FWs, split};
