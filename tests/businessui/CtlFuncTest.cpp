@@ -247,6 +247,65 @@ class TCustomSynEdit : public vcl::TCustomControl {
   bool FReadOnly = false;
 };
 
+/// A control of none of the kinds the switch knows that publishes "ReadOnly".
+class TReadOnlyPublisher : public vcl::TCustomControl {
+  VCL_CLASS(TReadOnlyPublisher, vcl::TCustomControl)
+ public:
+  explicit TReadOnlyPublisher(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
+    static const bool published = (vcl::TPublished<TReadOnlyPublisher>()
+                                       .Property(u"ReadOnly", &TReadOnlyPublisher::GetReadOnly, &TReadOnlyPublisher::SetReadOnly)
+                                       .Register(),
+                                   true);
+    (void)published;
+    SetTabStop(true);
+  }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+
+ private:
+  bool FReadOnly = false;
+};
+
+/// One that publishes "Color" as well.
+class TColourPublisher : public TReadOnlyPublisher {
+  VCL_CLASS(TColourPublisher, TReadOnlyPublisher)
+ public:
+  explicit TColourPublisher(vcl::TComponent* AOwner) : TReadOnlyPublisher(AOwner) {
+    static const bool published =
+        (vcl::TPublished<TColourPublisher>().Property(u"Color", &TColourPublisher::GetColour, &TColourPublisher::SetColour).Register(),
+         true);
+    (void)published;
+  }
+  vcl::TColor GetColour() const { return Color(); }
+  void SetColour(vcl::TColor AValue) { SetColor(AValue); }
+};
+
+// The last rule: a control that publishes "ReadOnly" gets it, and the editable colour only when it
+// publishes "Color"; its Tab stop goes while read-only. One that publishes none is left alone.
+TEST_F(CtlFuncTest, AControlOfNoKnownKindIsSwitchedThroughWhatItPublishes) {
+  auto* bare = Make<TReadOnlyPublisher>();
+  auto* coloured = Make<TColourPublisher>();
+  for (vcl::TCustomControl* c : {static_cast<vcl::TCustomControl*>(bare), static_cast<vcl::TCustomControl*>(coloured)})
+    c->SetColor(vcl::clYellow);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(bare, true));
+  EXPECT_TRUE(bare->GetReadOnly());
+  EXPECT_FALSE(bare->TabStop());
+  EXPECT_EQ(bare->Color(), vcl::clYellow);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, true));
+  EXPECT_TRUE(coloured->GetReadOnly());
+  EXPECT_FALSE(coloured->TabStop());
+  EXPECT_EQ(coloured->Color(), vcl::cl3DLight);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, false));
+  EXPECT_FALSE(coloured->GetReadOnly());
+  EXPECT_TRUE(coloured->TabStop());
+  EXPECT_EQ(coloured->Color(), vcl::clWindow);
+  auto* plain = Make<vcl::TCustomControl>();
+  plain->SetColor(vcl::clYellow);
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(plain, true));
+  EXPECT_TRUE(plain->Enabled());
+  EXPECT_EQ(plain->Color(), vcl::clYellow);
+}
+
 /// Data-aware edits and memos over a dataset whose "Secret" field the data protection hides, radio
 /// groups and the text editor: each takes the state its own way.
 class CtlFuncDataTest : public CtlFuncTest {
