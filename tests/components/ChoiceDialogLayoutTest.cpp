@@ -1,6 +1,6 @@
 // The choice dialog's size by what it shows: the hint area and the help button take their room only
 // when there are hints and a help context, every further choice one line of 1.8 "Wy", a long caption
-// or choice widens it to an exact width, the hint follows the choice in a area fitted to the longest
+// or choice widens it to an exact width, the hint follows the choice in an area fitted to the longest
 // hint; Escape answers -1.
 #include "components/ChoiceDialog.h"
 
