@@ -9,9 +9,9 @@
 #include "components/FormHooks.h"
 #include "components/QCLControls.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLSpeedButton.h"
 #include "components/QCLToolBar.h"
 #include "components/QvPageControl.h"
-#include "controls/VCLSpeedButton.h"
 #include "controls/VclDBGrids.h"
 #include "controls/VclGrids.h"
 #include "core/Params.h"
@@ -120,7 +120,8 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     combo->SetReadOnly(AReadOnly);
     return false;
   }
-  if (dynamic_cast<qvcl::TVCLCustomSpeedButton*>(AControl)) {
+  // The platform's speed buttons only; another speed button takes the published-property rule below.
+  if (dynamic_cast<qcl::TQvSpeedButton*>(AControl)) {
     if (AControl->ClassName() == u"TQvDBHistoryEditButton") {
       SetPublishedBool(AControl, u"ReadOnly", AReadOnly);
       return true;

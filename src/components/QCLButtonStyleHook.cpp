@@ -137,7 +137,7 @@ bool TQCLButtonStyleHook::PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButt
                                                vcl::TTextFormat AAlign, bool AIsDefault) {
   const bool enabled = AButton.Enabled();
   const vcl::TButtonParts parts = AButton.Parts(AFace);
-  if (parts.HasImage) AButton.Images()->Draw(&ACanvas, parts.ImageAt.X, parts.ImageAt.Y, AButton.ImageIndex(), enabled);
+  if (parts.HasImage) vcl::DrawStateImage(ACanvas, AButton, parts.ImageAt, FDown && FMouseIn, FMouseIn);
   vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
   const vcl::TColor ink = vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled);
   switch (AButton.Style()) {

@@ -172,7 +172,14 @@ void TQCLToolBarStyleHook::PaintBackground(TCanvas& ACanvas) {
     }
     return;
   }
-  if (!style->DrawElement(&ACanvas, vcl::TThemedElementDetails{vcl::teToolBar, 0, 0}, client)) {
+  const vcl::TThemedElementDetails bar{vcl::teToolBar, 0, 0};
+  if (style->HasTransparentParts(bar)) {
+    // What the element leaves undrawn shows the parent's background.
+    vcl::TWinControl* parent = FControl->Parent();
+    ACanvas.Brush()->SetColor(parent ? parent->Color() : FControl->Color());
+    ACanvas.FillRect(client);
+  }
+  if (!style->DrawElement(&ACanvas, bar, client)) {
     ACanvas.Brush()->SetColor(FControl->Color());
     ACanvas.FillRect(client);
   }
@@ -213,9 +220,8 @@ void TQCLToolBarStyleHook::PaintButton(TCanvas& ACanvas, Integer AIndex, vcl::TC
       break;
     case vcl::tbsDropDown:
       if (info.WholeDropDown) {
+        // The whole button is the drop-down: its face fills the item; the image and text keep it all.
         DrawFace(ACanvas, state, r);
-        DrawArrowPart(ACanvas, {r.Right - 9, r.Top, r.Right, r.Bottom}, false, info.Enabled, false, true);
-        r.Right -= 9;
       } else {
         const Integer w = DropDownWidth(AIndex);
         if (face) DrawFace(ACanvas, state, {r.Left, r.Top, r.Right - w, r.Bottom});
@@ -230,17 +236,10 @@ void TQCLToolBarStyleHook::PaintButton(TCanvas& ACanvas, Integer AIndex, vcl::TC
       }
       break;
     case vcl::tbsSeparator:
-    case vcl::tbsDivider: {
-      const Integer x = (r.Left + r.Right) / 2 - 1;
-      ACanvas.Pen()->SetColor(vcl::clBtnShadow);
-      ACanvas.MoveTo(x, r.Top + 2);
-      ACanvas.LineTo(x, r.Bottom - 2);
-      ACanvas.Pen()->SetColor(vcl::clBtnHighlight);
-      ACanvas.MoveTo(x + 1, r.Top + 2);
-      ACanvas.LineTo(x + 1, r.Bottom - 2);
+    case vcl::tbsDivider:
+      style->DrawElement(&ACanvas, vcl::kToolBarSeparator, r);
       image = false;
       break;
-    }
     default:
       if (face) DrawFace(ACanvas, state, r);
       break;
@@ -259,17 +258,17 @@ void TQCLToolBarStyleHook::PaintButton(TCanvas& ACanvas, Integer AIndex, vcl::TC
   if (text) {
     ACanvas.Font()->Assign(*FControl->Font());
     TRect measured{0, 0, r.Width(), r.Height()};
-    style->DrawText(&ACanvas, textDetails, info.Text, measured, vcl::tfCalcRect | vcl::tfCenter, {});
+    style->DrawText(&ACanvas, textDetails, info.Text, measured, vcl::tfCalcRect | vcl::tfCenter | vcl::tfWordBreak, {});
     const Integer tw = measured.Width(), th = measured.Height();
     TRect tr{r.Left + (r.Width() - tw) / 2, r.Top + (r.Height() - th) / 2, 0, 0};
     tr.Right = tr.Left + tw;
     tr.Bottom = tr.Top + th;
-    vcl::TTextFormat format = vcl::tfCenter | vcl::tfSingleLine;
+    vcl::TTextFormat format = vcl::tfCenter | vcl::tfWordBreak;
     const bool list = (FBar->ToolBarStyle() & vcl::TBSTYLE_LIST) != 0;
     if (list && hasImage) {
       imageRect = {r.Left + 5, imageRect.Top, r.Left + 5 + AImages->Width(), imageRect.Bottom};
       tr = {imageRect.Right + 3, r.Top, r.Right, r.Bottom};
-      format = vcl::tfLeft | vcl::tfVerticalCenter | vcl::tfSingleLine;
+      format = vcl::tfLeft | vcl::tfVerticalCenter | vcl::tfWordBreak;
     } else if (hasImage) {
       const Integer imageH = imageRect.Height();
       tr.Top += imageH / 2;

@@ -127,9 +127,18 @@ void DrawCommandLinkTexts(TCanvas& ACanvas, TRect R, const TFont& AFont, bool AB
     R.Top += ACanvas.TextHeight(u"Wq") + 2;
     ACanvas.Font()->SetSize(8);
     ACanvas.Font()->SetStyle(plain);
-    ACanvas.TextRect(R, ANote, AAlign | tfSingleLine | tfEndEllipsis);
+    TextRectWrapped(ACanvas, R, ANote, AAlign, true);
   }
   ACanvas.Brush()->SetStyle(brush);
+}
+
+void DrawStateImage(TCanvas& ACanvas, const TButton& AButton, TPoint AAt, bool APressed, bool AHot) {
+  TCustomImageList* images = AButton.Images();
+  if (!images) return;
+  const bool enabled = AButton.Enabled();
+  const Integer index = AButton.ImageIndexFor(enabled, APressed, AHot, AButton.Focused());
+  if (index < 0 || index >= images->Count()) return;
+  images->Draw(&ACanvas, AAt.X, AAt.Y, index, enabled || AButton.DisabledImageIndex() != -1);
 }
 
 void DrawSplitPartMark(TCanvas& ACanvas, const TRect& APart, TColor ALineColor, TColor AInk) {
@@ -174,6 +183,47 @@ void TButton::SetImages(TCustomImageList* AValue) {
   FImages = AValue;
   if (FImages) FImages->FreeNotification(this);
   Invalidate();
+}
+
+void TButton::SetStateImage(size_t ASlot, Integer AValue) {
+  if (FStateImages[ASlot] == AValue) return;
+  FStateImages[ASlot] = AValue;
+  Invalidate();
+}
+
+Integer TButton::ImageIndexFor(bool AEnabled, bool APressed, bool AHot, bool AFocused) const noexcept {
+  const bool states[4] = {!AEnabled, AEnabled && APressed, AEnabled && AHot, AEnabled && AFocused};
+  for (size_t i = 0; i < 4; ++i)
+    if (states[i] && FStateImages[i] != -1) return FStateImages[i];
+  return FImageIndex;
+}
+
+void TButton::SetImageAlignment(TImageAlignment AValue) {
+  if (FImageAlignment == AValue) return;
+  FImageAlignment = AValue;
+  Invalidate();
+}
+
+void TButton::SetImageMargins(const TImageMargins& AValue) {
+  if (FImageMargins == AValue) return;
+  FImageMargins = AValue;
+  Invalidate();
+}
+
+void TButton::CMMouseEnter(TMessage& M) {
+  if (M.LParam == 0 && !FMouseIn) {
+    FMouseIn = true;
+    if (HotImageIndex() != -1) Invalidate();
+  }
+  Inherited<TButtonControl>(M);
+}
+
+void TButton::CMMouseLeave(TMessage& M) {
+  if (M.LParam == 0 && FMouseIn) {
+    FMouseIn = false;
+    if (HotImageIndex() != -1) Invalidate();
+  }
+  Inherited<TButtonControl>(M);
 }
 
 void TButton::SetImageIndex(Integer AValue) {
@@ -221,8 +271,33 @@ TButtonParts TButton::Parts(TRect R) const {
   TButtonParts parts;
   parts.HasImage = FImages && FImageIndex >= 0 && FImageIndex < FImages->Count();
   if (parts.HasImage) {
-    parts.ImageAt = {R.Left + 3, FStyle == bsCommandLink ? R.Top + 15 : R.Top + (R.Height() - FImages->Height()) / 2};
-    R.Left += FImages->Width() + 3;
+    const TImageMargins& m = FImageMargins;
+    const Integer boxW = FImages->Width() + m.Left + m.Right, boxH = FImages->Height() + m.Top + m.Bottom;
+    const TImageAlignment align = FStyle == bsCommandLink ? iaLeft : FImageAlignment;
+    const Integer middleX = R.Left + (R.Width() - boxW) / 2, middleY = R.Top + (R.Height() - boxH) / 2;
+    TPoint box;
+    switch (align) {
+      case iaLeft:
+        box = {R.Left + 3, FStyle == bsCommandLink ? R.Top + 15 : middleY};
+        R.Left += boxW + 3;
+        break;
+      case iaRight:
+        box = {R.Right - 3 - boxW, middleY};
+        R.Right -= boxW + 3;
+        break;
+      case iaTop:
+        box = {middleX, R.Top + 3};
+        R.Top += boxH + 3;
+        break;
+      case iaBottom:
+        box = {middleX, R.Bottom - 3 - boxH};
+        R.Bottom -= boxH + 3;
+        break;
+      case iaCenter:
+        box = {middleX, middleY};
+        break;
+    }
+    parts.ImageAt = {box.X + m.Left, box.Y + m.Top};
   }
   if (FStyle == bsCommandLink) {
     if (!parts.HasImage) {
@@ -306,7 +381,7 @@ void TButton::Paint() {
   }
   DrawButtonFrame(*Canvas(), r, pressed);
   const TButtonParts parts = Parts(r);
-  if (parts.HasImage) FImages->Draw(Canvas(), parts.ImageAt.X, parts.ImageAt.Y, FImageIndex, Enabled());
+  if (parts.HasImage) DrawStateImage(*Canvas(), *this, parts.ImageAt, pressed, FMouseIn);
   if (!parts.Glyph.IsEmpty()) {
     const TThemedButton glyph = !Enabled() ? tbCommandLinkGlyphDisabled : pressed ? tbCommandLinkGlyphPressed : tbCommandLinkGlyphNormal;
     TCustomStyle* system = TStyleManager::SystemStyle();

@@ -90,6 +90,16 @@ class TButtonActionLink : public TControlActionLink {
 /// TButton::kSplitWidth pixels at the right edge).
 enum TButtonStyle { bsPushButton, bsCommandLink, bsSplitButton };
 
+/// Where a button's image stands: before, after, above or below the caption, or in the middle of
+/// the face under the caption.
+enum TImageAlignment { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
+
+/// Room kept clear around a button's image, pixels.
+struct TImageMargins {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  friend bool operator==(const TImageMargins&, const TImageMargins&) = default;
+};
+
 /// Where the parts of a button's face lie (see TButton::Parts).
 struct TButtonParts {
   bool HasImage = false;
@@ -102,7 +112,8 @@ struct TButtonParts {
 class TButton : public TButtonControl {
   VCL_CLASS(TButton, TButtonControl)
   VCL_MESSAGE_HANDLERS(TButton, TButtonControl, {CM_DIALOGKEY, &TButton::CMDialogKey},
-                       {CM_DIALOGCHAR, &TButton::CMDialogChar}, {CM_FOCUSCHANGED, &TButton::CMFocusChanged})
+                       {CM_DIALOGCHAR, &TButton::CMDialogChar}, {CM_FOCUSCHANGED, &TButton::CMFocusChanged},
+                       {CM_MOUSEENTER, &TButton::CMMouseEnter}, {CM_MOUSELEAVE, &TButton::CMMouseLeave})
  public:
   /// The width of a split button's drop-down part, pixels.
   static constexpr Integer kSplitWidth = 15;
@@ -119,6 +130,28 @@ class TButton : public TButtonControl {
   void SetImages(TCustomImageList* AValue);
   Integer ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(Integer AValue);
+  /// The images of the button's states, each shown instead of ImageIndex while it is not -1:
+  /// DisabledImageIndex while disabled, PressedImageIndex while pressed, HotImageIndex while the
+  /// mouse is over the button, SelectedImageIndex while it has the focus (the first that applies
+  /// wins). All -1 at first; setting one repaints.
+  Integer DisabledImageIndex() const noexcept { return FStateImages[0]; }
+  void SetDisabledImageIndex(Integer AValue) { SetStateImage(0, AValue); }
+  Integer PressedImageIndex() const noexcept { return FStateImages[1]; }
+  void SetPressedImageIndex(Integer AValue) { SetStateImage(1, AValue); }
+  Integer HotImageIndex() const noexcept { return FStateImages[2]; }
+  void SetHotImageIndex(Integer AValue) { SetStateImage(2, AValue); }
+  Integer SelectedImageIndex() const noexcept { return FStateImages[3]; }
+  void SetSelectedImageIndex(Integer AValue) { SetStateImage(3, AValue); }
+  /// The index of the image the face shows in the given state (see the state images above).
+  Integer ImageIndexFor(bool AEnabled, bool APressed, bool AHot, bool AFocused) const noexcept;
+  /// Whether the mouse is over the button.
+  bool MouseInControl() const noexcept { return FMouseIn; }
+  /// Where the image stands (iaLeft at first) and the room kept clear around it (none at first);
+  /// a command link keeps its image at the left whatever the alignment. Setting either repaints.
+  TImageAlignment ImageAlignment() const noexcept { return FImageAlignment; }
+  void SetImageAlignment(TImageAlignment AValue);
+  const TImageMargins& ImageMargins() const noexcept { return FImageMargins; }
+  void SetImageMargins(const TImageMargins& AValue);
   /// The note a command link shows under its caption; setting it repaints.
   const String& CommandLinkHint() const noexcept { return FCommandLinkHint; }
   void SetCommandLinkHint(StringView AValue);
@@ -126,9 +159,11 @@ class TButton : public TButtonControl {
   /// forgotten when freed).
   TPopupMenu* DropDownMenu() const noexcept { return FDropDownMenu; }
   void SetDropDownMenu(TPopupMenu* AValue);
-  /// The parts of the face R (client coordinates): the image (Images with ImageIndex) at R.Left + 3,
-  /// 15 pixels down in a command link, else centred vertically, the caption starting 3 pixels after
-  /// it; a command link without an image has its arrow glyph in (3, 10)-(35, 42) and its caption 35
+  /// The parts of the face R (client coordinates): the image (Images with ImageIndex) and its
+  /// margins as one box at R.Left + 3, 15 pixels down in a command link, else centred vertically,
+  /// the caption starting 3 pixels after the box; with ImageAlignment iaRight the box ends 3 pixels
+  /// before R.Right and the caption 3 before the box, iaTop and iaBottom likewise above and below
+  /// (centred sideways), iaCenter centres the box in R and leaves the caption R; a command link without an image has its arrow glyph in (3, 10)-(35, 42) and its caption 35
   /// pixels further right; a command link's caption then starts 15 pixels lower and 5 further
   /// right; a split button's caption ends kSplitWidth pixels before R.Right and starts 10 further
   /// right, its drop-down part is the rightmost kSplitWidth pixels of the client area.
@@ -173,7 +208,14 @@ class TButton : public TButtonControl {
   /// The caption's accelerator clicks the button.
   void CMDialogChar(TMessage& M);
   void CMFocusChanged(TMessage& M);
+  void CMMouseEnter(TMessage& M);
+  void CMMouseLeave(TMessage& M);
+  void SetStateImage(size_t ASlot, Integer AValue);
   bool FDefault = false;
+  bool FMouseIn = false;
+  Integer FStateImages[4] = {-1, -1, -1, -1};
+  TImageAlignment FImageAlignment = iaLeft;
+  TImageMargins FImageMargins;
   bool FCancel = false;
   bool FActive = false;
   bool FWordWrap = false;
@@ -185,6 +227,10 @@ class TButton : public TButtonControl {
   TPopupMenu* FDropDownMenu = nullptr;
   bool FDropDownPressed = false;
 };
+
+/// Draws AButton's image for its state at AAt (ImageIndexFor with its Enabled and Focused): nothing
+/// when that index lies outside Images; greyed only while disabled without a DisabledImageIndex.
+void DrawStateImage(TCanvas& ACanvas, const TButton& AButton, TPoint AAt, bool APressed, bool AHot);
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 

@@ -42,10 +42,10 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
   return lines;
 }
 
-void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign) {
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop) {
   const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1));
   const Integer lineHeight = ACanvas.TextHeight(u"Žy");
-  Integer y = R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
+  Integer y = AFromTop ? R.Top : R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
   for (const String& line : lines) {
     const TRect cut{R.Left, std::max(y, R.Top), R.Right, std::min(y + lineHeight, R.Bottom)};
     if (!cut.IsEmpty()) {

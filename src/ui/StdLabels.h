@@ -21,8 +21,9 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth);
 /// Draws AText on ACanvas (its font, brush and colours as they are) in the lines WrapTextLines
 /// gives for R's width, the block of lines centred vertically in R and each line placed by AAlign
-/// (tfLeft, tfCenter or tfRight); what runs past R is cut off.
-void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign);
+/// (tfLeft, tfCenter or tfRight); what runs past R is cut off. With AFromTop the block starts at
+/// R's top instead of being centred.
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop = false);
 
 class TCustomLabel : public TGraphicControl {
   VCL_CLASS(TCustomLabel, TGraphicControl)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -242,9 +243,21 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
         ACanvas->FrameRect(R);
       }
       return true;
+    case teToolBar:
+      if (ADetails.Part == kToolBarSeparator.Part) {
+        const Integer x = (R.Left + R.Right) / 2 - 1;
+        ACanvas->Pen()->SetStyle(psSolid);
+        ACanvas->Pen()->SetColor(clBtnShadow);
+        ACanvas->MoveTo(x, R.Top + 2);
+        ACanvas->LineTo(x, R.Bottom - 2);
+        ACanvas->Pen()->SetColor(clBtnHighlight);
+        ACanvas->MoveTo(x + 1, R.Top + 2);
+        ACanvas->LineTo(x + 1, R.Bottom - 2);
+        return true;
+      }
+      [[fallthrough]];
     case teTab:
     case tePanel:
-    case teToolBar:
     case teMenu:
     case teStatus:
       ACanvas->Brush()->SetColor(clBtnFace);
@@ -265,6 +278,16 @@ bool TCustomStyle::DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& 
 bool TCustomStyle::DoDrawText(TCanvas* ACanvas, const TThemedElementDetails&, StringView AText, TRect& R,
                               TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer) {
   VCL_ASSERT(ACanvas != nullptr);
+  const bool wrap = (AFlags & tfWordBreak) && !(AFlags & tfSingleLine);
+  if (wrap && (AFlags & tfCalcRect)) {
+    // The lines R's width leaves room for: R becomes as wide as the widest and as high as all.
+    const std::vector<String> lines = WrapTextLines(*ACanvas, AText, std::max<Integer>(R.Width(), 1));
+    Integer widest = 0;
+    for (const String& line : lines) widest = std::max(widest, ACanvas->TextWidth(line));
+    R.Right = R.Left + widest;
+    R.Bottom = R.Top + ACanvas->TextHeight(u"Žy") * static_cast<Integer>(lines.size());
+    return true;
+  }
   if (AFlags & tfCalcRect) {
     const TSize size = ACanvas->TextExtent(AText);
     R.Right = R.Left + size.cx;
@@ -275,7 +298,10 @@ bool TCustomStyle::DoDrawText(TCanvas* ACanvas, const TThemedElementDetails&, St
   if (AOptions.TextColor != clNone) ACanvas->Font()->SetColor(AOptions.TextColor);
   const TBrushStyle brush = ACanvas->Brush()->Style();
   ACanvas->Brush()->SetStyle(bsClear);
-  ACanvas->TextRect(R, AText, AFlags & (tfCenter | tfRight | tfVerticalCenter | tfBottom | tfSingleLine | tfNoClip | tfEndEllipsis));
+  if (wrap)
+    TextRectWrapped(*ACanvas, R, AText, AFlags & (tfCenter | tfRight), !(AFlags & tfVerticalCenter));
+  else
+    ACanvas->TextRect(R, AText, AFlags & (tfCenter | tfRight | tfVerticalCenter | tfBottom | tfSingleLine | tfNoClip | tfEndEllipsis));
   ACanvas->Brush()->SetStyle(brush);
   ACanvas->Font()->SetColor(saved);
   return true;

@@ -33,6 +33,10 @@ struct TThemedElementDetails {
   friend bool operator==(const TThemedElementDetails&, const TThemedElementDetails&) = default;
 };
 
+/// Tool bars: the bar (part 0), button text (part 1) and the separator between buttons (part 2,
+/// state 1 normal, 4 disabled).
+constexpr TThemedElementDetails kToolBarSeparator{teToolBar, 2, 1};
+
 /// Buttons: push buttons (part 1, states 1-5), radio buttons (part 2, states 1-8), check boxes
 /// (part 3, states 1-12: unchecked, checked, mixed; normal, hot, pressed, disabled each), group
 /// boxes (part 4, states 1-2) and the arrow glyph of command links (part 7, states 1-4).
@@ -82,6 +86,9 @@ class TCustomStyle : public TObject {
   virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedStartPanel ADetail) const;
   virtual TThemedElementDetails GetElementDetails(TThemedScrollBar ADetail) const;
+  /// Whether ADetails leaves parts of its rectangle undrawn, so that what lies beneath (the
+  /// parent's background) must be drawn first; the system look draws every element whole.
+  virtual bool HasTransparentParts(const TThemedElementDetails&) const { return false; }
   /// The style's name ("Windows" for the system look).
   virtual String Name() const { return u"Windows"; }
   /// The style's colour of an element: the system look's (system colours as the active style shows
@@ -117,13 +124,16 @@ class TCustomStyle : public TObject {
  protected:
   /// The system look: push buttons (face and frame), radio-button and check-box glyphs
   /// (DrawRadioGlyph, DrawCheckGlyph), the command links' arrow (DrawCommandLinkGlyph), headers,
-  /// tabs, panels, tool bars, menus and status bars as face colour; edits, combo boxes and lists as
+  /// tabs, panels, tool bars, menus and status bars as face colour (a tool-bar separator as an
+  /// etched upright line in its middle); edits, combo boxes and lists as
   /// window colour; scroll-bar parts (DrawScrollBarPart); window frames and other elements are
   /// drawn by the window layer (false).
   virtual bool DoDrawElement(TCanvas* ACanvas, const TThemedElementDetails& ADetails, const TRect& R,
                              const TRect* AClipRect, Integer ADpi);
   /// The text in the canvas font (in AOptions' colour when given), laid out by the single-line flags
-  /// of TCanvas::TextRect; tfCalcRect measures only.
+  /// of TCanvas::TextRect; tfCalcRect measures only. With tfWordBreak (and no tfSingleLine) the
+  /// text breaks into the lines R's width leaves room for (TextRectWrapped), from R's top or, with
+  /// tfVerticalCenter, centred; tfCalcRect then gives the widest line and the height of all.
   virtual bool DoDrawText(TCanvas* ACanvas, const TThemedElementDetails& ADetails, StringView AText, TRect& R,
                           TTextFormat AFlags, const TStyleTextOptions& AOptions, Integer ADpi);
   /// Buttons (parts 1-4), edits and combo boxes: the bounds less their frame (the style's

@@ -16,6 +16,7 @@
 #include "components/QCLControls.h"
 #include "components/QCLMemo.h"
 #include "components/QCLRadioGroup.h"
+#include "components/QCLSpeedButton.h"
 #include "components/QCLToolBar.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
@@ -127,6 +128,15 @@ TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
   EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(button, true));
   EXPECT_FALSE(button->Enabled());
 
+  // The platform's speed button is switched by Enabled; another speed button, publishing no
+  // ReadOnly, is left as it was and the answer is False.
+  auto* speed = Make<qcl::TQvSpeedButton>();
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(speed, true));
+  EXPECT_FALSE(speed->Enabled());
+  auto* otherSpeed = Make<qcl::TQCLSpeedButton>();
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(otherSpeed, true));
+  EXPECT_TRUE(otherSpeed->Enabled());
+
   auto* combo = Make<qcl::TQCLComboBox>();
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(combo, true));
   EXPECT_TRUE(combo->ReadOnly());
@@ -236,6 +246,65 @@ class TCustomSynEdit : public vcl::TCustomControl {
  private:
   bool FReadOnly = false;
 };
+
+/// A control of none of the kinds the switch knows that publishes "ReadOnly".
+class TReadOnlyPublisher : public vcl::TCustomControl {
+  VCL_CLASS(TReadOnlyPublisher, vcl::TCustomControl)
+ public:
+  explicit TReadOnlyPublisher(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
+    static const bool published = (vcl::TPublished<TReadOnlyPublisher>()
+                                       .Property(u"ReadOnly", &TReadOnlyPublisher::GetReadOnly, &TReadOnlyPublisher::SetReadOnly)
+                                       .Register(),
+                                   true);
+    (void)published;
+    SetTabStop(true);
+  }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
+
+ private:
+  bool FReadOnly = false;
+};
+
+/// One that publishes "Color" as well.
+class TColourPublisher : public TReadOnlyPublisher {
+  VCL_CLASS(TColourPublisher, TReadOnlyPublisher)
+ public:
+  explicit TColourPublisher(vcl::TComponent* AOwner) : TReadOnlyPublisher(AOwner) {
+    static const bool published =
+        (vcl::TPublished<TColourPublisher>().Property(u"Color", &TColourPublisher::GetColour, &TColourPublisher::SetColour).Register(),
+         true);
+    (void)published;
+  }
+  vcl::TColor GetColour() const { return Color(); }
+  void SetColour(vcl::TColor AValue) { SetColor(AValue); }
+};
+
+// The last rule: a control that publishes "ReadOnly" gets it, and the editable colour only when it
+// publishes "Color"; its Tab stop goes while read-only. One that publishes none is left alone.
+TEST_F(CtlFuncTest, AControlOfNoKnownKindIsSwitchedThroughWhatItPublishes) {
+  auto* bare = Make<TReadOnlyPublisher>();
+  auto* coloured = Make<TColourPublisher>();
+  for (vcl::TCustomControl* c : {static_cast<vcl::TCustomControl*>(bare), static_cast<vcl::TCustomControl*>(coloured)})
+    c->SetColor(vcl::clYellow);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(bare, true));
+  EXPECT_TRUE(bare->GetReadOnly());
+  EXPECT_FALSE(bare->TabStop());
+  EXPECT_EQ(bare->Color(), vcl::clYellow);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, true));
+  EXPECT_TRUE(coloured->GetReadOnly());
+  EXPECT_FALSE(coloured->TabStop());
+  EXPECT_EQ(coloured->Color(), vcl::cl3DLight);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, false));
+  EXPECT_FALSE(coloured->GetReadOnly());
+  EXPECT_TRUE(coloured->TabStop());
+  EXPECT_EQ(coloured->Color(), vcl::clWindow);
+  auto* plain = Make<vcl::TCustomControl>();
+  plain->SetColor(vcl::clYellow);
+  EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(plain, true));
+  EXPECT_TRUE(plain->Enabled());
+  EXPECT_EQ(plain->Color(), vcl::clYellow);
+}
 
 /// Data-aware edits and memos over a dataset whose "Secret" field the data protection hides, radio
 /// groups and the text editor: each takes the state its own way.

@@ -1,6 +1,7 @@
 // The choice dialog's size by what it shows: the hint area and the help button take their room only
 // when there are hints and a help context, every further choice one line of 1.8 "Wy", a long caption
-// or choice widens it; Escape answers -1.
+// or choice widens it to an exact width, the hint follows the choice in an area fitted to the longest
+// hint; Escape answers -1.
 #include "components/ChoiceDialog.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,58 @@ TEST_F(ChoiceDialogLayoutTest, TheDialogTakesTheRoomOfWhatItShows) {
   const String longText(60, u'W');
   EXPECT_GT(ClientSizeFor({u"A"}, longText, 0, u"").cx, bare.cx);
   EXPECT_GT(ClientSizeFor({longText}, u"Volba", 0, u"").cx, bare.cx);
+}
+
+// The choices' group is exactly as wide as the caption (form font) + 50 + 60 or the widest choice
+// (the choices' font) + 60 asks, when that is more than its designed width.
+TEST_F(ChoiceDialogLayoutTest, ALongCaptionOrChoiceSetsTheChoicesWidthExactly) {
+  struct TCase {
+    const char* What;
+    String Caption, Item;
+    bool ByCaption;
+  };
+  const String longText(60, u'W');
+  const TCase cases[] = {{"caption", longText, u"A", true}, {"choice", u"Volba", longText, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Integer width = 0, expected = 0;
+    qcltest::Later([&] {
+      qcl::TChoiceDialogForm* d = Dialog();
+      vcl::TCanvas measure;
+      measure.Font()->Assign(c.ByCaption ? *d->Font() : *d->rgChoices->Font());
+      expected = measure.TextWidth(c.ByCaption ? c.Caption : c.Item) + (c.ByCaption ? 50 : 0) + 60;
+      width = d->rgChoices->Width();
+      d->btnCancel->Click();
+    });
+    qcl::ExecuteChoiceDialog(FForm, c.Caption, std::vector<String>{c.Item}, 0, 0, u"");
+    EXPECT_EQ(width, expected);
+  }
+}
+
+// The hint shown follows the choice: a negative index the first line, one past the end the last,
+// an empty line keeps what was shown; the hint area is as high as the longest line wrapped, + 5.
+TEST_F(ChoiceDialogLayoutTest, TheHintFollowsTheChoiceAndItsAreaFitsTheLongestLine) {
+  const String longHint = u"Tato volba uloží všechny rozpracované doklady a potom je předá ke schválení vedoucímu "
+                          u"oddělení, který je musí potvrdit do konce měsíce.";
+  std::vector<String> shown;
+  Integer areaHeight = 0, labelHeight = 0;
+  qcltest::Later([&] {
+    qcl::TChoiceDialogForm* d = Dialog();
+    shown.push_back(d->lblInfo->Caption());
+    for (const Integer index : {-3, 7, 1}) {
+      d->SetHintIndex(index);
+      shown.push_back(d->lblInfo->Caption());
+    }
+    areaHeight = d->pnAllBottom->Height() - d->pnBottom->Height();
+    labelHeight = d->lblInfo->Height();
+    d->btnCancel->Click();
+  });
+  qcl::ExecuteChoiceDialog(FForm, u"Volba", std::vector<String>{u"A", u"B", u"C"}, 2, 0,
+                           u"První\r\n\r\n" + longHint);
+  const std::vector<String> expected{longHint, u"První", longHint, longHint};
+  EXPECT_EQ(shown, expected);
+  EXPECT_GT(labelHeight, 44) << "the long line takes several lines";
+  EXPECT_EQ(areaHeight, labelHeight);
 }
 
 TEST_F(ChoiceDialogLayoutTest, EscapeAnswersMinusOne) {

@@ -330,7 +330,7 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
   pictured->SetImages(images);
   pictured->SetImageIndex(0);
   auto* link = Button(&FForm, 140, u"Pokračovat");
-  link->SetBounds(140, 0, 200, 60);
+  link->SetBounds(140, 0, 200, 80);
   link->SetStyle(vcl::bsCommandLink);
   link->SetCommandLinkHint(u"Uloží a pokračuje");
   auto* split = Button(&FForm, 10, u"Tisk");
@@ -369,6 +369,13 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
     link->SetCommandLinkHint(u"");
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(inkIn(link, vcl::TRect{40, 36, 200, 58}, text), 0) << "no note";
+    // A note wider than the link breaks into lines; a short one keeps to its first.
+    link->SetCommandLinkHint(u"Uloží a pokračuje");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(inkIn(link, vcl::TRect{40, 53, 200, 78}, text), 0) << "a short note takes one line";
+    link->SetCommandLinkHint(u"Uloží všechny rozepsané změny a pokračuje dalším krokem");
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(inkIn(link, vcl::TRect{40, 53, 200, 78}, text), 0) << "the note's second line";
     link->SetCommandLinkHint(u"Uloží a pokračuje");
     // The split button: the pressed face in its drop-down part while its press is answered.
     TSplitWatch watch{&FWs, split};
@@ -380,6 +387,115 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
     if (styled) {
       EXPECT_EQ(during, vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scButtonPressed)));
     }
+  }
+}
+
+// The image of each state of the button, and where ImageAlignment and ImageMargins put the image,
+// in either look: the box of the image's pixels against the face (1 pixel in under the style).
+TEST_F(ButtonBarTest, TheImageFollowsTheButtonsStateAlignmentAndMargins) {
+  auto* images = new qcl::TQCLImageList;
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  images->SetSize(16, 16);
+  const vcl::TColor colours[] = {vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow};
+  for (const vcl::TColor c : colours) {
+    vcl::TBitmap image;
+    image.SetSize(16, 16);
+    image.Canvas()->Brush()->SetColor(c);
+    image.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
+    images->AddMasked(&image, 0xFF00FF);
+  }
+  auto* button = Button(&FForm, 10, u"");  // no caption over a centred image
+  button->SetBounds(10, 0, 120, 60);
+  button->SetImages(images);
+  button->SetImageIndex(0);
+  auto* edit = new vcl::TEdit(&FForm);
+  edit->SetParent(&FForm);
+  edit->SetBounds(0, 200, 100, 21);
+  FForm.Show();
+  edit->SetFocus();
+  struct TBox {
+    int Count = 0;
+    Integer Left = 1000, Top = 1000;
+  };
+  const auto boxOf = [&](vcl::TColor AColour) {
+    vcl::Application()->ProcessMessages();
+    TBox box;
+    const vcl::TColorRef want = vcl::ColorToRGB(AColour);
+    for (Integer y = 0; y < 60; ++y)
+      for (Integer x = 0; x < 120; ++x)
+        if (FWs.PixelAt(button->Handle(), {x, y}) == want) {
+          ++box.Count;
+          box.Left = std::min(box.Left, x);
+          box.Top = std::min(box.Top, y);
+        }
+    return box;
+  };
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::unique_ptr<TScopedPlatformStyle> look;
+    if (styled) look = std::make_unique<TScopedPlatformStyle>();
+    const Integer f = styled ? 1 : 0, W = 120 - 2 * f, H = 60 - 2 * f;
+    // Alignment and margins: where the image's top-left corner lands.
+    struct TPlace {
+      vcl::TImageAlignment Align;
+      vcl::TImageMargins Margins;
+      Integer X, Y;
+    };
+    const TPlace places[] = {
+        {vcl::iaLeft, {}, f + 3, f + (H - 16) / 2},
+        {vcl::iaLeft, {4, 2, 6, 1}, f + 3 + 4, f + (H - 19) / 2 + 2},
+        {vcl::iaRight, {}, f + W - 3 - 16, f + (H - 16) / 2},
+        {vcl::iaRight, {0, 0, 5, 0}, f + W - 3 - 21, f + (H - 16) / 2},
+        {vcl::iaTop, {}, f + (W - 16) / 2, f + 3},
+        {vcl::iaBottom, {}, f + (W - 16) / 2, f + H - 3 - 16},
+        {vcl::iaCenter, {}, f + (W - 16) / 2, f + (H - 16) / 2},
+    };
+    for (const TPlace& p : places) {
+      SCOPED_TRACE(testing::Message() << "alignment " << p.Align << " margins " << p.Margins.Left << "," << p.Margins.Top);
+      button->SetImageAlignment(p.Align);
+      button->SetImageMargins(p.Margins);
+      const TBox box = boxOf(vcl::clRed);
+      EXPECT_EQ(box.Count, 16 * 16);
+      EXPECT_EQ(box.Left, p.X);
+      EXPECT_EQ(box.Top, p.Y);
+    }
+    button->SetImageAlignment(vcl::iaLeft);
+    button->SetImageMargins({});
+    // The state images: each shown in its state, the plain image while it is -1.
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 256) << "no state image set";
+    button->SetDisabledImageIndex(1);
+    button->SetHotImageIndex(2);
+    button->SetSelectedImageIndex(3);
+    button->SetPressedImageIndex(4);
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 256) << "normal";
+    FWs.MouseMove(button->Handle(), {60, 30});
+    EXPECT_EQ(boxOf(vcl::clBlue).Count, 256) << "hot";
+    FWs.MouseDown(button->Handle(), {60, 30});
+    vcl::Application()->ProcessMessages();
+    if (!styled) {
+      // (The press focuses the button: its focus rectangle may cross a few pixels.)
+      EXPECT_GT(boxOf(vcl::clYellow).Count, 240) << "pressed";
+    }
+    FWs.MouseUp(button->Handle(), {60, 30});
+    edit->SetFocus();
+    FWs.MouseLeave(button->Handle());
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 256) << "the mouse gone";
+    button->SetFocus();
+    // (The system look's focus rectangle may cross a few of its pixels.)
+    EXPECT_GT(boxOf(vcl::clAqua).Count, 240) << "focused";
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 0) << "focused";
+    edit->SetFocus();
+    button->SetEnabled(false);
+    EXPECT_EQ(boxOf(vcl::clLime).Count, 256) << "disabled: its own image, not greyed";
+    button->SetDisabledImageIndex(-1);
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 0) << "disabled without its own image: the image greyed";
+    button->SetEnabled(true);
+    button->SetImageIndex(7);
+    EXPECT_EQ(boxOf(vcl::clRed).Count, 0) << "an index past the list draws nothing";
+    button->SetImageIndex(0);
+    button->SetHotImageIndex(-1);
+    button->SetSelectedImageIndex(-1);
+    button->SetPressedImageIndex(-1);
   }
 }
 

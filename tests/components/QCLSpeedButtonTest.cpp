@@ -156,6 +156,10 @@ TEST_F(SpeedButtonImagesTest, TheGlyphComesFromTheNamedListInEitherOrder) {
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clBlue));
   FButton->SetImageIndex(2);
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clGreen));
+  // The same name again loads nothing: a glyph set meanwhile stays.
+  FButton->Glyph()->SetSize(0, 0);
+  FButton->SetImageListName(u"SpeedTest");
+  EXPECT_TRUE(FButton->Glyph()->Empty());
   EXPECT_THROW(FButton->SetImageListName(u"NoSuchList"), qcl::EImageListACe);
 }
 

@@ -3,6 +3,8 @@
 // hook that the platform style attaches and the pixels it paints.
 #include "components/QCLToolBar.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -176,6 +178,82 @@ TEST_F(ToolBarStyleHookTest, ThePlatformStyleAttachesTheHookAndItPaintsTheButton
     EXPECT_EQ(top, static_cast<vcl::TColorRef>(vcl::ColorToRGB(from)));
   }
   EXPECT_NE(top, bottom);
+}
+
+/// A style whose tool bar leaves its whole rectangle undrawn.
+class TSeeThroughBarStyle : public TRecordingStyle {
+ public:
+  bool HasTransparentParts(const vcl::TThemedElementDetails& ADetails) const override { return IsBar(ADetails); }
+
+ protected:
+  bool DoDrawElement(vcl::TCanvas* ACanvas, const vcl::TThemedElementDetails& ADetails, const vcl::TRect& R,
+                     const vcl::TRect* AClip, Integer ADpi) override {
+    if (!IsBar(ADetails)) return TRecordingStyle::DoDrawElement(ACanvas, ADetails, R, AClip, ADpi);
+    Drawn.push_back({ADetails, R});
+    return true;
+  }
+
+ private:
+  static bool IsBar(const vcl::TThemedElementDetails& D) { return D.Element == vcl::teToolBar && D.Part == 0; }
+};
+
+// Under a custom style: the parent's background shows where the bar's element is transparent, a
+// separator is the style's separator element in its item, and a whole drop-down button is one
+// face over its whole item with no arrow of its own.
+TEST_F(ToolBarStyleHookTest, TransparentBarsSeparatorsAndWholeDropDownsUnderACustomStyle) {
+  TSeeThroughBarStyle style;
+  TScopedStyle inForce(&style);
+  FForm->SetColor(vcl::clYellow);
+  FBar->SetColor(vcl::clBtnFace);
+  Add(vcl::tbsButton);
+  Add(vcl::tbsSeparator);
+  auto* whole = Add(vcl::tbsDropDown);
+  whole->SetEnableDropdown(true);
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar), nullptr);
+  style.Drawn.clear();
+  FBar->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(FBar->Handle(), {FBar->Width() - 3, 3}), vcl::ColorToRGB(vcl::clYellow));
+  const auto separators = style.Of(vcl::teToolBar, vcl::kToolBarSeparator.Part);
+  ASSERT_EQ(separators.size(), 1u);
+  EXPECT_EQ(separators[0].R, FBar->ItemRect(1));
+  // The whole drop-down under the mouse: one hot face over the item, nothing drawn in its right strip.
+  FWs.MouseMove(FBar->Handle(), Centre(2));
+  vcl::Application()->ProcessMessages();
+  const vcl::TRect item = FBar->ItemRect(2);
+  const auto faces = style.Of(vcl::teButton, 1);
+  ASSERT_FALSE(faces.empty());
+  EXPECT_EQ(faces.back().R, item);
+  const vcl::TColorRef face = FWs.PixelAt(FBar->Handle(), {item.Right - 5, item.Top + 3});
+  for (Integer y = item.Top + 2; y < item.Bottom - 2; ++y)
+    for (Integer x = item.Right - 9; x < item.Right - 2; ++x)
+      ASSERT_EQ(FWs.PixelAt(FBar->Handle(), {x, y}), face) << "no arrow at " << x << "," << y;
+}
+
+// A caption of more than one line shows its lines one under another, centred in the button.
+TEST_F(ToolBarStyleHookTest, ACaptionOfSeveralLinesShowsThemAll) {
+  TScopedPlatformStyle style;
+  FBar->SetShowCaptions(true);
+  FBar->SetButtonWidth(48);
+  FBar->SetButtonHeight(60);
+  FBar->SetHeight(64);
+  auto* button = Add(vcl::tbsButton);
+  button->SetCaption(u"Uložit\r\nvše");
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar), nullptr);
+  const vcl::TRect r = FBar->ItemRect(0);
+  const vcl::TColorRef ink = vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfToolItemTextNormal));
+  Integer top = r.Bottom, bottom = r.Top;
+  for (Integer y = r.Top; y < r.Bottom; ++y)
+    for (Integer x = r.Left; x < r.Right; ++x)
+      if (FWs.PixelAt(FBar->Handle(), {x, y}) == ink) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_LT(top, bottom) << "no text drawn";
+  EXPECT_GT(bottom - top, FBar->Canvas()->TextHeight(u"Žy")) << "both lines";
+  EXPECT_LT(std::abs((top - r.Top) - (r.Bottom - 1 - bottom)), 8) << "the lines centred";
 }
 
 TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
