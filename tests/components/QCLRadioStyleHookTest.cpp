@@ -46,6 +46,11 @@ TEST(RadioButtonStyleHookRules, GlyphStateByCheckEnabledAndMouse) {
   // From right to left: ending 17 pixels before the right edge, centred, cut at the left edge.
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, true), (vcl::TRect{56, 2, 96, 15}));
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13, true), (vcl::TRect{0, 2, 33, 15}));
+  // The caption left of the glyph: 3 pixels in, centred, cut 17 pixels before the right edge.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, false, true), (vcl::TRect{3, 2, 43, 15}));
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13, false, true), (vcl::TRect{3, 2, 33, 15}));
+  // ... unless reading from right to left, which keeps the caption right-aligned.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, true, true), (vcl::TRect{56, 2, 96, 15}));
   // The glyph at the left edge, or one pixel before the right edge.
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, false), (vcl::TRect{0, 3, 13, 17}));
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, true), (vcl::TRect{99, 3, 112, 17}));
@@ -111,15 +116,19 @@ TEST_F(RadioStyleHookTest, TheButtonsHookPaintsEachState) {
   FWs.MouseMove(FForm->Handle(), {400, 300});
   Settle();
   EXPECT_EQ(At(plain, 0, cy), Rgb(active->GetStyleColor(vcl::scBorder)));
-  // Focused: a frame around the caption, 2 pixels before it; none without the focus.
+  // Focused: a dotted rectangle inverting the background, 2 pixels before the caption; none without
+  // the focus.
   const vcl::TRect frameColumn{15, 0, 16, 20};
-  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
+  const TColorRef inverted = ~background & 0xFFFFFFu;
+  EXPECT_FALSE(Shows(plain, frameColumn, inverted));
   plain->SetFocus();
   Settle();
-  EXPECT_TRUE(Shows(plain, frameColumn, enabledText));
+  EXPECT_TRUE(Shows(plain, frameColumn, inverted));
+  EXPECT_TRUE(Shows(plain, frameColumn, background)) << "dotted";
+  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
   checked->SetFocus();
   Settle();
-  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
+  EXPECT_FALSE(Shows(plain, frameColumn, inverted));
 }
 
 TEST_F(RadioStyleHookTest, ARightToLeftButtonHasItsCircleOnTheRightAndItsCaptionRightAligned) {
@@ -151,6 +160,36 @@ TEST_F(RadioStyleHookTest, ARightToLeftButtonHasItsCircleOnTheRightAndItsCaption
     // left half of the button.
     EXPECT_TRUE(inked({110, 0, 133, 20})) << "the caption's end near the circle";
     EXPECT_FALSE(inked({0, 0, 75, 20})) << "the left half stays empty";
+    b->Free();
+  }
+}
+
+TEST_F(RadioStyleHookTest, ALeftTextButtonHasItsCircleOnTheRightAndItsCaptionAtTheLeft) {
+  struct Look {
+    const char* what;
+    bool styled;
+  };
+  for (const Look look : {Look{"the system look", false}, Look{"the platform's style", true}}) {
+    SCOPED_TRACE(look.what);
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* b = Button(u"Ano", 10);
+    b->SetChecked(true);
+    b->SetAlignment(vcl::taLeftJustify);
+    b->SetFocus();
+    Settle();
+    EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, look.styled);
+    const TColorRef paper = At(b, 75, 1);
+    const auto inked = [&](const vcl::TRect& R) {
+      for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x)
+          if (At(b, x, y) != paper) return true;
+      return false;
+    };
+    EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle";
+    // The caption (with its focus frame) from the left edge; nothing between it and the circle.
+    EXPECT_TRUE(inked({0, 0, 16, 20})) << "the caption's start";
+    EXPECT_FALSE(inked({75, 0, 133, 20})) << "the right half before the circle stays empty";
     b->Free();
   }
 }
@@ -222,6 +261,51 @@ TEST_F(RadioStyleHookTest, RadioGroupsPaintTheirFramesAndTheirButtonsGetTheHook)
     captioned->SetEnabled(false);
     Settle();
     EXPECT_EQ(At(captioned, 0, top), disabled);
+  }
+}
+
+TEST_F(RadioStyleHookTest, ARightToLeftGroupHasItsCaptionAtTheRightAndItsButtonsReadRightToLeft) {
+  struct Look {
+    const char* what;
+    bool styled;
+    Integer CaptionGap;  // from the right edge to the caption's end
+  };
+  for (const Look look : {Look{"the system look", false, 8}, Look{"the platform's style", true, 10}}) {
+    SCOPED_TRACE(look.what);
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* group = new qcl::TQvRadioGroup(FForm);
+    group->SetParent(FForm);
+    group->SetBounds(10, 10, 200, 90);
+    group->SetCaption(u"Druh platby");
+    group->Items()->Add(u"Tuzemská");
+    group->SetRightToLeft(true);
+    // A button made after the setting reads from right to left too.
+    group->Items()->Add(u"Zahraniční");
+    Settle();
+    for (Integer i = 0; i < group->ButtonCount(); ++i) EXPECT_TRUE(group->Buttons(i)->RightToLeft()) << i;
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*group->Font());
+    const Integer w = measure.TextWidth(u"Druh platby"), h = measure.TextHeight(u"Druh platby");
+    if (auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLRadioGrouptStyleHook>(group)) {
+      EXPECT_EQ(hook->CaptionRect(measure), (vcl::TRect{200 - w - 10, 0, 190, h}));
+    } else {
+      EXPECT_FALSE(look.styled) << "the style's hook paints the group";
+    }
+    const TColorRef paper = At(group, 100, 50);
+    const auto inked = [&](const vcl::TRect& R) {
+      for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x)
+          if (At(group, x, y) != paper) return true;
+      return false;
+    };
+    // The caption ends the gap before the right edge; the caption's row left of it shows only the
+    // frame line (nothing above it).
+    const Integer end = 200 - look.CaptionGap;
+    EXPECT_TRUE(inked({end - 6, 0, end, h / 2})) << "the caption's end";
+    EXPECT_FALSE(inked({end + 1, 0, 200, h / 2 - 2})) << "nothing right of the caption";
+    EXPECT_FALSE(inked({0, 0, end - w - 2, h / 2 - 2})) << "nothing left of the caption";
+    group->Free();
   }
 }
 
