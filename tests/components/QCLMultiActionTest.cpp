@@ -13,6 +13,7 @@
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
+#include "ui/StdButtons.h"
 
 namespace {
 
@@ -226,6 +227,20 @@ TEST_F(MultiActionTest, TheMenuItemFollowsTheActionsStateAndADisabledActionsShor
   FAction->SetClearShortCutWhenDisable(false);
   FAction->SetEnabled(false);
   EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
+}
+
+TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosenItem) {
+  SetItems({u"A", u"B", u"C"});
+  auto* tool = new vcl::TButton(FForm);
+  tool->SetParent(FForm);
+  auto* other = new vcl::TButton(FForm);
+  other->SetParent(FForm);
+  FAction->SetToolControl(tool);
+  FAction->StandardMultiClickEvent(other, 2);
+  vcl::Application()->ProcessMessages();  // the click is queued
+  FAction->StandardMultiClickEvent(tool, 2);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, (std::vector<std::string>{"2", "0"}));
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {

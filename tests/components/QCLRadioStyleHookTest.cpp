@@ -1,10 +1,12 @@
 // Radio buttons and radio groups under the platform's style: the glyph state by button state, the
 // pixels the buttons' hook paints (checked, unchecked, disabled, hot, focused), nothing of the
 // hook's own under the system style, and the radio groups' frames (with and without a caption,
-// from the top edge) under the style and under the system look.
+// from the top edge) under the style and under the system look; the circle at the right for buttons
+// read from right to left or with the caption at the left, and groups read from right to left.
 #include "components/QCLRadioButton.h"
 
 #include <memory>
+#include <string>
 
 #include "QclTestSupport.h"
 #include "components/QCLNamedColors.h"
@@ -131,66 +133,45 @@ TEST_F(RadioStyleHookTest, TheButtonsHookPaintsEachState) {
   EXPECT_FALSE(Shows(plain, frameColumn, inverted));
 }
 
-TEST_F(RadioStyleHookTest, ARightToLeftButtonHasItsCircleOnTheRightAndItsCaptionRightAligned) {
-  struct Look {
+// Read from right to left, or with the caption left of the circle, the circle stands at the right
+// edge; the caption right-aligned just before it, or from the left edge.
+TEST_F(RadioStyleHookTest, TheCircleStandsAtTheRightForRightToLeftOrForTheCaptionAtTheLeft) {
+  struct Case {
     const char* what;
-    bool styled;
+    bool RightToLeft;
+    vcl::TAlignment Alignment;
+    vcl::TRect Caption, Empty;  // ink of the caption (with its focus frame) there, none here
   };
-  for (const Look look : {Look{"the system look", false}, Look{"the platform's style", true}}) {
-    SCOPED_TRACE(look.what);
-    std::unique_ptr<TScopedPlatformStyle> style;
-    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
-    auto* b = Button(u"Ano", 10);
-    b->SetChecked(true);
-    b->SetRightToLeft(true);
-    b->SetFocus();
-    Settle();
-    EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, look.styled);
-    const TColorRef paper = At(b, 75, 1);
-    const auto inked = [&](const vcl::TRect& R) {
-      for (Integer y = R.Top; y < R.Bottom; ++y)
-        for (Integer x = R.Left; x < R.Right; ++x)
-          if (At(b, x, y) != paper) return true;
-      return false;
-    };
-    // The circle in the rightmost 15 pixels, nothing in the leftmost ones.
-    EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle";
-    EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
-    // The caption (with its focus frame) just before the circle: ink close to it, none in the
-    // left half of the button.
-    EXPECT_TRUE(inked({110, 0, 133, 20})) << "the caption's end near the circle";
-    EXPECT_FALSE(inked({0, 0, 75, 20})) << "the left half stays empty";
-    b->Free();
-  }
-}
-
-TEST_F(RadioStyleHookTest, ALeftTextButtonHasItsCircleOnTheRightAndItsCaptionAtTheLeft) {
-  struct Look {
-    const char* what;
-    bool styled;
+  const Case cases[] = {
+      {"right to left", true, vcl::taRightJustify, {110, 0, 133, 20}, {0, 0, 75, 20}},
+      {"right to left, caption at the left", true, vcl::taLeftJustify, {110, 0, 133, 20}, {0, 0, 75, 20}},
+      {"caption at the left", false, vcl::taLeftJustify, {0, 0, 16, 20}, {75, 0, 133, 20}},
   };
-  for (const Look look : {Look{"the system look", false}, Look{"the platform's style", true}}) {
-    SCOPED_TRACE(look.what);
+  for (const bool styled : {false, true}) {
     std::unique_ptr<TScopedPlatformStyle> style;
-    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
-    auto* b = Button(u"Ano", 10);
-    b->SetChecked(true);
-    b->SetAlignment(vcl::taLeftJustify);
-    b->SetFocus();
-    Settle();
-    EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, look.styled);
-    const TColorRef paper = At(b, 75, 1);
-    const auto inked = [&](const vcl::TRect& R) {
-      for (Integer y = R.Top; y < R.Bottom; ++y)
-        for (Integer x = R.Left; x < R.Right; ++x)
-          if (At(b, x, y) != paper) return true;
-      return false;
-    };
-    EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle";
-    // The caption (with its focus frame) from the left edge; nothing between it and the circle.
-    EXPECT_TRUE(inked({0, 0, 16, 20})) << "the caption's start";
-    EXPECT_FALSE(inked({75, 0, 133, 20})) << "the right half before the circle stays empty";
-    b->Free();
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (styled ? ", the platform's style" : ", the system look"));
+      auto* b = Button(u"Ano", 10);
+      b->SetChecked(true);
+      b->SetRightToLeft(c.RightToLeft);
+      b->SetAlignment(c.Alignment);
+      b->SetFocus();
+      Settle();
+      EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, styled);
+      const TColorRef paper = At(b, 75, 1);
+      const auto inked = [&](const vcl::TRect& R) {
+        for (Integer y = R.Top; y < R.Bottom; ++y)
+          for (Integer x = R.Left; x < R.Right; ++x)
+            if (At(b, x, y) != paper) return true;
+        return false;
+      };
+      EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle in the rightmost 15 pixels";
+      if (c.Caption.Left > 0) EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
+      EXPECT_TRUE(inked(c.Caption)) << "the caption";
+      EXPECT_FALSE(inked(c.Empty)) << "nothing else";
+      b->Free();
+    }
   }
 }
 
