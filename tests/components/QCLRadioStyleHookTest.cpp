@@ -75,6 +75,13 @@ class RadioStyleHookTest : public QclFormFixture {
         if (At(AControl, x, y) == AColor) return true;
     return false;
   }
+  /// Whether a pixel other than APaper lies in R of AControl.
+  bool Inked(vcl::TWinControl* AControl, const vcl::TRect& R, TColorRef APaper) const {
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+      for (Integer x = R.Left; x < R.Right; ++x)
+        if (At(AControl, x, y) != APaper) return true;
+    return false;
+  }
   void Settle() { vcl::Application()->ProcessMessages(); }
 };
 
@@ -160,12 +167,7 @@ TEST_F(RadioStyleHookTest, TheCircleStandsAtTheRightForRightToLeftOrForTheCaptio
       Settle();
       EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, styled);
       const TColorRef paper = At(b, 75, 1);
-      const auto inked = [&](const vcl::TRect& R) {
-        for (Integer y = R.Top; y < R.Bottom; ++y)
-          for (Integer x = R.Left; x < R.Right; ++x)
-            if (At(b, x, y) != paper) return true;
-        return false;
-      };
+      const auto inked = [&](const vcl::TRect& R) { return Inked(b, R, paper); };
       EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle in the rightmost 15 pixels";
       if (c.Caption.Left > 0) EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
       EXPECT_TRUE(inked(c.Caption)) << "the caption";
@@ -274,12 +276,7 @@ TEST_F(RadioStyleHookTest, ARightToLeftGroupHasItsCaptionAtTheRightAndItsButtons
       EXPECT_FALSE(look.styled) << "the style's hook paints the group";
     }
     const TColorRef paper = At(group, 100, 50);
-    const auto inked = [&](const vcl::TRect& R) {
-      for (Integer y = R.Top; y < R.Bottom; ++y)
-        for (Integer x = R.Left; x < R.Right; ++x)
-          if (At(group, x, y) != paper) return true;
-      return false;
-    };
+    const auto inked = [&](const vcl::TRect& R) { return Inked(group, R, paper); };
     // The caption ends the gap before the right edge; the caption's row left of it shows only the
     // frame line (nothing above it).
     const Integer end = 200 - look.CaptionGap;
