@@ -64,7 +64,8 @@ String FirstLine(const String& AText) { return AText.substr(0, AText.find_first_
 }  // namespace
 
 /// The menu control's link: after a caption, enabled, hint or visibility change the menu item's
-/// action takes the control's values.
+/// action takes the control's values; the action's check mark, help context and image go to the
+/// menu item, and a new shortcut rebuilds the sub-menu, as when the action was assigned.
 class TQCLMultiMenuActionLink : public vcl::TControlActionLink {
   VCL_CLASS(TQCLMultiMenuActionLink, vcl::TControlActionLink)
  public:
@@ -86,9 +87,23 @@ class TQCLMultiMenuActionLink : public vcl::TControlActionLink {
     vcl::TControlActionLink::SetVisible(AValue);
     Copy();
   }
+  void SetChecked(bool AValue) override {
+    if (vcl::TMenuItem* m = Client().FMenuItem) m->SetChecked(AValue);
+  }
+  void SetHelpContext(Integer AValue) override {
+    if (vcl::TMenuItem* m = Client().FMenuItem) m->SetHelpContext(AValue);
+  }
+  void SetImageIndex(Integer AValue) override {
+    if (vcl::TMenuItem* m = Client().FMenuItem) m->SetImageIndex(AValue);
+  }
+  void SetShortCut(vcl::TShortCut AValue) override {
+    Client().FShortCut = AValue;
+    Client().ItemsChanged();
+  }
 
  private:
-  void Copy() { static_cast<TQCLMultiMenuControl*>(FClient)->CopyToItemAction(); }
+  TQCLMultiMenuControl& Client() { return *static_cast<TQCLMultiMenuControl*>(FClient); }
+  void Copy() { Client().CopyToItemAction(); }
 };
 
 // ---- TQCLCustMultiAction

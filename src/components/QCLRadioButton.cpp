@@ -22,7 +22,12 @@ vcl::TThemedButton TQCLCustRadioButtonStyleHook::GlyphState(bool AChecked, bool 
 }
 
 TRect TQCLCustRadioButtonStyleHook::TextRect(Integer AWidth, Integer AHeight, Integer ATextWidth,
-                                             Integer ATextHeight, bool ARightToLeft) noexcept {
+                                             Integer ATextHeight, bool ARightToLeft, bool ALeftText) noexcept {
+  if (ALeftText && !ARightToLeft) {
+    const Integer top = (AHeight - ATextHeight) / 2;
+    return TRect{kTextSpacing, top, std::min(kTextSpacing + ATextWidth, AWidth - kGlyphSize - kTextSpacing),
+                 top + ATextHeight};
+  }
   if (ARightToLeft) {
     const Integer right = AWidth - kGlyphSize - kTextSpacing;
     const Integer top = (AHeight - ATextHeight) / 2;
@@ -45,20 +50,21 @@ void TQCLCustRadioButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   const Integer w = control->ClientWidth(), h = control->ClientHeight();
   const bool checked = button && button->Checked(), enabled = control->Enabled(), focused = control->Focused();
   const bool rtl = button && button->RightToLeft();
+  const bool leftText = button && button->Alignment() == vcl::taLeftJustify;
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
   ACanvas.Brush()->SetColor(control->Color());
   ACanvas.FillRect({0, 0, w, h});
   vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
   const vcl::TThemedElementDetails glyph =
       style->GetElementDetails(GlyphState(checked, enabled, MouseInControl(), MouseDown()));
-  style->DrawElement(&ACanvas, glyph, GlyphRect(w, h, rtl));
+  style->DrawElement(&ACanvas, glyph, GlyphRect(w, h, rtl || leftText));
   // The caption, measured in the room the glyph leaves.
   ACanvas.Font()->Assign(*control->Font());
   Integer accel = -1;
   const vcl::String caption = vcl::StripAmpersands(control->Caption(), accel);
   TRect measured{0, 0, std::max<Integer>(w - kGlyphSize - 10, 0), h};
   style->DrawText(&ACanvas, glyph, caption, measured, vcl::tfCalcRect | vcl::tfLeft | vcl::tfSingleLine, {});
-  const TRect text = TextRect(w, h, measured.Width(), measured.Height(), rtl);
+  const TRect text = TextRect(w, h, measured.Width(), measured.Height(), rtl, leftText);
   const vcl::TTextFormat align = rtl ? vcl::tfRight : vcl::tfLeft;
   ACanvas.Font()->SetColor(QCLNamedColors::Get(enabled ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
   ACanvas.Brush()->SetStyle(vcl::bsClear);
@@ -73,12 +79,10 @@ void TQCLCustRadioButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   DrawHotKeyUnderline(ACanvas, caption, accel, rtl ? text.Right - measured.Width() : text.Left, text.Bottom - 2,
                       text.Right);
   if (focused) {
-    // The focus frame: 2 pixels around the text sideways, 1 above and below, inside the button.
-    const TRect frame{text.Left - 2, std::max<Integer>(text.Top - 1, 0), text.Right + 2, std::min(text.Bottom + 1, h)};
-    ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
-    ACanvas.Pen()->SetStyle(vcl::psDot);
-    ACanvas.Rectangle(frame);
-    ACanvas.Pen()->SetStyle(vcl::psSolid);
+    // The focus rectangle (inverting): 2 pixels around the text sideways, 1 above and below,
+    // inside the button.
+    ACanvas.DrawFocusRect(
+        {text.Left - 2, std::max<Integer>(text.Top - 1, 0), text.Right + 2, std::min(text.Bottom + 1, h)});
   }
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }

@@ -234,6 +234,11 @@ vcl::TRect TQCLRadioGrouptStyleHook::CaptionRect(vcl::TCanvas& ACanvas) {
   const vcl::String caption = vcl::StripAccelChars(Control()->Caption());
   if (caption.empty()) return {10, 0, 10, IsFrameFromTop() ? 0 : ACanvas.TextHeight(u"Wy")};
   const vcl::TSize size = ACanvas.TextExtent(caption);
+  const auto* group = dynamic_cast<const vcl::TCustomRadioGroup*>(Control());
+  if (group && group->RightToLeft()) {
+    const Integer right = Control()->ClientWidth() - 10;
+    return {right - size.cx, 0, right, size.cy};
+  }
   return {10, 0, size.cx + 10, size.cy};
 }
 

@@ -156,7 +156,8 @@ class TQCLRadioGrouptStyleHook : public TQCLPaintingStyleHook {
   using TQCLPaintingStyleHook::TQCLPaintingStyleHook;
 
   /// The caption's place, in ACanvas's font: (10, 0, W + 10, H) for a caption W x H pixels; for no
-  /// caption W is 0 and H the height of "Wy", or 0 when the frame starts at the top.
+  /// caption W is 0 and H the height of "Wy", or 0 when the frame starts at the top. A group reading
+  /// from right to left has it 10 pixels from its right edge instead: (width - W - 10, 0, width - 10, H).
   vcl::TRect CaptionRect(vcl::TCanvas& ACanvas);
   /// The frame: from half the caption's text height plus one down to the bottom, the full width;
   /// without a caption half the caption rectangle lower (level with captioned groups), or from the

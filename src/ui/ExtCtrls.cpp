@@ -356,6 +356,13 @@ void TCustomRadioGroup::SetColumns(Integer AValue) {
   Invalidate();
 }
 
+void TCustomRadioGroup::SetRightToLeft(bool AValue) {
+  if (FRightToLeft == AValue) return;
+  FRightToLeft = AValue;
+  for (TRadioButton* b : FButtons) b->SetRightToLeft(AValue);
+  Invalidate();
+}
+
 void TCustomRadioGroup::ItemsChanged(TObject*) { UpdateButtons(); }
 
 void TCustomRadioGroup::UpdateButtons() {
@@ -367,6 +374,7 @@ void TCustomRadioGroup::UpdateButtons() {
     auto* b = new TRadioButton(nullptr);
     b->SetCaption(FItems->Strings(i));
     b->SetTabStop(false);
+    b->SetRightToLeft(FRightToLeft);
     b->OnClick = TNotifyEvent(this, &TCustomRadioGroup::ButtonClick);
     b->SetParent(this);
     FButtons.push_back(b);
@@ -428,7 +436,8 @@ void TCustomRadioGroup::Paint() {
   if (!Caption().empty()) {
     Canvas()->Brush()->SetColor(Color());
     Canvas()->Font()->SetColor(Enabled() ? clWindowText : clGrayText);
-    Canvas()->TextOut(8, 0, StripAccelChars(Caption()));
+    const String text = StripAccelChars(Caption());
+    Canvas()->TextOut(FRightToLeft ? frame.Right - 8 - Canvas()->TextWidth(text) : 8, 0, text);
   }
 }
 

@@ -203,6 +203,11 @@ class TCustomRadioGroup : public TCustomControl {
   /// The radio button of item AIndex; null outside the items.
   TRadioButton* Buttons(Integer AIndex) const;
   Integer ButtonCount() const noexcept { return static_cast<Integer>(FButtons.size()); }
+  /// Reading from right to left (False after construction): the caption stands right-aligned 8
+  /// pixels from the frame's right edge, and every button (also the ones made later) reads from
+  /// right to left. Setting it repaints.
+  bool RightToLeft() const noexcept { return FRightToLeft; }
+  void SetRightToLeft(bool AValue);
 
  protected:
   /// Whether the user may change the selection now; True here.
@@ -223,6 +228,7 @@ class TCustomRadioGroup : public TCustomControl {
   Integer FItemIndex = -1;
   Integer FColumns = 1;
   bool FUpdating = false;
+  bool FRightToLeft = false;
 };
 
 class TRadioGroup : public TCustomRadioGroup {

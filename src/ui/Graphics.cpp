@@ -285,6 +285,24 @@ void TCanvas::FrameRect(const TRect& R) {
   d.FillRect({R.Right - 1, R.Top + 1, R.Right, R.Bottom - 1}, b);
 }
 
+void TCanvas::DrawFocusRect(const TRect& R) {
+  if (R.IsEmpty()) return;
+  IPaintDevice& d = RequireDevice();
+  const TPenSpec pen{0, 1, psSolid, pmNot};
+  // Every other pixel of the border, each once, counted from the top-left corner.
+  const auto dot = [&](Integer X, Integer Y) {
+    if ((X - R.Left + Y - R.Top) % 2 == 0) d.Line({X, Y}, {X + 1, Y}, pen);
+  };
+  for (Integer x = R.Left; x < R.Right; ++x) {
+    dot(x, R.Top);
+    if (R.Bottom - 1 > R.Top) dot(x, R.Bottom - 1);
+  }
+  for (Integer y = R.Top + 1; y < R.Bottom - 1; ++y) {
+    dot(R.Left, y);
+    if (R.Right - 1 > R.Left) dot(R.Right - 1, y);
+  }
+}
+
 void TCanvas::TextOut(Integer X, Integer Y, StringView AText) {
   IPaintDevice& d = RequireDevice();
   const TBrushSpec brush = FBrush->Spec();

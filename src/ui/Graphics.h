@@ -198,6 +198,9 @@ class TCanvas : public TObject {
   void FillRect(const TRect& R);
   /// A one-pixel frame inside R in the brush's colour.
   void FrameRect(const TRect& R);
+  /// A dotted one-pixel frame inside R that inverts every other pixel of it (the top-left corner
+  /// first), whatever the pen and the brush: drawing it again over the same pixels takes it away.
+  void DrawFocusRect(const TRect& R);
   /// Text at X, Y (the top-left of its cell); opaque with the brush unless the brush is clear. The
   /// pen position moves to the text's end: X + TextWidth(Text), Y.
   void TextOut(Integer X, Integer Y, StringView AText);

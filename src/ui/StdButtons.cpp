@@ -84,15 +84,17 @@ void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat, bool AWra
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
-void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool ARightToLeft) {
+void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned) {
   const TRect client = ClientRect();
-  const TRect text = ARightToLeft ? TRect{0, 0, client.Right - AGlyphSize - 4, client.Bottom}
-                                  : TRect{AGlyphSize + 4, 0, client.Right, client.Bottom};
-  PaintCaption(text, ARightToLeft ? tfRight : tfLeft);
+  const TRect text = AGlyphAtRight ? TRect{0, 0, client.Right - AGlyphSize - 4, client.Bottom}
+                                   : TRect{AGlyphSize + 4, 0, client.Right, client.Bottom};
+  const bool right = AGlyphAtRight && ARightAligned;
+  PaintCaption(text, right ? tfRight : tfLeft);
   if (!Focused()) return;
   const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
-  const TRect focus = ARightToLeft ? TRect{std::max(text.Right - w - 1, 0), 1, text.Right + 1, client.Bottom - 1}
-                                   : TRect{text.Left - 1, 1, std::min(text.Left + w + 1, client.Right), client.Bottom - 1};
+  const TRect focus = right ? TRect{std::max(text.Right - w - 1, 0), 1, text.Right + 1, client.Bottom - 1}
+                            : TRect{std::max<Integer>(text.Left - 1, 0), 1, std::min(text.Left + w + 1, text.Right + 1),
+                                    client.Bottom - 1};
   Canvas()->Pen()->SetColor(clWindowText);
   Canvas()->Pen()->SetStyle(psDot);
   Canvas()->Brush()->SetStyle(bsClear);
@@ -484,7 +486,7 @@ void TCheckBox::Paint() {
       Canvas()->LineTo(10, top + 2 + d);
     }
   }
-  PaintCaptionBeside(size, false);
+  PaintCaptionBeside(size, false, false);
 }
 
 // ---- TRadioButton
@@ -513,13 +515,19 @@ void TRadioButton::SetRightToLeft(bool AValue) {
   Invalidate();
 }
 
+void TRadioButton::SetAlignment(TAlignment AValue) {
+  if (FAlignment == AValue) return;
+  FAlignment = AValue;
+  Invalidate();
+}
+
 void TRadioButton::Paint() {
   const TRect client = ClientRect();
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(client);
   const Integer size = 12;
   const Integer top = (client.Height() - size) / 2;
-  const Integer left = FRightToLeft ? client.Right - size : 0;
+  const Integer left = CircleAtRight() ? client.Right - size : 0;
   const TRect ring{left, top, left + size, top + size};
   Canvas()->Pen()->SetColor(clBtnShadow);
   Canvas()->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
@@ -529,7 +537,7 @@ void TRadioButton::Paint() {
     Canvas()->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
     Canvas()->Ellipse(TRect{ring.Left + 4, ring.Top + 4, ring.Right - 4, ring.Bottom - 4});
   }
-  PaintCaptionBeside(size, FRightToLeft);
+  PaintCaptionBeside(size, CircleAtRight(), FRightToLeft);
 }
 
 }  // namespace vcl

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ui/Controls.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -55,9 +56,10 @@ class TButtonControl : public TCustomControl {
   /// one line centred vertically, or with AWrap the lines TextRectWrapped lays out.
   void PaintCaption(const TRect& R, TTextFormat AFormat, bool AWrap = false);
   /// The caption of a check box or radio button beside its glyph, AGlyphSize wide at the left edge
-  /// (at the right edge, the caption right-aligned, with ARightToLeft), with a dotted focus frame
-  /// around the text while focused.
-  void PaintCaptionBeside(Integer AGlyphSize, bool ARightToLeft);
+  /// (at the right edge with AGlyphAtRight; there the caption stands right-aligned just before it
+  /// with ARightAligned, else left-aligned from the left edge), with a focus rectangle around the
+  /// text while focused.
+  void PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned);
   bool SpacePressed() const noexcept { return FSpacePressed; }
 
  public:
@@ -289,6 +291,15 @@ class TRadioButton : public TButtonControl {
   /// and the caption, right-aligned, just before it. Setting it repaints.
   bool RightToLeft() const noexcept { return FRightToLeft; }
   void SetRightToLeft(bool AValue);
+  /// Where the caption stands (taRightJustify after construction): taRightJustify to the right of
+  /// the circle, taLeftJustify left of it (the circle at the right edge, the caption left-aligned
+  /// from the left edge; right-aligned just before the circle when reading from right to left).
+  /// taCenter counts as taRightJustify. Setting it repaints.
+  TAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TAlignment AValue);
+  /// Whether the circle stands at the right edge: reading from right to left or the caption left
+  /// of the circle.
+  bool CircleAtRight() const noexcept { return FRightToLeft || FAlignment == taLeftJustify; }
 
  protected:
   void Paint() override;
@@ -296,6 +307,7 @@ class TRadioButton : public TButtonControl {
  private:
   bool FChecked = false;
   bool FRightToLeft = false;
+  TAlignment FAlignment = taRightJustify;
 };
 
 }  // namespace vcl

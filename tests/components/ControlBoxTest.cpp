@@ -9,6 +9,7 @@
 #include "QclTestSupport.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLFunc.h"
+#include "ui/ExtCtrls.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -83,6 +84,26 @@ TEST_F(ControlBoxTest, ThreeButtonsOfTheDefaultBoxAt0_33_66) {
   EXPECT_EQ(a->BoundsRect(), (TRect{8, 0, 72, 25}));
   EXPECT_EQ(b->BoundsRect(), (TRect{8, 33, 72, 58}));
   EXPECT_EQ(c->BoundsRect(), (TRect{8, 66, 72, 91}));
+}
+
+// The sides that aligned controls took keep the layout distance to the stacked ones as well; a side
+// no aligned control took does not.
+TEST_F(ControlBoxTest, SidesTakenByAlignedControlsKeepTheLayoutDistance) {
+  // Aligned before they join the box, which would otherwise stack them like the others.
+  auto* top = new vcl::TPanel(FForm);
+  top->SetAlign(vcl::alTop);
+  top->SetHeight(20);
+  top->SetParent(FBox);
+  auto* left = new vcl::TPanel(FForm);
+  left->SetAlign(vcl::alLeft);
+  left->SetWidth(10);
+  left->SetParent(FBox);
+  auto* a = AddButton(u"A", 1);
+  FBox->Realign();
+  ASSERT_EQ(top->BoundsRect(), (TRect{0, 0, 80, 20}));
+  ASSERT_EQ(left->BoundsRect(), (TRect{0, 20, 10, 120}));
+  // Top: 20 taken + 8; left: 10 taken + 8, + 8 inset across the direction; right: only the inset.
+  EXPECT_EQ(a->BoundsRect(), (TRect{26, 28, 72, 53}));
 }
 
 TEST_F(ControlBoxTest, TheTopOffsetKeepsAStripFreeInTheWindowColourOrItsOwnUnderAStyle) {

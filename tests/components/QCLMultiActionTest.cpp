@@ -13,6 +13,7 @@
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
+#include "ui/StdButtons.h"
 
 namespace {
 
@@ -191,6 +192,55 @@ TEST_F(MultiActionTest, ExtendedShortCutsRunTheirItemsWhileEnabled) {
   FAction->SetEnabled(false);
   EXPECT_FALSE(FAction->HandleExtendedShortCuts(vcl::TextToShortCut(u"Ctrl+P"), 0));
   EXPECT_EQ(FRan.size(), 1u);
+}
+
+TEST_F(MultiActionTest, TheMenuItemFollowsTheActionsStateAndADisabledActionsShortCutLeavesTheSubMenu) {
+  SetItems({u"A", u"B"});
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
+  FAction->SetClearShortCutWhenDisable(true);
+  // The check mark, help context and image of the action reach the menu item.
+  FAction->SetChecked(true);
+  FAction->SetHelpContext(71);
+  FAction->SetImageIndex(3);
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
+  ASSERT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5"));
+  EXPECT_TRUE(item->Checked());
+  EXPECT_EQ(item->HelpContext(), 71);
+  EXPECT_EQ(item->ImageIndex(), 3);
+  // ... and follow it afterwards, as does the shortcut of item 0.
+  FAction->SetChecked(false);
+  FAction->SetHelpContext(72);
+  FAction->SetImageIndex(4);
+  EXPECT_FALSE(item->Checked());
+  EXPECT_EQ(item->HelpContext(), 72);
+  EXPECT_EQ(item->ImageIndex(), 4);
+  FAction->SetShortCut(vcl::TextToShortCut(u"F6"));
+  EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F6")) << Tree(item);
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
+  // Disabled, the entries lose the shortcut; enabled again, item 0 has it back.
+  FAction->SetEnabled(false);
+  EXPECT_EQ(FAction->ShortCut(), 0);
+  EXPECT_EQ(Tree(item).find("F5"), std::string::npos) << Tree(item);
+  FAction->SetEnabled(true);
+  EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
+  // Without the switch a disabled action keeps its shortcut on the entry.
+  FAction->SetClearShortCutWhenDisable(false);
+  FAction->SetEnabled(false);
+  EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
+}
+
+TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosenItem) {
+  SetItems({u"A", u"B", u"C"});
+  auto* tool = new vcl::TButton(FForm);
+  tool->SetParent(FForm);
+  auto* other = new vcl::TButton(FForm);
+  other->SetParent(FForm);
+  FAction->SetToolControl(tool);
+  FAction->StandardMultiClickEvent(other, 2);
+  vcl::Application()->ProcessMessages();  // the click is queued
+  FAction->StandardMultiClickEvent(tool, 2);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, (std::vector<std::string>{"2", "0"}));
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {

@@ -221,11 +221,16 @@ TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntri
       vcl::Application()->ProcessMessages();
       EXPECT_EQ(At(0, 12, 10), Colour(6)) << "the selected check entry: image 6";
       FWs.PressKey(vcl::VK_DOWN);
-      FWs.PressKey(vcl::VK_DOWN);
       Later([&, arrowX] {
         vcl::Application()->ProcessMessages();
-        EXPECT_EQ(At(2, arrowX, 10), Colour(2)) << "the selected sub-menu entry's arrow: image 2";
-        menu->CloseMenu();
+        EXPECT_EQ(At(1, 12, 10), Colour(10)) << "the selected radio entry: image 10";
+        EXPECT_EQ(At(0, 12, 10), Colour(4)) << "the check entry no longer selected";
+        FWs.PressKey(vcl::VK_DOWN);
+        Later([&, arrowX] {
+          vcl::Application()->ProcessMessages();
+          EXPECT_EQ(At(2, arrowX, 10), Colour(2)) << "the selected sub-menu entry's arrow: image 2";
+          menu->CloseMenu();
+        });
       });
     });
   });
@@ -306,15 +311,32 @@ TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSe
   auto* item = Add(u"Akce");
   item->OnClick = {};
   item->SetAction(&action);
+  // One list only: its image in both states.
+  const vcl::TColor greys[] = {vcl::clGray, vcl::clSilver};
+  FImages->RegisterImageList(u"Sede", SolidImages(greys, 2, 8), 1, 0xFF00FF);
+  vcl::TCustomAction single(FForm);
+  single.SetCaption(u"Jiná");
+  single.SetImageIndex(1);
+  single.SetChecked(true);
+  single.SetHint(u"Jiná akce~Sede");
+  auto* other = Add(u"Jiná");
+  other->OnClick = {};
+  other->SetAction(&single);
   Add(u"Druhá");
   Later([&] {
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(At(0, 12, 10), vcl::ColorToRGB(vcl::clLime)) << "image 1 of the first list";
+    EXPECT_EQ(At(1, 12, 10), vcl::ColorToRGB(vcl::clSilver)) << "image 1 of the one list";
     FWs.PressKey(vcl::VK_DOWN);
     Later([&] {
       vcl::Application()->ProcessMessages();
       EXPECT_EQ(At(0, 12, 10), vcl::ColorToRGB(vcl::clBlue)) << "image 1 of the second list while selected";
-      menu->CloseMenu();
+      FWs.PressKey(vcl::VK_DOWN);
+      Later([&] {
+        vcl::Application()->ProcessMessages();
+        EXPECT_EQ(At(1, 12, 10), vcl::ColorToRGB(vcl::clSilver)) << "the one list while selected too";
+        menu->CloseMenu();
+      });
     });
   });
   menu->Popup(50, 50);

@@ -5,6 +5,7 @@
 #include "DataLinkControlDoubles.h"
 #include "components/QCLRadioGroup.h"
 #include "datasets/DBLinks.h"
+#include "ui/StdButtons.h"
 
 namespace {
 
@@ -197,6 +198,49 @@ TEST_F(QCLRadioGroupDataTest, NewValuesOrItemsShowTheFieldAgainAndAFreedSourceIs
   }
   EXPECT_EQ(FGroup->DataSource(), nullptr);
   EXPECT_EQ(FGroup->Field(), nullptr);
+}
+
+TEST_F(QCLRadioGroupDataTest, ADataActionAimedAtABoundGroupReachesItsDataSet) {
+  struct TCountingNext : qcltest::TNextAction {
+    int Updates = 0;
+    void UpdateTarget(vcl::TObject* ATarget) override {
+      if (dynamic_cast<vcl::TDataSource*>(ATarget)) ++Updates;
+    }
+  } next;
+  EXPECT_FALSE(FGroup->ExecuteAction(&next)) << "not bound: nothing to act on";
+  EXPECT_FALSE(FGroup->UpdateAction(&next));
+  Bind(u"Kind");
+  EXPECT_EQ(FGroup->ItemIndex(), 1);
+  EXPECT_TRUE(FGroup->ExecuteAction(&next));
+  EXPECT_EQ(FGroup->ItemIndex(), 0) << "the next record's value";
+  EXPECT_TRUE(FGroup->UpdateAction(&next));
+  EXPECT_EQ(next.Updates, 1);
+  FGroup->SetDataSource(nullptr);
+  EXPECT_FALSE(FGroup->ExecuteAction(&next)) << "unbound again";
+  EXPECT_FALSE(FGroup->UpdateAction(&next));
+  EXPECT_EQ(next.Updates, 1);
+}
+
+TEST_F(QCLRadioGroupDataTest, ANewValueTakesTheFocusToItsButtonOnlyWhenTheOldButtonHadIt) {
+  FGroup->SetValue(u"A");
+  FGroup->Buttons(0)->SetFocus();
+  ASSERT_TRUE(FGroup->Buttons(0)->Focused());
+  FGroup->SetValue(u"N");
+  EXPECT_EQ(FGroup->ItemIndex(), 1);
+  EXPECT_TRUE(FGroup->Buttons(1)->Focused()) << "the focus follows the selection";
+  // A value of no button leaves the focus where it was.
+  FGroup->SetValue(u"X");
+  EXPECT_EQ(FGroup->ItemIndex(), -1);
+  EXPECT_TRUE(FGroup->Buttons(1)->Focused());
+  // With the focus elsewhere, a new value does not take it.
+  auto* other = new vcl::TButton(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(200, 150, 60, 25);
+  FGroup->SetValue(u"N");
+  other->SetFocus();
+  FGroup->SetValue(u"A");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_TRUE(other->Focused());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Radio buttons and radio groups under the platform's style: the glyph state by button state, the
 // pixels the buttons' hook paints (checked, unchecked, disabled, hot, focused), nothing of the
 // hook's own under the system style, and the radio groups' frames (with and without a caption,
-// from the top edge) under the style and under the system look.
+// from the top edge) under the style and under the system look; the circle at the right for buttons
+// read from right to left or with the caption at the left, and groups read from right to left.
 #include "components/QCLRadioButton.h"
 
 #include <memory>
+#include <string>
 
 #include "QclTestSupport.h"
 #include "components/QCLNamedColors.h"
@@ -46,6 +48,11 @@ TEST(RadioButtonStyleHookRules, GlyphStateByCheckEnabledAndMouse) {
   // From right to left: ending 17 pixels before the right edge, centred, cut at the left edge.
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, true), (vcl::TRect{56, 2, 96, 15}));
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13, true), (vcl::TRect{0, 2, 33, 15}));
+  // The caption left of the glyph: 3 pixels in, centred, cut 17 pixels before the right edge.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, false, true), (vcl::TRect{3, 2, 43, 15}));
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(50, 17, 40, 13, false, true), (vcl::TRect{3, 2, 33, 15}));
+  // ... unless reading from right to left, which keeps the caption right-aligned.
+  EXPECT_EQ(TQCLCustRadioButtonStyleHook::TextRect(113, 17, 40, 13, true, true), (vcl::TRect{56, 2, 96, 15}));
   // The glyph at the left edge, or one pixel before the right edge.
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, false), (vcl::TRect{0, 3, 13, 17}));
   EXPECT_EQ(TQCLCustRadioButtonStyleHook::GlyphRect(113, 20, true), (vcl::TRect{99, 3, 112, 17}));
@@ -66,6 +73,13 @@ class RadioStyleHookTest : public QclFormFixture {
     for (Integer y = R.Top; y < R.Bottom; ++y)
       for (Integer x = R.Left; x < R.Right; ++x)
         if (At(AControl, x, y) == AColor) return true;
+    return false;
+  }
+  /// Whether a pixel other than APaper lies in R of AControl.
+  bool Inked(vcl::TWinControl* AControl, const vcl::TRect& R, TColorRef APaper) const {
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+      for (Integer x = R.Left; x < R.Right; ++x)
+        if (At(AControl, x, y) != APaper) return true;
     return false;
   }
   void Settle() { vcl::Application()->ProcessMessages(); }
@@ -111,47 +125,55 @@ TEST_F(RadioStyleHookTest, TheButtonsHookPaintsEachState) {
   FWs.MouseMove(FForm->Handle(), {400, 300});
   Settle();
   EXPECT_EQ(At(plain, 0, cy), Rgb(active->GetStyleColor(vcl::scBorder)));
-  // Focused: a frame around the caption, 2 pixels before it; none without the focus.
+  // Focused: a dotted rectangle inverting the background, 2 pixels before the caption; none without
+  // the focus.
   const vcl::TRect frameColumn{15, 0, 16, 20};
-  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
+  const TColorRef inverted = ~background & 0xFFFFFFu;
+  EXPECT_FALSE(Shows(plain, frameColumn, inverted));
   plain->SetFocus();
   Settle();
-  EXPECT_TRUE(Shows(plain, frameColumn, enabledText));
+  EXPECT_TRUE(Shows(plain, frameColumn, inverted));
+  EXPECT_TRUE(Shows(plain, frameColumn, background)) << "dotted";
+  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
   checked->SetFocus();
   Settle();
-  EXPECT_FALSE(Shows(plain, frameColumn, enabledText));
+  EXPECT_FALSE(Shows(plain, frameColumn, inverted));
 }
 
-TEST_F(RadioStyleHookTest, ARightToLeftButtonHasItsCircleOnTheRightAndItsCaptionRightAligned) {
-  struct Look {
+// Read from right to left, or with the caption left of the circle, the circle stands at the right
+// edge; the caption right-aligned just before it, or from the left edge.
+TEST_F(RadioStyleHookTest, TheCircleStandsAtTheRightForRightToLeftOrForTheCaptionAtTheLeft) {
+  struct Case {
     const char* what;
-    bool styled;
+    bool RightToLeft;
+    vcl::TAlignment Alignment;
+    vcl::TRect Caption, Empty;  // ink of the caption (with its focus frame) there, none here
   };
-  for (const Look look : {Look{"the system look", false}, Look{"the platform's style", true}}) {
-    SCOPED_TRACE(look.what);
+  const Case cases[] = {
+      {"right to left", true, vcl::taRightJustify, {110, 0, 133, 20}, {0, 0, 75, 20}},
+      {"right to left, caption at the left", true, vcl::taLeftJustify, {110, 0, 133, 20}, {0, 0, 75, 20}},
+      {"caption at the left", false, vcl::taLeftJustify, {0, 0, 16, 20}, {75, 0, 133, 20}},
+  };
+  for (const bool styled : {false, true}) {
     std::unique_ptr<TScopedPlatformStyle> style;
-    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
-    auto* b = Button(u"Ano", 10);
-    b->SetChecked(true);
-    b->SetRightToLeft(true);
-    b->SetFocus();
-    Settle();
-    EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, look.styled);
-    const TColorRef paper = At(b, 75, 1);
-    const auto inked = [&](const vcl::TRect& R) {
-      for (Integer y = R.Top; y < R.Bottom; ++y)
-        for (Integer x = R.Left; x < R.Right; ++x)
-          if (At(b, x, y) != paper) return true;
-      return false;
-    };
-    // The circle in the rightmost 15 pixels, nothing in the leftmost ones.
-    EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle";
-    EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
-    // The caption (with its focus frame) just before the circle: ink close to it, none in the
-    // left half of the button.
-    EXPECT_TRUE(inked({110, 0, 133, 20})) << "the caption's end near the circle";
-    EXPECT_FALSE(inked({0, 0, 75, 20})) << "the left half stays empty";
-    b->Free();
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (styled ? ", the platform's style" : ", the system look"));
+      auto* b = Button(u"Ano", 10);
+      b->SetChecked(true);
+      b->SetRightToLeft(c.RightToLeft);
+      b->SetAlignment(c.Alignment);
+      b->SetFocus();
+      Settle();
+      EXPECT_EQ(vcl::TStyleManager::HookOf<TQCLCustRadioButtonStyleHook>(b) != nullptr, styled);
+      const TColorRef paper = At(b, 75, 1);
+      const auto inked = [&](const vcl::TRect& R) { return Inked(b, R, paper); };
+      EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle in the rightmost 15 pixels";
+      if (c.Caption.Left > 0) EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
+      EXPECT_TRUE(inked(c.Caption)) << "the caption";
+      EXPECT_FALSE(inked(c.Empty)) << "nothing else";
+      b->Free();
+    }
   }
 }
 
@@ -222,6 +244,46 @@ TEST_F(RadioStyleHookTest, RadioGroupsPaintTheirFramesAndTheirButtonsGetTheHook)
     captioned->SetEnabled(false);
     Settle();
     EXPECT_EQ(At(captioned, 0, top), disabled);
+  }
+}
+
+TEST_F(RadioStyleHookTest, ARightToLeftGroupHasItsCaptionAtTheRightAndItsButtonsReadRightToLeft) {
+  struct Look {
+    const char* what;
+    bool styled;
+    Integer CaptionGap;  // from the right edge to the caption's end
+  };
+  for (const Look look : {Look{"the system look", false, 8}, Look{"the platform's style", true, 10}}) {
+    SCOPED_TRACE(look.what);
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (look.styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* group = new qcl::TQvRadioGroup(FForm);
+    group->SetParent(FForm);
+    group->SetBounds(10, 10, 200, 90);
+    group->SetCaption(u"Druh platby");
+    group->Items()->Add(u"Tuzemská");
+    group->SetRightToLeft(true);
+    // A button made after the setting reads from right to left too.
+    group->Items()->Add(u"Zahraniční");
+    Settle();
+    for (Integer i = 0; i < group->ButtonCount(); ++i) EXPECT_TRUE(group->Buttons(i)->RightToLeft()) << i;
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*group->Font());
+    const Integer w = measure.TextWidth(u"Druh platby"), h = measure.TextHeight(u"Druh platby");
+    if (auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLRadioGrouptStyleHook>(group)) {
+      EXPECT_EQ(hook->CaptionRect(measure), (vcl::TRect{200 - w - 10, 0, 190, h}));
+    } else {
+      EXPECT_FALSE(look.styled) << "the style's hook paints the group";
+    }
+    const TColorRef paper = At(group, 100, 50);
+    const auto inked = [&](const vcl::TRect& R) { return Inked(group, R, paper); };
+    // The caption ends the gap before the right edge; the caption's row left of it shows only the
+    // frame line (nothing above it).
+    const Integer end = 200 - look.CaptionGap;
+    EXPECT_TRUE(inked({end - 6, 0, end, h / 2})) << "the caption's end";
+    EXPECT_FALSE(inked({end + 1, 0, 200, h / 2 - 2})) << "nothing right of the caption";
+    EXPECT_FALSE(inked({0, 0, end - w - 2, h / 2 - 2})) << "nothing left of the caption";
+    group->Free();
   }
 }
 

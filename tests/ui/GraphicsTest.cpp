@@ -107,6 +107,31 @@ TEST_F(CanvasOnBitmap, LineToMovesThePenAndLeavesOutTheEnd) {
   EXPECT_EQ(At(3, 5), 0xFFFFFFu);
 }
 
+TEST_F(CanvasOnBitmap, AFocusRectangleInvertsADottedFrameAndDrawingItAgainTakesItAway) {
+  C().Brush()->SetColor(clYellow);
+  C().FillRect({0, 0, 40, 20});
+  const TColorRef yellow = ColorToRGB(clYellow), inverted = ~yellow & 0xFFFFFFu;
+  // The pen and the brush play no part.
+  C().Pen()->SetColor(clRed);
+  C().Brush()->SetColor(clBlue);
+  const TPixelBuffer before = FBmp.Image();
+  C().DrawFocusRect({2, 3, 12, 9});
+  // Dotted: every other pixel of the frame inverted, from the top-left corner on; inside and
+  // outside untouched.
+  for (Integer y = 0; y < 20; ++y)
+    for (Integer x = 0; x < 40; ++x) {
+      const bool border = (x == 2 || x == 11 || y == 3 || y == 8) && x >= 2 && x <= 11 && y >= 3 && y <= 8;
+      EXPECT_EQ(At(x, y), border && (x + y) % 2 == 1 ? inverted : yellow) << x << "," << y;
+    }
+  C().DrawFocusRect({2, 3, 12, 9});
+  EXPECT_TRUE(FBmp.Image().Pixels == before.Pixels) << "drawn twice, it is gone";
+  // A one-pixel-high rectangle is a single dotted line, gone again when drawn twice.
+  C().DrawFocusRect({2, 15, 12, 16});
+  EXPECT_EQ(At(2, 15), inverted);
+  C().DrawFocusRect({2, 15, 12, 16});
+  EXPECT_TRUE(FBmp.Image().Pixels == before.Pixels);
+}
+
 TEST_F(CanvasOnBitmap, TextOutIsOpaqueUnlessTheBrushIsClearAndMovesThePen) {
   C().Brush()->SetColor(clYellow);
   C().TextOut(2, 2, u"ab");
