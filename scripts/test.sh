@@ -46,7 +46,11 @@ cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 done_stage build
 
 stage test
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# intercept_tls_get_addr=0: the leak checker keeps its own record of the thread-local blocks of
+# libraries loaded at run time (the picture and text libraries), and with this system library that
+# record can hold a stale entry which crashes its tracer at exit after a long run; those blocks are
+# the libraries' own, so they are left unscanned.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 done_stage test
