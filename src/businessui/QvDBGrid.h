@@ -790,7 +790,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void CheckNotPagingDataSet(const char16_t* AMethod) const;
   /// The data dataset for the data-item members (null: another dataset), checked not to page.
   dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
-  void SelectIDs(const std::vector<String>& AIDs);
+  void SelectIDs(std::vector<String> AIDs);
   /// AddMoniker with the object dataset's moniker of each of AIDs that has one.
   void AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs);
   /// The selected rows in dataset order, built anew (FillSortedListFromSelectedRows keeps it).

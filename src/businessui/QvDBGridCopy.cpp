@@ -38,40 +38,29 @@ String RemoveCommas(String S) {
 
 String Quoted(const String& S) { return GridQuoted(S); }
 
-// The text of a copy: the heading, then one line per row, each ended by CR LF. The lines gather in
-// blocks of about 2 MB, so that a growing text is never copied into a larger buffer beside itself;
-// Take joins them into one string, freeing each block once it is copied (the text's new pages are
-// touched only as they are written), so a long copy needs little more than the text itself.
+// The text of a copy: the heading, then one line per row, each ended by CR LF. Once a sample of the
+// rows is in (a hundredth of them, 64 at least), room is reserved for all the rows at the sample's
+// average length and half as much again: a long text then neither doubles its buffer (a copy of
+// itself beside a buffer of twice its size) nor touches the spare room, which stays unused pages.
 class TRowText {
  public:
-  explicit TRowText(String AStart) { Append(AStart); }
+  TRowText(String AStart, size_t ARows) : FText(std::move(AStart)), FStart(FText.size()), FRows(ARows) {}
   void Add(const String& ALine) {
-    Append(ALine);
-    Append(u"\r\n");
-  }
-  String Take() {
-    size_t size = 0;
-    for (const String& b : FBlocks) size += b.size();
-    String text;
-    text.reserve(size);
-    for (String& b : FBlocks) {
-      text += b;
-      String().swap(b);
+    const size_t need = FText.size() + ALine.size() + 2;
+    if (need > FText.capacity() && FAdded >= std::max<size_t>(64, FRows / 100)) {
+      const size_t perRow = (need - FStart) / (FAdded + 1) + 1;
+      const size_t left = FRows > FAdded + 1 ? FRows - FAdded - 1 : 0;
+      FText.reserve(need + need / 2 + (perRow + perRow / 2) * left);
     }
-    FBlocks.clear();
-    return text;
+    FText += ALine;
+    FText += u"\r\n";
+    ++FAdded;
   }
+  String Take() { return std::move(FText); }
 
  private:
-  static constexpr size_t kBlock = size_t{1} << 20;  // characters
-  void Append(vcl::StringView S) {
-    if (FBlocks.empty() || FBlocks.back().size() + S.size() > FBlocks.back().capacity()) {
-      FBlocks.emplace_back();
-      FBlocks.back().reserve(std::max(kBlock, S.size()));
-    }
-    FBlocks.back() += S;
-  }
-  std::vector<String> FBlocks;
+  String FText;
+  size_t FStart, FRows, FAdded = 0;
 };
 
 bool HasBreak(const String& S) { return S.find_first_of(u"\r\n") != String::npos; }
@@ -304,9 +293,9 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     for (const String& id : identifiers) AList->Add(id);
     return;
   }
-  TRowText text(AWithColumnHeading != 0 ? heading + u"\r\n" : String());
+  TRowText text(AWithColumnHeading != 0 ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
   vcl::TScopeExit reselect([&] {
-    if (ASelectRowsAgain) SelectIDs(ids);
+    if (ASelectRowsAgain) SelectIDs(std::move(ids));
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
@@ -315,10 +304,12 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
   AList->AddMoved(text.Take());
 }
 
-void TQvDBGrid::SelectIDs(const std::vector<String>& AIDs) {
+void TQvDBGrid::SelectIDs(std::vector<String> AIDs) {
   if (AIDs.empty()) return;
   vcl::TStringList rows;
-  for (const String& id : AIDs) rows.Add(id);
+  rows.SetCapacity(static_cast<Integer>(AIDs.size()));
+  for (String& id : AIDs) rows.AddMoved(std::move(id));
+  AIDs = {};
   SelectRows(&rows);
 }
 
@@ -332,7 +323,7 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   String heading;
   std::vector<String> identifiers;
   BuildHeadingLine(heading, identifiers);
-  TRowText text(heading + u"\r\n");
+  TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   vcl::TScopeExit reselect([&] {
     if (hadSelection) ReselectBookmarks(rows);
   });
@@ -407,7 +398,7 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     }
     textColumns.push_back(text);
   }
-  TRowText text(heading + u"\r\n");
+  TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   const bool sequenced = IsSequenced();
   // A not sequenced data dataset that follows its data parameters reads just the marked rows by ID;
   // reading them again leaves other bookmarks, so they are marked again by ID.
@@ -418,7 +409,7 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     for (const vcl::TBookmark& b : rows) ids.push_back(GetID(b));
   vcl::TScopeExit reselect([&] {
     if (!hadSelection) return;
-    if (holder) SelectIDs(ids);
+    if (holder) SelectIDs(std::move(ids));
     else ReselectBookmarks(rows);
   });
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
