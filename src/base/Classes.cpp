@@ -524,10 +524,7 @@ Integer TStringList::AddObject(StringView S, TObject* AObject) {
 Integer TStringList::AddMoved(String&& S) {
   if (FSorted) return Add(S);
   const Integer r = GetCount();
-  TStringItem item{std::move(S), nullptr};
-  Changing();
-  FList.push_back(std::move(item));
-  Changed();
+  InsertString(r, std::move(S), nullptr);
   return r;
 }
 
@@ -591,7 +588,11 @@ void TStringList::InsertObject(Integer Index, StringView S, TObject* AObject) {
 }
 
 void TStringList::InsertItem(Integer Index, StringView S, TObject* AObject) {
-  TStringItem item{String(S), AObject};
+  InsertString(Index, String(S), AObject);
+}
+
+void TStringList::InsertString(Integer Index, String&& S, TObject* AObject) {
+  TStringItem item{std::move(S), AObject};
   Changing();
   FList.insert(FList.begin() + Index, std::move(item));
   Changed();

@@ -321,6 +321,8 @@ class TStringList : public TStrings {
   /// Puts the line into the list at Index (0..Count) with change events; every insertion goes
   /// through here.
   virtual void InsertItem(Integer Index, StringView S, TObject* AObject);
+  /// InsertItem's work on a string it may keep (InsertItem's copy, or AddMoved's string).
+  void InsertString(Integer Index, String&& S, TObject* AObject);
   /// Swaps two lines without checks or events (the sort uses it).
   void ExchangeItems(Integer Index1, Integer Index2);
 
