@@ -1070,7 +1070,7 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   }
   const TQvHeldShape& shape =
       FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
-  // Compact blocks once the texts held reach 32 MiB of units.
+  // Compact blocks once the texts held reach 16 Mi units (32 MiB as UTF-16).
   constexpr size_t kCompactFromUnits = size_t(16) << 20;
   const bool compact = FHeldUnits >= kCompactFromUnits;
   FHeldUnits += units;
