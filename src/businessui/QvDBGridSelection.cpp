@@ -258,6 +258,17 @@ std::vector<vcl::TBookmark> TQvDBGrid::SelectedBookmarks(bool AUseRowSelect) {
   return SelectedRows()->ToArray();
 }
 
+namespace {
+
+// AList cleared, then AIDs in their order: one rule for every kind of list the IDs go to.
+template <class TList>
+void ReplaceWithIDs(TList& AList, const std::vector<String>& AIDs) {
+  AList.Clear();
+  for (const String& id : AIDs) AList.Add(id);
+}
+
+}  // namespace
+
 std::vector<String> TQvDBGrid::IDsOf(const std::vector<vcl::TBookmark>& ABookmarks) {
   std::vector<String> ids;
   ids.reserve(ABookmarks.size());
@@ -269,22 +280,19 @@ std::vector<String> TQvDBGrid::IDsOf(const std::vector<vcl::TBookmark>& ABookmar
 void TQvDBGrid::FillListFromSelectedRows(vcl::TStrings* AList, bool AUseRowSelect) {
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.TStrings");
   VCL_ASSERT(AList);
-  AList->Clear();
-  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
+  ReplaceWithIDs(*AList, IDsOf(SelectedBookmarks(AUseRowSelect)));
 }
 
 void TQvDBGrid::FillListFromSelectedRows(qrl::IQvList<String>* AList, bool AUseRowSelect) {
   TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
   VCL_ASSERT(AList);
-  AList->Clear();
-  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
+  ReplaceWithIDs(*AList, IDsOf(SelectedBookmarks(AUseRowSelect)));
 }
 
 void TQvDBGrid::FillListFromSelectedRows(qrl::IQvHashSet<String>* AList, bool AUseRowSelect) {
-  TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvList");
+  TProfiledCall profiled(*this, u"FillListFromSelectedRows.IQvHashSet");
   VCL_ASSERT(AList);
-  AList->Clear();
-  for (const String& id : IDsOf(SelectedBookmarks(AUseRowSelect))) AList->Add(id);
+  ReplaceWithIDs(*AList, IDsOf(SelectedBookmarks(AUseRowSelect)));
 }
 
 void TQvDBGrid::AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs) {
@@ -452,8 +460,7 @@ std::vector<Integer> TQvDBGrid::SelectedRecNos() {
 
 void TQvDBGrid::FillSortedStringsFromSelectedRows(vcl::TStrings* AList) {
   VCL_ASSERT(AList);
-  AList->Clear();
-  for (const String& id : IDsOf(FillSortedListFromSelectedRows())) AList->Add(id);
+  ReplaceWithIDs(*AList, IDsOf(FillSortedListFromSelectedRows()));
 }
 
 String TQvDBGrid::FillStringFromSelectedRows(bool AUseRowSelect) {
