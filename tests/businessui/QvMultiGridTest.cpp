@@ -3693,8 +3693,7 @@ TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWrittenByAPlainOrAB
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.What);
-    data.Hidden.clear();
-    if (t.Hidden) data.Hidden.push_back(t.Hidden);
+    data.Hidden = t.Hidden ? String(t.Hidden) : String();
     t.Column->SetText(t.Text);
     EXPECT_EQ(U8(t.Column->GetText()), t.Shown);
     EXPECT_EQ(U8(data.FieldByName(t.Field).AsString()), t.Stored);
