@@ -2420,8 +2420,24 @@ class MultiGridEditTest : public MultiGridTest {
     qrl::InitializeAppContextUnit();
   }
   void TearDown() override {
+    FGrid->OnLayoutIndexNeeded = {};
     MultiGridTest::TearDown();
     qrl::FinalizeAppContextUnit();
+  }
+  /// Records N = 1, 2, ... named "one", "two", ... of the given kinds, laid out by LayoutByKind;
+  /// the grid is attached, on the first record and in edit mode.
+  void EditRecordsOfKinds(std::initializer_list<const char16_t*> AKinds) {
+    static const char16_t* const names[] = {u"one", u"two", u"three"};
+    Integer n = 0;
+    for (const char16_t* kind : AKinds) {
+      FData.AppendRecord({Variant(n + 1), Variant(String(names[n])), Variant(String(kind))});
+      ++n;
+    }
+    FData.First();
+    FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
   }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
@@ -2484,14 +2500,7 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   Column(u"Name", 1, 0, 0, 100);
   Column(u"N", 1, 0, 1, 60);
   Column(u"Kind", 1, 1, 0, 40);
-  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
-  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
-  FData.AppendRecord({Variant(3), Variant(String(u"three")), Variant(String(u"T"))});
-  FData.First();
-  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
-  Attach();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditRecordsOfKinds({u"T", u"Z", u"T"});
   Key(VK_TAB);
   ASSERT_EQ(U8(Cell()), "Name");
   struct TStep {
@@ -2516,7 +2525,6 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   Key(VK_DOWN);
   EXPECT_EQ(FData.RecNo(), 3);
   EXPECT_EQ(U8(Cell()), "N");
-  FGrid->OnLayoutIndexNeeded = {};
 }
 
 TEST_F(MultiGridEditTest, ACellOnALowerLineKeepsItsColumnWhereTheSameOrderOnTheFirstLineHoldsAnotherField) {
@@ -2528,14 +2536,7 @@ TEST_F(MultiGridEditTest, ACellOnALowerLineKeepsItsColumnWhereTheSameOrderOnTheF
   Column(u"N", 1, 0, 0, 60);
   Column(u"Name", 1, 0, 1, 100);
   Column(u"Kind", 1, 1, 1, 40);
-  FData.AppendRecord({Variant(1), Variant(String(u"one")), Variant(String(u"T"))});
-  FData.AppendRecord({Variant(2), Variant(String(u"two")), Variant(String(u"Z"))});
-  FData.First();
-  FGrid->OnLayoutIndexNeeded = {this, &MultiGridEditTest::LayoutByKind};
-  TScopeExit unhook([&] { FGrid->OnLayoutIndexNeeded = {}; });
-  Attach();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditRecordsOfKinds({u"T", u"Z"});
   Key(VK_TAB);
   Key(VK_TAB);
   ASSERT_EQ(U8(Cell()), "Kind");
@@ -3692,8 +3693,7 @@ TEST_F(MultiGridEditTest, AProtectedFieldShowsStarsAndIsNeverWrittenByAPlainOrAB
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.What);
-    data.Hidden.clear();
-    if (t.Hidden) data.Hidden.push_back(t.Hidden);
+    data.Hidden = t.Hidden ? String(t.Hidden) : String();
     t.Column->SetText(t.Text);
     EXPECT_EQ(U8(t.Column->GetText()), t.Shown);
     EXPECT_EQ(U8(data.FieldByName(t.Field).AsString()), t.Stored);

@@ -133,7 +133,7 @@ TEST_F(QCLCheckBoxTest, BackspaceAsksTheDataSetToEditWithoutAChange) {
 }
 
 TEST_F(QCLCheckBoxTest, ARefusedFieldIsGrayedAndStaysDisabled) {
-  FData.Hidden = {u"Flag"};
+  FData.Hidden = u"Flag";
   Bind(u"Flag");
   FData.Next();  // a value the user may not see
   EXPECT_EQ(FBox->State(), vcl::cbGrayed);

@@ -192,8 +192,7 @@ TEST(FieldToEvaluatorData, TypesFillTheirPart) {
 }
 
 TEST(ProtectedField, HiddenFieldsShowStarsAndIgnoreWrites) {
-  memdatatest::TProtectedMemoryData md;
-  md.Hidden = {u"Secret"};
+  memdatatest::TProtectedMemoryData md(u"Secret");
   md.FieldDefs().Add(u"Secret", ftInteger);
   md.FieldDefs().Add(u"Open", ftInteger);
   md.Open();

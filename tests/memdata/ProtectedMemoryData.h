@@ -1,23 +1,32 @@
-// An in-memory data set whose data protection hides the fields named in Hidden, for the tests of the
+// An in-memory data set whose data protection hides the field named Hidden, for the tests of the
 // controls and cells that show "*****" for a hidden value and never write it.
 #pragma once
 
-#include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 
 namespace memdatatest {
 
+/// Its field named Hidden is inaccessible (Accessible and AccessibleByField false); every other
+/// field, and every field while Hidden is empty, is accessible. It answers IQvDatasetDataProtection;
+/// its lifetime is its owner's.
 class TProtectedMemoryData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
  public:
-  std::vector<vcl::String> Hidden;
+  explicit TProtectedMemoryData(vcl::String AHidden = {}) : Hidden(std::move(AHidden)) {}
+
+  vcl::String Hidden;
+
   bool Accessible(const vcl::String& AFieldName, const vcl::String&) override {
-    return std::find(Hidden.begin(), Hidden.end(), AFieldName) == Hidden.end();
+    return Hidden.empty() || AFieldName != Hidden;
   }
   bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), vcl::String()); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    if (AIID == cmpl::IQvDatasetDataProtection::IID) {
+      *AObj = static_cast<cmpl::IQvDatasetDataProtection*>(this);
+      return vcl::S_OK;
+    }
     *AObj = nullptr;
     return vcl::E_NOINTERFACE;
   }
