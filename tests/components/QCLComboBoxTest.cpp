@@ -4,6 +4,7 @@
 #include "components/QCLComboBox.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,23 @@ class ComboBoxTest : public QclFixture {
     for (Integer i = 1; i <= AItems; ++i) box->AddItem(vcl::Utf8ToString("Položka " + std::to_string(i)));
     box->SetDropDownCount(ARows);
     return box;
+  }
+  /// A csDropDown box at 8, 8 (150 x 21) with the items AItems, bound to Flag.
+  qcl::TQCLComboBox* BoundFlag(std::initializer_list<const char16_t*> AItems) {
+    auto* box = new qcl::TQCLComboBox(FForm);
+    box->SetParent(FForm);
+    box->SetBounds(8, 8, 150, 21);
+    for (const char16_t* t : AItems) box->AddItem(t);
+    box->SetDataSource(&FSource);
+    box->SetDataField(u"Flag");
+    return box;
+  }
+  /// A second box on the form, ATop down, for the focus to leave to.
+  qcl::TQCLComboBox* Other(Integer ATop) {
+    auto* other = new qcl::TQCLComboBox(FForm);
+    other->SetParent(FForm);
+    other->SetTop(ATop);
+    return other;
   }
   /// A csDropDown box at 8, 8 (150 x 21) with the items Praha and Plzeň.
   qcl::TQCLComboBox* PrahaPlzen() {
@@ -424,15 +442,8 @@ TEST_F(ComboBoxTest, TypingCompletesFromTheItemsKeepingTheTypedLettersOrTheItems
 }
 
 TEST_F(ComboBoxTest, TheEditPartHandsTheArrowsToTheBoxAndWritesATypedValueWhenLeft) {
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  for (const char16_t* t : {u"N", u"Y"}) box->AddItem(t);
-  box->SetDataSource(&FSource);
-  box->SetDataField(u"Flag");
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* box = BoundFlag({u"N", u"Y"});
+  auto* other = Other(60);
   ShowFocused(box);
   EXPECT_EQ(box->EditPart()->Text(), u"N");
   FWs.PressKey(vcl::VK_DOWN);
@@ -502,9 +513,7 @@ TEST_F(ComboBoxTest, TheStyleHooksGlyphAndColoursFollowTheBoxsState) {
       {"hot", true, false, false, true, 4, u"acl_EditBackEnabled", u"acl_EditFrameUnfocused"},
       {"disabled", false, false, false, false, 0, u"acl_EditBackDisabled", u"acl_EditFrameDisabled"},
   };
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(50);
+  auto* other = Other(50);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto* box = YesNo(qcl::csDropDownList, false);
@@ -563,9 +572,7 @@ TEST_F(ComboBoxTest, UnderTheStyleTheButtonShowsTheComponentImageOfItsState) {
       {"hot and focused", true, true, 110, 5},
       {"disabled", false, false, -1, 0},
   };
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* other = Other(60);
   std::vector<std::vector<vcl::TColorRef>> shown;  // the button's pixels, per case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -927,9 +934,7 @@ TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsShownItemWithTheBoxsState) {
       {"disabled", false, false, true, qcl::odComboBoxEdit | qcl::odDisabled | qcl::odGrayed},
       {"nothing selected", true, true, false, static_cast<qcl::TOwnerDrawState>(~0u)},
   };
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* other = Other(60);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TOwnerDrawRecorder rec;
@@ -1315,9 +1320,7 @@ TEST_F(ComboBoxTest, ChangingTheItemsOfAnUnboundBoxKeepsItsItemAndTypedText) {
 
 TEST_F(ComboBoxTest, TypingInAnOpenListOnlyListTakesTheFoundItemAtOnce) {
   auto* box = YesNo(qcl::csDropDownList);
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* other = Other(60);
   TNotifyCounter clicks;
   box->OnClick = clicks.Event();
   ShowFocused(box);
@@ -1463,15 +1466,8 @@ TEST_F(ComboBoxTest, ASimpleBoxsListFollowsTheTypedText) {
 }
 
 TEST_F(ComboBoxTest, ABoundBoxWritesTheTypedTextAtOnceAndKeepsTheFocusWithTheTextSelectedWhenTheFieldRefusesIt) {
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->AddItem(u"N");
-  box->SetDataSource(&FSource);
-  box->SetDataField(u"Flag");
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* box = BoundFlag({u"N"});
+  auto* other = Other(60);
   ShowFocused(box);
   box->EditPart()->SelectAll();
   FWs.TypeText(u"QR");
@@ -1605,15 +1601,8 @@ TEST_F(ComboBoxTest, ABoundListOnlyBoxFindsAnItemByAPairTypedAsTwoHalves) {
 }
 
 TEST_F(ComboBoxTest, EscapeShowsTheFieldsTextAgainAndSelectsIt) {
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->AddItem(u"N");
-  box->SetDataSource(&FSource);
-  box->SetDataField(u"Flag");
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* box = BoundFlag({u"N"});
+  auto* other = Other(60);
   // The field refuses the text "bad": the box shows what the user typed, the field what it took.
   struct TRefuse : vcl::TObject {
     void SetText(vcl::TField* AField, const String& AText) {
@@ -1777,15 +1766,8 @@ TEST_F(ComboBoxTest, SortingABoundBoxShowsItsFieldsItemAtItsNewPlace) {
 }
 
 TEST_F(ComboBoxTest, ASilentAbortWhileWritingOnExitLetsTheFocusLeave) {
-  auto* box = new qcl::TQCLComboBox(FForm);
-  box->SetParent(FForm);
-  box->SetBounds(8, 8, 150, 21);
-  box->AddItem(u"N");
-  box->SetDataSource(&FSource);
-  box->SetDataField(u"Flag");
-  auto* other = new qcl::TQCLComboBox(FForm);
-  other->SetParent(FForm);
-  other->SetTop(60);
+  auto* box = BoundFlag({u"N"});
+  auto* other = Other(60);
   struct TQuietRefuse : vcl::TObject {
     void SetText(vcl::TField*, const String&) { throw vcl::EAbort(u"Operation aborted"); }
   } refuse;
