@@ -1245,21 +1245,32 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
 // ---------------------------------------------------------------------------------------------------
 // Sorting by a title click
 
-bool TQvDBGrid::SameSortField(const String& ASortName, const String& AField) {
-  if (vcl::SameText(ASortName, AField)) return true;
-  // An object dataset's field may sort under the name its business class gives it.
-  if (dynsql::TQvCustomObjectDataSet* ods = ObjectDataSet()) {
-    try {
-      vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
-      vcl::IPtr<business::IQvBusinessObject> dummy = space ? space->GetDummyObject(ods->GetBusinessObjectCLSID()) : nullptr;
-      vcl::IPtr<business::IQvBusinessData> data = dummy ? dummy.As<business::IQvBusinessData>() : nullptr;
-      business::PQvBusinessFieldDescRecord desc = nullptr;
-      if (data && data->FindFieldDesc(AField, desc) && desc && vcl::SameText(desc->Name, ASortName)) return true;
-    } catch (const vcl::Exception&) {
-      // A class the business model does not know names no field.
-    }
+String TQvDBGrid::BusinessSortName(const String& AField) {
+  dynsql::TQvCustomObjectDataSet* ods = ObjectDataSet();
+  if (!ods) return {};
+  try {
+    vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
+    vcl::IPtr<business::IQvBusinessObject> dummy = space ? space->GetDummyObject(ods->GetBusinessObjectCLSID()) : nullptr;
+    vcl::IPtr<business::IQvBusinessData> data = dummy ? dummy.As<business::IQvBusinessData>() : nullptr;
+    business::PQvBusinessFieldDescRecord desc = nullptr;
+    if (data && data->FindFieldDesc(AField, desc) && desc) return desc->Name;
+  } catch (const vcl::Exception&) {
+    // A class the business model does not know names no field.
   }
-  return cmpl::CQRLSorterLegacy::CompareField(AField, ASortName);
+  return {};
+}
+
+vcl::IPtr<cmpl::IQRLFldSortProps> TQvDBGrid::FindSortItem(cmpl::IQRLDataSetSort& ASorter, const String& AField) {
+  std::optional<String> business;
+  for (Integer i = 0; i < ASorter.GetSortingItemsCount(); ++i) {
+    vcl::IPtr<cmpl::IQRLFldSortProps> item = ASorter.GetSortingItems(i);
+    const String name = item->GetName();
+    if (vcl::SameText(name, AField)) return item;
+    if (!business) business = BusinessSortName(AField);
+    if ((!business->empty() && vcl::SameText(*business, name)) || cmpl::CQRLSorterLegacy::CompareField(AField, name))
+      return item;
+  }
+  return nullptr;
 }
 
 String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
@@ -1282,13 +1293,9 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   const String field = SortFieldOf(Column);
   if (field.empty() || !sorter->CanSortField(field)) return;
   cmpl::TQRLDatasetSorting direction = cmpl::dssAscending;
-  for (Integer i = 0; i < sorter->GetSortingItemsCount(); ++i) {
-    vcl::IPtr<cmpl::IQRLFldSortProps> item = sorter->GetSortingItems(i);
-    if (SameSortField(item->GetName(), field)) {
-      if (item->GetSortingType() == cmpl::dssAscending) direction = cmpl::dssDescending;
-      break;
-    }
-  }
+  if (vcl::IPtr<cmpl::IQRLFldSortProps> item = FindSortItem(*sorter, field);
+      item && item->GetSortingType() == cmpl::dssAscending)
+    direction = cmpl::dssDescending;
   const Integer left = LeftCol();
   DisablePaint();
   {
@@ -1317,13 +1324,8 @@ void TQvDBGrid::GetBtnParams(qvcl::TColumn* Column, vcl::TFont* AFont, vcl::TCol
   const String field = SortFieldOf(Column);
   if (sorter && !field.empty() && sorter->CanSortField(field)) {
     ASortMarker = qcl::smNone;
-    for (Integer i = 0; i < sorter->GetSortingItemsCount(); ++i) {
-      vcl::IPtr<cmpl::IQRLFldSortProps> item = sorter->GetSortingItems(i);
-      if (SameSortField(item->GetName(), field)) {
-        ASortMarker = item->GetSortingType() == cmpl::dssDescending ? qcl::smDown : qcl::smUp;
-        break;
-      }
-    }
+    if (vcl::IPtr<cmpl::IQRLFldSortProps> item = FindSortItem(*sorter, field))
+      ASortMarker = item->GetSortingType() == cmpl::dssDescending ? qcl::smDown : qcl::smUp;
   }
   qcl::TQCLDBGrid::GetBtnParams(Column, AFont, ABackground, ASortMarker, AIsDown);
 }

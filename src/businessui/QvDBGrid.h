@@ -42,6 +42,7 @@
 #include "components/QCLDBGrid.h"
 #include "core/FileUtils.h"
 #include "core/Params.h"
+#include "memdata/DataSetSorterIntf.h"
 #include "profiler/Profiler.h"
 #include "runtime/GenericsCollections.h"
 #include "runtime/QvApplicationContext.h"
@@ -803,10 +804,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The name the dataset's sorter knows a column by: its field name, else its extender's field
   /// expression when active.
   static String SortFieldOf(qvcl::TColumn* AColumn);
-  /// Whether the sorter's item ASortName sorts by the dataset field AField: the same name (letter
-  /// case ignored), the name the business class of an object dataset gives that field, or the
-  /// legacy sorter's rule.
-  bool SameSortField(const String& ASortName, const String& AField);
+  /// The sorter's first item that sorts by the dataset field AField: the same name (letter case
+  /// ignored), the name the business class of an object dataset gives that field, or the legacy
+  /// sorter's rule; nil when none does. The business class is asked once per call.
+  vcl::IPtr<cmpl::IQRLFldSortProps> FindSortItem(cmpl::IQRLDataSetSort& ASorter, const String& AField);
+  /// The name the business class of an object dataset gives AField; empty without one.
+  String BusinessSortName(const String& AField);
   void DeleteSelected();
   void DeleteCurrent();
   void ValidateDeleteForSelected(dynsql::TQvDataDataSet* ADataSet, const String& AMsg, bool& APerform);

@@ -119,17 +119,26 @@ void TCustomMaskEdit::TypeChar(Char AChar) {
   const Char letterCase = FPositions[static_cast<size_t>(pos)].Case;
   if (letterCase == u'>') AChar = static_cast<Char>(std::towupper(static_cast<wint_t>(AChar)));
   else if (letterCase == u'<') AChar = static_cast<Char>(std::towlower(static_cast<wint_t>(AChar)));
-  String t = Text();
-  t.resize(static_cast<size_t>(n), u' ');
-  if (selected > 0)
-    for (Integer i = SelStart(); i < std::min(n, SelStart() + selected); ++i)
-      if (placeholder(i)) t[static_cast<size_t>(i)] = u' ';
+  String t = BlankedText(SelStart(), selected);
   t[static_cast<size_t>(pos)] = AChar;
   Integer next = pos + 1;
   while (next < n && !placeholder(next)) ++next;
+  PutMaskedText(t, next);
+}
+
+String TCustomMaskEdit::BlankedText(Integer AFrom, Integer ACount) {
+  const Integer n = static_cast<Integer>(FPositions.size());
+  String t = Text();
+  t.resize(FPositions.size(), u' ');
+  for (Integer i = std::max<Integer>(AFrom, 0); i < std::min(n, AFrom + ACount); ++i)
+    if (FPositions[static_cast<size_t>(i)].MaskChar != 0) t[static_cast<size_t>(i)] = u' ';
+  return t;
+}
+
+void TCustomMaskEdit::PutMaskedText(const String& AText, Integer ACaret) {
   SetSelection(0, static_cast<Integer>(Text().size()));
-  ReplaceSelection(t);
-  SetSelection(next, next);
+  ReplaceSelection(AText);
+  SetSelection(ACaret, ACaret);
 }
 
 void TCustomMaskEdit::DefaultHandler(TMessage& M) {
@@ -147,25 +156,14 @@ void TCustomMaskEdit::DefaultHandler(TMessage& M) {
     // keeps the literals.
     if (!EditCanModify()) return;
     if (const Integer selected = SelLength(); selected > 0) {
-      const Integer from = SelStart(), n = static_cast<Integer>(FPositions.size());
-      String t = Text();
-      t.resize(FPositions.size(), u' ');
-      for (Integer i = from; i < std::min(n, from + selected); ++i)
-        if (FPositions[static_cast<size_t>(i)].MaskChar != 0) t[static_cast<size_t>(i)] = u' ';
-      SetSelection(0, static_cast<Integer>(Text().size()));
-      ReplaceSelection(t);
-      SetSelection(from, from);
+      const Integer from = SelStart();
+      PutMaskedText(BlankedText(from, selected), from);
       return;
     }
     Integer pos = CaretIndex() - 1;
     while (pos >= 0 && FPositions[static_cast<size_t>(pos)].MaskChar == 0) --pos;
     if (pos < 0) return;
-    String t = Text();
-    t.resize(FPositions.size(), u' ');
-    t[static_cast<size_t>(pos)] = u' ';
-    SetSelection(0, static_cast<Integer>(Text().size()));
-    ReplaceSelection(t);
-    SetSelection(pos, pos);
+    PutMaskedText(BlankedText(pos, 1), pos);
     return;
   }
   TCustomEdit::DefaultHandler(M);

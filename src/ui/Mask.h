@@ -51,6 +51,10 @@ class TCustomMaskEdit : public TCustomEdit {
     Char Case = 0;       // '>' upper, '<' lower, 0 as typed
   };
   void TypeChar(Char AChar);
+  /// The text as long as the mask, every placeholder from AFrom on for ACount positions blanked.
+  String BlankedText(Integer AFrom, Integer ACount);
+  /// Replaces the whole text by AText (as one undoable step) and puts the caret at ACaret.
+  void PutMaskedText(const String& AText, Integer ACaret);
 
   String FEditMask;
   std::vector<TPosition> FPositions;

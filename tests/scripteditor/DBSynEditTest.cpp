@@ -6,6 +6,7 @@
 #include "base/Streams.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "memdata/DataSetIntf.h"
+#include "memdata/ProtectedMemoryData.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
@@ -14,19 +15,6 @@
 
 namespace scriptedit {
 namespace {
-
-/// A memory dataset that hides the field "Secret".
-class TProtectedData : public cmpl::TRxMemoryData, public cmpl::IQvDatasetDataProtection {
- public:
-  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Secret"; }
-  bool AccessibleByField(vcl::TField* AField) override { return Accessible(AField->FieldName(), String()); }
-  vcl::HRESULT QueryInterface(const vcl::TGUID&, void** AObj) noexcept override {
-    *AObj = nullptr;
-    return vcl::E_NOINTERFACE;
-  }
-  int32_t AddRef() noexcept override { return -1; }
-  int32_t Release() noexcept override { return -1; }
-};
 
 class DataEditor : public ::testing::Test {
  protected:
@@ -54,7 +42,7 @@ class DataEditor : public ::testing::Test {
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
-  TProtectedData FData;
+  memdatatest::TProtectedMemoryData FData{u"Secret"};
   vcl::TDataSource FSource;
   vcl::TForm* FForm;
   TQALSynEdit* FEd;
