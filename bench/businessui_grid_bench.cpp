@@ -3,9 +3,12 @@
 // plain columns (baseline BM_BaseGridPaint); a repaint of an unchanged screen evaluates nothing
 // (counter "evaluations" per frame). Selection over a data dataset of 10^3..10^6 rows: select all,
 // invert, and marking 10^5 (or every tenth) IDs, each against its floor (BM_IDWalkBaseline,
-// BM_BookmarkSetBaseline: the walk over the collection alone); copying rows x 20 columns to a string list, with
-// the text's size as the "bytes" counter (peak memory stays a small multiple of it).
+// BM_BookmarkSetBaseline: the walk over the collection alone); copying rows x 20 columns to a string list,
+// the rows selected again by their IDs as the grid does, with the text's size as the "bytes" counter
+// (UTF-16, as the string list and the clipboard hold it) and the resident set's peak growth over one
+// copy as "peak_over_text" times that size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <map>
 #include <memory>
@@ -240,14 +243,17 @@ void BM_CopyRows(benchmark::State& state) {
     s.Grid.SaveDataToStrings(false, 1, true, false, 0, &warm);
   }
   for (auto _ : state) {
-    // The resident set's peak is reset before each copy, so its growth over the set before the copy
-    // is what the copy needed at most, the text it leaves included.
+    // The heap's free pages (the first copy's leftovers) go back to the system and the resident
+    // set's peak is reset before each copy, so the peak's growth over the set before the copy is
+    // every page the copy needed at once, the text it leaves included.
+    malloc_trim(0);
     ResetPeakResidentSet();
     const double before = ResidentSetKiB("VmRSS:");
     TStringList text;
     s.Grid.SaveDataToStrings(false, 1, true, false, 0, &text);
-    bytes = double(text.Strings(0).size() * sizeof(char16_t));
+    // Read before the text is looked at: its line is handed out as a copy.
     growth = std::max(growth, (ResidentSetKiB("VmHWM:") - before) * 1024);
+    bytes = double(text.Strings(0).size() * sizeof(char16_t));
   }
   state.counters["bytes"] = bytes;
   state.counters["peak_over_text"] = bytes > 0 ? growth / bytes : 0;

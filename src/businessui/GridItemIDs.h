@@ -39,15 +39,35 @@ struct TIDNoCaseEqual {
   }
 };
 
+/// Identifiers packed into one buffer of characters with the end of each: a long list of short
+/// identifiers holds their characters and one offset each, no string object per identifier.
+class TPackedIDs {
+ public:
+  void Add(vcl::StringView AID) {
+    FChars.append(AID);
+    FEnds.push_back(FChars.size());
+  }
+  size_t size() const noexcept { return FEnds.size(); }
+  bool empty() const noexcept { return FEnds.empty(); }
+  vcl::StringView operator[](size_t AIndex) const noexcept {
+    const size_t start = AIndex ? FEnds[AIndex - 1] : 0;
+    return vcl::StringView(FChars).substr(start, FEnds[AIndex] - start);
+  }
+
+ private:
+  vcl::String FChars;
+  std::vector<size_t> FEnds;
+};
+
 /// Calls AOnFound(index, item) for the first item of ACollection, in collection order, whose ID is
 /// one of AIDs (letter case ignored: object IDs are ASCII); an ID matches at most one item, and the
-/// walk ends once every ID was found. Returns the number of items found.
-template <class TOnFound>
-vcl::Integer FindListedItems(business::IQvCustomDataCollection* ACollection, const std::vector<vcl::String>& AIDs,
-                             TOnFound&& AOnFound) {
+/// walk ends once every ID was found. AIDs is a std::vector<String> or TPackedIDs. Returns the
+/// number of items found.
+template <class TIDs, class TOnFound>
+vcl::Integer FindListedItems(business::IQvCustomDataCollection* ACollection, const TIDs& AIDs, TOnFound&& AOnFound) {
   std::unordered_set<vcl::StringView, TIDNoCaseHash, TIDNoCaseEqual> wanted;
   wanted.reserve(AIDs.size());
-  for (const vcl::String& id : AIDs) wanted.insert(id);
+  for (size_t i = 0; i < AIDs.size(); ++i) wanted.insert(vcl::StringView(AIDs[i]));
   vcl::Integer found = 0;
   const vcl::Integer n = ACollection->GetCount();
   for (vcl::Integer i = 0; i < n && !wanted.empty(); ++i) {

@@ -67,6 +67,7 @@ class TMenuItem;
 namespace businessui {
 
 class TQvInfoGridPanel;
+class TPackedIDs;
 class TQvPopupMenu;
 using vcl::Integer;
 using vcl::String;
@@ -773,7 +774,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
                 const String& AWaitText, const std::function<void()>& AOnRow);
   /// Runs AOnRow on every row of AData limited to AIDs by its data parameters ("_AllowedStrings"),
   /// the parameters put back afterwards, also when AOnRow raises; one wait-window step per row.
-  void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const std::vector<String>& AIDs,
+  void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const TPackedIDs& AIDs,
                        const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
   void ImagesChanged(vcl::TObject* Sender);
@@ -785,13 +786,22 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// B's text in that strip.
   void DrawTwoFieldCell(const vcl::TRect& ARect, qvcl::TColumn* AColumn);
   Integer SelectRowsSequenced(vcl::TStrings* ARows);
+  /// Marks the rows of ADataSet (a data dataset without a filter handler) whose IDs AIDs lists, or
+  /// every row when AIDs is null. The number of selected rows.
+  Integer MarkCollectionRows(dynsql::TQvDataDataSet& ADataSet, const TPackedIDs* AIDs);
   bool GotoSelected(Integer ADirection);
   void CollectionScan(const std::function<void(Integer, const vcl::TBookmark&)>& AOnFound);
   /// ENotSupportedException naming AMethod on a paging dataset.
   void CheckNotPagingDataSet(const char16_t* AMethod) const;
   /// The data dataset for the data-item members (null: another dataset), checked not to page.
   dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
-  void SelectIDs(std::vector<String> AIDs);
+  /// The text of the copy by ID (SaveDataToStrings): the heading line with AWithHeading, then one line
+  /// per selected row (the current row without a selection), the rows selected again by their IDs
+  /// with ASelectRowsAgain.
+  String CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin);
+  /// SelectRows with the IDs of AIDs (nothing for none), without a string list where the rows are
+  /// marked by their collection.
+  void SelectIDs(const TPackedIDs& AIDs);
   /// AddMoniker with the object dataset's moniker of each of AIDs that has one.
   void AddMonikers(business::IQvListOfMonikers* AList, const std::vector<String>& AIDs);
   /// The selected rows in dataset order, built anew (FillSortedListFromSelectedRows keeps it).

@@ -13,6 +13,7 @@
 #include "base/Utf.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridCopyRights.h"
+#include "businessui/GridItemIDs.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvDBGrid.h"
@@ -225,13 +226,13 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
 }
 
 void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder,
-                                const std::vector<String>& AIDs, const String& AWaitText,
+                                const TPackedIDs& AIDs, const String& AWaitText,
                                 const std::function<void()>& AOnRow) {
   TGridWaitWindow wait(u"", AWaitText, static_cast<Integer>(AIDs.size()));
   core::TQvParameters saved;
   saved.Assign(&AHolder.GetDataParams());
   vcl::TStringList allowed;
-  for (const String& id : AIDs) allowed.Add(id);
+  for (size_t i = 0; i < AIDs.size(); ++i) allowed.Add(AIDs[i]);
   core::TQvParameters limited;
   limited.NewFromDataType(core::dtObject, u"_AllowedStrings")->SetAsObject(&allowed);
   AData.SetDataParams(limited);
@@ -267,11 +268,10 @@ bool TQvDBGrid::CheckCopyRight() {
 
 void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"SaveDataToClipboard");
-  if (!IsDataDataSetDriven()) return;
-  vcl::TStringList text;
-  // The rows are selected again only when there was a selection.
-  SaveDataToStrings(AWithQuestion, 1, SelectedRows()->Count() > 0, true, ALimit, &text);
-  if (text.Count() > 0) vcl::Clipboard()->SetAsText(text.Strings(0));
+  if (!IsDataDataSetDriven() || !DataDataSet() || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  // The rows are selected again only when there was a selection. The clipboard copies the text
+  // from where it was built.
+  vcl::Clipboard()->SetAsText(CopiedRowsText(true, SelectedRows()->Count() > 0, true));
 }
 
 void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
@@ -279,37 +279,58 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
   TProfiledCall profiled(*this, u"SaveDataToStrings");
   if (!AList) return;
   AList->Clear();
-  dynsql::TQvDataDataSet* data = DataDataSet();
-  if (!data || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
-  std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
-  const std::vector<Integer> recNos = SelectedRecNos();
-  std::vector<String> ids;
-  ids.reserve(rows.size());
-  for (const vcl::TBookmark& b : rows) ids.push_back(GetID(b));
-  String heading;
-  std::vector<String> identifiers;
-  BuildHeadingLine(heading, identifiers);
+  if (!DataDataSet() || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
   if (AWithColumnHeading == 2) {
+    String heading;
+    std::vector<String> identifiers;
+    BuildHeadingLine(heading, identifiers);
     for (const String& id : identifiers) AList->Add(id);
     return;
   }
-  TRowText text(AWithColumnHeading != 0 ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
+  AList->AddMoved(CopiedRowsText(AWithColumnHeading != 0, ASelectRowsAgain, AShowWaitWin));
+}
+
+String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin) {
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  String heading;
+  std::vector<String> identifiers;
+  BuildHeadingLine(heading, identifiers);
+  // Rows that a record number reaches are walked by it: no bookmark list, and their IDs are read
+  // after the walk. Rows walked by bookmark give their IDs first (the walk drops bookmarks gone
+  // meanwhile). Either way the IDs wait packed, not as a string each.
+  const std::vector<Integer> recNos = SelectedRecNos();
+  std::vector<vcl::TBookmark> rows;
+  if (recNos.empty()) rows = FillSortedListFromSelectedRows();
+  TPackedIDs ids;
+  if (ASelectRowsAgain)
+    for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
+  TRowText text(AWithHeading ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
   vcl::TScopeExit reselect([&] {
-    if (ASelectRowsAgain) SelectIDs(std::move(ids));
+    if (!ASelectRowsAgain) return;
+    rows = {};
+    business::IQvCustomDataCollection* items = recNos.empty() ? nullptr : data->Collection();
+    for (Integer recNo : recNos) ids.Add(items->GetItem(recNo - 1)->GetID());
+    SelectIDs(ids);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
              [&] { text.Add(BuildRowLine(identifiers, false)); });
   });
-  AList->AddMoved(text.Take());
+  return text.Take();
 }
 
-void TQvDBGrid::SelectIDs(std::vector<String> AIDs) {
-  if (AIDs.empty()) return;
+void TQvDBGrid::SelectIDs(const TPackedIDs& AIDs) {
+  if (AIDs.empty() || !DataSet()) return;
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (IsSequenced() && data && !data->OnFilterRecord) {
+    // SelectRows's way for these rows, with the IDs as they are.
+    TProfiledCall profiled(*this, u"SelectRows");
+    MarkCollectionRows(*data, &AIDs);
+    return;
+  }
   vcl::TStringList rows;
   rows.SetCapacity(static_cast<Integer>(AIDs.size()));
-  for (String& id : AIDs) rows.AddMoved(std::move(id));
-  AIDs = {};
+  for (size_t i = 0; i < AIDs.size(); ++i) rows.Add(AIDs[i]);
   SelectRows(&rows);
 }
 
@@ -404,12 +425,12 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   // reading them again leaves other bookmarks, so they are marked again by ID.
   dynsql::TQvDataDataSet* data = DataDataSet();
   IQvDataParamsHolder* holder = data && !sequenced ? dynamic_cast<IQvDataParamsHolder*>(ds) : nullptr;
-  std::vector<String> ids;
+  TPackedIDs ids;
   if (holder)
-    for (const vcl::TBookmark& b : rows) ids.push_back(GetID(b));
+    for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   vcl::TScopeExit reselect([&] {
     if (!hadSelection) return;
-    if (holder) SelectIDs(std::move(ids));
+    if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;

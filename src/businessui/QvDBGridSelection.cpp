@@ -82,14 +82,21 @@ Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
 Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
   dynsql::TQvDataDataSet* ds = DataDataSet();
   if (!ds || ds->OnFilterRecord) return SelectRowsInCommonDataSet(hsAll, ARows);
+  if (!ARows || ARows->Count() == 0) return MarkCollectionRows(*ds, nullptr);
+  TPackedIDs ids;
+  for (Integer i = 0; i < ARows->Count(); ++i) ids.Add(ARows->Strings(i));
+  return MarkCollectionRows(*ds, &ids);
+}
+
+Integer TQvDBGrid::MarkCollectionRows(dynsql::TQvDataDataSet& ADataSet, const TPackedIDs* AIDs) {
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
   TGridWaitWindow wait(SMarkCaption, SMarkText);
   qvcl::TBookmarkList* marks = SelectedRows();
   marks->BeginUpdate();
   vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
-  business::IQvCustomDataCollection* items = ds->Collection();
-  if (!ARows || ARows->Count() == 0) {
+  business::IQvCustomDataCollection* items = ADataSet.Collection();
+  if (!AIDs) {
     const Integer n = items->GetCount();
     marks->Reserve(n);
     for (Integer i = 0; i < n; ++i) {
@@ -97,12 +104,9 @@ Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
       wait.Progress(i, SMarkProgress, marks->Count());
     }
   } else {
-    std::vector<String> ids;
-    ids.reserve(static_cast<size_t>(ARows->Count()));
-    for (Integer i = 0; i < ARows->Count(); ++i) ids.push_back(ARows->Strings(i));
-    marks->Reserve(marks->Count() + ARows->Count());
+    marks->Reserve(marks->Count() + static_cast<Integer>(AIDs->size()));
     Integer step = 0;
-    FindListedItems(items, ids, [&](Integer, business::TQvDataItem* AItem) {
+    FindListedItems(items, *AIDs, [&](Integer, business::TQvDataItem* AItem) {
       marks->Add(AItem->AsDataBookmark());
       wait.Progress(step++, SMarkProgress, marks->Count());
     });

@@ -178,6 +178,45 @@ TEST_F(QvDBGridCopyTest, ATwoFieldColumnCopiesAsTwoColumnsAndHiddenColumnsAreLef
   EXPECT_EQ(Selected(), "A000000001;A000000003");
 }
 
+// Copying by ID selects the copied rows again by their IDs whether the rows were walked by record
+// number (no filter handler) or by bookmark (a filter handler, here one that hides the odd ID
+// values); the copy holds the marked rows the dataset shows, in its order.
+TEST_F(QvDBGridCopyTest, CopyingByIDSelectsTheCopiedRowsAgainHoweverTheyWereWalked) {
+  FGrid->QvColumns()->QvItems(1)->SetVisible(false);  // AMOUNT
+  FGrid->QvColumns()->QvItems(2)->SetVisible(false);  // LOCKED
+  FGrid->QvColumns()->QvItems(3)->SetVisible(false);  // S DPH
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> evenOnly{
+      [](vcl::TDataSet* ADs, bool& AAccept) { AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 0; }};
+  struct TCase {
+    bool Filtered;
+    const char16_t* Marked;
+    const char* Text;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {false, u"A000000004;A000000002;A000000003", "\"two lines\"\r\n\"tab here\"\r\n\"007\"\r\n",
+       "A000000002;A000000003;A000000004"},
+      {true, u"A000000004;A000000002", "\"two lines\"\r\n\"007\"\r\n", "A000000002;A000000004"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filtered ? "walked by bookmark" : "walked by record number");
+    FRows.OnFilterRecord = c.Filtered ? evenOnly.Method() : vcl::TFilterRecordEvent();
+    FRows.SetFiltered(c.Filtered);
+    FRows.First();
+    ASSERT_EQ(FGrid->IsSequenced(), !c.Filtered);
+    FGrid->UnselectAll();
+    FGrid->SelectRows(String(c.Marked));
+    vcl::TStringList text;
+    FGrid->SaveDataToStrings(false, 0, true, false, 0, &text);
+    ASSERT_EQ(text.Count(), 1);
+    EXPECT_EQ(U8(text.Strings(0)), c.Text);
+    EXPECT_EQ(Selected(), c.After);
+    EXPECT_EQ(FGrid->DataSource(), &FSource);
+  }
+  FRows.SetFiltered(false);
+  FRows.OnFilterRecord = {};
+}
+
 // One cell to the clipboard: the selected column's field text (a number by its display format
 // without thousands separators, "*****" for a protected field), field A of a "$A$B" column, an
 // expression column's value.
