@@ -271,6 +271,11 @@ void ReplaceWithIDs(TList& AList, const std::vector<String>& AIDs) {
   for (const String& id : AIDs) AList.Add(id);
 }
 
+// The current row's item of an open data dataset; nil otherwise.
+business::TQvDataItem* CurrentRowItem(dynsql::TQvDataDataSet* AData) {
+  return AData && AData->Active() ? AData->CurrentItem() : nullptr;
+}
+
 }  // namespace
 
 std::vector<String> TQvDBGrid::IDsOf(const std::vector<vcl::TBookmark>& ABookmarks) {
@@ -362,18 +367,15 @@ void TQvDBGrid::FillListFromCurrentRow(business::IQvDataItemList* AList) {
 void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
   VCL_ASSERT(AList);
   AList->Clear();
-  dynsql::TQvDataDataSet* data = DataDataSet();
-  if (data && data->Active())
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item->GetID());
+  if (business::TQvDataItem* item = CurrentRowItem(DataDataSet())) AList->Add(item->GetID());
 }
 
 void TQvDBGrid::FillListFromCurrentRow(qrl::IQvList<String>* AList) {
   VCL_ASSERT(AList);
-  if (!DataDataSet()) return;
-  vcl::TStringList ids;
-  FillListFromCurrentRow(&ids);
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  if (!data) return;
   AList->Clear();
-  for (Integer i = 0; i < ids.Count(); ++i) AList->Add(ids.Strings(i));
+  if (business::TQvDataItem* item = CurrentRowItem(data)) AList->Add(item->GetID());
 }
 
 business::TQvDataItem* TQvDBGrid::DataItem(const vcl::TBookmark& ABookmark) {
