@@ -234,8 +234,10 @@ void TQvCustomHBDriver::ReceiveRows(const vcl::IPtr<data::IQvXMLDOMDocument>& AR
     AFill();
     return;
   }
-  ARows->SaveToStreamFilling(*FStatementStream, 1200, AFill);
+  // The document is written once: a second call would begin a second one in the same file.
+  if (FStatementWritten) throw vcl::EInvalidOperation(u"The statement's rows were written already");
   FStatementWritten = true;
+  ARows->SaveToStreamFilling(*FStatementStream, 1200, AFill);
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
