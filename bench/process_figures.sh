@@ -12,3 +12,14 @@ median() {
   awk -v c="$2" '{ print $c }' "$WORK/$1" | sort -g |
     awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# Ends a row of figures: with BASELINE, the medians of the runs named base (wall, processor, peak)
+# and the baseline's wall time against the floor's.
+end_row() {
+  if [ -n "${BASELINE:-}" ]; then
+    awk -v bs="$(median base 1)" -v fs="$(median floor 1)" -v bc="$(median base 2)" -v bk="$(median base 3)" 'BEGIN {
+      fs1 = fs > 0 ? fs : 0.005
+      printf " | %7.3f %7.3f %8.1f %6.2fx\n", bs, bc, bk / 1024, bs / fs1 }'
+  else
+    echo
+  fi
+}

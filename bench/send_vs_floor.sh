@@ -72,12 +72,6 @@ for rows in "$@"; do
     ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
     printf "%9d %7.1f %7.1f | %7.3f %7.3f | %7.3f | %8.1f | %6.2fx %7.2f", n, in_b / 1e6, out_b / 1e6, ms, fs, mc,
            mk / 1024, ms1 / fs1, ms1 * 1e6 / n }'
-  if [ -n "$BASELINE" ]; then
-    awk -v bs="$(median base 1)" -v fs="$(median floor 1)" -v bc="$(median base 2)" -v bk="$(median base 3)" 'BEGIN {
-      fs1 = fs > 0 ? fs : 0.005
-      printf " | %7.3f %7.3f %8.1f %6.2fx\n", bs, bc, bk / 1024, bs / fs1 }'
-  else
-    echo
-  fi
+  end_row
   rm -f "$doc" "$WORK"/export/* "$WORK/floor.out" "$WORK/mine"
 done

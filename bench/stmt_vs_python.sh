@@ -8,7 +8,9 @@
 # BUILD_DIR names an optimised build holding mirvane (default build/bench, made by scripts/bench.sh);
 # PERF_DIR the folder of gen_statement.py and stmt_python.py (default ../shared/perf or ../../shared/perf).
 # RUNS (default 7) runs of each program per size, taking turns; every figure is a median. PYTHON names
-# the interpreter (default the system's /usr/bin/python3).
+# the interpreter (default the system's /usr/bin/python3). BASELINE names the mirvane of a former build
+# (its module beside it): it runs in the same turns, its figures are printed beside, and its
+# documents must equal this build's byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -19,6 +21,8 @@ fi
 RUNS=${RUNS:-7}
 MIRVANE=$BUILD_DIR/tools/mirvane/mirvane
 [ -x "$MIRVANE" ] || { echo "no $MIRVANE: build it first (scripts/bench.sh or cmake --build $BUILD_DIR --target mirvane VelloncourtBank)" >&2; exit 2; }
+BASELINE=${BASELINE:-}
+[ -z "$BASELINE" ] || [ -x "$BASELINE" ] || { echo "no $BASELINE" >&2; exit 2; }
 [ -n "${PERF_DIR:-}" ] && [ -f "$PERF_DIR/gen_statement.py" ] && [ -f "$PERF_DIR/stmt_python.py" ] || { echo "no scripts in $PERF_DIR" >&2; exit 2; }
 [ $# -gt 0 ] || set -- 10000 100000 1000000
 
@@ -42,16 +46,22 @@ FLOOR='cat "$1" >/dev/null && dd if="$2" of="$3" bs=1M conv=fsync status=none'
 # Columns: wall-time medians (py_s, mv_s, floor_s), processor-time medians (py_cpu, mv_cpu), peak
 # memory medians, and the ratios: Python against mirvane, mirvane against the floor, and mirvane's
 # peak against its output.
-printf '%9s %7s %7s | %7s %7s %7s | %7s %7s | %8s %8s | %7s %7s %7s %7s\n' lines in_MB out_MB py_s mv_s floor_s \
+printf '%9s %7s %7s | %7s %7s %7s | %7s %7s | %8s %8s | %7s %7s %7s %7s' lines in_MB out_MB py_s mv_s floor_s \
   py_cpu mv_cpu py_MiB mv_MiB speedup mv/floor peak/out s/Mline
+[ -z "$BASELINE" ] && echo || printf ' | %7s %7s %8s %7s\n' base_s base_cpu base_MiB base/fl
 for lines in "$@"; do
   stmt=$WORK/s$lines.TXT
   "$PYTHON" "$PERF_DIR/gen_statement.py" "$lines" "$stmt"
-  : >"$WORK/py"; : >"$WORK/mv"; : >"$WORK/floor"
+  : >"$WORK/py"; : >"$WORK/mv"; : >"$WORK/floor"; : >"$WORK/base"
   # The programs take turns, so that a busy spell of the machine falls on both alike.
   for _ in $(seq "$RUNS"); do
     run py "$PYTHON" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
     run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
+    if [ -n "$BASELINE" ]; then
+      run base "$BASELINE" -p "$WORK/props" -o "$WORK/base.xml" receive "$stmt"
+      cmp -s "$WORK/mv.xml" "$WORK/base.xml" ||
+        { echo "the documents of $lines lines differ from the baseline's" >&2; exit 1; }
+    fi
     run floor bash -c "$FLOOR" floor "$stmt" "$WORK/mv.xml" "$WORK/floor.xml"
   done
   # Both write the same document; a difference is a fault of one of them.
@@ -60,8 +70,9 @@ for lines in "$@"; do
       -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \
       -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" 'BEGIN {
     ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
-    printf "%9d %7.1f %7.1f | %7.3f %7.3f %7.3f | %7.3f %7.3f | %8.1f %8.1f | %6.1fx %6.2fx %7.2f %7.2f\n", n,
+    printf "%9d %7.1f %7.1f | %7.3f %7.3f %7.3f | %7.3f %7.3f | %8.1f %8.1f | %6.1fx %6.2fx %7.2f %7.2f", n,
            in_b / 1e6, out_b / 1e6, ps, ms, fs, pc, mc, pk / 1024, mk / 1024, ps / ms1, ms1 / fs1,
            mk * 1024 / out_b, ms1 / (n / 1e6) }'
-  rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml" "$WORK/floor.xml"
+  end_row
+  rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml" "$WORK/floor.xml" "$WORK/base.xml"
 done

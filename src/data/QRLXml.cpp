@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -465,9 +466,12 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
 // children and no attributes, or with their text held) by the tight sequences above, every other
 // node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
-// NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds.
-template <class Links>
-void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks) {
+// NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds. The
+// element AFillAt (without attributes or children) is written as its start tag, whatever AFill
+// writes, and its end tag.
+template <class Links, class Fill>
+void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks, const TQvDOMNode* AFillAt,
+                Fill&& AFill) {
   TCharFilter none(nullptr);
   const TQvDOMNode* n = ATop;
   for (;;) {
@@ -479,9 +483,17 @@ void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks)
         n = child;
         continue;
       }
-      if (n->InlineText()) PutTextElement(AOut, name, n->NodeValue());
-      else if (const TQvHeldChildren* held = n->HeldChildren()) PutHeldElement(AOut, *held);
-      else AppendOpen(AOut, n, none);
+      if (n->InlineText()) {
+        PutTextElement(AOut, name, n->NodeValue());
+      } else if (const TQvHeldChildren* held = n->HeldChildren()) {
+        PutHeldElement(AOut, *held);
+      } else if (n == AFillAt) {
+        PutTag(AOut, name.StartTag());
+        AFill();
+        PutTag(AOut, name.EndTag());
+      } else {
+        AppendOpen(AOut, n, none);
+      }
     } else {
       AppendOpen(AOut, n, none);
       if (child && n->NodeType() == ELEMENT_NODE) {
@@ -841,6 +853,7 @@ TQvDOMNode* TQRLXmlDocument::DocumentElement() {
 }
 
 void TQRLXmlDocument::SetDocumentElement(TQvDOMNode* ANode) {
+  RefuseWhileFilling();
   VCL_ASSERT(ANode != nullptr && ANode->NodeType() == ELEMENT_NODE);
   TQvDOMNode* old = DocumentElement();
   if (old == ANode) return;
@@ -920,6 +933,7 @@ void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) 
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
+  RefuseWhileFilling();
   VCL_ASSERT(AParent != nullptr && AChild != nullptr);
   VCL_ASSERT(AChild->NodeType() != ATTRIBUTE_NODE && AChild->NodeType() != DOCUMENT_NODE);
   VCL_ASSERT(AParent != AChild);
@@ -935,11 +949,13 @@ TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild
 }
 
 void TQRLXmlDocument::RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
+  RefuseWhileFilling();
   if (!AParent || !AChild || AChild->ParentNode() != AParent || AChild->NodeType() == ATTRIBUTE_NODE) return;
   Detach(AChild);
 }
 
 void TQRLXmlDocument::AddAttributeNode(TQvDOMNode* AElement, TQvDOMNode* AAttribute) {
+  RefuseWhileFilling();
   VCL_ASSERT(AElement && AElement->NodeType() == ELEMENT_NODE && AAttribute &&
              AAttribute->NodeType() == ATTRIBUTE_NODE);
   if (AElement->FHeldChildren) CompleteHeldElement(AElement);  // frees the room of the attributes
@@ -994,6 +1010,7 @@ vcl::String TQRLXmlDocument::GetText(const TQvDOMNode* ANode) {
 }
 
 void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
+  RefuseWhileFilling();
   if (!ANode) return;
   if (ANode->NodeType() != ELEMENT_NODE && ANode->NodeType() != DOCUMENT_NODE) {
     SetValue(ANode, AText);
@@ -1015,6 +1032,7 @@ void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
+  RefuseWhileFilling();
   VCL_ASSERT(AParent != nullptr && Owns(AName) && AName->Allowed);
   TQvDOMNode* e = NewNode(ELEMENT_NODE, AName);
   e->FPendingNamespace = 1;
@@ -1029,6 +1047,7 @@ TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName
 
 void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames,
                                              const vcl::StringView* ATexts, size_t ACount) {
+  RefuseWhileFilling();
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   if (ACount == 0) return;
   for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
@@ -1056,12 +1075,64 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   }
 }
 
+namespace {
+
+// A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
+// texts, of AUnits units in all, wide or compact.
+TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
+                               size_t AUnits, size_t ABytes, bool ACompact) noexcept {
+  auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
+                                           static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
+  auto* lengths = const_cast<uint32_t*>(held->Lengths());
+  auto* out = const_cast<uint8_t*>(held->Bytes());
+  for (size_t i = 0; i < ACount; ++i) {
+    const size_t n = ATexts[i].size();
+    if (ACompact) {
+      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
+      lengths[i] = static_cast<uint32_t>(end - out);
+      out = end;
+    } else {
+      lengths[i] = static_cast<uint32_t>(n);
+      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
+      out += n * sizeof(char16_t);
+    }
+  }
+  return held;
+}
+
+}  // namespace
+
+/// SaveToStreamFilling's state while its AFill runs: where the elements appended under Parent go,
+/// and the room a block of one of them is made in (used again for each).
+struct TQRLXmlDocument::TFill {
+  TQvDOMNode* const Parent;
+  const std::function<void()>& Produce;
+  std::function<void(const TQvHeldChildren&)> Put;  // writes a held element where the writer stands
+  std::vector<uint64_t> Block;
+};
+
+void TQRLXmlDocument::RaiseFilling() {
+  throw vcl::EInvalidOperation(u"The document is being written: only its rows may be appended now");
+}
+
 void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName,
                                              const TQvDOMName* const* ANames, const vcl::StringView* ATexts,
                                              size_t ACount) {
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   size_t units = 0;
   for (size_t i = 0; i < ACount; ++i) units += ATexts[i].size();
+  if (FFill && ACount > 0 && AParent == FFill->Parent) {
+    // Written at once from a block of its own, as the writer writes a held element; nothing is kept.
+    const TQvHeldShape& shape =
+        FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
+    if (units * sizeof(char16_t) >= TQvHeldChildren::kCompact)  // a block counts its bytes in 31 bits
+      throw vcl::EInvalidOperation(u"The texts of an element are too long to be written");
+    const size_t size = TQvHeldChildren::BlockSize(ACount, units * sizeof(char16_t));
+    if (FFill->Block.size() * sizeof(uint64_t) < size) FFill->Block.resize(size / sizeof(uint64_t) + size / 16);
+    FFill->Put(*MakeHeldBlock(FFill->Block.data(), shape, ATexts, ACount, units, units * sizeof(char16_t), false));
+    return;
+  }
+  RefuseWhileFilling();
   // Long texts are held as AppendElementsWithText holds them: a block of held children stays small.
   constexpr size_t kMaxHeldUnits = 32768;
   if (FNamespaceDeclarations || ACount == 0 || units > kMaxHeldUnits) {
@@ -1079,22 +1150,8 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     bytes = 0;
     for (size_t i = 0; i < ACount; ++i) bytes += TQvHeldChildren::HeldBytes(ATexts[i].data(), ATexts[i].size());
   }
-  auto* held = ::new (static_cast<void*>(FHeld.New(TQvHeldChildren::BlockSize(ACount, bytes)))) TQvHeldChildren{
-      &shape, static_cast<uint32_t>(units), static_cast<uint32_t>(bytes) | (compact ? TQvHeldChildren::kCompact : 0)};
-  auto* lengths = const_cast<uint32_t*>(held->Lengths());
-  auto* out = const_cast<uint8_t*>(held->Bytes());
-  for (size_t i = 0; i < ACount; ++i) {
-    const size_t n = ATexts[i].size();
-    if (compact) {
-      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
-      lengths[i] = static_cast<uint32_t>(end - out);
-      out = end;
-    } else {
-      lengths[i] = static_cast<uint32_t>(n);
-      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
-      out += n * sizeof(char16_t);
-    }
-  }
+  TQvHeldChildren* const held =
+      MakeHeldBlock(FHeld.New(TQvHeldChildren::BlockSize(ACount, bytes)), shape, ATexts, ACount, units, bytes, compact);
   // AppendElement where no namespace is in scope; the shape's names were checked when it was made.
   if (AParent->FHeldChildren) CompleteHeldElement(AParent);
   if (AParent->InlineText()) CompleteTextNode(AParent);
@@ -1154,6 +1211,9 @@ void TQRLXmlDocument::CompleteHeldElement(TQvDOMNode* AElement) {
       wide += texts[i].size();
     }
   }
+  // Making the nodes changes no text of the document: it may happen while it is filled.
+  TFill* const filling = std::exchange(FFill, nullptr);
+  vcl::TScopeExit restore([&] { FFill = filling; });
   // The element holds its block until its children are all made: a failure leaves it as it was.
   AElement->FHeldChildren = 0;
   AElement->FValue = nullptr;
@@ -1195,6 +1255,7 @@ void TQRLXmlDocument::CompleteAllTextNodes() {
 
 template <class Feed>
 void TQRLXmlDocument::Load(Feed&& AFeed, const vcl::String& AEncoding) {
+  RefuseWhileFilling();
   Reset();
   FVersion.clear();
   FEncoding.clear();
@@ -1229,7 +1290,7 @@ size_t TQRLXmlDocument::EstimateUnits() const noexcept {
 }
 
 template <class Out>
-void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput) {
+void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFill) {
   // Held children are written from their blocks only by the writer into a memory stream.
   if (!FHeldElements.empty() && (!std::is_same_v<Out, TMemoryUnits> || AOutput != nullptr)) CompleteHeldElements();
   TCharFilter filter(AOutput);
@@ -1258,8 +1319,19 @@ void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput) {
         bool HasAttributes(const TQvDOMNode* AN) const noexcept { return AN->HoldsAttributes() && AN->FAttributes != 0; }
         const TQvDOMName& Name(const TQvDOMNode* AN) const noexcept { return Nodes.Name(AN->FName); }
       };
-      if (!filter.Active()) PutSubtree(AOut, c, TLinks{FNodes});
-      else AppendSubtree(AOut, c, filter);
+      if (AFill) {
+        // The writer stands at the parent's place while the rows are appended and written.
+        PutSubtree(AOut, c, TLinks{FNodes}, AFill->Parent, [&] {
+          FFill = AFill;
+          AFill->Put = [&AOut](const TQvHeldChildren& AHeld) { PutHeldElement(AOut, AHeld); };
+          vcl::TScopeExit done([&] { FFill = nullptr; });
+          AFill->Produce();
+        });
+      } else if (!filter.Active()) {
+        PutSubtree(AOut, c, TLinks{FNodes}, nullptr, [] {});
+      } else {
+        AppendSubtree(AOut, c, filter);
+      }
     } else {
       AppendSubtree(AOut, c, filter);
     }
@@ -1348,12 +1420,7 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     return;
   }
   if (!memory && little == (std::endian::native == std::endian::little)) {
-    // Any other stream gets the document in pieces of a window that is used again and again: the
-    // same writer as into memory (held rows stay held), never the whole document in between.
-    TMemoryUnits out(AStream, kStreamWindowUnits, nullptr);
-    out += char16_t(0xFEFF);
-    Write(out, nullptr);
-    out.Finish();
+    SaveInPieces(AStream, nullptr);
     return;
   }
   // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
@@ -1377,6 +1444,35 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
   Write(sink, nullptr);
   sink.Flush();
   if (reserved && memory->Capacity() - memory->Size() > 65536) memory->SetCapacity(memory->Size());
+}
+
+void TQRLXmlDocument::SaveInPieces(vcl::TStream& AStream, TFill* AFill) {
+  // Any stream not in memory gets the document in pieces of a window that is used again and again:
+  // the same writer as into memory (held rows stay held), never the whole document in between.
+  TMemoryUnits out(AStream, kStreamWindowUnits, nullptr);
+  out += char16_t(0xFEFF);
+  Write(out, nullptr, AFill);
+  out.Finish();
+}
+
+void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* AParent,
+                                          const std::function<void()>& AFill) {
+  VCL_ASSERT(AParent != nullptr && !FFill);
+  const vcl::Integer cp = vcl::TEncoding::CodePageOfName(FEncoding.empty() ? vcl::String(u"UTF-8") : FEncoding);
+  // The parent must be where the writer comes: an element of the document, reached through its links.
+  bool inDocument = false;
+  for (const TQvDOMNode* p = AParent; p && !inDocument; p = p->ParentNode()) inDocument = p == FDocument;
+  const bool streamed = cp == (std::endian::native == std::endian::little ? 1200 : 1201) &&
+                        dynamic_cast<vcl::TMemoryStream*>(&AStream) == nullptr && !FNamespaceDeclarations &&
+                        inDocument && AParent->NodeType() == ELEMENT_NODE && !AParent->FirstChild() &&
+                        !AParent->InlineText() && !AParent->FHeldChildren && !AParent->FirstAttribute();
+  if (!streamed) {
+    AFill();
+    SaveToStream(AStream);
+    return;
+  }
+  TFill fill{AParent, AFill, {}, {}};
+  SaveInPieces(AStream, &fill);
 }
 
 vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -439,6 +440,14 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// platform does not know.
   virtual vcl::TBytes SaveToBytes() = 0;
   virtual void SaveToStream(vcl::TStream& AStream) = 0;
+  /// Saves the document as SaveToStream would after AFill ran, where AFill only appends elements
+  /// with texts (AppendElementWithTexts) under AParent, an element of the document without
+  /// attributes or children. Where the encoding is UTF-16 in the machine's byte order and AStream is
+  /// not in memory, AFill runs while the document is written, at AParent's place, and each element
+  /// it appends is written at once and not kept: the document is never held with them. Any other
+  /// change to the document while AFill runs raises EInvalidOperation (the bytes written so far are
+  /// then not a document). Otherwise AFill runs first and the document is saved after it.
+  virtual void SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* AParent, const std::function<void()>& AFill) = 0;
 
   /// Keep text nodes holding only white space on the next load (False drops them).
   virtual void SetPreserveWhiteSpace(bool AValue) = 0;
@@ -490,18 +499,30 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
     if (!FInlineParents.empty()) CompleteAllTextNodes();
   }
   vcl::String GetVersion() override { return FVersion; }
-  void SetVersion(vcl::StringView AValue) override { FVersion = AValue; }
+  void SetVersion(vcl::StringView AValue) override {
+    RefuseWhileFilling();
+    FVersion = AValue;
+  }
   vcl::String GetEncoding() override { return FEncoding; }
-  void SetEncoding(vcl::StringView AValue) override { FEncoding = AValue; }
+  void SetEncoding(vcl::StringView AValue) override {
+    RefuseWhileFilling();
+    FEncoding = AValue;
+  }
   vcl::String GetStandalone() override { return FStandalone; }
-  void SetStandalone(vcl::StringView AValue) override { FStandalone = AValue; }
+  void SetStandalone(vcl::StringView AValue) override {
+    RefuseWhileFilling();
+    FStandalone = AValue;
+  }
   void LoadFromStream(vcl::TStream& AStream) override;
   void LoadFromBytes(const uint8_t* AData, size_t ASize) override;
   vcl::TBytes SaveToBytes() override;
   void SaveToStream(vcl::TStream& AStream) override;
+  void SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* AParent, const std::function<void()>& AFill) override;
   void SetPreserveWhiteSpace(bool AValue) override { FPreserveWhiteSpace = AValue; }
   vcl::String GetDocTypeSystemId() override;
   void ReplaceDocumentElement(TQvDOMNode* ANode) override { SetDocumentElement(ANode); }
+  /// The elements appended under TFill::Parent are written at once while SaveToStreamFilling runs.
+  struct TFill;
   vcl::String GetXMLText() override;
   vcl::String GetNodeXML(const TQvDOMNode* ANode) override;
 
@@ -517,9 +538,19 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   friend class QRLCustomXmlFunc;
   /// The document's text for the given output encoding (null: UTF-16 text, nothing escaped).
   vcl::String Serialize(const vcl::TEncoding* AOutput);
-  /// Writes the document's text into AOut (a vcl::String or the serializer's chunked sink).
+  /// Writes the document's text into AOut (a vcl::String or the serializer's chunked sink). With
+  /// AFill (the room of a stream, no output encoding), AFill's parent is written as its start tag,
+  /// AFill's rows and its end tag.
   template <class Out>
-  void Write(Out& AOut, const vcl::TEncoding* AOutput);
+  void Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFill = nullptr);
+  /// The UTF-16 document in pieces into AStream (not in memory), in the machine's byte order.
+  void SaveInPieces(vcl::TStream& AStream, TFill* AFill);
+  /// Raises EInvalidOperation while SaveToStreamFilling runs: the document may then only have
+  /// elements appended under the parent it fills.
+  void RefuseWhileFilling() const {
+    if (FFill) RaiseFilling();
+  }
+  [[noreturn]] static void RaiseFilling();
   /// About the number of units Write gives, without a walk: a count kept as nodes and values are
   /// made (exact for a document built only by appending, but for escapes and line breaks in text).
   size_t EstimateUnits() const noexcept;
@@ -590,6 +621,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   vcl::String FEncoding;
   vcl::String FStandalone;
   bool FPreserveWhiteSpace = false;
+  TFill* FFill = nullptr;                  // while SaveToStreamFilling runs
 };
 
 /// The XML helpers of the platform.

@@ -81,6 +81,18 @@ void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodi
 
 void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream) { Doc().SaveToStream(AStream); }
 
+void TQvXMLDOMDocument::SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
+                                            const std::function<void()>& AFill) {
+  IQRLXMLDocument& doc = Doc();
+  TQvDOMNode* const parent = AppendTarget();
+  VCL_ASSERT(parent != nullptr);
+  const vcl::String name = GetXMLEncodingName(AEncodingCodePage);
+  const vcl::String previous = doc.GetEncoding();
+  doc.SetEncoding(name);
+  vcl::TScopeExit restoreEncoding([&] { doc.SetEncoding(previous); });
+  doc.SaveToStreamFilling(AStream, parent, AFill);
+}
+
 void TQvXMLDOMDocument::SaveToFile(const vcl::String& AFileName, vcl::Integer AEncodingCodePage) {
   // Written in memory first and renamed into place, so no half-written file is ever seen.
   vcl::TMemoryStream m;

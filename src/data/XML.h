@@ -42,6 +42,13 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   virtual void SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodingCodePage) = 0;
   /// Writes the document with its current encoding name.
   virtual void SaveToStream(vcl::TStream& AStream) = 0;
+  /// SaveToStream(AStream, AEncodingCodePage) of the document as it is after AFill ran, where AFill
+  /// only adds elements with texts (AddChildElementWithTexts) to the cursor element, which has no
+  /// attributes or children yet: in UTF-16LE into a stream not in memory, they are written as they
+  /// are added and not kept (IQRLXMLDocument::SaveToStreamFilling). Any other change to the
+  /// document while AFill runs raises EInvalidOperation.
+  virtual void SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
+                                   const std::function<void()>& AFill) = 0;
   /// Creates (or empties) the file and writes into it as SaveToStream.
   virtual void SaveToFile(const vcl::String& AFileName, vcl::Integer AEncodingCodePage) = 0;
   virtual void SaveToFile(const vcl::String& AFileName) = 0;
@@ -171,6 +178,8 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   vcl::IPtr<IQvXMLDOMDocument> Clone() override;
   void SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodingCodePage) override;
   void SaveToStream(vcl::TStream& AStream) override;
+  void SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
+                           const std::function<void()>& AFill) override;
   void SaveToFile(const vcl::String& AFileName, vcl::Integer AEncodingCodePage) override;
   void SaveToFile(const vcl::String& AFileName) override;
   void SaveToBytes(vcl::TBytes& ABytes, vcl::Integer AEncodingCodePage) override;

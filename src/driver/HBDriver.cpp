@@ -1,9 +1,11 @@
 #include "driver/HBDriver.h"
 
+#include <exception>
 #include <functional>
 #include <string_view>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "core/Params.h"
 #include "core/QCLServices.h"
@@ -117,14 +119,33 @@ void TQvCustomHBDriver::ReadPaymentOrder(const std::function<void()>& ARead) {
 
 namespace {
 
-/// A stream that hands each write on to AWrite as a piece, counting the bytes; it cannot be read.
+void CheckStatementSize(vcl::Int64 ASize) {
+  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(SStatementTooLarge);
+}
+
+/// Why the statement document could not be written into the host's file: raised through the bank's
+/// import (which must not take it for a failure of its own) up to ReceiveBankStatement.
+struct TStatementNotWritten {
+  vcl::String Reason;
+};
+
+/// The import found no statement: the file begun for it is dropped.
+struct TNoStatement {};
+
+/// A stream that hands each write on to AWrite as a piece, counting the bytes; it cannot be read. A
+/// write that fails raises TStatementNotWritten.
 class TPieceStream : public vcl::TStream {
  public:
   explicit TPieceStream(const std::function<void(std::string_view)>& AWrite) : FWrite(AWrite) {}
   vcl::Integer Read(void*, vcl::Integer) override { return 0; }
   vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
     if (ACount <= 0) return 0;
-    FWrite(std::string_view(static_cast<const char*>(ABuffer), static_cast<size_t>(ACount)));
+    try {
+      CheckStatementSize(FWritten + ACount);
+      FWrite(std::string_view(static_cast<const char*>(ABuffer), static_cast<size_t>(ACount)));
+    } catch (const std::exception& e) {
+      throw TStatementNotWritten{FailureReason(e)};
+    }
     FWritten += ACount;
     return ACount;
   }
@@ -139,37 +160,62 @@ class TPieceStream : public vcl::TStream {
   vcl::Int64 FWritten = 0;
 };
 
-void CheckStatementSize(vcl::Int64 ASize) {
-  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(SStatementTooLarge);
-}
-
 }  // namespace
 
 vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
   document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
-  if (!DoReceiveBankStatement(document)) return 0;
-  // The document is written once, straight into a stream of its own, or in pieces into the file
-  // the host named; the new statement replaces the previous one only once it is complete.
+  // The document is written once, straight into a stream of its own, or into the file the host
+  // named while the rows are read; the new statement replaces the previous one only once it is
+  // complete.
   const vcl::String file = ExtraProperty(u"ReceivedDataFile");
   auto received = std::make_unique<vcl::TMemoryStream>();
   vcl::Int64 size = 0;
   vcl::String failure;
-  try {
-    if (file.empty()) {
+  if (file.empty()) {
+    if (!DoReceiveBankStatement(document)) return 0;
+    try {
       document->SaveToStream(*received, 1200);
       size = received->Size();
       CheckStatementSize(size);
-    } else {
+    } catch (const std::exception& e) {
+      failure = FailureReason(e);
+    }
+  } else {
+    // What the import raises passes on as it would without the file, which is removed; a failure
+    // to write the file is the document's.
+    std::exception_ptr importFailure;
+    try {
       os::FileSys::WriteFileAtomicPieces(file, [&](const std::function<void(std::string_view)>& AWrite) {
         TPieceStream pieces(AWrite);
-        document->SaveToStream(pieces, 1200);
+        FStatementStream = &pieces;
+        FStatementWritten = false;
+        vcl::TScopeExit done([&] { FStatementStream = nullptr; });
+        bool found = false;
+        try {
+          found = DoReceiveBankStatement(document);
+        } catch (const TStatementNotWritten&) {
+          throw;
+        } catch (...) {
+          importFailure = std::current_exception();
+          throw TNoStatement();
+        }
+        if (!found) throw TNoStatement();
+        try {
+          if (!FStatementWritten) document->SaveToStream(pieces, 1200);
+        } catch (const std::exception& e) {
+          throw TStatementNotWritten{FailureReason(e)};
+        }
         size = pieces.Written();
-        CheckStatementSize(size);
       });
+    } catch (const TNoStatement&) {
+      if (importFailure) std::rethrow_exception(importFailure);
+      return 0;
+    } catch (const TStatementNotWritten& e) {
+      failure = e.Reason;
+    } catch (const std::exception& e) {
+      failure = FailureReason(e);
     }
-  } catch (const std::exception& e) {
-    failure = FailureReason(e);
   }
   document = nullptr;
   if (!failure.empty()) {
@@ -180,6 +226,18 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   }
   FReceivedData.swap(received);
   return static_cast<vcl::Integer>(size);
+}
+
+void TQvCustomHBDriver::ReceiveRows(const vcl::IPtr<data::IQvXMLDOMDocument>& ARows,
+                                    const std::function<void()>& AFill) {
+  if (!FStatementStream) {
+    AFill();
+    return;
+  }
+  // The document is written once: a second call would begin a second one in the same file.
+  if (FStatementWritten) throw vcl::EInvalidOperation(u"The statement's rows were written already");
+  FStatementWritten = true;
+  ARows->SaveToStreamFilling(*FStatementStream, 1200, AFill);
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {

@@ -108,9 +108,11 @@ class TQvCustomHBDriver {
   /// and keeps the previous statement's bytes. A document that cannot be kept (memory exhausted,
   /// beyond 2 GiB) adds "<driver>: Dokument výpisu nelze uložit." and the reason to ErrorMessage_NV
   /// with Result_State "N". When the extra property ReceivedDataFile names a file, the document is
-  /// written into it in pieces as it is produced (under a temporary name, flushed and renamed into
-  /// place, replacing a file of that name) and not kept: GetReceivedData then has nothing to copy.
-  /// A file that cannot be written fails as above and leaves no part of the document behind.
+  /// written into it in pieces as it is produced, its rows as they are read (ReceiveRows; under a
+  /// temporary name, flushed and renamed into place, replacing a file of that name) and not kept:
+  /// GetReceivedData then has nothing to copy. A file that cannot be written fails as above and
+  /// leaves no part of the document behind; a receive that finds no statement or fails leaves the
+  /// file as it was.
   vcl::Integer ReceiveBankStatement();
   /// Copies at most ABufferSize bytes of the last statement document into ABuffer; as
   /// GetPropertiesData.
@@ -166,6 +168,12 @@ class TQvCustomHBDriver {
   void ReadPaymentOrder(const std::function<void()>& ARead);
   /// Fills ADocument (its cursor on the root); True when a statement was read.
   virtual bool DoReceiveBankStatement(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) = 0;
+  /// Runs AFill, which adds the statement's rows (AddChildElementWithTexts) to the cursor element of
+  /// ARows, the last change DoReceiveBankStatement makes to the document. When the host named the
+  /// file of the document (ReceivedDataFile), the document is written into it meanwhile, each row as
+  /// it is added, and not held (data::IQvXMLDOMDocument::SaveToStreamFilling); otherwise the rows are
+  /// kept in the document as it is saved afterwards. What AFill raises passes on.
+  void ReceiveRows(const vcl::IPtr<data::IQvXMLDOMDocument>& ARows, const std::function<void()>& AFill);
   /// A new properties dialog, owned by the caller.
   virtual std::unique_ptr<IQvHBPropertiesDialog> DoCreatePropertiesDialog() = 0;
   /// 37004.
@@ -183,6 +191,10 @@ class TQvCustomHBDriver {
 
   std::unique_ptr<vcl::TMemoryStream> FProperties;
   std::unique_ptr<vcl::TMemoryStream> FReceivedData;
+  // While ReceiveBankStatement writes into the host's file: its stream, and whether ReceiveRows
+  // wrote the document into it.
+  vcl::TStream* FStatementStream = nullptr;
+  bool FStatementWritten = false;
   std::unique_ptr<qrl::TQRLStringList> FPaymentOrderSupportedUFs;
   struct TParametersDeleter {
     void operator()(core::TQvParameters* AParams) const;

@@ -527,47 +527,51 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     // /dev/zero never ends.
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
-    const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
-    static const TQvByteDecoder decoder(cp1250);
-    if (singleByte && decoder.Exact) {
-      // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
-      // its lines go to the document as they come, so the file is never held whole.
-      TQvLineRuns runs;
-      const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
-      os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
-      runs.Finish(add);
-    } else {
-      const std::string bytes = os::FileSys::ReadRegularFile(fileName);
-      if (singleByte) {
-        // The file is cut into lines first and each line decoded on its own, so the file is never
-        // held twice.
-        std::vector<std::string_view> lines;
-        CFxVelloncourtBankFiles::SplitLines(bytes, lines);
-        vcl::String line;
-        for (size_t i = 0; i < lines.size(); ++i) {
-          if (IsBlankLine(lines[i])) continue;
-          cp1250.GetString(lines[i], line);
-          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
-        }
+    // The rows go to the document as the file is read (and, where the host named the document's
+    // file, straight into it).
+    ReceiveRows(rows, [&] {
+      const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+      const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
+      static const TQvByteDecoder decoder(cp1250);
+      if (singleByte && decoder.Exact) {
+        // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
+        // its lines go to the document as they come, so the file is never held whole.
+        TQvLineRuns runs;
+        const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
+        os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+        runs.Finish(add);
       } else {
-        const vcl::TBytes utf16 = CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()),
-                                                                             &params, hbdWINDOWS_1250);
-        vcl::String text(utf16.size() / 2, u'\0');
-        for (size_t i = 0; i < text.size(); ++i)
-          text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
-        std::u16string_view view(text);
-        if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
-        std::vector<std::u16string_view> lines;
-        CFxVelloncourtBankFiles::SplitLines(view, lines);
-        vcl::String line;
-        for (size_t i = 0; i < lines.size(); ++i) {
-          if (IsBlankLine(lines[i])) continue;
-          line.assign(lines[i]);
-          import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+        const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+        if (singleByte) {
+          // The file is cut into lines first and each line decoded on its own, so the file is never
+          // held twice.
+          std::vector<std::string_view> lines;
+          CFxVelloncourtBankFiles::SplitLines(bytes, lines);
+          vcl::String line;
+          for (size_t i = 0; i < lines.size(); ++i) {
+            if (IsBlankLine(lines[i])) continue;
+            cp1250.GetString(lines[i], line);
+            import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+          }
+        } else {
+          const vcl::TBytes utf16 = CFxHBDEncoding::BankStatementConvertCharSet(vcl::TBytes(bytes.begin(), bytes.end()),
+                                                                               &params, hbdWINDOWS_1250);
+          vcl::String text(utf16.size() / 2, u'\0');
+          for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+          std::u16string_view view(text);
+          if (!view.empty() && view.front() == 0xFEFF) view.remove_prefix(1);  // the byte-order mark
+          std::vector<std::u16string_view> lines;
+          CFxVelloncourtBankFiles::SplitLines(view, lines);
+          vcl::String line;
+          for (size_t i = 0; i < lines.size(); ++i) {
+            if (IsBlankLine(lines[i])) continue;
+            line.assign(lines[i]);
+            import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
+          }
         }
       }
-    }
+    });
   } catch (const std::exception& e) {
     Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}) + u"\r\n" + FailureReason(e),
            core::mdWarning, true, true);

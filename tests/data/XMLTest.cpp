@@ -1059,6 +1059,92 @@ TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPiece
   EXPECT_EQ(again.Bytes, expected);
 }
 
+TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst) {
+  // Rows of two shapes with escapes, one with texts longer than a held block takes, an empty one,
+  // under a parent with elements before and after it.
+  std::mt19937 random(7);
+  const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
+  struct TRow {
+    bool Payment;
+    std::u16string Texts[3];
+    size_t Count;
+  };
+  std::vector<TRow> rows(6000);
+  for (TRow& r : rows) {
+    r.Payment = pick(3) == 0;
+    r.Count = 1 + pick(3);
+    for (auto& t : r.Texts)
+      for (size_t k = pick(30); k > 0; --k) t += u"0123456789x<&>\u010D\n"[pick(16)];
+  }
+  rows[4000].Texts[1].assign(40000, u'&');
+  rows[4001] = TRow{false, {}, 3};
+  struct TDoc {
+    vcl::IPtr<data::IQRLXMLDocument> Doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+    data::TQvDOMNode* Parent = nullptr;
+    data::TQvDOMNode* Root = nullptr;
+    TDoc() {
+      Doc->SetEncoding(u"UTF-16LE");
+      Root = Doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+      Doc->SetDocumentElement(Root);
+      Doc->AppendElementWithText(Root, u"Head", u"a & b");
+      Parent = Doc->AppendElement(Root, Doc->ElementName(u"Rows"));
+      Doc->AppendElementWithText(Root, u"Tail", u"");
+    }
+    void Fill(const std::vector<TRow>& ARows) {
+      const data::TQvDOMName* names[3] = {Doc->ElementName(u"Amount"), Doc->ElementName(u"Note"),
+                                          Doc->ElementName(u"Date")};
+      for (const TRow& r : ARows) {
+        const vcl::StringView views[3] = {r.Texts[0], r.Texts[1], r.Texts[2]};
+        Doc->AppendElementWithTexts(Parent, Doc->ElementName(r.Payment ? u"Payment" : u"Row"), names, views, r.Count);
+      }
+    }
+  };
+  TDoc held;
+  held.Fill(rows);
+  TPiecesStream expected;
+  held.Doc->SaveToStream(expected);
+  ASSERT_GT(expected.Bytes.size(), size_t(1) << 20);
+
+  TDoc filled;
+  TPiecesStream pieces;
+  filled.Doc->SaveToStreamFilling(pieces, filled.Parent, [&] { filled.Fill(rows); });
+  EXPECT_EQ(pieces.Bytes, expected.Bytes);
+  EXPECT_GT(pieces.Pieces.size(), size_t(4));
+  EXPECT_EQ(filled.Parent->FirstChild(), nullptr) << "the rows written are not kept";
+
+  // Into a memory stream the rows are appended first and kept.
+  TDoc memory;
+  vcl::TMemoryStream whole;
+  memory.Doc->SaveToStreamFilling(whole, memory.Parent, [&] { memory.Fill(rows); });
+  const auto* w = static_cast<const uint8_t*>(whole.Memory());
+  EXPECT_EQ(TBytes(w, w + whole.Size()), expected.Bytes);
+  EXPECT_NE(memory.Parent->FirstChild(), nullptr);
+
+  // Any other change while the rows are written raises, and the document is as it was after it.
+  TDoc refused;
+  TPiecesStream before;
+  refused.Doc->SaveToStream(before);
+  const std::vector<std::function<void(TDoc&)>> changes = {
+      [](TDoc& AD) { AD.Doc->AppendElement(AD.Root, AD.Doc->ElementName(u"More")); },
+      [](TDoc& AD) { AD.Doc->SetText(AD.Root->FirstChild(), u"changed"); },
+      [](TDoc& AD) { AD.Doc->SetEncoding(u"UTF-8"); },
+      [](TDoc& AD) {
+        const data::TQvDOMName* name = AD.Doc->ElementName(u"Note");
+        const vcl::StringView text = u"x";
+        AD.Doc->AppendElementWithTexts(AD.Root, AD.Doc->ElementName(u"Row"), &name, &text, 1);
+      },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    TPiecesStream out;
+    EXPECT_THROW(refused.Doc->SaveToStreamFilling(out, refused.Parent, [&] { changes[i](refused); }),
+                 vcl::EInvalidOperation)
+        << i;
+    TPiecesStream after;
+    refused.Doc->SaveToStream(after);
+    EXPECT_EQ(after.Bytes, before.Bytes) << i;
+  }
+}
+
 TEST(XMLDOMDocumentTest, EscapesThatOutrunTheRoomGrowItWhereverItRunsOut) {
   for (size_t amps = 0; amps <= 40; ++amps) {
     for (size_t plain = 0; plain <= 20; ++plain) {

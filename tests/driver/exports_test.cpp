@@ -497,6 +497,22 @@ TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFail
   for (const fs::path& f : FilesIn(FDir.Path())) names.push_back(f.filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"export", "import", "libVelloncourtBank.so", "statement.xml"}));
 
+  // A statement that fails after many rows were written, or holds no statement line, leaves the
+  // file as it was: the rows written are dropped with the file they went into.
+  std::ofstream(file, std::ios::trunc) << "an older document";
+  for (const std::string& text : {lines + StatementLine("1", "12x") + "\r\n", std::string("no statement\r\n")}) {
+    WriteCp1250(statement, text);
+    EXPECT_EQ(FM->ReceiveBankStatement(), 0);
+    EXPECT_EQ(ReadFile(file), "an older document");
+    std::vector<std::string> left;
+    for (const fs::path& f : FilesIn(FDir.Path())) left.push_back(f.filename().string());
+    EXPECT_EQ(left, names);
+    if (text.size() > lines.size()) {  // the import's own failure, naming the field
+      EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"12x"), vcl::String::npos);
+    }
+  }
+  WriteCp1250(statement, lines);
+
   // A file that cannot be written fails the receive and leaves no part of a document.
   const fs::path missing = FDir.Path() / "missing" / "statement.xml";
   ASSERT_EQ(FM->Extra(u"ReceivedDataFile", vcl::Utf8ToString(missing.string()).c_str()), 1);
