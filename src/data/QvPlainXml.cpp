@@ -12,13 +12,19 @@ namespace {
 
 bool IsSpace(uint8_t AC) noexcept { return AC == ' ' || AC == '\t' || AC == '\r' || AC == '\n'; }
 
-bool IsNameStart(uint8_t AC) noexcept {
+constexpr bool IsNameStart(uint8_t AC) noexcept {
   return (AC >= 'a' && AC <= 'z') || (AC >= 'A' && AC <= 'Z') || AC == '_';
 }
 
-bool IsNameChar(uint8_t AC) noexcept {
-  return IsNameStart(AC) || (AC >= '0' && AC <= '9') || AC == '-' || AC == '.';
-}
+/// The bytes a name may hold after its first.
+constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = IsNameStart(static_cast<uint8_t>(c)) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  return table;
+}();
+
+bool IsNameChar(uint8_t AC) noexcept { return kNameBytes[AC]; }
 
 /// A character an XML document may hold.
 bool IsXmlChar(char32_t ACp) noexcept {
@@ -295,7 +301,11 @@ class TPlainReader {
         const uint8_t* run = FAt;
         while (++FAt < FEnd && kPlainTextBytes[*FAt]) {
         }
-        HoldPlain(run, static_cast<size_t>(FAt - run));
+        // A run with nothing held before it and a tag after it goes over as it stands.
+        if (FText.empty() && FAt < FEnd && *FAt == '<')
+          FHandler.PlainCharacterData(run, static_cast<size_t>(FAt - run));
+        else
+          HoldPlain(run, static_cast<size_t>(FAt - run));
       } else if (c == '<') {
         if (FEnd - FAt < 2) return false;
         const uint8_t next = FAt[1];

@@ -437,6 +437,14 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
       "<VarSymbol>\r\n 7 <!-- x --></VarSymbol><SentDate>20240308</SentDate><SENTDATE>1</SENTDATE></Row>"
       "<Row><Amount>3</Amount><TargetBankAccount>2000145399/0800</TargetBankAccount>"
       "<SentDate>20240308</SentDate><Other><VarSymbol>9</VarSymbol></Other><varsymbol>8</varsymbol></Row>"
+      // Texts kept as views of the order's bytes while nothing else of their value comes: blank
+      // runs around comments and elements, a text continued after a comment or an element.
+      "<Row><Amount>1</Amount><TargetBankAccount>  <!--a-->  19-2000145399/0800<!--b-->  </TargetBankAccount>"
+      "<TargetBankName>Banka<!--c-->Name<x>not this</x> and more  </TargetBankName>"
+      "<ConstSymbolCode>      <!--d-->0308</ConstSymbolCode><VarSymbol>123456<x/>\n   </VarSymbol>"
+      "<SentDate>20240308</SentDate></Row>"
+      "<Row><TargetBankName>Bank name &amp; more</TargetBankName><VarSymbol>12345&#55;</VarSymbol>"
+      "<ConstSymbolCode>\n      \n</ConstSymbolCode><TargetBankAccount>19-2000145399/0800</TargetBankAccount></Row>"
       "<Row/></Rows></Order>\r\n";
   std::string files[2];
   for (int pass = 0; pass < 2; ++pass) {
@@ -449,6 +457,9 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
   }
   EXPECT_EQ(files[0], files[1]);
   EXPECT_NE(files[0].find("\"Ceska & <sporitelna> 'A' B\""), std::string::npos) << files[0];
+  EXPECT_NE(files[0].find("\"0800\",\"0308\",\"123456\",\"BankaName and more  \",\"000019\",\"2000145399\""),
+            std::string::npos)
+      << files[0];
 }
 
 // The fault named is that of the first payment with one, and within it the amount's before the
@@ -484,6 +495,8 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
       {"1.2.", nullptr},
       {"12a", nullptr},
       {"99999999999999999", nullptr},
+      {"00000000000000000000000000000000000000000000000000000000000000000000001.5", "150"},
+      {"00000000000000000000000000000000000000000000000000000000000000000000001.5x", nullptr},
   };
   for (const Case& c : cases) {
     for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp")))
