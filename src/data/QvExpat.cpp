@@ -15,6 +15,11 @@
 
 namespace data {
 
+void TQvXMLParseHandler::StartPlainElement(const uint8_t* AName, size_t ALength) {
+  const vcl::String name(AName, AName + ALength);
+  StartElement(name, nullptr, 0);
+}
+
 void TQvXMLParseHandler::PlainCharacterData(const uint8_t* AChars, size_t ACount) {
   vcl::Char units[1024];
   while (ACount > 0) {

@@ -104,6 +104,10 @@ class TQvXMLParseHandler {
   /// version or encoding comes as null.
   virtual void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) {}
   virtual void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) = 0;
+  /// The start of an element without attributes whose name stands in the document as ALength
+  /// bytes of ASCII at AName (valid as PlainCharacterData's). Only ReadPlainXml gives it. By
+  /// default it is StartElement of the same name.
+  virtual void StartPlainElement(const uint8_t* AName, size_t ALength);
   virtual void EndElement() = 0;
   /// A piece of character data; the text of one element may come in several pieces.
   virtual void CharacterData(const vcl::Char* AChars, size_t ACount) = 0;

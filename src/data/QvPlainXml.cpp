@@ -74,6 +74,12 @@ class TPlainReader {
     return static_cast<size_t>(FEnd - FAt) >= n && std::memcmp(FAt, AText, n) == 0;
   }
 
+  /// The end of the name characters from AAt on.
+  const uint8_t* SkipName(const uint8_t* AAt) const noexcept {
+    while (AAt < FEnd && IsNameChar(*AAt)) ++AAt;
+    return AAt;
+  }
+
   void SkipSpace() noexcept {
     while (FAt < FEnd && IsSpace(*FAt)) ++FAt;
   }
@@ -256,7 +262,7 @@ class TPlainReader {
   bool StartTag() {
     const uint8_t* name = ++FAt;
     if (FAt == FEnd || !IsNameStart(*FAt)) return false;
-    while (FAt < FEnd && IsNameChar(*FAt)) ++FAt;
+    FAt = SkipName(FAt);
     const size_t length = static_cast<size_t>(FAt - name);
     SkipSpace();
     if (FAt == FEnd) return false;
@@ -265,9 +271,7 @@ class TPlainReader {
     if (FAt == FEnd || *FAt != '>') return false;
     ++FAt;
     FlushText();
-    FName.resize(length);
-    for (size_t i = 0; i < length; ++i) FName[i] = name[i];
-    FHandler.StartElement(FName, nullptr, 0);
+    FHandler.StartPlainElement(name, length);
     if (empty)
       FHandler.EndElement();
     else
@@ -279,7 +283,10 @@ class TPlainReader {
   bool EndTag() {
     FAt += 2;
     const auto [name, length] = FOpen.back();
-    if (static_cast<size_t>(FEnd - FAt) < length || std::memcmp(FAt, name, length) != 0) return false;
+    if (static_cast<size_t>(FEnd - FAt) < length) return false;
+    // Names are short: compared here rather than by a call.
+    for (size_t i = 0; i < length; ++i)
+      if (FAt[i] != name[i]) return false;
     FAt += length;
     if (FAt < FEnd && IsNameChar(*FAt)) return false;
     SkipSpace();
@@ -299,8 +306,10 @@ class TPlainReader {
       const uint8_t c = *FAt;
       if (kPlainTextBytes[c]) {
         const uint8_t* run = FAt;
-        while (++FAt < FEnd && kPlainTextBytes[*FAt]) {
-        }
+        // A local pointer, so that the scan keeps it in a register.
+        const uint8_t* at = FAt + 1;
+        while (at < FEnd && kPlainTextBytes[*at]) ++at;
+        FAt = at;
         // A run with nothing held before it and a tag after it goes over as it stands.
         if (FText.empty() && FAt < FEnd && *FAt == '<')
           FHandler.PlainCharacterData(run, static_cast<size_t>(FAt - run));
@@ -347,7 +356,7 @@ class TPlainReader {
   const uint8_t* FAt;
   const uint8_t* const FEnd;
   TQvXMLParseHandler& FHandler;
-  vcl::String FName, FText, FComment;
+  vcl::String FText, FComment;
   std::vector<std::pair<const uint8_t*, size_t>> FOpen;  // the names of the open elements
 };
 

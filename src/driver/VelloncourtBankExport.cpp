@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,11 +60,13 @@ void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& A
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
-/// AName is the name ALetters (ASCII letters only), ASCII case ignored: vcl::SameText, inline.
-bool SameName(vcl::StringView AName, vcl::StringView ALetters) noexcept {
+/// AName (in units or in bytes of ASCII) is the name ALetters (ASCII letters only), ASCII case
+/// ignored: vcl::SameText, inline.
+template <class TChar>
+bool SameName(std::basic_string_view<TChar> AName, vcl::StringView ALetters) noexcept {
   if (AName.size() != ALetters.size()) return false;
   for (size_t i = 0; i < AName.size(); ++i)
-    if ((AName[i] | 0x20) != (ALetters[i] | 0x20)) return false;
+    if ((static_cast<char16_t>(AName[i]) | 0x20) != (ALetters[i] | 0x20)) return false;
   return true;
 }
 
@@ -293,7 +296,12 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t) override {
     EndRun();
-    FRoles.push_back(Take(AName, true));
+    FRoles.push_back(Take(vcl::StringView(AName), true));
+  }
+
+  void StartPlainElement(const uint8_t* AName, size_t ALength) override {
+    EndRun();
+    FRoles.push_back(Take(std::string_view(reinterpret_cast<const char*>(AName), ALength), true));
   }
 
   void EndElement() override {
@@ -332,7 +340,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
     EndRun();
-    if (FRoles.empty() || Take(ATarget, false) != rlText) return;
+    if (FRoles.empty() || Take(vcl::StringView(ATarget), false) != rlText) return;
     FTarget->append(AData);
     EndText();
   }
@@ -349,9 +357,10 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The role of a new child node named AName of the open element (AElement: an element, else a
   /// processing instruction), marking its name as met where only the first node of a name counts.
   /// A value it is the first node of starts here.
-  TRole Take(vcl::StringView AName, bool AElement) {
+  template <class TChar>
+  TRole Take(std::basic_string_view<TChar> AName, bool AElement) {
     if (FRoles.empty()) {
-      FRootName = AName;
+      FRootName.assign(AName.begin(), AName.end());
       return rlRoot;
     }
     switch (FRoles.back()) {
@@ -389,7 +398,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   }
 
   /// The first node among the values AFirst..ALast-1 whose name AName is: its text starts.
-  TRole TakeField(vcl::StringView AName, TField AFirst, TField ALast) {
+  template <class TChar>
+  TRole TakeField(std::basic_string_view<TChar> AName, TField AFirst, TField ALast) {
     for (int f = AFirst; f < ALast; ++f) {
       if (!SameName(AName, kNames[f])) continue;
       if (FMet & (1u << f)) return rlOther;
