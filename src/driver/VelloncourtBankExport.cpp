@@ -590,13 +590,24 @@ class TEncodedOutput : public IQvPaymentLineSink {
     if (const TQvHBDEncoding target = CFxHBDEncoding::PaymentOrderEncoding(&AParams); target != hbdUTF_16)
       FEncoding = qrl::QRLEncoding::NewEncoding(HBDEncodingCodePage(target));
     FBytes.reserve(kWriteChunk + 4 * kEncodeChunk);
+    // An encoding that writes each ASCII character as its own byte has runs of them copied.
+    if (FEncoding) {
+      vcl::String ascii(128, u'\0');
+      for (size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char16_t>(i);
+      std::string bytes;
+      FEncoding->GetBytes(ascii, bytes);
+      FAsciiAsBytes = bytes.size() == ascii.size();
+      for (size_t i = 0; FAsciiAsBytes && i < bytes.size(); ++i) FAsciiAsBytes = bytes[i] == static_cast<char>(i);
+    }
   }
   void Put(vcl::StringView AText) override {
     for (size_t start = 0; start < AText.size();) {
       size_t end = std::min(AText.size(), start + kEncodeChunk);
       if (end < AText.size() && end - start > 1 && AText[end - 1] >= 0xD800 && AText[end - 1] <= 0xDBFF) --end;
       const vcl::StringView piece = AText.substr(start, end - start);
-      if (FEncoding) {
+      if (FAsciiAsBytes) {
+        PutAscii(piece);
+      } else if (FEncoding) {
         FEncoding->GetBytes(piece, FBytes);
       } else {
         const size_t at = FBytes.size();
@@ -610,6 +621,22 @@ class TEncodedOutput : public IQvPaymentLineSink {
       start = end;
     }
   }
+  /// APiece encoded: its runs of ASCII copied, the runs between them by the encoding.
+  void PutAscii(vcl::StringView APiece) {
+    const char16_t* const text = APiece.data();
+    const size_t count = APiece.size();
+    for (size_t i = 0; i < count;) {
+      size_t end = i;
+      while (end < count && text[end] < 0x80) ++end;
+      const size_t at = FBytes.size();
+      FBytes.resize(at + (end - i));
+      for (char* out = FBytes.data() + at; i < end; ++i) *out++ = static_cast<char>(text[i]);
+      while (end < count && text[end] >= 0x80) ++end;
+      if (end > i) FEncoding->GetBytes(APiece.substr(i, end - i), FBytes);
+      i = end;
+    }
+  }
+
   /// Hands the bytes gathered so far to the writer.
   void Flush() {
     if (FBytes.empty()) return;
@@ -622,6 +649,7 @@ class TEncodedOutput : public IQvPaymentLineSink {
 
   TQvPaymentFileWriter& FWriter;
   std::unique_ptr<vcl::TEncoding> FEncoding;  // null: UTF-16LE
+  bool FAsciiAsBytes = false;
   std::string FBytes;
 };
 
