@@ -621,16 +621,27 @@ class TEncodedOutput : public IQvPaymentLineSink {
       start = end;
     }
   }
-  /// APiece encoded: its runs of ASCII copied, the runs between them by the encoding.
+  /// APiece encoded: its runs of ASCII copied (sixteen characters at a time where it can, a loop
+  /// the compiler makes vector code of), the runs between them by the encoding.
   void PutAscii(vcl::StringView APiece) {
     const char16_t* const text = APiece.data();
     const size_t count = APiece.size();
     for (size_t i = 0; i < count;) {
-      size_t end = i;
-      while (end < count && text[end] < 0x80) ++end;
       const size_t at = FBytes.size();
-      FBytes.resize(at + (end - i));
-      for (char* out = FBytes.data() + at; i < end; ++i) *out++ = static_cast<char>(text[i]);
+      FBytes.resize(at + (count - i));  // room for the rest as single bytes
+      char* const out = FBytes.data() + at;
+      size_t n = 0;
+      while (count - i >= 16) {
+        char16_t any = 0;
+        for (size_t k = 0; k < 16; ++k) any |= text[i + k];
+        if (any >= 0x80) break;
+        for (size_t k = 0; k < 16; ++k) out[n + k] = static_cast<char>(text[i + k]);
+        i += 16;
+        n += 16;
+      }
+      while (i < count && text[i] < 0x80) out[n++] = static_cast<char>(text[i++]);
+      FBytes.resize(at + n);
+      size_t end = i;
       while (end < count && text[end] >= 0x80) ++end;
       if (end > i) FEncoding->GetBytes(APiece.substr(i, end - i), FBytes);
       i = end;
