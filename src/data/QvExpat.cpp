@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -13,6 +14,22 @@
 #include "runtime/QRLEncoding.h"
 
 namespace data {
+
+void TQvXMLParseHandler::StartPlainElement(const uint8_t* AName, size_t ALength) {
+  const vcl::String name(AName, AName + ALength);
+  StartElement(name, nullptr, 0);
+}
+
+void TQvXMLParseHandler::PlainCharacterData(const uint8_t* AChars, size_t ACount) {
+  vcl::Char units[1024];
+  while (ACount > 0) {
+    const size_t n = ACount < std::size(units) ? ACount : std::size(units);
+    for (size_t i = 0; i < n; ++i) units[i] = AChars[i];
+    CharacterData(units, n);
+    AChars += n;
+    ACount -= n;
+  }
+}
 
 namespace {
 

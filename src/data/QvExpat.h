@@ -16,6 +16,7 @@
 //   if (!p.ParseBytes(bytes.data(), bytes.size())) Raise(p.ErrorText());
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -103,9 +104,18 @@ class TQvXMLParseHandler {
   /// version or encoding comes as null.
   virtual void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) {}
   virtual void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) = 0;
+  /// The start of an element without attributes whose name stands in the document as ALength
+  /// bytes of ASCII at AName (valid as PlainCharacterData's). Only ReadPlainXml gives it. By
+  /// default it is StartElement of the same name.
+  virtual void StartPlainElement(const uint8_t* AName, size_t ALength);
   virtual void EndElement() = 0;
   /// A piece of character data; the text of one element may come in several pieces.
   virtual void CharacterData(const vcl::Char* AChars, size_t ACount) = 0;
+  /// A piece of character data that stands in the document as it is read: ACount printable ASCII
+  /// bytes, tabs and line feeds at AChars, inside the bytes handed to the reader and valid as long
+  /// as the caller keeps them. Only ReadPlainXml gives it. By default it is CharacterData of the
+  /// same characters (in pieces).
+  virtual void PlainCharacterData(const uint8_t* AChars, size_t ACount);
   virtual void Comment(const vcl::String& AText) {}
   virtual void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) {}
   virtual void StartCData() {}

@@ -12,13 +12,19 @@ namespace {
 
 bool IsSpace(uint8_t AC) noexcept { return AC == ' ' || AC == '\t' || AC == '\r' || AC == '\n'; }
 
-bool IsNameStart(uint8_t AC) noexcept {
+constexpr bool IsNameStart(uint8_t AC) noexcept {
   return (AC >= 'a' && AC <= 'z') || (AC >= 'A' && AC <= 'Z') || AC == '_';
 }
 
-bool IsNameChar(uint8_t AC) noexcept {
-  return IsNameStart(AC) || (AC >= '0' && AC <= '9') || AC == '-' || AC == '.';
-}
+/// The bytes a name may hold after its first.
+constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = IsNameStart(static_cast<uint8_t>(c)) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  return table;
+}();
+
+bool IsNameChar(uint8_t AC) noexcept { return kNameBytes[AC]; }
 
 /// A character an XML document may hold.
 bool IsXmlChar(char32_t ACp) noexcept {
@@ -66,6 +72,12 @@ class TPlainReader {
   bool Starts(const char* AText) const noexcept {
     const size_t n = std::strlen(AText);
     return static_cast<size_t>(FEnd - FAt) >= n && std::memcmp(FAt, AText, n) == 0;
+  }
+
+  /// The end of the name characters from AAt on.
+  const uint8_t* SkipName(const uint8_t* AAt) const noexcept {
+    while (AAt < FEnd && IsNameChar(*AAt)) ++AAt;
+    return AAt;
   }
 
   void SkipSpace() noexcept {
@@ -250,7 +262,7 @@ class TPlainReader {
   bool StartTag() {
     const uint8_t* name = ++FAt;
     if (FAt == FEnd || !IsNameStart(*FAt)) return false;
-    while (FAt < FEnd && IsNameChar(*FAt)) ++FAt;
+    FAt = SkipName(FAt);
     const size_t length = static_cast<size_t>(FAt - name);
     SkipSpace();
     if (FAt == FEnd) return false;
@@ -259,9 +271,7 @@ class TPlainReader {
     if (FAt == FEnd || *FAt != '>') return false;
     ++FAt;
     FlushText();
-    FName.resize(length);
-    for (size_t i = 0; i < length; ++i) FName[i] = name[i];
-    FHandler.StartElement(FName, nullptr, 0);
+    FHandler.StartPlainElement(name, length);
     if (empty)
       FHandler.EndElement();
     else
@@ -273,7 +283,10 @@ class TPlainReader {
   bool EndTag() {
     FAt += 2;
     const auto [name, length] = FOpen.back();
-    if (static_cast<size_t>(FEnd - FAt) < length || std::memcmp(FAt, name, length) != 0) return false;
+    if (static_cast<size_t>(FEnd - FAt) < length) return false;
+    // Names are short: compared here rather than by a call.
+    for (size_t i = 0; i < length; ++i)
+      if (FAt[i] != name[i]) return false;
     FAt += length;
     if (FAt < FEnd && IsNameChar(*FAt)) return false;
     SkipSpace();
@@ -293,9 +306,15 @@ class TPlainReader {
       const uint8_t c = *FAt;
       if (kPlainTextBytes[c]) {
         const uint8_t* run = FAt;
-        while (++FAt < FEnd && kPlainTextBytes[*FAt]) {
-        }
-        HoldPlain(run, static_cast<size_t>(FAt - run));
+        // A local pointer, so that the scan keeps it in a register.
+        const uint8_t* at = FAt + 1;
+        while (at < FEnd && kPlainTextBytes[*at]) ++at;
+        FAt = at;
+        // A run with nothing held before it and a tag after it goes over as it stands.
+        if (FText.empty() && FAt < FEnd && *FAt == '<')
+          FHandler.PlainCharacterData(run, static_cast<size_t>(FAt - run));
+        else
+          HoldPlain(run, static_cast<size_t>(FAt - run));
       } else if (c == '<') {
         if (FEnd - FAt < 2) return false;
         const uint8_t next = FAt[1];
@@ -337,7 +356,7 @@ class TPlainReader {
   const uint8_t* FAt;
   const uint8_t* const FEnd;
   TQvXMLParseHandler& FHandler;
-  vcl::String FName, FText, FComment;
+  vcl::String FText, FComment;
   std::vector<std::pair<const uint8_t*, size_t>> FOpen;  // the names of the open elements
 };
 

@@ -27,7 +27,9 @@ namespace data {
 /// Reads the ASize bytes at AData when they are a plain XML document, giving AHandler the events
 /// TQvXMLParser gives with kAllEvents for the same bytes: the same declaration, elements, comments
 /// and text (line ends made "\n" as expat makes them), the text possibly in other pieces (a long
-/// text in pieces of about 32 Ki units, the reader holding no more of it than one piece). False
+/// text in pieces of about 32 Ki units, the reader holding no more of it than one piece; a text of
+/// plain ASCII bytes between two tags as PlainCharacterData, a view of AData; every start tag as
+/// StartPlainElement, its name a view of AData). False
 /// when the bytes are no plain document (a fault included): AHandler may then have had the events
 /// of a part of it, so a caller starts again with a fresh handler. A handler's exception passes
 /// through.

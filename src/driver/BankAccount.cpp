@@ -128,7 +128,10 @@ bool IsDigit(char16_t AC) { return AC >= u'0' && AC <= u'9'; }
 // An account in the domestic form prefix-number/bank code, read once for any of its parts.
 class TDomesticAccount {
  public:
-  explicit TDomesticAccount(vcl::String AS) : FS(std::move(AS)) {
+  /// AS must outlive the object (a copy is kept only where a character goes).
+  TDomesticAccount(const TDomesticAccount&) = delete;
+  TDomesticAccount& operator=(const TDomesticAccount&) = delete;
+  explicit TDomesticAccount(vcl::StringView AS) : FS(AS) {
     // Positions are 1-based, 0 = absent.
     const auto posOf = [this](char16_t AC) -> vcl::Integer {
       const size_t p = FS.find(AC);
@@ -141,7 +144,9 @@ class TDomesticAccount {
     // one, nothing is deleted and the positions stay as they are, so the slash is still found
     // where it is.
     if (FSlash - 4 >= 1 && FS[static_cast<size_t>(FSlash - 4 - 1)] == u'-') {
-      FS.erase(static_cast<size_t>(FSlash - 4 - 1), 1);
+      FOwn.assign(FS);
+      FOwn.erase(static_cast<size_t>(FSlash - 4 - 1), 1);
+      FS = FOwn;
       if (FDash == FSlash - 4) FDash = 0;
       --FSlash;
     }
@@ -150,46 +155,60 @@ class TDomesticAccount {
 
   /// The part APart (a TQvBankAccountPart code); empty for the parts of an IBAN only.
   vcl::String Part(vcl::Byte APart) const {
+    vcl::String part;
+    PartInto(APart, part);
+    return part;
+  }
+
+  /// Part into AOut, reusing its room.
+  void PartInto(vcl::Byte APart, vcl::String& AOut) const {
+    AOut.clear();
     if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
         (APart >= bapNationalO && APart <= bapFixedDigits) || FBlank)
-      return vcl::String();
+      return;
     const auto len = static_cast<vcl::Integer>(FS.size());
     const vcl::Integer slash = FSlash, dash = FDash;
     // Copy(s, from, count) with the class library's cutting rules.
-    auto copy = [this, len](vcl::Integer AFrom, vcl::Integer ACount) -> vcl::String {
+    auto copy = [this, len](vcl::Integer AFrom, vcl::Integer ACount) -> vcl::StringView {
       if (AFrom < 1) AFrom = 1;
-      if (ACount <= 0 || AFrom > len) return vcl::String();
+      if (ACount <= 0 || AFrom > len) return {};
       return FS.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ACount));
+    };
+    // PadL(APart, ADigits, '0') into AOut.
+    auto padded = [&AOut](vcl::StringView APart, size_t ADigits) {
+      if (APart.size() < ADigits) AOut.assign(ADigits - APart.size(), u'0');
+      AOut.append(APart.substr(0, ADigits));
     };
     switch (APart) {
       case bapPrefix: {
-        vcl::String prefix;
+        vcl::StringView prefix;
         if (dash > 0)
           prefix = copy(1, dash - 1);
         else if (slash >= 12)
           prefix = copy(1, slash - 11);
         else if (slash == 0 && len > 10)
           prefix = copy(1, len - 10);
-        return qrl::QRLString::PadL(prefix, 6, u'0');
+        return padded(prefix, 6);
       }
       case bapNumber: {
-        vcl::String number;
+        vcl::StringView number;
         if (dash > 0)
           number = slash > 0 ? copy(dash + 1, slash - dash - 1) : copy(dash + 1, len);
         else if (slash > 0)
           number = copy(slash - 10, slash - std::max<vcl::Integer>(1, slash - 10));
         else
           number = copy(len - 9, 10);
-        return qrl::QRLString::PadL(number, 10, u'0');
+        return padded(number, 10);
       }
-      case bapBankCode: return qrl::QRLString::PadL(slash > 0 ? copy(slash + 1, 4) : vcl::String(), 4, u'0');
-      case bapAccount: return slash > 0 ? copy(1, slash - 1) : FS;
-      default: return vcl::String();
+      case bapBankCode: return padded(slash > 0 ? copy(slash + 1, 4) : vcl::StringView(), 4);
+      case bapAccount: AOut.assign(slash > 0 ? copy(1, slash - 1) : FS); return;
+      default: return;
     }
   }
 
  private:
-  vcl::String FS;
+  vcl::StringView FS;
+  vcl::String FOwn;  // the text when a character of the account's went
   vcl::Integer FSlash = 0;
   vcl::Integer FDash = 0;
   bool FBlank = false;
@@ -291,7 +310,7 @@ vcl::String GetIBANPart(vcl::StringView AIBAN, vcl::Byte APart) {
 namespace {
 
 /// GetBankAccountPart of an IBAN AS without spaces.
-vcl::String IBANAccountPart(const vcl::String& AS, vcl::Byte APart) {
+vcl::String IBANAccountPart(vcl::StringView AS, vcl::Byte APart) {
   if (APart == bapAccount) {
     const vcl::String prefix = GetIBANPart(AS, bapPrefix);
     const vcl::String number = GetIBANPart(AS, bapNumber);
@@ -304,24 +323,27 @@ vcl::String IBANAccountPart(const vcl::String& AS, vcl::Byte APart) {
 }  // namespace
 
 vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart) {
-  vcl::String s = WithoutSpaces(AAccount);
+  const vcl::String s = WithoutSpaces(AAccount);
   if (IsIBANWithoutSpaces(s)) return IBANAccountPart(s, APart);
-  return TDomesticAccount(std::move(s)).Part(APart);
+  return TDomesticAccount(s).Part(APart);
 }
 
 void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
                          vcl::String& ABankCode) {
-  vcl::String s = WithoutSpaces(AAccount);
+  // An account without blanks is read where it stands.
+  vcl::String spaceless;
+  vcl::StringView s = AAccount;
+  if (s.find(u' ') != vcl::StringView::npos) s = spaceless = WithoutSpaces(AAccount);
   if (IsIBANWithoutSpaces(s)) {
     APrefix = IBANAccountPart(s, bapPrefix);
     ANumber = IBANAccountPart(s, bapNumber);
     ABankCode = IBANAccountPart(s, bapBankCode);
     return;
   }
-  const TDomesticAccount account(std::move(s));
-  APrefix = account.Part(bapPrefix);
-  ANumber = account.Part(bapNumber);
-  ABankCode = account.Part(bapBankCode);
+  const TDomesticAccount account(s);
+  account.PartInto(bapPrefix, APrefix);
+  account.PartInto(bapNumber, ANumber);
+  account.PartInto(bapBankCode, ABankCode);
 }
 
 }  // namespace hbd

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,7 @@ namespace {
 /// A value is quoted in a message up to this many characters.
 constexpr size_t kQuotedValueLength = 40;
 
-/// Lines are handed to the encoder in pieces of about this many characters (whole lines only).
+/// Lines are handed to the encoder in pieces of at most this many characters.
 constexpr size_t kEncodeChunk = 16 * 1024;
 
 /// The prefix, number and bank code of an account as the host wrote it, read without diacritics.
@@ -58,6 +59,16 @@ void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& A
 }
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
+
+/// AName (in units or in bytes of ASCII) is the name ALetters (ASCII letters only), ASCII case
+/// ignored: vcl::SameText, inline.
+template <class TChar>
+bool SameName(std::basic_string_view<TChar> AName, vcl::StringView ALetters) noexcept {
+  if (AName.size() != ALetters.size()) return false;
+  for (size_t i = 0; i < AName.size(); ++i)
+    if ((static_cast<char16_t>(AName[i]) | 0x20) != (ALetters[i] | 0x20)) return false;
+  return true;
+}
 
 bool IsBlank(vcl::StringView AText) noexcept {
   for (char16_t c : AText)
@@ -147,7 +158,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The payment's own values (pfAmount..pfCompanyName-1) and those of its TargetCompany.
   static constexpr TField kFirstCompanyField = pfCompanyName;
 
-  /// One payment as the buffer holds it: the texts view the buffer.
+  /// One payment as the cursor gives it: the texts view the buffer or the cursor's own copies.
   struct TPayment {
     vcl::Int64 Hundredths = 0;
     vcl::TDateTime SentDate = 0;
@@ -190,11 +201,13 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     return true;
   }
 
-  /// Walks the payments in their order.
+  /// Walks the payments in their order. The texts kept as views of the order's bytes are widened
+  /// into the cursor's own buffer, which holds those of one payment.
   class TCursor {
    public:
     explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
-    /// Fills AP with the next payment (after the last one: nothing is left to read).
+    /// Fills AP with the next payment (after the last one: nothing is left to read). Its texts
+    /// are valid until the next call.
     void Next(TPayment& AP) {
       const char16_t* p = FText.data() + FPosition;
       const uint16_t found = p[0];
@@ -202,26 +215,64 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       std::memcpy(&AP.SentDate, p + 5, sizeof AP.SentDate);
       p += kHeaderUnits;
       for (vcl::StringView& t : AP.Texts) t = {};
+      size_t viewed = 0, wide = 0;
       for (int n = std::popcount(found); n > 0; --n) {
         uint32_t length = 0;
         std::memcpy(&length, p + 1, sizeof length);
-        AP.Texts[p[0]] = vcl::StringView(p + kFieldUnits, length);
-        p += kFieldUnits + length;
+        const auto field = static_cast<TField>(p[0] & kFieldMask);
+        if (p[0] & kViewed) {
+          const uint8_t* at = nullptr;
+          std::memcpy(&at, p + kFieldUnits, sizeof at);
+          FViews[viewed++] = {field, at, length};
+          wide += length;
+          p += kFieldUnits + kPointerUnits;
+        } else {
+          AP.Texts[field] = vcl::StringView(p + kFieldUnits, length);
+          p += kFieldUnits + length;
+        }
       }
       FPosition = static_cast<size_t>(p - FText.data());
+      if (viewed == 0) return;
+      // The buffer of a huge text goes once the texts are small again.
+      if (FWide.capacity() > kKeptWideUnits && wide <= kKeptWideUnits) vcl::String().swap(FWide);
+      FWide.resize(wide);
+      char16_t* out = FWide.data();
+      for (size_t i = 0; i < viewed; ++i) {
+        const TView& v = FViews[i];
+        for (size_t k = 0; k < v.Count; ++k) out[k] = v.At[k];
+        AP.Texts[v.Field] = vcl::StringView(out, v.Count);
+        out += v.Count;
+      }
     }
 
    private:
+    struct TView {
+      TField Field;
+      const uint8_t* At;
+      size_t Count;
+    };
+    static constexpr size_t kKeptWideUnits = 64 * 1024;
+
     const vcl::String& FText;
     size_t FPosition;
+    TView FViews[pfCount];
+    vcl::String FWide;
   };
 
  private:
   /// A payment in the buffer: the bits of the texts it holds, its amount in hundredths (four
   /// units), its due date (four units); then each text it holds, in the order they came: its
   /// field, its length (two units) and its units.
+  /// A text that stands in the order as it is (plain ASCII bytes, read without a copy) is kept as
+  /// a view of the order's bytes: its field with kViewed, its length, and where it starts (four
+  /// units) instead of its units.
   static constexpr size_t kHeaderUnits = 9;
   static constexpr size_t kFieldUnits = 3;
+  static constexpr size_t kPointerUnits = sizeof(const uint8_t*) / sizeof(char16_t);
+  static constexpr char16_t kViewed = 0x100;
+  static constexpr char16_t kFieldMask = 0xFF;
+  /// An amount or a due date of at most this many characters is read from the order's bytes.
+  static constexpr size_t kReadUnits = 64;
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
   /// field, mark the values met; the header's first unit has those of the texts it holds).
   static constexpr uint32_t kCompanyBit = 1u << pfCount;
@@ -236,12 +287,21 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
   }
 
+  static constexpr vcl::StringView kBankAccountName = u"BankAccount";
+  static constexpr vcl::StringView kRowsName = u"Rows";
+  static constexpr vcl::StringView kTargetCompanyName = u"TargetCompany";
+
   /// What an open element is to the order.
   enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
 
   void StartElement(const vcl::String& AName, const data::TQvXMLParsedAttribute*, size_t) override {
     EndRun();
-    FRoles.push_back(Take(AName, true));
+    FRoles.push_back(Take(vcl::StringView(AName), true));
+  }
+
+  void StartPlainElement(const uint8_t* AName, size_t ALength) override {
+    EndRun();
+    FRoles.push_back(Take(std::string_view(reinterpret_cast<const char*>(AName), ALength), true));
   }
 
   void EndElement() override {
@@ -251,14 +311,36 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   }
 
   void CharacterData(const vcl::Char* AChars, size_t ACount) override {
-    if (!FRoles.empty() && FRoles.back() == rlText) FTarget->append(AChars, ACount);
+    if (FRoles.empty() || FRoles.back() != rlText) return;
+    TakeView();
+    FTarget->append(AChars, ACount);
+  }
+
+  /// A text of the payment that is all of its value so far is kept as a view of the order's bytes
+  /// when longer than a view of it, or when it is a short amount or due date (read where its
+  /// value ends); any other is copied.
+  void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
+    if (FRoles.empty() || FRoles.back() != rlText) return;
+    const bool read = FField == pfAmount || FField == pfSentDate;
+    if (FTarget == &FText && FView == nullptr && FText.size() == FTextStart &&
+        (read ? ACount <= kReadUnits : ACount > kPointerUnits)) {
+      FView = AChars;
+      FViewCount = ACount;
+      FViewEnded = false;
+      return;
+    }
+    TakeView();
+    vcl::String& text = *FTarget;
+    const size_t at = text.size();
+    text.resize(at + ACount);
+    for (size_t i = 0; i < ACount; ++i) text[at + i] = AChars[i];
   }
 
   void Comment(const vcl::String&) override { EndRun(); }
 
   void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) override {
     EndRun();
-    if (FRoles.empty() || Take(ATarget, false) != rlText) return;
+    if (FRoles.empty() || Take(vcl::StringView(ATarget), false) != rlText) return;
     FTarget->append(AData);
     EndText();
   }
@@ -275,24 +357,25 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The role of a new child node named AName of the open element (AElement: an element, else a
   /// processing instruction), marking its name as met where only the first node of a name counts.
   /// A value it is the first node of starts here.
-  TRole Take(vcl::StringView AName, bool AElement) {
+  template <class TChar>
+  TRole Take(std::basic_string_view<TChar> AName, bool AElement) {
     if (FRoles.empty()) {
-      FRootName = AName;
+      FRootName.assign(AName.begin(), AName.end());
       return rlRoot;
     }
     switch (FRoles.back()) {
       case rlRoot:
-        if (!FHolderFound && vcl::SameText(AName, u"BankAccount")) {
+        if (!FHolderFound && SameName(AName, kBankAccountName)) {
           FHolderFound = true;
           return rlAccountHolder;
         }
-        if (!FRowsFound && vcl::SameText(AName, u"Rows")) {
+        if (!FRowsFound && SameName(AName, kRowsName)) {
           FRowsFound = true;
           return rlRows;
         }
         return rlOther;
       case rlAccountHolder:
-        if (FOrderingFound || !vcl::SameText(AName, u"BankAccount")) return rlOther;
+        if (FOrderingFound || !SameName(AName, kBankAccountName)) return rlOther;
         FOrderingFound = true;
         FTarget = &FOrdering;
         FTextStart = FRunStart = 0;
@@ -302,7 +385,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         StartPayment();
         return rlPayment;
       case rlPayment:
-        if (!(FMet & kCompanyBit) && vcl::SameText(AName, u"TargetCompany")) {
+        if (!(FMet & kCompanyBit) && SameName(AName, kTargetCompanyName)) {
           FMet |= kCompanyBit;
           return rlCompany;
         }
@@ -315,14 +398,16 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   }
 
   /// The first node among the values AFirst..ALast-1 whose name AName is: its text starts.
-  TRole TakeField(vcl::StringView AName, TField AFirst, TField ALast) {
+  template <class TChar>
+  TRole TakeField(std::basic_string_view<TChar> AName, TField AFirst, TField ALast) {
     for (int f = AFirst; f < ALast; ++f) {
-      if (AName.size() != kNames[f].size() || !vcl::SameText(AName, kNames[f])) continue;
+      if (!SameName(AName, kNames[f])) continue;
       if (FMet & (1u << f)) return rlOther;
       FMet |= 1u << f;
       FField = static_cast<TField>(f);
       FTarget = &FText;
-      FText.append(kFieldUnits, u'\0');
+      // An amount or a due date is read where its text ends and leaves no record.
+      if (FField != pfAmount && FField != pfSentDate) FText.append(kFieldUnits, u'\0');
       FTextStart = FRunStart = FText.size();
       return rlText;
     }
@@ -336,9 +421,28 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FText.append(kHeaderUnits, u'\0');
   }
 
+  /// The view of the value's text so far becomes a copy, as more text of the value comes.
+  void TakeView() {
+    if (FView == nullptr) return;
+    const size_t start = FText.size();
+    FText.resize(start + FViewCount);
+    for (size_t i = 0; i < FViewCount; ++i) FText[start + i] = FView[i];
+    FRunStart = FViewEnded ? FText.size() : start;
+    FView = nullptr;
+  }
+
   /// A run of text ends (at any node but text): left out when it holds white space only.
   void EndRun() {
     if (FRoles.empty() || FRoles.back() != rlText) return;
+    if (FView != nullptr && !FViewEnded) {
+      size_t i = 0;
+      while (i < FViewCount && IsXmlSpace(FView[i])) ++i;
+      if (i == FViewCount)
+        FView = nullptr;
+      else
+        FViewEnded = true;
+      return;
+    }
     vcl::String& text = *FTarget;
     size_t i = FRunStart;
     while (i < text.size() && IsXmlSpace(text[i])) ++i;
@@ -351,9 +455,15 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     vcl::String& text = *FTarget;
     FTarget = nullptr;
     if (&text == &FOrdering) return;
-    const vcl::StringView value = vcl::StringView(text).substr(FTextStart);
+    vcl::StringView value = vcl::StringView(text).substr(FTextStart);
     char16_t* header = text.data() + FPayment;
     if (FField == pfAmount || FField == pfSentDate) {
+      char16_t units[kReadUnits];
+      if (FView != nullptr) {
+        std::copy_n(FView, FViewCount, units);
+        value = vcl::StringView(units, FViewCount);
+        FView = nullptr;
+      }
       bool readable;
       if (FField == pfAmount) {
         vcl::Int64 hundredths = 0;
@@ -377,13 +487,19 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         FBadField = FField;
         FBadText = value;
       }
-      text.resize(FTextStart - kFieldUnits);
+      text.resize(FTextStart);
       return;
     }
-    const size_t length = value.size();
+    const size_t length = FView != nullptr ? FViewCount : value.size();
     if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
+    if (FView != nullptr) {
+      text.resize(FTextStart + kPointerUnits);
+      std::memcpy(text.data() + FTextStart, &FView, sizeof FView);
+      header = text.data() + FPayment;
+    }
     char16_t* field = text.data() + FTextStart - kFieldUnits;
-    field[0] = FField;
+    field[0] = static_cast<char16_t>(FView != nullptr ? FField | kViewed : FField);
+    FView = nullptr;
     const auto units = static_cast<uint32_t>(length);
     std::memcpy(field + 1, &units, sizeof units);
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));
@@ -400,6 +516,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   TField FField = pfAmount;        // which value of the payment it is
   size_t FTextStart = 0;           // where its text starts
   size_t FRunStart = 0;            // where the current run of text started
+  const uint8_t* FView = nullptr;  // the value's text as a view of the order's bytes, or null
+  size_t FViewCount = 0;
+  bool FViewEnded = false;  // the view's run of text has ended
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;
@@ -460,50 +579,88 @@ class TPaymentOrderReader {
 };
 
 /// Converts the lines to the export encoding (CFxHBDEncoding::PaymentOrderEncoding of the settings)
-/// and hands the bytes to the writer, in pieces of about kEncodeChunk characters: a huge line (one
-/// huge value) is never held whole. Raises as PaymentOrderEncoding, and as the platform's encodings
-/// for one they cannot make.
+/// as they come, in pieces of at most kEncodeChunk characters (never cutting a surrogate pair), and
+/// hands the bytes to the writer about kWriteChunk at a time: a huge line (one huge value) is never
+/// held whole. Raises as PaymentOrderEncoding, and as the platform's encodings for one they cannot
+/// make.
 class TEncodedOutput : public IQvPaymentLineSink {
  public:
   TEncodedOutput(TQvPaymentFileWriter& AWriter, const core::TQvParameters& AParams) : FWriter(AWriter) {
     // The encoding is made once; UTF-16 is written as the lines are.
     if (const TQvHBDEncoding target = CFxHBDEncoding::PaymentOrderEncoding(&AParams); target != hbdUTF_16)
       FEncoding = qrl::QRLEncoding::NewEncoding(HBDEncodingCodePage(target));
-    FText.reserve(2 * kEncodeChunk + 1024);
+    FBytes.reserve(kWriteChunk + 4 * kEncodeChunk);
+    // An encoding that writes each ASCII character as its own byte has runs of them copied.
+    if (FEncoding) {
+      vcl::String ascii(128, u'\0');
+      for (size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char16_t>(i);
+      std::string bytes;
+      FEncoding->GetBytes(ascii, bytes);
+      FAsciiAsBytes = bytes.size() == ascii.size();
+      for (size_t i = 0; FAsciiAsBytes && i < bytes.size(); ++i) FAsciiAsBytes = bytes[i] == static_cast<char>(i);
+    }
   }
   void Put(vcl::StringView AText) override {
-    FText.append(AText);
-    Flush(false);
-  }
-  /// Encodes the collected text when there is enough of it (or all with AForce), in pieces of
-  /// kEncodeChunk characters, never cutting a surrogate pair, so its encoded copies stay as small
-  /// as a piece.
-  void Flush(bool AForce) {
-    if (FText.empty() || (!AForce && FText.size() < kEncodeChunk)) return;
-    for (size_t start = 0; start < FText.size();) {
-      size_t end = std::min(FText.size(), start + kEncodeChunk);
-      if (end < FText.size() && end - start > 1 && FText[end - 1] >= 0xD800 && FText[end - 1] <= 0xDBFF) --end;
-      FBytes.clear();
-      if (FEncoding) {
-        FEncoding->GetBytes(vcl::StringView(FText).substr(start, end - start), FBytes);
+    for (size_t start = 0; start < AText.size();) {
+      size_t end = std::min(AText.size(), start + kEncodeChunk);
+      if (end < AText.size() && end - start > 1 && AText[end - 1] >= 0xD800 && AText[end - 1] <= 0xDBFF) --end;
+      const vcl::StringView piece = AText.substr(start, end - start);
+      if (FAsciiAsBytes) {
+        PutAscii(piece);
+      } else if (FEncoding) {
+        FEncoding->GetBytes(piece, FBytes);
       } else {
-        FBytes.resize((end - start) * 2);
-        for (size_t i = start; i < end; ++i) {
-          FBytes[2 * (i - start)] = static_cast<char>(FText[i] & 0xFF);
-          FBytes[2 * (i - start) + 1] = static_cast<char>(FText[i] >> 8);
+        const size_t at = FBytes.size();
+        FBytes.resize(at + 2 * piece.size());
+        for (size_t i = 0; i < piece.size(); ++i) {
+          FBytes[at + 2 * i] = static_cast<char>(piece[i] & 0xFF);
+          FBytes[at + 2 * i + 1] = static_cast<char>(piece[i] >> 8);
         }
       }
-      FWriter.Write(FBytes);
+      if (FBytes.size() >= kWriteChunk) Flush();
       start = end;
     }
-    FText.clear();
-    if (FText.capacity() > 4 * kEncodeChunk) FText.shrink_to_fit();  // a huge line's buffer goes
+  }
+  /// APiece encoded: its runs of ASCII copied (sixteen characters at a time where it can, a loop
+  /// the compiler makes vector code of), the runs between them by the encoding.
+  void PutAscii(vcl::StringView APiece) {
+    const char16_t* const text = APiece.data();
+    const size_t count = APiece.size();
+    for (size_t i = 0; i < count;) {
+      const size_t at = FBytes.size();
+      FBytes.resize(at + (count - i));  // room for the rest as single bytes
+      char* const out = FBytes.data() + at;
+      size_t n = 0;
+      while (count - i >= 16) {
+        char16_t any = 0;
+        for (size_t k = 0; k < 16; ++k) any |= text[i + k];
+        if (any >= 0x80) break;
+        for (size_t k = 0; k < 16; ++k) out[n + k] = static_cast<char>(text[i + k]);
+        i += 16;
+        n += 16;
+      }
+      while (i < count && text[i] < 0x80) out[n++] = static_cast<char>(text[i++]);
+      FBytes.resize(at + n);
+      size_t end = i;
+      while (end < count && text[end] >= 0x80) ++end;
+      if (end > i) FEncoding->GetBytes(APiece.substr(i, end - i), FBytes);
+      i = end;
+    }
+  }
+
+  /// Hands the bytes gathered so far to the writer.
+  void Flush() {
+    if (FBytes.empty()) return;
+    FWriter.Write(FBytes);
+    FBytes.clear();
   }
 
  private:
+  static constexpr size_t kWriteChunk = 64 * 1024;
+
   TQvPaymentFileWriter& FWriter;
   std::unique_ptr<vcl::TEncoding> FEncoding;  // null: UTF-16LE
-  vcl::String FText;
+  bool FAsciiAsBytes = false;
   std::string FBytes;
 };
 
@@ -616,7 +773,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
         else
           CFxVelloncourtBankFiles::AppendDomesticLine(out, line, payment);
       }
-      out.Flush(true);
+      out.Flush();
     }
     writer.Close();
     while (!writer.Publish(fileName)) {

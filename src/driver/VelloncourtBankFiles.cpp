@@ -138,6 +138,25 @@ class TLineWriter {
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
+    // A field that fits the gathered room and has nothing to change is copied there in one pass.
+    if (AText.size() + 3 <= kGathered) {
+      if (AText.size() + 3 > kGathered - FUsed) Hand();
+      char16_t* const start = FGathered + FUsed;
+      char16_t* out = start;
+      if (!FFirst) *out++ = u',';
+      *out++ = u'"';
+      char16_t special = 0;
+      for (const char16_t c : AText) {
+        special |= static_cast<char16_t>((c >= 0x80) | (c == u'"') | (c == u'\r') | (c == u'\n') | (c == u'\t'));
+        *out++ = c;
+      }
+      if (special == 0) {
+        *out++ = u'"';
+        FUsed = static_cast<size_t>(out - FGathered);
+        FFirst = false;
+        return;
+      }
+    }
     Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;
     for (size_t start = 0; start < AText.size();) {
@@ -177,17 +196,21 @@ class TLineWriter {
   }
   void End() {
     Put(u"\r\n");
-    if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
-    FUsed = 0;
+    Hand();
   }
 
  private:
   static constexpr size_t kGathered = 512;
 
+  /// Hands what is gathered on.
+  void Hand() {
+    if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+    FUsed = 0;
+  }
+
   void Put(vcl::StringView AText) {
     if (AText.size() > kGathered - FUsed) {
-      if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
-      FUsed = 0;
+      Hand();
       if (AText.size() > kGathered) {
         FSink.Put(AText);
         return;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Utf.h"
 #include "data/QvExpat.h"
@@ -188,6 +190,47 @@ TEST(PlainXml, HandsAHugeTextOverInBoundedPieces) {
     ASSERT_TRUE(parser.ParseBytes(PlainBytes(document), document.size())) << unit;
     EXPECT_TRUE(plain.Text == expat.Text) << unit;
     EXPECT_LE(plain.Longest, kBound) << unit;
+  }
+}
+
+/// The texts handed over as views of the document: where each starts in it and what it holds.
+class TViewRecorder : public TPlainRecorder {
+ public:
+  const uint8_t* Document = nullptr;
+  std::vector<std::pair<size_t, std::string>> Views;
+  void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
+    Views.emplace_back(static_cast<size_t>(AChars - Document), std::string(reinterpret_cast<const char*>(AChars), ACount));
+    TPlainRecorder::PlainCharacterData(AChars, ACount);
+  }
+};
+
+// A text of plain bytes between two tags is handed over as a view of the document, where it stands;
+// a text with a reference, a carriage return or a character beyond ASCII is handed over as units.
+// The events are those of expat either way.
+TEST(PlainXml, HandsPlainTextsOverAsViewsOfTheDocument) {
+  struct Case {
+    std::string Document;
+    std::vector<std::pair<size_t, std::string>> Views;
+  };
+  const Case cases[] = {
+      {"<a>text</a>", {{3, "text"}}},
+      {"<a> x\t\n<b>y z</b>\n</a>", {{3, " x\t\n"}, {10, "y z"}, {17, "\n"}}},
+      {"<a>one<!--c-->two</a>", {{3, "one"}, {14, "two"}}},
+      {"<a>a&amp;b</a>", {}},
+      {"<a>a\r\nb</a>", {}},
+      {"<a>\xC5\xBDx</a>", {}},
+      {"<a>x]y</a>", {}},
+      {"<a/>", {}},
+  };
+  for (const Case& c : cases) {
+    TViewRecorder plain;
+    plain.Document = PlainBytes(c.Document);
+    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(c.Document), c.Document.size(), plain)) << c.Document;
+    EXPECT_EQ(plain.Views, c.Views) << c.Document;
+    TPlainRecorder expat;
+    data::TQvXMLParser parser(data::SharedExpatEntries(), expat, u"", data::TQvXMLParser::kAllEvents);
+    ASSERT_TRUE(parser.ParseBytes(PlainBytes(c.Document), c.Document.size())) << c.Document;
+    EXPECT_EQ(plain.Log, expat.Log) << c.Document;
   }
 }
 

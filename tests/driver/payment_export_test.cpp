@@ -18,6 +18,7 @@
 #include "base/Utf.h"
 #include "core/HeadlessUI.h"
 #include "core/Params.h"
+#include "driver/Consts.h"
 #include "driver/DriverDialogs.h"
 #include "driver/DriverTestSupport.h"
 #include "driver/VelloncourtBank.h"
@@ -437,6 +438,14 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
       "<VarSymbol>\r\n 7 <!-- x --></VarSymbol><SentDate>20240308</SentDate><SENTDATE>1</SENTDATE></Row>"
       "<Row><Amount>3</Amount><TargetBankAccount>2000145399/0800</TargetBankAccount>"
       "<SentDate>20240308</SentDate><Other><VarSymbol>9</VarSymbol></Other><varsymbol>8</varsymbol></Row>"
+      // Texts kept as views of the order's bytes while nothing else of their value comes: blank
+      // runs around comments and elements, a text continued after a comment or an element.
+      "<Row><Amount>1</Amount><TargetBankAccount>  <!--a-->  19-2000145399/0800<!--b-->  </TargetBankAccount>"
+      "<TargetBankName>Banka<!--c-->Name<x>not this</x> and more  </TargetBankName>"
+      "<ConstSymbolCode>      <!--d-->0308</ConstSymbolCode><VarSymbol>123456<x/>\n   </VarSymbol>"
+      "<SentDate>20240308</SentDate></Row>"
+      "<Row><TargetBankName>Bank name &amp; more</TargetBankName><VarSymbol>12345&#55;</VarSymbol>"
+      "<ConstSymbolCode>\n      \n</ConstSymbolCode><TargetBankAccount>19-2000145399/0800</TargetBankAccount></Row>"
       "<Row/></Rows></Order>\r\n";
   std::string files[2];
   for (int pass = 0; pass < 2; ++pass) {
@@ -449,6 +458,9 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
   }
   EXPECT_EQ(files[0], files[1]);
   EXPECT_NE(files[0].find("\"Ceska & <sporitelna> 'A' B\""), std::string::npos) << files[0];
+  EXPECT_NE(files[0].find("\"0800\",\"0308\",\"123456\",\"BankaName and more  \",\"000019\",\"2000145399\""),
+            std::string::npos)
+      << files[0];
 }
 
 // The fault named is that of the first payment with one, and within it the amount's before the
@@ -484,6 +496,8 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
       {"1.2.", nullptr},
       {"12a", nullptr},
       {"99999999999999999", nullptr},
+      {"00000000000000000000000000000000000000000000000000000000000000000000001.5", "150"},
+      {"00000000000000000000000000000000000000000000000000000000000000000000001.5x", nullptr},
   };
   for (const Case& c : cases) {
     for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp")))
@@ -665,6 +679,37 @@ TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
     std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
     const std::string expected = "\"" + std::string(before, 'a') + "?" + std::string(20000, 'b') + "\"";
     ASSERT_NE(file.find(expected), std::string::npos) << file.substr(0, 100);
+  }
+}
+
+// The lines are encoded as they come (runs of ASCII copied where the encoding writes them as they
+// are): in every export encoding the file holds the text of the UTF-16 file encoded whole.
+TEST_F(PaymentExportTest, EveryExportEncodingWritesTheLinesAsTheirWholeTextEncoded) {
+  const std::string order =
+      "<PaymentOrder><Rows><Row><TargetBankName>\"\xC5\x81\xC3\xB3\x64\xC5\xBA\" \xE2\x82\xAC \xC3\x9F+~\\ "
+      "\xF0\x9F\x98\x80 x</TargetBankName><VarSymbol>12</VarSymbol><TargetBankAccount>19-2000145399/0800"
+      "</TargetBankAccount></Row><Row><TargetBankName>plain</TargetBankName></Row></Rows></PaymentOrder>";
+  const auto exportIn = [&](hbd::TQvHBDEncoding AEncoding) {
+    std::filesystem::remove_all(FTmp.Native("exp"));
+    std::filesystem::create_directory(FTmp.Native("exp"));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(Path("exp"));
+    params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+    params.NewFromDataType(core::dtInteger, u"ExportEncoding")->SetAsInteger(AEncoding);
+    FDriver->SaveProperties(params);
+    EXPECT_EQ(Send(order), 1) << int(AEncoding);
+    return File("0000030701.EIB");
+  };
+  const std::string wide = exportIn(hbd::hbdUTF_16);
+  vcl::String text(wide.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<uint8_t>(wide[2 * i]) | static_cast<uint8_t>(wide[2 * i + 1]) << 8);
+  ASSERT_NE(text.find(u"\u20AC \u00DF+~\\ \U0001F600 x"), vcl::String::npos) << PaymentU8(text);
+  for (int e = hbd::hbdWINDOWS_1250; e < hbd::hbdUTF_16; ++e) {
+    const auto encoding = static_cast<hbd::TQvHBDEncoding>(e);
+    std::string expected;
+    qrl::QRLEncoding::NewEncoding(hbd::HBDEncodingCodePage(encoding))->GetBytes(text, expected);
+    EXPECT_EQ(exportIn(encoding), expected) << e;
   }
 }
 
