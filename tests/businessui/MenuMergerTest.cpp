@@ -119,6 +119,25 @@ TEST_F(MenuMergerTest, MergeThenUnmergeRestoresTheTargetAndWritesStateBack) {
   EXPECT_EQ(FTarget->Items()->Items(0)->Count(), 2);
 }
 
+// UnMerge finds the source item and the target item to restore by name whatever the case: names
+// changed in case meanwhile still get their state back, and the target item its own name again.
+TEST_F(MenuMergerTest, UnMergeFindsItsItemsByNameWhateverTheCase) {
+  TMenuItem* file = Add(FSource->Items(), u"miFile", u"Soubor tabulky");
+  TMenuItem* exportItem = Add(file, u"miExport", u"Export");
+  FTarget->Merge(FSource);
+  TMenuItem* copied = businessui::TQvPopupMenu::MenuItemByName(u"miExport", FTarget->Items());
+  ASSERT_NE(copied, nullptr);
+  copied->SetChecked(true);
+  exportItem->SetName(u"MIEXPORT");
+  TMenuItem* targetFile = FTarget->Items()->Items(0);
+  targetFile->SetName(u"MIFILE");
+  FTarget->UnMerge();
+  EXPECT_TRUE(exportItem->Checked()) << "the copy's state reached the source item renamed in case";
+  EXPECT_EQ(targetFile->Name(), u"miFile");
+  EXPECT_EQ(targetFile->Caption(), u"&Soubor");
+  EXPECT_EQ(targetFile->Count(), 2);
+}
+
 TEST_F(MenuMergerTest, RightmostItemsStayLastAndGetTheirMarkBack) {
   TMenuItem* window = Add(FSource->Items(), u"miWindow", u">Okno");
   Add(FSource->Items(), u"miData", u"Data");

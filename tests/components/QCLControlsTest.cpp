@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "components/QCLButtonStyleHook.h"
 #include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
+#include "ui/Actions.h"
 #include "ui/Graphics.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -472,10 +474,8 @@ TEST_F(ButtonBarTest, TheImageFollowsTheButtonsStateAlignmentAndMargins) {
     EXPECT_EQ(boxOf(vcl::clBlue).Count, 256) << "hot";
     FWs.MouseDown(button->Handle(), {60, 30});
     vcl::Application()->ProcessMessages();
-    if (!styled) {
-      // (The press focuses the button: its focus rectangle may cross a few pixels.)
-      EXPECT_GT(boxOf(vcl::clYellow).Count, 240) << "pressed";
-    }
+    // (The press focuses the button: its focus rectangle may cross a few pixels.)
+    EXPECT_GT(boxOf(vcl::clYellow).Count, 240) << "pressed";
     FWs.MouseUp(button->Handle(), {60, 30});
     edit->SetFocus();
     FWs.MouseLeave(button->Handle());
@@ -533,6 +533,60 @@ TEST_F(ButtonBarTest, ASplitButtonsDropDownPartDropsItsMenuWithoutAClick) {
   // A freed menu is forgotten.
   menu->Free();
   EXPECT_EQ(split->DropDownMenu(), nullptr);
+}
+
+// Under the platform's style a button shows pressed while the mouse holds it down over it, the
+// second press of a double click as well, and while the space bar holds it down.
+TEST_F(ButtonBarTest, UnderThePlatformsStyleAButtonShowsPressedWhileHeldDown) {
+  TScopedPlatformStyle look;
+  auto* button = Button(&FForm, 10, u"");
+  button->SetBounds(10, 10, 80, 30);
+  FForm.Show();
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLButtonStyleHook>(button);
+  ASSERT_NE(hook, nullptr);
+  const vcl::TPoint centre{40, 15};
+  const auto face = [&] {
+    vcl::Application()->ProcessMessages();
+    return FWs.PixelAt(button->Handle(), {40, 5});
+  };
+  const vcl::TColorRef pressed = vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scButtonPressed));
+  const vcl::TColorRef normal = face();
+  ASSERT_NE(normal, pressed);
+  FWs.MouseMove(button->Handle(), centre);
+  EXPECT_NE(face(), pressed) << "hot";
+  FWs.MouseDown(button->Handle(), centre);
+  EXPECT_EQ(face(), pressed) << "held down";
+  EXPECT_TRUE(hook->ShowsPressed());
+  FWs.MouseUp(button->Handle(), centre);
+  EXPECT_NE(face(), pressed);
+  EXPECT_FALSE(hook->ShowsPressed());
+  FWs.MouseDown(button->Handle(), centre);  // at once again: a double click
+  EXPECT_EQ(face(), pressed) << "the second press of a double click";
+  FWs.MouseUp(button->Handle(), centre);
+  EXPECT_NE(face(), pressed);
+  FWs.MouseLeave(button->Handle());
+  button->SetFocus();
+  FWs.KeyDown(vcl::VK_SPACE);
+  EXPECT_EQ(face(), pressed) << "the space bar held down";
+  FWs.KeyUp(vcl::VK_SPACE);
+  EXPECT_EQ(face(), normal) << "focused, not pressed";
+}
+
+// A button takes Enabled from its action, and follows it when the action changes.
+TEST_F(ButtonBarTest, AButtonFollowsItsActionsEnabled) {
+  auto* button = Button(&FForm, 10);
+  vcl::TAction action(nullptr);
+  action.SetCaption(u"Uložit");
+  action.SetEnabled(false);
+  button->SetAction(&action);
+  EXPECT_FALSE(button->Enabled());
+  EXPECT_EQ(button->Caption(), u"Uložit");
+  action.SetEnabled(true);
+  EXPECT_TRUE(button->Enabled());
+  action.SetEnabled(false);
+  EXPECT_FALSE(button->Enabled());
+  button->SetAction(nullptr);
 }
 
 TEST_F(ButtonBarTest, TheLinkLookGivesTheHandCursorWhichStays) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "QclTestSupport.h"
 #include "components/FrameController.h"
@@ -146,6 +148,60 @@ TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
   EXPECT_TRUE(FPages->SetPageVisible(FSheets[1], false));
   EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
   EXPECT_FALSE(FSheets[1]->TabVisible());
+}
+
+/// The page control's parent: notes each WM_SETREDRAW it gets with the page active at that moment.
+class TRedrawLog : public vcl::TCustomControl {
+  VCL_CLASS(TRedrawLog, vcl::TCustomControl)
+ public:
+  explicit TRedrawLog(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {}
+  qcl::TQvPageControl* Pages = nullptr;
+  std::vector<std::string> Log;
+  std::string Active() const {
+    vcl::TWinControl* page = Pages ? Pages->ActivePage() : nullptr;
+    return page ? qcltest::U8(page->Name()) : "none";
+  }
+  void DefaultHandler(vcl::TMessage& M) override {
+    if (M.Msg == vcl::WM_SETREDRAW) Log.push_back((M.WParam ? "on " : "off ") + Active());
+    vcl::TCustomControl::DefaultHandler(M);
+  }
+  void Changed(vcl::TObject*) { Log.push_back("change " + Active()); }
+};
+
+// Every switch of page runs with the parent's redraw suspended once, the page's change inside;
+// a page that is current already, a refused change and a page whose tab is hidden suspend nothing.
+TEST_F(QvPageControlPagesTest, PageSwitchesRunWithTheParentsRedrawSuspended) {
+  auto* parent = new TRedrawLog(FForm);
+  parent->SetParent(FForm);
+  parent->SetBounds(0, 0, 420, 320);
+  FPages->SetParent(parent);
+  parent->Pages = FPages;
+  FPages->OnChange = vcl::TNotifyEvent(parent, &TRedrawLog::Changed);
+  FSheets[1]->SetCaption(u"&Items");
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  using Log = std::vector<std::string>;
+  const auto run = [&](const std::function<void()>& AStep) {
+    parent->Log.clear();
+    AStep();
+    return parent->Log;
+  };
+  EXPECT_EQ(run([&] { EXPECT_TRUE(FPages->ShowPage(FSheets[2])); }), (Log{"off Orders", "change Notes", "on Notes"}));
+  EXPECT_EQ(run([&] { EXPECT_TRUE(FPages->ShowPage(FSheets[2])); }), Log{}) << "current already";
+  FPages->OnChanging = qvcl::TTabChangingEvent(this, &QvPageControlPagesTest::Refuse);
+  EXPECT_EQ(run([&] { EXPECT_FALSE(FPages->ShowPage(FSheets[0])); }), Log{}) << "refused";
+  FPages->OnChanging = {};
+  // Setting the active page (ChangeActivePage).
+  EXPECT_EQ(run([&] { FPages->SetActivePage(FSheets[1]); }), (Log{"off Notes", "on Items"}));
+  EXPECT_EQ(run([&] { FPages->SetActivePage(FSheets[1]); }), Log{}) << "active already";
+  // A change of tab by the user (here its accelerator).
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  EXPECT_EQ(run([&] { EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'i', 0), 1); }),
+            (Log{"off Orders", "change Items", "on Items"}));
+  // A page whose tab is hidden is switched to directly.
+  FSheets[2]->SetTabVisible(false);
+  const Log hidden = run([&] { FPages->SetActivePage(FSheets[2]); });
+  EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(), [](const std::string& AEntry) { return AEntry.rfind("o", 0) == 0; }), 0)
+      << "no redraw suspended";
 }
 
 // The page control paints its own tabs at the bottom, left and right: each caption centred on its
