@@ -38,6 +38,15 @@ class ButtonBarTest : public QclFixture {
     p->SetAlign(AAlign);
     return p;
   }
+  /// Shows the form with the focus on an edit of its own (no button focused); the edit.
+  vcl::TEdit* ShowWithAnEditFocused() {
+    auto* edit = new vcl::TEdit(&FForm);
+    edit->SetParent(&FForm);
+    edit->SetBounds(0, 200, 100, 21);
+    FForm.Show();
+    edit->SetFocus();
+    return edit;
+  }
   qcl::TQvButton* Button(vcl::TWinControl* AParent, Integer ALeft, vcl::StringView ACaption = u"OK") {
     auto* b = new qcl::TQvButton(&FForm);
     b->SetParent(AParent);
@@ -214,11 +223,7 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheCaptionStandsWhereItsAlignmentAnd
       vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
   const vcl::TColorRef linkInk = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"));
   // The focus stays on an edit, so no button is framed.
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  ShowWithAnEditFocused();
   for (const TCase& c : cases) {
     qcl::TQvButton* b = Button(&FForm, 10, u"Ok");
     b->SetBounds(10, 10, 120, 25);
@@ -285,17 +290,6 @@ TEST_F(ButtonBarTest, TheOptimalWidthFollowsTheStyleInForceAndAutoSizeApplyIt) {
   EXPECT_EQ(b->Width(), sized);
 }
 
-/// A list of one AColour image of ASide x ASide pixels.
-qcl::TQCLImageList* OneImage(vcl::TColor AColour, Integer ASide) {
-  auto* list = new qcl::TQCLImageList;
-  list->SetSize(ASide, ASide);
-  vcl::TBitmap image;
-  image.SetSize(ASide, ASide);
-  image.Canvas()->Brush()->SetColor(AColour);
-  image.Canvas()->FillRect(vcl::TRect{0, 0, ASide, ASide});
-  list->AddMasked(&image, 0xFF00FF);
-  return list;
-}
 
 /// What a split button did, in order, and the colour of its drop-down part while it was pressed.
 struct TSplitWatch : vcl::TObject {
@@ -325,7 +319,7 @@ struct TSplitWatch : vcl::TObject {
 // under the system look (the visual layer's button paints them) and under the platform's style (the
 // hook does). Each row: where to look and what should be there.
 TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
-  qcl::TQCLImageList* images = OneImage(vcl::clRed, 16);
+  qcl::TQCLImageList* images = SolidImages({vcl::clRed}, 16);
   vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
   auto* pictured = Button(&FForm, 10, u"Obrázek");
   pictured->SetBounds(10, 0, 120, 40);
@@ -338,11 +332,7 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
   auto* split = Button(&FForm, 10, u"Tisk");
   split->SetBounds(10, 100, 100, 25);
   split->SetStyle(vcl::bsSplitButton);
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  ShowWithAnEditFocused();
   const auto inkIn = [&](vcl::TWinControl* AButton, vcl::TRect AArea, vcl::TColorRef AInk) {
     int n = 0;
     for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
@@ -395,26 +385,13 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
 // The image of each state of the button, and where ImageAlignment and ImageMargins put the image,
 // in either look: the box of the image's pixels against the face (1 pixel in under the style).
 TEST_F(ButtonBarTest, TheImageFollowsTheButtonsStateAlignmentAndMargins) {
-  auto* images = new qcl::TQCLImageList;
+  auto* images = SolidImages({vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow});
   vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
-  images->SetSize(16, 16);
-  const vcl::TColor colours[] = {vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow};
-  for (const vcl::TColor c : colours) {
-    vcl::TBitmap image;
-    image.SetSize(16, 16);
-    image.Canvas()->Brush()->SetColor(c);
-    image.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
-    images->AddMasked(&image, 0xFF00FF);
-  }
   auto* button = Button(&FForm, 10, u"");  // no caption over a centred image
   button->SetBounds(10, 0, 120, 60);
   button->SetImages(images);
   button->SetImageIndex(0);
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  vcl::TEdit* edit = ShowWithAnEditFocused();
   struct TBox {
     int Count = 0;
     Integer Left = 1000, Top = 1000;
@@ -533,6 +510,47 @@ TEST_F(ButtonBarTest, ASplitButtonsDropDownPartDropsItsMenuWithoutAClick) {
   // A freed menu is forgotten.
   menu->Free();
   EXPECT_EQ(split->DropDownMenu(), nullptr);
+}
+
+// A link's accelerator gets a line of its own under its letter, 2 pixels above the caption's
+// underline; a caption without one gets none.
+TEST_F(ButtonBarTest, ALinksAcceleratorIsUnderlinedTwoPixelsAboveTheCaptionsUnderline) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef ink = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"));
+  ShowWithAnEditFocused();
+  qcl::TQvButton* b = Button(&FForm, 10, u"Ok");
+  b->SetBounds(10, 10, 120, 25);
+  b->SetCaptionAlignment(vcl::taLeftJustify);
+  b->SetPaintStyle(qcl::bpsLinkStyle);
+  const auto inked = [&](Integer AX, Integer AY) { return FWs.PixelAt(b->Handle(), {AX, AY}) == ink; };
+  // The row of the caption's underline (the most ink), and the longest run of ink 2 rows above it.
+  const auto rows = [&](Integer& AUnderline) {
+    vcl::Application()->ProcessMessages();
+    Integer best = 0;
+    AUnderline = -1;
+    for (Integer y = 0; y < 25; ++y) {
+      Integer n = 0;
+      for (Integer x = 0; x < 120; ++x) n += inked(x, y) ? 1 : 0;
+      if (n > best) best = n, AUnderline = y;
+    }
+    Integer longest = 0;
+    for (Integer x = 0, run = 0; x < 120; ++x) {
+      run = inked(x, AUnderline - 2) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  Integer plainLine = 0, accelLine = 0;
+  const Integer plainRun = rows(plainLine);
+  b->SetCaption(u"&Ok");
+  const Integer accelRun = rows(accelLine);
+  ASSERT_GE(accelLine, 2);
+  EXPECT_EQ(accelLine, plainLine) << "the caption stands where it stood";
+  b->Canvas()->Font()->Assign(*b->Font());
+  const Integer letter = b->Canvas()->TextWidth(u"O");
+  EXPECT_GE(accelRun, letter - 1) << "a line under the O";
+  EXPECT_LT(plainRun, letter - 1) << "no line without an accelerator";
+  EXPECT_LT(accelRun, b->Canvas()->TextWidth(u"Ok")) << "under the accelerator's letter only";
 }
 
 // Under the platform's style a button shows pressed while the mouse holds it down over it, the

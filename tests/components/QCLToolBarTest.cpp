@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include "QclTestSupport.h"
-#include "components/ImageListACe.h"
 #include "ui/Menus.h"
 #include "ui/Themes.h"
 
@@ -74,20 +72,6 @@ class ToolBarStyleHookTest : public QclFormFixture {
     return box;
   }
 };
-
-/// An image list of 16 x 16 images, one in each of AColours (owned by AOwner).
-qcl::TQCLImageList* SolidImages(vcl::TComponent* AOwner, std::initializer_list<vcl::TColor> AColours) {
-  auto* images = new qcl::TQCLImageList(AOwner);
-  images->SetSize(16, 16);
-  for (const vcl::TColor c : AColours) {
-    vcl::TBitmap image;
-    image.SetSize(16, 16);
-    image.Canvas()->Brush()->SetColor(c);
-    image.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
-    images->AddMasked(&image, 0xFF00FF);
-  }
-  return images;
-}
 
 TEST(ToolBarStyleHookRules, FaceStateByKindOfButton) {
   using qcl::TQCLThemedToolBar;
@@ -285,9 +269,9 @@ TEST_F(ToolBarStyleHookTest, ACaptionOfSeveralLinesShowsThemAll) {
 TEST_F(ToolBarStyleHookTest, ImagesComeFromTheirStatesListAndTheListStylePutsTheCaptionBeside) {
   TRecordingStyle style;
   TScopedStyle inForce(&style);
-  FBar->SetImages(SolidImages(FForm, {vcl::clRed, vcl::clRed}));
-  FBar->SetDisabledImages(SolidImages(FForm, {vcl::clLime}));
-  FBar->SetHotImages(SolidImages(FForm, {vcl::clBlue}));
+  FBar->SetImages(SolidImages({vcl::clRed, vcl::clRed}, 16, FForm));
+  FBar->SetDisabledImages(SolidImages({vcl::clLime}, 16, FForm));
+  FBar->SetHotImages(SolidImages({vcl::clBlue}, 16, FForm));
   FBar->SetShowCaptions(true);
   FBar->SetButtonWidth(90);
   FBar->SetButtonHeight(50);

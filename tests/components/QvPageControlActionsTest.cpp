@@ -50,6 +50,18 @@ TEST(QvPageControlCategory, WhichPagesACategoryNames) {
   }
 }
 
+TEST(QvPageControlUnit, TheUnitRegistersThePageControlAndItsSheetsByName) {
+  qcl::InitializeQvPageControlUnit();
+  qcl::InitializeQvPageControlUnit();
+  EXPECT_EQ(vcl::GetClass(u"TQvPageControl"), qcl::TQvPageControl::StaticClass());
+  EXPECT_EQ(vcl::GetClass(u"tqvtabsheet"), qcl::TQvTabSheet::StaticClass());
+  qcl::FinalizeQvPageControlUnit();
+  EXPECT_NE(vcl::GetClass(u"TQvPageControl"), nullptr) << "one start is still running";
+  qcl::FinalizeQvPageControlUnit();
+  EXPECT_EQ(vcl::GetClass(u"TQvPageControl"), nullptr);
+  EXPECT_EQ(vcl::GetClass(u"TQvTabSheet"), nullptr);
+}
+
 class QvPageControlPagesTest : public qcltest::QclFormFixture {
  protected:
   qcl::TQvPageControl* FPages = nullptr;
@@ -369,6 +381,16 @@ TEST_F(QvPageControlFrames, LeavingAPageDeactivatesItsFramesAndEnteringActivates
   EXPECT_EQ(FCalls, (std::vector<std::string>{"Deactivate", "Activate"}));
 }
 
+TEST_F(QvPageControlFrames, ThePageControlsOwnFramesAreDisposedWithIt) {
+  vcl::IPtr<qcl::IQvFrameController> c = vcl::New<TRecordingController>().As<qcl::IQvFrameController>();
+  dynamic_cast<TRecordingController*>(c.As<qcl::IQvFrame>().get())->FCalls = &FCalls;
+  static_cast<qcl::IQvFrameControllerInjection*>(FPages)->SetFrameController(c);
+  EXPECT_EQ(static_cast<qcl::IQvFrameControllerKeeper*>(FPages)->GetFrameController(), c);
+  FPages->Free();
+  FPages = nullptr;
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"Dispose"}));
+}
+
 TEST_F(QvPageControlFrames, AnEditStateMakesTheNewPagesFramesReadOnlyBeforeTheyAreActivated) {
   auto* form = new TEditStateForm(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
@@ -428,6 +450,36 @@ TEST_F(QvPageControlPagesTest, AnAcceleratorSelectsItsPageUnlessTheActiveControl
   plain->SetFocus();
   EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 1);
   EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+  // With an earlier tab hidden the accelerator still takes its own tab's page.
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  FSheets[0]->SetTabVisible(false);
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 1);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+  // A page control that cannot take the focus lets the key go.
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  FPages->SetEnabled(false);
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 0);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+}
+
+// The first focus moves only from the page control's own new page or from nothing: not while the
+// page control itself has the focus, nor when the focus is on a control outside the page.
+TEST_F(QvPageControlPagesTest, TheFirstFocusLeavesAFocusElsewhereAlone) {
+  auto* target = new vcl::TEdit(FForm);
+  target->SetParent(FSheets[1]);
+  auto* outside = new vcl::TEdit(FForm);
+  outside->SetParent(FForm);
+  outside->SetTop(350);
+  FFirst = target;
+  FPages->OnGetFirstFocus = qcl::TQvGetFirstFocusEvent(this, &QvPageControlPagesTest::FirstFocus);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  FPages->SetFocus();
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FForm->ActiveControl(), FPages) << "the page control keeps its focus";
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  outside->SetFocus();
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FForm->ActiveControl(), outside) << "a control outside the page keeps its focus";
 }
 
 TEST_F(QvPageControlPagesTest, NavigatorsShowOnlyOnTheActivePageAndTheFirstFocusIsTheHandlersControl) {
