@@ -119,8 +119,9 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   else if (alignment == vcl::taRightJustify) t.Right -= offset;
   else t.Left += 2;
   if (wrap) {
-    // The lines of a word-wrapped link fill the caption's height; its accelerator goes unmarked.
-    vcl::TextRectWrapped(ACanvas, t, caption, align);
+    // The lines of a word-wrapped link fill the caption's height; the accelerator is marked in
+    // whichever line holds it.
+    vcl::TextRectWrapped(ACanvas, t, caption, align, false, accel);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
     return;
   }
@@ -135,7 +136,7 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   const vcl::Integer x = align == vcl::tfLeft    ? t.Left
                          : align == vcl::tfRight ? t.Right - whole
                                                  : t.Left + (t.Width() - whole) / 2;
-  DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
+  vcl::DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 

@@ -551,6 +551,38 @@ TEST_F(ButtonBarTest, ALinksAcceleratorIsUnderlinedTwoPixelsAboveTheCaptionsUnde
   EXPECT_GE(accelRun, letter - 1) << "a line under the O";
   EXPECT_LT(plainRun, letter - 1) << "no line without an accelerator";
   EXPECT_LT(accelRun, b->Canvas()->TextWidth(u"Ok")) << "under the accelerator's letter only";
+  // A word-wrapped link marks its accelerator in the line that holds it: the mark adds ink in one
+  // row only, in the second line, where the ink then runs as wide as the letter.
+  b->SetWordWrap(true);
+  b->SetBounds(10, 10, 90, 40);
+  const auto picture = [&](const char16_t* ACaption) {
+    b->SetCaption(ACaption);
+    vcl::Application()->ProcessMessages();
+    std::vector<bool> ink(90 * 40);
+    for (Integer y = 0; y < 40; ++y)
+      for (Integer x = 0; x < 90; ++x) ink[static_cast<size_t>(y * 90 + x)] = inked(x, y);
+    return ink;
+  };
+  const std::vector<bool> plain = picture(u"Uložit všechno"), marked = picture(u"Uložit &všechno");
+  const auto at = [](const std::vector<bool>& AInk, Integer AX, Integer AY) {
+    return AX >= 0 && AX < 90 && AInk[static_cast<size_t>(AY * 90 + AX)];
+  };
+  Integer top = 40, bottom = -1, column = -1;
+  for (Integer y = 0; y < 40; ++y)
+    for (Integer x = 0; x < 90; ++x)
+      if (at(marked, x, y) && !at(plain, x, y)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        column = x;
+      }
+  ASSERT_GE(column, 0) << "the mark adds ink";
+  EXPECT_EQ(top, bottom) << "one row";
+  EXPECT_GE(top, 20) << "in the second line";
+  Integer left = column, right = column;
+  while (at(marked, left - 1, top)) --left;
+  while (at(marked, right + 1, top)) ++right;
+  EXPECT_GE(right - left + 1, b->Canvas()->TextWidth(u"v") - 1);
+  EXPECT_LE(right - left + 1, b->Canvas()->TextWidth(u"v") + 1);
 }
 
 // Under the platform's style a button shows pressed while the mouse holds it down over it, the
