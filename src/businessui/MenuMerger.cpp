@@ -30,6 +30,19 @@ TQvPreviouslyMenuInfo::TQvPreviouslyMenuInfo(vcl::TMenu* ASourceMenu)
 TQvPreviouslyMenuInfo::~TQvPreviouslyMenuInfo() {
   if (FSourceMenu) FSourceMenu->RemoveFreeNotification(this);
   for (TMenuItem* item : FCreatedMenuItems) item->RemoveFreeNotification(this);
+  for (const auto& [copy, source] : FUnnamedSources)
+    if (source) source->RemoveFreeNotification(this);
+}
+
+void TQvPreviouslyMenuInfo::AddUnnamedSource(TMenuItem* ACopy, TMenuItem* ASource) {
+  FUnnamedSources.emplace_back(ACopy, ASource);
+  ASource->FreeNotification(this);
+}
+
+TMenuItem* TQvPreviouslyMenuInfo::UnnamedSource(const TMenuItem* ACopy) const {
+  for (const auto& [copy, source] : FUnnamedSources)
+    if (copy == ACopy) return source;
+  return nullptr;
 }
 
 void TQvPreviouslyMenuInfo::AddRightmostMenuItem(TMenuItem* AItem) { FRightmostMenuItems.push_back(AItem); }
@@ -65,6 +78,9 @@ void TQvPreviouslyMenuInfo::Notification(vcl::TComponent* AComponent, vcl::TOper
   if (AComponent == FSourceMenu) FSourceMenu = nullptr;
   std::erase(FCreatedMenuItems, AComponent);
   std::erase(FRightmostMenuItems, AComponent);
+  std::erase_if(FUnnamedSources, [AComponent](const auto& AEntry) { return AEntry.first == AComponent; });
+  for (auto& entry : FUnnamedSources)
+    if (entry.second == AComponent) entry.second = nullptr;
 }
 
 // ---- copying and merging ---------------------------------------------------------------------------
@@ -126,10 +142,11 @@ TMenuItem* ChildNamed(const TMenuItem* AParent, const String& AName) {
 }
 
 /// Copies ASource (and its tree) into ATarget as items owned by AOwner, recording them.
-void CopyInto(vcl::TComponent* AOwner, TMenuItem* ATarget, const TMenuItem* ASource, TQvPreviouslyMenuInfo& AInfo) {
+void CopyInto(vcl::TComponent* AOwner, TMenuItem* ATarget, TMenuItem* ASource, TQvPreviouslyMenuInfo& AInfo) {
   auto* copy = new TMenuItem(AOwner);
   AInfo.AddCreatedMenuItem(copy);
   copy->SetName(ASource->Name());
+  if (ASource->Name().empty()) AInfo.AddUnnamedSource(copy, ASource);
   if (IsRightmostCaption(ASource->Caption())) AInfo.AddRightmostMenuItem(copy);
   CopyMenuItemState(copy, ASource, false, false, &AInfo);
   ATarget->Add(copy);
@@ -138,7 +155,7 @@ void CopyInto(vcl::TComponent* AOwner, TMenuItem* ATarget, const TMenuItem* ASou
 
 void MergeLevel(vcl::TComponent* AOwner, TMenuItem* ATarget, const TMenuItem* ASource, TQvPreviouslyMenuInfo& AInfo) {
   for (Integer i = 0; i < ASource->Count(); ++i) {
-    const TMenuItem* source = ASource->Items(i);
+    TMenuItem* source = ASource->Items(i);
     if (TMenuItem* same = ChildNamed(ATarget, source->Name())) {
       MergeLevel(AOwner, same, source, AInfo);
       CopyMenuItemState(same, source, false, false, &AInfo);
@@ -194,7 +211,10 @@ void TQvMenuMerger::UnMerge(TMenuItem* AItems) {
   while (info->CreatedCount() > 0) {
     TMenuItem* created = info->GetCreatedMenuItem(info->CreatedCount() - 1);
     if (source)
-      if (TMenuItem* original = FindMenuItemByName(created->Name(), source->Items()))
+      // A named copy goes back to the source item of its name; an unnamed one, which any unnamed
+      // item would match, to the item it was made of.
+      if (TMenuItem* original = created->Name().empty() ? info->UnnamedSource(created)
+                                                        : FindMenuItemByName(created->Name(), source->Items()))
         CopyMenuItemState(original, created, true, false, info.get());
     info->DeleteCreatedMenuItem(info->CreatedCount() - 1);
     created->Free();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "components/QCLPopupMenu.h"
@@ -50,6 +51,11 @@ class TQvPreviouslyMenuInfo : public vcl::TComponent {
   void DeleteCreatedMenuItem(vcl::Integer AIndex);
   vcl::TMenuItem* GetCreatedMenuItem(vcl::Integer AIndex) const;
   vcl::Integer CreatedCount() const noexcept { return static_cast<vcl::Integer>(FCreatedMenuItems.size()); }
+  /// Records that the unnamed copy ACopy was made of the source item ASource: a name cannot find it
+  /// again when the merge is undone.
+  void AddUnnamedSource(vcl::TMenuItem* ACopy, vcl::TMenuItem* ASource);
+  /// The source item the unnamed copy ACopy was made of; null when there is none or it was freed.
+  vcl::TMenuItem* UnnamedSource(const vcl::TMenuItem* ACopy) const;
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
@@ -58,6 +64,8 @@ class TQvPreviouslyMenuInfo : public vcl::TComponent {
   std::vector<vcl::TMenuItem*> FRightmostMenuItems;
   std::unique_ptr<vcl::TMenuItem, void (*)(vcl::TMenuItem*)> FOldMenu;
   std::vector<vcl::TMenuItem*> FCreatedMenuItems;
+  /// Unnamed copies and the source items they were made of.
+  std::vector<std::pair<vcl::TMenuItem*, vcl::TMenuItem*>> FUnnamedSources;
   vcl::String FOldMenuCode;
 };
 

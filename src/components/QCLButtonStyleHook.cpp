@@ -30,6 +30,12 @@ bool TQCLButtonStyleHook::IsDefault() const {
   return button && button->Default();
 }
 
+bool TQCLButtonStyleHook::ShowsPressed() const {
+  if (FDown && FMouseIn) return true;
+  auto* button = dynamic_cast<vcl::TButtonControl*>(Control());
+  return button && button->SpacePressed();
+}
+
 bool TQCLButtonStyleHook::IsLink() const {
   auto* button = dynamic_cast<TQCLCustButton*>(Control());
   return button && button->PaintStyle() == bpsLinkStyle;
@@ -48,7 +54,7 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   ACanvas.Brush()->SetColor(parent);
   ACanvas.FillRect(r);
   if (!link) {
-    const vcl::TThemedButton state = FDown && FMouseIn ? vcl::tbPushButtonPressed
+    const vcl::TThemedButton state = ShowsPressed() ? vcl::tbPushButtonPressed
                                      : FMouseIn        ? vcl::tbPushButtonHot
                                      : focused         ? vcl::tbPushButtonDefaulted
                                      : enabled         ? vcl::tbPushButtonNormal
@@ -113,8 +119,9 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   else if (alignment == vcl::taRightJustify) t.Right -= offset;
   else t.Left += 2;
   if (wrap) {
-    // The lines of a word-wrapped link fill the caption's height; its accelerator goes unmarked.
-    vcl::TextRectWrapped(ACanvas, t, caption, align);
+    // The lines of a word-wrapped link fill the caption's height; the accelerator is marked in
+    // whichever line holds it.
+    vcl::TextRectWrapped(ACanvas, t, caption, align, false, accel);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
     return;
   }
@@ -129,7 +136,7 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   const vcl::Integer x = align == vcl::tfLeft    ? t.Left
                          : align == vcl::tfRight ? t.Right - whole
                                                  : t.Left + (t.Width() - whole) / 2;
-  DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
+  vcl::DrawHotKeyUnderline(ACanvas, caption, accel, x, t.Bottom - 3, t.Right);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 
@@ -137,13 +144,13 @@ bool TQCLButtonStyleHook::PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButt
                                                vcl::TTextFormat AAlign, bool AIsDefault) {
   const bool enabled = AButton.Enabled();
   const vcl::TButtonParts parts = AButton.Parts(AFace);
-  if (parts.HasImage) vcl::DrawStateImage(ACanvas, AButton, parts.ImageAt, FDown && FMouseIn, FMouseIn);
+  if (parts.HasImage) vcl::DrawStateImage(ACanvas, AButton, parts.ImageAt, ShowsPressed(), FMouseIn);
   vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
   const vcl::TColor ink = vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled);
   switch (AButton.Style()) {
     case vcl::bsCommandLink:
       if (!parts.Glyph.IsEmpty()) {
-        const vcl::TThemedButton glyph = FDown && FMouseIn ? vcl::tbCommandLinkGlyphPressed
+        const vcl::TThemedButton glyph = ShowsPressed() ? vcl::tbCommandLinkGlyphPressed
                                          : FMouseIn        ? vcl::tbCommandLinkGlyphHot
                                          : enabled         ? vcl::tbCommandLinkGlyphNormal
                                                            : vcl::tbCommandLinkGlyphDisabled;
@@ -202,8 +209,9 @@ void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
       Control()->Invalidate();
       return;
     case vcl::WM_LBUTTONDOWN:
+    case vcl::WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press as well
     case vcl::WM_LBUTTONUP:
-      FDown = M.Msg == vcl::WM_LBUTTONDOWN;
+      FDown = M.Msg != vcl::WM_LBUTTONUP;
       CallDefaultProc(M);
       Control()->Invalidate();
       return;

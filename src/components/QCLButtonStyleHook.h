@@ -35,6 +35,9 @@ class TQCLButtonStyleHook : public qvcl::TVclButtonStyleHook {
   bool IsDefault() const;
   /// The button is painted as a link.
   bool IsLink() const;
+  /// The button shows pressed: held down by the mouse while the mouse is over it (the second press
+  /// of a double click as well), or by the space bar.
+  bool ShowsPressed() const;
   /// Paints the button on ACanvas (its client area): steps of the unit's note.
   void Paint(vcl::TCanvas& ACanvas) override;
 

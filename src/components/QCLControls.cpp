@@ -75,8 +75,7 @@ void TQCLCustButton::CMSizeSource(vcl::TMessage& M) {
 
 void TQCLCustButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
   vcl::TButton::ActionChange(Sender, CheckDefaults);
-  if (auto* action = dynamic_cast<vcl::TCustomAction*>(Sender))
-    if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
+  TControlHelper::SetEnabledFromAction(this, dynamic_cast<vcl::TBasicAction*>(Sender), CheckDefaults);
 }
 
 TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {

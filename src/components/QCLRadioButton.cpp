@@ -7,6 +7,7 @@
 #include "components/QCLNamedColors.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 #include "ui/Themes.h"
 
 namespace qcl {
@@ -76,7 +77,7 @@ void TQCLCustRadioButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     options.TextColor = ACanvas.Font()->Color();
     style->DrawText(&ACanvas, glyph, caption, r, align | vcl::tfSingleLine | vcl::tfVerticalCenter, options);
   }
-  DrawHotKeyUnderline(ACanvas, caption, accel, rtl ? text.Right - measured.Width() : text.Left, text.Bottom - 2,
+  vcl::DrawHotKeyUnderline(ACanvas, caption, accel, rtl ? text.Right - measured.Width() : text.Left, text.Bottom - 2,
                       text.Right);
   if (focused) {
     // The focus rectangle (inverting): 2 pixels around the text sideways, 1 above and below,

@@ -12,6 +12,7 @@
 #include "memdata/ProtectedField.h"
 #include "ui/Graphics.h"
 #include "ui/Menus.h"
+#include "ui/StdLabels.h"
 
 namespace qcl {
 
@@ -261,7 +262,7 @@ void TQCLRadioGrouptStyleHook::Paint(vcl::TCanvas& ACanvas) {
   ACanvas.Font()->SetColor(QCLNamedColors::Get(control->Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
   ACanvas.Brush()->SetStyle(vcl::bsClear);
   CFxCanvas::TextRectCondens(&ACanvas, caption, text, vcl::tfCenter | vcl::tfSingleLine);
-  DrawHotKeyUnderline(ACanvas, text, accel, caption.Left, caption.Bottom - 2, caption.Right);
+  vcl::DrawHotKeyUnderline(ACanvas, text, accel, caption.Left, caption.Bottom - 2, caption.Right);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
 }
 

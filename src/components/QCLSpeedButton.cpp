@@ -29,7 +29,8 @@ void TQCLCustSpeedButton::SetMarkDropDown(bool AValue) {
 void TQCLCustSpeedButton::LoadGlyph() {
   vcl::TBitmap glyph;
   LoadFromImageList(glyph, FImageListName, FImageIndex);
-  SetGlyph(&glyph);
+  // Without a registry, or with an index past the list, nothing is loaded: the glyph stays.
+  if (!glyph.Empty()) SetGlyph(&glyph);
   if (vcl::IPtr<IQvImageListACe> registry = GlobalImageLists()) SetNumGlyphs(registry->GetGlyphCount(FImageListName));
 }
 

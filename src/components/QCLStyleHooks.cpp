@@ -139,18 +139,6 @@ void PaintHookedWindow(vcl::TWinControl* AControl, vcl::TMessage& AMessage,
   if (!AMessage.WParam) vcl::EndPaint(AControl->Handle(), ps);
 }
 
-void DrawHotKeyUnderline(vcl::TCanvas& ACanvas, vcl::StringView ACaption, vcl::Integer AAccel, vcl::Integer AX,
-                         vcl::Integer AY, vcl::Integer ARight) {
-  if (AAccel < 0 || AAccel >= static_cast<vcl::Integer>(ACaption.size())) return;
-  const vcl::Integer x = AX + ACanvas.TextWidth(ACaption.substr(0, static_cast<size_t>(AAccel)));
-  const vcl::Integer w = ACanvas.TextWidth(ACaption.substr(static_cast<size_t>(AAccel), 1));
-  if (x + w > ARight) return;
-  ACanvas.Pen()->SetStyle(vcl::psSolid);
-  ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
-  ACanvas.MoveTo(x, AY);
-  ACanvas.LineTo(x + w, AY);
-}
-
 void RegisterQCLStyleHooks() {
   for (const THookRegistration& h : kHooks) vcl::TStyleManager::RegisterStyleHook(h.ControlClass(), h.Factory);
   project::SetStyleImagesHook(&ReloadImages);

@@ -56,12 +56,6 @@ class TQCLPaintingStyleHook : public vcl::TObject {
 void PaintHookedWindow(vcl::TWinControl* AControl, vcl::TMessage& AMessage,
                        const std::function<void(vcl::TCanvas&)>& APaint);
 
-/// Underlines, in row AY and the font's colour, the hot-key character AAccel of ACaption (as
-/// StripAmpersands gives them) drawn on ACanvas from AX; nothing for no hot key or one that would
-/// reach past ARight.
-void DrawHotKeyUnderline(vcl::TCanvas& ACanvas, vcl::StringView ACaption, vcl::Integer AAccel, vcl::Integer AX,
-                         vcl::Integer AY, vcl::Integer ARight);
-
 /// Registers the hooks (a custom style in force attaches them at once) and the style manager's
 /// image-list hook. Calling it again changes nothing.
 void RegisterQCLStyleHooks();

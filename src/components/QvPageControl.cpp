@@ -316,4 +316,22 @@ void TQvPageControl::DrawOwnTab(qvcl::TQVclCustomTabControl* AControl, vcl::Inte
   }
 }
 
+// ---- the unit
+
+namespace {
+int gPageControlUnitStarts = 0;
+}  // namespace
+
+void InitializeQvPageControlUnit() {
+  if (gPageControlUnitStarts++ > 0) return;
+  vcl::RegisterClass(TQvPageControl::StaticClass());
+  vcl::RegisterClass(TQvTabSheet::StaticClass());
+}
+
+void FinalizeQvPageControlUnit() {
+  if (gPageControlUnitStarts == 0 || --gPageControlUnitStarts > 0) return;
+  vcl::UnRegisterClass(TQvTabSheet::StaticClass());
+  vcl::UnRegisterClass(TQvPageControl::StaticClass());
+}
+
 }  // namespace qcl

@@ -177,4 +177,9 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   bool FUpdatingTabsCaption = false;
 };
 
+/// The unit's initialization: TQvPageControl and TQvTabSheet enter the class registry (found by
+/// name, vcl::GetClass); the finalization takes them out. Starts and ends pair up.
+void InitializeQvPageControlUnit();
+void FinalizeQvPageControlUnit();
+
 }  // namespace qcl

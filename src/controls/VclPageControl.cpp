@@ -262,7 +262,9 @@ void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
     if (!IsTabSelectable(i) || !CanFocus()) continue;
     M.Result = 1;
     if (CanChange()) {
-      WriteTabIndex(i);
+      // The tab is selected as a click selects it: a page control takes the page that goes with it
+      // in the change that follows, in one step.
+      TQVclCustomTabControl::WriteTabIndex(i);
       PerformTabChange();
     }
     return;

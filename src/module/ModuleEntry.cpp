@@ -29,6 +29,7 @@
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvShowRoll.h"
 #include "businessui/SiteRequests.h"
+#include "components/QvPageControl.h"
 #include "components/WaitWinForm.h"
 #include "core/BusinessConstants.h"
 #include "core/MixFunc.h"
@@ -155,6 +156,8 @@ const vcl::TUnitEntry kUnits[] = {
     {u"uVelloncourtBank", &hbd::InitializeVelloncourtBankUnit, &hbd::FinalizeVelloncourtBankUnit},
     // The component library: a visual run starts its windows on demand.
     {u"uQCLWindows", &driverui::InitializeQCLUnit, &driverui::FinalizeQCLUnit},
+    // The page control and its sheets, found by class name.
+    {u"uQvPageControl", &qcl::InitializeQvPageControlUnit, &qcl::FinalizeQvPageControlUnit},
     // The wait form becomes the default board of the loading thread's wait window.
     {u"fWaitWin", &qcl::InitializeWaitWinFormUnit, &qcl::FinalizeWaitWinFormUnit},
 };

@@ -60,9 +60,10 @@ class TButtonControl : public TCustomControl {
   /// with ARightAligned, else left-aligned from the left edge), with a focus rectangle around the
   /// text while focused.
   void PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned);
-  bool SpacePressed() const noexcept { return FSpacePressed; }
 
  public:
+  /// The space bar holds the control down (it clicks when the key comes up).
+  bool SpacePressed() const noexcept { return FSpacePressed; }
   /// While set, a state change made by the program fires no click (an action setting the check
   /// mark of its check box uses it).
   bool ClicksDisabled() const noexcept { return FClicksDisabled; }

@@ -42,19 +42,37 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
   return lines;
 }
 
-void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop) {
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
+                     Integer AHotKey) {
   const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1));
   const Integer lineHeight = ACanvas.TextHeight(u"Žy");
   Integer y = AFromTop ? R.Top : R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
+  size_t from = 0;  // where the text goes on after the lines so far (breaks drop blanks)
   for (const String& line : lines) {
+    const size_t start = AText.find(line, from);
+    if (start != StringView::npos) from = start + line.size();
     const TRect cut{R.Left, std::max(y, R.Top), R.Right, std::min(y + lineHeight, R.Bottom)};
     if (!cut.IsEmpty()) {
       const Integer w = ACanvas.TextWidth(line);
       const Integer x = (AAlign & tfRight) ? R.Right - w : (AAlign & tfCenter) ? R.Left + (R.Width() - w) / 2 : R.Left;
       ACanvas.TextRect(cut, x, y, line);
+      if (AHotKey >= 0 && start != StringView::npos && static_cast<size_t>(AHotKey) >= start &&
+          static_cast<size_t>(AHotKey) < start + line.size() && y + lineHeight - 3 < R.Bottom)
+        DrawHotKeyUnderline(ACanvas, line, AHotKey - static_cast<Integer>(start), x, y + lineHeight - 3, R.Right);
     }
     y += lineHeight;
   }
+}
+
+void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, Integer AX, Integer AY, Integer ARight) {
+  if (AAccel < 0 || AAccel >= static_cast<Integer>(ACaption.size())) return;
+  const Integer x = AX + ACanvas.TextWidth(ACaption.substr(0, static_cast<size_t>(AAccel)));
+  const Integer w = ACanvas.TextWidth(ACaption.substr(static_cast<size_t>(AAccel), 1));
+  if (x + w > ARight) return;
+  ACanvas.Pen()->SetStyle(psSolid);
+  ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
+  ACanvas.MoveTo(x, AY);
+  ACanvas.LineTo(x + w, AY);
 }
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {

@@ -22,8 +22,14 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
 /// Draws AText on ACanvas (its font, brush and colours as they are) in the lines WrapTextLines
 /// gives for R's width, the block of lines centred vertically in R and each line placed by AAlign
 /// (tfLeft, tfCenter or tfRight); what runs past R is cut off. With AFromTop the block starts at
-/// R's top instead of being centred.
-void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop = false);
+/// R's top instead of being centred. AHotKey (an index into AText, -1: none) marks that character
+/// with a line of its own 3 pixels above the bottom of its line (DrawHotKeyUnderline).
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop = false,
+                     Integer AHotKey = -1);
+/// Underlines, in row AY and the font's colour, the hot-key character AAccel of ACaption (as
+/// StripAmpersands gives them) drawn on ACanvas from AX; nothing for no hot key or one that would
+/// reach past ARight.
+void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, Integer AX, Integer AY, Integer ARight);
 
 class TCustomLabel : public TGraphicControl {
   VCL_CLASS(TCustomLabel, TGraphicControl)

@@ -24,6 +24,7 @@
 #include "ui/Themes.h"
 #include "controls/VclDBGrids.h"
 #include "base/Rtti.h"
+#include "base/ScopeGuard.h"
 #include "core/Params.h"
 #include "datasets/DB.h"
 #include "ui/Forms.h"
@@ -246,6 +247,26 @@ class TCustomSynEdit : public vcl::TCustomControl {
  private:
   bool FReadOnly = false;
 };
+
+// The list forms take the controls in turn; a control left out keeps its state.
+TEST_F(CtlFuncTest, SetControlsReadOnlyAndVisibleTakeEachControlInTurn) {
+  auto* edit = Make<vcl::TEdit>();
+  auto* button = Make<qcl::TQvButton>();
+  auto* label = Make<vcl::TLabel>();
+  businessui::SetControlsReadOnly({edit, button}, true);
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_FALSE(button->Enabled());
+  businessui::SetControlsVisible({edit, label}, false);
+  EXPECT_FALSE(edit->Visible());
+  EXPECT_FALSE(label->Visible());
+  EXPECT_TRUE(button->Visible());
+  businessui::SetControlsVisible({label}, true);
+  EXPECT_TRUE(label->Visible());
+  EXPECT_FALSE(edit->Visible());
+  businessui::SetControlsReadOnly({edit, button}, false);
+  EXPECT_FALSE(edit->ReadOnly());
+  EXPECT_TRUE(button->Enabled());
+}
 
 /// A control of none of the kinds the switch knows that publishes "ReadOnly".
 class TReadOnlyPublisher : public vcl::TCustomControl {
@@ -573,10 +594,16 @@ TEST_F(PlacementTest, ApplyFormPlacementKeepsTheFormOnThePrimaryWorkArea) {
       {"maximized", 10, 20, 640, 480, 3, vcl::poDesigned, {20, 10, 660, 490}, vcl::wsMaximized},
       {"wider than the work area", 0, 0, 2500, 480, 1, vcl::poDesigned, {0, 0, 1920, 480}, vcl::wsMaximized},
       {"centred", 7, 7, 640, 480, 1, vcl::poScreenCenter, {640, 280, 1280, 760}, vcl::wsNormal},
+      // The form's own place with the given size; the given place with the form's own size.
+      {"default position", 200, 300, 640, 480, 1, vcl::poDefaultPosOnly, {100, 50, 740, 530}, vcl::wsNormal},
+      {"default size", 200, 300, 640, 480, 1, vcl::poDefaultSizeOnly, {300, 200, 800, 600}, vcl::wsNormal},
+      {"other positions keep the bounds", 200, 300, 640, 480, 1, vcl::poDefault, {100, 50, 600, 450}, vcl::wsNormal},
+      {"maximized in place", 200, 300, 640, 480, 3, vcl::poDefault, {100, 50, 600, 450}, vcl::wsMaximized},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
     FForm->SetWindowState(vcl::wsNormal);
+    FForm->SetBounds(100, 50, 500, 400);
     FForm->SetPosition(c.position);
     businessui::ApplyFormPlacement(*FForm, c.top, c.left, c.width, c.height, c.state);
     EXPECT_EQ(FForm->NormalBounds(), c.expected);
@@ -596,6 +623,23 @@ TEST_F(PlacementTest, AFormOnTheSecondMonitorStaysThereAndIsCentredOnIt) {
   businessui::ApplyFormPlacement(*FForm, 0, 0, 640, 480, 1);
   EXPECT_EQ(FForm->NormalBounds(), (TRect{2240, 284, 2880, 764}));
   active->Free();
+}
+
+// A hidden form takes its place and state without being shown.
+TEST_F(PlacementTest, AHiddenFormTakesItsPlacementAndStaysHidden) {
+  auto* hidden = new vcl::TForm(nullptr);
+  vcl::TScopeExit freeForm([hidden] { hidden->Free(); });
+  hidden->SetPosition(vcl::poDesigned);
+  businessui::ApplyFormPlacement(*hidden, 100, 200, 640, 480, 1);
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(hidden->NormalBounds(), (TRect{200, 100, 840, 580}));
+  EXPECT_EQ(hidden->WindowState(), vcl::wsNormal);
+  businessui::ApplyFormPlacement(*hidden, 10, 20, 640, 480, 3);
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(hidden->WindowState(), vcl::wsMaximized);
+  EXPECT_EQ(hidden->NormalBounds(), (TRect{20, 10, 660, 490}));
+  hidden->Show();
+  EXPECT_EQ(hidden->BoundsRect(), (TRect{0, 0, 1920, 1040})) << "shown maximized on the work area";
 }
 
 TEST_F(PlacementTest, SavedPlacementComesBackAfterARestart) {

@@ -119,6 +119,55 @@ TEST_F(MenuMergerTest, MergeThenUnmergeRestoresTheTargetAndWritesStateBack) {
   EXPECT_EQ(FTarget->Items()->Items(0)->Count(), 2);
 }
 
+// UnMerge finds the source item and the target item to restore by name whatever the case: names
+// changed in case meanwhile still get their state back, and the target item its own name again.
+TEST_F(MenuMergerTest, UnMergeFindsItsItemsByNameWhateverTheCase) {
+  TMenuItem* file = Add(FSource->Items(), u"miFile", u"Soubor tabulky");
+  TMenuItem* exportItem = Add(file, u"miExport", u"Export");
+  FTarget->Merge(FSource);
+  TMenuItem* copied = businessui::TQvPopupMenu::MenuItemByName(u"miExport", FTarget->Items());
+  ASSERT_NE(copied, nullptr);
+  copied->SetChecked(true);
+  exportItem->SetName(u"MIEXPORT");
+  TMenuItem* targetFile = FTarget->Items()->Items(0);
+  targetFile->SetName(u"MIFILE");
+  FTarget->UnMerge();
+  EXPECT_TRUE(exportItem->Checked()) << "the copy's state reached the source item renamed in case";
+  EXPECT_EQ(targetFile->Name(), u"miFile");
+  EXPECT_EQ(targetFile->Caption(), u"&Soubor");
+  EXPECT_EQ(targetFile->Count(), 2);
+}
+
+// Unnamed source items: each copy's state goes back to the item it was made of (a name would find
+// any unnamed item), the rightmost mark with it; the other unnamed items keep theirs.
+TEST_F(MenuMergerTest, UnnamedItemsGetTheirOwnCopysStateBack) {
+  TMenuItem* plain = Add(FSource->Items(), u"", u"Plain");
+  TMenuItem* help = Add(FSource->Items(), u"", u">Help");
+  TMenuItem* inner = Add(help, u"", u"About");
+  const std::string before = Snapshot(FTarget->Items());
+  FTarget->Merge(FSource);
+  TMenuItem* root = FTarget->Items();
+  ASSERT_EQ(root->Count(), 4);
+  TMenuItem* helpCopy = root->Items(3);
+  ASSERT_EQ(helpCopy->Caption(), u"Help");
+  helpCopy->SetChecked(true);
+  helpCopy->Items(0)->SetEnabled(false);
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  EXPECT_EQ(plain->Caption(), u"Plain");
+  EXPECT_FALSE(plain->Checked());
+  EXPECT_EQ(help->Caption(), u">Help");
+  EXPECT_TRUE(help->Checked());
+  EXPECT_TRUE(plain->Enabled());
+  EXPECT_FALSE(inner->Enabled());
+  // A source item freed while merged is skipped.
+  FTarget->Merge(FSource);
+  inner->Free();
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  EXPECT_EQ(help->Caption(), u">Help");
+}
+
 TEST_F(MenuMergerTest, RightmostItemsStayLastAndGetTheirMarkBack) {
   TMenuItem* window = Add(FSource->Items(), u"miWindow", u">Okno");
   Add(FSource->Items(), u"miData", u"Data");

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "components/QCLButtonStyleHook.h"
 #include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
+#include "ui/Actions.h"
 #include "ui/Graphics.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -35,6 +37,15 @@ class ButtonBarTest : public QclFixture {
     p->SetBounds(ALeft, 0, AWidth, 40);
     p->SetAlign(AAlign);
     return p;
+  }
+  /// Shows the form with the focus on an edit of its own (no button focused); the edit.
+  vcl::TEdit* ShowWithAnEditFocused() {
+    auto* edit = new vcl::TEdit(&FForm);
+    edit->SetParent(&FForm);
+    edit->SetBounds(0, 200, 100, 21);
+    FForm.Show();
+    edit->SetFocus();
+    return edit;
   }
   qcl::TQvButton* Button(vcl::TWinControl* AParent, Integer ALeft, vcl::StringView ACaption = u"OK") {
     auto* b = new qcl::TQvButton(&FForm);
@@ -212,11 +223,7 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheCaptionStandsWhereItsAlignmentAnd
       vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
   const vcl::TColorRef linkInk = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"));
   // The focus stays on an edit, so no button is framed.
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  ShowWithAnEditFocused();
   for (const TCase& c : cases) {
     qcl::TQvButton* b = Button(&FForm, 10, u"Ok");
     b->SetBounds(10, 10, 120, 25);
@@ -283,17 +290,6 @@ TEST_F(ButtonBarTest, TheOptimalWidthFollowsTheStyleInForceAndAutoSizeApplyIt) {
   EXPECT_EQ(b->Width(), sized);
 }
 
-/// A list of one AColour image of ASide x ASide pixels.
-qcl::TQCLImageList* OneImage(vcl::TColor AColour, Integer ASide) {
-  auto* list = new qcl::TQCLImageList;
-  list->SetSize(ASide, ASide);
-  vcl::TBitmap image;
-  image.SetSize(ASide, ASide);
-  image.Canvas()->Brush()->SetColor(AColour);
-  image.Canvas()->FillRect(vcl::TRect{0, 0, ASide, ASide});
-  list->AddMasked(&image, 0xFF00FF);
-  return list;
-}
 
 /// What a split button did, in order, and the colour of its drop-down part while it was pressed.
 struct TSplitWatch : vcl::TObject {
@@ -323,7 +319,7 @@ struct TSplitWatch : vcl::TObject {
 // under the system look (the visual layer's button paints them) and under the platform's style (the
 // hook does). Each row: where to look and what should be there.
 TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
-  qcl::TQCLImageList* images = OneImage(vcl::clRed, 16);
+  qcl::TQCLImageList* images = SolidImages({vcl::clRed}, 16);
   vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
   auto* pictured = Button(&FForm, 10, u"Obrázek");
   pictured->SetBounds(10, 0, 120, 40);
@@ -336,11 +332,7 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
   auto* split = Button(&FForm, 10, u"Tisk");
   split->SetBounds(10, 100, 100, 25);
   split->SetStyle(vcl::bsSplitButton);
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  ShowWithAnEditFocused();
   const auto inkIn = [&](vcl::TWinControl* AButton, vcl::TRect AArea, vcl::TColorRef AInk) {
     int n = 0;
     for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
@@ -393,26 +385,13 @@ TEST_F(ButtonBarTest, ImagesCommandLinksAndSplitButtonsInEitherLook) {
 // The image of each state of the button, and where ImageAlignment and ImageMargins put the image,
 // in either look: the box of the image's pixels against the face (1 pixel in under the style).
 TEST_F(ButtonBarTest, TheImageFollowsTheButtonsStateAlignmentAndMargins) {
-  auto* images = new qcl::TQCLImageList;
+  auto* images = SolidImages({vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow});
   vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
-  images->SetSize(16, 16);
-  const vcl::TColor colours[] = {vcl::clRed, vcl::clLime, vcl::clBlue, vcl::clAqua, vcl::clYellow};
-  for (const vcl::TColor c : colours) {
-    vcl::TBitmap image;
-    image.SetSize(16, 16);
-    image.Canvas()->Brush()->SetColor(c);
-    image.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
-    images->AddMasked(&image, 0xFF00FF);
-  }
   auto* button = Button(&FForm, 10, u"");  // no caption over a centred image
   button->SetBounds(10, 0, 120, 60);
   button->SetImages(images);
   button->SetImageIndex(0);
-  auto* edit = new vcl::TEdit(&FForm);
-  edit->SetParent(&FForm);
-  edit->SetBounds(0, 200, 100, 21);
-  FForm.Show();
-  edit->SetFocus();
+  vcl::TEdit* edit = ShowWithAnEditFocused();
   struct TBox {
     int Count = 0;
     Integer Left = 1000, Top = 1000;
@@ -472,10 +451,8 @@ TEST_F(ButtonBarTest, TheImageFollowsTheButtonsStateAlignmentAndMargins) {
     EXPECT_EQ(boxOf(vcl::clBlue).Count, 256) << "hot";
     FWs.MouseDown(button->Handle(), {60, 30});
     vcl::Application()->ProcessMessages();
-    if (!styled) {
-      // (The press focuses the button: its focus rectangle may cross a few pixels.)
-      EXPECT_GT(boxOf(vcl::clYellow).Count, 240) << "pressed";
-    }
+    // (The press focuses the button: its focus rectangle may cross a few pixels.)
+    EXPECT_GT(boxOf(vcl::clYellow).Count, 240) << "pressed";
     FWs.MouseUp(button->Handle(), {60, 30});
     edit->SetFocus();
     FWs.MouseLeave(button->Handle());
@@ -533,6 +510,133 @@ TEST_F(ButtonBarTest, ASplitButtonsDropDownPartDropsItsMenuWithoutAClick) {
   // A freed menu is forgotten.
   menu->Free();
   EXPECT_EQ(split->DropDownMenu(), nullptr);
+}
+
+// A link's accelerator gets a line of its own under its letter, 2 pixels above the caption's
+// underline; a caption without one gets none.
+TEST_F(ButtonBarTest, ALinksAcceleratorIsUnderlinedTwoPixelsAboveTheCaptionsUnderline) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef ink = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"));
+  ShowWithAnEditFocused();
+  qcl::TQvButton* b = Button(&FForm, 10, u"Ok");
+  b->SetBounds(10, 10, 120, 25);
+  b->SetCaptionAlignment(vcl::taLeftJustify);
+  b->SetPaintStyle(qcl::bpsLinkStyle);
+  const auto inked = [&](Integer AX, Integer AY) { return FWs.PixelAt(b->Handle(), {AX, AY}) == ink; };
+  // The row of the caption's underline (the most ink), and the longest run of ink 2 rows above it.
+  const auto rows = [&](Integer& AUnderline) {
+    vcl::Application()->ProcessMessages();
+    Integer best = 0;
+    AUnderline = -1;
+    for (Integer y = 0; y < 25; ++y) {
+      Integer n = 0;
+      for (Integer x = 0; x < 120; ++x) n += inked(x, y) ? 1 : 0;
+      if (n > best) best = n, AUnderline = y;
+    }
+    Integer longest = 0;
+    for (Integer x = 0, run = 0; x < 120; ++x) {
+      run = inked(x, AUnderline - 2) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  Integer plainLine = 0, accelLine = 0;
+  const Integer plainRun = rows(plainLine);
+  b->SetCaption(u"&Ok");
+  const Integer accelRun = rows(accelLine);
+  ASSERT_GE(accelLine, 2);
+  EXPECT_EQ(accelLine, plainLine) << "the caption stands where it stood";
+  b->Canvas()->Font()->Assign(*b->Font());
+  const Integer letter = b->Canvas()->TextWidth(u"O");
+  EXPECT_GE(accelRun, letter - 1) << "a line under the O";
+  EXPECT_LT(plainRun, letter - 1) << "no line without an accelerator";
+  EXPECT_LT(accelRun, b->Canvas()->TextWidth(u"Ok")) << "under the accelerator's letter only";
+  // A word-wrapped link marks its accelerator in the line that holds it: the mark adds ink in one
+  // row only, in the second line, where the ink then runs as wide as the letter.
+  b->SetWordWrap(true);
+  b->SetBounds(10, 10, 90, 40);
+  const auto picture = [&](const char16_t* ACaption) {
+    b->SetCaption(ACaption);
+    vcl::Application()->ProcessMessages();
+    std::vector<bool> ink(90 * 40);
+    for (Integer y = 0; y < 40; ++y)
+      for (Integer x = 0; x < 90; ++x) ink[static_cast<size_t>(y * 90 + x)] = inked(x, y);
+    return ink;
+  };
+  const std::vector<bool> plain = picture(u"Uložit všechno"), marked = picture(u"Uložit &všechno");
+  const auto at = [](const std::vector<bool>& AInk, Integer AX, Integer AY) {
+    return AX >= 0 && AX < 90 && AInk[static_cast<size_t>(AY * 90 + AX)];
+  };
+  Integer top = 40, bottom = -1, column = -1;
+  for (Integer y = 0; y < 40; ++y)
+    for (Integer x = 0; x < 90; ++x)
+      if (at(marked, x, y) && !at(plain, x, y)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        column = x;
+      }
+  ASSERT_GE(column, 0) << "the mark adds ink";
+  EXPECT_EQ(top, bottom) << "one row";
+  EXPECT_GE(top, 20) << "in the second line";
+  Integer left = column, right = column;
+  while (at(marked, left - 1, top)) --left;
+  while (at(marked, right + 1, top)) ++right;
+  EXPECT_GE(right - left + 1, b->Canvas()->TextWidth(u"v") - 1);
+  EXPECT_LE(right - left + 1, b->Canvas()->TextWidth(u"v") + 1);
+}
+
+// Under the platform's style a button shows pressed while the mouse holds it down over it, the
+// second press of a double click as well, and while the space bar holds it down.
+TEST_F(ButtonBarTest, UnderThePlatformsStyleAButtonShowsPressedWhileHeldDown) {
+  TScopedPlatformStyle look;
+  auto* button = Button(&FForm, 10, u"");
+  button->SetBounds(10, 10, 80, 30);
+  FForm.Show();
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLButtonStyleHook>(button);
+  ASSERT_NE(hook, nullptr);
+  const vcl::TPoint centre{40, 15};
+  const auto face = [&] {
+    vcl::Application()->ProcessMessages();
+    return FWs.PixelAt(button->Handle(), {40, 5});
+  };
+  const vcl::TColorRef pressed = vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scButtonPressed));
+  const vcl::TColorRef normal = face();
+  ASSERT_NE(normal, pressed);
+  FWs.MouseMove(button->Handle(), centre);
+  EXPECT_NE(face(), pressed) << "hot";
+  FWs.MouseDown(button->Handle(), centre);
+  EXPECT_EQ(face(), pressed) << "held down";
+  EXPECT_TRUE(hook->ShowsPressed());
+  FWs.MouseUp(button->Handle(), centre);
+  EXPECT_NE(face(), pressed);
+  EXPECT_FALSE(hook->ShowsPressed());
+  FWs.MouseDown(button->Handle(), centre);  // at once again: a double click
+  EXPECT_EQ(face(), pressed) << "the second press of a double click";
+  FWs.MouseUp(button->Handle(), centre);
+  EXPECT_NE(face(), pressed);
+  FWs.MouseLeave(button->Handle());
+  button->SetFocus();
+  FWs.KeyDown(vcl::VK_SPACE);
+  EXPECT_EQ(face(), pressed) << "the space bar held down";
+  FWs.KeyUp(vcl::VK_SPACE);
+  EXPECT_EQ(face(), normal) << "focused, not pressed";
+}
+
+// A button takes Enabled from its action, and follows it when the action changes.
+TEST_F(ButtonBarTest, AButtonFollowsItsActionsEnabled) {
+  auto* button = Button(&FForm, 10);
+  vcl::TAction action(nullptr);
+  action.SetCaption(u"Uložit");
+  action.SetEnabled(false);
+  button->SetAction(&action);
+  EXPECT_FALSE(button->Enabled());
+  EXPECT_EQ(button->Caption(), u"Uložit");
+  action.SetEnabled(true);
+  EXPECT_TRUE(button->Enabled());
+  action.SetEnabled(false);
+  EXPECT_FALSE(button->Enabled());
+  button->SetAction(nullptr);
 }
 
 TEST_F(ButtonBarTest, TheLinkLookGivesTheHandCursorWhichStays) {

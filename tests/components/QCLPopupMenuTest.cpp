@@ -138,20 +138,6 @@ TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing)
 const vcl::TColor kPopupColours[] = {vcl::clRed,   vcl::clLime,  vcl::clBlue,  vcl::clYellow, vcl::clAqua,  vcl::clMaroon,
                                      vcl::clGreen, vcl::clNavy,  vcl::clOlive, vcl::clTeal,   vcl::clPurple};
 
-qcl::TQCLImageList* SolidImages(const vcl::TColor* AColours, Integer ACount, Integer ASide,
-                                vcl::TComponent* AOwner = nullptr) {
-  auto* list = new qcl::TQCLImageList(AOwner);
-  list->SetSize(ASide, ASide);
-  vcl::TBitmap strip;
-  strip.SetSize(ASide * ACount, ASide);
-  for (Integer i = 0; i < ACount; ++i) {
-    strip.Canvas()->Brush()->SetColor(AColours[i]);
-    strip.Canvas()->FillRect(vcl::TRect{i * ASide, 0, (i + 1) * ASide, ASide});
-  }
-  list->AddMasked(&strip, 0xFF00FF);
-  return list;
-}
-
 class ThemedPopupMenuTest : public PopupMenuTest {
  protected:
   vcl::IPtr<qcl::IQvImageListACe> FImages;

@@ -123,6 +123,19 @@ TEST_F(SpeedButtonTest, APressDropsTheMenuBelowTheButtonUnlessAutoPopupIsOff) {
   EXPECT_EQ(FButton->MenuPoint(), (vcl::TPoint{61, 24}));
 }
 
+// Without an image-list registry a named list loads nothing: the glyph the button has stays.
+TEST_F(SpeedButtonTest, WithoutARegistryTheGlyphStays) {
+  ASSERT_EQ(qcl::GlobalImageLists(), nullptr);
+  FButton->Glyph()->SetSize(6, 6);
+  FButton->Glyph()->Canvas()->Brush()->SetColor(vcl::clRed);
+  FButton->Glyph()->Canvas()->FillRect(vcl::TRect{0, 0, 6, 6});
+  FButton->SetImageIndex(1);
+  FButton->SetImageListName(u"SpeedTest");
+  ASSERT_FALSE(FButton->Glyph()->Empty());
+  EXPECT_EQ(FButton->Glyph()->Width(), 6);
+  EXPECT_EQ(FButton->Glyph()->Image().Pixel(1, 1), vcl::ColorToRGB(vcl::clRed));
+}
+
 class SpeedButtonImagesTest : public SpeedButtonTest {
  protected:
   void SetUp() override {
@@ -155,6 +168,8 @@ TEST_F(SpeedButtonImagesTest, TheGlyphComesFromTheNamedListInEitherOrder) {
   EXPECT_EQ(FButton->ImageIndex(), 1);
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clBlue));
   FButton->SetImageIndex(2);
+  EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clGreen));
+  FButton->SetImageIndex(7);  // past the list: nothing to load, the glyph stays
   EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clGreen));
   // The same name again loads nothing: a glyph set meanwhile stays.
   FButton->Glyph()->SetSize(0, 0);

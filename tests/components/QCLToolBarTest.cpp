@@ -60,6 +60,17 @@ class ToolBarStyleHookTest : public QclFormFixture {
     const vcl::TRect r = FBar->ItemRect(AIndex);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
+  /// The box of the pixels of AColour within AArea of the bar (Left > Right when none).
+  vcl::TRect BoxOf(vcl::TColorRef AColour, const vcl::TRect& AArea) {
+    vcl::TRect box{AArea.Right, AArea.Bottom, AArea.Left, AArea.Top};
+    for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
+      for (Integer x = AArea.Left; x < AArea.Right; ++x)
+        if (FWs.PixelAt(FBar->Handle(), {x, y}) == AColour) {
+          box.Left = std::min(box.Left, x), box.Top = std::min(box.Top, y);
+          box.Right = std::max(box.Right, x + 1), box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    return box;
+  }
 };
 
 TEST(ToolBarStyleHookRules, FaceStateByKindOfButton) {
@@ -231,7 +242,8 @@ TEST_F(ToolBarStyleHookTest, TransparentBarsSeparatorsAndWholeDropDownsUnderACus
       ASSERT_EQ(FWs.PixelAt(FBar->Handle(), {x, y}), face) << "no arrow at " << x << "," << y;
 }
 
-// A caption of more than one line shows its lines one under another, centred in the button.
+// A caption of more than one line shows its lines one under another, centred in the button. (A
+// bar's buttons widen to their captions, so only the caption's own line ends break it.)
 TEST_F(ToolBarStyleHookTest, ACaptionOfSeveralLinesShowsThemAll) {
   TScopedPlatformStyle style;
   FBar->SetShowCaptions(true);
@@ -244,16 +256,174 @@ TEST_F(ToolBarStyleHookTest, ACaptionOfSeveralLinesShowsThemAll) {
   ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar), nullptr);
   const vcl::TRect r = FBar->ItemRect(0);
   const vcl::TColorRef ink = vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfToolItemTextNormal));
-  Integer top = r.Bottom, bottom = r.Top;
-  for (Integer y = r.Top; y < r.Bottom; ++y)
-    for (Integer x = r.Left; x < r.Right; ++x)
-      if (FWs.PixelAt(FBar->Handle(), {x, y}) == ink) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  ASSERT_LT(top, bottom) << "no text drawn";
-  EXPECT_GT(bottom - top, FBar->Canvas()->TextHeight(u"Žy")) << "both lines";
-  EXPECT_LT(std::abs((top - r.Top) - (r.Bottom - 1 - bottom)), 8) << "the lines centred";
+  const vcl::TRect box = BoxOf(ink, r);
+  ASSERT_LT(box.Top, box.Bottom) << "no text drawn";
+  EXPECT_GT(box.Height(), FBar->Canvas()->TextHeight(u"Žy")) << "both lines";
+  EXPECT_LT(std::abs((box.Top - r.Top) - (r.Bottom - box.Bottom)), 8) << "the lines centred";
+}
+
+// The images: a disabled button's from DisabledImages, the button under the mouse's from HotImages,
+// each only while that list has the index (else the normal list, greyed when disabled). Without the
+// list style the image stands above the caption, both centred; with it the image stands 5 pixels
+// in from the button's left and the caption 3 pixels after the image, from the left.
+TEST_F(ToolBarStyleHookTest, ImagesComeFromTheirStatesListAndTheListStylePutsTheCaptionBeside) {
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  FBar->SetImages(SolidImages({vcl::clRed, vcl::clRed}, 16, FForm));
+  FBar->SetDisabledImages(SolidImages({vcl::clLime}, 16, FForm));
+  FBar->SetHotImages(SolidImages({vcl::clBlue}, 16, FForm));
+  FBar->SetShowCaptions(true);
+  FBar->SetButtonWidth(90);
+  FBar->SetButtonHeight(50);
+  FBar->SetHeight(54);
+  auto* first = Add(vcl::tbsButton);
+  first->SetImageIndex(0);
+  first->SetCaption(u"Uložit");
+  auto* second = Add(vcl::tbsButton);
+  second->SetImageIndex(0);
+  second->SetCaption(u"Tisk");
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar), nullptr);
+  const vcl::TColorRef red = vcl::ColorToRGB(vcl::clRed), lime = vcl::ColorToRGB(vcl::clLime),
+                       blue = vcl::ColorToRGB(vcl::clBlue), ink = vcl::ColorToRGB(vcl::clBtnText);
+  const auto area = [&](Integer AIndex) { return FBar->ItemRect(AIndex); };
+  const auto count = [&](vcl::TColorRef AColour, Integer AIndex) {
+    const vcl::TRect box = BoxOf(AColour, area(AIndex));
+    return box.Left < box.Right ? box.Width() * box.Height() : 0;
+  };
+  EXPECT_EQ(count(red, 0), 256);
+  second->SetEnabled(false);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(count(lime, 1), 256) << "the disabled list";
+  FWs.MouseMove(FBar->Handle(), Centre(0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(count(blue, 0), 256) << "the hot list";
+  FWs.MouseLeave(FBar->Handle());
+  // An index the disabled and hot lists lack: the normal image, greyed while disabled.
+  second->SetImageIndex(1);
+  first->SetImageIndex(1);
+  FWs.MouseMove(FBar->Handle(), Centre(0));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(count(red, 0), 256) << "hot without a hot image";
+  EXPECT_EQ(count(lime, 1), 0);
+  EXPECT_EQ(count(red, 1), 0) << "greyed";
+  FWs.MouseLeave(FBar->Handle());
+  vcl::Application()->ProcessMessages();
+
+  // Image above the caption, both centred across.
+  const vcl::TRect r = area(0);
+  const Integer th = FBar->Canvas()->TextHeight(u"Uložit");
+  vcl::TRect image = BoxOf(red, r), text = BoxOf(ink, r);
+  ASSERT_LT(text.Left, text.Right) << "the caption is drawn";
+  EXPECT_EQ(image.Left, r.Left + (r.Width() - 16) / 2);
+  EXPECT_NEAR(image.Top, r.Top + (r.Height() - 16) / 2 - th / 2, 1);
+  EXPECT_GE(text.Top, image.Bottom);
+  EXPECT_NEAR((text.Left + text.Right) / 2.0, (r.Left + r.Right) / 2.0, 2.0);
+  // The list style: the image at the left, the caption after it from the left.
+  FBar->SetList(true);
+  vcl::Application()->ProcessMessages();
+  const vcl::TRect l = area(0);
+  image = BoxOf(red, l);
+  text = BoxOf(ink, l);
+  EXPECT_EQ(image.Left, l.Left + 5);
+  EXPECT_EQ(image.Top, l.Top + (l.Height() - 16) / 2);
+  ASSERT_LT(text.Left, text.Right) << "the caption is drawn";
+  EXPECT_GE(text.Left, image.Right + 3);
+  EXPECT_LE(text.Left, image.Right + 3 + 2) << "from the left, after the image";
+  EXPECT_LT(text.Top, image.Bottom) << "beside the image";
+}
+
+/// A tool bar that counts the erase messages its own window procedure gets.
+class TErasingBar : public qcl::TQvToolBar {
+ public:
+  using qcl::TQvToolBar::TQvToolBar;
+  int Erases = 0;
+
+ protected:
+  void WndProc(vcl::TMessage& M) override {
+    if (M.Msg == vcl::WM_ERASEBKGND) ++Erases;
+    qcl::TQvToolBar::WndProc(M);
+  }
+};
+
+// The edges of EdgeBorders: sunken outside, raised one pixel inside, and the whole bar painted again
+// when its size changes (only with edges); the hook erases nothing (it paints every pixel) and
+// paints the whole bar again when the keyboard's hot button is set by message.
+TEST_F(ToolBarStyleHookTest, EdgesTheSizeTheHotItemMessageAndNoErasing) {
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  auto* bar = new TErasingBar(FForm);
+  bar->SetParent(FForm);
+  bar->SetEdgeBorders(vcl::ebLeft | vcl::ebTop | vcl::ebRight | vcl::ebBottom);
+  auto* button = new vcl::TToolButton(FForm);
+  button->SetParent(bar);
+  auto* other = new vcl::TToolButton(FForm);
+  other->SetParent(bar);
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(bar), nullptr);
+  const vcl::HWND h = bar->Handle();
+  const Integer w = bar->Width(), ht = bar->Height();
+  const vcl::TColorRef shadow = vcl::ColorToRGB(vcl::clBtnShadow), light = vcl::ColorToRGB(vcl::clBtnHighlight);
+  EXPECT_EQ(FWs.PixelAt(h, {w / 2, 0}), shadow) << "sunken: dark above";
+  EXPECT_EQ(FWs.PixelAt(h, {w / 2, 1}), light) << "raised inside: light above";
+  EXPECT_EQ(FWs.PixelAt(h, {w / 2, ht - 1}), light) << "sunken: light below";
+  EXPECT_EQ(FWs.PixelAt(h, {w / 2, ht - 2}), shadow) << "raised inside: dark below";
+  EXPECT_EQ(FWs.PixelAt(h, {0, ht / 2}), shadow);
+  EXPECT_EQ(FWs.PixelAt(h, {w - 1, ht / 2}), light);
+  // A narrower bar: the edges follow its new size, none is left where the old edge stood.
+  bar->SetAlign(vcl::alNone);
+  bar->SetWidth(w - 40);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(h, {w - 41, ht / 2}), light);
+  EXPECT_EQ(FWs.PixelAt(h, {w - 42, ht / 2}), shadow);
+  bar->SetWidth(w);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(h, {w - 1, ht / 2}), light);
+  EXPECT_NE(FWs.PixelAt(h, {w - 41, ht / 2}), light) << "the old edge is painted over";
+  EXPECT_EQ(vcl::GetUpdateRect(h), vcl::TRect{});
+  bar->Perform(vcl::WM_SIZE, 0, static_cast<vcl::LPARAM>((ht << 16) | w));
+  EXPECT_EQ(vcl::GetUpdateRect(h), bar->ClientRect()) << "a new size repaints the whole bar";
+  vcl::Application()->ProcessMessages();
+  // Erasing is swallowed: the bar's own window procedure never sees it.
+  EXPECT_EQ(bar->Perform(vcl::WM_ERASEBKGND, 0, 0), 1);
+  EXPECT_EQ(bar->Erases, 0);
+  // The hot item set by message: the bar is painted again, the button with a hot face.
+  style.Drawn.clear();
+  bar->Perform(vcl::TB_SETHOTITEM, 1, 0);
+  EXPECT_EQ(vcl::GetUpdateRect(h), bar->ClientRect());
+  vcl::Application()->ProcessMessages();
+  const auto faces = style.Of(vcl::teButton);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].R, bar->ItemRect(1));
+  EXPECT_EQ(faces[0].Details.State, style.GetElementDetails(vcl::tbPushButtonHot).State);
+}
+
+// In the gradient style a split button's arrow, normal or disabled, is the plain glyph drawn one
+// pixel further left than the arrow of a hot button's arrow part.
+TEST_F(ToolBarStyleHookTest, TheGradientStylesSplitArrowIsThePlainGlyphOnePixelLeft) {
+  TRecordingStyle style;
+  TScopedStyle inForce(&style);
+  FBar->SetDrawingStyle(vcl::dsGradient);
+  Add(vcl::tbsButton);
+  auto* split = Add(vcl::tbsDropDown);
+  split->SetDropdownMenu(new vcl::TPopupMenu(FForm));
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(FBar), nullptr);
+  const vcl::TRect item = FBar->ItemRect(1);
+  const vcl::TRect strip{item.Right - vcl::TToolBar::kDropDownWidth - 2, item.Top, item.Right, item.Bottom};
+  const vcl::TColorRef ink = vcl::ColorToRGB(vcl::clBtnText);
+  style.Drawn.clear();
+  FBar->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const vcl::TRect plain = BoxOf(ink, strip);
+  ASSERT_LT(plain.Left, plain.Right) << "the glyph is drawn";
+  EXPECT_TRUE(style.Of(vcl::teButton).empty()) << "no face for a plain glyph";
+  FWs.MouseMove(FBar->Handle(), Centre(1));
+  vcl::Application()->ProcessMessages();
+  const vcl::TRect hot = BoxOf(ink, strip);
+  EXPECT_EQ(plain.Left, hot.Left - 1);
+  EXPECT_EQ(plain.Width(), hot.Width());
+  EXPECT_EQ(plain.Top, hot.Top);
 }
 
 TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {

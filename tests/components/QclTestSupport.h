@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Utf.h"
+#include "components/ImageListACe.h"
 #include "components/QCLControls.h"
 #include "components/QCLStyleHooks.h"
 #include "components/WindowedUI.h"
@@ -118,6 +120,26 @@ class TRecordingStyle : public vcl::TCustomStyle {
  private:
   vcl::TColorRef FTable[vcl::kSysColorCount];
 };
+
+/// An image list (owned by AOwner) of ACount images of ASide x ASide pixels, image i filled with
+/// AColours[i].
+inline qcl::TQCLImageList* SolidImages(const vcl::TColor* AColours, vcl::Integer ACount, vcl::Integer ASide,
+                                       vcl::TComponent* AOwner = nullptr) {
+  auto* list = new qcl::TQCLImageList(AOwner);
+  list->SetSize(ASide, ASide);
+  vcl::TBitmap strip;
+  strip.SetSize(ASide * ACount, ASide);
+  for (vcl::Integer i = 0; i < ACount; ++i) {
+    strip.Canvas()->Brush()->SetColor(AColours[i]);
+    strip.Canvas()->FillRect(vcl::TRect{i * ASide, 0, (i + 1) * ASide, ASide});
+  }
+  list->AddMasked(&strip, 0xFF00FF);
+  return list;
+}
+inline qcl::TQCLImageList* SolidImages(std::initializer_list<vcl::TColor> AColours, vcl::Integer ASide = 16,
+                                       vcl::TComponent* AOwner = nullptr) {
+  return SolidImages(AColours.begin(), static_cast<vcl::Integer>(AColours.size()), ASide, AOwner);
+}
 
 class QclFixture : public ::testing::Test {
  protected:

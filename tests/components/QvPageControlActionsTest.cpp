@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "QclTestSupport.h"
 #include "components/FrameController.h"
@@ -46,6 +48,18 @@ TEST(QvPageControlCategory, WhichPagesACategoryNames) {
     SCOPED_TRACE(qcltest::U8(c.category) + " / " + qcltest::U8(c.page));
     EXPECT_EQ(qcl::TQvPageControl::CategoryNamesPage(c.category, c.page), c.names);
   }
+}
+
+TEST(QvPageControlUnit, TheUnitRegistersThePageControlAndItsSheetsByName) {
+  qcl::InitializeQvPageControlUnit();
+  qcl::InitializeQvPageControlUnit();
+  EXPECT_EQ(vcl::GetClass(u"TQvPageControl"), qcl::TQvPageControl::StaticClass());
+  EXPECT_EQ(vcl::GetClass(u"tqvtabsheet"), qcl::TQvTabSheet::StaticClass());
+  qcl::FinalizeQvPageControlUnit();
+  EXPECT_NE(vcl::GetClass(u"TQvPageControl"), nullptr) << "one start is still running";
+  qcl::FinalizeQvPageControlUnit();
+  EXPECT_EQ(vcl::GetClass(u"TQvPageControl"), nullptr);
+  EXPECT_EQ(vcl::GetClass(u"TQvTabSheet"), nullptr);
 }
 
 class QvPageControlPagesTest : public qcltest::QclFormFixture {
@@ -146,6 +160,60 @@ TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
   EXPECT_TRUE(FPages->SetPageVisible(FSheets[1], false));
   EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
   EXPECT_FALSE(FSheets[1]->TabVisible());
+}
+
+/// The page control's parent: notes each WM_SETREDRAW it gets with the page active at that moment.
+class TRedrawLog : public vcl::TCustomControl {
+  VCL_CLASS(TRedrawLog, vcl::TCustomControl)
+ public:
+  explicit TRedrawLog(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {}
+  qcl::TQvPageControl* Pages = nullptr;
+  std::vector<std::string> Log;
+  std::string Active() const {
+    vcl::TWinControl* page = Pages ? Pages->ActivePage() : nullptr;
+    return page ? qcltest::U8(page->Name()) : "none";
+  }
+  void DefaultHandler(vcl::TMessage& M) override {
+    if (M.Msg == vcl::WM_SETREDRAW) Log.push_back((M.WParam ? "on " : "off ") + Active());
+    vcl::TCustomControl::DefaultHandler(M);
+  }
+  void Changed(vcl::TObject*) { Log.push_back("change " + Active()); }
+};
+
+// Every switch of page runs with the parent's redraw suspended once, the page's change inside;
+// a page that is current already, a refused change and a page whose tab is hidden suspend nothing.
+TEST_F(QvPageControlPagesTest, PageSwitchesRunWithTheParentsRedrawSuspended) {
+  auto* parent = new TRedrawLog(FForm);
+  parent->SetParent(FForm);
+  parent->SetBounds(0, 0, 420, 320);
+  FPages->SetParent(parent);
+  parent->Pages = FPages;
+  FPages->OnChange = vcl::TNotifyEvent(parent, &TRedrawLog::Changed);
+  FSheets[1]->SetCaption(u"&Items");
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  using Log = std::vector<std::string>;
+  const auto run = [&](const std::function<void()>& AStep) {
+    parent->Log.clear();
+    AStep();
+    return parent->Log;
+  };
+  EXPECT_EQ(run([&] { EXPECT_TRUE(FPages->ShowPage(FSheets[2])); }), (Log{"off Orders", "change Notes", "on Notes"}));
+  EXPECT_EQ(run([&] { EXPECT_TRUE(FPages->ShowPage(FSheets[2])); }), Log{}) << "current already";
+  FPages->OnChanging = qvcl::TTabChangingEvent(this, &QvPageControlPagesTest::Refuse);
+  EXPECT_EQ(run([&] { EXPECT_FALSE(FPages->ShowPage(FSheets[0])); }), Log{}) << "refused";
+  FPages->OnChanging = {};
+  // Setting the active page (ChangeActivePage).
+  EXPECT_EQ(run([&] { FPages->SetActivePage(FSheets[1]); }), (Log{"off Notes", "on Items"}));
+  EXPECT_EQ(run([&] { FPages->SetActivePage(FSheets[1]); }), Log{}) << "active already";
+  // A change of tab by the user (here its accelerator).
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  EXPECT_EQ(run([&] { EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'i', 0), 1); }),
+            (Log{"off Orders", "change Items", "on Items"}));
+  // A page whose tab is hidden is switched to directly.
+  FSheets[2]->SetTabVisible(false);
+  const Log hidden = run([&] { FPages->SetActivePage(FSheets[2]); });
+  EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(), [](const std::string& AEntry) { return AEntry.rfind("o", 0) == 0; }), 0)
+      << "no redraw suspended";
 }
 
 // The page control paints its own tabs at the bottom, left and right: each caption centred on its
@@ -313,6 +381,16 @@ TEST_F(QvPageControlFrames, LeavingAPageDeactivatesItsFramesAndEnteringActivates
   EXPECT_EQ(FCalls, (std::vector<std::string>{"Deactivate", "Activate"}));
 }
 
+TEST_F(QvPageControlFrames, ThePageControlsOwnFramesAreDisposedWithIt) {
+  vcl::IPtr<qcl::IQvFrameController> c = vcl::New<TRecordingController>().As<qcl::IQvFrameController>();
+  dynamic_cast<TRecordingController*>(c.As<qcl::IQvFrame>().get())->FCalls = &FCalls;
+  static_cast<qcl::IQvFrameControllerInjection*>(FPages)->SetFrameController(c);
+  EXPECT_EQ(static_cast<qcl::IQvFrameControllerKeeper*>(FPages)->GetFrameController(), c);
+  FPages->Free();
+  FPages = nullptr;
+  EXPECT_EQ(FCalls, (std::vector<std::string>{"Dispose"}));
+}
+
 TEST_F(QvPageControlFrames, AnEditStateMakesTheNewPagesFramesReadOnlyBeforeTheyAreActivated) {
   auto* form = new TEditStateForm(nullptr);
   vcl::TScopeExit freeForm([&] { form->Free(); });
@@ -372,6 +450,36 @@ TEST_F(QvPageControlPagesTest, AnAcceleratorSelectsItsPageUnlessTheActiveControl
   plain->SetFocus();
   EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 1);
   EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+  // With an earlier tab hidden the accelerator still takes its own tab's page.
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  FSheets[0]->SetTabVisible(false);
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 1);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[2]);
+  // A page control that cannot take the focus lets the key go.
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  FPages->SetEnabled(false);
+  EXPECT_EQ(FPages->Perform(vcl::CM_DIALOGCHAR, u'n', 0), 0);
+  EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+}
+
+// The first focus moves only from the page control's own new page or from nothing: not while the
+// page control itself has the focus, nor when the focus is on a control outside the page.
+TEST_F(QvPageControlPagesTest, TheFirstFocusLeavesAFocusElsewhereAlone) {
+  auto* target = new vcl::TEdit(FForm);
+  target->SetParent(FSheets[1]);
+  auto* outside = new vcl::TEdit(FForm);
+  outside->SetParent(FForm);
+  outside->SetTop(350);
+  FFirst = target;
+  FPages->OnGetFirstFocus = qcl::TQvGetFirstFocusEvent(this, &QvPageControlPagesTest::FirstFocus);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  FPages->SetFocus();
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FForm->ActiveControl(), FPages) << "the page control keeps its focus";
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  outside->SetFocus();
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  EXPECT_EQ(FForm->ActiveControl(), outside) << "a control outside the page keeps its focus";
 }
 
 TEST_F(QvPageControlPagesTest, NavigatorsShowOnlyOnTheActivePageAndTheFirstFocusIsTheHandlersControl) {
