@@ -385,7 +385,7 @@ void TQCLActionListController::ControlAdded(vcl::TContainedAction* AAction, vcl:
   if (w <= 0) return;
   TQCLCustControlBox* box = ControlBox();
   const Integer distance = CFxDPIScaling::IsDefaultPPI() ? box->LayoutDistance() : CFxDPIScaling::Scale(box->LayoutDistance());
-  w += 2 * distance;  // the panels of this library have no border width
+  w += 2 * box->BorderWidth() + 2 * distance;
   if (box->Width() < w) box->SetWidth(w);
 }
 

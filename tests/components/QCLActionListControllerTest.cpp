@@ -386,4 +386,78 @@ TEST_F(ActionListControllerTest, TheMultiActionsChoiceDialogBelongsToTheBoxsForm
   EXPECT_GE(left, 1920);
 }
 
+// The keep-apart box lies at the far end of the stacking direction: below for the two vertical
+// directions, at the right for the two horizontal ones.
+TEST_F(ActionListControllerTest, TheKeepApartBoxIsAlignedAcrossTheEndOfEachDirection) {
+  using Box = qcl::TQCLCustControlBox;
+  const std::pair<Box::TLayoutDirection, vcl::TAlign> rows[] = {
+      {Box::ldVertical, vcl::alBottom},
+      {Box::ldVerticalBottom, vcl::alBottom},
+      {Box::ldHorizontal, vcl::alRight},
+      {Box::ldHorizontalRight, vcl::alRight},
+  };
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLAction>(u"Zavrit")->SetKeepApart(true);
+  Bind();
+  for (const auto& [direction, align] : rows) {
+    SCOPED_TRACE(static_cast<int>(direction));
+    FBox->SetLayoutDirection(direction);
+    FController->RefreshActions();
+    ASSERT_NE(FController->KeepApartBox(), nullptr);
+    EXPECT_EQ(FController->KeepApartBox()->Align(), align);
+    EXPECT_EQ(FController->KeepApartBox()->LayoutDirection(), direction);
+  }
+}
+
+// A generated button runs its action through the action's deferred click: nothing during the click
+// itself, once when the posted event arrives, also for two clicks before it arrives.
+TEST_F(ActionListControllerTest, AGeneratedButtonRunsItsActionOnceThroughTheDeferredClick) {
+  auto* save = Add<qcl::TQCLAction>(u"Ulozit");
+  struct TRuns {
+    int Count = 0;
+    void Run(vcl::TObject*) { ++Count; }
+  } counter;
+  const int& runs = counter.Count;
+  save->OnExecute = vcl::TNotifyEvent(&counter, &TRuns::Run);
+  Bind();
+  auto* button = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0]);
+  button->Click();
+  button->Click();
+  EXPECT_EQ(runs, 0) << "deferred";
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(runs, 1);
+  button->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(runs, 2);
+}
+
+// Widening the box for a wide control counts the box's border on both sides as well as the layout
+// distance; on a screen of other than 96 pixels per inch the distance and the generated button's
+// height are scaled to it (at 144: the height 25, made 16 by the font's scale, becomes 24; the
+// distance 8 becomes 12).
+TEST_F(ActionListControllerTest, TheBoxWidensByItsBorderAndTheScaledDistance) {
+  struct TRow {
+    const char* Name;
+    Integer Ppi, Distance, ButtonHeight;
+  };
+  const TRow rows[] = {{"96 ppi", 96, 8, 25}, {"144 ppi", 144, 12, 24}};
+  auto* a = Add<qcl::TQCLAction>(u"Wide");
+  a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
+  FBox->SetBorderWidth(3);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FWs.SetPixelsPerInch(row.Ppi);
+    FController->SetActionList(nullptr);
+    FBox->SetWidth(80);
+    Bind();
+    ASSERT_EQ(FController->GeneratedControls().size(), 1u);
+    auto* button = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0]);
+    EXPECT_EQ(button->Height(), row.ButtonHeight);
+    const Integer optimal = button->GetOptimalWidth();
+    ASSERT_GT(optimal, 80);
+    EXPECT_EQ(FBox->Width(), optimal + 2 * 3 + 2 * row.Distance);
+  }
+  FWs.SetPixelsPerInch(96);
+}
+
 }  // namespace

@@ -229,6 +229,68 @@ TEST_F(MultiActionTest, TheMenuItemFollowsTheActionsStateAndADisabledActionsShor
   EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
 }
 
+/// Opens the menu control's ActionChange, so that a test can pass CheckDefaults as a form file's
+/// loading does.
+class TOpenMenuControl : public qcl::TQCLMultiMenuControl {
+ public:
+  using qcl::TQCLMultiMenuControl::TQCLMultiMenuControl;
+  using qcl::TQCLMultiMenuControl::ActionChange;
+};
+
+// Taking an action over with CheckDefaults keeps what the menu item (check mark, help context,
+// image) and the control (shortcut, item handler) already have and fills only what is at its
+// default; without it the action's state replaces everything.
+TEST_F(MultiActionTest, TakingTheActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefault) {
+  struct TRow {
+    const char* Name;
+    bool CheckDefaults, Preset;
+    Integer HelpContext, ImageIndex;
+    const char16_t* ShortCut;
+    bool OwnHandler;
+  };
+  const TRow rows[] = {
+      {"defaults, preset: kept", true, true, 5, 2, u"F2", true},
+      {"defaults, nothing preset: taken", true, false, 71, 3, u"F5", false},
+      {"no defaults, preset: replaced", false, true, 71, 3, u"F5", false},
+  };
+  SetItems({u"A", u"B"});
+  FAction->SetChecked(true);
+  FAction->SetHelpContext(71);
+  FAction->SetImageIndex(3);
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
+  struct TOwn {
+    void Run(vcl::TObject*, Integer) {}
+  } own;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto* item = new vcl::TMenuItem(FForm);
+    auto* control = new TOpenMenuControl(item);
+    if (row.Preset) {
+      item->SetHelpContext(5);
+      item->SetImageIndex(2);
+      control->SetShortCut(vcl::TextToShortCut(u"F2"));
+      control->OnClick = qcl::TComboButtonOnClickEvent(&own, &TOwn::Run);
+    }
+    control->ActionChange(FAction, row.CheckDefaults);
+    EXPECT_EQ(item->HelpContext(), row.HelpContext);
+    EXPECT_EQ(item->ImageIndex(), row.ImageIndex);
+    EXPECT_EQ(control->ShortCut(), vcl::TextToShortCut(row.ShortCut));
+    EXPECT_EQ(control->OnClick == qcl::TComboButtonOnClickEvent(&own, &TOwn::Run), row.OwnHandler);
+    EXPECT_EQ(control->Items()->Count(), 2) << "the items always come";
+    item->Free();
+  }
+  // A checked item keeps its mark against an unchecked action with CheckDefaults, not without.
+  FAction->SetChecked(false);
+  for (const bool checkDefaults : {true, false}) {
+    auto* item = new vcl::TMenuItem(FForm);
+    auto* control = new TOpenMenuControl(item);
+    item->SetChecked(true);
+    control->ActionChange(FAction, checkDefaults);
+    EXPECT_EQ(item->Checked(), checkDefaults) << checkDefaults;
+    item->Free();
+  }
+}
+
 TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosenItem) {
   SetItems({u"A", u"B", u"C"});
   auto* tool = new vcl::TButton(FForm);
