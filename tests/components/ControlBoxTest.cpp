@@ -402,11 +402,17 @@ TEST_F(ControlBoxOverflowTest, TheMoreButtonFollowsTheLastControlThatStaysUpToIt
   }
 }
 
-// The more button takes the tab place of the first windowed control at or below its top (and of
-// each later one not above that); with none it comes last.
+// The more button takes the tab place of the highest windowed control at or below its top; with
+// none it comes last.
 TEST_F(ControlBoxOverflowTest, TheMoreButtonTakesTheTabPlaceOfAWindowedControlBelowItElseComesLast) {
   ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
   EXPECT_EQ(FBox->MoreButton()->TabOrder(), FBox->ControlCount() - 1) << "nothing below: last";
+  // Upward the button stands at the top, above both buttons that stay: first.
+  FBox->SetLayoutDirection(qcl::TQCLCustControlBox::ldVerticalBottom);
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  ASSERT_LT(FBox->MoreButton()->Top(), FButtons[0]->Top());
+  EXPECT_EQ(FBox->MoreButton()->TabOrder(), 0);
+  FBox->SetLayoutDirection(qcl::TQCLCustControlBox::ldVertical);
   auto* bottom = new vcl::TPanel(FForm);
   bottom->SetAlign(vcl::alBottom);
   bottom->SetHeight(10);
@@ -442,6 +448,42 @@ TEST_F(ControlBoxOverflowTest, ThePopupOpensBelowTheMoreButtonOrAboveItInTheScre
       EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Left, b.Bottom, popup->Width(), popup->Height()));
     else
       EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Right - popup->Width(), b.Top - popup->Height(), popup->Width(), popup->Height()));
+  }
+}
+
+// Every layout takes the overflow box's controls back and moves what does not fit out again: in
+// each direction the same controls stay on the box, at the same places, layout after layout.
+TEST_F(ControlBoxOverflowTest, RepeatedLayoutsKeepTheSameControlsOnTheBoxInEveryDirection) {
+  using Box = qcl::TQCLCustControlBox;
+  struct TRow {
+    const char* Name;
+    Box::TLayoutDirection Direction;
+    Integer Width, Height;
+  };
+  const TRow rows[] = {
+      {"down", Box::ldVertical, 80, 100},
+      {"up", Box::ldVerticalBottom, 80, 100},
+      {"right", Box::ldHorizontal, 200, 40},
+      {"left", Box::ldHorizontalRight, 200, 40},
+  };
+  const auto shown = [&] {
+    std::vector<std::pair<const vcl::TControl*, TRect>> out;
+    for (auto* b : FButtons)
+      if (b->Parent() == FBox) out.emplace_back(b, b->BoundsRect());
+    return out;
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FBox->SetLayoutDirection(row.Direction);
+    FBox->SetBounds(0, 0, row.Width, row.Height);
+    FBox->Realign();
+    const auto first = shown();
+    ASSERT_EQ(first.size(), 2u);
+    for (int pass = 0; pass < 3; ++pass) {
+      FBox->Realign();
+      EXPECT_EQ(shown(), first) << "pass " << pass;
+      EXPECT_EQ(InOverflow(), 3);
+    }
   }
 }
 
