@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/ChoiceDialog.h"
 #include "profiler/AreaRecordingProfiler.h"
 #include "base/Utf.h"
 #include "profiler/ProfilerACe.h"
@@ -303,6 +305,77 @@ TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosen
   FAction->StandardMultiClickEvent(tool, 2);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FRan, (std::vector<std::string>{"2", "0"}));
+}
+
+// An item run by the menu, a control or a shortcut is offered first to the action list, then to the
+// application; only when neither takes it does the item handler run.
+TEST_F(MultiActionTest, AnItemIsOfferedToTheActionListAndTheApplicationBeforeItsHandler) {
+  SetItems({u"A", u"B"});
+  auto* list = new vcl::TActionList(FForm);
+  FAction->SetActionList(list);
+  struct TTaker {
+    bool Take = false;
+    std::vector<std::string>* Log = nullptr;
+    const char* Who = "";
+    void Offer(vcl::TBasicAction*, bool& Handled) {
+      Log->push_back(Who);
+      Handled = Take;
+    }
+  } byList{false, &FRan, "list"}, byApp{false, &FRan, "application"};
+  list->OnExecute = vcl::TActionEvent(&byList, &TTaker::Offer);
+  vcl::Application()->OnActionExecute = vcl::TActionEvent(&byApp, &TTaker::Offer);
+  vcl::TScopeExit restore([] { vcl::Application()->OnActionExecute = {}; });
+  FAction->ExecuteItem(1, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list", "application", "1"}));
+  EXPECT_EQ(FAction->ExecuteItem_Index(), 1);
+  FRan.clear();
+  byApp.Take = true;
+  FAction->ExecuteItem(1, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list", "application"})) << "the application took it";
+  FRan.clear();
+  byList.Take = true;
+  FAction->ExecuteItem(0, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list"})) << "the list took it";
+  FRan.clear();
+  FAction->ExecuteItem(0, true);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"0"})) << "without the check only the handler";
+}
+
+// The platform's "..." entry asks with the choice dialog: the items as choices, the hint's lines as
+// hints, ChoiceDefault preselected, the menu item's caption; the chosen item then runs like an entry.
+TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne) {
+  auto* action = new qcl::TQvMultiAction(FForm);
+  action->SetCaption(u"&Tisk");
+  action->SetHint(u"první\r\ndruhá\r\ntřetí");
+  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
+  action->SetItems(items);
+  action->SetChoiceDefault(2);
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  vcl::TMenuItem* choice = item->Items(item->Count() - 1);
+  ASSERT_EQ(choice->Caption(), u"&Tisk...");
+  std::vector<String> shownItems;
+  Integer preselected = -1;
+  String caption, hint;
+  Later([&] {
+    auto* d = Shown<qcl::TChoiceDialogForm>();
+    ASSERT_NE(d, nullptr);
+    for (Integer i = 0; i < d->rgChoices->Items()->Count(); ++i) shownItems.push_back(d->rgChoices->Items()->Get(i));
+    preselected = d->rgChoices->ItemIndex();
+    caption = d->Caption();
+    hint = d->lblInfo->Caption();
+    d->rgChoices->Buttons(1)->Click();
+    d->btnOK->Click();
+  });
+  choice->Click();
+  vcl::Application()->ProcessMessages();  // the entry's click is deferred
+  EXPECT_EQ(shownItems, (std::vector<String>{u"Sestava", u"Export", u"Štítky"}));
+  EXPECT_EQ(preselected, 2);
+  EXPECT_EQ(caption, u"&Tisk");
+  EXPECT_EQ(hint, u"třetí");
+  EXPECT_EQ(FRan, (std::vector<std::string>{"?1"})) << "item 1, run by the action itself";
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
