@@ -460,4 +460,54 @@ TEST_F(ActionListControllerTest, TheBoxWidensByItsBorderAndTheScaledDistance) {
   FWs.SetPixelsPerInch(96);
 }
 
+// A separator shows the box's background in every colour scheme and look.
+TEST_F(ActionListControllerTest, ASeparatorShowsTheBoxsBackgroundInEveryScheme) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustSeparatorAction>(u"Cara");
+  Bind();
+  auto* line = dynamic_cast<qcl::TQCLCustPanel*>(FController->GeneratedControls()[1]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->PanelColorScheme(), qcl::pcTransparent);
+  FForm->Show();
+  for (const bool styled : {false, true}) {
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    for (const qcl::TQCLPanelColorScheme scheme : {qcl::pcDefault, qcl::pcWizardWhite, qcl::pcTabSheetGray}) {
+      SCOPED_TRACE(std::to_string(styled) + "/" + std::to_string(scheme));
+      FBox->SetPanelColorScheme(scheme);
+      FBox->Invalidate();
+      line->Invalidate();
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FWs.PixelAt(line->Handle(), {5, 1}), FWs.PixelAt(FBox->Handle(), {FBox->Width() - 3, FBox->Height() - 3}));
+    }
+  }
+}
+
+// A refresh that keeps the controls of the last one still widens the box for a caption that grew
+// meanwhile, as a rebuild would; a hidden box stays collapsed.
+TEST_F(ActionListControllerTest, ARefreshThatKeepsTheControlsWidensTheBoxForAGrownCaption) {
+  auto* a = Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustCheckAction>(u"Filtr");
+  FBox->SetWidth(80);
+  Bind();
+  ASSERT_EQ(FBox->Width(), 80);
+  const std::vector<vcl::TControl*> before = FController->GeneratedControls();
+  a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
+  FController->RefreshActions();
+  ASSERT_EQ(FController->GeneratedControls(), before) << "kept";
+  const Integer optimal = static_cast<qcl::TQCLCustButton*>(before[0])->GetOptimalWidth();
+  ASSERT_GT(optimal, 80);
+  EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());
+  // The check box's caption as well.
+  auto* check = static_cast<qcl::TQCLCustCheckAction*>(FList->Actions(1));
+  check->SetCaption(u"Zobrazit pouze doklady, které ještě nikdo neschválil ani nezamítl");
+  FController->RefreshActions();
+  const Integer checkOptimal = static_cast<qcl::TQCLCustCheckBox*>(before[1])->GetOptimalWidth();
+  ASSERT_GT(checkOptimal, optimal);
+  EXPECT_EQ(FBox->Width(), checkOptimal + 2 * FBox->LayoutDistance());
+  FController->SetHiddenControlBox(true);
+  FController->RefreshActions();
+  EXPECT_EQ(FBox->Width(), 0);
+}
+
 }  // namespace
