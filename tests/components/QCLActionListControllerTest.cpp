@@ -510,4 +510,54 @@ TEST_F(ActionListControllerTest, ARefreshThatKeepsTheControlsWidensTheBoxForAGro
   EXPECT_EQ(FBox->Width(), 0);
 }
 
+// A generated combo button runs its multi-action: the main part item 0, an entry its own item, both
+// through the action's deferred click; a tool control runs its action the same way.
+TEST_F(ActionListControllerTest, AGeneratedComboButtonAndAToolControlRunTheirActions) {
+  struct TLog {
+    std::vector<std::string> Ran;
+    void Item(vcl::TObject*, Integer Index) { Ran.push_back("item " + std::to_string(Index)); }
+    void Plain(vcl::TObject*) { Ran.push_back("tool"); }
+  } log;
+  auto* print = Add<qcl::TQvMultiAction>(u"Tisk");
+  print->Items()->Add(u"Sestava");
+  print->Items()->Add(u"Export");
+  print->OnExecuteItem = qcl::TComboButtonOnClickEvent(&log, &TLog::Item);
+  auto* tool = new qcl::TQvButton(FForm);
+  tool->SetParent(FForm);
+  auto* run = Add<qcl::TQCLAction>(u"Spustit");
+  run->SetShowControl(false);
+  run->SetToolControl(tool);
+  run->OnExecute = vcl::TNotifyEvent(&log, &TLog::Plain);
+  Bind();
+  auto* combo = dynamic_cast<qcl::TQvComboButton*>(FController->GeneratedControls()[0]);
+  ASSERT_NE(combo, nullptr);
+  combo->Click();
+  combo->DropDownMenu()->Items()->Items(1)->Click();
+  tool->Click();
+  EXPECT_TRUE(log.Ran.empty()) << "all deferred";
+  vcl::Application()->ProcessMessages();
+  combo->DropDownMenu()->Items()->Items(1)->Click();
+  vcl::Application()->ProcessMessages();
+  tool->Click();
+  vcl::Application()->ProcessMessages();
+  // The first two clicks of the combo button share one deferred run (the later index), like two
+  // clicks of a button before its run.
+  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 1", "tool", "item 1", "tool"}));
+}
+
+// A new box takes ControlsDistance as its layout distance; a check box too wide for the box widens
+// it by its optimal width and the distance on both sides.
+TEST_F(ActionListControllerTest, TheBoxTakesTheControlsDistanceAndWidensForACheckBox) {
+  FBox->SetLayoutDistance(3);
+  FBox->SetWidth(80);
+  FController->SetControlsDistance(6);
+  Add<qcl::TQCLCustCheckAction>(u"Filtr")->SetCaption(u"Zobrazit pouze doklady, které ještě nikdo neschválil");
+  Bind();
+  EXPECT_EQ(FBox->LayoutDistance(), 6);
+  auto* check = dynamic_cast<qcl::TQCLCustCheckBox*>(FController->GeneratedControls()[0]);
+  ASSERT_NE(check, nullptr);
+  ASSERT_GT(check->GetOptimalWidth(), 80);
+  EXPECT_EQ(FBox->Width(), check->GetOptimalWidth() + 2 * 6);
+}
+
 }  // namespace
