@@ -215,6 +215,19 @@ TEST_F(ControlBoxTest, AStyleChangeDropsTheKeptTabSheetColour) {
   EXPECT_EQ(vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor()), styled);
 }
 
+/// A box of each direction with room for two of the overflow fixture's five buttons.
+struct TShortBox {
+  const char* Name;
+  qcl::TQCLCustControlBox::TLayoutDirection Direction;
+  Integer Width, Height;
+};
+constexpr TShortBox kShortBoxes[] = {
+    {"down", qcl::TQCLCustControlBox::ldVertical, 80, 100},
+    {"up", qcl::TQCLCustControlBox::ldVerticalBottom, 80, 100},
+    {"right", qcl::TQCLCustControlBox::ldHorizontal, 200, 40},
+    {"left", qcl::TQCLCustControlBox::ldHorizontalRight, 200, 40},
+};
+
 class ControlBoxOverflowTest : public ControlBoxTest {
  protected:
   qcl::TQvButton* FButtons[5] = {};
@@ -251,21 +264,9 @@ TEST_F(ControlBoxOverflowTest, AShortBoxMovesTheLastControlsBehindTheMoreButton)
 // when it is long enough (15 pixels down or up, 30 across) and last in the tab order.
 TEST_F(ControlBoxOverflowTest, EachDirectionKeepsTheFirstControlsAndPutsTheMoreButtonAtTheEnd) {
   using Box = qcl::TQCLCustControlBox;
-  struct TRow {
-    const char* Name;
-    Box::TLayoutDirection Direction;
-    Integer Width, Height;
-    const char16_t* Caption;
-  };
-  const TRow rows[] = {
-      {"down", Box::ldVertical, 80, 100, u"Více"},
-      {"up", Box::ldVerticalBottom, 80, 100, u"Více"},
-      {"right", Box::ldHorizontal, 200, 40, u">"},
-      {"left", Box::ldHorizontalRight, 200, 40, u">"},
-  };
   FBox->SetMoreButtonCaption(u"Více");
   FBox->SetMoreButtonShortCaption(u">");
-  for (const TRow& row : rows) {
+  for (const TShortBox& row : kShortBoxes) {
     SCOPED_TRACE(row.Name);
     FBox->SetLayoutDirection(row.Direction);
     FBox->SetBounds(0, 0, row.Width, row.Height);
@@ -280,7 +281,7 @@ TEST_F(ControlBoxOverflowTest, EachDirectionKeepsTheFirstControlsAndPutsTheMoreB
     const bool vertical = row.Direction == Box::ldVertical || row.Direction == Box::ldVerticalBottom;
     EXPECT_EQ(vertical ? more->Height() : more->Width(), FBox->MoreButtonSize());
     EXPECT_EQ(vertical ? more->Width() : more->Height(), ((vertical ? row.Width : row.Height) - 8) / 2);
-    EXPECT_EQ(more->Caption(), row.Caption);
+    EXPECT_EQ(more->Caption(), vertical ? u"Více" : u">");
     EXPECT_EQ(more->Hint(), qcl::SMoreButtonsHint);
     if (row.Direction == Box::ldVertical || row.Direction == Box::ldHorizontal) {
       EXPECT_GT(more->TabOrder(), FButtons[0]->TabOrder()) << "after the controls it follows";
@@ -454,25 +455,13 @@ TEST_F(ControlBoxOverflowTest, ThePopupOpensBelowTheMoreButtonOrAboveItInTheScre
 // Every layout takes the overflow box's controls back and moves what does not fit out again: in
 // each direction the same controls stay on the box, at the same places, layout after layout.
 TEST_F(ControlBoxOverflowTest, RepeatedLayoutsKeepTheSameControlsOnTheBoxInEveryDirection) {
-  using Box = qcl::TQCLCustControlBox;
-  struct TRow {
-    const char* Name;
-    Box::TLayoutDirection Direction;
-    Integer Width, Height;
-  };
-  const TRow rows[] = {
-      {"down", Box::ldVertical, 80, 100},
-      {"up", Box::ldVerticalBottom, 80, 100},
-      {"right", Box::ldHorizontal, 200, 40},
-      {"left", Box::ldHorizontalRight, 200, 40},
-  };
   const auto shown = [&] {
     std::vector<std::pair<const vcl::TControl*, TRect>> out;
     for (auto* b : FButtons)
       if (b->Parent() == FBox) out.emplace_back(b, b->BoundsRect());
     return out;
   };
-  for (const TRow& row : rows) {
+  for (const TShortBox& row : kShortBoxes) {
     SCOPED_TRACE(row.Name);
     FBox->SetLayoutDirection(row.Direction);
     FBox->SetBounds(0, 0, row.Width, row.Height);
