@@ -136,7 +136,10 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
   }
   for (Integer i = 0; i < form->rgChoices->ButtonCount(); ++i)
     form->rgChoices->Buttons(i)->OnDblClick = vcl::TNotifyEvent(form, &TChoiceDialogForm::ChoiceDblClick);
-  if (defaultIndex < 0 || defaultIndex >= form->rgChoices->Items()->Count()) defaultIndex = 0;
+  // A default before the first choice takes the first, one past the last the last (as a hint
+  // index past the hint lines takes the last line).
+  if (defaultIndex < 0) defaultIndex = 0;
+  if (defaultIndex >= form->rgChoices->Items()->Count()) defaultIndex = form->rgChoices->Items()->Count() - 1;
   form->rgChoices->SetItemIndex(defaultIndex);
   form->SetHintIndex(defaultIndex);
 

@@ -201,11 +201,16 @@ void TQCLCustControlBox::TakeBackOverflow() {
   if (!FMoreCB || FMoreCB->ControlCount() == 0) return;
   FMoreCB->DisableAlign();
   vcl::TScopeExit enable([&] { FMoreCB->EnableAlign(); });
-  // The overflow box holds the tail of the box's controls, in their order: they come back at the
-  // end of the box, in that order, and at the end of its tab order.
+  // The overflow box holds the controls of the far end of the box. Downward and rightward that is
+  // the tail of the box's order: they come back at the end of the box, in their order, and at the
+  // end of its tab order. Upward and leftward it is the head (the placement runs from the last
+  // control back): they come back at the front of the box and of its tab order, in the order in
+  // which they went.
+  const bool atFront = FLayoutDirection == ldVerticalBottom || FLayoutDirection == ldHorizontalRight;
   std::vector<TControl*> back;
   for (Integer i = 0; i < FMoreCB->ControlCount(); ++i) back.push_back(FMoreCB->Controls(i));
-  FMoreCB->SortControls(back);
+  if (!atFront) FMoreCB->SortControls(back);
+  Integer front = 0;
   Integer end = 0;
   for (Integer i = 0; i < ControlCount(); ++i)
     end = std::max(end, Vertical() ? Controls(i)->BoundsRect().Bottom : Controls(i)->BoundsRect().Right);
@@ -218,7 +223,7 @@ void TQCLCustControlBox::TakeBackOverflow() {
       case ldVerticalBottom: c->SetTop(-1); break;
       case ldHorizontalRight: c->SetLeft(-1); break;
     }
-    if (auto* win = dynamic_cast<vcl::TWinControl*>(c)) win->SetTabOrder(ControlCount());
+    if (auto* win = dynamic_cast<vcl::TWinControl*>(c)) win->SetTabOrder(atFront ? front++ : ControlCount());
   }
   FMoreCB->SetBounds(0, 0, 0, 0);
 }
@@ -458,17 +463,21 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
         btn = TRect{left, top, left + FMoreButtonSize, top + height};
       }
       FMoreBtn->SetBoundsRect(btn);
-      // Tab order: after the windowed controls that lie at or above the button.
+      // Tab order: the place of the highest windowed control of the box at or below the button's
+      // top (of the first one among equals in the list); the end when there is none.
       Integer order = kMoreButtonTabOrder;
       Integer lastTop = 0;
       bool first = true;
       for (TControl* other : list)
         if (auto* win = dynamic_cast<vcl::TWinControl*>(other); win && win->Parent() == this && win->Top() >= btn.Top)
-          if (first || win->Top() >= lastTop) {
+          if (first || win->Top() <= lastTop) {
             order = win->TabOrder();
             lastTop = win->Top();
             first = false;
           }
+      // The button stands before that control: from a place before it, it moves into the control's
+      // place less its own.
+      if (order != kMoreButtonTabOrder && FMoreBtn->TabOrder() < order) --order;
       FMoreBtn->SetTabOrder(order);
     };
     if (forward)

@@ -229,7 +229,10 @@ void TQCLCustActionListController::RefreshActions() {
     if (auto* qcl = dynamic_cast<TQCLCustAction*>(action))
       qcl->SetClearShortCutWhenDisable(qcl->ShortCut() != 0 && holders[qcl->ShortCut()] > 1);
   if (FMenuItem) FMenuItem->SetSubMenuImages(FActionList->Images());
-  if (!keep) Build(shown);
+  if (keep)
+    ControlsKept();
+  else
+    Build(shown);
   FBuilt = std::move(built);
 }
 
@@ -351,7 +354,11 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
     line->SetBounds(MarginWidth(), line->Top(), 10, SeparatorHeight());
     line->SetCaption(u"");
     if (auto* panel = dynamic_cast<vcl::TCustomPanel*>(line)) panel->SetBevelOuter(vcl::bvNone);
-    line->SetParentColor(true);  // no colour of its own
+    // No colour of its own: the box's background, whatever its colour scheme.
+    if (auto* panel = dynamic_cast<TQCLCustPanel*>(line))
+      panel->SetPanelColorScheme(pcTransparent);
+    else
+      line->SetParentColor(true);
     return line;
   }
   if (auto* check = dynamic_cast<TQCLCustCheckAction*>(qcl)) {
@@ -375,17 +382,27 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
 
 void TQCLActionListController::ControlAdded(vcl::TContainedAction* AAction, vcl::TControl* AControl) {
   if (HiddenControlBox() || !dynamic_cast<TQCLCustAction*>(AAction)) return;
+  WidenBoxFor(AControl);
+  if (auto* b = dynamic_cast<TQCLCustButton*>(AControl); b && !CFxDPIScaling::IsDefaultPPI())
+    b->SetHeight(CFxDPIScaling::Scale(b->Height()));
+}
+
+void TQCLActionListController::ControlsKept() {
+  if (HiddenControlBox()) return;
+  for (vcl::TControl* c : GeneratedControls())
+    if (dynamic_cast<TQCLCustAction*>(c->Action())) WidenBoxFor(c);
+}
+
+void TQCLActionListController::WidenBoxFor(vcl::TControl* AControl) {
   Integer w = 0;
-  if (auto* b = dynamic_cast<TQCLCustButton*>(AControl)) {
+  if (auto* b = dynamic_cast<TQCLCustButton*>(AControl))
     w = b->GetOptimalWidth();
-    if (!CFxDPIScaling::IsDefaultPPI()) b->SetHeight(CFxDPIScaling::Scale(b->Height()));
-  } else if (auto* c = dynamic_cast<TQCLCustCheckBox*>(AControl)) {
+  else if (auto* c = dynamic_cast<TQCLCustCheckBox*>(AControl))
     w = c->GetOptimalWidth();
-  }
   if (w <= 0) return;
   TQCLCustControlBox* box = ControlBox();
   const Integer distance = CFxDPIScaling::IsDefaultPPI() ? box->LayoutDistance() : CFxDPIScaling::Scale(box->LayoutDistance());
-  w += 2 * distance;  // the panels of this library have no border width
+  w += 2 * box->BorderWidth() + 2 * distance;
   if (box->Width() < w) box->SetWidth(w);
 }
 

@@ -94,6 +94,9 @@ class TQCLCustActionListController : public vcl::TComponent {
   virtual vcl::TControl* CreateControl(vcl::TContainedAction* AAction) { return nullptr; }
   /// AControl of AAction was placed in its box; nothing here.
   virtual void ControlAdded(vcl::TContainedAction* AAction, vcl::TControl* AControl) {}
+  /// A refresh kept the controls of the last build (GeneratedControls), which may have changed
+  /// through their actions since; nothing here.
+  virtual void ControlsKept() {}
   /// The menu item for AAction; null here.
   virtual vcl::TMenuItem* CreateActionMenuItem(vcl::TContainedAction* AAction) { return nullptr; }
   /// The existing control AAction drives; null here.
@@ -159,6 +162,8 @@ class TQCLActionListController : public TQCLCustActionListController {
   bool PrepareAction(vcl::TContainedAction* AAction) override;
   vcl::TControl* CreateControl(vcl::TContainedAction* AAction) override;
   void ControlAdded(vcl::TContainedAction* AAction, vcl::TControl* AControl) override;
+  /// The box is widened again for the kept buttons and check boxes (a caption may have grown).
+  void ControlsKept() override;
   vcl::TMenuItem* CreateActionMenuItem(vcl::TContainedAction* AAction) override;
   vcl::TControl* GetToolControl(vcl::TContainedAction* AAction) override;
   TQCLCustControlBox* CreateControlBox(vcl::TComponent* AOwner) override;
@@ -167,6 +172,11 @@ class TQCLActionListController : public TQCLCustActionListController {
   virtual vcl::TControl* CreateCheckBox(vcl::TComponent* AOwner);
   virtual vcl::TControl* CreateSeparator(vcl::TComponent* AOwner);
   virtual vcl::TControl* CreateComboButton(vcl::TComponent* AOwner);
+
+ private:
+  /// Widens the control box (unless hidden) to AControl's optimal width, a button's or a check
+  /// box's, with the box's border and the scaled layout distance on both sides.
+  void WidenBoxFor(vcl::TControl* AControl);
 };
 
 /// The platform's controller: the platform-level control classes (TQvButton, TQvCheckBox,

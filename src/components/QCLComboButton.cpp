@@ -29,15 +29,8 @@ void DrawDropDownArrow(vcl::TCanvas& ACanvas, Integer ACX, Integer ACY) {
   }
 }
 
-/// A dotted frame in the button text's colour around R.
-void DrawFocusFrame(vcl::TCanvas& ACanvas, const vcl::TRect& R) {
-  ACanvas.Pen()->SetColor(vcl::clBtnText);
-  ACanvas.Pen()->SetStyle(vcl::psDot);
-  ACanvas.Brush()->SetStyle(vcl::bsClear);
-  ACanvas.Rectangle(R);
-  ACanvas.Pen()->SetStyle(vcl::psSolid);
-  ACanvas.Brush()->SetStyle(vcl::bsSolid);
-}
+/// The focus rectangle inside R: every other pixel of its frame inverted.
+void DrawFocusFrame(vcl::TCanvas& ACanvas, const vcl::TRect& R) { ACanvas.DrawFocusRect(R); }
 
 }  // namespace
 
@@ -284,9 +277,12 @@ vcl::TControlActionLinkClass TQvComboButton::GetActionLinkClass() { return &TQCL
 void TQCLCustComboButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   auto* button = dynamic_cast<TQCLCustComboButton*>(Control());
   // A drop-down part of its own has its own state; a forced menu's button has none.
-  if (button && button->HasDropDown() && !button->ForcedMenu()) button->PaintFace(ACanvas);
+  const bool ownFace = button && button->HasDropDown() && !button->ForcedMenu();
+  if (ownFace) button->PaintFace(ACanvas);
   else TQCLButtonStyleHook::Paint(ACanvas);
-  if (!button || button->Items()->Count() <= 1) return;
+  // That face has its arrow already (a disabled one where its part would be): a second one a
+  // pixel aside would blur it. A command link has no room for one.
+  if (!button || ownFace || button->Items()->Count() <= 1 || button->Style() == vcl::bsCommandLink) return;
   ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
   DrawDropDownArrow(ACanvas, button->Width() - (button->PopupWidth() - 1) / 2 - 1, button->Height() / 2 + 1);
 }

@@ -171,6 +171,14 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
       FOldProc(Message);
       UpdateFrame();
       return true;
+    case vcl::CM_RECREATEWND:
+      // The new window (a new border style, say) takes the styled frame again.
+      FOldProc(Message);
+      if (FForm->HandleAllocated()) {
+        SetStyledFrame(true);
+        UpdateFrame();
+      }
+      return true;
     case vcl::CM_DIALOGCHAR:
       FOldProc(Message);
       // The menu bar's accelerators answer only to Alt with the letter.

@@ -133,13 +133,16 @@ class THeadlessWindowSystem : public IWindowSystem {
   /// Replaces the monitors (the first is the primary one); an empty list keeps the one 1920 x 1080
   /// monitor with a 40-pixel panel at the bottom that the system starts with.
   void SetMonitors(std::vector<TMonitorSpec> AMonitors);
-  Integer PixelsPerInch() override { return 96; }
+  /// 96 until SetPixelsPerInch gives the screen another resolution.
+  Integer PixelsPerInch() override { return FPixelsPerInch; }
+  void SetPixelsPerInch(Integer AValue) noexcept { FPixelsPerInch = AValue > 0 ? AValue : 96; }
   TRect FrameInsets() override { return FFrame; }
   IPaintDevice& MeasureDevice() override { return FMeasure; }
   std::unique_ptr<IPaintDevice> NewImageDevice(TPixelBuffer& AImage) override;
 
  private:
   std::vector<TMonitorSpec> FMonitors{{TRect{0, 0, 1920, 1080}, TRect{0, 0, 1920, 1040}}};
+  Integer FPixelsPerInch = 96;
   struct TWin {
     HWND Parent = 0;
     TRect Bounds;

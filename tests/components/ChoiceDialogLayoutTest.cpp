@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "components/QCLLabel.h"
 #include "ui/Graphics.h"
 #include "ui/Messages.h"
 
@@ -84,9 +85,21 @@ TEST_F(ChoiceDialogLayoutTest, TheHintFollowsTheChoiceAndItsAreaFitsTheLongestLi
   const String longHint = u"Tato volba uloží všechny rozpracované doklady a potom je předá ke schválení vedoucímu "
                           u"oddělení, který je musí potvrdit do konce měsíce.";
   std::vector<String> shown;
-  Integer areaHeight = 0, labelHeight = 0;
+  Integer areaHeight = 0, labelHeight = 0, wrapped = 0;
   qcltest::Later([&] {
     qcl::TChoiceDialogForm* d = Dialog();
+    // The longest line wrapped in a label of the hint's font as wide as the area less 10.
+    auto* probe = new qcl::TQCLLabel(FForm);
+    probe->SetParent(FForm);
+    probe->Font()->Assign(*d->lblInfo->Font());
+    probe->SetAutoSize(false);
+    probe->SetWordWrap(true);
+    probe->SetWidth(d->pnInfo->ClientWidth() - 10);
+    probe->SetCaption(longHint);
+    probe->SetAutoSize(true);
+    probe->AdjustBounds();
+    wrapped = probe->Height();
+    probe->Free();
     shown.push_back(d->lblInfo->Caption());
     for (const Integer index : {-3, 7, 1}) {
       d->SetHintIndex(index);
@@ -101,7 +114,26 @@ TEST_F(ChoiceDialogLayoutTest, TheHintFollowsTheChoiceAndItsAreaFitsTheLongestLi
   const std::vector<String> expected{longHint, u"První", longHint, longHint};
   EXPECT_EQ(shown, expected);
   EXPECT_GT(labelHeight, 44) << "the long line takes several lines";
+  EXPECT_EQ(labelHeight, wrapped + 5);
   EXPECT_EQ(areaHeight, labelHeight);
+}
+
+// A dialog higher than the work area of its parent's monitor is cut to that height and stands at
+// its top, within the work area (here one that starts 24 pixels down).
+TEST_F(ChoiceDialogLayoutTest, ADialogHigherThanTheWorkAreaIsCutToItAndCentred) {
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1024, 400}, vcl::TRect{0, 24, 1024, 400}}});
+  FForm->SetBounds(100, 100, 300, 200);
+  std::vector<String> items;
+  for (int i = 0; i < 40; ++i) items.push_back(u"Volba " + vcl::IntToStr(i));
+  vcl::TRect bounds;
+  qcltest::Later([&] {
+    bounds = Dialog()->BoundsRect();
+    Dialog()->btnCancel->Click();
+  });
+  qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"");
+  EXPECT_EQ(bounds.Height(), 400 - 24);
+  EXPECT_EQ(bounds.Top, 24);
+  EXPECT_EQ(bounds.Left, (1024 - bounds.Width()) / 2);
 }
 
 TEST_F(ChoiceDialogLayoutTest, EscapeAnswersMinusOne) {

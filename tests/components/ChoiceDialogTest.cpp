@@ -91,13 +91,28 @@ TEST_F(ChoiceDialogTest, EmptyEntriesAreLeftOutAndTheDefaultFollows) {
   EXPECT_EQ(shown, 2);
 }
 
-TEST_F(ChoiceDialogTest, ADefaultOnAnEmptyEntryPreselectsTheFirstChoice) {
-  const std::vector<String> items{u"A", u"", u"C"};
-  qcltest::Later([&] {
-    EXPECT_EQ(Dialog()->rgChoices->ItemIndex(), 0);
-    Dialog()->btnCancel->Click();
-  });
-  EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 1, 0, u""), -1);
+// The preselected choice and its hint for a default on an empty entry or before the first choice
+// (the first) and for one past the last (the last).
+TEST_F(ChoiceDialogTest, ADefaultOffTheChoicesPreselectsTheNearestOne) {
+  struct TRow {
+    const char* Name;
+    Integer Default, Preselected;
+    const char16_t* Hint;
+  };
+  const std::vector<String> items{u"A", u"", u"C", u"D"};
+  for (const TRow& row : {TRow{"on an empty entry", 1, 0, u"a"}, TRow{"negative", -4, 0, u"a"}, TRow{"past the last", 9, 2, u"d"}}) {
+    SCOPED_TRACE(row.Name);
+    Integer preselected = -2;
+    String hint;
+    qcltest::Later([&] {
+      preselected = Dialog()->rgChoices->ItemIndex();
+      hint = Dialog()->lblInfo->Caption();
+      Dialog()->btnCancel->Click();
+    });
+    EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, row.Default, 0, u"a\nc\nd"), -1);
+    EXPECT_EQ(preselected, row.Preselected);
+    EXPECT_EQ(hint, row.Hint);
+  }
 }
 
 TEST_F(ChoiceDialogTest, WithoutHintsAndHelpTheDialogIsSmaller) {

@@ -215,6 +215,19 @@ TEST_F(ControlBoxTest, AStyleChangeDropsTheKeptTabSheetColour) {
   EXPECT_EQ(vcl::ColorToRGB(qcl::CFxTheme::GetTabSheetColor()), styled);
 }
 
+/// A box of each direction with room for two of the overflow fixture's five buttons.
+struct TShortBox {
+  const char* Name;
+  qcl::TQCLCustControlBox::TLayoutDirection Direction;
+  Integer Width, Height;
+};
+constexpr TShortBox kShortBoxes[] = {
+    {"down", qcl::TQCLCustControlBox::ldVertical, 80, 100},
+    {"up", qcl::TQCLCustControlBox::ldVerticalBottom, 80, 100},
+    {"right", qcl::TQCLCustControlBox::ldHorizontal, 200, 40},
+    {"left", qcl::TQCLCustControlBox::ldHorizontalRight, 200, 40},
+};
+
 class ControlBoxOverflowTest : public ControlBoxTest {
  protected:
   qcl::TQvButton* FButtons[5] = {};
@@ -251,21 +264,9 @@ TEST_F(ControlBoxOverflowTest, AShortBoxMovesTheLastControlsBehindTheMoreButton)
 // when it is long enough (15 pixels down or up, 30 across) and last in the tab order.
 TEST_F(ControlBoxOverflowTest, EachDirectionKeepsTheFirstControlsAndPutsTheMoreButtonAtTheEnd) {
   using Box = qcl::TQCLCustControlBox;
-  struct TRow {
-    const char* Name;
-    Box::TLayoutDirection Direction;
-    Integer Width, Height;
-    const char16_t* Caption;
-  };
-  const TRow rows[] = {
-      {"down", Box::ldVertical, 80, 100, u"Více"},
-      {"up", Box::ldVerticalBottom, 80, 100, u"Více"},
-      {"right", Box::ldHorizontal, 200, 40, u">"},
-      {"left", Box::ldHorizontalRight, 200, 40, u">"},
-  };
   FBox->SetMoreButtonCaption(u"Více");
   FBox->SetMoreButtonShortCaption(u">");
-  for (const TRow& row : rows) {
+  for (const TShortBox& row : kShortBoxes) {
     SCOPED_TRACE(row.Name);
     FBox->SetLayoutDirection(row.Direction);
     FBox->SetBounds(0, 0, row.Width, row.Height);
@@ -280,7 +281,7 @@ TEST_F(ControlBoxOverflowTest, EachDirectionKeepsTheFirstControlsAndPutsTheMoreB
     const bool vertical = row.Direction == Box::ldVertical || row.Direction == Box::ldVerticalBottom;
     EXPECT_EQ(vertical ? more->Height() : more->Width(), FBox->MoreButtonSize());
     EXPECT_EQ(vertical ? more->Width() : more->Height(), ((vertical ? row.Width : row.Height) - 8) / 2);
-    EXPECT_EQ(more->Caption(), row.Caption);
+    EXPECT_EQ(more->Caption(), vertical ? u"Více" : u">");
     EXPECT_EQ(more->Hint(), qcl::SMoreButtonsHint);
     if (row.Direction == Box::ldVertical || row.Direction == Box::ldHorizontal) {
       EXPECT_GT(more->TabOrder(), FButtons[0]->TabOrder()) << "after the controls it follows";
@@ -366,6 +367,113 @@ TEST_F(ControlBoxOverflowTest, ThePopupClosesWhenTheApplicationLosesTheActivatio
   EXPECT_TRUE(vcl::Application()->Active());
   FBox->MoreButton()->Click();
   EXPECT_TRUE(FBox->MoreForm()->Visible());
+}
+
+// The more button stands 2 x MoreButtonOffset after the last control that stays, but no further
+// than its place at the end (Y: MoreButtonSize + MoreButtonOffset before the box's bottom; X: before
+// what is left of the box's right); a control stays only while it ends MoreButtonOffset before it.
+TEST_F(ControlBoxOverflowTest, TheMoreButtonFollowsTheLastControlThatStaysUpToItsPlaceAtTheEnd) {
+  using Box = qcl::TQCLCustControlBox;
+  struct TRow {
+    const char* Name;
+    Box::TLayoutDirection Direction;
+    Integer Width, Height, Offset, SecondHeight;
+    Integer Along;  // the button's Top (down) or Left (right)
+  };
+  const TRow rows[] = {
+      // B2 ends at 58: 58 + 2 x 5; B3 (66..91) would need to end before 77 - 5.
+      {"down", Box::ldVertical, 80, 100, 5, 25, 58 + 2 * 5},
+      {"down, offset 3", Box::ldVertical, 80, 100, 3, 25, 58 + 2 * 3},
+      // B2 is 38 high and ends at 71 < 77 - 5: it stays, and 71 + 10 is past Y = 100 - 18 - 5.
+      {"down, capped at Y", Box::ldVertical, 80, 100, 5, 38, 100 - 18 - 5},
+      // B2 ends at 128 (60 wide, 8 apart): 128 + 10; B3 (136..196) would need to end before 172.
+      {"right", Box::ldHorizontal, 200, 40, 5, 25, 128 + 2 * 5},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FBox->SetMoreButtonShow(false);
+    FBox->SetLayoutDirection(row.Direction);
+    FBox->SetMoreButtonOffset(row.Offset);
+    FBox->SetBounds(0, 0, row.Width, row.Height);
+    for (int i = 0; i < 5; ++i) FButtons[i]->SetBounds(FButtons[i]->Left(), FButtons[i]->Top(), 60, i == 1 ? row.SecondHeight : 25);
+    FBox->SetMoreButtonShow(true);
+    EXPECT_EQ(InOverflow(), 3);
+    ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+    EXPECT_EQ(row.Direction == Box::ldVertical ? FBox->MoreButton()->Top() : FBox->MoreButton()->Left(), row.Along);
+  }
+}
+
+// The more button takes the tab place of the highest windowed control at or below its top; with
+// none it comes last.
+TEST_F(ControlBoxOverflowTest, TheMoreButtonTakesTheTabPlaceOfAWindowedControlBelowItElseComesLast) {
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  EXPECT_EQ(FBox->MoreButton()->TabOrder(), FBox->ControlCount() - 1) << "nothing below: last";
+  // Upward the button stands at the top, above both buttons that stay: first.
+  FBox->SetLayoutDirection(qcl::TQCLCustControlBox::ldVerticalBottom);
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  ASSERT_LT(FBox->MoreButton()->Top(), FButtons[0]->Top());
+  EXPECT_EQ(FBox->MoreButton()->TabOrder(), 0);
+  FBox->SetLayoutDirection(qcl::TQCLCustControlBox::ldVertical);
+  auto* bottom = new vcl::TPanel(FForm);
+  bottom->SetAlign(vcl::alBottom);
+  bottom->SetHeight(10);
+  bottom->SetParent(FBox);
+  FBox->Realign();
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  ASSERT_GE(bottom->Top(), FBox->MoreButton()->Top());
+  EXPECT_EQ(bottom->TabOrder(), FBox->MoreButton()->TabOrder() + 1) << "the button took the panel's place";
+  EXPECT_GT(FBox->MoreButton()->TabOrder(), FButtons[1]->TabOrder());
+}
+
+// The popup opens next to the more button by the happy-position rule: below its left edge where it
+// fits, above and ending at its right edge in the screen's bottom-right corner.
+TEST_F(ControlBoxOverflowTest, ThePopupOpensBelowTheMoreButtonOrAboveItInTheScreensCorner) {
+  struct TRow {
+    const char* Name;
+    Integer FormLeft, FormTop;
+    bool Below;
+  };
+  const TRow rows[] = {{"room below", 100, 100, true}, {"bottom-right corner", 1920 - 80, 1040 - 100, false}};
+  FWs.SetFrameInsets(TRect{});  // the box's corner is the form's
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FBox->CloseMoreForm();
+    FForm->SetBounds(row.FormLeft, row.FormTop, 80, 100);
+    FForm->Show();
+    FBox->MoreButton()->Click();
+    vcl::TForm* popup = FBox->MoreForm();
+    ASSERT_TRUE(popup->Visible());
+    const TRect b = qcl::QCLRect::AbsoluteBoundsRect(FBox->MoreButton());
+    ASSERT_EQ(b.Bottom, row.FormTop + FBox->MoreButton()->BoundsRect().Bottom);
+    if (row.Below)
+      EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Left, b.Bottom, popup->Width(), popup->Height()));
+    else
+      EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Right - popup->Width(), b.Top - popup->Height(), popup->Width(), popup->Height()));
+  }
+}
+
+// Every layout takes the overflow box's controls back and moves what does not fit out again: in
+// each direction the same controls stay on the box, at the same places, layout after layout.
+TEST_F(ControlBoxOverflowTest, RepeatedLayoutsKeepTheSameControlsOnTheBoxInEveryDirection) {
+  const auto shown = [&] {
+    std::vector<std::pair<const vcl::TControl*, TRect>> out;
+    for (auto* b : FButtons)
+      if (b->Parent() == FBox) out.emplace_back(b, b->BoundsRect());
+    return out;
+  };
+  for (const TShortBox& row : kShortBoxes) {
+    SCOPED_TRACE(row.Name);
+    FBox->SetLayoutDirection(row.Direction);
+    FBox->SetBounds(0, 0, row.Width, row.Height);
+    FBox->Realign();
+    const auto first = shown();
+    ASSERT_EQ(first.size(), 2u);
+    for (int pass = 0; pass < 3; ++pass) {
+      FBox->Realign();
+      EXPECT_EQ(shown(), first) << "pass " << pass;
+      EXPECT_EQ(InOverflow(), 3);
+    }
+  }
 }
 
 }  // namespace

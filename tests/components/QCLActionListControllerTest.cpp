@@ -386,4 +386,178 @@ TEST_F(ActionListControllerTest, TheMultiActionsChoiceDialogBelongsToTheBoxsForm
   EXPECT_GE(left, 1920);
 }
 
+// The keep-apart box lies at the far end of the stacking direction: below for the two vertical
+// directions, at the right for the two horizontal ones.
+TEST_F(ActionListControllerTest, TheKeepApartBoxIsAlignedAcrossTheEndOfEachDirection) {
+  using Box = qcl::TQCLCustControlBox;
+  const std::pair<Box::TLayoutDirection, vcl::TAlign> rows[] = {
+      {Box::ldVertical, vcl::alBottom},
+      {Box::ldVerticalBottom, vcl::alBottom},
+      {Box::ldHorizontal, vcl::alRight},
+      {Box::ldHorizontalRight, vcl::alRight},
+  };
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLAction>(u"Zavrit")->SetKeepApart(true);
+  Bind();
+  for (const auto& [direction, align] : rows) {
+    SCOPED_TRACE(static_cast<int>(direction));
+    FBox->SetLayoutDirection(direction);
+    FController->RefreshActions();
+    ASSERT_NE(FController->KeepApartBox(), nullptr);
+    EXPECT_EQ(FController->KeepApartBox()->Align(), align);
+    EXPECT_EQ(FController->KeepApartBox()->LayoutDirection(), direction);
+  }
+}
+
+// A generated button runs its action through the action's deferred click: nothing during the click
+// itself, once when the posted event arrives, also for two clicks before it arrives.
+TEST_F(ActionListControllerTest, AGeneratedButtonRunsItsActionOnceThroughTheDeferredClick) {
+  auto* save = Add<qcl::TQCLAction>(u"Ulozit");
+  struct TRuns {
+    int Count = 0;
+    void Run(vcl::TObject*) { ++Count; }
+  } counter;
+  const int& runs = counter.Count;
+  save->OnExecute = vcl::TNotifyEvent(&counter, &TRuns::Run);
+  Bind();
+  auto* button = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0]);
+  button->Click();
+  button->Click();
+  EXPECT_EQ(runs, 0) << "deferred";
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(runs, 1);
+  button->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(runs, 2);
+}
+
+// Widening the box for a wide control counts the box's border on both sides as well as the layout
+// distance; on a screen of other than 96 pixels per inch the distance and the generated button's
+// height are scaled to it (at 144: the height 25, made 16 by the font's scale, becomes 24; the
+// distance 8 becomes 12).
+TEST_F(ActionListControllerTest, TheBoxWidensByItsBorderAndTheScaledDistance) {
+  struct TRow {
+    const char* Name;
+    Integer Ppi, Distance, ButtonHeight;
+  };
+  const TRow rows[] = {{"96 ppi", 96, 8, 25}, {"144 ppi", 144, 12, 24}};
+  auto* a = Add<qcl::TQCLAction>(u"Wide");
+  a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
+  FBox->SetBorderWidth(3);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FWs.SetPixelsPerInch(row.Ppi);
+    FController->SetActionList(nullptr);
+    FBox->SetWidth(80);
+    Bind();
+    ASSERT_EQ(FController->GeneratedControls().size(), 1u);
+    auto* button = static_cast<qcl::TQCLCustButton*>(FController->GeneratedControls()[0]);
+    EXPECT_EQ(button->Height(), row.ButtonHeight);
+    const Integer optimal = button->GetOptimalWidth();
+    ASSERT_GT(optimal, 80);
+    EXPECT_EQ(FBox->Width(), optimal + 2 * 3 + 2 * row.Distance);
+  }
+  FWs.SetPixelsPerInch(96);
+}
+
+// A separator shows the box's background in every colour scheme and look.
+TEST_F(ActionListControllerTest, ASeparatorShowsTheBoxsBackgroundInEveryScheme) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustSeparatorAction>(u"Cara");
+  Bind();
+  auto* line = dynamic_cast<qcl::TQCLCustPanel*>(FController->GeneratedControls()[1]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->PanelColorScheme(), qcl::pcTransparent);
+  FForm->Show();
+  for (const bool styled : {false, true}) {
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    for (const qcl::TQCLPanelColorScheme scheme : {qcl::pcDefault, qcl::pcWizardWhite, qcl::pcTabSheetGray}) {
+      SCOPED_TRACE(std::to_string(styled) + "/" + std::to_string(scheme));
+      FBox->SetPanelColorScheme(scheme);
+      FBox->Invalidate();
+      line->Invalidate();
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FWs.PixelAt(line->Handle(), {5, 1}), FWs.PixelAt(FBox->Handle(), {FBox->Width() - 3, FBox->Height() - 3}));
+    }
+  }
+}
+
+// A refresh that keeps the controls of the last one still widens the box for a caption that grew
+// meanwhile, as a rebuild would; a hidden box stays collapsed.
+TEST_F(ActionListControllerTest, ARefreshThatKeepsTheControlsWidensTheBoxForAGrownCaption) {
+  auto* a = Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustCheckAction>(u"Filtr");
+  FBox->SetWidth(80);
+  Bind();
+  ASSERT_EQ(FBox->Width(), 80);
+  const std::vector<vcl::TControl*> before = FController->GeneratedControls();
+  a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
+  FController->RefreshActions();
+  ASSERT_EQ(FController->GeneratedControls(), before) << "kept";
+  const Integer optimal = static_cast<qcl::TQCLCustButton*>(before[0])->GetOptimalWidth();
+  ASSERT_GT(optimal, 80);
+  EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());
+  // The check box's caption as well.
+  auto* check = static_cast<qcl::TQCLCustCheckAction*>(FList->Actions(1));
+  check->SetCaption(u"Zobrazit pouze doklady, které ještě nikdo neschválil ani nezamítl");
+  FController->RefreshActions();
+  const Integer checkOptimal = static_cast<qcl::TQCLCustCheckBox*>(before[1])->GetOptimalWidth();
+  ASSERT_GT(checkOptimal, optimal);
+  EXPECT_EQ(FBox->Width(), checkOptimal + 2 * FBox->LayoutDistance());
+  FController->SetHiddenControlBox(true);
+  FController->RefreshActions();
+  EXPECT_EQ(FBox->Width(), 0);
+}
+
+// A generated combo button runs its multi-action: the main part item 0, an entry its own item, both
+// through the action's deferred click; a tool control runs its action the same way.
+TEST_F(ActionListControllerTest, AGeneratedComboButtonAndAToolControlRunTheirActions) {
+  struct TLog {
+    std::vector<std::string> Ran;
+    void Item(vcl::TObject*, Integer Index) { Ran.push_back("item " + std::to_string(Index)); }
+    void Plain(vcl::TObject*) { Ran.push_back("tool"); }
+  } log;
+  auto* print = Add<qcl::TQvMultiAction>(u"Tisk");
+  print->Items()->Add(u"Sestava");
+  print->Items()->Add(u"Export");
+  print->OnExecuteItem = qcl::TComboButtonOnClickEvent(&log, &TLog::Item);
+  auto* tool = new qcl::TQvButton(FForm);
+  tool->SetParent(FForm);
+  auto* run = Add<qcl::TQCLAction>(u"Spustit");
+  run->SetShowControl(false);
+  run->SetToolControl(tool);
+  run->OnExecute = vcl::TNotifyEvent(&log, &TLog::Plain);
+  Bind();
+  auto* combo = dynamic_cast<qcl::TQvComboButton*>(FController->GeneratedControls()[0]);
+  ASSERT_NE(combo, nullptr);
+  combo->Click();
+  combo->DropDownMenu()->Items()->Items(1)->Click();
+  tool->Click();
+  EXPECT_TRUE(log.Ran.empty()) << "all deferred";
+  vcl::Application()->ProcessMessages();
+  combo->DropDownMenu()->Items()->Items(1)->Click();
+  vcl::Application()->ProcessMessages();
+  tool->Click();
+  vcl::Application()->ProcessMessages();
+  // The first two clicks of the combo button share one deferred run (the later index), like two
+  // clicks of a button before its run.
+  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 1", "tool", "item 1", "tool"}));
+}
+
+// A new box takes ControlsDistance as its layout distance; a check box too wide for the box widens
+// it by its optimal width and the distance on both sides.
+TEST_F(ActionListControllerTest, TheBoxTakesTheControlsDistanceAndWidensForACheckBox) {
+  FBox->SetLayoutDistance(3);
+  FBox->SetWidth(80);
+  FController->SetControlsDistance(6);
+  Add<qcl::TQCLCustCheckAction>(u"Filtr")->SetCaption(u"Zobrazit pouze doklady, které ještě nikdo neschválil");
+  Bind();
+  EXPECT_EQ(FBox->LayoutDistance(), 6);
+  auto* check = dynamic_cast<qcl::TQCLCustCheckBox*>(FController->GeneratedControls()[0]);
+  ASSERT_NE(check, nullptr);
+  ASSERT_GT(check->GetOptimalWidth(), 80);
+  EXPECT_EQ(FBox->Width(), check->GetOptimalWidth() + 2 * 6);
+}
+
 }  // namespace

@@ -202,8 +202,91 @@ TEST_F(ComboButtonTest, UnderThePlatformsStyleTheHookDrawsTheArrowInTheCaptionsC
   vcl::Application()->ProcessMessages();
   EXPECT_NE(at(cx, cy), ink);
   EXPECT_NE(at(cx, cy - 3), ink);
+  // Two items on a forced menu's button: the hook's arrow; on a command link none.
+  SetItems({u"Jedna", u"Dvě"});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(at(cx, cy - 3), ink);
+  FButton->SetStyle(vcl::bsCommandLink);
+  FButton->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_NE(at(cx, cy), ink);
+  EXPECT_NE(at(cx, cy - 3), ink);
 }
 
+
+// Enabled or disabled, with its own drop-down part or a forced menu, a button with several items
+// shows one arrow: its widest line is 7 pixels of ink, not two arrows a pixel apart.
+TEST_F(ComboButtonTest, UnderThePlatformsStyleEveryButtonWithSeveralItemsShowsOneArrow) {
+  TScopedPlatformStyle look;
+  FForm->Show();
+  SetItems({u"Jedna", u"Dvě"});
+  struct TRow {
+    const char* Name;
+    bool Enabled, ForcedMenu;
+  };
+  for (const TRow& row : {TRow{"enabled", true, false}, TRow{"disabled", false, false}, TRow{"forced menu", true, true},
+                          TRow{"disabled, forced menu", false, true}}) {
+    SCOPED_TRACE(row.Name);
+    FButton->SetEnabled(row.Enabled);
+    FButton->SetForcedMenu(row.ForcedMenu);
+    FButton->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const vcl::TColorRef ink =
+        vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(row.Enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
+    // The longest run of ink in a row of the drop-down part.
+    Integer widest = 0;
+    for (Integer y = 2; y < FButton->Height() - 2; ++y) {
+      Integer run = 0;
+      for (Integer x = FButton->Width() - FButton->PopupWidth(); x < FButton->Width() - 2; ++x) {
+        run = FWs.PixelAt(FButton->Handle(), {x, y}) == ink ? run + 1 : 0;
+        widest = std::max(widest, run);
+      }
+    }
+    EXPECT_EQ(widest, 7);
+  }
+}
+
+// Focused, a button with a drop-down part of its own shows two focus rectangles, one around the
+// main part and one around the drop-down part, each a dotted frame that inverts the face; a forced
+// menu's button shows one around the whole face. In either look.
+TEST_F(ComboButtonTest, TheFocusRectanglesInvertTheFaceAroundEachPart) {
+  vcl::TEdit* other = TwoItemsFocusElsewhere();
+  FButton->SetDefault(true);  // the defaulted face with and without the focus
+  struct TRow {
+    const char* Name;
+    bool Styled, ForcedMenu;
+  };
+  for (const TRow& row : {TRow{"system look", false, false}, TRow{"system look, forced menu", false, true},
+                          TRow{"platform style", true, false}}) {
+    SCOPED_TRACE(row.Name);
+    std::unique_ptr<TScopedPlatformStyle> look;
+    if (row.Styled) look = std::make_unique<TScopedPlatformStyle>();
+    FButton->SetForcedMenu(row.ForcedMenu);
+    other->SetFocus();
+    FButton->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const Integer w = FButton->Width(), h = FButton->Height();
+    std::vector<vcl::TColorRef> before;
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) before.push_back(FWs.PixelAt(FButton->Handle(), {x, y}));
+    FButton->SetFocus();
+    FButton->Invalidate();
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(FButton->Focused());
+    Integer inMain = 0, inPart = 0, notInverted = 0;
+    const Integer partLeft = w - FButton->PopupWidth();
+    for (Integer y = 2; y < h - 2; ++y)
+      for (Integer x = 2; x < w - 2; ++x) {
+        const vcl::TColorRef was = before[static_cast<size_t>(y * w + x)], now = FWs.PixelAt(FButton->Handle(), {x, y});
+        if (was == now) continue;
+        if (now != (was ^ 0xFFFFFFu)) ++notInverted;
+        ++(x < partLeft - 1 ? inMain : inPart);
+      }
+    EXPECT_EQ(notInverted, 0);
+    EXPECT_GT(inMain, 0);
+    EXPECT_GT(inPart, 0) << "a frame round the drop-down part (the forced menu's one round the whole face)";
+  }
+}
 }  // namespace
 
 namespace {

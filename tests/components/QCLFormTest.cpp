@@ -134,6 +134,22 @@ TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle
   EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
 }
 
+// A new border style makes a new window for the form; it keeps the styled frame and the hook's
+// answers for it.
+TEST_F(QCLFormStyleHookTest, ANewWindowForTheFormKeepsTheStyledFrame) {
+  const auto leftBorder = [&] {
+    const vcl::HWND h = FForm->Handle();
+    const TRect b = vcl::GetWindowBounds(h);
+    return vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(b.Left + 1, b.Top + b.Height() / 2));
+  };
+  ASSERT_EQ(leftBorder(), vcl::HTBORDER);
+  FForm->SetBorderStyle(vcl::bsSingle);
+  Pump();
+  EXPECT_TRUE(vcl::GetExStyle(FForm->Handle()) & vcl::WS_EX_STYLEDFRAME);
+  EXPECT_EQ(leftBorder(), vcl::HTBORDER);
+  EXPECT_EQ(vcl::GetClientInWindow(FForm->Handle()).TopLeft(), (vcl::TPoint{4, 30})) << "inside the style's frame";
+}
+
 TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheFormIsBeingShown) {
   TCountingFormHook* hook = Hook();
   ASSERT_NE(hook, nullptr);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
+#include "components/ChoiceDialog.h"
 #include "profiler/AreaRecordingProfiler.h"
 #include "base/Utf.h"
 #include "profiler/ProfilerACe.h"
@@ -229,6 +231,68 @@ TEST_F(MultiActionTest, TheMenuItemFollowsTheActionsStateAndADisabledActionsShor
   EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
 }
 
+/// Opens the menu control's ActionChange, so that a test can pass CheckDefaults as a form file's
+/// loading does.
+class TOpenMenuControl : public qcl::TQCLMultiMenuControl {
+ public:
+  using qcl::TQCLMultiMenuControl::TQCLMultiMenuControl;
+  using qcl::TQCLMultiMenuControl::ActionChange;
+};
+
+// Taking an action over with CheckDefaults keeps what the menu item (check mark, help context,
+// image) and the control (shortcut, item handler) already have and fills only what is at its
+// default; without it the action's state replaces everything.
+TEST_F(MultiActionTest, TakingTheActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefault) {
+  struct TRow {
+    const char* Name;
+    bool CheckDefaults, Preset;
+    Integer HelpContext, ImageIndex;
+    const char16_t* ShortCut;
+    bool OwnHandler;
+  };
+  const TRow rows[] = {
+      {"defaults, preset: kept", true, true, 5, 2, u"F2", true},
+      {"defaults, nothing preset: taken", true, false, 71, 3, u"F5", false},
+      {"no defaults, preset: replaced", false, true, 71, 3, u"F5", false},
+  };
+  SetItems({u"A", u"B"});
+  FAction->SetChecked(true);
+  FAction->SetHelpContext(71);
+  FAction->SetImageIndex(3);
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
+  struct TOwn {
+    void Run(vcl::TObject*, Integer) {}
+  } own;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto* item = new vcl::TMenuItem(FForm);
+    auto* control = new TOpenMenuControl(item);
+    if (row.Preset) {
+      item->SetHelpContext(5);
+      item->SetImageIndex(2);
+      control->SetShortCut(vcl::TextToShortCut(u"F2"));
+      control->OnClick = qcl::TComboButtonOnClickEvent(&own, &TOwn::Run);
+    }
+    control->ActionChange(FAction, row.CheckDefaults);
+    EXPECT_EQ(item->HelpContext(), row.HelpContext);
+    EXPECT_EQ(item->ImageIndex(), row.ImageIndex);
+    EXPECT_EQ(control->ShortCut(), vcl::TextToShortCut(row.ShortCut));
+    EXPECT_EQ(control->OnClick == qcl::TComboButtonOnClickEvent(&own, &TOwn::Run), row.OwnHandler);
+    EXPECT_EQ(control->Items()->Count(), 2) << "the items always come";
+    item->Free();
+  }
+  // A checked item keeps its mark against an unchecked action with CheckDefaults, not without.
+  FAction->SetChecked(false);
+  for (const bool checkDefaults : {true, false}) {
+    auto* item = new vcl::TMenuItem(FForm);
+    auto* control = new TOpenMenuControl(item);
+    item->SetChecked(true);
+    control->ActionChange(FAction, checkDefaults);
+    EXPECT_EQ(item->Checked(), checkDefaults) << checkDefaults;
+    item->Free();
+  }
+}
+
 TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosenItem) {
   SetItems({u"A", u"B", u"C"});
   auto* tool = new vcl::TButton(FForm);
@@ -241,6 +305,77 @@ TEST_F(MultiActionTest, AClickFromTheToolControlRunsItemZeroAndAnyOtherTheChosen
   FAction->StandardMultiClickEvent(tool, 2);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FRan, (std::vector<std::string>{"2", "0"}));
+}
+
+// An item run by the menu, a control or a shortcut is offered first to the action list, then to the
+// application; only when neither takes it does the item handler run.
+TEST_F(MultiActionTest, AnItemIsOfferedToTheActionListAndTheApplicationBeforeItsHandler) {
+  SetItems({u"A", u"B"});
+  auto* list = new vcl::TActionList(FForm);
+  FAction->SetActionList(list);
+  struct TTaker {
+    bool Take = false;
+    std::vector<std::string>* Log = nullptr;
+    const char* Who = "";
+    void Offer(vcl::TBasicAction*, bool& Handled) {
+      Log->push_back(Who);
+      Handled = Take;
+    }
+  } byList{false, &FRan, "list"}, byApp{false, &FRan, "application"};
+  list->OnExecute = vcl::TActionEvent(&byList, &TTaker::Offer);
+  vcl::Application()->OnActionExecute = vcl::TActionEvent(&byApp, &TTaker::Offer);
+  vcl::TScopeExit restore([] { vcl::Application()->OnActionExecute = {}; });
+  FAction->ExecuteItem(1, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list", "application", "1"}));
+  EXPECT_EQ(FAction->ExecuteItem_Index(), 1);
+  FRan.clear();
+  byApp.Take = true;
+  FAction->ExecuteItem(1, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list", "application"})) << "the application took it";
+  FRan.clear();
+  byList.Take = true;
+  FAction->ExecuteItem(0, false);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"list"})) << "the list took it";
+  FRan.clear();
+  FAction->ExecuteItem(0, true);
+  EXPECT_EQ(FRan, (std::vector<std::string>{"0"})) << "without the check only the handler";
+}
+
+// The platform's "..." entry asks with the choice dialog: the items as choices, the hint's lines as
+// hints, ChoiceDefault preselected, the menu item's caption; the chosen item then runs like an entry.
+TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne) {
+  auto* action = new qcl::TQvMultiAction(FForm);
+  action->SetCaption(u"&Tisk");
+  action->SetHint(u"první\r\ndruhá\r\ntřetí");
+  action->SetShortCut(vcl::TextToShortCut(u"F5"));
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+  vcl::TStringList items;
+  for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
+  action->SetItems(items);
+  action->SetChoiceDefault(2);
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  vcl::TMenuItem* choice = item->Items(item->Count() - 1);
+  ASSERT_EQ(choice->Caption(), u"&Tisk...");
+  std::vector<String> shownItems;
+  Integer preselected = -1;
+  String caption, hint;
+  Later([&] {
+    auto* d = Shown<qcl::TChoiceDialogForm>();
+    ASSERT_NE(d, nullptr);
+    for (Integer i = 0; i < d->rgChoices->Items()->Count(); ++i) shownItems.push_back(d->rgChoices->Items()->Get(i));
+    preselected = d->rgChoices->ItemIndex();
+    caption = d->Caption();
+    hint = d->lblInfo->Caption();
+    d->rgChoices->Buttons(1)->Click();
+    d->btnOK->Click();
+  });
+  choice->Click();
+  vcl::Application()->ProcessMessages();  // the entry's click is deferred
+  EXPECT_EQ(shownItems, (std::vector<String>{u"Sestava", u"Export", u"Štítky"}));
+  EXPECT_EQ(preselected, 2);
+  EXPECT_EQ(caption, u"&Tisk");
+  EXPECT_EQ(hint, u"třetí");
+  EXPECT_EQ(FRan, (std::vector<std::string>{"?1"})) << "item 1, run by the action itself";
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {

@@ -223,6 +223,33 @@ TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntri
   menu->Popup(50, 50);
 }
 
+// The marks stand ScaleByFont(2) plus half the room the entry leaves beside the image from the
+// entry's left: 2 at 96 pixels per inch, 3 at 144 (2 x 17 / 11 rounded).
+TEST_F(ThemedPopupMenuTest, TheMarksIndentFollowsTheFontsScale) {
+  auto* check = Add(u"Mřížka");
+  check->SetChecked(true);
+  Add(u"Prostá");
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  for (const auto& [ppi, indent] : {std::pair<Integer, Integer>{96, 2}, {144, 3}}) {
+    SCOPED_TRACE(ppi);
+    FWs.SetPixelsPerInch(ppi);
+    Integer left = -1, expected = 0;
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      const vcl::TRect r = menu->EntryRect(0, 0);
+      const Integer middle = r.Height() / 2;
+      for (Integer x = 0; x < 40 && left < 0; ++x)
+        if (At(0, x, middle) == Colour(4)) left = x;
+      expected = indent + (r.Height() - 8) / 2;
+      menu->CloseMenu();
+    });
+    menu->Popup(50, 50);
+    EXPECT_EQ(left, expected);
+  }
+  FWs.SetPixelsPerInch(96);
+}
+
 /// The x of caption ACaption as the first level painted it last (-1 when not painted).
 Integer CaptionX(vcl::THeadlessWindowSystem& AWs, const std::string& ACaption) {
   Integer x = -1;
