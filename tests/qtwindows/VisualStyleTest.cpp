@@ -23,6 +23,7 @@
 #include "components/QCLComboBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLBevel.h"
+#include "components/QCLCheckBox.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
@@ -559,6 +560,59 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
             static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
   // The group without a caption draws its frame from the top edge.
   EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
+}
+
+/// The component library's check boxes under the style: unchecked, checked with a hot key and the
+/// focus, grayed, disabled, read from right to left, with the caption at the left, word-wrapped, and
+/// in a font colour of its own.
+TEST_F(QtStyle, CheckBoxesUnderTheStyle) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"CheckPicture");
+  form.SetCaption(u"Zaškrtávací pole");
+  form.SetBounds(100, 100, 460, 250);
+  const auto box = [&](const char16_t* ACaption, vcl::Integer ALeft, vcl::Integer ATop, vcl::Integer AHeight = 20) {
+    auto* b = new qcl::TQvCheckBox(&form);
+    b->SetParent(&form);
+    b->SetBounds(ALeft, ATop, 200, AHeight);
+    b->SetCaption(ACaption);
+    return b;
+  };
+  auto* plain = box(u"Nezaplaceno", 14, 14);
+  auto* checked = box(u"&Zaplaceno", 14, 40);
+  checked->SetChecked(true);
+  auto* grayed = box(u"Neurčeno", 14, 66);
+  grayed->SetAllowGrayed(true);
+  grayed->SetState(vcl::cbGrayed);
+  auto* off = box(u"Nedostupné", 14, 92);
+  off->SetEnabled(false);
+  auto* mirrored = box(u"Zprava doleva", 236, 14);
+  mirrored->SetChecked(true);
+  mirrored->SetRightToLeft(true);
+  auto* leftText = box(u"Popisek vlevo", 236, 40);
+  leftText->SetAlignment(vcl::taLeftJustify);
+  auto* wrapped = box(u"Dlouhý popisek, který se zalomí do více řádků", 236, 66, 48);
+  wrapped->SetWordWrap(true);
+  auto* red = box(u"Vlastní barva písma", 14, 118);
+  red->Font()->SetColor(vcl::clRed);
+  form.Show();
+  checked->SetFocus();
+  Settle();
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustCheckBoxStyleHook>(plain), nullptr);
+  ASSERT_TRUE(Shot(u"CheckPicture", "style_zefa_check_boxes.png"));
+  const QImage picture = TopWidget(u"CheckPicture")->grab().toImage();
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const TColor border = static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder)));
+  const TColor edit = static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scEdit)));
+  const vcl::Integer top = (plain->ClientHeight() - 14) / 2;
+  // The box's frame at the left edge, the edit colour inside; at the right edge from right to left.
+  EXPECT_EQ(PixelAt(picture, &form, plain, {0, top + 7}), border);
+  EXPECT_EQ(PixelAt(picture, &form, plain, {3, top + 3}), edit);
+  EXPECT_EQ(PixelAt(picture, &form, mirrored, {mirrored->Width() - 15, top + 7}), border);
+  EXPECT_EQ(PixelAt(picture, &form, leftText, {leftText->Width() - 2, top + 7}), border);
+  // The grayed box: a square of the mark's colour in its middle.
+  EXPECT_EQ(PixelAt(picture, &form, grayed, {7, top + 7}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
 }
 
 /// A combo button with the mouse over its drop-down part, and a word-wrapped button, in the system
