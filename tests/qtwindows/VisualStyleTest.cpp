@@ -752,6 +752,43 @@ TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
 
 namespace {
 
+// A sizeable form in the style resizes by its border with real mouse input: a drag of the right
+// side widens it, one of the top-left corner moves that corner only.
+TEST_F(QtStyle, AStyledFormResizesByItsBorder) {
+  FStyles->SetZefaStyle();
+  qcl::TQCLForm form(nullptr);
+  form.SetName(u"ResizedFrame");
+  form.SetCaption(u"Výpisy");
+  form.SetBounds(100, 100, 360, 180);
+  form.Show();
+  Settle();
+  QWidget* top = TopWidget(u"ResizedFrame");
+  ASSERT_NE(top, nullptr);
+  const auto mouse = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AHeld) {
+    const QPoint at = top->mapFromGlobal(AGlobal);
+    QMouseEvent e(AType, at, AGlobal, AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AHeld,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &e);
+    Settle();
+  };
+  const auto drag = [&](QPoint AFrom, QPoint ABy) {
+    const QPoint from = top->mapToGlobal(AFrom);
+    mouse(QEvent::MouseMove, from, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + ABy / 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + ABy, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from + ABy, Qt::NoButton);
+  };
+  const vcl::TRect start = form.BoundsRect();
+  drag(QPoint(top->width() - 2, 100), QPoint(40, 0));
+  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{start.Left, start.Top, start.Right + 40, start.Bottom}));
+  EXPECT_EQ(form.ClientWidth(), 400);
+  EXPECT_EQ(top->width(), vcl::GetWindowBounds(form.Handle()).Width()) << "the window followed";
+  const vcl::TRect wider = form.BoundsRect();
+  drag(QPoint(1, 1), QPoint(-20, -10));
+  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{wider.Left - 20, wider.Top - 10, wider.Right, wider.Bottom}));
+}
+
 // Push buttons with an image, a command link with its note and a split button, in the system look
 // (the visual layer paints them) and under the platform's style (the button hook does).
 TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
