@@ -143,6 +143,14 @@ void TQCLFormStyleHook::WndProc(TMessage& Message) {
 bool TQCLFormStyleHook::Handle(TMessage& Message) {
   if (!FForm) return false;
   switch (Message.Msg) {
+    case vcl::CM_RECREATEWND:
+      // The new window (a new border style, say) gets the styled frame the old one had. The frame
+      // goes first, so that the form's bounds are the window system's again and the new window's
+      // client area comes where the old one was.
+      SetStyledFrame(false);
+      FOldProc(Message);
+      SetStyledFrame(true);
+      return true;
     case vcl::WM_NCCALCSIZE: {
       FreeMainMenuBarHook();
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) {

@@ -208,6 +208,21 @@ TEST_F(QCLFormStyleHookTest, ASizeableFormResizesByTheSideOrCornerDragged) {
   fixed->Free();
 }
 
+// A form whose window is made anew (a new border style) keeps the styled frame, with its client area
+// where it was.
+TEST_F(QCLFormStyleHookTest, ANewBorderStyleKeepsTheStyledFrame) {
+  const TRect client = vcl::GetClientInWindow(FForm->Handle());
+  const vcl::TPoint clientAt = vcl::ClientToScreen(FForm->Handle(), {0, 0});
+  FForm->SetBorderStyle(vcl::bsSingle);
+  Pump();
+  const vcl::HWND h = FForm->Handle();
+  EXPECT_TRUE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
+  EXPECT_EQ(vcl::GetClientInWindow(h), client);
+  EXPECT_EQ(vcl::ClientToScreen(h, {0, 0}), clientAt);
+  const vcl::TPoint corner = vcl::GetWindowBounds(h).TopLeft();
+  EXPECT_EQ(vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(corner.X + 1, corner.Y + 100)), vcl::HTBORDER);
+}
+
 TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheFormIsBeingShown) {
   TCountingFormHook* hook = Hook();
   ASSERT_NE(hook, nullptr);
