@@ -239,4 +239,38 @@ void TQCLCustCheckBox::CMGetDataLink(vcl::TMessage& M) {
   M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
 }
 
+// ---- TQCLCustCheckBoxStyleHook
+
+vcl::TThemedButton TQCLCustCheckBoxStyleHook::GlyphState(vcl::TCheckBoxState AState, bool AEnabled, bool AMouseIn,
+                                                         bool AMouseDown) noexcept {
+  const vcl::TThemedButton first = AState == vcl::cbChecked ? vcl::tbCheckBoxCheckedNormal
+                                   : AState == vcl::cbGrayed ? vcl::tbCheckBoxMixedNormal
+                                                             : vcl::tbCheckBoxUncheckedNormal;
+  return GlyphState(first, AEnabled, AMouseIn, AMouseDown);
+}
+
+vcl::TRect TQCLCustCheckBoxStyleHook::GlyphRect(vcl::Integer AWidth, vcl::Integer AHeight, bool AAtRight) noexcept {
+  const vcl::Integer top = (AHeight - kGlyphSize) / 2;
+  const vcl::Integer left = AAtRight ? AWidth - kGlyphSize - 1 : 0;
+  return vcl::TRect{left, top, left + kGlyphSize, top + kGlyphSize};
+}
+
+TGlyphButtonLook TQCLCustCheckBoxStyleHook::Look(vcl::Integer AWidth, vcl::Integer AHeight) const {
+  vcl::TWinControl* control = Control();
+  auto* box = dynamic_cast<vcl::TCheckBox*>(control);
+  const vcl::TCheckBoxState state = box ? box->State() : vcl::cbUnchecked;
+  TGlyphButtonLook look;
+  look.Background = box ? box->BackgroundColor() : control->Color();
+  look.Glyph = GlyphState(state, control->Enabled(), MouseInControl(), MouseDown());
+  look.RightToLeft = box && box->RightToLeft();
+  look.LeftText = box && box->Alignment() == vcl::taLeftJustify;
+  look.GlyphRect = GlyphRect(AWidth, AHeight, look.RightToLeft || look.LeftText);
+  look.RaisedAlways = true;
+  look.Condensed = state == vcl::cbChecked || MouseInControl();
+  look.WordWrap = box && box->WordWrap();
+  look.OwnFontColor = control->Font()->Color() != vcl::clWindowText;
+  look.FocusNeedsText = true;
+  return look;
+}
+
 }  // namespace qcl

@@ -13,12 +13,16 @@
 //   box->SetDataSource(&source);
 //   box->SetDataField(u"Paid");
 //
+// Under a custom style TQCLCustCheckBoxStyleHook paints the box (registered for the component
+// library's check boxes and the platform's, components/QCLStyleHooks.h).
+//
 // Main thread only.
 #pragma once
 
 #include <memory>
 
 #include "components/DataLinkEventStates.h"
+#include "components/QCLGlyphButtonStyleHook.h"
 #include "controls/VclDBCtrls.h"
 #include "ui/StdButtons.h"
 
@@ -72,6 +76,8 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   /// The parent's colour shows behind the box (True at first); off, the box paints its Color.
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
+  /// The parent's colour while Transparent (with a parent), else the box's own.
+  vcl::TColor BackgroundColor() override;
   /// A plain stored value.
   bool PageHeader() const noexcept { return FPageHeader; }
   void SetPageHeader(bool AValue) noexcept { FPageHeader = AValue; }
@@ -105,7 +111,6 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   void KeyPress(vcl::Char& Key) override;
   /// The action's enabled state reaches the box through SetEnabled.
   void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
-  vcl::TColor BackgroundColor() override;
 
   void CMExit(vcl::TMessage& M);
   void CMGetDataLink(vcl::TMessage& M);
@@ -126,6 +131,30 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   bool FTransparent = true;
   bool FPageHeader = false;
   TQvDataLinkEventStates FInternalState;
+};
+
+/// The check box's look under a custom style (the painting radio buttons share): the box's
+/// background (the parent's colour while Transparent), the style's check glyph in the box's state,
+/// 14 x 14 pixels, centred vertically at the left edge or, reading from right to left or with the
+/// caption left of it, one pixel before the right edge; the caption one pixel higher than centred,
+/// drawn condensed while the box is checked or under the mouse, broken into lines with WordWrap, and
+/// drawn plainly in the font's own colour when that is not clWindowText. An empty caption shows no
+/// focus rectangle.
+class TQCLCustCheckBoxStyleHook : public TQCLGlyphButtonStyleHook {
+  VCL_CLASS(TQCLCustCheckBoxStyleHook, TQCLGlyphButtonStyleHook)
+ public:
+  using TQCLGlyphButtonStyleHook::TQCLGlyphButtonStyleHook;
+  using TQCLGlyphButtonStyleHook::GlyphState;
+
+  /// The glyph's state: unchecked, checked or grayed (mixed); disabled, pressed, hot or normal.
+  static vcl::TThemedButton GlyphState(vcl::TCheckBoxState AState, bool AEnabled, bool AMouseIn,
+                                       bool AMouseDown) noexcept;
+  /// Where the glyph goes: kGlyphSize square, centred vertically, at the left edge or (AAtRight)
+  /// one pixel before the right edge.
+  static vcl::TRect GlyphRect(vcl::Integer AWidth, vcl::Integer AHeight, bool AAtRight) noexcept;
+
+ protected:
+  TGlyphButtonLook Look(vcl::Integer AWidth, vcl::Integer AHeight) const override;
 };
 
 }  // namespace qcl

@@ -80,7 +80,8 @@ void TQCLCustComboButton::EntryClick(vcl::TObject* Sender) {
 }
 
 void TQCLCustComboButton::Click() {
-  if ((FPopupOnly || FMousePart == mbpPopup) && HasDropDown())
+  // Only the part under the mouse now counts: the part the mouse left the button over does not.
+  if ((FPopupOnly || (FMouseInside && FMousePart == mbpPopup)) && HasDropDown())
     DropDown();
   else if (OnClick)
     OnClick(this, 0);

@@ -76,8 +76,9 @@ class TQCLCustComboButton : public TQCLCustButton {
 
   /// A drop-down part: PopupWidth more than a plain button's.
   vcl::Integer GetOptimalWidth() override;
-  /// PopupOnly or the mouse over the drop-down part (with one): DropDown; otherwise OnClick(Self,
-  /// 0). Neither the action nor ModalResult runs here.
+  /// PopupOnly or the mouse over the drop-down part (with one) now: DropDown; otherwise
+  /// OnClick(Self, 0), also after the mouse left the button over the drop-down part (a key's
+  /// click). Neither the action nor ModalResult runs here.
   void Click() override;
   /// A linked TQCLAction updates first and a disabled one opens nothing; an enabled button shows
   /// the menu (unless ForcedMenu, its first entry is the default one): OnPopup, then (unless

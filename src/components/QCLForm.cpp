@@ -143,6 +143,15 @@ void TQCLFormStyleHook::WndProc(TMessage& Message) {
 bool TQCLFormStyleHook::Handle(TMessage& Message) {
   if (!FForm) return false;
   switch (Message.Msg) {
+    case vcl::CM_RECREATEWND:
+      // The new window (a new border style, say) gets the styled frame the old one had. The frame
+      // goes first, so that the form's bounds are the window system's again and the new window's
+      // client area comes where the old one was.
+      SetStyledFrame(false);
+      FOldProc(Message);
+      SetStyledFrame(true);
+      UpdateFrame();
+      return true;
     case vcl::WM_NCCALCSIZE: {
       FreeMainMenuBarHook();
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) {
@@ -170,14 +179,6 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
       if (FForm->WindowState() == vcl::wsMinimized && !vcl::Application()->MainForm()) return false;
       FOldProc(Message);
       UpdateFrame();
-      return true;
-    case vcl::CM_RECREATEWND:
-      // The new window (a new border style, say) takes the styled frame again.
-      FOldProc(Message);
-      if (FForm->HandleAllocated()) {
-        SetStyledFrame(true);
-        UpdateFrame();
-      }
       return true;
     case vcl::CM_DIALOGCHAR:
       FOldProc(Message);
@@ -221,8 +222,32 @@ vcl::LRESULT TQCLFormStyleHook::HitTest(vcl::TPoint AScreen) {
   if (FMaxButtonRect.Contains(p)) return vcl::HTMAXBUTTON;
   if (FMinButtonRect.Contains(p)) return vcl::HTMINBUTTON;
   if (FSysMenuButtonRect.Contains(p)) return vcl::HTSYSMENU;
+  // A sizeable normal form resizes by its border.
+  const vcl::TFormBorderStyle style = FForm->BorderStyle();
+  if ((style == vcl::bsSizeable || style == vcl::bsSizeToolWin) && FForm->WindowState() == vcl::wsNormal)
+    if (const vcl::LRESULT edge = BorderHit(p, bounds.Width(), bounds.Height(), GetBorderSize()); edge != vcl::HTNOWHERE)
+      return edge;
   if (p.Y < client.Top) return vcl::HTCAPTION;
   return vcl::HTBORDER;
+}
+
+vcl::LRESULT TQCLFormStyleHook::BorderHit(vcl::TPoint P, Integer AWidth, Integer AHeight, const TRect& ABorder) {
+  if (P.X < 0 || P.Y < 0 || P.X >= AWidth || P.Y >= AHeight) return vcl::HTNOWHERE;
+  const bool left = P.X < ABorder.Left, right = P.X >= AWidth - ABorder.Right;
+  const bool top = P.Y < ABorder.Left, bottom = P.Y >= AHeight - ABorder.Bottom;
+  if (!left && !right && !top && !bottom) return vcl::HTNOWHERE;
+  // Near a corner, either of its sides takes the corner.
+  const bool nearLeft = P.X < kCornerGrip, nearRight = P.X >= AWidth - kCornerGrip;
+  const bool nearTop = P.Y < kCornerGrip, nearBottom = P.Y >= AHeight - kCornerGrip;
+  const bool w = left || ((top || bottom) && nearLeft), e = right || ((top || bottom) && nearRight);
+  const bool n = top || ((left || right) && nearTop), s = bottom || ((left || right) && nearBottom);
+  if (n && w) return vcl::HTTOPLEFT;
+  if (n && e) return vcl::HTTOPRIGHT;
+  if (s && w) return vcl::HTBOTTOMLEFT;
+  if (s && e) return vcl::HTBOTTOMRIGHT;
+  if (w) return vcl::HTLEFT;
+  if (e) return vcl::HTRIGHT;
+  return n ? vcl::HTTOP : vcl::HTBOTTOM;
 }
 
 void TQCLFormStyleHook::PaintFrame(TCanvas& ACanvas, Integer AWidth, Integer AHeight) {

@@ -73,6 +73,14 @@ class TQCLFormStyleHook : public vcl::TObject {
   vcl::Integer XOffset() const noexcept { return FXOffset; }
   vcl::Integer YOffset() const noexcept { return FYOffset; }
 
+  /// How far along the border from a corner a press takes that corner.
+  static constexpr vcl::Integer kCornerGrip = 16;
+  /// The resizing answer of WM_NCHITTEST for P (window coordinates) in a sizeable window of
+  /// AWidth x AHeight pixels with ABorder (GetBorderSize; Top the caption strip): the left, right
+  /// and bottom borders, the outer ABorder.Left rows of the caption strip as the top border, each
+  /// within kCornerGrip of a corner that corner; HTNOWHERE elsewhere.
+  static vcl::LRESULT BorderHit(vcl::TPoint P, vcl::Integer AWidth, vcl::Integer AHeight, const vcl::TRect& ABorder);
+
   /// Where the last PaintNC put the title, the icon (system-menu button) and the caption buttons
   /// (window coordinates).
   const vcl::TRect& CaptionRect() const noexcept { return FCaptionRect; }

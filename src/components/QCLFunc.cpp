@@ -11,6 +11,8 @@
 #include "runtime/QRLSystem.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
+#include "ui/StdLabels.h"
+#include "ui/Styles.h"
 #include "ui/Themes.h"
 
 namespace qcl {
@@ -309,10 +311,15 @@ void CFxCanvas::TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Inte
 
 void CFxCanvas::TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
                                 vcl::TTextFormat ATextFormat) {
+  const bool wrap = (ATextFormat & vcl::tfWordBreak) && !(ATextFormat & vcl::tfSingleLine);
   DrawCondensed(ACanvas, {ARect.Left, ARect.Top}, [&](vcl::Integer ADx) {
     vcl::TRect r = ARect;
     r.Offset(ADx, 0);
-    ACanvas->TextRect(r, AText, ATextFormat);
+    if (wrap)
+      vcl::TextRectWrapped(*ACanvas, r, AText, ATextFormat & (vcl::tfCenter | vcl::tfRight),
+                           !(ATextFormat & vcl::tfVerticalCenter));
+    else
+      ACanvas->TextRect(r, AText, ATextFormat);
   });
 }
 

@@ -229,7 +229,9 @@ class CFxCanvas {
 
   static void TextOutCondens(vcl::TCanvas* ACanvas, vcl::Integer AX, vcl::Integer AY, vcl::StringView AText);
   /// The same in ARect by ATextFormat (the copy in ARect moved one pixel right); the pixel at
-  /// ARect's top-left gives the copy's colour.
+  /// ARect's top-left gives the copy's colour. With tfWordBreak (and no tfSingleLine) the text
+  /// breaks into the lines ARect's width leaves room for, from its top (centred with
+  /// tfVerticalCenter).
   static void TextRectCondens(vcl::TCanvas* ACanvas, const vcl::TRect& ARect, vcl::StringView AText,
                               vcl::TTextFormat ATextFormat);
   /// Turned text (TCanvasHelper::AngleTextOut), never bold; the copy one pixel beside it in the

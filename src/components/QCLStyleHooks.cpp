@@ -3,6 +3,7 @@
 
 #include "components/ImageListACe.h"
 #include "components/QCLButtonStyleHook.h"
+#include "components/QCLCheckBox.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLControls.h"
@@ -45,6 +46,10 @@ const THookRegistration kHooks[] = {
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
+    // The component library's check boxes and the platform's.
+    {&TQCLCustCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
+    {&TQCLCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
+    {&TQvCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
     // Every radio button, those of radio groups too; the groups paint their frames.
     {&vcl::TRadioButton::StaticClass, &vcl::MakeStyleHook<TQCLCustRadioButtonStyleHook>},
     {&TQCLRadioGroup::StaticClass, &vcl::MakeStyleHook<TQCLRadioGrouptStyleHook>},

@@ -1,7 +1,7 @@
 // The component library's part in the platform's look: its style hooks registered with the visual
 // layer's style manager by control class (edits, folder edits, memos, combo boxes, page controls, push
-// buttons, radio buttons and radio groups, grids, tool bars, forms), and the image-list registry
-// reloaded in the colour variant whenever the style manager asks for it. TQCLPaintingStyleHook is
+// buttons, check boxes, radio buttons and radio groups, grids, tool bars, forms), and the image-list
+// registry reloaded in the colour variant whenever the style manager asks for it. TQCLPaintingStyleHook is
 // the base of hooks that take over only a control's painting.
 //
 //   qcl::RegisterQCLStyleHooks();     // when the component library loads

@@ -620,6 +620,18 @@ class TQtWindowSystem : public IWindowSystem {
     if (TQtWindow* w = Find(AWindow); w && w->TopLevel() && w->windowHandle()) w->windowHandle()->startSystemMove();
   }
 
+  // A user's resize comes back as a size only, so the system resizes by the sides that keep the
+  // window's origin; a drag of the left or top side is left to the form.
+  bool BeginResizeWindow(HWND AWindow, Integer AEdges) override {
+    if (AEdges & (weLeft | weTop)) return false;
+    TQtWindow* w = Find(AWindow);
+    if (!w || !w->TopLevel() || !w->windowHandle()) return false;
+    Qt::Edges edges;
+    if (AEdges & weRight) edges |= Qt::RightEdge;
+    if (AEdges & weBottom) edges |= Qt::BottomEdge;
+    return w->windowHandle()->startSystemResize(edges);
+  }
+
   void ShowHint(TPoint APos, StringView AText) override {
     if (AText.empty()) QToolTip::hideText();
     else QToolTip::showText(QPoint(APos.X, APos.Y), ToQString(AText));

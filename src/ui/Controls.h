@@ -362,12 +362,13 @@ class TControl : public TComponent {
   void CMParentShowHintChanged(TMessage& M);
   void CMVisibleChanged(TMessage& M);
   void CMEnabledChanged(TMessage& M);
+  /// AWidth and AHeight within the constraints, never negative.
+  void ApplyConstraints(Integer& AWidth, Integer& AHeight) const;
 
  private:
   friend class TWinControl;
   void DoMouseDown(TMessage& M, TMouseButton Button, TShiftState Extra);
   void DoMouseUp(TMessage& M, TMouseButton Button);
-  void ApplyConstraints(Integer& AWidth, Integer& AHeight) const;
 
   TWinControl* FParent = nullptr;
   Integer FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;

@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "base/Thread.h"
 #include "ui/Menus.h"
+#include "ui/WindowHandles.h"
 
 namespace vcl {
 
@@ -826,8 +827,28 @@ void ControlDestroyed(TControl* AControl) { Application()->ControlDestroyed(ACon
 
 void HintMouseMessage(TControl* AControl, TMessage& M) { Application()->HintMouseMessage(AControl, M); }
 
+namespace {
+
+// The sides a press on the border at AHit moves; 0 for anything but a border or a corner.
+Integer ResizeEdges(LRESULT AHit) noexcept {
+  switch (AHit) {
+    case HTLEFT: return weLeft;
+    case HTRIGHT: return weRight;
+    case HTTOP: return weTop;
+    case HTBOTTOM: return weBottom;
+    case HTTOPLEFT: return weTop | weLeft;
+    case HTTOPRIGHT: return weTop | weRight;
+    case HTBOTTOMLEFT: return weBottom | weLeft;
+    case HTBOTTOMRIGHT: return weBottom | weRight;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void TCustomForm::WMNCLButtonDown(TMessage& M) {
-  switch (static_cast<LRESULT>(M.WParam)) {
+  const LRESULT hit = static_cast<LRESULT>(M.WParam);
+  switch (hit) {
     case HTCAPTION:
       if (HandleAllocated())
         if (IWindowSystem* ws = WindowSystem()) ws->BeginMoveWindow(Handle());
@@ -835,8 +856,43 @@ void TCustomForm::WMNCLButtonDown(TMessage& M) {
     case HTCLOSE: Perform(WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case HTMINBUTTON: Perform(WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
     case HTMAXBUTTON: Perform(WM_SYSCOMMAND, FWindowState == wsMaximized ? SC_RESTORE : SC_MAXIMIZE, 0); break;
-    default: break;
+    default: {
+      const Integer edges = ResizeEdges(hit);
+      if (!edges || !HandleAllocated() || FWindowState != wsNormal) break;
+      if (IWindowSystem* ws = WindowSystem(); ws && ws->BeginResizeWindow(Handle(), edges)) break;
+      FSizingEdges = edges;
+      FSizingFrom = {SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))};
+      FSizingBounds = BoundsRect();
+      SetCapture(Handle());
+      break;
+    }
   }
+}
+
+void TCustomForm::WMSizingMouse(TMessage& M) {
+  if (!FSizingEdges) {
+    Inherited<TWinControl>(M);
+    return;
+  }
+  if (M.Msg != WM_MOUSEMOVE) {
+    FSizingEdges = 0;
+    if (M.Msg == WM_LBUTTONUP) ReleaseCapture();
+    return;
+  }
+  const TPoint at = ClientToScreen({SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))});
+  const Integer dx = at.X - FSizingFrom.X, dy = at.Y - FSizingFrom.Y;
+  // Never smaller than the frame: the client area keeps at least nothing.
+  const TRect client = GetClientInWindow(Handle());
+  const Integer minW = Width() - client.Width(), minH = Height() - client.Height();
+  TRect r = FSizingBounds;
+  if (FSizingEdges & weLeft) r.Left = std::min(r.Left + dx, r.Right - minW);
+  if (FSizingEdges & weRight) r.Right = std::max(r.Right + dx, r.Left + minW);
+  if (FSizingEdges & weTop) r.Top = std::min(r.Top + dy, r.Bottom - minH);
+  if (FSizingEdges & weBottom) r.Bottom = std::max(r.Bottom + dy, r.Top + minH);
+  Integer w = r.Width(), h = r.Height();
+  ApplyConstraints(w, h);
+  // The sides not pressed stay where they are.
+  SetBounds(FSizingEdges & weLeft ? r.Right - w : r.Left, FSizingEdges & weTop ? r.Bottom - h : r.Top, w, h);
 }
 
 void TCustomForm::WMSysCommand(TMessage& M) {

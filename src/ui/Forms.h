@@ -45,7 +45,9 @@ class TCustomForm : public TWinControl {
                        {WM_CLOSE, &TCustomForm::WMClose}, {CM_RELEASE, &TCustomForm::CMRelease},
                        {WM_ACTIVATEAPP, &TCustomForm::WMActivateApp},
                        {CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged},
-                       {WM_NCLBUTTONDOWN, &TCustomForm::WMNCLButtonDown}, {WM_SYSCOMMAND, &TCustomForm::WMSysCommand})
+                       {WM_NCLBUTTONDOWN, &TCustomForm::WMNCLButtonDown}, {WM_SYSCOMMAND, &TCustomForm::WMSysCommand},
+                       {WM_MOUSEMOVE, &TCustomForm::WMSizingMouse}, {WM_LBUTTONUP, &TCustomForm::WMSizingMouse},
+                       {WM_CAPTURECHANGED, &TCustomForm::WMSizingMouse}, {WM_CANCELMODE, &TCustomForm::WMSizingMouse})
  public:
   /// A hidden form, Color clBtnFace, entered in the screen's forms.
   explicit TCustomForm(TComponent* AOwner = nullptr);
@@ -160,8 +162,14 @@ class TCustomForm : public TWinControl {
   void CMRelease(TMessage& M);
   void CMShowingChanged(TMessage& M);
   /// A press on a styled frame (WParam: the hit-test answer): the caption moves the window, the
-  /// caption buttons send their WM_SYSCOMMAND.
+  /// caption buttons send their WM_SYSCOMMAND, a border or corner resizes a normal (not maximized)
+  /// window: the window system's resize, or, when it has none, the form follows the drag itself
+  /// (the mouse captured) until the left button is released or the capture goes.
   void WMNCLButtonDown(TMessage& M);
+  /// While the form follows a resize drag: moves size the form (the sides pressed follow the
+  /// mouse, never smaller than the frame or the constraints), the release or a lost capture ends it.
+  /// Otherwise the form's usual handling.
+  void WMSizingMouse(TMessage& M);
   /// SC_CLOSE closes, SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state.
   void WMSysCommand(TMessage& M);
 
@@ -181,6 +189,9 @@ class TCustomForm : public TWinControl {
   TRect FNormalBounds;  ///< kept while not normal
   TMenuBar* FMenuBar = nullptr;  ///< a child of the form, freed with it
   bool FBeingShown = false;
+  Integer FSizingEdges = 0;  ///< the sides a resize drag moves (TWindowEdge bits); 0: none
+  TPoint FSizingFrom;        ///< where the drag started (screen)
+  TRect FSizingBounds;       ///< the form's bounds then
 };
 
 class TForm : public TCustomForm {

@@ -140,7 +140,8 @@ constexpr Cardinal WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80, WS_EX_CLIENTEDG
 constexpr Cardinal WS_EX_STYLEDFRAME = 0x80000000;
 /// Answers of WM_NCHITTEST: where a point of a window lies.
 constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTMINBUTTON = 8, HTMAXBUTTON = 9,
-                  HTBORDER = 18, HTCLOSE = 20;
+                  HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
+                  HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20;
 /// WParam of WM_SYSCOMMAND.
 constexpr WPARAM SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 /// Class styles: redraw on resize, double clicks wanted.

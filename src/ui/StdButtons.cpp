@@ -84,14 +84,18 @@ void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat, bool AWra
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
-void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned) {
+void TButtonControl::PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned, bool AWrap) {
   const TRect client = ClientRect();
   const TRect text = AGlyphAtRight ? TRect{0, 0, client.Right - AGlyphSize - 4, client.Bottom}
                                    : TRect{AGlyphSize + 4, 0, client.Right, client.Bottom};
   const bool right = AGlyphAtRight && ARightAligned;
-  PaintCaption(text, right ? tfRight : tfLeft);
+  PaintCaption(text, right ? tfRight : tfLeft, AWrap);
   if (!Focused()) return;
-  const Integer w = Canvas()->TextWidth(StripAccelChars(Caption()));
+  // A wrapped caption is framed as wide as its longest line.
+  Integer w = 0;
+  for (const String& line : AWrap ? WrapTextLines(*Canvas(), StripAccelChars(Caption()), text.Width())
+                                  : std::vector<String>{StripAccelChars(Caption())})
+    w = std::max(w, Canvas()->TextWidth(line));
   const TRect focus = right ? TRect{std::max(text.Right - w - 1, 0), 1, text.Right + 1, client.Bottom - 1}
                             : TRect{std::max<Integer>(text.Left - 1, 0), 1, std::min(text.Left + w + 1, text.Right + 1),
                                     client.Bottom - 1};
@@ -417,11 +421,31 @@ void TButton::Paint() {
   }
 }
 
+// ---- TGlyphButtonControl
+
+void TGlyphButtonControl::SetRightToLeft(bool AValue) {
+  if (FRightToLeft == AValue) return;
+  FRightToLeft = AValue;
+  Invalidate();
+}
+
+void TGlyphButtonControl::SetAlignment(TAlignment AValue) {
+  if (FAlignment == AValue) return;
+  FAlignment = AValue;
+  Invalidate();
+}
+
 // ---- TCheckBox -------------------------------------------------------------------------------------
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+TCheckBox::TCheckBox(TComponent* AOwner) : TGlyphButtonControl(AOwner) {
   SetBounds(0, 0, 97, 17);
   SetParentColor(true);
+}
+
+void TCheckBox::SetWordWrap(bool AValue) {
+  if (FWordWrap == AValue) return;
+  FWordWrap = AValue;
+  Invalidate();
 }
 
 void TCheckBox::SetState(TCheckBoxState AValue) {
@@ -473,7 +497,8 @@ void TCheckBox::Paint() {
   Canvas()->FillRect(client);
   const Integer size = 13;
   const Integer top = (client.Height() - size) / 2;
-  const TRect box{0, top, size, top + size};
+  const Integer left = GlyphAtRight() ? client.Right - size : 0;
+  const TRect box{left, top, left + size, top + size};
   Canvas()->Brush()->SetColor(Enabled() && FState != cbGrayed ? clWindow : clBtnFace);
   Canvas()->FillRect(box);
   DrawButtonFrame(*Canvas(), box, true);
@@ -481,17 +506,17 @@ void TCheckBox::Paint() {
     // A tick of three-pixel-thick strokes.
     Canvas()->Pen()->SetColor(Enabled() && FState == cbChecked ? clWindowText : clGrayText);
     for (Integer d = 0; d < 3; ++d) {
-      Canvas()->MoveTo(3, top + 5 + d);
-      Canvas()->LineTo(5, top + 7 + d);
-      Canvas()->LineTo(10, top + 2 + d);
+      Canvas()->MoveTo(left + 3, top + 5 + d);
+      Canvas()->LineTo(left + 5, top + 7 + d);
+      Canvas()->LineTo(left + 10, top + 2 + d);
     }
   }
-  PaintCaptionBeside(size, false, false);
+  PaintCaptionBeside(size, GlyphAtRight(), RightToLeft(), FWordWrap);
 }
 
 // ---- TRadioButton
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
+TRadioButton::TRadioButton(TComponent* AOwner) : TGlyphButtonControl(AOwner) {
   SetBounds(0, 0, 113, 17);
   SetParentColor(true);
 }
@@ -509,25 +534,13 @@ void TRadioButton::SetChecked(bool AValue) {
 
 void TRadioButton::Click() { SetChecked(true); }
 
-void TRadioButton::SetRightToLeft(bool AValue) {
-  if (FRightToLeft == AValue) return;
-  FRightToLeft = AValue;
-  Invalidate();
-}
-
-void TRadioButton::SetAlignment(TAlignment AValue) {
-  if (FAlignment == AValue) return;
-  FAlignment = AValue;
-  Invalidate();
-}
-
 void TRadioButton::Paint() {
   const TRect client = ClientRect();
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(client);
   const Integer size = 12;
   const Integer top = (client.Height() - size) / 2;
-  const Integer left = CircleAtRight() ? client.Right - size : 0;
+  const Integer left = GlyphAtRight() ? client.Right - size : 0;
   const TRect ring{left, top, left + size, top + size};
   Canvas()->Pen()->SetColor(clBtnShadow);
   Canvas()->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
@@ -537,7 +550,7 @@ void TRadioButton::Paint() {
     Canvas()->Brush()->SetColor(Enabled() ? clWindowText : clGrayText);
     Canvas()->Ellipse(TRect{ring.Left + 4, ring.Top + 4, ring.Right - 4, ring.Bottom - 4});
   }
-  PaintCaptionBeside(size, CircleAtRight(), FRightToLeft);
+  PaintCaptionBeside(size, GlyphAtRight(), RightToLeft());
 }
 
 }  // namespace vcl

@@ -58,8 +58,8 @@ class TButtonControl : public TCustomControl {
   /// The caption of a check box or radio button beside its glyph, AGlyphSize wide at the left edge
   /// (at the right edge with AGlyphAtRight; there the caption stands right-aligned just before it
   /// with ARightAligned, else left-aligned from the left edge), with a focus rectangle around the
-  /// text while focused.
-  void PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned);
+  /// text while focused; with AWrap broken into the lines the room takes.
+  void PaintCaptionBeside(Integer AGlyphSize, bool AGlyphAtRight, bool ARightAligned, bool AWrap = false);
 
  public:
   /// The space bar holds the control down (it clicks when the key comes up).
@@ -237,8 +237,33 @@ void DrawStateImage(TCanvas& ACanvas, const TButton& AButton, TPoint AAt, bool A
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
-class TCheckBox : public TButtonControl {
-  VCL_CLASS(TCheckBox, TButtonControl)
+/// A check box or radio button: a glyph beside its caption, at the left edge or, reading from right
+/// to left or with the caption left of it, at the right edge.
+class TGlyphButtonControl : public TButtonControl {
+  VCL_CLASS(TGlyphButtonControl, TButtonControl)
+ public:
+  using TButtonControl::TButtonControl;
+  /// Reading from right to left (False after construction): the glyph stands at the right edge
+  /// and the caption, right-aligned, just before it. Setting it repaints.
+  bool RightToLeft() const noexcept { return FRightToLeft; }
+  void SetRightToLeft(bool AValue);
+  /// Where the caption stands (taRightJustify after construction): taRightJustify to the right of
+  /// the glyph, taLeftJustify left of it (the glyph at the right edge, the caption left-aligned
+  /// from the left edge; right-aligned just before the glyph when reading from right to left).
+  /// taCenter counts as taRightJustify. Setting it repaints.
+  TAlignment Alignment() const noexcept { return FAlignment; }
+  void SetAlignment(TAlignment AValue);
+  /// Whether the glyph stands at the right edge: reading from right to left or the caption left
+  /// of the glyph.
+  bool GlyphAtRight() const noexcept { return FRightToLeft || FAlignment == taLeftJustify; }
+
+ private:
+  bool FRightToLeft = false;
+  TAlignment FAlignment = taRightJustify;
+};
+
+class TCheckBox : public TGlyphButtonControl {
+  VCL_CLASS(TCheckBox, TGlyphButtonControl)
  public:
   /// 97 x 17 pixels, unchecked, parent's colour.
   explicit TCheckBox(TComponent* AOwner = nullptr);
@@ -250,6 +275,12 @@ class TCheckBox : public TButtonControl {
   void SetState(TCheckBoxState AValue);
   bool AllowGrayed() const noexcept { return FAllowGrayed; }
   void SetAllowGrayed(bool AValue) noexcept { FAllowGrayed = AValue; }
+  /// The caption broken at blanks into the lines the room beside the box takes (False after
+  /// construction). Setting it repaints.
+  bool WordWrap() const noexcept { return FWordWrap; }
+  void SetWordWrap(bool AValue);
+  /// The colour the box's background is painted in; the control's Color here.
+  virtual TColor BackgroundColor() { return Color(); }
 
   /// The next state: unchecked to grayed when allowed, else checked; grayed to checked; checked
   /// to unchecked.
@@ -262,8 +293,6 @@ class TCheckBox : public TButtonControl {
   /// The click that every state change fires (unless ClicksDisabled): OnClick, or the action's
   /// execution (TControl::Click).
   virtual void StateClick();
-  /// The colour the box's background is painted in; the control's Color here.
-  virtual TColor BackgroundColor() { return Color(); }
   /// Beyond the control's properties, the action's Checked (with CheckDefaults only onto an
   /// unchecked box).
   void ActionChange(TObject* Sender, bool CheckDefaults) override;
@@ -272,12 +301,13 @@ class TCheckBox : public TButtonControl {
  private:
   TCheckBoxState FState = cbUnchecked;
   bool FAllowGrayed = false;
+  bool FWordWrap = false;
 };
 
 /// A radio button: checking it unchecks the other radio buttons of its parent. A click by the user
 /// checks it (a checked one stays checked).
-class TRadioButton : public TButtonControl {
-  VCL_CLASS(TRadioButton, TButtonControl)
+class TRadioButton : public TGlyphButtonControl {
+  VCL_CLASS(TRadioButton, TGlyphButtonControl)
  public:
   /// 113 x 17 pixels, unchecked, parent's colour.
   explicit TRadioButton(TComponent* AOwner = nullptr);
@@ -288,27 +318,12 @@ class TRadioButton : public TButtonControl {
   void SetChecked(bool AValue);
   /// A click by the user checks the button.
   void Click() override;
-  /// Reading from right to left (False after construction): the circle stands at the right edge
-  /// and the caption, right-aligned, just before it. Setting it repaints.
-  bool RightToLeft() const noexcept { return FRightToLeft; }
-  void SetRightToLeft(bool AValue);
-  /// Where the caption stands (taRightJustify after construction): taRightJustify to the right of
-  /// the circle, taLeftJustify left of it (the circle at the right edge, the caption left-aligned
-  /// from the left edge; right-aligned just before the circle when reading from right to left).
-  /// taCenter counts as taRightJustify. Setting it repaints.
-  TAlignment Alignment() const noexcept { return FAlignment; }
-  void SetAlignment(TAlignment AValue);
-  /// Whether the circle stands at the right edge: reading from right to left or the caption left
-  /// of the circle.
-  bool CircleAtRight() const noexcept { return FRightToLeft || FAlignment == taLeftJustify; }
 
  protected:
   void Paint() override;
 
  private:
   bool FChecked = false;
-  bool FRightToLeft = false;
-  TAlignment FAlignment = taRightJustify;
 };
 
 }  // namespace vcl

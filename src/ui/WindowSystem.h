@@ -193,6 +193,9 @@ class IWindowHost {
   virtual void Wake() = 0;
 };
 
+/// The sides of a window a resize by the border moves (bits; a corner is two of them).
+enum TWindowEdge : Integer { weLeft = 1, weTop = 2, weRight = 4, weBottom = 8 };
+
 /// The window system under the controls.
 class IWindowSystem {
  public:
@@ -241,6 +244,11 @@ class IWindowSystem {
   /// moves the window with the mouse until the button is released. A system without a mouse
   /// ignores it.
   virtual void BeginMoveWindow(HWND AWindow) {}
+  /// The user pressed the border of such a window at AEdges (TWindowEdge bits: the side or the two
+  /// sides of a corner): True when the window system resizes the window with the mouse until the
+  /// button is released (the new size comes back through IWindowHost::WindowResized); False when
+  /// it cannot, and the form follows the drag itself.
+  virtual bool BeginResizeWindow(HWND AWindow, Integer AEdges) { return false; }
 
   /// Milliseconds of a steady clock.
   virtual Cardinal TickCount() = 0;

@@ -110,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         TClickCase{"ForcedMenuHasAPartWithOneItemAndNoBoldEntry", 1, true, false, 5, {"onpopup", "menu"}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+// Space clicks by the part under the mouse now: after the mouse left the button over its drop-down
+// part the key runs item 0; with the mouse resting on that part it opens the menu.
+TEST_F(ComboButtonTest, AKeysClickOpensTheMenuOnlyWithTheMouseOnTheDropDownPartNow) {
+  SetItems({u"Sestava", u"Export"});
+  FForm->Show();
+  FButton->SetFocus();
+  const auto space = [&] {
+    FWs.PressKey(vcl::VK_SPACE);
+    vcl::Application()->ProcessMessages();
+  };
+  FWs.MouseMove(FButton->Handle(), {FButton->Width() - 5, 12});
+  FWs.MouseMove(FForm->Handle(), {5, 100});
+  vcl::Application()->ProcessMessages();
+  ASSERT_FALSE(FButton->MouseInside());
+  space();
+  EXPECT_EQ(FLog, std::vector<std::string>{"item 0"});
+  FLog.clear();
+  FWs.MouseMove(FButton->Handle(), {FButton->Width() - 5, 12});
+  vcl::Application()->ProcessMessages();
+  space();
+  EXPECT_EQ(FLog, (std::vector<std::string>{"onpopup", "menu bold"}));
+}
+
 TEST_F(ComboButtonTest, TheDropDownPartWidensTheOptimalWidthAndNarrowsTheCaption) {
   SetItems({u"Sestava"});
   const Integer plain = FButton->GetOptimalWidth();

@@ -46,6 +46,26 @@ TEST(QCLFormBorderRule, TheBordersOfAStyledFormByStateAndResolution) {
   }
 }
 
+// Where the border of a sizeable window (300 x 200, borders 4, caption 30) resizes it: each side,
+// the caption strip's outer rows as the top, and each corner along 16 pixels of both its sides.
+TEST(QCLFormBorderRule, EachSideAndCornerOfTheBorderAnswersItsOwnCode) {
+  const TRect border{4, 30, 4, 4};
+  const struct {
+    Integer X, Y;
+    vcl::LRESULT Hit;
+  } rows[] = {
+      {1, 100, vcl::HTLEFT},          {298, 100, vcl::HTRIGHT},        {150, 198, vcl::HTBOTTOM},
+      {150, 1, vcl::HTTOP},           {150, 10, vcl::HTNOWHERE},       {150, 100, vcl::HTNOWHERE},
+      {1, 1, vcl::HTTOPLEFT},         {15, 1, vcl::HTTOPLEFT},         {1, 15, vcl::HTTOPLEFT},
+      {16, 1, vcl::HTTOP},            {1, 16, vcl::HTLEFT},            {298, 1, vcl::HTTOPRIGHT},
+      {284, 3, vcl::HTTOPRIGHT},      {1, 190, vcl::HTBOTTOMLEFT},     {298, 198, vcl::HTBOTTOMRIGHT},
+      {290, 197, vcl::HTBOTTOMRIGHT}, {298, 184, vcl::HTBOTTOMRIGHT},  {298, 183, vcl::HTRIGHT},
+      {300, 100, vcl::HTNOWHERE},     {-1, 100, vcl::HTNOWHERE},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(TQCLFormStyleHook::BorderHit({r.X, r.Y}, 300, 200, border), r.Hit) << r.X << "," << r.Y;
+}
+
 /// The form hook with its frame repaints and frame updates counted.
 class TCountingFormHook : public TQCLFormStyleHook {
   VCL_CLASS(TCountingFormHook, TQCLFormStyleHook)
@@ -122,7 +142,7 @@ TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle
   EXPECT_EQ(hit((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2), vcl::HTCLOSE);
   EXPECT_EQ(hit(150, 10), vcl::HTCAPTION);
   EXPECT_EQ(hit(150, 100), vcl::HTCLIENT);
-  EXPECT_EQ(hit(1, 100), vcl::HTBORDER);
+  EXPECT_EQ(hit(1, 100), vcl::HTLEFT);
   // A press on the close button closes the form.
   vcl::SendMessage(h, vcl::WM_NCLBUTTONDOWN, vcl::HTCLOSE, 0);
   Pump();
@@ -134,20 +154,73 @@ TEST_F(QCLFormStyleHookTest, AStyledFormKeepsItsClientAreaInsideAFrameOfTheStyle
   EXPECT_EQ(vcl::GetClientRect(h), (TRect{0, 0, clientW, clientH}));
 }
 
-// A new border style makes a new window for the form; it keeps the styled frame and the hook's
-// answers for it.
-TEST_F(QCLFormStyleHookTest, ANewWindowForTheFormKeepsTheStyledFrame) {
-  const auto leftBorder = [&] {
-    const vcl::HWND h = FForm->Handle();
-    const TRect b = vcl::GetWindowBounds(h);
-    return vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(b.Left + 1, b.Top + b.Height() / 2));
+// A sizeable form under the style resizes by the side or corner pressed: the headless system has no
+// resize of its own, so the form follows the drag until the button is released. A fixed border or
+// a maximized form only has a border.
+TEST_F(QCLFormStyleHookTest, ASizeableFormResizesByTheSideOrCornerDragged) {
+  // A press at AFrom (window coordinates of AForm), then the mouse in two steps ADX, ADY further on
+  // the screen, and the release.
+  const auto drag = [&](vcl::TCustomForm* AForm, vcl::TPoint AFrom, Integer ADX, Integer ADY) {
+    const vcl::HWND h = AForm->Handle();
+    const TRect client = vcl::GetClientInWindow(h);
+    const vcl::TPoint from = vcl::ClientToScreen(h, {AFrom.X - client.Left, AFrom.Y - client.Top});
+    const auto at = [&](Integer ADx, Integer ADy) { return vcl::ScreenToClient(h, {from.X + ADx, from.Y + ADy}); };
+    FWs.MouseMove(h, at(0, 0));
+    FWs.MouseDown(h, at(0, 0));
+    Pump();
+    FWs.MouseMove(h, at(ADX / 2, ADY / 2));
+    Pump();
+    FWs.MouseMove(h, at(ADX, ADY));
+    Pump();
+    FWs.MouseUp(h, at(ADX, ADY));
+    Pump();
   };
-  ASSERT_EQ(leftBorder(), vcl::HTBORDER);
+  const vcl::HWND h = FForm->Handle();
+  const TRect start = FForm->BoundsRect();
+  // The right side: wider, in place.
+  drag(FForm, {vcl::GetWindowBounds(h).Width() - 2, 100}, 40, 25);
+  EXPECT_EQ(FForm->BoundsRect(), (TRect{start.Left, start.Top, start.Right + 40, start.Bottom}));
+  // The top-left corner: both sides follow the mouse, the opposite ones stay.
+  const TRect wider = FForm->BoundsRect();
+  drag(FForm, {1, 1}, -20, -10);
+  EXPECT_EQ(FForm->BoundsRect(), (TRect{wider.Left - 20, wider.Top - 10, wider.Right, wider.Bottom}));
+  // Moves after the release change nothing.
+  const TRect after = FForm->BoundsRect();
+  FWs.MouseMove(h, {50, 50});
+  Pump();
+  EXPECT_EQ(FForm->BoundsRect(), after);
+  // The bottom side dragged far up: never smaller than the constraints.
+  FForm->Constraints()->SetMinHeight(120);
+  drag(FForm, {150, vcl::GetWindowBounds(h).Height() - 2}, 0, -500);
+  EXPECT_EQ(FForm->BoundsRect(), (TRect{after.Left, after.Top, after.Right, after.Top + 120}));
+  // A fixed border resizes nothing: its edge is only a border.
+  auto* fixed = new TQCLForm(nullptr);
+  fixed->SetBorderStyle(vcl::bsSingle);
+  fixed->SetBounds(500, 100, 300, 200);
+  fixed->Show();
+  Pump();
+  const vcl::TPoint corner = vcl::GetWindowBounds(fixed->Handle()).TopLeft();
+  EXPECT_EQ(vcl::SendMessage(fixed->Handle(), vcl::WM_NCHITTEST, 0, vcl::MakeLParam(corner.X + 1, corner.Y + 100)),
+            vcl::HTBORDER);
+  const TRect single = fixed->BoundsRect();
+  drag(fixed, {1, 100}, 30, 0);
+  EXPECT_EQ(fixed->BoundsRect(), single);
+  fixed->Free();
+}
+
+// A form whose window is made anew (a new border style) keeps the styled frame, with its client area
+// where it was.
+TEST_F(QCLFormStyleHookTest, ANewBorderStyleKeepsTheStyledFrame) {
+  const TRect client = vcl::GetClientInWindow(FForm->Handle());
+  const vcl::TPoint clientAt = vcl::ClientToScreen(FForm->Handle(), {0, 0});
   FForm->SetBorderStyle(vcl::bsSingle);
   Pump();
-  EXPECT_TRUE(vcl::GetExStyle(FForm->Handle()) & vcl::WS_EX_STYLEDFRAME);
-  EXPECT_EQ(leftBorder(), vcl::HTBORDER);
-  EXPECT_EQ(vcl::GetClientInWindow(FForm->Handle()).TopLeft(), (vcl::TPoint{4, 30})) << "inside the style's frame";
+  const vcl::HWND h = FForm->Handle();
+  EXPECT_TRUE(vcl::GetExStyle(h) & vcl::WS_EX_STYLEDFRAME);
+  EXPECT_EQ(vcl::GetClientInWindow(h), client);
+  EXPECT_EQ(vcl::ClientToScreen(h, {0, 0}), clientAt);
+  const vcl::TPoint corner = vcl::GetWindowBounds(h).TopLeft();
+  EXPECT_EQ(vcl::SendMessage(h, vcl::WM_NCHITTEST, 0, vcl::MakeLParam(corner.X + 1, corner.Y + 100)), vcl::HTBORDER);
 }
 
 TEST_F(QCLFormStyleHookTest, ACaptionChangeRepaintsTheFrameAtOnceExceptWhileTheFormIsBeingShown) {

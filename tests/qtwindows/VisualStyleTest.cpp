@@ -23,6 +23,7 @@
 #include "components/QCLComboBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLBevel.h"
+#include "components/QCLCheckBox.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
@@ -561,6 +562,59 @@ TEST_F(QtStyle, RadioButtonsAndRadioGroupsUnderTheStyle) {
   EXPECT_EQ(PixelAt(picture, &form, plain, {100, 0}), static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder))));
 }
 
+/// The component library's check boxes under the style: unchecked, checked with a hot key and the
+/// focus, grayed, disabled, read from right to left, with the caption at the left, word-wrapped, and
+/// in a font colour of its own.
+TEST_F(QtStyle, CheckBoxesUnderTheStyle) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"CheckPicture");
+  form.SetCaption(u"Zaškrtávací pole");
+  form.SetBounds(100, 100, 460, 250);
+  const auto box = [&](const char16_t* ACaption, vcl::Integer ALeft, vcl::Integer ATop, vcl::Integer AHeight = 20) {
+    auto* b = new qcl::TQvCheckBox(&form);
+    b->SetParent(&form);
+    b->SetBounds(ALeft, ATop, 200, AHeight);
+    b->SetCaption(ACaption);
+    return b;
+  };
+  auto* plain = box(u"Nezaplaceno", 14, 14);
+  auto* checked = box(u"&Zaplaceno", 14, 40);
+  checked->SetChecked(true);
+  auto* grayed = box(u"Neurčeno", 14, 66);
+  grayed->SetAllowGrayed(true);
+  grayed->SetState(vcl::cbGrayed);
+  auto* off = box(u"Nedostupné", 14, 92);
+  off->SetEnabled(false);
+  auto* mirrored = box(u"Zprava doleva", 236, 14);
+  mirrored->SetChecked(true);
+  mirrored->SetRightToLeft(true);
+  auto* leftText = box(u"Popisek vlevo", 236, 40);
+  leftText->SetAlignment(vcl::taLeftJustify);
+  auto* wrapped = box(u"Dlouhý popisek, který se zalomí do více řádků", 236, 66, 48);
+  wrapped->SetWordWrap(true);
+  auto* red = box(u"Vlastní barva písma", 14, 118);
+  red->Font()->SetColor(vcl::clRed);
+  form.Show();
+  checked->SetFocus();
+  Settle();
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustCheckBoxStyleHook>(plain), nullptr);
+  ASSERT_TRUE(Shot(u"CheckPicture", "style_zefa_check_boxes.png"));
+  const QImage picture = TopWidget(u"CheckPicture")->grab().toImage();
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const TColor border = static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scBorder)));
+  const TColor edit = static_cast<TColor>(vcl::ColorToRGB(style->GetStyleColor(vcl::scEdit)));
+  const vcl::Integer top = (plain->ClientHeight() - 14) / 2;
+  // The box's frame at the left edge, the edit colour inside; at the right edge from right to left.
+  EXPECT_EQ(PixelAt(picture, &form, plain, {0, top + 7}), border);
+  EXPECT_EQ(PixelAt(picture, &form, plain, {3, top + 3}), edit);
+  EXPECT_EQ(PixelAt(picture, &form, mirrored, {mirrored->Width() - 15, top + 7}), border);
+  EXPECT_EQ(PixelAt(picture, &form, leftText, {leftText->Width() - 2, top + 7}), border);
+  // The grayed box: a square of the mark's colour in its middle.
+  EXPECT_EQ(PixelAt(picture, &form, grayed, {7, top + 7}),
+            static_cast<TColor>(vcl::ColorToRGB(style->GetStyleFontColor(vcl::sfButtonTextNormal))));
+}
+
 /// A combo button with the mouse over its drop-down part, and a word-wrapped button, in the system
 /// look and under the style: the drop-down part hot on its own, the caption broken over two lines
 /// (centred in the system look, left-aligned under the style).
@@ -697,6 +751,43 @@ TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
 }  // namespace
 
 namespace {
+
+// A sizeable form in the style resizes by its border with real mouse input: a drag of the right
+// side widens it, one of the top-left corner moves that corner only.
+TEST_F(QtStyle, AStyledFormResizesByItsBorder) {
+  FStyles->SetZefaStyle();
+  qcl::TQCLForm form(nullptr);
+  form.SetName(u"ResizedFrame");
+  form.SetCaption(u"Výpisy");
+  form.SetBounds(100, 100, 360, 180);
+  form.Show();
+  Settle();
+  QWidget* top = TopWidget(u"ResizedFrame");
+  ASSERT_NE(top, nullptr);
+  const auto mouse = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AHeld) {
+    const QPoint at = top->mapFromGlobal(AGlobal);
+    QMouseEvent e(AType, at, AGlobal, AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AHeld,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &e);
+    Settle();
+  };
+  const auto drag = [&](QPoint AFrom, QPoint ABy) {
+    const QPoint from = top->mapToGlobal(AFrom);
+    mouse(QEvent::MouseMove, from, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + ABy / 2, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + ABy, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from + ABy, Qt::NoButton);
+  };
+  const vcl::TRect start = form.BoundsRect();
+  drag(QPoint(top->width() - 2, 100), QPoint(40, 0));
+  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{start.Left, start.Top, start.Right + 40, start.Bottom}));
+  EXPECT_EQ(form.ClientWidth(), 400);
+  EXPECT_EQ(top->width(), vcl::GetWindowBounds(form.Handle()).Width()) << "the window followed";
+  const vcl::TRect wider = form.BoundsRect();
+  drag(QPoint(1, 1), QPoint(-20, -10));
+  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{wider.Left - 20, wider.Top - 10, wider.Right, wider.Bottom}));
+}
 
 // Push buttons with an image, a command link with its note and a split button, in the system look
 // (the visual layer paints them) and under the platform's style (the button hook does).
