@@ -132,13 +132,17 @@ class TDomesticAccount {
   TDomesticAccount(const TDomesticAccount&) = delete;
   TDomesticAccount& operator=(const TDomesticAccount&) = delete;
   explicit TDomesticAccount(vcl::StringView AS) : FS(AS) {
-    // Positions are 1-based, 0 = absent.
-    const auto posOf = [this](char16_t AC) -> vcl::Integer {
-      const size_t p = FS.find(AC);
-      return p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p) + 1;
-    };
-    FSlash = posOf(u'/');
-    FDash = posOf(u'-');
+    // Positions are 1-based, 0 = absent; found in one pass with whether the text is blank.
+    bool blank = true;
+    for (size_t i = 0; i < FS.size(); ++i) {
+      const char16_t c = FS[i];
+      if (c == u'/' && FSlash == 0)
+        FSlash = static_cast<vcl::Integer>(i) + 1;
+      else if (c == u'-' && FDash == 0)
+        FDash = static_cast<vcl::Integer>(i) + 1;
+      blank = blank && c <= u' ';
+    }
+    FBlank = blank;
     // A dash three characters before the slash ("123-456/0100") separates digits of the number,
     // not the prefix: it goes. The test needs a character four places before the slash; without
     // one, nothing is deleted and the positions stay as they are, so the slash is still found
@@ -149,8 +153,8 @@ class TDomesticAccount {
       FS = FOwn;
       if (FDash == FSlash - 4) FDash = 0;
       --FSlash;
+      FBlank = qrl::QRLString::IsBlank(FS);
     }
-    FBlank = qrl::QRLString::IsBlank(FS);
   }
 
   /// The part APart (a TQvBankAccountPart code); empty for the parts of an IBAN only.

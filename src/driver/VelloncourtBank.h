@@ -28,6 +28,8 @@ namespace hbd {
 
 class TQvPaymentOrder;
 class TQvStatementImport;
+class TQvStreamedExport;
+struct TQvPaymentFilePlan;
 
 /// The driver of Velloncourt Bank.
 class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
@@ -85,10 +87,15 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   /// user interface can show dialogs (core::UserInterfaceAvailable); otherwise its reason is
   /// reported as in a run without dialogs (named, Result_State "N") and False returned.
   bool CanRunVisually(core::TQvParameters& AParams);
+  /// The payment file's name and kind: asked in visual runs (False when the user cancels), else
+  /// taken from the properties; the folder, and the smallest number of the day whose name is free.
+  bool PlanPaymentFile(core::TQvParameters& AParams, bool AVisual, TQvPaymentFilePlan& APlan);
   /// The export of a payment order that was read: refuses an order without payments or with a
   /// value that cannot be read, asks or takes the file's name and kind, writes and publishes the
-  /// file and runs the program after the export.
-  vcl::Integer SendPayments(const TQvPaymentOrder& AOrder);
+  /// file and runs the program after the export. AStreamed (null: none) holds the lines already
+  /// written while the order was read, and its file's plan.
+  vcl::Integer SendPayments(const TQvPaymentOrder& AOrder, core::TQvParameters& AParams, bool AVisual,
+                            std::unique_ptr<TQvStreamedExport> AStreamed);
   /// Writes what befell the statement line ALineNumber of AFileName ("skipped: <reason>", ...) to
   /// the driver's log at warning level.
   void LogStatementLine(const vcl::String& AFileName, vcl::Integer ALineNumber, vcl::StringView AText);

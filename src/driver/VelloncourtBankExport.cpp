@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,6 +166,23 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     vcl::StringView Texts[pfCount];  // empty for the amount and the date, and for what is missing
   };
 
+  /// Takes the payments while the order is read, each as its element ends.
+  class ISink {
+   public:
+    /// The payment AP, the AOrder.Count()-th; its texts are valid during the call. Must not raise.
+    virtual void Payment(const TQvPaymentOrder& AOrder, const TPayment& AP) = 0;
+
+   protected:
+    ~ISink() = default;
+  };
+
+  /// Hands the payments to ASink (null: none) as they are read, and keeps none of them, when the
+  /// ordering account is known when the first payment ends (its element ended before); otherwise
+  /// every payment is kept for the cursor and none goes to ASink. Set before reading.
+  void StreamTo(ISink* ASink) noexcept { FSink = ASink; }
+  /// Whether the payments went to the sink as they were read (and none is kept).
+  bool Streamed() const noexcept { return FStreaming == stStreamed; }
+
   /// Reads ASize bytes at AData (null when ASize is 0). Bytes that are no XML document raise the
   /// platform's parse error (expat's reason, line and column); a failed load of the parser raises
   /// its error.
@@ -206,6 +224,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   class TCursor {
    public:
     explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
+    /// Reads from the first payment in the buffer again.
+    void Restart() noexcept { FPosition = 0; }
     /// Fills AP with the next payment (after the last one: nothing is left to read). Its texts
     /// are valid until the next call.
     void Next(TPayment& AP) {
@@ -283,6 +303,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   void Reserve(size_t ASize) {
     FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
+    // Payments handed to a sink leave one payment at a time in the buffer: its first pages only
+    // are ever touched.
+    if (FSink != nullptr) return;
     // Filled from the start: a large order's texts go into a few huge pages, not a page per 4 KiB.
     data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
   }
@@ -306,8 +329,24 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   void EndElement() override {
     EndRun();
-    if (FRoles.back() == rlText) EndText();
+    const TRole role = FRoles.back();
+    if (role == rlText) EndText();
     FRoles.pop_back();
+    if (role == rlAccountHolder)
+      FHolderEnded = true;
+    else if (role == rlPayment && FSink != nullptr)
+      EndPayment();
+  }
+
+  /// A payment is complete: handed to the sink and dropped when the order streams.
+  void EndPayment() {
+    if (FStreaming == stUndecided) FStreaming = FHolderEnded ? stStreamed : stKept;
+    if (FStreaming != stStreamed) return;
+    if (!FStreamCursor) FStreamCursor.emplace(*this);
+    FStreamCursor->Restart();
+    FStreamCursor->Next(FStreamed);
+    FSink->Payment(*this, FStreamed);
+    FText.clear();
   }
 
   void CharacterData(const vcl::Char* AChars, size_t ACount) override {
@@ -505,6 +544,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));
   }
 
+  /// Whether the payments go to the sink: not known before the first payment ends.
+  enum TStreaming : uint8_t { stUndecided, stStreamed, stKept };
+
   vcl::String FRootName;
   vcl::String FOrdering;
   vcl::String FText;               // the payments, one after the other
@@ -522,6 +564,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;
+  bool FHolderEnded = false;  // the element of the ordering account has ended
+  ISink* FSink = nullptr;
+  TStreaming FStreaming = stUndecided;
+  std::optional<TCursor> FStreamCursor;  // reads the payment handed to the sink
+  TPayment FStreamed;
   vcl::String FDateText;  // the due date read last, its value and whether it read
   vcl::TDateTime FDate = 0;
   bool FDateReadable = false;
@@ -531,25 +578,22 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   vcl::String FBadText;
 };
 
-namespace {
-
-/// Reads the payments of an order one by one into the payment file's form, with the accounts
-/// split into their parts.
-class TPaymentOrderReader {
+/// The values of an order's payments in the payment file's form, with the accounts split into
+/// their parts.
+class TQvPaymentValues {
  public:
-  explicit TPaymentOrderReader(const TQvPaymentOrder& AOrder) : FCursor(AOrder) {
+  explicit TQvPaymentValues(const TQvPaymentOrder& AOrder) {
     vcl::String bankCode;
     SplitAccount(AOrder.OrderingAccount(), FOrderingPrefix, FOrderingNumber, bankCode);
   }
 
-  /// The values of the next payment. The texts view the order (or the reader's own copies)
-  /// until the next Read.
-  void Read(TQvVelloncourtPayment& P) {
+  /// The values of the payment AP. The texts view AP's (or this object's own copies) until the
+  /// next Take.
+  void Take(const TQvPaymentOrder::TPayment& AP, TQvVelloncourtPayment& P) {
     using O = TQvPaymentOrder;
-    FCursor.Next(FPayment);
-    const vcl::StringView* t = FPayment.Texts;
-    P.Hundredths = FPayment.Hundredths;
-    P.SentDate = FPayment.SentDate;
+    const vcl::StringView* t = AP.Texts;
+    P.Hundredths = AP.Hundredths;
+    P.SentDate = AP.SentDate;
     P.TargetBankAccount = t[O::pfTargetBankAccount];
     P.TargetBankName = t[O::pfTargetBankName];
     P.ConstSymbolCode = t[O::pfConstSymbolCode];
@@ -569,8 +613,6 @@ class TPaymentOrderReader {
   }
 
  private:
-  TQvPaymentOrder::TCursor FCursor;
-  TQvPaymentOrder::TPayment FPayment;
   vcl::String FOrderingPrefix;
   vcl::String FOrderingNumber;
   vcl::String FTargetPrefix;
@@ -583,9 +625,9 @@ class TPaymentOrderReader {
 /// hands the bytes to the writer about kWriteChunk at a time: a huge line (one huge value) is never
 /// held whole. Raises as PaymentOrderEncoding, and as the platform's encodings for one they cannot
 /// make.
-class TEncodedOutput : public IQvPaymentLineSink {
+class TQvEncodedPaymentOutput : public IQvPaymentLineSink {
  public:
-  TEncodedOutput(TQvPaymentFileWriter& AWriter, const core::TQvParameters& AParams) : FWriter(AWriter) {
+  TQvEncodedPaymentOutput(TQvPaymentFileWriter& AWriter, const core::TQvParameters& AParams) : FWriter(AWriter) {
     // The encoding is made once; UTF-16 is written as the lines are.
     if (const TQvHBDEncoding target = CFxHBDEncoding::PaymentOrderEncoding(&AParams); target != hbdUTF_16)
       FEncoding = qrl::QRLEncoding::NewEncoding(HBDEncodingCodePage(target));
@@ -606,7 +648,7 @@ class TEncodedOutput : public IQvPaymentLineSink {
       if (end < AText.size() && end - start > 1 && AText[end - 1] >= 0xD800 && AText[end - 1] <= 0xDBFF) --end;
       const vcl::StringView piece = AText.substr(start, end - start);
       if (FAsciiAsBytes) {
-        PutAscii(piece);
+        PutRuns(piece);
       } else if (FEncoding) {
         FEncoding->GetBytes(piece, FBytes);
       } else {
@@ -623,7 +665,7 @@ class TEncodedOutput : public IQvPaymentLineSink {
   }
   /// APiece encoded: its runs of ASCII copied (sixteen characters at a time where it can, a loop
   /// the compiler makes vector code of), the runs between them by the encoding.
-  void PutAscii(vcl::StringView APiece) {
+  void PutRuns(vcl::StringView APiece) {
     const char16_t* const text = APiece.data();
     const size_t count = APiece.size();
     for (size_t i = 0; i < count;) {
@@ -648,6 +690,23 @@ class TEncodedOutput : public IQvPaymentLineSink {
     }
   }
 
+  void PutAscii(std::string_view ABytes) override {
+    if (FAsciiAsBytes) {
+      FBytes.append(ABytes);
+    } else if (!FEncoding) {
+      const size_t at = FBytes.size();
+      FBytes.resize(at + 2 * ABytes.size());
+      for (size_t i = 0; i < ABytes.size(); ++i) {
+        FBytes[at + 2 * i] = ABytes[i];
+        FBytes[at + 2 * i + 1] = 0;
+      }
+    } else {
+      IQvPaymentLineSink::PutAscii(ABytes);
+      return;
+    }
+    if (FBytes.size() >= kWriteChunk) Flush();
+  }
+
   /// Hands the bytes gathered so far to the writer.
   void Flush() {
     if (FBytes.empty()) return;
@@ -664,17 +723,95 @@ class TEncodedOutput : public IQvPaymentLineSink {
   std::string FBytes;
 };
 
+/// Where the payment file of an export goes and of which kind it is.
+struct TQvPaymentFilePlan {
+  vcl::String Prefix;
+  bool Foreign = false;
+  vcl::String Folder;  // ends with the delimiter, or is empty
+  vcl::TDateTime Today = 0;
+  vcl::Integer Number = 1;  // of the file of the day, MaxFilesPerDay + 1 when all names are taken
+  vcl::String FileName;
+};
+
+namespace {
+
+/// Appends the payment file's line ALineNumber for AP.
+void AppendPaymentLine(IQvPaymentLineSink& AOut, bool AForeign, vcl::Integer ALineNumber,
+                       const TQvVelloncourtPayment& AP) {
+  if (AForeign)
+    CFxVelloncourtBankFiles::AppendForeignLine(AOut, ALineNumber, AP);
+  else
+    CFxVelloncourtBankFiles::AppendDomesticLine(AOut, ALineNumber, AP);
+}
+
 }  // namespace
 
+/// The payment file of a run whose file is known before its order is read, its lines written as
+/// the payments are read. A failure to write is kept (the rest of the order is still read, for its
+/// checks) and told after the order's checks, as when the file is written after the read.
+class TQvStreamedExport final : public TQvPaymentOrder::ISink {
+ public:
+  /// Creates the temporary file; raises as TQvPaymentFileWriter and TQvEncodedPaymentOutput.
+  TQvStreamedExport(TQvPaymentFilePlan APlan, const core::TQvParameters& AParams)
+      : Plan(std::move(APlan)), Writer(Plan.Folder), FOut(Writer, AParams) {}
+
+  void Payment(const TQvPaymentOrder& AOrder, const TQvPaymentOrder::TPayment& AP) override {
+    if (Failed) return;
+    try {
+      if (!FValues) FValues.emplace(AOrder);
+      FValues->Take(AP, FPayment);
+      AppendPaymentLine(FOut, Plan.Foreign, static_cast<vcl::Integer>(AOrder.Count()), FPayment);
+    } catch (const std::exception& e) {
+      Failed = true;
+      Failure = FailureReason(e);
+    }
+  }
+
+  /// Hands the last bytes to the writer; raises as its Write.
+  void Finish() { FOut.Flush(); }
+
+  TQvPaymentFilePlan Plan;
+  TQvPaymentFileWriter Writer;
+  bool Failed = false;  // a line could not be written: why
+  vcl::String Failure;
+
+ private:
+  TQvEncodedPaymentOutput FOut;
+  std::optional<TQvPaymentValues> FValues;  // made at the first payment, the ordering account known
+  TQvVelloncourtPayment FPayment;
+};
+
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {
+  core::TQvParameters params;
+  LoadProperties(params);
+  const bool visual = RunVisual();
+  // A run without dialogs knows its file before the order is read: the lines are written as the
+  // payments are read, and nothing is kept of them. A file whose name is refused or that cannot
+  // be made yet leaves the order to be written after the read, where the failure is told.
+  std::unique_ptr<TQvStreamedExport> streamed;
+  if (!visual) {
+    TQvPaymentFilePlan plan;
+    PlanPaymentFile(params, false, plan);
+    if (CFxVelloncourtBankFiles::CheckFilePrefix(plan.Prefix) == CFxVelloncourtBankFiles::TPrefixFault::None &&
+        plan.Number <= CFxVelloncourtBankFiles::MaxFilesPerDay) {
+      try {
+        streamed = std::make_unique<TQvStreamedExport>(std::move(plan), params);
+      } catch (const std::exception&) {
+        streamed.reset();
+      }
+    }
+  }
   auto order = std::make_unique<TQvPaymentOrder>();
+  order->StreamTo(streamed.get());
   ReadPaymentOrder([&] {
-    // Most orders are plain XML, read without expat; any other is read by expat from the start.
+    // Most orders are plain XML, read without expat; any other is read by expat from the start,
+    // its payments kept (the lines written so far go with the temporary file).
     if (order->ReadPlain(AData, ASize)) return;
     order = std::make_unique<TQvPaymentOrder>();
     order->Parse(AData, ASize);
   });
-  return SendPayments(*order);
+  if (!order->Streamed()) streamed.reset();
+  return SendPayments(*order, params, visual, std::move(streamed));
 }
 
 vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data::IQvXMLDOMDocument>& ADocument) {
@@ -685,10 +822,36 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrder(const vcl::IPtr<data
                                 static_cast<size_t>(bytes.Size()));
 }
 
-vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOrder) {
-  core::TQvParameters params;
-  LoadProperties(params);
-  const bool visual = RunVisual();
+bool TQvVelloncourtBankHBDriver::PlanPaymentFile(core::TQvParameters& AParams, bool AVisual,
+                                                 TQvPaymentFilePlan& APlan) {
+  vcl::String prefix = AParams.ParamAsString(u"FileNaming", u"0000");
+  vcl::String kind;
+  if (AVisual) {
+    if (!QvInputDialog(nullptr, SExportCaption, SExportFileNaming, prefix)) return false;
+    if (!QvInputDialog(nullptr, SExportCaption, SExportKind, kind)) return false;
+  } else {
+    if (HasExtraProperty(u"FileNaming")) prefix = ExtraProperty(u"FileNaming");
+    kind = ExtraProperty(u"ForeignOrLocal", u"T");
+  }
+  APlan.Prefix = vcl::Trim(prefix);
+  APlan.Foreign = CFxVelloncourtBankFiles::IsForeignKind(kind);
+  APlan.Folder = CFxVelloncourtBankFiles::FolderWithDelimiter(AParams.ParamAsString(u"ExportPath", u""));
+  APlan.Today = vcl::Now();
+  // The smallest number of the day whose name is free; publishing checks again and moves on.
+  APlan.Number = 1;
+  while (APlan.Number <= CFxVelloncourtBankFiles::MaxFilesPerDay &&
+         os::FileSys::FileExists(APlan.Folder + CFxVelloncourtBankFiles::PaymentFileName(APlan.Prefix, APlan.Today,
+                                                                                         APlan.Number)))
+    ++APlan.Number;
+  APlan.FileName = CFxVelloncourtBankFiles::PaymentFileName(
+      APlan.Prefix, APlan.Today, std::min(APlan.Number, CFxVelloncourtBankFiles::MaxFilesPerDay));
+  return true;
+}
+
+vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOrder, core::TQvParameters& AParams,
+                                                      bool AVisual, std::unique_ptr<TQvStreamedExport> AStreamed) {
+  core::TQvParameters& params = AParams;
+  const bool visual = AVisual;
   // A visual run that cannot show its dialogs stops here, before it asks, writes or runs anything,
   // and says why in the properties as a run without dialogs would.
   if (visual && !CanRunVisually(params)) return 0;
@@ -713,27 +876,16 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
     return 0;
   }
 
-  vcl::String prefix = params.ParamAsString(u"FileNaming", u"0000");
-  vcl::String kind;
-  if (visual) {
-    if (!QvInputDialog(nullptr, SExportCaption, SExportFileNaming, prefix)) return 0;
-    if (!QvInputDialog(nullptr, SExportCaption, SExportKind, kind)) return 0;
-  } else {
-    if (HasExtraProperty(u"FileNaming")) prefix = ExtraProperty(u"FileNaming");
-    kind = ExtraProperty(u"ForeignOrLocal", u"T");
-  }
-  prefix = vcl::Trim(prefix);
-  const bool foreign = CFxVelloncourtBankFiles::IsForeignKind(kind);
-  const vcl::String folder = CFxVelloncourtBankFiles::FolderWithDelimiter(params.ParamAsString(u"ExportPath", u""));
-  const vcl::TDateTime today = vcl::Now();
-
-  // The smallest number of the day whose name is free; publishing checks again and moves on.
-  vcl::Integer number = 1;
-  while (number <= CFxVelloncourtBankFiles::MaxFilesPerDay &&
-         os::FileSys::FileExists(folder + CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number)))
-    ++number;
-  vcl::String fileName =
-      CFxVelloncourtBankFiles::PaymentFileName(prefix, today, std::min(number, CFxVelloncourtBankFiles::MaxFilesPerDay));
+  TQvPaymentFilePlan plan;
+  if (AStreamed)
+    plan = AStreamed->Plan;
+  else if (!PlanPaymentFile(params, visual, plan))
+    return 0;
+  const vcl::String& prefix = plan.Prefix;
+  const vcl::String& folder = plan.Folder;
+  const vcl::TDateTime today = plan.Today;
+  vcl::Integer& number = plan.Number;
+  vcl::String& fileName = plan.FileName;
   // Every failure tells the user the file it was about and why.
   const auto cannotCreate = [&](vcl::StringView AReason) -> vcl::Integer {
     Report(params, visual, DriverName,
@@ -760,30 +912,44 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   // Temporary files of exports that were killed go first; those of running exports are held.
   TQvPaymentFileWriter::RemoveStaleFiles(folder);
   try {
-    TQvPaymentFileWriter writer(folder);
-    {
-      TPaymentOrderReader reader(AOrder);
-      TEncodedOutput out(writer, params);
+    std::optional<TQvPaymentFileWriter> ownWriter;
+    TQvPaymentFileWriter* writer = nullptr;
+    if (AStreamed) {
+      if (AStreamed->Failed) {
+        const vcl::String failure = AStreamed->Failure;
+        AStreamed.reset();  // the temporary file goes before the user is told
+        return cannotCreate(failure);
+      }
+      AStreamed->Finish();
+      writer = &AStreamed->Writer;
+    } else {
+      writer = &ownWriter.emplace(folder);
+      TQvPaymentOrder::TCursor cursor(AOrder);
+      TQvPaymentOrder::TPayment read;
+      TQvPaymentValues values(AOrder);
+      TQvEncodedPaymentOutput out(*writer, params);
       TQvVelloncourtPayment payment;
       for (size_t row = 0; row < AOrder.Count(); ++row) {
-        reader.Read(payment);
-        const auto line = static_cast<vcl::Integer>(row + 1);
-        if (foreign)
-          CFxVelloncourtBankFiles::AppendForeignLine(out, line, payment);
-        else
-          CFxVelloncourtBankFiles::AppendDomesticLine(out, line, payment);
+        cursor.Next(read);
+        values.Take(read, payment);
+        AppendPaymentLine(out, plan.Foreign, static_cast<vcl::Integer>(row + 1), payment);
       }
       out.Flush();
     }
-    writer.Close();
-    while (!writer.Publish(fileName)) {
-      if (++number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
+    writer->Close();
+    while (!writer->Publish(fileName)) {
+      if (++number > CFxVelloncourtBankFiles::MaxFilesPerDay) {
+        AStreamed.reset();
+        return namesTaken();
+      }
       fileName = CFxVelloncourtBankFiles::PaymentFileName(prefix, today, number);
     }
   } catch (const std::exception& e) {
     // The writer is gone, and with it the temporary file, before the user is told.
+    AStreamed.reset();
     return cannotCreate(FailureReason(e));
   }
+  AStreamed.reset();
 
   const vcl::String text = vcl::String(SPaymentFileCreated) + u"\r\n\r\n" + SPaymentFile + u"\r\n" + vcl::Trim(folder) +
                            vcl::Trim(fileName) + u"\r\n";

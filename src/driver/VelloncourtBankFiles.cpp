@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <random>
 #include <type_traits>
 
@@ -138,25 +139,28 @@ class TLineWriter {
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   void Field(vcl::StringView AText, bool AStrip = true) {
-    // A field that fits the gathered room and has nothing to change is copied there in one pass.
+    // A field of ASCII that fits the gathered room and has nothing to change is copied there as
+    // bytes.
     if (AText.size() + 3 <= kGathered) {
       if (AText.size() + 3 > kGathered - FUsed) Hand();
-      char16_t* const start = FGathered + FUsed;
-      char16_t* out = start;
-      if (!FFirst) *out++ = u',';
-      *out++ = u'"';
+      char* const start = FGathered + FUsed;
+      char* out = start;
+      if (!FFirst) *out++ = ',';
+      *out++ = '"';
       char16_t special = 0;
       for (const char16_t c : AText) {
         special |= static_cast<char16_t>((c >= 0x80) | (c == u'"') | (c == u'\r') | (c == u'\n') | (c == u'\t'));
-        *out++ = c;
+        *out++ = static_cast<char>(c);
       }
       if (special == 0) {
-        *out++ = u'"';
+        *out++ = '"';
         FUsed = static_cast<size_t>(out - FGathered);
         FFirst = false;
         return;
       }
     }
+    // Any other goes as text, after the bytes gathered so far.
+    Hand();
     Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;
     for (size_t start = 0; start < AText.size();) {
@@ -184,6 +188,7 @@ class TLineWriter {
       Put(FPiece);
     }
     Put(u"\"");
+    HandText();
   }
   /// The date as "yyyymmdd" (DateYYYYMMDD), as a field.
   void Date(vcl::TDateTime ADate) {
@@ -195,37 +200,61 @@ class TLineWriter {
     for (int i = 0; i < ACount; ++i) Field({}, false);
   }
   void End() {
-    Put(u"\r\n");
+    if (kGathered - FUsed < 2) Hand();
+    FGathered[FUsed++] = '\r';
+    FGathered[FUsed++] = '\n';
     Hand();
   }
 
  private:
   static constexpr size_t kGathered = 512;
 
-  /// Hands what is gathered on.
+  /// Hands the bytes gathered on.
   void Hand() {
-    if (FUsed > 0) FSink.Put(vcl::StringView(FGathered, FUsed));
+    if (FUsed > 0) FSink.PutAscii(std::string_view(FGathered, FUsed));
     FUsed = 0;
   }
 
+  /// Hands the text gathered on.
+  void HandText() {
+    if (FTextUsed > 0) FSink.Put(vcl::StringView(FText, FTextUsed));
+    FTextUsed = 0;
+  }
+
+  /// Gathers text of a field that is not copied as bytes.
   void Put(vcl::StringView AText) {
-    if (AText.size() > kGathered - FUsed) {
-      Hand();
+    if (AText.size() > kGathered - FTextUsed) {
+      HandText();
       if (AText.size() > kGathered) {
         FSink.Put(AText);
         return;
       }
     }
-    std::copy(AText.begin(), AText.end(), FGathered + FUsed);
-    FUsed += AText.size();
+    std::copy(AText.begin(), AText.end(), FText + FTextUsed);
+    FTextUsed += AText.size();
   }
 
   IQvPaymentLineSink& FSink;
   bool FFirst;
   vcl::String FPiece;
-  char16_t FGathered[kGathered];
+  char FGathered[kGathered];  // bytes of ASCII
   size_t FUsed = 0;
+  char16_t FText[kGathered];
+  size_t FTextUsed = 0;
 };
+
+}  // namespace
+
+void IQvPaymentLineSink::PutAscii(std::string_view ABytes) {
+  char16_t wide[256];
+  for (size_t start = 0; start < ABytes.size(); start += std::size(wide)) {
+    const size_t count = std::min(std::size(wide), ABytes.size() - start);
+    for (size_t i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(ABytes[start + i]);
+    Put(vcl::StringView(wide, count));
+  }
+}
+
+namespace {
 
 /// A sink that appends to a text.
 class TStringSink : public IQvPaymentLineSink {

@@ -51,6 +51,9 @@ class IQvPaymentLineSink {
  public:
   /// Takes the next piece of text.
   virtual void Put(vcl::StringView AText) = 0;
+  /// Takes the next piece of text made of ASCII characters only, one byte each (by default
+  /// widened and handed to Put).
+  virtual void PutAscii(std::string_view ABytes);
 
  protected:
   ~IQvPaymentLineSink() = default;

@@ -373,6 +373,9 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
            AName + "\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"" + ADate + "\"\r\n";
   };
   const std::string to = "<TargetBankAccount>2000145399/0800</TargetBankAccount>";
+  // The line of a payment to 2000145399/0800 without an ordering account or any other value.
+  const std::string noOrdering =
+      "\"0000000001\",\"\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n";
   const struct {
     const char* What;
     std::string Document;
@@ -414,8 +417,15 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        "<Order><?BankAccount "
        "1?><BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows><Row>" +
            to + "</Row></Rows></Order>",
-       "\"0000000001\",\"\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\","
-       "\"18991230\"\r\n"},
+       noOrdering},
+      // The lines of an order whose ordering account comes first are written while it is read.
+      {"the ordering account after the payments",
+       "<Order><Rows><Row>" + to + "<Amount>1</Amount></Row><Row>" + to + "<Amount>2</Amount></Row></Rows>" +
+           account + "</Order>",
+       line("0000000001", "100", "", "", "18991230") + line("0000000002", "200", "", "", "18991230")},
+      {"an empty holder before the payments", "<Order><BankAccount/><Rows><Row>" + to + "</Row></Rows>" + account + "</Order>",
+       noOrdering},
+      {"no ordering account", "<Order><Rows><Row>" + to + "</Row></Rows></Order>", noOrdering},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -465,6 +475,8 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
 
 // The fault named is that of the first payment with one, and within it the amount's before the
 // date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
+// An order whose ordering account comes first has its lines written while it is read: it is
+// refused as whole all the same, and leaves nothing in the folder.
 // Amounts are read to the hundredth as the platform's number reading reads them, halves to even;
 // plain digits with up to two decimals are read straight, the rest by the number reading.
 TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
@@ -532,14 +544,15 @@ TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
        "<Row><?Amount 1e999?></Row>",
        "Řádek 2 platebního příkazu:\r\nhodnotu \"1e999\" elementu Amount nelze přečíst."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Rows);
-    EXPECT_EQ(Send(std::string("<Order><Rows>") + c.Rows + "</Rows></Order>"), 0);
-    EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
-    EXPECT_TRUE(Files().empty());
-    Reset();
-    Settings({{u"ExportPath", Path("exp")}});
-  }
+  for (const char* const start : {"<Order><Rows>", "<Order><BankAccount><BankAccount>1/0800</BankAccount></BankAccount><Rows>"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(start) + c.Rows);
+      EXPECT_EQ(Send(std::string(start) + c.Rows + "</Rows></Order>"), 0);
+      EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+      EXPECT_TRUE(Files().empty());
+      Reset();
+      Settings({{u"ExportPath", Path("exp")}});
+    }
 }
 
 TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
@@ -728,6 +741,8 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
 const char* const kOneRow = "<Row><Amount>12.5</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
                             "<TargetBankName>Ceska sporitelna, pobocka Praha 1, Na Prikope 29</TargetBankName></Row>";
 
+// Whether the lines are written after the order is read or while it is read (its ordering
+// account first), and whether the disk fills up before the last payment or after it.
 TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
   // A file system of 64 KiB of its own takes the first chunk of the file and refuses the rest.
   const std::string full = FTmp.Native("full");
@@ -736,14 +751,30 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
     GTEST_SKIP() << "cannot mount a small file system here";
   std::string rows;
   for (int i = 0; i < 2000; ++i) rows += kOneRow;
-  Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
-  EXPECT_EQ(Send("<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>"), 0);
-  const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
-  const bool empty = std::filesystem::is_empty(full);
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const struct {
+    const char* What;
+    std::string Document;
+    const char* Message;
+  } cases[] = {
+      {"written after the read", "<PaymentOrder><Rows>" + rows + "</Rows></PaymentOrder>", nullptr},
+      {"written while read", "<PaymentOrder>" + holder + "<Rows>" + rows + "</Rows></PaymentOrder>", nullptr},
+      {"an unreadable value after the disk filled up",
+       "<PaymentOrder>" + holder + "<Rows>" + rows + "<Row><Amount>x</Amount></Row></Rows></PaymentOrder>",
+       "Řádek 2001 platebního příkazu:\r\nhodnotu \"x\" elementu Amount nelze přečíst."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Reset();
+    Settings({{u"ExportPath", vcl::Utf8ToString(full)}});
+    EXPECT_EQ(Send(c.Document), 0);
+    const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+    EXPECT_EQ(message, c.Message ? std::string(c.Message)
+                                 : "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_TRUE(std::filesystem::is_empty(full)) << "the temporary file is removed";
+  }
   ::umount2(full.c_str(), MNT_DETACH);
-  EXPECT_EQ(message, "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
-  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
-  EXPECT_TRUE(empty) << "the temporary file is removed";
 }
 
 TEST_F(PaymentExportTest, SuccessIsReportedToTheHostAndTheProgramRuns) {
