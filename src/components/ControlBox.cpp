@@ -162,7 +162,6 @@ void TQCLCustControlBox::EnsurePopup() {
     FMoreCB = new TQCLCustControlBox(FMoreFrm);
     FMoreCB->SetName(u"MoreBox");
     FMoreCB->SetParent(FMoreFrm);
-    FMoreCB->SetBevelOuter(vcl::bvRaised);
     FMoreCB->FLayoutDirection = FLayoutDirection;
     FMoreCB->FLayoutDistance = FLayoutDistance;
     FMoreCB->FLayoutType = FLayoutType;
@@ -225,7 +224,9 @@ void TQCLCustControlBox::TakeBackOverflow() {
     }
     if (auto* win = dynamic_cast<vcl::TWinControl*>(c)) win->SetTabOrder(atFront ? front++ : ControlCount());
   }
+  // Empty again: the box and the form grow anew with the controls that go out this time.
   FMoreCB->SetBounds(0, 0, 0, 0);
+  FMoreFrm->SetBounds(FMoreFrm->Left(), FMoreFrm->Top(), 0, 0);
 }
 
 void TQCLCustControlBox::MoveToOverflow(TControl* AControl) {
@@ -255,6 +256,7 @@ void TQCLCustControlBox::MoreBoxResize(vcl::TObject*) {
 
 void TQCLCustControlBox::ShowMoreForm() {
   if (!FMoreCB || FMoreCB->ControlCount() == 0) return;
+  FMoreCB->SetAutoSize(true);
   Integer height = 0;
   for (Integer i = 0; i < FMoreCB->ControlCount(); ++i) height += FMoreCB->Controls(i)->Height() + 8;
   FMoreCB->SetAlign(Vertical() ? vcl::alTop : vcl::alLeft);

@@ -330,6 +330,43 @@ TEST_F(ControlBoxOverflowTest, TheMoreButtonOpensThePopupAndEscapeClosesIt) {
   EXPECT_FALSE(FBox->MoreForm()->Visible());
 }
 
+// The more button's click sizes the overflow box to its controls (AutoSize) and the popup form takes
+// the box's size: along the direction the three controls and the distances between them, across
+// it the widest control with the distance on either side; the same each time it opens.
+TEST_F(ControlBoxOverflowTest, ThePopupTakesTheSizeOfTheOverflowBoxFittedToItsControls) {
+  struct TRow {
+    const TShortBox& Box;
+    Integer Width, Height;
+  };
+  // One box turned from direction to direction: the popup follows each, nothing of the last stays.
+  // The buttons are 64 x 25, stretched across the first layout's 80-pixel box.
+  const TRow rows[] = {
+      {kShortBoxes[2], 3 * 64 + 2 * 8, 25 + 2 * 8},
+      {kShortBoxes[3], 3 * 64 + 2 * 8, 25 + 2 * 8},
+      {kShortBoxes[0], 64 + 2 * 8, 3 * 25 + 2 * 8},
+      {kShortBoxes[1], 64 + 2 * 8, 3 * 25 + 2 * 8},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Box.Name);
+    FBox->CloseMoreForm();
+    FBox->SetLayoutDirection(row.Box.Direction);
+    FBox->SetBounds(0, 0, row.Box.Width, row.Box.Height);
+    for (int opened = 0; opened < 2; ++opened) {
+      FBox->Realign();
+      ASSERT_EQ(InOverflow(), 3);
+      FBox->MoreButton()->Click();
+      vcl::TForm* popup = FBox->MoreForm();
+      ASSERT_TRUE(popup->Visible());
+      qcl::TQCLCustControlBox* overflow = FBox->MoreBox();
+      EXPECT_TRUE(overflow->AutoSize());
+      EXPECT_EQ(overflow->BoundsRect(), vcl::Rect(0, 0, row.Width, row.Height));
+      EXPECT_EQ(popup->Width(), row.Width);
+      EXPECT_EQ(popup->Height(), row.Height);
+      FBox->CloseMoreForm();
+    }
+  }
+}
+
 TEST_F(ControlBoxOverflowTest, ExecutingTheActionOfAControlInThePopupClosesIt) {
   auto* inside = new vcl::TAction(FForm);
   auto* outside = new vcl::TAction(FForm);

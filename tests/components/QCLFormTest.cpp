@@ -326,45 +326,64 @@ TEST_F(QCLFormStyleHookTest, AMinimizedFormOfAHostedModuleIsLeftToItselfOnResize
   }
 }
 
-// A form minimized from the maximized state keeps the maximized borders (without the client offsets)
-// and comes back maximized; minimized from the normal state it has the normal borders.
+// A form minimized from the maximized state (by its window state or by the system command) keeps the
+// maximized borders (without the client offsets) and comes back maximized; minimized from the normal
+// state, also after it came back maximized and was then restored, it has the normal borders and comes
+// back normal.
 TEST_F(QCLFormStyleHookTest, AFormMinimizedFromMaximizedKeepsTheMaximizedBordersAndRestoresMaximized) {
   TCountingFormHook* hook = Hook();
   ASSERT_NE(hook, nullptr);
+  /// A window state set on the form, or (Command not 0) a system command sent to it.
+  struct TStep {
+    vcl::TWindowState State;
+    vcl::WPARAM Command = 0;
+  };
+  const TStep max{vcl::wsMaximized}, min{vcl::wsMinimized}, normal{vcl::wsNormal};
+  const TStep minimize{vcl::wsNormal, vcl::SC_MINIMIZE}, restore{vcl::wsNormal, vcl::SC_RESTORE};
   struct TRow {
     const char* Name;
-    std::vector<vcl::TWindowState> Steps;
-    TRect Size;
-    Integer XOffset;
+    std::vector<TStep> Steps;
+    bool Maximized;  ///< the maximized borders (else the normal ones)
+    bool Offsets;    ///< with the maximized client offsets
     bool RestoresMaximized;
     vcl::TWindowState Restored;
   };
   const Integer ppi = vcl::Screen()->PixelsPerInch();
-  TQCLFormBorderRule maximized;
-  maximized.PixelsPerInch = ppi;
-  maximized.CaptionHeight = vcl::StyleServices()->GetStyleMetric(vcl::smCaptionHeight);
-  maximized.FrameWidth = vcl::StyleServices()->GetStyleMetric(vcl::smWindowFrame);
-  TQCLFormBorderRule normal = maximized;
-  maximized.Maximized = true;
-  const qcl::TQCLFormBorder big = TQCLFormStyleHook::BorderSize(maximized), small = TQCLFormStyleHook::BorderSize(normal);
+  TQCLFormBorderRule rule;
+  rule.PixelsPerInch = ppi;
+  rule.CaptionHeight = vcl::StyleServices()->GetStyleMetric(vcl::smCaptionHeight);
+  rule.FrameWidth = vcl::StyleServices()->GetStyleMetric(vcl::smWindowFrame);
+  const qcl::TQCLFormBorder small = TQCLFormStyleHook::BorderSize(rule);
+  rule.Maximized = true;
+  const qcl::TQCLFormBorder big = TQCLFormStyleHook::BorderSize(rule);
   ASSERT_NE(big.Size, small.Size);
+  ASSERT_EQ(hook->GetBorderSize(), small.Size);
   const TRow rows[] = {
-      {"maximized", {vcl::wsMaximized}, big.Size, big.XOffset, false, vcl::wsNormal},
-      {"minimized from maximized", {vcl::wsMaximized, vcl::wsMinimized}, big.Size, 0, true, vcl::wsMaximized},
-      {"minimized from normal", {vcl::wsNormal, vcl::wsMinimized}, small.Size, 0, false, vcl::wsNormal},
-      {"minimized from maximized, then normal, then minimized", {vcl::wsMaximized, vcl::wsMinimized, vcl::wsNormal, vcl::wsMinimized}, small.Size, 0, false, vcl::wsNormal},
+      {"maximized", {max}, true, true, false, vcl::wsNormal},
+      {"minimized from maximized", {max, min}, true, false, true, vcl::wsMaximized},
+      {"minimized from maximized by the system command", {max, minimize}, true, false, true, vcl::wsMaximized},
+      {"minimized from normal", {normal, min}, false, false, false, vcl::wsNormal},
+      {"minimized from maximized, then normal, then minimized", {max, min, normal, min}, false, false, false, vcl::wsNormal},
+      {"back maximized, restored, minimized by the system commands", {max, minimize, restore, restore, minimize}, false, false, false, vcl::wsNormal},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     FForm->SetWindowState(vcl::wsNormal);
-    for (vcl::TWindowState state : row.Steps) FForm->SetWindowState(state);
+    for (const TStep& step : row.Steps)
+      if (step.Command)
+        FForm->Perform(vcl::WM_SYSCOMMAND, step.Command, 0);
+      else
+        FForm->SetWindowState(step.State);
     Pump();
     EXPECT_EQ(FForm->RestoresMaximized(), row.RestoresMaximized);
-    EXPECT_EQ(hook->GetBorderSize(), row.Size);
-    EXPECT_EQ(hook->XOffset(), row.XOffset);
+    const qcl::TQCLFormBorder& border = row.Maximized ? big : small;
+    EXPECT_EQ(hook->GetBorderSize(), border.Size);
+    EXPECT_EQ(hook->XOffset(), row.Offsets ? border.XOffset : 0);
+    EXPECT_EQ(hook->YOffset(), row.Offsets ? border.YOffset : 0);
     vcl::SendMessage(FForm->Handle(), vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
     EXPECT_EQ(FForm->WindowState(), row.Restored);
     EXPECT_FALSE(FForm->RestoresMaximized());
+    EXPECT_EQ(hook->GetBorderSize(), row.Restored == vcl::wsMaximized ? big.Size : small.Size);
   }
 }
 
@@ -387,29 +406,6 @@ TEST_F(QCLFormStyleHookTest, TheMenuBarTakesItsLetterOnlyWithAltAndAnEmptyMenuSh
   EXPECT_NE(FForm->Perform(vcl::CM_DIALOGCHAR, u's', vcl::AltMask), 0);
   Pump();
   EXPECT_EQ(clicks.Count, 1) << "Alt with the letter";
-}
-
-TEST_F(QCLFormStyleHookTest, AFormMinimizedFromMaximizedKeepsTheMaximizedBorderAndIsRestoredMaximized) {
-  ASSERT_NE(Hook(), nullptr);
-  const TRect normal = Hook()->GetBorderSize();
-  FForm->SetWindowState(vcl::wsMaximized);
-  const TRect maximized = Hook()->GetBorderSize();
-  ASSERT_NE(maximized, normal);
-  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_MINIMIZE, 0);
-  EXPECT_TRUE(FForm->RestoresMaximized());
-  EXPECT_EQ(Hook()->GetBorderSize(), maximized);
-  EXPECT_EQ(Hook()->XOffset(), 0);
-  EXPECT_EQ(Hook()->YOffset(), 0);
-  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
-  EXPECT_EQ(FForm->WindowState(), vcl::wsMaximized);
-  EXPECT_EQ(Hook()->GetBorderSize(), maximized);
-  // Minimized from the normal state it comes back normal, with the normal border meanwhile.
-  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
-  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_MINIMIZE, 0);
-  EXPECT_FALSE(FForm->RestoresMaximized());
-  EXPECT_EQ(Hook()->GetBorderSize(), normal);
-  FForm->Perform(vcl::WM_SYSCOMMAND, vcl::SC_RESTORE, 0);
-  EXPECT_EQ(FForm->WindowState(), vcl::wsNormal);
 }
 
 TEST_F(QCLFormStyleHookTest, SuppressIconAndTitleGivesACaptionStripOfOneColour) {
@@ -442,6 +438,24 @@ TEST_F(QCLFormStyleHookTest, SuppressIconAndTitleGivesACaptionStripOfOneColour) 
   // The strip is the style's caption colour.
   const vcl::TColorRef active = vcl::ColorToRGB(vcl::clActiveCaption), inactive = vcl::ColorToRGB(vcl::clInactiveCaption);
   EXPECT_TRUE(strip == (active & 0xFFFFFF) || strip == (inactive & 0xFFFFFF));
+}
+
+// Under the system style SuppressIconAndTitle changes nothing: no hook paints the frame, and the
+// form keeps the window system's frame, caption and client area, as any form.
+TEST_F(QCLFormStyleHookTest, UnderTheSystemStyleSuppressIconAndTitleLeavesTheFormAsAnyForm) {
+  FStyle->Styles()->SetSystemStyle(false);
+  ASSERT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+  FForm->SetSuppressIconAndTitle(true);
+  Pump();
+  vcl::TForm plain(nullptr);
+  plain.SetCaption(FForm->Caption());
+  plain.SetBounds(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height());
+  plain.Show();
+  EXPECT_EQ(Hook(), nullptr);
+  EXPECT_FALSE(vcl::GetExStyle(FForm->Handle()) & vcl::WS_EX_STYLEDFRAME);
+  EXPECT_EQ(vcl::GetWindowBounds(FForm->Handle()), vcl::GetWindowBounds(plain.Handle()));
+  EXPECT_EQ(FForm->ClientRect(), plain.ClientRect());
+  EXPECT_EQ(FForm->ClientOrigin(), plain.ClientOrigin());
 }
 
 }  // namespace

@@ -223,6 +223,30 @@ TEST_F(ThemedPopupMenuTest, UnderACustomStyleMarksComeFromThePopupImagesAndEntri
   menu->Popup(50, 50);
 }
 
+// The sub-menu arrow marks an entry with at least one visible child: one whose children are all
+// hidden shows there what an entry without children shows.
+TEST_F(ThemedPopupMenuTest, OnlyAnEntryWithAVisibleChildShowsTheSubMenuArrow) {
+  Add(u"Uvnitř", Add(u"Vnořené"));
+  auto* hiddenOnly = Add(u"Skryté");
+  for (const char16_t* caption : {u"První", u"Druhé"}) Add(caption, hiddenOnly)->SetVisible(false);
+  auto* mixed = Add(u"Smíšené");
+  Add(u"Skryté", mixed)->SetVisible(false);
+  Add(u"Viditelné", mixed);
+  Add(u"Prostá");
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  Later([&] {
+    vcl::Application()->ProcessMessages();
+    const Integer arrowX = menu->EntryRect(0, 0).Width() - 6;
+    EXPECT_EQ(At(0, arrowX, 10), Colour(0)) << "a visible child";
+    EXPECT_EQ(At(2, arrowX, 10), Colour(0)) << "a visible child after a hidden one";
+    EXPECT_NE(At(1, arrowX, 10), Colour(0)) << "only hidden children";
+    EXPECT_EQ(At(1, arrowX, 10), At(3, arrowX, 10)) << "as an entry without children";
+    menu->CloseMenu();
+  });
+  menu->Popup(50, 50);
+}
+
 // The marks stand ScaleByFont(2) plus half the room the entry leaves beside the image from the
 // entry's left: 2 at 96 pixels per inch, 3 at 144 (2 x 17 / 11 rounded).
 TEST_F(ThemedPopupMenuTest, TheMarksIndentFollowsTheFontsScale) {

@@ -2,7 +2,8 @@
 // parent form under the veil while a message box is open over it, a message box whose text is
 // taller than the screen and scrolls, and the component library's labels (a link, text reading
 // upwards and downwards), page controls with their tabs on the left, right and bottom, captions
-// turned along side tabs. Kept as PNGs in the screenshot folder under the build folder.
+// turned along side tabs, a control box's popup with the controls that did not fit. Kept as PNGs in
+// the screenshot folder under the build folder.
 #include <gtest/gtest.h>
 
 #include "qtwindows/QtPictures.h"
@@ -22,6 +23,7 @@
 #include "base/Utf.h"
 #include "businessui/CtlFunc.h"
 #include "components/ChoiceDialog.h"
+#include "components/ControlBox.h"
 #include "components/QCLControls.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
@@ -175,6 +177,33 @@ TEST_F(QtComponentPictures, SideTabsReadAlongTheirTabs) {
     }
   }
   EXPECT_TRUE(Shot(u"SideTabs", "side_tabs.png"));
+}
+
+TEST_F(QtComponentPictures, TheMoreButtonOpensThePopupWithTheControlsThatDidNotFit) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"ControlBoxForm");
+  form.SetCaption(u"Akce");
+  form.SetBounds(100, 100, 200, 160);
+  auto* box = new qcl::TQvControlBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(0, 0, 100, 100);
+  const char16_t* captions[] = {u"Nový", u"Otevřít", u"Uložit", u"Tisk", u"Zavřít"};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new qcl::TQvButton(&form);
+    b->SetParent(box);
+    b->SetCaption(captions[i]);
+    b->SetBounds(i + 1, i + 1, 80, 25);
+  }
+  box->SetMoreButtonShow(true);
+  form.Show();
+  Settle();
+  ASSERT_NE(box->MoreButton(), nullptr);
+  ASSERT_EQ(box->MoreButton()->Parent(), box);
+  box->MoreButton()->Click();
+  Settle();
+  ASSERT_TRUE(box->MoreForm()->Visible());
+  EXPECT_TRUE(Shot(u"ControlBoxForm", "control_box.png"));
+  EXPECT_TRUE(Shot(u"MoreForm", "control_box_popup.png"));
 }
 
 TEST_F(QtComponentPictures, TheChoiceDialogShowsItsChoicesAndTheHintOfTheSelectedOne) {
