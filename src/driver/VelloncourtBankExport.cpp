@@ -327,6 +327,12 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FRoles.push_back(Take(std::string_view(reinterpret_cast<const char*>(AName), ALength), true));
   }
 
+  void PlainLeaf(const uint8_t* AName, size_t ALength, const uint8_t* AChars, size_t ACount) override {
+    StartPlainElement(AName, ALength);
+    if (ACount > 0) PlainCharacterData(AChars, ACount);
+    EndElement();
+  }
+
   void EndElement() override {
     EndRun();
     const TRole role = FRoles.back();
