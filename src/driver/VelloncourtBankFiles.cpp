@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <type_traits>
@@ -138,17 +140,29 @@ class TLineWriter {
     Field(DecimalDigits(AValue, digits));
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
-  void Field(vcl::StringView AText, bool AStrip = true) {
+  [[gnu::always_inline]] void Field(vcl::StringView AText, bool AStrip = true) {
     // A field of ASCII that fits the gathered room and has nothing to change is copied there as
     // bytes.
     if (AText.size() + 3 <= kGathered) {
       if (AText.size() + 3 > kGathered - FUsed) Hand();
-      char* const start = FGathered + FUsed;
-      char* out = start;
+      char* out = FGathered + FUsed;
       if (!FFirst) *out++ = ',';
       *out++ = '"';
+      const char16_t* at = AText.data();
+      const char16_t* const end = at + AText.size();
+      // Four characters at a time while they are ASCII from the space on, but the quote (a
+      // character below U+0023 may be one to change: those go one by one).
+      for (; end - at >= 4; at += 4, out += 4) {
+        uint64_t units;
+        std::memcpy(&units, at, sizeof units);
+        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0) break;
+        const uint32_t bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
+                                                     ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
+        std::memcpy(out, &bytes, sizeof bytes);
+      }
       char16_t special = 0;
-      for (const char16_t c : AText) {
+      for (; at != end; ++at) {
+        const char16_t c = *at;
         special |= static_cast<char16_t>((c >= 0x80) | (c == u'"') | (c == u'\r') | (c == u'\n') | (c == u'\t'));
         *out++ = static_cast<char>(c);
       }
@@ -159,7 +173,12 @@ class TLineWriter {
         return;
       }
     }
-    // Any other goes as text, after the bytes gathered so far.
+    FieldAsText(AText, AStrip);
+  }
+
+  /// Field of a text that is not copied as bytes: it goes as text, after the bytes gathered so
+  /// far.
+  [[gnu::noinline]] void FieldAsText(vcl::StringView AText, bool AStrip) {
     Hand();
     Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;

@@ -118,6 +118,29 @@ TEST(PaymentLines, AFieldNeverBreaksItsLine) {
   EXPECT_EQ(PaymentU8(line).find("\r\n"), PaymentU8(line).size() - 2);
 }
 
+// Fields are copied several characters at a time: each character a field changes, and those next to
+// them in value (below the quote, beyond ASCII, a character whose low byte is a quote's), at every
+// place of fields of every length up to three groups.
+TEST(PaymentLines, EveryCharacterIsCheckedWhereverItStands) {
+  const char16_t characters[] = {u'"',    u'\r',   u'\n',   u'\t',   u'\x01', u'!',    u'#',    u'\x7F',
+                                 u'\x80', u'\xE1', u'\x100', u'\x122', u'\x2022', u'\xFF41'};
+  for (size_t length = 1; length <= 12; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (const char16_t c : characters) {
+        std::u16string name = std::u16string(u"Ab0 z9yX-w1.").substr(0, length);
+        name[at] = c;
+        TQvVelloncourtPayment p = SamplePayment();
+        p.TargetBankName = name;
+        vcl::String line;
+        CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+        const vcl::String expected =
+            u",\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\",";
+        EXPECT_NE(line.find(expected), vcl::String::npos) << length << " " << at << " " << int(c);
+      }
+    }
+  }
+}
+
 TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
   // Longer than the pieces a field is written in; a pattern of odd length puts composed letters,
   // decomposed ones (a letter and its combining mark), quotes and line breaks at every offset of
