@@ -411,6 +411,12 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        "SENTDATE>"
        "</row></ROWS></order>",
        line("0000000001", "250", "7", "", "20240102")},
+      {"a name one letter off is another element's",
+       order("<Row>" + to +
+             "<Bmount>1</Bmount><Amoun>1</Amoun><Amountt>1</Amountt><VarSymbom>2</VarSymbom><VarSymbo>2</VarSymbo>"
+             "<WarSymbol>2</WarSymbol><TargetBankNamf>x</TargetBankNamf><TargetBankNbme>x</TargetBankNbme>"
+             "<TargetBankNam>x</TargetBankNam><SentDatE>20240102</SentDatE></Row>"),
+       line("0000000001", "0", "", "", "20240102")},
       {"the first node of a name",
        order("<Row><Amount>1</Amount><Amount>2</Amount>" + to +
              "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
