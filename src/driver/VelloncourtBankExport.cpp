@@ -276,7 +276,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (viewed == 0) return;
       // The buffer of a huge text goes once the texts are small again.
       if (FWide.capacity() > kKeptWideUnits && wide <= kKeptWideUnits) vcl::String().swap(FWide);
-      FWide.resize(wide);
+      // Its room only grows (while it is small): the texts take its first units.
+      if (FWide.size() < wide) FWide.resize(wide);
       char16_t* out = FWide.data();
       for (size_t i = 0; i < viewed; ++i) {
         const TView& v = FViews[i];
