@@ -92,6 +92,14 @@ bool SameName(vcl::StringView AName, std::string_view ALetters) noexcept {
   return true;
 }
 
+/// AA and AB hold the same units; compared here rather than by a call (the texts are short).
+bool SameUnits(vcl::StringView AA, vcl::StringView AB) noexcept {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i)
+    if (AA[i] != AB[i]) return false;
+  return true;
+}
+
 bool IsBlank(vcl::StringView AText) noexcept {
   for (char16_t c : AText)
     if (c > u' ') return false;
@@ -555,7 +563,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         std::memcpy(header + 1, &hundredths, sizeof hundredths);
       } else {
         // An order's payments mostly share their due date: its text is read once while it repeats.
-        if (!FDateRead || value != vcl::StringView(FDateText)) {
+        if (!FDateRead || !SameUnits(value, FDateText)) {
           FDateText.assign(value);
           FDateReadable = ReadDate(value, FDate);
           FDateRead = true;

@@ -51,23 +51,25 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
 }
 
 /// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
-vcl::StringView DecimalDigits(vcl::Int64 AValue, char16_t (&ABuffer)[20]) {
+template <class TChar>
+std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
   // The magnitude as unsigned, so that the smallest value has one too.
   uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
   size_t start = sizeof ABuffer / sizeof ABuffer[0];
   do {
-    ABuffer[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
+    ABuffer[--start] = static_cast<TChar>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  if (AValue < 0) ABuffer[--start] = u'-';
-  return vcl::StringView(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
+  if (AValue < 0) ABuffer[--start] = '-';
+  return std::basic_string_view<TChar>(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
 }
 
 /// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
-void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
+template <class TChar>
+void DateDigits(vcl::TDateTime ADate, TChar (&AOut)[8]) {
   // The lines of an order mostly share their date: the digits of the last one are kept.
   thread_local vcl::TDateTime lastDate = 0;
-  thread_local char16_t lastDigits[8] = {};
+  thread_local TChar lastDigits[8] = {};
   thread_local bool known = false;
   if (known && ADate == lastDate) {
     std::copy_n(lastDigits, 8, AOut);
@@ -75,14 +77,14 @@ void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
   }
   vcl::Word y = 0, m = 0, d = 0;
   vcl::DecodeDate(ADate, y, m, d);
-  char16_t year[5];
+  TChar year[5];
   size_t n = 0;
-  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<char16_t>(u'0' + v % 10);
-  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? u'0' : year[5 - 4 + i]);
-  AOut[4] = static_cast<char16_t>(u'0' + (m / 10) % 10);
-  AOut[5] = static_cast<char16_t>(u'0' + m % 10);
-  AOut[6] = static_cast<char16_t>(u'0' + (d / 10) % 10);
-  AOut[7] = static_cast<char16_t>(u'0' + d % 10);
+  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<TChar>('0' + v % 10);
+  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? TChar('0') : year[5 - 4 + i]);
+  AOut[4] = static_cast<TChar>('0' + (m / 10) % 10);
+  AOut[5] = static_cast<TChar>('0' + m % 10);
+  AOut[6] = static_cast<TChar>('0' + (d / 10) % 10);
+  AOut[7] = static_cast<TChar>('0' + d % 10);
   std::copy_n(AOut, 8, lastDigits);
   lastDate = ADate;
   known = true;
@@ -125,19 +127,20 @@ class TLineWriter {
 
   /// The line number, as the first field.
   void Number(vcl::Integer ALineNumber) {
-    char16_t digits[20];
-    const vcl::StringView number = DecimalDigits(ALineNumber, digits);
-    char16_t padded[10];
+    char digits[20];
+    const std::string_view number = DecimalDigits(ALineNumber, digits);
+    char padded[10];
     // Padded on the left with "0" to ten characters; a longer text keeps its first ten.
     const size_t zeros = number.size() < 10 ? 10 - number.size() : 0;
-    std::fill(padded, padded + zeros, u'0');
+    std::fill(padded, padded + zeros, '0');
     std::copy_n(number.begin(), 10 - zeros, padded + zeros);
-    Field(vcl::StringView(padded, 10), false);
+    PlainField(padded, 10);
   }
   /// A whole number as IntToStr writes it, as a field.
   void WholeNumber(vcl::Int64 AValue) {
-    char16_t digits[20];
-    Field(DecimalDigits(AValue, digits));
+    char digits[20];
+    const std::string_view number = DecimalDigits(AValue, digits);
+    PlainField(number.data(), number.size());
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
   [[gnu::always_inline]] void Field(vcl::StringView AText, bool AStrip = true) {
@@ -211,12 +214,12 @@ class TLineWriter {
   }
   /// The date as "yyyymmdd" (DateYYYYMMDD), as a field.
   void Date(vcl::TDateTime ADate) {
-    char16_t text[8];
+    char text[8];
     DateDigits(ADate, text);
-    Field(vcl::StringView(text, 8), false);
+    PlainField(text, 8);
   }
   void EmptyFields(int ACount) {
-    for (int i = 0; i < ACount; ++i) Field({}, false);
+    for (int i = 0; i < ACount; ++i) PlainField("", 0);
   }
   void End() {
     if (kGathered - FUsed < 2) Hand();
@@ -227,6 +230,19 @@ class TLineWriter {
 
  private:
   static constexpr size_t kGathered = 512;
+
+  /// A field of ACount ASCII bytes at ABytes that have nothing to change (at most 20).
+  void PlainField(const char* ABytes, size_t ACount) {
+    if (ACount + 3 > kGathered - FUsed) Hand();
+    char* out = FGathered + FUsed;
+    if (!FFirst) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, ABytes, ACount);
+    out += ACount;
+    *out++ = '"';
+    FUsed = static_cast<size_t>(out - FGathered);
+    FFirst = false;
+  }
 
   /// Hands the bytes gathered on.
   void Hand() {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,36 @@ TEST(PaymentLines, DatesAndKinds) {
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"T"));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u""));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"ZZ"));
+}
+
+// The line number padded to ten digits, the amount in hundredths as written and the due date as
+// DateYYYYMMDD writes it, at the ends of their ranges, dates alternating.
+TEST(PaymentLines, NumbersAmountsAndDatesOfALine) {
+  const struct {
+    vcl::Integer Number;
+    vcl::Int64 Hundredths;
+    vcl::TDateTime Date;
+    const char* Start;
+  } cases[] = {
+      {1, 0, vcl::EncodeDate(2024, 3, 7), "\"0000000001\",\"1234567890\",\"0\","},
+      {0, -1, 0, "\"0000000000\",\"1234567890\",\"-1\","},
+      {1234567890, INT64_MAX, vcl::EncodeDate(2024, 3, 7),
+       "\"1234567890\",\"1234567890\",\"9223372036854775807\","},
+      {2147483647, INT64_MIN, vcl::EncodeDate(999, 1, 2), "\"2147483647\",\"1234567890\",\"-9223372036854775808\","},
+      {-5, 100, vcl::EncodeDate(9999, 12, 31), "\"00000000-5\",\"1234567890\",\"100\","},
+      {-2147483647 - 1, 5, vcl::EncodeDate(999, 1, 2), "\"-214748364\",\"1234567890\",\"5\","},
+  };
+  for (const auto& c : cases) {
+    TQvVelloncourtPayment p = SamplePayment();
+    p.Hundredths = c.Hundredths;
+    p.SentDate = c.Date;
+    vcl::String line;
+    CFxVelloncourtBankFiles::AppendDomesticLine(line, c.Number, p);
+    const std::string text = PaymentU8(line);
+    EXPECT_EQ(text.substr(0, std::string(c.Start).size()), c.Start);
+    EXPECT_EQ(text.substr(text.size() - 12),
+              "\"" + PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(c.Date)) + "\"\r\n");
+  }
 }
 
 TEST(PaymentFileName, MonthDayAndCounter) {
