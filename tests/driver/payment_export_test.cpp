@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,16 @@ TEST(PaymentLines, AFieldNeverBreaksItsLine) {
   EXPECT_EQ(PaymentU8(line).find("\r\n"), PaymentU8(line).size() - 2);
 }
 
+/// The domestic line of the sample payment with the bank name AName, and the field the line must
+/// hold for it: quoted, without diacritics, made safe.
+std::pair<vcl::String, vcl::String> LineWithBankName(const std::u16string& AName) {
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = AName;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  return {line, u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(AName)) + u"\""};
+}
+
 // Fields are copied several characters at a time: each character a field changes, and those next to
 // them in value (below the quote, beyond ASCII, a character whose low byte is a quote's), at every
 // place of fields of every length up to three groups.
@@ -130,13 +141,8 @@ TEST(PaymentLines, EveryCharacterIsCheckedWhereverItStands) {
       for (const char16_t c : characters) {
         std::u16string name = std::u16string(u"Ab0 z9yX-w1.").substr(0, length);
         name[at] = c;
-        TQvVelloncourtPayment p = SamplePayment();
-        p.TargetBankName = name;
-        vcl::String line;
-        CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
-        const vcl::String expected =
-            u",\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\",";
-        EXPECT_NE(line.find(expected), vcl::String::npos) << length << " " << at << " " << int(c);
+        const auto [line, field] = LineWithBankName(name);
+        EXPECT_NE(line.find(u"," + field + u","), vcl::String::npos) << length << " " << at << " " << int(c);
       }
     }
   }
@@ -149,13 +155,8 @@ TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
   const std::u16string unit = u"Žlu\x0165ou\x010Dk\x00FD ke\x0301\"\r\nn";
   std::u16string name;
   while (name.size() < 70000) name += unit;
-  TQvVelloncourtPayment p = SamplePayment();
-  p.TargetBankName = name;
-  vcl::String line;
-  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
-  const vcl::String expected =
-      u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\"";
-  EXPECT_NE(line.find(expected), vcl::String::npos);
+  const auto [line, field] = LineWithBankName(name);
+  EXPECT_NE(line.find(field), vcl::String::npos);
   EXPECT_EQ(line.find(u"\r\n"), line.size() - 2);
   for (char16_t c : line) ASSERT_LT(c, 0x80) << "a diacritic was left";
 }
