@@ -31,6 +31,12 @@ void TQvXMLParseHandler::PlainCharacterData(const uint8_t* AChars, size_t ACount
   }
 }
 
+void TQvXMLParseHandler::PlainLeaf(const uint8_t* AName, size_t ALength, const uint8_t* AChars, size_t ACount) {
+  StartPlainElement(AName, ALength);
+  if (ACount > 0) PlainCharacterData(AChars, ACount);
+  EndElement();
+}
+
 namespace {
 
 std::mutex gNameLock;

@@ -116,6 +116,11 @@ class TQvXMLParseHandler {
   /// as the caller keeps them. Only ReadPlainXml gives it. By default it is CharacterData of the
   /// same characters (in pieces).
   virtual void PlainCharacterData(const uint8_t* AChars, size_t ACount);
+  /// An element without attributes that holds nothing but ACount plain bytes of text at AChars
+  /// (none when ACount is 0), its name and its text as StartPlainElement's and
+  /// PlainCharacterData's. Only ReadPlainXml gives it. By default it is StartPlainElement, then
+  /// PlainCharacterData when there is text, then EndElement.
+  virtual void PlainLeaf(const uint8_t* AName, size_t ALength, const uint8_t* AChars, size_t ACount);
   virtual void Comment(const vcl::String& AText) {}
   virtual void ProcessingInstruction(const vcl::String& ATarget, const vcl::String& AData) {}
   virtual void StartCData() {}

@@ -271,6 +271,17 @@ class TPlainReader {
     if (FAt == FEnd || *FAt != '>') return false;
     ++FAt;
     FlushText();
+    if (!empty) {
+      // An element of plain text (or none) closed right after it goes over as one event.
+      const uint8_t* end = FAt;
+      while (end < FEnd && kPlainTextBytes[*end]) ++end;
+      if (static_cast<size_t>(FEnd - end) >= length + 3 && end[0] == '<' && end[1] == '/' &&
+          std::memcmp(end + 2, name, length) == 0 && end[2 + length] == '>') {
+        FHandler.PlainLeaf(name, length, FAt, static_cast<size_t>(end - FAt));
+        FAt = end + length + 3;
+        return true;
+      }
+    }
     FHandler.StartPlainElement(name, length);
     if (empty)
       FHandler.EndElement();

@@ -29,7 +29,8 @@ namespace data {
 /// and text (line ends made "\n" as expat makes them), the text possibly in other pieces (a long
 /// text in pieces of about 32 Ki units, the reader holding no more of it than one piece; a text of
 /// plain ASCII bytes between two tags as PlainCharacterData, a view of AData; every start tag as
-/// StartPlainElement, its name a view of AData). False
+/// StartPlainElement, its name a view of AData; an element of nothing but such a text, or of no
+/// text, closed by its end tag right after it, as PlainLeaf). False
 /// when the bytes are no plain document (a fault included): AHandler may then have had the events
 /// of a part of it, so a caller starts again with a fresh handler. A handler's exception passes
 /// through.

@@ -1,6 +1,7 @@
 // Bank accounts and IBANs.
 #include "driver/BankAccount.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/Exceptions.h"
@@ -166,10 +167,11 @@ class TDomesticAccount {
 
   /// Part into AOut, reusing its room.
   void PartInto(vcl::Byte APart, vcl::String& AOut) const {
-    AOut.clear();
     if (APart == bapCountry || APart == bapCheckDigits || APart == bapNationalCheck ||
-        (APart >= bapNationalO && APart <= bapFixedDigits) || FBlank)
+        (APart >= bapNationalO && APart <= bapFixedDigits) || FBlank) {
+      AOut.clear();
       return;
+    }
     const auto len = static_cast<vcl::Integer>(FS.size());
     const vcl::Integer slash = FSlash, dash = FDash;
     // Copy(s, from, count) with the class library's cutting rules.
@@ -178,10 +180,13 @@ class TDomesticAccount {
       if (ACount <= 0 || AFrom > len) return {};
       return FS.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ACount));
     };
-    // PadL(APart, ADigits, '0') into AOut.
+    // PadL(APart, ADigits, '0') into AOut, written in place (AOut mostly has that size already,
+    // from the same part of another account).
     auto padded = [&AOut](vcl::StringView APart, size_t ADigits) {
-      if (APart.size() < ADigits) AOut.assign(ADigits - APart.size(), u'0');
-      AOut.append(APart.substr(0, ADigits));
+      if (AOut.size() != ADigits) AOut.resize(ADigits);
+      const size_t zeros = APart.size() < ADigits ? ADigits - APart.size() : 0;
+      std::fill_n(AOut.data(), zeros, u'0');
+      std::copy_n(APart.data(), ADigits - zeros, AOut.data() + zeros);
     };
     switch (APart) {
       case bapPrefix: {
@@ -206,7 +211,7 @@ class TDomesticAccount {
       }
       case bapBankCode: return padded(slash > 0 ? copy(slash + 1, 4) : vcl::StringView(), 4);
       case bapAccount: AOut.assign(slash > 0 ? copy(1, slash - 1) : FS); return;
-      default: return;
+      default: AOut.clear(); return;
     }
   }
 

@@ -61,13 +61,42 @@ void SplitAccount(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& A
 
 bool IsXmlSpace(char16_t AC) noexcept { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
-/// AName (in units or in bytes of ASCII) is the name ALetters (ASCII letters only), ASCII case
-/// ignored: vcl::SameText, inline.
-template <class TChar>
-bool SameName(std::basic_string_view<TChar> AName, vcl::StringView ALetters) noexcept {
+/// AName (in units or in bytes of ASCII) is the name ALetters (ASCII letters only, in lower case),
+/// ASCII case ignored: vcl::SameText, inline.
+bool SameName(vcl::StringView AName, std::string_view ALetters) noexcept {
   if (AName.size() != ALetters.size()) return false;
   for (size_t i = 0; i < AName.size(); ++i)
-    if ((static_cast<char16_t>(AName[i]) | 0x20) != (ALetters[i] | 0x20)) return false;
+    if ((AName[i] | 0x20) != ALetters[i]) return false;
+  return true;
+}
+
+/// SameName of bytes, eight or four at a time.
+[[gnu::always_inline]] inline bool SameName(std::string_view AName, std::string_view ALetters) noexcept {
+  const size_t n = AName.size();
+  if (n != ALetters.size()) return false;
+  const auto differ = [&](size_t AAt, auto AUnits) {
+    decltype(AUnits) name, letters;
+    std::memcpy(&name, AName.data() + AAt, sizeof name);
+    std::memcpy(&letters, ALetters.data() + AAt, sizeof letters);
+    return (name | static_cast<decltype(AUnits)>(0x2020202020202020u)) != letters;
+  };
+  if (n >= 8) {
+    // Groups of eight, the last one ending at the name's end.
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (differ(i, uint64_t())) return false;
+    return !differ(n - 8, uint64_t());
+  }
+  if (n >= 4) return !differ(0, uint32_t()) && !differ(n - 4, uint32_t());
+  for (size_t i = 0; i < n; ++i)
+    if ((AName[i] | 0x20) != ALetters[i]) return false;
+  return true;
+}
+
+/// AA and AB hold the same units; compared here rather than by a call (the texts are short).
+bool SameUnits(vcl::StringView AA, vcl::StringView AB) noexcept {
+  if (AA.size() != AB.size()) return false;
+  for (size_t i = 0; i < AA.size(); ++i)
+    if (AA[i] != AB[i]) return false;
   return true;
 }
 
@@ -255,7 +284,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (viewed == 0) return;
       // The buffer of a huge text goes once the texts are small again.
       if (FWide.capacity() > kKeptWideUnits && wide <= kKeptWideUnits) vcl::String().swap(FWide);
-      FWide.resize(wide);
+      // Its room only grows (while it is small): the texts take its first units.
+      if (FWide.size() < wide) FWide.resize(wide);
       char16_t* out = FWide.data();
       for (size_t i = 0; i < viewed; ++i) {
         const TView& v = FViews[i];
@@ -296,10 +326,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
   /// field, mark the values met; the header's first unit has those of the texts it holds).
   static constexpr uint32_t kCompanyBit = 1u << pfCount;
-  static constexpr vcl::StringView kNames[pfCount] = {
-      u"Amount",    u"SentDate",     u"TargetBankAccount", u"TargetBankName", u"ConstSymbolCode",
-      u"VarSymbol", u"CurrencyCode", u"ForeignIssue",      u"Name",           u"Street",
-      u"City",      u"Country"};
+  /// The names of the values, in lower case (matched with ASCII case ignored).
+  static constexpr std::string_view kNames[pfCount] = {
+      "amount",    "sentdate",     "targetbankaccount", "targetbankname", "constsymbolcode",
+      "varsymbol", "currencycode", "foreignissue",      "name",           "street",
+      "city",      "country"};
 
   void Reserve(size_t ASize) {
     FText.reserve(ASize / 2 + 64);  // the texts are a part of the bytes: no growth for most orders
@@ -310,9 +341,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     data::TQvLargeBlocks::AdviseHugePages(FText.data(), FText.capacity() * sizeof(char16_t));
   }
 
-  static constexpr vcl::StringView kBankAccountName = u"BankAccount";
-  static constexpr vcl::StringView kRowsName = u"Rows";
-  static constexpr vcl::StringView kTargetCompanyName = u"TargetCompany";
+  static constexpr std::string_view kBankAccountName = "bankaccount";
+  static constexpr std::string_view kRowsName = "rows";
+  static constexpr std::string_view kTargetCompanyName = "targetcompany";
 
   /// What an open element is to the order.
   enum TRole : uint8_t { rlOther, rlRoot, rlAccountHolder, rlRows, rlPayment, rlCompany, rlText };
@@ -325,6 +356,23 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   void StartPlainElement(const uint8_t* AName, size_t ALength) override {
     EndRun();
     FRoles.push_back(Take(std::string_view(reinterpret_cast<const char*>(AName), ALength), true));
+  }
+
+  /// A value that is one plain text is taken in one step (its text left out when blank, as the
+  /// end of its run would leave it); any other element as its start, its text and its end.
+  void PlainLeaf(const uint8_t* AName, size_t ALength, const uint8_t* AChars, size_t ACount) override {
+    EndRun();
+    const TRole role = Take(std::string_view(reinterpret_cast<const char*>(AName), ALength), true);
+    if (role != rlText) {
+      FRoles.push_back(role);
+      if (ACount > 0) PlainCharacterData(AChars, ACount);
+      EndElement();
+      return;
+    }
+    size_t i = 0;
+    while (i < ACount && IsXmlSpace(AChars[i])) ++i;
+    if (i < ACount) TakePlain(AChars, ACount);
+    EndText();
   }
 
   void EndElement() override {
@@ -360,6 +408,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// value ends); any other is copied.
   void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
     if (FRoles.empty() || FRoles.back() != rlText) return;
+    TakePlain(AChars, ACount);
+  }
+
+  /// PlainCharacterData of a value's text.
+  void TakePlain(const uint8_t* AChars, size_t ACount) {
     const bool read = FField == pfAmount || FField == pfSentDate;
     if (FTarget == &FText && FView == nullptr && FText.size() == FTextStart &&
         (read ? ACount <= kReadUnits : ACount > kPointerUnits)) {
@@ -510,7 +563,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         std::memcpy(header + 1, &hundredths, sizeof hundredths);
       } else {
         // An order's payments mostly share their due date: its text is read once while it repeats.
-        if (!FDateRead || value != vcl::StringView(FDateText)) {
+        if (!FDateRead || !SameUnits(value, FDateText)) {
           FDateText.assign(value);
           FDateReadable = ReadDate(value, FDate);
           FDateRead = true;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <type_traits>
@@ -49,23 +51,25 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
 }
 
 /// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
-vcl::StringView DecimalDigits(vcl::Int64 AValue, char16_t (&ABuffer)[20]) {
+template <class TChar>
+std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
   // The magnitude as unsigned, so that the smallest value has one too.
   uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
   size_t start = sizeof ABuffer / sizeof ABuffer[0];
   do {
-    ABuffer[--start] = static_cast<char16_t>(u'0' + magnitude % 10);
+    ABuffer[--start] = static_cast<TChar>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  if (AValue < 0) ABuffer[--start] = u'-';
-  return vcl::StringView(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
+  if (AValue < 0) ABuffer[--start] = '-';
+  return std::basic_string_view<TChar>(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
 }
 
 /// "yyyymmdd" of ADate into AOut (a year of more than four digits keeps its first four).
-void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
+template <class TChar>
+void DateDigits(vcl::TDateTime ADate, TChar (&AOut)[8]) {
   // The lines of an order mostly share their date: the digits of the last one are kept.
   thread_local vcl::TDateTime lastDate = 0;
-  thread_local char16_t lastDigits[8] = {};
+  thread_local TChar lastDigits[8] = {};
   thread_local bool known = false;
   if (known && ADate == lastDate) {
     std::copy_n(lastDigits, 8, AOut);
@@ -73,14 +77,14 @@ void DateDigits(vcl::TDateTime ADate, char16_t (&AOut)[8]) {
   }
   vcl::Word y = 0, m = 0, d = 0;
   vcl::DecodeDate(ADate, y, m, d);
-  char16_t year[5];
+  TChar year[5];
   size_t n = 0;
-  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<char16_t>(u'0' + v % 10);
-  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? u'0' : year[5 - 4 + i]);
-  AOut[4] = static_cast<char16_t>(u'0' + (m / 10) % 10);
-  AOut[5] = static_cast<char16_t>(u'0' + m % 10);
-  AOut[6] = static_cast<char16_t>(u'0' + (d / 10) % 10);
-  AOut[7] = static_cast<char16_t>(u'0' + d % 10);
+  for (unsigned v = y; n == 0 || v > 0; v /= 10) year[4 - n++] = static_cast<TChar>('0' + v % 10);
+  for (size_t i = 0; i < 4; ++i) AOut[i] = n >= 4 ? year[5 - n + i] : (i < 4 - n ? TChar('0') : year[5 - 4 + i]);
+  AOut[4] = static_cast<TChar>('0' + (m / 10) % 10);
+  AOut[5] = static_cast<TChar>('0' + m % 10);
+  AOut[6] = static_cast<TChar>('0' + (d / 10) % 10);
+  AOut[7] = static_cast<TChar>('0' + d % 10);
   std::copy_n(AOut, 8, lastDigits);
   lastDate = ADate;
   known = true;
@@ -123,32 +127,45 @@ class TLineWriter {
 
   /// The line number, as the first field.
   void Number(vcl::Integer ALineNumber) {
-    char16_t digits[20];
-    const vcl::StringView number = DecimalDigits(ALineNumber, digits);
-    char16_t padded[10];
+    char digits[20];
+    const std::string_view number = DecimalDigits(ALineNumber, digits);
+    char padded[10];
     // Padded on the left with "0" to ten characters; a longer text keeps its first ten.
     const size_t zeros = number.size() < 10 ? 10 - number.size() : 0;
-    std::fill(padded, padded + zeros, u'0');
+    std::fill(padded, padded + zeros, '0');
     std::copy_n(number.begin(), 10 - zeros, padded + zeros);
-    Field(vcl::StringView(padded, 10), false);
+    PlainField(padded, 10);
   }
   /// A whole number as IntToStr writes it, as a field.
   void WholeNumber(vcl::Int64 AValue) {
-    char16_t digits[20];
-    Field(DecimalDigits(AValue, digits));
+    char digits[20];
+    const std::string_view number = DecimalDigits(AValue, digits);
+    PlainField(number.data(), number.size());
   }
   /// One quoted field, made safe (CleanField); AStrip drops its diacritics.
-  void Field(vcl::StringView AText, bool AStrip = true) {
+  [[gnu::always_inline]] void Field(vcl::StringView AText, bool AStrip = true) {
     // A field of ASCII that fits the gathered room and has nothing to change is copied there as
     // bytes.
     if (AText.size() + 3 <= kGathered) {
       if (AText.size() + 3 > kGathered - FUsed) Hand();
-      char* const start = FGathered + FUsed;
-      char* out = start;
+      char* out = FGathered + FUsed;
       if (!FFirst) *out++ = ',';
       *out++ = '"';
+      const char16_t* at = AText.data();
+      const char16_t* const end = at + AText.size();
+      // Four characters at a time while they are ASCII from the space on, but the quote (a
+      // character below U+0023 may be one to change: those go one by one).
+      for (; end - at >= 4; at += 4, out += 4) {
+        uint64_t units;
+        std::memcpy(&units, at, sizeof units);
+        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0) break;
+        const uint32_t bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
+                                                     ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
+        std::memcpy(out, &bytes, sizeof bytes);
+      }
       char16_t special = 0;
-      for (const char16_t c : AText) {
+      for (; at != end; ++at) {
+        const char16_t c = *at;
         special |= static_cast<char16_t>((c >= 0x80) | (c == u'"') | (c == u'\r') | (c == u'\n') | (c == u'\t'));
         *out++ = static_cast<char>(c);
       }
@@ -159,7 +176,12 @@ class TLineWriter {
         return;
       }
     }
-    // Any other goes as text, after the bytes gathered so far.
+    FieldAsText(AText, AStrip);
+  }
+
+  /// Field of a text that is not copied as bytes: it goes as text, after the bytes gathered so
+  /// far.
+  [[gnu::noinline]] void FieldAsText(vcl::StringView AText, bool AStrip) {
     Hand();
     Put(FFirst ? vcl::StringView(u"\"") : vcl::StringView(u",\""));
     FFirst = false;
@@ -192,12 +214,12 @@ class TLineWriter {
   }
   /// The date as "yyyymmdd" (DateYYYYMMDD), as a field.
   void Date(vcl::TDateTime ADate) {
-    char16_t text[8];
+    char text[8];
     DateDigits(ADate, text);
-    Field(vcl::StringView(text, 8), false);
+    PlainField(text, 8);
   }
   void EmptyFields(int ACount) {
-    for (int i = 0; i < ACount; ++i) Field({}, false);
+    for (int i = 0; i < ACount; ++i) PlainField("", 0);
   }
   void End() {
     if (kGathered - FUsed < 2) Hand();
@@ -208,6 +230,19 @@ class TLineWriter {
 
  private:
   static constexpr size_t kGathered = 512;
+
+  /// A field of ACount ASCII bytes at ABytes that have nothing to change (at most 20).
+  void PlainField(const char* ABytes, size_t ACount) {
+    if (ACount + 3 > kGathered - FUsed) Hand();
+    char* out = FGathered + FUsed;
+    if (!FFirst) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, ABytes, ACount);
+    out += ACount;
+    *out++ = '"';
+    FUsed = static_cast<size_t>(out - FGathered);
+    FFirst = false;
+  }
 
   /// Hands the bytes gathered on.
   void Hand() {

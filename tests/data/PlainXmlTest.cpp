@@ -234,4 +234,44 @@ TEST(PlainXml, HandsPlainTextsOverAsViewsOfTheDocument) {
   }
 }
 
+/// The elements handed over as one event each (name and text), beside the events of every kind.
+class TLeafRecorder : public TPlainRecorder {
+ public:
+  std::vector<std::string> Leaves;
+  void PlainLeaf(const uint8_t* AName, size_t ALength, const uint8_t* AChars, size_t ACount) override {
+    Leaves.push_back(std::string(reinterpret_cast<const char*>(AName), ALength) + "=" +
+                     std::string(reinterpret_cast<const char*>(AChars), ACount));
+    TPlainRecorder::PlainLeaf(AName, ALength, AChars, ACount);
+  }
+};
+
+// An element of nothing but plain text, or of nothing, closed right after is one event; any other
+// element goes as its start, its content and its end. The events are those of expat either way.
+TEST(PlainXml, HandsElementsOfPlainTextOverAsOneEvent) {
+  struct Case {
+    std::string Document;
+    std::vector<std::string> Leaves;
+  };
+  const Case cases[] = {
+      {"<a>text</a>", {"a=text"}},
+      {"<a><b>x y</b><c></c><d/><e> </e></a>", {"b=x y", "c=", "e= "}},
+      {"<a><b>x<c>y</c></b></a>", {"c=y"}},
+      {"<a><b>x</b ><cc>\t\n</cc></a>", {"cc=\t\n"}},
+      {"<a><b>a&amp;b</b><c>a\r\nb</c><d>x]y</d><e>\xC5\xBD</e><f>x<!--c--></f></a>", {}},
+      {"<Row><Amount>1.50</Amount><Amount2>2</Amount2></Row>", {"Amount=1.50", "Amount2=2"}},
+  };
+  for (const Case& c : cases) {
+    TLeafRecorder plain;
+    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(c.Document), c.Document.size(), plain)) << c.Document;
+    EXPECT_EQ(plain.Leaves, c.Leaves) << c.Document;
+    EXPECT_EQ(plain.Log, PlainByExpat(c.Document)) << c.Document;
+  }
+  // A leaf's end tag cut short, or one of another name, is a fault as it is anywhere.
+  for (const std::string document : {"<a><b>x</b", "<a><b>x</c></a>", "<a><bc>x</b></a>", "<a><b>x</bc></a>"}) {
+    TLeafRecorder plain;
+    EXPECT_FALSE(data::ReadPlainXml(PlainBytes(document), document.size(), plain)) << document;
+    EXPECT_EQ(PlainByExpat(document), "fault") << document;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -53,6 +54,21 @@ TEST(BankAccountDomestic, PartsOfTheDomesticForm) {
     EXPECT_EQ(U8(hbd::GetBankAccountPart(row.account, hbd::bapNumber)), U8(row.number));
     EXPECT_EQ(U8(hbd::GetBankAccountPart(row.account, hbd::bapBankCode)), U8(row.bank));
     EXPECT_EQ(U8(hbd::GetBankAccountPart(row.account, hbd::bapAccount)), U8(row.whole));
+  }
+  // The three parts at once, into the same texts account after account (each holding the part of
+  // the one before, of another length or empty), then with IBANs between them.
+  vcl::String prefix, number, bank;
+  const auto parts = [&](const char16_t* AAccount) {
+    hbd::GetBankAccountParts(AAccount, prefix, number, bank);
+    EXPECT_EQ(U8(prefix), U8(hbd::GetBankAccountPart(AAccount, hbd::bapPrefix))) << U8(AAccount);
+    EXPECT_EQ(U8(number), U8(hbd::GetBankAccountPart(AAccount, hbd::bapNumber))) << U8(AAccount);
+    EXPECT_EQ(U8(bank), U8(hbd::GetBankAccountPart(AAccount, hbd::bapBankCode))) << U8(AAccount);
+  };
+  for (const auto& row : rows) parts(row.account);
+  for (size_t i = std::size(rows); i-- > 0;) {
+    parts(rows[i].account);
+    parts(u"CZ6508000000192000145399");
+    parts(u"DE89370400440532013000");
   }
 }
 

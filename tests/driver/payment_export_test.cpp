@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,34 @@ TEST(PaymentLines, AFieldNeverBreaksItsLine) {
   EXPECT_EQ(PaymentU8(line).find("\r\n"), PaymentU8(line).size() - 2);
 }
 
+/// The domestic line of the sample payment with the bank name AName, and the field the line must
+/// hold for it: quoted, without diacritics, made safe.
+std::pair<vcl::String, vcl::String> LineWithBankName(const std::u16string& AName) {
+  TQvVelloncourtPayment p = SamplePayment();
+  p.TargetBankName = AName;
+  vcl::String line;
+  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
+  return {line, u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(AName)) + u"\""};
+}
+
+// Fields are copied several characters at a time: each character a field changes, and those next to
+// them in value (below the quote, beyond ASCII, a character whose low byte is a quote's), at every
+// place of fields of every length up to three groups.
+TEST(PaymentLines, EveryCharacterIsCheckedWhereverItStands) {
+  const char16_t characters[] = {u'"',    u'\r',   u'\n',   u'\t',   u'\x01', u'!',    u'#',    u'\x7F',
+                                 u'\x80', u'\xE1', u'\x100', u'\x122', u'\x2022', u'\xFF41'};
+  for (size_t length = 1; length <= 12; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (const char16_t c : characters) {
+        std::u16string name = std::u16string(u"Ab0 z9yX-w1.").substr(0, length);
+        name[at] = c;
+        const auto [line, field] = LineWithBankName(name);
+        EXPECT_NE(line.find(u"," + field + u","), vcl::String::npos) << length << " " << at << " " << int(c);
+      }
+    }
+  }
+}
+
 TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
   // Longer than the pieces a field is written in; a pattern of odd length puts composed letters,
   // decomposed ones (a letter and its combining mark), quotes and line breaks at every offset of
@@ -125,13 +155,8 @@ TEST(PaymentLines, ALongTextLosesItsDiacriticsAcrossThePiecesItIsWrittenIn) {
   const std::u16string unit = u"Žlu\x0165ou\x010Dk\x00FD ke\x0301\"\r\nn";
   std::u16string name;
   while (name.size() < 70000) name += unit;
-  TQvVelloncourtPayment p = SamplePayment();
-  p.TargetBankName = name;
-  vcl::String line;
-  CFxVelloncourtBankFiles::AppendDomesticLine(line, 1, p);
-  const vcl::String expected =
-      u"\"" + CFxVelloncourtBankFiles::CleanField(qrl::QRLEncoding::RemoveDiacritics(name)) + u"\"";
-  EXPECT_NE(line.find(expected), vcl::String::npos);
+  const auto [line, field] = LineWithBankName(name);
+  EXPECT_NE(line.find(field), vcl::String::npos);
   EXPECT_EQ(line.find(u"\r\n"), line.size() - 2);
   for (char16_t c : line) ASSERT_LT(c, 0x80) << "a diacritic was left";
 }
@@ -161,6 +186,36 @@ TEST(PaymentLines, DatesAndKinds) {
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"T"));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u""));
   EXPECT_FALSE(CFxVelloncourtBankFiles::IsForeignKind(u"ZZ"));
+}
+
+// The line number padded to ten digits, the amount in hundredths as written and the due date as
+// DateYYYYMMDD writes it, at the ends of their ranges, dates alternating.
+TEST(PaymentLines, NumbersAmountsAndDatesOfALine) {
+  const struct {
+    vcl::Integer Number;
+    vcl::Int64 Hundredths;
+    vcl::TDateTime Date;
+    const char* Start;
+  } cases[] = {
+      {1, 0, vcl::EncodeDate(2024, 3, 7), "\"0000000001\",\"1234567890\",\"0\","},
+      {0, -1, 0, "\"0000000000\",\"1234567890\",\"-1\","},
+      {1234567890, INT64_MAX, vcl::EncodeDate(2024, 3, 7),
+       "\"1234567890\",\"1234567890\",\"9223372036854775807\","},
+      {2147483647, INT64_MIN, vcl::EncodeDate(999, 1, 2), "\"2147483647\",\"1234567890\",\"-9223372036854775808\","},
+      {-5, 100, vcl::EncodeDate(9999, 12, 31), "\"00000000-5\",\"1234567890\",\"100\","},
+      {-2147483647 - 1, 5, vcl::EncodeDate(999, 1, 2), "\"-214748364\",\"1234567890\",\"5\","},
+  };
+  for (const auto& c : cases) {
+    TQvVelloncourtPayment p = SamplePayment();
+    p.Hundredths = c.Hundredths;
+    p.SentDate = c.Date;
+    vcl::String line;
+    CFxVelloncourtBankFiles::AppendDomesticLine(line, c.Number, p);
+    const std::string text = PaymentU8(line);
+    EXPECT_EQ(text.substr(0, std::string(c.Start).size()), c.Start);
+    EXPECT_EQ(text.substr(text.size() - 12),
+              "\"" + PaymentU8(CFxVelloncourtBankFiles::DateYYYYMMDD(c.Date)) + "\"\r\n");
+  }
 }
 
 TEST(PaymentFileName, MonthDayAndCounter) {
@@ -388,6 +443,12 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        "SENTDATE>"
        "</row></ROWS></order>",
        line("0000000001", "250", "7", "", "20240102")},
+      {"a name one letter off is another element's",
+       order("<Row>" + to +
+             "<Bmount>1</Bmount><Amoun>1</Amoun><Amountt>1</Amountt><VarSymbom>2</VarSymbom><VarSymbo>2</VarSymbo>"
+             "<WarSymbol>2</WarSymbol><TargetBankNamf>x</TargetBankNamf><TargetBankNbme>x</TargetBankNbme>"
+             "<TargetBankNam>x</TargetBankNam><SentDatE>20240102</SentDatE></Row>"),
+       line("0000000001", "0", "", "", "20240102")},
       {"the first node of a name",
        order("<Row><Amount>1</Amount><Amount>2</Amount>" + to +
              "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
