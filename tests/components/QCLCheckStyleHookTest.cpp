@@ -157,6 +157,18 @@ TEST_F(CheckStyleHookTest, TheHookPaintsTheCaptionInTheNamedColoursCondensedWhen
   FWs.MouseMove(FForm->Handle(), {400, 300});
   Settle();
   EXPECT_EQ(Ink(plain, text, paper), thin);
+  // The focus alone does not condense (the inverting frame aside, the caption's pixels stay).
+  const Integer plainStrokes = Count(plain, text, enabledText);
+  FForm->Show();
+  plain->SetFocus();
+  Settle();
+  ASSERT_TRUE(plain->Focused());
+  EXPECT_EQ(Count(plain, text, enabledText), plainStrokes) << "focused, unchecked, away from the mouse";
+  // A caption in its own colour stays plain when checked.
+  const Integer redStrokes = Count(red, text, Rgb(vcl::clRed));
+  red->SetChecked(true);
+  Settle();
+  EXPECT_EQ(Count(red, text, Rgb(vcl::clRed)), redStrokes) << "own colour, checked";
 }
 
 // Focused: an inverting dotted rectangle 2 pixels before the caption, none for an empty caption.
@@ -242,6 +254,18 @@ TEST_F(CheckStyleHookTest, AWordWrappedCaptionTakesSeveralLines) {
     };
     EXPECT_EQ(lines(oneLine), 1);
     EXPECT_GE(lines(wrapped), 2);
+    // The hot key of a wrapped caption is underlined in its line: the marked box shows more ink.
+    auto* marked = Box(u"Zaplaceno převodem na &účet dodavatele", 150, 60);
+    auto* unmarked = Box(u"Zaplaceno převodem na účet dodavatele", 220, 60);
+    marked->SetWordWrap(true);
+    unmarked->SetWordWrap(true);
+    Settle();
+    if (styled) {
+      const TRect caption{17, 0, 150, 60};
+      EXPECT_GE(Ink(marked, caption, paper), Ink(unmarked, caption, paper) + 4) << "the hot key's underline";
+    }
+    marked->Free();
+    unmarked->Free();
     oneLine->Free();
     wrapped->Free();
   }
