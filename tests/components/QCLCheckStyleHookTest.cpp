@@ -262,7 +262,16 @@ TEST_F(CheckStyleHookTest, AWordWrappedCaptionTakesSeveralLines) {
     Settle();
     if (styled) {
       const TRect caption{17, 0, 150, 60};
-      EXPECT_GE(Ink(marked, caption, paper), Ink(unmarked, caption, paper) + 4) << "the hot key's underline";
+      // Only under the first letter of the second line ("účet ..."), where the hot key stands.
+      const std::vector<Integer> rows = InkedRows(unmarked, caption, paper);
+      Integer second = -1;
+      for (size_t i = 1; i < rows.size() && second < 0; ++i)
+        if (rows[i] != rows[i - 1] + 1) second = rows[i];
+      ASSERT_GT(second, 0);
+      const TRect firstLetter{17, second, 23, 60};
+      EXPECT_GT(Ink(marked, firstLetter, paper), Ink(unmarked, firstLetter, paper)) << "the hot key's underline";
+      EXPECT_EQ(Ink(marked, caption, paper) - Ink(marked, firstLetter, paper),
+                Ink(unmarked, caption, paper) - Ink(unmarked, firstLetter, paper));
     }
     marked->Free();
     unmarked->Free();
