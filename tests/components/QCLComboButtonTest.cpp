@@ -113,16 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Space clicks by the part under the mouse now: after the mouse left the button over its drop-down
 // part the key runs item 0; with the mouse resting on that part it opens the menu.
-/// Opens the button's ActionChange, so that a test can pass CheckDefaults as a form file's loading
-/// does.
 struct TOwnHandler {
   void Run(vcl::TObject*, Integer) {}
-};
-
-class TOpenComboButton : public qcl::TQvComboButton {
- public:
-  using qcl::TQvComboButton::TQvComboButton;
-  using qcl::TQvComboButton::ActionChange;
 };
 
 // Taking a multi-action over with CheckDefaults keeps the caption, the disabled or hidden state and
@@ -148,7 +140,7 @@ TEST_F(ComboButtonTest, TakingAnActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefau
   action->OnExecute = vcl::TNotifyEvent(this, &ComboButtonTest::MenuShown);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
-    auto* button = new TOpenComboButton(FForm);
+    auto* button = new TOpenActionChange<qcl::TQvComboButton>(FForm);
     button->SetName(u"Open");
     TOwnHandler other;
     if (row.Preset) {
