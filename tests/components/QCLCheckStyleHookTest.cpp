@@ -157,18 +157,19 @@ TEST_F(CheckStyleHookTest, TheHookPaintsTheCaptionInTheNamedColoursCondensedWhen
   FWs.MouseMove(FForm->Handle(), {400, 300});
   Settle();
   EXPECT_EQ(Ink(plain, text, paper), thin);
-  // The focus alone does not condense (the inverting frame aside, the caption's pixels stay).
-  const Integer plainStrokes = Count(plain, text, enabledText);
+  // The focus alone does not condense: the caption's ink stays, the inverting frame aside.
   FForm->Show();
   plain->SetFocus();
   Settle();
   ASSERT_TRUE(plain->Focused());
-  EXPECT_EQ(Count(plain, text, enabledText), plainStrokes) << "focused, unchecked, away from the mouse";
+  const TColorRef inverted = ~paper & 0xFFFFFFu;
+  EXPECT_GT(Count(plain, text, inverted), 0) << "framed";
+  EXPECT_EQ(Ink(plain, text, paper) - Count(plain, text, inverted), thin) << "focused, unchecked, away from the mouse";
   // A caption in its own colour stays plain when checked.
-  const Integer redStrokes = Count(red, text, Rgb(vcl::clRed));
+  const Integer redInk = Ink(red, text, paper);
   red->SetChecked(true);
   Settle();
-  EXPECT_EQ(Count(red, text, Rgb(vcl::clRed)), redStrokes) << "own colour, checked";
+  EXPECT_EQ(Ink(red, text, paper), redInk) << "own colour, checked";
 }
 
 // Focused: an inverting dotted rectangle 2 pixels before the caption, none for an empty caption.
