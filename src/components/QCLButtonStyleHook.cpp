@@ -3,6 +3,7 @@
 
 #include "components/QCLControls.h"
 #include "components/QCLEdit.h"
+#include "components/QCLGroupBox.h"
 #include "components/QCLStyleHooks.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
@@ -47,9 +48,7 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   const bool link = IsLink(), isDefault = IsDefault(), focused = control->Focused(), enabled = control->Enabled();
   TRect r = control->ClientRect();
   // What lies around the face, and behind a link, is the parent's background.
-  TColor parent = vcl::clBtnFace;
-  if (auto* panel = dynamic_cast<TQCLCustPanel*>(control->Parent())) parent = panel->GetBackgroundColor();
-  else if (control->Parent()) parent = control->Parent()->Color();
+  const TColor parent = ParentPaintColor(*control, vcl::clBtnFace);
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
   ACanvas.Brush()->SetColor(parent);
   ACanvas.FillRect(r);

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/QCLGroupBox.h"
 #include "datasets/DB.h"
 #include "datasets/DBLinks.h"
 #include "memdata/DataSetIntf.h"
@@ -188,7 +189,7 @@ void TQCLCustCheckBox::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
 }
 
 vcl::TColor TQCLCustCheckBox::BackgroundColor() {
-  return FTransparent && Parent() ? Parent()->Color() : Color();
+  return FTransparent ? ParentPaintColor(*this, Color()) : Color();
 }
 
 vcl::Integer TQCLCustCheckBox::GetOptimalWidth() {

@@ -76,7 +76,8 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   /// The parent's colour shows behind the box (True at first); off, the box paints its Color.
   bool Transparent() const noexcept { return FTransparent; }
   void SetTransparent(bool AValue);
-  /// The parent's colour while Transparent (with a parent), else the box's own.
+  /// What the parent paints behind the box (ParentPaintColor) while Transparent, else the box's own
+  /// colour.
   vcl::TColor BackgroundColor() override;
   /// A plain stored value.
   bool PageHeader() const noexcept { return FPageHeader; }

@@ -114,13 +114,12 @@ void TQCLCustComboButton::ItemClick(vcl::TObject* Sender, Integer Index) {
 }
 
 void TQCLCustComboButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
-  auto* a = dynamic_cast<vcl::TCustomAction*>(Sender);
-  if (!a) return;
-  if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(a->Caption());
-  if (!CheckDefaults || Enabled()) SetEnabled(a->Enabled());
-  if (!CheckDefaults || Hint().empty()) SetHint(a->Hint());
-  if (!CheckDefaults || Visible()) SetVisible(a->Visible());
-  if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(a)) {
+  // The control's rule for caption, enabled state, hint and visibility; the items run through the
+  // button's own OnClick, so the plain click handler does not take the action's OnExecute.
+  const vcl::TNotifyEvent plainClick = vcl::TControl::OnClick;
+  vcl::TControl::ActionChange(Sender, CheckDefaults);
+  vcl::TControl::OnClick = plainClick;
+  if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(Sender)) {
     FSubItemsDelimiter = multi->SubItemsDelimiter();
     FItems->Assign(*multi->Items());
     RebuildMenu();

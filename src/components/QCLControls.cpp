@@ -9,6 +9,7 @@
 #include "components/QCLAction.h"
 #include "components/QCLEdit.h"
 #include "components/QCLFunc.h"
+#include "components/QCLGroupBox.h"
 #include "ui/Actions.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -113,10 +114,7 @@ void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
 
 vcl::TColor TQCLCustPanel::GetBackgroundColor() {
   if (FColorScheme == pcTransparent) {
-    vcl::TWinControl* parent = Parent();
-    if (!parent) return vcl::clBlack;
-    if (auto* info = dynamic_cast<IQCLOverlappedControlInfo*>(parent)) return info->GetBackgroundColor();
-    return parent->Color();
+    return ParentPaintColor(*this, vcl::clBlack);
   }
   if (FColorScheme == pcTabSheetGray)
     return vcl::StyleServices()->Enabled() ? NamedStyleColor(u"acl_PanelTabSheetGrayColor", vcl::clAppWorkSpace)

@@ -70,7 +70,9 @@ void TQCLGlyphButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     options.TextColor = ACanvas.Font()->Color();
     style->DrawText(&ACanvas, glyph, caption, r, align | lines | vcl::tfVerticalCenter, options);
   }
-  if (!look.WordWrap)
+  if (look.WordWrap)
+    vcl::DrawWrappedHotKeyUnderline(ACanvas, text, caption, align, true, accel);
+  else
     vcl::DrawHotKeyUnderline(ACanvas, caption, accel, look.RightToLeft ? text.Right - measured.Width() : text.Left,
                         text.Bottom - 2, text.Right);
   if (focused && !(look.FocusNeedsText && caption.empty())) {

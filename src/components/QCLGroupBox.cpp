@@ -4,14 +4,29 @@
 #include "base/SysUtils.h"
 #include "components/QCLListBox.h"
 #include "components/QCLNamedColors.h"
+#include "components/QCLOverlapControl.h"
+#include "components/QCLRadioGroup.h"
 #include "ui/StdButtons.h"
 #include "ui/Themes.h"
 
 namespace qcl {
 
+vcl::TColor ParentPaintColor(const vcl::TControl& AControl, vcl::TColor ANoParent) {
+  vcl::TWinControl* parent = AControl.Parent();
+  if (!parent) return ANoParent;
+  if (auto* info = dynamic_cast<IQCLOverlappedControlInfo*>(parent)) return info->GetBackgroundColor();
+  const bool styledGroup = dynamic_cast<TQCLCustGroupBox*>(parent) || dynamic_cast<TQCLRadioGroup*>(parent);
+  if (styledGroup && CustomStyleActive()) return ShownBackgroundColor(*parent);
+  return parent->Color();
+}
+
+vcl::TColor ShownBackgroundColor(const vcl::TControl& AControl) {
+  return AControl.ParentColor() ? ParentPaintColor(AControl, AControl.Color()) : AControl.Color();
+}
+
 void PaintStyledGroupFrame(vcl::TCanvas& ACanvas, vcl::TControl& AControl, const vcl::TRect& AFrame,
                            const vcl::TRect& ACaption, bool AGap) {
-  ACanvas.Brush()->SetColor(AControl.Color());
+  ACanvas.Brush()->SetColor(ShownBackgroundColor(AControl));
   ACanvas.Brush()->SetStyle(vcl::bsSolid);
   ACanvas.FillRect(AControl.ClientRect());
   const vcl::TRect& f = AFrame;

@@ -14,8 +14,18 @@
 
 namespace qcl {
 
+/// The colour AControl's parent paints behind its children: a container that reports its own
+/// background (a panel by its colour scheme, a page control, a tab sheet) gives that; a group that
+/// paints its parent's background under a custom style (ParentColor set) passes the question on to
+/// its own parent; any other parent gives its Color. ANoParent when AControl has no parent.
+vcl::TColor ParentPaintColor(const vcl::TControl& AControl, vcl::TColor ANoParent);
+
+/// The colour AControl paints its background in: what its parent paints behind it
+/// (ParentPaintColor) while ParentColor is set, else its own Color.
+vcl::TColor ShownBackgroundColor(const vcl::TControl& AControl);
+
 /// Paints the background and frame of a group (group box or radio group) under a custom style on
-/// ACanvas: AControl's colour over its client area, then AFrame's outline in the style's border
+/// ACanvas: AControl's background (ShownBackgroundColor) over its client area, then AFrame's outline in the style's border
 /// colour (its disabled-button colour while AControl is disabled), open at the top from 5 pixels
 /// before ACaption (not before the left edge) to 5 pixels after it (not past AFrame's right edge
 /// less 5) when AGap is set.

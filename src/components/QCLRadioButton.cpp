@@ -1,6 +1,7 @@
 // The radio button's style hook.
 #include "components/QCLRadioButton.h"
 
+#include "components/QCLGroupBox.h"
 #include "ui/StdButtons.h"
 
 namespace qcl {
@@ -25,7 +26,7 @@ TGlyphButtonLook TQCLCustRadioButtonStyleHook::Look(Integer AWidth, Integer AHei
   const auto* button = dynamic_cast<const vcl::TRadioButton*>(control);
   const bool checked = button && button->Checked();
   TGlyphButtonLook look;
-  look.Background = control->Color();
+  look.Background = ShownBackgroundColor(*control);
   look.Glyph = GlyphState(checked, control->Enabled(), MouseInControl(), MouseDown());
   look.RightToLeft = button && button->RightToLeft();
   look.LeftText = button && button->Alignment() == vcl::taLeftJustify;

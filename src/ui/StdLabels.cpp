@@ -42,8 +42,11 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
   return lines;
 }
 
-void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
-                     Integer AHotKey) {
+namespace {
+
+// Lays AText out as TextRectWrapped does; draws the lines when AText is set and the hot key's line.
+void LayOutWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
+                   Integer AHotKey, bool ADrawText) {
   const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1));
   const Integer lineHeight = ACanvas.TextHeight(u"Žy");
   Integer y = AFromTop ? R.Top : R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
@@ -55,13 +58,25 @@ void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFo
     if (!cut.IsEmpty()) {
       const Integer w = ACanvas.TextWidth(line);
       const Integer x = (AAlign & tfRight) ? R.Right - w : (AAlign & tfCenter) ? R.Left + (R.Width() - w) / 2 : R.Left;
-      ACanvas.TextRect(cut, x, y, line);
+      if (ADrawText) ACanvas.TextRect(cut, x, y, line);
       if (AHotKey >= 0 && start != StringView::npos && static_cast<size_t>(AHotKey) >= start &&
           static_cast<size_t>(AHotKey) < start + line.size() && y + lineHeight - 3 < R.Bottom)
         DrawHotKeyUnderline(ACanvas, line, AHotKey - static_cast<Integer>(start), x, y + lineHeight - 3, R.Right);
     }
     y += lineHeight;
   }
+}
+
+}  // namespace
+
+void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
+                     Integer AHotKey) {
+  LayOutWrapped(ACanvas, R, AText, AAlign, AFromTop, AHotKey, true);
+}
+
+void DrawWrappedHotKeyUnderline(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
+                                Integer AHotKey) {
+  LayOutWrapped(ACanvas, R, AText, AAlign, AFromTop, AHotKey, false);
 }
 
 void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, Integer AX, Integer AY, Integer ARight) {

@@ -26,6 +26,10 @@ std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AW
 /// with a line of its own 3 pixels above the bottom of its line (DrawHotKeyUnderline).
 void TextRectWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop = false,
                      Integer AHotKey = -1);
+/// Only the hot key's line of TextRectWrapped with the same arguments, for a text drawn in those
+/// lines otherwise.
+void DrawWrappedHotKeyUnderline(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
+                                Integer AHotKey);
 /// Underlines, in row AY and the font's colour, the hot-key character AAccel of ACaption (as
 /// StripAmpersands gives them) drawn on ACanvas from AX; nothing for no hot key or one that would
 /// reach past ARight.

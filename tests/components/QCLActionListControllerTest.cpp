@@ -141,6 +141,9 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   EXPECT_EQ(apart->Align(), vcl::alBottom);
   EXPECT_EQ(Placed(), (std::vector<std::string>{"CUlozit:TQvButton", "CSmazat:TQvButton", "CZavrit:TQvButton"}));
   EXPECT_EQ(FController->GeneratedControls()[0]->Parent(), apart);
+  // Made first, the keep-apart box still comes last in the tab order.
+  for (Integer i = 0; i < FBox->ControlCount(); ++i)
+    if (auto* c = dynamic_cast<vcl::TWinControl*>(FBox->Controls(i)); c && c != apart) EXPECT_LT(c->TabOrder(), apart->TabOrder());
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Ulozit", "Smazat", "-", "Zavrit"}));
   // Freeing the box takes the kept-apart box with it; the controller forgets both.
   FBox->Free();
@@ -148,6 +151,23 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   EXPECT_EQ(FController->ControlBox(), nullptr);
   EXPECT_EQ(FController->KeepApartBox(), nullptr);
   EXPECT_TRUE(FController->GeneratedControls().empty());
+}
+
+// Clearing the generated interface makes each multi-action forget the menu control that the freed
+// menu item took with it: later changes (shortcut numbering, disabling with the shortcut withdrawn)
+// reach no freed control.
+TEST_F(ActionListControllerTest, ClearingLetsAMultiActionForgetItsFreedMenuControl) {
+  auto* multi = Add<qcl::TQvMultiAction>(u"Tisk");
+  multi->Items()->Add(u"Sestava");
+  multi->Items()->Add(u"Stitky");
+  multi->SetClearShortCutWhenDisable(true);
+  Bind();
+  ASSERT_NE(multi->Control(), nullptr);
+  FController->SetActionList(nullptr);
+  EXPECT_EQ(multi->Control(), nullptr);
+  multi->SetShortCutCtrlNumber(!multi->ShortCutCtrlNumber());
+  multi->SetEnabled(false);
+  EXPECT_FALSE(multi->Enabled());
 }
 
 // The keep-apart box sizes itself to its controls (no distance after the last), and follows a

@@ -157,6 +157,19 @@ TEST_F(CheckStyleHookTest, TheHookPaintsTheCaptionInTheNamedColoursCondensedWhen
   FWs.MouseMove(FForm->Handle(), {400, 300});
   Settle();
   EXPECT_EQ(Ink(plain, text, paper), thin);
+  // The focus alone does not condense: the caption's ink stays, the inverting frame aside.
+  FForm->Show();
+  plain->SetFocus();
+  Settle();
+  ASSERT_TRUE(plain->Focused());
+  const TColorRef inverted = ~paper & 0xFFFFFFu;
+  EXPECT_GT(Count(plain, text, inverted), 0) << "framed";
+  EXPECT_EQ(Ink(plain, text, paper) - Count(plain, text, inverted), thin) << "focused, unchecked, away from the mouse";
+  // A caption in its own colour stays plain when checked.
+  const Integer redInk = Ink(red, text, paper);
+  red->SetChecked(true);
+  Settle();
+  EXPECT_EQ(Ink(red, text, paper), redInk) << "own colour, checked";
 }
 
 // Focused: an inverting dotted rectangle 2 pixels before the caption, none for an empty caption.
@@ -242,6 +255,27 @@ TEST_F(CheckStyleHookTest, AWordWrappedCaptionTakesSeveralLines) {
     };
     EXPECT_EQ(lines(oneLine), 1);
     EXPECT_GE(lines(wrapped), 2);
+    // The hot key of a wrapped caption is underlined in its line: the marked box shows more ink.
+    auto* marked = Box(u"Zaplaceno převodem na &účet dodavatele", 150, 60);
+    auto* unmarked = Box(u"Zaplaceno převodem na účet dodavatele", 220, 60);
+    marked->SetWordWrap(true);
+    unmarked->SetWordWrap(true);
+    Settle();
+    if (styled) {
+      const TRect caption{17, 0, 150, 60};
+      // Only under the first letter of the second line ("účet ..."), where the hot key stands.
+      const std::vector<Integer> rows = InkedRows(unmarked, caption, paper);
+      Integer second = -1;
+      for (size_t i = 1; i < rows.size() && second < 0; ++i)
+        if (rows[i] != rows[i - 1] + 1) second = rows[i];
+      ASSERT_GT(second, 0);
+      const TRect firstLetter{17, second, 23, 60};
+      EXPECT_GT(Ink(marked, firstLetter, paper), Ink(unmarked, firstLetter, paper)) << "the hot key's underline";
+      EXPECT_EQ(Ink(marked, caption, paper) - Ink(marked, firstLetter, paper),
+                Ink(unmarked, caption, paper) - Ink(unmarked, firstLetter, paper));
+    }
+    marked->Free();
+    unmarked->Free();
     oneLine->Free();
     wrapped->Free();
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "QclTestSupport.h"
+#include "components/QCLMultiAction.h"
 #include "components/QCLStyleHooks.h"
 #include "ui/StdCtrls.h"
 #include "ui/Forms.h"
@@ -112,6 +113,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Space clicks by the part under the mouse now: after the mouse left the button over its drop-down
 // part the key runs item 0; with the mouse resting on that part it opens the menu.
+struct TOwnHandler {
+  void Run(vcl::TObject*, Integer) {}
+};
+
+// Taking a multi-action over with CheckDefaults keeps the caption, the disabled or hidden state and
+// the item handler the button already has and fills what is at its default; without it the action
+// replaces them. The plain click handler never takes the action's OnExecute.
+TEST_F(ComboButtonTest, TakingAnActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefault) {
+  const struct {
+    const char* Name;
+    bool CheckDefaults, Preset;
+    const char16_t* Caption;
+    bool Enabled, Visible, OwnHandler;
+  } rows[] = {
+      {"defaults, preset: kept", true, true, u"Vlastni", false, false, true},
+      {"defaults, nothing preset: taken", true, false, u"Tisk", false, false, false},
+      {"no defaults, preset: replaced", false, true, u"Tisk", false, false, false},
+  };
+  auto* action = new qcl::TQvMultiAction(FForm);
+  action->SetCaption(u"Tisk");
+  action->SetEnabled(false);
+  action->SetVisible(false);
+  action->Items()->Add(u"Sestava");
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
+  action->OnExecute = vcl::TNotifyEvent(this, &ComboButtonTest::MenuShown);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto* button = new TOpenActionChange<qcl::TQvComboButton>(FForm);
+    button->SetName(u"Open");
+    TOwnHandler other;
+    if (row.Preset) {
+      button->SetCaption(u"Vlastni");
+      button->SetEnabled(false);
+      button->SetVisible(false);
+      button->OnClick = qcl::TComboButtonOnClickEvent(&other, &TOwnHandler::Run);
+    } else {
+      button->SetCaption(u"");
+    }
+    button->ActionChange(action, row.CheckDefaults);
+    EXPECT_EQ(button->Caption(), row.Caption);
+    EXPECT_EQ(button->Enabled(), row.Enabled);
+    EXPECT_EQ(button->Visible(), row.Visible);
+    EXPECT_EQ(button->OnClick == qcl::TComboButtonOnClickEvent(&other, &TOwnHandler::Run), row.OwnHandler);
+    EXPECT_EQ(button->OnClick == action->OnExecuteItem, !row.OwnHandler);
+    EXPECT_FALSE(static_cast<vcl::TControl*>(button)->OnClick);
+    EXPECT_EQ(button->Items()->Count(), 1);
+    button->Free();
+  }
+}
+
 TEST_F(ComboButtonTest, AKeysClickOpensTheMenuOnlyWithTheMouseOnTheDropDownPartNow) {
   SetItems({u"Sestava", u"Export"});
   FForm->Show();

@@ -231,14 +231,6 @@ TEST_F(MultiActionTest, TheMenuItemFollowsTheActionsStateAndADisabledActionsShor
   EXPECT_EQ(item->Items(0)->ShortCut(), vcl::TextToShortCut(u"F5")) << Tree(item);
 }
 
-/// Opens the menu control's ActionChange, so that a test can pass CheckDefaults as a form file's
-/// loading does.
-class TOpenMenuControl : public qcl::TQCLMultiMenuControl {
- public:
-  using qcl::TQCLMultiMenuControl::TQCLMultiMenuControl;
-  using qcl::TQCLMultiMenuControl::ActionChange;
-};
-
 // Taking an action over with CheckDefaults keeps what the menu item (check mark, help context,
 // image) and the control (shortcut, item handler) already have and fills only what is at its
 // default; without it the action's state replaces everything.
@@ -266,7 +258,7 @@ TEST_F(MultiActionTest, TakingTheActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefa
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     auto* item = new vcl::TMenuItem(FForm);
-    auto* control = new TOpenMenuControl(item);
+    auto* control = new TOpenActionChange<qcl::TQCLMultiMenuControl>(item);
     if (row.Preset) {
       item->SetHelpContext(5);
       item->SetImageIndex(2);
@@ -285,7 +277,7 @@ TEST_F(MultiActionTest, TakingTheActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefa
   FAction->SetChecked(false);
   for (const bool checkDefaults : {true, false}) {
     auto* item = new vcl::TMenuItem(FForm);
-    auto* control = new TOpenMenuControl(item);
+    auto* control = new TOpenActionChange<qcl::TQCLMultiMenuControl>(item);
     item->SetChecked(true);
     control->ActionChange(FAction, checkDefaults);
     EXPECT_EQ(item->Checked(), checkDefaults) << checkDefaults;

@@ -2,13 +2,16 @@
 // pixels the buttons' hook paints (checked, unchecked, disabled, hot, focused), nothing of the
 // hook's own under the system style, and the radio groups' frames (with and without a caption,
 // from the top edge) under the style and under the system look; the circle at the right for buttons
-// read from right to left or with the caption at the left, and groups read from right to left.
+// read from right to left or with the caption at the left, and groups read from right to left; the
+// background these and check boxes show on a panel in every colour scheme.
 #include "components/QCLRadioButton.h"
 
 #include <memory>
 #include <string>
 
 #include "QclTestSupport.h"
+#include "components/QCLCheckBox.h"
+#include "components/QCLControls.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLRadioGroup.h"
 #include "ui/StdButtons.h"
@@ -310,6 +313,50 @@ TEST_F(RadioStyleHookTest, UnderTheSystemLookAGroupWithoutCaptionCanFrameFromThe
   Settle();
   EXPECT_NE(At(fromTop, 50, 0), highlight);
   EXPECT_EQ(At(fromTop, 50, wy / 2 - 1), shadow);
+}
+
+// On a panel, check boxes, radio buttons and radio groups (and the group's buttons) show the
+// background the panel paints by its colour scheme, which is not always its Color: the check boxes in
+// both looks, the hooked radio buttons and groups under the style (the system look paints those in
+// their Color).
+TEST_F(RadioStyleHookTest, BoxesButtonsAndGroupsShowThePanelsBackgroundInEveryScheme) {
+  for (const bool styled : {false, true}) {
+    std::unique_ptr<TScopedPlatformStyle> style;
+    if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    auto* panel = new qcl::TQCLPanel(FForm);
+    panel->SetParent(FForm);
+    panel->SetBounds(0, 0, 420, 200);
+    const auto place = [&](vcl::TWinControl* AControl, Integer ATop) {
+      AControl->SetParent(panel);
+      AControl->SetBounds(10, ATop, 150, 20);
+      AControl->SetCaption(u"Zaplaceno");
+      return AControl;
+    };
+    vcl::TWinControl* box = place(new qcl::TQCLCheckBox(FForm), 10);
+    vcl::TWinControl* platformBox = place(new qcl::TQvCheckBox(FForm), 40);
+    vcl::TWinControl* button = place(new vcl::TRadioButton(FForm), 70);
+    auto* group = new qcl::TQvRadioGroup(FForm);
+    group->SetParent(panel);
+    group->SetBounds(200, 10, 200, 90);
+    group->SetCaption(u"Druh platby");
+    group->Items()->Add(u"Tuzemská");
+    for (const qcl::TQCLPanelColorScheme scheme : {qcl::pcDefault, qcl::pcWizardWhite, qcl::pcTabSheetGray}) {
+      SCOPED_TRACE(std::string(styled ? "styled/" : "system/") + std::to_string(scheme));
+      panel->SetPanelColorScheme(scheme);
+      for (vcl::TWinControl* c : {box, platformBox, button, static_cast<vcl::TWinControl*>(group)}) c->Invalidate();
+      Settle();
+      const TColorRef paper = At(panel, 415, 195);
+      EXPECT_EQ(paper, Rgb(panel->GetBackgroundColor()));
+      EXPECT_EQ(At(box, 149, 1), paper);
+      EXPECT_EQ(At(platformBox, 149, 1), paper);
+      if (!styled) continue;
+      EXPECT_EQ(At(button, 149, 1), paper);
+      EXPECT_EQ(At(group, 5, 85), paper) << "inside the frame";
+      vcl::TRadioButton* inGroup = group->Buttons(0);
+      EXPECT_EQ(At(inGroup, inGroup->Width() - 2, 1), paper);
+    }
+    panel->Free();
+  }
 }
 
 }  // namespace

@@ -200,4 +200,12 @@ class TBorderPanel : public qcl::TQCLCustPanel {
   }
 };
 
+/// Opens T's ActionChange, so that a test can pass CheckDefaults as a form file's loading does.
+template <class T>
+class TOpenActionChange : public T {
+ public:
+  using T::T;
+  using T::ActionChange;
+};
+
 }  // namespace qcltest
