@@ -15,8 +15,9 @@ vcl::TColor ParentPaintColor(const vcl::TControl& AControl, vcl::TColor ANoParen
   vcl::TWinControl* parent = AControl.Parent();
   if (!parent) return ANoParent;
   if (auto* info = dynamic_cast<IQCLOverlappedControlInfo*>(parent)) return info->GetBackgroundColor();
-  const bool styledGroup = dynamic_cast<TQCLCustGroupBox*>(parent) || dynamic_cast<TQCLRadioGroup*>(parent);
-  if (styledGroup && CustomStyleActive()) return ShownBackgroundColor(*parent);
+  // A group shows its own parent's background in either look.
+  if (dynamic_cast<vcl::TCustomGroupBox*>(parent) || dynamic_cast<vcl::TCustomRadioGroup*>(parent))
+    return ShownBackgroundColor(*parent);
   return parent->Color();
 }
 

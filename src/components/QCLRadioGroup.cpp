@@ -222,7 +222,7 @@ void TQvRadioGroup::Paint() {
   }
   // No caption: the frame starts at the top edge.
   const vcl::TRect client = ClientRect();
-  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Brush()->SetColor(vcl::ShownBackground(*this));
   Canvas()->FillRect(client);
   Canvas()->Brush()->SetColor(vcl::clBtnHighlight);
   Canvas()->FrameRect(vcl::TRect{1, 0, client.Right, client.Bottom});

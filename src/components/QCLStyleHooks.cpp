@@ -11,6 +11,7 @@
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLEdit.h"
 #include "components/QCLForm.h"
+#include "components/QCLGroupBox.h"
 #include "components/QCLMemo.h"
 #include "components/QCLPageControl.h"
 #include "components/QCLPageControlStyleHook.h"
@@ -147,10 +148,12 @@ void PaintHookedWindow(vcl::TWinControl* AControl, vcl::TMessage& AMessage,
 void RegisterQCLStyleHooks() {
   for (const THookRegistration& h : kHooks) vcl::TStyleManager::RegisterStyleHook(h.ControlClass(), h.Factory);
   project::SetStyleImagesHook(&ReloadImages);
+  vcl::SetShownBackgroundQuery(&qcl::ShownBackgroundColor);
 }
 
 void UnRegisterQCLStyleHooks() {
   project::SetStyleImagesHook(nullptr);
+  vcl::SetShownBackgroundQuery(nullptr);
   for (const THookRegistration& h : kHooks) vcl::TStyleManager::UnRegisterStyleHook(h.ControlClass(), h.Factory);
 }
 

@@ -1359,6 +1359,16 @@ TCustomForm* ValidParentForm(TControl* AControl) {
 
 TWinControl* FindControlOf(HWND AWindow) { return FindControl(AWindow); }
 
+namespace {
+TShownBackgroundQuery GShownBackgroundQuery = nullptr;
+}  // namespace
+
+TColor ShownBackground(const TControl& AControl) {
+  return GShownBackgroundQuery ? GShownBackgroundQuery(AControl) : AControl.Color();
+}
+
+void SetShownBackgroundQuery(TShownBackgroundQuery AQuery) noexcept { GShownBackgroundQuery = AQuery; }
+
 TControl* TMouse::CaptureControl() const {
   TControl* c = FindControl(GetCapture());
   if (c && GCaptureControl && GCaptureControl->Parent() == c) return GCaptureControl;

@@ -636,6 +636,14 @@ TCustomForm* ValidParentForm(TControl* AControl);
 /// The control whose window is AWindow; null for none.
 TWinControl* FindControlOf(HWND AWindow);
 
+/// The colour AControl shows behind its content where it paints none of its own: its Color, or the
+/// answer of the question a higher layer installed (SetShownBackgroundQuery), which knows parents
+/// that paint another colour than their Color behind their children (a panel's colour scheme).
+TColor ShownBackground(const TControl& AControl);
+using TShownBackgroundQuery = TColor (*)(const TControl& AControl);
+/// Installs the question ShownBackground asks; nil puts Color back.
+void SetShownBackgroundQuery(TShownBackgroundQuery AQuery) noexcept;
+
 /// The mouse as the application sees it.
 class TMouse {
  public:

@@ -425,7 +425,7 @@ void TCustomRadioGroup::CMTextChanged(TMessage& M) {
 
 void TCustomRadioGroup::Paint() {
   const TRect client = ClientRect();
-  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Brush()->SetColor(ShownBackground(*this));
   Canvas()->FillRect(client);
   const Integer h = Canvas()->TextHeight(u"Wy");
   const TRect frame{0, h / 2 - 1, client.Right, client.Bottom};
@@ -434,7 +434,7 @@ void TCustomRadioGroup::Paint() {
   Canvas()->Brush()->SetColor(clBtnShadow);
   Canvas()->FrameRect(TRect{frame.Left, frame.Top, frame.Right - 1, frame.Bottom - 1});
   if (!Caption().empty()) {
-    Canvas()->Brush()->SetColor(Color());
+    Canvas()->Brush()->SetColor(ShownBackground(*this));
     Canvas()->Font()->SetColor(Enabled() ? clWindowText : clGrayText);
     const String text = StripAccelChars(Caption());
     Canvas()->TextOut(FRightToLeft ? frame.Right - 8 - Canvas()->TextWidth(text) : 8, 0, text);

@@ -536,7 +536,7 @@ void TRadioButton::Click() { SetChecked(true); }
 
 void TRadioButton::Paint() {
   const TRect client = ClientRect();
-  Canvas()->Brush()->SetColor(Color());
+  Canvas()->Brush()->SetColor(ShownBackground(*this));
   Canvas()->FillRect(client);
   const Integer size = 12;
   const Integer top = (client.Height() - size) / 2;

@@ -280,7 +280,7 @@ class TCheckBox : public TGlyphButtonControl {
   bool WordWrap() const noexcept { return FWordWrap; }
   void SetWordWrap(bool AValue);
   /// The colour the box's background is painted in; the control's Color here.
-  virtual TColor BackgroundColor() { return Color(); }
+  virtual TColor BackgroundColor() { return ShownBackground(*this); }
 
   /// The next state: unchecked to grayed when allowed, else checked; grayed to checked; checked
   /// to unchecked.

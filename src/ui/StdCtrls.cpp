@@ -871,7 +871,7 @@ void TCustomGroupBox::AlignControls(TControl* AControl, TRect& ARect) {
 
 void TCustomGroupBox::Paint() {
   TCanvas& c = *Canvas();
-  c.Brush()->SetColor(Color());
+  c.Brush()->SetColor(ShownBackground(*this));
   c.Brush()->SetStyle(bsSolid);
   c.FillRect(ClientRect());
   const TRect caption = CaptionRect();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "components/QCLCheckBox.h"
 #include "components/QCLControls.h"
 #include "components/QCLNamedColors.h"
@@ -316,13 +317,16 @@ TEST_F(RadioStyleHookTest, UnderTheSystemLookAGroupWithoutCaptionCanFrameFromThe
 }
 
 // On a panel, check boxes, radio buttons and radio groups (and the group's buttons) show the
-// background the panel paints by its colour scheme, which is not always its Color: the check boxes in
-// both looks, the hooked radio buttons and groups under the style (the system look paints those in
-// their Color).
+// background the panel paints by its colour scheme, which is not always its Color, in both looks.
 TEST_F(RadioStyleHookTest, BoxesButtonsAndGroupsShowThePanelsBackgroundInEveryScheme) {
   for (const bool styled : {false, true}) {
     std::unique_ptr<TScopedPlatformStyle> style;
     if (styled) style = std::make_unique<TScopedPlatformStyle>();
+    // The module registers the library's hooks at its start, whichever look is chosen.
+    if (!styled) qcl::RegisterQCLStyleHooks();
+    vcl::TScopeExit unregister([styled] {
+      if (!styled) qcl::UnRegisterQCLStyleHooks();
+    });
     auto* panel = new qcl::TQCLPanel(FForm);
     panel->SetParent(FForm);
     panel->SetBounds(0, 0, 420, 200);
@@ -349,7 +353,6 @@ TEST_F(RadioStyleHookTest, BoxesButtonsAndGroupsShowThePanelsBackgroundInEverySc
       EXPECT_EQ(paper, Rgb(panel->GetBackgroundColor()));
       EXPECT_EQ(At(box, 149, 1), paper);
       EXPECT_EQ(At(platformBox, 149, 1), paper);
-      if (!styled) continue;
       EXPECT_EQ(At(button, 149, 1), paper);
       EXPECT_EQ(At(group, 5, 85), paper) << "inside the frame";
       vcl::TRadioButton* inGroup = group->Buttons(0);
