@@ -2,9 +2,14 @@
 #include "data/QvPlainXml.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace data {
 
@@ -51,6 +56,71 @@ constexpr std::array<bool, 256> kPlainTextBytes = [] {
   return table;
 }();
 
+/// The end of the run of bytes from AAt on (before AEnd) that ATable passes. Where the processor
+/// has 16-byte vectors, AStops(v) marks (high bit) a superset of the bytes of v that ATable stops
+/// at: sixteen bytes are passed in one step, and a marked byte is decided by the table.
+template <class TStops>
+[[gnu::always_inline]] inline const uint8_t* SkipBytes(const uint8_t* AAt, const uint8_t* AEnd,
+                                                       const std::array<bool, 256>& ATable,
+                                                       [[maybe_unused]] TStops AStops) noexcept {
+  while (AAt < AEnd) {
+#if defined(__SSE2__)
+    if (AEnd - AAt >= 16) {
+      const auto mask = static_cast<unsigned>(
+          _mm_movemask_epi8(AStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt)))));
+      if (mask == 0) {
+        AAt += 16;
+        continue;
+      }
+      AAt += std::countr_zero(mask);
+    }
+#endif
+    if (!ATable[*AAt]) break;
+    ++AAt;
+  }
+  return AAt;
+}
+
+/// The end of the plain text bytes from AAt on (kPlainTextBytes).
+const uint8_t* SkipPlainText(const uint8_t* AAt, const uint8_t* AEnd) noexcept {
+#if defined(__SSE2__)
+  // Stops at bytes below a space (tab and line feed too: the table passes them) or from 0x80
+  // (negative as signed bytes), and at '<', '&' and ']'.
+  const auto stops = [](__m128i AV) {
+    __m128i stop = _mm_cmplt_epi8(AV, _mm_set1_epi8(0x20));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(AV, _mm_set1_epi8('<')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(AV, _mm_set1_epi8('&')));
+    return _mm_or_si128(stop, _mm_cmpeq_epi8(AV, _mm_set1_epi8(']')));
+  };
+#else
+  const auto stops = nullptr;
+#endif
+  return SkipBytes(AAt, AEnd, kPlainTextBytes, stops);
+}
+
+/// The end of the name bytes from AAt on (kNameBytes).
+const uint8_t* SkipNameBytes(const uint8_t* AAt, const uint8_t* AEnd) noexcept {
+#if defined(__SSE2__)
+  // Passes letters (either case: with bit 0x20 set they are 'a'..'z'), digits, '_', '-' and '.';
+  // bytes from 0x80 are negative as signed bytes and in none of the ranges.
+  const auto stops = [](__m128i AV) {
+    const auto within = [](__m128i AX, char ALow, char AHigh) {
+      return _mm_and_si128(_mm_cmpgt_epi8(AX, _mm_set1_epi8(static_cast<char>(ALow - 1))),
+                           _mm_cmplt_epi8(AX, _mm_set1_epi8(static_cast<char>(AHigh + 1))));
+    };
+    __m128i pass = within(_mm_or_si128(AV, _mm_set1_epi8(0x20)), 'a', 'z');
+    pass = _mm_or_si128(pass, within(AV, '0', '9'));
+    pass = _mm_or_si128(pass, _mm_cmpeq_epi8(AV, _mm_set1_epi8('_')));
+    pass = _mm_or_si128(pass, _mm_cmpeq_epi8(AV, _mm_set1_epi8('-')));
+    pass = _mm_or_si128(pass, _mm_cmpeq_epi8(AV, _mm_set1_epi8('.')));
+    return _mm_andnot_si128(pass, _mm_set1_epi8(static_cast<char>(0xFF)));
+  };
+#else
+  const auto stops = nullptr;
+#endif
+  return SkipBytes(AAt, AEnd, kNameBytes, stops);
+}
+
 /// The most units of text the reader holds before they go to the handler: a huge text goes in
 /// pieces of about this size, so the reader never holds a second copy of it beside the handler's.
 constexpr size_t kTextPiece = 32 * 1024;
@@ -76,8 +146,7 @@ class TPlainReader {
 
   /// The end of the name characters from AAt on.
   const uint8_t* SkipName(const uint8_t* AAt) const noexcept {
-    while (AAt < FEnd && IsNameChar(*AAt)) ++AAt;
-    return AAt;
+    return SkipNameBytes(AAt, FEnd);
   }
 
   void SkipSpace() noexcept {
@@ -273,8 +342,7 @@ class TPlainReader {
     FlushText();
     if (!empty) {
       // An element of plain text (or none) closed right after it goes over as one event.
-      const uint8_t* end = FAt;
-      while (end < FEnd && kPlainTextBytes[*end]) ++end;
+      const uint8_t* end = SkipPlainText(FAt, FEnd);
       if (static_cast<size_t>(FEnd - end) >= length + 3 && end[0] == '<' && end[1] == '/' &&
           std::memcmp(end + 2, name, length) == 0 && end[2 + length] == '>') {
         FHandler.PlainLeaf(name, length, FAt, static_cast<size_t>(end - FAt));
@@ -317,10 +385,7 @@ class TPlainReader {
       const uint8_t c = *FAt;
       if (kPlainTextBytes[c]) {
         const uint8_t* run = FAt;
-        // A local pointer, so that the scan keeps it in a register.
-        const uint8_t* at = FAt + 1;
-        while (at < FEnd && kPlainTextBytes[*at]) ++at;
-        FAt = at;
+        FAt = SkipPlainText(FAt + 1, FEnd);
         // A run with nothing held before it and a tag after it goes over as it stands.
         if (FText.empty() && FAt < FEnd && *FAt == '<')
           FHandler.PlainCharacterData(run, static_cast<size_t>(FAt - run));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,11 +93,13 @@ bool SameName(vcl::StringView AName, std::string_view ALetters) noexcept {
   return true;
 }
 
-/// AA and AB hold the same units; compared here rather than by a call (the texts are short).
-bool SameUnits(vcl::StringView AA, vcl::StringView AB) noexcept {
+/// AA (units, or bytes of ASCII) and AB hold the same characters; compared here rather than by a
+/// call (the texts are short).
+template <class TChar>
+bool SameUnits(std::basic_string_view<TChar> AA, vcl::StringView AB) noexcept {
   if (AA.size() != AB.size()) return false;
   for (size_t i = 0; i < AA.size(); ++i)
-    if (AA[i] != AB[i]) return false;
+    if (static_cast<std::make_unsigned_t<TChar>>(AA[i]) != AB[i]) return false;
   return true;
 }
 
@@ -109,17 +112,18 @@ bool IsBlank(vcl::StringView AText) noexcept {
 /// The hundredths of an amount written as plain digits with at most two decimals ("1234",
 /// "1234.5", "1234.56"; at most 12 digits before the point, so that the number reading would give
 /// the same hundredths, far from any rounding): True with AHundredths set; False for any other
-/// text, which the number reading then reads.
-bool ReadPlainAmount(vcl::StringView AText, vcl::Int64& AHundredths) noexcept {
-  const size_t dot = AText.find(u'.');
-  const size_t whole = dot == vcl::StringView::npos ? AText.size() : dot;
-  const size_t decimals = dot == vcl::StringView::npos ? 0 : AText.size() - dot - 1;
-  if (whole == 0 || (dot != vcl::StringView::npos && decimals == 0) || decimals > 2 || whole > 12)
-    return false;
+/// text, which the number reading then reads. AText: units, or bytes of ASCII.
+template <class TChar>
+bool ReadPlainAmount(std::basic_string_view<TChar> AText, vcl::Int64& AHundredths) noexcept {
+  constexpr size_t npos = std::basic_string_view<TChar>::npos;
+  const size_t dot = AText.find(TChar('.'));
+  const size_t whole = dot == npos ? AText.size() : dot;
+  const size_t decimals = dot == npos ? 0 : AText.size() - dot - 1;
+  if (whole == 0 || (dot != npos && decimals == 0) || decimals > 2 || whole > 12) return false;
   vcl::Int64 value = 0;
   for (size_t i = 0; i < AText.size(); ++i) {
     if (i == dot) continue;
-    const char16_t c = AText[i];
+    const auto c = static_cast<std::make_unsigned_t<TChar>>(AText[i]);
     if (c < u'0' || c > u'9') return false;
     value = value * 10 + (c - u'0');
   }
@@ -550,6 +554,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     vcl::StringView value = vcl::StringView(text).substr(FTextStart);
     char16_t* header = text.data() + FPayment;
     if (FField == pfAmount || FField == pfSentDate) {
+      if (FView != nullptr && ReadViewedValue(header)) return;
       char16_t units[kReadUnits];
       if (FView != nullptr) {
         std::copy_n(FView, FViewCount, units);
@@ -579,7 +584,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
         FBadField = FField;
         FBadText = value;
       }
-      text.resize(FTextStart);
+      if (text.size() != FTextStart) text.resize(FTextStart);
       return;
     }
     const size_t length = FView != nullptr ? FViewCount : value.size();
@@ -595,6 +600,26 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const auto units = static_cast<uint32_t>(length);
     std::memcpy(field + 1, &units, sizeof units);
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));
+  }
+
+  /// The amount or due date whose text is the view (an amount of plain digits, the due date read
+  /// last) read from the order's bytes into the payment's AHeader: True; False (nothing done) for
+  /// any other, which is read as units.
+  bool ReadViewedValue(char16_t* AHeader) noexcept {
+    const std::string_view bytes(reinterpret_cast<const char*>(FView), FViewCount);
+    if (FField == pfAmount) {
+      vcl::Int64 hundredths = 0;
+      if (!ReadPlainAmount(bytes, hundredths)) return false;
+      std::memcpy(AHeader + 1, &hundredths, sizeof hundredths);
+    } else {
+      if (!FDateRead || !SameUnits(bytes, FDateText)) return false;
+      // The same text read as before: a fault is named at its first payment already.
+      if (!FDateReadable && FBadRow == 0) return false;
+      const vcl::TDateTime date = FDateReadable ? FDate : 0;
+      std::memcpy(AHeader + 5, &date, sizeof date);
+    }
+    FView = nullptr;
+    return true;
   }
 
   /// Whether the payments go to the sink: not known before the first payment ends.

@@ -142,26 +142,35 @@ TEST(PlainXml, LeavesOtherFormsAndEveryFaultToExpat) {
 }
 
 // Every byte of a document changed to each of the bytes that matter to the reader, or removed:
-// whatever the reader reads, expat reads with the same events.
+// whatever the reader reads, expat reads with the same events. The second document's names and
+// texts are longer than the reader's steps of sixteen bytes, so that each byte is met at every
+// place within a step.
 TEST(PlainXml, NoChangedByteMakesItReadWhatExpatReadsOtherwise) {
-  const std::string base =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><R><a>x&amp;y&#65;\r\n</a><b/><c >\xC5\xBD]</c></R>\n";
-  const std::string bytes = std::string("<>&;#x/!?-]\r\n\t \"'=:a1\x80\xC5\xBD\xEF", 24) + std::string(1, '\0');
-  size_t read = 0;
-  for (size_t at = 0; at < base.size(); ++at) {
-    for (size_t k = 0; k <= bytes.size(); ++k) {
-      std::string document = base;
-      if (k == bytes.size())
-        document.erase(at, 1);
-      else
-        document[at] = bytes[k];
-      TPlainRecorder recorder;
-      if (!data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) continue;
-      ++read;
-      ASSERT_EQ(recorder.Log, PlainByExpat(document)) << "byte " << at << " as " << k;
+  const std::string bases[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c --><R><a>x&amp;y&#65;\r\n</a><b/><c >\xC5\xBD]</c></R>\n",
+      "<Root_element-name.01><TargetBankAccount_and.more-09>0123456789 abcdefghijKLMNOPQ~!@#$%^*()_+{}|:?"
+      "\trst</TargetBankAccount_and.more-09>\n<B>x</B>   <Name.of-a_value>Text of more than sixteen bytes"
+      "</Name.of-a_value></Root_element-name.01>",
+  };
+  const std::string bytes = std::string("<>&;#x/!?-]\r\n\t \"'=:a1\x80\xC5\xBD\xEF", 24) + std::string(1, '\0') +
+                            "_.@[`{Z9\x7F\x1F";
+  for (const std::string& base : bases) {
+    size_t read = 0;
+    for (size_t at = 0; at < base.size(); ++at) {
+      for (size_t k = 0; k <= bytes.size(); ++k) {
+        std::string document = base;
+        if (k == bytes.size())
+          document.erase(at, 1);
+        else
+          document[at] = bytes[k];
+        TPlainRecorder recorder;
+        if (!data::ReadPlainXml(PlainBytes(document), document.size(), recorder)) continue;
+        ++read;
+        ASSERT_EQ(recorder.Log, PlainByExpat(document)) << base << ": byte " << at << " as " << k;
+      }
     }
+    EXPECT_GT(read, base.size()) << "most documents with a letter changed stay plain";
   }
-  EXPECT_GT(read, base.size()) << "most documents with a letter changed stay plain";
 }
 
 /// The text of the document element's only text, joined, and the longest piece it came in.
@@ -259,6 +268,11 @@ TEST(PlainXml, HandsElementsOfPlainTextOverAsOneEvent) {
       {"<a><b>x</b ><cc>\t\n</cc></a>", {"cc=\t\n"}},
       {"<a><b>a&amp;b</b><c>a\r\nb</c><d>x]y</d><e>\xC5\xBD</e><f>x<!--c--></f></a>", {}},
       {"<Row><Amount>1.50</Amount><Amount2>2</Amount2></Row>", {"Amount=1.50", "Amount2=2"}},
+      // Names and texts longer than the reader's steps of sixteen bytes, a tab or a line feed within
+      // them, a reference just past a step.
+      {"<a><TargetBankAccount.no_2>0123456789abcdef\tghijklmnopqrstuvwxyz\n</TargetBankAccount.no_2></a>",
+       {"TargetBankAccount.no_2=0123456789abcdef\tghijklmnopqrstuvwxyz\n"}},
+      {"<a><b>0123456789abcdef&amp;</b><c>0123456789abcde&lt;</c></a>", {}},
   };
   for (const Case& c : cases) {
     TLeafRecorder plain;

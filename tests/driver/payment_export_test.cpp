@@ -486,6 +486,16 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        line("0000000001", "100", "", "", "18991230") + line("0000000002", "200", "", "", "18991230")},
       {"an empty holder before the payments", "<Order><BankAccount/><Rows><Row>" + to + "</Row></Rows>" + account + "</Order>",
        noOrdering},
+      {"due dates that repeat and change, in one text or in pieces",
+       order("<Row>" + to + "<SentDate>20240308</SentDate><Amount>1</Amount></Row><Row>" + to +
+             "<SentDate>20240308</SentDate><Amount>2.5</Amount></Row><Row>" + to +
+             "<SentDate>20240309</SentDate></Row><Row>" + to + "<SentDate>2024<!--c-->0309</SentDate></Row><Row>" +
+             to + "<SentDate>20240308</SentDate><Amount>3<!--c-->1</Amount></Row><Row>" + to +
+             "<SentDate></SentDate></Row><Row>" + to + "<SentDate>20240308</SentDate></Row>"),
+       line("0000000001", "100", "", "", "20240308") + line("0000000002", "250", "", "", "20240308") +
+           line("0000000003", "0", "", "", "20240309") + line("0000000004", "0", "", "", "20240309") +
+           line("0000000005", "3100", "", "", "20240308") + line("0000000006", "0", "", "", "18991230") +
+           line("0000000007", "0", "", "", "20240308")},
       {"no ordering account", "<Order><Rows><Row>" + to + "</Row></Rows></Order>", noOrdering},
   };
   for (const auto& c : cases) {
@@ -604,6 +614,12 @@ TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
       {"<Row><Amount>1</Amount><Amount>q</Amount><SentDate> </SentDate><SentDate>q</SentDate></Row>"
        "<Row><?Amount 1e999?></Row>",
        "Řádek 2 platebního příkazu:\r\nhodnotu \"1e999\" elementu Amount nelze přečíst."},
+      // A due date that cannot be read, again in the payments after: its first payment is named.
+      {"<Row><Amount>1</Amount><SentDate>20241301</SentDate></Row><Row><Amount>x</Amount>"
+       "<SentDate>20241301</SentDate></Row>",
+       "Řádek 1 platebního příkazu:\r\nhodnotu \"20241301\" elementu SentDate nelze přečíst."},
+      {"<Row><SentDate>20240301</SentDate></Row><Row><SentDate>20240301</SentDate><Amount>1.5x</Amount></Row>",
+       "Řádek 2 platebního příkazu:\r\nhodnotu \"1.5x\" elementu Amount nelze přečíst."},
   };
   for (const char* const start : {"<Order><Rows>", "<Order><BankAccount><BankAccount>1/0800</BankAccount></BankAccount><Rows>"})
     for (const auto& c : cases) {
