@@ -23,6 +23,11 @@
 #include "base/Utf.h"
 #include "businessui/CtlFunc.h"
 #include "components/ChoiceDialog.h"
+#include "components/QCLAction.h"
+#include "components/QCLActionListController.h"
+#include "components/QCLCheckAction.h"
+#include "components/QCLMultiAction.h"
+#include "components/QCLSeparatorAction.h"
 #include "components/ControlBox.h"
 #include "components/QCLControls.h"
 #include "components/QCLDialog.h"
@@ -32,6 +37,7 @@
 #include "components/WindowedUI.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
+#include "ui/Actions.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 #include "ui/StdButtons.h"
@@ -204,6 +210,70 @@ TEST_F(QtComponentPictures, TheMoreButtonOpensThePopupWithTheControlsThatDidNotF
   ASSERT_TRUE(box->MoreForm()->Visible());
   EXPECT_TRUE(Shot(u"ControlBoxForm", "control_box.png"));
   EXPECT_TRUE(Shot(u"MoreForm", "control_box_popup.png"));
+}
+
+// A page control whose pages show only their own actions in a side control box: buttons, a check
+// box, a combo button with its drop-down part; the window is too short for all of them, so the box
+// shows its more button, and the popup holds the rest.
+TEST_F(QtComponentPictures, EachPageShowsItsOwnActionsBesideItAndTheRestBehindTheMoreButton) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"ActionPage");
+  form.SetCaption(u"Platební příkazy");
+  form.SetBounds(100, 100, 460, 170);
+  auto* box = new qcl::TQvControlBox(&form);
+  box->SetParent(&form);
+  box->SetAlign(vcl::alRight);
+  box->SetWidth(110);
+  box->SetMoreButtonShow(true);
+  auto* pages = new qcl::TQvPageControl(&form);
+  pages->SetParent(&form);
+  pages->SetAlign(vcl::alClient);
+  const char16_t* names[] = {u"Prikazy", u"Vypisy"};
+  const char16_t* captions[] = {u"Příkazy", u"Výpisy"};
+  qcl::TQvTabSheet* sheets[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    sheets[i] = new qcl::TQvTabSheet(&form);
+    sheets[i]->SetName(names[i]);
+    sheets[i]->SetPageControl(pages);
+    sheets[i]->SetCaption(captions[i]);
+  }
+  auto* list = new vcl::TActionList(&form);
+  const auto add = [&](auto* AAction, const char16_t* ACaption, const char16_t* ACategory) {
+    AAction->SetCaption(ACaption);
+    AAction->SetCategory(ACategory);
+    AAction->SetActionList(list);
+    return AAction;
+  };
+  add(new qcl::TQCLAction(&form), u"Nový příkaz", u"Prikazy");
+  add(new qcl::TQCLAction(&form), u"Otevřít", u"Prikazy");
+  add(new qcl::TQCLCustSeparatorAction(&form), u"-", u"Prikazy");
+  add(new qcl::TQCLCustCheckAction(&form), u"Jen neodeslané", u"Prikazy")->SetChecked(true);
+  auto* print = add(new qcl::TQvMultiAction(&form), u"Tisk", u"*");
+  print->Items()->Add(u"Seznam příkazů");
+  print->Items()->Add(u"Detail příkazu");
+  add(new qcl::TQCLAction(&form), u"Odeslat", u"Prikazy");
+  add(new qcl::TQCLAction(&form), u"Smazat", u"Prikazy");
+  add(new qcl::TQCLAction(&form), u"Načíst výpis", u"Vypisy");
+  auto* controller = new qcl::TQvActionListController(&form);
+  controller->SetControlBox(box);
+  controller->SetActionList(list);
+  pages->SetActionListController(controller);
+  ASSERT_TRUE(pages->ShowPage(sheets[0]));
+  form.Show();
+  Settle();
+  ASSERT_NE(box->MoreButton(), nullptr);
+  EXPECT_TRUE(box->MoreButton()->Visible()) << "the window is too short for every action";
+  EXPECT_TRUE(Shot(u"ActionPage", "action_page.png"));
+  box->MoreButton()->Click();
+  Settle();
+  ASSERT_TRUE(box->MoreForm()->Visible());
+  EXPECT_TRUE(Shot(u"MoreForm", "action_page_more.png"));
+  box->MoreForm()->Close();
+  Settle();
+  // The other page shows only its own action and the one of every page.
+  ASSERT_TRUE(pages->ShowPage(sheets[1]));
+  Settle();
+  EXPECT_TRUE(Shot(u"ActionPage", "action_page_statements.png"));
 }
 
 TEST_F(QtComponentPictures, TheChoiceDialogShowsItsChoicesAndTheHintOfTheSelectedOne) {
