@@ -154,14 +154,25 @@ class TLineWriter {
       const char16_t* at = AText.data();
       const char16_t* const end = at + AText.size();
       // Four characters at a time while they are ASCII from the space on, but the quote (a
-      // character below U+0023 may be one to change: those go one by one).
-      for (; end - at >= 4; at += 4, out += 4) {
+      // character below U+0023 may be one to change: those go one by one). Four characters that
+      // pass are written as their bytes; others leave the output as it is.
+      const auto four = [](const char16_t* AFrom, char* ATo) {
         uint64_t units;
-        std::memcpy(&units, at, sizeof units);
-        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0) break;
+        std::memcpy(&units, AFrom, sizeof units);
+        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0)
+          return false;
         const uint32_t bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
                                                      ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
-        std::memcpy(out, &bytes, sizeof bytes);
+        std::memcpy(ATo, &bytes, sizeof bytes);
+        return true;
+      };
+      for (; end - at >= 4 && four(at, out); at += 4, out += 4) {
+      }
+      // The last one to three characters of a field of four or more: its last four once more
+      // (those before them are written again as they are).
+      if (at != end && end - at < 4 && AText.size() >= 4 && four(end - 4, out + (end - at) - 4)) {
+        out += end - at;
+        at = end;
       }
       char16_t special = 0;
       for (; at != end; ++at) {
