@@ -2,6 +2,7 @@
 #include "driver/VelloncourtBankFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -52,14 +53,32 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
 
 /// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
 template <class TChar>
-std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
+[[gnu::always_inline]] inline std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
   // The magnitude as unsigned, so that the smallest value has one too.
   uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
   size_t start = sizeof ABuffer / sizeof ABuffer[0];
-  do {
-    ABuffer[--start] = static_cast<TChar>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  // Two digits at a time, from a table of the pairs "00" to "99".
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  while (magnitude >= 100) {
+    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair + 1]);
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair]);
+  }
+  if (magnitude >= 10) {
+    const size_t pair = static_cast<size_t>(magnitude) * 2;
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair + 1]);
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair]);
+  } else {
+    ABuffer[--start] = static_cast<TChar>('0' + magnitude);
+  }
   if (AValue < 0) ABuffer[--start] = '-';
   return std::basic_string_view<TChar>(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
 }
@@ -230,7 +249,14 @@ class TLineWriter {
     PlainField(text, 8);
   }
   void EmptyFields(int ACount) {
-    for (int i = 0; i < ACount; ++i) PlainField("", 0);
+    if (ACount <= 0) return;
+    if (FFirst) {
+      PlainField("", 0);
+      --ACount;
+    }
+    // Each of the others is `,""`, written in place.
+    if (static_cast<size_t>(3 * ACount) > kGathered - FUsed) Hand();
+    for (int i = 0; i < ACount; ++i, FUsed += 3) std::memcpy(FGathered + FUsed, ",\"\"", 3);
   }
   void End() {
     if (kGathered - FUsed < 2) Hand();
