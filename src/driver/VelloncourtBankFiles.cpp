@@ -601,6 +601,8 @@ void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<
 namespace {
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
+/// Bytes written that are started on their way to the device together.
+constexpr int64_t kWriteBackStep = 1024 * 1024;
 
 vcl::String RandomSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -678,6 +680,13 @@ void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
   size_t done = 0;
   if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
     throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
+  // The written bytes start on their way to the device a step at a time while the rest is made,
+  // so that the sync at the close waits for little more than the last step.
+  FWritten += static_cast<int64_t>(ABytes.size());
+  if (FWritten - FWritingBack >= kWriteBackStep) {
+    os::sys::StartWriteBack(FStream->Handle(), FWritingBack, FWritten - FWritingBack);
+    FWritingBack = FWritten;
+  }
 }
 
 void TQvPaymentFileWriter::Flush() {
