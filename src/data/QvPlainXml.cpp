@@ -31,6 +31,20 @@ constexpr std::array<bool, 256> kNameBytes = [] {
 
 bool IsNameChar(uint8_t AC) noexcept { return kNameBytes[AC]; }
 
+/// Whether the ACount bytes at A and AB are the same. Names are short: compared here, eight bytes
+/// at a time, rather than by a call.
+inline bool SameBytes(const uint8_t* A, const uint8_t* AB, size_t ACount) noexcept {
+  for (; ACount >= 8; A += 8, AB += 8, ACount -= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, A, sizeof a);
+    std::memcpy(&b, AB, sizeof b);
+    if (a != b) return false;
+  }
+  for (size_t i = 0; i < ACount; ++i)
+    if (A[i] != AB[i]) return false;
+  return true;
+}
+
 /// A character an XML document may hold.
 bool IsXmlChar(char32_t ACp) noexcept {
   return ACp == 0x9 || ACp == 0xA || ACp == 0xD || (ACp >= 0x20 && ACp <= 0xD7FF) || (ACp >= 0xE000 && ACp <= 0xFFFD) ||
@@ -344,7 +358,7 @@ class TPlainReader {
       // An element of plain text (or none) closed right after it goes over as one event.
       const uint8_t* end = SkipPlainText(FAt, FEnd);
       if (static_cast<size_t>(FEnd - end) >= length + 3 && end[0] == '<' && end[1] == '/' &&
-          std::memcmp(end + 2, name, length) == 0 && end[2 + length] == '>') {
+          SameBytes(end + 2, name, length) && end[2 + length] == '>') {
         FHandler.PlainLeaf(name, length, FAt, static_cast<size_t>(end - FAt));
         FAt = end + length + 3;
         return true;
@@ -363,9 +377,7 @@ class TPlainReader {
     FAt += 2;
     const auto [name, length] = FOpen.back();
     if (static_cast<size_t>(FEnd - FAt) < length) return false;
-    // Names are short: compared here rather than by a call.
-    for (size_t i = 0; i < length; ++i)
-      if (FAt[i] != name[i]) return false;
+    if (!SameBytes(FAt, name, length)) return false;
     FAt += length;
     if (FAt < FEnd && IsNameChar(*FAt)) return false;
     SkipSpace();

@@ -8,7 +8,6 @@
 // under a name no other file holds (taken and checked in one step), so a file of the day is never
 // overwritten and nothing half-written is ever seen under a final name.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -269,7 +268,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       p += kHeaderUnits;
       for (vcl::StringView& t : AP.Texts) t = {};
       size_t viewed = 0, wide = 0;
-      for (int n = std::popcount(found); n > 0; --n) {
+      // One text for each bit of found (the lowest bit cleared in turn: no call to count them).
+      for (uint32_t bits = found; bits != 0; bits &= bits - 1) {
         uint32_t length = 0;
         std::memcpy(&length, p + 1, sizeof length);
         const auto field = static_cast<TField>(p[0] & kFieldMask);
@@ -590,8 +590,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const size_t length = FView != nullptr ? FViewCount : value.size();
     if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
     if (FView != nullptr) {
-      text.resize(FTextStart + kPointerUnits);
-      std::memcpy(text.data() + FTextStart, &FView, sizeof FView);
+      // The pointer's units appended (the text holds none of the value's own units).
+      char16_t pointer[kPointerUnits];
+      std::memcpy(pointer, &FView, sizeof FView);
+      if (text.size() != FTextStart) text.resize(FTextStart);
+      text.append(pointer, kPointerUnits);
       header = text.data() + FPayment;
     }
     char16_t* field = text.data() + FTextStart - kFieldUnits;

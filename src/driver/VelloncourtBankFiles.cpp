@@ -2,6 +2,7 @@
 #include "driver/VelloncourtBankFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -52,14 +53,32 @@ void AppendTwoDigits(vcl::String& AOut, unsigned AValue) {
 
 /// The decimal text of AValue as IntToStr writes it, at the end of ABuffer: a view of it.
 template <class TChar>
-std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
+[[gnu::always_inline]] inline std::basic_string_view<TChar> DecimalDigits(vcl::Int64 AValue, TChar (&ABuffer)[20]) {
   // The magnitude as unsigned, so that the smallest value has one too.
   uint64_t magnitude = AValue < 0 ? 0 - static_cast<uint64_t>(AValue) : static_cast<uint64_t>(AValue);
   size_t start = sizeof ABuffer / sizeof ABuffer[0];
-  do {
-    ABuffer[--start] = static_cast<TChar>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  // Two digits at a time, from a table of the pairs "00" to "99".
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  while (magnitude >= 100) {
+    const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+    magnitude /= 100;
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair + 1]);
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair]);
+  }
+  if (magnitude >= 10) {
+    const size_t pair = static_cast<size_t>(magnitude) * 2;
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair + 1]);
+    ABuffer[--start] = static_cast<TChar>(kPairs[pair]);
+  } else {
+    ABuffer[--start] = static_cast<TChar>('0' + magnitude);
+  }
   if (AValue < 0) ABuffer[--start] = '-';
   return std::basic_string_view<TChar>(ABuffer + start, sizeof ABuffer / sizeof ABuffer[0] - start);
 }
@@ -154,14 +173,25 @@ class TLineWriter {
       const char16_t* at = AText.data();
       const char16_t* const end = at + AText.size();
       // Four characters at a time while they are ASCII from the space on, but the quote (a
-      // character below U+0023 may be one to change: those go one by one).
-      for (; end - at >= 4; at += 4, out += 4) {
+      // character below U+0023 may be one to change: those go one by one). Four characters that
+      // pass are written as their bytes; others leave the output as it is.
+      const auto four = [](const char16_t* AFrom, char* ATo) {
         uint64_t units;
-        std::memcpy(&units, at, sizeof units);
-        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0) break;
+        std::memcpy(&units, AFrom, sizeof units);
+        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0)
+          return false;
         const uint32_t bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
                                                      ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
-        std::memcpy(out, &bytes, sizeof bytes);
+        std::memcpy(ATo, &bytes, sizeof bytes);
+        return true;
+      };
+      for (; end - at >= 4 && four(at, out); at += 4, out += 4) {
+      }
+      // The last one to three characters of a field of four or more: its last four once more
+      // (those before them are written again as they are).
+      if (at != end && end - at < 4 && AText.size() >= 4 && four(end - 4, out + (end - at) - 4)) {
+        out += end - at;
+        at = end;
       }
       char16_t special = 0;
       for (; at != end; ++at) {
@@ -219,7 +249,14 @@ class TLineWriter {
     PlainField(text, 8);
   }
   void EmptyFields(int ACount) {
-    for (int i = 0; i < ACount; ++i) PlainField("", 0);
+    if (ACount <= 0) return;
+    if (FFirst) {
+      PlainField("", 0);
+      --ACount;
+    }
+    // Each of the others is `,""`, written in place.
+    if (static_cast<size_t>(3 * ACount) > kGathered - FUsed) Hand();
+    for (int i = 0; i < ACount; ++i, FUsed += 3) std::memcpy(FGathered + FUsed, ",\"\"", 3);
   }
   void End() {
     if (kGathered - FUsed < 2) Hand();
@@ -564,6 +601,8 @@ void CFxVelloncourtBankFiles::SplitLines(std::u16string_view AText, std::vector<
 namespace {
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
+/// Bytes written that are started on their way to the device together.
+constexpr int64_t kWriteBackStep = 1024 * 1024;
 
 vcl::String RandomSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -641,6 +680,13 @@ void TQvPaymentFileWriter::WriteOut(std::string_view ABytes) {
   size_t done = 0;
   if (const int err = os::sys::WriteFile(FStream->Handle(), ABytes.data(), ABytes.size(), done); err != 0)
     throw vcl::EWriteError(SystemErrorReason(err, vcl::SysErrorMessage(err)));
+  // The written bytes start on their way to the device a step at a time while the rest is made,
+  // so that the sync at the close waits for little more than the last step.
+  FWritten += static_cast<int64_t>(ABytes.size());
+  if (FWritten - FWritingBack >= kWriteBackStep) {
+    os::sys::StartWriteBack(FStream->Handle(), FWritingBack, FWritten - FWritingBack);
+    FWritingBack = FWritten;
+  }
 }
 
 void TQvPaymentFileWriter::Flush() {

@@ -11,6 +11,7 @@
 //   hbd::CFxVelloncourtBankFiles::SplitStatementLine(u"\"1\";\"a;b\"", pieces);   // 2 pieces
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -198,6 +199,8 @@ class TQvPaymentFileWriter {
   vcl::String FTempName;
   std::unique_ptr<vcl::TFileStream> FStream;
   std::string FBuffer;
+  int64_t FWritten = 0;         // bytes handed to the system
+  int64_t FWritingBack = 0;     // of those, the bytes whose way to the device has started
   bool FClosed = false;
   bool FPublished = false;
 };

@@ -102,6 +102,17 @@ int SyncFile(int AFd) {
   return rc == 0 ? 0 : errno;
 }
 
+void StartWriteBack(int AFd, int64_t AOffset, int64_t ACount) {
+#ifdef __linux__
+  // Only a hint: what fails here fails again, and is told, at the file's sync.
+  (void)::sync_file_range(AFd, static_cast<off_t>(AOffset), static_cast<off_t>(ACount), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)AFd;
+  (void)AOffset;
+  (void)ACount;
+#endif
+}
+
 int SetFilePermissions(int AFd, uint32_t APermissions) {
   return ::fchmod(AFd, static_cast<mode_t>(APermissions & 07777)) == 0 ? 0 : errno;
 }

@@ -68,6 +68,11 @@ int TruncateFile(int AFd, int64_t ASize);
 /// Writes what the system holds of `fd` in its caches to the device.
 int SyncFile(int AFd);
 
+/// Starts writing ACount bytes of `fd` from AOffset out of the system's caches to the device, without
+/// waiting for them (where the system offers it; elsewhere nothing is done). A later SyncFile still
+/// waits for them and tells any failure.
+void StartWriteBack(int AFd, int64_t AOffset, int64_t ACount);
+
 /// Sets the permission bits (07777) of the open file `fd`.
 int SetFilePermissions(int AFd, uint32_t APermissions);
 
