@@ -781,11 +781,18 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool AskCopyQuestion(bool AWithQuestion, Integer ALimit);
   /// Selects ABookmarks again (after the grid was detached from its data source).
   void ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks);
+  /// Selects again the rows AAddMarks adds to the selection, in one update of it.
+  void ReselectRows(const std::function<void(qvcl::TBookmarkList&)>& AAddMarks);
+  /// Whether the rows of ASource may be copied: a dataset, the user's copy right, and (AWithQuestion,
+  /// more than ALimit rows selected) the user's yes.
+  bool MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit);
   bool CheckCopyRight();
   /// A "$A$B" column's cell: A's text right-aligned before a strip as wide as B's display width,
   /// B's text in that strip.
   void DrawTwoFieldCell(const vcl::TRect& ARect, qvcl::TColumn* AColumn);
-  Integer SelectRowsSequenced(vcl::TStrings* ARows);
+  /// The one way SelectRows and SelectIDs mark rows: by the IDs of AIDs, else of ARows (neither, or
+  /// none listed: every row). The number of selected rows.
+  Integer SelectListedRows(vcl::TStrings* ARows, const TPackedIDs* AIDs);
   /// Marks the rows of ADataSet (a data dataset without a filter handler) whose IDs AIDs lists, or
   /// every row when AIDs is null. The number of selected rows.
   Integer MarkCollectionRows(dynsql::TQvDataDataSet& ADataSet, const TPackedIDs* AIDs);
@@ -796,8 +803,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The data dataset for the data-item members (null: another dataset), checked not to page.
   dynsql::TQvDataDataSet* DataItemsSource(const char16_t* AMethod);
   /// The text of the copy by ID (SaveDataToStrings): the heading line with AWithHeading, then one line
-  /// per selected row (the current row without a selection), the rows selected again by their IDs
-  /// with ASelectRowsAgain.
+  /// per selected row (the current row without a selection), the copied rows selected again with
+  /// ASelectRowsAgain (by their own bookmarks where a record number reached them, else by ID).
   String CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin);
   /// SelectRows with the IDs of AIDs (nothing for none), without a string list where the rows are
   /// marked by their collection.

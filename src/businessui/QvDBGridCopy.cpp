@@ -243,11 +243,21 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   }
 }
 
-void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
+void TQvDBGrid::ReselectRows(const std::function<void(qvcl::TBookmarkList&)>& AAddMarks) {
   qvcl::TBookmarkList* marks = SelectedRows();
   marks->BeginUpdate();
   vcl::TScopeExit end([marks] { marks->EndUpdate(); });
-  for (const vcl::TBookmark& b : ABookmarks) marks->Add(b);
+  AAddMarks(*marks);
+}
+
+void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks) {
+  ReselectRows([&](qvcl::TBookmarkList& AMarks) {
+    for (const vcl::TBookmark& b : ABookmarks) AMarks.Add(b);
+  });
+}
+
+bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit) {
+  return ASource && CheckCopyRight() && AskCopyQuestion(AWithQuestion, ALimit);
 }
 
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {
@@ -268,7 +278,7 @@ bool TQvDBGrid::CheckCopyRight() {
 
 void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"SaveDataToClipboard");
-  if (!IsDataDataSetDriven() || !DataDataSet() || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  if (!IsDataDataSetDriven() || !MayCopy(DataDataSet(), AWithQuestion, ALimit)) return;
   // The rows are selected again only when there was a selection. The clipboard copies the text
   // from where it was built.
   vcl::Clipboard()->SetAsText(CopiedRowsText(true, SelectedRows()->Count() > 0, true));
@@ -279,7 +289,7 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
   TProfiledCall profiled(*this, u"SaveDataToStrings");
   if (!AList) return;
   AList->Clear();
-  if (!DataDataSet() || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  if (!MayCopy(DataDataSet(), AWithQuestion, ALimit)) return;
   if (AWithColumnHeading == 2) {
     String heading;
     std::vector<String> identifiers;
@@ -295,9 +305,10 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
   String heading;
   std::vector<String> identifiers;
   BuildHeadingLine(heading, identifiers);
-  // Rows that a record number reaches are walked by it: no bookmark list, and their IDs are read
-  // after the walk. Rows walked by bookmark give their IDs first (the walk drops bookmarks gone
-  // meanwhile). Either way the IDs wait packed, not as a string each.
+  // Rows that a record number reaches are walked by it: no bookmark list, and after the walk each
+  // is marked again by its own item's bookmark (IDs need not be unique). Rows walked by bookmark
+  // give their IDs first, packed (the walk drops bookmarks gone meanwhile), and are marked again by
+  // ID: a dataset that reads its rows again leaves other bookmarks.
   const std::vector<Integer> recNos = SelectedRecNos();
   std::vector<vcl::TBookmark> rows;
   if (recNos.empty()) rows = FillSortedListFromSelectedRows();
@@ -308,9 +319,15 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
   vcl::TScopeExit reselect([&] {
     if (!ASelectRowsAgain) return;
     rows = {};
-    business::IQvCustomDataCollection* items = recNos.empty() ? nullptr : data->Collection();
-    for (Integer recNo : recNos) ids.Add(items->GetItem(recNo - 1)->GetID());
-    SelectIDs(ids);
+    if (recNos.empty()) {
+      SelectIDs(ids);
+      return;
+    }
+    business::IQvCustomDataCollection* items = data->Collection();
+    ReselectRows([&](qvcl::TBookmarkList& AMarks) {
+      AMarks.Reserve(AMarks.Count() + static_cast<Integer>(recNos.size()));
+      for (Integer recNo : recNos) AMarks.Add(items->GetItem(recNo - 1)->AsDataBookmark());
+    });
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
@@ -319,25 +336,10 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
   return text.Take();
 }
 
-void TQvDBGrid::SelectIDs(const TPackedIDs& AIDs) {
-  if (AIDs.empty() || !DataSet()) return;
-  dynsql::TQvDataDataSet* data = DataDataSet();
-  if (IsSequenced() && data && !data->OnFilterRecord) {
-    // SelectRows's way for these rows, with the IDs as they are.
-    TProfiledCall profiled(*this, u"SelectRows");
-    MarkCollectionRows(*data, &AIDs);
-    return;
-  }
-  vcl::TStringList rows;
-  rows.SetCapacity(static_cast<Integer>(AIDs.size()));
-  for (size_t i = 0; i < AIDs.size(); ++i) rows.Add(AIDs[i]);
-  SelectRows(&rows);
-}
-
 void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"SaveDataToClipboard2");
   vcl::TDataSet* ds = DataSet();
-  if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  if (!MayCopy(ds, AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
   std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
   const std::vector<Integer> recNos = SelectedRecNos();
@@ -397,7 +399,7 @@ String TQvDBGrid::iConvertNativeFormatToExcelFormat(const String& ANativeFormat)
 void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"ExportData");
   vcl::TDataSet* ds = DataSet();
-  if (!ds || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return;
+  if (!MayCopy(ds, AWithQuestion, ALimit)) return;
   const bool hadSelection = SelectedRows()->Count() > 0;
   std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
   const std::vector<Integer> recNos = SelectedRecNos();

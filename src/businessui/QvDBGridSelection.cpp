@@ -59,10 +59,34 @@ Integer TQvDBGrid::SelectRows(const String& ARows) {
   return SelectRows(&rows);
 }
 
-Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
+Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) { return SelectListedRows(ARows, nullptr); }
+
+void TQvDBGrid::SelectIDs(const TPackedIDs& AIDs) {
+  if (!AIDs.empty()) SelectListedRows(nullptr, &AIDs);
+}
+
+Integer TQvDBGrid::SelectListedRows(vcl::TStrings* ARows, const TPackedIDs* AIDs) {
   TProfiledCall profiled(*this, u"SelectRows");
   if (!DataSet()) return 0;
-  if (IsSequenced()) return SelectRowsSequenced(ARows);
+  dynsql::TQvDataDataSet* data = DataDataSet();
+  const bool sequenced = IsSequenced();
+  if (sequenced && data && !data->OnFilterRecord) {
+    // The collection marks its items by ID, the IDs packed; none listed marks every row.
+    TPackedIDs packed;
+    if (!AIDs && ARows) {
+      for (Integer i = 0; i < ARows->Count(); ++i) packed.Add(ARows->Strings(i));
+      AIDs = &packed;
+    }
+    return MarkCollectionRows(*data, AIDs && !AIDs->empty() ? AIDs : nullptr);
+  }
+  // Every other way reads the IDs from a string list.
+  vcl::TStringList unpacked;
+  if (AIDs) {
+    unpacked.SetCapacity(static_cast<Integer>(AIDs->size()));
+    for (size_t i = 0; i < AIDs->size(); ++i) unpacked.Add(String((*AIDs)[i]));
+    ARows = &unpacked;
+  }
+  if (sequenced) return SelectRowsInCommonDataSet(hsAll, ARows);
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
   auto* marker = dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
@@ -77,15 +101,6 @@ Integer TQvDBGrid::SelectRows(vcl::TStrings* ARows) {
   if (!saved.empty() && ds->BookmarkValid(saved) && ds->CompareBookmarks(saved, ds->GetBookmark()) != 0)
     ds->GotoBookmark(saved);
   return SelectedRows()->Count();
-}
-
-Integer TQvDBGrid::SelectRowsSequenced(vcl::TStrings* ARows) {
-  dynsql::TQvDataDataSet* ds = DataDataSet();
-  if (!ds || ds->OnFilterRecord) return SelectRowsInCommonDataSet(hsAll, ARows);
-  if (!ARows || ARows->Count() == 0) return MarkCollectionRows(*ds, nullptr);
-  TPackedIDs ids;
-  for (Integer i = 0; i < ARows->Count(); ++i) ids.Add(ARows->Strings(i));
-  return MarkCollectionRows(*ds, &ids);
 }
 
 Integer TQvDBGrid::MarkCollectionRows(dynsql::TQvDataDataSet& ADataSet, const TPackedIDs* AIDs) {
@@ -276,6 +291,12 @@ business::TQvDataItem* CurrentRowItem(dynsql::TQvDataDataSet* AData) {
   return AData && AData->Active() ? AData->CurrentItem() : nullptr;
 }
 
+// The current row's ID of an open data dataset, the list empty without one.
+std::vector<String> CurrentRowIDs(dynsql::TQvDataDataSet* AData) {
+  if (business::TQvDataItem* item = CurrentRowItem(AData)) return {item->GetID()};
+  return {};
+}
+
 }  // namespace
 
 std::vector<String> TQvDBGrid::IDsOf(const std::vector<vcl::TBookmark>& ABookmarks) {
@@ -341,8 +362,8 @@ void TQvDBGrid::FillListFromSelectedRows(business::IQvDataItemList* AList, bool 
   AList->Clear();
   for (const vcl::TBookmark& b : SelectedRows()->ToArray())
     if (business::TQvDataItem* item = business::TryDataBookmarkToDataItem(b)) AList->Add(item);
-  if (AUseRowSelect && SelectedRows()->Count() == 0 && data->Active())
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+  if (AUseRowSelect && SelectedRows()->Count() == 0)
+    if (business::TQvDataItem* item = CurrentRowItem(data)) AList->Add(item);
 }
 
 void TQvDBGrid::FillSortedListFromSelectedRows(business::IQvDataItemList* AList) {
@@ -360,22 +381,17 @@ void TQvDBGrid::FillListFromCurrentRow(business::IQvDataItemList* AList) {
   dynsql::TQvDataDataSet* data = DataItemsSource(u"FillListFromCurrentRow");
   if (!data) return;
   AList->Clear();
-  if (data->Active())
-    if (business::TQvDataItem* item = data->CurrentItem()) AList->Add(item);
+  if (business::TQvDataItem* item = CurrentRowItem(data)) AList->Add(item);
 }
 
 void TQvDBGrid::FillListFromCurrentRow(vcl::TStrings* AList) {
   VCL_ASSERT(AList);
-  AList->Clear();
-  if (business::TQvDataItem* item = CurrentRowItem(DataDataSet())) AList->Add(item->GetID());
+  ReplaceWithIDs(*AList, CurrentRowIDs(DataDataSet()));
 }
 
 void TQvDBGrid::FillListFromCurrentRow(qrl::IQvList<String>* AList) {
   VCL_ASSERT(AList);
-  dynsql::TQvDataDataSet* data = DataDataSet();
-  if (!data) return;
-  AList->Clear();
-  if (business::TQvDataItem* item = CurrentRowItem(data)) AList->Add(item->GetID());
+  if (dynsql::TQvDataDataSet* data = DataDataSet()) ReplaceWithIDs(*AList, CurrentRowIDs(data));
 }
 
 business::TQvDataItem* TQvDBGrid::DataItem(const vcl::TBookmark& ABookmark) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -178,9 +179,10 @@ TEST_F(QvDBGridCopyTest, ATwoFieldColumnCopiesAsTwoColumnsAndHiddenColumnsAreLef
   EXPECT_EQ(Selected(), "A000000001;A000000003");
 }
 
-// Copying by ID selects the copied rows again by their IDs whether the rows were walked by record
-// number (no filter handler) or by bookmark (a filter handler, here one that hides the odd ID
-// values); the copy holds the marked rows the dataset shows, in its order.
+// Copying by ID selects the copied rows again whether the rows were walked by record number (no
+// filter handler) or by bookmark (a filter handler, here one that hides the odd ID values); the copy
+// holds the marked rows the dataset shows, in its order. A marked row the filter hides is neither
+// copied nor selected after.
 TEST_F(QvDBGridCopyTest, CopyingByIDSelectsTheCopiedRowsAgainHoweverTheyWereWalked) {
   FGrid->QvColumns()->QvItems(1)->SetVisible(false);  // AMOUNT
   FGrid->QvColumns()->QvItems(2)->SetVisible(false);  // LOCKED
@@ -189,23 +191,25 @@ TEST_F(QvDBGridCopyTest, CopyingByIDSelectsTheCopiedRowsAgainHoweverTheyWereWalk
       [](vcl::TDataSet* ADs, bool& AAccept) { AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 0; }};
   struct TCase {
     bool Filtered;
-    const char16_t* Marked;
     const char* Text;
     const char* After;
   };
   const TCase cases[] = {
-      {false, u"A000000004;A000000002;A000000003", "\"two lines\"\r\n\"tab here\"\r\n\"007\"\r\n",
-       "A000000002;A000000003;A000000004"},
-      {true, u"A000000004;A000000002", "\"two lines\"\r\n\"007\"\r\n", "A000000002;A000000004"},
+      {false, "\"two lines\"\r\n\"tab here\"\r\n\"007\"\r\n", "A000000002;A000000003;A000000004"},
+      {true, "\"two lines\"\r\n\"007\"\r\n", "A000000002;A000000004"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Filtered ? "walked by bookmark" : "walked by record number");
+    // Marked while every row shows, so that the filter then hides a marked row.
+    FRows.SetFiltered(false);
+    FRows.OnFilterRecord = {};
+    FGrid->UnselectAll();
+    FGrid->SelectRows(u"A000000004;A000000002;A000000003");
     FRows.OnFilterRecord = c.Filtered ? evenOnly.Method() : vcl::TFilterRecordEvent();
     FRows.SetFiltered(c.Filtered);
     FRows.First();
     ASSERT_EQ(FGrid->IsSequenced(), !c.Filtered);
-    FGrid->UnselectAll();
-    FGrid->SelectRows(String(c.Marked));
+    ASSERT_EQ(Selected(), "A000000002;A000000003;A000000004");
     vcl::TStringList text;
     FGrid->SaveDataToStrings(false, 0, true, false, 0, &text);
     ASSERT_EQ(text.Count(), 1);
@@ -215,6 +219,45 @@ TEST_F(QvDBGridCopyTest, CopyingByIDSelectsTheCopiedRowsAgainHoweverTheyWereWalk
   }
   FRows.SetFiltered(false);
   FRows.OnFilterRecord = {};
+}
+
+// Two rows share an ID: the copy, by the clipboard or into strings, takes the marked one and leaves
+// the mark on it, not on the other row with that ID.
+TEST_F(QvDBGridCopyTest, CopyingARowWhoseIDAnotherRowSharesKeepsTheMarkOnThatRow) {
+  FGrid->QvColumns()->QvItems(1)->SetVisible(false);  // AMOUNT
+  FGrid->QvColumns()->QvItems(2)->SetVisible(false);  // LOCKED
+  FGrid->QvColumns()->QvItems(3)->SetVisible(false);  // S DPH
+  FRows.AddRow(u"A000000002", 5, u"five", 5);
+  FRows.Close();
+  FRows.Open();
+  ASSERT_EQ(FRows.Collection()->GetCount(), 5);
+  const vcl::TBookmark second = FRows.Collection()->GetItem(1)->AsDataBookmark();
+  const vcl::TBookmark fifth = FRows.Collection()->GetItem(4)->AsDataBookmark();
+  const std::pair<const char*, std::function<std::string()>> copies[] = {
+      {"strings",
+       [&] {
+         vcl::TStringList text;
+         FGrid->SaveDataToStrings(false, 0, true, false, 0, &text);
+         return text.Count() == 1 ? U8(text.Strings(0)) : std::string("no text");
+       }},
+      {"clipboard",
+       [&] {
+         vcl::Clipboard()->SetAsText(u"before");
+         FGrid->SaveDataToClipboard(false, 0);
+         return Clip();
+       }},
+  };
+  for (const auto& [name, copy] : copies) {
+    SCOPED_TRACE(name);
+    FGrid->UnselectAll();
+    FGrid->SelectedRows()->SetSelected(fifth, true);
+    const std::string text = copy();
+    EXPECT_NE(text.find("\"five\"\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("two lines"), std::string::npos) << text;
+    EXPECT_TRUE(FGrid->SelectedRows()->Find(fifth));
+    EXPECT_FALSE(FGrid->SelectedRows()->Find(second));
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  }
 }
 
 // One cell to the clipboard: the selected column's field text (a number by its display format
