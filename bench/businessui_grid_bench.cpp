@@ -245,15 +245,21 @@ void BM_CopyRows(benchmark::State& state) {
   for (auto _ : state) {
     // The heap's free pages (the first copy's leftovers) go back to the system and the resident
     // set's peak is reset before each copy, so the peak's growth over the set before the copy is
-    // every page the copy needed at once, the text it leaves included.
+    // every page the copy needed at once, the text it leaves included. The trim and the reads of
+    // the resident set are not timed: the time is the copy's.
+    state.PauseTiming();
     malloc_trim(0);
     ResetPeakResidentSet();
     const double before = ResidentSetKiB("VmRSS:");
     TStringList text;
+    state.ResumeTiming();
     s.Grid.SaveDataToStrings(false, 1, true, false, 0, &text);
+    state.PauseTiming();
     // Read before the text is looked at: its line is handed out as a copy.
     growth = std::max(growth, (ResidentSetKiB("VmHWM:") - before) * 1024);
     bytes = double(text.Strings(0).size() * sizeof(char16_t));
+    text.Clear();
+    state.ResumeTiming();
   }
   state.counters["bytes"] = bytes;
   state.counters["peak_over_text"] = bytes > 0 ? growth / bytes : 0;
