@@ -466,7 +466,8 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
       }
       FMoreBtn->SetBoundsRect(btn);
       // Tab order: the place of the highest windowed control of the box at or below the button's
-      // top (of the first one among equals in the list); the end when there is none.
+      // top (of the last one among equals in the list, so the button follows the earlier ones of a
+      // row); the end when there is none.
       Integer order = kMoreButtonTabOrder;
       Integer lastTop = 0;
       bool first = true;

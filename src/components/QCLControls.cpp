@@ -74,11 +74,6 @@ void TQCLCustButton::CMSizeSource(vcl::TMessage& M) {
   AdjustSize();
 }
 
-void TQCLCustButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
-  vcl::TButton::ActionChange(Sender, CheckDefaults);
-  TControlHelper::SetEnabledFromAction(this, dynamic_cast<vcl::TBasicAction*>(Sender), CheckDefaults);
-}
-
 TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {
   SetBevelOuter(vcl::bvNone);
   SetBevelInner(vcl::bvNone);

@@ -86,9 +86,6 @@ class TQCLCustButton : public vcl::TButton {
  protected:
   virtual vcl::Integer GetCaptionLeft() const;
   virtual vcl::Integer GetCaptionRight() const { return Width() - 2; }
-  /// The class library's handling, then the action's Enabled (with CheckDefaults only while the
-  /// button is enabled).
-  void ActionChange(vcl::TObject* Sender, bool CheckDefaults) override;
 
  private:
   void CMSizeSource(vcl::TMessage& M);

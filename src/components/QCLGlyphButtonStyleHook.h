@@ -30,7 +30,7 @@ struct TGlyphButtonLook {
   bool RaisedAlways = false;
   /// The caption drawn condensed (bolder) instead of plainly.
   bool Condensed = false;
-  /// The caption broken at blanks into lines; a wrapped caption's hot key goes unmarked.
+  /// The caption broken at blanks into lines; the hot key is marked in its line.
   bool WordWrap = false;
   /// The caption in the control's font colour, plain, instead of the named colours.
   bool OwnFontColor = false;

@@ -49,8 +49,6 @@ const THookRegistration kHooks[] = {
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
     // The component library's check boxes and the platform's.
     {&TQCLCustCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
-    {&TQCLCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
-    {&TQvCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},
     // Every radio button, those of radio groups too; the groups paint their frames.
     {&vcl::TRadioButton::StaticClass, &vcl::MakeStyleHook<TQCLCustRadioButtonStyleHook>},
     {&TQCLRadioGroup::StaticClass, &vcl::MakeStyleHook<TQCLRadioGrouptStyleHook>},

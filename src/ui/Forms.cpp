@@ -875,11 +875,16 @@ void TCustomForm::WMSizingMouse(TMessage& M) {
     return;
   }
   if (M.Msg != WM_MOUSEMOVE) {
+    // The release, a cancel or the capture taken elsewhere ends the drag; the capture taken for it
+    // goes back unless it is already gone.
+    const bool captured = GetCapture() == Handle();
     FSizingEdges = 0;
-    if (M.Msg == WM_LBUTTONUP) ReleaseCapture();
+    if (M.Msg != WM_CAPTURECHANGED && captured) ReleaseCapture();
     return;
   }
-  const TPoint at = ClientToScreen({SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))});
+  // The pointer's screen position now: a move queued before the left or top edge followed the one
+  // ahead of it carries client coordinates of the form's old place.
+  const TPoint at = GetCursorPos();
   const Integer dx = at.X - FSizingFrom.X, dy = at.Y - FSizingFrom.Y;
   // Never smaller than the frame: the client area keeps at least nothing.
   const TRect client = GetClientInWindow(Handle());

@@ -7,34 +7,39 @@
 
 namespace vcl {
 
-std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth) {
+std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth, std::vector<size_t>* AStarts) {
   std::vector<String> lines;
+  if (AStarts) AStarts->clear();
+  const auto add = [&](size_t AAt, size_t ALength) {
+    lines.emplace_back(AText.substr(AAt, ALength));
+    if (AStarts) AStarts->push_back(AAt);
+  };
   size_t start = 0;
   while (true) {
     size_t end = start;
     while (end < AText.size() && AText[end] != u'\r' && AText[end] != u'\n') ++end;
     const StringView paragraph = AText.substr(start, end - start);
     if (AWidth <= 0 || ACanvas.TextWidth(paragraph) <= AWidth) {
-      lines.emplace_back(paragraph);
+      add(start, paragraph.size());
     } else {
-      // Greedy: as many words as fit; a word wider than the line stands alone.
-      String line;
+      // Greedy: as many words as fit; a word wider than the line stands alone. A line is a piece
+      // of the text as it stands (its inner blanks kept); the blanks at a break are dropped.
+      size_t lineStart = 0, lineEnd = 0;  // within the paragraph; empty: no word yet
       size_t i = 0;
       while (i < paragraph.size()) {
         size_t wordEnd = i;
         while (wordEnd < paragraph.size() && paragraph[wordEnd] != u' ') ++wordEnd;
-        const String candidate = line.empty() ? String(paragraph.substr(i, wordEnd - i))
-                                              : line + u' ' + String(paragraph.substr(i, wordEnd - i));
-        if (!line.empty() && ACanvas.TextWidth(candidate) > AWidth) {
-          lines.push_back(line);
-          line = String(paragraph.substr(i, wordEnd - i));
-        } else {
-          line = candidate;
+        if (lineEnd == lineStart) {
+          lineStart = i;
+        } else if (ACanvas.TextWidth(paragraph.substr(lineStart, wordEnd - lineStart)) > AWidth) {
+          add(start + lineStart, lineEnd - lineStart);
+          lineStart = i;
         }
+        lineEnd = wordEnd;
         i = wordEnd;
         while (i < paragraph.size() && paragraph[i] == u' ') ++i;
       }
-      lines.push_back(line);
+      add(start + lineStart, lineEnd - lineStart);
     }
     if (end >= AText.size()) break;
     start = end + ((AText[end] == u'\r' && end + 1 < AText.size() && AText[end + 1] == u'\n') ? 2 : 1);
@@ -47,19 +52,19 @@ namespace {
 // Lays AText out as TextRectWrapped does; draws the lines when AText is set and the hot key's line.
 void LayOutWrapped(TCanvas& ACanvas, const TRect& R, StringView AText, TTextFormat AAlign, bool AFromTop,
                    Integer AHotKey, bool ADrawText) {
-  const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1));
+  std::vector<size_t> starts;
+  const std::vector<String> lines = WrapTextLines(ACanvas, AText, std::max<Integer>(R.Width(), 1), &starts);
   const Integer lineHeight = ACanvas.TextHeight(u"Žy");
   Integer y = AFromTop ? R.Top : R.Top + (R.Height() - lineHeight * static_cast<Integer>(lines.size())) / 2;
-  size_t from = 0;  // where the text goes on after the lines so far (breaks drop blanks)
-  for (const String& line : lines) {
-    const size_t start = AText.find(line, from);
-    if (start != StringView::npos) from = start + line.size();
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const String& line = lines[n];
+    const size_t start = starts[n];
     const TRect cut{R.Left, std::max(y, R.Top), R.Right, std::min(y + lineHeight, R.Bottom)};
     if (!cut.IsEmpty()) {
       const Integer w = ACanvas.TextWidth(line);
       const Integer x = (AAlign & tfRight) ? R.Right - w : (AAlign & tfCenter) ? R.Left + (R.Width() - w) / 2 : R.Left;
       if (ADrawText) ACanvas.TextRect(cut, x, y, line);
-      if (AHotKey >= 0 && start != StringView::npos && static_cast<size_t>(AHotKey) >= start &&
+      if (AHotKey >= 0 && static_cast<size_t>(AHotKey) >= start &&
           static_cast<size_t>(AHotKey) < start + line.size() && y + lineHeight - 3 < R.Bottom)
         DrawHotKeyUnderline(ACanvas, line, AHotKey - static_cast<Integer>(start), x, y + lineHeight - 3, R.Right);
     }

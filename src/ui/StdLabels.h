@@ -17,8 +17,10 @@ namespace vcl {
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 /// The lines AText takes in AWidth pixels of ACanvas's font (AWidth <= 0: no wrapping, only the
-/// line ends of the text count). An empty text is one empty line.
-std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth);
+/// line ends of the text count). An empty text is one empty line. Each line is a piece of AText as
+/// it stands (the blanks at a break dropped); AStarts, when given, receives where each begins in AText.
+std::vector<String> WrapTextLines(TCanvas& ACanvas, StringView AText, Integer AWidth,
+                                  std::vector<size_t>* AStarts = nullptr);
 /// Draws AText on ACanvas (its font, brush and colours as they are) in the lines WrapTextLines
 /// gives for R's width, the block of lines centred vertically in R and each line placed by AAlign
 /// (tfLeft, tfCenter or tfRight); what runs past R is cut off. With AFromTop the block starts at

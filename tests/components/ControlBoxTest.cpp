@@ -460,6 +460,20 @@ TEST_F(ControlBoxOverflowTest, TheMoreButtonTakesTheTabPlaceOfAWindowedControlBe
   ASSERT_GE(bottom->Top(), FBox->MoreButton()->Top());
   EXPECT_EQ(bottom->TabOrder(), FBox->MoreButton()->TabOrder() + 1) << "the button took the panel's place";
   EXPECT_GT(FBox->MoreButton()->TabOrder(), FButtons[1]->TabOrder());
+  bottom->Free();
+  // A row of controls at one top below the button's: the button takes the place of the last of
+  // them, after the others.
+  FBox->SetLayoutDirection(qcl::TQCLCustControlBox::ldHorizontal);
+  FBox->SetLayoutType(qcl::TQCLCustControlBox::ltOpposite);
+  FBox->SetBounds(0, 0, 200, 120);
+  FBox->Realign();
+  ASSERT_EQ(FBox->MoreButton()->Parent(), FBox);
+  ASSERT_EQ(FButtons[0]->Parent(), FBox);
+  ASSERT_EQ(FButtons[1]->Parent(), FBox);
+  ASSERT_EQ(FButtons[0]->Top(), FButtons[1]->Top());
+  ASSERT_GE(FButtons[0]->Top(), FBox->MoreButton()->Top());
+  EXPECT_LT(FButtons[0]->TabOrder(), FBox->MoreButton()->TabOrder());
+  EXPECT_EQ(FButtons[1]->TabOrder(), FBox->MoreButton()->TabOrder() + 1);
 }
 
 // The popup opens next to the more button by the happy-position rule: below its left edge where it

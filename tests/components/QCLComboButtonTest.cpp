@@ -128,13 +128,14 @@ TEST_F(ComboButtonTest, TakingAnActionWithCheckDefaultsFillsOnlyWhatIsAtItsDefau
     bool Enabled, Visible, OwnHandler;
   } rows[] = {
       {"defaults, preset: kept", true, true, u"Vlastni", false, false, true},
-      {"defaults, nothing preset: taken", true, false, u"Tisk", false, false, false},
-      {"no defaults, preset: replaced", false, true, u"Tisk", false, false, false},
+      {"defaults, nothing preset: taken", true, false, u"Tisk", true, true, false},
+      {"no defaults, preset: replaced", false, true, u"Tisk", true, true, false},
   };
   auto* action = new qcl::TQvMultiAction(FForm);
   action->SetCaption(u"Tisk");
-  action->SetEnabled(false);
-  action->SetVisible(false);
+  // Enabled and visible, unlike the preset button: which state wins shows which rule ran.
+  action->SetEnabled(true);
+  action->SetVisible(true);
   action->Items()->Add(u"Sestava");
   action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ComboButtonTest::ItemRan);
   action->OnExecute = vcl::TNotifyEvent(this, &ComboButtonTest::MenuShown);

@@ -671,6 +671,59 @@ TEST(WrapTextLines, WordsLineEndsAndLongWords) {
     for (const vcl::String& line : vcl::WrapTextLines(canvas, c.text, c.width)) lines.push_back(U8(line));
     EXPECT_EQ(lines, c.lines) << U8(c.text);
   }
+  // A line keeps the blanks inside it and tells where it starts in the text.
+  std::vector<size_t> starts;
+  const auto lines = vcl::WrapTextLines(canvas, u"  aaaa  bbbb   cccc", canvas.TextWidth(u"aaaa  bbbb"), &starts);
+  EXPECT_EQ(lines, (std::vector<vcl::String>{u"aaaa  bbbb", u"cccc"}));
+  EXPECT_EQ(starts, (std::vector<size_t>{2, 15}));
+}
+
+// A wrapped text's hot key is underlined under its own letter, in its own line, whatever the runs
+// of blanks before it: the underline is the only difference from the text drawn without it.
+TEST(WrapTextLines, TheHotKeyIsUnderlinedUnderItsLetterAfterRunsOfBlanks) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem system(&ws);
+  struct Case {
+    const char* Name;
+    const char16_t* Text;
+    const char16_t* FirstLine;  // the width is that of this line
+    Integer HotKey, Line;
+    const char16_t* Before;  // the line's text left of the hot key
+  };
+  const Case cases[] = {
+      {"single blank", u"aaaa bbbb cccc", u"aaaa bbbb", 5, 0, u"aaaa "},
+      {"double blank", u"aaaa  bbbb cccc", u"aaaa  bbbb", 6, 0, u"aaaa  "},
+      {"repeated word, first line", u"aaaa  bbbb aaaa", u"aaaa  bbbb", 0, 0, u""},
+      {"repeated word, second line", u"aaaa  bbbb aaaa", u"aaaa  bbbb", 11, 1, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto draw = [&](Integer AHotKey) {
+      vcl::TBitmap bmp;
+      bmp.SetSize(200, 60);
+      vcl::TCanvas& canvas = *bmp.Canvas();
+      canvas.Brush()->SetColor(vcl::clWhite);
+      canvas.FillRect({0, 0, 200, 60});
+      canvas.Font()->SetColor(vcl::clBlack);
+      const TRect r{0, 0, canvas.TextWidth(c.FirstLine) + 2, 60};
+      vcl::TextRectWrapped(canvas, r, c.Text, vcl::tfLeft, true, AHotKey);
+      return bmp.Image();
+    };
+    const auto plain = draw(-1), marked = draw(c.HotKey);
+    vcl::TCanvas measure;
+    const Integer lineHeight = measure.TextHeight(u"Žy");
+    const Integer x = measure.TextWidth(c.Before), w = measure.TextWidth(vcl::StringView(c.Text).substr(c.HotKey, 1));
+    const Integer y = c.Line * lineHeight + lineHeight - 3;
+    Integer differing = 0;
+    for (Integer py = 0; py < 60; ++py)
+      for (Integer px = 0; px < 200; ++px)
+        if (plain.Pixel(px, py) != marked.Pixel(px, py)) {
+          ++differing;
+          EXPECT_TRUE(py == y && px >= x && px < x + w) << px << "," << py;
+        }
+    EXPECT_GT(differing, 0) << "no underline";
+    for (Integer px = x; px < x + w; ++px) EXPECT_EQ(marked.Pixel(px, y), 0u) << "the underline at " << px;
+  }
 }
 
 }  // namespace

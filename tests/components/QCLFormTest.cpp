@@ -189,6 +189,45 @@ TEST_F(QCLFormStyleHookTest, ASizeableFormResizesByTheSideOrCornerDragged) {
   FWs.MouseMove(h, {50, 50});
   Pump();
   EXPECT_EQ(FForm->BoundsRect(), after);
+  // A cancel ends the drag and gives the capture back at once, before the release.
+  {
+    const TRect window = vcl::GetWindowBounds(h);
+    const TRect client = vcl::GetClientInWindow(h);
+    const vcl::TPoint edge{window.Width() - 2 - client.Left, 100 - client.Top};
+    FWs.MouseMove(h, edge);
+    FWs.MouseDown(h, edge);
+    Pump();
+    ASSERT_EQ(vcl::GetCapture(), h);
+    vcl::SendMessage(h, vcl::WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(vcl::GetCapture(), vcl::HWND{}) << "the capture is given back";
+    FWs.MouseMove(h, {edge.X + 30, edge.Y});
+    Pump();
+    EXPECT_EQ(FForm->BoundsRect(), after) << "the drag is over";
+    FWs.MouseUp(h, {edge.X + 30, edge.Y});
+    Pump();
+  }
+  // Moves queued before the top-left corner followed the ones ahead of them carry client
+  // coordinates of the form's old place: the edges stay where the pointer is.
+  {
+    const TRect client = vcl::GetClientInWindow(h);
+    const vcl::TPoint corner{1 - client.Left, 1 - client.Top};
+    FWs.MouseMove(h, corner);
+    FWs.MouseDown(h, corner);
+    Pump();
+    FWs.MouseMove(h, {corner.X - 20, corner.Y - 12});
+    Pump();
+    const TRect dragged{after.Left - 20, after.Top - 12, after.Right, after.Bottom};
+    ASSERT_EQ(FForm->BoundsRect(), dragged);
+    for (const vcl::TPoint stale : {vcl::TPoint{corner.X - 10, corner.Y - 6}, vcl::TPoint{corner.X - 20, corner.Y - 12}})
+      vcl::PostMessage(h, vcl::WM_MOUSEMOVE, vcl::MK_LBUTTON, vcl::MakeLParam(stale.X, stale.Y));
+    Pump();
+    EXPECT_EQ(FForm->BoundsRect(), dragged);
+    FWs.MouseUp(h, {corner.X, corner.Y});
+    Pump();
+    EXPECT_EQ(FForm->BoundsRect(), dragged);
+  }
+  FForm->SetBoundsRect(after);
+  Pump();
   // The bottom side dragged far up: never smaller than the constraints.
   FForm->Constraints()->SetMinHeight(120);
   drag(FForm, {150, vcl::GetWindowBounds(h).Height() - 2}, 0, -500);
