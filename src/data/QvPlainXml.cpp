@@ -61,8 +61,8 @@ void AppendCodePoint(vcl::String& AOut, char32_t ACp) {
   }
 }
 
-/// The bytes of character data taken as they are: printable ASCII but '<', '&' and ']', tab and
-/// line feed.
+/// The bytes of character data taken as they are: ASCII from the space to 0x7F but '<', '&' and
+/// ']', tab and line feed.
 constexpr std::array<bool, 256> kPlainTextBytes = [] {
   std::array<bool, 256> table{};
   for (int c = 0x20; c < 0x80; ++c) table[c] = c != '<' && c != '&' && c != ']';
