@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Utf.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -332,7 +334,7 @@ class TPlainReader {
   void Widen(const uint8_t* ARun, size_t ACount) {
     const size_t at = FText.size();
     FText.resize(at + ACount);
-    for (size_t i = 0; i < ACount; ++i) FText[at + i] = ARun[i];
+    vcl::WidenAscii(ARun, ACount, FText.data() + at);
   }
 
   void FlushText() {

@@ -321,7 +321,7 @@ void IQvPaymentLineSink::PutAscii(std::string_view ABytes) {
   char16_t wide[256];
   for (size_t start = 0; start < ABytes.size(); start += std::size(wide)) {
     const size_t count = std::min(std::size(wide), ABytes.size() - start);
-    for (size_t i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(ABytes[start + i]);
+    vcl::WidenAscii(reinterpret_cast<const uint8_t*>(ABytes.data()) + start, count, wide);
     Put(vcl::StringView(wide, count));
   }
 }
