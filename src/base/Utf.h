@@ -4,6 +4,8 @@
 // which is what the class library's own conversions produce.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,11 @@ String Utf8ToString(std::string_view AUtf8);
 
 /// UTF-8 bytes of UTF-16 text; unpaired surrogates become U+FFFD (EF BF BD).
 std::string StringToUtf8(StringView AText);
+
+/// The ACount ASCII bytes at AFrom as UTF-16 units at ATo (room for ACount units); inline, a loop
+/// the compiler makes vector code of.
+inline void WidenAscii(const uint8_t* AFrom, size_t ACount, char16_t* ATo) noexcept {
+  for (size_t i = 0; i < ACount; ++i) ATo[i] = AFrom[i];
+}
 
 }  // namespace vcl

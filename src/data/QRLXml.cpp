@@ -1108,6 +1108,7 @@ struct TQRLXmlDocument::TFill {
   TQvDOMNode* const Parent;
   const std::function<void()>& Produce;
   std::function<void(const TQvHeldChildren&)> Put;  // writes a held element where the writer stands
+  std::function<void(const TQvDOMName&)> PutEmpty;   // writes "<Name/>" where the writer stands
   std::vector<uint64_t> Block;
 };
 
@@ -1121,6 +1122,10 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
   VCL_ASSERT(AParent != nullptr && AParent->NodeType() != ATTRIBUTE_NODE);
   size_t units = 0;
   for (size_t i = 0; i < ACount; ++i) units += ATexts[i].size();
+  if (FFill && ACount == 0 && AParent == FFill->Parent) {
+    FFill->PutEmpty(*AName);  // as the writer writes an element without children
+    return;
+  }
   if (FFill && ACount > 0 && AParent == FFill->Parent) {
     // Written at once from a block of its own, as the writer writes a held element; nothing is kept.
     const TQvHeldShape& shape =
@@ -1324,6 +1329,11 @@ void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFi
         PutSubtree(AOut, c, TLinks{FNodes}, AFill->Parent, [&] {
           FFill = AFill;
           AFill->Put = [&AOut](const TQvHeldChildren& AHeld) { PutHeldElement(AOut, AHeld); };
+          AFill->PutEmpty = [&AOut](const TQvDOMName& AName) {
+            AOut += u'<';
+            AOut += vcl::StringView(AName.Name);
+            AOut += u"/>";
+          };
           vcl::TScopeExit done([&] { FFill = nullptr; });
           AFill->Produce();
         });
@@ -1471,7 +1481,7 @@ void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* APa
     SaveToStream(AStream);
     return;
   }
-  TFill fill{AParent, AFill, {}, {}};
+  TFill fill{AParent, AFill, {}, {}, {}};
   SaveInPieces(AStream, &fill);
 }
 

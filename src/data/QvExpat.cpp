@@ -24,7 +24,7 @@ void TQvXMLParseHandler::PlainCharacterData(const uint8_t* AChars, size_t ACount
   vcl::Char units[1024];
   while (ACount > 0) {
     const size_t n = ACount < std::size(units) ? ACount : std::size(units);
-    for (size_t i = 0; i < n; ++i) units[i] = AChars[i];
+    vcl::WidenAscii(AChars, n, units);
     CharacterData(units, n);
     AChars += n;
     ACount -= n;

@@ -111,8 +111,8 @@ class TQvXMLParseHandler {
   virtual void EndElement() = 0;
   /// A piece of character data; the text of one element may come in several pieces.
   virtual void CharacterData(const vcl::Char* AChars, size_t ACount) = 0;
-  /// A piece of character data that stands in the document as it is read: ACount printable ASCII
-  /// bytes, tabs and line feeds at AChars, inside the bytes handed to the reader and valid as long
+  /// A piece of character data that stands in the document as it is read: ACount ASCII bytes from
+  /// the space to 0x7F, tabs and line feeds at AChars, inside the bytes handed to the reader and valid as long
   /// as the caller keeps them. Only ReadPlainXml gives it. By default it is CharacterData of the
   /// same characters (in pieces).
   virtual void PlainCharacterData(const uint8_t* AChars, size_t ACount);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Utf.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -61,8 +63,8 @@ void AppendCodePoint(vcl::String& AOut, char32_t ACp) {
   }
 }
 
-/// The bytes of character data taken as they are: printable ASCII but '<', '&' and ']', tab and
-/// line feed.
+/// The bytes of character data taken as they are: ASCII from the space to 0x7F but '<', '&' and
+/// ']', tab and line feed.
 constexpr std::array<bool, 256> kPlainTextBytes = [] {
   std::array<bool, 256> table{};
   for (int c = 0x20; c < 0x80; ++c) table[c] = c != '<' && c != '&' && c != ']';
@@ -332,7 +334,7 @@ class TPlainReader {
   void Widen(const uint8_t* ARun, size_t ACount) {
     const size_t at = FText.size();
     FText.resize(at + ACount);
-    for (size_t i = 0; i < ACount; ++i) FText[at + i] = ARun[i];
+    vcl::WidenAscii(ARun, ACount, FText.data() + at);
   }
 
   void FlushText() {

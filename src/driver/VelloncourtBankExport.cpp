@@ -22,6 +22,7 @@
 #include "base/DateUtils.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/QvExpat.h"
@@ -293,7 +294,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       char16_t* out = FWide.data();
       for (size_t i = 0; i < viewed; ++i) {
         const TView& v = FViews[i];
-        for (size_t k = 0; k < v.Count; ++k) out[k] = v.At[k];
+        vcl::WidenAscii(v.At, v.Count, out);
         AP.Texts[v.Field] = vcl::StringView(out, v.Count);
         out += v.Count;
       }
@@ -429,7 +430,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     vcl::String& text = *FTarget;
     const size_t at = text.size();
     text.resize(at + ACount);
-    for (size_t i = 0; i < ACount; ++i) text[at + i] = AChars[i];
+    vcl::WidenAscii(AChars, ACount, text.data() + at);
   }
 
   void Comment(const vcl::String&) override { EndRun(); }
@@ -522,7 +523,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     if (FView == nullptr) return;
     const size_t start = FText.size();
     FText.resize(start + FViewCount);
-    for (size_t i = 0; i < FViewCount; ++i) FText[start + i] = FView[i];
+    vcl::WidenAscii(FView, FViewCount, FText.data() + start);
     FRunStart = FViewEnded ? FText.size() : start;
     FView = nullptr;
   }

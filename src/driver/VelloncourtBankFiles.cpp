@@ -112,15 +112,27 @@ void DateDigits(vcl::TDateTime ADate, TChar (&AOut)[8]) {
 /// A field's text is written in pieces of about this many characters.
 constexpr size_t kFieldPiece = 16 * 1024;
 
-/// Replaces in place what would end a quoted field early or break its line.
+/// What a quoted field holds for the character AC: the quote, which would end the field early,
+/// becomes an apostrophe; line breaks and tabs, which would break its line, become blanks; every
+/// other character stays.
+constexpr char16_t FieldCharacter(char16_t AC) noexcept {
+  return AC == u'"' ? u'\'' : AC == u'\r' || AC == u'\n' || AC == u'\t' ? u' ' : AC;
+}
+
+/// Whether a quoted field changes the character AC (FieldCharacter).
+constexpr bool FieldChanges(char16_t AC) noexcept { return FieldCharacter(AC) != AC; }
+
+/// Every character a field changes lies below this one.
+constexpr char16_t kFieldKeepsFrom = 0x23;
+static_assert([] {
+  for (char32_t c = kFieldKeepsFrom; c <= 0xFFFF; ++c)
+    if (FieldChanges(static_cast<char16_t>(c))) return false;
+  return true;
+}());
+
+/// Replaces in place what would end a quoted field early or break its line (FieldCharacter).
 void CleanInPlace(char16_t* AText, size_t ACount) {
-  for (size_t i = 0; i < ACount; ++i) {
-    char16_t& c = AText[i];
-    if (c == u'"')
-      c = u'\'';
-    else if (c == u'\r' || c == u'\n' || c == u'\t')
-      c = u' ';
-  }
+  for (size_t i = 0; i < ACount; ++i) AText[i] = FieldCharacter(AText[i]);
 }
 
 /// The end of the piece of AText that starts at AStart: about kFieldPiece characters on, moved back
@@ -172,13 +184,14 @@ class TLineWriter {
       *out++ = '"';
       const char16_t* at = AText.data();
       const char16_t* const end = at + AText.size();
-      // Four characters at a time while they are ASCII from the space on, but the quote (a
-      // character below U+0023 may be one to change: those go one by one). Four characters that
-      // pass are written as their bytes; others leave the output as it is.
+      // Four characters at a time while they are ASCII from kFieldKeepsFrom on (a character
+      // below it may be one to change: those go one by one). Four characters that pass are
+      // written as their bytes; others leave the output as it is.
       const auto four = [](const char16_t* AFrom, char* ATo) {
         uint64_t units;
         std::memcpy(&units, AFrom, sizeof units);
-        if ((units & 0xFF80FF80FF80FF80u) != 0 || ((units - 0x0023002300230023u) & 0x8000800080008000u) != 0)
+        if ((units & 0xFF80FF80FF80FF80u) != 0 ||
+            ((units - kFieldKeepsFrom * 0x0001000100010001u) & 0x8000800080008000u) != 0)
           return false;
         const uint32_t bytes = static_cast<uint32_t>((units & 0xFF) | ((units >> 8) & 0xFF00) |
                                                      ((units >> 16) & 0xFF0000) | ((units >> 24) & 0xFF000000));
@@ -196,7 +209,7 @@ class TLineWriter {
       char16_t special = 0;
       for (; at != end; ++at) {
         const char16_t c = *at;
-        special |= static_cast<char16_t>((c >= 0x80) | (c == u'"') | (c == u'\r') | (c == u'\n') | (c == u'\t'));
+        special |= static_cast<char16_t>((c >= 0x80) | FieldChanges(c));
         *out++ = static_cast<char>(c);
       }
       if (special == 0) {
@@ -224,7 +237,7 @@ class TLineWriter {
           plain = false;
           break;
         }
-        if (c == u'"' || c == u'\r' || c == u'\n' || c == u'\t') clean = false;
+        if (FieldChanges(c)) clean = false;
       }
       start = end;
       // A piece with nothing to change is written as it is.
@@ -321,7 +334,7 @@ void IQvPaymentLineSink::PutAscii(std::string_view ABytes) {
   char16_t wide[256];
   for (size_t start = 0; start < ABytes.size(); start += std::size(wide)) {
     const size_t count = std::min(std::size(wide), ABytes.size() - start);
-    for (size_t i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(ABytes[start + i]);
+    vcl::WidenAscii(reinterpret_cast<const uint8_t*>(ABytes.data()) + start, count, wide);
     Put(vcl::StringView(wide, count));
   }
 }
@@ -344,12 +357,7 @@ class TStringSink : public IQvPaymentLineSink {
 
 vcl::String CFxVelloncourtBankFiles::CleanField(vcl::StringView AText) {
   vcl::String s(AText);
-  for (char16_t& c : s) {
-    if (c == u'"')
-      c = u'\'';
-    else if (c == u'\r' || c == u'\n' || c == u'\t')
-      c = u' ';
-  }
+  CleanInPlace(s.data(), s.size());
   return s;
 }
 
@@ -358,13 +366,7 @@ void CFxVelloncourtBankFiles::AppendField(vcl::String& ALine, vcl::StringView AT
   ALine.push_back(u'"');
   const size_t start = ALine.size();
   ALine.append(AText);
-  for (size_t i = start; i < ALine.size(); ++i) {
-    char16_t& c = ALine[i];
-    if (c == u'"')
-      c = u'\'';
-    else if (c == u'\r' || c == u'\n' || c == u'\t')
-      c = u' ';
-  }
+  CleanInPlace(ALine.data() + start, ALine.size() - start);
   ALine.push_back(u'"');
 }
 

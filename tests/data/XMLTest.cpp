@@ -1061,6 +1061,7 @@ TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPiece
 
 TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst) {
   // Rows of two shapes with escapes, one with texts longer than a held block takes, an empty one,
+  // one without texts,
   // under a parent with elements before and after it.
   std::mt19937 random(7);
   const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
@@ -1078,6 +1079,7 @@ TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst
   }
   rows[4000].Texts[1].assign(40000, u'&');
   rows[4001] = TRow{false, {}, 3};
+  rows[4002] = TRow{true, {}, 0};  // no texts: an element without children
   struct TDoc {
     vcl::IPtr<data::IQRLXMLDocument> Doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
     data::TQvDOMNode* Parent = nullptr;
@@ -1119,6 +1121,19 @@ TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst
   const auto* w = static_cast<const uint8_t*>(whole.Memory());
   EXPECT_EQ(TBytes(w, w + whole.Size()), expected.Bytes);
   EXPECT_NE(memory.Parent->FirstChild(), nullptr);
+
+  // There AFill runs first, unchecked: another change is saved with the rows.
+  TDoc changed;
+  vcl::TMemoryStream changedOut;
+  changed.Doc->SaveToStreamFilling(changedOut, changed.Parent, [&] {
+    changed.Fill(rows);
+    changed.Doc->SetText(changed.Root->FirstChild(), u"changed");
+  });
+  const auto* c = static_cast<const uint8_t*>(changedOut.Memory());
+  const TBytes changedBytes(c, c + changedOut.Size());
+  const TBytes changedHead = Utf16LE(u"<Head>changed</Head>", false);
+  EXPECT_NE(std::search(changedBytes.begin(), changedBytes.end(), changedHead.begin(), changedHead.end()),
+            changedBytes.end());
 
   // Any other change while the rows are written raises, and the document is as it was after it.
   TDoc refused;
