@@ -29,9 +29,6 @@ void DrawDropDownArrow(vcl::TCanvas& ACanvas, Integer ACX, Integer ACY) {
   }
 }
 
-/// The focus rectangle inside R: every other pixel of its frame inverted.
-void DrawFocusFrame(vcl::TCanvas& ACanvas, const vcl::TRect& R) { ACanvas.DrawFocusRect(R); }
-
 }  // namespace
 
 bool TQCLCustComboButton::HasDropDown() const { return FItems->Count() > 1 || FForcedMenu; }
@@ -201,7 +198,7 @@ void TQCLCustComboButton::Paint() {
   PaintCaption(text, vcl::tfCenter);
   c.Pen()->SetColor(Enabled() ? Font()->Color() : vcl::clGrayText);
   DrawDropDownArrow(c, (left + r.Right) / 2 - 1, (r.Top + r.Bottom) / 2 + 1);
-  if (Focused()) DrawFocusFrame(c, {r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3});
+  if (Focused()) c.DrawFocusRect({r.Left + 3, r.Top + 3, (FForcedMenu ? r.Right : left) - 3, r.Bottom - 3});
 }
 
 void TQCLCustComboButton::PaintFace(vcl::TCanvas& ACanvas) {
@@ -257,8 +254,8 @@ void TQCLCustComboButton::PaintFace(vcl::TCanvas& ACanvas) {
     DrawDropDownArrow(ACanvas, (part.Left + part.Right) / 2 - 1, (part.Top + part.Bottom) / 2 + 1);
   }
   if (Focused()) {
-    DrawFocusFrame(ACanvas, focus);
-    if (!dropFocus.IsEmpty()) DrawFocusFrame(ACanvas, dropFocus);
+    ACanvas.DrawFocusRect(focus);
+    if (!dropFocus.IsEmpty()) ACanvas.DrawFocusRect(dropFocus);
   }
 }
 
