@@ -235,24 +235,6 @@ TEST_F(CtlFuncTest, ABorderedPanelKeepsItsChildrenInsideTheBorder) {
   EXPECT_EQ(businessui::CFxCtrls::CreateBorderedPanel(FForm, nullptr, u"pnVolny", 2, vcl::alNone)->Parent(), nullptr);
 }
 
-/// The text editor of a library this one does not see, as the switch knows it: by its class name,
-/// with its published "ReadOnly".
-class TCustomSynEdit : public vcl::TCustomControl {
-  VCL_CLASS(TCustomSynEdit, vcl::TCustomControl)
- public:
-  explicit TCustomSynEdit(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
-    static const bool published =
-        (vcl::TPublished<TCustomSynEdit>().Property(u"ReadOnly", &TCustomSynEdit::GetReadOnly, &TCustomSynEdit::SetReadOnly).Register(), true);
-    (void)published;
-    SetTabStop(true);
-  }
-  bool GetReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
-
- private:
-  bool FReadOnly = false;
-};
-
 // The list forms take the controls in turn; a control left out keeps its state.
 TEST_F(CtlFuncTest, SetControlsReadOnlyAndVisibleTakeEachControlInTurn) {
   auto* edit = Make<vcl::TEdit>();
@@ -290,6 +272,14 @@ class TReadOnlyPublisher : public vcl::TCustomControl {
 
  private:
   bool FReadOnly = false;
+};
+
+/// The text editor of a library this one does not see, as the switch knows it: by its class name,
+/// with its published "ReadOnly".
+class TCustomSynEdit : public TReadOnlyPublisher {
+  VCL_CLASS(TCustomSynEdit, TReadOnlyPublisher)
+ public:
+  using TReadOnlyPublisher::TReadOnlyPublisher;
 };
 
 /// One that publishes "Color" as well.
