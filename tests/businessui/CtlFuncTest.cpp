@@ -76,18 +76,23 @@ class CtlFuncTest : public ::testing::Test {
     c->SetParent(FForm);
     return c;
   }
+  // Switches AControl read-only and back: read-only it leaves the Tab order and takes the
+  // read-only colour; editable again it takes both back. AReadOnly reads the control's own switch.
+  template <class T, class TReadOnlyOf>
+  static void ExpectReadOnlyRoundTrip(T* AControl, TReadOnlyOf AReadOnly) {
+    EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(AControl, true));
+    EXPECT_TRUE(AReadOnly(AControl));
+    EXPECT_FALSE(AControl->TabStop());
+    EXPECT_EQ(AControl->Color(), vcl::cl3DLight);
+    EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(AControl, false));
+    EXPECT_FALSE(AReadOnly(AControl));
+    EXPECT_TRUE(AControl->TabStop());
+    EXPECT_EQ(AControl->Color(), vcl::clWindow);
+  }
 };
 
 TEST_F(CtlFuncTest, SetReadOnlyByKindOfControl) {
-  auto* edit = Make<vcl::TEdit>();
-  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(edit, true));
-  EXPECT_TRUE(edit->ReadOnly());
-  EXPECT_FALSE(edit->TabStop());
-  EXPECT_EQ(edit->Color(), vcl::cl3DLight);
-  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(edit, false));
-  EXPECT_FALSE(edit->ReadOnly());
-  EXPECT_TRUE(edit->TabStop());
-  EXPECT_EQ(edit->Color(), vcl::clWindow);
+  ExpectReadOnlyRoundTrip(Make<vcl::TEdit>(), [](vcl::TEdit* AEdit) { return AEdit->ReadOnly(); });
 
   // A list without a read-only switch of its own is disabled instead; the answer is False.
   auto* list = Make<vcl::TListBox>();
@@ -230,24 +235,6 @@ TEST_F(CtlFuncTest, ABorderedPanelKeepsItsChildrenInsideTheBorder) {
   EXPECT_EQ(businessui::CFxCtrls::CreateBorderedPanel(FForm, nullptr, u"pnVolny", 2, vcl::alNone)->Parent(), nullptr);
 }
 
-/// The text editor of a library this one does not see, as the switch knows it: by its class name,
-/// with its published "ReadOnly".
-class TCustomSynEdit : public vcl::TCustomControl {
-  VCL_CLASS(TCustomSynEdit, vcl::TCustomControl)
- public:
-  explicit TCustomSynEdit(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {
-    static const bool published =
-        (vcl::TPublished<TCustomSynEdit>().Property(u"ReadOnly", &TCustomSynEdit::GetReadOnly, &TCustomSynEdit::SetReadOnly).Register(), true);
-    (void)published;
-    SetTabStop(true);
-  }
-  bool GetReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool AValue) { FReadOnly = AValue; }
-
- private:
-  bool FReadOnly = false;
-};
-
 // The list forms take the controls in turn; a control left out keeps its state.
 TEST_F(CtlFuncTest, SetControlsReadOnlyAndVisibleTakeEachControlInTurn) {
   auto* edit = Make<vcl::TEdit>();
@@ -287,6 +274,14 @@ class TReadOnlyPublisher : public vcl::TCustomControl {
   bool FReadOnly = false;
 };
 
+/// The text editor of a library this one does not see, as the switch knows it: by its class name,
+/// with its published "ReadOnly".
+class TCustomSynEdit : public TReadOnlyPublisher {
+  VCL_CLASS(TCustomSynEdit, TReadOnlyPublisher)
+ public:
+  using TReadOnlyPublisher::TReadOnlyPublisher;
+};
+
 /// One that publishes "Color" as well.
 class TColourPublisher : public TReadOnlyPublisher {
   VCL_CLASS(TColourPublisher, TReadOnlyPublisher)
@@ -312,14 +307,7 @@ TEST_F(CtlFuncTest, AControlOfNoKnownKindIsSwitchedThroughWhatItPublishes) {
   EXPECT_TRUE(bare->GetReadOnly());
   EXPECT_FALSE(bare->TabStop());
   EXPECT_EQ(bare->Color(), vcl::clYellow);
-  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, true));
-  EXPECT_TRUE(coloured->GetReadOnly());
-  EXPECT_FALSE(coloured->TabStop());
-  EXPECT_EQ(coloured->Color(), vcl::cl3DLight);
-  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(coloured, false));
-  EXPECT_FALSE(coloured->GetReadOnly());
-  EXPECT_TRUE(coloured->TabStop());
-  EXPECT_EQ(coloured->Color(), vcl::clWindow);
+  ExpectReadOnlyRoundTrip(coloured, [](TColourPublisher* AControl) { return AControl->GetReadOnly(); });
   auto* plain = Make<vcl::TCustomControl>();
   plain->SetColor(vcl::clYellow);
   EXPECT_FALSE(businessui::CFxCtrls::SetReadOnly(plain, true));

@@ -2350,7 +2350,9 @@ TEST_F(MultiGridTest, UnderACustomStyleTheIndicatorImagesAreDarkWithTheFocusAndG
     else other->SetFocus();
     Pump();
     ASSERT_EQ(FGrid->IsGridFocused(), t.Focused);
-    if (t.Inserting) ASSERT_EQ(FGrid->RowIndex(), t.Row);
+    if (t.Inserting) {
+      ASSERT_EQ(FGrid->RowIndex(), t.Row);
+    }
     FGrid->Invalidate();
     Pump();
     EXPECT_EQ(inked(t.Row, t.Ink), t.Pixels);
