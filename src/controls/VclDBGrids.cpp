@@ -766,15 +766,9 @@ void TDBGridColumns::LoadFromStream(TStream& S) {
   TColumnsWrapper wrapper;
   wrapper.Columns = &read;
   ReadComponent(S, wrapper);
-  // Take the read columns over as they are (they hold just what the stream set).
-  if (FGrid) FGrid->BeginLayout();
-  auto end = TScopeExit([this] {
-    if (FGrid) FGrid->EndLayout();
-  });
-  Clear();
-  FItems.swap(read.FItems);
-  for (TColumn* c : FItems) c->FCollection = this;
-  Update(nullptr);
+  // Copied column by column into columns of this collection's own kind (a grid's columns may be
+  // of a kind of its own that its layout relies on); each takes just what the stream set.
+  Assign(read);
 }
 
 void TDBGridColumns::SaveToFile(StringView AFileName) {

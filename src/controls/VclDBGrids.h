@@ -234,8 +234,9 @@ class TDBGridColumns : public vcl::TObject {
   /// The columns alone in the class library's binary component stream form (a wrapper object with
   /// one collection property "Columns"); each property only when it was set.
   void SaveToStream(vcl::TStream& S);
-  /// Reads a stream of SaveToStream into a fresh collection and then takes it over, so a malformed
-  /// stream (EReadError) leaves the columns as they were. A stream of more than MaxStreamedColumns
+  /// Reads a stream of SaveToStream into a fresh collection and then assigns it to this one (the
+  /// columns made are of this collection's own kind, NewColumn), so a malformed stream (EReadError)
+  /// leaves the columns as they were. A stream of more than MaxStreamedColumns
   /// columns is malformed too.
   void LoadFromStream(vcl::TStream& S);
   /// The most columns a stream may carry (this one's or the grid's stored form): far more than any

@@ -1196,6 +1196,32 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
 }
 
+// Columns read from a stream are the grid's own columns, with their extenders: the grid lays them
+// out, paints them and answers for them as for columns it made itself.
+TEST_F(QvDBGridTest, ColumnsLoadedFromAStreamAreTheGridsOwnColumns) {
+  FGrid->Columns()->SetState(qvcl::csCustomized);
+  ASSERT_GE(FGrid->Columns()->Count(), 2);
+  FGrid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
+  FGrid->Columns()->Items(1)->SetWidth(77);
+  vcl::TMemoryStream stream;
+  FGrid->Columns()->SaveToStream(stream);
+  const Integer count = FGrid->Columns()->Count();
+  FGrid->Columns()->SetState(qvcl::csDefault);
+  stream.SetPosition(0);
+  FGrid->Columns()->LoadFromStream(stream);
+  FGrid->Repaint();
+  Pump();
+  ASSERT_EQ(FGrid->Columns()->Count(), count);
+  for (Integer i = 0; i < count; ++i) {
+    auto* c = dynamic_cast<businessui::TQvColumn*>(FGrid->Columns()->Items(i));
+    ASSERT_NE(c, nullptr) << "column " << i;
+    EXPECT_NE(c->ColExtender(), nullptr);
+  }
+  EXPECT_EQ(U8(FGrid->Columns()->Items(1)->Title()->Caption()), "Jméno");
+  EXPECT_EQ(FGrid->Columns()->Items(1)->Width(), 77);
+  EXPECT_EQ(FGrid->GetColumnByFieldName(FGrid->Columns()->Items(1)->FieldName()), FGrid->Columns()->Items(1));
+}
+
 // Nothing is painted between DisablePaint and its EnablePaint, nested calls count, and an
 // EnablePaint without a DisablePaint paints without counting below 0.
 TEST_F(QvDBGridTest, NothingIsPaintedWhilePaintingIsDisabled) {
