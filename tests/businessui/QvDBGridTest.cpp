@@ -727,20 +727,25 @@ TEST_F(GridFixture, AMassDeleteOverObjectsNamesTheObjects) {
   ShowGrid();
   FUi.SetApplicationTitle(u"Mirvane");
   FGrid->SelectRows(u"0000000001;0000000002;0000000003");
+  objects[0]->SoftDeleteAllowed = false;
+  objects[0]->ErrorText = u"Osoba je klient.";
   FUi.AnswerNext(core::mrYes);
   {
-    gridtest::TBatchAnswers forms({{vcl::mrYes, false}});
+    gridtest::TBatchAnswers forms({{vcl::mrYes, true}});  // the warning: delete anyway, for all
     FGrid->DoDelete();
-    ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+    ASSERT_GE(FUi.MessageBoxes().size(), 1u);
     EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Mirvane");
-    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "the object that refuses is asked about";
-    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 3");
-    EXPECT_NE(forms.Questions[0].find(u"Osoba má doklady."), String::npos) << U8(forms.Questions[0]);
+    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "only the warning is asked about";
+    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 1");
+    EXPECT_NE(forms.Questions[0].find(u"Osoba je klient."), String::npos) << U8(forms.Questions[0]);
     EXPECT_NE(forms.Errors.find(u"Osoba 2: Osoba má smlouvu."), String::npos) << U8(forms.Errors);
-    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
+    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 1");
   }
-  EXPECT_EQ(objects[0]->Deletes, 1);
-  EXPECT_EQ(objects[2]->Deletes, 1) << "deleted anyway";
+  bool refusalShown = false;
+  for (const auto& box : FUi.MessageBoxes()) refusalShown |= box.Text.find(u"Osoba má doklady.") != String::npos;
+  EXPECT_TRUE(refusalShown) << "the refusal is told as on a single delete";
+  EXPECT_EQ(objects[0]->Deletes, 1) << "the warning confirmed";
+  EXPECT_EQ(objects[2]->Deletes, 0) << "a refused object is never deleted, not even after a yes for all";
   FOrm->Free();
   FOrm = nullptr;
 }

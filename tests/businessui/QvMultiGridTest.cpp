@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -3914,6 +3915,63 @@ TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndA
   EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Opravdu chcete vymazat aktuální záznam?");
   EXPECT_EQ(rows.RecordCount(), 1);
   FGrid->SetDataSource(nullptr);
+}
+
+// A record the business object refuses to give up is never deleted by a mass delete: it is not asked
+// about (only warnings may be confirmed), neither answering "delete anyway" nor a "yes" given for
+// all rows on an earlier warning deletes it; its refusal is told as on a single delete.
+TEST_F(MultiGridEditTest, AMassDeleteNeverDeletesARecordItsObjectRefuses) {
+  struct Case {
+    const char* what;
+    const char* kinds;  // per row: 'w' a warning, 'r' a refusal, '-' nothing to say
+    std::vector<std::pair<Integer, bool>> answers;
+    Integer questions, deleted;
+    const char* left;  // the IDs kept, joined by " "
+  };
+  const Case cases[] = {
+      {"yes for all on a warning before a refusal", "wr-", {{mrYes, true}}, 1, 2, "A2"},
+      {"a refusal alone", "r", {{mrYes, false}}, 0, 0, "A1"},
+      {"a refusal between warnings", "wrw", {{mrYes, false}, {mrYes, false}}, 2, 2, "A2"},
+  };
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dynsql_test::TDataRows rows;
+    const Integer n = static_cast<Integer>(std::strlen(c.kinds));
+    for (Integer i = 1; i <= n; ++i) rows.AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+    rows.Open();
+    for (Integer i = 0; i < n; ++i) {
+      if (c.kinds[i] == '-') continue;
+      rows.Row(i).DeleteOk = false;
+      rows.Row(i).CanDelete = c.kinds[i] == 'w';
+      rows.Row(i).DeleteMsg = c.kinds[i] == 'w' ? u"Doklad je zaúčtován." : u"Doklad je uzavřen.";
+    }
+    TDataSource source;
+    source.SetDataSet(&rows);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SelectAll();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), n);
+    const size_t boxes = FUi.MessageBoxes().size();
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms(c.answers);
+      FGrid->DoDelete();
+      EXPECT_EQ(static_cast<Integer>(forms.Questions.size()), c.questions);
+      for (const String& q : forms.Questions) EXPECT_EQ(U8(q), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+    }
+    std::string left;
+    for (Integer i = 0; i < rows.Collection()->GetCount(); ++i)
+      left += (i ? " " : "") + U8(rows.Collection()->GetItem(i)->GetID());
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(n - rows.RecordCount(), c.deleted);
+    bool told = false;
+    for (size_t i = boxes; i < FUi.MessageBoxes().size(); ++i)
+      told |= FUi.MessageBoxes()[i].Text == u"Doklad je uzavřen.\r\nZáznam nelze smazat.";
+    EXPECT_TRUE(told) << "the refusal is told";
+    FGrid->SetDataSource(nullptr);
+  }
 }
 
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
