@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <fstream>
 
 #include "BatchAnswers.h"
@@ -1199,6 +1200,53 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   FGrid->DeleteColumnByFieldName(u"amount");
   ASSERT_EQ(FGrid->Columns()->Count(), 1);
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
+}
+
+// The dataset's own delete question (the application's handler) is the grid's only while a mass
+// delete runs: afterwards the application's handler answers again, also after a delete that raised.
+TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
+  for (Integer i = 0; i < FData.Collection()->GetCount(); ++i)
+    FData.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FData.Row(i).DeleteOk = false;
+  int asked = 0;
+  dynsql_test::THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> own{
+      [&](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  FData.OnValidateDelete = own.Method();
+  bool fail = false;
+  dynsql_test::THandler<void(vcl::TDataSet*)> before{[&](vcl::TDataSet*) {
+    if (fail) throw std::runtime_error("no exception of the library");
+  }};
+  FData.BeforeDelete = before.Method();
+  for (const bool raises : {false, true}) {
+    SCOPED_TRACE(raises ? "the mass delete raises" : "the mass delete ends");
+    const Integer count = FData.RecordCount();
+    fail = raises;
+    const Integer first = raises ? 4 : 2;
+    FGrid->SelectRows(RowID(first) + u";" + RowID(first + 1));
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms({{vcl::mrYes, false}, {vcl::mrYes, false}});
+      if (raises) {
+        EXPECT_THROW(FGrid->DoDelete(), std::runtime_error);
+      } else {
+        FGrid->DoDelete();
+      }
+      EXPECT_EQ(forms.Questions.size(), raises ? 0u : 2u) << "the grid asks while the batch runs";
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(FData.RecordCount(), raises ? count : count - 2);
+    fail = false;
+    FGrid->UnselectAll();
+    FData.Last();
+    FData.Delete();  // a plain delete: the application's handler answers
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+  }
+  FData.BeforeDelete = {};
+  FData.OnValidateDelete = {};
 }
 
 // Columns read from a stream are the grid's own columns, with their extenders: the grid lays them

@@ -3974,6 +3974,55 @@ TEST_F(MultiGridEditTest, AMassDeleteNeverDeletesARecordItsObjectRefuses) {
   }
 }
 
+// The dataset's own delete question (the application's handler) is the grid's only while a mass
+// delete runs: afterwards the application's handler answers again, also after a delete that raised.
+TEST_F(MultiGridEditTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 4; ++i) rows.AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  TDataSource source;
+  ShowMarkable(rows, source);
+  for (Integer i = 0; i < 4; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  int asked = 0;
+  dynsql_test::THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> own{
+      [&](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  rows.OnValidateDelete = own.Method();
+  struct TFailing : TObject {
+    bool Fail = false;
+    void After(TObject*) {
+      if (Fail) throw Exception(u"Po smazání selhalo.");
+    }
+  } after;
+  FGrid->OnAfterDelete = {&after, &TFailing::After};
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the mass delete raises" : "the mass delete ends");
+    after.Fail = fail;
+    rows.First();
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms({{mrYes, false}});
+      if (fail) {
+        EXPECT_THROW(FGrid->DoDelete(), Exception);
+      } else {
+        FGrid->DoDelete();
+      }
+      EXPECT_EQ(forms.Questions.size(), 1u) << "the grid asks while the batch runs";
+    }
+    EXPECT_EQ(asked, 0);
+    after.Fail = false;
+    rows.Last();
+    rows.Delete();  // a plain delete: the application's handler answers
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+  }
+  EXPECT_EQ(rows.RecordCount(), 0);
+  FGrid->OnAfterDelete = {};
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
