@@ -4292,6 +4292,10 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   rows.Next();
   EXPECT_EQ(FGrid->SelectRows(String(u"A000000002;A000000003")), 1);
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  FGrid->UnselectAll();
+  EXPECT_EQ(FGrid->SelectRows(String(u"a000000003;A000000005;a000000002")), 2)
+      << "letter case ignored on the walk as in the collection";
+  EXPECT_EQ(marked(), "A000000003;A000000005");
   FGrid->SelectAll();
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 3) << "every record the filter lets through";
   EXPECT_EQ(U8(rows.FieldByName(u"ID").AsString()), "3") << "the walk comes back to the current record";
