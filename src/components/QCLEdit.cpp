@@ -204,9 +204,8 @@ void TQCLCustEdit::ShowFieldValue() {
 }
 
 bool TQCLCustEdit::IsValidChar(Char Key) {
-  // The field layer has no character check of its own: every character suits a field.
-  (void)Key;
-  return true;
+  const vcl::TField* field = IsDataLinkActive() ? Field() : nullptr;
+  return !field || field->IsValidChar(Key);
 }
 
 bool TQCLCustEdit::EditCanModify() {
