@@ -865,6 +865,30 @@ void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
   SetImages(nullptr);
 }
 
+// ---- painting under a custom style -----------------------------------------------------------------
+
+TQCLCustEditStyleHook* EditStyleHook(const vcl::TWinControl* AControl) {
+  return CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(AControl) : nullptr;
+}
+
+void TQCLCustEdit::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
+  TQCLCustEditStyleHook* hook = EditStyleHook(this);
+  if (!hook) {
+    vcl::TCustomMaskEdit::GetPaintColors(ABack, AText);
+    return;
+  }
+  hook->RefreshColors();  // every paint takes the edit's state as it is now
+  ABack = hook->BrushColor();
+  AText = hook->FontColor();
+}
+
+void TQCLCustEdit::PaintBackground(vcl::TCanvas& ACanvas) {
+  if (TQCLCustEditStyleHook* hook = EditStyleHook(this))
+    hook->PaintBackground(ACanvas);
+  else
+    vcl::TCustomMaskEdit::PaintBackground(ACanvas);
+}
+
 // ---- TQCLCustEditStyleHook -------------------------------------------------------------------------
 
 TQCLCustEditStyleHook::TQCLCustEditStyleHook(vcl::TWinControl* AControl)

@@ -277,7 +277,7 @@ void TQCLCustMemo::SetMemoReadOnly(bool AValue) {
 }
 
 void TQCLCustMemo::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
-  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(this) : nullptr;
+  TQCLCustEditStyleHook* hook = EditStyleHook(this);
   if (!hook) {
     vcl::TCustomMemo::GetPaintColors(ABack, AText);
     return;

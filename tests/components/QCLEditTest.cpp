@@ -781,4 +781,44 @@ TEST_F(EditTest, TheStyleHookFollowsStateChangesAndLeavesTheGlyphOutOfTheBackgro
   EXPECT_EQ(Px(client, (g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), vcl::clBlack) << "the glyph's place is left";
 }
 
+// Under the platform's style the edit is painted by its state: a read-only or disabled edit in the
+// style's disabled edit colour whatever its own colour, a writable one in its own plain colour or
+// else the style's edit colour.
+TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetText(u"Nováková");
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustEditStyleHook>(edit), nullptr);
+  auto style = [](vcl::TStyleColor AColor) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
+  };
+  ASSERT_NE(style(vcl::scEditDisabled), style(vcl::scEdit)) << "the style tells the states apart";
+  struct Case {
+    const char* what;
+    bool readOnly, enabled;
+    vcl::TColor color;
+    vcl::TColor back;
+  };
+  const Case cases[] = {
+      {"writable", false, true, vcl::clWindow, style(vcl::scEdit)},
+      {"read-only", true, true, vcl::clWindow, style(vcl::scEditDisabled)},
+      {"disabled", false, false, vcl::clWindow, style(vcl::scEditDisabled)},
+      {"its own colour", false, true, vcl::clYellow, vcl::clYellow},
+      {"its own colour while read-only", true, true, vcl::clYellow, style(vcl::scEditDisabled)},
+      {"its own colour while disabled", false, false, vcl::clYellow, style(vcl::scEditDisabled)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    edit->SetColor(c.color);
+    edit->Invalidate();
+    Run();
+    EXPECT_EQ(static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {edit->ClientWidth() - 3, edit->ClientHeight() / 2})),
+              c.back);
+  }
+}
+
 }  // namespace
