@@ -85,6 +85,15 @@ class RollComboEditTest : public QclFixture {
     FWs.Advance(AMilliseconds);
     Run();
   }
+  /// The site ASite answers AEdit with the record AID chosen (the site's request messenger delivers
+  /// it at once).
+  static void AnswerOnSite(TQvCustRollComboEdit* AEdit, const vcl::TGUID& ASite, const String& AID) {
+    auto request = vcl::New<businessui::TQvValidateRequest>();
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+    request->SetResult(true);
+    businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), ASite, businessui::WM_QV_SITEREQUEST, AEdit);
+    businessui::SiteRequestMessenger().Proceed(ASite);
+  }
   businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
     return dynamic_cast<businessui::TQvRollComboEditPopup*>(AEdit->GetPopup());
   }
@@ -315,11 +324,7 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   EXPECT_NE(U8(shown).find("async"), std::string::npos) << U8(shown);
 
   const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000054}");
-  auto request = vcl::New<businessui::TQvValidateRequest>();
-  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
-  request->SetResult(true);
-  businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, edit);
-  businessui::SiteRequestMessenger().Proceed(site);
+  AnswerOnSite(edit, site, kKB);
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the edit took the answer";
   EXPECT_EQ(edit->DataText(), kKB);
   EXPECT_EQ(edit->Text(), u"0100");
@@ -354,13 +359,7 @@ TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsCh
   ShowFocused(edit);
   data.Edit();  // the user edits the record's other fields
   const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000055}");
-  const auto answer = [&](const char16_t* AID) {
-    auto request = vcl::New<businessui::TQvValidateRequest>();
-    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
-    request->SetResult(true);
-    businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, edit);
-    businessui::SiteRequestMessenger().Proceed(site);
-  };
+  const auto answer = [&](const char16_t* AID) { AnswerOnSite(edit, site, AID); };
 
   edit->DoButtonClick();  // read-only: the record's details
   answer(kCSOB);          // a record chosen there
