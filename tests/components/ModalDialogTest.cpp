@@ -1,8 +1,10 @@
 // The modal dialog bases: stored properties through the company cache, the closing protocol, Help.
 #include "components/ModalDialog.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
