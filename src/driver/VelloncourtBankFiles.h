@@ -107,7 +107,16 @@ class CFxVelloncourtBankFiles {
   /// a letter or a digit (Start otherwise); an empty prefix is fine. A path delimiter or ".." would
   /// leave the export folder; a shell character, a blank, a newline or a control character, or a
   /// leading "-" (read as an option), would reach a program that is handed the file's name.
-  static TPrefixFault CheckFilePrefix(vcl::StringView APrefix);
+  /// Inline: the host program checks a prefix it is given by this same rule.
+  static constexpr TPrefixFault CheckFilePrefix(std::u16string_view APrefix) {
+    const auto alphanumeric = [](char16_t AC) {
+      return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || (AC >= u'0' && AC <= u'9');
+    };
+    for (const char16_t c : APrefix)
+      if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;
+    if (!APrefix.empty() && !alphanumeric(APrefix[0])) return TPrefixFault::Start;
+    return TPrefixFault::None;
+  }
   /// CheckFilePrefix finds nothing wrong.
   static bool IsSafeFilePrefix(vcl::StringView APrefix) { return CheckFilePrefix(APrefix) == TPrefixFault::None; }
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.

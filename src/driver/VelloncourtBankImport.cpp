@@ -276,7 +276,16 @@ class TQvStatementImport {
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
     LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
     CFxVelloncourtBankFiles::SplitStatementLine(ALine, FPieces);
-    if (FPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++FStatementLines;
+    const bool first = !FLineSeen;
+    FLineSeen = true;
+    if (FPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) {
+      ++FStatementLines;
+    } else if (first) {
+      // A statement opens with its header line (the statement's account, date and number), which
+      // is no transaction and is not reported as a skipped line.
+      FHeader = true;
+      return;
+    }
     if (!CFxVelloncourtBankFiles::IsTransactionLine(FPieces, FReason)) {
       FDriver.LogStatementLine(FFileName, ALineNumber, u"skipped: " + FReason);
       if (FSkipped++ < KeptSkippedLines) {
@@ -340,6 +349,7 @@ class TQvStatementImport {
       if (scan.Start < end) scan.Field(end);
       if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
         ++FStatementLines;
+        FLineSeen = true;
         continue;
       }
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
@@ -351,8 +361,10 @@ class TQvStatementImport {
 
   /// The rows added.
   vcl::Integer RowCount() const { return FRows; }
-  /// The non-blank lines skipped.
+  /// The non-blank lines skipped (the header line is none).
   vcl::Integer SkippedCount() const { return FSkipped; }
+  /// The non-blank lines of the file, the header line included.
+  vcl::Integer NonBlankLines() const { return FRows + FSkipped + (FHeader ? 1 : 0); }
   /// The lines of the statement's form (35 fields), transactions or not.
   vcl::Integer StatementLines() const { return FStatementLines; }
   /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
@@ -456,6 +468,8 @@ class TQvStatementImport {
   vcl::Integer FRows = 0;
   vcl::Integer FSkipped = 0;
   vcl::Integer FStatementLines = 0;
+  bool FLineSeen = false;  // a non-blank line came before
+  bool FHeader = false;    // the first non-blank line was the statement's header
   vcl::String FSkippedLines;
 };
 
@@ -580,15 +594,20 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   // A file with no line of a statement (empty, or not a statement at all) is no statement: the
   // host must not book it as a day without payments.
   if (import.StatementLines() == 0) {
+    const vcl::Integer lines = import.NonBlankLines();
     Report(params, visual, DriverName,
-           import.SkippedCount() == 0
-               ? vcl::Format(SFileEmpty, {fileName})
-               : vcl::Format(SNoStatementLine, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           lines == 0   ? vcl::Format(SFileEmpty, {fileName})
+           : lines == 1 ? vcl::Format(SNoStatementLineOfOne, {fileName})
+                        : vcl::Format(SNoStatementLine, {fileName, lines}),
            core::mdWarning, true, true);
     return false;
   }
+  // The skipped lines and their reasons are the host's account of the run (and the log's), not
+  // repeated in the message.
   if (import.RowCount() == 0)
-    Report(params, visual, DriverName, vcl::Format(SNoPayment, {fileName, import.SkippedCount(), import.SkippedLines()}),
+    Report(params, visual, DriverName,
+           import.SkippedCount() == 1 ? vcl::Format(SNoPaymentOfOne, {fileName})
+                                      : vcl::Format(SNoPayment, {fileName, import.SkippedCount()}),
            core::mdInformation, false, true);
   if (!visual) {
     // What the host tells its user about the run: how many payments were taken, which lines were

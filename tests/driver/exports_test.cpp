@@ -597,13 +597,14 @@ TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
   ASSERT_GT(FM->ReceiveBankStatement(), 0);
   auto params = ReadBlob(FM->Blob());
   EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 2);
-  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 7) << "blank lines are not counted";
+  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 6)
+      << "neither blank lines nor the statement's header line are counted";
   EXPECT_EQ(vcl::StringToUtf8(params->ParamAsString(u"StatementSkippedLines", u"")),
-            "line 1: 2 fields instead of 35\r\n"
             "line 5: type \"7\" is not a transaction (1 to 6)\r\n"
             "line 6: type \"7\" is not a transaction (1 to 6)\r\n"
             "line 7: type \"7\" is not a transaction (1 to 6)\r\n"
-            "line 8: type \"7\" is not a transaction (1 to 6)");
+            "line 8: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 9: type \"7\" is not a transaction (1 to 6)");
   EXPECT_EQ(params->ParamAsString(u"DriverLogFile", u"<none>"), u"") << "no configuration switches the log on";
   EXPECT_FALSE(params->ParamExist(u"Result_State"));
 }
@@ -653,11 +654,11 @@ TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine)
     if (c.Encoding == 5) {
       std::u16string line = vcl::Utf8ToString(StatementLine("3", "+100"));
       line.replace(line.find(u"Úhrada"), 6, std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xFFFF) + u"z");
-      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n");
+      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n\"last\";\"line\"\r\n");
     } else {
       std::string line = StatementLine("3", "+100");
       line.replace(line.find("\xC3\x9A" "hrada"), 7, c.Bytes);
-      file = "\"first\";\"line\"\r\n" + line + "\r\n";
+      file = "\"first\";\"line\"\r\n" + line + "\r\n\"last\";\"line\"\r\n";
     }
     const fs::path statement = dir.Path() / "import" / "VYPIS.TXT";
     std::ofstream(statement, std::ios::binary) << file;
@@ -682,9 +683,11 @@ TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine)
     const std::string note = "Statement " + statement.string() + ": line 2 has " + std::to_string(c.Replaced) +
                              " characters that XML cannot carry; they were replaced by blanks";
     EXPECT_EQ(log.find(note) != std::string::npos, c.Replaced != 0) << log;
-    EXPECT_NE(log.find("Statement " + statement.string() + ": line 1 skipped: 2 fields instead of 35"),
+    // The first line is the statement's header; a later line of the kind is skipped.
+    EXPECT_NE(log.find("Statement " + statement.string() + ": line 3 skipped: 2 fields instead of 35"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find(": line 1 "), std::string::npos) << log;
   }
 }
 

@@ -730,7 +730,7 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + " nelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -812,7 +812,7 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Soubor " + FTmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
-                "\r\nnelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
+                " nelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
 }
@@ -850,7 +850,7 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
     EXPECT_EQ(Send(c.Document), 0);
     const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
     EXPECT_EQ(message, c.Message ? std::string(c.Message)
-                                 : "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
+                                 : "Soubor " + full + "/0000030701.EIB nelze vytvořit.\r\nNa disku není volné místo.");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
     EXPECT_TRUE(std::filesystem::is_empty(full)) << "the temporary file is removed";
   }
@@ -901,8 +901,8 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
   const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
-  EXPECT_EQ(message.rfind("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
-  EXPECT_GT(message.size(), ("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+  EXPECT_EQ(message.rfind("Soubor " + FTmp.Native("exp/0000030701.EIB") + " nelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + FTmp.Native("exp/0000030701.EIB") + " nelze vytvořit.\r\n").size())
       << "the reason follows";
 }
 
@@ -964,7 +964,7 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
-            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + " nelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

@@ -277,7 +277,7 @@ TEST_F(StatementImportTest, MissingFolderIsReported) {
   Settings({{u"ImportPath", Path("nowhere")}});
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({})).c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + FTmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + FTmp.Native("nowhere/") + " (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 
   Settings({});  // an empty import path is named as not set, with where to set it
@@ -307,7 +307,7 @@ TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
 TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + " neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/gone.TXT"));
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -321,7 +321,7 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
   EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") +
-                                    "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
+                                    " nelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -338,7 +338,7 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
     Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
     EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
     EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native(std::string("in/") + name) +
-                                      "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
+                                      " nelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   }
 }
@@ -347,7 +347,7 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.";
+  const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + " neexistuje.";
   EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
 }
 
@@ -467,7 +467,7 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
   const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
   const std::string name = vcl::StringToUtf8(file);
-  EXPECT_NE(memory.find("Statement " + name + ": line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 1 "), std::string::npos) << "the statement's header is no skipped line: " << memory;
   EXPECT_NE(memory.find("line 4 skipped: type \"7\" is not a transaction (1 to 6)"), std::string::npos) << memory;
   EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
@@ -536,7 +536,7 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
     EXPECT_NE(Document().find("<Description>first</Description>"), std::string::npos);
     EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
     const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
-    EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 1 "), std::string::npos) << "the statement's header is no skipped line: " << memory;
     EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
     EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
     EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
