@@ -192,7 +192,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The payment's own values (pfAmount..pfCompanyName-1) and those of its TargetCompany.
   static constexpr TField kFirstCompanyField = pfCompanyName;
 
-  /// One payment as the cursor gives it: the texts view the buffer or the cursor's own copies.
+  /// One payment as the cursor gives it: the texts view the order's buffer.
   struct TPayment {
     vcl::Int64 Hundredths = 0;
     vcl::TDateTime SentDate = 0;
@@ -252,15 +252,14 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     return true;
   }
 
-  /// Walks the payments in their order. The texts kept as views of the order's bytes are widened
-  /// into the cursor's own buffer, which holds those of one payment.
+  /// Walks the payments in their order.
   class TCursor {
    public:
     explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
     /// Reads from the first payment in the buffer again.
     void Restart() noexcept { FPosition = 0; }
     /// Fills AP with the next payment (after the last one: nothing is left to read). Its texts
-    /// are valid until the next call.
+    /// view the order's buffer.
     void Next(TPayment& AP) {
       const char16_t* p = FText.data() + FPosition;
       const uint16_t found = p[0];
@@ -268,64 +267,29 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       std::memcpy(&AP.SentDate, p + 5, sizeof AP.SentDate);
       p += kHeaderUnits;
       for (vcl::StringView& t : AP.Texts) t = {};
-      size_t viewed = 0, wide = 0;
       // One text for each bit of found (the lowest bit cleared in turn: no call to count them).
       for (uint32_t bits = found; bits != 0; bits &= bits - 1) {
         uint32_t length = 0;
         std::memcpy(&length, p + 1, sizeof length);
-        const auto field = static_cast<TField>(p[0] & kFieldMask);
-        if (p[0] & kViewed) {
-          const uint8_t* at = nullptr;
-          std::memcpy(&at, p + kFieldUnits, sizeof at);
-          FViews[viewed++] = {field, at, length};
-          wide += length;
-          p += kFieldUnits + kPointerUnits;
-        } else {
-          AP.Texts[field] = vcl::StringView(p + kFieldUnits, length);
-          p += kFieldUnits + length;
-        }
+        AP.Texts[static_cast<TField>(p[0])] = vcl::StringView(p + kFieldUnits, length);
+        p += kFieldUnits + length;
       }
       FPosition = static_cast<size_t>(p - FText.data());
-      if (viewed == 0) return;
-      // The buffer of a huge text goes once the texts are small again.
-      if (FWide.capacity() > kKeptWideUnits && wide <= kKeptWideUnits) vcl::String().swap(FWide);
-      // Its room only grows (while it is small): the texts take its first units.
-      if (FWide.size() < wide) FWide.resize(wide);
-      char16_t* out = FWide.data();
-      for (size_t i = 0; i < viewed; ++i) {
-        const TView& v = FViews[i];
-        vcl::WidenAscii(v.At, v.Count, out);
-        AP.Texts[v.Field] = vcl::StringView(out, v.Count);
-        out += v.Count;
-      }
     }
 
    private:
-    struct TView {
-      TField Field;
-      const uint8_t* At;
-      size_t Count;
-    };
-    static constexpr size_t kKeptWideUnits = 64 * 1024;
-
     const vcl::String& FText;
     size_t FPosition;
-    TView FViews[pfCount];
-    vcl::String FWide;
   };
 
  private:
   /// A payment in the buffer: the bits of the texts it holds, its amount in hundredths (four
   /// units), its due date (four units); then each text it holds, in the order they came: its
-  /// field, its length (two units) and its units.
-  /// A text that stands in the order as it is (plain ASCII bytes, read without a copy) is kept as
-  /// a view of the order's bytes: its field with kViewed, its length, and where it starts (four
-  /// units) instead of its units.
+  /// field, its length (two units) and its units. Every text is a copy made as the reader hands
+  /// it over: nothing kept refers to the order's bytes, which may change once they are read (a
+  /// mapped file rewritten or cut by another program), so the lines hold what was read and checked.
   static constexpr size_t kHeaderUnits = 9;
   static constexpr size_t kFieldUnits = 3;
-  static constexpr size_t kPointerUnits = sizeof(const uint8_t*) / sizeof(char16_t);
-  static constexpr char16_t kViewed = 0x100;
-  static constexpr char16_t kFieldMask = 0xFF;
   /// An amount or a due date of at most this many characters is read from the order's bytes.
   static constexpr size_t kReadUnits = 64;
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
@@ -408,9 +372,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FTarget->append(AChars, ACount);
   }
 
-  /// A text of the payment that is all of its value so far is kept as a view of the order's bytes
-  /// when longer than a view of it, or when it is a short amount or due date (read where its
-  /// value ends); any other is copied.
+  /// A short amount or due date that is all of its value so far is a view of the order's bytes
+  /// until its value ends, where it is read (within the reader's event, or the few that follow);
+  /// any other text is copied at once.
   void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
     if (FRoles.empty() || FRoles.back() != rlText) return;
     TakePlain(AChars, ACount);
@@ -418,9 +382,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   /// PlainCharacterData of a value's text.
   void TakePlain(const uint8_t* AChars, size_t ACount) {
-    const bool read = FField == pfAmount || FField == pfSentDate;
-    if (FTarget == &FText && FView == nullptr && FText.size() == FTextStart &&
-        (read ? ACount <= kReadUnits : ACount > kPointerUnits)) {
+    if ((FField == pfAmount || FField == pfSentDate) && FTarget == &FText && FView == nullptr &&
+        FText.size() == FTextStart && ACount <= kReadUnits) {
       FView = AChars;
       FViewCount = ACount;
       FViewEnded = false;
@@ -588,19 +551,10 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (text.size() != FTextStart) text.resize(FTextStart);
       return;
     }
-    const size_t length = FView != nullptr ? FViewCount : value.size();
+    const size_t length = value.size();
     if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
-    if (FView != nullptr) {
-      // The pointer's units appended (the text holds none of the value's own units).
-      char16_t pointer[kPointerUnits];
-      std::memcpy(pointer, &FView, sizeof FView);
-      if (text.size() != FTextStart) text.resize(FTextStart);
-      text.append(pointer, kPointerUnits);
-      header = text.data() + FPayment;
-    }
     char16_t* field = text.data() + FTextStart - kFieldUnits;
-    field[0] = static_cast<char16_t>(FView != nullptr ? FField | kViewed : FField);
-    FView = nullptr;
+    field[0] = static_cast<char16_t>(FField);
     const auto units = static_cast<uint32_t>(length);
     std::memcpy(field + 1, &units, sizeof units);
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "driver/VelloncourtBank.h"
 #include "driver/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
+#include "os/MappedFile.h"
 #include "os/TempFolder.h"
 #include "runtime/QRLEncoding.h"
 
@@ -745,6 +747,72 @@ TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
   EXPECT_EQ(Files(), (std::vector<std::string>{".other.tmp", live.substr(live.rfind('/') + 1), "0000030701.EIB"}));
   EXPECT_TRUE(running.Publish(u"B.EIB"));
   EXPECT_EQ(File("B.EIB"), "half a file");
+}
+
+// The order is read from a mapping of its file, as `mirvane send` reads it, and another program
+// cuts the file or rewrites it in place once it has been read: while the user answers the
+// questions of a visual run, or while a run without dialogs plans its file (the second time it
+// asks for the time). The payment file holds the order as it was read and checked, wherever the
+// ordering account stands.
+TEST_F(PaymentExportTest, AnOrderChangedAfterItWasReadWritesWhatWasRead) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  std::string rows = "<Rows>";
+  for (int i = 0; i < 3; ++i)
+    rows += "<Row><Amount>12.50</Amount><TargetBankAccount>19-200014539" + std::to_string(i) +
+            "/0800</TargetBankAccount><TargetBankName>Ceska sporitelna</TargetBankName><VarSymbol>202400" +
+            std::to_string(i) + "</VarSymbol><SentDate>20240308</SentDate></Row>";
+  rows += "</Rows>";
+  const std::string orders[] = {"<PaymentOrder>" + holder + rows + "</PaymentOrder>",
+                                "<PaymentOrder>" + rows + holder + "</PaymentOrder>"};
+  const std::string path = FTmp.Native("order.xml");
+  const auto cut = [&] { std::filesystem::resize_file(path, 0); };
+  // The same bytes seven places further on: each text's place then holds a piece of markup.
+  const auto rewrite = [&] {
+    const std::string was = PaymentReadAll(path);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << std::string(7, ' ') + was.substr(0, was.size() - 7);
+  };
+  for (const std::string& order : orders)
+    for (const bool visual : {true, false})
+      for (const bool cutting : {true, false}) {
+        SCOPED_TRACE(std::string(&order == &orders[0] ? "ordering account first" : "ordering account last") +
+                     (visual ? ", visual" : ", without dialogs") + (cutting ? ", cut" : ", rewritten"));
+        Reset();
+        Settings({{u"ExportPath", Path("exp")}});
+        ASSERT_EQ(Send(order), 1);
+        const std::string expected = File("0000030701.EIB");
+        std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+        std::ofstream(path, std::ios::binary) << order;
+        const os::TMappedFile mapped(vcl::Utf8ToString(path));
+        const auto change = [&] { cutting ? cut() : rewrite(); };
+
+        struct TChangingDialogs : hbdtest::ScriptedDialogs {
+          std::function<void()> Change;
+          bool InputQuery(const vcl::String& ACaption, const vcl::String& ADescription, vcl::String& AValue) override {
+            if (Change) std::exchange(Change, nullptr)();
+            return ScriptedDialogs::InputQuery(ACaption, ADescription, AValue);
+          }
+        } dialogs;
+        core::TQvHeadlessUIBackend ui;
+        core::TQvScopedUIBackend installedUi(&ui);
+        hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+        int asked = 0;
+        if (visual) {
+          Extra(u"RunVisual", u"A");
+          dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+          dialogs.Change = change;
+        } else {
+          vcl::SetNowProvider([&] {
+            if (++asked == 2) change();
+            return vcl::EncodeDate(2024, 3, 7) + 0.5;
+          });
+        }
+        const vcl::Integer sent =
+            FDriver->SendPaymentOrder(mapped.Data(), static_cast<vcl::Integer>(mapped.Size()));
+        vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
+        EXPECT_EQ(sent, 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+        EXPECT_EQ(File("0000030701.EIB"), expected);
+        std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+      }
 }
 
 TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
