@@ -830,6 +830,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* A
     PlanPaymentFile(params, false, plan);
     if (CFxVelloncourtBankFiles::CheckFilePrefix(plan.Prefix) == CFxVelloncourtBankFiles::TPrefixFault::None &&
         plan.Number <= CFxVelloncourtBankFiles::MaxFilesPerDay) {
+      // Temporary files of exports that were killed go before this one makes its own, also when
+      // it is killed or refuses its order in turn; those of running exports are held.
+      TQvPaymentFileWriter::RemoveStaleFiles(plan.Folder);
       try {
         streamed = std::make_unique<TQvStreamedExport>(std::move(plan), params);
       } catch (const std::exception&) {
@@ -945,8 +948,6 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   }
   if (number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
 
-  // Temporary files of exports that were killed go first; those of running exports are held.
-  TQvPaymentFileWriter::RemoveStaleFiles(folder);
   try {
     std::optional<TQvPaymentFileWriter> ownWriter;
     TQvPaymentFileWriter* writer = nullptr;
@@ -959,6 +960,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
       AStreamed->Finish();
       writer = &AStreamed->Writer;
     } else {
+      TQvPaymentFileWriter::RemoveStaleFiles(folder);
       writer = &ownWriter.emplace(folder);
       TQvPaymentOrder::TCursor cursor(AOrder);
       TQvPaymentOrder::TPayment read;

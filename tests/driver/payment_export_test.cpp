@@ -815,6 +815,20 @@ TEST_F(PaymentExportTest, AnOrderChangedAfterItWasReadWritesWhatWasRead) {
       }
 }
 
+// Each send removes the temporary files of killed sends before it makes its own, so they do not
+// pile up while sends end early: refused after the read (wherever the ordering account stands) or
+// killed in turn.
+TEST_F(PaymentExportTest, StaleTemporaryFilesGoBeforeTheNextOneIsMade) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const std::string rows = "<Rows><Row><Amount>1</Amount></Row><Row><Amount>x</Amount></Row></Rows>";
+  for (const std::string& order : {"<Order>" + holder + rows + "</Order>", "<Order>" + rows + holder + "</Order>"}) {
+    SCOPED_TRACE(order);
+    std::ofstream(FTmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+    EXPECT_EQ(Send(order), 0);
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
 TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
   hbd::TQvPaymentFileWriter w(Folder());
   w.Write("complete");
