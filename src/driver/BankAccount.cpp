@@ -355,4 +355,22 @@ void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::St
   account.PartInto(bapBankCode, ABankCode);
 }
 
+bool IsDomesticAccount(vcl::StringView AAccount) {
+  vcl::String spaceless;
+  vcl::StringView s = AAccount;
+  if (s.find(u' ') != vcl::StringView::npos) s = spaceless = WithoutSpaces(AAccount);
+  const auto digits = [](vcl::StringView AText, size_t AFewest, size_t AMost) {
+    return AText.size() >= AFewest && AText.size() <= AMost && std::all_of(AText.begin(), AText.end(), IsDigit);
+  };
+  if (IsIBANWithoutSpaces(s))
+    return digits(GetIBANPart(s, bapPrefix), 0, 6) && digits(GetIBANPart(s, bapNumber), 1, 10) &&
+           digits(GetIBANPart(s, bapBankCode), 4, 4);
+  const size_t slash = s.find(u'/');
+  if (slash == vcl::StringView::npos || !digits(s.substr(slash + 1), 4, 4)) return false;
+  const vcl::StringView before = s.substr(0, slash);
+  const size_t dash = before.find(u'-');
+  if (dash == vcl::StringView::npos) return digits(before, 1, 16);
+  return digits(before.substr(0, dash), 1, 6) && digits(before.substr(dash + 1), 1, 10);
+}
+
 }  // namespace hbd

@@ -48,6 +48,16 @@ namespace {
 /// A value is quoted in a message up to this many characters.
 constexpr size_t kQuotedValueLength = 40;
 
+/// AText as a message quotes it: cut after kQuotedValueLength characters, with "...".
+vcl::String QuotedValue(vcl::StringView AText) {
+  if (AText.size() <= kQuotedValueLength) return vcl::String(AText);
+  return vcl::String(AText.substr(0, kQuotedValueLength)) + u"...";
+}
+
+/// The payment file's amount field holds at most this many digits of hundredths.
+constexpr int kAmountDigits = 15;
+constexpr vcl::Int64 kMostHundredths = 999'999'999'999'999;
+
 /// Lines are handed to the encoder in pieces of at most this many characters.
 constexpr size_t kEncodeChunk = 16 * 1024;
 
@@ -148,6 +158,34 @@ bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
     return false;
   }
   return true;
+}
+
+/// The decimal places of an amount's text as the number reading reads it: the digits after its
+/// separator ("." or ","), trailing zeros left out, less its exponent ("1.5e-3" has four).
+int DecimalPlaces(vcl::StringView AText) noexcept {
+  const auto isDigit = [](char16_t AC) { return AC >= u'0' && AC <= u'9'; };
+  const size_t e = std::min(AText.find_first_of(u"eE"), AText.size());
+  int places = 0;
+  if (size_t at = AText.substr(0, e).find_last_of(u".,"); at != vcl::StringView::npos)
+    for (int digits = 1; ++at < e && isDigit(AText[at]); ++digits)
+      if (AText[at] != u'0') places = digits;
+  if (e == AText.size()) return places;
+  size_t i = e + 1;
+  const bool negative = i < AText.size() && AText[i] == u'-';
+  if (i < AText.size() && (AText[i] == u'-' || AText[i] == u'+')) ++i;
+  int exponent = 0;
+  for (; i < AText.size() && isDigit(AText[i]); ++i) exponent = std::min(exponent * 10 + (AText[i] - u'0'), 10000);
+  return negative ? places + exponent : places - exponent;
+}
+
+/// The text of an account that claims to be an IBAN: two letters of a listed country and two digits.
+bool LooksLikeIBAN(vcl::StringView AText) noexcept {
+  char16_t first[4];
+  size_t n = 0;
+  for (size_t i = 0; i < AText.size() && n < 4; ++i)
+    if (AText[i] != u' ') first[n++] = AText[i];
+  return n == 4 && first[2] >= u'0' && first[2] <= u'9' && first[3] >= u'0' && first[3] <= u'9' &&
+         IBANCountryIndex(vcl::StringView(first, 2)) != 0;
 }
 
 /// The due date: True with ADate set for a valid "yyyymmdd", and with what a blank text reads as;
@@ -252,6 +290,18 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     return true;
   }
 
+  /// The first payment that cannot be paid in a foreign (AForeign) or a domestic line: its amount
+  /// missing or blank, not above zero, with more than two decimal places, or wider than the payment
+  /// file's field; its payee's account missing or blank, in a domestic line one that is no domestic
+  /// account (IsDomesticAccount), in a foreign line one that claims to be an IBAN and whose check
+  /// digits fail (the foreign line holds the account as the host wrote it). Within a payment the
+  /// amount comes first. True with the message naming the payment's number and the value.
+  bool FindUnpayable(bool AForeign, vcl::String& AMessage) const {
+    if (FUnpayable[AForeign].empty()) return false;
+    AMessage = FUnpayable[AForeign];
+    return true;
+  }
+
   /// Walks the payments in their order.
   class TCursor {
    public:
@@ -349,10 +399,49 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const TRole role = FRoles.back();
     if (role == rlText) EndText();
     FRoles.pop_back();
-    if (role == rlAccountHolder)
+    if (role == rlAccountHolder) {
       FHolderEnded = true;
-    else if (role == rlPayment && FSink != nullptr)
-      EndPayment();
+    } else if (role == rlPayment) {
+      CheckPayment();
+      if (FSink != nullptr) EndPayment();
+    }
+  }
+
+  /// The payment's faults so far, and the missing amount or account: the first that cannot be paid
+  /// in either kind of line is kept.
+  void CheckPayment() {
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (!(FMet & (1u << pfAmount))) FAmountFault = vcl::Format(SAmountMissing, {row});
+    if (!(FMet & (1u << pfTargetBankAccount))) FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
+    for (int foreign = 0; foreign < 2; ++foreign)
+      if (FUnpayable[foreign].empty()) FUnpayable[foreign] = FAmountFault.empty() ? FAccountFault[foreign] : FAmountFault;
+  }
+
+  /// An amount that reads (AText, AHundredths) and cannot be paid is the payment's fault.
+  void CheckAmount(vcl::StringView AText, vcl::Int64 AHundredths) {
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (IsBlank(AText))
+      FAmountFault = vcl::Format(SAmountMissing, {row});
+    else if (AHundredths < 0)
+      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
+    else if (DecimalPlaces(AText) > 2)
+      FAmountFault = vcl::Format(SAmountDecimals, {row, QuotedValue(AText)});
+    else if (AHundredths == 0)
+      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
+    else if (AHundredths > kMostHundredths)
+      FAmountFault = vcl::Format(SAmountTooWide, {row, QuotedValue(AText), kAmountDigits});
+  }
+
+  /// A payee's account that no line of a kind can hold is the payment's fault for that kind.
+  void CheckPayeeAccount(vcl::StringView AAccount) {
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (IsBlank(AAccount)) {
+      FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
+      return;
+    }
+    if (!IsDomesticAccount(AAccount)) FAccountFault[0] = vcl::Format(SPayeeAccountNotDomestic, {row, QuotedValue(AAccount)});
+    if (LooksLikeIBAN(AAccount) && !IsIBAN(AAccount))
+      FAccountFault[1] = vcl::Format(SPayeeAccountBadIBAN, {row, QuotedValue(AAccount)});
   }
 
   /// A payment is complete: handed to the sink and dropped when the order streams.
@@ -477,6 +566,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   void StartPayment() {
     ++FCount;
     FMet = 0;
+    FAmountFault.clear();
+    FAccountFault[0].clear();
+    FAccountFault[1].clear();
     FPayment = FText.size();
     FText.append(kHeaderUnits, u'\0');
   }
@@ -529,6 +621,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (FField == pfAmount) {
         vcl::Int64 hundredths = 0;
         readable = ReadAmount(value, hundredths);
+        if (readable) CheckAmount(value, hundredths);
         std::memcpy(header + 1, &hundredths, sizeof hundredths);
       } else {
         // An order's payments mostly share their due date: its text is read once while it repeats.
@@ -551,6 +644,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (text.size() != FTextStart) text.resize(FTextStart);
       return;
     }
+    if (FField == pfTargetBankAccount) CheckPayeeAccount(value);
     const size_t length = value.size();
     if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
     char16_t* field = text.data() + FTextStart - kFieldUnits;
@@ -567,7 +661,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const std::string_view bytes(reinterpret_cast<const char*>(FView), FViewCount);
     if (FField == pfAmount) {
       vcl::Int64 hundredths = 0;
-      if (!ReadPlainAmount(bytes, hundredths)) return false;
+      // Nothing but a zero amount is unpayable here; that one is read as units, where it is told.
+      if (!ReadPlainAmount(bytes, hundredths) || hundredths == 0) return false;
       std::memcpy(AHeader + 1, &hundredths, sizeof hundredths);
     } else {
       if (!FDateRead || !SameUnits(bytes, FDateText)) return false;
@@ -612,6 +707,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   size_t FBadRow = 0;  // the first payment with a value that cannot be read (from 1), 0: none
   TField FBadField = pfAmount;
   vcl::String FBadText;
+  vcl::String FUnpayable[2];     // the first payment that cannot be paid in a domestic, a foreign line
+  vcl::String FAmountFault;      // the current payment's amount that cannot be paid, or empty
+  vcl::String FAccountFault[2];  // its payee's account no domestic, no foreign line can hold, or empty
 };
 
 /// The values of an order's payments in the payment file's form, with the accounts split into
@@ -909,8 +1007,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
   if (AOrder.FindUnreadableValue(badRow, badElement, badText)) {
-    if (badText.size() > kQuotedValueLength) badText = badText.substr(0, kQuotedValueLength) + u"...";
-    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, badText, badElement}),
+    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, QuotedValue(badText), badElement}),
            core::mdWarning, true, false);
     return 0;
   }
@@ -920,6 +1017,13 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
     plan = AStreamed->Plan;
   else if (!PlanPaymentFile(params, visual, plan))
     return 0;
+  // A payment that cannot be paid in the chosen kind of line refuses the order before anything is
+  // written (the lines written while the order was read go with the temporary file).
+  if (vcl::String unpayable; AOrder.FindUnpayable(plan.Foreign, unpayable)) {
+    AStreamed.reset();
+    Report(params, visual, DriverName, unpayable, core::mdWarning, true, false);
+    return 0;
+  }
   const vcl::String& prefix = plan.Prefix;
   const vcl::String& folder = plan.Folder;
   const vcl::TDateTime today = plan.Today;
