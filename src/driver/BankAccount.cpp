@@ -355,22 +355,50 @@ void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::St
   account.PartInto(bapBankCode, ABankCode);
 }
 
+namespace {
+
+/// The digits of the group of digits at AAt (spaces passed over), AAt moved past it.
+size_t DigitGroup(const char16_t*& AAt, const char16_t* AEnd) noexcept {
+  size_t count = 0;
+  for (; AAt < AEnd; ++AAt) {
+    if (static_cast<unsigned>(*AAt - u'0') <= 9u)
+      ++count;
+    else if (*AAt != u' ')
+      break;
+  }
+  return count;
+}
+
+/// AText is AFewest to AMost digits.
+bool AllDigits(vcl::StringView AText, size_t AFewest, size_t AMost) noexcept {
+  const char16_t* at = AText.data();
+  const size_t count = DigitGroup(at, at + AText.size());
+  return count == AText.size() && count >= AFewest && count <= AMost;
+}
+
+}  // namespace
+
 bool IsDomesticAccount(vcl::StringView AAccount) {
-  vcl::String spaceless;
-  vcl::StringView s = AAccount;
-  if (s.find(u' ') != vcl::StringView::npos) s = spaceless = WithoutSpaces(AAccount);
-  const auto digits = [](vcl::StringView AText, size_t AFewest, size_t AMost) {
-    return AText.size() >= AFewest && AText.size() <= AMost && std::all_of(AText.begin(), AText.end(), IsDigit);
-  };
-  if (IsIBANWithoutSpaces(s))
-    return digits(GetIBANPart(s, bapPrefix), 0, 6) && digits(GetIBANPart(s, bapNumber), 1, 10) &&
-           digits(GetIBANPart(s, bapBankCode), 4, 4);
-  const size_t slash = s.find(u'/');
-  if (slash == vcl::StringView::npos || !digits(s.substr(slash + 1), 4, 4)) return false;
-  const vcl::StringView before = s.substr(0, slash);
-  const size_t dash = before.find(u'-');
-  if (dash == vcl::StringView::npos) return digits(before, 1, 16);
-  return digits(before.substr(0, dash), 1, 6) && digits(before.substr(dash + 1), 1, 10);
+  // The domestic form in one pass, spaces passed over: the digits of each group counted.
+  const char16_t* at = AAccount.data();
+  const char16_t* const end = at + AAccount.size();
+  const size_t first = DigitGroup(at, end);
+  bool fits;
+  if (at < end && *at == u'-') {
+    ++at;
+    const size_t number = DigitGroup(at, end);
+    fits = first >= 1 && first <= 6 && number >= 1 && number <= 10;
+  } else {
+    fits = first >= 1 && first <= 16;
+  }
+  if (fits && at < end && *at == u'/') {
+    ++at;
+    return DigitGroup(at, end) == 4 && at == end;
+  }
+  // An IBAN starts with letters, so it is never of the domestic form.
+  const vcl::String s = WithoutSpaces(AAccount);
+  return IsIBANWithoutSpaces(s) && AllDigits(GetIBANPart(s, bapPrefix), 0, 6) &&
+         AllDigits(GetIBANPart(s, bapNumber), 1, 10) && AllDigits(GetIBANPart(s, bapBankCode), 4, 4);
 }
 
 }  // namespace hbd

@@ -410,11 +410,19 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The payment's faults so far, and the missing amount or account: the first that cannot be paid
   /// in either kind of line is kept.
   void CheckPayment() {
+    constexpr uint32_t kNeeded = (1u << pfAmount) | (1u << pfTargetBankAccount);
+    if ((FMet & kNeeded) == kNeeded && !FFaulty) return;
     const auto row = static_cast<vcl::Integer>(FCount);
     if (!(FMet & (1u << pfAmount))) FAmountFault = vcl::Format(SAmountMissing, {row});
     if (!(FMet & (1u << pfTargetBankAccount))) FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
-    for (int foreign = 0; foreign < 2; ++foreign)
-      if (FUnpayable[foreign].empty()) FUnpayable[foreign] = FAmountFault.empty() ? FAccountFault[foreign] : FAmountFault;
+    for (int foreign = 0; foreign < 2; ++foreign) {
+      const vcl::String& fault = FAmountFault.empty() ? FAccountFault[foreign] : FAmountFault;
+      if (FUnpayable[foreign].empty() && !fault.empty()) FUnpayable[foreign] = fault;
+    }
+    FAmountFault.clear();
+    FAccountFault[0].clear();
+    FAccountFault[1].clear();
+    FFaulty = false;
   }
 
   /// An amount that reads (AText, AHundredths) and cannot be paid is the payment's fault.
@@ -430,16 +438,20 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
     else if (AHundredths > kMostHundredths)
       FAmountFault = vcl::Format(SAmountTooWide, {row, QuotedValue(AText), kAmountDigits});
+    FFaulty = FFaulty || !FAmountFault.empty();
   }
 
   /// A payee's account that no line of a kind can hold is the payment's fault for that kind.
   void CheckPayeeAccount(vcl::StringView AAccount) {
+    // A domestic account is fine in a foreign line too (none starts as an IBAN but a valid one).
+    if (IsDomesticAccount(AAccount)) return;
+    FFaulty = true;
     const auto row = static_cast<vcl::Integer>(FCount);
     if (IsBlank(AAccount)) {
       FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
       return;
     }
-    if (!IsDomesticAccount(AAccount)) FAccountFault[0] = vcl::Format(SPayeeAccountNotDomestic, {row, QuotedValue(AAccount)});
+    FAccountFault[0] = vcl::Format(SPayeeAccountNotDomestic, {row, QuotedValue(AAccount)});
     if (LooksLikeIBAN(AAccount) && !IsIBAN(AAccount))
       FAccountFault[1] = vcl::Format(SPayeeAccountBadIBAN, {row, QuotedValue(AAccount)});
   }
@@ -566,9 +578,6 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   void StartPayment() {
     ++FCount;
     FMet = 0;
-    FAmountFault.clear();
-    FAccountFault[0].clear();
-    FAccountFault[1].clear();
     FPayment = FText.size();
     FText.append(kHeaderUnits, u'\0');
   }
@@ -710,6 +719,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   vcl::String FUnpayable[2];     // the first payment that cannot be paid in a domestic, a foreign line
   vcl::String FAmountFault;      // the current payment's amount that cannot be paid, or empty
   vcl::String FAccountFault[2];  // its payee's account no domestic, no foreign line can hold, or empty
+  bool FFaulty = false;          // the current payment has a fault so far
 };
 
 /// The values of an order's payments in the payment file's form, with the accounts split into
