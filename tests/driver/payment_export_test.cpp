@@ -1082,6 +1082,33 @@ TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
   EXPECT_TRUE(Files().empty());
 }
 
+// A visual run learns the kind of its lines from its second question: an account that only a
+// foreign line can hold is refused after the questions in a domestic run, before anything is
+// written, and written in a foreign one.
+TEST_F(PaymentExportTest, VisualRunRefusesAPaymentTheChosenKindCannotPay) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  const std::string order =
+      "<PaymentOrder><Rows><Row><Amount>5</Amount><TargetBankAccount>Konto 7/12</TargetBankAccount></Row></Rows>"
+      "</PaymentOrder>";
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(order), 0);
+  EXPECT_TRUE(dialogs.inputs.empty());
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
+            "Řádek 1 platebního příkazu:\r\n\"Konto 7/12\" elementu TargetBankAccount není tuzemský účet (předčíslí "
+            "nejvýše 6 číslic, číslo nejvýše 10 číslic, kód banky 4 číslice) ani IBAN takového účtu.");
+  EXPECT_TRUE(Files().empty());
+
+  dialogs.inputs = {{true, u"0000"}, {true, u"Z"}};
+  EXPECT_EQ(Send(order), 1);
+  EXPECT_NE(File("0000030701.EIB").find("\"Konto 7/12\""), std::string::npos);
+}
+
 TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   hbdtest::ScriptedDialogs dialogs;
   core::TQvHeadlessUIBackend ui;
