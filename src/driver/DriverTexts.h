@@ -114,6 +114,23 @@ inline constexpr const char16_t* SNoPayments =
 /// A payment value that does not parse: the row, the value and the element.
 inline constexpr const char16_t* SValueCannotBeRead =
     u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
+/// A payment that cannot be paid: its row, and the value where one is named.
+inline constexpr const char16_t* SAmountMissing =
+    u"Řádek %d platebního příkazu:\r\nchybí částka (element Amount).";
+inline constexpr const char16_t* SAmountNotPositive =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" není kladná.";
+inline constexpr const char16_t* SAmountDecimals =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má více než dvě desetinná místa.";
+/// ... the row, the amount and the most digits of its hundredths.
+inline constexpr const char16_t* SAmountTooWide =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má v haléřích více než %d číslic a do souboru plateb se nevejde.";
+inline constexpr const char16_t* SPayeeAccountMissing =
+    u"Řádek %d platebního příkazu:\r\nchybí účet příjemce (element TargetBankAccount).";
+inline constexpr const char16_t* SPayeeAccountNotDomestic =
+    u"Řádek %d platebního příkazu:\r\n\"%s\" elementu TargetBankAccount není tuzemský účet (předčíslí nejvýše "
+    u"6 číslic, číslo nejvýše 10 číslic, kód banky 4 číslice) ani IBAN takového účtu.";
+inline constexpr const char16_t* SPayeeAccountBadIBAN =
+    u"Řádek %d platebního příkazu:\r\n\"%s\" elementu TargetBankAccount není IBAN: kontrolní číslice nesouhlasí.";
 /// The statement folder (ImportPath) does not exist: its path.
 inline constexpr const char16_t* SFolderMissing =
     u"Adresář %s (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.";

@@ -213,7 +213,7 @@ const char kOrder[] =
     "<ZEFA-RQ-PaymentOrder>\n"
     "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
     "  <Rows>\n"
-    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "    <Row><Amount>1234.56</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
     "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
     "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
     "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
@@ -738,11 +738,16 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
     const char* Element;  // Amount or SentDate; the value goes into the second row
     const char* Value;    // nullptr: the element is missing
     const char* Field;    // what the line of the payment file holds; nullptr: refused
+    const char* Message = nullptr;  // why, when it is not that the value cannot be read
   };
+  const char* const missingAmount = "Řádek 2 platebního příkazu:\r\nchybí částka (element Amount).";
   const Case cases[] = {
       {"Amount", "10.5", "1050"},         {"Amount", "10,5", "1050"},     {"Amount", " 7 ", "700"},
-      {"Amount", "-2.25", "-225"},        {"Amount", "1e3", "100000"},    {"Amount", "", "0"},
-      {"Amount", nullptr, "0"},           {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
+      {"Amount", "1e3", "100000"},
+      {"Amount", "-2.25", nullptr, "Řádek 2 platebního příkazu:\r\nčástka \"-2.25\" není kladná."},
+      {"Amount", "", nullptr, missingAmount},
+      {"Amount", nullptr, nullptr, missingAmount},
+      {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
       {"Amount", "1.5.5", nullptr},       {"Amount", "1e300", nullptr},   {"Amount", "NaN", nullptr},
       {"SentDate", "20261214", "20261214"}, {"SentDate", "", "18991230"}, {"SentDate", nullptr, "18991230"},
       {"SentDate", "2026-12-14", nullptr}, {"SentDate", "2026121", nullptr}, {"SentDate", "20261332", nullptr},
@@ -755,7 +760,8 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
     if (c.Value != nullptr) second += std::string("<") + c.Element + ">" + c.Value + "</" + c.Element + ">";
     if (std::string(c.Element) != "Amount") second += "<Amount>1</Amount>";
     if (std::string(c.Element) != "SentDate") second += "<SentDate>20261215</SentDate>";
-    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate></Row>"
+    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate>"
+                              "<TargetBankAccount>2400123456/2010</TargetBankAccount></Row>"
                               "<Row>" + second + "</Row></Rows></ZEFA-RQ-PaymentOrder>";
     const int32_t result = FM->Send(order);
     const std::vector<fs::path> files = FilesIn(Export());
@@ -764,8 +770,9 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
       EXPECT_TRUE(files.empty()) << "not even a temporary file";
       EXPECT_EQ(BlobString(u"Result_State"), u"N");
       EXPECT_EQ(vcl::StringToUtf8(BlobString(u"ErrorMessage_NV")),
-                std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " + c.Element +
-                    " nelze přečíst.");
+                c.Message ? std::string(c.Message)
+                          : std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " +
+                                c.Element + " nelze přečíst.");
       continue;
     }
     ASSERT_EQ(result, 1);
