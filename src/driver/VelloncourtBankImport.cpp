@@ -165,13 +165,23 @@ struct TQvLineScan {
   }
 };
 
+/// Whether a byte of this kind ends a field: a separator or a line end.
+constexpr bool IsFieldEnd(TQvByteDecoder::TKind AKind) noexcept {
+  return AKind == TQvByteDecoder::bkSeparator || AKind == TQvByteDecoder::bkLineEnd;
+}
+
 #if defined(__SSE2__)
+/// The bits from AFrom (0 to 64) up.
+constexpr uint64_t BitsFrom(size_t AFrom) noexcept { return AFrom < 64 ? ~uint64_t(0) << AFrom : 0; }
+
 /// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
 /// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
 /// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
-/// Within the 64 bytes, the bits of the quotes give by a running exclusive or which bytes stand
-/// inside quotes, so that only the separators outside them are visited; the bytes below the blank
-/// (the line end, tabs, characters to replace) are looked at one by one.
+/// Within the 64 bytes the masks of the quotes and separators give the fields one after the other
+/// by the quoting rule (CFxVelloncourtBankFiles::QuoteTurns): a field that starts with a quote runs
+/// to the first quote after it that stands before a separator or the line end, any other to the
+/// next separator. The bytes below the blank (the line end, tabs, characters to replace) are looked
+/// at one by one.
 size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
   while (ASize - AAt >= 64) {
     const unsigned char* const block = AText + AAt;
@@ -188,18 +198,32 @@ size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineS
     }
     const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
     const uint64_t quotes = masks.Quotes & line;
-    uint64_t inside = vcl::InsideQuotes(quotes);
-    if (AScan.Quoted) inside = ~inside;
-    AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-    uint64_t separators = masks.Separators & line & ~inside;
-    for (; separators && AScan.Count < TQvLineScan::kKept; separators &= separators - 1) {
-      const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
-      AScan.Field(at);
-      AScan.Start = at + 1;
+    const uint64_t separators = masks.Separators & line;
+    // The quotes that may close a quoted field: those before a separator or the line end (the
+    // last byte's follower is the next block's first byte, or the end of the lines).
+    uint64_t beforeEnd = separators >> 1;
+    if (endAt < 64) {
+      if (endAt > 0) beforeEnd |= uint64_t(1) << (endAt - 1);
+    } else if (AAt + 64 == ASize || AText[AAt + 64] == ';' || AText[AAt + 64] == '\r' || AText[AAt + 64] == '\n') {
+      beforeEnd |= uint64_t(1) << 63;
     }
-    if (separators) {  // fields past the kept ones are only counted
-      AScan.Count += static_cast<size_t>(__builtin_popcountll(separators));
-      AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(separators)) + 1;
+    const uint64_t closing = quotes & beforeEnd;
+    for (size_t at = 0;;) {  // the next byte of the block to look at
+      if (AScan.Quoted) {
+        const uint64_t close = closing & BitsFrom(at);
+        if (close == 0) break;
+        AScan.Quoted = false;
+        at = static_cast<size_t>(__builtin_ctzll(close)) + 1;
+      } else if (AScan.Start == AAt + at && at < endAt && (quotes >> at & 1) != 0) {
+        AScan.Quoted = true;  // the field starts with a quote
+        ++at;
+        continue;
+      }
+      const uint64_t next = separators & BitsFrom(at);
+      if (next == 0) break;
+      at = static_cast<size_t>(__builtin_ctzll(next));
+      AScan.Field(AAt + at);
+      AScan.Start = AAt + ++at;
     }
     AAt += endAt;
     if (endAt < 64) break;
@@ -327,7 +351,9 @@ class TQvStatementImport {
         if (kind == TQvByteDecoder::bkPlain) continue;
         if (kind == TQvByteDecoder::bkLineEnd) break;
         if (kind == TQvByteDecoder::bkQuote) {
-          scan.Quoted = !scan.Quoted;
+          if (CFxVelloncourtBankFiles::QuoteTurns(scan.Quoted, end == scan.Start,
+                                                  end + 1 == n || IsFieldEnd(ADecoder.Kind[p[end + 1]])))
+            scan.Quoted = !scan.Quoted;
         } else if (kind == TQvByteDecoder::bkReplaced) {
           ++scan.Replaced;
         } else if (!scan.Quoted) {  // a separator

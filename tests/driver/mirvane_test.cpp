@@ -647,6 +647,18 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
       << skipped.Out;
 }
 
+// A quote inside a quoted field is a character of it: the description of 24" keeps its payment.
+TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary)
+      << MirvaneStatementLine("1", "Monitor 24\" LCD") << "\r\n" << MirvaneStatementLine("2") << "\r\n";
+  const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Imported 2 payments"), std::string::npos) << run.Out;
+  const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
+  EXPECT_NE(document.find("<Description>Monitor 24\" LCD</Description>"), std::string::npos) << document;
+}
+
 // One unreadable amount refuses the statement with the line, the field and the value, in Czech,
 // whichever way the file is read.
 TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {

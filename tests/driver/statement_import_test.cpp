@@ -343,6 +343,102 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
   }
 }
 
+/// The texts of the elements AName of the document ADocument, in order, with the five entities
+/// of XML read back.
+std::vector<std::string> ElementTexts(const std::string& ADocument, const std::string& AName) {
+  std::vector<std::string> texts;
+  const std::string open = "<" + AName + ">", close = "</" + AName + ">";
+  for (size_t at = ADocument.find(open); at != std::string::npos; at = ADocument.find(open, at + 1)) {
+    const size_t from = at + open.size();
+    const std::string text = ADocument.substr(from, ADocument.find(close, from) - from);
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+      bool entity = false;
+      for (const auto& [name, c] : {std::pair{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}})
+        if (text.compare(i, std::string_view(name).size(), name) == 0) {
+          plain.push_back(c);
+          i += std::string_view(name).size() - 1;
+          entity = true;
+          break;
+        }
+      if (!entity) plain.push_back(text[i]);
+    }
+    texts.push_back(plain);
+  }
+  return texts;
+}
+
+// A double quote opens a quoted field only as the field's first character and closes it only right
+// before a ";" or the line's end; any other quote is a character of the field. One table drives both
+// ways a line is cut: the scan of the bytes of a file in code page 1250 (64 bytes at a time with the
+// quotes at every place of a block, and byte by byte at the end of the file) and the cut of a
+// decoded line (the same file read as UTF-8).
+TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBeforeItsEnd) {
+  struct Case {
+    const char* Title;
+    std::vector<std::pair<int, std::string>> Fields;  // as the file holds them; the others empty
+    // The row's DocDate, Description and SpecSymbol (fields 11, 10 and 12); none: the line is skipped.
+    std::vector<std::string> Row;
+  };
+  const Case cases[] = {
+      {"a lone quote inside", {{10, "\"Monitor 24\" LCD\""}}, {"", "Monitor 24\" LCD", ""}},
+      // The quotes taken in turns would give 35 other fields: "24\" LCD\";\"a", "b", "c\";\"27\" x\"".
+      {"lone quotes around separators inside quotes",
+       {{10, "\"24\" LCD\""}, {11, "\"a;b;c\""}, {12, "\"27\" x\""}},
+       {"a;b;c", "24\" LCD", "27\" x"}},
+      {"doubled quotes", {{10, "\"say \"\"hi\"\"\""}}, {"", "say \"\"hi\"\"", ""}},
+      {"a separator inside quotes", {{10, "\"rent; March\""}}, {"", "rent; March", ""}},
+      {"a separator after a quote inside quotes", {{10, "\"a;\"b\""}}, {"", "a;\"b", ""}},
+      {"only a separator inside quotes", {{10, "\";\""}}, {"", ";", ""}},
+      {"an empty quoted field", {{10, "\"\""}}, {"", "", ""}},
+      {"only a quote inside quotes", {{10, "\"\"\""}}, {"", "\"", ""}},
+      {"a quote before the closing one", {{10, "\"inch\"\""}}, {"", "inch\"", ""}},
+      {"a quote inside an unquoted field", {{10, "Monitor 24\" LCD"}}, {"", "onitor 24\" LC", ""}},
+      {"a quote ending an unquoted field", {{10, "x\""}, {11, "\"07.03.2024\""}}, {"07.03.2024", "", ""}},
+      {"a quote never closed", {{10, "\"open; never closed"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    // Lines with every field quoted and the case's fields moved by 0 to 64 bytes, then one with
+    // only the case's fields, the type and the last field (short: cut byte by byte at the end).
+    const auto line = [&](const std::string& AEmpty, size_t AShift) {
+      std::vector<std::string> fields(35, AEmpty);
+      fields[2] = std::string(AShift, 'p');
+      fields[18] = "\"1\"";
+      fields[34] = "z";  // a last field that is not empty
+      for (const auto& [index, text] : c.Fields) fields[static_cast<size_t>(index)] = text;
+      std::string text;
+      for (size_t i = 0; i < fields.size(); ++i) text += (i ? ";" : "") + fields[i];
+      return text;
+    };
+    std::string file = hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
+    for (size_t shift = 0; shift <= 64; ++shift) file += line("\"\"", shift) + "\r\n";
+    file += std::string(70, ' ') + "\r\n" + line("", 0);
+    std::ofstream(FTmp.Native("in/quotes.TXT"), std::ios::binary | std::ios::trunc) << file;
+    Extra(u"ImportFile", Path("in/quotes.TXT").c_str());
+    for (const hbd::TQvHBDEncoding encoding : {hbd::hbdWINDOWS_1250, hbd::hbdUTF_8}) {
+      SCOPED_TRACE(encoding);
+      core::TQvParameters params;
+      params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(encoding);
+      FDriver->SaveProperties(params);
+      ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+      const std::string document = Document();
+      const size_t rows = c.Row.empty() ? 1 : 67;
+      const std::vector<std::string> dates = ElementTexts(document, "DocDate");
+      const std::vector<std::string> descriptions = ElementTexts(document, "Description");
+      const std::vector<std::string> symbols = ElementTexts(document, "SpecSymbol");
+      ASSERT_EQ(descriptions.size(), rows) << ImportU8(Blob().ParamAsString(hbd::StatementSkippedLinesName, u""));
+      EXPECT_EQ(descriptions[0], "first");
+      for (size_t r = 1; r < rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ((std::vector<std::string>{dates[r], descriptions[r], symbols[r]}), c.Row);
+      }
+    }
+  }
+}
+
 TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
@@ -487,7 +583,7 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   // Line 1 a row with every byte, line 2 a line of 34 fields whose control character is only logged
   // with the line, then the same row once more after a CR alone.
   const std::string row = line.substr(0, at) + description + line.substr(at + 1);
-  const std::string file = row + "\r\n\x02\"a;b\"" + std::string(34, ';') + "\n" + row + "\r";
+  const std::string file = row + "\r\n\"\x02" "a;b\"" + std::string(34, ';') + "\n" + row + "\r";
   std::ofstream(FTmp.Native("in/bytes.TXT"), std::ios::binary) << file;
   Extra(u"ImportFile", Path("in/bytes.TXT").c_str());
   qrl::GetMonitorList()->Get()->Clear();
@@ -552,14 +648,18 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
 TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
   std::mt19937 random(20240307);
   const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
-  // Separators and quotes only inside quotes, where they cut nothing.
-  const auto text = [&](size_t ALength, bool AQuoted) {
-    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-;;\"\"";
+  // Quoted texts hold separators and quotes, lone or doubled; a quote stands right before a
+  // separator (where it closes the field) only in some lines. Unquoted texts hold quotes after
+  // their first character (characters of the field), never separators.
+  const auto text = [&](size_t ALength, bool AQuoted, bool AQuoteBeforeSeparator) {
+    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-\";;";
     std::string t;
-    for (size_t i = 0; i < ALength; ++i) {
-      const char c = kUnits[pick(sizeof kUnits - (AQuoted ? 1 : 5))];
+    while (t.size() < ALength) {
+      const char c = kUnits[pick(sizeof kUnits - (AQuoted ? 1 : 3))];
+      if (c == '"' && t.empty() && !AQuoted) continue;
+      if (c == ';' && !t.empty() && t.back() == '"' && !AQuoteBeforeSeparator) continue;
       t.push_back(c);
-      if (c == '"') t.push_back(c);  // a quote doubled closes and opens again: the field stays one
+      if (c == '"' && pick(2) == 0) t.push_back(c);
     }
     return t;
   };
@@ -567,6 +667,7 @@ TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
   for (int line = 0; line < 600; ++line) {
     if (pick(20) == 0) file += std::string(pick(3), ' ');  // a blank line
     const size_t fields = 34 + pick(3);
+    const bool quoteBeforeSeparator = pick(10) == 0;
     for (size_t f = 0; f < fields; ++f) {
       if (f) file += ';';
       if (f == 7) {
@@ -577,7 +678,7 @@ TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
         file += "\"" + std::to_string(random() % 100) + "\"";
       } else {
         const size_t length = pick(10) == 0 ? 40 + pick(150) : pick(12);
-        file += pick(8) == 0 ? text(length, false) : "\"" + text(length, true) + "\"";
+        file += pick(8) == 0 ? text(length, false, false) : "\"" + text(length, true, quoteBeforeSeparator) + "\"";
       }
     }
     if (pick(10) == 0) file += ';';
