@@ -71,6 +71,10 @@ class CFxVelloncourtBankFiles {
   static constexpr int StatementFieldCount = 35;
   /// The index of the type field among the pieces of a statement line.
   static constexpr int StatementTypeIndex = 18;
+  /// The most characters a statement line may have (bytes of the file where it is read as bytes).
+  /// A line is 35 short fields, a few hundred characters; a longer one is refused, and a line
+  /// without an end is not held beyond this.
+  static constexpr size_t MaxStatementLineLength = size_t{1} << 20;
   /// The number of payment files one prefix may have on one day (01 to 99).
   static constexpr int MaxFilesPerDay = 99;
 

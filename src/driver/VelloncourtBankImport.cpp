@@ -263,6 +263,9 @@ class TQvLineRuns {
     if (from < cut) AConsume(APiece.substr(from, cut - from));
     FCarry.append(APiece.substr(cut));
   }
+  /// The bytes of the line begun and not yet handed on (held until its end comes), without a CR
+  /// that waits for the LF that may follow.
+  size_t Carried() const noexcept { return FCarry.size() - (!FCarry.empty() && FCarry.back() == '\r' ? 1 : 0); }
   /// Hands the rest to AConsume (nothing when there is none).
   template <class Consume>
   void Finish(Consume&& AConsume) {
@@ -279,6 +282,34 @@ bool IsBlankLine(std::basic_string_view<TChar> ALine) {
   for (TChar c : ALine)
     if (static_cast<std::make_unsigned_t<TChar>>(c) > ' ') return false;
   return true;
+}
+
+/// Raises vcl::EReadError when a statement file of ASize bytes (or of at least ASize, while it is
+/// read) is more than the driver reads.
+void CheckStatementFileSize(vcl::Int64 ASize) {
+  if (ASize > MaxDataSize)
+    throw vcl::EReadError(vcl::Format(SStatementFileTooLarge, {vcl::IntToStr(ASize), vcl::IntToStr(MaxDataSize)}));
+}
+
+/// Raises vcl::EReadError naming the line ALineNumber when ALength, its characters (so far), is more
+/// than a statement line may have.
+void CheckLineLength(vcl::Integer ALineNumber, size_t ALength) {
+  if (ALength > CFxVelloncourtBankFiles::MaxStatementLineLength)
+    throw vcl::EReadError(vcl::Format(
+        SStatementLineTooLong,
+        {ALineNumber, static_cast<vcl::Integer>(CFxVelloncourtBankFiles::MaxStatementLineLength)}));
+}
+
+/// Raises vcl::EReadError saying what the file is and which setting reads it when AStart, the
+/// first bytes of a statement file, begin with a UTF-16 byte-order mark that AEncoding, the
+/// encoding in force, does not read: every line would be skipped and the file taken for a
+/// statement without payments.
+void RefuseUtf16(std::string_view AStart, TQvHBDEncoding AEncoding) {
+  if (AStart.size() < 2) return;
+  const auto first = static_cast<unsigned char>(AStart[0]), second = static_cast<unsigned char>(AStart[1]);
+  if (first == 0xFE && second == 0xFF) throw vcl::EReadError(SStatementIsUtf16BigEndian);
+  if (first == 0xFF && second == 0xFE && AEncoding != hbdUTF_16)
+    throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {HBDEncodingName(AEncoding).substr(3)}));
 }
 
 }  // namespace
@@ -362,6 +393,7 @@ class TQvStatementImport {
         }
       }
       const size_t lineStart = first;
+      CheckLineLength(number, end - lineStart);
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
       if (scan.Start < end) scan.Field(end);
       if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
@@ -375,6 +407,8 @@ class TQvStatementImport {
     }
   }
 
+  /// The number the next line AddLines goes through gets.
+  vcl::Integer NextLineNumber() const { return FLineNumber + 1; }
   /// The rows added.
   vcl::Integer RowCount() const { return FRows; }
   /// The non-blank lines skipped.
@@ -555,19 +589,32 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     rows->CreateChildElement(u"Rows");
     // The rows go to the document as the file is read (and, where the host named the document's
     // file, straight into it).
+    // A file larger than the driver reads is refused by its size before a byte is read.
+    CheckStatementFileSize(os::FileSys::FileSize(fileName));
     ReceiveRows(rows, [&] {
-      const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+      const TQvHBDEncoding encoding = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250);
+      const bool singleByte = encoding == hbdWINDOWS_1250;
       const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
       static const TQvByteDecoder decoder(cp1250);
       if (singleByte && decoder.Exact) {
         // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
-        // its lines go to the document as they come, so the file is never held whole.
+        // its lines go to the document as they come, so the file is never held whole, nor a line
+        // beyond the length a line may have.
         TQvLineRuns runs;
         const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
-        os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+        vcl::Int64 read = 0;
+        os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) {
+          if (read == 0) RefuseUtf16(APiece, encoding);
+          read += static_cast<vcl::Int64>(APiece.size());
+          CheckStatementFileSize(read);  // a file that grew since
+          runs.Feed(APiece, add);
+          CheckLineLength(import.NextLineNumber(), runs.Carried());
+        });
         runs.Finish(add);
       } else {
         const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+        CheckStatementFileSize(static_cast<vcl::Int64>(bytes.size()));
+        RefuseUtf16(bytes, encoding);
         if (singleByte) {
           // The file is cut into lines first and each line decoded on its own, so the file is never
           // held twice.
@@ -575,6 +622,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           CFxVelloncourtBankFiles::SplitLines(bytes, lines);
           vcl::String line;
           for (size_t i = 0; i < lines.size(); ++i) {
+            CheckLineLength(static_cast<vcl::Integer>(i + 1), lines[i].size());
             if (IsBlankLine(lines[i])) continue;
             cp1250.GetString(lines[i], line);
             import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
@@ -591,6 +639,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           CFxVelloncourtBankFiles::SplitLines(view, lines);
           vcl::String line;
           for (size_t i = 0; i < lines.size(); ++i) {
+            CheckLineLength(static_cast<vcl::Integer>(i + 1), lines[i].size());
             if (IsBlankLine(lines[i])) continue;
             line.assign(lines[i]);
             import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);

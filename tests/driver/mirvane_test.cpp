@@ -647,6 +647,41 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
       << skipped.Out;
 }
 
+// A statement the driver cannot read fails the receive, and a document of the same name written
+// before stays byte for byte, in either form: a UTF-16 file read as code page 1250 (once imported
+// as a statement whose every line was skipped), a line longer than a line may be, a file larger
+// than the driver reads (refused by its size, not read).
+TEST_F(Mirvane, AFailedReceiveLeavesAnExistingDocumentAsItWas) {
+  SetFolders();
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : MirvaneStatementLine("1", "Uhrada") + "\r\n") utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* Title;
+    std::string Content;  // empty: a sparse file one byte larger than the driver reads
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"UTF-16", utf16, "Soubor je v kódování UTF-16"},
+      {"a line too long", MirvaneStatementLine("1") + "\r\n" + std::string(3 << 20, 'x'), "Řádek 2 výpisu je delší než 1048576 znaků"},
+      {"too large", "", "Soubor má 2147483648 bajtů"},
+  };
+  const std::string older("an older document\0\xFF", 19);
+  for (const Case& c : cases) {
+    {
+      std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    }
+    if (c.Content.empty()) fs::resize_file(FDir / "import" / "VYPIS.TXT", uintmax_t{0x80000000});
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Title) + (utf8 ? " --utf8" : ""));
+      std::ofstream(FDir / "VYPIS.xml", std::ios::binary | std::ios::trunc) << older;
+      const RunResult run = utf8 ? Mv({"receive", "--utf8", "import/VYPIS.TXT"}) : Mv({"receive", "import/VYPIS.TXT"});
+      EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+      EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+      EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), older);
+    }
+  }
+}
+
 // A quote inside a quoted field is a character of it: the description of 24" keeps its payment.
 TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
   SetFolders();

@@ -439,6 +439,84 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
   }
 }
 
+// A statement the driver cannot read is refused with what it is, before its lines are taken for
+// none: a UTF-16 file read in another encoding, a file larger than the driver reads (by its size,
+// before a byte is read), a line longer than a line may be (named, and without its end awaited).
+// The statement held before stays.
+TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
+  const std::u16string good = StatementLine({{10, u"\"Úhrada\""}}) + u"\r\n";
+  const auto utf16 = [&](bool ALittleEndian) {
+    std::string bytes = ALittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t c : good + good) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      bytes += ALittleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::string line = hbdtest::Cp1250(good);
+  const size_t longest = CFxVelloncourtBankFiles::MaxStatementLineLength;
+  const std::string tooLong = "Řádek 2 výpisu je delší než 1048576 znaků; řádek výpisu má 35 krátkých polí.";
+  const std::string utf16Read = "Soubor je v kódování UTF-16 (začíná značkou pořadí bajtů FF FE), ale výpisy se čtou "
+                                "v kódování %s. Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+                                "ImportEncoding=5).";
+  const auto inEncoding = [&](const char* AName) {
+    return utf16Read.substr(0, utf16Read.find("%s")) + AName + utf16Read.substr(utf16Read.find("%s") + 2);
+  };
+  struct Case {
+    const char* Title;
+    std::string Content;      // the file; empty: a file of Size bytes with no data written
+    uintmax_t Size;
+    int Encoding;             // ImportEncoding chosen; -1: none
+    std::string Reason;       // empty: the file is read
+  };
+  const Case cases[] = {
+      {"UTF-16 read as code page 1250", utf16(true), 0, -1, inEncoding("WINDOWS_1250")},
+      {"UTF-16 read as UTF-8", utf16(true), 0, hbd::hbdUTF_8, inEncoding("UTF_8")},
+      {"UTF-16 read as UTF-16", utf16(true), 0, hbd::hbdUTF_16, ""},
+      {"UTF-16 big-endian", utf16(false), 0, -1,
+       "Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. Uložte "
+       "jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5)."},
+      {"UTF-16 big-endian read as UTF-16", utf16(false), 0, hbd::hbdUTF_16, "Soubor je v kódování UTF-16 s pořadím"},
+      {"a line as long as a line may be", line + std::string(longest, 'x') + "\r\n" + line, 0, -1, ""},
+      {"a line longer than a line may be", line + std::string(longest + 1, 'x') + "\r\n" + line, 0, -1, tooLong},
+      {"a line without an end", line + std::string(3 * longest, 'x'), 0, -1, tooLong},
+      {"a long line read as UTF-8", line + std::string(longest + 1, 'x') + "\n", 0, hbd::hbdUTF_8, tooLong},
+      {"a file one byte over the limit", "", uintmax_t{0x80000000}, -1,
+       "Soubor má 2147483648 bajtů, víc než 2147483647, které ovladač přečte."},
+      {"a file of 4 TiB read as UTF-8", "", uintmax_t{1} << 42, hbd::hbdUTF_8, "Soubor má 4398046511104 bajtů, víc"},
+  };
+  // A statement held before.
+  Extra(u"ImportFile", Statement("v.TXT", good).c_str());
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  std::string before = Document();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+    if (c.Encoding >= 0) {
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(c.Encoding);
+    }
+    FDriver->SaveProperties(params);
+    {
+      std::ofstream(FTmp.Native("in/v.TXT"), std::ios::binary | std::ios::trunc) << c.Content;
+    }
+    if (c.Content.empty()) std::filesystem::resize_file(FTmp.Native("in/v.TXT"), c.Size);
+    if (c.Reason.empty()) {
+      ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+      before = Document();
+      EXPECT_EQ(ElementTexts(before, "Description"), (std::vector<std::string>{"Úhrada", "Úhrada"}));
+      continue;
+    }
+    EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
+    const std::string head = "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") + "\r\nnelze načíst.\r\n";
+    const std::string message = ImportU8(ErrorMessage());
+    EXPECT_EQ(message.substr(0, head.size() + c.Reason.size()), head + c.Reason);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_EQ(Document(), before);
+  }
+}
+
 TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
