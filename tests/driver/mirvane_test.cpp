@@ -423,6 +423,43 @@ TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
   }
 }
 
+// An output that exists and is no regular file is refused before the driver runs: the document
+// would replace a FIFO or a symbolic link by a regular file. The FIFO, the links and what they
+// point to stay as they were.
+TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsNoRegularFile) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  ASSERT_EQ(mkfifo((FDir / "fifo.xml").c_str(), 0600), 0);
+  std::ofstream(FDir / "target.xml") << "the target";
+  fs::create_symlink(FDir / "target.xml", FDir / "link.xml");
+  fs::create_symlink(FDir / "nowhere.xml", FDir / "dangling.xml");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    const char* Out;
+    const char* Kind;
+  };
+  const Case cases[] = {{"fifo.xml", "a FIFO"}, {"link.xml", "a symbolic link"}, {"dangling.xml", "a symbolic link"}};
+  for (const Case& c : cases) {
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Out) + (utf8 ? " --utf8" : ""));
+      std::vector<std::string> arguments = {"receive", "--out", c.Out, "import/VYPIS.TXT"};
+      if (utf8) arguments.insert(arguments.begin() + 1, "--utf8");
+      const RunResult run = Mv(arguments);
+      EXPECT_EQ(run.Code, 4) << run.Err;
+      EXPECT_NE(run.Err.find(std::string("cannot write the statement document ") + c.Out + ": it is " + c.Kind +
+                             ", not a regular file"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(FDir / "fifo.xml")));
+  EXPECT_TRUE(fs::is_symlink(FDir / "link.xml"));
+  EXPECT_TRUE(fs::is_symlink(FDir / "dangling.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "target.xml"), "the target");
+  EXPECT_FALSE(fs::exists(FDir / "nowhere.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props) << "the driver did not run";
+}
+
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // A copy of the module with a configuration beside it that writes the driver's log.
   fs::create_directory(FDir / "module");
