@@ -177,11 +177,10 @@ constexpr uint64_t BitsFrom(size_t AFrom) noexcept { return AFrom < 64 ? ~uint64
 /// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
 /// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
 /// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
-/// Within the 64 bytes the masks of the quotes and separators give the fields one after the other
-/// by the quoting rule (CFxVelloncourtBankFiles::QuoteTurns): a field that starts with a quote runs
-/// to the first quote after it that stands before a separator or the line end, any other to the
-/// next separator. The bytes below the blank (the line end, tabs, characters to replace) are looked
-/// at one by one.
+/// Within the 64 bytes the masks of the quotes and separators give the fields by the quoting rule
+/// (CFxVelloncourtBankFiles::QuoteTurns): a field that starts with a quote runs to the first quote
+/// after it that stands before a separator or the line end, any other to the next separator. The
+/// bytes below the blank (the line end, tabs, characters to replace) are looked at one by one.
 size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
   while (ASize - AAt >= 64) {
     const unsigned char* const block = AText + AAt;
@@ -208,22 +207,43 @@ size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineS
       beforeEnd |= uint64_t(1) << 63;
     }
     const uint64_t closing = quotes & beforeEnd;
-    for (size_t at = 0;;) {  // the next byte of the block to look at
-      if (AScan.Quoted) {
-        const uint64_t close = closing & BitsFrom(at);
-        if (close == 0) break;
-        AScan.Quoted = false;
-        at = static_cast<size_t>(__builtin_ctzll(close)) + 1;
-      } else if (AScan.Start == AAt + at && at < endAt && (quotes >> at & 1) != 0) {
-        AScan.Quoted = true;  // the field starts with a quote
-        ++at;
-        continue;
+    // Most lines quote every field and hold no other quote: the quotes taken in turns (a running
+    // exclusive or of their bits) then open and close just where the rule does, and the fields end
+    // at the separators outside them. That holds when every quote that so opens stands at a
+    // field's start and every one that so closes stands before a separator or the line end.
+    uint64_t inside = vcl::InsideQuotes(quotes);
+    if (AScan.Quoted) inside = ~inside;
+    const uint64_t starts = separators << 1 | (AScan.Start == AAt ? 1 : 0);
+    if ((quotes & inside & ~starts) == 0 && (quotes & ~inside & ~closing) == 0) {
+      AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
+      uint64_t ends = separators & ~inside;
+      for (; ends && AScan.Count < TQvLineScan::kKept; ends &= ends - 1) {
+        const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(ends));
+        AScan.Field(at);
+        AScan.Start = at + 1;
       }
-      const uint64_t next = separators & BitsFrom(at);
-      if (next == 0) break;
-      at = static_cast<size_t>(__builtin_ctzll(next));
-      AScan.Field(AAt + at);
-      AScan.Start = AAt + ++at;
+      if (ends) {  // fields past the kept ones are only counted
+        AScan.Count += static_cast<size_t>(__builtin_popcountll(ends));
+        AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(ends)) + 1;
+      }
+    } else {  // the fields one after the other
+      for (size_t at = 0;;) {  // the next byte of the block to look at
+        if (AScan.Quoted) {
+          const uint64_t close = closing & BitsFrom(at);
+          if (close == 0) break;
+          AScan.Quoted = false;
+          at = static_cast<size_t>(__builtin_ctzll(close)) + 1;
+        } else if (AScan.Start == AAt + at && at < endAt && (quotes >> at & 1) != 0) {
+          AScan.Quoted = true;  // the field starts with a quote
+          ++at;
+          continue;
+        }
+        const uint64_t next = separators & BitsFrom(at);
+        if (next == 0) break;
+        at = static_cast<size_t>(__builtin_ctzll(next));
+        AScan.Field(AAt + at);
+        AScan.Start = AAt + ++at;
+      }
     }
     AAt += endAt;
     if (endAt < 64) break;
