@@ -607,10 +607,10 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     // /dev/zero never ends.
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
-    // The rows go to the document as the file is read (and, where the host named the document's
-    // file, straight into it).
     // A file larger than the driver reads is refused by its size before a byte is read.
     CheckStatementFileSize(os::FileSys::FileSize(fileName));
+    // The rows go to the document as the file is read (and, where the host named the document's
+    // file, straight into it).
     ReceiveRows(rows, [&] {
       const TQvHBDEncoding encoding = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250);
       const bool singleByte = encoding == hbdWINDOWS_1250;
