@@ -163,6 +163,20 @@ inline constexpr const char16_t* SNoPaymentOfOne =
 /// A statement field that does not parse: the line, the field's number and name, and the value.
 inline constexpr const char16_t* SFieldCannotBeRead =
     u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
+/// A statement file larger than the driver reads: its size and the most it reads, in bytes.
+inline constexpr const char16_t* SStatementFileTooLarge = u"Soubor má %s bajtů, víc než %s, které ovladač přečte.";
+/// A statement line without an end in sight: the line and the most characters a line may have.
+inline constexpr const char16_t* SStatementLineTooLong =
+    u"Řádek %d výpisu je delší než %d znaků; řádek výpisu má 35 krátkých polí.";
+/// A statement file in UTF-16 (little-endian) read in another encoding: the encoding in force.
+inline constexpr const char16_t* SStatementIsUtf16 =
+    u"Soubor je v kódování UTF-16 (začíná značkou pořadí bajtů FF FE), ale výpisy se čtou v kódování %s. "
+    u"Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5).";
+/// A statement file in UTF-16 with the big-endian byte order, which no encoding setting reads.
+inline constexpr const char16_t* SStatementIsUtf16BigEndian =
+    u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
+    u"Uložte jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=5).";
 /// The caption before the statement day.
 inline constexpr const char16_t* SFromDay = u"Ze dne:";
 

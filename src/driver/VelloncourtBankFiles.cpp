@@ -459,10 +459,11 @@ void CFxVelloncourtBankFiles::SplitStatementLine(std::u16string_view ALine, TQvS
   if (ALine.empty()) return;
   bool quoted = false;
   size_t start = 0;
-  for (size_t i = 0; i < ALine.size(); ++i) {
+  const size_t n = ALine.size();
+  for (size_t i = 0; i < n; ++i) {
     const char16_t c = ALine[i];
     if (c == u'"') {
-      quoted = !quoted;
+      if (QuoteTurns(quoted, i == start, i + 1 == n || ALine[i + 1] == u';')) quoted = !quoted;
     } else if (c == u';' && !quoted) {
       APieces.push_back(ALine.substr(start, i - start));
       start = i + 1;

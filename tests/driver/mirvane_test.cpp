@@ -522,6 +522,43 @@ TEST_F(Mirvane, TheProgramAfterAnExportIsSplitAsAShellQuotesIt) {
   EXPECT_EQ(MirvaneReadFile(args), files[0].filename().string() + "\na  b\nit's\nx \"y\"\n") << send.Err;
 }
 
+// An output that exists and is no regular file is refused before the driver runs: the document
+// would replace a FIFO or a symbolic link by a regular file. The FIFO, the links and what they
+// point to stay as they were.
+TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsNoRegularFile) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  ASSERT_EQ(mkfifo((FDir / "fifo.xml").c_str(), 0600), 0);
+  std::ofstream(FDir / "target.xml") << "the target";
+  fs::create_symlink(FDir / "target.xml", FDir / "link.xml");
+  fs::create_symlink(FDir / "nowhere.xml", FDir / "dangling.xml");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    const char* Out;
+    const char* Kind;
+  };
+  const Case cases[] = {{"fifo.xml", "a FIFO"}, {"link.xml", "a symbolic link"}, {"dangling.xml", "a symbolic link"}};
+  for (const Case& c : cases) {
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Out) + (utf8 ? " --utf8" : ""));
+      std::vector<std::string> arguments = {"receive", "--out", c.Out, "import/VYPIS.TXT"};
+      if (utf8) arguments.insert(arguments.begin() + 1, "--utf8");
+      const RunResult run = Mv(arguments);
+      EXPECT_EQ(run.Code, 4) << run.Err;
+      EXPECT_NE(run.Err.find(std::string("cannot write the statement document ") + c.Out + ": it is " + c.Kind +
+                             ", not a regular file"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(FDir / "fifo.xml")));
+  EXPECT_TRUE(fs::is_symlink(FDir / "link.xml"));
+  EXPECT_TRUE(fs::is_symlink(FDir / "dangling.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "target.xml"), "the target");
+  EXPECT_FALSE(fs::exists(FDir / "nowhere.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props) << "the driver did not run";
+}
+
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // A copy of the module with a configuration beside it that writes the driver's log.
   fs::create_directory(FDir / "module");
@@ -762,6 +799,53 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
   EXPECT_EQ(one.Err, "VelloncourtBank: Soubor " + statement +
                          " není soubor výpisu: jeho jediný neprázdný řádek nemá 35 polí.\n"
                          "mirvane: no statement document was made\n");
+}
+
+// A statement the driver cannot read fails the receive, and a document of the same name written
+// before stays byte for byte, in either form: a UTF-16 file read as code page 1250 (once imported
+// as a statement whose every line was skipped), a line longer than a line may be, a file larger
+// than the driver reads (refused by its size, not read).
+TEST_F(Mirvane, AFailedReceiveLeavesAnExistingDocumentAsItWas) {
+  SetFolders();
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : MirvaneStatementLine("1", "Uhrada") + "\r\n") utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* Title;
+    std::string Content;  // empty: a sparse file one byte larger than the driver reads
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"UTF-16", utf16, "Soubor je v kódování UTF-16"},
+      {"a line too long", MirvaneStatementLine("1") + "\r\n" + std::string(3 << 20, 'x'), "Řádek 2 výpisu je delší než 1048576 znaků"},
+      {"too large", "", "Soubor má 2147483648 bajtů"},
+  };
+  const std::string older("an older document\0\xFF", 19);
+  for (const Case& c : cases) {
+    {
+      std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    }
+    if (c.Content.empty()) fs::resize_file(FDir / "import" / "VYPIS.TXT", uintmax_t{0x80000000});
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Title) + (utf8 ? " --utf8" : ""));
+      std::ofstream(FDir / "VYPIS.xml", std::ios::binary | std::ios::trunc) << older;
+      const RunResult run = utf8 ? Mv({"receive", "--utf8", "import/VYPIS.TXT"}) : Mv({"receive", "import/VYPIS.TXT"});
+      EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+      EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+      EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), older);
+    }
+  }
+}
+
+// A quote inside a quoted field is a character of it: the description of 24" keeps its payment.
+TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary)
+      << MirvaneStatementLine("1", "Monitor 24\" LCD") << "\r\n" << MirvaneStatementLine("2") << "\r\n";
+  const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Imported 2 payments"), std::string::npos) << run.Out;
+  const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
+  EXPECT_NE(document.find("<Description>Monitor 24\" LCD</Description>"), std::string::npos) << document;
 }
 
 // One unreadable amount refuses the statement with the line, the field and the value, in Czech,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/HBDriver.h"
 #include "os/MappedFile.h"
 
 namespace mirvane {
@@ -17,7 +18,7 @@ namespace mirvane {
 using Blob = std::vector<uint8_t>;
 
 /// The most bytes a file handed to the driver may hold: its exports take a size of 32 bits.
-inline constexpr size_t kMaxInputFileSize = 0x7FFFFFFF;
+inline constexpr size_t kMaxInputFileSize = static_cast<size_t>(hbd::MaxDataSize);
 
 /// The bytes of the regular file APath, AWhat naming it in messages ("payment order"). A folder,
 /// a device, a FIFO or a socket is refused without waiting on it, a file of more than

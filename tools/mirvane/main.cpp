@@ -2,6 +2,7 @@
 // driver's properties blob in a file and runs the main job through the module's exports only:
 // a payment order (XML) becomes the bank's payment file, a statement file becomes the statement
 // document. Run `mirvane --help` for the commands, options and exit codes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -300,6 +301,17 @@ void CheckExportFolder(const mirvane::Blob& ABlob) {
   CheckFolderTakes(folder, "0000010101.EIB", "cannot write the payment file into the folder of ExportPath");
 }
 
+/// Raises FileError when APath exists and is no regular file (a symbolic link, a FIFO, a device, a
+/// socket): the document replaces its output file whole, which would put a regular file in the
+/// place of the link or the FIFO. A folder is CheckWritable's.
+void CheckOutputIsRegular(const std::string& APath, const char* AWhat) {
+  struct stat facts {};
+  if (lstat(APath.c_str(), &facts) != 0 || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode)) return;
+  const char* kind = S_ISLNK(facts.st_mode) ? "a symbolic link" : S_ISFIFO(facts.st_mode) ? "a FIFO" : "a device or a socket";
+  throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": it is " + kind +
+                  ", not a regular file, and would be replaced by one");
+}
+
 /// The driver's messages of a run, each on its own line, without a line end after the last.
 std::string MessageLines(const mirvane::RunMessages& AMessages) {
   std::string text;
@@ -532,6 +544,7 @@ int ReceiveVisually(const Options& AOptions) {
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
+  if (!AOptions.Out.empty()) CheckOutputIsRegular(AOptions.Out, "statement document");
   size_t documentSize = 0;
   std::string out = AOptions.Out;
   std::string chosen;
@@ -545,7 +558,10 @@ int ReceiveVisually(const Options& AOptions) {
         if (done && out.empty()) out = DefaultStatementOut(chosen);
         return done;
       },
-      [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
+      [&](const mirvane::DriverHost& ADriver) {
+        CheckOutputIsRegular(out, "statement document");  // the chosen file's name may be taken
+        WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize);
+      },
       [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code != kDone) return code;
   std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
@@ -562,6 +578,7 @@ int Receive(const Options& AOptions) {
   // terms (exit code 4, as for a payment order that cannot be read).
   mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
+  CheckOutputIsRegular(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile, after the user's
   // options: the last value of a name counts, so the driver reads the file checked above.
   auto extras = AOptions.Extras;
