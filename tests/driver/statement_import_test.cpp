@@ -509,7 +509,7 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
       continue;
     }
     EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
-    const std::string head = "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") + "\r\nnelze načíst.\r\n";
+    const std::string head = "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") + " nelze načíst.\r\n";
     const std::string message = ImportU8(ErrorMessage());
     EXPECT_EQ(message.substr(0, head.size() + c.Reason.size()), head + c.Reason);
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
