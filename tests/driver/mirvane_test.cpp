@@ -882,6 +882,45 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
   }
 }
 
+// A display that names no X server, or Wayland without Qt's Wayland plugin (or compositor), is told
+// as such: Qt would end the process (SIGABRT) on it. Nothing is shown or written, exit code 1.
+TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  // A display number no X server listens on.
+  int number = 97;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string noServer = "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE DISPLAY=:" +
+                               std::to_string(number) + " timeout -s KILL 60";
+  const std::string noWayland = "-u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=" + FDir.string() +
+                                " WAYLAND_DISPLAY=wayland-mirvane-none timeout -s KILL 60";
+  // Wayland is refused for want of Qt's plugin or, where it is installed, of the compositor.
+  const struct {
+    std::string Environment;
+    std::string Says;
+  } displays[] = {{noServer, "the display cannot be opened: the X display \":" + std::to_string(number) + "\""},
+                  {noWayland, "the display cannot be opened: "}};
+  const std::vector<std::vector<std::string>> runs = {
+      {"props", "edit"}, {"--visual", "send", "order.xml"}, {"--visual", "receive"}};
+  for (const auto& d : displays) {
+    for (const auto& arguments : runs) {
+      SCOPED_TRACE(d.Environment + ": " + arguments[0] + " " + arguments[1]);
+      const std::string props = MirvaneReadFile(FDir / "test.props");
+      const RunResult run = Mv(arguments, true, d.Environment);
+      EXPECT_EQ(run.Code, 1) << run.Err;
+      EXPECT_NE(run.Err.find(d.Says), std::string::npos) << run.Err;
+      EXPECT_TRUE(run.Err.find("wayland") != std::string::npos || d.Environment == noServer) << run.Err;
+      EXPECT_EQ(run.Err.find("Reinstalling"), std::string::npos) << run.Err;
+      EXPECT_TRUE(fs::is_empty(FDir / "export"));
+      EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
+      if (arguments[0] == "props") {
+        EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+      }
+    }
+  }
+}
+
 // Without ImportPath the driver refuses the import, and mirvane says how to set it.
 TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
   std::ofstream(FDir / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
