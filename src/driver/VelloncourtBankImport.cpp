@@ -504,11 +504,10 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     bool noFiles = false;
     fileName = ExecuteFileSelectionDialog(nullptr, SSelectStatement, folder, u"*.TXT", &GetStatementFileDescription,
                                           vcl::String(), &params, &noFiles);
-    if (noFiles) {
-      // Nothing to choose from: the user is told instead of seeing nothing happen.
+    // Nothing to choose from: the user is told instead of seeing nothing happen, and no file is
+    // chosen (the empty name is kept below, as after Storno).
+    if (noFiles)
       Report(params, visual, DriverName, vcl::Format(SNoStatementFiles, {folder}), core::mdInformation, true, true);
-      return false;
-    }
   } else {
     fileName = ExtraProperty(u"ImportFile");
   }
