@@ -589,15 +589,13 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   if (import.RowCount() == 0)
     Report(params, visual, DriverName, vcl::Format(SNoPayment, {fileName, import.SkippedCount(), import.SkippedLines()}),
            core::mdInformation, false, true);
-  if (!visual) {
-    // What the host tells its user about the run: how many payments were taken, which lines were
-    // not, and where the driver's log is.
-    params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
-    params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
-    params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
-    params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
-    SaveProperties(params);
-  }
+  // What the host tells its user about the run, with or without dialogs: how many payments were
+  // taken, which lines were not, and where the driver's log is.
+  params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
+  params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
+  params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
+  params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
+  SaveProperties(params);
   return true;
 }
 
