@@ -626,6 +626,10 @@ class TQtWindowSystem : public IWindowSystem {
     if (shown) w->show();
   }
 
+  // The window manager frames captioned windows (on the offscreen platform too, so that tests see
+  // the windows users see).
+  bool FramesCaptionedWindows() override { return true; }
+
   void BeginMoveWindow(HWND AWindow) override {
     if (TQtWindow* w = Find(AWindow); w && w->TopLevel() && w->windowHandle()) w->windowHandle()->startSystemMove();
   }
