@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 
 namespace vcl {
@@ -95,6 +96,15 @@ void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, 
   ACanvas.LineTo(x + w, AY);
 }
 
+void TextRectHotKey(TCanvas& ACanvas, TRect& R, StringView ACaption, TTextFormat AFormat) {
+  Integer accel = -1;
+  const String text = StripAmpersands(ACaption, accel);
+  const TPoint at = ACanvas.TextRect(R, text, AFormat);
+  const TSize extent = ACanvas.TextExtent(text);
+  if (accel >= 0 && !((AFormat & tfEndEllipsis) && extent.cx > R.Width()))
+    DrawHotKeyUnderline(ACanvas, text, accel, at.X, at.Y + extent.cy - 3, (AFormat & tfNoClip) ? at.X + extent.cx : R.Right);
+}
+
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   SetControlStyle(ControlStyle() | csOpaque);
   SetBounds(0, 0, 65, 17);
@@ -172,11 +182,19 @@ void TCustomLabel::Paint() {
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
   const Integer lineHeight = Canvas()->TextHeight(u"Žy");
+  // The hot key (the character after the first single "&") is underlined in the line that holds it.
+  Integer hotKey = -1;
+  if (FShowAccelChar) StripAmpersands(GetLabelText(), hotKey);
+  std::vector<size_t> starts;
+  const std::vector<String> lines = WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0, &starts);
   Integer y = 0;
-  for (const String& line : WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0)) {
+  for (size_t n = 0; n < lines.size(); ++n) {
     TRect r{0, y, client.Right, y + lineHeight};
     const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
-    Canvas()->TextRect(r, line, align | tfSingleLine);
+    const TPoint at = Canvas()->TextRect(r, lines[n], align | tfSingleLine);
+    const Integer inLine = hotKey - static_cast<Integer>(starts[n]);
+    if (hotKey >= 0 && inLine >= 0 && inLine < static_cast<Integer>(lines[n].size()))
+      DrawHotKeyUnderline(*Canvas(), lines[n], inLine, at.X, y + lineHeight - 3, client.Right);
     y += lineHeight;
   }
   Canvas()->Brush()->SetStyle(bsSolid);
