@@ -5,6 +5,8 @@
 
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace vcl {
 
@@ -152,13 +154,29 @@ std::vector<String> TCustomLabel::DisplayLines() {
   return WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
 }
 
+TCustomStyle* TCustomLabel::TextStyle(TThemedElementDetails& ADetails, TStyleTextOptions& AOptions) {
+  if (!TStyleManager::IsCustomStyleActive() || !(StyleElements() & seFont)) return nullptr;
+  constexpr Integer kNormal = 1, kDisabled = 2;
+  ADetails = {teTextLabel, 0, Enabled() ? kNormal : kDisabled};
+  AOptions.TextColor = Enabled() ? Font()->Color() : clGrayText;
+  return TStyleManager::ActiveStyle();
+}
+
 void TCustomLabel::AdjustBounds() {
   if (!FAutoSize) return;
   TCanvas canvas;
   PrepareCanvas(canvas);
   const std::vector<String> lines = WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
+  TThemedElementDetails details;
+  TStyleTextOptions options;
+  TCustomStyle* style = TextStyle(details, options);
   Integer width = 0;
-  for (const String& line : lines) width = std::max(width, canvas.TextWidth(line));
+  for (const String& line : lines) {
+    // Under a custom style the style measures the text it will draw.
+    TRect measured{};
+    if (style) style->DrawText(&canvas, details, line, measured, tfCalcRect | tfSingleLine, options);
+    width = std::max(width, style ? measured.Width() : canvas.TextWidth(line));
+  }
   const Integer lineHeight = canvas.TextHeight(u"Žy");
   const Integer height = lineHeight * static_cast<Integer>(lines.size());
   if (FWordWrap)
@@ -181,6 +199,9 @@ void TCustomLabel::Paint() {
   PrepareCanvas(*Canvas());
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
+  TThemedElementDetails details;
+  TStyleTextOptions options;
+  TCustomStyle* style = TextStyle(details, options);
   const Integer lineHeight = Canvas()->TextHeight(u"Žy");
   // The hot key (the character after the first single "&") is underlined in the line that holds it.
   Integer hotKey = -1;
@@ -191,10 +212,17 @@ void TCustomLabel::Paint() {
   for (size_t n = 0; n < lines.size(); ++n) {
     TRect r{0, y, client.Right, y + lineHeight};
     const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
-    const TPoint at = Canvas()->TextRect(r, lines[n], align | tfSingleLine);
+    const String& line = lines[n];
+    // The text starts where TextRect puts it; the style draws it at the same place.
+    const Integer width = Canvas()->TextWidth(line);
+    const Integer x = (align & tfCenter) ? r.Left + (r.Width() - width) / 2 : (align & tfRight) ? r.Right - width : r.Left;
+    if (style)
+      style->DrawText(Canvas(), details, line, r, align | tfSingleLine, options);
+    else
+      Canvas()->TextRect(r, line, align | tfSingleLine);
     const Integer inLine = hotKey - static_cast<Integer>(starts[n]);
-    if (hotKey >= 0 && inLine >= 0 && inLine < static_cast<Integer>(lines[n].size()))
-      DrawHotKeyUnderline(*Canvas(), lines[n], inLine, at.X, y + lineHeight - 3, client.Right);
+    if (hotKey >= 0 && inLine >= 0 && inLine < static_cast<Integer>(line.size()))
+      DrawHotKeyUnderline(*Canvas(), line, inLine, x, y + lineHeight - 3, client.Right);
     y += lineHeight;
   }
   Canvas()->Brush()->SetStyle(bsSolid);
