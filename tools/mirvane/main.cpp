@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -311,8 +312,9 @@ void PrintNothingMade(const std::string& ANotMade, const std::string& ASaved, co
 /// when the properties file is damaged or cannot be written, or when AFinish (which gets the driver)
 /// fails. When the blob cannot be saved after a successful run, the user is told that AMade() was
 /// made all the same (exit code 4), so that the job is not run twice. ARun (when given) receives
-/// what the run left in the blob. A run whose job was not done (ANotMade: what it did not make)
-/// ends with the line of PrintNothingMade. Returns the exit code.
+/// what the run left in the blob. A run whose job was not done says so (ANotMade: what it did not
+/// make); a visual one (Storno in its dialogs, or a failure told there) with the line of
+/// PrintNothingMade. Returns the exit code.
 template <class Job, class Finish, class Made>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
                  Finish AFinish, Made AMade, const std::string& ANotMade, mirvane::RunMessages* ARun = nullptr) {
@@ -329,7 +331,9 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
       throw FileError("the driver does not accept the properties in " + propsPath);
   }
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
-  const mirvane::Blob started = driver.Properties();
+  // A visual run keeps the blob it started with, to tell what its dialogs' run saved; a run without
+  // dialogs does not hold a large blob twice while the driver works.
+  const std::optional<mirvane::Blob> started = AOptions.Visual ? std::optional(driver.Properties()) : std::nullopt;
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
   if (done) AFinish(driver);
@@ -347,7 +351,10 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
     return kFile;
   }
   if (done) return kDone;
-  PrintNothingMade(ANotMade, SavedEntries(started, after, false), propsPath);
+  if (started)
+    PrintNothingMade(ANotMade, SavedEntries(*started, after, false), propsPath);
+  else
+    std::cerr << "mirvane: " << ANotMade << '\n';
   return kDriverFailed;
 }
 
