@@ -443,28 +443,21 @@ using namespace vcltest;
 // mark and the same caption without it differ in one row alone, a line in the text's colour exactly
 // under the hot key's character. Before, the marks were only taken out and nothing was underlined.
 TEST_F(VisualTest, TheHotKeyOfCaptionsAndLabelsIsUnderlined) {
-  auto* label = new vcl::TLabel(FOrm);
-  label->SetParent(FOrm);
-  label->SetBounds(10, 8, 120, 17);
-  auto* button = new vcl::TButton(FOrm);
-  button->SetParent(FOrm);
-  button->SetBounds(10, 30, 90, 25);
-  auto* check = new vcl::TCheckBox(FOrm);
-  check->SetParent(FOrm);
-  check->SetBounds(10, 62, 160, 17);
-  auto* group = new vcl::TGroupBox(FOrm);
-  group->SetParent(FOrm);
-  group->SetBounds(10, 86, 160, 60);
+  const auto place = [this](vcl::TControl* AControl, vcl::TRect ABounds) {
+    AControl->SetParent(FOrm);
+    AControl->SetBoundsRect(ABounds);
+    return AControl;
+  };
   const struct {
     const char* What;
     vcl::TControl* Control;
     String Marked, Plain;
     Integer Before;  ///< characters before the hot key
   } cases[] = {
-      {"label", label, u"Slo&žka:", u"Složka:", 3},
-      {"button", button, u"&Výchozí", u"Výchozí", 0},
-      {"check box", check, u"Oře&závat nuly", u"Ořezávat nuly", 3},
-      {"group box", group, u"&Druh platby", u"Druh platby", 0},
+      {"label", place(new vcl::TLabel(FOrm), vcl::Bounds(10, 8, 120, 17)), u"Slo&žka:", u"Složka:", 3},
+      {"button", place(new vcl::TButton(FOrm), vcl::Bounds(10, 30, 90, 25)), u"&Výchozí", u"Výchozí", 0},
+      {"check box", place(new vcl::TCheckBox(FOrm), vcl::Bounds(10, 62, 160, 17)), u"Oře&závat nuly", u"Ořezávat nuly", 3},
+      {"group box", place(new vcl::TGroupBox(FOrm), vcl::Bounds(10, 86, 160, 60)), u"&Druh platby", u"Druh platby", 0},
   };
   FOrm->Show();
   Pump();
