@@ -17,6 +17,15 @@ add_library(MirvaneQtWindows SHARED ${PROJECT_SOURCE_DIR}/src/qtwindows/QtWindow
 target_include_directories(MirvaneQtWindows PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(MirvaneQtWindows PRIVATE Qt6::Widgets)
 set_target_properties(MirvaneQtWindows PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# Before Qt starts, the plugin tries the X display as Qt's X plugin would reach it (libxcb, which
+# that plugin links too): Qt ends the process when it cannot open the display.
+find_path(MIRVANE_XCB_INCLUDE_DIR xcb/xcb.h)
+find_library(MIRVANE_XCB_LIBRARY xcb)
+if(MIRVANE_XCB_INCLUDE_DIR AND MIRVANE_XCB_LIBRARY)
+  target_include_directories(MirvaneQtWindows PRIVATE ${MIRVANE_XCB_INCLUDE_DIR})
+  target_link_libraries(MirvaneQtWindows PRIVATE ${MIRVANE_XCB_LIBRARY})
+  target_compile_definitions(MirvaneQtWindows PRIVATE MIRVANE_QT_XCB_PROBE)
+endif()
 
 if(MIRVANE_TESTS)
   file(GLOB _qtwin_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/qtwindows/*.cpp)

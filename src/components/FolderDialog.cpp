@@ -54,7 +54,9 @@ String ParentFolder(const String& AFolder) {
 }
 
 String NearestExistingFolder(const String& AFolder) {
-  String folder = WithoutTrailingSlash(AFolder.empty() ? os::Paths::CurrentDir() : AFolder);
+  // Blanks around a path are no part of it (the driver trims its folders too).
+  const String trimmed = vcl::Trim(AFolder);
+  String folder = WithoutTrailingSlash(trimmed.empty() ? os::Paths::CurrentDir() : trimmed);
   if (folder.empty() || folder.front() != u'/') folder = JoinFolder(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
   while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentFolder(folder);
   return folder;
@@ -114,6 +116,7 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   lbFolders->SetBounds(8, 52, 344, 206);
   lbFolders->OnDblClick = vcl::TNotifyEvent(this, &TQvFolderDialog::lbFoldersDblClick);
   lbFolders->OnKeyDown = vcl::TKeyEvent(this, &TQvFolderDialog::lbFoldersKeyDown);
+  edFolder->OnChange = vcl::TNotifyEvent(this, &TQvFolderDialog::edFolderChange);
   // The path, the list, the buttons.
   edFolder->SetTabOrder(0);
   lbFolders->SetTabOrder(1);
@@ -122,8 +125,13 @@ TQvFolderDialog::TQvFolderDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 void TQvFolderDialog::SetFolder(const String& AFolder) {
-  FFolder = NearestExistingFolder(AFolder);
-  edFolder->SetText(FFolder);
+  FOpened = NearestExistingFolder(AFolder);
+  ListFolder(FOpened);
+  edFolder->SetText(FOpened);
+}
+
+void TQvFolderDialog::ListFolder(const String& AFolder) {
+  FFolder = AFolder;
   lbFolders->Items()->Clear();
   if (FFolder != u"/") lbFolders->Items()->Add(kParentFolderEntry);
   for (const os::FileInfo& info : os::FileSys::FindFiles(FFolder, u"*"))
@@ -131,10 +139,16 @@ void TQvFolderDialog::SetFolder(const String& AFolder) {
   lbFolders->SetItemIndex(-1);
 }
 
+void TQvFolderDialog::edFolderChange(vcl::TObject*) {
+  // The list follows the path as it is typed, whenever it names a folder; the field is left as typed.
+  const String typed = TypedPath();
+  if (!typed.empty() && typed != FFolder && os::FileSys::DirectoryExists(typed)) ListFolder(typed);
+}
+
 String TQvFolderDialog::TypedPath() const {
   const String typed = vcl::Trim(edFolder->Text());
   if (typed.empty()) return typed;
-  return WithoutDotSteps(typed.front() == u'/' ? typed : JoinFolder(FFolder, typed));
+  return WithoutDotSteps(typed.front() == u'/' ? typed : JoinFolder(FOpened, typed));
 }
 
 String TQvFolderDialog::ChosenFolder() const {
@@ -174,7 +188,7 @@ void TQvFolderDialog::CMDialogKey(vcl::TMessage& M) {
   // Enter opens what the focused field names (a path other than the one shown, a selected entry);
   // otherwise it is OK's.
   const bool plainEnter = M.WParam == vcl::VK_RETURN && (vcl::KeyboardShiftState() & (vcl::ssAlt | vcl::ssCtrl)) == 0;
-  if (plainEnter && ActiveControl() == edFolder && TypedPath() != FFolder) {
+  if (plainEnter && ActiveControl() == edFolder && (TypedPath() != FFolder || FOpened != FFolder)) {
     OpenTypedPath();
     M.Result = 1;
     return;

@@ -39,13 +39,15 @@ class TQvFolderDialog : public vcl::TForm {
   /// and Storno; the list has the focus.
   explicit TQvFolderDialog(vcl::TComponent* AOwner = nullptr);
 
-  /// Shows AFolder (a folder that does not exist shows its nearest existing parent, an empty one
-  /// the process's working folder).
+  /// Opens AFolder (blanks around it ignored; a folder that does not exist shows its nearest
+  /// existing parent, an empty one the process's working folder): lists it and shows its path.
   void SetFolder(const vcl::String& AFolder);
-  /// The folder shown, without a trailing "/" (except the root).
+  /// The folder listed, without a trailing "/" (except the root): the one opened, or the one the
+  /// path typed since names (the list follows the typing whenever the path names a folder).
   const vcl::String& Folder() const noexcept { return FFolder; }
   /// The typed path when it differs from Folder and names an existing folder (a relative one lies
-  /// in Folder); else the selected sub-folder's full path, or Folder when none (or "..") is selected.
+  /// in the folder opened last); else the selected sub-folder's full path, or Folder when none (or
+  /// "..") is selected.
   vcl::String ChosenFolder() const;
   /// Opens the selected entry: ".." the parent folder, a sub-folder itself; False when none is selected.
   bool OpenSelected();
@@ -65,11 +67,16 @@ class TQvFolderDialog : public vcl::TForm {
 
  private:
   void CMDialogKey(vcl::TMessage& M);
-  /// The typed path resolved against Folder, without a trailing "/"; empty when the field is empty.
+  /// The typed path resolved against the folder opened last, without a trailing "/"; empty when the
+  /// field is empty.
   vcl::String TypedPath() const;
+  /// Lists the sub-folders of AFolder (an existing folder), which becomes Folder.
+  void ListFolder(const vcl::String& AFolder);
+  void edFolderChange(vcl::TObject* Sender);
   void lbFoldersDblClick(vcl::TObject* Sender);
   void lbFoldersKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
-  vcl::String FFolder;
+  vcl::String FFolder;  ///< the folder listed
+  vcl::String FOpened;  ///< the folder opened last (SetFolder), which relative typed paths start from
 };
 
 /// Lets the user choose a folder, starting at AFolder; True with the chosen folder in AFolder on

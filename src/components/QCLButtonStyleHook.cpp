@@ -97,10 +97,12 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     ACanvas.Font()->SetColor(
         vcl::StyleServices()->GetStyleFontColor(enabled ? vcl::sfButtonTextNormal : vcl::sfButtonTextDisabled));
     // A word-wrapped caption stands left-aligned, whatever the button's alignment.
-    if (wrap) vcl::TextRectWrapped(ACanvas, text, vcl::StripAccelChars(control->Caption()), vcl::tfLeft);
+    vcl::Integer hotKey = -1;
+    const vcl::String caption = vcl::StripAmpersands(control->Caption(), hotKey);
+    if (wrap) vcl::TextRectWrapped(ACanvas, text, caption, vcl::tfLeft, false, hotKey);
     else
-      ACanvas.TextRect(text, vcl::StripAccelChars(control->Caption()),
-                       align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+      vcl::TextRectHotKey(ACanvas, text, control->Caption(),
+                          align | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
     return;
   }
@@ -163,7 +165,7 @@ bool TQCLButtonStyleHook::PaintImageAndOwnLook(vcl::TCanvas& ACanvas, vcl::TButt
       ACanvas.Font()->SetColor(ink);
       ACanvas.Brush()->SetStyle(vcl::bsClear);
       TRect text = parts.Caption;
-      ACanvas.TextRect(text, vcl::StripAccelChars(AButton.Caption()), AAlign | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
+      vcl::TextRectHotKey(ACanvas, text, AButton.Caption(), AAlign | vcl::tfSingleLine | vcl::tfVerticalCenter | vcl::tfEndEllipsis);
       ACanvas.Brush()->SetStyle(vcl::bsSolid);
       if (AButton.DropDownPressed()) {
         // The pressed face of a part twice as wide, of which the drop-down part shows the right half.

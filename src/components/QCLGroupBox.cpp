@@ -7,6 +7,7 @@
 #include "components/QCLOverlapControl.h"
 #include "components/QCLRadioGroup.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 #include "ui/Themes.h"
 
 namespace qcl {
@@ -70,7 +71,7 @@ void TQCLCustGroupBox::Paint() {
   c.Font()->SetColor(QCLNamedColors::Get(Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
   c.Brush()->SetStyle(vcl::bsClear);
   vcl::TRect r = caption;
-  c.TextRect(r, text, vcl::tfCenter | vcl::tfSingleLine);
+  vcl::TextRectHotKey(c, r, Caption(), vcl::tfCenter | vcl::tfSingleLine);
   c.Brush()->SetStyle(vcl::bsSolid);
 }
 

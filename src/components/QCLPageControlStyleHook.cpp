@@ -11,6 +11,7 @@
 #include "components/QCLOverlapControl.h"
 #include "components/QCLStyleHooks.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 #include "ui/WindowHandles.h"
 
 namespace qcl {
@@ -189,7 +190,8 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
   const bool highlighted = selected || hot, focused = FPages->Focused();
   ACanvas.Font()->Assign(*FPages->Font());
   if (styled) ACanvas.Font()->SetSize(FPages->StyledTabFontSize());
-  const String text = vcl::StripAccelChars(FPages->Tabs()->Strings(AIndex));
+  const String& caption = FPages->Tabs()->Strings(AIndex);
+  const String text = vcl::StripAccelChars(caption);
   const bool across = pos == tpTop || pos == tpBottom;
 
   if (selected && styled) {
@@ -238,7 +240,7 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
   if (highlighted)
     CFxCanvas::TextRectCondens(&ACanvas, tr, text, format);
   else
-    ACanvas.TextRect(tr, text, format);
+    vcl::TextRectHotKey(ACanvas, tr, caption, format);
 }
 
 void TQCLPageControlStyleHook::WndProc(TMessage& M) {

@@ -10,7 +10,9 @@
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvDisposable.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 
 namespace qcl {
 
@@ -290,10 +292,11 @@ void TQvPageControl::DrawOwnTab(qvcl::TQVclCustomTabControl* AControl, vcl::Inte
   c.Brush()->SetColor(vcl::clBtnFace);
   c.FillRect(ARect);
   // The caption of the tab's own page: with hidden tabs before it, the tab's index is not the
-  // page's. The accelerator's marks are not painted.
+  // page's. The accelerator's marks are not painted; across, its hot key is underlined.
   const vcl::Integer pageIndex = TabIndexToPageIndex(ATabIndex);
   if (pageIndex < 0 || pageIndex >= PageCount()) return;
-  vcl::String text = vcl::StripAccelChars(Pages(pageIndex)->Caption());
+  vcl::Integer hotKey = -1;
+  const vcl::String text = vcl::StripAmpersands(Pages(pageIndex)->Caption(), hotKey);
   c.Font()->Assign(*Font());
   const vcl::TSize e = c.TextExtent(text);
   const vcl::Integer w = ARect.Width(), h = ARect.Height();
@@ -312,6 +315,7 @@ void TQvPageControl::DrawOwnTab(qvcl::TQVclCustomTabControl* AControl, vcl::Inte
       vcl::Integer v = (h - e.cy) / 2;
       if (AActive) v += v / 2;
       c.TextOut(ARect.Left + (w - e.cx) / 2, ARect.Top + v, text);
+      vcl::DrawHotKeyUnderline(c, text, hotKey, ARect.Left + (w - e.cx) / 2, ARect.Top + v + e.cy - 3, ARect.Right);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
+#include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 
 namespace qvcl {
 
@@ -414,8 +416,8 @@ void TQVclCustomTabControl::Paint() {
     }
     c.Rectangle(r);
     c.Font()->Assign(*Font());
-    String text = FTabItems[static_cast<size_t>(i)].Text;
-    text.erase(std::remove(text.begin(), text.end(), u'&'), text.end());
+    const String& caption = FTabItems[static_cast<size_t>(i)].Text;
+    const String text = StripAccelChars(caption);
     c.Brush()->SetStyle(bsClear);
     TRect tr = r;
     if (TabShowsImage(i)) {
@@ -425,7 +427,7 @@ void TQVclCustomTabControl::Paint() {
       FImages->Draw(&c, left, r.Top + (r.Height() - FImages->Height()) / 2, FTabItems[static_cast<size_t>(i)].Image,
                     Enabled());
       tr.Left = left + FImages->Width() + kImageGap;
-      c.TextRect(tr, text, tfVerticalCenter | tfSingleLine);
+      TextRectHotKey(c, tr, caption, tfVerticalCenter | tfSingleLine);
     } else if (FTabPosition == tpLeft || FTabPosition == tpRight) {
       // Side tabs turn their captions along the tab: upwards on the left, downwards on the right,
       // centred as across.
@@ -437,7 +439,7 @@ void TQVclCustomTabControl::Paint() {
       c.TextOut(x, y, text);
       c.Font()->SetOrientation(0);
     } else {
-      c.TextRect(tr, text, tfCenter | tfVerticalCenter | tfSingleLine);
+      TextRectHotKey(c, tr, caption, tfCenter | tfVerticalCenter | tfSingleLine);
     }
     if (active && Focused()) {
       TRect f = r;

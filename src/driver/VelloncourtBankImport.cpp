@@ -598,11 +598,10 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     bool noFiles = false;
     fileName = ExecuteFileSelectionDialog(nullptr, SSelectStatement, folder, u"*.TXT", &GetStatementFileDescription,
                                           vcl::String(), &params, &noFiles);
-    if (noFiles) {
-      // Nothing to choose from: the user is told instead of seeing nothing happen.
+    // Nothing to choose from: the user is told instead of seeing nothing happen, and no file is
+    // chosen (the empty name is kept below, as after Storno).
+    if (noFiles)
       Report(params, visual, DriverName, vcl::Format(SNoStatementFiles, {folder}), core::mdInformation, true, true);
-      return false;
-    }
   } else {
     fileName = ExtraProperty(u"ImportFile");
   }
@@ -704,15 +703,13 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
            import.SkippedCount() == 1 ? vcl::Format(SNoPaymentOfOne, {fileName})
                                       : vcl::Format(SNoPayment, {fileName, import.SkippedCount()}),
            core::mdInformation, false, true);
-  if (!visual) {
-    // What the host tells its user about the run: how many payments were taken, which lines were
-    // not, and where the driver's log is.
-    params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
-    params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
-    params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
-    params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
-    SaveProperties(params);
-  }
+  // What the host tells its user about the run, with or without dialogs: how many payments were
+  // taken, which lines were not, and where the driver's log is.
+  params.GetOrCreateParam(core::dtInteger, StatementRowCountName)->SetAsInteger(import.RowCount());
+  params.GetOrCreateParam(core::dtInteger, StatementSkippedCountName)->SetAsInteger(import.SkippedCount());
+  params.GetOrCreateParam(core::dtString, StatementSkippedLinesName)->SetAsString(import.SkippedLines());
+  params.GetOrCreateParam(core::dtString, DriverLogFileName)->SetAsString(LogFileName());
+  SaveProperties(params);
   return true;
 }
 

@@ -179,7 +179,26 @@ Integer RightmostEdge(vcl::TWinControl* AParent) {
   return right;
 }
 
+/// The lowest bottom edge of the controls shown on AParent; 0 when none is shown.
+Integer LowestEdge(vcl::TWinControl* AParent) {
+  Integer bottom = 0;
+  for (Integer i = 0; i < AParent->ControlCount(); ++i)
+    if (vcl::TControl* c = AParent->Controls(i); c->Visible()) bottom = std::max(bottom, c->Top() + c->Height());
+  return bottom;
+}
+
 }  // namespace
+
+void TQvCustomHBPropertiesDialog::FitHeightToPages() {
+  // Below the last row as much room as left of the rows.
+  constexpr Integer Margin = 8;
+  vcl::TWinControl* page = pgcMain->ActivePage();
+  if (!page) return;
+  Integer needed = 0;
+  for (Integer i = 0; i < pgcMain->PageCount(); ++i)
+    if (pgcMain->Pages(i)->TabVisible()) needed = std::max(needed, LowestEdge(pgcMain->Pages(i)) + Margin);
+  if (const Integer spare = page->ClientHeight() - needed; spare > 0) SetClientSize(ClientWidth(), ClientHeight() - spare);
+}
 
 void TQvCustomHBPropertiesDialog::KeepLabelsClearOfControls() {
   constexpr Integer Gap = 4;
@@ -235,6 +254,7 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
   cbStatementFileAfterProcess->AddItem(SDeleteAction, u"2");
   pgcMain->SetActivePage(tabImport);
   CloseUpHiddenRows(StatementPageRows());
+  FitHeightToPages();
 }
 
 void TQvCustomHBPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {

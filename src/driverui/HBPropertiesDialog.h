@@ -90,6 +90,10 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   /// The rows of the statements page from top to bottom, each the controls standing on it; FormCreate
   /// moves the rows below a hidden one up into its place, so the page shows no blank band.
   virtual std::vector<std::vector<vcl::TControl*>> StatementPageRows();
+  /// The form's height shrinks until the tallest page (of those with a tab) ends 8 pixels below its
+  /// lowest control shown: the rows hidden leave no band at the bottom of the pages. FormCreate
+  /// runs it once the rows stand.
+  void FitHeightToPages();
   /// The layout's fixes above, then the first field of the page shown gets the focus (not the tabs).
   void DoShow() override;
   /// The first field of the active page gets the focus when the focus is on the tabs or nowhere.

@@ -10,15 +10,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPluginLoader>
 #include <QPolygon>
 #include <QRegion>
 #include <QScreen>
@@ -37,6 +43,10 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#ifdef MIRVANE_QT_XCB_PROBE
+#include <xcb/xcb.h>
+#endif
 
 #include "ui/LinePixels.h"
 #include "ui/WindowSystem.h"
@@ -616,6 +626,10 @@ class TQtWindowSystem : public IWindowSystem {
     if (shown) w->show();
   }
 
+  // The window manager frames captioned windows (on the offscreen platform too, so that tests see
+  // the windows users see).
+  bool FramesCaptionedWindows() override { return true; }
+
   void BeginMoveWindow(HWND AWindow) override {
     if (TQtWindow* w = Find(AWindow); w && w->TopLevel() && w->windowHandle()) w->windowHandle()->startSystemMove();
   }
@@ -840,10 +854,104 @@ void TQtWindow::closeEvent(QCloseEvent* E) {
 
 }  // namespace
 
+namespace {
+
+/// The names of the platforms Qt tries, in its order, when it starts on this display: those of
+/// QT_QPA_PLATFORM ("a;b", each without its ":options"), else Wayland when the session or
+/// WAYLAND_DISPLAY names it, and X.
+QStringList PlatformCandidates() {
+  QStringList names;
+  const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (!chosen.isEmpty()) {
+    for (const QString& entry : chosen.split(u';', Qt::SkipEmptyParts)) names << entry.section(u':', 0, 0).toLower();
+    return names;
+  }
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland")
+    names << QStringLiteral("wayland");
+  names << QStringLiteral("xcb");
+  return names;
+}
+
+/// True when one of the folders Qt loads platform plugins from holds a plugin for APlatform (its
+/// metadata read without loading it).
+bool HasPlatformPlugin(const QString& APlatform) {
+  QStringList folders;
+  if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty()) folders << own;
+  for (const QString& path : QCoreApplication::libraryPaths()) folders << path + QStringLiteral("/platforms");
+  for (const QString& folder : folders)
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+      const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData().value(u"MetaData").toObject();
+      for (const auto key : meta.value(u"Keys").toArray())
+        if (key.toString().compare(APlatform, Qt::CaseInsensitive) == 0) return true;
+    }
+  return false;
+}
+
+/// The X connection a display check opened, kept until Qt has its own: an X server that resets when
+/// its last client leaves (Xvfb) would otherwise refuse Qt while it resets.
+struct TDisplayProbe {
+#ifdef MIRVANE_QT_XCB_PROBE
+  xcb_connection_t* Connection = nullptr;
+  ~TDisplayProbe() {
+    if (Connection) xcb_disconnect(Connection);
+  }
+#endif
+};
+
+/// Why Qt could not start on APlatform; empty when it can. The X server or the Wayland compositor
+/// is tried the way Qt's plugin reaches it; AProbe keeps what was opened.
+QString WhyPlatformCannotStart(const QString& APlatform, TDisplayProbe& AProbe) {
+  if (!HasPlatformPlugin(APlatform))
+    return QStringLiteral("Qt has no platform plugin \"%1\"").arg(APlatform);
+  if (APlatform == u"xcb") {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) return QStringLiteral("DISPLAY is not set");
+#ifdef MIRVANE_QT_XCB_PROBE
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+      xcb_disconnect(connection);
+      return QStringLiteral("the X display \"%1\" cannot be opened (DISPLAY)").arg(display);
+    }
+    if (AProbe.Connection) xcb_disconnect(AProbe.Connection);
+    AProbe.Connection = connection;
+#else
+    (void)AProbe;
+#endif
+  } else if (APlatform.startsWith(u"wayland")) {
+    const QString display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    const QString socket = QDir::isAbsolutePath(display)
+                               ? display
+                               : qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/") + display;
+    if (!QFileInfo(socket).exists())
+      return QStringLiteral("the Wayland display \"%1\" cannot be opened (WAYLAND_DISPLAY)").arg(display);
+  }
+  return {};
+}
+
+/// Why Qt's application object would not start (Qt ends the process then): no platform Qt would try
+/// has its plugin and its display. Empty when one has; AProbe keeps its display open until dropped.
+QString WhyNoDisplay(TDisplayProbe& AProbe) {
+  QStringList reasons;
+  for (const QString& platform : PlatformCandidates()) {
+    const QString why = WhyPlatformCannotStart(platform, AProbe);
+    if (why.isEmpty()) return {};
+    reasons << why;
+  }
+  return QStringLiteral("the display cannot be opened: ") + reasons.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) vcl::IWindowSystem* MirvaneCreateWindowSystem(char* AError,
                                                                                                  int AErrorSize) {
   try {
     if (!QCoreApplication::instance()) {
+      // Qt ends the process when its application object finds no display: that is told instead.
+      TDisplayProbe probe;
+      if (const QString why = WhyNoDisplay(probe); !why.isEmpty()) {
+        if (AError && AErrorSize > 0) std::snprintf(AError, static_cast<size_t>(AErrorSize), "%s", why.toUtf8().constData());
+        return nullptr;
+      }
       // The application object lives to the end of the process, like the plugin.
       static int argc = 1;
       static char name[] = "mirvane";

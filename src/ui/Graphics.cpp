@@ -317,7 +317,7 @@ void TCanvas::TextRect(const TRect& R, Integer X, Integer Y, StringView AText) {
   d.Text({X, Y}, AText, FFont->Spec(), nullptr, &R);
 }
 
-void TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
+TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   IPaintDevice& d = RequireDevice();
   const TFontSpec font = FFont->Spec();
   String text(AText);
@@ -333,6 +333,7 @@ void TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   if (AFormat & tfVerticalCenter) y = R.Top + (R.Height() - extent.cy) / 2;
   else if (AFormat & tfBottom) y = R.Bottom - extent.cy;
   d.Text({x, y}, text, font, nullptr, (AFormat & tfNoClip) ? nullptr : &R);
+  return {x, y};
 }
 
 TSize TCanvas::TextExtent(StringView AText) { return MeasureDevice().TextExtent(FFont->Spec(), AText); }

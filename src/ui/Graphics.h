@@ -207,8 +207,9 @@ class TCanvas : public TObject {
   /// Text at X, Y clipped to R; R is first filled with the brush unless the brush is clear.
   void TextRect(const TRect& R, Integer X, Integer Y, StringView AText);
   /// Text laid out in R by AFormat (single line: alignment, vertical centring, end ellipsis),
-  /// clipped to R unless tfNoClip; nothing is filled behind it.
-  void TextRect(TRect& R, StringView AText, TTextFormat AFormat);
+  /// clipped to R unless tfNoClip; nothing is filled behind it. Returns where the text's cell
+  /// starts (its top-left).
+  TPoint TextRect(TRect& R, StringView AText, TTextFormat AFormat);
   TSize TextExtent(StringView AText);
   Integer TextWidth(StringView AText) { return TextExtent(AText).cx; }
   Integer TextHeight(StringView AText) { return TextExtent(AText).cy; }

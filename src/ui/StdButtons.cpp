@@ -79,8 +79,10 @@ void TButtonControl::PaintCaption(const TRect& R, TTextFormat AFormat, bool AWra
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
   TRect r = R;
-  if (AWrap) TextRectWrapped(*Canvas(), r, StripAccelChars(Caption()), AFormat);
-  else Canvas()->TextRect(r, StripAccelChars(Caption()), AFormat | tfSingleLine | tfVerticalCenter);
+  Integer hotKey = -1;
+  const String caption = StripAmpersands(Caption(), hotKey);
+  if (AWrap) TextRectWrapped(*Canvas(), r, caption, AFormat, false, hotKey);
+  else TextRectHotKey(*Canvas(), r, Caption(), AFormat | tfSingleLine | tfVerticalCenter);
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 

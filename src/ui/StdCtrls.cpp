@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
+#include "ui/StdLabels.h"
 
 namespace vcl {
 
@@ -899,7 +900,8 @@ void TCustomGroupBox::Paint() {
   if (!text.empty()) {
     c.Brush()->SetStyle(bsClear);
     c.Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
-    c.TextOut(caption.Left, caption.Top, text);
+    TRect r = caption;
+    TextRectHotKey(c, r, Caption(), tfLeft | tfSingleLine | tfNoClip);
     c.Brush()->SetStyle(bsSolid);
   }
 }

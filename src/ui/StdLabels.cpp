@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -95,6 +96,15 @@ void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, 
   ACanvas.Pen()->SetColor(ACanvas.Font()->Color());
   ACanvas.MoveTo(x, AY);
   ACanvas.LineTo(x + w, AY);
+}
+
+void TextRectHotKey(TCanvas& ACanvas, TRect& R, StringView ACaption, TTextFormat AFormat) {
+  Integer accel = -1;
+  const String text = StripAmpersands(ACaption, accel);
+  const TPoint at = ACanvas.TextRect(R, text, AFormat);
+  const TSize extent = ACanvas.TextExtent(text);
+  if (accel >= 0 && !((AFormat & tfEndEllipsis) && extent.cx > R.Width()))
+    DrawHotKeyUnderline(ACanvas, text, accel, at.X, at.Y + extent.cy - 3, (AFormat & tfNoClip) ? at.X + extent.cx : R.Right);
 }
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -193,14 +203,26 @@ void TCustomLabel::Paint() {
   TStyleTextOptions options;
   TCustomStyle* style = TextStyle(details, options);
   const Integer lineHeight = Canvas()->TextHeight(u"Žy");
+  // The hot key (the character after the first single "&") is underlined in the line that holds it.
+  Integer hotKey = -1;
+  if (FShowAccelChar) StripAmpersands(GetLabelText(), hotKey);
+  std::vector<size_t> starts;
+  const std::vector<String> lines = WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0, &starts);
   Integer y = 0;
-  for (const String& line : WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0)) {
+  for (size_t n = 0; n < lines.size(); ++n) {
     TRect r{0, y, client.Right, y + lineHeight};
     const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
+    const String& line = lines[n];
+    // The text starts where TextRect puts it; the style draws it at the same place.
+    const Integer width = Canvas()->TextWidth(line);
+    const Integer x = (align & tfCenter) ? r.Left + (r.Width() - width) / 2 : (align & tfRight) ? r.Right - width : r.Left;
     if (style)
       style->DrawText(Canvas(), details, line, r, align | tfSingleLine, options);
     else
       Canvas()->TextRect(r, line, align | tfSingleLine);
+    const Integer inLine = hotKey - static_cast<Integer>(starts[n]);
+    if (hotKey >= 0 && inLine >= 0 && inLine < static_cast<Integer>(line.size()))
+      DrawHotKeyUnderline(*Canvas(), line, inLine, x, y + lineHeight - 3, client.Right);
     y += lineHeight;
   }
   Canvas()->Brush()->SetStyle(bsSolid);

@@ -38,6 +38,11 @@ void DrawWrappedHotKeyUnderline(TCanvas& ACanvas, const TRect& R, StringView ATe
 /// StripAmpersands gives them) drawn on ACanvas from AX; nothing for no hot key or one that would
 /// reach past ARight.
 void DrawHotKeyUnderline(TCanvas& ACanvas, StringView ACaption, Integer AAccel, Integer AX, Integer AY, Integer ARight);
+/// A caption with its "&" marks as TCanvas::TextRect draws a line (R and AFormat as there): the
+/// marks are not drawn ("&&" draws "&") and the hot key, the character after the first single "&",
+/// is underlined 3 pixels above the bottom of the text (DrawHotKeyUnderline); a caption cut to an
+/// ellipsis keeps no mark.
+void TextRectHotKey(TCanvas& ACanvas, TRect& R, StringView ACaption, TTextFormat AFormat);
 
 class TCustomLabel : public TGraphicControl {
   VCL_CLASS(TCustomLabel, TGraphicControl)

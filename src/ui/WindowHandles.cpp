@@ -773,6 +773,8 @@ void SetStyledFrame(HWND AWindow, bool AOn) {
   TWindow* w = Find(AWindow);
   if (!w || (w->Style & WS_CHILD) || (w->Style & WS_CAPTION) != WS_CAPTION) return;
   if (((w->ExStyle & WS_EX_STYLEDFRAME) != 0) == AOn) return;
+  // One frame for every dialog: where a window manager frames captioned windows, it frames all.
+  if (IWindowSystem* ws = WindowSystem(); AOn && ws && ws->FramesCaptionedWindows()) return;
   const TRect old = ClientRectOf(*w);
   auto insets = [](const TWindow& AW) {
     const TRect c = ClientInWindow(AW);

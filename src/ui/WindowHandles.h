@@ -112,7 +112,8 @@ void SetStyle(HWND AWindow, Cardinal AStyle);
 /// window's own rectangle when nobody answers), the frame is painted through WM_NCPAINT, and the
 /// mouse outside the client area goes to the window as WM_NCHITTEST, WM_NCMOUSEMOVE and
 /// WM_NCLBUTTONDOWN (WParam: the hit-test answer; LParam: the screen point). Nothing for a child
-/// window or one without a caption.
+/// window or one without a caption, nor on a window system whose window manager frames captioned
+/// windows (IWindowSystem::FramesCaptionedWindows).
 void SetStyledFrame(HWND AWindow, bool AOn);
 /// Asks a window with a styled frame for its client area again (WM_NCCALCSIZE), as SetWindowPos
 /// with SWP_FRAMECHANGED does; WM_SIZE when it changed, and the whole window is repainted.

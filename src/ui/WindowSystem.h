@@ -240,6 +240,10 @@ class IWindowSystem {
   /// frame included, without the window system's frame); bounds and client rectangle follow with
   /// SetWindowBounds. A system without frames ignores it.
   virtual void SetWindowStyle(HWND AWindow, Cardinal AStyle, Cardinal AExStyle) {}
+  /// True when a window manager frames every top-level window with a caption (title, buttons and
+  /// borders outside its client area): no window then gets a frame painted by the controls
+  /// (SetStyledFrame does nothing), so every dialog has the frame of the user's desktop.
+  virtual bool FramesCaptionedWindows() { return false; }
   /// The user pressed the caption of a window whose frame the controls paint: the window system
   /// moves the window with the mouse until the button is released. A system without a mouse
   /// ignores it.

@@ -331,6 +331,72 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   EXPECT_TRUE(dialog.CloseQuery()) << "the path shown is a folder";
 }
 
+// The folder edit's button opens the picker at the folder the edit names, blanks around it or not
+// (it opened the working folder for " /srv/bank"), or at its nearest existing parent; a path typed
+// into the picker's path field lists its folder as soon as it names one, before Enter.
+TEST_F(ControlsTest, TheFolderPickerStartsAtTheEditsFolderAndItsListFollowsATypedPath) {
+  const mirvanetest::TempFolder folders("mv-picker-");
+  const fs::path root = folders.Path();
+  fs::create_directories(root / "bank" / "in");
+  fs::create_directories(root / "other" / "2024");
+  fs::create_directories(root / "other" / "2025");
+  const struct {
+    const char* What;
+    std::string Text;
+    fs::path Starts;
+  } starts[] = {
+      {"the folder", (root / "bank").string(), root / "bank"},
+      {"blanks around it", "  " + (root / "bank" / "in").string() + " ", root / "bank" / "in"},
+      {"a missing folder", " " + (root / "bank" / "gone" / "deeper").string(), root / "bank"},
+  };
+  auto* edit = new qcl::TQvDirectoryEdit(FForm);
+  edit->SetParent(FForm);
+  edit->SetBounds(8, 8, 300, 21);
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.What);
+    edit->SetText(vcl::Utf8ToString(c.Text));
+    ShowFocused(edit);
+    std::string opened;
+    Later([&] {
+      auto* picker = dynamic_cast<qcl::TQvFolderDialog*>(vcl::Screen()->ActiveCustomForm());
+      if (picker) opened = U8(picker->Folder());
+      FWs.PressKey(vcl::VK_ESCAPE);
+    });
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(opened, c.Starts.string());
+  }
+
+  qcl::TQvFolderDialog dialog(nullptr);
+  dialog.SetFolder(vcl::Utf8ToString((root / "bank").string()));
+  dialog.Show();
+  dialog.edFolder->SetFocus();
+  vcl::Application()->ProcessMessages();
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (Integer i = 0; i < dialog.lbFolders->Items()->Count(); ++i)
+      names.push_back(U8(dialog.lbFolders->Items()->Strings(i)));
+    return names;
+  };
+  FWs.TypeText(u"../other");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(dialog.edFolder->Text()), "../other") << "the field stays as typed";
+  EXPECT_EQ(U8(dialog.Folder()), (root / "other").string());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"..", "2024", "2025"}));
+  FWs.TypeText(u"/20");  // no folder of that name: the list stays
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"..", "2024", "2025"}));
+  FWs.TypeText(u"24");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(listed(), (std::vector<std::string>{".."}));
+  // Enter opens the typed folder: its path is shown whole and the dialog stays.
+  FWs.PressKey(vcl::VK_RETURN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "other" / "2024").string());
+  EXPECT_TRUE(dialog.Showing());
+  dialog.Hide();
+}
+
 }  // namespace
 
 namespace {

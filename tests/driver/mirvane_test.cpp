@@ -83,6 +83,43 @@ class Mirvane : public testing::Test {
     return run;
   }
 
+  /// Starts an X server for the rest of the test (stopped at its end) and returns its display, or
+  /// empty when the server is not installed. The server picks a free display itself and writes its
+  /// number once it accepts connections: a display chosen here could be taken by another test's
+  /// server or left behind as a stale socket. It does not reset when its last client leaves (the
+  /// helper that presses keys comes and goes): a client arriving during a reset is refused.
+  std::string StartX() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) return {};
+    const fs::path displayFile = FDir / "xvfb.display";
+    const std::string xvfb = "Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp >" + Quote(displayFile.string()) +
+                             " 2>/dev/null & echo $! >" + Quote((FDir / "xvfb.pid").string());
+    if (std::system(xvfb.c_str()) != 0) return {};
+    FStopX = FDir / "xvfb.pid";
+    std::string number;
+    for (int i = 0; i < 200 && number.empty(); ++i) {
+      const std::string written = MirvaneReadFile(displayFile);
+      if (!written.empty() && written.back() == '\n')
+        number = written.substr(0, written.size() - 1);
+      else
+        std::system("sleep 0.05");
+    }
+    EXPECT_FALSE(number.empty()) << "the X server did not start";
+    return number.empty() ? std::string() : ":" + number;
+  }
+  void TearDown() override {
+    if (!FStopX.empty()) std::system(("kill $(cat " + Quote(FStopX.string()) + ") 2>/dev/null").c_str());
+  }
+
+  /// Presses AKey (xdotool's name) in the first window shown on ADisplay, once it is up: started in
+  /// the background before the run that shows the window.
+  static void PressOnceShown(const std::string& ADisplay, const std::string& AKey) {
+    const std::string press =
+        "(for i in $(seq 300); do w=$(DISPLAY=" + ADisplay +
+        " xdotool search --onlyvisible --name . 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; "
+        "sleep 1; DISPLAY=" + ADisplay + " xdotool windowfocus --sync \"$w\" key " + AKey + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+  }
+
   void SetFolders() {
     const RunResult set = Mv({"props", "set", "ExportPath=" + (FDir / "export").string(),
                         "ImportPath=" + (FDir / "import").string()});
@@ -91,6 +128,7 @@ class Mirvane : public testing::Test {
 
   mirvanetest::TempFolder FOlder{"mv-host-"};
   fs::path FDir{FOlder.Path()};
+  fs::path FStopX;  ///< the process id file of the X server StartX started
 };
 
 TEST_F(Mirvane, UsageErrorsAndHelp) {
@@ -1071,37 +1109,12 @@ TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
 // dialog confirmed with Enter) is moved, or deleted, as the settings choose, as a file named on the
 // command line is.
 TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs Xvfb and xdotool";
-  // The server picks a free display itself and writes its number once it accepts connections: a
-  // display chosen here could be taken by another test's server or left behind as a stale socket.
-  const fs::path displayFile = FDir / "xvfb.display";
-  const std::string xvfb = "Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >" + Quote(displayFile.string()) +
-                           " 2>/dev/null & echo $! >" + Quote((FDir / "xvfb.pid").string());
-  ASSERT_EQ(std::system(xvfb.c_str()), 0);
-  struct StopServer {
-    fs::path PidFile;
-    ~StopServer() { std::system(("kill $(cat " + Quote(PidFile.string()) + ") 2>/dev/null").c_str()); }
-  } stop{FDir / "xvfb.pid"};
-  std::string number;
-  for (int i = 0; i < 200 && number.empty(); ++i) {
-    const std::string written = MirvaneReadFile(displayFile);
-    if (!written.empty() && written.back() == '\n')
-      number = written.substr(0, written.size() - 1);
-    else
-      std::system("sleep 0.05");
-  }
-  ASSERT_FALSE(number.empty()) << "the X server did not start";
-  const std::string display = ":" + number;
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
 
   SetFolders();
   fs::create_directory(FDir / "done");
   const fs::path statement = FDir / "import" / "VYPIS.TXT";
-  // Enter, once the dialog is up, picks the one statement of the folder.
-  const std::string pressEnter =
-      "(for i in $(seq 300); do w=$(DISPLAY=" + display +
-      " xdotool search --onlyvisible --name . 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; "
-      "sleep 1; DISPLAY=" + display + " xdotool windowfocus --sync \"$w\" key Return) >/dev/null 2>&1 &";
   const std::string environment = "-u WAYLAND_DISPLAY DISPLAY=" + display +
                                   " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
   struct Case {
@@ -1120,16 +1133,106 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     set.insert(set.end(), c.Settings.begin(), c.Settings.end());
     ASSERT_EQ(Mv(set).Code, 0);
     std::ofstream(statement, std::ios::binary | std::ios::trunc) << MirvaneStatementLine("1") << "\r\n";
-    ASSERT_EQ(std::system(pressEnter.c_str()), 0);
+    PressOnceShown(display, "Return");  // picks the one statement of the folder
     const RunResult run = Mv({"--visual", "receive"}, true, environment);
     ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
     EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml"));
     EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
+    // The import's summary, as a receive of a named file prints it.
+    EXPECT_NE(run.Out.find("Imported 1 payment from " + statement.string() + ".\nSkipped no line.\nDriver's log: "),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("Statement document: VYPIS.xml ("), std::string::npos) << run.Out;
     EXPECT_FALSE(fs::exists(statement));
     if (!c.Left.empty()) {
       EXPECT_TRUE(fs::exists(c.Left));
     }
     fs::remove(FDir / "VYPIS.xml");
+  }
+}
+
+// Storno in the dialog of props edit, of a visual send or of a visual receive (under a real X
+// server, Escape pressed) ends with exit code 1 and a line saying what was saved: nothing, or what
+// the driver stored (the receive's empty choice of statement file). OK in props edit saves.
+TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  SetFolders();
+  ASSERT_EQ(Mv({"props", "set", "StatementFileName=VYPIS.TXT", "--force"}).Code, 0);
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string environment = "-u WAYLAND_DISPLAY DISPLAY=" + display +
+                                  " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
+  const std::string props = (FDir / "test.props").string();
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Says;
+  } cases[] = {
+      {{"props", "edit"},
+       "mirvane: the properties dialog was left with Storno; nothing was saved, the properties in " + props +
+           " stay as they were\n"},
+      {{"--visual", "send", "order.xml"},
+       "mirvane: no payment file was written; nothing was saved, the properties in " + props + " stay as they were\n"},
+      {{"--visual", "receive"},
+       "mirvane: no statement document was made; saved only what the driver stored in " + props +
+           ": StatementFileName=\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments[0] + " " + c.Arguments[1]);
+    const std::string before = MirvaneReadFile(FDir / "test.props");
+    PressOnceShown(display, "Escape");
+    const RunResult run = Mv(c.Arguments, true, environment);
+    EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
+    if (c.Arguments[0] == "props") {
+      EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+    }
+  }
+  // OK (Enter) saves the dialog's settings and says so.
+  PressOnceShown(display, "Return");
+  const RunResult ok = Mv({"props", "edit"}, true, environment);
+  EXPECT_EQ(ok.Code, 0) << ok.Out << ok.Err;
+  EXPECT_NE(ok.Out.find("Saved the properties to " + props + ": "), std::string::npos) << ok.Out;
+}
+
+// A display that names no X server, or Wayland without Qt's Wayland plugin (or compositor), is told
+// as such: Qt would end the process (SIGABRT) on it. Nothing is shown or written, exit code 1.
+TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  // A display number no X server listens on.
+  int number = 97;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string noServer = "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE DISPLAY=:" +
+                               std::to_string(number) + " timeout -s KILL 60";
+  const std::string noWayland = "-u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=" + FDir.string() +
+                                " WAYLAND_DISPLAY=wayland-mirvane-none timeout -s KILL 60";
+  // Wayland is refused for want of Qt's plugin or, where it is installed, of the compositor.
+  const struct {
+    std::string Environment;
+    std::string Says;
+  } displays[] = {{noServer, "the display cannot be opened: the X display \":" + std::to_string(number) + "\""},
+                  {noWayland, "the display cannot be opened: "}};
+  const std::vector<std::vector<std::string>> runs = {
+      {"props", "edit"}, {"--visual", "send", "order.xml"}, {"--visual", "receive"}};
+  for (const auto& d : displays) {
+    for (const auto& arguments : runs) {
+      SCOPED_TRACE(d.Environment + ": " + arguments[0] + " " + arguments[1]);
+      const std::string props = MirvaneReadFile(FDir / "test.props");
+      const RunResult run = Mv(arguments, true, d.Environment);
+      EXPECT_EQ(run.Code, 1) << run.Err;
+      EXPECT_NE(run.Err.find(d.Says), std::string::npos) << run.Err;
+      EXPECT_TRUE(run.Err.find("wayland") != std::string::npos || d.Environment == noServer) << run.Err;
+      EXPECT_EQ(run.Err.find("Reinstalling"), std::string::npos) << run.Err;
+      EXPECT_TRUE(fs::is_empty(FDir / "export"));
+      EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
+      if (arguments[0] == "props") {
+        EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+      }
+    }
   }
 }
 

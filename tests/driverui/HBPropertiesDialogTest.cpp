@@ -68,7 +68,7 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
   EXPECT_EQ(U8(form.Caption()), "VelloncourtBank - nastavení parametrů");
   EXPECT_EQ(form.ClientWidth(), 389);
-  EXPECT_EQ(form.ClientHeight(), 336);
+  EXPECT_EQ(form.ClientHeight(), 221) << "the designed 336 less the band the hidden rows left";
   EXPECT_TRUE(form.ShowHint());
   EXPECT_FALSE(form.btnHelp->Visible());
   for (const Row& r : rows) {
@@ -136,6 +136,33 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   }
   EXPECT_GT(form.cbImportEncoding->ItemCount(), 1);
   EXPECT_EQ(form.cbImportEncoding->ItemCount(), form.cbExportEncoding->ItemCount());
+}
+
+// The rows the driver's answers hide leave no band at the bottom of the pages either: the form is
+// as high as the tallest page needs, its lowest control 8 pixels above the page's end (it was
+// about 120), and no control of another page is cut off.
+TEST_F(HBPropertiesDialogTest, ThePagesEndEightPixelsBelowTheLowestRowOfTheTallest) {
+  driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
+  form.Show();
+  vcl::Application()->ProcessMessages();
+  Integer tallest = 0;
+  for (Integer i = 0; i < form.pgcMain->PageCount(); ++i) {
+    vcl::TWinControl* page = form.pgcMain->Pages(i);
+    if (!form.pgcMain->Pages(i)->TabVisible()) continue;
+    form.pgcMain->SetActivePage(form.pgcMain->Pages(i));
+    vcl::Application()->ProcessMessages();
+    SCOPED_TRACE(U8(page->Name()));
+    Integer lowest = 0;
+    for (Integer c = 0; c < page->ControlCount(); ++c)
+      if (vcl::TControl* control = page->Controls(c); control->Visible())
+        lowest = std::max(lowest, control->Top() + control->Height());
+    EXPECT_LE(lowest + 8, page->ClientHeight());
+    tallest = std::max(tallest, lowest);
+    EXPECT_EQ(page->ClientHeight(), form.pgcMain->ActivePage()->ClientHeight());
+  }
+  EXPECT_EQ(tallest, form.edStatementFileMoveToDirectory->Top() + form.edStatementFileMoveToDirectory->Height());
+  EXPECT_EQ(form.pgcMain->ActivePage()->ClientHeight(), tallest + 8);
+  form.Hide();
 }
 
 // A label wider than designed pushes its control right; the control then gives up width so that

@@ -559,8 +559,16 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
   qrl::FinalizeAppContextUnit();
 }
 
+// Nothing to choose from is no choice: the statement file of an earlier import is not kept as the
+// chosen one.
 TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
   std::ofstream(FFolder / "in" / "notes.doc") << "";
+  {
+    core::TQvParameters params;
+    FDriver->LoadProperties(params);
+    params.GetOrCreateParam(core::dtString, u"StatementFileName")->SetAsString(u"/earlier/VYPIS.TXT");
+    FDriver->SaveProperties(params);
+  }
   std::string message;
   TRobot robot({
       {"the message box",
@@ -577,6 +585,10 @@ TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;
   EXPECT_NE(message.find((FFolder / "in").string()), std::string::npos) << message;
+  core::TQvParameters params;
+  FDriver->LoadProperties(params);
+  ASSERT_NE(params.ParamByName(u"StatementFileName"), nullptr);
+  EXPECT_EQ(U8(params.ParamByName(u"StatementFileName")->AsString()), "");
 }
 
 }  // namespace

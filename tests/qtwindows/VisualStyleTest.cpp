@@ -15,11 +15,15 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/ScopeGuard.h"
+#include "components/FolderDialog.h"
 #include "components/ImageListACe.h"
+#include "components/InputDialog.h"
+#include "components/ModalDialog.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLBevel.h"
@@ -741,87 +745,43 @@ TEST_F(QtStyle, ASimpleComboBoxUnderTheStyle) {
 
 namespace {
 
-// A form in the platform's style is frameless on Qt and shows the caption strip and borders its
-// style hook paints; with SuppressIconAndTitle the strip is one colour. Both pictures are kept.
-TEST_F(QtStyle, AFormInTheStyleShowsTheCaptionStripItsHookPaints) {
+// Under the platform's style every dialog keeps the window manager's frame, as the others do: the
+// component library's form, the input query and the folder picker (which had a frameless window
+// with a caption strip painted by their style hook) and the driver's modal dialog. The window's
+// widget is the form's client area; the hook is there (it colours the form) but paints no frame.
+TEST_F(QtStyle, EveryDialogInTheStyleHasTheWindowManagersFrame) {
   FStyles->SetZefaStyle();
   ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
-  for (const bool suppress : {false, true}) {
-    qcl::TQCLForm form(nullptr);
-    form.SetName(u"StyledFrame");
-    form.SetCaption(u"Bankovní výpisy");
-    form.SetBounds(100, 100, 360, 180);
-    form.SetSuppressIconAndTitle(suppress);
-    auto* ok = new qcl::TQvButton(&form);
-    ok->SetParent(&form);
-    ok->SetCaption(u"OK");
-    ok->SetBounds(270, 140, 80, 25);
-    form.Show();
+  const struct {
+    const char* What;
+    std::function<vcl::TForm*()> Make;
+  } forms[] = {
+      {"component library's form", [] { return new qcl::TQCLForm(nullptr); }},
+      {"input query", [] { return new qcl::TQvInputDialog(nullptr); }},
+      {"folder picker", [] { return new qcl::TQvFolderDialog(nullptr); }},
+      {"modal dialog", [] { return new qcl::TModalDialog(nullptr); }},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.What);
+    vcl::TForm* form = f.Make();
+    vcl::TScopeExit freeForm([form] { form->Free(); });
+    if (form->Name().empty()) form->SetName(u"FramedDialog");
+    form->SetCaption(u"Bankovní výpisy");
+    form->SetBounds(100, 100, 360, 180);
+    form->Show();
     Settle();
-    auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLFormStyleHook>(&form);
-    ASSERT_NE(hook, nullptr);
-    QWidget* top = TopWidget(u"StyledFrame");
+    EXPECT_NE(vcl::TStyleManager::HookOf<qcl::TQCLFormStyleHook>(form), nullptr);
+    QWidget* top = TopWidget(form->Name());
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(top->windowFlags().testFlag(Qt::FramelessWindowHint))
-        << "the window manager draws no frame: " << std::hex << top->windowFlags().toInt();
-    EXPECT_EQ(form.ClientWidth(), 360) << "the client area kept its size";
-    const QImage picture = top->grab().toImage();
-    ASSERT_TRUE(Shot(top, suppress ? "style_zefa_form_suppressed_title.png" : "style_zefa_form_caption.png"));
-    const vcl::TRect border = hook->GetBorderSize();
-    EXPECT_EQ(picture.width(), 360 + border.Left + border.Right);
-    EXPECT_EQ(picture.height(), 180 + border.Top + border.Bottom);
-    const QRgb strip = picture.pixel(7, 7);
-    const TColor stripColour = static_cast<TColor>(qRed(strip) | (qGreen(strip) << 8) | (qBlue(strip) << 16));
-    EXPECT_TRUE(stripColour == static_cast<TColor>(vcl::ColorToRGB(vcl::clActiveCaption)) ||
-                stripColour == static_cast<TColor>(vcl::ColorToRGB(vcl::clInactiveCaption)));
-    int inTitle = 0;
-    const vcl::TRect title = hook->CaptionRect();
-    for (int y = title.Top; y < title.Bottom; ++y)
-      for (int x = title.Left; x < title.Right; ++x) inTitle += picture.pixel(x, y) != strip;
-    if (suppress) EXPECT_EQ(inTitle, 0) << "no title";
-    else EXPECT_GT(inTitle, 0) << "the title is drawn";
+    EXPECT_FALSE(top->windowFlags().testFlag(Qt::FramelessWindowHint)) << std::hex << top->windowFlags().toInt();
+    EXPECT_FALSE(vcl::GetExStyle(form->Handle()) & vcl::WS_EX_STYLEDFRAME);
+    EXPECT_EQ(top->width(), form->ClientWidth());
+    EXPECT_EQ(top->height(), form->ClientHeight());
+    if (std::string(f.What) == "input query") {
+      EXPECT_TRUE(Shot(top, "style_zefa_input_query.png"));
+    }
+    form->Hide();
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A sizeable form in the style resizes by its border with real mouse input: a drag of the right
-// side widens it, one of the top-left corner moves that corner only.
-TEST_F(QtStyle, AStyledFormResizesByItsBorder) {
-  FStyles->SetZefaStyle();
-  qcl::TQCLForm form(nullptr);
-  form.SetName(u"ResizedFrame");
-  form.SetCaption(u"Výpisy");
-  form.SetBounds(100, 100, 360, 180);
-  form.Show();
-  Settle();
-  QWidget* top = TopWidget(u"ResizedFrame");
-  ASSERT_NE(top, nullptr);
-  const auto mouse = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AHeld) {
-    const QPoint at = top->mapFromGlobal(AGlobal);
-    QMouseEvent e(AType, at, AGlobal, AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AHeld,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(top, &e);
-    Settle();
-  };
-  const auto drag = [&](QPoint AFrom, QPoint ABy) {
-    const QPoint from = top->mapToGlobal(AFrom);
-    mouse(QEvent::MouseMove, from, Qt::NoButton);
-    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    mouse(QEvent::MouseMove, from + ABy / 2, Qt::LeftButton);
-    mouse(QEvent::MouseMove, from + ABy, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, from + ABy, Qt::NoButton);
-  };
-  const vcl::TRect start = form.BoundsRect();
-  drag(QPoint(top->width() - 2, 100), QPoint(40, 0));
-  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{start.Left, start.Top, start.Right + 40, start.Bottom}));
-  EXPECT_EQ(form.ClientWidth(), 400);
-  EXPECT_EQ(top->width(), vcl::GetWindowBounds(form.Handle()).Width()) << "the window followed";
-  const vcl::TRect wider = form.BoundsRect();
-  drag(QPoint(1, 1), QPoint(-20, -10));
-  EXPECT_EQ(form.BoundsRect(), (vcl::TRect{wider.Left - 20, wider.Top - 10, wider.Right, wider.Bottom}));
 }
 
 // Push buttons with an image, a command link with its note and a split button, in the system look

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdButtons.h"
+#include "ui/StdLabels.h"
 #include "ui/WindowHandles.h"
 
 namespace {
@@ -429,6 +431,70 @@ TEST_F(ListBoxTest, MultiSelectMarksRowsByClicksAndKeys) {
   EXPECT_EQ(FList->SelCount(), 1);
   EXPECT_TRUE(FList->Selected(3));
   EXPECT_FALSE(FList->Selected(5));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vcltest;
+
+// The "&" hot key of a caption or a label is underlined where it is painted: the caption with its
+// mark and the same caption without it differ in one row alone, a line in the text's colour exactly
+// under the hot key's character. Before, the marks were only taken out and nothing was underlined.
+TEST_F(VisualTest, TheHotKeyOfCaptionsAndLabelsIsUnderlined) {
+  const auto place = [this](vcl::TControl* AControl, vcl::TRect ABounds) {
+    AControl->SetParent(FOrm);
+    AControl->SetBoundsRect(ABounds);
+    return AControl;
+  };
+  const struct {
+    const char* What;
+    vcl::TControl* Control;
+    String Marked, Plain;
+    Integer Before;  ///< characters before the hot key
+  } cases[] = {
+      {"label", place(new vcl::TLabel(FOrm), vcl::Bounds(10, 8, 120, 17)), u"Slo&žka:", u"Složka:", 3},
+      {"button", place(new vcl::TButton(FOrm), vcl::Bounds(10, 30, 90, 25)), u"&Výchozí", u"Výchozí", 0},
+      {"check box", place(new vcl::TCheckBox(FOrm), vcl::Bounds(10, 62, 160, 17)), u"Oře&závat nuly", u"Ořezávat nuly", 3},
+      {"group box", place(new vcl::TGroupBox(FOrm), vcl::Bounds(10, 86, 160, 60)), u"&Druh platby", u"Druh platby", 0},
+  };
+  FOrm->Show();
+  Pump();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // The control's pixels, read where it is painted (a label on its parent's window).
+    auto* windowed = dynamic_cast<vcl::TWinControl*>(c.Control);
+    const auto picture = [&](const String& ACaption) {
+      c.Control->SetCaption(ACaption);
+      c.Control->Invalidate();
+      Pump();
+      std::vector<vcl::TColorRef> pixels;
+      for (Integer y = 0; y < c.Control->Height(); ++y)
+        for (Integer x = 0; x < c.Control->Width(); ++x)
+          pixels.push_back(windowed ? FWs.PixelAt(windowed->Handle(), {x, y})
+                                    : FWs.PixelAt(FOrm->Handle(), {c.Control->Left() + x, c.Control->Top() + y}));
+      return pixels;
+    };
+    const std::vector<vcl::TColorRef> marked = picture(c.Marked), plain = picture(c.Plain);
+    std::vector<Integer> rows, columns;
+    for (size_t i = 0; i < marked.size(); ++i)
+      if (marked[i] != plain[i]) {
+        rows.push_back(static_cast<Integer>(i) / c.Control->Width());
+        columns.push_back(static_cast<Integer>(i) % c.Control->Width());
+      }
+    ASSERT_FALSE(rows.empty()) << "no underline";
+    EXPECT_EQ(*std::min_element(rows.begin(), rows.end()), *std::max_element(rows.begin(), rows.end())) << "one row";
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*c.Control->Font());
+    const Integer charWidth = measure.TextWidth(c.Plain.substr(static_cast<size_t>(c.Before), 1));
+    const Integer from = *std::min_element(columns.begin(), columns.end());
+    EXPECT_EQ(*std::max_element(columns.begin(), columns.end()) - from + 1, charWidth) << "as wide as the hot key";
+    // A line in the text's colour (where the glyph already had pixels of that row, they stay).
+    for (Integer x = from; x < from + charWidth; ++x)
+      EXPECT_EQ(marked[static_cast<size_t>(rows.front() * c.Control->Width() + x)], vcl::ColorToRGB(vcl::clWindowText))
+          << x;
+  }
 }
 
 }  // namespace

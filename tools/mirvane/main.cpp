@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -57,7 +59,8 @@ const char kHelp[] =
     "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out; a name the\n"
     "                          driver does not know is refused unless --force\n"
     "  props edit              open the driver's properties dialog; OK writes what was chosen to\n"
-    "                          the properties file, Storno changes nothing (needs a display)\n"
+    "                          the properties file and names the settings changed, Storno\n"
+    "                          changes nothing (exit code 1; needs a display)\n"
     "  info                    the driver's name, identifier and fixed numbers\n"
     "  help                    this text (also -h, --help)\n"
     "  version                 the version of mirvane (also --version)\n"
@@ -97,7 +100,8 @@ const char kHelp[] =
     "\n"
     "Exit codes:\n"
     "  0  done\n"
-    "  1  the driver did not do the job (its messages say why)\n"
+    "  1  the driver did not do the job (its messages say why), also when a dialog of props edit,\n"
+    "     --visual send or --visual receive was left with Storno; a line says what was saved\n"
     "  2  wrong usage (also an unknown property name or a value that does not fit)\n"
     "  3  the driver module cannot be loaded or lacks an export\n"
     "  4  a file cannot be read or written, or the properties file is damaged (order, statement,\n"
@@ -326,18 +330,50 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
   if (const std::string text = MessageLines(AMessages); !text.empty()) AOut << text << '\n';
 }
 
+/// The entries whose value AAfter holds anew against ABefore (changed or added; a run's messages
+/// and account left out), as "Name=\"value\"", separated by ", "; with ASettingsOnly only the
+/// driver's settings, by name alone, a setting ABefore lacks counting with its default value (or
+/// empty).
+/// Empty when none.
+std::string SavedEntries(const mirvane::Blob& ABefore, const mirvane::Blob& AAfter, bool ASettingsOnly) {
+  std::vector<mirvane::PropertyText> before = mirvane::ListProperties(mirvane::WithoutRunMessages(ABefore));
+  if (ASettingsOnly)
+    for (const mirvane::PropertyText& d : mirvane::DefaultProperties()) before.push_back(d);  // after the stored ones
+  std::string saved;
+  for (const mirvane::PropertyText& p : mirvane::ListProperties(mirvane::WithoutRunMessages(AAfter))) {
+    if (ASettingsOnly && !mirvane::IsKnownSetting(p.Name)) continue;
+    const auto was = std::find_if(before.begin(), before.end(),
+                                  [&](const mirvane::PropertyText& b) { return b.Name == p.Name; });
+    if (was != before.end() ? was->Value == p.Value : ASettingsOnly && p.Value.empty()) continue;
+    saved += (saved.empty() ? "" : ", ") + (ASettingsOnly ? p.Name : p.Name + "=\"" + p.Value + "\"");
+  }
+  return saved;
+}
+
+/// The line after a run that did not make what it is for (Storno in a dialog of a visual run, or a
+/// failure): what of it was saved, that is what the driver stored in the properties file (ASaved,
+/// from SavedEntries), or that nothing was.
+void PrintNothingMade(const std::string& ANotMade, const std::string& ASaved, const std::string& APropsPath) {
+  std::cerr << "mirvane: " << ANotMade << "; "
+            << (ASaved.empty() ? "nothing was saved, the properties in " + APropsPath + " stay as they were"
+                               : "saved only what the driver stored in " + APropsPath + ": " + ASaved)
+            << '\n';
+}
+
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
 /// properties and runs AJob. ACheckSettings (when given) looks at the stored blob first and raises
 /// when the job cannot be done with its settings. When AJob succeeds, AFinish writes what the run
-/// made. Then the run's messages are printed (they name what was made, or say why nothing was:
-/// AFailed follows them then) and the blob is written back. Nothing is written when the properties
+/// made. Then the run's messages are printed (they name what was made, or say why nothing was) and
+/// the blob is written back. Nothing is written when the properties
 /// file is damaged or cannot be written, or when ACheckSettings or AFinish (which gets the driver)
 /// fails. When the blob cannot be saved after a successful run, the user is told that AMade() was
 /// made all the same (exit code 4), so that the job is not run twice. ARun (when given) receives
-/// what the run left in the blob. Returns the exit code.
+/// what the run left in the blob. A run whose job was not done says so (ANotMade: what it did not
+/// make); a visual one (Storno in its dialogs, or a failure told there) with the line of
+/// PrintNothingMade. Returns the exit code.
 template <class Job, class Finish, class Made>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
-                 Finish AFinish, Made AMade, const char* AFailed, mirvane::RunMessages* ARun = nullptr,
+                 Finish AFinish, Made AMade, const std::string& ANotMade, mirvane::RunMessages* ARun = nullptr,
                  const std::function<void(const mirvane::Blob&)>& ACheckSettings = {}) {
   const std::string propsPath = PropsPath(AOptions);
   mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
@@ -353,6 +389,9 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
       throw FileError("the driver does not accept the properties in " + propsPath);
   }
   for (const auto& [name, value] : AExtras) driver.SetExtraProperty(ToUtf16(name), ToUtf16(value));
+  // A visual run keeps the blob it started with, to tell what its dialogs' run saved; a run without
+  // dialogs does not hold a large blob twice while the driver works.
+  const std::optional<mirvane::Blob> started = AOptions.Visual ? std::optional(driver.Properties()) : std::nullopt;
   const bool done = AJob(driver);
   const mirvane::Blob after = driver.Properties();
   if (done) AFinish(driver);
@@ -360,7 +399,6 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   // A run that did its job but reports a failure of its own (a program run after it, say) says
   // so where failures go.
   PrintMessages(messages, done && messages.ResultState != "N" ? std::cout : std::cerr);
-  if (!done) std::cerr << "mirvane: " << AFailed << '\n';
   if (ARun != nullptr) *ARun = messages;
   try {
     mirvane::WriteBlobFile(propsPath, after);
@@ -370,7 +408,12 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
               << " was written all the same; only the properties file was not updated\n";
     return kFile;
   }
-  return done ? kDone : kDriverFailed;
+  if (done) return kDone;
+  if (started)
+    PrintNothingMade(ANotMade, SavedEntries(*started, after, false), propsPath);
+  else
+    std::cerr << "mirvane: " << ANotMade << '\n';
+  return kDriverFailed;
 }
 
 /// For a visual run: the window-system plugin beside the module is the one its dialogs use, unless
@@ -484,6 +527,15 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
               << "/QORVA.CFG (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1)\n";
 }
 
+/// What a receive tells after the document AOut (ASize bytes) of the statement AStatement was
+/// written: the import's summary and the document.
+void PrintReceived(const mirvane::RunMessages& ARun, const std::string& AStatement, const std::string& AOut,
+                   size_t ASize, const Options& AOptions) {
+  PrintImportSummary(ARun, AStatement, ModulePath(AOptions));
+  std::cout << "Statement document: " << AOut << " (" << ASize << " bytes, " << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE")
+            << ")\n";
+}
+
 /// Does with the imported statement file AStatement what the settings of the run choose
 /// (StatementFileAfterProcess: 0 keep, 1 move to StatementFileMoveToDirectory, 2 delete) and says
 /// so; a statement of which no payment was imported (every line skipped) is never deleted. The document is written already: a file that cannot be moved or deleted stays where it is
@@ -564,8 +616,7 @@ int ReceiveVisually(const Options& AOptions) {
       },
       [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code != kDone) return code;
-  std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
-            << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
+  PrintReceived(run, chosen, out, documentSize, AOptions);
   return DisposeOfStatement(run, chosen);
 }
 
@@ -602,14 +653,13 @@ int Receive(const Options& AOptions) {
   if (code == kDriverFailed && run.Messages.find("(vlastnost ImportPath)") != std::string::npos)
     std::cerr << "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n";
   if (code != kDone) return code;
-  PrintImportSummary(run, AbsolutePath(statement), ModulePath(AOptions));
-  std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
-            << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
+  PrintReceived(run, AbsolutePath(statement), out, documentSize, AOptions);
   return DisposeOfStatement(run, AbsolutePath(statement));
 }
 
-/// props edit: the driver's dialog edits the stored properties; the file is written only when the
-/// user confirmed a change (Storno, or OK with nothing changed, leaves it as it was).
+/// props edit: the driver's dialog edits the stored properties; OK writes them and says which
+/// settings changed, Storno leaves the file as it was and ends with kDriverFailed, as Storno in the
+/// dialogs of a visual send or receive does.
 int EditProps(const Options& AOptions) {
   FindWindowPlugin(AOptions);
   const std::string propsPath = PropsPath(AOptions);
@@ -627,8 +677,16 @@ int EditProps(const Options& AOptions) {
               << (why.empty() ? std::string("the driver gave no reason") : why) << '\n';
     return kDriverFailed;
   }
+  // OK saves the dialog's settings afresh (the driver's own entries go), so a blob as it was is Storno.
   const mirvane::Blob after = driver.Properties();
-  if (after != before) mirvane::WriteBlobFile(propsPath, after);
+  if (after == before) {
+    PrintNothingMade("the properties dialog was left with Storno", std::string(), propsPath);
+    return kDriverFailed;
+  }
+  mirvane::WriteBlobFile(propsPath, after);
+  const std::string saved = SavedEntries(before, after, true);
+  std::cout << "Saved the properties to " << propsPath << ": "
+            << (saved.empty() ? std::string("no setting changed") : "changed " + saved) << '\n';
   return kDone;
 }
 
