@@ -76,6 +76,17 @@ void TfsDesignator::Finalize() {
   }
 }
 
+bool TfsDesignator::MayWrite() const {
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    const TfsDesignatorItem* step = Step(i);
+    if (step->Kind() == TfsStepKind::Routine || step->Kind() == TfsStepKind::Designator || step->HasVarArgs())
+      return true;
+    for (vcl::Integer k = 0; k < step->Count(); ++k)
+      if (step->Arg(k)->MayWrite()) return true;
+  }
+  return false;
+}
+
 namespace {
 
 const char16_t kCallstackMark[] = u"scripting callstack:";
@@ -311,6 +322,11 @@ void TfsPathDesignator::SetResult(const TfsTypeRec& AType, TfsStructType* AStruc
 
 void TfsPathDesignator::Finalize() { Step(0)->Classify(); }
 
+bool TfsPathDesignator::MayWrite() const {
+  if (FPrefix && FPrefix->MayWrite()) return true;
+  return std::any_of(FPath.begin(), FPath.end(), [](const TStep& AStep) { return AStep.Index && AStep.Index->MayWrite(); });
+}
+
 vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
   // Indexes first: evaluating them may run script code, which must not find the value half reached.
   vcl::Int64 indexes[16];
@@ -390,6 +406,11 @@ bool TfsSetExpression::Check(const vcl::Variant& AValue) {
     }
   }
   return false;
+}
+
+bool TfsSetExpression::MayWrite() const {
+  return std::any_of(FItems.begin(), FItems.end(),
+                     [](TfsItemList* AItem) { return AItem && static_cast<TfsCustomExpression*>(AItem)->MayWrite(); });
 }
 
 vcl::Variant TfsSetExpression::GetValue() {

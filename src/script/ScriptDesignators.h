@@ -70,6 +70,10 @@ class TfsDesignator : public TfsCustomVariable {
   TfsDesignatorKind Kind() const { return FKind; }
   /// Walks the steps; with AFlag, assigns AValue to the last one.
   vcl::Variant DoCalc(const vcl::Variant& AValue, bool AFlag);
+  /// Whether reading may change a variable of the script: a step runs a routine of the script or
+  /// hands an argument to a var parameter (also inside an argument or index). Reading variables,
+  /// fields, elements and characters and calling the host's routines without var parameters does not.
+  virtual bool MayWrite() const;
 
  protected:
   TfsDesignatorKind FKind = dkOther;
@@ -129,6 +133,7 @@ class TfsPathDesignator : public TfsDesignator {
   vcl::Integer PathLength() const { return static_cast<vcl::Integer>(FPath.size()); }
   /// Keeps the type given by SetResult.
   void Finalize() override;
+  bool MayWrite() const override;
   vcl::Variant GetValue() override;
   /// Writes the value in place, converted to the element type; a text's character takes the first
   /// character of the value's text. Raises EVariantBadIndexError or ERangeError outside the bounds.
@@ -161,6 +166,8 @@ class TfsSetExpression : public TfsCustomVariable {
   bool Check(const vcl::Variant& AValue);
   /// The array of element values, Null for each range marker.
   vcl::Variant GetValue() override;
+  /// Whether an element expression may change a variable (TfsDesignator::MayWrite).
+  bool MayWrite() const;
 };
 
 /// The set as a 32-bit mask: for an array (as a set constructor gives it), the bits of its elements

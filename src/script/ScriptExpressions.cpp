@@ -606,6 +606,19 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
   return u" ";
 }
 
+namespace {
+
+bool NodeMayWrite(const TfsExpressionNode* ANode) {
+  if (!ANode) return false;
+  if (auto* d = dynamic_cast<const TfsDesignatorNode*>(ANode)) return d->Designator()->MayWrite();
+  if (auto* s = dynamic_cast<const TfsSetNode*>(ANode)) return s->SetExpression()->MayWrite();
+  return NodeMayWrite(ANode->Left()) || NodeMayWrite(ANode->Right());
+}
+
+}  // namespace
+
+bool TfsCustomExpression::MayWrite() const { return NodeMayWrite(FRoot); }
+
 TfsCustomVariable* TfsCustomExpression::SingleItem() const {
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) return d->Var();
   if (dynamic_cast<TfsOperatorNode*>(FRoot)) return nullptr;

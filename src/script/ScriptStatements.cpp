@@ -93,12 +93,69 @@ void TfsAssignmentStmt::Optimize() {
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
   if (FOp == ' ' && typeid(*FVar) == typeid(TfsVariable) && FVar->Typ() == fvtInt)
     if (auto* root = dynamic_cast<TfsOperatorNode*>(FExpression->Root()); root && root->IntArith()) FIntRoot = root;
+  auto* text = dynamic_cast<TfsStringVariable*>(FVar);
+  if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
+  if (FOp == '+') {
+    // x := x + e was folded to x += e: e is the one part.
+    FAppendParts = {FExpression->Root()};
+  } else if (FOp == ' ') {
+    // x := x + a + b is ((x + a) + b): the right operands up the left spine, which must end at x.
+    std::vector<TfsExpressionNode*> parts;
+    TfsExpressionNode* node = FExpression->Root();
+    for (auto* op = dynamic_cast<TfsOperatorNode*>(node); op && op->PlainAdd(); op = dynamic_cast<TfsOperatorNode*>(node)) {
+      parts.insert(parts.begin(), op->Right());
+      node = op->Left();
+    }
+    auto* start = dynamic_cast<TfsDesignatorNode*>(node);
+    if (parts.empty() || !start || !dynamic_cast<TfsVariableDesignator*>(start->Designator()) || start->Var() != text)
+      return;
+    FAppendParts = std::move(parts);
+  } else {
+    return;
+  }
+  FAppendTo = text;
+}
+
+void TfsAssignmentStmt::Append() {
+  // The parts are evaluated first; reading the text first would give the same, as they change nothing.
+  vcl::Variant single;
+  std::vector<vcl::Variant> values;
+  bool texts = true;
+  if (FAppendParts.size() == 1) {
+    single = FAppendParts[0]->GetValue();
+    texts = vcl::VarIsStr(single);
+  } else {
+    values.reserve(FAppendParts.size());
+    for (TfsExpressionNode* part : FAppendParts) {
+      values.push_back(part->GetValue());
+      texts = texts && vcl::VarIsStr(values.back());
+    }
+  }
+  if (texts) {
+    vcl::String& s = FAppendTo->Str();
+    if (values.empty())
+      s += single.AsString();
+    else
+      for (const vcl::Variant& v : values) s += v.AsString();
+    return;
+  }
+  // A number, Null, Empty...: the operators' own rules.
+  vcl::Variant r = FAppendTo->GetValue();
+  if (values.empty())
+    r = VarOps::Add(r, single);
+  else
+    for (const vcl::Variant& v : values) r = VarOps::Add(r, v);
+  FAppendTo->SetValue(r);
 }
 
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
+    if (FAppendTo && !FAppendTo->OnGetVarValue()) {
+      Append();
+      return;
+    }
     if (FIntRoot && !FVar->IsReadOnly()) {
       vcl::Integer value = 0;
       std::optional<vcl::Variant> other;

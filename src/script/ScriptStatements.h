@@ -52,6 +52,11 @@ class TfsStatement : public TfsItemList {
 };
 
 /// x := expression (and the compound forms x += y, -=, *=, /=: AOp '+', '-', '*', '/').
+///
+/// A text variable given x := x + a (+ b ...), whose right side changes no variable
+/// (TfsCustomExpression::MayWrite), has the parts added to its text in place when they are texts, so
+/// building a text by appending takes time in proportion to its length. Other parts go through VarOps
+/// as the operators would, with the same result.
 class TfsAssignmentStmt : public TfsStatement {
  public:
   TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
@@ -74,7 +79,12 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomVariable* FExpr = nullptr;
   // An Integer variable given an integer operation: the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
+  // A text variable appended to: the operands added to it, left to right.
+  TfsStringVariable* FAppendTo = nullptr;
+  std::vector<TfsExpressionNode*> FAppendParts;
   char FOp;
+
+  void Append();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).

@@ -43,6 +43,34 @@ const ProgramCase kPrograms[] = {
      "  if 'abc' < 'abd' then WriteLn('less');\n"
      "end.",
      "Ho 5 101\nJello ell 3 0\nABC ABCdef it's\nless\n", true},
+    {"TextsBuiltByAppending",
+     "function Twice(const x: string): string; begin Result := x + x end;\n"
+     "function Csv(n: Integer): string;\n"
+     "var i: Integer;\n"
+     "begin\n"
+     "  Result := '';\n"
+     "  for i := 1 to n do Result := Result + IntToStr(i) + ',';\n"
+     "end;\n"
+     "var s, t: string; i: Integer; c: Char;\n"
+     "begin\n"
+     "  s := 'ab'; t := s; s := s + 'c'; WriteLn(s, ' ', t);\n"
+     "  s := s + s; WriteLn(s);\n"
+     "  s := 'x' + s; WriteLn(s);\n"
+     "  t := s; s := s + Copy(s, 2, 2) + Twice('q'); WriteLn(s, ' ', t);\n"
+     "  c := 'z'; s := ''; for i := 1 to 3 do s := s + c + IntToStr(i); WriteLn(s);\n"
+     "  WriteLn(Csv(4));\n"
+     "  s := ''; for i := 1 to 1000 do s := s + Chr(48 + i mod 10); WriteLn(Length(s), ' ', Copy(s, 995, 6));\n"
+     "end.",
+     "abc ab\nabcabc\nxabcabc\nxabcabcabqq xabcabc\nz1z2z3\n1,2,3,4,\n1000 567890\n", true},
+    {"AppendingANumberOrNullToATextFollowsTheOperators",
+     "var s, t: string; v: Variant;\n"
+     "begin\n"
+     "  s := 'b'; s += 'c'; s += s; WriteLn(s);\n"
+     "  s := '12'; v := 5; s := s + v; WriteLn(s);\n"
+     "  v := 1; t := '2'; s := '3'; s := s + t + v; WriteLn(s);\n"
+     "  t := 'a'; s := s + t + v; WriteLn(s);\n"
+     "end.",
+     "bcbc\n17\n33\nRAISED: Could not convert variant of type (UnicodeString) into type (Double)", false},
     {"VarAndDefaultParameters",
      "procedure Swap(var a, b: Integer);\n"
      "var t: Integer;\n"
