@@ -1,6 +1,8 @@
 #include "script/ScriptDesignators.h"
 
 #include <algorithm>
+#include <optional>
+#include <typeinfo>
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
@@ -11,6 +13,7 @@
 #include "script/ScriptClasses.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptTypes.h"
+#include "script/VariantOps.h"
 
 namespace script {
 
@@ -185,7 +188,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     }
     sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
     auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
-    TQvTempVariables temp;
+    std::vector<vcl::Variant> temp;
     // A routine entered again while it runs: the caller's locals are saved here and put back when
     // the inner call ends, before its var parameters are copied back, so that what the inner call
     // gave a var parameter reaches the caller's variable (which may be one of those locals).
@@ -361,6 +364,12 @@ vcl::Variant TfsPathDesignator::GetValue() {
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
 }
 
+vcl::Variant* TfsPathDesignator::StoredPlace() {
+  if (!FRoot || FHasChar) return nullptr;
+  vcl::Int64 ch = 0;
+  return Locate(FRoot->Value(), ch);
+}
+
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   vcl::Int64 ch = 0;
@@ -392,7 +401,50 @@ void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
 
 void TfsSetExpression::AddItem(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
 
+void TfsSetExpression::ReadConstants() {
+  FConstants = TConstants::Other;
+  std::vector<vcl::Int64> values;
+  TConstants kind = TConstants::Unknown;
+  for (TfsItemList* item : FItems) {
+    if (!item) {
+      values.push_back(0);  // a range's mark: the two around it are its bounds
+      continue;
+    }
+    TfsExpressionNode* root = static_cast<TfsCustomExpression*>(item)->Root();
+    if (!root || typeid(*root) != typeid(TfsOperandNode)) return;
+    const vcl::Variant v = root->GetValue();
+    TConstants k = VarOps::IsInteger(v) && v.VarType() != vcl::varUInt64 ? TConstants::Integers
+                   : vcl::VarIsStr(v) && v.AsString().size() == 1  ? TConstants::Chars
+                                                                    : TConstants::Other;
+    if (k == TConstants::Other || (kind != TConstants::Unknown && k != kind)) return;
+    kind = k;
+    values.push_back(k == TConstants::Integers ? v.AsInt64() : v.AsString()[0]);
+  }
+  const size_t n = FItems.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!FItems[i]) continue;
+    if (i + 2 < n && !FItems[i + 1]) {
+      FRanges.emplace_back(values[i], values[i + 2]);
+      i += 2;
+    } else {
+      FRanges.emplace_back(values[i], values[i]);
+    }
+  }
+  FConstants = kind == TConstants::Unknown ? TConstants::Other : kind;
+}
+
 bool TfsSetExpression::Check(const vcl::Variant& AValue) {
+  if (FConstants == TConstants::Unknown) ReadConstants();
+  std::optional<vcl::Int64> key;
+  if (FConstants == TConstants::Integers && VarOps::IsInteger(AValue) && AValue.VarType() != vcl::varUInt64)
+    key = AValue.AsInt64();
+  else if (FConstants == TConstants::Chars && vcl::VarIsStr(AValue) && AValue.VarType() != vcl::varString) {
+    const vcl::String s = AValue.AsString();
+    if (s.size() == 1) key = s[0];
+  }
+  if (key)
+    return std::any_of(FRanges.begin(), FRanges.end(),
+                       [&](const auto& ARange) { return *key >= ARange.first && *key <= ARange.second; });
   size_t n = FItems.size();
   for (size_t i = 0; i < n; ++i) {
     auto* e = static_cast<TfsCustomExpression*>(FItems[i]);

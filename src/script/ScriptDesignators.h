@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptItems.h"
@@ -138,6 +139,9 @@ class TfsPathDesignator : public TfsDesignator {
   /// Writes the value in place, converted to the element type; a text's character takes the first
   /// character of the value's text. Raises EVariantBadIndexError or ERangeError outside the bounds.
   void SetValue(const vcl::Variant& AValue) override;
+  /// The value the path arrives at, inside its variable (the indexes evaluated and checked as for
+  /// GetValue); null for a path over another designator's value or one that ends at a character.
+  vcl::Variant* StoredPlace();
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };
@@ -168,6 +172,14 @@ class TfsSetExpression : public TfsCustomVariable {
   vcl::Variant GetValue() override;
   /// Whether an element expression may change a variable (TfsDesignator::MayWrite).
   bool MayWrite() const;
+
+ private:
+  // Decided at the first Check: the elements are all integer constants, or all one-character text
+  // constants; their ranges (an element is a range of one) then answer for a value of that kind.
+  enum class TConstants : vcl::Byte { Unknown, Other, Integers, Chars };
+  TConstants FConstants = TConstants::Unknown;
+  std::vector<std::pair<vcl::Int64, vcl::Int64>> FRanges;
+  void ReadConstants();
 };
 
 /// The set as a 32-bit mask: for an array (as a set constructor gives it), the bits of its elements

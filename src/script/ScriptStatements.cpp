@@ -1,5 +1,6 @@
 #include "script/ScriptStatements.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -460,6 +461,14 @@ void TfsSetLengthStmt::Execute() {
   Guarded([&] {
     std::vector<vcl::Int64> lengths;
     for (TfsCustomExpression* e : FLengths) lengths.push_back(e->GetValue().AsInt64());
+    // An array in a variable is resized where it is: a copy would hold it twice meanwhile. Every
+    // length is checked first, so that a refused one leaves the array as it was.
+    auto* path = dynamic_cast<TfsPathDesignator*>(FTarget);
+    if (FType && path && std::none_of(lengths.begin(), lengths.end(), [](vcl::Int64 ALength) { return ALength < 0; }))
+      if (vcl::Variant* place = path->StoredPlace()) {
+        SetArrayLength(*place, FType, lengths);
+        return;
+      }
     vcl::Variant value = FTarget->GetValue();
     if (FType) {
       SetArrayLength(value, FType, lengths);

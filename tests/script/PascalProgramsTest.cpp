@@ -71,6 +71,47 @@ const ProgramCase kPrograms[] = {
      "  t := 'a'; s := s + t + v; WriteLn(s);\n"
      "end.",
      "bcbc\n17\n33\nRAISED: Could not convert variant of type (UnicodeString) into type (Double)", false},
+    {"ConstantSetsCasesAndResizingInPlace",
+     "type TBag = record Items: array of Integer; Count: Integer; end;\n"
+     "var i, n, hits: Integer; c: Char; s: string; b: TBag; m: array of array of Integer;\n"
+     "begin\n"
+     "  hits := 0;\n"
+     "  for i := -3 to 40 do if i in [1, 3, 5..9, 20, 31] then hits := hits + i;\n"
+     "  WriteLn(hits);\n"
+     "  s := '';\n"
+     "  for c := 'a' to 'k' do\n"
+     "    case c of\n"
+     "      'a', 'e', 'i': s := s + UpperCase(c);\n"
+     "      'b'..'d': s := s + '-';\n"
+     "    else\n"
+     "      s := s + c;\n"
+     "    end;\n"
+     "  WriteLn(s);\n"
+     "  n := 0;\n"
+     "  for i := 0 to 20 do\n"
+     "    case i mod 7 of\n"
+     "      0: n := n + 100;\n"
+     "      1, 2: n := n + 10;\n"
+     "      3..5: n := n + 1;\n"
+     "    end;\n"
+     "  WriteLn(n);\n"
+     "  SetLength(b.Items, 3); b.Items[2] := 7; SetLength(b.Items, 5);\n"
+     "  WriteLn(Length(b.Items), ' ', b.Items[2], ' ', b.Items[4]);\n"
+     "  SetLength(m, 2, 3); m[1][2] := 4; SetLength(m, 3);\n"
+     "  WriteLn(Length(m), ' ', Length(m[1]), ' ', m[1][2], ' ', Length(m[2]));\n"
+     "end.",
+     "90\nA---EfghIjk\n369\n5 7 0\n3 3 4 0\n", true},
+    {"ARefusedLengthLeavesTheArrayAsItWas",
+     "var a: array of Integer; m: array of array of Integer;\n"
+     "begin\n"
+     "  SetLength(a, 2); a[1] := 5;\n"
+     "  try SetLength(a, -1) except WriteLn('refused') end;\n"
+     "  WriteLn(Length(a), ' ', a[1]);\n"
+     "  SetLength(m, 2, 2); m[1][1] := 6;\n"
+     "  try SetLength(m, 3, -2) except WriteLn('refused') end;\n"
+     "  WriteLn(Length(m), ' ', Length(m[1]), ' ', m[1][1]);\n"
+     "end.",
+     "refused\n2 5\nrefused\n2 2 6\n", false},
     {"VarAndDefaultParameters",
      "procedure Swap(var a, b: Integer);\n"
      "var t: Integer;\n"
