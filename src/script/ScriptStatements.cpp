@@ -71,6 +71,23 @@ void TfsStatement::Guarded(F&& AWork) {
   }
 }
 
+namespace {
+
+// The root of ACondition when it compares two values (TfsOperatorNode::Compare answers it), or null.
+TfsOperatorNode* ComparisonOf(TfsCustomExpression* ACondition) {
+  auto* root = ACondition ? dynamic_cast<TfsOperatorNode*>(ACondition->Root()) : nullptr;
+  return root && root->ValueComparison() ? root : nullptr;
+}
+
+// Whether the condition holds; AComparison is ComparisonOf(ACondition).
+bool Holds(TfsCustomExpression* ACondition, TfsOperatorNode* AComparison) {
+  if (AComparison) return AComparison->Compare();
+  vcl::Variant condition = ACondition->GetValue();
+  return condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+}
+
+}  // namespace
+
 // ---- assignment ----
 
 TfsAssignmentStmt::TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
@@ -92,8 +109,13 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
-  if (FOp == ' ' && typeid(*FVar) == typeid(TfsVariable) && FVar->Typ() == fvtInt)
-    if (auto* root = dynamic_cast<TfsOperatorNode*>(FExpression->Root()); root && root->IntArith()) FIntRoot = root;
+  // An Integer variable or parameter given integer arithmetic, another one or a constant.
+  if (FOp == ' ' && (typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) &&
+      FVar->Typ() == fvtInt) {
+    TfsExpressionNode* root = FExpression->Root();
+    auto* op = dynamic_cast<TfsOperatorNode*>(root);
+    if ((op && op->IntArith()) || (!op && root->OnIntRoad())) FIntRoot = root;
+  }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
   if (FOp == '+') {
@@ -205,22 +227,14 @@ TfsIfStmt::~TfsIfStmt() { delete FCondition; }
 
 void TfsIfStmt::SetCondition(TfsCustomExpression* AValue) {
   FCondition = AValue;
-  auto* root = AValue ? dynamic_cast<TfsOperatorNode*>(AValue->Root()) : nullptr;
-  FComparison = root && root->ValueComparison() ? root : nullptr;
+  FComparison = ComparisonOf(AValue);
 }
 
 void TfsIfStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
-    bool holds;
-    if (FComparison) {
-      holds = FComparison->Compare();
-    } else {
-      vcl::Variant condition = FCondition->GetValue();
-      holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
-    }
-    if (holds)
+    if (Holds(FCondition, FComparison))
       RunBlock();
     else
       FElseStmt->Execute();
@@ -263,6 +277,12 @@ void TfsCaseStmt::Execute() {
 
 TfsRepeatStmt::~TfsRepeatStmt() { delete FCondition; }
 
+void TfsRepeatStmt::SetCondition(TfsCustomExpression* AValue, bool AInverse) {
+  FCondition = AValue;
+  FComparison = ComparisonOf(AValue);
+  FInverseCondition = AInverse;
+}
+
 void TfsRepeatStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
@@ -272,7 +292,7 @@ void TfsRepeatStmt::Execute() {
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;
-      if (VarOps::ToBool(FCondition->GetValue()) != FInverseCondition) break;
+      if (Holds(FCondition, FComparison) != FInverseCondition) break;
     }
   });
   p->BreakCalled = false;
@@ -280,13 +300,18 @@ void TfsRepeatStmt::Execute() {
 
 TfsWhileStmt::~TfsWhileStmt() { delete FCondition; }
 
+void TfsWhileStmt::SetCondition(TfsCustomExpression* AValue) {
+  FCondition = AValue;
+  FComparison = ComparisonOf(AValue);
+}
+
 void TfsWhileStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   TfsScript* p = FProgram;
   for (;;) {
     bool go = false;
-    Guarded([&] { go = VarOps::ToBool(FCondition->GetValue()); });
+    Guarded([&] { go = Holds(FCondition, FComparison); });
     if (!go) break;
     RunBlock();
     if (p->BreakCalled || p->Terminated) break;

@@ -77,7 +77,8 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   TfsCustomVariable* FExpr = nullptr;
-  // An Integer variable given an integer operation: the value is computed without a Variant.
+  // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
+  // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;
@@ -150,13 +151,11 @@ class TfsRepeatStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsRepeatStmt() override;
   void Execute() override;
-  void SetCondition(TfsCustomExpression* AValue, bool AInverse) {
-    FCondition = AValue;
-    FInverseCondition = AInverse;
-  }
+  void SetCondition(TfsCustomExpression* AValue, bool AInverse);
 
  private:
   TfsCustomExpression* FCondition = nullptr;
+  TfsOperatorNode* FComparison = nullptr;  // as TfsIfStmt's
   bool FInverseCondition = false;
 };
 
@@ -165,10 +164,11 @@ class TfsWhileStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsWhileStmt() override;
   void Execute() override;
-  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+  void SetCondition(TfsCustomExpression* AValue);
 
  private:
   TfsCustomExpression* FCondition = nullptr;
+  TfsOperatorNode* FComparison = nullptr;  // as TfsIfStmt's
 };
 
 /// for v := a to/downto b over an integer, enumeration or Char variable (a Char counts through the

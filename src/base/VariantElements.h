@@ -1,0 +1,17 @@
+// The elements of a one-dimensional array of Variants reached in place, in one step, for code that
+// walks such arrays often (the script interpreter's records and arrays). Kept apart from Variant.h,
+// which nearly every unit includes.
+#pragma once
+
+#include "base/Types.h"
+#include "base/Variant.h"
+
+namespace vcl {
+
+/// The element at AIndex of AV, a one-dimensional array of Variants, in place: valid until the array
+/// is resized, cleared or assigned over. Raises EVariantNotAnArrayError "Variant is not an array"
+/// for any other value and EVariantBadIndexError "Variant or safe array index out of bounds" outside
+/// the bounds.
+Variant* VarArrayVariantAt(Variant& AV, Integer AIndex);
+
+}  // namespace vcl
