@@ -311,6 +311,18 @@ bool TfsOperatorNode::Compare() {
   if (ri) ro.emplace(y);
   const vcl::Variant& l = *lo;
   const vcl::Variant& r = *ro;
+  if (l.VarType() == vcl::varUString && r.VarType() == vcl::varUString) {
+    // Two texts compare by code unit, as the Variant operators compare them.
+    const int c = l.AsString().compare(r.AsString());
+    switch (FOp) {
+      case opGreat: return c > 0;
+      case opLess: return c < 0;
+      case opLessEq: return c <= 0;
+      case opGreatEq: return c >= 0;
+      case opNonEq: return c != 0;
+      default: return c == 0;
+    }
+  }
   switch (FOp) {
     case opGreat: return l > r;
     case opLess: return l < r;
