@@ -1,6 +1,6 @@
 // Variant values, their conversions, comparisons and arrays, and the custom-type registry.
 #include "base/Variant.h"
-#include "base/VariantElements.h"
+#include "base/VariantInPlace.h"
 
 #include <array>
 #include <atomic>
@@ -93,6 +93,12 @@ struct VariantAccess {
     return v;
   }
   static const String& Str(const Variant& AV) { return std::get<String>(AV.FRef); }
+  /// Makes a plain Variant (IsPlain) the Integer AValue.
+  static void SetInteger(Variant& AV, Integer AValue) noexcept {
+    AV.FType = varInteger;
+    AV.FValue = {};
+    AV.FValue.I = AValue;
+  }
   /// No string, array, interface or custom value: copying the type code and the bits is a full copy
   /// and there is nothing to free.
   static bool IsPlain(const Variant& AV) noexcept {
@@ -1086,6 +1092,14 @@ void VarArrayUnlock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount == 0) throw EVariantUnexpectedError(u"Unexpected variant error");
   --data->LockCount;
+}
+
+void VarSetInteger(Variant& AV, Integer AValue) {
+  if (!VariantAccess::IsPlain(AV)) {
+    AV = Variant(AValue);
+    return;
+  }
+  VariantAccess::SetInteger(AV, AValue);
 }
 
 Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) {

@@ -9,6 +9,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/VariantInPlace.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
@@ -183,7 +184,7 @@ void TfsAssignmentStmt::Execute() {
       vcl::Integer value = 0;
       std::optional<vcl::Variant> other;
       if (FIntRoot->GetInt(value, other))
-        FVar->Value() = vcl::Variant(value);
+        vcl::VarSetInteger(FVar->Value(), value);
       else
         FVar->SetValue(*other);
       return;
@@ -354,7 +355,10 @@ void TfsForStmt::Execute() {
     vcl::Int64 i = from;
     vcl::Variant& value = FVariable->Value();
     for (vcl::Int64 n = 0; n < passes; ++n) {
-      value = chars ? vcl::Variant(vcl::String(1, static_cast<char16_t>(i))) : vcl::Variant(static_cast<vcl::Integer>(i));
+      if (chars)
+        value = vcl::Variant(vcl::String(1, static_cast<char16_t>(i)));
+      else
+        vcl::VarSetInteger(value, static_cast<vcl::Integer>(i));
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;

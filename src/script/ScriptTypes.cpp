@@ -4,7 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
-#include "base/VariantElements.h"
+#include "base/VariantInPlace.h"
 
 namespace script {
 

@@ -1,6 +1,6 @@
-// The elements of a one-dimensional array of Variants reached in place, in one step, for code that
-// walks such arrays often (the script interpreter's records and arrays). Kept apart from Variant.h,
-// which nearly every unit includes.
+// Variants reached and changed in place, in one step, for code that does so very often (the script
+// interpreter's variables, records and arrays). Kept apart from Variant.h, which nearly every unit
+// includes.
 #pragma once
 
 #include "base/Types.h"
@@ -13,5 +13,8 @@ namespace vcl {
 /// for any other value and EVariantBadIndexError "Variant or safe array index out of bounds" outside
 /// the bounds.
 Variant* VarArrayVariantAt(Variant& AV, Integer AIndex);
+
+/// AV = Variant(AValue): an Integer written over a number, Boolean, Empty or Null in place.
+void VarSetInteger(Variant& AV, Integer AValue);
 
 }  // namespace vcl
