@@ -339,8 +339,16 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
     more.resize(FPath.size());
     idx = more.data();
   }
-  for (size_t i = 0; i < FPath.size(); ++i)
-    idx[i] = FPath[i].Kind == psField ? FPath[i].Field : FPath[i].Index->GetValue().AsInt64();
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    if (FPath[i].Kind == psField) {
+      idx[i] = FPath[i].Field;
+      continue;
+    }
+    // An Integer index is read without a Variant where it can be (the integer road).
+    vcl::Integer k = 0;
+    std::optional<vcl::Variant> other;
+    idx[i] = FPath[i].Index->Root()->GetInt(k, other) ? k : other->AsInt64();
+  }
   vcl::Variant* p = &ABase;
   for (size_t i = 0; i < FPath.size(); ++i) {
     if (FPath[i].Kind == psChar) {
@@ -431,6 +439,12 @@ void TfsSetExpression::ReadConstants() {
     }
   }
   FConstants = kind == TConstants::Unknown ? TConstants::Other : kind;
+  FSmall = std::all_of(FRanges.begin(), FRanges.end(), [](const auto& ARange) {
+    return ARange.first >= 0 && ARange.second <= 63;
+  });
+  if (FSmall)
+    for (const auto& [low, high] : FRanges)
+      for (vcl::Int64 k = low; k <= high; ++k) FMask |= vcl::UInt64(1) << k;
 }
 
 bool TfsSetExpression::Check(const vcl::Variant& AValue) {
@@ -442,6 +456,7 @@ bool TfsSetExpression::Check(const vcl::Variant& AValue) {
     const vcl::String s = AValue.AsString();
     if (s.size() == 1) key = s[0];
   }
+  if (key && FSmall) return *key >= 0 && *key <= 63 && ((FMask >> *key) & 1) != 0;
   if (key)
     return std::any_of(FRanges.begin(), FRanges.end(),
                        [&](const auto& ARange) { return *key >= ARange.first && *key <= ARange.second; });

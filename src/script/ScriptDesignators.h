@@ -179,6 +179,9 @@ class TfsSetExpression : public TfsCustomVariable {
   enum class TConstants : vcl::Byte { Unknown, Other, Integers, Chars };
   TConstants FConstants = TConstants::Unknown;
   std::vector<std::pair<vcl::Int64, vcl::Int64>> FRanges;
+  // The ranges as the bits 0..63 when every one lies there (FSmall).
+  vcl::UInt64 FMask = 0;
+  bool FSmall = false;
   void ReadConstants();
 };
 
