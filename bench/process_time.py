@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs a command once, its output to /dev/null, and prints "wall cpu kib": the wall time and the
+"""Runs a command once, its output to /dev/null (or, after --out FILE, to FILE), and prints "wall cpu kib": the wall time and the
 processor time (user + system) in seconds to the microsecond, of the command's process and its
 children, and the peak resident set in KiB of the command's own program.
 
@@ -38,14 +38,19 @@ def peak_kib(pid):
     return 0
 
 
+args = sys.argv[1:]
+output = os.devnull
+if len(args) >= 2 and args[0] == "--out":
+    output, args = args[1], args[2:]
+
 start = time.perf_counter()
 pid = os.fork()
 if pid == 0:
     try:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
+        sink = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        os.dup2(sink, 1)
         ptrace(PTRACE_TRACEME, 0)
-        os.execvp(sys.argv[1], sys.argv[1:])
+        os.execvp(args[0], args)
     finally:
         os._exit(127)
 

@@ -1,36 +1,64 @@
 #!/usr/bin/env bash
-# The script interpreter beside CPython and the program compiled by Free Pascal with -O2, on the one
-# program of bench/script_bench.cpp (which holds it in both languages and checks that all print the
-# same line): runs taking turns, each a whole process, and the medians of their wall and processor
-# times with the ratios. The interpreter's process compiles the program first (well under a
-# millisecond); CPython's is script_bench starting /usr/bin/python3 on the program, whose time counts
-# in the process's own. The compiled program's time is the benchmark's own figure (fpc's compile left
-# out).
-#   bench/script_vs_python.sh
+# The script interpreter beside CPython and Free Pascal's -O2 build, on each program of
+# bench/script_bench.cpp (loops, calls, records, strings, sets), each run as a whole process.
+# Rounds are paired: a round runs every program in the interpreter, in CPython and compiled, in turn;
+# the three must print the same output (a difference fails the run). Per program it gives the medians
+# of the wall time and of the peak resident set (the program's own, bench/process_time.py), and the
+# medians of the per-round ratios interpreter/CPython (wall and peak) and interpreter/fpc (wall).
+# The interpreter's process compiles the program first (well under a millisecond); fpc's compile is
+# left out.
+#   bench/script_vs_python.sh [PROGRAM...]
 # BUILD_DIR names an optimised build holding script_bench (default build/bench, made by
-# scripts/bench.sh); RUNS (default 5) runs of each.
+# scripts/bench.sh); RUNS (default 5) rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
 RUNS=${RUNS:-5}
-BENCH=$BUILD_DIR/script_bench
-[ -x "$BENCH" ] || { echo "no $BENCH: build it first (scripts/bench.sh script_bench)" >&2; exit 2; }
+PY=${PY:-/usr/bin/python3}
+BENCH=$(realpath "$BUILD_DIR/script_bench" 2>/dev/null || true)
+[ -x "$BENCH" ] || { echo "no $BUILD_DIR/script_bench: build it first (scripts/bench.sh script_bench)" >&2; exit 2; }
+command -v fpc >/dev/null || { echo "fpc is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
 
 WORK=$(mktemp -d /tmp/mv-script-bench-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 . bench/process_figures.sh
 
-for _ in $(seq "$RUNS"); do
-  run interpreter "$BENCH" --benchmark_filter=BM_Interpreter 2>/dev/null
-  run cpython "$BENCH" --benchmark_filter=BM_CPython 2>/dev/null
-  # The compiled program: the benchmark's real time of its run, in seconds.
-  "$BENCH" --benchmark_filter=BM_FreePascalO2 --benchmark_format=csv 2>/dev/null |
-    awk -F, '/BM_FreePascalO2/ { printf "%.3f 0 0\n", $3 / 1000 }' >>"$WORK/fpc"
+ALL=$("$BENCH" --emit "$WORK")
+PROGRAMS=${*:-$ALL}
+for p in $PROGRAMS; do
+  grep -qx "$p" <<<"$ALL" || { echo "no program $p (programs: $(echo $ALL))" >&2; exit 2; }
+  (cd "$WORK" && fpc -O2 -v0 -o"$p.bin" "$p.pas" >"$p.build.log" 2>&1) || { cat "$WORK/$p.build.log" >&2; exit 1; }
 done
 
-printf '%8s %8s %8s | %8s %8s | %11s %11s %11s\n' mv_s py_s fpc_s mv_cpu py_cpu mv/py_wall mv/py_cpu mv/fpc_wall
-awk -v ms="$(median interpreter 1)" -v ps="$(median cpython 1)" -v fs="$(median fpc 1)" \
-    -v mc="$(median interpreter 2)" -v pc="$(median cpython 2)" 'BEGIN {
-  printf "%8.2f %8.2f %8.3f | %8.2f %8.2f | %10.2fx %10.2fx %10.1fx\n", ms, ps, fs, mc, pc, ms / ps, mc / pc,
-         (fs > 0 ? ms / fs : 0)
-}'
+for _ in $(seq "$RUNS"); do
+  for p in $PROGRAMS; do
+    run "$p-mv" --out "$WORK/$p.mv.out" "$BENCH" --run "$p"
+    run "$p-py" --out "$WORK/$p.py.out" "$PY" "$WORK/$p.py"
+    run "$p-fpc" --out "$WORK/$p.fpc.out" "$WORK/$p.bin"
+    for other in py fpc; do
+      if ! cmp -s "$WORK/$p.mv.out" "$WORK/$p.$other.out"; then
+        echo "$p: the outputs differ: interpreter '$(cat "$WORK/$p.mv.out")', $other '$(cat "$WORK/$p.$other.out")'" >&2
+        exit 1
+      fi
+    done
+  done
+done
+
+# median_ratio P NUM DEN COLUMN: the median over the rounds of P-NUM's column / P-DEN's.
+median_ratio() {
+  paste -d' ' "$WORK/$1-$2" "$WORK/$1-$3" | awk -v c="$4" '{ n = NF / 2; print ($(c + n) > 0 ? $c / $(c + n) : 0) }' |
+    sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '%-8s | %7s %7s %7s | %7s %7s %7s | %8s %8s %8s\n' program mv_s py_s fpc_s mv_MiB py_MiB fpc_MiB \
+  mv/py mv/fpc mv/py_mem
+for p in $PROGRAMS; do
+  awk -v n="$p" -v ms="$(median "$p-mv" 1)" -v ps="$(median "$p-py" 1)" -v fs="$(median "$p-fpc" 1)" \
+      -v mk="$(median "$p-mv" 3)" -v pk="$(median "$p-py" 3)" -v fk="$(median "$p-fpc" 3)" \
+      -v rp="$(median_ratio "$p" mv py 1)" -v rf="$(median_ratio "$p" mv fpc 1)" \
+      -v rk="$(median_ratio "$p" mv py 3)" 'BEGIN {
+    printf "%-8s | %7.3f %7.3f %7.3f | %7.1f %7.1f %7.1f | %7.2fx %7.1fx %7.2fx\n", n, ms, ps, fs,
+           mk / 1024, pk / 1024, fk / 1024, rp, rf, rk
+  }'
+done
+echo "rounds: $RUNS; the three outputs were equal in every round"

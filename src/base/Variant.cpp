@@ -1,5 +1,6 @@
 // Variant values, their conversions, comparisons and arrays, and the custom-type registry.
 #include "base/Variant.h"
+#include "base/VariantInPlace.h"
 
 #include <array>
 #include <atomic>
@@ -27,15 +28,55 @@ struct TVarArrayBound {
   Integer ElementCount;
 };
 
+// The bounds of an array's dimensions: the first is kept in place, so that the common array of one
+// dimension (a script's record or array among them) needs no allocation of its own for it.
+class TBoundList {
+ public:
+  TBoundList() = default;
+  TBoundList(const TBoundList& AOther)
+      : FFirst(AOther.FFirst),
+        FMore(AOther.FMore ? std::make_unique<std::vector<TVarArrayBound>>(*AOther.FMore) : nullptr) {}
+  TBoundList& operator=(const TBoundList&) = delete;
+
+  size_t size() const noexcept { return FFirst.ElementCount < 0 ? 0 : 1 + (FMore ? FMore->size() : 0); }
+  TVarArrayBound& operator[](size_t AIndex) noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
+  const TVarArrayBound& operator[](size_t AIndex) const noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
+  TVarArrayBound& back() noexcept { return (*this)[size() - 1]; }
+  void push_back(const TVarArrayBound& ABound) {
+    if (FFirst.ElementCount < 0) {
+      FFirst = ABound;
+    } else {
+      if (!FMore) FMore = std::make_unique<std::vector<TVarArrayBound>>();
+      FMore->push_back(ABound);
+    }
+  }
+
+ private:
+  TVarArrayBound FFirst{0, -1};  // a negative count: no dimension yet
+  std::unique_ptr<std::vector<TVarArrayBound>> FMore;
+};
+
+// An array's elements and bounds. Kept small (one allocation of 64 bytes beside the elements): a
+// script's record is such an array, and a program may hold hundreds of thousands of them.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
-  std::vector<TVarArrayBound> Bounds;  // Bounds[0] is dimension 1; the first index varies fastest
-  TBytes Bytes;                        // the elements of a byte array
-  std::vector<Variant> Items;          // the elements of any other array
   int LockCount = 0;
+  TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
+  std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
+  std::vector<Variant> Items;     // the elements of any other array
 
-  size_t Count() const { return ElemType == varByte ? Bytes.size() : Items.size(); }
+  TArrayData() = default;
+  /// A copy of the elements and bounds, not locked.
+  TArrayData(const TArrayData& AOther)
+      : ElemType(AOther.ElemType),
+        Bounds(AOther.Bounds),
+        Bytes(AOther.Bytes ? std::make_unique<TBytes>(*AOther.Bytes) : nullptr),
+        Items(AOther.Items) {}
+  TArrayData& operator=(const TArrayData&) = delete;
+
+  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : Items.size(); }
 };
+static_assert(sizeof(Variant::TArrayData) <= 56, "an array's header fits a 64-byte allocation");
 
 void Variant::TArrayDeleter::operator()(TArrayData* AP) const noexcept { delete AP; }
 
@@ -52,6 +93,12 @@ struct VariantAccess {
     return v;
   }
   static const String& Str(const Variant& AV) { return std::get<String>(AV.FRef); }
+  /// Makes a plain Variant (IsPlain) the Integer AValue.
+  static void SetInteger(Variant& AV, Integer AValue) noexcept {
+    AV.FType = varInteger;
+    AV.FValue = {};
+    AV.FValue.I = AValue;
+  }
   /// No string, array, interface or custom value: copying the type code and the bits is a full copy
   /// and there is nothing to free.
   static bool IsPlain(const Variant& AV) noexcept {
@@ -601,7 +648,7 @@ void Variant::CopyFrom(const Variant& AOther) {
   }
   if (AOther.FType & varArray) {
     const TArrayData& src = *std::get<TArrayPtr>(AOther.FRef);
-    TArrayPtr copy(new TArrayData{src.ElemType, src.Bounds, src.Bytes, src.Items, 0});
+    TArrayPtr copy(new TArrayData(src));
     FRef = std::move(copy);
   } else {
     FRef = std::visit(
@@ -923,7 +970,8 @@ Variant InitialElement(TVarType AT) {
 void ResizeElements(Variant::TArrayData& AData, size_t ACount) {
   try {
     if (AData.ElemType == varByte) {
-      AData.Bytes.resize(ACount, 0);
+      if (!AData.Bytes) AData.Bytes = std::make_unique<TBytes>();
+      AData.Bytes->resize(ACount, 0);
     } else {
       const Variant initial = InitialElement(AData.ElemType);
       AData.Items.resize(ACount, initial);
@@ -1004,7 +1052,7 @@ Integer VarArrayHighBound(const Variant& AV, Integer ADim) {
 Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) {
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
-  if (data->ElemType == varByte) return Variant(data->Bytes[pos]);
+  if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
   return data->Items[pos];
 }
 
@@ -1012,7 +1060,7 @@ void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integ
   Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) {
-    data->Bytes[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
+    (*data->Bytes)[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
     data->Items[pos] = AValue;
   } else {
@@ -1036,7 +1084,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
 void* VarArrayLock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   ++data->LockCount;
-  if (data->ElemType == varByte) return data->Bytes.data();
+  if (data->ElemType == varByte) return data->Bytes ? data->Bytes->data() : nullptr;
   return data->Items.data();
 }
 
@@ -1044,6 +1092,23 @@ void VarArrayUnlock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount == 0) throw EVariantUnexpectedError(u"Unexpected variant error");
   --data->LockCount;
+}
+
+void VarSetInteger(Variant& AV, Integer AValue) {
+  if (!VariantAccess::IsPlain(AV)) {
+    AV = Variant(AValue);
+    return;
+  }
+  VariantAccess::SetInteger(AV, AValue);
+}
+
+Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) {
+  if (AV.VarType() != (varArray | varVariant)) throw EVariantNotAnArrayError(u"Variant is not an array");
+  Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (data->Bounds.size() != 1) throw EVariantNotAnArrayError(u"Variant is not an array");
+  const Int64 offset = Int64(AIndex) - data->Bounds[0].LowBound;
+  if (offset < 0 || offset >= data->Bounds[0].ElementCount) BadIndex();
+  return data->Items.data() + offset;
 }
 
 // ---------------------------------------------------------------------------------------------

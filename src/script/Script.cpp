@@ -813,30 +813,22 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
 }
 
 namespace {
-void SaveProcLocals(TfsProcVariable* AProc, TQvTempVariables& AList) {
-  TfsScript* prog = AProc->Prog();
-  for (vcl::Integer i = 0; i < prog->Count(); ++i) {
-    TfsCustomVariable* v = prog->Items(i);
-    if (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)) AList.Add(v->Name(), v->GetValue());
-  }
-}
-void RestoreProcLocals(TfsProcVariable* AProc, const TQvTempVariables& AList) {
-  TfsScript* prog = AProc->Prog();
-  for (vcl::Integer i = 0; i < prog->Count(); ++i) {
-    TfsCustomVariable* v = prog->Items(i);
-    if (!dynamic_cast<TfsVariable*>(v) && !dynamic_cast<TfsParamItem*>(v)) continue;
-    vcl::Integer k = AList.IndexOfVarName(v->Name());
-    if (k < 0) continue;
-    if (auto* s = dynamic_cast<TfsStringVariable*>(v))
-      s->SetValue(AList.Items(k).Value);
-    else
-      v->Value() = AList.Items(k).Value;
-  }
-}
 }  // namespace
 
-void SaveLocals(TfsProcVariable* AProc, TQvTempVariables& AList) { SaveProcLocals(AProc, AList); }
-void RestoreLocals(TfsProcVariable* AProc, const TQvTempVariables& AList) { RestoreProcLocals(AProc, AList); }
+void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues) {
+  AValues.clear();
+  for (const TfsProcVariable::TLocal& v : AProc->Locals()) AValues.push_back(v.Item->GetValue());
+}
+
+void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues) {
+  const std::vector<TfsProcVariable::TLocal>& locals = AProc->Locals();
+  for (size_t k = 0; k < locals.size() && k < AValues.size(); ++k) {
+    if (locals[k].Text)
+      locals[k].Item->SetValue(AValues[k]);
+    else
+      locals[k].Item->Value() = AValues[k];
+  }
+}
 
 vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams) {
   return CallRoutine(AFunc, AParams, nullptr);
@@ -844,12 +836,12 @@ vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant
 
 vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack) {
   if (!AFunc) return vcl::Null();
-  TQvTempVariables saved;
+  std::vector<vcl::Variant> saved;
   bool wasExecuting = AFunc->Executing();
-  if (wasExecuting) SaveProcLocals(AFunc, saved);
+  if (wasExecuting) SaveLocals(AFunc, saved);
   // A routine called while it runs gets the running call's locals back however this call ends.
   vcl::TScopeExit restore([&] {
-    if (wasExecuting) RestoreProcLocals(AFunc, saved);
+    if (wasExecuting) RestoreLocals(AFunc, saved);
   });
   if (vcl::VarIsArray(AParams)) {
     vcl::Integer hi = vcl::VarArrayHighBound(AParams, 1);
@@ -916,10 +908,10 @@ namespace {
 bool HasCallStackChange(const TfsScript* AS) { return static_cast<bool>(AS->OnCallStackChange); }
 }  // namespace
 
-void TfsScript::CallStackPush(const vcl::String& AText, const vcl::String& APos) {
+void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos) {
   TfsScript* s = FindChainWith(HasCallStackChange);
   if (!s) return;
-  s->FCallStack->Add(AText + u"\t" + APos);
+  s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
   s->OnCallStackChange(this, s->FCallStack->Text());
 }
 

@@ -331,7 +331,8 @@ class TfsScript : public vcl::TComponent {
   void CheckPendingException();
 
   // ---- call stack (kept by the first script up the chain that has OnCallStackChange) ----
-  void CallStackPush(const vcl::String& AText, const vcl::String& APos);
+  /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack).
+  void CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
   void CallStackPop();
   void CallStackSetPosition(const vcl::String& APos);
   vcl::String GetCallStackText() const;
@@ -431,10 +432,10 @@ class TfsScript : public vcl::TComponent {
 void InitializeScriptUnit();
 void FinalizeScriptUnit();
 
-/// Appends the values of AProc's local variables and parameters to AList (in list order).
-void SaveLocals(TfsProcVariable* AProc, TQvTempVariables& AList);
-/// Gives each local variable and parameter of AProc the value saved under its exact name; items
-/// without one keep theirs.
-void RestoreLocals(TfsProcVariable* AProc, const TQvTempVariables& AList);
+/// The values of AProc's local variables and parameters (TfsProcVariable::Locals, in that order) in
+/// AValues.
+void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues);
+/// Gives each local variable and parameter of AProc the value SaveLocals saved for it.
+void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues);
 
 }  // namespace script

@@ -22,26 +22,34 @@ void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
   }
 }
 
+namespace {
+
+// Clears a variable or (AParam) a value parameter.
+void ClearARCItem(TfsCustomVariable* AItem, bool AParam) noexcept {
+  const char16_t* kind = AParam ? u"  par" : u"  var";
+  try {
+    if (qrl::VarIsARC(AItem->Value())) {
+      LogARC([&] {
+        return vcl::String(kind) + u" " +
+               vcl::Format(u"%0:s: %1:s, rc %2:d", {AItem->Name(), AItem->TypeName(), qrl::VarARCRefCount(AItem->Value())});
+      });
+      AItem->Value() = vcl::Unassigned();
+    } else if (AItem->Typ() == fvtArray && !vcl::VarIsEmpty(AItem->InitValue()) && !vcl::VarIsNull(AItem->InitValue())) {
+      LogARC([&] { return vcl::String(kind) + u"(array) " + vcl::Format(u"%0:s: %1:s", {AItem->Name(), AItem->TypeName()}); });
+      AItem->Value() = AItem->InitValue();
+    }
+  } catch (const std::exception&) {
+    // One item that cannot be cleared leaves the others to be cleared.
+  }
+}
+
+}  // namespace
+
 void ClearLocalARCVariables(TfsScript* AScript) noexcept {
   for (vcl::Integer i = 0; i < AScript->Count(); ++i) {
     TfsCustomVariable* item = AScript->Items(i);
     auto* param = dynamic_cast<TfsParamItem*>(item);
-    if (!(dynamic_cast<TfsVariable*>(item) || (param && !param->IsVarParam()))) continue;
-    const char16_t* kind = param ? u"  par" : u"  var";
-    try {
-      if (qrl::VarIsARC(item->Value())) {
-        LogARC([&] {
-          return vcl::String(kind) + u" " +
-                 vcl::Format(u"%0:s: %1:s, rc %2:d", {item->Name(), item->TypeName(), qrl::VarARCRefCount(item->Value())});
-        });
-        item->Value() = vcl::Unassigned();
-      } else if (item->Typ() == fvtArray && !vcl::VarIsEmpty(item->InitValue()) && !vcl::VarIsNull(item->InitValue())) {
-        LogARC([&] { return vcl::String(kind) + u"(array) " + vcl::Format(u"%0:s: %1:s", {item->Name(), item->TypeName()}); });
-        item->Value() = item->InitValue();
-      }
-    } catch (const std::exception&) {
-      // One item that cannot be cleared leaves the others to be cleared.
-    }
+    if (param ? !param->IsVarParam() : dynamic_cast<TfsVariable*>(item) != nullptr) ClearARCItem(item, param != nullptr);
   }
 }
 
@@ -49,7 +57,8 @@ void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
   LogARC([&] {
     return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
   });
-  ClearLocalARCVariables(FProgram.get());
+  for (const TLocal& local : Locals())
+    if (!local.VarParam) ClearARCItem(local.Item, local.Param);
 }
 
 void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {

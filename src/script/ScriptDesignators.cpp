@@ -1,6 +1,8 @@
 #include "script/ScriptDesignators.h"
 
 #include <algorithm>
+#include <optional>
+#include <typeinfo>
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
@@ -11,6 +13,7 @@
 #include "script/ScriptClasses.h"
 #include "script/ScriptExpressions.h"
 #include "script/ScriptTypes.h"
+#include "script/VariantOps.h"
 
 namespace script {
 
@@ -74,6 +77,17 @@ void TfsDesignator::Finalize() {
   } else {
     FKind = dkOther;
   }
+}
+
+bool TfsDesignator::MayWrite() const {
+  for (vcl::Integer i = 0; i < Count(); ++i) {
+    const TfsDesignatorItem* step = Step(i);
+    if (step->Kind() == TfsStepKind::Routine || step->Kind() == TfsStepKind::Designator || step->HasVarArgs())
+      return true;
+    for (vcl::Integer k = 0; k < step->Count(); ++k)
+      if (step->Arg(k)->MayWrite()) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -174,7 +188,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
     }
     sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
     auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
-    TQvTempVariables temp;
+    std::vector<vcl::Variant> temp;
     // A routine entered again while it runs: the caller's locals are saved here and put back when
     // the inner call ends, before its var parameters are copied back, so that what the inner call
     // gave a var parameter reaches the caller's variable (which may be one of those locals).
@@ -311,6 +325,11 @@ void TfsPathDesignator::SetResult(const TfsTypeRec& AType, TfsStructType* AStruc
 
 void TfsPathDesignator::Finalize() { Step(0)->Classify(); }
 
+bool TfsPathDesignator::MayWrite() const {
+  if (FPrefix && FPrefix->MayWrite()) return true;
+  return std::any_of(FPath.begin(), FPath.end(), [](const TStep& AStep) { return AStep.Index && AStep.Index->MayWrite(); });
+}
+
 vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
   // Indexes first: evaluating them may run script code, which must not find the value half reached.
   vcl::Int64 indexes[16];
@@ -320,8 +339,16 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
     more.resize(FPath.size());
     idx = more.data();
   }
-  for (size_t i = 0; i < FPath.size(); ++i)
-    idx[i] = FPath[i].Kind == psField ? FPath[i].Field : FPath[i].Index->GetValue().AsInt64();
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    if (FPath[i].Kind == psField) {
+      idx[i] = FPath[i].Field;
+      continue;
+    }
+    // An Integer index is read without a Variant where it can be (the integer road).
+    vcl::Integer k = 0;
+    std::optional<vcl::Variant> other;
+    idx[i] = FPath[i].Index->Root()->GetInt(k, other) ? k : other->AsInt64();
+  }
   vcl::Variant* p = &ABase;
   for (size_t i = 0; i < FPath.size(); ++i) {
     if (FPath[i].Kind == psChar) {
@@ -343,6 +370,12 @@ vcl::Variant TfsPathDesignator::GetValue() {
   vcl::String s = vcl::VarToStr(*p);
   if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
+}
+
+vcl::Variant* TfsPathDesignator::StoredPlace() {
+  if (!FRoot || FHasChar) return nullptr;
+  vcl::Int64 ch = 0;
+  return Locate(FRoot->Value(), ch);
 }
 
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
@@ -376,7 +409,57 @@ void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
 
 void TfsSetExpression::AddItem(TfsCustomExpression* AExpr) { FItems.push_back(AExpr); }
 
+void TfsSetExpression::ReadConstants() {
+  FConstants = TConstants::Other;
+  std::vector<vcl::Int64> values;
+  TConstants kind = TConstants::Unknown;
+  for (TfsItemList* item : FItems) {
+    if (!item) {
+      values.push_back(0);  // a range's mark: the two around it are its bounds
+      continue;
+    }
+    TfsExpressionNode* root = static_cast<TfsCustomExpression*>(item)->Root();
+    if (!root || typeid(*root) != typeid(TfsOperandNode)) return;
+    const vcl::Variant v = root->GetValue();
+    TConstants k = VarOps::IsInteger(v) && v.VarType() != vcl::varUInt64 ? TConstants::Integers
+                   : vcl::VarIsStr(v) && v.AsString().size() == 1  ? TConstants::Chars
+                                                                    : TConstants::Other;
+    if (k == TConstants::Other || (kind != TConstants::Unknown && k != kind)) return;
+    kind = k;
+    values.push_back(k == TConstants::Integers ? v.AsInt64() : v.AsString()[0]);
+  }
+  const size_t n = FItems.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!FItems[i]) continue;
+    if (i + 2 < n && !FItems[i + 1]) {
+      FRanges.emplace_back(values[i], values[i + 2]);
+      i += 2;
+    } else {
+      FRanges.emplace_back(values[i], values[i]);
+    }
+  }
+  FConstants = kind == TConstants::Unknown ? TConstants::Other : kind;
+  FSmall = std::all_of(FRanges.begin(), FRanges.end(), [](const auto& ARange) {
+    return ARange.first >= 0 && ARange.second <= 63;
+  });
+  if (FSmall)
+    for (const auto& [low, high] : FRanges)
+      for (vcl::Int64 k = low; k <= high; ++k) FMask |= vcl::UInt64(1) << k;
+}
+
 bool TfsSetExpression::Check(const vcl::Variant& AValue) {
+  if (FConstants == TConstants::Unknown) ReadConstants();
+  std::optional<vcl::Int64> key;
+  if (FConstants == TConstants::Integers && VarOps::IsInteger(AValue) && AValue.VarType() != vcl::varUInt64)
+    key = AValue.AsInt64();
+  else if (FConstants == TConstants::Chars && vcl::VarIsStr(AValue) && AValue.VarType() != vcl::varString) {
+    const vcl::String s = AValue.AsString();
+    if (s.size() == 1) key = s[0];
+  }
+  if (key && FSmall) return *key >= 0 && *key <= 63 && ((FMask >> *key) & 1) != 0;
+  if (key)
+    return std::any_of(FRanges.begin(), FRanges.end(),
+                       [&](const auto& ARange) { return *key >= ARange.first && *key <= ARange.second; });
   size_t n = FItems.size();
   for (size_t i = 0; i < n; ++i) {
     auto* e = static_cast<TfsCustomExpression*>(FItems[i]);
@@ -390,6 +473,11 @@ bool TfsSetExpression::Check(const vcl::Variant& AValue) {
     }
   }
   return false;
+}
+
+bool TfsSetExpression::MayWrite() const {
+  return std::any_of(FItems.begin(), FItems.end(),
+                     [](TfsItemList* AItem) { return AItem && static_cast<TfsCustomExpression*>(AItem)->MayWrite(); });
 }
 
 vcl::Variant TfsSetExpression::GetValue() {

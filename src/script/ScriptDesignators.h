@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptItems.h"
@@ -70,6 +71,10 @@ class TfsDesignator : public TfsCustomVariable {
   TfsDesignatorKind Kind() const { return FKind; }
   /// Walks the steps; with AFlag, assigns AValue to the last one.
   vcl::Variant DoCalc(const vcl::Variant& AValue, bool AFlag);
+  /// Whether reading may change a variable of the script: a step runs a routine of the script or
+  /// hands an argument to a var parameter (also inside an argument or index). Reading variables,
+  /// fields, elements and characters and calling the host's routines without var parameters does not.
+  virtual bool MayWrite() const;
 
  protected:
   TfsDesignatorKind FKind = dkOther;
@@ -129,10 +134,14 @@ class TfsPathDesignator : public TfsDesignator {
   vcl::Integer PathLength() const { return static_cast<vcl::Integer>(FPath.size()); }
   /// Keeps the type given by SetResult.
   void Finalize() override;
+  bool MayWrite() const override;
   vcl::Variant GetValue() override;
   /// Writes the value in place, converted to the element type; a text's character takes the first
   /// character of the value's text. Raises EVariantBadIndexError or ERangeError outside the bounds.
   void SetValue(const vcl::Variant& AValue) override;
+  /// The value the path arrives at, inside its variable (the indexes evaluated and checked as for
+  /// GetValue); null for a path over another designator's value or one that ends at a character.
+  vcl::Variant* StoredPlace();
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };
@@ -161,6 +170,19 @@ class TfsSetExpression : public TfsCustomVariable {
   bool Check(const vcl::Variant& AValue);
   /// The array of element values, Null for each range marker.
   vcl::Variant GetValue() override;
+  /// Whether an element expression may change a variable (TfsDesignator::MayWrite).
+  bool MayWrite() const;
+
+ private:
+  // Decided at the first Check: the elements are all integer constants, or all one-character text
+  // constants; their ranges (an element is a range of one) then answer for a value of that kind.
+  enum class TConstants : vcl::Byte { Unknown, Other, Integers, Chars };
+  TConstants FConstants = TConstants::Unknown;
+  std::vector<std::pair<vcl::Int64, vcl::Int64>> FRanges;
+  // The ranges as the bits 0..63 when every one lies there (FSmall).
+  vcl::UInt64 FMask = 0;
+  bool FSmall = false;
+  void ReadConstants();
 };
 
 /// The set as a 32-bit mask: for an array (as a set constructor gives it), the bits of its elements

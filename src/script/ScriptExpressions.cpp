@@ -311,6 +311,18 @@ bool TfsOperatorNode::Compare() {
   if (ri) ro.emplace(y);
   const vcl::Variant& l = *lo;
   const vcl::Variant& r = *ro;
+  if (l.VarType() == vcl::varUString && r.VarType() == vcl::varUString) {
+    // Two texts compare by code unit, as the Variant operators compare them.
+    const int c = l.AsString().compare(r.AsString());
+    switch (FOp) {
+      case opGreat: return c > 0;
+      case opLess: return c < 0;
+      case opLessEq: return c <= 0;
+      case opGreatEq: return c >= 0;
+      case opNonEq: return c != 0;
+      default: return c == 0;
+    }
+  }
   switch (FOp) {
     case opGreat: return l > r;
     case opLess: return l < r;
@@ -605,6 +617,19 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
   }
   return u" ";
 }
+
+namespace {
+
+bool NodeMayWrite(const TfsExpressionNode* ANode) {
+  if (!ANode) return false;
+  if (auto* d = dynamic_cast<const TfsDesignatorNode*>(ANode)) return d->Designator()->MayWrite();
+  if (auto* s = dynamic_cast<const TfsSetNode*>(ANode)) return s->SetExpression()->MayWrite();
+  return NodeMayWrite(ANode->Left()) || NodeMayWrite(ANode->Right());
+}
+
+}  // namespace
+
+bool TfsCustomExpression::MayWrite() const { return NodeMayWrite(FRoot); }
 
 TfsCustomVariable* TfsCustomExpression::SingleItem() const {
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) return d->Var();

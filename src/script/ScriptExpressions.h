@@ -119,6 +119,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool ValueComparison() const { return FOp >= opGreat && FOp <= opEq && !FSetCase; }
   /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
   bool Compare();
+  /// Whether the node is the + of VarOps::Add (not a set union, not the text join of other syntaxes).
+  bool PlainAdd() const { return FOp == opPlus && !FStrCat && !FSetCase; }
 
  private:
   friend class TfsCustomExpression;
@@ -162,6 +164,8 @@ class TfsCustomExpression : public TfsCustomVariable {
   vcl::String Optimize(TfsDesignator* ADesignator);
   /// The item the whole expression stands for when its root is an operand; null for an operator.
   TfsCustomVariable* SingleItem() const;
+  /// Whether evaluating may change a variable of the script (TfsDesignator::MayWrite of an operand).
+  bool MayWrite() const;
 
   vcl::Variant GetValue() override { return FRoot->GetValue(); }
   /// Writes through the root designator; ignored for a read-only expression.

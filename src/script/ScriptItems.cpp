@@ -176,6 +176,20 @@ void TfsProcVariable::AddParam(TfsParamItem* AParam) {
 
 vcl::Variant TfsProcVariable::GetValuePointer() { return vcl::Variant(FName); }
 
+const std::vector<TfsProcVariable::TLocal>& TfsProcVariable::Locals() {
+  if (FLocalsOf != FProgram->Count()) {
+    FLocals.clear();
+    for (vcl::Integer i = 0; i < FProgram->Count(); ++i) {
+      TfsCustomVariable* v = FProgram->Items(i);
+      auto* param = dynamic_cast<TfsParamItem*>(v);
+      if (param || dynamic_cast<TfsVariable*>(v))
+        FLocals.push_back({v, param != nullptr, param && param->IsVarParam(), dynamic_cast<TfsStringVariable*>(v) != nullptr});
+    }
+    FLocalsOf = FProgram->Count();
+  }
+  return FLocals;
+}
+
 vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
   return FName + u" (" + ASourcePos + u")";
 }
@@ -203,7 +217,7 @@ vcl::Variant TfsProcVariable::GetValue() {
     if (main) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
   });
-  prog->CallStackPush(FName + u" " + FSourceUnit, FSourcePos);
+  prog->CallStackPush(FName, FSourceUnit, FSourcePos);
   sc->PushFrame(FSourceUnit, FSourcePos, FName);
   prog->Statement()->Execute();
   if (FIsFunc) return FRefItem->GetValue();

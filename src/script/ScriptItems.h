@@ -215,11 +215,23 @@ class TfsProcVariable : public TfsCustomVariable {
   bool Executing() const { return FExecuting; }
   bool IsFunc() const { return FIsFunc; }
   TfsScript* Prog() const { return FProgram.get(); }
+  /// An item of the local program that keeps a value of a call, with what it is.
+  struct TLocal {
+    TfsCustomVariable* Item;
+    bool Param;     // a parameter (else a variable or Result)
+    bool VarParam;  // a var parameter
+    bool Text;      // a text variable (TfsStringVariable)
+  };
+  /// The variables, Result and parameters of the local program in list order; listed once and again
+  /// when the program's items changed in number.
+  const std::vector<TLocal>& Locals();
 
  private:
   bool FExecuting = false;
   bool FIsFunc;
   std::unique_ptr<TfsScript> FProgram;
+  std::vector<TLocal> FLocals;
+  vcl::Integer FLocalsOf = -1;  // the local program's item count when FLocals was listed
 };
 
 /// An item whose value names another item of Prog; reading it gives that item's value pointer.

@@ -1,5 +1,6 @@
 #include "script/ScriptStatements.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/VariantInPlace.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
@@ -70,6 +72,23 @@ void TfsStatement::Guarded(F&& AWork) {
   }
 }
 
+namespace {
+
+// The root of ACondition when it compares two values (TfsOperatorNode::Compare answers it), or null.
+TfsOperatorNode* ComparisonOf(TfsCustomExpression* ACondition) {
+  auto* root = ACondition ? dynamic_cast<TfsOperatorNode*>(ACondition->Root()) : nullptr;
+  return root && root->ValueComparison() ? root : nullptr;
+}
+
+// Whether the condition holds; AComparison is ComparisonOf(ACondition).
+bool Holds(TfsCustomExpression* ACondition, TfsOperatorNode* AComparison) {
+  if (AComparison) return AComparison->Compare();
+  vcl::Variant condition = ACondition->GetValue();
+  return condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
+}
+
+}  // namespace
+
 // ---- assignment ----
 
 TfsAssignmentStmt::TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
@@ -91,19 +110,81 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
-  if (FOp == ' ' && typeid(*FVar) == typeid(TfsVariable) && FVar->Typ() == fvtInt)
-    if (auto* root = dynamic_cast<TfsOperatorNode*>(FExpression->Root()); root && root->IntArith()) FIntRoot = root;
+  // An Integer variable or parameter given integer arithmetic, another one or a constant.
+  if (FOp == ' ' && (typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) &&
+      FVar->Typ() == fvtInt) {
+    TfsExpressionNode* root = FExpression->Root();
+    auto* op = dynamic_cast<TfsOperatorNode*>(root);
+    if ((op && op->IntArith()) || (!op && root->OnIntRoad())) FIntRoot = root;
+  }
+  auto* text = dynamic_cast<TfsStringVariable*>(FVar);
+  if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
+  if (FOp == '+') {
+    // x := x + e was folded to x += e: e is the one part.
+    FAppendParts = {FExpression->Root()};
+  } else if (FOp == ' ') {
+    // x := x + a + b is ((x + a) + b): the right operands up the left spine, which must end at x.
+    std::vector<TfsExpressionNode*> parts;
+    TfsExpressionNode* node = FExpression->Root();
+    for (auto* op = dynamic_cast<TfsOperatorNode*>(node); op && op->PlainAdd(); op = dynamic_cast<TfsOperatorNode*>(node)) {
+      parts.insert(parts.begin(), op->Right());
+      node = op->Left();
+    }
+    auto* start = dynamic_cast<TfsDesignatorNode*>(node);
+    if (parts.empty() || !start || !dynamic_cast<TfsVariableDesignator*>(start->Designator()) || start->Var() != text)
+      return;
+    FAppendParts = std::move(parts);
+  } else {
+    return;
+  }
+  FAppendTo = text;
+}
+
+void TfsAssignmentStmt::Append() {
+  // The parts are evaluated first; reading the text first would give the same, as they change nothing.
+  vcl::Variant single;
+  std::vector<vcl::Variant> values;
+  bool texts = true;
+  if (FAppendParts.size() == 1) {
+    single = FAppendParts[0]->GetValue();
+    texts = vcl::VarIsStr(single);
+  } else {
+    values.reserve(FAppendParts.size());
+    for (TfsExpressionNode* part : FAppendParts) {
+      values.push_back(part->GetValue());
+      texts = texts && vcl::VarIsStr(values.back());
+    }
+  }
+  if (texts) {
+    vcl::String& s = FAppendTo->Str();
+    if (values.empty())
+      s += single.AsString();
+    else
+      for (const vcl::Variant& v : values) s += v.AsString();
+    return;
+  }
+  // A number, Null, Empty...: the operators' own rules.
+  vcl::Variant r = FAppendTo->GetValue();
+  if (values.empty())
+    r = VarOps::Add(r, single);
+  else
+    for (const vcl::Variant& v : values) r = VarOps::Add(r, v);
+  FAppendTo->SetValue(r);
 }
 
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
+    if (FAppendTo && !FAppendTo->OnGetVarValue()) {
+      Append();
+      return;
+    }
     if (FIntRoot && !FVar->IsReadOnly()) {
       vcl::Integer value = 0;
       std::optional<vcl::Variant> other;
       if (FIntRoot->GetInt(value, other))
-        FVar->Value() = vcl::Variant(value);
+        vcl::VarSetInteger(FVar->Value(), value);
       else
         FVar->SetValue(*other);
       return;
@@ -147,22 +228,14 @@ TfsIfStmt::~TfsIfStmt() { delete FCondition; }
 
 void TfsIfStmt::SetCondition(TfsCustomExpression* AValue) {
   FCondition = AValue;
-  auto* root = AValue ? dynamic_cast<TfsOperatorNode*>(AValue->Root()) : nullptr;
-  FComparison = root && root->ValueComparison() ? root : nullptr;
+  FComparison = ComparisonOf(AValue);
 }
 
 void TfsIfStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([this] {
-    bool holds;
-    if (FComparison) {
-      holds = FComparison->Compare();
-    } else {
-      vcl::Variant condition = FCondition->GetValue();
-      holds = condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
-    }
-    if (holds)
+    if (Holds(FCondition, FComparison))
       RunBlock();
     else
       FElseStmt->Execute();
@@ -205,6 +278,12 @@ void TfsCaseStmt::Execute() {
 
 TfsRepeatStmt::~TfsRepeatStmt() { delete FCondition; }
 
+void TfsRepeatStmt::SetCondition(TfsCustomExpression* AValue, bool AInverse) {
+  FCondition = AValue;
+  FComparison = ComparisonOf(AValue);
+  FInverseCondition = AInverse;
+}
+
 void TfsRepeatStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
@@ -214,7 +293,7 @@ void TfsRepeatStmt::Execute() {
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;
-      if (VarOps::ToBool(FCondition->GetValue()) != FInverseCondition) break;
+      if (Holds(FCondition, FComparison) != FInverseCondition) break;
     }
   });
   p->BreakCalled = false;
@@ -222,13 +301,18 @@ void TfsRepeatStmt::Execute() {
 
 TfsWhileStmt::~TfsWhileStmt() { delete FCondition; }
 
+void TfsWhileStmt::SetCondition(TfsCustomExpression* AValue) {
+  FCondition = AValue;
+  FComparison = ComparisonOf(AValue);
+}
+
 void TfsWhileStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   TfsScript* p = FProgram;
   for (;;) {
     bool go = false;
-    Guarded([&] { go = VarOps::ToBool(FCondition->GetValue()); });
+    Guarded([&] { go = Holds(FCondition, FComparison); });
     if (!go) break;
     RunBlock();
     if (p->BreakCalled || p->Terminated) break;
@@ -271,7 +355,10 @@ void TfsForStmt::Execute() {
     vcl::Int64 i = from;
     vcl::Variant& value = FVariable->Value();
     for (vcl::Int64 n = 0; n < passes; ++n) {
-      value = chars ? vcl::Variant(vcl::String(1, static_cast<char16_t>(i))) : vcl::Variant(static_cast<vcl::Integer>(i));
+      if (chars)
+        value = vcl::Variant(vcl::String(1, static_cast<char16_t>(i)));
+      else
+        vcl::VarSetInteger(value, static_cast<vcl::Integer>(i));
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;
@@ -403,6 +490,14 @@ void TfsSetLengthStmt::Execute() {
   Guarded([&] {
     std::vector<vcl::Int64> lengths;
     for (TfsCustomExpression* e : FLengths) lengths.push_back(e->GetValue().AsInt64());
+    // An array in a variable is resized where it is: a copy would hold it twice meanwhile. Every
+    // length is checked first, so that a refused one leaves the array as it was.
+    auto* path = dynamic_cast<TfsPathDesignator*>(FTarget);
+    if (FType && path && std::none_of(lengths.begin(), lengths.end(), [](vcl::Int64 ALength) { return ALength < 0; }))
+      if (vcl::Variant* place = path->StoredPlace()) {
+        SetArrayLength(*place, FType, lengths);
+        return;
+      }
     vcl::Variant value = FTarget->GetValue();
     if (FType) {
       SetArrayLength(value, FType, lengths);

@@ -52,6 +52,11 @@ class TfsStatement : public TfsItemList {
 };
 
 /// x := expression (and the compound forms x += y, -=, *=, /=: AOp '+', '-', '*', '/').
+///
+/// A text variable given x := x + a (+ b ...), whose right side changes no variable
+/// (TfsCustomExpression::MayWrite), has the parts added to its text in place when they are texts, so
+/// building a text by appending takes time in proportion to its length. Other parts go through VarOps
+/// as the operators would, with the same result.
 class TfsAssignmentStmt : public TfsStatement {
  public:
   TfsAssignmentStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos,
@@ -72,9 +77,15 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   TfsCustomVariable* FExpr = nullptr;
-  // An Integer variable given an integer operation: the value is computed without a Variant.
+  // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
+  // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
+  // A text variable appended to: the operands added to it, left to right.
+  TfsStringVariable* FAppendTo = nullptr;
+  std::vector<TfsExpressionNode*> FAppendParts;
   char FOp;
+
+  void Append();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).
@@ -140,13 +151,11 @@ class TfsRepeatStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsRepeatStmt() override;
   void Execute() override;
-  void SetCondition(TfsCustomExpression* AValue, bool AInverse) {
-    FCondition = AValue;
-    FInverseCondition = AInverse;
-  }
+  void SetCondition(TfsCustomExpression* AValue, bool AInverse);
 
  private:
   TfsCustomExpression* FCondition = nullptr;
+  TfsOperatorNode* FComparison = nullptr;  // as TfsIfStmt's
   bool FInverseCondition = false;
 };
 
@@ -155,10 +164,11 @@ class TfsWhileStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsWhileStmt() override;
   void Execute() override;
-  void SetCondition(TfsCustomExpression* AValue) { FCondition = AValue; }
+  void SetCondition(TfsCustomExpression* AValue);
 
  private:
   TfsCustomExpression* FCondition = nullptr;
+  TfsOperatorNode* FComparison = nullptr;  // as TfsIfStmt's
 };
 
 /// for v := a to/downto b over an integer, enumeration or Char variable (a Char counts through the

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "base/VariantInPlace.h"
 
 namespace script {
 
@@ -105,17 +106,7 @@ bool StructAssignable(const TfsStructType* ATarget, const TfsStructType* ASource
   return ElementsCompatible(ATarget, ASource);
 }
 
-vcl::Variant* ElementAt(vcl::Variant& AArray, vcl::Integer AIndex) {
-  if (AArray.VarType() != (vcl::varArray | vcl::varVariant) || vcl::VarArrayDimCount(AArray) != 1)
-    throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
-  vcl::Integer low = vcl::VarArrayLowBound(AArray, 1);
-  vcl::Integer high = vcl::VarArrayHighBound(AArray, 1);
-  if (AIndex < low || AIndex > high) throw vcl::EVariantBadIndexError(u"Variant or safe array index out of bounds");
-  // The elements of an unlocked array stay where they are until the array is resized or freed.
-  auto* items = static_cast<vcl::Variant*>(vcl::VarArrayLock(AArray));
-  vcl::VarArrayUnlock(AArray);
-  return items + (AIndex - low);
-}
+vcl::Variant* ElementAt(vcl::Variant& AArray, vcl::Integer AIndex) { return vcl::VarArrayVariantAt(AArray, AIndex); }
 
 void SetArrayLength(vcl::Variant& AValue, const TfsStructType* AType, std::span<const vcl::Int64> ALengths) {
   if (ALengths.empty() || !AType || AType->Kind() != TfsStructType::skDynArray) return;

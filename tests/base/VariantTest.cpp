@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Utf.h"
+#include "base/VariantInPlace.h"
 
 namespace {
 
@@ -336,6 +337,26 @@ TEST(VariantArray, BadCreationAndNonArrays) {
   Variant one = 1;
   EXPECT_THROW(vcl::VarArrayRedim(one, 3), vcl::EVariantNotAnArrayError);
   EXPECT_THROW(vcl::VarArrayLock(one), vcl::EVariantNotAnArrayError);
+}
+
+TEST(VariantInPlace, ElementsReachedAndIntegersWrittenOverEveryKind) {
+  Variant a = vcl::VarArrayCreate({-1, 1}, vcl::varVariant);
+  *vcl::VarArrayVariantAt(a, 1) = u"x";
+  EXPECT_EQ(VariantU8(vcl::VarArrayGet(a, {1}).AsString()), "x");
+  EXPECT_EQ(vcl::VarArrayVariantAt(a, -1) + 1, vcl::VarArrayVariantAt(a, 0));
+  EXPECT_THROW(vcl::VarArrayVariantAt(a, 2), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayVariantAt(a, -2), vcl::EVariantBadIndexError);
+  Variant notVariants[] = {vcl::VarArrayCreate({0, 1}, vcl::varByte), vcl::VarArrayCreate({0, 1, 0, 1}, vcl::varVariant),
+                           Variant(1), Variant(u"x")};
+  for (Variant& v : notVariants) EXPECT_THROW(vcl::VarArrayVariantAt(v, 0), vcl::EVariantNotAnArrayError);
+
+  Variant values[] = {Variant(2.5), Variant(u"text"), vcl::Null(), Variant(), vcl::VarArrayOf({1}), Variant(true)};
+  for (Variant& v : values) {
+    vcl::VarSetInteger(v, -7);
+    EXPECT_EQ(vcl::VarType(v), vcl::varInteger);
+    EXPECT_EQ(v.AsInteger(), -7);
+    EXPECT_TRUE(v == Variant(-7));
+  }
 }
 
 TEST(VariantArray, LockGivesTheBytesAndPinsTheArray) {

@@ -43,6 +43,75 @@ const ProgramCase kPrograms[] = {
      "  if 'abc' < 'abd' then WriteLn('less');\n"
      "end.",
      "Ho 5 101\nJello ell 3 0\nABC ABCdef it's\nless\n", true},
+    {"TextsBuiltByAppending",
+     "function Twice(const x: string): string; begin Result := x + x end;\n"
+     "function Csv(n: Integer): string;\n"
+     "var i: Integer;\n"
+     "begin\n"
+     "  Result := '';\n"
+     "  for i := 1 to n do Result := Result + IntToStr(i) + ',';\n"
+     "end;\n"
+     "var s, t: string; i: Integer; c: Char;\n"
+     "begin\n"
+     "  s := 'ab'; t := s; s := s + 'c'; WriteLn(s, ' ', t);\n"
+     "  s := s + s; WriteLn(s);\n"
+     "  s := 'x' + s; WriteLn(s);\n"
+     "  t := s; s := s + Copy(s, 2, 2) + Twice('q'); WriteLn(s, ' ', t);\n"
+     "  c := 'z'; s := ''; for i := 1 to 3 do s := s + c + IntToStr(i); WriteLn(s);\n"
+     "  WriteLn(Csv(4));\n"
+     "  s := ''; for i := 1 to 1000 do s := s + Chr(48 + i mod 10); WriteLn(Length(s), ' ', Copy(s, 995, 6));\n"
+     "end.",
+     "abc ab\nabcabc\nxabcabc\nxabcabcabqq xabcabc\nz1z2z3\n1,2,3,4,\n1000 567890\n", true},
+    {"AppendingANumberOrNullToATextFollowsTheOperators",
+     "var s, t: string; v: Variant;\n"
+     "begin\n"
+     "  s := 'b'; s += 'c'; s += s; WriteLn(s);\n"
+     "  s := '12'; v := 5; s := s + v; WriteLn(s);\n"
+     "  v := 1; t := '2'; s := '3'; s := s + t + v; WriteLn(s);\n"
+     "  t := 'a'; s := s + t + v; WriteLn(s);\n"
+     "end.",
+     "bcbc\n17\n33\nRAISED: Could not convert variant of type (UnicodeString) into type (Double)", false},
+    {"ConstantSetsCasesAndResizingInPlace",
+     "type TBag = record Items: array of Integer; Count: Integer; end;\n"
+     "var i, n, hits: Integer; c: Char; s: string; b: TBag; m: array of array of Integer;\n"
+     "begin\n"
+     "  hits := 0;\n"
+     "  for i := -3 to 40 do if i in [1, 3, 5..9, 20, 31] then hits := hits + i;\n"
+     "  WriteLn(hits);\n"
+     "  s := '';\n"
+     "  for c := 'a' to 'k' do\n"
+     "    case c of\n"
+     "      'a', 'e', 'i': s := s + UpperCase(c);\n"
+     "      'b'..'d': s := s + '-';\n"
+     "    else\n"
+     "      s := s + c;\n"
+     "    end;\n"
+     "  WriteLn(s);\n"
+     "  n := 0;\n"
+     "  for i := 0 to 20 do\n"
+     "    case i mod 7 of\n"
+     "      0: n := n + 100;\n"
+     "      1, 2: n := n + 10;\n"
+     "      3..5: n := n + 1;\n"
+     "    end;\n"
+     "  WriteLn(n);\n"
+     "  SetLength(b.Items, 3); b.Items[2] := 7; SetLength(b.Items, 5);\n"
+     "  WriteLn(Length(b.Items), ' ', b.Items[2], ' ', b.Items[4]);\n"
+     "  SetLength(m, 2, 3); m[1][2] := 4; SetLength(m, 3);\n"
+     "  WriteLn(Length(m), ' ', Length(m[1]), ' ', m[1][2], ' ', Length(m[2]));\n"
+     "end.",
+     "90\nA---EfghIjk\n369\n5 7 0\n3 3 4 0\n", true},
+    {"ARefusedLengthLeavesTheArrayAsItWas",
+     "var a: array of Integer; m: array of array of Integer;\n"
+     "begin\n"
+     "  SetLength(a, 2); a[1] := 5;\n"
+     "  try SetLength(a, -1) except WriteLn('refused') end;\n"
+     "  WriteLn(Length(a), ' ', a[1]);\n"
+     "  SetLength(m, 2, 2); m[1][1] := 6;\n"
+     "  try SetLength(m, 3, -2) except WriteLn('refused') end;\n"
+     "  WriteLn(Length(m), ' ', Length(m[1]), ' ', m[1][1]);\n"
+     "end.",
+     "refused\n2 5\nrefused\n2 2 6\n", false},
     {"VarAndDefaultParameters",
      "procedure Swap(var a, b: Integer);\n"
      "var t: Integer;\n"

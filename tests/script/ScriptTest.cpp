@@ -300,6 +300,48 @@ TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
   EXPECT_TRUE(FProg.OnRunLine) << "the handler is back after evaluating";
 }
 
+// Building a text by appending keeps the text where it is, growing it now and then, instead of
+// making a new text on every append (which made building a text of n characters take n^2 steps).
+// The host's Mark, called after each append, counts the appends after which the text's characters
+// had moved.
+struct AppendCase {
+  const char* Name;
+  const char* Append;
+};
+
+const AppendCase kAppends[] = {
+    {"Plain", "s := s + 'x'"},
+    {"Compound", "s += 'x'"},
+    {"Chain", "s := s + Chr(65 + i mod 26) + ','"},
+    {"FromARoutine", "Add(i)"},
+};
+
+class AppendingToAText : public ScriptFixture, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendingToAText, GrowsItInPlace) {
+  const void* last = nullptr;
+  int moves = 0;
+  FHost.AddMethod(u"procedure Mark", [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper*) {
+    const void* now = reinterpret_cast<const void*>(FProg.Find(u"s")->GetValuePointer().AsInt64());
+    if (now != last) ++moves;
+    last = now;
+    return vcl::Variant();
+  });
+  const std::string source = std::string("var s: string; i: Integer;\n") +
+                             "procedure Add(k: Integer); begin s := s + Chr(65 + k mod 26) + ',' end;\n"
+                             "begin\n"
+                             "  s := 'start';\n"
+                             "  for i := 1 to 20000 do begin " + GetParam().Append + "; Mark end;\n"
+                             "  WriteLn(Length(s), ' ', Copy(s, 1, 9));\n"
+                             "end.";
+  const std::string out = RunText(source);
+  EXPECT_TRUE(out == "20005 startxxxx\n" || out == "40005 startB,C,\n") << out;
+  EXPECT_LT(moves, 64) << "the text moved on " << moves << " of 20000 appends";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AppendingToAText, ::testing::ValuesIn(kAppends),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   ASSERT_TRUE(CompileOk(
       "function Join(a, b: string): string; begin Result := a + '-' + b end;\n"
