@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/Alignment.h"
 #include "base/FormatSettings.h"
 #include "base/Guid.h"
 #include "base/Interface.h"
@@ -78,7 +79,10 @@ class TQvBusinessFieldKinds {
 enum TQvFieldAlignment : uint8_t { faDefault, faLeftJustify, faRightJustify, faCenter };
 enum TQvFieldsSource : uint8_t { fsFixed, fsUser, fsBoth };
 /// The class library's text alignment.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using TAlignment = vcl::TAlignment;
+using vcl::taCenter;
+using vcl::taLeftJustify;
+using vcl::taRightJustify;
 
 /// The description of one field of a business class. DisplayLabel, DisplayHint and DisplayFormat
 /// keep at most 100 characters each.

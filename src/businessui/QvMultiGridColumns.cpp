@@ -438,13 +438,7 @@ void TQvMultiGridCustomColumn::AfterSetInplaceEdit(TQvInplaceEdit* AEdit) {
   AEdit->SetDataField(FFieldName);  // the editor names the field it edits (no data source of its own)
 }
 
-TAlignment TQvMultiGridColumn::GetAlignment() const {
-  switch (qvcl::FieldAlignment(Field())) {
-    case qvcl::taRightJustify: return taRightJustify;
-    case qvcl::taCenter: return taCenter;
-    default: return taLeftJustify;
-  }
-}
+TAlignment TQvMultiGridColumn::GetAlignment() const { return Field() ? Field()->Alignment() : taLeftJustify; }
 
 // ---- TQvMultiGridBooleanColumn --------------------------------------------------------------------
 

@@ -246,8 +246,7 @@ class TQvMultiGridColumn : public TQvMultiGridCustomColumn {
   VCL_CLASS(TQvMultiGridColumn, TQvMultiGridCustomColumn)
  public:
   using TQvMultiGridCustomColumn::TQvMultiGridCustomColumn;
-  /// The field's alignment (qvcl::FieldAlignment: right for numbers, left for the rest); left
-  /// without a field.
+  /// The field's Alignment; left without a field.
   vcl::TAlignment GetAlignment() const override;
 };
 

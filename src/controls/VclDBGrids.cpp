@@ -18,16 +18,9 @@ using namespace vcl;
 
 TAlignment FieldAlignment(const TField* AField) {
   if (!AField) return taLeftJustify;
-  switch (AField->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd: return taRightJustify;
+  switch (AField->Alignment()) {
+    case vcl::taRightJustify: return taRightJustify;
+    case vcl::taCenter: return taCenter;
     default: return taLeftJustify;
   }
 }

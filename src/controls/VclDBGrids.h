@@ -692,7 +692,7 @@ class TQVclDBGrid : public TQVclCustomDBGrid {
   TQVclCustomDBGrid* CreatePopupGrid(vcl::TComponent* AOwner) override { return new TQVclDBGrid(AOwner); }
 };
 
-/// The alignment a field's values take: right for numbers, left for the rest.
+/// The alignment a field's values take: the field's Alignment (left without a field).
 TAlignment FieldAlignment(const vcl::TField* AField);
 
 }  // namespace qvcl

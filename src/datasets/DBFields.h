@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Alignment.h"
 #include "base/Component.h"
 #include "base/Events.h"
 #include "base/Exceptions.h"
@@ -142,6 +143,11 @@ class TField : public TComponent {
   Integer DisplayWidth() const;
   /// Sets the width (0: the default).
   void SetDisplayWidth(Integer AValue) { FDisplayWidth = AValue; }
+  /// Where the controls that show the field place its text: numeric fields right, others left
+  /// unless set.
+  TAlignment Alignment() const noexcept { return FAlignment; }
+  /// Sets Alignment.
+  void SetAlignment(TAlignment AValue) noexcept { FAlignment = AValue; }
   /// The edit mask the field's editors type its text into (empty: none).
   const String& EditMask() const noexcept { return FEditMask; }
   /// Sets EditMask.
@@ -288,6 +294,7 @@ class TField : public TComponent {
   Integer FFieldNo = 0;
   Integer FOffset = 0;
   Integer FDisplayWidth = 0;
+  TAlignment FAlignment = taLeftJustify;
   bool FReadOnly = false;
   bool FRequired = false;
   bool FVisible = true;
@@ -343,7 +350,8 @@ class TGuidField : public TStringField {
 class TNumericField : public TField {
   VCL_CLASS(TNumericField, TField)
  public:
-  using TField::TField;
+  /// Aligned right.
+  explicit TNumericField(TComponent* AOwner = nullptr) : TField(AOwner) { SetAlignment(taRightJustify); }
   const String& DisplayFormat() const noexcept { return FDisplayFormat; }
   void SetDisplayFormat(const String& AValue) { FDisplayFormat = AValue; }
   const String& EditFormat() const noexcept { return FEditFormat; }

@@ -38,6 +38,8 @@ inline constexpr const char16_t* SObjectCannotBeSaved =
 inline constexpr const char16_t* SDeleteAnyway = u"\r\nChcete záznam přesto smazat?";
 /// After the reasons a record cannot be deleted.
 inline constexpr const char16_t* SRecordCannotBeDeleted = u"\r\nZáznam nelze smazat.";
+/// A data dataset asked for its rows' monikers holds a row that has none.
+inline constexpr const char16_t* SNotAMonikerRow = u"Řádek datasetu není objekt s monikerem.";
 /// After the warnings about saving a record.
 inline constexpr const char16_t* SSaveAnyway = u"Chcete záznam přesto uložit?";
 inline constexpr const char16_t* SSortByObjectKeyMultiField =

@@ -178,6 +178,25 @@ void TQvDataDataSet::SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefiniti
   }
 }
 
+void TQvDataDataSet::FindInSort(const String& ASortValue) {
+  FNavigator->FindInSort(ASortValue);
+  if (ActiveRecord() < BufferedRecordCount()) {
+    Resync(vcl::rmExact);
+    DoAfterScroll();
+  }
+}
+
+vcl::IPtr<business::IQvListOfMonikers> TQvDataDataSet::GetMonikerList() {
+  vcl::IPtr<business::IQvListOfMonikers> list = business::TQvListOfMonikers::New();
+  vcl::IPtr<business::IQvDataItemList> items = FCollection->GetAllItems();
+  for (Integer i = 0; i < items->GetCount(); ++i) {
+    auto* item = dynamic_cast<business::TQvMonikerData*>(items->GetItem(i));
+    if (!item) throw vcl::EInvalidCast(SNotAMonikerRow);
+    list->Add(item->GetMoniker());
+  }
+  return list;
+}
+
 void TQvDataDataSet::EndGroupUpdate() {
   FCollection->EndGroupUpdate();
   if (Active() && Grouped()) Resync(0);
@@ -225,6 +244,27 @@ vcl::TCustomForm* TQvDataDataSet::GetParentForm() {
 
 // -- field definitions
 
+namespace {
+
+/// A field that shows its values by a display format (numbers, dates and times) and has none yet
+/// takes the description's; "<Default>" (a description that names none) leaves it empty.
+void TakeDescribedDisplayFormat(TField& AField, const String& AFormat) {
+  if (AFormat.empty() || AFormat == u"<Default>") return;
+  if (auto* num = dynamic_cast<vcl::TNumericField*>(&AField)) {
+    if (num->DisplayFormat().empty()) num->SetDisplayFormat(AFormat);
+  } else if (auto* dt = dynamic_cast<vcl::TDateTimeField*>(&AField)) {
+    if (dt->DisplayFormat().empty()) dt->SetDisplayFormat(AFormat);
+  }
+}
+
+/// The description's alignment; a description without one (faDefault) leaves the field's own
+/// (numbers right, others left).
+void TakeDescribedAlignment(TField& AField, business::TQvFieldAlignment AAlignment) {
+  if (AAlignment != business::faDefault) AField.SetAlignment(business::FieldAlignmentToAlignment(AAlignment));
+}
+
+}  // namespace
+
 void TQvDataDataSet::InternalInitFieldDefs() {
   ProfilerEnter(u"InternalInitFieldDefs");
   vcl::TScopeExit exit([&] { ProfilerExit(u"InternalInitFieldDefs"); });
@@ -247,14 +287,14 @@ void TQvDataDataSet::InternalInitFieldDefs() {
     TField* f = FindField(d.Name);
     if (!f) continue;
     if (f->Size() != size && !IsFixedSizeFieldType(type)) f->SetSize(size);
+    TakeDescribedDisplayFormat(*f, d.FDisplayFormat);
+    TakeDescribedAlignment(*f, d.Alignment);
     if (!d.FDisplayLabel.empty() && f->DisplayName() == f->FieldName()) f->SetDisplayLabel(d.FDisplayLabel);
     if (auto* num = dynamic_cast<vcl::TFloatField*>(f)) {
       num->SetPrecision(d.Precision);
       if (num->DisplayFormat().empty()) num->SetDisplayFormat(business::NumberDisplayFormat(d.Size, d.Precision));
       if (d.Kind.Contains(business::fkDurationInS) && !f->OnGetText)
         f->OnGetText = vcl::TFieldGetTextEvent(this, &TQvDataDataSet::DurationFieldGetText);
-    } else if (auto* n = dynamic_cast<vcl::TNumericField*>(f)) {
-      if (n->DisplayFormat().empty() && d.FDisplayFormat != u"<Default>") n->SetDisplayFormat(d.FDisplayFormat);
     }
   }
   for (Integer i = 0; i < FieldCount(); ++i) {
@@ -292,6 +332,7 @@ void TQvDataDataSet::PerfectFields() {
     if (!f) continue;
     if (f->DisplayName() == f->FieldName() && !d.FDisplayLabel.empty()) f->SetDisplayLabel(d.FDisplayLabel);
     f->SetDisplayWidth(d.DisplayWidth);
+    TakeDescribedAlignment(*f, d.Alignment);
     f->SetReadOnly(!d.Kind.Contains(business::fkPersistent) ||
                    (d.Code >= 800000 && d.Kind.Contains(business::fkAutoRO)));
   }

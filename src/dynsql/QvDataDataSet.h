@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "business/BusinessObjects.h"
 #include "business/BusinessStructure.h"
 #include "business/DataCollections.h"
 #include "business/DataItems.h"
@@ -148,6 +149,25 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Sets the collection's; an open, sorted dataset re-reads its window.
   virtual void SetKeysDefinition(const vcl::IPtr<business::IQvKeysDefinition>& AValue);
 
+  /// The collection's title of its sort key (the wait text of sorting names it).
+  vcl::String KeyTitle() { return FCollection->GetKeyTitle(); }
+  void SetKeyTitle(const vcl::String& AValue) { FCollection->SetKeyTitle(AValue); }
+  /// Whether the collection refuses to change the order of its items while it is sorted.
+  bool CheckBeforeSort() { return FCollection->GetCheckBeforeSort(); }
+  void SetCheckBeforeSort(bool AValue) { FCollection->SetCheckBeforeSort(AValue); }
+  /// Declares the rows to be in key order without sorting them (the collection's SortedSoftly).
+  void SortedSoftly() { FCollection->SortedSoftly(); }
+  /// Adds every row's object ID, in row order, as an unnamed text child of AParam's list.
+  void FillAllIDToParam(core::TQvParameter* AParam) { FCollection->FillAllIDToParam(AParam); }
+  /// Marks selected the row that a key search for AId finds; nothing when none does.
+  void SetChanged(const vcl::String& AId) { FNavigator->SetChanged(AId); }
+  /// The navigator's search of a sort value, then the window re-read around the found row and the
+  /// after-scroll events. The stock navigator does not offer it (the not-implemented error).
+  void FindInSort(const vcl::String& ASortValue);
+  /// The monikers of every row's object, in row order (GetMonikerList). A row that is not a
+  /// moniker item raises EInvalidCast.
+  vcl::IPtr<business::IQvListOfMonikers> GetAllMonikers() { return GetMonikerList(); }
+
   /// Opens positioned on the row of AID (at the first row when it is not there).
   void OpenWithSeek(const vcl::String& AID, bool ADoResync);
   /// Makes the default fields (definitions, fields, labels and widths) when there are none.
@@ -237,6 +257,8 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual void InsertNewItem(business::TQvDataItem* AItem, bool AAppend) = 0;
   virtual vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() = 0;
   virtual vcl::IPtr<business::IQvDataCollectionNavigator> CreateNavigator();
+  /// A new list of the monikers of all items (see GetAllMonikers).
+  virtual vcl::IPtr<business::IQvListOfMonikers> GetMonikerList();
 
   // ---- reading and writing items
   virtual vcl::String GetSoftValidateQuestion() { return SSaveAnyway; }

@@ -39,6 +39,12 @@ class TQvManagedCacheForgetWhen : public vcl::TObject {
     AgeGreater = AValue->AgeGreater;
     MaxItems = AValue->MaxItems;
   }
+  /// True when no count limit holds (MaxItems negative).
+  bool Unlimited() const noexcept { return MaxItems < 0; }
+  /// True when an entry AAge milliseconds old is past the age limit (never without one).
+  bool IsOutdated(vcl::UInt64 AAge) const noexcept { return AgeGreater > 0 && AAge > static_cast<vcl::UInt64>(AgeGreater); }
+  /// True when ACount entries are more than the count limit allows (never when Unlimited).
+  bool IsOverloaded(vcl::Integer ACount) const noexcept { return !Unlimited() && ACount > MaxItems; }
 };
 
 template <class K, class V>
@@ -133,7 +139,7 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
     TQvChainEye* e = nullptr;
     if (!FItems->TryGetValue(AKey, e)) return false;
     AValue = e->FValue;
-    if (FForgetWhen.MaxItems >= 0 && FForgetWhen.AgeGreater == 0 && e != FTail) {
+    if (!FForgetWhen.Unlimited() && FForgetWhen.AgeGreater == 0 && e != FTail) {
       // Becomes the youngest, with a new age.
       const V value = e->FValue;
       const K key = e->FKey;
@@ -198,13 +204,10 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   // Forgets from the old end while the oldest entry is too old or the cache holds too many; stops at
   // the first oldest entry that is neither, so a younger entry past its age waits until it is oldest.
   void Forget() {
-    const vcl::Integer age = FForgetWhen.AgeGreater, max = FForgetWhen.MaxItems;
-    if (age == 0 && max < 0) return;
+    if (FForgetWhen.AgeGreater <= 0 && FForgetWhen.Unlimited()) return;
     const vcl::UInt64 now = TickCount64();
     while (FHead) {
-      const bool tooOld = age > 0 && now - FHead->FCreateTime > static_cast<vcl::UInt64>(age);
-      const bool tooMany = max >= 0 && FItems->GetCount() > max;
-      if (!tooOld && !tooMany) break;
+      if (!FForgetWhen.IsOutdated(now - FHead->FCreateTime) && !FForgetWhen.IsOverloaded(FItems->GetCount())) break;
       Remove(FHead->FKey);
     }
   }

@@ -316,6 +316,13 @@ TfsMethodHelper* TfsClassVariable::AddMethod(const vcl::String& ASyntax, TfsCall
   return m;
 }
 
+TfsMethodHelper* TfsClassVariable::AddClassMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                                  const vcl::String& ADescription) {
+  TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->SetCategory(u"class");
+  return m;
+}
+
 TfsMethodHelper* TfsClassVariable::AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                                                   const vcl::String& ADescription) {
   auto blank = ASyntax.find(u' ');
@@ -349,10 +356,14 @@ TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const vcl::String& AName, 
   return FDefProperty;
 }
 
+void TfsClassVariable::CheckTyped(const vcl::String& AName, const vcl::String& ATyp) {
+  VCL_ASSERT_MSG(!ATyp.empty(), vcl::Format(SVariableWithoutType, {AName}));
+}
+
 TfsPropertyHelper* TfsClassVariable::AddProperty(const vcl::String& AName, const vcl::String& ATyp,
                                                  TfsGetValueNewEvent AGetEvent, TfsSetValueNewEvent ASetEvent,
                                                  const vcl::String& ADescription) {
-  VCL_ASSERT_MSG(!ATyp.empty(), vcl::Format(SVariableWithoutType, {AName}));
+  CheckTyped(AName, ATyp);
   TfsVarType t = FProgram ? FProgram->FindType(ATyp) : BuiltinType(ATyp);
   // An array type: a declared one gives its element type; a type name registered as an array gives
   // the type its item names (Variant when it names itself).
@@ -412,6 +423,25 @@ TfsMethodHelper* TfsClassVariable::AddMethod(const vcl::String& ASyntax, TfsCall
                                              TScriptingAttributeList AAttributes, const vcl::String& ADescription) {
   if (!Allowed(FProgram, AAttributes)) return nullptr;
   TfsMethodHelper* m = AddMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddClassMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                                  TScriptingAttributeList AAttributes,
+                                                  const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddClassMethod(ASyntax, std::move(ACallEvent), ADescription);
+  m->AddAttributes(std::move(AAttributes));
+  return m;
+}
+
+TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams,
+                                                      const vcl::String& ATyp, TfsCallMethodNewEvent ACallEvent,
+                                                      bool AReadOnly, TScriptingAttributeList AAttributes,
+                                                      const vcl::String& ADescription) {
+  if (!Allowed(FProgram, AAttributes)) return nullptr;
+  TfsMethodHelper* m = AddDefaultProperty(AName, AParams, ATyp, std::move(ACallEvent), AReadOnly, ADescription);
   m->AddAttributes(std::move(AAttributes));
   return m;
 }

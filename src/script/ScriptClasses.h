@@ -215,6 +215,10 @@ class TfsClassVariable : public TfsCustomVariable {
   /// A method member from its declaration (a later member of the name replaces the earlier one).
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                              const vcl::String& ADescription = vcl::String());
+  /// A class method: AddMethod with the member's Category "class"; scripts call it on the class
+  /// (TMyClass.Method, the callback's object is null) or on an instance.
+  TfsMethodHelper* AddClassMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                  const vcl::String& ADescription = vcl::String());
   /// A constructor member: "constructor Create(...)" becomes a function of the same parameters
   /// whose result type is Constructor.
   TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
@@ -251,6 +255,29 @@ class TfsClassVariable : public TfsCustomVariable {
                              const vcl::String& ADescription = vcl::String()) {
     return WithOldCall(AddMethod(ASyntax, TfsCallMethodNewEvent(), std::move(AAttributes), ADescription),
                        TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddClassMethod(const vcl::String& ASyntax, F ACallEvent,
+                                  const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddClassMethod(ASyntax, TfsCallMethodNewEvent(), ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddClassMethod(const vcl::String& ASyntax, F ACallEvent, TScriptingAttributeList AAttributes,
+                                  const vcl::String& ADescription = vcl::String()) {
+    return WithOldCall(AddClassMethod(ASyntax, TfsCallMethodNewEvent(), std::move(AAttributes), ADescription),
+                       TfsCallMethodEvent(std::move(ACallEvent)));
+  }
+  /// The old-style default property behind the attribute gate; an empty type name is an assertion
+  /// failure.
+  template <OldCallMethodEvent F>
+  TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                      F ACallEvent, bool AReadOnly, TScriptingAttributeList AAttributes,
+                                      const vcl::String& ADescription = vcl::String()) {
+    CheckTyped(AName, ATyp);
+    return WithOldCall(
+        AddDefaultProperty(AName, AParams, ATyp, TfsCallMethodNewEvent(), AReadOnly, std::move(AAttributes), ADescription),
+        TfsCallMethodEvent(std::move(ACallEvent)));
   }
   template <OldCallMethodEvent F>
   TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, F ACallEvent,
@@ -301,6 +328,14 @@ class TfsClassVariable : public TfsCustomVariable {
   /// when refused (the attributes freed), else the member carrying them.
   TfsMethodHelper* AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                              TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddClassMethod behind the attribute gate.
+  TfsMethodHelper* AddClassMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
+                                  TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
+  /// AddDefaultProperty behind the attribute gate: null when refused, else the default property,
+  /// carrying the attributes.
+  TfsMethodHelper* AddDefaultProperty(const vcl::String& AName, const vcl::String& AParams, const vcl::String& ATyp,
+                                      TfsCallMethodNewEvent ACallEvent, bool AReadOnly,
+                                      TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
   /// AddConstructor behind the attribute gate.
   TfsMethodHelper* AddConstructor(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
                                   TScriptingAttributeList AAttributes, const vcl::String& ADescription = vcl::String());
@@ -335,6 +370,8 @@ class TfsClassVariable : public TfsCustomVariable {
 
  private:
   void AddMember(TfsCustomVariable* AMember);
+  /// Asserts that a property of AName has a type name (ATyp not empty).
+  static void CheckTyped(const vcl::String& AName, const vcl::String& ATyp);
   vcl::String FAncestor;
   vcl::TClass FClassRef;
   std::vector<TfsCustomVariable*> FMembers;

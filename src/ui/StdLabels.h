@@ -11,12 +11,11 @@
 
 #include <vector>
 
+#include "base/Alignment.h"
 #include "ui/Controls.h"
 #include "ui/Styles.h"
 
 namespace vcl {
-
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 /// The lines AText takes in AWidth pixels of ACanvas's font (AWidth <= 0: no wrapping, only the
 /// line ends of the text count). An empty text is one empty line. Each line is a piece of AText as

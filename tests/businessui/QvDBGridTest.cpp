@@ -99,6 +99,35 @@ class QvDBGridTest : public GridFixture {
   }
 };
 
+class QvDBGridLookTest : public GridFixture {};
+
+// The grid places a cell's text where the field's description aligns it: a text field described
+// as centred is painted in the middle of its cells.
+TEST_F(QvDBGridLookTest, ACellsTextIsPlacedAsTheFieldsDescriptionAlignsIt) {
+  FData.Describe = [](business::TQvBusinessFieldDescRecord& D) {
+    if (D.Name == u"NAME") D.Alignment = business::faCenter;
+  };
+  OpenRows(3);
+  ShowGrid();
+  const vcl::TField& name = FData.FieldByName(u"NAME");
+  Integer col = -1;
+  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
+    if (FGrid->Columns()->Items(i)->Field() == &name) col = i;
+  ASSERT_GE(col, 0);
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
+  Integer x = -1;
+  for (const String& l : FWs.PaintLog()) {
+    const std::string s = U8(l);
+    const size_t at = s.find(": Text ");
+    if (at != std::string::npos && s.find("\"row 1\"") != std::string::npos) x = std::stoi(s.substr(at + 7));
+  }
+  ASSERT_GE(x, 0) << "the first row's name is painted";
+  const vcl::TRect cell = FGrid->CellRect(col + FGrid->IndicatorOffset(), 1);
+  const Integer middle = x + FGrid->Canvas()->TextWidth(u"row 1") / 2;
+  EXPECT_NEAR(middle, (cell.Left + cell.Right) / 2, 2) << "cell " << cell.Left << ".." << cell.Right;
+}
+
 TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_TRUE(FGrid->IsSequenced());
   FilterOdd();

@@ -1,6 +1,8 @@
 // A data dataset over an in-memory data collection of simple items: each item keeps its values in
 // a parameter list, counts its saves, deletes and refreshes, and answers validation as a test sets it.
-// Fields: ID (integer), NAME (text 20), AMOUNT (float) and LOCKED (a read-only integer).
+// Fields: ID (integer), NAME (text 20), AMOUNT (float) and LOCKED (a read-only integer); WHEN (a
+// date and time a row has only when its Prepare gives it) is described only when a field of that
+// name asks for it.
 #pragma once
 
 #include <memory>
@@ -101,6 +103,8 @@ class TDataRows : public dynsql::TQvDataDataSet {
     return Plans.back();
   }
   TRowItem& Row(vcl::Integer AIndex) { return static_cast<TRowItem&>(*Collection()->GetItem(AIndex)); }
+  /// Changes each description before the dataset sees it (alignment, display format...).
+  std::function<void(business::TQvBusinessFieldDescRecord&)> Describe;
 
   using dynsql::TQvDataDataSet::FRecNo;
 
@@ -124,7 +128,9 @@ class TDataRows : public dynsql::TQvDataDataSet {
       else if (name == u"NAME") { d.DataType = core::dtString; d.Size = 20; d.SetDisplayLabel(u"Název"); }
       else if (name == u"AMOUNT") { d.DataType = core::dtFloat; d.Size = 12; d.Precision = 2; }
       else if (name == u"LOCKED") { d.DataType = core::dtInteger; d.Kind = {}; }
+      else if (name == u"WHEN") d.DataType = core::dtDateTime;
       else continue;
+      if (Describe) Describe(d);
       s->AddFieldDesc(&d, name);
     }
     return s;
@@ -132,7 +138,10 @@ class TDataRows : public dynsql::TQvDataDataSet {
   void GetFields(const vcl::TStrings* AFieldNames, core::TQvParameters& ARow) override {
     for (vcl::Integer i = 0; i < AFieldNames->Count(); ++i) {
       const vcl::String name = AFieldNames->Strings(i);
-      core::TQvDataType t = name == u"NAME" ? core::dtString : name == u"AMOUNT" ? core::dtFloat : core::dtInteger;
+      core::TQvDataType t = name == u"NAME"     ? core::dtString
+                            : name == u"AMOUNT" ? core::dtFloat
+                            : name == u"WHEN"   ? core::dtDateTime
+                                                : core::dtInteger;
       ARow.NewFromDataType(t, name);
     }
   }

@@ -172,6 +172,87 @@ TEST(TDataFloatFormats, FloatFieldsShowThousandGroups) {
   }
 }
 
+// What a description says of a field's look reaches the field: its alignment (a description without
+// one leaves the field's own: numbers right, others left) and its display format, for numbers of
+// every kind and for dates and times alike.
+TEST(TDataDescribedLook, TheDescriptionsAlignmentAndDisplayFormatReachTheFields) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Field;
+    business::TQvFieldAlignment Align;
+    const char16_t* Format;
+    TAlignment Aligned;
+    const char16_t* Shown;
+  } cases[] = {
+      {"a centred text", u"NAME", business::faCenter, u"<Default>", taCenter, u"Ann"},
+      {"a text without alignment stays left", u"NAME", business::faDefault, u"<Default>", taLeftJustify, u"Ann"},
+      {"an integer without alignment stays right", u"ID", business::faDefault, u"000", taRightJustify, u"010"},
+      {"a float aligned left", u"AMOUNT", business::faLeftJustify, u"0.000", taLeftJustify, u"1,500"},
+      {"a date and time", u"WHEN", business::faCenter, u"yyyy", taCenter, u"2024"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TDataRows ds;
+    ds.AddRow(u"0000000001", 10, u"Ann", 1.5).Prepare = [](TRowItem& AItem) {
+      AItem.Values.NewFromDataType(core::dtDateTime, u"WHEN")->SetAsDateTime(EncodeDate(2024, 3, 5));
+    };
+    ds.Describe = [&](business::TQvBusinessFieldDescRecord& D) {
+      if (D.Name != c.Field) return;
+      D.Alignment = c.Align;
+      D.FDisplayFormat = c.Format;
+    };
+    const std::pair<const char16_t*, TField*> fields[] = {{u"ID", new TIntegerField(&ds)},
+                                                          {u"NAME", new TWideStringField(&ds)},
+                                                          {u"AMOUNT", new TFloatField(&ds)},
+                                                          {u"WHEN", new TDateTimeField(&ds)}};
+    for (auto [name, field] : fields) {
+      field->SetFieldName(name);
+      field->SetDataSet(&ds);
+    }
+    ds.Open();
+    TField& f = ds.FieldByName(c.Field);
+    EXPECT_EQ(f.Alignment(), c.Aligned);
+    EXPECT_EQ(f.DisplayText(), c.Shown);
+    ds.Close();
+  }
+}
+
+// The dataset hands the collection's key title, sort check and soft sorting through, fills a
+// parameter with every row's ID, and marks the row of a key selected.
+TEST_F(TData, TheCollectionsKeyTitleSortingIDsAndSelectionAreReachedThroughTheDataset) {
+  ds.Open();
+  ds.SetKeyTitle(u"Jméno");
+  EXPECT_EQ(ds.Collection()->GetKeyTitle(), u"Jméno");
+  EXPECT_EQ(ds.KeyTitle(), u"Jméno");
+  ds.SetCheckBeforeSort(true);
+  EXPECT_TRUE(ds.Collection()->GetCheckBeforeSort());
+  EXPECT_TRUE(ds.CheckBeforeSort());
+  ds.SetCheckBeforeSort(false);
+
+  core::TQvParameters params;
+  core::TQvParameter* ids = params.NewFromDataType(core::dtList, u"IDS");
+  ds.FillAllIDToParam(ids);
+  ASSERT_EQ(ids->AsList()->Count(), 3);
+  EXPECT_EQ(ids->AsList()->GetParam(0)->AsString(), u"0000000001");
+  EXPECT_EQ(ids->AsList()->GetParam(2)->AsString(), u"0000000003");
+
+  ds.SetChanged(u"0000000002");
+  EXPECT_TRUE(ds.Row(1).GetSelected());
+  EXPECT_FALSE(ds.Row(0).GetSelected());
+
+  EXPECT_FALSE(ds.Collection()->GetSorted());
+  ds.SortedSoftly();
+  EXPECT_TRUE(ds.Collection()->GetSorted());
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"})) << "declared sorted, not sorted";
+  EXPECT_THROW(ds.FindInSort(u"Bob"), Exception) << "the stock navigator has no sort search";
+}
+
+// Every row of a data dataset must be a moniker item for its monikers to be listed.
+TEST_F(TData, RowsWithoutMonikersCannotListTheirMonikers) {
+  ds.Open();
+  EXPECT_THROW(ds.GetAllMonikers(), EInvalidCast);
+}
+
 struct TRefusal {
   const char* Name;
   std::function<void(TRowItem&)> Prepare;

@@ -118,6 +118,14 @@ TEST_F(TObjects, RowsShowTheirObjects) {
   EXPECT_EQ(ds.ActiveObject().get(), static_cast<business::IQvBusinessObject*>(people[1].get()));
 }
 
+TEST_F(TObjects, TheMonikersOfAllRowsLeadToTheirObjectsInRowOrder) {
+  ds.Open();
+  IPtr<business::IQvListOfMonikers> monikers = ds.GetAllMonikers();
+  ASSERT_EQ(monikers->GetCount(), 2);
+  for (Integer i = 0; i < 2; ++i)
+    EXPECT_EQ(monikers->GetItem(i)->GetBusinessObject().get(), static_cast<business::IQvBusinessObject*>(people[i].get()));
+}
+
 TEST_F(TObjects, AnInsertedRecordGetsANewPrefilledObjectThatIsSavedOnPost) {
   std::vector<String> steps;
   THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> before{

@@ -134,6 +134,32 @@ TEST_F(ManagedCacheTest, RuleChangesTakeEffectAtTheNextAddOrFind) {
   EXPECT_EQ(c->GetCount(), 2);
 }
 
+// The rule a cache forgets by, as its callers ask it: an age limit of 0 never outdates, a negative
+// count limit is unlimited and never overloaded; each limit is exceeded only past its value.
+TEST_F(ManagedCacheTest, TheRuleAnswersWhetherAnEntryIsOutdatedAndTheCacheOverloaded) {
+  struct TCase {
+    int AgeGreater, MaxItems;
+    vcl::UInt64 Age;
+    int Count;
+    bool Unlimited, Outdated, Overloaded;
+  } cases[] = {
+      {0, -1, 1000000, 1000000, true, false, false},  // no limits at all
+      {1000, -1, 1000, 5, true, false, false},        // exactly at the age limit
+      {1000, -1, 1001, 5, true, true, false},
+      {-5, 2, 1000000, 2, false, false, false},       // a negative age is no limit; 2 of 2 fits
+      {0, 2, 0, 3, false, false, true},
+      {0, 0, 0, 1, false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.AgeGreater) + "/" + std::to_string(c.MaxItems));
+    auto cache = Make(c.AgeGreater, c.MaxItems);
+    const TQvManagedCacheForgetWhen& rule = *cache->GetForgetWhen();
+    EXPECT_EQ(rule.Unlimited(), c.Unlimited);
+    EXPECT_EQ(rule.IsOutdated(c.Age), c.Outdated);
+    EXPECT_EQ(rule.IsOverloaded(c.Count), c.Overloaded);
+  }
+}
+
 TEST_F(ManagedCacheTest, AssignAddsUnderTheTargetsRule) {
   auto source = Make(0, -1);
   source->Add(u"a", 1);

@@ -205,6 +205,20 @@ TEST_F(ScriptClasses, ConstructorBecomesAFunctionOfTypeConstructor) {
   EXPECT_EQ(m->GetParam(0)->Typ(), fvtClass);
 }
 
+// A class method is called on the class itself (no object) as well as on an instance, with the
+// class in either case.
+TEST_F(ScriptClasses, AClassMethodIsCalledOnTheClassAndOnAnInstance) {
+  TfsClassVariable* cls = FHost.FindClass(u"TScriptThing");
+  TfsMethodHelper* m = cls->AddClassMethod(
+      u"function Kind(Suffix: string): string",
+      [](vcl::TObject* AObj, vcl::TClass AClass, const vcl::String&, TfsMethodHelper* ACaller) {
+        return vcl::Variant(AClass->ClassName() + (AObj ? u" object" : u" class") + vcl::VarToStr(ACaller->Params(0)));
+      });
+  EXPECT_EQ(vcl::StringToUtf8(m->Category()), "class");
+  EXPECT_EQ(RunText("begin WriteLn(TScriptThing.Kind('!')); WriteLn(Thing.Kind('?')) end."),
+            "TScriptThing class!\nTScriptThing object?\n");
+}
+
 TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
   TfsClassVariable* cls = FHost.FindClass(u"TScriptThing");
   EXPECT_TRUE(vcl::VarIsNull(cls->GetValue()));
@@ -274,6 +288,22 @@ TEST_F(IndexedProperties, ReadAndWriteThroughTheAccessors) {
   EXPECT_EQ(vcl::StringToUtf8(FGrid.Cells[{2, 1}]), "ab");
   EXPECT_EQ(FGrid.Items, (std::vector<vcl::Integer>{10, 21, 32}));
   EXPECT_EQ(FGrid.Calls, (std::vector<std::string>{"CELLS.SET", "CELLS.GET", "CELLS.SET", "CELLS.GET", "CELLS.GET"}));
+}
+
+// A default property registered with attributes that the script lets through is the class's default
+// and carries them; it hides the ancestor's default.
+TEST_F(IndexedProperties, ADefaultPropertyWithAttributesServesTheScript) {
+  TfsClassVariable* sub = FHost.FindClass(u"TScriptSubGrid");
+  TScriptingAttributeList attributes;
+  attributes.push_back(std::make_unique<TScriptingAttribute>(u"valid", u"1.0"));
+  TfsMethodHelper* doubled = sub->AddDefaultProperty(
+      u"Doubled", u"Integer", u"Integer",
+      [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* AC) { return vcl::Variant(AC->Params(0).AsInteger() * 2); },
+      true, std::move(attributes));
+  ASSERT_NE(doubled, nullptr);
+  EXPECT_EQ(sub->DefProperty(), doubled);
+  EXPECT_EQ(doubled->AttributeCount(), 1);
+  EXPECT_EQ(RunText("begin WriteLn(Sub[4], ' ', Grid[1]) end."), "8 20\n");
 }
 
 TEST_F(IndexedProperties, DefaultPropertyOfTheAncestorAndErrors) {

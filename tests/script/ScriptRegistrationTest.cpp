@@ -395,6 +395,13 @@ TEST_F(AttributeGate, ARefusedClassIsAPlaceholderOutsideTheScript) {
   EXPECT_EQ(obj->AddProperty(u"Old", u"Integer", Attributes(Warning::Deprecated), nullptr), nullptr);
   EXPECT_EQ(obj->Find(u"Old"), nullptr);
   EXPECT_NE(obj->AddMethod(u"procedure Fine", Zero(), Attributes(Warning::Experimental)), nullptr);
+  EXPECT_EQ(obj->AddClassMethod(u"procedure OldClass", Zero(), Attributes(Warning::Deprecated)), nullptr);
+  EXPECT_EQ(obj->Find(u"OldClass"), nullptr);
+  EXPECT_EQ(obj->AddDefaultProperty(u"Old", u"Integer", u"Integer", Zero(), false, Attributes(Warning::Deprecated)), nullptr);
+  EXPECT_EQ(obj->DefProperty(), nullptr) << "a refused default property is no default";
+  TfsMethodHelper* items = obj->AddDefaultProperty(u"Items", u"Integer", u"Integer", Zero(), false, Attributes(Warning::Plain));
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(obj->DefProperty(), items);
 }
 
 }  // namespace
