@@ -221,21 +221,12 @@ TEST_F(LabelTest, UnderThePlatformsStyleALabelInAnyColourSizesToItsTextAndPaints
   }
 }
 
-/// A panel that gives its labels the window-text colour.
-class TGrayPanel : public qcl::TQCLPanel, public qcl::IQvLabelOnPanel {
- public:
-  using qcl::TQCLPanel::TQCLPanel;
-  bool GetLabelFontColor(vcl::TColor& AColor) override {
-    AColor = vcl::clWindowText;
-    return true;
-  }
-};
-
 TEST_F(LabelTest, ALabelTakesThePanelsFontColourAndKeepsItOnAnOrdinaryPanel) {
   FLabel->Font()->SetColor(vcl::clBlue);
   FLabel->SetParentFont(false);
-  auto* gray = new TGrayPanel(FForm);
+  auto* gray = new qcl::TQCLPanel(FForm);
   gray->SetParent(FForm);
+  gray->SetPanelColorScheme(qcl::pcTabSheetGray);
   auto* plain = new qcl::TQCLPanel(FForm);
   plain->SetParent(FForm);
   FLabel->SetParent(gray);
