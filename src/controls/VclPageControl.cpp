@@ -13,7 +13,7 @@ using namespace vcl;
 
 namespace {
 constexpr Integer kTabTextPadding = 6;  // left and right of a tab's caption
-constexpr Integer kTabTextVertPadding = 3, kStyledTabVertPadding = 7;  // above and below it
+constexpr Integer kTabTextVertPadding = 3;  // above and below it
 constexpr Integer kStripMargin = 2;     // before the first tab
 constexpr Integer kImageGap = 3;        // between a tab's image and its caption
 
@@ -320,11 +320,8 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
   ARects.clear();
   ARows = FTabItems.empty() ? 0 : 1;
   Canvas()->Font()->Assign(*Font());
-  const bool styled = vcl::TStyleManager::IsCustomStyleActive();
-  const Integer padding = styled ? DetermineTabPadding() : kTabTextPadding;
-  const Integer vertPadding = styled ? kStyledTabVertPadding : kTabTextVertPadding;
   const Integer h =
-      DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 2 * vertPadding;
+      DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 2 * kTabTextVertPadding;
   const TRect client = ClientRect();
   const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
   const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
@@ -332,7 +329,7 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
   for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
     const TTab& t = FTabItems[static_cast<size_t>(i)];
     const Integer image = TabShowsImage(i) ? FImages->Width() + kImageGap : 0;
-    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * padding + image;
+    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * kTabTextPadding + image;
     if (FMultiLine && pos > kStripMargin && pos + w > room) {
       ++row;
       pos = kStripMargin;

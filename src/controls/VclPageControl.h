@@ -164,8 +164,8 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   virtual void AfterChange() {}
   virtual bool CanChangePage() { return true; }
   virtual Integer DetermineTabHeight() { return FTabSize.Y; }
-  /// The room left and right of a tab's caption while a custom style is active (7 above and
-  /// below); without one 6 beside and 3 above and below.
+  /// The room left and right of a tab's caption a custom style asks for. The layout keeps 6 beside
+  /// and 3 above and below in every look (the platform's dialogs are laid out for those).
   virtual Integer DetermineTabPadding() { return 30; }
   /// Fires OnChanging (AllowChange preset to True) and answers it.
   virtual bool CanChange();

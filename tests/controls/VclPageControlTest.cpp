@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "ui/ExtCtrls.h"
-#include "ui/Styles.h"
-#include "ui/Themes.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -376,26 +373,6 @@ TEST_F(TabRowTest, ANewFontLaysTheChildrenOutBelowTheNewTabs) {
   Pump();
   EXPECT_GT(child->Top(), top + 8);
   EXPECT_EQ(child->Top(), FTabs->DisplayRect().Top);
-}
-
-TEST_F(TabRowTest, UnderACustomStyleTabsTakeTheStylesPadding) {
-  FTabs->Tabs()->Add(u"Příkazy");
-  FTabs->Tabs()->Add(u"Výpisy");
-  const Integer text = FTabs->TabCanvas()->TextWidth(u"Příkazy"), high = FTabs->TabCanvas()->TextHeight(u"Wg");
-  EXPECT_EQ(FTabs->TabRect(0).Width(), text + 2 * 6);
-  EXPECT_EQ(FTabs->TabRect(0).Height(), high + 2 * 3);
-  struct TPlainStyle : vcl::TCustomStyle {
-    vcl::String Name() const override { return u"Plain"; }
-  } style;
-  vcl::TStyleManager::SetStyle(&style);
-  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
-  EXPECT_EQ(FTabs->TabRect(0).Width(), text + 2 * 30);
-  EXPECT_EQ(FTabs->TabRect(0).Height(), high + 2 * 7);
-  // The second tab starts where the wider first one ends: a click there selects it.
-  FTabs->SetTabIndex(0);
-  FWs.Click(FTabs->Handle(), {FTabs->TabRect(1).Left + 3, FTabs->TabRect(1).Top + 3});
-  Pump();
-  EXPECT_EQ(FTabs->TabIndex(), 1);
 }
 
 TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
