@@ -19,27 +19,22 @@ using vcl::Integer;
 
 enum TLook { lkStylesOff, lkSystem, lkPlatform };
 
-/// A shown form holding a yellow host panel; the look the case asks for.
-class PanelTest : public QclFixture {
+/// A shown form holding a yellow host panel; the styles on again after each test.
+class PanelTest : public QclFormFixture {
  protected:
-  vcl::TForm* FForm = nullptr;
   qcl::TQvPanel* FHost = nullptr;
 
   void SetUp() override {
-    QclFixture::SetUp();
-    FForm = new vcl::TForm(nullptr);
-    FForm->SetBounds(0, 0, 400, 300);
+    QclFormFixture::SetUp();
     FHost = new qcl::TQvPanel(FForm);
     FHost->SetParent(FForm);
     FHost->SetBounds(0, 0, 400, 300);
     FHost->SetPanelColorScheme(qcl::pcCustom);
     FHost->SetColor(vcl::clYellow);
-    FForm->Show();
   }
   void TearDown() override {
-    FForm->Free();
     vcl::StyleServices()->SetEnabled(true);
-    QclFixture::TearDown();
+    QclFormFixture::TearDown();
   }
   qcl::TQvPanel* Panel(vcl::TWinControl* AParent, qcl::TQCLPanelColorScheme AScheme) {
     auto* p = new qcl::TQvPanel(FForm);
