@@ -10,6 +10,8 @@
 #include "components/QCLEdit.h"
 #include "components/QCLFunc.h"
 #include "components/QCLGroupBox.h"
+#include "base/ComponentStreams.h"
+#include "base/Rtti.h"
 #include "ui/Actions.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -74,15 +76,126 @@ void TQCLCustButton::CMSizeSource(vcl::TMessage& M) {
   AdjustSize();
 }
 
+void RegisterPanelStreaming() {
+  static const bool done = [] {
+    static const vcl::TTypeInfo schemeInfo{vcl::tkEnumeration,
+                                           u"TQCLPanelColor",
+                                           {u"pcDefault", u"pcCustom", u"pcWizardWhite", u"pcTabSheetGray",
+                                            u"pcStyleDefined", u"pcTransparent", u"pcFormTitleBackground",
+                                            u"pcCustomStrict"},
+                                           nullptr,
+                                           nullptr};
+    // PanelColor comes before Color: the colour stored wins over the one a scheme sets.
+    vcl::TPublished<TQCLCustPanel>()
+        .Property(u"PanelColor", &TQCLCustPanel::PanelColorScheme, &TQCLCustPanel::SetPanelColorScheme, &schemeInfo)
+        .Default(pcDefault)
+        .Property(u"Color", &TQCLCustPanel::Color, &TQCLCustPanel::SetColor)
+        .Default(vcl::clBtnFace)
+        .Property(u"ColorStyleDefName", &TQCLCustPanel::ColorStyleDefName, &TQCLCustPanel::SetColorStyleDefName)
+        .Register();
+    vcl::TStreamingRules rules;
+    rules.Loaded = [](vcl::TObject& AInstance) { static_cast<TQCLCustPanel&>(AInstance).ApplyLoadedColors(); };
+    vcl::RegisterStreaming(TQCLCustPanel::StaticClass(), std::move(rules));
+    return true;
+  }();
+  (void)done;
+}
+
 TQCLCustPanel::TQCLCustPanel(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {
+  RegisterPanelStreaming();
   SetBevelOuter(vcl::bvNone);
   SetBevelInner(vcl::bvNone);
 }
 
 void TQCLCustPanel::SetPanelColorScheme(TQCLPanelColorScheme AValue) {
+  if (AValue == pcWizardWhite) SetColor(vcl::clWhite);
+  else if (AValue != pcCustom && AValue != pcStyleDefined && AValue != pcFormTitleBackground) SetColor(vcl::clBtnFace);
+  if (FColorScheme == AValue) return;
   FColorScheme = AValue;
-  SetColor(AValue == pcWizardWhite ? vcl::clWhite : vcl::clBtnFace);
+  PanelColorChanged();
   Invalidate();
+}
+
+// A panel read from a stored form: a plain panel stored white is a wizard's white panel, one
+// stored in the work-space gray a tab sheet's gray panel; a panel of its own colour stored in the
+// button face shows its parent's background. Under the system style a plain panel on a tab sheet
+// takes the sheet's colour.
+void TQCLCustPanel::ApplyLoadedColors() {
+  if (FColorScheme == pcCustom && Color() == vcl::clBtnFace) SetPanelColorScheme(pcTransparent);
+  if (FColorScheme != pcDefault) return;
+  if (Color() == vcl::clWindow || Color() == vcl::clWhite) {
+    SetPanelColorScheme(pcWizardWhite);
+    return;
+  }
+  if (Color() == vcl::clAppWorkSpace) {
+    SetPanelColorScheme(pcTabSheetGray);
+    return;
+  }
+  if (vcl::StyleServices()->Enabled() && vcl::StyleServices()->IsSystemStyle() && Parent() &&
+      CFxTheme::CheckTabSheetParent(this))
+    SetColor(CFxTheme::GetTabSheetColor());
+}
+
+void TQCLCustPanel::SetColorStyleDefName(const vcl::String& AValue) {
+  if (FColorStyleDefName == AValue) return;
+  FColorStyleDefName = AValue;
+  ReadStyleDefColor();
+  Invalidate();
+}
+
+void TQCLCustPanel::ReadStyleDefColor() {
+  if (!FColorStyleDefName.empty()) FStyleDefColor = NamedStyleColor(FColorStyleDefName, FStyleDefColor);
+}
+
+void TQCLCustPanel::UpdateStyleColor() {
+  if (FColorScheme != pcStyleDefined) return;
+  ReadStyleDefColor();
+  Invalidate();
+}
+
+void TQCLCustPanel::WMQvStyleChanged(vcl::TMessage& M) {
+  Inherited<vcl::TCustomPanel>(M);
+  UpdateStyleColor();
+}
+
+void TQCLCustPanel::WMQvFormActive(vcl::TMessage& M) {
+  if (FColorScheme == pcFormTitleBackground && vcl::TStyleManager::IsCustomStyleActive()) Invalidate();
+  Inherited<vcl::TCustomPanel>(M);
+}
+
+void TQCLCustPanel::WndProc(vcl::TMessage& Message) {
+  vcl::TCustomPanel::WndProc(Message);
+  if (OnWndProc) OnWndProc(Message);
+}
+
+void TQCLCustPanel::SetPaintBorder(bool AValue) {
+  if (FPaintBorder == AValue) return;
+  FPaintBorder = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLCustPanel::SetBorderStyle(vcl::TBorderStyle AValue) {
+  if (FBorderStyle == AValue) return;
+  FBorderStyle = AValue;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TQCLCustPanel::CreateParams(vcl::TCreateParams& Params) {
+  vcl::TCustomPanel::CreateParams(Params);
+  if (FPaintBorder && FBorderStyle == vcl::bsSingle) Params.ExStyle |= vcl::WS_EX_CLIENTEDGE;
+}
+
+bool TQCLCustPanel::GetLabelFontColor(vcl::TColor& AColor) {
+  if (FColorScheme != pcTabSheetGray) return false;
+  AColor = vcl::TStyleManager::IsCustomStyleActive() ? vcl::StyleServices()->GetSystemColor(vcl::clWindowText)
+                                                     : vcl::clWindowText;
+  return true;
+}
+
+vcl::TColor TQCLCustPanel::CaptionColor() {
+  if (FColorScheme != pcCustom && vcl::TStyleManager::IsCustomStyleActive())
+    return vcl::StyleServices()->GetSystemColor(vcl::clWindowText);
+  return vcl::TCustomPanel::CaptionColor();
 }
 
 vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept {
@@ -108,20 +221,21 @@ void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
 }
 
 vcl::TColor TQCLCustPanel::GetBackgroundColor() {
-  if (FColorScheme == pcTransparent) {
-    return ParentPaintColor(*this, vcl::clBlack);
+  const bool styles = vcl::StyleServices()->Enabled();
+  const bool titleBand = FBottomInModalDialog || FColorScheme == pcFormTitleBackground;
+  if (styles && (titleBand || FColorScheme == pcDefault)) {
+    // Panels here have no custom scheme under the system style: they keep the Color they were given.
+    if (!vcl::TStyleManager::IsCustomStyleActive()) return Color();
+    return NamedStyleColor(titleBand ? u"acl_PanelBottomInModalDialog" : u"acl_PanelColorDefault", Color());
   }
-  if (FColorScheme == pcTabSheetGray)
-    return vcl::StyleServices()->Enabled() ? NamedStyleColor(u"acl_PanelTabSheetGrayColor", vcl::clAppWorkSpace)
-                                           : vcl::clAppWorkSpace;
-  const vcl::TColor plain = FColorScheme == pcWizardWhite ? vcl::clWhite : Color();
-  if (!vcl::StyleServices()->Enabled() || FColorScheme == pcCustomStrict) return plain;
-  if (!vcl::TStyleManager::IsCustomStyleActive()) {
-    // Panels here have no custom scheme: a pcDefault panel keeps the Color it was given.
-    return FColorScheme == pcWizardWhite ? NamedStyleColor(u"acl_PanelColorWizardWhite", plain) : plain;
+  switch (FColorScheme) {
+    case pcTransparent: return ParentPaintColor(*this, vcl::clBlack);
+    case pcStyleDefined: return FStyleDefColor;
+    case pcTabSheetGray:
+      return styles ? NamedStyleColor(u"acl_PanelTabSheetGrayColor", vcl::clAppWorkSpace) : vcl::clAppWorkSpace;
+    case pcWizardWhite: return styles ? NamedStyleColor(u"acl_PanelColorWizardWhite", vcl::clWhite) : vcl::clWhite;
+    default: return Color();
   }
-  if (FBottomInModalDialog) return NamedStyleColor(u"acl_PanelBottomInModalDialog", plain);
-  return NamedStyleColor(FColorScheme == pcWizardWhite ? u"acl_PanelColorWizardWhite" : u"acl_PanelColorDefault", plain);
 }
 
 void TQCLCustPanel::Paint() {

@@ -20,20 +20,30 @@
 #include "components/QCLCheckBox.h"
 #include "components/QCLLabel.h"
 #include "components/QCLOverlapControl.h"
+#include "components/QvControlsIntf.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
 #include "ui/StdLabels.h"
 
 namespace qcl {
 
-/// Colour schemes of a panel: the form's face, or the white client area of wizards and message
-/// boxes.
-/// pcCustomStrict: the panel paints its Color whatever style is active.
-/// pcTabSheetGray: the gray of a tab sheet's work space ("acl_PanelTabSheetGrayColor" while styles
-/// are on, clAppWorkSpace with styles off).
-/// pcTransparent: the parent's background (its effective background when it is such a panel, else
-/// its Color; black without a parent).
-enum TQCLPanelColorScheme { pcDefault, pcWizardWhite, pcCustomStrict, pcTabSheetGray, pcTransparent };
+/// Colour schemes of a panel (PanelColor); the background each gives is told at GetBackgroundColor.
+/// pcDefault: the form's face; pcCustom: the panel's Color; pcWizardWhite: the white client area of
+/// wizards and message boxes; pcTabSheetGray: the gray of a tab sheet's work space;
+/// pcStyleDefined: the style's colour named by ColorStyleDefName; pcTransparent: the parent's
+/// background; pcFormTitleBackground: the band of a form's title (a dialog's button bar under a
+/// custom style); pcCustomStrict: the panel's Color whatever style is active.
+enum TQCLPanelColorScheme {
+  pcDefault,
+  pcCustom,
+  pcWizardWhite,
+  pcTabSheetGray,
+  pcStyleDefined,
+  pcTransparent,
+  pcFormTitleBackground,
+  pcCustomStrict
+};
 
 /// How a button looks: a push button, or an underlined caption in a named colour (a link).
 enum TQCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
@@ -112,16 +122,33 @@ class TQvButton : public TQCLButton {
   vcl::TControlActionLinkClass GetActionLinkClass() override;
 };
 
-class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
+class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer, public IQvLabelOnPanel {
   VCL_CLASS(TQCLCustPanel, vcl::TCustomPanel)
-  VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize})
+  VCL_MESSAGE_HANDLERS(TQCLCustPanel, vcl::TCustomPanel, {vcl::WM_SIZE, &TQCLCustPanel::WMSize},
+                       {WM_QVSTYLECHANGED, &TQCLCustPanel::WMQvStyleChanged},
+                       {WM_QVFORMACTIVE, &TQCLCustPanel::WMQvFormActive})
  public:
   /// Without bevels.
   explicit TQCLCustPanel(vcl::TComponent* AOwner = nullptr);
 
-  /// pcWizardWhite paints the panel white; pcDefault in the button face's colour.
+  /// The colour scheme (pcDefault at first). Setting pcWizardWhite makes Color white; pcCustom,
+  /// pcStyleDefined and pcFormTitleBackground leave Color alone; the others make it the button
+  /// face (the colour controls with ParentColor show as their parent's background). A change calls
+  /// PanelColorChanged and repaints.
   TQCLPanelColorScheme PanelColorScheme() const noexcept { return FColorScheme; }
   void SetPanelColorScheme(TQCLPanelColorScheme AValue);
+  /// The name of the style colour a pcStyleDefined panel shows (empty at first). A new non-empty
+  /// name reads the colour from the style manager at once; an empty one keeps the colour last read.
+  const vcl::String& ColorStyleDefName() const noexcept { return FColorStyleDefName; }
+  void SetColorStyleDefName(const vcl::String& AValue);
+  /// With PaintBorder and BorderStyle bsSingle the panel's window has a sunken client edge (both
+  /// off at first); changing either makes the window again.
+  bool PaintBorder() const noexcept { return FPaintBorder; }
+  void SetPaintBorder(bool AValue);
+  vcl::TBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  void SetBorderStyle(vcl::TBorderStyle AValue);
+  /// Called with every message the panel handled, after its own handling.
+  vcl::TWndMethod OnWndProc;
   /// The panel is the button bar of a modal dialog (see the unit's note). Setting it lays nothing
   /// out: that happens at the next size change or BottomInModalDialogAdjust.
   bool BottomInModalDialog() const noexcept { return FBottomInModalDialog; }
@@ -144,23 +171,46 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer {
   }
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
-  /// The panel's effective background. pcTransparent: the parent's background in every look;
-  /// pcTabSheetGray: clAppWorkSpace with styles off, else "acl_PanelTabSheetGrayColor".
-  /// Styles off or pcCustomStrict: white for pcWizardWhite, otherwise Color.
-  /// Under the system style: "acl_PanelColorWizardWhite" for pcWizardWhite, otherwise Color.
-  /// Under a custom style: "acl_PanelBottomInModalDialog" for a modal dialog's button bar, else
-  /// "acl_PanelColorWizardWhite" or "acl_PanelColorDefault" by the scheme. Named colours come from
-  /// the style manager (NamedStyleColor: the styles-off colour without one).
+  /// The panel's effective background. With styles on, pcDefault, pcFormTitleBackground and a
+  /// modal dialog's button bar (whatever its scheme) keep Color under the system style and under a
+  /// custom style take "acl_PanelBottomInModalDialog" (button bar, title band) or
+  /// "acl_PanelColorDefault". Otherwise by the scheme: pcTransparent the parent's background;
+  /// pcStyleDefined the colour last read for ColorStyleDefName; pcTabSheetGray clAppWorkSpace with
+  /// styles off, else "acl_PanelTabSheetGrayColor"; pcWizardWhite white with styles off, else
+  /// "acl_PanelColorWizardWhite"; the others Color. Named colours come from the style manager
+  /// (NamedStyleColor: the styles-off colour without one).
   vcl::TColor GetBackgroundColor() override;
+  // IQvLabelOnPanel: a pcTabSheetGray panel gives its labels the window-text colour (the active
+  // custom style's own); other schemes give none.
+  bool GetLabelFontColor(vcl::TColor& AColor) override;
 
  protected:
+  /// Called after PanelColorScheme changed; nothing here.
+  virtual void PanelColorChanged() {}
+  /// A pcStyleDefined panel reads its style colour again and repaints; others do nothing.
+  virtual void UpdateStyleColor();
   /// The panel, then the overlapping windows are asked to paint their strips again.
   void Paint() override;
   vcl::TColor PaintColor() override { return GetBackgroundColor(); }
+  /// Under a custom style the caption is in the style's window-text colour (pcCustom keeps Font's).
+  vcl::TColor CaptionColor() override;
+  void CreateParams(vcl::TCreateParams& Params) override;
+  /// The panel's handling, then OnWndProc.
+  void WndProc(vcl::TMessage& Message) override;
 
  private:
+  friend void RegisterPanelStreaming();
   void WMSize(vcl::TMessage& M);
+  void WMQvStyleChanged(vcl::TMessage& M);
+  void WMQvFormActive(vcl::TMessage& M);
+  void ReadStyleDefColor();
+  /// The rules of a panel read from a stored form (see the streaming registration).
+  void ApplyLoadedColors();
   TQCLPanelColorScheme FColorScheme = pcDefault;
+  vcl::String FColorStyleDefName;
+  vcl::TColor FStyleDefColor = vcl::clBtnFace;
+  bool FPaintBorder = false;
+  vcl::TBorderStyle FBorderStyle = vcl::bsNone;
   bool FBottomInModalDialog = false;
   bool FAdjusting = false;
 };

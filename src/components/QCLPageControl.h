@@ -98,9 +98,6 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
   vcl::TRect FMargins{};
 };
 
-/// Tells a control that the platform's style changed.
-constexpr vcl::Cardinal WM_QVSTYLECHANGED = 0x4424;
-
 class TQCLPageControl : public TQCLCustPageControl,
                         public TQCLOverlappedContainer,
                         public IQCLPageControl {

@@ -2,7 +2,8 @@
 // top. Before it shows, the top-level entries' actions update themselves; a caption that ends in
 // " .." shows without those three characters and as a radio entry; a sub-menu's item is clicked
 // just before its sub-menu first opens in a popup, so code can fill it on demand; OnExitMenu runs
-// once the menu's windows are gone, before the chosen entry is clicked.
+// once the menu's windows are gone, before the chosen entry is clicked (at once for a menu with no
+// visible entry).
 //
 //   auto* menu = new qcl::TQCLPopupMenu(form);
 //   menu->Items()->Add(item);
@@ -47,6 +48,8 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   vcl::Integer SubMenuOverlap(bool AFlipped) override { return AFlipped ? 3 : kFrameWidth + 6; }
   /// Runs OnExitMenu.
   void MenuLoopEnded() override;
+  /// A menu with no visible entry ends at once: OnExitMenu runs as after a loop.
+  void NothingToShow() override { MenuLoopEnded(); }
   /// 25 pixels more for every entry while the platform's popup images are in use.
   vcl::Integer EntryExtraWidth() override;
   /// With the platform's popup images an entry's own image stands at x = 10 (its height sets the

@@ -76,6 +76,45 @@ void TQCLScrollingStyleHook::TracedStep(const char16_t* AName, const std::functi
   FLog->WriteEvent(qrl::logDebug, prefix + padded + u"_After :" + Suffix(FNumberMessage));
 }
 
+void TQCLScrollingStyleHook::PaintScroll(vcl::TCanvas& ACanvas) {
+  DrawScroll(ACanvas, vcl::SB_HORZ);
+  DrawScroll(ACanvas, vcl::SB_VERT);
+}
+
+void TQCLScrollingStyleHook::DrawScroll(vcl::TCanvas& ACanvas, Integer ABar) {
+  const bool vert = ABar == vcl::SB_VERT;
+  const String step = String(u"TQCLScrollingStyleHook.") + (vert ? u"DrawVertScroll" : u"DrawHorzScroll");
+  const auto trace = [&](const String& AText, const vcl::TRect& R) {
+    if (!Tracing()) return;
+    FLog->WriteEvent(qrl::logDebug, step + AText + Suffix(FNumberMessage) + u"_Width:" + vcl::IntToStr(R.Width()) +
+                                        u"_Height:" + vcl::IntToStr(R.Height()));
+  };
+  if (Tracing()) FLog->WriteEvent(qrl::logDebug, step + u"_Before:" + Suffix(FNumberMessage));
+  vcl::TRect bar, first, thumb, last;
+  if (!FControl->HandleAllocated() || !vcl::GetScrollBarParts(FControl->Handle(), ABar, bar, first, thumb, last))
+    return;
+  if ((vert ? bar.Width() : bar.Height()) <= 0) return;
+  if (!IsValidScrollRect(bar)) {
+    trace(u"_ExceptionA :", bar);
+    return;
+  }
+  // The system's scroll-bar parts: arrows (part 1; states 1 up, 5 down, 9 left, 13 right, +3
+  // disabled), the thumb (part 3, or 2 across) and the track (part 7 above or 5 right of the thumb).
+  vcl::TCustomStyle* style = vcl::TStyleManager::ActiveStyle();
+  const auto draw = [&](Integer APart, Integer AState, const vcl::TRect& R) {
+    if (R.Width() > 0 && R.Height() > 0) style->DrawElement(&ACanvas, {vcl::teScrollBar, APart, AState}, R);
+  };
+  const vcl::TRect track = vert ? vcl::TRect{bar.Left, first.Bottom, bar.Right, last.Top}
+                                : vcl::TRect{first.Right, bar.Top, last.Left, bar.Bottom};
+  draw(vert ? 7 : 5, 1, track);
+  const bool movable = !thumb.IsEmpty();
+  if (movable) draw(vert ? 3 : 2, 1, thumb);
+  const Integer disabled = movable ? 0 : 3;
+  draw(1, (vert ? 1 : 9) + disabled, first);
+  draw(1, (vert ? 5 : 13) + disabled, last);
+  trace(u"_After :", bar);
+}
+
 bool TQCLScrollingStyleHook::HoldThumb(vcl::TMessage& M) {
   const bool vert = M.Msg == vcl::WM_VSCROLL;
   bool& pressed = vert ? FVertThumb : FHorzThumb;
@@ -122,11 +161,19 @@ void TQCLScrollingStyleHook::WndProc(vcl::TMessage& M) {
       // answered here
     } else {
       if (M.Msg == vcl::WM_LBUTTONUP || M.Msg == 0x00A2) ReleaseThumbs();
-      FOldProc(M);
+      if (M.Msg == vcl::WM_PAINT) TracedStep(u"Paint", [&] { FOldProc(M); });
+      else if (M.Msg == vcl::WM_ERASEBKGND) TracedStep(u"PaintBackground", [&] { FOldProc(M); });
+      else FOldProc(M);
       if (M.Msg == vcl::WM_NCPAINT && M.LParam && FControl->HandleAllocated()) {
-        // The window layer painted the frame and the bars; the corner between them is the hook's.
+        // The window layer painted the frame; the bars in the style and the corner are the hook's.
         vcl::TCanvas& canvas = *reinterpret_cast<vcl::TCanvas*>(M.LParam);
-        TracedStep(u"PaintNC", [&] { PaintCorner(canvas, CornerRect(FControl->Handle())); });
+        TracedStep(u"PaintNC", [&] {
+          TracedStep(u"PaintScroll", [&] { PaintScroll(canvas); });
+          PaintCorner(canvas, CornerRect(FControl->Handle()));
+        });
+      } else if (M.Msg == vcl::CM_CHILDKEY && FControl->HandleAllocated()) {
+        // A key of a child may have scrolled the control: its bars are painted again.
+        vcl::InvalidateFrame(FControl->Handle());
       }
     }
   } catch (const std::exception& E) {

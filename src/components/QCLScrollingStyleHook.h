@@ -1,9 +1,15 @@
 // The style hook of the platform's scrolling controls (grids, the script editor's adapter) under a
 // custom visual style. While the named log "GridPaintMsg" is active it numbers every window message
 // of its control and traces it before and after the control handles it (and any exception, which
-// passes on). A thumb being dragged does not scroll the control: the drag's positions are held back
-// and the release scrolls it once to the final position. Scroll-bar rectangles of absurd size are
-// refused, and the corner between the two scroll bars takes a named colour.
+// passes on), and each painting step with the same number: Paint (the control's WM_PAINT),
+// PaintBackground (its WM_ERASEBKGND), PaintNC (the hook's frame painting) and within it
+// PaintScroll, which draws the scroll bars through the active style's elements (DrawVertScroll,
+// DrawHorzScroll). The window layer paints the frame itself before the hook hears WM_NCPAINT (in
+// the active style's system colours), so the hook has no border step of its own. A thumb being
+// dragged does not scroll the control: the drag's positions are held back and the release scrolls
+// it once to the final position. Scroll-bar rectangles of absurd size are refused instead of
+// painted, the bars are painted again after CM_CHILDKEY, and the corner between the two scroll
+// bars takes a named colour.
 //
 //   qcl::TQCLScrollingStyleHook hook(grid);   // from now on the hook sees the grid's messages
 //
@@ -44,12 +50,19 @@ class TQCLScrollingStyleHook : public vcl::TObject {
   static vcl::TRect CornerRect(vcl::HWND AWindow);
   /// Runs AStep (the painting step AName) with the before, after and exception traces.
   void TracedStep(const char16_t* AName, const std::function<void()>& AStep);
+  /// Draws the shown scroll bars of the control on its non-client canvas ACanvas (origin at the
+  /// window's corner) through the active style: per bar the track between the arrows, the thumb
+  /// when the track has room for one, and the two arrows (disabled without a thumb). A bar whose
+  /// rectangle is invalid (IsValidScrollRect) is not drawn; the trace names it ("..._ExceptionA :"
+  /// with its width and height).
+  void PaintScroll(vcl::TCanvas& ACanvas);
 
  protected:
   virtual void WndProc(vcl::TMessage& Message);
 
  private:
   bool Tracing() const;
+  void DrawScroll(vcl::TCanvas& ACanvas, vcl::Integer ABar);
   vcl::String Suffix(vcl::Integer ANumber) const;
   void TraceMessage(const vcl::String& AText, const vcl::TMessage& M);
   /// Handles the thumb-drag messages; True when the message is answered here.

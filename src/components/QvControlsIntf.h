@@ -66,6 +66,10 @@ struct IQCLTabSheet : IQvWinControl {
 /// Sent to controls when the visual styles were switched: the multi-grid makes its window again,
 /// the navigator takes the panel colour that fits (17423).
 inline constexpr vcl::Cardinal WM_QV_STYLESWITCHED = 0x440F;
+/// Tells a control that the platform's style changed: it reads its style colours again.
+inline constexpr vcl::Cardinal WM_QVSTYLECHANGED = 0x4424;
+/// The owning form's activation state (WParam 1: active).
+inline constexpr vcl::Cardinal WM_QVFORMACTIVE = 0x4428;
 
 /// Marks the roll popup form.
 struct IQCLRollPopupForm : vcl::IInterface {

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "components/ComponentsTexts.h"
+#include "components/DPIScaling.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBox.h"
 #include "components/WaitWinBoards.h"
 #include "runtime/QRLSystem.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
 #include "ui/WindowHandles.h"
 #include "ui/WindowSystem.h"
 
@@ -54,6 +56,8 @@ bool TQvWindowedUIBackend::CanShowDialogs(String& AReason) {
   }
   return true;
 }
+
+TQvWindowedUIBackend::TQvWindowedUIBackend() { vcl::SetDefaultFontHeight(CFxDPIScaling::FontHeight()); }
 
 TQvWindowedUIBackend::~TQvWindowedUIBackend() {
   for (const auto& [manager, timer] : FWaitTimers) vcl::KillTimerProc(timer);

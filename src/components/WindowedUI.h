@@ -27,6 +27,10 @@ class TQvWindowedUIBackend : public core::IQvUIBackend {
   /// interactive, or when no window system is installed.
   bool CanShowDialogs(vcl::String& AReason) override;
 
+  /// The windows start on the installed window system: every font made from now on starts at
+  /// the design font's height for the screen's pixels per inch (CFxDPIScaling::FontHeight: -11 at
+  /// 96, -17 at 144).
+  TQvWindowedUIBackend();
   ~TQvWindowedUIBackend() override;
 
   /// The wait window shows on the manager's boards (the wait form is the default board of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "base/Math.h"
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/StdButtons.h"
@@ -14,6 +15,7 @@ using namespace vcl;
 
 namespace {
 constexpr Integer kTabTextPadding = 6;  // left and right of a tab's caption
+constexpr Integer kTabTextVertPadding = 3;  // above and below it
 constexpr Integer kStripMargin = 2;     // before the first tab
 constexpr Integer kImageGap = 3;        // between a tab's image and its caption
 
@@ -122,9 +124,11 @@ void TQVclCustomTabControl::ShowSelectedTab() {
     FFirstVisibleTab = FTabIndex;
     return;
   }
-  // Scroll forward one tab at a time until the selected one ends within the client area (or is the
-  // first shown, when it is wider than the control).
-  while (FFirstVisibleTab < FTabIndex && TabRect(FTabIndex).Right > ClientWidth()) ++FFirstVisibleTab;
+  // Scroll forward one tab at a time until the selected one ends before the arrows (or is the first
+  // shown, when it is wider than the room).
+  const TRect arrows = ScrollArrowsRect();
+  const Integer room = arrows.IsEmpty() ? ClientWidth() : arrows.Left;
+  while (FFirstVisibleTab < FTabIndex && TabRect(FTabIndex).Right > room) ++FFirstVisibleTab;
 }
 
 void TQVclCustomTabControl::TabsChanged() {
@@ -278,7 +282,21 @@ void TQVclCustomTabControl::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARRO
 
 void TQVclCustomTabControl::WMSize(TMessage& M) {
   Inherited<TCustomControl>(M);
+  // A wider control may show the row from its start, a narrower one must keep the selection in sight.
+  FFirstVisibleTab = std::min(FFirstVisibleTab, LastFirstVisibleTab());
+  ShowSelectedTab();
   Invalidate();
+}
+
+void TQVclCustomTabControl::CMFontChanged(TMessage& M) {
+  Inherited<TCustomControl>(M);
+  if (HandleAllocated()) TabsChanged();
+}
+
+void TQVclCustomTabControl::ChangeScale(Integer AM, Integer AD) {
+  TCustomControl::ChangeScale(AM, AD);
+  SetTabWidth(MulDiv(TabWidth(), AM, AD));
+  SetTabHeight(MulDiv(DetermineTabHeight(), AM, AD));
 }
 
 Integer TQVclCustomTabControl::StripExtent() {
@@ -292,10 +310,20 @@ Integer TQVclCustomTabControl::StripExtent() {
 }
 
 void TQVclCustomTabControl::LayoutTabs(std::vector<TRect>& ARects, Integer& ARows) {
+  LayoutRow(ARects, ARows);
+  // Without MultiLine the row scrolls to show the first visible tab.
+  if (!FMultiLine && FFirstVisibleTab > 0 && FFirstVisibleTab < static_cast<Integer>(ARects.size())) {
+    const Integer shift = ARects[static_cast<size_t>(FFirstVisibleTab)].Left - kStripMargin;
+    for (TRect& r : ARects) r.Offset(-shift, 0);
+  }
+}
+
+void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows) {
   ARects.clear();
   ARows = FTabItems.empty() ? 0 : 1;
   Canvas()->Font()->Assign(*Font());
-  const Integer h = DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 6;
+  const Integer h =
+      DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 2 * kTabTextVertPadding;
   const TRect client = ClientRect();
   const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
   const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
@@ -318,10 +346,47 @@ void TQVclCustomTabControl::LayoutTabs(std::vector<TRect>& ARects, Integer& ARow
     for (TRect& r : ARects) r.Offset(0, client.Height() - (kStripMargin + ARows * h) - kStripMargin + kStripMargin);
   if (FTabPosition == tpRight)
     for (TRect& r : ARects) r.Offset(client.Width() - ARows * h, 0);
-  // Without MultiLine the row scrolls to show the first visible tab.
-  if (!FMultiLine && FFirstVisibleTab > 0 && FFirstVisibleTab < static_cast<Integer>(ARects.size())) {
-    const Integer shift = ARects[static_cast<size_t>(FFirstVisibleTab)].Left - kStripMargin;
-    for (TRect& r : ARects) r.Offset(-shift, 0);
+}
+
+TRect TQVclCustomTabControl::ScrollArrowsRect() {
+  if (FMultiLine || FTabPosition == tpLeft || FTabPosition == tpRight) return {};
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutRow(rects, rows);
+  const Integer width = ClientWidth();
+  if (rects.empty() || rects.back().Right <= width) return {};
+  const TRect& row = rects.front();
+  return {std::max<Integer>(0, width - 2 * row.Height()), row.Top, width, row.Bottom};
+}
+
+Integer TQVclCustomTabControl::LastFirstVisibleTab() {
+  const TRect arrows = ScrollArrowsRect();
+  if (arrows.IsEmpty()) return 0;
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutRow(rects, rows);
+  Integer first = static_cast<Integer>(rects.size()) - 1;
+  const Integer end = rects.back().Right;
+  while (first > 0 && end - (rects[static_cast<size_t>(first - 1)].Left - kStripMargin) <= arrows.Left) --first;
+  return first;
+}
+
+void TQVclCustomTabControl::PaintScrollArrows(TCanvas& C, const TRect& AArrows) {
+  const Integer half = AArrows.Width() / 2;
+  for (const bool forward : {false, true}) {
+    const TRect b = forward ? TRect{AArrows.Left + half, AArrows.Top, AArrows.Right, AArrows.Bottom}
+                            : TRect{AArrows.Left, AArrows.Top, AArrows.Left + half, AArrows.Bottom};
+    const bool enabled = forward ? FFirstVisibleTab < LastFirstVisibleTab() : FFirstVisibleTab > 0;
+    C.Brush()->SetStyle(bsSolid);
+    C.Brush()->SetColor(clBtnFace);
+    C.Pen()->SetColor(clBtnShadow);
+    C.Rectangle(b);
+    const TColor ink = enabled ? clBtnText : clBtnShadow;
+    C.Pen()->SetColor(ink);
+    C.Brush()->SetColor(ink);
+    const Integer cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2;
+    if (forward) C.Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+    else C.Polygon({{cx + 2, cy - 4}, {cx - 2, cy}, {cx + 2, cy + 4}});
   }
 }
 
@@ -341,7 +406,7 @@ Integer TQVclCustomTabControl::RowCount() {
 }
 
 Integer TQVclCustomTabControl::IndexOfTabAt(Integer X, Integer Y) {
-  if (!ClientRect().Contains({X, Y})) return -1;
+  if (!ClientRect().Contains({X, Y}) || ScrollArrowsRect().Contains({X, Y})) return -1;
   std::vector<TRect> rects;
   Integer rows = 0;
   LayoutTabs(rects, rows);
@@ -357,7 +422,7 @@ THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
 
 void TQVclCustomTabControl::ScrollTabs(Integer Delta) {
   if (FMultiLine || FTabItems.empty()) return;
-  FFirstVisibleTab = std::clamp<Integer>(FFirstVisibleTab + Delta, 0, static_cast<Integer>(FTabItems.size()) - 1);
+  FFirstVisibleTab = std::clamp<Integer>(FFirstVisibleTab + Delta, 0, LastFirstVisibleTab());
   Invalidate();
 }
 
@@ -448,10 +513,15 @@ void TQVclCustomTabControl::Paint() {
       c.FrameRect(f);
     }
   }
+  const TRect arrows = ScrollArrowsRect();
+  if (!arrows.IsEmpty()) PaintScrollArrows(c, arrows);
 }
 
 void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (Button == mbLeft) {
+  const TRect arrows = ScrollArrowsRect();
+  if (Button == mbLeft && arrows.Contains({X, Y})) {
+    ScrollTabs(X < arrows.Left + arrows.Width() / 2 ? -1 : 1);
+  } else if (Button == mbLeft) {
     const Integer i = IndexOfTabAt(X, Y);
     if (i >= 0 && IsTabSelectable(i)) {
       if (TabStop() && CanFocus() && !Focused()) SetFocus();

@@ -73,7 +73,8 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
                        {vcl::CN_NOTIFY, &TQVclCustomTabControl::CNNotify},
                        {vcl::CM_DIALOGCHAR, &TQVclCustomTabControl::CMDialogChar},
                        {vcl::WM_GETDLGCODE, &TQVclCustomTabControl::WMGetDlgCode},
-                       {vcl::WM_SIZE, &TQVclCustomTabControl::WMSize})
+                       {vcl::WM_SIZE, &TQVclCustomTabControl::WMSize},
+                       {vcl::CM_FONTCHANGED, &TQVclCustomTabControl::CMFontChanged})
  public:
   /// 289 x 193 pixels, a tab stop, accepting child controls.
   explicit TQVclCustomTabControl(vcl::TComponent* AOwner = nullptr);
@@ -124,8 +125,17 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   vcl::TCustomImageList* Images() const noexcept { return FImages; }
   void SetImages(vcl::TCustomImageList* AValue);
   vcl::TCanvas* TabCanvas() const noexcept { return Canvas(); }
-  /// The first tab of a single tab row that is shown (ScrollTabs and the selection move it).
+  /// The first tab of a single tab row that is shown (ScrollTabs, the scroll arrows and the
+  /// selection move it).
   Integer FirstVisibleTab() const noexcept { return FFirstVisibleTab; }
+  /// The scroll arrows of a single row of tabs (top or bottom) that does not fit: two buttons side
+  /// by side at the row's right end, each as wide as the row is high; a click on the left one
+  /// scrolls the row back by a tab, on the right one on by a tab (ScrollTabs). Tabs do not reach
+  /// under them. Empty while every tab fits, with MultiLine and with side tabs.
+  TRect ScrollArrowsRect();
+  /// Scales position, size and font (the visual layer's rule), then TabWidth and TabHeight by the
+  /// same ratio.
+  void ChangeScale(Integer AM, Integer AD) override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
   vcl::TNotifyEvent OnChange;
@@ -154,6 +164,8 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   virtual void AfterChange() {}
   virtual bool CanChangePage() { return true; }
   virtual Integer DetermineTabHeight() { return FTabSize.Y; }
+  /// The room left and right of a tab's caption a custom style asks for. The layout keeps 6 beside
+  /// and 3 above and below in every look (the platform's dialogs are laid out for those).
   virtual Integer DetermineTabPadding() { return 30; }
   /// Fires OnChanging (AllowChange preset to True) and answers it.
   virtual bool CanChange();
@@ -171,12 +183,20 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   void CMDialogChar(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   void WMSize(vcl::TMessage& M);
+  /// A new font sizes the tabs anew: the children are laid out again in the new display area.
+  void CMFontChanged(vcl::TMessage& M);
 
   std::vector<TTab> FTabItems;
   Integer FTabIndex = -1;
 
  private:
   void LayoutTabs(std::vector<TRect>& ARects, Integer& ARows);
+  /// LayoutTabs before the row is scrolled to FirstVisibleTab.
+  void LayoutRow(std::vector<TRect>& ARects, Integer& ARows);
+  /// The last tab that may come first in a scrolled row: the row's end then stands before the
+  /// arrows (0 while every tab fits).
+  Integer LastFirstVisibleTab();
+  void PaintScrollArrows(vcl::TCanvas& C, const TRect& AArrows);
   Integer StripExtent();
   void ImageListChange(vcl::TObject* Sender);
   /// Whether tab AIndex has an image of the list to show.

@@ -116,6 +116,7 @@ void TCustomPanel::Paint() {
   bevel(FBevelInner);
   if (!Caption().empty()) {
     Canvas()->Font()->Assign(*Font());
+    Canvas()->Font()->SetColor(CaptionColor());
     Canvas()->Brush()->SetStyle(bsClear);
     const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
     Canvas()->TextRect(r, StripAccelChars(Caption()), align | tfSingleLine | tfVerticalCenter);

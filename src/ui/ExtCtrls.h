@@ -52,6 +52,8 @@ class TCustomPanel : public TCustomControl {
   void Paint() override;
   /// The colour Paint fills the panel with: Color here.
   virtual TColor PaintColor() { return Color(); }
+  /// The colour Paint writes the caption in: Font's here.
+  virtual TColor CaptionColor() { return Font()->Color(); }
   /// Children are laid out inside the bevels.
   void AlignControls(TControl* AControl, TRect& ARect) override;
 

@@ -34,6 +34,13 @@ void RegisterFontStreaming() {
 
 }  // namespace
 
+namespace {
+std::atomic<Integer> gDefaultFontHeight{-11};
+}  // namespace
+
+Integer DefaultFontHeight() noexcept { return gDefaultFontHeight.load(std::memory_order_relaxed); }
+void SetDefaultFontHeight(Integer AValue) noexcept { gDefaultFontHeight.store(AValue, std::memory_order_relaxed); }
+
 TFont::TFont() {
   static const bool entered = (AddStreamingRegistration(&RegisterFontStreaming), true);
   (void)entered;

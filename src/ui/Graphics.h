@@ -75,6 +75,10 @@ class TGraphicsObject : public TObject {
   void Changed();
 };
 
+/// The height every new font starts with: -11 (8 points at 96 pixels per inch) until set.
+Integer DefaultFontHeight() noexcept;
+void SetDefaultFontHeight(Integer AValue) noexcept;
+
 class TFont : public TGraphicsObject {
   VCL_CLASS(TFont, TGraphicsObject)
  public:
@@ -109,7 +113,7 @@ class TFont : public TGraphicsObject {
 
  private:
   String FName = u"Tahoma";
-  Integer FHeight = -11;  // 8 points at 96 pixels per inch
+  Integer FHeight = DefaultFontHeight();
   TColor FColor = clWindowText;
   Byte FStyle = 0;
   Integer FPixelsPerInch = 96;

@@ -502,6 +502,8 @@ Integer TPopupMenu::SubMenuOverlap(bool) { return kSubMenuOverlap; }
 
 void TPopupMenu::MenuLoopEnded() {}
 
+void TPopupMenu::NothingToShow() {}
+
 TMenuItem* TPopupMenu::ShownItems() { return Items(); }
 
 // A press outside every menu window cancels the menu.
@@ -958,7 +960,11 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   FPopupPoint = {X, Y};
   DoPopup(this);
   TMenuItem* shown = ShownItems();
-  if (FLoop || !shown || !HasVisibleChild(shown)) return;
+  if (FLoop) return;
+  if (!shown || !HasVisibleChild(shown)) {
+    NothingToShow();
+    return;
+  }
   auto loopState = std::make_shared<TLoop>();
   loopState->Menu = this;
   FLoop = loopState;

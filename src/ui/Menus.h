@@ -353,6 +353,8 @@ class TPopupMenu : public TMenu {
   virtual void PaintEntryMarks(TCanvas& C, TMenuItem* AItem, const TRect& R, bool ASelected);
   /// The loop has ended and its windows are gone; runs before the chosen item's click.
   virtual void MenuLoopEnded();
+  /// Popup found no visible entry after OnPopup, so no loop runs; nothing here.
+  virtual void NothingToShow();
   /// The item whose children the first level shows; here Items().
   virtual TMenuItem* ShownItems();
   /// Left or Right on the first level that neither closes a sub-menu nor moves to another column:

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DataLinkControlDoubles.h"
+#include "base/ScopeGuard.h"
 #include "base/BasicActions.h"
 #include "components/QCLControls.h"
+#include "components/WindowedUI.h"
 #include "ui/PaintDevices.h"
 #include "ui/Messages.h"
 
@@ -221,27 +225,66 @@ TEST_F(LabelTest, UnderThePlatformsStyleALabelInAnyColourSizesToItsTextAndPaints
   }
 }
 
-/// A panel that gives its labels the window-text colour.
-class TGrayPanel : public qcl::TQCLPanel, public qcl::IQvLabelOnPanel {
- public:
-  using qcl::TQCLPanel::TQCLPanel;
-  bool GetLabelFontColor(vcl::TColor& AColor) override {
-    AColor = vcl::clWindowText;
-    return true;
-  }
-};
-
 TEST_F(LabelTest, ALabelTakesThePanelsFontColourAndKeepsItOnAnOrdinaryPanel) {
   FLabel->Font()->SetColor(vcl::clBlue);
   FLabel->SetParentFont(false);
-  auto* gray = new TGrayPanel(FForm);
+  auto* gray = new qcl::TQCLPanel(FForm);
   gray->SetParent(FForm);
+  gray->SetPanelColorScheme(qcl::pcTabSheetGray);
   auto* plain = new qcl::TQCLPanel(FForm);
   plain->SetParent(FForm);
   FLabel->SetParent(gray);
   EXPECT_EQ(FLabel->Font()->Color(), vcl::clWindowText);
   FLabel->SetParent(plain);
   EXPECT_EQ(FLabel->Font()->Color(), vcl::clWindowText);
+}
+
+}  // namespace
+
+namespace {
+
+/// The rows of AForm's client area, over ALabel, that hold ink of AInk.
+vcl::Integer InkRows(vcl::THeadlessWindowSystem& AWs, vcl::TForm* AForm, vcl::TControl* ALabel, vcl::TColorRef AInk) {
+  vcl::Integer rows = 0;
+  for (vcl::Integer y = ALabel->Top(); y < ALabel->Top() + ALabel->Height(); ++y)
+    for (vcl::Integer x = ALabel->Left(); x < ALabel->Left() + ALabel->Width(); ++x)
+      if (AWs.PixelAt(AForm->Handle(), {x, y}) == AInk) {
+        ++rows;
+        break;
+      }
+  return rows;
+}
+
+TEST_F(LabelTest, WindowsStartedOnADenserScreenWriteInTheDesignFontScaledForIt) {
+  struct TRow {
+    vcl::Integer Ppi, Height;
+  };
+  const TRow rows[] = {{96, -11}, {144, -17}};
+  vcl::TScopeExit back([&] {
+    FWs.SetPixelsPerInch(96);
+    qcl::TQvWindowedUIBackend restarted;
+  });
+  std::vector<vcl::Integer> inked;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Ppi);
+    FWs.SetPixelsPerInch(row.Ppi);
+    qcl::TQvWindowedUIBackend started;
+    auto* form = new vcl::TForm(nullptr);
+    vcl::TScopeExit freeForm([form] { form->Free(); });
+    form->SetBounds(0, 0, 300, 200);
+    auto* label = new qcl::TQCLLabel(form);
+    label->SetParent(form);
+    label->SetBounds(10, 10, 100, 40);
+    label->SetCaption(u"Účet Ý");
+    EXPECT_EQ(form->Font()->Height(), row.Height);
+    EXPECT_EQ(label->Font()->Height(), row.Height);
+    EXPECT_EQ(form->Font()->Name(), u"Tahoma");
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    inked.push_back(InkRows(FWs, form, label, static_cast<vcl::TColorRef>(vcl::ColorToRGB(vcl::clWindowText))));
+  }
+  ASSERT_GT(inked[0], 5);
+  EXPECT_GE(inked[1] * 4, inked[0] * 5) << "the text stands taller on the denser screen";
 }
 
 }  // namespace

@@ -183,4 +183,28 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleTheMemoIsFramedAndFilledByItsState) {
   EXPECT_NE(systemFrame, named(u"acl_EditFrameUnfocused")) << "the system look has its own frame";
 }
 
+TEST_F(QCLMemoTest, UnderThePlatformsStyleOnlyAMemoWithABorderIsFramed) {
+  qcltest::TScopedPlatformStyle look;
+  const auto named = [&](const char16_t* AName) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(look.Styles()->GetZEFAColor(AName)));
+  };
+  FMemo->SetColor(vcl::clYellow);
+  FOther->SetFocus();
+  for (vcl::TBorderStyle border : {vcl::bsSingle, vcl::bsNone, vcl::bsSingle}) {
+    SCOPED_TRACE(border == vcl::bsSingle ? "bsSingle" : "bsNone");
+    FMemo->SetBorderStyle(border);
+    vcl::InvalidateFrame(FMemo->Handle());
+    Pump();
+    const vcl::TColor edge = WindowPixel(FWs, FMemo, {1, 50}), top = WindowPixel(FWs, FMemo, {100, 1});
+    if (border == vcl::bsSingle) {
+      EXPECT_EQ(edge, named(u"acl_EditFrameUnfocused"));
+      EXPECT_EQ(top, named(u"acl_EditFrameUnfocused"));
+    } else {
+      EXPECT_EQ(edge, vcl::clYellow) << "the text area reaches the window's edge";
+      EXPECT_EQ(top, vcl::clYellow);
+      EXPECT_EQ(WindowPixel(FWs, FMemo, {0, 50}), vcl::clYellow) << "no white ring either";
+    }
+  }
+}
+
 }  // namespace

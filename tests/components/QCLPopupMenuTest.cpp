@@ -11,6 +11,7 @@
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Graphics.h"
@@ -184,6 +185,28 @@ TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing)
   menu->Popup(50, 50);
   EXPECT_EQ(Log, (std::vector<std::string>{"update", "window shown", "exit"}));
   EXPECT_FALSE(menu->MenuActive());
+  EXPECT_EQ(menu->PopupMenu(), nullptr);
+}
+
+TEST_F(PopupMenuTest, AMenuWithNothingVisibleEndsAtOnceAndStillTellsItsExit) {
+  // Empty, only hidden entries, and entries its OnPopup hides: no window, one exit each time.
+  auto* hidden = Add(u"Skrytá");
+  hidden->SetVisible(false);
+  for (int round = 0; round < 2; ++round) {
+    Log.clear();
+    menu->Popup(50, 50);
+    EXPECT_EQ(Log, (std::vector<std::string>{"exit"}));
+    EXPECT_FALSE(menu->MenuActive());
+  }
+  auto* shown = Add(u"Viditelná");
+  struct THider {
+    vcl::TMenuItem* Item;
+    void Hide(vcl::TObject*) { Item->SetVisible(false); }
+  } hider{shown};
+  menu->OnPopup = vcl::TNotifyEvent(&hider, &THider::Hide);
+  Log.clear();
+  menu->Popup(50, 50);
+  EXPECT_EQ(Log, (std::vector<std::string>{"exit"}));
   EXPECT_EQ(menu->PopupMenu(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvEventMonitor.h"
@@ -120,6 +121,84 @@ TEST_F(ScrollingHookTest, AFailingMessageIsTracedAndPassesOn) {
   EXPECT_EQ(FLog->Lines, (std::vector<std::string>{"TQCLScrollingStyleHook.WndProc_Before:grid_0 #0",
                                                   "TQCLScrollingStyleHook.WndProc.ExceptMessage:grid_0 #0",
                                                   "TQCLScrollingStyleHook.WndProc.Exception:grid_0 level 2"}));
+}
+
+/// The lines of ALines that start with one of APrefixes, in order, each cut to its prefix.
+std::vector<std::string> Steps(const std::vector<std::string>& ALines, const std::vector<std::string>& APrefixes) {
+  std::vector<std::string> out;
+  for (const std::string& line : ALines)
+    for (const std::string& p : APrefixes)
+      if (line.rfind(p, 0) == 0) out.push_back(p);
+  return out;
+}
+
+TEST_F(ScrollingHookTest, TheBarsArePaintedThroughTheStyleInTracedStepsAndAgainAfterAChildsKey) {
+  TRecordingStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  qcl::TQCLScrollingStyleHook hook(FList, FLog);
+  FLog->On = true;
+  style.Drawn.clear();
+  vcl::InvalidateFrame(FList->Handle());
+  FList->Invalidate();
+  vcl::Application()->ProcessMessages();
+  // The list's one bar: the track, the thumb, the up and the down arrow, where the layer has them.
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(FList->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  const std::vector<qcltest::TRecordingStyle::TDrawn> drawn = style.Of(vcl::teScrollBar);
+  ASSERT_EQ(drawn.size(), 4u);
+  const std::pair<Integer, Integer> parts[] = {{7, 1}, {3, 1}, {1, 1}, {1, 5}};
+  const vcl::TRect where[] = {{bar.Left, up.Bottom, bar.Right, down.Top}, thumb, up, down};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(drawn[i].Details.Part, parts[i].first) << i;
+    EXPECT_EQ(drawn[i].Details.State, parts[i].second) << i;
+    EXPECT_EQ(drawn[i].R, where[i]) << i;
+  }
+  const std::vector<std::string> steps = Steps(
+      FLog->Lines, {"TQCLScrollingStyleHook.PaintNC       _Before:", "TQCLScrollingStyleHook.PaintScroll   _Before:",
+                    "TQCLScrollingStyleHook.DrawHorzScroll_Before:", "TQCLScrollingStyleHook.DrawVertScroll_Before:",
+                    "TQCLScrollingStyleHook.DrawVertScroll_After :", "TQCLScrollingStyleHook.PaintScroll   _After :",
+                    "TQCLScrollingStyleHook.PaintNC       _After :", "TQCLScrollingStyleHook.Paint         _Before:",
+                    "TQCLScrollingStyleHook.Paint         _After :"});
+  const std::vector<std::string> expected = {
+      "TQCLScrollingStyleHook.PaintNC       _Before:", "TQCLScrollingStyleHook.PaintScroll   _Before:",
+      "TQCLScrollingStyleHook.DrawHorzScroll_Before:", "TQCLScrollingStyleHook.DrawVertScroll_Before:",
+      "TQCLScrollingStyleHook.DrawVertScroll_After :", "TQCLScrollingStyleHook.PaintScroll   _After :",
+      "TQCLScrollingStyleHook.PaintNC       _After :", "TQCLScrollingStyleHook.Paint         _Before:",
+      "TQCLScrollingStyleHook.Paint         _After :"};
+  EXPECT_EQ(steps, expected);
+  // A child's key may have scrolled the list: the bars are painted again.
+  style.Drawn.clear();
+  FList->Perform(vcl::CM_CHILDKEY, vcl::VK_DOWN, 0);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(style.Of(vcl::teScrollBar).size(), 4u);
+}
+
+TEST_F(ScrollingHookTest, ABarOfAbsurdSizeIsNotPaintedButTraced) {
+  TRecordingStyle style;
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit back([] { vcl::TStyleManager::SetStyle(nullptr); });
+  // A list taller than 1 048 576 pixels whose items overflow it still.
+  const Integer tall = 0x100000 + 40;
+  FList->Items()->BeginUpdate();
+  while (FList->Items()->Count() * FList->ItemHeight() <= tall + 100) FList->Items()->Add(u"řádek");
+  FList->Items()->EndUpdate();
+  FList->SetHeight(tall);
+  qcl::TQCLScrollingStyleHook hook(FList, FLog);
+  FLog->On = true;
+  style.Drawn.clear();
+  vcl::InvalidateFrame(FList->Handle());
+  vcl::Application()->ProcessMessages();
+  vcl::TRect bar, up, thumb, down;
+  ASSERT_TRUE(vcl::GetScrollBarParts(FList->Handle(), vcl::SB_VERT, bar, up, thumb, down));
+  ASSERT_GT(bar.Height(), 0x100000);
+  EXPECT_TRUE(style.Of(vcl::teScrollBar).empty());
+  bool traced = false;
+  for (const std::string& line : FLog->Lines)
+    traced = traced || (line.rfind("TQCLScrollingStyleHook.DrawVertScroll_ExceptionA :grid_", 0) == 0 &&
+                        line.find("_Width:" + std::to_string(bar.Width()) + "_Height:" + std::to_string(bar.Height())) !=
+                            std::string::npos);
+  EXPECT_TRUE(traced);
 }
 
 TEST_F(ScrollingHookTest, ScrollRectanglesOfAbsurdSizeAreRefusedAndTheCornerTakesTheNamedColour) {

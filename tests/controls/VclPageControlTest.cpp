@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Utf.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -256,9 +257,10 @@ TEST_F(TabRowTest, TheSelectedTabOfAnOverflowingRowIsScrolledIntoView) {
   ASSERT_GT(FTabs->TabRect(29).Right, FTabs->ClientWidth()) << "the row overflows";
   FTabs->SetFocus();
   Pump();
+  // Visible: before the scroll arrows.
   auto visible = [&](Integer AI) {
     const vcl::TRect r = FTabs->TabRect(AI);
-    return r.Left >= 0 && r.Right <= FTabs->ClientWidth();
+    return r.Left >= 0 && r.Right <= FTabs->ScrollArrowsRect().Left;
   };
   FWs.PressKey(vcl::VK_END);
   Pump();
@@ -272,6 +274,105 @@ TEST_F(TabRowTest, TheSelectedTabOfAnOverflowingRowIsScrolledIntoView) {
   EXPECT_TRUE(visible(15));
   FTabs->SetMultiLine(true);
   EXPECT_LE(FTabs->TabRect(29).Right, FTabs->ClientWidth()) << "rows wrap instead";
+}
+
+TEST_F(TabRowTest, AnOverflowingRowShowsScrollArrowsThatTheMouseScrollsItWith) {
+  FTabs->Tabs()->Add(u"Příkazy");
+  Pump();
+  EXPECT_TRUE(FTabs->ScrollArrowsRect().IsEmpty()) << "every tab fits";
+  for (int i = 0; i < 30; ++i) FTabs->Tabs()->Add(u"Záložka " + vcl::Utf8ToString(std::to_string(i)));
+  FTabs->SetTabIndex(0);
+  Pump();
+  const vcl::TRect arrows = FTabs->ScrollArrowsRect();
+  ASSERT_FALSE(arrows.IsEmpty());
+  EXPECT_EQ(arrows.Right, FTabs->ClientWidth());
+  EXPECT_EQ(arrows.Height(), FTabs->TabRect(1).Height());
+  const vcl::TPoint back{arrows.Left + arrows.Width() / 4, (arrows.Top + arrows.Bottom) / 2},
+      on{arrows.Right - arrows.Width() / 4, back.Y};
+  // The glyphs (inside each button's frame): the arrow that cannot scroll is grey.
+  const auto glyph = [&](vcl::TPoint AAt) {
+    const Integer half = arrows.Width() / 2;
+    const Integer left = AAt.X < arrows.Left + half ? arrows.Left : arrows.Left + half;
+    bool text = false, shadow = false;
+    for (Integer y = arrows.Top + 2; y < arrows.Bottom - 2; ++y)
+      for (Integer x = left + 2; x < left + half - 2; ++x) {
+        const vcl::TColorRef c = FWs.PixelAt(FTabs->Handle(), {x, y});
+        text = text || c == vcl::ColorToRGB(vcl::clBtnText);
+        shadow = shadow || c == vcl::ColorToRGB(vcl::clBtnShadow);
+      }
+    return text && !shadow ? vcl::ColorToRGB(vcl::clBtnText) : shadow && !text ? vcl::ColorToRGB(vcl::clBtnShadow) : 1u;
+  };
+  EXPECT_EQ(glyph(back), vcl::ColorToRGB(vcl::clBtnShadow));
+  EXPECT_EQ(glyph(on), vcl::ColorToRGB(vcl::clBtnText));
+  // A tab reaching under the arrows is clicked on its visible part: it is selected and scrolled
+  // into view before the arrows.
+  Integer partly = 1;
+  while (FTabs->TabRect(partly).Right <= arrows.Left) ++partly;
+  ASSERT_LT(FTabs->TabRect(partly).Left, arrows.Left - 4);
+  FWs.Click(FTabs->Handle(), {FTabs->TabRect(partly).Left + 2, back.Y});
+  Pump();
+  EXPECT_EQ(FTabs->TabIndex(), partly);
+  EXPECT_LE(FTabs->TabRect(partly).Right, arrows.Left);
+  EXPECT_GT(FTabs->FirstVisibleTab(), 0);
+  // The arrows scroll by one tab per click and select nothing.
+  const Integer first = FTabs->FirstVisibleTab();
+  FWs.Click(FTabs->Handle(), on);
+  Pump();
+  EXPECT_EQ(FTabs->FirstVisibleTab(), first + 1);
+  FWs.Click(FTabs->Handle(), on);
+  FWs.Click(FTabs->Handle(), back);
+  Pump();
+  EXPECT_EQ(FTabs->FirstVisibleTab(), first + 1);
+  EXPECT_EQ(FTabs->TabIndex(), partly);
+  EXPECT_EQ(glyph(back), vcl::ColorToRGB(vcl::clBtnText));
+  // Forward to the end: the last tab ends before the arrows and the row goes no further.
+  for (int i = 0; i < 40; ++i) FWs.Click(FTabs->Handle(), on);
+  Pump();
+  const vcl::TRect last = FTabs->TabRect(30);
+  EXPECT_LE(last.Right, arrows.Left);
+  EXPECT_GT(last.Right, arrows.Left - last.Width()) << "no room wasted after the last tab";
+  EXPECT_EQ(glyph(on), vcl::ColorToRGB(vcl::clBtnShadow));
+  // Widened until every tab fits, the row shows from its start without arrows.
+  FTabs->SetWidth(FTabs->TabRect(30).Right - FTabs->TabRect(0).Left + 40);
+  Pump();
+  EXPECT_TRUE(FTabs->ScrollArrowsRect().IsEmpty());
+  EXPECT_EQ(FTabs->FirstVisibleTab(), 0);
+  // Narrowed again, the selected tab stays in sight.
+  FTabs->SetTabIndex(30);
+  FTabs->SetWidth(289);
+  Pump();
+  EXPECT_LE(FTabs->TabRect(30).Right, FTabs->ScrollArrowsRect().Left);
+}
+
+TEST_F(TabRowTest, ScalingScalesFixedTabSizes) {
+  for (const char16_t* caption : {u"a", u"b", u"c"}) FTabs->Tabs()->Add(caption);
+  FTabs->SetTabWidth(60);
+  FTabs->SetTabHeight(20);
+  FTabs->SetTabIndex(0);
+  // x 150 lies on the third tab at 60 pixels a tab, on the second at 90; y 27 below a row 20 high.
+  const vcl::TPoint at{150, 27};
+  EXPECT_EQ(FTabs->IndexOfTabAt(at.X, at.Y), -1);
+  FTabs->ScaleBy(3, 2);
+  Pump();
+  EXPECT_EQ(FTabs->TabWidth(), 90);
+  EXPECT_EQ(FTabs->TabHeight(), 30);
+  FWs.Click(FTabs->Handle(), at);
+  Pump();
+  EXPECT_EQ(FTabs->TabIndex(), 1);
+}
+
+TEST_F(TabRowTest, ANewFontLaysTheChildrenOutBelowTheNewTabs) {
+  FTabs->Tabs()->Add(u"Příkazy");
+  auto* child = new vcl::TPanel(FOrm);
+  child->SetParent(FTabs);
+  child->SetAlign(vcl::alClient);
+  Pump();
+  const Integer top = child->Top();
+  EXPECT_EQ(top, FTabs->DisplayRect().Top);
+  FTabs->Font()->SetHeight(-24);
+  Pump();
+  EXPECT_GT(child->Top(), top + 8);
+  EXPECT_EQ(child->Top(), FTabs->DisplayRect().Top);
 }
 
 TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
