@@ -470,16 +470,22 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
 }
 
-TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFailedOneNoFile) {
-  InitWithFolders();
-  // Long enough for the document to go to its file in many pieces, with escapes in the texts.
-  const fs::path statement = Import() / "VYPIS.TXT";
+/// 4 000 statement lines of every type (7 to 9 skipped), every third with the description
+/// ADescription: long enough for the document to go to its file in many pieces.
+std::string LongStatement(const std::string& ADescription) {
   std::string lines;
   for (int i = 0; i < 4000; ++i) {
     std::string line = StatementLine(std::to_string(1 + i % 9), (i % 2 ? "+" : "-") + std::to_string(1000000 + i));
-    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), "Úhrada & <spol>");
+    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), ADescription);
     lines += line + "\r\n";
   }
+  return lines;
+}
+
+TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFailedOneNoFile) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  const std::string lines = LongStatement("Úhrada & <spol>");
   WriteCp1250(statement, lines);
   ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
   const int32_t size = FM->ReceiveBankStatement();
@@ -542,13 +548,7 @@ std::string StatementAsUtf8(const std::vector<uint8_t>& AUtf16) {
 TEST_F(DriverExports, AStatementComesInTheEncodingTheHostAsksFor) {
   InitWithFolders();
   const fs::path statement = Import() / "VYPIS.TXT";
-  std::string lines;
-  for (int i = 0; i < 4000; ++i) {
-    std::string line = StatementLine(std::to_string(1 + i % 9), (i % 2 ? "+" : "-") + std::to_string(1000000 + i));
-    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), "Úhrada & <spol> ěščřžý");
-    lines += line + "\r\n";
-  }
-  WriteCp1250(statement, lines);
+  WriteCp1250(statement, LongStatement("Úhrada & <spol> ěščřžý"));
   ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
   const int32_t utf16Size = FM->ReceiveBankStatement();
   ASSERT_GT(utf16Size, 1 << 20);
